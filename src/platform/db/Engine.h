@@ -1,0 +1,65 @@
+#pragma once
+
+// The engine interface under the datasets. Two engines implement it: the embedded one on
+// SQLite (with the Oracle dialect in front of it) and ODBC through QtSql, where SQL goes to
+// the server unchanged. Datasets never ask which engine they are on.
+
+#include <memory>
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+namespace db {
+
+enum class FieldType {
+    Unknown, String, Integer, Float, Currency, BCD, Date, Time, DateTime, Boolean, Memo, Blob
+};
+
+enum class ParamDirection { Input, Output, InputOutput };
+
+// One named bind parameter; a null QVariant is NULL.
+struct Param {
+    QString name;  // as written after the colon, without it
+    FieldType type = FieldType::Unknown;
+    ParamDirection direction = ParamDirection::Input;
+    QVariant value;
+};
+// In order of first appearance in the statement text; a name used twice appears once.
+using ParamList = QVector<Param>;
+
+struct ColumnInfo {
+    QString name;  // as the engine reports it (the dialect upper-cases unquoted names)
+    FieldType type = FieldType::Unknown;
+    int size = 0;  // declared length of text columns, 0 when unknown
+};
+
+// A forward-only result set. value() reads the current row after fetch() returned true.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    virtual const QVector<ColumnInfo>& columns() const = 0;
+    virtual bool fetch() = 0;
+    virtual QVariant value(int column) const = 0;
+};
+
+struct ExecResult {
+    std::unique_ptr<Cursor> cursor;  // null for statements without a result set
+    qint64 rowsAffected = -1;
+};
+
+// One database session. execute() writes OUT parameters back into params.
+// Every failure raises EDatabaseError with the engine's message text unchanged.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual ExecResult execute(const QString& sql, ParamList& params) = 0;
+    virtual void startTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+};
+
+}  // namespace db
