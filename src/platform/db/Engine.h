@@ -4,9 +4,11 @@
 // SQLite (with the Oracle dialect in front of it) and ODBC through QtSql, where SQL goes to
 // the server unchanged. Datasets never ask which engine they are on.
 
+#include <functional>
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -61,5 +63,17 @@ public:
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
 };
+
+// How a TDatabase opens a connection of its own from its Params (when a query is opened while
+// it is neither attached to a host handle nor connected; AfterConnect then fires). The host or
+// the module sets the factory once per process (each keeps its own copy of this library).
+// The default reads the "SERVER NAME" parameter (FireDAC's "Database" when that is missing):
+// a text starting with "DRIVER=" or "DSN=" is an ODBC connection string and opens
+// OdbcConnection; anything else names the embedded database file (or a
+// "file:NAME?mode=memory&cache=shared" URI) and opens SqliteConnection. "USER NAME" and
+// "PASSWORD" go to ODBC as the login.
+using ConnectionFactory = std::function<std::unique_ptr<Connection>(const QStringList& params)>;
+void setConnectionFactory(ConnectionFactory factory);  // an empty function restores the default
+std::unique_ptr<Connection> openConnection(const QStringList& params);
 
 }  // namespace db

@@ -1,0 +1,48 @@
+#include "Engine.h"
+
+#include "OdbcConnection.h"
+#include "SqliteConnection.h"
+
+namespace db {
+
+namespace {
+
+ConnectionFactory& factorySlot() {
+    static ConnectionFactory factory;
+    return factory;
+}
+
+QString paramValue(const QStringList& params, const QString& name) {
+    for (const QString& line : params) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+std::unique_ptr<Connection> defaultConnection(const QStringList& params) {
+    QString server = paramValue(params, QStringLiteral("SERVER NAME"));
+    if (server.isEmpty())
+        server = paramValue(params, QStringLiteral("Database"));
+    const QString trimmed = server.trimmed();
+    if (trimmed.startsWith(QLatin1String("DRIVER="), Qt::CaseInsensitive)
+        || trimmed.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive))
+        return OdbcConnection::open(trimmed, paramValue(params, QStringLiteral("USER NAME")),
+                                    paramValue(params, QStringLiteral("PASSWORD")));
+    return SqliteConnection::open(trimmed);
+}
+
+}  // namespace
+
+void setConnectionFactory(ConnectionFactory factory) {
+    factorySlot() = std::move(factory);
+}
+
+std::unique_ptr<Connection> openConnection(const QStringList& params) {
+    if (factorySlot())
+        return factorySlot()(params);
+    return defaultConnection(params);
+}
+
+}  // namespace db

@@ -1,0 +1,33 @@
+#pragma once
+
+// A forward-only cursor over a prepared SQLite statement. The column-info vector comes from
+// the declared types unless the caller (the dialect) supplies its own.
+
+#include <memory>
+
+#include "Engine.h"
+#include "SqliteStatement.h"
+
+namespace db {
+
+class SqliteCursor : public Cursor {
+public:
+    // The statement has been bound but not stepped. The first row is read here, so that
+    // undeclared columns can be typed and errors of the first step surface at open.
+    explicit SqliteCursor(std::unique_ptr<SqliteStatement> statement,
+                          QVector<ColumnInfo> columns = {});
+
+    const QVector<ColumnInfo>& columns() const override { return columns_; }
+    bool fetch() override;
+    QVariant value(int column) const override;
+
+    SqliteStatement& statement() { return *statement_; }
+
+private:
+    std::unique_ptr<SqliteStatement> statement_;
+    QVector<ColumnInfo> columns_;
+    bool pending_ = false;  // the first row was stepped and not yet handed out
+    bool done_ = false;
+};
+
+}  // namespace db

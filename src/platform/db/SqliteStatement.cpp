@@ -1,0 +1,239 @@
+#include "SqliteStatement.h"
+
+#include <cmath>
+
+#include <sqlite3.h>
+
+#include "Exception.h"
+
+namespace db {
+
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db) {
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, &tail) != SQLITE_OK)
+        raise(db);
+    if (tail && *tail)
+        tail_ = QString::fromUtf8(tail, static_cast<int>(utf8.constData() + utf8.size() - tail));
+}
+
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(stmt_);
+}
+
+void SqliteStatement::raise(sqlite3* db) {
+    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+}
+
+int SqliteStatement::parameterCount() const {
+    return stmt_ ? sqlite3_bind_parameter_count(stmt_) : 0;
+}
+
+void SqliteStatement::bind(int index, const QVariant& value, FieldType hint) {
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+            if (hint == FieldType::Float || hint == FieldType::Currency || hint == FieldType::BCD)
+                rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            else
+                rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            if (hint == FieldType::Integer)
+                rc = sqlite3_bind_int64(stmt_, index, std::llround(value.toDouble()));
+            else
+                rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            break;
+        case QMetaType::QDate:
+            rc = sqlite3_bind_double(stmt_, index, toJulianDay(QDateTime(value.toDate(), QTime(0, 0))));
+            break;
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_double(stmt_, index, toJulianDay(value.toDateTime()));
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            if (hint == FieldType::Blob)
+                rc = sqlite3_bind_blob64(stmt_, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                         SQLITE_TRANSIENT);
+            else
+                rc = sqlite3_bind_text64(stmt_, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        raise(db_);
+}
+
+void SqliteStatement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+bool SqliteStatement::step() {
+    if (!stmt_)
+        return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // sqlite3_reset gives the statement's own error (a function's message included).
+    sqlite3_reset(stmt_);
+    raise(db_);
+}
+
+int SqliteStatement::columnCount() const {
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
+
+int SqliteStatement::changes() const {
+    return sqlite3_changes(db_);
+}
+
+QVector<ColumnInfo> SqliteStatement::columns() const {
+    QVector<ColumnInfo> cols;
+    const int n = columnCount();
+    cols.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo c;
+        c.name = QString::fromUtf8(sqlite3_column_name(stmt_, i));
+        const char* decl = sqlite3_column_decltype(stmt_, i);
+        if (decl && *decl) {
+            c.type = declaredFieldType(QByteArray(decl), &c.size);
+        } else {
+            switch (sqlite3_column_type(stmt_, i)) {
+            case SQLITE_INTEGER: c.type = FieldType::Integer; break;
+            case SQLITE_FLOAT: c.type = FieldType::Float; break;
+            case SQLITE_BLOB: c.type = FieldType::Blob; break;
+            default: c.type = FieldType::String; break;
+            }
+        }
+        cols.append(c);
+    }
+    return cols;
+}
+
+QVariant SqliteStatement::value(int column, FieldType type) const {
+    const int storage = sqlite3_column_type(stmt_, column);
+    if (storage == SQLITE_NULL)
+        return QVariant();
+    switch (type) {
+    case FieldType::Integer:
+        if (storage == SQLITE_INTEGER)
+            return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, column)));
+        return QVariant(static_cast<qlonglong>(std::llround(sqlite3_column_double(stmt_, column))));
+    case FieldType::Boolean:
+        return QVariant(sqlite3_column_int64(stmt_, column) != 0);
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD:
+        return QVariant(sqlite3_column_double(stmt_, column));
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return QVariant(fromJulianDay(sqlite3_column_double(stmt_, column)));
+        else {
+            const QString text = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)), sqlite3_column_bytes(stmt_, column));
+            const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+            return dt.isValid() ? QVariant(dt) : QVariant();
+        }
+    case FieldType::Blob: {
+        const void* p = sqlite3_column_blob(stmt_, column);
+        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, column)));
+    }
+    default:
+        if (storage == SQLITE_BLOB && type != FieldType::Memo && type != FieldType::String) {
+            const void* p = sqlite3_column_blob(stmt_, column);
+            return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, column)));
+        }
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
+                                          sqlite3_column_bytes(stmt_, column)));
+    }
+}
+
+FieldType declaredFieldType(const QByteArray& declaration, int* size) {
+    const QByteArray d = declaration.trimmed().toUpper();
+    int open = d.indexOf('(');
+    const QByteArray base = (open < 0 ? d : d.left(open)).trimmed();
+    int p = -1, s = -1;
+    if (open >= 0) {
+        const int close = d.indexOf(')', open);
+        const QList<QByteArray> parts = d.mid(open + 1, close < 0 ? -1 : close - open - 1).split(',');
+        bool ok = false;
+        p = parts.value(0).trimmed().split(' ').value(0).toInt(&ok);
+        if (!ok)
+            p = -1;
+        if (parts.size() > 1) {
+            s = parts.value(1).trimmed().toInt(&ok);
+            if (!ok)
+                s = -1;
+        }
+    }
+    if (size)
+        *size = 0;
+    if (base == "VARCHAR2" || base == "VARCHAR" || base == "CHAR" || base == "NVARCHAR2" || base == "NCHAR"
+        || base == "CHARACTER" || base == "TEXT") {
+        if (size && p > 0)
+            *size = p;
+        return FieldType::String;
+    }
+    if (base == "NUMBER" || base == "NUMERIC" || base == "DECIMAL") {
+        if (p > 0 && s <= 0)
+            return p <= 9 ? FieldType::Integer : FieldType::Float;
+        return FieldType::Float;
+    }
+    if (base == "INTEGER" || base == "INT" || base == "SMALLINT" || base == "BIGINT")
+        return FieldType::Integer;
+    if (base == "FLOAT" || base == "REAL" || base == "DOUBLE" || base == "DOUBLE PRECISION")
+        return FieldType::Float;
+    if (base == "DATE" || base == "DATETIME" || base.startsWith("TIMESTAMP"))
+        return FieldType::DateTime;
+    if (base == "CLOB" || base == "LONG" || base == "NCLOB")
+        return FieldType::Memo;
+    if (base == "BLOB" || base == "RAW" || base == "LONG RAW")
+        return FieldType::Blob;
+    if (base == "BOOLEAN")
+        return FieldType::Boolean;
+    return FieldType::String;
+}
+
+double toJulianDay(const QDateTime& value) {
+    // Wall-clock date and time, as SQLite's julianday() of a local time text.
+    return static_cast<double>(value.date().toJulianDay()) - 0.5
+         + value.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QDateTime fromJulianDay(double julianDay) {
+    const double shifted = julianDay + 0.5;
+    qint64 day = static_cast<qint64>(std::floor(shifted));
+    qint64 ms = std::llround((shifted - static_cast<double>(day)) * 86400000.0);
+    if (ms >= 86400000) {
+        ++day;
+        ms -= 86400000;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+}  // namespace db

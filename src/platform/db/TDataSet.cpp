@@ -1,0 +1,912 @@
+#include "TDataSet.h"
+
+#include <algorithm>
+
+#include "Exception.h"
+#include "FilterExpression.h"
+#include "TBlobField.h"
+#include "TMemoField.h"
+#include "ValueConvert.h"
+
+namespace {
+
+const QVariant& nullVariant() {
+    static const QVariant null;
+    return null;
+}
+
+bool valuesMatch(const QVariant& recordValue, const QVariant& key, TLocateOptions options) {
+    if (recordValue.isNull() || key.isNull())
+        return recordValue.isNull() && key.isNull();
+    const int t = recordValue.typeId();
+    if (t == QMetaType::QString || t == QMetaType::QByteArray) {
+        const QString a = db::variantToText(recordValue);
+        const QString b = db::variantToText(key);
+        const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return (options & loPartialKey) ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+    }
+    try {
+        if (t == QMetaType::QDateTime || t == QMetaType::QDate)
+            return db::variantToDateTime(recordValue) == db::variantToDateTime(key);
+        return db::variantToFloat(recordValue) == db::variantToFloat(key);
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
+
+TDataSet::~TDataSet() {
+    if (Active())
+        closeInternal();
+    for (TDataSource* source : QList<TDataSource*>(dataSources_))
+        source->SetDataSet(nullptr);
+    const QList<TField*> fields = fields_;
+    fields_.clear();
+    for (TField* f : fields) {
+        f->dataSet_ = nullptr;
+        delete f;
+    }
+}
+
+void TDataSet::DatabaseError(const QString& message) const {
+    throw EDatabaseError(Name.isEmpty() ? message : Name + QStringLiteral(": ") + message);
+}
+
+void TDataSet::checkActive() const {
+    if (!Active())
+        DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+// ---- opening ---------------------------------------------------------------------------
+
+void TDataSet::Open() {
+    if (Active()) {
+        if (!NeedsReopen())
+            return;
+        Close();
+    }
+    fire(BeforeOpen);
+    try {
+        openInternal();
+    } catch (...) {
+        closeInternal();
+        throw;
+    }
+    DataEvent(deActiveChange);
+    fire(AfterOpen);
+    fire(AfterScroll);
+}
+
+void TDataSet::openInternal() {
+    cursor_ = OpenCursor();
+    if (!cursor_)
+        DatabaseError(QStringLiteral("Error creating cursor handle"));
+    bindFields(cursor_->columns());
+    state_ = dsBrowse;
+    cur_ = nextAccepted(0);
+    bof_ = true;
+    eof_ = cur_ < 0;
+}
+
+void TDataSet::Close() {
+    if (!Active())
+        return;
+    if (!Destroying())
+        fire(BeforeClose);
+    closeInternal();
+    DataEvent(deActiveChange);
+    if (!Destroying())
+        fire(AfterClose);
+}
+
+void TDataSet::closeInternal() {
+    state_ = dsInactive;
+    cursor_.reset();
+    CloseCursor();
+    rows_.clear();
+    deleted_.clear();
+    editBackup_.clear();
+    visible_.clear();
+    visibleValid_ = false;
+    cur_ = -1;
+    bof_ = eof_ = true;
+    modified_ = false;
+    override_ = nullptr;
+    const QList<TField*> all = fields_;
+    fields_.clear();
+    for (TField* f : all) {
+        if (f->persistent_) {
+            fields_.append(f);
+        } else {
+            f->dataSet_ = nullptr;
+            delete f;
+        }
+    }
+    rebuildFieldIndex();
+}
+
+void TDataSet::bindFields(const QVector<db::ColumnInfo>& columns) {
+    bool persistentData = false;
+    for (TField* f : fields_)
+        persistentData = persistentData || f->kind_ == fkData;
+    if (!persistentData) {
+        QList<TField*> calc = fields_;
+        fields_.clear();
+        QHash<QString, int> seen;
+        for (const db::ColumnInfo& c : columns) {
+            QString name = c.name;
+            const int n = seen[name.toUpper()]++;
+            if (n > 0)
+                name += QStringLiteral("_%1").arg(n);
+            const TFieldType type = db::toFieldType(c.type) == ftUnknown ? ftString : db::toFieldType(c.type);
+            TField* f = nullptr;
+            if (type == ftMemo)
+                f = new TMemoField(this, name, type, c.size);
+            else if (type == ftBlob)
+                f = new TBlobField(this, name, type, c.size);
+            else
+                f = new TField(this, name, type, c.size);
+            f->persistent_ = false;
+        }
+        // The constructor appended the new fields; calculated ones come after them.
+        for (TField* f : calc) {
+            fields_.removeAll(f);
+            fields_.append(f);
+        }
+    }
+    columnOfField_.fill(-1, FieldCount());
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField* f = fields_[i];
+        if (f->kind_ != fkData)
+            continue;
+        for (int c = 0; c < columns.size(); ++c)
+            if (persistentData ? columns[c].name.compare(f->FieldName, Qt::CaseInsensitive) == 0 : c == i) {
+                columnOfField_[i] = c;
+                break;
+            }
+        if (columnOfField_[i] < 0)
+            DatabaseError(QStringLiteral("Field '%1' not found").arg(f->FieldName));
+    }
+    rebuildFieldIndex();
+}
+
+void TDataSet::rebuildFieldIndex() {
+    fieldIndex_.clear();
+    for (int i = 0; i < FieldCount(); ++i)
+        fields_[i]->index_ = i;
+    for (TField* f : fields_) {
+        const QString key = f->FieldName.toUpper();
+        if (!fieldIndex_.contains(key))
+            fieldIndex_.insert(key, f);
+    }
+}
+
+bool TDataSet::ensureRow(int index) {
+    while (static_cast<int>(rows_.size()) <= index) {
+        if (!cursor_)
+            return false;
+        if (!cursor_->fetch()) {
+            cursor_.reset();
+            return false;
+        }
+        Record r;
+        r.values.resize(FieldCount());
+        for (int i = 0; i < r.values.size(); ++i)
+            if (columnOfField_[i] >= 0)
+                r.values[i] = cursor_->value(columnOfField_[i]);
+        r.id = nextId_++;
+        if (hasCalcFields())
+            calculate(r);
+        rows_.push_back(std::move(r));
+        visibleValid_ = false;
+    }
+    return true;
+}
+
+void TDataSet::fetchAll() {
+    while (ensureRow(static_cast<int>(rows_.size()))) {
+    }
+}
+
+void TDataSet::Refresh() {
+    checkActive();
+    CheckBrowseMode();
+    const int position = cur_;
+    cursor_.reset();
+    rows_.clear();
+    deleted_.clear();
+    visibleValid_ = false;
+    cursor_ = OpenCursor();
+    ensureRow(std::max(position, 0));
+    cur_ = position >= 0 && position < static_cast<int>(rows_.size()) && accepted(position) ? position
+                                                                                            : nextAccepted(0);
+    bof_ = cur_ <= 0;
+    eof_ = cur_ < 0;
+    DataEvent(deDataSetChange);
+}
+
+// ---- filters ---------------------------------------------------------------------------
+
+bool TDataSet::filterActive() const {
+    return filtered_ && (filterExpr_ || OnFilterRecord);
+}
+
+bool TDataSet::accepted(int index) {
+    if (!filterActive())
+        return true;
+    const Record& r = rows_[static_cast<size_t>(index)];
+    const QVector<QVariant>* saved = override_;
+    const TDataSetState savedState = state_;
+    override_ = &r.values;
+    state_ = dsFilter;
+    bool accept = true;
+    try {
+        if (filterExpr_)
+            accept = filterExpr_->matches(
+                [this](const QString& name) -> QVariant {
+                    TField* f = FindField(name);
+                    if (!f)
+                        DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+                    return fieldValue(f->Index());
+                },
+                FilterOptions & foCaseInsensitive, !(FilterOptions & foNoPartialCompare));
+        if (accept && OnFilterRecord)
+            OnFilterRecord(this, accept);
+    } catch (...) {
+        override_ = saved;
+        state_ = savedState;
+        throw;
+    }
+    override_ = saved;
+    state_ = savedState;
+    return accept;
+}
+
+int TDataSet::nextAccepted(int from) {
+    for (int i = std::max(from, 0); ensureRow(i); ++i)
+        if (accepted(i))
+            return i;
+    return -1;
+}
+
+int TDataSet::prevAccepted(int from) {
+    for (int i = std::min(from, static_cast<int>(rows_.size()) - 1); i >= 0; --i)
+        if (accepted(i))
+            return i;
+    return -1;
+}
+
+void TDataSet::SetFilter(const QString& filter) {
+    std::unique_ptr<db::FilterExpression> expr;
+    if (!filter.trimmed().isEmpty())
+        expr = db::FilterExpression::parse(filter);
+    filter_ = filter;
+    filterExpr_ = std::move(expr);
+    if (Active() && filtered_)
+        First();
+}
+
+void TDataSet::SetFiltered(bool filtered) {
+    if (filtered_ == filtered)
+        return;
+    if (Active())
+        CheckBrowseMode();
+    filtered_ = filtered;
+    visibleValid_ = false;
+    if (Active())
+        First();
+}
+
+const QVector<int>& TDataSet::visibleRows() {
+    if (!visibleValid_) {
+        fetchAll();
+        visible_.clear();
+        for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
+            if (accepted(i))
+                visible_.append(i);
+        visibleValid_ = true;
+    }
+    return visible_;
+}
+
+const QVariant& TDataSet::RowValue(int row, int field) {
+    int index = row;
+    if (filterActive()) {
+        const QVector<int>& v = visibleRows();
+        if (row < 0 || row >= v.size())
+            return nullVariant();
+        index = v[row];
+    } else if (row < 0 || !ensureRow(row)) {
+        return nullVariant();
+    }
+    const QVector<QVariant>& values = rows_[static_cast<size_t>(index)].values;
+    return field >= 0 && field < values.size() ? values[field] : nullVariant();
+}
+
+// ---- navigation ------------------------------------------------------------------------
+
+void TDataSet::First() {
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    cur_ = nextAccepted(0);
+    bof_ = true;
+    eof_ = cur_ < 0;
+    DataEvent(deDataSetChange);
+    fire(AfterScroll);
+}
+
+void TDataSet::Last() {
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    fetchAll();
+    cur_ = prevAccepted(static_cast<int>(rows_.size()) - 1);
+    eof_ = true;
+    bof_ = cur_ < 0;
+    DataEvent(deDataSetChange);
+    fire(AfterScroll);
+}
+
+int TDataSet::MoveBy(int distance) {
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    int moved = 0;
+    if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
+        bof_ = eof_ = false;
+        while (distance > 0) {
+            const int n = cur_ < 0 ? -1 : nextAccepted(cur_ + 1);
+            if (n < 0) {
+                eof_ = true;
+                break;
+            }
+            cur_ = n;
+            ++moved;
+            --distance;
+        }
+        while (distance < 0) {
+            const int p = cur_ <= 0 ? -1 : prevAccepted(cur_ - 1);
+            if (p < 0) {
+                bof_ = true;
+                break;
+            }
+            cur_ = p;
+            --moved;
+            ++distance;
+        }
+        if (moved != 0)
+            DataEvent(deDataSetScroll, nullptr, moved);
+    }
+    fire(AfterScroll);
+    return moved;
+}
+
+int TDataSet::RecNo() const {
+    if (cur_ < 0)
+        return 0;
+    if (!filterActive())
+        return cur_ + 1;
+    int n = 0;
+    for (int i = 0; i <= cur_; ++i)
+        if (const_cast<TDataSet*>(this)->accepted(i))
+            ++n;
+    return n;
+}
+
+void TDataSet::SetRecNo(int recNo) {
+    checkActive();
+    CheckBrowseMode();
+    if (recNo < 1)
+        return;
+    int index = recNo - 1;
+    if (filterActive()) {
+        const QVector<int>& v = visibleRows();
+        if (index >= v.size())
+            return;
+        index = v[index];
+    } else if (!ensureRow(index)) {
+        return;
+    }
+    scrollTo(index);
+}
+
+void TDataSet::scrollTo(int index) {
+    fire(BeforeScroll);
+    const int distance = index - cur_;
+    cur_ = index;
+    bof_ = eof_ = false;
+    DataEvent(deDataSetScroll, nullptr, distance);
+    fire(AfterScroll);
+}
+
+int TDataSet::RecordCount() {
+    checkActive();
+    if (filterActive())
+        return static_cast<int>(visibleRows().size());
+    fetchAll();
+    return static_cast<int>(rows_.size());
+}
+
+QList<TField*> TDataSet::fieldList(const QString& names) const {
+    QList<TField*> list;
+    for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        list.append(FieldByName(n.trimmed()));
+    return list;
+}
+
+int TDataSet::findRecord(const QList<TField*>& keys, const QVariantList& values, TLocateOptions options) {
+    for (int i = nextAccepted(0); i >= 0; i = nextAccepted(i + 1)) {
+        const QVector<QVariant>& rec = rows_[static_cast<size_t>(i)].values;
+        bool match = true;
+        for (int k = 0; k < keys.size() && match; ++k)
+            match = valuesMatch(rec[keys[k]->Index()], values.value(k), options);
+        if (match)
+            return i;
+    }
+    return -1;
+}
+
+static QVariantList keyList(const QVariant& keyValues, int count) {
+    if (count > 1 || keyValues.typeId() == QMetaType::QVariantList)
+        return keyValues.toList();
+    return QVariantList{keyValues};
+}
+
+bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
+    checkActive();
+    CheckBrowseMode();
+    const QList<TField*> keys = fieldList(keyFields);
+    fire(BeforeScroll);
+    const int i = findRecord(keys, keyList(keyValues, static_cast<int>(keys.size())), options);
+    if (i < 0)
+        return false;
+    const int distance = i - cur_;
+    cur_ = i;
+    bof_ = eof_ = false;
+    DataEvent(deDataSetScroll, nullptr, distance);
+    fire(AfterScroll);
+    return true;
+}
+
+QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
+    checkActive();
+    const QList<TField*> keys = fieldList(keyFields);
+    const QList<TField*> results = fieldList(resultFields);
+    const int i = findRecord(keys, keyList(keyValues, static_cast<int>(keys.size())), 0);
+    if (i < 0)
+        return QVariant();
+    const QVector<QVariant>& rec = rows_[static_cast<size_t>(i)].values;
+    if (results.size() == 1)
+        return rec[results[0]->Index()];
+    QVariantList out;
+    for (TField* f : results)
+        out.append(rec[f->Index()]);
+    return out;
+}
+
+// ---- fields ----------------------------------------------------------------------------
+
+TField* TDataSet::FindField(const QString& name) const {
+    return fieldIndex_.value(name.toUpper(), nullptr);
+}
+
+TField* TDataSet::FieldByName(const QString& name) const {
+    if (TField* f = FindField(name))
+        return f;
+    DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+QStringList TDataSet::FieldNames() const {
+    QStringList names;
+    for (TField* f : fields_)
+        names.append(f->FieldName);
+    return names;
+}
+
+TField* TDataSet::AddCalcField(const QString& name, TFieldType type, int size) {
+    if (Active())
+        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    return new TField(this, name, type, size, fkCalculated);
+}
+
+bool TDataSet::hasCalcFields() const {
+    if (!OnCalcFields)
+        return false;
+    for (TField* f : fields_)
+        if (f->kind_ == fkCalculated)
+            return true;
+    return false;
+}
+
+void TDataSet::calculate(Record& record) {
+    for (int i = 0; i < FieldCount(); ++i)
+        if (fields_[i]->kind_ == fkCalculated)
+            record.values[i] = QVariant();
+    const QVector<QVariant>* saved = override_;
+    const TDataSetState savedState = state_;
+    override_ = &record.values;
+    state_ = dsCalcFields;
+    try {
+        OnCalcFields(this);
+    } catch (...) {
+        override_ = saved;
+        state_ = savedState;
+        throw;
+    }
+    override_ = saved;
+    state_ = savedState;
+}
+
+const QVariant& TDataSet::fieldValue(int index) const {
+    const QVector<QVariant>* values = override_;
+    if (!values) {
+        if (cur_ < 0)
+            return nullVariant();
+        values = &rows_[static_cast<size_t>(cur_)].values;
+    }
+    return index >= 0 && index < values->size() ? (*values)[index] : nullVariant();
+}
+
+QVariant TDataSet::oldFieldValue(int index) const {
+    if (override_ || cur_ < 0)
+        return fieldValue(index);
+    const Record& r = rows_[static_cast<size_t>(cur_)];
+    if (r.status == usInserted || (state_ == dsInsert))
+        return QVariant();
+    if (r.status == usModified)
+        return r.original.value(index);
+    if (state_ == dsEdit)
+        return editBackup_.value(index);
+    return r.values.value(index);
+}
+
+void TDataSet::setFieldValue(TField* field, const QVariant& value) {
+    const int index = field->Index();
+    if (state_ == dsCalcFields) {
+        if (field->kind_ != fkCalculated)
+            DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName));
+        const_cast<QVector<QVariant>*>(override_)->operator[](index) = db::coerce(value, field->DataType());
+        return;
+    }
+    if (state_ != dsEdit && state_ != dsInsert)
+        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (field->ReadOnly)
+        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName));
+    QVariant& slot = rows_[static_cast<size_t>(cur_)].values[index];
+    const QVariant previous = slot;
+    slot = db::coerce(value, field->DataType());
+    if (field->OnValidate) {
+        try {
+            field->OnValidate(field);
+        } catch (...) {
+            rows_[static_cast<size_t>(cur_)].values[index] = previous;
+            throw;
+        }
+    }
+    modified_ = true;
+    field->modified_ = true;
+    if (field->kind_ == fkData && hasCalcFields())
+        calculate(rows_[static_cast<size_t>(cur_)]);
+    if (field->OnChange)
+        field->OnChange(field);
+    DataEvent(deFieldChange, field);
+}
+
+// ---- editing ---------------------------------------------------------------------------
+
+void TDataSet::setState(TDataSetState state) {
+    if (state_ == state)
+        return;
+    state_ = state;
+    modified_ = false;
+    for (TField* f : fields_)
+        f->modified_ = false;
+    DataEvent(deUpdateState);
+}
+
+void TDataSet::CheckBrowseMode() {
+    checkActive();
+    if (state_ == dsEdit || state_ == dsInsert) {
+        UpdateRecord();
+        if (modified_)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TDataSet::UpdateRecord() {
+    if (state_ != dsEdit && state_ != dsInsert)
+        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    DataEvent(deUpdateRecord);
+}
+
+void TDataSet::Insert() {
+    insertRecord(false);
+}
+
+void TDataSet::Append() {
+    insertRecord(true);
+}
+
+void TDataSet::insertRecord(bool append) {
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeInsert);
+    fire(BeforeScroll);
+    int pos = append ? -1 : cur_;
+    if (pos < 0) {
+        fetchAll();
+        pos = static_cast<int>(rows_.size());
+    }
+    Record r;
+    r.values.resize(FieldCount());
+    r.id = nextId_++;
+    rows_.insert(rows_.begin() + pos, std::move(r));
+    visibleValid_ = false;
+    cur_ = pos;
+    bof_ = false;
+    eof_ = append;
+    editBackup_.clear();
+    setState(dsInsert);
+    fire(OnNewRecord);
+    modified_ = false;
+    DataEvent(deDataSetChange);
+    fire(AfterInsert);
+    fire(AfterScroll);
+}
+
+void TDataSet::Edit() {
+    checkActive();
+    if (state_ == dsEdit || state_ == dsInsert)
+        return;
+    if (IsEmpty()) {
+        Insert();
+        return;
+    }
+    fire(BeforeEdit);
+    editBackup_ = rows_[static_cast<size_t>(cur_)].values;
+    setState(dsEdit);
+    DataEvent(deRecordChange);
+    fire(AfterEdit);
+}
+
+void TDataSet::Post() {
+    checkActive();
+    UpdateRecord();
+    fire(BeforePost);
+    for (TField* f : fields_)
+        if (f->Required && f->kind_ == fkData && f->IsNull())
+            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+    Record& r = rows_[static_cast<size_t>(cur_)];
+    if (CachedUpdates) {
+        if (state_ == dsInsert) {
+            r.status = usInserted;
+            r.seq = nextSeq_++;
+        } else if (r.status == usUnmodified) {
+            r.status = usModified;
+            r.original = editBackup_;
+            r.seq = nextSeq_++;
+        }
+    } else {
+        WriteRecord(state_ == dsInsert ? ukInsert : ukModify, state_ == dsInsert ? QVector<QVariant>() : editBackup_,
+                    r.values);
+    }
+    editBackup_.clear();
+    visibleValid_ = false;
+    if (hasCalcFields())
+        calculate(rows_[static_cast<size_t>(cur_)]);
+    setState(dsBrowse);
+    DataEvent(deDataSetChange);
+    fire(AfterPost);
+}
+
+void TDataSet::Cancel() {
+    checkActive();
+    if (state_ != dsEdit && state_ != dsInsert)
+        return;
+    fire(BeforeCancel);
+    if (state_ == dsInsert) {
+        rows_.erase(rows_.begin() + cur_);
+        visibleValid_ = false;
+        const int next = nextAccepted(cur_);
+        cur_ = next >= 0 ? next : prevAccepted(cur_ - 1);
+        bof_ = eof_ = cur_ < 0;
+    } else {
+        rows_[static_cast<size_t>(cur_)].values = editBackup_;
+    }
+    editBackup_.clear();
+    setState(dsBrowse);
+    DataEvent(deDataSetChange);
+    fire(AfterCancel);
+}
+
+void TDataSet::Delete() {
+    checkActive();
+    if (state_ == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (IsEmpty())
+        DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    DataEvent(deUpdateRecord);
+    fire(BeforeDelete);
+    fire(BeforeScroll);
+    if (state_ == dsEdit)
+        rows_[static_cast<size_t>(cur_)].values = editBackup_;
+    Record& r = rows_[static_cast<size_t>(cur_)];
+    if (CachedUpdates) {
+        if (r.status != usInserted) {
+            Record gone = r;
+            if (gone.status == usUnmodified)
+                gone.original = gone.values;
+            gone.status = usDeleted;
+            gone.seq = nextSeq_++;
+            gone.deletedAt = cur_;
+            deleted_.push_back(std::move(gone));
+        }
+    } else {
+        WriteRecord(ukDelete, r.status == usModified ? r.original : r.values, QVector<QVariant>());
+    }
+    rows_.erase(rows_.begin() + cur_);
+    visibleValid_ = false;
+    editBackup_.clear();
+    const int next = nextAccepted(cur_);
+    if (next >= 0) {
+        cur_ = next;
+        bof_ = eof_ = false;
+    } else {
+        cur_ = prevAccepted(cur_ - 1);
+        eof_ = true;
+        bof_ = cur_ < 0;
+    }
+    setState(dsBrowse);
+    DataEvent(deDataSetChange);
+    fire(AfterDelete);
+    fire(AfterScroll);
+}
+
+void TDataSet::WriteRecord(TUpdateKind, const QVector<QVariant>&, const QVector<QVariant>&) {}
+
+// ---- cached updates --------------------------------------------------------------------
+
+bool TDataSet::UpdatesPending() const {
+    if (!deleted_.empty())
+        return true;
+    for (const Record& r : rows_)
+        if (r.status != usUnmodified)
+            return true;
+    return false;
+}
+
+TUpdateStatus TDataSet::UpdateStatus() const {
+    if (cur_ < 0)
+        return usUnmodified;
+    return rows_[static_cast<size_t>(cur_)].status;
+}
+
+void TDataSet::ApplyUpdates() {
+    checkActive();
+    CheckBrowseMode();
+    std::vector<const Record*> changes;
+    for (const Record& r : rows_)
+        if (r.status != usUnmodified)
+            changes.push_back(&r);
+    for (const Record& r : deleted_)
+        changes.push_back(&r);
+    std::sort(changes.begin(), changes.end(), [](const Record* a, const Record* b) { return a->seq < b->seq; });
+    for (const Record* r : changes) {
+        switch (r->status) {
+        case usInserted: WriteRecord(ukInsert, QVector<QVariant>(), r->values); break;
+        case usModified: WriteRecord(ukModify, r->original, r->values); break;
+        case usDeleted: WriteRecord(ukDelete, r->original, QVector<QVariant>()); break;
+        default: break;
+        }
+    }
+}
+
+void TDataSet::CommitUpdates() {
+    checkActive();
+    for (Record& r : rows_) {
+        r.status = usUnmodified;
+        r.original.clear();
+    }
+    deleted_.clear();
+}
+
+void TDataSet::CancelUpdates() {
+    checkActive();
+    Cancel();
+    for (size_t i = rows_.size(); i-- > 0;) {
+        Record& r = rows_[i];
+        if (r.status == usInserted) {
+            rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (r.status == usModified) {
+            r.values = r.original;
+            r.original.clear();
+            r.status = usUnmodified;
+        }
+    }
+    for (auto it = deleted_.rbegin(); it != deleted_.rend(); ++it) {
+        Record r = *it;
+        r.values = r.original;
+        r.original.clear();
+        r.status = usUnmodified;
+        const int at = std::min(r.deletedAt, static_cast<int>(rows_.size()));
+        rows_.insert(rows_.begin() + at, std::move(r));
+    }
+    deleted_.clear();
+    visibleValid_ = false;
+    if (hasCalcFields())
+        for (Record& r : rows_)
+            calculate(r);
+    if (cur_ >= static_cast<int>(rows_.size()))
+        cur_ = prevAccepted(static_cast<int>(rows_.size()) - 1);
+    if (cur_ < 0)
+        cur_ = nextAccepted(0);
+    bof_ = cur_ <= 0;
+    eof_ = cur_ < 0;
+    DataEvent(deDataSetChange);
+}
+
+// ---- bookmarks -------------------------------------------------------------------------
+
+TBookmark TDataSet::GetBookmark() const {
+    return cur_ >= 0 ? rows_[static_cast<size_t>(cur_)].id : 0;
+}
+
+bool TDataSet::BookmarkValid(TBookmark bookmark) const {
+    if (!Active() || bookmark == 0)
+        return false;
+    return std::any_of(rows_.begin(), rows_.end(), [&](const Record& r) { return r.id == bookmark; });
+}
+
+void TDataSet::GotoBookmark(TBookmark bookmark) {
+    checkActive();
+    CheckBrowseMode();
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
+        if (rows_[static_cast<size_t>(i)].id == bookmark) {
+            scrollTo(i);
+            return;
+        }
+    DatabaseError(QStringLiteral("Record not found"));
+}
+
+// ---- controls --------------------------------------------------------------------------
+
+void TDataSet::DisableControls() {
+    if (disableCount_++ == 0)
+        disableState_ = state_;
+}
+
+void TDataSet::EnableControls() {
+    if (disableCount_ == 0 || --disableCount_ > 0)
+        return;
+    const bool wasActive = disableState_ != dsInactive;
+    if (wasActive != Active())
+        DataEvent(deActiveChange);
+    else if (disableState_ != state_)
+        DataEvent(deUpdateState);
+    if (Active())
+        DataEvent(deDataSetChange);
+}
+
+void TDataSet::DataEvent(TDataEvent event, TField* field, int distance) {
+    if (disableCount_ > 0 && event != deUpdateRecord)
+        return;
+    for (TDataSource* source : QList<TDataSource*>(dataSources_))
+        if (dataSources_.contains(source))
+            source->DataEvent(event, field, distance);
+}
+
+void TDataSet::addDataSource(TDataSource* source) {
+    dataSources_.append(source);
+}
+
+void TDataSet::removeDataSource(TDataSource* source) {
+    dataSources_.removeAll(source);
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+// The dataset: an open result kept as a buffer of rows, read lazily from the engine's cursor
+// as the dataset moves forward (RecordCount and Last read all), with the VCL's states,
+// events (in the VCL's order), navigation, fields, filters, bookmarks, cached updates and
+// data links. A derived class supplies the cursor and writes changed records.
+//
+// Writing: with CachedUpdates, Post and Delete only mark the buffer; ApplyUpdates writes
+// every change in the order it was made and leaves the cache as it is, on success (until
+// CommitUpdates) and on failure (so the caller can roll back and let the user retry).
+// Without CachedUpdates, Post and Delete write at once; a failing write leaves the record
+// and the state as they were.
+
+#include <memory>
+#include <vector>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include "DBTypes.h"
+#include "Engine.h"
+#include "TComponent.h"
+#include "TDataSource.h"
+#include "TField.h"
+
+namespace db {
+class FilterExpression;
+}
+
+class TDataSet : public TComponent {
+public:
+    explicit TDataSet(TComponent* owner = nullptr);
+    ~TDataSet() override;
+    QString ClassName() const override { return QStringLiteral("TDataSet"); }
+
+    // Opening. A failing Open leaves the dataset closed.
+    void Open();
+    void Close();
+    bool Active() const { return state_ != dsInactive; }
+    void SetActive(bool active) { active ? Open() : Close(); }
+    TDataSetState State() const { return state_; }
+    // Reads the rows again, keeping the position when it still exists.
+    void Refresh();
+
+    // Navigation.
+    void First();
+    void Last();
+    void Next() { MoveBy(1); }
+    void Prior() { MoveBy(-1); }
+    int MoveBy(int distance);
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    int RecNo() const;  // 1-based; 0 when empty
+    void SetRecNo(int recNo);
+    int RecordCount();
+    bool IsEmpty() const { return cur_ < 0 && state_ != dsInsert; }
+    // keyFields "A;B"; keyValues a value, or a QVariantList with one value per field.
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);
+    // The result field's value (a QVariantList for "A;B") of the first matching record,
+    // without moving; null when none matches.
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
+
+    // Fields, in result order; names compare without regard to case.
+    const QList<TField*>& Fields() const { return fields_; }
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    TField* Field(int index) const { return fields_.at(index); }
+    TField* FindField(const QString& name) const;
+    TField* FieldByName(const QString& name) const;  // raises EDatabaseError
+    QStringList FieldNames() const;
+
+    // Editing.
+    void Insert();
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Posts a pending edit or insert.
+    void CheckBrowseMode();
+    // Asks the controls to write their text into the fields (before Post).
+    void UpdateRecord();
+    bool Modified() const { return modified_; }
+
+    // Cached updates.
+    bool CachedUpdates = false;
+    bool UpdatesPending() const;
+    void ApplyUpdates();
+    void CommitUpdates();
+    void CancelUpdates();
+    TUpdateStatus UpdateStatus() const;
+
+    // Filters: Filter is an expression such as "UF = 'SP' AND VALOR > 10" (a string ending
+    // in "*" matches a prefix); OnFilterRecord decides too when Filtered is set.
+    QString Filter() const { return filter_; }
+    void SetFilter(const QString& filter);
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool filtered);
+    TFilterOptions FilterOptions = 0;
+
+    // Bookmarks.
+    TBookmark GetBookmark() const;
+    void GotoBookmark(TBookmark bookmark);
+    void FreeBookmark(TBookmark) {}
+    bool BookmarkValid(TBookmark bookmark) const;
+    TBookmark Bookmark() const { return GetBookmark(); }
+    void SetBookmark(TBookmark bookmark) { GotoBookmark(bookmark); }
+
+    // Controls.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // Row access for grids: row is 0-based among the visible records (filter applied),
+    // field an index into Fields. Reads the buffer without copying or moving.
+    int RowCount() { return RecordCount(); }
+    const QVariant& RowValue(int row, int field);
+    int CurrentRow() const { return RecNo() - 1; }
+
+    // Calculated fields are persistent fields of kind fkCalculated; OnCalcFields fills them
+    // for each record, in dsCalcFields state.
+    TField* AddCalcField(const QString& name, TFieldType type, int size = 0);
+
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+    TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+    TDataSetNotifyEvent OnNewRecord, OnCalcFields;
+    TFilterRecordEvent OnFilterRecord;
+
+protected:
+    // The result to show; raises on failure.
+    virtual std::unique_ptr<db::Cursor> OpenCursor() = 0;
+    // Writes one change. oldValues/newValues are in field order; the default keeps it local.
+    virtual void WriteRecord(TUpdateKind kind, const QVector<QVariant>& oldValues,
+                             const QVector<QVariant>& newValues);
+    // True when an open dataset must be reopened by Open (its SQL changed).
+    virtual bool NeedsReopen() const { return false; }
+    // Runs after the cursor is dropped at Close.
+    virtual void CloseCursor() {}
+    void DataEvent(TDataEvent event, TField* field = nullptr, int distance = 0);
+    [[noreturn]] void DatabaseError(const QString& message) const;
+
+private:
+    friend class TField;
+    friend class TDataSource;
+    struct Record {
+        QVector<QVariant> values;
+        QVector<QVariant> original;  // as read, for modified and deleted records
+        TUpdateStatus status = usUnmodified;
+        qint64 id = 0;
+        qint64 seq = 0;       // order of the first cached change
+        int deletedAt = 0;    // position before a cached delete
+    };
+
+    void insertRecord(bool append);
+    void openInternal();
+    void closeInternal();
+    void bindFields(const QVector<db::ColumnInfo>& columns);
+    bool ensureRow(int index);
+    void fetchAll();
+    bool accepted(int index);
+    bool filterActive() const;
+    int nextAccepted(int from);
+    int prevAccepted(int from);
+    void calculate(Record& record);
+    bool hasCalcFields() const;
+    int findRecord(const QList<TField*>& keys, const QVariantList& values, TLocateOptions options);
+    QList<TField*> fieldList(const QString& names) const;
+    void rebuildFieldIndex();
+    void scrollTo(int index);
+    const QVector<int>& visibleRows();
+    void fire(const TDataSetNotifyEvent& event) { if (event) event(this); }
+    void checkActive() const;
+    void setState(TDataSetState state);
+    void addDataSource(TDataSource* source);
+    void removeDataSource(TDataSource* source);
+
+    // Field access for TField.
+    const QVariant& fieldValue(int index) const;
+    QVariant oldFieldValue(int index) const;
+    void setFieldValue(TField* field, const QVariant& value);
+
+    TDataSetState state_ = dsInactive;
+    std::unique_ptr<db::Cursor> cursor_;
+    QVector<int> columnOfField_;
+    std::vector<Record> rows_;
+    std::vector<Record> deleted_;
+    int cur_ = -1;
+    bool bof_ = true, eof_ = true;
+    bool modified_ = false;
+    QVector<QVariant> editBackup_;
+    QList<TField*> fields_;
+    QHash<QString, TField*> fieldIndex_;
+    const QVector<QVariant>* override_ = nullptr;  // record under OnCalcFields / OnFilterRecord
+    qint64 nextId_ = 1, nextSeq_ = 1;
+    QString filter_;
+    bool filtered_ = false;
+    std::unique_ptr<db::FilterExpression> filterExpr_;
+    QVector<int> visible_;
+    bool visibleValid_ = false;
+    int disableCount_ = 0;
+    TDataSetState disableState_ = dsInactive;
+    QList<TDataSource*> dataSources_;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+// The FireDAC name of a database session, on the same code as TDatabase.
+
+#include "TDatabase.h"
+
+class TFDConnection : public TDatabase {
+public:
+    using TDatabase::TDatabase;
+    QString ClassName() const override { return QStringLiteral("TFDConnection"); }
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+// The FireDAC name of a query, on the same code as TQuery; its Connection is its database.
+
+#include "TFDConnection.h"
+#include "TQuery.h"
+
+class TFDQuery : public TQuery {
+public:
+    using TQuery::TQuery;
+    QString ClassName() const override { return QStringLiteral("TFDQuery"); }
+
+    TFDConnection* Connection() const { return dynamic_cast<TFDConnection*>(Database()); }
+    void SetConnection(TDatabase* connection) { SetDatabase(connection); }
+};

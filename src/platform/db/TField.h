@@ -1,0 +1,87 @@
+#pragma once
+
+// A column of a dataset, reading and writing the dataset's current record. Fields created
+// before the dataset opens are persistent (they survive Close); the others are made at
+// Open from the result's columns and freed at Close.
+
+#include <QString>
+#include <QVariant>
+
+#include "DBTypes.h"
+#include "TComponent.h"
+#include "TDateTime.h"
+
+class TDataSet;
+
+class TField : public TComponent {
+public:
+    TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size = 0,
+           TFieldKind kind = fkData);
+    ~TField() override;
+
+    // "TStringField", "TIntegerField", "TFloatField", ... by data type, as the VCL's.
+    QString ClassName() const override;
+
+    QString FieldName;
+    int Size = 0;
+    QString DisplayFormat;  // FormatFloat / FormatDateTime mask for DisplayText
+    QString EditFormat;     // mask for Text while editing
+    bool Required = false;
+    bool ReadOnly = false;
+    bool Visible = true;
+    int DisplayWidth = 0;
+
+    TFieldNotifyEvent OnChange;    // after a new value is stored
+    TFieldNotifyEvent OnValidate;  // before; raising rejects the value
+
+    TDataSet* DataSet() const { return dataSet_; }
+    TFieldType DataType() const { return dataType_; }
+    TFieldKind FieldKind() const { return kind_; }
+    int Index() const { return index_; }  // position in the dataset's Fields
+    bool IsBlob() const;
+
+    QString DisplayLabel() const { return displayLabel_.isEmpty() ? FieldName : displayLabel_; }
+    void SetDisplayLabel(const QString& label) { displayLabel_ = label; }
+
+    QVariant Value() const;
+    void SetValue(const QVariant& value);
+    QVariant OldValue() const;
+    QVariant NewValue() const { return Value(); }
+    bool IsNull() const { return Value().isNull(); }
+    void Clear() { SetValue(QVariant()); }
+
+    QString AsString() const;
+    void SetAsString(const QString& value);
+    int AsInteger() const;
+    void SetAsInteger(int value);
+    qint64 AsLargeInt() const;
+    void SetAsLargeInt(qint64 value);
+    double AsFloat() const;
+    void SetAsFloat(double value);
+    double AsCurrency() const { return AsFloat(); }
+    void SetAsCurrency(double value) { SetAsFloat(value); }
+    TDateTime AsDateTime() const;
+    void SetAsDateTime(TDateTime value);
+    bool AsBoolean() const;
+    void SetAsBoolean(bool value);
+    QVariant AsVariant() const { return Value(); }
+    void SetAsVariant(const QVariant& value) { SetValue(value); }
+
+    // The text a grid or label shows (DisplayFormat applied) and the text an edit shows.
+    QString DisplayText() const { return DisplayTextFor(Value()); }
+    QString Text() const;
+    void SetText(const QString& text) { SetAsString(text); }
+    // DisplayText of any record's value, so a grid renders rows it does not make current.
+    QString DisplayTextFor(const QVariant& value) const;
+
+private:
+    friend class TDataSet;
+    TDataSet* dataSet_;
+    TFieldType dataType_;
+    TFieldKind kind_;
+    QString displayLabel_;
+    bool persistent_ = true;
+    int index_ = -1;
+protected:
+    bool modified_ = false;  // for BLOBs: assigned since the edit began
+};
