@@ -1,10 +1,10 @@
 #include "SysUtils.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
+#include "DecimalDigits.h"
 #include "Exception.h"
 
 TFormatSettings::TFormatSettings() {
@@ -140,21 +140,6 @@ bool scanInt64(const QString& s, qint64 min, qint64 max, qint64& value) {
         return false;
     value = v;
     return true;
-}
-
-// Decimal digits (at most 15, trailing zeros dropped) and exponent of a value,
-// value = 0.d1d2d3... * 10^(exp+1).
-void decimalDigits(double value, int precision, QByteArray& digits, int& exp) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(value));
-    const char* e = std::strchr(buf, 'e');
-    exp = std::atoi(e + 1);
-    digits.clear();
-    for (const char* p = buf; p < e; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits.append(*p);
-    while (digits.size() > 1 && digits.endsWith('0'))
-        digits.chop(1);
 }
 
 // ---- date scanning, as the library's ScanDate / ScanTime ----
@@ -335,43 +320,7 @@ double StrToFloatDef(const QString& s, double def, const TFormatSettings& fs) {
 }
 
 QString FloatToStr(double value, const TFormatSettings& fs) {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (value == 0)
-        return QStringLiteral("0");
-    constexpr int precision = 15;
-    QByteArray digits;
-    int exp;
-    decimalDigits(value, precision, digits, exp);
-    QString out;
-    if (value < 0)
-        out += QLatin1Char('-');
-    if (exp >= precision || exp < -5) {
-        out += QLatin1Char(digits[0]);
-        if (digits.size() > 1) {
-            out += fs.DecimalSeparator;
-            out += QString::fromLatin1(digits.mid(1));
-        }
-        out += QLatin1Char('E');
-        out += QString::number(exp);
-        return out;
-    }
-    if (exp >= 0) {
-        const QByteArray intPart = digits.left(exp + 1).leftJustified(exp + 1, '0');
-        out += QString::fromLatin1(intPart);
-        if (digits.size() > exp + 1) {
-            out += fs.DecimalSeparator;
-            out += QString::fromLatin1(digits.mid(exp + 1));
-        }
-    } else {
-        out += QLatin1Char('0');
-        out += fs.DecimalSeparator;
-        out += QString(-exp - 1, QLatin1Char('0'));
-        out += QString::fromLatin1(digits);
-    }
-    return out;
+    return rtl::formatGeneral(value, 15, fs.DecimalSeparator);
 }
 
 QString CurrToStr(double value, const TFormatSettings& fs) {
