@@ -39,8 +39,7 @@ bool valuesMatch(const QVariant& recordValue, const QVariant& key, TLocateOption
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
 
 TDataSet::~TDataSet() {
-    if (Active())
-        closeInternal();
+    CloseForDestroy();
     for (TDataSource* source : QList<TDataSource*>(dataSources_))
         source->SetDataSet(nullptr);
     const QList<TField*> fields = fields_;
@@ -94,12 +93,18 @@ void TDataSet::openInternal() {
 void TDataSet::Close() {
     if (!Active())
         return;
-    if (!Destroying())
+    const bool quiet = Destroying() || closingForDestroy_;
+    if (!quiet)
         fire(BeforeClose);
     closeInternal();
     DataEvent(deActiveChange);
-    if (!Destroying())
+    if (!quiet)
         fire(AfterClose);
+}
+
+void TDataSet::CloseForDestroy() {
+    closingForDestroy_ = true;
+    Close();
 }
 
 void TDataSet::closeInternal() {

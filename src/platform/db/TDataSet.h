@@ -141,6 +141,8 @@ protected:
     // Runs after the cursor is dropped at Close.
     virtual void CloseCursor() {}
     void DataEvent(TDataEvent event, TField* field = nullptr, int distance = 0);
+    // Closes without firing events; a derived destructor calls it first.
+    void CloseForDestroy();
     [[noreturn]] void DatabaseError(const QString& message) const;
 
 private:
@@ -184,6 +186,7 @@ private:
     void setFieldValue(TField* field, const QVariant& value);
 
     TDataSetState state_ = dsInactive;
+    bool closingForDestroy_ = false;
     std::unique_ptr<db::Cursor> cursor_;
     QVector<int> columnOfField_;
     std::vector<Record> rows_;

@@ -20,7 +20,7 @@ private:
 TQuery::TQuery(TComponent* owner) : TDataSet(owner) {}
 
 TQuery::~TQuery() {
-    Close();
+    CloseForDestroy();
     if (updateObject_)
         updateObject_->dataSet_ = nullptr;
 }
