@@ -1,0 +1,227 @@
+#include "TForm.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "TApplication.h"
+
+TForm::TForm(TComponent* owner) : WidgetControl(owner, nullptr) {
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    setCaption(QString());
+}
+
+TForm::~TForm() {
+    // Owned forms get their OnDestroy while this form is still whole; then the owned
+    // components go, before QDialog deletes the Qt children that remain.
+    freeOwnedForms();
+    destroying_ = true;
+    DestroyComponents();
+}
+
+void TForm::freeOwnedForms() {
+    const QList<TComponent*> owned = Components();
+    for (TComponent* c : owned)
+        if (auto* form = dynamic_cast<TForm*>(c))
+            form->DoDestroy();
+}
+
+QString TForm::Caption() const { return windowTitle(); }
+
+void TForm::setCaption(const QString& caption) {
+    // An empty title would let Qt show the program's name.
+    setWindowTitle(caption.isEmpty() ? QStringLiteral(" ") : caption);
+}
+
+void TForm::setBorderStyle(TFormBorderStyle style) {
+    borderStyle_ = style;
+    Qt::WindowFlags flags = Qt::Dialog;
+    switch (style) {
+    case bsNone: flags |= Qt::FramelessWindowHint; break;
+    case bsSingle: flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint; break;
+    case bsDialog: flags |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint; break;
+    case bsToolWindow:
+    case bsSizeToolWin: flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    case bsSizeable: flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint; break;
+    }
+    const bool wasVisible = isVisible();
+    setWindowFlags(flags);
+    if (style == bsSingle || style == bsDialog || style == bsNone)
+        setFixedSize(size());
+    if (wasVisible)
+        QDialog::setVisible(true);
+}
+
+void TForm::setClientSize(int width, int height) { resize(width, height); }
+
+void TForm::setModalResult(TModalResult result) {
+    modalResult_ = result;
+    if (result != mrNone && modalLoop_)
+        modalLoop_->quit();
+}
+
+TModalResult TForm::ShowModal() { return Application->ExecuteModal(this); }
+
+void TForm::Show() { setVisible(true); }
+
+void TForm::Hide() { setVisible(false); }
+
+void TForm::setVisible(bool visible) {
+    if (visible == isVisible() || showing_) {
+        QDialog::setVisible(visible);
+        return;
+    }
+    if (visible) {
+        DoCreate();
+        showing_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{showing_};
+        // OnShow runs before the window appears; an exception stops the show and reaches the
+        // caller of Show or ShowModal.
+        if (OnShow)
+            OnShow(this);
+        if (Position == poScreenCenter || Position == poDesktopCenter || Position == poMainFormCenter ||
+            Position == poOwnerFormCenter)
+            centre();
+        QDialog::setVisible(true);
+        if (OnActivate)
+            OnActivate(this);
+    } else {
+        QDialog::setVisible(false);
+        if (OnHide)
+            Application->Run(this, [this] { OnHide(this); });
+    }
+}
+
+void TForm::centre() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+bool TForm::CloseModal() {
+    TCloseAction action = caNone;
+    if (CloseQuery()) {
+        action = caHide;
+        if (OnClose)
+            OnClose(this, action);
+    }
+    if (action == caNone) {
+        modalResult_ = mrNone;
+        return false;
+    }
+    if (action == caFree)
+        releasePending_ = true;
+    modalClosed_ = true;
+    QDialog::setVisible(false);
+    return true;
+}
+
+void TForm::Close() {
+    if (IsModal()) {
+        setModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = caHide;
+    if (OnClose)
+        OnClose(this, action);
+    switch (action) {
+    case caNone: break;
+    case caHide: Hide(); break;
+    case caMinimize: showMinimized(); break;
+    case caFree: Release(); break;
+    }
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    // The window's close button is the user's Close: the VCL sequence decides, not Qt.
+    event->ignore();
+    Application->Run(this, [this] { Close(); });
+}
+
+void TForm::reject() {
+    // A VCL form has no built-in Escape: screens bind it to a menu item when they want it.
+}
+
+void TForm::Release() {
+    if (IsModal()) {
+        releasePending_ = true;
+        return;
+    }
+    releasePending_ = false;
+    QTimer::singleShot(0, this, [this] { Free(); });
+}
+
+void TForm::Free() {
+    DoDestroy();
+    delete this;
+}
+
+void TForm::DoCreate() {
+    if (created_)
+        return;
+    created_ = true;
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TForm::DoDestroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    freeOwnedForms();
+    if (OnDestroy)
+        Application->Run(this, [this] { OnDestroy(this); });
+}
+
+TControl* TForm::ActiveControl() const {
+    for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget())
+        if (TControl* c = vcl::controlOf(w))
+            return c;
+    return nullptr;
+}
+
+void TForm::setActiveControl(TControl* control) {
+    if (control) {
+        control->SetFocus();
+        return;
+    }
+    if (QWidget* w = focusWidget())
+        w->clearFocus();
+}
+
+void TForm::SelectNext(TControl* current, bool forward, bool checkTabStop) {
+    QWidget* start = current ? current->widget() : focusWidget();
+    if (!start)
+        start = this;
+    QWidget* w = start;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == start)
+            return;
+        if (w->window() != this || !w->isVisibleTo(this) || !w->isEnabled() || w == this)
+            continue;
+        if (checkTabStop && !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (w->focusProxy())
+            continue;
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return;
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// An edit with a VCL edit mask ("!99/99/9999 99:99;1;_"): required and optional digits,
+// letters and characters, case shifts, literals, the blank character after the second ";".
+
+#include "TEdit.h"
+
+class TMaskEdit : public TEdit {
+public:
+    using TEdit::TEdit;
+
+    QString ClassName() const override { return QStringLiteral("TMaskEdit"); }
+
+    QString EditMask() const { return editMask_; }
+    void setEditMask(const QString& mask);
+
+private:
+    QString editMask_;
+};
+
+namespace vcl {
+
+// The Qt input mask for a VCL edit mask.
+QString qtInputMask(const QString& vclMask);
+
+} // namespace vcl

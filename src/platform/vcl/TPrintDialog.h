@@ -1,0 +1,17 @@
+#pragma once
+
+// The print dialog: page range and the printer chosen.
+
+#include "TComponent.h"
+
+class TPrintDialog : public TComponent {
+public:
+    explicit TPrintDialog(TComponent* owner) : TComponent(owner) {}
+
+    QString ClassName() const override { return QStringLiteral("TPrintDialog"); }
+
+    int FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
+    QString PrinterName;
+
+    bool Execute();
+};

@@ -1,0 +1,11 @@
+#include "TRadioButton.h"
+
+#include "TApplication.h"
+
+TRadioButton::TRadioButton(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
+    resize(113, 17);
+    connect(this, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Application->Run(this, [this] { Click(); });
+    });
+}
