@@ -290,6 +290,7 @@ void TDataSet::SetFilter(const QString& filter) {
         expr = db::FilterExpression::parse(filter);
     filter_ = filter;
     filterExpr_ = std::move(expr);
+    visibleValid_ = false;
     if (Active() && filtered_)
         First();
 }
@@ -337,6 +338,7 @@ void TDataSet::First() {
     checkActive();
     CheckBrowseMode();
     fire(BeforeScroll);
+    visibleValid_ = false;  // FilterOptions or OnFilterRecord may have changed
     cur_ = nextAccepted(0);
     bof_ = true;
     eof_ = cur_ < 0;
