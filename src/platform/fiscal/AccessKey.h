@@ -1,0 +1,21 @@
+#pragma once
+
+// The 44-digit access key of a fiscal document and its modulus-11 check digit.
+
+#include <QString>
+
+namespace fiscal {
+
+class AccessKey {
+public:
+    // The check digit of the first 43 digits (weights 2 to 9 from the right).
+    static int checkDigit(const QString& first43);
+    // cUF, year and month of emission ("yymm"), CNPJ, model, series, number, emission
+    // type and numeric code, followed by the check digit.
+    static QString compose(const QString& cUF, const QString& yymm, const QString& cnpj,
+                           const QString& model, const QString& series, const QString& number,
+                           const QString& emissionType, const QString& code);
+    static bool isValid(const QString& key);
+};
+
+} // namespace fiscal

@@ -1,0 +1,109 @@
+#include "Tx2Document.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "Exception.h"
+
+namespace fiscal {
+
+const Tx2Field* Tx2Group::field(const QString& id) const
+{
+    for (const Tx2Field& f : fields)
+        if (f.id.compare(id, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+QString Tx2Group::value(const QString& id) const
+{
+    const Tx2Field* f = field(id);
+    return f ? f->value : QString();
+}
+
+namespace {
+
+enum class Command { None, Open, Close };
+
+struct Parsed {
+    Command kind = Command::None;
+    QString group;
+};
+
+Parsed parseCommand(const QString& line)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    const QString head = (eq < 0 ? line : line.left(eq)).trimmed();
+    for (const auto& [prefix, kind] : {std::pair{QStringLiteral("incluir"), Command::Open},
+                                       std::pair{QStringLiteral("salvar"), Command::Close}}) {
+        if (!head.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString rest = head.mid(prefix.size());
+        if (eq >= 0) {
+            if (rest.compare(QLatin1String("PARTE"), Qt::CaseInsensitive) != 0)
+                return {};
+            return {kind, line.mid(eq + 1).trimmed()};
+        }
+        // "INCLUIR"/"SALVAR" alone open and close the whole document; "INCLUIRITEM" and
+        // "INCLUIRCOBRANCA" name their group by the word itself, as the group style does.
+        return {kind, rest.isEmpty() ? QStringLiteral("documento") : rest};
+    }
+    return {};
+}
+
+[[noreturn]] void fail(int line, const QString& what)
+{
+    throw EConvertError(QStringLiteral("TX2 inválido, linha %1: %2").arg(line).arg(what));
+}
+
+} // namespace
+
+Tx2Group readTx2(const QString& text)
+{
+    Tx2Group root;
+    QList<Tx2Group*> open{&root};
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    bool first = true;
+    for (int i = 0; i < lines.size(); ++i) {
+        const int number = i + 1;
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        if (first) {
+            first = false;
+            if (line.compare(QLatin1String("formato=tx2"), Qt::CaseInsensitive) == 0)
+                continue;
+        }
+        const Parsed cmd = parseCommand(line);
+        if (cmd.kind == Command::Open) {
+            if (cmd.group.isEmpty())
+                fail(number, QStringLiteral("grupo sem nome"));
+            Tx2Group& parent = *open.last();
+            parent.children.append(Tx2Group{cmd.group, number, {}, {}});
+            open.append(&parent.children.last());
+            continue;
+        }
+        if (cmd.kind == Command::Close) {
+            if (open.size() == 1)
+                fail(number, QStringLiteral("\"%1\" sem grupo aberto").arg(line));
+            if (open.last()->name.compare(cmd.group, Qt::CaseInsensitive) != 0)
+                fail(number, QStringLiteral("\"%1\" não fecha o grupo \"%2\" aberto na linha %3")
+                                 .arg(line, open.last()->name)
+                                 .arg(open.last()->line));
+            open.removeLast();
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            fail(number, QStringLiteral("linha \"%1\" não é comando nem campo").arg(line));
+        if (open.size() == 1)
+            fail(number, QStringLiteral("campo \"%1\" fora de grupo").arg(line.left(eq)));
+        // Everything after the first "=" is the value, "=" signs included.
+        open.last()->fields.append(Tx2Field{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), number});
+    }
+    if (open.size() > 1)
+        fail(open.last()->line, QStringLiteral("grupo \"%1\" não foi fechado").arg(open.last()->name));
+    return root;
+}
+
+} // namespace fiscal
