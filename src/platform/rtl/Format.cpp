@@ -135,11 +135,13 @@ QString Format(const QString& format, const QVariantList& args, const TFormatSet
         case 'd': {
             if (!isInteger(v))
                 invalid(format);
-            const qint64 value = v.toLongLong();
-            const QString digits = v.typeId() == QMetaType::ULongLong ? QString::number(v.toULongLong())
-                                                                       : QString::number(value < 0 ? -value : value);
+            const bool isUnsigned = v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong;
+            const qint64 value = isUnsigned ? 0 : v.toLongLong();
+            // The magnitude in unsigned arithmetic, so the smallest Int64 has one too.
+            const quint64 magnitude = isUnsigned ? v.toULongLong()
+                                                 : (value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value));
             text = (value < 0 ? QStringLiteral("-") : QString()) +
-                   digits.rightJustified(std::max(precision, 0), QLatin1Char('0'));
+                   QString::number(magnitude).rightJustified(std::max(precision, 0), QLatin1Char('0'));
             break;
         }
         case 'u':
