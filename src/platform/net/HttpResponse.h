@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace net {
+
+struct HttpResponse {
+    int statusCode = 0;
+    QByteArray reasonPhrase;     // "OK", "Not Found": the server's own words
+    // In the order received, names as sent; of the last response when redirects were followed.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QString url;                 // the URL that answered, after redirects
+    int redirectCount = 0;
+
+    bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
+    // The first header of that name (case-insensitive); a null array when absent.
+    QByteArray header(const QByteArray& name) const;
+    QString text() const { return QString::fromUtf8(body); }
+};
+
+} // namespace net

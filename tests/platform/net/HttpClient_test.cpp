@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include "FakeHttpServer.h"
+#include "HttpClient.h"
+#include "HttpTransportError.h"
+#include "TestCertificates.h"
+
+using fakehttp::FakeHttpServer;
+using fakehttp::Reply;
+using net::EHttpTransportError;
+using net::HttpClient;
+using net::HttpRequest;
+
+namespace {
+
+QString url(const FakeHttpServer& server, const char* target)
+{
+    return QString::fromStdString(server.baseUrl()) + QString::fromUtf8(target);
+}
+
+const QByteArray kCookie = "Cookie: ManagerAPIWeb=cnpj=123&grupo=G&usuario=u&senha=s3cr3t;";
+
+} // namespace
+
+TEST(HttpClient, MethodsCarryBodyCookieLineAndReturnTheAnswer)
+{
+    struct Case { const char* method; QByteArray body; QByteArray contentType; std::string wantType; };
+    const Case cases[] = {
+        {"GET", {}, {}, ""},
+        {"POST", "Formato=tx2&arquivo=a%20b", {}, "application/x-www-form-urlencoded"},
+        {"PUT", R"({"placa":"ABC1234"})", "application/json", "application/json"},
+        {"DELETE", {}, {}, ""},
+    };
+    FakeHttpServer server;
+    for (const Case& c : cases) {
+        server.reply(c.method, "/ManagerAPIWeb/mdfe/x", {201, std::string("ok ") + c.method, "text/plain", {{"X-Reply", "yes"}}});
+        HttpRequest r;
+        r.method = c.method;
+        r.url = url(server, "/ManagerAPIWeb/mdfe/x");
+        r.headerLines = {kCookie};
+        r.body = c.body;
+        r.contentType = c.contentType;
+        const net::HttpResponse response = HttpClient().send(r);
+
+        EXPECT_EQ(response.statusCode, 201) << c.method;
+        EXPECT_EQ(response.reasonPhrase, "Created") << c.method;
+        EXPECT_EQ(response.body, QByteArray("ok ") + c.method);
+        EXPECT_EQ(response.header("x-reply"), "yes");
+        const fakehttp::Request got = server.lastRequest();
+        EXPECT_EQ(got.method, c.method);
+        EXPECT_EQ(got.body, c.body.toStdString());
+        EXPECT_EQ(got.headerCount("Cookie"), 1u);
+        EXPECT_EQ(got.header("Cookie"), "ManagerAPIWeb=cnpj=123&grupo=G&usuario=u&senha=s3cr3t;");
+        EXPECT_EQ(got.header("Content-Type"), c.wantType) << c.method;
+        EXPECT_FALSE(got.hasHeader("Expect"));
+    }
+}
+
+TEST(HttpClient, ErrorStatusIsAnAnswerNotAFailure)
+{
+    FakeHttpServer server;
+    server.reply("GET", "/x", {500, "EXCEPTION|EspdManNFCeStandByException|em stand-by"});
+    const net::HttpResponse response = HttpClient().get(url(server, "/x"));
+    EXPECT_EQ(response.statusCode, 500);
+    EXPECT_FALSE(response.isSuccess());
+    EXPECT_EQ(response.reasonPhrase, "Internal Server Error");
+    EXPECT_EQ(response.text(), "EXCEPTION|EspdManNFCeStandByException|em stand-by");
+    EXPECT_EQ(HttpClient().get(url(server, "/nothing-here")).statusCode, 404);
+}
+
+TEST(HttpClient, QueryGoesAsBuiltWithOnlyBlanksAndNonAsciiEscaped)
+{
+    FakeHttpServer server;
+    HttpClient().get(url(server, "/ManagerAPIWeb/nfe/consulta?Campos=chave,cstat&Filtro=chave=35+and+situacao=AUTORIZADA"
+                                 "&Ordem=handle desc&Impressora=&TextoLivre=SEGUNDA%20VIA&NomeCidade=São Paulo&a=/../b"));
+    const fakehttp::Request got = server.lastRequest();
+    EXPECT_EQ(got.path, "/ManagerAPIWeb/nfe/consulta");
+    EXPECT_EQ(got.query, "Campos=chave,cstat&Filtro=chave=35+and+situacao=AUTORIZADA&Ordem=handle%20desc&Impressora="
+                         "&TextoLivre=SEGUNDA%20VIA&NomeCidade=S%C3%A3o%20Paulo&a=/../b");
+
+    HttpClient().get(url(server, "/ManagerAPIWeb/nfe/modo?getconfig"));
+    EXPECT_EQ(server.lastRequest().query, "getconfig");
+}
+
+TEST(HttpClient, GetWithBodySendsTheBodyAndTheNextRequestStillWorks)
+{
+    FakeHttpServer server;
+    server.on("GET", "/api/estado", [](const fakehttp::Request& r) { return Reply{200, "got " + r.body}; });
+    HttpRequest r;
+    r.url = url(server, "/api/estado");
+    r.body = "{}";
+    r.contentType = "application/json";
+    EXPECT_EQ(HttpClient().send(r).body, "got {}");
+    EXPECT_EQ(server.lastRequest().method, "GET");
+    EXPECT_EQ(server.lastRequest().header("Content-Type"), "application/json");
+
+    EXPECT_EQ(HttpClient().get(url(server, "/api/estado")).body, "got ");
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(HttpClient, HeaderLinesGoExactlyAsGiven)
+{
+    FakeHttpServer server;
+    HttpRequest r;
+    r.url = url(server, "/h");
+    r.headerLines = {"Accept: */*", "Content-Language: pt-br", "X-Vazio:", "x-correlationID: {ABC}"};
+    HttpClient().send(r);
+    const fakehttp::Request got = server.lastRequest();
+    EXPECT_EQ(got.header("Accept"), "*/*");
+    EXPECT_EQ(got.headerCount("Accept"), 1u);
+    EXPECT_EQ(got.header("Content-Language"), "pt-br");
+    EXPECT_TRUE(got.hasHeader("X-Vazio"));
+    EXPECT_EQ(got.header("X-Vazio"), "");
+    EXPECT_EQ(got.header("x-correlationid"), "{ABC}");
+}
+
+TEST(HttpClient, BasicAndBearerAuthentication)
+{
+    FakeHttpServer server;
+    HttpRequest r;
+    r.url = url(server, "/auth");
+    r.userName = "usuário";
+    r.password = "se:nha";
+    HttpClient().send(r);
+    EXPECT_EQ(server.lastRequest().header("Authorization"),
+              "Basic " + QByteArray("usuário:se:nha").toBase64().toStdString());
+
+    HttpRequest b;
+    b.url = url(server, "/auth");
+    b.bearerToken = "tok-123";
+    HttpClient().send(b);
+    EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer tok-123");
+}
+
+TEST(HttpClient, RedirectKeepsCredentialsOnTheSameOriginOnly)
+{
+    FakeHttpServer origin;
+    FakeHttpServer elsewhere;
+    origin.reply("GET", "/same", {302, "", "text/plain", {{"Location", "/final"}}});
+    origin.reply("GET", "/final", {200, "here"});
+    origin.reply("GET", "/away", {302, "", "text/plain", {{"Location", elsewhere.baseUrl() + "/stolen"}}});
+    elsewhere.reply("GET", "/stolen", {200, "there"});
+
+    HttpRequest r;
+    r.url = url(origin, "/same");
+    r.bearerToken = "tok-123";
+    r.headerLines = {kCookie, "Authorization: Basic eDp5", "X-Other: kept"};
+    const net::HttpResponse same = HttpClient().send(r);
+    EXPECT_EQ(same.body, "here");
+    EXPECT_EQ(same.redirectCount, 1);
+    EXPECT_EQ(origin.lastRequest().path, "/final");
+    EXPECT_EQ(origin.lastRequest().headerCount("Authorization"), 2u);
+
+    r.url = url(origin, "/away");
+    const net::HttpResponse away = HttpClient().send(r);
+    EXPECT_EQ(away.body, "there");
+    const fakehttp::Request leaked = elsewhere.lastRequest();
+    EXPECT_FALSE(leaked.hasHeader("Authorization"));
+    EXPECT_FALSE(leaked.hasHeader("Cookie"));
+    EXPECT_EQ(leaked.header("X-Other"), "kept");
+
+    r.followRedirects = false;
+    EXPECT_EQ(HttpClient().send(r).statusCode, 302);
+}
+
+TEST(HttpClient, SeeOtherAfterPostContinuesAsGetWithoutBody)
+{
+    FakeHttpServer server;
+    server.reply("POST", "/envia", {303, "", "text/plain", {{"Location", "/resultado"}}});
+    server.reply("GET", "/resultado", {200, "feito"});
+    const net::HttpResponse response = HttpClient().post(url(server, "/envia"), "a=1", "application/x-www-form-urlencoded");
+    EXPECT_EQ(response.body, "feito");
+    const fakehttp::Request got = server.lastRequest();
+    EXPECT_EQ(got.method, "GET");
+    EXPECT_EQ(got.body, "");
+    EXPECT_FALSE(got.hasHeader("Content-Type"));
+}
+
+TEST(HttpClient, RedirectLoopFails)
+{
+    FakeHttpServer server;
+    server.reply("GET", "/loop", {302, "", "text/plain", {{"Location", "/loop"}}});
+    HttpRequest r;
+    r.url = url(server, "/loop");
+    r.maxRedirects = 3;
+    EXPECT_THROW(HttpClient().send(r), EHttpTransportError);
+    EXPECT_EQ(server.requests().size(), 4u);
+}
+
+TEST(HttpClient, TimeoutNamesTheHostAndNothingElse)
+{
+    FakeHttpServer server;
+    Reply slow{200, "late"};
+    slow.delay = std::chrono::milliseconds(3000);
+    server.reply("GET", "/lento", slow);
+    HttpRequest r;
+    r.url = url(server, "/lento?senha=s3cr3t");
+    r.headerLines = {kCookie};
+    r.timeoutMs = 200;
+    try {
+        HttpClient().send(r);
+        FAIL() << "no time-out";
+    } catch (const EHttpTransportError& e) {
+        EXPECT_EQ(e.reason, EHttpTransportError::Timeout);
+        EXPECT_EQ(e.Message, QStringLiteral("Tempo esgotado na comunicação com 127.0.0.1:%1").arg(server.port()));
+    }
+}
+
+TEST(HttpClient, RefusedConnectionSaysSoWithoutCredentials)
+{
+    const int port = FakeHttpServer::unusedPort();
+    HttpRequest r;
+    r.url = QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/nfe/status?senha=s3cr3t").arg(port);
+    r.userName = "usuario";
+    r.password = "s3cr3t";
+    try {
+        HttpClient().send(r);
+        FAIL() << "connected to an unused port";
+    } catch (const EHttpTransportError& e) {
+        EXPECT_EQ(e.reason, EHttpTransportError::ConnectionRefused);
+        EXPECT_EQ(e.Message, QStringLiteral("Conexão recusada por 127.0.0.1:%1").arg(port));
+    }
+}
+
+class HttpClientTls : public ::testing::Test {
+protected:
+    fakehttp::TestCertificates certs;
+
+    HttpRequest request(const FakeHttpServer& server) const
+    {
+        HttpRequest r;
+        r.url = url(server, "/pix/loc");
+        r.tls.caBundleFile = QString::fromStdString(certs.caFile);
+        return r;
+    }
+};
+
+TEST_F(HttpClientTls, ClientCertificateFromPkcs12OrPem)
+{
+    FakeHttpServer server(certs, true);
+    HttpRequest p12 = request(server);
+    p12.tls.clientCertificateFile = QString::fromStdString(certs.clientP12File);
+    p12.tls.clientKeyPassword = QString::fromStdString(certs.clientP12Password);
+    HttpRequest pem = request(server);
+    pem.tls.clientCertificateFile = QString::fromStdString(certs.clientCertFile);
+    pem.tls.clientKeyFile = QString::fromStdString(certs.clientKeyFile);
+
+    for (const HttpRequest& r : {p12, pem}) {
+        EXPECT_EQ(HttpClient().send(r).statusCode, 404) << r.tls.clientCertificateFile.toStdString();
+        EXPECT_NE(server.lastRequest().clientCertificateSubject.find("CN=" + certs.clientCommonName), std::string::npos);
+    }
+}
+
+TEST_F(HttpClientTls, FailuresAreReportedAsTls)
+{
+    FakeHttpServer server(certs, true);
+    HttpRequest noClientCert = request(server);
+    HttpRequest untrusted = request(server);
+    untrusted.tls.caBundleFile.clear();
+    untrusted.tls.clientCertificateFile = QString::fromStdString(certs.clientP12File);
+    untrusted.tls.clientKeyPassword = QString::fromStdString(certs.clientP12Password);
+    HttpRequest wrongPassword = request(server);
+    wrongPassword.tls.clientCertificateFile = QString::fromStdString(certs.clientP12File);
+    wrongPassword.tls.clientKeyPassword = "errada";
+
+    for (const HttpRequest& r : {noClientCert, untrusted, wrongPassword}) {
+        try {
+            HttpClient().send(r);
+            ADD_FAILURE() << "TLS accepted";
+        } catch (const EHttpTransportError& e) {
+            EXPECT_EQ(e.reason, EHttpTransportError::Tls) << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Falha na conexão segura com 127.0.0.1:")));
+            EXPECT_FALSE(e.Message.contains(QLatin1String("errada")));
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
