@@ -193,6 +193,8 @@ QWidget* clientOf(QWidget* parent) {
     return parent;
 }
 
+QWidget* ownerWidget(TComponent* owner) { return dynamic_cast<QWidget*>(owner); }
+
 void showOnVisibleParent(QWidget* widget) {
     if (widget->parentWidget() && widget->parentWidget()->isVisible())
         widget->show();

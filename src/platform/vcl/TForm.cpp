@@ -8,7 +8,7 @@
 
 #include "TApplication.h"
 
-TForm::TForm(TComponent* owner) : WidgetControl(owner, nullptr) {
+TForm::TForm(TComponent* owner) : WidgetControl(TopLevel{}, owner) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
     setCaption(QString());
@@ -185,9 +185,9 @@ void TForm::DoDestroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
-    freeOwnedForms();
     if (OnDestroy)
         Application->Run(this, [this] { OnDestroy(this); });
+    freeOwnedForms();
 }
 
 TControl* TForm::ActiveControl() const {

@@ -24,12 +24,14 @@ namespace vcl {
 bool routeControlEvent(TControl* control, QEvent* event, const std::function<bool(QEvent*)>& base,
                        bool* result);
 void showOnVisibleParent(QWidget* widget);
+QWidget* ownerWidget(TComponent* owner);
 
 template <class W>
 class WidgetControl : public W, public TControl {
 public:
+    // Without a parent, a control goes on its owner when the owner is a widget (a form).
     explicit WidgetControl(TComponent* owner, QWidget* parent = nullptr)
-        : W(clientOf(parent)), TControl(owner, this) {
+        : W(clientOf(parent ? parent : ownerWidget(owner))), TControl(owner, this) {
         showOnVisibleParent(this);
     }
 
@@ -39,6 +41,10 @@ public:
     }
 
 protected:
+    struct TopLevel {};
+    // A window of its own (a form): never placed on its owner.
+    WidgetControl(TopLevel, TComponent* owner) : W(nullptr), TControl(owner, this) {}
+
     bool event(QEvent* e) override {
         if (destroying_)
             return W::event(e);
