@@ -1,0 +1,75 @@
+#include "OracleCursor.h"
+
+#include <sqlite3.h>
+
+#include "Translation.h"
+
+namespace oracle {
+
+OracleCursor::OracleCursor(std::unique_ptr<db::SqliteStatement> statement, const Translation& tr)
+    : statement_(std::move(statement)) {
+    sqlite3_stmt* st = statement_->handle();
+    const int n = statement_->columnCount();
+    pending_ = statement_->step();
+    done_ = !pending_;
+    columns_.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        db::ColumnInfo c;
+        const QString raw = QString::fromUtf8(sqlite3_column_name(st, i));
+        // Builders turn result columns into field names: Oracle upper-cases unquoted names.
+        c.name = tr.quotedNames.contains(raw) ? raw : raw.toUpper();
+        const char* decl = sqlite3_column_decltype(st, i);
+        auto typed = tr.columnTypes.constFind(c.name);
+        if (decl && *decl) {
+            c.type = db::declaredFieldType(QByteArray(decl), &c.size);
+        } else if (typed != tr.columnTypes.constEnd()) {
+            c.type = *typed;
+        } else if (pending_) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: c.type = db::FieldType::Float; break;
+            case SQLITE_FLOAT: c.type = db::FieldType::Float; break;
+            case SQLITE_BLOB: c.type = db::FieldType::Blob; break;
+            default: c.type = db::FieldType::String; break;
+            }
+        } else {
+            c.type = db::FieldType::String;
+        }
+        if (typed != tr.columnTypes.constEnd() && *typed == db::FieldType::DateTime) c.type = db::FieldType::DateTime;
+        columns_.push_back(c);
+    }
+}
+
+bool OracleCursor::fetch() {
+    if (pending_) {
+        pending_ = false;
+        return true;
+    }
+    if (done_) return false;
+    if (!statement_->step()) {
+        done_ = true;
+        return false;
+    }
+    return true;
+}
+
+QVariant OracleCursor::value(int column) const {
+    const db::ColumnInfo& c = columns_[column];
+    if (c.type == db::FieldType::Float && sqlite3_column_type(statement_->handle(), column) == SQLITE_INTEGER)
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement_->handle(), column)));
+    return statement_->value(column, c.type);
+}
+
+QVariant OracleCursor::rawValue(int column) const {
+    sqlite3_stmt* st = statement_->handle();
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, column)), sqlite3_column_bytes(st, column)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column)));
+    }
+}
+
+}  // namespace oracle

@@ -1,0 +1,35 @@
+#pragma once
+
+// A result set of a translated query: SQLite's rows with the names and types Oracle gives
+// (upper-cased names, dates as QDateTime from their Julian day numbers).
+
+#include <memory>
+
+#include "Engine.h"
+#include "SqliteStatement.h"
+
+namespace oracle {
+
+struct Translation;
+
+class OracleCursor : public db::Cursor {
+public:
+    // The statement is bound and not stepped; the first row is read here so that errors of
+    // the first step surface at open and undeclared columns are typed from it.
+    OracleCursor(std::unique_ptr<db::SqliteStatement> statement, const Translation& translation);
+
+    const QVector<db::ColumnInfo>& columns() const override { return columns_; }
+    bool fetch() override;
+    QVariant value(int column) const override;
+
+    // The current row's value as SQLite holds it (dates as Julian numbers).
+    QVariant rawValue(int column) const;
+
+private:
+    std::unique_ptr<db::SqliteStatement> statement_;
+    QVector<db::ColumnInfo> columns_;
+    bool pending_ = false;
+    bool done_ = false;
+};
+
+}  // namespace oracle

@@ -1,0 +1,197 @@
+#include "OracleDialect.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include "BlockInterpreter.h"
+#include "Emitter.h"
+#include "OracleError.h"
+#include "OracleFunctions.h"
+#include "Parser.h"
+#include "SqliteConnection.h"
+#include "StatementRunner.h"
+#include "Translation.h"
+
+namespace oracle {
+
+namespace {
+
+constexpr int kCacheLimit = 8192;
+
+QString scalarText(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    QString v;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return v;
+}
+
+bool attached(sqlite3* db, const QString& schema) {
+    return sqlite3_db_filename(db, schema.toUtf8().constData()) != nullptr;
+}
+
+void attach(sqlite3* db, const QString& target, const QString& schema) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(schema).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        raiseSqliteError(db, SQLITE_ERROR, DmlKind::Other);
+    }
+    const QByteArray t = target.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) raiseSqliteError(db, rc, DmlKind::Other);
+}
+
+}  // namespace
+
+const QStringList& OracleDialect::schemas() {
+    static const QStringList s{QStringLiteral("KEVRA"), QStringLiteral("KEVRA_FIS"), QStringLiteral("KEVRA_NFE"),
+                               QStringLiteral("KEVRA_VEN"), QStringLiteral("KEVRA_FIN"), QStringLiteral("KEVRA_MAT"),
+                               QStringLiteral("KEVRA_PDV"), QStringLiteral("KEVRA_PEC"), QStringLiteral("KEVRA_PCP"),
+                               QStringLiteral("KEVRA_FRO"), QStringLiteral("KEVRA_RH")};
+    return s;
+}
+
+OracleDialect::OracleDialect() = default;
+OracleDialect::~OracleDialect() = default;
+
+void OracleDialect::install(sqlite3* db) {
+    installFunctions(db);
+    execPlain(db, "PRAGMA foreign_keys = ON");
+    execPlain(db,
+              "CREATE TABLE IF NOT EXISTS main.ORA_SEQUENCES (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER, "
+              "START_WITH INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL)");
+    execPlain(db, "CREATE TABLE IF NOT EXISTS main.DUAL (DUMMY VARCHAR2(1))");
+    execPlain(db, "INSERT INTO main.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.DUAL)");
+    // A file database keeps each schema in a file beside it. An in-memory one keeps them in
+    // shared-cache memory databases named after an identity stored in the main database, so
+    // every connection of the process to the same main database sees the same schemas.
+    const char* file = sqlite3_db_filename(db, "main");
+    const QString mainFile = file ? QString::fromUtf8(file) : QString();
+    QString identity;
+    if (mainFile.isEmpty()) {
+        execPlain(db, "CREATE TABLE IF NOT EXISTS main.ORA_INSTANCE (ID TEXT NOT NULL)");
+        identity = scalarText(db, "SELECT ID FROM main.ORA_INSTANCE");
+        if (identity.isEmpty()) {
+            identity = QUuid::createUuid().toString(QUuid::Id128);
+            const QByteArray sql = QStringLiteral("INSERT INTO main.ORA_INSTANCE VALUES ('%1')").arg(identity).toUtf8();
+            execPlain(db, sql.constData());
+        }
+    }
+    const QFileInfo info(mainFile);
+    for (const QString& schema : schemas()) {
+        // the first schema is the main database (SQLite attaches at most ten)
+        if (schema == schemas().first() || attached(db, schema)) continue;
+        const QString target = mainFile.isEmpty()
+            ? QStringLiteral("file:kevra_%1_%2?mode=memory&cache=shared").arg(identity, schema)
+            : info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + schema + QStringLiteral(".db");
+        attach(db, target, schema);
+    }
+}
+
+std::shared_ptr<const Translation> OracleDialect::translation(sqlite3* db, const QString& sql) {
+    {
+        QMutexLocker lock(&mutex_);
+        auto it = cache_.constFind(sql);
+        if (it != cache_.constEnd()) return *it;
+    }
+    Parser parser(sql);
+    std::shared_ptr<const Translation> tr;
+    StatementPtr st;
+    try {
+        st = parser.parseStatement();
+    } catch (const SyntaxError& e) {
+        const QString head = sql.trimmed().left(7).toUpper();
+        if (head.startsWith(QLatin1String("BEGIN")) || head.startsWith(QLatin1String("DECLARE"))) {
+            const int code = oraCodeOf(e.Message);
+            const QString text = e.Message.section(QStringLiteral(": "), 1);
+            throw SyntaxError(6550, QStringLiteral("line %1, column %2:\nPLS-%3: %4")
+                                        .arg(e.line).arg(e.column).arg(code == 103 ? 103 : code, 5, 10, QLatin1Char('0')).arg(text),
+                              e.line, e.column);
+        }
+        throw;
+    }
+    if (st->kind == StatementKind::Block) {
+        auto t = std::make_shared<Translation>();
+        t->kind = Translation::Kind::Block;
+        t->program = BlockProgram::compile(db, sql, std::shared_ptr<Statement>(std::move(st)));
+        tr = t;
+    } else {
+        Emitter emitter(db, sql);
+        auto t = std::make_shared<Translation>(emitter.translate(*st));
+        t->sqlText = QString::fromUtf8(t->sql);
+        tr = t;
+    }
+    QMutexLocker lock(&mutex_);
+    if (cache_.size() >= kCacheLimit) cache_.clear();
+    cache_.insert(sql, tr);
+    return tr;
+}
+
+db::ExecResult OracleDialect::execute(db::SqliteConnection& connection, const QString& sql, db::ParamList& params) {
+    return execute(connection.handle(), sql, params);
+}
+
+db::ExecResult OracleDialect::execute(sqlite3* db, const QString& sql, db::ParamList& params) {
+    const std::shared_ptr<const Translation> tr = translation(db, sql);
+    switch (tr->kind) {
+    case Translation::Kind::Query:
+    case Translation::Kind::Dml:
+    case Translation::Kind::Ddl:
+        return runTranslation(db, *tr, params);
+    case Translation::Kind::Block:
+        return tr->program->run(db, params);
+    case Translation::Kind::Commit:
+        if (!sqlite3_get_autocommit(db)) execPlain(db, "COMMIT");
+        return {};
+    case Translation::Kind::Rollback:
+        if (!sqlite3_get_autocommit(db)) execPlain(db, "ROLLBACK");
+        return {};
+    case Translation::Kind::CreateSequence: {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "INSERT INTO main.ORA_SEQUENCES (NAME, LAST_VALUE, START_WITH, INCREMENT_BY) VALUES (?1, NULL, ?2, ?3)",
+                               -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            raiseSqliteError(db, SQLITE_ERROR, DmlKind::Other);
+        }
+        const QByteArray name = tr->sequence.toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, tr->seqStart);
+        sqlite3_bind_int64(st, 3, tr->seqIncrement);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc == SQLITE_CONSTRAINT) raiseOra(955, QStringLiteral("name is already used by an existing object"));
+        if (rc != SQLITE_DONE) raiseSqliteError(db, rc, DmlKind::Other);
+        return {};
+    }
+    case Translation::Kind::DropSequence: {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "DELETE FROM main.ORA_SEQUENCES WHERE NAME = ?1", -1, &st, nullptr);
+        const QByteArray name = tr->sequence.toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (sqlite3_changes(db) == 0) raiseOra(2289, QStringLiteral("sequence does not exist"));
+        return {};
+    }
+    case Translation::Kind::Ignored:
+        return {};
+    }
+    return {};
+}
+
+std::shared_ptr<OracleDialect> installDialect() {
+    auto current = std::dynamic_pointer_cast<OracleDialect>(db::embeddedDialect());
+    if (current) return current;
+    auto dialect = std::make_shared<OracleDialect>();
+    db::setEmbeddedDialect(dialect);
+    return dialect;
+}
+
+}  // namespace oracle

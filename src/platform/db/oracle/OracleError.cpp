@@ -1,0 +1,161 @@
+#include "OracleError.h"
+
+#include <sqlite3.h>
+
+#include "Lexer.h"
+
+namespace oracle {
+
+ApplicationError::ApplicationError(int code, const QString& t)
+    : EDatabaseError(oraText(code < 0 ? -code : code, t), code < 0 ? -code : code), text(t) {}
+
+SyntaxError::SyntaxError(int oraCode, const QString& message, int l, int c)
+    : EDatabaseError(oraText(oraCode, message), oraCode), line(l), column(c) {}
+
+QString oraText(int code, const QString& message) {
+    return QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(message);
+}
+
+void raiseOra(int code, const QString& message) {
+    throw EDatabaseError(oraText(code, message), code);
+}
+
+int oraCodeOf(const QString& message) {
+    if (!message.startsWith(QLatin1String("ORA-"))) return 0;
+    int i = 4, v = 0;
+    while (i < message.size() && message[i].isDigit()) v = v * 10 + message[i++].digitValue();
+    return v;
+}
+
+namespace {
+
+// The table's schema: the statement's own when known, else the first database holding it.
+QString schemaOfTable(sqlite3* db, const QString& table, const QString& hint) {
+    if (!hint.isEmpty()) return hint;
+    sqlite3_stmt* st = nullptr;
+    QString found;
+    if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW && found.isEmpty()) {
+            const QByteArray schema = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            if (sqlite3_table_column_metadata(db, schema.constData(), table.toUtf8().constData(), nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr) == SQLITE_OK)
+                found = QString::fromUtf8(schema).toUpper();
+        }
+    }
+    sqlite3_finalize(st);
+    if (found.isEmpty() || found == QLatin1String("MAIN")) found = QStringLiteral("KEVRA");
+    return found;
+}
+
+QString tableSql(sqlite3* db, const QString& schema, const QString& table) {
+    QString sql;
+    const QByteArray q = QStringLiteral("SELECT sql FROM \"%1\".sqlite_master WHERE type = 'table' AND upper(name) = upper(?1)")
+                             .arg(schema == QLatin1String("KEVRA") ? schema : schema).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, q.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        if (sqlite3_prepare_v2(db, "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND upper(name) = upper(?1)", -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return sql;
+        }
+    }
+    const QByteArray t = table.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return sql;
+}
+
+// Finds the name of a table constraint (PRIMARY KEY, UNIQUE, FOREIGN KEY, CHECK) in its DDL:
+// the named constraint on the given columns, or the only one of its kind.
+QString constraintName(const QString& ddl, const char* kind, const QStringList& columns) {
+    if (ddl.isEmpty()) return QString();
+    QVector<Token> tokens;
+    try {
+        tokens = Lexer::tokenize(ddl);
+    } catch (const EDatabaseError&) {
+        return QString();
+    }
+    QStringList candidates;
+    for (int i = 0; i + 2 < tokens.size(); ++i) {
+        if (!tokens[i].isWord("CONSTRAINT")) continue;
+        const QString name = tokens[i + 1].text.toUpper();
+        const Token& k = tokens[i + 2];
+        if (!(k.isWord(kind) || (QLatin1String(kind) == QLatin1String("UNIQUE") && k.isWord("PRIMARY")))) continue;
+        int j = i + 3;
+        while (j < tokens.size() && !tokens[j].isSymbol("(")) {
+            if (tokens[j].isSymbol(",")) break;
+            ++j;
+        }
+        QStringList cols;
+        if (j < tokens.size() && tokens[j].isSymbol("(")) {
+            for (++j; j < tokens.size() && !tokens[j].isSymbol(")"); ++j)
+                if (tokens[j].kind == TokenKind::Identifier || tokens[j].kind == TokenKind::QuotedIdentifier) cols << tokens[j].text.toUpper();
+        }
+        if (!columns.isEmpty() && cols == columns) return name;
+        candidates << name;
+    }
+    if (candidates.size() == 1) return candidates[0];
+    return QString();
+}
+
+}  // namespace
+
+void raiseSqliteError(sqlite3* db, int rc, DmlKind kind) {
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    const int ext = sqlite3_extended_errcode(db);
+    Q_UNUSED(rc);
+    if (msg.startsWith(QLatin1String("ORA-"))) throw EDatabaseError(msg, oraCodeOf(msg));
+    auto after = [&](const char* prefix) { return msg.mid(int(qstrlen(prefix))).trimmed(); };
+    if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        // "UNIQUE constraint failed: T.A, T.B"
+        const QStringList cols = after("UNIQUE constraint failed:").split(QStringLiteral(", "));
+        const QString table = cols.value(0).section(u'.', 0, 0).toUpper();
+        QStringList names;
+        for (const auto& c : cols) names << c.section(u'.', 1).toUpper();
+        const QString schema = schemaOfTable(db, table, QString());
+        QString name = constraintName(tableSql(db, schema, table), ext == SQLITE_CONSTRAINT_PRIMARYKEY ? "PRIMARY" : "UNIQUE", names);
+        if (name.isEmpty()) name = table;
+        raiseOra(1, QStringLiteral("unique constraint (%1.%2) violated").arg(schema, name));
+    }
+    if (ext == SQLITE_CONSTRAINT_NOTNULL) {
+        const QString full = after("NOT NULL constraint failed:");
+        const QString table = full.section(u'.', 0, 0).toUpper(), column = full.section(u'.', 1).toUpper();
+        const QString schema = schemaOfTable(db, table, QString());
+        if (kind == DmlKind::Update)
+            raiseOra(1407, QStringLiteral("cannot update (\"%1\".\"%2\".\"%3\") to NULL").arg(schema, table, column));
+        raiseOra(1400, QStringLiteral("cannot insert NULL into (\"%1\".\"%2\".\"%3\")").arg(schema, table, column));
+    }
+    if (ext == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        if (kind == DmlKind::Delete) raiseOra(2292, QStringLiteral("integrity constraint violated - child record found"));
+        raiseOra(2291, QStringLiteral("integrity constraint violated - parent key not found"));
+    }
+    if (ext == SQLITE_CONSTRAINT_CHECK) {
+        raiseOra(2290, QStringLiteral("check constraint (%1) violated").arg(after("CHECK constraint failed:").toUpper()));
+    }
+    if (msg.startsWith(QLatin1String("no such table:")) || msg.startsWith(QLatin1String("unknown database")) ||
+        msg.startsWith(QLatin1String("no such view")))
+        raiseOra(942, QStringLiteral("table or view does not exist"));
+    if (msg.startsWith(QLatin1String("no such column:")) || msg.startsWith(QLatin1String("no such function:"))) {
+        QString name = msg.section(u':', 1).trimmed().toUpper();
+        QStringList parts = name.split(u'.');
+        for (auto& p : parts) p = QLatin1Char('"') + p + QLatin1Char('"');
+        raiseOra(904, QStringLiteral("%1: invalid identifier").arg(parts.join(u'.')));
+    }
+    if (msg.startsWith(QLatin1String("wrong number of arguments")))
+        raiseOra(909, QStringLiteral("invalid number of arguments"));
+    if (msg.contains(QLatin1String("already exists")))
+        raiseOra(955, QStringLiteral("name is already used by an existing object"));
+    if (msg.startsWith(QLatin1String("ambiguous column name:")))
+        raiseOra(918, QStringLiteral("column ambiguously defined"));
+    if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)
+        raiseOra(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+    if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("misuse of aggregate")))
+        raiseOra(933, QStringLiteral("SQL command not properly ended"));
+    if (msg.startsWith(QLatin1String("table")) && msg.contains(QLatin1String("has no column named"))) {
+        raiseOra(904, QStringLiteral("\"%1\": invalid identifier").arg(msg.section(QLatin1String("named"), 1).trimmed().toUpper()));
+    }
+    raiseOra(600, QStringLiteral("internal error code, arguments: [%1]").arg(msg));
+}
+
+}  // namespace oracle

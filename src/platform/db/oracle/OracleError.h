@@ -1,0 +1,43 @@
+#pragma once
+
+// Oracle-style errors. Every failure of the dialect is an EDatabaseError whose message is the
+// text Oracle gives ("ORA-01403: no data found") and whose ErrorCode is the ORA number.
+
+#include <QString>
+
+#include "Exception.h"
+
+struct sqlite3;
+
+namespace oracle {
+
+// Raised from C++ server routines: surfaces as "ORA-<code>: <text>" (code -20000 .. -20999).
+class ApplicationError : public EDatabaseError {
+public:
+    ApplicationError(int code, const QString& text);
+    const char* ClassName() const noexcept override { return "EDatabaseError"; }
+    QString text;
+};
+
+// A statement the translator does not accept; message and position for ORA-00900 and friends.
+class SyntaxError : public EDatabaseError {
+public:
+    SyntaxError(int oraCode, const QString& message, int line, int column);
+    const char* ClassName() const noexcept override { return "EDatabaseError"; }
+    int line = 0;
+    int column = 0;
+};
+
+// Builds the ORA text "ORA-nnnnn: message" and the exception carrying it.
+QString oraText(int code, const QString& message);
+[[noreturn]] void raiseOra(int code, const QString& message);
+
+// Reads back an ORA code from a message text ("ORA-01403: ..." gives 1403), 0 when none.
+int oraCodeOf(const QString& message);
+
+enum class DmlKind { Other, Insert, Update, Delete };
+
+// Turns the connection's last SQLite error into the matching Oracle error.
+[[noreturn]] void raiseSqliteError(sqlite3* db, int rc, DmlKind kind);
+
+}  // namespace oracle

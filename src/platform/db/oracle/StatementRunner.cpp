@@ -1,0 +1,78 @@
+#include "StatementRunner.h"
+
+#include <sqlite3.h>
+
+#include "OracleCursor.h"
+#include "OracleError.h"
+#include "SqliteStatement.h"
+#include "Translation.h"
+
+namespace oracle {
+
+const db::Param* findParam(const db::ParamList& params, const QString& name) {
+    for (const auto& p : params)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) return &p;
+    return nullptr;
+}
+
+db::Param* findParam(db::ParamList& params, const QString& name) {
+    for (auto& p : params)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) return &p;
+    return nullptr;
+}
+
+void execPlain(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) raiseSqliteError(db, SQLITE_ERROR, DmlKind::Other);
+}
+
+namespace {
+
+void bindAll(db::SqliteStatement& st, const Translation& tr, const db::ParamList& params, const VariableValue& variables) {
+    for (int i = 0; i < tr.binds.size(); ++i) {
+        const QString& key = tr.binds[i];
+        QVariant v;
+        db::FieldType hint = db::FieldType::Unknown;
+        if (key.startsWith(u':')) {
+            const db::Param* p = findParam(params, key.mid(1));
+            if (!p) raiseOra(1008, QStringLiteral("not all variables bound"));
+            v = p->value;
+            hint = p->type;
+        } else if (variables) {
+            v = variables(key);
+        }
+        // Oracle keeps no empty strings: a bound '' is NULL.
+        if (v.typeId() == QMetaType::QString && v.toString().isEmpty()) v = QVariant();
+        st.bind(i + 1, v, hint == db::FieldType::Integer ? db::FieldType::Unknown : hint);
+    }
+}
+
+}  // namespace
+
+db::ExecResult runTranslation(sqlite3* db, const Translation& tr, const db::ParamList& params, const VariableValue& variables) {
+    db::ExecResult result;
+    try {
+        if (tr.kind == Translation::Kind::Ddl) {
+            QString rest = tr.sqlText;
+            while (!rest.trimmed().isEmpty()) {
+                db::SqliteStatement st(db, rest);
+                if (!st.isEmpty()) while (st.step()) {}
+                rest = st.tail();
+            }
+            return result;
+        }
+        auto st = std::make_unique<db::SqliteStatement>(db, tr.sqlText);
+        bindAll(*st, tr, params, variables);
+        if (tr.kind == Translation::Kind::Query) {
+            result.cursor = std::make_unique<OracleCursor>(std::move(st), tr);
+            return result;
+        }
+        while (st->step()) {}
+        result.rowsAffected = sqlite3_changes(db);
+        return result;
+    } catch (const EDatabaseError& e) {
+        if (const int code = oraCodeOf(e.Message)) throw EDatabaseError(e.Message, code);
+        raiseSqliteError(db, e.ErrorCode, tr.dml);
+    }
+}
+
+}  // namespace oracle

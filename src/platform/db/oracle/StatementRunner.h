@@ -1,0 +1,31 @@
+#pragma once
+
+// Runs one translated statement on a connection: binds its parameters (the caller's by name,
+// PL/SQL variables through a callback), steps it, and maps SQLite's errors to Oracle's.
+
+#include <functional>
+
+#include <QVariant>
+
+#include "Engine.h"
+
+struct sqlite3;
+
+namespace oracle {
+
+struct Translation;
+
+// Supplies the value of a bind key that names a PL/SQL variable ("V", "REC.FIELD").
+using VariableValue = std::function<QVariant(const QString& key)>;
+
+db::ExecResult runTranslation(sqlite3* db, const Translation& tr, const db::ParamList& params,
+                              const VariableValue& variables = {});
+
+// The caller's parameter for a bind name (case-insensitive; ":1" is named "1"), or null.
+const db::Param* findParam(const db::ParamList& params, const QString& name);
+db::Param* findParam(db::ParamList& params, const QString& name);
+
+// Runs plain SQLite SQL with no parameters (savepoints, transaction control).
+void execPlain(sqlite3* db, const char* sql);
+
+}  // namespace oracle

@@ -1,0 +1,39 @@
+#pragma once
+
+// What one Oracle statement text becomes: SQLite SQL with numbered parameters, and what the
+// executor needs to bind them and to name and type the result columns as Oracle would.
+
+#include <memory>
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+#include "Engine.h"
+#include "OracleError.h"
+
+namespace oracle {
+
+struct Statement;
+class BlockProgram;
+
+struct Translation {
+    enum class Kind { Query, Dml, Ddl, Block, Commit, Rollback, Ignored, CreateSequence, DropSequence };
+    Kind kind = Kind::Ignored;
+    DmlKind dml = DmlKind::Other;
+    QByteArray sql;  // UTF-8; DDL may hold several statements
+    QString sqlText;
+    // One entry per ?N (N = index + 1): ":NAME" for the caller's bind variables, "NAME" or
+    // "REC.FIELD" for PL/SQL variables of an enclosing block.
+    QVector<QString> binds;
+    QHash<QString, db::FieldType> columnTypes;  // typed result columns by final name
+    QSet<QString> quotedNames;                  // result names that keep their case
+    QString tableSchema;  // schema of the statement's target table, for constraint errors
+    QString sequence;     // CREATE/DROP SEQUENCE
+    qint64 seqStart = 1, seqIncrement = 1;
+    std::shared_ptr<const BlockProgram> program;  // blocks: run by the interpreter
+};
+
+}  // namespace oracle
