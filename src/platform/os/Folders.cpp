@@ -1,0 +1,63 @@
+#include "Folders.h"
+
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace os {
+
+QString hostProgramFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString moduleLibraryFile()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&moduleLibraryFile), &info) == 0 || !info.dli_fname)
+        return QString();
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath();
+}
+
+QString temporaryFolder()
+{
+    QString path = QDir::tempPath();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+QString systemFolder()
+{
+    return QStringLiteral("/usr/bin");
+}
+
+QString commonAppDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString specialFolder(int csidl)
+{
+    switch (csidl) {
+    case 0x0000: // CSIDL_DESKTOP
+    case 0x0010: // CSIDL_DESKTOPDIRECTORY
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    case 0x0005: // CSIDL_PERSONAL
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case 0x001a: // CSIDL_APPDATA
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    case 0x001c: // CSIDL_LOCAL_APPDATA
+    case 0x0023: // CSIDL_COMMON_APPDATA
+        return commonAppDataFolder();
+    case 0x0025: // CSIDL_SYSTEM
+        return systemFolder();
+    default:
+        return QString();
+    }
+}
+
+} // namespace os

@@ -1,0 +1,28 @@
+#pragma once
+
+// The folders the module works with. Where each Windows folder lands on Linux:
+//   host program's folder      the folder of the executable that loaded the module
+//                              (QCoreApplication::applicationDirPath)
+//   module's own library file  the shared object holding this code, found with dladdr
+//   temporary folder           QDir::tempPath() ($TMPDIR or /tmp, Qt's look-up), with "/"
+//   system folder              /usr/bin, the system's programs (nothing to register there)
+//   common application data    the XDG data home (~/.local/share, or $XDG_DATA_HOME as Qt
+//                              reads it): the machine-wide XDG data folders are not
+//                              writable by the user who runs the host program
+// The module reads no environment variable itself; Qt's standard locations do.
+
+#include <QString>
+
+namespace os {
+
+QString hostProgramFolder();
+QString moduleLibraryFile();
+QString temporaryFolder();          // ends with "/"
+QString systemFolder();
+QString commonAppDataFolder();
+
+// A Windows shell folder identifier (CSIDL) mapped as above and to the user's XDG folders
+// (desktop, documents, application data); empty for an identifier without a Linux place.
+QString specialFolder(int csidl);
+
+} // namespace os
