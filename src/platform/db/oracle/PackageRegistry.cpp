@@ -166,8 +166,9 @@ PackageRegistry& PackageRegistry::instance() {
 
 void PackageRegistry::add(Routine routine) {
     QMutexLocker lock(&mutex_);
-    routine.name = routine.name.toUpper();
-    routines_.insert(routine.name, std::make_shared<Routine>(std::move(routine)));
+    const QString key = routine.name.toUpper();
+    routine.name = key;
+    routines_.insert(key, std::make_shared<Routine>(std::move(routine)));
 }
 
 void PackageRegistry::addFunction(const QString& name, const QVector<RoutineParam>& params, db::FieldType result, RoutineBody body) {

@@ -891,7 +891,10 @@ ExprPtr Parser::primary() {
             e = caseExpr();
             break;
         }
-        if (reservedWords().contains(t.text) && !t.isWord("DEFAULT")) failHere();
+        if (reservedWords().contains(t.text) && !t.isWord("DEFAULT")) {
+            if (inPlsql_) failHere();
+            fail(936, QStringLiteral("missing expression"));
+        }
         e = nameOrCall();
         break;
     case TokenKind::QuotedIdentifier:
