@@ -353,20 +353,20 @@ HttpResponse HttpClient::get(const QString& url, const QList<QByteArray>& header
 HttpResponse HttpClient::post(const QString& url, const QByteArray& body, const QByteArray& contentType,
                               const QList<QByteArray>& headerLines) const
 {
-    HttpRequest r;
-    r.method = "POST";
-    r.url = url;
-    r.body = body;
-    r.contentType = contentType;
-    r.headerLines = headerLines;
-    return send(r);
+    return sendBody("POST", url, body, contentType, headerLines);
 }
 
 HttpResponse HttpClient::put(const QString& url, const QByteArray& body, const QByteArray& contentType,
                              const QList<QByteArray>& headerLines) const
 {
+    return sendBody("PUT", url, body, contentType, headerLines);
+}
+
+HttpResponse HttpClient::sendBody(const QByteArray& method, const QString& url, const QByteArray& body,
+                                  const QByteArray& contentType, const QList<QByteArray>& headerLines) const
+{
     HttpRequest r;
-    r.method = "PUT";
+    r.method = method;
     r.url = url;
     r.body = body;
     r.contentType = contentType;

@@ -22,6 +22,10 @@ public:
 
     // The URL as it goes on the wire: blanks, control and non-ASCII characters escaped.
     static QByteArray wireUrl(const QString& url);
+
+private:
+    HttpResponse sendBody(const QByteArray& method, const QString& url, const QByteArray& body,
+                          const QByteArray& contentType, const QList<QByteArray>& headerLines) const;
 };
 
 } // namespace net
