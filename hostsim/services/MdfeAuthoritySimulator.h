@@ -1,0 +1,43 @@
+#pragma once
+
+// The tax authority's MDF-e web services on 127.0.0.1: SOAP 1.2 over TLS with a required
+// client certificate. It checks the envelope, the schema and the signature of what it gets,
+// answers with the authority's status codes and keeps what it authorised, so a consult
+// answers from that state. Tests start it on a free port; the demo host starts it too.
+
+#include <memory>
+
+#include <QString>
+
+namespace hostsim {
+
+class MdfeAuthoritySimulator {
+public:
+    struct Options {
+        QString serverCert;   // PEM
+        QString serverKey;    // PEM
+        QString clientCa;     // PEM of the CA whose client certificates are accepted
+        QString schemasDir;   // the authority's published schemas (mdfe-3.00)
+    };
+
+    explicit MdfeAuthoritySimulator(const Options& options);
+    ~MdfeAuthoritySimulator();
+
+    // Binds 127.0.0.1 (port 0: any free port) and serves on a thread of its own; returns the port.
+    int start(int port = 0);
+    void stop();
+    // "https://127.0.0.1:<port>"; the services answer under "/ws/<service>".
+    QString baseUrl() const;
+
+    // Service paths, as the component's configuration names them.
+    static QString recepcaoSincPath() { return QStringLiteral("/ws/MDFeRecepcaoSinc"); }
+    static QString consultaPath() { return QStringLiteral("/ws/MDFeConsulta"); }
+    static QString statusServicoPath() { return QStringLiteral("/ws/MDFeStatusServico"); }
+    static QString recepcaoEventoPath() { return QStringLiteral("/ws/MDFeRecepcaoEvento"); }
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace hostsim

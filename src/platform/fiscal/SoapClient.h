@@ -1,0 +1,31 @@
+#pragma once
+
+// SOAP 1.2 calls to the authority's web services over TLS with the A1 certificate as the
+// client certificate. Each failure has its own message: no answer (refused, unreachable),
+// TLS, time-out, an HTTP error (its body kept) and a reply that is not readable XML.
+
+#include <QString>
+
+namespace fiscal {
+
+struct SoapSettings {
+    QString certificateFile;      // PKCS#12
+    QString certificatePassword;
+    QString caBundleFile;         // trusted roots of the authority's servers; empty: the system's
+    int connectTimeoutMs = 10000;
+    int timeoutMs = 60000;
+};
+
+class SoapClient {
+public:
+    explicit SoapClient(const SoapSettings& settings);
+
+    // Posts payload inside mdfeDadosMsg of the service's namespace and returns the
+    // authority's reply: the first element inside the result element of the answer body.
+    QString call(const QString& url, const QString& service, const QString& payload) const;
+
+private:
+    SoapSettings settings_;
+};
+
+} // namespace fiscal

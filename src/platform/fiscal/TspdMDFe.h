@@ -1,0 +1,70 @@
+#pragma once
+
+// The MDF-e fiscal component: converts a manifest's TX2 to the authority's XML, signs it
+// with the A1 certificate, talks to the authority's web services and writes the documents
+// the callers read. Every operation is synchronous, returns the authority's reply as XML
+// text and raises an exception with a clear message on failure.
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+#include "TComponent.h"
+#include "TDAMDFESettings.h"
+#include "TEmailSettings.h"
+
+enum TModoOperacao { moNormal = 0, moContingencia = 1 };
+
+class TspdMDFe : public TComponent {
+public:
+    explicit TspdMDFe(TComponent* owner = nullptr);
+    ~TspdMDFe() override;
+
+    bool AtualizarArquivoServidores = false;
+    QString CNPJ;
+    QString UF;
+    QString CaminhoCertificado;
+    QString SenhaCertificado;
+    int Ambiente = 1;                       // 0 production, 1 homologation
+    TModoOperacao ModoOperacao = moNormal;
+    QString DiretorioXmlDestinatario;
+    QString DiretorioTemplates;
+    TDAMDFESettings DAMDFESettings;
+    TEmailSettings EmailSettings;
+
+    // Reads the configuration INI; a missing file is an error naming it.
+    void LoadConfig(const QString& path);
+    QDateTime VencimentoCertificado() const;
+    QDateTime GetVencimentoCertificado() const { return VencimentoCertificado(); }
+
+    QString ConverterTx2ParaXml(const QString& aTx2) const;
+    QString AssinarMDFe(const QString& aXmlMDFe) const;
+    QString EnviarMDFeSincrono(const QString& aXmlMDFe) const;
+    QString ConsultarMDFe(const QString& aChaveMDFe) const;
+    QString StatusDoServicoMDFe() const;
+    QString CancelarMDFe(const QString& aChaveMDFe, const QString& aNumProtocolo, const QString& aJustificativa,
+                         const QString& aDHEvento, const QString& aSequenciaEvento, const QString& aFusoHorario) const;
+    QString EncerrarMDFe(const QString& aChaveMDFe, const QString& aNumProtocolo, const QString& aDHEvento,
+                         const QString& aSequenciaEvento, const QString& aDataEncerramento,
+                         const QString& aCodUFEncerramento, const QString& aCodMunicipioEncerramento,
+                         const QString& aFusoHorario, const QString& aEncPorTerceiro) const;
+    QString IncluirCondutorMDFe(const QString& aChaveMDFe, const QString& aNumProtocolo, const QString& aDHEvento,
+                                const QString& aSequenciaEvento, const QString& aNomeCondutor,
+                                const QString& aCPFCondutor, const QString& aFusoHorario) const;
+
+    QString ClassName() const override { return QStringLiteral("TspdMDFe"); }
+
+private:
+    QString endpoint(const QString& service) const;
+    QString call(const QString& service, const QString& payload) const;
+    QString sendEvent(const QString& key, const QString& type, const QString& sequence, const QString& dhEvento,
+                      const QString& zone, const QString& detail) const;
+    QString tpAmb() const;
+    void writeFile(const QString& name, const QString& text) const;
+
+    QMap<QString, QString> endpoints_;   // "<UF>/<ambiente>/<service>" -> URL
+    QString caBundle_;
+    QString qrCodeUrl_;
+    int connectTimeoutMs_ = 10000;
+    int timeoutMs_ = 60000;
+};

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "Exception.h"
+#include "FiscalTestSupport.h"
+#include "MdfeAuthoritySimulator.h"
+#include "TestCertificates.h"
+#include "TspdMDFe.h"
+
+using namespace fiscaltest;
+
+namespace {
+
+const QString kKey = QStringLiteral("41240511222333000181580010000047111000012070");
+const QString kPassword = QStringLiteral("s3nh@-A1");
+
+QString tag(const QString& xml, const QString& name)
+{
+    const int start = xml.indexOf(QLatin1Char('<') + name + QLatin1Char('>'));
+    if (start < 0)
+        return {};
+    const int from = start + name.size() + 2;
+    return xml.mid(from, xml.indexOf(QStringLiteral("</") + name + QLatin1Char('>'), from) - from);
+}
+
+// One simulator and one set of certificates for the suite; each test gets a fresh component.
+class TspdMDFeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        certs = hostsim::TestCertificates::create(dir->path(), kPassword);
+        simulator = new hostsim::MdfeAuthoritySimulator(
+            {certs.serverCert, certs.serverKey, certs.caCert, schemasDir()});
+        simulator->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete simulator;
+        delete dir;
+    }
+
+    static QString writeConfig(const QString& baseUrl, const QString& name = QStringLiteral("mdfeConfig.ini"))
+    {
+        const QString path = dir->filePath(name);
+        writeText(path, QStringLiteral("[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
+                                       "TimeoutConexao=3000\nTimeout=5000\n"
+                                       "[Servidores_PR_Homologacao]\nMDFeRecepcaoSinc=%3/ws/MDFeRecepcaoSinc\n"
+                                       "MDFeConsulta=%3/ws/MDFeConsulta\nMDFeStatusServico=%3/ws/MDFeStatusServico\n"
+                                       "MDFeRecepcaoEvento=%3/ws/MDFeRecepcaoEvento\n")
+                            .arg(dir->filePath(QStringLiteral("xml")), certs.caCert, baseUrl));
+        return path;
+    }
+
+    void SetUp() override
+    {
+        mdfe.LoadConfig(writeConfig(simulator->baseUrl()));
+        mdfe.CNPJ = QStringLiteral("11222333000181");
+        mdfe.UF = QStringLiteral("PR");
+        mdfe.CaminhoCertificado = certs.clientPkcs12;
+        mdfe.SenhaCertificado = kPassword;
+    }
+
+    static QString manifestTx2() { return readText(dataFile(QStringLiteral("mdfe-completo.tx2"))); }
+
+    static QString withNumber(QString tx2, int number, QString* key)
+    {
+        // A different number and code make a different access key with its own check digit.
+        tx2.remove(QRegularExpression(QStringLiteral("id_3=.*\n")));
+        tx2.remove(QRegularExpression(QStringLiteral("cDV_12=.*\n")));
+        tx2.replace(QStringLiteral("nMDF_10=4711"), QStringLiteral("nMDF_10=%1").arg(number));
+        tx2.replace(QStringLiteral("cMDF_11=00001207"), QStringLiteral("cMDF_11=%1").arg(number, 8, 10, QLatin1Char('0')));
+        *key = QRegularExpression(QStringLiteral("Id=\"MDFe(\\d{44})\"")).match(fiscal_convert(tx2)).captured(1);
+        return tx2;
+    }
+    static QString fiscal_convert(const QString& tx2)
+    {
+        TspdMDFe component;
+        return component.ConverterTx2ParaXml(tx2);
+    }
+
+    QString authorise(const QString& tx2)
+    {
+        return mdfe.EnviarMDFeSincrono(mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(tx2)));
+    }
+
+    static inline QTemporaryDir* dir = nullptr;
+    static inline hostsim::TestCertificates certs;
+    static inline hostsim::MdfeAuthoritySimulator* simulator = nullptr;
+    TspdMDFe mdfe;
+};
+
+} // namespace
+
+TEST_F(TspdMDFeTest, CompleteManifestIsAuthorisedAndItsFileWritten)
+{
+    const QString reply = authorise(manifestTx2());
+    ASSERT_EQ(tag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
+    EXPECT_EQ(tag(reply, QStringLiteral("chMDFe")), kKey);
+    EXPECT_EQ(tag(reply, QStringLiteral("nProt")).size(), 15);
+    EXPECT_FALSE(tag(reply, QStringLiteral("dhRecbto")).isEmpty());
+
+    const QString file = readText(QDir(mdfe.DiretorioXmlDestinatario).filePath(kKey + QStringLiteral("-mdfe.xml")));
+    QString messages;
+    EXPECT_TRUE(validates(file, QStringLiteral("procMDFe_v3.00.xsd"), &messages)) << messages.toStdString();
+
+    // Sent again, the same manifest is a duplicate: a rejection, returned, not raised.
+    const QString again = mdfe.EnviarMDFeSincrono(mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(manifestTx2())));
+    EXPECT_EQ(tag(again, QStringLiteral("cStat")), QStringLiteral("204"));
+
+    const QString consult = mdfe.ConsultarMDFe(kKey);
+    EXPECT_EQ(tag(consult, QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(tag(consult, QStringLiteral("nProt")), tag(reply, QStringLiteral("nProt")));
+}
+
+TEST_F(TspdMDFeTest, RejectionsAreReturnedWithTheirCodes)
+{
+    QString key;
+    const QString tx2 = withNumber(manifestTx2(), 4801, &key);
+    QString tampered = mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(tx2));
+    tampered.replace(QStringLiteral("<vCarga>125000.50</vCarga>"), QStringLiteral("<vCarga>1.00</vCarga>"));
+    EXPECT_EQ(tag(mdfe.EnviarMDFeSincrono(tampered), QStringLiteral("cStat")), QStringLiteral("297"));
+
+    QString invalid = mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(QString(tx2).replace(QStringLiteral("UFIni_18=PR"),
+                                                                                      QStringLiteral("UFIni_18=XX"))));
+    EXPECT_EQ(tag(mdfe.EnviarMDFeSincrono(invalid), QStringLiteral("cStat")), QStringLiteral("215"));
+    EXPECT_FALSE(QFile::exists(QDir(mdfe.DiretorioXmlDestinatario).filePath(key + QStringLiteral("-mdfe.xml"))));
+    EXPECT_EQ(tag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("217"));
+}
+
+TEST_F(TspdMDFeTest, EventsRoundTrip)
+{
+    QString key;
+    const QString reply = authorise(withNumber(manifestTx2(), 4802, &key));
+    const QString protocol = tag(reply, QStringLiteral("nProt"));
+    ASSERT_EQ(tag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
+
+    const QString dh = QStringLiteral("2024-05-02T10:00:00");
+    QString inc = mdfe.IncluirCondutorMDFe(key, protocol, dh, QStringLiteral("1"), QStringLiteral("MARIA LIMA"),
+                                           QStringLiteral("111.444.777-35"), QStringLiteral("-03:00"));
+    EXPECT_EQ(tag(inc, QStringLiteral("cStat")), QStringLiteral("135")) << inc.toStdString();
+    inc = mdfe.IncluirCondutorMDFe(key, protocol, dh, QStringLiteral("1"), QStringLiteral("OUTRO"),
+                                   QStringLiteral("22255588846"), QStringLiteral("-03:00"));
+    EXPECT_EQ(tag(inc, QStringLiteral("cStat")), QStringLiteral("631"));
+
+    const QString close = mdfe.EncerrarMDFe(key, protocol, dh, QStringLiteral("1"), QStringLiteral("2024-05-03"),
+                                            QStringLiteral("41"), QStringLiteral("4106902"), QStringLiteral("-03:00"),
+                                            QString());
+    EXPECT_EQ(tag(close, QStringLiteral("cStat")), QStringLiteral("135")) << close.toStdString();
+    const QString consult = mdfe.ConsultarMDFe(key);
+    EXPECT_EQ(tag(consult, QStringLiteral("cStat")), QStringLiteral("132"));
+    EXPECT_TRUE(consult.contains(QStringLiteral("<tpEvento>110112</tpEvento>")));
+
+    // A closed manifest can no longer be cancelled.
+    const QString cancel = mdfe.CancelarMDFe(key, protocol, QStringLiteral("Erro na emissao do manifesto"), dh,
+                                             QStringLiteral("1"), QStringLiteral("-03:00"));
+    EXPECT_EQ(tag(cancel, QStringLiteral("cStat")), QStringLiteral("609"));
+}
+
+TEST_F(TspdMDFeTest, CancellationWritesTheEventFile)
+{
+    QString key;
+    const QString reply = authorise(withNumber(manifestTx2(), 4803, &key));
+    const QString protocol = tag(reply, QStringLiteral("nProt"));
+    const QString cancel = mdfe.CancelarMDFe(key, protocol, QStringLiteral("Erro na emissao do manifesto"),
+                                             QStringLiteral("2024-05-02T10:00:00-03:00"), QStringLiteral("1"),
+                                             QStringLiteral("-03:00"));
+    ASSERT_EQ(tag(cancel, QStringLiteral("cStat")), QStringLiteral("135")) << cancel.toStdString();
+    const QString file = readText(QDir(mdfe.DiretorioXmlDestinatario).filePath(key + QStringLiteral("-caneve.xml")));
+    QString messages;
+    EXPECT_TRUE(validates(file, QStringLiteral("procEventoMDFe_v3.00.xsd"), &messages)) << messages.toStdString();
+    EXPECT_EQ(tag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("101"));
+}
+
+TEST_F(TspdMDFeTest, StatusAndContingency)
+{
+    EXPECT_EQ(tag(mdfe.StatusDoServicoMDFe(), QStringLiteral("cStat")), QStringLiteral("107"));
+
+    QString key;
+    const QString tx2 = withNumber(manifestTx2().replace(QStringLiteral("tpEmis_15=1"), QStringLiteral("tpEmis_15=2")),
+                                   4804, &key);
+    mdfe.ModoOperacao = moContingencia;
+    const QString reply = mdfe.EnviarMDFeSincrono(mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(tx2)));
+    EXPECT_TRUE(reply.toUpper().contains(QStringLiteral("REGISTRADA"))) << reply.toStdString();
+    // Kept signed for printing and the later transmission, with the signed key in its QR code;
+    // nothing reached the authority.
+    const QString kept = readText(QDir(mdfe.DiretorioXmlDestinatario).filePath(key + QStringLiteral("-mdfe.xml")));
+    EXPECT_TRUE(kept.contains(QStringLiteral("&amp;sign="))) << kept.left(300).toStdString();
+    QString messages;
+    EXPECT_TRUE(validates(kept, QStringLiteral("mdfe_v3.00.xsd"), &messages)) << messages.toStdString();
+    EXPECT_EQ(tag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("217"));
+}
+
+TEST_F(TspdMDFeTest, FailuresRaiseDistinctMessages)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TspdMDFe&)> arrange;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bad password", [](TspdMDFe& m) { m.SenhaCertificado = QStringLiteral("errada"); },
+         "Senha do certificado digital inválida"},
+        {"unreachable", [](TspdMDFe& m) { m.LoadConfig(writeConfig(QStringLiteral("https://127.0.0.1:1"), QStringLiteral("off.ini"))); },
+         "Não foi possível comunicar com a SEFAZ"},
+        {"untrusted server", [](TspdMDFe& m) {
+             QSettings ini(writeConfig(simulator->baseUrl(), QStringLiteral("tls.ini")), QSettings::IniFormat);
+             ini.setValue(QStringLiteral("MDFe/CertificadosConfiaveis"), certs.serverKey);
+             ini.sync();
+             m.LoadConfig(ini.fileName());
+         },
+         "Falha na conexão segura (TLS)"},
+        {"no endpoint", [](TspdMDFe& m) { m.UF = QStringLiteral("SP"); }, "não configurado para a UF \"SP\""},
+    };
+    for (const Case& c : cases) {
+        TspdMDFe m;
+        m.LoadConfig(writeConfig(simulator->baseUrl()));
+        m.UF = QStringLiteral("PR");
+        m.CaminhoCertificado = certs.clientPkcs12;
+        m.SenhaCertificado = kPassword;
+        c.arrange(m);
+        try {
+            m.StatusDoServicoMDFe();
+            ADD_FAILURE() << c.what;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.message))) << c.what << ": " << e.Message.toStdString();
+            EXPECT_FALSE(e.Message.contains(kPassword));
+        }
+    }
+    try {
+        mdfe.LoadConfig(dir->filePath(QStringLiteral("nao-existe.ini")));
+        ADD_FAILURE();
+    } catch (const EFOpenError& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("nao-existe.ini")));
+    }
+}
