@@ -443,7 +443,8 @@ QString Parser::constraintText(bool inlineColumn) {
             if (t.isSymbol("(")) ++level;
             if (t.isSymbol(")")) --level;
             if (t.kind == TokenKind::String) s += QLatin1Char('\'') + QString(t.text).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
-            else if (t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier) s += quoteId(t.text);
+            else if (t.kind == TokenKind::QuotedIdentifier) s += quoteId(t.text);
+            else if (t.kind == TokenKind::Identifier) s += t.text;  // names and keywords (IN, AND) alike
             else if (t.kind == TokenKind::Bind) failHere();
             else s += t.text;
             s += QLatin1Char(' ');

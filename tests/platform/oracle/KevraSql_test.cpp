@@ -1,0 +1,54 @@
+// kevra-sql: a script of statements against a fresh database, printed as SQL*Plus users expect.
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    QString out;
+    int status;
+};
+
+ToolRun kevraSql(const QStringList& args, const QByteArray& input) {
+    QProcess p;
+    p.start(QStringLiteral(KEVRA_SQL_TOOL), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return {QString::fromUtf8(p.readAllStandardOutput()), p.exitCode()};
+}
+
+TEST(KevraSql, RunsStatementsAndBlocksAndPrintsResults) {
+    const ToolRun r = kevraSql({}, "CREATE TABLE KEVRA.T (ID NUMBER(5), NOME VARCHAR2(20), DATA DATE);\n"
+                               "INSERT INTO KEVRA.T VALUES (1, 'um', TO_DATE('02/01/2021', 'DD/MM/YYYY'));\n"
+                               "BEGIN\n"
+                               "  INSERT INTO KEVRA.T (ID) VALUES (2);\n"
+                               "  COMMIT;\n"
+                               "END;\n"
+                               "/\n"
+                               "SELECT id, nome, data, 2.5 x\n"
+                               "  FROM KEVRA.T ORDER BY ID\n"
+                               "/\n"
+                               "SELECT * FROM KEVRA.NADA;\n"
+                               "SELECT COUNT(*) FROM DUAL;\n");
+    EXPECT_EQ(r.out, QStringLiteral("ID\tNOME\tDATA\tX\n1\tum\t2021-01-02\t2.5\n2\t\t\t2.5\n"
+                                    "ORA-00942: table or view does not exist\n"
+                                    "COUNT(*)\n1\n"));
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(KevraSql, KeepsAFileDatabaseAndLoadsTheHostSchema) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("host.db"));
+    ToolRun r = kevraSql({QStringLiteral("--host-schema"), file}, "INSERT INTO KEVRA.PARAMETERS (NAME, VALUE) VALUES ('X', 'y');\n");
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(r.status, 0);
+    r = kevraSql({file}, "SELECT NAME, VALUE FROM KEVRA.PARAMETERS WHERE NAME = 'X';\n");
+    EXPECT_EQ(r.out, QStringLiteral("NAME\tVALUE\nX\ty\n"));
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
