@@ -1,5 +1,9 @@
 #include "SqliteCursor.h"
 
+#include <cstring>
+
+#include <sqlite3.h>
+
 namespace db {
 
 SqliteCursor::SqliteCursor(std::unique_ptr<SqliteStatement> statement, QVector<ColumnInfo> columns)
@@ -23,7 +27,24 @@ bool SqliteCursor::fetch() {
 }
 
 QVariant SqliteCursor::value(int column) const {
-    return statement_->value(column, columns_.at(column).type);
+    const FieldType type = columns_.at(column).type;
+    sqlite3_stmt* stmt = statement_->handle();
+    if ((type == FieldType::String || type == FieldType::Memo) && sqlite3_column_type(stmt, column) == SQLITE_TEXT) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const int size = sqlite3_column_bytes(stmt, column);
+        if (size < 16) {
+            if (lastText_.size() <= column)
+                lastText_.resize(column + 1);
+            ShortText& last = lastText_[column];
+            if (last.size != size || std::memcmp(last.bytes, text, static_cast<size_t>(size)) != 0) {
+                last.size = size;
+                std::memcpy(last.bytes, text, static_cast<size_t>(size));
+                last.value = QVariant(QString::fromUtf8(text, size));
+            }
+            return last.value;
+        }
+    }
+    return statement_->value(column, type);
 }
 
 }  // namespace db

@@ -24,7 +24,15 @@ public:
     SqliteStatement& statement() { return *statement_; }
 
 private:
+    // The last short text of each column: codes, flags and states repeat down a column, and a
+    // repeated value shares the string instead of allocating a new one for every row.
+    struct ShortText {
+        int size = -1;
+        char bytes[16];
+        QVariant value;
+    };
     std::unique_ptr<SqliteStatement> statement_;
+    mutable QVector<ShortText> lastText_;
     QVector<ColumnInfo> columns_;
     bool pending_ = false;  // the first row was stepped and not yet handed out
     bool done_ = false;

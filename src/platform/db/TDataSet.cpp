@@ -113,6 +113,7 @@ void TDataSet::closeInternal() {
     CloseCursor();
     rows_.clear();
     deleted_.clear();
+    store_.reset(0);
     editBackup_.clear();
     visible_.clear();
     visibleValid_ = false;
@@ -163,6 +164,7 @@ void TDataSet::bindFields(const QVector<db::ColumnInfo>& columns) {
         }
     }
     columnOfField_.fill(-1, FieldCount());
+    store_.reset(FieldCount());
     for (int i = 0; i < FieldCount(); ++i) {
         TField* f = fields_[i];
         if (f->kind_ != fkData)
@@ -198,10 +200,11 @@ bool TDataSet::ensureRow(int index) {
             return false;
         }
         Record r;
-        r.values.resize(FieldCount());
-        for (int i = 0; i < r.values.size(); ++i)
+        r.slot = store_.allocate();
+        QVariant* values = store_.row(r.slot);
+        for (int i = 0; i < FieldCount(); ++i)
             if (columnOfField_[i] >= 0)
-                r.values[i] = cursor_->value(columnOfField_[i]);
+                values[i] = cursor_->value(columnOfField_[i]);
         r.id = nextId_++;
         if (hasCalcFields())
             calculate(r);
@@ -223,6 +226,7 @@ void TDataSet::Refresh() {
     cursor_.reset();
     rows_.clear();
     deleted_.clear();
+    store_.reset(FieldCount());
     visibleValid_ = false;
     cursor_ = OpenCursor();
     ensureRow(std::max(position, 0));
@@ -243,9 +247,9 @@ bool TDataSet::accepted(int index) {
     if (!filterActive())
         return true;
     const Record& r = rows_[static_cast<size_t>(index)];
-    const QVector<QVariant>* saved = override_;
+    const QVariant* saved = override_;
     const TDataSetState savedState = state_;
-    override_ = &r.values;
+    override_ = store_.row(r.slot);
     state_ = dsFilter;
     bool accept = true;
     try {
@@ -318,6 +322,12 @@ const QVector<int>& TDataSet::visibleRows() {
     return visible_;
 }
 
+QVector<QVariant> TDataSet::CurrentValues() const {
+    if (cur_ < 0)
+        return QVector<QVariant>(FieldCount());
+    return store_.copy(rows_[static_cast<size_t>(cur_)].slot);
+}
+
 const QVariant& TDataSet::RowValue(int row, int field) {
     int index = row;
     if (filterActive()) {
@@ -328,8 +338,8 @@ const QVariant& TDataSet::RowValue(int row, int field) {
     } else if (row < 0 || !ensureRow(row)) {
         return nullVariant();
     }
-    const QVector<QVariant>& values = rows_[static_cast<size_t>(index)].values;
-    return field >= 0 && field < values.size() ? values[field] : nullVariant();
+    return field >= 0 && field < FieldCount() ? store_.row(rows_[static_cast<size_t>(index)].slot)[field]
+                                              : nullVariant();
 }
 
 // ---- navigation ------------------------------------------------------------------------
@@ -447,7 +457,7 @@ QList<TField*> TDataSet::fieldList(const QString& names) const {
 
 int TDataSet::findRecord(const QList<TField*>& keys, const QVariantList& values, TLocateOptions options) {
     for (int i = nextAccepted(0); i >= 0; i = nextAccepted(i + 1)) {
-        const QVector<QVariant>& rec = rows_[static_cast<size_t>(i)].values;
+        const QVariant* rec = store_.row(rows_[static_cast<size_t>(i)].slot);
         bool match = true;
         for (int k = 0; k < keys.size() && match; ++k)
             match = valuesMatch(rec[keys[k]->Index()], values.value(k), options);
@@ -486,7 +496,7 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     const int i = findRecord(keys, keyList(keyValues, static_cast<int>(keys.size())), 0);
     if (i < 0)
         return QVariant();
-    const QVector<QVariant>& rec = rows_[static_cast<size_t>(i)].values;
+    const QVariant* rec = store_.row(rows_[static_cast<size_t>(i)].slot);
     if (results.size() == 1)
         return rec[results[0]->Index()];
     QVariantList out;
@@ -530,12 +540,13 @@ bool TDataSet::hasCalcFields() const {
 }
 
 void TDataSet::calculate(Record& record) {
+    QVariant* values = store_.row(record.slot);
     for (int i = 0; i < FieldCount(); ++i)
         if (fields_[i]->kind_ == fkCalculated)
-            record.values[i] = QVariant();
-    const QVector<QVariant>* saved = override_;
+            values[i] = QVariant();
+    const QVariant* saved = override_;
     const TDataSetState savedState = state_;
-    override_ = &record.values;
+    override_ = values;
     state_ = dsCalcFields;
     try {
         OnCalcFields(this);
@@ -549,13 +560,13 @@ void TDataSet::calculate(Record& record) {
 }
 
 const QVariant& TDataSet::fieldValue(int index) const {
-    const QVector<QVariant>* values = override_;
+    const QVariant* values = override_;
     if (!values) {
         if (cur_ < 0)
             return nullVariant();
-        values = &rows_[static_cast<size_t>(cur_)].values;
+        values = store_.row(rows_[static_cast<size_t>(cur_)].slot);
     }
-    return index >= 0 && index < values->size() ? (*values)[index] : nullVariant();
+    return index >= 0 && index < FieldCount() ? values[index] : nullVariant();
 }
 
 QVariant TDataSet::oldFieldValue(int index) const {
@@ -568,7 +579,7 @@ QVariant TDataSet::oldFieldValue(int index) const {
         return r.original.value(index);
     if (state_ == dsEdit)
         return editBackup_.value(index);
-    return r.values.value(index);
+    return fieldValue(index);
 }
 
 void TDataSet::setFieldValue(TField* field, const QVariant& value) {
@@ -576,21 +587,21 @@ void TDataSet::setFieldValue(TField* field, const QVariant& value) {
     if (state_ == dsCalcFields) {
         if (field->kind_ != fkCalculated)
             DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName));
-        const_cast<QVector<QVariant>*>(override_)->operator[](index) = db::coerce(value, field->DataType());
+        const_cast<QVariant*>(override_)[index] = db::coerce(value, field->DataType());
         return;
     }
     if (state_ != dsEdit && state_ != dsInsert)
         DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     if (field->ReadOnly)
         DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName));
-    QVariant& slot = rows_[static_cast<size_t>(cur_)].values[index];
+    QVariant& slot = store_.row(rows_[static_cast<size_t>(cur_)].slot)[index];
     const QVariant previous = slot;
     slot = db::coerce(value, field->DataType());
     if (field->OnValidate) {
         try {
             field->OnValidate(field);
         } catch (...) {
-            rows_[static_cast<size_t>(cur_)].values[index] = previous;
+            store_.row(rows_[static_cast<size_t>(cur_)].slot)[index] = previous;
             throw;
         }
     }
@@ -651,7 +662,7 @@ void TDataSet::insertRecord(bool append) {
         pos = static_cast<int>(rows_.size());
     }
     Record r;
-    r.values.resize(FieldCount());
+    r.slot = store_.allocate();
     r.id = nextId_++;
     rows_.insert(rows_.begin() + pos, std::move(r));
     visibleValid_ = false;
@@ -676,7 +687,7 @@ void TDataSet::Edit() {
         return;
     }
     fire(BeforeEdit);
-    editBackup_ = rows_[static_cast<size_t>(cur_)].values;
+    editBackup_ = CurrentValues();
     setState(dsEdit);
     DataEvent(deRecordChange);
     fire(AfterEdit);
@@ -701,7 +712,7 @@ void TDataSet::Post() {
         }
     } else {
         WriteRecord(state_ == dsInsert ? ukInsert : ukModify, state_ == dsInsert ? QVector<QVariant>() : editBackup_,
-                    r.values);
+                    store_.copy(r.slot));
     }
     editBackup_.clear();
     visibleValid_ = false;
@@ -724,7 +735,7 @@ void TDataSet::Cancel() {
         cur_ = next >= 0 ? next : prevAccepted(cur_ - 1);
         bof_ = eof_ = cur_ < 0;
     } else {
-        rows_[static_cast<size_t>(cur_)].values = editBackup_;
+        store_.assign(rows_[static_cast<size_t>(cur_)].slot, editBackup_);
     }
     editBackup_.clear();
     setState(dsBrowse);
@@ -744,20 +755,20 @@ void TDataSet::Delete() {
     fire(BeforeDelete);
     fire(BeforeScroll);
     if (state_ == dsEdit)
-        rows_[static_cast<size_t>(cur_)].values = editBackup_;
+        store_.assign(rows_[static_cast<size_t>(cur_)].slot, editBackup_);
     Record& r = rows_[static_cast<size_t>(cur_)];
     if (CachedUpdates) {
         if (r.status != usInserted) {
             Record gone = r;
             if (gone.status == usUnmodified)
-                gone.original = gone.values;
+                gone.original = store_.copy(gone.slot);
             gone.status = usDeleted;
             gone.seq = nextSeq_++;
             gone.deletedAt = cur_;
             deleted_.push_back(std::move(gone));
         }
     } else {
-        WriteRecord(ukDelete, r.status == usModified ? r.original : r.values, QVector<QVariant>());
+        WriteRecord(ukDelete, r.status == usModified ? r.original : store_.copy(r.slot), QVector<QVariant>());
     }
     rows_.erase(rows_.begin() + cur_);
     visibleValid_ = false;
@@ -808,8 +819,8 @@ void TDataSet::ApplyUpdates() {
     std::sort(changes.begin(), changes.end(), [](const Record* a, const Record* b) { return a->seq < b->seq; });
     for (const Record* r : changes) {
         switch (r->status) {
-        case usInserted: WriteRecord(ukInsert, QVector<QVariant>(), r->values); break;
-        case usModified: WriteRecord(ukModify, r->original, r->values); break;
+        case usInserted: WriteRecord(ukInsert, QVector<QVariant>(), store_.copy(r->slot)); break;
+        case usModified: WriteRecord(ukModify, r->original, store_.copy(r->slot)); break;
         case usDeleted: WriteRecord(ukDelete, r->original, QVector<QVariant>()); break;
         default: break;
         }
@@ -833,14 +844,14 @@ void TDataSet::CancelUpdates() {
         if (r.status == usInserted) {
             rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
         } else if (r.status == usModified) {
-            r.values = r.original;
+            store_.assign(r.slot, r.original);
             r.original.clear();
             r.status = usUnmodified;
         }
     }
     for (auto it = deleted_.rbegin(); it != deleted_.rend(); ++it) {
         Record r = *it;
-        r.values = r.original;
+        store_.assign(r.slot, r.original);
         r.original.clear();
         r.status = usUnmodified;
         const int at = std::min(r.deletedAt, static_cast<int>(rows_.size()));

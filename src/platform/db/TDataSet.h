@@ -11,6 +11,7 @@
 // Without CachedUpdates, Post and Delete write at once; a failing write leaves the record
 // and the state as they were.
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@
 
 #include "DBTypes.h"
 #include "Engine.h"
+#include "RowStore.h"
 #include "TComponent.h"
 #include "TDataSource.h"
 #include "TField.h"
@@ -117,6 +119,8 @@ public:
     // field an index into Fields. Reads the buffer without copying or moving.
     int RowCount() { return RecordCount(); }
     const QVariant& RowValue(int row, int field);
+    // The current record's values in field order.
+    QVector<QVariant> CurrentValues() const;
     int CurrentRow() const { return RecNo() - 1; }
 
     // Calculated fields are persistent fields of kind fkCalculated; OnCalcFields fills them
@@ -149,11 +153,11 @@ private:
     friend class TField;
     friend class TDataSource;
     struct Record {
-        QVector<QVariant> values;
+        int slot = 0;                // the row's values in the store
         QVector<QVariant> original;  // as read, for modified and deleted records
-        TUpdateStatus status = usUnmodified;
         qint64 id = 0;
         qint64 seq = 0;       // order of the first cached change
+        TUpdateStatus status = usUnmodified;
         int deletedAt = 0;    // position before a cached delete
     };
 
@@ -189,7 +193,8 @@ private:
     bool closingForDestroy_ = false;
     std::unique_ptr<db::Cursor> cursor_;
     QVector<int> columnOfField_;
-    std::vector<Record> rows_;
+    // A deque grows without moving the rows already read.
+    std::deque<Record> rows_;
     std::vector<Record> deleted_;
     int cur_ = -1;
     bool bof_ = true, eof_ = true;
@@ -197,7 +202,8 @@ private:
     QVector<QVariant> editBackup_;
     QList<TField*> fields_;
     QHash<QString, TField*> fieldIndex_;
-    const QVector<QVariant>* override_ = nullptr;  // record under OnCalcFields / OnFilterRecord
+    db::RowStore store_;
+    const QVariant* override_ = nullptr;  // record under OnCalcFields / OnFilterRecord
     qint64 nextId_ = 1, nextSeq_ = 1;
     QString filter_;
     bool filtered_ = false;
