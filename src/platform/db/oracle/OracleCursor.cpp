@@ -53,10 +53,7 @@ bool OracleCursor::fetch() {
 }
 
 QVariant OracleCursor::value(int column) const {
-    const db::ColumnInfo& c = columns_[column];
-    if (c.type == db::FieldType::Float && sqlite3_column_type(statement_->handle(), column) == SQLITE_INTEGER)
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement_->handle(), column)));
-    return statement_->value(column, c.type);
+    return statement_->value(column, columns_[column].type);
 }
 
 QVariant OracleCursor::rawValue(int column) const {
