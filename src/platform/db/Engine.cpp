@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "Exception.h"
 #include "OdbcConnection.h"
 #include "SqliteConnection.h"
 
@@ -30,6 +31,8 @@ std::unique_ptr<Connection> defaultConnection(const QStringList& params) {
         || trimmed.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive))
         return OdbcConnection::open(trimmed, paramValue(params, QStringLiteral("USER NAME")),
                                     paramValue(params, QStringLiteral("PASSWORD")));
+    if (trimmed.isEmpty())
+        throw EDatabaseError(QStringLiteral("No SERVER NAME in the database parameters"));
     return SqliteConnection::open(trimmed);
 }
 

@@ -1,6 +1,7 @@
 #include "TField.h"
 
 #include "Exception.h"
+#include "SysUtils.h"
 #include "TDataSet.h"
 #include "ValueConvert.h"
 
@@ -85,11 +86,37 @@ bool TField::AsBoolean() const { return db::variantToBoolean(Value()); }
 void TField::SetAsBoolean(bool value) { SetValue(value); }
 
 QString TField::Text() const {
-    return AsString();
+    return formatted(Value(), EditFormat);
+}
+
+QString TField::formatted(const QVariant& value, const QString& format) const {
+    if (value.isNull())
+        return QString();
+    if (!format.isEmpty()) {
+        switch (dataType_) {
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+        case ftFMTBcd:
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint:
+            return FormatFloat(format, db::variantToFloat(value));
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+            return FormatDateTime(format, db::variantToDateTime(value));
+        default:
+            break;
+        }
+    }
+    return db::variantToText(value, dataType_);
 }
 
 QString TField::DisplayTextFor(const QVariant& value) const {
     if (IsBlob() && dataType_ != ftMemo && dataType_ != ftWideMemo && dataType_ != ftFmtMemo)
         return value.isNull() ? QString() : QStringLiteral("(BLOB)");
-    return db::variantToText(value, dataType_);
+    return formatted(value, DisplayFormat);
 }

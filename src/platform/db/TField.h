@@ -76,6 +76,8 @@ public:
 
 private:
     friend class TDataSet;
+    QString formatted(const QVariant& value, const QString& format) const;
+
     TDataSet* dataSet_;
     TFieldType dataType_;
     TFieldKind kind_;

@@ -3,69 +3,21 @@
 #include <cmath>
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include "Exception.h"
+#include "SysUtils.h"
 
 namespace db {
 
 namespace {
 
-QString floatToText(double v) {
-    // Up to 15 significant digits, no exponent for ordinary magnitudes, "," as separator.
-    QString s = QString::number(v, 'g', 15);
-    if (s.contains(QLatin1Char('e'))) {
-        const double a = std::fabs(v);
-        if (a >= 1e-5 && a < 1e15) {
-            s = QString::number(v, 'f', 15);
-            while (s.endsWith(QLatin1Char('0')))
-                s.chop(1);
-            if (s.endsWith(QLatin1Char('.')))
-                s.chop(1);
-        } else {
-            s = s.toUpper();
-        }
-    }
-    return s.replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QString dateTimeToText(const QDateTime& dt, TFieldType type) {
+    const TDateTime value = QDateTimeToDateTime(dt);
     if (type == ftDate)
-        return dt.toString(QStringLiteral("dd/MM/yyyy"));
+        return DateToStr(value);
     if (type == ftTime)
-        return dt.toString(QStringLiteral("HH:mm:ss"));
-    if (dt.time() == QTime(0, 0))
-        return dt.toString(QStringLiteral("dd/MM/yyyy"));
-    return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-}
-
-double textToFloat(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return v;
-}
-
-QDateTime textToDateTime(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{2,4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (m.hasMatch()) {
-        int year = m.captured(3).toInt();
-        if (m.captured(3).size() <= 2)
-            year += year < 50 ? 2000 : 1900;
-        const QDate d(year, m.captured(2).toInt(), m.captured(1).toInt());
-        const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        if (d.isValid() && t.isValid())
-            return QDateTime(d, t);
-    }
-    const QDateTime iso = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-    if (iso.isValid())
-        return iso;
-    throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        return TimeToStr(value);
+    return DateTimeToStr(value);
 }
 
 }  // namespace
@@ -76,7 +28,7 @@ QString variantToText(const QVariant& value, TFieldType type) {
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return floatToText(value.toDouble());
+        return FloatToStr(value.toDouble());
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QDateTime:
@@ -97,13 +49,8 @@ qint64 variantToInteger(const QVariant& value) {
     case QMetaType::Double:
     case QMetaType::Float:
         return std::llround(value.toDouble());
-    case QMetaType::QString: {
-        bool ok = false;
-        const qint64 v = value.toString().trimmed().toLongLong(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
-        return v;
-    }
+    case QMetaType::QString:
+        return StrToInt64(value.toString().trimmed());
     case QMetaType::QDateTime:
     case QMetaType::QDate:
         return static_cast<qint64>(std::floor(variantToDateTime(value)));
@@ -117,7 +64,7 @@ double variantToFloat(const QVariant& value) {
         return 0;
     switch (value.typeId()) {
     case QMetaType::QString:
-        return textToFloat(value.toString());
+        return StrToFloat(value.toString().trimmed());
     case QMetaType::QDateTime:
     case QMetaType::QDate:
         return variantToDateTime(value);
@@ -149,7 +96,7 @@ TDateTime variantToDateTime(const QVariant& value) {
     case QMetaType::QDate:
         return QDateToDateTime(value.toDate());
     case QMetaType::QString:
-        return QDateTimeToDateTime(textToDateTime(value.toString()));
+        return StrToDateTime(value.toString().trimmed());
     default:
         return value.toDouble();
     }

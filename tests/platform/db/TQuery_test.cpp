@@ -175,3 +175,27 @@ TEST_F(QueryTest, UnknownDatabaseNameFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryTest, DisplayTextFollowsTheFieldFormats) {
+    mem.exec("UPDATE CLIENTE SET CADASTRO = julianday('2024-03-05 14:07:00') WHERE ID = 1");
+    q->SQL << "SELECT ID, LIMITE, CADASTRO FROM CLIENTE ORDER BY ID";
+    q->Open();
+    TField* limite = q->FieldByName("LIMITE");
+    TField* cadastro = q->FieldByName("CADASTRO");
+    EXPECT_EQ(limite->DisplayText(), "100,5");
+    limite->DisplayFormat = "#,##0.00";
+    limite->EditFormat = "0.00";
+    EXPECT_EQ(limite->DisplayText(), "100,50");
+    EXPECT_EQ(limite->Text(), "100,50");
+    EXPECT_EQ(limite->DisplayTextFor(1234.5), "1.234,50");
+    cadastro->DisplayFormat = "dd/mm/yyyy hh:nn";
+    EXPECT_EQ(cadastro->DisplayText(), "05/03/2024 14:07");
+    q->Next();
+    EXPECT_EQ(cadastro->DisplayText(), "");
+    EXPECT_EQ(q->FieldByName("ID")->ClassName(), "TIntegerField");
+    EXPECT_EQ(limite->ClassName(), "TFloatField");
+}
+
+}  // namespace
