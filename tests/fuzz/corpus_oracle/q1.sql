@@ -1,0 +1,1 @@
+SELECT NVL(a.x,0) n FROM KEVRA.T a, KEVRA.T b WHERE a.id = b.id(+) AND ROWNUM <= 1 ORDER BY 1
