@@ -328,3 +328,20 @@ TEST_F(EditingTest, TransactionsOnTheDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditingTest, AnOpenQueryKeepsReadingAfterARollback) {
+    mem.exec("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+             "INSERT INTO ITEM SELECT i, 'x' || i, i FROM n");
+    q->Open();  // reads lazily: most rows are still in the engine's cursor
+    mem.database().StartTransaction();
+    mem.database().Execute("DELETE FROM ITEM WHERE ID > 100");
+    mem.database().Rollback();
+    int n = 0;
+    for (; !q->Eof(); q->Next())
+        ++n;
+    EXPECT_EQ(n, 1994);
+}
+
+}  // namespace
