@@ -81,8 +81,8 @@ struct ErrorCase {
 const ErrorCase kErrors[] = {
     {"INSERT INTO KEVRA.EMPRESA VALUES (1, 'x', NULL)", "ORA-00001: unique constraint (KEVRA.PK_EMPRESA) violated"},
     {"INSERT INTO KEVRA.EMPRESA (NOME) VALUES ('x')", "ORA-01400: cannot insert NULL into (\"KEVRA\".\"EMPRESA\".\"CODIGO_EMPRESA\")"},
-    {"INSERT INTO KEVRA.PEDIDO (ID, CODIGO_EMPRESA) VALUES (50, 99)", "ORA-02291: integrity constraint violated - parent key not found"},
-    {"DELETE FROM KEVRA.EMPRESA WHERE CODIGO_EMPRESA = 1", "ORA-02292: integrity constraint violated - child record found"},
+    {"INSERT INTO KEVRA.PEDIDO (ID, CODIGO_EMPRESA) VALUES (50, 99)", "ORA-02291: integrity constraint (KEVRA.FK_PEDIDO_EMPRESA) violated - parent key not found"},
+    {"DELETE FROM KEVRA.EMPRESA WHERE CODIGO_EMPRESA = 1", "ORA-02292: integrity constraint (KEVRA.FK_PEDIDO_EMPRESA) violated - child record found"},
     {"SELECT * FROM KEVRA.NAO_EXISTE", "ORA-00942: table or view does not exist"},
     {"SELECT NAO_EXISTE FROM KEVRA.EMPRESA", "ORA-00904: \"NAO_EXISTE\": invalid identifier"},
     {"SELECT TO_NUMBER('12x') FROM DUAL", "ORA-01722: invalid number"},

@@ -1084,6 +1084,7 @@ Translation Emitter::translate(const Statement& st) {
         tr.kind = Translation::Kind::Dml;
         tr.dml = DmlKind::Insert;
         tr.tableSchema = schemaOf(st.table);
+        tr.table = st.table.last();
         const Scope* scope = tableScope(st.table, st.alias);
         sql = QStringLiteral("INSERT INTO ") + d->tableName(st.table);
         if (!st.columns.isEmpty()) {
@@ -1108,6 +1109,7 @@ Translation Emitter::translate(const Statement& st) {
         tr.kind = Translation::Kind::Dml;
         tr.dml = DmlKind::Update;
         tr.tableSchema = schemaOf(st.table);
+        tr.table = st.table.last();
         const Scope* scope = tableScope(st.table, st.alias);
         sql = QStringLiteral("UPDATE ") + d->tableName(st.table);
         if (!st.alias.isEmpty()) sql += QStringLiteral(" AS ") + sqliteIdentifier(st.alias);
@@ -1135,6 +1137,7 @@ Translation Emitter::translate(const Statement& st) {
         tr.kind = Translation::Kind::Dml;
         tr.dml = DmlKind::Delete;
         tr.tableSchema = schemaOf(st.table);
+        tr.table = st.table.last();
         const Scope* scope = tableScope(st.table, st.alias);
         sql = QStringLiteral("DELETE FROM ") + d->tableName(st.table);
         if (!st.alias.isEmpty()) sql += QStringLiteral(" AS ") + sqliteIdentifier(st.alias);

@@ -99,9 +99,51 @@ QString constraintName(const QString& ddl, const char* kind, const QStringList& 
     return QString();
 }
 
+// The named FOREIGN KEY constraint of a table's DDL, referencing parent (any when empty).
+QString foreignKeyName(const QString& ddl, const QString& parent) {
+    QVector<Token> tokens;
+    try {
+        tokens = Lexer::tokenize(ddl);
+    } catch (const EDatabaseError&) {
+        return QString();
+    }
+    for (int i = 0; i + 1 < tokens.size(); ++i) {
+        if (!tokens[i].isWord("CONSTRAINT")) continue;
+        const QString name = tokens[i + 1].text.toUpper();
+        bool foreign = false;
+        int depth = 0;
+        for (int j = i + 2; j < tokens.size(); ++j) {
+            const Token& t = tokens[j];
+            if (t.isSymbol("(")) ++depth;
+            if (t.isSymbol(")") && --depth < 0) break;
+            if (depth == 0 && (t.isSymbol(",") || t.isWord("CONSTRAINT"))) break;
+            if (t.isWord("FOREIGN")) foreign = true;
+            if (foreign && t.isWord("REFERENCES") && j + 1 < tokens.size()) {
+                if (parent.isEmpty() || tokens[j + 1].text.toUpper() == parent) return name;
+                break;
+            }
+        }
+    }
+    return QString();
+}
+
+// The FOREIGN KEY that refers to a parent table from any table of its schema.
+QString childKeyName(sqlite3* db, const QString& schema, const QString& parent) {
+    const QString database = schema == QLatin1String("KEVRA") ? QStringLiteral("main") : schema;
+    const QByteArray q = QStringLiteral("SELECT sql FROM \"%1\".sqlite_master WHERE type = 'table' AND sql IS NOT NULL").arg(database).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    QString found;
+    if (sqlite3_prepare_v2(db, q.constData(), -1, &st, nullptr) == SQLITE_OK) {
+        while (found.isEmpty() && sqlite3_step(st) == SQLITE_ROW)
+            found = foreignKeyName(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), parent);
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
 }  // namespace
 
-void raiseSqliteError(sqlite3* db, int rc, DmlKind kind) {
+void raiseSqliteError(sqlite3* db, int rc, DmlKind kind, const QString& schemaHint, const QString& tableHint) {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
     const int ext = sqlite3_extended_errcode(db);
     Q_UNUSED(rc);
@@ -127,8 +169,14 @@ void raiseSqliteError(sqlite3* db, int rc, DmlKind kind) {
         raiseOra(1400, QStringLiteral("cannot insert NULL into (\"%1\".\"%2\".\"%3\")").arg(schema, table, column));
     }
     if (ext == SQLITE_CONSTRAINT_FOREIGNKEY) {
-        if (kind == DmlKind::Delete) raiseOra(2292, QStringLiteral("integrity constraint violated - child record found"));
-        raiseOra(2291, QStringLiteral("integrity constraint violated - parent key not found"));
+        const QString table = tableHint.toUpper();
+        const QString schema = table.isEmpty() ? QStringLiteral("KEVRA") : schemaOfTable(db, table, schemaHint);
+        if (kind == DmlKind::Delete) {
+            const QString name = table.isEmpty() ? QString() : childKeyName(db, schema, table);
+            raiseOra(2292, QStringLiteral("integrity constraint (%1.%2) violated - child record found").arg(schema, name.isEmpty() ? table : name));
+        }
+        const QString name = table.isEmpty() ? QString() : foreignKeyName(tableSql(db, schema, table), QString());
+        raiseOra(2291, QStringLiteral("integrity constraint (%1.%2) violated - parent key not found").arg(schema, name.isEmpty() ? table : name));
     }
     if (ext == SQLITE_CONSTRAINT_CHECK) {
         raiseOra(2290, QStringLiteral("check constraint (%1) violated").arg(after("CHECK constraint failed:").toUpper()));

@@ -37,7 +37,9 @@ int oraCodeOf(const QString& message);
 
 enum class DmlKind { Other, Insert, Update, Delete };
 
-// Turns the connection's last SQLite error into the matching Oracle error.
-[[noreturn]] void raiseSqliteError(sqlite3* db, int rc, DmlKind kind);
+// Turns the connection's last SQLite error into the matching Oracle error; table is the
+// statement's target table, when it has one (for the names of violated constraints).
+[[noreturn]] void raiseSqliteError(sqlite3* db, int rc, DmlKind kind, const QString& schema = QString(),
+                                   const QString& table = QString());
 
 }  // namespace oracle

@@ -71,7 +71,7 @@ db::ExecResult runTranslation(sqlite3* db, const Translation& tr, const db::Para
         return result;
     } catch (const EDatabaseError& e) {
         if (const int code = oraCodeOf(e.Message)) throw EDatabaseError(e.Message, code);
-        raiseSqliteError(db, e.ErrorCode, tr.dml);
+        raiseSqliteError(db, e.ErrorCode, tr.dml, tr.tableSchema, tr.table);
     }
 }
 

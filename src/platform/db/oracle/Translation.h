@@ -30,7 +30,8 @@ struct Translation {
     QVector<QString> binds;
     QHash<QString, db::FieldType> columnTypes;  // typed result columns by final name
     QSet<QString> quotedNames;                  // result names that keep their case
-    QString tableSchema;  // schema of the statement's target table, for constraint errors
+    QString tableSchema;  // schema and name of the statement's target table, for constraint errors
+    QString table;
     QString sequence;     // CREATE/DROP SEQUENCE
     qint64 seqStart = 1, seqIncrement = 1;
     std::shared_ptr<const BlockProgram> program;  // blocks: run by the interpreter
