@@ -107,10 +107,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
                 times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            }
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes;
 };
 
 }  // namespace
@@ -141,8 +144,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double raw = reporter.times["BM_SqliteApi"];
     const double dataset = reporter.times["BM_DataSetOpenAndWalk"];
-    if (raw > 0 && dataset > 0)
-        std::printf("ratio dataset/sqlite3: %.2f (goal <= 1.5)\n", dataset / raw);
+    const double rawCpu = reporter.cpuTimes["BM_SqliteApi"];
+    const double datasetCpu = reporter.cpuTimes["BM_DataSetOpenAndWalk"];
+    if (raw > 0 && dataset > 0 && rawCpu > 0)
+        std::printf("ratio dataset/sqlite3: %.2f real time, %.2f CPU time (goal <= 1.5)\n", dataset / raw,
+                    datasetCpu / rawCpu);
     benchmark::Shutdown();
     return 0;
 }
