@@ -1,0 +1,115 @@
+#include "HostDatabase.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include "Engine.h"
+#include "Exception.h"
+#include "SqlScript.h"
+
+namespace hostsim {
+
+namespace {
+
+void run(db::Connection& connection, const QString& sql, db::ParamList params = {}) {
+    connection.execute(sql, params);
+}
+
+}  // namespace
+
+QString HostDatabase::schemaFolder() {
+    return QStringLiteral(KEVRA_HOSTSIM_DIR "/schema");
+}
+
+QString HostDatabase::seedFolder() {
+    return QStringLiteral(KEVRA_HOSTSIM_DIR "/seed");
+}
+
+QStringList HostDatabase::scriptFiles(const QString& folder) {
+    QStringList files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        files << dir.filePath(name);
+    return files;
+}
+
+void HostDatabase::runScriptFile(db::Connection& connection, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    const QStringList statements = SqlScript::statements(QString::fromUtf8(file.readAll()));
+    for (const QString& statement : statements) {
+        try {
+            run(connection, statement);
+        } catch (const EDatabaseError& e) {
+            throw EDatabaseError(QStringLiteral("%1: %2\n%3").arg(QFileInfo(path).fileName(), e.Message, statement),
+                                 e.ErrorCode);
+        }
+    }
+}
+
+void HostDatabase::runScripts(db::Connection& connection, const QString& folder) {
+    const QStringList files = scriptFiles(folder);
+    if (files.isEmpty())
+        throw EDatabaseError(QStringLiteral("No SQL scripts in %1").arg(folder));
+    for (const QString& path : files)
+        runScriptFile(connection, path);
+}
+
+bool HostDatabase::hasSchema(db::Connection& connection) {
+    try {
+        run(connection, QStringLiteral("SELECT COUNT(*) FROM KEVRA.KEVRA_SESSION"));
+        return true;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+void HostDatabase::createSchema(db::Connection& connection) {
+    runScripts(connection, schemaFolder());
+}
+
+void HostDatabase::seed(db::Connection& connection) {
+    runScripts(connection, seedFolder());
+    for (int code : {1, 2}) {
+        db::ParamList params{{QStringLiteral("LOGO"), db::FieldType::Blob, db::ParamDirection::Input, companyLogo(code)},
+                             {QStringLiteral("CODIGO"), db::FieldType::Integer, db::ParamDirection::Input, code}};
+        run(connection, QStringLiteral("UPDATE KEVRA_FIS.EMPRESA SET LOGOTIPO = :LOGO WHERE CODIGO_EMPRESA = :CODIGO"),
+            params);
+    }
+}
+
+QByteArray HostDatabase::companyLogo(int companyCode) {
+    // Shapes only, no text: painting needs no font database, so any Qt program can seed.
+    const QColor ground = companyCode % 2 ? QColor(0x1f, 0x4e, 0x8c) : QColor(0x2e, 0x7d, 0x4f);
+    QImage image(160, 64, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(2, 2, 156, 60), 10, 10);
+        p.fillPath(frame, ground);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ground.lighter(170));
+        p.drawPolygon(QPolygonF({QPointF(14, 54), QPointF(52, 14), QPointF(90, 54)}));
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({QPointF(62, 54), QPointF(100, 22), QPointF(146, 54)}));
+        p.setBrush(QColor(0xf2, 0xb1, 0x34));
+        p.drawEllipse(QPointF(124, 18), 8, 8);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,37 @@
+#pragma once
+
+// The host's database: its schemas from hostsim/schema, the demo data from hostsim/seed.
+// Scripts are read in file-name order and run statement by statement through the connection's
+// Oracle dialect; the first failure raises EDatabaseError naming the file and the statement.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+class Connection;
+}
+
+namespace hostsim {
+
+class HostDatabase {
+public:
+    static QString schemaFolder();
+    static QString seedFolder();
+    // The *.sql files of a folder in name order.
+    static QStringList scriptFiles(const QString& folder);
+
+    static void runScriptFile(db::Connection& connection, const QString& path);
+    static void runScripts(db::Connection& connection, const QString& folder);
+
+    // True when the host's schemas hold their tables already.
+    static bool hasSchema(db::Connection& connection);
+    static void createSchema(db::Connection& connection);
+    // Demo rows, and a drawn logo for each company.
+    static void seed(db::Connection& connection);
+
+    // A small PNG logo for a company; the same code always gives the same picture.
+    static QByteArray companyLogo(int companyCode);
+};
+
+}  // namespace hostsim

@@ -1,0 +1,38 @@
+#include "HostPackages.h"
+
+#include <mutex>
+
+#include <sqlite3.h>
+
+#include "Cnpj.h"
+#include "PackageRegistry.h"
+#include "PkgErro.h"
+#include "PkgInconsistenciaContabil.h"
+#include "PkgKevra.h"
+#include "PkgRpl.h"
+
+namespace hostsim {
+
+void HostPackages::registerRoutines() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        PkgKevra::registerRoutines();
+        PkgErro::registerRoutines();
+        PkgRpl::registerRoutines();
+        Cnpj::registerRoutines();
+        PkgInconsistenciaContabil::registerRoutines();
+    });
+}
+
+void HostPackages::install(sqlite3* db) {
+    registerRoutines();
+    oracle::PackageRegistry::instance().install(db);
+}
+
+void HostPackages::installOnEveryConnection() {
+    registerRoutines();
+    // SQLite ignores a second registration of the same entry point.
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(oracle::PackageRegistry::autoExtension));
+}
+
+}  // namespace hostsim
