@@ -1,0 +1,22 @@
+#include "DataText.h"
+
+#include "FormatValue.h"
+#include "GenerateContext.h"
+
+namespace report {
+
+DataText::DataText(TComponent* owner)
+    : Label(owner)
+{
+}
+
+QString DataText::text(const GenerateContext& ctx) const
+{
+    if (!DataPipeline || DataField.isEmpty())
+        return QString();
+    if (DisplayFormat.isEmpty())
+        return ctx.displayText(DataPipeline, DataField);
+    return formatValue(ctx.fieldValue(DataPipeline, DataField), DisplayFormat);
+}
+
+}  // namespace report

@@ -1,0 +1,19 @@
+#include "TppDBPipeline.h"
+
+#include "TDataSource.h"
+
+TppDBPipeline::TppDBPipeline(TComponent* owner)
+    : TComponent(owner)
+{
+}
+
+TDataSet* TppDBPipeline::dataSet() const
+{
+    return DataSource ? DataSource->DataSet() : nullptr;
+}
+
+void TppDBPipeline::open()
+{
+    if (OpenDataSource)
+        DataSetPipeline::open();
+}
