@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "../report/CupsServer.h"
+#include "Exception.h"
+#include "PrinterForm.h"
+#include "PrinterRawJob.h"
+#include "PrinterSpool.h"
+#include "Printers.h"
+
+namespace {
+
+// A network printer on loopback (port 9100 style) that keeps every byte it receives.
+class LoopbackPrinter {
+public:
+    LoopbackPrinter()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 4) != 0
+            || getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int c = accept(fd_, nullptr, nullptr);
+                if (c < 0 || stop_)
+                    break;
+                char buf[4096];
+                for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;) {
+                    std::lock_guard lock(mutex_);
+                    data_.append(buf, n);
+                }
+                close(c);
+            }
+        });
+    }
+    ~LoopbackPrinter()
+    {
+        stop_ = true;
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        if (thread_.joinable())
+            thread_.join();
+    }
+    quint16 port() const { return port_; }
+    QByteArray received()
+    {
+        std::lock_guard lock(mutex_);
+        return data_;
+    }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    QByteArray data_;
+};
+
+TEST(PrinterForm, NamedSizesAndTheirCupsMedia)
+{
+    struct Case {
+        const char* name;
+        double w, h;
+        const char* media;
+    };
+    const Case cases[] = {
+        {"Formulário Contínuo", 241.3, 139.7, "Custom.241.3x139.7mm"},
+        {"Etiqueta", 100, 50, "Custom.100x50mm"},
+        {"Bobina", 80, 297.25, "Custom.80x297.25mm"},
+    };
+    for (const Case& c : cases) {
+        os::PrinterForm::add(os::PrinterForm(c.name, c.w, c.h));
+        const auto form = os::PrinterForm::find(QString(c.name).toUpper());
+        ASSERT_TRUE(form.has_value()) << c.name;
+        EXPECT_EQ(form->cupsMedia(), c.media);
+        EXPECT_NEAR(form->pageSize().size(QPageSize::Millimeter).width(), c.w, 0.01);
+    }
+    os::PrinterForm::add(os::PrinterForm("etiqueta", 102, 51));  // replaces, by name
+    EXPECT_EQ(os::PrinterForm::find("Etiqueta")->cupsMedia(), "Custom.102x51mm");
+    os::PrinterForm::remove("Etiqueta");
+    EXPECT_FALSE(os::PrinterForm::find("Etiqueta").has_value());
+    EXPECT_THROW(os::PrinterForm::add(os::PrinterForm("", 10, 10)), Exception);
+    EXPECT_THROW(os::PrinterForm::add(os::PrinterForm("Zero", 0, 10)), Exception);
+}
+
+class PrinterServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!cups.available())
+            GTEST_SKIP() << "no private CUPS scheduler: " << cups.why().toStdString();
+        ASSERT_NE(printer.port(), 0);
+        ASSERT_TRUE(cups.addSocketQueue("Matricial", printer.port()));
+        ASSERT_TRUE(cups.addPdfQueue("PDF"));
+        ASSERT_TRUE(cups.lpadmin({"-d", "PDF"}));
+    }
+    printtest::CupsServer cups;
+    LoopbackPrinter printer;
+};
+
+TEST_F(PrinterServerTest, ListsInstalledPrintersAndTheDefault)
+{
+    EXPECT_EQ(os::Printers::names(), QStringList({"Matricial", "PDF"}));
+    EXPECT_EQ(os::Printers::defaultPrinter(), "PDF");
+    EXPECT_TRUE(os::Printers::exists("pdf"));
+    EXPECT_FALSE(os::Printers::exists("Laser"));
+}
+
+TEST_F(PrinterServerTest, RawJobReachesTheDeviceUnchangedAndLeavesTheSpool)
+{
+    // Expanded and condensed print codes and accented text as the printer takes them.
+    const QByteArray data = QByteArray("\x1b@\x0e") + "Expedicao - Romaneio: 12\r\n" + "\x0f" +
+                            QByteArray("Cidade: S\xc3\xa3o Paulo\r\n") + "\x0c";
+    const int id = os::PrinterRawJob::print("Matricial", "Romaneio 12", data);
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(os::PrinterSpool::waitUntilEmpty("Matricial", 15000));
+    EXPECT_TRUE(os::PrinterSpool::jobs("Matricial").isEmpty());
+    EXPECT_EQ(printer.received(), data) << cups.log().toStdString();
+}
+
+TEST_F(PrinterServerTest, SpoolShowsHeldJobsUntilReleasedAndWaitingTimesOut)
+{
+    ASSERT_TRUE(cups.lpadmin({"-p", "Matricial", "-o", "job-hold-until-default=indefinite"}));
+    const int id = os::PrinterRawJob::print("Matricial", "Retido", "x");
+    const QList<os::PrintJobInfo> jobs = os::PrinterSpool::jobs("Matricial");
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].id, id);
+    EXPECT_EQ(jobs[0].title, "Retido");
+    EXPECT_FALSE(os::PrinterSpool::waitUntilEmpty("Matricial", 300));
+}
+
+TEST_F(PrinterServerTest, RawJobToAnUnknownPrinterRaises)
+{
+    EXPECT_THROW(os::PrinterRawJob::print("Inexistente", "x", "x"), EInOutError);
+}
+
+}  // namespace
