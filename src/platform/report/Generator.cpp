@@ -86,6 +86,12 @@ PreparedReport Generator::run()
         bodyTop_ = mmToPoints(root_.TopMargin);
         bodyBottom_ = mmToPoints(page.height() - root_.BottomMargin) - footerHeight();
         startPage();
+        printKind(root_, int(BandKind::Title), 0);
+        if (out_.pages.size() == 1) {
+            inFrame_ = true;
+            printKind(root_, int(BandKind::ColumnHeader), 0);
+            inFrame_ = false;
+        }
         body(root_, 0);
         finishPage(true);
     } catch (...) {
@@ -119,9 +125,9 @@ void Generator::startPage()
     inFrame_ = true;
     if (out_.pages.size() > 1 || root_.FirstPageHeader)
         printKind(root_, int(BandKind::PageHeader), 0);
-    if (out_.pages.size() == 1)
-        printKind(root_, int(BandKind::Title), 0);
-    printKind(root_, int(BandKind::ColumnHeader), 0);
+    // On the first page the title comes between the page header and the column header.
+    if (out_.pages.size() > 1)
+        printKind(root_, int(BandKind::ColumnHeader), 0);
     for (Level* level : levels_)
         for (Group* group : level->openGroups)
             if (group->ReprintHeader && out_.pages.size() > 1)
