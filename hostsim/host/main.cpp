@@ -1,0 +1,214 @@
+// kevra-host: the simulated host ERP. It opens (or creates and seeds) the embedded database,
+// logs the user in, parks the connection parameters for the module, loads the module and calls
+// DBSync, Ex_F_MDFe and LibExit in that order.
+
+#include <cstdio>
+#include <memory>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWidget>
+
+#include "Exception.h"
+#include "HostDatabase.h"
+#include "HostHandle.h"
+#include "HostPackages.h"
+#include "ModuleLibrary.h"
+#include "OracleDialect.h"
+#include "OracleFunctions.h"
+#include "SqliteConnection.h"
+
+namespace {
+
+enum Exit { Ok = 0, Usage = 2, Database = 3, Module = 4, ModuleFailed = 5, NoWindow = 6 };
+
+int fail(int code, const QString& message) {
+    std::fprintf(stderr, "kevra-host: %s\n", message.toLocal8Bit().constData());
+    return code;
+}
+
+QString defaultModule() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString& candidate : {here.filePath(QStringLiteral("libkevra_mdfe.so")),
+                                     here.filePath(QStringLiteral("../../src/libkevra_mdfe.so"))})
+        if (QFileInfo::exists(candidate))
+            return QFileInfo(candidate).absoluteFilePath();
+    return here.filePath(QStringLiteral("libkevra_mdfe.so"));
+}
+
+QString defaultDatabase() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QStringLiteral("kevra-demo.db"));
+}
+
+db::Param param(const char* name, const QVariant& value, db::FieldType type = db::FieldType::String) {
+    return {QString::fromLatin1(name), type, db::ParamDirection::Input, value};
+}
+
+void run(db::Connection& c, const QString& sql, db::ParamList params = {}) {
+    c.execute(sql, params);
+}
+
+void deleteSessionRows(db::Connection& c) {
+    run(c, QStringLiteral("delete kevra.kevra_session where name like '*BDE*%'"));
+}
+
+// The host's login: the session user, its company and session settings, the screen the
+// session is handed to.
+void logIn(db::SqliteConnection& c, const QString& user, int company) {
+    db::ParamList known{param("u", user)};
+    db::ExecResult r = c.execute(QStringLiteral("SELECT COUNT(*) FROM KEVRA.USUARIO WHERE USERNAME = :u AND ATIVO = 1"), known);
+    if (!r.cursor || !r.cursor->fetch() || r.cursor->value(0).toInt() == 0)
+        throw EDatabaseError(QStringLiteral("unknown or inactive user %1").arg(user));
+    r = {};
+    oracle::setSessionUser(c.handle(), user);
+    run(c, QStringLiteral("BEGIN KEVRA.SET_NLS_PARAMETERS; KEVRA.PKG_KEVRA.SET_USUARIO(USER); "
+                          "KEVRA.PKG_KEVRA.SET_EMPRESA(:empresa); KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;"),
+        {param("empresa", company, db::FieldType::Float)});
+}
+
+// The parameters the module reads back (and deletes) in DBSync, in this order.
+void parkParameters(db::Connection& c, const QStringList& names, const QStringList& values) {
+    deleteSessionRows(c);
+    for (int i = 0; i < names.size(); ++i)
+        run(c, QStringLiteral("INSERT INTO KEVRA.KEVRA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:n, :v, :p)"),
+            {param("n", QStringLiteral("*BDE*") + names[i]), param("v", values[i]),
+             param("p", i + 1, db::FieldType::Integer)});
+}
+
+QWidget* moduleWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow())
+            return w;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kevra-host"));
+    QCoreApplication::setOrganizationName(QStringLiteral("kevra"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Demo host: loads the MDF-e module on the embedded database."));
+    parser.addHelpOption();
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Embedded database file (created on first use)."),
+                                      QStringLiteral("FILE"), defaultDatabase());
+    const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Module library to load."), QStringLiteral("PATH"),
+                                    defaultModule());
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("NAME"),
+                                  QStringLiteral("DEMO"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password handed to the module."),
+                                      QStringLiteral("TEXT"));
+    const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("Company code."), QStringLiteral("CODE"),
+                                     QStringLiteral("1"));
+    const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("1 Portuguese, 2 Spanish, 3 English."),
+                                      QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption nonModal(QStringLiteral("non-modal"), QStringLiteral("Open the module's screen non-modally."));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save the module's first window to a PNG file and exit."),
+                                        QStringLiteral("FILE"));
+    parser.addOptions({database, module, user, password, company, language, nonModal, screenshot});
+    parser.process(app);
+
+    bool ok = false;
+    const int companyCode = parser.value(company).toInt(&ok);
+    if (!ok || companyCode <= 0)
+        return fail(Usage, QStringLiteral("--company takes a company code"));
+    const int languageIndex = parser.value(language).toInt(&ok);
+    if (!ok || languageIndex < 1 || languageIndex > 3)
+        return fail(Usage, QStringLiteral("--language takes 1, 2 or 3"));
+    const QString userName = parser.value(user).trimmed().toUpper();
+    const QString databaseFile = QFileInfo(parser.value(database)).absoluteFilePath();
+
+    oracle::installDialect();
+    hostsim::HostPackages::installOnEveryConnection();
+    std::unique_ptr<db::SqliteConnection> connection;
+    try {
+        const bool exists = QFileInfo::exists(databaseFile);
+        if (exists && !QFileInfo(databaseFile).isReadable())
+            throw EDatabaseError(QStringLiteral("cannot read %1").arg(databaseFile));
+        connection = db::SqliteConnection::open(databaseFile);
+        if (!hostsim::HostDatabase::hasSchema(*connection)) {
+            connection->startTransaction();
+            hostsim::HostDatabase::createSchema(*connection);
+            hostsim::HostDatabase::seed(*connection);
+            connection->commit();
+        }
+        logIn(*connection, userName, companyCode);
+        parkParameters(*connection,
+                       {QStringLiteral("LANGUAGE"), QStringLiteral("SERVER NAME"), QStringLiteral("USER NAME"),
+                        QStringLiteral("PASSWORD"), QStringLiteral("DEFAULT COMPANY")},
+                       {QString::number(languageIndex), databaseFile, userName, parser.value(password),
+                        QString::number(companyCode)});
+    } catch (const Exception& e) {
+        return fail(Database, QStringLiteral("database %1: %2").arg(databaseFile, e.Message));
+    }
+
+    std::unique_ptr<hostsim::ModuleLibrary> library;
+    try {
+        library = std::make_unique<hostsim::ModuleLibrary>(parser.value(module));
+    } catch (const Exception& e) {
+        deleteSessionRows(*connection);
+        return fail(Module, e.Message);
+    }
+
+    const QByteArray connectionName = connection->connectionName().toUtf8();
+    KevraDbHandle handle{KEVRA_DB_HANDLE_MAGIC, KEVRA_DB_HANDLE_VERSION, connectionName.constData(), "Default"};
+    const bool modal = !parser.isSet(nonModal);
+    const QString shotFile = parser.value(screenshot);
+    bool shotTaken = false;
+    QTimer shot;
+    if (!shotFile.isEmpty()) {
+        // Polls for the module's window (a modal one runs its own loop inside Ex_F_MDFe), saves
+        // it and closes it, which ends that loop.
+        shot.setInterval(200);
+        QObject::connect(&shot, &QTimer::timeout, [&]() {
+            QWidget* w = moduleWindow();
+            if (!w || shotTaken)
+                return;
+            shotTaken = w->grab().save(shotFile, "PNG");
+            shot.stop();
+            w->close();
+        });
+        shot.start();
+    }
+
+    int status = Ok;
+    try {
+        library->DBSync(nullptr, &handle, nullptr);
+        library->Ex_F_MDFe(nullptr, modal ? 1 : 0);
+        if (!modal) {
+            QCoreApplication::processEvents();
+            if (!shotFile.isEmpty()) {
+                for (int i = 0; i < 10 && !shotTaken && moduleWindow(); ++i)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+            } else if (moduleWindow()) {
+                app.exec();
+            }
+        }
+        library->LibExit();
+    } catch (const std::exception& e) {
+        status = fail(ModuleFailed, QStringLiteral("the module failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    library.reset();
+    // Parameters the module left behind (the password among them) do not outlive the session.
+    try {
+        deleteSessionRows(*connection);
+        if (connection->inTransaction())
+            connection->commit();
+    } catch (const Exception& e) {
+        status = fail(Database, e.Message);
+    }
+    if (status == Ok && !shotFile.isEmpty() && !shotTaken)
+        return fail(NoWindow, QStringLiteral("the module showed no window to save in %1").arg(shotFile));
+    return status;
+}

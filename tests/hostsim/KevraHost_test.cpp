@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "SqliteConnection.h"
+
+namespace {
+
+struct HostRun {
+    int exitCode = -1;
+    QString stderrText;
+    QStringList calls;
+};
+
+HostRun runHost(const QTemporaryDir& dir, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KEVRA_RECORDING_LOG"), dir.filePath(QStringLiteral("calls.log")));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KEVRA_HOST_PATH), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    HostRun r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+    QFile log(dir.filePath(QStringLiteral("calls.log")));
+    if (log.open(QIODevice::ReadOnly))
+        r.calls = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return r;
+}
+
+}  // namespace
+
+TEST(KevraHost, ParksParametersThenCallsTheExportsInOrder) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("host.db"));
+    const HostRun r = runHost(dir, {QStringLiteral("--database"), database, QStringLiteral("--module"),
+                                QStringLiteral(KEVRA_RECORDING_MODULE), QStringLiteral("--password"), QStringLiteral("s3cret"),
+                                QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--language"),
+                                QStringLiteral("3"), QStringLiteral("--non-modal")});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QStringList want{
+        QStringLiteral("DBSync Default"),
+        QStringLiteral("*BDE*LANGUAGE=3 1"),
+        QStringLiteral("*BDE*SERVER NAME=%1 2").arg(database),
+        QStringLiteral("*BDE*USER NAME=DEMO 3"),
+        QStringLiteral("*BDE*PASSWORD=s3cret 4"),
+        QStringLiteral("*BDE*DEFAULT COMPANY=2 5"),
+        QStringLiteral("company=2 user=DEMO"),
+        QStringLiteral("Ex_F_MDFe 0"),
+        QStringLiteral("LibExit"),
+    };
+    EXPECT_EQ(r.calls, want);
+    EXPECT_FALSE(r.stderrText.contains(QLatin1String("s3cret")));
+
+    // Nothing of the parked parameters (the password among them) stays in the database.
+    auto c = db::SqliteConnection::open(database);
+    db::ParamList none;
+    db::ExecResult rows = c->executeNative(QStringLiteral("SELECT COUNT(*) FROM KEVRA_SESSION"), none);
+    ASSERT_TRUE(rows.cursor && rows.cursor->fetch());
+    EXPECT_EQ(rows.cursor->value(0).toInt(), 0);
+}
+
+TEST(KevraHost, FailuresExitWithAMessage) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("host.db"));
+    const QString garbage = dir.filePath(QStringLiteral("garbage.db"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a database file, it only pretends to be one");
+    }
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--database"), good, QStringLiteral("--module"), dir.filePath(QStringLiteral("missing.so"))}, 4,
+         "cannot load the module"},
+        {{QStringLiteral("--database"), good, QStringLiteral("--module"), QStringLiteral("libz.so.1")}, 4,
+         "the module does not export DBSync"},
+        {{QStringLiteral("--database"), garbage, QStringLiteral("--module"), QStringLiteral(KEVRA_RECORDING_MODULE)}, 3,
+         "database"},
+        {{QStringLiteral("--database"), good, QStringLiteral("--user"), QStringLiteral("nobody"), QStringLiteral("--module"),
+          QStringLiteral(KEVRA_RECORDING_MODULE)},
+         3, "unknown or inactive user NOBODY"},
+        {{QStringLiteral("--database"), good, QStringLiteral("--language"), QStringLiteral("4")}, 2, "--language"},
+    };
+    for (const Case& c : cases) {
+        const HostRun r = runHost(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << r.stderrText.toStdString();
+        EXPECT_TRUE(r.stderrText.contains(QLatin1String("kevra-host: ")) && r.stderrText.contains(QLatin1String(c.message)))
+            << r.stderrText.toStdString();
+        EXPECT_TRUE(r.calls.isEmpty()) << r.calls.join(' ').toStdString();
+    }
+}
