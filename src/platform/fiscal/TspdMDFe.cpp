@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
 
 #include "Exception.h"
 #include "MdfeXmlWriter.h"
 #include "Pkcs12Certificate.h"
 #include "SoapClient.h"
+#include "TIniFile.h"
 #include "XmlSigner.h"
 
 namespace {
@@ -55,28 +55,28 @@ void TspdMDFe::LoadConfig(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         throw EFOpenError(QStringLiteral("Arquivo de configuração do MDF-e não encontrado: \"%1\"").arg(path));
-    QSettings ini(path, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("MDFe"));
-    Ambiente = ini.value(QStringLiteral("Ambiente"), Ambiente).toInt();
-    DiretorioXmlDestinatario = ini.value(QStringLiteral("DiretorioXmlDestinatario"), DiretorioXmlDestinatario).toString();
-    DiretorioTemplates = ini.value(QStringLiteral("DiretorioTemplates"), DiretorioTemplates).toString();
-    caBundle_ = ini.value(QStringLiteral("CertificadosConfiaveis")).toString();
-    qrCodeUrl_ = ini.value(QStringLiteral("UrlQrCode"), QStringLiteral("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode")).toString();
-    connectTimeoutMs_ = ini.value(QStringLiteral("TimeoutConexao"), connectTimeoutMs_).toInt();
-    timeoutMs_ = ini.value(QStringLiteral("Timeout"), timeoutMs_).toInt();
-    ini.endGroup();
+    const TIniFile ini(path);
+    const QString mdfe = QStringLiteral("MDFe");
+    Ambiente = ini.ReadInteger(mdfe, QStringLiteral("Ambiente"), Ambiente);
+    DiretorioXmlDestinatario = ini.ReadString(mdfe, QStringLiteral("DiretorioXmlDestinatario"), DiretorioXmlDestinatario);
+    DiretorioTemplates = ini.ReadString(mdfe, QStringLiteral("DiretorioTemplates"), DiretorioTemplates);
+    caBundle_ = ini.ReadString(mdfe, QStringLiteral("CertificadosConfiaveis"), QString());
+    qrCodeUrl_ = ini.ReadString(mdfe, QStringLiteral("UrlQrCode"), QStringLiteral("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode"));
+    connectTimeoutMs_ = ini.ReadInteger(mdfe, QStringLiteral("TimeoutConexao"), connectTimeoutMs_);
+    timeoutMs_ = ini.ReadInteger(mdfe, QStringLiteral("Timeout"), timeoutMs_);
     endpoints_.clear();
-    for (const QString& group : ini.childGroups()) {
+    QStringList sections;
+    ini.ReadSections(sections);
+    for (const QString& section : sections) {
         // [Servidores_<UF>_<Producao|Homologacao>]: one URL per service.
-        const QStringList parts = group.split(QLatin1Char('_'));
-        if (parts.size() != 3 || parts[0] != QLatin1String("Servidores"))
+        const QStringList parts = section.split(QLatin1Char('_'));
+        if (parts.size() != 3 || parts[0].compare(QLatin1String("Servidores"), Qt::CaseInsensitive) != 0)
             continue;
-        ini.beginGroup(group);
-        for (const char* service : kServices)
-            if (ini.contains(QLatin1String(service)))
-                endpoints_[parts[1].toUpper() + QLatin1Char('/') + parts[2].toLower() + QLatin1Char('/') + QLatin1String(service)] =
-                    ini.value(QLatin1String(service)).toString();
-        ini.endGroup();
+        for (const char* service : kServices) {
+            const QString url = ini.ReadString(section, QLatin1String(service), QString());
+            if (!url.isEmpty())
+                endpoints_[parts[1].toUpper() + QLatin1Char('/') + parts[2].toLower() + QLatin1Char('/') + QLatin1String(service)] = url;
+        }
     }
 }
 

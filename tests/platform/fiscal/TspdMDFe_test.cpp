@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include "Exception.h"
 #include "FiscalTestSupport.h"
 #include "MdfeAuthoritySimulator.h"
 #include "TestCertificates.h"
+#include "TIniFile.h"
 #include "TspdMDFe.h"
 
 using namespace fiscaltest;
@@ -209,10 +209,9 @@ TEST_F(TspdMDFeTest, FailuresRaiseDistinctMessages)
         {"unreachable", [](TspdMDFe& m) { m.LoadConfig(writeConfig(QStringLiteral("https://127.0.0.1:1"), QStringLiteral("off.ini"))); },
          "Não foi possível comunicar com a SEFAZ"},
         {"untrusted server", [](TspdMDFe& m) {
-             QSettings ini(writeConfig(simulator->baseUrl(), QStringLiteral("tls.ini")), QSettings::IniFormat);
-             ini.setValue(QStringLiteral("MDFe/CertificadosConfiaveis"), certs.serverKey);
-             ini.sync();
-             m.LoadConfig(ini.fileName());
+             TIniFile ini(writeConfig(simulator->baseUrl(), QStringLiteral("tls.ini")));
+             ini.WriteString(QStringLiteral("MDFe"), QStringLiteral("CertificadosConfiaveis"), certs.serverKey);
+             m.LoadConfig(ini.FileName());
          },
          "Falha na conexão segura (TLS)"},
         {"no endpoint", [](TspdMDFe& m) { m.UF = QStringLiteral("SP"); }, "não configurado para a UF \"SP\""},
@@ -237,5 +236,30 @@ TEST_F(TspdMDFeTest, FailuresRaiseDistinctMessages)
         ADD_FAILURE();
     } catch (const EFOpenError& e) {
         EXPECT_TRUE(e.Message.contains(QStringLiteral("nao-existe.ini")));
+    }
+}
+
+TEST_F(TspdMDFeTest, ConfigurationIsReadAsAWindowsProfile)
+{
+    // Written by hand on Windows: section and key names in any case, backslashes in paths,
+    // a comma in a value and a quoted value.
+    const QString path = dir->filePath(QStringLiteral("windows.ini"));
+    writeText(path, QStringLiteral("[mdfe]\r\nambiente=0\r\nDIRETORIOTEMPLATES=C:\\KEVRA\\Templates\\\r\n"
+                                   "DiretorioXmlDestinatario=\"%1\"\r\nUrlQrCode=https://qr.example/mdfe?a=1,2\r\n"
+                                   "[SERVIDORES_pr_HOMOLOGACAO]\r\nmdfestatusservico=https://127.0.0.1:1/ws/status\r\n")
+                        .arg(dir->filePath(QStringLiteral("xml"))));
+    mdfe.LoadConfig(path);
+    EXPECT_EQ(mdfe.Ambiente, 0);
+    EXPECT_EQ(mdfe.DiretorioTemplates, QStringLiteral("C:\\KEVRA\\Templates\\"));
+    EXPECT_EQ(mdfe.DiretorioXmlDestinatario, dir->filePath(QStringLiteral("xml")));
+    EXPECT_TRUE(mdfe.ConverterTx2ParaXml(readText(dataFile(QStringLiteral("mdfe-completo.tx2"))))
+                    .contains(QStringLiteral("https://qr.example/mdfe?a=1,2")));
+    // The address is found under its section: the call reaches the closed port.
+    mdfe.Ambiente = 1;
+    try {
+        mdfe.StatusDoServicoMDFe();
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("Não foi possível comunicar com a SEFAZ"))) << e.Message.toStdString();
     }
 }
