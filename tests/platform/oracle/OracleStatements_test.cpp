@@ -103,6 +103,9 @@ const ErrorCase kErrors[] = {
 };
 
 TEST_F(OracleTest, ErrorsCarryOraclesTexts) {
+    exec(QStringLiteral("CREATE UNIQUE INDEX KEVRA.UK_PEDIDO_CODIGO ON KEVRA.PEDIDO (CODIGO_EMPRESA, CODIGO)"));
+    EXPECT_EQ(error(QStringLiteral("INSERT INTO KEVRA.PEDIDO (ID, CODIGO_EMPRESA, CODIGO) VALUES (60, 1, '2')")),
+              QStringLiteral("ORA-00001: unique constraint (KEVRA.UK_PEDIDO_CODIGO) violated"));
     for (const ErrorCase& c : kErrors) {
         db::ParamList p{out(QStringLiteral("X"))};
         EXPECT_EQ(error(QString::fromUtf8(c.sql), p), QString::fromUtf8(c.want)) << c.sql;

@@ -81,7 +81,7 @@ QString constraintName(const QString& ddl, const char* kind, const QStringList& 
         if (!tokens[i].isWord("CONSTRAINT")) continue;
         const QString name = tokens[i + 1].text.toUpper();
         const Token& k = tokens[i + 2];
-        if (!(k.isWord(kind) || (QLatin1String(kind) == QLatin1String("UNIQUE") && k.isWord("PRIMARY")))) continue;
+        if (!k.isWord(kind)) continue;
         int j = i + 3;
         while (j < tokens.size() && !tokens[j].isSymbol("(")) {
             if (tokens[j].isSymbol(",")) break;
@@ -95,7 +95,32 @@ QString constraintName(const QString& ddl, const char* kind, const QStringList& 
         if (!columns.isEmpty() && cols == columns) return name;
         candidates << name;
     }
-    if (candidates.size() == 1) return candidates[0];
+    if (candidates.size() == 1 && columns.isEmpty()) return candidates[0];
+    return QString();
+}
+
+// A unique index made by CREATE UNIQUE INDEX on exactly these columns.
+QString uniqueIndexName(sqlite3* db, const QString& schema, const QString& table, const QStringList& columns) {
+    const QString database = schema == QLatin1String("KEVRA") ? QStringLiteral("main") : schema;
+    auto rows = [db](const QString& sql, int column) {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray q = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, q.constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
+        sqlite3_finalize(st);
+        return out;
+    };
+    const QString quotedTable = QString(table).replace(QLatin1Char('\''), QLatin1String("''"));
+    for (const QString& index : rows(QStringLiteral("SELECT name FROM pragma_index_list('%1', '%2') WHERE \"unique\" AND origin = 'c'")
+                                         .arg(quotedTable, database), 0)) {
+        QStringList cols;
+        for (const QString& c : rows(QStringLiteral("SELECT name FROM pragma_index_info('%1', '%2') ORDER BY seqno")
+                                         .arg(QString(index).replace(QLatin1Char('\''), QLatin1String("''")), database), 0))
+            cols << c.toUpper();
+        if (cols == columns) return index.toUpper();
+    }
     return QString();
 }
 
@@ -157,6 +182,7 @@ void raiseSqliteError(sqlite3* db, int rc, DmlKind kind, const QString& schemaHi
         for (const auto& c : cols) names << c.section(u'.', 1).toUpper();
         const QString schema = schemaOfTable(db, table, QString());
         QString name = constraintName(tableSql(db, schema, table), ext == SQLITE_CONSTRAINT_PRIMARYKEY ? "PRIMARY" : "UNIQUE", names);
+        if (name.isEmpty()) name = uniqueIndexName(db, schema, table, names);
         if (name.isEmpty()) name = table;
         raiseOra(1, QStringLiteral("unique constraint (%1.%2) violated").arg(schema, name));
     }
