@@ -8,7 +8,7 @@
 #include "Exception.h"
 #include "FiscalTestSupport.h"
 #include "MdfeAuthoritySimulator.h"
-#include "TestCertificates.h"
+#include "LoopbackCertificates.h"
 #include "TIniFile.h"
 #include "TspdMDFe.h"
 
@@ -34,7 +34,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        certs = hostsim::TestCertificates::create(dir->path(), kPassword);
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kPassword);
         simulator = new hostsim::MdfeAuthoritySimulator(
             {certs.serverCert, certs.serverKey, certs.caCert, schemasDir()});
         simulator->start();
@@ -90,7 +90,7 @@ protected:
     }
 
     static inline QTemporaryDir* dir = nullptr;
-    static inline hostsim::TestCertificates certs;
+    static inline hostsim::LoopbackCertificates certs;
     static inline hostsim::MdfeAuthoritySimulator* simulator = nullptr;
     TspdMDFe mdfe;
 };

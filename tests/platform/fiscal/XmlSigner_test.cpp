@@ -6,7 +6,7 @@
 #include "FiscalTestSupport.h"
 #include "MdfeXmlWriter.h"
 #include "Pkcs12Certificate.h"
-#include "TestCertificates.h"
+#include "LoopbackCertificates.h"
 #include "XmlSigner.h"
 
 using namespace fiscaltest;
@@ -18,7 +18,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        certs = hostsim::TestCertificates::create(dir->path(), QStringLiteral("s3nh@"));
+        certs = hostsim::LoopbackCertificates::create(dir->path(), QStringLiteral("s3nh@"));
     }
     static void TearDownTestSuite() { delete dir; }
 
@@ -41,7 +41,7 @@ protected:
     }
 
     static inline QTemporaryDir* dir = nullptr;
-    static inline hostsim::TestCertificates certs;
+    static inline hostsim::LoopbackCertificates certs;
 };
 
 } // namespace
