@@ -23,7 +23,8 @@ xmlNodePtr firstElement(xmlNodePtr parent, const char* localName = nullptr)
 // namespace is declared once on its root; empty when the answer is not such an envelope.
 QString replyOf(const QByteArray& body)
 {
-    XmlDocument doc(xmlReadMemory(body.constData(), body.size(), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+    XmlDocument doc(xmlReadMemory(body.constData(), body.size(), nullptr, "UTF-8",
+                                    XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!root || !xmlStrEqual(root->name, BAD_CAST "Envelope"))
         return {};

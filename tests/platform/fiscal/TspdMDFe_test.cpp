@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -6,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "Exception.h"
+#include "FakeHttpServer.h"
 #include "FiscalTestSupport.h"
 #include "MdfeAuthoritySimulator.h"
 #include "LoopbackCertificates.h"
@@ -261,5 +264,63 @@ TEST_F(TspdMDFeTest, ConfigurationIsReadAsAWindowsProfile)
         ADD_FAILURE();
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message.contains(QStringLiteral("Não foi possível comunicar com a SEFAZ"))) << e.Message.toStdString();
+    }
+}
+
+TEST_F(TspdMDFeTest, RepliesThatAreNotTheAuthoritysRaiseTheirOwnMessages)
+{
+    fakehttp::FakeHttpServer server;
+    mdfe.LoadConfig(writeConfig(QString::fromStdString(server.baseUrl()), QStringLiteral("fake.ini")));
+    struct Case {
+        const char* what;
+        fakehttp::Reply reply;
+        const char* message;
+        const char* kept;   // part of the body the message keeps
+    };
+    const Case cases[] = {
+        {"junk", {200, "\x01\x02 Servico em manutencao", "text/plain"}, "Resposta ilegível da SEFAZ", "Servico em manutencao"},
+        {"a web page", {200, "<html><body>Pagina de login</body></html>", "text/html"}, "Resposta ilegível da SEFAZ",
+         "Pagina de login"},
+        {"an empty envelope",
+         {200, "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body/></soap12:Envelope>",
+          "application/soap+xml"},
+         "Resposta ilegível da SEFAZ", "soap12:Body"},
+        {"an HTTP error", {500, "<Fault>Servidor indisponivel</Fault>", "application/soap+xml"}, "A SEFAZ respondeu HTTP 500",
+         "Servidor indisponivel"},
+    };
+    for (const Case& c : cases) {
+        server.reply("POST", "/ws/MDFeStatusServico", c.reply);
+        try {
+            mdfe.StatusDoServicoMDFe();
+            ADD_FAILURE() << c.what;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.message))) << c.what << ": " << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.kept))) << c.what << ": " << e.Message.toStdString();
+            EXPECT_FALSE(e.Message.contains(kPassword));
+        }
+    }
+    EXPECT_EQ(server.requests().size(), std::size(cases));
+}
+
+TEST(TspdMDFeCertificate, ExpiryComesFromTheCertificate)
+{
+    QTemporaryDir dir;
+    hostsim::LoopbackCertificates::Options options;
+    options.clientNotAfter = QDateTime(QDate(2031, 3, 15), QTime(23, 59, 59), Qt::UTC);
+    options.rsaKeys = false;
+    const auto certs = hostsim::LoopbackCertificates::create(dir.path(), kPassword, options);
+    TspdMDFe mdfe;
+    mdfe.CaminhoCertificado = certs.clientPkcs12;
+    mdfe.SenhaCertificado = kPassword;
+    EXPECT_EQ(mdfe.VencimentoCertificado(), options.clientNotAfter);
+    EXPECT_EQ(mdfe.GetVencimentoCertificado().toUTC().date(), QDate(2031, 3, 15));
+
+    mdfe.SenhaCertificado = QStringLiteral("errada-9Z");
+    try {
+        mdfe.GetVencimentoCertificado();
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("Senha do certificado digital inválida"))) << e.Message.toStdString();
+        EXPECT_FALSE(e.Message.contains(QStringLiteral("errada-9Z")));
     }
 }
