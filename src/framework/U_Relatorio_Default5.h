@@ -1,0 +1,36 @@
+#pragma once
+
+// The base of the module's banded reports: A4 portrait with the company logo and the title
+// in the page header, and the system's name, emission date and page number in the footer.
+
+#include "TQuickRep.h"
+
+class TF_Relatorio_Default5 : public TQuickRep {
+public:
+    explicit TF_Relatorio_Default5(TComponent* owner = nullptr);
+    QString ClassName() const override { return QStringLiteral("TF_Relatorio_Default5"); }
+
+    TQRBand* QRBand2 = nullptr;
+    TQRLabel* QRLabel1 = nullptr;
+    TQRImage* QRImage1 = nullptr;
+    TQRShape* QRShape2 = nullptr;
+
+    TQRBand* QRBand4 = nullptr;
+    TQRLabel* QRLabel4 = nullptr;
+    TQRLabel* QRLabel5 = nullptr;
+    TQRSysData* QRSysData1 = nullptr;
+    TQRLabel* QRLabel6 = nullptr;
+    TQRSysData* QRSysData2 = nullptr;
+    TQRShape* ShapeRodape = nullptr;
+
+    void QuickRepBeforePrint(report::Report* sender);
+    void QRBand2BeforePrint(report::Band* sender, bool& printBand);
+
+    // The report's own preview window: maximized, the whole page in view.
+    void Preview();
+};
+
+// The company logo goes into the image once per report instance (its Tag marks it); an
+// image switched off by a derived report stays empty, and a logo that cannot be read
+// leaves it empty too.
+void CarregaLogotipo(TQRImage* imagem);

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "HostDb.h"
+#include "ReportExport.h"
+#include "TDBGrid.h"
+#include "TDBGridColumn.h"
+#include "TDataSource.h"
+#include "TQuery.h"
+#include "TcxGridDBBandedTableView.h"
+#include "U_Listagem5.h"
+
+namespace {
+
+// A query of three columns, the middle one numeric.
+class ListagemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        query.DatabaseName = "Data_Base";
+        query.SQL << "select 'Alfa' NOME, 12.5 VALOR, 'PR' UF from dual union all "
+                     "select 'Beta' NOME, 1234.75 VALOR, 'SC' UF from dual";
+        source.SetDataSet(&query);
+        query.Open();
+    }
+    QStringList captions(TF_Listagem5& rel) {
+        QStringList out;
+        for (report::Item* item : rel.ColumnHeaderBand1->Items())
+            out << static_cast<TQRLabel*>(item)->Caption;
+        return out;
+    }
+    hostsim::HostDb db;
+    TQuery query{nullptr};
+    TDataSource source;
+};
+
+TEST_F(ListagemTest, ADbGridGivesOneLabelledColumnPerGridColumnWithTheNumberRightAligned) {
+    TDBGrid grid(nullptr);
+    grid.setDataSource(&source);
+    TF_Listagem5 rel;
+    rel.CriaRelatorio(&grid);
+
+    EXPECT_EQ(captions(rel), QStringList({"NOME", "VALOR", "UF"}));
+    const auto& header = rel.ColumnHeaderBand1->Items();
+    const auto& detail = rel.DetailBand1->Items();
+    ASSERT_EQ(detail.size(), 3);
+    const Qt::Alignment want[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = static_cast<TQRLabel*>(header[i]);
+        auto* text = static_cast<TQRDBText*>(detail[i]);
+        EXPECT_EQ(label->Alignment, want[i]) << i;
+        EXPECT_EQ(text->Alignment, want[i]) << i;
+        EXPECT_EQ(text->Left, label->Left);
+        EXPECT_EQ(text->Width, grid.Column(i)->Width());
+        EXPECT_TRUE(label->Font.bold());
+        if (i > 0)
+            EXPECT_EQ(label->Left, header[i - 1]->Left + header[i - 1]->Width + 10);
+    }
+    EXPECT_EQ(static_cast<TQRDBText*>(detail[1])->DataField, "VALOR");
+    EXPECT_EQ(rel.PageOrientation, report::Orientation::Portrait);
+
+    QTemporaryDir dir;
+    rel.ExportToPdf(dir.filePath("l.pdf"));
+    QProcess text;
+    text.start("pdftotext", {"-layout", dir.filePath("l.pdf"), "-"});
+    text.waitForFinished();
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* shown : {"NOME", "Alfa", "Beta", "SC", "Página:", "KEVRA - Sistemas Corporativos"})
+        EXPECT_TRUE(out.contains(shown)) << shown << "\n" << out.toStdString();
+}
+
+TEST_F(ListagemTest, AGridWiderThanThePageTurnsItOnceAndLeavesOutWhatStillDoesNotFit) {
+    TDBGrid grid(nullptr);
+    grid.setDataSource(&source);
+    for (const char* field : {"NOME", "VALOR", "UF", "NOME", "VALOR"})
+        grid.AddColumn(field, QString(field) + "_")->setWidth(300);
+    TF_Listagem5 rel;
+    const double footerLeft = rel.QRLabel5->Left;
+    const double pageLeft = rel.QRSysData1->Left;
+    rel.CriaRelatorio(&grid);
+
+    EXPECT_EQ(rel.PageOrientation, report::Orientation::Landscape);
+    EXPECT_EQ(captions(rel), QStringList({"NOME_", "VALOR_", "UF_"}));
+    EXPECT_EQ(rel.DetailBand1->Items().size(), 3);
+    for (const report::Item* item : rel.DetailBand1->Items())
+        EXPECT_LE(item->Left + item->Width, rel.BandWidth());
+    EXPECT_EQ(rel.QRLabel5->Left, footerLeft + 328) << "moved once, not per column";
+    EXPECT_EQ(rel.QRSysData1->Left, pageLeft + 328);
+}
+
+TEST_F(ListagemTest, ABandedViewListsOnlyItsVisibleColumns) {
+    TcxGridDBBandedTableView view(nullptr);
+    view.setDataSource(&source);
+    view.AddBand("Documento");
+    view.CreateColumn("NOME", "Nome");
+    view.CreateColumn("VALOR", "Valor")->setVisible(false);
+    view.CreateColumn("UF", "Estado");
+    TF_Listagem5 rel;
+    rel.CriaRelatorio(&view);
+    EXPECT_EQ(captions(rel), QStringList({"Nome", "Estado"}));
+    ASSERT_EQ(rel.DetailBand1->Items().size(), 2);
+    EXPECT_EQ(static_cast<TQRDBText*>(rel.DetailBand1->Items()[1])->DataField, "UF");
+}
+
+TEST_F(ListagemTest, AGridWithoutDataBuildsNothing) {
+    TDBGrid grid(nullptr);
+    TF_Listagem5 rel;
+    rel.CriaRelatorio(&grid);
+    EXPECT_TRUE(rel.ColumnHeaderBand1->Items().isEmpty());
+    EXPECT_EQ(rel.DataSet(), nullptr);
+}
+
+TEST_F(ListagemTest, TheCompanyLogoIsLoadedOncePerReportAndNotIntoASwitchedOffImage) {
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    TQuery set(nullptr);
+    set.DatabaseName = "Data_Base";
+    set.SQL << "BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;";
+    set.ExecSQL();
+    TQuery upd(nullptr);
+    upd.DatabaseName = "Data_Base";
+    upd.SQL << "update KEVRA_FIS.EMPRESA set LOGOTIPO = :logo where CODIGO_EMPRESA = 1";
+    upd.ParamByName("logo")->SetValue(png);
+    upd.ExecSQL();
+
+    TF_Listagem5 rel;
+    rel.Prepare();
+    EXPECT_EQ(rel.QRImage1->Image.size(), QSize(40, 20));
+    rel.QRImage1->Image = QImage();
+    rel.Prepare();
+    EXPECT_TRUE(rel.QRImage1->Image.isNull()) << "read again on the second run";
+
+    TF_Listagem5 semLogo;
+    semLogo.QRImage1->Visible = false;
+    semLogo.Prepare();
+    EXPECT_TRUE(semLogo.QRImage1->Image.isNull());
+}
+
+}  // namespace
