@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "C_Print_Form5.h"
+#include "Exception.h"
+#include "HostDb.h"
+#include "ScreenActions.h"
+#include "ScreenScript.h"
+#include "TApplication.h"
+#include "TComboBox.h"
+#include "TDataSource.h"
+#include "TEdit.h"
+#include "TQuery.h"
+#include "TSpeedButton.h"
+#include "TppReport.h"
+#include "U_RelatorioExportar.h"
+
+namespace {
+
+QString unzip(const QString& file, const QString& entry) {
+    QProcess p;
+    p.start("unzip", {"-p", file, entry});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The cells of the first sheet as "A1:s=text" (shared string), "B2:n=1.5" (number, with
+// "/styled" when it carries a format, as dates do).
+QStringList cells(const QString& file) {
+    QStringList shared;
+    const QRegularExpression si("<si><t[^>]*>([^<]*)</t></si>");
+    for (const auto& m : si.globalMatch(unzip(file, "xl/sharedStrings.xml")))
+        shared << m.captured(1);
+    QStringList out;
+    const QRegularExpression c(R"re(<c r="([A-Z]+[0-9]+)"( s="\d+")?( t="(\w+)")?><v>([^<]*)</v></c>)re");
+    for (const auto& m : c.globalMatch(unzip(file, "xl/worksheets/sheet1.xml"))) {
+        const bool text = m.captured(4) == "s";
+        out << m.captured(1) + (text ? ":s=" + shared.value(m.captured(5).toInt())
+                                     : ":n=" + m.captured(5) + (m.captured(2).isEmpty() ? "" : "/styled"));
+    }
+    return out;
+}
+
+// A report screen whose preview handler counts its runs.
+class TF_Contador : public TF_Print_Form5 {
+public:
+    explicit TF_Contador(TComponent* owner) : TF_Print_Form5(owner) {
+        B_Visualiza->OnClick = [this](TObject* s) { B_VisualizaClick(s); };
+    }
+    void B_VisualizaClick(TObject*) override {
+        ++runs;
+        if (failNext) {
+            failNext = false;
+            throw Exception("falhou");
+        }
+        B_Visualiza->Click();  // a second click arriving while the first still runs
+    }
+    int runs = 0;
+    bool failNext = false;
+};
+
+TEST(TF_Print_Form5, ASecondClickWhileThePreviewRunsDoesNothingAndAFailureFreesTheButton) {
+    TF_Contador* form = TForm::Create<TF_Contador>(Application);
+    form->B_Visualiza->Click();
+    EXPECT_EQ(form->runs, 1);
+
+    form->failNext = true;
+    EXPECT_THROW(form->B_Visualiza->Click(), Exception);
+    form->B_Visualiza->Click();
+    EXPECT_EQ(form->runs, 3);
+    EXPECT_FALSE(form->B_Exportar->Visible());
+    EXPECT_FALSE(form->B_Envia->Visible());
+    form->Free();
+}
+
+class ExportarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.exec("CREATE TABLE KEVRA.T_EXPORTA (A NUMBER(10,2), B NUMBER(9), C DATE, D VARCHAR2(20))");
+        db.exec("INSERT INTO KEVRA.T_EXPORTA VALUES (1.5, 7, TO_DATE('15/12/2026 10:30:00','DD/MM/YYYY HH24:MI:SS'), 'um;dois')");
+        db.exec("INSERT INTO KEVRA.T_EXPORTA VALUES (2.25, 8, NULL, 'tres')");
+        query.DatabaseName = "Data_Base";
+        query.SQL << "select A, B, C, D from KEVRA.T_EXPORTA order by A";
+        query.Open();
+        query.FieldByName("A")->SetDisplayLabel("Valor");
+        form = TForm::Create<TF_Print_Form5>(Application);
+    }
+    void TearDown() override { form->Free(); }
+    hostsim::HostDb db{hostsim::HostDb::Seed::None};
+    TQuery query{nullptr};
+    TF_Print_Form5* form = nullptr;
+    QTemporaryDir dir;
+};
+
+const QString kConcluida = "Exportação concluída! \r\nDeseja visualizar a planilha?";
+
+TEST_F(ExportarTest, Excel2WritesTypedCellsUnderTheDisplayNamesOnASheetNamedRelatorio) {
+    const QString file = dir.filePath("r.xlsx");
+    screen::ScreenScript script;
+    script.expectMessage(kConcluida, IDNO);
+    form->exportar_excel2(&query, file);
+    EXPECT_TRUE(script.satisfied());
+
+    EXPECT_TRUE(unzip(file, "xl/workbook.xml").contains(R"(name="Relatório")"));
+    const QStringList got = cells(file);
+    ASSERT_GE(got.size(), 8);
+    EXPECT_EQ(got.mid(0, 4), QStringList({"A1:s=Valor", "B1:s=B", "C1:s=C", "D1:s=D"}));
+    EXPECT_EQ(got[4], "A2:n=1.5");
+    EXPECT_EQ(got[5], "B2:n=7");
+    EXPECT_TRUE(got[6].startsWith("C2:n=46371.4375")) << got[6].toStdString();
+    EXPECT_TRUE(got[6].endsWith("/styled"));
+    EXPECT_EQ(got[7], "D2:s=um;dois");
+}
+
+TEST_F(ExportarTest, FilteredFieldsArePackedFromTheFirstColumn) {
+    const QString file = dir.filePath("f.xlsx");
+    screen::ScreenScript script;
+    script.expectMessage(kConcluida, IDNO);
+    form->exportar_excel_filtro_fields(&query, ",B,", file);
+    EXPECT_EQ(cells(file), QStringList({"A1:s=B", "A2:n=7", "A3:n=8"}));
+}
+
+TEST_F(ExportarTest, AWorkbookThatCannotBeWrittenIsReportedNotRaised) {
+    screen::ScreenScript script;
+    script.expectMessage(
+        "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
+    form->exportar_excel2(&query, dir.filePath("nao/existe/r.xlsx"));
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(ExportarTest, CsvHasTheCaptionsOfTheMatchingFieldsAndValuesWithoutSemicolons) {
+    const QString file = dir.filePath("c.csv");
+    query.Last();
+    query.First();
+    form->exportar_csv_filtro_fields(&query, file,
+                                     R"([{"campo":"D","descricao":"Descrição"},{"campo":"X","descricao":"Nada"}])");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "Descrição;\r\numdois;\r\ntres;\r\n");
+}
+
+TEST_F(ExportarTest, CsvWithAMissingKeyRaisesWithItsPrefix) {
+    try {
+        form->exportar_csv_filtro_fields(&query, dir.filePath("c.csv"), R"([{"campo":"D"}])");
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.startsWith("Erro ao Gerar Arquivo!\r")) << e.Message.toStdString();
+    }
+}
+
+TEST_F(ExportarTest, ExcelAsksBeforeOverwritingAndWritesNumbersFromTheirText) {
+    const QString file = dir.filePath("e.xlsx");
+    QFile(file).open(QIODevice::WriteOnly);
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?", mrNo);
+        form->exportar_excel(&query, file, 2);
+    }
+    EXPECT_EQ(QFile(file).size(), 0);
+    screen::ScreenScript script;
+    script.expectConfirmation("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?", mrYes);
+    script.expectMessage("Relatório exportado com sucesso");
+    form->exportar_excel(&query, file, 2);
+    EXPECT_EQ(cells(file), QStringList({"A1:s=Valor", "B1:s=B", "A2:n=1.5", "B2:n=7", "A3:n=2.25", "B3:n=8"}));
+}
+
+TEST_F(ExportarTest, ThePdfChosenInTheChooserGetsItsExtension) {
+    TppReport rep;
+    auto* detail = new TppDetailBand(&rep);
+    detail->Height = 10;
+    auto* label = new TppLabel(&rep);
+    label->SetParent(detail);
+    label->Caption = "Relatório de teste";
+    label->Width = 80;
+    label->Height = 6;
+
+    const QString path = dir.filePath("x");
+    screen::ScreenScript script;
+    script.expectModal<TF_RelatorioExportar>([&](TF_RelatorioExportar* f) {
+        EXPECT_EQ(f->cxComboFormaExportar->Text(), "Excel");
+        f->cxComboFormaExportar->setText("PDF");
+        f->caminho->setText(path);
+        f->B_Localiza->Click();
+        f->setModalResult(mrOk);
+    });
+    script.expectMessage("Relatório exportado com sucesso");
+    form->exportar_relatorio(&query, &rep, 0);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(QFile::exists(path + ".pdf"));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ExportarTest, TheChooserRefusesAnEmptyPath) {
+    screen::ScreenScript script;
+    script.expectModal<TF_RelatorioExportar>([&](TF_RelatorioExportar* f) {
+        f->B_Localiza->Click();
+        f->setModalResult(mrOk);
+    });
+    script.expectMessage("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
+    form->exportar_relatorio(&query, nullptr, 0);
+    EXPECT_TRUE(script.satisfied());
+}
+
+}  // namespace
