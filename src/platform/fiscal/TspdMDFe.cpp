@@ -8,6 +8,7 @@
 #include "Exception.h"
 #include "MdfeXmlWriter.h"
 #include "Pkcs12Certificate.h"
+#include "SmtpClient.h"
 #include "SoapClient.h"
 #include "TIniFile.h"
 #include "XmlSigner.h"
@@ -243,4 +244,35 @@ QString TspdMDFe::IncluirCondutorMDFe(const QString& aChaveMDFe, const QString& 
                      QStringLiteral("<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento><condutor>"
                                     "<xNome>%1</xNome><CPF>%2</CPF></condutor></evIncCondutorMDFe>")
                          .arg(esc(aNomeCondutor.trimmed()), cpf));
+}
+
+void TspdMDFe::EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOutros,
+                                 const QString& aEmailDestinatario) const
+{
+    const auto addresses = [](const QString& list) {
+        QStringList out;
+        for (const QString& a : list.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
+            if (!a.trimmed().isEmpty())
+                out << a.trimmed();
+        return out;
+    };
+    fiscal::SmtpSettings settings;
+    settings.server = EmailSettings.ServidorSmtp;
+    settings.port = EmailSettings.Porta;
+    settings.user = EmailSettings.Usuario;
+    settings.password = EmailSettings.Senha;
+    settings.connectTimeoutMs = connectTimeoutMs_;
+    settings.timeoutMs = timeoutMs_;
+    fiscal::MailMessage message;
+    message.from = EmailSettings.EmailRemetente;
+    message.to = addresses(aEmailDestinatario.trimmed().isEmpty() ? EmailSettings.EmailDestinatario : aEmailDestinatario);
+    message.cc = addresses(EmailSettings.CC);
+    message.bcc = addresses(EmailSettings.CCo);
+    message.subject = EmailSettings.Assunto;
+    message.text = EmailSettings.Mensagem;
+    message.attachments << aArquivoXML.trimmed();
+    for (const QString& other : aOutros.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!other.trimmed().isEmpty())
+            message.attachments << other.trimmed();
+    fiscal::SmtpClient(settings).send(message);
 }

@@ -52,6 +52,11 @@ public:
                                 const QString& aSequenciaEvento, const QString& aNomeCondutor,
                                 const QString& aCPFCondutor, const QString& aFusoHorario) const;
 
+    // Mails aArquivoXML and the files of aOutros (paths separated by ";") through
+    // EmailSettings to aEmailDestinatario (or EmailSettings.EmailDestinatario when empty),
+    // the copies of CC and the blind copies of CCo; addresses separated by ";" or ",".
+    void EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOutros, const QString& aEmailDestinatario) const;
+
     QString ClassName() const override { return QStringLiteral("TspdMDFe"); }
 
 private:

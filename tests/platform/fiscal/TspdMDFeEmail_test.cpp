@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "Exception.h"
+#include "FakeSmtpServer.h"
+#include "FiscalTestSupport.h"
+#include "TspdMDFe.h"
+
+using namespace fiscaltest;
+
+namespace {
+
+const std::string kKey = "41240511222333000181580010000047111000012070";
+const QString kMailPassword = QStringLiteral("s3nh@-do-e-mail");
+
+void prepare(TspdMDFe& mdfe, int port)
+{
+    // What the centre sets before each e-mail.
+    mdfe.EmailSettings.ServidorSmtp = QStringLiteral("127.0.0.1");
+    mdfe.EmailSettings.Porta = port;
+    mdfe.EmailSettings.EmailRemetente = QStringLiteral("mdfe@exemplo.com.br");
+    mdfe.EmailSettings.Usuario = QStringLiteral("mdfe@exemplo.com.br");
+    mdfe.EmailSettings.Senha = kMailPassword;
+    mdfe.EmailSettings.EmailDestinatario = QStringLiteral("cliente@destino.com.br; outro@destino.com.br");
+    mdfe.EmailSettings.CC = QString();
+    mdfe.EmailSettings.CCo = QStringLiteral("auditoria@exemplo.com.br");
+    mdfe.EmailSettings.Assunto = QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais");
+    mdfe.EmailSettings.Mensagem = QStringLiteral("Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais");
+}
+
+struct Files {
+    QTemporaryDir dir;
+    QString xml = dir.filePath(QString::fromStdString(kKey) + QStringLiteral(".xml"));
+    QString pdf = dir.filePath(QString::fromStdString(kKey) + QStringLiteral(".pdf"));
+    Files()
+    {
+        writeText(xml, QStringLiteral("<mdfeProc versao=\"3.00\"/>"));
+        writeText(pdf, QStringLiteral("%PDF-1.4\n%%EOF\n"));
+    }
+};
+
+} // namespace
+
+TEST(TspdMDFeEmail, SendsTheXmlAndTheDamdfeToEveryRecipient)
+{
+    Files files;
+    FakeSmtpServer server;
+    TspdMDFe mdfe;
+    prepare(mdfe, server.port());
+    mdfe.EnviaEmailXMLMDFe(files.xml, files.pdf, mdfe.EmailSettings.EmailDestinatario);
+    server.finish();
+
+    EXPECT_EQ(server.mailFrom, "<mdfe@exemplo.com.br>");
+    EXPECT_EQ(server.recipients, (std::vector<std::string>{"<cliente@destino.com.br>", "<outro@destino.com.br>",
+                                                           "<auditoria@exemplo.com.br>"}));
+    const std::string& m = server.message;
+    const std::string headers = m.substr(0, m.find("\r\n\r\n"));
+    EXPECT_NE(headers.find("To: <cliente@destino.com.br>, <outro@destino.com.br>"), std::string::npos) << headers;
+    // The blind copy receives the message without appearing in it.
+    EXPECT_EQ(m.find("auditoria"), std::string::npos);
+    EXPECT_NE(headers.find("Subject: =?UTF-8?B?"
+                           + QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais").toUtf8().toBase64().toStdString()),
+              std::string::npos)
+        << headers;
+    EXPECT_NE(m.find("filename=\"" + kKey + ".xml\""), std::string::npos) << m;
+    EXPECT_NE(m.find("filename=\"" + kKey + ".pdf\""), std::string::npos) << m;
+    EXPECT_NE(m.find(QByteArray("<mdfeProc versao=\"3.00\"/>").toBase64().toStdString()), std::string::npos);
+    // Logged in with the account of the settings.
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(server.auth.substr(server.auth.rfind(' ') + 1))),
+              QByteArray("\0mdfe@exemplo.com.br\0", 21) + kMailPassword.toUtf8());
+}
+
+TEST(TspdMDFeEmail, FailuresNameTheCauseAndNeverThePassword)
+{
+    Files files;
+    struct Case {
+        const char* what;
+        bool rejectLogin;
+        bool closedPort;
+        bool missingPdf;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"login refused", true, false, false, "Usuário ou senha do e-mail recusados"},
+        {"nobody listening", false, true, false, "Não foi possível conectar ao servidor de e-mail"},
+        {"missing attachment", false, false, true, "Anexo do e-mail não encontrado"},
+    };
+    for (const Case& c : cases) {
+        FakeSmtpServer server(c.rejectLogin);
+        TspdMDFe mdfe;
+        int port = server.port();
+        if (c.closedPort) {
+            FakeSmtpServer gone;
+            port = gone.port();
+        }
+        prepare(mdfe, port);
+        try {
+            mdfe.EnviaEmailXMLMDFe(files.xml, c.missingPdf ? files.dir.filePath(QStringLiteral("nao-existe.pdf")) : files.pdf,
+                                   QStringLiteral("cliente@destino.com.br"));
+            ADD_FAILURE() << c.what;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.message))) << c.what << ": " << e.Message.toStdString();
+            EXPECT_FALSE(e.Message.contains(kMailPassword)) << c.what;
+        }
+    }
+}
