@@ -1,0 +1,59 @@
+#include "DataSetColumn.h"
+
+#include "DataAwareText.h"
+#include "TDataSet.h"
+#include "TField.h"
+
+namespace vcl {
+
+DataSetColumn::DataSetColumn(TComponent* owner) : TComponent(owner) {}
+
+void DataSetColumn::setWidth(int width) {
+    width_ = width;
+    if (layoutChanged)
+        layoutChanged();
+}
+
+void DataSetColumn::setVisible(bool visible) {
+    visible_ = visible;
+    if (layoutChanged)
+        layoutChanged();
+}
+
+void DataSetColumn::setCheckBox(const QVariant& checked, const QVariant& unchecked) {
+    checkBox_ = true;
+    valueChecked_ = checked;
+    valueUnchecked_ = unchecked;
+    if (layoutChanged)
+        layoutChanged();
+}
+
+bool DataSetColumn::isChecked(const QVariant& value) const {
+    if (value.isNull())
+        return false;
+    // A numeric column reads back 1 as 1.0 or "1": compare numbers as numbers.
+    bool numericValue = false, numericChecked = false;
+    const double v = value.toDouble(&numericValue);
+    const double c = valueChecked_.toDouble(&numericChecked);
+    if (numericValue && numericChecked)
+        return v == c;
+    return value.toString().compare(valueChecked_.toString(), Qt::CaseInsensitive) == 0;
+}
+
+TField* DataSetColumn::FieldIn(TDataSet* dataSet) const {
+    return dataSet && dataSet->Active() && !FieldName.isEmpty() ? dataSet->FindField(FieldName) : nullptr;
+}
+
+QString DataSetColumn::displayText(const TField* field, const QVariant& value) const {
+    if (!field)
+        return QString();
+    return DisplayFormat.isEmpty() ? vcl::displayText(field, value) : formattedText(field, value, DisplayFormat);
+}
+
+QString DataSetColumn::captionFor(const TField* field) const {
+    if (!Caption.isEmpty() || !field)
+        return Caption;
+    return field->DisplayLabel();
+}
+
+} // namespace vcl

@@ -1,0 +1,63 @@
+#pragma once
+
+// What a grid column shows of a dataset field: the field, its caption, width, alignment,
+// visibility, display format and editing rules, and for a check-box column the two values
+// it stores ("1"/"0", "S"/"N", ...). The grids' column classes derive from it; changes of
+// width and visibility reach the grid through layoutChanged().
+
+#include <functional>
+
+#include <QString>
+#include <QVariant>
+
+#include "TComponent.h"
+#include "VclTypes.h"
+
+class TDataSet;
+class TField;
+
+namespace vcl {
+
+class DataSetColumn : public TComponent {
+public:
+    explicit DataSetColumn(TComponent* owner);
+
+    QString FieldName;
+    QString Caption;
+    // Empty: the field's DisplayFormat.
+    QString DisplayFormat;
+    TAlignment Alignment = taLeftJustify;
+    TAlignment HeaderAlignment = taLeftJustify;
+    // The column's own flag; the grid's and the field's read-only flags apply too.
+    bool ReadOnly = false;
+
+    int Width() const { return width_; }
+    void setWidth(int width);
+    bool Visible() const { return visible_; }
+    void setVisible(bool visible);
+
+    // A check-box column: checked when the field holds `checked` (compared as text).
+    void setCheckBox(const QVariant& checked, const QVariant& unchecked);
+    bool IsCheckBox() const { return checkBox_; }
+    QVariant ValueChecked() const { return valueChecked_; }
+    QVariant ValueUnchecked() const { return valueUnchecked_; }
+    bool isChecked(const QVariant& value) const;
+
+    // The column's field in the dataset (nullptr when closed or absent).
+    TField* FieldIn(TDataSet* dataSet) const;
+    // The text this column shows for a value of its field.
+    QString displayText(const TField* field, const QVariant& value) const;
+    // Caption, else the field's display label.
+    QString captionFor(const TField* field) const;
+
+    // Set by the grid that shows the column.
+    std::function<void()> layoutChanged;
+
+private:
+    int width_ = 64;
+    bool visible_ = true;
+    bool checkBox_ = false;
+    QVariant valueChecked_, valueUnchecked_;
+};
+
+} // namespace vcl

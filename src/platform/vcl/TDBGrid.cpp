@@ -1,0 +1,119 @@
+#include "TDBGrid.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+
+#include "DataSetGridBinding.h"
+#include "DataSetTableModel.h"
+#include "TApplication.h"
+#include "TDBGridColumn.h"
+#include "TDataSet.h"
+#include "TField.h"
+
+TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
+    : WidgetControl(owner, parent), model_(new vcl::DataSetTableModel(this)),
+      binding_(std::make_unique<vcl::DataSetGridBinding>(model_, this)) {
+    resize(320, 120);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(12);
+    setModel(model_);
+    binding_->rebuild = [this] { rebuild(); };
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const QList<vcl::DataSetColumn*> shown = visibleColumns();
+        auto* column = static_cast<TColumn*>(shown.value(section));
+        if (column && OnTitleClick)
+            Application->Run(this, [this, column] { OnTitleClick(column); });
+    });
+}
+
+TDBGrid::~TDBGrid() {
+    binding_.reset();
+}
+
+TDataSource* TDBGrid::DataSource() const { return binding_->DataSource(); }
+void TDBGrid::setDataSource(TDataSource* source) { binding_->setDataSource(source); }
+TDataSet* TDBGrid::DataSet() const { return binding_->DataSet(); }
+
+void TDBGrid::clearFieldColumns() {
+    if (!fieldColumns_)
+        return;
+    qDeleteAll(columns_);
+    columns_.clear();
+}
+
+TColumn* TDBGrid::AddColumn(const QString& fieldName, const QString& caption) {
+    clearFieldColumns();
+    fieldColumns_ = false;
+    auto* column = new TColumn(this);
+    column->FieldName = fieldName;
+    column->Caption = caption;
+    column->Index = static_cast<int>(columns_.size());
+    column->layoutChanged = [this] { rebuild(); };
+    columns_.append(column);
+    rebuild();
+    return column;
+}
+
+QList<vcl::DataSetColumn*> TDBGrid::visibleColumns() const {
+    QList<vcl::DataSetColumn*> shown;
+    for (TColumn* c : columns_)
+        if (c->Visible())
+            shown.append(c);
+    return shown;
+}
+
+void TDBGrid::rebuild() {
+    TDataSet* ds = DataSet();
+    if (fieldColumns_) {
+        bool fieldsChanged = !ds || !ds->Active() || columns_.size() != ds->FieldCount();
+        for (int i = 0; !fieldsChanged && i < columns_.size(); ++i)
+            fieldsChanged = columns_[i]->FieldName != ds->Field(i)->FieldName;
+        if (fieldsChanged) {
+            clearFieldColumns();
+            for (int i = 0; ds && ds->Active() && i < ds->FieldCount(); ++i) {
+                const TField* f = ds->Field(i);
+                auto* column = new TColumn(this);
+                column->FieldName = f->FieldName;
+                column->Index = i;
+                column->setVisible(f->Visible);
+                if (f->DisplayWidth > 0)
+                    column->setWidth(f->DisplayWidth * fontMetrics().averageCharWidth() + 4);
+                column->layoutChanged = [this] { rebuild(); };
+                columns_.append(column);
+            }
+        }
+    }
+    model_->readOnly = readOnly_;
+    const QList<vcl::DataSetColumn*> shown = visibleColumns();
+    model_->resetIdentity(ds, shown);
+    for (int c = 0; c < shown.size(); ++c)
+        setColumnWidth(c, shown[c]->Width());
+    setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers
+                              : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+}
+
+void TDBGrid::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    rebuild();
+    binding_->syncCurrent();
+}
+
+int TDBGrid::SelectedIndex() const { return binding_->currentColumn(); }
+
+void TDBGrid::setSelectedIndex(int index) {
+    if (index < 0 || index >= model_->columnCount())
+        return;
+    const int row = std::max(currentIndex().row(), 0);
+    selectionModel()->setCurrentIndex(model_->index(row, index), QItemSelectionModel::NoUpdate);
+}
+
+TField* TDBGrid::SelectedField() const { return model_->field(SelectedIndex()); }
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        binding_->currentRowChanged(current.row());
+}

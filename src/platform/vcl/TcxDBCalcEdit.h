@@ -1,0 +1,14 @@
+#pragma once
+
+// The calculator editor of the grid suite: a right-aligned number bound to a numeric field.
+
+#include "TDBEdit.h"
+
+class TcxDBCalcEdit : public TDBEdit {
+public:
+    explicit TcxDBCalcEdit(TComponent* owner, QWidget* parent = nullptr) : TDBEdit(owner, parent) {
+        setAlignment(taRightJustify);
+    }
+
+    QString ClassName() const override { return QStringLiteral("TcxDBCalcEdit"); }
+};

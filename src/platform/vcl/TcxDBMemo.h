@@ -1,0 +1,12 @@
+#pragma once
+
+// The memo editor of the grid suite, bound to a text or memo field.
+
+#include "TDBMemo.h"
+
+class TcxDBMemo : public TDBMemo {
+public:
+    explicit TcxDBMemo(TComponent* owner, QWidget* parent = nullptr) : TDBMemo(owner, parent) {}
+
+    QString ClassName() const override { return QStringLiteral("TcxDBMemo"); }
+};

@@ -1,0 +1,85 @@
+#include "TcxGrid.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "DataSetTableModel.h"
+#include "TcxGridBandHeader.h"
+#include "TcxGridDBBandedTableView.h"
+#include "TcxGridFooter.h"
+#include "TcxGridSite.h"
+
+TcxGrid::TcxGrid(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
+    setFrameShape(QFrame::StyledPanel);
+    resize(250, 200);
+    site_ = new TcxGridSite(this);
+    site_->setFrameShape(QFrame::NoFrame);
+    site_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    site_->verticalHeader()->hide();
+    site_->verticalHeader()->setDefaultSectionSize(site_->fontMetrics().height() + 6);
+    footer_ = new TcxGridFooter(this);
+    footer_->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(site_, 1);
+    layout->addWidget(footer_);
+    connect(site_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
+    connect(site_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (view_)
+            view_->rowDoubleClicked(index.row());
+    });
+}
+
+TcxGrid::~TcxGrid() {
+    if (view_)
+        view_->attach(nullptr);
+    site_->setModel(nullptr);
+}
+
+void TcxGrid::setActiveView(TcxGridDBTableView* view) {
+    if (view_ == view)
+        return;
+    if (view_)
+        view_->attach(nullptr);
+    site_->setModel(nullptr);
+    view_ = view;
+    if (!view_)
+        return;
+    auto* banded = dynamic_cast<TcxGridDBBandedTableView*>(view_);
+    QHeaderView* header = banded ? new TcxGridBandHeader(banded, site_) : new QHeaderView(Qt::Horizontal, site_);
+    header->setSectionsClickable(true);
+    site_->setHorizontalHeader(header);
+    site_->setModel(view_->model());
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (view_)
+            view_->headerClicked(static_cast<TcxGridDBColumn*>(view_->model()->column(section)));
+    });
+    connect(header, &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
+    view_->attach(this);
+    applyLayout();
+}
+
+void TcxGrid::applyLayout() {
+    if (!view_)
+        return;
+    const vcl::DataSetTableModel* model = view_->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        site_->setColumnWidth(c, model->column(c)->Width());
+    site_->clearSpans();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->groupAt(r))
+            site_->setSpan(r, 0, 1, std::max(1, model->columnCount()));
+    site_->setSelectionMode(view_->MultiSelect() ? QAbstractItemView::ExtendedSelection
+                                                 : QAbstractItemView::SingleSelection);
+    site_->setEditTriggers(view_->ReadOnly() ? QAbstractItemView::NoEditTriggers
+                                             : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    footer_->setVisible(view_->FooterVisible());
+    footer_->update();
+    site_->horizontalHeader()->viewport()->update();
+}
+
+void TcxGrid::summariesChanged() { footer_->update(); }

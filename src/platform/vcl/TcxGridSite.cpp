@@ -1,0 +1,12 @@
+#include "TcxGridSite.h"
+
+#include "TcxGrid.h"
+#include "TcxGridDBTableView.h"
+
+TcxGridSite::TcxGridSite(TcxGrid* grid) : WidgetControl(grid, grid), grid_(grid) {}
+
+void TcxGridSite::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (TcxGridDBTableView* view = grid_->ActiveView(); view && current.isValid())
+        view->currentCellChanged(current.row(), current.column());
+}

@@ -1,0 +1,242 @@
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include "DataSetTableModel.h"
+#include "TDBGrid.h"
+#include "TDBGridColumn.h"
+#include "TDataSet.h"
+#include "TField.h"
+#include "TForm.h"
+#include "TcxGrid.h"
+#include "TcxGridDBBandedTableView.h"
+#include "TcxGridSite.h"
+#include "grid_test_data.h"
+
+namespace {
+
+void clickHeader(QHeaderView* header, int section) {
+    const QPoint at(header->sectionViewportPosition(section) + 5, header->height() - 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &release);
+}
+
+// A list form: a cxGrid with a table view over the documents (tick, name, state, amount).
+class GridView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        grid = new TcxGrid(&form);
+        grid->setBounds(0, 0, 500, 300);
+        view = new TcxGridDBTableView(&form);
+        view->setDataSource(data.ds.get());
+        sel = view->CreateColumn("SEL");
+        sel->setCheckBox(1, 0);
+        nome = view->CreateColumn("NOME", "Nome");
+        uf = view->CreateColumn("UF", "UF");
+        valor = view->CreateColumn("VALOR", "Valor");
+        valor->DisplayFormat = ",0.00";
+        valor->Alignment = taRightJustify;
+        grid->setActiveView(view);
+        form.Show();
+    }
+    QString cell(int row, TcxGridDBColumn* column) { return view->DisplayText(row, column); }
+    QModelIndex index(int row, TcxGridDBColumn* column) {
+        return view->model()->index(row, static_cast<int>(view->model()->columns().indexOf(column)));
+    }
+
+    gridtest::Documents data;
+    TForm form{nullptr};
+    TcxGrid* grid = nullptr;
+    TcxGridDBTableView* view = nullptr;
+    TcxGridDBColumn *sel = nullptr, *nome = nullptr, *uf = nullptr, *valor = nullptr;
+};
+
+TEST_F(GridView, CellsReadTheDatasetWithTheColumnsFormats) {
+    ASSERT_EQ(view->ViewRowCount(), 5);
+    EXPECT_EQ(cell(0, nome), "Alfa");
+    EXPECT_EQ(cell(0, valor), "1.234,50");
+    EXPECT_EQ(cell(2, valor), "0,25");
+    EXPECT_EQ(index(0, valor).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(index(0, nome).data(Qt::DisplayRole).toString(), "Alfa");
+    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Nome");
+
+    uf->setVisible(false);
+    EXPECT_EQ(view->model()->columnCount(), 3);
+    EXPECT_EQ(view->VisibleColumns(), (QList<TcxGridDBColumn*>{sel, nome, valor}));
+}
+
+TEST_F(GridView, TheCurrentRowAndTheDatasetRecordFollowEachOther) {
+    TcxGridSite* site = grid->Site();
+    data.q->SetRecNo(3);
+    EXPECT_EQ(site->currentIndex().row(), 2);
+    site->setCurrentIndex(index(4, nome));
+    EXPECT_EQ(data.q->RecNo(), 5);
+    EXPECT_EQ(view->FocusedColumn(), nome);
+}
+
+TEST_F(GridView, ACheckColumnStoresItsValuesAndPostsAtOnce) {
+    int changes = 0;
+    sel->OnEditValueChanged = [&](TObject*) { ++changes; };
+    ASSERT_EQ(index(1, sel).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    ASSERT_EQ(index(0, sel).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(index(0, sel).flags() & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(index(0, nome).flags() & Qt::ItemIsUserCheckable);
+
+    EXPECT_TRUE(view->model()->setData(index(3, sel), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(data.q->RecNo(), 4);
+    EXPECT_EQ(data.q->State(), dsBrowse) << "posted at once";
+    EXPECT_EQ(data.q->FieldByName("SEL")->AsInteger(), 1);
+    EXPECT_EQ(index(3, sel).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(changes, 1);
+
+    auto* ativo = view->CreateColumn("ATIVO");
+    ativo->setCheckBox("S", "N");
+    EXPECT_EQ(index(0, ativo).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    view->model()->setData(index(0, ativo), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(data.q->FieldByName("ATIVO")->AsString(), "N");
+}
+
+TEST_F(GridView, ReadOnlyViewsAndColumnsRefuseEdits) {
+    nome->ReadOnly = true;
+    EXPECT_FALSE(view->model()->setData(index(0, nome), "X", Qt::EditRole));
+    EXPECT_TRUE(view->model()->setData(index(0, uf), "MG", Qt::EditRole));
+    EXPECT_EQ(data.q->FieldByName("UF")->AsString(), "MG");
+    data.q->Post();
+
+    view->setReadOnly(true);
+    EXPECT_FALSE(index(0, sel).flags() & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(view->model()->setData(index(0, sel), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(data.q->FieldByName("SEL")->AsInteger(), 0);
+}
+
+TEST_F(GridView, FooterSummariesCountAndSumWithTheirFormats) {
+    nome->FooterKind = skCount;
+    nome->FooterFormat = "Total:,0";
+    valor->FooterKind = skSum;
+    valor->FooterFormat = "#,0.00";
+    view->setFooterVisible(true);
+    EXPECT_EQ(view->FooterText(nome), "Total:5");
+    EXPECT_EQ(view->FooterText(valor), "1.549,75");
+
+    data.q->Edit();
+    data.q->FieldByName("VALOR")->SetAsFloat(1000);
+    EXPECT_EQ(view->FooterText(valor), "1.315,25") << "the sum follows the edited record";
+    data.q->Post();
+    data.q->Append();
+    data.q->FieldByName("ID")->SetAsInteger(6);
+    data.q->FieldByName("VALOR")->SetAsFloat(0.75);
+    data.q->Post();
+    EXPECT_EQ(view->FooterText(nome), "Total:6");
+    EXPECT_EQ(view->FooterText(valor), "1.316,00");
+}
+
+TEST_F(GridView, HeaderClicksReachTheScreensHandlerAndToggleTheSortOrder) {
+    gridtest::ExceptionCatcher errors;
+    QList<TcxGridDBColumn*> clicked;
+    QList<TcxDataSortOrder> orderSeen;
+    view->OnColumnHeaderClick = [&](TcxGridDBTableView* sender, TcxGridDBColumn* column) {
+        EXPECT_EQ(sender, view);
+        clicked << column;
+        orderSeen << sender->FocusedColumn()->SortOrder();
+    };
+    QHeaderView* header = grid->Site()->horizontalHeader();
+    clickHeader(header, 3);
+    EXPECT_EQ(clicked, QList<TcxGridDBColumn*>{valor});
+    EXPECT_EQ(view->FocusedColumn(), valor);
+    EXPECT_EQ(valor->SortOrder(), soAscending);
+    EXPECT_EQ(cell(0, valor), "0,25");
+    clickHeader(header, 3);
+    EXPECT_EQ(orderSeen, (QList<TcxDataSortOrder>{soNone, soAscending}));
+    EXPECT_EQ(valor->SortOrder(), soDescending);
+    EXPECT_EQ(cell(0, valor), "1.234,50");
+
+    view->OnColumnHeaderClick = [](TcxGridDBTableView*, TcxGridDBColumn*) { throw EDatabaseError("ORA-00904: invalid identifier"); };
+    clickHeader(header, 1);
+    EXPECT_EQ(errors.messages, QStringList({"ORA-00904: invalid identifier"}));
+    EXPECT_EQ(nome->SortOrder(), soNone) << "a failing handler leaves the order alone";
+}
+
+TEST_F(GridView, GroupedRowsWalkInDisplayOrderOnceExpanded) {
+    uf->setGroupIndex(0);
+    nome->setSortOrder(soAscending);
+    ASSERT_EQ(view->ViewRowCount(), 2) << "groups start collapsed";
+    EXPECT_FALSE(view->ViewRow(0).IsData);
+    EXPECT_EQ(view->DisplayText(0, uf), "RJ");
+
+    view->FullExpand();
+    QStringList walked;
+    for (int r = 0; r < view->ViewRowCount(); ++r) {
+        const TcxGridViewRow row = view->ViewRow(r);
+        walked << (row.IsData ? view->DisplayText(r, nome) : "[" + view->DisplayText(r, uf) + "]");
+    }
+    EXPECT_EQ(walked, QStringList({"[RJ]", "Beta", "Delta", "[SP]", "Alfa", "Epsilon", "Gama"}));
+    EXPECT_EQ(view->ViewRow(1).RecordIndex, 1);
+
+    view->setGroupExpanded(0, false);
+    EXPECT_EQ(view->ViewRowCount(), 5);
+    grid->Site()->setCurrentIndex(index(3, nome));
+    EXPECT_EQ(data.q->FieldByName("NOME")->AsString(), "Epsilon");
+}
+
+TEST_F(GridView, CellColoursComeFromTheDrawEvent) {
+    view->OnCustomDrawCell = [&](TcxGridDBTableView* sender, int record, TcxGridDBColumn*, bool selected, TcxCellStyle& style) {
+        if (!selected && sender->Value(record, uf).toString() == "RJ")
+            style.FontColor = clRed;
+    };
+    EXPECT_EQ(index(1, nome).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(index(0, nome).data(Qt::ForegroundRole).isValid());
+}
+
+TEST_F(GridView, MultiSelectReportsTheSelectedRecordsInDisplayOrder) {
+    view->setMultiSelect(true);
+    valor->setSortOrder(soDescending);
+    auto* selection = grid->Site()->selectionModel();
+    selection->select(index(2, nome), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(index(0, nome), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(view->SelectedRecordCount(), 2);
+    EXPECT_EQ(view->SelectedRecordIndex(0), 0) << "Alfa, the largest amount";
+    EXPECT_EQ(view->SelectedRecordIndex(1), 1) << "Beta, third by amount";
+}
+
+TEST(DBGrid, ShowsTheFieldsAndSendsTitleClicks) {
+    gridtest::Documents data;
+    data.q->FieldByName("ATIVO")->Visible = false;
+    TForm form(nullptr);
+    auto* grid = new TDBGrid(&form);
+    grid->setDataSource(data.ds.get());
+    grid->setBounds(0, 0, 500, 200);
+    form.Show();
+    ASSERT_EQ(grid->ColumnCount(), 7);
+    EXPECT_FALSE(grid->Column(6)->Visible());
+    EXPECT_EQ(grid->model()->columnCount(), 6);
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "NOME");
+
+    QStringList titles;
+    grid->OnTitleClick = [&](TColumn* column) { titles << column->FieldName; };
+    clickHeader(grid->horizontalHeader(), 3);
+    EXPECT_EQ(titles, QStringList({"VALOR"}));
+
+    grid->setSelectedIndex(5);
+    EXPECT_EQ(grid->SelectedIndex(), 5);
+    EXPECT_EQ(grid->SelectedField()->FieldName, "SEL");
+    data.q->Next();
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->SelectedIndex(), 5) << "the focused column stays while the record moves";
+
+    grid->setReadOnly(true);
+    EXPECT_FALSE(grid->model()->setData(grid->model()->index(0, 1), "X", Qt::EditRole));
+
+    data.q->Close();
+    data.q->SQL.clear();
+    data.q->SQL << "SELECT ID, NOME FROM DOC";
+    data.q->Open();
+    EXPECT_EQ(grid->ColumnCount(), 2) << "field columns are rebuilt at every open";
+}
+
+} // namespace
