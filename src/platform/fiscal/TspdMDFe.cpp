@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "DamdfeLayout.h"
 #include "Exception.h"
 #include "MdfeXmlWriter.h"
 #include "Pkcs12Certificate.h"
@@ -275,4 +276,32 @@ void TspdMDFe::EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOut
         if (!other.trimmed().isEmpty())
             message.attachments << other.trimmed();
     fiscal::SmtpClient(settings).send(message);
+}
+
+namespace {
+
+void refuseTemplate(const QString& aTemplate)
+{
+    // The DAMDFE has the one layout of the public model; a template cannot change it.
+    if (!aTemplate.trimmed().isEmpty())
+        throw ENotSupportedException(QStringLiteral("Modelo de DAMDFE não suportado: \"%1\"").arg(aTemplate));
+}
+
+} // namespace
+
+void TspdMDFe::ImprimirMDFe(const QString& aXmlMDFe, const QString& aTemplate, const QString& aImpressora) const
+{
+    refuseTemplate(aTemplate);
+    fiscal::DamdfeLayout(aXmlMDFe, DAMDFESettings.LogotipoEmitente).print(aImpressora);
+}
+
+void TspdMDFe::ExportarMDFe(const QString& aXmlMDFe, const QString& aTemplate, const QString& aArquivo,
+                            int aFormato) const
+{
+    refuseTemplate(aTemplate);
+    if (aFormato != 1)
+        throw ENotSupportedException(QStringLiteral("Formato de exportação do DAMDFE não suportado: %1").arg(aFormato));
+    const fiscal::DamdfeLayout layout(aXmlMDFe, DAMDFESettings.LogotipoEmitente);
+    QDir().mkpath(QFileInfo(aArquivo).absolutePath());
+    layout.exportPdf(aArquivo);
 }

@@ -57,6 +57,12 @@ public:
     // the copies of CC and the blind copies of CCo; addresses separated by ";" or ",".
     void EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOutros, const QString& aEmailDestinatario) const;
 
+    // The DAMDFE of a manifest or of its distribution document, with DAMDFESettings'
+    // logo: to a printer by name (the default printer when empty), or as a PDF file
+    // (format 1). The layout is the component's own; a template is refused.
+    void ImprimirMDFe(const QString& aXmlMDFe, const QString& aTemplate, const QString& aImpressora) const;
+    void ExportarMDFe(const QString& aXmlMDFe, const QString& aTemplate, const QString& aArquivo, int aFormato) const;
+
     QString ClassName() const override { return QStringLiteral("TspdMDFe"); }
 
 private:

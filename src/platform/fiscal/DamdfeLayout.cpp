@@ -1,0 +1,453 @@
+#include "DamdfeLayout.h"
+
+#include <vector>
+
+#include <QDateTime>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "Band.h"
+#include "BarCode.h"
+#include "DataText.h"
+#include "Exception.h"
+#include "Label.h"
+#include "Picture.h"
+#include "Pipeline.h"
+#include "Report.h"
+#include "ReportExport.h"
+#include "ReportPrinter.h"
+#include "Shape.h"
+#include "SysData.h"
+
+namespace fiscal {
+
+namespace {
+
+QDomElement child(const QDomElement& parent, const QString& path)
+{
+    QDomElement e = parent;
+    for (const QString& name : path.split(QLatin1Char('/'))) {
+        if (e.isNull())
+            break;
+        e = e.firstChildElement(name);
+    }
+    return e;
+}
+
+QString text(const QDomElement& parent, const QString& path)
+{
+    return child(parent, path).text().trimmed();
+}
+
+QList<QDomElement> children(const QDomElement& parent, const QString& name)
+{
+    QList<QDomElement> list;
+    for (QDomElement e = parent.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name))
+        list << e;
+    return list;
+}
+
+QString masked(const QString& digits, const QString& mask)
+{
+    // '#' takes the next digit; a value of another length stays as it is.
+    if (digits.size() != mask.count(QLatin1Char('#')))
+        return digits;
+    QString out;
+    int i = 0;
+    for (const QChar c : mask)
+        out += c == QLatin1Char('#') ? digits.at(i++) : c;
+    return out;
+}
+
+QString cnpjCpf(const QString& v)
+{
+    return v.size() == 14 ? masked(v, QStringLiteral("##.###.###/####-##")) : masked(v, QStringLiteral("###.###.###-##"));
+}
+
+QString groupedKey(const QString& key)
+{
+    QStringList groups;
+    for (int i = 0; i < key.size(); i += 4)
+        groups << key.mid(i, 4);
+    return groups.join(QLatin1Char(' '));
+}
+
+QString decimal(const QString& value, int places)
+{
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    // Brazilian grouping: 125.000,50
+    QString s = QString::number(v, 'f', places);
+    QString whole = s.section(QLatin1Char('.'), 0, 0);
+    const QString fraction = s.section(QLatin1Char('.'), 1);
+    const bool negative = whole.startsWith(QLatin1Char('-'));
+    if (negative)
+        whole.remove(0, 1);
+    for (int i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char('.'));
+    return (negative ? QStringLiteral("-") : QString()) + whole + (places ? QLatin1Char(',') + fraction : QString());
+}
+
+QString dateTime(const QString& iso)
+{
+    const QDateTime dt = QDateTime::fromString(iso.left(19), Qt::ISODate);
+    return dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : iso;
+}
+
+} // namespace
+
+namespace {
+
+// The documents of the manifest, one record per CT-e, NF-e or MDF-e, for the detail band.
+class DocumentsPipeline : public report::Pipeline {
+public:
+    QList<QStringList> rows;   // type, grouped key, unloading municipality
+    QString pipelineName() const override { return QStringLiteral("Documentos"); }
+    void first() override { at_ = 0; }
+    void next() override { ++at_; }
+    bool eof() const override { return at_ >= rows.size(); }
+    int recordCount() const override { return int(rows.size()); }
+    QStringList fieldNames() const override
+    {
+        return {QStringLiteral("TIPO"), QStringLiteral("CHAVE"), QStringLiteral("MUNICIPIO")};
+    }
+    QVariant fieldValue(const QString& field) const override
+    {
+        const int column = int(fieldNames().indexOf(field.toUpper()));
+        if (column < 0)
+            throw Exception(QStringLiteral("Campo inexistente: ") + field);
+        return eof() ? QVariant() : QVariant(rows.at(at_).at(column));
+    }
+
+private:
+    qsizetype at_ = 0;
+};
+
+// Places the components of one band, in millimetres from its top-left corner.
+class Sheet {
+public:
+    explicit Sheet(report::Band* band) : band_(band) {}
+    static constexpr double kWidth = 194;
+    double y = 0;
+
+    report::Label* text(double x, double top, double w, double h, const QString& value, double points = 7,
+                        bool bold = false, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+    {
+        auto* label = new report::Label(band_);
+        place(label, x, top, w, h);
+        label->Caption = value;
+        label->Font = font(points, bold);
+        label->Alignment = alignment;
+        label->WordWrap = true;
+        return label;
+    }
+    void box(double x, double top, double w, double h, QColor fill = QColor())
+    {
+        auto* shape = new report::Shape(band_);
+        place(shape, x, top, w, h);
+        shape->PenWidth = 0.6;
+        shape->BrushColor = fill;
+    }
+    // A caption over a value, inside a box.
+    void field(double x, double top, double w, double h, const QString& caption, const QString& value,
+               double points = 8, bool bold = true)
+    {
+        box(x, top, w, h);
+        text(x + 1, top + 0.3, w - 2, 3, caption, 5.5, false, Qt::AlignLeft | Qt::AlignTop)->WordWrap = false;
+        text(x + 1, top + 3.2, w - 2, h - 3.5, value, points, bold);
+    }
+    void code(report::BarcodeKind kind, const QString& data, double x, double top, double w, double h)
+    {
+        auto* bar = new report::BarCode(band_);
+        place(bar, x, top, w, h);
+        bar->Kind = kind;
+        bar->Data = data;
+        bar->QrEccLevel = 2;
+    }
+    void picture(const QString& file, double x, double top, double w, double h)
+    {
+        auto* picture = new report::Picture(band_);
+        place(picture, x, top, w, h);
+        picture->LoadFromFile(file);
+        picture->Stretch = true;
+        picture->Proportional = true;
+    }
+    // A section title across the page.
+    void title(const QString& caption)
+    {
+        y += 1;
+        box(0, y, kWidth, 4.5, QColor(225, 225, 225));
+        text(1, y, kWidth - 2, 4.5, caption, 7, true);
+        y += 4.5;
+    }
+    // A table row; widths are fractions of the page's width.
+    void row(const QStringList& cells, const std::vector<double>& widths, bool header = false)
+    {
+        double x = 0;
+        for (int i = 0; i < cells.size() && i < int(widths.size()); ++i) {
+            const double w = widths[std::size_t(i)] * kWidth;
+            text(x + 1, y, w - 2, 4, cells.at(i), header ? 6 : 7, header);
+            x += w;
+        }
+        y += 4;
+    }
+
+    static QFont font(double points, bool bold)
+    {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        return f;
+    }
+
+private:
+    static void place(report::Item* item, double x, double top, double w, double h)
+    {
+        item->Left = x;
+        item->Top = top;
+        item->Width = w;
+        item->Height = h;
+    }
+    report::Band* band_;
+};
+
+const std::vector<double> kDocumentWidths = {0.1, 0.6, 0.3};
+
+} // namespace
+
+struct DamdfeLayout::Data {
+    report::Report report;
+    DocumentsPipeline documents;
+};
+
+DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std::make_unique<Data>())
+{
+    QDomDocument doc;
+    if (!doc.setContent(xml.trimmed()))
+        throw Exception(QStringLiteral("DAMDFE: o XML do MDF-e não pôde ser lido"));
+    const QDomElement root = doc.documentElement();
+    const QDomElement mdfe = root.tagName() == QLatin1String("MDFe") ? root : root.firstChildElement(QStringLiteral("MDFe"));
+    const QDomElement inf = mdfe.firstChildElement(QStringLiteral("infMDFe"));
+    if (inf.isNull())
+        throw Exception(QStringLiteral("DAMDFE: o XML informado não é um MDF-e (infMDFe ausente)"));
+    const QDomElement prot = child(root, QStringLiteral("protMDFe/infProt"));
+    const QString key = inf.attribute(QStringLiteral("Id")).mid(4);
+    const QString qrCode = text(mdfe, QStringLiteral("infMDFeSupl/qrCodMDFe"));
+    const QDomElement ide = inf.firstChildElement(QStringLiteral("ide"));
+    const QDomElement emitter = inf.firstChildElement(QStringLiteral("emit"));
+    const QDomElement rodo = child(inf, QStringLiteral("infModal/rodo"));
+    const QDomElement tot = inf.firstChildElement(QStringLiteral("tot"));
+
+    report::Report& r = d->report;
+    r.Title = QStringLiteral("DAMDFE ") + key;
+    r.LeftMargin = r.RightMargin = r.TopMargin = r.BottomMargin = 8;
+    const double W = Sheet::kWidth;
+
+    auto* title = new report::Band(&r, report::BandKind::Title);
+    Sheet s(title);
+
+    // Emitter, with the logo on the left and the QR code on the right.
+    s.box(0, 0, W, 34);
+    double textLeft = 2;
+    if (!logoFile.isEmpty() && QFileInfo(logoFile).isFile()) {
+        s.picture(logoFile, 2, 2, 30, 30);
+        textLeft = 34;
+    }
+    s.text(textLeft, 2, 124, 6, text(emitter, QStringLiteral("xNome")), 10, true);
+    const QDomElement address = emitter.firstChildElement(QStringLiteral("enderEmit"));
+    const QStringList lines = {
+        QStringLiteral("CNPJ: %1   IE: %2").arg(cnpjCpf(text(emitter, QStringLiteral("CNPJ")) + text(emitter, QStringLiteral("CPF"))),
+                                               text(emitter, QStringLiteral("IE"))),
+        QStringList({text(address, QStringLiteral("xLgr")), text(address, QStringLiteral("nro")),
+                     text(address, QStringLiteral("xCpl"))})
+            .filter(QRegularExpression(QStringLiteral("\\S")))
+            .join(QStringLiteral(", ")),
+        QStringLiteral("%1 - %2 - %3/%4").arg(text(address, QStringLiteral("xBairro")),
+                                             masked(text(address, QStringLiteral("CEP")), QStringLiteral("#####-###")),
+                                             text(address, QStringLiteral("xMun")), text(address, QStringLiteral("UF"))),
+        QStringLiteral("Fone: %1   %2").arg(text(address, QStringLiteral("fone")), text(address, QStringLiteral("email"))),
+    };
+    for (int i = 0; i < lines.size(); ++i)
+        s.text(textLeft, 9 + i * 4, 124, 4, lines.at(i));
+    s.text(textLeft, 27, 124, 6, QStringLiteral("DAMDFE - Documento Auxiliar de Manifesto Eletrônico de Documentos Fiscais"),
+           6.5, true);
+    if (!qrCode.isEmpty())
+        s.code(report::BarcodeKind::QRCode, qrCode, W - 32, 2, 30, 30);
+    s.y = 34;
+
+    // Identification.
+    const QStringList ids = {QStringLiteral("MODELO"), QStringLiteral("SÉRIE"), QStringLiteral("NÚMERO"),
+                             QStringLiteral("DATA E HORA DE EMISSÃO"), QStringLiteral("UF CARREG."),
+                             QStringLiteral("UF DESCARREG."), QStringLiteral("MODAL")};
+    const QString modal = text(ide, QStringLiteral("modal"));
+    const QStringList values = {text(ide, QStringLiteral("mod")), text(ide, QStringLiteral("serie")),
+                                text(ide, QStringLiteral("nMDF")), dateTime(text(ide, QStringLiteral("dhEmi"))),
+                                text(ide, QStringLiteral("UFIni")), text(ide, QStringLiteral("UFFim")),
+                                modal == QLatin1String("1") ? QStringLiteral("RODOVIÁRIO") : modal};
+    const std::vector<double> idWidths = {0.1, 0.1, 0.14, 0.2, 0.14, 0.14, 0.18};
+    double left = 0;
+    for (int i = 0; i < ids.size(); ++i) {
+        s.field(left, s.y, idWidths[std::size_t(i)] * W, 9, ids.at(i), values.at(i));
+        left += idWidths[std::size_t(i)] * W;
+    }
+    s.y += 9;
+
+    // Access key with its bar code, and the protocol or the state of the document.
+    s.box(0, s.y, W, 26);
+    s.text(1, s.y + 0.3, 60, 3, QStringLiteral("CONTROLE DO FISCO"), 5.5, false, Qt::AlignLeft | Qt::AlignTop);
+    s.code(report::BarcodeKind::Code128, key, 20, s.y + 4, W - 40, 12);
+    s.text(1, s.y + 16.5, 60, 3, QStringLiteral("CHAVE DE ACESSO"), 5.5, false, Qt::AlignLeft | Qt::AlignTop);
+    s.text(0, s.y + 19, W, 6, groupedKey(key), 9, true, Qt::AlignCenter);
+    s.y += 26;
+    QString protocol;
+    if (!prot.isNull())
+        protocol = text(prot, QStringLiteral("nProt")) + QStringLiteral("   ") + dateTime(text(prot, QStringLiteral("dhRecbto")));
+    else if (text(ide, QStringLiteral("tpEmis")) == QLatin1String("2"))
+        protocol = QStringLiteral("EMITIDO EM CONTINGÊNCIA - pendente de autorização");
+    else
+        protocol = QStringLiteral("MDF-e sem autorização de uso");
+    s.field(0, s.y, W * 0.6, 9, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"), protocol);
+    s.field(W * 0.6, s.y, W * 0.4, 9, QStringLiteral("CONSULTA DE AUTENTICIDADE"),
+            QStringLiteral("Pela chave de acesso no portal nacional do MDF-e, ou pelo QR code"), 6, false);
+    s.y += 9;
+    if (text(ide, QStringLiteral("tpAmb")) == QLatin1String("2")) {
+        s.text(0, s.y, W, 6, QStringLiteral("AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), 9, true, Qt::AlignCenter)
+            ->TextColor = QColor(160, 0, 0);
+        s.y += 6;
+    }
+
+    // Road modal and totals.
+    s.title(QStringLiteral("MODAL RODOVIÁRIO DE CARGA"));
+    const QString unit = text(tot, QStringLiteral("cUnid")) == QLatin1String("02") ? QStringLiteral("TON") : QStringLiteral("KG");
+    const double fw = W / 6;
+    s.field(0, s.y, fw, 9, QStringLiteral("RNTRC"), text(rodo, QStringLiteral("infANTT/RNTRC")));
+    s.field(fw, s.y, fw, 9, QStringLiteral("CIOT"), text(rodo, QStringLiteral("infANTT/infCIOT/CIOT")));
+    s.field(2 * fw, s.y, fw, 9, QStringLiteral("QTD. CT-e"), text(tot, QStringLiteral("qCTe")));
+    s.field(3 * fw, s.y, fw, 9, QStringLiteral("QTD. NF-e"), text(tot, QStringLiteral("qNFe")));
+    s.field(4 * fw, s.y, fw, 9, QStringLiteral("PESO TOTAL (%1)").arg(unit), decimal(text(tot, QStringLiteral("qCarga")), 4));
+    s.field(5 * fw, s.y, fw, 9, QStringLiteral("VALOR TOTAL DA CARGA"),
+            QStringLiteral("R$ ") + decimal(text(tot, QStringLiteral("vCarga")), 2));
+    s.y += 9;
+
+    s.title(QStringLiteral("VEÍCULOS"));
+    const std::vector<double> vehicleWidths = {0.15, 0.15, 0.08, 0.15, 0.47};
+    s.row({QStringLiteral("PLACA"), QStringLiteral("RENAVAM"), QStringLiteral("UF"), QStringLiteral("RNTRC"),
+           QStringLiteral("PROPRIETÁRIO")}, vehicleWidths, true);
+    QList<QDomElement> vehicles = children(rodo, QStringLiteral("veicTracao"));
+    vehicles += children(rodo, QStringLiteral("veicReboque"));
+    for (const QDomElement& v : vehicles)
+        s.row({text(v, QStringLiteral("placa")), text(v, QStringLiteral("RENAVAM")), text(v, QStringLiteral("UF")),
+               text(v, QStringLiteral("prop/RNTRC")), text(v, QStringLiteral("prop/xNome"))},
+              vehicleWidths);
+
+    s.title(QStringLiteral("CONDUTORES"));
+    const std::vector<double> driverWidths = {0.25, 0.75};
+    s.row({QStringLiteral("CPF"), QStringLiteral("NOME")}, driverWidths, true);
+    for (const QDomElement& c : children(child(rodo, QStringLiteral("veicTracao")), QStringLiteral("condutor")))
+        s.row({cnpjCpf(text(c, QStringLiteral("CPF"))), text(c, QStringLiteral("xNome"))}, driverWidths);
+
+    const QList<QDomElement> tolls = children(child(rodo, QStringLiteral("infANTT/valePed")), QStringLiteral("disp"));
+    if (!tolls.isEmpty()) {
+        s.title(QStringLiteral("VALE-PEDÁGIO"));
+        const std::vector<double> tollWidths = {0.3, 0.3, 0.25, 0.15};
+        s.row({QStringLiteral("CNPJ DA FORNECEDORA"), QStringLiteral("CNPJ/CPF DO RESPONSÁVEL"),
+               QStringLiteral("Nº COMPROVANTE"), QStringLiteral("VALOR")}, tollWidths, true);
+        for (const QDomElement& t : tolls)
+            s.row({cnpjCpf(text(t, QStringLiteral("CNPJForn"))),
+                   cnpjCpf(text(t, QStringLiteral("CNPJPg")) + text(t, QStringLiteral("CPFPg"))),
+                   text(t, QStringLiteral("nCompra")), decimal(text(t, QStringLiteral("vValePed")), 2)},
+                  tollWidths);
+    }
+
+    s.title(QStringLiteral("DOCUMENTOS VINCULADOS"));
+    s.row({QStringLiteral("TIPO"), QStringLiteral("CHAVE DE ACESSO"), QStringLiteral("MUNICÍPIO DE DESCARREGAMENTO")},
+          kDocumentWidths, true);
+    title->Height = s.y;
+
+    // The documents per unloading municipality: one detail line each, across pages.
+    for (const QDomElement& m : children(child(inf, QStringLiteral("infDoc")), QStringLiteral("infMunDescarga"))) {
+        const QString town = text(m, QStringLiteral("xMunDescarga"));
+        for (const QDomElement& e : children(m, QStringLiteral("infCTe")))
+            d->documents.rows << QStringList{QStringLiteral("CT-e"), groupedKey(text(e, QStringLiteral("chCTe"))), town};
+        for (const QDomElement& e : children(m, QStringLiteral("infNFe")))
+            d->documents.rows << QStringList{QStringLiteral("NF-e"), groupedKey(text(e, QStringLiteral("chNFe"))), town};
+        for (const QDomElement& e : children(m, QStringLiteral("infMDFeTransp")))
+            d->documents.rows << QStringList{QStringLiteral("MDF-e"), groupedKey(text(e, QStringLiteral("chMDFe"))), town};
+    }
+    r.DataPipeline = &d->documents;
+    auto* detail = new report::Band(&r, report::BandKind::Detail);
+    detail->Height = 4;
+    double x = 0;
+    const QStringList fields = d->documents.fieldNames();
+    for (int i = 0; i < fields.size(); ++i) {
+        auto* value = new report::DataText(detail);
+        value->DataPipeline = &d->documents;
+        value->DataField = fields.at(i);
+        value->Left = x + 1;
+        value->Width = kDocumentWidths[std::size_t(i)] * W - 2;
+        value->Height = 4;
+        value->Font = Sheet::font(7, false);
+        value->Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        x += kDocumentWidths[std::size_t(i)] * W;
+    }
+
+    // Observations: the emitter's and the tax office's.
+    auto* summary = new report::Band(&r, report::BandKind::Summary);
+    Sheet end(summary);
+    end.title(QStringLiteral("OBSERVAÇÕES"));
+    const QString remarks = QStringList({text(inf, QStringLiteral("infAdic/infCpl")),
+                                         text(inf, QStringLiteral("infAdic/infAdFisco"))})
+                                .filter(QRegularExpression(QStringLiteral("\\S")))
+                                .join(QLatin1Char('\n'));
+    end.box(0, end.y, W, 16);
+    end.text(1, end.y + 1, W - 2, 14, remarks, 7, false, Qt::AlignLeft | Qt::AlignTop);
+    summary->Height = end.y + 16;
+
+    auto* footer = new report::Band(&r, report::BandKind::PageFooter);
+    footer->Height = 5;
+    auto* printed = new report::SysData(footer);
+    printed->Kind = report::SysDataKind::DateTime;
+    printed->Text = QStringLiteral("Impresso em ");
+    printed->DisplayFormat = QStringLiteral("dd/mm/yyyy hh:nn:ss");
+    printed->Width = W / 2;
+    printed->Height = 4;
+    printed->Top = 1;
+    printed->Font = Sheet::font(5.5, false);
+    auto* page = new report::SysData(footer);
+    page->Kind = report::SysDataKind::PageNofM;
+    page->Text = QStringLiteral("FL ");
+    page->DisplayFormat = QStringLiteral("%1/%2");
+    page->Left = W / 2;
+    page->Width = W / 2;
+    page->Height = 4;
+    page->Top = 1;
+    page->Font = Sheet::font(5.5, false);
+    page->Alignment = Qt::AlignRight | Qt::AlignVCenter;
+}
+
+DamdfeLayout::~DamdfeLayout() = default;
+
+void DamdfeLayout::exportPdf(const QString& fileName) const
+{
+    report::ReportExport::writePdf(d->report.Prepare(), fileName);
+}
+
+void DamdfeLayout::print(const QString& printerName) const
+{
+    const QString name = printerName.trimmed();
+    const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        throw EFCreateError(name.isEmpty() ? QStringLiteral("Nenhuma impressora padrão configurada para imprimir o DAMDFE")
+                                           : QStringLiteral("Impressora \"%1\" não encontrada").arg(name));
+    report::PrintOptions options;
+    options.printerName = info.printerName();
+    options.documentName = d->report.Title;
+    report::ReportPrinter::print(d->report.Prepare(), options);
+}
+
+} // namespace fiscal
