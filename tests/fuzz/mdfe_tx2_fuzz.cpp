@@ -1,0 +1,33 @@
+// libFuzzer target: the TX2 reader and the MDF-e XML writer on arbitrary text. Every input
+// either converts or raises EConvertError; what converts is well-formed XML. Nothing may
+// crash or hang.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include <QString>
+
+#include <libxml/parser.h>
+
+#include "Exception.h"
+#include "MdfeXmlWriter.h"
+#include "Tx2Document.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const fiscal::MdfeXmlWriter writer(QStringLiteral("https://qr.example/mdfe/qrCode"));
+    const QString tx2 = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    QByteArray xml;
+    try {
+        xml = writer.write(fiscal::readTx2(tx2)).toUtf8();
+    } catch (const EConvertError&) {
+        return 0;
+    }
+    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8",
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!doc)
+        std::abort();   // a value reached the document unescaped
+    xmlFreeDoc(doc);
+    return 0;
+}
