@@ -1,0 +1,25 @@
+#pragma once
+
+// The installation's own values that must not live in the code: the password of the
+// application's database role and the fixed part of the scrambler's key. They are read from
+// "kevra_mdfe.ini" in the folder of the module's library file, section [Instalacao]:
+//
+//   [Instalacao]
+//   SenhaPapel=<password of the role KEVRA_USER>
+//   ChaveEmbaralhamento=<47 printable ASCII characters>
+//
+// A missing file or key raises an error naming the key, so a half-installed module fails
+// where the value is needed instead of running with a guessed one.
+
+#include <QString>
+
+namespace InstallationSettings {
+
+// The settings file: beside the module unless a test points it elsewhere.
+QString fileName();
+void setFileName(const QString& fileName);
+
+QString rolePassword();
+QString scramblerKey();
+
+}  // namespace InstallationSettings
