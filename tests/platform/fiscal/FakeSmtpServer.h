@@ -1,11 +1,13 @@
 #pragma once
 
 // A one-connection SMTP server on 127.0.0.1 for tests: speaks EHLO, AUTH PLAIN, MAIL FROM,
-// RCPT TO, DATA and QUIT on a thread of its own and records what the client sent.
+// RCPT TO, DATA and QUIT on a thread of its own and records what the client sent. Given a
+// certificate and key (PEM files) it offers STARTTLS too.
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -14,12 +16,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
 namespace fiscaltest {
 
 class FakeSmtpServer {
 public:
     // With rejectLogin, every AUTH is answered 535.
-    explicit FakeSmtpServer(bool rejectLogin = false) : rejectLogin_(rejectLogin)
+    explicit FakeSmtpServer(bool rejectLogin = false, std::string certFile = {}, std::string keyFile = {})
+        : rejectLogin_(rejectLogin), certFile_(std::move(certFile)), keyFile_(std::move(keyFile))
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -52,6 +57,7 @@ public:
     std::vector<std::string> recipients;
     std::string auth;      // the AUTH line, and the credentials when they came after it
     std::string message;   // the DATA, headers and body, dot-stuffing undone
+    bool tls = false;      // the client switched to TLS with STARTTLS
 
 private:
     bool waitReadable(int fd)
@@ -72,16 +78,33 @@ private:
                 buffer_.erase(0, end + 2);
                 return true;
             }
-            if (!waitReadable(fd))
+            if (!(ssl_ && SSL_pending(ssl_) > 0) && !waitReadable(fd))
                 return false;
             char chunk[4096];
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            const ssize_t n = ssl_ ? SSL_read(ssl_, chunk, sizeof chunk) : ::recv(fd, chunk, sizeof chunk, 0);
             if (n <= 0)
                 return false;
             buffer_.append(chunk, std::size_t(n));
         }
     }
-    static void say(int fd, const std::string& text) { ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+    void say(int fd, const std::string& text)
+    {
+        if (ssl_)
+            SSL_write(ssl_, text.data(), int(text.size()));
+        else
+            ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    }
+    bool startTls(int fd)
+    {
+        ctx_ = SSL_CTX_new(TLS_server_method());
+        if (SSL_CTX_use_certificate_chain_file(ctx_, certFile_.c_str()) != 1
+            || SSL_CTX_use_PrivateKey_file(ctx_, keyFile_.c_str(), SSL_FILETYPE_PEM) != 1)
+            return false;
+        ssl_ = SSL_new(ctx_);
+        SSL_set_fd(ssl_, fd);
+        buffer_.clear();
+        return SSL_accept(ssl_) == 1;
+    }
 
     void serve()
     {
@@ -93,7 +116,13 @@ private:
         while (readLine(fd, line)) {
             const std::string verb = line.substr(0, 4);
             if (verb == "EHLO" || verb == "HELO") {
-                say(fd, "250-fake.smtp\r\n250-AUTH PLAIN\r\n250 8BITMIME\r\n");
+                say(fd, std::string("250-fake.smtp\r\n") + (certFile_.empty() || ssl_ ? "" : "250-STARTTLS\r\n")
+                            + "250-AUTH PLAIN\r\n250 8BITMIME\r\n");
+            } else if (line == "STARTTLS" && !certFile_.empty() && !ssl_) {
+                say(fd, "220 2.0.0 Ready to start TLS\r\n");
+                if (!startTls(fd))
+                    break;
+                tls = true;
             } else if (verb == "AUTH") {
                 auth = line;
                 // Without an initial response the credentials come after an empty challenge.
@@ -122,10 +151,18 @@ private:
                 say(fd, "250 OK\r\n");
             }
         }
+        if (ssl_)
+            SSL_free(ssl_);
+        if (ctx_)
+            SSL_CTX_free(ctx_);
+        ssl_ = nullptr;
         ::close(fd);
     }
 
     bool rejectLogin_;
+    std::string certFile_, keyFile_;
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

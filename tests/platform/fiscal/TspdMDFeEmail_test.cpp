@@ -5,6 +5,8 @@
 #include "Exception.h"
 #include "FakeSmtpServer.h"
 #include "FiscalTestSupport.h"
+#include "LoopbackCertificates.h"
+#include "SmtpClient.h"
 #include "TspdMDFe.h"
 
 using namespace fiscaltest;
@@ -104,4 +106,46 @@ TEST(TspdMDFeEmail, FailuresNameTheCauseAndNeverThePassword)
             EXPECT_FALSE(e.Message.contains(kMailPassword)) << c.what;
         }
     }
+}
+
+TEST(SmtpClient, SwitchesToTlsWhenTheServerOffersIt)
+{
+    Files files;
+    QTemporaryDir dir;
+    hostsim::LoopbackCertificates::Options options;
+    options.rsaKeys = false;
+    const auto certs = hostsim::LoopbackCertificates::create(dir.path(), QStringLiteral("x"), options);
+    fiscal::MailMessage message;
+    message.from = QStringLiteral("mdfe@exemplo.com.br");
+    message.to = QStringList{QStringLiteral("cliente@destino.com.br")};
+    message.subject = QStringLiteral("MDF-e");
+    message.text = QStringLiteral("Segue em anexo");
+    message.attachments = QStringList{files.xml};
+
+    FakeSmtpServer server(false, certs.serverCert.toStdString(), certs.serverKey.toStdString());
+    fiscal::SmtpSettings settings;
+    settings.server = QStringLiteral("127.0.0.1");
+    settings.port = server.port();
+    settings.user = QStringLiteral("mdfe@exemplo.com.br");
+    settings.password = kMailPassword;
+    settings.caBundleFile = certs.caCert;
+    fiscal::SmtpClient(settings).send(message);
+    server.finish();
+    EXPECT_TRUE(server.tls);
+    EXPECT_EQ(server.recipients, std::vector<std::string>{"<cliente@destino.com.br>"});
+    EXPECT_NE(server.message.find("filename=\"" + kKey + ".xml\""), std::string::npos);
+
+    // A server whose certificate is not trusted gets nothing, not even in the clear.
+    FakeSmtpServer untrusted(false, certs.serverCert.toStdString(), certs.serverKey.toStdString());
+    settings.port = untrusted.port();
+    settings.caBundleFile = certs.clientCert;
+    try {
+        fiscal::SmtpClient(settings).send(message);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_FALSE(e.Message.contains(kMailPassword));
+    }
+    untrusted.finish();
+    EXPECT_TRUE(untrusted.auth.empty());
+    EXPECT_TRUE(untrusted.recipients.empty());
 }
