@@ -98,7 +98,7 @@ inline Rodape criaRodape(TQuickRep* r, const char* nomeLinha, const QString& sis
     f.linha = linha(r, f.banda, nomeLinha, 0, r->BandWidth());
     f.sistema = rotulo(r, f.banda, "QRLabel4", sistema, 0, 7);
     f.emissao = rotulo(r, f.banda, "QRLabel5", QStringLiteral("Emissão:"), 380, 7);
-    f.data = sistema_(r, f.banda, "QRSysData1", qrsDateTime, 432, 7);
+    f.data = sistema_(r, f.banda, "QRSysData1", qrsDateTime, 442, 7);
     f.pagina = rotulo(r, f.banda, "QRLabel6", QStringLiteral("Página:"), 600, 7);
     f.numero = sistema_(r, f.banda, "QRSysData2", qrsPageNumber, 650, 7);
     f.numero->Alignment = Qt::AlignRight;

@@ -4,12 +4,12 @@
 
 #include "FormParts.h"
 #include "KeyCodes.h"
+#include "NumEdit.h"
 #include "PreviewWidget.h"
 #include "Report.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TComboBox.h"
-#include "TEdit.h"
 #include "TLabel.h"
 #include "TMenuItem.h"
 #include "TPanel.h"
@@ -84,10 +84,12 @@ TF_Preview::TF_Preview(TComponent* owner) : TForm(owner) {
     int esquerda = SpeedButton6->Left() + SpeedButton6->Width() + 12;
     Label1 = rotulo(this, ToolBar1, QStringLiteral("Label1"), QStringLiteral("Paginação"), esquerda);
     esquerda += 64;
-    NumEdit1 = new TEdit(this, ToolBar1);
+    NumEdit1 = new TNumEdit(this, ToolBar1);
     NumEdit1->Name = QStringLiteral("NumEdit1");
     NumEdit1->setAlignment(taCenter);
-    NumEdit1->setText(QStringLiteral("1"));
+    NumEdit1->setDecimals(0);
+    NumEdit1->setShowSeparator(true);
+    NumEdit1->setValue(1);
     NumEdit1->setHint(QStringLiteral("Ir para a página ..."));
     NumEdit1->setBounds(esquerda, 7, 60, 22);
     NumEdit1->OnEnter = [this](TObject* s) { NumEdit1Enter(s); };
@@ -166,7 +168,7 @@ void TF_Preview::NumEdit1Enter(TObject*) {
 }
 
 // A text that is not a page of the report makes the viewer raise its own error.
-void TF_Preview::NumEdit1Exit(TObject*) { ppViewer1->gotoPage(StrToInt(NumEdit1->Text().remove(QLatin1Char('.')))); }
+void TF_Preview::NumEdit1Exit(TObject*) { ppViewer1->gotoPage(static_cast<int>(NumEdit1->Value())); }
 
 void TF_Preview::NumEdit1KeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
     const bool soCtrl = Shift == TShiftState(ssCtrl);
@@ -219,7 +221,7 @@ void TF_Preview::NumEdit1KeyDown(TObject* Sender, Word& Key, TShiftState Shift) 
     }
 }
 
-void TF_Preview::ppViewer1PageChange() { NumEdit1->setText(QString::number(ppViewer1->currentPage())); }
+void TF_Preview::ppViewer1PageChange() { NumEdit1->setValue(ppViewer1->currentPage()); }
 
 void TF_Preview::ppViewer1StatusChange() { L_Status->setCaption(ppViewer1->statusText()); }
 

@@ -6,7 +6,7 @@
 #include "TForm.h"
 
 class TComboBox;
-class TEdit;
+class TNumEdit;
 class TLabel;
 class TMenuItem;
 class TPanel;
@@ -37,7 +37,7 @@ public:
     TSpeedButton* SpeedButton5 = nullptr;
     TSpeedButton* SpeedButton6 = nullptr;
     TLabel* Label1 = nullptr;
-    TEdit* NumEdit1 = nullptr;
+    TNumEdit* NumEdit1 = nullptr;
     TLabel* Label2 = nullptr;
     TComboBox* AdrockComboBox1 = nullptr;
     TPopupMenu* PopupMenu1 = nullptr;

@@ -20,9 +20,11 @@ namespace {
 class ListagemTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        db.exec("CREATE TABLE KEVRA.T_LISTA (NOME VARCHAR2(20), VALOR NUMBER(12,2), UF CHAR(2))");
+        db.exec("INSERT INTO KEVRA.T_LISTA VALUES ('Alfa', 12.5, 'PR')");
+        db.exec("INSERT INTO KEVRA.T_LISTA VALUES ('Beta', 1234.75, 'SC')");
         query.DatabaseName = "Data_Base";
-        query.SQL << "select 'Alfa' NOME, 12.5 VALOR, 'PR' UF from dual union all "
-                     "select 'Beta' NOME, 1234.75 VALOR, 'SC' UF from dual";
+        query.SQL << "select NOME, VALOR, UF from KEVRA.T_LISTA order by NOME";
         source.SetDataSet(&query);
         query.Open();
     }

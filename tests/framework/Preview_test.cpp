@@ -6,7 +6,7 @@
 #include "ScreenScript.h"
 #include "TComboBox.h"
 #include "TDataSource.h"
-#include "TEdit.h"
+#include "NumEdit.h"
 #include "TLabel.h"
 #include "TQuery.h"
 #include "U_Preview.h"
@@ -61,7 +61,7 @@ TEST_F(PreviewTest, CtrlEndAndCtrlHomeGoToTheLastAndFirstPageAndTheEditFollows) 
         EXPECT_EQ(f->ppViewer1->currentPage(), 1);
         screen::pressKey(f->NumEdit1, VK_END, ssCtrl);
         EXPECT_EQ(f->ppViewer1->currentPage(), 3);
-        EXPECT_EQ(f->NumEdit1->Text(), "3");
+        EXPECT_EQ(f->NumEdit1->Value(), 3);
         EXPECT_FALSE(f->L_Status->Caption().isEmpty());
         screen::pressKey(f->NumEdit1, VK_HOME, ssCtrl);
         EXPECT_EQ(f->ppViewer1->currentPage(), 1);
@@ -90,7 +90,7 @@ TEST_F(PreviewTest, PageDownScrollsWithinThePageThenTurnsToTheTopOfTheNext) {
 
 TEST_F(PreviewTest, TheTypedPageIsShownOnEnter) {
     show([](TF_Preview* f) {
-        f->NumEdit1->setText("2");
+        f->NumEdit1->setValue(2);
         screen::pressKey(f->NumEdit1, VK_RETURN);
         EXPECT_EQ(f->ppViewer1->currentPage(), 2);
     });

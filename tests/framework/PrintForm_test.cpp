@@ -134,8 +134,6 @@ TEST_F(ExportarTest, AWorkbookThatCannotBeWrittenIsReportedNotRaised) {
 
 TEST_F(ExportarTest, CsvHasTheCaptionsOfTheMatchingFieldsAndValuesWithoutSemicolons) {
     const QString file = dir.filePath("c.csv");
-    query.Last();
-    query.First();
     form->exportar_csv_filtro_fields(&query, file,
                                      R"([{"campo":"D","descricao":"Descrição"},{"campo":"X","descricao":"Nada"}])");
     QFile f(file);

@@ -32,8 +32,11 @@ QString run(const QString& program, const QStringList& args) {
 class ExportaGridExcelTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        db.exec("CREATE TABLE KEVRA.T_GRADE (NOME VARCHAR2(20), VALOR NUMBER(12,2))");
+        db.exec("INSERT INTO KEVRA.T_GRADE VALUES ('Alfa', 12.5)");
+        db.exec("INSERT INTO KEVRA.T_GRADE VALUES ('Beta', 7)");
         query.DatabaseName = "Data_Base";
-        query.SQL << "select 'Alfa' NOME, 12.5 VALOR from dual union all select 'Beta' NOME, 7 VALOR from dual";
+        query.SQL << "select NOME, VALOR from KEVRA.T_GRADE order by NOME";
         source.SetDataSet(&query);
         query.Open();
         view = new TcxGridDBTableView(&grid);
