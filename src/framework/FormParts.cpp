@@ -1,0 +1,164 @@
+#include "FormParts.h"
+
+#include <memory>
+
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "TBevel.h"
+#include "TDBGrid.h"
+#include "TField.h"
+#include "TForm.h"
+#include "TMenuItem.h"
+#include "TPanel.h"
+#include "TPopupMenu.h"
+#include "TQuery.h"
+#include "TScreen.h"
+#include "TSpeedButton.h"
+#include "TcxGridSite.h"
+
+namespace framework {
+
+ToolBar createToolBar(TForm* form) {
+    ToolBar bar;
+    bar.Panel_ToolBar = new TPanel(form);
+    bar.Panel_ToolBar->Name = QStringLiteral("Panel_ToolBar");
+    bar.Panel_ToolBar->setBevelOuter(TPanel::bvNone);
+    bar.Panel_ToolBar->setColor(clWhite);
+    bar.Panel_ToolBar->setHeight(37);
+    bar.Panel_ToolBar->setAlign(alTop);
+    bar.Panel_TopToolBar = new TPanel(form, bar.Panel_ToolBar);
+    bar.Panel_TopToolBar->Name = QStringLiteral("Panel_TopToolBar");
+    bar.Panel_TopToolBar->setBevelOuter(TPanel::bvNone);
+    bar.Panel_TopToolBar->setColor(clWhite);
+    bar.Panel_TopToolBar->setHeight(5);
+    bar.Panel_TopToolBar->setAlign(alTop);
+    bar.Bevel_Panel = new TBevel(form, bar.Panel_ToolBar);
+    bar.Bevel_Panel->Name = QStringLiteral("Bevel_Panel");
+    bar.Bevel_Panel->setHeight(2);
+    bar.Bevel_Panel->setAlign(alBottom);
+    bar.ToolBar1 = new TPanel(form, bar.Panel_ToolBar);
+    bar.ToolBar1->Name = QStringLiteral("ToolBar1");
+    bar.ToolBar1->setBevelOuter(TPanel::bvNone);
+    bar.ToolBar1->setColor(clWhite);
+    bar.ToolBar1->setAlign(alClient);
+    return bar;
+}
+
+TSpeedButton* addButton(TForm* form, TPanel* toolBar, const QString& name, const QString& caption,
+                        const QString& hint) {
+    int left = 0;
+    for (TComponent* c : form->Components())
+        if (auto* b = dynamic_cast<TSpeedButton*>(c); b && b->widget()->parentWidget() == toolBar->clientWidget())
+            left = std::max(left, b->Left() + b->Width());
+    auto* button = new TSpeedButton(form, toolBar);
+    button->Name = name;
+    button->setCaption(caption);
+    button->setHint(hint);
+    button->setFlat(true);
+    button->setFontBold(true);
+    button->setFontColor(clNavy);
+    button->setBounds(left, 0, 70, 26);
+    return button;
+}
+
+TMenuItem* addMenuItem(TComponent* owner, TPopupMenu* menu, const QString& name, const QString& caption,
+                       const QString& shortCut, TNotifyEvent onClick) {
+    auto* item = new TMenuItem(owner);
+    item->Name = name;
+    item->setCaption(caption);
+    if (!shortCut.isEmpty())
+        item->setShortCutText(shortCut);
+    item->OnClick = std::move(onClick);
+    menu->Add(item);
+    return item;
+}
+
+void handleEnter(TForm* form, QChar& key, EnterRules rules) {
+    if (key != QChar(13))
+        return;
+    TControl* active = form->ActiveControl();
+    if (auto* grid = dynamic_cast<TDBGrid*>(active)) {
+        if (grid->ColumnCount() > 0)
+            grid->setSelectedIndex((grid->SelectedIndex() + 1) % grid->ColumnCount());
+        return;
+    }
+    if (active && rules.leaveMemos &&
+        (qobject_cast<QPlainTextEdit*>(active->widget()) || qobject_cast<QTextEdit*>(active->widget())))
+        return;
+    if (rules.leaveGridSites && dynamic_cast<TcxGridSite*>(active))
+        return;
+    key = QChar(0);
+    form->SelectNext(active, true, true);
+}
+
+void readPermissions(TComponent* owner, bool& noInsert, bool& noUpdate, bool& noDelete) {
+    auto q = std::make_unique<TQuery>(owner);
+    q->DatabaseName = QStringLiteral("Data_Base");
+    q->SQL = QStringList{QStringLiteral(
+        "SELECT NVL(kevra.pkg_kevra.get_NO_INSERT,0) NO_INSERT, NVL(kevra.pkg_kevra.get_NO_UPDATE,0) NO_UPDATE, "
+        "NVL(kevra.pkg_kevra.get_NO_DELETE,0) NO_DELETE from DUAL")};
+    q->Open();
+    noInsert = q->FieldByName(QStringLiteral("NO_INSERT"))->AsInteger() == 1;
+    noUpdate = q->FieldByName(QStringLiteral("NO_UPDATE"))->AsInteger() == 1;
+    noDelete = q->FieldByName(QStringLiteral("NO_DELETE"))->AsInteger() == 1;
+}
+
+QString quotedField(const QString& fieldName) {
+    QString inner = fieldName;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+int lastMarkerLine(const QStringList& sql, const QString& marker) {
+    for (int i = static_cast<int>(sql.size()) - 1; i > 0; --i)
+        if (sql.at(i).contains(marker))
+            return i;
+    return -1;
+}
+
+void sortQueryBy(TQuery* query, const QString& fieldName, const QString& direction, WhereMarkerRule rule) {
+    vcl::WaitCursor wait;
+    static const QString kWhere = QStringLiteral("/* Clausula WHERE */");
+    static const QString kOrder = QStringLiteral("/* Clausula ORDER BY */");
+    bool hasWhere = false;
+    for (const QString& line : query->SQL)
+        hasWhere = hasWhere || line.contains(kWhere);
+    QStringList sql = query->SQL;
+    const int order = lastMarkerLine(sql, kOrder);
+    if (order >= 0)
+        sql = sql.mid(0, order);
+    const bool addWhere = rule == WhereMarkerRule::WhenNoWhereMarker ? !hasWhere : order < 0;
+    if (addWhere)
+        sql << kWhere;
+    sql << kOrder;
+    sql << QStringLiteral("ORDER BY ") + quotedField(fieldName) + (direction.isEmpty() ? QString() : QLatin1Char(' ') + direction);
+    query->Close();
+    query->SQL = sql;
+    query->Open();
+}
+
+}  // namespace framework
+
+namespace framework {
+
+QString criteriaQuerySql() {
+    return QStringLiteral(
+        "select rpad(' ', 2) CONECTOR, rpad(' ', 30) CAMPO, rpad(' ', 15) OPERADOR, rpad(' ', 40) VALOR1, "
+        "rpad(' ', 40) VALOR2 from dual where 1 = 0");
+}
+
+void copyRows(TDataSet* from, TDataSet* to) {
+    to->Close();
+    to->Open();
+    if (!from->Active())
+        return;
+    for (from->First(); !from->Eof(); from->Next()) {
+        to->Append();
+        for (int i = 0; i < from->FieldCount() && i < to->FieldCount(); ++i)
+            to->Field(i)->SetValue(from->Field(i)->Value());
+        to->Post();
+    }
+}
+
+}  // namespace framework

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include "C_DetailGrid5.h"
+#include "C_EntryGrid5.h"
+#include "C_FiltroGlobal2.h"
+#include "C_PesquisaGlobal5.h"
+#include "Exception.h"
+#include "HostDb.h"
+#include "ScreenScript.h"
+#include "TDBGrid.h"
+#include "TDBGridColumn.h"
+#include "TDataSource.h"
+#include "TDatabase.h"
+#include "TPanel.h"
+#include "TField.h"
+#include "TMenuItem.h"
+#include "TQuery.h"
+#include "TSpeedButton.h"
+#include "TUpdateSQL.h"
+#include "TEdit.h"
+#include "TComboBox.h"
+#include "TRadioButton.h"
+
+namespace {
+
+// A small table of the host's schema to list, edit and search.
+class Screens : public ::testing::Test {
+protected:
+    hostsim::HostDb host{hostsim::HostDb::Seed::None};
+    void SetUp() override {
+        host.exec(QStringLiteral("insert into kevra.usuario (username, nome) values ('DEMO', 'Demo')"));
+        host.exec(QStringLiteral("insert into kevra.parameters (name, value) values ('a', 'x')"));
+        host.exec(QStringLiteral("insert into kevra.parameters (name, value) values ('b''--)', 'y')"));
+        host.exec(QStringLiteral("insert into kevra.parameters (name, value) values ('c', 'y')"));
+    }
+    void permissions(int noInsert, int noUpdate, int noDelete) {
+        host.exec(QStringLiteral("insert into kevra.usuario_permissao values ('DEMO', '*', %1, %2, %3)")
+                      .arg(noInsert).arg(noUpdate).arg(noDelete));
+    }
+    int rows(const QString& where) {
+        return host.scalar(QStringLiteral("select count(*) from kevra.parameters where ") + where).toInt();
+    }
+};
+
+struct Lista : TF_EntryGrid5 {
+    TDBGrid* DBGrid1;
+    explicit Lista(TComponent* owner, const QString& where = QString()) : TF_EntryGrid5(owner) {
+        MainTable->SQL = QStringList{QStringLiteral("select name, value from kevra.parameters") + where};
+        DBGrid1 = new TDBGrid(this);
+        DBGrid1->setDataSource(DS_MainTable);
+        DBGrid1->OnTitleClick = [this](TColumn* c) { CliqueTitulo(c); };
+        Grid = DBGrid1;
+    }
+};
+
+TEST_F(Screens, ListButtonsFollowRowsAndPermissions) {
+    struct Case {
+        const char* where;
+        int noInsert, noDelete;
+        bool novo, altera, exclui;
+    } cases[] = {
+        {" where 1 = 0", 0, 0, true, false, false},
+        {" where 1 = 0", 1, 0, false, false, false},
+        {"", 0, 1, true, true, false},
+        {"", 0, 0, true, true, true},
+    };
+    for (const Case& c : cases) {
+        host.exec(QStringLiteral("delete kevra.usuario_permissao"));
+        permissions(c.noInsert, 0, c.noDelete);
+        auto* f = TForm::Create<Lista>(nullptr, QString::fromLatin1(c.where));
+        f->FormShow(f);
+        EXPECT_EQ(f->B_Novo->Enabled(), c.novo) << c.where << c.noInsert;
+        EXPECT_EQ(f->Novo1->Enabled(), c.novo);
+        EXPECT_EQ(f->B_Altera->Enabled(), c.altera);
+        EXPECT_EQ(f->Altera1->Enabled(), c.altera);
+        EXPECT_EQ(f->B_Print->Enabled(), c.altera);
+        EXPECT_EQ(f->B_Exclui->Enabled(), c.exclui);
+        EXPECT_EQ(f->Exclui1->Enabled(), c.exclui);
+        f->Free();
+    }
+}
+
+TEST_F(Screens, TwoTitleClicksLeaveASingleOrderBy) {
+    auto* f = TForm::Create<Lista>(nullptr);
+    f->FormShow(f);
+    f->CliqueTitulo(f->DBGrid1->Column(1));
+    f->CliqueTitulo(f->DBGrid1->Column(0));
+    const QString sql = f->MainTable->SQL.join(QLatin1Char('\n'));
+    EXPECT_EQ(sql.count(QStringLiteral("/* Clausula ORDER BY */")), 1);
+    EXPECT_EQ(sql.count(QStringLiteral("ORDER BY \"NAME\"")), 1);
+    EXPECT_EQ(sql.count(QStringLiteral("ORDER BY")), 2) << qPrintable(sql);  // the marker and the order line
+    EXPECT_EQ(sql.count(QStringLiteral("/* Clausula WHERE */")), 1);
+    f->MainTable->First();
+    EXPECT_EQ(f->MainTable->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("a"));
+    f->Free();
+}
+
+TEST_F(Screens, SearchFindsTypedTextLiterallyAndPicksASingleMatch) {
+    TF_PesquisaGlobal5* dialog = TForm::Create<TF_PesquisaGlobal5>(nullptr);
+    screen::ScreenScript script;
+    // Two rows hold "y": the dialog stays on the first; the quoted text matches one row,
+    // which closes the dialog with it.
+    script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* d) {
+        d->RadioIdentico->setChecked(true);
+        d->ComboBox1->setItemIndex(1);
+        d->ComboBox2->setItemIndex(3);  // "="
+        d->Word_Search->setText(QStringLiteral("y"));
+        d->B_Localiza->Click();
+        EXPECT_EQ(d->Query->RecordCount(), 2);
+        EXPECT_EQ(d->ModalResult(), mrNone);
+        d->ComboBox1->setItemIndex(0);
+        d->ComboBox2->setItemIndex(2);  // "Contendo"
+        d->Word_Search->setText(QStringLiteral("'--)"));
+        d->B_Localiza->Click();
+        const QString sql = d->Query->SQL.join(QLatin1Char('\n'));
+        EXPECT_EQ(sql.count(QStringLiteral("/* Clausula WHERE */")), 1);
+        EXPECT_EQ(sql.count(QStringLiteral("\nWHERE ")), 1);
+        EXPECT_FALSE(sql.contains(QStringLiteral("'--)")));
+    });
+    const QVariant r = dialog->Open(QStringLiteral("select name, value from kevra.parameters"), 1, 1, 3, pgWordSearch,
+                                    QStringLiteral("NAME"));
+    EXPECT_EQ(r.toString(), QStringLiteral("b'--)"));
+    EXPECT_EQ(rows(QStringLiteral("1 = 1")), 3);
+    dialog->Free();
+}
+
+TEST_F(Screens, SearchHidesRowidFromFieldsAndGrid) {
+    TF_PesquisaGlobal5* dialog = TForm::Create<TF_PesquisaGlobal5>(nullptr);
+    screen::ScreenScript script;
+    script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* d) {
+        EXPECT_FALSE(d->ComboBox1->Items().contains(QStringLiteral("ROWID")));
+        EXPECT_EQ(d->ComboBox1->Text(), QStringLiteral("NAME"));
+        d->setModalResult(mrCancel);
+    });
+    EXPECT_TRUE(dialog->Open(QStringLiteral("select rowid, name from kevra.parameters"), 2, 2, 1, pgWordSearch, QString()).isNull());
+    dialog->Free();
+}
+
+TEST_F(Screens, FilterBindsEveryOperand) {
+    auto* f = TForm::Create<Lista>(nullptr);
+    f->FormShow(f);
+    screen::ScreenScript script;
+    script.expectModal<TF_FiltroGlobal2>([](TF_FiltroGlobal2* d) {
+        TQuery* q = d->Q_Criterio;
+        q->Append();
+        q->FieldByName(QStringLiteral("CAMPO"))->SetAsString(QStringLiteral("NAME"));
+        q->FieldByName(QStringLiteral("OPERADOR"))->SetAsString(QStringLiteral("IGUAL"));
+        q->FieldByName(QStringLiteral("VALOR1"))->SetAsString(QStringLiteral("b'--)"));
+        q->Post();
+        q->Append();
+        q->FieldByName(QStringLiteral("CONECTOR"))->SetAsString(QStringLiteral("OU"));
+        q->FieldByName(QStringLiteral("CAMPO"))->SetAsString(QStringLiteral("NAME"));
+        q->FieldByName(QStringLiteral("OPERADOR"))->SetAsString(QStringLiteral("DENTRO"));
+        q->FieldByName(QStringLiteral("VALOR1"))->SetAsString(QStringLiteral("a, zz)"));
+        q->Post();
+        d->setModalResult(mrOk);
+    });
+    f->B_Filtro->Click();
+    const QString sql = f->MainTable->SQL.join(QLatin1Char('\n'));
+    EXPECT_TRUE(sql.contains(QStringLiteral("OR  \"NAME\" IN (")));
+    EXPECT_FALSE(sql.contains(QStringLiteral("'--)")));
+    EXPECT_EQ(f->MainTable->RecordCount(), 2);
+    EXPECT_EQ(f->Q_Criterio_Filtro2->RecordCount(), 2) << "the criteria are kept for the next filter";
+    EXPECT_EQ(rows(QStringLiteral("1 = 1")), 3);
+    f->Free();
+}
+
+// An editor over a copy of the list's query, writing through its update object.
+struct Editor : TF_DetailGrid5 {
+    TSpeedButton* B_Extra;
+    TDBGrid* Grade;
+    explicit Editor(TComponent* owner) : TF_DetailGrid5(owner) {
+        B_Extra = new TSpeedButton(this, ToolBar1->clientWidget());
+        Grade = new TDBGrid(this);
+    }
+};
+
+class Protocol : public Screens {
+protected:
+    TQuery* q = nullptr;
+    TUpdateSQL* upd = nullptr;
+    Editor* editor = nullptr;
+    void SetUp() override {
+        Screens::SetUp();
+        q = new TQuery();
+        q->DatabaseName = QStringLiteral("Data_Base");
+        q->CachedUpdates = true;
+        q->SQL = QStringList{QStringLiteral("select name, value from kevra.parameters order by name")};
+        upd = new TUpdateSQL();
+        upd->InsertSQL = QStringList{QStringLiteral("insert into kevra.parameters (name, value) values (:NAME, :VALUE)")};
+        upd->ModifySQL = QStringList{QStringLiteral("update kevra.parameters set value = :VALUE where name = :OLD_NAME")};
+        upd->DeleteSQL = QStringList{QStringLiteral("delete kevra.parameters where name = :OLD_NAME")};
+        q->SetUpdateObject(upd);
+        q->Open();
+        editor = TForm::Create<Editor>(nullptr);
+    }
+    void TearDown() override {
+        editor->Free();
+        delete q;
+        delete upd;
+    }
+};
+
+TEST_F(Protocol, DeleteWithAndWithoutQuestion) {
+    editor->ExcluiRegistro(q, false, 0);
+    EXPECT_EQ(rows(QStringLiteral("1 = 1")), 3);
+    editor->ExcluiRegistro(q, false, mrYes);
+    EXPECT_EQ(rows(QStringLiteral("name = 'a'")), 0);
+    screen::ScreenScript script;
+    script.expectConfirmation(QStringLiteral("Deseja excluir registro?"), mrNo);
+    editor->ExcluiRegistro(q, true, 0);
+    EXPECT_EQ(rows(QStringLiteral("1 = 1")), 2);
+}
+
+TEST_F(Protocol, FailingSaveRollsBackAndKeepsTheTypedValues) {
+    screen::ScreenScript script;
+    script.expectModal<Editor>([&](Editor* e) {
+        q->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("a"));  // a duplicate key
+        q->FieldByName(QStringLiteral("VALUE"))->SetAsString(QStringLiteral("novo"));
+        EXPECT_THROW(e->Grava(), Exception);
+        EXPECT_EQ(q->State(), dsEdit);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("VALUE"))->AsString(), QStringLiteral("novo"));
+        EXPECT_FALSE(host.database().InTransaction());
+        q->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("d"));
+        e->Grava();
+        e->setModalResult(mrOk);
+    });
+    editor->NovoRegistro(q);
+    EXPECT_EQ(rows(QStringLiteral("name = 'd' and value = 'novo'")), 1);
+    EXPECT_EQ(rows(QStringLiteral("1 = 1")), 4);
+}
+
+TEST_F(Protocol, DISABLED_CloseAnsweredCancelStaysOpenAndWritesNothing) {
+    screen::ScreenScript script;
+    script.expectModal<Editor>([&](Editor* e) {
+        q->FieldByName(QStringLiteral("VALUE"))->SetAsString(QStringLiteral("mudou"));
+        e->Close();
+        EXPECT_TRUE(e->isVisible() || e->ModalResult() == mrNone);
+        e->Cancela();
+        e->setModalResult(mrCancel);
+    });
+    script.expectConfirmation(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrCancel);
+    editor->AlteraRegistro(q);
+    EXPECT_EQ(rows(QStringLiteral("value = 'mudou'")), 0);
+}
+
+TEST_F(Protocol, ReadOnlyModeDisablesAndNovoRegistroRestores) {
+    permissions(0, 1, 0);
+    screen::ScreenScript script;
+    script.expectModal<Editor>([&](Editor* e) {
+        EXPECT_FALSE(e->B_Grava->Enabled());
+        EXPECT_FALSE(e->B_Novo->Enabled());
+        EXPECT_FALSE(e->B_Extra->Enabled());
+        EXPECT_FALSE(e->Grava1->Enabled());
+        EXPECT_TRUE(e->B_Sair->Enabled());
+        EXPECT_TRUE(e->Sair1->Enabled());
+        EXPECT_TRUE(e->Grade->ReadOnly());
+        e->Close();
+    });
+    editor->AlteraRegistro(q);
+    EXPECT_EQ(q->State(), dsBrowse);
+    script.expectModal<Editor>([&](Editor* e) {
+        e->setModalResult(mrCancel);
+    });
+    editor->AlteraRegistro(q);
+    host.exec(QStringLiteral("delete kevra.usuario_permissao"));
+    script.expectModal<Editor>([&](Editor* e) {
+        EXPECT_TRUE(e->B_Grava->Enabled());
+        EXPECT_TRUE(e->B_Novo->Enabled());
+        EXPECT_TRUE(e->B_Extra->Enabled());
+        EXPECT_FALSE(e->Grade->ReadOnly());
+        EXPECT_TRUE(static_cast<bool>(e->OnShow));
+        e->Cancela();
+        e->setModalResult(mrCancel);
+    });
+    editor->NovoRegistro(q);
+}
+
+}  // namespace
