@@ -1,0 +1,124 @@
+#include "U_Erro.h"
+
+#include <memory>
+
+#include "Exception.h"
+#include "TApplication.h"
+#include "TClipboard.h"
+#include "TField.h"
+#include "TImage.h"
+#include "TMemo.h"
+#include "TMenuItem.h"
+#include "TPopupMenu.h"
+#include "TQuery.h"
+#include "TSpeedButton.h"
+#include "U_ProcessarContabilizacaoInconsistencia.h"
+
+TF_Erro* F_Erro = nullptr;
+
+namespace {
+
+void executaBloco(const QString& bloco) {
+    auto q = std::make_unique<TQuery>();
+    q->DatabaseName = QStringLiteral("Data_Base");
+    q->SQL = QStringList{bloco};
+    q->ExecSQL();
+}
+
+}  // namespace
+
+TF_Erro::TF_Erro(TComponent* owner) : TForm(owner) {
+    Name = QStringLiteral("F_Erro");
+    setCaption(QStringLiteral("Mensagem"));
+    setBorderStyle(bsNone);
+    setColor(clWhite);
+    setClientSize(479, 208);
+    Position = poScreenCenter;
+    Image1 = new TImage(this);
+    Image1->Name = QStringLiteral("Image1");
+    Image1->setAlign(alClient);
+    Image2 = new TImage(this);
+    Image2->Name = QStringLiteral("Image2");
+    Image2->setBounds(16, 16, 48, 48);
+    Memo1 = new TMemo(this);
+    Memo1->Name = QStringLiteral("Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setFontColor(clNavy);
+    Memo1->setBounds(80, 16, 383, 136);
+    SpeedButton1 = new TSpeedButton(this);
+    SpeedButton1->Name = QStringLiteral("SpeedButton1");
+    SpeedButton1->setCaption(QStringLiteral("&OK"));
+    SpeedButton1->widget()->setCursor(Qt::PointingHandCursor);
+    SpeedButton1->setBounds(392, 168, 70, 26);
+    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    PopupMenu1 = new TPopupMenu(this);
+    PopupMenu1->Name = QStringLiteral("PopupMenu1");
+    Copiarinformaestcnicas1 = new TMenuItem(this);
+    Copiarinformaestcnicas1->Name = QStringLiteral("Copiarinformaestcnicas1");
+    Copiarinformaestcnicas1->setCaption(QStringLiteral("Copiar informações técnicas"));
+    Copiarinformaestcnicas1->OnClick = [this](TObject* s) { Copiarinformaestcnicas1Click(s); };
+    PopupMenu1->Add(Copiarinformaestcnicas1);
+    Fechar1 = new TMenuItem(this);
+    Fechar1->Name = QStringLiteral("Fechar1");
+    Fechar1->setCaption(QStringLiteral("Fechar"));
+    Fechar1->setShortCutText(QStringLiteral("Enter"));
+    Fechar1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    PopupMenu1->Add(Fechar1);
+    PopupMenu1->AttachTo(Memo1);
+}
+
+void TF_Erro::Translate(TObject*, const Exception& E) {
+    if (E.Message.contains(QStringLiteral("CTB_ONLINE"))) {
+        contabilizacaoOnline();
+        return;
+    }
+    sMensagemTecnica = E.Message;
+    {
+        auto q = std::make_unique<TQuery>(this);
+        q->DatabaseName = QStringLiteral("Data_Base");
+        q->SQL = QStringList{QStringLiteral("select kevra.pkg_erro.mensagem_erro(:1) mensagem from dual")};
+        q->Params().Items(0)->SetAsString(E.Message);
+        q->Open();
+        Memo1->setText(q->FieldByName(QStringLiteral("mensagem"))->AsString());
+    }
+    ShowModal();
+}
+
+void TF_Erro::contabilizacaoOnline() {
+    executaBloco(QStringLiteral("BEGIN") + QStringLiteral("  KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") +
+                 QStringLiteral("END;"));
+    // The recorded inconsistencies are cleared whatever happens to the listing.
+    auto zera = [] {
+        executaBloco(QStringLiteral("BEGIN") + QStringLiteral("  KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
+                     QStringLiteral("  DELETE KEVRA_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
+    };
+    try {
+        TF_ProcessarContabilizacaoInconsistencia* form = nullptr;
+        Application->CreateForm(form);
+        F_ProcessarContabilizacaoInconsistencia = form;
+        std::unique_ptr<TF_ProcessarContabilizacaoInconsistencia, void (*)(TF_ProcessarContabilizacaoInconsistencia*)> guard(
+            form, [](TF_ProcessarContabilizacaoInconsistencia* f) {
+                F_ProcessarContabilizacaoInconsistencia = nullptr;
+                f->Free();
+            });
+        form->Q_Inconsistencia->Close();
+        form->Q_Inconsistencia->Open();
+        if (!form->Q_Inconsistencia->IsEmpty())
+            form->ShowModal();
+    } catch (...) {
+        zera();
+        throw;
+    }
+    zera();
+}
+
+void TF_Erro::SpeedButton1Click(TObject*) {
+    setModalResult(mrOk);
+}
+
+void TF_Erro::Copiarinformaestcnicas1Click(TObject*) {
+    Clipboard()->setAsText(QStringList{QStringLiteral("****** Mensagem Exibida ******"), Memo1->Text(), QString(),
+                                       QStringLiteral("****** Mensagem Técnica ******"), sMensagemTecnica}
+                               .join(QStringLiteral("\r\n")));
+}
