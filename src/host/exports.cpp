@@ -18,6 +18,7 @@
 #include "U_Datamodule_Library.h"
 #include "U_Erro.h"
 #include "U_KEVRA.h"
+#include "U_Listagem5.h"
 #include "U_MDFe.h"
 
 #define KEVRA_EXPORT extern "C" __attribute__((visibility("default")))
@@ -50,6 +51,8 @@ extern "C" void kevra_module_startup() {
         return;
     started = true;
     oracle::installDialect();
+    // The list base prints its grid through the listing report.
+    InstalaListagem5();
     Application->CreateForm(F_PesquisaGlobal5);
     Application->CreateForm(F_PesquisaGlobal2);
     Application->CreateForm(F_Erro);
