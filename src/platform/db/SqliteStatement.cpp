@@ -233,7 +233,7 @@ QDateTime fromJulianDay(double julianDay) {
         ++day;
         ms -= 86400000;
     }
-    // The stored value is a wall-clock time without a zone; the UTC spec keeps it as it is
+    // The stored value is a wall-clock time without a zone; a Qt::UTC time keeps it as it is
     // (no daylight-saving gaps) and costs no time-zone look-up per row.
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
 }

@@ -60,8 +60,8 @@ private:
 // INTEGER Integer, DATE DateTime, CLOB/LONG Memo, BLOB/RAW/LONG RAW Blob.
 FieldType declaredFieldType(const QByteArray& declaration, int* size = nullptr);
 
-// Julian day numbers of wall-clock times (the date and time as written, whatever the spec);
-// fromJulianDay gives a QDateTime in the Qt::UTC spec holding that wall-clock time.
+// Julian day numbers of wall-clock times (the date and time as written, whatever the time zone);
+// fromJulianDay gives a Qt::UTC QDateTime holding that wall-clock time.
 double toJulianDay(const QDateTime& value);
 QDateTime fromJulianDay(double julianDay);
 

@@ -521,7 +521,7 @@ struct Emitter::Impl {
                 else s += o;
             } else if (f != QLatin1String("COUNT") && f != QLatin1String("SUM") && f != QLatin1String("AVG") &&
                        f != QLatin1String("MIN") && f != QLatin1String("MAX")) {
-                fail(30484, QStringLiteral("missing window specification for this function"), e.pos);
+                fail(30484, QStringLiteral("missing OVER clause for this function"), e.pos);
             }
             return s;
         }
