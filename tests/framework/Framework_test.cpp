@@ -6,6 +6,7 @@
 #include "C_PesquisaGlobal5.h"
 #include "Exception.h"
 #include "HostDb.h"
+#include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "TDBGrid.h"
 #include "TDBGridColumn.h"
@@ -230,18 +231,49 @@ TEST_F(Protocol, FailingSaveRollsBackAndKeepsTheTypedValues) {
     EXPECT_EQ(rows(QStringLiteral("1 = 1")), 4);
 }
 
-TEST_F(Protocol, DISABLED_CloseAnsweredCancelStaysOpenAndWritesNothing) {
+// Closing goes through the modal loop's closing step, where the question is asked: Cancel
+// and a failing save keep the form open with the typed value, No discards it, Yes writes it.
+TEST_F(Protocol, CloseWithAChangedFieldAsksAndFollowsTheAnswer) {
+    const QString pergunta = QStringLiteral("Dados alterados. Deseja gravar o registro?");
+    TField* valor = q->FieldByName(QStringLiteral("VALUE"));
     screen::ScreenScript script;
     script.expectModal<Editor>([&](Editor* e) {
-        q->FieldByName(QStringLiteral("VALUE"))->SetAsString(QStringLiteral("mudou"));
-        e->Close();
-        EXPECT_TRUE(e->isVisible() || e->ModalResult() == mrNone);
-        e->Cancela();
-        e->setModalResult(mrCancel);
+        valor->SetAsString(QStringLiteral("mudou"));
+        script.expectConfirmation(pergunta, mrCancel);
+        screen::click(e->B_Sair);
+        EXPECT_FALSE(screen::modalLoopStep(e)) << "Cancel keeps the form open";
+        EXPECT_EQ(q->State(), dsEdit);
+        EXPECT_EQ(valor->AsString(), QStringLiteral("mudou"));
+        EXPECT_EQ(rows(QStringLiteral("value = 'mudou'")), 0);
+
+        e->OnCommit = [](bool) { throw EDatabaseError(QStringLiteral("ORA-20001: recusado")); };
+        script.expectConfirmation(pergunta, mrYes);
+        script.expectMessage(QStringLiteral("ORA-20001: recusado."));
+        screen::click(e->B_Sair);
+        EXPECT_FALSE(screen::modalLoopStep(e)) << "a failing save keeps the form open";
+        EXPECT_EQ(q->State(), dsEdit);
+        EXPECT_EQ(valor->AsString(), QStringLiteral("mudou"));
+        EXPECT_FALSE(host.database().InTransaction());
+        EXPECT_EQ(rows(QStringLiteral("value = 'mudou'")), 0);
+
+        script.expectConfirmation(pergunta, mrNo);
+        screen::click(e->B_Sair);
+        EXPECT_TRUE(screen::modalLoopStep(e));
     });
-    script.expectConfirmation(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrCancel);
     editor->AlteraRegistro(q);
     EXPECT_EQ(rows(QStringLiteral("value = 'mudou'")), 0);
+    EXPECT_EQ(valor->AsString(), QStringLiteral("x"));
+    EXPECT_FALSE(q->UpdatesPending());
+
+    script.expectModal<Editor>([&](Editor* e) {
+        e->OnCommit = [](bool) {};
+        valor->SetAsString(QStringLiteral("gravado"));
+        script.expectConfirmation(pergunta, mrYes);
+        screen::click(e->B_Sair);
+        EXPECT_TRUE(screen::modalLoopStep(e));
+    });
+    editor->AlteraRegistro(q);
+    EXPECT_EQ(rows(QStringLiteral("name = 'a' and value = 'gravado'")), 1);
 }
 
 TEST_F(Protocol, ReadOnlyModeDisablesAndNovoRegistroRestores) {
