@@ -109,11 +109,19 @@ QStringList QuebraTexto(const QString& Texto, const QString& Delimitador) {
 
 namespace {
 
+// Hexadecimal digits only: no sign, blank or "0x" prefix is part of a scrambled text.
 int hexPar(const QString& texto, qsizetype posicao) {
     const QString par = texto.mid(posicao, 2);
-    bool ok = false;
-    const int v = par.toInt(&ok, 16);
-    if (par.isEmpty() || !ok)
+    int v = 0;
+    for (QChar c : par) {
+        const int digito = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
+        if (digito < 0) {
+            v = -1;
+            break;
+        }
+        v = v * 16 + digito;
+    }
+    if (par.isEmpty() || v < 0)
         throw EConvertError(QStringLiteral("'$%1' is not a valid integer value").arg(par));
     return v;
 }
@@ -148,6 +156,7 @@ QString EmbaralhaTexto(const QString& Modo, const QString& Texto, const QString&
         r += QChar(b < d ? d - b : d - b + 255);
         b = c;
         posicao += 2;
-    } while (posicao < Texto.size());
+        // A further pair must start before the last character: a lone trailing digit is left unread.
+    } while (posicao + 1 < Texto.size());
     return r;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include <QDate>
 #include <QTemporaryDir>
 
@@ -7,10 +10,21 @@
 #include "HostDb.h"
 #include "InstallationSettings.h"
 #include "ScreenScript.h"
+#include "TDBComboBox.h"
+#include "TDBDateEdit.h"
+#include "TDBEdit.h"
+#include "TDBLookupComboBox.h"
+#include "TDBMemo.h"
 #include "TDatabase.h"
+#include "TEdit.h"
 #include "TField.h"
+#include "TMaskEdit.h"
+#include "TMemo.h"
 #include "TQuery.h"
 #include "TUpdateSQL.h"
+#include "TcxDBCalcEdit.h"
+#include "TcxDBDateEdit.h"
+#include "TcxDBMemo.h"
 #include "U_KEVRA.h"
 
 namespace {
@@ -86,6 +100,15 @@ TEST_F(Scrambler, RoundTripsAndIsRandomised) {
     EXPECT_THROW(EmbaralhaTexto(QStringLiteral("D"), QStringLiteral("A1ZZ"), QString()), EConvertError);
 }
 
+TEST_F(Scrambler, UnscramblingReadsWholeHexPairsOnly) {
+    const QString s = EmbaralhaTexto(QStringLiteral("E"), QStringLiteral("abc"), QStringLiteral("k"));
+    EXPECT_EQ(EmbaralhaTexto(QStringLiteral("D"), s + QLatin1Char('7'), QStringLiteral("k")), QStringLiteral("abc"))
+        << "a lone digit after the last pair is not read";
+    EXPECT_EQ(EmbaralhaTexto(QStringLiteral("D"), s.toLower(), QStringLiteral("k")), QStringLiteral("abc"));
+    for (const char* t : {"A1-1", "A1+F", "A1 F", "-1A1"})
+        EXPECT_THROW(EmbaralhaTexto(QStringLiteral("D"), QString::fromLatin1(t), QString()), EConvertError) << t;
+}
+
 TEST(UKevraSettings, MissingSettingsFileIsAnError) {
     InstallationSettings::setFileName(QStringLiteral("/nonexistent/kevra_mdfe.ini"));
     EXPECT_THROW(EmbaralhaTexto(QStringLiteral("E"), QStringLiteral("a"), QString()), Exception);
@@ -105,6 +128,43 @@ TEST_F(UKevra, SessionRoutines) {
     EXPECT_EQ(NomeEmpresa(99999), QString());
     EXPECT_LT(std::abs(DataHoraServidor() - Now()), 1.0 / 86400 * 5);
     EXPECT_EQ(EntidadeAtiva(-1), 0);
+}
+
+TEST_F(UKevra, TraduzMensagemBancoAndCNPJValidoAskTheServer) {
+    EXPECT_EQ(TraduzMensagemBanco(QStringLiteral("ORA-20001: Manifesto já encerrado\nORA-06512: at line 1")),
+              QStringLiteral("Manifesto já encerrado"));
+    const QString semTraducao = QStringLiteral("ORA-00001: unique constraint (KEVRA.PK_X) violated");
+    EXPECT_EQ(TraduzMensagemBanco(semTraducao), semTraducao);
+    const struct {
+        const char* cnpj;
+        bool valido;
+    } casos[] = {{"11.222.333/0001-81", true}, {"11.222.333/0001-82", false}, {"99.999.999/9999-99", false}};
+    for (const auto& c : casos)
+        EXPECT_EQ(CNPJValido(QString::fromLatin1(c.cnpj)), c.valido) << c.cnpj;
+}
+
+TEST_F(UKevra, AjustaMarcadoresSQLLeavesTheQueryOnlyTheActiveRegionsParameters) {
+    const int todas = count(QStringLiteral("select count(*) from kevra_fis.empresa"));
+    ASSERT_GT(todas, 1);
+    TQuery q;
+    q.DatabaseName = QStringLiteral("Data_Base");
+    q.SQL = QStringList{QStringLiteral("select codigo_empresa from kevra_fis.empresa where 1 = 1"),
+                        QStringLiteral("/*CRITERIO-01(R) and codigo_empresa = ::codigo CRITERIO-01(R)*/"),
+                        QStringLiteral("order by codigo_empresa")};
+    EXPECT_EQ(q.ParamCount(), 0);
+
+    AjustaMarcadoresSQL(&q, {QStringLiteral("CRITERIO-01")}, true);
+    ASSERT_EQ(q.ParamCount(), 1);
+    q.ParamByName(QStringLiteral("codigo"))->SetAsInteger(1);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1);
+    q.Close();
+
+    AjustaMarcadoresSQL(&q, {QStringLiteral("CRITERIO-01")}, false);
+    EXPECT_EQ(q.ParamCount(), 0);
+    EXPECT_EQ(q.SQL.value(1), QStringLiteral("/*CRITERIO-01(R) and codigo_empresa = ::codigo CRITERIO-01(R)*/"));
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), todas);
 }
 
 TEST_F(UKevra, InsereClausulaInChoosesTheColumnByType) {
@@ -185,6 +245,59 @@ TEST_F(UKevra, RegistroAlteradoComparesTexts) {
     EXPECT_FALSE(RegistroAlterado(&q));
     q.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(5);
     EXPECT_TRUE(RegistroAlterado(&q));
+}
+
+bool paradaTab(TControl* c) { return c->widget()->focusPolicy() & Qt::TabFocus; }
+
+struct Editor {
+    const char* classe;
+    std::function<TControl*()> cria;
+    std::function<bool(TControl*)> somenteLeitura;
+    bool paradaTabDesabilitado;  // the plain memos keep their tab stop when disabled
+    bool habilitaEstado;         // the grid suite's memo keeps Enabled and tab stop when enabled
+};
+
+template <class T>
+Editor editor(const char* classe, bool paradaTabDesabilitado = false, bool habilitaEstado = true) {
+    return {classe, [] { return new T(nullptr); }, [](TControl* c) { return static_cast<T*>(c)->ReadOnly(); },
+            paradaTabDesabilitado, habilitaEstado};
+}
+
+TEST(UKevraControls, HabilitaCampoSetsTheEditingStateOfEachKnownEditor) {
+    const Editor editores[] = {
+        editor<TEdit>("TEdit"),
+        editor<TDBEdit>("TDBEdit"),
+        editor<TMemo>("TMemo", true),
+        editor<TDBMemo>("TDBMemo", true),
+        editor<TcxDBDateEdit>("TcxDBDateEdit"),
+        {"TDBLookupComboBox", [] { return new TDBLookupComboBox(nullptr); },
+         [](TControl* c) { return static_cast<TDBLookupComboBox*>(c)->ReadOnly; }, false, true},
+        editor<TDBDateEdit>("TDBDateEdit"),
+        editor<TcxDBCalcEdit>("TcxDBCalcEdit"),
+        editor<TDBComboBox>("TDBComboBox"),
+        editor<TcxDBMemo>("TcxDBMemo", false, false),
+    };
+    for (const Editor& e : editores) {
+        std::unique_ptr<TControl> c(e.cria());
+        ASSERT_EQ(c->ClassName(), QString::fromLatin1(e.classe));
+        HabilitaCampo(c.get(), false);
+        EXPECT_TRUE(e.somenteLeitura(c.get())) << e.classe;
+        EXPECT_EQ(c->Color(), clMenu) << e.classe;
+        EXPECT_EQ(paradaTab(c.get()), e.paradaTabDesabilitado) << e.classe;
+        EXPECT_TRUE(c->Enabled()) << e.classe << ": disabling leaves Enabled alone";
+
+        c->widget()->setEnabled(false);
+        HabilitaCampo(c.get(), true);
+        EXPECT_FALSE(e.somenteLeitura(c.get())) << e.classe;
+        EXPECT_EQ(c->Color(), clWhite) << e.classe;
+        EXPECT_EQ(c->Enabled(), e.habilitaEstado) << e.classe;
+        EXPECT_EQ(paradaTab(c.get()), e.habilitaEstado || e.paradaTabDesabilitado) << e.classe;
+    }
+    // Only those classes exactly: an edit of a derived class is left as it is.
+    TMaskEdit mascara(nullptr);
+    HabilitaCampo(&mascara, false);
+    EXPECT_FALSE(mascara.ReadOnly());
+    EXPECT_TRUE(paradaTab(&mascara));
 }
 
 TEST_F(UKevra, IntegracaoConfiguradaMatchesNamesLiterally) {
