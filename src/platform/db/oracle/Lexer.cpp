@@ -124,6 +124,7 @@ QVector<Token> Lexer::tokenize(const QString& s) {
             }
             i += int(t.text.size());
         }
+        t.size = i - t.pos;
         out.push_back(std::move(t));
     }
     Token end;

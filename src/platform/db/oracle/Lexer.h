@@ -14,6 +14,7 @@ struct Token {
     TokenKind kind = TokenKind::End;
     QString text;  // identifiers upper-cased, quoted ones as written, strings unescaped, binds without ':'
     int pos = 0;   // offset in the source text
+    int size = 0;  // length in the source text
     int line = 1;
     int column = 1;
 

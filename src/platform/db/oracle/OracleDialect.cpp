@@ -11,6 +11,7 @@
 #include "OracleError.h"
 #include "OracleFunctions.h"
 #include "Parser.h"
+#include "SessionRoles.h"
 #include "SqliteConnection.h"
 #include "StatementRunner.h"
 #include "Translation.h"
@@ -117,6 +118,13 @@ std::shared_ptr<const Translation> OracleDialect::translation(sqlite3* db, const
         }
         throw;
     }
+    if (st->kind == StatementKind::SetRole) {
+        // Not cached: the text carries a password that should not outlive the statement.
+        auto t = std::make_shared<Translation>();
+        t->kind = Translation::Kind::SetRole;
+        t->roleChange = std::make_shared<const RoleChange>(std::move(st->roleChange));
+        return t;
+    }
     if (st->kind == StatementKind::Block) {
         auto t = std::make_shared<Translation>();
         t->kind = Translation::Kind::Block;
@@ -180,6 +188,9 @@ db::ExecResult OracleDialect::execute(sqlite3* db, const QString& sql, db::Param
         if (sqlite3_changes(db) == 0) raiseOra(2289, QStringLiteral("sequence does not exist"));
         return {};
     }
+    case Translation::Kind::SetRole:
+        changeRoles(db, *tr->roleChange);
+        return {};
     case Translation::Kind::Ignored:
         return {};
     }

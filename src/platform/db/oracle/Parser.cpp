@@ -157,6 +157,8 @@ StatementPtr Parser::statement() {
         st = drop();
     } else if (t.isWord("ALTER")) {
         st = alter();
+    } else if (t.isWord("SET") && atWord("ROLE", 1)) {
+        st = setRole();
     } else if (t.isWord("COMMIT") || t.isWord("ROLLBACK")) {
         st = std::make_unique<Statement>(t.isWord("COMMIT") ? StatementKind::Commit : StatementKind::Rollback);
         next();
@@ -633,6 +635,38 @@ StatementPtr Parser::alter() {
         st->columnDefs.push_back(std::move(col));
     } while (paren && acceptSymbol(","));
     if (paren) expectSymbol(")");
+    return st;
+}
+
+// SET ROLE { role [IDENTIFIED BY password] [, ...] | ALL [EXCEPT role [, ...]] | NONE }
+StatementPtr Parser::setRole() {
+    auto st = std::make_unique<Statement>(StatementKind::SetRole);
+    expectWord("SET");
+    expectWord("ROLE");
+    RoleChange& change = st->roleChange;
+    if (acceptWord("NONE")) {
+        change.mode = RoleChange::Mode::None;
+    } else if (acceptWord("ALL")) {
+        change.mode = RoleChange::Mode::All;
+        if (acceptWord("EXCEPT"))
+            do change.except << identifier(); while (acceptSymbol(","));
+    } else {
+        do {
+            RoleChange::Role role;
+            role.name = identifier();
+            if (acceptWord("IDENTIFIED")) {
+                expectWord("BY");
+                const Token& p = peek();
+                if (p.kind != TokenKind::Identifier && p.kind != TokenKind::QuotedIdentifier)
+                    fail(988, QStringLiteral("missing or invalid password(s)"));
+                // passwords keep their case, quoted or not
+                role.password = p.kind == TokenKind::Identifier ? text_.mid(p.pos, p.size) : p.text;
+                role.identified = true;
+                next();
+            }
+            change.roles << role;
+        } while (acceptSymbol(","));
+    }
     return st;
 }
 

@@ -47,6 +47,7 @@ private:
     StatementPtr create();
     StatementPtr drop();
     StatementPtr alter();
+    StatementPtr setRole();
     QString typeName();
     QString constraintText(bool inlineColumn);
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "RoleChange.h"
+
 namespace oracle {
 
 struct Select;
@@ -106,7 +108,7 @@ struct ColumnDef {
 
 enum class StatementKind {
     Select, Insert, Update, Delete, CreateTable, CreateIndex, CreateView, CreateSequence,
-    Drop, Commit, Rollback, Ignored, Block, AlterAdd,
+    Drop, Commit, Rollback, Ignored, Block, AlterAdd, SetRole,
     // PL/SQL only
     Null, Assign, If, Call, Raise, ForQuery, ForRange, Loop, While, Exit, Return
 };
@@ -160,6 +162,8 @@ struct Statement {
     QString loopVar;
     ExprPtr low, high;
     bool reverse = false;
+    // SET ROLE
+    RoleChange roleChange;
 
     explicit Statement(StatementKind k) : kind(k) {}
 };

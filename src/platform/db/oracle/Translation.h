@@ -17,10 +17,11 @@
 namespace oracle {
 
 struct Statement;
+struct RoleChange;
 class BlockProgram;
 
 struct Translation {
-    enum class Kind { Query, Dml, Ddl, Block, Commit, Rollback, Ignored, CreateSequence, DropSequence };
+    enum class Kind { Query, Dml, Ddl, Block, Commit, Rollback, Ignored, CreateSequence, DropSequence, SetRole };
     Kind kind = Kind::Ignored;
     DmlKind dml = DmlKind::Other;
     QByteArray sql;  // UTF-8; DDL may hold several statements
@@ -35,6 +36,7 @@ struct Translation {
     QString sequence;     // CREATE/DROP SEQUENCE
     qint64 seqStart = 1, seqIncrement = 1;
     std::shared_ptr<const BlockProgram> program;  // blocks: run by the interpreter
+    std::shared_ptr<const RoleChange> roleChange;  // SET ROLE: handed to the host's handler
 };
 
 }  // namespace oracle
