@@ -167,12 +167,21 @@ TEST_F(Screens, FilterBindsEveryOperand) {
 }
 
 // An editor over a copy of the list's query, writing through its update object.
+// Its show handler counts the shows and gives a new record its default value, as derived
+// editors initialise their records.
 struct Editor : TF_DetailGrid5 {
     TSpeedButton* B_Extra;
     TDBGrid* Grade;
+    int mostrado = 0;
     explicit Editor(TComponent* owner) : TF_DetailGrid5(owner) {
         B_Extra = new TSpeedButton(this, ToolBar1->clientWidget());
         Grade = new TDBGrid(this);
+    }
+    void FormShow(TObject* Sender) override {
+        TF_DetailGrid5::FormShow(Sender);
+        ++mostrado;
+        if (MainTable && MainTable->State() == dsInsert)
+            MainTable->FieldByName(QStringLiteral("VALUE"))->SetAsString(QStringLiteral("padrão"));
     }
 };
 
@@ -306,6 +315,81 @@ TEST_F(Protocol, ReadOnlyModeDisablesAndNovoRegistroRestores) {
         e->setModalResult(mrCancel);
     });
     editor->NovoRegistro(q);
+}
+
+// Viewing disables saving for the length of the show and gives back the states the
+// buttons and items had before, whatever they were.
+TEST_F(Protocol, ConsultaRegistroDisablesSavingAndRestoresThePreviousStates) {
+    editor->B_Novo->setEnabled(false);
+    screen::ScreenScript script;
+    script.expectModal<Editor>([&](Editor* e) {
+        for (bool enabled : {e->B_Grava->Enabled(), e->B_Novo->Enabled(), e->Grava1->Enabled(), e->Novo1->Enabled()})
+            EXPECT_FALSE(enabled);
+        EXPECT_FALSE(screen::pressShortCut(e, QStringLiteral("Ctrl+S")));
+        EXPECT_EQ(q->State(), dsBrowse);
+        e->setModalResult(mrCancel);
+    });
+    editor->ConsultaRegistro(q);
+    EXPECT_TRUE(editor->B_Grava->Enabled());
+    EXPECT_FALSE(editor->B_Novo->Enabled());
+    EXPECT_TRUE(editor->Grava1->Enabled());
+    EXPECT_TRUE(editor->Novo1->Enabled());
+    EXPECT_EQ(q->State(), dsBrowse);
+    EXPECT_EQ(rows(QStringLiteral("1 = 1")), 3);
+}
+
+TEST_F(Protocol, NovoSavesThenStartsANewRecordThatTheShowHandlerInitialises) {
+    screen::ScreenScript script;
+    script.expectModal<Editor>([&](Editor* e) {
+        EXPECT_EQ(e->mostrado, 1);
+        q->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("d"));
+        q->FieldByName(QStringLiteral("VALUE"))->SetAsString(QStringLiteral("primeiro"));
+        screen::click(e->B_Novo);
+        EXPECT_EQ(rows(QStringLiteral("name = 'd' and value = 'primeiro'")), 1);
+        EXPECT_EQ(q->State(), dsInsert);
+        EXPECT_EQ(e->mostrado, 2);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("VALUE"))->AsString(), QStringLiteral("padrão"));
+        EXPECT_TRUE(q->FieldByName(QStringLiteral("NAME"))->IsNull());
+        e->Cancela();
+        e->setModalResult(mrCancel);
+    });
+    editor->NovoRegistro(q);
+    EXPECT_EQ(rows(QStringLiteral("1 = 1")), 4);
+}
+
+// OnCommit sees the written change inside the still open transaction; a transaction the
+// caller opened is committed with it.
+TEST_F(Protocol, OnCommitRunsInsideTheTransactionAfterTheWrite) {
+    struct Chamada {
+        bool exclusao, emTransacao;
+        QString valor;
+    };
+    QList<Chamada> chamadas;
+    editor->OnCommit = [&](bool exclusao) {
+        TQuery atual;
+        atual.DatabaseName = QStringLiteral("Data_Base");
+        atual.SQL = QStringList{QStringLiteral("select nvl(max(value), '-') from kevra.parameters where name = 'a'")};
+        atual.Open();
+        chamadas.append({exclusao, host.database().InTransaction(), atual.Field(0)->AsString()});
+    };
+    screen::ScreenScript script;
+    script.expectModal<Editor>([&](Editor* e) {
+        q->FieldByName(QStringLiteral("VALUE"))->SetAsString(QStringLiteral("novo"));
+        screen::click(e->B_Grava);
+    });
+    editor->AlteraRegistro(q);
+    q->First();
+    host.database().StartTransaction();
+    editor->ExcluiRegistro(q, false, mrYes);
+    EXPECT_FALSE(host.database().InTransaction());
+    ASSERT_EQ(chamadas.size(), 2);
+    EXPECT_FALSE(chamadas[0].exclusao);
+    EXPECT_TRUE(chamadas[0].emTransacao);
+    EXPECT_EQ(chamadas[0].valor, QStringLiteral("novo"));
+    EXPECT_TRUE(chamadas[1].exclusao);
+    EXPECT_TRUE(chamadas[1].emTransacao);
+    EXPECT_EQ(chamadas[1].valor, QStringLiteral("-"));
+    EXPECT_EQ(rows(QStringLiteral("name = 'a'")), 0);
 }
 
 }  // namespace
