@@ -23,7 +23,27 @@ TEST(Rotinas, TextFilters) {
     EXPECT_EQ(ReplicaCaractere(u'0', 3), QStringLiteral("000"));
     EXPECT_EQ(ReplicaCaractere(u'0', -1), QString());
     EXPECT_EQ(TrocaCaractere(QStringLiteral("a.b.c"), u'.', u','), QStringLiteral("a,b,c"));
-    EXPECT_EQ(ApagaTrecho(QStringLiteral("abcdef"), 2, 3), QStringLiteral("aef"));
+}
+
+struct Trecho {
+    int inicio;
+    int quantidade;
+    const char* want;
+};
+const Trecho kApagaTrecho[] = {
+    {2, 3, "aef"},
+    {1, 1, "bcdef"},
+    {5, 10, "abcd"},    // past the end: deleted up to the end
+    {7, 1, "abcdef"},   // starts after the last character
+    {0, 2, "abcdef"},
+    {3, 0, "abcdef"},
+    {3, -1, "abcdef"},
+};
+
+TEST(Rotinas, ApagaTrechoDeletesWithinTheText) {
+    for (const auto& c : kApagaTrecho)
+        EXPECT_EQ(ApagaTrecho(QStringLiteral("abcdef"), c.inicio, c.quantidade), QString::fromLatin1(c.want))
+            << c.inicio << "," << c.quantidade;
 }
 
 TEST(Rotinas, TextoParaFloatDropsThousandsAndFallsBackToTheDefault) {

@@ -68,6 +68,9 @@ TEST(UKevraText, NamesAndSplitting) {
     EXPECT_EQ(QuebraTexto(QStringLiteral("a;b\r\n;;c"), QStringLiteral(";")),
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QString(), QStringLiteral("c")}));
     EXPECT_TRUE(QuebraTexto(QString(), QStringLiteral(";")).isEmpty());
+    EXPECT_EQ(QuebraTexto(QStringLiteral("a;b,c|"), QStringLiteral(";,|")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QString()}))
+        << "every character of the delimiters splits";
 }
 
 class Scrambler : public ::testing::Test {
@@ -225,6 +228,20 @@ TEST_F(UKevra, LeParametrosSessaoReadsInOrderAndDeletes) {
     LeParametrosSessao(p);
     EXPECT_EQ(p, QStringLiteral("LANGUAGE=3\nUSER NAME=DEMO"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from kevra.kevra_session")), 1);
+}
+
+TEST_F(UKevra, FechaConsultasClosesOnlyTheQueriesTheFormOwns) {
+    TComponent form;
+    auto* propria = new TQuery(&form);
+    TQuery alheia;
+    for (TQuery* q : {propria, &alheia}) {
+        q->DatabaseName = QStringLiteral("Data_Base");
+        q->SQL = QStringList{QStringLiteral("select 1 from dual")};
+        q->Open();
+    }
+    FechaConsultas(&form);
+    EXPECT_FALSE(propria->Active());
+    EXPECT_TRUE(alheia.Active());
 }
 
 TEST_F(UKevra, RegistroAlteradoComparesTexts) {
