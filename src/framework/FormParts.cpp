@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "Exception.h"
 #include "TBevel.h"
 #include "TDBGrid.h"
 #include "TField.h"
@@ -88,8 +89,15 @@ void handleEnter(TForm* form, QChar& key, EnterRules rules) {
         return;
     if (rules.leaveGridSites && dynamic_cast<TcxGridSite*>(active))
         return;
+    if (rules.onlyFromFocus && !active)
+        return;
     key = QChar(0);
-    form->SelectNext(active, true, true);
+    try {
+        form->SelectNext(active, true, true);
+    } catch (const Exception&) {
+        if (!rules.onlyFromFocus)
+            throw;
+    }
 }
 
 void readPermissions(TComponent* owner, bool& noInsert, bool& noUpdate, bool& noDelete) {

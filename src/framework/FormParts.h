@@ -45,6 +45,9 @@ TMenuItem* addMenuItem(TComponent* owner, TPopupMenu* menu, const QString& name,
 struct EnterRules {
     bool leaveMemos = false;
     bool leaveGridSites = false;
+    // Moves on only when some control has the focus; an error while moving the focus is
+    // dropped with the key.
+    bool onlyFromFocus = false;
 };
 void handleEnter(TForm* form, QChar& key, EnterRules rules);
 
