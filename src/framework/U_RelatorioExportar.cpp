@@ -2,30 +2,23 @@
 
 #include "C_Print_Form5.h"
 #include "Dialogs.h"
-#include "FormParts.h"
 #include "TApplication.h"
 #include "TComboBox.h"
 #include "TEdit.h"
 #include "TLabel.h"
 #include "TOpenDialog.h"
-#include "TPanel.h"
 #include "TQuery.h"
 #include "TSpeedButton.h"
 
 TF_RelatorioExportar* F_RelatorioExportar = nullptr;
 
-TF_RelatorioExportar::TF_RelatorioExportar(TComponent* owner) : TForm(owner) {
+TF_RelatorioExportar::TF_RelatorioExportar(TComponent* owner) : TF_Consult_Form5(owner) {
     Name = QStringLiteral("F_RelatorioExportar");
     setCaption(QStringLiteral("Exportar"));
     setClientSize(420, 130);
-
-    ToolBar1 = framework::createToolBar(this).ToolBar1;
-    using framework::addButton;
-    B_Localiza = addButton(this, ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Salvar"), QStringLiteral("Salvar"));
-    B_Localiza->OnClick = [this](TObject* s) { B_LocalizaClick(s); };
-    b_detalhe = addButton(this, ToolBar1, QStringLiteral("b_detalhe"), QStringLiteral("&Detalhe"), QString());
+    B_Localiza->setCaption(QStringLiteral("&Salvar"));
+    B_Localiza->setHint(QStringLiteral("Salvar"));
     b_detalhe->setVisible(false);
-    b_imprime = addButton(this, ToolBar1, QStringLiteral("b_imprime"), QStringLiteral("&Imprime"), QString());
     b_imprime->setVisible(false);
 
     Label2 = new TLabel(this, this);
@@ -52,30 +45,33 @@ TF_RelatorioExportar::TF_RelatorioExportar(TComponent* owner) : TForm(owner) {
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->Name = QStringLiteral("SaveDialog1");
     SaveDialog1->DefaultExt = QStringLiteral("xlsx");
-
-    OnCreate = [this](TObject* s) { FormCreate(s); };
-    OnDestroy = [this](TObject* s) { FormDestroy(s); };
-    OnShow = [this](TObject* s) { FormShow(s); };
 }
 
-void TF_RelatorioExportar::FormCreate(TObject*) { Application->CreateForm(F_Print_Form5); }
+void TF_RelatorioExportar::FormCreate(TObject* Sender) {
+    TF_Consult_Form5::FormCreate(Sender);
+    Application->CreateForm(F_Print_Form5);
+}
 
-void TF_RelatorioExportar::FormDestroy(TObject*) {
+void TF_RelatorioExportar::FormDestroy(TObject* Sender) {
+    TF_Consult_Form5::FormDestroy(Sender);
     if (F_Print_Form5) {
         F_Print_Form5->Free();
         F_Print_Form5 = nullptr;
     }
 }
 
-void TF_RelatorioExportar::FormShow(TObject*) { cxComboFormaExportar->setItemIndex(0); }
+void TF_RelatorioExportar::FormShow(TObject* Sender) {
+    TF_Consult_Form5::FormShow(Sender);
+    cxComboFormaExportar->setItemIndex(0);
+}
 
 void TF_RelatorioExportar::b_arquivoClick(TObject*) {
     if (SaveDialog1->Execute())
         caminho->setText(SaveDialog1->FileName);
 }
 
-void TF_RelatorioExportar::B_LocalizaClick(TObject*) {
-    setActiveControl(nullptr);
+void TF_RelatorioExportar::B_LocalizaClick(TObject* Sender) {
+    TF_Consult_Form5::B_LocalizaClick(Sender);
     const QString arquivo = caminho->Text();
     if (arquivo.isEmpty()) {
         MessageDlg(QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"), mtInformation, mbOK);

@@ -1,27 +1,23 @@
 #pragma once
 
-// The export chooser of the report screens: a format (workbook or PDF) and a file name.
+// The export chooser of the report screens: a format (workbook or PDF) and a file name; the
+// consultation screen's locate button saves.
 
-#include "TForm.h"
+#include "C_Consult_Form5.h"
 
 class TComboBox;
 class TEdit;
 class TLabel;
-class TPanel;
 class TQuery;
 class TSaveDialog;
 class TSpeedButton;
 class TppReport;
 
-class TF_RelatorioExportar : public TForm {
+class TF_RelatorioExportar : public TF_Consult_Form5 {
 public:
     explicit TF_RelatorioExportar(TComponent* owner);
     QString ClassName() const override { return QStringLiteral("TF_RelatorioExportar"); }
 
-    TPanel* ToolBar1 = nullptr;
-    TSpeedButton* B_Localiza = nullptr;
-    TSpeedButton* b_detalhe = nullptr;
-    TSpeedButton* b_imprime = nullptr;
     TLabel* Label2 = nullptr;
     TComboBox* cxComboFormaExportar = nullptr;
     TLabel* Label1 = nullptr;
@@ -33,11 +29,11 @@ public:
     TppReport* ppRelatorio = nullptr;
     int NumeroTotalColunas = 0;
 
-    void FormCreate(TObject* Sender);
-    void FormDestroy(TObject* Sender);
-    void FormShow(TObject* Sender);
+    void FormCreate(TObject* Sender) override;
+    void FormDestroy(TObject* Sender) override;
+    void FormShow(TObject* Sender) override;
     void b_arquivoClick(TObject* Sender);
-    void B_LocalizaClick(TObject* Sender);
+    void B_LocalizaClick(TObject* Sender) override;
 };
 
 extern TF_RelatorioExportar* F_RelatorioExportar;
