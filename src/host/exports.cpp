@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include "C_PesquisaGlobal.h"
 #include "C_PesquisaGlobal2.h"
 #include "C_PesquisaGlobal5.h"
 #include "Dialogs.h"
@@ -55,6 +56,7 @@ extern "C" void kevra_module_startup() {
     InstalaListagem5();
     Application->CreateForm(F_PesquisaGlobal5);
     Application->CreateForm(F_PesquisaGlobal2);
+    Application->CreateForm(F_PesquisaGlobal);
     Application->CreateForm(F_Erro);
     DataModule_Library = new TDataModule_Library(Application);
     FormatSettings.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
@@ -110,6 +112,7 @@ KEVRA_EXPORT void LibExit() {
     Application->OnException = nullptr;
     libera(F_PesquisaGlobal5);
     libera(F_PesquisaGlobal2);
+    libera(F_PesquisaGlobal);
     libera(F_Erro);
     libera(DataModule_Library);
     started = false;
