@@ -1,6 +1,7 @@
 #include "NumEdit.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -35,6 +36,8 @@ QString TNumEdit::fixed(double value) const {
 
 double TNumEdit::Value() const {
     const QString t = text();
+    if (t == Name)
+        return 0;
     const QChar sep = FormatSettings.DecimalSeparator;
     QString numero = QStringLiteral("0");
     bool temSeparador = false;
@@ -80,6 +83,7 @@ void TNumEdit::DoEnter() {
 }
 
 void TNumEdit::DoExit() {
+    focadoPeloClique_ = false;
     if (rangeOk()) {
         update();
         TEdit::DoExit();
@@ -93,10 +97,17 @@ void TNumEdit::DoExit() {
     SetFocus();
 }
 
+void TNumEdit::focusInEvent(QFocusEvent* event) {
+    focadoPeloClique_ = event->reason() == Qt::MouseFocusReason;
+    TEdit::focusInEvent(event);
+}
+
 void TNumEdit::mousePressEvent(QMouseEvent* event) {
-    const bool tinhaFoco = hasFocus();
+    // The click that gives the focus selects the whole number, as the first click does.
+    const bool primeiroClique = focadoPeloClique_ || !hasFocus();
+    focadoPeloClique_ = false;
     TEdit::mousePressEvent(event);
-    if (!tinhaFoco && event->button() == Qt::LeftButton)
+    if (primeiroClique && event->button() == Qt::LeftButton)
         selectAll();
 }
 

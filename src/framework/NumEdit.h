@@ -32,6 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -41,4 +42,6 @@ private:
     TAlignment alignment_ = taRightJustify;
     int decimals_ = 2;
     bool showSeparator_ = true;
+    // Qt gives the focus before it delivers the click that caused it.
+    bool focadoPeloClique_ = false;
 };
