@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include "DatabaseRoles.h"
 #include "Engine.h"
 #include "Exception.h"
 #include "SqlScript.h"
@@ -78,6 +79,7 @@ void HostDatabase::createSchema(db::Connection& connection) {
 
 void HostDatabase::seed(db::Connection& connection) {
     runScripts(connection, seedFolder());
+    DatabaseRoles::createRole(connection, QStringLiteral("KEVRA_USER"), DatabaseRoles::demoRolePassword());
     for (int code : {1, 2}) {
         db::ParamList params{{QStringLiteral("LOGO"), db::FieldType::Blob, db::ParamDirection::Input, companyLogo(code)},
                              {QStringLiteral("CODIGO"), db::FieldType::Integer, db::ParamDirection::Input, code}};

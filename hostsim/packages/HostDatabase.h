@@ -27,7 +27,8 @@ public:
     // True when the host's schemas hold their tables already.
     static bool hasSchema(db::Connection& connection);
     static void createSchema(db::Connection& connection);
-    // Demo rows, and a drawn logo for each company.
+    // Demo rows, a drawn logo for each company, and the role KEVRA_USER with the demo
+    // installation's role password.
     static void seed(db::Connection& connection);
 
     // A small PNG logo for a company; the same code always gives the same picture.

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "Cnpj.h"
+#include "DatabaseRoles.h"
 #include "PackageRegistry.h"
 #include "PkgErro.h"
 #include "PkgInconsistenciaContabil.h"
@@ -21,6 +22,7 @@ void HostPackages::registerRoutines() {
         PkgRpl::registerRoutines();
         Cnpj::registerRoutines();
         PkgInconsistenciaContabil::registerRoutines();
+        DatabaseRoles::registerRoutines();
     });
 }
 
