@@ -3,6 +3,7 @@
 #include "C_DetailGrid5.h"
 #include "C_EntryGrid5.h"
 #include "C_FiltroGlobal2.h"
+#include "C_PesquisaGlobal2.h"
 #include "C_PesquisaGlobal5.h"
 #include "Exception.h"
 #include "HostDb.h"
@@ -135,6 +136,82 @@ TEST_F(Screens, SearchHidesRowidFromFieldsAndGrid) {
     });
     EXPECT_TRUE(dialog->Open(QStringLiteral("select rowid, name from kevra.parameters"), 2, 2, 1, pgWordSearch, QString()).isNull());
     dialog->Free();
+}
+
+// The older variant: no automatic pick of a single match, ROWID kept in the field list, its
+// own operator order, the search button always enabled, Enter in the grid picks the row.
+TEST_F(Screens, OlderSearchLeavesThePickToTheUser) {
+    TF_PesquisaGlobal2* dialog = TForm::Create<TF_PesquisaGlobal2>(nullptr);
+    screen::ScreenScript script;
+    script.expectModal<TF_PesquisaGlobal2>([&](TF_PesquisaGlobal2* d) {
+        EXPECT_EQ(d->ComboBox2->Items(),
+                  (QStringList{QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+                               QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+                               QStringLiteral(">="), QStringLiteral("<>")}));
+        EXPECT_EQ(d->ComboBox2->Text(), QStringLiteral("Contendo"));
+        EXPECT_EQ(d->ComboBox1->Items(),
+                  (QStringList{QStringLiteral("ROWID"), QStringLiteral("NAME"), QStringLiteral("VALUE")}));
+        EXPECT_EQ(d->ComboBox1->Text(), QStringLiteral("NAME"));
+        d->Word_Search->setText(QStringLiteral("c"));
+        d->Word_Search->setText(QString());
+        EXPECT_TRUE(d->B_Pesquisa->Enabled());
+        d->RadioIdentico->setChecked(true);
+        d->ComboBox2->setItemIndex(3);  // "="
+        d->Word_Search->setText(QStringLiteral("c"));
+        screen::click(d->B_Pesquisa);
+        EXPECT_EQ(d->Query->RecordCount(), 1);
+        EXPECT_EQ(d->ModalResult(), mrNone) << "a single match is not picked";
+        d->ComboBox1->setItemIndex(2);
+        d->Word_Search->setText(QStringLiteral("y"));
+        screen::click(d->B_Pesquisa);
+        ASSERT_EQ(d->Query->RecordCount(), 2);
+        d->Query->Next();
+        screen::pressKey(d->DBGrid1, VK_RETURN);
+        EXPECT_EQ(d->ModalResult(), mrOk);
+    });
+    const QVariant r = dialog->Open(QStringLiteral("select rowid, name, value from kevra.parameters order by name"), 2,
+                                    2, 1, pgWordSearch);
+    EXPECT_EQ(r.toString(), QStringLiteral("c"));
+    dialog->Free();
+}
+
+// Each search replaces the previous condition, also after a sort by title.
+TEST_F(Screens, SearchesInARowLeaveASingleCondition) {
+    auto procura = [](TF_PesquisaGlobal5* d, int campo, const QString& texto, TSpeedButton* botao) {
+        d->ComboBox1->setItemIndex(campo);
+        d->Word_Search->setText(texto);
+        screen::click(botao);
+    };
+    auto confere = [](TF_PesquisaGlobal5* d, int linhas) {
+        const QString sql = d->Query->SQL.join(QLatin1Char('\n'));
+        EXPECT_EQ(sql.count(QStringLiteral("/* Clausula WHERE */")), 1) << qPrintable(sql);
+        EXPECT_EQ(sql.count(QStringLiteral("\nWHERE ")), 1) << qPrintable(sql);
+        EXPECT_EQ(sql.count(QStringLiteral("/* Clausula ORDER BY */")), 1) << qPrintable(sql);
+        EXPECT_EQ(d->Query->RecordCount(), linhas) << qPrintable(sql);
+    };
+    auto roteiro = [&](TF_PesquisaGlobal5* d, TSpeedButton* botao) {
+        d->RadioIdentico->setChecked(true);
+        d->ComboBox2->setItemIndex(d->ComboBox2->Items().indexOf(QStringLiteral("Contendo")));
+        procura(d, 1, QStringLiteral("y"), botao);
+        confere(d, 2);
+        procura(d, 0, QStringLiteral("zz"), botao);
+        confere(d, 0);
+        d->DBGrid1TitleClick(d->DBGrid1->Column(1));
+        procura(d, 1, QStringLiteral("y"), botao);
+        confere(d, 2);
+        EXPECT_TRUE(d->Query->SQL.last().startsWith(QStringLiteral("ORDER BY \"VALUE\"")));
+        d->setModalResult(mrCancel);
+    };
+    const QString sql = QStringLiteral("select name, value from kevra.parameters");
+    screen::ScreenScript script;
+    auto* novo = TForm::Create<TF_PesquisaGlobal5>(nullptr);
+    script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* d) { roteiro(d, d->B_Localiza); });
+    novo->Open(sql, 1, 1, 1, pgWordSearch, QString());
+    novo->Free();
+    auto* antigo = TForm::Create<TF_PesquisaGlobal2>(nullptr);
+    script.expectModal<TF_PesquisaGlobal2>([&](TF_PesquisaGlobal2* d) { roteiro(d, d->B_Pesquisa); });
+    antigo->Open(sql, 1, 1, 1, pgWordSearch);
+    antigo->Free();
 }
 
 TEST_F(Screens, FilterBindsEveryOperand) {
