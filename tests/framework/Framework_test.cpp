@@ -9,11 +9,14 @@
 #include "HostDb.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
+#include "TDBComboBox.h"
+#include "TDBEdit.h"
 #include "TDBGrid.h"
 #include "TDBGridColumn.h"
 #include "TDataSource.h"
 #include "TDatabase.h"
 #include "TPanel.h"
+#include "SysUtils.h"
 #include "TField.h"
 #include "TMenuItem.h"
 #include "TQuery.h"
@@ -240,6 +243,147 @@ TEST_F(Screens, FilterBindsEveryOperand) {
     EXPECT_EQ(f->MainTable->RecordCount(), 2);
     EXPECT_EQ(f->Q_Criterio_Filtro2->RecordCount(), 2) << "the criteria are kept for the next filter";
     EXPECT_EQ(rows(QStringLiteral("1 = 1")), 3);
+    f->Free();
+}
+
+// A list over dated rows: a number, a date and a text column.
+struct ListaDatada : TF_EntryGrid5 {
+    explicit ListaDatada(TComponent* owner) : TF_EntryGrid5(owner) {
+        MainTable->SQL = QStringList{QStringLiteral("select chave, data, caracter from kevra.clausula_in")};
+    }
+};
+
+class Filter : public Screens {
+protected:
+    void SetUp() override {
+        Screens::SetUp();
+        for (const char* linha : {"1, '15/01/2024', 'a'", "2, '20/02/2024', 'b'", "3, '25/03/2024', 'c'"}) {
+            const QStringList v = QString::fromLatin1(linha).split(QStringLiteral(", "));
+            host.exec(QStringLiteral("insert into kevra.clausula_in (chave, data, caracter) "
+                                     "values (%1, to_date(%2, 'dd/mm/yyyy'), %3)")
+                          .arg(v.at(0), v.at(1), v.at(2)));
+        }
+    }
+    // A criterion typed into the dialog's list.
+    static void criterio(TQuery* q, const QString& conector, const QString& campo, const QString& operador,
+                         const QString& valor1) {
+        q->Append();
+        q->FieldByName(QStringLiteral("CONECTOR"))->SetAsString(conector);
+        q->FieldByName(QStringLiteral("CAMPO"))->SetAsString(campo);
+        q->FieldByName(QStringLiteral("OPERADOR"))->SetAsString(operador);
+        q->FieldByName(QStringLiteral("VALOR1"))->SetAsString(valor1);
+        q->Post();
+    }
+    // Filters the list with the criteria; `mensagem` is the refusal expected, if any.
+    void filtra(TF_EntryGrid5* f, const QList<QStringList>& criterios, const QString& mensagem = QString()) {
+        screen::ScreenScript script;
+        script.expectModal<TF_FiltroGlobal2>([&](TF_FiltroGlobal2* d) {
+            for (const QStringList& c : criterios)
+                criterio(d->Q_Criterio, c.at(0), c.at(1), c.at(2), c.at(3));
+            if (!mensagem.isEmpty())
+                script.expectMessage(mensagem);
+            screen::click(d->B_OK);
+        });
+        screen::click(f->B_Filtro);
+    }
+};
+
+TEST_F(Filter, TextAndDateCriteriaJoinedByOrBindTheirValuesWithTheirTypes) {
+    auto* f = TForm::Create<ListaDatada>(nullptr);
+    f->FormShow(f);
+    filtra(f, {{QStringLiteral("E"), QStringLiteral("CARACTER"), QStringLiteral("IGUAL"), QStringLiteral("a")},
+               {QStringLiteral("OU"), QStringLiteral("DATA"), QStringLiteral("IGUAL"), QStringLiteral("20/02/2024")}});
+    const QString sql = f->MainTable->SQL.join(QLatin1Char('\n'));
+    EXPECT_TRUE(sql.contains(QStringLiteral("\nOR  \"DATA\" = :"))) << qPrintable(sql);
+    EXPECT_FALSE(sql.contains(QStringLiteral("2024")) || sql.contains(QStringLiteral("'a'"))) << qPrintable(sql);
+    QStringList chaves;
+    for (f->MainTable->First(); !f->MainTable->Eof(); f->MainTable->Next())
+        chaves << f->MainTable->FieldByName(QStringLiteral("CHAVE"))->AsString();
+    EXPECT_EQ(chaves, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    TParams& params = f->MainTable->Params();
+    ASSERT_EQ(params.Count(), 2);
+    EXPECT_EQ(params.Items(0)->DataType, ftString);
+    EXPECT_EQ(params.Items(0)->Value(), QVariant(QStringLiteral("a")));
+    EXPECT_EQ(params.Items(1)->DataType, ftDateTime);
+    EXPECT_EQ(params.Items(1)->Value().toDateTime().date(), QDate(2024, 2, 20));
+
+    // The next filter starts from these criteria and replaces the condition.
+    filtra(f, {{QStringLiteral("E"), QStringLiteral("CHAVE"), QStringLiteral("MENOR"), QStringLiteral("2")}});
+    const QString outra = f->MainTable->SQL.join(QLatin1Char('\n'));
+    EXPECT_EQ(outra.count(QStringLiteral("/* Clausula WHERE */")), 1) << qPrintable(outra);
+    EXPECT_EQ(outra.count(QStringLiteral("\nWHERE ")), 1) << qPrintable(outra);
+    EXPECT_EQ(f->MainTable->RecordCount(), 1) << qPrintable(outra);
+    ASSERT_EQ(params.Count(), 3);
+    EXPECT_EQ(params.Items(2)->DataType, ftFloat);
+    EXPECT_EQ(f->Q_Criterio_Filtro2->RecordCount(), 3);
+    f->Free();
+}
+
+// A refused filter leaves the list, its SQL and the criteria of the next filter as they were.
+TEST_F(Filter, RefusedCriteriaLeaveTheListUnchanged) {
+    const QString dataInvalida = QStringLiteral("Data Inválida!\n\rFormato válido : DD/MM/AAAA");
+    const QString erro = QStringLiteral("Erro no Critério de Seleção!");
+    struct Case {
+        QStringList criterio;
+        QString mensagem;
+    } cases[] = {
+        {{QStringLiteral("E"), QStringLiteral("DATA"), QStringLiteral("IGUAL"), QStringLiteral("31/02/2024")}, dataInvalida},
+        {{QStringLiteral("E"), QStringLiteral("DATA"), QStringLiteral("MAIOR"), QStringLiteral("ontem")}, dataInvalida},
+        {{QStringLiteral("E"), QStringLiteral("NAO_EXISTE"), QStringLiteral("IGUAL"), QStringLiteral("a")}, erro},
+    };
+    for (const Case& c : cases) {
+        auto* f = TForm::Create<ListaDatada>(nullptr);
+        f->FormShow(f);
+        const QStringList antes = f->MainTable->SQL;
+        filtra(f, {c.criterio}, c.mensagem);
+        EXPECT_EQ(f->MainTable->SQL, antes) << qPrintable(c.criterio.join(' '));
+        EXPECT_TRUE(f->MainTable->Active());
+        EXPECT_EQ(f->MainTable->RecordCount(), 3);
+        EXPECT_EQ(f->Q_Criterio_Filtro2->RecordCount(), 0);
+        f->Free();
+    }
+}
+
+// New criteria start as "E" / "IGUAL" on the list's first field; the operator clears the
+// values it does not use, and the value edits take typing only where the operator uses them.
+TEST_F(Filter, CriteriaRowsFollowTheirOperator) {
+    auto* f = TForm::Create<Lista>(nullptr);
+    f->FormShow(f);
+    screen::ScreenScript script;
+    script.expectModal<TF_FiltroGlobal2>([&](TF_FiltroGlobal2* d) {
+        TQuery* q = d->Q_Criterio;
+        auto campo = [q](const char* nome) { return Trim(q->FieldByName(QString::fromLatin1(nome))->AsString()); };
+        for (int i = 0; i < 2; ++i) {
+            screen::click(d->DBNavigator1Insert);
+            EXPECT_EQ(campo("CONECTOR"), QStringLiteral("E")) << i;
+            EXPECT_EQ(campo("OPERADOR"), QStringLiteral("IGUAL")) << i;
+            EXPECT_EQ(campo("CAMPO"), QStringLiteral("NAME")) << i;
+        }
+        q->FieldByName(QStringLiteral("VALOR1"))->SetAsString(QStringLiteral("a"));
+        q->FieldByName(QStringLiteral("VALOR2"))->SetAsString(QStringLiteral("b"));
+        ASSERT_TRUE(screen::choose(d->DBComboBox2, QStringLiteral("ENTRE")));
+        EXPECT_EQ(campo("VALOR2"), QStringLiteral("b"));
+        screen::click(d->DBEdit2);
+        EXPECT_FALSE(d->DBEdit2->ReadOnly());
+        screen::choose(d->DBComboBox2, QStringLiteral("MAIOR"));
+        EXPECT_EQ(campo("OPERADOR"), QStringLiteral("MAIOR"));
+        EXPECT_EQ(campo("VALOR1"), QStringLiteral("a"));
+        EXPECT_TRUE(q->FieldByName(QStringLiteral("VALOR2"))->IsNull());
+        screen::click(d->DBEdit2);
+        EXPECT_TRUE(d->DBEdit2->ReadOnly());
+        screen::click(d->DBEdit1);
+        EXPECT_FALSE(d->DBEdit1->ReadOnly());
+        screen::choose(d->DBComboBox2, QStringLiteral("NULO"));
+        EXPECT_TRUE(q->FieldByName(QStringLiteral("VALOR1"))->IsNull());
+        screen::click(d->DBEdit1);
+        EXPECT_TRUE(d->DBEdit1->ReadOnly());
+        screen::choose(d->DBComboBox2, QStringLiteral("CONTENDO"));
+        screen::click(d->DBEdit1);
+        EXPECT_FALSE(d->DBEdit1->ReadOnly());
+        d->setModalResult(mrCancel);
+    });
+    screen::click(f->B_Filtro);
+    EXPECT_EQ(f->MainTable->RecordCount(), 3);
     f->Free();
 }
 
