@@ -1,7 +1,6 @@
 #include "U_Relatorio_Default.h"
 
 #include "RelatorioItens.h"
-#include "U_Preview.h"
 #include "U_Relatorio_Default5.h"
 
 using namespace relatorio;
@@ -24,9 +23,9 @@ TF_Relatorio_Default::TF_Relatorio_Default(TComponent* owner) : TQuickRep(owner)
     QRSysData2 = rodape.numero;
 
     BeforePrint = [this](report::Report* sender) { QuickRepBeforePrint(sender); };
-    InstalaVisualizacaoRelatorios();
+    ConfiguraVisualizacaoPropria(this);
 }
 
 void TF_Relatorio_Default::QuickRepBeforePrint(report::Report*) { CarregaLogotipo(QRImage1); }
 
-void TF_Relatorio_Default::Preview() { VisualizaRelatorio(*this, TF_Preview::ZoomInicial::PaginaInteira); }
+void TF_Relatorio_Default::Preview() { VisualizaRelatorioProprio(*this); }

@@ -25,5 +25,6 @@ public:
 
     void QuickRepBeforePrint(report::Report* sender);
 
+    // The report's own preview: maximized, the whole page in view, saving as PDF.
     void Preview();
 };

@@ -4,11 +4,69 @@
 
 #include <QPixmap>
 
+#include "FormParts.h"
+#include "PreviewWidget.h"
 #include "RelatorioItens.h"
+#include "TApplication.h"
+#include "TComboBox.h"
+#include "TOpenDialog.h"
+#include "TPanel.h"
+#include "TSpeedButton.h"
 #include "U_KEVRA.h"
 #include "U_Preview.h"
 
 using namespace relatorio;
+
+namespace {
+
+void instalaGravacaoRelatorios() {
+    auto& handler = report::Report::saveDialogHandler();
+    if (handler)
+        return;
+    handler = [](const report::SaveDialogRequest& pedido) {
+        TSaveDialog dialogo(nullptr);
+        dialogo.Filter = pedido.filter;
+        dialogo.DefaultExt = pedido.defaultExt;
+        return dialogo.Execute() ? dialogo.FileName : QString();
+    };
+}
+
+}  // namespace
+
+void ConfiguraVisualizacaoPropria(TQuickRep* Relatorio) {
+    Relatorio->PreviewZoomToFit = true;
+    Relatorio->PreviewDefaultSaveFormat = report::SaveFormat::Pdf;
+    InstalaVisualizacaoRelatorios();
+    instalaGravacaoRelatorios();
+}
+
+void VisualizaRelatorioProprio(report::Report& Relatorio) {
+    Application->CreateForm(F_Preview);
+    TF_Preview* form = F_Preview;
+    // The window goes when the preview ends, also on error.
+    const std::unique_ptr<TF_Preview, void (*)(TF_Preview*)> libera(form, [](TF_Preview* f) {
+        f->Free();
+        F_Preview = nullptr;
+    });
+    auto* grava = framework::addButton(form, form->ToolBar1, QStringLiteral("B_Grava"), QStringLiteral("&Grava"),
+                                       QStringLiteral("Gravar o relatório em arquivo"));
+    grava->setBounds(form->AdrockComboBox1->Left() + form->AdrockComboBox1->Width() + 12, 0, 70, 26);
+    grava->OnClick = [&Relatorio](TObject*) { Relatorio.SaveFromPreview(); };
+
+    const bool inteira = Relatorio.PreviewZoomToFit;
+    form->Zoom = inteira ? TF_Preview::ZoomInicial::PaginaInteira : TF_Preview::ZoomInicial::LarguraPagina;
+    // The viewer is set to the report's zoom itself, after the window has chosen the entry
+    // of its zoom list.
+    const TNotifyEvent aoMostrar = form->OnShow;
+    form->OnShow = [form, aoMostrar, inteira](TObject* s) {
+        aoMostrar(s);
+        form->ppViewer1->setZoomMode(inteira ? report::PreviewWidget::ZoomMode::WholePage
+                                             : report::PreviewWidget::ZoomMode::PageWidth);
+    };
+    // A maximized window is not centred: moving it would make it normal again.
+    form->Position = poDesigned;
+    form->Execute(&Relatorio);
+}
 
 void CarregaLogotipo(TQRImage* imagem) {
     if (!imagem->Visible || imagem->Tag != 0)
@@ -42,11 +100,11 @@ TF_Relatorio_Default5::TF_Relatorio_Default5(TComponent* owner) : TQuickRep(owne
 
     BeforePrint = [this](report::Report* sender) { QuickRepBeforePrint(sender); };
     QRBand2->BeforePrint = [this](report::Band* sender, bool& printBand) { QRBand2BeforePrint(sender, printBand); };
-    InstalaVisualizacaoRelatorios();
+    ConfiguraVisualizacaoPropria(this);
 }
 
 void TF_Relatorio_Default5::QuickRepBeforePrint(report::Report*) { CarregaLogotipo(QRImage1); }
 
 void TF_Relatorio_Default5::QRBand2BeforePrint(report::Band*, bool&) { CarregaLogotipo(QRImage1); }
 
-void TF_Relatorio_Default5::Preview() { VisualizaRelatorio(*this, TF_Preview::ZoomInicial::PaginaInteira); }
+void TF_Relatorio_Default5::Preview() { VisualizaRelatorioProprio(*this); }

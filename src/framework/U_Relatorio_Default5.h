@@ -26,9 +26,18 @@ public:
     void QuickRepBeforePrint(report::Report* sender);
     void QRBand2BeforePrint(report::Band* sender, bool& printBand);
 
-    // The report's own preview window: maximized, the whole page in view.
+    // The report's own preview: maximized, the whole page in view, saving as PDF.
     void Preview();
 };
+
+// The banded report bases' own preview: whole page in view and PDF as the save format, and
+// the file dialog that the previews' save asks.
+void ConfiguraVisualizacaoPropria(TQuickRep* Relatorio);
+
+// The own preview of a banded report: the module's preview window (always maximized) at the
+// zoom the report's preview options give, with a button that saves the report to a file in
+// its default save format.
+void VisualizaRelatorioProprio(report::Report& Relatorio);
 
 // The company logo goes into the image once per report instance (its Tag marks it); an
 // image switched off by a derived report stays empty, and a logo that cannot be read

@@ -1,18 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "HostDb.h"
+#include "PreviewWidget.h"
 #include "ReportExport.h"
+#include "ScreenActions.h"
+#include "ScreenScript.h"
+#include "TApplication.h"
+#include "TComboBox.h"
 #include "TDBGrid.h"
 #include "TDBGridColumn.h"
 #include "TDataSource.h"
 #include "TQuery.h"
+#include "TSpeedButton.h"
 #include "TcxGridDBBandedTableView.h"
 #include "U_Listagem5.h"
+#include "U_Preview.h"
+#include "U_Relatorio_Default.h"
 
 namespace {
 
@@ -58,8 +67,9 @@ TEST_F(ListagemTest, ADbGridGivesOneLabelledColumnPerGridColumnWithTheNumberRigh
         EXPECT_EQ(text->Left, label->Left);
         EXPECT_EQ(text->Width, grid.Column(i)->Width());
         EXPECT_TRUE(label->Font.bold());
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(label->Left, header[i - 1]->Left + header[i - 1]->Width + 10);
+        }
     }
     EXPECT_EQ(static_cast<TQRDBText*>(detail[1])->DataField, "VALOR");
     EXPECT_EQ(rel.PageOrientation, report::Orientation::Portrait);
@@ -143,6 +153,64 @@ TEST_F(ListagemTest, TheCompanyLogoIsLoadedOncePerReportAndNotIntoASwitchedOffIm
     semLogo.QRImage1->Visible = false;
     semLogo.Prepare();
     EXPECT_TRUE(semLogo.QRImage1->Image.isNull());
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    text.waitForFinished();
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The report's own preview opens maximized on the whole page; its save button asks for a
+// PDF file, writes the report there, and reports a file it cannot write.
+template <class Relatorio>
+void ownPreviewOpensOnTheWholePageAndSavesAsPdf() {
+    hostsim::HostDb db{hostsim::HostDb::Seed::None};
+    Relatorio rel;
+    EXPECT_TRUE(rel.PreviewZoomToFit);
+    EXPECT_EQ(rel.PreviewDefaultSaveFormat, report::SaveFormat::Pdf);
+    rel.QRLabel1->Caption = "Relação de Manifestos";
+    QTemporaryDir dir;
+    const QString falta = dir.filePath("falta/rel.pdf");
+
+    screen::ScreenScript script;
+    script.expectModal<TF_Preview>([&](TF_Preview* f) {
+        EXPECT_TRUE(f->windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(f->AdrockComboBox1->Text(), "Página Inteira");
+        EXPECT_EQ(f->ppViewer1->zoomMode(), report::PreviewWidget::ZoomMode::WholePage);
+        auto* grava = dynamic_cast<TSpeedButton*>(f->FindComponent("B_Grava"));
+        ASSERT_NE(grava, nullptr);
+        script.expectChoice(vcl::DialogKind::SaveFile, mrOk, dir.filePath("manifestos"));
+        screen::click(grava);
+        script.expectChoice(vcl::DialogKind::SaveFile, mrOk, falta);
+        script.expectChoice(vcl::DialogKind::MessageBox, IDOK);
+        screen::click(grava);
+        f->setModalResult(mrOk);
+    });
+    rel.Preview();
+    EXPECT_TRUE(script.satisfied());
+
+    const QList<vcl::DialogRequest>& seen = script.seen();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0].filter, "PDF (*.pdf)|*.pdf");
+    EXPECT_EQ(seen[0].defaultExt, "pdf");
+    EXPECT_TRUE(seen[2].text.startsWith("Não foi possível criar o arquivo " + falta)) << seen[2].text.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"manifestos.pdf"}));
+    EXPECT_TRUE(pdfText(dir.filePath("manifestos.pdf")).contains("Relação de Manifestos"));
+    EXPECT_EQ(F_Preview, nullptr);
+}
+
+TEST(RelatorioDefault, TheOwnPreviewOfBothReportBasesOpensOnTheWholePageAndSavesAsPdf) {
+    {
+        SCOPED_TRACE("TF_Relatorio_Default5");
+        ownPreviewOpensOnTheWholePageAndSavesAsPdf<TF_Relatorio_Default5>();
+    }
+    {
+        SCOPED_TRACE("TF_Relatorio_Default");
+        ownPreviewOpensOnTheWholePageAndSavesAsPdf<TF_Relatorio_Default>();
+    }
 }
 
 }  // namespace

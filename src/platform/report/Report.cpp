@@ -5,6 +5,7 @@
 #include "Group.h"
 #include "Item.h"
 #include "Region.h"
+#include "ReportExport.h"
 #include "SubReport.h"
 
 namespace report {
@@ -121,6 +122,12 @@ std::function<bool(QPrinter&)>& Report::printDialogHandler()
     return handler;
 }
 
+std::function<QString(const SaveDialogRequest&)>& Report::saveDialogHandler()
+{
+    static std::function<QString(const SaveDialogRequest&)> handler;
+    return handler;
+}
+
 bool Report::PrintToPrinter(PrintOptions options, bool withDialog)
 {
     if (withDialog)
@@ -135,6 +142,26 @@ void Report::ShowPreview()
         throw Exception(QStringLiteral("Nenhuma janela de visualização de relatórios disponível"));
     Prepare();
     previewHandler()(*this);
+}
+
+bool Report::SaveFromPreview()
+{
+    if (!saveDialogHandler())
+        throw Exception(QStringLiteral("Nenhuma janela de escolha de arquivo disponível para salvar o relatório"));
+    SaveDialogRequest request;
+    switch (PreviewDefaultSaveFormat) {
+    case SaveFormat::Pdf:
+        request.filter = QStringLiteral("PDF (*.pdf)|*.pdf");
+        request.defaultExt = QStringLiteral("pdf");
+        break;
+    }
+    const QString fileName = saveDialogHandler()(request);
+    if (fileName.isEmpty())
+        return false;
+    if (!isPrepared_)
+        Prepare();
+    ReportExport::writePdf(prepared_, fileName);
+    return true;
 }
 
 }  // namespace report

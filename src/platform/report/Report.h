@@ -26,6 +26,13 @@ class Band;
 class Group;
 class Pipeline;
 
+// What the save of a preview asks of the file dialog: the filter in the VCL form
+// ("PDF (*.pdf)|*.pdf") and the extension given to a name typed without one.
+struct SaveDialogRequest {
+    QString filter;
+    QString defaultExt;
+};
+
 class Report : public TComponent {
 public:
     explicit Report(TComponent* owner = nullptr);
@@ -52,6 +59,11 @@ public:
     bool LastPageFooter = true;    // the page footer prints on the last page too
     // The moment shown by date and time variables; 0 takes the moment Prepare runs.
     TDateTime PrintDateTime = 0;
+
+    // The report's own preview: the whole page in view (else the page width), and the
+    // format its save writes.
+    bool PreviewZoomToFit = false;
+    SaveFormat PreviewDefaultSaveFormat = SaveFormat::Pdf;
 
     // BeforePrint runs before the data is read, BeforeGenerate when the pipeline stands on
     // its first record, AfterPrint after the last page.
@@ -89,11 +101,19 @@ public:
     // layer (the report layer shows no window of its own).
     static std::function<void(Report& report)>& previewHandler();
     static std::function<bool(QPrinter& printer)>& printDialogHandler();
+    // The file choice of a preview's save, installed by the screens' layer: the chosen file,
+    // empty when the user cancelled.
+    static std::function<QString(const SaveDialogRequest& request)>& saveDialogHandler();
     // Prepares and shows the report through the preview handler; raises when none is set.
     void ShowPreview();
     // Prepares and prints the report; the print dialog handler is asked first when
     // withDialog is set. False when the dialog was cancelled.
     bool PrintToPrinter(PrintOptions options, bool withDialog);
+    // The save of the report's own preview: asks for a file in the default save format and
+    // writes the produced pages there (producing them first when they are not). False when
+    // the user cancelled. Raises when no save dialog handler is set, and EFCreateError when
+    // the file cannot be written (a file already of that name is left as it was).
+    bool SaveFromPreview();
 
 private:
     friend class Band;

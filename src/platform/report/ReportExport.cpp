@@ -1,9 +1,12 @@
 #include "ReportExport.h"
 
+#include <cerrno>
+
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include "Exception.h"
 #include "PagePainter.h"
@@ -11,26 +14,36 @@
 
 namespace report {
 
+// The pages go to a temporary file beside the target, which takes the target's name only
+// when everything was written: a failure leaves the target as it was and no part file.
 void ReportExport::writePdf(const PreparedReport& report, const QString& fileName)
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(1200);
-    writer.setTitle(report.title);
-    writer.setCreator(QStringLiteral("KEVRA"));
-    if (!report.pages.isEmpty())
-        writer.setPageLayout(PagePainter::pageLayout(report.pages.first()));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw EFCreateError(QStringLiteral("Não foi possível criar o arquivo ") + fileName);
-    const double scale = writer.resolution() / 72.0;
-    for (int i = 0; i < report.pageCount(); ++i) {
-        if (i > 0) {
-            writer.setPageLayout(PagePainter::pageLayout(report.pages[i]));
-            writer.newPage();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(fileName, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setTitle(report.title);
+        writer.setCreator(QStringLiteral("KEVRA"));
+        if (!report.pages.isEmpty())
+            writer.setPageLayout(PagePainter::pageLayout(report.pages.first()));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw EFCreateError(QStringLiteral("Não foi possível criar o arquivo ") + fileName);
+        const double scale = writer.resolution() / 72.0;
+        for (int i = 0; i < report.pageCount(); ++i) {
+            if (i > 0) {
+                writer.setPageLayout(PagePainter::pageLayout(report.pages[i]));
+                writer.newPage();
+            }
+            PagePainter::paint(painter, report.pages[i], report.pageCount(), scale);
         }
-        PagePainter::paint(painter, report.pages[i], report.pageCount(), scale);
+        painter.end();
     }
-    painter.end();
+    // A failed last flush does not make commit fail, so it is checked first.
+    if (!file.flush() || !file.commit())
+        throw EFCreateError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, qt_error_string(errno)));
 }
 
 QImage ReportExport::renderPage(const PreparedReport& report, int index, int dpi)

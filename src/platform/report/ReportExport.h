@@ -12,7 +12,7 @@ struct PreparedReport;
 
 class ReportExport {
 public:
-    // Raises EFCreateError when the file cannot be written.
+    // Raises EFCreateError when the file cannot be written; the file is then left as it was.
     static void writePdf(const PreparedReport& report, const QString& fileName);
     // Page index from 0, on white, at dpi dots per inch.
     static QImage renderPage(const PreparedReport& report, int index, int dpi = 150);

@@ -50,6 +50,9 @@ enum class ShapeKind {
     LeftAndRight
 };
 
+// The formats the report's own preview saves in.
+enum class SaveFormat { Pdf };
+
 enum class BarcodeKind { Code128, Interleaved2of5, QRCode };
 
 // Points (1/72 inch) per unit.

@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "Exception.h"
+#include "PdfText.h"
 #include "PreviewWidget.h"
+#include "TQuickRep.h"
 
 namespace {
 
@@ -90,6 +100,121 @@ TEST_F(PreviewTest, ScrollsInIncrementsWithinThePage)
     // The page paints: the viewport shows dark space and white paper.
     const QImage shot = viewer.viewport()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(shot.width() / 2, 40), QColor(Qt::white));
+}
+
+// A one-page report with its title in the page header; the save dialog is the test's,
+// answering `answer` and keeping what it was asked.
+class PreviewSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* header = new TQRBand(&rep, rbPageHeader);
+        header->Height = 40;
+        auto* title = new TQRLabel(&rep);
+        title->SetParent(header);
+        title->Caption = "Relatório de Cargas";
+        title->Width = 300;
+        title->Height = 20;
+        rep.BeforePrint = [this](report::Report*) { ++produced; };
+        report::Report::saveDialogHandler() = [this](const report::SaveDialogRequest& request) {
+            asked << request;
+            return answer;
+        };
+    }
+    void TearDown() override { report::Report::saveDialogHandler() = nullptr; }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
+    TQuickRep rep;
+    QTemporaryDir dir;
+    QString answer;
+    QList<report::SaveDialogRequest> asked;
+    int produced = 0;
+};
+
+TEST_F(PreviewSaveTest, SavesTheShownPagesAsPdfByDefault)
+{
+    EXPECT_EQ(rep.PreviewDefaultSaveFormat, report::SaveFormat::Pdf);
+    rep.Prepare();
+    answer = dir.filePath("cargas.pdf");
+    EXPECT_TRUE(rep.SaveFromPreview());
+
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].filter, "PDF (*.pdf)|*.pdf");
+    EXPECT_EQ(asked[0].defaultExt, "pdf");
+    EXPECT_EQ(produced, 1) << "the pages already shown are written, not produced again";
+    const QStringList pages = reporttest::pdfPages(answer);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains("Relatório de Cargas")) << pages[0].toStdString();
+    EXPECT_EQ(files(), QStringList({"cargas.pdf"}));
+}
+
+TEST_F(PreviewSaveTest, CancellingTheDialogWritesNothing)
+{
+    answer.clear();
+    EXPECT_FALSE(rep.SaveFromPreview());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(PreviewSaveTest, AFailedWriteRaisesNamingTheFileAndLeavesNothingBehind)
+{
+    QDir(dir.path()).mkdir("pasta");
+    QFile plain(dir.filePath("texto.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("x");
+    plain.close();
+    const QStringList before = files();
+    // A folder in the file's place (the finished file cannot take its name), a folder that
+    // does not exist, and a plain file in the place of a folder.
+    for (const QString& target : {dir.filePath("pasta"), dir.filePath("falta/cargas.pdf"), dir.filePath("texto.txt/cargas.pdf")}) {
+        answer = target;
+        try {
+            rep.SaveFromPreview();
+            ADD_FAILURE() << "no error for " << target.toStdString();
+        } catch (const EFCreateError& e) {
+            EXPECT_TRUE(e.Message.contains(target)) << e.Message.toStdString();
+        }
+        EXPECT_EQ(files(), before) << target.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("pasta")).isDir());
+    EXPECT_TRUE(QDir(dir.filePath("pasta")).isEmpty());
+}
+
+// The disk gives out after a few bytes (a file size limit): the file saved before stays as
+// it was, and no part of the new one is left.
+TEST_F(PreviewSaveTest, AWriteThatFailsHalfWayKeepsThePreviousFile)
+{
+    answer = dir.filePath("cargas.pdf");
+    QFile previous(answer);
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("anterior");
+    previous.close();
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    QString error;
+    try {
+        rep.SaveFromPreview();
+    } catch (const EFCreateError& e) {
+        error = e.Message;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(error.contains(answer)) << "the failure is reported: " << error.toStdString();
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    EXPECT_EQ(previous.readAll(), "anterior");
+    EXPECT_EQ(files(), QStringList({"cargas.pdf"}));
+}
+
+TEST_F(PreviewSaveTest, WithoutASaveDialogTheSaveRaises)
+{
+    report::Report::saveDialogHandler() = nullptr;
+    EXPECT_THROW(rep.SaveFromPreview(), Exception);
 }
 
 }  // namespace
