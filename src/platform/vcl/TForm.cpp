@@ -85,8 +85,10 @@ void TForm::setVisible(bool visible) {
         // caller of Show or ShowModal.
         if (OnShow)
             OnShow(this);
-        if (Position == poScreenCenter || Position == poDesktopCenter || Position == poMainFormCenter ||
-            Position == poOwnerFormCenter)
+        // Moving a window clears its maximized state, so a maximized form is not centred.
+        const bool centred = Position == poScreenCenter || Position == poDesktopCenter ||
+                             Position == poMainFormCenter || Position == poOwnerFormCenter;
+        if (centred && !(windowState() & Qt::WindowMaximized))
             centre();
         QDialog::setVisible(true);
         if (OnActivate)

@@ -96,6 +96,21 @@ TEST(VclForm, ModalResultOfTheClickedButtonEndsTheModalShow) {
     form->Free();
 }
 
+TEST(VclForm, AMaximizedCentredFormOpensMaximized) {
+    screen::ScreenScript script;
+    auto* form = TForm::Create<TF_Pergunta>(nullptr);
+    ASSERT_EQ(form->Position, poScreenCenter);
+    form->setWindowState(Qt::WindowMaximized);
+    bool maximized = false;
+    script.expectModal<TF_Pergunta>([&](TF_Pergunta* f) {
+        maximized = f->windowState() & Qt::WindowMaximized;
+        f->Close();
+    });
+    form->ShowModal();
+    EXPECT_TRUE(maximized);
+    form->Free();
+}
+
 TEST(VclForm, CloseOnAModalFormGivesCancelAndRunsOnClose) {
     screen::ScreenScript script;
     auto* form = TForm::Create<TF_Pergunta>(nullptr);
