@@ -89,17 +89,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(TComponent* owner) : TForm(owner) {
     RadioButton2 = modo(QStringLiteral("RadioButton2"), QStringLiteral("Iniciado por"), 214, 100);
     RadioButton3 = modo(QStringLiteral("RadioButton3"), QStringLiteral("Finalizado por"), 318, 110);
 
-    Query = new TQuery(this);
-    Query->Name = QStringLiteral("Query");
-    Query->DatabaseName = QStringLiteral("Data_Base");
-    DataSource1 = new TDataSource(this);
-    DataSource1->Name = QStringLiteral("DataSource1");
-    DataSource1->SetDataSet(Query);
-    DBGrid1 = new TDBGrid(this);
-    DBGrid1->Name = QStringLiteral("DBGrid1");
-    DBGrid1->setAlign(alClient);
-    DBGrid1->setReadOnly(true);
-    DBGrid1->setDataSource(DataSource1);
+    const framework::SearchList list = framework::createSearchList(this);
+    Query = list.Query;
+    DataSource1 = list.DataSource1;
+    DBGrid1 = list.DBGrid1;
     DBGrid1->OnTitleClick = [this](TColumn* c) { DBGrid1TitleClick(c); };
     DBGrid1->OnDblClick = [this](TObject* s) { DBGrid1DblClick(s); };
 
@@ -111,16 +104,13 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(TComponent* owner) : TForm(owner) {
     B_Pesquisa = addButton(this, bar.ToolBar1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"), QString());
     B_Pesquisa->OnClick = [this](TObject* s) { B_PesquisaClick(s); };
 
+    const framework::SearchMenu menu = framework::createSearchMenu(
+        this, DBGrid1, QStringLiteral("&Localizar"), [this](TObject* s) { B_PesquisaClick(s); }, B_OK, B_Cancela);
+    PopupMenu1 = menu.PopupMenu1;
+    Pesquisar1 = menu.Pesquisar1;
+    OK1 = menu.OK1;
+    Cancela1 = menu.Cancela1;
     using framework::addMenuItem;
-    PopupMenu1 = new TPopupMenu(this);
-    PopupMenu1->Name = QStringLiteral("PopupMenu1");
-    Pesquisar1 = addMenuItem(this, PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"),
-                             QStringLiteral("F3"), [this](TObject* s) { B_PesquisaClick(s); });
-    OK1 = addMenuItem(this, PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QStringLiteral("Enter"),
-                      [this](TObject*) { B_OK->Click(); });
-    Cancela1 = addMenuItem(this, PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
-                           QStringLiteral("Esc"), [this](TObject*) { B_Cancela->Click(); });
-    PopupMenu1->AttachTo(DBGrid1);
     PopupMenu2 = new TPopupMenu(this);
     PopupMenu2->Name = QStringLiteral("PopupMenu2");
     Pesquisar2 = addMenuItem(this, PopupMenu2, QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"),

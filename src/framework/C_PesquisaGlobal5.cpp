@@ -63,18 +63,11 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* owner) : TForm(owner) {
     RadioIdentico->setCaption(QStringLiteral("&Idêntico"));
     RadioIdentico->setBounds(240, 36, 110, 20);
 
-    Query = new TQuery(this);
-    Query->Name = QStringLiteral("Query");
-    Query->DatabaseName = QStringLiteral("Data_Base");
+    const framework::SearchList list = framework::createSearchList(this);
+    Query = list.Query;
+    DataSource1 = list.DataSource1;
+    DBGrid1 = list.DBGrid1;
     Query->AfterOpen = [this](TDataSet* d) { QueryAfterOpen(d); };
-    DataSource1 = new TDataSource(this);
-    DataSource1->Name = QStringLiteral("DataSource1");
-    DataSource1->SetDataSet(Query);
-    DBGrid1 = new TDBGrid(this);
-    DBGrid1->Name = QStringLiteral("DBGrid1");
-    DBGrid1->setAlign(alClient);
-    DBGrid1->setReadOnly(true);
-    DBGrid1->setDataSource(DataSource1);
     DBGrid1->OnTitleClick = [this](TColumn* c) { DBGrid1TitleClick(c); };
     DBGrid1->OnDblClick = [this](TObject* s) { DBGrid1DblClick(s); };
 
@@ -89,15 +82,12 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* owner) : TForm(owner) {
     B_Tabela = framework::addButton(this, bar.ToolBar1, QStringLiteral("B_Tabela"), QString(), QString());
     B_Tabela->setVisible(false);
 
-    PopupMenu1 = new TPopupMenu(this);
-    PopupMenu1->Name = QStringLiteral("PopupMenu1");
-    Pesquisar1 = framework::addMenuItem(this, PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"),
-                                        QStringLiteral("F3"), [this](TObject*) { B_Localiza->Click(); });
-    OK1 = framework::addMenuItem(this, PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QStringLiteral("Enter"),
-                                 [this](TObject*) { B_OK->Click(); });
-    Cancela1 = framework::addMenuItem(this, PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
-                                      QStringLiteral("Esc"), [this](TObject*) { B_Cancela->Click(); });
-    PopupMenu1->AttachTo(DBGrid1);
+    const framework::SearchMenu menu = framework::createSearchMenu(
+        this, DBGrid1, QStringLiteral("&Localizar"), [this](TObject*) { B_Localiza->Click(); }, B_OK, B_Cancela);
+    PopupMenu1 = menu.PopupMenu1;
+    Pesquisar1 = menu.Pesquisar1;
+    OK1 = menu.OK1;
+    Cancela1 = menu.Cancela1;
     PopupMenu2 = new TPopupMenu(this);
     PopupMenu2->Name = QStringLiteral("PopupMenu2");
     Localizar1 = framework::addMenuItem(this, PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"),

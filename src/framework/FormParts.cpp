@@ -8,6 +8,7 @@
 #include "Exception.h"
 #include "TBevel.h"
 #include "TDBGrid.h"
+#include "TDataSource.h"
 #include "TField.h"
 #include "TForm.h"
 #include "TMenuItem.h"
@@ -167,6 +168,41 @@ void copyRows(TDataSet* from, TDataSet* to) {
             to->Field(i)->SetValue(from->Field(i)->Value());
         to->Post();
     }
+}
+
+}  // namespace framework
+
+namespace framework {
+
+SearchList createSearchList(TForm* form) {
+    SearchList list;
+    list.Query = new TQuery(form);
+    list.Query->Name = QStringLiteral("Query");
+    list.Query->DatabaseName = QStringLiteral("Data_Base");
+    list.DataSource1 = new TDataSource(form);
+    list.DataSource1->Name = QStringLiteral("DataSource1");
+    list.DataSource1->SetDataSet(list.Query);
+    list.DBGrid1 = new TDBGrid(form);
+    list.DBGrid1->Name = QStringLiteral("DBGrid1");
+    list.DBGrid1->setAlign(alClient);
+    list.DBGrid1->setReadOnly(true);
+    list.DBGrid1->setDataSource(list.DataSource1);
+    return list;
+}
+
+SearchMenu createSearchMenu(TForm* form, TDBGrid* grid, const QString& searchCaption, TNotifyEvent search,
+                            TSpeedButton* ok, TSpeedButton* cancel) {
+    SearchMenu menu;
+    menu.PopupMenu1 = new TPopupMenu(form);
+    menu.PopupMenu1->Name = QStringLiteral("PopupMenu1");
+    menu.Pesquisar1 = addMenuItem(form, menu.PopupMenu1, QStringLiteral("Pesquisar1"), searchCaption,
+                                  QStringLiteral("F3"), std::move(search));
+    menu.OK1 = addMenuItem(form, menu.PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QStringLiteral("Enter"),
+                           [ok](TObject*) { ok->Click(); });
+    menu.Cancela1 = addMenuItem(form, menu.PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
+                                QStringLiteral("Esc"), [cancel](TObject*) { cancel->Click(); });
+    menu.PopupMenu1->AttachTo(grid);
+    return menu;
 }
 
 }  // namespace framework

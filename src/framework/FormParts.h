@@ -78,3 +78,29 @@ QString criteriaQuerySql();
 void copyRows(TDataSet* from, TDataSet* to);
 
 }  // namespace framework
+
+class TDBGrid;
+class TDataSource;
+
+namespace framework {
+
+// The result list of a search dialog: "Query" on "Data_Base", its data source and the
+// read-only, client-aligned grid over it.
+struct SearchList {
+    TQuery* Query = nullptr;
+    TDataSource* DataSource1 = nullptr;
+    TDBGrid* DBGrid1 = nullptr;
+};
+SearchList createSearchList(TForm* form);
+
+// The grid's pop-up menu of a search dialog: search (F3), OK (Enter) and Cancela (Esc).
+struct SearchMenu {
+    TPopupMenu* PopupMenu1 = nullptr;
+    TMenuItem* Pesquisar1 = nullptr;
+    TMenuItem* OK1 = nullptr;
+    TMenuItem* Cancela1 = nullptr;
+};
+SearchMenu createSearchMenu(TForm* form, TDBGrid* grid, const QString& searchCaption, TNotifyEvent search,
+                            TSpeedButton* ok, TSpeedButton* cancel);
+
+}  // namespace framework
