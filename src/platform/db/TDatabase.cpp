@@ -61,8 +61,15 @@ void TDatabase::Open() {
     if (Connected())
         return;
     connection_ = db::openConnection(params_);
-    if (AfterConnect)
-        AfterConnect(this);
+    // A session whose set-up failed is not left open: later statements would run without it.
+    if (AfterConnect) {
+        try {
+            AfterConnect(this);
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
 }
 
 void TDatabase::Close() {

@@ -107,6 +107,29 @@ TEST(TDatabase, OpensItsOwnConnectionFromParamsWhenAQueryNeedsIt) {
     EXPECT_EQ(seen.size(), 2);
 }
 
+TEST(TDatabase, ASessionWhoseSetUpFailsIsClosedAndTriedAgainOnTheNextQuery) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("own.db");
+    TDatabase own;
+    own.DatabaseName = "Own_Base";
+    own.SetParams({"SERVER NAME=" + file});
+    int attempts = 0;
+    own.AfterConnect = [&](TObject*) {
+        if (++attempts == 1)
+            throw EDatabaseError("ORA-01979: missing or invalid password for role 'KEVRA_USER'");
+    };
+    TQuery q;
+    q.DatabaseName = "Own_Base";
+    q.SQL << "SELECT 1 AS N";
+    EXPECT_THROW(q.Open(), EDatabaseError);
+    EXPECT_FALSE(own.Connected());
+    EXPECT_FALSE(q.Active());
+    q.Open();
+    EXPECT_EQ(attempts, 2);
+    EXPECT_TRUE(own.Connected());
+    own.Close();
+}
+
 TEST(TDatabase, ConnectionFactoryReplacesTheDefault) {
     db::MemoryDatabase mem("Unused");
     QStringList got;
