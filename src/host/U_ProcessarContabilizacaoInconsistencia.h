@@ -10,6 +10,13 @@ class TDataSource;
 class TQuery;
 class TcxGrid;
 class TcxGridDBTableView;
+class TppDBPipeline;
+class TppReport;
+namespace report {
+class Label;
+class Report;
+}  // namespace report
+using TppLabel = report::Label;
 
 class TF_ProcessarContabilizacaoInconsistencia : public TF_Single_Form5 {
 public:
@@ -21,17 +28,21 @@ public:
     TcxGrid* cxGrid1 = nullptr;
     TcxGridDBTableView* cxGrid1DBTableView1 = nullptr;
     TSpeedButton* B_Imprime = nullptr;
+    TppDBPipeline* Q_Relatorio = nullptr;
+    TppReport* Relatorio = nullptr;
+    TppLabel* pplbEmpresa = nullptr;
+    TppLabel* pplbPeriodo = nullptr;
 
     QString sEmpresaContabil;
     QString sPeriodoContabil;
 
     void FormCreate(TObject* Sender) override;
     void FormShow(TObject* Sender) override;
+    void RelatorioBeforePrint(report::Report* Sender);
     void B_ImprimeClick(TObject* Sender);
 
-    // The print-out of the listing, built by the report unit; while none is installed the
-    // print button does nothing.
-    static std::function<void(TF_ProcessarContabilizacaoInconsistencia& form)> ImprimeRelatorio;
+private:
+    void criaRelatorio();
 };
 
 extern TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia;

@@ -9,6 +9,7 @@
 #include "TMenuItem.h"
 #include "TQuery.h"
 #include "TSpeedButton.h"
+#include "TppReport.h"
 #include "U_Erro.h"
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
@@ -29,9 +30,9 @@ protected:
     int inconsistencias() {
         return host.scalar(QStringLiteral("select count(*) from kevra_fis.inconsistencia_contabilizacao")).toInt();
     }
-    void registra(const char* descricao) {
+    void registra(const QString& descricao) {
         host.exec(QStringLiteral("BEGIN KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ADICIONA_INCONSISTENCIA(1, 10, 'NF', '123', '%1'); END;")
-                      .arg(QString::fromLatin1(descricao)));
+                      .arg(descricao));
     }
 };
 
@@ -82,6 +83,50 @@ TEST_F(ErrorDialog, OnlineAccountingClearsAlsoWhenTheListingFails) {
     script.expectModal<TF_ProcessarContabilizacaoInconsistencia>(
         [](TF_ProcessarContabilizacaoInconsistencia*) { throw Exception(QStringLiteral("falha da listagem")); });
     EXPECT_THROW(dialog->Translate(nullptr, Exception(QStringLiteral("CTB_ONLINE"))), Exception);
+    EXPECT_EQ(inconsistencias(), 0);
+}
+
+TEST_F(ErrorDialog, InconsistencyListingPrintsCompanyPeriodAndRowsToThePrinter) {
+    registra(QStringLiteral("Conta contabil nao encontrada"));
+    registra(QString(300, QLatin1Char('x')));
+    host.exec(QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(2); END;"));
+    const QString empresa =
+        host.scalar(QStringLiteral("select upper(razao_social) from kevra_fis.empresa where codigo_empresa = 2")).toString();
+    const QString hoje = host.scalar(QStringLiteral("select to_char(sysdate, 'dd/mm/yyyy') from dual")).toString();
+    ASSERT_FALSE(empresa.isEmpty());
+    screen::ScreenScript script;
+    script.expectModal<TF_ProcessarContabilizacaoInconsistencia>([&](TF_ProcessarContabilizacaoInconsistencia* f) {
+        // No such printer here: the report is produced for the printer and then refused by it.
+        f->Relatorio->PrinterSetup.PrinterName = QStringLiteral("Impressora inexistente");
+        try {
+            f->B_Imprime->Click();
+            ADD_FAILURE() << "the report did not go to the printer";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, QStringLiteral("Impressora não encontrada: Impressora inexistente"));
+        }
+        ASSERT_TRUE(f->Relatorio->IsPrepared());
+        const report::PreparedReport& r = f->Relatorio->Prepared();
+        ASSERT_EQ(r.pageCount(), 1);
+        const report::PreparedPage& page = r.pages.first();
+        EXPECT_NEAR(page.size.width(), report::mmToPoints(210), 0.5);
+        EXPECT_NEAR(page.size.height(), report::mmToPoints(297), 0.5);
+        QStringList texts;
+        for (const report::PageOp& op : page.ops) {
+            if (op.kind != report::PageOp::Text)
+                continue;
+            texts << op.text;
+            if (op.text == empresa) {
+                EXPECT_NEAR(op.rect.left(), report::mmToPoints(6.35), 0.01) << "left margin";
+            }
+        }
+        EXPECT_TRUE(texts.contains(empresa)) << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(texts.contains(hoje + QStringLiteral(" a ") + hoje));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Descrição")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Conta contabil nao encontrada")));
+        EXPECT_TRUE(texts.contains(QString(250, QLatin1Char('x')))) << "the description is cut at 250 characters";
+        f->setModalResult(mrOk);
+    });
+    dialog->Translate(nullptr, Exception(QStringLiteral("CTB_ONLINE")));
     EXPECT_EQ(inconsistencias(), 0);
 }
 
