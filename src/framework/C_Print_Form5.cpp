@@ -1,10 +1,15 @@
 #include "C_Print_Form5.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
+#include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRandomGenerator>
 
 #include <nlohmann/json.hpp>
 #include <xlsxwriter.h>
@@ -37,28 +42,53 @@ struct FechaPlanilha {
     void operator()(lxw_workbook* book) const { workbook_close(book); }
 };
 
-// A workbook being written; saving reports a failure instead of leaving a broken file
-// behind unnoticed.
+// A workbook being written. It goes to a file of its own beside the target and replaces the
+// target only when it was saved whole: a failure on the way leaves the file that was there
+// untouched, and a failed save is reported.
 class Planilha {
 public:
-    explicit Planilha(const QString& arquivo) : book_(workbook_new(QFile::encodeName(arquivo).constData())) {
+    explicit Planilha(const QString& arquivo) : destino_(arquivo) {
+        const QFileInfo info(arquivo);
+        rascunho_ = info.dir().filePath(QStringLiteral(".%1.%2").arg(
+            info.fileName(), QString::number(QRandomGenerator::global()->generate64(), 36)));
+        book_.reset(workbook_new(QFile::encodeName(rascunho_).constData()));
         if (!book_)
             throw EFCreateError(QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(arquivo));
         dataHora_ = workbook_add_format(book_.get());
         format_set_num_format(dataHora_, "dd/mm/yyyy hh:mm:ss");
     }
+    ~Planilha() {
+        book_.reset();
+        QFile::remove(rascunho_);
+    }
     lxw_worksheet* folha(const QString& nome) { return workbook_add_worksheet(book_.get(), nome.toUtf8().constData()); }
+    // A sheet under the next default name ("Sheet1", "Sheet2", ...).
+    lxw_worksheet* folha() { return workbook_add_worksheet(book_.get(), nullptr); }
     lxw_format* dataHora() const { return dataHora_; }
     void salva() {
         const lxw_error erro = workbook_close(book_.release());
         if (erro != LXW_NO_ERROR)
             throw EFCreateError(QString::fromUtf8(lxw_strerror(erro)));
+        std::error_code falha;
+        std::filesystem::rename(QFile::encodeName(rascunho_).constData(), QFile::encodeName(destino_).constData(), falha);
+        if (falha)
+            throw EFCreateError(QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(destino_));
     }
 
 private:
+    QString destino_;
+    QString rascunho_;
     std::unique_ptr<lxw_workbook, FechaPlanilha> book_;
     lxw_format* dataHora_ = nullptr;
 };
+
+// The query's field at a column the caller counted; past its last field is an error, as a
+// field list's index is.
+TField* campoDaColuna(TDataSet* dados, int coluna) {
+    if (coluna < 0 || coluna >= dados->FieldCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(coluna));
+    return dados->Field(coluna);
+}
 
 void escreveTexto(lxw_worksheet* folha, lxw_row_t linha, lxw_col_t coluna, const QString& texto) {
     worksheet_write_string(folha, linha, coluna, texto.toUtf8().constData(), nullptr);
@@ -70,6 +100,33 @@ void escreveDataHora(lxw_worksheet* folha, lxw_row_t linha, lxw_col_t coluna, TD
                         momento.time().minute(), momento.time().second() + momento.time().msec() / 1000.0};
     worksheet_write_datetime(folha, linha, coluna, &celula, formato);
 }
+
+// Keeps the tool bar's buttons side by side in their order: a hidden button leaves no gap,
+// and one that a derived screen shows takes its place again.
+class ArrumaBotoes : public QObject {
+public:
+    ArrumaBotoes(QObject* parent, QList<TSpeedButton*> botoes) : QObject(parent), botoes_(std::move(botoes)) {
+        for (TSpeedButton* b : botoes_)
+            b->installEventFilter(this);
+        arruma();
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            arruma();
+        return false;
+    }
+
+private:
+    void arruma() {
+        int esquerda = botoes_.first()->Left();
+        for (TSpeedButton* b : botoes_) {
+            b->setBounds(esquerda, b->Top(), b->Width(), b->Height());
+            if (!b->isHidden())
+                esquerda += b->Width();
+        }
+    }
+    QList<TSpeedButton*> botoes_;
+};
 
 const QString kSobrescrever =
     QStringLiteral("O Arquivo informado já existe. ") + QStringLiteral("\r\n") + QStringLiteral("Deseja sobrescrever o arquivo existente?");
@@ -95,6 +152,7 @@ TF_Print_Form5::TF_Print_Form5(TComponent* owner) : TForm(owner) {
     B_Envia->setVisible(false);
     B_Sair = addButton(this, ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
     B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
+    new ArrumaBotoes(ToolBar1, {B_Visualiza, B_Imprime, B_Exportar, B_Envia, B_Sair});
 
     PrintDialog1 = new TPrintDialog(this);
     PrintDialog1->Name = QStringLiteral("PrintDialog1");
@@ -193,25 +251,26 @@ void TF_Print_Form5::exportar_excel(TDataSet* Q_Registro, const QString& caminho
     if (!podeSobrescrever(caminho))
         return;
     Planilha planilha(caminho);
-    lxw_worksheet* folha = planilha.folha(QString());
+    lxw_worksheet* folha = planilha.folha();
     const int colunas = NumeroTotalColunas == 0 ? Q_Registro->FieldCount() : NumeroTotalColunas;
     {
         vcl::WaitCursor espera;
-        QVector<int> larguras(colunas, 0);
+        // Columns start at the sheet's standard width and only ever widen.
+        QVector<double> larguras(colunas, LXW_DEF_COL_WIDTH);
         lxw_row_t linha = 1;
         Q_Registro->First();
         while (!Q_Registro->Eof()) {
             for (int c = 0; c < colunas; ++c) {
-                TField* campo = Q_Registro->Field(c);
+                TField* campo = campoDaColuna(Q_Registro, c);
                 const auto col = static_cast<lxw_col_t>(c);
                 if (linha == 1) {
                     if (larguras[c] < campo->DisplayLabel().size())
-                        larguras[c] = static_cast<int>(campo->DisplayLabel().size()) + 3;
+                        larguras[c] = static_cast<double>(campo->DisplayLabel().size()) + 3;
                     escreveTexto(folha, 0, col, campo->DisplayLabel());
                 }
                 const QString texto = campo->AsString();
                 if (!campo->IsNull() && larguras[c] < texto.size())
-                    larguras[c] = static_cast<int>(texto.size()) + 10;
+                    larguras[c] = static_cast<double>(texto.size()) + 10;
                 double numero = 0;
                 TDateTime momento = 0;
                 if (TryStrToFloat(texto, numero))
@@ -225,19 +284,23 @@ void TF_Print_Form5::exportar_excel(TDataSet* Q_Registro, const QString& caminho
             Q_Registro->Next();
         }
         for (int c = 0; c < colunas; ++c)
-            worksheet_set_column(folha, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), larguras[c], nullptr);
+            if (larguras[c] != LXW_DEF_COL_WIDTH)
+                worksheet_set_column(folha, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), larguras[c], nullptr);
     }
     planilha.salva();
     MessageDlg(QStringLiteral("Relatório exportado com sucesso"), mtInformation, mbOK);
 }
 
-void TF_Print_Form5::exportaPlanilha(TDataSet* Q_Registro, const QString& caminho, const QString& pFields) {
+// The spreadsheet component's workbook: the data on its first sheet, named "Relatório",
+// followed by the empty sheet added to it.
+void TF_Print_Form5::exportaPlanilha(TDataSet* Q_Registro, const QString& caminho, const QString* pFields) {
     Planilha planilha(caminho);
     lxw_worksheet* folha = planilha.folha(QStringLiteral("Relatório"));
+    planilha.folha();
     QList<TField*> campos;
     for (int i = 0; i < Q_Registro->FieldCount(); ++i) {
         TField* campo = Q_Registro->Field(i);
-        if (pFields.isNull() || pFields.contains(QLatin1Char(',') + campo->DisplayLabel() + QLatin1Char(',')))
+        if (!pFields || pFields->contains(QLatin1Char(',') + campo->DisplayLabel() + QLatin1Char(',')))
             campos << campo;
     }
     for (int c = 0; c < campos.size(); ++c)
@@ -252,12 +315,14 @@ void TF_Print_Form5::exportaPlanilha(TDataSet* Q_Registro, const QString& caminh
                 continue;
             switch (campo->DataType()) {
             case ftFloat:
+            case ftCurrency:
                 worksheet_write_number(folha, linha, col, campo->AsFloat(), nullptr);
                 break;
             case ftSmallint:
             case ftInteger:
             case ftWord:
             case ftLargeint:
+            case ftAutoInc:
                 worksheet_write_number(folha, linha, col, static_cast<double>(campo->AsLargeInt()), nullptr);
                 break;
             case ftDate:
@@ -284,10 +349,14 @@ void TF_Print_Form5::abrePlanilha(const QString& caminho) {
 }
 
 void TF_Print_Form5::exportar_excel2(TDataSet* Q_Registro, const QString& caminho) {
-    exportar_excel_filtro_fields(Q_Registro, QString(), caminho);
+    exportaPlanilhaConcluida(Q_Registro, caminho, nullptr);
 }
 
 void TF_Print_Form5::exportar_excel_filtro_fields(TDataSet* Q_Registro, const QString& pFields, const QString& caminho) {
+    exportaPlanilhaConcluida(Q_Registro, caminho, &pFields);
+}
+
+void TF_Print_Form5::exportaPlanilhaConcluida(TDataSet* Q_Registro, const QString& caminho, const QString* pFields) {
     try {
         exportaPlanilha(Q_Registro, caminho, pFields);
         if (Application->MessageBox(QStringLiteral("Exportação concluída! ") + QStringLiteral("\r\n") +

@@ -61,7 +61,10 @@ public:
 private:
     // No when the user keeps the existing file.
     bool podeSobrescrever(const QString& arquivo);
-    void exportaPlanilha(TDataSet* Q_Registro, const QString& caminho, const QString& pFields);
+    // pFields null: every field.
+    void exportaPlanilha(TDataSet* Q_Registro, const QString& caminho, const QString* pFields);
+    // Writes the workbook, offers to show it and reports any failure instead of raising.
+    void exportaPlanilhaConcluida(TDataSet* Q_Registro, const QString& caminho, const QString* pFields);
     void abrePlanilha(const QString& caminho);
 
     bool BotaoClicado = false;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -45,6 +48,24 @@ QStringList cells(const QString& file) {
     return out;
 }
 
+// The workbook's sheet names, in order.
+QStringList sheets(const QString& file) {
+    QStringList out;
+    const QRegularExpression sheet(R"re(<sheet name="([^"]*)")re");
+    for (const auto& m : sheet.globalMatch(unzip(file, "xl/workbook.xml")))
+        out << m.captured(1);
+    return out;
+}
+
+// The widths set on the first sheet's columns as "C=29" (whole characters).
+QStringList widths(const QString& file) {
+    QStringList out;
+    const QRegularExpression col(R"re(<col min="(\d+)" max="\d+" width="([0-9.]+)")re");
+    for (const auto& m : col.globalMatch(unzip(file, "xl/worksheets/sheet1.xml")))
+        out << QString(QChar('A' + m.captured(1).toInt() - 1)) + "=" + QString::number(int(m.captured(2).toDouble()));
+    return out;
+}
+
 // A report screen whose preview handler counts its runs.
 class TF_Contador : public TF_Print_Form5 {
 public:
@@ -77,6 +98,16 @@ TEST(TF_Print_Form5, ASecondClickWhileThePreviewRunsDoesNothingAndAFailureFreesT
     form->Free();
 }
 
+TEST(TF_Print_Form5, HiddenToolBarButtonsLeaveNoGapAndShownOnesTakeTheirPlace) {
+    TF_Print_Form5* form = TForm::Create<TF_Print_Form5>(Application);
+    const int passo = form->B_Imprime->Left() - form->B_Visualiza->Left();
+    EXPECT_EQ(form->B_Sair->Left(), form->B_Imprime->Left() + passo);
+    form->B_Exportar->setVisible(true);
+    EXPECT_EQ(form->B_Exportar->Left(), form->B_Imprime->Left() + passo);
+    EXPECT_EQ(form->B_Sair->Left(), form->B_Exportar->Left() + passo);
+    form->Free();
+}
+
 class ExportarTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,7 +136,8 @@ TEST_F(ExportarTest, Excel2WritesTypedCellsUnderTheDisplayNamesOnASheetNamedRela
     form->exportar_excel2(&query, file);
     EXPECT_TRUE(script.satisfied());
 
-    EXPECT_TRUE(unzip(file, "xl/workbook.xml").contains(R"(name="Relatório")"));
+    // The data sheet comes first; the spreadsheet's added sheet stays empty after it.
+    EXPECT_EQ(sheets(file), QStringList({"Relatório", "Sheet2"}));
     const QStringList got = cells(file);
     ASSERT_GE(got.size(), 8);
     EXPECT_EQ(got.mid(0, 4), QStringList({"A1:s=Valor", "B1:s=B", "C1:s=C", "D1:s=D"}));
@@ -116,12 +148,24 @@ TEST_F(ExportarTest, Excel2WritesTypedCellsUnderTheDisplayNamesOnASheetNamedRela
     EXPECT_EQ(got[7], "D2:s=um;dois");
 }
 
-TEST_F(ExportarTest, FilteredFieldsArePackedFromTheFirstColumn) {
-    const QString file = dir.filePath("f.xlsx");
-    screen::ScreenScript script;
-    script.expectMessage(kConcluida, IDNO);
-    form->exportar_excel_filtro_fields(&query, ",B,", file);
-    EXPECT_EQ(cells(file), QStringList({"A1:s=B", "A2:n=7", "A3:n=8"}));
+TEST_F(ExportarTest, FilteredFieldsAreChosenByDisplayNameAndPackedFromTheFirstColumn) {
+    struct Case {
+        QString fields;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {",B,", {"A1:s=B", "A2:n=7", "A3:n=8"}},
+        {",D,Valor,", {"A1:s=Valor", "B1:s=D", "A2:n=1.5", "B2:s=um;dois", "A3:n=2.25", "B3:s=tres"}},
+        {",A,", {}},      // A is shown as "Valor"
+        {QString(), {}},  // no list is no field, not every field
+    };
+    for (const auto& c : cases) {
+        const QString file = dir.filePath("f.xlsx");
+        screen::ScreenScript script;
+        script.expectMessage(kConcluida, IDNO);
+        form->exportar_excel_filtro_fields(&query, c.fields, file);
+        EXPECT_EQ(cells(file), c.want) << c.fields.toStdString();
+    }
 }
 
 TEST_F(ExportarTest, AWorkbookThatCannotBeWrittenIsReportedNotRaised) {
@@ -164,6 +208,39 @@ TEST_F(ExportarTest, ExcelAsksBeforeOverwritingAndWritesNumbersFromTheirText) {
     script.expectMessage("Relatório exportado com sucesso");
     form->exportar_excel(&query, file, 2);
     EXPECT_EQ(cells(file), QStringList({"A1:s=Valor", "B1:s=B", "A2:n=1.5", "B2:n=7", "A3:n=2.25", "B3:n=8"}));
+}
+
+TEST_F(ExportarTest, ExcelThatFailsOnTheWayLeavesTheExistingFileAsItWas) {
+    const QString file = dir.filePath("e.xlsx");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("anterior");
+    }
+    screen::ScreenScript script;
+    script.expectConfirmation("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?", mrYes);
+    EXPECT_THROW(form->exportar_excel(&query, file, 5), EListError);  // the query has four fields
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "anterior");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"e.xlsx"}));
+}
+
+TEST_F(ExportarTest, ExcelOfEveryFieldWidensOnlyColumnsNarrowerThanTheirTexts) {
+    query.FieldByName("D")->SetDisplayLabel("Descrição do produto");
+    const QString file = dir.filePath("todos.xlsx");
+    screen::ScreenScript script;
+    script.expectMessage("Relatório exportado com sucesso");
+    form->exportar_excel(&query, file, 0);
+
+    EXPECT_EQ(sheets(file), QStringList({"Sheet1"}));
+    const QStringList got = cells(file);
+    EXPECT_EQ(got.mid(0, 4), QStringList({"A1:s=Valor", "B1:s=B", "C1:s=C", "D1:s=Descrição do produto"}));
+    EXPECT_TRUE(got.contains("D2:s=um;dois"));
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const QString& c) { return c.startsWith("C2:n=46371.4375"); }));
+    // Short names and values keep the standard width; the date's text (19) gives 29, the
+    // caption (20) gives 23.
+    EXPECT_EQ(widths(file), QStringList({"C=29", "D=23"}));
 }
 
 TEST_F(ExportarTest, ThePdfChosenInTheChooserGetsItsExtension) {
