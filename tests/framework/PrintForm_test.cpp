@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "C_Print_Form.h"
 #include "C_Print_Form5.h"
 #include "Exception.h"
 #include "HostDb.h"
@@ -16,7 +20,9 @@
 #include "TApplication.h"
 #include "TComboBox.h"
 #include "TDataSource.h"
+#include "TDBEdit.h"
 #include "TEdit.h"
+#include "TMemo.h"
 #include "TQuery.h"
 #include "TSpeedButton.h"
 #include "TppReport.h"
@@ -66,11 +72,22 @@ QStringList widths(const QString& file) {
     return out;
 }
 
-// A report screen whose preview handler counts its runs.
-class TF_Contador : public TF_Print_Form5 {
+// What a report screen's handlers saw: the runs of its preview handler and the value of the
+// field behind its edit when it printed.
+struct Notas {
+    int runs = 0;
+    bool failNext = false;
+    TDBEdit* edit = nullptr;
+    QString printed;
+};
+
+// A report screen whose preview handler clicks its own button again while it runs.
+template <class Base>
+class Contador : public Base, public Notas {
 public:
-    explicit TF_Contador(TComponent* owner) : TF_Print_Form5(owner) {
-        B_Visualiza->OnClick = [this](TObject* s) { B_VisualizaClick(s); };
+    explicit Contador(TComponent* owner) : Base(owner) {
+        this->B_Visualiza->OnClick = [this](TObject* s) { B_VisualizaClick(s); };
+        this->B_Imprime->OnClick = [this](TObject* s) { B_ImprimeClick(s); };
     }
     void B_VisualizaClick(TObject*) override {
         ++runs;
@@ -78,11 +95,11 @@ public:
             failNext = false;
             throw Exception("falhou");
         }
-        B_Visualiza->Click();  // a second click arriving while the first still runs
+        this->B_Visualiza->Click();  // a second click arriving while the first still runs
     }
-    int runs = 0;
-    bool failNext = false;
+    void B_ImprimeClick(TObject*) override { printed = edit->Field()->AsString(); }
 };
+using TF_Contador = Contador<TF_Print_Form5>;
 
 TEST(TF_Print_Form5, ASecondClickWhileThePreviewRunsDoesNothingAndAFailureFreesTheButton) {
     TF_Contador* form = TForm::Create<TF_Contador>(Application);
@@ -106,6 +123,56 @@ TEST(TF_Print_Form5, HiddenToolBarButtonsLeaveNoGapAndShownOnesTakeTheirPlace) {
     EXPECT_EQ(form->B_Exportar->Left(), form->B_Imprime->Left() + passo);
     EXPECT_EQ(form->B_Sair->Left(), form->B_Exportar->Left() + passo);
     form->Free();
+}
+
+TEST(TF_Print_Form, BothBasesGuardTheirButtonsPostTheFocusedEditorFirstAndTreatEnterInAMemoTheirWay) {
+    hostsim::HostDb db{hostsim::HostDb::Seed::None};
+    db.exec("insert into kevra.parameters (name, value) values ('a', 'antes')");
+    TQuery dados;
+    dados.DatabaseName = "Data_Base";
+    dados.SQL << "select name, value from kevra.parameters";
+    dados.Open();
+    dados.Edit();
+    TDataSource fonte;
+    fonte.SetDataSet(&dados);
+
+    struct Case {
+        const char* base;
+        std::function<std::pair<TForm*, Notas*>()> cria;
+        bool memoKeepsEnter;
+    };
+    const auto cria = [](auto* form) { return std::pair<TForm*, Notas*>(form, form); };
+    const Case cases[] = {
+        {"TF_Print_Form5", [&] { return cria(TForm::Create<Contador<TF_Print_Form5>>(Application)); }, true},
+        {"TF_Print_Form", [&] { return cria(TForm::Create<Contador<TF_Print_Form>>(Application)); }, false},
+    };
+    for (const Case& c : cases) {
+        const auto [form, notas] = c.cria();
+        auto* edit = new TDBEdit(form, form);
+        edit->setDataSource(&fonte);
+        edit->setDataField("value");
+        auto* memo = new TMemo(form, form);
+        new TEdit(form, form);
+        notas->edit = edit;
+        dados.FieldByName("value")->SetAsString("antes");
+        const auto botao = [form](const char* nome) { return static_cast<TSpeedButton*>(form->FindComponent(nome)); };
+        form->Show();
+        QApplication::setActiveWindow(form);
+
+        edit->SetFocus();
+        edit->setText("");
+        screen::typeText(edit, "depois");
+        screen::click(botao("B_Imprime"));
+        EXPECT_EQ(notas->printed, "depois") << c.base;
+
+        screen::click(botao("B_Visualiza"));
+        EXPECT_EQ(notas->runs, 1) << c.base;
+
+        memo->SetFocus();
+        screen::pressKey(memo, VK_RETURN);
+        EXPECT_EQ(form->ActiveControl() == memo, c.memoKeepsEnter) << c.base;
+        form->Free();
+    }
 }
 
 class ExportarTest : public ::testing::Test {
