@@ -1,6 +1,9 @@
 #include "FormParts.h"
 
 #include <memory>
+#include <utility>
+
+#include <QEvent>
 
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -47,12 +50,50 @@ ToolBar createToolBar(TForm* form) {
     return bar;
 }
 
+namespace {
+
+// The tool bar's buttons side by side from the left, in the order they were added; a hidden
+// button takes no room, and one shown again takes its place back.
+class ToolBarArrangement : public QObject {
+public:
+    explicit ToolBarArrangement(QWidget* toolBar) : QObject(toolBar) {
+        setObjectName(QStringLiteral("kevra_toolbar_arrangement"));
+    }
+    static ToolBarArrangement* of(QWidget* toolBar) {
+        auto* found = toolBar->findChild<ToolBarArrangement*>(QStringLiteral("kevra_toolbar_arrangement"),
+                                                              Qt::FindDirectChildrenOnly);
+        return found ? found : new ToolBarArrangement(toolBar);
+    }
+    void add(TSpeedButton* button) {
+        buttons_.append(button);
+        button->installEventFilter(this);
+        arrange();
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::ShowToParent || t == QEvent::HideToParent || t == QEvent::Resize)
+            arrange();
+        return false;
+    }
+
+private:
+    void arrange() {
+        int left = 0;
+        for (TSpeedButton* b : std::as_const(buttons_)) {
+            if (b->Left() != left)
+                b->setLeft(left);
+            // Before the form is shown every child counts as hidden; only an explicit hide counts.
+            if (b->isVisibleTo(b->parentWidget()))
+                left += b->Width();
+        }
+    }
+    QList<TSpeedButton*> buttons_;
+};
+
+}  // namespace
+
 TSpeedButton* addButton(TForm* form, TPanel* toolBar, const QString& name, const QString& caption,
                         const QString& hint) {
-    int left = 0;
-    for (TComponent* c : form->Components())
-        if (auto* b = dynamic_cast<TSpeedButton*>(c); b && b->widget()->parentWidget() == toolBar->clientWidget())
-            left = std::max(left, b->Left() + b->Width());
     auto* button = new TSpeedButton(form, toolBar);
     button->Name = name;
     button->setCaption(caption);
@@ -60,7 +101,8 @@ TSpeedButton* addButton(TForm* form, TPanel* toolBar, const QString& name, const
     button->setFlat(true);
     button->setFontBold(true);
     button->setFontColor(clNavy);
-    button->setBounds(left, 0, 70, 26);
+    button->setBounds(0, 0, 70, 26);
+    ToolBarArrangement::of(toolBar->clientWidget())->add(button);
     return button;
 }
 

@@ -33,7 +33,8 @@ struct ToolBar {
 // ToolBar1.
 ToolBar createToolBar(TForm* form);
 
-// A 70 x 26 speed button appended to the right of the tool bar's buttons.
+// A 70 x 26 speed button appended to the right of the tool bar's buttons; hidden buttons take
+// no room on the bar.
 TSpeedButton* addButton(TForm* form, TPanel* toolBar, const QString& name, const QString& caption,
                         const QString& hint);
 

@@ -85,6 +85,19 @@ TEST_F(Screens, ListButtonsFollowRowsAndPermissions) {
     }
 }
 
+TEST_F(Screens, HiddenToolBarButtonsTakeNoRoom) {
+    auto* f = TForm::Create<Lista>(nullptr);
+    EXPECT_FALSE(f->B_Pesquisa_Principal->isVisibleTo(f));
+    EXPECT_EQ(f->B_Altera->Left(), f->B_Novo->Left() + 70);
+    EXPECT_EQ(f->B_Filtro->Left(), f->B_Localiza->Left() + 70) << "the hidden search button leaves no gap";
+    f->B_Pesquisa_Principal->setVisible(true);
+    EXPECT_EQ(f->B_Pesquisa_Principal->Left(), f->B_Localiza->Left() + 70);
+    EXPECT_EQ(f->B_Filtro->Left(), f->B_Localiza->Left() + 140);
+    f->B_Altera->setVisible(false);
+    EXPECT_EQ(f->B_Exclui->Left(), f->B_Novo->Left() + 70);
+    f->Free();
+}
+
 TEST_F(Screens, TwoTitleClicksLeaveASingleOrderBy) {
     auto* f = TForm::Create<Lista>(nullptr);
     f->FormShow(f);
