@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -101,33 +100,6 @@ void escreveDataHora(lxw_worksheet* folha, lxw_row_t linha, lxw_col_t coluna, TD
     worksheet_write_datetime(folha, linha, coluna, &celula, formato);
 }
 
-// Keeps the tool bar's buttons side by side in their order: a hidden button leaves no gap,
-// and one that a derived screen shows takes its place again.
-class ArrumaBotoes : public QObject {
-public:
-    ArrumaBotoes(QObject* parent, QList<TSpeedButton*> botoes) : QObject(parent), botoes_(std::move(botoes)) {
-        for (TSpeedButton* b : botoes_)
-            b->installEventFilter(this);
-        arruma();
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
-            arruma();
-        return false;
-    }
-
-private:
-    void arruma() {
-        int esquerda = botoes_.first()->Left();
-        for (TSpeedButton* b : botoes_) {
-            b->setBounds(esquerda, b->Top(), b->Width(), b->Height());
-            if (!b->isHidden())
-                esquerda += b->Width();
-        }
-    }
-    QList<TSpeedButton*> botoes_;
-};
-
 const QString kSobrescrever =
     QStringLiteral("O Arquivo informado já existe. ") + QStringLiteral("\r\n") + QStringLiteral("Deseja sobrescrever o arquivo existente?");
 
@@ -152,7 +124,6 @@ TF_Print_Form5::TF_Print_Form5(TComponent* owner) : TForm(owner) {
     B_Envia->setVisible(false);
     B_Sair = addButton(this, ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
     B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-    new ArrumaBotoes(ToolBar1, {B_Visualiza, B_Imprime, B_Exportar, B_Envia, B_Sair});
 
     PrintDialog1 = new TPrintDialog(this);
     PrintDialog1->Name = QStringLiteral("PrintDialog1");
