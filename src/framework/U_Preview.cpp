@@ -148,11 +148,11 @@ void TF_Preview::FormShow(TObject*) {
 
 void TF_Preview::AdrockComboBox1Change(TObject*) {
     const QString zoom = AdrockComboBox1->Text();
-    if (zoom == QLatin1String("Largura da Página"))
+    if (zoom == QStringLiteral("Largura da Página"))
         ppViewer1->setZoomMode(report::PreviewWidget::ZoomMode::PageWidth);
-    else if (zoom == QLatin1String("Página Inteira"))
+    else if (zoom == QStringLiteral("Página Inteira"))
         ppViewer1->setZoomMode(report::PreviewWidget::ZoomMode::WholePage);
-    else if (zoom == QLatin1String("Tamanho Normal"))
+    else if (zoom == QStringLiteral("Tamanho Normal"))
         ppViewer1->setZoomPercent(100);
     else if (zoom.endsWith(QLatin1Char('%')))
         ppViewer1->setZoomPercent(StrToInt(zoom.chopped(1)));

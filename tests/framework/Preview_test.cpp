@@ -108,4 +108,15 @@ TEST_F(PreviewTest, NormalSizeAndOneHundredPercentAreTheSameZoom) {
     });
 }
 
+TEST_F(PreviewTest, PageWidthAndWholePageFollowTheZoomList) {
+    show([](TF_Preview* f) {
+        using Mode = report::PreviewWidget::ZoomMode;
+        escolhe(f->AdrockComboBox1, "Tamanho Normal");
+        escolhe(f->AdrockComboBox1, "Página Inteira");
+        EXPECT_EQ(f->ppViewer1->zoomMode(), Mode::WholePage);
+        escolhe(f->AdrockComboBox1, "Largura da Página");
+        EXPECT_EQ(f->ppViewer1->zoomMode(), Mode::PageWidth);
+    });
+}
+
 }  // namespace
