@@ -92,8 +92,8 @@ private:
 
 }  // namespace
 
-TSpeedButton* addButton(TForm* form, TPanel* toolBar, const QString& name, const QString& caption,
-                        const QString& hint) {
+TSpeedButton* createButton(TForm* form, TPanel* toolBar, const QString& name, const QString& caption,
+                           const QString& hint) {
     auto* button = new TSpeedButton(form, toolBar);
     button->Name = name;
     button->setCaption(caption);
@@ -102,6 +102,12 @@ TSpeedButton* addButton(TForm* form, TPanel* toolBar, const QString& name, const
     button->setFontBold(true);
     button->setFontColor(clNavy);
     button->setBounds(0, 0, 70, 26);
+    return button;
+}
+
+TSpeedButton* addButton(TForm* form, TPanel* toolBar, const QString& name, const QString& caption,
+                        const QString& hint) {
+    TSpeedButton* button = createButton(form, toolBar, name, caption, hint);
     ToolBarArrangement::of(toolBar->clientWidget())->add(button);
     return button;
 }

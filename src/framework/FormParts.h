@@ -37,6 +37,9 @@ ToolBar createToolBar(TForm* form);
 // no room on the bar.
 TSpeedButton* addButton(TForm* form, TPanel* toolBar, const QString& name, const QString& caption,
                         const QString& hint);
+// The same button left where the caller puts it (beside other controls of the bar).
+TSpeedButton* createButton(TForm* form, TPanel* toolBar, const QString& name, const QString& caption,
+                           const QString& hint);
 
 TMenuItem* addMenuItem(TComponent* owner, TPopupMenu* menu, const QString& name, const QString& caption,
                        const QString& shortCut, TNotifyEvent onClick);

@@ -48,23 +48,13 @@ void VisualizaRelatorioProprio(report::Report& Relatorio) {
         f->Free();
         F_Preview = nullptr;
     });
-    auto* grava = framework::addButton(form, form->ToolBar1, QStringLiteral("B_Grava"), QStringLiteral("&Grava"),
-                                       QStringLiteral("Gravar o relatório em arquivo"));
+    auto* grava = framework::createButton(form, form->ToolBar1, QStringLiteral("B_Grava"), QStringLiteral("&Grava"),
+                                          QStringLiteral("Gravar o relatório em arquivo"));
     grava->setBounds(form->AdrockComboBox1->Left() + form->AdrockComboBox1->Width() + 12, 0, 70, 26);
     grava->OnClick = [&Relatorio](TObject*) { Relatorio.SaveFromPreview(); };
 
-    const bool inteira = Relatorio.PreviewZoomToFit;
-    form->Zoom = inteira ? TF_Preview::ZoomInicial::PaginaInteira : TF_Preview::ZoomInicial::LarguraPagina;
-    // The viewer is set to the report's zoom itself, after the window has chosen the entry
-    // of its zoom list.
-    const TNotifyEvent aoMostrar = form->OnShow;
-    form->OnShow = [form, aoMostrar, inteira](TObject* s) {
-        aoMostrar(s);
-        form->ppViewer1->setZoomMode(inteira ? report::PreviewWidget::ZoomMode::WholePage
-                                             : report::PreviewWidget::ZoomMode::PageWidth);
-    };
-    // A maximized window is not centred: moving it would make it normal again.
-    form->Position = poDesigned;
+    form->Zoom = Relatorio.PreviewZoomToFit ? TF_Preview::ZoomInicial::PaginaInteira
+                                            : TF_Preview::ZoomInicial::LarguraPagina;
     form->Execute(&Relatorio);
 }
 
