@@ -81,7 +81,10 @@ void SmtpClient::send(const MailMessage& message) const
     curl_easy_setopt(c.curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(c.curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(c.curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c.curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // A login travels over TLS only: a server without STARTTLS gets neither the AUTH nor the
+    // message. An anonymous relay may still be plain.
+    const bool login = !settings_.user.isEmpty();
+    curl_easy_setopt(c.curl, CURLOPT_USE_SSL, long(login ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c.curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c.curl, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray ca = settings_.caBundleFile.toUtf8();
@@ -91,7 +94,7 @@ void SmtpClient::send(const MailMessage& message) const
     curl_easy_setopt(c.curl, CURLOPT_TIMEOUT_MS, long(settings_.timeoutMs));
     QByteArray user = settings_.user.toUtf8();
     QByteArray password = settings_.password.toUtf8();
-    if (!user.isEmpty()) {
+    if (login) {
         curl_easy_setopt(c.curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(c.curl, CURLOPT_PASSWORD, password.constData());
     }
@@ -148,6 +151,8 @@ void SmtpClient::send(const MailMessage& message) const
     switch (result) {
     case CURLE_LOGIN_DENIED:
         throw Exception(QStringLiteral("Usuário ou senha do e-mail recusados pelo servidor %1: %2").arg(where, reason));
+    case CURLE_USE_SSL_FAILED:
+        throw Exception(QStringLiteral("O servidor de e-mail %1 não oferece conexão segura (STARTTLS); a senha não foi enviada").arg(where));
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_OPERATION_TIMEDOUT:

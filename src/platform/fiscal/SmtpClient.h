@@ -1,8 +1,10 @@
 #pragma once
 
-// Sends one e-mail through an SMTP server with libcurl: STARTTLS when the server offers it
-// (implicit TLS on port 465), login when a user is given, a text body and the files
-// attached as MIME parts. The password goes to the server only; no message names it.
+// Sends one e-mail through an SMTP server with libcurl, a text body and the files attached
+// as MIME parts. With a login (a user given) the connection must be TLS: implicit on port 465,
+// STARTTLS otherwise; a server that offers no STARTTLS gets neither the login nor the message.
+// Without a login, STARTTLS is used when the server offers it. The server's certificate is
+// always verified. The password goes to the server only; no message names it.
 
 #include <QString>
 #include <QStringList>

@@ -262,6 +262,7 @@ void TspdMDFe::EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOut
     settings.port = EmailSettings.Porta;
     settings.user = EmailSettings.Usuario;
     settings.password = EmailSettings.Senha;
+    settings.caBundleFile = caBundle_;
     settings.connectTimeoutMs = connectTimeoutMs_;
     settings.timeoutMs = timeoutMs_;
     fiscal::MailMessage message;

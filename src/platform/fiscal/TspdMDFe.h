@@ -55,6 +55,8 @@ public:
     // Mails aArquivoXML and the files of aOutros (paths separated by ";") through
     // EmailSettings to aEmailDestinatario (or EmailSettings.EmailDestinatario when empty),
     // the copies of CC and the blind copies of CCo; addresses separated by ";" or ",".
+    // A login goes over TLS only, and the mail server's certificate is checked against the
+    // same trusted roots (CertificadosConfiaveis) as the web services.
     void EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOutros, const QString& aEmailDestinatario) const;
 
     // The DAMDFE of a manifest or of its distribution document, with DAMDFESettings'

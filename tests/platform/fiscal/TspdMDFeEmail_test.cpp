@@ -16,8 +16,33 @@ namespace {
 const std::string kKey = "41240511222333000181580010000047111000012070";
 const QString kMailPassword = QStringLiteral("s3nh@-do-e-mail");
 
+// One set of test certificates for the whole file (elliptic-curve keys: only TLS is tested here).
+const hostsim::LoopbackCertificates& certs()
+{
+    static QTemporaryDir dir;
+    static const hostsim::LoopbackCertificates made = [] {
+        hostsim::LoopbackCertificates::Options options;
+        options.rsaKeys = false;
+        return hostsim::LoopbackCertificates::create(dir.path(), QStringLiteral("x"), options);
+    }();
+    return made;
+}
+
+// A server that offers STARTTLS with a certificate of the test CA.
+struct TlsSmtpServer : FakeSmtpServer {
+    explicit TlsSmtpServer(bool rejectLogin = false)
+        : FakeSmtpServer(rejectLogin, certs().serverCert.toStdString(), certs().serverKey.toStdString())
+    {
+    }
+};
+
 void prepare(TspdMDFe& mdfe, int port)
 {
+    // The component's configuration trusts the test CA.
+    static QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("mdfeConfig.ini"));
+    writeText(ini, QStringLiteral("[MDFe]\nCertificadosConfiaveis=%1\nTimeoutConexao=3000\nTimeout=5000\n").arg(certs().caCert));
+    mdfe.LoadConfig(ini);
     // What the centre sets before each e-mail.
     mdfe.EmailSettings.ServidorSmtp = QStringLiteral("127.0.0.1");
     mdfe.EmailSettings.Porta = port;
@@ -29,6 +54,15 @@ void prepare(TspdMDFe& mdfe, int port)
     mdfe.EmailSettings.CCo = QStringLiteral("auditoria@exemplo.com.br");
     mdfe.EmailSettings.Assunto = QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais");
     mdfe.EmailSettings.Mensagem = QStringLiteral("Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais");
+}
+
+// After a refused send: the server saw neither the login nor a recipient.
+void expectNothingSent(FakeSmtpServer& server)
+{
+    server.finish();
+    EXPECT_TRUE(server.auth.empty()) << server.auth;
+    EXPECT_TRUE(server.recipients.empty());
+    EXPECT_TRUE(server.message.empty());
 }
 
 struct Files {
@@ -47,12 +81,13 @@ struct Files {
 TEST(TspdMDFeEmail, SendsTheXmlAndTheDamdfeToEveryRecipient)
 {
     Files files;
-    FakeSmtpServer server;
+    TlsSmtpServer server;
     TspdMDFe mdfe;
     prepare(mdfe, server.port());
     mdfe.EnviaEmailXMLMDFe(files.xml, files.pdf, mdfe.EmailSettings.EmailDestinatario);
     server.finish();
 
+    EXPECT_TRUE(server.tls);
     EXPECT_EQ(server.mailFrom, "<mdfe@exemplo.com.br>");
     EXPECT_EQ(server.recipients, (std::vector<std::string>{"<cliente@destino.com.br>", "<outro@destino.com.br>",
                                                            "<auditoria@exemplo.com.br>"}));
@@ -89,11 +124,11 @@ TEST(TspdMDFeEmail, FailuresNameTheCauseAndNeverThePassword)
         {"missing attachment", false, false, true, "Anexo do e-mail não encontrado"},
     };
     for (const Case& c : cases) {
-        FakeSmtpServer server(c.rejectLogin);
+        TlsSmtpServer server(c.rejectLogin);
         TspdMDFe mdfe;
         int port = server.port();
         if (c.closedPort) {
-            FakeSmtpServer gone;
+            TlsSmtpServer gone;
             port = gone.port();
         }
         prepare(mdfe, port);
@@ -111,10 +146,6 @@ TEST(TspdMDFeEmail, FailuresNameTheCauseAndNeverThePassword)
 TEST(SmtpClient, SwitchesToTlsWhenTheServerOffersIt)
 {
     Files files;
-    QTemporaryDir dir;
-    hostsim::LoopbackCertificates::Options options;
-    options.rsaKeys = false;
-    const auto certs = hostsim::LoopbackCertificates::create(dir.path(), QStringLiteral("x"), options);
     fiscal::MailMessage message;
     message.from = QStringLiteral("mdfe@exemplo.com.br");
     message.to = QStringList{QStringLiteral("cliente@destino.com.br")};
@@ -122,13 +153,13 @@ TEST(SmtpClient, SwitchesToTlsWhenTheServerOffersIt)
     message.text = QStringLiteral("Segue em anexo");
     message.attachments = QStringList{files.xml};
 
-    FakeSmtpServer server(false, certs.serverCert.toStdString(), certs.serverKey.toStdString());
+    TlsSmtpServer server;
     fiscal::SmtpSettings settings;
     settings.server = QStringLiteral("127.0.0.1");
     settings.port = server.port();
     settings.user = QStringLiteral("mdfe@exemplo.com.br");
     settings.password = kMailPassword;
-    settings.caBundleFile = certs.caCert;
+    settings.caBundleFile = certs().caCert;
     fiscal::SmtpClient(settings).send(message);
     server.finish();
     EXPECT_TRUE(server.tls);
@@ -136,16 +167,47 @@ TEST(SmtpClient, SwitchesToTlsWhenTheServerOffersIt)
     EXPECT_NE(server.message.find("filename=\"" + kKey + ".xml\""), std::string::npos);
 
     // A server whose certificate is not trusted gets nothing, not even in the clear.
-    FakeSmtpServer untrusted(false, certs.serverCert.toStdString(), certs.serverKey.toStdString());
+    TlsSmtpServer untrusted;
     settings.port = untrusted.port();
-    settings.caBundleFile = certs.clientCert;
+    settings.caBundleFile = certs().clientCert;
     try {
         fiscal::SmtpClient(settings).send(message);
         ADD_FAILURE();
     } catch (const Exception& e) {
         EXPECT_FALSE(e.Message.contains(kMailPassword));
     }
-    untrusted.finish();
-    EXPECT_TRUE(untrusted.auth.empty());
-    EXPECT_TRUE(untrusted.recipients.empty());
+    expectNothingSent(untrusted);
+}
+
+TEST(TspdMDFeEmail, ALoginIsNeverSentToAServerWithoutTls)
+{
+    Files files;
+    FakeSmtpServer plain;
+    TspdMDFe mdfe;
+    prepare(mdfe, plain.port());
+    try {
+        mdfe.EnviaEmailXMLMDFe(files.xml, files.pdf, QStringLiteral("cliente@destino.com.br"));
+        ADD_FAILURE() << "sent over a plain connection";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("não oferece conexão segura (STARTTLS); a senha não foi enviada")))
+            << e.Message.toStdString();
+        EXPECT_FALSE(e.Message.contains(kMailPassword));
+    }
+    expectNothingSent(plain);
+}
+
+TEST(TspdMDFeEmail, AnAnonymousRelayMayStillBePlain)
+{
+    Files files;
+    FakeSmtpServer plain;
+    TspdMDFe mdfe;
+    prepare(mdfe, plain.port());
+    mdfe.EmailSettings.Usuario.clear();
+    mdfe.EmailSettings.Senha.clear();
+    mdfe.EnviaEmailXMLMDFe(files.xml, files.pdf, QStringLiteral("cliente@destino.com.br"));
+    plain.finish();
+    EXPECT_FALSE(plain.tls);
+    EXPECT_TRUE(plain.auth.empty());
+    EXPECT_EQ(plain.recipients, (std::vector<std::string>{"<cliente@destino.com.br>", "<auditoria@exemplo.com.br>"}));
+    EXPECT_NE(plain.message.find("filename=\"" + kKey + ".pdf\""), std::string::npos);
 }
