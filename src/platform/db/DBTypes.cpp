@@ -58,4 +58,23 @@ bool isBlobType(TFieldType type) {
     }
 }
 
+bool isNumericType(TFieldType type) {
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd: return true;
+    default: return false;
+    }
+}
+
+bool isDateTimeType(TFieldType type) {
+    return type == ftDate || type == ftTime || type == ftDateTime;
+}
+
 }  // namespace db

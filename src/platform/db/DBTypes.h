@@ -44,4 +44,8 @@ namespace db {
 TFieldType toFieldType(FieldType type);
 FieldType toEngineType(TFieldType type);
 bool isBlobType(TFieldType type);
+// Integers, floats, currency and BCD: the types FormatFloat masks apply to.
+bool isNumericType(TFieldType type);
+// Dates, times and date-times: the types FormatDateTime masks apply to.
+bool isDateTimeType(TFieldType type);
 }  // namespace db

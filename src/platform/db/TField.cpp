@@ -86,37 +86,21 @@ bool TField::AsBoolean() const { return db::variantToBoolean(Value()); }
 void TField::SetAsBoolean(bool value) { SetValue(value); }
 
 QString TField::Text() const {
-    return formatted(Value(), EditFormat);
+    return formatted(Value(), IsNumeric() && EditFormat.isEmpty() ? DisplayFormat : EditFormat);
 }
 
 QString TField::formatted(const QVariant& value, const QString& format) const {
     if (value.isNull())
         return QString();
-    if (!format.isEmpty()) {
-        switch (dataType_) {
-        case ftFloat:
-        case ftCurrency:
-        case ftBCD:
-        case ftFMTBcd:
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-        case ftAutoInc:
-        case ftLargeint:
-            return FormatFloat(format, db::variantToFloat(value));
-        case ftDate:
-        case ftTime:
-        case ftDateTime:
-            return FormatDateTime(format, db::variantToDateTime(value));
-        default:
-            break;
-        }
-    }
+    if (!format.isEmpty() && IsNumeric())
+        return FormatFloat(format, db::variantToFloat(value));
+    if (!format.isEmpty() && IsDateTime())
+        return FormatDateTime(format, db::variantToDateTime(value));
     return db::variantToText(value, dataType_);
 }
 
-QString TField::DisplayTextFor(const QVariant& value) const {
+QString TField::DisplayTextFor(const QVariant& value, const QString& displayFormat) const {
     if (IsBlob() && dataType_ != ftMemo && dataType_ != ftWideMemo && dataType_ != ftFmtMemo)
         return value.isNull() ? QString() : QStringLiteral("(BLOB)");
-    return formatted(value, DisplayFormat);
+    return formatted(value, displayFormat);
 }

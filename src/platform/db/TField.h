@@ -25,7 +25,7 @@ public:
     QString FieldName;
     int Size = 0;
     QString DisplayFormat;  // FormatFloat / FormatDateTime mask for DisplayText
-    QString EditFormat;     // mask for Text while editing
+    QString EditFormat;     // mask for Text; a numeric field without one uses DisplayFormat
     bool Required = false;
     bool ReadOnly = false;
     bool Visible = true;
@@ -67,12 +67,20 @@ public:
     QVariant AsVariant() const { return Value(); }
     void SetAsVariant(const QVariant& value) { SetValue(value); }
 
-    // The text a grid or label shows (DisplayFormat applied) and the text an edit shows.
+    // The text a grid or label shows: numbers under FormatFloat and dates and times under
+    // FormatDateTime with DisplayFormat, other values (or no mask) as AsString, binary BLOBs
+    // as "(BLOB)".
     QString DisplayText() const { return DisplayTextFor(Value()); }
+    // The text to edit: numbers under EditFormat, or DisplayFormat when it is empty; dates and
+    // times under EditFormat only (without it, the session's date and time forms).
     QString Text() const;
     void SetText(const QString& text) { SetAsString(text); }
-    // DisplayText of any record's value, so a grid renders rows it does not make current.
-    QString DisplayTextFor(const QVariant& value) const;
+    // DisplayText of any record's value, so a grid renders rows it does not make current;
+    // with a mask of its own, a grid column's text in place of DisplayFormat.
+    QString DisplayTextFor(const QVariant& value) const { return DisplayTextFor(value, DisplayFormat); }
+    QString DisplayTextFor(const QVariant& value, const QString& displayFormat) const;
+    bool IsNumeric() const { return db::isNumericType(dataType_); }
+    bool IsDateTime() const { return db::isDateTimeType(dataType_); }
 
 private:
     friend class TDataSet;

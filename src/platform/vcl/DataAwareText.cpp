@@ -10,48 +10,19 @@
 
 namespace vcl {
 
-bool isNumericField(const TField* field) {
-    switch (field->DataType()) {
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
-    case ftAutoInc: case ftLargeint: case ftFMTBcd:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isDateTimeField(const TField* field) {
-    const TFieldType t = field->DataType();
-    return t == ftDate || t == ftTime || t == ftDateTime;
-}
-
-QString formattedText(const TField* field, const QVariant& value, const QString& format) {
-    if (value.isNull() || format.isEmpty())
-        return field->DisplayTextFor(value);
-    if (isNumericField(field))
-        return FormatFloat(format, db::variantToFloat(value));
-    if (isDateTimeField(field))
-        return FormatDateTime(format, db::variantToDateTime(value));
-    return field->DisplayTextFor(value);
-}
-
 QString displayText(const TField* field, const QVariant& value) {
-    return formattedText(field, value, field->DisplayFormat);
+    return field->DisplayTextFor(value);
 }
 
 QString editText(const TField* field) {
-    const QVariant value = field->Value();
-    if (!field->EditFormat.isEmpty())
-        return formattedText(field, value, field->EditFormat);
-    if (value.isNull())
-        return QString();
-    // Numbers are edited with the session's decimal separator, as the user types them.
-    if (field->DataType() == ftFloat || field->DataType() == ftCurrency || field->DataType() == ftBCD ||
-        field->DataType() == ftFMTBcd)
-        return FloatToStr(db::variantToFloat(value));
-    if (field->DataType() == ftDate)
-        return FormatDateTime(FormatSettings.ShortDateFormat, db::variantToDateTime(value));
-    return field->DisplayTextFor(value);
+    // A number is typed without the thousands separators and text of its display mask, with
+    // the session's decimal separator.
+    if (!field->IsNumeric() || !field->EditFormat.isEmpty() || field->IsNull())
+        return field->Text();
+    const TFieldType t = field->DataType();
+    if (t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd)
+        return FloatToStr(field->AsFloat());
+    return field->AsString();
 }
 
 void setFieldText(TField* field, const QString& text) {
@@ -61,7 +32,7 @@ void setFieldText(TField* field, const QString& text) {
         field->Clear();
         return;
     }
-    if (isNumericField(field)) {
+    if (field->IsNumeric()) {
         // Thousands separators are what the display format showed; they carry no value.
         QString digits = trimmed;
         digits.remove(FormatSettings.ThousandSeparator);

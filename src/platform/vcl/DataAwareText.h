@@ -1,8 +1,9 @@
 #pragma once
 
 // How data-aware controls and grids turn a field's value into text and back: the field's
-// DisplayFormat for showing, its EditFormat (or the plain text) for editing, and the session's
-// format settings for numbers and dates typed by the user.
+// display text for showing, its edit text (numbers without their display mask unless the field
+// has an EditFormat) for editing, and the session's format settings for numbers and dates typed
+// by the user.
 
 #include <QString>
 #include <QVariant>
@@ -11,11 +12,6 @@ class TField;
 
 namespace vcl {
 
-bool isNumericField(const TField* field);
-bool isDateTimeField(const TField* field);
-
-// `value` of the field's column under a FormatFloat / FormatDateTime mask (none: the plain text).
-QString formattedText(const TField* field, const QVariant& value, const QString& format);
 // The text shown for `value` of the field's column (a row need not be current).
 QString displayText(const TField* field, const QVariant& value);
 // The text an edit holds while the user edits the current record's value.

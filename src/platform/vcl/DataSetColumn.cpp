@@ -1,6 +1,5 @@
 #include "DataSetColumn.h"
 
-#include "DataAwareText.h"
 #include "TDataSet.h"
 #include "TField.h"
 
@@ -47,7 +46,7 @@ TField* DataSetColumn::FieldIn(TDataSet* dataSet) const {
 QString DataSetColumn::displayText(const TField* field, const QVariant& value) const {
     if (!field)
         return QString();
-    return DisplayFormat.isEmpty() ? vcl::displayText(field, value) : formattedText(field, value, DisplayFormat);
+    return field->DisplayTextFor(value, DisplayFormat.isEmpty() ? field->DisplayFormat : DisplayFormat);
 }
 
 QString DataSetColumn::captionFor(const TField* field) const {

@@ -132,9 +132,9 @@ void exportGridToXlsx(TcxGridDBTableView* view, const QString& fileName) {
             if (value.isNull())
                 continue;
             const auto col = static_cast<lxw_col_t>(c);
-            if (isNumericField(f)) {
+            if (f->IsNumeric()) {
                 worksheet_write_number(sheet, line, col, db::variantToFloat(value), book.format(numberFormatFor(f, columns[c])));
-            } else if (isDateTimeField(f)) {
+            } else if (f->IsDateTime()) {
                 lxw_datetime cell = toCell(DateTimeToQDateTime(db::variantToDateTime(value)));
                 worksheet_write_datetime(sheet, line, col, &cell, book.format(dateFormatFor(f, columns[c])));
             } else {

@@ -76,6 +76,15 @@ TEST_F(DBControls, FocusShowsTheEditTextAndTypingEditsTheRecordWrittenOnExit) {
     EXPECT_DOUBLE_EQ(data.q->FieldByName("VALOR")->AsFloat(), 77.25);
 }
 
+TEST_F(DBControls, TheFocusedEditShowsTheFieldsEditFormat) {
+    data.q->FieldByName("VALOR")->EditFormat = "0.000";
+    valor->SetFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(valor->Text(), "1234,500");
+    leave();
+    EXPECT_EQ(valor->Text(), "1.234,50") << "the display format again once the focus leaves";
+}
+
 TEST_F(DBControls, PostWritesTheTextOfTheFocusedEdit) {
     auto* nome = new TDBEdit(&form);
     nome->setDataSource(data.ds.get());
