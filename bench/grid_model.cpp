@@ -1,18 +1,22 @@
-// Cost of a grid over a 100 000-row dataset: opening it under a table view (the dataset reads
-// its rows, the model copies none of them) and painting one screenful, then painting a
-// screenful at another scroll position. Cells are read from the dataset's buffer only for the
-// rows that are painted.
+// Cost of a grid over a 100 000-row dataset. The first screen: opening the dataset under a
+// table view and painting it, which reads one batch of rows; with a footer sum, which must
+// read them all. Scrolling: painting a screenful at another position once every row is read,
+// and scrolling to the end batch by batch as a user dragging the bar down does. Cells are read
+// from the dataset's buffer only for the rows that are painted. The "rows_read" counter is what
+// the dataset read from its cursor.
 
 #include <cstdlib>
 #include <memory>
 
 #include <QApplication>
 #include <QDateTime>
+#include <QModelIndex>
 #include <QPixmap>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
+#include "DataSetTableModel.h"
 #include "TDataSet.h"
 #include "TDataSource.h"
 #include "TcxGrid.h"
@@ -62,7 +66,8 @@ struct GridForm {
     std::unique_ptr<TcxGrid> grid;
     TcxGridDBTableView* view;
 
-    GridForm() : grid(std::make_unique<TcxGrid>(nullptr)), view(new TcxGridDBTableView(grid.get())) {
+    explicit GridForm(bool footerSum = false)
+        : grid(std::make_unique<TcxGrid>(nullptr)), view(new TcxGridDBTableView(grid.get())) {
         source.SetDataSet(&dataSet);
         view->setDataSource(&source);
         view->CreateColumn("SEL")->setCheckBox(1, 0);
@@ -70,10 +75,12 @@ struct GridForm {
         view->CreateColumn("NOME", "Nome")->setWidth(160);
         auto* valor = view->CreateColumn("VALOR", "Valor");
         valor->DisplayFormat = "#,0.00";
-        valor->FooterKind = skSum;
-        valor->FooterFormat = "#,0.00";
+        if (footerSum) {
+            valor->FooterKind = skSum;
+            valor->FooterFormat = "#,0.00";
+            view->setFooterVisible(true);
+        }
         view->CreateColumn("EMISSAO", "Emissão");
-        view->setFooterVisible(true);
         grid->setActiveView(view);
         grid->resize(640, 480);
         grid->show();
@@ -88,22 +95,30 @@ struct GridForm {
     }
 };
 
-void BM_OpenAndPaintFirstScreen(benchmark::State& state) {
+void openAndPaintFirstScreen(benchmark::State& state, bool footerSum) {
+    int rowsRead = 0;
     for (auto _ : state) {
-        GridForm form;
+        GridForm form(footerSum);
         form.dataSet.Open();
         form.paint();
-        benchmark::DoNotOptimize(form.view->ViewRowCount());
         state.PauseTiming();
+        rowsRead = form.dataSet.FetchedRowCount();
         form.dataSet.Close();
         state.ResumeTiming();
     }
+    state.counters["rows_read"] = rowsRead;
 }
+
+void BM_OpenAndPaintFirstScreen(benchmark::State& state) { openAndPaintFirstScreen(state, false); }
 BENCHMARK(BM_OpenAndPaintFirstScreen)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndPaintFirstScreenWithFooterSum(benchmark::State& state) { openAndPaintFirstScreen(state, true); }
+BENCHMARK(BM_OpenAndPaintFirstScreenWithFooterSum)->Unit(benchmark::kMillisecond);
 
 void BM_PaintScreenAfterScroll(benchmark::State& state) {
     GridForm form;
     form.dataSet.Open();
+    benchmark::DoNotOptimize(form.view->ViewRowCount());  // reads every row
     form.paint();
     QScrollBar* bar = form.grid->Site()->verticalScrollBar();
     int position = 0;
@@ -114,6 +129,27 @@ void BM_PaintScreenAfterScroll(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PaintScreenAfterScroll)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollToTheEndBatchByBatch(benchmark::State& state) {
+    for (auto _ : state) {
+        GridForm form;
+        form.dataSet.Open();
+        form.paint();
+        QScrollBar* bar = form.grid->Site()->verticalScrollBar();
+        // The bar at its end makes the view ask for the next batch; the bound keeps a view
+        // that stopped asking from looping for ever.
+        for (int step = 0; step < kRows && form.view->model()->canFetchMore(QModelIndex()); ++step) {
+            bar->setValue(bar->maximum());
+            QApplication::processEvents();
+        }
+        state.PauseTiming();
+        if (form.dataSet.FetchedRowCount() != kRows)
+            state.SkipWithError("not every row was read");
+        form.dataSet.Close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ScrollToTheEndBatchByBatch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "TDataSet.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Exception.h"
 #include "FilterExpression.h"
@@ -209,7 +210,6 @@ bool TDataSet::ensureRow(int index) {
         if (hasCalcFields())
             calculate(r);
         rows_.push_back(std::move(r));
-        visibleValid_ = false;
     }
     return true;
 }
@@ -310,16 +310,64 @@ void TDataSet::SetFiltered(bool filtered) {
         First();
 }
 
-const QVector<int>& TDataSet::visibleRows() {
+// Rows read after the last scan are appended to the index without looking at the others
+// again; a change that can move or reject a record clears visibleValid_ and rescans.
+const QVector<int>& TDataSet::fetchedVisibleRows() {
     if (!visibleValid_) {
-        fetchAll();
         visible_.clear();
-        for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
-            if (accepted(i))
-                visible_.append(i);
+        visibleScanned_ = 0;
         visibleValid_ = true;
     }
+    for (; visibleScanned_ < static_cast<int>(rows_.size()); ++visibleScanned_)
+        if (accepted(visibleScanned_))
+            visible_.append(visibleScanned_);
     return visible_;
+}
+
+const QVector<int>& TDataSet::visibleRows() {
+    fetchAll();
+    return fetchedVisibleRows();
+}
+
+int TDataSet::bufferIndexOfRow(int row) {
+    if (row < 0)
+        return -1;
+    if (!filterActive())
+        return ensureRow(row) ? row : -1;
+    // A row already in the index needs no scan of the rows read after it.
+    if (visibleValid_ && row < visible_.size())
+        return visible_[row];
+    while (fetchedVisibleRows().size() <= row)
+        if (!ensureRow(static_cast<int>(rows_.size())))
+            return -1;
+    return visible_[row];
+}
+
+int TDataSet::FetchedRowCount() {
+    if (!Active())
+        return 0;
+    if (!filterActive())
+        return static_cast<int>(rows_.size());
+    try {
+        return static_cast<int>(fetchedVisibleRows().size());
+    } catch (...) {
+        // The read that fetched the record whose filter check fails has raised already; the
+        // record waits unindexed and is checked again by the next read.
+        return static_cast<int>(visible_.size());
+    }
+}
+
+int TDataSet::FetchMore(int rows) {
+    const int before = FetchedRowCount();
+    if (rows <= 0 || !Active())
+        return 0;
+    rows = std::min(rows, std::numeric_limits<int>::max() - before);
+    if (!filterActive())
+        ensureRow(before + rows - 1);
+    else
+        while (fetchedVisibleRows().size() < before + rows && ensureRow(static_cast<int>(rows_.size()))) {
+        }
+    return FetchedRowCount() - before;
 }
 
 QVector<QVariant> TDataSet::CurrentValues() const {
@@ -329,17 +377,10 @@ QVector<QVariant> TDataSet::CurrentValues() const {
 }
 
 const QVariant& TDataSet::RowValue(int row, int field) {
-    int index = row;
-    if (filterActive()) {
-        const QVector<int>& v = visibleRows();
-        if (row < 0 || row >= v.size())
-            return nullVariant();
-        index = v[row];
-    } else if (row < 0 || !ensureRow(row)) {
+    const int index = bufferIndexOfRow(row);
+    if (index < 0 || field < 0 || field >= FieldCount())
         return nullVariant();
-    }
-    return field >= 0 && field < FieldCount() ? store_.row(rows_[static_cast<size_t>(index)].slot)[field]
-                                              : nullVariant();
+    return store_.row(rows_[static_cast<size_t>(index)].slot)[field];
 }
 
 // ---- navigation ------------------------------------------------------------------------
@@ -419,16 +460,9 @@ void TDataSet::SetRecNo(int recNo) {
     CheckBrowseMode();
     if (recNo < 1)
         return;
-    int index = recNo - 1;
-    if (filterActive()) {
-        const QVector<int>& v = visibleRows();
-        if (index >= v.size())
-            return;
-        index = v[index];
-    } else if (!ensureRow(index)) {
-        return;
-    }
-    scrollTo(index);
+    const int index = bufferIndexOfRow(recNo - 1);
+    if (index >= 0)
+        scrollTo(index);
 }
 
 void TDataSet::scrollTo(int index) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The dataset: an open result kept as a buffer of rows, read lazily from the engine's cursor
-// as the dataset moves forward (RecordCount and Last read all), with the VCL's states,
+// as the dataset moves forward (RecordCount and Last read all; a grid reads ahead in batches
+// through FetchMore and shows FetchedRowCount rows), with the VCL's states,
 // events (in the VCL's order), navigation, fields, filters, bookmarks, cached updates and
 // data links. A derived class supplies the cursor and writes changed records.
 //
@@ -116,9 +117,17 @@ public:
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
     // Row access for grids: row is 0-based among the visible records (filter applied),
-    // field an index into Fields. Reads the buffer without copying or moving.
+    // field an index into Fields. Reads the buffer without copying or moving; a row not read
+    // yet is read from the cursor first. RowCount counts every record, as RecordCount does.
     int RowCount() { return RecordCount(); }
     const QVariant& RowValue(int row, int field);
+    // The visible records read from the cursor so far, without reading more.
+    int FetchedRowCount();
+    // False once the cursor has given its last row.
+    bool CanFetchMore() const { return cursor_ != nullptr; }
+    // Reads until `rows` more visible records are in the buffer or the result ends; returns
+    // how many were added.
+    int FetchMore(int rows);
     // The current record's values in field order.
     QVector<QVariant> CurrentValues() const;
     int CurrentRow() const { return RecNo() - 1; }
@@ -171,12 +180,14 @@ private:
     bool filterActive() const;
     int nextAccepted(int from);
     int prevAccepted(int from);
+    int bufferIndexOfRow(int row);
     void calculate(Record& record);
     bool hasCalcFields() const;
     int findRecord(const QList<TField*>& keys, const QVariantList& values, TLocateOptions options);
     QList<TField*> fieldList(const QString& names) const;
     void rebuildFieldIndex();
     void scrollTo(int index);
+    const QVector<int>& fetchedVisibleRows();
     const QVector<int>& visibleRows();
     void fire(const TDataSetNotifyEvent& event) { if (event) event(this); }
     void checkActive() const;
@@ -208,7 +219,9 @@ private:
     QString filter_;
     bool filtered_ = false;
     std::unique_ptr<db::FilterExpression> filterExpr_;
+    // Indexes of the accepted records among rows_[0, visibleScanned_).
     QVector<int> visible_;
+    int visibleScanned_ = 0;
     bool visibleValid_ = false;
     int disableCount_ = 0;
     TDataSetState disableState_ = dsInactive;

@@ -39,7 +39,10 @@ int DataSetGridBinding::currentColumn() const {
 
 void DataSetGridBinding::syncCurrent() {
     TDataSet* ds = DataSet();
-    if (syncing_ || !ds || !ds->Active() || !view_ || !view_->selectionModel())
+    if (syncing_ || !ds || !ds->Active())
+        return;
+    model_->includeFetched();
+    if (!view_ || !view_->selectionModel())
         return;
     const int row = model_->rowOfRecord(ds->CurrentRow());
     if (row < 0 || row == view_->currentIndex().row())

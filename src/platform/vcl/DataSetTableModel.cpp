@@ -27,32 +27,79 @@ TField* DataSetTableModel::field(int column) const {
     return index >= 0 && dataSet_ && dataSet_->Active() ? dataSet_->Field(index) : nullptr;
 }
 
-void DataSetTableModel::resetIdentity(TDataSet* dataSet, const QList<DataSetColumn*>& columns) {
-    beginResetModel();
+void DataSetTableModel::bind(TDataSet* dataSet, const QList<DataSetColumn*>& columns) {
     dataSet_ = dataSet;
     columns_ = columns;
-    identity_ = true;
-    rows_.clear();
-    rowOfRecord_.clear();
-    identityCount_ = dataSet && dataSet->Active() ? dataSet->RowCount() : 0;
     fieldIndex_.clear();
     for (DataSetColumn* c : columns_) {
         const TField* f = c->FieldIn(dataSet);
         fieldIndex_.append(f ? f->Index() : -1);
     }
+}
+
+void DataSetTableModel::resetIdentity(TDataSet* dataSet, const QList<DataSetColumn*>& columns) {
+    beginResetModel();
+    bind(dataSet, columns);
+    identity_ = true;
+    rows_.clear();
+    rowOfRecord_.clear();
+    identityCount_ = 0;
+    if (dataSet && dataSet->Active()) {
+        const int fetched = dataSet->FetchedRowCount();
+        if (fetched < kFetchBatch)
+            dataSet->FetchMore(kFetchBatch - fetched);
+        identityCount_ = dataSet->FetchedRowCount();
+    }
     endResetModel();
 }
 
 void DataSetTableModel::resetOrdered(TDataSet* dataSet, const QList<DataSetColumn*>& columns, QVector<Row> rows) {
-    resetIdentity(dataSet, columns);
     beginResetModel();
+    bind(dataSet, columns);
     identity_ = false;
+    identityCount_ = 0;
     rows_ = std::move(rows);
-    rowOfRecord_.fill(-1, identityCount_);
+    rowOfRecord_.fill(-1, dataSet && dataSet->Active() ? dataSet->RowCount() : 0);
     for (int r = 0; r < rows_.size(); ++r)
-        if (rows_[r].record >= 0 && rows_[r].record < identityCount_)
+        if (rows_[r].record >= 0 && rows_[r].record < rowOfRecord_.size())
             rowOfRecord_[rows_[r].record] = r;
     endResetModel();
+}
+
+void DataSetTableModel::includeFetched() {
+    if (!identity_ || !dataSet_ || !dataSet_->Active())
+        return;
+    const int fetched = dataSet_->FetchedRowCount();
+    if (fetched <= identityCount_)
+        return;
+    beginInsertRows(QModelIndex(), identityCount_, fetched - 1);
+    identityCount_ = fetched;
+    endInsertRows();
+}
+
+void DataSetTableModel::fetchAll() {
+    if (identity_ && dataSet_ && dataSet_->Active()) {
+        dataSet_->RowCount();
+        includeFetched();
+    }
+}
+
+bool DataSetTableModel::canFetchMore(const QModelIndex& parent) const {
+    if (parent.isValid() || !identity_ || !dataSet_ || !dataSet_->Active())
+        return false;
+    return dataSet_->CanFetchMore() || identityCount_ < dataSet_->FetchedRowCount();
+}
+
+void DataSetTableModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent))
+        return;
+    // The view asks from its event loop; a failing read goes to the application's handler.
+    Application->Run(nullptr, [this] {
+        const int fetched = dataSet_->FetchedRowCount();
+        if (fetched < identityCount_ + kFetchBatch)
+            dataSet_->FetchMore(identityCount_ + kFetchBatch - fetched);
+    });
+    includeFetched();
 }
 
 int DataSetTableModel::recordAt(int row) const {

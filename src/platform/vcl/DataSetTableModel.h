@@ -3,6 +3,9 @@
 // The table model of a grid over a TDataSet. It copies nothing: every cell it is asked for
 // (only the painted ones) is read from the dataset's row buffer. Rows are either the dataset's
 // records in their own order, or an order given by the grid (sorted, with group rows).
+// In their own order the records are read as the view scrolls: a first batch at reset, then
+// a batch at each fetchMore, so a large result shows its first screen without being read to
+// the end. An order given by the grid has read every record already.
 // Check-box cells and, unless read-only, text cells edit the record they belong to.
 
 #include <functional>
@@ -39,10 +42,19 @@ public:
     DataSetColumn* column(int index) const { return columns_.value(index); }
     TField* field(int column) const;
 
-    // Starts over with the dataset's records in their own order (rows are read on demand).
+    // Records read from the cursor per batch.
+    static constexpr int kFetchBatch = 256;
+
+    // Starts over with the dataset's records in their own order: those read so far, and at
+    // least a first batch.
     void resetIdentity(TDataSet* dataSet, const QList<DataSetColumn*>& columns);
     // Starts over with rows in the given order.
     void resetOrdered(TDataSet* dataSet, const QList<DataSetColumn*>& columns, QVector<Row> rows);
+    // Shows the records the dataset read beyond the model's rows (Next, Locate, RecordCount
+    // read ahead of the grid).
+    void includeFetched();
+    // Reads every record and shows it, for walking all the rows.
+    void fetchAll();
 
     int recordAt(int row) const;  // -1 for a group row or outside
     const Row* groupAt(int row) const;
@@ -61,8 +73,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 private:
+    void bind(TDataSet* dataSet, const QList<DataSetColumn*>& columns);
     bool editable(int column) const;
     void writeCell(int record, int column, const QVariant& value, int role);
 
@@ -70,7 +85,7 @@ private:
     QList<DataSetColumn*> columns_;
     QVector<int> fieldIndex_;
     bool identity_ = true;
-    int identityCount_ = 0;
+    int identityCount_ = 0;  // records shown in their own order
     QVector<Row> rows_;
     QVector<int> rowOfRecord_;
 };

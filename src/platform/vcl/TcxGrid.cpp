@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "DataSetTableModel.h"
@@ -37,6 +38,13 @@ TcxGrid::TcxGrid(TComponent* owner, QWidget* parent) : WidgetControl(owner, pare
 TcxGrid::~TcxGrid() {
     if (view_)
         view_->attach(nullptr);
+    detachModel();
+}
+
+void TcxGrid::detachModel() {
+    // While the site lets the model go, its scroll bar moves; that must not make it read more
+    // rows of the model it is leaving.
+    const QSignalBlocker blocker(site_->verticalScrollBar());
     site_->setModel(nullptr);
 }
 
@@ -45,7 +53,7 @@ void TcxGrid::setActiveView(TcxGridDBTableView* view) {
         return;
     if (view_)
         view_->attach(nullptr);
-    site_->setModel(nullptr);
+    detachModel();
     view_ = view;
     if (!view_)
         return;

@@ -27,6 +27,7 @@ public:
     void summariesChanged();
 
 private:
+    void detachModel();
     TcxGridDBTableView* view_ = nullptr;
     TcxGridSite* site_;
     TcxGridFooter* footer_;

@@ -247,7 +247,11 @@ void TcxGridDBTableView::rebuildRows() {
     binding_->syncCurrent();
 }
 
-int TcxGridDBTableView::ViewRowCount() const { return model_->rowCount(); }
+int TcxGridDBTableView::ViewRowCount() const {
+    // Walking the rows means all of them, not the part the grid has scrolled through.
+    model_->fetchAll();
+    return model_->rowCount();
+}
 
 TcxGridViewRow TcxGridDBTableView::ViewRow(int index) const {
     TcxGridViewRow row;

@@ -83,7 +83,8 @@ public:
     TcxGridDBColumn* FocusedColumn() const;
     void setFocusedColumn(TcxGridDBColumn* column);
 
-    // Rows in display order.
+    // Rows in display order; counting them reads every record (the grid itself reads them
+    // as it scrolls).
     int ViewRowCount() const;
     TcxGridViewRow ViewRow(int index) const;
     // A data row's text in the column; a group row's value.
