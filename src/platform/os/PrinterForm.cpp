@@ -1,6 +1,10 @@
 #include "PrinterForm.h"
 
+#include <cmath>
+
 #include <QMutex>
+
+#include <cups/cups.h>
 
 #include "Exception.h"
 
@@ -37,6 +41,36 @@ QString PrinterForm::cupsMedia() const
     return QStringLiteral("Custom.%1x%2mm").arg(mm(size_.width()), mm(size_.height()));
 }
 
+QString PrinterForm::mediaFor(const QString& printer) const
+{
+    // Hundredths of a millimetre, as PWG sizes are given.
+    const int width = int(std::lround(size_.width() * 100)), length = int(std::lround(size_.height() * 100));
+    constexpr int tolerance = 50;
+    auto same = [](int a, int b) { return std::abs(a - b) <= tolerance; };
+    QString media = cupsMedia();
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), nullptr);
+    if (!dest)
+        return media;
+    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+        ipp_attribute_t* supported = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media");
+        for (int i = 0; i < ippGetCount(supported); ++i) {
+            const char* name = ippGetString(supported, i, nullptr);
+            // The bounds of a custom size range name no size of their own.
+            if (!name || qstrncmp(name, "custom_min_", 11) == 0 || qstrncmp(name, "custom_max_", 11) == 0)
+                continue;
+            const pwg_media_t* pwg = pwgMediaForPWG(name);
+            if (pwg && ((same(pwg->width, width) && same(pwg->length, length))
+                        || (same(pwg->width, length) && same(pwg->length, width)))) {
+                media = QString::fromUtf8(name);
+                break;
+            }
+        }
+        cupsFreeDestInfo(info);
+    }
+    cupsFreeDests(1, dest);
+    return media;
+}
+
 QPageSize PrinterForm::pageSize() const
 {
     return QPageSize(size_, QPageSize::Millimeter, name_, QPageSize::ExactMatch);
@@ -71,6 +105,13 @@ std::optional<PrinterForm> PrinterForm::find(const QString& name)
         if (form.name_.compare(name, Qt::CaseInsensitive) == 0)
             return form;
     return std::nullopt;
+}
+
+PrinterForm PrinterForm::require(const QString& name)
+{
+    if (const std::optional<PrinterForm> form = find(name))
+        return *form;
+    throw EArgumentException(QStringLiteral("Formulário não encontrado: ") + name);
 }
 
 QList<PrinterForm> PrinterForm::all()

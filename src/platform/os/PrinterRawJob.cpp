@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include "Exception.h"
+#include "PrinterForm.h"
 
 namespace os {
 
@@ -13,11 +14,19 @@ namespace {
 }
 }  // namespace
 
-int PrinterRawJob::print(const QString& printer, const QString& title, const QByteArray& data)
+int PrinterRawJob::print(const QString& printer, const QString& title, const QByteArray& data,
+                         const QString& formName)
 {
     const QByteArray name = printer.toUtf8();
     const QByteArray jobTitle = title.toUtf8();
-    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), 0, nullptr);
+    int optionCount = 0;
+    cups_option_t* options = nullptr;
+    if (!formName.isEmpty()) {
+        const QByteArray media = PrinterForm::require(formName).mediaFor(printer).toUtf8();
+        optionCount = cupsAddOption("media", media.constData(), optionCount, &options);
+    }
+    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), optionCount, options);
+    cupsFreeOptions(optionCount, options);
     if (id <= 0)
         fail(printer);
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, jobTitle.constData(), CUPS_FORMAT_RAW, 1)

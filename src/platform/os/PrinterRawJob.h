@@ -10,9 +10,12 @@ namespace os {
 
 class PrinterRawJob {
 public:
-    // Returns the job's id. Raises EInOutError with the server's message when the job
-    // cannot be created or sent (an unknown printer, a stopped server).
-    static int print(const QString& printer, const QString& title, const QByteArray& data);
+    // Returns the job's id. With a paper form (PrinterForm, by name) the job asks the printer
+    // for the form's media. Raises EArgumentException naming the form when there is no form
+    // of that name (no job is created), and EInOutError with the server's message when the
+    // job cannot be created or sent (an unknown printer, a stopped server).
+    static int print(const QString& printer, const QString& title, const QByteArray& data,
+                     const QString& formName = QString());
 };
 
 }  // namespace os

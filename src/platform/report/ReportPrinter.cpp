@@ -9,11 +9,30 @@
 #include "Exception.h"
 #include "PagePainter.h"
 #include "PreparedPage.h"
+#include "PrinterForm.h"
 
 namespace report {
 
+namespace {
+// A page on a paper form: the form's size (which Qt's CUPS support sends as the job's media),
+// turned when the page and the form lie different ways.
+QPageLayout formLayout(const os::PrinterForm& form, const PreparedPage& page)
+{
+    const bool pageWide = page.size.width() > page.size.height();
+    const bool formWide = form.sizeMm().width() > form.sizeMm().height();
+    return QPageLayout(form.pageSize(), pageWide != formWide ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF());
+}
+}  // namespace
+
 bool ReportPrinter::print(const PreparedReport& report, const PrintOptions& options)
 {
+    std::optional<os::PrinterForm> form;
+    if (!options.formName.isEmpty())
+        form = os::PrinterForm::require(options.formName);
+    auto layoutOf = [&](const PreparedPage& page) {
+        return form ? formLayout(*form, page) : PagePainter::pageLayout(page);
+    };
     QPrinter printer(QPrinter::HighResolution);
     if (!options.outputFileName.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -29,7 +48,7 @@ bool ReportPrinter::print(const PreparedReport& report, const PrintOptions& opti
     printer.setFullPage(true);
     printer.setCopyCount(std::max(1, options.copies));
     if (report.pageCount() > 0)
-        printer.setPageLayout(PagePainter::pageLayout(report.pages.first()));
+        printer.setPageLayout(layoutOf(report.pages.first()));
     if (options.fromPage > 0)
         printer.setFromTo(options.fromPage, options.toPage > 0 ? options.toPage : report.pageCount());
     if (options.dialog && !options.dialog(printer))
@@ -39,14 +58,14 @@ bool ReportPrinter::print(const PreparedReport& report, const PrintOptions& opti
     int to = printer.toPage() > 0 ? std::min(printer.toPage(), report.pageCount()) : report.pageCount();
     if (from > to)
         return true;
-    printer.setPageLayout(PagePainter::pageLayout(report.pages[from - 1]));
+    printer.setPageLayout(layoutOf(report.pages[from - 1]));
     QPainter painter;
     if (!painter.begin(&printer))
         throw EInOutError(QStringLiteral("Não foi possível iniciar a impressão em ") + printer.printerName());
     const double scale = printer.resolution() / 72.0;
     for (int i = from - 1; i < to; ++i) {
         if (i > from - 1) {
-            printer.setPageLayout(PagePainter::pageLayout(report.pages[i]));
+            printer.setPageLayout(layoutOf(report.pages[i]));
             printer.newPage();
         }
         PagePainter::paint(painter, report.pages[i], report.pageCount(), scale);

@@ -19,14 +19,17 @@ struct PrintOptions {
     int fromPage = 0, toPage = 0;  // from 1; 0 prints all
     QString outputFileName;
     QString documentName;          // the job's title; the report's title when empty
+    // A paper form (os::PrinterForm) by name: the pages print on its size and the job asks
+    // the printer for its media. The report's own page size when empty.
+    QString formName;
     // Shown before printing when set (a print dialog); false cancels.
     std::function<bool(QPrinter& printer)> dialog;
 };
 
 class ReportPrinter {
 public:
-    // False when the dialog was cancelled. Raises when the printer does not exist or the
-    // job cannot start.
+    // False when the dialog was cancelled. Raises when the printer or the form does not
+    // exist or the job cannot start.
     static bool print(const PreparedReport& report, const PrintOptions& options);
 };
 

@@ -28,6 +28,7 @@ bool TppReport::Print()
         options.printerName = PrinterSetup.PrinterName;
         options.copies = PrinterSetup.Copies;
         options.documentName = PrinterSetup.DocumentName;
+        options.formName = PrinterSetup.PaperName;
         return PrintToPrinter(options, ShowPrintDialog);
     }
     throw Exception(QStringLiteral("Dispositivo de impressão desconhecido: ") + DeviceType);

@@ -28,6 +28,8 @@ struct TppPrinterSetup {
     QString PrinterName;  // the default printer when empty
     int Copies = 1;
     QString DocumentName;
+    // A paper form (os::PrinterForm) by name; the report's own paper when empty.
+    QString PaperName;
 };
 
 class TppReport : public report::Report {

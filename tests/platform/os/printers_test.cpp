@@ -148,4 +148,49 @@ TEST_F(PrinterServerTest, RawJobToAnUnknownPrinterRaises)
     EXPECT_THROW(os::PrinterRawJob::print("Inexistente", "x", "x"), EInOutError);
 }
 
+TEST_F(PrinterServerTest, RawJobOnAFormAsksThePrinterForItsMedia)
+{
+    // Held jobs stay in the spool with the attributes they were created with.
+    for (const char* queue : {"Matricial", "PDF"})
+        ASSERT_TRUE(cups.lpadmin({"-p", queue, "-o", "job-hold-until-default=indefinite"}));
+    os::PrinterForm::add(os::PrinterForm("Formulário Contínuo", 241.3, 139.7));
+    os::PrinterForm::add(os::PrinterForm("Folha A4", 210, 297));
+    os::PrinterForm::add(os::PrinterForm("A4 Deitada", 297, 210));
+    os::PrinterForm::add(os::PrinterForm("Carta", 215.9, 279.4));
+    struct Case {
+        const char* printer;
+        const char* form;
+        const char* media;
+    };
+    const Case cases[] = {
+        // A raw queue lists no sizes: every form goes as its custom size.
+        {"Matricial", "Formulário Contínuo", "Custom.241.3x139.7mm"},
+        {"Matricial", "Folha A4", "Custom.210x297mm"},
+        // The PDF queue's driver lists the standard sizes, either way round.
+        {"PDF", "Formulário Contínuo", "Custom.241.3x139.7mm"},
+        {"PDF", "folha a4", "iso_a4_210x297mm"},
+        {"PDF", "A4 Deitada", "iso_a4_210x297mm"},
+        {"PDF", "Carta", "na_letter_8.5x11in"},
+        {"PDF", "", ""},
+    };
+    for (const Case& c : cases) {
+        const int id = os::PrinterRawJob::print(c.printer, "Nota", "x", c.form);
+        EXPECT_EQ(printtest::CupsServer::jobAttribute(id, "media"), c.media) << c.printer << " " << c.form;
+    }
+    for (const char* form : {"Formulário Contínuo", "Folha A4", "A4 Deitada", "Carta"})
+        os::PrinterForm::remove(form);
+}
+
+TEST_F(PrinterServerTest, RawJobOnAnUnknownFormRaisesNamingItAndCreatesNoJob)
+{
+    ASSERT_TRUE(cups.lpadmin({"-p", "Matricial", "-o", "job-hold-until-default=indefinite"}));
+    try {
+        os::PrinterRawJob::print("Matricial", "Nota", "x", "Bobina 57mm");
+        ADD_FAILURE() << "printed on a form that does not exist";
+    } catch (const EArgumentException& e) {
+        EXPECT_EQ(e.Message, "Formulário não encontrado: Bobina 57mm");
+    }
+    EXPECT_TRUE(os::PrinterSpool::jobs("Matricial").isEmpty());
+}
+
 }  // namespace

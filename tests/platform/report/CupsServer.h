@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -106,6 +107,23 @@ public:
     bool addSocketQueue(const QString& name, quint16 port)
     {
         return lpadmin({"-p", name, "-v", QString("socket://127.0.0.1:%1").arg(port), "-E"});
+    }
+    // A keyword attribute of a job as the scheduler keeps it ("media"), its values joined by
+    // ","; empty when the job or the attribute is not there.
+    static QString jobAttribute(int jobId, const char* name)
+    {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, name);
+        ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+        QStringList values;
+        for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response))
+            if (ippGetName(a) && qstrcmp(ippGetName(a), name) == 0)
+                for (int i = 0; i < ippGetCount(a); ++i)
+                    values << QString::fromUtf8(ippGetString(a, i, nullptr));
+        ippDelete(response);
+        return values.join(',');
     }
     // The scheduler's error log, for failure messages.
     QString log() const
