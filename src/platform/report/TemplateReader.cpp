@@ -94,6 +94,10 @@ QColor color(const json& j, const char* key, const QColor& def = QColor())
     return c;
 }
 
+// Regions and sub-reports inside one another; reading, producing and painting them recurse
+// once per level, so a deeper template is refused instead of exhausting the stack.
+constexpr int kMaxNesting = 32;
+
 class Builder {
 public:
     Builder(const QList<Pipeline*>& pipelines, Report& root)
@@ -110,6 +114,7 @@ private:
 
     QList<Pipeline*> pipelines_;
     Report& root_;
+    int nesting_ = 0;
 };
 
 Pipeline* Builder::pipeline(const json& j, const char* key) const
@@ -296,6 +301,15 @@ Item* Builder::makeItem(const json& j, Report&)
 
 void Builder::readItems(TComponent* parent, const json& items, Report& report)
 {
+    if (items.empty())
+        return;
+    if (nesting_ == kMaxNesting)
+        invalid(QStringLiteral("componentes aninhados em mais de %1 níveis").arg(kMaxNesting));
+    ++nesting_;
+    struct Leave {
+        int& nesting;
+        ~Leave() { --nesting; }
+    } leave{nesting_};
     for (const json& j : items) {
         if (!j.is_object())
             invalid(QStringLiteral("componente deve ser um objeto"));

@@ -19,7 +19,7 @@
 // Item types: label, dbText, memo, dbMemo, richText, sysData, calc, image, shape, line,
 // barcode, region (with "items"), subReport (with "report": the same object without page).
 // Paper "A4", "Letter", "Legal" or "Custom" with "width" and "height" in mm; units "mm",
-// "inches", "pixels", "points".
+// "inches", "pixels", "points". Components nest (regions, sub-reports) at most 32 levels deep.
 
 #include <QByteArray>
 #include <QList>

@@ -119,4 +119,35 @@ TEST_F(TemplateTest, MalformedTemplatesAreRefusedWithTheirFault)
     }
 }
 
+// Regions inside regions, or sub-reports inside sub-reports, levels deep, with a label at
+// the bottom.
+QByteArray nested(const char* kind, int levels)
+{
+    const bool region = qstrcmp(kind, "region") == 0;
+    const QByteArray open = region ? R"([{"type": "region", "width": 100, "height": 5, "items": )"
+                                   : R"([{"type": "subReport", "width": 100, "height": 5, "report": )"
+                                     R"({"bands": [{"kind": "detail", "height": 5, "items": )";
+    const QByteArray close = region ? "}]" : "}]}}]";
+    return R"({"format": "kevra-report", "bands": [{"kind": "detail", "height": 5, "items": )" + open.repeated(levels)
+           + R"([{"type": "label", "name": "ppFundo", "caption": "Fundo", "width": 20, "height": 5}])"
+           + close.repeated(levels) + "}]}";
+}
+
+TEST_F(TemplateTest, NestingIsBoundedSoADeepTemplateIsRefusedInsteadOfOverflowingTheStack)
+{
+    for (const char* kind : {"region", "subReport"}) {
+        rep.LoadTemplate(nested(kind, 31), {});
+        EXPECT_NO_THROW(rep.component<TppLabel>("ppFundo")) << kind;
+        EXPECT_EQ(rep.Prepare().pageCount(), 1) << kind;
+        for (int levels : {32, 20000}) {
+            try {
+                rep.LoadTemplate(nested(kind, levels), {});
+                ADD_FAILURE() << kind << " " << levels << " levels accepted";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message, "Modelo de relatório inválido: componentes aninhados em mais de 32 níveis");
+            }
+        }
+    }
+}
+
 }  // namespace
