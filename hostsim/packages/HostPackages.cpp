@@ -6,10 +6,13 @@
 
 #include "Cnpj.h"
 #include "DatabaseRoles.h"
+#include "HostFunctions.h"
 #include "PackageRegistry.h"
+#include "PkgCte.h"
 #include "PkgErro.h"
 #include "PkgInconsistenciaContabil.h"
 #include "PkgKevra.h"
+#include "PkgMdfe.h"
 #include "PkgRpl.h"
 
 namespace hostsim {
@@ -23,6 +26,9 @@ void HostPackages::registerRoutines() {
         Cnpj::registerRoutines();
         PkgInconsistenciaContabil::registerRoutines();
         DatabaseRoles::registerRoutines();
+        HostFunctions::registerRoutines();
+        PkgMdfe::registerRoutines();
+        PkgCte::registerRoutines();
     });
 }
 

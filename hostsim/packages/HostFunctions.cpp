@@ -1,0 +1,63 @@
+#include "HostFunctions.h"
+
+#include <QRegularExpression>
+
+#include "NativeSql.h"
+#include "OracleDialect.h"
+#include "PackageSupport.h"
+
+namespace hostsim {
+
+namespace {
+
+bool isIdentifier(const QString& name) {
+    static const QRegularExpression identifier(QStringLiteral("^[A-Z][A-Z0-9_]{0,127}$"));
+    return identifier.match(name).hasMatch();
+}
+
+void valorRegistro(oracle::RoutineCall& call) {
+    const QStringList table = call.arg(0).toString().trimmed().toUpper().split(QLatin1Char('.'));
+    const QString column = call.arg(1).toString().trimmed().toUpper();
+    const QString key = call.arg(2).toString().trimmed().toUpper();
+    if (table.size() != 2 || !oracle::OracleDialect::schemas().contains(table[0]) || !isIdentifier(table[1]) ||
+        !isIdentifier(column) || !isIdentifier(key))
+        raiseApplicationError(20900, QStringLiteral("Nome inválido em VALOR_REGISTRO: %1.%2 / %3")
+                                         .arg(call.arg(0).toString(), call.arg(1).toString(), call.arg(2).toString()));
+    if (call.arg(3).isNull())
+        return;
+    const QString database = table[0] == oracle::OracleDialect::schemas().first() ? QStringLiteral("main") : table[0];
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2.%3 WHERE %4 = ?1 LIMIT 1")
+                               .arg(column, database, table[1], key)
+                               .toUtf8();
+    call.result = NativeSql::scalar(call.db, sql.constData(), {call.arg(3)});
+}
+
+}  // namespace
+
+QString HostFunctions::soNumero(const QString& text) {
+    QString digits;
+    for (QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    return digits;
+}
+
+void HostFunctions::registerRoutines() {
+    auto& r = oracle::PackageRegistry::instance();
+    using db::FieldType;
+    r.addFunction(QStringLiteral("KEVRA.SO_NUMERO"), {inText("P_TEXTO")}, FieldType::String, [](oracle::RoutineCall& call) {
+        const QString digits = soNumero(call.arg(0).toString());
+        call.result = digits.isEmpty() ? QVariant() : QVariant(digits);
+    });
+    r.addFunction(QStringLiteral("KEVRA_FRO.DESCRICAO_EQUIPAMENTO"), {inNumber("P_CODIGO")}, FieldType::String,
+                  [](oracle::RoutineCall& call) {
+                      call.result = NativeSql::scalar(
+                          call.db, "SELECT DESCRICAO FROM KEVRA_FRO.EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = ?1", {call.arg(0)});
+                  });
+    r.addFunction(QStringLiteral("KEVRA.VALOR_REGISTRO"),
+                  {inText("P_TABELA"), inText("P_COLUNA"), inText("P_CHAVE"),
+                   {QStringLiteral("P_VALOR"), oracle::ParamMode::In, FieldType::Unknown}},
+                  FieldType::String, valorRegistro);
+}
+
+}  // namespace hostsim
