@@ -2,9 +2,14 @@
 
 #include "Exception.h"
 #include "OdbcConnection.h"
+#include "RowStore.h"
 #include "SqliteConnection.h"
 
 namespace db {
+
+void Cursor::read(int column, RowStore& store, int slot, int field) const {
+    store.set(slot, field, value(column));
+}
 
 namespace {
 

@@ -14,6 +14,8 @@
 
 namespace db {
 
+class RowStore;
+
 enum class FieldType {
     Unknown, String, Integer, Float, Currency, BCD, Date, Time, DateTime, Boolean, Memo, Blob
 };
@@ -43,6 +45,9 @@ public:
     virtual const QVector<ColumnInfo>& columns() const = 0;
     virtual bool fetch() = 0;
     virtual QVariant value(int column) const = 0;
+    // Stores value(column) into a dataset's row buffer; an engine that can keep the value
+    // typed without making a variant first does so.
+    virtual void read(int column, RowStore& store, int slot, int field) const;
 };
 
 struct ExecResult {

@@ -1,28 +1,176 @@
 #include "RowStore.h"
 
+#include <cstring>
+
+#include <QByteArray>
+#include <QString>
+
+#include "SqliteStatement.h"
+
 namespace db {
 
 void RowStore::reset(int fieldCount) {
     chunks_.clear();
+    blocks_.clear();
+    blockUsed_ = kBlockSize;
+    variants_.clear();
+    freeVariants_.clear();
     used_ = 0;
     fieldCount_ = fieldCount;
 }
 
 int RowStore::allocate() {
-    if (used_ % kRowsPerChunk == 0)
-        chunks_.push_back(std::make_unique<QVariant[]>(static_cast<size_t>(kRowsPerChunk) * std::max(fieldCount_, 1)));
+    if (used_ % kRowsPerChunk == 0) {
+        // Zeroed: every cell null.
+        const size_t bytes = static_cast<size_t>(kRowsPerChunk) * fieldWidth() * (sizeof(Ref::Payload) + 1);
+        chunks_.push_back(std::make_unique<char[]>(bytes));
+    }
     return used_++;
 }
 
+QVariant RowStore::value(int slot, int field) const {
+    const Ref c = cell(slot, field);
+    switch (*c.kind) {
+    case Null: return QVariant();
+    case Integer: return QVariant(static_cast<qlonglong>(c.value->i));
+    case Float: return QVariant(c.value->d);
+    case Boolean: return QVariant(c.value->i != 0);
+    case JulianDay: return QVariant(fromJulianDay(c.value->d));
+    case Text: {
+        quint32 size;
+        std::memcpy(&size, c.value->p, sizeof size);
+        return QVariant(QString::fromUtf8(c.value->p + sizeof size, static_cast<qsizetype>(size)));
+    }
+    case Bytes: {
+        quint32 size;
+        std::memcpy(&size, c.value->p, sizeof size);
+        return QVariant(QByteArray(c.value->p + sizeof size, static_cast<qsizetype>(size)));
+    }
+    case NullBytes: return QVariant(QByteArray());
+    case Variant: return variants_[static_cast<size_t>(c.value->i)];
+    default:
+        return QVariant(QString::fromUtf8(c.value->text, static_cast<qsizetype>(*c.kind - ShortText)));
+    }
+}
+
+RowStore::Ref RowStore::replace(int slot, int field) {
+    const Ref c = cell(slot, field);
+    if (*c.kind == Variant) {
+        variants_[static_cast<size_t>(c.value->i)] = QVariant();
+        freeVariants_.push_back(c.value->i);
+    }
+    *c.kind = Null;
+    c.value->i = 0;
+    return c;
+}
+
+void RowStore::set(int slot, int field, const QVariant& value) {
+    // Only the types a cell reads back as the same variant are stored typed.
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: setNull(slot, field); return;
+    case QMetaType::LongLong: setInteger(slot, field, value.toLongLong()); return;
+    case QMetaType::Double: setFloat(slot, field, value.toDouble()); return;
+    case QMetaType::Bool: setBoolean(slot, field, value.toBool()); return;
+    default: break;
+    }
+    const Ref c = replace(slot, field);
+    qint64 index;
+    if (!freeVariants_.empty()) {
+        index = freeVariants_.back();
+        freeVariants_.pop_back();
+        variants_[static_cast<size_t>(index)] = value;
+    } else {
+        index = static_cast<qint64>(variants_.size());
+        variants_.push_back(value);
+    }
+    *c.kind = Variant;
+    c.value->i = index;
+}
+
+void RowStore::setInteger(int slot, int field, qint64 v) {
+    const Ref c = replace(slot, field);
+    *c.kind = Integer;
+    c.value->i = v;
+}
+
+void RowStore::setFloat(int slot, int field, double v) {
+    const Ref c = replace(slot, field);
+    *c.kind = Float;
+    c.value->d = v;
+}
+
+void RowStore::setBoolean(int slot, int field, bool v) {
+    const Ref c = replace(slot, field);
+    *c.kind = Boolean;
+    c.value->i = v ? 1 : 0;
+}
+
+void RowStore::setJulianDay(int slot, int field, double v) {
+    const Ref c = replace(slot, field);
+    *c.kind = JulianDay;
+    c.value->d = v;
+}
+
+void RowStore::setText(int slot, int field, const char* utf8, int size) {
+    if (size <= kShortText) {
+        const Ref c = replace(slot, field);
+        if (size > 0)
+            std::memcpy(c.value->text, utf8, static_cast<size_t>(size));
+        *c.kind = static_cast<quint8>(ShortText + size);
+        return;
+    }
+    const char* kept = keep(utf8, static_cast<size_t>(size));
+    const Ref c = replace(slot, field);
+    *c.kind = Text;
+    c.value->p = kept;
+}
+
+void RowStore::setBytes(int slot, int field, const void* data, int size) {
+    if (!data) {
+        // SQLite's empty BLOB: a null array, as QByteArray(nullptr, 0) is.
+        *replace(slot, field).kind = NullBytes;
+        return;
+    }
+    const char* kept = keep(data, static_cast<size_t>(size));
+    const Ref c = replace(slot, field);
+    *c.kind = Bytes;
+    c.value->p = kept;
+}
+
+const char* RowStore::keep(const void* data, size_t size) {
+    const quint32 length = static_cast<quint32>(size);
+    const size_t total = sizeof length + size;
+    char* p;
+    if (total > kBlockSize / 4) {
+        // A large value gets a block of its own; the current block stays the last.
+        auto own = std::make_unique<char[]>(total);
+        p = own.get();
+        blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(own));
+    } else {
+        if (blockUsed_ + total > kBlockSize) {
+            blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+            blockUsed_ = 0;
+        }
+        p = blocks_.back().get() + blockUsed_;
+        blockUsed_ += total;
+    }
+    std::memcpy(p, &length, sizeof length);
+    if (size > 0)
+        std::memcpy(p + sizeof length, data, size);
+    return p;
+}
+
 QVector<QVariant> RowStore::copy(int slot) const {
-    const QVariant* p = row(slot);
-    return QVector<QVariant>(p, p + fieldCount_);
+    QVector<QVariant> values;
+    values.reserve(fieldCount_);
+    for (int i = 0; i < fieldCount_; ++i)
+        values.append(value(slot, i));
+    return values;
 }
 
 void RowStore::assign(int slot, const QVector<QVariant>& values) {
-    QVariant* p = row(slot);
     for (int i = 0; i < fieldCount_; ++i)
-        p[i] = i < values.size() ? values[i] : QVariant();
+        set(slot, i, i < values.size() ? values[i] : QVariant());
 }
 
 }  // namespace db

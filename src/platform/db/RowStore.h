@@ -1,8 +1,13 @@
 #pragma once
 
-// The values of a dataset's rows, fieldCount variants per row, in chunks of rows that never
-// move: a row is one slot, read and written in place, with no allocation of its own.
+// The values of a dataset's rows, in chunks of rows that never move: a row is one slot of
+// fieldCount cells, read and written in place, with no allocation of its own. A cell is
+// eight bytes and a kind byte: an integer, a float, a boolean, a Julian day number, a short
+// text held in the cell itself, or a longer text or bytes kept in the store's own blocks;
+// only other values (edited dates, texts that came as strings, ...) take a QVariant, in a
+// pool the store reuses. value() makes the QVariant when asked for it.
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -15,19 +20,59 @@ class RowStore {
 public:
     void reset(int fieldCount);
     int allocate();  // a new row of nulls
-    QVariant* row(int slot) { return chunks_[slot / kRowsPerChunk].get() + (slot % kRowsPerChunk) * fieldCount_; }
-    const QVariant* row(int slot) const {
-        return chunks_[slot / kRowsPerChunk].get() + (slot % kRowsPerChunk) * fieldCount_;
-    }
+    int fieldCount() const { return fieldCount_; }
+
+    QVariant value(int slot, int field) const;
+    void set(int slot, int field, const QVariant& value);
     QVector<QVariant> copy(int slot) const;
     void assign(int slot, const QVector<QVariant>& values);
-    int fieldCount() const { return fieldCount_; }
+
+    // Typed writes for the engines' cursors; text and bytes are copied into the store.
+    void setNull(int slot, int field) { replace(slot, field); }
+    void setInteger(int slot, int field, qint64 v);
+    void setFloat(int slot, int field, double v);
+    void setBoolean(int slot, int field, bool v);
+    void setJulianDay(int slot, int field, double v);  // read back as a QDateTime
+    void setText(int slot, int field, const char* utf8, int size);
+    void setBytes(int slot, int field, const void* data, int size);
 
 private:
     static constexpr int kRowsPerChunk = 256;  // small enough to stay below the allocator's mmap threshold
+    static constexpr size_t kBlockSize = 64 * 1024;
+
+    enum Kind : quint8 { Null, Integer, Float, Boolean, JulianDay, Text, Bytes, NullBytes, Variant, ShortText };
+    static constexpr int kShortText = 8;  // kind ShortText + n: n bytes of text in the cell
+
+    // A chunk holds kRowsPerChunk rows: their cells' eight bytes, then their kinds.
+    struct Ref {
+        union Payload {
+            qint64 i;
+            double d;
+            const char* p;  // Text, Bytes: a 32-bit size, then the bytes
+            char text[kShortText];
+        }* value;
+        quint8* kind;
+    };
+    Ref cell(int slot, int field) const {
+        char* chunk = chunks_[static_cast<size_t>(slot / kRowsPerChunk)].get();
+        const size_t at = static_cast<size_t>((slot % kRowsPerChunk) * fieldCount_ + field);
+        return {reinterpret_cast<Ref::Payload*>(chunk) + at,
+                reinterpret_cast<quint8*>(chunk + static_cast<size_t>(kRowsPerChunk) * fieldWidth() * sizeof(Ref::Payload))
+                    + at};
+    }
+    size_t fieldWidth() const { return static_cast<size_t>(std::max(fieldCount_, 1)); }
+    // The cell, null, with a pooled variant it held given back.
+    Ref replace(int slot, int field);
+    const char* keep(const void* data, size_t size);
+
     int fieldCount_ = 0;
     int used_ = 0;
-    std::vector<std::unique_ptr<QVariant[]>> chunks_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    // Text and bytes, appended to the last block; a block is never reallocated.
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t blockUsed_ = kBlockSize;
+    std::deque<QVariant> variants_;
+    std::vector<qint64> freeVariants_;
 };
 
 }  // namespace db

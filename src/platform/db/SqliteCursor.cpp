@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include "RowStore.h"
+
 namespace db {
 
 SqliteCursor::SqliteCursor(std::unique_ptr<SqliteStatement> statement, QVector<ColumnInfo> columns)
@@ -45,6 +47,14 @@ QVariant SqliteCursor::value(int column) const {
         }
     }
     return statement_->value(column, type);
+}
+
+}  // namespace db
+
+namespace db {
+
+void SqliteCursor::read(int column, RowStore& store, int slot, int field) const {
+    statement_->read(column, columns_.at(column).type, store, slot, field);
 }
 
 }  // namespace db

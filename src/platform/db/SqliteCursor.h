@@ -20,6 +20,7 @@ public:
     const QVector<ColumnInfo>& columns() const override { return columns_; }
     bool fetch() override;
     QVariant value(int column) const override;
+    void read(int column, RowStore& store, int slot, int field) const override;
 
     SqliteStatement& statement() { return *statement_; }
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "Exception.h"
+#include "RowStore.h"
 
 namespace db {
 
@@ -170,6 +171,53 @@ QVariant SqliteStatement::value(int column, FieldType type) const {
         }
         return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
                                           sqlite3_column_bytes(stmt_, column)));
+    }
+}
+
+void SqliteStatement::readBytes(int column, RowStore& store, int slot, int field) const {
+    const void* data = sqlite3_column_blob(stmt_, column);
+    store.setBytes(slot, field, data, sqlite3_column_bytes(stmt_, column));
+}
+
+void SqliteStatement::read(int column, FieldType type, RowStore& store, int slot, int field) const {
+    const int storage = sqlite3_column_type(stmt_, column);
+    if (storage == SQLITE_NULL) {
+        store.setNull(slot, field);
+        return;
+    }
+    switch (type) {
+    case FieldType::Integer:
+        store.setInteger(slot, field, storage == SQLITE_INTEGER ? sqlite3_column_int64(stmt_, column)
+                                                                : std::llround(sqlite3_column_double(stmt_, column)));
+        return;
+    case FieldType::Boolean:
+        store.setBoolean(slot, field, sqlite3_column_int64(stmt_, column) != 0);
+        return;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD:
+        store.setFloat(slot, field, sqlite3_column_double(stmt_, column));
+        return;
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            store.setJulianDay(slot, field, sqlite3_column_double(stmt_, column));
+        else
+            store.set(slot, field, value(column, type));
+        return;
+    case FieldType::Blob:
+        readBytes(column, store, slot, field);
+        return;
+    default:
+        if (storage == SQLITE_BLOB && type != FieldType::Memo && type != FieldType::String) {
+            readBytes(column, store, slot, field);
+            return;
+        }
+        // The pointer first: the size is then that of its UTF-8 text.
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        store.setText(slot, field, text, sqlite3_column_bytes(stmt_, column));
+        return;
     }
 }
 

@@ -44,12 +44,16 @@ public:
     // the current row's storage class (String when there is no row).
     QVector<ColumnInfo> columns() const;
     QVariant value(int column, FieldType type) const;
+    // value(column, type) written into a row buffer's cell, typed where the store can.
+    void read(int column, FieldType type, RowStore& store, int slot, int field) const;
 
     int changes() const;
 
     [[noreturn]] static void raise(sqlite3* db);
 
 private:
+    void readBytes(int column, RowStore& store, int slot, int field) const;
+
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     QString tail_;

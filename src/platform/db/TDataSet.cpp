@@ -11,11 +11,6 @@
 
 namespace {
 
-const QVariant& nullVariant() {
-    static const QVariant null;
-    return null;
-}
-
 bool valuesMatch(const QVariant& recordValue, const QVariant& key, TLocateOptions options) {
     if (recordValue.isNull() || key.isNull())
         return recordValue.isNull() && key.isNull();
@@ -121,7 +116,7 @@ void TDataSet::closeInternal() {
     cur_ = -1;
     bof_ = eof_ = true;
     modified_ = false;
-    override_ = nullptr;
+    overrideSlot_ = -1;
     const QList<TField*> all = fields_;
     fields_.clear();
     for (TField* f : all) {
@@ -202,10 +197,9 @@ bool TDataSet::ensureRow(int index) {
         }
         Record r;
         r.slot = store_.allocate();
-        QVariant* values = store_.row(r.slot);
         for (int i = 0; i < FieldCount(); ++i)
             if (columnOfField_[i] >= 0)
-                values[i] = cursor_->value(columnOfField_[i]);
+                cursor_->read(columnOfField_[i], store_, r.slot, i);
         r.id = nextId_++;
         if (hasCalcFields())
             calculate(r);
@@ -247,9 +241,9 @@ bool TDataSet::accepted(int index) {
     if (!filterActive())
         return true;
     const Record& r = rows_[static_cast<size_t>(index)];
-    const QVariant* saved = override_;
+    const int saved = overrideSlot_;
     const TDataSetState savedState = state_;
-    override_ = store_.row(r.slot);
+    overrideSlot_ = r.slot;
     state_ = dsFilter;
     bool accept = true;
     try {
@@ -265,11 +259,11 @@ bool TDataSet::accepted(int index) {
         if (accept && OnFilterRecord)
             OnFilterRecord(this, accept);
     } catch (...) {
-        override_ = saved;
+        overrideSlot_ = saved;
         state_ = savedState;
         throw;
     }
-    override_ = saved;
+    overrideSlot_ = saved;
     state_ = savedState;
     return accept;
 }
@@ -376,11 +370,11 @@ QVector<QVariant> TDataSet::CurrentValues() const {
     return store_.copy(rows_[static_cast<size_t>(cur_)].slot);
 }
 
-const QVariant& TDataSet::RowValue(int row, int field) {
+QVariant TDataSet::RowValue(int row, int field) {
     const int index = bufferIndexOfRow(row);
     if (index < 0 || field < 0 || field >= FieldCount())
-        return nullVariant();
-    return store_.row(rows_[static_cast<size_t>(index)].slot)[field];
+        return QVariant();
+    return store_.value(rows_[static_cast<size_t>(index)].slot, field);
 }
 
 // ---- navigation ------------------------------------------------------------------------
@@ -491,10 +485,10 @@ QList<TField*> TDataSet::fieldList(const QString& names) const {
 
 int TDataSet::findRecord(const QList<TField*>& keys, const QVariantList& values, TLocateOptions options) {
     for (int i = nextAccepted(0); i >= 0; i = nextAccepted(i + 1)) {
-        const QVariant* rec = store_.row(rows_[static_cast<size_t>(i)].slot);
+        const int slot = rows_[static_cast<size_t>(i)].slot;
         bool match = true;
         for (int k = 0; k < keys.size() && match; ++k)
-            match = valuesMatch(rec[keys[k]->Index()], values.value(k), options);
+            match = valuesMatch(store_.value(slot, keys[k]->Index()), values.value(k), options);
         if (match)
             return i;
     }
@@ -530,16 +524,22 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     const int i = findRecord(keys, keyList(keyValues, static_cast<int>(keys.size())), 0);
     if (i < 0)
         return QVariant();
-    const QVariant* rec = store_.row(rows_[static_cast<size_t>(i)].slot);
+    const int slot = rows_[static_cast<size_t>(i)].slot;
     if (results.size() == 1)
-        return rec[results[0]->Index()];
+        return store_.value(slot, results[0]->Index());
     QVariantList out;
     for (TField* f : results)
-        out.append(rec[f->Index()]);
+        out.append(store_.value(slot, f->Index()));
     return out;
 }
 
 // ---- fields ----------------------------------------------------------------------------
+
+TField* TDataSet::Field(int index) const {
+    if (index < 0 || index >= fields_.size())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return fields_[index];
+}
 
 TField* TDataSet::FindField(const QString& name) const {
     return fieldIndex_.value(name.toUpper(), nullptr);
@@ -574,43 +574,42 @@ bool TDataSet::hasCalcFields() const {
 }
 
 void TDataSet::calculate(Record& record) {
-    QVariant* values = store_.row(record.slot);
     for (int i = 0; i < FieldCount(); ++i)
         if (fields_[i]->kind_ == fkCalculated)
-            values[i] = QVariant();
-    const QVariant* saved = override_;
+            store_.setNull(record.slot, i);
+    const int saved = overrideSlot_;
     const TDataSetState savedState = state_;
-    override_ = values;
+    overrideSlot_ = record.slot;
     state_ = dsCalcFields;
     try {
         OnCalcFields(this);
     } catch (...) {
-        override_ = saved;
+        overrideSlot_ = saved;
         state_ = savedState;
         throw;
     }
-    override_ = saved;
+    overrideSlot_ = saved;
     state_ = savedState;
 }
 
-const QVariant& TDataSet::fieldValue(int index) const {
-    const QVariant* values = override_;
-    if (!values) {
+QVariant TDataSet::fieldValue(int index) const {
+    int slot = overrideSlot_;
+    if (slot < 0) {
         if (cur_ < 0)
-            return nullVariant();
-        values = store_.row(rows_[static_cast<size_t>(cur_)].slot);
+            return QVariant();
+        slot = rows_[static_cast<size_t>(cur_)].slot;
     }
-    return index >= 0 && index < FieldCount() ? values[index] : nullVariant();
+    return index >= 0 && index < FieldCount() ? store_.value(slot, index) : QVariant();
 }
 
 QVariant TDataSet::oldFieldValue(int index) const {
-    if (override_ || cur_ < 0)
+    if (overrideSlot_ >= 0 || cur_ < 0)
         return fieldValue(index);
     const Record& r = rows_[static_cast<size_t>(cur_)];
     if (r.status == usInserted || (state_ == dsInsert))
         return QVariant();
     if (r.status == usModified)
-        return r.original.value(index);
+        return r.original().value(index);
     if (state_ == dsEdit)
         return editBackup_.value(index);
     return fieldValue(index);
@@ -621,21 +620,21 @@ void TDataSet::setFieldValue(TField* field, const QVariant& value) {
     if (state_ == dsCalcFields) {
         if (field->kind_ != fkCalculated)
             DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName));
-        const_cast<QVariant*>(override_)[index] = db::coerce(value, field->DataType());
+        store_.set(overrideSlot_, index, db::coerce(value, field->DataType()));
         return;
     }
     if (state_ != dsEdit && state_ != dsInsert)
         DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     if (field->ReadOnly)
         DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName));
-    QVariant& slot = store_.row(rows_[static_cast<size_t>(cur_)].slot)[index];
-    const QVariant previous = slot;
-    slot = db::coerce(value, field->DataType());
+    const int slot = rows_[static_cast<size_t>(cur_)].slot;
+    const QVariant previous = store_.value(slot, index);
+    store_.set(slot, index, db::coerce(value, field->DataType()));
     if (field->OnValidate) {
         try {
             field->OnValidate(field);
         } catch (...) {
-            store_.row(rows_[static_cast<size_t>(cur_)].slot)[index] = previous;
+            store_.set(slot, index, previous);
             throw;
         }
     }
@@ -738,11 +737,11 @@ void TDataSet::Post() {
     if (CachedUpdates) {
         if (state_ == dsInsert) {
             r.status = usInserted;
-            r.seq = nextSeq_++;
+            r.changed().seq = nextSeq_++;
         } else if (r.status == usUnmodified) {
             r.status = usModified;
-            r.original = editBackup_;
-            r.seq = nextSeq_++;
+            r.changed().original = editBackup_;
+            r.changed().seq = nextSeq_++;
         }
     } else {
         WriteRecord(state_ == dsInsert ? ukInsert : ukModify, state_ == dsInsert ? QVector<QVariant>() : editBackup_,
@@ -795,14 +794,14 @@ void TDataSet::Delete() {
         if (r.status != usInserted) {
             Record gone = r;
             if (gone.status == usUnmodified)
-                gone.original = store_.copy(gone.slot);
+                gone.changed().original = store_.copy(gone.slot);
             gone.status = usDeleted;
-            gone.seq = nextSeq_++;
-            gone.deletedAt = cur_;
+            gone.changed().seq = nextSeq_++;
+            gone.changed().deletedAt = cur_;
             deleted_.push_back(std::move(gone));
         }
     } else {
-        WriteRecord(ukDelete, r.status == usModified ? r.original : store_.copy(r.slot), QVector<QVariant>());
+        WriteRecord(ukDelete, r.status == usModified ? r.original() : store_.copy(r.slot), QVector<QVariant>());
     }
     rows_.erase(rows_.begin() + cur_);
     visibleValid_ = false;
@@ -850,12 +849,12 @@ void TDataSet::ApplyUpdates() {
             changes.push_back(&r);
     for (const Record& r : deleted_)
         changes.push_back(&r);
-    std::sort(changes.begin(), changes.end(), [](const Record* a, const Record* b) { return a->seq < b->seq; });
+    std::sort(changes.begin(), changes.end(), [](const Record* a, const Record* b) { return a->seq() < b->seq(); });
     for (const Record* r : changes) {
         switch (r->status) {
         case usInserted: WriteRecord(ukInsert, QVector<QVariant>(), store_.copy(r->slot)); break;
-        case usModified: WriteRecord(ukModify, r->original, store_.copy(r->slot)); break;
-        case usDeleted: WriteRecord(ukDelete, r->original, QVector<QVariant>()); break;
+        case usModified: WriteRecord(ukModify, r->original(), store_.copy(r->slot)); break;
+        case usDeleted: WriteRecord(ukDelete, r->original(), QVector<QVariant>()); break;
         default: break;
         }
     }
@@ -865,7 +864,7 @@ void TDataSet::CommitUpdates() {
     checkActive();
     for (Record& r : rows_) {
         r.status = usUnmodified;
-        r.original.clear();
+        r.clearOriginal();
     }
     deleted_.clear();
 }
@@ -878,17 +877,17 @@ void TDataSet::CancelUpdates() {
         if (r.status == usInserted) {
             rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
         } else if (r.status == usModified) {
-            store_.assign(r.slot, r.original);
-            r.original.clear();
+            store_.assign(r.slot, r.original());
+            r.clearOriginal();
             r.status = usUnmodified;
         }
     }
     for (auto it = deleted_.rbegin(); it != deleted_.rend(); ++it) {
         Record r = *it;
-        store_.assign(r.slot, r.original);
-        r.original.clear();
+        store_.assign(r.slot, r.original());
+        r.clearOriginal();
         r.status = usUnmodified;
-        const int at = std::min(r.deletedAt, static_cast<int>(rows_.size()));
+        const int at = std::min(r.deletedAt(), static_cast<int>(rows_.size()));
         rows_.insert(rows_.begin() + at, std::move(r));
     }
     deleted_.clear();

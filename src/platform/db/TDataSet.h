@@ -69,7 +69,7 @@ public:
     // Fields, in result order; names compare without regard to case.
     const QList<TField*>& Fields() const { return fields_; }
     int FieldCount() const { return static_cast<int>(fields_.size()); }
-    TField* Field(int index) const { return fields_.at(index); }
+    TField* Field(int index) const;  // raises EListError out of range
     TField* FindField(const QString& name) const;
     TField* FieldByName(const QString& name) const;  // raises EDatabaseError
     QStringList FieldNames() const;
@@ -117,10 +117,10 @@ public:
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
     // Row access for grids: row is 0-based among the visible records (filter applied),
-    // field an index into Fields. Reads the buffer without copying or moving; a row not read
-    // yet is read from the cursor first. RowCount counts every record, as RecordCount does.
+    // field an index into Fields. Reads the buffer without moving; a row not read yet is read
+    // from the cursor first. RowCount counts every record, as RecordCount does.
     int RowCount() { return RecordCount(); }
-    const QVariant& RowValue(int row, int field);
+    QVariant RowValue(int row, int field);
     // The visible records read from the cursor so far, without reading more.
     int FetchedRowCount();
     // False once the cursor has given its last row.
@@ -161,13 +161,44 @@ protected:
 private:
     friend class TField;
     friend class TDataSource;
-    struct Record {
-        int slot = 0;                // the row's values in the store
+    // What a cached change keeps of a record; most records never have one.
+    struct Change {
         QVector<QVariant> original;  // as read, for modified and deleted records
-        qint64 id = 0;
-        qint64 seq = 0;       // order of the first cached change
+        qint64 seq = 0;              // order of the first cached change
+        int deletedAt = 0;           // position before a cached delete
+    };
+    struct Record {
+        int slot = 0;  // the row's values in the store
         TUpdateStatus status = usUnmodified;
-        int deletedAt = 0;    // position before a cached delete
+        qint64 id = 0;
+        std::unique_ptr<Change> change;
+
+        Record() = default;
+        Record(Record&&) = default;
+        Record& operator=(Record&&) = default;
+        Record(const Record& other)
+            : slot(other.slot), status(other.status), id(other.id),
+              change(other.change ? std::make_unique<Change>(*other.change) : nullptr) {}
+        Record& operator=(const Record& other) {
+            if (this != &other)
+                *this = Record(other);
+            return *this;
+        }
+        Change& changed() {
+            if (!change)
+                change = std::make_unique<Change>();
+            return *change;
+        }
+        const QVector<QVariant>& original() const {
+            static const QVector<QVariant> none;
+            return change ? change->original : none;
+        }
+        qint64 seq() const { return change ? change->seq : 0; }
+        int deletedAt() const { return change ? change->deletedAt : 0; }
+        void clearOriginal() {
+            if (change)
+                change->original.clear();
+        }
     };
 
     void insertRecord(bool append);
@@ -196,7 +227,7 @@ private:
     void removeDataSource(TDataSource* source);
 
     // Field access for TField.
-    const QVariant& fieldValue(int index) const;
+    QVariant fieldValue(int index) const;
     QVariant oldFieldValue(int index) const;
     void setFieldValue(TField* field, const QVariant& value);
 
@@ -214,7 +245,7 @@ private:
     QList<TField*> fields_;
     QHash<QString, TField*> fieldIndex_;
     db::RowStore store_;
-    const QVariant* override_ = nullptr;  // record under OnCalcFields / OnFilterRecord
+    int overrideSlot_ = -1;  // record under OnCalcFields / OnFilterRecord
     qint64 nextId_ = 1, nextSeq_ = 1;
     QString filter_;
     bool filtered_ = false;
