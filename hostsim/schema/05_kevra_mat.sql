@@ -1,10 +1,12 @@
--- Schema KEVRA_MAT: states and the integration console (outside services, their resources
--- and the log of calls).
+-- Schema KEVRA_MAT: states, materials and their bar codes, outgoing notes and the integration
+-- console (outside services, their resources and the log of calls).
 
 CREATE TABLE KEVRA_MAT.ESTADO (
     UF           VARCHAR2(2) NOT NULL,
     NOME         VARCHAR2(60) NOT NULL,
     CODIGO_IBGE  NUMBER(2) NOT NULL,
+    CODIGO_ORGAO_SEFAZ  NUMBER(2) NOT NULL,
+    FUSO_HORARIO        VARCHAR2(6) DEFAULT '-03:00' NOT NULL,
     CONSTRAINT PK_ESTADO PRIMARY KEY (UF),
     CONSTRAINT UK_ESTADO_CODIGO_IBGE UNIQUE (CODIGO_IBGE)
 );
@@ -45,3 +47,39 @@ CREATE TABLE KEVRA_MAT.INTEGRACAO_LOG (
     CONSTRAINT FK_INTEGRACAO_LOG_API FOREIGN KEY (ID_INTEGRACAO_API)
         REFERENCES KEVRA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API)
 );
+
+-- Materials; the bar code of a material ('M') serves as its product's GTIN unless its standard
+-- is 'UI' (internal use).
+CREATE TABLE KEVRA_MAT.MATERIAL (
+    CODIGO_MATERIAL      VARCHAR2(30) NOT NULL,
+    DESCRICAO            VARCHAR2(120) NOT NULL,
+    TIPO_MATERIAL        VARCHAR2(1) DEFAULT 'M' NOT NULL,
+    CODIGO_BARRA         VARCHAR2(14),
+    PADRAO_CODIGO_BARRA  VARCHAR2(2),
+    CONSTRAINT PK_MATERIAL PRIMARY KEY (CODIGO_MATERIAL)
+);
+
+-- Ranges of EAN codes a company holds: CONTRATO is the company prefix, the product part runs
+-- from FAIXA_PRODUTO_INICIAL to FAIXA_PRODUTO_FINAL; PADRAO the code length (8, 12, 13, 14).
+CREATE TABLE KEVRA_MAT.EAN_HOMOLOGADO (
+    ID_EAN_HOMOLOGADO      NUMBER(10) NOT NULL,
+    CODIGO_EMPRESA         NUMBER(5) NOT NULL,
+    CONTRATO               VARCHAR2(13) NOT NULL,
+    FAIXA_PRODUTO_INICIAL  NUMBER(10) NOT NULL,
+    FAIXA_PRODUTO_FINAL    NUMBER(10) NOT NULL,
+    PADRAO                 NUMBER(2) NOT NULL,
+    CONSTRAINT PK_EAN_HOMOLOGADO PRIMARY KEY (ID_EAN_HOMOLOGADO)
+);
+
+-- Outgoing notes: the NF-e of an order, and the load that carries it.
+CREATE TABLE KEVRA_MAT.NOTA_SAIDA (
+    SEQUENCIAL_NOTA_SAIDA          NUMBER(10) NOT NULL,
+    CODIGO_EMPRESA                 NUMBER(5) NOT NULL,
+    ID_NOTA_FISCAL                 NUMBER(15) NOT NULL,
+    SEQUENCIAL_PEDIDO              NUMBER(10),
+    SQ_PEDIDO_REMESSA_CONTA_ORDEM  NUMBER(10),
+    SEQUENCIAL_CATEGORIA_PEDIDO    NUMBER(10),
+    SEQUENCIAL_ROMANEIO            NUMBER(10),
+    CONSTRAINT PK_NOTA_SAIDA PRIMARY KEY (SEQUENCIAL_NOTA_SAIDA)
+);
+CREATE INDEX KEVRA_MAT.IX_NOTA_SAIDA_ROMANEIO ON KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_ROMANEIO);
