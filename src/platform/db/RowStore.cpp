@@ -15,15 +15,17 @@ void RowStore::reset(int fieldCount) {
     blockUsed_ = kBlockSize;
     variants_.clear();
     freeVariants_.clear();
+    lastShortText_.assign(static_cast<size_t>(std::max(fieldCount, 0)), LastShortText());
     used_ = 0;
     fieldCount_ = fieldCount;
 }
 
 int RowStore::allocate() {
     if (used_ % kRowsPerChunk == 0) {
-        // Zeroed: every cell null.
-        const size_t bytes = static_cast<size_t>(kRowsPerChunk) * fieldWidth() * (sizeof(Ref::Payload) + 1);
-        chunks_.push_back(std::make_unique<char[]>(bytes));
+        // Only the kinds need clearing: a null cell's eight bytes are never read.
+        const size_t cells = static_cast<size_t>(kRowsPerChunk) * fieldWidth();
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(cells * (sizeof(Ref::Payload) + 1)));
+        std::memset(chunks_.back().get() + cells * sizeof(Ref::Payload), Null, cells);
     }
     return used_++;
 }
@@ -48,20 +50,22 @@ QVariant RowStore::value(int slot, int field) const {
     }
     case NullBytes: return QVariant(QByteArray());
     case Variant: return variants_[static_cast<size_t>(c.value->i)];
-    default:
-        return QVariant(QString::fromUtf8(c.value->text, static_cast<qsizetype>(*c.kind - ShortText)));
+    default: {
+        const size_t size = static_cast<size_t>(*c.kind - ShortText);
+        LastShortText& last = lastShortText_[static_cast<size_t>(field)];
+        if (last.kind != *c.kind || std::memcmp(last.text, c.value->text, size) != 0) {
+            last.kind = *c.kind;
+            std::memcpy(last.text, c.value->text, size);
+            last.value = QVariant(QString::fromUtf8(c.value->text, static_cast<qsizetype>(size)));
+        }
+        return last.value;
+    }
     }
 }
 
-RowStore::Ref RowStore::replace(int slot, int field) {
-    const Ref c = cell(slot, field);
-    if (*c.kind == Variant) {
-        variants_[static_cast<size_t>(c.value->i)] = QVariant();
-        freeVariants_.push_back(c.value->i);
-    }
-    *c.kind = Null;
-    c.value->i = 0;
-    return c;
+void RowStore::release(qint64 variant) {
+    variants_[static_cast<size_t>(variant)] = QVariant();
+    freeVariants_.push_back(variant);
 }
 
 void RowStore::set(int slot, int field, const QVariant& value) {
@@ -85,30 +89,6 @@ void RowStore::set(int slot, int field, const QVariant& value) {
     }
     *c.kind = Variant;
     c.value->i = index;
-}
-
-void RowStore::setInteger(int slot, int field, qint64 v) {
-    const Ref c = replace(slot, field);
-    *c.kind = Integer;
-    c.value->i = v;
-}
-
-void RowStore::setFloat(int slot, int field, double v) {
-    const Ref c = replace(slot, field);
-    *c.kind = Float;
-    c.value->d = v;
-}
-
-void RowStore::setBoolean(int slot, int field, bool v) {
-    const Ref c = replace(slot, field);
-    *c.kind = Boolean;
-    c.value->i = v ? 1 : 0;
-}
-
-void RowStore::setJulianDay(int slot, int field, double v) {
-    const Ref c = replace(slot, field);
-    *c.kind = JulianDay;
-    c.value->d = v;
 }
 
 void RowStore::setText(int slot, int field, const char* utf8, int size) {

@@ -29,10 +29,10 @@ public:
 
     // Typed writes for the engines' cursors; text and bytes are copied into the store.
     void setNull(int slot, int field) { replace(slot, field); }
-    void setInteger(int slot, int field, qint64 v);
-    void setFloat(int slot, int field, double v);
-    void setBoolean(int slot, int field, bool v);
-    void setJulianDay(int slot, int field, double v);  // read back as a QDateTime
+    void setInteger(int slot, int field, qint64 v) { put(slot, field, Integer).i = v; }
+    void setFloat(int slot, int field, double v) { put(slot, field, Float).d = v; }
+    void setBoolean(int slot, int field, bool v) { put(slot, field, Boolean).i = v ? 1 : 0; }
+    void setJulianDay(int slot, int field, double v) { put(slot, field, JulianDay).d = v; }  // read back as a QDateTime
     void setText(int slot, int field, const char* utf8, int size);
     void setBytes(int slot, int field, const void* data, int size);
 
@@ -62,7 +62,20 @@ private:
     }
     size_t fieldWidth() const { return static_cast<size_t>(std::max(fieldCount_, 1)); }
     // The cell, null, with a pooled variant it held given back.
-    Ref replace(int slot, int field);
+    Ref replace(int slot, int field) {
+        const Ref c = cell(slot, field);
+        if (*c.kind == Variant)
+            release(c.value->i);
+        *c.kind = Null;
+        c.value->i = 0;
+        return c;
+    }
+    Ref::Payload& put(int slot, int field, Kind kind) {
+        const Ref c = replace(slot, field);
+        *c.kind = kind;
+        return *c.value;
+    }
+    void release(qint64 variant);
     const char* keep(const void* data, size_t size);
 
     int fieldCount_ = 0;
@@ -72,6 +85,14 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     size_t blockUsed_ = kBlockSize;
     std::deque<QVariant> variants_;
+    // Per field, the last short text read: codes and states repeat down a column and share
+    // one string while they do.
+    struct LastShortText {
+        quint8 kind = Null;
+        char text[kShortText];
+        QVariant value;
+    };
+    mutable std::vector<LastShortText> lastShortText_;
     std::vector<qint64> freeVariants_;
 };
 

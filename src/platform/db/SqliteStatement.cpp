@@ -174,49 +174,56 @@ QVariant SqliteStatement::value(int column, FieldType type) const {
     }
 }
 
-void SqliteStatement::readBytes(int column, RowStore& store, int slot, int field) const {
-    const void* data = sqlite3_column_blob(stmt_, column);
-    store.setBytes(slot, field, data, sqlite3_column_bytes(stmt_, column));
+namespace {
+
+void keepBytes(sqlite3_value* v, RowStore& store, int slot, int field) {
+    const void* data = sqlite3_value_blob(v);  // the pointer first, then its size
+    store.setBytes(slot, field, data, sqlite3_value_bytes(v));
 }
 
+}  // namespace
+
 void SqliteStatement::read(int column, FieldType type, RowStore& store, int slot, int field) const {
-    const int storage = sqlite3_column_type(stmt_, column);
+    // One call into the statement per value: the sqlite3_value of a column is read without
+    // locking the connection, which a dataset's connection is not shared across threads for.
+    sqlite3_value* v = sqlite3_column_value(stmt_, column);
+    const int storage = sqlite3_value_type(v);
     if (storage == SQLITE_NULL) {
         store.setNull(slot, field);
         return;
     }
     switch (type) {
     case FieldType::Integer:
-        store.setInteger(slot, field, storage == SQLITE_INTEGER ? sqlite3_column_int64(stmt_, column)
-                                                                : std::llround(sqlite3_column_double(stmt_, column)));
+        store.setInteger(slot, field,
+                         storage == SQLITE_INTEGER ? sqlite3_value_int64(v) : std::llround(sqlite3_value_double(v)));
         return;
     case FieldType::Boolean:
-        store.setBoolean(slot, field, sqlite3_column_int64(stmt_, column) != 0);
+        store.setBoolean(slot, field, sqlite3_value_int64(v) != 0);
         return;
     case FieldType::Float:
     case FieldType::Currency:
     case FieldType::BCD:
-        store.setFloat(slot, field, sqlite3_column_double(stmt_, column));
+        store.setFloat(slot, field, sqlite3_value_double(v));
         return;
     case FieldType::Date:
     case FieldType::Time:
     case FieldType::DateTime:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            store.setJulianDay(slot, field, sqlite3_column_double(stmt_, column));
+            store.setJulianDay(slot, field, sqlite3_value_double(v));
         else
             store.set(slot, field, value(column, type));
         return;
     case FieldType::Blob:
-        readBytes(column, store, slot, field);
+        keepBytes(v, store, slot, field);
         return;
     default:
         if (storage == SQLITE_BLOB && type != FieldType::Memo && type != FieldType::String) {
-            readBytes(column, store, slot, field);
+            keepBytes(v, store, slot, field);
             return;
         }
         // The pointer first: the size is then that of its UTF-8 text.
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        store.setText(slot, field, text, sqlite3_column_bytes(stmt_, column));
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        store.setText(slot, field, text, sqlite3_value_bytes(v));
         return;
     }
 }
@@ -282,7 +289,11 @@ QDateTime fromJulianDay(double julianDay) {
         ms -= 86400000;
     }
     // The stored value is a wall-clock time without a zone; a Qt::UTC time keeps it as it is
-    // (no daylight-saving gaps) and costs no time-zone look-up per row.
+    // (no daylight-saving gaps) and costs no time-zone look-up per row. Days within a few
+    // thousand years take the short way through milliseconds since 1970 (Julian day 2440588).
+    constexpr qint64 kUnixEpochDay = 2440588;
+    if (day > kUnixEpochDay - 3000000 && day < kUnixEpochDay + 3000000)
+        return QDateTime::fromMSecsSinceEpoch((day - kUnixEpochDay) * 86400000 + ms, Qt::UTC);
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
 }
 

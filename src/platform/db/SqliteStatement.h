@@ -52,8 +52,6 @@ public:
     [[noreturn]] static void raise(sqlite3* db);
 
 private:
-    void readBytes(int column, RowStore& store, int slot, int field) const;
-
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     QString tail_;

@@ -109,6 +109,7 @@ void TDataSet::closeInternal() {
     CloseCursor();
     rows_.clear();
     deleted_.clear();
+    changes_.clear();
     store_.reset(0);
     editBackup_.clear();
     visible_.clear();
@@ -159,7 +160,7 @@ void TDataSet::bindFields(const QVector<db::ColumnInfo>& columns) {
             fields_.append(f);
         }
     }
-    columnOfField_.fill(-1, FieldCount());
+    QVector<int> columnOfField(FieldCount(), -1);
     store_.reset(FieldCount());
     for (int i = 0; i < FieldCount(); ++i) {
         TField* f = fields_[i];
@@ -167,12 +168,16 @@ void TDataSet::bindFields(const QVector<db::ColumnInfo>& columns) {
             continue;
         for (int c = 0; c < columns.size(); ++c)
             if (persistentData ? columns[c].name.compare(f->FieldName, Qt::CaseInsensitive) == 0 : c == i) {
-                columnOfField_[i] = c;
+                columnOfField[i] = c;
                 break;
             }
-        if (columnOfField_[i] < 0)
+        if (columnOfField[i] < 0)
             DatabaseError(QStringLiteral("Field '%1' not found").arg(f->FieldName));
     }
+    readColumns_.clear();
+    for (int i = 0; i < FieldCount(); ++i)
+        if (columnOfField[i] >= 0)
+            readColumns_.push_back({i, columnOfField[i]});
     rebuildFieldIndex();
 }
 
@@ -197,12 +202,11 @@ bool TDataSet::ensureRow(int index) {
         }
         Record r;
         r.slot = store_.allocate();
-        for (int i = 0; i < FieldCount(); ++i)
-            if (columnOfField_[i] >= 0)
-                cursor_->read(columnOfField_[i], store_, r.slot, i);
+        for (const ColumnRead& c : readColumns_)
+            cursor_->read(c.column, store_, r.slot, c.field);
         r.id = nextId_++;
         if (hasCalcFields())
-            calculate(r);
+            calculate(r.slot);
         rows_.push_back(std::move(r));
     }
     return true;
@@ -213,6 +217,12 @@ void TDataSet::fetchAll() {
     }
 }
 
+// A write through the dataset can change what its open cursor has still to give (a record
+// whose key moves in the result's order would be read again): the rest is read first.
+void TDataSet::readBeforeWriting() {
+    fetchAll();
+}
+
 void TDataSet::Refresh() {
     checkActive();
     CheckBrowseMode();
@@ -220,6 +230,7 @@ void TDataSet::Refresh() {
     cursor_.reset();
     rows_.clear();
     deleted_.clear();
+    changes_.clear();
     store_.reset(FieldCount());
     visibleValid_ = false;
     cursor_ = OpenCursor();
@@ -535,10 +546,8 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
 
 // ---- fields ----------------------------------------------------------------------------
 
-TField* TDataSet::Field(int index) const {
-    if (index < 0 || index >= fields_.size())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return fields_[index];
+void TDataSet::fieldIndexError(int index) {
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
 TField* TDataSet::FindField(const QString& name) const {
@@ -573,13 +582,13 @@ bool TDataSet::hasCalcFields() const {
     return false;
 }
 
-void TDataSet::calculate(Record& record) {
+void TDataSet::calculate(int slot) {
     for (int i = 0; i < FieldCount(); ++i)
         if (fields_[i]->kind_ == fkCalculated)
-            store_.setNull(record.slot, i);
+            store_.setNull(slot, i);
     const int saved = overrideSlot_;
     const TDataSetState savedState = state_;
-    overrideSlot_ = record.slot;
+    overrideSlot_ = slot;
     state_ = dsCalcFields;
     try {
         OnCalcFields(this);
@@ -609,7 +618,7 @@ QVariant TDataSet::oldFieldValue(int index) const {
     if (r.status == usInserted || (state_ == dsInsert))
         return QVariant();
     if (r.status == usModified)
-        return r.original().value(index);
+        return original(r).value(index);
     if (state_ == dsEdit)
         return editBackup_.value(index);
     return fieldValue(index);
@@ -641,7 +650,7 @@ void TDataSet::setFieldValue(TField* field, const QVariant& value) {
     modified_ = true;
     field->modified_ = true;
     if (field->kind_ == fkData && hasCalcFields())
-        calculate(rows_[static_cast<size_t>(cur_)]);
+        calculate(rows_[static_cast<size_t>(cur_)].slot);
     if (field->OnChange)
         field->OnChange(field);
     DataEvent(deFieldChange, field);
@@ -733,15 +742,17 @@ void TDataSet::Post() {
     for (TField* f : fields_)
         if (f->Required && f->kind_ == fkData && f->IsNull())
             DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+    if (!CachedUpdates)
+        readBeforeWriting();
     Record& r = rows_[static_cast<size_t>(cur_)];
     if (CachedUpdates) {
         if (state_ == dsInsert) {
             r.status = usInserted;
-            r.changed().seq = nextSeq_++;
+            changed(r).seq = nextSeq_++;
         } else if (r.status == usUnmodified) {
             r.status = usModified;
-            r.changed().original = editBackup_;
-            r.changed().seq = nextSeq_++;
+            changed(r).original = editBackup_;
+            changed(r).seq = nextSeq_++;
         }
     } else {
         WriteRecord(state_ == dsInsert ? ukInsert : ukModify, state_ == dsInsert ? QVector<QVariant>() : editBackup_,
@@ -750,7 +761,7 @@ void TDataSet::Post() {
     editBackup_.clear();
     visibleValid_ = false;
     if (hasCalcFields())
-        calculate(rows_[static_cast<size_t>(cur_)]);
+        calculate(rows_[static_cast<size_t>(cur_)].slot);
     setState(dsBrowse);
     DataEvent(deDataSetChange);
     fire(AfterPost);
@@ -789,19 +800,21 @@ void TDataSet::Delete() {
     fire(BeforeScroll);
     if (state_ == dsEdit)
         store_.assign(rows_[static_cast<size_t>(cur_)].slot, editBackup_);
+    if (!CachedUpdates)
+        readBeforeWriting();
     Record& r = rows_[static_cast<size_t>(cur_)];
     if (CachedUpdates) {
         if (r.status != usInserted) {
             Record gone = r;
             if (gone.status == usUnmodified)
-                gone.changed().original = store_.copy(gone.slot);
+                changed(gone).original = store_.copy(gone.slot);
             gone.status = usDeleted;
-            gone.changed().seq = nextSeq_++;
-            gone.changed().deletedAt = cur_;
+            changed(gone).seq = nextSeq_++;
+            changed(gone).deletedAt = cur_;
             deleted_.push_back(std::move(gone));
         }
     } else {
-        WriteRecord(ukDelete, r.status == usModified ? r.original() : store_.copy(r.slot), QVector<QVariant>());
+        WriteRecord(ukDelete, r.status == usModified ? original(r) : store_.copy(r.slot), QVector<QVariant>());
     }
     rows_.erase(rows_.begin() + cur_);
     visibleValid_ = false;
@@ -823,6 +836,24 @@ void TDataSet::Delete() {
 
 void TDataSet::WriteRecord(TUpdateKind, const QVector<QVariant>&, const QVector<QVariant>&) {}
 
+TDataSet::Change& TDataSet::changed(Record& record) {
+    if (record.change < 0) {
+        record.change = static_cast<int>(changes_.size());
+        changes_.emplace_back();
+    }
+    return changes_[static_cast<size_t>(record.change)];
+}
+
+const QVector<QVariant>& TDataSet::original(const Record& record) const {
+    static const QVector<QVariant> none;
+    return record.change < 0 ? none : changes_[static_cast<size_t>(record.change)].original;
+}
+
+void TDataSet::clearOriginal(Record& record) {
+    if (record.change >= 0)
+        changes_[static_cast<size_t>(record.change)].original.clear();
+}
+
 // ---- cached updates --------------------------------------------------------------------
 
 bool TDataSet::UpdatesPending() const {
@@ -843,18 +874,20 @@ TUpdateStatus TDataSet::UpdateStatus() const {
 void TDataSet::ApplyUpdates() {
     checkActive();
     CheckBrowseMode();
-    std::vector<const Record*> changes;
+    readBeforeWriting();
+    // Copies: a write that reads further rows grows rows_.
+    std::vector<Record> changes;
     for (const Record& r : rows_)
         if (r.status != usUnmodified)
-            changes.push_back(&r);
-    for (const Record& r : deleted_)
-        changes.push_back(&r);
-    std::sort(changes.begin(), changes.end(), [](const Record* a, const Record* b) { return a->seq() < b->seq(); });
-    for (const Record* r : changes) {
-        switch (r->status) {
-        case usInserted: WriteRecord(ukInsert, QVector<QVariant>(), store_.copy(r->slot)); break;
-        case usModified: WriteRecord(ukModify, r->original(), store_.copy(r->slot)); break;
-        case usDeleted: WriteRecord(ukDelete, r->original(), QVector<QVariant>()); break;
+            changes.push_back(r);
+    changes.insert(changes.end(), deleted_.begin(), deleted_.end());
+    std::stable_sort(changes.begin(), changes.end(),
+                     [this](const Record& a, const Record& b) { return seqOf(a) < seqOf(b); });
+    for (const Record& r : changes) {
+        switch (r.status) {
+        case usInserted: WriteRecord(ukInsert, QVector<QVariant>(), store_.copy(r.slot)); break;
+        case usModified: WriteRecord(ukModify, original(r), store_.copy(r.slot)); break;
+        case usDeleted: WriteRecord(ukDelete, original(r), QVector<QVariant>()); break;
         default: break;
         }
     }
@@ -864,9 +897,10 @@ void TDataSet::CommitUpdates() {
     checkActive();
     for (Record& r : rows_) {
         r.status = usUnmodified;
-        r.clearOriginal();
+        r.change = -1;
     }
     deleted_.clear();
+    changes_.clear();
 }
 
 void TDataSet::CancelUpdates() {
@@ -877,24 +911,25 @@ void TDataSet::CancelUpdates() {
         if (r.status == usInserted) {
             rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
         } else if (r.status == usModified) {
-            store_.assign(r.slot, r.original());
-            r.clearOriginal();
+            store_.assign(r.slot, original(r));
+            clearOriginal(r);
             r.status = usUnmodified;
         }
     }
     for (auto it = deleted_.rbegin(); it != deleted_.rend(); ++it) {
         Record r = *it;
-        store_.assign(r.slot, r.original());
-        r.clearOriginal();
+        store_.assign(r.slot, original(r));
+        clearOriginal(r);
         r.status = usUnmodified;
-        const int at = std::min(r.deletedAt(), static_cast<int>(rows_.size()));
+        const int at = std::min(r.change < 0 ? 0 : changes_[static_cast<size_t>(r.change)].deletedAt, static_cast<int>(rows_.size()));
         rows_.insert(rows_.begin() + at, std::move(r));
     }
     deleted_.clear();
     visibleValid_ = false;
+    // By index: a handler that reads further rows grows rows_.
     if (hasCalcFields())
-        for (Record& r : rows_)
-            calculate(r);
+        for (size_t i = 0; i < rows_.size(); ++i)
+            calculate(rows_[i].slot);
     if (cur_ >= static_cast<int>(rows_.size()))
         cur_ = prevAccepted(static_cast<int>(rows_.size()) - 1);
     if (cur_ < 0)
@@ -947,9 +982,12 @@ void TDataSet::EnableControls() {
 }
 
 void TDataSet::DataEvent(TDataEvent event, TField* field, int distance) {
-    if (disableCount_ > 0 && event != deUpdateRecord)
+    if ((disableCount_ > 0 && event != deUpdateRecord) || dataSources_.isEmpty())
         return;
-    for (TDataSource* source : QList<TDataSource*>(dataSources_))
+    // A const copy: a source may detach itself while told, and iterating a const list
+    // allocates nothing.
+    const QList<TDataSource*> sources = dataSources_;
+    for (TDataSource* source : sources)
         if (dataSources_.contains(source))
             source->DataEvent(event, field, distance);
 }

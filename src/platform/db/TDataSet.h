@@ -69,7 +69,11 @@ public:
     // Fields, in result order; names compare without regard to case.
     const QList<TField*>& Fields() const { return fields_; }
     int FieldCount() const { return static_cast<int>(fields_.size()); }
-    TField* Field(int index) const;  // raises EListError out of range
+    TField* Field(int index) const {  // raises EListError out of range
+        if (index < 0 || index >= fields_.size())
+            fieldIndexError(index);
+        return fields_[index];
+    }
     TField* FindField(const QString& name) const;
     TField* FieldByName(const QString& name) const;  // raises EDatabaseError
     QStringList FieldNames() const;
@@ -159,6 +163,7 @@ protected:
     [[noreturn]] void DatabaseError(const QString& message) const;
 
 private:
+    [[noreturn]] static void fieldIndexError(int index);
     friend class TField;
     friend class TDataSource;
     // What a cached change keeps of a record; most records never have one.
@@ -167,39 +172,17 @@ private:
         qint64 seq = 0;              // order of the first cached change
         int deletedAt = 0;           // position before a cached delete
     };
+    // Trivially copied and destroyed: a result of many rows is read and freed quickly.
     struct Record {
         int slot = 0;  // the row's values in the store
         TUpdateStatus status = usUnmodified;
         qint64 id = 0;
-        std::unique_ptr<Change> change;
-
-        Record() = default;
-        Record(Record&&) = default;
-        Record& operator=(Record&&) = default;
-        Record(const Record& other)
-            : slot(other.slot), status(other.status), id(other.id),
-              change(other.change ? std::make_unique<Change>(*other.change) : nullptr) {}
-        Record& operator=(const Record& other) {
-            if (this != &other)
-                *this = Record(other);
-            return *this;
-        }
-        Change& changed() {
-            if (!change)
-                change = std::make_unique<Change>();
-            return *change;
-        }
-        const QVector<QVariant>& original() const {
-            static const QVector<QVariant> none;
-            return change ? change->original : none;
-        }
-        qint64 seq() const { return change ? change->seq : 0; }
-        int deletedAt() const { return change ? change->deletedAt : 0; }
-        void clearOriginal() {
-            if (change)
-                change->original.clear();
-        }
+        int change = -1;  // index into changes_, or none
     };
+    Change& changed(Record& record);
+    const QVector<QVariant>& original(const Record& record) const;
+    qint64 seqOf(const Record& record) const { return record.change < 0 ? 0 : changes_[static_cast<size_t>(record.change)].seq; }
+    void clearOriginal(Record& record);
 
     void insertRecord(bool append);
     void openInternal();
@@ -207,12 +190,13 @@ private:
     void bindFields(const QVector<db::ColumnInfo>& columns);
     bool ensureRow(int index);
     void fetchAll();
+    void readBeforeWriting();
     bool accepted(int index);
     bool filterActive() const;
     int nextAccepted(int from);
     int prevAccepted(int from);
     int bufferIndexOfRow(int row);
-    void calculate(Record& record);
+    void calculate(int slot);
     bool hasCalcFields() const;
     int findRecord(const QList<TField*>& keys, const QVariantList& values, TLocateOptions options);
     QList<TField*> fieldList(const QString& names) const;
@@ -234,10 +218,15 @@ private:
     TDataSetState state_ = dsInactive;
     bool closingForDestroy_ = false;
     std::unique_ptr<db::Cursor> cursor_;
-    QVector<int> columnOfField_;
-    // A deque grows without moving the rows already read.
-    std::deque<Record> rows_;
+    struct ColumnRead {
+        int field;
+        int column;
+    };
+    std::vector<ColumnRead> readColumns_;  // the data fields and the result columns they read
+    // Records move as the vector grows: hold indexes or slots, not references, across a read.
+    std::vector<Record> rows_;
     std::vector<Record> deleted_;
+    std::deque<Change> changes_;  // of the records with cached changes
     int cur_ = -1;
     bool bof_ = true, eof_ = true;
     bool modified_ = false;

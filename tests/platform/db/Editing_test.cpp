@@ -201,6 +201,46 @@ TEST_F(EditingTest, FailedApplyKeepsTheCacheAndRollbackLeavesTheTable) {
     EXPECT_EQ(rows(), "1=um/11 2=dois/20 3=tres/30 5=dup/-");
 }
 
+// The rows are read as the dataset moves; writing through it must not feed back into the
+// rows still to be read (a key moved to the end of the order would be read twice), and after
+// a commit a record changed again is written against the values the first round left.
+TEST_F(EditingTest, WritesLeaveTheRowsStillToBeReadAsTheyWere) {
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached);
+        mem.exec("DELETE FROM ITEM; INSERT INTO ITEM VALUES (1, 'um', 10); INSERT INTO ITEM VALUES (2, 'dois', 20);"
+                 "INSERT INTO ITEM VALUES (3, 'tres', 30);");
+        q->CachedUpdates = cached;
+        q->Open();
+        q->Edit();
+        q->FieldByName("ID")->SetAsInteger(4);
+        q->Post();
+        if (cached) {
+            q->ApplyUpdates();
+            q->CommitUpdates();
+        }
+        EXPECT_EQ(q->RecordCount(), 3);
+        QStringList ids;
+        for (int i = 0; i < q->RecordCount(); ++i)
+            ids << q->RowValue(i, 0).toString();
+        EXPECT_EQ(ids, QStringList({"4", "2", "3"}));
+
+        q->First();
+        q->Edit();
+        q->FieldByName("NOME")->SetAsString("quatro");
+        q->Post();
+        EXPECT_EQ(q->FieldByName("ID")->OldValue().toInt(), 4);
+        q->Last();
+        q->Delete();
+        if (cached) {
+            q->ApplyUpdates();
+            q->CommitUpdates();
+        }
+        EXPECT_FALSE(q->UpdatesPending());
+        EXPECT_EQ(rows(), "2=dois/20 4=quatro/10");
+        q->Close();
+    }
+}
+
 TEST_F(EditingTest, CancelUpdatesRestoresTheRows) {
     q->CachedUpdates = true;
     q->Open();
