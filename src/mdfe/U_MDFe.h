@@ -1,0 +1,159 @@
+#pragma once
+
+// The manifest list: the manifests of one emitter over KEVRA_FIS.V_MDFE, filtered by company,
+// period, situation, driver, number, vehicle, embarked document and access key, with the
+// weight panel of the current manifest and a tick column. The list query is also the header
+// record the manifest editor edits, so its writer, new-record defaults, checks before posting,
+// release and reopening live here, together with the look-up routines every manifest dialog
+// calls through F_MDFe.
+
+#include <QString>
+#include <QVariant>
+
+#include "C_EntryGrid5.h"
+#include "TDateTime.h"
+#include "VclTypes.h"
+
+class TCheckBox;
+class TDBEdit;
+class TDBLookupComboBox;
+class TDBText;
+class TDataSource;
+class TDateTimePicker;
+class TEdit;
+class TGroupBox;
+class TLabel;
+class TNumEdit;
+class TPanel;
+class TQuery;
+class TSpeedButton;
+class TcxGrid;
+class TcxGridDBColumn;
+class TcxGridDBTableView;
+
+class TF_MDFe : public TF_EntryGrid5 {
+public:
+    explicit TF_MDFe(TComponent* owner);
+    QString ClassName() const override { return QStringLiteral("TF_MDFe"); }
+
+    // Filter panel.
+    TPanel* pnlFiltro = nullptr;
+    TLabel* lblEmpresa = nullptr;
+    TDBLookupComboBox* dblEmpresa = nullptr;
+    TQuery* Q_Empresa = nullptr;
+    TDataSource* DS_Empresa = nullptr;
+    TQuery* Q_Parametros = nullptr;
+    TLabel* lblEmitente = nullptr;
+    TNumEdit* edtEmitente = nullptr;
+    TSpeedButton* b_emitente = nullptr;
+    TLabel* lblEmitenteNome = nullptr;
+    TLabel* lblMotorista = nullptr;
+    TNumEdit* edtMotorista = nullptr;
+    TSpeedButton* btnMotorista = nullptr;
+    TLabel* txtMotorista = nullptr;
+    TLabel* lblMDFe = nullptr;
+    TNumEdit* edtMDFe = nullptr;
+    TSpeedButton* btnMDFe = nullptr;
+    TLabel* txtMDFe = nullptr;
+    TLabel* lblVeiculo = nullptr;
+    TNumEdit* edtVeiculo = nullptr;
+    TSpeedButton* btnVeiculo = nullptr;
+    TLabel* txtVeiculo = nullptr;
+    TLabel* lblCTeEmbarcado = nullptr;
+    TNumEdit* edtCTeEmbarcado = nullptr;
+    TLabel* lblChaveAcesso = nullptr;
+    TEdit* Edt_ChaveAcesso = nullptr;
+    TCheckBox* ckbPeriodo = nullptr;
+    TDateTimePicker* edtDataInicial = nullptr;
+    TDateTimePicker* edtDataFinal = nullptr;
+    TGroupBox* gbSituacao = nullptr;
+    TCheckBox* ckbAbertos = nullptr;
+    TCheckBox* ckbEmitidos = nullptr;
+    TCheckBox* ckbDenegados = nullptr;
+    TCheckBox* ckbCancelados = nullptr;
+    TCheckBox* ckbEncerrados = nullptr;
+
+    // The list.
+    TcxGrid* grdMDFe = nullptr;
+    TcxGridDBTableView* grdMDFeDBTableView1 = nullptr;
+    TcxGridDBColumn* grdMDFeDBTableView1SELECAO = nullptr;
+    TPanel* pnlSelecao = nullptr;
+    TSpeedButton* b_SelecionarTodos = nullptr;
+    TSpeedButton* b_DesmarcarTodos = nullptr;
+    TSpeedButton* b_InverterSelecao = nullptr;
+
+    // Weight panel.
+    TGroupBox* gbPeso = nullptr;
+    TLabel* lblPesoTotal = nullptr;
+    TLabel* lblPesoTotalKG = nullptr;
+    TLabel* lblCapacidade = nullptr;
+    TLabel* lblCapacidadeKG = nullptr;
+    TLabel* lblCapacidadeTolerancia = nullptr;
+    TLabel* lblCapacidadeToleranciaKG = nullptr;
+    TLabel* lblCapacidadeToleranciaPercentual = nullptr;
+    TLabel* lblPesoExcedido = nullptr;
+    TLabel* lblPesoExcedidoKG = nullptr;
+
+    TQuery* Q_Aux = nullptr;
+
+    // Look-up routines of the manifest dialogs.
+    void ApertaF3(Word Key, TSpeedButton* btnPesquisa);
+    void btnPesquisa(const QString& SQL, TDBEdit* DBEdit, bool ExecOnExit);
+    void DBEditOnExit(const QString& tabela, const QString& campo, const QString& chave, const QString& criterio,
+                      const QVariant& valor, TDBText* DBText, const QString& vSQL);
+    bool validaEmpresaEmitente();
+    void validarEmitenteTerceiro(double codigo_emitente);
+    QString BuscaGTINProduto(int vCodigoEmpresa, const QString& vCodigoProduto);
+
+    // Release ('F') and reopening ('R') of a manifest, with the release checks.
+    void fecharReabrirMDFe(const QString& Operacao, int id_mdfe);
+    void validaContratante();
+    void validaAverbacao();
+
+    // Ticks.
+    void SelecionarMDFes(int selecao);
+    void InverterSelecao();
+
+    // Handlers.
+    void FormShow(TObject* Sender) override;
+    void MainTableAfterOpen(TDataSet* DataSet) override;
+    void MainTableAfterPost(TDataSet* DataSet) override;
+    void MainTableBeforeOpen(TDataSet* DataSet);
+    void MainTableAfterInsert(TDataSet* DataSet);
+    void MainTableBeforePost(TDataSet* DataSet);
+    void MainTableAfterScroll(TDataSet* DataSet);
+    void B_LocalizaClick(TObject* Sender) override;
+    void B_NovoClick(TObject* Sender);
+    void B_AlteraClick(TObject* Sender) override;
+    void dblEmpresaCloseUp(TObject* Sender);
+    void ckbPeriodoClick(TObject* Sender);
+    void ckbSituacaoClick(TObject* Sender);
+    void Edt_ChaveAcessoExit(TObject* Sender);
+    void b_emitenteClick(TObject* Sender);
+    void edtEmitenteExit(TObject* Sender);
+    void btnMotoristaClick(TObject* Sender);
+    void edtMotoristaExit(TObject* Sender);
+    void btnVeiculoClick(TObject* Sender);
+    void edtVeiculoExit(TObject* Sender);
+    void btnMDFeClick(TObject* Sender);
+    void edtMDFeExit(TObject* Sender);
+    void grdMDFeDBTableView1CustomDrawCell(int record, bool selected, TColor& fontColor);
+    void AtualizarDemonstrativoPeso();
+
+private:
+    int QuantidadeSelecionados();
+    QString PastaTemporaria();
+    void lerParametrosEmpresa();
+    QVariant pesquisar(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator);
+    QVariant empresaEscolhida() const;
+    TCheckBox* caixaDaSituacao(const QString& descricao) const;
+    bool somenteSelecaoAlterada() const;
+    bool emitentePermiteEdicao();
+    void poeCodigo(const QVariant& codigo, TNumEdit* edit, void (TF_MDFe::*saida)(TObject*));
+    QVariantList idsMostrados();
+
+    bool postandoSelecao_ = false;
+    bool haviaPendentes_ = false;
+};
+
+extern TF_MDFe* F_MDFe;
