@@ -257,6 +257,11 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     Filtro1->setVisible(false);
     Imprime1->setVisible(false);
     B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
+    // New, alter and delete open the manifest editor, which this list does not carry yet.
+    for (TSpeedButton* b : {B_Novo, B_Altera, B_Exclui})
+        b->setVisible(false);
+    for (TMenuItem* m : {Novo1, Altera1, Exclui1})
+        m->setVisible(false);
 
     Q_Aux = new TQuery(this);
     Q_Aux->Name = QStringLiteral("Q_Aux");
@@ -354,16 +359,16 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     gbPeso->setAlign(alBottom);
     gbPeso->setHeight(44);
     lblPesoTotal = rotulo(this, gbPeso, QStringLiteral("lblPesoTotal"), QStringLiteral("Peso Total"), 8, 20);
-    lblPesoTotalKG = rotulo(this, gbPeso, QStringLiteral("lblPesoTotalKG"), QString(), 74, 20);
-    lblCapacidade = rotulo(this, gbPeso, QStringLiteral("lblCapacidade"), QStringLiteral("Capacidade"), 200, 20);
-    lblCapacidadeKG = rotulo(this, gbPeso, QStringLiteral("lblCapacidadeKG"), QString(), 270, 20);
+    lblPesoTotalKG = rotulo(this, gbPeso, QStringLiteral("lblPesoTotalKG"), QString(), 80, 20);
+    lblCapacidade = rotulo(this, gbPeso, QStringLiteral("lblCapacidade"), QStringLiteral("Capacidade"), 210, 20);
+    lblCapacidadeKG = rotulo(this, gbPeso, QStringLiteral("lblCapacidadeKG"), QString(), 290, 20);
     lblCapacidadeTolerancia =
-        rotulo(this, gbPeso, QStringLiteral("lblCapacidadeTolerancia"), QStringLiteral("Cap. + Tolerância"), 400, 20);
-    lblCapacidadeToleranciaKG = rotulo(this, gbPeso, QStringLiteral("lblCapacidadeToleranciaKG"), QString(), 510, 20);
+        rotulo(this, gbPeso, QStringLiteral("lblCapacidadeTolerancia"), QStringLiteral("Cap. + Tolerância"), 420, 20);
+    lblCapacidadeToleranciaKG = rotulo(this, gbPeso, QStringLiteral("lblCapacidadeToleranciaKG"), QString(), 540, 20);
     lblCapacidadeToleranciaPercentual =
-        rotulo(this, gbPeso, QStringLiteral("lblCapacidadeToleranciaPercentual"), QString(), 630, 20);
-    lblPesoExcedido = rotulo(this, gbPeso, QStringLiteral("lblPesoExcedido"), QStringLiteral("Peso Excedido"), 740, 20);
-    lblPesoExcedidoKG = rotulo(this, gbPeso, QStringLiteral("lblPesoExcedidoKG"), QString(), 830, 20);
+        rotulo(this, gbPeso, QStringLiteral("lblCapacidadeToleranciaPercentual"), QString(), 665, 20);
+    lblPesoExcedido = rotulo(this, gbPeso, QStringLiteral("lblPesoExcedido"), QStringLiteral("Peso Excedido"), 770, 20);
+    lblPesoExcedidoKG = rotulo(this, gbPeso, QStringLiteral("lblPesoExcedidoKG"), QString(), 870, 20);
     for (TLabel* l : {lblPesoTotalKG, lblCapacidadeKG, lblCapacidadeToleranciaKG, lblPesoExcedidoKG})
         l->setFontBold(true);
 
@@ -406,7 +411,7 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     grdMDFeDBTableView1->setDataSource(DS_MainTable);
     grdMDFe->setActiveView(grdMDFeDBTableView1);
     TcxGridDBTableView* v = grdMDFeDBTableView1;
-    grdMDFeDBTableView1SELECAO = v->CreateColumn(QStringLiteral("SELECAO"), QString());
+    grdMDFeDBTableView1SELECAO = v->CreateColumn(QStringLiteral("SELECAO"), QStringLiteral(" "));
     grdMDFeDBTableView1SELECAO->setCheckBox(1, 0);
     grdMDFeDBTableView1SELECAO->setWidth(24);
     // The tick is the list's own: posted at once, it never reaches the manifest table.
@@ -421,7 +426,7 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
                    {"NUMERO_MDFE", "Documento", 80},
                    {"SITUACAO_DESCRICAO", "Situação", 80},
                    {"DESC_FORMA_EMISSAO", "Modo", 80},
-                   {"DATA_EMISSAO", "Emissão", 130},
+                   {"DATA_EMISSAO", "Emissão", 140},
                    {"EMITENTE_RAZAO_SOCIAL", "Emitente", 240},
                    {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor Total", 100},
                    {"TOTAL_PESO_BRUTO_CARGA", "Peso Total", 100}};

@@ -7,9 +7,13 @@
 #include "HostDb.h"
 #include "NumEdit.h"
 #include "ScreenScript.h"
+#include "C_PesquisaGlobal5.h"
 #include "TApplication.h"
 #include "TCheckBox.h"
+#include "TDBEdit.h"
 #include "TDBLookupComboBox.h"
+#include "TDBText.h"
+#include "TDataSource.h"
 #include "TDateTimePicker.h"
 #include "TEdit.h"
 #include "TField.h"
@@ -421,6 +425,57 @@ TEST_F(ListaMDFe, FilterLookUpsNameWhatWasTyped) {
     form->edtMDFe->setValue(103);
     form->edtMDFeExit(nullptr);
     EXPECT_TRUE(form->txtMDFe->Caption().startsWith("Série: 1 -  Chave: 3 -  Data Emissão: ")) << form->txtMDFe->Caption().toStdString();
+}
+
+TEST_F(ListaMDFe, DescriptionLookUpFillsOrClearsTheLabelsField) {
+    auto* rotulo = new TDBText(form, form);
+    rotulo->setDataSource(form->DS_MainTable);
+    rotulo->setDataField("PRODUTO_PREDOMINANTE");
+    vaiPara(1);
+    const QString porSequencial = "select DESCRICAO from kevra_ven.produto where SEQUENCIAL_PRODUTO = :SEQ";
+    struct Caso {
+        const char* chave;
+        QVariant valor;
+        QString sql;
+        QVariant esperado;
+    };
+    const Caso casos[] = {
+        {"CODIGO_PRODUTO", "1001", QString(), QString::fromUtf8("Trigo em grão")},
+        {"SEQ", 2, porSequencial, QString::fromUtf8("Soja em grão")},
+        {"CODIGO_PRODUTO", "1002'--", QString(), QVariant()},
+        {"SEQ", 99, porSequencial, QVariant()},
+        {"CODIGO_PRODUTO", QVariant(), QString(), QVariant()},
+        {"CODIGO_PRODUTO", "", QString(), QVariant()},
+    };
+    form->MainTable->Edit();
+    for (const Caso& c : casos) {
+        campo("PRODUTO_PREDOMINANTE")->SetAsString("antes");
+        form->DBEditOnExit("kevra_ven.produto", "DESCRICAO", c.chave, QString(), c.valor, rotulo, c.sql);
+        EXPECT_EQ(campo("PRODUTO_PREDOMINANTE")->Value(), c.esperado) << c.valor.toString().toStdString();
+    }
+    form->MainTable->Cancel();
+}
+
+TEST_F(ListaMDFe, SearchWritesTheChosenValueIntoTheEditsField) {
+    auto* edit = new TDBEdit(form, form);
+    edit->setDataSource(form->DS_MainTable);
+    edit->setDataField("CODIGO_PRODUTO");
+    int saidas = 0;
+    edit->OnExit = [&](TObject*) { ++saidas; };
+    vaiPara(1);
+    screen::ScreenScript script;
+    script.expectModal<TF_PesquisaGlobal5>([](TF_PesquisaGlobal5* f) { f->setModalResult(mrOk); });
+    form->btnPesquisa("select CODIGO_PRODUTO, DESCRICAO from kevra_ven.produto where CODIGO_PRODUTO = '1002'", edit, true);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(campo("CODIGO_PRODUTO")->AsString(), "1002");
+    EXPECT_EQ(saidas, 1);
+    EXPECT_EQ(F_PesquisaGlobal5, nullptr);
+
+    script.expectModal<TF_PesquisaGlobal5>([](TF_PesquisaGlobal5* f) { f->setModalResult(mrCancel); });
+    form->btnPesquisa("select CODIGO_PRODUTO, DESCRICAO from kevra_ven.produto", edit, true);
+    EXPECT_EQ(campo("CODIGO_PRODUTO")->AsString(), "1002");
+    EXPECT_EQ(saidas, 1);
+    form->MainTable->Cancel();
 }
 
 TEST_F(ListaMDFe, NewAndAlterNeedAnEmitter) {
