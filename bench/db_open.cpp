@@ -139,6 +139,16 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     databaseFile = QDir(dir.path()).filePath("bench.db");
     createDatabase();
+    // The host process has QtSql's SQLite driver loaded before any query runs, and loading it
+    // leaves this machine's vector unit in a state that slows SQLite's own code by about half
+    // (legacy SSE instructions after dirty AVX upper halves). Both loops read in that state,
+    // so the ratio measures the dataset and not the order the loops run in.
+    {
+        TDatabase warm;
+        warm.DatabaseName = "Bench_Warm";
+        warm.SetParams({"SERVER NAME=" + databaseFile});
+        warm.Open();
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -601,16 +601,6 @@ void TDataSet::calculate(int slot) {
     state_ = savedState;
 }
 
-QVariant TDataSet::fieldValue(int index) const {
-    int slot = overrideSlot_;
-    if (slot < 0) {
-        if (cur_ < 0)
-            return QVariant();
-        slot = rows_[static_cast<size_t>(cur_)].slot;
-    }
-    return index >= 0 && index < FieldCount() ? store_.value(slot, index) : QVariant();
-}
-
 QVariant TDataSet::oldFieldValue(int index) const {
     if (overrideSlot_ >= 0 || cur_ < 0)
         return fieldValue(index);

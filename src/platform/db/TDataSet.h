@@ -211,7 +211,10 @@ private:
     void removeDataSource(TDataSource* source);
 
     // Field access for TField.
-    QVariant fieldValue(int index) const;
+    QVariant fieldValue(int index) const {
+        const int slot = overrideSlot_ >= 0 ? overrideSlot_ : cur_ >= 0 ? rows_[static_cast<size_t>(cur_)].slot : -1;
+        return slot >= 0 && index >= 0 && index < FieldCount() ? store_.value(slot, index) : QVariant();
+    }
     QVariant oldFieldValue(int index) const;
     void setFieldValue(TField* field, const QVariant& value);
 
