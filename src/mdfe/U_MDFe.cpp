@@ -169,7 +169,9 @@ QStringList listaSql() {
         QStringLiteral("  join kevra_ven.parametros par on par.CODIGO_EMPRESA = m.CODIGO_EMPRESA"),
         QStringLiteral(" where (m.CODIGO_EMPRESA = :CODIGO_EMPRESA or nvl(:CODIGO_EMPRESA, 0) = 0)"),
         QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"),
-        QStringLiteral("   and (nvl(:PERIODO, 0) = 0 or trunc(m.DATA_EMISSAO) between :DATA_INICIAL and :DATA_FINAL)"),
+        // The emission day within the period, written as a range of date-times so that no
+        // function is applied to the view's column.
+        QStringLiteral("   and (nvl(:PERIODO, 0) = 0 or (m.DATA_EMISSAO >= :DATA_INICIAL and m.DATA_EMISSAO < :DATA_FINAL + 1))"),
         QStringLiteral("   and ((:ABERTO = 1 and nvl(m.SITUACAO_MDFE, 'D') in ('D', 'P')) or (:EMITIDO = 1 and m.SITUACAO_MDFE = 'A')"),
         QStringLiteral("        or (:DENEGADO = 1 and m.SITUACAO_MDFE = 'G') or (:CANCELADO = 1 and m.SITUACAO_MDFE = 'C')"),
         QStringLiteral("        or (:ENCERRADO = 1 and m.SITUACAO_MDFE = 'E'))"),

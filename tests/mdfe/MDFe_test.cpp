@@ -116,11 +116,20 @@ TEST_F(ListaMDFe, FiltersNarrowTheList) {
         {"driver by employee", [](TF_MDFe* f) { f->edtMotorista->setValue(3); }, {3}},
         {"embarked document number inside its key", [](TF_MDFe* f) { f->edtCTeEmbarcado->setValue(2005); }, {3}},
         {"period", [](TF_MDFe* f) { f->edtDataInicial->setDate(QDate::currentDate().addDays(-5)); }, {1, 2, 3}},
+        {"whole days of the period", [](TF_MDFe* f) {
+             f->edtDataInicial->setDate(QDate::currentDate().addDays(-2));
+             f->edtDataFinal->setDate(QDate::currentDate().addDays(-1));
+         }, {1, 2}},
         {"access key ignores the period", [chave6](TF_MDFe* f) {
              f->edtDataInicial->setDate(QDate::currentDate());
              f->Edt_ChaveAcesso->setText(chave6);
          }, {6}},
         {"another emitter", [](TF_MDFe* f) { f->edtEmitente->setValue(10); }, {}},
+        {"another company brings its own emitter", [](TF_MDFe* f) {
+             f->dblEmpresa->setKeyValue(2);
+             f->dblEmpresaCloseUp(f->dblEmpresa);
+             EXPECT_EQ(f->edtEmitente->Value(), 2);
+         }, {7}},
     };
     for (const Caso& c : casos) {
         c.filtro(form);
@@ -130,6 +139,21 @@ TEST_F(ListaMDFe, FiltersNarrowTheList) {
         F_MDFe = form = TForm::Create<TF_MDFe>(Application);
         form->Show();
     }
+}
+
+TEST_F(ListaMDFe, RowsAreDrawnInTheColourOfTheirSituationBox) {
+    auto corDe = [](TCheckBox* c) { return vcl::fromQColor(c->palette().color(QPalette::WindowText)); };
+    for (int id : {2, 4, 6}) {
+        vaiPara(id);
+        TColor cor = clDefault;
+        form->grdMDFeDBTableView1CustomDrawCell(form->MainTable->CurrentRow(), false, cor);
+        TCheckBox* esperada = id == 2 ? form->ckbAbertos : id == 4 ? form->ckbDenegados : form->ckbEncerrados;
+        EXPECT_EQ(cor, corDe(esperada)) << id;
+        cor = clDefault;
+        form->grdMDFeDBTableView1CustomDrawCell(form->MainTable->CurrentRow(), true, cor);
+        EXPECT_EQ(cor, clDefault) << "a selected cell keeps the selection's colours";
+    }
+    EXPECT_NE(corDe(form->ckbAbertos), corDe(form->ckbDenegados));
 }
 
 TEST_F(ListaMDFe, TheAccessKeyEditTurnsThePeriodOffAndBackOn) {
