@@ -551,12 +551,12 @@ bool TF_MDFe::validaEmpresaEmitente() {
 
 void TF_MDFe::validarEmitenteTerceiro(double codigo_emitente) {
     auto q = consulta({QStringLiteral("select count(*) QTDE"),
-                        QStringLiteral("  from kevra_fis.mdfe m, kevra_ven.entidade e, kevra_ven.transportadora t"),
-                        QStringLiteral(" where e.ID_ENTIDADE = m.EMITENTE_ID_ENTIDADE"),
-                        QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"),
-                        QStringLiteral("   and t.ID_ENTIDADE = e.ID_ENTIDADE"),
-                        QStringLiteral("   and t.CAMINHO_CERTIFICADO is not null"),
-                        QStringLiteral("   and not exists (select 1 from kevra_fis.empresa em where em.CGC = t.CGC)")});
+                       QStringLiteral("  from kevra_fis.mdfe m, kevra_ven.entidade e, kevra_ven.transportadora t"),
+                       QStringLiteral(" where e.ID_ENTIDADE = m.EMITENTE_ID_ENTIDADE"),
+                       QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"),
+                       QStringLiteral("   and t.ID_ENTIDADE = e.ID_ENTIDADE"),
+                       QStringLiteral("   and t.CAMINHO_CERTIFICADO is not null"),
+                       QStringLiteral("   and not exists (select 1 from kevra_fis.empresa em where em.CGC = t.CGC)")});
     q->ParamByName(QStringLiteral("CODIGO_ENTIDADE"))->SetAsFloat(codigo_emitente);
     q->Open();
     if (q->FieldByName(QStringLiteral("QTDE"))->AsInteger() > 0)
@@ -566,8 +566,8 @@ void TF_MDFe::validarEmitenteTerceiro(double codigo_emitente) {
 
 QString TF_MDFe::BuscaGTINProduto(int vCodigoEmpresa, const QString& vCodigoProduto) {
     auto q = consulta({QStringLiteral("select CODIGO_BARRA from kevra_mat.material"),
-                        QStringLiteral(" where CODIGO_MATERIAL = :CODIGO_PRODUTO and TIPO_MATERIAL = 'M'"),
-                        QStringLiteral("   and nvl(PADRAO_CODIGO_BARRA, ' ') <> 'UI' and CODIGO_BARRA is not null")});
+                       QStringLiteral(" where CODIGO_MATERIAL = :CODIGO_PRODUTO and TIPO_MATERIAL = 'M'"),
+                       QStringLiteral("   and nvl(PADRAO_CODIGO_BARRA, ' ') <> 'UI' and CODIGO_BARRA is not null")});
     q->ParamByName(QStringLiteral("CODIGO_PRODUTO"))->SetAsString(vCodigoProduto);
     q->Open();
     if (!q->IsEmpty() && !Trim(q->Fields().at(0)->AsString()).isEmpty())
@@ -620,7 +620,7 @@ void TF_MDFe::fecharReabrirMDFe(const QString& Operacao, int id_mdfe) {
         return;
     try {
         auto q = consulta({QStringLiteral("begin"), QStringLiteral("  kevra_fis.pkg_mdfe.fechar_reabrir_mdfe(:p_id_mdfe);"),
-                            QStringLiteral("end;")});
+                           QStringLiteral("end;")});
         q->ParamByName(QStringLiteral("p_id_mdfe"))->SetAsInteger(id_mdfe);
         q->ExecSQL();
     } catch (const Exception& e) {
@@ -653,8 +653,8 @@ void TF_MDFe::validaAverbacao() {
     if (MainTable->FieldByName(QStringLiteral("TIPO_EMITENTE"))->AsInteger() != 1)
         return;
     auto q = consulta({QStringLiteral("select count(*) QTDE"),
-                        QStringLiteral("  from kevra_fis.mdfe_seguro s, kevra_fis.mdfe_seguro_averbacao a"),
-                        QStringLiteral(" where a.ID_MDFE_SEGURO = s.ID_MDFE_SEGURO and s.ID_MDFE = :ID_MDFE")});
+                       QStringLiteral("  from kevra_fis.mdfe_seguro s, kevra_fis.mdfe_seguro_averbacao a"),
+                       QStringLiteral(" where a.ID_MDFE_SEGURO = s.ID_MDFE_SEGURO and s.ID_MDFE = :ID_MDFE")});
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(MainTable->FieldByName(QStringLiteral("ID_MDFE"))->Value());
     q->Open();
     if (q->FieldByName(QStringLiteral("QTDE"))->AsInteger() == 0) {
@@ -919,8 +919,8 @@ void TF_MDFe::edtEmitenteExit(TObject*) {
         return;
     }
     auto q = consulta({QStringLiteral("select e.NOME, e.ID_ENTIDADE from kevra_ven.entidade e, kevra_ven.transportadora t"),
-                        QStringLiteral(" where t.ID_ENTIDADE = e.ID_ENTIDADE and t.MDFE_GERAR = 1"),
-                        QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE")});
+                       QStringLiteral(" where t.ID_ENTIDADE = e.ID_ENTIDADE and t.MDFE_GERAR = 1"),
+                       QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE")});
     q->ParamByName(QStringLiteral("CODIGO_ENTIDADE"))->SetAsFloat(edtEmitente->Value());
     q->Open();
     lblEmitenteNome->setCaption(q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("NOME"))->AsString());
@@ -953,7 +953,7 @@ void TF_MDFe::edtMotoristaExit(TObject*) {
         return;
     }
     auto q = consulta({QStringLiteral("select f.NOME, f.ID_ENTIDADE from kevra_rh.funcionario f"),
-                        QStringLiteral(" where f.CODIGO_FUNCIONARIO = :CODIGO_FUNCIONARIO")});
+                       QStringLiteral(" where f.CODIGO_FUNCIONARIO = :CODIGO_FUNCIONARIO")});
     q->ParamByName(QStringLiteral("CODIGO_FUNCIONARIO"))->SetAsFloat(edtMotorista->Value());
     q->Open();
     if (q->IsEmpty()) {
@@ -1015,8 +1015,8 @@ void TF_MDFe::edtMDFeExit(TObject*) {
         return;
     }
     auto q = consulta({QStringLiteral("select SERIE, ID_MDFE, DATA_EMISSAO from kevra_fis.v_mdfe"),
-                        QStringLiteral(" where CODIGO_EMPRESA = :CODIGO_EMPRESA and NUMERO_MDFE = :NUMERO_MDFE"),
-                        QStringLiteral(" order by DATA_EMISSAO desc, ID_MDFE desc")});
+                       QStringLiteral(" where CODIGO_EMPRESA = :CODIGO_EMPRESA and NUMERO_MDFE = :NUMERO_MDFE"),
+                       QStringLiteral(" order by DATA_EMISSAO desc, ID_MDFE desc")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(empresaEscolhida().toInt());
     q->ParamByName(QStringLiteral("NUMERO_MDFE"))->SetAsFloat(edtMDFe->Value());
     q->Open();
