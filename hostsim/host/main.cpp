@@ -40,6 +40,19 @@ QString defaultModule() {
     return here.filePath(QStringLiteral("libkevra_mdfe.so"));
 }
 
+// The files beside the main database that hold its other schemas, those with content.
+QStringList filledSchemaFiles(const QString& databaseFile) {
+    const QFileInfo main(databaseFile);
+    QStringList files;
+    for (const QString& schema : oracle::OracleDialect::schemas().mid(1)) {
+        const QFileInfo f(main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QLatin1Char('.') + schema +
+                          QStringLiteral(".db"));
+        if (f.exists() && f.size() > 0)
+            files << f.absoluteFilePath();
+    }
+    return files;
+}
+
 QString defaultDatabase() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);
@@ -137,11 +150,23 @@ int main(int argc, char** argv) {
         if (exists && !QFileInfo(databaseFile).isReadable())
             throw EDatabaseError(QStringLiteral("cannot read %1").arg(databaseFile));
         connection = db::SqliteConnection::open(databaseFile);
+        const QStringList schemaFiles = filledSchemaFiles(databaseFile);
         if (!hostsim::HostDatabase::hasSchema(*connection)) {
+            // The schemas live in files beside the main one: left over from a database that was
+            // deleted, they would clash with the tables about to be created.
+            if (!schemaFiles.isEmpty())
+                throw EDatabaseError(QStringLiteral("schema files of an earlier database are still beside it (%1); "
+                                                    "delete them to have the database created anew")
+                                         .arg(schemaFiles.join(QStringLiteral(", "))));
             connection->startTransaction();
             hostsim::HostDatabase::createSchema(*connection);
             hostsim::HostDatabase::seed(*connection);
             connection->commit();
+        } else if (!hostsim::HostDatabase::isCurrent(*connection)) {
+            throw EDatabaseError(QStringLiteral("it was made by an earlier version of the demo host and lacks what the "
+                                                "module now reads; delete it and its schema files (%1) to have it "
+                                                "created anew")
+                                     .arg(schemaFiles.join(QStringLiteral(", "))));
         }
         logIn(*connection, userName, companyCode);
         parkParameters(*connection,

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,6 +76,31 @@ bool HostDatabase::hasSchema(db::Connection& connection) {
 
 void HostDatabase::createSchema(db::Connection& connection) {
     runScripts(connection, schemaFolder());
+    db::ParamList params{{QStringLiteral("F"), db::FieldType::String, db::ParamDirection::Input, scriptsFingerprint()}};
+    run(connection, QStringLiteral("INSERT INTO KEVRA.HOST_SCHEMA (FINGERPRINT) VALUES (:F)"), params);
+}
+
+QString HostDatabase::scriptsFingerprint() {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString& folder : {schemaFolder(), seedFolder()})
+        for (const QString& path : scriptFiles(folder)) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw EDatabaseError(QStringLiteral("cannot read %1").arg(path));
+            hash.addData(QFileInfo(path).fileName().toUtf8());
+            hash.addData(file.readAll());
+        }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool HostDatabase::isCurrent(db::Connection& connection) {
+    db::ParamList none;
+    try {
+        db::ExecResult rows = connection.execute(QStringLiteral("SELECT FINGERPRINT FROM KEVRA.HOST_SCHEMA"), none);
+        return rows.cursor && rows.cursor->fetch() && rows.cursor->value(0).toString() == scriptsFingerprint();
+    } catch (const EDatabaseError&) {
+        return false;  // made before the fingerprint was kept
+    }
 }
 
 void HostDatabase::seed(db::Connection& connection) {

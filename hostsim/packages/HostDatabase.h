@@ -26,7 +26,12 @@ public:
 
     // True when the host's schemas hold their tables already.
     static bool hasSchema(db::Connection& connection);
+    // Creates the schemas and records the scripts' fingerprint.
     static void createSchema(db::Connection& connection);
+    // SHA-1 (hex) of the schema and seed scripts, in the order they run.
+    static QString scriptsFingerprint();
+    // True when the database was made from the scripts as they are now.
+    static bool isCurrent(db::Connection& connection);
     // Demo rows, a drawn logo for each company, and the role KEVRA_USER with the demo
     // installation's role password.
     static void seed(db::Connection& connection);

@@ -2,6 +2,12 @@
 -- Foreign keys stay inside one schema: each schema is a database of its own on the embedded
 -- engine, which enforces no reference across databases.
 
+-- The fingerprint of the schema and seed scripts a database was made from: a database made
+-- from other scripts is out of date (one row).
+CREATE TABLE KEVRA.HOST_SCHEMA (
+    FINGERPRINT  VARCHAR2(40) NOT NULL
+);
+
 -- Connection parameters the host parks for the module ("*BDE*" + parameter name), one row
 -- per parameter, N_VALUE their order.
 CREATE TABLE KEVRA.KEVRA_SESSION (

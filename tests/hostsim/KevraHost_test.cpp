@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -96,4 +97,37 @@ TEST(KevraHost, FailuresExitWithAMessage) {
             << r.stderrText.toStdString();
         EXPECT_TRUE(r.calls.isEmpty()) << r.calls.join(' ').toStdString();
     }
+}
+
+TEST(KevraHost, ADatabaseItCannotUseAsItIsIsRefusedNamingWhatToDelete) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("host.db"));
+    const QStringList args{QStringLiteral("--database"), database, QStringLiteral("--module"),
+                           QStringLiteral(KEVRA_RECORDING_MODULE), QStringLiteral("--non-modal")};
+    ASSERT_EQ(runHost(dir, args).exitCode, 0);
+
+    // Made from other scripts than the present ones.
+    {
+        auto c = db::SqliteConnection::open(database);
+        db::ParamList none;
+        c->executeNative(QStringLiteral("UPDATE HOST_SCHEMA SET FINGERPRINT = 'older'"), none);
+    }
+    HostRun r = runHost(dir, args);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.stderrText.contains(QLatin1String("earlier version of the demo host")) &&
+                r.stderrText.contains(dir.filePath(QStringLiteral("host.KEVRA_FIS.db"))))
+        << r.stderrText.toStdString();
+
+    // The main file deleted, its schema files left beside it.
+    ASSERT_TRUE(QFile::remove(database));
+    r = runHost(dir, args);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.stderrText.contains(QLatin1String("schema files of an earlier database")) &&
+                r.stderrText.contains(dir.filePath(QStringLiteral("host.KEVRA_FIS.db"))))
+        << r.stderrText.toStdString();
+
+    // Deleting them as asked gives a new database.
+    for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("host*.db")}))
+        QFile::remove(dir.filePath(f));
+    EXPECT_EQ(runHost(dir, args).exitCode, 0);
 }
