@@ -77,7 +77,10 @@ void RowStore::set(int slot, int field, const QVariant& value) {
     case QMetaType::Bool: setBoolean(slot, field, value.toBool()); return;
     default: break;
     }
-    const Ref c = replace(slot, field);
+    pool(replace(slot, field), value);
+}
+
+void RowStore::pool(const Ref& c, const QVariant& value) const {
     qint64 index;
     if (!freeVariants_.empty()) {
         index = freeVariants_.back();
@@ -89,6 +92,14 @@ void RowStore::set(int slot, int field, const QVariant& value) {
     }
     *c.kind = Variant;
     c.value->i = index;
+}
+
+QVariant RowStore::sharedValue(int slot, int field) const {
+    const Ref c = cell(slot, field);
+    if (*c.kind != Text && *c.kind != Bytes && *c.kind < ShortText)
+        return value(slot, field);
+    pool(c, value(slot, field));
+    return variants_[static_cast<size_t>(c.value->i)];
 }
 
 void RowStore::setText(int slot, int field, const char* utf8, int size) {

@@ -23,6 +23,9 @@ public:
     int fieldCount() const { return fieldCount_; }
 
     QVariant value(int slot, int field) const;
+    // value(), and a text or bytes is kept as the variant made for it, so that reading the cell
+    // again (a grid painting or sorting) shares the string instead of making another.
+    QVariant sharedValue(int slot, int field) const;
     void set(int slot, int field, const QVariant& value);
     QVector<QVariant> copy(int slot) const;
     void assign(int slot, const QVector<QVariant>& values);
@@ -76,6 +79,8 @@ private:
         return *c.value;
     }
     void release(qint64 variant);
+    // Puts value in the pool and the cell's kind to Variant.
+    void pool(const Ref& c, const QVariant& value) const;
     const char* keep(const void* data, size_t size);
 
     int fieldCount_ = 0;
@@ -84,7 +89,7 @@ private:
     // Text and bytes, appended to the last block; a block is never reallocated.
     std::vector<std::unique_ptr<char[]>> blocks_;
     size_t blockUsed_ = kBlockSize;
-    std::deque<QVariant> variants_;
+    mutable std::deque<QVariant> variants_;
     // Per field, the last short text read: codes and states repeat down a column and share
     // one string while they do.
     struct LastShortText {
@@ -93,7 +98,7 @@ private:
         QVariant value;
     };
     mutable std::vector<LastShortText> lastShortText_;
-    std::vector<qint64> freeVariants_;
+    mutable std::vector<qint64> freeVariants_;
 };
 
 }  // namespace db

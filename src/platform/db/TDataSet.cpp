@@ -385,7 +385,7 @@ QVariant TDataSet::RowValue(int row, int field) {
     const int index = bufferIndexOfRow(row);
     if (index < 0 || field < 0 || field >= FieldCount())
         return QVariant();
-    return store_.value(rows_[static_cast<size_t>(index)].slot, field);
+    return store_.sharedValue(rows_[static_cast<size_t>(index)].slot, field);
 }
 
 // ---- navigation ------------------------------------------------------------------------

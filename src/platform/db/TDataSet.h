@@ -122,7 +122,8 @@ public:
 
     // Row access for grids: row is 0-based among the visible records (filter applied),
     // field an index into Fields. Reads the buffer without moving; a row not read yet is read
-    // from the cursor first. RowCount counts every record, as RecordCount does.
+    // from the cursor first; a text read here is kept for the next read of the same cell.
+    // RowCount counts every record, as RecordCount does.
     int RowCount() { return RecordCount(); }
     QVariant RowValue(int row, int field);
     // The visible records read from the cursor so far, without reading more.

@@ -45,6 +45,16 @@ TEST(RowBufferTest, EachStorageClassReadsBackAsTheEngineGaveIt) {
     EXPECT_FALSE(q.RowValue(2, 4).isValid());
     EXPECT_EQ(q.RowValue(2, 5).toString(), "Exatamente nove bytes!");
     EXPECT_EQ(q.RowValue(0, 3), QVariant(QString("SP"))) << "earlier rows unchanged by later ones";
+
+    // A grid reads the same cells again and again (painting, sorting): the text is shared.
+    EXPECT_EQ(q.RowValue(2, 3).toString().constData(), q.RowValue(2, 3).toString().constData());
+    q.Last();
+    EXPECT_EQ(q.FieldByName("S")->AsString(), longText);
+    q.Edit();
+    q.FieldByName("S")->SetAsString("trocado");
+    q.Post();
+    EXPECT_EQ(q.RowValue(2, 3).toString(), "trocado");
+    EXPECT_EQ(q.RowValue(2, 5).toString(), "Exatamente nove bytes!");
 }
 
 // Values written into a cell keep their own type, and a cell written again gives up the old one.
