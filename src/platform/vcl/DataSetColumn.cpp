@@ -55,4 +55,8 @@ QString DataSetColumn::captionFor(const TField* field) const {
     return field->DisplayLabel();
 }
 
+TAlignment DataSetColumn::alignmentFor(const TField* field) const {
+    return Alignment.value_or(field && field->IsNumeric() ? taRightJustify : taLeftJustify);
+}
+
 } // namespace vcl

@@ -6,6 +6,7 @@
 // width and visibility reach the grid through layoutChanged().
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 #include <QVariant>
@@ -26,7 +27,8 @@ public:
     QString Caption;
     // Empty: the field's DisplayFormat.
     QString DisplayFormat;
-    TAlignment Alignment = taLeftJustify;
+    // Unset: the field's own, numbers to the right and the rest to the left.
+    std::optional<TAlignment> Alignment;
     TAlignment HeaderAlignment = taLeftJustify;
     // The column's own flag; the grid's and the field's read-only flags apply too.
     bool ReadOnly = false;
@@ -42,6 +44,8 @@ public:
     QVariant ValueChecked() const { return valueChecked_; }
     QVariant ValueUnchecked() const { return valueUnchecked_; }
     bool isChecked(const QVariant& value) const;
+    // How the cells of the field are aligned.
+    TAlignment alignmentFor(const TField* field) const;
 
     // The column's field in the dataset (nullptr when closed or absent).
     TField* FieldIn(TDataSet* dataSet) const;

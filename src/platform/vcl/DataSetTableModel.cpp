@@ -164,7 +164,7 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
             return QVariant();
         return column->isChecked(value) ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(toQt(column->Alignment));
+        return QVariant::fromValue(toQt(column->alignmentFor(f)));
     case Qt::ForegroundRole:
     case Qt::BackgroundRole: {
         if (!cellColours)

@@ -35,9 +35,8 @@ void TcxGridFooter::paintEvent(QPaintEvent*) {
         painter.drawRect(cell.adjusted(0, 0, -1, -1));
         painter.setPen(palette().color(QPalette::WindowText));
         Qt::Alignment alignment = Qt::AlignVCenter;
-        alignment |= column->Alignment == taRightJustify ? Qt::AlignRight
-                     : column->Alignment == taCenter     ? Qt::AlignHCenter
-                                                         : Qt::AlignLeft;
+        const TAlignment own = column->alignmentFor(model->field(section));
+        alignment |= own == taRightJustify ? Qt::AlignRight : own == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         painter.drawText(cell.adjusted(3, 0, -3, 0), alignment, view->FooterText(column));
     }
 }

@@ -57,6 +57,19 @@ protected:
     TcxGridDBColumn *sel = nullptr, *nome = nullptr, *uf = nullptr, *valor = nullptr;
 };
 
+TEST_F(GridView, NumbersAreRightAlignedUnlessTheColumnSaysOtherwise) {
+    auto alignment = [&](TcxGridDBColumn* c) {
+        return view->model()->data(index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(alignment(nome), Qt::AlignLeft);
+    valor->Alignment.reset();
+    EXPECT_EQ(alignment(valor), Qt::AlignRight) << "a numeric field's own alignment";
+    valor->Alignment = taLeftJustify;
+    EXPECT_EQ(alignment(valor), Qt::AlignLeft);
+    nome->Alignment = taCenter;
+    EXPECT_EQ(alignment(nome), Qt::AlignHCenter);
+}
+
 TEST_F(GridView, CellsReadTheDatasetWithTheColumnsFormats) {
     ASSERT_EQ(view->ViewRowCount(), 5);
     EXPECT_EQ(cell(0, nome), "Alfa");
