@@ -65,6 +65,27 @@ QString databaseOf(const QString& schema) {
     return schema == QLatin1String(kDefaultSchema) ? QStringLiteral("main") : schema;
 }
 
+// The schema a view's column types are kept under.
+QString viewSchema(const QString& schema) {
+    return schema.isEmpty() ? QString::fromLatin1(kDefaultSchema) : schema;
+}
+
+QString storedTypeName(SqlType t) {
+    switch (t) {
+    case SqlType::Date: return QStringLiteral("DATE");
+    case SqlType::Number: return QStringLiteral("NUMBER");
+    case SqlType::Text: return QStringLiteral("VARCHAR2");
+    case SqlType::Unknown: break;
+    }
+    return QString();
+}
+
+QString forgetViewColumns(const Name& view) {
+    const QString schema = view.parts.size() > 1 ? view.parts[view.parts.size() - 2] : QString();
+    return QStringLiteral("DELETE FROM main.ORA_VIEW_COLUMNS WHERE SCHEMA_NAME = %1 AND VIEW_NAME = %2")
+        .arg(quoteString(viewSchema(schema)), quoteString(view.last()));
+}
+
 }  // namespace
 
 QString sqliteIdentifier(const QString& name) {
@@ -127,13 +148,54 @@ struct Emitter::Impl {
         }
         const QByteArray s = databaseOf(schema).toUtf8(), t = table.toUtf8(), c = column.toUtf8();
         const char* decl = nullptr;
+        SqlType type;
         if (sqlite3_table_column_metadata(db, schema.isEmpty() ? nullptr : s.constData(), t.constData(),
-                                          c.constData(), &decl, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
-            return SqlType::Unknown;
+                                          c.constData(), &decl, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK) {
+            type = typeFromDeclared(decl);
+        } else {
+            // SQLite keeps no column metadata for views.
+            const QHash<QString, SqlType> view = viewColumns(schema, table);
+            auto v = view.constFind(column);
+            if (v == view.constEnd()) return SqlType::Unknown;
+            type = *v;
+        }
         *found = true;
-        const SqlType type = typeFromDeclared(decl);
         columnTypeCache.insert(key, type);
         return type;
+    }
+
+    // A view's columns: the declared type SQLite gives each (that of the table column it names,
+    // if any), overridden by the type the view's own expression was given when it was created.
+    // Empty when there is no such view.
+    QHash<QString, QHash<QString, SqlType>> viewCache;
+    QHash<QString, SqlType> viewColumns(const QString& schema, const QString& view) {
+        const QString key = schema + QLatin1Char('.') + view;
+        auto it = viewCache.find(key);
+        if (it != viewCache.end()) return *it;
+        QHash<QString, SqlType> cols;
+        if (!db) return *viewCache.insert(key, cols);
+        Name name;
+        if (!schema.isEmpty()) name.parts << schema;
+        name.parts << view;
+        const QByteArray probe = (QStringLiteral("SELECT * FROM ") + tableName(name)).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, probe.constData(), -1, &st, nullptr) == SQLITE_OK && st) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                cols.insert(QString::fromUtf8(sqlite3_column_name(st, i)), typeFromDeclared(sqlite3_column_decltype(st, i)));
+        }
+        sqlite3_finalize(st);
+        st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COLUMN_NAME, DATA_TYPE FROM main.ORA_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2",
+                               -1, &st, nullptr) == SQLITE_OK) {
+            const QByteArray s = viewSchema(schema).toUtf8(), v = view.toUtf8();
+            sqlite3_bind_text(st, 1, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                cols.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                            typeFromDeclared(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
+        }
+        sqlite3_finalize(st);
+        return *viewCache.insert(key, cols);
     }
 
     bool tableColumn(const ScopeTable& t, const QString& column, SqlType* type) {
@@ -908,6 +970,16 @@ struct Emitter::Impl {
                 if (item.expr->name.parts.isEmpty()) items << QStringLiteral("*");
                 else items << tableName(item.expr->name) + QStringLiteral(".*");
                 resultNames << QString();
+                // SQLite declares the types of table columns only; those of a view's or a
+                // derived table's expressions come from here.
+                for (const auto& t : scope.tables) {
+                    const QStringList& q = item.expr->name.parts;
+                    if (!q.isEmpty() && !(q.size() == 1 ? addressedBy(t, q[0]) : t.alias.isEmpty() && t.table == q.last()))
+                        continue;
+                    const QHash<QString, SqlType> cols = t.derived ? *t.derived : viewColumns(t.schema, t.table);
+                    for (auto c = cols.begin(); c != cols.end(); ++c)
+                        if (!types.contains(c.key())) types.insert(c.key(), c.value());
+                }
                 continue;
             }
             SqlType t;
@@ -1193,9 +1265,29 @@ Translation Emitter::translate(const Statement& st) {
             for (const auto& n : st.columns) c << sqliteIdentifier(n);
             cols = QStringLiteral(" (") + c.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        const QString body = d->select(*st.select, nullptr, nullptr, nullptr);
+        QHash<QString, SqlType> types;
+        QStringList names;
+        const QString body = d->select(*st.select, nullptr, &types, &names);
         sql = QStringLiteral("CREATE VIEW ") + d->tableName(st.table) + cols + QStringLiteral(" AS ") + body;
         if (st.orReplace) sql = QStringLiteral("DROP VIEW IF EXISTS ") + d->tableName(st.table) + QStringLiteral("; ") + sql;
+        // The view's SQL keeps no types of its expressions (a date is a number to SQLite): the
+        // type each column was given here is kept beside it for the statements that read it.
+        QStringList rows;
+        QSet<QString> kept;
+        for (int i = 0; i < names.size(); ++i) {
+            if (names[i].isEmpty()) continue;  // t.*: the table's own declared types
+            const QString column = i < st.columns.size() ? st.columns[i] : names[i];
+            const SqlType t = types.value(names[i], SqlType::Unknown);
+            if (t == SqlType::Unknown || kept.contains(column)) continue;
+            kept.insert(column);
+            rows << QStringLiteral("(%1, %2, %3, %4)")
+                        .arg(quoteString(viewSchema(schemaOf(st.table))), quoteString(st.table.last()), quoteString(column),
+                             quoteString(storedTypeName(t)));
+        }
+        sql += QStringLiteral("; ") + forgetViewColumns(st.table);
+        if (!rows.isEmpty())
+            sql += QStringLiteral("; INSERT INTO main.ORA_VIEW_COLUMNS (SCHEMA_NAME, VIEW_NAME, COLUMN_NAME, DATA_TYPE) VALUES ") +
+                   rows.join(QStringLiteral(", "));
         break;
     }
     case StatementKind::CreateSequence:
@@ -1203,6 +1295,7 @@ Translation Emitter::translate(const Statement& st) {
         if (st.kind == StatementKind::Drop && st.objectKind != QLatin1String("SEQUENCE")) {
             tr.kind = Translation::Kind::Ddl;
             sql = QStringLiteral("DROP ") + st.objectKind + QLatin1Char(' ') + d->tableName(st.table);
+            if (st.objectKind == QLatin1String("VIEW")) sql += QStringLiteral("; ") + forgetViewColumns(st.table);
             break;
         }
         tr.kind = st.kind == StatementKind::Drop ? Translation::Kind::DropSequence : Translation::Kind::CreateSequence;

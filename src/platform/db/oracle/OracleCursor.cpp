@@ -20,6 +20,7 @@ OracleCursor::OracleCursor(std::unique_ptr<db::SqliteStatement> statement, const
         c.name = tr.quotedNames.contains(raw) ? raw : raw.toUpper();
         const char* decl = sqlite3_column_decltype(st, i);
         auto typed = tr.columnTypes.constFind(c.name);
+        if (typed == tr.columnTypes.constEnd()) typed = tr.columnTypes.constFind(raw);  // a default name with a quoted part
         if (decl && *decl) {
             c.type = db::declaredFieldType(QByteArray(decl), &c.size);
         } else if (typed != tr.columnTypes.constEnd()) {

@@ -68,6 +68,10 @@ void OracleDialect::install(sqlite3* db) {
     execPlain(db,
               "CREATE TABLE IF NOT EXISTS main.ORA_SEQUENCES (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER, "
               "START_WITH INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL)");
+    // The types of view columns that SQLite does not declare (those of expressions).
+    execPlain(db,
+              "CREATE TABLE IF NOT EXISTS main.ORA_VIEW_COLUMNS (SCHEMA_NAME TEXT NOT NULL, VIEW_NAME TEXT NOT NULL, "
+              "COLUMN_NAME TEXT NOT NULL, DATA_TYPE TEXT NOT NULL, PRIMARY KEY (SCHEMA_NAME, VIEW_NAME, COLUMN_NAME))");
     execPlain(db, "CREATE TABLE IF NOT EXISTS main.DUAL (DUMMY VARCHAR2(1))");
     execPlain(db, "INSERT INTO main.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.DUAL)");
     // A file database keeps each schema in a file beside it. An in-memory one keeps them in
