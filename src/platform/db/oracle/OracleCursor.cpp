@@ -57,6 +57,10 @@ QVariant OracleCursor::value(int column) const {
     return statement_->value(column, columns_[column].type);
 }
 
+void OracleCursor::read(int column, db::RowStore& store, int slot, int field) const {
+    statement_->read(column, columns_[column].type, store, slot, field);
+}
+
 QVariant OracleCursor::rawValue(int column) const {
     sqlite3_stmt* st = statement_->handle();
     switch (sqlite3_column_type(st, column)) {

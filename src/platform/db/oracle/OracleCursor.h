@@ -21,6 +21,8 @@ public:
     const QVector<db::ColumnInfo>& columns() const override { return columns_; }
     bool fetch() override;
     QVariant value(int column) const override;
+    // Straight into the dataset's row store, as value() would read it.
+    void read(int column, db::RowStore& store, int slot, int field) const override;
 
     // The current row's value as SQLite holds it (dates as Julian numbers).
     QVariant rawValue(int column) const;
