@@ -406,7 +406,7 @@ TEST_F(ListaMDFe, F3OpensTheSearchEvenOfADisabledButton) {
 TEST_F(ListaMDFe, FilterLookUpsNameWhatWasTyped) {
     struct Caso {
         TNumEdit* TF_MDFe::*edit;
-        void (TF_MDFe::*sai)(TObject*);
+        void (*sai)(TF_MDFe*);
         TLabel* TF_MDFe::*rotulo;
         double valor;
         const char* mensagem;  // nullptr: none
@@ -414,24 +414,24 @@ TEST_F(ListaMDFe, FilterLookUpsNameWhatWasTyped) {
         const char* rotuloEsperado;  // nullptr: not looked at
     };
     const Caso casos[] = {
-        {&TF_MDFe::edtEmitente, &TF_MDFe::edtEmitenteExit, &TF_MDFe::lblEmitenteNome, 10, nullptr, false,
+        {&TF_MDFe::edtEmitente, [](TF_MDFe* f) { f->edtEmitenteExit(nullptr); }, &TF_MDFe::lblEmitenteNome, 10, nullptr, false,
          "Rodoviário Planalto Transportes S.A."},
-        {&TF_MDFe::edtEmitente, &TF_MDFe::edtEmitenteExit, &TF_MDFe::lblEmitenteNome, 11,
+        {&TF_MDFe::edtEmitente, [](TF_MDFe* f) { f->edtEmitenteExit(nullptr); }, &TF_MDFe::lblEmitenteNome, 11,
          "Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ", true,
          "Cargas Litoral Transportes Ltda"},
-        {&TF_MDFe::edtEmitente, &TF_MDFe::edtEmitenteExit, &TF_MDFe::lblEmitenteNome, 20, nullptr, false, ""},
-        {&TF_MDFe::edtMotorista, &TF_MDFe::edtMotoristaExit, &TF_MDFe::txtMotorista, 2, nullptr, false,
+        {&TF_MDFe::edtEmitente, [](TF_MDFe* f) { f->edtEmitenteExit(nullptr); }, &TF_MDFe::lblEmitenteNome, 20, nullptr, false, ""},
+        {&TF_MDFe::edtMotorista, [](TF_MDFe* f) { f->edtMotoristaExit(nullptr); }, &TF_MDFe::txtMotorista, 2, nullptr, false,
          "João Carlos Pereira"},
-        {&TF_MDFe::edtMotorista, &TF_MDFe::edtMotoristaExit, &TF_MDFe::txtMotorista, 4,
+        {&TF_MDFe::edtMotorista, [](TF_MDFe* f) { f->edtMotoristaExit(nullptr); }, &TF_MDFe::txtMotorista, 4,
          "Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ", true, nullptr},
-        {&TF_MDFe::edtMotorista, &TF_MDFe::edtMotoristaExit, &TF_MDFe::txtMotorista, 99,
+        {&TF_MDFe::edtMotorista, [](TF_MDFe* f) { f->edtMotoristaExit(nullptr); }, &TF_MDFe::txtMotorista, 99,
          "ATENÇÃO: Código do Motorista inválido!", false, "<Todos>"},
-        {&TF_MDFe::edtMotorista, &TF_MDFe::edtMotoristaExit, &TF_MDFe::txtMotorista, 0, nullptr, false, "<Todos>"},
-        {&TF_MDFe::edtVeiculo, &TF_MDFe::edtVeiculoExit, &TF_MDFe::txtVeiculo, 4, nullptr, false,
+        {&TF_MDFe::edtMotorista, [](TF_MDFe* f) { f->edtMotoristaExit(nullptr); }, &TF_MDFe::txtMotorista, 0, nullptr, false, "<Todos>"},
+        {&TF_MDFe::edtVeiculo, [](TF_MDFe* f) { f->edtVeiculoExit(nullptr); }, &TF_MDFe::txtVeiculo, 4, nullptr, false,
          "Caminhão Truck Mercedes-Benz Atego 2430"},
-        {&TF_MDFe::edtVeiculo, &TF_MDFe::edtVeiculoExit, &TF_MDFe::txtVeiculo, 77, "ATENÇÃO: Código do Veículo inválido!",
+        {&TF_MDFe::edtVeiculo, [](TF_MDFe* f) { f->edtVeiculoExit(nullptr); }, &TF_MDFe::txtVeiculo, 77, "ATENÇÃO: Código do Veículo inválido!",
          false, "<Todos>"},
-        {&TF_MDFe::edtMDFe, &TF_MDFe::edtMDFeExit, &TF_MDFe::txtMDFe, 9, "ATENÇÃO: MDFe inválido!", false, "<Todos>"},
+        {&TF_MDFe::edtMDFe, [](TF_MDFe* f) { f->edtMDFeExit(nullptr); }, &TF_MDFe::txtMDFe, 9, "ATENÇÃO: MDFe inválido!", false, "<Todos>"},
     };
     for (const Caso& c : casos) {
         (form->*c.edit)->setValue(c.valor);
@@ -439,9 +439,9 @@ TEST_F(ListaMDFe, FilterLookUpsNameWhatWasTyped) {
         if (c.mensagem)
             script.expectMessage(QString::fromUtf8(c.mensagem));
         if (c.aborta)
-            EXPECT_THROW((form->*c.sai)(nullptr), EAbort) << c.valor;
+            EXPECT_THROW(c.sai(form), EAbort) << c.valor;
         else
-            EXPECT_NO_THROW((form->*c.sai)(nullptr)) << c.valor;
+            EXPECT_NO_THROW(c.sai(form)) << c.valor;
         EXPECT_TRUE(script.satisfied()) << c.valor;
         if (c.rotuloEsperado)
             EXPECT_EQ((form->*c.rotulo)->Caption(), QString::fromUtf8(c.rotuloEsperado)) << c.valor;
