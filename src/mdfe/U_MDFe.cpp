@@ -443,7 +443,12 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
         col->ReadOnly = true;
     }
     v->OnColumnHeaderClick = [this](TcxGridDBTableView* view, TcxGridDBColumn* c) { CliqueTituloCxGrid(view, c); };
-    v->OnDblClick = [this](TObject*) { B_Altera->Click(); };
+    // A double click alters the manifest once the editor exists; until then it does nothing
+    // rather than run the alter button's first checks alone.
+    v->OnDblClick = [this](TObject*) {
+        if (B_Altera->isVisibleTo(this))
+            B_Altera->Click();
+    };
     v->OnCustomDrawCell = [this](TcxGridDBTableView*, int record, TcxGridDBColumn*, bool selected, TcxCellStyle& style) {
         grdMDFeDBTableView1CustomDrawCell(record, selected, style.FontColor);
     };

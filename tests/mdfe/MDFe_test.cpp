@@ -511,6 +511,8 @@ TEST_F(ListaMDFe, NewAndAlterNeedAnEmitter) {
     form->B_Altera->setEnabled(true);
     form->B_Altera->Click();
     EXPECT_TRUE(script.satisfied());
+    // Without the editor the alter button is hidden, and a double click on a row asks nothing.
+    form->grdMDFeDBTableView1->OnDblClick(nullptr);
 }
 
 }  // namespace
