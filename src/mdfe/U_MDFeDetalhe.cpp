@@ -1,0 +1,508 @@
+#include "U_MDFeDetalhe.h"
+
+#include "C_EntryGrid5.h"
+#include "Colors.h"
+#include "Exception.h"
+#include "FormParts.h"
+#include "TApplication.h"
+#include "TDBEdit.h"
+#include "TDBLookupComboBox.h"
+#include "TDBMemo.h"
+#include "TDBText.h"
+#include "TDataSource.h"
+#include "TField.h"
+#include "TGroupBox.h"
+#include "TLabel.h"
+#include "TPageControl.h"
+#include "TPanel.h"
+#include "TParam.h"
+#include "TQuery.h"
+#include "TSpeedButton.h"
+#include "TTabControl.h"
+#include "TTabSheet.h"
+#include "TUpdateSQL.h"
+#include "TcxGrid.h"
+#include "TcxGridDBColumn.h"
+#include "TcxGridDBTableView.h"
+#include "U_MDFe.h"
+
+TF_MDFeDetalhe* F_MDFeDetalhe = nullptr;
+
+namespace {
+
+TQuery* consulta(TComponent* owner, const QString& name, const QStringList& sql) {
+    auto* q = new TQuery(owner);
+    q->Name = name;
+    q->DatabaseName = QStringLiteral("Data_Base");
+    q->SQL = sql;
+    return q;
+}
+
+TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet) {
+    auto* d = new TDataSource(owner);
+    d->Name = name;
+    d->SetDataSet(dataSet);
+    return d;
+}
+
+TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& caption, int left, int top, int width = 120) {
+    auto* l = new TLabel(owner, parent);
+    l->setCaption(caption);
+    l->setBounds(left, top, width, 16);
+    return l;
+}
+
+TDBEdit* campo(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top,
+               int width) {
+    auto* e = new TDBEdit(owner, parent);
+    e->Name = name;
+    e->setDataField(field);
+    e->setBounds(left, top, width, 21);
+    return e;
+}
+
+TDBText* texto(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top,
+               int width) {
+    auto* t = new TDBText(owner, parent);
+    t->Name = name;
+    t->setDataField(field);
+    t->setBounds(left, top, width, 17);
+    return t;
+}
+
+TDBLookupComboBox* lista(TComponent* owner, QWidget* parent, const QString& name, const QString& field,
+                         TDataSource* listSource, const QString& keyField, const QString& listField, int left, int top,
+                         int width) {
+    auto* c = new TDBLookupComboBox(owner, parent);
+    c->Name = name;
+    c->setDataField(field);
+    c->setListSource(listSource);
+    c->setKeyField(keyField);
+    c->setListField(listField);
+    c->setBounds(left, top, width, 21);
+    return c;
+}
+
+TSpeedButton* botao(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                    int width = 23) {
+    auto* b = new TSpeedButton(owner, parent);
+    b->Name = name;
+    b->setCaption(caption);
+    b->setBounds(left, top, width, 21);
+    return b;
+}
+
+}  // namespace
+
+TF_MDFeDetalhe::TF_MDFeDetalhe(TComponent* owner) : TF_DetailGrid5(owner) {
+    Name = QStringLiteral("F_MDFeDetalhe");
+    setCaption(QStringLiteral("Detalhes Manifesto Eletrônico de Documentos Fiscais - MDFe"));
+    setClientSize(1000, 640);
+
+    b_Fechar = framework::addButton(this, ToolBar1, QStringLiteral("b_Fechar"), QStringLiteral("&Liberar Emissão"),
+                                    QStringLiteral("Liberar a Emissão"));
+    b_Fechar->setWidth(110);
+    b_Fechar->OnClick = [this](TObject* s) { b_FecharClick(s); };
+
+    pnlPrincipal = new TPanel(this, this);
+    pnlPrincipal->Name = QStringLiteral("pnlPrincipal");
+    pnlPrincipal->setAlign(alClient);
+
+    pnlTopo = new TPanel(this, pnlPrincipal);
+    pnlTopo->Name = QStringLiteral("pnlTopo");
+    pnlTopo->setAlign(alTop);
+    pnlTopo->setHeight(120);
+
+    pgcPrincipal = new TPageControl(this, pnlPrincipal);
+    pgcPrincipal->Name = QStringLiteral("pgcPrincipal");
+    pgcPrincipal->setAlign(alClient);
+    auto pagina = [this](const QString& name, const QString& caption) {
+        auto* t = new TTabSheet(this, pgcPrincipal);
+        t->Name = name;
+        t->setCaption(caption);
+        return t;
+    };
+    tabDados = pagina(QStringLiteral("tabDados"), QStringLiteral("Dados"));
+    tabDocumentos = pagina(QStringLiteral("tabDocumentos"), QStringLiteral("Documentos"));
+    tabTransporte = pagina(QStringLiteral("tabTransporte"), QStringLiteral("Transporte"));
+    tabTotais = pagina(QStringLiteral("tabTotais"), QStringLiteral("Totais"));
+    tabObservacao = pagina(QStringLiteral("tabObservacao"), QStringLiteral("Observações"));
+    pgcPrincipal->OnChange = [this](TObject* s) { pgcPrincipalChange(s); };
+
+    criarLookups();
+    criarTopo();
+    criarDados();
+    criarDocumentos();
+    criarTotais();
+    criarObservacao();
+
+    criarTransporte();
+    criarPercurso();
+
+    // The dialogs bind to this editor's data sources while they are built.
+    F_MDFeDetalhe = this;
+    criarDialogos();
+}
+
+void TF_MDFeDetalhe::criarLookups() {
+    Q_TipoEmitente = consulta(this, QStringLiteral("Q_TipoEmitente"),
+                              {QStringLiteral("select 1 CODIGO, 'Prestação de Serviço de Transporte' DESCRICAO from DUAL"),
+                               QStringLiteral("union all"),
+                               QStringLiteral("select 2 CODIGO, 'Transportador de Carga Própria' DESCRICAO from DUAL")});
+    DS_TipoEmitente = fonte(this, QStringLiteral("DS_TipoEmitente"), Q_TipoEmitente);
+    Q_Modalidade = consulta(this, QStringLiteral("Q_Modalidade"),
+                            {QStringLiteral("select 1 CODIGO, 'Rodoviário' DESCRICAO from DUAL"), QStringLiteral("union all"),
+                             QStringLiteral("select 2 CODIGO, 'Aéreo' DESCRICAO from DUAL"), QStringLiteral("union all"),
+                             QStringLiteral("select 3 CODIGO, 'Aquaviário' DESCRICAO from DUAL"), QStringLiteral("union all"),
+                             QStringLiteral("select 4 CODIGO, 'Ferroviário' DESCRICAO from DUAL")});
+    DS_Modalidade = fonte(this, QStringLiteral("DS_Modalidade"), Q_Modalidade);
+    Q_TipoTransportador = consulta(this, QStringLiteral("Q_TipoTransportador"),
+                                   {QStringLiteral("select 'NS' CODIGO, 'Não selecionado' DESCRICAO from DUAL"),
+                                    QStringLiteral("union all"), QStringLiteral("select 'ETC' CODIGO, 'ETC' DESCRICAO from DUAL"),
+                                    QStringLiteral("union all"), QStringLiteral("select 'TAC' CODIGO, 'TAC' DESCRICAO from DUAL"),
+                                    QStringLiteral("union all"), QStringLiteral("select 'CTC' CODIGO, 'CTC' DESCRICAO from DUAL")});
+    DS_TipoTransportador = fonte(this, QStringLiteral("DS_TipoTransportador"), Q_TipoTransportador);
+    Q_UnidadeMedida = consulta(this, QStringLiteral("Q_UnidadeMedida"),
+                               {QStringLiteral("select '01' CODIGO, 'KG' DESCRICAO from DUAL"), QStringLiteral("union all"),
+                                QStringLiteral("select '02' CODIGO, 'Tonelada' DESCRICAO from DUAL")});
+    DS_UnidadeMedida = fonte(this, QStringLiteral("DS_UnidadeMedida"), Q_UnidadeMedida);
+    Q_UFInicial = consulta(this, QStringLiteral("Q_UFInicial"),
+                           {QStringLiteral("SELECT CODIGO_ORGAO_SEFAZ ,UF FROM KEVRA_MAT.ESTADO ORDER BY UF")});
+    DS_UFInicial = fonte(this, QStringLiteral("DS_UFInicial"), Q_UFInicial);
+    Q_UFFinal = consulta(this, QStringLiteral("Q_UFFinal"),
+                         {QStringLiteral("SELECT CODIGO_ORGAO_SEFAZ ,UF FROM KEVRA_MAT.ESTADO ORDER BY UF")});
+    DS_UFFinal = fonte(this, QStringLiteral("DS_UFFinal"), Q_UFFinal);
+    Q_TipoCarga = consulta(this, QStringLiteral("Q_TipoCarga"), {QStringLiteral("select * from KEVRA_FIS.V_TIPO_CARGA")});
+    DS_TipoCarga = fonte(this, QStringLiteral("DS_TipoCarga"), Q_TipoCarga);
+}
+
+void TF_MDFeDetalhe::criarTopo() {
+    QWidget* p = pnlTopo;
+    rotulo(this, p, QStringLiteral("Empresa"), 8, 4);
+    lcbEmpresa = new TDBLookupComboBox(this, p);
+    lcbEmpresa->Name = QStringLiteral("lcbEmpresa");
+    lcbEmpresa->setDataField(QStringLiteral("CODIGO_EMPRESA"));
+    lcbEmpresa->setKeyField(QStringLiteral("CODIGO_EMPRESA"));
+    lcbEmpresa->setListField(QStringLiteral("RAZAO_SOCIAL"));
+    // Shown only: the company is chosen in the list. Tag 1 keeps it out of the enabling pass.
+    lcbEmpresa->Tag = 1;
+    lcbEmpresa->setEnabled(false);
+    lcbEmpresa->setBounds(8, 20, 330, 21);
+
+    rotulo(this, p, QStringLiteral("Categoria"), 348, 4);
+    edtCodigoCategoria = campo(this, p, QStringLiteral("edtCodigoCategoria"), QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"),
+                               348, 20, 60);
+    btnPesquisaCategoria = botao(this, p, QStringLiteral("btnPesquisaCategoria"), QStringLiteral("..."), 410, 20);
+    txtDescCategoria = texto(this, p, QStringLiteral("txtDescCategoria"), QStringLiteral("DESC_CATEGORIA_PEDIDO"), 436, 24, 250);
+
+    rotulo(this, p, QStringLiteral("Chave de Acesso"), 694, 4);
+    edtChaveAcesso = campo(this, p, QStringLiteral("edtChaveAcesso"), QStringLiteral("CHAVE_ACESSO"), 694, 20, 296);
+    edtChaveAcesso->setReadOnly(true);
+
+    rotulo(this, p, QStringLiteral("Emitente"), 8, 46);
+    edtEmitente = campo(this, p, QStringLiteral("edtEmitente"), QStringLiteral("EMITENTE_CODIGO_ENTIDADE"), 8, 62, 70);
+    btnPesquisaEmitente = botao(this, p, QStringLiteral("btnPesquisaEmitente"), QStringLiteral("..."), 80, 62);
+    txtEmitenteRazaoSocial =
+        texto(this, p, QStringLiteral("txtEmitenteRazaoSocial"), QStringLiteral("EMITENTE_RAZAO_SOCIAL"), 108, 66, 330);
+    rotulo(this, p, QStringLiteral("CNPJ/CPF"), 446, 46, 80);
+    txtEmitenteCNPJ = texto(this, p, QStringLiteral("txtEmitenteCNPJ"), QStringLiteral("EMITENTE_CNPJ"), 446, 66, 130);
+    rotulo(this, p, QStringLiteral("Inscrição Estadual"), 584, 46);
+    txtEmitenteIE =
+        texto(this, p, QStringLiteral("txtEmitenteIE"), QStringLiteral("EMITENTE_INSCRICAO_ESTADUAL"), 584, 66, 120);
+    rotulo(this, p, QStringLiteral("CEP"), 712, 46, 60);
+    txtEmitenteCEP = texto(this, p, QStringLiteral("txtEmitenteCEP"), QStringLiteral("EMITENTE_CEP"), 712, 66, 80);
+    txtEmitenteEndereco =
+        texto(this, p, QStringLiteral("txtEmitenteEndereco"), QStringLiteral("EMITENTE_ENDERECO"), 8, 92, 300);
+    txtEmitenteNumero =
+        texto(this, p, QStringLiteral("txtEmitenteNumero"), QStringLiteral("EMITENTE_ENDERECO_NUMERO"), 312, 92, 60);
+    txtEmitenteBairro = texto(this, p, QStringLiteral("txtEmitenteBairro"), QStringLiteral("EMITENTE_BAIRRO"), 376, 92, 160);
+    txtEmitenteMunicipio =
+        texto(this, p, QStringLiteral("txtEmitenteMunicipio"), QStringLiteral("EMITENTE_MUNICIPIO_NOME"), 540, 92, 180);
+    txtEmitenteUF = texto(this, p, QStringLiteral("txtEmitenteUF"), QStringLiteral("EMITENTE_UF"), 724, 92, 30);
+    txtEmitentePais = texto(this, p, QStringLiteral("txtEmitentePais"), QStringLiteral("EMITENTE_PAIS"), 758, 92, 140);
+
+    edtEmitente->OnExit = [this](TObject* s) { edtEmitenteExit(s); };
+    edtEmitente->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { edtEmitenteKeyDown(s, k, sh); };
+    btnPesquisaEmitente->OnClick = [this](TObject* s) { btnPesquisaEmitenteClick(s); };
+    edtCodigoCategoria->OnExit = [this](TObject* s) { edtCodigoCategoriaExit(s); };
+    edtCodigoCategoria->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { edtCodigoCategoriaKeyDown(s, k, sh); };
+    btnPesquisaCategoria->OnClick = [this](TObject* s) { btnPesquisaCategoriaClick(s); };
+}
+
+void TF_MDFeDetalhe::criarDados() {
+    gbIdentificacao = new TGroupBox(this, tabDados);
+    gbIdentificacao->Name = QStringLiteral("gbIdentificacao");
+    gbIdentificacao->setCaption(QStringLiteral("Identificação"));
+    gbIdentificacao->setBounds(4, 4, 984, 112);
+    QWidget* g = gbIdentificacao;
+    rotulo(this, g, QStringLiteral("Série"), 8, 18, 50);
+    dbeSerieNota = campo(this, g, QStringLiteral("dbeSerieNota"), QStringLiteral("SERIE"), 8, 34, 50);
+    dbeSerieNota->setReadOnly(true);
+    rotulo(this, g, QStringLiteral("Número"), 64, 18, 80);
+    dbeNumeroMDFe = campo(this, g, QStringLiteral("dbeNumeroMDFe"), QStringLiteral("NUMERO_MDFE"), 64, 34, 90);
+    dbeNumeroMDFe->setReadOnly(true);
+    rotulo(this, g, QStringLiteral("Modo Emissão"), 160, 18, 100);
+    txtModoEmissao = texto(this, g, QStringLiteral("txtModoEmissao"), QStringLiteral("DESC_FORMA_EMISSAO"), 160, 38, 100);
+    rotulo(this, g, QStringLiteral("Data Emissão"), 268, 18, 140);
+    edtDataEmissao = campo(this, g, QStringLiteral("edtDataEmissao"), QStringLiteral("DATA_EMISSAO"), 268, 34, 140);
+    rotulo(this, g, QStringLiteral("Data Saída"), 414, 18, 140);
+    edtDataSaida = campo(this, g, QStringLiteral("edtDataSaida"), QStringLiteral("DATA_SAIDA"), 414, 34, 140);
+    rotulo(this, g, QStringLiteral("Modalidade"), 560, 18);
+    lcbModalidade = lista(this, g, QStringLiteral("lcbModalidade"), QStringLiteral("MODALIDADE_TRANSPORTE"), DS_Modalidade,
+                          QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 560, 34, 140);
+    rotulo(this, g, QStringLiteral("Tipo Emitente"), 8, 60);
+    lcbTipoEmitente = lista(this, g, QStringLiteral("lcbTipoEmitente"), QStringLiteral("TIPO_EMITENTE"), DS_TipoEmitente,
+                            QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 76, 260);
+    rotulo(this, g, QStringLiteral("Tipo Transportador"), 276, 60);
+    DBLookupComboBoxtipo = lista(this, g, QStringLiteral("DBLookupComboBoxtipo"), QStringLiteral("TIPO_TRANSPORTADOR"),
+                                 DS_TipoTransportador, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 276, 76, 140);
+
+    // The loading UF and CEP sit together: they stay open on a manifest made outside.
+    pnlCarregamento = new TPanel(this, tabDados);
+    pnlCarregamento->Name = QStringLiteral("pnlCarregamento");
+    pnlCarregamento->setBounds(4, 120, 300, 52);
+    rotulo(this, pnlCarregamento, QStringLiteral("UF Carregamento"), 8, 4);
+    lcbUfInicial = lista(this, pnlCarregamento, QStringLiteral("lcbUfInicial"), QStringLiteral("UF_CARREGAMENTO_INICIAL"),
+                         DS_UFInicial, QStringLiteral("UF"), QStringLiteral("UF"), 8, 20, 60);
+    rotulo(this, tabDados, QStringLiteral("UF Descarregamento"), 312, 124);
+    lcbUfFinal = lista(this, tabDados, QStringLiteral("lcbUfFinal"), QStringLiteral("UF_DESCARREGAMENTO_FINAL"), DS_UFFinal,
+                       QStringLiteral("UF"), QStringLiteral("UF"), 312, 140, 60);
+}
+
+void TF_MDFeDetalhe::criarDocumentos() {
+    Q_Documentos = consulta(
+        this, QStringLiteral("Q_Documentos"),
+        {QStringLiteral("select d.*, c.TOMADOR_RAZAO_SOCIAL, c.ID_CTE_VIAGEM, e.NOME RAZAO_SOCIAL, e.CODIGO_ENTIDADE, ci.UF"),
+         QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
+         QStringLiteral("  left join KEVRA_FIS.CTE c on c.ID_CTE = d.ID_CTE"),
+         QStringLiteral("  left join KEVRA_VEN.ENTIDADE e on e.ID_ENTIDADE = d.DESTINATARIO_ID_ENTIDADE"),
+         QStringLiteral("  left join KEVRA_FIN.CIDADE ci on ci.ID_CIDADE = d.MUNICIPIO_DESCARREGAMENTO_ID"),
+         QStringLiteral(" where d.ID_MDFE = :ID_MDFE"), QStringLiteral("   and d.MODELO_TIPO = :MODELO_TIPO"),
+         QStringLiteral(" order by d.ID_MDFE_DOCUMENTO")});
+    UpdateSQL_Documentos = new TUpdateSQL(this);
+    UpdateSQL_Documentos->Name = QStringLiteral("UpdateSQL_Documentos");
+    const QStringList colunas{
+        QStringLiteral("ID_MDFE_DOCUMENTO"), QStringLiteral("ID_MDFE"), QStringLiteral("MODELO_TIPO"),
+        QStringLiteral("INFORMAR_CTE_NFE"), QStringLiteral("ID_CTE"), QStringLiteral("ID_NOTA_FISCAL"),
+        QStringLiteral("CHAVE_ACESSO"), QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("SERIE"),
+        QStringLiteral("DATA_EMISSAO"), QStringLiteral("VALOR_TOTAL_CARGA"), QStringLiteral("PESO_TOTAL_CARGA"),
+        QStringLiteral("MUNICIPIO_DESCARREGAMENTO_ID"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_COD"),
+        QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"), QStringLiteral("MUNICIPIO_CARREGAMENTO_ID"),
+        QStringLiteral("MUNICIPIO_CARREGAMENTO_COD"), QStringLiteral("MUNICIPIO_CARREGAMENTO_NOM"),
+        QStringLiteral("EMITENTE_ID_ENTIDADE"), QStringLiteral("EMITENTE_CNPJ"), QStringLiteral("EMITENTE_UF"),
+        QStringLiteral("EMITENTE_PIN_SUFRAMA"), QStringLiteral("DESTINATARIO_ID_ENTIDADE"),
+        QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("ID_CTE_VIAGEM_PEDIDO"), QStringLiteral("SEQUENCIAL_PEDIDO")};
+    QStringList valores, atribuicoes;
+    for (const QString& c : colunas) {
+        valores << QLatin1Char(':') + c;
+        atribuicoes << c + QStringLiteral(" = :") + c;
+    }
+    UpdateSQL_Documentos->InsertSQL = {QStringLiteral("insert into KEVRA_FIS.MDFE_DOCUMENTO"),
+                                       QStringLiteral("  (") + colunas.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                       QStringLiteral("values"),
+                                       QStringLiteral("  (") + valores.join(QStringLiteral(", ")) + QLatin1Char(')')};
+    UpdateSQL_Documentos->ModifySQL = {QStringLiteral("update KEVRA_FIS.MDFE_DOCUMENTO"), QStringLiteral("set"),
+                                       QStringLiteral("  ") + atribuicoes.join(QStringLiteral(",\n  ")),
+                                       QStringLiteral("where ID_MDFE_DOCUMENTO = :OLD_ID_MDFE_DOCUMENTO")};
+    UpdateSQL_Documentos->DeleteSQL = {QStringLiteral("delete from KEVRA_FIS.MDFE_DOCUMENTO"),
+                                       QStringLiteral("where ID_MDFE_DOCUMENTO = :OLD_ID_MDFE_DOCUMENTO")};
+    Q_Documentos->CachedUpdates = true;
+    Q_Documentos->SetUpdateObject(UpdateSQL_Documentos);
+    Q_Documentos->AfterOpen = [this](TDataSet* d) { Q_DocumentosAfterOpen(d); };
+    Q_Documentos->OnNewRecord = [this](TDataSet* d) { Q_DocumentosNewRecord(d); };
+    Q_Documentos->BeforePost = [this](TDataSet* d) { Q_DocumentosBeforePost(d); };
+    DS_Documentos = fonte(this, QStringLiteral("DS_Documentos"), Q_Documentos);
+    Q_ValidaDocumento = consulta(this, QStringLiteral("Q_ValidaDocumento"), {});
+
+    tbcDocumentos = new TTabControl(this, tabDocumentos);
+    tbcDocumentos->Name = QStringLiteral("tbcDocumentos");
+    tbcDocumentos->setTabs({QStringLiteral("CTe"), QStringLiteral("CT Papel"), QStringLiteral("NFe")});
+    tbcDocumentos->setAlign(alTop);
+    tbcDocumentos->setHeight(24);
+    tbcDocumentos->OnChange = [this](TObject* s) { tbcDocumentosChange(s); };
+
+    auto* botoes = new TPanel(this, tabDocumentos);
+    botoes->Name = QStringLiteral("pnlBotoesDocumentos");
+    botoes->setAlign(alBottom);
+    botoes->setHeight(30);
+    btnInserirDoc = botao(this, botoes, QStringLiteral("btnInserirDoc"), QStringLiteral("Inclui Documento"), 4, 4, 130);
+    btnAlterarDoc = botao(this, botoes, QStringLiteral("btnAlterarDoc"), QStringLiteral("Altera Documento"), 138, 4, 130);
+    btnExcluirDoc = botao(this, botoes, QStringLiteral("btnExcluirDoc"), QStringLiteral("Exclui Documento"), 272, 4, 130);
+    btnIncluirRomaneioViagem =
+        botao(this, botoes, QStringLiteral("btnIncluirRomaneioViagem"), QStringLiteral("Romaneio/Viagem"), 406, 4, 130);
+    btnInserirDoc->OnClick = [this](TObject* s) { btnInserirDocClick(s); };
+    btnAlterarDoc->OnClick = [this](TObject* s) { btnAlterarDocClick(s); };
+    btnExcluirDoc->OnClick = [this](TObject* s) { btnExcluirDocClick(s); };
+    btnIncluirRomaneioViagem->OnClick = [this](TObject* s) { btnIncluirRomaneioViagemClick(s); };
+
+    grdDocumentos = new TcxGrid(this, tabDocumentos);
+    grdDocumentos->Name = QStringLiteral("grdDocumentos");
+    grdDocumentos->setAlign(alClient);
+    grdDocumentosDBTableView1 = new TcxGridDBTableView(this);
+    grdDocumentosDBTableView1->Name = QStringLiteral("grdDocumentosDBTableView1");
+    grdDocumentosDBTableView1->setDataSource(DS_Documentos);
+    grdDocumentosDBTableView1->setReadOnly(true);
+    grdDocumentosDBTableView1->setFooterVisible(true);
+    grdDocumentos->setActiveView(grdDocumentosDBTableView1);
+    const struct {
+        const char* field;
+        const char* caption;
+        int width;
+    } colunasGrade[] = {{"ID_CTE", "Chave", 60},
+                        {"ID_NOTA_FISCAL", "Chave", 60},
+                        {"SERIE", "Série", 40},
+                        {"NUMERO_DOCUMENTO", "Documento", 80},
+                        {"DATA_EMISSAO", "Data Emissão", 90},
+                        {"ID_CTE_VIAGEM", "Viagem", 60},
+                        {"SEQUENCIAL_ROMANEIO", "Romaneio", 60},
+                        {"UF", "UF", 30},
+                        {"MUNICIPIO_DESCARREGAMENTO_NOM", "Cidade", 180},
+                        {"CHAVE_ACESSO", "Chave de Acesso", 290},
+                        {"VALOR_TOTAL_CARGA", "Valor", 100},
+                        {"PESO_TOTAL_CARGA", "Peso", 100}};
+    for (const auto& c : colunasGrade) {
+        TcxGridDBColumn* col =
+            grdDocumentosDBTableView1->CreateColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
+        col->setWidth(c.width);
+        col->ReadOnly = true;
+    }
+    TcxGridDBColumn* valor = grdDocumentosDBTableView1->ColumnByFieldName(QStringLiteral("VALOR_TOTAL_CARGA"));
+    valor->FooterKind = skSum;
+    valor->FooterFormat = QStringLiteral("###,###,###,##0.00");
+    TcxGridDBColumn* peso = grdDocumentosDBTableView1->ColumnByFieldName(QStringLiteral("PESO_TOTAL_CARGA"));
+    peso->FooterKind = skSum;
+    peso->FooterFormat = QStringLiteral("###,###,###,##0.000");
+    grdDocumentosDBTableView1->OnDblClick = [this](TObject* s) { btnAlterarDocClick(s); };
+}
+
+void TF_MDFeDetalhe::criarTotais() {
+    Q_Lacre = consulta(this, QStringLiteral("Q_Lacre"),
+                       {QStringLiteral("select ID_MDFE_LACRE, ID_MDFE, LACRE"), QStringLiteral("  from KEVRA_FIS.MDFE_LACRE"),
+                        QStringLiteral(" where ID_MDFE = :ID_MDFE"), QStringLiteral(" order by ID_MDFE_LACRE")});
+    UpdateSQL_Lacre = new TUpdateSQL(this);
+    UpdateSQL_Lacre->Name = QStringLiteral("UpdateSQL_Lacre");
+    UpdateSQL_Lacre->InsertSQL = {QStringLiteral("insert into KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE)"),
+                                  QStringLiteral("values (:ID_MDFE_LACRE, :ID_MDFE, :LACRE)")};
+    UpdateSQL_Lacre->ModifySQL = {QStringLiteral("update KEVRA_FIS.MDFE_LACRE"),
+                                  QStringLiteral("set ID_MDFE_LACRE = :ID_MDFE_LACRE, ID_MDFE = :ID_MDFE, LACRE = :LACRE"),
+                                  QStringLiteral("where ID_MDFE_LACRE = :OLD_ID_MDFE_LACRE")};
+    UpdateSQL_Lacre->DeleteSQL = {QStringLiteral("delete from KEVRA_FIS.MDFE_LACRE"),
+                                  QStringLiteral("where ID_MDFE_LACRE = :OLD_ID_MDFE_LACRE")};
+    Q_Lacre->CachedUpdates = true;
+    Q_Lacre->SetUpdateObject(UpdateSQL_Lacre);
+    Q_Lacre->OnNewRecord = [this](TDataSet* d) { Q_LacreNewRecord(d); };
+    DS_Lacre = fonte(this, QStringLiteral("DS_Lacre"), Q_Lacre);
+    Q_Totais = consulta(this, QStringLiteral("Q_Totais"), {});
+
+    QWidget* t = tabTotais;
+    rotulo(this, t, QStringLiteral("Quantidade CTe"), 8, 8);
+    txtQuantidadeCTe = texto(this, t, QStringLiteral("txtQuantidadeCTe"), QStringLiteral("TOTAL_QUANTIDADE_CTE"), 8, 26, 100);
+    rotulo(this, t, QStringLiteral("Quantidade CT Papel"), 136, 8);
+    txtQuantidadeCT = texto(this, t, QStringLiteral("txtQuantidadeCT"), QStringLiteral("TOTAL_QUANTIDADE_CT"), 136, 26, 100);
+    rotulo(this, t, QStringLiteral("Quantidade NFe"), 264, 8);
+    txtQuantidadeNFe = texto(this, t, QStringLiteral("txtQuantidadeNFe"), QStringLiteral("TOTAL_QUANTIDADE_NFE"), 264, 26, 100);
+    rotulo(this, t, QStringLiteral("Quantidade NF Papel"), 392, 8);
+    txtQuantidadeNF = texto(this, t, QStringLiteral("txtQuantidadeNF"), QStringLiteral("TOTAL_QUANTIDADE_NF"), 392, 26, 100);
+    rotulo(this, t, QStringLiteral("Valor Mercadorias"), 8, 52);
+    edtValorMerc = campo(this, t, QStringLiteral("edtValorMerc"), QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP"), 8, 68, 120);
+    rotulo(this, t, QStringLiteral("Unidade Medida"), 136, 52);
+    lcbUnMedida = lista(this, t, QStringLiteral("lcbUnMedida"), QStringLiteral("TOTAL_UNIDADE_MEDIDA_CARGA"), DS_UnidadeMedida,
+                        QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 136, 68, 120);
+    rotulo(this, t, QStringLiteral("Total Peso Bruto"), 264, 52);
+    edtPesoBruto = campo(this, t, QStringLiteral("edtPesoBruto"), QStringLiteral("TOTAL_PESO_BRUTO_CARGA"), 264, 68, 120);
+
+    gbLacres = new TGroupBox(this, t);
+    gbLacres->Name = QStringLiteral("gbLacres");
+    gbLacres->setCaption(QStringLiteral("Lacres"));
+    gbLacres->setBounds(8, 100, 400, 220);
+    grdLacre = new TcxGrid(this, gbLacres);
+    grdLacre->Name = QStringLiteral("grdLacre");
+    grdLacre->setBounds(8, 18, 280, 194);
+    grdLacreDBTableView1 = new TcxGridDBTableView(this);
+    grdLacreDBTableView1->Name = QStringLiteral("grdLacreDBTableView1");
+    grdLacreDBTableView1->setDataSource(DS_Lacre);
+    grdLacreDBTableView1->setReadOnly(true);
+    grdLacre->setActiveView(grdLacreDBTableView1);
+    grdLacreDBTableView1->CreateColumn(QStringLiteral("LACRE"), QStringLiteral("Lacre"))->setWidth(240);
+    btnIncluirLacre = botao(this, gbLacres, QStringLiteral("btnIncluirLacre"), QStringLiteral("Inclui Lacre"), 296, 18, 96);
+    btnExcluiLacre = botao(this, gbLacres, QStringLiteral("btnExcluiLacre"), QStringLiteral("Exclui Lacre"), 296, 44, 96);
+    btnIncluirLacre->OnClick = [this](TObject* s) { btnIncluirLacreClick(s); };
+    btnExcluiLacre->OnClick = [this](TObject* s) { btnExcluiLacreClick(s); };
+}
+
+void TF_MDFeDetalhe::criarObservacao() {
+    gbObservacoesGerais = new TGroupBox(this, tabObservacao);
+    gbObservacoesGerais->Name = QStringLiteral("gbObservacoesGerais");
+    gbObservacoesGerais->setCaption(QStringLiteral("Observações Gerais"));
+    gbObservacoesGerais->setAlign(alTop);
+    gbObservacoesGerais->setHeight(200);
+    memInformacaoComplementar = new TDBMemo(this, gbObservacoesGerais);
+    memInformacaoComplementar->Name = QStringLiteral("memInformacaoComplementar");
+    memInformacaoComplementar->setDataField(QStringLiteral("INFORMACAO_COMPLEMENTAR"));
+    memInformacaoComplementar->setAlign(alClient);
+    gbInformacoesFisco = new TGroupBox(this, tabObservacao);
+    gbInformacoesFisco->Name = QStringLiteral("gbInformacoesFisco");
+    gbInformacoesFisco->setCaption(QStringLiteral("Informações Adicionais de Interesse do Fisco"));
+    gbInformacoesFisco->setAlign(alClient);
+    memInformacaoFisco = new TDBMemo(this, gbInformacoesFisco);
+    memInformacaoFisco->Name = QStringLiteral("memInformacaoFisco");
+    memInformacaoFisco->setDataField(QStringLiteral("INFORMACAO_FISCO"));
+    memInformacaoFisco->setAlign(alClient);
+}
+
+// The seven detail dialogs live as long as the editor and have no owner.
+void TF_MDFeDetalhe::criarDialogos() {}
+
+void TF_MDFeDetalhe::destruirDialogos() {}
+
+TF_MDFeDetalhe::~TF_MDFeDetalhe() {
+    destruirDialogos();
+    if (F_MDFeDetalhe == this)
+        F_MDFeDetalhe = nullptr;
+}
+
+double TF_MDFeDetalhe::GeraNumeroMdfe(double, const QString&, const QString&) {
+    return 0;
+}
+
+void TF_MDFeDetalhe::FormShow(TObject* Sender) {
+    TF_DetailGrid5::FormShow(Sender);
+}
+
+void TF_MDFeDetalhe::FormClose(TObject* Sender, TCloseAction& Action) {
+    TF_DetailGrid5::FormClose(Sender, Action);
+}
+
+void TF_MDFeDetalhe::B_NovoClick(TObject* Sender) {
+    TF_DetailGrid5::B_NovoClick(Sender);
+}
+
+void TF_MDFeDetalhe::b_FecharClick(TObject*) {}
+void TF_MDFeDetalhe::edtEmitenteExit(TObject*) {}
+void TF_MDFeDetalhe::edtEmitenteKeyDown(TObject*, Word&, TShiftState) {}
+void TF_MDFeDetalhe::btnPesquisaEmitenteClick(TObject*) {}
+void TF_MDFeDetalhe::edtCodigoCategoriaExit(TObject*) {}
+void TF_MDFeDetalhe::edtCodigoCategoriaKeyDown(TObject*, Word&, TShiftState) {}
+void TF_MDFeDetalhe::btnPesquisaCategoriaClick(TObject*) {}
+void TF_MDFeDetalhe::CarregarDadosEmitente() {}
+void TF_MDFeDetalhe::AtualizarSituacaoTela() {}
+void TF_MDFeDetalhe::HabilitarControles(QWidget*, bool) {}
+void TF_MDFeDetalhe::pgcPrincipalChange(TObject*) {}
+void TF_MDFeDetalhe::tbcDocumentosChange(TObject*) {}
+void TF_MDFeDetalhe::ConfigurarGridDocumentos() {}
+void TF_MDFeDetalhe::btnInserirDocClick(TObject*) {}
+void TF_MDFeDetalhe::btnAlterarDocClick(TObject*) {}
+void TF_MDFeDetalhe::btnExcluirDocClick(TObject*) {}
+void TF_MDFeDetalhe::btnIncluirRomaneioViagemClick(TObject*) {}
+void TF_MDFeDetalhe::Q_DocumentosAfterOpen(TDataSet*) {}
+void TF_MDFeDetalhe::Q_DocumentosNewRecord(TDataSet*) {}
+void TF_MDFeDetalhe::Q_DocumentosBeforePost(TDataSet*) {}
+void TF_MDFeDetalhe::IncluirDocumentosRomaneioViagem(int) {}
+void TF_MDFeDetalhe::ExcluirDocumentosRomaneio(int) {}
+void TF_MDFeDetalhe::ExcluirDocumentosViagem(int) {}
+void TF_MDFeDetalhe::ImportarDadosCTe() {}
+void TF_MDFeDetalhe::AtualizarTotais() {}
+void TF_MDFeDetalhe::AbrirTotais() {}
+void TF_MDFeDetalhe::btnIncluirLacreClick(TObject*) {}
+void TF_MDFeDetalhe::btnExcluiLacreClick(TObject*) {}
+void TF_MDFeDetalhe::Q_LacreNewRecord(TDataSet*) {}
