@@ -1,6 +1,7 @@
 #include "TField.h"
 
 #include "Exception.h"
+#include "MaskUtils.h"
 #include "SysUtils.h"
 #include "TDataSet.h"
 #include "ValueConvert.h"
@@ -102,5 +103,10 @@ QString TField::formatted(const QVariant& value, const QString& format) const {
 QString TField::DisplayTextFor(const QVariant& value, const QString& displayFormat) const {
     if (IsBlob() && dataType_ != ftMemo && dataType_ != ftWideMemo && dataType_ != ftFmtMemo)
         return value.isNull() ? QString() : QStringLiteral("(BLOB)");
+    if (!EditMask.isEmpty() && (dataType_ == ftString || dataType_ == ftWideString)) {
+        // An empty value shows nothing rather than the mask's bare literals.
+        const QString text = db::variantToText(value, dataType_);
+        return text.isEmpty() ? text : FormatMaskText(EditMask, text);
+    }
     return formatted(value, displayFormat);
 }

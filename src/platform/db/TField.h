@@ -26,6 +26,9 @@ public:
     int Size = 0;
     QString DisplayFormat;  // FormatFloat / FormatDateTime mask for DisplayText
     QString EditFormat;     // mask for Text; a numeric field without one uses DisplayFormat
+    // An edit mask ("00000-000;0;_"): edits bound to the field take it, and a text field's
+    // DisplayText shows its value under it.
+    QString EditMask;
     bool Required = false;
     bool ReadOnly = false;
     bool Visible = true;

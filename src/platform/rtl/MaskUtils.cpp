@@ -40,6 +40,7 @@ enum class Kind { Input, Literal, Directive };
 struct MaskChar {
     Kind kind;
     QChar literal;
+    bool required = false;
 };
 
 QList<MaskChar> classify(const QString& body) {
@@ -51,7 +52,10 @@ QList<MaskChar> classify(const QString& body) {
             if (i + 1 < body.size())
                 out.append({Kind::Literal, body[++i]});
             break;
-        case '0': case '9': case '#': case 'L': case 'l': case 'A': case 'a': case 'C': case 'c':
+        case '0': case 'L': case 'A': case 'C':
+            out.append({Kind::Input, {}, true});
+            break;
+        case '9': case '#': case 'l': case 'a': case 'c':
             out.append({Kind::Input, {}});
             break;
         case '!': case '<': case '>':
@@ -112,4 +116,57 @@ QString FormatMaskText(const QString& editMask, const QString& value, QChar blan
             out.prepend(v > 0 ? value[--v] : blank);
     }
     return value.left(v) + out;
+}
+
+namespace {
+
+// Walks the shown text beside the mask's positions: `input` sees each input position's
+// character (a null QChar where it is blank or missing), `literal` each literal.
+template <typename Input, typename Literal>
+void walkEditText(const QString& editMask, const QString& editText, Input input, Literal literal) {
+    const Mask mask = parseMask(editMask);
+    qsizetype t = 0;
+    for (const MaskChar& m : classify(mask.body)) {
+        if (m.kind == Kind::Directive)
+            continue;
+        const QChar c = t < editText.size() ? editText[t] : QChar();
+        ++t;
+        if (m.kind == Kind::Literal)
+            literal(m.literal);
+        else
+            input(m, c == mask.blank ? QChar() : c);
+    }
+}
+
+}  // namespace
+
+QString MaskEditValue(const QString& editMask, const QString& editText) {
+    const bool save = MaskGetMaskSave(editMask);
+    QString out;
+    bool typed = false;
+    walkEditText(
+        editMask, editText,
+        [&](const MaskChar&, QChar c) {
+            typed = typed || (!c.isNull() && c != QLatin1Char(' '));
+            out += c.isNull() ? QLatin1Char(' ') : c;
+        },
+        [&](QChar literal) {
+            if (save)
+                out += literal;
+        });
+    if (!typed)
+        return QString();
+    return TrimRight(out);
+}
+
+bool MaskEditTextComplete(const QString& editMask, const QString& editText) {
+    bool complete = true;
+    walkEditText(
+        editMask, editText,
+        [&](const MaskChar& m, QChar c) {
+            if (m.required && (c.isNull() || c == QLatin1Char(' ')))
+                complete = false;
+        },
+        [](QChar) {});
+    return complete;
 }

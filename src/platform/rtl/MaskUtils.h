@@ -16,3 +16,10 @@ QString FormatMaskText(const QString& editMask, const QString& value, QChar blan
 QChar MaskGetMaskBlank(const QString& editMask);
 // False when the mask's second field is "0": the text is kept without the literals.
 bool MaskGetMaskSave(const QString& editMask);
+
+// What a masked edit stores for the text it shows (`editText`, the mask's literals and blanks
+// in place): the typed characters, with the literals when the mask saves them; blank positions
+// read as spaces and trailing spaces go. Empty when no position was typed.
+QString MaskEditValue(const QString& editMask, const QString& editText);
+// True when every required position (0 L A C) of `editText` holds a typed character.
+bool MaskEditTextComplete(const QString& editMask, const QString& editText);

@@ -45,8 +45,17 @@ void DataAwareEditor::updateReadOnly() {
         access_.setReadOnly(!CanModify());
 }
 
+void DataAwareEditor::bindField(TField* field) {
+    if (!bind)
+        return;
+    loading_ = true;
+    bind(field);
+    loading_ = false;
+}
+
 void DataAwareEditor::reload() {
     TField* field = Field();
+    bindField(field);
     const QString text = !field ? QString() : control_->Focused() ? editText(field) : displayText(field, field->Value());
     // The same text is left alone, so the user's selection and caret survive an Edit.
     if (text != access_.text()) {
@@ -79,6 +88,7 @@ void DataAwareEditor::changed() {
 void DataAwareEditor::enter() {
     TField* field = Field();
     if (field && !modified_) {
+        bindField(field);
         loading_ = true;
         access_.setText(editText(field));
         loading_ = false;
@@ -100,6 +110,8 @@ void DataAwareEditor::updateRecord() {
     TField* field = Field();
     if (!modified_ || !field)
         return;
+    if (validate)
+        validate();
     writing_ = true;
     try {
         setFieldText(field, access_.text());

@@ -49,8 +49,14 @@ public:
     void reload();
     bool loading() const { return loading_; }
 
+    // Optional: the control takes what it needs of the field (an edit mask) before it is
+    // loaded, and checks the user's text before it is stored (raising refuses it).
+    std::function<void(TField*)> bind;
+    std::function<void()> validate;
+
 private:
     void updateReadOnly();
+    void bindField(TField* field);
 
     TControl* control_;
     Access access_;

@@ -34,6 +34,9 @@ public:
         bool expanded = false;
     };
 
+    // A text cell's field edit mask, for the in-cell editor.
+    static constexpr int EditMaskRole = Qt::UserRole + 40;
+
     explicit DataSetTableModel(QObject* parent = nullptr);
 
     TDataSet* dataSet() const { return dataSet_; }

@@ -1,6 +1,9 @@
 #pragma once
 
-// A single-line edit bound to a field of its data source's current record.
+// A single-line edit bound to a field of its data source's current record. It takes the
+// field's EditMask: the mask's literals and blanks are shown, only what the mask allows can be
+// typed, the field receives the text with or without the literals as the mask says, and a
+// text that leaves a required position blank is refused when the edit is left.
 
 #include "DataAwareEditor.h"
 #include "TEdit.h"
@@ -19,6 +22,8 @@ public:
     bool ReadOnly() const { return editor_.ReadOnly(); }
     void setReadOnly(bool readOnly) { editor_.setReadOnly(readOnly); }
     bool Modified() const { return editor_.Modified(); }
+    // The mask taken from the field ("" without one).
+    QString EditMask() const { return editMask_; }
 
     void Change() override;
     void DoEnter() override;
@@ -26,5 +31,11 @@ public:
     void KeyPress(QChar& key) override;
 
 private:
+    QString fieldText() const;
+    void loadText(const QString& t);
+    void bindMask(TField* field);
+    void validateMask() const;
+
     vcl::DataAwareEditor editor_;
+    QString editMask_;
 };

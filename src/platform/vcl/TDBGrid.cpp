@@ -6,6 +6,7 @@
 
 #include "DataSetGridBinding.h"
 #include "DataSetTableModel.h"
+#include "MaskedCellDelegate.h"
 #include "TApplication.h"
 #include "TDBGridColumn.h"
 #include "TDataSet.h"
@@ -20,6 +21,7 @@ TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(12);
     setModel(model_);
+    setItemDelegate(new vcl::MaskedCellDelegate(this));
     binding_->rebuild = [this] { rebuild(); };
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QList<vcl::DataSetColumn*> shown = visibleColumns();

@@ -1,11 +1,18 @@
 #include "TMaskEdit.h"
 
+#include "MaskUtils.h"
+
 void TMaskEdit::setEditMask(const QString& mask) {
     editMask_ = mask;
     setInputMask(vcl::qtInputMask(mask));
 }
 
 namespace vcl {
+
+void checkMaskedText(const QString& vclMask, const QString& shownText) {
+    if (!MaskEditValue(vclMask, shownText).isEmpty() && !MaskEditTextComplete(vclMask, shownText))
+        throw EDBEditError(QStringLiteral("Valor de entrada inválido. Complete o valor ou apague-o."));
+}
 
 QString qtInputMask(const QString& vclMask) {
     if (vclMask.isEmpty())

@@ -1,9 +1,12 @@
 #include "TcxGridSite.h"
 
+#include "MaskedCellDelegate.h"
 #include "TcxGrid.h"
 #include "TcxGridDBTableView.h"
 
-TcxGridSite::TcxGridSite(TcxGrid* grid) : WidgetControl(grid, grid), grid_(grid) {}
+TcxGridSite::TcxGridSite(TcxGrid* grid) : WidgetControl(grid, grid), grid_(grid) {
+    setItemDelegate(new vcl::MaskedCellDelegate(this));
+}
 
 void TcxGridSite::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);

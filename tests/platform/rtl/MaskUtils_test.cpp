@@ -35,3 +35,22 @@ TEST(MaskUtils, FieldsOfTheMask) {
     EXPECT_TRUE(MaskGetMaskSave("00000-000"));
     EXPECT_EQ(FormatMaskText("000-000;0;_", "12", QLatin1Char('_')), "12_-___");
 }
+
+TEST(MaskUtils, ValueAndCompletenessOfAShownMaskedText) {
+    struct Case { const char* mask; const char* shown; const char* value; bool complete; };
+    const Case cases[] = {
+        {"00000-000;0;_", "12345-678", "12345678", true},
+        {"00000-000;1;_", "12345-678", "12345-678", true},
+        {"00000-000;1;_", "123__-___", "123  -", false},
+        {"00000-000;0;_", "_____-___", "", false},
+        {"00000-000;1;_", "_____-___", "", false},
+        {"99.999.999/9999-99;0;_", "12.345.678/0001-9_", "1234567800019", true},
+        {"999.999.999-99;0;_", "1_3.___.___-__", "1 3", true},
+        {"!##\\.###;0; ", "12.345", "12345", true},
+        {">LL-0000;1;_", "AB-12__", "AB-12", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MaskEditValue(c.mask, c.shown), c.value) << c.mask << " " << c.shown;
+        EXPECT_EQ(MaskEditTextComplete(c.mask, c.shown), c.complete) << c.mask << " " << c.shown;
+    }
+}

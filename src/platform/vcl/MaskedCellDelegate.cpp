@@ -1,0 +1,41 @@
+#include "MaskedCellDelegate.h"
+
+#include <QLineEdit>
+
+#include "DataSetTableModel.h"
+#include "MaskUtils.h"
+#include "TApplication.h"
+#include "TMaskEdit.h"
+
+namespace vcl {
+
+namespace {
+
+QString editMaskOf(const QModelIndex& index) {
+    return index.data(DataSetTableModel::EditMaskRole).toString();
+}
+
+}  // namespace
+
+QWidget* MaskedCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && !editMaskOf(index).isEmpty())
+        line->setInputMask(qtInputMask(editMaskOf(index)));
+    return editor;
+}
+
+void MaskedCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    const QString mask = editMaskOf(index);
+    if (!line || mask.isEmpty()) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QString shown = line->displayText();
+    if (!Application->Run(nullptr, [&] { checkMaskedText(mask, shown); }))
+        return;
+    model->setData(index, MaskEditValue(mask, shown), Qt::EditRole);
+}
+
+} // namespace vcl

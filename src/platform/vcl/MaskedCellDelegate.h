@@ -1,0 +1,19 @@
+#pragma once
+
+// The in-cell editor of the dataset grids: a cell whose field has an edit mask is typed under
+// that mask, and the field receives the text with or without the mask's literals as the mask
+// says; a text leaving a required position blank is refused and the cell keeps its value.
+
+#include <QStyledItemDelegate>
+
+namespace vcl {
+
+class MaskedCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+};
+
+} // namespace vcl

@@ -1,0 +1,151 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QStyleOptionViewItem>
+
+#include <gtest/gtest.h>
+
+#include "DataSetTableModel.h"
+#include "ScreenActions.h"
+#include "TDBEdit.h"
+#include "TDataSet.h"
+#include "TEdit.h"
+#include "TField.h"
+#include "TForm.h"
+#include "TcxGrid.h"
+#include "TcxGridDBTableView.h"
+#include "TcxGridSite.h"
+#include "grid_test_data.h"
+
+namespace {
+
+// A shown form with an edit on the documents' NOME field, which each test gives a mask.
+class MaskedEdit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field()->SetDisplayLabel("Nome");
+        edit = new TDBEdit(&form);
+        edit->setDataSource(data.ds.get());
+        other = new TEdit(&form);
+        other->setTop(40);
+        form.Show();
+        form.activateWindow();
+    }
+    void TearDown() override { EXPECT_EQ(unexpected.messages, QStringList()); }
+
+    TField* field() { return data.q->FieldByName("NOME"); }
+    void useMask(const QString& mask) {
+        field()->EditMask = mask;
+        edit->setDataField("NOME");
+        leave();
+    }
+    void typeAll(const QString& text) {
+        edit->SetFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        screen::typeText(edit, text);
+    }
+    void leave() {
+        other->SetFocus();
+        QApplication::processEvents();
+    }
+
+    gridtest::ExceptionCatcher unexpected;
+    gridtest::Documents data;
+    TForm form{nullptr};
+    TDBEdit* edit = nullptr;
+    TEdit* other = nullptr;
+};
+
+TEST_F(MaskedEdit, TypedTextIsStoredWithOrWithoutLiteralsAsTheMaskSays) {
+    struct Case { const char* mask; const char* typed; const char* stored; const char* shown; };
+    const Case cases[] = {
+        {"00000-000;0;_", "12345678", "12345678", "12345-678"},
+        {"00000-000;1;_", "12345678", "12345-678", "12345-678"},
+        {"99.999.999/9999-99;0;_", "12345678000190", "12345678000190", "12.345.678/0001-90"},
+        {"999.999.999-99;0;_", "123a4", "1234", "123.4__.___-__"},
+        {"LL-0000;0;_", "ab1234", "ab1234", "ab-1234"},
+        {">LL-0000;1;_", "ab1234", "AB-1234", "AB-1234"},
+    };
+    for (const auto& c : cases) {
+        useMask(c.mask);
+        typeAll(c.typed);
+        leave();
+        EXPECT_EQ(field()->AsString(), c.stored) << c.mask;
+        EXPECT_EQ(edit->displayText(), c.shown) << c.mask;
+        data.q->Cancel();
+    }
+}
+
+TEST_F(MaskedEdit, TheStoredValueIsShownUnderTheMaskAlsoInTheFieldsDisplayText) {
+    data.q->Edit();
+    field()->SetAsString("12345678");
+    data.q->Post();
+    useMask("00000-000;0;_");
+    EXPECT_EQ(edit->displayText(), "12345-678");
+    EXPECT_EQ(field()->DisplayText(), "12345-678") << "a grid shows the same";
+    edit->SetFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(edit->displayText(), "12345-678");
+    EXPECT_EQ(data.q->State(), dsBrowse) << "entering does not edit the record";
+    field()->EditMask.clear();
+    EXPECT_EQ(field()->DisplayText(), "12345678");
+}
+
+TEST_F(MaskedEdit, AnIncompleteRequiredPositionIsRefusedAndAClearedEditEmptiesTheField) {
+    useMask("00000-000;0;_");
+    typeAll("1234");
+    leave();
+    EXPECT_EQ(unexpected.messages, QStringList({"Valor de entrada inválido. Complete o valor ou apague-o."}));
+    unexpected.messages.clear();
+    EXPECT_TRUE(edit->Focused()) << "the focus stays for the correction";
+    EXPECT_EQ(field()->AsString(), "Alfa");
+
+    edit->selectAll();
+    screen::pressKey(edit, 46 /* Delete */);
+    leave();
+    EXPECT_TRUE(unexpected.messages.isEmpty());
+    EXPECT_EQ(field()->AsString(), "") << "nothing typed leaves no bare literals";
+    EXPECT_EQ(field()->DisplayText(), "");
+}
+
+TEST_F(MaskedEdit, TheGridCellEditorTypesUnderTheFieldsMask) {
+    field()->EditMask = "99.999.999/9999-99;0;_";
+    auto* grid = new TcxGrid(&form);
+    grid->setBounds(0, 80, 400, 200);
+    auto* view = new TcxGridDBTableView(&form);
+    view->setDataSource(data.ds.get());
+    view->CreateColumn("NOME", "Nome");
+    grid->setActiveView(view);
+    data.q->Edit();
+    field()->SetAsString("12345678000190");
+    data.q->Post();
+
+    TcxGridSite* site = grid->Site();
+    const QModelIndex cell = view->model()->index(0, 0);
+    EXPECT_EQ(cell.data().toString(), "12.345.678/0001-90");
+    QAbstractItemDelegate* delegate = site->itemDelegate();
+    QWidget* editor = delegate->createEditor(site->viewport(), QStyleOptionViewItem(), cell);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    ASSERT_NE(line, nullptr);
+    delegate->setEditorData(editor, cell);
+    EXPECT_EQ(line->displayText(), "12.345.678/0001-90");
+    line->selectAll();
+    line->insert("98765432000110");
+    delegate->setModelData(editor, view->model(), cell);
+    EXPECT_EQ(field()->AsString(), "98765432000110") << "stored without the literals";
+
+    line->setInputMask("");
+    delete editor;
+    field()->EditMask = "00000-000;0;_";
+    editor = delegate->createEditor(site->viewport(), QStyleOptionViewItem(), cell);
+    line = qobject_cast<QLineEdit*>(editor);
+    line->insert("123");
+    delegate->setModelData(editor, view->model(), cell);
+    EXPECT_EQ(unexpected.messages.size(), 1) << "an incomplete CEP is refused";
+    unexpected.messages.clear();
+    EXPECT_EQ(field()->AsString(), "98765432000110");
+    delete editor;
+    data.q->Cancel();
+}
+
+} // namespace
