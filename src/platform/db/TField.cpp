@@ -86,6 +86,14 @@ void TField::SetAsDateTime(TDateTime value) { SetValue(DateTimeToQDateTime(value
 bool TField::AsBoolean() const { return db::variantToBoolean(Value()); }
 void TField::SetAsBoolean(bool value) { SetValue(value); }
 
+void TField::SetEditMask(const QString& mask) {
+    if (mask == editMask_)
+        return;
+    editMask_ = mask;
+    if (dataSet_ && dataSet_->Active())
+        dataSet_->DataEvent(deFieldChange, this);
+}
+
 QString TField::Text() const {
     return formatted(Value(), IsNumeric() && EditFormat.isEmpty() ? DisplayFormat : EditFormat);
 }
@@ -103,10 +111,10 @@ QString TField::formatted(const QVariant& value, const QString& format) const {
 QString TField::DisplayTextFor(const QVariant& value, const QString& displayFormat) const {
     if (IsBlob() && dataType_ != ftMemo && dataType_ != ftWideMemo && dataType_ != ftFmtMemo)
         return value.isNull() ? QString() : QStringLiteral("(BLOB)");
-    if (!EditMask.isEmpty() && (dataType_ == ftString || dataType_ == ftWideString)) {
+    if (!editMask_.isEmpty() && (dataType_ == ftString || dataType_ == ftWideString)) {
         // An empty value shows nothing rather than the mask's bare literals.
         const QString text = db::variantToText(value, dataType_);
-        return text.isEmpty() ? text : FormatMaskText(EditMask, text);
+        return text.isEmpty() ? text : FormatMaskText(editMask_, text);
     }
     return formatted(value, displayFormat);
 }

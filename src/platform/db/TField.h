@@ -26,9 +26,6 @@ public:
     int Size = 0;
     QString DisplayFormat;  // FormatFloat / FormatDateTime mask for DisplayText
     QString EditFormat;     // mask for Text; a numeric field without one uses DisplayFormat
-    // An edit mask ("00000-000;0;_"): edits bound to the field take it, and a text field's
-    // DisplayText shows its value under it.
-    QString EditMask;
     bool Required = false;
     bool ReadOnly = false;
     bool Visible = true;
@@ -42,6 +39,12 @@ public:
     TFieldKind FieldKind() const { return kind_; }
     int Index() const { return index_; }  // position in the dataset's Fields
     bool IsBlob() const;
+
+    // An edit mask ("00000-000;0;_"): edits bound to the field take it, and a text field's
+    // DisplayText shows its value under it. Setting it on an open dataset's field tells the
+    // controls showing the field, as the field's other display properties would.
+    QString EditMask() const { return editMask_; }
+    void SetEditMask(const QString& mask);
 
     QString DisplayLabel() const { return displayLabel_.isEmpty() ? FieldName : displayLabel_; }
     void SetDisplayLabel(const QString& label) { displayLabel_ = label; }
@@ -93,6 +96,7 @@ private:
     TFieldType dataType_;
     TFieldKind kind_;
     QString displayLabel_;
+    QString editMask_;
     bool persistent_ = true;
     int index_ = -1;
 protected:

@@ -160,7 +160,7 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         return column->IsCheckBox() ? QVariant() : QVariant(column->displayText(f, value));
     case EditMaskRole:
-        return column->IsCheckBox() || f->EditMask.isEmpty() ? QVariant() : QVariant(f->EditMask);
+        return column->IsCheckBox() || f->EditMask().isEmpty() ? QVariant() : QVariant(f->EditMask());
     case Qt::CheckStateRole:
         if (!column->IsCheckBox())
             return QVariant();

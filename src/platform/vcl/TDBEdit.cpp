@@ -35,7 +35,7 @@ void TDBEdit::loadText(const QString& t) {
 }
 
 void TDBEdit::bindMask(TField* field) {
-    const QString mask = field ? field->EditMask : QString();
+    const QString mask = field ? field->EditMask() : QString();
     if (mask == editMask_)
         return;
     editMask_ = mask;

@@ -34,7 +34,7 @@ protected:
 
     TField* field() { return data.q->FieldByName("NOME"); }
     void useMask(const QString& mask) {
-        field()->EditMask = mask;
+        field()->SetEditMask(mask);
         edit->setDataField("NOME");
         leave();
     }
@@ -80,14 +80,16 @@ TEST_F(MaskedEdit, TheStoredValueIsShownUnderTheMaskAlsoInTheFieldsDisplayText) 
     data.q->Edit();
     field()->SetAsString("12345678");
     data.q->Post();
-    useMask("00000-000;0;_");
-    EXPECT_EQ(edit->displayText(), "12345-678");
+    edit->setDataField("NOME");
+    EXPECT_EQ(edit->displayText(), "12345678");
+    field()->SetEditMask("00000-000;0;_");
+    EXPECT_EQ(edit->displayText(), "12345-678") << "a mask set on the open dataset's field reaches the edit";
     EXPECT_EQ(field()->DisplayText(), "12345-678") << "a grid shows the same";
     edit->SetFocus();
     QApplication::processEvents();
     EXPECT_EQ(edit->displayText(), "12345-678");
     EXPECT_EQ(data.q->State(), dsBrowse) << "entering does not edit the record";
-    field()->EditMask.clear();
+    field()->SetEditMask("");
     EXPECT_EQ(field()->DisplayText(), "12345678");
 }
 
@@ -109,7 +111,7 @@ TEST_F(MaskedEdit, AnIncompleteRequiredPositionIsRefusedAndAClearedEditEmptiesTh
 }
 
 TEST_F(MaskedEdit, TheGridCellEditorTypesUnderTheFieldsMask) {
-    field()->EditMask = "99.999.999/9999-99;0;_";
+    field()->SetEditMask("99.999.999/9999-99;0;_");
     auto* grid = new TcxGrid(&form);
     grid->setBounds(0, 80, 400, 200);
     auto* view = new TcxGridDBTableView(&form);
@@ -136,7 +138,7 @@ TEST_F(MaskedEdit, TheGridCellEditorTypesUnderTheFieldsMask) {
 
     line->setInputMask("");
     delete editor;
-    field()->EditMask = "00000-000;0;_";
+    field()->SetEditMask("00000-000;0;_");
     editor = delegate->createEditor(site->viewport(), QStyleOptionViewItem(), cell);
     line = qobject_cast<QLineEdit*>(editor);
     line->insert("123");
