@@ -1,0 +1,3 @@
+// The MDF-e TX2 text of the centre.
+
+#include "U_eDoc_Nativo.h"

@@ -1,0 +1,432 @@
+// The selection rules that every operation of the centre runs on the ticked documents before
+// it acts, the writers of the selection, and the dispatch of the operation buttons to the
+// page that is shown.
+
+#include <memory>
+
+#include "Dialogs.h"
+#include "Exception.h"
+#include "SysUtils.h"
+#include "TApplication.h"
+#include "TField.h"
+#include "TPageControl.h"
+#include "TParam.h"
+#include "TQuery.h"
+#include "TRichEdit.h"
+#include "TSpeedButton.h"
+#include "TTabSheet.h"
+#include "TcxGridDBColumn.h"
+#include "TcxGridDBTableView.h"
+#include "U_eDoc_Nativo.h"
+#include "Variants.h"
+
+namespace {
+
+void avisar(const QString& mensagem) {
+    MessageDlg(mensagem, mtWarning, mbOK);
+}
+
+// A refusal: the user reads why, and the operation ends without a further message.
+[[noreturn]] void recusar(const QString& mensagem) {
+    avisar(mensagem);
+    Abort();
+}
+
+QString texto(TQuery* q, const char* campo) {
+    TField* f = q->FindField(QString::fromLatin1(campo));
+    return f ? f->AsString() : QString();
+}
+
+// Walks the selection from its current row to its end; `recusa` tells whether a row is
+// refused. Returns the rows walked and fills the numbers of the refused ones.
+int percorrer(TQuery* selecao, const std::function<bool(TQuery*)>& recusa, QStringList& recusados) {
+    int quantidade = 0;
+    if (!selecao->Active())
+        return 0;
+    for (; !selecao->Eof(); selecao->Next()) {
+        ++quantidade;
+        if (recusa(selecao))
+            recusados << texto(selecao, "NUMERO_DOCUMENTO");
+    }
+    return quantidade;
+}
+
+bool autorizadaOuCancelada(TQuery* q) {
+    const QString situacao = texto(q, "SITUACAO");
+    return !situacao.isEmpty() && (situacao.at(0) == QLatin1Char('A') || situacao.at(0) == QLatin1Char('C'));
+}
+
+const QString kSelecioneNota = QStringLiteral("Atenção! Selecione uma nota para prosseguir! ");
+
+[[noreturn]] void operacaoIndisponivel() {
+    throw Exception(QStringLiteral("Operação disponível apenas na página MDFe neste módulo."));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Selection rules.
+
+void TF_eDoc_Nativo::verificaSelecaoExportaXml(TQuery* selecao) {
+    QStringList lista;
+    const int n = percorrer(selecao, [](TQuery* q) { return !autorizadaOuCancelada(q); }, lista);
+    if (!lista.isEmpty())
+        recusar(QStringLiteral("A(s) nota(s) ") + lista.join(QLatin1Char(',')) +
+                QStringLiteral(" selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas "
+                               "fiscais Autorizadas ou Canceladas! "));
+    if (n == 0)
+        recusar(kSelecioneNota);
+}
+
+void TF_eDoc_Nativo::verificaSelecaoReenviarEmail(TQuery* selecao, bool pEnviandoAposAutorizacao) {
+    if (pEnviandoAposAutorizacao)
+        return;
+    QStringList lista;
+    const int n = percorrer(selecao, [](TQuery* q) { return !autorizadaOuCancelada(q); }, lista);
+    if (!lista.isEmpty())
+        recusar(QStringLiteral("Para a(s) nota(s) ") + lista.join(QLatin1Char(',')) +
+                QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
+                               "notas fiscais Autorizadas ou Canceladas! "));
+    if (n == 0)
+        recusar(kSelecioneNota);
+}
+
+void TF_eDoc_Nativo::verificaSelecaoAutorizada(TQuery* selecao) {
+    QStringList lista;
+    const int n = percorrer(
+        selecao,
+        [](TQuery* q) {
+            const QString situacao = texto(q, "SITUACAO");
+            if (situacao == QLatin1String("A"))
+                return false;
+            const bool contingencia = texto(q, "FORMA_EMISSAO") != QLatin1String("1");
+            return !((situacao == QLatin1String("D") || situacao == QLatin1String("P")) && contingencia);
+        },
+        lista);
+    if (!lista.isEmpty())
+        recusar(QStringLiteral("Não é permitido a impressão dos Documentos da(s) nota(s) ") + lista.join(QLatin1Char(',')) +
+                QStringLiteral(" pois somente é permitido a impressão de Documentos de notas fiscais Autorizadas ou "
+                               "Emitidas em Contingência! "));
+    if (n == 0)
+        recusar(kSelecioneNota);
+}
+
+void TF_eDoc_Nativo::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
+    QStringList lista;
+    bool scan = false;
+    const int n = percorrer(
+        selecao,
+        [&scan](TQuery* q) {
+            if (texto(q, "FORMA_EMISSAO") == QLatin1String("3"))
+                scan = true;
+            return texto(q, "SITUACAO") != QLatin1String("A");
+        },
+        lista);
+    if (!lista.isEmpty())
+        recusar(QStringLiteral("Não é permitido o cancelamento da(s) CTe(s) ") + lista.join(QLatin1Char(',')) +
+                QStringLiteral(" pois somente é permitido o cancelamento de CTe Autorizadas! "));
+    if (n == 0)
+        recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
+    if (scan && formaEmissaoNFe().codigo != 3)
+        recusar(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
+                               "transmitida em Contigência SCAN "));
+}
+
+void TF_eDoc_Nativo::verificaSelecaoCancelamento(TQuery* selecao) {
+    QStringList lista;
+    int n = 0;
+    bool scan = false;
+    if (selecao->Active()) {
+        for (; !selecao->Eof(); selecao->Next()) {
+            if (VerificaBO(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat())) {
+                MessageDlg(QStringLiteral("Nota fiscal [") +
+                               FormatFloat(QStringLiteral("00000000"), selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsFloat()) +
+                               QStringLiteral("] \rcontem Ocorrencia de Devolução não podendo ser cancelada!"),
+                           mtInformation, mbOK);
+                continue;
+            }
+            if (texto(selecao, "SITUACAO") != QLatin1String("A"))
+                lista << texto(selecao, "NUMERO_DOCUMENTO");
+            ++n;
+            if (texto(selecao, "FORMA_EMISSAO") == QLatin1String("3"))
+                scan = true;
+        }
+    }
+    if (!lista.isEmpty())
+        recusar(QStringLiteral("Não é permitido o cancelamento da(s) nota(s) ") + lista.join(QLatin1Char(',')) +
+                QStringLiteral(" pois somente é permitido o cancelamento de notas fiscais Autorizadas! "));
+    if (n == 0)
+        recusar(kSelecioneNota);
+    if (scan && formaEmissaoNFe().codigo != 3)
+        recusar(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada "
+                               "transmitida em Contigência SCAN "));
+    if (V_ValidaSigSifApuracaoFechamentoAbate)
+        recusar(QStringLiteral("Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate "
+                               "SIGSIF. Caso seja necessário reabra a apuração.!"));
+    if (V_ExistGuiaRecolhimento)
+        recusar(QStringLiteral("Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) "
+                               "Guia(s) de Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento "
+                               "ICMS Antes de prosseguir com o cancelamento."));
+}
+
+void TF_eDoc_Nativo::verificaSelecaoObservacoes(TQuery* selecao) {
+    int n = 0;
+    bool algumaNaoDigitacao = false;
+    bool algumaCancelada = false;
+    if (selecao->Active()) {
+        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+            ++n;
+            const QString situacao = texto(selecao, "SITUACAO");
+            algumaNaoDigitacao = algumaNaoDigitacao || situacao != QLatin1String("D");
+            algumaCancelada = algumaCancelada || situacao == QLatin1String("C");
+        }
+    }
+    if (n == 0)
+        recusar(QStringLiteral("Selecione uma nota para prosseguir!"));
+    if (algumaNaoDigitacao && !algumaCancelada)
+        recusar(QStringLiteral("Somente é permitido alterar observações de notas fiscais em digitaçao!"));
+}
+
+void TF_eDoc_Nativo::verificaSelecaoFaturamento(TQuery* selecao) {
+    int n = 0;
+    bool bloqueia = false;
+    if (selecao->Active()) {
+        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+            ++n;
+            if (texto(selecao, "SITUACAO") == QLatin1String("D"))
+                continue;
+            bool excecao = false;
+            try {
+                excecao = BuscaValor(QStringLiteral("KEVRA_MAT.NOTA_SAIDA"), QStringLiteral("SEQUENCIAL_PEDIDO_FATURADO"),
+                                     QStringLiteral("ID_NOTA_FISCAL"), QString(),
+                                     selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value())
+                              .toDouble() > 0;
+            } catch (const Exception&) {
+                excecao = false;
+            }
+            excecao = excecao || texto(selecao, "CTE_IMPORTADO_TERCEIRO") == QLatin1String("1") ||
+                      texto(selecao, "REENTREGA") == QLatin1String("Sim");
+            bloqueia = bloqueia || !excecao;
+        }
+    }
+    const bool mdfe = paginaMDFeAtiva();
+    const bool cte = PageControl1->ActivePage() == TabSheetCTe || PageControl1->ActivePage() == TabSheetViagem;
+    if (n == 0)
+        recusar(mdfe  ? QStringLiteral("Selecione um MDFe para processeguir!")
+                : cte ? QStringLiteral("Selecione um CTe para prosseguir!")
+                      : QStringLiteral("Selecione uma nota para prosseguir!"));
+    if (bloqueia)
+        recusar(mdfe  ? QStringLiteral("Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!")
+                : cte ? QStringLiteral("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!")
+                      : QStringLiteral("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"));
+}
+
+bool TF_eDoc_Nativo::verificaSelecaoEnvioNFe(const QString& operacao) {
+    bool resultado = true;
+    const bool vazia = !Q_NFeSelecionada->Active() || Q_NFeSelecionada->IsEmpty();
+    if (vazia) {
+        avisar(kSelecioneNota);
+        resultado = false;
+    }
+    if (operacao == QLatin1String("E") && !vazia && Q_NFeSelecionada->RecordCount() > 50) {
+        avisar(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
+        return false;
+    }
+    auto q = std::make_unique<TQuery>(nullptr);
+    q->DatabaseName = QStringLiteral("data_base");
+    q->SQL = QStringList{QStringLiteral("select n.NUMERO_DOCUMENTO"),
+                         QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+                         QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
+                         QStringLiteral("   and ((:operacao = 'E' and n.SITUACAO <> 'D') or (:operacao = 'R' and n.SITUACAO <> 'P'))")};
+    q->ParamByName(QStringLiteral("operacao"))->SetAsString(operacao);
+    q->Open();
+    if (!q->IsEmpty()) {
+        avisar(operacao == QLatin1String("E")
+                   ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver caso "
+                                    "tenha NFe em Processamento.")
+                   : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão enviar "
+                                    "caso tenha NFe em Digitação."));
+        resultado = false;
+    }
+    if (operacao == QLatin1String("E") && formaEmissaoNFe().codigo != 1 && motivoContingencia().trimmed().isEmpty()) {
+        avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
+        resultado = false;
+    }
+    return resultado;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drivers and writers of the selection.
+
+void TF_eDoc_Nativo::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+        if (paginaMDFeAtiva())
+            gravarXMLExportado(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_MDFE"));
+        else
+            operacaoIndisponivel();
+    }
+}
+
+void TF_eDoc_Nativo::gerenciaObservacoes(TQuery*) {}
+
+namespace {
+// Writes the key of every ticked row of a grid under CLAUSULA_IN key 1, in the grid's order.
+int gravarMarcados(TcxGridDBTableView* view, const QString& campoChave, const QString& campoReentrega) {
+    int reentregas = 0;
+    TDataSet* dados = view->DataSet();
+    if (!dados || !dados->Active())
+        return 0;
+    TcxGridDBColumn* sel = view->ColumnByFieldName(QStringLiteral("SEL"));
+    TcxGridDBColumn* chave = view->ColumnByFieldName(campoChave);
+    TcxGridDBColumn* reentrega = campoReentrega.isEmpty() ? nullptr : view->ColumnByFieldName(campoReentrega);
+    if (!sel || !chave)
+        return 0;
+    for (int linha = 0; linha < view->ViewRowCount(); ++linha) {
+        if (view->DisplayText(linha, sel) != QLatin1String("1") &&
+            VarToStr(view->Value(view->ViewRow(linha).RecordIndex, sel)) != QLatin1String("1"))
+            continue;
+        InsereClausulaIn(1, StrToFloat(VarToStr(view->Value(view->ViewRow(linha).RecordIndex, chave))));
+        if (reentrega && VarToStr(view->Value(view->ViewRow(linha).RecordIndex, reentrega)) == QLatin1String("Sim"))
+            ++reentregas;
+    }
+    return reentregas;
+}
+}  // namespace
+
+void TF_eDoc_Nativo::selecionarNotasRomaneio() {
+    V_QtdeReentradaSelecionado = 0;
+    V_QtdeReentradaSelecionado = gravarMarcados(DBTVRomaneio, QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("REENTREGA"));
+}
+
+void TF_eDoc_Nativo::selecionarNotasOrdemCompra() {
+    gravarMarcados(DBTVOrdemCompra, QStringLiteral("ID_NOTA_FISCAL"), QString());
+}
+
+void TF_eDoc_Nativo::validarDataFaturamentoRomaneio() {
+    // The billing date belongs to the load lists; with no load list open there is nothing
+    // to check.
+    if (vParametroDataFaturamento != 1 || !Q_Romaneio->Active())
+        return;
+    for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next())
+        if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
+            operacaoIndisponivel();
+}
+
+bool TF_eDoc_Nativo::VerificaBO(double id_nota_fiscal) {
+    auto q = std::make_unique<TQuery>(nullptr);
+    q->DatabaseName = QStringLiteral("Data_Base");
+    q->SQL = QStringList{QStringLiteral("select count(*) QTDE"),
+                         QStringLiteral("  from kevra_mat.nota_saida ns, kevra_ven.boletim_ocorrencia_dev_item b"),
+                         QStringLiteral(" where ns.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+                         QStringLiteral("   and b.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO")};
+    q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
+    q->Open();
+    return q->Fields().first()->AsInteger() > 0;
+}
+
+QString TF_eDoc_Nativo::modeloNotaFiscal(double id_nota) {
+    auto q = std::make_unique<TQuery>(nullptr);
+    q->DatabaseName = QStringLiteral("Data_Base");
+    q->SQL = QStringList{QStringLiteral("select nvl(m.CODIGO, '55') CODIGO"),
+                         QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+                         QStringLiteral("  left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = n.ID_MODELO_DOCUMENTO_EFD"),
+                         QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")};
+    q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota);
+    q->Open();
+    const QString codigo = q->IsEmpty() ? QString() : q->Fields().first()->AsString();
+    return codigo.isEmpty() ? QStringLiteral("55") : codigo;
+}
+
+int TF_eDoc_Nativo::tipoDocumentoNota(double id_nota) {
+    return BuscaValor(QStringLiteral("KEVRA_NFE.NOTA_FISCAL"), QStringLiteral("TIPO_DOCUMENTO"),
+                      QStringLiteral("ID_NOTA_FISCAL"), QString(), id_nota)
+        .toInt();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operation buttons: each runs the operation of the page shown.
+
+void TF_eDoc_Nativo::comBotoesDesabilitados(const std::function<void()>& operacao) {
+    habilitarBotoes(false, 0);
+    struct Reabilita {
+        TF_eDoc_Nativo* f;
+        ~Reabilita() { f->habilitarBotoes(true, 0); }
+    } reabilita{this};
+    operacao();
+}
+
+void TF_eDoc_Nativo::btnEnviaClick(TObject*) {
+    if (FIs_NFCe) {
+        avisar(QStringLiteral("Atenção! Operação não permitida. O envio de documento NFC-e deve ser feito pelo PDV!"));
+        return;
+    }
+    validarDataFaturamentoRomaneio();
+    comBotoesDesabilitados([this] { enviarFacade(); });
+}
+
+void TF_eDoc_Nativo::enviarFacade() {
+    if (paginaMDFeAtiva())
+        enviarMDFeSelecionados(selecionarMDFe());
+    else
+        operacaoIndisponivel();
+}
+
+void TF_eDoc_Nativo::btnResolveClick(TObject*) {
+    if (FIs_NFCe) {
+        avisar(QStringLiteral("Atenção! Operação não permitida. Resolver documento NFC-e deve ser feito pelo PDV!"));
+        return;
+    }
+    validarDataFaturamentoRomaneio();
+    comBotoesDesabilitados([this] { resolverFacade(); });
+}
+
+void TF_eDoc_Nativo::resolverFacade() {
+    if (paginaMDFeAtiva())
+        resolverMDFeSelecionados(selecionarMDFe());
+    else
+        operacaoIndisponivel();
+}
+
+void TF_eDoc_Nativo::exportarXmlFacade() {
+    if (paginaMDFeAtiva())
+        exportarXmlMDFeFacade();
+    else
+        operacaoIndisponivel();
+}
+
+void TF_eDoc_Nativo::previewFacade() {
+    try {
+        if (paginaMDFeAtiva())
+            previewMDFe();
+        else
+            operacaoIndisponivel();
+    } catch (const Exception& e) {
+        // A refusal is shown already; the log keeps its trace as for any failure.
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc_Nativo::imprimeFacade() {
+    if (paginaMDFeAtiva())
+        imprimirMDFeFacade();
+    else
+        operacaoIndisponivel();
+}
+
+void TF_eDoc_Nativo::reenviarEmailFacade() {
+    if (paginaMDFeAtiva())
+        reenviarEmailMDFeFacade();
+    else
+        operacaoIndisponivel();
+}
+
+void TF_eDoc_Nativo::cancelarFacade() {
+    if (paginaMDFeAtiva())
+        cancelarMDFeFacade();
+    else
+        operacaoIndisponivel();
+}
+
+void TF_eDoc_Nativo::encerrarFacadeClick(TObject*) {
+    encerrarFacade();
+}
