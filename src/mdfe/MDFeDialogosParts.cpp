@@ -1,0 +1,188 @@
+#include "MDFeDialogosParts.h"
+
+#include <QValidator>
+
+#include "Colors.h"
+#include "TApplication.h"
+#include "TDBCheckBox.h"
+#include "TDBEdit.h"
+#include "TDBLookupComboBox.h"
+#include "TDBText.h"
+#include "TDataSet.h"
+#include "TDataSource.h"
+#include "TLabel.h"
+#include "TQuery.h"
+#include "TSpeedButton.h"
+#include "U_MDFe.h"
+#include "Variants.h"
+
+namespace mdfe_dialogos {
+
+TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top) {
+    auto* l = new TLabel(owner, parent);
+    l->Name = name;
+    l->setCaption(caption);
+    l->setBounds(left, top, 200, 13);
+    return l;
+}
+
+TDBEdit* edicao(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top,
+                int width, int maxLength) {
+    auto* e = new TDBEdit(owner, parent);
+    e->Name = name;
+    e->setDataField(field);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    e->setBounds(left, top, width, 21);
+    return e;
+}
+
+namespace {
+class Maiusculas : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+}  // namespace
+
+void maiusculas(TDBEdit* edit) {
+    edit->setValidator(new Maiusculas(edit));
+}
+
+TDBText* texto(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top,
+               int width) {
+    auto* t = new TDBText(owner, parent);
+    t->Name = name;
+    t->setDataField(field);
+    t->setBounds(left, top, width, 17);
+    return t;
+}
+
+TDBCheckBox* caixa(TComponent* owner, QWidget* parent, const QString& name, const QString& caption,
+                   const QString& field, int left, int top, int width) {
+    auto* c = new TDBCheckBox(owner, parent);
+    c->Name = name;
+    c->setCaption(caption);
+    c->setDataField(field);
+    c->ValueChecked = QStringLiteral("1");
+    c->ValueUnchecked = QStringLiteral("0");
+    c->setBounds(left, top, width, 17);
+    return c;
+}
+
+TDBLookupComboBox* lista(TComponent* owner, QWidget* parent, const QString& name, const QString& field,
+                         TDataSource* listSource, const QString& keyField, const QString& listField, int left,
+                         int top, int width) {
+    auto* l = new TDBLookupComboBox(owner, parent);
+    l->Name = name;
+    l->setDataField(field);
+    l->setListSource(listSource);
+    l->setKeyField(keyField);
+    l->setListField(listField);
+    l->setBounds(left, top, width, 21);
+    return l;
+}
+
+TSpeedButton* botaoPesquisa(TComponent* owner, QWidget* parent, const QString& name, int left, int top) {
+    auto* b = new TSpeedButton(owner, parent);
+    b->Name = name;
+    b->setCaption(QStringLiteral("..."));
+    b->setBounds(left, top, 23, 21);
+    return b;
+}
+
+void ligaF3(TDBEdit* edit, TSpeedButton* botao) {
+    edit->OnKeyDown = [botao](TObject*, Word& key, TShiftState) {
+        if (F_MDFe)
+            F_MDFe->ApertaF3(key, botao);
+    };
+}
+
+TQuery* consultaDoForm(TComponent* owner, const QString& name, const QStringList& sql) {
+    auto* q = new TQuery(owner);
+    q->Name = name;
+    q->DatabaseName = QStringLiteral("Data_Base");
+    q->SQL = sql;
+    return q;
+}
+
+TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet) {
+    auto* d = new TDataSource(owner);
+    d->Name = name;
+    d->SetDataSet(dataSet);
+    return d;
+}
+
+std::unique_ptr<TQuery> consulta(const QStringList& sql) {
+    auto q = std::make_unique<TQuery>(nullptr);
+    q->DatabaseName = QStringLiteral("Data_Base");
+    q->SQL = sql;
+    return q;
+}
+
+namespace {
+void mensagem(const QString& texto, const QString& titulo, int icone) {
+    Application->MessageBox(texto, titulo, icone | MB_OK);
+}
+}  // namespace
+
+void aviso(const QString& texto) {
+    mensagem(texto, QStringLiteral("Atenção"), MB_ICONWARNING);
+}
+void erro(const QString& texto) {
+    mensagem(texto, QStringLiteral("Erro"), MB_ICONERROR);
+}
+void informacao(const QString& texto) {
+    mensagem(texto, QStringLiteral("Informação"), MB_ICONINFORMATION);
+}
+
+bool vazio(const QVariant& valor) {
+    return VarIsNull(valor) || VarToStr(valor).trimmed().isEmpty();
+}
+
+double numero(const QVariant& valor) {
+    if (VarIsNull(valor))
+        return 0;
+    bool ok = false;
+    const double d = valor.toDouble(&ok);
+    return ok ? d : 0;
+}
+
+void conecta(TComponent* owner, TDataSource* anterior, TDataSource* novo) {
+    for (TComponent* c : owner->Components()) {
+        if (auto* e = dynamic_cast<TDBEdit*>(c)) {
+            if (e->DataSource() == anterior)
+                e->setDataSource(novo);
+        } else if (auto* t = dynamic_cast<TDBText*>(c)) {
+            if (t->DataSource() == anterior)
+                t->setDataSource(novo);
+        } else if (auto* k = dynamic_cast<TDBCheckBox*>(c)) {
+            if (k->DataSource() == anterior)
+                k->setDataSource(novo);
+        } else if (auto* l = dynamic_cast<TDBLookupComboBox*>(c)) {
+            if (l->DataSource() == anterior)
+                l->setDataSource(novo);
+        }
+    }
+}
+
+void modoEdicao(TDBEdit* edit, bool editavel, int corSomenteLeitura, TSpeedButton* botao) {
+    edit->setReadOnly(!editavel);
+    edit->setColor(editavel ? TColor(clWindow) : static_cast<TColor>(corSomenteLeitura));
+    if (botao)
+        botao->setEnabled(editavel);
+}
+
+bool emEdicao(TDataSet* dataSet) {
+    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+}
+
+void editando(TDataSet* dataSet) {
+    if (dataSet && !emEdicao(dataSet))
+        dataSet->Edit();
+}
+
+}  // namespace mdfe_dialogos

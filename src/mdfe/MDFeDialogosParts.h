@@ -1,0 +1,68 @@
+#pragma once
+
+// Pieces the manifest's detail dialogs share: labelled data-aware controls laid out by
+// position, the search button beside a code edit (F3 in the edit clicks it through the list's
+// ApertaF3), queries on "Data_Base", the message boxes, and the binding of a dialog's
+// controls to the data source of the editor's query.
+
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QWidget;
+class TComponent;
+class TDBCheckBox;
+class TDBEdit;
+class TDBLookupComboBox;
+class TDBText;
+class TDataSet;
+class TDataSource;
+class TLabel;
+class TQuery;
+class TSpeedButton;
+
+namespace mdfe_dialogos {
+
+TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top);
+// A data-aware edit of `field` (bound later, see conecta); maxLength 0 leaves it unlimited.
+TDBEdit* edicao(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top,
+                int width, int maxLength = 0);
+// Typed letters become capitals (the VCL's upper-case character case).
+void maiusculas(TDBEdit* edit);
+TDBText* texto(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top,
+               int width);
+TDBCheckBox* caixa(TComponent* owner, QWidget* parent, const QString& name, const QString& caption,
+                   const QString& field, int left, int top, int width);
+TDBLookupComboBox* lista(TComponent* owner, QWidget* parent, const QString& name, const QString& field,
+                         TDataSource* listSource, const QString& keyField, const QString& listField, int left,
+                         int top, int width);
+TSpeedButton* botaoPesquisa(TComponent* owner, QWidget* parent, const QString& name, int left, int top);
+// F3 in the edit clicks the button, through the manifest list's ApertaF3.
+void ligaF3(TDBEdit* edit, TSpeedButton* botao);
+
+TQuery* consultaDoForm(TComponent* owner, const QString& name, const QStringList& sql);
+TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet);
+// A query of its own on "Data_Base", freed by the caller.
+std::unique_ptr<TQuery> consulta(const QStringList& sql);
+
+void aviso(const QString& texto);
+void erro(const QString& texto);
+void informacao(const QString& texto);
+
+bool vazio(const QVariant& valor);
+// The field's value as a number, 0 for null or a non-number.
+double numero(const QVariant& valor);
+
+// Rebinds every data-aware control of the owner bound to `anterior` (null: not yet bound) to
+// `novo`; controls bound to the dialog's own lists stay where they are.
+void conecta(TComponent* owner, TDataSource* anterior, TDataSource* novo);
+// Editable (window colour) or read-only with the given colour; the search button beside it,
+// when there is one, follows.
+void modoEdicao(TDBEdit* edit, bool editavel, int corSomenteLeitura, TSpeedButton* botao = nullptr);
+// Puts the dataset into edit unless it is editing or inserting already.
+void editando(TDataSet* dataSet);
+bool emEdicao(TDataSet* dataSet);
+
+}  // namespace mdfe_dialogos

@@ -1,0 +1,22 @@
+#include "U_MDFeDetalheLacre.h"
+
+#include "MDFeDialogosParts.h"
+#include "TDBEdit.h"
+#include "TLabel.h"
+
+using namespace mdfe_dialogos;
+
+TF_MDFeDetalheLacre* F_MDFeDetalheLacre = nullptr;
+
+TF_MDFeDetalheLacre::TF_MDFeDetalheLacre(TComponent* owner) : TF_DetailGrid5(owner) {
+    Name = QStringLiteral("F_MDFeDetalheLacre");
+    setCaption(QStringLiteral("Detalhe MDFe Lacre"));
+    setClientSize(360, 100);
+    lblLacre = rotulo(this, this, QStringLiteral("lblLacre"), QStringLiteral("Lacre"), 8, 48);
+    DBELacre = edicao(this, this, QStringLiteral("DBELacre"), QStringLiteral("LACRE"), 8, 64, 340, 60);
+}
+
+void TF_MDFeDetalheLacre::ConectaDados(TDataSource* dados) {
+    conecta(this, dados_, dados);
+    dados_ = dados;
+}

@@ -1,0 +1,169 @@
+#include "U_MDFeDetalheSeguro.h"
+
+#include "Exception.h"
+#include "MDFeDialogosParts.h"
+#include "TDBEdit.h"
+#include "TDBGrid.h"
+#include "TDBGridColumn.h"
+#include "TDBLookupComboBox.h"
+#include "TDataSource.h"
+#include "TField.h"
+#include "TLabel.h"
+#include "TParam.h"
+#include "TQuery.h"
+#include "TSpeedButton.h"
+#include "TUpdateSQL.h"
+#include "U_KEVRA.h"
+#include "U_MDFe.h"
+
+using namespace mdfe_dialogos;
+
+TF_MDFeDetalheSeguro* F_MDFeDetalheSeguro = nullptr;
+
+namespace {
+const QString kSemAverbacao = QStringLiteral("00000000000000000000");
+}
+
+TF_MDFeDetalheSeguro::TF_MDFeDetalheSeguro(TComponent* owner) : TF_DetailGrid5(owner) {
+    Name = QStringLiteral("F_MDFeDetalheSeguro");
+    setCaption(QStringLiteral("Detalhe Seguro"));
+    setClientSize(560, 360);
+    QWidget* p = this;
+
+    Q_Responsavel = consultaDoForm(this, QStringLiteral("Q_Responsavel"),
+                                   {QStringLiteral("select 1 CODIGO, 'Emitente do MDF-e' DESCRICAO from dual union all"),
+                                    QStringLiteral("select 2, 'Tomador de Serviço' from dual union all"),
+                                    QStringLiteral("select 4, 'Emitente do MDF-e' from dual union all"),
+                                    QStringLiteral("select 5, 'Tomador de Serviço' from dual")});
+    DS_Responsavel = fonte(this, QStringLiteral("DS_Responsavel"), Q_Responsavel);
+
+    lblResponsavel = rotulo(this, p, QStringLiteral("lblResponsavel"), QStringLiteral("Responsável"), 8, 48);
+    DBLKResponsavel = lista(this, p, QStringLiteral("DBLKResponsavel"), QStringLiteral("RESPONSAVEL_SEGURO"), DS_Responsavel,
+                            QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 64, 200);
+    lblCNPJResponsavel = rotulo(this, p, QStringLiteral("lblCNPJResponsavel"), QStringLiteral("CNPJ Responsável"), 216, 48);
+    DBECNPJResponsavel = edicao(this, p, QStringLiteral("DBECNPJResponsavel"), QStringLiteral("CNPJ_RESPONSAVEL"), 216, 64, 160, 14);
+    lblNomeSeguradora = rotulo(this, p, QStringLiteral("lblNomeSeguradora"), QStringLiteral("Nome Seguradora"), 8, 92);
+    DBENomeSeguradora = edicao(this, p, QStringLiteral("DBENomeSeguradora"), QStringLiteral("NOME_SEGURADORA"), 8, 108, 368, 100);
+    lblCNPJSeguradora = rotulo(this, p, QStringLiteral("lblCNPJSeguradora"), QStringLiteral("CNPJ Seguradora"), 384, 92);
+    DBECNPJSeguradora = edicao(this, p, QStringLiteral("DBECNPJSeguradora"), QStringLiteral("CNPJ_SEGURADORA"), 384, 108, 160, 14);
+    lblNumeroApolice = rotulo(this, p, QStringLiteral("lblNumeroApolice"), QStringLiteral("Número Apólice"), 8, 136);
+    DBENumeroApolice = edicao(this, p, QStringLiteral("DBENumeroApolice"), QStringLiteral("NUMERO_APOLICE"), 8, 152, 200, 20);
+    for (TDBEdit* e : {DBENomeSeguradora, DBENumeroApolice, DBECNPJResponsavel, DBECNPJSeguradora})
+        maiusculas(e);
+
+    Q_Averbacao = consultaDoForm(
+        this, QStringLiteral("Q_Averbacao"),
+        {QStringLiteral("select ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO"),
+         QStringLiteral("  from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"), QStringLiteral(" where ID_MDFE_SEGURO = :ID_MDFE_SEGURO"),
+         QStringLiteral(" order by ID_MDFE_SEGURO_AVERBACAO")});
+    U_Averbacao = new TUpdateSQL(this);
+    U_Averbacao->Name = QStringLiteral("U_Averbacao");
+    U_Averbacao->InsertSQL = {
+        QStringLiteral("insert into KEVRA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO)"),
+        QStringLiteral("values (:ID_MDFE_SEGURO_AVERBACAO, :ID_MDFE_SEGURO, :NUMERO_AVERBACAO)")};
+    U_Averbacao->ModifySQL = {QStringLiteral("update KEVRA_FIS.MDFE_SEGURO_AVERBACAO set NUMERO_AVERBACAO = :NUMERO_AVERBACAO"),
+                              QStringLiteral(" where ID_MDFE_SEGURO_AVERBACAO = :OLD_ID_MDFE_SEGURO_AVERBACAO")};
+    U_Averbacao->DeleteSQL = {QStringLiteral("delete from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
+                              QStringLiteral(" where ID_MDFE_SEGURO_AVERBACAO = :OLD_ID_MDFE_SEGURO_AVERBACAO")};
+    Q_Averbacao->SetUpdateObject(U_Averbacao);
+    Q_Averbacao->AfterInsert = [this](TDataSet* d) { Q_AverbacaoAfterInsert(d); };
+    Q_Averbacao->BeforePost = [this](TDataSet* d) { Q_AverbacaoBeforePost(d); };
+    Q_Averbacao->AfterPost = [this](TDataSet* d) { Q_AverbacaoAfterPost(d); };
+    DS_Averbacao = fonte(this, QStringLiteral("DS_Averbacao"), Q_Averbacao);
+
+    lblAverbacao = rotulo(this, p, QStringLiteral("lblAverbacao"), QStringLiteral("Averbações"), 8, 184);
+    grdAverbacao = new TDBGrid(this, p);
+    grdAverbacao->Name = QStringLiteral("grdAverbacao");
+    grdAverbacao->setDataSource(DS_Averbacao);
+    grdAverbacao->AddColumn(QStringLiteral("NUMERO_AVERBACAO"), QStringLiteral("Número Averbação"));
+    grdAverbacao->setBounds(8, 200, 500, 150);
+    SpeedButton4 = botaoPesquisa(this, p, QStringLiteral("SpeedButton4"), 516, 200);
+    SpeedButton4->setCaption(QStringLiteral("+"));
+    SpeedButton4->setHint(QStringLiteral("Incluir Averbação"));
+    SpeedButton3 = botaoPesquisa(this, p, QStringLiteral("SpeedButton3"), 516, 226);
+    SpeedButton3->setCaption(QStringLiteral("-"));
+    SpeedButton3->setHint(QStringLiteral("Excluir Averbação"));
+    SpeedButton4->OnClick = [this](TObject* s) { SpeedButton4Click(s); };
+    SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
+}
+
+void TF_MDFeDetalheSeguro::ConectaDados(TDataSource* dados) {
+    conecta(this, dados_, dados);
+    dados_ = dados;
+}
+
+TDataSet* TF_MDFeDetalheSeguro::seguro() const {
+    if (dados_ && dados_->DataSet())
+        return dados_->DataSet();
+    return MainTable;
+}
+
+void TF_MDFeDetalheSeguro::AbreAverbacoes(const QVariant& id_mdfe_seguro) {
+    Q_Averbacao->Close();
+    Q_Averbacao->ParamByName(QStringLiteral("ID_MDFE_SEGURO"))->SetValue(id_mdfe_seguro);
+    Q_Averbacao->Open();
+}
+
+void TF_MDFeDetalheSeguro::FormShow(TObject* Sender) {
+    TF_DetailGrid5::FormShow(Sender);
+    Q_Responsavel->Close();
+    Q_Responsavel->Open();
+    TDataSet* ds = seguro();
+    AbreAverbacoes(ds ? ds->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))->Value() : QVariant());
+}
+
+void TF_MDFeDetalheSeguro::gravaSeguroNovo() {
+    // An averbação needs its insurance row stored first.
+    if (MainTable && MainTable->State() == dsInsert) {
+        Grava();
+        Altera();
+    }
+}
+
+void TF_MDFeDetalheSeguro::SpeedButton4Click(TObject*) {
+    gravaSeguroNovo();
+    if (!Q_Averbacao->Active())
+        AbreAverbacoes(seguro()->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))->Value());
+    Q_Averbacao->Append();
+}
+
+void TF_MDFeDetalheSeguro::SpeedButton3Click(TObject*) {
+    gravaSeguroNovo();
+    if (!Q_Averbacao->Active())
+        return;
+    if (Q_Averbacao->State() == dsInsert) {
+        Q_Averbacao->Cancel();
+        return;
+    }
+    if (!Q_Averbacao->IsEmpty())
+        Q_Averbacao->Delete();
+}
+
+void TF_MDFeDetalheSeguro::Q_AverbacaoAfterInsert(TDataSet* DataSet) {
+    DataSet->FieldByName(QStringLiteral("ID_MDFE_SEGURO_AVERBACAO"))
+        ->SetAsFloat(ProximoSequencial(QStringLiteral("kevra_fis.sq_mdfe_seguro_averbacao")));
+    DataSet->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))->SetValue(seguro()->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))->Value());
+}
+
+void TF_MDFeDetalheSeguro::Q_AverbacaoBeforePost(TDataSet* DataSet) {
+    if (vazio(DataSet->FieldByName(QStringLiteral("NUMERO_AVERBACAO"))->Value())) {
+        aviso(QStringLiteral("Atenção! É obrigatório informar a averbação!"));
+        Abort();
+    }
+}
+
+void TF_MDFeDetalheSeguro::Q_AverbacaoAfterPost(TDataSet* DataSet) {
+    const QString numeroAverbacao = DataSet->FieldByName(QStringLiteral("NUMERO_AVERBACAO"))->AsString();
+    if (numeroAverbacao == kSemAverbacao || !F_MDFe || !F_MDFe->MainTable || !F_MDFe->MainTable->Active())
+        return;
+    TDataSet* cabecalho = F_MDFe->MainTable;
+    editando(cabecalho);
+    TField* info = cabecalho->FieldByName(QStringLiteral("INFORMACAO_COMPLEMENTAR"));
+    info->SetAsString(info->AsString() + QStringLiteral(" NUMERO DE AVERBACAO: ") + numeroAverbacao);
+}
+
+void TF_MDFeDetalheSeguro::B_GravaClick(TObject* Sender) {
+    TF_DetailGrid5::B_GravaClick(Sender);
+    if (emEdicao(Q_Averbacao))
+        Q_Averbacao->Post();
+}

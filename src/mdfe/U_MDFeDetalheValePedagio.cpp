@@ -1,0 +1,62 @@
+#include "U_MDFeDetalheValePedagio.h"
+
+#include "MDFeDialogosParts.h"
+#include "TDBEdit.h"
+#include "TDBLookupComboBox.h"
+#include "TDataSource.h"
+#include "TLabel.h"
+#include "TQuery.h"
+
+using namespace mdfe_dialogos;
+
+TF_MDFeDetalheValePedagio* F_MDFeDetalheValePedagio = nullptr;
+
+TF_MDFeDetalheValePedagio::TF_MDFeDetalheValePedagio(TComponent* owner) : TF_DetailGrid5(owner) {
+    Name = QStringLiteral("F_MDFeDetalheValePedagio");
+    setCaption(QStringLiteral("Detalhe MDFe Vale Pedágio"));
+    setClientSize(520, 200);
+    QWidget* p = this;
+
+    Q_TipoValePedagio = consultaDoForm(
+        this, QStringLiteral("Q_TipoValePedagio"),
+        {QStringLiteral("select CODIGO, DESCRICAO, CODIGO || ' - ' || DESCRICAO DESCRITIVO"),
+         QStringLiteral("  from KEVRA_FIS.V_TIPO_VALE_PEDAGIO order by CODIGO")});
+    DS_TipoValePedagio = fonte(this, QStringLiteral("DS_TipoValePedagio"), Q_TipoValePedagio);
+    Q_CombinacaoVeicular = consultaDoForm(
+        this, QStringLiteral("Q_CombinacaoVeicular"),
+        {QStringLiteral("select CODIGO, DESCRICAO, CODIGO || ' - ' || DESCRICAO DESCRITIVO"),
+         QStringLiteral("  from KEVRA_FIS.V_COMBINACAO_VEICULAR order by CODIGO")});
+    DS_CombinacaoVeicular = fonte(this, QStringLiteral("DS_CombinacaoVeicular"), Q_CombinacaoVeicular);
+
+    lblFornecedorCNPJ = rotulo(this, p, QStringLiteral("lblFornecedorCNPJ"), QStringLiteral("CNPJ Fornecedor"), 8, 48);
+    DBEFornecedorCNPJ = edicao(this, p, QStringLiteral("DBEFornecedorCNPJ"), QStringLiteral("VALE_PEDAGIO_FORNECEDOR_CNPJ"), 8, 64, 160, 14);
+    lblNumComprovante = rotulo(this, p, QStringLiteral("lblNumComprovante"), QStringLiteral("Número Comprovante"), 176, 48);
+    DBENumComprovante = edicao(this, p, QStringLiteral("DBENumComprovante"), QStringLiteral("VALE_PEDAGIO_NUM_COMPROVANTE"), 176, 64, 160, 20);
+    lblResponsavelCNPJ = rotulo(this, p, QStringLiteral("lblResponsavelCNPJ"), QStringLiteral("CNPJ Responsável pelo Pagamento"), 8, 92);
+    DBEResponsavelCNPJ = edicao(this, p, QStringLiteral("DBEResponsavelCNPJ"), QStringLiteral("VALE_PEDAGIO_RESPONSAVEL_CNPJ"), 8, 108, 160, 14);
+    lblValor = rotulo(this, p, QStringLiteral("lblValor"), QStringLiteral("Valor"), 176, 92);
+    DBEValor = edicao(this, p, QStringLiteral("DBEValor"), QStringLiteral("VALOR"), 176, 108, 110);
+    for (TDBEdit* e : {DBEFornecedorCNPJ, DBENumComprovante, DBEResponsavelCNPJ, DBEValor})
+        maiusculas(e);
+    lblTipo = rotulo(this, p, QStringLiteral("lblTipo"), QStringLiteral("Tipo"), 8, 136);
+    DBLKTipo = lista(this, p, QStringLiteral("DBLKTipo"), QStringLiteral("TIPO"), DS_TipoValePedagio, QStringLiteral("CODIGO"),
+                     QStringLiteral("DESCRITIVO"), 8, 152, 200);
+    lblCombinacao = rotulo(this, p, QStringLiteral("lblCombinacao"), QStringLiteral("Combinação Veicular"), 216, 136);
+    DBLKCombinacao = lista(this, p, QStringLiteral("DBLKCombinacao"), QStringLiteral("COMBINACAO_VEICULAR"), DS_CombinacaoVeicular,
+                           QStringLiteral("CODIGO"), QStringLiteral("DESCRITIVO"), 216, 152, 290);
+}
+
+void TF_MDFeDetalheValePedagio::ConectaDados(TDataSource* dados) {
+    conecta(this, dados_, dados);
+    dados_ = dados;
+}
+
+void TF_MDFeDetalheValePedagio::FormShow(TObject* Sender) {
+    TF_DetailGrid5::FormShow(Sender);
+    if (DBEFornecedorCNPJ->CanFocus())
+        DBEFornecedorCNPJ->SetFocus();
+    Q_TipoValePedagio->Close();
+    Q_TipoValePedagio->Open();
+    Q_CombinacaoVeicular->Close();
+    Q_CombinacaoVeicular->Open();
+}
