@@ -13,7 +13,9 @@
 #include "SysUtils.h"
 #include "TField.h"
 #include "TQuery.h"
+#include "TApplication.h"
 #include "TspdMDFe.h"
+#include "U_eDoc_Nativo.h"
 
 namespace {
 
@@ -278,10 +280,16 @@ void LimparParametrosEmpresa()
 
 void CriarGerenciadorEdoc(int sequencial_transportadora, IImplementsEdoc*& centre, double codigo_empresa)
 {
-    (void)sequencial_transportadora;
-    (void)codigo_empresa;
-    centre = nullptr;
-    throw Exception(QStringLiteral("CriarGerenciadorEdoc: not built yet"));
+    CarregarParametrosEmpresa(codigo_empresa);
+    if (parametros.Mensageiro == QLatin1String("M"))
+        throw Exception(QStringLiteral("Atenção! A empresa está configurada para o Gerenciador e-Doc do Manager "
+                                       "(Mensageiro \"M\" nos Parâmetros da NFe), que não está disponível neste "
+                                       "módulo. Os documentos desta empresa não podem ser gerenciados aqui."));
+    // A native centre frees itself when closed: never reuse the one the variable may still name.
+    F_eDoc_Nativo = nullptr;
+    Application->CreateForm(F_eDoc_Nativo);
+    ConfigurarComponenteMDFe(F_eDoc_Nativo->spdMDFe, sequencial_transportadora);
+    centre = F_eDoc_Nativo;
 }
 
 void LerMensageiro(int codigo_empresa, QString& mensageiro)

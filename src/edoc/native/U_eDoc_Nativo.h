@@ -278,13 +278,34 @@ public:
     bool VerificaBO(double id_nota_fiscal);
 
     // Service status, emission modes and document returns (U_eDoc_Nativo_Status.cpp, U_eDoc_Nativo_Retornos.cpp)
+    // The reasons of Q_Parametros' EDOC_MOTIVOS_CONTINGENCIA, or of the text: ";"-separated.
     void carregarMotivosContingencia();
+    void carregarMotivosContingencia(const QString& motivos);
     QString motivoContingencia();
     TFormaEmissao formaEmissaoNFe();
+    void formaEmissaoCTe(TFormaEmissao& forma);   // no item chosen: the record stays as it came
+    // Normal and contingency status of the MDF-e service into lblSefaz and lblScan; the
+    // component's mode is the user's again afterwards, and failures are shown, not raised.
     void statusServicoMDFe();
     void comboModoChange(TObject* Sender);
     void comboModoCloseUp(TObject* Sender);
+    void alterarModoFacade();
+    // One coloured progress-log line for a document-form return.
+    void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
+    QString validarStatus(const QString& texto);
+    void validarModo(const QString& texto);
+
+    // A raw return (as the reply readers leave it) in document form: the key's parts, the
+    // situation letter and its description. A failure is raised with the part built so far
+    // left in retorno.
+    void montarRetornoDocumento(const TRetornoManager& bruto, double id_documento, TRetornoManager& retorno);
+    // One protocol of a sending in document form, with the contingency receipts of the mode
+    // named by descricaoFormaEmissao ("FS-DA", "CONTINGENCIA", "DPEC", "EPEC") kept in processing.
+    TRetornoManager aplicarRetornoDocumento(double id_documento, const TRetornoManager& bruto,
+                                            const QString& descricaoFormaEmissao, bool flag = false);
+    QString descricaoSituacaoNFe(const QString& situacao);
     TQuery* listaAtiva();
+    void reselecionarDocumentos(TQuery* notas);
     // End of the service status and returns section.
 
     // MDF-e page: TX2, send, consult, cancel, close, driver, e-mail, export, preview (U_eDoc_Nativo_MDFe.cpp, U_eDoc_Nativo_MDFeTx2.cpp)

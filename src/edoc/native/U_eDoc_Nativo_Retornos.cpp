@@ -1,15 +1,159 @@
 // Document returns of the centre and the helpers of its lists.
 
+#include <memory>
+
+#include "Exception.h"
+#include "SysUtils.h"
+#include "TField.h"
+#include "TGroupBox.h"
 #include "TQuery.h"
 #include "U_eDoc_Nativo.h"
 
+void TF_eDoc_Nativo::montarRetornoDocumento(const TRetornoManager& bruto, double id_documento, TRetornoManager& retorno)
+{
+    retorno = TRetornoManager();
+    try {
+        retorno.id_documento = id_documento;
+        // The access key carries the document's identity: model, series, number, emission
+        // type and check digit (1-based positions 21-22, 23-25, 26-34, 35 and 44).
+        const QString& chave = bruto.chaveAcesso;
+        retorno.chaveAcesso = chave;
+        retorno.digitoChaveAcesso = chave.right(1);
+        retorno.numero_documento = chave.mid(25, 9);
+        retorno.serie_documento = chave.mid(22, 3);
+        retorno.formaEmissao = chave.mid(34, 1);
+        retorno.modeloDocumento = chave.mid(20, 2);
+        retorno.EPEC = retorno.modeloDocumento == QLatin1String("55")
+            && (bruto.descricaoSituacao.contains(QLatin1String(" EPEC ")) || retorno.formaEmissao == QLatin1String("4"));
+        retorno.codigoRetorno = bruto.situacao;
+        retorno.descricaoRetorno = bruto.descricaoSituacao;
+        retorno.dataAutorizacao = bruto.dataAutorizacao;
+        retorno.dataCancelamento = bruto.dataCancelamento;
+        retorno.dataEncerramento = bruto.dataEncerramento;
+        retorno.protocolo = bruto.protocolo;
+        retorno.protocoloCancelamento = bruto.protocoloCancelamento;
+        retorno.protocoloEncerramento = bruto.protocoloEncerramento;
+        retorno.xmlDestinatario = bruto.XML.join(QStringLiteral("\r\n"));
+        if (!bruto.XML.isEmpty())
+            retorno.xmlDestinatario += QStringLiteral("\r\n");
+        QString letra;
+        SituacaoDoRetorno(StrToInt(bruto.situacao), letra);
+        retorno.situacao = letra;
+        if (!letra.isEmpty())
+            retorno.descricaoSituacao = descricaoSituacaoNFe(letra);
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r")
+                        + e.Message);
+    }
+}
+
+TRetornoManager TF_eDoc_Nativo::aplicarRetornoDocumento(double id_documento, const TRetornoManager& bruto,
+                                                        const QString& descricaoFormaEmissao, bool)
+{
+    try {
+        TRetornoManager d;
+        montarRetornoDocumento(bruto, id_documento, d);
+
+        const QString motivo = bruto.descricaoSituacao.toUpper();
+        const QString modo = descricaoFormaEmissao.toUpper();
+        bool contingencia = false;
+        QString codigo;
+        if (modo == QLatin1String("FS-DA")) {
+            contingencia = motivo.contains(QLatin1String("REGISTRADA")) && motivo.contains(QLatin1String("999"));
+            codigo = QStringLiteral("999");
+        } else if (modo == QLatin1String("CONTINGENCIA")) {
+            contingencia = motivo.contains(QLatin1String("REGISTRADA"));
+            codigo = QStringLiteral("999");
+        } else if (modo == QLatin1String("DPEC")) {
+            contingencia = motivo.contains(QLatin1String("DPEC")) && motivo.contains(QLatin1String("124"))
+                && motivo.contains(QLatin1String("RECEBIDO"));
+            codigo = QStringLiteral("124");
+        } else if (modo == QLatin1String("EPEC")) {
+            contingencia = motivo.contains(QLatin1String("EPEC")) && motivo.contains(QLatin1String("124"))
+                && (motivo.contains(QLatin1String("RECEBIDO")) || motivo.contains(QLatin1String("ENVIAD")));
+            codigo = QStringLiteral("124");
+        }
+
+        if (d.EPEC && d.codigoRetorno == QLatin1String("468"))
+            d.descricaoRetorno += QStringLiteral("\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz "
+                                                 "Nacional e Realize a Trasmissão da NFe Novamente.");
+        if (contingencia) {
+            d.codigoRetorno = codigo;
+            d.situacao = QStringLiteral("P");
+            d.descricaoSituacao = QStringLiteral("Processamento");
+            d.descricaoRetorno = modo == QLatin1String("CONTINGENCIA")
+                ? QStringLiteral("MDFe emitido em Contingência")
+                : QStringLiteral("NFe emitida em Contingência ") + descricaoFormaEmissao;
+            d.descricaoFormaEmissao = descricaoFormaEmissao;
+        }
+
+        TRetornoManager r;
+        r.id_documento = d.id_documento;
+        r.protocolo = d.protocolo;
+        r.chaveAcesso = d.chaveAcesso;
+        r.digitoChaveAcesso = d.digitoChaveAcesso;
+        r.codigoRetorno = d.codigoRetorno;
+        r.descricaoRetorno = d.descricaoRetorno;
+        r.situacao = d.situacao;
+        r.descricaoSituacao = d.descricaoSituacao;
+        r.descricaoFormaEmissao = d.descricaoFormaEmissao;
+        r.dataCancelamento = d.dataCancelamento;
+        r.dataAutorizacao = d.dataAutorizacao;
+        r.numero_documento = d.numero_documento;
+        r.serie_documento = d.serie_documento;
+        r.xmlDestinatario = d.xmlDestinatario;
+        r.EPEC = d.EPEC;
+        return r;
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r")
+                        + e.Message);
+    }
+}
+
+QString TF_eDoc_Nativo::descricaoSituacaoNFe(const QString& situacao)
+{
+    auto q = std::make_unique<TQuery>();
+    q->DatabaseName = QStringLiteral("data_base");
+    q->SQL = QStringList{
+        QStringLiteral(" SELECT substr(KEVRA_NFE.descricao_situacao(:situacao),1,100) descricao_situacao "),
+        QStringLiteral(" from dual "),
+    };
+    q->ParamByName(QStringLiteral("situacao"))->SetAsString(situacao);
+    q->Open();
+    return q->FieldByName(QStringLiteral("descricao_situacao"))->AsString();
+}
+
 // The first list that has a current row, in the centre's order of pages.
-TQuery* TF_eDoc_Nativo::listaAtiva() {
+TQuery* TF_eDoc_Nativo::listaAtiva()
+{
     for (TQuery* q : {Q_NFe, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe})
         if (q->Active() && !q->IsEmpty())
             return q;
-    if (vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && Q_NotasDestinadas->Active() &&
-        !Q_NotasDestinadas->IsEmpty())
+    if (vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && Q_NotasDestinadas->Active()
+        && !Q_NotasDestinadas->IsEmpty())
         return Q_NotasDestinadas;
     return nullptr;
+}
+
+void TF_eDoc_Nativo::reselecionarDocumentos(TQuery* notas)
+{
+    try {
+        TQuery* lista = listaAtiva();
+        if (!lista)
+            return;
+        lista->Close();
+        lista->Open();
+        for (notas->First(); !notas->Eof(); notas->Next()) {
+            const QVariant id = notas->FieldByName(QStringLiteral("id_nota_fiscal"))->Value();
+            if (!lista->Locate(QStringLiteral("id_nota_fiscal"), id))
+                continue;
+            lista->Edit();
+            lista->FieldByName(QStringLiteral("sel"))->SetAsInteger(1);
+            lista->Post();
+            if (paginaAtiva(TabSheetNFe) && lista->FieldByName(QStringLiteral("situacao"))->AsString() == QLatin1String("C"))
+                GroupCancelamento->setVisible(true);
+        }
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clBlack);
+    }
 }

@@ -1,0 +1,3 @@
+-- Both demo companies use the native centre; each carrier's state is its entity's.
+UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'N';
+UPDATE KEVRA_VEN.TRANSPORTADORA T SET UF = (SELECT E.UF FROM KEVRA_VEN.ENTIDADE E WHERE E.ID_ENTIDADE = T.ID_ENTIDADE);

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Exception.h"
+#include "SysUtils.h"
+#include "U_ControleTipoDocumento.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const char kAutorizadoMDFe[] =
+    "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
+    "<cUF>35</cUF><verAplic>SIM</verAplic><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo>"
+    "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>SIM</verAplic>"
+    "<chMDFe>35240312345678000199580010000000011000000010</chMDFe><dhRecbto>2024-03-05T14:07:09-03:00</dhRecbto>"
+    "<nProt>935240000000001</nProt><digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
+    "</infProt></protMDFe></retMDFe>";
+
+const char kRejeitadoMDFe[] =
+    "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
+    "<cStat>611</cStat><xMotivo>Rejeicao: Existe MDF-e nao encerrado</xMotivo></retMDFe>";
+
+const char kLoteNFe[] =
+    "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><cStat>104</cStat>"
+    "<xMotivo>Lote processado</xMotivo><protNFe><infProt><chNFe>35240300000000000000550010000000011000000015</chNFe>"
+    "<dhRecbto>2024-03-05T10:00:00-03:00</dhRecbto><nProt>135240000000009</nProt><cStat>100</cStat>"
+    "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></retEnviNFe>";
+
+const char kLoteRecebido[] =
+    "<retEnviNFe><cStat>103</cStat><xMotivo>Lote recebido</xMotivo><infRec><nRec>351000000000123</nRec>"
+    "<tMed>1</tMed></infRec></retEnviNFe>";
+
+// A manifest consultation holding its closing and its cancellation events.
+const char kConsultaMDFe[] =
+    "<retConsSitMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><cStat>101</cStat><xMotivo>Cancelado</xMotivo>"
+    "<protMDFe><infProt><chMDFe>K1</chMDFe><dhRecbto>2024-03-05T08:00:00-03:00</dhRecbto><nProt>P1</nProt>"
+    "<cStat>100</cStat></infProt></protMDFe>"
+    "<procEventoMDFe><eventoMDFe/><retEventoMDFe><infEvento><cStat>135</cStat><tpEvento>110112</tpEvento>"
+    "<chMDFe>K1</chMDFe><dhRegEvento>2024-03-06T09:10:11-03:00</dhRegEvento><nProt>PE</nProt></infEvento>"
+    "</retEventoMDFe></procEventoMDFe>"
+    "<procEventoMDFe><retEventoMDFe><infEvento><tpEvento>110111</tpEvento><chMDFe>K1</chMDFe>"
+    "<dhRegEvento>2024-03-07T01:02:03-03:00</dhRegEvento><nProt>PC</nProt></infEvento></retEventoMDFe>"
+    "</procEventoMDFe>"
+    "<procEventoMDFe><retEventoMDFe><infEvento><tpEvento>110114</tpEvento><chMDFe>K1</chMDFe>"
+    "<nProt>PI</nProt></infEvento></retEventoMDFe></procEventoMDFe></retConsSitMDFe>";
+
+// A cancelled note: the status before the protocol is kept, the cancellation comes from the event.
+const char kConsultaNFeCancelada[] =
+    "<retConsSitNFe><cStat>101</cStat><xMotivo>Cancelamento homologado</xMotivo><chNFe>KN</chNFe>"
+    "<protNFe><infProt><chNFe>KN</chNFe><dhRecbto>2024-01-01T00:00:00</dhRecbto><nProt>PA</nProt>"
+    "<cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt></protNFe>"
+    "<procEventoNFe><retEvento><infEvento><tpEvento>110110</tpEvento><nProt>CCE</nProt></infEvento></retEvento></procEventoNFe>"
+    "<procEventoNFe><retEvento><infEvento><tpEvento>110111</tpEvento><chNFe>KN</chNFe><nProt>PCANC</nProt>"
+    "<dhRegEvento>2024-01-02T03:04:05-03:00</dhRegEvento></infEvento></retEvento></procEventoNFe></retConsSitNFe>";
+
+const char kEventoMDFe[] =
+    "<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><infEvento><tpAmb>2</tpAmb>"
+    "<cStat>135</cStat><xMotivo>Evento registrado e vinculado a MDF-e</xMotivo><chMDFe>K2</chMDFe>"
+    "<tpEvento>110112</tpEvento><dhRegEvento>2024-03-05T14:07:09-03:00</dhRegEvento><nProt>EV1</nProt>"
+    "</infEvento></retEventoMDFe>";
+
+const char kEventoNFe[] =
+    "<retEnvEvento><cStat>128</cStat><xMotivo>Lote processado</xMotivo><retEvento><infEvento><chNFe>K3</chNFe>"
+    "<cStat>135</cStat><xMotivo>Evento registrado</xMotivo><xEvento>Cancelamento</xEvento>"
+    "<dhRegEvento>2024-02-01T12:00:00-03:00</dhRegEvento><nProt>C3</nProt></infEvento></retEvento></retEnvEvento>";
+
+const char kEventoNFeEnvelope[] =
+    "<nfeResultMsg><retEnvEvento><cStat>128</cStat><retEvento><infEvento><chNFe>K3</chNFe><cStat>135</cStat>"
+    "<xMotivo>Evento registrado</xMotivo><xEvento>Cancelamento</xEvento><nProt>C3</nProt></infEvento></retEvento>"
+    "</retEnvEvento></nfeResultMsg>";
+
+struct Caso {
+    const char* nome;
+    std::function<void(const QString&, TRetornoManager&)> ler;
+    const char* xml;
+    std::function<void(const TRetornoManager&)> confere;
+};
+
+TEST(Retornos, CadaLeitorPreencheOsCamposDoSeuRetorno) {
+    const Caso casos[] = {
+        {"status do serviço", LerRetornoSefazSimples,
+         "<retConsStatServMDFe><cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo></retConsStatServMDFe>",
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.situacao, "107");
+             EXPECT_EQ(r.descricaoRetorno, "Servico em Operacao");
+         }},
+        {"manifesto autorizado", LerRetornoAutorizacao, kAutorizadoMDFe,
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.situacao, "100");
+             EXPECT_EQ(r.descricaoSituacao, "Autorizado o uso do MDF-e");  // the root's reason stays
+             EXPECT_EQ(r.chaveAcesso, "35240312345678000199580010000000011000000010");
+             EXPECT_EQ(r.protocolo, "935240000000001");
+             EXPECT_EQ(r.dataAutorizacao, "05/03/2024 14:07:09");
+             EXPECT_EQ(r.recibo, "");
+         }},
+        {"manifesto rejeitado", LerRetornoAutorizacao, kRejeitadoMDFe,
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.situacao, "611");
+             EXPECT_EQ(r.descricaoSituacao, "Rejeicao: Existe MDF-e nao encerrado");
+             EXPECT_EQ(r.protocolo, "");
+             EXPECT_EQ(r.chaveAcesso, "");
+         }},
+        {"nota autorizada no lote", LerRetornoAutorizacao, kLoteNFe,
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.situacao, "100");  // the note's protocol overrides the lot
+             EXPECT_EQ(r.descricaoSituacao, "Autorizado o uso da NF-e");
+             EXPECT_EQ(r.recibo, "135240000000009");  // no receipt: the protocol stands for it
+         }},
+        {"lote recebido", LerRetornoAutorizacao, kLoteRecebido,
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.situacao, "103");
+             EXPECT_EQ(r.recibo, "351000000000123");
+         }},
+        {"consulta de manifesto encerrado e cancelado", LerRetornoEvento, kConsultaMDFe,
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.situacao, "101");
+             EXPECT_EQ(r.protocolo, "P1");
+             EXPECT_EQ(r.dataAutorizacao, "05/03/2024 08:00:00");
+             EXPECT_EQ(r.protocoloEncerramento, "PE");
+             EXPECT_EQ(r.dataEncerramento, "06/03/2024 09:10:11");
+             EXPECT_EQ(r.protocoloCancelamento, "PC");
+             EXPECT_EQ(r.dataCancelamento, "07/03/2024 01:02:03");
+         }},
+        {"consulta de nota cancelada", LerRetornoEvento, kConsultaNFeCancelada,
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.situacao, "101");
+             EXPECT_EQ(r.descricaoSituacao, "Cancelamento homologado");
+             EXPECT_EQ(r.protocolo, "");  // the authorization protocol is skipped for a cancelled note
+             EXPECT_EQ(r.protocoloCancelamento, "PCANC");
+             EXPECT_EQ(r.dataCancelamento, "02/01/2024 03:04:05");
+             EXPECT_EQ(r.chaveAcesso, "KN");
+         }},
+        {"evento de manifesto registrado", LerDetalheEvento, kEventoMDFe,
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.situacao, "135");
+             EXPECT_EQ(r.descricaoSituacao, "Evento registrado e vinculado a MDF-e");
+             EXPECT_EQ(r.chaveAcesso, "K2");
+             EXPECT_EQ(r.protocoloCancelamento, "EV1");
+             EXPECT_EQ(r.dataCancelamento, "05/03/2024 14:07:09");
+         }},
+        {"evento de nota", LerDetalheEvento, kEventoNFe,
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.situacao, "135");
+             EXPECT_EQ(r.descricaoRetorno, "Evento registrado. Cancelamento");
+             EXPECT_EQ(r.protocoloCancelamento, "C3");
+             EXPECT_EQ(r.dataCancelamento, "01/02/2024 12:00:00");
+             EXPECT_EQ(r.codigoRetorno, "");
+         }},
+        {"evento de nota no envelope do lote", LerDetalheEvento, kEventoNFeEnvelope,
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.codigoRetorno, "135");
+             EXPECT_EQ(r.descricaoRetorno, "Evento registrado. Cancelamento");
+             EXPECT_EQ(r.protocoloCancelamento, "C3");
+             EXPECT_EQ(r.chaveAcesso, "K3");
+             EXPECT_EQ(r.situacao, "");
+         }},
+        {"evento sem texto de retorno", LerDetalheEvento,
+         "<x><retEvento><infEvento><cStat>573</cStat><xMotivo>Duplicidade de evento</xMotivo></infEvento></retEvento></x>",
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.situacao, "573");
+             EXPECT_EQ(r.descricaoRetorno, "Duplicidade de evento");
+         }},
+        {"inutilização", LerRetornoInutilizacao,
+         "<retInutNFe><infInut><cStat>102</cStat><xMotivo>Inutilizacao homologada</xMotivo>"
+         "<dhRecbto>2024-03-05T14:07:09</dhRecbto><nProt>I1</nProt></infInut></retInutNFe>",
+         [](const TRetornoManager& r) {
+             EXPECT_EQ(r.codigoRetorno, "102");
+             EXPECT_EQ(r.descricaoRetorno, "Inutilizacao homologada");
+             EXPECT_EQ(r.protocolo, "I1");
+             EXPECT_EQ(r.dataAutorizacao, "05/03/2024 14:07:09");
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TRetornoManager r;
+        r.id_documento = 42;
+        c.ler(QString::fromUtf8(c.xml), r);
+        c.confere(r);
+        EXPECT_EQ(r.id_documento, 42);  // the caller's id survives
+        EXPECT_EQ(r.XML.join(QString()), QString::fromUtf8(c.xml));
+    }
+}
+
+TEST(Retornos, UmRetornoQueNaoEXmlOuSemONoEsperadoLevantaErro) {
+    const std::function<void(const QString&, TRetornoManager&)> leitores[] = {
+        LerRetornoSefazSimples, LerRetornoAutorizacao, LerRetornoEvento, LerDetalheEvento, LerRetornoInutilizacao};
+    for (const char* texto : {"", "Erro 500: servidor indisponível", "<retMDFe><cStat>100</retMDFe>"}) {
+        for (const auto& ler : leitores) {
+            TRetornoManager r;
+            r.situacao = QStringLiteral("P");
+            EXPECT_THROW(ler(QString::fromUtf8(texto), r), Exception) << texto;
+            EXPECT_EQ(r.situacao, "P");
+        }
+        TRetornoRecibo recibo;
+        EXPECT_THROW(LerRetornoProtocolos(QString::fromUtf8(texto), 1, recibo), Exception);
+    }
+    // A sending reply without the root's status, and a protocol group without its content.
+    TRetornoManager r;
+    EXPECT_THROW(LerRetornoAutorizacao("<retMDFe><xMotivo>x</xMotivo></retMDFe>", r), Exception);
+    EXPECT_THROW(LerRetornoAutorizacao("<retMDFe><cStat>1</cStat><xMotivo>x</xMotivo><protMDFe/></retMDFe>", r),
+                 Exception);
+    EXPECT_THROW(LerRetornoAutorizacao("<retEnviNFe><cStat>1</cStat><xMotivo>x</xMotivo><infRec/></retEnviNFe>", r),
+                 Exception);
+}
+
+TEST(Retornos, ProtocolosDoLoteColhemNoMaximoOsDocumentosEnviados) {
+    const QString xml = QStringLiteral(
+        "<retConsReciNFe><nRec>R9</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo>"
+        "<dhRecbto>2024-03-05T14:07:09-03:00</dhRecbto>"
+        "<protNFe><infProt><chNFe>A</chNFe><cStat>100</cStat><nProt>1</nProt></infProt></protNFe>\n"
+        "<protNFe><infProt><chNFe>B</chNFe><cStat>302</cStat><xMotivo>Denegado</xMotivo></infProt></protNFe>\n"
+        "<protNFe><infProt><chNFe>C</chNFe><cStat>100</cStat></infProt></protNFe></retConsReciNFe>\n");
+    TRetornoRecibo r;
+    LerRetornoProtocolos(xml, 2, r);
+    EXPECT_EQ(r.nRec, "R9");
+    EXPECT_EQ(r.cStat, "104");
+    EXPECT_EQ(r.xMotivo, "Lote processado");
+    EXPECT_EQ(r.dhRecbto, "05/03/2024 14:07:09");
+    ASSERT_EQ(r.protNFe.size(), 2);
+    EXPECT_EQ(r.protNFe[0].chaveAcesso, "A");
+    EXPECT_EQ(r.protNFe[0].protocolo, "1");
+    EXPECT_EQ(r.protNFe[1].situacao, "302");
+    EXPECT_EQ(r.protNFe[1].descricaoSituacao, "Denegado");
+    EXPECT_EQ(r.protNFe[1].XML.size(), 3);
+
+    LerRetornoProtocolos(xml, 5, r);
+    ASSERT_EQ(r.protNFe.size(), 5);
+    EXPECT_EQ(r.protNFe[2].chaveAcesso, "C");
+    EXPECT_TRUE(r.protNFe[3].chaveAcesso.isEmpty());
+}
+
+TEST(Retornos, SituacaoDoCodigoDeRetorno) {
+    const struct {
+        int cStat;
+        const char* letra;
+    } casos[] = {{1, "A"}, {100, "A"}, {138, "A"}, {150, "A"}, {3, "C"}, {101, "C"}, {135, "C"}, {151, "C"},
+                 {155, "C"}, {103, "P"}, {104, "P"}, {105, "P"}, {204, "P"}, {501, "P"}, {110, "G"}, {132, "E"},
+                 {656, "X"}, {2, "D"}, {102, "D"}, {106, "D"}, {999, "D"}, {0, "D"}};
+    for (const auto& c : casos) {
+        QString s;
+        SituacaoDoRetorno(c.cStat, s);
+        EXPECT_EQ(s, c.letra) << c.cStat;
+    }
+}
+
+TEST(Retornos, ValorDeMarcaDataHoraDaSefazEDeEvento) {
+    const struct {
+        const char* xml;
+        const char* abre;
+        const char* fecha;
+        const char* valor;
+    } tags[] = {
+        {"<r><cStat>100</cStat></r>", "<cStat", "</cStat", "100"},
+        {"<r><cStat>100</r>", "<cStat", "</cStat", ""},
+        {"<r>100</cStat></r>", "<cStat", "</cStat", ""},
+        {"</cStat><cStat>100</cStat>", "<cStat", "</cStat", ""},  // the first closing text comes first
+        {"<nProt>1</nProt><nProt>2</nProt>", "<nProt", "</nProt", "1"},
+    };
+    for (const auto& t : tags) {
+        QString v = QStringLiteral("sujo");
+        ExtrairValorTag(QString::fromUtf8(t.xml), QString::fromUtf8(t.abre), QString::fromUtf8(t.fecha), v);
+        EXPECT_EQ(v, t.valor) << t.xml;
+    }
+
+    QString d;
+    ConverterDataHoraSefaz(QStringLiteral("2024-03-05T14:07:09-03:00"), d);
+    EXPECT_EQ(d, "05/03/2024 14:07:09");
+    ConverterDataHoraSefaz(QStringLiteral("2024-12-31T23:59:59"), d);
+    EXPECT_EQ(d, "31/12/2024 23:59:59");
+    ConverterDataHoraSefaz(QString(), d);
+    EXPECT_EQ(d, "");
+
+    const TDateTime quando = EncodeDateTime(2024, 3, 5, 14, 7, 9, 0);
+    FormatarDataHoraEvento(QStringLiteral("-03:00"), quando, d);
+    EXPECT_EQ(d, "2024-03-05T14:07:09-03:00");
+    FormatarDataHoraEvento(QString(), quando, d);
+    EXPECT_EQ(d, "2024-03-05T14:07:09");
+}
+
+}  // namespace
