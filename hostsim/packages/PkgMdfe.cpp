@@ -1,5 +1,7 @@
 #include "PkgMdfe.h"
 
+#include <QMap>
+
 #include "NativeSql.h"
 #include "PackageSupport.h"
 
@@ -87,6 +89,24 @@ void PkgMdfe::registerRoutines() {
                                                       call.arg(5).toLongLong(), call.arg(6).toInt(), call.arg(7).toLongLong());
                       call.result = key.isEmpty() ? QVariant() : QVariant(key);
                   });
+    // The captions of a manifest's codes in the lists; an unknown code has none.
+    auto descricao = [&r](const char* nome, const char* parametro, QMap<QString, QString> textos) {
+        r.addFunction(QString::fromLatin1(nome), {inText(parametro)}, FieldType::String,
+                      [textos](oracle::RoutineCall& call) {
+                          const QString texto = textos.value(call.arg(0).toString().trimmed().toUpper());
+                          call.result = texto.isEmpty() ? QVariant() : QVariant(texto);
+                      });
+    };
+    descricao("KEVRA_FIS.PKG_MDFE.DESCRICAO_SITUACAO", "P_SITUACAO",
+              {{QStringLiteral("D"), QStringLiteral("Em Digitação")}, {QStringLiteral("P"), QStringLiteral("Em Processamento")},
+               {QStringLiteral("A"), QStringLiteral("Autorizado")}, {QStringLiteral("G"), QStringLiteral("Denegado")},
+               {QStringLiteral("C"), QStringLiteral("Cancelado")}, {QStringLiteral("E"), QStringLiteral("Encerrado")}});
+    descricao("KEVRA_FIS.PKG_MDFE.DESCRICAO_FORMA_EMISSAO", "P_FORMA_EMISSAO",
+              {{QStringLiteral("1"), QStringLiteral("Normal")}, {QStringLiteral("2"), QStringLiteral("Contingência")}});
+    descricao("KEVRA_FIS.PKG_MDFE.DESCRICAO_TIPO_EMITENTE", "P_TIPO_EMITENTE",
+              {{QStringLiteral("1"), QStringLiteral("Prestador de Serviço de Transporte")},
+               {QStringLiteral("2"), QStringLiteral("Transportador de Carga Própria")},
+               {QStringLiteral("3"), QStringLiteral("Prestador de Serviço de Transporte (CT-e Globalizado)")}});
 }
 
 }  // namespace hostsim

@@ -12,6 +12,8 @@
 // CHAVE_ACESSO(uf, emissao, cnpj, modelo, serie, numero, forma_emissao, codigo): the 44-digit
 //   access key cUF AAMM CNPJ mod serie nMDF tpEmis cMDF cDV, with a missing series or number
 //   as zeros and cMDF the last eight digits of codigo; NULL without emission date or CNPJ.
+// DESCRICAO_SITUACAO(p_situacao), DESCRICAO_FORMA_EMISSAO(p_forma_emissao),
+//   DESCRICAO_TIPO_EMITENTE(p_tipo_emitente): the caption of the code; NULL for an unknown one.
 
 #include <QDateTime>
 #include <QString>

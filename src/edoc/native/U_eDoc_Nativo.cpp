@@ -107,17 +107,59 @@ QStringList sqlListaMDFe() {
         QStringLiteral("       m.TOTAL_VALOR_MERCADORIA_TRANSP, m.TOTAL_PESO_BRUTO_CARGA, m.USUARIO_CRIACAO, m.DATA_CRIACAO,"),
         QStringLiteral("       m.USUARIO_TRANSMISSAO, m.DATA_AUTORIZACAO, m.CONTINGENCIA_DATA, m.CONTINGENCIA_JUSTIFICATIVA,"),
         QStringLiteral("       m.DATA_CANCELAMENTO, m.USUARIO_CANCELAMENTO, m.DATA_ENCERRAMENTO, m.USUARIO_ENCERRAMENTO,"),
-        QStringLiteral("       m.SEQUENCIAL_ROMANEIO, m.ID_CTE_VIAGEM,"),
+        QStringLiteral("       m.SEQUENCIAL_ROMANEIO, m.INFORMACAO_COMPLEMENTAR, m.JUSTIFICATIVA_CANCELAMENTO,"),
+        QStringLiteral("       m.NUMERO_PROTOCOLO_CANCELAMENTO, m.NUMERO_PROTOCOLO_ENCERRAMENTO,"),
         QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_situacao(m.SITUACAO_MDFE), 1, 100) DESCRICAO_SITUACAO,"),
         QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_forma_emissao(m.FORMA_EMISSAO), 1, 100) MODO,"),
         QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_tipo_emitente(m.TIPO_EMITENTE), 1, 100) DESCRICAO_TIPO_EMITENTE,"),
         QStringLiteral("       nvl(m.TOTAL_QUANTIDADE_CTE, 0) + nvl(m.TOTAL_QUANTIDADE_CT, 0) + nvl(m.TOTAL_QUANTIDADE_NFE, 0) +"),
         QStringLiteral("       nvl(m.TOTAL_QUANTIDADE_NF, 0) TOTAL_QUANTIDADE_DOC,"),
         QStringLiteral("       '' LINHA_DIGITAVEL"),
-        QStringLiteral("  from kevra_fis.mdfe m"),
+        QStringLiteral("  from kevra_fis.v_mdfe m"),
         QStringLiteral(" where m.ID_MDFE in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 16)"),
         QStringLiteral("   and m.SITUACAO_FECHAMENTO = 'F'"),
         QStringLiteral(" order by m.NUMERO_MDFE")};
+}
+
+// The company's e-document settings that every page reads.
+QStringList sqlParametros() {
+    return {
+        QStringLiteral("select p.EDOC_USUARIO, p.EDOC_HOST, p.EDOC_PORTA, p.EDOC_GRUPO, p.EDOC_SENHA, p.EDOC_SERIE_SCAN,"),
+        QStringLiteral("       p.EDOC_DELIMITADOR, p.EDOC_MOTIVOS_CONTINGENCIA, kevra.so_numero(e.CGC) CNPJ, p.IMPRESSORAS_EDOC,"),
+        QStringLiteral("       p.VERSAO_CTE_MODAL,"),
+        QStringLiteral("       case when e.UF in ('AC', 'AL', 'AP', 'DF', 'ES', 'MG', 'PB', 'RJ', 'RN', 'RO', 'RR', 'RS', 'SC', "
+                       "'SE', 'SP', 'TO') then 'SVC-AN' else 'SVC-RS' end SVC,"),
+        QStringLiteral("       nvl(p.QTD_DIAS_NOTIFICACAO, 50) QTD_DIAS_NOTIFICACAO, p.CIDADE,"),
+        QStringLiteral("       nvl(f.ENVIAR_EMAIL_BOLETO, 0) ENVIAR_EMAIL_BOLETO, p.CODIGO_EMPRESA,"),
+        QStringLiteral("       nvl(p.IDENTIFICACAO_AMBIENTE, 2) IDENTIFICACAO_AMBIENTE_NFE, p.ID_CSRT_RESP_TECNICO,"),
+        QStringLiteral("       nvl(p.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH_RESP_TECNICO,"),
+        QStringLiteral("       nvl(p.ATIVA_CONTROLE_EPEC, 0) ATIVA_CONTROLE_EPEC, nvl(p.CONTROLE_EPEC_INTERVALO, 0) CONTROLE_EPEC_INTERVALO,"),
+        QStringLiteral("       p.ARQUIVO_LOGO, p.ARQUIVO_RTM"),
+        QStringLiteral("  from kevra_nfe.parametros p"),
+        QStringLiteral("  join kevra_fis.empresa e on e.CODIGO_EMPRESA = p.CODIGO_EMPRESA"),
+        QStringLiteral("  left join kevra_fin.parametros f on f.CODIGO_EMPRESA = p.CODIGO_EMPRESA"),
+        QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")};
+}
+
+QStringList sqlParametrosVendas() {
+    return {QStringLiteral("select p.CODIGO_EMPRESA, nvl(p.UTILIZA_NFE, 0) UTILIZA_NFE,"),
+            QStringLiteral("       decode(p.LAYOUT_INTEGRACAO, 'R', nvl(p.UTILIZA_MONITORAMENTO_VIAGEM, 0), 0) UTILIZA_MONITORAMENTO_VIAGEM,"),
+            QStringLiteral("       nvl(p.INTEGRA_SAFE_TRACE, 0) INTEGRA_SAFE_TRACE, nvl(p.PERMITE_CONTIGENCIA_FSDA, 1) PERMITE_CONTIGENCIA_FSDA,"),
+            QStringLiteral("       e.RAZAO_SOCIAL"),
+            QStringLiteral("  from kevra_ven.parametros p"),
+            QStringLiteral("  join kevra_fis.empresa e on e.CODIGO_EMPRESA = p.CODIGO_EMPRESA"),
+            QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")};
+}
+
+// The manifests that list a note (with the CT-e id 0) or a CT-e (with the note id 0).
+QStringList sqlMDFeDocumentos() {
+    return {QStringLiteral("select m.ID_MDFE, m.NUMERO_MDFE, m.SITUACAO_MDFE,"),
+            QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_situacao(m.SITUACAO_MDFE), 1, 100) DESCRICAO_SITUACAO"),
+            QStringLiteral("  from kevra_fis.mdfe m"),
+            QStringLiteral("  join kevra_fis.mdfe_documento d on d.ID_MDFE = m.ID_MDFE"),
+            QStringLiteral(" where (:ID_CTE = 0 and d.ID_NOTA_FISCAL = :ID_NOTA_FISCAL)"),
+            QStringLiteral("    or (:ID_NOTA_FISCAL = 0 and d.ID_CTE = :ID_CTE)"),
+            QStringLiteral(" order by m.ID_MDFE")};
 }
 
 }  // namespace
@@ -304,9 +346,9 @@ void TF_eDoc_Nativo::criarComponentes() {
     TabSheetDFe = pagina(this, PageControl1, QStringLiteral("TabSheetDFe"), QStringLiteral(" DFe "));
 
     // Company settings and the lists.
-    Q_Parametros = consulta(this, QStringLiteral("Q_Parametros"));
+    Q_Parametros = consulta(this, QStringLiteral("Q_Parametros"), sqlParametros());
     Q_Parametros->AfterOpen = [this](TDataSet* d) { Q_ParametrosAfterOpen(d); };
-    Q_ParametrosVendas = consulta(this, QStringLiteral("Q_ParametrosVendas"));
+    Q_ParametrosVendas = consulta(this, QStringLiteral("Q_ParametrosVendas"), sqlParametrosVendas());
     Q_ParametrosPlugBoleto = consulta(this, QStringLiteral("Q_ParametrosPlugBoleto"));
     Q_MDFe = consulta(this, QStringLiteral("Q_MDFe"), sqlListaMDFe());
     Q_MDFe->CachedUpdates = true;
@@ -316,7 +358,7 @@ void TF_eDoc_Nativo::criarComponentes() {
     Q_MDFe->AfterOpen = [this](TDataSet* d) { Q_MDFeAfterOpen(d); };
     DS_MDFe = fonte(this, QStringLiteral("DS_MDFe"), Q_MDFe);
     Q_MDFeSelecionado = consulta(this, QStringLiteral("Q_MDFeSelecionado"));
-    Q_MDFeDocumentos = consulta(this, QStringLiteral("Q_MDFeDocumentos"));
+    Q_MDFeDocumentos = consulta(this, QStringLiteral("Q_MDFeDocumentos"), sqlMDFeDocumentos());
     Q_NFe = consulta(this, QStringLiteral("Q_NFe"));
     Q_NFe->AfterOpen = [this](TDataSet* d) { Q_NFeAfterOpen(d); };
     DS_NFE = fonte(this, QStringLiteral("DS_NFE"), Q_NFe);
@@ -435,7 +477,7 @@ void TF_eDoc_Nativo::FormCreate(TObject* Sender) {
 
     // Receipt polling of an NF-e lot. A value that is not a number stops the creation with the
     // conversion error; a missing one is written back with its default so the file shows it.
-    TIniFile config(os::hostProgramFolder() + QStringLiteral("nfeConfig.ini"));
+    TIniFile config(os::hostProgramFolder() + QStringLiteral("/nfeConfig.ini"));
     auto lerInteiro = [&config](const QString& chave, const QString& padrao, int& destino) {
         QString valor;
         try {
@@ -481,7 +523,12 @@ void TF_eDoc_Nativo::FormShow(TObject* Sender) {
     btnImprimeNota->setEnabled(true);
     BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
 
-    HabilitarControleContingenciaEPEC(true);
+    try {
+        HabilitarControleContingenciaEPEC(true);
+    } catch (const EAbort&) {
+        // The warning was shown; the centre opens all the same, without the monitor.
+        return;
+    }
     TrataIndicadoresContingencia(formaEmissaoNFe());
 
     const QVariant empresa = empresaListaAtiva();

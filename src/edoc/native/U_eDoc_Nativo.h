@@ -316,19 +316,74 @@ public:
     void Q_MDFeAfterOpen(TDataSet* DataSet);
     void carregarModosMDFe();
     TFormaEmissao formaEmissaoMDFe();
+    void alterarModoMDFe(const QString& modo);
     void atualizarStatusMDFe();
     void enviarMDFeSelecionados(TQuery* selecao);
+    bool validarSelecaoMDFe(const QString& operacao);
+    void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno);
     void resolverMDFeSelecionados(TQuery* selecao);
+    void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno);
+    TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe);
+    void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo);
+    void exibirRetornoMDFe(const TRetornoManager& retorno);
     void remarcarSelecaoMDFe(TQuery* selecao);
+    void setarSituacaoMDFeProcessamento(double id_mdfe);
+    void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno);
+    void setarSituacaoMDFeDenegado(double id_mdfe);
+    void setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso, const QStringList* pXmlCancelamento,
+                                    const QString& dataCancelamento);
+    void setarSituacaoMDFeDigitacao(double id_mdfe);
+    void setarSituacaoMDFeEncerrado(const TRetornoManager& retorno);
+    void setarFormaEmissaoMDFe(TMDFe& mdfe, int codigo, const QString& motivo);
+    void gravarXMLMDFe(int id_mdfe, const QString& xml);
+    double proximoLoteMDFe();
+
+    // The manifest's TX2 (the text's rules and queries live in TMontadorTX2MDFe).
+    void montarTX2MDFe(TMDFe& mdfe, double lote);
+    void gravarTX2MDFe(const TMDFe& mdfe);
+    class TNotasTecnicasMDFe& notasTecnicasMDFe();
+    class TMontadorTX2MDFe& montadorTX2MDFe();
+
     void encerrarFacade();
+    void gerenciaEncerramentoMDFe(TQuery* selecao);
+    void encerrarMDFe(double id_mdfe);
     void cancelarMDFeFacade();
+    void verificaSelecaoCancelamentoMDFe(TQuery* selecao);
+    void gerenciaCancelamentoMDFe(TQuery* selecao);
+    void cancelarMDFe(double id_mdfe);
+    QString validaRetornoCancelamentoMDFe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
+                                          const QString& p_mensagem_cancelamento,
+                                          const QString& p_justificativa_cancelamento, double id_mdfe,
+                                          const QString& pDataCancelamento);
     void reenviarEmailMDFeFacade();
+    void verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    void gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
+                         double codigo_empresa, const QString& numero_mdfe);
     void exportarXmlMDFeFacade();
+    void verificaSelecaoExportaXMLMDFe(TQuery* selecao);
     void previewMDFe();
     void imprimirMDFeFacade();
     void btnObservacaoMDFeClick(TObject* Sender);
+    void verificaSelecaoObservacaoMDFe(TQuery* selecao);
     void btnInserirCondutorClick(TObject* Sender);
+    void incluirCondutorMDFe();
+    bool pesquisarCondutor(QVariant& codigo);
+    void gravarCondutorMDFe(TQuery* condutor, double id_mdfe);
     void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe);
+
+    TQuery* Q_CancelamentoMDFe = nullptr;
+    TQuery* Q_EncerramentoMDFe = nullptr;
+    TQuery* Q_MDFeEmail = nullptr;
+    TQuery* Q_DadosCondutorMDFe = nullptr;
+    // The cancellation's justification and confirmation as the user gave them.
+    QString justificativaCancelamentoMDFe;
+    bool confirmaCancelamentoMDFe = false;
+    // Asks the cancellation's justification; true when confirmed. Tests and the host may
+    // replace it; the default asks through the application's input dialog.
+    std::function<bool(QString& justificativa)> OnJustificativaCancelamentoMDFe;
+    // The page's TX2 writer and its queries, owned by the form.
+    TComponent* dadosPaginaMDFe = nullptr;
     // End of the MDF-e page section.
 
 private:
@@ -338,7 +393,6 @@ private:
     void prepararEmpresa(const QString& tipo);
     void abrirParametros(const QVariant& codigo_empresa);
     QVariant empresaListaAtiva();
-    void recusar(const QString& mensagem);
     void criarComponentes();
 };
 

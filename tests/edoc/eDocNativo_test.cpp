@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include "Colors.h"
+#include "Exception.h"
+#include "HostDb.h"
+#include "ScreenScript.h"
+#include "TApplication.h"
+#include "TField.h"
+#include "TIniFile.h"
+#include "TLabel.h"
+#include "TPageControl.h"
+#include "TPanel.h"
+#include "TQuery.h"
+#include "TRichEdit.h"
+#include "TSpeedButton.h"
+#include "TTabSheet.h"
+#include "TTimer.h"
+#include "TestCertificates.h"
+#include "TspdMDFe.h"
+#include "U_KEVRA.h"
+#include "U_eDoc_Nativo.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString kNenhumDocumento = QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado");
+
+// The demo host with a centre made as the factory makes it: created through the application
+// object, its MDF-e component holding a signing certificate.
+class Centro : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        form = TForm::Create<TF_eDoc_Nativo>(Application);
+        guarda = form;
+        form->spdMDFe->CaminhoCertificado = QString::fromStdString(certificados.clientP12File);
+        form->spdMDFe->SenhaCertificado = QString::fromStdString(certificados.clientP12Password);
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        if (guarda)
+            guarda->Free();
+    }
+    void entrega(const QList<int>& ids) {
+        LimpaClausulaIn(16);
+        for (int id : ids)
+            InsereClausulaIn(16, id);
+    }
+    QList<int> listados() {
+        QList<int> r;
+        for (form->Q_MDFe->First(); !form->Q_MDFe->Eof(); form->Q_MDFe->Next())
+            r << form->Q_MDFe->FieldByName("ID_MDFE")->AsInteger();
+        return r;
+    }
+    // A selection of documents in the given situations and emission forms, numbered 101, 102, ...
+    std::unique_ptr<TQuery> selecao(const QList<std::pair<const char*, int>>& documentos) {
+        QStringList partes;
+        int numero = 101;
+        for (const auto& [situacao, forma] : documentos)
+            partes << QStringLiteral("select '%1' SITUACAO, %2 FORMA_EMISSAO, %3 NUMERO_DOCUMENTO, %3 ID_NOTA_FISCAL from dual")
+                          .arg(QLatin1String(situacao))
+                          .arg(forma)
+                          .arg(numero++);
+        if (partes.isEmpty())
+            partes << QStringLiteral("select 'A' SITUACAO, 1 FORMA_EMISSAO, 0 NUMERO_DOCUMENTO, 0 ID_NOTA_FISCAL from dual where 1 = 0");
+        auto q = std::make_unique<TQuery>(nullptr);
+        q->DatabaseName = QStringLiteral("Data_Base");
+        q->SQL = QStringList{partes.join(QStringLiteral(" union all "))};
+        q->Open();
+        return q;
+    }
+
+    fakehttp::TestCertificates certificados;
+    hostsim::HostDb db;
+    TF_eDoc_Nativo* form = nullptr;
+    QPointer<TF_eDoc_Nativo> guarda;
+};
+
+TEST_F(Centro, GerenciarMDFeListsOnlyTheReleasedManifestsHandedOverByNumberOnTheirOwnPage) {
+    entrega({6, 1, 3, 2, 7});
+    screen::ScreenScript script;
+    QList<int> ids;
+    QStringList abas;
+    bool documentos = true, certificados = true, encerra = false;
+    QString rotulo;
+    script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
+        ids = listados();
+        abas = f->PageControl1->VisibleTabs();
+        documentos = f->btnDocumentos->Visible();
+        certificados = f->BtnCertificados->Visible();
+        encerra = f->btnEncerra->Visible();
+        rotulo = f->LblDanfeDacte->Caption();
+        f->Close();
+    });
+    form->gerenciarMDFe();
+    EXPECT_EQ(ids, (QList<int>{2, 3, 6}));
+    EXPECT_EQ(abas, QStringList{"MDFe"});
+    EXPECT_FALSE(documentos);
+    EXPECT_FALSE(certificados);
+    EXPECT_TRUE(encerra);
+    EXPECT_EQ(rotulo, "DAMDFE");
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(Centro, ClosingFreesTheCentreAndANewOneStartsWithAnEmptyLogAndARunningStatusTimer) {
+    entrega({2});
+    screen::ScreenScript script;
+    script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
+        f->exibirLog("Consultando Status do Serviço...", clBlack);
+        f->Close();
+    });
+    form->gerenciarMDFe();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(guarda.isNull());
+    EXPECT_EQ(F_eDoc_Nativo, nullptr);
+
+    auto* novo = TForm::Create<TF_eDoc_Nativo>(Application);
+    EXPECT_EQ(F_eDoc_Nativo, novo);
+    EXPECT_EQ(novo->RichProgresso->LineCount(), 0);
+    EXPECT_TRUE(novo->TimerAtualizaStatus->Enabled());
+    EXPECT_EQ(novo->TimerAtualizaStatus->Interval(), 180000);
+    EXPECT_FALSE(novo->TimerStandBy->Enabled());
+    novo->Free();
+}
+
+TEST_F(Centro, GerenciarMDFeWithoutReleasedManifestsWarnsAndNeverShowsTheCentre) {
+    entrega({1, 7});
+    screen::ScreenScript script;
+    script.expectMessage(kNenhumDocumento);
+    form->gerenciarMDFe();
+    EXPECT_TRUE(script.satisfied());
+    // It was never shown, so it frees itself once the caller is done.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(guarda.isNull());
+}
+
+TEST_F(Centro, TheStatusTimerEnablesTheStatusButtonAndStops) {
+    form->btnAtualizaStatus->setEnabled(false);
+    form->TimerAtualizaStatus->Fire();
+    EXPECT_TRUE(form->btnAtualizaStatus->Enabled());
+    EXPECT_FALSE(form->TimerAtualizaStatus->Enabled());
+}
+
+TEST_F(Centro, OperationButtonsFollowTheEnableProtocol) {
+    form->habilitarBotoes(false, 0);
+    EXPECT_FALSE(form->btnEnvia->Enabled());
+    EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
+    EXPECT_FALSE(form->btnDocumentos->Enabled());
+    form->habilitarBotoes(false, 1);
+    EXPECT_FALSE(form->btnEnvia->Enabled());
+    EXPECT_TRUE(form->btnDocumentos->Enabled());
+    EXPECT_TRUE(form->btnGerarBoleto->Enabled());
+    form->habilitarBotoes(true, 0);
+    EXPECT_TRUE(form->btnEnvia->Enabled());
+}
+
+// --- EPEC monitor -------------------------------------------------------------------------
+
+class MonitorEPEC : public Centro {
+protected:
+    void notaEPEC(int id, const char* situacao) {
+        db.exec(QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, "
+                               "DATA_EMISSAO, SITUACAO, FORMA_EMISSAO, CHAVE_ACESSO) VALUES (%1, 1, %1, '1', SYSDATE, '%2', 4, "
+                               "'4126011122233300018155001%3')")
+                    .arg(id)
+                    .arg(QLatin1String(situacao))
+                    .arg(id, 19, 10, QLatin1Char('0')));
+    }
+    void epec(int ativa, int intervalo) {
+        db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = %1, CONTROLE_EPEC_INTERVALO = %2 "
+                               "WHERE CODIGO_EMPRESA = 1")
+                    .arg(ativa)
+                    .arg(intervalo));
+    }
+    // Shows the centre on manifest 2 and runs `enquanto` while it is open.
+    void mostra(std::function<void(TF_eDoc_Nativo*)> enquanto) {
+        entrega({2});
+        screen::ScreenScript script;
+        script.expectModal<TF_eDoc_Nativo>([enquanto](TF_eDoc_Nativo* f) {
+            enquanto(f);
+            f->Close();
+        });
+        form->gerenciarMDFe();
+        EXPECT_TRUE(script.satisfied());
+    }
+};
+
+TEST_F(MonitorEPEC, CountsTheCompanysModel55NotesInEPECAndHidesTheBannerOnceAuthorised) {
+    epec(1, 15);
+    notaEPEC(901, "P");
+    notaEPEC(902, "P");
+    mostra([this](TF_eDoc_Nativo* f) {
+        EXPECT_TRUE(f->TimerStandBy->Enabled());
+        EXPECT_EQ(f->TimerStandBy->Interval(), 900000);
+        EXPECT_TRUE(f->pnlAlerta->Visible());
+        EXPECT_EQ(f->lblTextoDocumentosPendentes->Caption(), "Documentos em Contingência não Autorizados: 2 (Transmitir)");
+        db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (901, 902)");
+        f->TimerStandBy->Fire();
+        EXPECT_FALSE(f->pnlAlerta->Visible());
+    });
+}
+
+TEST_F(MonitorEPEC, StaysOffWhenTheCompanyHasNoEPECControl) {
+    epec(0, 15);
+    notaEPEC(901, "P");
+    mostra([](TF_eDoc_Nativo* f) {
+        EXPECT_FALSE(f->TimerStandBy->Enabled());
+        EXPECT_FALSE(f->pnlAlerta->Visible());
+    });
+}
+
+TEST_F(MonitorEPEC, AnEPECControlWithoutIntervalWarnsAtShowTime) {
+    epec(1, 0);
+    entrega({2});
+    screen::ScreenScript script;
+    script.expectMessage("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. Por favor Verique!");
+    bool timer = true;
+    script.expectModal<TF_eDoc_Nativo>([&timer](TF_eDoc_Nativo* f) {
+        timer = f->TimerStandBy->Enabled();
+        f->Close();
+    });
+    form->gerenciarMDFe();
+    EXPECT_FALSE(timer);
+    EXPECT_TRUE(script.satisfied());
+}
+
+// --- Common services ------------------------------------------------------------------------
+
+TEST_F(Centro, ValidaExceptionRaisesTheClassAndMessageOfAReportedException) {
+    form->delimitador = QStringLiteral("|");
+    struct Caso {
+        const char* delimitador;
+        const char* retorno;
+        const char* mensagem;  // nullptr: nothing raised
+    };
+    const Caso casos[] = {
+        {"|", "EXCEPTION|EspdManNFCeStandByException|Serviço em stand-by", "EspdManNFCeStandByException Serviço em stand-by"},
+        {"|", "EXCEPTION|sem segundo delimitador", " sem segundo delimitador"},
+        {"", "exception: falhou", " exception: falhou"},
+        {"|", "OK|123|autorizado", nullptr},
+    };
+    for (const Caso& c : casos) {
+        form->delimitador = QString::fromUtf8(c.delimitador);
+        const QString retorno = QString::fromUtf8(c.retorno);
+        if (!c.mensagem) {
+            EXPECT_NO_THROW(form->validaException(retorno)) << c.retorno;
+            EXPECT_FALSE(form->validaExceptionSemRetornarExcecao(retorno));
+            continue;
+        }
+        EXPECT_TRUE(form->validaExceptionSemRetornarExcecao(retorno));
+        try {
+            form->validaException(retorno);
+            ADD_FAILURE() << "nothing raised for " << c.retorno;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, QString::fromUtf8(c.mensagem)) << c.retorno;
+        }
+    }
+}
+
+TEST_F(Centro, TheLogWritesColouredLinesAndAbroadAlsoWarnsForEveryLineWithText) {
+    form->exibirLog("passo", clBlack);
+    form->exibirLog("erro", clRed);
+    ASSERT_EQ(form->RichProgresso->LineCount(), 2);
+    EXPECT_FALSE(form->RichProgresso->LineBold(0));
+    EXPECT_TRUE(form->RichProgresso->LineBold(1));
+    EXPECT_EQ(form->RichProgresso->LineColor(1), clRed);
+
+    db.exec("UPDATE KEVRA.CONFIG_KEVRA SET CODIGO_PAIS_EMPRESA = 5860");
+    screen::ScreenScript script;
+    script.expectMessage("Ocorreu um erro ao tentar executar o processo solicitado. Segue abaixo o erro retornado.\rpasso");
+    form->exibirLog("passo", clBlack);
+    form->exibirLog("", clBlack);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(form->RichProgresso->LineCount(), 4);
+}
+
+// --- Selection rules ------------------------------------------------------------------------
+
+struct Recusa {
+    const char* regra;
+    QList<std::pair<const char*, int>> documentos;
+    const char* mensagem;  // nullptr: allowed
+};
+
+TEST_F(Centro, SelectionRulesRefuseNamingTheDocumentsOrTheEmptySelection) {
+    const Recusa casos[] = {
+        {"exporta", {{"A", 1}, {"P", 1}, {"C", 1}, {"D", 1}},
+         "A(s) nota(s) 102,104 selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas fiscais "
+         "Autorizadas ou Canceladas! "},
+        {"exporta", {{"", 1}}, "A(s) nota(s) 101 selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de "
+                               "notas fiscais Autorizadas ou Canceladas! "},
+        {"exporta", {}, "Atenção! Selecione uma nota para prosseguir! "},
+        {"exporta", {{"A", 1}, {"C", 1}}, nullptr},
+        {"email", {{"G", 1}}, "Para a(s) nota(s) 101 selecionada(s) não é permitido envio de email! Somente é permitido "
+                              "enviar e-mail de notas fiscais Autorizadas ou Canceladas! "},
+        {"autorizada", {{"A", 1}, {"D", 4}, {"P", 5}}, nullptr},
+        {"autorizada", {{"D", 1}, {"A", 1}, {"P", 1}},
+         "Não é permitido a impressão dos Documentos da(s) nota(s) 101,103 pois somente é permitido a impressão de "
+         "Documentos de notas fiscais Autorizadas ou Emitidas em Contingência! "},
+        {"cte", {{"A", 1}, {"C", 1}}, "Não é permitido o cancelamento da(s) CTe(s) 102 pois somente é permitido o "
+                                      "cancelamento de CTe Autorizadas! "},
+        {"cte", {}, "Atenção! Selecione uma CTe para prosseguir! "},
+        {"cte", {{"A", 3}}, "Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
+                            "transmitida em Contigência SCAN "},
+        {"cancela", {{"A", 1}, {"P", 1}}, "Não é permitido o cancelamento da(s) nota(s) 102 pois somente é permitido o "
+                                          "cancelamento de notas fiscais Autorizadas! "},
+        {"cancela", {{"A", 3}}, "Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada "
+                                "transmitida em Contigência SCAN "},
+        {"cancela", {{"A", 1}}, nullptr},
+        {"observacoes", {{"D", 1}, {"A", 1}}, "Somente é permitido alterar observações de notas fiscais em digitaçao!"},
+        {"observacoes", {{"A", 1}, {"C", 1}}, nullptr},
+        {"observacoes", {}, "Selecione uma nota para prosseguir!"},
+    };
+    for (const Recusa& c : casos) {
+        const QString regra = QString::fromLatin1(c.regra);
+        auto q = selecao(c.documentos);
+        screen::ScreenScript script;
+        if (c.mensagem)
+            script.expectMessage(QString::fromUtf8(c.mensagem));
+        auto roda = [&] {
+            if (regra == "exporta")
+                form->verificaSelecaoExportaXml(q.get());
+            else if (regra == "email")
+                form->verificaSelecaoReenviarEmail(q.get(), false);
+            else if (regra == "autorizada")
+                form->verificaSelecaoAutorizada(q.get());
+            else if (regra == "cte")
+                form->verificaSelecaoCancelamentoCTe(q.get());
+            else if (regra == "cancela")
+                form->verificaSelecaoCancelamento(q.get());
+            else
+                form->verificaSelecaoObservacoes(q.get());
+        };
+        if (c.mensagem)
+            EXPECT_THROW(roda(), EAbort) << c.regra << " " << c.mensagem;
+        else
+            EXPECT_NO_THROW(roda()) << c.regra;
+        EXPECT_TRUE(script.satisfied()) << c.regra;
+    }
+}
+
+TEST_F(Centro, ANoteWithAReturnOccurrenceIsSkippedSoAloneItLeavesAnEmptySelection) {
+    db.exec("INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO) "
+            "VALUES (9001, 1, 101, 1)");
+    db.exec("INSERT INTO KEVRA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_ITEM, SEQUENCIAL_PEDIDO) VALUES (1, 1)");
+    auto q = selecao({{"A", 1}});
+    screen::ScreenScript script;
+    script.expectMessage("Nota fiscal [00000101] \rcontem Ocorrencia de Devolução não podendo ser cancelada!");
+    script.expectMessage("Atenção! Selecione uma nota para prosseguir! ");
+    EXPECT_THROW(form->verificaSelecaoCancelamento(q.get()), EAbort);
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(Centro, EmailAfterAnAuthorisationIsNotChecked) {
+    auto q = selecao({{"D", 1}});
+    EXPECT_NO_THROW(form->verificaSelecaoReenviarEmail(q.get(), true));
+}
+
+// --- Creation settings ------------------------------------------------------------------------
+
+TEST(CentroCriacao, AMissingPollingFileGetsItsDefaultsAndAPresentValueIsKept) {
+    hostsim::HostDb db;
+    const QString arquivo = QDir(QCoreApplication::applicationDirPath()).filePath("nfeConfig.ini");
+    QFile::remove(arquivo);
+    auto* f = TForm::Create<TF_eDoc_Nativo>(Application);
+    EXPECT_EQ(f->FIntervaloConsultaSefaz, 5000);
+    EXPECT_EQ(f->FNumeroTentativas, 2);
+    f->Free();
+    {
+        TIniFile ini(arquivo);
+        EXPECT_EQ(ini.ReadString("NFe", "IntervaloConsulta", ""), "5000");
+        EXPECT_EQ(ini.ReadString("NFe", "NumeroTentativas", ""), "2");
+        ini.WriteString("NFe", "IntervaloConsulta", "3000");
+        ini.DeleteKey("NFe", "NumeroTentativas");
+    }
+    f = TForm::Create<TF_eDoc_Nativo>(Application);
+    EXPECT_EQ(f->FIntervaloConsultaSefaz, 3000);
+    EXPECT_EQ(f->FNumeroTentativas, 2);
+    f->Free();
+    EXPECT_EQ(TIniFile(arquivo).ReadString("NFe", "IntervaloConsulta", ""), "3000");
+    EXPECT_EQ(TIniFile(arquivo).ReadString("NFe", "NumeroTentativas", ""), "2");
+    QFile::remove(arquivo);
+}
+
+}  // namespace
