@@ -13,6 +13,7 @@
 #include "PkgInconsistenciaContabil.h"
 #include "PkgKevra.h"
 #include "PkgMdfe.h"
+#include "PkgNotaFiscal.h"
 #include "PkgRpl.h"
 
 namespace hostsim {
@@ -29,6 +30,7 @@ void HostPackages::registerRoutines() {
         HostFunctions::registerRoutines();
         PkgMdfe::registerRoutines();
         PkgCte::registerRoutines();
+        PkgNotaFiscal::registerRoutines();
     });
 }
 

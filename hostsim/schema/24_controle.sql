@@ -1,7 +1,7 @@
 -- The company's e-document settings: the centre it uses (MENSAGEIRO 'M' the document manager,
 -- anything else the native centre), its digital certificate, the logo of its auxiliary
 -- documents and the folders and environment of the fiscal components.
-ALTER TABLE KEVRA_NFE.PARAMETROS ADD (MENSAGEIRO VARCHAR2(1));
+ALTER TABLE KEVRA_NFE.PARAMETROS ADD (MENSAGEIRO VARCHAR2(10));
 ALTER TABLE KEVRA_NFE.PARAMETROS ADD (TIPO_CERTIFICADO VARCHAR2(2));
 ALTER TABLE KEVRA_NFE.PARAMETROS ADD (CAMINHO_CERTIFICADO VARCHAR2(500));
 ALTER TABLE KEVRA_NFE.PARAMETROS ADD (SENHA_CERTIFICADO VARCHAR2(100));

@@ -7,8 +7,10 @@
 
 #include "Exception.h"
 #include "HostDb.h"
+#include "TApplication.h"
 #include "TspdMDFe.h"
 #include "U_ControleTipoDocumento.h"
+#include "U_eDoc_Nativo.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -160,6 +162,67 @@ TEST_F(Componentes, TransportadoraSemConfiguracaoERecusadaPeloPrimeiroCampoQueFa
             EXPECT_FALSE(e.Message.contains("segredo"));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Componentes, FabricaCriaUmCentroNativoNovoPorEntregaComOComponenteConfigurado) {
+    escreve(iniEmpresa, "[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=/xml/empresa\n");
+    // Only "M" exactly names the document manager; anything else is the native centre.
+    for (const char* mensageiro : {"N", "m", " M", "M ", ""}) {
+        SCOPED_TRACE(mensageiro);
+        db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = :m WHERE CODIGO_EMPRESA = 1",
+                {db::Param{QStringLiteral("m"), db::FieldType::String, db::ParamDirection::Input,
+                           *mensageiro ? QVariant(QString::fromLatin1(mensageiro)) : QVariant()}});
+        IImplementsEdoc* centro = nullptr;
+        CriarGerenciadorEdoc(0, centro, 1);
+        ASSERT_NE(F_eDoc_Nativo, nullptr);
+        EXPECT_EQ(centro, static_cast<IImplementsEdoc*>(F_eDoc_Nativo));
+        EXPECT_EQ(F_eDoc_Nativo->Owner(), Application);
+        EXPECT_EQ(F_eDoc_Nativo->spdMDFe->CNPJ, "11222333000181");
+        EXPECT_EQ(F_eDoc_Nativo->spdMDFe->SenhaCertificado, "segredo-empresa");
+        EXPECT_EQ(F_eDoc_Nativo->spdMDFe->DiretorioXmlDestinatario, "/xml/empresa");
+        F_eDoc_Nativo->Free();
+    }
+
+    // A second hand-over gets a new centre and leaves the earlier one alone; with an outside
+    // carrier its manifest component is the carrier's.
+    IImplementsEdoc* primeiro = nullptr;
+    CriarGerenciadorEdoc(0, primeiro, 1);
+    TF_eDoc_Nativo* anterior = F_eDoc_Nativo;
+    IImplementsEdoc* segundo = nullptr;
+    CriarGerenciadorEdoc(10, segundo, 1);
+    EXPECT_NE(F_eDoc_Nativo, anterior);
+    EXPECT_EQ(segundo, static_cast<IImplementsEdoc*>(F_eDoc_Nativo));
+    EXPECT_EQ(F_eDoc_Nativo->spdMDFe->CNPJ, "44555666000181");
+    EXPECT_EQ(anterior->spdMDFe->CNPJ, "11222333000181");
+    F_eDoc_Nativo->Free();
+    anterior->Free();
+}
+
+TEST_F(Componentes, FabricaRecusaOGerenciadorEPassaOsErrosDaTransportadora) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M' WHERE CODIGO_EMPRESA = 1");
+    IImplementsEdoc* centro = nullptr;
+    F_eDoc_Nativo = nullptr;
+    try {
+        CriarGerenciadorEdoc(0, centro, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.contains("Gerenciador e-Doc do Manager")) << e.Message.toStdString();
+    }
+    EXPECT_EQ(centro, nullptr);
+    EXPECT_EQ(F_eDoc_Nativo, nullptr);
+
+    // A carrier without its settings: no centre comes back; the form made stays with the application.
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = NULL WHERE CODIGO_EMPRESA = 1");
+    db.exec("UPDATE KEVRA_VEN.TRANSPORTADORA SET SENHA_CERTIFICADO = NULL WHERE SEQUENCIAL_TRANSPORTADORA = 10");
+    EXPECT_THROW(CriarGerenciadorEdoc(10, centro, 1), Exception);
+    EXPECT_EQ(centro, nullptr);
+    ASSERT_NE(F_eDoc_Nativo, nullptr);
+    EXPECT_EQ(F_eDoc_Nativo->Owner(), Application);
+    F_eDoc_Nativo->Free();
 }
 
 }  // namespace

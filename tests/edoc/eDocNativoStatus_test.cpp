@@ -222,4 +222,116 @@ TEST_F(StatusCentro, StatusDoGerenciadorDeDocumentos) {
     EXPECT_FALSE(centro->GroupBoxMotivoContingencia->isVisibleTo(centro));
 }
 
+// State 35, 2401, fourteen zeros, model, series 001, number 000000123, emission type, code, digit 4.
+QString chave(const char* modelo, char tipoEmissao = '1') {
+    return QStringLiteral("352401000000000000000") .left(20) + QLatin1String(modelo) + QStringLiteral("001000000123") +
+           QLatin1Char(tipoEmissao) + QStringLiteral("000001234");
+}
+
+TEST_F(StatusCentro, RetornoEmFormaDeDocumento) {
+    TRetornoManager bruto;
+    bruto.chaveAcesso = chave("55");
+    bruto.situacao = QStringLiteral("100");
+    bruto.descricaoSituacao = QStringLiteral("Autorizado o uso da NF-e");
+    bruto.protocolo = QStringLiteral("135240000000001");
+    bruto.dataAutorizacao = QStringLiteral("05/03/2024 14:07:09");
+    bruto.protocoloEncerramento = QStringLiteral("PE");
+    bruto.dataEncerramento = QStringLiteral("06/03/2024 10:00:00");
+    bruto.XML = QStringList{QStringLiteral("<a>"), QStringLiteral("</a>")};
+    TRetornoManager d;
+    centro->montarRetornoDocumento(bruto, 77, d);
+    EXPECT_EQ(d.chaveAcesso.size(), 44);
+    EXPECT_EQ(d.id_documento, 77);
+    EXPECT_EQ(d.numero_documento, "000000123");
+    EXPECT_EQ(d.serie_documento, "001");
+    EXPECT_EQ(d.modeloDocumento, "55");
+    EXPECT_EQ(d.formaEmissao, "1");
+    EXPECT_EQ(d.digitoChaveAcesso, "4");
+    EXPECT_EQ(d.codigoRetorno, "100");
+    EXPECT_EQ(d.descricaoRetorno, "Autorizado o uso da NF-e");
+    EXPECT_EQ(d.situacao, "A");
+    EXPECT_EQ(d.descricaoSituacao, "Autorizada");
+    EXPECT_EQ(d.protocolo, "135240000000001");
+    EXPECT_EQ(d.protocoloEncerramento, "PE");
+    EXPECT_EQ(d.dataEncerramento, "06/03/2024 10:00:00");
+    EXPECT_EQ(d.xmlDestinatario, "<a>\r\n</a>\r\n");
+    EXPECT_FALSE(d.EPEC);
+
+    // The EPEC mark: an NF-e whose reason names EPEC between blanks or whose key says type 4.
+    bruto.descricaoSituacao = QStringLiteral("Autorizado o uso em EPEC pela SVC");
+    centro->montarRetornoDocumento(bruto, 77, d);
+    EXPECT_TRUE(d.EPEC);
+    bruto.chaveAcesso = chave("65");
+    centro->montarRetornoDocumento(bruto, 77, d);
+    EXPECT_FALSE(d.EPEC);
+    bruto.chaveAcesso = chave("55", '4');
+    bruto.descricaoSituacao = QStringLiteral("Autorizado");
+    centro->montarRetornoDocumento(bruto, 77, d);
+    EXPECT_TRUE(d.EPEC);
+
+    // A status that is not a number fails with the part already built handed back.
+    bruto.situacao = QStringLiteral("abc");
+    try {
+        centro->montarRetornoDocumento(bruto, 78, d);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.startsWith("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r"));
+    }
+    EXPECT_EQ(d.id_documento, 78);
+    EXPECT_EQ(d.numero_documento, "000000123");
+}
+
+TEST_F(StatusCentro, ProtocoloAplicadoComOsRecibosDeContingencia) {
+    const struct {
+        const char* modo;
+        const char* motivo;
+        const char* situacao;
+        const char* codigo;
+        const char* retorno;
+    } casos[] = {
+        {"FS-DA", "Nota Registrada em contingencia 999", "P", "999", "NFe emitida em Contingência FS-DA"},
+        {"FS-DA", "Nota Registrada em contingencia", "D", "539", "Nota Registrada em contingencia"},
+        {"CONTINGENCIA", "MDF-e registrada off-line", "P", "999", "MDFe emitido em Contingência"},
+        {"EPEC", "124 EPEC enviado", "P", "124", "NFe emitida em Contingência EPEC"},
+        {"DPEC", "124 DPEC recebido", "P", "124", "NFe emitida em Contingência DPEC"},
+        {"NORMAL", "Registrada 999", "D", "539", "Registrada 999"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modo);
+        TRetornoManager bruto;
+        bruto.chaveAcesso = chave("58");
+        bruto.situacao = QStringLiteral("539");
+        bruto.descricaoSituacao = QString::fromUtf8(c.motivo);
+        bruto.protocoloEncerramento = QStringLiteral("PE");
+        const TRetornoManager r = centro->aplicarRetornoDocumento(5, bruto, QString::fromLatin1(c.modo));
+        EXPECT_EQ(r.situacao, c.situacao);
+        EXPECT_EQ(r.codigoRetorno, c.codigo);
+        EXPECT_EQ(r.descricaoRetorno, QString::fromUtf8(c.retorno));
+        EXPECT_EQ(r.id_documento, 5);
+        EXPECT_EQ(r.numero_documento, "000000123");
+        EXPECT_EQ(r.protocoloEncerramento, "");
+        if (QLatin1String(c.situacao) == QLatin1String("P")) {
+            EXPECT_EQ(r.descricaoSituacao, "Processamento");
+            EXPECT_EQ(r.descricaoFormaEmissao, QString::fromLatin1(c.modo));
+        }
+    }
+
+    // An EPEC note the national service has not shared yet gets the advice to send again.
+    TRetornoManager bruto;
+    bruto.chaveAcesso = chave("55", '4');
+    bruto.situacao = QStringLiteral("468");
+    bruto.descricaoSituacao = QStringLiteral("Rejeicao: NF-e com EPEC nao compartilhado");
+    const TRetornoManager r = centro->aplicarRetornoDocumento(6, bruto, QStringLiteral("Normal"));
+    EXPECT_TRUE(r.EPEC);
+    EXPECT_EQ(r.descricaoRetorno, "Rejeicao: NF-e com EPEC nao compartilhado\rPor Favor Aguarde o Compartilhamento do "
+                                  "Evento EPEC pela Sefaz Nacional e Realize a Trasmissão da NFe Novamente.");
+    bruto.situacao = QString();
+    try {
+        centro->aplicarRetornoDocumento(6, bruto, QStringLiteral("Normal"));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.startsWith("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r"));
+    }
+}
+
 }  // namespace
