@@ -9,6 +9,7 @@
 #include "TcxDBCalcEdit.h"
 #include "TcxDBDateEdit.h"
 #include "U_MDFe.h"
+#include "U_MDFeDetalhe.h"
 #include "U_MDFeDetalheDocCte.h"
 
 using namespace mdfe_dialogos;
@@ -55,6 +56,8 @@ TF_MDFeDetalheDocCt::TF_MDFeDetalheDocCt(TComponent* owner) : TF_DetailGrid5(own
     DBEDestinatario->OnExit = [this](TObject* s) { DBEDestinatarioExit(s); };
     ligaF3(DBEMunicipio, btnPesquisaMunicipio);
     ligaF3(DBEDestinatario, btnPesquisaDestinatario);
+    if (F_MDFeDetalhe)
+        ConectaDados(F_MDFeDetalhe->DS_Documentos);
 }
 
 void TF_MDFeDetalheDocCt::ConectaDados(TDataSource* dados) {

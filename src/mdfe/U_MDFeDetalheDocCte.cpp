@@ -15,6 +15,7 @@
 #include "TSpeedButton.h"
 #include "U_KEVRA.h"
 #include "U_MDFe.h"
+#include "U_MDFeDetalhe.h"
 #include "Variants.h"
 
 using namespace mdfe_dialogos;
@@ -120,6 +121,8 @@ TF_MDFeDetalheDocCte::TF_MDFeDetalheDocCte(TComponent* owner) : TF_DetailGrid5(o
     ligaF3(DBECTe, btnPesquisaCTe);
     ligaF3(DBEMunicipio, btnPesquisaMunicipio);
     ligaF3(DBEDestinatario, btnPesquisaDestinatario);
+    if (F_MDFeDetalhe)
+        ConectaDados(F_MDFeDetalhe->DS_Documentos);
 }
 
 void TF_MDFeDetalheDocCte::ConectaDados(TDataSource* dados) {

@@ -16,6 +16,7 @@
 #include "TcxDBCalcEdit.h"
 #include "U_KEVRA.h"
 #include "U_MDFe.h"
+#include "U_MDFeDetalhe.h"
 #include "U_MDFeDetalheDocCte.h"
 #include "Variants.h"
 
@@ -103,6 +104,8 @@ TF_MDFeDetalheDocNfe::TF_MDFeDetalheDocNfe(TComponent* owner) : TF_DetailGrid5(o
     ligaF3(DBEMunicipioDescarregamento, btnPesquisaMunicipioDescarregamento);
     ligaF3(DBEMunicipioCarregamento, btnPesquisaMunicipioCarregamento);
     ligaF3(DBEDestinatario, btnPesquisaDestinatario);
+    if (F_MDFeDetalhe)
+        ConectaDados(F_MDFeDetalhe->DS_Documentos);
 }
 
 void TF_MDFeDetalheDocNfe::ConectaDados(TDataSource* dados) {

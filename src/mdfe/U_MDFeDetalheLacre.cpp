@@ -3,6 +3,7 @@
 #include "MDFeDialogosParts.h"
 #include "TDBEdit.h"
 #include "TLabel.h"
+#include "U_MDFeDetalhe.h"
 
 using namespace mdfe_dialogos;
 
@@ -14,6 +15,8 @@ TF_MDFeDetalheLacre::TF_MDFeDetalheLacre(TComponent* owner) : TF_DetailGrid5(own
     setClientSize(360, 100);
     lblLacre = rotulo(this, this, QStringLiteral("lblLacre"), QStringLiteral("Lacre"), 8, 48);
     DBELacre = edicao(this, this, QStringLiteral("DBELacre"), QStringLiteral("LACRE"), 8, 64, 340, 60);
+    if (F_MDFeDetalhe)
+        ConectaDados(F_MDFeDetalhe->DS_Lacre);
 }
 
 void TF_MDFeDetalheLacre::ConectaDados(TDataSource* dados) {

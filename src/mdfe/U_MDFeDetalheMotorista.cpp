@@ -11,6 +11,7 @@
 #include "TSpeedButton.h"
 #include "U_KEVRA.h"
 #include "U_MDFe.h"
+#include "U_MDFeDetalhe.h"
 
 using namespace mdfe_dialogos;
 
@@ -32,6 +33,8 @@ TF_MDFeDetalheMotorista::TF_MDFeDetalheMotorista(TComponent* owner) : TF_DetailG
     btnPesquisaMotorista->OnClick = [this](TObject* s) { btnPesquisaMotoristaClick(s); };
     DBECodigo->OnExit = [this](TObject* s) { DBECodigoExit(s); };
     ligaF3(DBECodigo, btnPesquisaMotorista);
+    if (F_MDFeDetalhe)
+        ConectaDados(F_MDFeDetalhe->DS_Motorista);
 }
 
 void TF_MDFeDetalheMotorista::ConectaDados(TDataSource* dados) {

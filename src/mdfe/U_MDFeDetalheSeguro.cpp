@@ -15,6 +15,7 @@
 #include "TUpdateSQL.h"
 #include "U_KEVRA.h"
 #include "U_MDFe.h"
+#include "U_MDFeDetalhe.h"
 
 using namespace mdfe_dialogos;
 
@@ -85,6 +86,8 @@ TF_MDFeDetalheSeguro::TF_MDFeDetalheSeguro(TComponent* owner) : TF_DetailGrid5(o
     SpeedButton3->setHint(QStringLiteral("Excluir Averbação"));
     SpeedButton4->OnClick = [this](TObject* s) { SpeedButton4Click(s); };
     SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
+    if (F_MDFeDetalhe)
+        ConectaDados(F_MDFeDetalhe->DS_mdfe_seguro);
 }
 
 void TF_MDFeDetalheSeguro::ConectaDados(TDataSource* dados) {

@@ -6,6 +6,7 @@
 #include "TDataSource.h"
 #include "TLabel.h"
 #include "TQuery.h"
+#include "U_MDFeDetalhe.h"
 
 using namespace mdfe_dialogos;
 
@@ -44,6 +45,8 @@ TF_MDFeDetalheValePedagio::TF_MDFeDetalheValePedagio(TComponent* owner) : TF_Det
     lblCombinacao = rotulo(this, p, QStringLiteral("lblCombinacao"), QStringLiteral("Combinação Veicular"), 216, 136);
     DBLKCombinacao = lista(this, p, QStringLiteral("DBLKCombinacao"), QStringLiteral("COMBINACAO_VEICULAR"), DS_CombinacaoVeicular,
                            QStringLiteral("CODIGO"), QStringLiteral("DESCRITIVO"), 216, 152, 290);
+    if (F_MDFeDetalhe)
+        ConectaDados(F_MDFeDetalhe->DS_ValePedagio);
 }
 
 void TF_MDFeDetalheValePedagio::ConectaDados(TDataSource* dados) {

@@ -27,6 +27,7 @@
 #include "U_DetalhesComponentePagFrete.h"
 #include "U_DetalhesInfoPagPrazo.h"
 #include "U_KEVRA.h"
+#include "U_MDFeDetalhe.h"
 #include "Variants.h"
 
 using namespace mdfe_dialogos;
@@ -230,6 +231,8 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
         if (B_ModParcela->Enabled())
             B_ModParcelaClick(s);
     };
+    if (F_MDFeDetalhe)
+        ConectaDados(F_MDFeDetalhe->DS_PagamentoFrete);
 }
 
 void TF_PagamentoFreteMDFe_Detalhe::ConectaDados(TDataSource* dados) {
