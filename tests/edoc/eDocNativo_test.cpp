@@ -12,6 +12,7 @@
 #include "TApplication.h"
 #include "TField.h"
 #include "TIniFile.h"
+#include "TComboBox.h"
 #include "TLabel.h"
 #include "TPageControl.h"
 #include "TPanel.h"
@@ -362,6 +363,73 @@ TEST_F(Centro, ANoteWithAReturnOccurrenceIsSkippedSoAloneItLeavesAnEmptySelectio
 TEST_F(Centro, EmailAfterAnAuthorisationIsNotChecked) {
     auto q = selecao({{"D", 1}});
     EXPECT_NO_THROW(form->verificaSelecaoReenviarEmail(q.get(), true));
+}
+
+// Notes numbered from 501 on, all in one situation, ticked under CLAUSULA_IN key 1.
+void notasSelecionadas(hostsim::HostDb& db, int quantidade, const char* situacao) {
+    LimpaClausulaIn(1);
+    for (int i = 0; i < quantidade; ++i) {
+        db.exec(QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, "
+                               "DATA_EMISSAO, SITUACAO) VALUES (%1, 1, %1, '1', SYSDATE, '%2')")
+                    .arg(501 + i)
+                    .arg(QLatin1String(situacao)));
+        InsereClausulaIn(1, 501 + i);
+    }
+}
+
+TEST_F(Centro, SendAcceptsAtMostFiftyNotesInTypingAndResolveOnlyNotesInProcessing) {
+    notasSelecionadas(db, 51, "D");
+    form->Q_NFeSelecionada->Open();
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Envio não permitido, selecione no máximo 50 NFe´s");
+        EXPECT_FALSE(form->verificaSelecaoEnvioNFe("E"));
+        EXPECT_TRUE(script.satisfied());
+    }
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão enviar caso "
+                             "tenha NFe em Digitação.");
+        EXPECT_FALSE(form->verificaSelecaoEnvioNFe("R"));
+        EXPECT_TRUE(script.satisfied());
+    }
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P'");
+    EXPECT_TRUE(form->verificaSelecaoEnvioNFe("R"));
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL > 502");
+    LimpaClausulaIn(1);
+    InsereClausulaIn(1, 502);
+    InsereClausulaIn(1, 503);
+    form->Q_NFeSelecionada->Close();
+    form->Q_NFeSelecionada->Open();
+    screen::ScreenScript script;
+    script.expectMessage("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver caso tenha NFe "
+                         "em Processamento.");
+    EXPECT_FALSE(form->verificaSelecaoEnvioNFe("E"));
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(Centro, AManifestBlocksItsDocumentsUnlessTypingOrCancelled) {
+    db.exec("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_NOTA_FISCAL) VALUES (9001, 3, 2, 777)");
+    EXPECT_TRUE(form->verificaMDFeDocumento(0, 777));
+    EXPECT_EQ(form->Q_MDFeDocumentos->FieldByName("DESCRICAO_SITUACAO")->AsString(), "Autorizado");
+    db.exec("UPDATE KEVRA_FIS.MDFE_DOCUMENTO SET ID_MDFE = 5 WHERE ID_MDFE_DOCUMENTO = 9001");
+    EXPECT_FALSE(form->verificaMDFeDocumento(0, 777));
+    EXPECT_FALSE(form->verificaMDFeDocumento(0, 778));
+}
+
+TEST_F(Centro, TheSavedPrinterIsSelectedOnlyWhenInstalledAndAChoiceIsStored) {
+    form->cmbImpressoras->setItems({"PDF", "Laser", ""});
+    form->FNomeImpressora = "Matricial";
+    form->selecionarImpressoraPreferida();
+    EXPECT_EQ(form->cmbImpressoras->ItemIndex(), -1);
+    form->FNomeImpressora = "";
+    form->selecionarImpressoraPreferida();
+    EXPECT_EQ(form->cmbImpressoras->ItemIndex(), 2);
+    form->cmbImpressoras->setItemIndex(1);
+    form->gravarImpressoraPreferida();
+    EXPECT_EQ(form->FNomeImpressora, "Laser");
+    EXPECT_EQ(TIniFile(form->GetNomeDiretorioTemp() + "eDOC.ini").ReadString("NFe", "Printer", ""), "Laser");
+    QFile::remove(form->GetNomeDiretorioTemp() + "eDOC.ini");
 }
 
 // --- Creation settings ------------------------------------------------------------------------

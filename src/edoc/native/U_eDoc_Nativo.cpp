@@ -3,6 +3,8 @@
 #include <memory>
 
 #include <QCursor>
+#include <QPainter>
+#include <QPalette>
 
 #include "Dialogs.h"
 #include "Exception.h"
@@ -149,6 +151,15 @@ QStringList sqlParametrosVendas() {
             QStringLiteral("  from kevra_ven.parametros p"),
             QStringLiteral("  join kevra_fis.empresa e on e.CODIGO_EMPRESA = p.CODIGO_EMPRESA"),
             QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")};
+}
+
+// The notes of the selection (CLAUSULA_IN key 1).
+QStringList sqlNFeSelecionada() {
+    return {QStringLiteral("select n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO, n.FORMA_EMISSAO, n.CHAVE_ACESSO,"),
+            QStringLiteral("       n.ID_ENTIDADE_DEST, n.NOME_DEST, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO, n.DATA_EMISSAO"),
+            QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+            QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
+            QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
 }
 
 // The manifests that list a note (with the CT-e id 0) or a CT-e (with the note id 0).
@@ -371,7 +382,7 @@ void TF_eDoc_Nativo::criarComponentes() {
     Q_Cte = consulta(this, QStringLiteral("Q_Cte"));
     Q_Viagem = consulta(this, QStringLiteral("Q_Viagem"));
     Q_NFSe = consulta(this, QStringLiteral("Q_NFSe"));
-    Q_NFeSelecionada = consulta(this, QStringLiteral("Q_NFeSelecionada"));
+    Q_NFeSelecionada = consulta(this, QStringLiteral("Q_NFeSelecionada"), sqlNFeSelecionada());
     Q_CTeSelecionado = consulta(this, QStringLiteral("Q_CTeSelecionado"));
     Q_Observacoes = consulta(this, QStringLiteral("Q_Observacoes"));
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
@@ -533,6 +544,16 @@ void TF_eDoc_Nativo::FormShow(TObject* Sender) {
 
     const QVariant empresa = empresaListaAtiva();
     vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa.isNull() ? 0 : empresa.toDouble());
+    // Without FS-DA the mode box draws its disabled entries grey; otherwise it is a plain list.
+    if (vPermiteContigenciaFSDA)
+        comboModo->OnDrawItem = nullptr;
+    else
+        comboModo->OnDrawItem = [](TComboBox* combo, int index, QPainter* painter, const QRect& rect, bool selected) {
+            const bool desabilitado = combo->Object(index).toInt() == 1;
+            painter->setPen(desabilitado ? QColor(Qt::gray)
+                                         : combo->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->drawText(rect.adjusted(3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, combo->itemText(index));
+        };
 }
 
 void TF_eDoc_Nativo::FormClose(TObject*, TCloseAction& Action) {
