@@ -4,6 +4,7 @@
 
 #include "Exception.h"
 #include "HostDb.h"
+#include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "TApplication.h"
 #include "TDBCheckBox.h"
@@ -350,6 +351,50 @@ TEST_F(DialogoPagamento, ComponentRulesAndTheOtherTypesDescription) {
     EXPECT_TRUE(q->FieldByName("DESCRICAO")->IsNull());
     EXPECT_TRUE(componente.DBEDescricao->ReadOnly());
     q->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogoPagamento, AddingAComponentSavesThePaymentFirstAndWritesTheComponentAtOnce) {
+    dlg->FormShow(nullptr);
+    EXPECT_FALSE(dlg->B_ModComponente->Enabled());
+    pagamento.Edit();
+    campo("VALOR_CONTRATO")->SetAsFloat(80);
+    screen::ScreenScript script;
+    script.expectModal<TF_DetalhesComponentePagFrete>([](TF_DetalhesComponentePagFrete* f) {
+        TDataSet* q = f->Dados()->DataSet();
+        q->FieldByName("TIPO_COMPONENTE")->SetAsString("04");
+        q->FieldByName("VALOR_COMPONENTE")->SetAsFloat(80);
+        f->B_Grava->Click();
+    });
+    dlg->B_AddComponenteClick(nullptr);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_DOUBLE_EQ(db.scalar("SELECT VALOR_CONTRATO FROM KEVRA_FIS.MDFE_PAGAMENTO_FRETE WHERE ID_MDFE_PAGAMENTO_FRETE = 900")
+                         .toDouble(),
+                     80);
+    EXPECT_EQ(pagamento.State(), dsEdit);
+    EXPECT_EQ(quantas("MDFE_COMPONENTES_PAG_FRETE"), 1);
+    EXPECT_EQ(dlg->Q_ComponentesPagFrete->FieldByName("DESCRITIVO")->AsString(), "04 - Frete");
+    EXPECT_TRUE(dlg->B_ModComponente->Enabled());
+    EXPECT_TRUE(dlg->B_ExcComponente->Enabled());
+}
+
+TEST_F(DialogoPagamento, TheDialogStaysOpenUntilTheComponentsMatchTheContract) {
+    screen::ScreenScript script;
+    script.expectMessage(QString::fromUtf8(kComponentes));
+    script.expectModal<TF_PagamentoFreteMDFe_Detalhe>([this](TF_PagamentoFreteMDFe_Detalhe* f) {
+        f->B_Sair->Click();
+        EXPECT_FALSE(screen::modalLoopStep(f));
+        EXPECT_EQ(f->ModalResult(), mrNone);
+        EXPECT_EQ(pagamento.State(), dsEdit);
+        componentes({60, 40});
+        f->B_Sair->Click();
+        EXPECT_TRUE(screen::modalLoopStep(f));
+    });
+    dlg->AlteraRegistro(&pagamento);
+    EXPECT_TRUE(script.satisfied());
 }
 
 }  // namespace
