@@ -11,6 +11,7 @@
 #include "ScreenScript.h"
 #include "TApplication.h"
 #include "TField.h"
+#include "TIdHTTP.h"
 #include "TIniFile.h"
 #include "TComboBox.h"
 #include "TLabel.h"
@@ -430,6 +431,40 @@ TEST_F(Centro, TheSavedPrinterIsSelectedOnlyWhenInstalledAndAChoiceIsStored) {
     EXPECT_EQ(form->FNomeImpressora, "Laser");
     EXPECT_EQ(TIniFile(form->GetNomeDiretorioTemp() + "eDOC.ini").ReadString("NFe", "Printer", ""), "Laser");
     QFile::remove(form->GetNomeDiretorioTemp() + "eDOC.ini");
+}
+
+TEST_F(Centro, TheDocumentManagerConnectionComesFromTheCompanySettingsAndRefusesAMissingOne) {
+    entrega({2});
+    form->Q_MDFe->Open();
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = '8088', EDOC_GRUPO = 'G1', "
+            "EDOC_USUARIO = 'admin', EDOC_SENHA = 's3nh@', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1");
+    db.exec("UPDATE KEVRA_FIS.EMPRESA SET CGC = '11.222.333/0001-81' WHERE CODIGO_EMPRESA = 1");
+    form->configurarConexaoManager("");
+    EXPECT_EQ(form->ServerURL, "http://127.0.0.1:8088");
+    EXPECT_EQ(form->IdHTTP1->Request.CustomHeaders,
+              QStringList{"Cookie: ManagerAPIWeb=cnpj=11222333000181&grupo=G1&usuario=admin&senha=s3nh@;"});
+    EXPECT_EQ(form->delimitador, "|");
+
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET EDOC_GRUPO = NULL WHERE CODIGO_EMPRESA = 1");
+    screen::ScreenScript script;
+    script.expectMessage("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r"
+                         "Atenção! Grupo não configurado!");
+    EXPECT_NO_THROW(form->configurarConexaoManager("99888777000166"));
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(Centro, TheHostLogKeepsTheTextAsWritten) {
+    form->Registra_Log_Retorno("F_eDoc", "insert", "Retorno MDFE - 'Rejeição' do lote");
+    EXPECT_EQ(db.scalar("SELECT DESCRICAO FROM KEVRA.LOG_KEVRA WHERE TELA = 'F_eDoc' AND OPERACAO = 'insert'").toString(),
+              "Retorno MDFE - 'Rejeição' do lote");
+}
+
+TEST_F(Centro, ANaturalPersonIssuerUsesOnlySeries920To969) {
+    EXPECT_THROW(form->validarSerieEmitentePessoaFisica(1, true), Exception);
+    EXPECT_THROW(form->validarSerieEmitentePessoaFisica(970, true), Exception);
+    EXPECT_NO_THROW(form->validarSerieEmitentePessoaFisica(920, true));
+    EXPECT_NO_THROW(form->validarSerieEmitentePessoaFisica(969, true));
+    EXPECT_NO_THROW(form->validarSerieEmitentePessoaFisica(1, false));
 }
 
 // --- Creation settings ------------------------------------------------------------------------

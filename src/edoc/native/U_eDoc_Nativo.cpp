@@ -13,6 +13,7 @@
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TField.h"
+#include "TIdHTTP.h"
 #include "TIniFile.h"
 #include "TParam.h"
 #include "TComboBox.h"
@@ -462,6 +463,8 @@ void TF_eDoc_Nativo::criarComponentes() {
 
     spdMDFe = new TspdMDFe(this);
     spdMDFe->Name = QStringLiteral("spdMDFe");
+    IdHTTP1 = new TIdHTTP(this);
+    IdHTTP1->Name = QStringLiteral("IdHTTP1");
 
     setActiveControl(btnAtualizaStatus);
 }
@@ -1010,4 +1013,68 @@ void TF_eDoc_Nativo::btnContingenciaClick(TObject*) {
 void TF_eDoc_Nativo::DBText4Click(TObject*) {
     const QPoint p = QCursor::pos();
     ppChaveAcesso->Popup(p.x(), p.y());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document-manager connection, host log, series rule.
+
+void TF_eDoc_Nativo::configurarConexaoManager(const QString& cnpj) {
+    try {
+        const QVariant empresa = Q_Parametros->Active() ? Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
+                                                        : empresaListaAtiva();
+        abrirParametros(empresa);
+        auto valor = [this](const char* campo) {
+            return Q_Parametros->IsEmpty() ? QString() : Q_Parametros->FieldByName(QString::fromLatin1(campo))->AsString().trimmed();
+        };
+        const struct {
+            const char* campo;
+            const char* recusa;
+        } exigidos[] = {{"EDOC_HOST", "Atenção! Host não configurado!"},
+                        {"EDOC_PORTA", "Atenção! Porta não configurada!"},
+                        {"EDOC_GRUPO", "Atenção! Grupo não configurado!"},
+                        {"EDOC_USUARIO", "Atenção! Usuario não configurado!"},
+                        {"EDOC_SENHA", "Atenção! Senha não configurada!"},
+                        {"EDOC_DELIMITADOR", "Atenção! Delimitador não configurado!"}};
+        for (const auto& e : exigidos)
+            if (valor(e.campo).isEmpty())
+                throw Exception(QString::fromUtf8(e.recusa));
+        ServerURL = QStringLiteral("http://") + valor("EDOC_HOST") + QLatin1Char(':') + valor("EDOC_PORTA");
+        // The service reads its login from this cookie; it is sent only in the request header.
+        IdHTTP1->Request.CustomHeaders = QStringList{
+            QStringLiteral("Cookie: ManagerAPIWeb=cnpj=") + (cnpj.isEmpty() ? valor("CNPJ") : cnpj) + QStringLiteral("&grupo=") +
+            valor("EDOC_GRUPO") + QStringLiteral("&usuario=") + valor("EDOC_USUARIO") + QStringLiteral("&senha=") +
+            valor("EDOC_SENHA") + QLatin1Char(';')};
+        delimitador = Q_Parametros->FieldByName(QStringLiteral("EDOC_DELIMITADOR"))->AsString();
+    } catch (const Exception& e) {
+        Application->MessageBox(
+            QStringLiteral("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r") + e.Message,
+            Caption(), MB_ICONERROR | MB_OK);
+    }
+}
+
+void TF_eDoc_Nativo::Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs) {
+    // The insert's own failures are the log's concern, not the caller's; only a block that
+    // cannot run at all reaches the caller.
+    auto q = std::make_unique<TQuery>(nullptr);
+    q->DatabaseName = QStringLiteral("Data_Base");
+    q->SQL = QStringList{QStringLiteral("begin"),
+                         QStringLiteral("  begin"),
+                         QStringLiteral("    insert into kevra.log_kevra (ID_LOG_KEVRA, USERNAME, DATA, TELA, OPERACAO, DESCRICAO)"),
+                         QStringLiteral("    values (kevra.sq_log_kevra.nextval, user, sysdate, :FORM, :ACAO, :OBSERVACAO);"),
+                         QStringLiteral("    commit;"),
+                         QStringLiteral("  exception"),
+                         QStringLiteral("    when others then null;"),
+                         QStringLiteral("  end;"),
+                         QStringLiteral("end;")};
+    q->ParamByName(QStringLiteral("FORM"))->SetAsString(form);
+    q->ParamByName(QStringLiteral("ACAO"))->SetAsString(action);
+    q->ParamByName(QStringLiteral("OBSERVACAO"))->SetAsString(obs);
+    q->ExecSQL();
+}
+
+void TF_eDoc_Nativo::validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica) {
+    if (pessoaFisica && (serie < 920 || serie > 969))
+        throw Exception(QStringLiteral("Atenção! Série ") + QString::number(serie) +
+                        QStringLiteral(" não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série "
+                                       "entre 920 e 969"));
 }

@@ -39,6 +39,7 @@ class TUpdateSQL;
 class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
+class TIdHTTP;
 class TspdMDFe;
 
 class TF_eDoc_Nativo : public TF_Single_Form5, public IImplementsEdoc {
@@ -147,6 +148,8 @@ public:
 
     // The MDF-e fiscal component, configured by the factory.
     TspdMDFe* spdMDFe = nullptr;
+    // The document-manager service's client: its one request header is the login cookie.
+    TIdHTTP* IdHTTP1 = nullptr;
 
     // Queries. The lists of the pages this module does not open carry no statement and stay
     // closed, so they never count as the active list.
@@ -195,7 +198,8 @@ public:
     int v_sequencial_romaneio_selecionado = 0;
     QString Caminho_Logo;
     QString Caminho_RTM;
-    // The reply delimiter of the document-manager service.
+    // The document-manager service's base address and reply delimiter.
+    QString ServerURL;
     QString delimitador;
 
     // IImplementsEdoc.
@@ -248,6 +252,9 @@ public:
     void atualizarStatusFacade();
     void btnContingenciaClick(TObject* Sender);
     void DBText4Click(TObject* Sender);
+    void configurarConexaoManager(const QString& cnpj);
+    void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
+    void validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica);
 
     // Selection rules and shared actions.
     bool verificaSelecaoEnvioNFe(const QString& operacao);
