@@ -125,8 +125,9 @@ void TF_MDFeDetalheSeguro::gravaSeguroNovo() {
 
 void TF_MDFeDetalheSeguro::SpeedButton4Click(TObject*) {
     gravaSeguroNovo();
-    if (!Q_Averbacao->Active())
-        AbreAverbacoes(seguro()->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))->Value());
+    const QVariant id = seguro()->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))->Value();
+    if (!Q_Averbacao->Active() || Q_Averbacao->ParamByName(QStringLiteral("ID_MDFE_SEGURO"))->Value() != id)
+        AbreAverbacoes(id);
     Q_Averbacao->Append();
 }
 
@@ -145,7 +146,8 @@ void TF_MDFeDetalheSeguro::SpeedButton3Click(TObject*) {
 void TF_MDFeDetalheSeguro::Q_AverbacaoAfterInsert(TDataSet* DataSet) {
     DataSet->FieldByName(QStringLiteral("ID_MDFE_SEGURO_AVERBACAO"))
         ->SetAsFloat(ProximoSequencial(QStringLiteral("kevra_fis.sq_mdfe_seguro_averbacao")));
-    DataSet->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))->SetValue(seguro()->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))->Value());
+    // The insurance row the list was opened for, also when the editor adds averbações itself.
+    DataSet->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))->SetValue(Q_Averbacao->ParamByName(QStringLiteral("ID_MDFE_SEGURO"))->Value());
 }
 
 void TF_MDFeDetalheSeguro::Q_AverbacaoBeforePost(TDataSet* DataSet) {
