@@ -24,11 +24,40 @@
 #include "TcxGrid.h"
 #include "TcxGridDBColumn.h"
 #include "TcxGridDBTableView.h"
+#include "Dialogs.h"
+#include "MDFeDialogosParts.h"
+#include "NumEdit.h"
+#include "SysUtils.h"
+#include "TCheckBox.h"
+#include "TDateTimePicker.h"
+#include "TEdit.h"
+#include "TMemo.h"
+#include "TRadioButton.h"
+#include "TRadioGroup.h"
+#include "TButton.h"
+#include "TDBCheckBox.h"
+#include "U_KEVRA.h"
 #include "U_MDFe.h"
+#include "U_MDFeDetalheDocCt.h"
+#include "U_MDFeDetalheDocCte.h"
+#include "U_MDFeDetalheDocNfe.h"
+#include "U_MDFeDetalheLacre.h"
+#include "U_MDFeDetalheMotorista.h"
+#include "U_MDFeDetalheSeguro.h"
+#include "U_MDFeDetalheValePedagio.h"
+#include "Variants.h"
 
 TF_MDFeDetalhe* F_MDFeDetalhe = nullptr;
 
+using mdfe_dialogos::aviso;
+using mdfe_dialogos::emEdicao;
+using mdfe_dialogos::erro;
+using mdfe_dialogos::vazio;
+
 namespace {
+
+const QString kEmitenteInativo =
+    QStringLiteral("Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
 
 TQuery* consulta(TComponent* owner, const QString& name, const QStringList& sql) {
     auto* q = new TQuery(owner);
@@ -138,6 +167,7 @@ TF_MDFeDetalhe::TF_MDFeDetalhe(TComponent* owner) : TF_DetailGrid5(owner) {
 
     criarTransporte();
     criarPercurso();
+    criarValidacoes();
 
     // The dialogs bind to this editor's data sources while they are built.
     F_MDFeDetalhe = this;
@@ -392,7 +422,27 @@ void TF_MDFeDetalhe::criarTotais() {
     Q_Lacre->SetUpdateObject(UpdateSQL_Lacre);
     Q_Lacre->OnNewRecord = [this](TDataSet* d) { Q_LacreNewRecord(d); };
     DS_Lacre = fonte(this, QStringLiteral("DS_Lacre"), Q_Lacre);
-    Q_Totais = consulta(this, QStringLiteral("Q_Totais"), {});
+    // One row per kind of document the manifest has: paper documents, NF-e, CT-e.
+    Q_Totais = consulta(
+        this, QStringLiteral("Q_Totais"),
+        {QStringLiteral("select 0 QUANTIDADE_CTE, sum(decode(d.MODELO_TIPO, 2, 1, 0)) QUANTIDADE_CT, 0 QUANTIDADE_NFE,"),
+         QStringLiteral("       sum(decode(d.MODELO_TIPO, 4, 1, 0)) QUANTIDADE_NF,"),
+         QStringLiteral("       sum(nvl(d.VALOR_TOTAL_CARGA, 0)) VALOR_TOTAL_CARGA, sum(nvl(d.PESO_TOTAL_CARGA, 0)) PESO_TOTAL_CARGA"),
+         QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
+         QStringLiteral(" where d.ID_MDFE = :ID_MDFE and d.MODELO_TIPO in (2, 4)"),
+         QStringLiteral("having count(*) > 0"),
+         QStringLiteral("union all"),
+         QStringLiteral("select 0, 0, count(*), 0, sum(nvl(d.VALOR_TOTAL_CARGA, 0)), sum(nvl(d.PESO_TOTAL_CARGA, 0))"),
+         QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
+         QStringLiteral(" where d.ID_MDFE = :ID_MDFE and d.MODELO_TIPO = 3"),
+         QStringLiteral("having count(*) > 0"),
+         QStringLiteral("union all"),
+         QStringLiteral("select count(*), 0, 0, 0, sum(nvl(c.VALOR_TOTAL_CARGA, nvl(d.VALOR_TOTAL_CARGA, 0))),"),
+         QStringLiteral("       sum(nvl(d.PESO_TOTAL_CARGA, 0))"),
+         QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
+         QStringLiteral("  left join KEVRA_FIS.CTE c on c.ID_CTE = d.ID_CTE"),
+         QStringLiteral(" where d.ID_MDFE = :ID_MDFE and d.MODELO_TIPO = 1"),
+         QStringLiteral("having count(*) > 0")});
 
     QWidget* t = tabTotais;
     rotulo(this, t, QStringLiteral("Quantidade CTe"), 8, 8);
@@ -450,59 +500,437 @@ void TF_MDFeDetalhe::criarObservacao() {
     memInformacaoFisco->setAlign(alClient);
 }
 
-// The seven detail dialogs live as long as the editor and have no owner.
-void TF_MDFeDetalhe::criarDialogos() {}
 
-void TF_MDFeDetalhe::destruirDialogos() {}
+// ---- header record ----
+
+TField* TF_MDFeDetalhe::cabecalho(const char* nome) const {
+    return MainTable->FieldByName(QString::fromLatin1(nome));
+}
+
+bool TF_MDFeDetalhe::cabecalhoEmEdicao() const {
+    return MainTable && emEdicao(MainTable);
+}
+
+// The header's data-aware controls show the list's current row through the list's data
+// source; a control bound to none (or to the list's earlier source) is the header's.
+void TF_MDFeDetalhe::ligarCabecalho() {
+    TDataSource* novo = F_MDFe ? F_MDFe->DS_MainTable : nullptr;
+    if (F_MDFe)
+        lcbEmpresa->setListSource(F_MDFe->DS_Empresa);
+    TDataSource* anterior = fonteCabecalho_;
+    auto liga = [&](auto* controle) {
+        if (!controle->DataSource() || controle->DataSource() == anterior)
+            controle->setDataSource(novo);
+    };
+    for (TComponent* c : Components()) {
+        if (auto* e = dynamic_cast<TDBEdit*>(c))
+            liga(e);
+        else if (auto* t = dynamic_cast<TDBText*>(c))
+            liga(t);
+        else if (auto* m = dynamic_cast<TDBMemo*>(c))
+            liga(m);
+        else if (auto* l = dynamic_cast<TDBLookupComboBox*>(c))
+            liga(l);
+        else if (auto* k = dynamic_cast<TDBCheckBox*>(c))
+            liga(k);
+    }
+    fonteCabecalho_ = novo;
+}
+
+double TF_MDFeDetalhe::GeraNumeroMdfe(double vEntidade, const QString& vSerie, const QString& vEspecie) {
+    auto q = mdfe_dialogos::consulta(
+        {QStringLiteral("select kevra_fis.pkg_mdfe.gerar_numero_mdfe(:p_entidade,:p_serie,:p_especie) numeracao from DUAL")});
+    q->ParamByName(QStringLiteral("p_entidade"))->SetAsFloat(vEntidade);
+    q->ParamByName(QStringLiteral("p_serie"))->SetAsString(vSerie);
+    q->ParamByName(QStringLiteral("p_especie"))->SetAsString(vEspecie);
+    q->Open();
+    return q->FieldByName(QStringLiteral("numeracao"))->AsFloat();
+}
+
+// ---- showing ----
+
+void TF_MDFeDetalhe::FormShow(TObject* Sender) {
+    TF_DetailGrid5::FormShow(Sender);
+    ligarCabecalho();
+    mostrando_ = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{mostrando_};
+
+    // An emitter chosen in the list's filter is the manifest's; "0" leaves the choice here.
+    const double emitenteFiltro = F_MDFe ? F_MDFe->edtEmitente->Value() : 0;
+    if (emitenteFiltro != 0) {
+        if (cabecalhoEmEdicao())
+            cabecalho("EMITENTE_CODIGO_ENTIDADE")->SetAsFloat(emitenteFiltro);
+        edtEmitente->setReadOnly(true);
+        edtEmitente->setColor(clMenu);
+    } else {
+        edtEmitente->setReadOnly(false);
+        edtEmitente->setColor(clWindow);
+    }
+
+    for (TQuery* q : {Q_TipoEmitente, Q_TipoTransportador, Q_TipoCarga}) {
+        q->Close();
+        q->Open();
+    }
+    veiculoOld = cabecalho("VEICULO1_CODIGO")->AsFloat();
+    MASK_CNPJ = VarToStr(BuscaConfiguracao(QStringLiteral("MASCARA_CNPJ")));
+    MASK_CPF = VarToStr(BuscaConfiguracao(QStringLiteral("mascara_cpf")));
+
+    pgcPrincipal->setActivePage(tabDados);
+    if (pgcTransporte && tabVeiculo)
+        pgcTransporte->setActivePage(tabVeiculo);
+
+    if (MainTable->State() == dsInsert)
+        edtEmitenteExit(edtEmitente);
+
+    for (TQuery* q : {Q_Modalidade, Q_UFInicial, Q_UFFinal}) {
+        q->Close();
+        q->Open();
+    }
+    posicionarUFs();
+    abrirTransporte();
+    abrirPercurso();
+    Q_Lacre->Close();
+    Q_Lacre->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(cabecalho("ID_MDFE")->Value());
+    Q_Lacre->Open();
+
+    tbcDocumentos->setTabIndex(0);
+    ultimoMunicipio = 0;
+    edtProdutoPredominanteExit(nullptr);
+    AtualizarSituacaoTela();
+}
+
+// The save copies each UF's authority code from the current row of its list, so the lists
+// stand on the header's UFs.
+void TF_MDFeDetalhe::posicionarUFs() {
+    const std::pair<TQuery*, const char*> ufs[] = {{Q_UFInicial, "UF_CARREGAMENTO_INICIAL"},
+                                                   {Q_UFFinal, "UF_DESCARREGAMENTO_FINAL"}};
+    for (const auto& [lista, coluna] : ufs) {
+        const QString uf = cabecalho(coluna)->AsString();
+        if (lista->Active() && !uf.isEmpty())
+            lista->Locate(QStringLiteral("UF"), uf);
+    }
+}
+
+// ---- emitter and category ----
+
+void TF_MDFeDetalhe::edtEmitenteExit(TObject*) {
+    if (!cabecalhoEmEdicao() || vazio(cabecalho("EMITENTE_CODIGO_ENTIDADE")->Value()))
+        return;
+    CarregarDadosEmitente();
+    if (!F_MDFe->validaEmpresaEmitente()) {
+        cabecalho("EMITENTE_CODIGO_ENTIDADE")->Clear();
+        if (edtEmitente->CanFocus())
+            edtEmitente->SetFocus();
+    }
+}
+
+void TF_MDFeDetalhe::edtEmitenteKeyDown(TObject*, Word& Key, TShiftState) {
+    F_MDFe->ApertaF3(Key, btnPesquisaEmitente);
+}
+
+void TF_MDFeDetalhe::btnPesquisaEmitenteClick(TObject*) {
+    if (edtEmitente->ReadOnly() || !cabecalhoEmEdicao())
+        return;
+    F_MDFe->btnPesquisa(QStringLiteral("select e.CODIGO_ENTIDADE \"Código\", e.NOME \"Razão Social\", e.CPF_CNPJ \"CNPJ\", "
+                                       "e.FANTASIA \"Fantasia\" from KEVRA_VEN.V_ENTIDADE e "
+                                       "where exists (select 1 from KEVRA_VEN.TRANSPORTADORA t "
+                                       "where t.ID_ENTIDADE = e.ID_ENTIDADE and t.MDFE_GERAR = 1)"),
+                        edtEmitente, true);
+}
+
+void TF_MDFeDetalhe::CarregarDadosEmitente() {
+    if (vazio(cabecalho("EMITENTE_CODIGO_ENTIDADE")->Value()))
+        return;
+    auto q = mdfe_dialogos::consulta({
+        QStringLiteral("select e.ID_ENTIDADE, e.NOME, e.CPF_CNPJ, kevra.so_numero(e.INSCRICAO_ESTADUAL) INSCRICAO_ESTADUAL,"),
+        QStringLiteral("       e.ENDERECO, e.ENDERECO_NUMERO, e.BAIRRO, e.MUNICIPIO, kevra.so_numero(e.CEP) CEP, e.UF,"),
+        QStringLiteral("       es.CODIGO_ORGAO_SEFAZ, pa.DESCRICAO PAIS, t.TIPO_EMITENTE, t.TIPO_TRANSPORTADOR,"),
+        QStringLiteral("       t.SEQUENCIAL_CATEGORIA_PEDIDO, cp.DESCRICAO DESC_CATEGORIA_PEDIDO,"),
+        QStringLiteral("       md.ID_MODELO_DOCUMENTO_EFD, md.CODIGO MODELO_CODIGO,"),
+        QStringLiteral("       case when md.CODIGO = '58' and tc.SERIE_MDFE is not null then"),
+        QStringLiteral("              case when md.FORMATO_SERIE is not null"),
+        QStringLiteral("                   then ltrim(to_char(to_number(tc.SERIE_MDFE), md.FORMATO_SERIE))"),
+        QStringLiteral("                   else tc.SERIE_MDFE end"),
+        QStringLiteral("            else t.MDFE_SERIE end mdfe_serie"),
+        QStringLiteral("  from kevra_ven.entidade e"),
+        QStringLiteral("  join kevra_ven.transportadora t on t.ID_ENTIDADE = e.ID_ENTIDADE and t.mdfe_gerar = 1"),
+        QStringLiteral("  left join kevra_mat.estado es on es.UF = e.UF"),
+        QStringLiteral("  left join kevra_fis.pais pa on pa.ID_PAIS = e.ID_PAIS"),
+        QStringLiteral("  left join kevra_ven.categoria_pedido cp on cp.SEQUENCIAL_CATEGORIA_PEDIDO = t.SEQUENCIAL_CATEGORIA_PEDIDO"),
+        QStringLiteral("  left join kevra_fis.modelo_documento_efd md on md.ID_MODELO_DOCUMENTO_EFD = cp.ID_MODELO_DOCUMENTO_EFD"),
+        QStringLiteral("  left join kevra_ven.transportadora_cte tc on tc.CODIGO_EMPRESA = :codigo_empresa"),
+        QStringLiteral("       and tc.SEQUENCIAL_TRANSPORTADORA = :codigo_entidade"),
+        QStringLiteral(" where e.codigo_entidade = :codigo_entidade")});
+    q->ParamByName(QStringLiteral("codigo_entidade"))->SetValue(cabecalho("EMITENTE_CODIGO_ENTIDADE")->Value());
+    q->ParamByName(QStringLiteral("codigo_empresa"))->SetValue(cabecalho("CODIGO_EMPRESA")->Value());
+    q->Open();
+    auto de = [&q](const char* n) { return q->FieldByName(QString::fromLatin1(n))->Value(); };
+    const char* const emitente[] = {"EMITENTE_ID_ENTIDADE", "EMITENTE_RAZAO_SOCIAL", "EMITENTE_CNPJ",
+                                    "EMITENTE_INSCRICAO_ESTADUAL", "EMITENTE_ENDERECO", "EMITENTE_BAIRRO",
+                                    "EMITENTE_MUNICIPIO_NOME", "EMITENTE_CEP", "EMITENTE_UF",
+                                    "EMITENTE_UF_CODIGO_IBGE", "EMITENTE_ENDERECO_NUMERO", "EMITENTE_PAIS"};
+    if (q->IsEmpty()) {
+        for (const char* c : emitente)
+            cabecalho(c)->Clear();
+        cabecalho("TIPO_EMITENTE")->SetAsInteger(1);
+        cabecalho("TIPO_TRANSPORTADOR")->SetAsString(QStringLiteral("NS"));
+        for (const char* c : {"SEQUENCIAL_CATEGORIA_PEDIDO", "DESC_CATEGORIA_PEDIDO", "MODELO_CODIGO_DOCUMENTO",
+                              "MODELO_ID_DOCUMENTO", "SERIE"})
+            cabecalho(c)->Clear();
+        return;
+    }
+    const char* const origem[] = {"ID_ENTIDADE", "NOME", "CPF_CNPJ", "INSCRICAO_ESTADUAL", "ENDERECO", "BAIRRO",
+                                  "MUNICIPIO", "CEP", "UF", "CODIGO_ORGAO_SEFAZ", "ENDERECO_NUMERO", "PAIS"};
+    for (int i = 0; i < 12; ++i)
+        cabecalho(emitente[i])->SetValue(de(origem[i]));
+    cabecalho("TIPO_EMITENTE")->SetValue(de("TIPO_EMITENTE"));
+    cabecalho("TIPO_TRANSPORTADOR")->SetValue(de("TIPO_TRANSPORTADOR"));
+    if (EntidadeAtiva(q->FieldByName(QStringLiteral("ID_ENTIDADE"))->AsFloat()) != 1) {
+        erro(kEmitenteInativo);
+        Abort();
+    }
+    // A numbered manifest keeps the category, model and series it was numbered under.
+    if (vazio(cabecalho("NUMERO_MDFE")->Value())) {
+        cabecalho("SEQUENCIAL_CATEGORIA_PEDIDO")->SetValue(de("SEQUENCIAL_CATEGORIA_PEDIDO"));
+        cabecalho("DESC_CATEGORIA_PEDIDO")->SetValue(de("DESC_CATEGORIA_PEDIDO"));
+        cabecalho("MODELO_CODIGO_DOCUMENTO")->SetValue(de("MODELO_CODIGO"));
+        cabecalho("MODELO_ID_DOCUMENTO")->SetValue(de("ID_MODELO_DOCUMENTO_EFD"));
+        cabecalho("SERIE")->SetValue(de("mdfe_serie"));
+    }
+    if (cabecalho("SEQUENCIAL_CATEGORIA_PEDIDO")->AsFloat() > 0 && !cabecalho("SERIE")->AsString().isEmpty() &&
+        vazio(cabecalho("NUMERO_MDFE")->Value()))
+        cabecalho("NUMERO_MDFE")->SetAsFloat(GeraNumeroMdfe(cabecalho("EMITENTE_ID_ENTIDADE")->AsFloat(),
+                                                            cabecalho("SERIE")->AsString(), QStringLiteral("MDF")));
+}
+
+void TF_MDFeDetalhe::edtCodigoCategoriaExit(TObject*) {
+    if (!cabecalhoEmEdicao())
+        return;
+    const QVariant codigo = cabecalho("SEQUENCIAL_CATEGORIA_PEDIDO")->Value();
+    if (vazio(codigo))
+        return;
+    F_MDFe->DBEditOnExit(QStringLiteral("KEVRA_VEN.CATEGORIA_PEDIDO"), QStringLiteral("DESCRICAO"),
+                         QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), QString(), codigo, txtDescCategoria, QString());
+    if (vazio(cabecalho("DESC_CATEGORIA_PEDIDO")->Value())) {
+        if (edtCodigoCategoria->CanFocus())
+            edtCodigoCategoria->SetFocus();
+        cabecalho("MODELO_ID_DOCUMENTO")->Clear();
+        cabecalho("MODELO_CODIGO_DOCUMENTO")->Clear();
+        aviso(QStringLiteral("Atenção! Categoria não localizada!"));
+        Abort();
+    }
+    const QVariant modelo = BuscaValor(QStringLiteral("KEVRA_VEN.CATEGORIA_PEDIDO"), QStringLiteral("ID_MODELO_DOCUMENTO_EFD"),
+                                       QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), QString(), codigo);
+    cabecalho("MODELO_ID_DOCUMENTO")->SetValue(modelo);
+    cabecalho("MODELO_CODIGO_DOCUMENTO")
+        ->SetValue(vazio(modelo) ? QVariant()
+                                 : BuscaValor(QStringLiteral("KEVRA_FIS.MODELO_DOCUMENTO_EFD"), QStringLiteral("CODIGO"),
+                                              QStringLiteral("ID_MODELO_DOCUMENTO_EFD"), QString(), modelo));
+}
+
+void TF_MDFeDetalhe::edtCodigoCategoriaKeyDown(TObject*, Word& Key, TShiftState) {
+    F_MDFe->ApertaF3(Key, btnPesquisaCategoria);
+}
+
+void TF_MDFeDetalhe::btnPesquisaCategoriaClick(TObject*) {
+    if (edtCodigoCategoria->ReadOnly() || !edtCodigoCategoria->isEnabled() || !cabecalhoEmEdicao())
+        return;
+    F_MDFe->btnPesquisa(QStringLiteral("select SEQUENCIAL_CATEGORIA_PEDIDO \"Código\", DESCRICAO \"Descrição\" "
+                                       "from KEVRA_VEN.CATEGORIA_PEDIDO where MANIFESTO_ELETRONICO = 1"),
+                        edtCodigoCategoria, true);
+}
+
+// ---- what each situation allows ----
+
+void TF_MDFeDetalhe::AtualizarSituacaoTela() {
+    const QString fechamento = cabecalho("SITUACAO_FECHAMENTO")->AsString();
+    b_Fechar->setCaption(fechamento == QLatin1String("F") ? QStringLiteral("Retornar Digitação")
+                                                          : QStringLiteral("Liberar Emissão"));
+    HabilitarControles(pnlPrincipal, fechamento == QLatin1String("A"));
+    if (fechamento == QLatin1String("A") && cabecalho("ORIGEM")->AsString() == QLatin1String("A")) {
+        // A manifest made outside the module: only its route, contractors, insurance, CIOT,
+        // loading UF and CEP, notes and the top panel stay open.
+        for (TTabSheet* pagina : {tabDados, tabDocumentos, tabTransporte, tabTotais})
+            HabilitarControles(pagina, false);
+        for (QWidget* aberto : {static_cast<QWidget*>(tabPercurso), static_cast<QWidget*>(tabContratante),
+                                static_cast<QWidget*>(tabSeguro), static_cast<QWidget*>(tabCIOT),
+                                static_cast<QWidget*>(pnlCarregamento)})
+            if (aberto)
+                HabilitarControles(aberto, true);
+    }
+}
+
+void TF_MDFeDetalhe::HabilitarControles(QWidget* container, bool habilitar) {
+    habilitarFilhos(container, habilitar);
+    // The emitter is searched only through F3 in its edit, while that edit is writable.
+    btnPesquisaEmitente->setEnabled(false);
+}
+
+void TF_MDFeDetalhe::habilitarFilhos(QWidget* container, bool habilitar) {
+    for (QObject* o : container->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w)
+            continue;
+        if (!w->children().isEmpty() && !dynamic_cast<TDBLookupComboBox*>(w) && !dynamic_cast<TDateTimePicker*>(w) &&
+            !dynamic_cast<TEdit*>(w) && !dynamic_cast<TMemo*>(w))
+            habilitarFilhos(w, habilitar);
+        TControl* c = vcl::controlOf(w);
+        if (!c || (habilitar && c->Tag == 1))
+            continue;
+        const auto cor = [&](bool somenteLeitura) {
+            if (!somenteLeitura)
+                c->setColor(habilitar ? TColor(clWhite) : TColor(clMenu));
+        };
+        if (auto* dbe = dynamic_cast<TDBEdit*>(w)) {
+            dbe->setEnabled(habilitar);
+            cor(dbe->ReadOnly());
+        } else if (auto* e = dynamic_cast<TEdit*>(w)) {
+            e->setEnabled(habilitar);
+            cor(e->isReadOnly());
+        } else if (auto* d = dynamic_cast<TDateTimePicker*>(w)) {
+            d->setEnabled(habilitar);
+            cor(d->isReadOnly());
+        } else if (dynamic_cast<TMemo*>(w) || dynamic_cast<TSpeedButton*>(w) || dynamic_cast<TButton*>(w) ||
+                   dynamic_cast<TRadioGroup*>(w) || dynamic_cast<TCheckBox*>(w) || dynamic_cast<TRadioButton*>(w) ||
+                   dynamic_cast<TDBLookupComboBox*>(w)) {
+            w->setEnabled(habilitar);
+        }
+    }
+}
+
+// ---- release for emission and return to typing ----
+
+void TF_MDFeDetalhe::b_FecharClick(TObject*) {
+    if (cabecalhoEmEdicao()) {
+        posicionarUFs();
+        Grava();
+        Altera();
+    }
+    const QString situacao = cabecalho("SITUACAO_MDFE")->AsString();
+    if (situacao == QLatin1String("C")) {
+        aviso(QStringLiteral("Atenção! Operação não permitida, o MDFe está cancelado!"));
+        Abort();
+    }
+    if (situacao != QLatin1String("D")) {
+        aviso(QStringLiteral("Atenção! Operação não permitida, o MDFe já foi transmitido!"));
+        Abort();
+    }
+    const int id = cabecalho("ID_MDFE")->AsInteger();
+    F_MDFe->fecharReabrirMDFe(cabecalho("SITUACAO_FECHAMENTO")->AsString() != QLatin1String("A") ? QStringLiteral("R")
+                                                                                                  : QStringLiteral("F"),
+                              id);
+    MainTable->Close();
+    MainTable->Open();
+    if (!MainTable->Locate(QStringLiteral("id_mdfe"), id)) {
+        // The manifest no longer passes the list's filter: nothing here may edit another row.
+        Close();
+        return;
+    }
+    MainTable->Edit();
+    abrirContratante();
+    AtualizarSituacaoTela();
+    abrirPagamentoFrete();
+}
+
+// ---- new manifest and closing ----
+
+void TF_MDFeDetalhe::B_NovoClick(TObject* Sender) {
+    F_MDFe->validarEmitenteTerceiro(F_MDFe->edtEmitente->Value());
+    posicionarUFs();
+    TF_DetailGrid5::B_NovoClick(Sender);
+    edtProdutoPredominanteExit(nullptr);
+}
+
+void TF_MDFeDetalhe::B_GravaClick(TObject* Sender) {
+    posicionarUFs();
+    TF_DetailGrid5::B_GravaClick(Sender);
+}
+
+void TF_MDFeDetalhe::FormClose(TObject* Sender, TCloseAction& Action) {
+    if (Q_Contratante && Q_Contratante->Active() && !Q_Contratante->IsEmpty()) {
+        const bool numero = !Trim(Q_Contratante->FieldByName(QStringLiteral("NUMERO_CONTRATO"))->AsString()).isEmpty();
+        const bool valor = !Trim(Q_Contratante->FieldByName(QStringLiteral("VALOR_GLOBAL_CONTRATO"))->AsString()).isEmpty();
+        if (numero != valor) {
+            erro(valor ? QStringLiteral("Atenção! É obrigatório o preenchimento do \"Nº Contrato\" quando  \"Valor Global "
+                                        "Contrato\" for informado. Por favor Verificar! ")
+                       : QStringLiteral("Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" quando \"Nº "
+                                        "Contrato\" for informado. Por favor Verificar! "));
+            pgcPrincipal->setActivePage(tabTransporte);
+            if (pgcTransporte && tabContratante)
+                pgcTransporte->setActivePage(tabContratante);
+            if (!cabecalhoEmEdicao())
+                MainTable->Edit();
+            Action = caNone;
+            return;
+        }
+    }
+    if (cabecalhoEmEdicao())
+        posicionarUFs();
+    TF_DetailGrid5::FormClose(Sender, Action);
+}
+
+void TF_MDFeDetalhe::pgcPrincipalChange(TObject*) {
+    TTabSheet* pagina = pgcPrincipal->ActivePage();
+    if (pagina == tabDocumentos)
+        ConfigurarGridDocumentos();
+    else if (pagina == tabTotais)
+        AbrirTotais();
+    else if (pagina == tabTransporte)
+        transporteAoAbrir();
+}
+
+// ---- the detail dialogs ----
+
+// Look-ups of the CT-e data import: what the manifest has already.
+void TF_MDFeDetalhe::criarValidacoes() {
+    q_validaCiot = consulta(this, QStringLiteral("q_validaCiot"),
+                            {QStringLiteral("select ID_MDFE_CIOT from KEVRA_FIS.MDFE_CIOT"),
+                             QStringLiteral(" where ID_MDFE = :ID_MDFE and REGISTRO_CIOT = :REGISTRO_CIOT")});
+    Q_ValidaSeguro = consulta(this, QStringLiteral("Q_ValidaSeguro"),
+                              {QStringLiteral("select ID_MDFE_SEGURO from KEVRA_FIS.MDFE_SEGURO"),
+                               QStringLiteral(" where ID_MDFE = :ID_MDFE and NUMERO_APOLICE = :NUMERO_APOLICE")});
+    Q_ValidaAverbacao = consulta(this, QStringLiteral("Q_ValidaAverbacao"),
+                                 {QStringLiteral("select ID_MDFE_SEGURO_AVERBACAO from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
+                                  QStringLiteral(" where ID_MDFE_SEGURO = :ID_MDFE_SEGURO"),
+                                  QStringLiteral("   and NUMERO_AVERBACAO = :NUMERO_AVERBACAO")});
+    q_validaContratante = consulta(this, QStringLiteral("q_validaContratante"),
+                                   {QStringLiteral("select ID_MDFE_CONTRATANTE from KEVRA_FIS.MDFE_CONTRATANTE"),
+                                    QStringLiteral(" where ID_MDFE = :ID_MDFE"),
+                                    QStringLiteral("   and (CNPJ_CONTRATANTE = :CNPJ or CPF_CONTRATANTE = :CPF"),
+                                    QStringLiteral("        or ID_ESTRANGEIRO = :ID_ESTRANGEIRO)")});
+}
+
+// The seven detail dialogs live as long as the editor and have no owner.
+void TF_MDFeDetalhe::criarDialogos() {
+    F_MDFeDetalheDocCte = TForm::Create<TF_MDFeDetalheDocCte>(nullptr);
+    F_MDFeDetalheDocCt = TForm::Create<TF_MDFeDetalheDocCt>(nullptr);
+    F_MDFeDetalheDocNfe = TForm::Create<TF_MDFeDetalheDocNfe>(nullptr);
+    F_MDFeDetalheMotorista = TForm::Create<TF_MDFeDetalheMotorista>(nullptr);
+    F_MDFeDetalheValePedagio = TForm::Create<TF_MDFeDetalheValePedagio>(nullptr);
+    F_MDFeDetalheLacre = TForm::Create<TF_MDFeDetalheLacre>(nullptr);
+    F_MDFeDetalheSeguro = TForm::Create<TF_MDFeDetalheSeguro>(nullptr);
+}
+
+void TF_MDFeDetalhe::destruirDialogos() {
+    auto libera = [](auto*& dialogo) {
+        if (dialogo)
+            dialogo->Free();
+        dialogo = nullptr;
+    };
+    libera(F_MDFeDetalheDocCte);
+    libera(F_MDFeDetalheDocCt);
+    libera(F_MDFeDetalheDocNfe);
+    libera(F_MDFeDetalheMotorista);
+    libera(F_MDFeDetalheValePedagio);
+    libera(F_MDFeDetalheLacre);
+    libera(F_MDFeDetalheSeguro);
+}
 
 TF_MDFeDetalhe::~TF_MDFeDetalhe() {
     destruirDialogos();
     if (F_MDFeDetalhe == this)
         F_MDFeDetalhe = nullptr;
 }
-
-double TF_MDFeDetalhe::GeraNumeroMdfe(double, const QString&, const QString&) {
-    return 0;
-}
-
-void TF_MDFeDetalhe::FormShow(TObject* Sender) {
-    TF_DetailGrid5::FormShow(Sender);
-}
-
-void TF_MDFeDetalhe::FormClose(TObject* Sender, TCloseAction& Action) {
-    TF_DetailGrid5::FormClose(Sender, Action);
-}
-
-void TF_MDFeDetalhe::B_NovoClick(TObject* Sender) {
-    TF_DetailGrid5::B_NovoClick(Sender);
-}
-
-void TF_MDFeDetalhe::b_FecharClick(TObject*) {}
-void TF_MDFeDetalhe::edtEmitenteExit(TObject*) {}
-void TF_MDFeDetalhe::edtEmitenteKeyDown(TObject*, Word&, TShiftState) {}
-void TF_MDFeDetalhe::btnPesquisaEmitenteClick(TObject*) {}
-void TF_MDFeDetalhe::edtCodigoCategoriaExit(TObject*) {}
-void TF_MDFeDetalhe::edtCodigoCategoriaKeyDown(TObject*, Word&, TShiftState) {}
-void TF_MDFeDetalhe::btnPesquisaCategoriaClick(TObject*) {}
-void TF_MDFeDetalhe::CarregarDadosEmitente() {}
-void TF_MDFeDetalhe::AtualizarSituacaoTela() {}
-void TF_MDFeDetalhe::HabilitarControles(QWidget*, bool) {}
-void TF_MDFeDetalhe::pgcPrincipalChange(TObject*) {}
-void TF_MDFeDetalhe::tbcDocumentosChange(TObject*) {}
-void TF_MDFeDetalhe::ConfigurarGridDocumentos() {}
-void TF_MDFeDetalhe::btnInserirDocClick(TObject*) {}
-void TF_MDFeDetalhe::btnAlterarDocClick(TObject*) {}
-void TF_MDFeDetalhe::btnExcluirDocClick(TObject*) {}
-void TF_MDFeDetalhe::btnIncluirRomaneioViagemClick(TObject*) {}
-void TF_MDFeDetalhe::Q_DocumentosAfterOpen(TDataSet*) {}
-void TF_MDFeDetalhe::Q_DocumentosNewRecord(TDataSet*) {}
-void TF_MDFeDetalhe::Q_DocumentosBeforePost(TDataSet*) {}
-void TF_MDFeDetalhe::IncluirDocumentosRomaneioViagem(int) {}
-void TF_MDFeDetalhe::ExcluirDocumentosRomaneio(int) {}
-void TF_MDFeDetalhe::ExcluirDocumentosViagem(int) {}
-void TF_MDFeDetalhe::ImportarDadosCTe() {}
-void TF_MDFeDetalhe::AtualizarTotais() {}
-void TF_MDFeDetalhe::AbrirTotais() {}
-void TF_MDFeDetalhe::btnIncluirLacreClick(TObject*) {}
-void TF_MDFeDetalhe::btnExcluiLacreClick(TObject*) {}
-void TF_MDFeDetalhe::Q_LacreNewRecord(TDataSet*) {}

@@ -1,0 +1,527 @@
+#include <gtest/gtest.h>
+
+#include "Colors.h"
+#include "Exception.h"
+#include "HostDb.h"
+#include "NumEdit.h"
+#include "ScreenActions.h"
+#include "ScreenScript.h"
+#include "TApplication.h"
+#include "TDBEdit.h"
+#include "TDBLookupComboBox.h"
+#include "TDBMemo.h"
+#include "TDatabase.h"
+#include "TDataSource.h"
+#include "TField.h"
+#include "TPageControl.h"
+#include "TQuery.h"
+#include "TSpeedButton.h"
+#include "TTabControl.h"
+#include "U_MDFe.h"
+#include "U_MDFeDetalhe.h"
+#include "U_MDFeDetalheDocNfe.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// The list and its editor on the demo data, as the host opens them.
+class EditorMDFe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
+                "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
+        F_MDFe = lista = TForm::Create<TF_MDFe>(Application);
+        lista->Show();
+        // The list makes its own editor; without one this test makes it.
+        proprio = F_MDFeDetalhe == nullptr;
+        editor = proprio ? TForm::Create<TF_MDFeDetalhe>(nullptr) : F_MDFeDetalhe;
+    }
+    void TearDown() override {
+        if (proprio)
+            editor->Free();
+        lista->Free();
+        F_MDFe = nullptr;
+    }
+
+    // A carrier of its own for manifests, entity code 4000, without a category.
+    void transportadoraSemCategoria() {
+        db.exec("INSERT INTO KEVRA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, TIPO_PESSOA, CPF_CNPJ, UF, ATIVA) "
+                "VALUES (4000, 4000, 'Fretes Teste Ltda', 'J', '12345678000195', 'PR', 1)");
+        db.exec("INSERT INTO KEVRA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, CGC, MDFE_GERAR, MDFE_SERIE, "
+                "TIPO_EMITENTE, TIPO_TRANSPORTADOR) VALUES (4000, 4000, '12345678000195', 1, '7', 2, 'TAC')");
+    }
+    TField* campo(const char* name) { return lista->MainTable->FieldByName(QString::fromLatin1(name)); }
+    QVariant valor(const QString& sql) { return db.scalar(sql); }
+    // What the list's header checks ask of a new manifest before it can be saved.
+    void completaCabecalho() {
+        campo("PRODUTO_PREDOMINANTE")->SetAsString("Carga geral");
+        campo("ID_CLASSIFICACAO_FISCAL")->SetAsInteger(1);
+        campo("TIPO_CARGA")->SetAsString("05");
+        campo("CEP_INICIAL")->SetAsString("80000000");
+        campo("CEP_FINAL")->SetAsString("01000000");
+    }
+    // A manifest of the demo data opened in the editor; `acao` runs while it is shown.
+    void abre(int id, std::function<void(TF_MDFeDetalhe*)> acao) {
+        ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", id));
+        screen::ScreenScript script;
+        script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* e) {
+            acao(e);
+            if (e->IsModal() && e->ModalResult() == mrNone) {
+                e->Cancela();
+                e->setModalResult(mrCancel);
+            }
+        });
+        editor->AlteraRegistro(lista->MainTable);
+        EXPECT_TRUE(script.satisfied());
+    }
+    int novoManifesto() {
+        int id = 0;
+        screen::ScreenScript script;
+        script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* e) {
+            id = campo("ID_MDFE")->AsInteger();
+            completaCabecalho();
+            screen::click(e->B_Grava);
+        });
+        editor->NovoRegistro(lista->MainTable);
+        return id;
+    }
+
+    hostsim::HostDb db;
+    TF_MDFe* lista = nullptr;
+    TF_MDFeDetalhe* editor = nullptr;
+    bool proprio = false;
+};
+
+TEST_F(EditorMDFe, ANewManifestTakesTheEmitterOfTheListAndItsNumberFromTheServer) {
+    const int esperado = valor("SELECT MAX(NUMERO_MDFE) + 1 FROM KEVRA_FIS.MDFE WHERE EMITENTE_ID_ENTIDADE = 1 AND SERIE = '1'").toInt();
+    int id = 0;
+    screen::ScreenScript script;
+    script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* e) {
+        id = campo("ID_MDFE")->AsInteger();
+        EXPECT_EQ(lista->MainTable->State(), dsInsert);
+        EXPECT_EQ(campo("EMITENTE_CODIGO_ENTIDADE")->AsInteger(), 1);
+        EXPECT_TRUE(e->edtEmitente->ReadOnly());
+        EXPECT_EQ(campo("EMITENTE_RAZAO_SOCIAL")->AsString(), "Transportes Serra Azul Ltda");
+        EXPECT_EQ(campo("EMITENTE_ID_ENTIDADE")->AsInteger(), 1);
+        EXPECT_EQ(campo("TIPO_TRANSPORTADOR")->AsString(), "ETC");
+        EXPECT_EQ(campo("SEQUENCIAL_CATEGORIA_PEDIDO")->AsInteger(), 1);
+        EXPECT_EQ(campo("MODELO_CODIGO_DOCUMENTO")->AsString(), "58");
+        EXPECT_EQ(campo("SERIE")->AsString(), "1");
+        EXPECT_EQ(campo("NUMERO_MDFE")->AsInteger(), esperado);
+        EXPECT_EQ(e->pgcPrincipal->ActivePage(), e->tabDados);
+        EXPECT_EQ(e->b_Fechar->Caption(), "Liberar Emissão");
+        EXPECT_TRUE(e->edtDataEmissao->isEnabled());
+        EXPECT_FALSE(e->btnPesquisaEmitente->isEnabled());
+        completaCabecalho();
+        screen::click(e->B_Grava);
+    });
+    editor->NovoRegistro(lista->MainTable);
+    EXPECT_TRUE(script.satisfied());
+    const QString onde = " FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id);
+    EXPECT_EQ(valor("SELECT NUMERO_MDFE" + onde).toInt(), esperado);
+    EXPECT_EQ(valor("SELECT SITUACAO_FECHAMENTO" + onde).toString(), "A");
+    EXPECT_EQ(valor("SELECT MODELO_ID_DOCUMENTO" + onde).toInt(), 1);
+    EXPECT_FALSE(db.database().InTransaction());
+}
+
+TEST_F(EditorMDFe, EmitterFillFollowsTheCarrierRegistration) {
+    // No category: no number. Not a carrier for manifests: every emitter column cleared.
+    transportadoraSemCategoria();
+    lista->edtEmitente->setValue(0);
+    screen::ScreenScript script;
+    script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* e) {
+        EXPECT_FALSE(e->edtEmitente->ReadOnly());
+        campo("EMITENTE_CODIGO_ENTIDADE")->SetAsInteger(4000);
+        e->edtEmitenteExit(e->edtEmitente);
+        EXPECT_EQ(campo("EMITENTE_ID_ENTIDADE")->AsInteger(), 4000);
+        EXPECT_EQ(campo("TIPO_TRANSPORTADOR")->AsString(), "TAC");
+        EXPECT_EQ(campo("TIPO_EMITENTE")->AsInteger(), 2);
+        EXPECT_EQ(campo("SERIE")->AsString(), "7");
+        EXPECT_TRUE(campo("SEQUENCIAL_CATEGORIA_PEDIDO")->IsNull());
+        EXPECT_TRUE(campo("NUMERO_MDFE")->IsNull());
+
+        db.exec("UPDATE KEVRA_VEN.TRANSPORTADORA SET MDFE_GERAR = 0 WHERE SEQUENCIAL_TRANSPORTADORA = 4000");
+        e->edtEmitenteExit(e->edtEmitente);
+        EXPECT_TRUE(campo("EMITENTE_ID_ENTIDADE")->IsNull());
+        EXPECT_TRUE(campo("EMITENTE_RAZAO_SOCIAL")->IsNull());
+        EXPECT_EQ(campo("TIPO_EMITENTE")->AsInteger(), 1);
+        EXPECT_EQ(campo("TIPO_TRANSPORTADOR")->AsString(), "NS");
+        EXPECT_TRUE(campo("SERIE")->IsNull());
+
+        // An inactive emitter is refused after its data is taken.
+        db.exec("UPDATE KEVRA_VEN.TRANSPORTADORA SET MDFE_GERAR = 1 WHERE SEQUENCIAL_TRANSPORTADORA = 4000");
+        db.exec("UPDATE KEVRA_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = 4000");
+        script.expectMessage(
+            "Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+        EXPECT_THROW(e->edtEmitenteExit(e->edtEmitente), EAbort);
+        e->Cancela();
+        e->setModalResult(mrCancel);
+    });
+    editor->NovoRegistro(lista->MainTable);
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(EditorMDFe, ANumberedManifestKeepsItsNumberingWhenTheEmitterChanges) {
+    const int id = novoManifesto();
+    const QVariant numero = valor("SELECT NUMERO_MDFE FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id));
+    transportadoraSemCategoria();
+    lista->edtEmitente->setValue(0);
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        campo("EMITENTE_CODIGO_ENTIDADE")->SetAsInteger(4000);
+        e->edtEmitenteExit(e->edtEmitente);
+        EXPECT_EQ(campo("EMITENTE_ID_ENTIDADE")->AsInteger(), 4000);
+        EXPECT_EQ(campo("SEQUENCIAL_CATEGORIA_PEDIDO")->AsInteger(), 1);
+        EXPECT_EQ(campo("SERIE")->AsString(), "1");
+        EXPECT_EQ(campo("NUMERO_MDFE")->Value(), numero);
+    });
+}
+
+TEST_F(EditorMDFe, CategoryExitTakesItsModelOrWarns) {
+    abre(1, [&](TF_MDFeDetalhe* e) {
+        campo("SEQUENCIAL_CATEGORIA_PEDIDO")->SetAsInteger(2);
+        e->edtCodigoCategoriaExit(e->edtCodigoCategoria);
+        EXPECT_EQ(campo("DESC_CATEGORIA_PEDIDO")->AsString(), "Venda de Mercadorias");
+        EXPECT_EQ(campo("MODELO_ID_DOCUMENTO")->AsInteger(), 3);
+        EXPECT_EQ(campo("MODELO_CODIGO_DOCUMENTO")->AsString(), "55");
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Categoria não localizada!");
+        campo("SEQUENCIAL_CATEGORIA_PEDIDO")->SetAsInteger(99);
+        EXPECT_THROW(e->edtCodigoCategoriaExit(e->edtCodigoCategoria), EAbort);
+        EXPECT_TRUE(campo("MODELO_ID_DOCUMENTO")->IsNull());
+        EXPECT_TRUE(campo("MODELO_CODIGO_DOCUMENTO")->IsNull());
+        EXPECT_TRUE(script.satisfied());
+    });
+}
+
+TEST_F(EditorMDFe, ReleaseSavesFirstThenSwitchesTheTypingStateBothWays) {
+    const int id = novoManifesto();
+    // A service provider's manifest is released with an averbação of its insurance.
+    db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_SEGURO (ID_MDFE_SEGURO, ID_MDFE, RESPONSAVEL_SEGURO, NUMERO_APOLICE) "
+                    "VALUES (9001, %1, 1, 'AP-1')").arg(id));
+    db.exec("INSERT INTO KEVRA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO) "
+            "VALUES (9001, 9001, 'AV-1')");
+    const QString fechamento = "SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id);
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        campo("INFORMACAO_FISCO")->SetAsString("liberado");
+        screen::click(e->b_Fechar);
+        EXPECT_EQ(valor(fechamento).toString(), "F");
+        EXPECT_EQ(valor("SELECT INFORMACAO_FISCO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id)).toString(),
+                  "liberado");
+        EXPECT_EQ(campo("ID_MDFE")->AsInteger(), id);
+        EXPECT_EQ(lista->MainTable->State(), dsEdit);
+        EXPECT_EQ(e->b_Fechar->Caption(), "Retornar Digitação");
+        EXPECT_FALSE(e->edtDataEmissao->isEnabled());
+        EXPECT_FALSE(e->memInformacaoFisco->isEnabled());
+        EXPECT_TRUE(e->B_Sair->isEnabled());
+
+        screen::click(e->b_Fechar);
+        EXPECT_EQ(valor(fechamento).toString(), "A");
+        EXPECT_EQ(e->b_Fechar->Caption(), "Liberar Emissão");
+        EXPECT_TRUE(e->edtDataEmissao->isEnabled());
+    });
+}
+
+TEST_F(EditorMDFe, ReleaseStopsWhenTheHeaderCannotBeSaved) {
+    const int id = novoManifesto();
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        campo("CEP_FINAL")->Clear();
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! É Necessário Informar o CEP Final. Por favor Verifique! ");
+        EXPECT_THROW(e->b_FecharClick(e->b_Fechar), EAbort);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(lista->MainTable->State(), dsEdit);
+    });
+    EXPECT_EQ(valor("SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id)).toString(), "A");
+}
+
+TEST_F(EditorMDFe, ReleaseIsRefusedOnceTransmittedOrCancelled) {
+    const struct {
+        const char* situacao;
+        const char* mensagem;
+    } casos[] = {{"C", "Atenção! Operação não permitida, o MDFe está cancelado!"},
+                 {"A", "Atenção! Operação não permitida, o MDFe já foi transmitido!"},
+                 {"P", "Atenção! Operação não permitida, o MDFe já foi transmitido!"}};
+    const int id = novoManifesto();
+    for (const auto& c : casos) {
+        db.exec(QString("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = '%1' WHERE ID_MDFE = %2").arg(c.situacao).arg(id));
+        lista->B_Localiza->Click();
+        abre(id, [&](TF_MDFeDetalhe* e) {
+            screen::ScreenScript script;
+            script.expectMessage(QString::fromUtf8(c.mensagem));
+            EXPECT_THROW(e->b_FecharClick(e->b_Fechar), EAbort) << c.situacao;
+            EXPECT_TRUE(script.satisfied()) << c.situacao;
+        });
+        EXPECT_EQ(valor("SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id)).toString(),
+                  "A");
+    }
+}
+
+TEST_F(EditorMDFe, AManifestMadeOutsideLeavesOnlyItsOpenPartsEditable) {
+    const int id = novoManifesto();
+    db.exec("UPDATE KEVRA_FIS.MDFE SET ORIGEM = 'A' WHERE ID_MDFE = " + QString::number(id));
+    lista->B_Localiza->Click();
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        EXPECT_FALSE(e->edtDataEmissao->isEnabled());
+        EXPECT_FALSE(e->btnInserirDoc->isEnabled());
+        EXPECT_FALSE(e->edtValorMerc->isEnabled());
+        EXPECT_TRUE(e->lcbUfInicial->isEnabled());
+        EXPECT_FALSE(e->lcbUfFinal->isEnabled());
+        EXPECT_TRUE(e->memInformacaoComplementar->isEnabled());
+        EXPECT_TRUE(e->edtCodigoCategoria->isEnabled());
+    });
+}
+
+// ---- documents ----
+
+class DocumentosMDFe : public EditorMDFe {
+protected:
+    void SetUp() override {
+        EditorMDFe::SetUp();
+        id = novoManifesto();
+        db.exec("DELETE FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = " + QString::number(id));
+    }
+    QString doManifesto(const QString& sql) { return sql + " WHERE ID_MDFE = " + QString::number(id); }
+    int conta(const QString& tabela, const QString& condicao = "1 = 1") {
+        return valor("SELECT COUNT(*) FROM " + tabela + " WHERE ID_MDFE = " + QString::number(id) + " AND " + condicao)
+            .toInt();
+    }
+    void naAba(TF_MDFeDetalhe* e, int aba) {
+        e->tbcDocumentos->setTabIndex(aba);
+        e->ConfigurarGridDocumentos();
+    }
+    int id = 0;
+};
+
+TEST_F(DocumentosMDFe, ALoadAddsItsLiveNotesItsDriverAndVehicleAndTheTotals) {
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        naAba(e, 2);
+        campo("TOTAL_VALOR_MERCADORIA_TRANSP")->SetAsFloat(1);  // a typed value: the insertion overwrites it
+        screen::ScreenScript script;
+        script.expectMessage("Romaneio Incluído com Sucesso.");
+        e->IncluirDocumentosRomaneioViagem(1);
+        EXPECT_TRUE(script.satisfied());
+        // Note 3 of the load is cancelled.
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 1);
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO",
+                        "ID_NOTA_FISCAL = 2 AND MODELO_TIPO = 3 AND SEQUENCIAL_ROMANEIO = 1 AND INFORMAR_CTE_NFE = 1 "
+                        "AND MUNICIPIO_DESCARREGAMENTO_ID = 5 AND MUNICIPIO_DESCARREGAMENTO_NOM = 'PONTA GROSSA' "
+                        "AND SEQUENCIAL_PEDIDO = 2"),
+                  1);
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_MOTORISTA"), 1);
+        EXPECT_EQ(campo("VEICULO1_CODIGO")->AsInteger(), 4);
+        EXPECT_EQ(campo("TOTAL_QUANTIDADE_NFE")->AsInteger(), 1);
+        EXPECT_DOUBLE_EQ(campo("TOTAL_VALOR_MERCADORIA_TRANSP")->AsFloat(), 19200);
+        EXPECT_DOUBLE_EQ(campo("TOTAL_PESO_BRUTO_CARGA")->AsFloat(), 9600);
+        EXPECT_EQ(e->Q_Documentos->RecordCount(), 1);
+    });
+    // The totals were saved with the header.
+    EXPECT_EQ(valor(doManifesto("SELECT TOTAL_QUANTIDADE_NFE FROM KEVRA_FIS.MDFE")).toInt(), 1);
+}
+
+TEST_F(DocumentosMDFe, ALoadWhoseDriverIsOnTheManifestBringsNeitherDriverNorVehicle) {
+    const QVariant entidade = valor("SELECT ID_ENTIDADE FROM KEVRA_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = 3");
+    db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME) "
+                    "VALUES (9001, %1, %2, 'Motorista')").arg(id).arg(entidade.toInt()));
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        naAba(e, 2);
+        screen::ScreenScript script;
+        script.expectMessage("Romaneio Incluído com Sucesso.");
+        e->IncluirDocumentosRomaneioViagem(1);
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_MOTORISTA"), 1);
+        EXPECT_TRUE(campo("VEICULO1_CODIGO")->IsNull());
+    });
+}
+
+TEST_F(DocumentosMDFe, ALoadStopsAtANoteTheRowRulesRefuseAndKeepsTheRowsBefore) {
+    db.exec("INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO, "
+            "SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_ROMANEIO) VALUES (90, 2, 4, 2, 2, 1)");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET VALOR_TOTAL = 0 WHERE ID_NOTA_FISCAL = 4");
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        naAba(e, 2);
+        screen::ScreenScript script;
+        script.expectMessage("ATENÇÃO! É necessário informar o Valor Total da Mercadoria, por favor verifique.");
+        EXPECT_THROW(e->IncluirDocumentosRomaneioViagem(1), EAbort);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 1);
+        EXPECT_EQ(e->Q_Documentos->State(), dsBrowse);
+        EXPECT_EQ(campo("TOTAL_QUANTIDADE_NFE")->AsInteger(), 1);
+    });
+}
+
+TEST_F(DocumentosMDFe, ATripAddsItsCTeWithTonnesCountedAndBothDriversAndVehicles) {
+    db.exec("INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, QUANTIDADE) VALUES (901, 10, '02', 2.5)");
+    db.exec("INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, QUANTIDADE) VALUES (902, 10, '01', 300)");
+    db.exec("INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, QUANTIDADE) VALUES (903, 10, '03', 7)");
+    db.exec("DELETE FROM KEVRA_FIS.CTE_CARGA WHERE ID_CTE = 10 AND ID_CTE_CARGA < 900");
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        naAba(e, 0);
+        screen::ScreenScript script;
+        script.expectMessage("Viagem Incluída com Sucesso.");
+        e->IncluirDocumentosRomaneioViagem(1);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO", "MODELO_TIPO = 1 AND ID_CTE_VIAGEM_PEDIDO IS NOT NULL"), 2);
+        EXPECT_DOUBLE_EQ(valor(doManifesto("SELECT PESO_TOTAL_CARGA FROM KEVRA_FIS.MDFE_DOCUMENTO") + " AND ID_CTE = 10")
+                             .toDouble(),
+                         2800);
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_MOTORISTA"), 2);
+        EXPECT_EQ(valor(doManifesto("SELECT MIN(ID_ENTIDADE) FROM KEVRA_FIS.MDFE_MOTORISTA") +
+                        " AND ID_MDFE_MOTORISTA = (SELECT MIN(ID_MDFE_MOTORISTA) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = " +
+                        QString::number(id) + ")"),
+                  valor("SELECT ID_ENTIDADE FROM KEVRA_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = 2"));
+        EXPECT_EQ(campo("VEICULO1_CODIGO")->Value(), valor("SELECT CODIGO_VEICULO FROM KEVRA_FIS.CTE_VIAGEM WHERE ID_CTE_VIAGEM = 1"));
+        EXPECT_EQ(campo("TOTAL_QUANTIDADE_CTE")->AsInteger(), 2);
+    });
+}
+
+TEST_F(DocumentosMDFe, DeletingARowOfALoadRemovesTheLoadItsDriverAndSeal) {
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        naAba(e, 2);
+        {
+            screen::ScreenScript script;
+            script.expectMessage("Romaneio Incluído com Sucesso.");
+            e->IncluirDocumentosRomaneioViagem(1);
+        }
+        db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE) VALUES (9001, %1, 'SA-000123')").arg(id));
+        db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE) VALUES (9002, %1, 'OUTRO')").arg(id));
+        screen::ScreenScript script;
+        script.expectConfirmation("Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão "
+                                  "excluídos os demais documentos que estão no mesmo romaneio. Deseja continuar?",
+                                  mrNo);
+        screen::click(e->btnExcluirDoc);
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 1);
+        script.expectConfirmation("Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão "
+                                  "excluídos os demais documentos que estão no mesmo romaneio. Deseja continuar?",
+                                  mrYes);
+        script.expectMessage("Documentos do Romaneio Excluídos com Sucesso.");
+        screen::click(e->btnExcluirDoc);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 0);
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_MOTORISTA"), 0);
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_LACRE"), 1);
+        // The last document of a manifest typed here takes its vehicles along.
+        EXPECT_TRUE(campo("VEICULO1_CODIGO")->IsNull());
+        EXPECT_EQ(campo("TOTAL_QUANTIDADE_NFE")->AsInteger(), 0);
+    });
+}
+
+TEST_F(DocumentosMDFe, DeletingARowOfATripWithoutDriversStillRemovesTheTrip) {
+    db.exec("DELETE FROM KEVRA_FIS.CTE_VIAGEM_MOTORISTA WHERE ID_CTE_VIAGEM = 1");
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        naAba(e, 0);
+        {
+            screen::ScreenScript script;
+            script.expectMessage("Viagem Incluída com Sucesso.");
+            e->IncluirDocumentosRomaneioViagem(1);
+        }
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 2);
+        screen::ScreenScript script;
+        script.expectConfirmation("Esse Documento foi adicionado através de uma Viagem, ao excluir esse registro serão "
+                                  "excluídos os demais documentos que estão na mesma Viagem. Deseja continuar?",
+                                  mrYes);
+        script.expectMessage("Documentos do Romaneio Excluídos com Sucesso.");
+        screen::click(e->btnExcluirDoc);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 0);
+    });
+}
+
+TEST_F(DocumentosMDFe, DocumentRowRulesRefuseAndTheDuplicateLinksNameTheOtherDocument) {
+    // CT-e 10 carries NF-e 2's key.
+    const QString chaveNFe = valor("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 2").toString();
+    const QString chaveCTe = valor("SELECT CHAVE_ACESSO FROM KEVRA_FIS.CTE WHERE ID_CTE = 10").toString();
+    db.exec("INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) VALUES (901, 10, '" + chaveNFe + "')");
+    db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, ID_CTE, "
+                    "CHAVE_ACESSO, MUNICIPIO_DESCARREGAMENTO_ID) VALUES (9001, %1, 1, 1, 10, '%2', 6)").arg(id).arg(chaveCTe));
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        struct Caso {
+            int aba;
+            std::function<void(TQuery*)> preenche;
+            QString mensagem;
+        };
+        auto set = [](TQuery* q, const char* n, const QVariant& v) { q->FieldByName(QString::fromLatin1(n))->SetValue(v); };
+        const Caso casos[] = {
+            {2, [](TQuery*) {}, "ATENÇÃO! É necessário informar o Município Descarregamento, por favor verifique."},
+            {2, [&](TQuery* q) { set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5); },
+             "ATENÇÃO! É necessário informar a Chave de Acesso, por favor verifique."},
+            {0, [&](TQuery* q) { set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5); set(q, "CHAVE_ACESSO", "123"); },
+             "ATENÇÃO! É necessário informar uma Chave de Acesso com 44 caracteres, por favor verifique."},
+            {0, [&](TQuery* q) {
+                 set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
+                 set(q, "CHAVE_ACESSO", QString(44, '1'));
+                 set(q, "INFORMAR_CTE_NFE", 1);
+             }, "ATENÇÃO! É necessário informar o CT-e, por favor verifique."},
+            {2, [&](TQuery* q) {
+                 set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
+                 set(q, "CHAVE_ACESSO", QString(44, '1'));
+             }, "ATENÇÃO! É necessário informar o Valor Total da Mercadoria, por favor verifique."},
+            {1, [&](TQuery* q) { set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5); },
+             "ATENÇÃO! É necessário informar a Série, por favor verifique."},
+            {1, [&](TQuery* q) {
+                 set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
+                 set(q, "SERIE", "1");
+                 set(q, "DATA_EMISSAO", QDateTime::currentDateTime());
+                 set(q, "VALOR_TOTAL_CARGA", 10);
+             }, "ATENÇÃO! É necessário informar o Número do Documento, por favor verifique."},
+            {0, [&](TQuery* q) {
+                 set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
+                 set(q, "CHAVE_ACESSO", chaveCTe);
+             }, "Atenção! Este documento ja está vinculado ao MDFe. Por favor, verifique."},
+            {2, [&](TQuery* q) {
+                 set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
+                 set(q, "CHAVE_ACESSO", chaveNFe);
+                 set(q, "VALOR_TOTAL_CARGA", 10);
+             }, "Atenção! Esta NFe está vinculada ao CTe Chave " + chaveCTe +
+                    " e este por sua vez, ja está vinculado ao MDFe. Por favor, verifique."},
+        };
+        for (const Caso& c : casos) {
+            naAba(e, c.aba);
+            e->Q_Documentos->Append();
+            EXPECT_EQ(e->Q_Documentos->FieldByName("MODELO_TIPO")->AsInteger(), c.aba == 0 ? 1 : c.aba == 1 ? 2 : 3);
+            c.preenche(e->Q_Documentos);
+            screen::ScreenScript script;
+            script.expectMessage(c.mensagem);
+            EXPECT_THROW(e->Q_Documentos->Post(), EAbort) << c.mensagem.toStdString();
+            EXPECT_TRUE(script.satisfied()) << c.mensagem.toStdString();
+            EXPECT_EQ(e->Q_Documentos->State(), dsInsert);
+            e->Q_Documentos->Cancel();
+        }
+        // The NF-e row posted: the next new row starts from its municipality.
+        naAba(e, 2);
+        e->Q_Documentos->Append();
+        set(e->Q_Documentos, "MUNICIPIO_DESCARREGAMENTO_ID", 7);
+        set(e->Q_Documentos, "CHAVE_ACESSO", QString(44, '2'));
+        set(e->Q_Documentos, "VALOR_TOTAL_CARGA", 10);
+        e->Q_Documentos->Post();
+        e->Q_Documentos->CancelUpdates();
+        EXPECT_EQ(e->ultimoMunicipio, 7);
+        e->Q_Documentos->Append();
+        EXPECT_EQ(e->Q_Documentos->FieldByName("MUNICIPIO_DESCARREGAMENTO_ID")->AsInteger(), 7);
+        e->Q_Documentos->Cancel();
+    });
+}
+
+TEST_F(DocumentosMDFe, OpeningTotalsKeepsATypedValueAndCountsEveryKind) {
+    db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, "
+                    "CHAVE_ACESSO, VALOR_TOTAL_CARGA, PESO_TOTAL_CARGA, MUNICIPIO_DESCARREGAMENTO_ID) "
+                    "VALUES (9001, %1, 3, 0, '%2', 100, 10, 5)").arg(id).arg(QString(44, '3')));
+    db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, "
+                    "CHAVE_ACESSO, VALOR_TOTAL_CARGA, PESO_TOTAL_CARGA, MUNICIPIO_DESCARREGAMENTO_ID) "
+                    "VALUES (9002, %1, 3, 0, '%2', 100, 10, 5)").arg(id).arg(QString(44, '4')));
+    db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, "
+                    "SERIE, NUMERO_DOCUMENTO, VALOR_TOTAL_CARGA, PESO_TOTAL_CARGA, MUNICIPIO_DESCARREGAMENTO_ID) "
+                    "VALUES (9003, %1, 2, 0, '1', '77', 50, 1.5, 5)").arg(id));
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        campo("TOTAL_VALOR_MERCADORIA_TRANSP")->SetAsFloat(999);
+        e->AbrirTotais();
+        EXPECT_EQ(campo("TOTAL_QUANTIDADE_NFE")->AsInteger(), 2);
+        EXPECT_EQ(campo("TOTAL_QUANTIDADE_CT")->AsInteger(), 1);
+        EXPECT_EQ(campo("TOTAL_QUANTIDADE_CTE")->AsInteger(), 0);
+        EXPECT_DOUBLE_EQ(campo("TOTAL_VALOR_MERCADORIA_TRANSP")->AsFloat(), 999);
+        EXPECT_DOUBLE_EQ(campo("TOTAL_PESO_BRUTO_CARGA")->AsFloat(), 21.5);
+    });
+}
+
+}  // namespace
