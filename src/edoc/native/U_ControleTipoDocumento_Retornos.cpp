@@ -1,0 +1,468 @@
+// The readers of the tax authority's XML replies, the tag scan the callers fall back on, the
+// date-time forms of the replies and events, and the map from status codes to situations.
+// Nothing here reads the database or a form, so the readers can be fed any text.
+
+#include "U_ControleTipoDocumento.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QRegularExpression>
+
+#include "Exception.h"
+#include "SysUtils.h"
+
+namespace {
+
+// Node names are compared exactly and without their namespace prefix.
+QString nome(const QDomElement& e)
+{
+    QString n = e.localName();
+    if (n.isEmpty()) {
+        n = e.tagName();
+        const int dois = n.indexOf(QLatin1Char(':'));
+        if (dois >= 0)
+            n = n.mid(dois + 1);
+    }
+    return n;
+}
+
+QDomElement filhoNomeado(const QDomElement& pai, const QString& n)
+{
+    for (QDomElement c = pai.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        if (nome(c) == n)
+            return c;
+    return QDomElement();
+}
+
+[[noreturn]] void noAusente(const QString& n, const QDomElement& pai)
+{
+    throw Exception(QStringLiteral("Retorno da SEFAZ sem o nó \"%1\" em \"%2\"").arg(n, nome(pai)));
+}
+
+QString valorObrigatorio(const QDomElement& pai, const QString& n)
+{
+    const QDomElement e = filhoNomeado(pai, n);
+    if (e.isNull())
+        noAusente(n, pai);
+    return e.text();
+}
+
+// The element whose children a group's fields are read from (infProt, infCanc, infEvento, ...).
+QDomElement primeiroFilho(const QDomElement& grupo)
+{
+    const QDomElement e = grupo.firstChildElement();
+    if (e.isNull())
+        throw Exception(QStringLiteral("Retorno da SEFAZ com o grupo \"%1\" vazio").arg(nome(grupo)));
+    return e;
+}
+
+// The document element of the reply; text that is not XML raises.
+QDomElement raiz(const QString& retorno, QDomDocument& doc)
+{
+    QString erro;
+    int linha = 0;
+    int coluna = 0;
+    if (!doc.setContent(retorno, true, &erro, &linha, &coluna))
+        throw Exception(QStringLiteral("Retorno da SEFAZ não é um XML válido: %1 (linha %2, coluna %3)")
+                            .arg(erro).arg(linha).arg(coluna));
+    return doc.documentElement();
+}
+
+QStringList linhas(const QString& retorno)
+{
+    QStringList l = retorno.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+QString dataHora(const QDomElement& e)
+{
+    QString r;
+    ConverterDataHoraSefaz(e.text(), r);
+    return r;
+}
+
+template <class F>
+void paraCadaFilho(const QDomElement& pai, F&& f)
+{
+    for (QDomElement c = pai.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        f(c, nome(c));
+}
+
+// An out record: its texts and list start empty, the caller's id and EPEC flag stay.
+TRetornoManager novoResultado(const TRetornoManager& anterior)
+{
+    TRetornoManager r;
+    r.id_documento = anterior.id_documento;
+    r.EPEC = anterior.EPEC;
+    return r;
+}
+
+// The authorization protocol of one document kind: key, protocol and reception time.
+void lerProtocolo(const QDomElement& grupo, const QString& tagChave, TRetornoManager& r)
+{
+    paraCadaFilho(primeiroFilho(grupo), [&](const QDomElement& c, const QString& n) {
+        if (n == tagChave)
+            r.chaveAcesso = c.text();
+        else if (n == QLatin1String("nProt"))
+            r.protocolo = c.text();
+        else if (n == QLatin1String("dhRecbto"))
+            r.dataAutorizacao = dataHora(c);
+    });
+}
+
+QString textoFilho(const QDomElement& pai, const char* n)
+{
+    return filhoNomeado(pai, QString::fromLatin1(n)).text();
+}
+
+// Cancellation (110111) and, for manifests, closing (110112) events of a consultation reply.
+void lerEventosProcessados(const QDomElement& grupo, const QString& tagRetorno, const QString& tagChave,
+                           bool encerramento, TRetornoManager& r)
+{
+    paraCadaFilho(grupo, [&](const QDomElement& ret, const QString& n) {
+        if (n != tagRetorno)
+            return;
+        const QDomElement inf = primeiroFilho(ret);
+        const QString tipo = textoFilho(inf, "tpEvento");
+        QString* protocolo = nullptr;
+        QString* data = nullptr;
+        if (tipo == QLatin1String("110111")) {
+            protocolo = &r.protocoloCancelamento;
+            data = &r.dataCancelamento;
+        } else if (encerramento && tipo == QLatin1String("110112")) {
+            protocolo = &r.protocoloEncerramento;
+            data = &r.dataEncerramento;
+        } else {
+            return;
+        }
+        paraCadaFilho(inf, [&](const QDomElement& c, const QString& m) {
+            if (m == tagChave)
+                r.chaveAcesso = c.text();
+            else if (m == QLatin1String("nProt"))
+                *protocolo = c.text();
+            else if (m == QLatin1String("dhRegEvento"))
+                *data = dataHora(c);
+        });
+    });
+}
+
+}  // namespace
+
+void LerRetornoSefazSimples(const QString& retorno, TRetornoManager& resultado)
+{
+    QDomDocument doc;
+    const QDomElement r = raiz(retorno, doc);
+    if (r.isNull())
+        return;
+    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+        if (n == QLatin1String("xMotivo"))
+            resultado.descricaoRetorno = c.text();
+        else if (n == QLatin1String("cStat"))
+            resultado.situacao = c.text();
+    });
+    resultado.XML = linhas(retorno);
+}
+
+void LerRetornoAutorizacao(const QString& retorno, TRetornoManager& resultado)
+{
+    QDomDocument doc;
+    const QDomElement r = raiz(retorno, doc);
+    if (r.isNull())
+        return;
+    TRetornoManager res = novoResultado(resultado);
+    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+        res.descricaoSituacao = valorObrigatorio(r, QStringLiteral("xMotivo"));
+        res.situacao = valorObrigatorio(r, QStringLiteral("cStat"));
+        if (n == QLatin1String("infRec")) {
+            res.recibo = valorObrigatorio(c, QStringLiteral("nRec"));
+        } else if (n == QLatin1String("protMDFe")) {
+            lerProtocolo(c, QStringLiteral("chMDFe"), res);
+        } else if (n == QLatin1String("protCTe")) {
+            lerProtocolo(c, QStringLiteral("chCTe"), res);
+        } else if (n == QLatin1String("protNFe")) {
+            paraCadaFilho(primeiroFilho(c), [&](const QDomElement& p, const QString& m) {
+                if (m == QLatin1String("chNFe"))
+                    res.chaveAcesso = p.text();
+                else if (m == QLatin1String("nProt"))
+                    res.protocolo = p.text();
+                else if (m == QLatin1String("dhRecbto"))
+                    res.dataAutorizacao = dataHora(p);
+                else if (m == QLatin1String("nRec"))
+                    res.recibo = p.text();
+                else if (m == QLatin1String("xMotivo"))
+                    res.descricaoSituacao = p.text();
+                else if (m == QLatin1String("cStat"))
+                    res.situacao = p.text();
+            });
+            if (!res.protocolo.isEmpty() && !res.dataAutorizacao.isEmpty() && res.recibo.isEmpty())
+                res.recibo = res.protocolo;
+        }
+    });
+    res.XML = linhas(retorno);
+    resultado = res;
+}
+
+void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado)
+{
+    QDomDocument doc;
+    const QDomElement r = raiz(retorno, doc);
+    if (r.isNull())
+        return;
+    TRetornoManager res = novoResultado(resultado);
+    QString statusRetorno;
+    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+        if (n == QLatin1String("cStat")) {
+            res.situacao = c.text();
+            statusRetorno = res.situacao;
+        } else if (n == QLatin1String("xMotivo")) {
+            res.descricaoSituacao = c.text();
+        } else if (n == QLatin1String("chNFe")) {
+            res.chaveAcesso = c.text();
+        } else if (n == QLatin1String("nProt")) {
+            res.protocolo = c.text();
+        } else if (n == QLatin1String("dhRecbto")) {
+            res.dataAutorizacao = dataHora(c);
+        } else if (n == QLatin1String("protNFe")) {
+            // A cancelled note keeps the cancellation status the reply opened with.
+            if (statusRetorno == QLatin1String("101") || statusRetorno == QLatin1String("151")
+                || statusRetorno == QLatin1String("155"))
+                return;
+            paraCadaFilho(primeiroFilho(c), [&](const QDomElement& p, const QString& m) {
+                if (m == QLatin1String("chNFe"))
+                    res.chaveAcesso = p.text();
+                else if (m == QLatin1String("nProt"))
+                    res.protocolo = p.text();
+                else if (m == QLatin1String("dhRecbto"))
+                    res.dataAutorizacao = dataHora(p);
+                else if (m == QLatin1String("cStat"))
+                    res.situacao = p.text();
+                else if (m == QLatin1String("xMotivo"))
+                    res.descricaoSituacao = p.text();
+            });
+        } else if (n == QLatin1String("retCancNFe")) {
+            paraCadaFilho(primeiroFilho(c), [&](const QDomElement& p, const QString& m) {
+                if (m == QLatin1String("chNFe"))
+                    res.chaveAcesso = p.text();
+                else if (m == QLatin1String("nProt"))
+                    res.protocoloCancelamento = p.text();
+                else if (m == QLatin1String("dhRecbto"))
+                    res.dataCancelamento = dataHora(p);
+            });
+        } else if (n == QLatin1String("protMDFe")) {
+            lerProtocolo(c, QStringLiteral("chMDFe"), res);
+        } else if (n == QLatin1String("protCTe")) {
+            lerProtocolo(c, QStringLiteral("chCTe"), res);
+        } else if (n == QLatin1String("procEventoNFe")) {
+            lerEventosProcessados(c, QStringLiteral("retEvento"), QStringLiteral("chNFe"), false, res);
+        } else if (n == QLatin1String("procEventoCTe")) {
+            lerEventosProcessados(c, QStringLiteral("retEventoCTe"), QStringLiteral("chCTe"), false, res);
+        } else if (n == QLatin1String("procEventoMDFe")) {
+            lerEventosProcessados(c, QStringLiteral("retEventoMDFe"), QStringLiteral("chMDFe"), true, res);
+        } else if (n == QLatin1String("retEnvEvento")) {
+            paraCadaFilho(c, [&](const QDomElement& ret, const QString& m) {
+                if (m != QLatin1String("retEvento"))
+                    return;
+                paraCadaFilho(primeiroFilho(ret), [&](const QDomElement& p, const QString& k) {
+                    if (k == QLatin1String("cStat"))
+                        res.situacao = p.text();
+                    else if (k == QLatin1String("xMotivo"))
+                        res.descricaoSituacao = p.text();
+                    else if (k == QLatin1String("chNFe"))
+                        res.chaveAcesso = p.text();
+                    else if (k == QLatin1String("nProt"))
+                        res.protocoloCancelamento = p.text();
+                    else if (k == QLatin1String("dhRegEvento"))
+                        res.dataCancelamento = dataHora(p);
+                });
+            });
+        }
+    });
+    res.XML = linhas(retorno);
+    resultado = res;
+}
+
+void LerRetornoProtocolos(const QString& retorno, int quantidade, TRetornoRecibo& resultado)
+{
+    QDomDocument doc;
+    const QDomElement r = raiz(retorno, doc);
+    if (r.isNull())
+        return;
+    TRetornoRecibo res;
+    res.protNFe.resize(qMax(0, quantidade));
+    const QStringList xml = linhas(retorno);
+    int proximo = 0;
+    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+        if (n == QLatin1String("nRec")) {
+            res.nRec = c.text();
+        } else if (n == QLatin1String("cStat")) {
+            res.cStat = c.text();
+        } else if (n == QLatin1String("dhRecbto")) {
+            res.dhRecbto = dataHora(c);
+        } else if (n == QLatin1String("xMotivo")) {
+            res.xMotivo = c.text();
+        } else if (n == QLatin1String("protNFe") && proximo < res.protNFe.size()) {
+            TRetornoManager& e = res.protNFe[proximo++];
+            paraCadaFilho(primeiroFilho(c), [&](const QDomElement& p, const QString& m) {
+                if (m == QLatin1String("chNFe"))
+                    e.chaveAcesso = p.text();
+                else if (m == QLatin1String("cStat"))
+                    e.situacao = p.text();
+                else if (m == QLatin1String("nProt"))
+                    e.protocolo = p.text();
+                else if (m == QLatin1String("dhRecbto"))
+                    e.dataAutorizacao = dataHora(p);
+                else if (m == QLatin1String("xMotivo"))
+                    e.descricaoSituacao = p.text();
+            });
+            e.XML = xml;
+        }
+    });
+    resultado = res;
+}
+
+void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado)
+{
+    QDomDocument doc;
+    const QDomElement r = raiz(retorno, doc);
+    if (r.isNull())
+        return;
+    TRetornoManager res = novoResultado(resultado);
+    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+        if (n == QLatin1String("retEnvEvento")) {
+            paraCadaFilho(c, [&](const QDomElement& ret, const QString& m) {
+                if (m != QLatin1String("retEvento"))
+                    return;
+                paraCadaFilho(primeiroFilho(ret), [&](const QDomElement& p, const QString& k) {
+                    if (k == QLatin1String("chNFe"))
+                        res.chaveAcesso = p.text();
+                    else if (k == QLatin1String("cStat"))
+                        res.codigoRetorno = p.text();
+                    else if (k == QLatin1String("nProt"))
+                        res.protocoloCancelamento = p.text();
+                    else if (k == QLatin1String("dhRegEvento"))
+                        res.dataCancelamento = dataHora(p);
+                    else if (k == QLatin1String("xMotivo"))
+                        res.descricaoRetorno = p.text();
+                    else if (k == QLatin1String("xEvento"))
+                        res.descricaoRetorno = res.descricaoRetorno + QStringLiteral(". ") + p.text();
+                });
+            });
+        } else if (n == QLatin1String("infEvento")) {
+            paraCadaFilho(c, [&](const QDomElement& p, const QString& k) {
+                if (k == QLatin1String("chCTe") || k == QLatin1String("chMDFe"))
+                    res.chaveAcesso = p.text();
+                else if (k == QLatin1String("nProt"))
+                    res.protocoloCancelamento = p.text();
+                else if (k == QLatin1String("cStat"))
+                    res.situacao = p.text();
+                else if (k == QLatin1String("dhRegEvento"))
+                    res.dataCancelamento = dataHora(p);
+                else if (k == QLatin1String("xMotivo"))
+                    res.descricaoSituacao = p.text();
+            });
+        } else if (n == QLatin1String("retEvento")) {
+            paraCadaFilho(primeiroFilho(c), [&](const QDomElement& p, const QString& k) {
+                if (k == QLatin1String("chNFe"))
+                    res.chaveAcesso = p.text();
+                else if (k == QLatin1String("cStat"))
+                    res.situacao = p.text();
+                else if (k == QLatin1String("nProt"))
+                    res.protocoloCancelamento = p.text();
+                else if (k == QLatin1String("dhRegEvento"))
+                    res.dataCancelamento = dataHora(p);
+                else if (k == QLatin1String("xMotivo"))
+                    res.descricaoSituacao = p.text();
+                else if (k == QLatin1String("xEvento"))
+                    res.descricaoRetorno = res.descricaoSituacao + QStringLiteral(". ") + p.text();
+            });
+            if (!res.descricaoSituacao.trimmed().isEmpty() && res.descricaoRetorno.trimmed().isEmpty())
+                res.descricaoRetorno = res.descricaoSituacao;
+        }
+    });
+    res.XML = linhas(retorno);
+    resultado = res;
+}
+
+void LerRetornoInutilizacao(const QString& retorno, TRetornoManager& resultado)
+{
+    QDomDocument doc;
+    const QDomElement r = raiz(retorno, doc);
+    if (r.isNull())
+        return;
+    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+        if (n != QLatin1String("infInut"))
+            return;
+        paraCadaFilho(c, [&](const QDomElement& p, const QString& k) {
+            if (k == QLatin1String("cStat"))
+                resultado.codigoRetorno = p.text();
+            else if (k == QLatin1String("dhRecbto"))
+                resultado.dataAutorizacao = dataHora(p);
+            else if (k == QLatin1String("xMotivo"))
+                resultado.descricaoRetorno = p.text();
+            else if (k == QLatin1String("nProt"))
+                resultado.protocolo = p.text();
+        });
+    });
+    resultado.XML = linhas(retorno);
+}
+
+void ExtrairValorTag(const QString& xml, const QString& abertura, const QString& fechamento, QString& valor)
+{
+    valor.clear();
+    const int inicio = xml.indexOf(abertura);
+    if (inicio < 0)
+        return;
+    const int fim = xml.indexOf(fechamento);
+    const int primeiro = inicio + abertura.size() + 1;
+    if (fim < 0 || fim < primeiro)
+        return;
+    valor = xml.mid(primeiro, fim - primeiro);
+}
+
+void SituacaoDoRetorno(int cStat, QString& situacao)
+{
+    switch (cStat) {
+    case 1: case 100: case 138: case 150:
+        situacao = QStringLiteral("A");
+        break;
+    case 3: case 101: case 135: case 151: case 155:
+        situacao = QStringLiteral("C");
+        break;
+    case 103: case 104: case 105: case 204: case 501:
+        situacao = QStringLiteral("P");
+        break;
+    case 110:
+        situacao = QStringLiteral("G");
+        break;
+    case 132:
+        situacao = QStringLiteral("E");
+        break;
+    case 656:
+        situacao = QStringLiteral("X");
+        break;
+    default:
+        situacao = QStringLiteral("D");
+    }
+}
+
+void ConverterDataHoraSefaz(const QString& dataHora, QString& resultado)
+{
+    // An absent time stays absent rather than becoming "// ", which no date reader accepts.
+    if (dataHora.trimmed().isEmpty()) {
+        resultado.clear();
+        return;
+    }
+    const QString d = dataHora.left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
+    resultado = d.mid(8, 2) + QLatin1Char('/') + d.mid(5, 2) + QLatin1Char('/') + d.mid(0, 4) + QLatin1Char(' ')
+        + d.mid(11, 8);
+}
+
+void FormatarDataHoraEvento(const QString& fuso, TDateTime dataHora, QString& resultado)
+{
+    resultado = FormatDateTime(QStringLiteral("yyyy-mm-dd"), dataHora) + QLatin1Char('T')
+        + FormatDateTime(QStringLiteral("hh:nn:ss"), dataHora);
+    if (!fuso.isEmpty())
+        resultado += fuso;
+}
