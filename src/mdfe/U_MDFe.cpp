@@ -3,11 +3,16 @@
 #include <cmath>
 #include <memory>
 
+#include <QDir>
+#include <QFile>
 #include <QPalette>
+#include <QRegularExpression>
 
 #include "C_PesquisaGlobal5.h"
 #include "Colors.h"
+#include "Dialogs.h"
 #include "Exception.h"
+#include "FormParts.h"
 #include "Folders.h"
 #include "NumEdit.h"
 #include "Rotinas.h"
@@ -32,10 +37,24 @@
 #include "TcxGrid.h"
 #include "TcxGridDBColumn.h"
 #include "TcxGridDBTableView.h"
+#include "TsiBrowseForFolder.h"
+#include "U_ControleTipoDocumento.h"
+#include "U_InformacoesCondutor.h"
 #include "U_KEVRA.h"
+#include "U_MDFeDetalhe.h"
 #include "Variants.h"
+#include "ZipArchive.h"
 
 TF_MDFe* F_MDFe = nullptr;
+
+QString TextoEmLinhasCRLF(const QString& texto) {
+    if (texto.isEmpty())
+        return {};
+    QStringList linhas = texto.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (linhas.last().isEmpty())
+        linhas.removeLast();
+    return linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
 
 namespace {
 
@@ -259,11 +278,19 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     Filtro1->setVisible(false);
     Imprime1->setVisible(false);
     B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
-    // New, alter and delete open the manifest editor, which this list does not carry yet.
-    for (TSpeedButton* b : {B_Novo, B_Altera, B_Exclui})
-        b->setVisible(false);
-    for (TMenuItem* m : {Novo1, Altera1, Exclui1})
-        m->setVisible(false);
+
+    using framework::addButton;
+    B_Edoc = addButton(this, ToolBar1, QStringLiteral("B_Edoc"), QStringLiteral("e&Doc"),
+                       QStringLiteral("Gerenciar a transmissão dos MDFe selecionados"));
+    B_Edoc->OnClick = [this](TObject* s) { B_EdocClick(s); };
+    bExportarXML = addButton(this, ToolBar1, QStringLiteral("bExportarXML"), QStringLiteral("Exportar XML"),
+                             QStringLiteral("Exportar XML dos documentos selecionados"));
+    bExportarXML->setWidth(90);
+    bExportarXML->OnClick = [this](TObject* s) { bExportarXMLClick(s); };
+    btnEventoCondutor = addButton(this, ToolBar1, QStringLiteral("btnEventoCondutor"), QStringLiteral("Evento &Condutor"),
+                                  QStringLiteral("Incluir condutor no MDFe autorizado"));
+    btnEventoCondutor->setWidth(110);
+    btnEventoCondutor->OnClick = [this](TObject* s) { btnEventoCondutorClick(s); };
 
     Q_Aux = new TQuery(this);
     Q_Aux->Name = QStringLiteral("Q_Aux");
@@ -443,12 +470,7 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
         col->ReadOnly = true;
     }
     v->OnColumnHeaderClick = [this](TcxGridDBTableView* view, TcxGridDBColumn* c) { CliqueTituloCxGrid(view, c); };
-    // A double click alters the manifest once the editor exists; until then it does nothing
-    // rather than run the alter button's first checks alone.
-    v->OnDblClick = [this](TObject*) {
-        if (B_Altera->isVisibleTo(this))
-            B_Altera->Click();
-    };
+    v->OnDblClick = [this](TObject*) { B_Altera->Click(); };
     v->OnCustomDrawCell = [this](TcxGridDBTableView*, int record, TcxGridDBColumn*, bool selected, TcxCellStyle& style) {
         grdMDFeDBTableView1CustomDrawCell(record, selected, style.FontColor);
     };
@@ -474,12 +496,27 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     for (TCheckBox* c : {ckbAbertos, ckbEmitidos, ckbDenegados, ckbCancelados, ckbEncerrados})
         c->OnClick = [this](TObject* s) { ckbSituacaoClick(s); };
 
+    // The editor and the dialogs reach this list through F_MDFe, also while the editor is made.
+    F_MDFe = this;
+    editor_ = TForm::Create<TF_MDFeDetalhe>(nullptr);
+    F_MDFeDetalhe = editor_;
+
     // Creating the screen: the companies, the host's current one and its emitter.
     Q_Empresa->Open();
     dblEmpresa->setKeyValue(EmpresaAtual());
     lerParametrosEmpresa();
     edtDataInicial->setDate(DateTimeToQDate(Date() - 20));
     edtDataFinal->setDate(DateTimeToQDate(Date()));
+}
+
+TF_MDFe::~TF_MDFe() {
+    if (F_MDFeDetalhe == editor_)
+        F_MDFeDetalhe = nullptr;
+    if (editor_)
+        editor_->Free();
+    editor_ = nullptr;
+    if (F_MDFe == this)
+        F_MDFe = nullptr;
 }
 
 // ---- look-up routines ----
@@ -723,14 +760,28 @@ void TF_MDFe::MainTableBeforePost(TDataSet*) {
     if (postandoSelecao_)
         return;
     auto campo = [this](const char* n) { return MainTable->FieldByName(QString::fromLatin1(n)); };
+    const bool editorAberto = editor_ && editor_->isVisible();
+    if (editorAberto) {
+        const std::pair<TQuery*, const char*> ufs[] = {{editor_->Q_UFInicial, "UF_CARREGAMENTO_INICIAL_CODIGO"},
+                                                       {editor_->Q_UFFinal, "UF_DESCARREGAMENTO_FINAL_COD"}};
+        for (const auto& [uf, coluna] : ufs)
+            if (uf && uf->Active() && !uf->IsEmpty())
+                campo(coluna)->SetValue(uf->FieldByName(QStringLiteral("CODIGO_ORGAO_SEFAZ"))->Value());
+    }
     if (campo("SITUACAO_FECHAMENTO")->AsString() == QLatin1String("F"))
         return;
     auto recusaComErro = [](const QString& texto) {
         erro(texto);
         Abort();
     };
-    auto recusaComAviso = [](const QString& texto) {
-        aviso(texto);
+    // The product warnings are not repeated while the editor's product edit has the focus;
+    // the edit takes the focus so the user corrects it there.
+    auto recusaComAviso = [this, editorAberto](const QString& texto) {
+        TDBEdit* produto = editorAberto ? editor_->edtProdutoPredominante : nullptr;
+        if (!produto || !produto->hasFocus())
+            aviso(texto);
+        if (produto && produto->CanFocus())
+            produto->SetFocus();
         Abort();
     };
     const double emitente = campo("EMITENTE_ID_ENTIDADE")->AsFloat();
@@ -868,12 +919,23 @@ bool TF_MDFe::emitentePermiteEdicao() {
 }
 
 void TF_MDFe::B_NovoClick(TObject*) {
-    emitentePermiteEdicao();
+    if (!emitentePermiteEdicao())
+        return;
+    editor_->NovoRegistro(MainTable);
+    B_Localiza->Click();
 }
 
 void TF_MDFe::B_AlteraClick(TObject* Sender) {
     TF_EntryGrid5::B_AlteraClick(Sender);
-    emitentePermiteEdicao();
+    if (!emitentePermiteEdicao())
+        return;
+    editor_->AlteraRegistro(MainTable);
+    B_Localiza->Click();
+}
+
+void TF_MDFe::B_ExcluiClick(TObject* Sender) {
+    TF_EntryGrid5::B_ExcluiClick(Sender);
+    editor_->ExcluiRegistro(MainTable, true, mrNo);
 }
 
 void TF_MDFe::ckbPeriodoClick(TObject*) {
@@ -939,17 +1001,20 @@ void TF_MDFe::edtEmitenteExit(TObject*) {
     }
 }
 
-void TF_MDFe::btnMotoristaClick(TObject*) {
-    if (!btnMotorista->Enabled())
-        return;
-    const QVariant codigo = pesquisar(
+QVariant TF_MDFe::PesquisaMotorista() {
+    return pesquisar(
         QStringLiteral("select f.CODIGO_FUNCIONARIO \"Código\", e.CPF_CNPJ \"CPF\", f.NOME \"Nome\" "
                        "from kevra_rh.v_funcionario_ativo f, kevra_ven.v_entidade e "
                        "where e.ID_ENTIDADE = f.ID_ENTIDADE "
                        "and f.CODIGO_FUNCAO in (select c.CODIGO_FUNCAO_MOTORISTA from kevra.config_kevra c) "
                        "order by f.CODIGO_FUNCIONARIO"),
         1, 3, 3);
-    poeCodigo(codigo, edtMotorista, &TF_MDFe::edtMotoristaExit);
+}
+
+void TF_MDFe::btnMotoristaClick(TObject*) {
+    if (!btnMotorista->Enabled())
+        return;
+    poeCodigo(PesquisaMotorista(), edtMotorista, &TF_MDFe::edtMotoristaExit);
 }
 
 void TF_MDFe::edtMotoristaExit(TObject*) {
@@ -1128,18 +1193,196 @@ void TF_MDFe::InverterSelecao() {
         }
 }
 
-int TF_MDFe::QuantidadeSelecionados() {
+// The ticked manifests as the grid shows them, in display order; rows the grid filters out
+// do not count, whatever their tick.
+QVariantList TF_MDFe::idsSelecionados() {
     TcxGridDBTableView* v = grdMDFeDBTableView1;
     TField* selecao = MainTable->FieldByName(QStringLiteral("SELECAO"));
-    int total = 0;
+    TField* id = MainTable->FieldByName(QStringLiteral("ID_MDFE"));
+    QVariantList ids;
     for (int i = 0; i < v->ViewRowCount(); ++i) {
         const TcxGridViewRow linha = v->ViewRow(i);
         if (linha.IsData && MainTable->RowValue(linha.RecordIndex, selecao->Index()).toInt() == 1)
-            ++total;
+            ids << MainTable->RowValue(linha.RecordIndex, id->Index());
     }
-    return total;
+    return ids;
+}
+
+int TF_MDFe::QuantidadeSelecionados() {
+    return static_cast<int>(idsSelecionados().size());
 }
 
 QString TF_MDFe::PastaTemporaria() {
     return os::temporaryFolder();
+}
+
+void TF_MDFe::postarLinhaEmEdicao() {
+    if (MainTable->State() == dsEdit || MainTable->State() == dsInsert)
+        MainTable->Post();
+}
+
+QVariantList TF_MDFe::TransportadorasTerceiras(const QString& condicao, const QVariant& id_mdfe) {
+    auto q = consulta({QStringLiteral("select distinct t.SEQUENCIAL_TRANSPORTADORA"),
+                       QStringLiteral("  from kevra_ven.transportadora t, kevra_fis.mdfe m"),
+                       QStringLiteral(" where t.ID_ENTIDADE = m.EMITENTE_ID_ENTIDADE"),
+                       QStringLiteral("   and ") + condicao,
+                       QStringLiteral("   and not exists (select 1 from kevra_fis.empresa em where em.CGC = t.CGC)"),
+                       QStringLiteral(" order by 1")});
+    if (!VarIsNull(id_mdfe))
+        q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(id_mdfe);
+    q->Open();
+    QVariantList transportadoras;
+    for (; !q->Eof(); q->Next())
+        transportadoras << q->Fields().at(0)->Value();
+    return transportadoras;
+}
+
+// ---- hand-over to the e-document centre ----
+
+void TF_MDFe::B_EdocClick(TObject*) {
+    if (edtEmitente->Value() == 0) {
+        aviso(QStringLiteral("É obrigatório escolher o emitente antes de gerenciar a transmissão do MDFe!"));
+        if (edtEmitente->CanFocus())
+            edtEmitente->SetFocus();
+        Abort();
+    }
+    LimpaClausulaIn(16);
+    postarLinhaEmEdicao();
+    const QVariantList ids = idsSelecionados();
+    for (const QVariant& id : ids)
+        InsereClausulaIn(16, id.toDouble());
+    if (ids.isEmpty()) {
+        informacao(QStringLiteral("Por favor selecione um MDFe para continuar!"));
+        Abort();
+    }
+    // Whatever the centre does, the list is read again so the manifests show their new
+    // situations; the centre counts no references, so releasing it is dropping the pointer.
+    IImplementsEdoc* centro = nullptr;
+    struct Reabre {
+        TF_MDFe* f;
+        IImplementsEdoc*& centro;
+        ~Reabre() {
+            centro = nullptr;
+            f->MainTable->Close();
+            f->MainTable->Open();
+        }
+    } reabre{this, centro};
+    const QVariantList transportadoras = TransportadorasTerceiras(
+        QStringLiteral("m.ID_MDFE in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 16)"));
+    if (transportadoras.size() > 1)
+        throw Exception(QStringLiteral("Atenção! Selecione Documentos de uma única transportadora!"));
+    const int transportadora = transportadoras.isEmpty() ? 0 : transportadoras.first().toInt();
+    CriarGerenciadorEdoc(transportadora, centro, empresaEscolhida().toDouble());
+    if (centro)
+        centro->gerenciarMDFe();
+}
+
+// ---- XML export ----
+
+void TF_MDFe::bExportarXMLClick(TObject*) {
+    const int quantidade = QuantidadeSelecionados();
+    if (quantidade == 0) {
+        aviso(QStringLiteral("Selecione ao menos um documento para continuar."));
+        Abort();
+    }
+    TsiBrowseForFolder pasta(nullptr);
+    pasta.ShowEditBox = true;
+    const bool escolhida = pasta.Execute();
+    try {
+        if (escolhida)
+            exportarXML(pasta.Directory, quantidade);
+    } catch (...) {
+        LimpaClausulaIn(22);
+        throw;
+    }
+    LimpaClausulaIn(22);
+}
+
+void TF_MDFe::exportarXML(const QString& pasta, int quantidade) {
+    std::unique_ptr<os::ZipArchive> arquivo;
+    QString destino = pasta;
+    if (quantidade > 1) {
+        arquivo = std::make_unique<os::ZipArchive>(
+            QDir(pasta).filePath(QStringLiteral("ArquivosCompactados - ") + QStringLiteral("XML") + QStringLiteral(".zip")),
+            os::ZipArchive::Create);
+        destino = PastaTemporaria();
+    }
+    auto q = consulta({QStringLiteral("select arquivo_mdfe, chave_acesso from kevra_fis.mdfe where id_mdfe = :id_mdfe")});
+    for (const QVariant& id : idsSelecionados()) {
+        q->Close();
+        q->ParamByName(QStringLiteral("id_mdfe"))->SetValue(id);
+        q->Open();
+        if (q->IsEmpty())
+            continue;
+        const QString chave = q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
+        // The key names a file inside the chosen folder and nothing else.
+        if (chave.contains(QLatin1Char('/')) || chave.contains(QLatin1Char('\\')) || chave == QLatin1String(".."))
+            throw Exception(QStringLiteral("Chave de acesso inválida para nome de arquivo: ") + chave);
+        const QString nome = chave + QStringLiteral(".xml");
+        const QString caminho = QDir(destino).filePath(nome);
+        QFile saida(caminho);
+        if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EFCreateError(QStringLiteral("Não foi possível criar o arquivo ") + caminho + QStringLiteral(": ") +
+                                saida.errorString());
+        const QByteArray conteudo = TextoEmLinhasCRLF(q->FieldByName(QStringLiteral("ARQUIVO_MDFE"))->AsString()).toUtf8();
+        if (saida.write(conteudo) != conteudo.size())
+            throw EFCreateError(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") +
+                                saida.errorString());
+        saida.close();
+        if (arquivo)
+            arquivo->addFile(nome, caminho);
+    }
+    if (arquivo)
+        arquivo->close();
+    informacao(QStringLiteral("XML(s) exportado(s) com sucesso!"));
+}
+
+// ---- driver-inclusion event ----
+
+void TF_MDFe::btnEventoCondutorClick(TObject*) {
+    postarLinhaEmEdicao();
+    TcxGridDBTableView* v = grdMDFeDBTableView1;
+    auto indice = [this](const char* n) { return MainTable->FieldByName(QString::fromLatin1(n))->Index(); };
+    int marcados = 0;
+    int registro = -1;
+    for (int i = 0; i < v->ViewRowCount(); ++i) {
+        const TcxGridViewRow linha = v->ViewRow(i);
+        if (!linha.IsData || MainTable->RowValue(linha.RecordIndex, indice("SELECAO")).toInt() != 1)
+            continue;
+        ++marcados;
+        if (VarToStr(MainTable->RowValue(linha.RecordIndex, indice("SITUACAO_DESCRICAO"))) == QLatin1String("Emitido"))
+            registro = linha.RecordIndex;
+    }
+    auto recusa = [this](const QString& texto) {
+        ShowMessage(texto);
+        B_Localiza->Click();
+        Abort();
+    };
+    if (marcados == 0)
+        recusa(QStringLiteral("Não é possível continuar porque nenhum MDFe foi selecionado!"));
+    if (marcados > 1)
+        recusa(QStringLiteral("Para utilizar a opção de Evento Condutor, é necessário selecionar um MDFe por vez."));
+    if (registro < 0)
+        recusa(QStringLiteral("Só é permitido modificar e/ou incluir Condutor no MDFe se ele estiver na situação Autorizado!"));
+
+    auto valor = [&](const char* n) { return MainTable->RowValue(registro, indice(n)); };
+    const int tipoEmitente = valor("TIPO_EMITENTE").toInt();
+    struct Libera {
+        void operator()(TForm* f) const { f->Free(); }
+    };
+    std::unique_ptr<TF_InformacoesCondutor, Libera> tela(TForm::Create<TF_InformacoesCondutor>(this));
+    F_InformacoesCondutor = tela.get();
+    struct Limpa {
+        ~Limpa() { F_InformacoesCondutor = nullptr; }
+    } limpa;
+    tela->lblTextDocumento->setCaption(VarToStr(valor("NUMERO_MDFE")));
+    tela->lblTextSerie->setCaption(VarToStr(valor("SERIE")));
+    tela->lblTextEmitente->setCaption(VarToStr(valor("EMITENTE_RAZAO_SOCIAL")));
+    tela->lblTextPlaca->setCaption(VarToStr(valor("VEICULO1_PLACA")));
+    tela->lblTextTipoEmitente->setCaption(tipoEmitente == 1   ? QStringLiteral("Prestação de Serviço de Transporte")
+                                          : tipoEmitente == 2 ? QStringLiteral("Transportador de Carga Própria")
+                                                              : QString());
+    tela->vIdMDFe = valor("ID_MDFE").toInt();
+    tela->vCodigoEmpresa = empresaEscolhida().toInt();
+    tela->ShowModal();
 }

@@ -30,10 +30,12 @@ class TSpeedButton;
 class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
+class TF_MDFeDetalhe;
 
 class TF_MDFe : public TF_EntryGrid5 {
 public:
     explicit TF_MDFe(TComponent* owner);
+    ~TF_MDFe() override;
     QString ClassName() const override { return QStringLiteral("TF_MDFe"); }
 
     // Filter panel.
@@ -96,6 +98,11 @@ public:
 
     TQuery* Q_Aux = nullptr;
 
+    // Work on the ticked manifests.
+    TSpeedButton* B_Edoc = nullptr;
+    TSpeedButton* bExportarXML = nullptr;
+    TSpeedButton* btnEventoCondutor = nullptr;
+
     // Look-up routines of the manifest dialogs.
     void ApertaF3(Word Key, TSpeedButton* btnPesquisa);
     void btnPesquisa(const QString& SQL, TDBEdit* DBEdit, bool ExecOnExit);
@@ -104,6 +111,11 @@ public:
     bool validaEmpresaEmitente();
     void validarEmitenteTerceiro(double codigo_emitente);
     QString BuscaGTINProduto(int vCodigoEmpresa, const QString& vCodigoProduto);
+    // The search of active drivers (employees of the configured driver function).
+    QVariant PesquisaMotorista();
+    // The outside carriers (registered carriers whose CNPJ is no company's) that emit the
+    // manifests chosen by `condicao`, a constant condition on m.ID_MDFE that may bind :ID_MDFE.
+    QVariantList TransportadorasTerceiras(const QString& condicao, const QVariant& id_mdfe = QVariant());
 
     // Release ('F') and reopening ('R') of a manifest, with the release checks.
     void fecharReabrirMDFe(const QString& Operacao, int id_mdfe);
@@ -125,6 +137,10 @@ public:
     void B_LocalizaClick(TObject* Sender) override;
     void B_NovoClick(TObject* Sender);
     void B_AlteraClick(TObject* Sender) override;
+    void B_ExcluiClick(TObject* Sender) override;
+    void B_EdocClick(TObject* Sender);
+    void bExportarXMLClick(TObject* Sender);
+    void btnEventoCondutorClick(TObject* Sender);
     void dblEmpresaCloseUp(TObject* Sender);
     void ckbPeriodoClick(TObject* Sender);
     void ckbSituacaoClick(TObject* Sender);
@@ -142,6 +158,9 @@ public:
 
 private:
     int QuantidadeSelecionados();
+    QVariantList idsSelecionados();
+    void exportarXML(const QString& pasta, int quantidade);
+    void postarLinhaEmEdicao();
     QString PastaTemporaria();
     void lerParametrosEmpresa();
     QVariant pesquisar(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator);
@@ -152,8 +171,13 @@ private:
     void poeCodigo(const QVariant& codigo, TNumEdit* edit, void (TF_MDFe::*saida)(TObject*));
     QVariantList idsMostrados();
 
+    // The one manifest editor of this list, made with it and freed with it.
+    TF_MDFeDetalhe* editor_ = nullptr;
     bool postandoSelecao_ = false;
     bool haviaPendentes_ = false;
 };
 
 extern TF_MDFe* F_MDFe;
+
+// A text as a string list gives it back: its lines joined by CR LF, one after the last.
+QString TextoEmLinhasCRLF(const QString& texto);

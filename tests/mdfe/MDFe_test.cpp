@@ -507,12 +507,13 @@ TEST_F(ListaMDFe, NewAndAlterNeedAnEmitter) {
     screen::ScreenScript script;
     script.expectMessage("Atenção! Informe o Emitente!");
     script.expectMessage("Atenção! Informe o Emitente!");
+    script.expectMessage("Atenção! Informe o Emitente!");
     form->B_Novo->Click();
     form->B_Altera->setEnabled(true);
     form->B_Altera->Click();
-    EXPECT_TRUE(script.satisfied());
-    // Without the editor the alter button is hidden, and a double click on a row asks nothing.
+    // A double click on a row alters it.
     form->grdMDFeDBTableView1->OnDblClick(nullptr);
+    EXPECT_TRUE(script.satisfied());
 }
 
 }  // namespace

@@ -1,0 +1,339 @@
+#include "U_InformacoesCondutor.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <QDomDocument>
+
+#include "Dialogs.h"
+#include "Exception.h"
+#include "MDFeDialogosParts.h"
+#include "TApplication.h"
+#include "TDataSource.h"
+#include "TField.h"
+#include "TGroupBox.h"
+#include "TLabel.h"
+#include "TMenuItem.h"
+#include "TPanel.h"
+#include "TParam.h"
+#include "TQuery.h"
+#include "TRichEdit.h"
+#include "TSpeedButton.h"
+#include "TUpdateSQL.h"
+#include "TcxGrid.h"
+#include "TcxGridDBColumn.h"
+#include "TcxGridDBTableView.h"
+#include "TspdMDFe.h"
+#include "U_ControleTipoDocumento.h"
+#include "U_InformacoesCondutorDetalhe.h"
+#include "U_KEVRA.h"
+#include "U_MDFe.h"
+#include "Variants.h"
+
+TF_InformacoesCondutor* F_InformacoesCondutor = nullptr;
+
+namespace {
+
+constexpr TColor kCorConcluida = 0xA8FFA8;  // RGB 168, 255, 168
+constexpr TColor kCorPendente = 0xFFDCB9;   // RGB 185, 220, 255
+
+// A caption or value label of the header and the legend, `width` wide.
+TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top,
+               int width = 90) {
+    TLabel* l = mdfe_dialogos::rotulo(owner, parent, name, caption, left, top);
+    l->setWidth(width);
+    return l;
+}
+
+// The first node named `tag` (any case) in document order from `node` on.
+QDomNode ProcuraNoXML(const QDomNode& node, const QString& tag) {
+    if (node.nodeName().compare(tag, Qt::CaseInsensitive) == 0)
+        return node;
+    for (QDomNode filho = node.firstChild(); !filho.isNull(); filho = filho.nextSibling()) {
+        const QDomNode achado = ProcuraNoXML(filho, tag);
+        if (!achado.isNull())
+            return achado;
+    }
+    return {};
+}
+
+}  // namespace
+
+TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGrid5(owner) {
+    Name = QStringLiteral("F_InformacoesCondutor");
+    setCaption(QStringLiteral("Informações do Condutor"));
+    setClientSize(720, 520);
+    B_Novo->setCaption(QStringLiteral("&Transmitir"));
+    B_Novo->setHint(QStringLiteral("Transmitir os condutores pendentes"));
+    Novo1->setCaption(QStringLiteral("&Transmitir"));
+    B_Grava->setVisible(false);
+    Grava1->setVisible(false);
+
+    pnlCabecalho = new TPanel(this, this);
+    pnlCabecalho->Name = QStringLiteral("pnlCabecalho");
+    pnlCabecalho->setAlign(alTop);
+    pnlCabecalho->setHeight(56);
+    QWidget* c = pnlCabecalho;
+    lblDocumento = rotulo(this, c, QStringLiteral("lblDocumento"), QStringLiteral("Documento"), 8, 6);
+    lblTextDocumento = rotulo(this, c, QStringLiteral("lblTextDocumento"), QString(), 8, 24);
+    lblSerie = rotulo(this, c, QStringLiteral("lblSerie"), QStringLiteral("Série"), 100, 6, 50);
+    lblTextSerie = rotulo(this, c, QStringLiteral("lblTextSerie"), QString(), 100, 24, 50);
+    lblTipoEmitente = rotulo(this, c, QStringLiteral("lblTipoEmitente"), QStringLiteral("Tipo Emitente"), 160, 6, 220);
+    lblTextTipoEmitente = rotulo(this, c, QStringLiteral("lblTextTipoEmitente"), QString(), 160, 24, 220);
+    lblEmitente = rotulo(this, c, QStringLiteral("lblEmitente"), QStringLiteral("Emitente"), 390, 6, 230);
+    lblTextEmitente = rotulo(this, c, QStringLiteral("lblTextEmitente"), QString(), 390, 24, 230);
+    lblPlaca = rotulo(this, c, QStringLiteral("lblPlaca"), QStringLiteral("Placa"), 630, 6, 80);
+    lblTextPlaca = rotulo(this, c, QStringLiteral("lblTextPlaca"), QString(), 630, 24, 80);
+    for (TLabel* l : {lblTextDocumento, lblTextSerie, lblTextTipoEmitente, lblTextEmitente, lblTextPlaca})
+        l->setFontBold(true);
+
+    auto consulta = [this](const QString& name, const QStringList& sql) {
+        return mdfe_dialogos::consultaDoForm(this, name, sql);
+    };
+    qryCondutor = consulta(QStringLiteral("qryCondutor"),
+                           {QStringLiteral("select id_mdfe_motorista, id_mdfe, id_entidade, nome, cpf, origem, incluido_mdfe_condutor"),
+                            QStringLiteral("  from kevra_fis.mdfe_motorista"), QStringLiteral(" where id_mdfe = :id_mdfe"),
+                            QStringLiteral(" order by id_mdfe_motorista")});
+    qryCondutor->CachedUpdates = true;
+    updCondutor = new TUpdateSQL(this);
+    updCondutor->Name = QStringLiteral("updCondutor");
+    updCondutor->InsertSQL = QStringList{
+        QStringLiteral("insert into KEVRA_FIS.MDFE_MOTORISTA"),
+        QStringLiteral("  (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM)"),
+        QStringLiteral("values"), QStringLiteral("  (:ID_MDFE_MOTORISTA, :ID_MDFE, :ID_ENTIDADE, :NOME, :CPF, :ORIGEM)")};
+    updCondutor->ModifySQL = QStringList{
+        QStringLiteral("update KEVRA_FIS.MDFE_MOTORISTA"),
+        QStringLiteral("set ID_MDFE_MOTORISTA = :ID_MDFE_MOTORISTA, ID_MDFE = :ID_MDFE, ID_ENTIDADE = :ID_ENTIDADE,"),
+        QStringLiteral("    NOME = :NOME, CPF = :CPF, ORIGEM = :ORIGEM"),
+        QStringLiteral("where ID_MDFE_MOTORISTA = :OLD_ID_MDFE_MOTORISTA")};
+    updCondutor->DeleteSQL = QStringList{QStringLiteral("delete from KEVRA_FIS.MDFE_MOTORISTA"),
+                                         QStringLiteral("where ID_MDFE_MOTORISTA = :OLD_ID_MDFE_MOTORISTA")};
+    qryCondutor->SetUpdateObject(updCondutor);
+    qryCondutor->AfterInsert = [this](TDataSet*) { qryCondutorAfterInsert(); };
+    dsCondutor = mdfe_dialogos::fonte(this, QStringLiteral("dsCondutor"), qryCondutor);
+
+    // Pending event rows with their stored sequence, and the manifest's key and protocol.
+    // MAXSEQUECIAL is the greatest sequence among all the manifest's event rows, registered
+    // ones included: the authority takes a sequence already used by the manifest as a
+    // duplicate of that earlier event, not as the inclusion of a new driver.
+    qryTransmitirCondutor = consulta(
+        QStringLiteral("qryTransmitirCondutor"),
+        {QStringLiteral("select c.id_mdfe_motorista, c.nome, c.cpf, nvl(c.sequencia_mdfe_evento, 0) sequencia_mdfe_evento,"),
+         QStringLiteral("       (select nvl(max(s.sequencia_mdfe_evento), 0) from kevra_fis.mdfe_motorista s"),
+         QStringLiteral("         where s.id_mdfe = c.id_mdfe and s.origem = 'E') maxsequecial,"),
+         QStringLiteral("       m.chave_acesso, m.numero_protocolo"),
+         QStringLiteral("  from kevra_fis.mdfe_motorista c, kevra_fis.mdfe m"),
+         QStringLiteral(" where m.id_mdfe = c.id_mdfe"), QStringLiteral("   and c.id_mdfe = :id_mdfe"),
+         QStringLiteral("   and c.origem = 'E'"), QStringLiteral("   and c.incluido_mdfe_condutor = 'N'"),
+         QStringLiteral(" order by c.id_mdfe_motorista")});
+    qryDHEvento = consulta(
+        QStringLiteral("qryDHEvento"),
+        {QStringLiteral("select to_char(current_date, 'RRRR-MM-DD') || 'T' || to_char(current_date, 'HH24:MI:SS') data_hora_evento,"),
+         QStringLiteral("       es.fuso_horario"), QStringLiteral("  from kevra_fis.empresa e, kevra_mat.estado es"),
+         QStringLiteral(" where es.uf = e.uf"), QStringLiteral("   and e.codigo_empresa = :codigo_empresa")});
+
+    gbProgresso = new TGroupBox(this, this);
+    gbProgresso->Name = QStringLiteral("gbProgresso");
+    gbProgresso->setCaption(QStringLiteral(" Progresso "));
+    gbProgresso->setAlign(alBottom);
+    gbProgresso->setHeight(150);
+    redtProgresso = new TRichEdit(this, gbProgresso);
+    redtProgresso->Name = QStringLiteral("redtProgresso");
+    redtProgresso->setReadOnly(true);
+    redtProgresso->setAlign(alClient);
+
+    pnlLegenda = new TPanel(this, this);
+    pnlLegenda->Name = QStringLiteral("pnlLegenda");
+    pnlLegenda->setAlign(alBottom);
+    pnlLegenda->setHeight(26);
+    pnlTransmissaoConcluida = new TPanel(this, pnlLegenda);
+    pnlTransmissaoConcluida->Name = QStringLiteral("pnlTransmissaoConcluida");
+    pnlTransmissaoConcluida->setColor(kCorConcluida);
+    pnlTransmissaoConcluida->setBounds(8, 5, 16, 16);
+    lblTransmissaoConcluida =
+        rotulo(this, pnlLegenda, QStringLiteral("lblTransmissaoConcluida"), QStringLiteral("Transmissão Concluída "), 28, 5, 140);
+    pnlTransmissaoPendente = new TPanel(this, pnlLegenda);
+    pnlTransmissaoPendente->Name = QStringLiteral("pnlTransmissaoPendente");
+    pnlTransmissaoPendente->setColor(kCorPendente);
+    pnlTransmissaoPendente->setBounds(180, 5, 16, 16);
+    lblTransmissaoPendente =
+        rotulo(this, pnlLegenda, QStringLiteral("lblTransmissaoPendente"), QStringLiteral("Transmissão Pendente"), 200, 5, 140);
+
+    pnlCondutor = new TPanel(this, this);
+    pnlCondutor->Name = QStringLiteral("pnlCondutor");
+    pnlCondutor->setAlign(alRight);
+    pnlCondutor->setWidth(130);
+    btnIncluir = new TSpeedButton(this, pnlCondutor);
+    btnIncluir->Name = QStringLiteral("btnIncluir");
+    btnIncluir->setCaption(QStringLiteral("Incluir Condutor"));
+    btnIncluir->setBounds(4, 8, 122, 26);
+    btnExcluir = new TSpeedButton(this, pnlCondutor);
+    btnExcluir->Name = QStringLiteral("btnExcluir");
+    btnExcluir->setCaption(QStringLiteral("Excluir Condutor"));
+    btnExcluir->setBounds(4, 40, 122, 26);
+    btnIncluir->OnClick = [this](TObject* s) { btnIncluirClick(s); };
+    btnExcluir->OnClick = [this](TObject* s) { btnExcluirClick(s); };
+
+    grdCondutor = new TcxGrid(this, this);
+    grdCondutor->Name = QStringLiteral("grdCondutor");
+    grdCondutor->setAlign(alClient);
+    viewCondutor = new TcxGridDBTableView(this);
+    viewCondutor->Name = QStringLiteral("viewCondutor");
+    viewCondutor->setDataSource(dsCondutor);
+    viewCondutor->setReadOnly(true);
+    grdCondutor->setActiveView(viewCondutor);
+    viewCondutor->CreateColumn(QStringLiteral("CPF"), QStringLiteral("CPF"))->setWidth(120);
+    viewCondutor->CreateColumn(QStringLiteral("NOME"), QStringLiteral("Nome"))->setWidth(400);
+    for (const char* oculta : {"ORIGEM", "INCLUIDO_MDFE_CONDUTOR"})
+        viewCondutor->CreateColumn(QString::fromLatin1(oculta), QString())->setVisible(false);
+    viewCondutor->OnCustomDrawCell = [this](TcxGridDBTableView*, int record, TcxGridDBColumn*, bool selected,
+                                            TcxCellStyle& style) {
+        viewCondutorCustomDrawCell(record, selected, style.FontColor, style.Color);
+    };
+
+    // The pick dialog belongs to this screen and goes with it.
+    F_InformacoesCondutorDetalhe = TForm::Create<TF_InformacoesCondutorDetalhe>(this);
+}
+
+void TF_InformacoesCondutor::exibirLog(const QString& texto, TColor cor) {
+    redtProgresso->AddLine(texto, cor);
+    redtProgresso->repaint();
+    Application->ProcessMessages();
+}
+
+QString TF_InformacoesCondutor::LeTagXML(const QString& tag, const QString& xml) {
+    QDomDocument documento;
+    if (!documento.setContent(xml))
+        return {};
+    const QDomElement raiz = documento.documentElement();
+    if (raiz.isNull())
+        return {};
+    const QDomNode no = ProcuraNoXML(raiz, tag);
+    return no.isNull() ? QString() : no.toElement().text();
+}
+
+void TF_InformacoesCondutor::abrirCondutores() {
+    qryCondutor->Close();
+    qryCondutor->ParamByName(QStringLiteral("id_mdfe"))->SetAsInteger(vIdMDFe);
+    qryCondutor->Open();
+}
+
+void TF_InformacoesCondutor::FormShow(TObject* Sender) {
+    TF_DetailGrid5::FormShow(Sender);
+    abrirCondutores();
+}
+
+void TF_InformacoesCondutor::qryCondutorAfterInsert() {
+    qryCondutor->FieldByName(QStringLiteral("ID_MDFE"))->SetAsInteger(vIdMDFe);
+    qryCondutor->FieldByName(QStringLiteral("ID_MDFE_MOTORISTA"))->SetAsFloat(
+        ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_MDFE_MOTORISTA")));
+    qryCondutor->FieldByName(QStringLiteral("ORIGEM"))->SetAsString(QStringLiteral("E"));
+    qryCondutor->FieldByName(QStringLiteral("INCLUIDO_MDFE_CONDUTOR"))->SetAsString(QStringLiteral("N"));
+}
+
+void TF_InformacoesCondutor::viewCondutorCustomDrawCell(int record, bool selected, TColor& fontColor, TColor& color) {
+    if (selected) {
+        fontColor = clWhite;
+        color = clNavy;
+        return;
+    }
+    const QString origem = VarToStr(qryCondutor->RowValue(record, qryCondutor->FieldByName(QStringLiteral("ORIGEM"))->Index()));
+    if (origem != QLatin1String("E"))
+        return;
+    const QString incluido = VarToStr(
+        qryCondutor->RowValue(record, qryCondutor->FieldByName(QStringLiteral("INCLUIDO_MDFE_CONDUTOR"))->Index()));
+    if (incluido == QLatin1String("N"))
+        color = kCorPendente;
+    else if (incluido == QLatin1String("S"))
+        color = kCorConcluida;
+}
+
+void TF_InformacoesCondutor::btnIncluirClick(TObject*) {
+    F_InformacoesCondutorDetalhe->NovoRegistro(qryCondutor);
+    abrirCondutores();
+}
+
+void TF_InformacoesCondutor::btnExcluirClick(TObject*) {
+    if (!qryCondutor->Active() || qryCondutor->IsEmpty())
+        return;
+    if (qryCondutor->FieldByName(QStringLiteral("ORIGEM"))->AsString() != QLatin1String("E")) {
+        MessageDlg(QStringLiteral("Somente é permitido a exclusão de Condutores incluídos através do Evento Condutor ainda "
+                                  "não transmitidos!"),
+                   mtWarning, mbOK);
+        return;
+    }
+    if (qryCondutor->FieldByName(QStringLiteral("INCLUIDO_MDFE_CONDUTOR"))->AsString() == QLatin1String("S")) {
+        MessageDlg(QStringLiteral("Não é permitido exclusão de Condutores já transmitidos!"), mtWarning, mbOK);
+        return;
+    }
+    if (MessageDlg(QStringLiteral("Deseja realmente exluir o registro?"), mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    qryCondutor->Delete();
+    try {
+        qryCondutor->ApplyUpdates();
+    } catch (...) {
+        qryCondutor->CancelUpdates();
+        throw;
+    }
+    qryCondutor->CommitUpdates();
+    abrirCondutores();
+}
+
+void TF_InformacoesCondutor::B_NovoClick(TObject*) {
+    redtProgresso->Clear();
+    exibirLog(QStringLiteral("Iniciando trasnmissão de condutores MDFe para Sefaz."), clBlack);
+    qryTransmitirCondutor->Close();
+    qryTransmitirCondutor->ParamByName(QStringLiteral("id_mdfe"))->SetAsInteger(vIdMDFe);
+    qryTransmitirCondutor->Open();
+    if (qryTransmitirCondutor->IsEmpty()) {
+        exibirLog(QStringLiteral("Nenhum condutor habilitado para transmitir."), clBlack);
+        abrirCondutores();
+        return;
+    }
+    int sequencial = qryTransmitirCondutor->FieldByName(QStringLiteral("MAXSEQUECIAL"))->AsInteger();
+
+    const QVariantList transportadoras =
+        F_MDFe->TransportadorasTerceiras(QStringLiteral("m.ID_MDFE = :ID_MDFE"), vIdMDFe);
+    const int transportadora = transportadoras.isEmpty() ? 0 : transportadoras.first().toInt();
+    std::unique_ptr<TspdMDFe> componente(CriarComponenteMDFe(vCodigoEmpresa, transportadora));
+
+    auto* q = qryTransmitirCondutor;
+    auto texto = [q](const char* n) { return q->FieldByName(QString::fromLatin1(n))->AsString(); };
+    for (q->First(); !q->Eof(); q->Next()) {
+        exibirLog(QStringLiteral("Transmitindo condutor: ") + texto("NOME") + QStringLiteral("."), clBlack);
+        const int guardada = q->FieldByName(QStringLiteral("SEQUENCIA_MDFE_EVENTO"))->AsInteger();
+        const int sequencia = guardada > 0 ? guardada : sequencial + 1;
+        // A stored sequence below the run's never pulls it back onto a number already used.
+        sequencial = std::max(sequencial, sequencia);
+
+        qryDHEvento->Close();
+        qryDHEvento->ParamByName(QStringLiteral("codigo_empresa"))->SetAsInteger(vCodigoEmpresa);
+        qryDHEvento->Open();
+        const QString retorno = TextoEmLinhasCRLF(componente->IncluirCondutorMDFe(
+            texto("CHAVE_ACESSO"), texto("NUMERO_PROTOCOLO"), qryDHEvento->FieldByName(QStringLiteral("DATA_HORA_EVENTO"))->AsString(),
+            QString::number(sequencia), texto("NOME"), texto("CPF"),
+            qryDHEvento->FieldByName(QStringLiteral("FUSO_HORARIO"))->AsString()));
+
+        const QString cStat = LeTagXML(QStringLiteral("cStat"), retorno);
+        if (cStat != QLatin1String("135") && cStat != QLatin1String("631")) {
+            exibirLog(LeTagXML(QStringLiteral("xMotivo"), retorno), clRed);
+            continue;
+        }
+        auto upd = mdfe_dialogos::consulta({QStringLiteral("UPDATE KEVRA_FIS.MDFE_MOTORISTA"),
+                               QStringLiteral("   SET incluido_mdfe_condutor = 'S',"),
+                               QStringLiteral("       webservice_retorno = :webservice_retorno,"),
+                               QStringLiteral("       sequencia_mdfe_evento = :sequencia_mdfe_evento"),
+                               QStringLiteral(" WHERE id_mdfe_motorista = :id_mdfe_motorista")});
+        upd->ParamByName(QStringLiteral("webservice_retorno"))->SetAsString(retorno);
+        upd->ParamByName(QStringLiteral("sequencia_mdfe_evento"))->SetAsInteger(sequencia);
+        upd->ParamByName(QStringLiteral("id_mdfe_motorista"))
+            ->SetAsFloat(q->FieldByName(QStringLiteral("ID_MDFE_MOTORISTA"))->AsFloat());
+        upd->ExecSQL();
+        if (cStat == QLatin1String("135"))
+            exibirLog(QStringLiteral("Evento registrado e vinculado ao MDFe para o condutor."), clGreen);
+        else
+            exibirLog(QStringLiteral("O condutor já está vinculado ao MDFe."), clBlue);
+    }
+    componente.reset();
+    abrirCondutores();
+}

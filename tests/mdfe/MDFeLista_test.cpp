@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Exception.h"
+#include "Folders.h"
+#include "HostDb.h"
+#include "NumEdit.h"
+#include "ScreenScript.h"
+#include "TApplication.h"
+#include "TField.h"
+#include "TLabel.h"
+#include "TQuery.h"
+#include "TSpeedButton.h"
+#include "U_InformacoesCondutor.h"
+#include "U_MDFe.h"
+#include "U_MDFeDetalhe.h"
+#include "ZipArchive.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// The list on the demo data with some manifests ticked, as the user ticks them.
+class ListaMDFeSelecao : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
+                "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
+        F_MDFe = form = TForm::Create<TF_MDFe>(Application);
+        form->Show();
+    }
+    void TearDown() override {
+        form->Free();
+        F_MDFe = nullptr;
+    }
+
+    void marca(std::initializer_list<int> ids) {
+        for (int id : ids) {
+            ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", id)) << id;
+            form->MainTable->Edit();
+            form->MainTable->FieldByName("SELECAO")->SetAsInteger(1);
+            form->MainTable->Post();
+        }
+    }
+    QString coluna(const char* column, int id) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(column)).arg(id))
+            .toString();
+    }
+    QList<int> chave(int key) {
+        QList<int> ids;
+        TQuery q(nullptr);
+        q.DatabaseName = "Data_Base";
+        q.SQL = QStringList{"select NUMERO from kevra.clausula_in where CHAVE = :CHAVE order by NUMERO"};
+        q.ParamByName("CHAVE")->SetAsInteger(key);
+        for (q.Open(); !q.Eof(); q.Next())
+            ids << q.Fields().at(0)->AsInteger();
+        return ids;
+    }
+    static QByteArray le(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    hostsim::HostDb db;
+    TF_MDFe* form = nullptr;
+};
+
+TEST_F(ListaMDFeSelecao, ExportOfOneManifestWritesItsXmlWithCrLfIntoTheChosenFolder) {
+    QTemporaryDir pasta;
+    db.exec("UPDATE KEVRA_FIS.MDFE SET ARQUIVO_MDFE = '<a>' || CHR(10) || '<b>ç</b>' || CHR(10) || '</a>' WHERE ID_MDFE = 3");
+    marca({3});
+    screen::ScreenScript script;
+    script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
+    script.expectMessage("XML(s) exportado(s) com sucesso!");
+    form->bExportarXMLClick(form->bExportarXML);
+    EXPECT_TRUE(script.satisfied());
+
+    const QStringList arquivos = QDir(pasta.path()).entryList(QDir::Files);
+    EXPECT_EQ(arquivos, QStringList{coluna("CHAVE_ACESSO", 3) + ".xml"});
+    EXPECT_EQ(le(QDir(pasta.path()).filePath(arquivos.value(0))), QString("<a>\r\n<b>ç</b>\r\n</a>\r\n").toUtf8());
+}
+
+TEST_F(ListaMDFeSelecao, ExportOfSeveralManifestsPacksThemIntoOneArchive) {
+    QTemporaryDir pasta;
+    db.exec("INSERT INTO KEVRA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (22, 99)");
+    marca({6, 3});
+    screen::ScreenScript script;
+    script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
+    script.expectMessage("XML(s) exportado(s) com sucesso!");
+    form->bExportarXMLClick(form->bExportarXML);
+    EXPECT_TRUE(script.satisfied());
+
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList{"ArquivosCompactados - XML.zip"});
+    os::ZipArchive zip(QDir(pasta.path()).filePath("ArquivosCompactados - XML.zip"), os::ZipArchive::Read);
+    // In the grid's order (series, number), each file under its plain name.
+    const QString chave3 = coluna("CHAVE_ACESSO", 3), chave6 = coluna("CHAVE_ACESSO", 6);
+    EXPECT_EQ(zip.entryNames(), (QStringList{chave3 + ".xml", chave6 + ".xml"}));
+    const QByteArray xml6 = zip.read(chave6 + ".xml");
+    EXPECT_TRUE(xml6.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<mdfeProc")) << xml6.left(80).constData();
+    EXPECT_TRUE(xml6.contains(("<chMDFe>" + chave6 + "</chMDFe>").toUtf8()));
+    EXPECT_TRUE(xml6.endsWith("</mdfeProc>\r\n"));
+    // The single files were written to the temporary folder first.
+    EXPECT_EQ(le(QDir(os::temporaryFolder()).filePath(chave6 + ".xml")), xml6);
+    EXPECT_EQ(chave(22), QList<int>{});
+}
+
+TEST_F(ListaMDFeSelecao, ExportRefusalsAndCancel) {
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Selecione ao menos um documento para continuar.");
+        EXPECT_THROW(form->bExportarXMLClick(form->bExportarXML), EAbort);
+        EXPECT_TRUE(script.satisfied());
+    }
+    // A tick on a row the list no longer shows does not count.
+    marca({3});
+    form->edtMDFe->setValue(104);
+    form->MainTable->Close();
+    form->MainTable->Open();
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Selecione ao menos um documento para continuar.");
+        EXPECT_THROW(form->bExportarXMLClick(form->bExportarXML), EAbort);
+    }
+    form->edtMDFe->setValue(0);
+    form->MainTable->Close();
+    form->MainTable->Open();
+    marca({4});
+    db.exec("INSERT INTO KEVRA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (22, 99)");
+    QTemporaryDir pasta;
+    screen::ScreenScript script;
+    script.expectChoice(vcl::DialogKind::Folder, mrCancel);
+    form->bExportarXMLClick(form->bExportarXML);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(QDir(pasta.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(chave(22), QList<int>{});
+}
+
+TEST_F(ListaMDFeSelecao, HandOverRefusesWithoutEmitterOrTick) {
+    db.exec("INSERT INTO KEVRA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (16, 99)");
+    form->edtEmitente->setValue(0);
+    {
+        screen::ScreenScript script;
+        script.expectMessage("É obrigatório escolher o emitente antes de gerenciar a transmissão do MDFe!");
+        EXPECT_THROW(form->B_EdocClick(form->B_Edoc), EAbort);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(chave(16), QList<int>{99});
+    form->edtEmitente->setValue(1);
+    screen::ScreenScript script;
+    script.expectMessage("Por favor selecione um MDFe para continuar!");
+    EXPECT_THROW(form->B_EdocClick(form->B_Edoc), EAbort);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(chave(16), QList<int>{});
+}
+
+TEST_F(ListaMDFeSelecao, HandOverWritesTheTickedManifestsAndReopensTheListWhateverTheCentreDoes) {
+    // The company is served by the document manager, which this module does not carry: the
+    // factory's refusal reaches the caller after the hand-over was written.
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M' WHERE CODIGO_EMPRESA = 1");
+    marca({5, 2, 3});
+    EXPECT_THROW(form->B_EdocClick(form->B_Edoc), Exception);
+    EXPECT_EQ(chave(16), (QList<int>{2, 3, 5}));
+    // Reopened: the ticks are gone.
+    ASSERT_TRUE(form->MainTable->Active());
+    for (form->MainTable->First(); !form->MainTable->Eof(); form->MainTable->Next())
+        EXPECT_EQ(form->MainTable->FieldByName("SELECAO")->AsInteger(), 0);
+}
+
+TEST_F(ListaMDFeSelecao, OutsideCarriersOfTheHandedOverManifests) {
+    const QString chave16 = "m.ID_MDFE in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 16)";
+    db.exec("UPDATE KEVRA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = 10 WHERE ID_MDFE IN (2, 3)");
+    db.exec("UPDATE KEVRA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = 11 WHERE ID_MDFE = 4");
+    struct Caso {
+        QList<int> ids;
+        QVariantList transportadoras;
+    };
+    const Caso casos[] = {
+        {{1, 5}, {}},             // the company's own manifests
+        {{2, 3, 5}, {10}},        // one outside carrier, with the company's
+        {{2, 4}, {10, 11}},       // two outside carriers: the hand-over refuses them
+    };
+    for (const Caso& c : casos) {
+        db.exec("DELETE FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 16");
+        for (int id : c.ids)
+            db.exec(QStringLiteral("INSERT INTO KEVRA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (16, %1)").arg(id));
+        QVariantList obtidas;
+        for (const QVariant& v : form->TransportadorasTerceiras(chave16))
+            obtidas << v.toInt();
+        EXPECT_EQ(obtidas, c.transportadoras) << c.ids.size();
+    }
+    EXPECT_EQ(form->TransportadorasTerceiras("m.ID_MDFE = :ID_MDFE", 3).value(0).toInt(), 10);
+}
+
+TEST_F(ListaMDFeSelecao, DriverEventOpensOnlyForOneAuthorisedManifest) {
+    struct Caso {
+        QList<int> ids;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {{}, "Não é possível continuar porque nenhum MDFe foi selecionado!"},
+        {{3, 1}, "Para utilizar a opção de Evento Condutor, é necessário selecionar um MDFe por vez."},
+        {{6}, "Só é permitido modificar e/ou incluir Condutor no MDFe se ele estiver na situação Autorizado!"},
+    };
+    for (const Caso& c : casos) {
+        for (int id : c.ids)
+            marca({id});
+        screen::ScreenScript script;
+        script.expectMessage(QString::fromUtf8(c.mensagem));
+        EXPECT_THROW(form->btnEventoCondutorClick(form->btnEventoCondutor), EAbort) << c.mensagem;
+        EXPECT_TRUE(script.satisfied()) << c.mensagem;
+        for (form->MainTable->First(); !form->MainTable->Eof(); form->MainTable->Next())
+            EXPECT_EQ(form->MainTable->FieldByName("SELECAO")->AsInteger(), 0) << "refreshed after " << c.mensagem;
+    }
+
+    db.exec("UPDATE KEVRA_FIS.MDFE SET TIPO_EMITENTE = 2 WHERE ID_MDFE = 3");
+    form->B_Localiza->Click();
+    marca({3});
+    screen::ScreenScript script;
+    script.expectModal<TF_InformacoesCondutor>([](TF_InformacoesCondutor* f) {
+        EXPECT_EQ(f->vIdMDFe, 3);
+        EXPECT_EQ(f->vCodigoEmpresa, 1);
+        EXPECT_EQ(f->lblTextDocumento->Caption(), "103");
+        EXPECT_EQ(f->lblTextSerie->Caption(), "1");
+        EXPECT_EQ(f->lblTextTipoEmitente->Caption(), "Transportador de Carga Própria");
+        EXPECT_EQ(f->lblTextEmitente->Caption(), "Transportes Serra Azul Ltda");
+        EXPECT_FALSE(f->lblTextPlaca->Caption().isEmpty());
+        f->Close();
+    });
+    form->btnEventoCondutorClick(form->btnEventoCondutor);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(F_InformacoesCondutor, nullptr);
+}
+
+TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
+    ASSERT_NE(F_MDFeDetalhe, nullptr);
+    TF_MDFeDetalhe* editor = F_MDFeDetalhe;
+    {
+        screen::ScreenScript script;
+        script.expectModal<TF_MDFeDetalhe>([this, editor](TF_MDFeDetalhe* f) {
+            EXPECT_EQ(f, editor);
+            EXPECT_EQ(f->MainTable, form->MainTable);
+            EXPECT_EQ(form->MainTable->State(), dsInsert);
+            form->MainTable->Cancel();
+            f->Close();
+        });
+        form->B_NovoClick(form->B_Novo);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE").toInt(), 7);
+
+    ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", 1));
+    {
+        screen::ScreenScript script;
+        script.expectModal<TF_MDFeDetalhe>([this](TF_MDFeDetalhe* f) {
+            EXPECT_EQ(form->MainTable->State(), dsEdit);
+            EXPECT_EQ(form->MainTable->FieldByName("ID_MDFE")->AsInteger(), 1);
+            form->MainTable->FieldByName("INFORMACAO_COMPLEMENTAR")->SetAsString("Entrega agendada");
+            f->Grava();
+            f->Close();
+        });
+        form->B_AlteraClick(form->B_Altera);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(coluna("INFORMACAO_COMPLEMENTAR", 1), "Entrega agendada");
+
+    ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", 1));
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja excluir registro?", mrNo);
+        form->B_ExcluiClick(form->B_Exclui);
+        script.expectConfirmation("Deseja excluir registro?", mrYes);
+        form->B_ExcluiClick(form->B_Exclui);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1").toInt(), 0);
+
+    // The list frees its editor with it.
+    form->Free();
+    F_MDFe = form = nullptr;
+    EXPECT_EQ(F_MDFeDetalhe, nullptr);
+    F_MDFe = form = TForm::Create<TF_MDFe>(Application);
+    EXPECT_NE(F_MDFeDetalhe, nullptr);
+}
+
+}  // namespace
