@@ -686,6 +686,13 @@ TQuery* TF_eDoc_Nativo::selecionarCTe() {
 // ---------------------------------------------------------------------------------------------
 // Preparation shared by the entries.
 
+std::unique_ptr<TQuery> TF_eDoc_Nativo::consultaAvulsa(const QStringList& sql) {
+    auto q = std::make_unique<TQuery>(nullptr);
+    q->DatabaseName = QStringLiteral("Data_Base");
+    q->SQL = sql;
+    return q;
+}
+
 bool TF_eDoc_Nativo::paginaAtiva(TTabSheet* pagina) const {
     return PageControl1->ActivePage() == pagina;
 }
@@ -814,11 +821,9 @@ void TF_eDoc_Nativo::Q_NFeAfterOpen(TDataSet* DataSet) {
 }
 
 bool TF_eDoc_Nativo::verificaGuiaRecolhimento(int id_ordem_compra, int codigo_empresa) {
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = QStringList{QStringLiteral("select nvl(p.INFORMAR_GUIA_RECOLHIMENTO, 0) INFORMAR_GUIA_RECOLHIMENTO"),
-                         QStringLiteral("  from kevra_pec.parametro_ordem_compra_gado p"),
-                         QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")};
+    auto q = consultaAvulsa({QStringLiteral("select nvl(p.INFORMAR_GUIA_RECOLHIMENTO, 0) INFORMAR_GUIA_RECOLHIMENTO"),
+                            QStringLiteral("  from kevra_pec.parametro_ordem_compra_gado p"),
+                            QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(codigo_empresa);
     q->Open();
     if (q->IsEmpty() || q->Fields().first()->AsInteger() != 1)
@@ -922,25 +927,21 @@ void TF_eDoc_Nativo::TrataIndicadoresContingencia(const TFormaEmissao& forma) {
             form->pnlAlerta->setEnabled(quantidade > 0);
         }
     } banner{this, quantidade};
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = QStringList{QStringLiteral("select count(*) QTDE"),
-                         QStringLiteral("  from kevra_nfe.nota_fiscal n"),
-                         QStringLiteral(" where n.CHAVE_ACESSO is not null"),
-                         QStringLiteral("   and substr(n.CHAVE_ACESSO, 21, 2) = '55'"),
-                         QStringLiteral("   and n.SITUACAO = 'P'"),
-                         QStringLiteral("   and n.FORMA_EMISSAO = '4'"),
-                         QStringLiteral("   and n.CODIGO_EMPRESA = :codigo_empresa")};
+    auto q = consultaAvulsa({QStringLiteral("select count(*) QTDE"),
+                            QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+                            QStringLiteral(" where n.CHAVE_ACESSO is not null"),
+                            QStringLiteral("   and substr(n.CHAVE_ACESSO, 21, 2) = '55'"),
+                            QStringLiteral("   and n.SITUACAO = 'P'"),
+                            QStringLiteral("   and n.FORMA_EMISSAO = '4'"),
+                            QStringLiteral("   and n.CODIGO_EMPRESA = :codigo_empresa")});
     q->ParamByName(QStringLiteral("codigo_empresa"))->SetValue(Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     q->Open();
     quantidade = q->Fields().first()->AsInteger();
 }
 
 bool TF_eDoc_Nativo::permiteContingenciaFSDA(double codigo_empresa) {
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = QStringList{QStringLiteral("select nvl(p.PERMITE_CONTIGENCIA_FSDA, 1) PERMITE_CONTIGENCIA_FSDA"),
-                         QStringLiteral("  from kevra_ven.parametros p"), QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")};
+    auto q = consultaAvulsa({QStringLiteral("select nvl(p.PERMITE_CONTIGENCIA_FSDA, 1) PERMITE_CONTIGENCIA_FSDA"),
+                            QStringLiteral("  from kevra_ven.parametros p"), QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(codigo_empresa);
     q->Open();
     return !q->IsEmpty() && q->Fields().first()->AsInteger() == 1;
@@ -1055,17 +1056,15 @@ void TF_eDoc_Nativo::configurarConexaoManager(const QString& cnpj) {
 void TF_eDoc_Nativo::Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs) {
     // The insert's own failures are the log's concern, not the caller's; only a block that
     // cannot run at all reaches the caller.
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = QStringList{QStringLiteral("begin"),
-                         QStringLiteral("  begin"),
-                         QStringLiteral("    insert into kevra.log_kevra (ID_LOG_KEVRA, USERNAME, DATA, TELA, OPERACAO, DESCRICAO)"),
-                         QStringLiteral("    values (kevra.sq_log_kevra.nextval, user, sysdate, :FORM, :ACAO, :OBSERVACAO);"),
-                         QStringLiteral("    commit;"),
-                         QStringLiteral("  exception"),
-                         QStringLiteral("    when others then null;"),
-                         QStringLiteral("  end;"),
-                         QStringLiteral("end;")};
+    auto q = consultaAvulsa({QStringLiteral("begin"),
+                            QStringLiteral("  begin"),
+                            QStringLiteral("    insert into kevra.log_kevra (ID_LOG_KEVRA, USERNAME, DATA, TELA, OPERACAO, DESCRICAO)"),
+                            QStringLiteral("    values (kevra.sq_log_kevra.nextval, user, sysdate, :FORM, :ACAO, :OBSERVACAO);"),
+                            QStringLiteral("    commit;"),
+                            QStringLiteral("  exception"),
+                            QStringLiteral("    when others then null;"),
+                            QStringLiteral("  end;"),
+                            QStringLiteral("end;")});
     q->ParamByName(QStringLiteral("FORM"))->SetAsString(form);
     q->ParamByName(QStringLiteral("ACAO"))->SetAsString(action);
     q->ParamByName(QStringLiteral("OBSERVACAO"))->SetAsString(obs);

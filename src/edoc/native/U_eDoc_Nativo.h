@@ -9,6 +9,7 @@
 // progress log, which other screens also write into through F_eDoc_Nativo.
 
 #include <functional>
+#include <memory>
 
 #include <QString>
 #include <QStringList>
@@ -394,6 +395,8 @@ public:
     // End of the MDF-e page section.
 
 private:
+    // A query of its own on "Data_Base" for one look-up, freed by the caller's scope.
+    static std::unique_ptr<TQuery> consultaAvulsa(const QStringList& sql);
     void comBotoesDesabilitados(const std::function<void()>& operacao);
     bool paginaAtiva(TTabSheet* pagina) const;
     void mostrarSomente(TTabSheet* pagina);

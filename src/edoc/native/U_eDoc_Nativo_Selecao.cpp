@@ -232,12 +232,10 @@ bool TF_eDoc_Nativo::verificaSelecaoEnvioNFe(const QString& operacao) {
         avisar(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
         return false;
     }
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("data_base");
-    q->SQL = QStringList{QStringLiteral("select n.NUMERO_DOCUMENTO"),
-                         QStringLiteral("  from kevra_nfe.nota_fiscal n"),
-                         QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
-                         QStringLiteral("   and ((:operacao = 'E' and n.SITUACAO <> 'D') or (:operacao = 'R' and n.SITUACAO <> 'P'))")};
+    auto q = consultaAvulsa({QStringLiteral("select n.NUMERO_DOCUMENTO"),
+                            QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+                            QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
+                            QStringLiteral("   and ((:operacao = 'E' and n.SITUACAO <> 'D') or (:operacao = 'R' and n.SITUACAO <> 'P'))")});
     q->ParamByName(QStringLiteral("operacao"))->SetAsString(operacao);
     q->Open();
     if (!q->IsEmpty()) {
@@ -313,24 +311,20 @@ void TF_eDoc_Nativo::validarDataFaturamentoRomaneio() {
 }
 
 bool TF_eDoc_Nativo::VerificaBO(double id_nota_fiscal) {
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = QStringList{QStringLiteral("select count(*) QTDE"),
-                         QStringLiteral("  from kevra_mat.nota_saida ns, kevra_ven.boletim_ocorrencia_dev_item b"),
-                         QStringLiteral(" where ns.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
-                         QStringLiteral("   and b.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO")};
+    auto q = consultaAvulsa({QStringLiteral("select count(*) QTDE"),
+                            QStringLiteral("  from kevra_mat.nota_saida ns, kevra_ven.boletim_ocorrencia_dev_item b"),
+                            QStringLiteral(" where ns.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+                            QStringLiteral("   and b.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO")});
     q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
     q->Open();
     return q->Fields().first()->AsInteger() > 0;
 }
 
 QString TF_eDoc_Nativo::modeloNotaFiscal(double id_nota) {
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = QStringList{QStringLiteral("select nvl(m.CODIGO, '55') CODIGO"),
-                         QStringLiteral("  from kevra_nfe.nota_fiscal n"),
-                         QStringLiteral("  left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = n.ID_MODELO_DOCUMENTO_EFD"),
-                         QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")};
+    auto q = consultaAvulsa({QStringLiteral("select nvl(m.CODIGO, '55') CODIGO"),
+                            QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+                            QStringLiteral("  left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = n.ID_MODELO_DOCUMENTO_EFD"),
+                            QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
     q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota);
     q->Open();
     const QString codigo = q->IsEmpty() ? QString() : q->Fields().first()->AsString();
