@@ -14,6 +14,7 @@
 #include "PkgKevra.h"
 #include "PkgMdfe.h"
 #include "PkgNotaFiscal.h"
+#include "PkgNotaTecnica.h"
 #include "PkgRpl.h"
 
 namespace hostsim {
@@ -31,6 +32,7 @@ void HostPackages::registerRoutines() {
         PkgMdfe::registerRoutines();
         PkgCte::registerRoutines();
         PkgNotaFiscal::registerRoutines();
+        PkgNotaTecnica::registerRoutines();
     });
 }
 
