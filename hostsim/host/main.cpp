@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "DemoAuthority.h"
 #include "Exception.h"
 #include "HostDatabase.h"
 #include "HostHandle.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-enum Exit { Ok = 0, Usage = 2, Database = 3, Module = 4, ModuleFailed = 5, NoWindow = 6 };
+enum Exit { Ok = 0, Usage = 2, Database = 3, Module = 4, ModuleFailed = 5, NoWindow = 6, Authority = 7 };
 
 int fail(int code, const QString& message) {
     std::fprintf(stderr, "kevra-host: %s\n", message.toLocal8Bit().constData());
@@ -129,7 +130,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save the module's first window to a PNG file and exit."),
                                         QStringLiteral("FILE"));
-    parser.addOptions({database, module, user, password, company, language, nonModal, screenshot});
+    const QCommandLineOption noAuthority(QStringLiteral("no-authority"),
+                                         QStringLiteral("Do not start the demo's tax authority on loopback."));
+    const QCommandLineOption schemas(QStringLiteral("schemas"), QStringLiteral("The authority's MDF-e schemas."),
+                                     QStringLiteral("DIR"), QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00"));
+    parser.addOptions({database, module, user, password, company, language, nonModal, screenshot, noAuthority, schemas});
     parser.process(app);
 
     bool ok = false;
@@ -176,6 +181,22 @@ int main(int argc, char** argv) {
                         QString::number(companyCode)});
     } catch (const Exception& e) {
         return fail(Database, QStringLiteral("database %1: %2").arg(databaseFile, e.Message));
+    }
+
+    // The certificates and the authorised XML live beside the database, the component's
+    // configuration beside the host program, where the module looks for it.
+    std::unique_ptr<hostsim::DemoAuthority> authority;
+    if (!parser.isSet(noAuthority)) {
+        const QFileInfo main(databaseFile);
+        authority = std::make_unique<hostsim::DemoAuthority>(
+            main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QStringLiteral(".fiscal"),
+            QCoreApplication::applicationDirPath(), parser.value(schemas));
+        try {
+            authority->start(*connection);
+        } catch (const Exception& e) {
+            deleteSessionRows(*connection);
+            return fail(Authority, QStringLiteral("the demo's tax authority did not start: %1").arg(e.Message));
+        }
     }
 
     std::unique_ptr<hostsim::ModuleLibrary> library;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -130,4 +131,46 @@ TEST(KevraHost, ADatabaseItCannotUseAsItIsIsRefusedNamingWhatToDelete) {
     for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("host*.db")}))
         QFile::remove(dir.filePath(f));
     EXPECT_EQ(runHost(dir, args).exitCode, 0);
+}
+
+TEST(KevraHost, StartsTheDemoAuthorityAndGivesTheCompaniesItsCertificate) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("host.db"));
+    const QStringList args{QStringLiteral("--database"), database, QStringLiteral("--module"),
+                           QStringLiteral(KEVRA_RECORDING_MODULE), QStringLiteral("--non-modal")};
+    auto certificateSettings = [&] {
+        // Each schema lives in its own file beside the main one.
+        auto c = db::SqliteConnection::open(dir.filePath(QStringLiteral("host.KEVRA_NFE.db")));
+        db::ParamList none;
+        db::ExecResult rows = c->executeNative(
+            QStringLiteral("SELECT CAMINHO_CERTIFICADO || '|' || SENHA_CERTIFICADO FROM PARAMETROS "
+                           "ORDER BY CODIGO_EMPRESA"),
+            none);
+        QStringList values;
+        while (rows.cursor && rows.cursor->fetch())
+            values << rows.cursor->value(0).toString();
+        return values;
+    };
+
+    HostRun r = runHost(dir, args);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QString pfx = dir.filePath(QStringLiteral("host.fiscal/client.pfx"));
+    const QStringList first = certificateSettings();
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_TRUE(first[0].startsWith(pfx + QLatin1Char('|')) && first[0].size() > pfx.size() + 16) << first[0].toStdString();
+    EXPECT_EQ(first[1], first[0]);
+    EXPECT_TRUE(QFile::exists(pfx));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("host.fiscal/client-key.pem"))));
+    EXPECT_FALSE(r.stderrText.contains(first[0].section(QLatin1Char('|'), 1)));
+
+    QFile config(QFileInfo(QStringLiteral(KEVRA_HOST_PATH)).absolutePath() + QStringLiteral("/mdfeConfig.ini"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(config.readAll());
+    EXPECT_TRUE(text.contains(QLatin1String("[Servidores_PR_Homologacao]")) &&
+                text.contains(QLatin1String("MDFeRecepcaoSinc=https://127.0.0.1:")))
+        << text.toStdString();
+
+    // A second start keeps the certificate the database names.
+    ASSERT_EQ(runHost(dir, args).exitCode, 0);
+    EXPECT_EQ(certificateSettings(), first);
 }

@@ -1,0 +1,128 @@
+#include "DemoAuthority.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStringList>
+
+#include "Engine.h"
+#include "Exception.h"
+#include "LoopbackCertificates.h"
+#include "MdfeAuthoritySimulator.h"
+
+namespace hostsim {
+
+namespace {
+
+db::Param param(const char* name, const QVariant& value) {
+    return {QString::fromLatin1(name), db::FieldType::String, db::ParamDirection::Input, value};
+}
+
+QStringList column(db::Connection& c, const QString& sql, db::ParamList params = {}) {
+    db::ExecResult r = c.execute(sql, params);
+    QStringList values;
+    while (r.cursor && r.cursor->fetch())
+        values << r.cursor->value(0).toString();
+    return values;
+}
+
+QString randomPassword() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+void writeFile(const QString& path, const QString& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw Exception(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+}  // namespace
+
+DemoAuthority::DemoAuthority(const QString& folder, const QString& configFolder, const QString& schemasDir)
+    : folder_(folder), configFolder_(configFolder), schemasDir_(schemasDir) {}
+
+DemoAuthority::~DemoAuthority() {
+    if (simulator_)
+        simulator_->stop();
+}
+
+QString DemoAuthority::baseUrl() const {
+    return simulator_ ? simulator_->baseUrl() : QString();
+}
+
+void DemoAuthority::start(db::Connection& connection) {
+    if (!QFileInfo(schemasDir_).isDir())
+        throw Exception(QStringLiteral("the authority's schemas are not in %1").arg(schemasDir_));
+    const QDir dir(folder_);
+    if (!QDir().mkpath(folder_) || !QDir().mkpath(dir.filePath(QStringLiteral("xml"))))
+        throw Exception(QStringLiteral("cannot create %1").arg(folder_));
+    // The folder holds the simulator's own key and the companies' certificate.
+    QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const QStringList companies =
+        column(connection, QStringLiteral("SELECT CODIGO_EMPRESA FROM KEVRA_FIS.EMPRESA ORDER BY CODIGO_EMPRESA"));
+    if (companies.isEmpty())
+        throw Exception(QStringLiteral("the database has no company"));
+    const QStringList cnpj = column(connection, QStringLiteral("SELECT KEVRA.SO_NUMERO(CGC) FROM KEVRA_FIS.EMPRESA "
+                                                               "ORDER BY CODIGO_EMPRESA"));
+
+    LoopbackCertificates certs;
+    certs.caCert = dir.filePath(QStringLiteral("ca.pem"));
+    certs.serverCert = dir.filePath(QStringLiteral("server.pem"));
+    certs.serverKey = dir.filePath(QStringLiteral("server-key.pem"));
+    certs.clientPkcs12 = dir.filePath(QStringLiteral("client.pfx"));
+    QString password;
+    db::ParamList first{param("empresa", companies.first())};
+    db::ExecResult stored = connection.execute(QStringLiteral("SELECT CAMINHO_CERTIFICADO, SENHA_CERTIFICADO FROM "
+                                                              "KEVRA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :empresa"),
+                                               first);
+    if (stored.cursor && stored.cursor->fetch() && stored.cursor->value(0).toString() == certs.clientPkcs12)
+        password = stored.cursor->value(1).toString();
+    stored = {};
+    const bool reuse = !password.isEmpty() && QFileInfo::exists(certs.caCert) && QFileInfo::exists(certs.serverCert) &&
+                       QFileInfo::exists(certs.serverKey) && QFileInfo::exists(certs.clientPkcs12);
+    if (!reuse) {
+        password = randomPassword();
+        LoopbackCertificates::Options options;
+        options.clientCnpj = cnpj.first();
+        options.clientCommonName = QStringLiteral("TRANSPORTES DEMO:") + cnpj.first();
+        options.clientNotAfter = QDateTime::currentDateTimeUtc().addYears(2);
+        certs = LoopbackCertificates::create(folder_, password, options);
+        // Only the password-protected PKCS#12 copy of the companies' key is kept.
+        QFile::remove(certs.clientKey);
+        QFile::remove(certs.clientCert);
+    }
+
+    simulator_ = std::make_unique<MdfeAuthoritySimulator>(
+        MdfeAuthoritySimulator::Options{certs.serverCert, certs.serverKey, certs.caCert, schemasDir_});
+    simulator_->start();
+
+    QString config = QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n"
+                                    "[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
+                                    "TimeoutConexao=5000\nTimeout=30000\n")
+                         .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("xml"))), certs.caCert);
+    const QStringList states = column(connection, QStringLiteral("SELECT DISTINCT UF FROM KEVRA_FIS.EMPRESA ORDER BY UF"));
+    for (const QString& uf : states)
+        for (const char* environment : {"Homologacao", "Producao"}) {
+            config += QStringLiteral("[Servidores_%1_%2]\n").arg(uf, QLatin1String(environment));
+            for (const QString& path : {MdfeAuthoritySimulator::recepcaoSincPath(), MdfeAuthoritySimulator::consultaPath(),
+                                        MdfeAuthoritySimulator::statusServicoPath(),
+                                        MdfeAuthoritySimulator::recepcaoEventoPath()})
+                config += path.section(QLatin1Char('/'), -1) + QLatin1Char('=') + simulator_->baseUrl() + path + QLatin1Char('\n');
+        }
+    writeFile(QDir(configFolder_).filePath(QStringLiteral("mdfeConfig.ini")), config);
+
+    for (const QString& company : companies) {
+        db::ParamList params{param("caminho", certs.clientPkcs12), param("senha", password), param("empresa", company)};
+        connection.execute(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :caminho, "
+                                          "SENHA_CERTIFICADO = :senha WHERE CODIGO_EMPRESA = :empresa"),
+                           params);
+    }
+}
+
+}  // namespace hostsim

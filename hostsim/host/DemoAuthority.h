@@ -1,0 +1,42 @@
+#pragma once
+
+// The tax authority of the demo: kevra-host starts the authority simulator on a free loopback
+// port and prepares what the module's fiscal set-up reads, so that a manifest can be
+// transmitted end to end on this machine:
+// - "mdfeConfig.ini" in the host program's folder (where the module looks for it), naming the
+//   simulator's services for the demo companies' states, the trust root and the XML folder;
+// - the demo companies' certificate settings in KEVRA_NFE.PARAMETROS: an A1 certificate made
+//   for the companies' CNPJ base, with a password drawn at random when it is made.
+// The certificates live in a folder beside the database and are made again only when a file
+// is missing or the database does not name them.
+
+#include <memory>
+
+#include <QString>
+
+namespace db { class Connection; }
+
+namespace hostsim {
+
+class MdfeAuthoritySimulator;
+
+class DemoAuthority {
+public:
+    // folder: where the certificates and the authorised XML go (created when missing);
+    // configFolder: where "mdfeConfig.ini" is written; schemasDir: the authority's schemas.
+    DemoAuthority(const QString& folder, const QString& configFolder, const QString& schemasDir);
+    ~DemoAuthority();
+
+    // Makes or reuses the certificates, starts the simulator, writes the configuration and the
+    // companies' certificate settings. Throws Exception with a clear message on failure.
+    void start(db::Connection& connection);
+    QString baseUrl() const;
+
+private:
+    QString folder_;
+    QString configFolder_;
+    QString schemasDir_;
+    std::unique_ptr<MdfeAuthoritySimulator> simulator_;
+};
+
+}  // namespace hostsim
