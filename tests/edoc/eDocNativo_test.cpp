@@ -144,6 +144,15 @@ TEST_F(Centro, GerenciarMDFeWithoutReleasedManifestsWarnsAndNeverShowsTheCentre)
     EXPECT_TRUE(guarda.isNull());
 }
 
+TEST_F(Centro, ACentreWhoseCertificateCannotBeReadFailsWithoutShowingAndFreesItself) {
+    entrega({2});
+    form->spdMDFe->CaminhoCertificado = QStringLiteral("/nao/existe.pfx");
+    screen::ScreenScript script;
+    EXPECT_THROW(form->gerenciarMDFe(), Exception);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(guarda.isNull());
+}
+
 TEST_F(Centro, TheStatusTimerEnablesTheStatusButtonAndStops) {
     form->btnAtualizaStatus->setEnabled(false);
     form->TimerAtualizaStatus->Fire();

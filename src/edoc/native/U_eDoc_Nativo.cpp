@@ -606,10 +606,17 @@ void TF_eDoc_Nativo::gerenciarMDFe() {
         Release();
         return;
     }
-    prepararEmpresa(QStringLiteral("mdfe"));
-    carregarModosMDFe();
-    comboModo->setItemIndex(0);
-    statusServicoMDFe();
+    try {
+        prepararEmpresa(QStringLiteral("mdfe"));
+        carregarModosMDFe();
+        comboModo->setItemIndex(0);
+        statusServicoMDFe();
+    } catch (...) {
+        // A centre that cannot be prepared (a certificate that cannot be read, ...) is never
+        // shown either.
+        Release();
+        throw;
+    }
     GroupBoxMotivoContingencia->setVisible(spdMDFe->ModoOperacao != moNormal);
     lblAmbiente->setCaption(spdMDFe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
     ShowModal();
