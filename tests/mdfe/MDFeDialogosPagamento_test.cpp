@@ -284,6 +284,28 @@ TEST_F(DialogoPagamento, BankAccountAndPaymentInstitutionExcludeEachOther) {
     EXPECT_TRUE(script.satisfied());
     EXPECT_TRUE(campo("CODIGO_BANCO")->IsNull());
     EXPECT_TRUE(campo("NOME_BANCO")->IsNull());
+
+    // An agency typed on a payment through an institution clears the institution.
+    campo("CNPJ_EPEF")->SetAsString("11222333000181");
+    campo("AGENCIA")->SetAsString("99");
+    dlg->DBEAgenciaExit(dlg->DBEAgencia);
+    EXPECT_TRUE(campo("CNPJ_EPEF")->IsNull());
+    EXPECT_FALSE(dlg->DBECNPJ->Enabled());
+}
+
+TEST_F(DialogoPagamento, PayerNeedsAnEntityWithATradeName) {
+    pagamento.Edit();
+    dlg->DBEResponsavelExit(nullptr);
+    EXPECT_EQ(campo("FANTASIA")->AsString(), "Serra Azul");
+    for (int id : {999, 30}) {  // none; a person without trade name
+        campo("ID_RESPONSAVEL_PAGAMENTO")->SetAsInteger(id);
+        screen::ScreenScript script;
+        script.expectMessage("Entidade não encontrada. Por favor, verifique!");
+        EXPECT_NO_THROW(dlg->DBEResponsavelExit(nullptr)) << id;
+        EXPECT_TRUE(script.satisfied()) << id;
+        EXPECT_TRUE(campo("ID_RESPONSAVEL_PAGAMENTO")->IsNull()) << id;
+        EXPECT_TRUE(campo("FANTASIA")->IsNull()) << id;
+    }
 }
 
 TEST_F(DialogoPagamento, AdvanceAnticipationNeedsAnAdvance) {
