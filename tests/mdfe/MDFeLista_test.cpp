@@ -171,6 +171,34 @@ TEST_F(ListaMDFeSelecao, HandOverWritesTheTickedManifestsAndReopensTheListWhatev
         EXPECT_EQ(form->MainTable->FieldByName("SELECAO")->AsInteger(), 0);
 }
 
+TEST_F(ListaMDFeSelecao, HandOverOfManifestsStillOpenForTypingEndsWithTheCentresWarning) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'N' WHERE CODIGO_EMPRESA = 1");
+    marca({1});
+    screen::ScreenScript script;
+    script.expectMessage("Nenhum documento eletrônico (Próprio) a ser gerenciado");
+    form->B_EdocClick(form->B_Edoc);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(chave(16), QList<int>{1});
+}
+
+TEST_F(ListaMDFeSelecao, HandOverOfAnOutsideCarriersManifestsAsksTheCentreForThatCarrier) {
+    // Manifests 2 and 3 issued by the outside carrier 10, whose issuing settings lack the
+    // certificate: the centre for that carrier cannot be made.
+    db.exec("UPDATE KEVRA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = 10 WHERE ID_MDFE IN (2, 3)");
+    db.exec("UPDATE KEVRA_VEN.TRANSPORTADORA SET CAMINHO_CERTIFICADO = NULL WHERE SEQUENCIAL_TRANSPORTADORA = 10");
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'N' WHERE CODIGO_EMPRESA = 1");
+    form->edtEmitente->setValue(10);
+    form->B_Localiza->Click();
+    marca({2, 3});
+    try {
+        form->B_EdocClick(form->B_Edoc);
+        ADD_FAILURE() << "the centre was made without the carrier's certificate";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.startsWith("Atenção! Caminho do Certificado não Informado")) << e.Message.toStdString();
+    }
+    EXPECT_EQ(chave(16), (QList<int>{2, 3}));
+}
+
 TEST_F(ListaMDFeSelecao, OutsideCarriersOfTheHandedOverManifests) {
     const QString chave16 = "m.ID_MDFE in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 16)";
     db.exec("UPDATE KEVRA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = 10 WHERE ID_MDFE IN (2, 3)");
