@@ -130,7 +130,7 @@ TF_MDFeDetalhe::TF_MDFeDetalhe(TComponent* owner) : TF_DetailGrid5(owner) {
 
     b_Fechar = framework::addButton(this, ToolBar1, QStringLiteral("b_Fechar"), QStringLiteral("&Liberar Emissão"),
                                     QStringLiteral("Liberar a Emissão"));
-    b_Fechar->setWidth(110);
+    b_Fechar->setWidth(124);
     b_Fechar->OnClick = [this](TObject* s) { b_FecharClick(s); };
 
     pnlPrincipal = new TPanel(this, this);
@@ -291,10 +291,10 @@ void TF_MDFeDetalhe::criarDados() {
     pnlCarregamento = new TPanel(this, tabDados);
     pnlCarregamento->Name = QStringLiteral("pnlCarregamento");
     pnlCarregamento->setBounds(4, 120, 300, 52);
-    rotulo(this, pnlCarregamento, QStringLiteral("UF Carregamento"), 8, 4);
+    rotulo(this, pnlCarregamento, QStringLiteral("UF Inicial"), 8, 4, 76);
     lcbUfInicial = lista(this, pnlCarregamento, QStringLiteral("lcbUfInicial"), QStringLiteral("UF_CARREGAMENTO_INICIAL"),
                          DS_UFInicial, QStringLiteral("UF"), QStringLiteral("UF"), 8, 20, 60);
-    rotulo(this, tabDados, QStringLiteral("UF Descarregamento"), 312, 124);
+    rotulo(this, tabDados, QStringLiteral("UF Final"), 312, 124, 76);
     lcbUfFinal = lista(this, tabDados, QStringLiteral("lcbUfFinal"), QStringLiteral("UF_DESCARREGAMENTO_FINAL"), DS_UFFinal,
                        QStringLiteral("UF"), QStringLiteral("UF"), 312, 140, 60);
 }
@@ -445,13 +445,13 @@ void TF_MDFeDetalhe::criarTotais() {
          QStringLiteral("having count(*) > 0")});
 
     QWidget* t = tabTotais;
-    rotulo(this, t, QStringLiteral("Quantidade CTe"), 8, 8);
+    rotulo(this, t, QStringLiteral("Quantidade CTe"), 8, 8, 128);
     txtQuantidadeCTe = texto(this, t, QStringLiteral("txtQuantidadeCTe"), QStringLiteral("TOTAL_QUANTIDADE_CTE"), 8, 26, 100);
-    rotulo(this, t, QStringLiteral("Quantidade CT Papel"), 136, 8);
+    rotulo(this, t, QStringLiteral("Quantidade CT Papel"), 136, 8, 128);
     txtQuantidadeCT = texto(this, t, QStringLiteral("txtQuantidadeCT"), QStringLiteral("TOTAL_QUANTIDADE_CT"), 136, 26, 100);
-    rotulo(this, t, QStringLiteral("Quantidade NFe"), 264, 8);
+    rotulo(this, t, QStringLiteral("Quantidade NFe"), 264, 8, 128);
     txtQuantidadeNFe = texto(this, t, QStringLiteral("txtQuantidadeNFe"), QStringLiteral("TOTAL_QUANTIDADE_NFE"), 264, 26, 100);
-    rotulo(this, t, QStringLiteral("Quantidade NF Papel"), 392, 8);
+    rotulo(this, t, QStringLiteral("Quantidade NF Papel"), 392, 8, 128);
     txtQuantidadeNF = texto(this, t, QStringLiteral("txtQuantidadeNF"), QStringLiteral("TOTAL_QUANTIDADE_NF"), 392, 26, 100);
     rotulo(this, t, QStringLiteral("Valor Mercadorias"), 8, 52);
     edtValorMerc = campo(this, t, QStringLiteral("edtValorMerc"), QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP"), 8, 68, 120);
@@ -575,6 +575,10 @@ void TF_MDFeDetalhe::FormShow(TObject* Sender) {
         q->Open();
     }
     veiculoOld = cabecalho("VEICULO1_CODIGO")->AsFloat();
+    // Emission and departure are typed as a date and a time under one mask.
+    for (const char* data : {"DATA_EMISSAO", "DATA_SAIDA"})
+        if (cabecalho(data)->EditMask().isEmpty())
+            cabecalho(data)->SetEditMask(QStringLiteral("!99/99/9999 99:99:99;1;_"));
     MASK_CNPJ = VarToStr(BuscaConfiguracao(QStringLiteral("MASCARA_CNPJ")));
     MASK_CPF = VarToStr(BuscaConfiguracao(QStringLiteral("mascara_cpf")));
 

@@ -524,4 +524,29 @@ TEST_F(DocumentosMDFe, OpeningTotalsKeepsATypedValueAndCountsEveryKind) {
     });
 }
 
+TEST_F(DocumentosMDFe, ADocumentAddedInItsDialogIsSavedInATransactionOfItsOwn) {
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        naAba(e, 2);
+        screen::ScreenScript script;
+        script.expectModal<TF_MDFeDetalheDocNfe>([&](TF_MDFeDetalheDocNfe* d) {
+            TQuery* q = e->Q_Documentos;
+            EXPECT_EQ(q->State(), dsInsert);
+            q->FieldByName("CHAVE_ACESSO")->SetAsString(QString(44, '5'));
+            q->FieldByName("MUNICIPIO_DESCARREGAMENTO_ID")->SetAsInteger(5);
+            q->FieldByName("VALOR_TOTAL_CARGA")->SetAsFloat(250);
+            q->FieldByName("PESO_TOTAL_CARGA")->SetAsFloat(80);
+            screen::click(d->B_Grava);
+        });
+        screen::click(e->btnInserirDoc);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_FALSE(db.database().InTransaction());
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO", "MODELO_TIPO = 3 AND VALOR_TOTAL_CARGA = 250"), 1);
+        EXPECT_EQ(e->ultimoMunicipio, 5);
+        // The totals page takes the new row's value and weight into the empty totals.
+        e->AbrirTotais();
+        EXPECT_EQ(campo("TOTAL_QUANTIDADE_NFE")->AsInteger(), 1);
+        EXPECT_DOUBLE_EQ(campo("TOTAL_PESO_BRUTO_CARGA")->AsFloat(), 80);
+    });
+}
+
 }  // namespace
