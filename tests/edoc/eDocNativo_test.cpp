@@ -476,6 +476,52 @@ TEST_F(Centro, ANaturalPersonIssuerUsesOnlySeries920To969) {
     EXPECT_NO_THROW(form->validarSerieEmitentePessoaFisica(1, false));
 }
 
+// --- Through the factory, as the manifest list opens it ----------------------------------------
+
+TEST(CentroFabrica, TheFactorysCentreShowsTheHandedOverManifestsWithItsEnvironmentAndFreesItselfOnClose) {
+    hostsim::HostDb db;
+    fakehttp::TestCertificates certificados;
+    const QString ini = QDir(QCoreApplication::applicationDirPath()).filePath("mdfeConfig.ini");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[MDFe]\nAmbiente=1\n");
+    }
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'N', CAMINHO_CERTIFICADO = :c, SENHA_CERTIFICADO = :s "
+            "WHERE CODIGO_EMPRESA = 1",
+            {db::Param{QStringLiteral("c"), db::FieldType::String, db::ParamDirection::Input,
+                       QString::fromStdString(certificados.clientP12File)},
+             db::Param{QStringLiteral("s"), db::FieldType::String, db::ParamDirection::Input,
+                       QString::fromStdString(certificados.clientP12Password)}});
+    LimpaClausulaIn(16);
+    InsereClausulaIn(16, 3);
+    InsereClausulaIn(16, 2);
+
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, 1);
+    ASSERT_NE(centro, nullptr);
+    QPointer<TF_eDoc_Nativo> forma = F_eDoc_Nativo;
+    screen::ScreenScript script;
+    QList<int> ids;
+    QString ambiente, vencimento;
+    script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
+        for (f->Q_MDFe->First(); !f->Q_MDFe->Eof(); f->Q_MDFe->Next())
+            ids << f->Q_MDFe->FieldByName("ID_MDFE")->AsInteger();
+        ambiente = f->lblAmbiente->Caption();
+        vencimento = f->lblInfoDataCertificado->Caption();
+        f->Close();
+    });
+    centro->gerenciarMDFe();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ids, (QList<int>{2, 3}));
+    EXPECT_EQ(ambiente, "Homologação");
+    EXPECT_TRUE(vencimento.startsWith("Vencimento do Certificado: ")) << vencimento.toStdString();
+    EXPECT_TRUE(forma.isNull());
+    EXPECT_TRUE(script.satisfied());
+    QFile::remove(ini);
+    LimparParametrosEmpresa();
+}
+
 // --- Creation settings ------------------------------------------------------------------------
 
 TEST(CentroCriacao, AMissingPollingFileGetsItsDefaultsAndAPresentValueIsKept) {
