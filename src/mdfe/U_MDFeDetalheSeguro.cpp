@@ -76,7 +76,7 @@ TF_MDFeDetalheSeguro::TF_MDFeDetalheSeguro(TComponent* owner) : TF_DetailGrid5(o
     grdAverbacao = new TDBGrid(this, p);
     grdAverbacao->Name = QStringLiteral("grdAverbacao");
     grdAverbacao->setDataSource(DS_Averbacao);
-    grdAverbacao->AddColumn(QStringLiteral("NUMERO_AVERBACAO"), QStringLiteral("Número Averbação"));
+    grdAverbacao->AddColumn(QStringLiteral("NUMERO_AVERBACAO"), QStringLiteral("Número Averbação"))->setWidth(320);
     grdAverbacao->setBounds(8, 200, 500, 150);
     SpeedButton4 = botaoPesquisa(this, p, QStringLiteral("SpeedButton4"), 516, 200);
     SpeedButton4->setCaption(QStringLiteral("+"));

@@ -264,6 +264,8 @@ void TF_PagamentoFreteMDFe_Detalhe::reabreFilhos() {
 void TF_PagamentoFreteMDFe_Detalhe::FormShow(TObject* Sender) {
     TF_DetailGrid5::FormShow(Sender);
     TDataSet* ds = pagamento();
+    if (!ds || !ds->Active())
+        return;
     Q_TipoPagamento->Close();
     Q_TipoPagamento->Open();
     if (!DBEResponsavel->Text().trimmed().isEmpty())
