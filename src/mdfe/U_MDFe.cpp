@@ -1257,24 +1257,27 @@ void TF_MDFe::B_EdocClick(TObject*) {
     }
     // Whatever the centre does, the list is read again so the manifests show their new
     // situations; the centre counts no references, so releasing it is dropping the pointer.
+    auto reabrir = [this] {
+        MainTable->Close();
+        MainTable->Open();
+    };
     IImplementsEdoc* centro = nullptr;
-    struct Reabre {
-        TF_MDFe* f;
-        IImplementsEdoc*& centro;
-        ~Reabre() {
-            centro = nullptr;
-            f->MainTable->Close();
-            f->MainTable->Open();
-        }
-    } reabre{this, centro};
-    const QVariantList transportadoras = TransportadorasTerceiras(
-        QStringLiteral("m.ID_MDFE in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 16)"));
-    if (transportadoras.size() > 1)
-        throw Exception(QStringLiteral("Atenção! Selecione Documentos de uma única transportadora!"));
-    const int transportadora = transportadoras.isEmpty() ? 0 : transportadoras.first().toInt();
-    CriarGerenciadorEdoc(transportadora, centro, empresaEscolhida().toDouble());
-    if (centro)
-        centro->gerenciarMDFe();
+    try {
+        const QVariantList transportadoras = TransportadorasTerceiras(
+            QStringLiteral("m.ID_MDFE in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 16)"));
+        if (transportadoras.size() > 1)
+            throw Exception(QStringLiteral("Atenção! Selecione Documentos de uma única transportadora!"));
+        const int transportadora = transportadoras.isEmpty() ? 0 : transportadoras.first().toInt();
+        CriarGerenciadorEdoc(transportadora, centro, empresaEscolhida().toDouble());
+        if (centro)
+            centro->gerenciarMDFe();
+    } catch (...) {
+        centro = nullptr;
+        reabrir();
+        throw;
+    }
+    centro = nullptr;
+    reabrir();
 }
 
 // ---- XML export ----
