@@ -180,7 +180,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_Single_Form5(owner) {
     Name = QStringLiteral("F_eDoc_Nativo");
     F_eDoc_Nativo = this;
     setCaption(QStringLiteral("Gerenciador e-Doc"));
-    setClientSize(1000, 600);
+    setClientSize(1060, 600);
     criarComponentes();
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 }
@@ -193,7 +193,7 @@ TF_eDoc_Nativo::~TF_eDoc_Nativo() {
 void TF_eDoc_Nativo::criarComponentes() {
     // Top: certificate notice and the EPEC banner.
     pnlVerificaCertificado = painel(this, this, QStringLiteral("pnlVerificaCertificado"), alTop, 22);
-    lblInfoCertificado = rotulo(this, pnlVerificaCertificado, QStringLiteral("lblInfoCertificado"), QString(), 0, 3, 1000);
+    lblInfoCertificado = rotulo(this, pnlVerificaCertificado, QStringLiteral("lblInfoCertificado"), QString(), 0, 3, 1060);
     lblInfoCertificado->setAlignment(TAlignment::taCenter);
     lblInfoCertificado->setFontColor(clRed);
     lblInfoCertificado->setFontBold(true);
@@ -215,12 +215,12 @@ void TF_eDoc_Nativo::criarComponentes() {
     // Manager area, at the bottom.
     pnlGerenciador = painel(this, this, QStringLiteral("pnlGerenciador"), alBottom, 170);
     GroupBoxProgresso = grupo(this, pnlGerenciador, QStringLiteral("GroupBoxProgresso"), QStringLiteral("Progresso"));
-    GroupBoxProgresso->setBounds(4, 2, 590, 164);
+    GroupBoxProgresso->setBounds(4, 2, 640, 164);
     RichProgresso = new TRichEdit(this, GroupBoxProgresso);
     RichProgresso->Name = QStringLiteral("RichProgresso");
-    RichProgresso->setBounds(6, 18, 578, 140);
+    RichProgresso->setBounds(6, 18, 628, 140);
     GroupBoxEdoc = grupo(this, pnlGerenciador, QStringLiteral("GroupBoxEdoc"), QStringLiteral("Gerenciador e-Doc"));
-    GroupBoxEdoc->setBounds(600, 2, 396, 164);
+    GroupBoxEdoc->setBounds(650, 2, 406, 164);
     lblAmbiente = rotulo(this, GroupBoxEdoc, QStringLiteral("lblAmbiente"), QStringLiteral("Ambiente"), 8, 18, 180);
     lblAmbiente->setFontBold(true);
     rotulo(this, GroupBoxEdoc, QStringLiteral("lblModo"), QStringLiteral("Modo"), 8, 38, 60);
@@ -228,25 +228,29 @@ void TF_eDoc_Nativo::criarComponentes() {
     comboModo->Name = QStringLiteral("comboModo");
     comboModo->setStyle(TComboBox::csDropDownList);
     comboModo->setItems({QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"), QStringLiteral("EPEC")});
-    comboModo->setBounds(8, 54, 180, 21);
+    comboModo->setBounds(8, 54, 150, 21);
     comboModo->OnChange = [this](TObject* s) { comboModoChange(s); };
     comboModo->OnSelect = [this](TObject* s) { comboModoCloseUp(s); };
     GroupBoxMotivoContingencia = grupo(this, GroupBoxEdoc, QStringLiteral("GroupBoxMotivoContingencia"),
                                        QStringLiteral("Motivo Contingência"));
-    GroupBoxMotivoContingencia->setBounds(8, 80, 180, 48);
+    GroupBoxMotivoContingencia->setBounds(8, 80, 150, 48);
     GroupBoxMotivoContingencia->setVisible(false);
     ComboBoxMotivoContingencia = new TComboBox(this, GroupBoxMotivoContingencia);
     ComboBoxMotivoContingencia->Name = QStringLiteral("ComboBoxMotivoContingencia");
-    ComboBoxMotivoContingencia->setBounds(6, 20, 168, 21);
-    rotulo(this, GroupBoxEdoc, QStringLiteral("lblSituacaoSefaz"), QStringLiteral("Situação SEFAZ"), 200, 18, 180);
-    lblSefaz = rotulo(this, GroupBoxEdoc, QStringLiteral("lblSefaz"), QString(), 200, 34, 190);
-    Label22 = rotulo(this, GroupBoxEdoc, QStringLiteral("Label22"), QStringLiteral("Situação SCAN"), 200, 54, 180);
-    lblScan = rotulo(this, GroupBoxEdoc, QStringLiteral("lblScan"), QString(), 200, 70, 190);
-    rotulo(this, GroupBoxEdoc, QStringLiteral("lblImpressoras"), QStringLiteral("Impressoras"), 200, 90, 180);
+    ComboBoxMotivoContingencia->setBounds(6, 20, 138, 21);
+    rotulo(this, GroupBoxEdoc, QStringLiteral("lblSituacaoSefaz"), QStringLiteral("Situação SEFAZ"), 170, 14, 230);
+    lblSefaz = rotulo(this, GroupBoxEdoc, QStringLiteral("lblSefaz"), QString(), 170, 29, 230);
+    Label22 = rotulo(this, GroupBoxEdoc, QStringLiteral("Label22"), QStringLiteral("Situação SCAN"), 170, 60, 230);
+    lblScan = rotulo(this, GroupBoxEdoc, QStringLiteral("lblScan"), QString(), 170, 75, 230);
+    rotulo(this, GroupBoxEdoc, QStringLiteral("lblImpressoras"), QStringLiteral("Impressoras"), 170, 106, 230);
     cmbImpressoras = new TComboBox(this, GroupBoxEdoc);
     cmbImpressoras->Name = QStringLiteral("cmbImpressoras");
     cmbImpressoras->setStyle(TComboBox::csDropDownList);
-    cmbImpressoras->setBounds(200, 106, 190, 21);
+    cmbImpressoras->setBounds(170, 122, 228, 21);
+    for (TLabel* l : {lblSefaz, lblScan}) {
+        l->setWordWrap(true);
+        l->setHeight(30);
+    }
     cmbImpressoras->OnSelect = [this](TObject*) { gravarImpressoraPreferida(); };
     btnAtualizaStatus = botao(this, GroupBoxEdoc, QStringLiteral("btnAtualizaStatus"), QStringLiteral("Atualiza"), 8, 130, 80);
     btnAtualizaStatus->setHeight(28);
@@ -274,12 +278,12 @@ void TF_eDoc_Nativo::criarComponentes() {
     btnImprime = botao(this, p1, QStringLiteral("btnImprime"), QStringLiteral("Imprime"), 330, 20);
     btnPreview = botao(this, p1, QStringLiteral("btnPreview"), QStringLiteral("Preview"), 409, 20);
     btnComprovante = botao(this, p1, QStringLiteral("btnComprovante"), QStringLiteral("Comprovantes"), 488, 20, 90);
-    btnReenvia = botao(this, p1, QStringLiteral("btnReenvia"), QStringLiteral("Reenvia Email"), 600, 20, 90);
-    btnExporta = botao(this, p1, QStringLiteral("btnExporta"), QStringLiteral("Exporta XML"), 694, 20);
-    btnInutiliza = botao(this, p1, QStringLiteral("btnInutiliza"), QStringLiteral("Inutiliza"), 773, 20);
-    btnDocumentos = botao(this, p1, QStringLiteral("btnDocumentos"), QStringLiteral("Documentos"), 852, 20);
-    BtnCertificados = botao(this, p1, QStringLiteral("BtnCertificados"), QStringLiteral("Certificados"), 931, 20, 65);
-    btnTermoCompromisso = botao(this, p1, QStringLiteral("btnTermoCompromisso"), QStringLiteral("Termo Compromisso"), 852, 20);
+    btnReenvia = botao(this, p1, QStringLiteral("btnReenvia"), QStringLiteral("Reenvia Email"), 600, 20, 100);
+    btnExporta = botao(this, p1, QStringLiteral("btnExporta"), QStringLiteral("Exporta XML"), 704, 20, 95);
+    btnInutiliza = botao(this, p1, QStringLiteral("btnInutiliza"), QStringLiteral("Inutiliza"), 803, 20);
+    btnDocumentos = botao(this, p1, QStringLiteral("btnDocumentos"), QStringLiteral("Documentos"), 882, 20, 80);
+    BtnCertificados = botao(this, p1, QStringLiteral("BtnCertificados"), QStringLiteral("Certificados"), 966, 20, 85);
+    btnTermoCompromisso = botao(this, p1, QStringLiteral("btnTermoCompromisso"), QStringLiteral("Termo Compromisso"), 966, 20, 85);
     btnTermoCompromisso->setVisible(false);
     btnGerarBoleto = botao(this, p1, QStringLiteral("btnGerarBoleto"), QStringLiteral("Gerar Boleto"), 773, 20);
     btnGerarBoleto->setHint(QStringLiteral("Gerar Boletos Pendentes"));
@@ -406,15 +410,16 @@ void TF_eDoc_Nativo::criarComponentes() {
     DBTVOrdemCompraIdNotaFiscal = DBTVOrdemCompra->CreateColumn(QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("ID"));
     cxGrid3->setActiveView(DBTVOrdemCompra);
 
-    btnObservacaoMDFe = botao(this, TabSheetMDFe, QStringLiteral("btnObservacaoMDFe"), QStringLiteral("Observações"), 4, 4, 90);
+    auto* barraMDFe = painel(this, TabSheetMDFe, QStringLiteral("pnlBotoesMDFe"), alTop, 32);
+    btnObservacaoMDFe = botao(this, barraMDFe, QStringLiteral("btnObservacaoMDFe"), QStringLiteral("Observações"), 4, 4, 90);
     btnObservacaoMDFe->setHeight(26);
     btnObservacaoMDFe->OnClick = [this](TObject* s) { btnObservacaoMDFeClick(s); };
-    btnInserirCondutor = botao(this, TabSheetMDFe, QStringLiteral("btnInserirCondutor"), QStringLiteral("Inserir Condutor"), 98, 4, 110);
+    btnInserirCondutor = botao(this, barraMDFe, QStringLiteral("btnInserirCondutor"), QStringLiteral("Inserir Condutor"), 98, 4, 110);
     btnInserirCondutor->setHeight(26);
     btnInserirCondutor->OnClick = [this](TObject* s) { btnInserirCondutorClick(s); };
     cxGridMDFe = new TcxGrid(this, TabSheetMDFe);
     cxGridMDFe->Name = QStringLiteral("cxGridMDFe");
-    cxGridMDFe->setBounds(0, 34, 990, 300);
+    cxGridMDFe->setAlign(alClient);
     cxGridDBTVMDFe = new TcxGridDBTableView(this);
     cxGridDBTVMDFe->Name = QStringLiteral("cxGridDBTVMDFe");
     cxGridDBTVMDFe->setDataSource(DS_MDFe);
@@ -427,9 +432,9 @@ void TF_eDoc_Nativo::criarComponentes() {
         const char* titulo;
         int largura;
     } colunas[] = {{"MODELO_CODIGO_DOCUMENTO", "Modelo", 45}, {"ESPECIE", "Espécie", 50}, {"SERIE", "Série", 40},
-                   {"NUMERO_MDFE", "Número", 70}, {"DESCRICAO_SITUACAO", "Situação", 110}, {"MODO", "Modo", 90},
+                   {"NUMERO_MDFE", "Número", 70}, {"DESCRICAO_SITUACAO", "Situação", 130}, {"MODO", "Modo", 90},
                    {"DESCRICAO_TIPO_EMITENTE", "Tipo Emitente", 110}, {"EMITENTE_RAZAO_SOCIAL", "Emitente", 180},
-                   {"VEICULO1_PLACA", "Placa", 70}, {"DATA_EMISSAO", "Emissão", 120},
+                   {"VEICULO1_PLACA", "Placa", 70}, {"DATA_EMISSAO", "Emissão", 130},
                    {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor Carga", 90}, {"USUARIO_CRIACAO", "Usuário Criação", 100},
                    {"USUARIO_TRANSMISSAO", "Usuário Transmissão", 110}, {"DATA_CANCELAMENTO", "Cancelamento", 120},
                    {"CHAVE_ACESSO", "Chave Acesso", 300}, {"ID_MDFE", "ID", 50}};
