@@ -21,7 +21,8 @@ const NamedColor kNames[] = {
     {"clMedGray", clMedGray}, {"clNone", clNone}, {"clDefault", clDefault},
     {"clScrollBar", clScrollBar}, {"clBackground", clBackground}, {"clActiveCaption", clActiveCaption},
     {"clMenu", clMenu}, {"clWindow", clWindow}, {"clWindowFrame", clWindowFrame},
-    {"clMenuText", clMenuText}, {"clWindowText", clWindowText}, {"clBtnFace", clBtnFace},
+    {"clMenuText", clMenuText}, {"clWindowText", clWindowText}, {"clInactiveBorder", clInactiveBorder},
+    {"clBtnFace", clBtnFace},
     {"clHighlight", clHighlight}, {"clHighlightText", clHighlightText}, {"clBtnShadow", clBtnShadow},
     {"clGrayText", clGrayText}, {"clBtnText", clBtnText}, {"clInfoBk", clInfoBk},
 };
@@ -34,6 +35,7 @@ QColor systemColor(int index) {
     case 6: return pal.color(QPalette::Shadow);
     case 7:
     case 8: return pal.color(QPalette::WindowText);
+    case 11: return QColor(0xF4, 0xF7, 0xFC); // the classic inactive window border
     case 13: return pal.color(QPalette::Highlight);
     case 14: return pal.color(QPalette::HighlightedText);
     case 16: return pal.color(QPalette::Dark);

@@ -24,7 +24,8 @@ constexpr TColor kSystemColor = static_cast<TColor>(0xFF000000);
 enum : TColor {
     clScrollBar = kSystemColor | 0, clBackground = kSystemColor | 1, clActiveCaption = kSystemColor | 2,
     clMenu = kSystemColor | 4, clWindow = kSystemColor | 5, clWindowFrame = kSystemColor | 6,
-    clMenuText = kSystemColor | 7, clWindowText = kSystemColor | 8, clBtnFace = kSystemColor | 15,
+    clMenuText = kSystemColor | 7, clWindowText = kSystemColor | 8, clInactiveBorder = kSystemColor | 11,
+    clBtnFace = kSystemColor | 15,
     clHighlight = kSystemColor | 13, clHighlightText = kSystemColor | 14, clBtnShadow = kSystemColor | 16,
     clGrayText = kSystemColor | 17, clBtnText = kSystemColor | 18, clInfoBk = kSystemColor | 24,
 };

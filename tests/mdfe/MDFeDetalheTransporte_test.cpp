@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "C_PesquisaGlobal5.h"
+#include "Exception.h"
+#include "HostDb.h"
+#include "ScreenScript.h"
+#include "TApplication.h"
+#include "TDBEdit.h"
+#include "TDataSource.h"
+#include "TDatabase.h"
+#include "TField.h"
+#include "TLabel.h"
+#include "TQuery.h"
+#include "TSpeedButton.h"
+#include "U_MDFe.h"
+#include "U_MDFeDetalhe.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// The editor over the list's manifest 1 (company 1, typing open; tractor unit 1 with trailers
+// 2 and 3, driver João), its header in editing as the editor holds it.
+class EditorTransporte : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
+                "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
+        F_MDFe = lista = TForm::Create<TF_MDFe>(Application);
+        lista->Show();
+        if (!F_MDFeDetalhe)
+            proprio.reset(new TF_MDFeDetalhe(nullptr));
+        editor = F_MDFeDetalhe;
+        editor->MainTable = lista->MainTable;
+        editor->MASK_CNPJ = "99.999.999/9999-99;0;_";
+        editor->MASK_CPF = "999.999.999-99;0;_";
+        abre(1);
+        script = std::make_unique<screen::ScreenScript>();
+    }
+    void TearDown() override {
+        script.reset();
+        if (lista->MainTable->State() != dsBrowse)
+            lista->MainTable->Cancel();
+        proprio.reset();
+        lista->Free();
+        F_MDFe = nullptr;
+    }
+    void abre(int id) {
+        if (lista->MainTable->State() != dsBrowse)
+            lista->MainTable->Cancel();
+        ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", id));
+        lista->MainTable->Edit();
+        editor->veiculoOld = campo("VEICULO1_CODIGO")->AsFloat();
+        editor->abrirTransporte();
+        editor->abrirPercurso();
+        editor->abrirPagamentoFrete();
+    }
+    TField* campo(const char* nome) { return lista->MainTable->FieldByName(QString::fromLatin1(nome)); }
+    QVariant codigo(int posicao) { return campo(QStringLiteral("VEICULO%1_CODIGO").arg(posicao).toLatin1().constData())->Value(); }
+    void veiculo(int posicao, const QVariant& valor) {
+        campo(QStringLiteral("VEICULO%1_CODIGO").arg(posicao).toLatin1().constData())->SetValue(valor);
+    }
+    QList<int> entidadesMotoristas(int id) {
+        QList<int> r;
+        TQuery q;
+        q.DatabaseName = "Data_Base";
+        q.SQL << "select ID_ENTIDADE from KEVRA_FIS.MDFE_MOTORISTA where ID_MDFE = :ID order by ID_MDFE_MOTORISTA";
+        q.ParamByName("ID")->SetAsInteger(id);
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            r << q.Fields().at(0)->AsInteger();
+        return r;
+    }
+
+    hostsim::HostDb db;
+    TF_MDFe* lista = nullptr;
+    std::unique_ptr<TF_MDFeDetalhe> proprio;
+    TF_MDFeDetalhe* editor = nullptr;
+    std::unique_ptr<screen::ScreenScript> script;
+};
+
+TEST_F(EditorTransporte, ATruckAsTractionVehicleClearsAndLocksTheTrailersAndBringsItsDriverOwnerAndRntrc) {
+    veiculo(1, 4);
+    editor->edtVeiculoExit(nullptr);
+    EXPECT_TRUE(script->satisfied());
+    for (int n = 2; n <= 4; ++n)
+        EXPECT_TRUE(codigo(n).isNull()) << n;
+    EXPECT_FALSE(editor->edtVeiculo2->isEnabled());
+    EXPECT_FALSE(editor->btnVeiculo4->isEnabled());
+    EXPECT_EQ(campo("VEICULO2_NOME")->AsString(), "");
+    EXPECT_EQ(editor->txtRNTRC->Caption(), "87654321");
+    EXPECT_EQ(campo("VEICULO1_PLACA")->AsString(), "JKL0M12");
+    EXPECT_EQ(campo("VEICULO1_PROPRIETARIO")->AsString(), "Transportes Agregados Ribeiro ME");
+    // The truck's usual driver (Marcos) replaces João, written at once.
+    EXPECT_EQ(entidadesMotoristas(1), QList<int>{31});
+    EXPECT_EQ(editor->veiculoOld, 4);
+
+    // Back to the tractor unit: the trailers open again and take its two links in order.
+    veiculo(1, 1);
+    editor->edtVeiculoExit(nullptr);
+    EXPECT_TRUE(editor->edtVeiculo2->isEnabled());
+    EXPECT_EQ(codigo(2).toInt(), 2);
+    EXPECT_EQ(codigo(3).toInt(), 3);
+    EXPECT_TRUE(codigo(4).isNull());
+    EXPECT_EQ(campo("VEICULO3_PLACA")->AsString(), "GHI7J89");
+    EXPECT_EQ(entidadesMotoristas(1), QList<int>{30});
+}
+
+TEST_F(EditorTransporte, ATractorWithFourLinksFillsTheThreeTrailersInLinkOrder) {
+    db.exec("INSERT INTO KEVRA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, NUMERO_PLACA, RNTRC, TIPO_RODADO, ATIVO_INATIVO) "
+            "VALUES (6, 'Dolly', 'DOL0001', '12345678', '06', 'A')");
+    db.exec("INSERT INTO KEVRA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, NUMERO_PLACA, RNTRC, TIPO_RODADO, ATIVO_INATIVO) "
+            "VALUES (7, 'Bitrem', 'BIT0001', '12345678', '06', 'A')");
+    db.exec("INSERT INTO KEVRA_FRO.EQUIPAMENTO_VINCULADO VALUES (3, 1, 7)");
+    db.exec("INSERT INTO KEVRA_FRO.EQUIPAMENTO_VINCULADO VALUES (4, 1, 6)");
+    veiculo(2, QVariant());
+    veiculo(3, QVariant());
+    editor->edtVeiculoExit(nullptr);
+    EXPECT_EQ(codigo(2).toInt(), 2);
+    EXPECT_EQ(codigo(3).toInt(), 3);
+    EXPECT_EQ(codigo(4).toInt(), 7) << "the fourth link is left out";
+    EXPECT_EQ(campo("VEICULO4_NOME")->AsString(), "Bitrem");
+    EXPECT_EQ(entidadesMotoristas(1), QList<int>{30}) << "the same vehicle keeps the drivers";
+}
+
+TEST_F(EditorTransporte, TrailerRefusals) {
+    veiculo(2, 1);
+    script->expectMessage("Veículo já foi Informado.");
+    EXPECT_THROW(editor->edtVeiculo2Exit(nullptr), EAbort);
+
+    db.exec("INSERT INTO KEVRA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, NUMERO_PLACA, RNTRC, TIPO_RODADO, ATIVO_INATIVO) "
+            "VALUES (9, 'Cavalo Scania', 'SCA0001', '12345678', '03', 'A')");
+    veiculo(2, 9);
+    script->expectMessage("Já foi informado um Veículo com o Tipo Rodado Cavalo Mecânico.");
+    EXPECT_THROW(editor->edtVeiculo2Exit(nullptr), EAbort);
+
+    // Unknown (or inactive) trailers are reported, keep their code and carry on.
+    veiculo(3, 5);
+    script->expectMessage("Veículo inválido ou não cadastrado.");
+    editor->edtVeiculo3Exit(nullptr);
+    EXPECT_EQ(codigo(3).toInt(), 5);
+    EXPECT_EQ(campo("VEICULO3_NOME")->AsString(), "");
+    EXPECT_TRUE(script->satisfied());
+}
+
+TEST_F(EditorTransporte, TractionVehicleWithoutDriverOrRntrc) {
+    db.exec("INSERT INTO KEVRA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, NUMERO_PLACA, TIPO_RODADO, ATIVO_INATIVO) "
+            "VALUES (8, 'Caminhão sem RNTRC', 'SEM0001', '01', 'A')");
+    veiculo(1, 8);
+    script->expectMessage("O Número RNTRC do Veículo 8 não foi preenchido no cadastro de Bens.");
+    editor->edtVeiculoExit(nullptr);
+    EXPECT_TRUE(script->satisfied());
+    EXPECT_EQ(editor->txtRNTRC->Caption(), "");
+    EXPECT_EQ(entidadesMotoristas(1), QList<int>{30}) << "a vehicle without a driver leaves the drivers";
+
+    veiculo(1, 99);
+    script->expectMessage("Veículo inválido ou não cadastrado.");
+    EXPECT_THROW(editor->edtVeiculoExit(nullptr), EAbort);
+    EXPECT_TRUE(codigo(1).isNull());
+
+    // Empty: every position is cleared.
+    editor->edtVeiculoExit(nullptr);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_TRUE(codigo(n).isNull()) << n;
+}
+
+TEST_F(EditorTransporte, VehicleSearchLeavesOutTheOtherPositionsAndTractorsForTrailers) {
+    QStringList vistos;
+    script->expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* f) {
+        for (f->Query->First(); !f->Query->Eof(); f->Query->Next())
+            vistos << f->Query->Fields().at(0)->AsString();
+        f->setModalResult(mrCancel);
+    });
+    editor->btnVeiculo4Click(nullptr);
+    EXPECT_EQ(vistos, QStringList({"4"})) << "1 is a tractor and 2, 3 are taken; 5 is inactive";
+}
+
+TEST_F(EditorTransporte, DriverRowsRulesAndInactiveEmployeesLeaveTheGrid) {
+    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF) "
+            "VALUES (50, 1, 32, 'PAULO', '11144477735')");
+    editor->abrirTransporte();
+    EXPECT_EQ(editor->Q_Motorista->RecordCount(), 1) << "Paulo is no longer an active employee";
+    EXPECT_EQ(editor->Q_Motorista->FieldByName("CODIGO_FUNCIONARIO")->AsInteger(), 2);
+    EXPECT_EQ(editor->Q_Motorista->FieldByName("CPF")->DisplayText(), "123.456.789-09");
+
+    TQuery* m = editor->Q_Motorista;
+    m->Append();
+    EXPECT_EQ(m->FieldByName("ID_MDFE")->AsInteger(), 1);
+    EXPECT_GT(m->FieldByName("ID_MDFE_MOTORISTA")->AsInteger(), 8);
+    m->FieldByName("CODIGO_FUNCIONARIO")->SetAsInteger(0);
+    script->expectMessage("Motorista não Informado!");
+    EXPECT_THROW(m->Post(), EAbort);
+
+    // An active employee whose entity was deactivated.
+    db.exec("INSERT INTO KEVRA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, ID_ENTIDADE, NOME, CODIGO_FUNCAO, CTE_PERMITIR_FATURAR, ATIVO) "
+            "VALUES (5, 32, 'Paulo Sérgio Almeida', 10, 0, 1)");
+    m->FieldByName("CODIGO_FUNCIONARIO")->SetAsInteger(5);
+    script->expectMessage("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+    EXPECT_THROW(m->Post(), EAbort);
+
+    m->FieldByName("CODIGO_FUNCIONARIO")->SetAsInteger(3);
+    m->FieldByName("NOME")->SetAsString("MARCOS");
+    m->Post();
+    EXPECT_EQ(m->FieldByName("ID_ENTIDADE")->AsInteger(), 31) << "the entity comes from the employee";
+    EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_MOTORISTA where ID_MDFE = 1 and ID_ENTIDADE = 31").toInt(), 1);
+    EXPECT_TRUE(script->satisfied());
+}
+
+TEST_F(EditorTransporte, CiotRowsAreWrittenAtOnceAndNeverUpdated) {
+    editor->btnInserirCiotClick(nullptr);
+    TQuery* c = editor->Q_MDfeCiot;
+    ASSERT_EQ(c->State(), dsInsert);
+    c->FieldByName("CNPJ_RESPONSAVEL_CIOT")->SetAsString("11222333000181");
+    c->FieldByName("REGISTRO_CIOT")->SetAsString("123456789012");
+    c->Post();
+    EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_CIOT where ID_MDFE = 1 and REGISTRO_CIOT = '123456789012'").toInt(), 1);
+    EXPECT_EQ(c->FieldByName("CNPJ_RESPONSAVEL_CIOT")->DisplayText(), "11.222.333/0001-81");
+    EXPECT_THROW(c->Edit(), EAbort) << "a stored CIOT row has no update";
+    editor->btnExcluirCiotClick(nullptr);
+    EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_CIOT where ID_MDFE = 1").toInt(), 0);
+    editor->btnExcluirCiotClick(nullptr);  // nothing left: nothing happens
+}
+
+TEST_F(EditorTransporte, ProductFromTheRegisterFillsAndLocksItsDataAndClearingUnlocks) {
+    campo("CODIGO_PRODUTO")->SetAsString("1001");
+    editor->edtProdutoPredominanteExit(nullptr);
+    EXPECT_EQ(campo("PRODUTO_PREDOMINANTE")->AsString(), "Trigo em grão");
+    EXPECT_EQ(campo("ID_CLASSIFICACAO_FISCAL")->AsInteger(), 1);
+    EXPECT_EQ(campo("CODIGO_CLASSIFICACAO")->AsString(), "1001.99.00");
+    EXPECT_EQ(campo("CODIGO_NCM")->AsString(), "10019900");
+    EXPECT_EQ(campo("DESCRICAO_CLASSIFICACAO_FISCAL")->AsString(),
+              "TRIGO E MISTURA DE TRIGO COM CENTEIO, EXCETO PARA SEMEADURA");
+    EXPECT_EQ(campo("GTIN")->AsString(), lista->BuscaGTINProduto(1, "1001"));
+    EXPECT_TRUE(editor->edtGTIN->ReadOnly());
+    EXPECT_TRUE(editor->edtProdutoPredominanteDesc->ReadOnly());
+    EXPECT_FALSE(editor->btnClassificacaoFiscal->isEnabled());
+
+    campo("CODIGO_PRODUTO")->Clear();
+    editor->edtProdutoPredominanteExit(nullptr);
+    EXPECT_FALSE(editor->edtGTIN->ReadOnly());
+    EXPECT_TRUE(editor->btnProdutoPredominante->isEnabled());
+    EXPECT_EQ(campo("PRODUTO_PREDOMINANTE")->AsString(), "Trigo em grão") << "typed data stays";
+
+    campo("CODIGO_PRODUTO")->SetAsString("9999");
+    script->expectMessage("ATENÇÃO! Produto não localizado, por favor verifique!");
+    editor->edtProdutoPredominanteExit(nullptr);
+    EXPECT_TRUE(campo("PRODUTO_PREDOMINANTE")->IsNull());
+    EXPECT_TRUE(campo("GTIN")->IsNull());
+    EXPECT_FALSE(editor->edtGTIN->ReadOnly());
+}
+
+TEST_F(EditorTransporte, ClassificationCodeFillsItsDataOrEmptiesIt) {
+    campo("CODIGO_CLASSIFICACAO")->SetAsString("1201.90.00");
+    editor->edtClassificacaoFiscalExit(nullptr);
+    EXPECT_EQ(campo("ID_CLASSIFICACAO_FISCAL")->AsInteger(), 2);
+    EXPECT_EQ(campo("CODIGO_NCM")->AsString(), "12019000");
+    EXPECT_EQ(campo("DESCRICAO_CLASSIFICACAO_FISCAL")->AsString(), "SOJA, MESMO TRITURADA, EXCETO PARA SEMEADURA");
+    campo("CODIGO_CLASSIFICACAO")->SetAsString("0000");
+    editor->edtClassificacaoFiscalExit(nullptr);  // no message
+    EXPECT_TRUE(campo("ID_CLASSIFICACAO_FISCAL")->IsNull());
+    EXPECT_TRUE(campo("CODIGO_NCM")->IsNull());
+}
+
+TEST_F(EditorTransporte, CepChecksAndTheSearchFollowsTheLoadingUf) {
+    campo("CEP_INICIAL")->SetAsString("80000000");
+    editor->edtCEPInicialExit(nullptr);
+    campo("CEP_INICIAL")->SetAsString("80000-000");
+    editor->edtCEPInicialExit(nullptr);
+    campo("CEP_FINAL")->SetAsString("99999999");
+    script->expectMessage("Atenção! CEP Não Cadastrado!");
+    editor->edtCEPFinalExit(nullptr);
+    EXPECT_EQ(campo("CEP_FINAL")->AsString(), "99999999");
+
+    QSet<QString> ufs;
+    auto lerUFs = [&](TF_PesquisaGlobal5* f) {
+        ufs.clear();
+        for (f->Query->First(); !f->Query->Eof(); f->Query->Next())
+            ufs << f->Query->FieldByName("UF")->AsString();
+        f->setModalResult(mrCancel);
+    };
+    script->expectModal<TF_PesquisaGlobal5>(lerUFs);
+    editor->btnCEP_INICIALClick(nullptr);
+    EXPECT_EQ(ufs, QSet<QString>({"PR"}));
+    campo("UF_CARREGAMENTO_INICIAL")->Clear();
+    script->expectModal<TF_PesquisaGlobal5>(lerUFs);
+    editor->btnCEP_INICIALClick(nullptr);
+    EXPECT_TRUE(ufs.contains("SP") && ufs.contains("PR"));
+    EXPECT_TRUE(script->satisfied());
+}
+
+}  // namespace
