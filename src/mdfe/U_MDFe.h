@@ -111,6 +111,9 @@ public:
     bool validaEmpresaEmitente();
     void validarEmitenteTerceiro(double codigo_emitente);
     QString BuscaGTINProduto(int vCodigoEmpresa, const QString& vCodigoProduto);
+    // The shared search dialog (style pgWordSearch, no order field): the chosen value, null when
+    // the user cancels.
+    QVariant pesquisar(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator);
     // The search of active drivers (employees of the configured driver function).
     QVariant PesquisaMotorista();
     // The outside carriers (registered carriers whose CNPJ is no company's) that emit the
@@ -163,7 +166,6 @@ private:
     void postarLinhaEmEdicao();
     QString PastaTemporaria();
     void lerParametrosEmpresa();
-    QVariant pesquisar(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator);
     QVariant empresaEscolhida() const;
     TCheckBox* caixaDaSituacao(const QString& descricao) const;
     bool somenteSelecaoAlterada() const;
