@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include "C_PesquisaGlobal5.h"
+#include "Colors.h"
+#include "Exception.h"
+#include "FakeHttpServer.h"
+#include "HostDb.h"
+#include "LoopbackCertificates.h"
+#include "MdfeAuthoritySimulator.h"
+#include "ScreenScript.h"
+#include "TApplication.h"
+#include "TComboBox.h"
+#include "TPageControl.h"
+#include "TField.h"
+#include "TQuery.h"
+#include "TRichEdit.h"
+#include "TTabSheet.h"
+#include "TspdMDFe.h"
+#include "U_KEVRA.h"
+#include "U_eDoc_Nativo.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString kSenha = QStringLiteral("s3nh@-A1");
+
+// The demo host, the authority simulator over mutual TLS and a centre whose MDF-e component
+// holds the company's certificate, with manifest 1 released and handed over.
+class PaginaMDFe : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenha);
+        simulador = new hostsim::MdfeAuthoritySimulator(
+            {certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00/")});
+        simulador->start();
+    }
+    static void TearDownTestSuite() {
+        delete simulador;
+        delete dir;
+    }
+
+    void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        // Each test its own manifest number, so the simulator sees a new key.
+        static int numero = 500;
+        ++numero;
+        db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'F', NUMERO_MDFE = %1 WHERE ID_MDFE = 1").arg(numero));
+        xml = new QTemporaryDir;
+        const QString ini = xml->filePath(QStringLiteral("mdfeConfig.ini"));
+        QFile f(ini);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
+                               "TimeoutConexao=3000\nTimeout=5000\n"
+                               "[Servidores_PR_Homologacao]\nMDFeRecepcaoSinc=%3/ws/MDFeRecepcaoSinc\n"
+                               "MDFeConsulta=%3/ws/MDFeConsulta\nMDFeStatusServico=%3/ws/MDFeStatusServico\n"
+                               "MDFeRecepcaoEvento=%3/ws/MDFeRecepcaoEvento\n")
+                    .arg(xml->filePath(QStringLiteral("xml")), certs.caCert, simulador->baseUrl())
+                    .toUtf8());
+        f.close();
+        form = TForm::Create<TF_eDoc_Nativo>(Application);
+        guarda = form;
+        form->spdMDFe->LoadConfig(ini);
+        form->spdMDFe->CNPJ = QStringLiteral("11222333000181");
+        form->spdMDFe->UF = QStringLiteral("PR");
+        form->spdMDFe->CaminhoCertificado = certs.clientPkcs12;
+        form->spdMDFe->SenhaCertificado = kSenha;
+        form->carregarModosMDFe();
+        entrega({1});
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        if (guarda)
+            guarda->Free();
+        delete xml;
+    }
+
+    void entrega(const QList<int>& ids) {
+        LimpaClausulaIn(16);
+        for (int id : ids)
+            InsereClausulaIn(16, id);
+        form->Q_MDFe->Close();
+        form->Q_MDFe->Open();
+    }
+    QVariant coluna(const char* nome, int id = 1) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(nome)).arg(id));
+    }
+    QStringList log() { return form->RichProgresso->Lines(); }
+    QString linhaResultado() {
+        for (const QString& l : log())
+            if (l.startsWith(QStringLiteral("MDFe: ")))
+                return l;
+        return {};
+    }
+    void envia() {
+        form->enviarMDFeSelecionados(form->selecionarMDFe());
+    }
+
+    static inline QTemporaryDir* dir = nullptr;
+    static inline hostsim::LoopbackCertificates certs;
+    static inline hostsim::MdfeAuthoritySimulator* simulador = nullptr;
+    hostsim::HostDb db;
+    QTemporaryDir* xml = nullptr;
+    TF_eDoc_Nativo* form = nullptr;
+    QPointer<TF_eDoc_Nativo> guarda;
+};
+
+} // namespace
+
+TEST_F(PaginaMDFe, SendAuthorisesTheManifestAndStoresProtocolXmlAndText) {
+    const double lote = db.scalar("SELECT KEVRA_FIS.SQ_MDFE_NUMERO_LOTE.NEXTVAL FROM DUAL").toDouble() + 1;
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO").toString().size(), 15);
+    EXPECT_FALSE(coluna("DATA_AUTORIZACAO").isNull());
+    EXPECT_EQ(coluna("USUARIO_TRANSMISSAO").toString(), "DEMO");
+    EXPECT_EQ(coluna("FORMA_EMISSAO").toInt(), 1);
+    EXPECT_TRUE(coluna("CONTINGENCIA_DATA").isNull());
+
+    const QString chave = coluna("CHAVE_ACESSO").toString();
+    ASSERT_EQ(chave.size(), 44);
+    const QString arquivo = QDir(form->spdMDFe->DiretorioXmlDestinatario).filePath(chave + "-mdfe.xml");
+    ASSERT_TRUE(QFile::exists(arquivo));
+    QFile f(arquivo);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(coluna("ARQUIVO_MDFE").toString(), QString::fromUtf8(f.readAll()));
+    EXPECT_TRUE(coluna("ARQUIVO_TX2").toString().contains(QStringLiteral("idLote=%1\r\n").arg(lote)));
+
+    EXPECT_TRUE(log().contains("Montando lote de envio MDFe..."));
+    EXPECT_TRUE(linhaResultado().contains(" : Resultado: 100  Autorizado o uso do MDF-e")) << linhaResultado().toStdString();
+    // The list is read again and the manifest ticked again.
+    EXPECT_EQ(form->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString(), "A");
+    EXPECT_EQ(form->Q_MDFe->FieldByName("SEL")->AsInteger(), 1);
+
+    // A consult of an authorised manifest in processing brings it back to "A".
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'P', NUMERO_PROTOCOLO = NULL WHERE ID_MDFE = 1");
+    entrega({1});
+    form->RichProgresso->Clear();
+    form->resolverMDFeSelecionados(form->selecionarMDFe());
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO").toString().size(), 15);
+}
+
+TEST_F(PaginaMDFe, ARejectionLeavesTheManifestInProcessingWithTheAuthoritysReason) {
+    // A state the authority's schema refuses.
+    db.exec("UPDATE KEVRA_FIS.MDFE SET UF_DESCARREGAMENTO_FINAL = 'XX' WHERE ID_MDFE = 1");
+    envia();
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
+    EXPECT_TRUE(coluna("NUMERO_PROTOCOLO").isNull());
+    EXPECT_TRUE(linhaResultado().contains(" : Resultado: 215  Rejeicao: Falha no schema XML")) << linhaResultado().toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(log().indexOf(linhaResultado())), clRed);
+
+    // Sending again is refused while it is in processing.
+    screen::ScreenScript script;
+    script.expectMessage("Atenção! Somente é permitido enviar MDFe em Digitação!\rUtilize o botão resolver caso tenha MDFe "
+                         "em Processamento.");
+    envia();
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(PaginaMDFe, SelectionChecksRefuseBeforeAnythingIsSent) {
+    {
+        // Contingency without a reason.
+        form->comboModo->setItemIndex(1);
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Informe o motivo da Contingência para prosseguir! ");
+        envia();
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D");
+    }
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
+        form->resolverMDFeSelecionados(form->selecionarMDFe());
+        EXPECT_TRUE(script.satisfied());
+    }
+    form->comboModo->setItemIndex(0);
+    {
+        // Nothing ticked: the empty selection is refused.
+        form->selecionarTodosMDFe(0);
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Selecione um MDFe para prosseguir! ");
+        envia();
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D");
+    }
+}
+
+TEST_F(PaginaMDFe, CloseAndCancelRoundTripsWithTheAuthority) {
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+
+    // Cancelling: the justification given, the authority's 135 and the cancelled state.
+    form->OnJustificativaCancelamentoMDFe = [](QString& j) {
+        j = QStringLiteral("Viagem cancelada pelo contratante");
+        return true;
+    };
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
+        form->cancelarMDFeFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "C") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO").toString().size(), 15);
+    EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO").toString(), "Viagem cancelada pelo contratante");
+    EXPECT_FALSE(coluna("DATA_CANCELAMENTO").isNull());
+    EXPECT_TRUE(log().contains("Evento registrado e vinculado a MDF-e"));
+
+    // A cancelled manifest is neither cancelled again nor closed.
+    {
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) %1 pois somente é permitido o "
+                                            "cancelamento de MDFe Autorizadas! ")
+                                 .arg(coluna("NUMERO_MDFE").toString()));
+        EXPECT_THROW(form->cancelarMDFeFacade(), EAbort);
+        EXPECT_TRUE(script.satisfied());
+    }
+}
+
+TEST_F(PaginaMDFe, ClosingAnAuthorisedManifestRecordsTheClosingProtocol) {
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+    form->PageControl1->setActivePage(form->TabSheetMDFe);
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente Encerrar esta(s) MDFe(s)?", mrYes);
+        form->encerrarFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "E") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_ENCERRAMENTO").toString().size(), 15);
+    EXPECT_FALSE(coluna("DATA_ENCERRAMENTO").isNull());
+    EXPECT_EQ(coluna("USUARIO_ENCERRAMENTO").toString(), "DEMO");
+    EXPECT_TRUE(linhaResultado().contains(" : Resultado: 132")) << log().join('\n').toStdString();
+
+    // A closed manifest is refused for cancellation at the selection check.
+    screen::ScreenScript script;
+    script.expectMessage(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) %1 pois somente é permitido o "
+                                        "cancelamento de MDFe Autorizadas! ")
+                             .arg(coluna("NUMERO_MDFE").toString()));
+    EXPECT_THROW(form->cancelarMDFeFacade(), EAbort);
+}
+
+TEST_F(PaginaMDFe, DriverInclusionPostsToTheDocumentManagerAndRecordsTheDriver) {
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A");
+    fakehttp::FakeHttpServer manager;
+    manager.reply("POST", "/ManagerAPIWeb/mdfe/inccond", {200, "OK|135|Evento registrado"});
+    const QString url = QString::fromStdString(manager.baseUrl());
+    const QString hostPorta = url.mid(url.indexOf("//") + 2);
+    db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET EDOC_HOST = '%1', EDOC_PORTA = '%2', EDOC_GRUPO = 'G1', "
+                           "EDOC_USUARIO = 'admin', EDOC_SENHA = 'segredo', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1")
+                .arg(hostPorta.section(':', 0, 0), hostPorta.section(':', 1, 1)));
+    db.exec("UPDATE KEVRA.CONFIG_KEVRA SET CODIGO_FUNCAO_MOTORISTA = 10");
+    db.exec("UPDATE KEVRA_VEN.ENTIDADE SET NOME = 'Marcos & Filhos=1' WHERE ID_ENTIDADE = 31");
+    form->Q_Parametros->Close();
+    form->Q_Parametros->ParamByName("CODIGO_EMPRESA")->SetAsInteger(1);
+    form->Q_Parametros->Open();
+
+    screen::ScreenScript script;
+    script.expectModal<TF_PesquisaGlobal5>([](TF_PesquisaGlobal5* f) {
+        ASSERT_TRUE(f->Query->Locate("Código", 3));
+        f->setModalResult(mrOk);
+    });
+    form->btnInserirCondutorClick(nullptr);
+    EXPECT_TRUE(script.satisfied());
+
+    ASSERT_EQ(manager.requests().size(), 1u);
+    const auto pedido = manager.lastRequest();
+    EXPECT_EQ(pedido.header("Cookie"), "ManagerAPIWeb=cnpj=11222333000181&grupo=G1&usuario=admin&senha=segredo;");
+    const std::string chave = coluna("CHAVE_ACESSO").toString().toStdString();
+    EXPECT_EQ(pedido.body.substr(0, 10 + chave.size()), "ChaveNota=" + chave);
+    EXPECT_NE(pedido.body.find("&NumProtocolo=" + coluna("NUMERO_PROTOCOLO").toString().toStdString()), std::string::npos);
+    EXPECT_NE(pedido.body.find("&SequenciaEvento=1&Documento=ICO&NomeCondutor=Marcos%20%26%20Filhos%3D1&CPFCondutor=98765432100"),
+              std::string::npos)
+        << pedido.body;
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 1 AND ID_ENTIDADE = 31 "
+                        "AND CPF = '98765432100' AND NOME = 'Marcos & Filhos=1'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A");
+}
+
+TEST_F(PaginaMDFe, PreviewExportsTheAuthorisedDamdfeAndNamesTheOnesLeftOut) {
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A");
+    // Manifest 4 listed again in typing with normal emission: not printed.
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'F' WHERE ID_MDFE = 4");
+    entrega({1, 4});
+    const QString chave = coluna("CHAVE_ACESSO").toString();
+    const QString pdf = form->GetNomeDiretorioTemp() + chave + ".pdf";
+    QFile::remove(pdf);
+    screen::ScreenScript script;
+    script.expectMessage("Os Documentos 104 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                         "Denegados!\rOS outros Documentos Selecionados foram impressos!");
+    form->previewMDFe();
+    EXPECT_TRUE(script.satisfied());
+    ASSERT_TRUE(QFile::exists(pdf));
+    QFile f(pdf);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
+}
+
+TEST_F(PaginaMDFe, ExportWritesTheStoredXmlIntoTheChosenFolder) {
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A");
+    QTemporaryDir pasta;
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja realmente Exportar o XML?", mrYes);
+    script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
+    form->exportarXmlMDFeFacade();
+    EXPECT_TRUE(script.satisfied());
+    QFile f(pasta.filePath(coluna("CHAVE_ACESSO").toString() + ".xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << log().join('\n').toStdString();
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), coluna("ARQUIVO_MDFE").toString());
+}
