@@ -31,6 +31,7 @@ TF_DetalhesComponentePagFrete::TF_DetalhesComponentePagFrete(TComponent* owner) 
     lblDescricao = rotulo(this, p, QStringLiteral("lblDescricao"), QStringLiteral("Descrição"), 8, 92);
     DBEDescricao = edicao(this, p, QStringLiteral("DBEDescricao"), QStringLiteral("DESCRICAO"), 8, 108, 458, 60);
     DBLK_TipoComponente->OnChange = [this](TObject* s) { DBLK_TipoComponenteCloseUp(s); };
+    setActiveControl(DBLK_TipoComponente);
 }
 
 void TF_DetalhesComponentePagFrete::ConectaDados(TDataSource* dados) {

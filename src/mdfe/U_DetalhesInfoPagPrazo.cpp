@@ -36,6 +36,7 @@ TF_DetalhesInfoPagPrazo::TF_DetalhesInfoPagPrazo(TComponent* owner) : TF_DetailG
     DBEValorParcela = edicao(this, p, QStringLiteral("DBEValorParcela"), QStringLiteral("VALOR_CONTRATO"), 226, 64, 120);
     B_LimparData->OnClick = [this](TObject*) { poeData(QVariant()); };
     B_Hoje->OnClick = [this](TObject*) { poeData(DateTimeToQDateTime(Date())); };
+    setActiveControl(DBEDataVencimento);
 }
 
 void TF_DetalhesInfoPagPrazo::ConectaDados(TDataSource* dados) {

@@ -17,6 +17,7 @@ TF_MDFeDetalheLacre::TF_MDFeDetalheLacre(TComponent* owner) : TF_DetailGrid5(own
     DBELacre = edicao(this, this, QStringLiteral("DBELacre"), QStringLiteral("LACRE"), 8, 64, 340, 60);
     if (F_MDFeDetalhe)
         ConectaDados(F_MDFeDetalhe->DS_Lacre);
+    setActiveControl(DBELacre);
 }
 
 void TF_MDFeDetalheLacre::ConectaDados(TDataSource* dados) {

@@ -35,6 +35,7 @@ TF_MDFeDetalheMotorista::TF_MDFeDetalheMotorista(TComponent* owner) : TF_DetailG
     ligaF3(DBECodigo, btnPesquisaMotorista);
     if (F_MDFeDetalhe)
         ConectaDados(F_MDFeDetalhe->DS_Motorista);
+    setActiveControl(DBECodigo);
 }
 
 void TF_MDFeDetalheMotorista::ConectaDados(TDataSource* dados) {

@@ -88,6 +88,7 @@ TF_MDFeDetalheSeguro::TF_MDFeDetalheSeguro(TComponent* owner) : TF_DetailGrid5(o
     SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
     if (F_MDFeDetalhe)
         ConectaDados(F_MDFeDetalhe->DS_mdfe_seguro);
+    setActiveControl(DBLKResponsavel);
 }
 
 void TF_MDFeDetalheSeguro::ConectaDados(TDataSource* dados) {

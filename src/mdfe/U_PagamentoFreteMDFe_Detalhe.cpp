@@ -233,6 +233,7 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
     };
     if (F_MDFeDetalhe)
         ConectaDados(F_MDFeDetalhe->DS_PagamentoFrete);
+    setActiveControl(DBEResponsavel);
 }
 
 void TF_PagamentoFreteMDFe_Detalhe::ConectaDados(TDataSource* dados) {
