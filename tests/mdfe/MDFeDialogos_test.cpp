@@ -264,6 +264,46 @@ TEST_F(DialogosDocumento, NfeRecipientIsGivenByEntityCode) {
     EXPECT_TRUE(campo("RAZAO_SOCIAL")->IsNull());
 }
 
+TEST_F(DialogosDocumento, ANewCteRowIsSavedThroughTheDialog) {
+    documentos->Cancel();
+    TUpdateSQL grava(nullptr);
+    grava.InsertSQL = QStringList{
+        "insert into KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, ID_CTE, CHAVE_ACESSO,",
+        "       SERIE, VALOR_TOTAL_CARGA, PESO_TOTAL_CARGA, MUNICIPIO_DESCARREGAMENTO_ID, MUNICIPIO_DESCARREGAMENTO_NOM)",
+        "values (:ID_MDFE_DOCUMENTO, :ID_MDFE, :MODELO_TIPO, :INFORMAR_CTE_NFE, :ID_CTE, :CHAVE_ACESSO, :SERIE,",
+        "       :VALOR_TOTAL_CARGA, :PESO_TOTAL_CARGA, :MUNICIPIO_DESCARREGAMENTO_ID, :MUNICIPIO_DESCARREGAMENTO_NOM)"};
+    documentos->SetUpdateObject(&grava);
+    documentos->OnNewRecord = [](TDataSet* d) {
+        d->FieldByName("ID_MDFE_DOCUMENTO")->SetAsInteger(900);
+        d->FieldByName("ID_MDFE")->SetAsInteger(1);
+        d->FieldByName("MODELO_TIPO")->SetAsInteger(1);
+        d->FieldByName("INFORMAR_CTE_NFE")->SetAsInteger(0);
+        d->FieldByName("MUNICIPIO_DESCARREGAMENTO_ID")->SetAsInteger(1);
+    };
+    std::unique_ptr<TF_MDFeDetalheDocCte> dlg(TForm::Create<TF_MDFeDetalheDocCte>(nullptr));
+    dlg->ConectaDados(fonte.get());
+    screen::ScreenScript script;
+    script.expectModal<TF_MDFeDetalheDocCte>([this](TF_MDFeDetalheDocCte* f) {
+        // Shown with the default municipality's name, and the key typed by hand.
+        EXPECT_EQ(campo("MUNICIPIO_DESCARREGAMENTO_NOM")->AsString(), "Curitiba");
+        EXPECT_FALSE(f->DBEChaveAcesso->ReadOnly());
+        campo("INFORMAR_CTE_NFE")->SetAsInteger(1);
+        f->chkInformarCTeClick(nullptr);
+        campo("ID_CTE")->SetAsInteger(3);
+        f->DBECTeExit(nullptr);
+        f->B_Grava->Click();
+    });
+    dlg->NovoRegistro(documentos.get());
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(db.scalar("SELECT ID_CTE FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE_DOCUMENTO = 900").toInt(), 3);
+    EXPECT_EQ(db.scalar("SELECT MUNICIPIO_DESCARREGAMENTO_NOM FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE_DOCUMENTO = 900")
+                  .toString(),
+              "SÃO PAULO");
+    EXPECT_DOUBLE_EQ(db.scalar("SELECT PESO_TOTAL_CARGA FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE_DOCUMENTO = 900").toDouble(),
+                     6250);
+    documentos->Insert();  // for the fixture's tear-down
+}
+
 TEST(DialogoMotorista, DriverComesFromTheConfiguredFunctionAndMustBeActive) {
     hostsim::HostDb db;
     TQuery q(nullptr);
