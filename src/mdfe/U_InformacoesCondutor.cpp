@@ -64,6 +64,7 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
     setCaption(QStringLiteral("Informações do Condutor"));
     setClientSize(720, 520);
     B_Novo->setCaption(QStringLiteral("&Transmitir"));
+    B_Novo->setWidth(90);
     B_Novo->setHint(QStringLiteral("Transmitir os condutores pendentes"));
     Novo1->setCaption(QStringLiteral("&Transmitir"));
     B_Grava->setVisible(false);

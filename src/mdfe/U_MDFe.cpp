@@ -285,11 +285,11 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     B_Edoc->OnClick = [this](TObject* s) { B_EdocClick(s); };
     bExportarXML = addButton(this, ToolBar1, QStringLiteral("bExportarXML"), QStringLiteral("Exportar XML"),
                              QStringLiteral("Exportar XML dos documentos selecionados"));
-    bExportarXML->setWidth(90);
+    bExportarXML->setWidth(105);
     bExportarXML->OnClick = [this](TObject* s) { bExportarXMLClick(s); };
     btnEventoCondutor = addButton(this, ToolBar1, QStringLiteral("btnEventoCondutor"), QStringLiteral("Evento &Condutor"),
                                   QStringLiteral("Incluir condutor no MDFe autorizado"));
-    btnEventoCondutor->setWidth(110);
+    btnEventoCondutor->setWidth(125);
     btnEventoCondutor->OnClick = [this](TObject* s) { btnEventoCondutorClick(s); };
 
     Q_Aux = new TQuery(this);
