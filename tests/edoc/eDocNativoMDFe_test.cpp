@@ -10,12 +10,14 @@
 #include "Colors.h"
 #include "Exception.h"
 #include "FakeHttpServer.h"
+#include "../platform/fiscal/FakeSmtpServer.h"
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
 #include "MdfeAuthoritySimulator.h"
 #include "ScreenScript.h"
 #include "TApplication.h"
 #include "TComboBox.h"
+#include "TGroupBox.h"
 #include "TPageControl.h"
 #include "TField.h"
 #include "TQuery.h"
@@ -323,4 +325,65 @@ TEST_F(PaginaMDFe, ExportWritesTheStoredXmlIntoTheChosenFolder) {
     QFile f(pasta.filePath(coluna("CHAVE_ACESSO").toString() + ".xml"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << log().join('\n').toStdString();
     EXPECT_EQ(QString::fromUtf8(f.readAll()), coluna("ARQUIVO_MDFE").toString());
+}
+
+TEST_F(PaginaMDFe, ContingencySendStoresTheReasonAndLeavesTheManifestInProcessing) {
+    form->carregarMotivosContingencia(QStringLiteral("Falha de comunicação com a SEFAZ"));
+    form->ComboBoxMotivoContingencia->setItemIndex(0);
+    form->comboModo->setItemIndex(1);
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Modo de Emissão alterado com sucesso para Contingência Contingencia\rInforme o Motivo da "
+                             "Contingência.");
+        form->alterarModoMDFe(form->comboModo->Text());
+        EXPECT_TRUE(script.satisfied());
+    }
+    envia();
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("FORMA_EMISSAO").toInt(), 2);
+    EXPECT_FALSE(coluna("CONTINGENCIA_DATA").isNull());
+    EXPECT_EQ(coluna("CONTINGENCIA_JUSTIFICATIVA").toString(), "Falha de comunicação com a SEFAZ");
+    EXPECT_TRUE(coluna("ARQUIVO_TX2").toString().contains("tpEmis_15=2\r\n"));
+    // The signed document the component keeps for printing is stored with the manifest.
+    EXPECT_TRUE(coluna("ARQUIVO_MDFE").toString().contains("<tpEmis>2</tpEmis>"));
+    EXPECT_TRUE(linhaResultado().endsWith(" : Resultado: MDFe emitido em Contingência")) << linhaResultado().toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(log().indexOf(linhaResultado())), clGreen);
+}
+
+TEST_F(PaginaMDFe, EmailSendsTheDamdfeAndXmlToThePartiesBillingAddress) {
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A");
+    fiscaltest::FakeSmtpServer smtp;
+    db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = %1, "
+                           "EMAIL_REMETENTE = 'mdfe@serraazul.com.br' WHERE CODIGO_EMPRESA = 1")
+                .arg(smtp.port()));
+    // One party keeps an address: the fake server takes one mail.
+    db.exec("DELETE FROM KEVRA_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE <> 1");
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja reenviar o email da MDFe?", mrYes);
+        form->reenviarEmailMDFeFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    smtp.finish();
+    EXPECT_EQ(smtp.recipients, (std::vector<std::string>{"<faturamento@serraazul.com.br>"}));
+    EXPECT_NE(smtp.message.find("Subject: "), std::string::npos);
+    EXPECT_NE(smtp.message.find(coluna("CHAVE_ACESSO").toString().toStdString() + ".pdf"), std::string::npos);
+    EXPECT_NE(smtp.message.find(coluna("CHAVE_ACESSO").toString().toStdString() + ".xml"), std::string::npos);
+    const QString enviado = QStringLiteral("! MDFe: %1 ! Destinatário :faturamento@serraazul.com.br").arg(coluna("NUMERO_MDFE").toString());
+    EXPECT_TRUE(log().contains(enviado)) << log().join('\n').toStdString();
+
+    // Without any address nothing is sent and no recipient line is written.
+    db.exec("DELETE FROM KEVRA_VEN.ENTIDADE_EMAIL");
+    form->RichProgresso->Clear();
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja reenviar o email da MDFe?", mrYes);
+    form->reenviarEmailMDFeFacade();
+    EXPECT_TRUE(log().filter("Destinatário").isEmpty());
+
+    // The check refuses an empty selection.
+    form->selecionarTodosMDFe(0);
+    script.expectMessage("Atenção! Selecione uma MDFe para prosseguir! ");
+    EXPECT_THROW(form->reenviarEmailMDFeFacade(), EAbort);
+    EXPECT_TRUE(script.satisfied());
 }
