@@ -522,27 +522,28 @@ void TF_PagamentoFreteMDFe_Detalhe::editaFilho(TQuery* filho, int operacao) {
         reabreFilhos();
     std::unique_ptr<Dialogo> dialogo(TForm::Create<Dialogo>(this));
     dialogo->ConectaDados(filho == Q_ComponentesPagFrete ? DS_ComponentesPagFrete : DS_InformacoesPagPrazo);
-    struct Reabre {
-        TQuery* q;
-        ~Reabre() {
-            try {
-                q->Close();
-                q->Open();
-            } catch (...) {
-            }
+    auto reabre = [filho] {
+        filho->Close();
+        filho->Open();
+    };
+    // The list shows what the child dialog stored, also when it failed halfway.
+    try {
+        switch (operacao) {
+            case kNovo:
+                dialogo->NovoRegistro(filho);
+                break;
+            case kAltera:
+                dialogo->AlteraRegistro(filho);
+                break;
+            default:
+                dialogo->ExcluiRegistro(filho, true, 0);
+                break;
         }
-    } reabre{filho};
-    switch (operacao) {
-        case kNovo:
-            dialogo->NovoRegistro(filho);
-            break;
-        case kAltera:
-            dialogo->AlteraRegistro(filho);
-            break;
-        default:
-            dialogo->ExcluiRegistro(filho, true, 0);
-            break;
+    } catch (...) {
+        reabre();
+        throw;
     }
+    reabre();
 }
 
 void TF_PagamentoFreteMDFe_Detalhe::B_AddComponenteClick(TObject*) {

@@ -401,6 +401,13 @@ TEST_F(DialogoPagamento, AddingAComponentSavesThePaymentFirstAndWritesTheCompone
     EXPECT_EQ(dlg->Q_ComponentesPagFrete->FieldByName("DESCRITIVO")->AsString(), "04 - Frete");
     EXPECT_TRUE(dlg->B_ModComponente->Enabled());
     EXPECT_TRUE(dlg->B_ExcComponente->Enabled());
+
+    screen::ScreenScript exclui;
+    exclui.expectConfirmation("Deseja excluir registro?", mrYes);
+    dlg->B_ExcComponenteClick(nullptr);
+    EXPECT_TRUE(exclui.satisfied());
+    EXPECT_EQ(quantas("MDFE_COMPONENTES_PAG_FRETE"), 0);
+    EXPECT_FALSE(dlg->B_ModComponente->Enabled());
 }
 
 TEST_F(DialogoPagamento, TheDialogStaysOpenUntilTheComponentsMatchTheContract) {
