@@ -116,6 +116,12 @@ TEST_F(StatusCentro, MotivosDeContingenciaEFormaDeEmissao) {
     EXPECT_EQ(centro->motivoContingencia(), "");
     centro->ComboBoxMotivoContingencia->setItemIndex(1);
     EXPECT_EQ(centro->motivoContingencia(), "SEFAZ fora do ar");
+    if (centro->ComboBoxMotivoContingencia->isEditable()) {
+        centro->ComboBoxMotivoContingencia->setText(QStringLiteral("Queda de energia"));
+        EXPECT_EQ(centro->motivoContingencia(), "Queda de energia");
+    }
+    centro->carregarMotivosContingencia(QString());
+    EXPECT_EQ(centro->motivoContingencia(), "");
 
     const struct {
         const char* item;
@@ -332,6 +338,46 @@ TEST_F(StatusCentro, ProtocoloAplicadoComOsRecibosDeContingencia) {
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message.startsWith("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r"));
     }
+}
+
+TEST_F(StatusCentro, TrocaDeModoNaPaginaDoMDFePedeConfirmacao) {
+    centro->PageControl1->setActivePage(centro->TabSheetMDFe);
+    centro->carregarModosMDFe();
+    centro->comboModo->setItemIndex(1);
+
+    // No: the box keeps the choice, the component its mode.
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mrNo);
+        centro->comboModoCloseUp(centro->comboModo);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(centro->spdMDFe->ModoOperacao, moNormal);
+    EXPECT_EQ(centro->comboModo->ItemIndex(), 1);
+
+    // Yes: the manifest component goes to contingency and asks for the reason.
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mrYes);
+        script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência CONTINGENCIA\r"
+                                            "Informe o Motivo da Contingência."));
+        centro->comboModoCloseUp(centro->comboModo);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(centro->spdMDFe->ModoOperacao, moContingencia);
+    EXPECT_TRUE(centro->GroupBoxMotivoContingencia->isVisibleTo(centro));
+
+    // With FS-DA restricted, the manifest's modes are still free to choose.
+    centro->vPermiteContigenciaFSDA = false;
+    centro->comboModo->setItemIndex(0);
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mrYes);
+        script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"));
+        centro->comboModoCloseUp(centro->comboModo);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(centro->spdMDFe->ModoOperacao, moNormal);
 }
 
 }  // namespace

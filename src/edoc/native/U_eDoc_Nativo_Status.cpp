@@ -84,7 +84,8 @@ void TF_eDoc_Nativo::carregarMotivosContingencia(const QString& motivos)
 
 QString TF_eDoc_Nativo::motivoContingencia()
 {
-    return ComboBoxMotivoContingencia->ItemIndex() < 0 ? QString() : ComboBoxMotivoContingencia->Text();
+    // What is chosen or typed: the reasons are suggestions, a user may write another.
+    return ComboBoxMotivoContingencia->Text();
 }
 
 TFormaEmissao TF_eDoc_Nativo::formaEmissaoNFe()
@@ -177,6 +178,7 @@ void TF_eDoc_Nativo::alterarModoFacade()
         return;
     }
     if (paginaAtiva(TabSheetMDFe)) {
+        alterarModoMDFe(formaEmissaoMDFe().descricao);
         return;
     }
     HabilitarControleContingenciaEPEC(true);
