@@ -36,6 +36,7 @@
 #include "TcxGridDBColumn.h"
 #include "TcxGridDBTableView.h"
 #include "TspdMDFe.h"
+#include "U_eDocNFeCancelamento.h"
 
 TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
 
@@ -161,6 +162,13 @@ QStringList sqlNFeSelecionada() {
             QStringLiteral("  from kevra_nfe.nota_fiscal n"),
             QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
             QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
+}
+
+// The observation text of a document; the manifests are this module's documents with one.
+QStringList sqlObservacoes() {
+    return {QStringLiteral("select 'mdf' TIPO, m.INFORMACAO_COMPLEMENTAR OBSERVACOES, m.ID_MDFE ID_DOCUMENTO, m.SITUACAO_MDFE SITUACAO"),
+            QStringLiteral("  from kevra_fis.mdfe m"),
+            QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
 }
 
 // The manifests that list a note (with the CT-e id 0) or a CT-e (with the note id 0).
@@ -389,7 +397,7 @@ void TF_eDoc_Nativo::criarComponentes() {
     Q_NFSe = consulta(this, QStringLiteral("Q_NFSe"));
     Q_NFeSelecionada = consulta(this, QStringLiteral("Q_NFeSelecionada"), sqlNFeSelecionada());
     Q_CTeSelecionado = consulta(this, QStringLiteral("Q_CTeSelecionado"));
-    Q_Observacoes = consulta(this, QStringLiteral("Q_Observacoes"));
+    Q_Observacoes = consulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
     Q_cancelamento = consulta(this, QStringLiteral("Q_cancelamento"));
 
@@ -815,6 +823,36 @@ void TF_eDoc_Nativo::dadosCancelamento(const QString& justificativa, const QStri
     d.id_recepcao_produto = id_recepcao_produto;
     d.sequencial_pedido_destino = sequencial_pedido_destino;
     d.cancelar = cancelamento_nota;
+}
+
+void TF_eDoc_Nativo::InformacoesDoCancelamento(TObject* sender) {
+    auto* dialogo = dynamic_cast<TF_eDocNFeCancelamento*>(sender);
+    if (!dialogo)
+        return;
+    DadosCancelamento& d = cancelamento();
+    d.justificativa = dialogo->MemoJustificativaCancelamento->toPlainText();
+    d.reimprime = dialogo->vReimprime;
+    d.cancelar = dialogo->vCancelar != 0;
+    d.motivo = dialogo->vMotivoCancelamento;
+    d.id_recepcao_produto = dialogo->vRecepcaoFisica;
+    d.sequencial_pedido_destino = dialogo->vPedidoDestino;
+}
+
+QString TF_eDoc_Nativo::justificativaCancelamento() const {
+    return cancelamento().justificativa;
+}
+
+QString TF_eDoc_Nativo::motivoCancelamento() const {
+    return cancelamento().motivo;
+}
+
+bool TF_eDoc_Nativo::cancelamentoConfirmado() const {
+    return cancelamento().cancelar;
+}
+
+void TF_eDoc_Nativo::limparDadosCancelamento() {
+    cancelamento().justificativa.clear();
+    cancelamento().cancelar = false;
 }
 
 TRetornoManager TF_eDoc_Nativo::validaRetornoCancelamento(const TRetornoManager& retorno, double, const QString&) {

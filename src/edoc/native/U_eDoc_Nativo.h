@@ -224,6 +224,14 @@ public:
     bool validaExceptionSemRetornarExcecao(const QString& retorno);
     void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
                            int sequencial_pedido_destino, bool cancelamento_nota);
+    // The cancellation dialog's callback: on OK it hands over the answers, on its destruction the
+    // cleared flags.
+    void InformacoesDoCancelamento(TObject* sender);
+    QString justificativaCancelamento() const;
+    QString motivoCancelamento() const;
+    bool cancelamentoConfirmado() const;
+    // What each cancellation clears before it shows the dialog.
+    void limparDadosCancelamento();
     TRetornoManager validaRetornoCancelamento(const TRetornoManager& retorno, double id_nota, const QString& chave_acesso);
     void btnCancelaClick(TObject* Sender);
     void Q_NFeAfterOpen(TDataSet* DataSet);
