@@ -663,7 +663,7 @@ QStringList sqlEncerramento()
 {
     return {
         QStringLiteral("select m.ID_MDFE, m.DATA_ENCERRAMENTO, m.SITUACAO_MDFE, m.CHAVE_ACESSO, m.EMITENTE_CNPJ CNPJ,"),
-        QStringLiteral("       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || NVL(E.FUSO_HORARIO, SESSIONTIMEZONE) DATA_HORA_EVENTO,"),
+        QStringLiteral("       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO,"),
         QStringLiteral("       TO_CHAR(NVL(m.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,"),
         QStringLiteral("       m.NUMERO_PROTOCOLO, m.EMITENTE_UF_CODIGO_IBGE, m.EMITENTE_MUNICIPIO_CODIGO, E.FUSO_HORARIO"),
         QStringLiteral("  from KEVRA_FIS.V_MDFE m"),
@@ -678,7 +678,7 @@ QStringList sqlCancelamento()
     return {
         QStringLiteral("select m.ID_MDFE, m.JUSTIFICATIVA_CANCELAMENTO, m.DATA_CANCELAMENTO, m.SITUACAO_MDFE, m.CHAVE_ACESSO,"),
         QStringLiteral("       m.EMITENTE_CNPJ CNPJ, NVL(m.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_MDFE,"),
-        QStringLiteral("       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || NVL(E.FUSO_HORARIO, SESSIONTIMEZONE) DATA_HORA_EVENTO,"),
+        QStringLiteral("       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO,"),
         QStringLiteral("       E.FUSO_HORARIO FUSO, m.NUMERO_PROTOCOLO PROTOCOLO"),
         QStringLiteral("  from KEVRA_FIS.V_MDFE m"),
         QStringLiteral("  left join KEVRA_FIS.EMPRESA EMP on EMP.CODIGO_EMPRESA = m.CODIGO_EMPRESA"),
