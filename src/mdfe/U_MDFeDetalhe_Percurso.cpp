@@ -215,17 +215,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     btnAlterarSeguro->OnClick = [this](TObject* s) { btnAlterarSeguroClick(s); };
     btnExcluirSeguro->OnClick = [this](TObject* s) { btnExcluirSeguroClick(s); };
 
-    Q_ValidaSeguro = consultaTransporte(QStringLiteral("Q_ValidaSeguro"),
-                                        {QStringLiteral("select * from KEVRA_FIS.MDFE_SEGURO"),
-                                         QStringLiteral(" where ID_MDFE = :ID_MDFE and NUMERO_APOLICE = :NUMERO_APOLICE")});
-    Q_ValidaAverbacao = consultaTransporte(
-        QStringLiteral("Q_ValidaAverbacao"),
-        {QStringLiteral("select * from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
-         QStringLiteral(" where ID_MDFE_SEGURO = :ID_MDFE_SEGURO and NUMERO_AVERBACAO = :NUMERO_AVERBACAO")});
-    q_validaContratante = consultaTransporte(
-        QStringLiteral("q_validaContratante"),
-        {QStringLiteral("select * from KEVRA_FIS.MDFE_CONTRATANTE"), QStringLiteral(" where ID_MDFE = :ID_MDFE"),
-         QStringLiteral("   and (CNPJ_CONTRATANTE = :CNPJ or CPF_CONTRATANTE = :CPF or ID_ESTRANGEIRO = :ID_ESTRANGEIRO)")});
+    // The look-ups over these tables that the CT-e data import needs are made with that import.
 
     // Freight payments.
     Q_PagamentoFrete = consultaTransporte(

@@ -223,10 +223,6 @@ void TF_MDFeDetalhe::criarTransporte() {
     Q_MDfeCiot->OnNewRecord = [this](TDataSet* d) { Q_MDfeCiotNewRecord(d); };
     Q_MDfeCiot->BeforeEdit = [this](TDataSet* d) { Q_MDfeCiotBeforeEdit(d); };
     DS_MDfeCiot = fonteTransporte(QStringLiteral("DS_MDfeCiot"), Q_MDfeCiot);
-    q_validaCiot = consultaTransporte(
-        QStringLiteral("q_validaCiot"),
-        {QStringLiteral("select ID_MDFE_CIOT from KEVRA_FIS.MDFE_CIOT"),
-         QStringLiteral(" where ID_MDFE = :ID_MDFE and REGISTRO_CIOT = :REGISTRO_CIOT")});
 
     Q_BuscaVeiculo = consultaTransporte(
         QStringLiteral("Q_BuscaVeiculo"),

@@ -16,6 +16,7 @@
 #include "TSpeedButton.h"
 #include "U_MDFe.h"
 #include "U_MDFeDetalhe.h"
+#include "U_PagamentoFreteMDFe_Detalhe.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -290,6 +291,219 @@ TEST_F(EditorTransporte, CepChecksAndTheSearchFollowsTheLoadingUf) {
     editor->btnCEP_INICIALClick(nullptr);
     EXPECT_TRUE(ufs.contains("SP") && ufs.contains("PR"));
     EXPECT_TRUE(script->satisfied());
+}
+
+TEST_F(EditorTransporte, RouteStatesComeFromTheSearchInInsertionOrderAndRepeat) {
+    auto escolhe = [&](const char* uf) {
+        script->expectModal<TF_PesquisaGlobal5>([uf](TF_PesquisaGlobal5* f) {
+            ASSERT_TRUE(f->Query->Locate("UF", QString::fromLatin1(uf)));
+            f->setModalResult(mrOk);
+        });
+        editor->btnInserirPercursoClick(nullptr);
+    };
+    escolhe("SP");
+    escolhe("PR");
+    escolhe("SP");
+    script->expectModal<TF_PesquisaGlobal5>([](TF_PesquisaGlobal5* f) { f->setModalResult(mrCancel); });
+    editor->btnInserirPercursoClick(nullptr);
+    QStringList rota;
+    TQuery gravada;
+    gravada.DatabaseName = "Data_Base";
+    gravada.SQL << "select UF || UF_CODIGO from KEVRA_FIS.MDFE_UF_PERCURSO where ID_MDFE = 1 order by ID_MDFE_UF_PERCURSO";
+    gravada.Open();
+    for (; !gravada.Eof(); gravada.Next())
+        rota << gravada.Fields().at(0)->AsString();
+    EXPECT_EQ(rota, QStringList({"SP35", "PR41", "SP35"}));
+    TQuery* p = editor->Q_Percurso;
+    EXPECT_EQ(p->RecordCount(), 3);
+    p->First();
+    EXPECT_EQ(p->FieldByName("ESTADO")->AsString(), "São Paulo");
+
+    script->expectConfirmation("Deseja excluir registro?", mrNo);
+    editor->btnExcluirPercursoClick(nullptr);
+    script->expectConfirmation("Deseja excluir registro?", mrYes);
+    editor->btnExcluirPercursoClick(nullptr);
+    EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_UF_PERCURSO where ID_MDFE = 1").toInt(), 2);
+    EXPECT_TRUE(script->satisfied());
+}
+
+TEST_F(EditorTransporte, ContractorRowsTypedInTheGridFollowTheirRules) {
+    const QString semNome = "Atenção! É obrigatório o preenchimento do \"Nome\" do Contratante. Por favor Verificar! ";
+    const QString semDocumento = "Atenção! É obrigatório o preenchimento do Documento do Contratante(CNPJ ou CPF ou ID "
+                                 "Estrangeiro) . Por favor Verificar! ";
+    const QString semNumero = "Atenção! É obrigatório o preenchimento do \"Nº Contrato\" quando  \"Valor Global Contrato\" "
+                              "for informado. Por favor Verificar! ";
+    const QString semValor = "Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" quando \"Nº Contrato\" "
+                             "for informado. Por favor Verificar! ";
+    const QString grande = "Atenção! O valor do campo \"Valor Global Contrato\" é maior que o permitido [15 posições, sendo "
+                           "13 inteiras e 2 decimais]. Por favor Verificar! ";
+    struct Caso {
+        const char* nome;
+        const char* cnpj;
+        const char* cpf;
+        const char* estrangeiro;
+        const char* numero;
+        QVariant valor;
+        QString recusa;
+    };
+    const Caso casos[] = {
+        {"Fulano", "", "52998224725", "", "", QVariant(), ""},
+        {"", "33444555000181", "", "", "", QVariant(), semNome},
+        {"Fulano", "", "", "", "", QVariant(), semDocumento},
+        {"Ext", "", "", "AR-778899", "C-9", QVariant(), semValor},
+        {"Ext", "", "", "AR-778899", "", 1500.5, semNumero},
+        {"Grande", "33444555000181", "", "", "C-1", 1234567890123.45, ""},
+        {"Maior", "33444555000181", "", "", "C-2", 1234567890123456.0, grande},
+    };
+    TQuery* c = editor->Q_Contratante;
+    for (const Caso& k : casos) {
+        editor->btnInserirContratanteClick(nullptr);
+        ASSERT_EQ(c->State(), dsInsert);
+        c->FieldByName("NOME_CONTRATANTE")->SetAsString(k.nome);
+        c->FieldByName("CNPJ_CONTRATANTE")->SetAsString(k.cnpj);
+        c->FieldByName("CPF_CONTRATANTE")->SetAsString(k.cpf);
+        c->FieldByName("ID_ESTRANGEIRO")->SetAsString(k.estrangeiro);
+        c->FieldByName("NUMERO_CONTRATO")->SetAsString(k.numero);
+        c->FieldByName("VALOR_GLOBAL_CONTRATO")->SetValue(k.valor);
+        const QVariant id = c->FieldByName("ID_MDFE_CONTRATANTE")->Value();
+        if (k.recusa.isEmpty()) {
+            c->Post();
+        } else {
+            script->expectMessage(k.recusa);
+            EXPECT_THROW(c->Post(), EAbort) << k.nome;
+            EXPECT_EQ(c->State(), dsInsert) << "the row stays in editing";
+            c->Cancel();
+        }
+        EXPECT_EQ(db.scalar(QString("select count(*) from KEVRA_FIS.MDFE_CONTRATANTE where ID_MDFE_CONTRATANTE = %1").arg(id.toLongLong())).toInt(),
+                  k.recusa.isEmpty() ? 1 : 0)
+            << k.nome;
+    }
+    EXPECT_TRUE(script->satisfied());
+    EXPECT_EQ(c->FieldByName("CPF_CONTRATANTE")->DisplayText(), "");
+    c->First();
+    c->Next();
+    EXPECT_EQ(c->FieldByName("CPF_CONTRATANTE")->DisplayText(), "529.982.247-25");
+
+    // Deleting needs no confirmation and is written at once.
+    editor->btnExcluirContratanteClick(nullptr);
+    EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_CONTRATANTE where ID_MDFE = 1").toInt(), 2);
+}
+
+TEST_F(EditorTransporte, InsuranceRowsTakeTheTextOfTheirResponsible) {
+    TQuery* s = editor->Q_mdfe_seguro;
+    const struct {
+        int codigo;
+        const char* texto;
+    } casos[] = {{4, "Emitente do MDF-e"}, {5, "Tomador de Serviço"}, {1, "Emitente do MDF-e"}};
+    for (const auto& k : casos) {
+        s->Append();
+        s->FieldByName("RESPONSAVEL_SEGURO")->SetAsInteger(k.codigo);
+        s->FieldByName("NOME_SEGURADORA")->SetAsString("Seguradora");
+        s->FieldByName("NUMERO_APOLICE")->SetAsString("AP-1");
+        s->Post();
+        EXPECT_EQ(s->FieldByName("descricao_responsavel")->AsString(), QString::fromUtf8(k.texto)) << k.codigo;
+        EXPECT_EQ(s->FieldByName("ID_MDFE")->AsInteger(), 1);
+    }
+    EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_SEGURO where ID_MDFE = 1 and NUMERO_APOLICE = 'AP-1'").toInt(), 3);
+}
+
+TEST_F(EditorTransporte, FreightPaymentRules) {
+    const QString ipef = "É necessário informar o CNPJ da IPEF. Por favor, verifique!";
+    const QString juntos = "Atenção! O Campo \"CNPJ da IPEF\" só deverá ser informado quando os campo \"Banco\" e \"Agencia\" "
+                           "não forem informados. ";
+    const QString banco = "É obrigatório informar o Código do Banco. Por favor, verifique!";
+    const QString agencia = "É obrigatório informar a Agência. Por favor, verifique!";
+    const QString pix = "Atenção! Quando o campo \"CNPJ da IPEF\" for informado é necessário informar o campo \"Chave PIX\".";
+    const QString invalido = "CNPJ Inválido. Por favor, verifique!";
+    const QString contrato = "É necessário que o Valor Contrato seja Maior que Zero. Por favor, verifique!";
+    struct Caso {
+        const char* nome;
+        QVariant banco, agencia, ipef, pix;
+        double valorContrato;
+        QString recusa;
+    };
+    const Caso casos[] = {
+        {"bank account", 1, "1234", QVariant(), QVariant(), 100, ""},
+        {"institution with PIX", QVariant(), QVariant(), "22333444000181", "chave@pix", 100, ""},
+        {"nothing", QVariant(), QVariant(), QVariant(), QVariant(), 100, ipef},
+        {"all three", 1, "1234", "22333444000181", "chave@pix", 100, juntos},
+        {"agency only", QVariant(), "1234", QVariant(), QVariant(), 100, banco},
+        {"bank only", 1, QVariant(), QVariant(), QVariant(), 100, agencia},
+        {"bank only with PIX passes", 1, QVariant(), QVariant(), "chave@pix", 100, ""},
+        {"institution without PIX", QVariant(), QVariant(), "22333444000181", QVariant(), 100, pix},
+        {"invalid institution", QVariant(), QVariant(), "22333444000199", "chave@pix", 100, invalido},
+        {"no contract value", 1, "1234", QVariant(), QVariant(), 0, contrato},
+    };
+    TQuery* p = editor->Q_PagamentoFrete;
+    for (const Caso& k : casos) {
+        p->Append();
+        EXPECT_EQ(p->FieldByName("ID_RESPONSAVEL_PAGAMENTO")->AsInteger(), 1) << "the emitter pays by default";
+        EXPECT_EQ(p->FieldByName("VALOR_ADIANTAMENTO")->AsInteger(), 0);
+        p->FieldByName("TIPO_PAGAMENTO")->SetAsInteger(0);
+        p->FieldByName("VALOR_TOTAL_FRETE")->SetAsFloat(100);
+        p->FieldByName("CODIGO_BANCO")->SetValue(k.banco);
+        p->FieldByName("AGENCIA")->SetValue(k.agencia);
+        p->FieldByName("CNPJ_EPEF")->SetValue(k.ipef);
+        p->FieldByName("CHAVE_PIX")->SetValue(k.pix);
+        p->FieldByName("VALOR_CONTRATO")->SetAsFloat(k.valorContrato);
+        p->FieldByName("VALOR_ADIANTAMENTO")->Clear();
+        if (k.recusa.isEmpty()) {
+            p->Post();
+            EXPECT_EQ(db.scalar(QString("select VALOR_ADIANTAMENTO from KEVRA_FIS.MDFE_PAGAMENTO_FRETE where ID_MDFE_PAGAMENTO_FRETE = %1")
+                                    .arg(p->FieldByName("ID_MDFE_PAGAMENTO_FRETE")->AsLargeInt()))
+                          .toInt(),
+                      0)
+                << k.nome << ": an empty advance is stored as 0";
+        } else {
+            script->expectMessage(k.recusa);
+            EXPECT_THROW(p->Post(), EAbort) << k.nome;
+            p->Cancel();
+        }
+    }
+    EXPECT_TRUE(script->satisfied());
+}
+
+TEST_F(EditorTransporte, DeletingAPaymentTakesItsComponentsAndInstalmentsInItsTransaction) {
+    abre(3);
+    TQuery* p = editor->Q_PagamentoFrete;
+    ASSERT_EQ(p->RecordCount(), 1);
+    EXPECT_EQ(p->FieldByName("DESC_PAGAMENTO")->AsString(), "Pagamento a Prazo");
+    EXPECT_EQ(p->FieldByName("FANTASIA")->AsString(), db.scalar("select FANTASIA from KEVRA_VEN.ENTIDADE where ID_ENTIDADE = 20"));
+    // A closed manifest shows its payments with the three buttons disabled.
+    EXPECT_FALSE(editor->B_AddPagFrete->isEnabled());
+    EXPECT_FALSE(editor->B_ModPagFrete->isEnabled());
+    EXPECT_FALSE(editor->B_ExcluiPagFrete->isEnabled());
+
+    TDatabase* base = p->Database();
+    base->StartTransaction();
+    p->Delete();
+    base->Rollback();
+    EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE where ID_MDFE_PAGAMENTO_FRETE = 2").toInt(), 1)
+        << "rolled back together";
+    editor->abrirPagamentoFrete();
+    base->StartTransaction();
+    editor->Q_PagamentoFrete->Delete();
+    base->Commit();
+    EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE where ID_MDFE_PAGAMENTO_FRETE = 2").toInt(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO where ID_MDFE_PAGAMENTO_FRETE = 2").toInt(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_PAGAMENTO_FRETE where ID_MDFE = 3").toInt(), 0);
+}
+
+TEST_F(EditorTransporte, ThePaymentDialogIsMadeForEachUseAndFreedAfterwards) {
+    EXPECT_TRUE(editor->B_AddPagFrete->isEnabled());
+    EXPECT_TRUE(editor->B_ModPagFrete->isEnabled());
+    TF_PagamentoFreteMDFe_Detalhe* visto = nullptr;
+    script->expectModal<TF_PagamentoFreteMDFe_Detalhe>([&](TF_PagamentoFreteMDFe_Detalhe* f) {
+        visto = f;
+        EXPECT_EQ(F_PagamentoFreteMDFe_Detalhe, f);
+        EXPECT_EQ(f->MainTable, editor->Q_PagamentoFrete);
+        f->setModalResult(mrCancel);
+    });
+    editor->B_ModPagFreteClick(nullptr);
+    EXPECT_TRUE(script->satisfied());
+    EXPECT_NE(visto, nullptr);
+    EXPECT_EQ(F_PagamentoFreteMDFe_Detalhe, nullptr);
+    EXPECT_EQ(editor->findChild<TF_PagamentoFreteMDFe_Detalhe*>(), nullptr) << "freed with its use";
 }
 
 }  // namespace
