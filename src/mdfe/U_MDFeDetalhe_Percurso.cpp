@@ -279,6 +279,12 @@ void TF_MDFeDetalhe::abrirPercurso() {
 
 void TF_MDFeDetalhe::abrirContratante() {
     reabreFilho(Q_Contratante);
+    // The grids typed into follow the typing state as the page's other controls do: a
+    // released manifest's rows can be browsed, not changed.
+    TField* situacao = cabecalho(QStringLiteral("SITUACAO_FECHAMENTO"));
+    const bool aberto = situacao && situacao->AsString() == QLatin1String("A");
+    grdContratanteDBTableView1->setReadOnly(!aberto);
+    grdCiotDBTableView1->setReadOnly(!aberto);
 }
 
 void TF_MDFeDetalhe::abrirPagamentoFrete() {

@@ -12,10 +12,13 @@
 #include "TDatabase.h"
 #include "TField.h"
 #include "TLabel.h"
+#include "TPageControl.h"
 #include "TQuery.h"
 #include "TSpeedButton.h"
+#include "TcxGridDBTableView.h"
 #include "U_MDFe.h"
 #include "U_MDFeDetalhe.h"
+#include "U_MDFeDetalheMotorista.h"
 #include "U_PagamentoFreteMDFe_Detalhe.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -211,6 +214,29 @@ TEST_F(EditorTransporte, DriverRowsRulesAndInactiveEmployeesLeaveTheGrid) {
     EXPECT_TRUE(script->satisfied());
 }
 
+TEST_F(EditorTransporte, DriverActionsSaveTheHeaderBeingChangedFirstAndOpenTheDriverDialog) {
+    campo("INFORMACAO_COMPLEMENTAR")->SetAsString("Carga lonada");
+    script->expectModal<TF_MDFeDetalheMotorista>([&](TF_MDFeDetalheMotorista* f) {
+        EXPECT_EQ(f->MainTable, editor->Q_Motorista);
+        EXPECT_EQ(editor->Q_Motorista->State(), dsInsert);
+        f->setModalResult(mrCancel);
+    });
+    editor->btnInserirMotClick(nullptr);
+    EXPECT_TRUE(script->satisfied());
+    EXPECT_EQ(db.scalar("select INFORMACAO_COMPLEMENTAR from KEVRA_FIS.MDFE where ID_MDFE = 1").toString(), "Carga lonada");
+    EXPECT_EQ(lista->MainTable->State(), dsEdit) << "back in editing";
+}
+
+TEST_F(EditorTransporte, LeavingTheContractorPagePostsTheRowBeingTyped) {
+    editor->btnInserirContratanteClick(nullptr);
+    editor->Q_Contratante->FieldByName("NOME_CONTRATANTE")->SetAsString("Cooperativa");
+    editor->Q_Contratante->FieldByName("CPF_CONTRATANTE")->SetAsString("52998224725");
+    editor->pgcTransporte->setActivePage(editor->tabSeguro);
+    editor->pgcTransporteChange(editor->pgcTransporte);
+    EXPECT_EQ(editor->Q_Contratante->State(), dsBrowse);
+    EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_CONTRATANTE where ID_MDFE = 1").toInt(), 2);
+}
+
 TEST_F(EditorTransporte, CiotRowsAreWrittenAtOnceAndNeverUpdated) {
     editor->btnInserirCiotClick(nullptr);
     TQuery* c = editor->Q_MDfeCiot;
@@ -356,6 +382,7 @@ TEST_F(EditorTransporte, ContractorRowsTypedInTheGridFollowTheirRules) {
         {"Maior", "33444555000181", "", "", "C-2", 1234567890123456.0, grande},
     };
     TQuery* c = editor->Q_Contratante;
+    EXPECT_FALSE(editor->grdContratanteDBTableView1->ReadOnly());
     for (const Caso& k : casos) {
         editor->btnInserirContratanteClick(nullptr);
         ASSERT_EQ(c->State(), dsInsert);
@@ -473,6 +500,8 @@ TEST_F(EditorTransporte, DeletingAPaymentTakesItsComponentsAndInstalmentsInItsTr
     EXPECT_FALSE(editor->B_AddPagFrete->isEnabled());
     EXPECT_FALSE(editor->B_ModPagFrete->isEnabled());
     EXPECT_FALSE(editor->B_ExcluiPagFrete->isEnabled());
+    EXPECT_TRUE(editor->grdContratanteDBTableView1->ReadOnly()) << "typed grids are browsed only";
+    EXPECT_TRUE(editor->grdCiotDBTableView1->ReadOnly());
 
     TDatabase* base = p->Database();
     base->StartTransaction();
