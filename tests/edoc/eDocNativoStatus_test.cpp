@@ -263,6 +263,13 @@ TEST_F(StatusCentro, RetornoEmFormaDeDocumento) {
     EXPECT_EQ(d.xmlDestinatario, "<a>\r\n</a>\r\n");
     EXPECT_FALSE(d.EPEC);
 
+    // Built in place of its raw form, a return reads the raw values first.
+    TRetornoManager mesmo = bruto;
+    centro->montarRetornoDocumento(mesmo, 77, mesmo);
+    EXPECT_EQ(mesmo.situacao, "A");
+    EXPECT_EQ(mesmo.numero_documento, "000000123");
+    EXPECT_EQ(mesmo.protocolo, "135240000000001");
+
     // The EPEC mark: an NF-e whose reason names EPEC between blanks or whose key says type 4.
     bruto.descricaoSituacao = QStringLiteral("Autorizado o uso em EPEC pela SVC");
     centro->montarRetornoDocumento(bruto, 77, d);

@@ -9,8 +9,10 @@
 #include "TQuery.h"
 #include "U_eDoc_Nativo.h"
 
-void TF_eDoc_Nativo::montarRetornoDocumento(const TRetornoManager& bruto, double id_documento, TRetornoManager& retorno)
+void TF_eDoc_Nativo::montarRetornoDocumento(const TRetornoManager& origem, double id_documento, TRetornoManager& retorno)
 {
+    // A caller may build a return in place of its raw form: read from a copy.
+    const TRetornoManager bruto = origem;
     retorno = TRetornoManager();
     try {
         retorno.id_documento = id_documento;
