@@ -25,6 +25,10 @@
 #include "TTabSheet.h"
 #include "TspdMDFe.h"
 #include "U_KEVRA.h"
+#include "TButton.h"
+#include "TMemo.h"
+#include "U_eDocNFeCancelamento.h"
+#include "U_eDocObservacao.h"
 #include "U_eDoc_Nativo.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -202,13 +206,13 @@ TEST_F(PaginaMDFe, CloseAndCancelRoundTripsWithTheAuthority) {
     ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
 
     // Cancelling: the justification given, the authority's 135 and the cancelled state.
-    form->OnJustificativaCancelamentoMDFe = [](QString& j) {
-        j = QStringLiteral("Viagem cancelada pelo contratante");
-        return true;
-    };
     {
         screen::ScreenScript script;
         script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
+        script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
+            d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Viagem cancelada pelo contratante"));
+            d->btnOk->Click();
+        });
         form->cancelarMDFeFacade();
         EXPECT_TRUE(script.satisfied());
     }
@@ -385,5 +389,22 @@ TEST_F(PaginaMDFe, EmailSendsTheDamdfeAndXmlToThePartiesBillingAddress) {
     form->selecionarTodosMDFe(0);
     script.expectMessage("Atenção! Selecione uma MDFe para prosseguir! ");
     EXPECT_THROW(form->reenviarEmailMDFeFacade(), EAbort);
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(PaginaMDFe, ObservationsEditTheManifestInTypingAndRefuseTheOthers) {
+    screen::ScreenScript script;
+    script.expectModal<TF_eDocObservacao>([](TF_eDocObservacao* d) {
+        d->MemoObservacoes->setPlainText(QStringLiteral("Entregar no portão 2"));
+        d->btnGravar->Click();
+    });
+    form->btnObservacaoMDFeClick(nullptr);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(coluna("INFORMACAO_COMPLEMENTAR").toString(), "Entregar no portão 2");
+
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'A' WHERE ID_MDFE = 1");
+    entrega({1});
+    script.expectMessage("Somente é permitido alterar observações de MDFe em digitaçao!");
+    EXPECT_THROW(form->btnObservacaoMDFeClick(nullptr), EAbort);
     EXPECT_TRUE(script.satisfied());
 }

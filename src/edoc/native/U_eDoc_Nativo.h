@@ -392,12 +392,8 @@ public:
     TQuery* Q_EncerramentoMDFe = nullptr;
     TQuery* Q_MDFeEmail = nullptr;
     TQuery* Q_DadosCondutorMDFe = nullptr;
-    // The cancellation's justification and confirmation as the user gave them.
-    QString justificativaCancelamentoMDFe;
-    bool confirmaCancelamentoMDFe = false;
-    // Asks the cancellation's justification; true when confirmed. Tests and the host may
-    // replace it; the default asks through the application's input dialog.
-    std::function<bool(QString& justificativa)> OnJustificativaCancelamentoMDFe;
+    // The cancellation-reasons dialog while a manifest cancellation runs.
+    class TF_eDocNFeCancelamento* dialogoCancelamentoMDFe = nullptr;
     // The page's TX2 writer and its queries, owned by the form.
     TComponent* dadosPaginaMDFe = nullptr;
     // End of the MDF-e page section.

@@ -9,6 +9,10 @@
 #include <QUrl>
 
 #include "Dialogs.h"
+#include "TApplication.h"
+#include "TMemo.h"
+#include "U_eDocNFeCancelamento.h"
+#include "U_eDocObservacao.h"
 #include "Exception.h"
 #include "SysUtils.h"
 #include "TComboBox.h"
@@ -790,9 +794,20 @@ void TF_eDoc_Nativo::cancelarMDFeFacade()
     if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?")))
         return;
     try {
+        Q_ParametrosVendas->Close();
+        Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+            ->SetValue(selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+        Q_ParametrosVendas->Open();
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
+            new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, TabSheetRomaneio->Visible(),
+                                       [this](TObject* s) { InformacoesDoCancelamento(s); }));
+        dialogoCancelamentoMDFe = dialogo.get();
+        struct Solta {
+            TF_eDoc_Nativo* form;
+            ~Solta() { form->dialogoCancelamentoMDFe = nullptr; }
+        } solta{this};
         RichProgresso->Clear();
-        justificativaCancelamentoMDFe.clear();
-        confirmaCancelamentoMDFe = false;
+        limparDadosCancelamento();
         habilitarBotoes(false, 0);
         gerenciaCancelamentoMDFe(selecao);
     } catch (const EAbort&) {
@@ -824,23 +839,12 @@ void TF_eDoc_Nativo::verificaSelecaoCancelamentoMDFe(TQuery* selecao)
 
 void TF_eDoc_Nativo::gerenciaCancelamentoMDFe(TQuery* selecao)
 {
-    // The cancellation-reasons dialog of the document centres is not part of this module:
-    // the justification is asked here, with the same rule the authority applies.
-    QString justificativa;
-    bool confirmado = false;
-    if (OnJustificativaCancelamentoMDFe)
-        confirmado = OnJustificativaCancelamentoMDFe(justificativa);
-    else
-        confirmado = InputQuery(QStringLiteral("Cancelamento de MDFe"),
-                                QStringLiteral("Justificativa do cancelamento (mínimo 15 caracteres):"), justificativa);
-    justificativa = justificativa.trimmed();
-    if (confirmado && justificativa.size() < 15) {
-        avisar(QStringLiteral("Atenção! A justificativa do cancelamento deve ter no mínimo 15 caracteres!"));
-        confirmado = false;
+    if (dialogoCancelamentoMDFe) {
+        dialogoCancelamentoMDFe->MemoJustificativaCancelamento->Clear();
+        dialogoCancelamentoMDFe->validaReimpressao(QStringLiteral("0"));
+        dialogoCancelamentoMDFe->ShowModal();
     }
-    justificativaCancelamentoMDFe = justificativa;
-    confirmaCancelamentoMDFe = confirmado;
-    if (!confirmaCancelamentoMDFe)
+    if (!cancelamentoConfirmado())
         return;
     selecao->First();
     while (!selecao->Eof()) {
@@ -863,8 +867,9 @@ void TF_eDoc_Nativo::cancelarMDFe(double id_mdfe)
         return;
     }
     setarSituacaoMDFeProcessamento(id_mdfe);
-    if (!confirmaCancelamentoMDFe)
+    if (!cancelamentoConfirmado())
         return;
+    const QString justificativa = justificativaCancelamento().trimmed();
     TDatabase* db = baseDados();
     try {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
@@ -872,7 +877,7 @@ void TF_eDoc_Nativo::cancelarMDFe(double id_mdfe)
         exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
         exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
         const QString resposta =
-            spdMDFe->CancelarMDFe(texto(q, "CHAVE_ACESSO"), texto(q, "PROTOCOLO"), justificativaCancelamentoMDFe,
+            spdMDFe->CancelarMDFe(texto(q, "CHAVE_ACESSO"), texto(q, "PROTOCOLO"), justificativa,
                                   texto(q, "DATA_HORA_EVENTO"), QStringLiteral("1"), texto(q, "FUSO"));
         TRetornoManager bruto;
         LerDetalheEvento(resposta, bruto);
@@ -880,8 +885,8 @@ void TF_eDoc_Nativo::cancelarMDFe(double id_mdfe)
         // the return fields; either is the authority's answer to this event.
         const QString codigo = bruto.codigoRetorno.isEmpty() ? bruto.situacao : bruto.codigoRetorno;
         const QString mensagem = bruto.descricaoRetorno.isEmpty() ? bruto.descricaoSituacao : bruto.descricaoRetorno;
-        validaRetornoCancelamentoMDFe(bruto.protocoloCancelamento, codigo, mensagem, justificativaCancelamentoMDFe,
-                                      id_mdfe, bruto.dataCancelamento);
+        validaRetornoCancelamentoMDFe(bruto.protocoloCancelamento, codigo, mensagem, justificativa, id_mdfe,
+                                      bruto.dataCancelamento);
         confirmarTransacao(db);
     } catch (const EAbort&) {
         desfazer(db);
@@ -1190,12 +1195,21 @@ void TF_eDoc_Nativo::btnObservacaoMDFeClick(TObject*)
 {
     TQuery* selecao = selecionarMDFe();
     verificaSelecaoObservacaoMDFe(selecao);
-    // The observation dialog of the document centres is not part of this module; the
-    // manifest's observation is its complementary information, edited in the manifest.
     selecao->First();
-    MessageDlg(QStringLiteral("Observações do MDFe ") + texto(selecao, "NUMERO_MDFE") + QStringLiteral(":\r") +
-                   texto(selecao, "INFORMACAO_COMPLEMENTAR"),
-               mtInformation, mbOK);
+    Q_Observacoes->Close();
+    Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
+    Q_Observacoes->Open();
+    std::unique_ptr<TF_eDocObservacao> dialogo(new TF_eDocObservacao(this));
+    F_eDocObservacao = dialogo.get();
+    struct Solta {
+        ~Solta() { F_eDocObservacao = nullptr; }
+    } solta;
+    dialogo->prc_set_situacaoDocumento(texto(selecao, "SITUACAO_MDFE"));
+    dialogo->prc_set_tipoObservacao(QStringLiteral("mdf"));
+    dialogo->prc_set_database(Q_Observacoes->DatabaseName);
+    dialogo->prc_set_dsObservacoes(DS_Observacoes);
+    dialogo->prc_set_telaEdoc(this);
+    dialogo->ShowModal();
 }
 
 void TF_eDoc_Nativo::verificaSelecaoObservacaoMDFe(TQuery* selecao)
