@@ -38,8 +38,13 @@ void TDBEdit::bindMask(TField* field) {
     const QString mask = field ? field->EditMask() : QString();
     if (mask == editMask_)
         return;
+    // The mask sets the edit's length; the length given to the edit returns with no mask.
+    if (editMask_.isEmpty())
+        unmaskedMaxLength_ = maxLength();
     editMask_ = mask;
     setInputMask(vcl::qtInputMask(mask));
+    if (mask.isEmpty())
+        QLineEdit::setMaxLength(unmaskedMaxLength_);
 }
 
 void TDBEdit::validateMask() const {

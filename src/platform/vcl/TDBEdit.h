@@ -38,4 +38,5 @@ private:
 
     vcl::DataAwareEditor editor_;
     QString editMask_;
+    int unmaskedMaxLength_ = 32767;
 };

@@ -91,6 +91,15 @@ TEST_F(MaskedEdit, TheStoredValueIsShownUnderTheMaskAlsoInTheFieldsDisplayText) 
     EXPECT_EQ(data.q->State(), dsBrowse) << "entering does not edit the record";
     field()->SetEditMask("");
     EXPECT_EQ(field()->DisplayText(), "12345678");
+    EXPECT_EQ(edit->displayText(), "12345678");
+    EXPECT_EQ(edit->inputMask(), "");
+
+    // A length given to the edit comes back once the field has no mask.
+    edit->setMaxLength(5);
+    field()->SetEditMask("00000-000;0;_");
+    EXPECT_EQ(edit->displayText(), "12345-678");
+    field()->SetEditMask("");
+    EXPECT_EQ(edit->MaxLength(), 5);
 }
 
 TEST_F(MaskedEdit, AnIncompleteRequiredPositionIsRefusedAndAClearedEditEmptiesTheField) {
