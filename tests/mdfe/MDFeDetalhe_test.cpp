@@ -274,6 +274,26 @@ TEST_F(EditorMDFe, AManifestMadeOutsideLeavesOnlyItsOpenPartsEditable) {
     });
 }
 
+TEST_F(EditorMDFe, ClosingWithAHalfFilledContractorKeepsTheEditorOpenOnItsPage) {
+    const int id = novoManifesto();
+    db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_CONTRATANTE (ID_MDFE_CONTRATANTE, ID_MDFE, CNPJ_CONTRATANTE, NOME_CONTRATANTE, "
+                    "NUMERO_CONTRATO) VALUES (9001, %1, '33444555000181', 'Contratante', 'C-1')").arg(id));
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" quando \"Nº Contrato\" for "
+                             "informado. Por favor Verificar! ");
+        screen::click(e->B_Sair);
+        screen::modalLoopStep(e);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_TRUE(e->IsModal());
+        EXPECT_EQ(e->ModalResult(), mrNone);
+        EXPECT_EQ(e->pgcPrincipal->ActivePage(), e->tabTransporte);
+        EXPECT_EQ(e->pgcTransporte->ActivePage(), e->tabContratante);
+        EXPECT_EQ(lista->MainTable->State(), dsEdit);
+        e->Q_Contratante->Close();
+    });
+}
+
 // ---- documents ----
 
 class DocumentosMDFe : public EditorMDFe {
@@ -546,6 +566,43 @@ TEST_F(DocumentosMDFe, ADocumentAddedInItsDialogIsSavedInATransactionOfItsOwn) {
         e->AbrirTotais();
         EXPECT_EQ(campo("TOTAL_QUANTIDADE_NFE")->AsInteger(), 1);
         EXPECT_DOUBLE_EQ(campo("TOTAL_PESO_BRUTO_CARGA")->AsFloat(), 80);
+    });
+}
+
+TEST_F(DocumentosMDFe, CTeDataImportCopiesWhatTheManifestLacksOnce) {
+    // Trip 1: CT-e 10 and 11, the same policy with an averbação each, CT-e 10 with a CIOT and a
+    // toll voucher, both taken by their sender.
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        naAba(e, 0);
+        {
+            screen::ScreenScript script;
+            script.expectMessage("Viagem Incluída com Sucesso.");
+            e->IncluirDocumentosRomaneioViagem(1);
+        }
+        campo("RNTRC")->Clear();
+        for (int vez = 0; vez < 2; ++vez) {
+            e->ImportarDadosCTe();
+            EXPECT_EQ(campo("RNTRC")->AsString(), "12345678");
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_CIOT", "REGISTRO_CIOT = '123456789012' AND CNPJ_RESPONSAVEL_CIOT = '11222333000181'"),
+                      1) << vez;
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_VALE_PEDAGIO",
+                            "VALE_PEDAGIO_NUM_COMPROVANTE = '000000887766' AND VALE_PEDAGIO_FORNECEDOR_CNPJ = '66555444000100' "
+                            "AND VALE_PEDAGIO_RESPONSAVEL_CNPJ = '33444555000181' AND VALOR = 186.4"),
+                      1) << vez;
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_SEGURO", "NUMERO_APOLICE = 'AP-2026-000145' AND CNPJ_RESPONSAVEL = '" +
+                                                         campo("EMITENTE_CNPJ")->AsString() + "'"),
+                      1) << vez;
+            EXPECT_EQ(valor("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO a, KEVRA_FIS.MDFE_SEGURO s "
+                            "WHERE a.ID_MDFE_SEGURO = s.ID_MDFE_SEGURO AND s.ID_MDFE = " + QString::number(id))
+                          .toInt(),
+                      2) << vez;
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_CONTRATANTE",
+                            "CNPJ_CONTRATANTE = '33444555000181' AND NOME_CONTRATANTE = 'Cooperativa Agroindustrial Campos Gerais'"),
+                      1) << vez;
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_CONTRATANTE"), 1) << vez;
+        }
+        EXPECT_EQ(e->Q_ValePedagio->RecordCount(), 1);
+        EXPECT_EQ(e->Q_mdfe_seguro->RecordCount(), 1);
     });
 }
 
