@@ -16,6 +16,7 @@
 #include "TScreen.h"
 #include "TDatabase.h"
 #include "TsiLangDispatcher.h"
+#include "U_ControleTipoDocumento.h"
 #include "U_Datamodule_Library.h"
 #include "U_Erro.h"
 #include "U_KEVRA.h"
@@ -115,5 +116,8 @@ KEVRA_EXPORT void LibExit() {
     libera(F_PesquisaGlobal);
     libera(F_Erro);
     libera(DataModule_Library);
+    // The company's e-document settings (its certificate password among them) do not outlive the
+    // session that loaded them.
+    LimparParametrosEmpresa();
     started = false;
 }
