@@ -1,0 +1,156 @@
+#pragma once
+
+// The cancellation-reasons dialog of the native centre (NF-e, CT-e and MDF-e). It asks the
+// justification and, for notes whose orders were shipped box by box with a reader and when
+// the cancellation starts from the romaneio page, the commercial motive with what it needs
+// (a closed physical reception, or a destination order and the transfer of the shipped
+// boxes to it). It reports through the callback it is given: once on OK (vCancelar true)
+// and once more when it is destroyed (vCancelar false, vReimprime 0), so a caller must copy
+// the answer before it frees the dialog. Transfers started here are undone when the dialog
+// is left without OK.
+
+#include <functional>
+
+#include <QString>
+
+#include "C_Form5.h"
+#include "Events.h"
+
+class TCheckBox;
+class TColumn;
+class TDBGrid;
+class TDataSource;
+class TEdit;
+class TGroupBox;
+class TLabel;
+class TMemo;
+class TPanel;
+class TQuery;
+class TRadioButton;
+class TSpeedButton;
+
+// The shipped-goods transfer between a note's order and a destination order, which the
+// dialog drives for a re-invoicing. Made per use with the dialog as owner and freed after it.
+class ITransferenciaExpedicao {
+public:
+    virtual ~ITransferenciaExpedicao() = default;
+    virtual void SetarPedidoOrigemDestino(double pedidoOrigem, double pedidoDestino) = 0;
+    virtual bool DesfazerTransferenciaPedidoOrigemDestino(double pedidoOrigem, double pedidoDestino) = 0;
+    // True when every shipped box of the origin reached the destination.
+    virtual bool vFinalizadaTransferencia() const = 0;
+};
+using TCriaTransferenciaExpedicao = std::function<ITransferenciaExpedicao*(TComponent* owner)>;
+
+class TF_eDocNFeCancelamento : public TF_Single_Form5 {
+public:
+    TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFeSelecionada, TQuery* Q_ParametrosVendas,
+                           bool pTabRomaneioVisible, TNotifyEvent pProcedure);
+    ~TF_eDocNFeCancelamento() override;
+    QString ClassName() const override { return QStringLiteral("TF_eDocNFeCancelamento"); }
+
+    // Tool bar: OK first, then the exit button (the base's B_Sair).
+    TSpeedButton* btnOK = nullptr;
+    TSpeedButton* SpeedButton3 = nullptr;
+
+    TLabel* lblJustificativa = nullptr;
+    TMemo* MemoJustificativaCancelamento = nullptr;
+
+    TPanel* pnlMotivoCancelamento = nullptr;
+    TGroupBox* grpMotivo = nullptr;
+    TRadioButton* rdbDesistenciaVenda = nullptr;
+    TRadioButton* rdbNovoFaturamento = nullptr;
+
+    TPanel* pnlRecepcaoFisica = nullptr;
+    TLabel* lblRecepcaoFisica = nullptr;
+    TEdit* edtRecepcaoFisica = nullptr;
+    TSpeedButton* spBtnPesquisaRecepFisica = nullptr;
+
+    TPanel* pnlPedidoDestino = nullptr;
+    TLabel* lblPedidoDestino = nullptr;
+    TEdit* edtPedidoDestino = nullptr;
+    TSpeedButton* spBtnPesquisaPedidoDestino = nullptr;
+    TSpeedButton* btnTranferenciaExpedicao = nullptr;
+
+    TPanel* pnlRealizouTransferencia = nullptr;
+    TCheckBox* ckbRealizaTransferencia = nullptr;
+
+    TPanel* pnlDocumentosItensLeitor = nullptr;
+    TGroupBox* grpBoxVariasNotasSelecionadas = nullptr;
+    TDataSource* dtsDocumentosComLeitor = nullptr;
+    TDBGrid* grdDocumentosComLeitor = nullptr;
+    TColumn* colDocumento = nullptr;
+    TColumn* colRecepcaoFisica = nullptr;
+    TColumn* colPedidoDestino = nullptr;
+    TColumn* colTransferencia = nullptr;
+    TColumn* colBotaoTransferencia = nullptr;
+    TSpeedButton* btnGridRecepcaoFisica = nullptr;
+    TSpeedButton* btnGridPedidoDestino = nullptr;
+    TSpeedButton* btnGridTransferencia = nullptr;
+
+    // Results and state, read by the callback.
+    bool vCancelar = false;
+    QString vMotivoCancelamento;
+    int vRecepcaoFisica = 0;
+    int vPedidoDestino = 0;
+    int imprime = 0;
+    int vReimprime = 0;
+    bool vNotaFaturamento = false;
+    bool vExigeRecepcaoFisicaDesistencia = false;
+    bool vRecepcaoAutomatica = false;
+    bool vVariosDocumentosComLeitor = false;
+    int vQtdNfeSelecComLeitor = 0;
+
+    // How the transfer form is made; unset, a transfer is refused with a message.
+    static void setCriaTransferenciaExpedicao(TCriaTransferenciaExpedicao cria);
+
+    // The reprint option of a document kind; it has no effect.
+    void validaReimpressao(const QString& tipo);
+
+    void validaJustificativa(const QString& justificativa);
+    void ValidarRecepcaoFisica();
+    void ValidaPedidoDestino();
+    bool ValidaPedido(double vOrigem, double vDestino, double vOldDestino);
+
+    void FormShow(TObject* Sender) override;
+    void FormDestroy(TObject* Sender) override;
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void SpeedButton3Click(TObject* Sender);
+    void rdbDesistenciaVendaClick(TObject* Sender);
+    void rdbNovoFaturamentoClick(TObject* Sender);
+    void edtRecepcaoFisicaExit(TObject* Sender);
+    void edtPedidoDestinoExit(TObject* Sender);
+    void edtRecepcaoFisicaKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void edtPedidoDestinoKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void spBtnPesquisaRecepFisicaClick(TObject* Sender);
+    void spBtnPesquisaPedidoDestinoClick(TObject* Sender);
+    void btnTranferenciaExpedicaoClick(TObject* Sender);
+    // The grid's cell buttons and Enter, for the current row of the selection.
+    void gridRecepcaoFisicaButtonClick(TObject* Sender);
+    void gridPedidoDestinoButtonClick(TObject* Sender);
+    void gridTransferenciaButtonClick(TObject* Sender);
+    void grdDocumentosComLeitorKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    // The selection's data changed while a reception is asked for.
+    void dtsDocumentosComLeitorDataChange(TObject* Sender);
+
+private:
+    void panelSetup();
+    void motiveRules();
+    void transferControls();
+    void motiveChecks();
+    void collectResults();
+    bool transferUndo();
+    bool queryOpen() const;
+
+    TQuery* vQ_NFeSelecionada;
+    TQuery* vQ_ParametrosVendas;
+    bool vTabRomaneioVisible;
+    bool vExistePedidoItensLeitor = false;
+    bool vConfirma = false;
+    double oldPedido = 0;
+    double newPedido = 0;
+    // The destination a grid row held before the current edit of its cell.
+    QVariant destinoAnteriorLinha_;
+    bool mostrado_ = false;
+};
+
+extern TF_eDocNFeCancelamento* F_eDocNFeCancelamento;
