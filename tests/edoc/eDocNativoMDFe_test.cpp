@@ -222,6 +222,28 @@ TEST_F(PaginaMDFe, CloseAndCancelRoundTripsWithTheAuthority) {
     EXPECT_FALSE(coluna("DATA_CANCELAMENTO").isNull());
     EXPECT_TRUE(log().contains("Evento registrado e vinculado a MDF-e"));
 
+    // The authority refuses a second cancellation: the manifest stays in processing and its
+    // reason is logged in red.
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'A' WHERE ID_MDFE = 1");
+    entrega({1});
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
+        script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
+            d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Segunda tentativa de cancelamento"));
+            d->btnOk->Click();
+        });
+        form->cancelarMDFeFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
+    EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO").toString(), "Viagem cancelada pelo contratante");
+    const int recusa = log().indexOf("Rejeicao: Duplicidade de evento");
+    ASSERT_GE(recusa, 0) << log().join('\n').toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(recusa), clRed);
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'C' WHERE ID_MDFE = 1");
+    entrega({1});
+
     // A cancelled manifest is neither cancelled again nor closed.
     {
         screen::ScreenScript script;
