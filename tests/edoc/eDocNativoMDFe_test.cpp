@@ -22,6 +22,7 @@
 #include "TField.h"
 #include "TQuery.h"
 #include "TRichEdit.h"
+#include "TSpeedButton.h"
 #include "TTabSheet.h"
 #include "TspdMDFe.h"
 #include "U_KEVRA.h"
@@ -429,4 +430,18 @@ TEST_F(PaginaMDFe, ObservationsEditTheManifestInTypingAndRefuseTheOthers) {
     script.expectMessage("Somente é permitido alterar observações de MDFe em digitaçao!");
     EXPECT_THROW(form->btnObservacaoMDFeClick(nullptr), EAbort);
     EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(PaginaMDFe, TheSendButtonOfTheShownCentreTransmitsTheHandedOverManifest) {
+    screen::ScreenScript script;
+    QString situacao;
+    script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
+        f->btnEnvia->Click();
+        situacao = f->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString();
+        f->Close();
+    });
+    form->gerenciarMDFe();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(situacao, "A");
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A");
 }
