@@ -15,6 +15,7 @@
 #include "TQuery.h"
 #include "TSpeedButton.h"
 #include "U_InformacoesCondutor.h"
+#include "U_eDoc_Nativo.h"
 #include "U_MDFe.h"
 #include "U_MDFeDetalhe.h"
 #include "ZipArchive.h"
@@ -179,6 +180,9 @@ TEST_F(ListaMDFeSelecao, HandOverOfManifestsStillOpenForTypingEndsWithTheCentres
     form->B_EdocClick(form->B_Edoc);
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(chave(16), QList<int>{1});
+    // The centre that was never shown frees itself on the next turn of the event loop: that
+    // turn comes here, while its database is still there.
+    Application->ProcessMessages();
 }
 
 TEST_F(ListaMDFeSelecao, HandOverOfAnOutsideCarriersManifestsAsksTheCentreForThatCarrier) {
@@ -197,6 +201,11 @@ TEST_F(ListaMDFeSelecao, HandOverOfAnOutsideCarriersManifestsAsksTheCentreForTha
         EXPECT_TRUE(e.Message.startsWith("Atenção! Caminho do Certificado não Informado")) << e.Message.toStdString();
     }
     EXPECT_EQ(chave(16), (QList<int>{2, 3}));
+    // A centre the factory made before the carrier's settings failed goes with this database.
+    if (F_eDoc_Nativo) {
+        F_eDoc_Nativo->Free();
+        F_eDoc_Nativo = nullptr;
+    }
 }
 
 TEST_F(ListaMDFeSelecao, OutsideCarriersOfTheHandedOverManifests) {
