@@ -166,8 +166,8 @@ void TF_MDFeDetalhe::criarPercurso() {
         const char* titulo;
         int largura;
     } colunasContratante[] = {{"CNPJ_CONTRATANTE", "CNPJ", 130},        {"CPF_CONTRATANTE", "CPF", 110},
-                              {"ID_ESTRANGEIRO", "ID Estrangeiro", 110}, {"NOME_CONTRATANTE", "Nome", 250},
-                              {"NUMERO_CONTRATO", "Nº Contrato", 100},   {"VALOR_GLOBAL_CONTRATO", "Valor Global Contrato", 130}};
+                              {"ID_ESTRANGEIRO", "ID Estrangeiro", 110}, {"NOME_CONTRATANTE", "Nome", 230},
+                              {"NUMERO_CONTRATO", "Nº Contrato", 100},   {"VALOR_GLOBAL_CONTRATO", "Valor Global Contrato", 150}};
     for (const auto& c : colunasContratante)
         grdContratanteDBTableView1->CreateColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo))->setWidth(c.largura);
     btnInserirContratante =

@@ -351,11 +351,11 @@ void TF_MDFeDetalhe::criarTransporte() {
     cbxTipoCarga->setBounds(610, 236, 250, 21);
 
     // The loading CEP sits in the loading panel, which stays open on a manifest made outside.
-    rotuloTransporte(this, pnlCarregamento, QStringLiteral("CEP Carregamento"), 80, 4, 110);
+    rotuloTransporte(this, pnlCarregamento, QStringLiteral("CEP Carregamento"), 80, 4, 150);
     edtCEPInicial =
         edicaoTransporte(this, pnlCarregamento, QStringLiteral("edtCEPInicial"), QStringLiteral("CEP_INICIAL"), 80, 20, 90);
     btnCEP_INICIAL = botaoTransporte(pnlCarregamento, QStringLiteral("btnCEP_INICIAL"), QStringLiteral("..."), 172, 19, 23);
-    rotuloTransporte(this, d, QStringLiteral("CEP Descarregamento"), 380, 124, 130);
+    rotuloTransporte(this, d, QStringLiteral("CEP Descarregamento"), 380, 124, 160);
     edtCEPFinal = edicaoTransporte(this, d, QStringLiteral("edtCEPFinal"), QStringLiteral("CEP_FINAL"), 380, 140, 90);
     btnCEPFinal = botaoTransporte(d, QStringLiteral("btnCEPFinal"), QStringLiteral("..."), 472, 139, 23);
 
