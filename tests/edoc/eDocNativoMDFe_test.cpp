@@ -445,3 +445,22 @@ TEST_F(PaginaMDFe, TheSendButtonOfTheShownCentreTransmitsTheHandedOverManifest) 
     EXPECT_EQ(situacao, "A");
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A");
 }
+
+TEST_F(PaginaMDFe, TickedManifestsGoInOneBatch) {
+    static int numero = 900;
+    ++numero;
+    db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'F', CHAVE_ACESSO = NULL, "
+                           "CHAVE_ACESSO_DIGITO = NULL, NUMERO_MDFE = %1 WHERE ID_MDFE = 2").arg(numero));
+    entrega({1, 2});
+    envia();
+    EXPECT_EQ(coluna("SITUACAO_MDFE", 1).toString(), "A") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("SITUACAO_MDFE", 2).toString(), "A") << log().join('\n').toStdString();
+    auto lote = [this](int id) {
+        const QString tx2 = coluna("ARQUIVO_TX2", id).toString();
+        const int i = tx2.indexOf("idLote=");
+        return tx2.mid(i, tx2.indexOf('\r', i) - i);
+    };
+    EXPECT_FALSE(lote(1).isEmpty());
+    EXPECT_EQ(lote(1), lote(2));
+    EXPECT_EQ(log().filter(" adicionado ao lote.").size(), 2);
+}
