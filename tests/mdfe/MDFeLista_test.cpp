@@ -6,7 +6,7 @@
 
 #include "Exception.h"
 #include "Folders.h"
-#include "HostDb.h"
+#include "MDFeListaFixture.h"
 #include "NumEdit.h"
 #include "ScreenScript.h"
 #include "TApplication.h"
@@ -27,19 +27,8 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace {
 
 // The list on the demo data with some manifests ticked, as the user ticks them.
-class ListaMDFeSelecao : public ::testing::Test {
+class ListaMDFeSelecao : public mdfe_teste::ListaNoHost {
 protected:
-    void SetUp() override {
-        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
-                "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
-        F_MDFe = form = TForm::Create<TF_MDFe>(Application);
-        form->Show();
-    }
-    void TearDown() override {
-        form->Free();
-        F_MDFe = nullptr;
-    }
-
     void marca(std::initializer_list<int> ids) {
         for (int id : ids) {
             ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", id)) << id;
@@ -67,8 +56,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    hostsim::HostDb db;
-    TF_MDFe* form = nullptr;
 };
 
 TEST_F(ListaMDFeSelecao, ExportOfOneManifestWritesItsXmlWithCrLfIntoTheChosenFolder) {

@@ -4,7 +4,7 @@
 
 #include "Colors.h"
 #include "Exception.h"
-#include "HostDb.h"
+#include "MDFeListaFixture.h"
 #include "NumEdit.h"
 #include "ScreenScript.h"
 #include "C_PesquisaGlobal5.h"
@@ -30,20 +30,8 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace {
 
 // The list on the demo data, shown as the host shows it.
-class ListaMDFe : public ::testing::Test {
+class ListaMDFe : public mdfe_teste::ListaNoHost {
 protected:
-    void SetUp() override {
-        // The host's login: company 1, the manifest screen.
-        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
-                "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
-        F_MDFe = form = TForm::Create<TF_MDFe>(Application);
-        form->Show();
-    }
-    void TearDown() override {
-        form->Free();
-        F_MDFe = nullptr;
-    }
-
     QList<int> ids() {
         QList<int> r;
         TQuery* q = form->MainTable;
@@ -65,9 +53,6 @@ protected:
         campo("CEP_INICIAL")->SetAsString("80000000");
         campo("CEP_FINAL")->SetAsString("01000000");
     }
-
-    hostsim::HostDb db;
-    TF_MDFe* form = nullptr;
 };
 
 TEST_F(ListaMDFe, OpensOnTheEmitterOfTheCurrentCompanyInEverySituationOfTheLastTwentyDays) {
