@@ -407,7 +407,6 @@ private:
     bool cabecalhoEmEdicao() const;
     // A header-level save the child actions run first: the save, then editing again.
     void gravarCabecalho();
-    QVariant pesquisar(const QString& SQL);
     // Writes a row the editor posted itself at once, outside any transaction.
     static void gravarLinha(TQuery* query);
     int modeloDaAba() const;

@@ -1,8 +1,5 @@
 // The manifest editor's documents, loads, trips, CT-e data import, totals and seals.
 
-#include <memory>
-
-#include "C_PesquisaGlobal5.h"
 #include "Dialogs.h"
 #include "Exception.h"
 #include "MDFeDialogosParts.h"
@@ -96,15 +93,6 @@ void TF_MDFeDetalhe::gravarLinha(TQuery* query) {
         query->ApplyUpdates();
         query->CommitUpdates();
     }
-}
-
-QVariant TF_MDFeDetalhe::pesquisar(const QString& SQL) {
-    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(this));
-    F_PesquisaGlobal5 = dialogo.get();
-    struct Limpa {
-        ~Limpa() { F_PesquisaGlobal5 = nullptr; }
-    } limpa;
-    return dialogo->Open(SQL, 1, 2, 3, pgWordSearch, QString());
 }
 
 // ---- the document list ----
@@ -293,16 +281,17 @@ void TF_MDFeDetalhe::btnIncluirRomaneioViagemClick(TObject*) {
         grdDocumentos->SetFocus();
     QVariant escolhido;
     if (tbcDocumentos->TabIndex() == kAbaNFe) {
-        escolhido = pesquisar(QStringLiteral(
+        escolhido = F_MDFe->pesquisar(QStringLiteral(
             "select r.SEQUENCIAL_ROMANEIO \"Romaneio\", r.PLACA_VEICULO \"Placa\", r.DATA \"Data\", "
             "count(*) \"Documentos\" from KEVRA_VEN.ROMANEIO r, KEVRA_MAT.NOTA_SAIDA ns "
             "where ns.SEQUENCIAL_ROMANEIO = r.SEQUENCIAL_ROMANEIO "
             "and not exists (select 1 from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_FIS.MDFE m "
             "where m.ID_MDFE = d.ID_MDFE and d.SEQUENCIAL_ROMANEIO = r.SEQUENCIAL_ROMANEIO "
             "and nvl(m.SITUACAO_MDFE, 'D') <> 'C') "
-            "group by r.SEQUENCIAL_ROMANEIO, r.PLACA_VEICULO, r.DATA order by r.DATA desc"));
+            "group by r.SEQUENCIAL_ROMANEIO, r.PLACA_VEICULO, r.DATA order by r.DATA desc"),
+            1, 2, 3);
     } else {
-        escolhido = pesquisar(QStringLiteral(
+        escolhido = F_MDFe->pesquisar(QStringLiteral(
             "select v.ID_CTE_VIAGEM \"Viagem\", e.NOME \"Emitente\", v.DATA_EMISSAO \"Data Emissão\", "
             "count(*) \"Documentos\" from KEVRA_FIS.CTE_VIAGEM v "
             "join KEVRA_FIS.CTE_VIAGEM_PEDIDO vp on vp.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM "
@@ -310,7 +299,8 @@ void TF_MDFeDetalhe::btnIncluirRomaneioViagemClick(TObject*) {
             "where not exists (select 1 from KEVRA_FIS.CTE_VIAGEM_PEDIDO p, KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_FIS.MDFE m "
             "where p.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM and d.ID_CTE_VIAGEM_PEDIDO = p.ID_CTE_VIAGEM_PEDIDO "
             "and m.ID_MDFE = d.ID_MDFE and nvl(m.SITUACAO_MDFE, 'D') <> 'C') "
-            "group by v.ID_CTE_VIAGEM, e.NOME, v.DATA_EMISSAO order by v.DATA_EMISSAO desc"));
+            "group by v.ID_CTE_VIAGEM, e.NOME, v.DATA_EMISSAO order by v.DATA_EMISSAO desc"),
+            1, 2, 3);
     }
     if (!vazio(escolhido))
         IncluirDocumentosRomaneioViagem(static_cast<int>(numero(escolhido)));

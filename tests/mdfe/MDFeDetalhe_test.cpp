@@ -20,6 +20,8 @@
 #include "U_MDFe.h"
 #include "U_MDFeDetalhe.h"
 #include "U_MDFeDetalheDocNfe.h"
+#include "U_MDFeDetalheLacre.h"
+#include "C_PesquisaGlobal5.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -271,6 +273,14 @@ TEST_F(EditorMDFe, AManifestMadeOutsideLeavesOnlyItsOpenPartsEditable) {
         EXPECT_FALSE(e->lcbUfFinal->isEnabled());
         EXPECT_TRUE(e->memInformacaoComplementar->isEnabled());
         EXPECT_TRUE(e->edtCodigoCategoria->isEnabled());
+        EXPECT_TRUE(e->edtCEPInicial->isEnabled());
+        EXPECT_FALSE(e->edtCEPFinal->isEnabled());
+        EXPECT_FALSE(e->edtVeiculo->isEnabled());
+        EXPECT_FALSE(e->btnInserirValePedagio->isEnabled());
+        EXPECT_TRUE(e->btnInserirPercurso->isEnabled());
+        EXPECT_TRUE(e->btnInserirSeguro->isEnabled());
+        EXPECT_TRUE(e->btnInserirContratante->isEnabled());
+        EXPECT_TRUE(e->btnInserirCiot->isEnabled());
     });
 }
 
@@ -603,6 +613,67 @@ TEST_F(DocumentosMDFe, CTeDataImportCopiesWhatTheManifestLacksOnce) {
         }
         EXPECT_EQ(e->Q_ValePedagio->RecordCount(), 1);
         EXPECT_EQ(e->Q_mdfe_seguro->RecordCount(), 1);
+    });
+}
+
+TEST_F(DocumentosMDFe, TheLoadAndTripSearchesListOnlyWhatNoLiveManifestCarries) {
+    auto listados = [](TF_PesquisaGlobal5* d) {
+        QList<int> r;
+        for (d->Query->First(); !d->Query->Eof(); d->Query->Next())
+            r << d->Query->Fields().at(0)->AsInteger();
+        return r;
+    };
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        for (int aba : {0, 2}) {
+            naAba(e, aba);
+            screen::ScreenScript script;
+            script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* d) {
+                EXPECT_EQ(listados(d), QList<int>{1}) << aba;
+                EXPECT_EQ(d->Query->Fields().at(3)->AsInteger(), 2) << aba;  // its documents
+                d->Query->First();
+                d->setModalResult(mrOk);
+            });
+            script.expectMessage(aba == 2 ? "Romaneio Incluído com Sucesso." : "Viagem Incluída com Sucesso.");
+            screen::click(e->btnIncluirRomaneioViagem);
+            script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* d) {
+                EXPECT_TRUE(listados(d).isEmpty()) << aba;
+                d->setModalResult(mrCancel);
+            });
+            screen::click(e->btnIncluirRomaneioViagem);
+            EXPECT_TRUE(script.satisfied()) << aba;
+            // The trip's CT-e carry the load's NF-e: one kind at a time.
+            db.exec("DELETE FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = " + QString::number(id));
+        }
+        // A cancelled manifest frees its load for another.
+        screen::ScreenScript script;
+        script.expectMessage("Romaneio Incluído com Sucesso.");
+        e->IncluirDocumentosRomaneioViagem(1);
+        db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'C' WHERE ID_MDFE = " + QString::number(id));
+        script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* d) {
+            EXPECT_EQ(listados(d), QList<int>{1});
+            d->setModalResult(mrCancel);
+        });
+        screen::click(e->btnIncluirRomaneioViagem);
+    });
+}
+
+TEST_F(DocumentosMDFe, SealsAreAddedAndDeletedThroughTheirDialogAfterTheHeaderIsSaved) {
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        campo("INFORMACAO_FISCO")->SetAsString("antes do lacre");
+        screen::ScreenScript script;
+        script.expectModal<TF_MDFeDetalheLacre>([&](TF_MDFeDetalheLacre* d) {
+            EXPECT_EQ(e->Q_Lacre->FieldByName("ID_MDFE")->AsInteger(), id);
+            e->Q_Lacre->FieldByName("LACRE")->SetAsString("LC-77");
+            screen::click(d->B_Grava);
+        });
+        screen::click(e->btnIncluirLacre);
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_LACRE", "LACRE = 'LC-77'"), 1);
+        EXPECT_EQ(valor(doManifesto("SELECT INFORMACAO_FISCO FROM KEVRA_FIS.MDFE")).toString(), "antes do lacre");
+        EXPECT_EQ(lista->MainTable->State(), dsEdit);
+        script.expectConfirmation("Deseja excluir registro?", mrYes);
+        screen::click(e->btnExcluiLacre);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(conta("KEVRA_FIS.MDFE_LACRE"), 0);
     });
 }
 
