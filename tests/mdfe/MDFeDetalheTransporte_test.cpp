@@ -131,6 +131,29 @@ TEST_F(EditorTransporte, ATractorWithFourLinksFillsTheThreeTrailersInLinkOrder) 
     EXPECT_EQ(entidadesMotoristas(1), QList<int>{30}) << "the same vehicle keeps the drivers";
 }
 
+TEST_F(EditorTransporte, ANewManifestIsSavedBeforeItsVehiclesDriverIsWritten) {
+    lista->MainTable->Cancel();
+    int id = 0;
+    script->expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* e) {
+        id = campo("ID_MDFE")->AsInteger();
+        campo("PRODUTO_PREDOMINANTE")->SetAsString("Carga geral");
+        campo("ID_CLASSIFICACAO_FISCAL")->SetAsInteger(1);
+        campo("TIPO_CARGA")->SetAsString("05");
+        campo("CEP_INICIAL")->SetAsString("80000000");
+        campo("CEP_FINAL")->SetAsString("01001000");
+        campo("VEICULO1_CODIGO")->SetAsInteger(4);
+        e->edtVeiculoExit(nullptr);
+        EXPECT_EQ(lista->MainTable->State(), dsEdit) << "saved, then back in editing";
+        e->Cancela();
+        e->setModalResult(mrCancel);
+    });
+    editor->NovoRegistro(lista->MainTable);
+    EXPECT_TRUE(script->satisfied());
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(db.scalar(QString("select VEICULO1_CODIGO from KEVRA_FIS.MDFE where ID_MDFE = %1").arg(id)).toInt(), 4);
+    EXPECT_EQ(entidadesMotoristas(id), QList<int>{31});
+}
+
 TEST_F(EditorTransporte, TrailerRefusals) {
     veiculo(2, 1);
     script->expectMessage("Veículo já foi Informado.");
