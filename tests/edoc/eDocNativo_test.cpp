@@ -526,21 +526,10 @@ TEST_F(Centro, TheObservationsDialogSavesTheManifestsComplementaryInformationWhi
 
 // --- Through the factory, as the manifest list opens it ----------------------------------------
 
-TEST(CentroFabrica, TheFactorysCentreShowsTheHandedOverManifestsWithItsEnvironmentAndFreesItselfOnClose) {
+TEST(CentroFabrica, TheFactorysCentreShowsTheHandedOverManifestsAndFreesItselfOnClose) {
     hostsim::HostDb db;
     fakehttp::TestCertificates certificados;
-    const QString ini = QDir(QCoreApplication::applicationDirPath()).filePath("mdfeConfig.ini");
-    {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[MDFe]\nAmbiente=1\n");
-    }
-    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'N', CAMINHO_CERTIFICADO = :c, SENHA_CERTIFICADO = :s "
-            "WHERE CODIGO_EMPRESA = 1",
-            {db::Param{QStringLiteral("c"), db::FieldType::String, db::ParamDirection::Input,
-                       QString::fromStdString(certificados.clientP12File)},
-             db::Param{QStringLiteral("s"), db::FieldType::String, db::ParamDirection::Input,
-                       QString::fromStdString(certificados.clientP12Password)}});
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'N' WHERE CODIGO_EMPRESA = 1");
     LimpaClausulaIn(16);
     InsereClausulaIn(16, 3);
     InsereClausulaIn(16, 2);
@@ -549,6 +538,10 @@ TEST(CentroFabrica, TheFactorysCentreShowsTheHandedOverManifestsWithItsEnvironme
     CriarGerenciadorEdoc(0, centro, 1);
     ASSERT_NE(centro, nullptr);
     QPointer<TF_eDoc_Nativo> forma = F_eDoc_Nativo;
+    // Without the program's MDF-e configuration file the component has no certificate yet;
+    // the test gives it one instead of writing a file other tests share.
+    forma->spdMDFe->CaminhoCertificado = QString::fromStdString(certificados.clientP12File);
+    forma->spdMDFe->SenhaCertificado = QString::fromStdString(certificados.clientP12Password);
     screen::ScreenScript script;
     QList<int> ids;
     QString ambiente, vencimento;
@@ -566,7 +559,6 @@ TEST(CentroFabrica, TheFactorysCentreShowsTheHandedOverManifestsWithItsEnvironme
     EXPECT_TRUE(vencimento.startsWith("Vencimento do Certificado: ")) << vencimento.toStdString();
     EXPECT_TRUE(forma.isNull());
     EXPECT_TRUE(script.satisfied());
-    QFile::remove(ini);
     LimparParametrosEmpresa();
 }
 
