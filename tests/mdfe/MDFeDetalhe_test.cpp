@@ -129,6 +129,30 @@ TEST_F(EditorMDFe, ANewManifestTakesTheEmitterOfTheListAndItsNumberFromTheServer
     EXPECT_FALSE(db.database().InTransaction());
 }
 
+TEST_F(EditorMDFe, NovoSavesTheManifestAndStartsTheNextWithTheNextNumber) {
+    int primeiro = 0, segundo = 0;
+    double numero = 0;
+    screen::ScreenScript script;
+    script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* e) {
+        primeiro = campo("ID_MDFE")->AsInteger();
+        numero = campo("NUMERO_MDFE")->AsFloat();
+        completaCabecalho();
+        e->pgcPrincipal->setActivePage(e->tabTotais);
+        screen::click(e->B_Novo);
+        segundo = campo("ID_MDFE")->AsInteger();
+        EXPECT_EQ(lista->MainTable->State(), dsInsert);
+        EXPECT_EQ(campo("NUMERO_MDFE")->AsFloat(), numero + 1);
+        EXPECT_EQ(e->pgcPrincipal->ActivePage(), e->tabDados);
+        e->Cancela();
+        e->setModalResult(mrCancel);
+    });
+    editor->NovoRegistro(lista->MainTable);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_NE(primeiro, segundo);
+    EXPECT_EQ(valor("SELECT NUMERO_MDFE FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(primeiro)).toDouble(), numero);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(segundo)).toInt(), 0);
+}
+
 TEST_F(EditorMDFe, EmitterFillFollowsTheCarrierRegistration) {
     // No category: no number. Not a carrier for manifests: every emitter column cleared.
     transportadoraSemCategoria();
