@@ -260,6 +260,25 @@ TEST_F(ListaMDFeSelecao, DriverEventOpensOnlyForOneAuthorisedManifest) {
     EXPECT_EQ(F_InformacoesCondutor, nullptr);
 }
 
+TEST_F(ListaMDFeSelecao, WhileTheEditorShowsTheHeaderTakesTheStatesCodesFromItsLists) {
+    ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", 1));
+    screen::ScreenScript script;
+    script.expectModal<TF_MDFeDetalhe>([this](TF_MDFeDetalhe* f) {
+        form->MainTable->FieldByName("UF_DESCARREGAMENTO_FINAL")->SetAsString("RS");
+        ASSERT_TRUE(f->Q_UFFinal->Locate("UF", "RS"));
+        ASSERT_TRUE(f->Q_UFInicial->Locate("UF", "PR"));
+        f->Grava();
+        f->Close();
+    });
+    form->B_AlteraClick(form->B_Altera);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(coluna("UF_DESCARREGAMENTO_FINAL_COD", 1),
+              db.scalar("SELECT CODIGO_ORGAO_SEFAZ FROM KEVRA_MAT.ESTADO WHERE UF = 'RS'").toString());
+    EXPECT_EQ(coluna("UF_CARREGAMENTO_INICIAL_CODIGO", 1),
+              db.scalar("SELECT CODIGO_ORGAO_SEFAZ FROM KEVRA_MAT.ESTADO WHERE UF = 'PR'").toString());
+    EXPECT_FALSE(coluna("UF_CARREGAMENTO_INICIAL_CODIGO", 1).isEmpty());
+}
+
 TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
     ASSERT_NE(F_MDFeDetalhe, nullptr);
     TF_MDFeDetalhe* editor = F_MDFeDetalhe;
