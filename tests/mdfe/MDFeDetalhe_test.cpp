@@ -118,6 +118,9 @@ TEST_F(EditorMDFe, ANewManifestTakesTheEmitterOfTheListAndItsNumberFromTheServer
         EXPECT_TRUE(e->edtDataEmissao->isEnabled());
         EXPECT_FALSE(e->btnPesquisaEmitente->isEnabled());
         completaCabecalho();
+        // The UFs' authority codes are taken from the look-up lists at the save.
+        campo("UF_CARREGAMENTO_INICIAL")->SetAsString("SC");
+        campo("UF_DESCARREGAMENTO_FINAL")->SetAsString("SP");
         screen::click(e->B_Grava);
     });
     editor->NovoRegistro(lista->MainTable);
@@ -126,6 +129,10 @@ TEST_F(EditorMDFe, ANewManifestTakesTheEmitterOfTheListAndItsNumberFromTheServer
     EXPECT_EQ(valor("SELECT NUMERO_MDFE" + onde).toInt(), esperado);
     EXPECT_EQ(valor("SELECT SITUACAO_FECHAMENTO" + onde).toString(), "A");
     EXPECT_EQ(valor("SELECT MODELO_ID_DOCUMENTO" + onde).toInt(), 1);
+    EXPECT_EQ(valor("SELECT UF_CARREGAMENTO_INICIAL_CODIGO" + onde),
+              valor("SELECT CODIGO_ORGAO_SEFAZ FROM KEVRA_MAT.ESTADO WHERE UF = 'SC'"));
+    EXPECT_EQ(valor("SELECT UF_DESCARREGAMENTO_FINAL_COD" + onde),
+              valor("SELECT CODIGO_ORGAO_SEFAZ FROM KEVRA_MAT.ESTADO WHERE UF = 'SP'"));
     EXPECT_FALSE(db.database().InTransaction());
 }
 
