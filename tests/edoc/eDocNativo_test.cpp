@@ -482,6 +482,25 @@ TEST_F(Centro, ANaturalPersonIssuerUsesOnlySeries920To969) {
     EXPECT_NO_THROW(form->validarSerieEmitentePessoaFisica(1, false));
 }
 
+TEST_F(Centro, FSDAIsAllowedUnlessTheCompanyForbidsItAndItsEntryIsMarkedDisabledOnce) {
+    EXPECT_TRUE(form->permiteContingenciaFSDA(1));
+    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET PERMITE_CONTIGENCIA_FSDA = 0 WHERE CODIGO_EMPRESA = 1");
+    EXPECT_FALSE(form->permiteContingenciaFSDA(1));
+    EXPECT_FALSE(form->permiteContingenciaFSDA(99));
+
+    form->comboModo->setItems({"Normal", "FS-DA", "SVC-SP"});
+    form->comboModo->setItemIndex(1);
+    form->vPermiteContigenciaFSDA = false;
+    form->desabilitarItemCombo(form->comboModo, 1, true);
+    form->desabilitarItemCombo(form->comboModo, 1, true);
+    form->desabilitarItemCombo(form->comboModo, 5, true);
+    EXPECT_EQ(form->comboModo->Items(), (QStringList{"Normal", "FS-DA (Desabilitado)", "SVC-SP"}));
+    EXPECT_EQ(form->comboModo->Tag, -1);
+    form->vPermiteContigenciaFSDA = true;
+    form->desabilitarItemCombo(form->comboModo, 2, true);
+    EXPECT_EQ(form->comboModo->Items().at(2), "SVC-SP");
+}
+
 // --- Dialogs the MDF-e page opens ------------------------------------------------------------
 
 TEST_F(Centro, TheCancellationDialogHandsOverAConfirmedJustificationAndClearsTheFlagWhenDestroyed) {
