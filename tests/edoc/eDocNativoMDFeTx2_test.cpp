@@ -90,7 +90,7 @@ protected:
 
 } // namespace
 
-TEST_F(MontadorTX2, DemoManifestIsWrittenStoredAndAcceptedByTheSchema)
+TEST_F(MontadorTX2, DemoManifestsAreWrittenStoredAndAcceptedByTheSchema)
 {
     const TMDFe mdfe = montar(1);
     const QString chave = db.scalar(QStringLiteral("SELECT CHAVE_ACESSO FROM KEVRA_FIS.V_MDFE WHERE ID_MDFE = 1")).toString();
@@ -120,6 +120,13 @@ TEST_F(MontadorTX2, DemoManifestIsWrittenStoredAndAcceptedByTheSchema)
     EXPECT_EQ(guardado, textoTX2(mdfe.MDFe));
     EXPECT_FALSE(guardado.contains(QStringLiteral("Formato=tx2")));
     esperaXmlValido(mdfe);
+
+    // The other company's manifest: an owner-operator's truck with a CIOT record and an NF-e.
+    const TMDFe outro = montar(7);
+    EXPECT_TRUE(outro.MDFe.contains(QStringLiteral("tpTransp_20=2")));
+    EXPECT_TRUE(outro.MDFe.contains(QStringLiteral("CIOT_rodo_3=987654321098")));
+    EXPECT_TRUE(instancias(outro.MDFe, QStringLiteral("INFCONTRATANTE")).isEmpty());
+    esperaXmlValido(outro);
 }
 
 namespace {
