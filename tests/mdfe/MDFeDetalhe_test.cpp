@@ -561,6 +561,16 @@ TEST_F(DocumentosMDFe, DocumentRowRulesRefuseAndTheDuplicateLinksNameTheOtherDoc
         e->Q_Documentos->Append();
         EXPECT_EQ(e->Q_Documentos->FieldByName("MUNICIPIO_DESCARREGAMENTO_ID")->AsInteger(), 7);
         e->Q_Documentos->Cancel();
+
+        // A CT-e row changed to another CT-e takes that CT-e's data.
+        naAba(e, 0);
+        ASSERT_TRUE(e->Q_Documentos->Locate("ID_MDFE_DOCUMENTO", 9001));
+        e->Q_Documentos->Edit();
+        set(e->Q_Documentos, "ID_CTE", 1);
+        e->Q_Documentos->Post();
+        EXPECT_EQ(e->Q_Documentos->FieldByName("CHAVE_ACESSO")->AsString(),
+                  valor("SELECT CHAVE_ACESSO FROM KEVRA_FIS.CTE WHERE ID_CTE = 1").toString());
+        e->Q_Documentos->CancelUpdates();
     });
 }
 
