@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "C_PesquisaGlobal5.h"
@@ -58,9 +59,9 @@ protected:
 
     void SetUp() override {
         db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
-        // Each test its own manifest number, so the simulator sees a new key.
-        static int numero = 500;
-        ++numero;
+        // Each test its own manifest number, so its key (and the files named by it in the
+        // shared temporary folder) differ from those of tests running beside it.
+        const int numero = QRandomGenerator::global()->bounded(100000, 999999);
         db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'F', NUMERO_MDFE = %1 WHERE ID_MDFE = 1").arg(numero));
         xml = new QTemporaryDir;
         const QString ini = xml->filePath(QStringLiteral("mdfeConfig.ini"));
@@ -447,8 +448,7 @@ TEST_F(PaginaMDFe, TheSendButtonOfTheShownCentreTransmitsTheHandedOverManifest) 
 }
 
 TEST_F(PaginaMDFe, TickedManifestsGoInOneBatch) {
-    static int numero = 900;
-    ++numero;
+    const int numero = QRandomGenerator::global()->bounded(100000, 999999);
     db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'F', CHAVE_ACESSO = NULL, "
                            "CHAVE_ACESSO_DIGITO = NULL, NUMERO_MDFE = %1 WHERE ID_MDFE = 2").arg(numero));
     entrega({1, 2});
