@@ -536,6 +536,18 @@ TEST_F(DocumentosMDFe, DocumentRowRulesRefuseAndTheDuplicateLinksNameTheOtherDoc
                  set(q, "VALOR_TOTAL_CARGA", 10);
              }, "Atenção! Esta NFe está vinculada ao CTe Chave " + chaveCTe +
                     " e este por sua vez, ja está vinculado ao MDFe. Por favor, verifique."},
+            {0, [&](TQuery* q) {
+                 // CT-e 11 carries the NF-e now on the manifest.
+                 db.exec("INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) VALUES (902, 11, '" +
+                         chaveNFe + "')");
+                 db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, CHAVE_ACESSO, "
+                                 "MUNICIPIO_DESCARREGAMENTO_ID) VALUES (9002, %1, 3, '%2', 5)").arg(id).arg(chaveNFe));
+                 set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
+                 set(q, "INFORMAR_CTE_NFE", 1);
+                 set(q, "ID_CTE", 11);
+                 set(q, "CHAVE_ACESSO", valor("SELECT CHAVE_ACESSO FROM KEVRA_FIS.CTE WHERE ID_CTE = 11"));
+             }, "Atenção! Este CTe contem a NFe Chave " + chaveNFe +
+                    " e esta por sua vez, ja está vinculada ao MDFe. Por favor, verifique."},
         };
         for (const Caso& c : casos) {
             naAba(e, c.aba);
