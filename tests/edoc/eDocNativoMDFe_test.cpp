@@ -319,6 +319,20 @@ TEST_F(PaginaMDFe, DriverInclusionPostsToTheDocumentManagerAndRecordsTheDriver) 
                   .toInt(),
               1);
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A");
+
+    // With a denied manifest after it, the driver goes on the first and the walk stops at the second.
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'F', NUMERO_MDFE = 999999 WHERE ID_MDFE = 4");
+    entrega({1, 4});
+    script.expectModal<TF_PesquisaGlobal5>([](TF_PesquisaGlobal5* f) {
+        ASSERT_TRUE(f->Query->Locate("Código", 2));
+        f->setModalResult(mrOk);
+    });
+    script.expectMessage("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!");
+    form->btnInserirCondutorClick(nullptr);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(manager.requests().size(), 2u);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 1 AND ID_ENTIDADE = 30 AND ORIGEM = 'E'").toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 4").toInt(), 1);
 }
 
 TEST_F(PaginaMDFe, PreviewExportsTheAuthorisedDamdfeAndNamesTheOnesLeftOut) {
