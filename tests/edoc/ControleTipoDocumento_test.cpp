@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "Exception.h"
+#include "Folders.h"
 #include "HostDb.h"
 #include "TApplication.h"
 #include "TspdMDFe.h"
@@ -36,7 +37,7 @@ protected:
         escreve(iniTransportadora, "[MDFe]\nAmbiente=0\nDiretorioXmlDestinatario=/xml/planalto\n");
         preparaTransportadora();
         // The company's configuration file sits beside the running program.
-        iniEmpresa = QDir(QCoreApplication::applicationDirPath()).filePath("mdfeConfig.ini");
+        iniEmpresa = QDir(os::hostProgramFolder()).filePath("mdfeConfig.ini");
         QFile::remove(iniEmpresa);
     }
     void TearDown() override {

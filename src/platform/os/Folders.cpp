@@ -9,9 +9,23 @@
 
 namespace os {
 
+namespace {
+QString& hostProgramFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
 QString hostProgramFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    const QString& folder = hostProgramFolderOverride();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+}
+
+void setHostProgramFolder(const QString& folder)
+{
+    hostProgramFolderOverride() = folder;
 }
 
 QString moduleLibraryFile()

@@ -16,6 +16,10 @@
 namespace os {
 
 QString hostProgramFolder();
+// A program that hosts the module's code from elsewhere (a test program running many cases side
+// by side) gives each process a folder of its own for the files the module reads beside the
+// host program; an empty folder returns to the executable's.
+void setHostProgramFolder(const QString& folder);
 QString moduleLibraryFile();
 QString temporaryFolder();          // ends with "/"
 QString systemFolder();

@@ -43,7 +43,12 @@ TEST(Folders, ModuleFileHostFolderAndTemporaryFolder)
 {
     // The test program links this code statically, so it is the module's own file here.
     EXPECT_EQ(os::moduleLibraryFile(), QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+    // The test program gives itself a host folder of its own; without one it is the executable's.
+    const QString own = os::hostProgramFolder();
+    os::setHostProgramFolder(QString());
     EXPECT_EQ(os::hostProgramFolder(), QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+    os::setHostProgramFolder(own);
+    EXPECT_EQ(os::hostProgramFolder(), own);
     EXPECT_TRUE(os::temporaryFolder().endsWith(QLatin1Char('/')));
     EXPECT_TRUE(QFileInfo(os::temporaryFolder()).isDir());
     EXPECT_EQ(os::specialFolder(0x0023), os::commonAppDataFolder());
