@@ -264,16 +264,23 @@ TEST_F(MontadorTX2, ContractorFieldsFollowTheTechnicalNote)
     EXPECT_TRUE(notas.notaTecnica2021001VigenteMDFe(1));
 }
 
-TEST_F(MontadorTX2, ManifestWithoutKeyIsRefused)
+TEST_F(MontadorTX2, ManifestWithoutKeyOrCsrtIsRefused)
 {
-    TMDFe mdfe;
-    mdfe.id_mdfe = 999;
-    try {
-        montador.montarTX2MDFe(mdfe, 1);
-        FAIL() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Atenção! A Chave de acesso não foi gerada corretamente!"));
-    }
+    auto recusa = [this](int id) {
+        TMDFe mdfe;
+        mdfe.id_mdfe = id;
+        try {
+            montador.montarTX2MDFe(mdfe, 1);
+        } catch (const Exception& e) {
+            return e.Message;
+        }
+        return QString();
+    };
+    EXPECT_EQ(recusa(999), QStringLiteral("Atenção! A Chave de acesso não foi gerada corretamente!"));
+    db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1 "
+                           "WHERE CODIGO_EMPRESA = 1"));
+    EXPECT_EQ(recusa(1), QStringLiteral("Atenção! O código CSRT do responsável técnico não está informado nos "
+                                        "parâmetros da empresa!"));
 }
 
 TEST(CamposTX2, RowBecomesFieldLinesWithoutTheLastColumn)

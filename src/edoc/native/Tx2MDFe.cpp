@@ -463,9 +463,14 @@ void TMontadorTX2MDFe::montarTX2MDFe(TMDFe& mdfe, double lote)
     parametros->ParamByName(QStringLiteral("ID_MDFE"))->SetAsInteger(mdfe.id_mdfe);
     parametros->Open();
     QString hash;
-    if (!parametros->IsEmpty() && parametros->FieldByName(QStringLiteral("ENVIA_HASH_RESP_TECNICO"))->AsInteger() == 1)
-        hash = hashCSRT(parametros->FieldByName(QStringLiteral("CSRT_RESP_TECNICO"))->AsString(),
-                        parametros->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
+    if (!parametros->IsEmpty() && parametros->FieldByName(QStringLiteral("ENVIA_HASH_RESP_TECNICO"))->AsInteger() == 1) {
+        const QString csrt = parametros->FieldByName(QStringLiteral("CSRT_RESP_TECNICO"))->AsString().trimmed();
+        // A digest of the key alone would only be refused by the authority later.
+        if (csrt.isEmpty())
+            throw Exception(QStringLiteral("Atenção! O código CSRT do responsável técnico não está informado nos "
+                                           "parâmetros da empresa!"));
+        hash = hashCSRT(csrt, parametros->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
+    }
     parametros.reset();
 
     Q_TagsMDFe->Close();
