@@ -59,57 +59,11 @@ namespace {
 const QString kEmitenteInativo =
     QStringLiteral("Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
 
-TQuery* consulta(TComponent* owner, const QString& name, const QStringList& sql) {
-    auto* q = new TQuery(owner);
-    q->Name = name;
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = sql;
-    return q;
-}
-
-TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet) {
-    auto* d = new TDataSource(owner);
-    d->Name = name;
-    d->SetDataSet(dataSet);
-    return d;
-}
-
 TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& caption, int left, int top, int width = 120) {
     auto* l = new TLabel(owner, parent);
     l->setCaption(caption);
     l->setBounds(left, top, width, 16);
     return l;
-}
-
-TDBEdit* campo(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top,
-               int width) {
-    auto* e = new TDBEdit(owner, parent);
-    e->Name = name;
-    e->setDataField(field);
-    e->setBounds(left, top, width, 21);
-    return e;
-}
-
-TDBText* texto(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top,
-               int width) {
-    auto* t = new TDBText(owner, parent);
-    t->Name = name;
-    t->setDataField(field);
-    t->setBounds(left, top, width, 17);
-    return t;
-}
-
-TDBLookupComboBox* lista(TComponent* owner, QWidget* parent, const QString& name, const QString& field,
-                         TDataSource* listSource, const QString& keyField, const QString& listField, int left, int top,
-                         int width) {
-    auto* c = new TDBLookupComboBox(owner, parent);
-    c->Name = name;
-    c->setDataField(field);
-    c->setListSource(listSource);
-    c->setKeyField(keyField);
-    c->setListField(listField);
-    c->setBounds(left, top, width, 21);
-    return c;
 }
 
 TSpeedButton* botao(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top,
@@ -175,35 +129,35 @@ TF_MDFeDetalhe::TF_MDFeDetalhe(TComponent* owner) : TF_DetailGrid5(owner) {
 }
 
 void TF_MDFeDetalhe::criarLookups() {
-    Q_TipoEmitente = consulta(this, QStringLiteral("Q_TipoEmitente"),
+    Q_TipoEmitente = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_TipoEmitente"),
                               {QStringLiteral("select 1 CODIGO, 'Prestação de Serviço de Transporte' DESCRICAO from DUAL"),
                                QStringLiteral("union all"),
                                QStringLiteral("select 2 CODIGO, 'Transportador de Carga Própria' DESCRICAO from DUAL")});
-    DS_TipoEmitente = fonte(this, QStringLiteral("DS_TipoEmitente"), Q_TipoEmitente);
-    Q_Modalidade = consulta(this, QStringLiteral("Q_Modalidade"),
+    DS_TipoEmitente = mdfe_dialogos::fonte(this, QStringLiteral("DS_TipoEmitente"), Q_TipoEmitente);
+    Q_Modalidade = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_Modalidade"),
                             {QStringLiteral("select 1 CODIGO, 'Rodoviário' DESCRICAO from DUAL"), QStringLiteral("union all"),
                              QStringLiteral("select 2 CODIGO, 'Aéreo' DESCRICAO from DUAL"), QStringLiteral("union all"),
                              QStringLiteral("select 3 CODIGO, 'Aquaviário' DESCRICAO from DUAL"), QStringLiteral("union all"),
                              QStringLiteral("select 4 CODIGO, 'Ferroviário' DESCRICAO from DUAL")});
-    DS_Modalidade = fonte(this, QStringLiteral("DS_Modalidade"), Q_Modalidade);
-    Q_TipoTransportador = consulta(this, QStringLiteral("Q_TipoTransportador"),
+    DS_Modalidade = mdfe_dialogos::fonte(this, QStringLiteral("DS_Modalidade"), Q_Modalidade);
+    Q_TipoTransportador = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_TipoTransportador"),
                                    {QStringLiteral("select 'NS' CODIGO, 'Não selecionado' DESCRICAO from DUAL"),
                                     QStringLiteral("union all"), QStringLiteral("select 'ETC' CODIGO, 'ETC' DESCRICAO from DUAL"),
                                     QStringLiteral("union all"), QStringLiteral("select 'TAC' CODIGO, 'TAC' DESCRICAO from DUAL"),
                                     QStringLiteral("union all"), QStringLiteral("select 'CTC' CODIGO, 'CTC' DESCRICAO from DUAL")});
-    DS_TipoTransportador = fonte(this, QStringLiteral("DS_TipoTransportador"), Q_TipoTransportador);
-    Q_UnidadeMedida = consulta(this, QStringLiteral("Q_UnidadeMedida"),
+    DS_TipoTransportador = mdfe_dialogos::fonte(this, QStringLiteral("DS_TipoTransportador"), Q_TipoTransportador);
+    Q_UnidadeMedida = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_UnidadeMedida"),
                                {QStringLiteral("select '01' CODIGO, 'KG' DESCRICAO from DUAL"), QStringLiteral("union all"),
                                 QStringLiteral("select '02' CODIGO, 'Tonelada' DESCRICAO from DUAL")});
-    DS_UnidadeMedida = fonte(this, QStringLiteral("DS_UnidadeMedida"), Q_UnidadeMedida);
-    Q_UFInicial = consulta(this, QStringLiteral("Q_UFInicial"),
+    DS_UnidadeMedida = mdfe_dialogos::fonte(this, QStringLiteral("DS_UnidadeMedida"), Q_UnidadeMedida);
+    Q_UFInicial = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_UFInicial"),
                            {QStringLiteral("SELECT CODIGO_ORGAO_SEFAZ ,UF FROM KEVRA_MAT.ESTADO ORDER BY UF")});
-    DS_UFInicial = fonte(this, QStringLiteral("DS_UFInicial"), Q_UFInicial);
-    Q_UFFinal = consulta(this, QStringLiteral("Q_UFFinal"),
+    DS_UFInicial = mdfe_dialogos::fonte(this, QStringLiteral("DS_UFInicial"), Q_UFInicial);
+    Q_UFFinal = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_UFFinal"),
                          {QStringLiteral("SELECT CODIGO_ORGAO_SEFAZ ,UF FROM KEVRA_MAT.ESTADO ORDER BY UF")});
-    DS_UFFinal = fonte(this, QStringLiteral("DS_UFFinal"), Q_UFFinal);
-    Q_TipoCarga = consulta(this, QStringLiteral("Q_TipoCarga"), {QStringLiteral("select * from KEVRA_FIS.V_TIPO_CARGA")});
-    DS_TipoCarga = fonte(this, QStringLiteral("DS_TipoCarga"), Q_TipoCarga);
+    DS_UFFinal = mdfe_dialogos::fonte(this, QStringLiteral("DS_UFFinal"), Q_UFFinal);
+    Q_TipoCarga = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_TipoCarga"), {QStringLiteral("select * from KEVRA_FIS.V_TIPO_CARGA")});
+    DS_TipoCarga = mdfe_dialogos::fonte(this, QStringLiteral("DS_TipoCarga"), Q_TipoCarga);
 }
 
 void TF_MDFeDetalhe::criarTopo() {
@@ -220,36 +174,36 @@ void TF_MDFeDetalhe::criarTopo() {
     lcbEmpresa->setBounds(8, 20, 330, 21);
 
     rotulo(this, p, QStringLiteral("Categoria"), 348, 4);
-    edtCodigoCategoria = campo(this, p, QStringLiteral("edtCodigoCategoria"), QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"),
+    edtCodigoCategoria = mdfe_dialogos::edicao(this, p, QStringLiteral("edtCodigoCategoria"), QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"),
                                348, 20, 60);
     btnPesquisaCategoria = botao(this, p, QStringLiteral("btnPesquisaCategoria"), QStringLiteral("..."), 410, 20);
-    txtDescCategoria = texto(this, p, QStringLiteral("txtDescCategoria"), QStringLiteral("DESC_CATEGORIA_PEDIDO"), 436, 24, 250);
+    txtDescCategoria = mdfe_dialogos::texto(this, p, QStringLiteral("txtDescCategoria"), QStringLiteral("DESC_CATEGORIA_PEDIDO"), 436, 24, 250);
 
     rotulo(this, p, QStringLiteral("Chave de Acesso"), 694, 4);
-    edtChaveAcesso = campo(this, p, QStringLiteral("edtChaveAcesso"), QStringLiteral("CHAVE_ACESSO"), 694, 20, 296);
+    edtChaveAcesso = mdfe_dialogos::edicao(this, p, QStringLiteral("edtChaveAcesso"), QStringLiteral("CHAVE_ACESSO"), 694, 20, 296);
     edtChaveAcesso->setReadOnly(true);
 
     rotulo(this, p, QStringLiteral("Emitente"), 8, 46);
-    edtEmitente = campo(this, p, QStringLiteral("edtEmitente"), QStringLiteral("EMITENTE_CODIGO_ENTIDADE"), 8, 62, 70);
+    edtEmitente = mdfe_dialogos::edicao(this, p, QStringLiteral("edtEmitente"), QStringLiteral("EMITENTE_CODIGO_ENTIDADE"), 8, 62, 70);
     btnPesquisaEmitente = botao(this, p, QStringLiteral("btnPesquisaEmitente"), QStringLiteral("..."), 80, 62);
     txtEmitenteRazaoSocial =
-        texto(this, p, QStringLiteral("txtEmitenteRazaoSocial"), QStringLiteral("EMITENTE_RAZAO_SOCIAL"), 108, 66, 330);
+        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteRazaoSocial"), QStringLiteral("EMITENTE_RAZAO_SOCIAL"), 108, 66, 330);
     rotulo(this, p, QStringLiteral("CNPJ/CPF"), 446, 46, 80);
-    txtEmitenteCNPJ = texto(this, p, QStringLiteral("txtEmitenteCNPJ"), QStringLiteral("EMITENTE_CNPJ"), 446, 66, 130);
+    txtEmitenteCNPJ = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteCNPJ"), QStringLiteral("EMITENTE_CNPJ"), 446, 66, 130);
     rotulo(this, p, QStringLiteral("Inscrição Estadual"), 584, 46);
     txtEmitenteIE =
-        texto(this, p, QStringLiteral("txtEmitenteIE"), QStringLiteral("EMITENTE_INSCRICAO_ESTADUAL"), 584, 66, 120);
+        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteIE"), QStringLiteral("EMITENTE_INSCRICAO_ESTADUAL"), 584, 66, 120);
     rotulo(this, p, QStringLiteral("CEP"), 712, 46, 60);
-    txtEmitenteCEP = texto(this, p, QStringLiteral("txtEmitenteCEP"), QStringLiteral("EMITENTE_CEP"), 712, 66, 80);
+    txtEmitenteCEP = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteCEP"), QStringLiteral("EMITENTE_CEP"), 712, 66, 80);
     txtEmitenteEndereco =
-        texto(this, p, QStringLiteral("txtEmitenteEndereco"), QStringLiteral("EMITENTE_ENDERECO"), 8, 92, 300);
+        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteEndereco"), QStringLiteral("EMITENTE_ENDERECO"), 8, 92, 300);
     txtEmitenteNumero =
-        texto(this, p, QStringLiteral("txtEmitenteNumero"), QStringLiteral("EMITENTE_ENDERECO_NUMERO"), 312, 92, 60);
-    txtEmitenteBairro = texto(this, p, QStringLiteral("txtEmitenteBairro"), QStringLiteral("EMITENTE_BAIRRO"), 376, 92, 160);
+        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteNumero"), QStringLiteral("EMITENTE_ENDERECO_NUMERO"), 312, 92, 60);
+    txtEmitenteBairro = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteBairro"), QStringLiteral("EMITENTE_BAIRRO"), 376, 92, 160);
     txtEmitenteMunicipio =
-        texto(this, p, QStringLiteral("txtEmitenteMunicipio"), QStringLiteral("EMITENTE_MUNICIPIO_NOME"), 540, 92, 180);
-    txtEmitenteUF = texto(this, p, QStringLiteral("txtEmitenteUF"), QStringLiteral("EMITENTE_UF"), 724, 92, 30);
-    txtEmitentePais = texto(this, p, QStringLiteral("txtEmitentePais"), QStringLiteral("EMITENTE_PAIS"), 758, 92, 140);
+        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteMunicipio"), QStringLiteral("EMITENTE_MUNICIPIO_NOME"), 540, 92, 180);
+    txtEmitenteUF = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteUF"), QStringLiteral("EMITENTE_UF"), 724, 92, 30);
+    txtEmitentePais = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitentePais"), QStringLiteral("EMITENTE_PAIS"), 758, 92, 140);
 
     edtEmitente->OnExit = [this](TObject* s) { edtEmitenteExit(s); };
     edtEmitente->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { edtEmitenteKeyDown(s, k, sh); };
@@ -266,25 +220,25 @@ void TF_MDFeDetalhe::criarDados() {
     gbIdentificacao->setBounds(4, 4, 984, 112);
     QWidget* g = gbIdentificacao;
     rotulo(this, g, QStringLiteral("Série"), 8, 18, 50);
-    dbeSerieNota = campo(this, g, QStringLiteral("dbeSerieNota"), QStringLiteral("SERIE"), 8, 34, 50);
+    dbeSerieNota = mdfe_dialogos::edicao(this, g, QStringLiteral("dbeSerieNota"), QStringLiteral("SERIE"), 8, 34, 50);
     dbeSerieNota->setReadOnly(true);
     rotulo(this, g, QStringLiteral("Número"), 64, 18, 80);
-    dbeNumeroMDFe = campo(this, g, QStringLiteral("dbeNumeroMDFe"), QStringLiteral("NUMERO_MDFE"), 64, 34, 90);
+    dbeNumeroMDFe = mdfe_dialogos::edicao(this, g, QStringLiteral("dbeNumeroMDFe"), QStringLiteral("NUMERO_MDFE"), 64, 34, 90);
     dbeNumeroMDFe->setReadOnly(true);
     rotulo(this, g, QStringLiteral("Modo Emissão"), 160, 18, 100);
-    txtModoEmissao = texto(this, g, QStringLiteral("txtModoEmissao"), QStringLiteral("DESC_FORMA_EMISSAO"), 160, 38, 100);
+    txtModoEmissao = mdfe_dialogos::texto(this, g, QStringLiteral("txtModoEmissao"), QStringLiteral("DESC_FORMA_EMISSAO"), 160, 38, 100);
     rotulo(this, g, QStringLiteral("Data Emissão"), 268, 18, 140);
-    edtDataEmissao = campo(this, g, QStringLiteral("edtDataEmissao"), QStringLiteral("DATA_EMISSAO"), 268, 34, 140);
+    edtDataEmissao = mdfe_dialogos::edicao(this, g, QStringLiteral("edtDataEmissao"), QStringLiteral("DATA_EMISSAO"), 268, 34, 140);
     rotulo(this, g, QStringLiteral("Data Saída"), 414, 18, 140);
-    edtDataSaida = campo(this, g, QStringLiteral("edtDataSaida"), QStringLiteral("DATA_SAIDA"), 414, 34, 140);
+    edtDataSaida = mdfe_dialogos::edicao(this, g, QStringLiteral("edtDataSaida"), QStringLiteral("DATA_SAIDA"), 414, 34, 140);
     rotulo(this, g, QStringLiteral("Modalidade"), 560, 18);
-    lcbModalidade = lista(this, g, QStringLiteral("lcbModalidade"), QStringLiteral("MODALIDADE_TRANSPORTE"), DS_Modalidade,
+    lcbModalidade = mdfe_dialogos::lista(this, g, QStringLiteral("lcbModalidade"), QStringLiteral("MODALIDADE_TRANSPORTE"), DS_Modalidade,
                           QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 560, 34, 140);
     rotulo(this, g, QStringLiteral("Tipo Emitente"), 8, 60);
-    lcbTipoEmitente = lista(this, g, QStringLiteral("lcbTipoEmitente"), QStringLiteral("TIPO_EMITENTE"), DS_TipoEmitente,
+    lcbTipoEmitente = mdfe_dialogos::lista(this, g, QStringLiteral("lcbTipoEmitente"), QStringLiteral("TIPO_EMITENTE"), DS_TipoEmitente,
                             QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 76, 260);
     rotulo(this, g, QStringLiteral("Tipo Transportador"), 276, 60);
-    DBLookupComboBoxtipo = lista(this, g, QStringLiteral("DBLookupComboBoxtipo"), QStringLiteral("TIPO_TRANSPORTADOR"),
+    DBLookupComboBoxtipo = mdfe_dialogos::lista(this, g, QStringLiteral("DBLookupComboBoxtipo"), QStringLiteral("TIPO_TRANSPORTADOR"),
                                  DS_TipoTransportador, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 276, 76, 140);
 
     // The loading UF and CEP sit together: they stay open on a manifest made outside.
@@ -292,15 +246,15 @@ void TF_MDFeDetalhe::criarDados() {
     pnlCarregamento->Name = QStringLiteral("pnlCarregamento");
     pnlCarregamento->setBounds(4, 120, 300, 52);
     rotulo(this, pnlCarregamento, QStringLiteral("UF Inicial"), 8, 4, 76);
-    lcbUfInicial = lista(this, pnlCarregamento, QStringLiteral("lcbUfInicial"), QStringLiteral("UF_CARREGAMENTO_INICIAL"),
+    lcbUfInicial = mdfe_dialogos::lista(this, pnlCarregamento, QStringLiteral("lcbUfInicial"), QStringLiteral("UF_CARREGAMENTO_INICIAL"),
                          DS_UFInicial, QStringLiteral("UF"), QStringLiteral("UF"), 8, 20, 60);
     rotulo(this, tabDados, QStringLiteral("UF Final"), 312, 124, 76);
-    lcbUfFinal = lista(this, tabDados, QStringLiteral("lcbUfFinal"), QStringLiteral("UF_DESCARREGAMENTO_FINAL"), DS_UFFinal,
+    lcbUfFinal = mdfe_dialogos::lista(this, tabDados, QStringLiteral("lcbUfFinal"), QStringLiteral("UF_DESCARREGAMENTO_FINAL"), DS_UFFinal,
                        QStringLiteral("UF"), QStringLiteral("UF"), 312, 140, 60);
 }
 
 void TF_MDFeDetalhe::criarDocumentos() {
-    Q_Documentos = consulta(
+    Q_Documentos = mdfe_dialogos::consultaDoForm(
         this, QStringLiteral("Q_Documentos"),
         {QStringLiteral("select d.*, c.TOMADOR_RAZAO_SOCIAL, c.ID_CTE_VIAGEM, e.NOME RAZAO_SOCIAL, e.CODIGO_ENTIDADE, ci.UF"),
          QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
@@ -341,8 +295,8 @@ void TF_MDFeDetalhe::criarDocumentos() {
     Q_Documentos->AfterOpen = [this](TDataSet* d) { Q_DocumentosAfterOpen(d); };
     Q_Documentos->OnNewRecord = [this](TDataSet* d) { Q_DocumentosNewRecord(d); };
     Q_Documentos->BeforePost = [this](TDataSet* d) { Q_DocumentosBeforePost(d); };
-    DS_Documentos = fonte(this, QStringLiteral("DS_Documentos"), Q_Documentos);
-    Q_ValidaDocumento = consulta(this, QStringLiteral("Q_ValidaDocumento"), {});
+    DS_Documentos = mdfe_dialogos::fonte(this, QStringLiteral("DS_Documentos"), Q_Documentos);
+    Q_ValidaDocumento = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_ValidaDocumento"), {});
 
     tbcDocumentos = new TTabControl(this, tabDocumentos);
     tbcDocumentos->Name = QStringLiteral("tbcDocumentos");
@@ -406,7 +360,7 @@ void TF_MDFeDetalhe::criarDocumentos() {
 }
 
 void TF_MDFeDetalhe::criarTotais() {
-    Q_Lacre = consulta(this, QStringLiteral("Q_Lacre"),
+    Q_Lacre = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_Lacre"),
                        {QStringLiteral("select ID_MDFE_LACRE, ID_MDFE, LACRE"), QStringLiteral("  from KEVRA_FIS.MDFE_LACRE"),
                         QStringLiteral(" where ID_MDFE = :ID_MDFE"), QStringLiteral(" order by ID_MDFE_LACRE")});
     UpdateSQL_Lacre = new TUpdateSQL(this);
@@ -421,9 +375,9 @@ void TF_MDFeDetalhe::criarTotais() {
     Q_Lacre->CachedUpdates = true;
     Q_Lacre->SetUpdateObject(UpdateSQL_Lacre);
     Q_Lacre->OnNewRecord = [this](TDataSet* d) { Q_LacreNewRecord(d); };
-    DS_Lacre = fonte(this, QStringLiteral("DS_Lacre"), Q_Lacre);
+    DS_Lacre = mdfe_dialogos::fonte(this, QStringLiteral("DS_Lacre"), Q_Lacre);
     // One row per kind of document the manifest has: paper documents, NF-e, CT-e.
-    Q_Totais = consulta(
+    Q_Totais = mdfe_dialogos::consultaDoForm(
         this, QStringLiteral("Q_Totais"),
         {QStringLiteral("select 0 QUANTIDADE_CTE, sum(decode(d.MODELO_TIPO, 2, 1, 0)) QUANTIDADE_CT, 0 QUANTIDADE_NFE,"),
          QStringLiteral("       sum(decode(d.MODELO_TIPO, 4, 1, 0)) QUANTIDADE_NF,"),
@@ -446,20 +400,20 @@ void TF_MDFeDetalhe::criarTotais() {
 
     QWidget* t = tabTotais;
     rotulo(this, t, QStringLiteral("Quantidade CTe"), 8, 8, 128);
-    txtQuantidadeCTe = texto(this, t, QStringLiteral("txtQuantidadeCTe"), QStringLiteral("TOTAL_QUANTIDADE_CTE"), 8, 26, 100);
+    txtQuantidadeCTe = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeCTe"), QStringLiteral("TOTAL_QUANTIDADE_CTE"), 8, 26, 100);
     rotulo(this, t, QStringLiteral("Quantidade CT Papel"), 136, 8, 128);
-    txtQuantidadeCT = texto(this, t, QStringLiteral("txtQuantidadeCT"), QStringLiteral("TOTAL_QUANTIDADE_CT"), 136, 26, 100);
+    txtQuantidadeCT = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeCT"), QStringLiteral("TOTAL_QUANTIDADE_CT"), 136, 26, 100);
     rotulo(this, t, QStringLiteral("Quantidade NFe"), 264, 8, 128);
-    txtQuantidadeNFe = texto(this, t, QStringLiteral("txtQuantidadeNFe"), QStringLiteral("TOTAL_QUANTIDADE_NFE"), 264, 26, 100);
+    txtQuantidadeNFe = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeNFe"), QStringLiteral("TOTAL_QUANTIDADE_NFE"), 264, 26, 100);
     rotulo(this, t, QStringLiteral("Quantidade NF Papel"), 392, 8, 128);
-    txtQuantidadeNF = texto(this, t, QStringLiteral("txtQuantidadeNF"), QStringLiteral("TOTAL_QUANTIDADE_NF"), 392, 26, 100);
+    txtQuantidadeNF = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeNF"), QStringLiteral("TOTAL_QUANTIDADE_NF"), 392, 26, 100);
     rotulo(this, t, QStringLiteral("Valor Mercadorias"), 8, 52);
-    edtValorMerc = campo(this, t, QStringLiteral("edtValorMerc"), QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP"), 8, 68, 120);
+    edtValorMerc = mdfe_dialogos::edicao(this, t, QStringLiteral("edtValorMerc"), QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP"), 8, 68, 120);
     rotulo(this, t, QStringLiteral("Unidade Medida"), 136, 52);
-    lcbUnMedida = lista(this, t, QStringLiteral("lcbUnMedida"), QStringLiteral("TOTAL_UNIDADE_MEDIDA_CARGA"), DS_UnidadeMedida,
+    lcbUnMedida = mdfe_dialogos::lista(this, t, QStringLiteral("lcbUnMedida"), QStringLiteral("TOTAL_UNIDADE_MEDIDA_CARGA"), DS_UnidadeMedida,
                         QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 136, 68, 120);
     rotulo(this, t, QStringLiteral("Total Peso Bruto"), 264, 52);
-    edtPesoBruto = campo(this, t, QStringLiteral("edtPesoBruto"), QStringLiteral("TOTAL_PESO_BRUTO_CARGA"), 264, 68, 120);
+    edtPesoBruto = mdfe_dialogos::edicao(this, t, QStringLiteral("edtPesoBruto"), QStringLiteral("TOTAL_PESO_BRUTO_CARGA"), 264, 68, 120);
 
     gbLacres = new TGroupBox(this, t);
     gbLacres->Name = QStringLiteral("gbLacres");
@@ -890,17 +844,17 @@ void TF_MDFeDetalhe::pgcPrincipalChange(TObject*) {
 
 // Look-ups of the CT-e data import: what the manifest has already.
 void TF_MDFeDetalhe::criarValidacoes() {
-    q_validaCiot = consulta(this, QStringLiteral("q_validaCiot"),
+    q_validaCiot = mdfe_dialogos::consultaDoForm(this, QStringLiteral("q_validaCiot"),
                             {QStringLiteral("select ID_MDFE_CIOT from KEVRA_FIS.MDFE_CIOT"),
                              QStringLiteral(" where ID_MDFE = :ID_MDFE and REGISTRO_CIOT = :REGISTRO_CIOT")});
-    Q_ValidaSeguro = consulta(this, QStringLiteral("Q_ValidaSeguro"),
+    Q_ValidaSeguro = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_ValidaSeguro"),
                               {QStringLiteral("select ID_MDFE_SEGURO from KEVRA_FIS.MDFE_SEGURO"),
                                QStringLiteral(" where ID_MDFE = :ID_MDFE and NUMERO_APOLICE = :NUMERO_APOLICE")});
-    Q_ValidaAverbacao = consulta(this, QStringLiteral("Q_ValidaAverbacao"),
+    Q_ValidaAverbacao = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_ValidaAverbacao"),
                                  {QStringLiteral("select ID_MDFE_SEGURO_AVERBACAO from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
                                   QStringLiteral(" where ID_MDFE_SEGURO = :ID_MDFE_SEGURO"),
                                   QStringLiteral("   and NUMERO_AVERBACAO = :NUMERO_AVERBACAO")});
-    q_validaContratante = consulta(this, QStringLiteral("q_validaContratante"),
+    q_validaContratante = mdfe_dialogos::consultaDoForm(this, QStringLiteral("q_validaContratante"),
                                    {QStringLiteral("select ID_MDFE_CONTRATANTE from KEVRA_FIS.MDFE_CONTRATANTE"),
                                     QStringLiteral(" where ID_MDFE = :ID_MDFE"),
                                     QStringLiteral("   and (CNPJ_CONTRATANTE = :CNPJ or CPF_CONTRATANTE = :CPF"),
