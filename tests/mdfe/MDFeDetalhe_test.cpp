@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "Colors.h"
 #include "Exception.h"
 #include "HostDb.h"
@@ -332,6 +334,18 @@ TEST_F(EditorMDFe, ClosingWithAHalfFilledContractorKeepsTheEditorOpenOnItsPage) 
         EXPECT_EQ(e->pgcTransporte->ActivePage(), e->tabContratante);
         EXPECT_EQ(lista->MainTable->State(), dsEdit);
         e->Q_Contratante->Close();
+    });
+}
+
+TEST_F(EditorMDFe, AUserWithoutUpdatePermissionOnlyBrowses) {
+    db.exec("UPDATE KEVRA.USUARIO_PERMISSAO SET NO_UPDATE = 1 WHERE USERNAME = 'DEMO'");
+    abre(1, [&](TF_MDFeDetalhe* e) {
+        QApplication::processEvents();
+        EXPECT_FALSE(e->B_Grava->isEnabled());
+        EXPECT_FALSE(e->b_Fechar->isEnabled());
+        EXPECT_FALSE(e->btnInserirDoc->isEnabled());
+        EXPECT_FALSE(e->btnIncluirLacre->isEnabled());
+        EXPECT_TRUE(e->B_Sair->isEnabled());
     });
 }
 
