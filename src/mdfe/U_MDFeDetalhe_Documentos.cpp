@@ -89,10 +89,16 @@ void TF_MDFeDetalhe::gravarCabecalho() {
 
 void TF_MDFeDetalhe::gravarLinha(TQuery* query) {
     query->Post();
-    if (query->CachedUpdates) {
+    if (!query->CachedUpdates)
+        return;
+    try {
         query->ApplyUpdates();
-        query->CommitUpdates();
+    } catch (...) {
+        // The row was not written: it must not stay in the cache for a later save to write.
+        query->CancelUpdates();
+        throw;
     }
+    query->CommitUpdates();
 }
 
 // ---- the document list ----
