@@ -365,8 +365,6 @@ private:
     TField* cabecalho(const QString& coluna) const;
     // Stores a header column, putting the header into editing only when the value changes.
     void poeCabecalho(const QString& coluna, const QVariant& valor);
-    TQuery* consultaTransporte(const QString& name, const QStringList& sql);
-    TDataSource* fonteTransporte(const QString& name, TDataSet* dataSet);
     TSpeedButton* botaoTransporte(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                                   int width);
     TcxGridDBTableView* gradeTransporte(QWidget* parent, const QString& name, TDataSource* source, TcxGrid** grid);

@@ -76,7 +76,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     tabPagamentoFrete = pagina(QStringLiteral("tabPagamentoFrete"), QStringLiteral("Pagamento de Frete"));
 
     // Toll vouchers.
-    Q_ValePedagio = consultaTransporte(QStringLiteral("Q_ValePedagio"),
+    Q_ValePedagio = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_ValePedagio"),
                                        {QStringLiteral("select * from KEVRA_FIS.MDFE_VALE_PEDAGIO"),
                                         QStringLiteral(" where ID_MDFE = :ID_MDFE"), QStringLiteral(" order by 1")});
     UpdateSQL_ValePedagio = new TUpdateSQL(this);
@@ -90,7 +90,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     Q_ValePedagio->SetUpdateObject(UpdateSQL_ValePedagio);
     Q_ValePedagio->AfterOpen = [this](TDataSet* d) { Q_ValePedagioAfterOpen(d); };
     Q_ValePedagio->OnNewRecord = [this](TDataSet* d) { Q_ValePedagioNewRecord(d); };
-    DS_ValePedagio = fonteTransporte(QStringLiteral("DS_ValePedagio"), Q_ValePedagio);
+    DS_ValePedagio = mdfe_dialogos::fonte(this, QStringLiteral("DS_ValePedagio"), Q_ValePedagio);
     grdValePedagioDBTableView1 =
         gradeTransporte(tabValePedagio, QStringLiteral("grdValePedagio"), DS_ValePedagio, &grdValePedagio);
     grdValePedagio->setBounds(4, 4, 700, 300);
@@ -117,7 +117,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     btnExcluirValePedagio->OnClick = [this](TObject* s) { btnExcluirValePedagioClick(s); };
 
     // Route: only inserted and deleted; the order of insertion is the route order.
-    Q_Percurso = consultaTransporte(
+    Q_Percurso = mdfe_dialogos::consultaDoForm(this, 
         QStringLiteral("Q_Percurso"),
         {QStringLiteral("select p.ID_MDFE_UF_PERCURSO, p.ID_MDFE, p.UF, p.UF_CODIGO, e.NOME ESTADO"),
          QStringLiteral("  from KEVRA_FIS.MDFE_UF_PERCURSO p, KEVRA_MAT.ESTADO e"),
@@ -130,7 +130,7 @@ void TF_MDFeDetalhe::criarPercurso() {
              false);
     Q_Percurso->SetUpdateObject(UpdateSQL_Percurso);
     Q_Percurso->OnNewRecord = [this](TDataSet* d) { Q_PercursoNewRecord(d); };
-    DS_Percurso = fonteTransporte(QStringLiteral("DS_Percurso"), Q_Percurso);
+    DS_Percurso = mdfe_dialogos::fonte(this, QStringLiteral("DS_Percurso"), Q_Percurso);
     grdPercursoDBTableView1 = gradeTransporte(tabPercurso, QStringLiteral("grdPercurso"), DS_Percurso, &grdPercurso);
     grdPercurso->setBounds(4, 4, 500, 300);
     grdPercursoDBTableView1->CreateColumn(QStringLiteral("UF_CODIGO"), QStringLiteral("Código Sefaz"))->setWidth(90);
@@ -142,7 +142,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     btnExcluirPercurso->OnClick = [this](TObject* s) { btnExcluirPercursoClick(s); };
 
     // Contractors, typed into the grid.
-    Q_Contratante = consultaTransporte(QStringLiteral("Q_Contratante"),
+    Q_Contratante = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_Contratante"),
                                        {QStringLiteral("select * from KEVRA_FIS.MDFE_CONTRATANTE"),
                                         QStringLiteral(" where ID_MDFE = :ID_MDFE"), QStringLiteral(" order by 1")});
     UpdateSQL_Contratante = new TUpdateSQL(this);
@@ -156,7 +156,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     Q_Contratante->AfterOpen = [this](TDataSet* d) { Q_ContratanteAfterOpen(d); };
     Q_Contratante->OnNewRecord = [this](TDataSet* d) { Q_ContratanteNewRecord(d); };
     Q_Contratante->BeforePost = [this](TDataSet* d) { Q_ContratanteBeforePost(d); };
-    DS_Contratante = fonteTransporte(QStringLiteral("DS_Contratante"), Q_Contratante);
+    DS_Contratante = mdfe_dialogos::fonte(this, QStringLiteral("DS_Contratante"), Q_Contratante);
     grdContratanteDBTableView1 =
         gradeTransporte(tabContratante, QStringLiteral("grdContratante"), DS_Contratante, &grdContratante);
     grdContratanteDBTableView1->setReadOnly(false);
@@ -178,7 +178,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     btnExcluirContratante->OnClick = [this](TObject* s) { btnExcluirContratanteClick(s); };
 
     // Insurance.
-    Q_mdfe_seguro = consultaTransporte(
+    Q_mdfe_seguro = mdfe_dialogos::consultaDoForm(this, 
         QStringLiteral("Q_mdfe_seguro"),
         {QStringLiteral("select s.*,"),
          QStringLiteral("       decode(s.RESPONSAVEL_SEGURO, 1, 'Emitente do MDF-e', 4, 'Emitente do MDF-e',"),
@@ -196,7 +196,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     Q_mdfe_seguro->AfterOpen = [this](TDataSet* d) { Q_mdfe_seguroAfterOpen(d); };
     Q_mdfe_seguro->OnNewRecord = [this](TDataSet* d) { Q_mdfe_seguroNewRecord(d); };
     Q_mdfe_seguro->BeforePost = [this](TDataSet* d) { Q_mdfe_seguroBeforePost(d); };
-    DS_mdfe_seguro = fonteTransporte(QStringLiteral("DS_mdfe_seguro"), Q_mdfe_seguro);
+    DS_mdfe_seguro = mdfe_dialogos::fonte(this, QStringLiteral("DS_mdfe_seguro"), Q_mdfe_seguro);
     grdSeguroDBTableView1 = gradeTransporte(tabSeguro, QStringLiteral("grdSeguro"), DS_mdfe_seguro, &grdSeguro);
     grdSeguro->setBounds(4, 4, 760, 300);
     grdSeguroDBTableView1->CreateColumn(QStringLiteral("descricao_responsavel"), QStringLiteral("Responsável"))->setWidth(130);
@@ -218,7 +218,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     // The look-ups over these tables that the CT-e data import needs are made with that import.
 
     // Freight payments.
-    Q_PagamentoFrete = consultaTransporte(
+    Q_PagamentoFrete = mdfe_dialogos::consultaDoForm(this, 
         QStringLiteral("Q_PagamentoFrete"),
         {QStringLiteral("select p.*, e.FANTASIA, b.NOME NOME_BANCO,"),
          QStringLiteral("       decode(p.TIPO_PAGAMENTO, 0, 'Pagamento a Vista', 1, 'Pagamento a Prazo') DESC_PAGAMENTO"),
@@ -247,7 +247,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     Q_PagamentoFrete->OnNewRecord = [this](TDataSet* d) { Q_PagamentoFreteNewRecord(d); };
     Q_PagamentoFrete->BeforePost = [this](TDataSet* d) { Q_PagamentoFreteBeforePost(d); };
     Q_PagamentoFrete->BeforeDelete = [this](TDataSet* d) { Q_PagamentoFreteBeforeDelete(d); };
-    DS_PagamentoFrete = fonteTransporte(QStringLiteral("DS_PagamentoFrete"), Q_PagamentoFrete);
+    DS_PagamentoFrete = mdfe_dialogos::fonte(this, QStringLiteral("DS_PagamentoFrete"), Q_PagamentoFrete);
     grdPagamentoFreteDBTableView1 =
         gradeTransporte(tabPagamentoFrete, QStringLiteral("grdPagamentoFrete"), DS_PagamentoFrete, &grdPagamentoFrete);
     grdPagamentoFrete->setBounds(4, 4, 700, 300);

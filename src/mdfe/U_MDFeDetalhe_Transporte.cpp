@@ -39,8 +39,13 @@
 #include "Variants.h"
 
 using mdfe_dialogos::aviso;
+using mdfe_dialogos::botaoPesquisa;
 using mdfe_dialogos::consulta;
+using mdfe_dialogos::consultaDoForm;
+using mdfe_dialogos::edicao;
 using mdfe_dialogos::erro;
+using mdfe_dialogos::fonte;
+using mdfe_dialogos::texto;
 using mdfe_dialogos::vazio;
 
 namespace {
@@ -50,24 +55,6 @@ TLabel* rotuloTransporte(TComponent* owner, QWidget* parent, const QString& capt
     l->setCaption(caption);
     l->setBounds(left, top, width, 16);
     return l;
-}
-
-TDBEdit* edicaoTransporte(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left,
-                          int top, int width) {
-    auto* e = new TDBEdit(owner, parent);
-    e->Name = name;
-    e->setDataField(field);
-    e->setBounds(left, top, width, 21);
-    return e;
-}
-
-TDBText* textoTransporte(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left,
-                         int top, int width) {
-    auto* t = new TDBText(owner, parent);
-    t->Name = name;
-    t->setDataField(field);
-    t->setBounds(left, top, width, 17);
-    return t;
 }
 
 // The columns a position's look-up fills, by position 1 to 4.
@@ -116,21 +103,6 @@ void TF_MDFeDetalhe::gravaCabecalhoAntes(bool todoEstado) {
         MainTable = header;
     Grava();
     header->Edit();
-}
-
-TQuery* TF_MDFeDetalhe::consultaTransporte(const QString& name, const QStringList& sql) {
-    auto* q = new TQuery(this);
-    q->Name = name;
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = sql;
-    return q;
-}
-
-TDataSource* TF_MDFeDetalhe::fonteTransporte(const QString& name, TDataSet* dataSet) {
-    auto* d = new TDataSource(this);
-    d->Name = name;
-    d->SetDataSet(dataSet);
-    return d;
 }
 
 TSpeedButton* TF_MDFeDetalhe::botaoTransporte(QWidget* parent, const QString& name, const QString& caption, int left,
@@ -182,7 +154,7 @@ void TF_MDFeDetalhe::criarTransporte() {
     pgcTransporte->OnChange = [this](TObject* s) { pgcTransporteChange(s); };
 
     // Queries.
-    Q_Motorista = consultaTransporte(
+    Q_Motorista = consultaDoForm(this, 
         QStringLiteral("Q_Motorista"),
         {QStringLiteral("select m.*, f.CODIGO_FUNCIONARIO"),
          QStringLiteral("  from KEVRA_FIS.MDFE_MOTORISTA m, KEVRA_RH.V_FUNCIONARIO_ATIVO f"),
@@ -204,9 +176,9 @@ void TF_MDFeDetalhe::criarTransporte() {
     Q_Motorista->AfterOpen = [this](TDataSet* d) { Q_MotoristaAfterOpen(d); };
     Q_Motorista->OnNewRecord = [this](TDataSet* d) { Q_MotoristaNewRecord(d); };
     Q_Motorista->BeforePost = [this](TDataSet* d) { Q_MotoristaBeforePost(d); };
-    DS_Motorista = fonteTransporte(QStringLiteral("DS_Motorista"), Q_Motorista);
+    DS_Motorista = fonte(this, QStringLiteral("DS_Motorista"), Q_Motorista);
 
-    Q_MDfeCiot = consultaTransporte(
+    Q_MDfeCiot = consultaDoForm(this, 
         QStringLiteral("Q_MDfeCiot"),
         {QStringLiteral("select ID_MDFE_CIOT, ID_MDFE, CNPJ_RESPONSAVEL_CIOT, REGISTRO_CIOT"),
          QStringLiteral("  from KEVRA_FIS.MDFE_CIOT"), QStringLiteral(" where ID_MDFE = :ID_MDFE"),
@@ -222,9 +194,9 @@ void TF_MDFeDetalhe::criarTransporte() {
     Q_MDfeCiot->AfterOpen = [this](TDataSet* d) { Q_MDfeCiotAfterOpen(d); };
     Q_MDfeCiot->OnNewRecord = [this](TDataSet* d) { Q_MDfeCiotNewRecord(d); };
     Q_MDfeCiot->BeforeEdit = [this](TDataSet* d) { Q_MDfeCiotBeforeEdit(d); };
-    DS_MDfeCiot = fonteTransporte(QStringLiteral("DS_MDfeCiot"), Q_MDfeCiot);
+    DS_MDfeCiot = fonte(this, QStringLiteral("DS_MDfeCiot"), Q_MDfeCiot);
 
-    Q_BuscaVeiculo = consultaTransporte(
+    Q_BuscaVeiculo = consultaDoForm(this, 
         QStringLiteral("Q_BuscaVeiculo"),
         {QStringLiteral("select e.CODIGO_EQUIPAMENTO,"),
          QStringLiteral("       substr(KEVRA_FRO.DESCRICAO_EQUIPAMENTO(e.CODIGO_EQUIPAMENTO), 1, 30) DESCRICAO,"),
@@ -243,19 +215,19 @@ void TF_MDFeDetalhe::criarTransporte() {
         const int top = 4 + i * 44;
         const QString sufixo = n == 1 ? QString() : QString::number(n);
         rotuloTransporte(this, v, QString::fromUtf8(titulos[i]), 8, top, 110);
-        *edits[i] = edicaoTransporte(this, v, QStringLiteral("edtVeiculo") + sufixo, colunaVeiculo(n, "CODIGO"), 8,
+        *edits[i] = edicao(this, v, QStringLiteral("edtVeiculo") + sufixo, colunaVeiculo(n, "CODIGO"), 8,
                                      top + 16, 70);
-        *botoes[i] = botaoTransporte(v, QStringLiteral("btnVeiculo") + sufixo, QStringLiteral("..."), 80, top + 15, 23);
-        textoTransporte(this, v, QStringLiteral("txtVeiculoNome") + sufixo, colunaVeiculo(n, "NOME"), 108, top + 20, 230);
+        *botoes[i] = botaoPesquisa(this, v, QStringLiteral("btnVeiculo") + sufixo, 80, top + 15);
+        texto(this, v, QStringLiteral("txtVeiculoNome") + sufixo, colunaVeiculo(n, "NOME"), 108, top + 20, 230);
         auto* dados = new TPanel(this, v);
         dados->Name = QStringLiteral("pnlVeiculoDados") + sufixo;
         dados->setBounds(340, top + 12, 560, 28);
         rotuloTransporte(this, dados, QStringLiteral("Placa"), 4, 6, 40);
-        textoTransporte(this, dados, QStringLiteral("txtVeiculoPlaca") + sufixo, colunaVeiculo(n, "PLACA"), 44, 6, 70);
+        texto(this, dados, QStringLiteral("txtVeiculoPlaca") + sufixo, colunaVeiculo(n, "PLACA"), 44, 6, 70);
         rotuloTransporte(this, dados, QStringLiteral("Renavan"), 120, 6, 56);
-        textoTransporte(this, dados, QStringLiteral("txtVeiculoRenavam") + sufixo, colunaVeiculo(n, "RENAVAM"), 176, 6, 90);
+        texto(this, dados, QStringLiteral("txtVeiculoRenavam") + sufixo, colunaVeiculo(n, "RENAVAM"), 176, 6, 90);
         rotuloTransporte(this, dados, QStringLiteral("Proprietário"), 272, 6, 80);
-        textoTransporte(this, dados, QStringLiteral("txtVeiculoProprietario") + sufixo, colunaVeiculo(n, "PROPRIETARIO"),
+        texto(this, dados, QStringLiteral("txtVeiculoProprietario") + sufixo, colunaVeiculo(n, "PROPRIETARIO"),
                         352, 6, 200);
         pnlVeiculoDados[i] = dados;
     }
@@ -280,7 +252,7 @@ void TF_MDFeDetalhe::criarTransporte() {
     rntrc->Name = QStringLiteral("pnlRNTRC");
     rntrc->setBounds(8, 180, 330, 44);
     rotuloTransporte(this, rntrc, QStringLiteral("RNTRC"), 4, 2, 60);
-    DBEditRNTRC = edicaoTransporte(this, rntrc, QStringLiteral("DBEditRNTRC"), QStringLiteral("RNTRC"), 4, 18, 90);
+    DBEditRNTRC = edicao(this, rntrc, QStringLiteral("DBEditRNTRC"), QStringLiteral("RNTRC"), 4, 18, 90);
     DBEditRNTRC->setMaxLength(8);
     rotuloTransporte(this, rntrc, QStringLiteral("RNTRC do Veículo"), 110, 2, 110);
     txtRNTRC = new TLabel(this, rntrc);
@@ -325,21 +297,21 @@ void TF_MDFeDetalhe::criarTransporte() {
     QWidget* d = tabDados;
     rotuloTransporte(this, d, QStringLiteral("Produto Predominante"), 4, 178, 140);
     edtProdutoPredominante =
-        edicaoTransporte(this, d, QStringLiteral("edtProdutoPredominante"), QStringLiteral("CODIGO_PRODUTO"), 4, 194, 90);
-    btnProdutoPredominante = botaoTransporte(d, QStringLiteral("btnProdutoPredominante"), QStringLiteral("..."), 96, 193, 23);
-    edtProdutoPredominanteDesc = edicaoTransporte(this, d, QStringLiteral("edtProdutoPredominanteDesc"),
+        edicao(this, d, QStringLiteral("edtProdutoPredominante"), QStringLiteral("CODIGO_PRODUTO"), 4, 194, 90);
+    btnProdutoPredominante = botaoPesquisa(this, d, QStringLiteral("btnProdutoPredominante"), 96, 193);
+    edtProdutoPredominanteDesc = edicao(this, d, QStringLiteral("edtProdutoPredominanteDesc"),
                                                   QStringLiteral("PRODUTO_PREDOMINANTE"), 122, 194, 380);
     edtProdutoPredominanteDesc->setMaxLength(120);
     rotuloTransporte(this, d, QStringLiteral("Classificação Fiscal"), 4, 220, 140);
-    edtClassificacaoFiscal = edicaoTransporte(this, d, QStringLiteral("edtClassificacaoFiscal"),
+    edtClassificacaoFiscal = edicao(this, d, QStringLiteral("edtClassificacaoFiscal"),
                                               QStringLiteral("CODIGO_CLASSIFICACAO"), 4, 236, 90);
-    btnClassificacaoFiscal = botaoTransporte(d, QStringLiteral("btnClassificacaoFiscal"), QStringLiteral("..."), 96, 235, 23);
-    txtDescricaoClassificacao = textoTransporte(this, d, QStringLiteral("txtDescricaoClassificacao"),
+    btnClassificacaoFiscal = botaoPesquisa(this, d, QStringLiteral("btnClassificacaoFiscal"), 96, 235);
+    txtDescricaoClassificacao = texto(this, d, QStringLiteral("txtDescricaoClassificacao"),
                                                 QStringLiteral("DESCRICAO_CLASSIFICACAO_FISCAL"), 122, 240, 380);
     rotuloTransporte(this, d, QStringLiteral("NCM"), 510, 220, 60);
-    txtCodigoNCM = textoTransporte(this, d, QStringLiteral("txtCodigoNCM"), QStringLiteral("CODIGO_NCM"), 510, 240, 90);
+    txtCodigoNCM = texto(this, d, QStringLiteral("txtCodigoNCM"), QStringLiteral("CODIGO_NCM"), 510, 240, 90);
     rotuloTransporte(this, d, QStringLiteral("GTIN"), 610, 178, 60);
-    edtGTIN = edicaoTransporte(this, d, QStringLiteral("edtGTIN"), QStringLiteral("GTIN"), 610, 194, 130);
+    edtGTIN = edicao(this, d, QStringLiteral("edtGTIN"), QStringLiteral("GTIN"), 610, 194, 130);
     edtGTIN->setMaxLength(14);
     rotuloTransporte(this, d, QStringLiteral("Tipo Carga"), 610, 220, 80);
     cbxTipoCarga = new TDBLookupComboBox(this, d);
@@ -353,11 +325,11 @@ void TF_MDFeDetalhe::criarTransporte() {
     // The loading CEP sits in the loading panel, which stays open on a manifest made outside.
     rotuloTransporte(this, pnlCarregamento, QStringLiteral("CEP Carregamento"), 80, 4, 150);
     edtCEPInicial =
-        edicaoTransporte(this, pnlCarregamento, QStringLiteral("edtCEPInicial"), QStringLiteral("CEP_INICIAL"), 80, 20, 90);
-    btnCEP_INICIAL = botaoTransporte(pnlCarregamento, QStringLiteral("btnCEP_INICIAL"), QStringLiteral("..."), 172, 19, 23);
+        edicao(this, pnlCarregamento, QStringLiteral("edtCEPInicial"), QStringLiteral("CEP_INICIAL"), 80, 20, 90);
+    btnCEP_INICIAL = botaoPesquisa(this, pnlCarregamento, QStringLiteral("btnCEP_INICIAL"), 172, 19);
     rotuloTransporte(this, d, QStringLiteral("CEP Descarregamento"), 380, 124, 160);
-    edtCEPFinal = edicaoTransporte(this, d, QStringLiteral("edtCEPFinal"), QStringLiteral("CEP_FINAL"), 380, 140, 90);
-    btnCEPFinal = botaoTransporte(d, QStringLiteral("btnCEPFinal"), QStringLiteral("..."), 472, 139, 23);
+    edtCEPFinal = edicao(this, d, QStringLiteral("edtCEPFinal"), QStringLiteral("CEP_FINAL"), 380, 140, 90);
+    btnCEPFinal = botaoPesquisa(this, d, QStringLiteral("btnCEPFinal"), 472, 139);
 
     btnProdutoPredominante->OnClick = [this](TObject* s) { btnProdutoPredominanteClick(s); };
     edtProdutoPredominante->OnExit = [this](TObject* s) { edtProdutoPredominanteExit(s); };
