@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include <QHash>
 #include <QString>
 
 #include "C_Form5.h"
@@ -33,6 +34,7 @@ class TSpeedButton;
 // dialog drives for a re-invoicing. Made per use with the dialog as owner and freed after it.
 class ITransferenciaExpedicao {
 public:
+    // Freed with delete by the dialog that asked for it.
     virtual ~ITransferenciaExpedicao() = default;
     virtual void SetarPedidoOrigemDestino(double pedidoOrigem, double pedidoDestino) = 0;
     virtual bool DesfazerTransferenciaPedidoOrigemDestino(double pedidoOrigem, double pedidoDestino) = 0;
@@ -82,7 +84,7 @@ public:
     TColumn* colRecepcaoFisica = nullptr;
     TColumn* colPedidoDestino = nullptr;
     TColumn* colTransferencia = nullptr;
-    TColumn* colBotaoTransferencia = nullptr;
+    TPanel* pnlBotoesGrade = nullptr;
     TSpeedButton* btnGridRecepcaoFisica = nullptr;
     TSpeedButton* btnGridPedidoDestino = nullptr;
     TSpeedButton* btnGridTransferencia = nullptr;
@@ -138,6 +140,11 @@ private:
     void transferControls();
     void motiveChecks();
     void collectResults();
+    void transferirLinha(double pedidoOrigem, double pedidoDestino, bool& finalizada);
+    QVariant pesquisar(const QString& sql, int defaultField);
+    double valorLinha(const QString& campo) const;
+    bool temCampo(const QString& campo) const;
+    void limpaDestinoExpedido();
     bool transferUndo();
     bool queryOpen() const;
 
@@ -148,9 +155,14 @@ private:
     bool vConfirma = false;
     double oldPedido = 0;
     double newPedido = 0;
-    // The destination a grid row held before the current edit of its cell.
-    QVariant destinoAnteriorLinha_;
+    // Per note (sequencial_nota): the destination its grid row held before the current edit.
+    QHash<int, double> destinoAnteriorLinha_;
     bool mostrado_ = false;
+    // The destruction report went out (through OnDestroy, or from the destructor when the form
+    // is deleted directly).
+    bool destruicaoInformada_ = false;
+    void informaDestruicao();
+    TNotifyEvent procedimento_;
 };
 
 extern TF_eDocNFeCancelamento* F_eDocNFeCancelamento;

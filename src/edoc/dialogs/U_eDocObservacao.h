@@ -6,6 +6,8 @@
 // shown read-only. What is stored is only what the save writes: the memo's edits of the
 // centre's query are never applied.
 
+#include <functional>
+
 #include <QString>
 
 #include "C_DetailGrid5.h"
@@ -38,6 +40,7 @@ public:
     void prc_set_telaEdoc(IImplementsEdoc* p_telaEdoc);
 
     void FormShow(TObject* Sender) override;
+    void FormClose(TObject* Sender, TCloseAction& Action) override;
     void B_GravaClick(TObject* Sender) override;
     void gravaObservacoes();
 
@@ -45,6 +48,8 @@ private:
     // One update per selected document, the memo's text bound as :observacoes.
     void gravarObservacoes(TQuery* selecao, const QString& sql, const QString& campoId, const QString& documento,
                            const QString& documentos);
+    // Runs the save; an error rolls the transaction back and is shown, never raised.
+    void gravarEmTransacao(const std::function<void(TDatabase*, TQuery*)>& grava);
     void gravarObservacaoEntrada(TQuery* selecao);
     void gravarObservacaoSaida(TQuery* selecao);
     void gravarObservacaoCTe(TQuery* selecao);
