@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include <QDomDocument>
+#include <QXmlStreamReader>
 
 #include "Dialogs.h"
 #include "Exception.h"
@@ -43,18 +43,6 @@ TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& name, const QS
     TLabel* l = mdfe_dialogos::rotulo(owner, parent, name, caption, left, top);
     l->setWidth(width);
     return l;
-}
-
-// The first node named `tag` (any case) in document order from `node` on.
-QDomNode ProcuraNoXML(const QDomNode& node, const QString& tag) {
-    if (node.nodeName().compare(tag, Qt::CaseInsensitive) == 0)
-        return node;
-    for (QDomNode filho = node.firstChild(); !filho.isNull(); filho = filho.nextSibling()) {
-        const QDomNode achado = ProcuraNoXML(filho, tag);
-        if (!achado.isNull())
-            return achado;
-    }
-    return {};
 }
 
 }  // namespace
@@ -202,15 +190,21 @@ void TF_InformacoesCondutor::exibirLog(const QString& texto, TColor cor) {
     Application->ProcessMessages();
 }
 
+// The text of the first element named `tag` (any case) in document order, the document
+// element included; empty when none matches or the text is not well-formed XML. The reply is
+// read as a stream, so its depth costs neither a tree nor a recursion.
 QString TF_InformacoesCondutor::LeTagXML(const QString& tag, const QString& xml) {
-    QDomDocument documento;
-    if (!documento.setContent(xml))
-        return {};
-    const QDomElement raiz = documento.documentElement();
-    if (raiz.isNull())
-        return {};
-    const QDomNode no = ProcuraNoXML(raiz, tag);
-    return no.isNull() ? QString() : no.toElement().text();
+    QXmlStreamReader leitor(xml);
+    QString valor;
+    bool achado = false;
+    while (!leitor.atEnd()) {
+        leitor.readNext();
+        if (!achado && leitor.isStartElement() && leitor.qualifiedName().compare(tag, Qt::CaseInsensitive) == 0) {
+            valor = leitor.readElementText(QXmlStreamReader::IncludeChildElements);
+            achado = true;
+        }
+    }
+    return leitor.hasError() ? QString() : valor;
 }
 
 void TF_InformacoesCondutor::abrirCondutores() {

@@ -56,6 +56,30 @@ QString tag(const QString& xml, const QString& name) {
     return re.match(xml).captured(1);
 }
 
+TEST(LeTagXML, FirstElementOfTheNameInDocumentOrder) {
+    struct Caso {
+        const char* tag;
+        const char* xml;
+        const char* valor;
+    };
+    const Caso casos[] = {
+        {"cStat", "<retEventoMDFe><infEvento><cStat>135</cStat><xMotivo>Ok</xMotivo></infEvento></retEventoMDFe>", "135"},
+        {"CSTAT", "<r><a><cStat>631</cStat></a><cStat>135</cStat></r>", "631"},
+        {"xMotivo", "<r><xMotivo>Rejei&#231;&#227;o: <b>x</b> &amp; y</xMotivo></r>", "Rejeição: x & y"},
+        {"r", "<r>texto</r>", "texto"},
+        {"cStat", "<r><outro/></r>", ""},
+        {"cStat", "<r><cStat>135</cStat>", ""},  // not well-formed
+        {"cStat", "", ""},
+        {"cStat", "Erro 500", ""},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(TF_InformacoesCondutor::LeTagXML(c.tag, QString::fromUtf8(c.xml)), QString::fromUtf8(c.valor)) << c.xml;
+    // A reply nested far deeper than any the authority sends is read without a tree.
+    const int n = 300000;
+    const QString fundo = QString("<a>").repeated(n) + "<cStat>135</cStat>" + QString("</a>").repeated(n);
+    EXPECT_EQ(TF_InformacoesCondutor::LeTagXML("cStat", fundo), "135");
+}
+
 // The authority on loopback, the company's certificate and component configuration beside the
 // program, and demo manifest 3 authorised there under a key and protocol of its own.
 class EventoCondutor : public ::testing::Test {
