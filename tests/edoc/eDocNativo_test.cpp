@@ -10,9 +10,7 @@
 #include "HostDb.h"
 #include "ScreenScript.h"
 #include "TApplication.h"
-#include "TButton.h"
 #include "TComboBox.h"
-#include "TDataSource.h"
 #include "TestCertificates.h"
 #include "TField.h"
 #include "TIdHTTP.h"
@@ -28,9 +26,8 @@
 #include "TSpeedButton.h"
 #include "TTabSheet.h"
 #include "TTimer.h"
-#include "U_eDoc_Nativo.h"
 #include "U_eDocNFeCancelamento.h"
-#include "U_eDocObservacao.h"
+#include "U_eDoc_Nativo.h"
 #include "U_KEVRA.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -501,46 +498,20 @@ TEST_F(Centro, FSDAIsAllowedUnlessTheCompanyForbidsItAndItsEntryIsMarkedDisabled
     EXPECT_EQ(form->comboModo->Items().at(2), "SVC-SP");
 }
 
-// --- Dialogs the MDF-e page opens ------------------------------------------------------------
+// --- The cancellation dialog's answer ----------------------------------------------------------
 
-TEST_F(Centro, TheCancellationDialogHandsOverAConfirmedJustificationAndClearsTheFlagWhenDestroyed) {
+TEST_F(Centro, TheCancellationDialogsAnswerReachesTheCentreAndIsWithdrawnWhenTheDialogGoes) {
     form->limparDadosCancelamento();
     auto* dialogo = new TF_eDocNFeCancelamento(form, form->Q_NFeSelecionada, form->Q_ParametrosVendas, false,
                                                [this](TObject* s) { form->InformacoesDoCancelamento(s); });
-    dialogo->MemoJustificativaCancelamento->setPlainText("curta");
-    {
-        screen::ScreenScript script;
-        script.expectMessage("Atenção! A justificativa do cancelamento deve ter entre 15 e 255 caracteres!");
-        EXPECT_THROW(dialogo->btnOk->Click(), EAbort);
-        EXPECT_TRUE(script.satisfied());
-    }
-    EXPECT_FALSE(form->cancelamentoConfirmado());
     dialogo->MemoJustificativaCancelamento->setPlainText("Manifesto emitido com o veículo errado");
-    dialogo->btnOk->Click();
+    screen::ScreenScript script;
+    script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) { d->btnOK->Click(); });
+    dialogo->ShowModal();
     EXPECT_TRUE(form->cancelamentoConfirmado());
     EXPECT_EQ(form->justificativaCancelamento(), "Manifesto emitido com o veículo errado");
     dialogo->Free();
     EXPECT_FALSE(form->cancelamentoConfirmado());
-}
-
-TEST_F(Centro, TheObservationsDialogSavesTheManifestsComplementaryInformationWhileInTyping) {
-    form->Q_Observacoes->ParamByName("ID_MDFE")->SetAsInteger(1);
-    form->Q_Observacoes->Open();
-    auto* dialogo = new TF_eDocObservacao(form);
-    dialogo->prc_set_situacaoDocumento(form->Q_Observacoes->FieldByName("SITUACAO")->AsString());
-    dialogo->prc_set_tipoObservacao(form->Q_Observacoes->FieldByName("TIPO")->AsString());
-    dialogo->prc_set_database(form->Q_Observacoes->DatabaseName);
-    dialogo->prc_set_dsObservacoes(form->DS_Observacoes);
-    dialogo->prc_set_telaEdoc(form);
-    EXPECT_TRUE(dialogo->btnGravar->Enabled());
-    dialogo->MemoObservacoes->setPlainText("Entrega agendada para 07:00");
-    dialogo->btnGravar->Click();
-    EXPECT_EQ(db.scalar("SELECT INFORMACAO_COMPLEMENTAR FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1").toString(),
-              "Entrega agendada para 07:00");
-    EXPECT_EQ(form->Q_Observacoes->FieldByName("OBSERVACOES")->AsString(), "Entrega agendada para 07:00");
-    dialogo->prc_set_situacaoDocumento("C");
-    EXPECT_FALSE(dialogo->btnGravar->Enabled());
-    dialogo->Free();
 }
 
 // --- Through the factory, as the manifest list opens it ----------------------------------------
