@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Exception.h"
+#include "HostDb.h"
+#include "ScreenScript.h"
+#include "TApplication.h"
+#include "TCheckBox.h"
+#include "TEdit.h"
+#include "TField.h"
+#include "TMemo.h"
+#include "TPanel.h"
+#include "TQuery.h"
+#include "TRadioButton.h"
+#include "TSpeedButton.h"
+#include "U_eDocNFeCancelamento.h"
+
+namespace {
+
+const QString kCurta = QStringLiteral("A justificativa deve conter mais de 15 caracteres!");
+const QString kJustificativa = QStringLiteral("Manifesto emitido com o veículo errado");
+
+// What a centre's callback copies from the dialog, once per call.
+struct Copia {
+    bool cancelar = false;
+    QString justificativa;
+    QString motivo;
+    int reimprime = -1;
+    int recepcao = -1;
+    int destino = -1;
+};
+
+class Cancelamento : public ::testing::Test {
+protected:
+    std::unique_ptr<TQuery> consulta(const QString& sql, bool cache = false) {
+        auto q = std::make_unique<TQuery>(nullptr);
+        q->DatabaseName = QStringLiteral("Data_Base");
+        q->CachedUpdates = cache;
+        q->SQL = QStringList{sql};
+        q->Open();
+        return q;
+    }
+    TF_eDocNFeCancelamento* cria(TQuery* notas, TQuery* parametros, bool romaneio) {
+        return TForm::Create<TF_eDocNFeCancelamento>(Application, notas, parametros, romaneio, [this](TObject* s) {
+            auto* dialogo = dynamic_cast<TF_eDocNFeCancelamento*>(s);
+            if (!dialogo)
+                return;
+            copias.push_back({dialogo->vCancelar, dialogo->MemoJustificativaCancelamento->Text(),
+                              dialogo->vMotivoCancelamento, dialogo->vReimprime, dialogo->vRecepcaoFisica,
+                              dialogo->vPedidoDestino});
+        });
+    }
+    // Notes shipped box by box (qtd_itens_leitor > 0) and one that was not, as the centre's
+    // selection carries them, in cached updates.
+    std::unique_ptr<TQuery> notasComLeitor() {
+        return consulta(
+            "select 1 sequencial_nota, 1 codigo_empresa, 501 numero_documento, 2 qtd_itens_leitor, 71 sequencial_pedido,"
+            " cast(null as number) id_recepcao_produto, cast(null as number) sequencial_pedido_destino,"
+            " 0 finalizada_tranferencia_pedido from dual"
+            " union all select 2, 1, 502, 1, 72, null, null, 0 from dual"
+            " union all select 3, 1, 503, 0, 73, null, null, 0 from dual",
+            true);
+    }
+
+    hostsim::HostDb db;
+    QList<Copia> copias;
+};
+
+TEST_F(Cancelamento, FromTheManifestPageOnlyAJustificationOf15To255CharactersIsAsked) {
+    auto parametros = consulta("select 0 utiliza_nfe from dual");
+    TQuery fechada(nullptr);
+    auto* d = cria(&fechada, parametros.get(), false);
+    d->FormShow(d);
+    for (TPanel* p : {d->pnlMotivoCancelamento, d->pnlRecepcaoFisica, d->pnlPedidoDestino, d->pnlDocumentosItensLeitor})
+        EXPECT_FALSE(p->Visible()) << p->Name.toStdString();
+
+    const struct {
+        QString texto;
+        QString recusa;
+    } casos[] = {{QString(), kCurta},
+                 {QStringLiteral("Erro de digita"), kCurta},  // 14
+                 {QString(256, QLatin1Char('x')), QStringLiteral("A justificativa deve conter no máximo 255 caracteres!")}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto.size());
+        screen::ScreenScript script;
+        script.expectMessage(c.recusa);
+        d->MemoJustificativaCancelamento->setText(c.texto);
+        EXPECT_THROW(d->btnOK->Click(), EAbort);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_TRUE(copias.isEmpty());
+
+    d->MemoJustificativaCancelamento->setText(QStringLiteral("Erro de digitac"));  // exactly 15
+    d->btnOK->Click();
+    ASSERT_EQ(copias.size(), 1);
+    EXPECT_TRUE(copias[0].cancelar);
+    EXPECT_EQ(copias[0].justificativa, "Erro de digitac");
+    EXPECT_EQ(copias[0].motivo, "D");
+    EXPECT_EQ(copias[0].recepcao, 0);
+    EXPECT_EQ(copias[0].destino, 0);
+
+    // A caller reads its copy before it frees the dialog: the destruction reports no confirmation.
+    d->Free();
+    ASSERT_EQ(copias.size(), 2);
+    EXPECT_FALSE(copias[1].cancelar);
+    EXPECT_EQ(copias[1].reimprime, 0);
+}
+
+TEST_F(Cancelamento, TheReprintChoiceIsDroppedWhenTheCompanyUsesNFe) {
+    for (int utiliza : {0, 1}) {
+        SCOPED_TRACE(utiliza);
+        copias.clear();
+        auto parametros = consulta(QStringLiteral("select %1 utiliza_nfe from dual").arg(utiliza));
+        TQuery fechada(nullptr);
+        // Deleted directly, as a caller holding it in a smart pointer does: still reported once.
+        std::unique_ptr<TF_eDocNFeCancelamento> d(cria(&fechada, parametros.get(), false));
+        d->imprime = 1;
+        d->FormShow(d.get());
+        d->MemoJustificativaCancelamento->setText(kJustificativa);
+        d->btnOK->Click();
+        d.reset();
+        ASSERT_EQ(copias.size(), 2);
+        EXPECT_EQ(copias[0].reimprime, utiliza == 1 ? 0 : 1);
+        EXPECT_TRUE(copias[0].cancelar);
+        EXPECT_FALSE(copias[1].cancelar);
+        EXPECT_EQ(copias[1].reimprime, 0);
+    }
+}
+
+TEST_F(Cancelamento, ShownModallyOkClosesWithTheAnswerAndLeavingWithoutOkConfirmsNothing) {
+    auto parametros = consulta("select 0 utiliza_nfe from dual");
+    TQuery fechada(nullptr);
+    {
+        auto* d = cria(&fechada, parametros.get(), false);
+        screen::ScreenScript script;
+        script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* f) {
+            f->MemoJustificativaCancelamento->setText(kJustificativa);
+            f->btnOK->Click();
+        });
+        EXPECT_EQ(d->ShowModal(), mrOk);
+        ASSERT_EQ(copias.size(), 1);
+        EXPECT_EQ(copias[0].justificativa, kJustificativa);
+        d->Free();
+    }
+    copias.clear();
+    {
+        auto* d = cria(&fechada, parametros.get(), false);
+        screen::ScreenScript script;
+        script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* f) {
+            f->MemoJustificativaCancelamento->setText(kJustificativa);
+            f->SpeedButton3->Click();
+        });
+        EXPECT_NE(d->ShowModal(), mrOk);
+        EXPECT_TRUE(copias.isEmpty());
+        d->Free();
+        ASSERT_EQ(copias.size(), 1);
+        EXPECT_FALSE(copias[0].cancelar);
+    }
+}
+
+TEST_F(Cancelamento, SeveralReaderNotesFromTheRomaneioPageNeedAClosedReceptionOnEveryRow) {
+    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1, REALIZA_RECEPCAO_AUTO = 0 "
+            "WHERE CODIGO_EMPRESA = 1");
+    // Notes 1 and 2 of the demo, their orders shipped with the reader; receptions 40 and 41 are
+    // closed, 42 (of note 2) is still open.
+    db.exec("INSERT INTO KEVRA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, MODO_EMBARQUE) "
+            "SELECT SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, 1, 'L' FROM KEVRA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA IN (1, 2)");
+    db.exec("INSERT INTO KEVRA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_RECEPCAO, SEQUENCIAL_NOTA_SAIDA, "
+            "DATA_ENCERRAMENTO) SELECT 40, 1, 'N', 1, SYSDATE FROM DUAL UNION ALL SELECT 41, 1, 'N', 2, SYSDATE FROM DUAL "
+            "UNION ALL SELECT 42, 1, 'N', 2, NULL FROM DUAL");
+    db.exec("INSERT INTO KEVRA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO) "
+            "SELECT 1, 40 FROM DUAL UNION ALL SELECT 2, 41 FROM DUAL UNION ALL SELECT 3, 42 FROM DUAL");
+    auto parametros = consulta("select 0 utiliza_nfe from dual");
+    auto notas = notasComLeitor();
+    notas->First();
+    notas->Edit();
+    notas->FieldByName("id_recepcao_produto")->SetAsInteger(9);  // left over from an earlier opening
+    notas->Post();
+    auto* d = cria(notas.get(), parametros.get(), true);
+    d->FormShow(d);
+    EXPECT_TRUE(d->vNotaFaturamento);
+    EXPECT_TRUE(d->vExigeRecepcaoFisicaDesistencia);
+    EXPECT_EQ(d->vQtdNfeSelecComLeitor, 2);
+    EXPECT_TRUE(d->vVariosDocumentosComLeitor);
+    EXPECT_TRUE(d->pnlMotivoCancelamento->Visible());
+    EXPECT_TRUE(d->pnlDocumentosItensLeitor->Visible());
+    EXPECT_FALSE(d->pnlRecepcaoFisica->Visible());
+    // The grid lists the reader notes only, each starting without a reception.
+    EXPECT_EQ(notas->RecordCount(), 2);
+    notas->First();
+    EXPECT_TRUE(notas->FieldByName("id_recepcao_produto")->IsNull());
+
+    d->MemoJustificativaCancelamento->setText(kJustificativa);
+    {
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("ATENÇÃO!\r\nPara o motivo \"Desistência da Venda\" é obrigatório informar uma "
+                                            "Recepção Física encerrada para Documento Nº 501,\r\n e a mesma se encontra sem "
+                                            "preenchimento! Por favor, verifique!"));
+        EXPECT_THROW(d->btnOK->Click(), EAbort);
+        EXPECT_TRUE(script.satisfied());
+    }
+    const auto informa = [&](int recepcao) {
+        notas->Edit();
+        notas->FieldByName("id_recepcao_produto")->SetAsInteger(recepcao);
+        notas->Post();
+    };
+    notas->First();
+    informa(40);
+    notas->Next();
+    {
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("Documento Nº 502, não será possível cancelar a Nota porque a Recepção Física "
+                                            "informada não foi Encerrado! Por favor, verifique!"));
+        informa(42);
+        EXPECT_TRUE(script.satisfied());
+    }
+    informa(41);
+    EXPECT_TRUE(copias.isEmpty());
+    d->btnOK->Click();
+    ASSERT_EQ(copias.size(), 1);
+    EXPECT_EQ(copias[0].motivo, "D");
+    // OK hands the centre back its whole selection.
+    EXPECT_FALSE(notas->Filtered());
+    EXPECT_EQ(notas->RecordCount(), 3);
+    d->Free();
+}
+
+TEST_F(Cancelamento, OneReaderNoteForReinvoicingNeedsADestinationOtherThanItsOwnOrderAndAFinishedTransfer) {
+    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1");
+    auto parametros = consulta("select 0 utiliza_nfe from dual");
+    auto notas = consulta(
+        "select 1 sequencial_nota, 1 codigo_empresa, 501 numero_documento, 2 qtd_itens_leitor, 71 sequencial_pedido,"
+        " cast(null as number) id_recepcao_produto, cast(null as number) sequencial_pedido_destino,"
+        " 0 finalizada_tranferencia_pedido from dual",
+        true);
+    auto* d = cria(notas.get(), parametros.get(), true);
+    d->FormShow(d);
+    EXPECT_TRUE(d->pnlRecepcaoFisica->Visible());
+    EXPECT_TRUE(d->edtRecepcaoFisica->Enabled());
+    EXPECT_FALSE(d->edtPedidoDestino->Enabled());
+
+    d->rdbNovoFaturamento->setChecked(true);
+    EXPECT_TRUE(d->edtPedidoDestino->Enabled());
+    EXPECT_FALSE(d->edtRecepcaoFisica->Enabled());
+    EXPECT_TRUE(d->btnTranferenciaExpedicao->Visible());
+    EXPECT_TRUE(d->pnlRealizouTransferencia->Visible());
+
+    {
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! "));
+        EXPECT_FALSE(d->ValidaPedido(71, 71, 0));
+    }
+    d->MemoJustificativaCancelamento->setText(kJustificativa);
+    {
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("ATENÇÃO! Para o motivo \"Novo Faturamento\" é obrigatório informar uma Pedido "
+                                            "de Destino e o mesmo se encontra sem preenchimento! Por favor, verifique!"));
+        EXPECT_THROW(d->btnOK->Click(), EAbort);
+    }
+    d->edtPedidoDestino->setText("80");
+    {
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("ATENÇÃO!\r\nNão é possível prosseguir com o Cancelamento porque restaram itens "
+                                            "da expedição pra serem transferidos para o Pedido de Destino! Por favor, clique "
+                                            "novamente em \"Transferência Expedição."));
+        EXPECT_THROW(d->btnOK->Click(), EAbort);
+    }
+    EXPECT_TRUE(copias.isEmpty());
+    d->ckbRealizaTransferencia->setChecked(true);
+    d->btnOK->Click();
+    ASSERT_EQ(copias.size(), 1);
+    EXPECT_EQ(copias[0].motivo, "N");
+    EXPECT_EQ(copias[0].destino, 80);
+    EXPECT_EQ(copias[0].recepcao, 0);
+    d->Free();
+}
+
+}  // namespace
