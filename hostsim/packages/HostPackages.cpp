@@ -12,6 +12,7 @@
 #include "PkgErro.h"
 #include "PkgInconsistenciaContabil.h"
 #include "PkgKevra.h"
+#include "PkgMaterial.h"
 #include "PkgMdfe.h"
 #include "PkgNotaFiscal.h"
 #include "PkgNotaTecnica.h"
@@ -33,6 +34,7 @@ void HostPackages::registerRoutines() {
         PkgCte::registerRoutines();
         PkgNotaFiscal::registerRoutines();
         PkgNotaTecnica::registerRoutines();
+        PkgMaterial::registerRoutines();
     });
 }
 

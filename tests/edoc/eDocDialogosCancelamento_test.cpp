@@ -276,4 +276,65 @@ TEST_F(Cancelamento, OneReaderNoteForReinvoicingNeedsADestinationOtherThanItsOwn
     d->Free();
 }
 
+TEST_F(Cancelamento, ADestinationOrderMustBeApprovedOnARomaneioNotShippedAndFreeOfSimilarOrCompositeProducts) {
+    db.exec("INSERT INTO KEVRA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, EXPEDIDO) "
+            "SELECT 10, 1, 0 FROM DUAL UNION ALL SELECT 11, 1, 1 FROM DUAL");
+    db.exec("INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SITUACAO, SEQUENCIAL_ROMANEIO) "
+            "SELECT 80, 1, 'A', 10 FROM DUAL UNION ALL SELECT 81, 1, 'A', 11 FROM DUAL UNION ALL "
+            "SELECT 82, 1, 'C', 10 FROM DUAL UNION ALL SELECT 83, 1, 'A', 10 FROM DUAL UNION ALL "
+            "SELECT 84, 1, 'A', 10 FROM DUAL");
+    db.exec("INSERT INTO KEVRA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
+            "SELECT 800, 80, 1 FROM DUAL UNION ALL SELECT 810, 81, 1 FROM DUAL UNION ALL "
+            "SELECT 830, 83, 2 FROM DUAL UNION ALL SELECT 840, 84, 3 FROM DUAL");
+    // Order 81's own boxes have left; product 2 has a similar one; product 3 is a virtual composition.
+    db.exec("INSERT INTO KEVRA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (1, 810)");
+    db.exec("INSERT INTO KEVRA_VEN.GRUPO_PRODUTO (ID_GRUPO_PRODUTO, SEQUENCIAL_PRODUTO, PRODUTO_SUBSTITUIDO) VALUES (1, 2, NULL)");
+    db.exec("UPDATE KEVRA_VEN.PRODUTO SET CODIGO_MATERIAL = 300 WHERE SEQUENCIAL_PRODUTO = 3");
+    db.exec("INSERT INTO KEVRA_MAT.COMPOSICAO_MATERIAL (CODIGO_MATERIAL, VIRTUAL) VALUES (300, 1)");
+
+    auto parametros = consulta("select 0 utiliza_nfe from dual");
+    auto notas = consulta(
+        "select 1 sequencial_nota, 1 codigo_empresa, 501 numero_documento, 2 qtd_itens_leitor, 71 sequencial_pedido,"
+        " cast(null as number) id_recepcao_produto, cast(null as number) sequencial_pedido_destino,"
+        " 0 finalizada_tranferencia_pedido from dual",
+        true);
+    auto* d = cria(notas.get(), parametros.get(), true);
+    d->FormShow(d);
+    d->rdbNovoFaturamento->setChecked(true);
+    const QString manualmente = QStringLiteral(
+        "O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a transferência de "
+        "produtos Expedidos manualmente!");
+    const struct {
+        const char* pedido;
+        QString recusa;
+    } casos[] = {
+        {"80", QString()},
+        {"82", QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou "
+                              "não está na situação de Aprovado! Por favor, verifique!")},
+        {"81", QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado possui expedição! Por favor, verifique!")},
+        {"83", manualmente + QStringLiteral(" ")},
+        {"84", manualmente},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.pedido);
+        screen::ScreenScript script;
+        d->edtPedidoDestino->setText(QString::fromLatin1(c.pedido));
+        if (c.recusa.isEmpty()) {
+            EXPECT_NO_THROW(d->ValidaPedidoDestino());
+        } else {
+            script.expectMessage(c.recusa);
+            EXPECT_THROW(d->ValidaPedidoDestino(), EAbort);
+        }
+        EXPECT_TRUE(script.satisfied());
+    }
+    {
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado já esta expedido! Por "
+                                            "favor, verifique!"));
+        EXPECT_FALSE(d->ValidaPedido(71, 81, 0));
+    }
+    EXPECT_TRUE(d->ValidaPedido(71, 80, 0));
+    d->Free();
+}
+
 }  // namespace
