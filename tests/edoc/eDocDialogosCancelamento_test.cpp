@@ -51,6 +51,14 @@ protected:
                               dialogo->vPedidoDestino});
         });
     }
+    // One note of order 71 shipped box by box.
+    std::unique_ptr<TQuery> notaComLeitor() {
+        return consulta(
+            "select 1 sequencial_nota, 1 codigo_empresa, 501 numero_documento, 2 qtd_itens_leitor, 71 sequencial_pedido,"
+            " cast(null as number) id_recepcao_produto, cast(null as number) sequencial_pedido_destino,"
+            " 0 finalizada_tranferencia_pedido from dual",
+            true);
+    }
     // Notes shipped box by box (qtd_itens_leitor > 0) and one that was not, as the centre's
     // selection carries them, in cached updates.
     std::unique_ptr<TQuery> notasComLeitor() {
@@ -229,11 +237,7 @@ TEST_F(Cancelamento, SeveralReaderNotesFromTheRomaneioPageNeedAClosedReceptionOn
 TEST_F(Cancelamento, OneReaderNoteForReinvoicingNeedsADestinationOtherThanItsOwnOrderAndAFinishedTransfer) {
     db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1");
     auto parametros = consulta("select 0 utiliza_nfe from dual");
-    auto notas = consulta(
-        "select 1 sequencial_nota, 1 codigo_empresa, 501 numero_documento, 2 qtd_itens_leitor, 71 sequencial_pedido,"
-        " cast(null as number) id_recepcao_produto, cast(null as number) sequencial_pedido_destino,"
-        " 0 finalizada_tranferencia_pedido from dual",
-        true);
+    auto notas = notaComLeitor();
     auto* d = cria(notas.get(), parametros.get(), true);
     d->FormShow(d);
     EXPECT_TRUE(d->pnlRecepcaoFisica->Visible());
@@ -293,11 +297,7 @@ TEST_F(Cancelamento, ADestinationOrderMustBeApprovedOnARomaneioNotShippedAndFree
     db.exec("INSERT INTO KEVRA_MAT.COMPOSICAO_MATERIAL (CODIGO_MATERIAL, VIRTUAL) VALUES (300, 1)");
 
     auto parametros = consulta("select 0 utiliza_nfe from dual");
-    auto notas = consulta(
-        "select 1 sequencial_nota, 1 codigo_empresa, 501 numero_documento, 2 qtd_itens_leitor, 71 sequencial_pedido,"
-        " cast(null as number) id_recepcao_produto, cast(null as number) sequencial_pedido_destino,"
-        " 0 finalizada_tranferencia_pedido from dual",
-        true);
+    auto notas = notaComLeitor();
     auto* d = cria(notas.get(), parametros.get(), true);
     d->FormShow(d);
     d->rdbNovoFaturamento->setChecked(true);
