@@ -16,6 +16,7 @@
 #include <openssl/x509.h>
 
 #include "Exception.h"
+#include "LoopbackListener.h"
 #include "XmlDocumentTools.h"
 #include "XmlSecurity.h"
 
@@ -331,7 +332,7 @@ int MdfeAuthoritySimulator::start(int port)
     d->port = port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)
         throw Exception(QStringLiteral("Simulador MDF-e: não foi possível abrir a porta %1 em 127.0.0.1").arg(port));
-    d->thread = std::thread([p] { p->server->listen_after_bind(); });
+    d->thread = listenInBackground(*d->server);
     return d->port;
 }
 
