@@ -886,6 +886,12 @@ void TF_MDFe::MainTableAfterOpen(TDataSet* DataSet) {
     TF_EntryGrid5::MainTableAfterOpen(DataSet);
     MainTable->FieldByName(QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP"))->DisplayFormat = QStringLiteral(",0.00");
     MainTable->FieldByName(QStringLiteral("TOTAL_PESO_BRUTO_CARGA"))->DisplayFormat = QStringLiteral(",0.000");
+    MainTable->FieldByName(QStringLiteral("CNPJ_RESPONSAVEL_CIOT"))
+        ->SetEditMask(VarToStr(BuscaConfiguracao(QStringLiteral("MASCARA_CNPJ"))));
+    // The postal codes are kept as their eight digits (the columns' size, and what the CEP
+    // register and the documents hold): the mask's hyphen is shown, never stored.
+    for (const char* cep : {"CEP_INICIAL", "CEP_FINAL"})
+        MainTable->FieldByName(QString::fromLatin1(cep))->SetEditMask(QStringLiteral("00000-000;0;_"));
     AtualizarDemonstrativoPeso();
 }
 

@@ -279,6 +279,18 @@ TEST_F(ListaMDFeSelecao, WhileTheEditorShowsTheHeaderTakesTheStatesCodesFromItsL
     EXPECT_FALSE(coluna("UF_CARREGAMENTO_INICIAL_CODIGO", 1).isEmpty());
 }
 
+TEST_F(ListaMDFeSelecao, HeaderFieldsShowTheirMasksAndKeepTheirDigits) {
+    db.exec("UPDATE KEVRA_FIS.MDFE SET CNPJ_RESPONSAVEL_CIOT = '11222333000181' WHERE ID_MDFE = 1");
+    form->B_Localiza->Click();
+    ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", 1));
+    TField* cep = form->MainTable->FieldByName("CEP_INICIAL");
+    EXPECT_EQ(cep->EditMask(), "00000-000;0;_");
+    EXPECT_EQ(cep->AsString().size(), 8);
+    EXPECT_EQ(cep->DisplayText(), cep->AsString().left(5) + "-" + cep->AsString().mid(5));
+    EXPECT_EQ(form->MainTable->FieldByName("CEP_FINAL")->EditMask(), "00000-000;0;_");
+    EXPECT_EQ(form->MainTable->FieldByName("CNPJ_RESPONSAVEL_CIOT")->DisplayText(), "11.222.333/0001-81");
+}
+
 TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
     ASSERT_NE(F_MDFeDetalhe, nullptr);
     TF_MDFeDetalhe* editor = F_MDFeDetalhe;
