@@ -7,6 +7,7 @@
 
 #include "Colors.h"
 #include "Exception.h"
+#include "Folders.h"
 #include "HostDb.h"
 #include "ScreenScript.h"
 #include "TApplication.h"
@@ -556,7 +557,7 @@ TEST(CentroFabrica, TheFactorysCentreShowsTheHandedOverManifestsAndFreesItselfOn
 
 TEST(CentroCriacao, AMissingPollingFileGetsItsDefaultsAndAPresentValueIsKept) {
     hostsim::HostDb db;
-    const QString arquivo = QDir(QCoreApplication::applicationDirPath()).filePath("nfeConfig.ini");
+    const QString arquivo = QDir(os::hostProgramFolder()).filePath("nfeConfig.ini");
     QFile::remove(arquivo);
     auto* f = TForm::Create<TF_eDoc_Nativo>(Application);
     EXPECT_EQ(f->FIntervaloConsultaSefaz, 5000);
