@@ -13,6 +13,7 @@
 #include "Dialogs.h"
 #include "Exception.h"
 #include "FormParts.h"
+#include "MDFeDialogosParts.h"
 #include "Folders.h"
 #include "NumEdit.h"
 #include "Rotinas.h"
@@ -226,14 +227,6 @@ TNumEdit* numero(TComponent* owner, QWidget* parent, const QString& name, int le
     return e;
 }
 
-TSpeedButton* botaoPesquisa(TComponent* owner, QWidget* parent, const QString& name, int left, int top) {
-    auto* b = new TSpeedButton(owner, parent);
-    b->Name = name;
-    b->setCaption(QStringLiteral("..."));
-    b->setBounds(left, top, 23, 21);
-    return b;
-}
-
 TCheckBox* caixa(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top) {
     auto* c = new TCheckBox(owner, parent);
     c->Name = name;
@@ -243,25 +236,11 @@ TCheckBox* caixa(TComponent* owner, QWidget* parent, const QString& name, const 
     return c;
 }
 
-std::unique_ptr<TQuery> consulta(const QStringList& sql) {
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = sql;
-    return q;
-}
-
-void mensagem(const QString& texto, const QString& titulo, int icone) {
-    Application->MessageBox(texto, titulo, icone | MB_OK);
-}
-void aviso(const QString& texto) {
-    mensagem(texto, QStringLiteral("Atenção"), MB_ICONWARNING);
-}
-void erro(const QString& texto) {
-    mensagem(texto, QStringLiteral("Erro"), MB_ICONERROR);
-}
-void informacao(const QString& texto) {
-    mensagem(texto, QStringLiteral("Informação"), MB_ICONINFORMATION);
-}
+using mdfe_dialogos::aviso;
+using mdfe_dialogos::botaoPesquisa;
+using mdfe_dialogos::consulta;
+using mdfe_dialogos::erro;
+using mdfe_dialogos::informacao;
 
 bool texto_vazio(const QVariant& v) {
     return VarIsNull(v) || VarToStr(v).isEmpty();
