@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "Folders.h"
+#include "HostDb.h"
+#include "LoopbackCertificates.h"
+#include "MdfeAuthoritySimulator.h"
+#include "ScreenActions.h"
+#include "ScreenScript.h"
+#include "TApplication.h"
+#include "TField.h"
+#include "TQuery.h"
+#include "TRichEdit.h"
+#include "TSpeedButton.h"
+#include "TTabControl.h"
+#include "U_MDFe.h"
+#include "U_MDFeDetalhe.h"
+#include "U_MDFeDetalheDocCte.h"
+#include "U_MDFeDetalheSeguro.h"
+#include "U_eDoc_Nativo.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString kSenha = QStringLiteral("s3nh@-A1");
+
+db::Param parametro(const char* nome, const QString& valor) {
+    db::Param p;
+    p.name = QString::fromLatin1(nome);
+    p.type = db::FieldType::String;
+    p.value = valor;
+    return p;
+}
+
+// The whole road of a manifest as its user walks it: the list of company 1 on the demo data,
+// the editor and its dialogs, the release, the hand-over to the e-document centre and the send
+// to the tax authority, which runs on loopback with the company's certificate and the
+// component's configuration beside the host program, as the installation has them.
+class EstradaPrincipal : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenha);
+        simulador = new hostsim::MdfeAuthoritySimulator(
+            {certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00/")});
+        simulador->start();
+    }
+    static void TearDownTestSuite() {
+        delete simulador;
+        delete dir;
+    }
+
+    void SetUp() override {
+        config = QDir(os::hostProgramFolder()).filePath(QStringLiteral("mdfeConfig.ini"));
+        ASSERT_FALSE(QFile::exists(config)) << "a configuration beside the test program would be overwritten";
+        QFile f(config);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
+                               "TimeoutConexao=3000\nTimeout=5000\n"
+                               "[Servidores_PR_Homologacao]\nMDFeRecepcaoSinc=%3/ws/MDFeRecepcaoSinc\n"
+                               "MDFeConsulta=%3/ws/MDFeConsulta\nMDFeStatusServico=%3/ws/MDFeStatusServico\n"
+                               "MDFeRecepcaoEvento=%3/ws/MDFeRecepcaoEvento\n")
+                    .arg(xml.filePath(QStringLiteral("xml")), certs.caCert, simulador->baseUrl())
+                    .toUtf8());
+        f.close();
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
+                "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
+        db.exec("UPDATE KEVRA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :C, SENHA_CERTIFICADO = :S WHERE CODIGO_EMPRESA = 1",
+                {parametro("C", certs.clientPkcs12), parametro("S", kSenha)});
+        F_MDFe = lista = TForm::Create<TF_MDFe>(Application);
+        lista->Show();
+    }
+    void TearDown() override {
+        // A centre releases itself on the next turn of the event loop, while its database is here.
+        QCoreApplication::processEvents();
+        if (lista)
+            lista->Free();
+        F_MDFe = nullptr;
+        QFile::remove(config);
+    }
+
+    TField* campo(const char* nome) { return lista->MainTable->FieldByName(QString::fromLatin1(nome)); }
+    QVariant coluna(const char* nome, int id) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(nome)).arg(id));
+    }
+
+    // Opens the manifest in the editor from the list, presses "Liberar Emissão" and leaves.
+    void liberaNoEditor(int id) {
+        ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", id)) << id;
+        screen::ScreenScript script;
+        script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* e) {
+            ASSERT_EQ(e->b_Fechar->Caption(), "Liberar Emissão");
+            screen::click(e->b_Fechar);
+            EXPECT_EQ(e->b_Fechar->Caption(), "Retornar Digitação");
+            screen::click(e->B_Sair);
+        });
+        screen::click(lista->B_Altera);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(coluna("SITUACAO_FECHAMENTO", id).toString(), "F");
+    }
+
+    // Ticks the manifest in the list, presses the e-document button and, in the centre shown
+    // for it, "Envia"; the centre's log is kept for the failure messages.
+    void transmite(int id) {
+        ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", id)) << id;
+        lista->MainTable->Edit();
+        campo("SELECAO")->SetAsInteger(1);
+        lista->MainTable->Post();
+        screen::ScreenScript script;
+        script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* c) {
+            EXPECT_EQ(c->Q_MDFe->RecordCount(), 1);
+            screen::click(c->btnEnvia);
+            log = c->RichProgresso->Lines().join('\n');
+            c->Close();
+        });
+        screen::click(lista->B_Edoc);
+        EXPECT_TRUE(script.satisfied());
+    }
+
+    // The list, read again after the centre, shows the manifest authorised with the
+    // authority's protocol, and the manifest keeps the authorised XML.
+    void confereAutorizado(int id) {
+        ASSERT_TRUE(lista->MainTable->Active());
+        ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", id)) << id;
+        EXPECT_EQ(campo("SITUACAO_MDFE")->AsString(), "A") << log.toStdString();
+        EXPECT_EQ(campo("SITUACAO_DESCRICAO")->AsString(), "Emitido");
+        EXPECT_EQ(campo("SELECAO")->AsInteger(), 0);
+        EXPECT_EQ(campo("NUMERO_PROTOCOLO")->AsString().size(), 15);
+        const QString chave = campo("CHAVE_ACESSO")->AsString();
+        ASSERT_EQ(chave.size(), 44);
+        const QString arquivo = coluna("ARQUIVO_MDFE", id).toString();
+        EXPECT_TRUE(arquivo.contains("<protMDFe")) << arquivo.left(200).toStdString();
+        EXPECT_TRUE(arquivo.contains("<chMDFe>" + chave + "</chMDFe>"));
+        EXPECT_TRUE(arquivo.contains("<nProt>" + campo("NUMERO_PROTOCOLO")->AsString() + "</nProt>"));
+        EXPECT_TRUE(log.contains(" : Resultado: 100  Autorizado o uso do MDF-e")) << log.toStdString();
+    }
+
+    static inline QTemporaryDir* dir = nullptr;
+    static inline hostsim::LoopbackCertificates certs;
+    static inline hostsim::MdfeAuthoritySimulator* simulador = nullptr;
+    hostsim::HostDb db;
+    QTemporaryDir xml;
+    QString config;
+    QString log;
+    TF_MDFe* lista = nullptr;
+};
+
+TEST_F(EstradaPrincipal, TheDemoManifestIsReleasedHandedOverAndAuthorised) {
+    // A number of its own, so its key and the files named by it are this run's.
+    const int numero = QRandomGenerator::global()->bounded(100000, 999999);
+    db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET NUMERO_MDFE = %1 WHERE ID_MDFE = 1").arg(numero));
+    screen::click(lista->B_Localiza);
+    liberaNoEditor(1);
+    transmite(1);
+    confereAutorizado(1);
+    EXPECT_EQ(campo("NUMERO_MDFE")->AsInteger(), numero);
+}
+
+TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsReleased) {
+    int id = 0;
+    {
+        screen::ScreenScript script;
+        script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* e) {
+            id = campo("ID_MDFE")->AsInteger();
+            ASSERT_EQ(campo("EMITENTE_ID_ENTIDADE")->AsInteger(), 1);
+            campo("UF_CARREGAMENTO_INICIAL")->SetAsString("PR");
+            campo("UF_DESCARREGAMENTO_FINAL")->SetAsString("SP");
+            campo("PRODUTO_PREDOMINANTE")->SetAsString("Carga geral");
+            campo("ID_CLASSIFICACAO_FISCAL")->SetAsInteger(1);
+            campo("TIPO_CARGA")->SetAsString("05");
+            campo("CEP_INICIAL")->SetAsString("80000000");
+            campo("CEP_FINAL")->SetAsString("01001000");
+            // The truck saves the new header and brings its usual driver.
+            campo("VEICULO1_CODIGO")->SetAsInteger(4);
+            e->edtVeiculoExit(nullptr);
+
+            // Own CT-e 9, through its dialog.
+            e->tbcDocumentos->setTabIndex(0);
+            e->ConfigurarGridDocumentos();
+            screen::ScreenScript documento;
+            documento.expectModal<TF_MDFeDetalheDocCte>([&](TF_MDFeDetalheDocCte* d) {
+                e->Q_Documentos->FieldByName("INFORMAR_CTE_NFE")->SetAsInteger(1);
+                d->chkInformarCTeClick(nullptr);
+                e->Q_Documentos->FieldByName("ID_CTE")->SetAsInteger(9);
+                d->DBECTeExit(nullptr);
+                screen::click(d->B_Grava);
+            });
+            screen::click(e->btnInserirDoc);
+            EXPECT_TRUE(documento.satisfied());
+
+            // The contractor, typed in its grid.
+            e->btnInserirContratanteClick(e->btnInserirContratante);
+            e->Q_Contratante->FieldByName("NOME_CONTRATANTE")->SetAsString("Cooperativa Agroindustrial Campos Gerais");
+            e->Q_Contratante->FieldByName("CNPJ_CONTRATANTE")->SetAsString("33444555000181");
+            e->Q_Contratante->Post();
+
+            // The insurance with its averbação, through its dialog.
+            screen::ScreenScript seguro;
+            seguro.expectModal<TF_MDFeDetalheSeguro>([&](TF_MDFeDetalheSeguro* d) {
+                TQuery* s = e->Q_mdfe_seguro;
+                s->FieldByName("RESPONSAVEL_SEGURO")->SetAsInteger(1);
+                s->FieldByName("NOME_SEGURADORA")->SetAsString("Seguradora Paraná S.A.");
+                s->FieldByName("CNPJ_SEGURADORA")->SetAsString("33444555000181");
+                s->FieldByName("NUMERO_APOLICE")->SetAsString("AP-778899");
+                d->SpeedButton4Click(d->SpeedButton4);
+                d->Q_Averbacao->FieldByName("NUMERO_AVERBACAO")->SetAsString("0001234567890099");
+                d->Q_Averbacao->Post();
+                screen::click(d->B_Grava);
+            });
+            screen::click(e->btnInserirSeguro);
+            EXPECT_TRUE(seguro.satisfied());
+
+            screen::click(e->b_Fechar);
+            EXPECT_EQ(e->b_Fechar->Caption(), "Retornar Digitação");
+            screen::click(e->B_Sair);
+        });
+        screen::click(lista->B_Novo);
+        EXPECT_TRUE(script.satisfied());
+    }
+    ASSERT_GT(id, 7);
+    EXPECT_EQ(coluna("SITUACAO_FECHAMENTO", id).toString(), "F");
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = %1 AND ID_CTE = 9").arg(id)).toInt(), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = %1").arg(id)).toInt(), 1);
+    // Its send waits for the host to record the manifest's loading municipalities, which the
+    // authority requires and nothing writes yet for a manifest typed here.
+}
+
+}  // namespace
