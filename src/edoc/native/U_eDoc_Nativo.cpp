@@ -611,22 +611,22 @@ void TF_eDoc_Nativo::gerenciarMDFe() {
     btnPreview->setLeft(350);
     btnImprime->setLeft(btnPreview->Left() + btnPreview->Width() + 5);
 
-    Q_MDFe->Close();
-    Q_MDFe->Open();
-    if (Q_MDFe->IsEmpty()) {
-        MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
-        // Never shown, so never closed: free it once the caller is done with it.
-        Release();
-        return;
-    }
+    // A centre that is not shown is never closed, so it frees itself here once the caller is
+    // done with it: with nothing to manage, or when it cannot be prepared (a certificate that
+    // cannot be read, ...).
     try {
+        Q_MDFe->Close();
+        Q_MDFe->Open();
+        if (Q_MDFe->IsEmpty()) {
+            MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+            Release();
+            return;
+        }
         prepararEmpresa(QStringLiteral("mdfe"));
         carregarModosMDFe();
         comboModo->setItemIndex(0);
         statusServicoMDFe();
     } catch (...) {
-        // A centre that cannot be prepared (a certificate that cannot be read, ...) is never
-        // shown either.
         Release();
         throw;
     }
