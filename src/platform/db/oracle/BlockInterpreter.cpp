@@ -11,6 +11,7 @@
 #include "OracleCursor.h"
 #include "OracleError.h"
 #include "OracleFormat.h"
+#include "PackageRegistry.h"
 #include "SqlTree.h"
 #include "StatementRunner.h"
 
@@ -299,17 +300,7 @@ struct BlockProgram::Runtime {
         }
         if (name == QLatin1String("DBMS_OUTPUT.PUT_LINE")) return;
         // The signature comes from the connection, where the host registered the routine.
-        QString signature;
-        {
-            sqlite3_stmt* q = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT ora_routine(?1)", -1, &q, nullptr) == SQLITE_OK) {
-                const QByteArray n = name.toUtf8();
-                sqlite3_bind_text(q, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-                if (sqlite3_step(q) == SQLITE_ROW && sqlite3_column_type(q, 0) != SQLITE_NULL)
-                    signature = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
-            }
-            sqlite3_finalize(q);
-        }
+        const QString signature = routineSignature(db, name);
         if (signature.isEmpty())
             throw EDatabaseError(oraText(6550, QStringLiteral("line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
                                                    .arg(st.line).arg(st.column).arg(name)), 6550);

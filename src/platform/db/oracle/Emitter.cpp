@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "OracleError.h"
+#include "PackageRegistry.h"
 
 namespace oracle {
 
@@ -198,6 +199,28 @@ struct Emitter::Impl {
         return *viewCache.insert(key, cols);
     }
 
+    // A server routine's declared result, as ora_routine() reports it on the connection:
+    // the registry that installed the routine may belong to another copy of this library
+    // (the host's), so its objects are out of reach but its signatures are not. A routine
+    // with OUT parameters answers its values marshalled in one text, never a typed result.
+    QHash<QString, SqlType> routineTypeCache;
+    SqlType routineType(const Name& n) {
+        if (!db) return SqlType::Unknown;
+        const QString key = n.parts.join(QLatin1Char('.')).toUpper();
+        auto it = routineTypeCache.constFind(key);
+        if (it != routineTypeCache.constEnd()) return *it;
+        const QString signature = routineSignature(db, key);
+        SqlType type = SqlType::Unknown;
+        const QStringList parts = signature.split(QLatin1Char('|'));
+        if (parts[0].startsWith(QLatin1String("F:"))) {
+            bool marshalled = false;
+            for (int i = 1; i < parts.size(); ++i) marshalled |= !parts[i].startsWith(QLatin1String("IN:"));
+            if (!marshalled) type = typeFromDeclared(parts[0].mid(2).toUtf8().constData());
+        }
+        routineTypeCache.insert(key, type);
+        return type;
+    }
+
     bool tableColumn(const ScopeTable& t, const QString& column, SqlType* type) {
         if (t.derived) {
             auto it = t.derived->constFind(column);
@@ -254,6 +277,7 @@ struct Emitter::Impl {
                     }
         }
         // Not a column of any table in reach: a server function called without arguments.
+        *type = routineType(e.name);
         return routineName(e.name) + QStringLiteral("()");
     }
 
@@ -534,7 +558,9 @@ struct Emitter::Impl {
     QString function(const Expr& e, const Scope* scope, SqlType* type) {
         const Name& n = e.name;
         if (n.parts.size() > 1 || !n.link.isEmpty()) {
-            return routineName(n) + QLatin1Char('(') + emitList(e.args, 0, scope) + QLatin1Char(')');
+            const QString a = emitList(e.args, 0, scope);
+            *type = routineType(n);
+            return routineName(n) + QLatin1Char('(') + a + QLatin1Char(')');
         }
         const QString f = n.parts[0];
         std::vector<SqlType> types;
@@ -700,7 +726,9 @@ struct Emitter::Impl {
             return QStringLiteral("ora_trim(") + quoteString(side) + QStringLiteral(", ") + a + QLatin1Char(')');
         }
         // Any other name is a schema-level server function of the session's schema.
-        return routineName(n) + QLatin1Char('(') + args() + QLatin1Char(')');
+        const QString a = args();
+        *type = routineType(n);
+        return routineName(n) + QLatin1Char('(') + a + QLatin1Char(')');
     }
 
     static bool looksLikeDateMask(const QString& mask) {

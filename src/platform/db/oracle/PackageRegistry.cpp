@@ -131,7 +131,7 @@ struct Signatures {
     QHash<QString, QString> byName;
 };
 
-void routineSignature(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void answerSignature(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* s = static_cast<Signatures*>(sqlite3_user_data(ctx));
     const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toUpper();
     auto it = s->byName.constFind(name);
@@ -206,7 +206,21 @@ void PackageRegistry::install(sqlite3* db) {
         sqlite3_create_function_v2(db, name.constData(), int(it.value()->params.size()), SQLITE_UTF8,
                                    new Binding{this, it.value()}, callRoutine, nullptr, nullptr, destroyBinding);
     }
-    sqlite3_create_function_v2(db, "ora_routine", 1, SQLITE_UTF8, sigs, routineSignature, nullptr, nullptr, destroySignatures);
+    sqlite3_create_function_v2(db, "ora_routine", 1, SQLITE_UTF8, sigs, answerSignature, nullptr, nullptr, destroySignatures);
+}
+
+QString routineSignature(sqlite3* db, const QString& name) {
+    QString signature;
+    sqlite3_stmt* st = nullptr;
+    // Without a registry on the connection ora_routine itself is missing.
+    if (sqlite3_prepare_v2(db, "SELECT ora_routine(?1)", -1, &st, nullptr) == SQLITE_OK) {
+        const QByteArray n = name.toUtf8();
+        sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_TEXT)
+            signature = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return signature;
 }
 
 int PackageRegistry::autoExtension(sqlite3* db, char**, const sqlite3_api_routines*) {

@@ -85,4 +85,9 @@ private:
     QHash<sqlite3*, QVariantMap> states_;
 };
 
+// A routine's signature as the connection answers it through ora_routine() ("F:DATE|IN:NUMBER",
+// "P|IN:VARCHAR2|OUT:NUMBER", ...), whichever copy of the registry installed it; empty when the
+// routine is unknown or no registry is on the connection.
+QString routineSignature(sqlite3* db, const QString& name);
+
 }  // namespace oracle

@@ -62,15 +62,7 @@ RoleChange decode(const QString& request) {
 }
 
 bool handlerRegistered(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    bool found = false;
-    // Without the registry on the connection ora_routine itself is missing.
-    if (sqlite3_prepare_v2(db, "SELECT ora_routine(?1)", -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(st, 1, kHandlerRoutine, -1, SQLITE_STATIC);
-        found = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL;
-    }
-    sqlite3_finalize(st);
-    return found;
+    return !routineSignature(db, QString::fromLatin1(kHandlerRoutine)).isEmpty();
 }
 
 }  // namespace
