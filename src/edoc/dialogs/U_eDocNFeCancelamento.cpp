@@ -218,12 +218,15 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
     grdDocumentosComLeitor->setDataSource(dtsDocumentosComLeitor);
     colDocumento = grdDocumentosComLeitor->AddColumn(QStringLiteral("numero_documento"), QStringLiteral("Documento"));
     colDocumento->ReadOnly = true;
+    colDocumento->setWidth(90);
     colRecepcaoFisica = grdDocumentosComLeitor->AddColumn(kCampoRecepcao, QStringLiteral("Recepção Física"));
     colPedidoDestino = grdDocumentosComLeitor->AddColumn(kCampoDestino, QStringLiteral("Pedido Destino"));
+    colRecepcaoFisica->setWidth(120);
+    colPedidoDestino->setWidth(120);
     colTransferencia = grdDocumentosComLeitor->AddColumn(kCampoFinalizada, QStringLiteral("Transferência Expedição"));
     colTransferencia->setCheckBox(1, 0);
     colTransferencia->ReadOnly = true;
-    colTransferencia->setWidth(140);
+    colTransferencia->setWidth(170);
     grdDocumentosComLeitor->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { grdDocumentosComLeitorKeyDown(s, k, sh); };
     // The cell buttons of the current row.
     pnlBotoesGrade = new TPanel(this, grpBoxVariasNotasSelecionadas);
@@ -316,7 +319,22 @@ void TF_eDocNFeCancelamento::FormShow(TObject* Sender) {
         vQ_NFeSelecionada->SetFiltered(true);
     }
     transferControls();
+    arrumaPaineis();
     mostrado_ = true;
+}
+
+// The panels stack under the justification in their order; hidden ones take no room, so the
+// manifests' and CT-e's dialog is the justification alone.
+void TF_eDocNFeCancelamento::arrumaPaineis() {
+    int top = MemoJustificativaCancelamento->Top() + MemoJustificativaCancelamento->Height() + 6;
+    for (TPanel* p : {pnlMotivoCancelamento, pnlRecepcaoFisica, pnlPedidoDestino, pnlRealizouTransferencia,
+                      pnlDocumentosItensLeitor}) {
+        if (!p->Visible())
+            continue;
+        p->setTop(top);
+        top += p->Height() + 4;
+    }
+    setClientSize(600, top + 4);
 }
 
 void TF_eDocNFeCancelamento::panelSetup() {
@@ -426,6 +444,7 @@ void TF_eDocNFeCancelamento::rdbDesistenciaVendaClick(TObject*) {
     }
     motiveRules();
     transferControls();
+    arrumaPaineis();
 }
 
 void TF_eDocNFeCancelamento::rdbNovoFaturamentoClick(TObject*) {
@@ -433,6 +452,7 @@ void TF_eDocNFeCancelamento::rdbNovoFaturamentoClick(TObject*) {
         return;
     motiveRules();
     transferControls();
+    arrumaPaineis();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -136,6 +136,7 @@ public:
 
 private:
     void panelSetup();
+    void arrumaPaineis();
     void motiveRules();
     void transferControls();
     void motiveChecks();
