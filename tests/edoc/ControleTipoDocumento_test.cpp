@@ -11,6 +11,7 @@
 #include "TApplication.h"
 #include "TspdMDFe.h"
 #include "U_ControleTipoDocumento.h"
+#include "U_eDoc.h"
 #include "U_eDoc_Nativo.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -203,18 +204,17 @@ TEST_F(Componentes, FabricaCriaUmCentroNativoNovoPorEntregaComOComponenteConfigu
     anterior->Free();
 }
 
-TEST_F(Componentes, FabricaRecusaOGerenciadorEPassaOsErrosDaTransportadora) {
+TEST_F(Componentes, FabricaDaOGerenciadorDoManagerEPassaOsErrosDaTransportadora) {
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M' WHERE CODIGO_EMPRESA = 1");
     IImplementsEdoc* centro = nullptr;
     F_eDoc_Nativo = nullptr;
-    try {
-        CriarGerenciadorEdoc(0, centro, 1);
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message.contains("Gerenciador e-Doc do Manager")) << e.Message.toStdString();
-    }
-    EXPECT_EQ(centro, nullptr);
+    CriarGerenciadorEdoc(0, centro, 1);
+    ASSERT_NE(F_eDoc, nullptr);
+    EXPECT_EQ(centro, static_cast<IImplementsEdoc*>(F_eDoc));
+    EXPECT_EQ(F_eDoc->Owner(), Application);
     EXPECT_EQ(F_eDoc_Nativo, nullptr);
+    F_eDoc->Free();
+    centro = nullptr;
 
     // A carrier without its settings: no centre comes back; the form made stays with the application.
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = NULL WHERE CODIGO_EMPRESA = 1");

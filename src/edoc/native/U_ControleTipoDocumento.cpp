@@ -11,6 +11,7 @@
 #include "TField.h"
 #include "TQuery.h"
 #include "TspdMDFe.h"
+#include "U_eDoc.h"
 #include "U_eDoc_Nativo.h"
 
 namespace {
@@ -140,10 +141,14 @@ void LimparParametrosEmpresa()
 void CriarGerenciadorEdoc(int sequencial_transportadora, IImplementsEdoc*& centre, double codigo_empresa)
 {
     CarregarParametrosEmpresa(codigo_empresa);
-    if (parametros.Mensageiro == QLatin1String("M"))
-        throw Exception(QStringLiteral("Atenção! A empresa está configurada para o Gerenciador e-Doc do Manager "
-                                       "(Mensageiro \"M\" nos Parâmetros da NFe), que não está disponível neste "
-                                       "módulo. Os documentos desta empresa não podem ser gerenciados aqui."));
+    if (parametros.Mensageiro == QLatin1String("M")) {
+        // The document manager's centre: a new one per hand-over, kept by the application
+        // object after it hides.
+        F_eDoc = nullptr;
+        Application->CreateForm(F_eDoc);
+        centre = F_eDoc;
+        return;
+    }
     // A native centre frees itself when closed: never reuse the one the variable may still name.
     F_eDoc_Nativo = nullptr;
     Application->CreateForm(F_eDoc_Nativo);

@@ -1,0 +1,86 @@
+#pragma once
+
+// The outside document-manager service on 127.0.0.1 over plain HTTP, as far as manifests go:
+// it logs users in by their cookie, takes lots of manifests as TX2 text, turns each into the
+// authority's XML, authorises (or rejects) it, and answers consults, XML fetches, resolve,
+// discard, cancellation, closing, driver inclusion, e-mail, status and mode requests in the
+// service's delimited text. It keeps what it received for the tests and the demo.
+
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace hostsim {
+
+class DocumentManagerSimulator {
+public:
+    struct Options {
+        QString grupo = QStringLiteral("KEVRA");
+        QString usuario = QStringLiteral("kevra");
+        QString senha;                      // required: a request with another password is refused
+        QString delimitador = QStringLiteral("|");
+        int ambiente = 2;                   // 1 production, 2 homologation
+        QString vencimentoCertificado = QStringLiteral("31/12/2030 23:59:59");
+    };
+
+    struct Documento {
+        QString chave;
+        QString cnpj;
+        QString numero;
+        QString serie;
+        QString lote;
+        QString situacao;                   // AUTORIZADA, REJEITADA, REGISTRADA, ENVIADA, CANCELADA, ENCERRADA
+        QString cstat;
+        QString motivo;
+        QString protocolo;
+        QString dataAutorizacao;            // dd/MM/yyyy HH:mm:ss
+        QString xml;
+        QString protocoloCancelamento;
+        QString dataCancelamento;
+        QString justificativa;
+        QString xmlCancelamento;
+        QString protocoloEncerramento;
+        QString dataEncerramento;
+        QStringList condutores;             // "name;CPF"
+    };
+
+    struct Requisicao {
+        QString metodo;
+        QString caminho;                    // the raw path
+        QString consulta;                   // the raw query
+        QString corpo;                      // the raw body
+        QString cookie;
+    };
+
+    explicit DocumentManagerSimulator(const Options& options);
+    ~DocumentManagerSimulator();
+
+    // Binds 127.0.0.1 (port 0: any free port) and serves on a thread of its own; returns the port.
+    int start(int port = 0);
+    void stop();
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    int port() const;
+    QString baseUrl() const;
+
+    // The next sends are rejected with this status and motive until cleared (empty status).
+    void rejeitarEnvios(const QString& cstat, const QString& motivo);
+    // Sends are only received; a resolve then authorises them.
+    void adiarAutorizacao(bool adiar);
+    void setNumeracaoAutomatica(bool ativa);
+    // "NORMAL" or "CONTINGENCIA".
+    QString modo() const;
+
+    std::optional<Documento> documento(const QString& chave) const;
+    QList<Requisicao> requisicoes() const;
+    QStringList emailsEnviados() const;     // "address;key"
+    void limparRequisicoes();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace hostsim

@@ -1,0 +1,148 @@
+#include "ManagerProtocolo.h"
+
+#include <QByteArray>
+
+#include "Exception.h"
+
+QString CodificarURLManager(const QString& texto)
+{
+    static const QByteArray livres = QByteArrayLiteral("!$'()*-.@_");
+    QString saida;
+    const QByteArray bytes = texto.toUtf8();
+    saida.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || livres.contains(c))
+            saida += QLatin1Char(c);
+        else if (u == ' ')
+            saida += QLatin1Char('+');
+        else
+            saida += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return saida;
+}
+
+QString DecodificarURLManager(const QString& texto)
+{
+    QByteArray bytes = texto.toLatin1();
+    bytes.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+}
+
+QStringList CamposManager(const QString& linha, const QString& delimitador)
+{
+    if (delimitador.isEmpty())
+        return {linha};
+    return linha.split(delimitador);
+}
+
+QString SituacaoManager(const QString& situacao, const QString& descricaoRetorno, bool epec, bool paginaMDFe)
+{
+    const QString s = situacao.toUpper();
+    const QString motivo = descricaoRetorno.toUpper();
+    const bool autorizado = motivo.contains(QLatin1String("AUTORIZADO"));
+    QString letra = situacao;
+    if (s == QLatin1String("ENCERRADA"))
+        letra = QStringLiteral("E");
+    else if (s == QLatin1String("AUTORIZADA"))
+        letra = QStringLiteral("A");
+    else if (s == QLatin1String("CANCELADA"))
+        letra = QStringLiteral("C");
+    else if (s == QLatin1String("DENEGADA"))
+        letra = QStringLiteral("G");
+    else if (s == QLatin1String("REJEITADA") || s == QLatin1String("INUTILIZADA")) {
+        if (!autorizado && !epec)
+            letra = QStringLiteral("D");
+        else if (s == QLatin1String("REJEITADA"))
+            letra = QStringLiteral("P");
+    } else if (s == QLatin1String("RECEBIDA")) {
+        if (autorizado || epec)
+            letra = QStringLiteral("P");
+    }
+    // The motive overrides the situation: the authority is still working on these.
+    for (const char* texto : {"INDEVIDO", "EXISTE CT-E JA AUTORIZADO", "LOTE EM PROCESSAMENTO", "DUPLICIDADE"})
+        if (motivo.contains(QLatin1String(texto)))
+            return QStringLiteral("P");
+    if (paginaMDFe && motivo.contains(QLatin1String("POSTERIOR A DATA/HORA")))
+        return QStringLiteral("P");
+    return letra;
+}
+
+TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& delimitador, TPaginaManager pagina,
+                                        double id_documento)
+{
+    try {
+        if (delimitador.isEmpty())
+            throw Exception(QStringLiteral("Delimitador não configurado."));
+        const QStringList campos = CamposManager(linha, delimitador);
+        auto campo = [&campos](int posicao) { return posicao <= campos.size() ? campos.at(posicao - 1) : QString(); };
+        TRetornoManager r;
+        r.id_documento = id_documento;
+        r.protocolo = campo(1);
+        r.chaveAcesso = campo(2);
+        r.digitoChaveAcesso = r.chaveAcesso.right(1);
+        r.formaEmissao = r.chaveAcesso.mid(34, 1);
+        r.modeloDocumento = r.chaveAcesso.mid(20, 2);
+        r.codigoRetorno = campo(3);
+        r.descricaoRetorno = campo(4);
+        const QString situacao = campo(5);
+        r.eMailEnviado = campo(6);
+        r.destinatariosEmail = campo(7);
+        r.dataCancelamento = campo(8);
+        r.dataAutorizacao = campo(9);
+        r.numero_documento = campo(10);
+        r.serie_documento = campo(11);
+        r.protocoloCancelamento = campo(12);
+        if (pagina == TPaginaManager::MDFe) {
+            r.dataEncerramento = campo(13);
+            r.protocoloEncerramento = campo(14);
+        } else if (campos.size() > 12) {
+            // The rest of the line, delimiters included, is the recipient's XML.
+            QString resto = QStringList(campos.mid(12)).join(delimitador).trimmed();
+            resto = resto.mid(9);
+            const QString fecho = pagina == TPaginaManager::CTe ? QStringLiteral("</cteProc>") : QStringLiteral("</nfeProc>");
+            const int fim = resto.indexOf(fecho);
+            if (fim >= 0)
+                resto = resto.left(fim + fecho.size());
+            r.xmlDestinatario = resto;
+        }
+        r.EPEC = r.modeloDocumento == QLatin1String("55") &&
+                 (linha.contains(QLatin1String(" EPEC ")) || r.formaEmissao == QLatin1String("4"));
+        r.situacao = SituacaoManager(situacao, r.descricaoRetorno, r.EPEC, pagina == TPaginaManager::MDFe);
+        return r;
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +
+                        e.Message);
+    }
+}
+
+bool ErroManager(const QString& resposta, const QString& delimitador, QString& classe, QString& mensagem)
+{
+    if (!resposta.toUpper().contains(QLatin1String("EXCEPTION")))
+        return false;
+    classe.clear();
+    QString resto = resposta;
+    const int primeiro = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);
+    if (primeiro >= 0) {
+        resto = resto.mid(primeiro + delimitador.size());
+        const int segundo = resto.indexOf(delimitador);
+        if (segundo >= 0) {
+            classe = resto.left(segundo);
+            resto = resto.mid(segundo + delimitador.size());
+        }
+    }
+    mensagem = resto;
+    return true;
+}
+
+QString DepoisDeManager(const QString& texto, const QString& marca, int saltar)
+{
+    const int p = texto.indexOf(marca);
+    return p < 0 ? QString() : texto.mid(p + marca.size() + saltar);
+}
+
+QString AntesDeManager(const QString& texto, const QString& marca)
+{
+    const int p = texto.indexOf(marca);
+    return p < 0 ? texto : texto.left(p);
+}

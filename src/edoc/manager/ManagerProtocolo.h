@@ -1,0 +1,39 @@
+#pragma once
+
+// The document-manager service's reply and request texts, free of any screen: the URL-encoding
+// the service expects, the fields of a delimited reply line and the reading of one consult
+// line into a document result with the service's situation texts mapped to situation letters.
+
+#include <QString>
+#include <QStringList>
+
+#include "U_KEVRA.h"
+
+// Which page of the centre reads a consult line: the MDF-e page reads the closing fields, the
+// others the recipient XML at the end of the line.
+enum class TPaginaManager { Outra, NFe, CTe, MDFe, NFSe };
+
+// ASCII letters, digits and ! $ ' ( ) * - . @ _ stay; a space becomes "+"; every other
+// character goes as "%XX" per byte of its UTF-8 form.
+QString CodificarURLManager(const QString& texto);
+QString DecodificarURLManager(const QString& texto);
+
+// The fields of a reply line; the delimiter is a plain substring of one or more characters.
+QStringList CamposManager(const QString& linha, const QString& delimitador);
+
+// The situation letter of a service's situation text (compared upper-cased) given the
+// return's motive; texts the map does not know stay as received.
+QString SituacaoManager(const QString& situacao, const QString& descricaoRetorno, bool epec, bool paginaMDFe);
+
+// One consult line as a document result; descricaoSituacao is left for the caller (it comes
+// from the database). Raises when the line cannot be read.
+TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& delimitador, TPaginaManager pagina,
+                                        double id_documento);
+
+// The service's error carried in a reply: the class name and the message, or false.
+bool ErroManager(const QString& resposta, const QString& delimitador, QString& classe, QString& mensagem);
+
+// The text after the first occurrence of marca (with the given number of characters more
+// dropped), or empty when marca is absent; and the text before marca, or all of it.
+QString DepoisDeManager(const QString& texto, const QString& marca, int saltar = 0);
+QString AntesDeManager(const QString& texto, const QString& marca);

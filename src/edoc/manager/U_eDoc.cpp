@@ -1,0 +1,1187 @@
+#include "U_eDoc.h"
+
+#include <memory>
+
+#include <QFont>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTextOption>
+
+#include "Dialogs.h"
+#include "Exception.h"
+#include "SysUtils.h"
+#include "TApplication.h"
+#include "TComboBox.h"
+#include "TDatabase.h"
+#include "TField.h"
+#include "TGroupBox.h"
+#include "TIdHTTP.h"
+#include "TLabel.h"
+#include "TMemo.h"
+#include "TPageControl.h"
+#include "TPanel.h"
+#include "TParam.h"
+#include "TQuery.h"
+#include "TRichEdit.h"
+#include "TSpeedButton.h"
+#include "TTabSheet.h"
+#include "TTimer.h"
+#include "TsiBrowseForFolder.h"
+#include "Tx2Texto.h"
+#include "U_eDocNFeCancelamento.h"
+#include "Variants.h"
+
+TF_eDoc* F_eDoc = nullptr;
+
+namespace {
+
+const QString kRaiz = QStringLiteral("/ManagerAPIWeb/");
+
+void avisar(const QString& texto)
+{
+    MessageDlg(texto, mtWarning, mbOK);
+}
+
+[[noreturn]] void recusar(const QString& texto)
+{
+    avisar(texto);
+    Abort();
+}
+
+bool confirmar(const QString& texto)
+{
+    return MessageDlg(texto, mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+QString texto(TQuery* q, const char* campo)
+{
+    return q->FieldByName(QString::fromLatin1(campo))->AsString();
+}
+
+// The host log keeps at most this much of a reply.
+QString resumo(const QString& resposta)
+{
+    return resposta.left(1800).trimmed();
+}
+
+QStringList linhas(const QString& resposta)
+{
+    QStringList saida;
+    for (const QString& l : resposta.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (!l.trimmed().isEmpty())
+            saida << l;
+    return saida;
+}
+
+// Status texts: "|" and ";" separate the service's own items.
+QString limpo(QString s)
+{
+    s.replace(QLatin1Char('|'), QLatin1Char(' '));
+    s.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return s.trimmed();
+}
+
+TDatabase* baseDados()
+{
+    auto q = consultaBase({});
+    return q->Database();
+}
+
+struct Transacao {
+    TDatabase* db = baseDados();
+    void iniciar()
+    {
+        if (db && !db->InTransaction())
+            db->StartTransaction();
+    }
+    void confirmar()
+    {
+        if (db && db->InTransaction())
+            db->Commit();
+    }
+    void desfazer()
+    {
+        if (db && db->InTransaction())
+            db->Rollback();
+    }
+};
+
+struct BotoesDeVolta {
+    TF_eDoc* form;
+    ~BotoesDeVolta() { form->habilitarBotoes(true, 0); }
+};
+
+// "YYYY-MM-DDTHH24:MI:SS" and the session's time zone: the event time the service expects.
+const char* const kDataHoraEvento =
+    "TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO";
+
+QStringList sqlCancelamentoMDFe()
+{
+    return {QStringLiteral("select m.SITUACAO_MDFE, m.CHAVE_ACESSO, m.EMITENTE_CNPJ CNPJ, ") +
+                QLatin1String(kDataHoraEvento),
+            QStringLiteral("  from KEVRA_FIS.MDFE m"),
+            QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
+}
+
+QStringList sqlEncerramentoMDFe()
+{
+    return {QStringLiteral("select m.SITUACAO_MDFE, m.CHAVE_ACESSO, ") + QLatin1String(kDataHoraEvento) + QLatin1Char(','),
+            QStringLiteral("       TO_CHAR(NVL(m.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,"),
+            QStringLiteral("       m.NUMERO_PROTOCOLO, m.EMITENTE_UF_CODIGO_IBGE, m.EMITENTE_MUNICIPIO_CODIGO"),
+            QStringLiteral("  from KEVRA_FIS.V_MDFE m"),
+            QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
+}
+
+// The billing addresses of the manifest's parties: recipients of its CT-e, of its NF-e and of
+// its other documents, and its emitter.
+QStringList sqlEmailMDFe()
+{
+    return {QStringLiteral("select distinct EE.EMAIL"),
+            QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
+            QStringLiteral(" where EE.TIPO = 'FA'"),
+            QStringLiteral("   and EE.ID_ENTIDADE in ("),
+            QStringLiteral("       select CT.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
+            QStringLiteral("         join KEVRA_FIS.CTE CT on CT.ID_CTE = D.ID_CTE where D.ID_MDFE = :ID_MDFE"),
+            QStringLiteral("       union select NF.ID_ENTIDADE_DEST from KEVRA_FIS.MDFE_DOCUMENTO D"),
+            QStringLiteral("         join KEVRA_NFE.NOTA_FISCAL NF on NF.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL"),
+            QStringLiteral("        where D.ID_MDFE = :ID_MDFE"),
+            QStringLiteral("       union select D.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
+            QStringLiteral("        where D.ID_MDFE = :ID_MDFE and D.ID_CTE is null and D.ID_NOTA_FISCAL is null"),
+            QStringLiteral("       union select M.EMITENTE_ID_ENTIDADE from KEVRA_FIS.MDFE M where M.ID_MDFE = :ID_MDFE)"),
+            QStringLiteral(" order by EE.EMAIL")};
+}
+
+} // namespace
+
+TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDoc_Nativo(owner)
+{
+    Name = QStringLiteral("F_eDoc");
+    F_eDoc = this;
+    // The native centre's variable names native centres only.
+    if (F_eDoc_Nativo == this)
+        F_eDoc_Nativo = nullptr;
+
+    TIdHTTPRequest& r = IdHTTP1->Request;
+    r.ContentType = QStringLiteral("text/html");
+    r.ContentEncoding = QStringLiteral("UFT-8");
+    r.ContentLanguage = QStringLiteral("pt-br");
+    r.Accept = QStringLiteral("*/*");
+    r.BasicAuthentication = false;
+    // A placeholder until the connection is set up for the documents shown.
+    r.CustomHeaders = QStringList{QStringLiteral("Cookie: ManagerAPIWeb=")};
+
+    btnEnvia->OnClick = [this](TObject*) {
+        operacaoSemControle(QStringLiteral("Não poder ser efetuado o Envio do Documento Fiscal"));
+        BotoesDeVolta volta{this};
+        habilitarBotoes(false, 0);
+        if (paginaMDFeAtiva())
+            enviarMDFeFacade(selecionarMDFe());
+    };
+    btnResolve->OnClick = [this](TObject*) {
+        operacaoSemControle(QStringLiteral("Não poder ser efetuado o Evento de Resolver"));
+        BotoesDeVolta volta{this};
+        habilitarBotoes(false, 0);
+        if (paginaMDFeAtiva())
+            resolverMDFeFacade(selecionarMDFe());
+    };
+    btnCancela->OnClick = [this](TObject*) {
+        operacaoSemControle(QStringLiteral("Não poder ser efetuado o Cancelamento do Documento Fiscal"));
+        if (paginaMDFeAtiva())
+            cancelarMDFeFacade();
+    };
+    btnEncerra->OnClick = [this](TObject*) { encerrarFacade(); };
+    btnReenvia->OnClick = [this](TObject*) {
+        if (paginaMDFeAtiva())
+            reenviarEmailMDFeFacade();
+    };
+    btnExporta->OnClick = [this](TObject*) {
+        if (paginaMDFeAtiva())
+            exportarXmlMDFeFacade();
+    };
+    btnAtualizaStatus->OnClick = [this](TObject*) { atualizarStatusFacade(); };
+    comboModo->OnSelect = [this](TObject*) {
+        if (!confirmar(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?")))
+            return;
+        if (paginaMDFeAtiva())
+            alterarModoMDFe(formaEmissaoMDFe().descricao);
+    };
+    // The Manager centre only hides: the application object frees it.
+    OnClose = [this](TObject*, TCloseAction& action) {
+        RichProgresso->Clear();
+        action = caHide;
+    };
+}
+
+TF_eDoc::~TF_eDoc()
+{
+    if (F_eDoc == this)
+        F_eDoc = nullptr;
+}
+
+void TF_eDoc::operacaoSemControle(const QString& operacao)
+{
+    if (FSemControle)
+        recusar(QStringLiteral("Atenção! \"") + operacao + QStringLiteral("\"! Processo sem Controle."));
+}
+
+TPaginaManager TF_eDoc::paginaManager()
+{
+    if (paginaMDFeAtiva())
+        return TPaginaManager::MDFe;
+    if (PageControl1->ActivePage() == TabSheetCTe || PageControl1->ActivePage() == TabSheetViagem)
+        return TPaginaManager::CTe;
+    if (PageControl1->ActivePage() == TabSheetNFSe)
+        return TPaginaManager::NFSe;
+    return TPaginaManager::NFe;
+}
+
+QString TF_eDoc::cnpjPrimeiroMDFe()
+{
+    Q_MDFe->First();
+    return Q_MDFe->FieldByName(QStringLiteral("EMITENTE_CNPJ"))->AsString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry and show.
+
+void TF_eDoc::gerenciarMDFe()
+{
+    for (int i = 0; i < PageControl1->PageCount(); ++i)
+        PageControl1->Pages(i)->setTabVisible(PageControl1->Pages(i) == TabSheetMDFe);
+    PageControl1->setActivePage(TabSheetMDFe);
+    Panel4->setVisible(true);
+    for (TSpeedButton* b : {btnEncerra, btnPreview, btnExporta})
+        b->setVisible(true);
+    for (TSpeedButton* b : {btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso, BtnCertificados})
+        b->setVisible(false);
+    LblDanfeDacte->setCaption(QStringLiteral("DAMDFE"));
+    LblDanfeDacte->setLeft(350);
+    btnPreview->setLeft(351);
+    btnImprime->setLeft(429);
+
+    Q_MDFe->Close();
+    Q_MDFe->Open();
+    if (Q_MDFe->IsEmpty()) {
+        MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+        // Never shown: nothing else will free it.
+        Release();
+        return;
+    }
+    configurarConexaoManager(cnpjPrimeiroMDFe());
+    VerificaVencimentoCertificado(QStringLiteral("mdfe"));
+    carregarMotivosContingencia();
+    carregarModosMDFe();
+    ShowModal();
+}
+
+void TF_eDoc::FormShow(TObject* Sender)
+{
+    TF_eDoc_Nativo::FormShow(Sender);
+    lerModoManager();
+}
+
+void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo)
+{
+    lblInfoCertificado->setCaption(QString());
+    try {
+        const int aviso = Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"))->AsInteger();
+        const QString grupo = texto(Q_Parametros, "EDOC_GRUPO");
+        const QString cnpj = texto(Q_Parametros, "CNPJ");
+        QString caminho = kRaiz + tipo + QStringLiteral("/modo?GETVENCIMENTOCERTIFICADO");
+        if (tipo == QLatin1String("nfse"))
+            caminho += QStringLiteral("&nomecidade=") + CodificarURLManager(texto(Q_Parametros, "CIDADE"));
+        caminho += QStringLiteral("&Grupo=") + CodificarURLManager(grupo) + QStringLiteral("&CNPJ=") + CodificarURLManager(cnpj);
+        const QString resposta = requisitarGet(caminho);
+        validaException(resposta);
+        const QString data = resposta.trimmed();
+        if (data.isEmpty()) {
+            lblInfoCertificado->setCaption(QStringLiteral("Data de Validade do Certificado não encontrada!"));
+            return;
+        }
+        lblInfoDataCertificado->setCaption(data);
+        auto q = consultaBase({QStringLiteral("select TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS"),
+                               QStringLiteral("  from DUAL")});
+        q->ParamByName(QStringLiteral("DATA"))->SetAsString(data.size() == 10 ? data + QStringLiteral(" 00:00:00") : data);
+        q->Open();
+        const int dias = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("DIAS"))->AsInteger();
+        QString aviso_texto;
+        if (dias > 0 && dias < aviso)
+            aviso_texto = QStringLiteral("Faltam ") + QString::number(dias) +
+                          QStringLiteral(" Dia(s) para vencer o Certificado Digital!");
+        else if (dias == 0)
+            aviso_texto = QStringLiteral("O Certificado Digital Vence Hoje!");
+        else if (dias < 0)
+            aviso_texto = QStringLiteral("O Certificado Digital expirou!");
+        if (!aviso_texto.isEmpty()) {
+            lblInfoCertificado->setCaption(aviso_texto);
+            lblInfoDataCertificado->setFontColor(clRed);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Não foi possível localizar o certificado digital. Favor verifique o cadastro no "
+                                  "Manager eDoc!\r") +
+                       e.Message,
+                   mtError, mbOK);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Protocol.
+
+QString TF_eDoc::requisitarGet(const QString& caminho)
+{
+    if (ServerURL.isEmpty())
+        throw Exception(QStringLiteral("Atenção! A conexão com o Manager eDoc não está configurada."));
+    return IdHTTP1->Get(ServerURL + caminho);
+}
+
+QString TF_eDoc::requisitarPost(const QString& caminho, const QStringList& campos)
+{
+    if (ServerURL.isEmpty())
+        throw Exception(QStringLiteral("Atenção! A conexão com o Manager eDoc não está configurada."));
+    return IdHTTP1->Post(ServerURL + caminho, campos);
+}
+
+void TF_eDoc::validaException(const QString& retorno)
+{
+    QString classe, mensagem;
+    if (ErroManager(retorno, delimitador, classe, mensagem))
+        throw Exception(classe + QLatin1Char(' ') + mensagem);
+}
+
+TRetornoManager TF_eDoc::montarRetornoDocumento(const QString& linha, double id_documento)
+{
+    const TPaginaManager pagina = paginaManager();
+    TRetornoManager r = LerLinhaConsultaManager(linha, delimitador, pagina, id_documento);
+    if (!r.situacao.isEmpty()) {
+        try {
+            r.descricaoSituacao = pagina == TPaginaManager::NFSe ? r.situacao : descricaoSituacaoNFe(r.situacao).left(100);
+        } catch (const Exception& e) {
+            throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +
+                            e.Message);
+        }
+    }
+    return r;
+}
+
+TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QString& chave, const QString& linha,
+                                                 bool consultar, const QString& descricaoFormaEmissao)
+{
+    try {
+        TRetornoManager r = consultar ? consultarMDFe(chave, id_documento) : montarRetornoDocumento(linha, id_documento);
+        const QString texto_linha = linha.toUpper();
+        const QString modo = descricaoFormaEmissao.toUpper();
+        bool contingencia = false;
+        QString codigo = QStringLiteral("999");
+        if (modo == QLatin1String("FS-DA"))
+            contingencia = texto_linha.contains(QLatin1String("REGISTRADA")) && texto_linha.contains(QLatin1String("999"));
+        else if (modo == QLatin1String("CONTINGENCIA"))
+            contingencia = texto_linha.contains(QLatin1String("REGISTRADA"));
+        else if (modo == QLatin1String("DPEC") || modo == QLatin1String("EPEC")) {
+            codigo = QStringLiteral("124");
+            contingencia = texto_linha.contains(modo) && texto_linha.contains(QLatin1String("124")) &&
+                           (texto_linha.contains(QLatin1String("RECEBIDO")) ||
+                            (modo == QLatin1String("EPEC") && texto_linha.contains(QLatin1String("ENVIAD"))));
+        }
+        if (contingencia) {
+            r.codigoRetorno = codigo;
+            r.situacao = QStringLiteral("P");
+            r.descricaoSituacao = QStringLiteral("Processamento");
+            r.descricaoRetorno = modo == QLatin1String("CONTINGENCIA")
+                                     ? QStringLiteral("MDFe emitido em Contingência")
+                                     : QStringLiteral("NFe emitida em Contingência ") + descricaoFormaEmissao;
+            r.descricaoFormaEmissao = descricaoFormaEmissao;
+        }
+        if (r.EPEC && r.codigoRetorno == QLatin1String("468"))
+            r.descricaoRetorno += QStringLiteral("\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz "
+                                                 "Nacional e Realize a Trasmissão da NFe Novamente.");
+        return r;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r") + e.Message);
+    }
+}
+
+void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento)
+{
+    const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?GetConfig=1"));
+    for (const QString& l : linhas(resposta)) {
+        const int igual = l.indexOf(QLatin1Char('='));
+        if (igual > 0 && l.left(igual).trimmed().compare(QLatin1String("NumeroAutomatico"), Qt::CaseInsensitive) == 0 &&
+            l.mid(igual + 1).trimmed() == QLatin1String("1"))
+            throw Exception(QStringLiteral("Atenção! Operação não permitida!\r    O ducumento ") + nomeDocumento +
+                            QStringLiteral(" está com numeração\r      automática ativa no ManagerEdoc."));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mode and reachability.
+
+void TF_eDoc::lerModoManager()
+{
+    try {
+        const QString tipo = paginaMDFeAtiva() ? QStringLiteral("mdfe") : QStringLiteral("nfe");
+        const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?getconfig"));
+        QString modo;
+        for (const QString& l : linhas(resposta)) {
+            const int igual = l.indexOf(QLatin1Char('='));
+            if (igual > 0 && l.left(igual).trimmed() == QLatin1String("ModoOperacao")) {
+                modo = l.mid(igual + 1).trimmed().toUpper();
+                break;
+            }
+        }
+        int item = -1;
+        if (modo == QLatin1String("NORMAL"))
+            item = 0;
+        else if (modo == QLatin1String("FSDA") || modo == QLatin1String("FS"))
+            item = 1;
+        else if (modo == QLatin1String("SVCAN") || modo == QLatin1String("SVCRS"))
+            item = 2;
+        else if (modo == QLatin1String("EPEC"))
+            item = 3;
+        // The manifest page lists fewer modes than the service knows.
+        if (item >= 0 && item < comboModo->Items().size())
+            comboModo->setItemIndex(item);
+        GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() != 0);
+        exibirStatusComunicacao(false);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        FSemControle = true;
+        exibirStatusComunicacao(true, QStringLiteral("Atenção! Falha de comunicação com o Manager eDoc! Verifique se ele "
+                                                     "está ativo. [") +
+                                          e.Message + QLatin1Char(']'));
+    }
+}
+
+void TF_eDoc::exibirStatusComunicacao(bool exibir, const QString& texto)
+{
+    if (exibir) {
+        QFont fonte = MemoMensagemFalhaComunicacao->font();
+        if (texto.size() > 99) {
+            fonte.setPointSize(8);
+            fonte.setBold(false);
+            MemoMensagemFalhaComunicacao->setFont(fonte);
+            MemoMensagemFalhaComunicacao->setText(texto);
+            MemoMensagemFalhaComunicacao->document()->setDefaultTextOption(QTextOption(Qt::AlignLeft));
+        } else {
+            fonte.setPointSize(12);
+            fonte.setBold(true);
+            MemoMensagemFalhaComunicacao->setFont(fonte);
+            MemoMensagemFalhaComunicacao->setText(QStringLiteral("\n\n") + texto);
+            MemoMensagemFalhaComunicacao->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+        }
+        pnlStatusComunicacaoManager->setVisible(true);
+        habilitarBotoes(false, 1);
+        GroupBoxProgresso->setVisible(false);
+        GroupBoxEdoc->setVisible(false);
+    } else {
+        pnlStatusComunicacaoManager->setVisible(false);
+        habilitarBotoes(true, 0);
+        GroupBoxProgresso->setVisible(true);
+        GroupBoxEdoc->setVisible(true);
+    }
+}
+
+bool TF_eDoc::verificarCertificadoVencido(const QString& resposta)
+{
+    const QString marca = QStringLiteral("CERTIFICADO VENCIDO EM");
+    const int p = resposta.toUpper().indexOf(marca);
+    if (p < 0) {
+        if (pnlStatusComunicacaoManager->Visible() && !FSemControle)
+            exibirStatusComunicacao(false);
+        return false;
+    }
+    exibirStatusComunicacao(true, QStringLiteral("Atenção! ") + resposta.mid(p, 43));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status and mode of the MDF-e page.
+
+void TF_eDoc::atualizarStatusFacade()
+{
+    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860"))
+        return;
+    try {
+        if (paginaMDFeAtiva())
+            atualizarStatusMDFe();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc::atualizarStatusMDFe()
+{
+    if (!btnAtualizaStatus->Enabled())
+        return;
+    try {
+        btnAtualizaStatus->setEnabled(false);
+        exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+        const QString resposta = requisitarGet(kRaiz + QStringLiteral("mdfe/status"));
+        if (verificarCertificadoVencido(resposta))
+            return;
+        validaException(resposta);
+        lerStatusMDFe(resposta);
+        RichProgresso->Clear();
+        TimerAtualizaStatus->setEnabled(true);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+}
+
+void TF_eDoc::lerStatusMDFe(const QString& resposta)
+{
+    QString s = resposta;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+
+    const QString ambiente = DepoisDeManager(s, QStringLiteral("AMBIENTE="));
+    lblAmbiente->setCaption(limpo(AntesDeManager(ambiente, QStringLiteral("MODOATUAL"))));
+
+    const QString proximos = DepoisDeManager(s, QStringLiteral("MODOATUAL=")).left(10);
+    const QString modo = limpo(proximos.left(proximos.toUpper().contains(QLatin1String("NORMAL")) ? 6 : 12));
+    // Only the service's own spelling names the normal mode.
+    comboModo->setItemIndex(modo == QLatin1String("Normal") ? 0 : 1);
+    GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() == 1);
+
+    const QString normal = DepoisDeManager(s, QStringLiteral("NORMAL="), 4);
+    if (s.contains(QLatin1String("NORMAL=")))
+        lblSefaz->setCaption(limpo(AntesDeManager(normal, QStringLiteral("[Estatística]"))));
+}
+
+void TF_eDoc::alterarModoMDFe(const QString& modo)
+{
+    try {
+        RichProgresso->Clear();
+        exibirLog(QStringLiteral("Solicitando alteração de modo ..."), clBlack);
+        const QString resposta = requisitarGet(kRaiz + QStringLiteral("mdfe/modo?Modo=") + CodificarURLManager(modo));
+        exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
+        validaException(resposta);
+        validarModo(resposta);
+        if (modo.toUpper() != QLatin1String("NORMAL")) {
+            GroupBoxMotivoContingencia->setVisible(true);
+            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência \rInforme o Motivo da "
+                                      "Contingência."),
+                       mtInformation, mbOK);
+        } else {
+            GroupBoxMotivoContingencia->setVisible(false);
+            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), mtInformation, mbOK);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
+                       e.Message,
+                   mtError, mbOK);
+        try {
+            atualizarStatusMDFe();
+        } catch (const Exception& falha) {
+            exibirLog(falha.Message, clRed);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Send.
+
+void TF_eDoc::enviarMDFeFacade(TQuery* selecao)
+{
+    if (selecao->Active() && !selecao->IsEmpty()) {
+        selecao->First();
+        // The load's notes must have reached the authority (or be in contingency) first.
+        auto notas = consultaBase({
+            QStringLiteral("select m.NUMERO_MDFE"),
+            QStringLiteral("  from KEVRA_FIS.MDFE m"),
+            QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA ns on ns.SEQUENCIAL_ROMANEIO = m.SEQUENCIAL_ROMANEIO"),
+            QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL nf on nf.ID_NOTA_FISCAL = ns.ID_NOTA_FISCAL"),
+            QStringLiteral(" where m.ID_MDFE = :ID_MDFE"),
+            QStringLiteral("   and nf.SITUACAO not in ('A', 'T', 'C')"),
+            QStringLiteral("   and not (nf.SITUACAO = 'D' and nf.FORMA_EMISSAO = 2)"),
+        });
+        notas->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
+        notas->Open();
+        if (!notas->IsEmpty())
+            recusar(QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento ") + texto(notas.get(), "NUMERO_MDFE") +
+                    QStringLiteral("\rPossui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência."));
+    }
+    if (!validarSelecaoMDFe(QStringLiteral("E")))
+        return;
+    try {
+        if (selecao->Active() && !selecao->IsEmpty())
+            atualizarStatusMDFe();
+        RichProgresso->Clear();
+        TRetornoManager retorno;
+        enviarLoteMDFe(selecao, retorno);
+        exibirLog(QString(), clBlack);
+        remarcarSelecaoMDFe(selecao);
+    } catch (const EAbort&) {
+        remarcarSelecaoMDFe(selecao);
+        throw;
+    } catch (const Exception& e) {
+        remarcarSelecaoMDFe(selecao);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno)
+{
+    struct Manifesto {
+        int id = 0;
+        QString numero;
+    };
+    QHash<QString, Manifesto> porChave;
+    const TFormaEmissao forma = formaEmissaoMDFe();
+    QString numeroUltimo;
+    QString consultas;
+    try {
+        verificarNumeracaoAutomatica(QStringLiteral("mdfe"), QStringLiteral("MDF-e"));
+        exibirLog(QStringLiteral("Montando lote de envio MDFe..."), clBlack);
+        const double lote = proximoLoteMDFe();
+        QString textoLote = textoTX2({QStringLiteral("Formato=tx2")});
+        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+            TMDFe mdfe;
+            mdfe.id_mdfe = selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
+            setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
+            setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
+            montarTX2MDFe(mdfe, lote);
+            textoLote += textoTX2(mdfe.MDFe);
+            numeroUltimo = texto(selecao, "NUMERO_MDFE");
+            const Manifesto m{mdfe.id_mdfe, numeroUltimo};
+            porChave.insert(mdfe.chave_acesso, m);
+            if (!texto(selecao, "CHAVE_ACESSO").isEmpty())
+                porChave.insert(texto(selecao, "CHAVE_ACESSO"), m);
+            exibirLog(QStringLiteral("MDFe ") + numeroUltimo + QStringLiteral(" adicionado ao lote."), clBlack);
+        }
+
+        exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+        const QString resposta =
+            requisitarPost(kRaiz + QStringLiteral("mdfe/envia"), {QStringLiteral("arquivo=") + CodificarURLManager(textoLote)});
+        // Logged before the check, so a refused lot still leaves its reply with the host.
+        Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
+                             QStringLiteral("Retorno MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(resposta));
+        validaException(resposta);
+
+        for (QString linha : linhas(resposta)) {
+            if (!linha.contains(QLatin1String("999")) && !linha.toUpper().contains(QStringLiteral("CONTINGÊNCIA"))) {
+                const int p = linha.indexOf(delimitador);
+                if (p < 0)
+                    continue;
+                linha = linha.mid(p + delimitador.size());
+            }
+            const QString chave = AntesDeManager(linha, delimitador).trimmed();
+            if (chave.isEmpty())
+                continue;
+            const QString consulta = requisitarGet(
+                kRaiz + QStringLiteral("mdfe/consulta?Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
+                                       "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtEncerramento,nprotenc,nlote"
+                                       "&Filtro=chave=") +
+                CodificarURLManager(chave));
+            consultas += consulta;
+            if (!consultas.endsWith(QLatin1Char('\n')))
+                consultas += QStringLiteral("\r\n");
+            Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
+                                 QStringLiteral("Consulta MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(consultas));
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+
+    for (const QString& linha : linhas(consultas)) {
+        const QStringList campos = CamposManager(linha, delimitador);
+        const QString chave = campos.size() > 1 ? campos.at(1).trimmed() : QString();
+        const auto m = porChave.constFind(chave);
+        if (chave.isEmpty() || m == porChave.constEnd())
+            continue;
+        try {
+            TRetornoManager documento = aplicarRetornoDocumento(m->id, chave, linha, false, forma.descricao);
+            gravarRetornoMDFe(documento, false);
+            exibirRetornoMDFe(documento);
+            retorno = documento;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            try {
+                TMDFe mdfe;
+                mdfe.id_mdfe = m->id;
+                setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
+            } catch (const Exception&) {
+                // The line's own failure is the one to report.
+            }
+            exibirLog(e.Message, clRed);
+        }
+    }
+}
+
+TRetornoManager TF_eDoc::consultarMDFe(const QString& chave_acesso, double id_mdfe)
+{
+    configurarConexaoManager(QString());
+    const QString resposta = requisitarGet(
+        kRaiz + QStringLiteral("mdfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
+                               "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtencerramento,nprotenc&Filtro=chave=") +
+        CodificarURLManager(chave_acesso));
+    const QStringList l = linhas(resposta);
+    return montarRetornoDocumento(l.isEmpty() ? QString() : l.first(), id_mdfe);
+}
+
+void TF_eDoc::gravarRetornoMDFe(const TRetornoManager& retorno, bool descartar)
+{
+    gravarXMLMDFe(retorno);
+    const QString& s = retorno.situacao;
+    if (s == QLatin1String("E"))
+        setarSituacaoMDFeEncerrado(retorno);
+    else if (s == QLatin1String("A"))
+        setarSituacaoMDFeAutorizado(retorno);
+    else if (s == QLatin1String("G"))
+        setarSituacaoMDFeDenegado(retorno.id_documento);
+    else if (s == QLatin1String("C"))
+        setarSituacaoMDFeCancelado(retorno.chaveAcesso, retorno.id_documento);
+    else if (s == QLatin1String("P"))
+        setarSituacaoMDFeProcessamento(retorno.id_documento);
+    else if (s == QLatin1String("D") && descartar) {
+        setarSituacaoMDFeDigitacao(retorno.id_documento);
+        descartarMDFe(retorno.chaveAcesso);
+    }
+}
+
+void TF_eDoc::gravarXMLMDFe(const TRetornoManager& retorno)
+{
+    QString xml = retorno.xmlDestinatario;
+    if (xml.isEmpty()) {
+        if (retorno.chaveAcesso.isEmpty())
+            return;
+        try {
+            xml = requisitarGet(kRaiz + QStringLiteral("mdfe/consulta?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=") +
+                                CodificarURLManager(retorno.chaveAcesso));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+            // The stored XML stays as it was; the situation is what the user acts on.
+            return;
+        }
+        if (validaExceptionSemRetornarExcecao(xml))
+            return;
+    }
+    if (!xml.trimmed().isEmpty())
+        gravarXMLMDFe(static_cast<int>(retorno.id_documento), xml);
+}
+
+void TF_eDoc::descartarMDFe(const QString& chave_acesso)
+{
+    try {
+        const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/descarta"),
+                                                {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+        validaException(resposta);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Problemas ao descartar MDFe do Manager e-Doc!") + e.Message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resolve.
+
+void TF_eDoc::resolverMDFeFacade(TQuery* selecao)
+{
+    RichProgresso->Clear();
+    if (formaEmissaoMDFe().codigo != 1) {
+        avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
+        return;
+    }
+    if (!validarSelecaoMDFe(QStringLiteral("R")))
+        return;
+    try {
+        if (selecao->Active() && !selecao->IsEmpty())
+            atualizarStatusMDFe();
+        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+            TRetornoManager retorno;
+            resolverMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(), texto(selecao, "CHAVE_ACESSO"),
+                         retorno);
+            exibirLog(QString(), clBlack);
+        }
+        remarcarSelecaoMDFe(selecao);
+    } catch (const EAbort&) {
+        remarcarSelecaoMDFe(selecao);
+        throw;
+    } catch (const Exception& e) {
+        remarcarSelecaoMDFe(selecao);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno)
+{
+    try {
+        exibirLog(QStringLiteral("Consultando MDFe ..."), clBlack);
+        TRetornoManager documento = consultarMDFe(chave_acesso, id_mdfe);
+        const QString& s = documento.situacao;
+        const bool final = !s.isEmpty() && s != QLatin1String("P") && s != QLatin1String("REGISTRADA") &&
+                           s != QLatin1String("ENVIADA") && s != QLatin1String("REJEITADA");
+        if (final) {
+            if (documento.descricaoRetorno.isEmpty())
+                documento.descricaoRetorno = QStringLiteral("MDFe Resolvido, faça as correções e transmita novamente");
+        } else {
+            exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
+            exibirLog(QStringLiteral("Resolvendo MDFe..."), clBlack);
+            try {
+                const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/resolve"),
+                                                        {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+                Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
+                                     QStringLiteral("Resolve MDFE - ") + texto(Q_MDFe, "NUMERO_MDFE") +
+                                         QStringLiteral(" - ") + resumo(resposta));
+                validaException(resposta);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                // The service cannot settle it: it goes back to typing, and out of the service
+                // unless the service never had it.
+                setarSituacaoMDFeDigitacao(id_mdfe);
+                if (!e.Message.contains(QLatin1String("EspdManCTeHandleNotFoundException")))
+                    descartarMDFe(chave_acesso);
+                throw Exception(e.Message);
+            }
+            documento = aplicarRetornoDocumento(id_mdfe, chave_acesso, QString(), true, QString());
+        }
+        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        gravarRetornoMDFe(documento, true);
+        exibirRetornoMDFe(documento);
+        retorno = documento;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cancellation.
+
+void TF_eDoc::cancelarMDFeFacade()
+{
+    BotoesDeVolta volta{this};
+    TQuery* selecao = selecionarMDFe();
+    verificaSelecaoCancelamentoMDFe(selecao);
+    if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?")))
+        return;
+    try {
+        Q_ParametrosVendas->Close();
+        Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+            ->SetValue(selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+        Q_ParametrosVendas->Open();
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
+            new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, TabSheetRomaneio->Visible(),
+                                       [this](TObject* s) { InformacoesDoCancelamento(s); }));
+        dialogoCancelamentoMDFe = dialogo.get();
+        struct Solta {
+            TF_eDoc* form;
+            ~Solta() { form->dialogoCancelamentoMDFe = nullptr; }
+        } solta{this};
+        RichProgresso->Clear();
+        limparDadosCancelamento();
+        habilitarBotoes(false, 0);
+        gerenciaCancelamentoMDFe(selecao);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        remarcarSelecaoMDFe(selecao);
+        exibirLog(QString(), clRed);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc::gerenciaCancelamentoMDFe(TQuery* selecao)
+{
+    if (dialogoCancelamentoMDFe) {
+        dialogoCancelamentoMDFe->MemoJustificativaCancelamento->Clear();
+        dialogoCancelamentoMDFe->validaReimpressao(QStringLiteral("0"));
+        dialogoCancelamentoMDFe->ShowModal();
+    }
+    if (!cancelamentoConfirmado())
+        return;
+    atualizarStatusMDFe();
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        cancelarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
+    remarcarSelecaoMDFe(selecao);
+}
+
+void TF_eDoc::cancelarMDFe(double id_mdfe)
+{
+    if (!Q_CancelamentoMDFe)
+        Q_CancelamentoMDFe = consultaBase(this, QStringLiteral("Q_CancelamentoMDFe"), sqlCancelamentoMDFe());
+    TQuery* q = Q_CancelamentoMDFe;
+    q->Close();
+    q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
+    q->Open();
+    if (texto(q, "SITUACAO_MDFE") != QLatin1String("A")) {
+        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!"));
+        return;
+    }
+    setarSituacaoMDFeProcessamento(id_mdfe);
+    ultimaMensagemCancelamento.clear();
+    if (!cancelamentoConfirmado())
+        return;
+    Transacao t;
+    try {
+        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+        t.iniciar();
+        // The justification is the user's text: encoded, so it cannot add fields to the form.
+        const QString linha = QStringLiteral("ChaveNota=") + texto(q, "CHAVE_ACESSO") + QStringLiteral("&Justificativa=") +
+                              CodificarURLManager(justificativaCancelamento().trimmed()) + QStringLiteral("&DHEvento=") +
+                              texto(q, "DATA_HORA_EVENTO");
+        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
+        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+        const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/cancela"), {linha});
+        validaException(resposta);
+        validaRetornoCancelamentoMDFe(resposta, id_mdfe);
+        t.confirmar();
+    } catch (const EAbort&) {
+        t.desfazer();
+        throw;
+    } catch (const Exception& e) {
+        t.desfazer();
+        throw Exception(e.Message);
+    }
+}
+
+QString TF_eDoc::validaRetornoCancelamentoMDFe(const QString& resposta, double id_mdfe)
+{
+    const QStringList campos = CamposManager(resposta.trimmed(), delimitador);
+    const QString protocolo = campos.value(0).trimmed();
+    const QString codigo = campos.value(1).trimmed();
+    const QString mensagem = QStringList(campos.mid(2)).join(delimitador).trimmed();
+    ultimaMensagemCancelamento = mensagem;
+    if (codigo != QLatin1String("135"))
+        throw Exception(mensagem);
+    auto q = consultaBase({
+        QStringLiteral("update KEVRA_FIS.MDFE set NUMERO_PROTOCOLO_CANCELAMENTO = :PROTOCOLO,"),
+        QStringLiteral("       JUSTIFICATIVA_CANCELAMENTO = :JUSTIFICATIVA, USUARIO_CANCELAMENTO = TRIM(USER),"),
+        QStringLiteral("       SITUACAO_MDFE = 'C'"),
+        QStringLiteral(" where ID_MDFE = :ID_MDFE"),
+    });
+    q->ParamByName(QStringLiteral("PROTOCOLO"))->SetAsString(protocolo);
+    q->ParamByName(QStringLiteral("JUSTIFICATIVA"))->SetAsString(justificativaCancelamento().trimmed());
+    q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
+    q->ExecSQL();
+    exibirLog(QString(), clGreen);
+    exibirLog(mensagem, clGreen);
+    return codigo;
+}
+
+void TF_eDoc::setarSituacaoMDFeCancelado(const QString& chave_acesso, double id_mdfe)
+{
+    const TRetornoManager consultado = consultarMDFe(chave_acesso, id_mdfe);
+    const QString xml = obterXmlCancelamentoMDFe(chave_acesso);
+    const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
+    setarSituacaoMDFeCancelado(id_mdfe, chave_acesso, &lista, consultado.dataCancelamento);
+}
+
+QString TF_eDoc::obterXmlCancelamentoMDFe(const QString& chave_acesso)
+{
+    try {
+        const QString resposta = requisitarGet(
+            kRaiz + QStringLiteral("mdfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdMDFe&Filtro=chave=") +
+            CodificarURLManager(chave_acesso));
+        validaException(resposta);
+        QString xml = resposta.mid(9);
+        const QString fecho = QStringLiteral("</procCancMDFe>");
+        const int fim = xml.indexOf(fecho);
+        return fim >= 0 ? xml.left(fim + fecho.size()) : xml;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        // Without the service's copy the stored cancellation XML stays.
+        return QString();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing.
+
+void TF_eDoc::encerrarFacade()
+{
+    if (!paginaMDFeAtiva())
+        return;
+    if (!confirmar(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?")))
+        return;
+    BotoesDeVolta volta{this};
+    TQuery* selecao = nullptr;
+    try {
+        RichProgresso->Clear();
+        habilitarBotoes(false, 0);
+        selecao = selecionarMDFe();
+        gerenciaEncerramentoMDFe(selecao);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        remarcarSelecaoMDFe(selecao ? selecao : Q_MDFeSelecionado);
+        exibirLog(QString(), clRed);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc::gerenciaEncerramentoMDFe(TQuery* selecao)
+{
+    atualizarStatusMDFe();
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        encerrarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
+    remarcarSelecaoMDFe(selecao);
+}
+
+void TF_eDoc::encerrarMDFe(double id_mdfe)
+{
+    if (!Q_EncerramentoMDFe)
+        Q_EncerramentoMDFe = consultaBase(this, QStringLiteral("Q_EncerramentoMDFe"), sqlEncerramentoMDFe());
+    TQuery* q = Q_EncerramentoMDFe;
+    q->Close();
+    q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
+    q->Open();
+    if (texto(q, "SITUACAO_MDFE") != QLatin1String("A")) {
+        avisar(QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"));
+        return;
+    }
+    Transacao t;
+    try {
+        exibirLog(QStringLiteral("Configurando Encerramento..."), clBlack);
+        t.iniciar();
+        const QString linha = QStringLiteral("ChaveNota=") + texto(q, "CHAVE_ACESSO") + QStringLiteral("&DHEvento=") +
+                              texto(q, "DATA_HORA_EVENTO") + QStringLiteral("&NumProtocolo=") + texto(q, "NUMERO_PROTOCOLO") +
+                              QStringLiteral("&SequenciaEvento=1&DataEncerramento=") + texto(q, "DATA_ENCERRAMENTO_MDFE") +
+                              QStringLiteral("&CodUfEncerramento=") + texto(q, "EMITENTE_UF_CODIGO_IBGE") +
+                              QStringLiteral("&CodMunicipioEncerramento=") + texto(q, "EMITENTE_MUNICIPIO_CODIGO");
+        exibirLog(QStringLiteral("Carregando dados Encerramento..."), clBlack);
+        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+        const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/encerra"), {linha});
+        validaException(resposta);
+        exibirLog(resposta, clRed);
+        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        t.confirmar();
+        const TRetornoManager documento = consultarMDFe(texto(q, "CHAVE_ACESSO"), id_mdfe);
+        setarSituacaoMDFeEncerrado(documento);
+        exibirRetornoMDFe(documento);
+    } catch (const EAbort&) {
+        t.desfazer();
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
+                                  "vermelho no campo \"Progresso\" !"),
+                   mtError, mbOK);
+        t.desfazer();
+        throw Exception(e.Message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// E-mail and export.
+
+void TF_eDoc::reenviarEmailMDFeFacade()
+{
+    BotoesDeVolta volta{this};
+    TQuery* selecao = selecionarMDFe();
+    verificaSelecaoReenviarEmailMDFe(selecao, false);
+    if (!confirmar(QStringLiteral("Deseja reenviar o email da MDFe?")))
+        return;
+    RichProgresso->Clear();
+    habilitarBotoes(false, 0);
+    gerenciaReenvioEmailsMDFe(selecao);
+}
+
+void TF_eDoc::gerenciaReenvioEmailsMDFe(TQuery* selecao)
+{
+    if (!selecao->Active())
+        return;
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        enviarEmailMDFe(texto(selecao, "CHAVE_ACESSO"), selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat(),
+                        texto(selecao, "NUMERO_MDFE"));
+}
+
+void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, const QString& numero_mdfe)
+{
+    try {
+        exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
+        exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+        if (!Q_MDFeEmail)
+            Q_MDFeEmail = consultaBase(this, QStringLiteral("Q_MDFeEmail"), sqlEmailMDFe());
+        TQuery* q = Q_MDFeEmail;
+        q->Close();
+        q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
+        q->Open();
+        for (q->First(); !q->Eof(); q->Next()) {
+            const QString email = texto(q, "EMAIL");
+            const QStringList campos{
+                QStringLiteral("EmailDestinatario=") + email,
+                QStringLiteral("ChaveNota=") + chave_acesso,
+                QStringLiteral("EmailCCo="),
+                QStringLiteral("EmailCC="),
+                QStringLiteral("Assunto=Envio de Manifesto Eletrônico de Documentos Fiscais"),
+                QStringLiteral("Texto=Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais"),
+                QStringLiteral("AnexaPDF=1"),
+            };
+            exibirLog(QStringLiteral("Enviando email..."), clBlack);
+            const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/email"),
+                                                    {CodificarURLManager(campos.join(QStringLiteral("\r\n")) +
+                                                                         QStringLiteral("\r\n"))});
+            exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+            validaException(resposta);
+            exibirLog(QString(resposta).remove(QStringLiteral("OK,")) + QStringLiteral("! MDFe: ") + numero_mdfe +
+                          QStringLiteral(" ! Destinatário :") + email,
+                      clGreen);
+        }
+    } catch (const EAbort&) {
+        habilitarBotoes(true, 0);
+        throw;
+    } catch (const Exception& e) {
+        habilitarBotoes(true, 0);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc::exportarXmlMDFeFacade()
+{
+    BotoesDeVolta volta{this};
+    try {
+        TQuery* selecao = selecionarMDFe();
+        verificaSelecaoExportaXMLMDFe(selecao);
+        if (!confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
+            return;
+        habilitarBotoes(false, 0);
+        TsiBrowseForFolder pastaDialogo(this);
+        pastaDialogo.Name = QStringLiteral("siSelecionaPasta");
+        if (!pastaDialogo.Execute())
+            return;
+        const QString pasta = pastaDialogo.Directory;
+        RichProgresso->Clear();
+        for (selecao->First(); !selecao->Eof(); selecao->Next())
+            exportarXmlMDFe(texto(selecao, "CHAVE_ACESSO"), pasta);
+        exibirLog(QString(), clGreen);
+        exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(QString(), clRed);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc::exportarXmlMDFe(const QString& chave_acesso, const QString& pasta)
+{
+    QString xml;
+    try {
+        xml = requisitarGet(kRaiz + QStringLiteral("mdfe/xml?ChaveNota=") + CodificarURLManager(chave_acesso));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + e.Message, mtError, mbOK);
+        habilitarBotoes(true, 0);
+        throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + e.Message);
+    }
+    // The native writer checks the reply for a service error and names the file by the key.
+    gravarXMLExportado(chave_acesso, pasta, xml);
+}

@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include "Colors.h"
+#include "DocumentManagerSimulator.h"
+#include "Exception.h"
+#include "FakeHttpServer.h"
+#include "HostDb.h"
+#include "ScreenScript.h"
+#include "TApplication.h"
+#include "TComboBox.h"
+#include "TField.h"
+#include "TGroupBox.h"
+#include "TIdHTTP.h"
+#include "TLabel.h"
+#include "TMemo.h"
+#include "TButton.h"
+#include "TPageControl.h"
+#include "TPanel.h"
+#include "TTabSheet.h"
+#include "TQuery.h"
+#include "TRichEdit.h"
+#include "TSpeedButton.h"
+#include "U_ControleTipoDocumento.h"
+#include "U_KEVRA.h"
+#include "U_eDoc.h"
+#include "U_eDocNFeCancelamento.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// A loopback port nobody listens on: bound for a moment, then released.
+int portaFechada() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+const QString kSenha = QStringLiteral("Mgr#2026");
+
+// Company 1 served by the document manager (messenger "M") at the simulator, with manifest 1
+// released and handed over; each test its own manifest number, so the service sees a new key.
+class CentroManager : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        hostsim::DocumentManagerSimulator::Options o;
+        o.senha = kSenha;
+        servico = new hostsim::DocumentManagerSimulator(o);
+        servico->start();
+    }
+    static void TearDownTestSuite() {
+        delete servico;
+        servico = nullptr;
+    }
+
+    void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        static int numero = 700;
+        ++numero;
+        db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'F', NUMERO_MDFE = %1 WHERE ID_MDFE = 1")
+                    .arg(numero));
+        configurar(servico->port());
+        servico->rejeitarEnvios(QString(), QString());
+        servico->adiarAutorizacao(false);
+        LimpaClausulaIn(16);
+        InsereClausulaIn(16, 1);
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        if (guarda)
+            guarda->Free();
+        LimparParametrosEmpresa();
+    }
+
+    void configurar(int porta) {
+        db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = '%1', "
+                               "EDOC_GRUPO = 'KEVRA', EDOC_USUARIO = 'kevra', EDOC_SENHA = '%2', EDOC_DELIMITADOR = '|' "
+                               "WHERE CODIGO_EMPRESA = 1")
+                    .arg(porta)
+                    .arg(kSenha));
+    }
+
+    // A centre prepared as its entry leaves it, without the modal show.
+    TF_eDoc* centro() {
+        form = TForm::Create<TF_eDoc>(Application);
+        guarda = form;
+        form->PageControl1->setActivePage(form->TabSheetMDFe);
+        form->TabSheetMDFe->setTabVisible(true);
+        form->Q_MDFe->Close();
+        form->Q_MDFe->Open();
+        form->configurarConexaoManager(form->Q_MDFe->FieldByName("EMITENTE_CNPJ")->AsString());
+        form->carregarModosMDFe();
+        return form;
+    }
+
+    QVariant coluna(const char* nome, int id = 1) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(nome)).arg(id));
+    }
+    QStringList log() { return form->RichProgresso->Lines(); }
+    QString chave() { return coluna("CHAVE_ACESSO").toString(); }
+    void envia() { form->enviarMDFeFacade(form->selecionarMDFe()); }
+
+    static inline hostsim::DocumentManagerSimulator* servico = nullptr;
+    hostsim::HostDb db;
+    TF_eDoc* form = nullptr;
+    QPointer<TF_eDoc> guarda;
+};
+
+} // namespace
+
+TEST_F(CentroManager, AHandOverSendsTheManifestThroughTheServiceAndStoresItsSituationProtocolAndXml) {
+    IImplementsEdoc* centre = nullptr;
+    CriarGerenciadorEdoc(0, centre, 1);
+    ASSERT_NE(centre, nullptr);
+    ASSERT_NE(F_eDoc, nullptr);
+    guarda = F_eDoc;
+    form = F_eDoc;
+    EXPECT_EQ(F_eDoc_Nativo, nullptr);
+
+    screen::ScreenScript script;
+    QString situacao, vencimento, modo;
+    bool banner = true;
+    script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
+        banner = f->pnlStatusComunicacaoManager->Visible();
+        modo = f->comboModo->Text();
+        vencimento = f->lblInfoDataCertificado->Caption();
+        f->btnEnvia->Click();
+        situacao = f->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString();
+        f->Close();
+    });
+    centre->gerenciarMDFe();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_FALSE(banner);
+    EXPECT_EQ(modo, "Normal");
+    EXPECT_EQ(vencimento, "31/12/2030 23:59:59");
+    EXPECT_EQ(situacao, "A");
+
+    // Closing only hid the centre.
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(guarda.isNull());
+    EXPECT_FALSE(form->Visible());
+
+    const QString k = chave();
+    ASSERT_EQ(k.size(), 44);
+    const auto doc = servico->documento(k);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO").toString(), doc->protocolo);
+    EXPECT_EQ(coluna("ARQUIVO_MDFE").toString(), doc->xml);
+    EXPECT_TRUE(doc->xml.contains("<protMDFe"));
+    EXPECT_EQ(coluna("USUARIO_TRANSMISSAO").toString(), "DEMO");
+    EXPECT_TRUE(coluna("ARQUIVO_TX2").toString().contains("incluirenviMDFe"));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE TELA = 'F_eDoc' AND DESCRICAO LIKE 'Retorno MDFE - %'").toInt(), 1);
+
+    // Every request carried the one login cookie of the manifest's emitter.
+    const auto pedidos = servico->requisicoes();
+    ASSERT_FALSE(pedidos.isEmpty());
+    const QString cnpj = coluna("EMITENTE_CNPJ").toString();
+    for (const auto& p : pedidos)
+        if (p.caminho.startsWith("/ManagerAPIWeb/"))
+            EXPECT_TRUE(p.cookie.startsWith("ManagerAPIWeb=cnpj=") && p.cookie.endsWith("&usuario=kevra&senha=" + kSenha + ";"))
+                << p.cookie.toStdString();
+    bool envio = false;
+    for (const auto& p : pedidos)
+        if (p.caminho == "/ManagerAPIWeb/mdfe/envia") {
+            envio = true;
+            EXPECT_TRUE(p.corpo.startsWith("arquivo=Formato%3Dtx2%0D%0Aincluirenvi")) << p.corpo.left(60).toStdString();
+        }
+    EXPECT_TRUE(envio);
+    EXPECT_FALSE(cnpj.isEmpty());
+}
+
+TEST_F(CentroManager, RejectedAtSendStaysInProcessingAndResolveReturnsItToTypingAndDiscardsIt) {
+    centro();
+    servico->rejeitarEnvios("215", "Rejeição: Falha no schema XML");
+    envia();
+    const QString k = chave();
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P") << log().join('\n').toStdString();
+    const int linha = log().indexOf(QStringLiteral("MDFe: %1 : Resultado: 215  Rejeição: Falha no schema XML")
+                                        .arg(coluna("NUMERO_MDFE").toInt()));
+    ASSERT_GE(linha, 0) << log().join('\n').toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
+
+    form->Q_MDFe->Close();
+    form->Q_MDFe->Open();
+    form->resolverMDFeFacade(form->selecionarMDFe());
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D") << log().join('\n').toStdString();
+    EXPECT_FALSE(servico->documento(k).has_value());
+
+    // Unknown to the service: back to typing without a discard request.
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'P' WHERE ID_MDFE = 1");
+    servico->limparRequisicoes();
+    form->Q_MDFe->Close();
+    form->Q_MDFe->Open();
+    form->resolverMDFeFacade(form->selecionarMDFe());
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D");
+    for (const auto& p : servico->requisicoes())
+        EXPECT_NE(p.caminho, "/ManagerAPIWeb/mdfe/descarta");
+    EXPECT_TRUE(log().filter("EspdManCTeHandleNotFoundException").size() == 1) << log().join('\n').toStdString();
+}
+
+TEST_F(CentroManager, APendingSendIsSettledByResolve) {
+    centro();
+    servico->adiarAutorizacao(true);
+    envia();
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
+    servico->adiarAutorizacao(false);
+    form->Q_MDFe->Close();
+    form->Q_MDFe->Open();
+    form->resolverMDFeFacade(form->selecionarMDFe());
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO").toString(), servico->documento(chave())->protocolo);
+}
+
+TEST_F(CentroManager, CloseCancelEmailAndExportRoundTrips) {
+    centro();
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+    const QString k = chave();
+
+    // E-mail: one request per billing address.
+    db.exec("DELETE FROM KEVRA_VEN.ENTIDADE_EMAIL");
+    db.exec("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE, TIPO, EMAIL) "
+            "SELECT EMITENTE_ID_ENTIDADE, 'FA', 'fiscal@emitente.com.br' FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1");
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja reenviar o email da MDFe?", mrYes);
+        form->reenviarEmailMDFeFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_TRUE(servico->emailsEnviados().contains("fiscal@emitente.com.br;" + k)) << log().join('\n').toStdString();
+
+    // Export: the service's XML under the key's name.
+    {
+        QTemporaryDir pasta;
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente Exportar o XML?", mrYes);
+        script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
+        form->exportarXmlMDFeFacade();
+        EXPECT_TRUE(script.satisfied());
+        QFile f(QDir(pasta.path()).filePath(k + ".xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << log().join('\n').toStdString();
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), servico->documento(k)->xml);
+    }
+
+    // Cancelling with a justification the form must not read as fields of its own.
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
+        script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
+            d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Carga & viagem canceladas=contratante"));
+            d->btnOK->Click();
+        });
+        form->cancelarMDFeFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "C") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO").toString(), servico->documento(k)->protocoloCancelamento);
+    EXPECT_EQ(servico->documento(k)->justificativa, "Carga & viagem canceladas=contratante");
+    EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO").toString(), "Carga & viagem canceladas=contratante");
+
+    // A resolve of the cancelled manifest stores the service's cancellation XML and date.
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'P' WHERE ID_MDFE = 1");
+    form->Q_MDFe->Close();
+    form->Q_MDFe->Open();
+    form->resolverMDFeFacade(form->selecionarMDFe());
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "C") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("XML_CANCELAMENTO").toString(), servico->documento(k)->xmlCancelamento);
+    EXPECT_FALSE(coluna("DATA_CANCELAMENTO").isNull());
+}
+
+TEST_F(CentroManager, ClosingWritesTheClosedStateOnlyAfterTheServiceReportsIt) {
+    centro();
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja realmente Encerrar esta(s) MDFe(s)?", mrYes);
+    form->encerrarFacade();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "E") << log().join('\n').toStdString();
+    const auto doc = servico->documento(chave());
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_ENCERRAMENTO").toString(), doc->protocoloEncerramento);
+    EXPECT_FALSE(coluna("DATA_ENCERRAMENTO").isNull());
+    const int resposta = log().indexOf(doc->protocoloEncerramento + "|135|Evento registrado e vinculado a MDF-e");
+    ASSERT_GE(resposta, 0) << log().join('\n').toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(resposta), clRed);
+}
+
+TEST_F(CentroManager, AServiceErrorReplyIsShownAndTheManifestStaysInProcessing) {
+    fakehttp::FakeHttpServer falso;
+    falso.reply("GET", "/ManagerAPIWeb/mdfe/modo", {200, "ModoOperacao=NORMAL\r\nNumeroAutomatico=0"});
+    falso.reply("GET", "/ManagerAPIWeb/mdfe/status", {200, "AMBIENTE=2|MODOATUAL=Normal|SCAN=107 ok;NORMAL=107 ok;[Estatística]"});
+    falso.reply("POST", "/ManagerAPIWeb/mdfe/envia", {200, "EXCEPTION|EspdManTx2Exception|Campo UF inválido na linha 12"});
+    configurar(falso.port());
+    centro();
+    envia();
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
+    const int linha = log().indexOf("EspdManTx2Exception Campo UF inválido na linha 12");
+    ASSERT_GE(linha, 0) << log().join('\n').toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
+    // The refused lot's reply stays with the host.
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE DESCRICAO LIKE 'Retorno MDFE - % - EXCEPTION|%'").toInt(), 1);
+
+    // A service numbering the manifests itself refuses the send before anything changes.
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = 1");
+    falso.reply("GET", "/ManagerAPIWeb/mdfe/modo", {200, "ModoOperacao=NORMAL\r\nNumeroAutomatico=1"});
+    form->Q_MDFe->Close();
+    form->Q_MDFe->Open();
+    envia();
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D");
+    EXPECT_TRUE(form->RichProgresso->toPlainText().contains("O ducumento MDF-e está com numeração"))
+        << form->RichProgresso->toPlainText().toStdString();
+}
+
+TEST_F(CentroManager, AnUnreachableServiceLeavesTheCentreWithoutControlForItsLife) {
+    const int porta = portaFechada();
+    configurar(porta);
+    form = TForm::Create<TF_eDoc>(Application);
+    guarda = form;
+    // The certificate's expiry cannot be asked either: the error names the client's failure.
+    QString falha;
+    try {
+        TIdHTTP cliente;
+        cliente.Get(QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/mdfe/modo?GETVENCIMENTOCERTIFICADO&Grupo=KEVRA&CNPJ=%2")
+                        .arg(porta)
+                        .arg(db.scalar("SELECT KEVRA.SO_NUMERO(CGC) FROM KEVRA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString()));
+    } catch (const Exception& e) {
+        falha = e.Message;
+    }
+    ASSERT_FALSE(falha.isEmpty());
+    screen::ScreenScript script;
+    script.expectMessage("Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager eDoc!\r" + falha);
+    QString banner;
+    script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
+        banner = f->MemoMensagemFalhaComunicacao->Text();
+        EXPECT_TRUE(f->FSemControle);
+        EXPECT_TRUE(f->pnlStatusComunicacaoManager->Visible());
+        EXPECT_FALSE(f->btnImprime->Enabled());
+        screen::ScreenScript recusa;
+        recusa.expectMessage("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
+        EXPECT_THROW(f->btnEnvia->Click(), EAbort);
+        EXPECT_TRUE(recusa.satisfied());
+        f->Close();
+    });
+    form->gerenciarMDFe();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(banner.trimmed().startsWith("Atenção! Falha de comunicação com o Manager eDoc! Verifique se ele está ativo. ["))
+        << banner.toStdString();
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D");
+}
+
+TEST_F(CentroManager, TheStatusAndModePanelFollowTheService) {
+    centro();
+    form->lblSefaz->setCaption(QString());
+    form->atualizarStatusMDFe();
+    EXPECT_EQ(form->lblAmbiente->Caption(), "2 - Homologação");
+    EXPECT_EQ(form->lblSefaz->Caption(), "Serviço em Operação");
+    EXPECT_EQ(form->comboModo->ItemIndex(), 0);
+    EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
+
+    // Only the service's spelling "Normal" is the normal mode.
+    form->lerStatusMDFe("AMBIENTE=1|MODOATUAL=NORMAL|NORMAL=107 ok;[Estatística]");
+    EXPECT_EQ(form->comboModo->ItemIndex(), 1);
+    EXPECT_TRUE(form->GroupBoxMotivoContingencia->isVisibleTo(form));
+
+    screen::ScreenScript script;
+    script.expectMessage("Modo de Emissão alterado com sucesso para Contingência \rInforme o Motivo da Contingência.");
+    form->alterarModoMDFe("CONTINGENCIA");
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(servico->modo(), "CONTINGENCIA");
+    EXPECT_TRUE(log().contains("Modo de operação alterado para CONTINGENCIA"));
+
+    // A send in contingency keeps the manifest in processing with the reason.
+    form->ComboBoxMotivoContingencia->setText("Falha de comunicação com a SEFAZ");
+    envia();
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("FORMA_EMISSAO").toInt(), 2);
+    EXPECT_EQ(coluna("CONTINGENCIA_JUSTIFICATIVA").toString(), "Falha de comunicação com a SEFAZ");
+    EXPECT_GE(log().indexOf(QStringLiteral("MDFe: %1 : Resultado: MDFe emitido em Contingência").arg(coluna("NUMERO_MDFE").toInt())), 0)
+        << log().join('\n').toStdString();
+
+    script.expectMessage("Modo de Emissão alterado com sucesso para Normal");
+    form->alterarModoMDFe("NORMAL");
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(servico->modo(), "NORMAL");
+}

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "Exception.h"
+#include "ManagerProtocolo.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+TEST(ManagerProtocolo, UrlEncodingKeepsTheServicesSafeCharactersAndEncodesTheRestAsUtf8) {
+    EXPECT_EQ(CodificarURLManager("Az09!$'()*-.@_"), "Az09!$'()*-.@_");
+    EXPECT_EQ(CodificarURLManager("a b&c=d\r\n"), "a+b%26c%3Dd%0D%0A");
+    EXPECT_EQ(CodificarURLManager("Eletrônico/ç"), "Eletr%C3%B4nico%2F%C3%A7");
+    EXPECT_EQ(DecodificarURLManager(CodificarURLManager("Justificativa: 1+1 & ção")), "Justificativa: 1+1 & ção");
+}
+
+TEST(ManagerProtocolo, ServiceErrorsCarryTheClassNameAndTheMessage) {
+    const struct {
+        const char* resposta;
+        const char* delimitador;
+        bool erro;
+        const char* classe;
+        const char* mensagem;
+    } casos[] = {
+        {"EXCEPTION|EspdManCTeHandleNotFoundException|Documento não encontrado", "|", true,
+         "EspdManCTeHandleNotFoundException", "Documento não encontrado"},
+        {"erro: exception|só a mensagem", "|", true, "", "só a mensagem"},
+        // A delimiter of several characters is a plain substring.
+        {"Exception##EspdManLoginException##Senha inválida", "##", true, "EspdManLoginException", "Senha inválida"},
+        {"123|100|Autorizado o uso do MDF-e", "|", false, "", ""},
+    };
+    for (const auto& c : casos) {
+        QString classe, mensagem;
+        EXPECT_EQ(ErroManager(QString::fromUtf8(c.resposta), QString::fromUtf8(c.delimitador), classe, mensagem), c.erro)
+            << c.resposta;
+        if (c.erro) {
+            EXPECT_EQ(classe, QString::fromUtf8(c.classe));
+            EXPECT_EQ(mensagem, QString::fromUtf8(c.mensagem));
+        }
+    }
+}
+
+TEST(ManagerProtocolo, SituationTextsMapToLettersAndTheMotiveHasTheLastWord) {
+    const struct {
+        const char* situacao;
+        const char* motivo;
+        bool epec;
+        bool mdfe;
+        const char* letra;
+    } casos[] = {
+        {"ENCERRADA", "", false, true, "E"},
+        {"autorizada", "Autorizado o uso", false, true, "A"},
+        {"CANCELADA", "", false, true, "C"},
+        {"DENEGADA", "", false, true, "G"},
+        {"REJEITADA", "Rejeição: Falha no schema", false, true, "D"},
+        {"REJEITADA", "Rejeição: já AUTORIZADO", false, true, "P"},
+        {"INUTILIZADA", "AUTORIZADO", false, false, "INUTILIZADA"},
+        {"INUTILIZADA", "", false, false, "D"},
+        {"RECEBIDA", "", false, false, "RECEBIDA"},
+        {"RECEBIDA", "", true, false, "P"},
+        {"REGISTRADA", "", false, true, "REGISTRADA"},
+        {"AUTORIZADA", "Rejeição: Duplicidade de MDF-e", false, true, "P"},
+        {"REJEITADA", "Data de emissão posterior a data/hora de recebimento", false, true, "P"},
+        {"REJEITADA", "Data de emissão posterior a data/hora de recebimento", false, false, "D"},
+        {"", "", false, true, ""},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(SituacaoManager(QString::fromUtf8(c.situacao), QString::fromUtf8(c.motivo), c.epec, c.mdfe),
+                  QString::fromUtf8(c.letra))
+            << c.situacao << " / " << c.motivo;
+}
+
+TEST(ManagerProtocolo, AConsultLineIsReadByPositionForThePageShown) {
+    const QString chave = QStringLiteral("41261211222333000181580010000005011000005017");
+    const QString linha = QStringLiteral("941000000000001|") + chave +
+                          QStringLiteral("|100|Autorizado o uso do MDF-e|AUTORIZADA|S|a@b.com||15/12/2026 10:00:00|501|1||"
+                                         "16/12/2026 08:00:00|941000000000002");
+    const TRetornoManager r = LerLinhaConsultaManager(linha, QStringLiteral("|"), TPaginaManager::MDFe, 7);
+    EXPECT_EQ(r.id_documento, 7);
+    EXPECT_EQ(r.protocolo, "941000000000001");
+    EXPECT_EQ(r.chaveAcesso, chave);
+    EXPECT_EQ(r.digitoChaveAcesso, "7");
+    EXPECT_EQ(r.modeloDocumento, "58");
+    EXPECT_EQ(r.formaEmissao, "1");
+    EXPECT_EQ(r.codigoRetorno, "100");
+    EXPECT_EQ(r.situacao, "A");
+    EXPECT_EQ(r.destinatariosEmail, "a@b.com");
+    EXPECT_EQ(r.dataAutorizacao, "15/12/2026 10:00:00");
+    EXPECT_EQ(r.numero_documento, "501");
+    EXPECT_EQ(r.dataEncerramento, "16/12/2026 08:00:00");
+    EXPECT_EQ(r.protocoloEncerramento, "941000000000002");
+    EXPECT_TRUE(r.xmlDestinatario.isEmpty());
+    EXPECT_FALSE(r.EPEC);
+
+    // Elsewhere the rest of the line is the recipient's XML, after its nine-character lead.
+    const QString nfe = QStringLiteral("35261211222333000181550010000000014000000010");
+    const TRetornoManager n = LerLinhaConsultaManager(
+        QStringLiteral("1|") + nfe + QStringLiteral("|100|ok|AUTORIZADA|N||||1|1||123456789<nfeProc>x</nfeProc>lixo"),
+        QStringLiteral("|"), TPaginaManager::NFe, 1);
+    EXPECT_EQ(n.xmlDestinatario, "<nfeProc>x</nfeProc>");
+    // A model-55 key in emission type 4 is an EPEC note even without the marker in the text.
+    EXPECT_TRUE(n.EPEC);
+    EXPECT_TRUE(n.dataEncerramento.isEmpty());
+}
