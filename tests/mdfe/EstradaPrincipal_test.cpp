@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 #include "Folders.h"
@@ -17,7 +18,9 @@
 #include "TQuery.h"
 #include "TRichEdit.h"
 #include "TSpeedButton.h"
+#include "TPageControl.h"
 #include "TTabControl.h"
+#include "TTabSheet.h"
 #include "U_MDFe.h"
 #include "U_MDFeDetalhe.h"
 #include "U_MDFeDetalheDocCte.h"
@@ -107,6 +110,16 @@ protected:
         EXPECT_EQ(coluna("SITUACAO_FECHAMENTO", id).toString(), "F");
     }
 
+    // Opens a page by its tab, as a click on it does.
+    static void abrePagina(TPageControl* paginas, TTabSheet* pagina) {
+        auto* abas = paginas->findChild<QTabBar*>();
+        ASSERT_NE(abas, nullptr);
+        for (int i = 0; i < abas->count(); ++i)
+            if (abas->tabData(i).value<void*>() == pagina)
+                abas->setCurrentIndex(i);
+        ASSERT_EQ(paginas->ActivePage(), pagina);
+    }
+
     // Ticks the manifest in the list, presses the e-document button and, in the centre shown
     // for it, "Envia"; the centre's log is kept for the failure messages.
     void transmite(int id) {
@@ -164,7 +177,7 @@ TEST_F(EstradaPrincipal, TheDemoManifestIsReleasedHandedOverAndAuthorised) {
     EXPECT_EQ(campo("NUMERO_MDFE")->AsInteger(), numero);
 }
 
-TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsReleased) {
+TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsSavedAndReleased) {
     int id = 0;
     {
         screen::ScreenScript script;
@@ -179,12 +192,13 @@ TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsReleased) {
             campo("CEP_INICIAL")->SetAsString("80000000");
             campo("CEP_FINAL")->SetAsString("01001000");
             // The truck saves the new header and brings its usual driver.
+            abrePagina(e->pgcPrincipal, e->tabTransporte);
             campo("VEICULO1_CODIGO")->SetAsInteger(4);
             e->edtVeiculoExit(nullptr);
 
             // Own CT-e 9, through its dialog.
-            e->tbcDocumentos->setTabIndex(0);
-            e->ConfigurarGridDocumentos();
+            abrePagina(e->pgcPrincipal, e->tabDocumentos);
+            ASSERT_EQ(e->tbcDocumentos->TabIndex(), 0);
             screen::ScreenScript documento;
             documento.expectModal<TF_MDFeDetalheDocCte>([&](TF_MDFeDetalheDocCte* d) {
                 e->Q_Documentos->FieldByName("INFORMAR_CTE_NFE")->SetAsInteger(1);
@@ -196,11 +210,9 @@ TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsReleased) {
             screen::click(e->btnInserirDoc);
             EXPECT_TRUE(documento.satisfied());
 
-            // The contractor, typed in its grid.
-            e->btnInserirContratanteClick(e->btnInserirContratante);
-            e->Q_Contratante->FieldByName("NOME_CONTRATANTE")->SetAsString("Cooperativa Agroindustrial Campos Gerais");
-            e->Q_Contratante->FieldByName("CNPJ_CONTRATANTE")->SetAsString("33444555000181");
-            e->Q_Contratante->Post();
+            // The CT-e's taker came in as the contractor.
+            EXPECT_EQ(e->Q_Contratante->RecordCount(), 1);
+            EXPECT_EQ(e->Q_Contratante->FieldByName("CNPJ_CONTRATANTE")->AsString(), "33444555000181");
 
             // The insurance with its averbação, through its dialog.
             screen::ScreenScript seguro;
@@ -218,6 +230,10 @@ TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsReleased) {
             screen::click(e->btnInserirSeguro);
             EXPECT_TRUE(seguro.satisfied());
 
+            // The totals are taken from the documents when their page is opened.
+            abrePagina(e->pgcPrincipal, e->tabTotais);
+            EXPECT_EQ(campo("TOTAL_QUANTIDADE_CTE")->AsInteger(), 1);
+
             screen::click(e->b_Fechar);
             EXPECT_EQ(e->b_Fechar->Caption(), "Retornar Digitação");
             screen::click(e->B_Sair);
@@ -229,8 +245,9 @@ TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsReleased) {
     EXPECT_EQ(coluna("SITUACAO_FECHAMENTO", id).toString(), "F");
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = %1 AND ID_CTE = 9").arg(id)).toInt(), 1);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = %1").arg(id)).toInt(), 1);
-    // Its send waits for the host to record the manifest's loading municipalities, which the
-    // authority requires and nothing writes yet for a manifest typed here.
+    EXPECT_DOUBLE_EQ(coluna("TOTAL_VALOR_MERCADORIA_TRANSP", id).toDouble(), 15000);
+    // Its hand-over and send wait for the host to record the manifest's loading municipalities,
+    // which the authority requires and nothing writes yet for a manifest typed here.
 }
 
 }  // namespace
