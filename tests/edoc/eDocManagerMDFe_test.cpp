@@ -239,8 +239,11 @@ TEST_F(CentroManager, CloseCancelEmailAndExportRoundTrips) {
 
     // E-mail: one request per billing address.
     db.exec("DELETE FROM KEVRA_VEN.ENTIDADE_EMAIL");
-    db.exec("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE, TIPO, EMAIL) "
-            "SELECT EMITENTE_ID_ENTIDADE, 'FA', 'fiscal@emitente.com.br' FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1");
+    for (const char* email : {"fiscal@emitente.com.br", "frota@emitente.com.br", "contas@emitente.com.br"})
+        db.exec(QStringLiteral("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE, TIPO, EMAIL) "
+                               "SELECT EMITENTE_ID_ENTIDADE, 'FA', '%1' FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1")
+                    .arg(QLatin1String(email)));
+    servico->limparRequisicoes();
     {
         screen::ScreenScript script;
         script.expectConfirmation("Deseja reenviar o email da MDFe?", mrYes);
@@ -248,6 +251,15 @@ TEST_F(CentroManager, CloseCancelEmailAndExportRoundTrips) {
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_TRUE(servico->emailsEnviados().contains("fiscal@emitente.com.br;" + k)) << log().join('\n').toStdString();
+    int pedidosEmail = 0;
+    for (const auto& p : servico->requisicoes())
+        if (p.caminho == "/ManagerAPIWeb/mdfe/email") {
+            ++pedidosEmail;
+            // One encoded block of exactly the seven fields of its own address.
+            EXPECT_FALSE(p.corpo.contains('&'));
+            EXPECT_EQ(DecodificarURLManager(p.corpo).split("\r\n", Qt::SkipEmptyParts).size(), 7);
+        }
+    EXPECT_EQ(pedidosEmail, 3);
 
     // Export: the service's XML under the key's name.
     {
@@ -402,4 +414,33 @@ TEST_F(CentroManager, TheStatusAndModePanelFollowTheService) {
     form->alterarModoMDFe("NORMAL");
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(servico->modo(), "NORMAL");
+}
+
+TEST_F(CentroManager, TwoManifestsGoInOneLotWithAConsultEach) {
+    static int numero = 950;
+    ++numero;
+    db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'F', CHAVE_ACESSO = NULL, "
+                           "CHAVE_ACESSO_DIGITO = NULL, NUMERO_MDFE = %1 WHERE ID_MDFE = 2")
+                .arg(numero));
+    InsereClausulaIn(16, 2);
+    centro();
+    servico->limparRequisicoes();
+    envia();
+    EXPECT_EQ(coluna("SITUACAO_MDFE", 1).toString(), "A") << log().join('\n').toStdString();
+    EXPECT_EQ(coluna("SITUACAO_MDFE", 2).toString(), "A") << log().join('\n').toStdString();
+    int envios = 0, consultas = 0;
+    for (const auto& p : servico->requisicoes()) {
+        envios += p.caminho == "/ManagerAPIWeb/mdfe/envia";
+        consultas += p.caminho == "/ManagerAPIWeb/mdfe/consulta" && p.consulta.startsWith("Campos=nprotenvio,");
+    }
+    EXPECT_EQ(envios, 1);
+    EXPECT_EQ(consultas, 2);
+    EXPECT_EQ(servico->documento(coluna("CHAVE_ACESSO", 1).toString())->lote,
+              servico->documento(coluna("CHAVE_ACESSO", 2).toString())->lote);
+    // The host log names the selection's last manifest.
+    const QString ultimo = db.scalar("SELECT MAX(NUMERO_MDFE) FROM KEVRA_FIS.MDFE WHERE ID_MDFE IN (1, 2)").toString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE DESCRICAO LIKE 'Consulta MDFE - %1 - %'")
+                            .arg(ultimo))
+                  .toInt(),
+              2);
 }
