@@ -365,7 +365,8 @@ TEST_F(CentroManager, AnUnreachableServiceLeavesTheCentreWithoutControlForItsLif
     script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
         banner = f->MemoMensagemFalhaComunicacao->Text();
         EXPECT_TRUE(f->FSemControle);
-        EXPECT_TRUE(f->pnlStatusComunicacaoManager->Visible());
+        EXPECT_TRUE(f->pnlStatusComunicacaoManager->isVisible());
+        EXPECT_FALSE(f->GroupBoxEdoc->isVisible());
         EXPECT_FALSE(f->btnImprime->Enabled());
         screen::ScreenScript recusa;
         recusa.expectMessage("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
@@ -443,4 +444,19 @@ TEST_F(CentroManager, TwoManifestsGoInOneLotWithAConsultEach) {
                             .arg(ultimo))
                   .toInt(),
               2);
+}
+
+TEST_F(CentroManager, AnExpiredCertificateInTheStatusShowsTheBannerAndReadsNoStatus) {
+    fakehttp::FakeHttpServer falso;
+    falso.reply("GET", "/ManagerAPIWeb/mdfe/status",
+                {200, "Erro: Certificado vencido em 01/12/2026 23:59:59 - renove o certificado do emitente"});
+    configurar(falso.port());
+    centro();
+    form->lblSefaz->setCaption("antes");
+    form->atualizarStatusMDFe();
+    EXPECT_EQ(form->MemoMensagemFalhaComunicacao->Text().trimmed(), "Atenção! Certificado vencido em 01/12/2026 23:59:59");
+    EXPECT_TRUE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+    EXPECT_EQ(form->lblSefaz->Caption(), "antes");
+    EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
+    EXPECT_FALSE(form->FSemControle);
 }

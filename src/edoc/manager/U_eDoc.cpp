@@ -170,6 +170,10 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDoc_Nativo(owner)
     // A placeholder until the connection is set up for the documents shown.
     r.CustomHeaders = QStringList{QStringLiteral("Cookie: ManagerAPIWeb=")};
 
+    // The banner takes the place of the progress and status groups it hides.
+    pnlStatusComunicacaoManager->setParentControl(pnlGerenciador);
+    pnlStatusComunicacaoManager->setAlign(alClient);
+
     btnEnvia->OnClick = [this](TObject*) {
         operacaoSemControle(QStringLiteral("Não poder ser efetuado o Envio do Documento Fiscal"));
         BotoesDeVolta volta{this};
@@ -490,7 +494,8 @@ bool TF_eDoc::verificarCertificadoVencido(const QString& resposta)
     const QString marca = QStringLiteral("CERTIFICADO VENCIDO EM");
     const int p = resposta.toUpper().indexOf(marca);
     if (p < 0) {
-        if (pnlStatusComunicacaoManager->Visible() && !FSemControle)
+        // A later good reply takes the banner away; a centre without control stays so.
+        if (pnlStatusComunicacaoManager->isVisibleTo(this))
             exibirStatusComunicacao(false);
         return false;
     }
