@@ -188,15 +188,18 @@ TEST(Retornos, CadaLeitorPreencheOsCamposDoSeuRetorno) {
 TEST(Retornos, UmRetornoQueNaoEXmlOuSemONoEsperadoLevantaErro) {
     const std::function<void(const QString&, TRetornoManager&)> leitores[] = {
         LerRetornoSefazSimples, LerRetornoAutorizacao, LerRetornoEvento, LerDetalheEvento, LerRetornoInutilizacao};
-    for (const char* texto : {"", "Erro 500: servidor indisponível", "<retMDFe><cStat>100</retMDFe>"}) {
+    // The last one nests deep enough to overflow the stack of a document tree.
+    const QString profundo = QStringLiteral("<retMDFe>") + QStringLiteral("<a>").repeated(200000);
+    for (const QString& texto : {QString(), QStringLiteral("Erro 500: servidor indisponível"),
+                                 QStringLiteral("<retMDFe><cStat>100</retMDFe>"), profundo}) {
         for (const auto& ler : leitores) {
             TRetornoManager r;
             r.situacao = QStringLiteral("P");
-            EXPECT_THROW(ler(QString::fromUtf8(texto), r), Exception) << texto;
+            EXPECT_THROW(ler(texto, r), Exception) << texto.left(40).toStdString();
             EXPECT_EQ(r.situacao, "P");
         }
         TRetornoRecibo recibo;
-        EXPECT_THROW(LerRetornoProtocolos(QString::fromUtf8(texto), 1, recibo), Exception);
+        EXPECT_THROW(LerRetornoProtocolos(texto, 1, recibo), Exception);
     }
     // A sending reply without the root's status, and a protocol group without its content.
     TRetornoManager r;

@@ -10,6 +10,7 @@
 
 #include "Exception.h"
 #include "SysUtils.h"
+#include "XmlNesting.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ QDomElement raiz(const QString& retorno, QDomDocument& doc)
     QString erro;
     int linha = 0;
     int coluna = 0;
+    if (!rtl::xmlNestingWithin(retorno))
+        throw Exception(QStringLiteral("Retorno da SEFAZ não é um XML válido: elementos aninhados além de %1 níveis")
+                            .arg(rtl::kMaxXmlNesting));
     if (!doc.setContent(retorno, true, &erro, &linha, &coluna))
         throw Exception(QStringLiteral("Retorno da SEFAZ não é um XML válido: %1 (linha %2, coluna %3)")
                             .arg(erro).arg(linha).arg(coluna));

@@ -21,6 +21,7 @@
 #include "ReportPrinter.h"
 #include "Shape.h"
 #include "SysData.h"
+#include "XmlNesting.h"
 
 namespace fiscal {
 
@@ -228,7 +229,7 @@ struct DamdfeLayout::Data {
 DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std::make_unique<Data>())
 {
     QDomDocument doc;
-    if (!doc.setContent(xml.trimmed()))
+    if (!rtl::xmlNestingWithin(xml) || !doc.setContent(xml.trimmed()))
         throw Exception(QStringLiteral("DAMDFE: o XML do MDF-e não pôde ser lido"));
     const QDomElement root = doc.documentElement();
     const QDomElement mdfe = root.tagName() == QLatin1String("MDFe") ? root : root.firstChildElement(QStringLiteral("MDFe"));
