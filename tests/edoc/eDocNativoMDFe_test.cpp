@@ -15,6 +15,8 @@
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
 #include "MdfeAuthoritySimulator.h"
+#include "ScreenActions.h"
+#include "TDBMemo.h"
 #include "ScreenScript.h"
 #include "TApplication.h"
 #include "TComboBox.h"
@@ -213,7 +215,7 @@ TEST_F(PaginaMDFe, CloseAndCancelRoundTripsWithTheAuthority) {
         script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
         script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
             d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Viagem cancelada pelo contratante"));
-            d->btnOk->Click();
+            d->btnOK->Click();
         });
         form->cancelarMDFeFacade();
         EXPECT_TRUE(script.satisfied());
@@ -233,7 +235,7 @@ TEST_F(PaginaMDFe, CloseAndCancelRoundTripsWithTheAuthority) {
         script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
         script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
             d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Segunda tentativa de cancelamento"));
-            d->btnOk->Click();
+            d->btnOK->Click();
         });
         form->cancelarMDFeFacade();
         EXPECT_TRUE(script.satisfied());
@@ -433,8 +435,8 @@ TEST_F(PaginaMDFe, EmailSendsTheDamdfeAndXmlToThePartiesBillingAddress) {
 TEST_F(PaginaMDFe, ObservationsEditTheManifestInTypingAndRefuseTheOthers) {
     screen::ScreenScript script;
     script.expectModal<TF_eDocObservacao>([](TF_eDocObservacao* d) {
-        d->MemoObservacoes->setPlainText(QStringLiteral("Entregar no portão 2"));
-        d->btnGravar->Click();
+        screen::typeText(d->DBMemo1, QStringLiteral("Entregar no portão 2"));
+        d->B_Grava->Click();
     });
     form->btnObservacaoMDFeClick(nullptr);
     EXPECT_TRUE(script.satisfied());
