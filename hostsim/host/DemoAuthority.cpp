@@ -101,6 +101,20 @@ void DemoAuthority::start(db::Connection& connection) {
     simulator_ = std::make_unique<MdfeAuthoritySimulator>(
         MdfeAuthoritySimulator::Options{certs.serverCert, certs.serverKey, certs.caCert, schemasDir_});
     simulator_->start();
+    // What the demo data says the authority already holds (the simulator keeps nothing between runs).
+    db::ParamList none;
+    db::ExecResult held = connection.execute(
+        QStringLiteral("SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, SITUACAO_MDFE FROM KEVRA_FIS.MDFE "
+                       "WHERE SITUACAO_MDFE IN ('A', 'C', 'E') AND CHAVE_ACESSO IS NOT NULL"),
+        none);
+    while (held.cursor && held.cursor->fetch()) {
+        const QString situation = held.cursor->value(2).toString();
+        simulator_->registerManifest(held.cursor->value(0).toString(), held.cursor->value(1).toString(),
+                                     situation == QLatin1String("C")   ? QStringLiteral("101")
+                                     : situation == QLatin1String("E") ? QStringLiteral("132")
+                                                                       : QStringLiteral("100"));
+    }
+    held = {};
 
     QString config = QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n"
                                     "[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"

@@ -5,6 +5,8 @@
 // transmitted end to end on this machine:
 // - "mdfeConfig.ini" in the host program's folder (where the module looks for it), naming the
 //   simulator's services for the demo companies' states, the trust root and the XML folder;
+// - the manifests the demo data holds as authorised, cancelled or closed, made known to the
+//   simulator, so consults and events on them are answered (it keeps nothing between runs);
 // - the demo companies' certificate settings in KEVRA_NFE.PARAMETROS: an A1 certificate made
 //   for the companies' CNPJ base, with a password drawn at random when it is made.
 // The certificates live in a folder beside the database and are made again only when a file

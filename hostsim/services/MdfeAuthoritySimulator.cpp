@@ -336,6 +336,20 @@ int MdfeAuthoritySimulator::start(int port)
     return d->port;
 }
 
+void MdfeAuthoritySimulator::registerManifest(const QString& key, const QString& protocol, const QString& status)
+{
+    Manifest m;
+    m.status = status;
+    m.protocol = protocol;
+    m.received = now();
+    m.protXml = QStringLiteral("<protMDFe versao=\"3.00\"><infProt Id=\"MDFe%1\"><tpAmb>2</tpAmb><verAplic>%2</verAplic>"
+                               "<chMDFe>%3</chMDFe><dhRecbto>%4</dhRecbto><nProt>%1</nProt>"
+                               "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe>")
+                    .arg(protocol, kVerAplic, key, m.received);
+    std::lock_guard lock(d->mutex);
+    d->manifests[key] = m;
+}
+
 void MdfeAuthoritySimulator::stop()
 {
     if (d->server)

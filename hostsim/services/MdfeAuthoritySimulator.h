@@ -29,6 +29,11 @@ public:
     // "https://127.0.0.1:<port>"; the services answer under "/ws/<service>".
     QString baseUrl() const;
 
+    // A manifest the authority already holds (the demo data's authorised, cancelled or closed
+    // ones), so consults and events on it are answered as the authority would.
+    // status: "100" authorised, "101" cancelled, "132" closed.
+    void registerManifest(const QString& key, const QString& protocol, const QString& status);
+
     // Service paths, as the component's configuration names them.
     static QString recepcaoSincPath() { return QStringLiteral("/ws/MDFeRecepcaoSinc"); }
     static QString consultaPath() { return QStringLiteral("/ws/MDFeConsulta"); }

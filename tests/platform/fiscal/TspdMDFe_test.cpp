@@ -165,6 +165,23 @@ TEST_F(TspdMDFeTest, EventsRoundTrip)
     EXPECT_EQ(tag(cancel, QStringLiteral("cStat")), QStringLiteral("609"));
 }
 
+TEST_F(TspdMDFeTest, ManifestsMadeKnownToTheAuthorityAnswerConsultsAndEvents)
+{
+    QString authorised;
+    QString closed;
+    withNumber(manifestTx2(), 4811, &authorised);
+    withNumber(manifestTx2(), 4812, &closed);
+    simulator->registerManifest(authorised, QStringLiteral("941240000000811"), QStringLiteral("100"));
+    simulator->registerManifest(closed, QStringLiteral("941240000000812"), QStringLiteral("132"));
+    EXPECT_EQ(tag(mdfe.ConsultarMDFe(authorised), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(tag(mdfe.ConsultarMDFe(closed), QStringLiteral("cStat")), QStringLiteral("132"));
+    const QString inc = mdfe.IncluirCondutorMDFe(authorised, QStringLiteral("941240000000811"),
+                                                 QStringLiteral("2024-05-02T10:00:00"), QStringLiteral("1"),
+                                                 QStringLiteral("MARIA LIMA"), QStringLiteral("111.444.777-35"),
+                                                 QStringLiteral("-03:00"));
+    EXPECT_EQ(tag(inc, QStringLiteral("cStat")), QStringLiteral("135")) << inc.toStdString();
+}
+
 TEST_F(TspdMDFeTest, CancellationWritesTheEventFile)
 {
     QString key;
