@@ -117,7 +117,7 @@ protected:
     }
     QStringList log() { return form->RichProgresso->Lines(); }
     QString chave() { return coluna("CHAVE_ACESSO").toString(); }
-    void envia() { form->enviarMDFeFacade(form->selecionarMDFe()); }
+    void envia() { form->enviarMDFeSelecionados(form->selecionarMDFe()); }
 
     static inline hostsim::DocumentManagerSimulator* servico = nullptr;
     hostsim::HostDb db;
@@ -175,16 +175,16 @@ TEST_F(CentroManager, AHandOverSendsTheManifestThroughTheServiceAndStoresItsSitu
     const auto pedidos = servico->requisicoes();
     ASSERT_FALSE(pedidos.isEmpty());
     const QString cnpj = coluna("EMITENTE_CNPJ").toString();
-    for (const auto& p : pedidos)
-        if (p.caminho.startsWith("/ManagerAPIWeb/"))
-            EXPECT_TRUE(p.cookie.startsWith("ManagerAPIWeb=cnpj=") && p.cookie.endsWith("&usuario=kevra&senha=" + kSenha + ";"))
-                << p.cookie.toStdString();
+    for (const auto& p : pedidos) {
+        EXPECT_EQ(p.cookie, "ManagerAPIWeb=cnpj=" + cnpj + "&grupo=KEVRA&usuario=kevra&senha=" + kSenha + ";");
+    }
     bool envio = false;
-    for (const auto& p : pedidos)
+    for (const auto& p : pedidos) {
         if (p.caminho == "/ManagerAPIWeb/mdfe/envia") {
             envio = true;
             EXPECT_TRUE(p.corpo.startsWith("arquivo=Formato%3Dtx2%0D%0Aincluirenvi")) << p.corpo.left(60).toStdString();
         }
+    }
     EXPECT_TRUE(envio);
     EXPECT_FALSE(cnpj.isEmpty());
 }
@@ -202,7 +202,7 @@ TEST_F(CentroManager, RejectedAtSendStaysInProcessingAndResolveReturnsItToTyping
 
     form->Q_MDFe->Close();
     form->Q_MDFe->Open();
-    form->resolverMDFeFacade(form->selecionarMDFe());
+    form->resolverMDFeSelecionados(form->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D") << log().join('\n').toStdString();
     EXPECT_FALSE(servico->documento(k).has_value());
 
@@ -211,7 +211,7 @@ TEST_F(CentroManager, RejectedAtSendStaysInProcessingAndResolveReturnsItToTyping
     servico->limparRequisicoes();
     form->Q_MDFe->Close();
     form->Q_MDFe->Open();
-    form->resolverMDFeFacade(form->selecionarMDFe());
+    form->resolverMDFeSelecionados(form->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D");
     for (const auto& p : servico->requisicoes())
         EXPECT_NE(p.caminho, "/ManagerAPIWeb/mdfe/descarta");
@@ -226,7 +226,7 @@ TEST_F(CentroManager, APendingSendIsSettledByResolve) {
     servico->adiarAutorizacao(false);
     form->Q_MDFe->Close();
     form->Q_MDFe->Open();
-    form->resolverMDFeFacade(form->selecionarMDFe());
+    form->resolverMDFeSelecionados(form->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO").toString(), servico->documento(chave())->protocolo);
 }
@@ -294,7 +294,7 @@ TEST_F(CentroManager, CloseCancelEmailAndExportRoundTrips) {
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'P' WHERE ID_MDFE = 1");
     form->Q_MDFe->Close();
     form->Q_MDFe->Open();
-    form->resolverMDFeFacade(form->selecionarMDFe());
+    form->resolverMDFeSelecionados(form->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "C") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("XML_CANCELAMENTO").toString(), servico->documento(k)->xmlCancelamento);
     EXPECT_FALSE(coluna("DATA_CANCELAMENTO").isNull());

@@ -26,9 +26,7 @@
 #include "TSpeedButton.h"
 #include "TTabSheet.h"
 #include "TTimer.h"
-#include "TsiBrowseForFolder.h"
 #include "Tx2Texto.h"
-#include "U_eDocNFeCancelamento.h"
 #include "Variants.h"
 
 TF_eDoc* F_eDoc = nullptr;
@@ -46,11 +44,6 @@ void avisar(const QString& texto)
 {
     avisar(texto);
     Abort();
-}
-
-bool confirmar(const QString& texto)
-{
-    return MessageDlg(texto, mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
 QString texto(TQuery* q, const char* campo)
@@ -104,11 +97,6 @@ struct Transacao {
         if (db && db->InTransaction())
             db->Rollback();
     }
-};
-
-struct BotoesDeVolta {
-    TF_eDoc* form;
-    ~BotoesDeVolta() { form->habilitarBotoes(true, 0); }
 };
 
 // "YYYY-MM-DDTHH24:MI:SS" and the session's time zone: the event time the service expects.
@@ -174,40 +162,19 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDoc_Nativo(owner)
     pnlStatusComunicacaoManager->setParentControl(pnlGerenciador);
     pnlStatusComunicacaoManager->setAlign(alClient);
 
-    btnEnvia->OnClick = [this](TObject*) {
+    // Without control of the service, the operations that change documents refuse first; the
+    // rest of the page runs the native centre's handlers, which reach this centre's transport.
+    btnEnvia->OnClick = [this](TObject* s) {
         operacaoSemControle(QStringLiteral("Não poder ser efetuado o Envio do Documento Fiscal"));
-        BotoesDeVolta volta{this};
-        habilitarBotoes(false, 0);
-        if (paginaMDFeAtiva())
-            enviarMDFeFacade(selecionarMDFe());
+        btnEnviaClick(s);
     };
-    btnResolve->OnClick = [this](TObject*) {
+    btnResolve->OnClick = [this](TObject* s) {
         operacaoSemControle(QStringLiteral("Não poder ser efetuado o Evento de Resolver"));
-        BotoesDeVolta volta{this};
-        habilitarBotoes(false, 0);
-        if (paginaMDFeAtiva())
-            resolverMDFeFacade(selecionarMDFe());
+        btnResolveClick(s);
     };
-    btnCancela->OnClick = [this](TObject*) {
+    btnCancela->OnClick = [this](TObject* s) {
         operacaoSemControle(QStringLiteral("Não poder ser efetuado o Cancelamento do Documento Fiscal"));
-        if (paginaMDFeAtiva())
-            cancelarMDFeFacade();
-    };
-    btnEncerra->OnClick = [this](TObject*) { encerrarFacade(); };
-    btnReenvia->OnClick = [this](TObject*) {
-        if (paginaMDFeAtiva())
-            reenviarEmailMDFeFacade();
-    };
-    btnExporta->OnClick = [this](TObject*) {
-        if (paginaMDFeAtiva())
-            exportarXmlMDFeFacade();
-    };
-    btnAtualizaStatus->OnClick = [this](TObject*) { atualizarStatusFacade(); };
-    comboModo->OnSelect = [this](TObject*) {
-        if (!confirmar(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?")))
-            return;
-        if (paginaMDFeAtiva())
-            alterarModoMDFe(formaEmissaoMDFe().descricao);
+        btnCancelaClick(s);
     };
     // The Manager centre only hides: the application object frees it.
     OnClose = [this](TObject*, TCloseAction& action) {
@@ -506,19 +473,6 @@ bool TF_eDoc::verificarCertificadoVencido(const QString& resposta)
 // ---------------------------------------------------------------------------------------------
 // Status and mode of the MDF-e page.
 
-void TF_eDoc::atualizarStatusFacade()
-{
-    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860"))
-        return;
-    try {
-        if (paginaMDFeAtiva())
-            atualizarStatusMDFe();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
-    }
-}
 
 void TF_eDoc::atualizarStatusMDFe()
 {
@@ -595,44 +549,6 @@ void TF_eDoc::alterarModoMDFe(const QString& modo)
 // ---------------------------------------------------------------------------------------------
 // Send.
 
-void TF_eDoc::enviarMDFeFacade(TQuery* selecao)
-{
-    if (selecao->Active() && !selecao->IsEmpty()) {
-        selecao->First();
-        // The load's notes must have reached the authority (or be in contingency) first.
-        auto notas = consultaBase({
-            QStringLiteral("select m.NUMERO_MDFE"),
-            QStringLiteral("  from KEVRA_FIS.MDFE m"),
-            QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA ns on ns.SEQUENCIAL_ROMANEIO = m.SEQUENCIAL_ROMANEIO"),
-            QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL nf on nf.ID_NOTA_FISCAL = ns.ID_NOTA_FISCAL"),
-            QStringLiteral(" where m.ID_MDFE = :ID_MDFE"),
-            QStringLiteral("   and nf.SITUACAO not in ('A', 'T', 'C')"),
-            QStringLiteral("   and not (nf.SITUACAO = 'D' and nf.FORMA_EMISSAO = 2)"),
-        });
-        notas->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
-        notas->Open();
-        if (!notas->IsEmpty())
-            recusar(QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento ") + texto(notas.get(), "NUMERO_MDFE") +
-                    QStringLiteral("\rPossui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência."));
-    }
-    if (!validarSelecaoMDFe(QStringLiteral("E")))
-        return;
-    try {
-        if (selecao->Active() && !selecao->IsEmpty())
-            atualizarStatusMDFe();
-        RichProgresso->Clear();
-        TRetornoManager retorno;
-        enviarLoteMDFe(selecao, retorno);
-        exibirLog(QString(), clBlack);
-        remarcarSelecaoMDFe(selecao);
-    } catch (const EAbort&) {
-        remarcarSelecaoMDFe(selecao);
-        throw;
-    } catch (const Exception& e) {
-        remarcarSelecaoMDFe(selecao);
-        exibirLog(e.Message, clRed);
-    }
-}
 
 void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno)
 {
@@ -794,33 +710,6 @@ void TF_eDoc::descartarMDFe(const QString& chave_acesso)
 // ---------------------------------------------------------------------------------------------
 // Resolve.
 
-void TF_eDoc::resolverMDFeFacade(TQuery* selecao)
-{
-    RichProgresso->Clear();
-    if (formaEmissaoMDFe().codigo != 1) {
-        avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
-        return;
-    }
-    if (!validarSelecaoMDFe(QStringLiteral("R")))
-        return;
-    try {
-        if (selecao->Active() && !selecao->IsEmpty())
-            atualizarStatusMDFe();
-        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-            TRetornoManager retorno;
-            resolverMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(), texto(selecao, "CHAVE_ACESSO"),
-                         retorno);
-            exibirLog(QString(), clBlack);
-        }
-        remarcarSelecaoMDFe(selecao);
-    } catch (const EAbort&) {
-        remarcarSelecaoMDFe(selecao);
-        throw;
-    } catch (const Exception& e) {
-        remarcarSelecaoMDFe(selecao);
-        exibirLog(e.Message, clRed);
-    }
-}
 
 void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno)
 {
@@ -869,53 +758,7 @@ void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoMan
 // ---------------------------------------------------------------------------------------------
 // Cancellation.
 
-void TF_eDoc::cancelarMDFeFacade()
-{
-    BotoesDeVolta volta{this};
-    TQuery* selecao = selecionarMDFe();
-    verificaSelecaoCancelamentoMDFe(selecao);
-    if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?")))
-        return;
-    try {
-        Q_ParametrosVendas->Close();
-        Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
-            ->SetValue(selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-        Q_ParametrosVendas->Open();
-        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
-            new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, TabSheetRomaneio->Visible(),
-                                       [this](TObject* s) { InformacoesDoCancelamento(s); }));
-        dialogoCancelamentoMDFe = dialogo.get();
-        struct Solta {
-            TF_eDoc* form;
-            ~Solta() { form->dialogoCancelamentoMDFe = nullptr; }
-        } solta{this};
-        RichProgresso->Clear();
-        limparDadosCancelamento();
-        habilitarBotoes(false, 0);
-        gerenciaCancelamentoMDFe(selecao);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        remarcarSelecaoMDFe(selecao);
-        exibirLog(QString(), clRed);
-        exibirLog(e.Message, clRed);
-    }
-}
 
-void TF_eDoc::gerenciaCancelamentoMDFe(TQuery* selecao)
-{
-    if (dialogoCancelamentoMDFe) {
-        dialogoCancelamentoMDFe->MemoJustificativaCancelamento->Clear();
-        dialogoCancelamentoMDFe->validaReimpressao(QStringLiteral("0"));
-        dialogoCancelamentoMDFe->ShowModal();
-    }
-    if (!cancelamentoConfirmado())
-        return;
-    atualizarStatusMDFe();
-    for (selecao->First(); !selecao->Eof(); selecao->Next())
-        cancelarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
-    remarcarSelecaoMDFe(selecao);
-}
 
 void TF_eDoc::cancelarMDFe(double id_mdfe)
 {
@@ -1010,35 +853,7 @@ QString TF_eDoc::obterXmlCancelamentoMDFe(const QString& chave_acesso)
 // ---------------------------------------------------------------------------------------------
 // Closing.
 
-void TF_eDoc::encerrarFacade()
-{
-    if (!paginaMDFeAtiva())
-        return;
-    if (!confirmar(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?")))
-        return;
-    BotoesDeVolta volta{this};
-    TQuery* selecao = nullptr;
-    try {
-        RichProgresso->Clear();
-        habilitarBotoes(false, 0);
-        selecao = selecionarMDFe();
-        gerenciaEncerramentoMDFe(selecao);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        remarcarSelecaoMDFe(selecao ? selecao : Q_MDFeSelecionado);
-        exibirLog(QString(), clRed);
-        exibirLog(e.Message, clRed);
-    }
-}
 
-void TF_eDoc::gerenciaEncerramentoMDFe(TQuery* selecao)
-{
-    atualizarStatusMDFe();
-    for (selecao->First(); !selecao->Eof(); selecao->Next())
-        encerrarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
-    remarcarSelecaoMDFe(selecao);
-}
 
 void TF_eDoc::encerrarMDFe(double id_mdfe)
 {
@@ -1086,29 +901,12 @@ void TF_eDoc::encerrarMDFe(double id_mdfe)
 // ---------------------------------------------------------------------------------------------
 // E-mail and export.
 
-void TF_eDoc::reenviarEmailMDFeFacade()
-{
-    BotoesDeVolta volta{this};
-    TQuery* selecao = selecionarMDFe();
-    verificaSelecaoReenviarEmailMDFe(selecao, false);
-    if (!confirmar(QStringLiteral("Deseja reenviar o email da MDFe?")))
-        return;
-    RichProgresso->Clear();
-    habilitarBotoes(false, 0);
-    gerenciaReenvioEmailsMDFe(selecao);
-}
 
-void TF_eDoc::gerenciaReenvioEmailsMDFe(TQuery* selecao)
-{
-    if (!selecao->Active())
-        return;
-    for (selecao->First(); !selecao->Eof(); selecao->Next())
-        enviarEmailMDFe(texto(selecao, "CHAVE_ACESSO"), selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat(),
-                        texto(selecao, "NUMERO_MDFE"));
-}
 
-void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, const QString& numero_mdfe)
+void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool, const QStringList&, double,
+                              const QString& numero_mdfe)
 {
+    // The service attaches its own XML and DAMDFE and mails from its own account.
     try {
         exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
         exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
@@ -1148,38 +946,14 @@ void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, const
     }
 }
 
-void TF_eDoc::exportarXmlMDFeFacade()
-{
-    BotoesDeVolta volta{this};
-    try {
-        TQuery* selecao = selecionarMDFe();
-        verificaSelecaoExportaXMLMDFe(selecao);
-        if (!confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
-            return;
-        habilitarBotoes(false, 0);
-        TsiBrowseForFolder pastaDialogo(this);
-        pastaDialogo.Name = QStringLiteral("siSelecionaPasta");
-        if (!pastaDialogo.Execute())
-            return;
-        const QString pasta = pastaDialogo.Directory;
-        RichProgresso->Clear();
-        for (selecao->First(); !selecao->Eof(); selecao->Next())
-            exportarXmlMDFe(texto(selecao, "CHAVE_ACESSO"), pasta);
-        exibirLog(QString(), clGreen);
-        exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        exibirLog(QString(), clRed);
-        exibirLog(e.Message, clRed);
-    }
-}
 
-void TF_eDoc::exportarXmlMDFe(const QString& chave_acesso, const QString& pasta)
+void TF_eDoc::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString&)
 {
+    // The file is the service's XML, not the copy stored with the manifest.
     QString xml;
     try {
         xml = requisitarGet(kRaiz + QStringLiteral("mdfe/xml?ChaveNota=") + CodificarURLManager(chave_acesso));
+        validaException(xml);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -1187,6 +961,6 @@ void TF_eDoc::exportarXmlMDFe(const QString& chave_acesso, const QString& pasta)
         habilitarBotoes(true, 0);
         throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + e.Message);
     }
-    // The native writer checks the reply for a service error and names the file by the key.
-    gravarXMLExportado(chave_acesso, pasta, xml);
+    // The native writer names the file by the key.
+    TF_eDoc_Nativo::gravarXMLExportado(chave_acesso, pasta, xml);
 }

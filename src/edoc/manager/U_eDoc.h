@@ -44,35 +44,27 @@ public:
     void exibirStatusComunicacao(bool exibir, const QString& texto = QString());
     bool verificarCertificadoVencido(const QString& resposta);
 
-    // MDF-e page.
-    void enviarMDFeFacade(TQuery* selecao);
-    void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno);
+    // MDF-e page: the native centre's facades, selection, checks and situation writers run
+    // these transport steps.
+    void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) override;
     TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe);
     void gravarRetornoMDFe(const TRetornoManager& retorno, bool descartar);
     using TF_eDoc_Nativo::gravarXMLMDFe;
     void gravarXMLMDFe(const TRetornoManager& retorno);
     void descartarMDFe(const QString& chave_acesso);
-    void resolverMDFeFacade(TQuery* selecao);
-    void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno);
-    void cancelarMDFeFacade();
-    void gerenciaCancelamentoMDFe(TQuery* selecao);
-    void cancelarMDFe(double id_mdfe);
+    void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) override;
+    void cancelarMDFe(double id_mdfe) override;
     QString validaRetornoCancelamentoMDFe(const QString& resposta, double id_mdfe);
     using TF_eDoc_Nativo::setarSituacaoMDFeCancelado;
     void setarSituacaoMDFeCancelado(const QString& chave_acesso, double id_mdfe);
     QString obterXmlCancelamentoMDFe(const QString& chave_acesso);
-    void encerrarFacade();
-    void gerenciaEncerramentoMDFe(TQuery* selecao);
-    void encerrarMDFe(double id_mdfe);
-    void reenviarEmailMDFeFacade();
-    void gerenciaReenvioEmailsMDFe(TQuery* selecao);
-    void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, const QString& numero_mdfe);
-    void exportarXmlMDFeFacade();
-    void exportarXmlMDFe(const QString& chave_acesso, const QString& pasta);
-    void atualizarStatusFacade();
-    void atualizarStatusMDFe();
+    void encerrarMDFe(double id_mdfe) override;
+    void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
+                         double codigo_empresa, const QString& numero_mdfe) override;
+    void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe) override;
+    void atualizarStatusMDFe() override;
     void lerStatusMDFe(const QString& resposta);
-    void alterarModoMDFe(const QString& modo);
+    void alterarModoMDFe(const QString& modo) override;
 
     // The last cancellation message of the service.
     QString ultimaMensagemCancelamento;

@@ -332,13 +332,13 @@ public:
     void Q_MDFeAfterOpen(TDataSet* DataSet);
     void carregarModosMDFe();
     TFormaEmissao formaEmissaoMDFe();
-    void alterarModoMDFe(const QString& modo);
-    void atualizarStatusMDFe();
+    virtual void alterarModoMDFe(const QString& modo);
+    virtual void atualizarStatusMDFe();
     void enviarMDFeSelecionados(TQuery* selecao);
     bool validarSelecaoMDFe(const QString& operacao);
-    void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno);
+    virtual void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno);
     void resolverMDFeSelecionados(TQuery* selecao);
-    void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno);
+    virtual void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno);
     TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe);
     void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo);
     void exibirRetornoMDFe(const TRetornoManager& retorno);
@@ -362,11 +362,11 @@ public:
 
     void encerrarFacade();
     void gerenciaEncerramentoMDFe(TQuery* selecao);
-    void encerrarMDFe(double id_mdfe);
+    virtual void encerrarMDFe(double id_mdfe);
     void cancelarMDFeFacade();
     void verificaSelecaoCancelamentoMDFe(TQuery* selecao);
     void gerenciaCancelamentoMDFe(TQuery* selecao);
-    void cancelarMDFe(double id_mdfe);
+    virtual void cancelarMDFe(double id_mdfe);
     QString validaRetornoCancelamentoMDFe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
                                           const QString& p_mensagem_cancelamento,
                                           const QString& p_justificativa_cancelamento, double id_mdfe,
@@ -374,7 +374,7 @@ public:
     void reenviarEmailMDFeFacade();
     void verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
-    void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
+    virtual void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
                          double codigo_empresa, const QString& numero_mdfe);
     void exportarXmlMDFeFacade();
     void verificaSelecaoExportaXMLMDFe(TQuery* selecao);
@@ -386,7 +386,7 @@ public:
     void incluirCondutorMDFe();
     bool pesquisarCondutor(QVariant& codigo);
     void gravarCondutorMDFe(TQuery* condutor, double id_mdfe);
-    void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe);
+    virtual void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe);
 
     TQuery* Q_CancelamentoMDFe = nullptr;
     TQuery* Q_EncerramentoMDFe = nullptr;
