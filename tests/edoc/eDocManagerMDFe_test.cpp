@@ -368,10 +368,20 @@ TEST_F(CentroManager, AnUnreachableServiceLeavesTheCentreWithoutControlForItsLif
         EXPECT_TRUE(f->pnlStatusComunicacaoManager->isVisible());
         EXPECT_FALSE(f->GroupBoxEdoc->isVisible());
         EXPECT_FALSE(f->btnImprime->Enabled());
-        screen::ScreenScript recusa;
-        recusa.expectMessage("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
-        EXPECT_THROW(f->btnEnvia->Click(), EAbort);
-        EXPECT_TRUE(recusa.satisfied());
+        const struct {
+            TSpeedButton* botao;
+            const char* aviso;
+        } recusas[] = {
+            {f->btnEnvia, "Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle."},
+            {f->btnResolve, "Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem Controle."},
+            {f->btnCancela, "Atenção! \"Não poder ser efetuado o Cancelamento do Documento Fiscal\"! Processo sem Controle."},
+        };
+        for (const auto& r : recusas) {
+            screen::ScreenScript recusa;
+            recusa.expectMessage(QString::fromUtf8(r.aviso));
+            EXPECT_THROW(r.botao->Click(), EAbort);
+            EXPECT_TRUE(recusa.satisfied());
+        }
         f->Close();
     });
     form->gerenciarMDFe();
