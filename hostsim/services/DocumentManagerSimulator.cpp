@@ -14,6 +14,8 @@
 #include "Exception.h"
 #include "LoopbackListener.h"
 #include "MdfeXmlWriter.h"
+#include "Pkcs12Certificate.h"
+#include "XmlSigner.h"
 
 namespace hostsim {
 
@@ -236,6 +238,14 @@ struct DocumentManagerSimulator::Private {
                           .write(QStringLiteral("Formato=tx2\r\n") + tx2);
             } catch (const Exception& e) {
                 return erro(QStringLiteral("EspdManTx2Exception"), e.Message);
+            }
+            if (!options.certificado.isEmpty()) {
+                try {
+                    const fiscal::Pkcs12Certificate certificado(options.certificado, options.senhaCertificado);
+                    xml = fiscal::XmlSigner(certificado).sign(xml, QStringLiteral("infMDFe"));
+                } catch (const Exception& e) {
+                    return erro(QStringLiteral("EspdManCertificadoException"), e.Message);
+                }
             }
             xml.remove(QRegularExpression(QStringLiteral("^<\\?xml[^>]*\\?>\\s*")));
             Documento doc;

@@ -24,6 +24,9 @@ public:
         QString delimitador = QStringLiteral("|");
         int ambiente = 2;                   // 1 production, 2 homologation
         QString vencimentoCertificado = QStringLiteral("31/12/2030 23:59:59");
+        // The issuers' A1 certificate the service signs with; none: the XML goes unsigned.
+        QString certificado;
+        QString senhaCertificado;
     };
 
     struct Documento {

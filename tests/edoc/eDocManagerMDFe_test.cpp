@@ -15,6 +15,7 @@
 #include "DocumentManagerSimulator.h"
 #include "Exception.h"
 #include "FakeHttpServer.h"
+#include "LoopbackCertificates.h"
 #include "HostDb.h"
 #include "ScreenScript.h"
 #include "TApplication.h"
@@ -469,4 +470,20 @@ TEST_F(CentroManager, AnExpiredCertificateInTheStatusShowsTheBannerAndReadsNoSta
     EXPECT_EQ(form->lblSefaz->Caption(), "antes");
     EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
     EXPECT_FALSE(form->FSemControle);
+}
+
+TEST_F(CentroManager, TheServiceSignsTheManifestWithTheIssuersCertificate) {
+    QTemporaryDir pasta;
+    const auto certificados = hostsim::LoopbackCertificates::create(pasta.path(), kSenha);
+    hostsim::DocumentManagerSimulator::Options o;
+    o.senha = kSenha;
+    o.certificado = certificados.clientPkcs12;
+    o.senhaCertificado = kSenha;
+    hostsim::DocumentManagerSimulator assinante(o);
+    configurar(assinante.start());
+    centro();
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+    const QString xml = coluna("ARQUIVO_MDFE").toString();
+    EXPECT_TRUE(xml.contains("<Signature") && xml.contains("<X509Certificate>")) << xml.left(200).toStdString();
 }

@@ -223,7 +223,8 @@ void TF_eDoc::gerenciarMDFe()
     Panel4->setVisible(true);
     for (TSpeedButton* b : {btnEncerra, btnPreview, btnExporta})
         b->setVisible(true);
-    for (TSpeedButton* b : {btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso, BtnCertificados})
+    for (TSpeedButton* b : {btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso,
+                            BtnCertificados})
         b->setVisible(false);
     LblDanfeDacte->setCaption(QStringLiteral("DAMDFE"));
     LblDanfeDacte->setLeft(350);
