@@ -141,13 +141,24 @@ QStringList sqlEmailMDFe()
 
 } // namespace
 
-TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDoc_Nativo(owner)
+namespace {
+// The native centre the variable named before the base constructor took it over.
+TF_eDoc_Nativo* nativoAnterior = nullptr;
+TComponent* guardarNativo(TComponent* owner)
+{
+    nativoAnterior = F_eDoc_Nativo;
+    return owner;
+}
+} // namespace
+
+TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDoc_Nativo(guardarNativo(owner))
 {
     Name = QStringLiteral("F_eDoc");
     F_eDoc = this;
     // The native centre's variable names native centres only.
     if (F_eDoc_Nativo == this)
-        F_eDoc_Nativo = nullptr;
+        F_eDoc_Nativo = nativoAnterior;
+    nativoAnterior = nullptr;
 
     TIdHTTPRequest& r = IdHTTP1->Request;
     r.ContentType = QStringLiteral("text/html");
