@@ -140,9 +140,14 @@ TEST_F(OracleTest, RegisteredFunctionsAnswerTypedResults) {
                          [](oracle::RoutineCall& c) { c.result = kVigencia.addDays(c.arg(0).toInt()); });
     registry.addFunction(QStringLiteral("KEVRA_PDV.F_NOME"), {}, db::FieldType::String,
                          [](oracle::RoutineCall& c) { c.result = 10; });
+    registry.addFunction(QStringLiteral("KEVRA_PDV.F_SALDO"), {}, db::FieldType::Float,
+                         [](oracle::RoutineCall& c) { c.result = QStringLiteral(" 12.5"); });
     registry.install(db);
-    EXPECT_EQ(run(QStringLiteral("SELECT KEVRA_PDV.F_REGISTRADA(1) D, KEVRA_PDV.F_NOME N FROM DUAL")),
-              (QStringList{"D|N", "2026-03-11 15:40:00|10"}));
+    EXPECT_EQ(run(QStringLiteral("SELECT KEVRA_PDV.F_REGISTRADA(1) D, KEVRA_PDV.F_NOME N, KEVRA_PDV.F_SALDO S FROM DUAL")),
+              (QStringList{"D|N|S", "2026-03-11 15:40:00|10|12.5"}));
+    // the values themselves are of the declared types, for comparisons and arithmetic
+    EXPECT_EQ(run(QStringLiteral("SELECT COUNT(*) C FROM DUAL WHERE KEVRA_PDV.F_NOME = '10' AND KEVRA_PDV.F_SALDO + 1 = 13.5")),
+              (QStringList{"C", "1"}));
     db::ParamList p{out(QStringLiteral("D"))};
     exec(QStringLiteral("BEGIN :D := KEVRA_PDV.F_REGISTRADA(2); END;"), p);
     EXPECT_EQ(p[0].value.typeId(), QMetaType::QDateTime);

@@ -92,6 +92,24 @@ void setResult(sqlite3_context* ctx, const QVariant& v) {
     }
 }
 
+// A function's result as its declared type holds it, so that SQL compares and converts it as
+// Oracle would (a VARCHAR2 code answered as a number still equals '14', a NUMBER total answered
+// as text still adds up). Values that do not convert are left for SQL to reject.
+QVariant declaredResult(const QVariant& v, db::FieldType type) {
+    if (v.isNull() || !v.isValid()) return v;
+    const int id = v.typeId();
+    const bool number = id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt ||
+                        id == QMetaType::ULongLong || id == QMetaType::Double || id == QMetaType::Float;
+    if ((type == db::FieldType::String || type == db::FieldType::Memo) && number)
+        return id == QMetaType::Double || id == QMetaType::Float ? numberText(v.toDouble()) : QString::number(v.toLongLong());
+    if ((type == db::FieldType::Float || type == db::FieldType::Integer) && id == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok) return d;
+    }
+    return v;
+}
+
 struct Binding {
     PackageRegistry* registry;
     std::shared_ptr<PackageRegistry::Routine> routine;
@@ -108,7 +126,7 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         r.body(call);
         bool marshalled = false;
         for (const auto& p : r.params) marshalled |= p.mode != ParamMode::In;
-        if (!marshalled) return setResult(ctx, call.result);
+        if (!marshalled) return setResult(ctx, declaredResult(call.result, r.result));
         nlohmann::json out = nlohmann::json::array();
         out.push_back(toJson(call.result));
         for (int i = 0; i < r.params.size(); ++i)
