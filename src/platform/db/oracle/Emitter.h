@@ -21,8 +21,9 @@ public:
     // Answers whether a name is a PL/SQL variable of an enclosing block.
     using VariableLookup = std::function<bool(const QStringList& parts)>;
 
-    // db (may be null) supplies the declared types of table columns; source is the text the
-    // statement was parsed from (Oracle names unnamed result columns after it).
+    // db (may be null) supplies the declared types of table columns and the declared results
+    // of the server functions on it; source is the text the statement was parsed from (Oracle
+    // names unnamed result columns after it).
     Emitter(sqlite3* db, const QString& source, VariableLookup variables = {});
     ~Emitter();
 
