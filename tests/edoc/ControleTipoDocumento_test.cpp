@@ -216,14 +216,20 @@ TEST_F(Componentes, FabricaDaOGerenciadorDoManagerEPassaOsErrosDaTransportadora)
     F_eDoc->Free();
     centro = nullptr;
 
-    // A carrier without its settings: no centre comes back; the form made stays with the application.
+    // A carrier without its settings: no centre comes back, and the form made for it is freed.
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = NULL WHERE CODIGO_EMPRESA = 1");
     db.exec("UPDATE KEVRA_VEN.TRANSPORTADORA SET SENHA_CERTIFICADO = NULL WHERE SEQUENCIAL_TRANSPORTADORA = 10");
+    auto centrosNativos = [] {
+        int n = 0;
+        for (int i = 0; i < Application->ComponentCount(); ++i)
+            n += dynamic_cast<TF_eDoc_Nativo*>(Application->Components().at(i)) != nullptr;
+        return n;
+    };
+    const int antes = centrosNativos();
     EXPECT_THROW(CriarGerenciadorEdoc(10, centro, 1), Exception);
     EXPECT_EQ(centro, nullptr);
-    ASSERT_NE(F_eDoc_Nativo, nullptr);
-    EXPECT_EQ(F_eDoc_Nativo->Owner(), Application);
-    F_eDoc_Nativo->Free();
+    EXPECT_EQ(F_eDoc_Nativo, nullptr);
+    EXPECT_EQ(centrosNativos(), antes);
 }
 
 }  // namespace

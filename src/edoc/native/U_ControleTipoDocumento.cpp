@@ -152,7 +152,16 @@ void CriarGerenciadorEdoc(int sequencial_transportadora, IImplementsEdoc*& centr
     // A native centre frees itself when closed: never reuse the one the variable may still name.
     F_eDoc_Nativo = nullptr;
     Application->CreateForm(F_eDoc_Nativo);
-    ConfigurarComponenteMDFe(F_eDoc_Nativo->spdMDFe, sequencial_transportadora);
+    try {
+        ConfigurarComponenteMDFe(F_eDoc_Nativo->spdMDFe, sequencial_transportadora);
+    } catch (...) {
+        // The caller gets no centre, so nothing would ever show, close or free this one (its
+        // status timer would run on until the module is unloaded).
+        TF_eDoc_Nativo* naoEntregue = F_eDoc_Nativo;
+        F_eDoc_Nativo = nullptr;
+        naoEntregue->Free();
+        throw;
+    }
     centre = F_eDoc_Nativo;
 }
 
