@@ -57,10 +57,8 @@ TQuery* consultaBase(TComponent* owner, const QString& name, const QStringList& 
 TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnica(const QString& CodigoNota, const QString& Modelo,
                                                       const QString& Ambiente, double Versao, double Empresa) const
 {
-    // The cast changes nothing on the server; it keeps the column a date where the function's
-    // result type is not reported.
-    auto q = consultaBase({QStringLiteral("select CAST(KEVRA_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, "
-                                      ":MODELO_DOCUMENTO, :VERSAO, :AMBIENTE) AS DATE) DATA_VIGENCIA"),
+    auto q = consultaBase({QStringLiteral("select KEVRA_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, "
+                                      ":MODELO_DOCUMENTO, :VERSAO, :AMBIENTE) DATA_VIGENCIA"),
                        QStringLiteral("  from DUAL")});
     q->ParamByName(QStringLiteral("CODTECNICO"))->SetAsString(CodigoNota);
     q->ParamByName(QStringLiteral("EMPRESA"))->SetAsFloat(Empresa);
