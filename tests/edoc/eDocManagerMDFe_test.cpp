@@ -487,3 +487,28 @@ TEST_F(CentroManager, TheServiceSignsTheManifestWithTheIssuersCertificate) {
     const QString xml = coluna("ARQUIVO_MDFE").toString();
     EXPECT_TRUE(xml.contains("<Signature") && xml.contains("<X509Certificate>")) << xml.left(200).toStdString();
 }
+
+TEST_F(CentroManager, ACancellationTheAuthorityRefusesLeavesTheManifestInProcessingWithTheServicesMessage) {
+    fakehttp::FakeHttpServer falso;
+    falso.reply("POST", "/ManagerAPIWeb/mdfe/cancela", {200, "|101|Rejeição: MDF-e já encerrado"});
+    configurar(falso.port());
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'A', NUMERO_PROTOCOLO = '941000000000001' WHERE ID_MDFE = 1");
+    centro();
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
+    script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
+        d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Viagem cancelada pelo contratante"));
+        d->btnOK->Click();
+    });
+    form->cancelarMDFeFacade();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
+    EXPECT_TRUE(coluna("NUMERO_PROTOCOLO_CANCELAMENTO").isNull());
+    const int linha = log().indexOf("Rejeição: MDF-e já encerrado");
+    ASSERT_GE(linha, 0) << log().join('\n').toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
+    // The justification went encoded in the one form line of the cancellation.
+    const auto pedido = falso.lastRequest();
+    EXPECT_EQ(pedido.body.substr(0, 10), "ChaveNota=");
+    EXPECT_NE(pedido.body.find("&Justificativa=Viagem+cancelada+pelo+contratante&DHEvento="), std::string::npos) << pedido.body;
+}
