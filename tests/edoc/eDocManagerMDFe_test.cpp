@@ -119,6 +119,17 @@ protected:
     QStringList log() { return form->RichProgresso->Lines(); }
     QString chave() { return coluna("CHAVE_ACESSO").toString(); }
     void envia() { form->enviarMDFeSelecionados(form->selecionarMDFe()); }
+    // The cancel button's road: the question, the reasons dialog answered with the text, OK.
+    void cancela(const QString& justificativa) {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
+        script.expectModal<TF_eDocNFeCancelamento>([justificativa](TF_eDocNFeCancelamento* d) {
+            d->MemoJustificativaCancelamento->setPlainText(justificativa);
+            d->btnOK->Click();
+        });
+        form->cancelarMDFeFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
 
     static inline hostsim::DocumentManagerSimulator* servico = nullptr;
     hostsim::HostDb db;
@@ -276,16 +287,7 @@ TEST_F(CentroManager, CloseCancelEmailAndExportRoundTrips) {
     }
 
     // Cancelling with a justification the form must not read as fields of its own.
-    {
-        screen::ScreenScript script;
-        script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
-        script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
-            d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Carga & viagem canceladas=contratante"));
-            d->btnOK->Click();
-        });
-        form->cancelarMDFeFacade();
-        EXPECT_TRUE(script.satisfied());
-    }
+    cancela("Carga & viagem canceladas=contratante");
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "C") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO").toString(), servico->documento(k)->protocoloCancelamento);
     EXPECT_EQ(servico->documento(k)->justificativa, "Carga & viagem canceladas=contratante");
@@ -494,14 +496,7 @@ TEST_F(CentroManager, ACancellationTheAuthorityRefusesLeavesTheManifestInProcess
     configurar(falso.port());
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'A', NUMERO_PROTOCOLO = '941000000000001' WHERE ID_MDFE = 1");
     centro();
-    screen::ScreenScript script;
-    script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
-    script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
-        d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Viagem cancelada pelo contratante"));
-        d->btnOK->Click();
-    });
-    form->cancelarMDFeFacade();
-    EXPECT_TRUE(script.satisfied());
+    cancela("Viagem cancelada pelo contratante");
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
     EXPECT_TRUE(coluna("NUMERO_PROTOCOLO_CANCELAMENTO").isNull());
     const int linha = log().indexOf("Rejeição: MDF-e já encerrado");
