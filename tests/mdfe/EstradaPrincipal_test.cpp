@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 
+#include "DocumentManagerSimulator.h"
 #include "Folders.h"
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
@@ -25,6 +26,7 @@
 #include "U_MDFeDetalhe.h"
 #include "U_MDFeDetalheDocCte.h"
 #include "U_MDFeDetalheSeguro.h"
+#include "U_eDoc.h"
 #include "U_eDoc_Nativo.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -121,14 +123,16 @@ protected:
     }
 
     // Ticks the manifest in the list, presses the e-document button and, in the centre shown
-    // for it, "Envia"; the centre's log is kept for the failure messages.
-    void transmite(int id) {
+    // for it (the document manager's when `manager`), "Envia"; the centre's log is kept for the
+    // failure messages.
+    void transmite(int id, bool manager = false) {
         ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", id)) << id;
         lista->MainTable->Edit();
         campo("SELECAO")->SetAsInteger(1);
         lista->MainTable->Post();
         screen::ScreenScript script;
         script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* c) {
+            EXPECT_EQ(dynamic_cast<TF_eDoc*>(c) != nullptr, manager);
             EXPECT_EQ(c->Q_MDFe->RecordCount(), 1);
             screen::click(c->btnEnvia);
             log = c->RichProgresso->Lines().join('\n');
@@ -248,6 +252,55 @@ TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsSavedAndRelease
     EXPECT_DOUBLE_EQ(coluna("TOTAL_VALOR_MERCADORIA_TRANSP", id).toDouble(), 15000);
     // Its hand-over and send wait for the host to record the manifest's loading municipalities,
     // which the authority requires and nothing writes yet for a manifest typed here.
+}
+
+// The same road for a company whose documents go through the document manager.
+class EstradaManager : public EstradaPrincipal {
+protected:
+    static void SetUpTestSuite() {
+        EstradaPrincipal::SetUpTestSuite();
+        hostsim::DocumentManagerSimulator::Options o;
+        o.senha = QStringLiteral("Mgr#2026");
+        servico = new hostsim::DocumentManagerSimulator(o);
+        servico->start();
+    }
+    static void TearDownTestSuite() {
+        delete servico;
+        servico = nullptr;
+        EstradaPrincipal::TearDownTestSuite();
+    }
+    void SetUp() override {
+        EstradaPrincipal::SetUp();
+        db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = '%1', "
+                               "EDOC_GRUPO = 'KEVRA', EDOC_USUARIO = 'kevra', EDOC_SENHA = 'Mgr#2026', "
+                               "EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1")
+                    .arg(servico->port()));
+    }
+    void TearDown() override {
+        // The document manager's centre only hides when closed: it goes with this database.
+        QCoreApplication::processEvents();
+        if (F_eDoc)
+            F_eDoc->Free();
+        EstradaPrincipal::TearDown();
+    }
+
+    static inline hostsim::DocumentManagerSimulator* servico = nullptr;
+};
+
+TEST_F(EstradaManager, TheDemoManifestIsAuthorisedThroughTheDocumentManager) {
+    const int numero = QRandomGenerator::global()->bounded(100000, 999999);
+    db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET NUMERO_MDFE = %1 WHERE ID_MDFE = 1").arg(numero));
+    screen::click(lista->B_Localiza);
+    liberaNoEditor(1);
+    transmite(1, true);
+    ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", 1));
+    const auto documento = servico->documento(campo("CHAVE_ACESSO")->AsString());
+    ASSERT_TRUE(documento.has_value()) << log.toStdString();
+    EXPECT_EQ(campo("SITUACAO_MDFE")->AsString(), "A") << log.toStdString();
+    EXPECT_EQ(campo("SITUACAO_DESCRICAO")->AsString(), "Emitido");
+    EXPECT_EQ(campo("NUMERO_PROTOCOLO")->AsString(), documento->protocolo);
+    EXPECT_EQ(coluna("ARQUIVO_MDFE", 1).toString(), documento->xml);
+    EXPECT_TRUE(documento->xml.contains("<protMDFe"));
 }
 
 }  // namespace
