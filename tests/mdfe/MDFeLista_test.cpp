@@ -15,6 +15,7 @@
 #include "TQuery.h"
 #include "TSpeedButton.h"
 #include "U_InformacoesCondutor.h"
+#include "U_eDoc.h"
 #include "U_eDoc_Nativo.h"
 #include "U_MDFe.h"
 #include "U_MDFeDetalhe.h"
@@ -147,16 +148,25 @@ TEST_F(ListaMDFeSelecao, HandOverRefusesWithoutEmitterOrTick) {
 }
 
 TEST_F(ListaMDFeSelecao, HandOverWritesTheTickedManifestsAndReopensTheListWhateverTheCentreDoes) {
-    // The company is served by the document manager, which this module does not carry: the
-    // factory's refusal reaches the caller after the hand-over was written.
-    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M' WHERE CODIGO_EMPRESA = 1");
+    // The company is served by the document manager, whose address is not set: the Manager
+    // centre reports its settings and opens all the same; the list comes back once it closes.
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = NULL WHERE CODIGO_EMPRESA = 1");
     marca({5, 2, 3});
-    EXPECT_THROW(form->B_EdocClick(form->B_Edoc), Exception);
+    screen::ScreenScript script;
+    script.expectMessage("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r"
+                         "Atenção! Host não configurado!");
+    script.expectMessage("Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager eDoc!\r"
+                         "Atenção! A conexão com o Manager eDoc não está configurada.");
+    script.expectModal<TF_eDoc>([](TF_eDoc* centro) { centro->Close(); });
+    form->B_EdocClick(form->B_Edoc);
+    EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(chave(16), (QList<int>{2, 3, 5}));
     // Reopened: the ticks are gone.
     ASSERT_TRUE(form->MainTable->Active());
     for (form->MainTable->First(); !form->MainTable->Eof(); form->MainTable->Next())
         EXPECT_EQ(form->MainTable->FieldByName("SELECAO")->AsInteger(), 0);
+    // The Manager centre only hid; it goes with the application object, here with the test.
+    F_eDoc->Free();
 }
 
 TEST_F(ListaMDFeSelecao, HandOverOfManifestsStillOpenForTypingEndsWithTheCentresWarning) {
