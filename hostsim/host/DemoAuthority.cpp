@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include "DocumentManagerSimulator.h"
 #include "Engine.h"
 #include "Exception.h"
 #include "LoopbackCertificates.h"
@@ -47,6 +48,8 @@ DemoAuthority::DemoAuthority(const QString& folder, const QString& configFolder,
     : folder_(folder), configFolder_(configFolder), schemasDir_(schemasDir) {}
 
 DemoAuthority::~DemoAuthority() {
+    if (manager_)
+        manager_->stop();
     if (simulator_)
         simulator_->stop();
 }
@@ -131,10 +134,22 @@ void DemoAuthority::start(db::Connection& connection) {
         }
     writeFile(QDir(configFolder_).filePath(QStringLiteral("mdfeConfig.ini")), config);
 
+    DocumentManagerSimulator::Options managerOptions;
+    managerOptions.senha = randomPassword();
+    managerOptions.certificado = certs.clientPkcs12;
+    managerOptions.senhaCertificado = password;
+    manager_ = std::make_unique<DocumentManagerSimulator>(managerOptions);
+    const int managerPort = manager_->start();
+
     for (const QString& company : companies) {
-        db::ParamList params{param("caminho", certs.clientPkcs12), param("senha", password), param("empresa", company)};
+        db::ParamList params{param("caminho", certs.clientPkcs12), param("senha", password),
+                             param("host", manager_->host()), param("porta", QString::number(managerPort)),
+                             param("senhaManager", managerOptions.senha), param("grupo", managerOptions.grupo),
+                             param("usuario", managerOptions.usuario), param("empresa", company)};
         connection.execute(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :caminho, "
-                                          "SENHA_CERTIFICADO = :senha WHERE CODIGO_EMPRESA = :empresa"),
+                                          "SENHA_CERTIFICADO = :senha, EDOC_HOST = :host, EDOC_PORTA = :porta, "
+                                          "EDOC_SENHA = :senhaManager, EDOC_GRUPO = :grupo, EDOC_USUARIO = :usuario "
+                                          "WHERE CODIGO_EMPRESA = :empresa"),
                            params);
     }
 }

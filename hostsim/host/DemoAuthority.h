@@ -9,6 +9,9 @@
 //   simulator, so consults and events on them are answered (it keeps nothing between runs);
 // - the demo companies' certificate settings in KEVRA_NFE.PARAMETROS: an A1 certificate made
 //   for the companies' CNPJ base, with a password drawn at random when it is made.
+// It also starts the document-manager service on loopback and gives the companies its address
+// and a password drawn at each start, so a company switched to it (MENSAGEIRO 'M') transmits
+// through it, and the centre's driver inclusion reaches it.
 // The certificates live in a folder beside the database and are made again only when a file
 // is missing or the database does not name them.
 
@@ -20,6 +23,7 @@ namespace db { class Connection; }
 
 namespace hostsim {
 
+class DocumentManagerSimulator;
 class MdfeAuthoritySimulator;
 
 class DemoAuthority {
@@ -39,6 +43,7 @@ private:
     QString configFolder_;
     QString schemasDir_;
     std::unique_ptr<MdfeAuthoritySimulator> simulator_;
+    std::unique_ptr<DocumentManagerSimulator> manager_;
 };
 
 }  // namespace hostsim

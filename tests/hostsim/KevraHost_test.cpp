@@ -170,6 +170,18 @@ TEST(KevraHost, StartsTheDemoAuthorityAndGivesTheCompaniesItsCertificate) {
                 text.contains(QLatin1String("MDFeRecepcaoSinc=https://127.0.0.1:")))
         << text.toStdString();
 
+    // The document-manager service runs beside it, on the address the companies are given.
+    {
+        auto c = db::SqliteConnection::open(dir.filePath(QStringLiteral("host.KEVRA_NFE.db")));
+        db::ParamList none;
+        db::ExecResult rows = c->executeNative(
+            QStringLiteral("SELECT EDOC_HOST, EDOC_PORTA, LENGTH(EDOC_SENHA) FROM PARAMETROS WHERE CODIGO_EMPRESA = 1"), none);
+        ASSERT_TRUE(rows.cursor && rows.cursor->fetch());
+        EXPECT_EQ(rows.cursor->value(0).toString(), QStringLiteral("127.0.0.1"));
+        EXPECT_GT(rows.cursor->value(1).toInt(), 0);
+        EXPECT_GE(rows.cursor->value(2).toInt(), 16);
+    }
+
     // A second start keeps the certificate the database names.
     ASSERT_EQ(runHost(dir, args).exitCode, 0);
     EXPECT_EQ(certificateSettings(), first);
