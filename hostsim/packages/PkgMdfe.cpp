@@ -37,6 +37,29 @@ void gerarNumero(oracle::RoutineCall& call) {
                                     {call.arg(0), serie});
 }
 
+// On release the host records where the manifest's cargo is loaded: the distinct loading cities
+// of its documents (a document's own, else its CT-e's start of service). A manifest whose
+// documents name none keeps the rows it has.
+void preencherLocaisCarregamento(sqlite3* db, const QVariant& idMdfe) {
+    static const char* const cidades =
+        "FROM KEVRA_FIN.CIDADE C WHERE C.CODIGO_MUNICIPIO_IBGE IS NOT NULL AND C.ID_CIDADE IN ("
+        " SELECT COALESCE(D.MUNICIPIO_CARREGAMENTO_ID, CT.ID_CIDADE_INICIO_PRESTACAO)"
+        "   FROM KEVRA_FIS.MDFE_DOCUMENTO D LEFT JOIN KEVRA_FIS.CTE CT ON CT.ID_CTE = D.ID_CTE"
+        "  WHERE D.ID_MDFE = ?1)";
+    const QVariantList found = NativeSql::firstRow(db, (QByteArray("SELECT COUNT(*) ") + cidades).constData(), {idMdfe});
+    if (found.isEmpty() || found[0].toInt() == 0)
+        return;
+    NativeSql::exec(db, "DELETE FROM KEVRA_FIS.MDFE_LOCAL_CARREGAMENTO WHERE ID_MDFE = ?1", {idMdfe});
+    NativeSql::exec(db,
+                    (QByteArray("INSERT INTO KEVRA_FIS.MDFE_LOCAL_CARREGAMENTO (ID_MDFE_LOCAL_CARREGAMENTO, ID_MDFE, "
+                                "MUNICIPIO_ID, MUNICIPIO_CODIGO, MUNICIPIO_NOME) "
+                                "SELECT ora_nextval('KEVRA_FIS.SQ_MDFE_LOCAL_CARREGAMENTO'), ?1, C.ID_CIDADE, "
+                                "C.CODIGO_MUNICIPIO_IBGE, UPPER(SUBSTR(C.DESCRICAO, 1, 60)) ") +
+                     cidades + " ORDER BY C.ID_CIDADE")
+                        .constData(),
+                    {idMdfe});
+}
+
 void fecharReabrir(oracle::RoutineCall& call) {
     const QVariantList row = NativeSql::firstRow(
         call.db, "SELECT SITUACAO_MDFE, SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = ?1", {call.arg(0)});
@@ -46,6 +69,8 @@ void fecharReabrir(oracle::RoutineCall& call) {
         raiseApplicationError(20111, QStringLiteral("MDFe já transmitido, a digitação não pode ser fechada nem reaberta."));
     const QString next = row[1].toString() == QLatin1String("A") ? QStringLiteral("F") : QStringLiteral("A");
     NativeSql::exec(call.db, "UPDATE KEVRA_FIS.MDFE SET SITUACAO_FECHAMENTO = ?1 WHERE ID_MDFE = ?2", {next, call.arg(0)});
+    if (next == QLatin1String("F"))
+        preencherLocaisCarregamento(call.db, call.arg(0));
 }
 
 }  // namespace

@@ -160,6 +160,29 @@ TEST(PkgMdfe, CloseAndReopenOnlyWhileTyping) {
     }
 }
 
+TEST(PkgMdfe, ReleaseRecordsTheLoadingCitiesOfTheDocuments) {
+    HostDb db;
+    const QString block = QStringLiteral("BEGIN kevra_fis.pkg_mdfe.fechar_reabrir_mdfe(:p_id_mdfe); END;");
+    const QString rows = QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_LOCAL_CARREGAMENTO WHERE ID_MDFE = 1");
+    // Documents that name no loading city: the rows the manifest has stay.
+    db.exec("UPDATE KEVRA_FIS.MDFE_DOCUMENTO SET MUNICIPIO_CARREGAMENTO_ID = NULL, ID_CTE = NULL WHERE ID_MDFE = 1");
+    const int before = db.scalar(rows).toInt();
+    ASSERT_EQ(oraCode(db, block, {in("p_id_mdfe", 1)}), QString());
+    EXPECT_EQ(db.scalar(rows).toInt(), before);
+    ASSERT_EQ(oraCode(db, block, {in("p_id_mdfe", 1)}), QString());  // back to typing
+
+    // A manifest typed without them gets one row per distinct city of its documents.
+    db.exec("DELETE FROM KEVRA_FIS.MDFE_LOCAL_CARREGAMENTO WHERE ID_MDFE = 1");
+    const QVariant city = db.scalar("SELECT MIN(ID_CIDADE) FROM KEVRA_FIN.CIDADE WHERE CODIGO_MUNICIPIO_IBGE IS NOT NULL");
+    db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE_DOCUMENTO SET MUNICIPIO_CARREGAMENTO_ID = %1 WHERE ID_MDFE = 1")
+                .arg(city.toString()));
+    ASSERT_EQ(oraCode(db, block, {in("p_id_mdfe", 1)}), QString());
+    EXPECT_EQ(db.scalar(rows).toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT MUNICIPIO_CODIGO FROM KEVRA_FIS.MDFE_LOCAL_CARREGAMENTO WHERE ID_MDFE = 1"),
+              db.scalar(QStringLiteral("SELECT CODIGO_MUNICIPIO_IBGE FROM KEVRA_FIN.CIDADE WHERE ID_CIDADE = %1")
+                            .arg(city.toString())));
+}
+
 TEST(PkgCte, SituationCaptionsAndColours) {
     HostDb db;
     struct Case {
