@@ -181,7 +181,7 @@ TEST_F(EstradaPrincipal, TheDemoManifestIsReleasedHandedOverAndAuthorised) {
     EXPECT_EQ(campo("NUMERO_MDFE")->AsInteger(), numero);
 }
 
-TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsSavedAndReleased) {
+TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsReleasedHandedOverAndAuthorised) {
     int id = 0;
     {
         screen::ScreenScript script;
@@ -250,8 +250,18 @@ TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsSavedAndRelease
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = %1 AND ID_CTE = 9").arg(id)).toInt(), 1);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = %1").arg(id)).toInt(), 1);
     EXPECT_DOUBLE_EQ(coluna("TOTAL_VALOR_MERCADORIA_TRANSP", id).toDouble(), 15000);
-    // Its hand-over and send wait for the host to record the manifest's loading municipalities,
-    // which the authority requires and nothing writes yet for a manifest typed here.
+
+    screen::click(lista->B_Localiza);
+    transmite(id);
+    confereAutorizado(id);
+    // What was typed is in the authorised document.
+    const QString arquivo = coluna("ARQUIVO_MDFE", id).toString();
+    for (const char* trecho : {"<UFIni>PR</UFIni><UFFim>SP</UFFim>", "<infMunCarrega>",
+                               "<chCTe>41261211222333000181570010000020091300020091</chCTe>", "<placa>JKL0M12</placa>",
+                               "<CPF>98765432100</CPF>", "<CNPJ>33444555000181</CNPJ>",
+                               "<nApol>AP-778899</nApol><nAver>0001234567890099</nAver>", "<qCTe>1</qCTe>",
+                               "<vCarga>15000.00</vCarga>", "<xProd>Carga geral</xProd>"})
+        EXPECT_TRUE(arquivo.contains(QString::fromUtf8(trecho))) << trecho;
 }
 
 // The same road for a company whose documents go through the document manager.
