@@ -119,19 +119,12 @@ void DemoAuthority::start(db::Connection& connection) {
     }
     held = {};
 
-    QString config = QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n"
-                                    "[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
-                                    "TimeoutConexao=5000\nTimeout=30000\n")
-                         .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("xml"))), certs.caCert);
     const QStringList states = column(connection, QStringLiteral("SELECT DISTINCT UF FROM KEVRA_FIS.EMPRESA ORDER BY UF"));
-    for (const QString& uf : states)
-        for (const char* environment : {"Homologacao", "Producao"}) {
-            config += QStringLiteral("[Servidores_%1_%2]\n").arg(uf, QLatin1String(environment));
-            for (const QString& path : {MdfeAuthoritySimulator::recepcaoSincPath(), MdfeAuthoritySimulator::consultaPath(),
-                                        MdfeAuthoritySimulator::statusServicoPath(),
-                                        MdfeAuthoritySimulator::recepcaoEventoPath()})
-                config += path.section(QLatin1Char('/'), -1) + QLatin1Char('=') + simulator_->baseUrl() + path + QLatin1Char('\n');
-        }
+    const QString config =
+        QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n") +
+        MdfeAuthoritySimulator::componentConfiguration(simulator_->baseUrl(),
+                                                       QDir::toNativeSeparators(dir.filePath(QStringLiteral("xml"))),
+                                                       certs.caCert, states, 5000, 30000);
     writeFile(QDir(configFolder_).filePath(QStringLiteral("mdfeConfig.ini")), config);
 
     DocumentManagerSimulator::Options managerOptions;

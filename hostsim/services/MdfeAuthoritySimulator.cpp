@@ -336,6 +336,24 @@ int MdfeAuthoritySimulator::start(int port)
     return d->port;
 }
 
+QString MdfeAuthoritySimulator::componentConfiguration(const QString& baseUrl, const QString& xmlFolder,
+                                                      const QString& caCert, const QStringList& states,
+                                                      int connectTimeoutMs, int timeoutMs)
+{
+    QString config = QStringLiteral("[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
+                                    "TimeoutConexao=%3\nTimeout=%4\n")
+                         .arg(xmlFolder, caCert)
+                         .arg(connectTimeoutMs)
+                         .arg(timeoutMs);
+    for (const QString& uf : states)
+        for (const char* environment : {"Homologacao", "Producao"}) {
+            config += QStringLiteral("[Servidores_%1_%2]\n").arg(uf, QLatin1String(environment));
+            for (const QString& path : {recepcaoSincPath(), consultaPath(), statusServicoPath(), recepcaoEventoPath()})
+                config += path.section(QLatin1Char('/'), -1) + QLatin1Char('=') + baseUrl + path + QLatin1Char('\n');
+        }
+    return config;
+}
+
 void MdfeAuthoritySimulator::registerManifest(const QString& key, const QString& protocol, const QString& status)
 {
     Manifest m;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 
 namespace hostsim {
 
@@ -33,6 +34,13 @@ public:
     // ones), so consults and events on it are answered as the authority would.
     // status: "100" authorised, "101" cancelled, "132" closed.
     void registerManifest(const QString& key, const QString& protocol, const QString& status);
+
+    // The fiscal component's configuration ("mdfeConfig.ini") naming the services under baseUrl
+    // for each of the states, in both environments, with the homologation environment chosen,
+    // the folder for the authorised XML and the trust root of the servers.
+    static QString componentConfiguration(const QString& baseUrl, const QString& xmlFolder, const QString& caCert,
+                                          const QStringList& states = {QStringLiteral("PR")},
+                                          int connectTimeoutMs = 3000, int timeoutMs = 5000);
 
     // Service paths, as the component's configuration names them.
     static QString recepcaoSincPath() { return QStringLiteral("/ws/MDFeRecepcaoSinc"); }

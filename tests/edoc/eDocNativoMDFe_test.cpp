@@ -69,12 +69,7 @@ protected:
         const QString ini = xml->filePath(QStringLiteral("mdfeConfig.ini"));
         QFile f(ini);
         f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
-                               "TimeoutConexao=3000\nTimeout=5000\n"
-                               "[Servidores_PR_Homologacao]\nMDFeRecepcaoSinc=%3/ws/MDFeRecepcaoSinc\n"
-                               "MDFeConsulta=%3/ws/MDFeConsulta\nMDFeStatusServico=%3/ws/MDFeStatusServico\n"
-                               "MDFeRecepcaoEvento=%3/ws/MDFeRecepcaoEvento\n")
-                    .arg(xml->filePath(QStringLiteral("xml")), certs.caCert, simulador->baseUrl())
+        f.write(hostsim::MdfeAuthoritySimulator::componentConfiguration(simulador->baseUrl(), xml->filePath(QStringLiteral("xml")), certs.caCert)
                     .toUtf8());
         f.close();
         form = TForm::Create<TF_eDoc_Nativo>(Application);

@@ -68,12 +68,7 @@ protected:
         ASSERT_FALSE(QFile::exists(config)) << "a configuration beside the test program would be overwritten";
         QFile f(config);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
-                               "TimeoutConexao=3000\nTimeout=5000\n"
-                               "[Servidores_PR_Homologacao]\nMDFeRecepcaoSinc=%3/ws/MDFeRecepcaoSinc\n"
-                               "MDFeConsulta=%3/ws/MDFeConsulta\nMDFeStatusServico=%3/ws/MDFeStatusServico\n"
-                               "MDFeRecepcaoEvento=%3/ws/MDFeRecepcaoEvento\n")
-                    .arg(xml.filePath(QStringLiteral("xml")), certs.caCert, simulador->baseUrl())
+        f.write(hostsim::MdfeAuthoritySimulator::componentConfiguration(simulador->baseUrl(), xml.filePath(QStringLiteral("xml")), certs.caCert)
                     .toUtf8());
         f.close();
         db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "

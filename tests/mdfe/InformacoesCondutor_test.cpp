@@ -100,12 +100,7 @@ protected:
         config = QDir(os::hostProgramFolder()).filePath("mdfeConfig.ini");
         ASSERT_FALSE(QFile::exists(config)) << "a configuration beside the test program would be overwritten";
         const QString base = simulator->baseUrl();
-        grava(config, QStringLiteral("[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
-                                     "TimeoutConexao=3000\nTimeout=5000\n"
-                                     "[Servidores_PR_Homologacao]\nMDFeRecepcaoSinc=%3/ws/MDFeRecepcaoSinc\n"
-                                     "MDFeConsulta=%3/ws/MDFeConsulta\nMDFeStatusServico=%3/ws/MDFeStatusServico\n"
-                                     "MDFeRecepcaoEvento=%3/ws/MDFeRecepcaoEvento\n")
-                          .arg(dir->filePath("xml"), certs.caCert, base));
+        grava(config, hostsim::MdfeAuthoritySimulator::componentConfiguration(base, dir->filePath("xml"), certs.caCert));
         db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
                 "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
         db.exec("UPDATE KEVRA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :C, SENHA_CERTIFICADO = :S WHERE CODIGO_EMPRESA = 1",

@@ -51,12 +51,7 @@ protected:
     static QString writeConfig(const QString& baseUrl, const QString& name = QStringLiteral("mdfeConfig.ini"))
     {
         const QString path = dir->filePath(name);
-        writeText(path, QStringLiteral("[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
-                                       "TimeoutConexao=3000\nTimeout=5000\n"
-                                       "[Servidores_PR_Homologacao]\nMDFeRecepcaoSinc=%3/ws/MDFeRecepcaoSinc\n"
-                                       "MDFeConsulta=%3/ws/MDFeConsulta\nMDFeStatusServico=%3/ws/MDFeStatusServico\n"
-                                       "MDFeRecepcaoEvento=%3/ws/MDFeRecepcaoEvento\n")
-                            .arg(dir->filePath(QStringLiteral("xml")), certs.caCert, baseUrl));
+        writeText(path, hostsim::MdfeAuthoritySimulator::componentConfiguration(baseUrl, dir->filePath(QStringLiteral("xml")), certs.caCert));
         return path;
     }
 
