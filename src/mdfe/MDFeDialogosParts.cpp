@@ -13,6 +13,7 @@
 #include "TLabel.h"
 #include "TQuery.h"
 #include "TSpeedButton.h"
+#include "U_KEVRA.h"
 #include "U_MDFe.h"
 #include "Variants.h"
 
@@ -102,11 +103,7 @@ void ligaF3(TDBEdit* edit, TSpeedButton* botao) {
 }
 
 TQuery* consultaDoForm(TComponent* owner, const QString& name, const QStringList& sql) {
-    auto* q = new TQuery(owner);
-    q->Name = name;
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = sql;
-    return q;
+    return NovaConsulta(owner, name, sql);
 }
 
 TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet) {
@@ -117,10 +114,7 @@ TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet) {
 }
 
 std::unique_ptr<TQuery> consulta(const QStringList& sql) {
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = sql;
-    return q;
+    return NovaConsulta(sql);
 }
 
 namespace {

@@ -21,14 +21,6 @@
 
 namespace {
 
-// A query of the routine's own on the host's session, freed when the routine returns.
-std::unique_ptr<TQuery> consulta(const QStringList& sql) {
-    auto q = std::make_unique<TQuery>();
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = sql;
-    return q;
-}
-
 QVariant primeiroValor(TQuery& q, const QString& coluna = QString()) {
     q.Open();
     if (q.IsEmpty())
@@ -38,39 +30,54 @@ QVariant primeiroValor(TQuery& q, const QString& coluna = QString()) {
 
 }  // namespace
 
+std::unique_ptr<TQuery> NovaConsulta(const QStringList& sql) {
+    auto q = std::make_unique<TQuery>();
+    q->DatabaseName = QStringLiteral("Data_Base");
+    q->SQL = sql;
+    return q;
+}
+
+TQuery* NovaConsulta(TComponent* owner, const QString& name, const QStringList& sql) {
+    auto* q = new TQuery(owner);
+    q->Name = name;
+    q->DatabaseName = QStringLiteral("Data_Base");
+    q->SQL = sql;
+    return q;
+}
+
 TDateTime DataHoraServidor() {
-    auto q = consulta({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
+    auto q = NovaConsulta({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
     q->Open();
     return q->FieldByName(QStringLiteral("Data"))->AsDateTime();
 }
 
 QString UsuarioBanco() {
-    auto q = consulta({QStringLiteral("select user \"USER\" from dual")});
+    auto q = NovaConsulta({QStringLiteral("select user \"USER\" from dual")});
     return VarToStr(primeiroValor(*q, QStringLiteral("USER")));
 }
 
 QVariant EmpresaAtual() {
-    auto q = consulta({QStringLiteral("select KEVRA.PKG_KEVRA.Get_Empresa EMPRESA from dual")});
+    auto q = NovaConsulta({QStringLiteral("select KEVRA.PKG_KEVRA.Get_Empresa EMPRESA from dual")});
     const QVariant v = primeiroValor(*q, QStringLiteral("EMPRESA"));
     return VarIsNull(v) ? v : QVariant(v.toInt());
 }
 
 QString NomeInstalacao() {
-    auto q = consulta({QStringLiteral("select UPPER(min(name)) NAME from KEVRA.parameters")});
+    auto q = NovaConsulta({QStringLiteral("select UPPER(min(name)) NAME from KEVRA.parameters")});
     return VarToStr(primeiroValor(*q, QStringLiteral("NAME")));
 }
 
 QString NomeEmpresa(double codigo_empresa) {
     if (codigo_empresa <= 0)
         return QStringLiteral("<Todas>");
-    auto q = consulta({QStringLiteral("select UPPER(RAZAO_SOCIAL) RAZAO_SOCIAL from KEVRA_FIS.EMPRESA"),
+    auto q = NovaConsulta({QStringLiteral("select UPPER(RAZAO_SOCIAL) RAZAO_SOCIAL from KEVRA_FIS.EMPRESA"),
                        QStringLiteral("where Codigo_Empresa = :codigo_empresa")});
     q->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
     return VarToStr(primeiroValor(*q));
 }
 
 QString RamoAtividadeEmpresa(double codigo_empresa) {
-    auto q = consulta({QStringLiteral("select RAMO_ATIVIDADE from KEVRA_FIS.EMPRESA"),
+    auto q = NovaConsulta({QStringLiteral("select RAMO_ATIVIDADE from KEVRA_FIS.EMPRESA"),
                        QStringLiteral("where CODIGO_EMPRESA = :codigo_empresa")});
     q->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
     return VarToStr(primeiroValor(*q));
@@ -78,7 +85,7 @@ QString RamoAtividadeEmpresa(double codigo_empresa) {
 
 QPixmap* LogotipoEmpresa() {
     try {
-        auto q = consulta({QStringLiteral("select LOGOTIPO from KEVRA_FIS.EMPRESA"),
+        auto q = NovaConsulta({QStringLiteral("select LOGOTIPO from KEVRA_FIS.EMPRESA"),
                            QStringLiteral("where CODIGO_EMPRESA = KEVRA.PKG_KEVRA.GET_EMPRESA")});
         const QVariant v = primeiroValor(*q);
         if (VarIsNull(v))
@@ -93,28 +100,28 @@ QPixmap* LogotipoEmpresa() {
 }
 
 int EntidadeAtiva(double id_entidade) {
-    auto q = consulta({QStringLiteral("select ativa from kevra_ven.entidade where id_entidade = :id_entidade")});
+    auto q = NovaConsulta({QStringLiteral("select ativa from kevra_ven.entidade where id_entidade = :id_entidade")});
     q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
     const QVariant v = primeiroValor(*q);
     return VarIsNull(v) ? 0 : v.toInt();
 }
 
 bool CNPJValido(const QString& cnpj) {
-    auto q = consulta({QStringLiteral("select /*PRG#4370*/ kevra_mat.cnpj(:cnpj) \"valido\" from dual")});
+    auto q = NovaConsulta({QStringLiteral("select /*PRG#4370*/ kevra_mat.cnpj(:cnpj) \"valido\" from dual")});
     q->ParamByName(QStringLiteral("cnpj"))->SetAsString(cnpj);
     const QString valido = VarToStr(primeiroValor(*q, QStringLiteral("valido")));
     return valido != QLatin1String("N") && cnpj != QLatin1String("99.999.999/9999-99");
 }
 
 QString TraduzMensagemBanco(const QString& Mensagem) {
-    auto q = consulta({QStringLiteral("select kevra.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual")});
+    auto q = NovaConsulta({QStringLiteral("select kevra.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual")});
     q->ParamByName(QStringLiteral("mensagem"))->SetAsString(Mensagem);
     const QString texto = VarToStr(primeiroValor(*q, QStringLiteral("mensagem")));
     return Trim(texto).isEmpty() ? Mensagem : texto;
 }
 
 void VerificaPermissaoCTe() {
-    auto q = consulta({QStringLiteral("select nvl(cte_permitir_faturar, 1) cte_permitir_faturar"),
+    auto q = NovaConsulta({QStringLiteral("select nvl(cte_permitir_faturar, 1) cte_permitir_faturar"),
                        QStringLiteral("from kevra_rh.funcionario where username = TRIM(User)")});
     const QVariant v = primeiroValor(*q);
     if (VarIsNull(v) || v.toInt() == 0) {
@@ -130,7 +137,7 @@ bool PermissaoTela(const QString&, const QString&) {
 }
 
 void LeParametrosSessao(QString& Parametros) {
-    auto q = consulta({QStringLiteral("select * from kevra.kevra_session where name like '*BDE*%' order by n_value")});
+    auto q = NovaConsulta({QStringLiteral("select * from kevra.kevra_session where name like '*BDE*%' order by n_value")});
     q->Open();
     QStringList linhas;
     for (; !q->Eof(); q->Next()) {
@@ -150,20 +157,20 @@ QVariant BuscaValor(const QString& Tabela, const QString& Campo, const QString& 
                     Chave + QStringLiteral(" = :1")};
     if (!Criterio.isEmpty())
         sql << QStringLiteral("AND (") + Criterio + QLatin1Char(')');
-    auto q = consulta(sql);
+    auto q = NovaConsulta(sql);
     q->Params().Items(0)->SetAsString(VarToStr(Valor));
     return primeiroValor(*q);
 }
 
 QVariant BuscaConfiguracao(const QString& Coluna) {
-    auto q = consulta({QStringLiteral("SELECT ") + Coluna + QStringLiteral(" FROM KEVRA.CONFIG_KEVRA")});
+    auto q = NovaConsulta({QStringLiteral("SELECT ") + Coluna + QStringLiteral(" FROM KEVRA.CONFIG_KEVRA")});
     return primeiroValor(*q, Coluna);
 }
 
 double ProximoSequencial(const QString& NomeSequence) {
     const QString nome = Trim(NomeSequence);
     try {
-        auto q = consulta({QStringLiteral("SELECT ") + nome + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL")});
+        auto q = NovaConsulta({QStringLiteral("SELECT ") + nome + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL")});
         q->Open();
         return q->FieldByName(QStringLiteral("SEQUENCIAL"))->AsFloat();
     } catch (...) {
@@ -176,7 +183,7 @@ QVariant Iif(const QVariant& Condicao, const QVariant& Verdadeiro, const QVarian
 }
 
 void LimpaClausulaIn(int Chave) {
-    auto q = consulta({QStringLiteral("DELETE KEVRA.CLAUSULA_IN WHERE CHAVE = :Chave")});
+    auto q = NovaConsulta({QStringLiteral("DELETE KEVRA.CLAUSULA_IN WHERE CHAVE = :Chave")});
     q->ParamByName(QStringLiteral("Chave"))->SetAsInteger(Chave);
     q->ExecSQL();
 }
@@ -205,7 +212,7 @@ void InsereClausulaIn(int Chave, const QVariant& Valor) {
     const QString linha = coluna == Coluna::Numero ? QStringLiteral("NUMERO ) ")
                           : coluna == Coluna::Data ? QStringLiteral("DATA )")
                                                    : QStringLiteral("CARACTER ) ");
-    auto q = consulta({QStringLiteral("INSERT INTO KEVRA.CLAUSULA_IN ( CHAVE , "), linha,
+    auto q = NovaConsulta({QStringLiteral("INSERT INTO KEVRA.CLAUSULA_IN ( CHAVE , "), linha,
                        QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
     q->ParamByName(QStringLiteral("CHAVE"))->SetAsInteger(Chave);
     TParam* dados = q->ParamByName(QStringLiteral("DADOS"));
@@ -292,7 +299,7 @@ void HabilitaCampo(TControl* Campo, bool Habilita) {
 
 bool IntegracaoConfigurada(const QString& NomeApi, const QString& NomeRecurso) {
     // INSTR, not LIKE: a name is matched as typed, "%" and "_" included.
-    auto q = consulta({QStringLiteral("select 1 from kevra_mat.integracao_api a, kevra_mat.integracao_recurso r"),
+    auto q = NovaConsulta({QStringLiteral("select 1 from kevra_mat.integracao_api a, kevra_mat.integracao_recurso r"),
                        QStringLiteral("where instr(upper(a.nome), upper(:nomeApi)) > 0"),
                        QStringLiteral("and a.url is not null"),
                        QStringLiteral("and r.id_integracao_api = a.id_integracao_api"),
@@ -305,7 +312,7 @@ bool IntegracaoConfigurada(const QString& NomeApi, const QString& NomeRecurso) {
 
 bool VerificaHomologacaoBoleto(const QString& Conta, bool Avisa, double SequencialContaCorrente,
                                double IdEspecieCobranca) {
-    auto q = consulta({QStringLiteral("select versao_patch, nvl(homologado,0) homologado, chave_boleto"),
+    auto q = NovaConsulta({QStringLiteral("select versao_patch, nvl(homologado,0) homologado, chave_boleto"),
                        QStringLiteral("from kevra_fin.homologacao_boleto"),
                        QStringLiteral("where id_especie_cobranca = :id_especie_cobranca"),
                        QStringLiteral("and sequencial_conta_corrente = :sequencial_conta_corrente")});

@@ -5,6 +5,8 @@
 // and control helpers, the text scrambler and the integration checks. Every database routine
 // runs a query of its own on "Data_Base" and frees it before returning.
 
+#include <memory>
+
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,11 @@
 class TComponent;
 class TControl;
 class TQuery;
+
+// A query on the host's session ("Data_Base"): one of the caller's own, freed when it goes out of
+// scope, or one owned by a form or data module under a component name.
+std::unique_ptr<TQuery> NovaConsulta(const QStringList& sql = {});
+TQuery* NovaConsulta(TComponent* owner, const QString& name, const QStringList& sql = {});
 
 // The tax authority's return of one document, as the reply parsers and the centres fill it.
 struct TRetornoManager {

@@ -23,6 +23,7 @@
 #include "TQuery.h"
 #include "TRadioButton.h"
 #include "TSpeedButton.h"
+#include "U_KEVRA.h"
 
 TF_eDocNFeCancelamento* F_eDocNFeCancelamento = nullptr;
 
@@ -47,13 +48,6 @@ TCriaTransferenciaExpedicao& criaTransferencia() {
     return cria;
 }
 
-std::unique_ptr<TQuery> consulta(const QStringList& sql) {
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = sql;
-    return q;
-}
-
 void aviso(const QString& texto) {
     MessageDlg(texto, mtWarning, mbOK);
 }
@@ -67,7 +61,7 @@ struct SituacaoPedido {
 };
 
 SituacaoPedido situacaoPedido(double pedido, double empresa) {
-    auto q = consulta(
+    auto q = NovaConsulta(
         {QStringLiteral("select count(*) TOTAL, max(R.EXPEDIDO) EXPEDIDO,"),
          QStringLiteral("       max((select count(*) from KEVRA_VEN.ITEM_PEDIDO_LOTE L, KEVRA_VEN.ITEM_PEDIDO I2,"),
          QStringLiteral("                   KEVRA_VEN.PEDIDO P2"),
@@ -349,7 +343,7 @@ void TF_eDocNFeCancelamento::panelSetup() {
         pnlDocumentosItensLeitor->setVisible(false);
         return;
     }
-    auto q = consulta({QStringLiteral("select EXIGE_RECEPCAO_CANCELAMENTO, REALIZA_RECEPCAO_AUTO"),
+    auto q = NovaConsulta({QStringLiteral("select EXIGE_RECEPCAO_CANCELAMENTO, REALIZA_RECEPCAO_AUTO"),
                        QStringLiteral("  from KEVRA_VEN.PARAMETROS"),
                        QStringLiteral(" where CODIGO_EMPRESA = :CODIGO_EMPRESA")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(valorLinha(QStringLiteral("codigo_empresa")));
@@ -594,7 +588,7 @@ void TF_eDocNFeCancelamento::ValidarRecepcaoFisica() {
         recepcao = valorLinha(kCampoRecepcao);
     if (recepcao == 0)
         return;
-    auto q = consulta({QStringLiteral("select count(*) TOTAL"),
+    auto q = NovaConsulta({QStringLiteral("select count(*) TOTAL"),
                        QStringLiteral("  from KEVRA_VEN.RECEPCAO_PRODUTO RP"),
                        QStringLiteral(" where RP.TIPO_RECEPCAO = 'N'"),
                        QStringLiteral("   and RP.DATA_ENCERRAMENTO is not null"),
@@ -665,7 +659,7 @@ void TF_eDocNFeCancelamento::ValidaPedidoDestino() {
         limpaDestinoExpedido();
         Abort();
     }
-    auto similares = consulta({QStringLiteral("/*PRG #6174*/"),
+    auto similares = NovaConsulta({QStringLiteral("/*PRG #6174*/"),
                                QStringLiteral("select PR.SEQUENCIAL_PRODUTO, P.SEQUENCIAL_PEDIDO"),
                                QStringLiteral("  from KEVRA_VEN.PEDIDO P, KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.GRUPO_PRODUTO PR"),
                                QStringLiteral(" where PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"),
@@ -684,7 +678,7 @@ void TF_eDocNFeCancelamento::ValidaPedidoDestino() {
                              "transferência de produtos Expedidos manualmente! "));
         Abort();
     }
-    auto composicao = consulta({QStringLiteral("/*PRG #6174*/"),
+    auto composicao = NovaConsulta({QStringLiteral("/*PRG #6174*/"),
                                 QStringLiteral("select PR.SEQUENCIAL_PRODUTO, PR.ROMANEIO_COMPOSICAO,"),
                                 QStringLiteral("       KEVRA_MAT.COMPOSICAO_VIRTUAL(PR.CODIGO_MATERIAL) COMPOSICAO_VIRTUAL"),
                                 QStringLiteral("  from KEVRA_VEN.PEDIDO P, KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.PRODUTO PR"),

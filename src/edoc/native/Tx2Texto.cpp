@@ -39,19 +39,12 @@ TNotasTecnicasMDFe::TNotasTecnicasMDFe(std::function<QString()> letraAmbiente)
 
 std::unique_ptr<TQuery> consultaBase(const QStringList& sql)
 {
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = sql;
-    return q;
+    return NovaConsulta(sql);
 }
 
 TQuery* consultaBase(TComponent* owner, const QString& name, const QStringList& sql)
 {
-    auto* q = new TQuery(owner);
-    q->Name = name;
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = sql;
-    return q;
+    return NovaConsulta(owner, name, sql);
 }
 
 TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnica(const QString& CodigoNota, const QString& Modelo,

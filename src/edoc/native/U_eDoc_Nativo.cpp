@@ -37,18 +37,11 @@
 #include "TcxGridDBTableView.h"
 #include "TspdMDFe.h"
 #include "U_eDocNFeCancelamento.h"
+#include "U_KEVRA.h"
 
 TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
 
 namespace {
-
-TQuery* consulta(TComponent* owner, const QString& name, const QStringList& sql = {}) {
-    auto* q = new TQuery(owner);
-    q->Name = name;
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = sql;
-    return q;
-}
 
 TDataSource* fonte(TComponent* owner, const QString& name, TQuery* query) {
     auto* d = new TDataSource(owner);
@@ -370,36 +363,36 @@ void TF_eDoc_Nativo::criarComponentes() {
     TabSheetDFe = pagina(this, PageControl1, QStringLiteral("TabSheetDFe"), QStringLiteral(" DFe "));
 
     // Company settings and the lists.
-    Q_Parametros = consulta(this, QStringLiteral("Q_Parametros"), sqlParametros());
+    Q_Parametros = NovaConsulta(this, QStringLiteral("Q_Parametros"), sqlParametros());
     Q_Parametros->AfterOpen = [this](TDataSet* d) { Q_ParametrosAfterOpen(d); };
-    Q_ParametrosVendas = consulta(this, QStringLiteral("Q_ParametrosVendas"), sqlParametrosVendas());
-    Q_ParametrosPlugBoleto = consulta(this, QStringLiteral("Q_ParametrosPlugBoleto"));
-    Q_MDFe = consulta(this, QStringLiteral("Q_MDFe"), sqlListaMDFe());
+    Q_ParametrosVendas = NovaConsulta(this, QStringLiteral("Q_ParametrosVendas"), sqlParametrosVendas());
+    Q_ParametrosPlugBoleto = NovaConsulta(this, QStringLiteral("Q_ParametrosPlugBoleto"));
+    Q_MDFe = NovaConsulta(this, QStringLiteral("Q_MDFe"), sqlListaMDFe());
     Q_MDFe->CachedUpdates = true;
     UpdMDFe = new TUpdateSQL(this);
     UpdMDFe->Name = QStringLiteral("UpdMDFe");
     Q_MDFe->SetUpdateObject(UpdMDFe);
     Q_MDFe->AfterOpen = [this](TDataSet* d) { Q_MDFeAfterOpen(d); };
     DS_MDFe = fonte(this, QStringLiteral("DS_MDFe"), Q_MDFe);
-    Q_MDFeSelecionado = consulta(this, QStringLiteral("Q_MDFeSelecionado"));
-    Q_MDFeDocumentos = consulta(this, QStringLiteral("Q_MDFeDocumentos"), sqlMDFeDocumentos());
-    Q_NFe = consulta(this, QStringLiteral("Q_NFe"));
+    Q_MDFeSelecionado = NovaConsulta(this, QStringLiteral("Q_MDFeSelecionado"));
+    Q_MDFeDocumentos = NovaConsulta(this, QStringLiteral("Q_MDFeDocumentos"), sqlMDFeDocumentos());
+    Q_NFe = NovaConsulta(this, QStringLiteral("Q_NFe"));
     Q_NFe->AfterOpen = [this](TDataSet* d) { Q_NFeAfterOpen(d); };
     DS_NFE = fonte(this, QStringLiteral("DS_NFE"), Q_NFe);
-    Q_NotasDestinadas = consulta(this, QStringLiteral("Q_NotasDestinadas"));
-    Q_Romaneio = consulta(this, QStringLiteral("Q_Romaneio"));
+    Q_NotasDestinadas = NovaConsulta(this, QStringLiteral("Q_NotasDestinadas"));
+    Q_Romaneio = NovaConsulta(this, QStringLiteral("Q_Romaneio"));
     DS_Romaneio = fonte(this, QStringLiteral("DS_Romaneio"), Q_Romaneio);
-    Q_OrdemCompra = consulta(this, QStringLiteral("Q_OrdemCompra"));
+    Q_OrdemCompra = NovaConsulta(this, QStringLiteral("Q_OrdemCompra"));
     Q_OrdemCompra->AfterOpen = [this](TDataSet* d) { Q_NFeAfterOpen(d); };
     DS_Ordemcompra = fonte(this, QStringLiteral("DS_Ordemcompra"), Q_OrdemCompra);
-    Q_Cte = consulta(this, QStringLiteral("Q_Cte"));
-    Q_Viagem = consulta(this, QStringLiteral("Q_Viagem"));
-    Q_NFSe = consulta(this, QStringLiteral("Q_NFSe"));
-    Q_NFeSelecionada = consulta(this, QStringLiteral("Q_NFeSelecionada"), sqlNFeSelecionada());
-    Q_CTeSelecionado = consulta(this, QStringLiteral("Q_CTeSelecionado"));
-    Q_Observacoes = consulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
+    Q_Cte = NovaConsulta(this, QStringLiteral("Q_Cte"));
+    Q_Viagem = NovaConsulta(this, QStringLiteral("Q_Viagem"));
+    Q_NFSe = NovaConsulta(this, QStringLiteral("Q_NFSe"));
+    Q_NFeSelecionada = NovaConsulta(this, QStringLiteral("Q_NFeSelecionada"), sqlNFeSelecionada());
+    Q_CTeSelecionado = NovaConsulta(this, QStringLiteral("Q_CTeSelecionado"));
+    Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
-    Q_cancelamento = consulta(this, QStringLiteral("Q_cancelamento"));
+    Q_cancelamento = NovaConsulta(this, QStringLiteral("Q_cancelamento"));
 
     // Grids of the pages with a list.
     cxGrid2 = new TcxGrid(this, TabSheetRomaneio);
@@ -707,10 +700,7 @@ TQuery* TF_eDoc_Nativo::selecionarCTe() {
 // Preparation shared by the entries.
 
 std::unique_ptr<TQuery> TF_eDoc_Nativo::consultaAvulsa(const QStringList& sql) {
-    auto q = std::make_unique<TQuery>(nullptr);
-    q->DatabaseName = QStringLiteral("Data_Base");
-    q->SQL = sql;
-    return q;
+    return NovaConsulta(sql);
 }
 
 bool TF_eDoc_Nativo::paginaAtiva(TTabSheet* pagina) const {
