@@ -35,8 +35,8 @@ TF_MDFeDetalheValePedagio::TF_MDFeDetalheValePedagio(TComponent* owner) : TF_Det
     DBENumComprovante = edicao(this, p, QStringLiteral("DBENumComprovante"), QStringLiteral("VALE_PEDAGIO_NUM_COMPROVANTE"), 176, 64, 160, 20);
     lblResponsavelCNPJ = rotulo(this, p, QStringLiteral("lblResponsavelCNPJ"), QStringLiteral("CNPJ Responsável pelo Pagamento"), 8, 92);
     DBEResponsavelCNPJ = edicao(this, p, QStringLiteral("DBEResponsavelCNPJ"), QStringLiteral("VALE_PEDAGIO_RESPONSAVEL_CNPJ"), 8, 108, 160, 14);
-    lblValor = rotulo(this, p, QStringLiteral("lblValor"), QStringLiteral("Valor"), 176, 92);
-    DBEValor = edicao(this, p, QStringLiteral("DBEValor"), QStringLiteral("VALOR"), 176, 108, 110);
+    lblValor = rotulo(this, p, QStringLiteral("lblValor"), QStringLiteral("Valor"), 192, 92);
+    DBEValor = edicao(this, p, QStringLiteral("DBEValor"), QStringLiteral("VALOR"), 192, 108, 110);
     for (TDBEdit* e : {DBEFornecedorCNPJ, DBENumComprovante, DBEResponsavelCNPJ, DBEValor})
         maiusculas(e);
     lblTipo = rotulo(this, p, QStringLiteral("lblTipo"), QStringLiteral("Tipo"), 8, 136);

@@ -1,6 +1,11 @@
 #include "TDBGrid.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "ScreenLook.h"
+
+#include <algorithm>
 
 #include <QHeaderView>
 
@@ -23,6 +28,8 @@ TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
     setModel(model_);
     setItemDelegate(new vcl::MaskedCellDelegate(this));
     binding_->rebuild = [this] { rebuild(); };
+    // The rows are on the viewport: its double click is the grid's.
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { Application->Run(this, [this] { DblClick(); }); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QList<vcl::DataSetColumn*> shown = visibleColumns();
         auto* column = static_cast<TColumn*>(shown.value(section));
@@ -67,10 +74,30 @@ QList<vcl::DataSetColumn*> TDBGrid::visibleColumns() const {
     return shown;
 }
 
+namespace {
+
+void fitFieldColumnsToContent(const QFontMetrics& fm, const vcl::DataSetTableModel* model,
+                              const QList<vcl::DataSetColumn*>& shown) {
+    // Columns made from the fields take the width of what the rows read so far show (a CEP, a
+    // CPF, a name), within a third of a wide screen.
+    for (int c = 0; c < shown.size(); ++c) {
+        int width = 0;
+        for (int r = 0; r < model->rowCount(); ++r)
+            width = std::max(width, fm.horizontalAdvance(model->index(r, c).data().toString()));
+        auto* column = static_cast<TColumn*>(shown[c]);
+        const auto relayout = std::exchange(column->layoutChanged, nullptr);
+        column->setWidth(std::min(std::max(column->Width(), width + 12), 420));
+        column->layoutChanged = relayout;
+    }
+}
+
+} // namespace
+
 void TDBGrid::rebuild() {
     TDataSet* ds = DataSet();
+    bool fieldsChanged = false;
     if (fieldColumns_) {
-        bool fieldsChanged = !ds || !ds->Active() || columns_.size() != ds->FieldCount();
+        fieldsChanged = !ds || !ds->Active() || columns_.size() != ds->FieldCount();
         for (int i = 0; !fieldsChanged && i < columns_.size(); ++i)
             fieldsChanged = columns_[i]->FieldName != ds->Field(i)->FieldName;
         if (fieldsChanged) {
@@ -91,11 +118,16 @@ void TDBGrid::rebuild() {
     model_->readOnly = readOnly_;
     const QList<vcl::DataSetColumn*> shown = visibleColumns();
     model_->resetIdentity(ds, shown);
+    if (fieldsChanged)
+        fitFieldColumnsToContent(fontMetrics(), model_, shown);
     for (int c = 0; c < shown.size(); ++c)
-        setColumnWidth(c, shown[c]->Width());
+        setColumnWidth(c, std::max(shown[c]->Width(),
+                                   vcl::columnTitleWidth(horizontalHeader(),
+                                                         model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString())));
     setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers
                               : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
 }
+
 
 void TDBGrid::setReadOnly(bool readOnly) {
     readOnly_ = readOnly;

@@ -1,8 +1,12 @@
 #include "TDateTimePicker.h"
 
+#include <QCalendarWidget>
+
 #include "TApplication.h"
 
 TDateTimePicker::TDateTimePicker(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
+    // The session's language (the default locale) names the calendar's months and days.
+    setLocale(QLocale());
     setKind(dtkDate);
     setDateTime(QDateTime::currentDateTime());
     resize(186, 21);
@@ -16,5 +20,7 @@ TDateTimePicker::TDateTimePicker(TComponent* owner, QWidget* parent) : WidgetCon
 
 void TDateTimePicker::setKind(Kind kind) {
     setCalendarPopup(kind == dtkDate);
+    if (kind == dtkDate)
+        calendarWidget()->setLocale(locale());
     setDisplayFormat(kind == dtkDate ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("HH:mm:ss"));
 }

@@ -1,14 +1,25 @@
 #include "TForm.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 
+#include "ScreenLook.h"
 #include "TApplication.h"
 
+namespace {
+
+bool fixedBorder(TFormBorderStyle style) { return style == bsSingle || style == bsDialog || style == bsNone; }
+
+} // namespace
+
 TForm::TForm(TComponent* owner) : WidgetControl(TopLevel{}, owner) {
+    vcl::applyApplicationLook();
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
     setCaption(QString());
@@ -49,7 +60,8 @@ void TForm::setBorderStyle(TFormBorderStyle style) {
     }
     const bool wasVisible = isVisible();
     setWindowFlags(flags);
-    if (style == bsSingle || style == bsDialog || style == bsNone)
+    // The size is fixed when the form is shown: the constructor sets it after the border.
+    if (wasVisible && fixedBorder(borderStyle_))
         setFixedSize(size());
     if (wasVisible)
         QDialog::setVisible(true);
@@ -85,6 +97,9 @@ void TForm::setVisible(bool visible) {
         // caller of Show or ShowModal.
         if (OnShow)
             OnShow(this);
+        vcl::fitControlsToText(this);
+        if (fixedBorder(borderStyle_))
+            setFixedSize(size());
         // Moving a window clears its maximized state, so a maximized form is not centred.
         const bool centred = Position == poScreenCenter || Position == poDesktopCenter ||
                              Position == poMainFormCenter || Position == poOwnerFormCenter;
@@ -105,7 +120,19 @@ void TForm::centre() {
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    QRect around = area;
+    if (Position == poOwnerFormCenter || Position == poMainFormCenter) {
+        QWidget* owner = dynamic_cast<QWidget*>(Owner());
+        if (!owner || !owner->isVisible())
+            owner = QApplication::activeWindow();
+        if (owner && owner != this && owner->isVisible())
+            around = owner->window()->frameGeometry();
+    }
+    QPoint at(around.left() + (around.width() - width()) / 2, around.top() + (around.height() - height()) / 2);
+    // Never off the screen, whatever the owner's place.
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+    move(at);
 }
 
 bool TForm::CloseQuery() {

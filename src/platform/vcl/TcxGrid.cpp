@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "ScreenLook.h"
+
+
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -75,8 +78,12 @@ void TcxGrid::applyLayout() {
     if (!view_)
         return;
     const vcl::DataSetTableModel* model = view_->model();
+    // A title wider than the declared width widens its column: the forms' widths were set for
+    // narrower type.
     for (int c = 0; c < model->columnCount(); ++c)
-        site_->setColumnWidth(c, model->column(c)->Width());
+        site_->setColumnWidth(c, std::max(model->column(c)->Width(),
+                                          vcl::columnTitleWidth(site_->horizontalHeader(),
+                                                                model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString())));
     site_->clearSpans();
     for (int r = 0; r < model->rowCount(); ++r)
         if (model->groupAt(r))

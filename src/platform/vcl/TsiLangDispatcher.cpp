@@ -1,5 +1,7 @@
 #include "TsiLangDispatcher.h"
 
+#include "ScreenLook.h"
+
 #include "TsiLang.h"
 
 TsiLangDispatcher::TsiLangDispatcher(TComponent* owner)
@@ -14,6 +16,7 @@ void TsiLangDispatcher::setActiveLanguage(int language) {
     if (language < 1 || language > LangCount())
         return;
     active_ = language;
+    vcl::applySessionLanguage(language);
     const QList<TsiLang*> langs = langs_;
     for (TsiLang* lang : langs)
         lang->Translate();
