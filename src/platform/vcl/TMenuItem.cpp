@@ -1,11 +1,46 @@
 #include "TMenuItem.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QShortcutEvent>
+#include <QWidget>
 
 #include "TApplication.h"
 
+namespace {
+
+// Two items share the key (a control's pop-up menu and the form's, say): as in the VCL the item
+// of the focused control's nearest menu wins; each of the items sees the same event.
+class AmbiguousKeys : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Shortcut || !static_cast<QShortcutEvent*>(e)->isAmbiguous())
+            return false;
+        auto* self = static_cast<QAction*>(watched);
+        const QKeySequence key = static_cast<QShortcutEvent*>(e)->key();
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            for (QAction* a : w->actions()) {
+                if (a->isEnabled() && a->shortcuts().contains(key)) {
+                    if (a == self)
+                        self->activate(QAction::Trigger);
+                    return true;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+QObject* ambiguousKeys() {
+    static AmbiguousKeys filter;
+    return &filter;
+}
+
+} // namespace
+
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {
     setShortcutContext(Qt::WindowShortcut);
+    installEventFilter(ambiguousKeys());
     QObject::connect(this, &QAction::triggered, [this] { Application->Run(this, [this] { Click(); }); });
 }
 
@@ -19,6 +54,7 @@ TMenuItem::~TMenuItem() {
         delete sub;
     }
 }
+
 
 void TMenuItem::setShortCutText(const QString& text) {
     shortCutText_ = text;

@@ -11,6 +11,8 @@ TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), menu_(std::make_u
 TPopupMenu::~TPopupMenu() = default;
 
 void TPopupMenu::Add(TMenuItem* item) {
+    // A pop-up menu's keys work where its controls are focused (a form's menu: in the whole form).
+    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     items_.append(item);
     menu_->addAction(item);
     QObject::connect(item, &QObject::destroyed, menu_.get(), [this, item] { items_.removeOne(item); });

@@ -395,11 +395,14 @@ void TcxGridDBTableView::headerClicked(TcxGridDBColumn* column) {
         return;
     if (!ColumnSorting)
         return;
-    const TcxDataSortOrder next = column->SortOrder() == soAscending ? soDescending : soAscending;
-    for (TcxGridDBColumn* c : columns_)
-        if (c != column && c->GroupIndex() < 0 && c->SortOrder() != soNone)
-            c->setSortOrder(soNone);
-    column->setSortOrder(next);
+    // Sorting reads every row: a failing read is the user's error to see, not Qt's.
+    Application->Run(this, [&] {
+        const TcxDataSortOrder next = column->SortOrder() == soAscending ? soDescending : soAscending;
+        for (TcxGridDBColumn* c : columns_)
+            if (c != column && c->GroupIndex() < 0 && c->SortOrder() != soNone)
+                c->setSortOrder(soNone);
+        column->setSortOrder(next);
+    });
 }
 
 void TcxGridDBTableView::rowDoubleClicked(int viewRow) {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,20 @@ TEST_F(GridFetch, AReadFailingWhileScrollingReachesTheApplicationsHandler) {
     const int shown = errors.messages.size();
     delete grid;
     EXPECT_EQ(errors.messages.size(), shown) << "a grid going away reads nothing more";
+}
+
+TEST_F(GridFetch, ASortByTitleWhoseReadFailsReachesTheApplicationsHandler) {
+    gridtest::ExceptionCatcher errors;
+    q.OnFilterRecord = [](TDataSet* ds, bool&) {
+        if (ds->FieldByName("ID")->AsInteger() == 700)
+            throw EDatabaseError("ORA-01722: invalid number");
+    };
+    q.SetFiltered(true);
+    q.Open();
+    // The user's click on the title, as Qt delivers it.
+    QHeaderView* header = grid->Site()->horizontalHeader();
+    emit header->sectionClicked(header->logicalIndex(1));
+    ASSERT_EQ(errors.messages, QStringList{"ORA-01722: invalid number"});
 }
 
 } // namespace
