@@ -1,5 +1,9 @@
 #include "TDBLookupComboBox.h"
 
+#include <QListView>
+#include <QSet>
+#include <QStandardItemModel>
+
 #include "DataAwareText.h"
 #include "TDataSet.h"
 #include "TDataSource.h"
@@ -38,6 +42,8 @@ TField* TDBLookupComboBox::Field() const {
 }
 
 void TDBLookupComboBox::reloadList() {
+    // Without a data field the box holds the user's choice itself: a refreshed list keeps it.
+    const QVariant chosen = (link_.DataSource() && !dataField_.isEmpty()) ? QVariant() : KeyValue();
     loading_ = true;
     clear();
     TDataSet* list = listLink_.DataSet();
@@ -45,14 +51,34 @@ void TDBLookupComboBox::reloadList() {
     const TField* shown = list && list->Active() ? list->FindField(listField_) : nullptr;
     if (key && shown) {
         const int rows = list->RowCount();
-        for (int row = 0; row < rows; ++row)
-            addItem(vcl::displayText(shown, list->RowValue(row, shown->Index())), list->RowValue(row, key->Index()));
+        QSet<QString> texts;
+        for (int row = 0; row < rows; ++row) {
+            const QString text = vcl::displayText(shown, list->RowValue(row, shown->Index()));
+            addItem(text, list->RowValue(row, key->Index()));
+            // Two keys under one text are one choice to the user: the later is not offered
+            // again, though a record holding it still shows its text.
+            if (texts.contains(text)) {
+                if (auto* items = qobject_cast<QStandardItemModel*>(model()))
+                    items->item(count() - 1)->setEnabled(false);
+                if (auto* listView = qobject_cast<QListView*>(view()))
+                    listView->setRowHidden(count() - 1, true);
+            }
+            texts.insert(text);
+        }
     }
     loading_ = false;
-    reload();
+    if ((link_.DataSource() && !dataField_.isEmpty())) {
+        reload();
+    } else {
+        loading_ = true;
+        setKeyValue(chosen);
+        loading_ = false;
+    }
 }
 
 void TDBLookupComboBox::reload() {
+    if (!(link_.DataSource() && !dataField_.isEmpty()))
+        return;
     const TField* field = Field();
     loading_ = true;
     setKeyValue(field ? field->Value() : QVariant());
@@ -75,7 +101,7 @@ void TDBLookupComboBox::setKeyValue(const QVariant& key) {
 }
 
 void TDBLookupComboBox::Change() {
-    if (!loading_) {
+    if (!loading_ && (link_.DataSource() && !dataField_.isEmpty())) {
         // Read before Edit: the record's change event shows the stored key again.
         const QVariant key = KeyValue();
         TField* field = Field();

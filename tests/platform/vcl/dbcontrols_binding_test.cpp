@@ -6,6 +6,7 @@
 #include "TDBCheckBox.h"
 #include "TDBEdit.h"
 #include "TDBLookupComboBox.h"
+#include <QListView>
 #include "TDBMemo.h"
 #include "TDBText.h"
 #include "TDataSet.h"
@@ -190,6 +191,51 @@ TEST_F(DBControls, LookupComboShowsTheListFieldAndStoresTheKey) {
     emit uf->activated(1);
     EXPECT_EQ(data.q->FieldByName("UF")->AsString(), "SP");
     EXPECT_EQ(data.q->State(), dsEdit);
+}
+
+TEST_F(DBControls, LookupComboWithoutADataFieldKeepsTheUsersChoice) {
+    TQuery estados;
+    estados.DatabaseName = "Data_Base";
+    estados.SQL << "SELECT UF, NOME FROM ESTADO ORDER BY NOME";
+    TDataSource estadosSource;
+    estadosSource.SetDataSet(&estados);
+    estados.Open();
+    auto* uf = new TDBLookupComboBox(&form);
+    uf->setListSource(&estadosSource);
+    uf->setKeyField("UF");
+    uf->setListField("NOME");
+    uf->setKeyValue("RJ");
+    EXPECT_EQ(uf->Text(), "Rio de Janeiro");
+    uf->setCurrentIndex(1);
+    emit uf->activated(1);
+    EXPECT_EQ(uf->Text(), "São Paulo");
+    EXPECT_EQ(uf->KeyValue().toString(), "SP");
+    estados.Close();
+    estados.Open();
+    EXPECT_EQ(uf->Text(), "São Paulo") << "a refreshed list keeps the choice";
+}
+
+TEST_F(DBControls, LookupComboOffersATextHeldByTwoKeysOnceAndShowsBoth) {
+    TQuery responsaveis;
+    responsaveis.DatabaseName = "Data_Base";
+    responsaveis.SQL << "SELECT 1 CODIGO, 'Emitente' DESCRICAO FROM DUAL UNION ALL SELECT 2, 'Tomador' FROM DUAL "
+                        "UNION ALL SELECT 4, 'Emitente' FROM DUAL UNION ALL SELECT 5, 'Tomador' FROM DUAL";
+    TDataSource fonte;
+    fonte.SetDataSet(&responsaveis);
+    responsaveis.Open();
+    auto* box = new TDBLookupComboBox(&form);
+    box->setListSource(&fonte);
+    box->setKeyField("CODIGO");
+    box->setListField("DESCRICAO");
+    auto* popup = qobject_cast<QListView*>(box->view());
+    ASSERT_NE(popup, nullptr);
+    QStringList offered;
+    for (int i = 0; i < box->count(); ++i)
+        if (!popup->isRowHidden(i))
+            offered << box->itemText(i);
+    EXPECT_EQ(offered, QStringList({"Emitente", "Tomador"}));
+    box->setKeyValue(5);
+    EXPECT_EQ(box->Text(), "Tomador") << "a record holding the other key still shows its text";
 }
 
 TEST_F(DBControls, DateEditMemoAndTextShowTheirFields) {
