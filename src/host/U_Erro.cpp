@@ -1,6 +1,11 @@
 #include "U_Erro.h"
 
+#include <algorithm>
 #include <memory>
+
+#include <QScreen>
+#include <QTextDocument>
+#include <QStyle>
 
 #include "Exception.h"
 #include "TApplication.h"
@@ -30,26 +35,34 @@ void executaBloco(const QString& bloco) {
 TF_Erro::TF_Erro(TComponent* owner) : TForm(owner) {
     Name = QStringLiteral("F_Erro");
     setCaption(QStringLiteral("Mensagem"));
-    setBorderStyle(bsNone);
+    // A dialog of the desktop's own: a title and a frame the user can move it by.
+    setBorderStyle(bsDialog);
     setColor(clWhite);
     setClientSize(479, 208);
-    Position = poScreenCenter;
+    Position = poOwnerFormCenter;
     Image1 = new TImage(this);
     Image1->Name = QStringLiteral("Image1");
     Image1->setAlign(alClient);
     Image2 = new TImage(this);
     Image2->Name = QStringLiteral("Image2");
     Image2->setBounds(16, 16, 48, 48);
+    Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
     Memo1 = new TMemo(this);
     Memo1->Name = QStringLiteral("Memo1");
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setFontColor(clNavy);
     Memo1->setBounds(80, 16, 383, 136);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     SpeedButton1 = new TSpeedButton(this);
     SpeedButton1->Name = QStringLiteral("SpeedButton1");
     SpeedButton1->setCaption(QStringLiteral("&OK"));
-    SpeedButton1->widget()->setCursor(Qt::PointingHandCursor);
+    // A button that looks like one on the white dialog.
+    SpeedButton1->setFlat(false);
+    SpeedButton1->widget()->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid #8a8a8a; border-radius: 3px; background: #f0f0f0; }"
+        "QToolButton:focus { border: 1px solid #3875d7; }"));
     SpeedButton1->setBounds(392, 168, 70, 26);
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
     PopupMenu1 = new TPopupMenu(this);
@@ -82,7 +95,27 @@ void TF_Erro::Translate(TObject*, const Exception& E) {
         q->Open();
         Memo1->setText(q->FieldByName(QStringLiteral("mensagem"))->AsString());
     }
+    ajustaAoTexto();
     ShowModal();
+}
+
+void TF_Erro::ajustaAoTexto() {
+    // The message wrapped at the memo's width sets the dialog's height, up to most of the
+    // screen (a longer one scrolls).
+    const QFontMetrics fm = Memo1->fontMetrics();
+    const int margem = static_cast<int>(Memo1->document()->documentMargin());
+    const QRect texto = fm.boundingRect(QRect(0, 0, Memo1->width() - 2 * margem, 0), Qt::TextWordWrap, Memo1->Text());
+    // The memo spaces its lines by the font's line spacing, the measure by its height.
+    const int linhas = std::max(1, texto.height() / std::max(1, fm.height()));
+    const int necessaria = texto.height() + linhas * std::max(0, fm.lineSpacing() - fm.height()) + 2 * margem + 4;
+    const int maximo = screen() ? screen()->availableGeometry().height() * 2 / 3 : 600;
+    // At least the icon's height: a one-line message makes a small dialog.
+    const int altura = std::clamp(necessaria, 48, std::max(48, maximo - 72));
+    Memo1->setHeight(altura);
+    SpeedButton1->setTop(Memo1->Top() + altura + 16);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setClientSize(479, SpeedButton1->Top() + SpeedButton1->Height() + 14);
 }
 
 void TF_Erro::contabilizacaoOnline() {

@@ -33,6 +33,7 @@ public:
 
 private:
     void contabilizacaoOnline();
+    void ajustaAoTexto();
 
     QString sMensagemTecnica;
 };

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include "Exception.h"
 #include "HostDb.h"
 #include "ScreenScript.h"
 #include "TApplication.h"
 #include "TClipboard.h"
+#include "TImage.h"
 #include "TMemo.h"
 #include "TMenuItem.h"
 #include "TQuery.h"
@@ -47,6 +50,32 @@ TEST_F(ErrorDialog, HandlerExceptionIsShownTranslatedAndCopiedInFiveLines) {
     EXPECT_FALSE(Application->Run(nullptr, [&] { throw EDatabaseError(ora); }));
     EXPECT_EQ(Clipboard()->AsText(), QStringLiteral("****** Mensagem Exibida ******\r\nRegistro já cadastrado (KEVRA.PK_X).\r\n\r\n"
                                                     "****** Mensagem Técnica ******\r\n") + ora);
+}
+
+// The window a clerk gets for bad input: a framed dialog with a title, the whole message wrapped
+// in it, the button below it, the dialog no larger than its text asks.
+TEST_F(ErrorDialog, UnhandledExceptionDialogHasATitleAFrameAndTheSizeOfItsText) {
+    const QString longa = QStringLiteral("'31/02/2026 25:61:00' não é uma data e hora válida. ").repeated(8);
+    for (const QString& mensagem : {QStringLiteral("'abc' is not a valid integer value"), longa}) {
+        SCOPED_TRACE(mensagem.size());
+        screen::ScreenScript script;
+        script.expectModal<TF_Erro>([&](TF_Erro* e) {
+            EXPECT_FALSE(e->windowTitle().trimmed().isEmpty());
+            EXPECT_FALSE(e->windowFlags().testFlag(Qt::FramelessWindowHint));
+            EXPECT_TRUE(e->windowFlags().testFlag(Qt::WindowTitleHint));
+            EXPECT_FALSE(e->Image2->pixmap().isNull()) << "an icon beside the message";
+            const QRect texto = e->Memo1->fontMetrics().boundingRect(QRect(0, 0, e->Memo1->viewport()->width() - 8, 0),
+                                                                     Qt::TextWordWrap, e->Memo1->Text());
+            EXPECT_GE(e->Memo1->viewport()->height(), texto.height()) << "the whole message is seen";
+            EXPECT_FALSE(e->Memo1->verticalScrollBar()->isVisible());
+            EXPECT_GE(e->SpeedButton1->Top(), e->Memo1->Top() + e->Memo1->Height());
+            EXPECT_LE(e->SpeedButton1->Top() + e->SpeedButton1->Height(), e->height());
+            EXPECT_LT(e->height(), e->Memo1->Height() + 100) << "no empty space below the button";
+            EXPECT_EQ(e->width(), 479);
+            e->SpeedButton1->Click();
+        });
+        EXPECT_FALSE(Application->Run(nullptr, [&] { throw Exception(mensagem); }));
+    }
 }
 
 TEST_F(ErrorDialog, EmptyTranslationStillShowsTheDialog) {
