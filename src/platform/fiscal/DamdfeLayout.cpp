@@ -330,7 +330,7 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
     s.field(fw, s.y, fw, 9, QStringLiteral("CIOT"), text(rodo, QStringLiteral("infANTT/infCIOT/CIOT")));
     s.field(2 * fw, s.y, fw, 9, QStringLiteral("QTD. CT-e"), text(tot, QStringLiteral("qCTe")));
     s.field(3 * fw, s.y, fw, 9, QStringLiteral("QTD. NF-e"), text(tot, QStringLiteral("qNFe")));
-    s.field(4 * fw, s.y, fw, 9, QStringLiteral("PESO TOTAL (%1)").arg(unit), decimal(text(tot, QStringLiteral("qCarga")), 4));
+    s.field(4 * fw, s.y, fw, 9, QStringLiteral("PESO TOTAL (%1)").arg(unit), decimal(text(tot, QStringLiteral("qCarga")), 3));
     s.field(5 * fw, s.y, fw, 9, QStringLiteral("VALOR TOTAL DA CARGA"),
             QStringLiteral("R$ ") + decimal(text(tot, QStringLiteral("vCarga")), 2));
     s.y += 9;

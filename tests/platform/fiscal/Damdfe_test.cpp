@@ -50,7 +50,10 @@ TEST(Damdfe, ExportedPdfShowsTheManifestAndItsCodesDecode)
 
     TspdMDFe mdfe;
     mdfe.DAMDFESettings.LogotipoEmitente = logo;
-    const QString xml = authorisedManifest();
+    // The traction vehicle as another system writes it: with its RENAVAM.
+    const QString xml = authorisedManifest().replace(QStringLiteral("<placa>ABC1D23</placa>"),
+                                                     QStringLiteral("<placa>ABC1D23</placa><RENAVAM>00987654321</RENAVAM>"));
+    ASSERT_TRUE(xml.contains(QStringLiteral("<RENAVAM>")));
     const QString pdf = dir.filePath(kKey + QStringLiteral(".pdf"));
     mdfe.ExportarMDFe(xml, QString(), pdf, 1);
 
@@ -58,11 +61,13 @@ TEST(Damdfe, ExportedPdfShowsTheManifestAndItsCodesDecode)
     ASSERT_EQ(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &text), 0) << text.toStdString();
     for (const QString& expected : {QStringLiteral("TRANSPORTES EXEMPLO & FILHOS LTDA"), QStringLiteral("11.222.333/0001-81"),
                                     QStringLiteral("4124 0511 2223 3300 0181 5800 1000 0047 1110 0001 2070"),
-                                    QStringLiteral("125.000,50"), QStringLiteral("18.500,0001"),
+                                    QStringLiteral("125.000,50"), QStringLiteral("18.500,000"),
                                     QStringLiteral("941240000012345"), QStringLiteral("ABC1D23"), QStringLiteral("GHI7J89"),
                                     QStringLiteral("JOAO DA SILVA"), QStringLiteral("111.444.777-35"),
                                     QStringLiteral("4124 0599 8887 7700 0166 5700 1000 0004 0410 0000 4047"),
-                                    QStringLiteral("SAO PAULO"), QStringLiteral("CARGA SOB RESPONSABILIDADE DO EMITENTE")})
+                                    QStringLiteral("SAO PAULO"), QStringLiteral("CARGA SOB RESPONSABILIDADE DO EMITENTE"),
+                                    QStringLiteral("00987654321"), QStringLiteral("00654321"),
+                                    QStringLiteral("AGREGADO TRANSPORTES LTDA"), QStringLiteral("00111222")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     const QStringList totals = text.section(QStringLiteral("QTD. CT-e"), 1).split(QLatin1Char('\n')).mid(0, 3);
     EXPECT_TRUE(totals.join(QLatin1Char(' ')).contains(QRegularExpression(QStringLiteral("\\b1\\s+3\\b"))))
