@@ -1,0 +1,303 @@
+#include "ScreenGallery.h"
+
+#include <memory>
+
+#include <QCalendarWidget>
+#include <QFileDialog>
+
+#include "Exception.h"
+#include "HostDb.h"
+#include "TApplication.h"
+#include "TDataSource.h"
+#include "TDateTimePicker.h"
+#include "TPageControl.h"
+#include "TQuery.h"
+#include "TSpeedButton.h"
+#include "TTabControl.h"
+#include "TTabSheet.h"
+#include "ScreenLook.h"
+#include "U_Erro.h"
+#include "U_InformacoesCondutor.h"
+#include "U_KEVRA.h"
+#include "U_MDFe.h"
+#include "U_MDFeDetalhe.h"
+#include "U_ProcessarContabilizacaoInconsistencia.h"
+#include "U_eDoc.h"
+#include "U_eDocNFeCancelamento.h"
+#include "U_eDocObservacao.h"
+#include "U_eDocValidaNumeroNota.h"
+#include "U_eDoc_Impressao_Comprovantes.h"
+#include "U_eDoc_MensagemBoleto.h"
+#include "U_eDoc_Nativo.h"
+
+namespace hostsim::gallery {
+
+Tour::Tour(HostDb& database, Visit visit) : db(database), visit_(std::move(visit)) {
+    previous_ = Application->userScript();
+    Application->setUserScript(this);
+}
+
+Tour::~Tour() { Application->setUserScript(previous_); }
+
+void Tour::onModal(const QString& className, std::function<void(TForm*)> step) {
+    steps_[className].append(std::move(step));
+}
+
+vcl::DialogAnswer Tour::answerDialog(const vcl::DialogRequest& request) {
+    messages << request.describe();
+    vcl::DialogAnswer a;
+    switch (request.kind) {
+    case vcl::DialogKind::Message:
+        a.result = request.buttons.testFlag(mbNo) ? mrNo : request.buttons.testFlag(mbCancel) ? mrCancel : mrOk;
+        break;
+    case vcl::DialogKind::MessageBox:
+        a.result = (request.flags & 0xF) == MB_YESNO || (request.flags & 0xF) == MB_YESNOCANCEL ? IDNO
+                   : (request.flags & 0xF) == 0                                                ? IDOK
+                                                                                               : IDCANCEL;
+        break;
+    default:
+        a.result = mrCancel;
+        break;
+    }
+    return a;
+}
+
+void Tour::driveModal(TForm* form) {
+    QList<std::function<void(TForm*)>>& queued = steps_[form->ClassName()];
+    if (queued.isEmpty()) {
+        visit(form->Name, form);
+    } else {
+        const std::function<void(TForm*)> step = queued.takeFirst();
+        Application->Run(form, [&] { step(form); });
+    }
+    if (form->IsModal() && form->ModalResult() == mrNone)
+        form->setModalResult(mrCancel);
+}
+
+namespace {
+
+QString pageName(const TTabSheet* page) { return page->Name.isEmpty() ? page->Caption() : page->Name; }
+
+// Each page of the form's page controls (pages within pages too), as the user opens them.
+void visitPages(Tour& tour, TForm* form, const QString& name) {
+    std::function<void(QWidget*, const QString&)> walk = [&](QWidget* area, const QString& prefix) {
+        // The VCL classes have no meta-object of their own: found as widgets, told by type.
+        QList<TPageControl*> controls;
+        for (QWidget* w : area->findChildren<QWidget*>())
+            if (auto* pc = dynamic_cast<TPageControl*>(w))
+                controls << pc;
+        bool any = false;
+        for (TPageControl* pc : controls) {
+            // Only the page controls directly in this area; nested ones are walked from their page.
+            QWidget* up = pc->parentWidget();
+            while (up && up != area && !dynamic_cast<TTabSheet*>(up))
+                up = up->parentWidget();
+            if (up != area || !pc->isVisibleTo(form))
+                continue;
+            any = true;
+            for (int i = 0; i < pc->PageCount(); ++i) {
+                TTabSheet* page = pc->Pages(i);
+                if (!page->TabVisible())
+                    continue;
+                Application->Run(pc, [&] { pc->setActivePage(page); });
+                walk(page, prefix + QLatin1Char('-') + pageName(page));
+            }
+        }
+        if (!any && area != form)
+            tour.visit(prefix, form);
+    };
+    walk(form, name);
+}
+
+// The manifest list of company 1, as the host opens it.
+std::unique_ptr<TF_MDFe, void (*)(TF_MDFe*)> openList() {
+    F_MDFe = TForm::Create<TF_MDFe>(Application);
+    F_MDFe->Show();
+    return {F_MDFe, [](TF_MDFe* f) {
+                f->Free();
+                F_MDFe = nullptr;
+            }};
+}
+
+// The list's "Altera" on a manifest of the demo data; `inside` runs while the editor is shown.
+void inEditor(Tour& tour, int idMdfe, std::function<void(TF_MDFeDetalhe*)> inside) {
+    auto list = openList();
+    if (!list->MainTable->Locate(QStringLiteral("ID_MDFE"), idMdfe))
+        throw Exception(QStringLiteral("the demo data has no manifest %1").arg(idMdfe));
+    tour.onModal(QStringLiteral("TF_MDFeDetalhe"), [inside](TForm* f) { inside(static_cast<TF_MDFeDetalhe*>(f)); });
+    list->B_Altera->Click();
+}
+
+// A dialog of the editor: its page, then its button.
+Screen editorDialog(const QString& name, const QString& className, std::function<TSpeedButton*(TF_MDFeDetalhe*)> open,
+                    int tabDocumentos = -1) {
+    return {name, [=](Tour& tour) {
+                inEditor(tour, 1, [&tour, open, className, name, tabDocumentos](TF_MDFeDetalhe* e) {
+                    TSpeedButton* button = open(e);
+                    for (QWidget* w = button->parentWidget(); w; w = w->parentWidget())
+                        if (auto* page = dynamic_cast<TTabSheet*>(w))
+                            if (page->PageControl())
+                                page->PageControl()->setActivePage(page);
+                    if (tabDocumentos >= 0)
+                        e->tbcDocumentos->setTabIndex(tabDocumentos);
+                    tour.onModal(className, [&tour, name](TForm* d) { tour.visit(name, d); });
+                    button->Click();
+                });
+            }};
+}
+
+// A form shown as the program shows it, visited, then freed.
+template <class F>
+void showAndVisit(Tour& tour, F* form, const QString& name) {
+    std::unique_ptr<F, void (*)(F*)> guard(form, [](F* f) { f->Free(); });
+    form->Show();
+    tour.visit(name, form);
+}
+
+QList<Screen> makeScreens() {
+    QList<Screen> s;
+    s << Screen{QStringLiteral("F_MDFe"), [](Tour& tour) {
+                    auto list = openList();
+                    tour.visit(QStringLiteral("F_MDFe"), list.get());
+                }};
+    s << Screen{QStringLiteral("F_MDFeDetalhe"), [](Tour& tour) {
+                    inEditor(tour, 1, [&tour](TF_MDFeDetalhe* e) { visitPages(tour, e, QStringLiteral("F_MDFeDetalhe")); });
+                }};
+    s << editorDialog(QStringLiteral("F_MDFeDetalheDocCte"), QStringLiteral("TF_MDFeDetalheDocCte"),
+                      [](TF_MDFeDetalhe* e) { return e->btnInserirDoc; }, 0);
+    s << editorDialog(QStringLiteral("F_MDFeDetalheDocCt"), QStringLiteral("TF_MDFeDetalheDocCt"),
+                      [](TF_MDFeDetalhe* e) { return e->btnInserirDoc; }, 1);
+    s << editorDialog(QStringLiteral("F_MDFeDetalheDocNfe"), QStringLiteral("TF_MDFeDetalheDocNfe"),
+                      [](TF_MDFeDetalhe* e) { return e->btnInserirDoc; }, 2);
+    s << editorDialog(QStringLiteral("F_MDFeDetalheLacre"), QStringLiteral("TF_MDFeDetalheLacre"),
+                      [](TF_MDFeDetalhe* e) { return e->btnIncluirLacre; });
+    s << editorDialog(QStringLiteral("F_MDFeDetalheMotorista"), QStringLiteral("TF_MDFeDetalheMotorista"),
+                      [](TF_MDFeDetalhe* e) { return e->btnAlterarMotorista; });
+    s << editorDialog(QStringLiteral("F_MDFeDetalheValePedagio"), QStringLiteral("TF_MDFeDetalheValePedagio"),
+                      [](TF_MDFeDetalhe* e) { return e->btnInserirValePedagio; });
+    s << editorDialog(QStringLiteral("F_MDFeDetalheSeguro"), QStringLiteral("TF_MDFeDetalheSeguro"),
+                      [](TF_MDFeDetalhe* e) { return e->btnAlterarSeguro; });
+    s << editorDialog(QStringLiteral("F_PagamentoFreteMDFe_Detalhe"), QStringLiteral("TF_PagamentoFreteMDFe_Detalhe"),
+                      [](TF_MDFeDetalhe* e) { return e->B_ModPagFrete; });
+    s << Screen{QStringLiteral("F_PesquisaGlobal5"), [](Tour& tour) {
+                    auto list = openList();
+                    tour.onModal(QStringLiteral("TF_PesquisaGlobal5"),
+                                 [&tour](TForm* d) { tour.visit(QStringLiteral("F_PesquisaGlobal5"), d); });
+                    list->btnMotorista->Click();
+                }};
+    s << Screen{QStringLiteral("F_FiltroGlobal2"), [](Tour& tour) {
+                    auto list = openList();
+                    tour.onModal(QStringLiteral("TF_FiltroGlobal2"),
+                                 [&tour](TForm* d) { tour.visit(QStringLiteral("F_FiltroGlobal2"), d); });
+                    list->B_Filtro->Click();
+                }};
+    s << Screen{QStringLiteral("F_InformacoesCondutor"), [](Tour& tour) {
+                    auto list = openList();
+                    auto* form = TForm::Create<TF_InformacoesCondutor>(list.get());
+                    F_InformacoesCondutor = form;
+                    form->vIdMDFe = 3;
+                    form->vCodigoEmpresa = 1;
+                    showAndVisit(tour, form, QStringLiteral("F_InformacoesCondutor"));
+                    F_InformacoesCondutor = nullptr;
+                }};
+    s << Screen{QStringLiteral("F_eDoc_Nativo"), [](Tour& tour) {
+                    // Manifests 1 and 3 of company 1 handed over as the list's "eDoc" does, on
+                    // the centre's manifest page.
+                    LimpaClausulaIn(16);
+                    InsereClausulaIn(16, 1);
+                    InsereClausulaIn(16, 3);
+                    auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
+                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(centre, [](TF_eDoc_Nativo* f) { f->Free(); });
+                    centre->Q_MDFe->Close();
+                    centre->Q_MDFe->Open();
+                    centre->PageControl1->setActivePage(centre->TabSheetMDFe);
+                    centre->Show();
+                    tour.visit(QStringLiteral("F_eDoc_Nativo"), centre);
+                }};
+    s << Screen{QStringLiteral("F_eDoc"), [](Tour& tour) {
+                    LimpaClausulaIn(16);
+                    InsereClausulaIn(16, 1);
+                    showAndVisit(tour, TForm::Create<TF_eDoc>(Application), QStringLiteral("F_eDoc"));
+                }};
+    s << Screen{QStringLiteral("F_eDocNFeCancelamento"), [](Tour& tour) {
+                    auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
+                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(centre, [](TF_eDoc_Nativo* f) { f->Free(); });
+                    showAndVisit(tour,
+                                 new TF_eDocNFeCancelamento(Application, centre->Q_NFeSelecionada, centre->Q_ParametrosVendas,
+                                                            false, [](TObject*) {}),
+                                 QStringLiteral("F_eDocNFeCancelamento"));
+                }};
+    s << Screen{QStringLiteral("F_eDocObservacao"), [](Tour& tour) {
+                    auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
+                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(centre, [](TF_eDoc_Nativo* f) { f->Free(); });
+                    centre->Q_Observacoes->Close();
+                    centre->Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(1);
+                    centre->Q_Observacoes->Open();
+                    auto* dialog = TForm::Create<TF_eDocObservacao>(centre);
+                    dialog->prc_set_situacaoDocumento(QStringLiteral("D"));
+                    dialog->prc_set_tipoObservacao(QStringLiteral("mdf"));
+                    dialog->prc_set_database(QStringLiteral("Data_Base"));
+                    dialog->prc_set_dsObservacoes(centre->DS_Observacoes);
+                    dialog->prc_set_telaEdoc(centre);
+                    showAndVisit(tour, dialog, QStringLiteral("F_eDocObservacao"));
+                }};
+    s << Screen{QStringLiteral("F_eDocValidaNumeroNota"), [](Tour& tour) {
+                    auto* f = TForm::Create<TF_eDocValidaNumeroNota>(Application);
+                    f->v_numero_nota = 123;
+                    showAndVisit(tour, f, QStringLiteral("F_eDocValidaNumeroNota"));
+                }};
+    s << Screen{QStringLiteral("F_eDoc_Impressao_Comprovantes"), [](Tour& tour) {
+                    showAndVisit(tour, TForm::Create<TF_eDoc_Impressao_Comprovantes>(Application),
+                                 QStringLiteral("F_eDoc_Impressao_Comprovantes"));
+                }};
+    s << Screen{QStringLiteral("F_eDoc_MensagemBoleto"), [](Tour& tour) {
+                    showAndVisit(tour, TForm::Create<TF_eDoc_MensagemBoleto>(Application),
+                                 QStringLiteral("F_eDoc_MensagemBoleto"));
+                }};
+    s << Screen{QStringLiteral("F_ProcessarContabilizacaoInconsistencia"), [](Tour& tour) {
+                    showAndVisit(tour, TForm::Create<TF_ProcessarContabilizacaoInconsistencia>(Application),
+                                 QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
+                }};
+    s << Screen{QStringLiteral("F_Erro"), [](Tour& tour) {
+                    // What a clerk meets most: a number typed where the field wants one.
+                    auto* dialog = TForm::Create<TF_Erro>(nullptr);
+                    std::unique_ptr<TF_Erro, void (*)(TF_Erro*)> guard(dialog, [](TF_Erro* f) { f->Free(); });
+                    tour.onModal(QStringLiteral("TF_Erro"), [&tour](TForm* d) { tour.visit(QStringLiteral("F_Erro"), d); });
+                    dialog->Translate(nullptr, Exception(QStringLiteral("'abc' is not a valid integer value")));
+                }};
+    s << Screen{QStringLiteral("EscolhaDePasta"), [](Tour& tour) {
+                    QFileDialog dialog(nullptr, QStringLiteral("Pasta de destino"));
+                    dialog.setFileMode(QFileDialog::Directory);
+                    dialog.setOption(QFileDialog::ShowDirsOnly);
+                    dialog.setOption(QFileDialog::DontUseNativeDialog);
+                    dialog.show();
+                    tour.visit(QStringLiteral("EscolhaDePasta"), &dialog);
+                }};
+    s << Screen{QStringLiteral("Calendario"), [](Tour& tour) {
+                    TForm form(nullptr);
+                    auto* date = new TDateTimePicker(&form);
+                    date->setDate(QDate(2026, 11, 16));
+                    // The date edit's own calendar, as its drop-down shows it.
+                    QCalendarWidget* calendar = date->calendarWidget();
+                    calendar->setSelectedDate(date->date());
+                    calendar->setFixedSize(calendar->sizeHint());
+                    tour.visit(QStringLiteral("Calendario"), calendar);
+                }};
+    return s;
+}
+
+} // namespace
+
+const QList<Screen>& screens() {
+    static const QList<Screen> all = makeScreens();
+    return all;
+}
+
+void prepareSession(HostDb& db) {
+    db.exec(QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
+                           "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;"));
+    vcl::applyApplicationLook();
+    vcl::applySessionLanguage(1);
+}
+
+} // namespace hostsim::gallery

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "Exception.h"
+#include "GalleryPictures.h"
+#include "HostDb.h"
+#include "LayoutCheck.h"
+#include "ScreenGallery.h"
+#include "TApplication.h"
+#include "TButton.h"
+#include "TDateTimePicker.h"
+#include "TForm.h"
+#include "TLabel.h"
+
+namespace {
+
+using namespace hostsim::gallery;
+
+// Every screen of the gallery's list, on the demo data, at the size it opens with and maximised.
+TEST(ScreenLayout, EveryFormAndDialogShowsItsTextsWholeWithNoControlOverAnother) {
+    hostsim::HostDb db;
+    prepareSession(db);
+    for (const Screen& screen : screens()) {
+        SCOPED_TRACE(screen.name.toStdString());
+        QStringList faults, visited, errors;
+        Tour tour(db, [&](const QString& name, QWidget* window) {
+            visited << name;
+            atBothSizes(window, [&](const QString& suffix) { faults << layoutFaults(name + suffix, window); });
+        });
+        Application->OnException = [&](TObject*, const Exception& e) { errors << e.Message; };
+        Application->Run(nullptr, [&] { screen.show(tour); });
+        Application->OnException = nullptr;
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_FALSE(visited.isEmpty()) << "the screen was never shown";
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    }
+}
+
+// The check itself: a clipped label and two buttons on one another are named.
+TEST(ScreenLayout, TheCheckNamesTheClippedAndTheCoveredControls) {
+    TForm form(nullptr);
+    form.setClientSize(300, 200);
+    auto* label = new TLabel(&form);
+    label->Name = "lblLongo";
+    label->setCaption("Retornar Digitação");
+    label->setBounds(8, 8, 40, 13);
+    auto* a = new TButton(&form);
+    a->Name = "btnA";
+    a->setCaption("A");
+    a->setBounds(8, 40, 80, 25);
+    auto* b = new TButton(&form);
+    b->Name = "btnB";
+    b->setCaption("B");
+    b->setBounds(60, 50, 80, 25);
+    // Not shown: showing fits the controls to their texts.
+    const QString faults = layoutFaults("F_Teste", &form).join('\n');
+    EXPECT_TRUE(faults.contains("F_Teste.lblLongo is 40 pixels wide")) << faults.toStdString();
+    EXPECT_TRUE(faults.contains("F_Teste.btnA and F_Teste.btnB overlap")) << faults.toStdString();
+}
+
+// Qt's own dialogs in a Portuguese session: the folder chooser and the date edits' calendar.
+TEST(ScreenLayout, QtsOwnDialogsSpeakTheSessionsLanguage) {
+    hostsim::HostDb db;
+    prepareSession(db);
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:") << "Qt's Portuguese texts are loaded";
+    QFileDialog dialog(nullptr, "Pasta");
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList texts;
+    for (const QLabel* l : dialog.findChildren<QLabel*>())
+        texts << l->text();
+    for (const QPushButton* b : dialog.findChildren<QPushButton*>())
+        texts << b->text();
+    const QString all = texts.join('|');
+    for (const char* english : {"Look in", "Choose", "Cancel", "Directory:"})
+        EXPECT_FALSE(all.contains(english)) << english << " in " << all.toStdString();
+
+    TForm form(nullptr);
+    auto* date = new TDateTimePicker(&form);
+    date->setDate(QDate(2026, 11, 16));
+    QCalendarWidget* calendar = date->calendarWidget();
+    calendar->setSelectedDate(date->date());
+    QStringList shown;
+    for (const QToolButton* b : calendar->findChildren<QToolButton*>())
+        shown << b->text();
+    EXPECT_TRUE(shown.contains("novembro")) << shown.join('|').toStdString();
+    EXPECT_EQ(calendar->locale().language(), QLocale::Portuguese);
+}
+
+} // namespace
