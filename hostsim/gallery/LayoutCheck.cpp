@@ -122,7 +122,7 @@ QStringList layoutFaults(const QString& windowName, QWidget* window) {
     }
     // Visible controls side by side on one container must not cover each other.
     for (QWidget* parent : QList<QWidget*>{window} + all) {
-        if (parent->window() != window || !parent->isVisibleTo(window))
+        if (parent->window() != window || (parent != window && !parent->isVisibleTo(window)))
             continue;
         QList<QWidget*> kids;
         for (QWidget* k : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

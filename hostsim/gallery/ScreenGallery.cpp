@@ -76,6 +76,15 @@ void Tour::driveModal(TForm* form) {
 
 namespace {
 
+// The user's click on a page's tab: the page, then the control's change handler.
+void choosePage(TPageControl* pc, TTabSheet* page) {
+    Application->Run(pc, [&] {
+        pc->setActivePage(page);
+        if (pc->OnChange)
+            pc->OnChange(pc);
+    });
+}
+
 QString pageName(const TTabSheet* page) { return page->Name.isEmpty() ? page->Caption() : page->Name; }
 
 // Each page of the form's page controls (pages within pages too), as the user opens them.
@@ -99,7 +108,7 @@ void visitPages(Tour& tour, TForm* form, const QString& name) {
                 TTabSheet* page = pc->Pages(i);
                 if (!page->TabVisible())
                     continue;
-                Application->Run(pc, [&] { pc->setActivePage(page); });
+                choosePage(pc, page);
                 walk(page, prefix + QLatin1Char('-') + pageName(page));
             }
         }
@@ -137,7 +146,7 @@ Screen editorDialog(const QString& name, const QString& className, std::function
                     for (QWidget* w = button->parentWidget(); w; w = w->parentWidget())
                         if (auto* page = dynamic_cast<TTabSheet*>(w))
                             if (page->PageControl())
-                                page->PageControl()->setActivePage(page);
+                                choosePage(page->PageControl(), page);
                     if (tabDocumentos >= 0)
                         e->tbcDocumentos->setTabIndex(tabDocumentos);
                     tour.onModal(className, [&tour, name](TForm* d) { tour.visit(name, d); });
@@ -152,6 +161,16 @@ void showAndVisit(Tour& tour, F* form, const QString& name) {
     std::unique_ptr<F, void (*)(F*)> guard(form, [](F* f) { f->Free(); });
     form->Show();
     tour.visit(name, form);
+}
+
+// A centre on its manifest page, without what its manifest mode leaves out.
+void manifestPage(TF_eDoc_Nativo* centre) {
+    centre->Q_MDFe->Close();
+    centre->Q_MDFe->Open();
+    choosePage(centre->PageControl1, centre->TabSheetMDFe);
+    for (TSpeedButton* b : {centre->btnInserirCondutor, centre->btnComprovante, centre->btnInutiliza,
+                            centre->btnDocumentos, centre->btnTermoCompromisso, centre->BtnCertificados})
+        b->setVisible(false);
 }
 
 QList<Screen> makeScreens() {
@@ -208,16 +227,16 @@ QList<Screen> makeScreens() {
                     InsereClausulaIn(16, 3);
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
                     std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(centre, [](TF_eDoc_Nativo* f) { f->Free(); });
-                    centre->Q_MDFe->Close();
-                    centre->Q_MDFe->Open();
-                    centre->PageControl1->setActivePage(centre->TabSheetMDFe);
+                    manifestPage(centre);
                     centre->Show();
                     tour.visit(QStringLiteral("F_eDoc_Nativo"), centre);
                 }};
     s << Screen{QStringLiteral("F_eDoc"), [](Tour& tour) {
                     LimpaClausulaIn(16);
                     InsereClausulaIn(16, 1);
-                    showAndVisit(tour, TForm::Create<TF_eDoc>(Application), QStringLiteral("F_eDoc"));
+                    auto* centre = TForm::Create<TF_eDoc>(Application);
+                    manifestPage(centre);
+                    showAndVisit(tour, centre, QStringLiteral("F_eDoc"));
                 }};
     s << Screen{QStringLiteral("F_eDocNFeCancelamento"), [](Tour& tour) {
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);

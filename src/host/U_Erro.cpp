@@ -1,10 +1,12 @@
 #include "U_Erro.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <QScreen>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QStyle>
 
 #include "Exception.h"
@@ -54,7 +56,6 @@ TF_Erro::TF_Erro(TComponent* owner) : TForm(owner) {
     Memo1->setFontColor(clNavy);
     Memo1->setBounds(80, 16, 383, 136);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     SpeedButton1 = new TSpeedButton(this);
     SpeedButton1->Name = QStringLiteral("SpeedButton1");
     SpeedButton1->setCaption(QStringLiteral("&OK"));
@@ -102,12 +103,21 @@ void TF_Erro::Translate(TObject*, const Exception& E) {
 void TF_Erro::ajustaAoTexto() {
     // The message wrapped at the memo's width sets the dialog's height, up to most of the
     // screen (a longer one scrolls).
-    const QFontMetrics fm = Memo1->fontMetrics();
+    // Laid out as the memo lays it out: each paragraph broken at the memo's width.
     const int margem = static_cast<int>(Memo1->document()->documentMargin());
-    const QRect texto = fm.boundingRect(QRect(0, 0, Memo1->width() - 2 * margem, 0), Qt::TextWordWrap, Memo1->Text());
-    // The memo spaces its lines by the font's line spacing, the measure by its height.
-    const int linhas = std::max(1, texto.height() / std::max(1, fm.height()));
-    const int necessaria = texto.height() + linhas * std::max(0, fm.lineSpacing() - fm.height()) + 2 * margem + 4;
+    const qreal largura = Memo1->width() - 2 * Memo1->frameWidth() - 2 * margem;
+    qreal alturaTexto = 0;
+    for (const QString& paragrafo : Memo1->Text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragrafo, Memo1->font());
+        layout.setTextOption(Memo1->document()->defaultTextOption());
+        layout.beginLayout();
+        for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
+            linha.setLineWidth(largura);
+            alturaTexto += linha.height();
+        }
+        layout.endLayout();
+    }
+    const int necessaria = static_cast<int>(std::ceil(alturaTexto)) + 2 * margem + 2 * Memo1->frameWidth() + 2;
     const int maximo = screen() ? screen()->availableGeometry().height() * 2 / 3 : 600;
     // At least the icon's height: a one-line message makes a small dialog.
     const int altura = std::clamp(necessaria, 48, std::max(48, maximo - 72));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QScrollBar>
 
 #include "Exception.h"
@@ -60,6 +61,7 @@ TEST_F(ErrorDialog, UnhandledExceptionDialogHasATitleAFrameAndTheSizeOfItsText) 
         SCOPED_TRACE(mensagem.size());
         screen::ScreenScript script;
         script.expectModal<TF_Erro>([&](TF_Erro* e) {
+            QApplication::processEvents();
             EXPECT_FALSE(e->windowTitle().trimmed().isEmpty());
             EXPECT_FALSE(e->windowFlags().testFlag(Qt::FramelessWindowHint));
             EXPECT_TRUE(e->windowFlags().testFlag(Qt::WindowTitleHint));
@@ -67,7 +69,7 @@ TEST_F(ErrorDialog, UnhandledExceptionDialogHasATitleAFrameAndTheSizeOfItsText) 
             const QRect texto = e->Memo1->fontMetrics().boundingRect(QRect(0, 0, e->Memo1->viewport()->width() - 8, 0),
                                                                      Qt::TextWordWrap, e->Memo1->Text());
             EXPECT_GE(e->Memo1->viewport()->height(), texto.height()) << "the whole message is seen";
-            EXPECT_FALSE(e->Memo1->verticalScrollBar()->isVisible());
+            EXPECT_EQ(e->Memo1->verticalScrollBar()->maximum(), 0) << "nothing to scroll";
             EXPECT_GE(e->SpeedButton1->Top(), e->Memo1->Top() + e->Memo1->Height());
             EXPECT_LE(e->SpeedButton1->Top() + e->SpeedButton1->Height(), e->height());
             EXPECT_LT(e->height(), e->Memo1->Height() + 100) << "no empty space below the button";

@@ -78,7 +78,7 @@ TEST(ScreenLayout, QtsOwnDialogsSpeakTheSessionsLanguage) {
     for (const QPushButton* b : dialog.findChildren<QPushButton*>())
         texts << b->text();
     const QString all = texts.join('|');
-    for (const char* english : {"Look in", "Choose", "Cancel", "Directory:"})
+    for (const char* english : {"Look in", "Choose", "Directory:", "Files of type"})
         EXPECT_FALSE(all.contains(english)) << english << " in " << all.toStdString();
 
     TForm form(nullptr);

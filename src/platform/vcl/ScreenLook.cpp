@@ -15,7 +15,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStyleOption>
 #include <QToolButton>
 #include <QTranslator>
@@ -158,7 +157,7 @@ void resizeWindow(QWidget* window, int width, int height) {
 }
 
 // The control grew by `growth` pixels to the right (or down): its containers grow with it as
-// far as it no longer fits in them, up to the window, which stays within the screen.
+// far as it no longer fits in them, up to the window.
 void makeRoom(QWidget* w, int growth, Qt::Orientation direction = Qt::Horizontal) {
     const bool across = direction == Qt::Horizontal;
     for (QWidget* child = w; growth > 0 && !child->isWindow();) {
@@ -173,10 +172,7 @@ void makeRoom(QWidget* w, int growth, Qt::Orientation direction = Qt::Horizontal
         if (over <= 0)
             return;
         if (parent->isWindow()) {
-            const QScreen* screen = parent->screen();
-            const QSize most = screen ? screen->availableSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-            resizeWindow(parent, across ? std::min(most.width(), parent->width() + over) : parent->width(),
-                         across ? parent->height() : std::min(most.height(), parent->height() + over));
+            resizeWindow(parent, parent->width() + (across ? over : 0), parent->height() + (across ? 0 : over));
             return;
         }
         parent->resize(parent->width() + (across ? over : 0), parent->height() + (across ? 0 : over));

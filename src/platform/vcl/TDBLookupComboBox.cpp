@@ -43,7 +43,11 @@ TField* TDBLookupComboBox::Field() const {
 
 void TDBLookupComboBox::reloadList() {
     // Without a data field the box holds the user's choice itself: a refreshed list keeps it.
-    const QVariant chosen = (link_.DataSource() && !dataField_.isEmpty()) ? QVariant() : KeyValue();
+    // (kept on the widget while the list is closed and empty).
+    static const char* const kChosen = "kevraChosenKey";
+    QVariant chosen;
+    if (!(link_.DataSource() && !dataField_.isEmpty()))
+        chosen = currentIndex() >= 0 ? KeyValue() : property(kChosen);
     loading_ = true;
     clear();
     TDataSet* list = listLink_.DataSet();
@@ -73,6 +77,7 @@ void TDBLookupComboBox::reloadList() {
         loading_ = true;
         setKeyValue(chosen);
         loading_ = false;
+        setProperty(kChosen, count() == 0 ? chosen : QVariant());
     }
 }
 

@@ -218,8 +218,8 @@ TEST_F(DBControls, LookupComboWithoutADataFieldKeepsTheUsersChoice) {
 TEST_F(DBControls, LookupComboOffersATextHeldByTwoKeysOnceAndShowsBoth) {
     TQuery responsaveis;
     responsaveis.DatabaseName = "Data_Base";
-    responsaveis.SQL << "SELECT 1 CODIGO, 'Emitente' DESCRICAO FROM DUAL UNION ALL SELECT 2, 'Tomador' FROM DUAL "
-                        "UNION ALL SELECT 4, 'Emitente' FROM DUAL UNION ALL SELECT 5, 'Tomador' FROM DUAL";
+    responsaveis.SQL << "SELECT 1 CODIGO, 'Emitente' DESCRICAO UNION ALL SELECT 2, 'Tomador' "
+                        "UNION ALL SELECT 4, 'Emitente' UNION ALL SELECT 5, 'Tomador'";
     TDataSource fonte;
     fonte.SetDataSet(&responsaveis);
     responsaveis.Open();
