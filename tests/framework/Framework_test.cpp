@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include "C_DetailGrid5.h"
 #include "C_EntryGrid5.h"
 #include "C_FiltroGlobal2.h"
@@ -139,6 +142,35 @@ TEST_F(Screens, SearchFindsTypedTextLiterallyAndPicksASingleMatch) {
                                     QStringLiteral("NAME"));
     EXPECT_EQ(r.toString(), QStringLiteral("b'--)"));
     EXPECT_EQ(rows(QStringLiteral("1 = 1")), 3);
+    dialog->Free();
+}
+
+// Enter in the search box searches (a single match would close the dialog with it); a double
+// click on a row of the list picks that row.
+TEST_F(Screens, SearchRunsOnEnterAndADoubleClickPicksTheRow) {
+    TF_PesquisaGlobal5* dialog = TForm::Create<TF_PesquisaGlobal5>(nullptr);
+    screen::ScreenScript script;
+    script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* d) {
+        d->RadioIdentico->setChecked(true);
+        d->ComboBox1->setItemIndex(1);
+        d->ComboBox2->setItemIndex(2);  // "Contendo"
+        screen::typeText(d->Word_Search, QStringLiteral("y"));
+        screen::pressKey(d->Word_Search, VK_RETURN);
+        ASSERT_EQ(d->Query->RecordCount(), 2) << "Enter searched";
+        EXPECT_EQ(d->ModalResult(), mrNone) << "two rows: the list stays open";
+        QWidget* rows = d->DBGrid1->viewport();
+        const QPoint at = d->DBGrid1->visualRect(d->DBGrid1->model()->index(1, 0)).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, rows->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(rows, &e);
+        }
+        EXPECT_EQ(d->ModalResult(), mrOk) << "the double click picked the row";
+    });
+    const QVariant r = dialog->Open(QStringLiteral("select name, value from kevra.parameters"), 1, 1, 3, pgWordSearch,
+                                    QStringLiteral("NAME"));
+    EXPECT_EQ(r.toString(), QStringLiteral("c"));
     dialog->Free();
 }
 
