@@ -1,0 +1,54 @@
+#include "cbCob237.h"
+
+#include "cbCobInterno.h"
+#include "rtl/Exception.h"
+#include "rtl/SysUtils.h"
+
+using namespace cb;
+
+QString TcbBanco237::GetNomeBanco() const { return QStringLiteral("BRADESCO S.A."); }
+
+QString TcbBanco237::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
+{
+    [[maybe_unused]] const TcbTitulo& t = ATitulo;
+    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    return DigitoBradesco(t);
+}
+
+QString TcbBanco237::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
+{
+    [[maybe_unused]] const TcbTitulo& t = ATitulo;
+    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    return CampoLivreBradesco(t);
+}
+
+void TcbBanco237::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
+                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
+{
+    [[maybe_unused]] const TcbTitulo& t = ATitulo;
+    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
+    [[maybe_unused]] QString& nn = ANossoNumero;
+    [[maybe_unused]] QString& cart = ACarteira;
+    [[maybe_unused]] QString& esp = AEspecieDocumento;
+    [[maybe_unused]] QString& uso = AUsoBanco;
+    ag = N(c.CodigoAgencia, 4) + "-" + c.DigitoAgencia + "/" + N7mais(ced.CodigoCedente) + "-" + ced.DigitoCodigoCedente;
+    const QString bc = Trim(c.BancoCorrespondente);
+    esp = "DM";
+    if (bc.isEmpty() && c.NossoNumeroRegraPadrao == 1) {
+        nn = N(t.Carteira, 3) + "/" + N(Sub(t.NossoNumero, 1, 4), 4) + "/" + N(t.NossoNumero, 7) + "-" + t.CalcularDigitoNossoNumero();
+        cart = N(t.Carteira, 3);
+        UsoBanco7(t, uso);
+    } else if (bc == "422") {
+        nn = N(t.Carteira, 2) + "/" + AnoDocumento(t) + N(t.NossoNumero, 8) + Safra(t.NossoNumero) + "-" + t.CalcularDigitoNossoNumero();
+        cart = N(t.Carteira, 2);
+        uso = Trim(c.UsoBanco).isEmpty() ? QStringLiteral("CIP130") : Trim(c.UsoBanco);
+    } else {
+        nn = N(t.Carteira, 2) + "/" + N(t.NossoNumero, 11) + "-" + t.CalcularDigitoNossoNumero();
+        cart = N(t.Carteira, 2);
+        uso = c.UsoBanco;
+    }
+}
