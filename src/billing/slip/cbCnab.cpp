@@ -136,6 +136,38 @@ TEspecieDocumento lerEspecieItau(int codigo)
     }
 }
 
+
+// The header of a 400-character return: its tests, the beneficiary name and bank given to the
+// working title, the file's date and number.
+void lerHeader400(TcbCobranca& ACobranca, const QStringList& Retorno, const QString& layout, const QString& codigo,
+                  const QString& nome, int numeroDe, int numeroAte, TcbTitulo& titulo)
+{
+    if (Retorno.isEmpty())
+        throw Exception(kVazio);
+    const QString& header = Retorno.first();
+    if (Campo(header, 1, 19) != QLatin1String("02RETORNO01COBRANCA"))
+        throw Exception(ACobranca.NomeArquivo + QStringLiteral(" não é um arquivo de retorno de cobrança") + layout);
+    if (Campo(header, 77, 79) != codigo)
+        throw Exception(QStringLiteral("Este não é um retorno de cobrança do banco %1 - %2").arg(codigo, nome));
+    titulo.Cedente.Nome = Trim(Campo(header, 47, 76));
+    titulo.Cedente.ContaBancaria.Banco.SetCodigo(Campo(header, 77, 79));
+    ACobranca.DataArquivo = LerData6(Campo(header, 95, 100));
+    ACobranca.NumeroArquivo = StrToInt(Trim(Campo(header, numeroDe, numeroAte)));
+}
+
+// The amounts and the payer's name, at the same places in both 400-character returns.
+void lerValores400(const QString& l, TcbTitulo& titulo)
+{
+    titulo.ValorDocumento = LerValor(Campo(l, 153, 165));
+    titulo.ValorDespesaCobranca = LerValor(Campo(l, 176, 188));
+    titulo.ValorIOF = LerValor(Campo(l, 215, 227));
+    titulo.ValorAbatimento = LerValor(Campo(l, 228, 240));
+    titulo.ValorDesconto = LerValor(Campo(l, 241, 253));
+    titulo.ValorMoraJuros = LerValor(Campo(l, 267, 279));
+    titulo.ValorOutrosCreditos = LerValor(Trim(Campo(l, 280, 292)));
+    titulo.Sacado.Nome = Campo(l, 325, 354);
+}
+
 }  // namespace
 
 bool GerarRemessaItau(const QString& codigo, const QString& nome, TcbCobranca& ACobranca, QStringList& Remessa)
@@ -177,18 +209,8 @@ bool GerarRemessaItau(const QString& codigo, const QString& nome, TcbCobranca& A
 bool LerRetornoItau(const QString& codigo, const QString& nome, TcbCobranca& ACobranca, const QStringList& Retorno)
 {
     ACobranca.Titulos.Clear();
-    if (Retorno.isEmpty())
-        throw Exception(kVazio);
-    const QString& header = Retorno.first();
-    if (Campo(header, 1, 19) != QLatin1String("02RETORNO01COBRANCA"))
-        throw Exception(ACobranca.NomeArquivo + QStringLiteral(" não é um arquivo de retorno de cobrança"));
-    if (Campo(header, 77, 79) != codigo)
-        throw Exception(QStringLiteral("Este não é um retorno de cobrança do banco %1 - %2").arg(codigo, nome));
     TcbTitulo titulo;
-    titulo.Cedente.Nome = Trim(Campo(header, 47, 76));
-    titulo.Cedente.ContaBancaria.Banco.SetCodigo(Campo(header, 77, 79));
-    ACobranca.DataArquivo = LerData6(Campo(header, 95, 100));
-    ACobranca.NumeroArquivo = StrToInt(Trim(Campo(header, 109, 113)));
+    lerHeader400(ACobranca, Retorno, QString(), codigo, nome, 109, 113, titulo);
 
     for (qsizetype i = 1; i < Retorno.size() - 1; ++i) {
         const QString& l = Retorno[i];
@@ -206,17 +228,10 @@ bool LerRetornoItau(const QString& codigo, const QString& nome, TcbCobranca& ACo
         titulo.NossoNumero = Campo(l, 63, 70);
         titulo.Carteira = Campo(l, 83, 85);
         titulo.TipoOcorrencia = lerOcorrenciaItau(StrToInt(Campo(l, 109, 110)));
-        titulo.ValorDocumento = LerValor(Campo(l, 153, 165));
+        lerValores400(l, titulo);
         const QString especie = Campo(l, 174, 175);
         titulo.EspecieDocumento = Trim(especie).isEmpty() ? edOutros : lerEspecieItau(StrToInt(especie));
-        titulo.ValorDespesaCobranca = LerValor(Campo(l, 176, 188));
-        titulo.ValorIOF = LerValor(Campo(l, 215, 227));
-        titulo.ValorAbatimento = LerValor(Campo(l, 228, 240));
-        titulo.ValorDesconto = LerValor(Campo(l, 241, 253));
-        titulo.ValorMoraJuros = LerValor(Campo(l, 267, 279));
-        titulo.ValorOutrosCreditos = LerValor(Trim(Campo(l, 280, 292)));
         titulo.DataCredito = LerData6(Campo(l, 296, 301));
-        titulo.Sacado.Nome = Campo(l, 325, 354);
         titulo.Sacado.TipoInscricao = tiOutro;
         ACobranca.Titulos.Add(titulo);
     }
@@ -610,16 +625,9 @@ bool LerRetornoCaixa400(TcbCobranca& ACobranca, const QStringList& Retorno)
         throw Exception(QStringLiteral("Tamanho de registro diferente de 400 bytes. Tamanho = %1 bytes").arg(header.size()));
     }
     ACobranca.LayoutArquivo = laCNAB400;
-    if (Campo(header, 1, 19) != QLatin1String("02RETORNO01COBRANCA"))
-        throw Exception(ACobranca.NomeArquivo +
-                        QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB400"));
-    if (Campo(header, 77, 79) != QLatin1String("104"))
-        throw Exception(QStringLiteral("Este não é um retorno de cobrança do banco %1 - %2").arg(QStringLiteral("104"), kCaixa));
     TcbTitulo titulo;
-    titulo.Cedente.Nome = Trim(Campo(header, 47, 76));
-    titulo.Cedente.ContaBancaria.Banco.SetCodigo(Campo(header, 77, 79));
-    ACobranca.DataArquivo = LerData6(Campo(header, 95, 100));
-    ACobranca.NumeroArquivo = StrToInt(Trim(Campo(header, 390, 394)));
+    lerHeader400(ACobranca, Retorno, QStringLiteral(" com layout CNAB400"), QStringLiteral("104"), kCaixa, 390, 394,
+                 titulo);
 
     for (qsizetype i = 1; i < Retorno.size() - 1; ++i) {
         const QString& l = Retorno[i];
@@ -637,15 +645,8 @@ bool LerRetornoCaixa400(TcbCobranca& ACobranca, const QStringList& Retorno)
         titulo.TipoOcorrencia = lerOcorrenciaCaixa400(StrToInt(ocorrencia));
         titulo.MotivoRejeicaoComando = ocorrencia;
         titulo.Carteira = Campo(l, 107, 108);
-        titulo.ValorDocumento = LerValor(Campo(l, 153, 165));
-        titulo.ValorDespesaCobranca = LerValor(Campo(l, 176, 188));
-        titulo.ValorIOF = LerValor(Campo(l, 215, 227));
-        titulo.ValorAbatimento = LerValor(Campo(l, 228, 240));
-        titulo.ValorDesconto = LerValor(Campo(l, 241, 253));
-        titulo.ValorMoraJuros = LerValor(Campo(l, 267, 279));
-        titulo.ValorOutrosCreditos = LerValor(Trim(Campo(l, 280, 292)));
+        lerValores400(l, titulo);
         titulo.DataCredito = LerData6(Campo(l, 294, 299));
-        titulo.Sacado.Nome = Campo(l, 325, 354);
         ACobranca.Titulos.Add(titulo);
     }
     return true;

@@ -15,17 +15,15 @@ QString TcbBanco001::GetNomeBanco() const { return QStringLiteral("Banco do Bras
 
 QString TcbBanco001::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     return c7(t) ? Mod11(N(t.NossoNumero, 17), 9) : Mod11(N(t.NossoNumero, 11), 9);
 }
 
 QString TcbBanco001::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
     if (c7(t))
         return "000000" + N(t.NossoNumero, 17) + N(t.Carteira, 2);
     return N(t.NossoNumero, 11) + N(c.CodigoAgencia, 4) + N(ced.CodigoCedente, 8) + N(t.Carteira, 2);
@@ -34,14 +32,14 @@ QString TcbBanco001::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 void TcbBanco001::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + "-" + c.DigitoAgencia + "/" + N(ced.CodigoCedente, 8) + "-" + ced.DigitoCodigoCedente;
     nn = c7(t) ? N(t.NossoNumero, 17) : N(t.NossoNumero, 11);
     if (c.ImprimirDigitoBoleto == 1)

@@ -26,18 +26,15 @@ QString TcbBanco021::GetNomeBanco() const { return QStringLiteral("BANESTES"); }
 
 QString TcbBanco021::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     const QString d1 = Mod11(N(t.NossoNumero, 8), 9);
     return d1 + Mod11(N(t.NossoNumero, 8) + d1, 10);
 }
 
 QString TcbBanco021::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const QString k = N(t.NossoNumero, 8) + N(Sub(c.NumeroConta + c.DigitoConta, 1, 11), 11) + "4" + "021";
     return k + DuploDigito(k);
 }
@@ -45,14 +42,14 @@ QString TcbBanco021::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 void TcbBanco021::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + "/" + N(ced.CodigoCedente, 11) + "-" + ced.DigitoCodigoCedente;
     nn = N(t.NossoNumero, 8) + "-" + t.CalcularDigitoNossoNumero();
     cart = N(t.Carteira, 2);

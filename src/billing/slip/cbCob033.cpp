@@ -17,31 +17,28 @@ QString TcbBanco033::GetNomeBanco() const { return QStringLiteral("Santander"); 
 
 QString TcbBanco033::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     return t.NossoNumero.size() > 7 ? Mod11(N(t.NossoNumero, 12), 9) : Mod11(N(t.NossoNumero, 7), 9);
 }
 
 QString TcbBanco033::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbCedente& ced = t.Cedente;
     return "9" + N(ced.CodigoCedente, 7) + nossoNumero(t) + t.CalcularDigitoNossoNumero() + "0" + N(t.Carteira, 3);
 }
 
 void TcbBanco033::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + "/" + (ced.CodigoCedente.size() > 7 ? N(ced.CodigoCedente, 9) : N(ced.CodigoCedente, 7));
     nn = (t.NossoNumero.size() > 7 ? N(t.NossoNumero, 12) : N(t.NossoNumero, 7)) + "-" + t.CalcularDigitoNossoNumero();
     cart = N(t.Carteira, 3);

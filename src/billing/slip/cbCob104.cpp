@@ -51,17 +51,13 @@ QString TcbBanco104::GetNomeBanco() const { return QStringLiteral("Caixa Econ. F
 
 QString TcbBanco104::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     return Mod11(N(t.NossoNumero, 17), 9);
 }
 
 QString TcbBanco104::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     const QString s = N(t.NossoNumero, 17);
     const QString k = beneficiario(t, false) + Sub(s, 3, 5) + Sub(s, 1, 1) + Sub(s, 6, 8) + Sub(s, 2, 2) + Sub(s, 9, 17);
     return k + Mod11(k, 9);
@@ -70,14 +66,14 @@ QString TcbBanco104::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 void TcbBanco104::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + "/" + beneficiario(t, true) + "-" + ced.DigitoCodigoCedente;
     nn = N(t.NossoNumero, 17) + "-" + t.CalcularDigitoNossoNumero();
     cart = AR(t.Carteira, 2);

@@ -10,34 +10,18 @@ QString TcbBanco208::GetNomeBanco() const { return QStringLiteral("BTG Pactual")
 
 QString TcbBanco208::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     return DigitoBradesco(t);
 }
 
 QString TcbBanco208::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     return CampoLivreBradesco(t);
 }
 
 void TcbBanco208::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
-    ag = N(c.CodigoAgencia, 4) + "-" + c.DigitoAgencia + "/" + N7mais(ced.CodigoCedente) + "-" + ced.DigitoCodigoCedente;
-    nn = N(t.Carteira, 2) + "/" + N(t.NossoNumero, 11) + "-" + t.CalcularDigitoNossoNumero();
-    cart = N(t.Carteira, 2);
-    esp = "DM";
-    uso = c.UsoBanco;
+    FormatarBoletoModeloB(ATitulo, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
 }

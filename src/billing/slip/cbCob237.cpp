@@ -10,31 +10,27 @@ QString TcbBanco237::GetNomeBanco() const { return QStringLiteral("BRADESCO S.A.
 
 QString TcbBanco237::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     return DigitoBradesco(t);
 }
 
 QString TcbBanco237::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     return CampoLivreBradesco(t);
 }
 
 void TcbBanco237::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + "-" + c.DigitoAgencia + "/" + N7mais(ced.CodigoCedente) + "-" + ced.DigitoCodigoCedente;
     const QString bc = Trim(c.BancoCorrespondente);
     esp = "DM";
@@ -47,8 +43,6 @@ void TcbBanco237::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
         cart = N(t.Carteira, 2);
         uso = Trim(c.UsoBanco).isEmpty() ? QStringLiteral("CIP130") : Trim(c.UsoBanco);
     } else {
-        nn = N(t.Carteira, 2) + "/" + N(t.NossoNumero, 11) + "-" + t.CalcularDigitoNossoNumero();
-        cart = N(t.Carteira, 2);
-        uso = c.UsoBanco;
+        FormatarBoletoModeloB(t, ag, nn, cart, esp, uso);
     }
 }

@@ -11,17 +11,15 @@ QString TcbBanco341::GetNomeBanco() const { return QStringLiteral("Banco Itaú S
 
 QString TcbBanco341::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     return CalcularModulo10(N(c.CodigoAgencia, 4) + N(c.NumeroConta, 5) + N(t.Carteira, 3) + N(t.NossoNumero, 8));
 }
 
 QString TcbBanco341::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     return N(t.Carteira, 3) + N(t.NossoNumero, 8) + t.CalcularDigitoNossoNumero() + N(c.CodigoAgencia, 4) +
            N(c.NumeroConta, 5) + CalcularModulo10(N(c.CodigoAgencia, 4) + N(c.NumeroConta, 5)) + "000";
 }
@@ -29,14 +27,14 @@ QString TcbBanco341::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 void TcbBanco341::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + "/" + N(ced.CodigoCedente, 5) + "-" + ced.DigitoCodigoCedente;
     nn = N(t.Carteira, 3) + "/" + N(t.NossoNumero, 8) + "-" + t.CalcularDigitoNossoNumero();
     cart = N(t.Carteira, 3);

@@ -18,31 +18,29 @@ QString TcbBanco347::GetNomeBanco() const { return QStringLiteral("SUDAMERIS"); 
 
 QString TcbBanco347::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     return Mod11(N(t.Carteira, 2) + N(t.NossoNumero, 6), 9);
 }
 
 QString TcbBanco347::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
     return N(c.CodigoAgencia, 4) + N(ced.CodigoCedente, 7) + digitoCampo(t) + N(t.NossoNumero, 13);
 }
 
 void TcbBanco347::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + "." + N(ced.CodigoCedente, 7) + "." + digitoCampo(t);
     nn = N(t.NossoNumero, 13);
     cart = AR(t.Carteira, 2);

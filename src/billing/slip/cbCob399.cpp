@@ -16,9 +16,7 @@ QString TcbBanco399::GetNomeBanco() const { return QStringLiteral("HSBC"); }
 
 QString TcbBanco399::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     if (t.CobrancaRegistrada != 0)
         return Mod11(N(t.NossoNumero, 10), 7);
     return Mod11(t.NossoNumero, 9);
@@ -26,9 +24,9 @@ QString TcbBanco399::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 
 QString TcbBanco399::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
     if (t.CobrancaRegistrada != 0) {
         QString conta;
         if (Trim(c.BancoCorrespondente) != "637")
@@ -46,14 +44,12 @@ QString TcbBanco399::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 void TcbBanco399::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     esp = QString();
     if (t.CobrancaRegistrada != 1)
         return;

@@ -10,17 +10,14 @@ QString TcbBanco409::GetNomeBanco() const { return QStringLiteral("UNIBANCO"); }
 
 QString TcbBanco409::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     return Mod11(N(t.NossoNumero, 10), 9);
 }
 
 QString TcbBanco409::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const QString dv = t.CalcularDigitoNossoNumero();
     return "04" + FormatDateTime("yymmdd", t.DataVencimento) + N(c.CodigoAgencia, 4) + N(c.DigitoAgencia, 1) +
            N(t.NossoNumero, 10) + dv + Mod11("1" + N(t.NossoNumero, 10) + dv, 9);
@@ -29,14 +26,14 @@ QString TcbBanco409::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 void TcbBanco409::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     const QString dv = t.CalcularDigitoNossoNumero();
     ag = NB(c.CodigoAgencia, 4) + "-" + N(c.DigitoAgencia, 1) + "/" + N(ced.CodigoCedente, 6) + "-" + N(ced.DigitoCodigoCedente, 1);
     nn = "1/" + N(t.NossoNumero, 10) + dv + "/" + Mod11("1" + N(t.NossoNumero, 10) + dv, 9);

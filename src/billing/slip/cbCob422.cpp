@@ -10,17 +10,15 @@ QString TcbBanco422::GetNomeBanco() const { return QStringLiteral("Banco Safra")
 
 QString TcbBanco422::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     return Safra(N(t.NossoNumero, 8));
 }
 
 QString TcbBanco422::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
     return "7" + N(c.CodigoAgencia, 5) + N(c.NumeroConta, 8) + N(ced.DigitoCodigoCedente, 1) + N(t.NossoNumero, 8) +
            N(t.CalcularDigitoNossoNumero(), 1) + "2";
 }
@@ -28,14 +26,14 @@ QString TcbBanco422::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 void TcbBanco422::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 5) + "/" + N(ced.CodigoCedente, 8) + "-" + N(ced.DigitoCodigoCedente, 1);
     nn = N(t.NossoNumero, 8) + "-" + t.CalcularDigitoNossoNumero();
     cart = N(t.Carteira, 2);

@@ -10,9 +10,8 @@ QString TcbBanco453::GetNomeBanco() const { return QStringLiteral("BANCO RURAL")
 
 QString TcbBanco453::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const int x = CalcularDigitoPesos1973(N(c.CodigoAgencia, 4) + N(c.TipoContrato, 2) + N(c.NumeroContrato, 7) +
                                           N(c.DigitoContrato, 1) + N(t.NossoNumero, 7)).toInt();
     return QString::number((10 - x) % 10);
@@ -20,9 +19,8 @@ QString TcbBanco453::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 
 QString TcbBanco453::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     return "0" + N(c.CodigoAgencia, 3) + N(c.TipoContrato, 2) + N(c.NumeroContrato, 7) + N(c.DigitoContrato, 1) +
            N(t.NossoNumero, 7) + N(t.CalcularDigitoNossoNumero(), 1) + "000";
 }
@@ -30,14 +28,13 @@ QString TcbBanco453::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 void TcbBanco453::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + " " + N(c.TipoConta, 2) + "." + N(c.NumeroConta, 7) + "-" + c.DigitoConta;
     nn = N(t.NossoNumero, 7) + "-" + t.CalcularDigitoNossoNumero();
     cart = "CV";

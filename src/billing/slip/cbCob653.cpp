@@ -11,31 +11,28 @@ QString TcbBanco653::GetNomeBanco() const { return QStringLiteral("Banco Indusva
 
 QString TcbBanco653::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
     return CalcularModulo10(N(t.NossoNumero, 8));
 }
 
 QString TcbBanco653::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbCedente& ced = t.Cedente;
     return "30000" + N(t.NossoNumero, 8) + N(ced.CodigoEmpresaBanco, 8) + "0000";
 }
 
 void TcbBanco653::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + "/" + N(ced.CodigoCedente, 9) + "-" + ced.DigitoCodigoCedente;
     nn = N(t.NossoNumero, 8);
     cart = N(t.Carteira, 3);

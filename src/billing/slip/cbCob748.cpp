@@ -19,17 +19,15 @@ QString TcbBanco748::GetNomeBanco() const { return QStringLiteral("SICREDI"); }
 
 QString TcbBanco748::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     return Mod11(N(c.CodigoAgencia, 4) + N(c.PostoAgencia, 2) + beneficiario(t) + N(t.NossoNumero, 8), 9);
 }
 
 QString TcbBanco748::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const QString k = (t.CobrancaRegistrada == 1 ? "1" : "3") + N(t.Carteira, 1) +
                       N(t.NossoNumero + t.CalcularDigitoNossoNumero(), 9) + N(c.CodigoAgencia, 4) +
                       N(c.PostoAgencia, 2) + beneficiario(t) + "10";
@@ -39,14 +37,14 @@ QString TcbBanco748::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 void TcbBanco748::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + "." + c.PostoAgencia + "." + N(ced.CodigoCedente, 5);
     nn = N(Sub(t.NossoNumero, 1, 2), 2) + "/" + N(Sub(t.NossoNumero, 3, 8), 6) + "-" + t.CalcularDigitoNossoNumero();
     cart = N(t.Carteira, 3);

@@ -27,9 +27,9 @@ QString TcbBanco756::GetNomeBanco() const { return QStringLiteral("SICOOB"); }
 
 QString TcbBanco756::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
     static const int pesos[] = {3, 1, 9, 7};
     const QString s = N(c.CodigoAgencia, 4) + N(ced.CodigoCedente, 9) + N(ced.DigitoCodigoCedente, 1) + N(t.NossoNumero, 7);
     int soma = 0;
@@ -41,9 +41,9 @@ QString TcbBanco756::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
 
 QString TcbBanco756::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
     return N(t.Carteira, 1) + N(c.CodigoAgencia, 4) + N(t.Carteira, 2) + N(RemoverZerosAEsquerda(ced.CodigoCedente), 6) +
            N(ced.DigitoCodigoCedente, 1) + N(t.NossoNumero, 7) + N(t.CalcularDigitoNossoNumero(), 1) + parcela(t);
 }
@@ -51,14 +51,14 @@ QString TcbBanco756::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 void TcbBanco756::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
 {
-    [[maybe_unused]] const TcbTitulo& t = ATitulo;
-    [[maybe_unused]] const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-    [[maybe_unused]] const TcbCedente& ced = t.Cedente;
-    [[maybe_unused]] QString& ag = AAgenciaCodigoCedente;
-    [[maybe_unused]] QString& nn = ANossoNumero;
-    [[maybe_unused]] QString& cart = ACarteira;
-    [[maybe_unused]] QString& esp = AEspecieDocumento;
-    [[maybe_unused]] QString& uso = AUsoBanco;
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + "/" + N(RemoverZerosAEsquerda(ced.CodigoCedente), 6) + ced.DigitoCodigoCedente;
     nn = N(t.NossoNumero, 7);
     if (c.ImprimirDigitoBoleto == 1)

@@ -123,6 +123,32 @@ QString TcbBancoModeloB::GetCampoLivreCodigoBarra(const TcbTitulo& t) const
     return N(c.CodigoAgencia, 4) + N(t.Carteira, 2) + N(t.NossoNumero, 11) + N(c.NumeroConta, 7) + QLatin1Char('0');
 }
 
+void FormatarBoletoModeloB(const TcbTitulo& t, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
+                           QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco)
+{
+    const TcbContaBancaria& c = Conta(t);
+    AAgenciaCodigoCedente = N(c.CodigoAgencia, 4) + QLatin1Char('-') + c.DigitoAgencia + QLatin1Char('/') +
+                            N7mais(t.Cedente.CodigoCedente) + QLatin1Char('-') + t.Cedente.DigitoCodigoCedente;
+    ANossoNumero = N(t.Carteira, 2) + QLatin1Char('/') + N(t.NossoNumero, 11) + QLatin1Char('-') +
+                   t.CalcularDigitoNossoNumero();
+    ACarteira = N(t.Carteira, 2);
+    AEspecieDocumento = QStringLiteral("DM");
+    AUsoBanco = c.UsoBanco;
+}
+
+void FormatarBoletoAgencia5(const TcbTitulo& t, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
+                            QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco)
+{
+    const TcbContaBancaria& c = Conta(t);
+    AAgenciaCodigoCedente = N(c.CodigoAgencia, 5) + QLatin1Char('/') + N(t.Cedente.CodigoCedente, 8) +
+                            t.Cedente.DigitoCodigoCedente;
+    ANossoNumero = N(c.CodigoAgencia, 4) + N(c.DigitoAgencia, 1) + QLatin1Char('/') + N(t.Carteira, 3) +
+                   QLatin1Char('/') + N(t.NossoNumero, 10) + QLatin1Char('-') + t.CalcularDigitoNossoNumero();
+    ACarteira = N(t.Carteira, 3);
+    AEspecieDocumento = QStringLiteral("DM");
+    AUsoBanco = Trim(c.UsoBanco);
+}
+
 QString DigitoBradesco(const TcbTitulo& t)
 {
     const TcbContaBancaria& c = Conta(t);

@@ -71,6 +71,14 @@ public:
     QString GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const override;
 };
 
+// The boxes most B-family banks print: agency-digit / code-digit, P:2 / N:11-dv, P:2, "DM",
+// the bank's use as stored.
+void FormatarBoletoModeloB(const TcbTitulo& t, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
+                           QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco);
+// The boxes of the A-family banks with a five-digit agency (246, 212).
+void FormatarBoletoAgencia5(const TcbTitulo& t, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
+                            QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco);
+
 // The check digit and free field of 237 and 208, with their correspondent banks.
 QString DigitoBradesco(const TcbTitulo& t);
 QString CampoLivreBradesco(const TcbTitulo& t);
