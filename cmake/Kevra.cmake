@@ -31,7 +31,7 @@ function(kevra_folder_tests name)
   target_compile_definitions(${name} PRIVATE
     KEVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KEVRA_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    KEVRA_SCHEMAS_DIR="${PROJECT_SOURCE_DIR}/../shared/schemas")
+    KEVRA_SCHEMAS_DIR="${PROJECT_SOURCE_DIR}/schemas")
   kevra_precompile_qt(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

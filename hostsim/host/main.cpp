@@ -32,8 +32,14 @@ int fail(int code, const QString& message) {
     return code;
 }
 
-QString defaultModule() {
-    const QDir here(QCoreApplication::applicationDirPath());
+// The program's own folder, read before the application object exists (options are parsed
+// before it, so that help and option errors need no display).
+QString programFolder() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+QString defaultModule(const QString& programFolder) {
+    const QDir here(programFolder);
     for (const QString& candidate : {here.filePath(QStringLiteral("libkevra_mdfe.so")),
                                      here.filePath(QStringLiteral("../../src/libkevra_mdfe.so"))})
         if (QFileInfo::exists(candidate))
@@ -56,7 +62,6 @@ QStringList filledSchemaFiles(const QString& databaseFile) {
 
 QString defaultDatabase() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
     return QDir(folder).filePath(QStringLiteral("kevra-demo.db"));
 }
 
@@ -107,7 +112,6 @@ QWidget* moduleWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kevra-host"));
     QCoreApplication::setOrganizationName(QStringLiteral("kevra"));
 
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Embedded database file (created on first use)."),
                                       QStringLiteral("FILE"), defaultDatabase());
     const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Module library to load."), QStringLiteral("PATH"),
-                                    defaultModule());
+                                    defaultModule(programFolder()));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("NAME"),
                                   QStringLiteral("DEMO"));
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password handed to the module."),
@@ -135,7 +139,16 @@ int main(int argc, char** argv) {
     const QCommandLineOption schemas(QStringLiteral("schemas"), QStringLiteral("The authority's MDF-e schemas."),
                                      QStringLiteral("DIR"), QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00"));
     parser.addOptions({database, module, user, password, company, language, nonModal, screenshot, noAuthority, schemas});
-    parser.process(app);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments) || parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        // Help and option errors are answered by a plain application object, which connects
+        // to no display; both end the program here.
+        QCoreApplication plain(argc, argv);
+        parser.process(plain);
+        return Usage;
+    }
 
     bool ok = false;
     const int companyCode = parser.value(company).toInt(&ok);
@@ -146,6 +159,10 @@ int main(int argc, char** argv) {
         return fail(Usage, QStringLiteral("--language takes 1, 2 or 3"));
     const QString userName = parser.value(user).trimmed().toUpper();
     const QString databaseFile = QFileInfo(parser.value(database)).absoluteFilePath();
+    if (!parser.isSet(database))
+        QDir().mkpath(QFileInfo(databaseFile).absolutePath());
+
+    QApplication app(argc, argv);
 
     oracle::installDialect();
     hostsim::HostPackages::installOnEveryConnection();

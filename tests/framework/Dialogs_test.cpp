@@ -230,18 +230,18 @@ TEST_F(PesquisaGlobal, EachModeFillsTheParameterAndOkRemembersTheRow) {
         for (const Case& c : cases) {
             (d->*c.radio)->setChecked(true);
             d->Word_Search->setText(QStringLiteral(" ab "));
-            d->B_Pesquisa->Click();
+            screen::click(d->B_Pesquisa);
             EXPECT_EQ(d->Query->ParamByName(QStringLiteral("WordSearch"))->AsString(), QLatin1String(c.pattern));
             EXPECT_EQ(names(), c.rows) << c.pattern;
         }
-        d->B_OK->Click();
+        screen::click(d->B_OK);
     });
     EXPECT_EQ(dialog->Open().toString(), QStringLiteral("XAB"));
     EXPECT_FALSE(dialog->Query->Active());
     EXPECT_EQ(dialog->GetResults(2).toString(), QStringLiteral("vXAB"));
     EXPECT_TRUE(dialog->GetResults(3).isNull());
 
-    script.expectModal<TF_PesquisaGlobal>([](TF_PesquisaGlobal* d) { d->B_Cancela->Click(); });
+    script.expectModal<TF_PesquisaGlobal>([](TF_PesquisaGlobal* d) { screen::click(d->B_Cancela); });
     EXPECT_TRUE(dialog->Open().isNull());
     EXPECT_TRUE(dialog->GetResults(1).isNull()) << "a cancelled search chose no row";
 }
@@ -249,7 +249,7 @@ TEST_F(PesquisaGlobal, EachModeFillsTheParameterAndOkRemembersTheRow) {
 TEST_F(PesquisaGlobal, TitleClicksToggleAscendingAndDescendingKeepingTheSearch) {
     script.expectModal<TF_PesquisaGlobal>([&](TF_PesquisaGlobal* d) {
         d->Word_Search->setText(QStringLiteral("ab"));
-        d->B_Pesquisa->Click();
+        screen::click(d->B_Pesquisa);
         const struct {
             const char* direction;
             QStringList rows;
@@ -259,14 +259,14 @@ TEST_F(PesquisaGlobal, TitleClicksToggleAscendingAndDescendingKeepingTheSearch) 
             {" ASC /* ORDER ASC */", {"ABX", "XAB", "XABX"}},
         };
         for (const auto& c : clicks) {
-            d->DBGrid1TitleClick(d->DBGrid1->Column(0));
+            screen::clickColumnTitle(d->DBGrid1, 0);
             const QString sql = d->Query->SQL.join(QLatin1Char('\n'));
             EXPECT_TRUE(sql.contains(QStringLiteral(" order by \"NAME\"") + QLatin1String(c.direction))) << qPrintable(sql);
             EXPECT_EQ(sql.count(QStringLiteral("order by"), Qt::CaseInsensitive), 1) << qPrintable(sql);
             EXPECT_EQ(sql.count(QStringLiteral("where name like :WordSearch")), 1);
             EXPECT_EQ(names(false), c.rows);
         }
-        d->B_Cancela->Click();
+        screen::click(d->B_Cancela);
     });
     dialog->Open();
 }
@@ -281,12 +281,12 @@ TEST_F(PesquisaGlobal, AFailingSortShowsTheErrorAndRestoresTheQuery) {
     script.expectModal<TF_PesquisaGlobal>([&](TF_PesquisaGlobal* d) {
         d->RadioButton2->setChecked(true);
         d->Word_Search->setText(QStringLiteral("x"));
-        d->B_Pesquisa->Click();
-        EXPECT_THROW(d->DBGrid1TitleClick(d->DBGrid1->Column(0)), EAbort);
+        screen::click(d->B_Pesquisa);
+        screen::clickColumnTitle(d->DBGrid1, 0);
         EXPECT_EQ(d->Query->SQL, sql);
         EXPECT_TRUE(d->Query->Active());
         EXPECT_EQ(names(), QStringList({"XAB", "XABX"})) << "the search still applies";
-        d->B_Cancela->Click();
+        screen::click(d->B_Cancela);
     });
     dialog->Open();
     EXPECT_TRUE(script.satisfied());

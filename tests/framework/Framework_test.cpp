@@ -126,13 +126,13 @@ TEST_F(Screens, SearchFindsTypedTextLiterallyAndPicksASingleMatch) {
         d->ComboBox1->setItemIndex(1);
         d->ComboBox2->setItemIndex(3);  // "="
         d->Word_Search->setText(QStringLiteral("y"));
-        d->B_Localiza->Click();
+        screen::click(d->B_Localiza);
         EXPECT_EQ(d->Query->RecordCount(), 2);
         EXPECT_EQ(d->ModalResult(), mrNone);
         d->ComboBox1->setItemIndex(0);
         d->ComboBox2->setItemIndex(2);  // "Contendo"
         d->Word_Search->setText(QStringLiteral("'--)"));
-        d->B_Localiza->Click();
+        screen::click(d->B_Localiza);
         const QString sql = d->Query->SQL.join(QLatin1Char('\n'));
         EXPECT_EQ(sql.count(QStringLiteral("/* Clausula WHERE */")), 1);
         EXPECT_EQ(sql.count(QStringLiteral("\nWHERE ")), 1);
@@ -244,7 +244,7 @@ TEST_F(Screens, SearchesInARowLeaveASingleCondition) {
         confere(d, 2);
         procura(d, 0, QStringLiteral("zz"), botao);
         confere(d, 0);
-        d->DBGrid1TitleClick(d->DBGrid1->Column(1));
+        screen::clickColumnTitle(d->DBGrid1, 1);
         procura(d, 1, QStringLiteral("y"), botao);
         confere(d, 2);
         EXPECT_TRUE(d->Query->SQL.last().startsWith(QStringLiteral("ORDER BY \"VALUE\"")));
@@ -281,7 +281,7 @@ TEST_F(Screens, FilterBindsEveryOperand) {
         q->Post();
         d->setModalResult(mrOk);
     });
-    f->B_Filtro->Click();
+    screen::click(f->B_Filtro);
     const QString sql = f->MainTable->SQL.join(QLatin1Char('\n'));
     EXPECT_TRUE(sql.contains(QStringLiteral("OR  \"NAME\" IN (")));
     EXPECT_FALSE(sql.contains(QStringLiteral("'--)")));

@@ -8,6 +8,7 @@
 #include "HostDb.h"
 #include "PreviewWidget.h"
 #include "ReportExport.h"
+#include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "TApplication.h"
 #include "TDBGrid.h"
@@ -61,7 +62,7 @@ TEST(ListagemManifestos, ThePrintButtonOfTheListPreviewsTheListingOfItsGrid) {
         report::ReportExport::writePdf(f->Report()->Prepared(), pdf);
         f->setModalResult(mrOk);
     });
-    form->B_Print->Click();
+    screen::click(form->B_Print);
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(F_Listagem5, nullptr) << "the listing is freed after the preview";
 

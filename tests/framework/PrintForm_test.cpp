@@ -95,7 +95,7 @@ public:
             failNext = false;
             throw Exception("falhou");
         }
-        this->B_Visualiza->Click();  // a second click arriving while the first still runs
+        screen::click(this->B_Visualiza);  // a second click arriving while the first still runs
     }
     void B_ImprimeClick(TObject*) override { printed = edit->Field()->AsString(); }
 };
@@ -103,12 +103,17 @@ using TF_Contador = Contador<TF_Print_Form5>;
 
 TEST(TF_Print_Form5, ASecondClickWhileThePreviewRunsDoesNothingAndAFailureFreesTheButton) {
     TF_Contador* form = TForm::Create<TF_Contador>(Application);
-    form->B_Visualiza->Click();
+    screen::click(form->B_Visualiza);
     EXPECT_EQ(form->runs, 1);
 
     form->failNext = true;
-    EXPECT_THROW(form->B_Visualiza->Click(), Exception);
-    form->B_Visualiza->Click();
+    {
+        screen::ScreenScript script;
+        script.expectMessage("falhou.");
+        screen::click(form->B_Visualiza);
+        EXPECT_TRUE(script.satisfied());
+    }
+    screen::click(form->B_Visualiza);
     EXPECT_EQ(form->runs, 3);
     EXPECT_FALSE(form->B_Exportar->Visible());
     EXPECT_FALSE(form->B_Envia->Visible());
@@ -326,7 +331,7 @@ TEST_F(ExportarTest, ThePdfChosenInTheChooserGetsItsExtension) {
         EXPECT_EQ(f->cxComboFormaExportar->Text(), "Excel");
         f->cxComboFormaExportar->setText("PDF");
         f->caminho->setText(path);
-        f->B_Localiza->Click();
+        screen::click(f->B_Localiza);
         f->setModalResult(mrOk);
     });
     script.expectMessage("Relatório exportado com sucesso");
@@ -339,7 +344,7 @@ TEST_F(ExportarTest, ThePdfChosenInTheChooserGetsItsExtension) {
 TEST_F(ExportarTest, TheChooserRefusesAnEmptyPath) {
     screen::ScreenScript script;
     script.expectModal<TF_RelatorioExportar>([&](TF_RelatorioExportar* f) {
-        f->B_Localiza->Click();
+        screen::click(f->B_Localiza);
         f->setModalResult(mrOk);
     });
     script.expectMessage("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");

@@ -12,20 +12,29 @@ namespace {
 
 struct HostRun {
     int exitCode = -1;
+    QString stdoutText;
     QString stderrText;
     QStringList calls;
 };
 
-HostRun runHost(const QTemporaryDir& dir, const QStringList& args) {
+// Without `display` the host runs as on a machine without one: no display and no platform
+// chosen for Qt.
+HostRun runHost(const QTemporaryDir& dir, const QStringList& args, bool display = true) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+    }
     env.insert(QStringLiteral("KEVRA_RECORDING_LOG"), dir.filePath(QStringLiteral("calls.log")));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(KEVRA_HOST_PATH), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     HostRun r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.stdoutText = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
     QFile log(dir.filePath(QStringLiteral("calls.log")));
     if (log.open(QIODevice::ReadOnly))
@@ -98,6 +107,33 @@ TEST(KevraHost, FailuresExitWithAMessage) {
             << r.stderrText.toStdString();
         EXPECT_TRUE(r.calls.isEmpty()) << r.calls.join(' ').toStdString();
     }
+}
+
+TEST(KevraHost, HelpAndOptionErrorsNeedNoDisplay) {
+    QTemporaryDir dir;
+    const HostRun help = runHost(dir, {QStringLiteral("--help")}, false);
+    EXPECT_EQ(help.exitCode, 0) << help.stderrText.toStdString();
+    for (const char* option : {"--database", "--module", "--schemas", "--screenshot", "--no-authority"})
+        EXPECT_TRUE(help.stdoutText.contains(QLatin1String(option))) << option << "\n" << help.stdoutText.toStdString();
+
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--no-such-option")}, "no-such-option"},
+        {{QStringLiteral("--database")}, "database"},
+        {{QStringLiteral("--company"), QStringLiteral("x")}, "--company takes a company code"},
+        {{QStringLiteral("--language"), QStringLiteral("4")}, "--language takes 1, 2 or 3"},
+    };
+    for (const Case& c : cases) {
+        const HostRun r = runHost(dir, c.args, false);
+        EXPECT_NE(r.exitCode, 0) << c.args.join(' ').toStdString();
+        EXPECT_NE(r.exitCode, -1) << "died: " << c.args.join(' ').toStdString() << "\n" << r.stderrText.toStdString();
+        EXPECT_TRUE(r.stderrText.contains(QLatin1String(c.message))) << r.stderrText.toStdString();
+        EXPECT_FALSE(r.stderrText.contains(QLatin1String("platform plugin"))) << r.stderrText.toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty()) << "nothing was made";
 }
 
 TEST(KevraHost, ADatabaseItCannotUseAsItIsIsRefusedNamingWhatToDelete) {

@@ -1,6 +1,9 @@
+#include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -8,6 +11,28 @@
 #include "Folders.h"
 
 int main(int argc, char** argv) {
+    // Each test process has a temporary folder of its own, removed when it ends: whatever the
+    // module, Qt, libraries and the programs a test starts put in "the temporary folder" (they
+    // all read TMPDIR) goes there and not into the system's.
+    QTemporaryDir temporaryFolder(QDir::tempPath() + QStringLiteral("/kevra-test-XXXXXX"));
+    if (!temporaryFolder.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder in %s\n", qPrintable(QDir::tempPath()));
+        return EXIT_FAILURE;
+    }
+    // Others may pass through it, as through the system's: the print spool's helpers, which run
+    // as their own user, read the files of the tests' print servers in there.
+    QFile::setPermissions(temporaryFolder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                      QFileDevice::ExeOther);
+    qputenv("TMPDIR", QFile::encodeName(temporaryFolder.path()));
+    // The user's settings, data and caches (Qt's file dialog state, the module's application
+    // data) likewise stay out of the home folder.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = temporaryFolder.filePath(QString::fromLatin1(name).toLower());
+        QDir().mkpath(folder);
+        qputenv(name, QFile::encodeName(folder));
+    }
+
     // Screens are real widgets without a display.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

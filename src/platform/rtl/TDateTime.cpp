@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Clock.h"
 #include "Exception.h"
 
 namespace {
@@ -70,9 +71,23 @@ QDateTime DateTimeToQDateTime(TDateTime value) {
     return QDateTime(kEpoch.addDays(p.days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(p.msecs)));
 }
 
-TDateTime Now() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
-TDateTime Date() { return QDateToDateTime(QDate::currentDate()); }
-TDateTime Time() { return fromParts(0, QTime::currentTime().msecsSinceStartOfDay()); }
+namespace {
+std::function<QDateTime()>& installedClock() {
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+}  // namespace
+
+void SetClock(std::function<QDateTime()> clock) { installedClock() = std::move(clock); }
+
+QDateTime CurrentDateTime() {
+    const std::function<QDateTime()>& clock = installedClock();
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+TDateTime Now() { return QDateTimeToDateTime(CurrentDateTime()); }
+TDateTime Date() { return QDateToDateTime(CurrentDateTime().date()); }
+TDateTime Time() { return fromParts(0, CurrentDateTime().time().msecsSinceStartOfDay()); }
 
 TDateTime EncodeDate(int year, int month, int day) {
     const QDate d(year, month, day);

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include "Clock.h"
 #include "Exception.h"
 #include "OracleFixture.h"
 #include "OracleError.h"
@@ -14,6 +15,10 @@
 namespace {
 
 TEST_F(OracleTest, BoundEmptyTextIsNullAndDatesComeBackAsDates) {
+    // SYSDATE reads the run-time's clock, which this test sets; it drops the milliseconds.
+    const QDateTime now(QDate(2024, 2, 29), QTime(23, 59, 58, 750));
+    SetClock([now] { return now; });
+    struct Restore { ~Restore() { SetClock({}); } } restore;
     db::ParamList p{in(QStringLiteral("ID"), 9), in(QStringLiteral("codigo"), QString()),
                     in(QStringLiteral("DATA"), QDateTime(QDate(2021, 5, 4), QTime(8, 15)))};
     exec(QStringLiteral("INSERT INTO KEVRA.PEDIDO (ID, CODIGO_EMPRESA, CODIGO, DATA) VALUES (:ID, 1, :CODIGO, :DATA)"), p);
@@ -26,7 +31,7 @@ TEST_F(OracleTest, BoundEmptyTextIsNullAndDatesComeBackAsDates) {
     EXPECT_EQ(r.cursor->value(0).toDateTime(), QDateTime(QDate(2021, 5, 4), QTime(8, 15)));
     EXPECT_EQ(r.cursor->value(1).toDateTime(), QDateTime(QDate(2021, 5, 4), QTime(0, 0)));
     EXPECT_EQ(r.cursor->value(2).toDateTime(), QDateTime(QDate(2021, 5, 3), QTime(8, 15)));
-    EXPECT_LE(qAbs(r.cursor->value(3).toDateTime().secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_EQ(r.cursor->value(3).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)));
 }
 
 TEST_F(OracleTest, DeleteWithoutFromUpdateWithAliasAndSequencesPerRow) {

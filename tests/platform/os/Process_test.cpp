@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "Process.h"
 
 TEST(Process, ExitCodesOfProgramsThatEndAtOnce)
 {
+    QTemporaryDir dir;
+    const QString shellRan = dir.filePath(QStringLiteral("shell-ran"));
     struct Case { const char* program; QStringList args; int exitCode; };
     const Case cases[] = {
         {"/bin/true", {}, 0},
         {"false", {}, 1},
-        {"ls", {QStringLiteral("/nonexistent; touch /tmp/kevra-shell-ran")}, 2},
+        {"ls", {QStringLiteral("/nonexistent; touch ") + shellRan}, 2},
     };
     for (const Case& c : cases) {
         const os::ProcessResult r = os::runAndWait(QString::fromUtf8(c.program), c.args, 5000);
@@ -20,17 +22,19 @@ TEST(Process, ExitCodesOfProgramsThatEndAtOnce)
         EXPECT_TRUE(r.finished) << c.program;
         EXPECT_EQ(r.exitCode, c.exitCode) << c.program;
     }
-    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kevra-shell-ran")));
+    EXPECT_FALSE(QFile::exists(shellRan));
 }
 
 TEST(Process, WaitsForTheEndWhileEventsAreProcessed)
 {
+    // The program's last act shows the wait lasted until its end, whatever the machine's speed.
+    QTemporaryDir dir;
+    const QString ended = dir.filePath(QStringLiteral("ended"));
     bool timerRan = false;
     QTimer::singleShot(20, [&] { timerRan = true; });
-    QElapsedTimer clock;
-    clock.start();
-    const os::ProcessResult r = os::runAndWait(QStringLiteral("/bin/sleep"), {QStringLiteral("0.3")}, 5000);
-    EXPECT_GE(clock.elapsed(), 300);
+    const os::ProcessResult r = os::runAndWait(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; touch \"$0\""), ended}, -1);
+    EXPECT_TRUE(QFile::exists(ended)) << "returned before the program ended";
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(timerRan);
@@ -38,12 +42,15 @@ TEST(Process, WaitsForTheEndWhileEventsAreProcessed)
 
 TEST(Process, TimeLimitStopsWaitingAndTheProgram)
 {
-    QElapsedTimer clock;
-    clock.start();
-    const os::ProcessResult r = os::runAndWait(QStringLiteral("/bin/sleep"), {QStringLiteral("10")}, 100);
-    EXPECT_LT(clock.elapsed(), 5000);
+    // Left alone the program would end and leave its mark; killed at the limit, it never does
+    // (it is reaped before runAndWait returns).
+    QTemporaryDir dir;
+    const QString ended = dir.filePath(QStringLiteral("ended"));
+    const os::ProcessResult r = os::runAndWait(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 10; touch \"$0\""), ended}, 100);
     EXPECT_TRUE(r.started);
     EXPECT_FALSE(r.finished);
+    EXPECT_FALSE(QFile::exists(ended));
 }
 
 TEST(Process, MissingProgramDoesNotStart)

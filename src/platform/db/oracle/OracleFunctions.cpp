@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include "Clock.h"
 #include "Exception.h"
 #include "OracleError.h"
 #include "OracleFormat.h"
@@ -154,7 +155,7 @@ void fLike(sqlite3_context* ctx, int argc, Args a) {
 // ---- session ----
 
 double nowJulian(bool fraction) {
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = CurrentDateTime();
     if (!fraction) now = now.addMSecs(-now.time().msec());
     return julianFromDateTime(now);
 }
