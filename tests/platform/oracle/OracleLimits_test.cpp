@@ -62,6 +62,11 @@ TEST_F(OracleTest, LongChainsRunOrFailWithOneClearError) {
             }
         }
     }
+    // Operators of one precedence mixed, each change of kind nesting one call deeper in SQLite.
+    for (int n : {100, 10000}) {
+        const QString e = error(QStringLiteral("SELECT %1 FROM DUAL").arg(chain(QStringLiteral("1 + 1"), QStringLiteral(" || "), n)));
+        EXPECT_TRUE(e.isEmpty() || e.startsWith(QLatin1String("ORA-01795"))) << n << ": " << e.toStdString();
+    }
     // Concatenation is not bound by the depth: any length runs.
     EXPECT_EQ(scalar(QStringLiteral("SELECT LENGTH(%1) FROM DUAL").arg(chain(QStringLiteral("'ab'"), QStringLiteral(" || "), 100000))).toInt(), 200000);
 }
@@ -72,6 +77,8 @@ TEST_F(OracleTest, ChainsKeepOraclesMeaning) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT 2 + 3 * 4 - 6 / 3 FROM DUAL")).toString(), QStringLiteral("12"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT 100 / 10 / 5 * 3 FROM DUAL")).toString(), QStringLiteral("6"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT 1 + 1 || 'y' || 2 * 3 FROM DUAL")).toString(), QStringLiteral("2y6"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT '1' || 2 + 3 FROM DUAL")).toString(), QStringLiteral("15"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 2 - 1 || 0 FROM DUAL")).toString(), QStringLiteral("10"));
     EXPECT_EQ(run(QStringLiteral("SELECT TO_CHAR(DATA + 1 - 1 + 2, 'DD/MM/YYYY') D, DATA - DATA + 1 N FROM KEVRA.PEDIDO WHERE ID = 2")),
               (QStringList{"D|N", "04/02/2021|1"}));
     EXPECT_EQ(run(QStringLiteral("SELECT ID FROM KEVRA.PEDIDO WHERE ID = 1 OR ID = 3 AND VALOR IS NULL OR (ID = 2 AND 1 = 0) ORDER BY ID")),

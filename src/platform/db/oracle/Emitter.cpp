@@ -125,6 +125,19 @@ struct Emitter::Impl {
     QSet<QString> nulled;  // ROLLUP: grouping expressions shown as NULL at this level
     QHash<QString, SqlType> columnTypeCache;
 
+    // Each statement starts with no binds, sequences or scopes of the one before.
+    void start(Translation& tr) {
+        out = &tr;
+        bindIndex.clear();
+        sequencesSeen.clear();
+    }
+
+    void finish() {
+        out = nullptr;
+        scopes_.clear();
+        derivedStore_.clear();
+    }
+
     QString bind(const QString& key) {
         auto it = bindIndex.constFind(key);
         int index;
@@ -466,18 +479,11 @@ struct Emitter::Impl {
     }
 
     // Oracle's || skips NULLs where SQLite's would make the whole text NULL, so pieces go
-    // through ora_concat. SQLite takes at most 127 arguments per call: a longer chain is
-    // concatenated in groups, and groups of groups, which keeps the nesting at a few levels.
-    QString concat(const Expr& e, const Scope* scope, SqlType* type) {
+    // through ora_concat (dates as Oracle writes them). SQLite takes at most 127 arguments per
+    // call: a longer run is concatenated in groups, and groups of groups, which keeps the nesting
+    // at a few levels whatever the length.
+    static QString concatenation(QStringList parts) {
         constexpr int kPiecesPerCall = 100;
-        QStringList parts;
-        for (const auto& a : e.args) {
-            SqlType t;
-            QString s = emitExpr(*a, scope, &t);
-            if (t == SqlType::Date) s = QStringLiteral("ora_to_char_date(") + s + QStringLiteral(", NULL, NULL)");
-            parts << s;
-        }
-        *type = SqlType::Text;
         while (parts.size() > kPiecesPerCall) {
             QStringList groups;
             for (int i = 0; i < parts.size(); i += kPiecesPerCall)
@@ -487,9 +493,24 @@ struct Emitter::Impl {
         return QStringLiteral("ora_concat(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
 
-    // A chain of "+"/"-" or "*"/"/" terms, folded left to right: the type of the running
-    // result decides that of the next step (a date plus days is a date, a date minus a date a
-    // number of days). Text and bind operands are converted as Oracle converts them. Division is
+    QString concatPiece(const Expr& a, const Scope* scope) {
+        SqlType t;
+        QString s = emitExpr(a, scope, &t);
+        if (t == SqlType::Date) s = QStringLiteral("ora_to_char_date(") + s + QStringLiteral(", NULL, NULL)");
+        return s;
+    }
+
+    QString concat(const Expr& e, const Scope* scope, SqlType* type) {
+        QStringList parts;
+        for (const auto& a : e.args) parts << concatPiece(*a, scope);
+        *type = SqlType::Text;
+        return concatenation(parts);
+    }
+
+    // A run of "+", "-" and "||" terms, or of "*" and "/" terms, folded left to right in one
+    // loop: the type of the result so far decides that of the next step (a date plus days is a
+    // date, a date minus a date a number of days, "||" gives text). Text and bind operands are
+    // converted as Oracle converts them, the result so far too when it is text. Division is
     // ora_div (real division, ORA-01476 on zero), which takes the result so far as an argument.
     QString arith(const Expr& e, const Scope* scope, SqlType* type) {
         auto operand = [&](const Expr& a, SqlType* t) {
@@ -497,25 +518,49 @@ struct Emitter::Impl {
             if (*t == SqlType::Text || a.kind == ExprKind::Bind) s = QStringLiteral("ora_num(") + s + QLatin1Char(')');
             return s;
         };
+        auto isConcat = [&](size_t i) { return i >= 1 && i < e.args.size() && e.ops[int(i - 1)] == QLatin1String("||"); };
         SqlType acc;
-        QString s = operand(*e.args[0], &acc);
-        if (e.ops.value(0) == QLatin1String("*") || e.ops.value(0) == QLatin1String("/")) acc = SqlType::Number;
-        for (size_t i = 1; i < e.args.size(); ++i) {
+        QString s;
+        size_t i = 1;
+        if (isConcat(1)) {
+            s = concatPiece(*e.args[0], scope);
+            acc = SqlType::Text;
+        } else {
+            s = operand(*e.args[0], &acc);
+            if (e.ops.value(0) == QLatin1String("*") || e.ops.value(0) == QLatin1String("/")) acc = SqlType::Number;
+        }
+        bool grouped = false;  // s is one call or one term: no parentheses needed to take it as an operand
+        while (i < e.args.size()) {
             const QString& op = e.ops[int(i - 1)];
+            if (op == QLatin1String("||")) {
+                QStringList parts{acc == SqlType::Date ? QStringLiteral("ora_to_char_date(") + s + QStringLiteral(", NULL, NULL)") : s};
+                for (; isConcat(i); ++i) parts << concatPiece(*e.args[i], scope);
+                s = concatenation(parts);
+                acc = SqlType::Text;
+                grouped = true;
+                continue;
+            }
+            if (acc == SqlType::Text) {
+                s = QStringLiteral("ora_num(") + s + QLatin1Char(')');
+                acc = SqlType::Number;
+            }
             SqlType rt;
             const QString r = operand(*e.args[i], &rt);
+            ++i;
             if (op == QLatin1String("/")) {
                 s = QStringLiteral("ora_div(") + s + QStringLiteral(", ") + r + QLatin1Char(')');
                 acc = SqlType::Number;
+                grouped = true;
                 continue;
             }
             if (op == QLatin1String("-") && acc == SqlType::Date && rt == SqlType::Date) acc = SqlType::Number;
             else if (op != QLatin1String("*") && (acc == SqlType::Date || rt == SqlType::Date)) acc = SqlType::Date;
             else acc = SqlType::Number;
             s += QLatin1Char(' ') + op + QLatin1Char(' ') + r;
+            grouped = false;
         }
         *type = acc;
-        return QLatin1Char('(') + s + QLatin1Char(')');
+        return grouped ? s : QLatin1Char('(') + s + QLatin1Char(')');
     }
 
     // IN, BETWEEN, LIKE, IS NULL and ANY/ALL: Oracle's comparison rules (text against a number
@@ -1494,9 +1539,7 @@ QString ddlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
 
 Translation Emitter::translate(const Statement& st) {
     Translation tr;
-    d->out = &tr;
-    d->bindIndex.clear();
-    d->sequencesSeen.clear();
+    d->start(tr);
     QString sql;
     switch (st.kind) {
     case StatementKind::Select:
@@ -1527,24 +1570,19 @@ Translation Emitter::translate(const Statement& st) {
     default: tr.kind = Translation::Kind::Ignored; break;
     }
     tr.sql = sql.toUtf8();
-    d->out = nullptr;
-    d->scopes_.clear();
-    d->derivedStore_.clear();
+    d->finish();
     return tr;
 }
 
 Translation Emitter::translateExpression(const Expr& expr) {
     Translation tr;
-    d->out = &tr;
-    d->bindIndex.clear();
-    d->sequencesSeen.clear();
+    d->start(tr);
     SqlType t;
     const QString sql = QStringLiteral("SELECT ") + d->emitExpr(expr, nullptr, &t);
     tr.kind = Translation::Kind::Query;
     if (t != SqlType::Unknown) tr.columnTypes.insert(QStringLiteral("*"), fieldType(t));
     tr.sql = sql.toUtf8();
-    d->out = nullptr;
-    d->scopes_.clear();
+    d->finish();
     return tr;
 }
 

@@ -804,32 +804,27 @@ ExprPtr Parser::comparison() {
     return left;
 }
 
-// "+", "-" and "||" share one precedence and associate to the left. A run of "+"/"-" terms is
-// one Arith node and a run of "||" pieces one Concat node; where the operator changes kind, the
-// chain so far becomes the first term of the next one. Each such change nests the tree one level,
-// so it counts against the nesting limit like a parenthesis does.
+// "+", "-" and "||" share one precedence and associate to the left: a run of them is one node,
+// however it mixes them (a Concat node when every operator is "||", else an Arith node whose
+// operators include the "||"), so the tree never deepens with the length of the run.
 ExprPtr Parser::additive() {
-    ExprPtr left = multiplicative();
-    Expr* open = nullptr;  // the chain this loop is still extending
-    int nesting = 0;
-    for (;;) {
-        const Token& t = peek();
-        if (!(t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("||"))) break;
-        const QString op = next().text;
-        const ExprKind kind = op == QLatin1String("||") ? ExprKind::Concat : ExprKind::Arith;
-        if (!open || open->kind != kind) {
-            if (depth_ + ++nesting > kMaxDepth) fail(1000, QStringLiteral("statement too deeply nested"));
-            auto e = std::make_unique<Expr>(kind);
-            e->pos = left->pos;
-            e->args.push_back(std::move(left));
-            left = std::move(e);
-            open = left.get();
-        }
-        if (kind == ExprKind::Arith) open->ops << op;
-        open->args.push_back(multiplicative());
-        open->end = open->args.back()->end;
+    ExprPtr first = multiplicative();
+    if (!atSymbol("+") && !atSymbol("-") && !atSymbol("||")) return first;
+    auto e = std::make_unique<Expr>(ExprKind::Arith);
+    e->pos = first->pos;
+    e->args.push_back(std::move(first));
+    bool onlyConcat = true;
+    while (atSymbol("+") || atSymbol("-") || atSymbol("||")) {
+        e->ops << next().text;
+        onlyConcat = onlyConcat && e->ops.back() == QLatin1String("||");
+        e->args.push_back(multiplicative());
     }
-    return left;
+    e->end = e->args.back()->end;
+    if (onlyConcat) {
+        e->kind = ExprKind::Concat;
+        e->ops.clear();
+    }
+    return e;
 }
 
 ExprPtr Parser::multiplicative() {

@@ -36,9 +36,9 @@ struct OrderItem {
 };
 
 // And, Or and Concat hold every operand of a flat chain ("a OR b OR c" is one node with three
-// arguments), and Arith holds a chain of "+"/"-" or of "*"/"/" terms with its operators: a long
-// chain is a wide node, never a deep one, so nothing that walks the tree recurses per term.
-// Binary is a comparison.
+// arguments), and Arith holds a run of "+", "-" and "||" terms, or of "*" and "/" terms, with its
+// operators: a long chain is a wide node, never a deep one, so nothing that walks the tree
+// recurses per term. Binary is a comparison.
 enum class ExprKind {
     Number, String, Null, Bind, Column, Star, Unary, Binary, Not, And, Or, Concat, Arith,
     Function, Case, Subquery, Exists, InList, InSelect, Between, Like, IsNull, Quantified,
@@ -48,7 +48,7 @@ enum class ExprKind {
 struct Expr {
     ExprKind kind;
     QString text;         // literal, operator, bind name, function name, type name
-    QStringList ops;      // Arith: the operator before each argument after the first
+    QStringList ops;      // Arith: the operator before each argument after the first ("+", "||", "*" ...)
     Name name;            // column, star qualifier, function, sequence
     bool outerMark = false;  // column followed by (+)
     bool negated = false;    // NOT IN, NOT LIKE, IS NOT NULL, NOT BETWEEN, ALL (Quantified)
