@@ -115,6 +115,9 @@ QString sqliteIdentifier(const QString& name) {
 // functions), the passes of one query block (core) and DDL with its constraints (after Impl).
 // Nothing recurses once per term of a chain: chains are wide nodes (see SqlTree.h), so the
 // walk's depth is the statement's nesting, which the parser bounds.
+// SQLite's limit on the depth of one expression (SQLITE_MAX_EXPR_DEPTH as built here).
+constexpr int kMaxNestedCalls = 1000;
+
 struct Emitter::Impl {
     sqlite3* db = nullptr;
     VariableLookup variables;
@@ -530,12 +533,20 @@ struct Emitter::Impl {
             if (e.ops.value(0) == QLatin1String("*") || e.ops.value(0) == QLatin1String("/")) acc = SqlType::Number;
         }
         bool grouped = false;  // s is one call or one term: no parentheses needed to take it as an operand
+        // Each change between arithmetic and "||", and each division, nests the result so far one
+        // call deeper; past SQLite's own depth limit it could never run, and building it would
+        // copy the growing text at every step.
+        int nesting = 0;
+        auto deeper = [&]() {
+            if (++nesting > kMaxNestedCalls) fail(kExpressionTooComplex, expressionTooComplexText(kMaxNestedCalls), e.pos);
+        };
         while (i < e.args.size()) {
             const QString& op = e.ops[int(i - 1)];
             if (op == QLatin1String("||")) {
                 QStringList parts{acc == SqlType::Date ? QStringLiteral("ora_to_char_date(") + s + QStringLiteral(", NULL, NULL)") : s};
                 for (; isConcat(i); ++i) parts << concatPiece(*e.args[i], scope);
                 s = concatenation(parts);
+                deeper();
                 acc = SqlType::Text;
                 grouped = true;
                 continue;
@@ -551,6 +562,7 @@ struct Emitter::Impl {
                 s = QStringLiteral("ora_div(") + s + QStringLiteral(", ") + r + QLatin1Char(')');
                 acc = SqlType::Number;
                 grouped = true;
+                deeper();
                 continue;
             }
             if (op == QLatin1String("-") && acc == SqlType::Date && rt == SqlType::Date) acc = SqlType::Number;
