@@ -1,5 +1,7 @@
 #include "DemoAuthority.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,11 +97,23 @@ void DemoAuthority::start(db::Connection& connection) {
         options.clientCnpj = cnpj.first();
         options.clientCommonName = QStringLiteral("TRANSPORTES DEMO:") + cnpj.first();
         options.clientNotAfter = QDateTime::currentDateTimeUtc().addYears(2);
-        certs = LoopbackCertificates::create(folder_, password, options);
+        // Keys are readable by their owner only from the moment they exist.
+        const mode_t previous = ::umask(077);
+        try {
+            certs = LoopbackCertificates::create(folder_, password, options);
+        } catch (...) {
+            ::umask(previous);
+            throw;
+        }
+        ::umask(previous);
         // Only the password-protected PKCS#12 copy of the companies' key is kept.
         QFile::remove(certs.clientKey);
         QFile::remove(certs.clientCert);
     }
+
+    // Also those of an earlier run, written before keys were kept private.
+    for (const QString& secret : {certs.serverKey, certs.clientPkcs12})
+        QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     simulator_ = std::make_unique<MdfeAuthoritySimulator>(
         MdfeAuthoritySimulator::Options{certs.serverCert, certs.serverKey, certs.caCert, schemasDir_});

@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,6 +24,8 @@
 #include "OracleDialect.h"
 #include "OracleFunctions.h"
 #include "SqliteConnection.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -60,9 +64,46 @@ QStringList filledSchemaFiles(const QString& databaseFile) {
     return files;
 }
 
+// Made only when the database is created there (not for --help, nor with --database).
 QString defaultDatabase() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return QDir(folder).filePath(QStringLiteral("kevra-demo.db"));
+}
+
+// Whether an existing file is this demo's database, read without writing a byte to it: opening
+// it with the dialect would add the dialect's own tables to any SQLite file. Empty when it is;
+// else why not.
+QString notDemoDatabase(const QString& file) {
+    if (QFileInfo(file).size() == 0)
+        return QStringLiteral("the file is empty");
+    sqlite3* h = nullptr;
+    QString why;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        why = QString::fromUtf8(sqlite3_errmsg(h));
+    } else {
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v2(h, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'KEVRA_SESSION'",
+                                          -1, &st, nullptr);
+        if (rc != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW)
+            why = QString::fromUtf8(sqlite3_errmsg(h));
+        else if (sqlite3_column_int(st, 0) == 0)
+            why = QStringLiteral("it holds no KEVRA.KEVRA_SESSION table");
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return why;
+}
+
+// The password from --password (seen in the process list), else the KEVRA_HOST_PASSWORD
+// environment variable, else one line of standard input with --password-stdin.
+QString givenPassword(const QCommandLineParser& parser, const QCommandLineOption& option, const QCommandLineOption& fromStdin) {
+    if (parser.isSet(option))
+        return parser.value(option);
+    if (parser.isSet(fromStdin)) {
+        QTextStream in(stdin);
+        return in.readLine();
+    }
+    return qEnvironmentVariable("KEVRA_HOST_PASSWORD");
 }
 
 db::Param param(const char* name, const QVariant& value, db::FieldType type = db::FieldType::String) {
@@ -118,14 +159,20 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Demo host: loads the MDF-e module on the embedded database."));
     parser.addHelpOption();
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Embedded database file (created on first use)."),
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("Embedded database file: created and seeded when it does not exist; an "
+                                                     "existing file must be this demo's database."),
                                       QStringLiteral("FILE"), defaultDatabase());
     const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Module library to load."), QStringLiteral("PATH"),
                                     defaultModule(programFolder()));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("NAME"),
                                   QStringLiteral("DEMO"));
-    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password handed to the module."),
+    const QCommandLineOption password(QStringLiteral("password"),
+                                      QStringLiteral("Password handed to the module. Seen by every user in the process list: "
+                                                     "prefer the KEVRA_HOST_PASSWORD environment variable or --password-stdin."),
                                       QStringLiteral("TEXT"));
+    const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"),
+                                           QStringLiteral("Read the password from the first line of standard input."));
     const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("Company code."), QStringLiteral("CODE"),
                                      QStringLiteral("1"));
     const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("1 Portuguese, 2 Spanish, 3 English."),
@@ -138,7 +185,7 @@ int main(int argc, char** argv) {
                                          QStringLiteral("Do not start the demo's tax authority on loopback."));
     const QCommandLineOption schemas(QStringLiteral("schemas"), QStringLiteral("The authority's MDF-e schemas."),
                                      QStringLiteral("DIR"), QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00"));
-    parser.addOptions({database, module, user, password, company, language, nonModal, screenshot, noAuthority, schemas});
+    parser.addOptions({database, module, user, password, passwordStdin, company, language, nonModal, screenshot, noAuthority, schemas});
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -159,42 +206,74 @@ int main(int argc, char** argv) {
         return fail(Usage, QStringLiteral("--language takes 1, 2 or 3"));
     const QString userName = parser.value(user).trimmed().toUpper();
     const QString databaseFile = QFileInfo(parser.value(database)).absoluteFilePath();
-    if (!parser.isSet(database))
-        QDir().mkpath(QFileInfo(databaseFile).absolutePath());
+    const QString userPassword = givenPassword(parser, password, passwordStdin);
 
     QApplication app(argc, argv);
+
+    // The module first: a module that cannot be loaded leaves no database, certificate or
+    // configuration behind.
+    std::unique_ptr<hostsim::ModuleLibrary> library;
+    try {
+        library = std::make_unique<hostsim::ModuleLibrary>(parser.value(module));
+    } catch (const Exception& e) {
+        return fail(Module, e.Message);
+    }
 
     oracle::installDialect();
     hostsim::HostPackages::installOnEveryConnection();
     std::unique_ptr<db::SqliteConnection> connection;
+    const bool exists = QFileInfo::exists(databaseFile);
     try {
-        const bool exists = QFileInfo::exists(databaseFile);
         if (exists && !QFileInfo(databaseFile).isReadable())
             throw EDatabaseError(QStringLiteral("cannot read %1").arg(databaseFile));
-        connection = db::SqliteConnection::open(databaseFile);
+        // Only a file that does not exist is created and seeded; any other file is left as it is.
+        if (exists) {
+            const QString why = notDemoDatabase(databaseFile);
+            if (!why.isEmpty())
+                throw EDatabaseError(QStringLiteral("not this demo's database (%1); it was left unchanged. Name a file that "
+                                                    "does not exist to have a demo database created")
+                                         .arg(why));
+        } else if (!parser.isSet(database) && !QDir().mkpath(QFileInfo(databaseFile).absolutePath())) {
+            throw EDatabaseError(QStringLiteral("cannot create the folder %1").arg(QFileInfo(databaseFile).absolutePath()));
+        }
         const QStringList schemaFiles = filledSchemaFiles(databaseFile);
-        if (!hostsim::HostDatabase::hasSchema(*connection)) {
-            // The schemas live in files beside the main one: left over from a database that was
-            // deleted, they would clash with the tables about to be created.
-            if (!schemaFiles.isEmpty())
-                throw EDatabaseError(QStringLiteral("schema files of an earlier database are still beside it (%1); "
-                                                    "delete them to have the database created anew")
-                                         .arg(schemaFiles.join(QStringLiteral(", "))));
-            connection->startTransaction();
-            hostsim::HostDatabase::createSchema(*connection);
-            hostsim::HostDatabase::seed(*connection);
-            connection->commit();
-        } else if (!hostsim::HostDatabase::isCurrent(*connection)) {
-            throw EDatabaseError(QStringLiteral("it was made by an earlier version of the demo host and lacks what the "
-                                                "module now reads; delete it and its schema files (%1) to have it "
-                                                "created anew")
+        // The schemas live in files beside the main one: left over from a database that was
+        // deleted, they would clash with the tables about to be created.
+        if (!exists && !schemaFiles.isEmpty())
+            throw EDatabaseError(QStringLiteral("schema files of an earlier database are still beside it (%1); "
+                                                "delete them to have the database created anew")
                                      .arg(schemaFiles.join(QStringLiteral(", "))));
+        if (!exists) {
+            // A database that could not be made whole is not left behind half made.
+            try {
+                connection = db::SqliteConnection::open(databaseFile);
+                connection->startTransaction();
+                hostsim::HostDatabase::createSchema(*connection);
+                hostsim::HostDatabase::seed(*connection);
+                connection->commit();
+            } catch (...) {
+                connection.reset();
+                QFile::remove(databaseFile);
+                for (const QString& schema : oracle::OracleDialect::schemas().mid(1)) {
+                    const QFileInfo main(databaseFile);
+                    QFile::remove(main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QLatin1Char('.') + schema +
+                                  QStringLiteral(".db"));
+                }
+                throw;
+            }
+        } else {
+            connection = db::SqliteConnection::open(databaseFile);
+            if (!hostsim::HostDatabase::isCurrent(*connection))
+                throw EDatabaseError(QStringLiteral("it was made by an earlier version of the demo host and lacks what the "
+                                                    "module now reads; delete it and its schema files (%1) to have it "
+                                                    "created anew")
+                                         .arg(schemaFiles.join(QStringLiteral(", "))));
         }
         logIn(*connection, userName, companyCode);
         parkParameters(*connection,
                        {QStringLiteral("LANGUAGE"), QStringLiteral("SERVER NAME"), QStringLiteral("USER NAME"),
                         QStringLiteral("PASSWORD"), QStringLiteral("DEFAULT COMPANY")},
-                       {QString::number(languageIndex), databaseFile, userName, parser.value(password),
+                       {QString::number(languageIndex), databaseFile, userName, userPassword,
                         QString::number(companyCode)});
     } catch (const Exception& e) {
         return fail(Database, QStringLiteral("database %1: %2").arg(databaseFile, e.Message));
@@ -214,14 +293,6 @@ int main(int argc, char** argv) {
             deleteSessionRows(*connection);
             return fail(Authority, QStringLiteral("the demo's tax authority did not start: %1").arg(e.Message));
         }
-    }
-
-    std::unique_ptr<hostsim::ModuleLibrary> library;
-    try {
-        library = std::make_unique<hostsim::ModuleLibrary>(parser.value(module));
-    } catch (const Exception& e) {
-        deleteSessionRows(*connection);
-        return fail(Module, e.Message);
     }
 
     const QByteArray connectionName = connection->connectionName().toUtf8();

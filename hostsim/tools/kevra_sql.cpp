@@ -7,7 +7,12 @@
 //
 // Without FILE the database is a new in-memory one (DUAL and the schemas only);
 // --host-schema loads the host's DDL (every hostsim/schema/*.sql, in name order) first.
+// A statement whose quote never ends is reported with the line and column the quote began at,
+// and the statements after it still run. Ctrl-C stops the running statement (a PL/SQL loop
+// included) with ORA-01013 and ends the script; a second Ctrl-C ends the program at once.
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -22,6 +27,7 @@
 
 #include "Exception.h"
 #include "HostPackages.h"
+#include "Interrupt.h"
 #include "OracleDialect.h"
 #include "OracleFormat.h"
 #include "SqlScript.h"
@@ -40,6 +46,15 @@ QString field(const QVariant& v) {
     }
 }
 
+std::atomic<sqlite3*> running{nullptr};
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) {
+    interrupted = 1;
+    oracle::interrupt(running.load());
+    std::signal(SIGINT, SIG_DFL);
+}
+
 QString oneLine(QString s) {
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return s;
@@ -48,8 +63,14 @@ QString oneLine(QString s) {
 // Runs every statement of a script; returns false when any failed.
 bool runScript(oracle::OracleDialect& dialect, sqlite3* db, const QString& text, QTextStream& out) {
     bool ok = true;
-    for (const QString& sql : hostsim::SqlScript::statements(text)) {
-        if (sql.trimmed().isEmpty()) continue;
+    for (const hostsim::SqlScript::Statement& statement : hostsim::SqlScript::split(text)) {
+        if (interrupted) break;
+        if (statement.unterminatedQuote()) {
+            out << statement.error() << '\n';
+            ok = false;
+            continue;
+        }
+        const QString& sql = statement.text;
         try {
             db::ParamList params;
             db::ExecResult r = dialect.execute(db, sql, params);
@@ -95,6 +116,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QTextStream out(stdout);
+    running = db;
+    std::signal(SIGINT, onInterrupt);
     try {
         dialect->install(db);
         hostsim::HostPackages::install(db);
@@ -118,6 +141,8 @@ int main(int argc, char** argv) {
     QFile in;
     in.open(stdin, QIODevice::ReadOnly);
     ok = runScript(*dialect, db, QString::fromUtf8(in.readAll()), out) && ok;
+    running = nullptr;
     sqlite3_close_v2(db);
-    return ok ? 0 : 1;
+    if (interrupted) std::cerr << "kevra-sql: interrupted\n";
+    return ok && !interrupted ? 0 : 1;
 }

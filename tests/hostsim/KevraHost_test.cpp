@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -19,9 +20,12 @@ struct HostRun {
 
 // Without `display` the host runs as on a machine without one: no display and no platform
 // chosen for Qt.
-HostRun runHost(const QTemporaryDir& dir, const QStringList& args, bool display = true) {
+HostRun runHost(const QTemporaryDir& dir, const QStringList& args, const QHash<QString, QString>& extraEnv = {},
+                const QByteArray& input = {}, bool display = true) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+        env.insert(it.key(), it.value());
     if (display) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     } else {
@@ -31,6 +35,8 @@ HostRun runHost(const QTemporaryDir& dir, const QStringList& args, bool display 
     env.insert(QStringLiteral("KEVRA_RECORDING_LOG"), dir.filePath(QStringLiteral("calls.log")));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(KEVRA_HOST_PATH), args);
+    p.write(input);
+    p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(60000));
     HostRun r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -111,7 +117,7 @@ TEST(KevraHost, FailuresExitWithAMessage) {
 
 TEST(KevraHost, HelpAndOptionErrorsNeedNoDisplay) {
     QTemporaryDir dir;
-    const HostRun help = runHost(dir, {QStringLiteral("--help")}, false);
+    const HostRun help = runHost(dir, {QStringLiteral("--help")}, {}, {}, false);
     EXPECT_EQ(help.exitCode, 0) << help.stderrText.toStdString();
     for (const char* option : {"--database", "--module", "--schemas", "--screenshot", "--no-authority"})
         EXPECT_TRUE(help.stdoutText.contains(QLatin1String(option))) << option << "\n" << help.stdoutText.toStdString();
@@ -127,7 +133,7 @@ TEST(KevraHost, HelpAndOptionErrorsNeedNoDisplay) {
         {{QStringLiteral("--language"), QStringLiteral("4")}, "--language takes 1, 2 or 3"},
     };
     for (const Case& c : cases) {
-        const HostRun r = runHost(dir, c.args, false);
+        const HostRun r = runHost(dir, c.args, {}, {}, false);
         EXPECT_NE(r.exitCode, 0) << c.args.join(' ').toStdString();
         EXPECT_NE(r.exitCode, -1) << "died: " << c.args.join(' ').toStdString() << "\n" << r.stderrText.toStdString();
         EXPECT_TRUE(r.stderrText.contains(QLatin1String(c.message))) << r.stderrText.toStdString();
@@ -196,6 +202,9 @@ TEST(KevraHost, StartsTheDemoAuthorityAndGivesTheCompaniesItsCertificate) {
     EXPECT_TRUE(first[0].startsWith(pfx + QLatin1Char('|')) && first[0].size() > pfx.size() + 16) << first[0].toStdString();
     EXPECT_EQ(first[1], first[0]);
     EXPECT_TRUE(QFile::exists(pfx));
+    // The keys are the owner's alone.
+    for (const QString& secret : {pfx, dir.filePath(QStringLiteral("host.fiscal/server-key.pem"))})
+        EXPECT_EQ(QFile::permissions(secret) & 0x0077, QFileDevice::Permissions()) << secret.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("host.fiscal/client-key.pem"))));
     EXPECT_FALSE(r.stderrText.contains(first[0].section(QLatin1Char('|'), 1)));
 
@@ -221,4 +230,55 @@ TEST(KevraHost, StartsTheDemoAuthorityAndGivesTheCompaniesItsCertificate) {
     // A second start keeps the certificate the database names.
     ASSERT_EQ(runHost(dir, args).exitCode, 0);
     EXPECT_EQ(certificateSettings(), first);
+}
+
+// Only a file that does not exist is made a demo database: a foreign SQLite file or an empty one
+// is refused by name and left byte for byte as it was; a module that cannot be loaded is found
+// before anything is created.
+TEST(KevraHost, RefusesFilesThatAreNotItsDatabaseAndChecksTheModuleFirst) {
+    QTemporaryDir dir;
+    auto checksum = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    };
+    const QString foreign = dir.filePath(QStringLiteral("agenda.db"));
+    {
+        auto c = db::SqliteConnection::open(foreign);
+        db::ParamList none;
+        c->executeNative(QStringLiteral("CREATE TABLE contatos (nome TEXT, fone TEXT)"), none);
+        c->executeNative(QStringLiteral("INSERT INTO contatos VALUES ('Ana', '555')"), none);
+    }
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const QString& file : {foreign, empty}) {
+        const QByteArray before = checksum(file);
+        const HostRun r = runHost(dir, {QStringLiteral("--database"), file, QStringLiteral("--module"),
+                                        QStringLiteral(KEVRA_RECORDING_MODULE), QStringLiteral("--non-modal")});
+        EXPECT_EQ(r.exitCode, 3) << r.stderrText.toStdString();
+        EXPECT_TRUE(r.stderrText.contains(file) && r.stderrText.contains(QLatin1String("not this demo's database")))
+            << r.stderrText.toStdString();
+        EXPECT_EQ(checksum(file), before) << file.toStdString();
+        EXPECT_TRUE(r.calls.isEmpty());
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const HostRun r = runHost(dir, {QStringLiteral("--database"), dir.filePath(QStringLiteral("new.db")), QStringLiteral("--module"),
+                                    dir.filePath(QStringLiteral("missing.so"))});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+// The password need not stand on the command line, where every user sees it.
+TEST(KevraHost, TakesThePasswordFromTheEnvironmentOrStandardInput) {
+    QTemporaryDir dir;
+    const QStringList args{QStringLiteral("--database"), dir.filePath(QStringLiteral("host.db")), QStringLiteral("--module"),
+                           QStringLiteral(KEVRA_RECORDING_MODULE), QStringLiteral("--non-modal")};
+    HostRun r = runHost(dir, args, {{QStringLiteral("KEVRA_HOST_PASSWORD"), QStringLiteral("from-env")}});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_TRUE(r.calls.contains(QStringLiteral("*BDE*PASSWORD=from-env 4"))) << r.calls.join(' ').toStdString();
+    r = runHost(dir, args + QStringList{QStringLiteral("--password-stdin")}, {}, "from-stdin\n");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_TRUE(r.calls.contains(QStringLiteral("*BDE*PASSWORD=from-stdin 4"))) << r.calls.join(' ').toStdString();
 }

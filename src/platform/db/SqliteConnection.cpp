@@ -148,6 +148,15 @@ bool SqliteConnection::inTransaction() const {
     return db_ && sqlite3_get_autocommit(db_) == 0;
 }
 
+void SqliteConnection::interrupt() {
+    if (!db_)
+        return;
+    if (auto dialect = embeddedDialect())
+        dialect->interrupt(db_);
+    else
+        sqlite3_interrupt(db_);
+}
+
 bool SqliteConnection::isOpen() const {
     return db_ != nullptr;
 }

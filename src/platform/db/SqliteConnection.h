@@ -39,6 +39,9 @@ public:
     bool inTransaction() const override;
     bool isOpen() const override;
     void close() override;
+    // Asks a statement running on this session (in another thread) to stop: it fails with
+    // "ORA-01013: user requested cancel of current operation" under the Oracle dialect.
+    void interrupt();
 
     sqlite3* handle() const { return db_; }
     QString connectionName() const { return connectionName_; }

@@ -1,5 +1,7 @@
 #include "SqliteDialect.h"
 
+#include <sqlite3.h>
+
 namespace db {
 
 namespace {
@@ -10,6 +12,10 @@ std::shared_ptr<SqliteDialect>& dialectSlot() {
 }  // namespace
 
 SqliteDialect::~SqliteDialect() = default;
+
+void SqliteDialect::interrupt(sqlite3* db) {
+    sqlite3_interrupt(db);
+}
 
 void setEmbeddedDialect(std::shared_ptr<SqliteDialect> dialect) {
     dialectSlot() = std::move(dialect);

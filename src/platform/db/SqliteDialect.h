@@ -26,6 +26,9 @@ public:
     virtual ~SqliteDialect();
     virtual void install(sqlite3* db) = 0;
     virtual ExecResult execute(SqliteConnection& connection, const QString& sql, ParamList& params) = 0;
+    // Stops what runs on the connection (from another thread or a signal handler); the
+    // default stops the SQL step only.
+    virtual void interrupt(sqlite3* db);
 };
 
 // Per process (per copy of this library).

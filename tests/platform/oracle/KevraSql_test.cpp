@@ -1,6 +1,9 @@
 // kevra-sql: a script of statements against a fresh database, printed as SQL*Plus users expect.
 
+#include <csignal>
+
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,3 +55,35 @@ TEST(KevraSql, KeepsAFileDatabaseAndLoadsTheHostSchema) {
 }
 
 }  // namespace
+
+TEST(KevraSql, UnterminatedQuoteIsNamedAndLaterStatementsStillRun) {
+    const ToolRun r = kevraSql({}, "SELECT 'um' A FROM DUAL;\n"
+                                   "SELECT 'dois FROM DUAL;\n"
+                                   "SELECT 'tres' C FROM DUAL;\n");
+    EXPECT_EQ(r.out, QStringLiteral("A\num\n"
+                                    "ORA-01756: quoted string not properly terminated (line 2, column 8)\n"
+                                    "C\ntres\n"));
+    EXPECT_EQ(r.status, 1);
+}
+
+// Ctrl-C stops a statement that would never end (a loop without an exit) instead of the user
+// having to kill the program.
+TEST(KevraSql, CtrlCStopsARunningLoop) {
+    QProcess p;
+    p.start(QStringLiteral(KEVRA_SQL_TOOL), {});
+    p.write("SELECT 'antes' A FROM DUAL;\n"
+            "DECLARE N NUMBER := 0; BEGIN LOOP N := N + 1; END LOOP; END;\n/\n"
+            "SELECT 'depois' B FROM DUAL;\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForReadyRead(30000));
+    QByteArray out = p.readAllStandardOutput();
+    while (!out.contains("antes\n") && p.waitForReadyRead(30000)) out += p.readAllStandardOutput();
+    QThread::msleep(300);  // inside the loop by now
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(out), QStringLiteral("A\nantes\nORA-01013: user requested cancel of current operation\n"));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String("interrupted")));
+}

@@ -160,3 +160,26 @@ TEST_F(OracleTest, FunctionsBehaveAsOracles) {
 }
 
 }  // namespace
+
+// ROWNUM numbers the rows that pass WHERE, before grouping, aggregates, HAVING, DISTINCT and
+// ORDER BY: those see only the first rows. The table holds orders 1 and 2 of company 1 (values
+// 10.5 and 4) and order 3 of company 2 (no value), in that order.
+TEST_F(OracleTest, RownumComesBeforeAggregationGroupingAndOrdering) {
+    const Case cases[] = {
+        {"SELECT COUNT(*) FROM KEVRA.PEDIDO WHERE ROWNUM < 3", {"COUNT(*)", "2"}},
+        {"SELECT COUNT(*) N FROM KEVRA.PEDIDO P WHERE P.VALOR IS NOT NULL AND ROWNUM <= 5", {"N", "2"}},
+        {"SELECT SUM(VALOR) S, MAX(ID) M FROM KEVRA.PEDIDO WHERE ROWNUM = 1", {"S|M", "10.5|1"}},
+        {"SELECT CODIGO_EMPRESA, COUNT(*) N FROM KEVRA.PEDIDO WHERE ROWNUM <= 2 GROUP BY CODIGO_EMPRESA", {"CODIGO_EMPRESA|N", "1|2"}},
+        {"SELECT COUNT(*) N FROM KEVRA.PEDIDO WHERE ROWNUM <= 2 HAVING COUNT(*) > 1", {"N", "2"}},
+        {"SELECT DISTINCT CODIGO_EMPRESA FROM KEVRA.PEDIDO WHERE ROWNUM <= 2", {"CODIGO_EMPRESA", "1"}},
+        {"SELECT ID FROM KEVRA.PEDIDO WHERE ROWNUM <= 2 ORDER BY ID DESC", {"ID", "2", "1"}},
+        {"SELECT ROWNUM R, ID FROM KEVRA.PEDIDO WHERE ID > 1 AND ROWNUM <= 5", {"R|ID", "1|2", "2|3"}},
+        // a limited subquery, then aggregated outside: the classic top-n
+        {"SELECT COUNT(*) FROM (SELECT ID FROM KEVRA.PEDIDO ORDER BY ID DESC) WHERE ROWNUM <= 2", {"COUNT(*)", "2"}},
+        {"SELECT ID FROM (SELECT ID FROM KEVRA.PEDIDO ORDER BY ID DESC) WHERE ROWNUM <= 2", {"ID", "3", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(run(QString::fromUtf8(c.sql)), c.want);
+    }
+}

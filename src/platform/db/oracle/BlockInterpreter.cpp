@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "Emitter.h"
+#include "Interrupt.h"
 #include "OracleCursor.h"
 #include "OracleError.h"
 #include "OracleFormat.h"
@@ -391,6 +392,7 @@ struct BlockProgram::Runtime {
             frames.emplace_back();
             try {
                 while (c->fetch()) {
+                    checkInterrupt(db);
                     for (int i = 0; i < c->columns().size(); ++i)
                         frames.back().insert(st.loopVar + QLatin1Char('.') + c->columns()[i].name, c->rawValue(i));
                     statements(st.branches[0]);
@@ -405,6 +407,7 @@ struct BlockProgram::Runtime {
             frames.emplace_back();
             try {
                 for (qint64 i = 0; i <= hi - lo; ++i) {
+                    checkInterrupt(db);
                     frames.back().insert(st.loopVar, QVariant(qlonglong(st.reverse ? hi - i : lo + i)));
                     statements(st.branches[0]);
                 }
@@ -416,7 +419,10 @@ struct BlockProgram::Runtime {
         case StatementKind::Loop:
         case StatementKind::While:
             try {
-                while (st.kind == StatementKind::Loop || truth(*st.value)) statements(st.branches[0]);
+                while (st.kind == StatementKind::Loop || truth(*st.value)) {
+                    checkInterrupt(db);  // a loop without SQL in it is stopped here
+                    statements(st.branches[0]);
+                }
             } catch (const ExitLoop&) {
             }
             return;

@@ -107,6 +107,17 @@ QString sqliteIdentifier(const QString& name) {
     return QLatin1Char('"') + r + QLatin1Char('"');
 }
 
+// The emitter writes a statement's SQLite text in one walk of its tree; what it must know to
+// write a node (which table a name belongs to, the types of its operands) it looks up on the
+// way. The concerns live in routines of their own: the schema lookups (declared column types,
+// view columns, routine signatures; each cached for the statement), name resolution against the
+// scopes (emitName), expressions (emitInner with one routine per kind: chains, comparisons,
+// functions), the passes of one query block (core) and DDL with its constraints (after Impl).
+// Nothing recurses once per term of a chain: chains are wide nodes (see SqlTree.h), so the
+// walk's depth is the statement's nesting, which the parser bounds.
+// SQLite's limit on the depth of one expression (SQLITE_MAX_EXPR_DEPTH as built here).
+constexpr int kMaxNestedCalls = 1000;
+
 struct Emitter::Impl {
     sqlite3* db = nullptr;
     VariableLookup variables;
@@ -116,6 +127,19 @@ struct Emitter::Impl {
     QSet<QString> sequencesSeen;
     QSet<QString> nulled;  // ROLLUP: grouping expressions shown as NULL at this level
     QHash<QString, SqlType> columnTypeCache;
+
+    // Each statement starts with no binds, sequences or scopes of the one before.
+    void start(Translation& tr) {
+        out = &tr;
+        bindIndex.clear();
+        sequencesSeen.clear();
+    }
+
+    void finish() {
+        out = nullptr;
+        scopes_.clear();
+        derivedStore_.clear();
+    }
 
     QString bind(const QString& key) {
         auto it = bindIndex.constFind(key);
@@ -367,22 +391,20 @@ struct Emitter::Impl {
         }
         case ExprKind::And:
         case ExprKind::Or: {
-            SqlType t;
-            const QString a = emitExpr(*e.args[0], scope, &t);
-            const QString b = emitExpr(*e.args[1], scope, &t);
-            return QLatin1Char('(') + a + (e.kind == ExprKind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + b + QLatin1Char(')');
-        }
-        case ExprKind::Concat: {
-            QStringList parts;
-            for (const auto& a : e.args) {
+            // Flat and left-associative, as written: one pair of parentheses around the chain.
+            const QString op = e.kind == ExprKind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+            QString s = QStringLiteral("(");
+            for (size_t i = 0; i < e.args.size(); ++i) {
                 SqlType t;
-                QString s = emitExpr(*a, scope, &t);
-                if (t == SqlType::Date) s = QStringLiteral("ora_to_char_date(") + s + QStringLiteral(", NULL, NULL)");
-                parts << s;
+                if (i) s += op;
+                s += emitExpr(*e.args[i], scope, &t);
             }
-            *type = SqlType::Text;
-            return QStringLiteral("ora_concat(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+            return s + QLatin1Char(')');
         }
+        case ExprKind::Concat:
+            return concat(e, scope, type);
+        case ExprKind::Arith:
+            return arith(e, scope, type);
         case ExprKind::Binary:
             return binary(e, scope, type);
         case ExprKind::Function:
@@ -412,6 +434,152 @@ struct Emitter::Impl {
         }
         case ExprKind::Exists:
             return QStringLiteral("EXISTS (") + select(*e.select, scope, nullptr, nullptr) + QLatin1Char(')');
+        case ExprKind::InList:
+        case ExprKind::InSelect:
+        case ExprKind::Between:
+        case ExprKind::Like:
+        case ExprKind::IsNull:
+        case ExprKind::Quantified:
+            return predicate(e, scope, type);
+        case ExprKind::Row: {
+            return QLatin1Char('(') + emitList(e.args, 0, scope) + QLatin1Char(')');
+        }
+        case ExprKind::Sequence: {
+            QStringList parts = e.name.parts;
+            if (parts.size() == 1) parts.prepend(QString::fromLatin1(kDefaultSchema));
+            const QString name = parts.join(QLatin1Char('.'));
+            *type = SqlType::Number;
+            // NEXTVAL is drawn once per row however often the statement names it.
+            if (e.text == QLatin1String("NEXTVAL") && !sequencesSeen.contains(name)) {
+                sequencesSeen.insert(name);
+                return QStringLiteral("ora_nextval(") + quoteString(name) + QLatin1Char(')');
+            }
+            return QStringLiteral("ora_currval(") + quoteString(name) + QLatin1Char(')');
+        }
+        case ExprKind::Cast: {
+            SqlType t;
+            const QString a = emitExpr(*e.args[0], scope, &t);
+            const QString ty = e.text.section(QLatin1Char('('), 0, 0);
+            if (ty == QLatin1String("DATE") || ty == QLatin1String("TIMESTAMP")) {
+                *type = SqlType::Date;
+                return t == SqlType::Text ? QStringLiteral("ora_to_date(") + a + QStringLiteral(", NULL, NULL)") : a;
+            }
+            if (ty.contains(QLatin1String("CHAR"))) {
+                *type = SqlType::Text;
+                return QStringLiteral("ora_to_char_num(") + a + QStringLiteral(", NULL, NULL)");
+            }
+            *type = SqlType::Number;
+            return QStringLiteral("ora_num(") + a + QLatin1Char(')');
+        }
+        case ExprKind::Extract: {
+            SqlType t;
+            const QString a = emitExpr(*e.args[0], scope, &t);
+            *type = SqlType::Number;
+            return QStringLiteral("ora_extract(") + quoteString(e.text) + QStringLiteral(", ") + a + QLatin1Char(')');
+        }
+        }
+        fail(936, QStringLiteral("missing expression"), e.pos);
+    }
+
+    // Oracle's || skips NULLs where SQLite's would make the whole text NULL, so pieces go
+    // through ora_concat (dates as Oracle writes them). SQLite takes at most 127 arguments per
+    // call: a longer run is concatenated in groups, and groups of groups, which keeps the nesting
+    // at a few levels whatever the length.
+    static QString concatenation(QStringList parts) {
+        constexpr int kPiecesPerCall = 100;
+        while (parts.size() > kPiecesPerCall) {
+            QStringList groups;
+            for (int i = 0; i < parts.size(); i += kPiecesPerCall)
+                groups << QStringLiteral("ora_concat(") + parts.mid(i, kPiecesPerCall).join(QStringLiteral(", ")) + QLatin1Char(')');
+            parts = groups;
+        }
+        return QStringLiteral("ora_concat(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
+    QString concatPiece(const Expr& a, const Scope* scope) {
+        SqlType t;
+        QString s = emitExpr(a, scope, &t);
+        if (t == SqlType::Date) s = QStringLiteral("ora_to_char_date(") + s + QStringLiteral(", NULL, NULL)");
+        return s;
+    }
+
+    QString concat(const Expr& e, const Scope* scope, SqlType* type) {
+        QStringList parts;
+        for (const auto& a : e.args) parts << concatPiece(*a, scope);
+        *type = SqlType::Text;
+        return concatenation(parts);
+    }
+
+    // A run of "+", "-" and "||" terms, or of "*" and "/" terms, folded left to right in one
+    // loop: the type of the result so far decides that of the next step (a date plus days is a
+    // date, a date minus a date a number of days, "||" gives text). Text and bind operands are
+    // converted as Oracle converts them, the result so far too when it is text. Division is
+    // ora_div (real division, ORA-01476 on zero), which takes the result so far as an argument.
+    QString arith(const Expr& e, const Scope* scope, SqlType* type) {
+        auto operand = [&](const Expr& a, SqlType* t) {
+            QString s = emitExpr(a, scope, t);
+            if (*t == SqlType::Text || a.kind == ExprKind::Bind) s = QStringLiteral("ora_num(") + s + QLatin1Char(')');
+            return s;
+        };
+        auto isConcat = [&](size_t i) { return i >= 1 && i < e.args.size() && e.ops[int(i - 1)] == QLatin1String("||"); };
+        SqlType acc;
+        QString s;
+        size_t i = 1;
+        if (isConcat(1)) {
+            s = concatPiece(*e.args[0], scope);
+            acc = SqlType::Text;
+        } else {
+            s = operand(*e.args[0], &acc);
+            if (e.ops.value(0) == QLatin1String("*") || e.ops.value(0) == QLatin1String("/")) acc = SqlType::Number;
+        }
+        bool grouped = false;  // s is one call or one term: no parentheses needed to take it as an operand
+        // Each change between arithmetic and "||", and each division, nests the result so far one
+        // call deeper; past SQLite's own depth limit it could never run, and building it would
+        // copy the growing text at every step.
+        int nesting = 0;
+        auto deeper = [&]() {
+            if (++nesting > kMaxNestedCalls) fail(kExpressionTooComplex, expressionTooComplexText(kMaxNestedCalls), e.pos);
+        };
+        while (i < e.args.size()) {
+            const QString& op = e.ops[int(i - 1)];
+            if (op == QLatin1String("||")) {
+                QStringList parts{acc == SqlType::Date ? QStringLiteral("ora_to_char_date(") + s + QStringLiteral(", NULL, NULL)") : s};
+                for (; isConcat(i); ++i) parts << concatPiece(*e.args[i], scope);
+                s = concatenation(parts);
+                deeper();
+                acc = SqlType::Text;
+                grouped = true;
+                continue;
+            }
+            if (acc == SqlType::Text) {
+                s = QStringLiteral("ora_num(") + s + QLatin1Char(')');
+                acc = SqlType::Number;
+            }
+            SqlType rt;
+            const QString r = operand(*e.args[i], &rt);
+            ++i;
+            if (op == QLatin1String("/")) {
+                s = QStringLiteral("ora_div(") + s + QStringLiteral(", ") + r + QLatin1Char(')');
+                acc = SqlType::Number;
+                grouped = true;
+                deeper();
+                continue;
+            }
+            if (op == QLatin1String("-") && acc == SqlType::Date && rt == SqlType::Date) acc = SqlType::Number;
+            else if (op != QLatin1String("*") && (acc == SqlType::Date || rt == SqlType::Date)) acc = SqlType::Date;
+            else acc = SqlType::Number;
+            s += QLatin1Char(' ') + op + QLatin1Char(' ') + r;
+            grouped = false;
+        }
+        *type = acc;
+        return grouped ? s : QLatin1Char('(') + s + QLatin1Char(')');
+    }
+
+    // IN, BETWEEN, LIKE, IS NULL and ANY/ALL: Oracle's comparison rules (text against a number
+    // converts the text; LIKE is case-sensitive; ANY/ALL over the candidates as EXISTS).
+    QString predicate(const Expr& e, const Scope* scope, SqlType* type) {
+        *type = SqlType::Unknown;
+        switch (e.kind) {
         case ExprKind::InList: {
             SqlType lt;
             QString left = emitExpr(*e.args[0], scope, &lt);
@@ -481,42 +649,7 @@ struct Emitter::Impl {
                        QStringLiteral("ora_q.c IS NULL OR ") + left + QStringLiteral(" IS NULL))");
             return QStringLiteral("EXISTS (") + body + test + QLatin1Char(')');
         }
-        case ExprKind::Row: {
-            return QLatin1Char('(') + emitList(e.args, 0, scope) + QLatin1Char(')');
-        }
-        case ExprKind::Sequence: {
-            QStringList parts = e.name.parts;
-            if (parts.size() == 1) parts.prepend(QString::fromLatin1(kDefaultSchema));
-            const QString name = parts.join(QLatin1Char('.'));
-            *type = SqlType::Number;
-            // NEXTVAL is drawn once per row however often the statement names it.
-            if (e.text == QLatin1String("NEXTVAL") && !sequencesSeen.contains(name)) {
-                sequencesSeen.insert(name);
-                return QStringLiteral("ora_nextval(") + quoteString(name) + QLatin1Char(')');
-            }
-            return QStringLiteral("ora_currval(") + quoteString(name) + QLatin1Char(')');
-        }
-        case ExprKind::Cast: {
-            SqlType t;
-            const QString a = emitExpr(*e.args[0], scope, &t);
-            const QString ty = e.text.section(QLatin1Char('('), 0, 0);
-            if (ty == QLatin1String("DATE") || ty == QLatin1String("TIMESTAMP")) {
-                *type = SqlType::Date;
-                return t == SqlType::Text ? QStringLiteral("ora_to_date(") + a + QStringLiteral(", NULL, NULL)") : a;
-            }
-            if (ty.contains(QLatin1String("CHAR"))) {
-                *type = SqlType::Text;
-                return QStringLiteral("ora_to_char_num(") + a + QStringLiteral(", NULL, NULL)");
-            }
-            *type = SqlType::Number;
-            return QStringLiteral("ora_num(") + a + QLatin1Char(')');
-        }
-        case ExprKind::Extract: {
-            SqlType t;
-            const QString a = emitExpr(*e.args[0], scope, &t);
-            *type = SqlType::Number;
-            return QStringLiteral("ora_extract(") + quoteString(e.text) + QStringLiteral(", ") + a + QLatin1Char(')');
-        }
+        default: break;
         }
         fail(936, QStringLiteral("missing expression"), e.pos);
     }
@@ -525,26 +658,7 @@ struct Emitter::Impl {
         SqlType lt, rt;
         QString l = emitExpr(*e.args[0], scope, &lt);
         QString r = emitExpr(*e.args[1], scope, &rt);
-        const QString& op = e.text;
-        if (op == QLatin1String("+") || op == QLatin1String("-")) {
-            if (op == QLatin1String("-") && lt == SqlType::Date && rt == SqlType::Date) *type = SqlType::Number;
-            else if (lt == SqlType::Date || rt == SqlType::Date) *type = SqlType::Date;
-            else *type = SqlType::Number;
-            if (lt == SqlType::Text || e.args[0]->kind == ExprKind::Bind) l = QStringLiteral("ora_num(") + l + QLatin1Char(')');
-            if (rt == SqlType::Text || e.args[1]->kind == ExprKind::Bind) r = QStringLiteral("ora_num(") + r + QLatin1Char(')');
-            return QLatin1Char('(') + l + QLatin1Char(' ') + op + QLatin1Char(' ') + r + QLatin1Char(')');
-        }
-        if (op == QLatin1String("*")) {
-            *type = SqlType::Number;
-            if (lt == SqlType::Text || e.args[0]->kind == ExprKind::Bind) l = QStringLiteral("ora_num(") + l + QLatin1Char(')');
-            if (rt == SqlType::Text || e.args[1]->kind == ExprKind::Bind) r = QStringLiteral("ora_num(") + r + QLatin1Char(')');
-            return QLatin1Char('(') + l + QStringLiteral(" * ") + r + QLatin1Char(')');
-        }
-        if (op == QLatin1String("/")) {
-            *type = SqlType::Number;
-            return QStringLiteral("ora_div(") + l + QStringLiteral(", ") + r + QLatin1Char(')');
-        }
-        // comparison
+        const QString& op = e.text;  // a comparison: arithmetic chains are Arith nodes
         *type = SqlType::Unknown;
         if (lt == SqlType::Number || rt == SqlType::Number) {
             l = numeric(l, lt, e.args[0]->kind == ExprKind::Bind, rt);
@@ -757,13 +871,19 @@ struct Emitter::Impl {
 
     // ---- queries ----
 
+    // The terms of a WHERE's AND chain, nested chains ("(a AND b) AND c") opened too: ROWNUM
+    // limits and (+) conditions are picked out of this list one by one.
     static void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
         if (!e) return;
-        if (e->kind == ExprKind::And) {
-            conjuncts(e->args[0].get(), out);
-            conjuncts(e->args[1].get(), out);
-        } else {
-            out.push_back(e);
+        std::vector<const Expr*> pending{e};
+        while (!pending.empty()) {
+            const Expr* x = pending.back();
+            pending.pop_back();
+            if (x->kind != ExprKind::And) {
+                out.push_back(x);
+                continue;
+            }
+            for (auto a = x->args.rbegin(); a != x->args.rend(); ++a) pending.push_back(a->get());
         }
     }
 
@@ -868,14 +988,14 @@ struct Emitter::Impl {
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<std::unique_ptr<std::vector<QHash<QString, SqlType>>>> derivedStore_;
 
-    QString core(const Select& s, const Scope* parent, QHash<QString, SqlType>* colTypes, QStringList* names, QString* limitOut) {
+    // Scope resolution: the tables a query block's names resolve against, in FROM order, with
+    // the enclosing blocks' scopes behind them (correlated subqueries). A derived table's column
+    // types are filled in when the FROM clause is written, before the select list reads them.
+    Scope& openScope(const Select& s, const Scope* parent, bool dual, std::vector<QHash<QString, SqlType>>& derivedTypes) {
         scopes_.push_back(std::make_unique<Scope>());
         Scope& scope = *scopes_.back();
         scope.parent = parent;
-        derivedStore_.push_back(std::make_unique<std::vector<QHash<QString, SqlType>>>(s.from.size()));
-        auto& derivedTypes = *derivedStore_.back();
 
-        const bool dual = s.from.size() == 1 && isDual(s.from[0]);
         // Derived tables see only the enclosing scopes, never their siblings.
         for (size_t i = 0; i < s.from.size() && !dual; ++i) {
             const TableRef& t = s.from[i];
@@ -889,11 +1009,14 @@ struct Emitter::Impl {
             }
             scope.tables.push_back(st);
         }
-        // FROM first: derived tables' column types are needed by the select list.
-        std::vector<const Expr*> where;
-        conjuncts(s.where.get(), where);
+        return scope;
+    }
+
+    // ROWNUM limits: SQLite has no ROWNUM, so a WHERE term comparing it with a bound ("ROWNUM <= n",
+    // "n > ROWNUM", "ROWNUM = 1") becomes the block's LIMIT and leaves the WHERE. Any other use
+    // of ROWNUM in a condition cannot be a limit and is refused as Oracle refuses what it cannot do.
+    QString rownumLimit(const std::vector<const Expr*>& where, std::vector<bool>& usedInWhere, const Scope& scope) {
         QString limit;
-        std::vector<bool> usedInWhere(where.size(), true);
         for (size_t i = 0; i < where.size(); ++i) {
             const Expr& c = *where[i];
             if (c.kind == ExprKind::Binary && (isRownum(*c.args[0]) || isRownum(*c.args[1]))) {
@@ -910,7 +1033,14 @@ struct Emitter::Impl {
                 usedInWhere[i] = false;
             }
         }
+        return limit;
+    }
 
+    // Join planning and the FROM text: Oracle's (+) marks turn the marked table into a LEFT JOIN
+    // whose ON clause takes the marked WHERE terms (they leave the WHERE), placed after every
+    // table those terms name; plain tables and ANSI joins keep their written order.
+    QString fromClause(const Select& s, bool dual, const std::vector<const Expr*>& where, std::vector<bool>& usedInWhere,
+                       Scope& scope, std::vector<QHash<QString, SqlType>>& derivedTypes) {
         QString from;
         if (!dual && !s.from.empty()) {
             // Oracle's (+) marks: each marked table joins the others as a LEFT JOIN, with the
@@ -988,11 +1118,14 @@ struct Emitter::Impl {
             }
             if (remaining > 0) fail(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
         }
+        return from;
+    }
 
-        // select list
+    // The select list: each item's SQLite text with the result name Oracle gives it (its alias,
+    // the column's name, or the expression's text upper-cased without blanks) and the type
+    // inferred for it, so results arrive named and typed as on Oracle.
+    QStringList selectList(const Select& s, Scope& scope, QHash<QString, SqlType>& types, QStringList& resultNames) {
         QStringList items;
-        QHash<QString, SqlType> types;
-        QStringList resultNames;
         for (const auto& item : s.items) {
             if (item.expr->kind == ExprKind::Star) {
                 if (item.expr->name.parts.isEmpty()) items << QStringLiteral("*");
@@ -1026,6 +1159,47 @@ struct Emitter::Impl {
             resultNames << name;
             items << sql + QStringLiteral(" AS ") + sqliteIdentifier(name);
         }
+        return items;
+    }
+
+    // Whether the block does anything after WHERE that ROWNUM must come before: grouping,
+    // aggregates, DISTINCT or ORDER BY.
+    static bool rownumBeforeTheRest(const Select& s) {
+        if (s.distinct || !s.groupBy.empty() || s.having || s.rollup || !s.orderBy.empty()) return true;
+        for (const auto& item : s.items)
+            if (item.expr && hasAggregate(*item.expr)) return true;
+        return false;
+    }
+
+    // An aggregate call outside any subquery (an analytic one with OVER is not).
+    static bool hasAggregate(const Expr& e) {
+        static const QSet<QString> aggregates{QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
+                                              QStringLiteral("MIN"), QStringLiteral("MAX")};
+        if (e.kind == ExprKind::Function && !e.over && e.name.parts.size() == 1 && aggregates.contains(e.name.parts[0]))
+            return true;
+        for (const auto& a : e.args)
+            if (a && hasAggregate(*a)) return true;
+        return false;
+    }
+
+    // One query block, written in passes, each for one concern and in the order their results
+    // are needed: the scope (names), the ROWNUM limit and the (+) joins (both take WHERE terms
+    // away), the select list (names and types), then what is left of WHERE with GROUP BY,
+    // HAVING and ROLLUP.
+    QString core(const Select& s, const Scope* parent, QHash<QString, SqlType>* colTypes, QStringList* names, QString* limitOut) {
+        derivedStore_.push_back(std::make_unique<std::vector<QHash<QString, SqlType>>>(s.from.size()));
+        auto& derivedTypes = *derivedStore_.back();
+        const bool dual = s.from.size() == 1 && isDual(s.from[0]);
+        Scope& scope = openScope(s, parent, dual, derivedTypes);
+        std::vector<const Expr*> where;
+        conjuncts(s.where.get(), where);
+        std::vector<bool> usedInWhere(where.size(), true);
+        QString limit = rownumLimit(where, usedInWhere, scope);
+        QString from = fromClause(s, dual, where, usedInWhere, scope, derivedTypes);
+        QHash<QString, SqlType> types;
+        QStringList resultNames;
+        const QStringList items = selectList(s, scope, types, resultNames);
+
         if (colTypes) *colTypes = types;
         if (names) *names = resultNames;
 
@@ -1037,6 +1211,21 @@ struct Emitter::Impl {
         }
         QString tail;
         if (!whereParts.isEmpty()) tail += QStringLiteral(" WHERE ") + whereParts.join(QStringLiteral(" AND "));
+        if (!limit.isEmpty() && rownumBeforeTheRest(s) && s.from.size() == 1 && !dual) {
+            // Oracle numbers the rows that pass WHERE before it groups, aggregates, removes
+            // duplicates or sorts them: those steps see only the first rows, which a LIMIT at the
+            // end cannot give. The limited rows become a derived table under the table's own
+            // name (or alias), so the names the rest of the block uses still reach its columns.
+            // (With several tables in FROM the limit stays at the end of the block.) OFFSET 0
+            // keeps SQLite from merging the derived table into the block, which would move the
+            // limit after the ORDER BY again.
+            const TableRef& t = s.from[0];
+            const QString name = !t.alias.isEmpty() ? t.alias : t.derived ? QStringLiteral("ORA_ROWNUM") : t.table.last();
+            from = QStringLiteral("(SELECT * FROM ") + from + tail + QStringLiteral(" LIMIT ") + limit + QStringLiteral(" OFFSET 0) AS ") +
+                   sqliteIdentifier(name);
+            tail.clear();
+            limit.clear();
+        }
         QString groupBy, having;
         QStringList groupExprs;
         for (const auto& g : s.groupBy) {
@@ -1116,89 +1305,98 @@ namespace oracle {
 
 namespace {
 
+QString quotedName(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString quotedList(const QStringList& names) {
+    QStringList q;
+    for (const QString& n : names) q << quotedName(n);
+    return QLatin1Char('(') + q.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// One constraint in SQLite's syntax, or nothing: SQLite keeps foreign keys within one database
+// file, and every schema is a file of its own, so a key whose parent lives in another schema
+// cannot be declared (the parent is named bare, as SQLite wants it, when it is in this one).
+QString constraintSql(const Constraint& c, const QString& ownSchema) {
+    QString s;
+    switch (c.kind) {
+    case Constraint::Kind::NotNull: s = QStringLiteral("NOT NULL"); break;
+    case Constraint::Kind::PrimaryKey: s = QStringLiteral("PRIMARY KEY"); break;
+    case Constraint::Kind::Unique: s = QStringLiteral("UNIQUE"); break;
+    case Constraint::Kind::Check: s = QStringLiteral("CHECK") + c.check; break;
+    case Constraint::Kind::ForeignKey: {
+        const QString parentSchema = c.parent.parts.size() > 1 ? c.parent.parts.first() : QString();
+        if (!parentSchema.isEmpty() && parentSchema != ownSchema) return QString();
+        if (!c.columns.isEmpty()) s = QStringLiteral("FOREIGN KEY") + quotedList(c.columns) + QLatin1Char(' ');
+        s += QStringLiteral("REFERENCES ") + quotedName(c.parent.last());
+        if (!c.parentColumns.isEmpty()) s += quotedList(c.parentColumns);
+        if (!c.onDelete.isEmpty()) s += QStringLiteral(" ON DELETE ") + c.onDelete;
+        break;
+    }
+    }
+    if (c.kind == Constraint::Kind::PrimaryKey || c.kind == Constraint::Kind::Unique)
+        if (!c.columns.isEmpty()) s += quotedList(c.columns);
+    return c.name.isEmpty() ? s : QStringLiteral("CONSTRAINT ") + quotedName(c.name) + QLatin1Char(' ') + s;
+}
+
 QString emitColumnDef(Emitter::Impl& d, const ColumnDef& c, const QString& ownSchema) {
     QString s = sqliteIdentifier(c.name) + QLatin1Char(' ') + c.type;
     if (c.defaultValue) {
         SqlType t;
         s += QStringLiteral(" DEFAULT (") + d.emitExpr(*c.defaultValue, nullptr, &t) + QLatin1Char(')');
     }
-    if (!c.constraints.isEmpty()) s += QLatin1Char(' ') + c.constraints;
-    Q_UNUSED(ownSchema);
-    return s;
-}
-
-// Foreign keys reach only tables of the same database file; the parser marks each with the
-// parent's schema so that keys into another schema are left out.
-QString keepLocalKeys(const QString& constraints, const QString& ownSchema) {
-    QString s = constraints;
-    for (;;) {
-        const int m = int(s.indexOf(QLatin1String(" /*schema:")));
-        if (m < 0) break;
-        const int close = int(s.indexOf(QLatin1String("*/"), m));
-        const QString schema = s.mid(m + 10, close - m - 10);
-        if (schema.isEmpty() || schema == ownSchema) {
-            s.remove(m, close + 2 - m);
-            continue;
-        }
-        // drop from the constraint's start ("CONSTRAINT x" or "FOREIGN KEY"/"REFERENCES")
-        int start = int(s.lastIndexOf(QLatin1String("REFERENCES"), m));
-        const int fk = int(s.lastIndexOf(QLatin1String("FOREIGN KEY"), m));
-        if (fk >= 0 && fk > start - 40 && fk < start) start = fk;
-        const int cn = int(s.lastIndexOf(QLatin1String("CONSTRAINT "), start));
-        if (cn >= 0 && s.mid(cn, start - cn).count(QLatin1Char(' ')) <= 2) start = cn;
-        s.remove(start, close + 2 - start);
+    for (const Constraint& k : c.constraints) {
+        const QString sql = constraintSql(k, ownSchema);
+        if (!sql.isEmpty()) s += QLatin1Char(' ') + sql;
     }
-    return s.trimmed();
+    return s;
 }
 
 }  // namespace
 
-Translation Emitter::translate(const Statement& st) {
-    Translation tr;
-    d->out = &tr;
-    d->bindIndex.clear();
-    d->sequencesSeen.clear();
+namespace {
+
+QString schemaOf(const Name& n) {
+    return n.parts.size() > 1 ? n.parts[n.parts.size() - 2] : QString();
+}
+
+// The one table a DML statement or an index names, as the scope of its expressions.
+const Scope* tableScope(Emitter::Impl& d, const Name& table, const QString& alias) {
+    d.scopes_.push_back(std::make_unique<Scope>());
+    Scope& sc = *d.scopes_.back();
+    ScopeTable t;
+    t.alias = alias;
+    t.table = table.last();
+    t.schema = schemaOf(table);
+    sc.tables.push_back(t);
+    return &sc;
+}
+
+// INSERT, UPDATE and DELETE: their target table is the scope of their expressions, and is kept
+// in the translation for the names of the constraints a failure violates.
+QString dmlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
     QString sql;
-    auto schemaOf = [](const Name& n) { return n.parts.size() > 1 ? n.parts[n.parts.size() - 2] : QString(); };
-    auto tableScope = [&](const Name& table, const QString& alias) {
-        d->scopes_.push_back(std::make_unique<Scope>());
-        Scope& sc = *d->scopes_.back();
-        ScopeTable t;
-        t.alias = alias;
-        t.table = table.last();
-        t.schema = schemaOf(table);
-        sc.tables.push_back(t);
-        return &sc;
-    };
     switch (st.kind) {
-    case StatementKind::Select:
-        tr.kind = Translation::Kind::Query;
-        {
-            QHash<QString, SqlType> types;
-            sql = d->select(*st.select, nullptr, &types, nullptr);
-            for (auto it = types.begin(); it != types.end(); ++it)
-                if (it.value() != SqlType::Unknown) tr.columnTypes.insert(it.key(), fieldType(it.value()));
-        }
-        break;
     case StatementKind::Insert: {
         tr.kind = Translation::Kind::Dml;
         tr.dml = DmlKind::Insert;
         tr.tableSchema = schemaOf(st.table);
         tr.table = st.table.last();
-        const Scope* scope = tableScope(st.table, st.alias);
-        sql = QStringLiteral("INSERT INTO ") + d->tableName(st.table);
+        const Scope* scope = tableScope(d, st.table, st.alias);
+        sql = QStringLiteral("INSERT INTO ") + d.tableName(st.table);
         if (!st.columns.isEmpty()) {
             QStringList cols;
             for (const auto& c : st.columns) cols << sqliteIdentifier(c);
             sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
         if (st.select) {
-            sql += QLatin1Char(' ') + d->select(*st.select, nullptr, nullptr, nullptr);
+            sql += QLatin1Char(' ') + d.select(*st.select, nullptr, nullptr, nullptr);
         } else {
             QStringList values;
             for (size_t i = 0; i < st.values.size(); ++i) {
                 SqlType t;
-                values << d->emitExpr(*st.values[i], nullptr, &t);
+                values << d.emitExpr(*st.values[i], nullptr, &t);
             }
             Q_UNUSED(scope);
             sql += QStringLiteral(" VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -1210,8 +1408,8 @@ Translation Emitter::translate(const Statement& st) {
         tr.dml = DmlKind::Update;
         tr.tableSchema = schemaOf(st.table);
         tr.table = st.table.last();
-        const Scope* scope = tableScope(st.table, st.alias);
-        sql = QStringLiteral("UPDATE ") + d->tableName(st.table);
+        const Scope* scope = tableScope(d, st.table, st.alias);
+        sql = QStringLiteral("UPDATE ") + d.tableName(st.table);
         if (!st.alias.isEmpty()) sql += QStringLiteral(" AS ") + sqliteIdentifier(st.alias);
         QStringList sets;
         for (const auto& a : st.sets) {
@@ -1224,12 +1422,12 @@ Translation Emitter::translate(const Statement& st) {
                 for (const auto& c : a.columns) cols << sqliteIdentifier(c);
                 target = QLatin1Char('(') + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
             }
-            sets << target + QStringLiteral(" = ") + d->emitExpr(*a.value, scope, &t);
+            sets << target + QStringLiteral(" = ") + d.emitExpr(*a.value, scope, &t);
         }
         sql += QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
         if (st.where) {
             SqlType t;
-            sql += QStringLiteral(" WHERE ") + d->emitExpr(*st.where, scope, &t);
+            sql += QStringLiteral(" WHERE ") + d.emitExpr(*st.where, scope, &t);
         }
         break;
     }
@@ -1238,26 +1436,36 @@ Translation Emitter::translate(const Statement& st) {
         tr.dml = DmlKind::Delete;
         tr.tableSchema = schemaOf(st.table);
         tr.table = st.table.last();
-        const Scope* scope = tableScope(st.table, st.alias);
-        sql = QStringLiteral("DELETE FROM ") + d->tableName(st.table);
+        const Scope* scope = tableScope(d, st.table, st.alias);
+        sql = QStringLiteral("DELETE FROM ") + d.tableName(st.table);
         if (!st.alias.isEmpty()) sql += QStringLiteral(" AS ") + sqliteIdentifier(st.alias);
         if (st.where) {
             SqlType t;
-            sql += QStringLiteral(" WHERE ") + d->emitExpr(*st.where, scope, &t);
+            sql += QStringLiteral(" WHERE ") + d.emitExpr(*st.where, scope, &t);
         }
         break;
     }
+    default: break;
+    }
+    return sql;
+}
+
+// DDL: tables with their constraints (see constraintSql), indexes in their table's database,
+// views with the types of their columns kept beside them, and sequences (a table of their own).
+QString ddlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
+    QString sql;
+    switch (st.kind) {
     case StatementKind::CreateTable: {
         tr.kind = Translation::Kind::Ddl;
         const QString own = schemaOf(st.table);
         QStringList defs;
-        for (const auto& c : st.columnDefs) defs << keepLocalKeys(emitColumnDef(*d, c, own), own);
+        for (const auto& c : st.columnDefs) defs << emitColumnDef(d, c, own);
         for (const auto& c : st.tableConstraints) {
-            const QString kept = keepLocalKeys(c, own);
-            if (!kept.isEmpty()) defs << kept;
+            const QString sql = constraintSql(c, own);
+            if (!sql.isEmpty()) defs << sql;
         }
-        sql = QStringLiteral("CREATE TABLE ") + d->tableName(st.table) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')');
-        if (!d->bindIndex.isEmpty()) d->fail(1027, QStringLiteral("bind variables not allowed for data definition operations"));
+        sql = QStringLiteral("CREATE TABLE ") + d.tableName(st.table) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (!d.bindIndex.isEmpty()) d.fail(1027, QStringLiteral("bind variables not allowed for data definition operations"));
         break;
     }
     case StatementKind::AlterAdd: {
@@ -1265,13 +1473,13 @@ Translation Emitter::translate(const Statement& st) {
         const QString own = schemaOf(st.table);
         QStringList parts;
         for (const auto& c : st.columnDefs)
-            parts << QStringLiteral("ALTER TABLE ") + d->tableName(st.table) + QStringLiteral(" ADD COLUMN ") + keepLocalKeys(emitColumnDef(*d, c, own), own);
+            parts << QStringLiteral("ALTER TABLE ") + d.tableName(st.table) + QStringLiteral(" ADD COLUMN ") + emitColumnDef(d, c, own);
         sql = parts.join(QStringLiteral("; "));
         break;
     }
     case StatementKind::CreateIndex: {
         tr.kind = Translation::Kind::Ddl;
-        const Scope* scope = tableScope(st.table, QString());
+        const Scope* scope = tableScope(d, st.table, QString());
         // An index lives in its table's database: qualified by the table's schema.
         const QString schema = schemaOf(st.table);
         QString index = sqliteIdentifier(st.target.last());
@@ -1279,7 +1487,7 @@ Translation Emitter::translate(const Statement& st) {
         QStringList cols;
         for (const auto& v : st.values) {
             SqlType t;
-            cols << d->emitExpr(*v, scope, &t);
+            cols << d.emitExpr(*v, scope, &t);
         }
         sql = QStringLiteral("CREATE ") + (st.unique ? QStringLiteral("UNIQUE ") : QString()) + QStringLiteral("INDEX ") + index +
               QStringLiteral(" ON ") + sqliteIdentifier(st.table.last()) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -1295,9 +1503,9 @@ Translation Emitter::translate(const Statement& st) {
         }
         QHash<QString, SqlType> types;
         QStringList names;
-        const QString body = d->select(*st.select, nullptr, &types, &names);
-        sql = QStringLiteral("CREATE VIEW ") + d->tableName(st.table) + cols + QStringLiteral(" AS ") + body;
-        if (st.orReplace) sql = QStringLiteral("DROP VIEW IF EXISTS ") + d->tableName(st.table) + QStringLiteral("; ") + sql;
+        const QString body = d.select(*st.select, nullptr, &types, &names);
+        sql = QStringLiteral("CREATE VIEW ") + d.tableName(st.table) + cols + QStringLiteral(" AS ") + body;
+        if (st.orReplace) sql = QStringLiteral("DROP VIEW IF EXISTS ") + d.tableName(st.table) + QStringLiteral("; ") + sql;
         // The view's SQL keeps no types of its expressions (a date is a number to SQLite): the
         // type each column was given here is kept beside it for the statements that read it.
         QStringList rows;
@@ -1322,7 +1530,7 @@ Translation Emitter::translate(const Statement& st) {
     case StatementKind::Drop: {
         if (st.kind == StatementKind::Drop && st.objectKind != QLatin1String("SEQUENCE")) {
             tr.kind = Translation::Kind::Ddl;
-            sql = QStringLiteral("DROP ") + st.objectKind + QLatin1Char(' ') + d->tableName(st.table);
+            sql = QStringLiteral("DROP ") + st.objectKind + QLatin1Char(' ') + d.tableName(st.table);
             if (st.objectKind == QLatin1String("VIEW")) sql += QStringLiteral("; ") + forgetViewColumns(st.table);
             break;
         }
@@ -1334,30 +1542,59 @@ Translation Emitter::translate(const Statement& st) {
         tr.seqIncrement = st.seqIncrement == 0 ? 1 : st.seqIncrement;
         break;
     }
+    default: break;
+    }
+    return sql;
+}
+
+}  // namespace
+
+Translation Emitter::translate(const Statement& st) {
+    Translation tr;
+    d->start(tr);
+    QString sql;
+    switch (st.kind) {
+    case StatementKind::Select:
+        tr.kind = Translation::Kind::Query;
+        {
+            QHash<QString, SqlType> types;
+            sql = d->select(*st.select, nullptr, &types, nullptr);
+            for (auto it = types.begin(); it != types.end(); ++it)
+                if (it.value() != SqlType::Unknown) tr.columnTypes.insert(it.key(), fieldType(it.value()));
+        }
+        break;
+    case StatementKind::Insert:
+    case StatementKind::Update:
+    case StatementKind::Delete:
+        sql = dmlSql(*d, st, tr);
+        break;
+    case StatementKind::CreateTable:
+    case StatementKind::AlterAdd:
+    case StatementKind::CreateIndex:
+    case StatementKind::CreateView:
+    case StatementKind::CreateSequence:
+    case StatementKind::Drop:
+        sql = ddlSql(*d, st, tr);
+        break;
     case StatementKind::Commit: tr.kind = Translation::Kind::Commit; break;
     case StatementKind::Rollback: tr.kind = Translation::Kind::Rollback; break;
     case StatementKind::Block: tr.kind = Translation::Kind::Block; break;
     default: tr.kind = Translation::Kind::Ignored; break;
     }
     tr.sql = sql.toUtf8();
-    d->out = nullptr;
-    d->scopes_.clear();
-    d->derivedStore_.clear();
+    d->finish();
     return tr;
 }
 
 Translation Emitter::translateExpression(const Expr& expr) {
     Translation tr;
-    d->out = &tr;
-    d->bindIndex.clear();
-    d->sequencesSeen.clear();
+    d->start(tr);
     SqlType t;
     const QString sql = QStringLiteral("SELECT ") + d->emitExpr(expr, nullptr, &t);
     tr.kind = Translation::Kind::Query;
     if (t != SqlType::Unknown) tr.columnTypes.insert(QStringLiteral("*"), fieldType(t));
     tr.sql = sql.toUtf8();
-    d->out = nullptr;
-    d->scopes_.clear();
+    d->finish();
     return tr;
 }
 

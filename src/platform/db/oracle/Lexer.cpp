@@ -19,6 +19,10 @@ QVector<Token> Lexer::tokenize(const QString& s) {
     auto fail = [&](const char* what, int at) {
         throw SyntaxError(911, QString::fromLatin1(what), line, at - lineStart + 1);
     };
+    // Where a quote that never ends began: Oracle's own error, at the quote's line and column.
+    auto unterminated = [&](int at, int atLine, int atLineStart) {
+        throw SyntaxError(1756, QStringLiteral("quoted string not properly terminated"), atLine, at - atLineStart + 1);
+    };
     while (i < n) {
         const QChar c = s[i];
         if (c == u'\n') { ++i; ++line; lineStart = i; continue; }
@@ -71,8 +75,9 @@ QVector<Token> Lexer::tokenize(const QString& s) {
         } else if (c == u'\'') {
             QString v;
             int j = i + 1;
+            const int startLine = line, startLineStart = lineStart;
             for (;;) {
-                if (j >= n) fail("quoted string not properly terminated", i);
+                if (j >= n) unterminated(i, startLine, startLineStart);
                 if (s[j] == u'\'') {
                     if (j + 1 < n && s[j + 1] == u'\'') { v += u'\''; j += 2; continue; }
                     ++j;

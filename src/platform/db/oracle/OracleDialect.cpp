@@ -8,6 +8,7 @@
 
 #include "BlockInterpreter.h"
 #include "Emitter.h"
+#include "Interrupt.h"
 #include "OracleError.h"
 #include "OracleFunctions.h"
 #include "Parser.h"
@@ -31,6 +32,10 @@ QString scalarText(sqlite3* db, const char* sql) {
     return v;
 }
 
+QString databaseIdentity(sqlite3* db) {
+    return scalarText(db, "SELECT ID FROM main.ORA_INSTANCE");
+}
+
 bool attached(sqlite3* db, const QString& schema) {
     return sqlite3_db_filename(db, schema.toUtf8().constData()) != nullptr;
 }
@@ -46,7 +51,37 @@ void attach(sqlite3* db, const QString& target, const QString& schema) {
     sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) raiseSqliteError(db, rc, DmlKind::Other);
+    if (rc == SQLITE_DONE) return;
+    // A schema's side file that cannot be attached is reported under its own name.
+    switch (sqlite3_extended_errcode(db) & 0xff) {
+    case SQLITE_NOTADB: raiseOra(1122, QStringLiteral("database file \"%1\" failed verification check: not a database").arg(target));
+    case SQLITE_CORRUPT: raiseOra(1578, QStringLiteral("data block corrupted in database file \"%1\"").arg(target));
+    case SQLITE_CANTOPEN: raiseOra(1157, QStringLiteral("cannot identify/lock database file \"%1\"").arg(target));
+    default: raiseSqliteError(db, rc, DmlKind::Other);
+    }
+}
+
+// What a translation was made against: the database's identity (its name when it has none) and
+// the schema version of each of its schemas, which SQLite counts up at every change of tables,
+// views or indexes. A translation reads declared column types, view columns and whether a name
+// is a column at all, so it is reused only under the same stamp: another database, or the same
+// one after a CREATE or DROP, translates the text afresh.
+QByteArray schemaStamp(sqlite3* db) {
+    QByteArray stamp = databaseIdentity(db).toUtf8();
+    if (stamp.isEmpty()) {
+        const char* file = sqlite3_db_filename(db, "main");
+        stamp = file ? QByteArray(file) : QByteArray();
+    }
+    for (const QString& schema : OracleDialect::schemas()) {
+        const QByteArray pragma = "PRAGMA \"" + (schema == OracleDialect::schemas().first() ? QByteArray("main") : schema.toUtf8()) +
+                                  "\".schema_version";
+        sqlite3_stmt* st = nullptr;
+        stamp += ':';
+        if (sqlite3_prepare_v2(db, pragma.constData(), int(pragma.size()), &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            stamp += QByteArray::number(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+    }
+    return stamp;
 }
 
 }  // namespace
@@ -65,28 +100,38 @@ OracleDialect::~OracleDialect() = default;
 void OracleDialect::install(sqlite3* db) {
     installFunctions(db);
     execPlain(db, "PRAGMA foreign_keys = ON");
-    execPlain(db,
-              "CREATE TABLE IF NOT EXISTS main.ORA_SEQUENCES (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER, "
-              "START_WITH INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL)");
-    // The types of view columns that SQLite does not declare (those of expressions).
-    execPlain(db,
-              "CREATE TABLE IF NOT EXISTS main.ORA_VIEW_COLUMNS (SCHEMA_NAME TEXT NOT NULL, VIEW_NAME TEXT NOT NULL, "
-              "COLUMN_NAME TEXT NOT NULL, DATA_TYPE TEXT NOT NULL, PRIMARY KEY (SCHEMA_NAME, VIEW_NAME, COLUMN_NAME))");
-    execPlain(db, "CREATE TABLE IF NOT EXISTS main.DUAL (DUMMY VARCHAR2(1))");
-    execPlain(db, "INSERT INTO main.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.DUAL)");
+    // A database opened read-only is read as it is: what the dialect keeps in it must be there.
+    const bool readOnly = sqlite3_db_readonly(db, "main") == 1;
+    if (!readOnly) {
+        execPlain(db,
+                  "CREATE TABLE IF NOT EXISTS main.ORA_SEQUENCES (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER, "
+                  "START_WITH INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL)");
+        // The types of view columns that SQLite does not declare (those of expressions).
+        execPlain(db,
+                  "CREATE TABLE IF NOT EXISTS main.ORA_VIEW_COLUMNS (SCHEMA_NAME TEXT NOT NULL, VIEW_NAME TEXT NOT NULL, "
+                  "COLUMN_NAME TEXT NOT NULL, DATA_TYPE TEXT NOT NULL, PRIMARY KEY (SCHEMA_NAME, VIEW_NAME, COLUMN_NAME))");
+        execPlain(db, "CREATE TABLE IF NOT EXISTS main.DUAL (DUMMY VARCHAR2(1))");
+        execPlain(db, "INSERT INTO main.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.DUAL)");
+    }
+
     // A file database keeps each schema in a file beside it. An in-memory one keeps them in
     // shared-cache memory databases named after an identity stored in the main database, so
     // every connection of the process to the same main database sees the same schemas.
     const char* file = sqlite3_db_filename(db, "main");
     const QString mainFile = file ? QString::fromUtf8(file) : QString();
-    QString identity;
-    if (mainFile.isEmpty()) {
-        execPlain(db, "CREATE TABLE IF NOT EXISTS main.ORA_INSTANCE (ID TEXT NOT NULL)");
-        identity = scalarText(db, "SELECT ID FROM main.ORA_INSTANCE");
-        if (identity.isEmpty()) {
+    // Every database carries an identity of its own: shared-cache memory schemas are named after
+    // it, and the translation cache tells databases apart by it (a file replaced under the same
+    // name is another database).
+    QString identity = databaseIdentity(db);
+    if (identity.isEmpty() && !readOnly) {
+        try {
+            execPlain(db, "CREATE TABLE IF NOT EXISTS main.ORA_INSTANCE (ID TEXT NOT NULL)");
             identity = QUuid::createUuid().toString(QUuid::Id128);
             const QByteArray sql = QStringLiteral("INSERT INTO main.ORA_INSTANCE VALUES ('%1')").arg(identity).toUtf8();
             execPlain(db, sql.constData());
+        } catch (const EDatabaseError& e) {
+            if (mainFile.isEmpty() || e.ErrorCode != 16000) throw;
+            identity.clear();  // a read-only file: told apart by its name
         }
     }
     const QFileInfo info(mainFile);
@@ -101,9 +146,13 @@ void OracleDialect::install(sqlite3* db) {
 }
 
 std::shared_ptr<const Translation> OracleDialect::translation(sqlite3* db, const QString& sql) {
+    // Refused before anything is made of it: parsing costs a multiple of the text's size.
+    if (sql.size() > kMaxStatementLength)
+        raiseOra(1704, QStringLiteral("statement too long: %1 characters (at most %2)").arg(sql.size()).arg(kMaxStatementLength));
+    const QString key = db ? QString::fromUtf8(schemaStamp(db)) + QLatin1Char('\n') + sql : sql;
     {
         QMutexLocker lock(&mutex_);
-        auto it = cache_.constFind(sql);
+        auto it = cache_.constFind(key);
         if (it != cache_.constEnd()) return *it;
     }
     Parser parser(sql);
@@ -142,8 +191,12 @@ std::shared_ptr<const Translation> OracleDialect::translation(sqlite3* db, const
     }
     QMutexLocker lock(&mutex_);
     if (cache_.size() >= kCacheLimit) cache_.clear();
-    cache_.insert(sql, tr);
+    cache_.insert(key, tr);
     return tr;
+}
+
+void OracleDialect::interrupt(sqlite3* db) {
+    oracle::interrupt(db);
 }
 
 db::ExecResult OracleDialect::execute(db::SqliteConnection& connection, const QString& sql, db::ParamList& params) {
@@ -151,6 +204,7 @@ db::ExecResult OracleDialect::execute(db::SqliteConnection& connection, const QS
 }
 
 db::ExecResult OracleDialect::execute(sqlite3* db, const QString& sql, db::ParamList& params) {
+    clearInterrupt(db);  // a request made while nothing ran stops nothing, as in SQLite
     const std::shared_ptr<const Translation> tr = translation(db, sql);
     switch (tr->kind) {
     case Translation::Kind::Query:

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "Interrupt.h"
 #include "Lexer.h"
 
 namespace oracle {
@@ -18,6 +19,13 @@ QString oraText(int code, const QString& message) {
 
 void raiseOra(int code, const QString& message) {
     throw EDatabaseError(oraText(code, message), code);
+}
+
+QString databaseFile(sqlite3* db, const QString& schema) {
+    const char* f = sqlite3_db_filename(db, schema.toUtf8().constData());
+    if (f && *f) return QString::fromUtf8(f);
+    return schema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 ? QStringLiteral("(in memory)")
+                                                                            : QStringLiteral("(in memory) ") + schema;
 }
 
 int oraCodeOf(const QString& message) {
@@ -166,13 +174,81 @@ QString childKeyName(sqlite3* db, const QString& schema, const QString& parent) 
     return found;
 }
 
+// The file of the first database on the connection whose schema cannot be read: a schema's
+// side file can be the broken one while the statement named a table of another schema.
+QString damagedFile(sqlite3* db) {
+    QStringList names;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    if (names.isEmpty()) names << QStringLiteral("main");
+    for (const QString& name : names) {
+        const QByteArray probe = QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master").arg(name).toUtf8();
+        st = nullptr;
+        int rc = sqlite3_prepare_v2(db, probe.constData(), -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW) return databaseFile(db, name);
+    }
+    return databaseFile(db, names.first());
+}
+
 }  // namespace
+
+void raiseSqliteLimitOrFault(sqlite3* db, int ext, const QString& schema) {
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    switch (ext & 0xff) {
+    case SQLITE_READONLY: {
+        const QString target = schema.isEmpty() || schema == QLatin1String("KEVRA") ? QStringLiteral("main") : schema;
+        raiseOra(16000, QStringLiteral("database open for read-only access: \"%1\"").arg(databaseFile(db, target)));
+    }
+    case SQLITE_NOTADB:
+        raiseOra(1122, QStringLiteral("database file \"%1\" failed verification check: not a database").arg(damagedFile(db)));
+    case SQLITE_CORRUPT:
+        raiseOra(1578, QStringLiteral("data block corrupted in database file \"%1\"").arg(damagedFile(db)));
+    case SQLITE_CANTOPEN:
+        raiseOra(1157, QStringLiteral("cannot identify/lock database file \"%1\"").arg(damagedFile(db)));
+    case SQLITE_FULL:
+        raiseOra(1653, QStringLiteral("unable to extend the database: the disk is full"));
+    case SQLITE_IOERR:
+        raiseOra(1115, QStringLiteral("IO error reading or writing database file \"%1\"").arg(damagedFile(db)));
+    case SQLITE_INTERRUPT:
+        clearInterrupt(db);
+        raiseOra(1013, QStringLiteral("user requested cancel of current operation"));
+    case SQLITE_NOMEM:
+        raiseOra(4030, QStringLiteral("out of process memory"));
+    case SQLITE_TOOBIG:
+        raiseOra(1489, QStringLiteral("result of string concatenation is too long"));
+    default: break;
+    }
+    // The limits SQLite sets on one statement.
+    if (msg.startsWith(QLatin1String("Expression tree is too large")) || msg.contains(QLatin1String("parser stack overflow")))
+        raiseOra(kExpressionTooComplex, expressionTooComplexText(sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, -1)));
+    if (msg.startsWith(QLatin1String("too many arguments on function")))
+        raiseOra(939, QStringLiteral("too many arguments for function"));
+    if (msg.startsWith(QLatin1String("too many columns")))
+        raiseOra(1792, QStringLiteral("maximum number of columns in a table or view is %1").arg(sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1)));
+    if (msg.contains(QLatin1String("is circularly defined")))
+        raiseOra(1731, QStringLiteral("circular view definition encountered"));
+    if (msg.startsWith(QLatin1String("too many terms in compound SELECT")))
+        raiseOra(kExpressionTooComplex, QStringLiteral("too many queries in one compound SELECT (at most %1)")
+                                            .arg(sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, -1)));
+    if (msg.startsWith(QLatin1String("string or blob too big")) || msg.startsWith(QLatin1String("statement too long")))
+        raiseOra(1489, QStringLiteral("result of string concatenation is too long"));
+}
+
+QString expressionTooComplexText(int depth) {
+    return QStringLiteral("expression too complex: at most %1 terms in one chain of OR, AND, +, - or *, "
+                          "or nested that deep").arg(depth);
+}
 
 void raiseSqliteError(sqlite3* db, int rc, DmlKind kind, const QString& schemaHint, const QString& tableHint) {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
     const int ext = sqlite3_extended_errcode(db);
     Q_UNUSED(rc);
     if (msg.startsWith(QLatin1String("ORA-"))) throw EDatabaseError(msg, oraCodeOf(msg));
+    raiseSqliteLimitOrFault(db, ext, schemaHint);
     auto after = [&](const char* prefix) { return msg.mid(int(qstrlen(prefix))).trimmed(); };
     if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
         // "UNIQUE constraint failed: T.A, T.B"

@@ -32,6 +32,19 @@ public:
 QString oraText(int code, const QString& message);
 [[noreturn]] void raiseOra(int code, const QString& message);
 
+// The file behind a schema of the connection ("main" or an attached schema's side file).
+QString databaseFile(sqlite3* db, const QString& schema);
+
+// SQLite's limits on one statement (expression depth, nested calls) surface under this code
+// and text; the statement size limit of the dialect too.
+inline constexpr int kExpressionTooComplex = 1795;
+QString expressionTooComplexText(int depth);
+
+// Raises the Oracle error for SQLite's faults of a database file (read-only, not a database,
+// malformed, cannot open, disk full, I/O) naming the file, for an interrupted statement, and for
+// the limits SQLite sets on one statement; returns when the error is none of these.
+void raiseSqliteLimitOrFault(sqlite3* db, int extendedCode, const QString& schema = QString());
+
 // Reads back an ORA code from a message text ("ORA-01403: ..." gives 1403), 0 when none.
 int oraCodeOf(const QString& message);
 

@@ -423,17 +423,16 @@ QString Parser::typeName() {
     return t;
 }
 
-// Inline or table constraints, copied into SQLite's syntax; Oracle's storage and state
-// clauses (ENABLE, USING INDEX ...) carry no meaning here and are skipped.
-QString Parser::constraintText(bool inlineColumn) {
-    QStringList out;
-    auto quoteId = [](const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); };
+// Inline constraints of a column (any number) or one table constraint. A CHECK condition is
+// copied token by token into SQLite's syntax; everything else is kept as parts for the emitter.
+std::vector<Constraint> Parser::constraints(bool inlineColumn) {
+    std::vector<Constraint> out;
     auto columnList = [&]() {
         expectSymbol("(");
         QStringList cols;
-        do cols << quoteId(identifier()); while (acceptSymbol(","));
+        do cols << identifier(); while (acceptSymbol(","));
         expectSymbol(")");
-        return QLatin1Char('(') + cols.join(QLatin1Char(',')) + QLatin1Char(')');
+        return cols;
     };
     auto balanced = [&]() {
         expectSymbol("(");
@@ -445,7 +444,7 @@ QString Parser::constraintText(bool inlineColumn) {
             if (t.isSymbol("(")) ++level;
             if (t.isSymbol(")")) --level;
             if (t.kind == TokenKind::String) s += QLatin1Char('\'') + QString(t.text).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
-            else if (t.kind == TokenKind::QuotedIdentifier) s += quoteId(t.text);
+            else if (t.kind == TokenKind::QuotedIdentifier) s += QLatin1Char('"') + t.text + QLatin1Char('"');
             else if (t.kind == TokenKind::Identifier) s += t.text;  // names and keywords (IN, AND) alike
             else if (t.kind == TokenKind::Bind) failHere();
             else s += t.text;
@@ -454,48 +453,42 @@ QString Parser::constraintText(bool inlineColumn) {
         return s;
     };
     for (;;) {
-        QString name;
-        if (acceptWord("CONSTRAINT")) name = identifier();
-        QString c;
+        Constraint c;
+        bool kept = true;
+        if (acceptWord("CONSTRAINT")) c.name = identifier();
         if (acceptWord("NOT")) {
             expectWord("NULL");
-            c = QStringLiteral("NOT NULL");
+            c.kind = Constraint::Kind::NotNull;
         } else if (inlineColumn && acceptWord("NULL")) {
-            c = QString();
+            kept = false;
         } else if (acceptWord("PRIMARY")) {
             expectWord("KEY");
-            c = QStringLiteral("PRIMARY KEY");
-            if (!inlineColumn) c += columnList();
+            c.kind = Constraint::Kind::PrimaryKey;
+            if (!inlineColumn) c.columns = columnList();
         } else if (acceptWord("UNIQUE")) {
-            c = QStringLiteral("UNIQUE");
-            if (!inlineColumn) c += columnList();
+            c.kind = Constraint::Kind::Unique;
+            if (!inlineColumn) c.columns = columnList();
         } else if (acceptWord("CHECK")) {
-            c = QStringLiteral("CHECK") + balanced();
+            c.kind = Constraint::Kind::Check;
+            c.check = balanced();
         } else if (acceptWord("FOREIGN") || atWord("REFERENCES")) {
-            QString cols;
+            c.kind = Constraint::Kind::ForeignKey;
             if (!inlineColumn || atWord("KEY")) {
                 expectWord("KEY");
-                cols = columnList();
+                c.columns = columnList();
             }
             expectWord("REFERENCES");
-            Name parent = dottedName();
-            QString parentCols;
-            if (atSymbol("(")) parentCols = columnList();
-            QString action;
+            c.parent = dottedName();
+            if (atSymbol("(")) c.parentColumns = columnList();
             if (acceptWord("ON")) {
                 expectWord("DELETE");
-                if (acceptWord("CASCADE")) action = QStringLiteral(" ON DELETE CASCADE");
-                else { expectWord("SET"); expectWord("NULL"); action = QStringLiteral(" ON DELETE SET NULL"); }
+                if (acceptWord("CASCADE")) c.onDelete = QStringLiteral("CASCADE");
+                else { expectWord("SET"); expectWord("NULL"); c.onDelete = QStringLiteral("SET NULL"); }
             }
-            // SQLite keeps foreign keys within one database file: the parent is named bare,
-            // and the emitter drops keys whose parent lives in another schema.
-            c = (cols.isEmpty() ? QString() : QStringLiteral("FOREIGN KEY") + cols + QLatin1Char(' ')) +
-                QStringLiteral("REFERENCES ") + quoteId(parent.last()) + parentCols + action +
-                QStringLiteral(" /*schema:") + (parent.parts.size() > 1 ? parent.parts.first() : QString()) + QStringLiteral("*/");
         } else if (acceptWord("DEFAULT") && inlineColumn) {
             fail(907, QStringLiteral("missing right parenthesis"));
         } else {
-            if (!name.isEmpty()) failHere();
+            if (!c.name.isEmpty()) failHere();
             break;
         }
         while (atWord("ENABLE") || atWord("DISABLE") || atWord("VALIDATE") || atWord("NOVALIDATE") ||
@@ -505,10 +498,10 @@ QString Parser::constraintText(bool inlineColumn) {
             next();
             if (takesName) identifier();
         }
-        if (!c.isEmpty()) out << (name.isEmpty() ? c : QStringLiteral("CONSTRAINT ") + quoteId(name) + QLatin1Char(' ') + c);
+        if (kept) out.push_back(std::move(c));
         if (!inlineColumn) break;
     }
-    return out.join(QLatin1Char(' '));
+    return out;
 }
 
 StatementPtr Parser::create() {
@@ -528,15 +521,14 @@ StatementPtr Parser::create() {
         expectSymbol("(");
         do {
             if (atWord("CONSTRAINT") || atWord("PRIMARY") || atWord("UNIQUE") || atWord("CHECK") || atWord("FOREIGN")) {
-                const QString c = constraintText(false);
-                if (!c.isEmpty()) st->tableConstraints << c;
+                for (auto& c : constraints(false)) st->tableConstraints.push_back(std::move(c));
                 continue;
             }
             ColumnDef col;
             col.name = identifier();
             col.type = typeName();
             if (acceptWord("DEFAULT")) col.defaultValue = expr();
-            col.constraints = constraintText(true);
+            col.constraints = constraints(true);
             st->columnDefs.push_back(std::move(col));
         } while (acceptSymbol(","));
         expectSymbol(")");
@@ -631,7 +623,7 @@ StatementPtr Parser::alter() {
         col.name = identifier();
         col.type = typeName();
         if (acceptWord("DEFAULT")) col.defaultValue = expr();
-        col.constraints = constraintText(true);
+        col.constraints = constraints(true);
         st->columnDefs.push_back(std::move(col));
     } while (paren && acceptSymbol(","));
     if (paren) expectSymbol(")");
@@ -683,32 +675,28 @@ ExprPtr Parser::expr() {
     return e;
 }
 
-ExprPtr Parser::orExpr() {
-    ExprPtr left = andExpr();
-    while (atWord("OR")) {
+// A chain of one operator is read into one node, term after term in a loop: a WHERE of
+// thousands of ORs is one wide node, and no walker of the tree recurses once per term.
+ExprPtr Parser::chain(ExprKind kind, const char* word, ExprPtr (Parser::*term)()) {
+    ExprPtr first = (this->*term)();
+    if (!atWord(word)) return first;
+    auto e = std::make_unique<Expr>(kind);
+    e->pos = first->pos;
+    e->args.push_back(std::move(first));
+    while (atWord(word)) {
         next();
-        auto e = std::make_unique<Expr>(ExprKind::Or);
-        e->pos = left->pos;
-        e->args.push_back(std::move(left));
-        e->args.push_back(andExpr());
-        e->end = e->args.back()->end;
-        left = std::move(e);
+        e->args.push_back((this->*term)());
     }
-    return left;
+    e->end = e->args.back()->end;
+    return e;
+}
+
+ExprPtr Parser::orExpr() {
+    return chain(ExprKind::Or, "OR", &Parser::andExpr);
 }
 
 ExprPtr Parser::andExpr() {
-    ExprPtr left = notExpr();
-    while (atWord("AND")) {
-        next();
-        auto e = std::make_unique<Expr>(ExprKind::And);
-        e->pos = left->pos;
-        e->args.push_back(std::move(left));
-        e->args.push_back(notExpr());
-        e->end = e->args.back()->end;
-        left = std::move(e);
-    }
-    return left;
+    return chain(ExprKind::And, "AND", &Parser::notExpr);
 }
 
 ExprPtr Parser::notExpr() {
@@ -816,50 +804,41 @@ ExprPtr Parser::comparison() {
     return left;
 }
 
+// "+", "-" and "||" share one precedence and associate to the left: a run of them is one node,
+// however it mixes them (a Concat node when every operator is "||", else an Arith node whose
+// operators include the "||"), so the tree never deepens with the length of the run.
 ExprPtr Parser::additive() {
-    ExprPtr left = multiplicative();
-    for (;;) {
-        const Token& t = peek();
-        if (!(t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("||"))) break;
-        const QString op = next().text;
-        ExprPtr right = multiplicative();
-        if (op == QLatin1String("||")) {
-            if (left->kind == ExprKind::Concat) {
-                left->args.push_back(std::move(right));
-                left->end = left->args.back()->end;
-                continue;
-            }
-            auto e = std::make_unique<Expr>(ExprKind::Concat);
-            e->pos = left->pos;
-            e->args.push_back(std::move(left));
-            e->args.push_back(std::move(right));
-            e->end = e->args.back()->end;
-            left = std::move(e);
-            continue;
-        }
-        auto e = std::make_unique<Expr>(ExprKind::Binary);
-        e->text = op;
-        e->pos = left->pos;
-        e->args.push_back(std::move(left));
-        e->args.push_back(std::move(right));
-        e->end = e->args.back()->end;
-        left = std::move(e);
+    ExprPtr first = multiplicative();
+    if (!atSymbol("+") && !atSymbol("-") && !atSymbol("||")) return first;
+    auto e = std::make_unique<Expr>(ExprKind::Arith);
+    e->pos = first->pos;
+    e->args.push_back(std::move(first));
+    bool onlyConcat = true;
+    while (atSymbol("+") || atSymbol("-") || atSymbol("||")) {
+        e->ops << next().text;
+        onlyConcat = onlyConcat && e->ops.back() == QLatin1String("||");
+        e->args.push_back(multiplicative());
     }
-    return left;
+    e->end = e->args.back()->end;
+    if (onlyConcat) {
+        e->kind = ExprKind::Concat;
+        e->ops.clear();
+    }
+    return e;
 }
 
 ExprPtr Parser::multiplicative() {
-    ExprPtr left = unary();
+    ExprPtr first = unary();
+    if (!atSymbol("*") && !atSymbol("/")) return first;
+    auto e = std::make_unique<Expr>(ExprKind::Arith);
+    e->pos = first->pos;
+    e->args.push_back(std::move(first));
     while (atSymbol("*") || atSymbol("/")) {
-        auto e = std::make_unique<Expr>(ExprKind::Binary);
-        e->text = next().text;
-        e->pos = left->pos;
-        e->args.push_back(std::move(left));
+        e->ops << next().text;
         e->args.push_back(unary());
-        e->end = e->args.back()->end;
-        left = std::move(e);
     }
-    return left;
+    e->end = e->args.back()->end;
+    return e;
 }
 
 ExprPtr Parser::unary() {

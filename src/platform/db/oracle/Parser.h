@@ -49,9 +49,10 @@ private:
     StatementPtr alter();
     StatementPtr setRole();
     QString typeName();
-    QString constraintText(bool inlineColumn);
+    std::vector<Constraint> constraints(bool inlineColumn);
 
     ExprPtr expr();
+    ExprPtr chain(ExprKind kind, const char* word, ExprPtr (Parser::*term)());
     ExprPtr orExpr();
     ExprPtr andExpr();
     ExprPtr notExpr();

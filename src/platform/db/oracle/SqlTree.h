@@ -35,8 +35,12 @@ struct OrderItem {
     int nulls = 0;  // 0 Oracle's default, 1 NULLS FIRST, 2 NULLS LAST
 };
 
+// And, Or and Concat hold every operand of a flat chain ("a OR b OR c" is one node with three
+// arguments), and Arith holds a run of "+", "-" and "||" terms, or of "*" and "/" terms, with its
+// operators: a long chain is a wide node, never a deep one, so nothing that walks the tree
+// recurses per term. Binary is a comparison.
 enum class ExprKind {
-    Number, String, Null, Bind, Column, Star, Unary, Binary, Not, And, Or, Concat,
+    Number, String, Null, Bind, Column, Star, Unary, Binary, Not, And, Or, Concat, Arith,
     Function, Case, Subquery, Exists, InList, InSelect, Between, Like, IsNull, Quantified,
     Row, Sequence, Cast, Extract, Prior
 };
@@ -44,6 +48,7 @@ enum class ExprKind {
 struct Expr {
     ExprKind kind;
     QString text;         // literal, operator, bind name, function name, type name
+    QStringList ops;      // Arith: the operator before each argument after the first ("+", "||", "*" ...)
     Name name;            // column, star qualifier, function, sequence
     bool outerMark = false;  // column followed by (+)
     bool negated = false;    // NOT IN, NOT LIKE, IS NOT NULL, NOT BETWEEN, ALL (Quantified)
@@ -99,11 +104,24 @@ struct Assignment {
     ExprPtr value;
 };
 
+// A column or table constraint as declared; Oracle's storage and state clauses (ENABLE,
+// USING INDEX ...) mean nothing here and are not kept.
+struct Constraint {
+    enum class Kind { NotNull, PrimaryKey, Unique, Check, ForeignKey };
+    Kind kind = Kind::NotNull;
+    QString name;           // after CONSTRAINT; empty when unnamed
+    QStringList columns;    // a table constraint's columns (a foreign key's own columns)
+    QString check;          // CHECK: the condition, already in SQLite's syntax
+    Name parent;            // FOREIGN KEY / REFERENCES: the parent table, with its schema if named
+    QStringList parentColumns;
+    QString onDelete;       // "CASCADE", "SET NULL", or empty
+};
+
 struct ColumnDef {
     QString name;
     QString type;  // as declared, e.g. "VARCHAR2(60)"
     ExprPtr defaultValue;
-    QString constraints;  // emitted SQLite text of the inline constraints
+    std::vector<Constraint> constraints;  // inline ones, in order
 };
 
 enum class StatementKind {
@@ -148,7 +166,7 @@ struct Statement {
     ExprPtr where;
     // Create / Drop
     std::vector<ColumnDef> columnDefs;
-    QStringList tableConstraints;  // emitted SQLite text
+    std::vector<Constraint> tableConstraints;
     bool unique = false, orReplace = false, ifExists = false;
     QString objectKind;  // DROP TABLE / VIEW / INDEX / SEQUENCE
     qint64 seqStart = 1, seqIncrement = 1;
