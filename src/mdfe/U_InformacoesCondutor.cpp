@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <QXmlStreamReader>
 
 #include "Dialogs.h"
 #include "Exception.h"
@@ -29,6 +28,7 @@
 #include "U_KEVRA.h"
 #include "U_MDFe.h"
 #include "Variants.h"
+#include "XmlDocument.h"
 
 TF_InformacoesCondutor* F_InformacoesCondutor = nullptr;
 
@@ -191,20 +191,21 @@ void TF_InformacoesCondutor::exibirLog(const QString& texto, TColor cor) {
 }
 
 // The text of the first element named `tag` (any case) in document order, the document
-// element included; empty when none matches or the text is not well-formed XML. The reply is
-// read as a stream, so its depth costs neither a tree nor a recursion.
+// element included; empty when none matches or the text is not well-formed XML (or is over
+// the XML toolkit's limits).
 QString TF_InformacoesCondutor::LeTagXML(const QString& tag, const QString& xml) {
-    QXmlStreamReader leitor(xml);
-    QString valor;
-    bool achado = false;
-    while (!leitor.atEnd()) {
-        leitor.readNext();
-        if (!achado && leitor.isStartElement() && leitor.qualifiedName().compare(tag, Qt::CaseInsensitive) == 0) {
-            valor = leitor.readElementText(QXmlStreamReader::IncludeChildElements);
-            achado = true;
+    try {
+        const xml::Document documento = xml::Document::fromString(xml);
+        const xml::XPathQuery consulta(documento);
+        for (const xml::Element& e : consulta.elements(QStringLiteral("//*"))) {
+            const QString nome = e.prefix().isEmpty() ? e.name() : e.prefix() + QLatin1Char(':') + e.name();
+            if (nome.compare(tag, Qt::CaseInsensitive) == 0)
+                return e.text();
         }
+    } catch (const xml::EXmlError&) {
+        // Not well-formed: no value.
     }
-    return leitor.hasError() ? QString() : valor;
+    return QString();
 }
 
 void TF_InformacoesCondutor::abrirCondutores() {
