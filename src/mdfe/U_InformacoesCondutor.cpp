@@ -191,21 +191,10 @@ void TF_InformacoesCondutor::exibirLog(const QString& texto, TColor cor) {
 }
 
 // The text of the first element named `tag` (any case) in document order, the document
-// element included; empty when none matches or the text is not well-formed XML (or is over
-// the XML toolkit's limits).
+// element included; empty when none matches or the text is not well-formed XML. The reply is
+// read as a stream, so its depth costs neither a tree nor a recursion.
 QString TF_InformacoesCondutor::LeTagXML(const QString& tag, const QString& xml) {
-    try {
-        const xml::Document documento = xml::Document::fromString(xml);
-        const xml::XPathQuery consulta(documento);
-        for (const xml::Element& e : consulta.elements(QStringLiteral("//*"))) {
-            const QString nome = e.prefix().isEmpty() ? e.name() : e.prefix() + QLatin1Char(':') + e.name();
-            if (nome.compare(tag, Qt::CaseInsensitive) == 0)
-                return e.text();
-        }
-    } catch (const xml::EXmlError&) {
-        // Not well-formed: no value.
-    }
-    return QString();
+    return xml::streamedElementText(xml, tag);
 }
 
 void TF_InformacoesCondutor::abrirCondutores() {

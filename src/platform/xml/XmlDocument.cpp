@@ -232,6 +232,79 @@ QString firstElementText(const QString& text, const QString& opening, const QStr
     return text.mid(first, end - first);
 }
 
+namespace {
+
+struct StreamScan {
+    QByteArray name;
+    int depth = 0;
+    int capturing = -1;
+    bool found = false;
+    bool refused = false;
+    QByteArray text;
+};
+
+StreamScan* scanOf(void* context)
+{
+    return static_cast<StreamScan*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+} // namespace
+
+QString streamedElementText(const QString& text, const QString& qualifiedName, const ParseLimits& limits)
+{
+    initialize();
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.trimmed().isEmpty() || bytes.size() > limits.maxBytes)
+        return {};
+    std::unique_ptr<xmlParserCtxt, ParserFree> ctxt(xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())));
+    if (!ctxt)
+        return {};
+    // Without a tree the depth costs only the parser's name stack, so the depth limit is lifted.
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE
+                                      | XML_PARSE_IGNORE_ENC);
+    StreamScan scan;
+    scan.name = qualifiedName.toUtf8().toLower();
+    ctxt->_private = &scan;
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = [](void* c, const xmlChar* local, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+                                int, int, const xmlChar**) {
+        StreamScan* s = scanOf(c);
+        ++s->depth;
+        if (s->found || s->capturing >= 0)
+            return;
+        QByteArray name = prefix ? QByteArray(reinterpret_cast<const char*>(prefix)) + ':' : QByteArray();
+        name += reinterpret_cast<const char*>(local);
+        if (name.toLower() == s->name)
+            s->capturing = s->depth;
+    };
+    handler.endElementNs = [](void* c, const xmlChar*, const xmlChar*, const xmlChar*) {
+        StreamScan* s = scanOf(c);
+        if (s->capturing == s->depth) {
+            s->capturing = -1;
+            s->found = true;
+        }
+        --s->depth;
+    };
+    handler.characters = [](void* c, const xmlChar* chars, int size) {
+        StreamScan* s = scanOf(c);
+        if (s->capturing >= 0)
+            s->text.append(reinterpret_cast<const char*>(chars), size);
+    };
+    handler.cdataBlock = handler.characters;
+    handler.internalSubset = [](void* c, const xmlChar*, const xmlChar*, const xmlChar*) {
+        scanOf(c)->refused = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(c));
+    };
+    handler.serror = [](void*, xmlErrorPtr) {};
+    *ctxt->sax = handler;
+    ctxt->userData = ctxt.get();
+    xmlParseDocument(ctxt.get());
+    if (scan.refused || !ctxt->wellFormed || !scan.found)
+        return {};
+    return QString::fromUtf8(scan.text);
+}
+
 // ---- Element --------------------------------------------------------------------------------
 
 QString Element::name() const { return node_ ? fromXml(node_->name) : QString(); }

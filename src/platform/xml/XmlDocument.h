@@ -172,4 +172,10 @@ QString withoutInvalidCharacters(const QString& text);
 // when the opening text is missing, or the closing text is missing or comes first.
 QString firstElementText(const QString& text, const QString& opening, const QString& closing);
 
+// The text of the first element whose qualified name is qualifiedName (compared without
+// regard to case), in document order. The text is read as a stream and no tree is built, so
+// no nesting limit applies (the size limit and the refusal of DTDs do); empty when no element
+// matches or the text is not well-formed XML.
+QString streamedElementText(const QString& text, const QString& qualifiedName, const ParseLimits& limits = {});
+
 } // namespace xml

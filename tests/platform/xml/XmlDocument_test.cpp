@@ -101,6 +101,18 @@ TEST(XmlDocument, LeadingElementIgnoresWhatFollowsItsEndTag)
     EXPECT_THROW(xml::Document::fromLeadingElement(QStringLiteral("<a>sem fim")), xml::EXmlError);
 }
 
+TEST(XmlDocument, StreamedScanReadsAnyDepthButRefusesDtdAndBrokenText)
+{
+    const int n = 300000;
+    const QString deep = QStringLiteral("<a>").repeated(n) + QStringLiteral("<m:cStat xmlns:m=\"urn:m\">1<b>3</b>5</m:cStat>")
+                         + QStringLiteral("</a>").repeated(n);
+    EXPECT_EQ(xml::streamedElementText(deep, QStringLiteral("M:CSTAT")), QStringLiteral("135"));
+    EXPECT_EQ(xml::streamedElementText(deep, QStringLiteral("cStat")), QString());
+    EXPECT_EQ(xml::streamedElementText(QStringLiteral("<!DOCTYPE r [<!ENTITY e \"x\">]><r><c>&e;</c></r>"), QStringLiteral("c")),
+              QString());
+    EXPECT_EQ(xml::streamedElementText(QStringLiteral("<r><c>1</c>"), QStringLiteral("c")), QString());
+}
+
 TEST(XmlDocument, WriterEscapesAndRoundTripsInEveryEncoding)
 {
     const QString hostile = QStringLiteral("<&>\"' ç ã € 😀 ]]> \x01\x1f fim");
