@@ -15,6 +15,7 @@
 #include "LoopbackListener.h"
 #include "MdfeXmlWriter.h"
 #include "Pkcs12Certificate.h"
+#include "XmlDocument.h"
 #include "XmlSigner.h"
 
 namespace hostsim {
@@ -247,12 +248,20 @@ struct DocumentManagerSimulator::Private {
                     return erro(QStringLiteral("EspdManCertificadoException"), e.Message);
                 }
             }
-            xml.remove(QRegularExpression(QStringLiteral("^<\\?xml[^>]*\\?>\\s*")));
             Documento doc;
-            doc.chave = primeiro(xml, QStringLiteral("Id=\"MDFe(\\d{44})\""));
-            doc.numero = primeiro(xml, QStringLiteral("<nMDF>(\\d+)</nMDF>"));
-            doc.serie = primeiro(xml, QStringLiteral("<serie>(\\d+)</serie>"));
-            doc.cnpj = primeiro(xml, QStringLiteral("<emit>\\s*<CNPJ>(\\d+)</CNPJ>"));
+            try {
+                const xml::Document mdfe = xml::Document::fromString(xml);
+                xml = mdfe.toString();
+                const xml::Element inf = mdfe.root().firstChild(QStringLiteral("infMDFe"));
+                const QString id = inf.attribute(QStringLiteral("Id"));
+                if (id.startsWith(QLatin1String("MDFe")) && id.size() == 48)
+                    doc.chave = id.mid(4);
+                doc.numero = inf.childText(QStringLiteral("ide/nMDF"));
+                doc.serie = inf.childText(QStringLiteral("ide/serie"));
+                doc.cnpj = inf.childText(QStringLiteral("emit/CNPJ"));
+            } catch (const xml::EXmlError& e) {
+                return erro(QStringLiteral("EspdManTx2Exception"), e.Message);
+            }
             doc.lote = primeiro(tx2, QStringLiteral("(?i)idLote=(\\d+)"));
             lote = doc.lote;
             if (doc.chave.isEmpty())
@@ -303,13 +312,18 @@ struct DocumentManagerSimulator::Private {
         doc.motivo = QStringLiteral("Autorizado o uso do MDF-e");
         doc.protocolo = novoProtocolo();
         doc.dataAutorizacao = agora();
-        QString mdfe = xml;
-        doc.xml = QStringLiteral("<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">") + mdfe +
-                  QStringLiteral("<protMDFe versao=\"3.00\"><infProt><tpAmb>%1</tpAmb><chMDFe>%2</chMDFe>"
-                                 "<nProt>%3</nProt><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo>"
-                                 "</infProt></protMDFe></mdfeProc>")
-                      .arg(options.ambiente)
-                      .arg(doc.chave, doc.protocolo);
+        xml::Document proc = xml::Document::create(QStringLiteral("mdfeProc"), QStringLiteral("http://www.portalfiscal.inf.br/mdfe"));
+        proc.root().setAttribute(QStringLiteral("versao"), QStringLiteral("3.00"));
+        proc.root().appendCopy(xml::Document::fromString(xml).root());
+        xml::Element prot = proc.root().appendElement(QStringLiteral("protMDFe"));
+        prot.setAttribute(QStringLiteral("versao"), QStringLiteral("3.00"));
+        xml::Element inf = prot.appendElement(QStringLiteral("infProt"));
+        inf.appendTextElement(QStringLiteral("tpAmb"), QString::number(options.ambiente));
+        inf.appendTextElement(QStringLiteral("chMDFe"), doc.chave);
+        inf.appendTextElement(QStringLiteral("nProt"), doc.protocolo);
+        inf.appendTextElement(QStringLiteral("cStat"), QStringLiteral("100"));
+        inf.appendTextElement(QStringLiteral("xMotivo"), QStringLiteral("Autorizado o uso do MDF-e"));
+        doc.xml = proc.toString();
     }
 
     QString evento(const Campos& c, const QString& tipo)
@@ -329,9 +343,12 @@ struct DocumentManagerSimulator::Private {
             doc->protocoloCancelamento = protocolo;
             doc->dataCancelamento = agora();
             doc->justificativa = justificativa;
-            doc->xmlCancelamento = QStringLiteral("<procCancMDFe versao=\"3.00\"><chMDFe>%1</chMDFe><nProt>%2</nProt>"
-                                                  "<xJust>%3</xJust></procCancMDFe>")
-                                       .arg(doc->chave, protocolo, justificativa.toHtmlEscaped());
+            xml::Document cancelamento = xml::Document::create(QStringLiteral("procCancMDFe"));
+            cancelamento.root().setAttribute(QStringLiteral("versao"), QStringLiteral("3.00"));
+            cancelamento.root().appendTextElement(QStringLiteral("chMDFe"), doc->chave);
+            cancelamento.root().appendTextElement(QStringLiteral("nProt"), protocolo);
+            cancelamento.root().appendTextElement(QStringLiteral("xJust"), justificativa);
+            doc->xmlCancelamento = cancelamento.toString();
         } else if (tipo == QLatin1String("encerra")) {
             doc->situacao = QStringLiteral("ENCERRADA");
             doc->protocoloEncerramento = protocolo;

@@ -11,7 +11,6 @@
 #include <QStringList>
 
 #include <httplib.h>
-#include <libxml/parser.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -36,10 +35,17 @@ QString now()
     return QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
 }
 
-QString esc(QString text)
+// A reply of the authority's namespace and layout version.
+xml::Document authorityDocument(const QString& name)
 {
-    return text.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('<'), QLatin1String("&lt;"))
-        .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    xml::Document doc = xml::Document::create(name, QString::fromLatin1(kNs));
+    doc.root().setAttribute(QStringLiteral("versao"), QStringLiteral("3.00"));
+    return doc;
+}
+
+void appendStored(xml::Element& parent, const QString& stored)
+{
+    parent.appendCopy(xml::Document::fromString(stored).root());
 }
 
 struct Event {
@@ -82,54 +88,62 @@ struct MdfeAuthoritySimulator::Private {
                + QString::number(++lastProtocol).rightJustified(10, QLatin1Char('0'));
     }
 
-    // A copy of one element as a document of its own, as the schemas and signatures expect.
-    static fiscal::XmlDocument detach(xmlNodePtr node)
+    QString soap(const char* service, const char* result, const xml::Document& body) const
     {
-        fiscal::XmlDocument doc(xmlNewDoc(BAD_CAST "1.0"));
-        xmlDocSetRootElement(doc.get(), xmlDocCopyNode(node, doc.get(), 1));
-        // Reparse so ids and namespaces are as a sender's parser would see them.
-        const QByteArray text = X::serialize(xmlDocGetRootElement(doc.get())).toUtf8();
-        return fiscal::XmlDocument(xmlReadMemory(text.constData(), text.size(), nullptr, "UTF-8", XML_PARSE_NONET));
+        xml::Document envelope = xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs),
+                                                       QStringLiteral("soap12"));
+        envelope.root()
+            .appendElement(QStringLiteral("Body"))
+            .appendElement(QString::fromLatin1(result),
+                           QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/") + QString::fromLatin1(service))
+            .appendCopy(body.root());
+        return envelope.toString();
     }
 
-    QString soap(const char* service, const char* result, const QString& body) const
+    xml::Document statusReply(const xml::Element& request)
     {
-        return QStringLiteral("<soap12:Envelope xmlns:soap12=\"%1\"><soap12:Body><%2 xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/%3\">%4</%2></soap12:Body></soap12:Envelope>")
-            .arg(QString::fromLatin1(kSoapNs), QString::fromLatin1(result), QString::fromLatin1(service), body);
+        xml::Document reply = authorityDocument(QStringLiteral("retConsStatServMDFe"));
+        xml::Element r = reply.root();
+        r.appendTextElement(QStringLiteral("tpAmb"), X::text(request, QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("cStat"), QStringLiteral("107"));
+        r.appendTextElement(QStringLiteral("xMotivo"), QStringLiteral("Servico em Operacao"));
+        r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
+        r.appendTextElement(QStringLiteral("dhRecbto"), now());
+        r.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
+        return reply;
     }
 
-    QString statusReply(xmlNodePtr request)
+    xml::Document sendReply(const xml::Document& doc, const QString& peerCnpj)
     {
-        return QStringLiteral("<retConsStatServMDFe xmlns=\"%1\" versao=\"3.00\"><tpAmb>%2</tpAmb><verAplic>%3</verAplic>"
-                              "<cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo><cUF>41</cUF>"
-                              "<dhRecbto>%4</dhRecbto><tMed>1</tMed></retConsStatServMDFe>")
-            .arg(QString::fromLatin1(kNs), X::text(request, "tpAmb"), kVerAplic, now());
-    }
-
-    QString sendReply(xmlDocPtr doc, const QString& peerCnpj)
-    {
-        xmlNodePtr root = xmlDocGetRootElement(doc);
-        xmlNodePtr inf = X::child(root, "infMDFe");
-        const QString tpAmb = X::text(inf, "ide/tpAmb");
+        const xml::Element root = doc.root();
+        const xml::Element inf = root.firstChild(QStringLiteral("infMDFe"));
+        const QString tpAmb = X::text(inf, QStringLiteral("ide/tpAmb"));
         auto reply = [&](const QString& status, const QString& reason, const QString& prot = {}) {
-            return QStringLiteral("<retMDFe xmlns=\"%1\" versao=\"3.00\"><tpAmb>%2</tpAmb><cUF>41</cUF><verAplic>%3</verAplic>"
-                                  "<cStat>%4</cStat><xMotivo>%5</xMotivo>%6</retMDFe>")
-                .arg(QString::fromLatin1(kNs), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb, kVerAplic, status,
-                     esc(reason.left(255)), prot);
+            xml::Document out = authorityDocument(QStringLiteral("retMDFe"));
+            xml::Element r = out.root();
+            r.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
+            r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
+            r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+            r.appendTextElement(QStringLiteral("cStat"), status);
+            r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
+            if (!prot.isEmpty())
+                appendStored(r, prot);
+            return out;
         };
         QString error;
         if (!X::validate(doc, schema("mdfe_v3.00.xsd"), &error))
             return reply(QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']'));
-        fiscal::XmlDocument modal = detach(X::find(inf, "rodo"));
-        if (!modal || !X::validate(modal.get(), schema("mdfeModalRodoviario_v3.00.xsd"), &error))
+        const xml::Document modal = X::detach(inf.findDescendant(QStringLiteral("rodo")));
+        if (modal.isNull() || !X::validate(modal, schema("mdfeModalRodoviario_v3.00.xsd"), &error))
             return reply(QStringLiteral("580"), QStringLiteral("Rejeicao: Falha no schema XML especifico para o modal [")
                                                     + error + QLatin1Char(']'));
-        if (!X::verifySignature(doc, "infMDFe", options.clientCa))
+        if (!X::verifySignature(doc, QStringLiteral("infMDFe"), options.clientCa))
             return reply(QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado"));
-        if (!peerCnpj.isEmpty() && X::text(inf, "emit/CNPJ").left(8) != peerCnpj.left(8))
+        if (!peerCnpj.isEmpty() && X::text(inf, QStringLiteral("emit/CNPJ")).left(8) != peerCnpj.left(8))
             return reply(QStringLiteral("213"),
                          QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"));
-        const QString key = X::attribute(inf, "Id").mid(4);
+        const QString key = inf.attribute(QStringLiteral("Id")).mid(4);
         std::lock_guard lock(mutex);
         if (auto it = manifests.find(key); it != manifests.end())
             return reply(QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de MDF-e [nProt:%1][dhAut:%2]")
@@ -139,17 +153,14 @@ struct MdfeAuthoritySimulator::Private {
         Manifest m;
         m.protocol = nextProtocol();
         m.received = now();
-        const QString digest = X::text(X::find(root, "SignedInfo"), "Reference/DigestValue");
-        m.protXml = QStringLiteral("<protMDFe versao=\"3.00\"><infProt Id=\"MDFe%1\"><tpAmb>%2</tpAmb><verAplic>%3</verAplic>"
-                                   "<chMDFe>%4</chMDFe><dhRecbto>%5</dhRecbto><nProt>%1</nProt><digVal>%6</digVal>"
-                                   "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe>")
-                        .arg(m.protocol, tpAmb, kVerAplic, key, m.received, digest);
+        const QString digest = X::text(root.findDescendant(QStringLiteral("SignedInfo")), QStringLiteral("Reference/DigestValue"));
+        m.protXml = protocolGroup(m.protocol, tpAmb, key, m.received, digest);
         manifests[key] = m;
         return reply(QStringLiteral("100"), QStringLiteral("Autorizado o uso do MDF-e"), m.protXml);
     }
 
     // Called with the mutex held.
-    MdfeRuleVerdict publishedRules(xmlNodePtr inf, const QString& key) const
+    MdfeRuleVerdict publishedRules(const xml::Element& inf, const QString& key) const
     {
         if (!publishedRulesOn)
             return {};
@@ -161,13 +172,31 @@ struct MdfeAuthoritySimulator::Private {
         return checkMdfeRules(input, state);
     }
 
-    QString consultReply(xmlDocPtr doc)
+    static QString protocolGroup(const QString& protocol, const QString& tpAmb, const QString& key,
+                                 const QString& received, const QString& digest)
     {
-        xmlNodePtr root = xmlDocGetRootElement(doc);
-        const QString key = X::text(root, "chMDFe");
+        xml::Document prot = authorityDocument(QStringLiteral("protMDFe"));
+        xml::Element inf = prot.root().appendElement(QStringLiteral("infProt"));
+        inf.setAttribute(QStringLiteral("Id"), QStringLiteral("MDFe") + protocol);
+        inf.appendTextElement(QStringLiteral("tpAmb"), tpAmb);
+        inf.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        inf.appendTextElement(QStringLiteral("chMDFe"), key);
+        inf.appendTextElement(QStringLiteral("dhRecbto"), received);
+        inf.appendTextElement(QStringLiteral("nProt"), protocol);
+        if (!digest.isEmpty())
+            inf.appendTextElement(QStringLiteral("digVal"), digest);
+        inf.appendTextElement(QStringLiteral("cStat"), QStringLiteral("100"));
+        inf.appendTextElement(QStringLiteral("xMotivo"), QStringLiteral("Autorizado o uso do MDF-e"));
+        return prot.toString();
+    }
+
+    xml::Document consultReply(const xml::Document& doc)
+    {
+        const xml::Element root = doc.root();
+        const QString key = X::text(root, QStringLiteral("chMDFe"));
         QString status = QStringLiteral("217");
         QString reason = QStringLiteral("Rejeicao: MDF-e nao consta na base de dados da SEFAZ");
-        QString groups;
+        QStringList groups;
         QString error;
         if (!X::validate(doc, schema("consSitMDFe_v3.00.xsd"), &error)) {
             status = QStringLiteral("215");
@@ -180,43 +209,51 @@ struct MdfeAuthoritySimulator::Private {
                 reason = status == QLatin1String("101") ? QStringLiteral("Cancelamento de MDF-e homologado")
                          : status == QLatin1String("132") ? QStringLiteral("Encerramento de MDF-e homologado")
                                                           : QStringLiteral("Autorizado o uso do MDF-e");
-                groups = m.protXml;
+                groups << m.protXml;
                 for (const Event& e : m.events)
-                    groups += e.procXml;
+                    groups << e.procXml;
             }
         }
-        return QStringLiteral("<retConsSitMDFe xmlns=\"%1\" versao=\"3.00\"><tpAmb>%2</tpAmb><verAplic>%3</verAplic>"
-                              "<cStat>%4</cStat><xMotivo>%5</xMotivo><cUF>41</cUF>%6</retConsSitMDFe>")
-            .arg(QString::fromLatin1(kNs), X::text(root, "tpAmb"), kVerAplic, status, esc(reason.left(255)), groups);
+        xml::Document reply = authorityDocument(QStringLiteral("retConsSitMDFe"));
+        xml::Element r = reply.root();
+        r.appendTextElement(QStringLiteral("tpAmb"), X::text(root, QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("cStat"), status);
+        r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
+        r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
+        for (const QString& group : groups)
+            appendStored(r, group);
+        return reply;
     }
 
-    QString eventReply(xmlDocPtr doc)
+    xml::Document eventReply(const xml::Document& doc)
     {
-        xmlNodePtr root = xmlDocGetRootElement(doc);
-        xmlNodePtr inf = X::child(root, "infEvento");
-        const QString key = X::text(inf, "chMDFe");
-        const QString type = X::text(inf, "tpEvento");
-        const int sequence = X::text(inf, "nSeqEvento").toInt();
+        const xml::Element root = doc.root();
+        const xml::Element inf = root.firstChild(QStringLiteral("infEvento"));
+        const QString key = X::text(inf, QStringLiteral("chMDFe"));
+        const QString type = X::text(inf, QStringLiteral("tpEvento"));
+        const int sequence = X::text(inf, QStringLiteral("nSeqEvento")).toInt();
         static const QMap<QString, QPair<const char*, QString>> kinds{
             {QStringLiteral("110111"), {"evCancMDFe_v3.00.xsd", QStringLiteral("Cancelamento")}},
             {QStringLiteral("110112"), {"evEncMDFe_v3.00.xsd", QStringLiteral("Encerramento")}},
             {QStringLiteral("110114"), {"evIncCondutorMDFe_v3.00.xsd", QStringLiteral("Inclusao Condutor")}},
         };
+        const xml::Element detailElement = inf.firstChild(QStringLiteral("detEvento")).firstChild();
         Reply r;
         QString protocol, registered, error;
         if (!X::validate(doc, schema("eventoMDFe_v3.00.xsd"), &error)) {
             r = {QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']')};
         } else if (!kinds.contains(type)) {
             r = {QStringLiteral("491"), QStringLiteral("Rejeicao: O tpEvento informado invalido")};
-        } else if (fiscal::XmlDocument detail = detach(X::firstElement(X::child(inf, "detEvento")));
-                   !detail || !X::validate(detail.get(), schema(kinds[type].first), &error)) {
+        } else if (const xml::Document detail = X::detach(detailElement);
+                   detail.isNull() || !X::validate(detail, schema(kinds[type].first), &error)) {
             r = {QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML do evento [") + error + QLatin1Char(']')};
-        } else if (!X::verifySignature(doc, "infEvento", options.clientCa)) {
+        } else if (!X::verifySignature(doc, QStringLiteral("infEvento"), options.clientCa)) {
             r = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
         } else {
             std::lock_guard lock(mutex);
             auto it = manifests.find(key);
-            const QString nProt = X::text(X::firstElement(X::child(inf, "detEvento")), "nProt");
+            const QString nProt = X::text(detailElement, QStringLiteral("nProt"));
             if (it == manifests.end()) {
                 r = {QStringLiteral("217"), QStringLiteral("Rejeicao: MDF-e nao consta na base de dados da SEFAZ")};
             } else if (std::any_of(it->second.events.begin(), it->second.events.end(),
@@ -233,61 +270,72 @@ struct MdfeAuthoritySimulator::Private {
                 protocol = nextProtocol();
                 registered = now();
             }
-            const QString ret = retEvento(inf, r, kinds.value(type).second, protocol, registered);
+            xml::Document ret = retEvento(inf, r, kinds.value(type).second, protocol, registered);
             if (r.status == QLatin1String("135")) {
                 Manifest& m = it->second;
                 if (type == QLatin1String("110111"))
                     m.status = QStringLiteral("101");
                 if (type == QLatin1String("110112"))
                     m.status = QStringLiteral("132");
-                m.events.append({type, sequence,
-                                 QStringLiteral("<procEventoMDFe xmlns=\"%1\" versao=\"3.00\">").arg(QString::fromLatin1(kNs))
-                                     + X::serialize(root) + ret + QStringLiteral("</procEventoMDFe>")});
+                xml::Document proc = authorityDocument(QStringLiteral("procEventoMDFe"));
+                proc.root().appendCopy(root);
+                proc.root().appendCopy(ret.root());
+                m.events.append({type, sequence, proc.toString()});
             }
             return ret;
         }
         return retEvento(inf, r, kinds.value(type).second, protocol, registered);
     }
 
-    QString retEvento(xmlNodePtr inf, const Reply& r, const QString& description, const QString& protocol,
-                      const QString& registered) const
+    xml::Document retEvento(const xml::Element& inf, const Reply& r, const QString& description, const QString& protocol,
+                            const QString& registered) const
     {
-        QString body = QStringLiteral("<tpAmb>%1</tpAmb><verAplic>%2</verAplic><cOrgao>41</cOrgao><cStat>%3</cStat><xMotivo>%4</xMotivo>")
-                           .arg(X::text(inf, "tpAmb").isEmpty() ? QStringLiteral("2") : X::text(inf, "tpAmb"), kVerAplic,
-                                r.status, esc(r.reason.left(255)));
-        const QString key = X::text(inf, "chMDFe");
+        xml::Document reply = authorityDocument(QStringLiteral("retEventoMDFe"));
+        xml::Element body = reply.root().appendElement(QStringLiteral("infEvento"));
+        const QString tpAmb = X::text(inf, QStringLiteral("tpAmb"));
+        body.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
+        body.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        body.appendTextElement(QStringLiteral("cOrgao"), QStringLiteral("41"));
+        body.appendTextElement(QStringLiteral("cStat"), r.status);
+        body.appendTextElement(QStringLiteral("xMotivo"), r.reason.left(255));
+        const QString key = X::text(inf, QStringLiteral("chMDFe"));
         if (key.size() == 44)
-            body += QStringLiteral("<chMDFe>%1</chMDFe>").arg(key);
-        if (!protocol.isEmpty())
-            body += QStringLiteral("<tpEvento>%1</tpEvento><xEvento>%2</xEvento><nSeqEvento>%3</nSeqEvento>"
-                                   "<dhRegEvento>%4</dhRegEvento><nProt>%5</nProt>")
-                        .arg(X::text(inf, "tpEvento"), description, X::text(inf, "nSeqEvento"), registered, protocol);
-        return QStringLiteral("<retEventoMDFe xmlns=\"%1\" versao=\"3.00\"><infEvento>%2</infEvento></retEventoMDFe>")
-            .arg(QString::fromLatin1(kNs), body);
+            body.appendTextElement(QStringLiteral("chMDFe"), key);
+        if (!protocol.isEmpty()) {
+            body.appendTextElement(QStringLiteral("tpEvento"), X::text(inf, QStringLiteral("tpEvento")));
+            body.appendTextElement(QStringLiteral("xEvento"), description);
+            body.appendTextElement(QStringLiteral("nSeqEvento"), X::text(inf, QStringLiteral("nSeqEvento")));
+            body.appendTextElement(QStringLiteral("dhRegEvento"), registered);
+            body.appendTextElement(QStringLiteral("nProt"), protocol);
+        }
+        return reply;
     }
 
     void serve(const char* service, const char* result, const httplib::Request& req, httplib::Response& res,
-               const std::function<QString(xmlDocPtr)>& answer)
+               const std::function<xml::Document(const xml::Document&)>& answer)
     {
-        fiscal::XmlDocument envelope(xmlReadMemory(req.body.data(), int(req.body.size()), nullptr, "UTF-8", XML_PARSE_NONET));
-        xmlNodePtr root = envelope ? xmlDocGetRootElement(envelope.get()) : nullptr;
-        xmlNodePtr message = X::child(X::child(root, "Body"), "mdfeDadosMsg");
-        const bool soap12 = root && root->ns && xmlStrEqual(root->ns->href, BAD_CAST kSoapNs)
-                            && xmlStrEqual(root->name, BAD_CAST "Envelope");
-        xmlNodePtr payload = X::firstElement(message);
+        xml::Document envelope;
+        try {
+            envelope = xml::Document::fromBytes(QByteArray(req.body.data(), qsizetype(req.body.size())));
+        } catch (const xml::EXmlError&) {
+        }
+        const xml::Element root = envelope.root();
+        const bool soap12 = root && root.namespaceUri() == QLatin1String(kSoapNs) && root.name() == QLatin1String("Envelope");
+        const xml::Element payload = root.firstChild(QStringLiteral("Body")).firstChild(QStringLiteral("mdfeDadosMsg")).firstChild();
         if (!soap12 || !payload) {
             res.status = 500;
-            res.set_content(QStringLiteral("<soap12:Envelope xmlns:soap12=\"%1\"><soap12:Body><soap12:Fault><soap12:Code>"
-                                           "<soap12:Value>soap12:Sender</soap12:Value></soap12:Code><soap12:Reason>"
-                                           "<soap12:Text xml:lang=\"pt-BR\">Envelope SOAP 1.2 invalido</soap12:Text>"
-                                           "</soap12:Reason></soap12:Fault></soap12:Body></soap12:Envelope>")
-                                .arg(QString::fromLatin1(kSoapNs))
-                                .toStdString(),
-                            "application/soap+xml; charset=utf-8");
+            xml::Document fault = xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs),
+                                                        QStringLiteral("soap12"));
+            xml::Element f = fault.root().appendElement(QStringLiteral("Body")).appendElement(QStringLiteral("Fault"));
+            f.appendElement(QStringLiteral("Code")).appendTextElement(QStringLiteral("Value"), QStringLiteral("soap12:Sender"));
+            xml::Element text = f.appendElement(QStringLiteral("Reason"))
+                                    .appendTextElement(QStringLiteral("Text"), QStringLiteral("Envelope SOAP 1.2 invalido"));
+            text.setAttribute(QStringLiteral("xml:lang"), QStringLiteral("pt-BR"));
+            res.set_content(fault.toString().toStdString(), "application/soap+xml; charset=utf-8");
             return;
         }
-        fiscal::XmlDocument doc = detach(payload);
-        res.set_content(soap(service, result, answer(doc.get())).toStdString(), "application/soap+xml; charset=utf-8");
+        const xml::Document doc = X::detach(payload);
+        res.set_content(soap(service, result, answer(doc)).toStdString(), "application/soap+xml; charset=utf-8");
     }
 };
 
@@ -334,18 +382,18 @@ int MdfeAuthoritySimulator::start(int port)
     d->server->Post(recepcaoSincPath().toStdString(), [p](const httplib::Request& req, httplib::Response& res) {
         const QString cnpj = peerCnpj(req);
         p->serve("MDFeRecepcaoSinc", "mdfeRecepcaoResult", req, res,
-                 [p, cnpj](xmlDocPtr doc) { return p->sendReply(doc, cnpj); });
+                 [p, cnpj](const xml::Document& doc) { return p->sendReply(doc, cnpj); });
     });
     d->server->Post(consultaPath().toStdString(), [p](const httplib::Request& req, httplib::Response& res) {
-        p->serve("MDFeConsulta", "mdfeConsultaMDFResult", req, res, [p](xmlDocPtr doc) { return p->consultReply(doc); });
+        p->serve("MDFeConsulta", "mdfeConsultaMDFResult", req, res, [p](const xml::Document& doc) { return p->consultReply(doc); });
     });
     d->server->Post(statusServicoPath().toStdString(), [p](const httplib::Request& req, httplib::Response& res) {
         p->serve("MDFeStatusServico", "mdfeStatusServicoMDFResult", req, res,
-                 [p](xmlDocPtr doc) { return p->statusReply(xmlDocGetRootElement(doc)); });
+                 [p](const xml::Document& doc) { return p->statusReply(doc.root()); });
     });
     d->server->Post(recepcaoEventoPath().toStdString(), [p](const httplib::Request& req, httplib::Response& res) {
         p->serve("MDFeRecepcaoEvento", "mdfeRecepcaoEventoResult", req, res,
-                 [p](xmlDocPtr doc) { return p->eventReply(doc); });
+                 [p](const xml::Document& doc) { return p->eventReply(doc); });
     });
     d->port = port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)
@@ -378,10 +426,7 @@ void MdfeAuthoritySimulator::registerManifest(const QString& key, const QString&
     m.status = status;
     m.protocol = protocol;
     m.received = now();
-    m.protXml = QStringLiteral("<protMDFe versao=\"3.00\"><infProt Id=\"MDFe%1\"><tpAmb>2</tpAmb><verAplic>%2</verAplic>"
-                               "<chMDFe>%3</chMDFe><dhRecbto>%4</dhRecbto><nProt>%1</nProt>"
-                               "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe>")
-                    .arg(protocol, kVerAplic, key, m.received);
+    m.protXml = Private::protocolGroup(protocol, QStringLiteral("2"), key, m.received, QString());
     std::lock_guard lock(d->mutex);
     d->manifests[key] = m;
 }

@@ -83,24 +83,18 @@ bool validCpf(const QString& cpf) {
     return dv(9) == digito(cpf, 9) && dv(10) == digito(cpf, 10);
 }
 
-QStringList mdfeTextsAt(xmlNodePtr parent, const char* path) {
+QStringList mdfeTextsAt(const xml::Element& parent, const char* path) {
     const QStringList nomes = QString::fromLatin1(path).split(QLatin1Char('/'));
-    QList<xmlNodePtr> nivel{parent};
+    QList<xml::Element> nivel{parent};
     for (const QString& nome : nomes) {
-        QList<xmlNodePtr> proximo;
-        const QByteArray n = nome.toLatin1();
-        for (xmlNodePtr no : nivel)
-            for (xmlNodePtr c = no ? no->children : nullptr; c; c = c->next)
-                if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST n.constData()))
-                    proximo << c;
+        QList<xml::Element> proximo;
+        for (const xml::Element& no : nivel)
+            proximo << no.children(nome);
         nivel = proximo;
     }
     QStringList textos;
-    for (xmlNodePtr no : nivel) {
-        xmlChar* t = xmlNodeGetContent(no);
-        textos << QString::fromUtf8(reinterpret_cast<const char*>(t)).trimmed();
-        xmlFree(t);
-    }
+    for (const xml::Element& no : nivel)
+        textos << no.text().trimmed();
     return textos;
 }
 

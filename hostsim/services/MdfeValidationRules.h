@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <libxml/tree.h>
+#include "XmlDocument.h"
 
 namespace hostsim {
 
@@ -56,7 +56,7 @@ MdfeRuleInput mdfeRuleInput(const std::function<QStringList(const char* path)>& 
 
 // `values` over a libxml2 element: the texts of the elements at `path` below `parent`, matched
 // by local name.
-QStringList mdfeTextsAt(xmlNodePtr parent, const char* path);
+QStringList mdfeTextsAt(const xml::Element& parent, const char* path);
 
 MdfeRuleVerdict checkMdfeRules(const MdfeRuleInput& input, const MdfeRuleState& state);
 

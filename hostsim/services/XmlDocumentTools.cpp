@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <libxml/tree.h>
 #include <libxml/valid.h>
-#include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/keysmngr.h>
@@ -15,58 +15,16 @@
 
 namespace hostsim {
 
-xmlNodePtr XmlDocumentTools::child(xmlNodePtr parent, const char* localName)
+xml::Document XmlDocumentTools::detach(const xml::Element& element)
 {
-    for (xmlNodePtr n = parent ? parent->children : nullptr; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST localName))
-            return n;
-    return nullptr;
-}
-
-xmlNodePtr XmlDocumentTools::find(xmlNodePtr node, const char* localName)
-{
-    if (!node)
-        return nullptr;
-    if (node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST localName))
-        return node;
-    for (xmlNodePtr n = node->children; n; n = n->next)
-        if (xmlNodePtr found = find(n, localName))
-            return found;
-    return nullptr;
-}
-
-xmlNodePtr XmlDocumentTools::firstElement(xmlNodePtr parent)
-{
-    for (xmlNodePtr n = parent ? parent->children : nullptr; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE)
-            return n;
-    return nullptr;
-}
-
-QString XmlDocumentTools::text(xmlNodePtr parent, const char* path)
-{
-    xmlNodePtr node = parent;
-    for (const QString& step : QString::fromLatin1(path).split(QLatin1Char('/')))
-        node = child(node, step.toLatin1().constData());
-    if (!node)
+    if (element.isNull())
         return {};
-    fiscal::XmlString content(xmlNodeGetContent(node));
-    return QString::fromUtf8(reinterpret_cast<const char*>(content.get())).trimmed();
+    return xml::Document::fromString(xml::Document::copyOf(element).toString());
 }
 
-QString XmlDocumentTools::attribute(xmlNodePtr node, const char* name)
+QString XmlDocumentTools::text(const xml::Element& parent, const QString& path)
 {
-    fiscal::XmlString value(node ? xmlGetProp(node, BAD_CAST name) : nullptr);
-    return value ? QString::fromUtf8(reinterpret_cast<const char*>(value.get())) : QString();
-}
-
-QString XmlDocumentTools::serialize(xmlNodePtr node)
-{
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlNodeDump(buffer, node->doc, node, 0, 0);
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return text;
+    return parent.childText(path).trimmed();
 }
 
 namespace {
@@ -80,9 +38,10 @@ void collectError(void* context, const xmlError* error)
 
 } // namespace
 
-bool XmlDocumentTools::validate(xmlDocPtr doc, const QString& schemaFile, QString* error)
+bool XmlDocumentTools::validate(const xml::Document& document, const QString& schemaFile, QString* error)
 {
     QString message;
+    xmlDocPtr doc = document.nativeHandle();
     xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(QFile::encodeName(schemaFile).constData());
     xmlSchemaPtr schema = xmlSchemaParse(parser);
     xmlSchemaFreeParserCtxt(parser);
@@ -101,17 +60,19 @@ bool XmlDocumentTools::validate(xmlDocPtr doc, const QString& schemaFile, QStrin
     return ok;
 }
 
-bool XmlDocumentTools::verifySignature(xmlDocPtr doc, const char* signedElement, const QString& caFile)
+bool XmlDocumentTools::verifySignature(const xml::Document& document, const QString& signedElement,
+                                       const QString& caFile)
 {
     fiscal::XmlSecurity::initialize();
-    xmlNodePtr target = find(xmlDocGetRootElement(doc), signedElement);
-    xmlAttrPtr id = target ? xmlHasProp(target, BAD_CAST "Id") : nullptr;
+    xmlDocPtr doc = document.nativeHandle();
+    const xml::Element target = document.root().findDescendant(signedElement);
+    xmlAttrPtr id = target ? xmlHasProp(target.nativeHandle(), BAD_CAST "Id") : nullptr;
     xmlNodePtr signature = xmlSecFindNode(xmlDocGetRootElement(doc), xmlSecNodeSignature, xmlSecDSigNs);
     if (!id || !signature)
         return false;
-    fiscal::XmlString value(xmlNodeListGetString(doc, id->children, 1));
-    if (!xmlGetID(doc, value.get()))
-        xmlAddID(nullptr, doc, value.get(), id);
+    const QByteArray value = target.attribute(QStringLiteral("Id")).toUtf8();
+    if (!xmlGetID(doc, BAD_CAST value.constData()))
+        xmlAddID(nullptr, doc, BAD_CAST value.constData(), id);
     xmlSecKeysMngrPtr manager = xmlSecKeysMngrCreate();
     bool ok = xmlSecCryptoAppDefaultKeysMngrInit(manager) >= 0
               && xmlSecCryptoAppKeysMngrCertLoad(manager, QFile::encodeName(caFile).constData(),
@@ -120,9 +81,9 @@ bool XmlDocumentTools::verifySignature(xmlDocPtr doc, const char* signedElement,
         xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(manager);
         ok = xmlSecDSigCtxVerify(ctx, signature) >= 0 && ctx->status == xmlSecDSigStatusSucceeded;
         // The reference must cover the element itself, not some other part of the document.
-        const QString uri = QStringLiteral("#") + QString::fromUtf8(reinterpret_cast<const char*>(value.get()));
-        xmlNodePtr reference = find(signature, "Reference");
-        ok = ok && reference && attribute(reference, "URI") == uri;
+        const xml::Element signatureElement = document.root().findDescendant(QStringLiteral("Signature"));
+        const xml::Element reference = signatureElement.findDescendant(QStringLiteral("Reference"));
+        ok = ok && reference && reference.attribute(QStringLiteral("URI")) == QStringLiteral("#") + QString::fromUtf8(value);
         xmlSecDSigCtxDestroy(ctx);
     }
     xmlSecKeysMngrDestroy(manager);

@@ -1,27 +1,26 @@
 #pragma once
 
-// Small libxml2 helpers for the fake services: element look-up by local name, text,
-// serialisation, schema validation and XML-DSig verification against a trusted CA.
+// What the fake services need beyond the XML toolkit: a detached copy of an element as a
+// document of its own, schema validation and XML-DSig verification against a trusted CA.
 
 #include <QString>
 
-#include <libxml/tree.h>
+#include "XmlDocument.h"
 
 namespace hostsim {
 
 class XmlDocumentTools {
 public:
-    static xmlNodePtr child(xmlNodePtr parent, const char* localName);
-    static xmlNodePtr find(xmlNodePtr node, const char* localName);   // depth-first, node included
-    static xmlNodePtr firstElement(xmlNodePtr parent);
-    static QString text(xmlNodePtr parent, const char* path);        // "infEvento/chMDFe"
-    static QString attribute(xmlNodePtr node, const char* name);
-    static QString serialize(xmlNodePtr node);
+    // A copy of one element as a document of its own, reparsed so ids and namespaces are as
+    // a sender's parser would see them; a null document for a null element.
+    static xml::Document detach(const xml::Element& element);
+    // The trimmed text of parent's child at path ("infEvento/chMDFe").
+    static QString text(const xml::Element& parent, const QString& path);
     // Validates a whole document; the first error message comes back in error.
-    static bool validate(xmlDocPtr doc, const QString& schemaFile, QString* error);
+    static bool validate(const xml::Document& doc, const QString& schemaFile, QString* error);
     // Verifies the enveloped signature of the element named signedElement, whose
     // certificate must chain to caFile.
-    static bool verifySignature(xmlDocPtr doc, const char* signedElement, const QString& caFile);
+    static bool verifySignature(const xml::Document& doc, const QString& signedElement, const QString& caFile);
 };
 
 } // namespace hostsim

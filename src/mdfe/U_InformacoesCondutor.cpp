@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <QXmlStreamReader>
 
 #include "Dialogs.h"
 #include "Exception.h"
@@ -30,6 +29,7 @@
 #include "U_KEVRA.h"
 #include "U_MDFe.h"
 #include "Variants.h"
+#include "XmlDocument.h"
 
 TF_InformacoesCondutor* F_InformacoesCondutor = nullptr;
 
@@ -195,17 +195,7 @@ void TF_InformacoesCondutor::exibirLog(const QString& texto, TColor cor) {
 // element included; empty when none matches or the text is not well-formed XML. The reply is
 // read as a stream, so its depth costs neither a tree nor a recursion.
 QString TF_InformacoesCondutor::LeTagXML(const QString& tag, const QString& xml) {
-    QXmlStreamReader leitor(xml);
-    QString valor;
-    bool achado = false;
-    while (!leitor.atEnd()) {
-        leitor.readNext();
-        if (!achado && leitor.isStartElement() && leitor.qualifiedName().compare(tag, Qt::CaseInsensitive) == 0) {
-            valor = leitor.readElementText(QXmlStreamReader::IncludeChildElements);
-            achado = true;
-        }
-    }
-    return leitor.hasError() ? QString() : valor;
+    return xml::streamedElementText(xml, tag);
 }
 
 void TF_InformacoesCondutor::abrirCondutores() {

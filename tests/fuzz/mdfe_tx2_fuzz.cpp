@@ -8,26 +8,25 @@
 
 #include <QString>
 
-#include <libxml/parser.h>
-
 #include "Exception.h"
 #include "MdfeXmlWriter.h"
 #include "Tx2Document.h"
+#include "XmlDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const fiscal::MdfeXmlWriter writer(QStringLiteral("https://qr.example/mdfe/qrCode"));
     const QString tx2 = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    QByteArray xml;
+    QString xml;
     try {
-        xml = writer.write(fiscal::readTx2(tx2)).toUtf8();
+        xml = writer.write(fiscal::readTx2(tx2));
     } catch (const EConvertError&) {
         return 0;
     }
-    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8",
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc)
+    try {
+        xml::Document::fromString(xml);
+    } catch (const xml::EXmlError&) {
         std::abort();   // a value reached the document unescaped
-    xmlFreeDoc(doc);
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include "Exception.h"
+#include "XmlDocument.h"
 
 QString CodificarURLManager(const QString& texto)
 {
@@ -100,10 +101,14 @@ TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& del
             // The rest of the line, delimiters included, is the recipient's XML.
             QString resto = QStringList(campos.mid(12)).join(delimitador).trimmed();
             resto = resto.mid(9);
-            const QString fecho = pagina == TPaginaManager::CTe ? QStringLiteral("</cteProc>") : QStringLiteral("</nfeProc>");
-            const int fim = resto.indexOf(fecho);
-            if (fim >= 0)
-                resto = resto.left(fim + fecho.size());
+            // The recipient's document ends where its element closes; what follows is not its own.
+            qsizetype fim = 0;
+            try {
+                xml::Document::fromLeadingElement(resto, &fim);
+                resto = resto.left(fim);
+            } catch (const xml::EXmlError&) {
+                // Not a document: kept as the service sent it.
+            }
             r.xmlDestinatario = resto;
         }
         r.EPEC = r.modeloDocumento == QLatin1String("55") &&

@@ -28,6 +28,7 @@
 #include "TTimer.h"
 #include "Tx2Texto.h"
 #include "Variants.h"
+#include "XmlDocument.h"
 
 TF_eDoc* F_eDoc = nullptr;
 
@@ -850,10 +851,15 @@ QString TF_eDoc::obterXmlCancelamentoMDFe(const QString& chave_acesso)
             kRaiz + QStringLiteral("mdfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdMDFe&Filtro=chave=") +
             CodificarURLManager(chave_acesso));
         validaException(resposta);
-        QString xml = resposta.mid(9);
-        const QString fecho = QStringLiteral("</procCancMDFe>");
-        const int fim = xml.indexOf(fecho);
-        return fim >= 0 ? xml.left(fim + fecho.size()) : xml;
+        // The document stands after the field's handle; the service may append more after it.
+        const QString xml = resposta.mid(9);
+        qsizetype fim = 0;
+        try {
+            xml::Document::fromLeadingElement(xml, &fim);
+        } catch (const xml::EXmlError&) {
+            return xml;
+        }
+        return xml.left(fim);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception&) {

@@ -4,83 +4,67 @@
 
 #include "U_ControleTipoDocumento.h"
 
-#include <QDomDocument>
-#include <QDomElement>
-#include <QRegularExpression>
-
 #include "Exception.h"
 #include "SysUtils.h"
-#include "XmlNesting.h"
+#include "XmlDocument.h"
 
 namespace {
 
 // Node names are compared exactly and without their namespace prefix.
-QString nome(const QDomElement& e)
+QString nome(const xml::Element& e)
 {
-    QString n = e.localName();
-    if (n.isEmpty()) {
-        n = e.tagName();
-        const int dois = n.indexOf(QLatin1Char(':'));
-        if (dois >= 0)
-            n = n.mid(dois + 1);
-    }
-    return n;
+    return e.name();
 }
 
-QDomElement filhoNomeado(const QDomElement& pai, const QString& n)
+xml::Element filhoNomeado(const xml::Element& pai, const QString& n)
 {
-    for (QDomElement c = pai.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        if (nome(c) == n)
-            return c;
-    return QDomElement();
+    return pai.firstChild(n);
 }
 
-[[noreturn]] void noAusente(const QString& n, const QDomElement& pai)
+[[noreturn]] void noAusente(const QString& n, const xml::Element& pai)
 {
     throw Exception(QStringLiteral("Retorno da SEFAZ sem o nó \"%1\" em \"%2\"").arg(n, nome(pai)));
 }
 
-QString valorObrigatorio(const QDomElement& pai, const QString& n)
+QString valorObrigatorio(const xml::Element& pai, const QString& n)
 {
-    const QDomElement e = filhoNomeado(pai, n);
+    const xml::Element e = filhoNomeado(pai, n);
     if (e.isNull())
         noAusente(n, pai);
     return e.text();
 }
 
 // The element whose children a group's fields are read from (infProt, infCanc, infEvento, ...).
-QDomElement primeiroFilho(const QDomElement& grupo)
+xml::Element primeiroFilho(const xml::Element& grupo)
 {
-    const QDomElement e = grupo.firstChildElement();
+    const xml::Element e = grupo.firstChild();
     if (e.isNull())
         throw Exception(QStringLiteral("Retorno da SEFAZ com o grupo \"%1\" vazio").arg(nome(grupo)));
     return e;
 }
 
-// The document element of the reply; text that is not XML raises.
-QDomElement raiz(const QString& retorno, QDomDocument& doc)
+// The document element of the reply; text that is not XML (or is over the toolkit's limits) raises.
+xml::Element raiz(const QString& retorno, xml::Document& doc)
 {
-    QString erro;
-    int linha = 0;
-    int coluna = 0;
-    if (!rtl::xmlNestingWithin(retorno))
-        throw Exception(QStringLiteral("Retorno da SEFAZ não é um XML válido: elementos aninhados além de %1 níveis")
-                            .arg(rtl::kMaxXmlNesting));
-    if (!doc.setContent(retorno, true, &erro, &linha, &coluna))
-        throw Exception(QStringLiteral("Retorno da SEFAZ não é um XML válido: %1 (linha %2, coluna %3)")
-                            .arg(erro).arg(linha).arg(coluna));
-    return doc.documentElement();
+    try {
+        doc = xml::Document::fromString(retorno);
+    } catch (const xml::EXmlError& e) {
+        throw Exception(QStringLiteral("Retorno da SEFAZ não é um XML válido: ") + e.Message);
+    }
+    return doc.root();
 }
 
 QStringList linhas(const QString& retorno)
 {
-    QStringList l = retorno.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    QString texto = retorno;
+    texto.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList l = texto.split(QLatin1Char('\n'));
     if (!l.isEmpty() && l.last().isEmpty())
         l.removeLast();
     return l;
 }
 
-QString dataHora(const QDomElement& e)
+QString dataHora(const xml::Element& e)
 {
     QString r;
     ConverterDataHoraSefaz(e.text(), r);
@@ -88,9 +72,9 @@ QString dataHora(const QDomElement& e)
 }
 
 template <class F>
-void paraCadaFilho(const QDomElement& pai, F&& f)
+void paraCadaFilho(const xml::Element& pai, F&& f)
 {
-    for (QDomElement c = pai.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+    for (xml::Element c = pai.firstChild(); !c.isNull(); c = c.nextSibling())
         f(c, nome(c));
 }
 
@@ -104,9 +88,9 @@ TRetornoManager novoResultado(const TRetornoManager& anterior)
 }
 
 // The authorization protocol of one document kind: key, protocol and reception time.
-void lerProtocolo(const QDomElement& grupo, const QString& tagChave, TRetornoManager& r)
+void lerProtocolo(const xml::Element& grupo, const QString& tagChave, TRetornoManager& r)
 {
-    paraCadaFilho(primeiroFilho(grupo), [&](const QDomElement& c, const QString& n) {
+    paraCadaFilho(primeiroFilho(grupo), [&](const xml::Element& c, const QString& n) {
         if (n == tagChave)
             r.chaveAcesso = c.text();
         else if (n == QLatin1String("nProt"))
@@ -116,19 +100,19 @@ void lerProtocolo(const QDomElement& grupo, const QString& tagChave, TRetornoMan
     });
 }
 
-QString textoFilho(const QDomElement& pai, const char* n)
+QString textoFilho(const xml::Element& pai, const char* n)
 {
     return filhoNomeado(pai, QString::fromLatin1(n)).text();
 }
 
 // Cancellation (110111) and, for manifests, closing (110112) events of a consultation reply.
-void lerEventosProcessados(const QDomElement& grupo, const QString& tagRetorno, const QString& tagChave,
+void lerEventosProcessados(const xml::Element& grupo, const QString& tagRetorno, const QString& tagChave,
                            bool encerramento, TRetornoManager& r)
 {
-    paraCadaFilho(grupo, [&](const QDomElement& ret, const QString& n) {
+    paraCadaFilho(grupo, [&](const xml::Element& ret, const QString& n) {
         if (n != tagRetorno)
             return;
-        const QDomElement inf = primeiroFilho(ret);
+        const xml::Element inf = primeiroFilho(ret);
         const QString tipo = textoFilho(inf, "tpEvento");
         QString* protocolo = nullptr;
         QString* data = nullptr;
@@ -141,7 +125,7 @@ void lerEventosProcessados(const QDomElement& grupo, const QString& tagRetorno, 
         } else {
             return;
         }
-        paraCadaFilho(inf, [&](const QDomElement& c, const QString& m) {
+        paraCadaFilho(inf, [&](const xml::Element& c, const QString& m) {
             if (m == tagChave)
                 r.chaveAcesso = c.text();
             else if (m == QLatin1String("nProt"))
@@ -156,11 +140,11 @@ void lerEventosProcessados(const QDomElement& grupo, const QString& tagRetorno, 
 
 void LerRetornoSefazSimples(const QString& retorno, TRetornoManager& resultado)
 {
-    QDomDocument doc;
-    const QDomElement r = raiz(retorno, doc);
+    xml::Document doc;
+    const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
         return;
-    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
         if (n == QLatin1String("xMotivo"))
             resultado.descricaoRetorno = c.text();
         else if (n == QLatin1String("cStat"))
@@ -171,12 +155,12 @@ void LerRetornoSefazSimples(const QString& retorno, TRetornoManager& resultado)
 
 void LerRetornoAutorizacao(const QString& retorno, TRetornoManager& resultado)
 {
-    QDomDocument doc;
-    const QDomElement r = raiz(retorno, doc);
+    xml::Document doc;
+    const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
         return;
     TRetornoManager res = novoResultado(resultado);
-    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
         res.descricaoSituacao = valorObrigatorio(r, QStringLiteral("xMotivo"));
         res.situacao = valorObrigatorio(r, QStringLiteral("cStat"));
         if (n == QLatin1String("infRec")) {
@@ -186,7 +170,7 @@ void LerRetornoAutorizacao(const QString& retorno, TRetornoManager& resultado)
         } else if (n == QLatin1String("protCTe")) {
             lerProtocolo(c, QStringLiteral("chCTe"), res);
         } else if (n == QLatin1String("protNFe")) {
-            paraCadaFilho(primeiroFilho(c), [&](const QDomElement& p, const QString& m) {
+            paraCadaFilho(primeiroFilho(c), [&](const xml::Element& p, const QString& m) {
                 if (m == QLatin1String("chNFe"))
                     res.chaveAcesso = p.text();
                 else if (m == QLatin1String("nProt"))
@@ -210,13 +194,13 @@ void LerRetornoAutorizacao(const QString& retorno, TRetornoManager& resultado)
 
 void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado)
 {
-    QDomDocument doc;
-    const QDomElement r = raiz(retorno, doc);
+    xml::Document doc;
+    const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
         return;
     TRetornoManager res = novoResultado(resultado);
     QString statusRetorno;
-    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
         if (n == QLatin1String("cStat")) {
             res.situacao = c.text();
             statusRetorno = res.situacao;
@@ -233,7 +217,7 @@ void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado)
             if (statusRetorno == QLatin1String("101") || statusRetorno == QLatin1String("151")
                 || statusRetorno == QLatin1String("155"))
                 return;
-            paraCadaFilho(primeiroFilho(c), [&](const QDomElement& p, const QString& m) {
+            paraCadaFilho(primeiroFilho(c), [&](const xml::Element& p, const QString& m) {
                 if (m == QLatin1String("chNFe"))
                     res.chaveAcesso = p.text();
                 else if (m == QLatin1String("nProt"))
@@ -246,7 +230,7 @@ void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado)
                     res.descricaoSituacao = p.text();
             });
         } else if (n == QLatin1String("retCancNFe")) {
-            paraCadaFilho(primeiroFilho(c), [&](const QDomElement& p, const QString& m) {
+            paraCadaFilho(primeiroFilho(c), [&](const xml::Element& p, const QString& m) {
                 if (m == QLatin1String("chNFe"))
                     res.chaveAcesso = p.text();
                 else if (m == QLatin1String("nProt"))
@@ -265,10 +249,10 @@ void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado)
         } else if (n == QLatin1String("procEventoMDFe")) {
             lerEventosProcessados(c, QStringLiteral("retEventoMDFe"), QStringLiteral("chMDFe"), true, res);
         } else if (n == QLatin1String("retEnvEvento")) {
-            paraCadaFilho(c, [&](const QDomElement& ret, const QString& m) {
+            paraCadaFilho(c, [&](const xml::Element& ret, const QString& m) {
                 if (m != QLatin1String("retEvento"))
                     return;
-                paraCadaFilho(primeiroFilho(ret), [&](const QDomElement& p, const QString& k) {
+                paraCadaFilho(primeiroFilho(ret), [&](const xml::Element& p, const QString& k) {
                     if (k == QLatin1String("cStat"))
                         res.situacao = p.text();
                     else if (k == QLatin1String("xMotivo"))
@@ -289,15 +273,15 @@ void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado)
 
 void LerRetornoProtocolos(const QString& retorno, int quantidade, TRetornoRecibo& resultado)
 {
-    QDomDocument doc;
-    const QDomElement r = raiz(retorno, doc);
+    xml::Document doc;
+    const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
         return;
     TRetornoRecibo res;
     res.protNFe.resize(qMax(0, quantidade));
     const QStringList xml = linhas(retorno);
     int proximo = 0;
-    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
         if (n == QLatin1String("nRec")) {
             res.nRec = c.text();
         } else if (n == QLatin1String("cStat")) {
@@ -308,7 +292,7 @@ void LerRetornoProtocolos(const QString& retorno, int quantidade, TRetornoRecibo
             res.xMotivo = c.text();
         } else if (n == QLatin1String("protNFe") && proximo < res.protNFe.size()) {
             TRetornoManager& e = res.protNFe[proximo++];
-            paraCadaFilho(primeiroFilho(c), [&](const QDomElement& p, const QString& m) {
+            paraCadaFilho(primeiroFilho(c), [&](const xml::Element& p, const QString& m) {
                 if (m == QLatin1String("chNFe"))
                     e.chaveAcesso = p.text();
                 else if (m == QLatin1String("cStat"))
@@ -328,17 +312,17 @@ void LerRetornoProtocolos(const QString& retorno, int quantidade, TRetornoRecibo
 
 void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado)
 {
-    QDomDocument doc;
-    const QDomElement r = raiz(retorno, doc);
+    xml::Document doc;
+    const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
         return;
     TRetornoManager res = novoResultado(resultado);
-    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
         if (n == QLatin1String("retEnvEvento")) {
-            paraCadaFilho(c, [&](const QDomElement& ret, const QString& m) {
+            paraCadaFilho(c, [&](const xml::Element& ret, const QString& m) {
                 if (m != QLatin1String("retEvento"))
                     return;
-                paraCadaFilho(primeiroFilho(ret), [&](const QDomElement& p, const QString& k) {
+                paraCadaFilho(primeiroFilho(ret), [&](const xml::Element& p, const QString& k) {
                     if (k == QLatin1String("chNFe"))
                         res.chaveAcesso = p.text();
                     else if (k == QLatin1String("cStat"))
@@ -354,7 +338,7 @@ void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado)
                 });
             });
         } else if (n == QLatin1String("infEvento")) {
-            paraCadaFilho(c, [&](const QDomElement& p, const QString& k) {
+            paraCadaFilho(c, [&](const xml::Element& p, const QString& k) {
                 if (k == QLatin1String("chCTe") || k == QLatin1String("chMDFe"))
                     res.chaveAcesso = p.text();
                 else if (k == QLatin1String("nProt"))
@@ -367,7 +351,7 @@ void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado)
                     res.descricaoSituacao = p.text();
             });
         } else if (n == QLatin1String("retEvento")) {
-            paraCadaFilho(primeiroFilho(c), [&](const QDomElement& p, const QString& k) {
+            paraCadaFilho(primeiroFilho(c), [&](const xml::Element& p, const QString& k) {
                 if (k == QLatin1String("chNFe"))
                     res.chaveAcesso = p.text();
                 else if (k == QLatin1String("cStat"))
@@ -391,14 +375,14 @@ void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado)
 
 void LerRetornoInutilizacao(const QString& retorno, TRetornoManager& resultado)
 {
-    QDomDocument doc;
-    const QDomElement r = raiz(retorno, doc);
+    xml::Document doc;
+    const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
         return;
-    paraCadaFilho(r, [&](const QDomElement& c, const QString& n) {
+    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
         if (n != QLatin1String("infInut"))
             return;
-        paraCadaFilho(c, [&](const QDomElement& p, const QString& k) {
+        paraCadaFilho(c, [&](const xml::Element& p, const QString& k) {
             if (k == QLatin1String("cStat"))
                 resultado.codigoRetorno = p.text();
             else if (k == QLatin1String("dhRecbto"))
@@ -414,15 +398,7 @@ void LerRetornoInutilizacao(const QString& retorno, TRetornoManager& resultado)
 
 void ExtrairValorTag(const QString& xml, const QString& abertura, const QString& fechamento, QString& valor)
 {
-    valor.clear();
-    const int inicio = xml.indexOf(abertura);
-    if (inicio < 0)
-        return;
-    const int fim = xml.indexOf(fechamento);
-    const int primeiro = inicio + abertura.size() + 1;
-    if (fim < 0 || fim < primeiro)
-        return;
-    valor = xml.mid(primeiro, fim - primeiro);
+    valor = xml::firstElementText(xml, abertura, fechamento);
 }
 
 void SituacaoDoRetorno(int cStat, QString& situacao)

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include <QDateTime>
-#include <QDomDocument>
 #include <QFileInfo>
 #include <QPrinterInfo>
 #include <QRegularExpression>
@@ -21,34 +20,15 @@
 #include "ReportPrinter.h"
 #include "Shape.h"
 #include "SysData.h"
-#include "XmlNesting.h"
+#include "XmlDocument.h"
 
 namespace fiscal {
 
 namespace {
 
-QDomElement child(const QDomElement& parent, const QString& path)
+QString text(const xml::Element& parent, const QString& path)
 {
-    QDomElement e = parent;
-    for (const QString& name : path.split(QLatin1Char('/'))) {
-        if (e.isNull())
-            break;
-        e = e.firstChildElement(name);
-    }
-    return e;
-}
-
-QString text(const QDomElement& parent, const QString& path)
-{
-    return child(parent, path).text().trimmed();
-}
-
-QList<QDomElement> children(const QDomElement& parent, const QString& name)
-{
-    QList<QDomElement> list;
-    for (QDomElement e = parent.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name))
-        list << e;
-    return list;
+    return parent.childText(path).trimmed();
 }
 
 QString masked(const QString& digits, const QString& mask)
@@ -228,21 +208,24 @@ struct DamdfeLayout::Data {
 
 DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std::make_unique<Data>())
 {
-    QDomDocument doc;
-    if (!rtl::xmlNestingWithin(xml) || !doc.setContent(xml.trimmed()))
+    xml::Document doc;
+    try {
+        doc = xml::Document::fromString(xml.trimmed());
+    } catch (const xml::EXmlError&) {
         throw Exception(QStringLiteral("DAMDFE: o XML do MDF-e não pôde ser lido"));
-    const QDomElement root = doc.documentElement();
-    const QDomElement mdfe = root.tagName() == QLatin1String("MDFe") ? root : root.firstChildElement(QStringLiteral("MDFe"));
-    const QDomElement inf = mdfe.firstChildElement(QStringLiteral("infMDFe"));
+    }
+    const xml::Element root = doc.root();
+    const xml::Element mdfe = root.name() == QLatin1String("MDFe") ? root : root.firstChild(QStringLiteral("MDFe"));
+    const xml::Element inf = mdfe.firstChild(QStringLiteral("infMDFe"));
     if (inf.isNull())
         throw Exception(QStringLiteral("DAMDFE: o XML informado não é um MDF-e (infMDFe ausente)"));
-    const QDomElement prot = child(root, QStringLiteral("protMDFe/infProt"));
+    const xml::Element prot = root.child(QStringLiteral("protMDFe/infProt"));
     const QString key = inf.attribute(QStringLiteral("Id")).mid(4);
     const QString qrCode = text(mdfe, QStringLiteral("infMDFeSupl/qrCodMDFe"));
-    const QDomElement ide = inf.firstChildElement(QStringLiteral("ide"));
-    const QDomElement emitter = inf.firstChildElement(QStringLiteral("emit"));
-    const QDomElement rodo = child(inf, QStringLiteral("infModal/rodo"));
-    const QDomElement tot = inf.firstChildElement(QStringLiteral("tot"));
+    const xml::Element ide = inf.firstChild(QStringLiteral("ide"));
+    const xml::Element emitter = inf.firstChild(QStringLiteral("emit"));
+    const xml::Element rodo = inf.child(QStringLiteral("infModal/rodo"));
+    const xml::Element tot = inf.firstChild(QStringLiteral("tot"));
 
     report::Report& r = d->report;
     r.Title = QStringLiteral("DAMDFE ") + key;
@@ -260,7 +243,7 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
         textLeft = 34;
     }
     s.text(textLeft, 2, 124, 6, text(emitter, QStringLiteral("xNome")), 10, true);
-    const QDomElement address = emitter.firstChildElement(QStringLiteral("enderEmit"));
+    const xml::Element address = emitter.firstChild(QStringLiteral("enderEmit"));
     const QStringList lines = {
         QStringLiteral("CNPJ: %1   IE: %2").arg(cnpjCpf(text(emitter, QStringLiteral("CNPJ")) + text(emitter, QStringLiteral("CPF"))),
                                                text(emitter, QStringLiteral("IE"))),
@@ -339,9 +322,9 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
     const std::vector<double> vehicleWidths = {0.15, 0.15, 0.08, 0.15, 0.47};
     s.row({QStringLiteral("PLACA"), QStringLiteral("RENAVAM"), QStringLiteral("UF"), QStringLiteral("RNTRC"),
            QStringLiteral("PROPRIETÁRIO")}, vehicleWidths, true);
-    QList<QDomElement> vehicles = children(rodo, QStringLiteral("veicTracao"));
-    vehicles += children(rodo, QStringLiteral("veicReboque"));
-    for (const QDomElement& v : vehicles)
+    QList<xml::Element> vehicles = rodo.children(QStringLiteral("veicTracao"));
+    vehicles += rodo.children(QStringLiteral("veicReboque"));
+    for (const xml::Element& v : vehicles)
         s.row({text(v, QStringLiteral("placa")), text(v, QStringLiteral("RENAVAM")), text(v, QStringLiteral("UF")),
                text(v, QStringLiteral("prop/RNTRC")), text(v, QStringLiteral("prop/xNome"))},
               vehicleWidths);
@@ -349,16 +332,16 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
     s.title(QStringLiteral("CONDUTORES"));
     const std::vector<double> driverWidths = {0.25, 0.75};
     s.row({QStringLiteral("CPF"), QStringLiteral("NOME")}, driverWidths, true);
-    for (const QDomElement& c : children(child(rodo, QStringLiteral("veicTracao")), QStringLiteral("condutor")))
+    for (const xml::Element& c : rodo.child(QStringLiteral("veicTracao")).children(QStringLiteral("condutor")))
         s.row({cnpjCpf(text(c, QStringLiteral("CPF"))), text(c, QStringLiteral("xNome"))}, driverWidths);
 
-    const QList<QDomElement> tolls = children(child(rodo, QStringLiteral("infANTT/valePed")), QStringLiteral("disp"));
+    const QList<xml::Element> tolls = rodo.child(QStringLiteral("infANTT/valePed")).children(QStringLiteral("disp"));
     if (!tolls.isEmpty()) {
         s.title(QStringLiteral("VALE-PEDÁGIO"));
         const std::vector<double> tollWidths = {0.3, 0.3, 0.25, 0.15};
         s.row({QStringLiteral("CNPJ DA FORNECEDORA"), QStringLiteral("CNPJ/CPF DO RESPONSÁVEL"),
                QStringLiteral("Nº COMPROVANTE"), QStringLiteral("VALOR")}, tollWidths, true);
-        for (const QDomElement& t : tolls)
+        for (const xml::Element& t : tolls)
             s.row({cnpjCpf(text(t, QStringLiteral("CNPJForn"))),
                    cnpjCpf(text(t, QStringLiteral("CNPJPg")) + text(t, QStringLiteral("CPFPg"))),
                    text(t, QStringLiteral("nCompra")), decimal(text(t, QStringLiteral("vValePed")), 2)},
@@ -371,13 +354,13 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
     title->Height = s.y;
 
     // The documents per unloading municipality: one detail line each, across pages.
-    for (const QDomElement& m : children(child(inf, QStringLiteral("infDoc")), QStringLiteral("infMunDescarga"))) {
+    for (const xml::Element& m : inf.child(QStringLiteral("infDoc")).children(QStringLiteral("infMunDescarga"))) {
         const QString town = text(m, QStringLiteral("xMunDescarga"));
-        for (const QDomElement& e : children(m, QStringLiteral("infCTe")))
+        for (const xml::Element& e : m.children(QStringLiteral("infCTe")))
             d->documents.rows << QStringList{QStringLiteral("CT-e"), groupedKey(text(e, QStringLiteral("chCTe"))), town};
-        for (const QDomElement& e : children(m, QStringLiteral("infNFe")))
+        for (const xml::Element& e : m.children(QStringLiteral("infNFe")))
             d->documents.rows << QStringList{QStringLiteral("NF-e"), groupedKey(text(e, QStringLiteral("chNFe"))), town};
-        for (const QDomElement& e : children(m, QStringLiteral("infMDFeTransp")))
+        for (const xml::Element& e : m.children(QStringLiteral("infMDFeTransp")))
             d->documents.rows << QStringList{QStringLiteral("MDF-e"), groupedKey(text(e, QStringLiteral("chMDFe"))), town};
     }
     r.DataPipeline = &d->documents;

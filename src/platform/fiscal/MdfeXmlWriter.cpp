@@ -1,12 +1,12 @@
 #include "MdfeXmlWriter.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include "AccessKey.h"
 #include "Exception.h"
 #include "Tx2Document.h"
+#include "XmlDocument.h"
 
 namespace fiscal {
 
@@ -257,27 +257,28 @@ Tx2Group nestPaymentParts(const Tx2Group& document)
     return result;
 }
 
-QString escape(const QString& text, bool attribute)
+// "12,50" is written "12.50"; any other text goes as it stands.
+bool isCommaDecimal(const QString& value)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += attribute ? QLatin1String("&quot;") : QLatin1String("\""); break;
-        default:
-            // Characters XML 1.0 cannot carry are dropped rather than producing a broken document.
-            if (c.unicode() >= 0x20 || c == QLatin1Char('\t'))
-                out += c;
-        }
-    }
-    return out;
+    const qsizetype comma = value.indexOf(QLatin1Char(','));
+    if (comma < 0 || value.count(QLatin1Char(',')) != 1)
+        return false;
+    const QStringView whole = QStringView(value).left(comma);
+    const QStringView digits = whole.startsWith(QLatin1Char('-')) ? whole.mid(1) : whole;
+    const QStringView cents = QStringView(value).mid(comma + 1);
+    const auto allDigits = [](QStringView v) {
+        if (v.isEmpty())
+            return false;
+        for (QChar c : v)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        return true;
+    };
+    return allDigits(digits) && allDigits(cents);
 }
 
-const QRegularExpression kCommaDecimal(QStringLiteral("^-?\\d+,\\d+$"));
-
+// Writes the layout into the document tree: an element is kept only when it received a
+// field, an attribute or a kept child; the tree's serialisation does the escaping.
 class Renderer {
 public:
     explicit Renderer(const Tx2Group& document) : document_(document) {}
@@ -292,61 +293,68 @@ public:
         return nullptr;
     }
 
-    QString render(const Slot& slot)
+    bool render(const Slot& slot, xml::Element& parent)
     {
         switch (slot.kind) {
         case Slot::Field: {
             const Tx2Field* f = lookup(slot);
             if (!f)
-                return {};
+                return false;
             QString value = f->value;
-            if (slot.decimal && kCommaDecimal.match(value).hasMatch())
+            if (slot.decimal && isCommaDecimal(value))
                 value.replace(QLatin1Char(','), QLatin1Char('.'));
-            return QStringLiteral("<%1>%2</%1>").arg(slot.name, escape(value, false));
+            parent.appendTextElement(slot.name, value);
+            return true;
         }
         case Slot::Attribute:
-            return {};
+            return false;
         case Slot::Element:
-            return element(slot);
+            return element(slot, parent);
         case Slot::Group: {
-            QString out;
+            bool any = false;
             for (const Tx2Group* instance : instances(slot)) {
                 context.append(instance);
-                out += slot.name.isEmpty() ? content(slot) : element(slot);
+                any |= slot.name.isEmpty() ? content(slot, parent) : element(slot, parent);
                 context.removeLast();
             }
-            return out;
+            return any;
         }
         }
-        return {};
+        return false;
     }
 
-    QString attributes(const Slot& slot) const
+    // The attributes of slot onto e; whether there was any.
+    bool attributes(const Slot& slot, xml::Element& e) const
     {
-        QString out;
+        bool any = false;
         for (const Slot& child : slot.children)
             if (child.kind == Slot::Attribute)
-                if (const Tx2Field* f = lookup(child))
-                    out += QStringLiteral(" %1=\"%2\"").arg(child.name, escape(f->value, true));
-        return out;
+                if (const Tx2Field* f = lookup(child)) {
+                    e.setAttribute(child.name, f->value);
+                    any = true;
+                }
+        return any;
     }
 
 private:
-    QString content(const Slot& slot)
+    bool content(const Slot& slot, xml::Element& parent)
     {
-        QString out;
+        bool any = false;
         for (const Slot& child : slot.children)
-            out += render(child);
-        return out;
+            any |= render(child, parent);
+        return any;
     }
 
-    QString element(const Slot& slot)
+    bool element(const Slot& slot, xml::Element& parent)
     {
-        const QString inner = content(slot);
-        const QString attrs = attributes(slot);
-        if (inner.isEmpty() && attrs.isEmpty())
-            return {};
-        return QStringLiteral("<%1%2>%3</%1>").arg(slot.name, attrs, inner);
+        xml::Element e = parent.appendElement(slot.name);
+        const bool hasAttributes = attributes(slot, e);
+        const bool hasContent = content(slot, e);
+        if (!hasAttributes && !hasContent) {
+            e.remove();
+            return false;
+        }
+        return true;
     }
 
     QList<const Tx2Group*> instances(const Slot& slot) const
@@ -432,13 +440,14 @@ QString MdfeXmlWriter::write(const Tx2Group& source) const
 
     Renderer renderer(document);
     renderer.context.append(header);
-    const QString body = renderer.render(layout().root);
+    xml::Document out = xml::Document::create(QStringLiteral("MDFe"), QStringLiteral("http://www.portalfiscal.inf.br/mdfe"));
+    xml::Element root = out.root();
+    renderer.render(layout().root, root);
     const QString key = header->value(QStringLiteral("id_3")).mid(4);
     const QString qrCode = qrCodeUrl_ + QStringLiteral("?chMDFe=") + key + QStringLiteral("&tpAmb=")
                            + header->value(QStringLiteral("tpAmb_6"));
-    return QStringLiteral("<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">") + body
-           + QStringLiteral("<infMDFeSupl><qrCodMDFe>") + escape(qrCode, false)
-           + QStringLiteral("</qrCodMDFe></infMDFeSupl></MDFe>");
+    root.appendElement(QStringLiteral("infMDFeSupl")).appendTextElement(QStringLiteral("qrCodMDFe"), qrCode);
+    return out.toString();
 }
 
 } // namespace fiscal

@@ -3,8 +3,10 @@
 #include <QFile>
 
 #include <openssl/asn1.h>
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
@@ -68,6 +70,21 @@ QByteArray Pkcs12Certificate::der() const
     QByteArray result(reinterpret_cast<const char*>(out), size > 0 ? size : 0);
     OPENSSL_free(out);
     return result;
+}
+
+QByteArray Pkcs12Certificate::privateKeyPem() const
+{
+    BIO* bio = BIO_new(BIO_s_secmem());
+    if (!bio)
+        bio = BIO_new(BIO_s_mem());
+    QByteArray pem;
+    if (PEM_write_bio_PrivateKey(bio, key_, nullptr, nullptr, 0, nullptr, nullptr) == 1) {
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        pem = QByteArray(data, int(size));
+    }
+    BIO_free(bio);
+    return pem;
 }
 
 QByteArray Pkcs12Certificate::signSha1(const QByteArray& data) const

@@ -29,6 +29,9 @@ public:
     QString subjectName() const;
     // The certificate in DER, as KeyInfo carries it in Base64.
     QByteArray der() const;
+    // The private key in unencrypted PEM, for a TLS client handshake of this process; the
+    // caller wipes it once used.
+    QByteArray privateKeyPem() const;
     // RSA-SHA1 signature of data with the private key.
     QByteArray signSha1(const QByteArray& data) const;
 

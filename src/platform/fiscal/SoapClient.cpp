@@ -1,64 +1,73 @@
 #include "SoapClient.h"
 
-#include <libxml/parser.h>
-
 #include "Exception.h"
 #include "HttpClient.h"
 #include "HttpTransportError.h"
-#include "XmlSecurity.h"
+#include "Pkcs12Certificate.h"
+#include "XmlDocument.h"
 
 namespace fiscal {
 
 namespace {
 
-xmlNodePtr firstElement(xmlNodePtr parent, const char* localName = nullptr)
-{
-    for (xmlNodePtr n = parent ? parent->children : nullptr; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE && (!localName || xmlStrEqual(n->name, BAD_CAST localName)))
-            return n;
-    return nullptr;
-}
+const QString kSoap12 = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
 
 // The authority's message inside Envelope/Body/<result>, as a document of its own so its
 // namespace is declared once on its root; empty when the answer is not such an envelope.
 QString replyOf(const QByteArray& body)
 {
-    XmlDocument doc(xmlReadMemory(body.constData(), body.size(), nullptr, "UTF-8",
-                                    XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!root || !xmlStrEqual(root->name, BAD_CAST "Envelope"))
+    try {
+        const xml::Document doc = xml::Document::fromBytes(body);
+        const xml::Element root = doc.root();
+        if (root.name() != QLatin1String("Envelope"))
+            return {};
+        const xml::Element message = root.firstChild(QStringLiteral("Body")).firstChild().firstChild();
+        return message ? xml::Document::copyOf(message).toString() : QString();
+    } catch (const xml::EXmlError&) {
         return {};
-    xmlNodePtr message = firstElement(firstElement(firstElement(root, "Body")));
-    if (!message)
-        return {};
-    XmlDocument copy(xmlNewDoc(BAD_CAST "1.0"));
-    xmlDocSetRootElement(copy.get(), xmlDocCopyNode(message, copy.get(), 1));
-    return XmlSecurity::serialize(copy.get());
+    }
 }
+
+// Wipes the copy of the private key once the request is done.
+struct WipedKey {
+    QByteArray& key;
+    ~WipedKey() { key.fill('\0'); }
+};
 
 } // namespace
 
-SoapClient::SoapClient(const SoapSettings& settings) : settings_(settings) {}
+SoapClient::SoapClient(const SoapSettings& settings, const Pkcs12Certificate& certificate)
+    : settings_(settings), certificate_(certificate)
+{
+}
 
 QString SoapClient::call(const QString& url, const QString& service, const QString& payload) const
 {
-    const QString ns = QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/") + service;
-    const QString envelope = QStringLiteral("<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
-                                            "<soap12:Body><mdfeDadosMsg xmlns=\"%1\">%2</mdfeDadosMsg></soap12:Body>"
-                                            "</soap12:Envelope>")
-                                 .arg(ns, payload);
+    xml::Document message;
+    try {
+        message = xml::Document::fromString(payload);
+    } catch (const xml::EXmlError& e) {
+        throw Exception(QStringLiteral("Mensagem para a SEFAZ, serviço %1, não é XML válido: %2").arg(service, e.Message));
+    }
+    xml::Document envelope = xml::Document::create(QStringLiteral("Envelope"), kSoap12, QStringLiteral("soap12"));
+    envelope.root()
+        .appendElement(QStringLiteral("Body"))
+        .appendElement(QStringLiteral("mdfeDadosMsg"), QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/") + service)
+        .appendCopy(message.root());
+
     net::HttpRequest request;
     request.method = "POST";
     request.url = url;
-    request.body = envelope.toUtf8();
+    request.body = envelope.toString().toUtf8();
     request.contentType = "application/soap+xml; charset=utf-8";
     request.connectTimeoutMs = settings_.connectTimeoutMs;
     request.timeoutMs = settings_.timeoutMs;
     request.followRedirects = false;
     request.tls.caBundleFile = settings_.caBundleFile;
-    request.tls.clientCertificateFile = settings_.certificateFile;
-    request.tls.clientCertificateType = QStringLiteral("P12");
-    request.tls.clientKeyPassword = settings_.certificatePassword;
+    request.tls.clientCertificateData = certificate_.der();
+    request.tls.clientCertificateType = QStringLiteral("DER");
+    request.tls.clientKeyData = certificate_.privateKeyPem();
+    const WipedKey wiped{request.tls.clientKeyData};
 
     net::HttpResponse response;
     try {

@@ -8,9 +8,9 @@
 
 namespace fiscal {
 
+class Pkcs12Certificate;
+
 struct SoapSettings {
-    QString certificateFile;      // PKCS#12
-    QString certificatePassword;
     QString caBundleFile;         // trusted roots of the authority's servers; empty: the system's
     int connectTimeoutMs = 10000;
     int timeoutMs = 60000;
@@ -18,14 +18,17 @@ struct SoapSettings {
 
 class SoapClient {
 public:
-    explicit SoapClient(const SoapSettings& settings);
+    // The client certificate is the one the operation already opened (it also signs).
+    SoapClient(const SoapSettings& settings, const Pkcs12Certificate& certificate);
 
     // Posts payload inside mdfeDadosMsg of the service's namespace and returns the
     // authority's reply: the first element inside the result element of the answer body.
+    // A payload that is not XML raises before anything is sent.
     QString call(const QString& url, const QString& service, const QString& payload) const;
 
 private:
     SoapSettings settings_;
+    const Pkcs12Certificate& certificate_;
 };
 
 } // namespace fiscal

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -12,37 +13,46 @@
 #include "SmtpClient.h"
 #include "SoapClient.h"
 #include "TIniFile.h"
+#include "XmlDocument.h"
 #include "XmlSigner.h"
 
 namespace {
 
 const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
 
-QString element(const QString& xml, const QString& name)
+// A document of the authority's namespace and layout version, built with the toolkit's writer.
+xml::Document authorityDocument(const QString& name)
 {
-    const QRegularExpression re(QStringLiteral("<%1[ >].*?</%1>").arg(name),
-                                QRegularExpression::DotMatchesEverythingOption);
-    return re.match(xml).captured(0);
+    xml::Document doc = xml::Document::create(name, kNs);
+    doc.root().setAttribute(QStringLiteral("versao"), QStringLiteral("3.00"));
+    return doc;
 }
 
-QString elementText(const QString& xml, const QString& name)
+xml::Document parsed(const QString& text, const QString& what)
 {
-    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(name));
-    return re.match(xml).captured(1);
+    try {
+        return xml::Document::fromString(text);
+    } catch (const xml::EXmlError& e) {
+        throw Exception(QStringLiteral("%1 não é XML válido: %2").arg(what, e.Message));
+    }
 }
 
-QString withoutDeclaration(QString xml)
+// The access key of a manifest: the 44 digits of infMDFe's Id after "MDFe"; empty when absent.
+QString accessKeyOf(const xml::Document& mdfe)
 {
-    xml = xml.trimmed();
-    if (xml.startsWith(QLatin1String("<?xml")))
-        xml = xml.mid(xml.indexOf(QLatin1String("?>")) + 2).trimmed();
-    return xml;
+    const QString id = mdfe.root().findDescendant(QStringLiteral("infMDFe")).attribute(QStringLiteral("Id"));
+    const QString key = id.mid(4);
+    if (!id.startsWith(QLatin1String("MDFe")) || key.size() != 44)
+        return {};
+    for (QChar c : key)
+        if (!c.isDigit() || c.unicode() > '9')
+            return {};
+    return key;
 }
 
-QString esc(QString text)
+QString statusOf(const xml::Document& reply)
 {
-    return text.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('<'), QLatin1String("&lt;"))
-        .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return reply.root().findDescendant(QStringLiteral("cStat")).text();
 }
 
 const char* const kServices[] = {"MDFeRecepcaoSinc", "MDFeConsulta", "MDFeStatusServico", "MDFeRecepcaoEvento"};
@@ -82,9 +92,28 @@ void TspdMDFe::LoadConfig(const QString& path)
     }
 }
 
+std::shared_ptr<const fiscal::Pkcs12Certificate> TspdMDFe::certificate() const
+{
+    // One opening serves every step of an operation and the operations after it, until the
+    // path, the password or the file changes.
+    const QFileInfo file(CaminhoCertificado);
+    QCryptographicHash stamp(QCryptographicHash::Sha256);
+    stamp.addData(CaminhoCertificado.toUtf8());
+    stamp.addData(QByteArray(1, '\0'));
+    stamp.addData(SenhaCertificado.toUtf8());
+    stamp.addData(QByteArray::number(file.size()) + ' ' + QByteArray::number(file.lastModified().toMSecsSinceEpoch()));
+    const QByteArray key = stamp.result();
+    if (!certificate_ || key != certificateStamp_) {
+        certificate_.reset();
+        certificate_ = std::make_shared<const fiscal::Pkcs12Certificate>(CaminhoCertificado, SenhaCertificado);
+        certificateStamp_ = key;
+    }
+    return certificate_;
+}
+
 QDateTime TspdMDFe::VencimentoCertificado() const
 {
-    return fiscal::Pkcs12Certificate(CaminhoCertificado, SenhaCertificado).notAfter();
+    return certificate()->notAfter();
 }
 
 QString TspdMDFe::tpAmb() const
@@ -102,17 +131,14 @@ QString TspdMDFe::endpoint(const QString& service) const
     return url;
 }
 
-QString TspdMDFe::call(const QString& service, const QString& payload) const
+QString TspdMDFe::call(const QString& service, const xml::Document& payload,
+                      const fiscal::Pkcs12Certificate& certificate) const
 {
     fiscal::SoapSettings settings;
-    settings.certificateFile = CaminhoCertificado;
-    settings.certificatePassword = SenhaCertificado;
     settings.caBundleFile = caBundle_;
     settings.connectTimeoutMs = connectTimeoutMs_;
     settings.timeoutMs = timeoutMs_;
-    // Opening the certificate first gives its own message for a wrong password or file.
-    fiscal::Pkcs12Certificate check(CaminhoCertificado, SenhaCertificado);
-    return fiscal::SoapClient(settings).call(endpoint(service), service, withoutDeclaration(payload));
+    return fiscal::SoapClient(settings, certificate).call(endpoint(service), service, payload.toString());
 }
 
 void TspdMDFe::writeFile(const QString& name, const QString& text) const
@@ -134,77 +160,112 @@ QString TspdMDFe::ConverterTx2ParaXml(const QString& aTx2) const
 
 QString TspdMDFe::AssinarMDFe(const QString& aXmlMDFe) const
 {
-    fiscal::Pkcs12Certificate certificate(CaminhoCertificado, SenhaCertificado);
-    QString xml = withoutDeclaration(aXmlMDFe);
-    // A manifest issued in contingency carries the key signed with the certificate in its QR code.
-    if (elementText(xml, QStringLiteral("tpEmis")) == QLatin1String("2")) {
-        const QString key = elementText(xml, QStringLiteral("qrCodMDFe")).section(QStringLiteral("chMDFe="), 1).left(44);
-        const QString sign = QString::fromLatin1(certificate.signSha1(key.toLatin1()).toBase64());
-        xml.replace(QStringLiteral("</qrCodMDFe>"), QStringLiteral("&amp;sign=") + esc(sign) + QStringLiteral("</qrCodMDFe>"));
+    const auto certificate = this->certificate();
+    xml::Document doc;
+    try {
+        doc = xml::Document::fromString(aXmlMDFe);
+    } catch (const xml::EXmlError&) {
+        throw Exception(QStringLiteral("Falha ao assinar: o documento não é XML válido"));
     }
-    return fiscal::XmlSigner(certificate).sign(xml, QStringLiteral("infMDFe"));
+    // A manifest issued in contingency carries the key signed with the certificate in its QR code.
+    const xml::Element root = doc.root();
+    if (root.findDescendant(QStringLiteral("tpEmis")).text() == QLatin1String("2")) {
+        xml::Element qrCode = root.findDescendant(QStringLiteral("qrCodMDFe"));
+        const QString key = qrCode.text().section(QStringLiteral("chMDFe="), 1).left(44);
+        const QString sign = QString::fromLatin1(certificate->signSha1(key.toLatin1()).toBase64());
+        if (qrCode)
+            qrCode.appendText(QStringLiteral("&sign=") + sign);
+    }
+    fiscal::XmlSigner(*certificate).sign(doc, QStringLiteral("infMDFe"));
+    return doc.toString();
 }
 
 QString TspdMDFe::EnviarMDFeSincrono(const QString& aXmlMDFe) const
 {
-    const QString mdfe = withoutDeclaration(aXmlMDFe);
-    const QString key = QRegularExpression(QStringLiteral("Id=\"MDFe(\\d{44})\"")).match(mdfe).captured(1);
+    xml::Document mdfe;
+    try {
+        mdfe = xml::Document::fromString(aXmlMDFe);
+    } catch (const xml::EXmlError&) {
+        throw Exception(QStringLiteral("MDF-e sem chave de acesso (atributo Id de infMDFe)"));
+    }
+    const QString key = accessKeyOf(mdfe);
     if (key.isEmpty())
         throw Exception(QStringLiteral("MDF-e sem chave de acesso (atributo Id de infMDFe)"));
     if (ModoOperacao == moContingencia) {
         // Issued offline: the signed document is kept for the later transmission and printing.
-        writeFile(key + QStringLiteral("-mdfe.xml"), mdfe);
-        return QStringLiteral("<retMDFe xmlns=\"%1\" versao=\"3.00\"><tpAmb>%2</tpAmb><cUF>%3</cUF><verAplic>KEVRA</verAplic>"
-                              "<cStat>999</cStat><xMotivo>MDF-e REGISTRADA em contingencia</xMotivo></retMDFe>")
-            .arg(kNs, tpAmb(), key.left(2));
+        writeFile(key + QStringLiteral("-mdfe.xml"), mdfe.toString());
+        xml::Document reply = authorityDocument(QStringLiteral("retMDFe"));
+        xml::Element r = reply.root();
+        r.appendTextElement(QStringLiteral("tpAmb"), tpAmb());
+        r.appendTextElement(QStringLiteral("cUF"), key.left(2));
+        r.appendTextElement(QStringLiteral("verAplic"), QStringLiteral("KEVRA"));
+        r.appendTextElement(QStringLiteral("cStat"), QStringLiteral("999"));
+        r.appendTextElement(QStringLiteral("xMotivo"), QStringLiteral("MDF-e REGISTRADA em contingencia"));
+        return reply.toString();
     }
-    const QString reply = call(QStringLiteral("MDFeRecepcaoSinc"), mdfe);
-    if (elementText(reply, QStringLiteral("cStat")) == QLatin1String("100")) {
-        const QString protocol = element(reply, QStringLiteral("protMDFe"));
-        writeFile(key + QStringLiteral("-mdfe.xml"),
-                  QStringLiteral("<mdfeProc xmlns=\"%1\" versao=\"3.00\">").arg(kNs) + mdfe + protocol
-                      + QStringLiteral("</mdfeProc>"));
+    const QString reply = call(QStringLiteral("MDFeRecepcaoSinc"), mdfe, *certificate());
+    const xml::Document answer = parsed(reply, QStringLiteral("Resposta da SEFAZ"));
+    if (statusOf(answer) == QLatin1String("100")) {
+        xml::Document proc = authorityDocument(QStringLiteral("mdfeProc"));
+        proc.root().appendCopy(mdfe.root());
+        if (const xml::Element protocol = answer.root().findDescendant(QStringLiteral("protMDFe")))
+            proc.root().appendCopy(protocol);
+        writeFile(key + QStringLiteral("-mdfe.xml"), proc.toString());
     }
     return reply;
 }
 
 QString TspdMDFe::ConsultarMDFe(const QString& aChaveMDFe) const
 {
-    return call(QStringLiteral("MDFeConsulta"),
-                QStringLiteral("<consSitMDFe xmlns=\"%1\" versao=\"3.00\"><tpAmb>%2</tpAmb><xServ>CONSULTAR</xServ>"
-                               "<chMDFe>%3</chMDFe></consSitMDFe>")
-                    .arg(kNs, tpAmb(), esc(aChaveMDFe.trimmed())));
+    xml::Document request = authorityDocument(QStringLiteral("consSitMDFe"));
+    request.root().appendTextElement(QStringLiteral("tpAmb"), tpAmb());
+    request.root().appendTextElement(QStringLiteral("xServ"), QStringLiteral("CONSULTAR"));
+    request.root().appendTextElement(QStringLiteral("chMDFe"), aChaveMDFe.trimmed());
+    return call(QStringLiteral("MDFeConsulta"), request, *certificate());
 }
 
 QString TspdMDFe::StatusDoServicoMDFe() const
 {
-    return call(QStringLiteral("MDFeStatusServico"),
-                QStringLiteral("<consStatServMDFe xmlns=\"%1\" versao=\"3.00\"><tpAmb>%2</tpAmb><xServ>STATUS</xServ>"
-                               "</consStatServMDFe>")
-                    .arg(kNs, tpAmb()));
+    xml::Document request = authorityDocument(QStringLiteral("consStatServMDFe"));
+    request.root().appendTextElement(QStringLiteral("tpAmb"), tpAmb());
+    request.root().appendTextElement(QStringLiteral("xServ"), QStringLiteral("STATUS"));
+    return call(QStringLiteral("MDFeStatusServico"), request, *certificate());
 }
 
 QString TspdMDFe::sendEvent(const QString& key, const QString& type, const QString& sequence, const QString& dhEvento,
-                            const QString& zone, const QString& detail) const
+                            const QString& zone, const std::function<void(xml::Element&)>& detail) const
 {
     const QString k = key.trimmed();
     const int seq = sequence.trimmed().toInt();
     // A date-time without its zone gets the state's zone.
     const QString when = dhEvento.trimmed().size() > 19 ? dhEvento.trimmed() : dhEvento.trimmed() + zone.trimmed();
     const QString cnpj = CNPJ.isEmpty() ? k.mid(6, 14) : CNPJ;
-    const QString event =
-        QStringLiteral("<eventoMDFe xmlns=\"%1\" versao=\"3.00\"><infEvento Id=\"ID%2%3%4\"><cOrgao>%5</cOrgao>"
-                       "<tpAmb>%6</tpAmb><CNPJ>%7</CNPJ><chMDFe>%3</chMDFe><dhEvento>%8</dhEvento><tpEvento>%2</tpEvento>"
-                       "<nSeqEvento>%9</nSeqEvento><detEvento versaoEvento=\"3.00\">%10</detEvento></infEvento></eventoMDFe>")
-            .arg(kNs, type, esc(k), QString::number(seq).rightJustified(2, QLatin1Char('0')), esc(k.left(2)), tpAmb(),
-                 esc(cnpj), esc(when), QString::number(seq))
-            .arg(detail);
-    fiscal::Pkcs12Certificate certificate(CaminhoCertificado, SenhaCertificado);
-    const QString signedEvent = fiscal::XmlSigner(certificate).sign(event, QStringLiteral("infEvento"));
-    const QString reply = call(QStringLiteral("MDFeRecepcaoEvento"), signedEvent);
-    if (type == QLatin1String("110111") && elementText(reply, QStringLiteral("cStat")) == QLatin1String("135"))
-        writeFile(k + QStringLiteral("-caneve.xml"), QStringLiteral("<procEventoMDFe xmlns=\"%1\" versao=\"3.00\">").arg(kNs)
-                                                        + signedEvent + reply + QStringLiteral("</procEventoMDFe>"));
+    xml::Document event = authorityDocument(QStringLiteral("eventoMDFe"));
+    xml::Element inf = event.root().appendElement(QStringLiteral("infEvento"));
+    inf.setAttribute(QStringLiteral("Id"), QStringLiteral("ID") + type + k + QString::number(seq).rightJustified(2, QLatin1Char('0')));
+    inf.appendTextElement(QStringLiteral("cOrgao"), k.left(2));
+    inf.appendTextElement(QStringLiteral("tpAmb"), tpAmb());
+    inf.appendTextElement(QStringLiteral("CNPJ"), cnpj);
+    inf.appendTextElement(QStringLiteral("chMDFe"), k);
+    inf.appendTextElement(QStringLiteral("dhEvento"), when);
+    inf.appendTextElement(QStringLiteral("tpEvento"), type);
+    inf.appendTextElement(QStringLiteral("nSeqEvento"), QString::number(seq));
+    xml::Element det = inf.appendElement(QStringLiteral("detEvento"));
+    det.setAttribute(QStringLiteral("versaoEvento"), QStringLiteral("3.00"));
+    detail(det);
+
+    const auto certificate = this->certificate();
+    fiscal::XmlSigner(*certificate).sign(event, QStringLiteral("infEvento"));
+    const QString reply = call(QStringLiteral("MDFeRecepcaoEvento"), event, *certificate);
+    if (type == QLatin1String("110111")) {
+        const xml::Document answer = parsed(reply, QStringLiteral("Resposta da SEFAZ"));
+        if (statusOf(answer) == QLatin1String("135")) {
+            xml::Document proc = authorityDocument(QStringLiteral("procEventoMDFe"));
+            proc.root().appendCopy(event.root());
+            proc.root().appendCopy(answer.root());
+            writeFile(k + QStringLiteral("-caneve.xml"), proc.toString());
+        }
+    }
     return reply;
 }
 
@@ -213,9 +274,12 @@ QString TspdMDFe::CancelarMDFe(const QString& aChaveMDFe, const QString& aNumPro
                                const QString& aFusoHorario) const
 {
     return sendEvent(aChaveMDFe, QStringLiteral("110111"), aSequenciaEvento, aDHEvento, aFusoHorario,
-                     QStringLiteral("<evCancMDFe><descEvento>Cancelamento</descEvento><nProt>%1</nProt><xJust>%2</xJust>"
-                                    "</evCancMDFe>")
-                         .arg(esc(aNumProtocolo.trimmed()), esc(aJustificativa.trimmed())));
+                     [&](xml::Element& det) {
+                         xml::Element ev = det.appendElement(QStringLiteral("evCancMDFe"));
+                         ev.appendTextElement(QStringLiteral("descEvento"), QStringLiteral("Cancelamento"));
+                         ev.appendTextElement(QStringLiteral("nProt"), aNumProtocolo.trimmed());
+                         ev.appendTextElement(QStringLiteral("xJust"), aJustificativa.trimmed());
+                     });
 }
 
 QString TspdMDFe::EncerrarMDFe(const QString& aChaveMDFe, const QString& aNumProtocolo, const QString& aDHEvento,
@@ -223,14 +287,17 @@ QString TspdMDFe::EncerrarMDFe(const QString& aChaveMDFe, const QString& aNumPro
                                const QString& aCodUFEncerramento, const QString& aCodMunicipioEncerramento,
                                const QString& aFusoHorario, const QString& aEncPorTerceiro) const
 {
-    const QString byThirdParty = aEncPorTerceiro.trimmed() == QLatin1String("1")
-                                     ? QStringLiteral("<indEncPorTerceiro>1</indEncPorTerceiro>")
-                                     : QString();
     return sendEvent(aChaveMDFe, QStringLiteral("110112"), aSequenciaEvento, aDHEvento, aFusoHorario,
-                     QStringLiteral("<evEncMDFe><descEvento>Encerramento</descEvento><nProt>%1</nProt><dtEnc>%2</dtEnc>"
-                                    "<cUF>%3</cUF><cMun>%4</cMun>%5</evEncMDFe>")
-                         .arg(esc(aNumProtocolo.trimmed()), esc(aDataEncerramento.trimmed().left(10)),
-                              esc(aCodUFEncerramento.trimmed()), esc(aCodMunicipioEncerramento.trimmed()), byThirdParty));
+                     [&](xml::Element& det) {
+                         xml::Element ev = det.appendElement(QStringLiteral("evEncMDFe"));
+                         ev.appendTextElement(QStringLiteral("descEvento"), QStringLiteral("Encerramento"));
+                         ev.appendTextElement(QStringLiteral("nProt"), aNumProtocolo.trimmed());
+                         ev.appendTextElement(QStringLiteral("dtEnc"), aDataEncerramento.trimmed().left(10));
+                         ev.appendTextElement(QStringLiteral("cUF"), aCodUFEncerramento.trimmed());
+                         ev.appendTextElement(QStringLiteral("cMun"), aCodMunicipioEncerramento.trimmed());
+                         if (aEncPorTerceiro.trimmed() == QLatin1String("1"))
+                             ev.appendTextElement(QStringLiteral("indEncPorTerceiro"), QStringLiteral("1"));
+                     });
 }
 
 QString TspdMDFe::IncluirCondutorMDFe(const QString& aChaveMDFe, const QString& aNumProtocolo,
@@ -239,12 +306,18 @@ QString TspdMDFe::IncluirCondutorMDFe(const QString& aChaveMDFe, const QString& 
                                       const QString& aFusoHorario) const
 {
     Q_UNUSED(aNumProtocolo) // the driver-inclusion event does not carry the authorisation protocol
-    QString cpf = aCPFCondutor;
-    cpf.remove(QRegularExpression(QStringLiteral("\\D")));
+    QString cpf;
+    for (QChar c : aCPFCondutor)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            cpf += c;
     return sendEvent(aChaveMDFe, QStringLiteral("110114"), aSequenciaEvento, aDHEvento, aFusoHorario,
-                     QStringLiteral("<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento><condutor>"
-                                    "<xNome>%1</xNome><CPF>%2</CPF></condutor></evIncCondutorMDFe>")
-                         .arg(esc(aNomeCondutor.trimmed()), cpf));
+                     [&](xml::Element& det) {
+                         xml::Element ev = det.appendElement(QStringLiteral("evIncCondutorMDFe"));
+                         ev.appendTextElement(QStringLiteral("descEvento"), QStringLiteral("Inclusao Condutor"));
+                         xml::Element driver = ev.appendElement(QStringLiteral("condutor"));
+                         driver.appendTextElement(QStringLiteral("xNome"), aNomeCondutor.trimmed());
+                         driver.appendTextElement(QStringLiteral("CPF"), cpf);
+                     });
 }
 
 void TspdMDFe::EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOutros,

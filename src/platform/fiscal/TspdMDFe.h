@@ -5,6 +5,9 @@
 // the callers read. Every operation is synchronous, returns the authority's reply as XML
 // text and raises an exception with a clear message on failure.
 
+#include <functional>
+#include <memory>
+
 #include <QDateTime>
 #include <QMap>
 #include <QString>
@@ -12,6 +15,14 @@
 #include "TComponent.h"
 #include "TDAMDFESettings.h"
 #include "TEmailSettings.h"
+
+namespace fiscal {
+class Pkcs12Certificate;
+}
+namespace xml {
+class Document;
+class Element;
+}
 
 enum TModoOperacao { moNormal = 0, moContingencia = 1 };
 
@@ -69,13 +80,17 @@ public:
 
 private:
     QString endpoint(const QString& service) const;
-    QString call(const QString& service, const QString& payload) const;
+    // The certificate, opened once and kept while its path, password and file stay the same.
+    std::shared_ptr<const fiscal::Pkcs12Certificate> certificate() const;
+    QString call(const QString& service, const xml::Document& payload, const fiscal::Pkcs12Certificate& certificate) const;
     QString sendEvent(const QString& key, const QString& type, const QString& sequence, const QString& dhEvento,
-                      const QString& zone, const QString& detail) const;
+                      const QString& zone, const std::function<void(xml::Element&)>& detail) const;
     QString tpAmb() const;
     void writeFile(const QString& name, const QString& text) const;
 
     QMap<QString, QString> endpoints_;   // "<UF>/<ambiente>/<service>" -> URL
+    mutable std::shared_ptr<const fiscal::Pkcs12Certificate> certificate_;
+    mutable QByteArray certificateStamp_;
     QString caBundle_;
     QString qrCodeUrl_;
     int connectTimeoutMs_ = 10000;

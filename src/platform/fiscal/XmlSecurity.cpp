@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include <libxml/parser.h>
-#include <libxml/xmlsave.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/xmlsec.h>
 
@@ -20,17 +19,6 @@ void XmlSecurity::initialize()
             || xmlSecCryptoInit() < 0)
             throw Exception(QStringLiteral("Falha ao iniciar a biblioteca de assinatura XML"));
     });
-}
-
-QString XmlSecurity::serialize(xmlDocPtr doc)
-{
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
-    xmlSaveDoc(save, doc);
-    xmlSaveClose(save);
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return text.trimmed();
 }
 
 } // namespace fiscal

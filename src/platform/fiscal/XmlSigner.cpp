@@ -14,22 +14,12 @@
 
 #include "Exception.h"
 #include "Pkcs12Certificate.h"
+#include "XmlDocument.h"
 #include "XmlSecurity.h"
 
 namespace fiscal {
 
 namespace {
-
-xmlNodePtr findElement(xmlNodePtr node, const xmlChar* name)
-{
-    for (; node; node = node->next) {
-        if (node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, name))
-            return node;
-        if (xmlNodePtr found = findElement(node->children, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The private key and only the signer's certificate, so KeyInfo carries exactly one.
 xmlSecKeyPtr signingKey(const Pkcs12Certificate& certificate)
@@ -54,22 +44,31 @@ XmlSigner::XmlSigner(const Pkcs12Certificate& certificate) : certificate_(certif
 
 QString XmlSigner::sign(const QString& xml, const QString& elementName) const
 {
-    const QByteArray bytes = xml.toUtf8();
-    XmlDocument doc(xmlReadMemory(bytes.constData(), bytes.size(), nullptr, "UTF-8", XML_PARSE_NONET));
-    if (!doc)
+    xml::Document doc;
+    try {
+        doc = xml::Document::fromString(xml);
+    } catch (const xml::EXmlError&) {
         throw Exception(QStringLiteral("Falha ao assinar: o documento não é XML válido"));
-    const QByteArray name = elementName.toUtf8();
-    xmlNodePtr target = findElement(xmlDocGetRootElement(doc.get()), BAD_CAST name.constData());
+    }
+    sign(doc, elementName);
+    return doc.toString();
+}
+
+void XmlSigner::sign(xml::Document& document, const QString& elementName) const
+{
+    xmlDocPtr doc = document.nativeHandle();
+    const xml::Element element = document.root().findDescendant(elementName);
+    xmlNodePtr target = element.nativeHandle();
     xmlAttrPtr idAttr = target ? xmlHasProp(target, BAD_CAST "Id") : nullptr;
     if (!idAttr)
         throw Exception(QStringLiteral("Falha ao assinar: elemento \"%1\" com atributo Id não encontrado").arg(elementName));
-    XmlString id(xmlNodeListGetString(doc.get(), idAttr->children, 1));
-    xmlAddID(nullptr, doc.get(), id.get(), idAttr);
+    const QByteArray id = element.attribute(QStringLiteral("Id")).toUtf8();
+    if (!xmlGetID(doc, BAD_CAST id.constData()))
+        xmlAddID(nullptr, doc, BAD_CAST id.constData(), idAttr);
 
-    xmlNodePtr signature = xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId,
-                                                     xmlSecTransformRsaSha1Id, nullptr);
-    xmlAddChild(xmlDocGetRootElement(doc.get()), signature);
-    const QByteArray uri = "#" + QByteArray(reinterpret_cast<const char*>(id.get()));
+    xmlNodePtr signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
+    xmlAddChild(xmlDocGetRootElement(doc), signature);
+    const QByteArray uri = "#" + id;
     xmlNodePtr reference = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr,
                                                            BAD_CAST uri.constData(), nullptr);
     xmlSecTmplReferenceAddTransform(reference, xmlSecTransformEnvelopedId);
@@ -83,7 +82,6 @@ QString XmlSigner::sign(const QString& xml, const QString& elementName) const
     xmlSecDSigCtxDestroy(ctx);
     if (rc < 0)
         throw Exception(QStringLiteral("Falha ao assinar o elemento \"%1\"").arg(elementName));
-    return XmlSecurity::serialize(doc.get());
 }
 
 } // namespace fiscal

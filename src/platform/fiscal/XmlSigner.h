@@ -5,6 +5,10 @@
 
 #include <QString>
 
+namespace xml {
+class Document;
+}
+
 namespace fiscal {
 
 class Pkcs12Certificate;
@@ -16,6 +20,8 @@ public:
     // Signs the element named elementName (it carries the Id attribute the reference points
     // to). Raises Exception when the text is not XML or has no such element.
     QString sign(const QString& xml, const QString& elementName) const;
+    // The same on a document in hand, which receives the Signature.
+    void sign(xml::Document& document, const QString& elementName) const;
 
 private:
     const Pkcs12Certificate& certificate_;

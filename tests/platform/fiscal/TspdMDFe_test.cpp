@@ -335,4 +335,14 @@ TEST(TspdMDFeCertificate, ExpiryComesFromTheCertificate)
         EXPECT_TRUE(e.Message.contains(QStringLiteral("Senha do certificado digital inválida"))) << e.Message.toStdString();
         EXPECT_FALSE(e.Message.contains(QStringLiteral("errada-9Z")));
     }
+
+    // The certificate is kept open between operations, but a file replaced at the same path is read anew.
+    QTemporaryDir other;
+    options.clientNotAfter = QDateTime(QDate(2032, 7, 1), QTime(12, 0, 0), Qt::UTC);
+    const auto renewed = hostsim::LoopbackCertificates::create(other.path(), kPassword, options);
+    mdfe.SenhaCertificado = kPassword;
+    EXPECT_EQ(mdfe.VencimentoCertificado().toUTC().date(), QDate(2031, 3, 15));
+    ASSERT_TRUE(QFile::remove(certs.clientPkcs12));
+    ASSERT_TRUE(QFile::copy(renewed.clientPkcs12, certs.clientPkcs12));
+    EXPECT_EQ(mdfe.VencimentoCertificado(), options.clientNotAfter);
 }
