@@ -1,4 +1,5 @@
 #include "TDateTime.h"
+#include "DateTimeISO.h"
 
 #include <cmath>
 
@@ -70,9 +71,34 @@ QDateTime DateTimeToQDateTime(TDateTime value) {
     return QDateTime(kEpoch.addDays(p.days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(p.msecs)));
 }
 
-TDateTime Now() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
-TDateTime Date() { return QDateToDateTime(QDate::currentDate()); }
-TDateTime Time() { return fromParts(0, QTime::currentTime().msecsSinceStartOfDay()); }
+namespace {
+std::function<TDateTime()>& nowHook() {
+    static std::function<TDateTime()> hook;
+    return hook;
+}
+}  // namespace
+
+void SetNowHook(std::function<TDateTime()> hook) { nowHook() = std::move(hook); }
+
+TDateTime Now() {
+    if (const auto& hook = nowHook())
+        return hook();
+    return QDateTimeToDateTime(QDateTime::currentDateTime());
+}
+TDateTime Date() { return DateOf(Now()); }
+TDateTime Time() { return TimeOf(Now()); }
+
+QString DateToISO8601(TDateTime value, bool inputIsUTC) {
+    const QDateTime local = DateTimeToQDateTime(value);
+    const QString stamp = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    if (inputIsUTC)
+        return stamp + QLatin1Char('Z');
+    // The offset in force at that moment (summer time included), as the local clock reads it.
+    const int offset = QDateTime(local.date(), local.time(), Qt::LocalTime).offsetFromUtc() / 60;
+    const int magnitude = offset < 0 ? -offset : offset;
+    return stamp + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        + QStringLiteral("%1:%2").arg(magnitude / 60, 2, 10, QLatin1Char('0')).arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+}
 
 TDateTime EncodeDate(int year, int month, int day) {
     const QDate d(year, month, day);
