@@ -512,45 +512,37 @@ void TF_IntegracaoMonitoramentoViagens::handlerFalhou(const Exception& e, bool m
     GravarLogIntegracao(recurso, 0, vIdApi, vStatusCode, romaneio(), vJsonEnvio, mensagem, vIdentificador);
 }
 
-void TF_IntegracaoMonitoramentoViagens::btn_EnviaClick(TObject*) {
-    actionButton = QStringLiteral("Envia");
+void TF_IntegracaoMonitoramentoViagens::executarBotao(Operacao operacao, bool mapear) {
+    try {
+        (this->*operacao)(vIdApi, layout());
+    } catch (const Exception& e) {
+        handlerFalhou(e, mapear);
+    }
+}
+
+void TF_IntegracaoMonitoramentoViagens::iniciarBotao(const QString& acao) {
+    actionButton = acao;
     vRecurso.clear();
     vJsonEnvio.clear();
     vJsonRetorno.clear();
     vIdentificador.clear();
-    try {
-        OperacaoEnvia(vIdApi, layout());
-    } catch (const Exception& e) {
-        handlerFalhou(e, true);
-    }
+}
+
+void TF_IntegracaoMonitoramentoViagens::btn_EnviaClick(TObject*) {
+    iniciarBotao(QStringLiteral("Envia"));
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::OperacaoEnvia, true);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnCorrigeClick(TObject*) {
-    actionButton = QStringLiteral("Resolve");
-    vRecurso.clear();
-    vJsonEnvio.clear();
-    vJsonRetorno.clear();
-    vIdentificador.clear();
-    try {
-        OperacaoResolve(vIdApi, layout());
-    } catch (const Exception& e) {
-        handlerFalhou(e, false);
-    }
+    iniciarBotao(QStringLiteral("Resolve"));
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::OperacaoResolve, false);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnCancelaClick(TObject*) {
-    actionButton = QStringLiteral("Cancela");
-    vRecurso.clear();
-    vJsonEnvio.clear();
-    vJsonRetorno.clear();
-    vIdentificador.clear();
+    iniciarBotao(QStringLiteral("Cancela"));
     if (MessageDlg(QStringLiteral("Atenção! Confirma o cancelamento?!"), mtConfirmation, mbYes | mbNo) != mrYes)
         return;
-    try {
-        OperacaoCancela(vIdApi, layout());
-    } catch (const Exception& e) {
-        handlerFalhou(e, false);
-    }
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::OperacaoCancela, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -567,6 +559,17 @@ QString TF_IntegracaoMonitoramentoViagens::consoleTexto(const QString& nome) con
     return Q_ParametrosIntegracao->FieldByName(nome)->AsString();
 }
 
+void TF_IntegracaoMonitoramentoViagens::checarConsole(double AIdAPI, const QString& ARecurso,
+                                                      const std::function<void(const QString&, const QString&)>& recusa) {
+    if (consoleTexto(QStringLiteral("usuario")).isEmpty() || consoleTexto(QStringLiteral("senha")).isEmpty())
+        recusa(QStringLiteral("Autenticação Pendente"),
+               QStringLiteral("Atenção, recurso login não parametrizado no Console de Integração"));
+    if (consoleTexto(QStringLiteral("nome_recurso")) != ARecurso.toUpper())
+        recusa(QStringLiteral("Recurso Pendente"),
+               QStringLiteral("Atenção, recurso ") + ARecurso + QStringLiteral(" não parametrizado na API ") +
+                   FloatToStr(AIdAPI) + QStringLiteral(", verifique no console de Integração."));
+}
+
 void TF_IntegracaoMonitoramentoViagens::abrirConsole(double AIdAPI, const QString& ARecurso, const QString& operacao,
                                                      bool levantaTexto) {
     reabrirConsole(AIdAPI, ARecurso);
@@ -580,13 +583,7 @@ void TF_IntegracaoMonitoramentoViagens::abrirConsole(double AIdAPI, const QStrin
         exibirLog(linha, clRed);
         Abort();
     };
-    if (consoleTexto(QStringLiteral("usuario")).isEmpty() || consoleTexto(QStringLiteral("senha")).isEmpty())
-        recusa(QStringLiteral("Autenticação Pendente"),
-               QStringLiteral("Atenção, recurso login não parametrizado no Console de Integração"));
-    if (consoleTexto(QStringLiteral("nome_recurso")) != ARecurso.toUpper())
-        recusa(QStringLiteral("Recurso Pendente"),
-               QStringLiteral("Atenção, recurso ") + ARecurso + QStringLiteral(" não parametrizado na API ") +
-                   FloatToStr(AIdAPI) + QStringLiteral(", verifique no console de Integração."));
+    checarConsole(AIdAPI, ARecurso, recusa);
 }
 
 void TF_IntegracaoMonitoramentoViagens::prepararChamada(const QString& url, bool trafegus) {
@@ -676,13 +673,7 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
         vErro = true;
         ok = false;
     };
-    if (consoleTexto(QStringLiteral("usuario")).isEmpty() || consoleTexto(QStringLiteral("senha")).isEmpty())
-        recusa(QStringLiteral("Autenticação Pendente"),
-               QStringLiteral("Atenção, recurso login não parametrizado no Console de Integração"));
-    if (consoleTexto(QStringLiteral("nome_recurso")) != ARecurso.toUpper())
-        recusa(QStringLiteral("Recurso Pendente"),
-               QStringLiteral("Atenção, recurso ") + ARecurso + QStringLiteral(" não parametrizado na API ") +
-                   FloatToStr(AIdAPI) + QStringLiteral(", verifique no console de Integração."));
+    checarConsole(AIdAPI, ARecurso, recusa);
     if (vErro)
         Abort();
 

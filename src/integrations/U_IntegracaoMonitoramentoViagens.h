@@ -8,6 +8,7 @@
 // Every outside call is one row of KEVRA_MAT.INTEGRACAO_LOG; addresses, paths and logins are
 // the integration console's (KEVRA_MAT.INTEGRACAO_API, KEVRA_MAT.INTEGRACAO_RECURSO).
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -154,6 +155,17 @@ public:
     bool ValidarPedidoCancelado(double ACodigoEmpresa, double ASequencialPedido, double ASequencialRomaneio);
 
 private:
+    using Operacao = QString (TF_IntegracaoMonitoramentoViagens::*)(double, const QString&);
+    void iniciarBotao(const QString& acao);
+    void executarBotao(Operacao operacao, bool mapear);
+    // The console row's login and name checks; each failure goes to recusa (identificador, line).
+    void checarConsole(double AIdAPI, const QString& ARecurso,
+                       const std::function<void(const QString&, const QString&)>& recusa);
+    // The updates of a registered vehicle or person: PUT path + key, logged as an alteration.
+    bool atualizarCadastro(double AIdAPI, const QString& ARecurso, const QString& chaveUrl, const QString& corpo,
+                           const QString& chaveLog, const QString& prefixo, const QString& linhaOk,
+                           const QString& campoCodigo, const std::function<void(const QString&)>& gravar,
+                           const QString& linhaErro);
     QString layout() const;
     QString romaneio() const;
     // Frame steps: the console row of the operation and its checks; a failure writes its red line

@@ -541,6 +541,31 @@ bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QStr
     }
 }
 
+bool TF_IntegracaoMonitoramentoViagens::atualizarCadastro(double AIdAPI, const QString& ARecurso, const QString& chaveUrl,
+                                                          const QString& corpo, const QString& chaveLog, const QString& prefixo,
+                                                          const QString& linhaOk, const QString& campoCodigo,
+                                                          const std::function<void(const QString&)>& gravar,
+                                                          const QString& linhaErro) {
+    try {
+        prepararChamada(consoleTexto(QStringLiteral("recurso")) + chaveUrl, true);
+        executar(TRESTRequestMethod::rmPUT, corpo);
+        respostaObjeto();
+        GravarLogIntegracao(ARecurso, 1, AIdAPI, RESTResponse1.StatusCode, chaveLog, corpo, RESTResponse1.Content, prefixo);
+        if (RESTResponse1.StatusCode == 200) {
+            exibirLog(linhaOk, clBlack);
+            const QString codigo = getCamposJsonString(RESTResponse1.Content, campoCodigo);
+            if (!codigo.isEmpty())
+                gravar(codigo);
+        }
+        return true;
+    } catch (const Exception&) {
+        falha(ARecurso, romaneio(), corpo);
+        exibirLog(linhaErro + RESTResponse1.Content, clRed);
+        Abort();
+    }
+    return false;
+}
+
 bool TF_IntegracaoMonitoramentoViagens::AtualizarVeiculo(double AIdAPI, const QString& ARecurso) {
     exibirLog(QStringLiteral("Atualizando veículo"), clBlack);
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("AtualizarVeiculo"));
@@ -548,24 +573,9 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarVeiculo(double AIdAPI, const QS
     if (faltaChave(placa, ARecurso, QStringLiteral("Atenção! Romaneio ") + romaneio() + QStringLiteral(" sem veículo ou placa cadastrada")))
         return false;
     const QString corpo = QString::fromStdString(Json{{"placa", s(placa)}, {"tipo_veiculo", c(Q_Romaneio, "tipo_rodado")}}.dump());
-    try {
-        prepararChamada(consoleTexto(QStringLiteral("recurso")) + placa, true);
-        executar(TRESTRequestMethod::rmPUT, corpo);
-        respostaObjeto();
-        GravarLogIntegracao(ARecurso, 1, AIdAPI, RESTResponse1.StatusCode, romaneio(), corpo, RESTResponse1.Content, placa);
-        if (RESTResponse1.StatusCode == 200) {
-            exibirLog(QStringLiteral("Atualizando veículo"), clBlack);
-            const QString codigo = getCamposJsonString(RESTResponse1.Content, QStringLiteral("codigo"));
-            if (!codigo.isEmpty())
-                gravarIdVeiculo(codigo);
-        }
-        return true;
-    } catch (const Exception&) {
-        falha(ARecurso, romaneio(), corpo);
-        exibirLog(QStringLiteral("Atenção! Falha na Busca de Veículo - ") + RESTResponse1.Content, clRed);
-        Abort();
-    }
-    return false;
+    return atualizarCadastro(AIdAPI, ARecurso, placa, corpo, romaneio(), placa, QStringLiteral("Atualizando veículo"),
+                             QStringLiteral("codigo"), [this](const QString& codigo) { gravarIdVeiculo(codigo); },
+                             QStringLiteral("Atenção! Falha na Busca de Veículo - "));
 }
 
 bool TF_IntegracaoMonitoramentoViagens::AtualizarMotorista(double AIdAPI, const QString& ARecurso) {
@@ -577,24 +587,9 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarMotorista(double AIdAPI, const 
     const QString entidade = campo(Q_Romaneio, "id_entidade_motorista");
     const QString corpo = QString::fromStdString(
         Json{{"cpf_motorista", c(Q_Romaneio, "cpf_cnpj_motorista")}, {"nome", c(Q_Romaneio, "nome")}}.dump());
-    try {
-        prepararChamada(consoleTexto(QStringLiteral("recurso")) + idServico, true);
-        executar(TRESTRequestMethod::rmPUT, corpo);
-        respostaObjeto();
-        GravarLogIntegracao(ARecurso, 1, AIdAPI, RESTResponse1.StatusCode, entidade, corpo, RESTResponse1.Content, romaneio());
-        if (RESTResponse1.StatusCode == 200) {
-            exibirLog(QStringLiteral("Atualizando motorista"), clBlack);
-            const QString codigo = getCamposJsonString(RESTResponse1.Content, QStringLiteral("codigo"));
-            if (!codigo.isEmpty())
-                gravarIdPessoa(entidade, codigo);
-        }
-        return true;
-    } catch (const Exception&) {
-        falha(ARecurso, romaneio(), corpo);
-        exibirLog(QStringLiteral("Atenção! Falha na Atualização do Motorista - ") + RESTResponse1.Content, clRed);
-        Abort();
-    }
-    return false;
+    return atualizarCadastro(AIdAPI, ARecurso, idServico, corpo, entidade, romaneio(), QStringLiteral("Atualizando motorista"),
+                             QStringLiteral("codigo"), [this, entidade](const QString& codigo) { gravarIdPessoa(entidade, codigo); },
+                             QStringLiteral("Atenção! Falha na Atualização do Motorista - "));
 }
 
 bool TF_IntegracaoMonitoramentoViagens::AtualizarAjudante(double AIdAPI, const QString& ARecurso) {
@@ -604,22 +599,8 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarAjudante(double AIdAPI, const Q
     const QString entidade = campo(Q_BuscaAjudanteRomaneio, "id_entidade_entregador");
     const QString corpo = QString::fromStdString(
         Json{{"cpf_ajudante", s(cpf)}, {"nome", c(Q_BuscaAjudanteRomaneio, "entregador_nome")}}.dump());
-    try {
-        prepararChamada(consoleTexto(QStringLiteral("recurso")) + cpf, true);
-        executar(TRESTRequestMethod::rmPUT, corpo);
-        respostaObjeto();
-        GravarLogIntegracao(ARecurso, 1, AIdAPI, RESTResponse1.StatusCode, entidade, corpo, RESTResponse1.Content, romaneio());
-        if (RESTResponse1.StatusCode == 200) {
-            exibirLog(QStringLiteral("Atualizando motorista"), clBlack);
-            const QString codigo = getCamposJsonString(RESTResponse1.Content, QStringLiteral("codigo_embarcador"));
-            if (!codigo.isEmpty())
-                gravarIdPessoa(entidade, codigo);
-        }
-        return true;
-    } catch (const Exception&) {
-        falha(ARecurso, romaneio(), corpo);
-        exibirLog(QStringLiteral("Atenção! Falha na Atualização do Ajudante - ") + RESTResponse1.Content, clRed);
-        Abort();
-    }
-    return false;
+    return atualizarCadastro(AIdAPI, ARecurso, cpf, corpo, entidade, romaneio(), QStringLiteral("Atualizando motorista"),
+                             QStringLiteral("codigo_embarcador"),
+                             [this, entidade](const QString& codigo) { gravarIdPessoa(entidade, codigo); },
+                             QStringLiteral("Atenção! Falha na Atualização do Ajudante - "));
 }

@@ -51,6 +51,16 @@ protected:
         f.write("[Integracoes]\nAplicacaoTrafegus=417\n");
         f.close();
         InstallationSettings::setFileName(ini);
+        QFile romaneios(QStringLiteral(KEVRA_SOURCE_DIR "/tests/integrations/romaneios.sql"));
+        ASSERT_TRUE(romaneios.open(QIODevice::ReadOnly));
+        for (const QString& sql : QString::fromUtf8(romaneios.readAll()).split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
+            QStringList linhas;
+            for (const QString& linha : sql.split(QLatin1Char('\n')))
+                if (!linha.trimmed().startsWith(QStringLiteral("--")) && !linha.trimmed().isEmpty())
+                    linhas << linha;
+            if (!linhas.isEmpty())
+                host.exec(linhas.join(QLatin1Char('\n')));
+        }
         host.exec(QStringLiteral("update kevra_mat.integracao_api set url = :url, senha = :senha where id_integracao_api = 30"),
                   {p("url", QString::fromStdString(trafegus.baseUrl())), p("senha", QString::fromStdString(kSenhaTrafegus))});
         host.exec(QStringLiteral("update kevra_mat.integracao_api set url = :url, senha = :senha where id_integracao_api = 31"),

@@ -72,6 +72,9 @@ TEST_F(Monitoramento, TrafegusEnviaRegistersTheTripInChainOrderAndMakesItEffecti
 TEST_F(Monitoramento, TrafegusTripDocumentIsReadByPythonInTheServicesMemberOrder)
 {
     SetNowHook([] { return EncodeDateTime(2026, 3, 10, 8, 0, 0, 0); });
+    // The cooperative's note travels under an authorised CT-e.
+    host.exec(QStringLiteral("insert into kevra_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, id_cte, sequencial_nota_saida) "
+                             "values (30, 1, 1, 30)"));
     auto* t = tela(1, 30);
     t->btn_EnviaClick(nullptr);
     std::string corpo;
