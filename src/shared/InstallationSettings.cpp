@@ -15,11 +15,11 @@ QString& overrideName() {
     return name;
 }
 
-QString required(const QString& key) {
+QString required(const QString& key, const QString& section = QStringLiteral("Instalacao")) {
     const QString file = fileName();
     if (!QFileInfo::exists(file))
         throw Exception(QStringLiteral("Configuração de instalação não encontrada: %1").arg(file));
-    const QString value = TIniFile(file).ReadString(QStringLiteral("Instalacao"), key, QString());
+    const QString value = TIniFile(file).ReadString(section, key, QString());
     if (value.isEmpty())
         throw Exception(QStringLiteral("Configuração de instalação sem o valor %1: %2").arg(key, file));
     return value;
@@ -54,6 +54,16 @@ QString scramblerKey() {
     if (!printable)
         throw Exception(QStringLiteral("ChaveEmbaralhamento deve ter 47 caracteres ASCII imprimíveis: %1").arg(fileName()));
     return key;
+}
+
+QString trafegusApplicationCode() {
+    const QString code = required(QStringLiteral("AplicacaoTrafegus"), QStringLiteral("Integracoes")).trimmed();
+    bool digits = code.size() == 3;
+    for (QChar c : code)
+        digits = digits && c.isDigit();
+    if (!digits)
+        throw Exception(QStringLiteral("AplicacaoTrafegus deve ter três dígitos: %1").arg(fileName()));
+    return code;
 }
 
 }  // namespace InstallationSettings

@@ -8,6 +8,9 @@
 //   SenhaPapel=<password of the role KEVRA_USER>
 //   ChaveEmbaralhamento=<47 printable ASCII characters>
 //
+//   [Integracoes]
+//   AplicacaoTrafegus=<three digits>
+//
 // A missing file or key raises an error naming the key, so a half-installed module fails
 // where the value is needed instead of running with a guessed one.
 
@@ -21,5 +24,8 @@ void setFileName(const QString& fileName);
 
 QString rolePassword();
 QString scramblerKey();
+// [Integracoes] AplicacaoTrafegus: the three-digit application code the Trafegus service gives
+// an installation, sent with every call in "X-App-Trafegus".
+QString trafegusApplicationCode();
 
 }  // namespace InstallationSettings

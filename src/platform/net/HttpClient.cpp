@@ -68,6 +68,7 @@ bool hasHeader(const QList<QByteArray>& lines, const char* name)
 struct Received {
     int statusCode = 0;
     QByteArray reason;
+    QByteArray version;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 };
@@ -86,6 +87,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         // A new status line (after "100 Continue", for instance) starts a new header block.
         r->headers.clear();
         const QList<QByteArray> parts = line.split(' ');
+        r->version = parts.value(0);
         r->statusCode = parts.size() > 1 ? parts[1].toInt() : 0;
         const int second = line.indexOf(' ', line.indexOf(' ') + 1);
         r->reason = second > 0 ? line.mid(second + 1) : QByteArray();
@@ -279,6 +281,7 @@ HttpResponse perform(const HttpRequest& r, const QString& url, bool withCredenti
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     response.statusCode = int(status);
     response.reasonPhrase = received.reason;
+    response.httpVersion = received.version;
     response.headers = std::move(received.headers);
     response.body = std::move(received.body);
     response.url = url;

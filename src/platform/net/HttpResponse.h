@@ -10,6 +10,7 @@ namespace net {
 struct HttpResponse {
     int statusCode = 0;
     QByteArray reasonPhrase;     // "OK", "Not Found": the server's own words
+    QByteArray httpVersion;      // "HTTP/1.1", "HTTP/2": as the status line gave it
     // In the order received, names as sent; of the last response when redirects were followed.
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
@@ -20,6 +21,8 @@ struct HttpResponse {
     // The first header of that name (case-insensitive); a null array when absent.
     QByteArray header(const QByteArray& name) const;
     QString text() const { return QString::fromUtf8(body); }
+    // "HTTP/1.1 503 Service Unavailable".
+    QString statusLine() const;
 };
 
 } // namespace net

@@ -81,7 +81,7 @@ QString TIdHTTP::exchange(const QByteArray& method, const QString& url, const QB
     Response = TIdHTTPResponse();
     const net::HttpResponse answer = net::HttpClient().send(r);
     Response.ResponseCode = answer.statusCode;
-    Response.ResponseText = QStringLiteral("HTTP/1.1 %1 %2").arg(answer.statusCode).arg(QString::fromLatin1(answer.reasonPhrase));
+    Response.ResponseText = answer.statusLine();
     Response.ContentType = QString::fromLatin1(answer.header("Content-Type"));
     Response.RawHeaders = answer.headers;
     const QString text = decodeBody(answer.body, answer.header("Content-Type"));

@@ -1,4 +1,5 @@
 #include "TDateTime.h"
+#include "DateTimeISO.h"
 
 #include <cmath>
 
@@ -88,6 +89,18 @@ QDateTime CurrentDateTime() {
 TDateTime Now() { return QDateTimeToDateTime(CurrentDateTime()); }
 TDateTime Date() { return QDateToDateTime(CurrentDateTime().date()); }
 TDateTime Time() { return fromParts(0, CurrentDateTime().time().msecsSinceStartOfDay()); }
+
+QString DateToISO8601(TDateTime value, bool inputIsUTC) {
+    const QDateTime local = DateTimeToQDateTime(value);
+    const QString stamp = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    if (inputIsUTC)
+        return stamp + QLatin1Char('Z');
+    // The offset in force at that moment (summer time included), as the local clock reads it.
+    const int offset = QDateTime(local.date(), local.time(), Qt::LocalTime).offsetFromUtc() / 60;
+    const int magnitude = offset < 0 ? -offset : offset;
+    return stamp + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        + QStringLiteral("%1:%2").arg(magnitude / 60, 2, 10, QLatin1Char('0')).arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+}
 
 TDateTime EncodeDate(int year, int month, int day) {
     const QDate d(year, month, day);

@@ -1,0 +1,188 @@
+#pragma once
+
+// The trip-monitoring screen: sends one romaneio to its company's trip-monitoring service
+// (Trafegus or PathFind over REST), makes it effective or checks its release, and cancels it.
+// The centres drive it without showing it: they set vCodigoEmpresa and vSequencialRomaneio,
+// call FormShow and btn_EnviaClick, then read memoRetorno and vViagemFaturada.
+//
+// Every outside call is one row of KEVRA_MAT.INTEGRACAO_LOG; addresses, paths and logins are
+// the integration console's (KEVRA_MAT.INTEGRACAO_API, KEVRA_MAT.INTEGRACAO_RECURSO).
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include "Colors.h"
+#include "TForm.h"
+#include "TRESTClient.h"
+
+class TButton;
+class TGroupBox;
+class TLabel;
+class TMemo;
+class TPanel;
+class TQuery;
+class TRichEdit;
+
+class TF_IntegracaoMonitoramentoViagens : public TForm {
+public:
+    explicit TF_IntegracaoMonitoramentoViagens(TComponent* AOwner);
+    ~TF_IntegracaoMonitoramentoViagens() override;
+    QString ClassName() const override { return QStringLiteral("TF_IntegracaoMonitoramentoViagens"); }
+
+    // Header.
+    TLabel* lblRomaneio = nullptr;
+    TLabel* lblRomaneioValor = nullptr;
+    TLabel* lblTransportador = nullptr;
+    TLabel* lblCodigoTransportador = nullptr;
+    TLabel* lblNomeTransportador = nullptr;
+    TLabel* lblPlaca = nullptr;
+    TLabel* lblPlacaValor = nullptr;
+    // " Progresso ".
+    TGroupBox* gbProgresso = nullptr;
+    TRichEdit* memoRetorno = nullptr;
+    TMemo* mmRequest = nullptr;
+    // "Operações".
+    TPanel* pnlOperacoes = nullptr;
+    TButton* btn_Envia = nullptr;
+    TButton* btnCorrige = nullptr;
+    TButton* btnCancela = nullptr;
+    TButton* btnEnviaCarga = nullptr;
+    TButton* btnEnviaPedidos = nullptr;
+    TButton* btnProcessaRetorno = nullptr;
+    TButton* btnCancelaRota = nullptr;
+    TButton* btnApisulEnvia = nullptr;
+    TButton* btnApisulCancela = nullptr;
+    TButton* btnApisulBusca = nullptr;
+
+    // Queries.
+    TQuery* Q_Parametros = nullptr;
+    TQuery* Q_Romaneio = nullptr;
+    TQuery* Q_ValidaStatusRomaneio = nullptr;
+    TQuery* Q_ValidaRotaIdRomaneio = nullptr;
+    TQuery* Q_ValidaRotaMonitoramentoPOI = nullptr;
+    TQuery* Q_ParametrosIntegracao = nullptr;
+    TQuery* Q_ValidaToken = nullptr;
+    TQuery* Q_BuscaAjudanteRomaneio = nullptr;
+    TQuery* Q_InserirViagemTrafegus = nullptr;
+    TQuery* Q_VeiculoTrafegus = nullptr;
+    TQuery* Q_MotoristaTrafegus = nullptr;
+    TQuery* Q_OrigemEmpresaTrafegus = nullptr;
+    TQuery* Q_LocalEntregaTrafegus = nullptr;
+    TQuery* Q_ConhecimentosTrafegus = nullptr;
+    TQuery* Q_NFeConhecimentosTrafegus = nullptr;
+    TQuery* Q_ClienteUltimaEntregaTrafegus = nullptr;
+    TQuery* Q_ConhecimentoUltimaEntregaTrafegus = nullptr;
+
+    // REST components: the authenticator Autenticacao attaches stays on the client for the run.
+    net::TRESTClient RESTClient1;
+    net::TRESTRequest RESTRequest1;
+    net::TRESTResponse RESTResponse1;
+    net::THTTPBasicAuthenticator HTTPBasicAuthenticator1;
+    net::TOAuth2Authenticator OAuth2Authenticator1;
+
+    // Set by the caller.
+    int vCodigoEmpresa = 0;
+    double vSequencialRomaneio = 0;
+    // Read back by the caller: the send registered the trip with the service.
+    bool vViagemFaturada = false;
+
+    // Call state.
+    int vIdApi = 0;
+    int vStatusCode = 0;
+    QString vRecurso;
+    QString vJsonEnvio;
+    QString vJsonRetorno;
+    QString vIdentificador;
+    QString vMsgRetorno;
+    bool vErro = false;
+    QString accessToken;
+    QString actionButton;
+
+    void FormShow(TObject* Sender = nullptr);
+    void CarregaDadosRomaneio(double CodigoEmpresa, double SequencialRomaneio);
+    bool ValidaParametrizacao(double AIdAPI, const QString& AIntegracao);
+    QString OperacaoEnvia(double AIdAPI, const QString& AIntegracao);
+    QString OperacaoResolve(double AIdAPI, const QString& AIntegracao);
+    QString OperacaoCancela(double AIdAPI, const QString& AIntegracao);
+
+    void btn_EnviaClick(TObject* Sender = nullptr);
+    void btnCorrigeClick(TObject* Sender = nullptr);
+    void btnCancelaClick(TObject* Sender = nullptr);
+
+    bool Autenticacao(double AIdAPI, const QString& ARecurso);
+    double Sequence(const QString& ANome_Sequence);
+    QString getCamposJsonString(const QString& json, const QString& value);
+    void TratarStatusHTTP(int status);
+    void exibirLog(const QString& texto, TColor cor);
+    void GravarLogIntegracao(const QString& ARecurso, int ATipo, double AIdAPI, int AStatus, const QString& AChave,
+                             const QString& AJsonEnvio, const QString& AJsonRetorno, const QString& AIdentificador,
+                             bool AMovePonteiro = true);
+
+    // Trafegus.
+    bool BuscarVeiculoTrafegus(double AIdAPI, const QString& ARecurso);
+    bool EnviarVeiculoTrafegus(double AIdAPI, const QString& ARecurso);
+    bool BuscarMotorista(double AIdAPI, const QString& ARecurso);
+    bool EnviarMotorista(double AIdAPI, const QString& ARecurso);
+    bool BuscarAjudante(double AIdAPI, const QString& ARecurso);
+    bool EnviarAjudante(double AIdAPI, const QString& ARecurso);
+    bool BuscarTransportador(double AIdAPI, const QString& ARecurso);
+    bool EnviarTransportador(double AIdAPI, const QString& ARecurso);
+    bool InserirViagem(double AIdAPI, const QString& ARecurso);
+    bool AtualizarViagem(double AIdAPI, const QString& ARecurso);
+    bool CancelarViagem(double AIdAPI, const QString& ARecurso);
+    bool AtualizarVeiculo(double AIdAPI, const QString& ARecurso);
+    bool AtualizarMotorista(double AIdAPI, const QString& ARecurso);
+    bool AtualizarAjudante(double AIdAPI, const QString& ARecurso);
+
+    // PathFind.
+    bool ConfirmarCarregamento(double AIdAPI, const QString& ARecurso);
+    bool LiberarViagem(double AIdAPI, const QString& ARecurso);
+    bool ConsultarLiberacaoViagem(double AIdAPI, const QString& ARecurso);
+    bool ReverterLiberacaoViagem(double AIdAPI, const QString& ARecurso);
+
+    // The trip document of the Trafegus insert, as it is sent.
+    QString DocumentoViagemTrafegus();
+
+    // Checks of the route planner's import.
+    int BuscarEquipamentoPlaca(const QString& APlaca, double ACodigoEmpresa, double ASequencialRomaneio);
+    bool ValidarPedidoEmpresa(double ACodigoEmpresa, double ASequencialPedido);
+    bool ValidarPedidoRomaneio(double ACodigoEmpresa, double ASequencialPedido);
+    bool ValidarPedidoCancelado(double ACodigoEmpresa, double ASequencialPedido, double ASequencialRomaneio);
+
+private:
+    using Operacao = QString (TF_IntegracaoMonitoramentoViagens::*)(double, const QString&);
+    void iniciarBotao(const QString& acao);
+    void executarBotao(Operacao operacao, bool mapear);
+    // The console row's login and name checks; each failure goes to recusa (identificador, line).
+    void checarConsole(double AIdAPI, const QString& ARecurso,
+                       const std::function<void(const QString&, const QString&)>& recusa);
+    // The updates of a registered vehicle or person: PUT path + key, logged as an alteration.
+    bool atualizarCadastro(double AIdAPI, const QString& ARecurso, const QString& chaveUrl, const QString& corpo,
+                           const QString& chaveLog, const QString& prefixo, const QString& linhaOk,
+                           const QString& campoCodigo, const std::function<void(const QString&)>& gravar,
+                           const QString& linhaErro);
+    QString layout() const;
+    QString romaneio() const;
+    // Frame steps: the console row of the operation and its checks; a failure writes its red line
+    // and ends with the silent abort (or raises the text, for the driver look-up).
+    void abrirConsole(double AIdAPI, const QString& ARecurso, const QString& operacao, bool levantaTexto = false);
+    void reabrirConsole(double AIdAPI, const QString& ARecurso);
+    void prepararChamada(const QString& url, bool trafegus);
+    void executar(net::TRESTRequestMethod metodo, const QString& corpo);
+    std::optional<nlohmann::ordered_json> respostaObjeto();
+    void falha(const QString& recurso, const QString& identificador, const QString& envio);
+    bool faltaChave(const QString& valor, const QString& recurso, const QString& linha);
+    QString urlRota() const;
+    QString consoleTexto(const QString& campo) const;
+    void handlerFalhou(const Exception& e, bool mapear);
+    void statusRomaneio(const QString& status, const QString& idViagem = QString());
+    void gravarIdPessoa(const QString& idEntidade, const QString& codigo);
+    void gravarIdVeiculo(const QString& codigo);
+};
+
+extern TF_IntegracaoMonitoramentoViagens* F_IntegracaoMonitoramentoViagens;
