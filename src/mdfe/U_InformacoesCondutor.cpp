@@ -70,10 +70,7 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
     for (TLabel* l : {lblTextDocumento, lblTextSerie, lblTextTipoEmitente, lblTextEmitente, lblTextPlaca})
         l->setFontBold(true);
 
-    auto consulta = [this](const QString& name, const QStringList& sql) {
-        return NovaConsulta(this, name, sql);
-    };
-    qryCondutor = NovaConsulta(QStringLiteral("qryCondutor"),
+    qryCondutor = NovaConsulta(this, QStringLiteral("qryCondutor"),
                            {QStringLiteral("select id_mdfe_motorista, id_mdfe, id_entidade, nome, cpf, origem, incluido_mdfe_condutor"),
                             QStringLiteral("  from kevra_fis.mdfe_motorista"), QStringLiteral(" where id_mdfe = :id_mdfe"),
                             QStringLiteral(" order by id_mdfe_motorista")});
@@ -100,7 +97,7 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
     // ones included: the authority takes a sequence already used by the manifest as a
     // duplicate of that earlier event, not as the inclusion of a new driver.
     qryTransmitirCondutor = NovaConsulta(
-        QStringLiteral("qryTransmitirCondutor"),
+        this, QStringLiteral("qryTransmitirCondutor"),
         {QStringLiteral("select c.id_mdfe_motorista, c.nome, c.cpf, nvl(c.sequencia_mdfe_evento, 0) sequencia_mdfe_evento,"),
          QStringLiteral("       (select nvl(max(s.sequencia_mdfe_evento), 0) from kevra_fis.mdfe_motorista s"),
          QStringLiteral("         where s.id_mdfe = c.id_mdfe and s.origem = 'E') maxsequecial,"),
@@ -110,7 +107,7 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
          QStringLiteral("   and c.origem = 'E'"), QStringLiteral("   and c.incluido_mdfe_condutor = 'N'"),
          QStringLiteral(" order by c.id_mdfe_motorista")});
     qryDHEvento = NovaConsulta(
-        QStringLiteral("qryDHEvento"),
+        this, QStringLiteral("qryDHEvento"),
         {QStringLiteral("select to_char(current_date, 'RRRR-MM-DD') || 'T' || to_char(current_date, 'HH24:MI:SS') data_hora_evento,"),
          QStringLiteral("       es.fuso_horario"), QStringLiteral("  from kevra_fis.empresa e, kevra_mat.estado es"),
          QStringLiteral(" where es.uf = e.uf"), QStringLiteral("   and e.codigo_empresa = :codigo_empresa")});

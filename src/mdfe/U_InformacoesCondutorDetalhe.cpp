@@ -25,8 +25,8 @@ TF_InformacoesCondutorDetalhe::TF_InformacoesCondutorDetalhe(TComponent* owner) 
     setCaption(QStringLiteral("Detalhes Condutor"));
     setClientSize(460, 150);
 
-    auto rotulo = [this](const QString& name, const QString& caption, int left, int top) {
-        return mdfe_dialogos::rotulo(this, this, name, caption, left, top);
+    auto rotulo = [this](const QString& name, const QString& caption, int left, int top, int width, int height) {
+        return framework::rotulo(this, this, name, caption, left, top, width, height);
     };
     lblMotorista = rotulo(QStringLiteral("lblMotorista"), QStringLiteral("Motorista"), 8, 48, 200, 13);
     edtMotorista = new TNumEdit(this, this);
