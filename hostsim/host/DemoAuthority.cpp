@@ -103,6 +103,7 @@ void DemoAuthority::start(db::Connection& connection) {
 
     simulator_ = std::make_unique<MdfeAuthoritySimulator>(
         MdfeAuthoritySimulator::Options{certs.serverCert, certs.serverKey, certs.caCert, schemasDir_});
+    simulator_->applyPublishedRules(true);
     simulator_->start();
     // What the demo data says the authority already holds (the simulator keeps nothing between runs).
     db::ParamList none;

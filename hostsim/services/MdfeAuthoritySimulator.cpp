@@ -17,6 +17,7 @@
 
 #include "Exception.h"
 #include "LoopbackListener.h"
+#include "MdfeValidationRules.h"
 #include "XmlDocumentTools.h"
 #include "XmlSecurity.h"
 
@@ -70,6 +71,8 @@ struct MdfeAuthoritySimulator::Private {
     std::mutex mutex;
     std::map<QString, Manifest> manifests;
     qint64 lastProtocol = 0;
+    bool publishedRulesOn = false;
+    QStringList emittersWithoutPermission;
 
     QString schema(const char* name) const { return QDir(options.schemasDir).filePath(QString::fromLatin1(name)); }
 
@@ -131,6 +134,8 @@ struct MdfeAuthoritySimulator::Private {
         if (auto it = manifests.find(key); it != manifests.end())
             return reply(QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de MDF-e [nProt:%1][dhAut:%2]")
                                                     .arg(it->second.protocol, it->second.received));
+        if (const MdfeRuleVerdict v = publishedRules(inf, key); !v.accepted())
+            return reply(v.status, v.reason);
         Manifest m;
         m.protocol = nextProtocol();
         m.received = now();
@@ -141,6 +146,19 @@ struct MdfeAuthoritySimulator::Private {
                         .arg(m.protocol, tpAmb, kVerAplic, key, m.received, digest);
         manifests[key] = m;
         return reply(QStringLiteral("100"), QStringLiteral("Autorizado o uso do MDF-e"), m.protXml);
+    }
+
+    // Called with the mutex held.
+    MdfeRuleVerdict publishedRules(xmlNodePtr inf, const QString& key) const
+    {
+        if (!publishedRulesOn)
+            return {};
+        MdfeRuleInput input = mdfeRuleInput([inf](const char* path) { return mdfeTextsAt(inf, path); });
+        input.key = key;
+        MdfeRuleState state{{}, emittersWithoutPermission, QDateTime::currentDateTime()};
+        for (const auto& [k, m] : manifests)
+            state.authorised.append({k, m.protocol, m.received});
+        return checkMdfeRules(input, state);
     }
 
     QString consultReply(xmlDocPtr doc)
@@ -366,6 +384,13 @@ void MdfeAuthoritySimulator::registerManifest(const QString& key, const QString&
                     .arg(protocol, kVerAplic, key, m.received);
     std::lock_guard lock(d->mutex);
     d->manifests[key] = m;
+}
+
+void MdfeAuthoritySimulator::applyPublishedRules(bool apply, const QStringList& emittersWithoutPermission)
+{
+    std::lock_guard lock(d->mutex);
+    d->publishedRulesOn = apply;
+    d->emittersWithoutPermission = emittersWithoutPermission;
 }
 
 void MdfeAuthoritySimulator::stop()

@@ -35,6 +35,10 @@ public:
     // status: "100" authorised, "101" cancelled, "132" closed.
     void registerManifest(const QString& key, const QString& protocol, const QString& status);
 
+    // Checks what it gets also against the published validation rules a manifest's data can
+    // break (MdfeValidationRules), with the emitters (CNPJ or CPF) it has not enabled.
+    void applyPublishedRules(bool apply, const QStringList& emittersWithoutPermission = {});
+
     // The fiscal component's configuration ("mdfeConfig.ini") naming the services under baseUrl
     // for each of the states, in both environments, with the homologation environment chosen,
     // the folder for the authorised XML and the trust root of the servers.

@@ -2,6 +2,7 @@
 
 #include <QValidator>
 
+#include "C_PesquisaGlobal5.h"
 #include "Colors.h"
 #include "TApplication.h"
 #include "TDBCheckBox.h"
@@ -145,6 +146,23 @@ bool emEdicao(TDataSet* dataSet) {
 void editando(TDataSet* dataSet) {
     if (dataSet && !emEdicao(dataSet))
         dataSet->Edit();
+}
+
+QVariant pesquisaGlobal(const QString& sql, int resultado, int campo, int operador) {
+    if (!F_PesquisaGlobal5)
+        Application->CreateForm(F_PesquisaGlobal5);
+    return F_PesquisaGlobal5->Open(sql, resultado, campo, operador, pgWordSearch, QString());
+}
+
+QString valorCargaCTe(const QString& cte) {
+    return QStringLiteral("nvl(%1.VALOR_TOTAL_CARGA, 0)").arg(cte);
+}
+
+QString pesoCargaCTe(const QString& cte) {
+    return QStringLiteral("nvl((select sum(case cc.CODIGO_UNIDADE when '01' then cc.QUANTIDADE "
+                          "when '02' then cc.QUANTIDADE * 1000 else 0 end) "
+                          "from KEVRA_FIS.CTE_CARGA cc where cc.ID_CTE = %1.ID_CTE), 0)")
+        .arg(cte);
 }
 
 }  // namespace mdfe_dialogos

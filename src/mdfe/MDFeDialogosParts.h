@@ -47,9 +47,21 @@ void ligaF3(TDBEdit* edit, TSpeedButton* botao);
 
 TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet);
 
+// The shared search dialog F_PesquisaGlobal5 made at the library's start-up (and freed by
+// LibExit) in word-search style with no order field: the chosen row's column `resultado`, or
+// null when the user cancels. Without a start-up (a screen made on its own) the dialog is made
+// then, owned by the application, and shared from there on.
+QVariant pesquisaGlobal(const QString& sql, int resultado, int campo, int operador);
+
 using framework::aviso;
 using framework::erro;
 using framework::informacao;
+
+// The cargo of a CT-e as a manifest carries it, the same wherever a CT-e enters (its dialog,
+// a trip): the goods' value, and the gross weight in kilograms from its cargo lines (unit "01"
+// kilograms, "02" tonnes, other units not a weight). `cte` is the alias of KEVRA_FIS.CTE.
+QString valorCargaCTe(const QString& cte);
+QString pesoCargaCTe(const QString& cte);
 
 bool vazio(const QVariant& valor);
 // The field's value as a number, 0 for null or a non-number.

@@ -7,6 +7,7 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "FormParts.h"
 #include "MDFeDialogosParts.h"
 #include "TApplication.h"
 #include "TDataSource.h"
@@ -206,7 +207,18 @@ void TF_InformacoesCondutor::abrirCondutores() {
 
 void TF_InformacoesCondutor::FormShow(TObject* Sender) {
     TF_DetailGrid5::FormShow(Sender);
+    // The screen's permissions, as every screen reads them: including a driver and
+    // transmitting its event need the right to insert, removing one the right to delete.
+    framework::readPermissions(this, NO_Insert, NO_Update, NO_Delete);
+    habilitarAcoes();
     abrirCondutores();
+}
+
+void TF_InformacoesCondutor::habilitarAcoes() {
+    B_Novo->setEnabled(!NO_Insert && !transmitindo_);
+    Novo1->setEnabled(B_Novo->Enabled());
+    btnIncluir->setEnabled(!NO_Insert && !transmitindo_);
+    btnExcluir->setEnabled(!NO_Delete && !transmitindo_);
 }
 
 void TF_InformacoesCondutor::qryCondutorAfterInsert() {
@@ -235,11 +247,15 @@ void TF_InformacoesCondutor::viewCondutorCustomDrawCell(int record, bool selecte
 }
 
 void TF_InformacoesCondutor::btnIncluirClick(TObject*) {
+    if (NO_Insert || transmitindo_)
+        return;
     F_InformacoesCondutorDetalhe->NovoRegistro(qryCondutor);
     abrirCondutores();
 }
 
 void TF_InformacoesCondutor::btnExcluirClick(TObject*) {
+    if (NO_Delete || transmitindo_)
+        return;
     if (!qryCondutor->Active() || qryCondutor->IsEmpty())
         return;
     if (qryCondutor->FieldByName(QStringLiteral("ORIGEM"))->AsString() != QLatin1String("E")) {
@@ -266,6 +282,19 @@ void TF_InformacoesCondutor::btnExcluirClick(TObject*) {
 }
 
 void TF_InformacoesCondutor::B_NovoClick(TObject*) {
+    // The log processes pending messages after every line: a second click must not start a
+    // run inside this one.
+    if (NO_Insert || transmitindo_)
+        return;
+    transmitindo_ = true;
+    habilitarAcoes();
+    struct Encerra {
+        TF_InformacoesCondutor* tela;
+        ~Encerra() {
+            tela->transmitindo_ = false;
+            tela->habilitarAcoes();
+        }
+    } encerra{this};
     redtProgresso->Clear();
     exibirLog(QStringLiteral("Iniciando trasnmissão de condutores MDFe para Sefaz."), clBlack);
     qryTransmitirCondutor->Close();
@@ -300,8 +329,10 @@ void TF_InformacoesCondutor::B_NovoClick(TObject*) {
             QString::number(sequencia), texto("NOME"), texto("CPF"),
             qryDHEvento->FieldByName(QStringLiteral("FUSO_HORARIO"))->AsString()));
 
+        // Only 135 registers the event; every other status, the duplicate-event rejection 631
+        // among them, leaves the driver pending.
         const QString cStat = LeTagXML(QStringLiteral("cStat"), retorno);
-        if (cStat != QLatin1String("135") && cStat != QLatin1String("631")) {
+        if (cStat != QLatin1String("135")) {
             exibirLog(LeTagXML(QStringLiteral("xMotivo"), retorno), clRed);
             continue;
         }
@@ -315,10 +346,7 @@ void TF_InformacoesCondutor::B_NovoClick(TObject*) {
         upd->ParamByName(QStringLiteral("id_mdfe_motorista"))
             ->SetAsFloat(q->FieldByName(QStringLiteral("ID_MDFE_MOTORISTA"))->AsFloat());
         upd->ExecSQL();
-        if (cStat == QLatin1String("135"))
-            exibirLog(QStringLiteral("Evento registrado e vinculado ao MDFe para o condutor."), clGreen);
-        else
-            exibirLog(QStringLiteral("O condutor já está vinculado ao MDFe."), clBlue);
+        exibirLog(QStringLiteral("Evento registrado e vinculado ao MDFe para o condutor."), clGreen);
     }
     componente.reset();
     abrirCondutores();

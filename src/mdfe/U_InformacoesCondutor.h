@@ -74,6 +74,9 @@ public:
 
 private:
     void abrirCondutores();
+    // Applies the screen's permissions, and keeps "&Transmitir" off while a run goes on.
+    void habilitarAcoes();
+    bool transmitindo_ = false;
 };
 
 extern TF_InformacoesCondutor* F_InformacoesCondutor;

@@ -187,7 +187,9 @@ QStringList listaSql() {
         QStringLiteral("  left join kevra_fis.classificacao_fiscal cf on cf.ID_CLASSIFICACAO_FISCAL = m.ID_CLASSIFICACAO_FISCAL"),
         QStringLiteral("  left join kevra_ven.produto pr on pr.SEQUENCIAL_PRODUTO = m.SQ_PRODUTO_PREDOMINANTE"),
         QStringLiteral("  join kevra_ven.parametros par on par.CODIGO_EMPRESA = m.CODIGO_EMPRESA"),
-        QStringLiteral(" where (m.CODIGO_EMPRESA = :CODIGO_EMPRESA or nvl(:CODIGO_EMPRESA, 0) = 0)"),
+        // No company chosen means any company the user may see, never one he may not.
+        QStringLiteral(" where (m.CODIGO_EMPRESA = :CODIGO_EMPRESA or (nvl(:CODIGO_EMPRESA, 0) = 0"),
+        QStringLiteral("        and kevra.permissao_empresa(m.CODIGO_EMPRESA) = 1))"),
         QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"),
         // The emission day within the period, written as a range of date-times so that no
         // function is applied to the view's column.
@@ -233,6 +235,21 @@ using framework::rotulo;
 using mdfe_dialogos::botaoPesquisa;
 using mdfe_dialogos::erro;
 using mdfe_dialogos::informacao;
+
+// The list's words for a situation letter.
+QString descricaoSituacao(const QString& letra) {
+    if (letra == QLatin1String("A"))
+        return QStringLiteral("Emitido");
+    if (letra == QLatin1String("G"))
+        return QStringLiteral("Denegado");
+    if (letra == QLatin1String("C"))
+        return QStringLiteral("Cancelado");
+    if (letra == QLatin1String("E"))
+        return QStringLiteral("Encerrado");
+    if (letra == QLatin1String("P"))
+        return QStringLiteral("Em processamento");
+    return QStringLiteral("Aberto");
+}
 
 bool texto_vazio(const QVariant& v) {
     return VarIsNull(v) || VarToStr(v).isEmpty();
@@ -498,12 +515,7 @@ void TF_MDFe::ApertaF3(Word Key, TSpeedButton* botao) {
 }
 
 QVariant TF_MDFe::pesquisar(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator) {
-    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(this));
-    F_PesquisaGlobal5 = dialogo.get();
-    struct Limpa {
-        ~Limpa() { F_PesquisaGlobal5 = nullptr; }
-    } limpa;
-    return dialogo->Open(SQL, ResultField, DefaultField, DefaultOperator, pgWordSearch, QString());
+    return mdfe_dialogos::pesquisaGlobal(SQL, ResultField, DefaultField, DefaultOperator);
 }
 
 void TF_MDFe::btnPesquisa(const QString& SQL, TDBEdit* DBEdit, bool ExecOnExit) {
@@ -724,6 +736,36 @@ bool TF_MDFe::somenteSelecaoAlterada() const {
     return true;
 }
 
+// The situation, typing state, number and emission form belong to the centre and the server's
+// release once the manifest exists; a row read before one of them changed would write the old
+// values back, so such a save is refused and the row must be read again.
+void TF_MDFe::recusaSeAlteradoPorOutros() {
+    static const char* const colunas[] = {"SITUACAO_MDFE", "SITUACAO_FECHAMENTO", "NUMERO_MDFE", "FORMA_EMISSAO"};
+    auto q = NovaConsulta({QStringLiteral("select SITUACAO_MDFE, SITUACAO_FECHAMENTO, NUMERO_MDFE, FORMA_EMISSAO"),
+                       QStringLiteral("  from kevra_fis.mdfe where ID_MDFE = :ID_MDFE")});
+    q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(MainTable->FieldByName(QStringLiteral("ID_MDFE"))->OldValue());
+    q->Open();
+    if (q->IsEmpty())
+        return;
+    auto igual = [](const QVariant& a, const QVariant& b) {
+        const QString ta = Trim(VarToStr(a)), tb = Trim(VarToStr(b));
+        if (ta.isEmpty() || tb.isEmpty())
+            return ta.isEmpty() && tb.isEmpty();
+        bool na = false, nb = false;
+        const double da = a.toDouble(&na), db = b.toDouble(&nb);
+        return na && nb ? da == db : ta == tb;
+    };
+    for (const char* c : colunas) {
+        const QString nome = QString::fromLatin1(c);
+        if (!igual(q->FieldByName(nome)->Value(), MainTable->FieldByName(nome)->OldValue())) {
+            aviso(QStringLiteral("Atenção! Este MDFe foi alterado fora desta tela depois que a lista foi aberta "
+                                 "(situação, liberação, número ou forma de emissão). Feche o editor e atualize a "
+                                 "lista antes de gravar."));
+            Abort();
+        }
+    }
+}
+
 void TF_MDFe::MainTableBeforePost(TDataSet*) {
     // A tick changes the list's row only: it is neither checked nor left for the writer.
     postandoSelecao_ = somenteSelecaoAlterada();
@@ -731,6 +773,8 @@ void TF_MDFe::MainTableBeforePost(TDataSet*) {
     if (postandoSelecao_)
         return;
     auto campo = [this](const char* n) { return MainTable->FieldByName(QString::fromLatin1(n)); };
+    if (MainTable->State() == dsEdit)
+        recusaSeAlteradoPorOutros();
     const bool editorAberto = editor_ && editor_->isVisible();
     if (editorAberto) {
         const std::pair<TQuery*, const char*> ufs[] = {{editor_->Q_UFInicial, "UF_CARREGAMENTO_INICIAL_CODIGO"},
@@ -895,7 +939,14 @@ bool TF_MDFe::emitentePermiteEdicao() {
     return true;
 }
 
+void TF_MDFe::ativar() {
+    F_MDFe = this;
+    if (editor_)
+        editor_->ativar();
+}
+
 void TF_MDFe::B_NovoClick(TObject*) {
+    ativar();
     if (!emitentePermiteEdicao())
         return;
     editor_->NovoRegistro(MainTable);
@@ -904,6 +955,7 @@ void TF_MDFe::B_NovoClick(TObject*) {
 
 void TF_MDFe::B_AlteraClick(TObject* Sender) {
     TF_EntryGrid5::B_AlteraClick(Sender);
+    ativar();
     if (!emitentePermiteEdicao())
         return;
     editor_->AlteraRegistro(MainTable);
@@ -912,6 +964,22 @@ void TF_MDFe::B_AlteraClick(TObject* Sender) {
 
 void TF_MDFe::B_ExcluiClick(TObject* Sender) {
     TF_EntryGrid5::B_ExcluiClick(Sender);
+    ativar();
+    // A manifest that reached the authority keeps its row: its XML and protocol are the fiscal
+    // record. The stored row decides, not the list's snapshot of it.
+    if (MainTable->Active() && !MainTable->IsEmpty()) {
+        auto q = NovaConsulta({QStringLiteral("select nvl(SITUACAO_MDFE, 'D') SITUACAO_MDFE, NUMERO_PROTOCOLO"),
+                           QStringLiteral("  from kevra_fis.mdfe where ID_MDFE = :ID_MDFE")});
+        q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(MainTable->FieldByName(QStringLiteral("ID_MDFE"))->Value());
+        q->Open();
+        if (!q->IsEmpty() && (q->FieldByName(QStringLiteral("SITUACAO_MDFE"))->AsString() != QLatin1String("D") ||
+                              !Trim(q->FieldByName(QStringLiteral("NUMERO_PROTOCOLO"))->AsString()).isEmpty())) {
+            aviso(QStringLiteral("Atenção! Exclusão não permitida, o MDFe já foi transmitido (situação: ") +
+                  descricaoSituacao(q->FieldByName(QStringLiteral("SITUACAO_MDFE"))->AsString()) +
+                  QStringLiteral(")! O XML e o protocolo do MDFe são o seu registro fiscal."));
+            Abort();
+        }
+    }
     editor_->ExcluiRegistro(MainTable, true, mrNo);
 }
 
@@ -1279,6 +1347,44 @@ void TF_MDFe::bExportarXMLClick(TObject*) {
 }
 
 void TF_MDFe::exportarXML(const QString& pasta, int quantidade) {
+    // Only a manifest with stored XML and an access key gives a file; the others are named in
+    // the closing message, so an empty file or two manifests written over one ".xml" cannot
+    // pass for an export.
+    struct Arquivo {
+        QString nome;
+        QByteArray conteudo;
+    };
+    QList<Arquivo> arquivos;
+    QStringList ignorados;
+    auto q = NovaConsulta({QStringLiteral("select arquivo_mdfe, chave_acesso, numero_mdfe, serie"),
+                       QStringLiteral("  from kevra_fis.mdfe where id_mdfe = :id_mdfe")});
+    for (const QVariant& id : idsSelecionados()) {
+        q->Close();
+        q->ParamByName(QStringLiteral("id_mdfe"))->SetValue(id);
+        q->Open();
+        if (q->IsEmpty())
+            continue;
+        const QString documento = QStringLiteral("MDFe ") + q->FieldByName(QStringLiteral("NUMERO_MDFE"))->AsString() +
+                                  QStringLiteral(" série ") + q->FieldByName(QStringLiteral("SERIE"))->AsString();
+        const QString chave = Trim(q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
+        const QString xml = q->FieldByName(QStringLiteral("ARQUIVO_MDFE"))->AsString();
+        if (Trim(xml).isEmpty()) {
+            ignorados << documento + QStringLiteral(": sem XML armazenado");
+            continue;
+        }
+        if (chave.isEmpty()) {
+            ignorados << documento + QStringLiteral(": sem chave de acesso");
+            continue;
+        }
+        // The key names a file inside the chosen folder and nothing else.
+        if (chave.contains(QLatin1Char('/')) || chave.contains(QLatin1Char('\\')) || chave == QLatin1String(".."))
+            throw Exception(QStringLiteral("Chave de acesso inválida para nome de arquivo: ") + chave);
+        arquivos.append({chave + QStringLiteral(".xml"), TextoEmLinhasCRLF(xml).toUtf8()});
+    }
+    if (arquivos.isEmpty()) {
+        aviso(QStringLiteral("Nenhum XML exportado:\r\n") + ignorados.join(QStringLiteral("\r\n")));
+        return;
+    }
     std::unique_ptr<os::ZipArchive> arquivo;
     QString destino = pasta;
     if (quantidade > 1) {
@@ -1287,39 +1393,33 @@ void TF_MDFe::exportarXML(const QString& pasta, int quantidade) {
             os::ZipArchive::Create);
         destino = PastaTemporaria();
     }
-    auto q = NovaConsulta({QStringLiteral("select arquivo_mdfe, chave_acesso from kevra_fis.mdfe where id_mdfe = :id_mdfe")});
-    for (const QVariant& id : idsSelecionados()) {
-        q->Close();
-        q->ParamByName(QStringLiteral("id_mdfe"))->SetValue(id);
-        q->Open();
-        if (q->IsEmpty())
-            continue;
-        const QString chave = q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
-        // The key names a file inside the chosen folder and nothing else.
-        if (chave.contains(QLatin1Char('/')) || chave.contains(QLatin1Char('\\')) || chave == QLatin1String(".."))
-            throw Exception(QStringLiteral("Chave de acesso inválida para nome de arquivo: ") + chave);
-        const QString nome = chave + QStringLiteral(".xml");
-        const QString caminho = QDir(destino).filePath(nome);
+    for (const Arquivo& a : arquivos) {
+        const QString caminho = QDir(destino).filePath(a.nome);
         QFile saida(caminho);
         if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw EFCreateError(QStringLiteral("Não foi possível criar o arquivo ") + caminho + QStringLiteral(": ") +
                                 saida.errorString());
-        const QByteArray conteudo = TextoEmLinhasCRLF(q->FieldByName(QStringLiteral("ARQUIVO_MDFE"))->AsString()).toUtf8();
-        if (saida.write(conteudo) != conteudo.size())
+        if (saida.write(a.conteudo) != a.conteudo.size())
             throw EFCreateError(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") +
                                 saida.errorString());
         saida.close();
         if (arquivo)
-            arquivo->addFile(nome, caminho);
+            arquivo->addFile(a.nome, caminho);
     }
     if (arquivo)
         arquivo->close();
-    informacao(QStringLiteral("XML(s) exportado(s) com sucesso!"));
+    if (ignorados.isEmpty())
+        informacao(QStringLiteral("XML(s) exportado(s) com sucesso!"));
+    else
+        aviso(QStringLiteral("XML(s) exportado(s): ") + QString::number(arquivos.size()) + QStringLiteral(" de ") +
+              QString::number(arquivos.size() + ignorados.size()) + QStringLiteral(".\r\nNão exportados:\r\n") +
+              ignorados.join(QStringLiteral("\r\n")));
 }
 
 // ---- driver-inclusion event ----
 
 void TF_MDFe::btnEventoCondutorClick(TObject*) {
+    ativar();
     postarLinhaEmEdicao();
     TcxGridDBTableView* v = grdMDFeDBTableView1;
     auto indice = [this](const char* n) { return MainTable->FieldByName(QString::fromLatin1(n))->Index(); };

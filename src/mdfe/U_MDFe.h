@@ -125,6 +125,10 @@ public:
     void validaContratante();
     void validaAverbacao();
 
+    // Points F_MDFe, F_MDFeDetalhe and the editor's dialogs at this list's own before its
+    // editor, its dialogs or the event screen work: with two lists open each keeps its own.
+    void ativar();
+
     // Ticks.
     void SelecionarMDFes(int selecao);
     void InverterSelecao();
@@ -169,6 +173,7 @@ private:
     QVariant empresaEscolhida() const;
     TCheckBox* caixaDaSituacao(const QString& descricao) const;
     bool somenteSelecaoAlterada() const;
+    void recusaSeAlteradoPorOutros();
     bool emitentePermiteEdicao();
     void poeCodigo(const QVariant& codigo, TNumEdit* edit, void (TF_MDFe::*saida)(TObject*));
     QVariantList idsMostrados();

@@ -66,6 +66,9 @@ const QString kEmitenteInativo =
 
 TF_MDFeDetalhe::TF_MDFeDetalhe(TComponent* owner) : TF_DetailGrid5(owner) {
     Name = QStringLiteral("F_MDFeDetalhe");
+    // The list that makes the editor points F_MDFe at itself first; the editor keeps working
+    // on that list whatever F_MDFe points at later.
+    lista_ = F_MDFe;
     setCaption(QStringLiteral("Detalhes Manifesto Eletrônico de Documentos Fiscais - MDFe"));
     setClientSize(1000, 640);
 
@@ -455,9 +458,9 @@ bool TF_MDFeDetalhe::cabecalhoEmEdicao() const {
 // The header's data-aware controls show the list's current row through the list's data
 // source; a control bound to none (or to the list's earlier source) is the header's.
 void TF_MDFeDetalhe::ligarCabecalho() {
-    TDataSource* novo = F_MDFe ? F_MDFe->DS_MainTable : nullptr;
-    if (F_MDFe)
-        lcbEmpresa->setListSource(F_MDFe->DS_Empresa);
+    TDataSource* novo = lista_ ? lista_->DS_MainTable : nullptr;
+    if (lista_)
+        lcbEmpresa->setListSource(lista_->DS_Empresa);
     TDataSource* anterior = fonteCabecalho_;
     auto liga = [&](auto* controle) {
         if (!controle->DataSource() || controle->DataSource() == anterior)
@@ -500,7 +503,7 @@ void TF_MDFeDetalhe::FormShow(TObject* Sender) {
     } fim{mostrando_};
 
     // An emitter chosen in the list's filter is the manifest's; "0" leaves the choice here.
-    const double emitenteFiltro = F_MDFe ? F_MDFe->edtEmitente->Value() : 0;
+    const double emitenteFiltro = lista_ ? lista_->edtEmitente->Value() : 0;
     if (emitenteFiltro != 0) {
         if (cabecalhoEmEdicao())
             cabecalho("EMITENTE_CODIGO_ENTIDADE")->SetAsFloat(emitenteFiltro);
@@ -565,7 +568,7 @@ void TF_MDFeDetalhe::edtEmitenteExit(TObject*) {
     if (!cabecalhoEmEdicao() || vazio(cabecalho("EMITENTE_CODIGO_ENTIDADE")->Value()))
         return;
     CarregarDadosEmitente();
-    if (!F_MDFe->validaEmpresaEmitente()) {
+    if (!lista_->validaEmpresaEmitente()) {
         cabecalho("EMITENTE_CODIGO_ENTIDADE")->Clear();
         if (edtEmitente->CanFocus())
             edtEmitente->SetFocus();
@@ -573,13 +576,13 @@ void TF_MDFeDetalhe::edtEmitenteExit(TObject*) {
 }
 
 void TF_MDFeDetalhe::edtEmitenteKeyDown(TObject*, Word& Key, TShiftState) {
-    F_MDFe->ApertaF3(Key, btnPesquisaEmitente);
+    lista_->ApertaF3(Key, btnPesquisaEmitente);
 }
 
 void TF_MDFeDetalhe::btnPesquisaEmitenteClick(TObject*) {
     if (edtEmitente->ReadOnly() || !cabecalhoEmEdicao())
         return;
-    F_MDFe->btnPesquisa(QStringLiteral("select e.CODIGO_ENTIDADE \"Código\", e.NOME \"Razão Social\", e.CPF_CNPJ \"CNPJ\", "
+    lista_->btnPesquisa(QStringLiteral("select e.CODIGO_ENTIDADE \"Código\", e.NOME \"Razão Social\", e.CPF_CNPJ \"CNPJ\", "
                                        "e.FANTASIA \"Fantasia\" from KEVRA_VEN.V_ENTIDADE e "
                                        "where exists (select 1 from KEVRA_VEN.TRANSPORTADORA t "
                                        "where t.ID_ENTIDADE = e.ID_ENTIDADE and t.MDFE_GERAR = 1)"),
@@ -657,7 +660,7 @@ void TF_MDFeDetalhe::edtCodigoCategoriaExit(TObject*) {
     const QVariant codigo = cabecalho("SEQUENCIAL_CATEGORIA_PEDIDO")->Value();
     if (vazio(codigo))
         return;
-    F_MDFe->DBEditOnExit(QStringLiteral("KEVRA_VEN.CATEGORIA_PEDIDO"), QStringLiteral("DESCRICAO"),
+    lista_->DBEditOnExit(QStringLiteral("KEVRA_VEN.CATEGORIA_PEDIDO"), QStringLiteral("DESCRICAO"),
                          QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), QString(), codigo, txtDescCategoria, QString());
     if (vazio(cabecalho("DESC_CATEGORIA_PEDIDO")->Value())) {
         if (edtCodigoCategoria->CanFocus())
@@ -677,13 +680,13 @@ void TF_MDFeDetalhe::edtCodigoCategoriaExit(TObject*) {
 }
 
 void TF_MDFeDetalhe::edtCodigoCategoriaKeyDown(TObject*, Word& Key, TShiftState) {
-    F_MDFe->ApertaF3(Key, btnPesquisaCategoria);
+    lista_->ApertaF3(Key, btnPesquisaCategoria);
 }
 
 void TF_MDFeDetalhe::btnPesquisaCategoriaClick(TObject*) {
     if (edtCodigoCategoria->ReadOnly() || !edtCodigoCategoria->isEnabled() || !cabecalhoEmEdicao())
         return;
-    F_MDFe->btnPesquisa(QStringLiteral("select SEQUENCIAL_CATEGORIA_PEDIDO \"Código\", DESCRICAO \"Descrição\" "
+    lista_->btnPesquisa(QStringLiteral("select SEQUENCIAL_CATEGORIA_PEDIDO \"Código\", DESCRICAO \"Descrição\" "
                                        "from KEVRA_VEN.CATEGORIA_PEDIDO where MANIFESTO_ELETRONICO = 1"),
                         edtCodigoCategoria, true);
 }
@@ -764,7 +767,7 @@ void TF_MDFeDetalhe::b_FecharClick(TObject*) {
         Abort();
     }
     const int id = cabecalho("ID_MDFE")->AsInteger();
-    F_MDFe->fecharReabrirMDFe(cabecalho("SITUACAO_FECHAMENTO")->AsString() != QLatin1String("A") ? QStringLiteral("R")
+    lista_->fecharReabrirMDFe(cabecalho("SITUACAO_FECHAMENTO")->AsString() != QLatin1String("A") ? QStringLiteral("R")
                                                                                                   : QStringLiteral("F"),
                               id);
     MainTable->Close();
@@ -783,7 +786,7 @@ void TF_MDFeDetalhe::b_FecharClick(TObject*) {
 // ---- new manifest and closing ----
 
 void TF_MDFeDetalhe::B_NovoClick(TObject* Sender) {
-    F_MDFe->validarEmitenteTerceiro(F_MDFe->edtEmitente->Value());
+    lista_->validarEmitenteTerceiro(lista_->edtEmitente->Value());
     posicionarUFs();
     TF_DetailGrid5::B_NovoClick(Sender);
     edtProdutoPredominanteExit(nullptr);
@@ -848,30 +851,47 @@ void TF_MDFeDetalhe::criarValidacoes() {
                                     QStringLiteral("        or ID_ESTRANGEIRO = :ID_ESTRANGEIRO)")});
 }
 
-// The seven detail dialogs live as long as the editor and have no owner.
+// The seven detail dialogs live as long as the editor and have no owner. They are this
+// editor's own: another list's editor has its own seven, and the global variables point at
+// the dialogs of the editor at work (ativar).
 void TF_MDFeDetalhe::criarDialogos() {
-    F_MDFeDetalheDocCte = TForm::Create<TF_MDFeDetalheDocCte>(nullptr);
-    F_MDFeDetalheDocCt = TForm::Create<TF_MDFeDetalheDocCt>(nullptr);
-    F_MDFeDetalheDocNfe = TForm::Create<TF_MDFeDetalheDocNfe>(nullptr);
-    F_MDFeDetalheMotorista = TForm::Create<TF_MDFeDetalheMotorista>(nullptr);
-    F_MDFeDetalheValePedagio = TForm::Create<TF_MDFeDetalheValePedagio>(nullptr);
-    F_MDFeDetalheLacre = TForm::Create<TF_MDFeDetalheLacre>(nullptr);
-    F_MDFeDetalheSeguro = TForm::Create<TF_MDFeDetalheSeguro>(nullptr);
+    dialogoDocCte_ = TForm::Create<TF_MDFeDetalheDocCte>(nullptr);
+    dialogoDocCt_ = TForm::Create<TF_MDFeDetalheDocCt>(nullptr);
+    dialogoDocNfe_ = TForm::Create<TF_MDFeDetalheDocNfe>(nullptr);
+    dialogoMotorista_ = TForm::Create<TF_MDFeDetalheMotorista>(nullptr);
+    dialogoValePedagio_ = TForm::Create<TF_MDFeDetalheValePedagio>(nullptr);
+    dialogoLacre_ = TForm::Create<TF_MDFeDetalheLacre>(nullptr);
+    dialogoSeguro_ = TForm::Create<TF_MDFeDetalheSeguro>(nullptr);
+    ativar();
+}
+
+void TF_MDFeDetalhe::ativar() {
+    F_MDFeDetalhe = this;
+    F_MDFeDetalheDocCte = dialogoDocCte_;
+    F_MDFeDetalheDocCt = dialogoDocCt_;
+    F_MDFeDetalheDocNfe = dialogoDocNfe_;
+    F_MDFeDetalheMotorista = dialogoMotorista_;
+    F_MDFeDetalheValePedagio = dialogoValePedagio_;
+    F_MDFeDetalheLacre = dialogoLacre_;
+    F_MDFeDetalheSeguro = dialogoSeguro_;
 }
 
 void TF_MDFeDetalhe::destruirDialogos() {
-    auto libera = [](auto*& dialogo) {
+    // A global keeps pointing at another editor's dialog; it is cleared only when it is ours.
+    auto libera = [](auto*& dialogo, auto*& global) {
+        if (global == dialogo)
+            global = nullptr;
         if (dialogo)
             dialogo->Free();
         dialogo = nullptr;
     };
-    libera(F_MDFeDetalheDocCte);
-    libera(F_MDFeDetalheDocCt);
-    libera(F_MDFeDetalheDocNfe);
-    libera(F_MDFeDetalheMotorista);
-    libera(F_MDFeDetalheValePedagio);
-    libera(F_MDFeDetalheLacre);
-    libera(F_MDFeDetalheSeguro);
+    libera(dialogoDocCte_, F_MDFeDetalheDocCte);
+    libera(dialogoDocCt_, F_MDFeDetalheDocCt);
+    libera(dialogoDocNfe_, F_MDFeDetalheDocNfe);
+    libera(dialogoMotorista_, F_MDFeDetalheMotorista);
+    libera(dialogoValePedagio_, F_MDFeDetalheValePedagio);
+    libera(dialogoLacre_, F_MDFeDetalheLacre);
+    libera(dialogoSeguro_, F_MDFeDetalheSeguro);
 }
 
 TF_MDFeDetalhe::~TF_MDFeDetalhe() {

@@ -34,6 +34,14 @@ class TUpdateSQL;
 class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
+class TF_MDFe;
+class TF_MDFeDetalheDocCt;
+class TF_MDFeDetalheDocCte;
+class TF_MDFeDetalheDocNfe;
+class TF_MDFeDetalheLacre;
+class TF_MDFeDetalheMotorista;
+class TF_MDFeDetalheSeguro;
+class TF_MDFeDetalheValePedagio;
 
 class TF_MDFeDetalhe : public TF_DetailGrid5 {
 public:
@@ -150,6 +158,11 @@ public:
     double ultimoMunicipio = 0;
 
     double GeraNumeroMdfe(double vEntidade, const QString& vSerie, const QString& vEspecie);
+    // Points F_MDFeDetalhe and the seven dialogs' global variables at this editor's own, so
+    // the dialogs that look the editor up through them find this one.
+    void ativar();
+    // The list this editor edits the rows of.
+    TF_MDFe* Lista() const { return lista_; }
 
     // Handlers (record and header).
     void FormShow(TObject* Sender) override;
@@ -408,10 +421,12 @@ private:
     // Writes a row the editor posted itself at once, outside any transaction.
     static void gravarLinha(TQuery* query);
     int modeloDaAba() const;
+    TF_DetailGrid5* dialogoDaAba(int aba) const;
     void validarVinculo(TDataSet* DataSet);
     void incluirRomaneio(int sequencialRomaneio);
     void incluirViagem(int idCteViagem);
-    void incluirMotorista(TQuery* origem);
+    // `trazidoPor`: 'R' a load, 'V' a trip.
+    void incluirMotorista(TQuery* origem, const QString& trazidoPor);
     void excluirEmGrupo(const QString& pergunta, const QString& naoEncontrado, const std::function<bool()>& exclui);
     void aposExclusaoEmGrupo();
     void importarSeguros(const QVariant& idMdfe);
@@ -424,6 +439,14 @@ private:
 
     TDataSource* fonteCabecalho_ = nullptr;
     bool mostrando_ = false;
+    TF_MDFe* lista_ = nullptr;
+    TF_MDFeDetalheDocCte* dialogoDocCte_ = nullptr;
+    TF_MDFeDetalheDocCt* dialogoDocCt_ = nullptr;
+    TF_MDFeDetalheDocNfe* dialogoDocNfe_ = nullptr;
+    TF_MDFeDetalheMotorista* dialogoMotorista_ = nullptr;
+    TF_MDFeDetalheValePedagio* dialogoValePedagio_ = nullptr;
+    TF_MDFeDetalheLacre* dialogoLacre_ = nullptr;
+    TF_MDFeDetalheSeguro* dialogoSeguro_ = nullptr;
 };
 
 extern TF_MDFeDetalhe* F_MDFeDetalhe;

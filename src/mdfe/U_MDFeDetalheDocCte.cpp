@@ -200,8 +200,9 @@ void TF_MDFeDetalheDocCte::buscaInformacoesCTe(double cte, const QString& chave)
     QStringList sql{
         QStringLiteral("select C.ID_CTE, C.SERIE, C.DATA_EMISSAO, C.TOMADOR_RAZAO_SOCIAL, C.ID_CIDADE_FIM_PRESTACAO,"),
         QStringLiteral("       M.CODIGO_MUNICIPIO_IBGE, M.DESCRICAO DESC_MUNICIPIO, M.UF, C.CHAVE_ACESSO, C.NUMERO_DOCUMENTO,"),
-        QStringLiteral("       NVL(C.VALOR_PRESTACAO_SERVICO_TOTAL,0) VALOR,"),
-        QStringLiteral("       NVL((select sum(G.QUANTIDADE) from KEVRA_FIS.CTE_CARGA G where G.ID_CTE = C.ID_CTE),0) PESO"),
+        // The same value and weight as a CT-e brought by a trip.
+        QStringLiteral("       ") + valorCargaCTe(QStringLiteral("C")) + QStringLiteral(" VALOR,"),
+        QStringLiteral("       ") + pesoCargaCTe(QStringLiteral("C")) + QStringLiteral(" PESO"),
         QStringLiteral("  from KEVRA_FIS.CTE C"),
         QStringLiteral("  left join KEVRA_FIN.CIDADE M on M.ID_CIDADE = C.ID_CIDADE_FIM_PRESTACAO"),
         QStringLiteral(" where 1 = 1")};

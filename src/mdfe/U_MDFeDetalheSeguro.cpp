@@ -16,6 +16,8 @@
 #include "U_KEVRA.h"
 #include "U_MDFe.h"
 #include "U_MDFeDetalhe.h"
+#include "SysUtils.h"
+#include "Variants.h"
 
 using namespace mdfe_dialogos;
 
@@ -156,7 +158,25 @@ void TF_MDFeDetalheSeguro::Q_AverbacaoBeforePost(TDataSet* DataSet) {
         aviso(QStringLiteral("Atenção! É obrigatório informar a averbação!"));
         Abort();
     }
+    averbacaoAnterior_ = DataSet->State() == dsEdit
+                             ? Trim(VarToStr(DataSet->FieldByName(QStringLiteral("NUMERO_AVERBACAO"))->OldValue()))
+                             : QString();
 }
+
+namespace {
+
+// Where the note of averbação `numero` stands in `texto` as a whole number, or -1.
+int posicaoDaAverbacao(const QString& texto, const QString& numero) {
+    const QString nota = QStringLiteral(" NUMERO DE AVERBACAO: ") + numero;
+    for (int i = texto.indexOf(nota); i >= 0; i = texto.indexOf(nota, i + 1)) {
+        const int fim = i + static_cast<int>(nota.size());
+        if (fim == texto.size() || texto.at(fim).isSpace())
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
 
 void TF_MDFeDetalheSeguro::Q_AverbacaoAfterPost(TDataSet* DataSet) {
     const QString numeroAverbacao = DataSet->FieldByName(QStringLiteral("NUMERO_AVERBACAO"))->AsString();
@@ -165,7 +185,20 @@ void TF_MDFeDetalheSeguro::Q_AverbacaoAfterPost(TDataSet* DataSet) {
     TDataSet* cabecalho = F_MDFe->MainTable;
     editando(cabecalho);
     TField* info = cabecalho->FieldByName(QStringLiteral("INFORMACAO_COMPLEMENTAR"));
-    info->SetAsString(info->AsString() + QStringLiteral(" NUMERO DE AVERBACAO: ") + numeroAverbacao);
+    // The note stands once per number: posting the row again adds nothing, and a corrected
+    // number replaces the note of the number it corrects.
+    QString texto = info->AsString();
+    if (posicaoDaAverbacao(texto, numeroAverbacao) >= 0)
+        return;
+    const QString anterior = averbacaoAnterior_;
+    averbacaoAnterior_.clear();
+    const int i = anterior.isEmpty() ? -1 : posicaoDaAverbacao(texto, anterior);
+    if (i >= 0)
+        texto.replace(i, QStringLiteral(" NUMERO DE AVERBACAO: ").size() + anterior.size(),
+                      QStringLiteral(" NUMERO DE AVERBACAO: ") + numeroAverbacao);
+    else
+        texto += QStringLiteral(" NUMERO DE AVERBACAO: ") + numeroAverbacao;
+    info->SetAsString(texto);
 }
 
 void TF_MDFeDetalheSeguro::B_GravaClick(TObject* Sender) {

@@ -63,6 +63,8 @@ private:
     void gravaSeguroNovo();
 
     TDataSource* dados_ = nullptr;
+    // The number an averbação row had before the change being posted (empty for a new row).
+    QString averbacaoAnterior_;
 };
 
 extern TF_MDFeDetalheSeguro* F_MDFeDetalheSeguro;

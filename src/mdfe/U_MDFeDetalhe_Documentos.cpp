@@ -37,17 +37,6 @@ constexpr int kAbaCTe = 0;
 constexpr int kAbaCTPapel = 1;
 constexpr int kAbaNFe = 2;
 
-TF_DetailGrid5* dialogoDaAba(int aba) {
-    switch (aba) {
-    case kAbaCTe:
-        return F_MDFeDetalheDocCte;
-    case kAbaCTPapel:
-        return F_MDFeDetalheDocCt;
-    default:
-        return F_MDFeDetalheDocNfe;
-    }
-}
-
 void aviso_e_aborta(const QString& texto) {
     aviso(texto);
     Abort();
@@ -68,6 +57,17 @@ void abreCom(TQuery* q, const QVariant& idMdfe) {
 }
 
 }  // namespace
+
+TF_DetailGrid5* TF_MDFeDetalhe::dialogoDaAba(int aba) const {
+    switch (aba) {
+    case kAbaCTe:
+        return dialogoDocCte_;
+    case kAbaCTPapel:
+        return dialogoDocCt_;
+    default:
+        return dialogoDocNfe_;
+    }
+}
 
 int TF_MDFeDetalhe::modeloDaAba() const {
     switch (tbcDocumentos->TabIndex()) {
@@ -186,8 +186,8 @@ void TF_MDFeDetalhe::Q_DocumentosBeforePost(TDataSet* DataSet) {
     if (DataSet->State() == dsInsert && aba != kAbaCTPapel)
         validarVinculo(DataSet);
     if (DataSet->State() == dsEdit && campo("ID_CTE")->Value() != campo("ID_CTE")->OldValue() &&
-        !campo("ID_CTE")->IsNull() && F_MDFeDetalheDocCte)
-        F_MDFeDetalheDocCte->buscaInformacoesCTe(campo("ID_CTE")->AsFloat(), QString());
+        !campo("ID_CTE")->IsNull() && dialogoDocCte_)
+        dialogoDocCte_->buscaInformacoesCTe(campo("ID_CTE")->AsFloat(), QString());
     ultimoMunicipio = numero(campo("MUNICIPIO_DESCARREGAMENTO_ID")->Value());
     if (numero(campo("DESTINATARIO_ID_ENTIDADE")->Value()) != 0 &&
         EntidadeAtiva(campo("DESTINATARIO_ID_ENTIDADE")->AsFloat()) != 1)
@@ -286,7 +286,7 @@ void TF_MDFeDetalhe::btnIncluirRomaneioViagemClick(TObject*) {
         grdDocumentos->SetFocus();
     QVariant escolhido;
     if (tbcDocumentos->TabIndex() == kAbaNFe) {
-        escolhido = F_MDFe->pesquisar(QStringLiteral(
+        escolhido = lista_->pesquisar(QStringLiteral(
             "select r.SEQUENCIAL_ROMANEIO \"Romaneio\", r.PLACA_VEICULO \"Placa\", r.DATA \"Data\", "
             "count(*) \"Documentos\" from KEVRA_VEN.ROMANEIO r, KEVRA_MAT.NOTA_SAIDA ns "
             "where ns.SEQUENCIAL_ROMANEIO = r.SEQUENCIAL_ROMANEIO "
@@ -296,7 +296,7 @@ void TF_MDFeDetalhe::btnIncluirRomaneioViagemClick(TObject*) {
             "group by r.SEQUENCIAL_ROMANEIO, r.PLACA_VEICULO, r.DATA order by r.DATA desc"),
             1, 2, 3);
     } else {
-        escolhido = F_MDFe->pesquisar(QStringLiteral(
+        escolhido = lista_->pesquisar(QStringLiteral(
             "select v.ID_CTE_VIAGEM \"Viagem\", e.NOME \"Emitente\", v.DATA_EMISSAO \"Data Emissão\", "
             "count(*) \"Documentos\" from KEVRA_FIS.CTE_VIAGEM v "
             "join KEVRA_FIS.CTE_VIAGEM_PEDIDO vp on vp.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM "
@@ -383,25 +383,31 @@ void TF_MDFeDetalhe::incluirRomaneio(int sequencialRomaneio) {
         cabecalho("VEICULO1_CODIGO")->SetValue(veiculo);
     }
     if (!motorista->FieldByName(QStringLiteral("ID_ENTIDADE"))->IsNull())
-        incluirMotorista(motorista.get());
+        incluirMotorista(motorista.get(), QStringLiteral("R"));
 }
 
-void TF_MDFeDetalhe::incluirMotorista(TQuery* origem) {
+void TF_MDFeDetalhe::incluirMotorista(TQuery* origem, const QString& trazidoPor) {
     if (!Q_Motorista)
         return;
     Q_Motorista->Append();
     for (const char* c : {"ID_ENTIDADE", "CODIGO_FUNCIONARIO", "NOME", "CPF"})
         Q_Motorista->FieldByName(QString::fromLatin1(c))->SetValue(origem->FieldByName(QString::fromLatin1(c))->Value());
+    const QVariant id = Q_Motorista->FieldByName(QStringLiteral("ID_MDFE_MOTORISTA"))->Value();
     gravarLinha(Q_Motorista);
+    // The row remembers that a load ('R') or a trip ('V') brought it, so removing that load
+    // or trip removes this row and never a driver typed by hand.
+    auto marca = NovaConsulta({QStringLiteral("update KEVRA_FIS.MDFE_MOTORISTA set ORIGEM = :ORIGEM"),
+                           QStringLiteral(" where ID_MDFE_MOTORISTA = :ID_MDFE_MOTORISTA")});
+    marca->ParamByName(QStringLiteral("ORIGEM"))->SetAsString(trazidoPor);
+    marca->ParamByName(QStringLiteral("ID_MDFE_MOTORISTA"))->SetValue(id);
+    marca->ExecSQL();
 }
 
 void TF_MDFeDetalhe::incluirViagem(int idCteViagem) {
     auto ctes = NovaConsulta({
         QStringLiteral("select c.ID_CTE, c.CHAVE_ACESSO, c.NUMERO_DOCUMENTO, c.SERIE, c.DATA_EMISSAO,"),
-        QStringLiteral("       nvl(c.VALOR_TOTAL_CARGA, 0) VALOR,"),
-        QStringLiteral("       nvl((select sum(case cc.CODIGO_UNIDADE when '01' then cc.QUANTIDADE"),
-        QStringLiteral("                                         when '02' then cc.QUANTIDADE * 1000 else 0 end)"),
-        QStringLiteral("              from KEVRA_FIS.CTE_CARGA cc where cc.ID_CTE = c.ID_CTE), 0) PESO,"),
+        QStringLiteral("       ") + mdfe_dialogos::valorCargaCTe(QStringLiteral("c")) + QStringLiteral(" VALOR,"),
+        QStringLiteral("       ") + mdfe_dialogos::pesoCargaCTe(QStringLiteral("c")) + QStringLiteral(" PESO,"),
         QStringLiteral("       c.ID_CIDADE_FIM_PRESTACAO, ci.CODIGO_MUNICIPIO_IBGE, ci.DESCRICAO, vp.ID_CTE_VIAGEM_PEDIDO"),
         QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM_PEDIDO vp"),
         QStringLiteral("  join KEVRA_FIS.CTE c on c.ID_CTE = vp.ID_CTE"),
@@ -458,7 +464,7 @@ void TF_MDFeDetalhe::incluirViagem(int idCteViagem) {
         }
     }
     for (; !motoristas->Eof(); motoristas->Next())
-        incluirMotorista(motoristas.get());
+        incluirMotorista(motoristas.get(), QStringLiteral("V"));
 }
 
 // ---- group deletion ----
@@ -480,13 +486,19 @@ void TF_MDFeDetalhe::ExcluirDocumentosRomaneio(int sequencialRomaneio) {
                 QStringLiteral("begin"),
                 QStringLiteral("  delete from KEVRA_FIS.MDFE_DOCUMENTO"),
                 QStringLiteral("   where ID_MDFE = :ID_MDFE and SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO;"),
-                QStringLiteral("  delete from KEVRA_FIS.MDFE_MOTORISTA where ID_MDFE = :ID_MDFE and ID_ENTIDADE = :ID_ENTIDADE;"),
-                QStringLiteral("  delete from KEVRA_FIS.MDFE_LACRE where ID_MDFE = :ID_MDFE and LACRE = :LACRE;"),
+                // Only the driver row the load brought, and only while no other load left on
+                // the manifest has the same driver; the load never brings a seal.
+                QStringLiteral("  delete from KEVRA_FIS.MDFE_MOTORISTA"),
+                QStringLiteral("   where ID_MDFE = :ID_MDFE and ID_ENTIDADE = :ID_ENTIDADE and ORIGEM = 'R'"),
+                QStringLiteral("     and not exists (select 1 from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_VEN.ROMANEIO r,"),
+                QStringLiteral("                                   KEVRA_RH.FUNCIONARIO f"),
+                QStringLiteral("                      where d.ID_MDFE = :ID_MDFE and r.SEQUENCIAL_ROMANEIO = d.SEQUENCIAL_ROMANEIO"),
+                QStringLiteral("                        and f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA"),
+                QStringLiteral("                        and f.ID_ENTIDADE = :ID_ENTIDADE);"),
                 QStringLiteral("  commit;"), QStringLiteral("end;")});
             bloco->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(cabecalho("ID_MDFE")->Value());
             bloco->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->SetAsInteger(sequencialRomaneio);
             bloco->ParamByName(QStringLiteral("ID_ENTIDADE"))->SetValue(romaneio->FieldByName(QStringLiteral("ID_ENTIDADE"))->Value());
-            bloco->ParamByName(QStringLiteral("LACRE"))->SetValue(romaneio->FieldByName(QStringLiteral("NUMERO_LACRE"))->Value());
             bloco->ExecSQL();
             return true;
         });
@@ -514,11 +526,20 @@ void TF_MDFeDetalhe::ExcluirDocumentosViagem(int idCteViagemPedido) {
                 QStringLiteral("   where ID_MDFE = :ID_MDFE"),
                 QStringLiteral("     and ID_CTE_VIAGEM_PEDIDO in (select p.ID_CTE_VIAGEM_PEDIDO from KEVRA_FIS.CTE_VIAGEM_PEDIDO p"),
                 QStringLiteral("                                   where p.ID_CTE_VIAGEM = :ID_CTE_VIAGEM);"),
+                // As for a load: only driver rows a trip brought, unless another trip left on
+                // the manifest has the same driver.
                 QStringLiteral("  delete from KEVRA_FIS.MDFE_MOTORISTA"),
-                QStringLiteral("   where ID_MDFE = :ID_MDFE"),
+                QStringLiteral("   where ID_MDFE = :ID_MDFE and ORIGEM = 'V'"),
                 QStringLiteral("     and ID_ENTIDADE in (select f.ID_ENTIDADE from KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm, KEVRA_RH.FUNCIONARIO f"),
                 QStringLiteral("                          where vm.ID_CTE_VIAGEM = :ID_CTE_VIAGEM"),
-                QStringLiteral("                            and f.CODIGO_FUNCIONARIO = vm.CODIGO_MOTORISTA);"),
+                QStringLiteral("                            and f.CODIGO_FUNCIONARIO = vm.CODIGO_MOTORISTA)"),
+                QStringLiteral("     and ID_ENTIDADE not in (select f2.ID_ENTIDADE"),
+                QStringLiteral("                               from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_FIS.CTE_VIAGEM_PEDIDO p,"),
+                QStringLiteral("                                    KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm2, KEVRA_RH.FUNCIONARIO f2"),
+                QStringLiteral("                              where d.ID_MDFE = :ID_MDFE and p.ID_CTE_VIAGEM_PEDIDO = d.ID_CTE_VIAGEM_PEDIDO"),
+                QStringLiteral("                                and vm2.ID_CTE_VIAGEM = p.ID_CTE_VIAGEM"),
+                QStringLiteral("                                and f2.CODIGO_FUNCIONARIO = vm2.CODIGO_MOTORISTA"),
+                QStringLiteral("                                and f2.ID_ENTIDADE is not null);"),
                 QStringLiteral("  commit;"), QStringLiteral("end;")});
             bloco->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(cabecalho("ID_MDFE")->Value());
             bloco->ParamByName(QStringLiteral("ID_CTE_VIAGEM"))->SetValue(viagem);
@@ -711,7 +732,7 @@ void TF_MDFeDetalhe::importarSeguros(const QVariant& idMdfe) {
             gravarLinha(Q_mdfe_seguro);
         }
         const QString averbacao = VarToStr(de("NUMERO_AVERBACAO"));
-        if (averbacao.isEmpty() || !F_MDFeDetalheSeguro)
+        if (averbacao.isEmpty() || !dialogoSeguro_)
             continue;
         Q_ValidaAverbacao->Close();
         Q_ValidaAverbacao->ParamByName(QStringLiteral("ID_MDFE_SEGURO"))->SetValue(idSeguro);
@@ -719,8 +740,8 @@ void TF_MDFeDetalhe::importarSeguros(const QVariant& idMdfe) {
         Q_ValidaAverbacao->Open();
         if (!Q_ValidaAverbacao->IsEmpty())
             continue;
-        F_MDFeDetalheSeguro->AbreAverbacoes(idSeguro);
-        TQuery* q = F_MDFeDetalheSeguro->Q_Averbacao;
+        dialogoSeguro_->AbreAverbacoes(idSeguro);
+        TQuery* q = dialogoSeguro_->Q_Averbacao;
         q->Append();
         q->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))->SetValue(idSeguro);
         q->FieldByName(QStringLiteral("NUMERO_AVERBACAO"))->SetAsString(averbacao);
@@ -790,8 +811,8 @@ void TF_MDFeDetalhe::btnIncluirLacreClick(TObject*) {
         return;
     if (cabecalhoEmEdicao())
         gravarCabecalho();
-    if (F_MDFeDetalheLacre)
-        F_MDFeDetalheLacre->NovoRegistro(Q_Lacre);
+    if (dialogoLacre_)
+        dialogoLacre_->NovoRegistro(Q_Lacre);
 }
 
 void TF_MDFeDetalhe::btnExcluiLacreClick(TObject*) {
@@ -799,8 +820,8 @@ void TF_MDFeDetalhe::btnExcluiLacreClick(TObject*) {
         return;
     if (cabecalhoEmEdicao())
         gravarCabecalho();
-    if (F_MDFeDetalheLacre)
-        F_MDFeDetalheLacre->ExcluiRegistro(Q_Lacre, true, mrNo);
+    if (dialogoLacre_)
+        dialogoLacre_->ExcluiRegistro(Q_Lacre, true, mrNo);
 }
 
 void TF_MDFeDetalhe::Q_LacreNewRecord(TDataSet* DataSet) {

@@ -296,19 +296,19 @@ void TF_MDFeDetalhe::abrirPagamentoFrete() {
 
 void TF_MDFeDetalhe::btnInserirValePedagioClick(TObject*) {
     gravaCabecalhoAntes(true);
-    F_MDFeDetalheValePedagio->NovoRegistro(Q_ValePedagio);
+    dialogoValePedagio_->NovoRegistro(Q_ValePedagio);
 }
 
 void TF_MDFeDetalhe::btnAlterarValePedagioClick(TObject*) {
     gravaCabecalhoAntes(true);
     if (!Q_ValePedagio->IsEmpty())
-        F_MDFeDetalheValePedagio->AlteraRegistro(Q_ValePedagio);
+        dialogoValePedagio_->AlteraRegistro(Q_ValePedagio);
 }
 
 void TF_MDFeDetalhe::btnExcluirValePedagioClick(TObject*) {
     gravaCabecalhoAntes(true);
     if (!Q_ValePedagio->IsEmpty())
-        F_MDFeDetalheValePedagio->ExcluiRegistro(Q_ValePedagio, true, mrNo);
+        dialogoValePedagio_->ExcluiRegistro(Q_ValePedagio, true, mrNo);
 }
 
 void TF_MDFeDetalhe::Q_ValePedagioAfterOpen(TDataSet* DataSet) {
@@ -445,19 +445,19 @@ void TF_MDFeDetalhe::Q_ContratanteBeforePost(TDataSet* DataSet) {
 
 void TF_MDFeDetalhe::btnInserirSeguroClick(TObject*) {
     gravaCabecalhoAntes(false);
-    F_MDFeDetalheSeguro->NovoRegistro(Q_mdfe_seguro);
+    dialogoSeguro_->NovoRegistro(Q_mdfe_seguro);
 }
 
 void TF_MDFeDetalhe::btnAlterarSeguroClick(TObject*) {
     gravaCabecalhoAntes(false);
     if (!Q_mdfe_seguro->IsEmpty())
-        F_MDFeDetalheSeguro->AlteraRegistro(Q_mdfe_seguro);
+        dialogoSeguro_->AlteraRegistro(Q_mdfe_seguro);
 }
 
 void TF_MDFeDetalhe::btnExcluirSeguroClick(TObject*) {
     gravaCabecalhoAntes(false);
     if (!Q_mdfe_seguro->IsEmpty())
-        F_MDFeDetalheSeguro->ExcluiRegistro(Q_mdfe_seguro, true, mrNo);
+        dialogoSeguro_->ExcluiRegistro(Q_mdfe_seguro, true, mrNo);
 }
 
 void TF_MDFeDetalhe::Q_mdfe_seguroAfterOpen(TDataSet* DataSet) {

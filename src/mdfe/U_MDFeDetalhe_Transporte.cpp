@@ -66,7 +66,7 @@ QVariant TF_MDFeDetalhe::idMdfe() const {
 }
 
 TField* TF_MDFeDetalhe::cabecalho(const QString& coluna) const {
-    TQuery* q = F_MDFe ? F_MDFe->MainTable : nullptr;
+    TQuery* q = lista_ ? lista_->MainTable : nullptr;
     return q && q->Active() ? q->FindField(coluna) : nullptr;
 }
 
@@ -86,7 +86,7 @@ void TF_MDFeDetalhe::poeCabecalho(const QString& coluna, const QVariant& valor) 
 }
 
 void TF_MDFeDetalhe::gravaCabecalhoAntes(bool todoEstado) {
-    TQuery* header = F_MDFe ? F_MDFe->MainTable : nullptr;
+    TQuery* header = lista_ ? lista_->MainTable : nullptr;
     if (!header)
         return;
     const TDataSetState estado = header->State();
@@ -120,12 +120,7 @@ TcxGridDBTableView* TF_MDFeDetalhe::gradeTransporte(QWidget* parent, const QStri
 }
 
 QVariant TF_MDFeDetalhe::pesquisaTransporte(const QString& sql, int resultado, int campo, int operador) {
-    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(this));
-    F_PesquisaGlobal5 = dialogo.get();
-    struct Limpa {
-        ~Limpa() { F_PesquisaGlobal5 = nullptr; }
-    } limpa;
-    return dialogo->Open(sql, resultado, campo, operador, pgWordSearch, QString());
+    return mdfe_dialogos::pesquisaGlobal(sql, resultado, campo, operador);
 }
 
 void TF_MDFeDetalhe::reabreFilho(TQuery* query) {
@@ -149,9 +144,13 @@ void TF_MDFeDetalhe::criarTransporte() {
     // Queries.
     Q_Motorista = NovaConsulta(this, 
         QStringLiteral("Q_Motorista"),
+        // Every driver row of the manifest, as the manifest is transmitted with all of them: one
+        // who is no longer an active employee stays in sight (without employee code) so the
+        // user sees him and can remove him.
         {QStringLiteral("select m.*, f.CODIGO_FUNCIONARIO"),
-         QStringLiteral("  from KEVRA_FIS.MDFE_MOTORISTA m, KEVRA_RH.V_FUNCIONARIO_ATIVO f"),
-         QStringLiteral(" where m.ID_MDFE = :ID_MDFE"), QStringLiteral("   and f.ID_ENTIDADE = m.ID_ENTIDADE"),
+         QStringLiteral("  from KEVRA_FIS.MDFE_MOTORISTA m"),
+         QStringLiteral("  left join KEVRA_RH.V_FUNCIONARIO_ATIVO f on f.ID_ENTIDADE = m.ID_ENTIDADE"),
+         QStringLiteral(" where m.ID_MDFE = :ID_MDFE"),
          QStringLiteral(" order by m.ID_MDFE_MOTORISTA")});
     UpdateSQL_Motorista = new TUpdateSQL(this);
     UpdateSQL_Motorista->Name = QStringLiteral("UpdateSQL_Motorista");
@@ -237,7 +236,7 @@ void TF_MDFeDetalhe::criarTransporte() {
         TSpeedButton* botao = botaoVeiculo(n);
         edicaoVeiculo(n)->OnKeyDown = [this, botao](TObject*, Word& key, TShiftState) {
             if (botao->Enabled())
-                F_MDFe->ApertaF3(key, botao);
+                lista_->ApertaF3(key, botao);
         };
     }
 
@@ -328,12 +327,12 @@ void TF_MDFeDetalhe::criarTransporte() {
     edtProdutoPredominante->OnExit = [this](TObject* s) { edtProdutoPredominanteExit(s); };
     edtProdutoPredominante->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
         if (btnProdutoPredominante->Enabled())
-            F_MDFe->ApertaF3(key, btnProdutoPredominante);
+            lista_->ApertaF3(key, btnProdutoPredominante);
     };
     btnClassificacaoFiscal->OnClick = [this](TObject* s) { btnClassificacaoFiscalClick(s); };
     edtClassificacaoFiscal->OnExit = [this](TObject* s) { edtClassificacaoFiscalExit(s); };
     edtClassificacaoFiscal->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
-        F_MDFe->ApertaF3(key, btnClassificacaoFiscal);
+        lista_->ApertaF3(key, btnClassificacaoFiscal);
     };
     btnCEP_INICIAL->OnClick = [this](TObject* s) { btnCEP_INICIALClick(s); };
     btnCEPFinal->OnClick = [this](TObject* s) { btnCEPFinalClick(s); };
@@ -341,11 +340,11 @@ void TF_MDFeDetalhe::criarTransporte() {
     edtCEPFinal->OnExit = [this](TObject* s) { edtCEPFinalExit(s); };
     edtCEPInicial->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
         if (btnCEP_INICIAL->Enabled())
-            F_MDFe->ApertaF3(key, btnCEP_INICIAL);
+            lista_->ApertaF3(key, btnCEP_INICIAL);
     };
     edtCEPFinal->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
         if (btnCEPFinal->Enabled())
-            F_MDFe->ApertaF3(key, btnCEPFinal);
+            lista_->ApertaF3(key, btnCEPFinal);
     };
 }
 
@@ -353,7 +352,7 @@ void TF_MDFeDetalhe::criarTransporte() {
 // Showing.
 
 void TF_MDFeDetalhe::abrirTransporte() {
-    TDataSource* header = F_MDFe ? F_MDFe->DS_MainTable : nullptr;
+    TDataSource* header = lista_ ? lista_->DS_MainTable : nullptr;
     for (TDBEdit* e : {edtVeiculo, edtVeiculo2, edtVeiculo3, edtVeiculo4, DBEditRNTRC, edtProdutoPredominante,
                        edtProdutoPredominanteDesc, edtClassificacaoFiscal, edtGTIN, edtCEPInicial, edtCEPFinal})
         e->setDataSource(header);
@@ -605,7 +604,7 @@ void TF_MDFeDetalhe::pesquisaVeiculo(int posicao) {
     if (posicao > 1)
         sql += QStringLiteral(" and nvl(tipo_rodado, ' ') <> '03'");
     // The chosen code goes into the column; the position's exit step runs as on leaving the edit.
-    F_MDFe->btnPesquisa(sql, edicaoVeiculo(posicao), true);
+    lista_->btnPesquisa(sql, edicaoVeiculo(posicao), true);
 }
 
 void TF_MDFeDetalhe::btnVeiculoClick(TObject*) { pesquisaVeiculo(1); }
@@ -620,21 +619,21 @@ void TF_MDFeDetalhe::btnInserirMotClick(TObject*) {
     if (!btnInserirMot->isEnabled())
         return;
     gravaCabecalhoAntes(true);
-    F_MDFeDetalheMotorista->NovoRegistro(Q_Motorista);
+    dialogoMotorista_->NovoRegistro(Q_Motorista);
 }
 
 void TF_MDFeDetalhe::btnAlterarMotoristaClick(TObject*) {
     if (!btnAlterarMotorista->isEnabled() || Q_Motorista->IsEmpty())
         return;
     gravaCabecalhoAntes(true);
-    F_MDFeDetalheMotorista->AlteraRegistro(Q_Motorista);
+    dialogoMotorista_->AlteraRegistro(Q_Motorista);
 }
 
 void TF_MDFeDetalhe::btnExcluiMotClick(TObject*) {
     if (!btnExcluiMot->isEnabled() || Q_Motorista->IsEmpty())
         return;
     gravaCabecalhoAntes(true);
-    F_MDFeDetalheMotorista->ExcluiRegistro(Q_Motorista, true, mrNo);
+    dialogoMotorista_->ExcluiRegistro(Q_Motorista, true, mrNo);
 }
 
 void TF_MDFeDetalhe::Q_MotoristaAfterOpen(TDataSet* DataSet) {
@@ -705,7 +704,7 @@ void TF_MDFeDetalhe::Q_MDfeCiotBeforeEdit(TDataSet*) {
 void TF_MDFeDetalhe::btnProdutoPredominanteClick(TObject*) {
     if (!btnProdutoPredominante->isEnabled())
         return;
-    F_MDFe->btnPesquisa(QStringLiteral("select CODIGO_PRODUTO \"Código\", DESCRICAO \"Descrição\" from KEVRA_VEN.PRODUTO "
+    lista_->btnPesquisa(QStringLiteral("select CODIGO_PRODUTO \"Código\", DESCRICAO \"Descrição\" from KEVRA_VEN.PRODUTO "
                                        "order by CODIGO_PRODUTO"),
                         edtProdutoPredominante, true);
 }
@@ -757,7 +756,7 @@ void TF_MDFeDetalhe::edtProdutoPredominanteExit(TObject*) {
         poeCabecalho(QStringLiteral("CODIGO_NCM"), q->FieldByName(QStringLiteral("CODIGO_NCM"))->Value());
     }
     TField* empresa = cabecalho(QStringLiteral("CODIGO_EMPRESA"));
-    const QString gtin = F_MDFe->BuscaGTINProduto(empresa ? empresa->AsInteger() : 0, produto->AsString());
+    const QString gtin = lista_->BuscaGTINProduto(empresa ? empresa->AsInteger() : 0, produto->AsString());
     poeCabecalho(QStringLiteral("GTIN"), gtin.isEmpty() ? QVariant() : QVariant(gtin));
     HabilitarDadosProduto(false);
 }
@@ -803,7 +802,7 @@ void TF_MDFeDetalhe::pesquisaCEP(TDBEdit* edit, const QString& colunaUF) {
         sql += QStringLiteral(" and ci.UF = '") + uf->AsString().replace(QLatin1Char('\''), QStringLiteral("''")) +
                QLatin1Char('\'');
     sql += QStringLiteral(" order by ci.DESCRICAO, c.LOGRADOURO");
-    F_MDFe->btnPesquisa(sql, edit, true);
+    lista_->btnPesquisa(sql, edit, true);
 }
 
 void TF_MDFeDetalhe::btnCEP_INICIALClick(TObject*) {

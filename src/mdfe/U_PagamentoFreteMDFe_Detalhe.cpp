@@ -45,13 +45,8 @@ void volta(TControl* c) {
         c->SetFocus();
 }
 
-QVariant pesquisa(TComponent* owner, const QString& sql) {
-    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(owner));
-    F_PesquisaGlobal5 = dialogo.get();
-    struct Limpa {
-        ~Limpa() { F_PesquisaGlobal5 = nullptr; }
-    } limpa;
-    return dialogo->Open(sql, 1, 2, 1, pgWordSearch, QString());
+QVariant pesquisa(TComponent*, const QString& sql) {
+    return mdfe_dialogos::pesquisaGlobal(sql, 1, 2, 1);
 }
 
 }  // namespace

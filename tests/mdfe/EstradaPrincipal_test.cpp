@@ -55,8 +55,10 @@ protected:
     static void SetUpTestSuite() {
         dir = new QTemporaryDir;
         certs = hostsim::LoopbackCertificates::create(dir->path(), kSenha);
+        // With the published validation rules, as the demo host starts it.
         simulador = new hostsim::MdfeAuthoritySimulator(
             {certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00/")});
+        simulador->applyPublishedRules(true);
         simulador->start();
     }
     static void TearDownTestSuite() {
@@ -175,6 +177,22 @@ TEST_F(EstradaPrincipal, TheDemoManifestIsReleasedHandedOverAndAuthorised) {
     transmite(1);
     confereAutorizado(1);
     EXPECT_EQ(campo("NUMERO_MDFE")->AsInteger(), numero);
+}
+
+TEST_F(EstradaPrincipal, TheAuthoritysRuleRejectionReachesTheUserWithItsCodeAndText) {
+    // The demo manifest ending in SC while its documents unload in SP.
+    const int numero = QRandomGenerator::global()->bounded(100000, 999999);
+    db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET NUMERO_MDFE = %1, UF_DESCARREGAMENTO_FINAL = 'SC', "
+                           "UF_DESCARREGAMENTO_FINAL_COD = 42 WHERE ID_MDFE = 1").arg(numero));
+    db.exec("DELETE FROM KEVRA_FIS.MDFE_UF_PERCURSO WHERE ID_MDFE = 1");
+    screen::click(lista->B_Localiza);
+    liberaNoEditor(1);
+    transmite(1);
+    EXPECT_TRUE(log.contains("612")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Rejeicao: Municipio de descarregamento nao pertence a UF de fim")) << log.toStdString();
+    ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", 1));
+    EXPECT_NE(campo("SITUACAO_MDFE")->AsString(), "A");
+    EXPECT_TRUE(campo("NUMERO_PROTOCOLO")->IsNull());
 }
 
 TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsReleasedHandedOverAndAuthorised) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "Exception.h"
 #include "Folders.h"
@@ -220,38 +221,81 @@ TEST_F(EventoCondutor, DriversPickedAreRegisteredWithTheAuthorityEachUnderANewSe
                                                          "Nenhum condutor habilitado para transmitir."}));
 }
 
-TEST_F(EventoCondutor, RefusedDriverStaysPendingAndADuplicateCountsAsRegistered) {
+TEST_F(EventoCondutor, OnlyARegisteredEventMarksTheDriverEveryRefusalLeavesItPending) {
     tela->B_NovoClick(tela->B_Novo);  // nothing pending yet
     db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
             "VALUES (901, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
     tela->B_NovoClick(tela->B_Novo);
     ASSERT_EQ(eventos().value(0).incluido, "S");
 
-    // Sent again under the sequence it was registered with (its reply was lost), a driver is
-    // already linked: blue, and registered.
-    db.exec("UPDATE KEVRA_FIS.MDFE_MOTORISTA SET INCLUIDO_MDFE_CONDUTOR = 'N' WHERE ID_MDFE_MOTORISTA = 901");
-    // The authority refuses a manifest it does not know; the row stays pending.
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
-            "VALUES (902, 3, 30, 'João Carlos Pereira', '12345678909', 'E')");
-    tela->B_NovoClick(tela->B_Novo);
-    const QStringList linhas = tela->redtProgresso->Lines();
-    ASSERT_EQ(linhas.size(), 5);
-    EXPECT_EQ(linhas[2], "O condutor já está vinculado ao MDFe.");
-    EXPECT_EQ(tela->redtProgresso->LineColor(2), clBlue);
-    EXPECT_EQ(linhas[4], "Evento registrado e vinculado ao MDFe para o condutor.");
-    QList<Linha> e = eventos();
-    EXPECT_EQ(e[0].incluido, "S");
-    EXPECT_EQ(e[0].sequencia, 1);
-    EXPECT_EQ(e[1].sequencia, 2);
+    // Each refusal is red with the authority's reason and leaves its driver pending: a second
+    // driver sent under the sequence the first was registered with is a duplicate event (631)
+    // and not a registration; a manifest the authority does not know is refused as well.
+    struct Caso {
+        const char* preparo;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM, "
+         "SEQUENCIA_MDFE_EVENTO) VALUES (902, 3, 30, 'João Carlos Pereira', '12345678909', 'E', 1)",
+         "Rejeicao: Duplicidade de evento"},
+        {"UPDATE KEVRA_FIS.MDFE SET CHAVE_ACESSO = '41260111222333000181580010000001031100001034' WHERE ID_MDFE = 3",
+         "Rejeicao: MDF-e nao consta na base de dados da SEFAZ"},
+    };
+    for (const Caso& c : casos) {
+        db.exec(QString::fromUtf8(c.preparo));
+        tela->B_NovoClick(tela->B_Novo);
+        EXPECT_EQ(tela->redtProgresso->Lines().value(2), c.motivo);
+        EXPECT_EQ(tela->redtProgresso->LineColor(2), clRed);
+        EXPECT_EQ(db.scalar("SELECT INCLUIDO_MDFE_CONDUTOR FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE_MOTORISTA = 902")
+                      .toString(),
+                  "N");
+    }
+    EXPECT_EQ(eventos().value(0).incluido, "S");
+}
 
-    db.exec("UPDATE KEVRA_FIS.MDFE SET CHAVE_ACESSO = '41260111222333000181580010000001031100001034' WHERE ID_MDFE = 3");
+TEST_F(EventoCondutor, TransmitIsOffWhileARunGoesOnAndASecondClickStartsNothing) {
     db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
-            "VALUES (903, 3, 40, 'Ana Beatriz Souza', '52998224725', 'E')");
+            "VALUES (910, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
+    bool habilitadoDurante = true;
+    int cliques = 0;
+    // The log lets pending messages through after each line: a click arrives meanwhile.
+    QTimer::singleShot(0, [&] {
+        habilitadoDurante = tela->B_Novo->isEnabled();
+        ++cliques;
+        tela->B_NovoClick(tela->B_Novo);
+    });
     tela->B_NovoClick(tela->B_Novo);
-    EXPECT_EQ(tela->redtProgresso->Lines().value(2), "Rejeicao: MDF-e nao consta na base de dados da SEFAZ");
-    EXPECT_EQ(tela->redtProgresso->LineColor(2), clRed);
-    EXPECT_EQ(eventos().value(2).incluido, "N");
-    EXPECT_EQ(eventos().value(2).sequencia, 0);
+    EXPECT_EQ(cliques, 1);
+    EXPECT_FALSE(habilitadoDurante);
+    EXPECT_TRUE(tela->B_Novo->isEnabled());
+    EXPECT_EQ(tela->redtProgresso->Lines(),
+              (QStringList{"Iniciando trasnmissão de condutores MDFe para Sefaz.", "Transmitindo condutor: Marcos Antônio Ribeiro.",
+                           "Evento registrado e vinculado ao MDFe para o condutor."}));
+    EXPECT_EQ(eventos().value(0).sequencia, 1);
+}
+
+TEST_F(EventoCondutor, TheScreenFollowsTheUsersPermissions) {
+    struct Caso {
+        int semInclusao, semExclusao;
+    };
+    const Caso casos[] = {{0, 0}, {0, 1}, {1, 0}};
+    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
+            "VALUES (911, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
+    for (const Caso& c : casos) {
+        db.exec(QString("UPDATE KEVRA.USUARIO_PERMISSAO SET NO_INSERT = %1, NO_DELETE = %2 WHERE USERNAME = 'DEMO'")
+                    .arg(c.semInclusao)
+                    .arg(c.semExclusao));
+        tela->FormShow(tela);
+        EXPECT_EQ(tela->B_Novo->isEnabled(), !c.semInclusao);
+        EXPECT_EQ(tela->btnIncluir->isEnabled(), !c.semInclusao);
+        EXPECT_EQ(tela->btnExcluir->isEnabled(), !c.semExclusao);
+    }
+    // Without the right to insert nothing is transmitted, whatever calls the handler.
+    tela->redtProgresso->Clear();
+    tela->B_NovoClick(tela->B_Novo);
+    EXPECT_EQ(tela->redtProgresso->LineCount(), 0);
+    EXPECT_EQ(eventos().value(0).incluido, "N");
 }
 
 TEST_F(EventoCondutor, AComponentFailureStopsTheRunAndLeavesTheDriverPending) {

@@ -206,13 +206,18 @@ TEST_F(EditorTransporte, VehicleSearchLeavesOutTheOtherPositionsAndTractorsForTr
     EXPECT_EQ(vistos, QStringList({"4"})) << "1 is a tractor and 2, 3 are taken; 5 is inactive";
 }
 
-TEST_F(EditorTransporte, DriverRowsRulesAndInactiveEmployeesLeaveTheGrid) {
+TEST_F(EditorTransporte, DriverRowsRulesAndDriversNoLongerActiveStayInSight) {
     db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF) "
             "VALUES (50, 1, 32, 'PAULO', '11144477735')");
     editor->abrirTransporte();
-    EXPECT_EQ(editor->Q_Motorista->RecordCount(), 1) << "Paulo is no longer an active employee";
+    // Paulo is no longer an active employee, but the manifest still carries (and transmits)
+    // him: the grid shows him, without employee code.
+    EXPECT_EQ(editor->Q_Motorista->RecordCount(), 2);
     EXPECT_EQ(editor->Q_Motorista->FieldByName("CODIGO_FUNCIONARIO")->AsInteger(), 2);
     EXPECT_EQ(editor->Q_Motorista->FieldByName("CPF")->DisplayText(), "123.456.789-09");
+    editor->Q_Motorista->Last();
+    EXPECT_EQ(editor->Q_Motorista->FieldByName("NOME")->AsString(), "PAULO");
+    EXPECT_TRUE(editor->Q_Motorista->FieldByName("CODIGO_FUNCIONARIO")->IsNull());
 
     TQuery* m = editor->Q_Motorista;
     m->Append();

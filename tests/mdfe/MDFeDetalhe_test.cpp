@@ -451,35 +451,52 @@ TEST_F(DocumentosMDFe, ATripAddsItsCTeWithTonnesCountedAndBothDriversAndVehicles
     });
 }
 
-TEST_F(DocumentosMDFe, DeletingARowOfALoadRemovesTheLoadItsDriverAndSeal) {
-    abre(id, [&](TF_MDFeDetalhe* e) {
-        naAba(e, 2);
-        {
+TEST_F(DocumentosMDFe, DeletingARowOfALoadRemovesTheLoadAndOnlyWhatItBrought) {
+    // The load's driver typed by hand before the load came stays; so do the seals, even one
+    // equal to the load's seal number (the load never brings a seal).
+    struct Caso {
+        bool motoristaDigitado;
+        int motoristasDepois;
+    };
+    const Caso casos[] = {{false, 0}, {true, 1}};
+    for (const Caso& c : casos) {
+        db.exec(doManifesto("DELETE FROM KEVRA_FIS.MDFE_MOTORISTA"));
+        db.exec(doManifesto("DELETE FROM KEVRA_FIS.MDFE_LACRE"));
+        if (c.motoristaDigitado)
+            db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, "
+                            "NOME, CPF) SELECT 9100, %1, f.ID_ENTIDADE, f.NOME, '12345678909' "
+                            "FROM KEVRA_RH.FUNCIONARIO f, KEVRA_VEN.ROMANEIO r WHERE r.SEQUENCIAL_ROMANEIO = 1 "
+                            "AND f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA").arg(id));
+        abre(id, [&](TF_MDFeDetalhe* e) {
+            naAba(e, 2);
+            {
+                screen::ScreenScript script;
+                script.expectMessage("Romaneio Incluído com Sucesso.");
+                e->IncluirDocumentosRomaneioViagem(1);
+            }
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_MOTORISTA"), 1) << c.motoristaDigitado;
+            db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE) VALUES (9001, %1, 'SA-000123')").arg(id));
+            db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE) VALUES (9002, %1, 'OUTRO')").arg(id));
             screen::ScreenScript script;
-            script.expectMessage("Romaneio Incluído com Sucesso.");
-            e->IncluirDocumentosRomaneioViagem(1);
-        }
-        db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE) VALUES (9001, %1, 'SA-000123')").arg(id));
-        db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE) VALUES (9002, %1, 'OUTRO')").arg(id));
-        screen::ScreenScript script;
-        script.expectConfirmation("Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão "
-                                  "excluídos os demais documentos que estão no mesmo romaneio. Deseja continuar?",
-                                  mrNo);
-        screen::click(e->btnExcluirDoc);
-        EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 1);
-        script.expectConfirmation("Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão "
-                                  "excluídos os demais documentos que estão no mesmo romaneio. Deseja continuar?",
-                                  mrYes);
-        script.expectMessage("Documentos do Romaneio Excluídos com Sucesso.");
-        screen::click(e->btnExcluirDoc);
-        EXPECT_TRUE(script.satisfied());
-        EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 0);
-        EXPECT_EQ(conta("KEVRA_FIS.MDFE_MOTORISTA"), 0);
-        EXPECT_EQ(conta("KEVRA_FIS.MDFE_LACRE"), 1);
-        // The last document of a manifest typed here takes its vehicles along.
-        EXPECT_TRUE(campo("VEICULO1_CODIGO")->IsNull());
-        EXPECT_EQ(campo("TOTAL_QUANTIDADE_NFE")->AsInteger(), 0);
-    });
+            script.expectConfirmation("Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão "
+                                      "excluídos os demais documentos que estão no mesmo romaneio. Deseja continuar?",
+                                      mrNo);
+            screen::click(e->btnExcluirDoc);
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 1);
+            script.expectConfirmation("Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão "
+                                      "excluídos os demais documentos que estão no mesmo romaneio. Deseja continuar?",
+                                      mrYes);
+            script.expectMessage("Documentos do Romaneio Excluídos com Sucesso.");
+            screen::click(e->btnExcluirDoc);
+            EXPECT_TRUE(script.satisfied());
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 0);
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_MOTORISTA"), c.motoristasDepois) << c.motoristaDigitado;
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_LACRE"), 2);
+            // The last document of a manifest typed here takes its vehicles along.
+            EXPECT_TRUE(campo("VEICULO1_CODIGO")->IsNull());
+            EXPECT_EQ(campo("TOTAL_QUANTIDADE_NFE")->AsInteger(), 0);
+        });
+    }
 }
 
 TEST_F(DocumentosMDFe, DeletingARowOfATripWithoutDriversStillRemovesTheTrip) {

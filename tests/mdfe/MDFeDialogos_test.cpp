@@ -101,7 +101,8 @@ TEST_F(DialogosDocumento, OwnCteByIdFillsTheRowAndTheSameCteAgainChangesNothing)
     EXPECT_EQ(campo("MUNICIPIO_DESCARREGAMENTO_NOM")->AsString(), "SÃO PAULO");
     EXPECT_EQ(campo("UF")->AsString(), "SP");
     EXPECT_DOUBLE_EQ(campo("PESO_TOTAL_CARGA")->AsFloat(), 12000);
-    EXPECT_DOUBLE_EQ(campo("VALOR_TOTAL_CARGA")->AsFloat(), 2400);
+    // The goods' value, not the freight's (2400).
+    EXPECT_DOUBLE_EQ(campo("VALOR_TOTAL_CARGA")->AsFloat(), 30000);
     EXPECT_EQ(campo("INFORMAR_CTE_NFE")->AsInteger(), 1);
     EXPECT_FALSE(campo("DATA_EMISSAO")->IsNull());
 
@@ -109,6 +110,33 @@ TEST_F(DialogosDocumento, OwnCteByIdFillsTheRowAndTheSameCteAgainChangesNothing)
     campo("PESO_TOTAL_CARGA")->SetAsFloat(5);
     dlg.DBECTeExit(nullptr);
     EXPECT_DOUBLE_EQ(campo("PESO_TOTAL_CARGA")->AsFloat(), 5);
+}
+
+TEST_F(DialogosDocumento, CteCargoWeighsAsThroughATrip) {
+    // Kilograms as they are, tonnes a thousand times, other units not a weight: the rule a
+    // trip applies to the same CT-e.
+    struct Caso {
+        const char* linhas;
+        double peso;
+    };
+    const Caso casos[] = {
+        {"(91, 1, '01', 'PESO BRUTO', 500)", 12500},
+        {"(92, 1, '02', 'PESO BRUTO', 2.5)", 14500},
+        {"(93, 1, '03', 'M3', 40)", 12000},
+    };
+    for (const Caso& c : casos) {
+        db.exec("DELETE FROM KEVRA_FIS.CTE_CARGA WHERE ID_CTE_CARGA > 90");
+        db.exec(QString("INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, TIPO_MEDIDA, QUANTIDADE) "
+                        "VALUES %1").arg(QLatin1String(c.linhas)));
+        TF_MDFeDetalheDocCte dlg(nullptr);
+        dlg.ConectaDados(fonte.get());
+        campo("ID_CTE")->Clear();
+        campo("CHAVE_ACESSO")->Clear();
+        campo("ID_CTE")->SetAsInteger(1);
+        dlg.DBECTeExit(nullptr);
+        EXPECT_DOUBLE_EQ(campo("PESO_TOTAL_CARGA")->AsFloat(), c.peso) << c.linhas;
+        EXPECT_DOUBLE_EQ(campo("VALOR_TOTAL_CARGA")->AsFloat(), 30000) << c.linhas;
+    }
 }
 
 TEST_F(DialogosDocumento, CteThatIsNotAuthorizedIsRefused) {
@@ -416,16 +444,33 @@ TEST_F(DialogoSeguro, AnAverbacaoIsWrittenAtOnceAfterTheNewInsuranceRowIsSaved) 
     EXPECT_EQ(averbacoes(), 2);
     EXPECT_EQ(informacao(), "CARGA SECA NUMERO DE AVERBACAO: 123");
 
-    // A changed number is written by id and appended again.
-    dlg->Q_Averbacao->First();
-    dlg->Q_Averbacao->Edit();
-    dlg->Q_Averbacao->FieldByName("NUMERO_AVERBACAO")->SetAsString("124");
-    dlg->Q_Averbacao->Post();
+    // The note stands once per number: posting a row again adds nothing, and a corrected
+    // number replaces the note of the number it corrects.
+    struct Passo {
+        const char* numero;
+        const char* informacao;
+    };
+    const Passo passos[] = {
+        {"123", "CARGA SECA NUMERO DE AVERBACAO: 123"},
+        {"124", "CARGA SECA NUMERO DE AVERBACAO: 124"},
+        {"124", "CARGA SECA NUMERO DE AVERBACAO: 124"},
+    };
+    for (const Passo& p : passos) {
+        dlg->Q_Averbacao->First();
+        dlg->Q_Averbacao->Edit();
+        dlg->Q_Averbacao->FieldByName("NUMERO_AVERBACAO")->SetAsString(p.numero);
+        dlg->Q_Averbacao->Post();
+        EXPECT_EQ(informacao(), p.informacao) << p.numero;
+    }
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO WHERE NUMERO_AVERBACAO = '124'").toInt(), 1);
-    EXPECT_EQ(informacao(), "CARGA SECA NUMERO DE AVERBACAO: 123 NUMERO DE AVERBACAO: 124");
+    // A second averbação whose number extends the first's is a number of its own.
+    averba("1245");
+    EXPECT_EQ(informacao(), "CARGA SECA NUMERO DE AVERBACAO: 124 NUMERO DE AVERBACAO: 1245");
+    averba("124");
+    EXPECT_EQ(informacao(), "CARGA SECA NUMERO DE AVERBACAO: 124 NUMERO DE AVERBACAO: 1245");
 
     dlg->SpeedButton3Click(nullptr);
-    EXPECT_EQ(averbacoes(), 1);
+    EXPECT_EQ(averbacoes(), 3);
 }
 
 TEST_F(DialogoSeguro, AnAverbacaoWithoutNumberIsNotPosted) {

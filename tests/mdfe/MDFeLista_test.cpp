@@ -19,6 +19,10 @@
 #include "U_eDoc_Nativo.h"
 #include "U_MDFe.h"
 #include "U_MDFeDetalhe.h"
+#include "C_PesquisaGlobal5.h"
+#include "U_MDFeDetalheSeguro.h"
+#include "TDBEdit.h"
+#include "TDBLookupComboBox.h"
 #include "ZipArchive.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -350,6 +354,202 @@ TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
     EXPECT_EQ(F_MDFeDetalhe, nullptr);
     F_MDFe = form = TForm::Create<TF_MDFe>(Application);
     EXPECT_NE(F_MDFeDetalhe, nullptr);
+}
+
+// A manifest that reached the authority keeps its row; the stored row decides, not the list's
+// snapshot of it.
+TEST_F(ListaMDFeSelecao, OnlyAManifestNeverTransmittedMayBeDeleted) {
+    struct Caso {
+        int id;
+        const char* antes;     // a change made after the list read the row
+        const char* situacao;  // the refusal's situation; null: the deletion is asked for
+    };
+    const Caso casos[] = {
+        {1, nullptr, nullptr},
+        {2, nullptr, "Em processamento"},
+        {3, nullptr, "Emitido"},
+        {4, nullptr, "Denegado"},
+        {5, nullptr, "Cancelado"},
+        {6, nullptr, "Encerrado"},
+        {1, "SITUACAO_MDFE = 'A'", "Emitido"},
+        {1, "NUMERO_PROTOCOLO = '941260000000099'", "Aberto"},
+    };
+    for (const Caso& c : casos) {
+        db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', NUMERO_PROTOCOLO = NULL WHERE ID_MDFE = 1");
+        form->MainTable->Close();
+        form->MainTable->Open();
+        ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", c.id)) << c.id;
+        if (c.antes)
+            db.exec(QString("UPDATE KEVRA_FIS.MDFE SET %1 WHERE ID_MDFE = %2").arg(QLatin1String(c.antes)).arg(c.id));
+        screen::ScreenScript script;
+        if (c.situacao) {
+            script.expectMessage(QString("Atenção! Exclusão não permitida, o MDFe já foi transmitido (situação: %1)! "
+                                         "O XML e o protocolo do MDFe são o seu registro fiscal.")
+                                     .arg(QLatin1String(c.situacao)));
+            EXPECT_THROW(form->B_ExcluiClick(form->B_Exclui), EAbort) << c.id;
+        } else {
+            script.expectConfirmation("Deseja excluir registro?", mrNo);
+            form->B_ExcluiClick(form->B_Exclui);
+        }
+        EXPECT_TRUE(script.satisfied()) << c.id;
+        EXPECT_EQ(db.scalar(QString("SELECT COUNT(*) FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %1").arg(c.id)).toInt(), 1);
+    }
+}
+
+// The situation, typing state, number and emission form are the centre's and the release's:
+// a save from a row read before one of them changed is refused instead of writing it back.
+TEST_F(ListaMDFeSelecao, SavingAManifestChangedOutsideTheListIsRefused) {
+    struct Caso {
+        const char* fora;
+        const char* coluna;
+        const char* valor;
+    };
+    const Caso casos[] = {
+        {nullptr, "SITUACAO_MDFE", "D"},
+        {"SITUACAO_MDFE = 'A'", "SITUACAO_MDFE", "A"},
+        {"SITUACAO_FECHAMENTO = 'F'", "SITUACAO_FECHAMENTO", "F"},
+        {"NUMERO_MDFE = 999", "NUMERO_MDFE", "999"},
+        {"FORMA_EMISSAO = 2", "FORMA_EMISSAO", "2"},
+    };
+    for (const Caso& c : casos) {
+        db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'A', NUMERO_MDFE = 101, "
+                "FORMA_EMISSAO = 1, INFORMACAO_COMPLEMENTAR = NULL WHERE ID_MDFE = 1");
+        form->MainTable->Close();
+        form->MainTable->Open();
+        ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", 1));
+        if (c.fora)
+            db.exec(QString("UPDATE KEVRA_FIS.MDFE SET %1 WHERE ID_MDFE = 1").arg(QLatin1String(c.fora)));
+        screen::ScreenScript script;
+        script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* f) {
+            form->MainTable->FieldByName("INFORMACAO_COMPLEMENTAR")->SetAsString("Entrega agendada");
+            if (c.fora) {
+                screen::ScreenScript aviso;
+                aviso.expectMessage("Atenção! Este MDFe foi alterado fora desta tela depois que a lista foi aberta "
+                                    "(situação, liberação, número ou forma de emissão). Feche o editor e atualize a "
+                                    "lista antes de gravar.");
+                EXPECT_THROW(f->Grava(), EAbort);
+                EXPECT_TRUE(aviso.satisfied());
+                form->MainTable->Cancel();
+            } else {
+                f->Grava();
+            }
+            f->Close();
+        });
+        form->B_AlteraClick(form->B_Altera);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(coluna(c.coluna, 1), QLatin1String(c.valor)) << c.coluna;
+        EXPECT_EQ(coluna("INFORMACAO_COMPLEMENTAR", 1), c.fora ? QString() : QString("Entrega agendada")) << c.coluna;
+    }
+}
+
+// No company chosen lists the companies the user may see, and none when he may see none.
+TEST_F(ListaMDFeSelecao, WithoutAChosenCompanyOnlyPermittedCompaniesAreListed) {
+    struct Caso {
+        const char* permitidas;
+        int emitente;
+        int linhas;
+    };
+    const Caso casos[] = {{"", 1, 0}, {"1", 2, 0}, {"1, 2", 2, 1}, {"1, 2", 1, 6}};
+    for (const Caso& c : casos) {
+        db.exec("DELETE FROM KEVRA.USUARIO_EMPRESA WHERE USERNAME = 'DEMO'");
+        for (const QString& e : QString::fromLatin1(c.permitidas).split(", ", Qt::SkipEmptyParts))
+            db.exec("INSERT INTO KEVRA.USUARIO_EMPRESA (USERNAME, CODIGO_EMPRESA) VALUES ('DEMO', " + e + ")");
+        form->Q_Empresa->Close();
+        form->Q_Empresa->Open();
+        form->dblEmpresa->setKeyValue(QVariant());
+        form->edtEmitente->setValue(c.emitente);
+        form->MainTable->Close();
+        form->MainTable->Open();
+        EXPECT_EQ(form->MainTable->RecordCount(), c.linhas) << c.permitidas << " / " << c.emitente;
+    }
+}
+
+// Only a manifest with stored XML and an access key gives a file; what gave none is named.
+TEST_F(ListaMDFeSelecao, ExportSkipsAndNamesManifestsWithoutXmlOrKey) {
+    db.exec("UPDATE KEVRA_FIS.MDFE SET ARQUIVO_MDFE = '<a/>' WHERE ID_MDFE = 1");
+    struct Caso {
+        std::initializer_list<int> marcados;
+        const char* mensagem;
+        QStringList arquivos;
+    };
+    const QString chave3 = coluna("CHAVE_ACESSO", 3);
+    const Caso casos[] = {
+        {{1, 3}, "XML(s) exportado(s): 1 de 2.\r\nNão exportados:\r\nMDFe 101 série 1: sem chave de acesso",
+         {"ArquivosCompactados - XML.zip"}},
+        {{2}, "Nenhum XML exportado:\r\nMDFe 102 série 1: sem XML armazenado", {}},
+    };
+    for (const Caso& c : casos) {
+        form->MainTable->Close();
+        form->MainTable->Open();
+        marca(c.marcados);
+        QTemporaryDir pasta;
+        screen::ScreenScript script;
+        script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
+        script.expectMessage(QString::fromUtf8(c.mensagem));
+        form->bExportarXMLClick(form->bExportarXML);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), c.arquivos);
+        if (!c.arquivos.isEmpty()) {
+            os::ZipArchive zip(QDir(pasta.path()).filePath("ArquivosCompactados - XML.zip"), os::ZipArchive::Read);
+            EXPECT_EQ(zip.entryNames(), QStringList{chave3 + ".xml"});
+        }
+    }
+}
+
+// Two lists open at once: each works on its own editor and the editor's own dialogs, also
+// after the other list is gone.
+TEST_F(ListaMDFeSelecao, EachListWorksOnItsOwnEditorAndDialogs) {
+    TF_MDFe* primeira = form;
+    TF_MDFeDetalhe* editorPrimeira = F_MDFeDetalhe;
+    TF_MDFe* segunda = TForm::Create<TF_MDFe>(Application);
+    segunda->Show();
+    ASSERT_NE(F_MDFeDetalhe, editorPrimeira);
+    auto altera = [&](TF_MDFe* lista, int id) {
+        ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", id));
+        screen::ScreenScript script;
+        script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* f) {
+            EXPECT_EQ(f->Lista(), lista);
+            EXPECT_EQ(F_MDFe, lista);
+            EXPECT_EQ(f->edtEmitente->DataSource(), lista->DS_MainTable);
+            ASSERT_NE(F_MDFeDetalheSeguro, nullptr);
+            EXPECT_EQ(F_MDFeDetalheSeguro->Dados(), f->DS_mdfe_seguro);
+            EXPECT_EQ(lista->MainTable->FieldByName("ID_MDFE")->AsInteger(), id);
+            f->Cancela();
+            f->setModalResult(mrCancel);
+        });
+        lista->B_AlteraClick(lista->B_Altera);
+        EXPECT_TRUE(script.satisfied());
+    };
+    altera(primeira, 1);
+    altera(segunda, 2);
+    altera(primeira, 3);
+    segunda->Free();
+    EXPECT_EQ(F_MDFe, primeira);
+    altera(primeira, 1);
+    (void)editorPrimeira;
+}
+
+// Every search of the manifest screens goes through the one search dialog of the library,
+// which stays for the next search and for LibExit to free.
+TEST_F(ListaMDFeSelecao, SearchesUseTheSharedSearchDialog) {
+    if (!F_PesquisaGlobal5)
+        Application->CreateForm(F_PesquisaGlobal5);
+    TF_PesquisaGlobal5* compartilhado = F_PesquisaGlobal5;
+    const std::function<void()> buscas[] = {
+        [&] { form->btnMotoristaClick(form->btnMotorista); },
+        [&] { form->btnVeiculoClick(form->btnVeiculo); },
+        [&] { form->b_emitenteClick(form->b_emitente); },
+    };
+    for (const auto& busca : buscas) {
+        screen::ScreenScript script;
+        script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* f) {
+            EXPECT_EQ(f, compartilhado);
+            f->setModalResult(mrCancel);
+        });
+        busca();
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(F_PesquisaGlobal5, compartilhado);
+    }
 }
 
 }  // namespace

@@ -478,7 +478,8 @@ TEST_F(ListaMDFe, SearchWritesTheChosenValueIntoTheEditsField) {
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(campo("CODIGO_PRODUTO")->AsString(), "1002");
     EXPECT_EQ(saidas, 1);
-    EXPECT_EQ(F_PesquisaGlobal5, nullptr);
+    // The shared dialog stays for the next search.
+    EXPECT_NE(F_PesquisaGlobal5, nullptr);
 
     script.expectModal<TF_PesquisaGlobal5>([](TF_PesquisaGlobal5* f) { f->setModalResult(mrCancel); });
     form->btnPesquisa("select CODIGO_PRODUTO, DESCRICAO from kevra_ven.produto", edit, true);

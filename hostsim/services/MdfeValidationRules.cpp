@@ -1,0 +1,248 @@
+#include "MdfeValidationRules.h"
+
+#include <QMap>
+#include <QSet>
+
+#include "AccessKey.h"
+
+namespace hostsim {
+
+namespace {
+
+// The IBGE code of each state: the first two digits of its municipalities' codes and of the
+// access keys issued there.
+const QMap<QString, QString>& codigosUF() {
+    static const QMap<QString, QString> codigos{
+        {QStringLiteral("RO"), QStringLiteral("11")}, {QStringLiteral("AC"), QStringLiteral("12")},
+        {QStringLiteral("AM"), QStringLiteral("13")}, {QStringLiteral("RR"), QStringLiteral("14")},
+        {QStringLiteral("PA"), QStringLiteral("15")}, {QStringLiteral("AP"), QStringLiteral("16")},
+        {QStringLiteral("TO"), QStringLiteral("17")}, {QStringLiteral("MA"), QStringLiteral("21")},
+        {QStringLiteral("PI"), QStringLiteral("22")}, {QStringLiteral("CE"), QStringLiteral("23")},
+        {QStringLiteral("RN"), QStringLiteral("24")}, {QStringLiteral("PB"), QStringLiteral("25")},
+        {QStringLiteral("PE"), QStringLiteral("26")}, {QStringLiteral("AL"), QStringLiteral("27")},
+        {QStringLiteral("SE"), QStringLiteral("28")}, {QStringLiteral("BA"), QStringLiteral("29")},
+        {QStringLiteral("MG"), QStringLiteral("31")}, {QStringLiteral("ES"), QStringLiteral("32")},
+        {QStringLiteral("RJ"), QStringLiteral("33")}, {QStringLiteral("SP"), QStringLiteral("35")},
+        {QStringLiteral("PR"), QStringLiteral("41")}, {QStringLiteral("SC"), QStringLiteral("42")},
+        {QStringLiteral("RS"), QStringLiteral("43")}, {QStringLiteral("MS"), QStringLiteral("50")},
+        {QStringLiteral("MT"), QStringLiteral("51")}, {QStringLiteral("GO"), QStringLiteral("52")},
+        {QStringLiteral("DF"), QStringLiteral("53")}};
+    return codigos;
+}
+
+bool digitos(const QString& s, int n) {
+    if (s.size() != n)
+        return false;
+    for (QChar c : s)
+        if (!c.isDigit())
+            return false;
+    return true;
+}
+
+int digito(const QString& s, int i) {
+    return s.at(i).digitValue();
+}
+
+// A CNPJ or a CPF, told apart by its length.
+bool documentoValido(const QString& documento) {
+    return documento.size() == 14 ? validCnpj(documento) : validCpf(documento);
+}
+
+int quantidade(const QString& total) {
+    return total.isEmpty() ? 0 : total.toInt();
+}
+
+QDateTime dataHora(const QString& texto) {
+    return QDateTime::fromString(texto, Qt::ISODate);
+}
+
+}  // namespace
+
+bool validCnpj(const QString& cnpj) {
+    if (!digitos(cnpj, 14) || cnpj.count(cnpj.at(0)) == 14)
+        return false;
+    auto dv = [&cnpj](int n) {
+        int soma = 0;
+        for (int i = 0, peso = n - 7; i < n; ++i, peso = peso == 2 ? 9 : peso - 1)
+            soma += digito(cnpj, i) * peso;
+        const int resto = soma % 11;
+        return resto < 2 ? 0 : 11 - resto;
+    };
+    return dv(12) == digito(cnpj, 12) && dv(13) == digito(cnpj, 13);
+}
+
+bool validCpf(const QString& cpf) {
+    if (!digitos(cpf, 11) || cpf.count(cpf.at(0)) == 11)
+        return false;
+    auto dv = [&cpf](int n) {
+        int soma = 0;
+        for (int i = 0; i < n; ++i)
+            soma += digito(cpf, i) * (n + 1 - i);
+        return soma * 10 % 11 % 10;
+    };
+    return dv(9) == digito(cpf, 9) && dv(10) == digito(cpf, 10);
+}
+
+QStringList mdfeTextsAt(xmlNodePtr parent, const char* path) {
+    const QStringList nomes = QString::fromLatin1(path).split(QLatin1Char('/'));
+    QList<xmlNodePtr> nivel{parent};
+    for (const QString& nome : nomes) {
+        QList<xmlNodePtr> proximo;
+        const QByteArray n = nome.toLatin1();
+        for (xmlNodePtr no : nivel)
+            for (xmlNodePtr c = no ? no->children : nullptr; c; c = c->next)
+                if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST n.constData()))
+                    proximo << c;
+        nivel = proximo;
+    }
+    QStringList textos;
+    for (xmlNodePtr no : nivel) {
+        xmlChar* t = xmlNodeGetContent(no);
+        textos << QString::fromUtf8(reinterpret_cast<const char*>(t)).trimmed();
+        xmlFree(t);
+    }
+    return textos;
+}
+
+MdfeRuleInput mdfeRuleInput(const std::function<QStringList(const char* path)>& values) {
+    auto um = [&values](const char* path) { return values(path).value(0); };
+    auto todos = [&values](std::initializer_list<const char*> paths) {
+        QStringList r;
+        for (const char* p : paths)
+            r << values(p);
+        return r;
+    };
+    MdfeRuleInput in;
+    in.cUF = um("ide/cUF");
+    in.mod = um("ide/mod");
+    in.serie = um("ide/serie");
+    in.nMDF = um("ide/nMDF");
+    in.tpEmis = um("ide/tpEmis");
+    in.cMDF = um("ide/cMDF");
+    in.cDV = um("ide/cDV");
+    in.dhEmi = um("ide/dhEmi");
+    in.ufIni = um("ide/UFIni");
+    in.ufFim = um("ide/UFFim");
+    in.emitCnpj = um("emit/CNPJ");
+    in.emitCpf = um("emit/CPF");
+    in.loadingMunicipalities = values("ide/infMunCarrega/cMunCarrega");
+    in.routeStates = values("ide/infPercurso/UFPer");
+    in.unloadingMunicipalities = values("infDoc/infMunDescarga/cMunDescarga");
+    in.cte = static_cast<int>(values("infDoc/infMunDescarga/infCTe/chCTe").size());
+    in.nfe = static_cast<int>(values("infDoc/infMunDescarga/infNFe/chNFe").size());
+    in.mdfe = static_cast<int>(values("infDoc/infMunDescarga/infMDFeTransp/chMDFe").size());
+    in.qCTe = um("tot/qCTe");
+    in.qNFe = um("tot/qNFe");
+    in.qMDFe = um("tot/qMDFe");
+    in.driverCpfs = values("infModal/rodo/veicTracao/condutor/CPF");
+    in.contractorDocuments = todos({"infModal/rodo/infANTT/infContratante/CNPJ", "infModal/rodo/infANTT/infContratante/CPF"});
+    in.ownerDocuments = todos({"infModal/rodo/veicTracao/prop/CNPJ", "infModal/rodo/veicTracao/prop/CPF",
+                               "infModal/rodo/veicReboque/prop/CNPJ", "infModal/rodo/veicReboque/prop/CPF"});
+    in.insuranceDocuments = todos({"seg/infResp/CNPJ", "seg/infResp/CPF", "seg/infSeg/CNPJ"});
+    in.paymentDocuments = todos({"infModal/rodo/infANTT/infCIOT/CNPJ", "infModal/rodo/infANTT/infCIOT/CPF",
+                                 "infModal/rodo/infANTT/valePed/disp/CNPJForn", "infModal/rodo/infANTT/valePed/disp/CNPJPg",
+                                 "infModal/rodo/infANTT/valePed/disp/CPFPg", "infModal/rodo/infANTT/infPag/CNPJ",
+                                 "infModal/rodo/infANTT/infPag/CPF"});
+    return in;
+}
+
+// The rules in the order the authority applies them; each answers with the code and text of
+// the authority's rejection table.
+MdfeRuleVerdict checkMdfeRules(const MdfeRuleInput& in, const MdfeRuleState& state) {
+    auto recusa = [](const char* codigo, const QString& texto) {
+        return MdfeRuleVerdict{QString::fromLatin1(codigo), texto};
+    };
+
+    // The emitter.
+    if (!in.emitCnpj.isEmpty() && !validCnpj(in.emitCnpj))
+        return recusa("207", QStringLiteral("Rejeicao: CNPJ do emitente invalido"));
+    if (!in.emitCpf.isEmpty() && !validCpf(in.emitCpf))
+        return recusa("401", QStringLiteral("Rejeicao: CPF do emitente invalido"));
+    const QString emitente = in.emitCnpj.isEmpty() ? in.emitCpf : in.emitCnpj;
+    if (state.emittersWithoutPermission.contains(emitente))
+        return recusa("203", QStringLiteral("Rejeicao: Emissor nao habilitado para emissao do MDF-e"));
+
+    // The access key: its check digit, then each of its parts against the document.
+    if (!digitos(in.key, 44) || !fiscal::AccessKey::isValid(in.key))
+        return recusa("253", QStringLiteral("Rejeicao: Digito verificador da chave de acesso composta invalido"));
+    const QDateTime emissao = dataHora(in.dhEmi);
+    const QString partes = in.cUF + (emissao.isValid() ? emissao.toString(QStringLiteral("yyMM")) : QString()) +
+                           emitente.rightJustified(14, QLatin1Char('0')) + in.mod.rightJustified(2, QLatin1Char('0')) +
+                           in.serie.rightJustified(3, QLatin1Char('0')) + in.nMDF.rightJustified(9, QLatin1Char('0')) +
+                           in.tpEmis + in.cMDF.rightJustified(8, QLatin1Char('0')) + in.cDV;
+    if (partes != in.key)
+        return recusa("502", QStringLiteral("Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a "
+                                            "concatenacao dos campos correspondentes"));
+
+    // The emission date: not after its receipt (a few minutes of clock difference allowed)
+    // and not more than thirty days before it.
+    const QDateTime recebido = state.received.isValid() ? state.received : QDateTime::currentDateTime();
+    if (emissao.isValid() && emissao > recebido.addSecs(5 * 60))
+        return recusa("212", QStringLiteral("Rejeicao: Data de emissao MDF-e posterior a data de recebimento"));
+    if (emissao.isValid() && emissao < recebido.addDays(-30))
+        return recusa("228", QStringLiteral("Rejeicao: Data de Emissao muito atrasada"));
+
+    // Where the load goes: municipalities within the start and end states, a route of other
+    // states, each once.
+    const QString ufIni = codigosUF().value(in.ufIni), ufFim = codigosUF().value(in.ufFim);
+    for (const QString& m : in.loadingMunicipalities)
+        if (m.left(2) != ufIni)
+            return recusa("611", QStringLiteral("Rejeicao: Municipio de carregamento nao pertence a UF de inicio [cMun:%1]")
+                                     .arg(m));
+    for (const QString& m : in.unloadingMunicipalities)
+        if (m.left(2) != ufFim)
+            return recusa("612", QStringLiteral("Rejeicao: Municipio de descarregamento nao pertence a UF de fim [cMun:%1]")
+                                     .arg(m));
+    QSet<QString> percorridas;
+    for (const QString& uf : in.routeStates) {
+        if (uf == in.ufIni || uf == in.ufFim)
+            return recusa("613", QStringLiteral("Rejeicao: UF de percurso igual a UF de inicio ou de fim [UF:%1]").arg(uf));
+        if (percorridas.contains(uf))
+            return recusa("614", QStringLiteral("Rejeicao: UF de percurso informada mais de uma vez [UF:%1]").arg(uf));
+        percorridas.insert(uf);
+    }
+
+    // The totals against the documents listed.
+    if (quantidade(in.qCTe) != in.cte)
+        return recusa("657", QStringLiteral("Rejeicao: Quantidade de CT-e do totalizador difere da quantidade de CT-e "
+                                            "relacionados [qCTe:%1][relacionados:%2]")
+                                 .arg(quantidade(in.qCTe))
+                                 .arg(in.cte));
+    if (quantidade(in.qNFe) != in.nfe)
+        return recusa("658", QStringLiteral("Rejeicao: Quantidade de NF-e do totalizador difere da quantidade de NF-e "
+                                            "relacionadas [qNFe:%1][relacionadas:%2]")
+                                 .arg(quantidade(in.qNFe))
+                                 .arg(in.nfe));
+    if (quantidade(in.qMDFe) != in.mdfe)
+        return recusa("659", QStringLiteral("Rejeicao: Quantidade de MDF-e do totalizador difere da quantidade de MDF-e "
+                                            "relacionados [qMDFe:%1][relacionados:%2]")
+                                 .arg(quantidade(in.qMDFe))
+                                 .arg(in.mdfe));
+
+    // The other parties' CNPJ and CPF.
+    const struct {
+        const QStringList* documentos;
+        const char* codigo;
+        const char* texto;
+    } partesDoManifesto[] = {
+        {&in.driverCpfs, "660", "Rejeicao: CPF do condutor invalido"},
+        {&in.contractorDocuments, "661", "Rejeicao: CNPJ/CPF do contratante invalido"},
+        {&in.ownerDocuments, "662", "Rejeicao: CNPJ/CPF do proprietario do veiculo invalido"},
+        {&in.insuranceDocuments, "663", "Rejeicao: CNPJ/CPF do responsavel pelo seguro ou da seguradora invalido"},
+        {&in.paymentDocuments, "664", "Rejeicao: CNPJ/CPF do responsavel pelo CIOT, vale-pedagio ou pagamento invalido"},
+    };
+    for (const auto& p : partesDoManifesto)
+        for (const QString& d : *p.documentos)
+            if (!documentoValido(d))
+                return recusa(p.codigo, QString::fromUtf8(p.texto) + QStringLiteral(" [%1]").arg(d));
+
+    // The same emitter, model, series and number authorised under another key.
+    for (const MdfeRuleState::Authorised& a : state.authorised)
+        if (a.key != in.key && a.key.mid(6, 14) == in.key.mid(6, 14) && a.key.mid(20, 14) == in.key.mid(20, 14))
+            return recusa("539", QStringLiteral("Rejeicao: Duplicidade de MDF-e, com diferenca na Chave de Acesso "
+                                                "[chMDFe:%1][nProt:%2][dhAut:%3]")
+                                     .arg(a.key, a.protocol, a.received));
+    return {};
+}
+
+}  // namespace hostsim

@@ -1,0 +1,12 @@
+#pragma once
+
+// The rules of bank 133 ("CRESOL").
+
+#include "cbCobInterno.h"
+
+class TcbBanco133 : public cb::TcbBancoModeloB {
+public:
+    QString GetNomeBanco() const override;
+    void FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
+                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const override;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+// The rules of bank 275 ("Banco Real S.A.").
+
+#include "cbCobranca.h"
+
+class TcbBanco275 : public TcbBancoRegras {
+public:
+    QString GetNomeBanco() const override;
+    QString CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const override;
+    QString GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const override;
+    void FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
+                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const override;
+    bool GerarRemessa(TcbCobranca& ACobranca, QStringList& Remessa) const override;
+    bool LerRetorno(TcbCobranca& ACobranca, const QStringList& Retorno) const override;
+};

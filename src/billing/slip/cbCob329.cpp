@@ -1,0 +1,27 @@
+#include "cbCob329.h"
+
+#include "cbCobInterno.h"
+#include "rtl/Exception.h"
+#include "rtl/SysUtils.h"
+
+using namespace cb;
+
+QString TcbBanco329::GetNomeBanco() const { return QStringLiteral("QI SCD"); }
+
+void TcbBanco329::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
+                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
+{
+    const TcbTitulo& t = ATitulo;
+    const TcbContaBancaria& c = t.Cedente.ContaBancaria;
+    const TcbCedente& ced = t.Cedente;
+    QString& ag = AAgenciaCodigoCedente;
+    QString& nn = ANossoNumero;
+    QString& cart = ACarteira;
+    QString& esp = AEspecieDocumento;
+    QString& uso = AUsoBanco;
+    ag = N(c.CodigoAgencia, 4) + "/" + N7mais(ced.CodigoCedente) + "-" + ced.DigitoCodigoCedente;
+    nn = N(Sub(t.NossoNumero, 1, 11), 11) + "-" + t.CalcularDigitoNossoNumero();
+    cart = N(t.Carteira, 3);
+    esp = "DM";
+    UsoBanco7(t, uso);
+}

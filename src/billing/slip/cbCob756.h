@@ -1,0 +1,14 @@
+#pragma once
+
+// The rules of bank 756 ("SICOOB").
+
+#include "cbCobranca.h"
+
+class TcbBanco756 : public TcbBancoRegras {
+public:
+    QString GetNomeBanco() const override;
+    QString CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const override;
+    QString GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const override;
+    void FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
+                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const override;
+};
