@@ -8,7 +8,14 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "Dialogs.h"
 #include "Exception.h"
+#include "TApplication.h"
+#include "TGroupBox.h"
+#include "TLabel.h"
+#include "TPageControl.h"
+#include "TSpeedButton.h"
+#include "TTabSheet.h"
 #include "TBevel.h"
 #include "TDBGrid.h"
 #include "TDataSource.h"
@@ -251,6 +258,89 @@ SearchMenu createSearchMenu(TForm* form, TDBGrid* grid, const QString& searchCap
                                 QStringLiteral("Esc"), [cancel](TObject*) { cancel->Click(); });
     menu.PopupMenu1->AttachTo(grid);
     return menu;
+}
+
+}  // namespace framework
+
+namespace framework {
+
+void avisar(const QString& texto) {
+    MessageDlg(texto, mtWarning, mbOK);
+}
+
+void recusar(const QString& texto) {
+    avisar(texto);
+    Abort();
+}
+
+bool confirmar(const QString& texto) {
+    return MessageDlg(texto, mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+namespace {
+void caixaDaAplicacao(const QString& texto, const QString& titulo, int icone) {
+    Application->MessageBox(texto, titulo, icone | MB_OK);
+}
+}  // namespace
+
+void aviso(const QString& texto) {
+    caixaDaAplicacao(texto, QStringLiteral("Atenção"), MB_ICONWARNING);
+}
+
+void erro(const QString& texto) {
+    caixaDaAplicacao(texto, QStringLiteral("Erro"), MB_ICONERROR);
+}
+
+void informacao(const QString& texto) {
+    caixaDaAplicacao(texto, QStringLiteral("Informação"), MB_ICONINFORMATION);
+}
+
+TSpeedButton* botao(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left,
+                    int top, int width, int height) {
+    auto* b = new TSpeedButton(owner, parent);
+    b->Name = name;
+    b->setCaption(caption);
+    b->setBounds(left, top, width, height);
+    return b;
+}
+
+TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top,
+               int width, int height) {
+    auto* l = new TLabel(owner, parent);
+    l->Name = name;
+    l->setCaption(caption);
+    l->setBounds(left, top, width, height);
+    return l;
+}
+
+TGroupBox* grupo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption) {
+    auto* g = new TGroupBox(owner, parent);
+    g->Name = name;
+    g->setCaption(caption);
+    return g;
+}
+
+TPanel* painel(TComponent* owner, QWidget* parent, const QString& name, TAlign align, int height) {
+    auto* p = new TPanel(owner, parent);
+    p->Name = name;
+    p->setAlign(align);
+    p->setHeight(height);
+    p->setBevelOuter(TPanel::bvNone);
+    return p;
+}
+
+TTabSheet* pagina(TComponent* owner, TPageControl* control, const QString& name, const QString& caption) {
+    auto* t = new TTabSheet(owner, control);
+    t->Name = name;
+    t->setCaption(caption);
+    return t;
+}
+
+TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet) {
+    auto* d = new TDataSource(owner);
+    d->Name = name;
+    d->SetDataSet(dataSet);
+    return d;
 }
 
 }  // namespace framework

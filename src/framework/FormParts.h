@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "Events.h"
+#include "VclTypes.h"
 
 class QChar;
 class TBevel;
@@ -106,5 +107,35 @@ struct SearchMenu {
 };
 SearchMenu createSearchMenu(TForm* form, TDBGrid* grid, const QString& searchCaption, TNotifyEvent search,
                             TSpeedButton* ok, TSpeedButton* cancel);
+
+}  // namespace framework
+
+class QWidget;
+class TDataSet;
+class TGroupBox;
+class TLabel;
+class TPageControl;
+class TTabSheet;
+
+namespace framework {
+
+// The screens' message boxes, all through the application object (so a test can answer them).
+void avisar(const QString& texto);                // a warning with OK
+[[noreturn]] void recusar(const QString& texto);  // the warning, then the silent abort
+bool confirmar(const QString& texto);             // a Yes/No question: true on Yes
+void aviso(const QString& texto);                 // an "Atenção" box
+void erro(const QString& texto);                  // an "Erro" box
+void informacao(const QString& texto);            // an "Informação" box
+
+// Controls of a screen, named and placed on their parent and owned by the form.
+TSpeedButton* botao(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left,
+                    int top, int width, int height);
+TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top,
+               int width, int height);
+TGroupBox* grupo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption);
+// A borderless panel aligned on its parent.
+TPanel* painel(TComponent* owner, QWidget* parent, const QString& name, TAlign align, int height);
+TTabSheet* pagina(TComponent* owner, TPageControl* control, const QString& name, const QString& caption);
+TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet);
 
 }  // namespace framework

@@ -18,18 +18,12 @@
 
 TF_Preview* F_Preview = nullptr;
 
+using framework::rotulo;
+
 namespace {
 
 // Page Up and Page Down scroll this many increments before they turn the page.
 constexpr int kIncrementosPagina = 10;
-
-TLabel* rotulo(TF_Preview* form, TPanel* panel, const QString& name, const QString& caption, int left) {
-    auto* label = new TLabel(form, panel);
-    label->Name = name;
-    label->setCaption(caption);
-    label->setBounds(left, 11, 60, 16);
-    return label;
-}
 
 }  // namespace
 
@@ -82,7 +76,7 @@ TF_Preview::TF_Preview(TComponent* owner) : TForm(owner) {
     SpeedButton6->OnClick = [this](TObject* s) { SpeedButton6Click(s); };
 
     int esquerda = SpeedButton6->Left() + SpeedButton6->Width() + 12;
-    Label1 = rotulo(this, ToolBar1, QStringLiteral("Label1"), QStringLiteral("Paginação"), esquerda);
+    Label1 = rotulo(this, ToolBar1, QStringLiteral("Label1"), QStringLiteral("Paginação"), esquerda, 11, 60, 16);
     esquerda += 64;
     NumEdit1 = new TNumEdit(this, ToolBar1);
     NumEdit1->Name = QStringLiteral("NumEdit1");
@@ -96,7 +90,7 @@ TF_Preview::TF_Preview(TComponent* owner) : TForm(owner) {
     NumEdit1->OnExit = [this](TObject* s) { NumEdit1Exit(s); };
     NumEdit1->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { NumEdit1KeyDown(s, k, sh); };
     esquerda += 72;
-    Label2 = rotulo(this, ToolBar1, QStringLiteral("Label2"), QStringLiteral("Zoom"), esquerda);
+    Label2 = rotulo(this, ToolBar1, QStringLiteral("Label2"), QStringLiteral("Zoom"), esquerda, 11, 60, 16);
     esquerda += 40;
     AdrockComboBox1 = new TComboBox(this, ToolBar1);
     AdrockComboBox1->Name = QStringLiteral("AdrockComboBox1");

@@ -16,7 +16,7 @@
 #include "TScreen.h"
 #include "TDatabase.h"
 #include "TsiLangDispatcher.h"
-#include "U_ControleTipoDocumento.h"
+#include "EdocParametros.h"
 #include "U_Datamodule_Library.h"
 #include "U_Erro.h"
 #include "U_KEVRA.h"

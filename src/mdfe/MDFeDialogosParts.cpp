@@ -20,14 +20,6 @@
 
 namespace mdfe_dialogos {
 
-TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top) {
-    auto* l = new TLabel(owner, parent);
-    l->Name = name;
-    l->setCaption(caption);
-    l->setBounds(left, top, 200, 13);
-    return l;
-}
-
 TDBEdit* edicao(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top,
                 int width, int maxLength) {
     auto* e = new TDBEdit(owner, parent);
@@ -103,35 +95,11 @@ void ligaF3(TDBEdit* edit, TSpeedButton* botao) {
     };
 }
 
-TQuery* consultaDoForm(TComponent* owner, const QString& name, const QStringList& sql) {
-    return NovaConsulta(owner, name, sql);
-}
-
 TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet) {
     auto* d = new TDataSource(owner);
     d->Name = name;
     d->SetDataSet(dataSet);
     return d;
-}
-
-std::unique_ptr<TQuery> consulta(const QStringList& sql) {
-    return NovaConsulta(sql);
-}
-
-namespace {
-void mensagem(const QString& texto, const QString& titulo, int icone) {
-    Application->MessageBox(texto, titulo, icone | MB_OK);
-}
-}  // namespace
-
-void aviso(const QString& texto) {
-    mensagem(texto, QStringLiteral("Atenção"), MB_ICONWARNING);
-}
-void erro(const QString& texto) {
-    mensagem(texto, QStringLiteral("Erro"), MB_ICONERROR);
-}
-void informacao(const QString& texto) {
-    mensagem(texto, QStringLiteral("Informação"), MB_ICONINFORMATION);
 }
 
 bool vazio(const QVariant& valor) {

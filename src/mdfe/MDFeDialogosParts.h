@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "FormParts.h"
+#include "U_KEVRA.h"
+
 class QWidget;
 class TComponent;
 class TDBCheckBox;
@@ -25,7 +28,7 @@ class TSpeedButton;
 
 namespace mdfe_dialogos {
 
-TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top);
+using framework::rotulo;
 // A data-aware edit of `field` (bound later, see conecta); maxLength 0 leaves it unlimited.
 TDBEdit* edicao(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top,
                 int width, int maxLength = 0);
@@ -42,10 +45,7 @@ TSpeedButton* botaoPesquisa(TComponent* owner, QWidget* parent, const QString& n
 // F3 in the edit clicks the button, through the manifest list's ApertaF3.
 void ligaF3(TDBEdit* edit, TSpeedButton* botao);
 
-TQuery* consultaDoForm(TComponent* owner, const QString& name, const QStringList& sql);
 TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet);
-// A query of its own on "Data_Base", freed by the caller.
-std::unique_ptr<TQuery> consulta(const QStringList& sql);
 
 // The shared search dialog F_PesquisaGlobal5 made at the library's start-up (and freed by
 // LibExit) in word-search style with no order field: the chosen row's column `resultado`, or
@@ -53,9 +53,9 @@ std::unique_ptr<TQuery> consulta(const QStringList& sql);
 // then, owned by the application, and shared from there on.
 QVariant pesquisaGlobal(const QString& sql, int resultado, int campo, int operador);
 
-void aviso(const QString& texto);
-void erro(const QString& texto);
-void informacao(const QString& texto);
+using framework::aviso;
+using framework::erro;
+using framework::informacao;
 
 // The cargo of a CT-e as a manifest carries it, the same wherever a CT-e enters (its dialog,
 // a trip): the goods' value, and the gross weight in kilograms from its cargo lines (unit "01"

@@ -19,16 +19,16 @@ TF_DetalhesComponentePagFrete::TF_DetalhesComponentePagFrete(TComponent* owner) 
     setCaption(QStringLiteral("Detalhes Componentes do Pagamento do Frete"));
     setClientSize(480, 150);
     QWidget* p = this;
-    Q_TipoComponente = consultaDoForm(this, QStringLiteral("Q_TipoComponente"),
+    Q_TipoComponente = NovaConsulta(this, QStringLiteral("Q_TipoComponente"),
                                       {QStringLiteral("select CODIGO, CODIGO || ' - ' || DESCRICAO DESCRICAO"),
                                        QStringLiteral("  from KEVRA_FIS.V_TIPO_COMPONENTE_FRETE order by CODIGO")});
     DS_TipoComponente = fonte(this, QStringLiteral("DS_TipoComponente"), Q_TipoComponente);
-    lblTipoComponente = rotulo(this, p, QStringLiteral("lblTipoComponente"), QStringLiteral("Tipo do Componente"), 8, 48);
+    lblTipoComponente = rotulo(this, p, QStringLiteral("lblTipoComponente"), QStringLiteral("Tipo do Componente"), 8, 48, 200, 13);
     DBLK_TipoComponente = lista(this, p, QStringLiteral("DBLK_TipoComponente"), QStringLiteral("TIPO_COMPONENTE"),
                                 DS_TipoComponente, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 64, 330);
-    lblValorComponente = rotulo(this, p, QStringLiteral("lblValorComponente"), QStringLiteral("Valor do Componente"), 346, 48);
+    lblValorComponente = rotulo(this, p, QStringLiteral("lblValorComponente"), QStringLiteral("Valor do Componente"), 346, 48, 200, 13);
     DBEValorComponente = edicao(this, p, QStringLiteral("DBEValorComponente"), QStringLiteral("VALOR_COMPONENTE"), 346, 64, 120);
-    lblDescricao = rotulo(this, p, QStringLiteral("lblDescricao"), QStringLiteral("Descrição"), 8, 92);
+    lblDescricao = rotulo(this, p, QStringLiteral("lblDescricao"), QStringLiteral("Descrição"), 8, 92, 200, 13);
     DBEDescricao = edicao(this, p, QStringLiteral("DBEDescricao"), QStringLiteral("DESCRICAO"), 8, 108, 458, 60);
     DBLK_TipoComponente->OnChange = [this](TObject* s) { DBLK_TipoComponenteCloseUp(s); };
     setActiveControl(DBLK_TipoComponente);

@@ -19,7 +19,7 @@ TF_DetalhesInfoPagPrazo::TF_DetalhesInfoPagPrazo(TComponent* owner) : TF_DetailG
     setCaption(QStringLiteral("Detalhes Informações do Pagamento a Prazo"));
     setClientSize(400, 110);
     QWidget* p = this;
-    lblDataVencimento = rotulo(this, p, QStringLiteral("lblDataVencimento"), QStringLiteral("Data Vencimento"), 8, 48);
+    lblDataVencimento = rotulo(this, p, QStringLiteral("lblDataVencimento"), QStringLiteral("Data Vencimento"), 8, 48, 200, 13);
     DBEDataVencimento = new TcxDBDateEdit(this, p);
     DBEDataVencimento->Name = QStringLiteral("DBEDataVencimento");
     DBEDataVencimento->setDataField(QStringLiteral("DATA_VENCIMENTO"));
@@ -32,7 +32,7 @@ TF_DetalhesInfoPagPrazo::TF_DetalhesInfoPagPrazo(TComponent* owner) : TF_DetailG
     B_Hoje->Name = QStringLiteral("B_Hoje");
     B_Hoje->setCaption(QStringLiteral("Hoje"));
     B_Hoje->setBounds(162, 64, 50, 21);
-    lblValorParcela = rotulo(this, p, QStringLiteral("lblValorParcela"), QStringLiteral("Valor Parcela"), 226, 48);
+    lblValorParcela = rotulo(this, p, QStringLiteral("lblValorParcela"), QStringLiteral("Valor Parcela"), 226, 48, 200, 13);
     DBEValorParcela = edicao(this, p, QStringLiteral("DBEValorParcela"), QStringLiteral("VALOR_CONTRATO"), 226, 64, 120);
     B_LimparData->OnClick = [this](TObject*) { poeData(QVariant()); };
     B_Hoje->OnClick = [this](TObject*) { poeData(DateTimeToQDateTime(Date())); };

@@ -24,7 +24,7 @@
 #include "TcxGridDBColumn.h"
 #include "TcxGridDBTableView.h"
 #include "TspdMDFe.h"
-#include "U_ControleTipoDocumento.h"
+#include "EdocComponentes.h"
 #include "U_InformacoesCondutorDetalhe.h"
 #include "U_KEVRA.h"
 #include "U_MDFe.h"
@@ -33,18 +33,12 @@
 
 TF_InformacoesCondutor* F_InformacoesCondutor = nullptr;
 
+using framework::rotulo;
+
 namespace {
 
 constexpr TColor kCorConcluida = 0xA8FFA8;  // RGB 168, 255, 168
 constexpr TColor kCorPendente = 0xFFDCB9;   // RGB 185, 220, 255
-
-// A caption or value label of the header and the legend, `width` wide.
-TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top,
-               int width = 90) {
-    TLabel* l = mdfe_dialogos::rotulo(owner, parent, name, caption, left, top);
-    l->setWidth(width);
-    return l;
-}
 
 }  // namespace
 
@@ -64,23 +58,20 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
     pnlCabecalho->setAlign(alTop);
     pnlCabecalho->setHeight(56);
     QWidget* c = pnlCabecalho;
-    lblDocumento = rotulo(this, c, QStringLiteral("lblDocumento"), QStringLiteral("Documento"), 8, 6);
-    lblTextDocumento = rotulo(this, c, QStringLiteral("lblTextDocumento"), QString(), 8, 24);
-    lblSerie = rotulo(this, c, QStringLiteral("lblSerie"), QStringLiteral("Série"), 100, 6, 50);
-    lblTextSerie = rotulo(this, c, QStringLiteral("lblTextSerie"), QString(), 100, 24, 50);
-    lblTipoEmitente = rotulo(this, c, QStringLiteral("lblTipoEmitente"), QStringLiteral("Tipo Emitente"), 160, 6, 220);
-    lblTextTipoEmitente = rotulo(this, c, QStringLiteral("lblTextTipoEmitente"), QString(), 160, 24, 220);
-    lblEmitente = rotulo(this, c, QStringLiteral("lblEmitente"), QStringLiteral("Emitente"), 390, 6, 230);
-    lblTextEmitente = rotulo(this, c, QStringLiteral("lblTextEmitente"), QString(), 390, 24, 230);
-    lblPlaca = rotulo(this, c, QStringLiteral("lblPlaca"), QStringLiteral("Placa"), 630, 6, 80);
-    lblTextPlaca = rotulo(this, c, QStringLiteral("lblTextPlaca"), QString(), 630, 24, 80);
+    lblDocumento = rotulo(this, c, QStringLiteral("lblDocumento"), QStringLiteral("Documento"), 8, 6, 90, 13);
+    lblTextDocumento = rotulo(this, c, QStringLiteral("lblTextDocumento"), QString(), 8, 24, 90, 13);
+    lblSerie = rotulo(this, c, QStringLiteral("lblSerie"), QStringLiteral("Série"), 100, 6, 50, 13);
+    lblTextSerie = rotulo(this, c, QStringLiteral("lblTextSerie"), QString(), 100, 24, 50, 13);
+    lblTipoEmitente = rotulo(this, c, QStringLiteral("lblTipoEmitente"), QStringLiteral("Tipo Emitente"), 160, 6, 220, 13);
+    lblTextTipoEmitente = rotulo(this, c, QStringLiteral("lblTextTipoEmitente"), QString(), 160, 24, 220, 13);
+    lblEmitente = rotulo(this, c, QStringLiteral("lblEmitente"), QStringLiteral("Emitente"), 390, 6, 230, 13);
+    lblTextEmitente = rotulo(this, c, QStringLiteral("lblTextEmitente"), QString(), 390, 24, 230, 13);
+    lblPlaca = rotulo(this, c, QStringLiteral("lblPlaca"), QStringLiteral("Placa"), 630, 6, 80, 13);
+    lblTextPlaca = rotulo(this, c, QStringLiteral("lblTextPlaca"), QString(), 630, 24, 80, 13);
     for (TLabel* l : {lblTextDocumento, lblTextSerie, lblTextTipoEmitente, lblTextEmitente, lblTextPlaca})
         l->setFontBold(true);
 
-    auto consulta = [this](const QString& name, const QStringList& sql) {
-        return mdfe_dialogos::consultaDoForm(this, name, sql);
-    };
-    qryCondutor = consulta(QStringLiteral("qryCondutor"),
+    qryCondutor = NovaConsulta(this, QStringLiteral("qryCondutor"),
                            {QStringLiteral("select id_mdfe_motorista, id_mdfe, id_entidade, nome, cpf, origem, incluido_mdfe_condutor"),
                             QStringLiteral("  from kevra_fis.mdfe_motorista"), QStringLiteral(" where id_mdfe = :id_mdfe"),
                             QStringLiteral(" order by id_mdfe_motorista")});
@@ -106,8 +97,8 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
     // MAXSEQUECIAL is the greatest sequence among all the manifest's event rows, registered
     // ones included: the authority takes a sequence already used by the manifest as a
     // duplicate of that earlier event, not as the inclusion of a new driver.
-    qryTransmitirCondutor = consulta(
-        QStringLiteral("qryTransmitirCondutor"),
+    qryTransmitirCondutor = NovaConsulta(
+        this, QStringLiteral("qryTransmitirCondutor"),
         {QStringLiteral("select c.id_mdfe_motorista, c.nome, c.cpf, nvl(c.sequencia_mdfe_evento, 0) sequencia_mdfe_evento,"),
          QStringLiteral("       (select nvl(max(s.sequencia_mdfe_evento), 0) from kevra_fis.mdfe_motorista s"),
          QStringLiteral("         where s.id_mdfe = c.id_mdfe and s.origem = 'E') maxsequecial,"),
@@ -116,8 +107,8 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
          QStringLiteral(" where m.id_mdfe = c.id_mdfe"), QStringLiteral("   and c.id_mdfe = :id_mdfe"),
          QStringLiteral("   and c.origem = 'E'"), QStringLiteral("   and c.incluido_mdfe_condutor = 'N'"),
          QStringLiteral(" order by c.id_mdfe_motorista")});
-    qryDHEvento = consulta(
-        QStringLiteral("qryDHEvento"),
+    qryDHEvento = NovaConsulta(
+        this, QStringLiteral("qryDHEvento"),
         {QStringLiteral("select to_char(current_date, 'RRRR-MM-DD') || 'T' || to_char(current_date, 'HH24:MI:SS') data_hora_evento,"),
          QStringLiteral("       es.fuso_horario"), QStringLiteral("  from kevra_fis.empresa e, kevra_mat.estado es"),
          QStringLiteral(" where es.uf = e.uf"), QStringLiteral("   and e.codigo_empresa = :codigo_empresa")});
@@ -141,13 +132,13 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
     pnlTransmissaoConcluida->setColor(kCorConcluida);
     pnlTransmissaoConcluida->setBounds(8, 5, 16, 16);
     lblTransmissaoConcluida =
-        rotulo(this, pnlLegenda, QStringLiteral("lblTransmissaoConcluida"), QStringLiteral("Transmissão Concluída "), 28, 5, 140);
+        rotulo(this, pnlLegenda, QStringLiteral("lblTransmissaoConcluida"), QStringLiteral("Transmissão Concluída "), 28, 5, 140, 13);
     pnlTransmissaoPendente = new TPanel(this, pnlLegenda);
     pnlTransmissaoPendente->Name = QStringLiteral("pnlTransmissaoPendente");
     pnlTransmissaoPendente->setColor(kCorPendente);
     pnlTransmissaoPendente->setBounds(180, 5, 16, 16);
     lblTransmissaoPendente =
-        rotulo(this, pnlLegenda, QStringLiteral("lblTransmissaoPendente"), QStringLiteral("Transmissão Pendente"), 200, 5, 140);
+        rotulo(this, pnlLegenda, QStringLiteral("lblTransmissaoPendente"), QStringLiteral("Transmissão Pendente"), 200, 5, 140, 13);
 
     pnlCondutor = new TPanel(this, this);
     pnlCondutor->Name = QStringLiteral("pnlCondutor");
@@ -335,7 +326,7 @@ void TF_InformacoesCondutor::B_NovoClick(TObject*) {
             exibirLog(LeTagXML(QStringLiteral("xMotivo"), retorno), clRed);
             continue;
         }
-        auto upd = mdfe_dialogos::consulta({QStringLiteral("UPDATE KEVRA_FIS.MDFE_MOTORISTA"),
+        auto upd = NovaConsulta({QStringLiteral("UPDATE KEVRA_FIS.MDFE_MOTORISTA"),
                                QStringLiteral("   SET incluido_mdfe_condutor = 'S',"),
                                QStringLiteral("       webservice_retorno = :webservice_retorno,"),
                                QStringLiteral("       sequencia_mdfe_evento = :sequencia_mdfe_evento"),

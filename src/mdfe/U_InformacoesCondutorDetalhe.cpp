@@ -25,22 +25,22 @@ TF_InformacoesCondutorDetalhe::TF_InformacoesCondutorDetalhe(TComponent* owner) 
     setCaption(QStringLiteral("Detalhes Condutor"));
     setClientSize(460, 150);
 
-    auto rotulo = [this](const QString& name, const QString& caption, int left, int top) {
-        return mdfe_dialogos::rotulo(this, this, name, caption, left, top);
+    auto rotulo = [this](const QString& name, const QString& caption, int left, int top, int width, int height) {
+        return framework::rotulo(this, this, name, caption, left, top, width, height);
     };
-    lblMotorista = rotulo(QStringLiteral("lblMotorista"), QStringLiteral("Motorista"), 8, 48);
+    lblMotorista = rotulo(QStringLiteral("lblMotorista"), QStringLiteral("Motorista"), 8, 48, 200, 13);
     edtMotorista = new TNumEdit(this, this);
     edtMotorista->Name = QStringLiteral("edtMotorista");
     edtMotorista->setDecimals(0);
     edtMotorista->setShowSeparator(false);
     edtMotorista->setBounds(8, 64, 80, 21);
     btnMotorista = mdfe_dialogos::botaoPesquisa(this, this, QStringLiteral("btnMotorista"), 90, 64);
-    lblNome = rotulo(QStringLiteral("lblNome"), QStringLiteral("Nome"), 120, 48);
+    lblNome = rotulo(QStringLiteral("lblNome"), QStringLiteral("Nome"), 120, 48, 200, 13);
     edtNome = new TEdit(this, this);
     edtNome->Name = QStringLiteral("edtNome");
     edtNome->setReadOnly(true);
     edtNome->setBounds(120, 64, 330, 21);
-    lblCPF = rotulo(QStringLiteral("lblCPF"), QStringLiteral("CPF"), 8, 94);
+    lblCPF = rotulo(QStringLiteral("lblCPF"), QStringLiteral("CPF"), 8, 94, 200, 13);
     edtCPF = new TEdit(this, this);
     edtCPF->Name = QStringLiteral("edtCPF");
     edtCPF->setReadOnly(true);
@@ -83,7 +83,7 @@ void TF_InformacoesCondutorDetalhe::edtMotoristaExit(TObject*) {
         limparCampos();
         return;
     }
-    auto q = mdfe_dialogos::consulta({
+    auto q = NovaConsulta({
         QStringLiteral("select e.CPF_CNPJ, f.NOME, f.ID_ENTIDADE"),
         QStringLiteral("  from kevra_rh.v_funcionario_ativo f, kevra_ven.v_entidade e"),
         QStringLiteral(" where e.ID_ENTIDADE = f.ID_ENTIDADE"),

@@ -212,14 +212,6 @@ QStringList listaSql() {
     return sql;
 }
 
-TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top) {
-    auto* l = new TLabel(owner, parent);
-    l->Name = name;
-    l->setCaption(caption);
-    l->setBounds(left, top, 120, 16);
-    return l;
-}
-
 TNumEdit* numero(TComponent* owner, QWidget* parent, const QString& name, int left, int top, int width) {
     auto* e = new TNumEdit(owner, parent);
     e->Name = name;
@@ -239,8 +231,8 @@ TCheckBox* caixa(TComponent* owner, QWidget* parent, const QString& name, const 
 }
 
 using mdfe_dialogos::aviso;
+using framework::rotulo;
 using mdfe_dialogos::botaoPesquisa;
-using mdfe_dialogos::consulta;
 using mdfe_dialogos::erro;
 using mdfe_dialogos::informacao;
 
@@ -317,7 +309,7 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     pnlFiltro->setAlign(alTop);
     pnlFiltro->setHeight(132);
     QWidget* p = pnlFiltro;
-    lblEmpresa = rotulo(this, p, QStringLiteral("lblEmpresa"), QStringLiteral("Empresa"), 8, 8);
+    lblEmpresa = rotulo(this, p, QStringLiteral("lblEmpresa"), QStringLiteral("Empresa"), 8, 8, 120, 16);
     dblEmpresa = new TDBLookupComboBox(this, p);
     dblEmpresa->Name = QStringLiteral("dblEmpresa");
     dblEmpresa->setListSource(DS_Empresa);
@@ -326,33 +318,33 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     dblEmpresa->setBounds(8, 24, 330, 21);
     dblEmpresa->OnSelect = [this](TObject* s) { dblEmpresaCloseUp(s); };
 
-    lblEmitente = rotulo(this, p, QStringLiteral("lblEmitente"), QStringLiteral("Emitente"), 348, 8);
+    lblEmitente = rotulo(this, p, QStringLiteral("lblEmitente"), QStringLiteral("Emitente"), 348, 8, 120, 16);
     edtEmitente = numero(this, p, QStringLiteral("edtEmitente"), 348, 24, 70);
     b_emitente = botaoPesquisa(this, p, QStringLiteral("b_emitente"), 420, 24);
-    lblEmitenteNome = rotulo(this, p, QStringLiteral("lblEmitenteNome"), QString(), 446, 28);
+    lblEmitenteNome = rotulo(this, p, QStringLiteral("lblEmitenteNome"), QString(), 446, 28, 120, 16);
     lblEmitenteNome->setWidth(300);
 
-    lblMotorista = rotulo(this, p, QStringLiteral("lblMotorista"), QStringLiteral("Motorista"), 8, 50);
+    lblMotorista = rotulo(this, p, QStringLiteral("lblMotorista"), QStringLiteral("Motorista"), 8, 50, 120, 16);
     edtMotorista = numero(this, p, QStringLiteral("edtMotorista"), 8, 66, 70);
     btnMotorista = botaoPesquisa(this, p, QStringLiteral("btnMotorista"), 80, 66);
-    txtMotorista = rotulo(this, p, QStringLiteral("txtMotorista"), kTodos, 106, 70);
+    txtMotorista = rotulo(this, p, QStringLiteral("txtMotorista"), kTodos, 106, 70, 120, 16);
     txtMotorista->setWidth(220);
 
-    lblMDFe = rotulo(this, p, QStringLiteral("lblMDFe"), QStringLiteral("MDFe"), 348, 50);
+    lblMDFe = rotulo(this, p, QStringLiteral("lblMDFe"), QStringLiteral("MDFe"), 348, 50, 120, 16);
     edtMDFe = numero(this, p, QStringLiteral("edtMDFe"), 348, 66, 70);
     btnMDFe = botaoPesquisa(this, p, QStringLiteral("btnMDFe"), 420, 66);
-    txtMDFe = rotulo(this, p, QStringLiteral("txtMDFe"), kTodos, 446, 70);
+    txtMDFe = rotulo(this, p, QStringLiteral("txtMDFe"), kTodos, 446, 70, 120, 16);
     txtMDFe->setWidth(320);
 
-    lblVeiculo = rotulo(this, p, QStringLiteral("lblVeiculo"), QStringLiteral("Veículo"), 8, 92);
+    lblVeiculo = rotulo(this, p, QStringLiteral("lblVeiculo"), QStringLiteral("Veículo"), 8, 92, 120, 16);
     edtVeiculo = numero(this, p, QStringLiteral("edtVeiculo"), 8, 108, 70);
     btnVeiculo = botaoPesquisa(this, p, QStringLiteral("btnVeiculo"), 80, 108);
-    txtVeiculo = rotulo(this, p, QStringLiteral("txtVeiculo"), kTodos, 106, 112);
+    txtVeiculo = rotulo(this, p, QStringLiteral("txtVeiculo"), kTodos, 106, 112, 120, 16);
     txtVeiculo->setWidth(220);
 
-    lblCTeEmbarcado = rotulo(this, p, QStringLiteral("lblCTeEmbarcado"), QStringLiteral("CTe Embarcado"), 348, 92);
+    lblCTeEmbarcado = rotulo(this, p, QStringLiteral("lblCTeEmbarcado"), QStringLiteral("CTe Embarcado"), 348, 92, 120, 16);
     edtCTeEmbarcado = numero(this, p, QStringLiteral("edtCTeEmbarcado"), 348, 108, 90);
-    lblChaveAcesso = rotulo(this, p, QStringLiteral("lblChaveAcesso"), QStringLiteral("Chave Acesso"), 446, 92);
+    lblChaveAcesso = rotulo(this, p, QStringLiteral("lblChaveAcesso"), QStringLiteral("Chave Acesso"), 446, 92, 120, 16);
     Edt_ChaveAcesso = new TEdit(this, p);
     Edt_ChaveAcesso->Name = QStringLiteral("Edt_ChaveAcesso");
     Edt_ChaveAcesso->setMaxLength(44);
@@ -383,17 +375,17 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     gbPeso->setCaption(QStringLiteral(" Demonstrativo de Peso "));
     gbPeso->setAlign(alBottom);
     gbPeso->setHeight(44);
-    lblPesoTotal = rotulo(this, gbPeso, QStringLiteral("lblPesoTotal"), QStringLiteral("Peso Total"), 8, 20);
-    lblPesoTotalKG = rotulo(this, gbPeso, QStringLiteral("lblPesoTotalKG"), QString(), 80, 20);
-    lblCapacidade = rotulo(this, gbPeso, QStringLiteral("lblCapacidade"), QStringLiteral("Capacidade"), 210, 20);
-    lblCapacidadeKG = rotulo(this, gbPeso, QStringLiteral("lblCapacidadeKG"), QString(), 290, 20);
+    lblPesoTotal = rotulo(this, gbPeso, QStringLiteral("lblPesoTotal"), QStringLiteral("Peso Total"), 8, 20, 120, 16);
+    lblPesoTotalKG = rotulo(this, gbPeso, QStringLiteral("lblPesoTotalKG"), QString(), 80, 20, 120, 16);
+    lblCapacidade = rotulo(this, gbPeso, QStringLiteral("lblCapacidade"), QStringLiteral("Capacidade"), 210, 20, 120, 16);
+    lblCapacidadeKG = rotulo(this, gbPeso, QStringLiteral("lblCapacidadeKG"), QString(), 290, 20, 120, 16);
     lblCapacidadeTolerancia =
-        rotulo(this, gbPeso, QStringLiteral("lblCapacidadeTolerancia"), QStringLiteral("Cap. + Tolerância"), 420, 20);
-    lblCapacidadeToleranciaKG = rotulo(this, gbPeso, QStringLiteral("lblCapacidadeToleranciaKG"), QString(), 540, 20);
+        rotulo(this, gbPeso, QStringLiteral("lblCapacidadeTolerancia"), QStringLiteral("Cap. + Tolerância"), 420, 20, 120, 16);
+    lblCapacidadeToleranciaKG = rotulo(this, gbPeso, QStringLiteral("lblCapacidadeToleranciaKG"), QString(), 540, 20, 120, 16);
     lblCapacidadeToleranciaPercentual =
-        rotulo(this, gbPeso, QStringLiteral("lblCapacidadeToleranciaPercentual"), QString(), 665, 20);
-    lblPesoExcedido = rotulo(this, gbPeso, QStringLiteral("lblPesoExcedido"), QStringLiteral("Peso Excedido"), 770, 20);
-    lblPesoExcedidoKG = rotulo(this, gbPeso, QStringLiteral("lblPesoExcedidoKG"), QString(), 870, 20);
+        rotulo(this, gbPeso, QStringLiteral("lblCapacidadeToleranciaPercentual"), QString(), 665, 20, 120, 16);
+    lblPesoExcedido = rotulo(this, gbPeso, QStringLiteral("lblPesoExcedido"), QStringLiteral("Peso Excedido"), 770, 20, 120, 16);
+    lblPesoExcedidoKG = rotulo(this, gbPeso, QStringLiteral("lblPesoExcedidoKG"), QString(), 870, 20, 120, 16);
     for (TLabel* l : {lblPesoTotalKG, lblCapacidadeKG, lblCapacidadeToleranciaKG, lblPesoExcedidoKG})
         l->setFontBold(true);
 
@@ -557,7 +549,7 @@ void TF_MDFe::DBEditOnExit(const QString& tabela, const QString& campo, const QS
     }
     QVariant resultado;
     if (!vSQL.isEmpty()) {
-        auto q = consulta({vSQL});
+        auto q = NovaConsulta({vSQL});
         q->ParamByName(chave)->SetValue(valor);
         q->Open();
         if (!q->IsEmpty())
@@ -571,7 +563,7 @@ void TF_MDFe::DBEditOnExit(const QString& tabela, const QString& campo, const QS
 bool TF_MDFe::validaEmpresaEmitente() {
     if (MainTable->State() != dsInsert)
         return true;
-    auto q = consulta({QStringLiteral("select CODIGO_EMPRESA from kevra_fis.empresa where CGC = :CGC")});
+    auto q = NovaConsulta({QStringLiteral("select CODIGO_EMPRESA from kevra_fis.empresa where CGC = :CGC")});
     q->ParamByName(QStringLiteral("CGC"))->SetAsString(MainTable->FieldByName(QStringLiteral("EMITENTE_CNPJ"))->AsString());
     q->Open();
     if (q->RecordCount() == 1 && q->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() != empresaEscolhida().toInt()) {
@@ -583,7 +575,7 @@ bool TF_MDFe::validaEmpresaEmitente() {
 }
 
 void TF_MDFe::validarEmitenteTerceiro(double codigo_emitente) {
-    auto q = consulta({QStringLiteral("select count(*) QTDE"),
+    auto q = NovaConsulta({QStringLiteral("select count(*) QTDE"),
                        QStringLiteral("  from kevra_fis.mdfe m, kevra_ven.entidade e, kevra_ven.transportadora t"),
                        QStringLiteral(" where e.ID_ENTIDADE = m.EMITENTE_ID_ENTIDADE"),
                        QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"),
@@ -598,7 +590,7 @@ void TF_MDFe::validarEmitenteTerceiro(double codigo_emitente) {
 }
 
 QString TF_MDFe::BuscaGTINProduto(int vCodigoEmpresa, const QString& vCodigoProduto) {
-    auto q = consulta({QStringLiteral("select CODIGO_BARRA from kevra_mat.material"),
+    auto q = NovaConsulta({QStringLiteral("select CODIGO_BARRA from kevra_mat.material"),
                        QStringLiteral(" where CODIGO_MATERIAL = :CODIGO_PRODUTO and TIPO_MATERIAL = 'M'"),
                        QStringLiteral("   and nvl(PADRAO_CODIGO_BARRA, ' ') <> 'UI' and CODIGO_BARRA is not null")});
     q->ParamByName(QStringLiteral("CODIGO_PRODUTO"))->SetAsString(vCodigoProduto);
@@ -652,7 +644,7 @@ void TF_MDFe::fecharReabrirMDFe(const QString& Operacao, int id_mdfe) {
     if (!permitido)
         return;
     try {
-        auto q = consulta({QStringLiteral("begin"), QStringLiteral("  kevra_fis.pkg_mdfe.fechar_reabrir_mdfe(:p_id_mdfe);"),
+        auto q = NovaConsulta({QStringLiteral("begin"), QStringLiteral("  kevra_fis.pkg_mdfe.fechar_reabrir_mdfe(:p_id_mdfe);"),
                            QStringLiteral("end;")});
         q->ParamByName(QStringLiteral("p_id_mdfe"))->SetAsInteger(id_mdfe);
         q->ExecSQL();
@@ -663,7 +655,7 @@ void TF_MDFe::fecharReabrirMDFe(const QString& Operacao, int id_mdfe) {
 
 void TF_MDFe::validaContratante() {
     // The manifest's own rows: its CT-e, contractors, toll vouchers and CIOT as stored.
-    auto q = consulta({
+    auto q = NovaConsulta({
         QStringLiteral("select"),
         QStringLiteral("  (select count(*) from kevra_fis.mdfe_documento d where d.ID_MDFE = :ID_MDFE and d.MODELO_TIPO = 1) CTE,"),
         QStringLiteral("  (select count(*) from kevra_fis.mdfe_contratante c where c.ID_MDFE = :ID_MDFE) CONTRATANTE,"),
@@ -685,7 +677,7 @@ void TF_MDFe::validaContratante() {
 void TF_MDFe::validaAverbacao() {
     if (MainTable->FieldByName(QStringLiteral("TIPO_EMITENTE"))->AsInteger() != 1)
         return;
-    auto q = consulta({QStringLiteral("select count(*) QTDE"),
+    auto q = NovaConsulta({QStringLiteral("select count(*) QTDE"),
                        QStringLiteral("  from kevra_fis.mdfe_seguro s, kevra_fis.mdfe_seguro_averbacao a"),
                        QStringLiteral(" where a.ID_MDFE_SEGURO = s.ID_MDFE_SEGURO and s.ID_MDFE = :ID_MDFE")});
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(MainTable->FieldByName(QStringLiteral("ID_MDFE"))->Value());
@@ -749,7 +741,7 @@ bool TF_MDFe::somenteSelecaoAlterada() const {
 // values back, so such a save is refused and the row must be read again.
 void TF_MDFe::recusaSeAlteradoPorOutros() {
     static const char* const colunas[] = {"SITUACAO_MDFE", "SITUACAO_FECHAMENTO", "NUMERO_MDFE", "FORMA_EMISSAO"};
-    auto q = consulta({QStringLiteral("select SITUACAO_MDFE, SITUACAO_FECHAMENTO, NUMERO_MDFE, FORMA_EMISSAO"),
+    auto q = NovaConsulta({QStringLiteral("select SITUACAO_MDFE, SITUACAO_FECHAMENTO, NUMERO_MDFE, FORMA_EMISSAO"),
                        QStringLiteral("  from kevra_fis.mdfe where ID_MDFE = :ID_MDFE")});
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(MainTable->FieldByName(QStringLiteral("ID_MDFE"))->OldValue());
     q->Open();
@@ -867,7 +859,7 @@ void TF_MDFe::FormShow(TObject* Sender) {
     const std::pair<const char*, TCheckBox*> situacoes[] = {
         {"D", ckbAbertos}, {"A", ckbEmitidos}, {"R", ckbDenegados}, {"C", ckbCancelados}};
     for (const auto& [letra, caixaSituacao] : situacoes) {
-        auto q = consulta({QStringLiteral("begin kevra_fis.pkg_cte.descricao_situacao_telas(:SITUACAO, :COR_LABEL); end;")});
+        auto q = NovaConsulta({QStringLiteral("begin kevra_fis.pkg_cte.descricao_situacao_telas(:SITUACAO, :COR_LABEL); end;")});
         q->ParamByName(QStringLiteral("SITUACAO"))->SetAsString(QString::fromLatin1(letra));
         q->ParamByName(QStringLiteral("SITUACAO"))->ParamType = ptInputOutput;
         q->ParamByName(QStringLiteral("COR_LABEL"))->DataType = ftString;
@@ -976,7 +968,7 @@ void TF_MDFe::B_ExcluiClick(TObject* Sender) {
     // A manifest that reached the authority keeps its row: its XML and protocol are the fiscal
     // record. The stored row decides, not the list's snapshot of it.
     if (MainTable->Active() && !MainTable->IsEmpty()) {
-        auto q = consulta({QStringLiteral("select nvl(SITUACAO_MDFE, 'D') SITUACAO_MDFE, NUMERO_PROTOCOLO"),
+        auto q = NovaConsulta({QStringLiteral("select nvl(SITUACAO_MDFE, 'D') SITUACAO_MDFE, NUMERO_PROTOCOLO"),
                            QStringLiteral("  from kevra_fis.mdfe where ID_MDFE = :ID_MDFE")});
         q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(MainTable->FieldByName(QStringLiteral("ID_MDFE"))->Value());
         q->Open();
@@ -1038,7 +1030,7 @@ void TF_MDFe::edtEmitenteExit(TObject*) {
         lblEmitenteNome->setCaption(QString());
         return;
     }
-    auto q = consulta({QStringLiteral("select e.NOME, e.ID_ENTIDADE from kevra_ven.entidade e, kevra_ven.transportadora t"),
+    auto q = NovaConsulta({QStringLiteral("select e.NOME, e.ID_ENTIDADE from kevra_ven.entidade e, kevra_ven.transportadora t"),
                        QStringLiteral(" where t.ID_ENTIDADE = e.ID_ENTIDADE and t.MDFE_GERAR = 1"),
                        QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE")});
     q->ParamByName(QStringLiteral("CODIGO_ENTIDADE"))->SetAsFloat(edtEmitente->Value());
@@ -1075,7 +1067,7 @@ void TF_MDFe::edtMotoristaExit(TObject*) {
         txtMotorista->setCaption(kTodos);
         return;
     }
-    auto q = consulta({QStringLiteral("select f.NOME, f.ID_ENTIDADE from kevra_rh.funcionario f"),
+    auto q = NovaConsulta({QStringLiteral("select f.NOME, f.ID_ENTIDADE from kevra_rh.funcionario f"),
                        QStringLiteral(" where f.CODIGO_FUNCIONARIO = :CODIGO_FUNCIONARIO")});
     q->ParamByName(QStringLiteral("CODIGO_FUNCIONARIO"))->SetAsFloat(edtMotorista->Value());
     q->Open();
@@ -1137,7 +1129,7 @@ void TF_MDFe::edtMDFeExit(TObject*) {
         txtMDFe->setCaption(kTodos);
         return;
     }
-    auto q = consulta({QStringLiteral("select SERIE, ID_MDFE, DATA_EMISSAO from kevra_fis.v_mdfe"),
+    auto q = NovaConsulta({QStringLiteral("select SERIE, ID_MDFE, DATA_EMISSAO from kevra_fis.v_mdfe"),
                        QStringLiteral(" where CODIGO_EMPRESA = :CODIGO_EMPRESA and NUMERO_MDFE = :NUMERO_MDFE"),
                        QStringLiteral(" order by DATA_EMISSAO desc, ID_MDFE desc")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(empresaEscolhida().toInt());
@@ -1275,7 +1267,7 @@ void TF_MDFe::postarLinhaEmEdicao() {
 }
 
 QVariantList TF_MDFe::TransportadorasTerceiras(const QString& condicao, const QVariant& id_mdfe) {
-    auto q = consulta({QStringLiteral("select distinct t.SEQUENCIAL_TRANSPORTADORA"),
+    auto q = NovaConsulta({QStringLiteral("select distinct t.SEQUENCIAL_TRANSPORTADORA"),
                        QStringLiteral("  from kevra_ven.transportadora t, kevra_fis.mdfe m"),
                        QStringLiteral(" where t.ID_ENTIDADE = m.EMITENTE_ID_ENTIDADE"),
                        QStringLiteral("   and ") + condicao,
@@ -1364,7 +1356,7 @@ void TF_MDFe::exportarXML(const QString& pasta, int quantidade) {
     };
     QList<Arquivo> arquivos;
     QStringList ignorados;
-    auto q = consulta({QStringLiteral("select arquivo_mdfe, chave_acesso, numero_mdfe, serie"),
+    auto q = NovaConsulta({QStringLiteral("select arquivo_mdfe, chave_acesso, numero_mdfe, serie"),
                        QStringLiteral("  from kevra_fis.mdfe where id_mdfe = :id_mdfe")});
     for (const QVariant& id : idsSelecionados()) {
         q->Close();

@@ -54,26 +54,13 @@ using mdfe_dialogos::emEdicao;
 using mdfe_dialogos::erro;
 using mdfe_dialogos::vazio;
 
+using framework::botao;
+using framework::rotulo;
+
 namespace {
 
 const QString kEmitenteInativo =
     QStringLiteral("Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
-
-TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& caption, int left, int top, int width = 120) {
-    auto* l = new TLabel(owner, parent);
-    l->setCaption(caption);
-    l->setBounds(left, top, width, 16);
-    return l;
-}
-
-TSpeedButton* botao(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top,
-                    int width = 23) {
-    auto* b = new TSpeedButton(owner, parent);
-    b->Name = name;
-    b->setCaption(caption);
-    b->setBounds(left, top, width, 21);
-    return b;
-}
 
 }  // namespace
 
@@ -132,40 +119,40 @@ TF_MDFeDetalhe::TF_MDFeDetalhe(TComponent* owner) : TF_DetailGrid5(owner) {
 }
 
 void TF_MDFeDetalhe::criarLookups() {
-    Q_TipoEmitente = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_TipoEmitente"),
+    Q_TipoEmitente = NovaConsulta(this, QStringLiteral("Q_TipoEmitente"),
                               {QStringLiteral("select 1 CODIGO, 'Prestação de Serviço de Transporte' DESCRICAO from DUAL"),
                                QStringLiteral("union all"),
                                QStringLiteral("select 2 CODIGO, 'Transportador de Carga Própria' DESCRICAO from DUAL")});
     DS_TipoEmitente = mdfe_dialogos::fonte(this, QStringLiteral("DS_TipoEmitente"), Q_TipoEmitente);
-    Q_Modalidade = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_Modalidade"),
+    Q_Modalidade = NovaConsulta(this, QStringLiteral("Q_Modalidade"),
                             {QStringLiteral("select 1 CODIGO, 'Rodoviário' DESCRICAO from DUAL"), QStringLiteral("union all"),
                              QStringLiteral("select 2 CODIGO, 'Aéreo' DESCRICAO from DUAL"), QStringLiteral("union all"),
                              QStringLiteral("select 3 CODIGO, 'Aquaviário' DESCRICAO from DUAL"), QStringLiteral("union all"),
                              QStringLiteral("select 4 CODIGO, 'Ferroviário' DESCRICAO from DUAL")});
     DS_Modalidade = mdfe_dialogos::fonte(this, QStringLiteral("DS_Modalidade"), Q_Modalidade);
-    Q_TipoTransportador = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_TipoTransportador"),
+    Q_TipoTransportador = NovaConsulta(this, QStringLiteral("Q_TipoTransportador"),
                                    {QStringLiteral("select 'NS' CODIGO, 'Não selecionado' DESCRICAO from DUAL"),
                                     QStringLiteral("union all"), QStringLiteral("select 'ETC' CODIGO, 'ETC' DESCRICAO from DUAL"),
                                     QStringLiteral("union all"), QStringLiteral("select 'TAC' CODIGO, 'TAC' DESCRICAO from DUAL"),
                                     QStringLiteral("union all"), QStringLiteral("select 'CTC' CODIGO, 'CTC' DESCRICAO from DUAL")});
     DS_TipoTransportador = mdfe_dialogos::fonte(this, QStringLiteral("DS_TipoTransportador"), Q_TipoTransportador);
-    Q_UnidadeMedida = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_UnidadeMedida"),
+    Q_UnidadeMedida = NovaConsulta(this, QStringLiteral("Q_UnidadeMedida"),
                                {QStringLiteral("select '01' CODIGO, 'KG' DESCRICAO from DUAL"), QStringLiteral("union all"),
                                 QStringLiteral("select '02' CODIGO, 'Tonelada' DESCRICAO from DUAL")});
     DS_UnidadeMedida = mdfe_dialogos::fonte(this, QStringLiteral("DS_UnidadeMedida"), Q_UnidadeMedida);
-    Q_UFInicial = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_UFInicial"),
+    Q_UFInicial = NovaConsulta(this, QStringLiteral("Q_UFInicial"),
                            {QStringLiteral("SELECT CODIGO_ORGAO_SEFAZ ,UF FROM KEVRA_MAT.ESTADO ORDER BY UF")});
     DS_UFInicial = mdfe_dialogos::fonte(this, QStringLiteral("DS_UFInicial"), Q_UFInicial);
-    Q_UFFinal = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_UFFinal"),
+    Q_UFFinal = NovaConsulta(this, QStringLiteral("Q_UFFinal"),
                          {QStringLiteral("SELECT CODIGO_ORGAO_SEFAZ ,UF FROM KEVRA_MAT.ESTADO ORDER BY UF")});
     DS_UFFinal = mdfe_dialogos::fonte(this, QStringLiteral("DS_UFFinal"), Q_UFFinal);
-    Q_TipoCarga = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_TipoCarga"), {QStringLiteral("select * from KEVRA_FIS.V_TIPO_CARGA")});
+    Q_TipoCarga = NovaConsulta(this, QStringLiteral("Q_TipoCarga"), {QStringLiteral("select * from KEVRA_FIS.V_TIPO_CARGA")});
     DS_TipoCarga = mdfe_dialogos::fonte(this, QStringLiteral("DS_TipoCarga"), Q_TipoCarga);
 }
 
 void TF_MDFeDetalhe::criarTopo() {
     QWidget* p = pnlTopo;
-    rotulo(this, p, QStringLiteral("Empresa"), 8, 4);
+    rotulo(this, p, QString(), QStringLiteral("Empresa"), 8, 4, 120, 16);
     lcbEmpresa = new TDBLookupComboBox(this, p);
     lcbEmpresa->Name = QStringLiteral("lcbEmpresa");
     lcbEmpresa->setDataField(QStringLiteral("CODIGO_EMPRESA"));
@@ -176,27 +163,27 @@ void TF_MDFeDetalhe::criarTopo() {
     lcbEmpresa->setEnabled(false);
     lcbEmpresa->setBounds(8, 20, 330, 21);
 
-    rotulo(this, p, QStringLiteral("Categoria"), 348, 4);
+    rotulo(this, p, QString(), QStringLiteral("Categoria"), 348, 4, 120, 16);
     edtCodigoCategoria = mdfe_dialogos::edicao(this, p, QStringLiteral("edtCodigoCategoria"), QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"),
                                348, 20, 60);
-    btnPesquisaCategoria = botao(this, p, QStringLiteral("btnPesquisaCategoria"), QStringLiteral("..."), 410, 20);
+    btnPesquisaCategoria = botao(this, p, QStringLiteral("btnPesquisaCategoria"), QStringLiteral("..."), 410, 20, 23, 21);
     txtDescCategoria = mdfe_dialogos::texto(this, p, QStringLiteral("txtDescCategoria"), QStringLiteral("DESC_CATEGORIA_PEDIDO"), 436, 24, 250);
 
-    rotulo(this, p, QStringLiteral("Chave de Acesso"), 694, 4);
+    rotulo(this, p, QString(), QStringLiteral("Chave de Acesso"), 694, 4, 120, 16);
     edtChaveAcesso = mdfe_dialogos::edicao(this, p, QStringLiteral("edtChaveAcesso"), QStringLiteral("CHAVE_ACESSO"), 694, 20, 296);
     edtChaveAcesso->setReadOnly(true);
 
-    rotulo(this, p, QStringLiteral("Emitente"), 8, 46);
+    rotulo(this, p, QString(), QStringLiteral("Emitente"), 8, 46, 120, 16);
     edtEmitente = mdfe_dialogos::edicao(this, p, QStringLiteral("edtEmitente"), QStringLiteral("EMITENTE_CODIGO_ENTIDADE"), 8, 62, 70);
-    btnPesquisaEmitente = botao(this, p, QStringLiteral("btnPesquisaEmitente"), QStringLiteral("..."), 80, 62);
+    btnPesquisaEmitente = botao(this, p, QStringLiteral("btnPesquisaEmitente"), QStringLiteral("..."), 80, 62, 23, 21);
     txtEmitenteRazaoSocial =
         mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteRazaoSocial"), QStringLiteral("EMITENTE_RAZAO_SOCIAL"), 108, 66, 330);
-    rotulo(this, p, QStringLiteral("CNPJ/CPF"), 446, 46, 80);
+    rotulo(this, p, QString(), QStringLiteral("CNPJ/CPF"), 446, 46, 80, 16);
     txtEmitenteCNPJ = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteCNPJ"), QStringLiteral("EMITENTE_CNPJ"), 446, 66, 130);
-    rotulo(this, p, QStringLiteral("Inscrição Estadual"), 584, 46);
+    rotulo(this, p, QString(), QStringLiteral("Inscrição Estadual"), 584, 46, 120, 16);
     txtEmitenteIE =
         mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteIE"), QStringLiteral("EMITENTE_INSCRICAO_ESTADUAL"), 584, 66, 120);
-    rotulo(this, p, QStringLiteral("CEP"), 712, 46, 60);
+    rotulo(this, p, QString(), QStringLiteral("CEP"), 712, 46, 60, 16);
     txtEmitenteCEP = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteCEP"), QStringLiteral("EMITENTE_CEP"), 712, 66, 80);
     txtEmitenteEndereco =
         mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteEndereco"), QStringLiteral("EMITENTE_ENDERECO"), 8, 92, 300);
@@ -222,25 +209,25 @@ void TF_MDFeDetalhe::criarDados() {
     gbIdentificacao->setCaption(QStringLiteral("Identificação"));
     gbIdentificacao->setBounds(4, 4, 984, 112);
     QWidget* g = gbIdentificacao;
-    rotulo(this, g, QStringLiteral("Série"), 8, 18, 50);
+    rotulo(this, g, QString(), QStringLiteral("Série"), 8, 18, 50, 16);
     dbeSerieNota = mdfe_dialogos::edicao(this, g, QStringLiteral("dbeSerieNota"), QStringLiteral("SERIE"), 8, 34, 50);
     dbeSerieNota->setReadOnly(true);
-    rotulo(this, g, QStringLiteral("Número"), 64, 18, 80);
+    rotulo(this, g, QString(), QStringLiteral("Número"), 64, 18, 80, 16);
     dbeNumeroMDFe = mdfe_dialogos::edicao(this, g, QStringLiteral("dbeNumeroMDFe"), QStringLiteral("NUMERO_MDFE"), 64, 34, 90);
     dbeNumeroMDFe->setReadOnly(true);
-    rotulo(this, g, QStringLiteral("Modo Emissão"), 160, 18, 100);
+    rotulo(this, g, QString(), QStringLiteral("Modo Emissão"), 160, 18, 100, 16);
     txtModoEmissao = mdfe_dialogos::texto(this, g, QStringLiteral("txtModoEmissao"), QStringLiteral("DESC_FORMA_EMISSAO"), 160, 38, 100);
-    rotulo(this, g, QStringLiteral("Data Emissão"), 268, 18, 140);
+    rotulo(this, g, QString(), QStringLiteral("Data Emissão"), 268, 18, 140, 16);
     edtDataEmissao = mdfe_dialogos::edicao(this, g, QStringLiteral("edtDataEmissao"), QStringLiteral("DATA_EMISSAO"), 268, 34, 140);
-    rotulo(this, g, QStringLiteral("Data Saída"), 414, 18, 140);
+    rotulo(this, g, QString(), QStringLiteral("Data Saída"), 414, 18, 140, 16);
     edtDataSaida = mdfe_dialogos::edicao(this, g, QStringLiteral("edtDataSaida"), QStringLiteral("DATA_SAIDA"), 414, 34, 140);
-    rotulo(this, g, QStringLiteral("Modalidade"), 560, 18);
+    rotulo(this, g, QString(), QStringLiteral("Modalidade"), 560, 18, 120, 16);
     lcbModalidade = mdfe_dialogos::lista(this, g, QStringLiteral("lcbModalidade"), QStringLiteral("MODALIDADE_TRANSPORTE"), DS_Modalidade,
                           QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 560, 34, 140);
-    rotulo(this, g, QStringLiteral("Tipo Emitente"), 8, 60);
+    rotulo(this, g, QString(), QStringLiteral("Tipo Emitente"), 8, 60, 120, 16);
     lcbTipoEmitente = mdfe_dialogos::lista(this, g, QStringLiteral("lcbTipoEmitente"), QStringLiteral("TIPO_EMITENTE"), DS_TipoEmitente,
                             QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 76, 260);
-    rotulo(this, g, QStringLiteral("Tipo Transportador"), 276, 60);
+    rotulo(this, g, QString(), QStringLiteral("Tipo Transportador"), 276, 60, 120, 16);
     DBLookupComboBoxtipo = mdfe_dialogos::lista(this, g, QStringLiteral("DBLookupComboBoxtipo"), QStringLiteral("TIPO_TRANSPORTADOR"),
                                  DS_TipoTransportador, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 276, 76, 140);
 
@@ -248,16 +235,16 @@ void TF_MDFeDetalhe::criarDados() {
     pnlCarregamento = new TPanel(this, tabDados);
     pnlCarregamento->Name = QStringLiteral("pnlCarregamento");
     pnlCarregamento->setBounds(4, 120, 300, 52);
-    rotulo(this, pnlCarregamento, QStringLiteral("UF Inicial"), 8, 4, 76);
+    rotulo(this, pnlCarregamento, QString(), QStringLiteral("UF Inicial"), 8, 4, 76, 16);
     lcbUfInicial = mdfe_dialogos::lista(this, pnlCarregamento, QStringLiteral("lcbUfInicial"), QStringLiteral("UF_CARREGAMENTO_INICIAL"),
                          DS_UFInicial, QStringLiteral("UF"), QStringLiteral("UF"), 8, 20, 60);
-    rotulo(this, tabDados, QStringLiteral("UF Final"), 312, 124, 76);
+    rotulo(this, tabDados, QString(), QStringLiteral("UF Final"), 312, 124, 76, 16);
     lcbUfFinal = mdfe_dialogos::lista(this, tabDados, QStringLiteral("lcbUfFinal"), QStringLiteral("UF_DESCARREGAMENTO_FINAL"), DS_UFFinal,
                        QStringLiteral("UF"), QStringLiteral("UF"), 312, 140, 60);
 }
 
 void TF_MDFeDetalhe::criarDocumentos() {
-    Q_Documentos = mdfe_dialogos::consultaDoForm(
+    Q_Documentos = NovaConsulta(
         this, QStringLiteral("Q_Documentos"),
         {QStringLiteral("select d.*, c.TOMADOR_RAZAO_SOCIAL, c.ID_CTE_VIAGEM, e.NOME RAZAO_SOCIAL, e.CODIGO_ENTIDADE, ci.UF"),
          QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
@@ -299,7 +286,7 @@ void TF_MDFeDetalhe::criarDocumentos() {
     Q_Documentos->OnNewRecord = [this](TDataSet* d) { Q_DocumentosNewRecord(d); };
     Q_Documentos->BeforePost = [this](TDataSet* d) { Q_DocumentosBeforePost(d); };
     DS_Documentos = mdfe_dialogos::fonte(this, QStringLiteral("DS_Documentos"), Q_Documentos);
-    Q_ValidaDocumento = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_ValidaDocumento"), {});
+    Q_ValidaDocumento = NovaConsulta(this, QStringLiteral("Q_ValidaDocumento"), {});
 
     tbcDocumentos = new TTabControl(this, tabDocumentos);
     tbcDocumentos->Name = QStringLiteral("tbcDocumentos");
@@ -312,11 +299,11 @@ void TF_MDFeDetalhe::criarDocumentos() {
     botoes->Name = QStringLiteral("pnlBotoesDocumentos");
     botoes->setAlign(alBottom);
     botoes->setHeight(30);
-    btnInserirDoc = botao(this, botoes, QStringLiteral("btnInserirDoc"), QStringLiteral("Inclui Documento"), 4, 4, 130);
-    btnAlterarDoc = botao(this, botoes, QStringLiteral("btnAlterarDoc"), QStringLiteral("Altera Documento"), 138, 4, 130);
-    btnExcluirDoc = botao(this, botoes, QStringLiteral("btnExcluirDoc"), QStringLiteral("Exclui Documento"), 272, 4, 130);
+    btnInserirDoc = botao(this, botoes, QStringLiteral("btnInserirDoc"), QStringLiteral("Inclui Documento"), 4, 4, 130, 21);
+    btnAlterarDoc = botao(this, botoes, QStringLiteral("btnAlterarDoc"), QStringLiteral("Altera Documento"), 138, 4, 130, 21);
+    btnExcluirDoc = botao(this, botoes, QStringLiteral("btnExcluirDoc"), QStringLiteral("Exclui Documento"), 272, 4, 130, 21);
     btnIncluirRomaneioViagem =
-        botao(this, botoes, QStringLiteral("btnIncluirRomaneioViagem"), QStringLiteral("Romaneio/Viagem"), 406, 4, 130);
+        botao(this, botoes, QStringLiteral("btnIncluirRomaneioViagem"), QStringLiteral("Romaneio/Viagem"), 406, 4, 130, 21);
     btnInserirDoc->OnClick = [this](TObject* s) { btnInserirDocClick(s); };
     btnAlterarDoc->OnClick = [this](TObject* s) { btnAlterarDocClick(s); };
     btnExcluirDoc->OnClick = [this](TObject* s) { btnExcluirDocClick(s); };
@@ -363,7 +350,7 @@ void TF_MDFeDetalhe::criarDocumentos() {
 }
 
 void TF_MDFeDetalhe::criarTotais() {
-    Q_Lacre = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_Lacre"),
+    Q_Lacre = NovaConsulta(this, QStringLiteral("Q_Lacre"),
                        {QStringLiteral("select ID_MDFE_LACRE, ID_MDFE, LACRE"), QStringLiteral("  from KEVRA_FIS.MDFE_LACRE"),
                         QStringLiteral(" where ID_MDFE = :ID_MDFE"), QStringLiteral(" order by ID_MDFE_LACRE")});
     UpdateSQL_Lacre = new TUpdateSQL(this);
@@ -380,7 +367,7 @@ void TF_MDFeDetalhe::criarTotais() {
     Q_Lacre->OnNewRecord = [this](TDataSet* d) { Q_LacreNewRecord(d); };
     DS_Lacre = mdfe_dialogos::fonte(this, QStringLiteral("DS_Lacre"), Q_Lacre);
     // One row per kind of document the manifest has: paper documents, NF-e, CT-e.
-    Q_Totais = mdfe_dialogos::consultaDoForm(
+    Q_Totais = NovaConsulta(
         this, QStringLiteral("Q_Totais"),
         {QStringLiteral("select 0 QUANTIDADE_CTE, sum(decode(d.MODELO_TIPO, 2, 1, 0)) QUANTIDADE_CT, 0 QUANTIDADE_NFE,"),
          QStringLiteral("       sum(decode(d.MODELO_TIPO, 4, 1, 0)) QUANTIDADE_NF,"),
@@ -402,20 +389,20 @@ void TF_MDFeDetalhe::criarTotais() {
          QStringLiteral("having count(*) > 0")});
 
     QWidget* t = tabTotais;
-    rotulo(this, t, QStringLiteral("Quantidade CTe"), 8, 8, 128);
+    rotulo(this, t, QString(), QStringLiteral("Quantidade CTe"), 8, 8, 128, 16);
     txtQuantidadeCTe = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeCTe"), QStringLiteral("TOTAL_QUANTIDADE_CTE"), 8, 26, 100);
-    rotulo(this, t, QStringLiteral("Quantidade CT Papel"), 136, 8, 128);
+    rotulo(this, t, QString(), QStringLiteral("Quantidade CT Papel"), 136, 8, 128, 16);
     txtQuantidadeCT = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeCT"), QStringLiteral("TOTAL_QUANTIDADE_CT"), 136, 26, 100);
-    rotulo(this, t, QStringLiteral("Quantidade NFe"), 264, 8, 128);
+    rotulo(this, t, QString(), QStringLiteral("Quantidade NFe"), 264, 8, 128, 16);
     txtQuantidadeNFe = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeNFe"), QStringLiteral("TOTAL_QUANTIDADE_NFE"), 264, 26, 100);
-    rotulo(this, t, QStringLiteral("Quantidade NF Papel"), 392, 8, 128);
+    rotulo(this, t, QString(), QStringLiteral("Quantidade NF Papel"), 392, 8, 128, 16);
     txtQuantidadeNF = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeNF"), QStringLiteral("TOTAL_QUANTIDADE_NF"), 392, 26, 100);
-    rotulo(this, t, QStringLiteral("Valor Mercadorias"), 8, 52);
+    rotulo(this, t, QString(), QStringLiteral("Valor Mercadorias"), 8, 52, 120, 16);
     edtValorMerc = mdfe_dialogos::edicao(this, t, QStringLiteral("edtValorMerc"), QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP"), 8, 68, 120);
-    rotulo(this, t, QStringLiteral("Unidade Medida"), 136, 52);
+    rotulo(this, t, QString(), QStringLiteral("Unidade Medida"), 136, 52, 120, 16);
     lcbUnMedida = mdfe_dialogos::lista(this, t, QStringLiteral("lcbUnMedida"), QStringLiteral("TOTAL_UNIDADE_MEDIDA_CARGA"), DS_UnidadeMedida,
                         QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 136, 68, 120);
-    rotulo(this, t, QStringLiteral("Total Peso Bruto"), 264, 52);
+    rotulo(this, t, QString(), QStringLiteral("Total Peso Bruto"), 264, 52, 120, 16);
     edtPesoBruto = mdfe_dialogos::edicao(this, t, QStringLiteral("edtPesoBruto"), QStringLiteral("TOTAL_PESO_BRUTO_CARGA"), 264, 68, 120);
 
     gbLacres = new TGroupBox(this, t);
@@ -431,8 +418,8 @@ void TF_MDFeDetalhe::criarTotais() {
     grdLacreDBTableView1->setReadOnly(true);
     grdLacre->setActiveView(grdLacreDBTableView1);
     grdLacreDBTableView1->CreateColumn(QStringLiteral("LACRE"), QStringLiteral("Lacre"))->setWidth(240);
-    btnIncluirLacre = botao(this, gbLacres, QStringLiteral("btnIncluirLacre"), QStringLiteral("Inclui Lacre"), 296, 18, 96);
-    btnExcluiLacre = botao(this, gbLacres, QStringLiteral("btnExcluiLacre"), QStringLiteral("Exclui Lacre"), 296, 44, 96);
+    btnIncluirLacre = botao(this, gbLacres, QStringLiteral("btnIncluirLacre"), QStringLiteral("Inclui Lacre"), 296, 18, 96, 21);
+    btnExcluiLacre = botao(this, gbLacres, QStringLiteral("btnExcluiLacre"), QStringLiteral("Exclui Lacre"), 296, 44, 96, 21);
     btnIncluirLacre->OnClick = [this](TObject* s) { btnIncluirLacreClick(s); };
     btnExcluiLacre->OnClick = [this](TObject* s) { btnExcluiLacreClick(s); };
 }
@@ -495,7 +482,7 @@ void TF_MDFeDetalhe::ligarCabecalho() {
 }
 
 double TF_MDFeDetalhe::GeraNumeroMdfe(double vEntidade, const QString& vSerie, const QString& vEspecie) {
-    auto q = mdfe_dialogos::consulta(
+    auto q = NovaConsulta(
         {QStringLiteral("select kevra_fis.pkg_mdfe.gerar_numero_mdfe(:p_entidade,:p_serie,:p_especie) numeracao from DUAL")});
     q->ParamByName(QStringLiteral("p_entidade"))->SetAsFloat(vEntidade);
     q->ParamByName(QStringLiteral("p_serie"))->SetAsString(vSerie);
@@ -605,7 +592,7 @@ void TF_MDFeDetalhe::btnPesquisaEmitenteClick(TObject*) {
 void TF_MDFeDetalhe::CarregarDadosEmitente() {
     if (vazio(cabecalho("EMITENTE_CODIGO_ENTIDADE")->Value()))
         return;
-    auto q = mdfe_dialogos::consulta({
+    auto q = NovaConsulta({
         QStringLiteral("select e.ID_ENTIDADE, e.NOME, e.CPF_CNPJ, kevra.so_numero(e.INSCRICAO_ESTADUAL) INSCRICAO_ESTADUAL,"),
         QStringLiteral("       e.ENDERECO, e.ENDERECO_NUMERO, e.BAIRRO, e.MUNICIPIO, kevra.so_numero(e.CEP) CEP, e.UF,"),
         QStringLiteral("       es.CODIGO_ORGAO_SEFAZ, pa.DESCRICAO PAIS, t.TIPO_EMITENTE, t.TIPO_TRANSPORTADOR,"),
@@ -847,17 +834,17 @@ void TF_MDFeDetalhe::pgcPrincipalChange(TObject*) {
 
 // Look-ups of the CT-e data import: what the manifest has already.
 void TF_MDFeDetalhe::criarValidacoes() {
-    q_validaCiot = mdfe_dialogos::consultaDoForm(this, QStringLiteral("q_validaCiot"),
+    q_validaCiot = NovaConsulta(this, QStringLiteral("q_validaCiot"),
                             {QStringLiteral("select ID_MDFE_CIOT from KEVRA_FIS.MDFE_CIOT"),
                              QStringLiteral(" where ID_MDFE = :ID_MDFE and REGISTRO_CIOT = :REGISTRO_CIOT")});
-    Q_ValidaSeguro = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_ValidaSeguro"),
+    Q_ValidaSeguro = NovaConsulta(this, QStringLiteral("Q_ValidaSeguro"),
                               {QStringLiteral("select ID_MDFE_SEGURO from KEVRA_FIS.MDFE_SEGURO"),
                                QStringLiteral(" where ID_MDFE = :ID_MDFE and NUMERO_APOLICE = :NUMERO_APOLICE")});
-    Q_ValidaAverbacao = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_ValidaAverbacao"),
+    Q_ValidaAverbacao = NovaConsulta(this, QStringLiteral("Q_ValidaAverbacao"),
                                  {QStringLiteral("select ID_MDFE_SEGURO_AVERBACAO from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
                                   QStringLiteral(" where ID_MDFE_SEGURO = :ID_MDFE_SEGURO"),
                                   QStringLiteral("   and NUMERO_AVERBACAO = :NUMERO_AVERBACAO")});
-    q_validaContratante = mdfe_dialogos::consultaDoForm(this, QStringLiteral("q_validaContratante"),
+    q_validaContratante = NovaConsulta(this, QStringLiteral("q_validaContratante"),
                                    {QStringLiteral("select ID_MDFE_CONTRATANTE from KEVRA_FIS.MDFE_CONTRATANTE"),
                                     QStringLiteral(" where ID_MDFE = :ID_MDFE"),
                                     QStringLiteral("   and (CNPJ_CONTRATANTE = :CNPJ or CPF_CONTRATANTE = :CPF"),

@@ -89,22 +89,22 @@ TF_MDFeDetalheDocCte::TF_MDFeDetalheDocCte(TComponent* owner) : TF_DetailGrid5(o
 
     chkInformarCTe = caixa(this, p, QStringLiteral("chkInformarCTe"), QStringLiteral("Informar Conhecimento de Transporte"),
                            QStringLiteral("INFORMAR_CTE_NFE"), 8, 48, 260);
-    lblCTe = rotulo(this, p, QStringLiteral("lblCTe"), QStringLiteral("CTe"), 8, 72);
+    lblCTe = rotulo(this, p, QStringLiteral("lblCTe"), QStringLiteral("CTe"), 8, 72, 200, 13);
     DBECTe = edicao(this, p, QStringLiteral("DBECTe"), QStringLiteral("ID_CTE"), 8, 88, 90);
     btnPesquisaCTe = botaoPesquisa(this, p, QStringLiteral("btnPesquisaCTe"), 100, 88);
-    lblSerie = rotulo(this, p, QStringLiteral("lblSerie"), QStringLiteral("Série"), 132, 72);
+    lblSerie = rotulo(this, p, QStringLiteral("lblSerie"), QStringLiteral("Série"), 132, 72, 200, 13);
     DBTSerie = texto(this, p, QStringLiteral("DBTSerie"), QStringLiteral("SERIE"), 132, 92, 40);
-    lblDataEmissao = rotulo(this, p, QStringLiteral("lblDataEmissao"), QStringLiteral("Data Emissão"), 180, 72);
+    lblDataEmissao = rotulo(this, p, QStringLiteral("lblDataEmissao"), QStringLiteral("Data Emissão"), 180, 72, 200, 13);
     DBTDataEmissao = texto(this, p, QStringLiteral("DBTDataEmissao"), QStringLiteral("DATA_EMISSAO"), 180, 92, 120);
-    lblTomador = rotulo(this, p, QStringLiteral("lblTomador"), QStringLiteral("Tomador"), 308, 72);
+    lblTomador = rotulo(this, p, QStringLiteral("lblTomador"), QStringLiteral("Tomador"), 308, 72, 200, 13);
     DBTTomador = texto(this, p, QStringLiteral("DBTTomador"), QStringLiteral("TOMADOR_RAZAO_SOCIAL"), 308, 92, 300);
-    lblChaveAcesso = rotulo(this, p, QStringLiteral("lblChaveAcesso"), QStringLiteral("Chave Acesso"), 8, 116);
+    lblChaveAcesso = rotulo(this, p, QStringLiteral("lblChaveAcesso"), QStringLiteral("Chave Acesso"), 8, 116, 200, 13);
     DBEChaveAcesso = edicao(this, p, QStringLiteral("DBEChaveAcesso"), QStringLiteral("CHAVE_ACESSO"), 8, 132, 330, 44);
-    lblMunicipio = rotulo(this, p, QStringLiteral("lblMunicipio"), QStringLiteral("Município Descarregamento"), 8, 160);
+    lblMunicipio = rotulo(this, p, QStringLiteral("lblMunicipio"), QStringLiteral("Município Descarregamento"), 8, 160, 200, 13);
     DBEMunicipio = edicao(this, p, QStringLiteral("DBEMunicipio"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_ID"), 8, 176, 90);
     btnPesquisaMunicipio = botaoPesquisa(this, p, QStringLiteral("btnPesquisaMunicipio"), 100, 176);
     DBTMunicipio = texto(this, p, QStringLiteral("DBTMunicipio"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"), 132, 180, 300);
-    lblDestinatario = rotulo(this, p, QStringLiteral("lblDestinatario"), QStringLiteral("Destinatário"), 8, 204);
+    lblDestinatario = rotulo(this, p, QStringLiteral("lblDestinatario"), QStringLiteral("Destinatário"), 8, 204, 200, 13);
     DBEDestinatario = edicao(this, p, QStringLiteral("DBEDestinatario"), QStringLiteral("DESTINATARIO_ID_ENTIDADE"), 8, 220, 90);
     btnPesquisaDestinatario = botaoPesquisa(this, p, QStringLiteral("btnPesquisaDestinatario"), 100, 220);
     DBTDestinatario = texto(this, p, QStringLiteral("DBTDestinatario"), QStringLiteral("RAZAO_SOCIAL"), 132, 224, 300);
@@ -210,7 +210,7 @@ void TF_MDFeDetalheDocCte::buscaInformacoesCTe(double cte, const QString& chave)
         sql << QStringLiteral("   and C.ID_CTE = :ID_CTE");
     if (!chave.isEmpty())
         sql << QStringLiteral("   and C.CHAVE_ACESSO = :CHAVE_ACESSO");
-    auto q = consulta(sql);
+    auto q = NovaConsulta(sql);
     if (cte != 0)
         q->ParamByName(QStringLiteral("ID_CTE"))->SetValue(ds->FieldByName(QStringLiteral("ID_CTE"))->Value());
     if (!chave.isEmpty())

@@ -55,36 +55,36 @@ TF_MDFeDetalheDocNfe::TF_MDFeDetalheDocNfe(TComponent* owner) : TF_DetailGrid5(o
     rdgTipoNF->Columns = 2;
     rdgTipoNF->setItemIndex(0);
     rdgTipoNF->setBounds(176, 42, 230, 36);
-    lblNFe = rotulo(this, p, QStringLiteral("lblNFe"), QStringLiteral("NFe"), 8, 84);
+    lblNFe = rotulo(this, p, QStringLiteral("lblNFe"), QStringLiteral("NFe"), 8, 84, 200, 13);
     DBENFe = edicao(this, p, QStringLiteral("DBENFe"), QStringLiteral("ID_NOTA_FISCAL"), 8, 100, 90);
     btnPesquisaNFe = botaoPesquisa(this, p, QStringLiteral("btnPesquisaNFe"), 100, 100);
-    lblSerie = rotulo(this, p, QStringLiteral("lblSerie"), QStringLiteral("Série"), 132, 84);
+    lblSerie = rotulo(this, p, QStringLiteral("lblSerie"), QStringLiteral("Série"), 132, 84, 200, 13);
     DBTSerie = texto(this, p, QStringLiteral("DBTSerie"), QStringLiteral("SERIE"), 132, 104, 40);
-    lblDataEmissao = rotulo(this, p, QStringLiteral("lblDataEmissao"), QStringLiteral("Data Emissão"), 180, 84);
+    lblDataEmissao = rotulo(this, p, QStringLiteral("lblDataEmissao"), QStringLiteral("Data Emissão"), 180, 84, 200, 13);
     DBTDataEmissao = texto(this, p, QStringLiteral("DBTDataEmissao"), QStringLiteral("DATA_EMISSAO"), 180, 104, 120);
-    lblTomador = rotulo(this, p, QStringLiteral("lblTomador"), QStringLiteral("Tomador"), 308, 84);
+    lblTomador = rotulo(this, p, QStringLiteral("lblTomador"), QStringLiteral("Tomador"), 308, 84, 200, 13);
     DBTTomador = texto(this, p, QStringLiteral("DBTTomador"), QStringLiteral("TOMADOR_RAZAO_SOCIAL"), 308, 104, 320);
-    lblChaveAcesso = rotulo(this, p, QStringLiteral("lblChaveAcesso"), QStringLiteral("Chave Acesso"), 8, 128);
+    lblChaveAcesso = rotulo(this, p, QStringLiteral("lblChaveAcesso"), QStringLiteral("Chave Acesso"), 8, 128, 200, 13);
     DBEChaveAcesso = edicao(this, p, QStringLiteral("DBEChaveAcesso"), QStringLiteral("CHAVE_ACESSO"), 8, 144, 330, 44);
     lblMunicipioDescarregamento = rotulo(this, p, QStringLiteral("lblMunicipioDescarregamento"),
-                                         QStringLiteral("Município Descarregamento"), 8, 172);
+                                         QStringLiteral("Município Descarregamento"), 8, 172, 200, 13);
     DBEMunicipioDescarregamento = edicao(this, p, QStringLiteral("DBEMunicipioDescarregamento"),
                                          QStringLiteral("MUNICIPIO_DESCARREGAMENTO_ID"), 8, 188, 90);
     btnPesquisaMunicipioDescarregamento = botaoPesquisa(this, p, QStringLiteral("btnPesquisaMunicipioDescarregamento"), 100, 188);
     DBTMunicipioDescarregamento = texto(this, p, QStringLiteral("DBTMunicipioDescarregamento"),
                                         QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"), 132, 192, 300);
     lblMunicipioCarregamento = rotulo(this, p, QStringLiteral("lblMunicipioCarregamento"),
-                                      QStringLiteral("Município Carregamento"), 8, 216);
+                                      QStringLiteral("Município Carregamento"), 8, 216, 200, 13);
     DBEMunicipioCarregamento = edicao(this, p, QStringLiteral("DBEMunicipioCarregamento"),
                                       QStringLiteral("MUNICIPIO_CARREGAMENTO_ID"), 8, 232, 90);
     btnPesquisaMunicipioCarregamento = botaoPesquisa(this, p, QStringLiteral("btnPesquisaMunicipioCarregamento"), 100, 232);
     DBTMunicipioCarregamento = texto(this, p, QStringLiteral("DBTMunicipioCarregamento"),
                                      QStringLiteral("MUNICIPIO_CARREGAMENTO_NOM"), 132, 236, 300);
-    lblValor = rotulo(this, p, QStringLiteral("lblValor"), QStringLiteral("Valor Total Carga"), 440, 172);
+    lblValor = rotulo(this, p, QStringLiteral("lblValor"), QStringLiteral("Valor Total Carga"), 440, 172, 200, 13);
     DBEValor = calculo(this, p, QStringLiteral("DBEValor"), QStringLiteral("VALOR_TOTAL_CARGA"), 440, 188);
-    lblPeso = rotulo(this, p, QStringLiteral("lblPeso"), QStringLiteral("Peso Total Carga"), 440, 216);
+    lblPeso = rotulo(this, p, QStringLiteral("lblPeso"), QStringLiteral("Peso Total Carga"), 440, 216, 200, 13);
     DBEPeso = calculo(this, p, QStringLiteral("DBEPeso"), QStringLiteral("PESO_TOTAL_CARGA"), 440, 232);
-    lblDestinatario = rotulo(this, p, QStringLiteral("lblDestinatario"), QStringLiteral("Destinatário"), 8, 260);
+    lblDestinatario = rotulo(this, p, QStringLiteral("lblDestinatario"), QStringLiteral("Destinatário"), 8, 260, 200, 13);
     DBEDestinatario = edicao(this, p, QStringLiteral("DBEDestinatario"), QStringLiteral("CODIGO_ENTIDADE"), 8, 276, 90);
     btnPesquisaDestinatario = botaoPesquisa(this, p, QStringLiteral("btnPesquisaDestinatario"), 100, 276);
     DBTDestinatario = texto(this, p, QStringLiteral("DBTDestinatario"), QStringLiteral("RAZAO_SOCIAL"), 132, 280, 300);
@@ -208,7 +208,7 @@ void TF_MDFeDetalheDocNfe::buscaInformacoesNFe(const QString& chave, double nota
         sql << QStringLiteral("   and N.CHAVE_ACESSO = :CHAVE_ACESSO");
     if (nota != 0)
         sql << QStringLiteral("   and N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
-    auto q = consulta(sql);
+    auto q = NovaConsulta(sql);
     if (!chave.isEmpty())
         q->ParamByName(QStringLiteral("CHAVE_ACESSO"))->SetAsString(ds->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
     if (nota != 0)

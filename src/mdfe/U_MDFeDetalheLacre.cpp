@@ -13,7 +13,7 @@ TF_MDFeDetalheLacre::TF_MDFeDetalheLacre(TComponent* owner) : TF_DetailGrid5(own
     Name = QStringLiteral("F_MDFeDetalheLacre");
     setCaption(QStringLiteral("Detalhe MDFe Lacre"));
     setClientSize(360, 100);
-    lblLacre = rotulo(this, this, QStringLiteral("lblLacre"), QStringLiteral("Lacre"), 8, 48);
+    lblLacre = rotulo(this, this, QStringLiteral("lblLacre"), QStringLiteral("Lacre"), 8, 48, 200, 13);
     DBELacre = edicao(this, this, QStringLiteral("DBELacre"), QStringLiteral("LACRE"), 8, 64, 340, 60);
     if (F_MDFeDetalhe)
         ConectaDados(F_MDFeDetalhe->DS_Lacre);

@@ -22,12 +22,12 @@ TF_MDFeDetalheMotorista::TF_MDFeDetalheMotorista(TComponent* owner) : TF_DetailG
     setCaption(QStringLiteral("Detalhe MDFe Motorista"));
     setClientSize(480, 150);
     QWidget* p = this;
-    lblCodigo = rotulo(this, p, QStringLiteral("lblCodigo"), QStringLiteral("Código"), 8, 48);
+    lblCodigo = rotulo(this, p, QStringLiteral("lblCodigo"), QStringLiteral("Código"), 8, 48, 200, 13);
     DBECodigo = edicao(this, p, QStringLiteral("DBECodigo"), QStringLiteral("CODIGO_FUNCIONARIO"), 8, 64, 90);
     btnPesquisaMotorista = botaoPesquisa(this, p, QStringLiteral("btnPesquisaMotorista"), 100, 64);
-    lblCPF = rotulo(this, p, QStringLiteral("lblCPF"), QStringLiteral("CPF"), 132, 48);
+    lblCPF = rotulo(this, p, QStringLiteral("lblCPF"), QStringLiteral("CPF"), 132, 48, 200, 13);
     DBECPF = edicao(this, p, QStringLiteral("DBECPF"), QStringLiteral("CPF"), 132, 64, 120, 11);
-    lblNome = rotulo(this, p, QStringLiteral("lblNome"), QStringLiteral("Nome"), 8, 92);
+    lblNome = rotulo(this, p, QStringLiteral("lblNome"), QStringLiteral("Nome"), 8, 92, 200, 13);
     DBENome = edicao(this, p, QStringLiteral("DBENome"), QStringLiteral("NOME"), 8, 108, 460, 60);
     maiusculas(DBENome);
     btnPesquisaMotorista->OnClick = [this](TObject* s) { btnPesquisaMotoristaClick(s); };
@@ -59,7 +59,7 @@ void TF_MDFeDetalheMotorista::DBECodigoExit(TObject*) {
     if (!codigo || codigo->IsNull() || numero(codigo->Value()) <= 0)
         return;
     TDataSet* ds = codigo->DataSet();
-    auto q = consulta({QStringLiteral("select f.cpf_cnpj, f.nome, f.id_entidade from KEVRA_RH.funcionario f"),
+    auto q = NovaConsulta({QStringLiteral("select f.cpf_cnpj, f.nome, f.id_entidade from KEVRA_RH.funcionario f"),
                        QStringLiteral(" where f.codigo_funcionario = :codigo_funcionario"),
                        QStringLiteral("   and f.codigo_funcao = (select c.codigo_funcao_motorista from KEVRA.CONFIG_KEVRA c)")});
     q->ParamByName(QStringLiteral("codigo_funcionario"))->SetValue(codigo->Value());

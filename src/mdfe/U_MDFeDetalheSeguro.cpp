@@ -33,28 +33,28 @@ TF_MDFeDetalheSeguro::TF_MDFeDetalheSeguro(TComponent* owner) : TF_DetailGrid5(o
     setClientSize(560, 360);
     QWidget* p = this;
 
-    Q_Responsavel = consultaDoForm(this, QStringLiteral("Q_Responsavel"),
+    Q_Responsavel = NovaConsulta(this, QStringLiteral("Q_Responsavel"),
                                    {QStringLiteral("select 1 CODIGO, 'Emitente do MDF-e' DESCRICAO from dual union all"),
                                     QStringLiteral("select 2, 'Tomador de Serviço' from dual union all"),
                                     QStringLiteral("select 4, 'Emitente do MDF-e' from dual union all"),
                                     QStringLiteral("select 5, 'Tomador de Serviço' from dual")});
     DS_Responsavel = fonte(this, QStringLiteral("DS_Responsavel"), Q_Responsavel);
 
-    lblResponsavel = rotulo(this, p, QStringLiteral("lblResponsavel"), QStringLiteral("Responsável"), 8, 48);
+    lblResponsavel = rotulo(this, p, QStringLiteral("lblResponsavel"), QStringLiteral("Responsável"), 8, 48, 200, 13);
     DBLKResponsavel = lista(this, p, QStringLiteral("DBLKResponsavel"), QStringLiteral("RESPONSAVEL_SEGURO"), DS_Responsavel,
                             QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 64, 200);
-    lblCNPJResponsavel = rotulo(this, p, QStringLiteral("lblCNPJResponsavel"), QStringLiteral("CNPJ Responsável"), 216, 48);
+    lblCNPJResponsavel = rotulo(this, p, QStringLiteral("lblCNPJResponsavel"), QStringLiteral("CNPJ Responsável"), 216, 48, 200, 13);
     DBECNPJResponsavel = edicao(this, p, QStringLiteral("DBECNPJResponsavel"), QStringLiteral("CNPJ_RESPONSAVEL"), 216, 64, 160, 14);
-    lblNomeSeguradora = rotulo(this, p, QStringLiteral("lblNomeSeguradora"), QStringLiteral("Nome Seguradora"), 8, 92);
+    lblNomeSeguradora = rotulo(this, p, QStringLiteral("lblNomeSeguradora"), QStringLiteral("Nome Seguradora"), 8, 92, 200, 13);
     DBENomeSeguradora = edicao(this, p, QStringLiteral("DBENomeSeguradora"), QStringLiteral("NOME_SEGURADORA"), 8, 108, 368, 100);
-    lblCNPJSeguradora = rotulo(this, p, QStringLiteral("lblCNPJSeguradora"), QStringLiteral("CNPJ Seguradora"), 384, 92);
+    lblCNPJSeguradora = rotulo(this, p, QStringLiteral("lblCNPJSeguradora"), QStringLiteral("CNPJ Seguradora"), 384, 92, 200, 13);
     DBECNPJSeguradora = edicao(this, p, QStringLiteral("DBECNPJSeguradora"), QStringLiteral("CNPJ_SEGURADORA"), 384, 108, 160, 14);
-    lblNumeroApolice = rotulo(this, p, QStringLiteral("lblNumeroApolice"), QStringLiteral("Número Apólice"), 8, 136);
+    lblNumeroApolice = rotulo(this, p, QStringLiteral("lblNumeroApolice"), QStringLiteral("Número Apólice"), 8, 136, 200, 13);
     DBENumeroApolice = edicao(this, p, QStringLiteral("DBENumeroApolice"), QStringLiteral("NUMERO_APOLICE"), 8, 152, 200, 20);
     for (TDBEdit* e : {DBENomeSeguradora, DBENumeroApolice, DBECNPJResponsavel, DBECNPJSeguradora})
         maiusculas(e);
 
-    Q_Averbacao = consultaDoForm(
+    Q_Averbacao = NovaConsulta(
         this, QStringLiteral("Q_Averbacao"),
         {QStringLiteral("select ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO"),
          QStringLiteral("  from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"), QStringLiteral(" where ID_MDFE_SEGURO = :ID_MDFE_SEGURO"),
@@ -74,7 +74,7 @@ TF_MDFeDetalheSeguro::TF_MDFeDetalheSeguro(TComponent* owner) : TF_DetailGrid5(o
     Q_Averbacao->AfterPost = [this](TDataSet* d) { Q_AverbacaoAfterPost(d); };
     DS_Averbacao = fonte(this, QStringLiteral("DS_Averbacao"), Q_Averbacao);
 
-    lblAverbacao = rotulo(this, p, QStringLiteral("lblAverbacao"), QStringLiteral("Averbações"), 8, 184);
+    lblAverbacao = rotulo(this, p, QStringLiteral("lblAverbacao"), QStringLiteral("Averbações"), 8, 184, 200, 13);
     grdAverbacao = new TDBGrid(this, p);
     grdAverbacao->Name = QStringLiteral("grdAverbacao");
     grdAverbacao->setDataSource(DS_Averbacao);

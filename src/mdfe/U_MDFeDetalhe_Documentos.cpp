@@ -26,7 +26,6 @@
 #include "Variants.h"
 
 using mdfe_dialogos::aviso;
-using mdfe_dialogos::consulta;
 using mdfe_dialogos::erro;
 using mdfe_dialogos::informacao;
 using mdfe_dialogos::numero;
@@ -331,7 +330,7 @@ void TF_MDFeDetalhe::IncluirDocumentosRomaneioViagem(int numeroEscolhido) {
 }
 
 void TF_MDFeDetalhe::incluirRomaneio(int sequencialRomaneio) {
-    auto notas = consulta({
+    auto notas = NovaConsulta({
         QStringLiteral("select nf.ID_NOTA_FISCAL, nf.CHAVE_ACESSO, nf.NUMERO_DOCUMENTO, nf.SERIE, nf.DATA_EMISSAO,"),
         QStringLiteral("       nf.VALOR_TOTAL, nf.PESO_BRUTO, nf.CODIGO_MUNICIPIO_DEST, nf.MUNICIPIO_DEST,"),
         QStringLiteral("       ns.SEQUENCIAL_PEDIDO, ci.ID_CIDADE"),
@@ -364,7 +363,7 @@ void TF_MDFeDetalhe::incluirRomaneio(int sequencialRomaneio) {
         gravarLinha(Q_Documentos);
     }
 
-    auto motorista = consulta({
+    auto motorista = NovaConsulta({
         QStringLiteral("select f.ID_ENTIDADE, e.NOME, f.CODIGO_FUNCIONARIO, kevra.so_numero(e.CPF_CNPJ) CPF,"),
         QStringLiteral("       r.NUMERO_LACRE, r.CODIGO_VEICULO"),
         QStringLiteral("  from KEVRA_VEN.ROMANEIO r"),
@@ -397,7 +396,7 @@ void TF_MDFeDetalhe::incluirMotorista(TQuery* origem, const QString& trazidoPor)
     gravarLinha(Q_Motorista);
     // The row remembers that a load ('R') or a trip ('V') brought it, so removing that load
     // or trip removes this row and never a driver typed by hand.
-    auto marca = consulta({QStringLiteral("update KEVRA_FIS.MDFE_MOTORISTA set ORIGEM = :ORIGEM"),
+    auto marca = NovaConsulta({QStringLiteral("update KEVRA_FIS.MDFE_MOTORISTA set ORIGEM = :ORIGEM"),
                            QStringLiteral(" where ID_MDFE_MOTORISTA = :ID_MDFE_MOTORISTA")});
     marca->ParamByName(QStringLiteral("ORIGEM"))->SetAsString(trazidoPor);
     marca->ParamByName(QStringLiteral("ID_MDFE_MOTORISTA"))->SetValue(id);
@@ -405,7 +404,7 @@ void TF_MDFeDetalhe::incluirMotorista(TQuery* origem, const QString& trazidoPor)
 }
 
 void TF_MDFeDetalhe::incluirViagem(int idCteViagem) {
-    auto ctes = consulta({
+    auto ctes = NovaConsulta({
         QStringLiteral("select c.ID_CTE, c.CHAVE_ACESSO, c.NUMERO_DOCUMENTO, c.SERIE, c.DATA_EMISSAO,"),
         QStringLiteral("       ") + mdfe_dialogos::valorCargaCTe(QStringLiteral("c")) + QStringLiteral(" VALOR,"),
         QStringLiteral("       ") + mdfe_dialogos::pesoCargaCTe(QStringLiteral("c")) + QStringLiteral(" PESO,"),
@@ -437,7 +436,7 @@ void TF_MDFeDetalhe::incluirViagem(int idCteViagem) {
         gravarLinha(Q_Documentos);
     }
 
-    auto motoristas = consulta({
+    auto motoristas = NovaConsulta({
         QStringLiteral("select f.ID_ENTIDADE, e.NOME, f.CODIGO_FUNCIONARIO, kevra.so_numero(e.CPF_CNPJ) CPF,"),
         QStringLiteral("       v.CODIGO_VEICULO, v.CODIGO_VEICULO2, v.CODIGO_VEICULO3, v.CODIGO_VEICULO4"),
         QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM v"),
@@ -475,7 +474,7 @@ void TF_MDFeDetalhe::ExcluirDocumentosRomaneio(int sequencialRomaneio) {
         QStringLiteral("Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão excluídos "
                        "os demais documentos que estão no mesmo romaneio. Deseja continuar?"),
         QStringLiteral("Atenção! Romaneio não localizado. Nenhum documento foi excluído."), [&] {
-            auto romaneio = consulta({QStringLiteral("select f.ID_ENTIDADE, r.NUMERO_LACRE, r.CODIGO_VEICULO"),
+            auto romaneio = NovaConsulta({QStringLiteral("select f.ID_ENTIDADE, r.NUMERO_LACRE, r.CODIGO_VEICULO"),
                                       QStringLiteral("  from KEVRA_VEN.ROMANEIO r"),
                                       QStringLiteral("  left join KEVRA_RH.FUNCIONARIO f on f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA"),
                                       QStringLiteral(" where r.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO")});
@@ -483,7 +482,7 @@ void TF_MDFeDetalhe::ExcluirDocumentosRomaneio(int sequencialRomaneio) {
             romaneio->Open();
             if (romaneio->IsEmpty())
                 return false;
-            auto bloco = consulta({
+            auto bloco = NovaConsulta({
                 QStringLiteral("begin"),
                 QStringLiteral("  delete from KEVRA_FIS.MDFE_DOCUMENTO"),
                 QStringLiteral("   where ID_MDFE = :ID_MDFE and SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO;"),
@@ -513,7 +512,7 @@ void TF_MDFeDetalhe::ExcluirDocumentosViagem(int idCteViagemPedido) {
             const QVariant viagem = BuscaValor(QStringLiteral("KEVRA_FIS.CTE_VIAGEM_PEDIDO"), QStringLiteral("ID_CTE_VIAGEM"),
                                                QStringLiteral("ID_CTE_VIAGEM_PEDIDO"), QString(), idCteViagemPedido);
             // A trip without drivers is still found: its documents go all the same.
-            auto busca = consulta({QStringLiteral("select v.ID_CTE_VIAGEM from KEVRA_FIS.CTE_VIAGEM v"),
+            auto busca = NovaConsulta({QStringLiteral("select v.ID_CTE_VIAGEM from KEVRA_FIS.CTE_VIAGEM v"),
                                    QStringLiteral("  left join KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm on vm.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM"),
                                    QStringLiteral("  left join KEVRA_RH.FUNCIONARIO f on f.CODIGO_FUNCIONARIO = vm.CODIGO_MOTORISTA"),
                                    QStringLiteral(" where v.ID_CTE_VIAGEM = :ID_CTE_VIAGEM")});
@@ -521,7 +520,7 @@ void TF_MDFeDetalhe::ExcluirDocumentosViagem(int idCteViagemPedido) {
             busca->Open();
             if (vazio(viagem) || busca->IsEmpty())
                 return false;
-            auto bloco = consulta({
+            auto bloco = NovaConsulta({
                 QStringLiteral("begin"),
                 QStringLiteral("  delete from KEVRA_FIS.MDFE_DOCUMENTO"),
                 QStringLiteral("   where ID_MDFE = :ID_MDFE"),
@@ -584,7 +583,7 @@ void TF_MDFeDetalhe::aposExclusaoEmGrupo() {
 
 void TF_MDFeDetalhe::ImportarDadosCTe() {
     const QVariant idMdfe = cabecalho("ID_MDFE")->Value();
-    auto ctes = consulta({
+    auto ctes = NovaConsulta({
         QStringLiteral("select c.*, te.TIPO_ENTIDADE TIPO_ENTIDADE_TOMADOR"),
         QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
         QStringLiteral("  join KEVRA_FIS.CTE c on c.ID_CTE = d.ID_CTE"),
@@ -625,7 +624,7 @@ void TF_MDFeDetalhe::ImportarDadosCTe() {
 
     // Toll vouchers.
     if (Q_ValePedagio) {
-        auto vales = consulta({QStringLiteral("select v.* from KEVRA_FIS.CTE_VALE_PEDAGIO v"),
+        auto vales = NovaConsulta({QStringLiteral("select v.* from KEVRA_FIS.CTE_VALE_PEDAGIO v"),
                                QStringLiteral("  join KEVRA_FIS.MDFE_DOCUMENTO d on d.ID_CTE = v.ID_CTE"),
                                QStringLiteral(" where d.ID_MDFE = :ID_MDFE"),
                                QStringLiteral("   and not exists (select 1 from KEVRA_FIS.MDFE_VALE_PEDAGIO mv"),
@@ -696,7 +695,7 @@ void TF_MDFeDetalhe::ImportarDadosCTe() {
 }
 
 void TF_MDFeDetalhe::importarSeguros(const QVariant& idMdfe) {
-    auto seguros = consulta({
+    auto seguros = NovaConsulta({
         QStringLiteral("select s.RESPONSAVEL_SEGURO, s.NUMERO_APOLICE, trim(s.NUMERO_AVERBACAO) NUMERO_AVERBACAO,"),
         QStringLiteral("       sg.NOME NOME_SEGURADORA, es.CPF_CNPJ CNPJ_SEGURADORA, nvl(c.TOMADOR_CNPJ, c.TOMADOR_CPF) CNPJ_TOMADOR"),
         QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),

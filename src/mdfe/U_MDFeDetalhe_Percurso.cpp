@@ -76,7 +76,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     tabPagamentoFrete = pagina(QStringLiteral("tabPagamentoFrete"), QStringLiteral("Pagamento de Frete"));
 
     // Toll vouchers.
-    Q_ValePedagio = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_ValePedagio"),
+    Q_ValePedagio = NovaConsulta(this, QStringLiteral("Q_ValePedagio"),
                                        {QStringLiteral("select * from KEVRA_FIS.MDFE_VALE_PEDAGIO"),
                                         QStringLiteral(" where ID_MDFE = :ID_MDFE"), QStringLiteral(" order by 1")});
     UpdateSQL_ValePedagio = new TUpdateSQL(this);
@@ -117,7 +117,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     btnExcluirValePedagio->OnClick = [this](TObject* s) { btnExcluirValePedagioClick(s); };
 
     // Route: only inserted and deleted; the order of insertion is the route order.
-    Q_Percurso = mdfe_dialogos::consultaDoForm(this, 
+    Q_Percurso = NovaConsulta(this, 
         QStringLiteral("Q_Percurso"),
         {QStringLiteral("select p.ID_MDFE_UF_PERCURSO, p.ID_MDFE, p.UF, p.UF_CODIGO, e.NOME ESTADO"),
          QStringLiteral("  from KEVRA_FIS.MDFE_UF_PERCURSO p, KEVRA_MAT.ESTADO e"),
@@ -142,7 +142,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     btnExcluirPercurso->OnClick = [this](TObject* s) { btnExcluirPercursoClick(s); };
 
     // Contractors, typed into the grid.
-    Q_Contratante = mdfe_dialogos::consultaDoForm(this, QStringLiteral("Q_Contratante"),
+    Q_Contratante = NovaConsulta(this, QStringLiteral("Q_Contratante"),
                                        {QStringLiteral("select * from KEVRA_FIS.MDFE_CONTRATANTE"),
                                         QStringLiteral(" where ID_MDFE = :ID_MDFE"), QStringLiteral(" order by 1")});
     UpdateSQL_Contratante = new TUpdateSQL(this);
@@ -178,7 +178,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     btnExcluirContratante->OnClick = [this](TObject* s) { btnExcluirContratanteClick(s); };
 
     // Insurance.
-    Q_mdfe_seguro = mdfe_dialogos::consultaDoForm(this, 
+    Q_mdfe_seguro = NovaConsulta(this, 
         QStringLiteral("Q_mdfe_seguro"),
         {QStringLiteral("select s.*,"),
          QStringLiteral("       decode(s.RESPONSAVEL_SEGURO, 1, 'Emitente do MDF-e', 4, 'Emitente do MDF-e',"),
@@ -218,7 +218,7 @@ void TF_MDFeDetalhe::criarPercurso() {
     // The look-ups over these tables that the CT-e data import needs are made with that import.
 
     // Freight payments.
-    Q_PagamentoFrete = mdfe_dialogos::consultaDoForm(this, 
+    Q_PagamentoFrete = NovaConsulta(this, 
         QStringLiteral("Q_PagamentoFrete"),
         {QStringLiteral("select p.*, e.FANTASIA, b.NOME NOME_BANCO,"),
          QStringLiteral("       decode(p.TIPO_PAGAMENTO, 0, 'Pagamento a Vista', 1, 'Pagamento a Prazo') DESC_PAGAMENTO"),
@@ -581,7 +581,7 @@ void TF_MDFeDetalhe::Q_PagamentoFreteBeforeDelete(TDataSet* DataSet) {
     // and a failure takes all three back.
     const QVariant id = campoDe(DataSet, "ID_MDFE_PAGAMENTO_FRETE")->Value();
     for (const char* tabela : {"KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE", "KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"}) {
-        auto q = mdfe_dialogos::consulta({QStringLiteral("delete from ") + QLatin1String(tabela) +
+        auto q = NovaConsulta({QStringLiteral("delete from ") + QLatin1String(tabela) +
                                           QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE")});
         q->ParamByName(QStringLiteral("ID_MDFE_PAGAMENTO_FRETE"))->SetValue(id);
         q->ExecSQL();

@@ -40,22 +40,15 @@
 
 using mdfe_dialogos::aviso;
 using mdfe_dialogos::botaoPesquisa;
-using mdfe_dialogos::consulta;
-using mdfe_dialogos::consultaDoForm;
 using mdfe_dialogos::edicao;
 using mdfe_dialogos::erro;
 using mdfe_dialogos::fonte;
 using mdfe_dialogos::texto;
 using mdfe_dialogos::vazio;
 
-namespace {
+using framework::rotulo;
 
-TLabel* rotuloTransporte(TComponent* owner, QWidget* parent, const QString& caption, int left, int top, int width = 110) {
-    auto* l = new TLabel(owner, parent);
-    l->setCaption(caption);
-    l->setBounds(left, top, width, 16);
-    return l;
-}
+namespace {
 
 // The columns a position's look-up fills, by position 1 to 4.
 QString colunaVeiculo(int posicao, const char* sufixo) {
@@ -149,7 +142,7 @@ void TF_MDFeDetalhe::criarTransporte() {
     pgcTransporte->OnChange = [this](TObject* s) { pgcTransporteChange(s); };
 
     // Queries.
-    Q_Motorista = consultaDoForm(this, 
+    Q_Motorista = NovaConsulta(this, 
         QStringLiteral("Q_Motorista"),
         // Every driver row of the manifest, as the manifest is transmitted with all of them: one
         // who is no longer an active employee stays in sight (without employee code) so the
@@ -177,7 +170,7 @@ void TF_MDFeDetalhe::criarTransporte() {
     Q_Motorista->BeforePost = [this](TDataSet* d) { Q_MotoristaBeforePost(d); };
     DS_Motorista = fonte(this, QStringLiteral("DS_Motorista"), Q_Motorista);
 
-    Q_MDfeCiot = consultaDoForm(this, 
+    Q_MDfeCiot = NovaConsulta(this, 
         QStringLiteral("Q_MDfeCiot"),
         {QStringLiteral("select ID_MDFE_CIOT, ID_MDFE, CNPJ_RESPONSAVEL_CIOT, REGISTRO_CIOT"),
          QStringLiteral("  from KEVRA_FIS.MDFE_CIOT"), QStringLiteral(" where ID_MDFE = :ID_MDFE"),
@@ -195,7 +188,7 @@ void TF_MDFeDetalhe::criarTransporte() {
     Q_MDfeCiot->BeforeEdit = [this](TDataSet* d) { Q_MDfeCiotBeforeEdit(d); };
     DS_MDfeCiot = fonte(this, QStringLiteral("DS_MDfeCiot"), Q_MDfeCiot);
 
-    Q_BuscaVeiculo = consultaDoForm(this, 
+    Q_BuscaVeiculo = NovaConsulta(this, 
         QStringLiteral("Q_BuscaVeiculo"),
         {QStringLiteral("select e.CODIGO_EQUIPAMENTO,"),
          QStringLiteral("       substr(KEVRA_FRO.DESCRICAO_EQUIPAMENTO(e.CODIGO_EQUIPAMENTO), 1, 30) DESCRICAO,"),
@@ -213,7 +206,7 @@ void TF_MDFeDetalhe::criarTransporte() {
         const int n = i + 1;
         const int top = 4 + i * 44;
         const QString sufixo = n == 1 ? QString() : QString::number(n);
-        rotuloTransporte(this, v, QString::fromUtf8(titulos[i]), 8, top, 110);
+        rotulo(this, v, QString(), QString::fromUtf8(titulos[i]), 8, top, 110, 16);
         *edits[i] = edicao(this, v, QStringLiteral("edtVeiculo") + sufixo, colunaVeiculo(n, "CODIGO"), 8,
                                      top + 16, 70);
         *botoes[i] = botaoPesquisa(this, v, QStringLiteral("btnVeiculo") + sufixo, 80, top + 15);
@@ -221,11 +214,11 @@ void TF_MDFeDetalhe::criarTransporte() {
         auto* dados = new TPanel(this, v);
         dados->Name = QStringLiteral("pnlVeiculoDados") + sufixo;
         dados->setBounds(340, top + 12, 560, 28);
-        rotuloTransporte(this, dados, QStringLiteral("Placa"), 4, 6, 40);
+        rotulo(this, dados, QString(), QStringLiteral("Placa"), 4, 6, 40, 16);
         texto(this, dados, QStringLiteral("txtVeiculoPlaca") + sufixo, colunaVeiculo(n, "PLACA"), 44, 6, 70);
-        rotuloTransporte(this, dados, QStringLiteral("Renavan"), 120, 6, 56);
+        rotulo(this, dados, QString(), QStringLiteral("Renavan"), 120, 6, 56, 16);
         texto(this, dados, QStringLiteral("txtVeiculoRenavam") + sufixo, colunaVeiculo(n, "RENAVAM"), 176, 6, 90);
-        rotuloTransporte(this, dados, QStringLiteral("Proprietário"), 272, 6, 80);
+        rotulo(this, dados, QString(), QStringLiteral("Proprietário"), 272, 6, 80, 16);
         texto(this, dados, QStringLiteral("txtVeiculoProprietario") + sufixo, colunaVeiculo(n, "PROPRIETARIO"),
                         352, 6, 200);
         pnlVeiculoDados[i] = dados;
@@ -250,10 +243,10 @@ void TF_MDFeDetalhe::criarTransporte() {
     auto* rntrc = new TPanel(this, v);
     rntrc->Name = QStringLiteral("pnlRNTRC");
     rntrc->setBounds(8, 180, 330, 44);
-    rotuloTransporte(this, rntrc, QStringLiteral("RNTRC"), 4, 2, 60);
+    rotulo(this, rntrc, QString(), QStringLiteral("RNTRC"), 4, 2, 60, 16);
     DBEditRNTRC = edicao(this, rntrc, QStringLiteral("DBEditRNTRC"), QStringLiteral("RNTRC"), 4, 18, 90);
     DBEditRNTRC->setMaxLength(8);
-    rotuloTransporte(this, rntrc, QStringLiteral("RNTRC do Veículo"), 110, 2, 110);
+    rotulo(this, rntrc, QString(), QStringLiteral("RNTRC do Veículo"), 110, 2, 110, 16);
     txtRNTRC = new TLabel(this, rntrc);
     txtRNTRC->Name = QStringLiteral("txtRNTRC");
     txtRNTRC->setBounds(110, 22, 100, 16);
@@ -294,25 +287,25 @@ void TF_MDFeDetalhe::criarTransporte() {
 
     // Cargo fields of "Dados".
     QWidget* d = tabDados;
-    rotuloTransporte(this, d, QStringLiteral("Produto Predominante"), 4, 178, 140);
+    rotulo(this, d, QString(), QStringLiteral("Produto Predominante"), 4, 178, 140, 16);
     edtProdutoPredominante =
         edicao(this, d, QStringLiteral("edtProdutoPredominante"), QStringLiteral("CODIGO_PRODUTO"), 4, 194, 90);
     btnProdutoPredominante = botaoPesquisa(this, d, QStringLiteral("btnProdutoPredominante"), 96, 193);
     edtProdutoPredominanteDesc = edicao(this, d, QStringLiteral("edtProdutoPredominanteDesc"),
                                                   QStringLiteral("PRODUTO_PREDOMINANTE"), 122, 194, 380);
     edtProdutoPredominanteDesc->setMaxLength(120);
-    rotuloTransporte(this, d, QStringLiteral("Classificação Fiscal"), 4, 220, 140);
+    rotulo(this, d, QString(), QStringLiteral("Classificação Fiscal"), 4, 220, 140, 16);
     edtClassificacaoFiscal = edicao(this, d, QStringLiteral("edtClassificacaoFiscal"),
                                               QStringLiteral("CODIGO_CLASSIFICACAO"), 4, 236, 90);
     btnClassificacaoFiscal = botaoPesquisa(this, d, QStringLiteral("btnClassificacaoFiscal"), 96, 235);
     txtDescricaoClassificacao = texto(this, d, QStringLiteral("txtDescricaoClassificacao"),
                                                 QStringLiteral("DESCRICAO_CLASSIFICACAO_FISCAL"), 122, 240, 380);
-    rotuloTransporte(this, d, QStringLiteral("NCM"), 510, 220, 60);
+    rotulo(this, d, QString(), QStringLiteral("NCM"), 510, 220, 60, 16);
     txtCodigoNCM = texto(this, d, QStringLiteral("txtCodigoNCM"), QStringLiteral("CODIGO_NCM"), 510, 240, 90);
-    rotuloTransporte(this, d, QStringLiteral("GTIN"), 610, 178, 60);
+    rotulo(this, d, QString(), QStringLiteral("GTIN"), 610, 178, 60, 16);
     edtGTIN = edicao(this, d, QStringLiteral("edtGTIN"), QStringLiteral("GTIN"), 610, 194, 130);
     edtGTIN->setMaxLength(14);
-    rotuloTransporte(this, d, QStringLiteral("Tipo Carga"), 610, 220, 80);
+    rotulo(this, d, QString(), QStringLiteral("Tipo Carga"), 610, 220, 80, 16);
     cbxTipoCarga = new TDBLookupComboBox(this, d);
     cbxTipoCarga->Name = QStringLiteral("cbxTipoCarga");
     cbxTipoCarga->setDataField(QStringLiteral("TIPO_CARGA"));
@@ -322,11 +315,11 @@ void TF_MDFeDetalhe::criarTransporte() {
     cbxTipoCarga->setBounds(610, 236, 250, 21);
 
     // The loading CEP sits in the loading panel, which stays open on a manifest made outside.
-    rotuloTransporte(this, pnlCarregamento, QStringLiteral("CEP Carregamento"), 80, 4, 150);
+    rotulo(this, pnlCarregamento, QString(), QStringLiteral("CEP Carregamento"), 80, 4, 150, 16);
     edtCEPInicial =
         edicao(this, pnlCarregamento, QStringLiteral("edtCEPInicial"), QStringLiteral("CEP_INICIAL"), 80, 20, 90);
     btnCEP_INICIAL = botaoPesquisa(this, pnlCarregamento, QStringLiteral("btnCEP_INICIAL"), 172, 19);
-    rotuloTransporte(this, d, QStringLiteral("CEP Descarregamento"), 380, 124, 160);
+    rotulo(this, d, QString(), QStringLiteral("CEP Descarregamento"), 380, 124, 160, 16);
     edtCEPFinal = edicao(this, d, QStringLiteral("edtCEPFinal"), QStringLiteral("CEP_FINAL"), 380, 140, 90);
     btnCEPFinal = botaoPesquisa(this, d, QStringLiteral("btnCEPFinal"), 472, 139);
 
@@ -503,7 +496,7 @@ void TF_MDFeDetalhe::edtVeiculoExit(TObject*) {
     habilitaReboques(true);
     if (!btnVeiculo->isEnabled())
         return;
-    auto vinculados = consulta({QStringLiteral("select CODIGO_EQUIPAMENTO_VINCULADO from KEVRA_FRO.EQUIPAMENTO_VINCULADO"),
+    auto vinculados = NovaConsulta({QStringLiteral("select CODIGO_EQUIPAMENTO_VINCULADO from KEVRA_FRO.EQUIPAMENTO_VINCULADO"),
                                 QStringLiteral(" where CODIGO_EQUIPAMENTO = :CODIGO_EQUIPAMENTO"),
                                 QStringLiteral(" order by ID_EQUIPAMENTO_VINCULADO")});
     vinculados->ParamByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->SetValue(valor);
@@ -524,7 +517,7 @@ void TF_MDFeDetalhe::trocaMotoristaDoVeiculo(const QVariant& codigo) {
         f->DataSet()->Edit();
     veiculoOld = codigo.toDouble();
 
-    auto q = consulta({QStringLiteral("select e.ID_ENTIDADE, e.NOME, e.CPF_CNPJ, f.CODIGO_FUNCIONARIO"),
+    auto q = NovaConsulta({QStringLiteral("select e.ID_ENTIDADE, e.NOME, e.CPF_CNPJ, f.CODIGO_FUNCIONARIO"),
                        QStringLiteral("  from KEVRA_FRO.EQUIPAMENTO q, KEVRA_VEN.ENTIDADE e, KEVRA_RH.V_FUNCIONARIO_ATIVO f"),
                        QStringLiteral(" where q.CODIGO_EQUIPAMENTO = :CODIGO_EQUIPAMENTO"),
                        QStringLiteral("   and e.ID_ENTIDADE = q.ID_ENTIDADE_MOTORISTA"),
@@ -731,7 +724,7 @@ void TF_MDFeDetalhe::edtProdutoPredominanteExit(TObject*) {
         HabilitarDadosProduto(true);
         return;
     }
-    auto q = consulta({QStringLiteral("select DESCRICAO, ID_CLASSIFICACAO_FISCAL from KEVRA_VEN.PRODUTO"),
+    auto q = NovaConsulta({QStringLiteral("select DESCRICAO, ID_CLASSIFICACAO_FISCAL from KEVRA_VEN.PRODUTO"),
                        QStringLiteral(" where CODIGO_PRODUTO = :CODIGO_PRODUTO")});
     q->ParamByName(QStringLiteral("CODIGO_PRODUTO"))->SetAsString(produto->AsString());
     q->Open();

@@ -34,6 +34,8 @@ using namespace mdfe_dialogos;
 
 TF_PagamentoFreteMDFe_Detalhe* F_PagamentoFreteMDFe_Detalhe = nullptr;
 
+using framework::botao;
+
 namespace {
 
 enum Operacao { kNovo, kAltera, kExclui };
@@ -47,14 +49,6 @@ QVariant pesquisa(TComponent*, const QString& sql) {
     return mdfe_dialogos::pesquisaGlobal(sql, 1, 2, 1);
 }
 
-TSpeedButton* botao(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top) {
-    auto* b = new TSpeedButton(owner, parent);
-    b->Name = name;
-    b->setCaption(caption);
-    b->setBounds(left, top, 80, 24);
-    return b;
-}
-
 }  // namespace
 
 TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) : TF_DetailGrid5(owner) {
@@ -63,41 +57,41 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
     setClientSize(680, 520);
     QWidget* p = this;
 
-    Q_TipoPagamento = consultaDoForm(this, QStringLiteral("Q_TipoPagamento"),
+    Q_TipoPagamento = NovaConsulta(this, QStringLiteral("Q_TipoPagamento"),
                                      {QStringLiteral("select CODIGO, CODIGO || ' - ' || DESCRICAO DESCRICAO"),
                                       QStringLiteral("  from KEVRA_FIS.V_TIPO_PAGAMENTO_FRETE order by CODIGO")});
     DS_TipoPagamento = fonte(this, QStringLiteral("DS_TipoPagamento"), Q_TipoPagamento);
-    Q_AntecipacaoParcela = consultaDoForm(
+    Q_AntecipacaoParcela = NovaConsulta(
         this, QStringLiteral("Q_AntecipacaoParcela"),
         {QStringLiteral("select '0' CODIGO, 'Não permite antecipar ' DESCRICAO from dual union all"),
          QStringLiteral("select '1', 'Permite antecipar as parcelas' from dual union all"),
          QStringLiteral("select '2', 'Permite antecipar as parcelas mediante confirmação' from dual")});
     DS_AntecipacaoParcela = fonte(this, QStringLiteral("DS_AntecipacaoParcela"), Q_AntecipacaoParcela);
 
-    lblResponsavel = rotulo(this, p, QStringLiteral("lblResponsavel"), QStringLiteral("Responsável Pagamento"), 8, 48);
+    lblResponsavel = rotulo(this, p, QStringLiteral("lblResponsavel"), QStringLiteral("Responsável Pagamento"), 8, 48, 200, 13);
     DBEResponsavel = edicao(this, p, QStringLiteral("DBEResponsavel"), QStringLiteral("ID_RESPONSAVEL_PAGAMENTO"), 8, 64, 90);
     B_Entidade = botaoPesquisa(this, p, QStringLiteral("B_Entidade"), 100, 64);
     DBTFantasia = texto(this, p, QStringLiteral("DBTFantasia"), QStringLiteral("FANTASIA"), 128, 68, 300);
-    lblTipoPagamento = rotulo(this, p, QStringLiteral("lblTipoPagamento"), QStringLiteral("Tipo Pagamento"), 440, 48);
+    lblTipoPagamento = rotulo(this, p, QStringLiteral("lblTipoPagamento"), QStringLiteral("Tipo Pagamento"), 440, 48, 200, 13);
     DBLK_TipoPagamento = lista(this, p, QStringLiteral("DBLK_TipoPagamento"), QStringLiteral("TIPO_PAGAMENTO"), DS_TipoPagamento,
                                QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 440, 64, 230);
-    lblValorFrete = rotulo(this, p, QStringLiteral("lblValorFrete"), QStringLiteral("Valor Total do Frete"), 8, 92);
+    lblValorFrete = rotulo(this, p, QStringLiteral("lblValorFrete"), QStringLiteral("Valor Total do Frete"), 8, 92, 200, 13);
     DBEValorFrete = edicao(this, p, QStringLiteral("DBEValorFrete"), QStringLiteral("VALOR_TOTAL_FRETE"), 8, 108, 120);
-    lblValorContrato = rotulo(this, p, QStringLiteral("lblValorContrato"), QStringLiteral("Valor do Contrato"), 136, 92);
+    lblValorContrato = rotulo(this, p, QStringLiteral("lblValorContrato"), QStringLiteral("Valor do Contrato"), 136, 92, 200, 13);
     DBEValorContrato = edicao(this, p, QStringLiteral("DBEValorContrato"), QStringLiteral("VALOR_CONTRATO"), 136, 108, 120);
-    lblValorAdiantamento = rotulo(this, p, QStringLiteral("lblValorAdiantamento"), QStringLiteral("Valor do Adiantamento"), 264, 92);
+    lblValorAdiantamento = rotulo(this, p, QStringLiteral("lblValorAdiantamento"), QStringLiteral("Valor do Adiantamento"), 264, 92, 200, 13);
     DBEVALORADIANTAMENTO = edicao(this, p, QStringLiteral("DBEVALORADIANTAMENTO"), QStringLiteral("VALOR_ADIANTAMENTO"), 264, 108, 120);
-    lblCNPJ = rotulo(this, p, QStringLiteral("lblCNPJ"), QStringLiteral("CNPJ da IPEF"), 8, 136);
+    lblCNPJ = rotulo(this, p, QStringLiteral("lblCNPJ"), QStringLiteral("CNPJ da IPEF"), 8, 136, 200, 13);
     DBECNPJ = edicao(this, p, QStringLiteral("DBECNPJ"), QStringLiteral("CNPJ_EPEF"), 8, 152, 140, 14);
-    lblBanco = rotulo(this, p, QStringLiteral("lblBanco"), QStringLiteral("Banco"), 156, 136);
+    lblBanco = rotulo(this, p, QStringLiteral("lblBanco"), QStringLiteral("Banco"), 156, 136, 200, 13);
     DBEBanco = edicao(this, p, QStringLiteral("DBEBanco"), QStringLiteral("CODIGO_BANCO"), 156, 152, 60);
     B_Banco = botaoPesquisa(this, p, QStringLiteral("B_Banco"), 218, 152);
     DBTNomeBanco = texto(this, p, QStringLiteral("DBTNomeBanco"), QStringLiteral("NOME_BANCO"), 244, 156, 200);
-    lblAgencia = rotulo(this, p, QStringLiteral("lblAgencia"), QStringLiteral("Agência"), 452, 136);
+    lblAgencia = rotulo(this, p, QStringLiteral("lblAgencia"), QStringLiteral("Agência"), 452, 136, 200, 13);
     DBEAgencia = edicao(this, p, QStringLiteral("DBEAgencia"), QStringLiteral("AGENCIA"), 452, 152, 90, 10);
-    lblDigito = rotulo(this, p, QStringLiteral("lblDigito"), QStringLiteral("Dígito"), 550, 136);
+    lblDigito = rotulo(this, p, QStringLiteral("lblDigito"), QStringLiteral("Dígito"), 550, 136, 200, 13);
     DBEDigito = edicao(this, p, QStringLiteral("DBEDigito"), QStringLiteral("DIGITO_AGENCIA"), 550, 152, 40, 2);
-    lblChavePix = rotulo(this, p, QStringLiteral("lblChavePix"), QStringLiteral("Chave PIX"), 8, 180);
+    lblChavePix = rotulo(this, p, QStringLiteral("lblChavePix"), QStringLiteral("Chave PIX"), 8, 180, 200, 13);
     DBEChavePix = edicao(this, p, QStringLiteral("DBEChavePix"), QStringLiteral("CHAVE_PIX"), 8, 196, 400, 60);
     DBCKAltoDesempenho = caixa(this, p, QStringLiteral("DBCKAltoDesempenho"),
                                QStringLiteral("Operação de Transporte de Alto Desempenho"),
@@ -105,12 +99,12 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
     DBCKPermiteAntecipar = caixa(this, p, QStringLiteral("DBCKPermiteAntecipar"),
                                  QStringLiteral("Permite antecipar o Adiantamento"),
                                  QStringLiteral("PERMITE_ANTECIPAR_ADIANTAMENTO"), 316, 226, 260);
-    lblAntecipacaoParcela = rotulo(this, p, QStringLiteral("lblAntecipacaoParcela"), QStringLiteral("Antecipação das Parcelas"), 8, 248);
+    lblAntecipacaoParcela = rotulo(this, p, QStringLiteral("lblAntecipacaoParcela"), QStringLiteral("Antecipação das Parcelas"), 8, 248, 200, 13);
     DBLK_AntecipacaoParcela = lista(this, p, QStringLiteral("DBLK_AntecipacaoParcela"), QStringLiteral("ANTECIPACAO_PARCELA"),
                                     DS_AntecipacaoParcela, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 264, 330);
 
     // Child lists.
-    Q_ComponentesPagFrete = consultaDoForm(
+    Q_ComponentesPagFrete = NovaConsulta(
         this, QStringLiteral("Q_ComponentesPagFrete"),
         {QStringLiteral("select C.ID_MDFE_COMPONENTES_PAG, C.ID_MDFE_PAGAMENTO_FRETE, C.TIPO_COMPONENTE, C.VALOR_COMPONENTE,"),
          QStringLiteral("       C.DESCRICAO, C.VALOR_CONTRATO, C.TRANSP_ALTO_DESEMPENHO, T.CODIGO || ' - ' || T.DESCRICAO DESCRITIVO"),
@@ -139,7 +133,7 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
     Q_ComponentesPagFrete->BeforePost = [this](TDataSet* d) { Q_ComponentesPagFreteBeforePost(d); };
     DS_ComponentesPagFrete = fonte(this, QStringLiteral("DS_ComponentesPagFrete"), Q_ComponentesPagFrete);
 
-    Q_InformacoesPagPrazo = consultaDoForm(
+    Q_InformacoesPagPrazo = NovaConsulta(
         this, QStringLiteral("Q_InformacoesPagPrazo"),
         {QStringLiteral("select Z.ID_MDFE_PAGAMENTO_PRAZO, Z.ID_MDFE_PAGAMENTO_FRETE, Z.DATA_VENCIMENTO, Z.VALOR_CONTRATO"),
          QStringLiteral("  from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO Z"),
@@ -179,9 +173,9 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
     grdComponentes->setActiveView(grdComponentesDBTableView1);
     grdComponentesDBTableView1->CreateColumn(QStringLiteral("DESCRITIVO"), QStringLiteral("Tipo"))->setWidth(360);
     grdComponentesDBTableView1->CreateColumn(QStringLiteral("VALOR_COMPONENTE"), QStringLiteral("Valor"))->setWidth(120);
-    B_AddComponente = botao(this, tsComponentes, QStringLiteral("B_AddComponente"), QStringLiteral("Incluir"), 570, 4);
-    B_ModComponente = botao(this, tsComponentes, QStringLiteral("B_ModComponente"), QStringLiteral("Alterar"), 570, 32);
-    B_ExcComponente = botao(this, tsComponentes, QStringLiteral("B_ExcComponente"), QStringLiteral("Excluir"), 570, 60);
+    B_AddComponente = botao(this, tsComponentes, QStringLiteral("B_AddComponente"), QStringLiteral("Incluir"), 570, 4, 80, 24);
+    B_ModComponente = botao(this, tsComponentes, QStringLiteral("B_ModComponente"), QStringLiteral("Alterar"), 570, 32, 80, 24);
+    B_ExcComponente = botao(this, tsComponentes, QStringLiteral("B_ExcComponente"), QStringLiteral("Excluir"), 570, 60, 80, 24);
 
     tsParcelas = new TTabSheet(this, PageControl1);
     tsParcelas->Name = QStringLiteral("tsParcelas");
@@ -195,9 +189,9 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
     grdParcelas->setActiveView(grdParcelasDBTableView1);
     grdParcelasDBTableView1->CreateColumn(QStringLiteral("DATA_VENCIMENTO"), QStringLiteral("Data Vencimento"))->setWidth(140);
     grdParcelasDBTableView1->CreateColumn(QStringLiteral("VALOR_CONTRATO"), QStringLiteral("Valor Parcela"))->setWidth(120);
-    B_AddParcela = botao(this, tsParcelas, QStringLiteral("B_AddParcela"), QStringLiteral("Incluir"), 570, 4);
-    B_ModParcela = botao(this, tsParcelas, QStringLiteral("B_ModParcela"), QStringLiteral("Alterar"), 570, 32);
-    B_ExcParcela = botao(this, tsParcelas, QStringLiteral("B_ExcParcela"), QStringLiteral("Excluir"), 570, 60);
+    B_AddParcela = botao(this, tsParcelas, QStringLiteral("B_AddParcela"), QStringLiteral("Incluir"), 570, 4, 80, 24);
+    B_ModParcela = botao(this, tsParcelas, QStringLiteral("B_ModParcela"), QStringLiteral("Alterar"), 570, 32, 80, 24);
+    B_ExcParcela = botao(this, tsParcelas, QStringLiteral("B_ExcParcela"), QStringLiteral("Excluir"), 570, 60, 80, 24);
     PageControl1->setActivePage(tsComponentes);
 
     DBLK_TipoPagamento->OnChange = [this](TObject* s) { DBLK_TipoPagamentoCloseUp(s); };
@@ -307,7 +301,7 @@ void TF_PagamentoFreteMDFe_Detalhe::HabilitarAntecipacaoAdiantamento(bool Habili
 bool TF_PagamentoFreteMDFe_Detalhe::PossuiParcelas(const QVariant& tipo, const QVariant& id) {
     if (numero(tipo) != 1 || VarIsNull(tipo))
         return true;
-    auto q = consulta({QStringLiteral("select count(*) QTDE from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
+    auto q = NovaConsulta({QStringLiteral("select count(*) QTDE from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
                        QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE")});
     q->ParamByName(QStringLiteral("ID_MDFE_PAGAMENTO_FRETE"))->SetValue(id);
     q->Open();
@@ -315,7 +309,7 @@ bool TF_PagamentoFreteMDFe_Detalhe::PossuiParcelas(const QVariant& tipo, const Q
 }
 
 bool TF_PagamentoFreteMDFe_Detalhe::ValidarTotalComponentes(double valor_contrato, const QVariant& id) {
-    auto q = consulta({QStringLiteral("select NVL(sum(NVL(VALOR_COMPONENTE,0)),0) TOTAL from KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE"),
+    auto q = NovaConsulta({QStringLiteral("select NVL(sum(NVL(VALOR_COMPONENTE,0)),0) TOTAL from KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE"),
                        QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE")});
     q->ParamByName(QStringLiteral("ID_MDFE_PAGAMENTO_FRETE"))->SetValue(id);
     q->Open();
@@ -326,7 +320,7 @@ bool TF_PagamentoFreteMDFe_Detalhe::ValidarTotalParcelas(double adiantamento, do
                                                          const QVariant& id) {
     if (numero(tipo) != 1 || VarIsNull(tipo))
         return true;
-    auto q = consulta({QStringLiteral("select NVL(sum(NVL(VALOR_CONTRATO,0)),0) TOTAL from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
+    auto q = NovaConsulta({QStringLiteral("select NVL(sum(NVL(VALOR_CONTRATO,0)),0) TOTAL from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
                        QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE")});
     q->ParamByName(QStringLiteral("ID_MDFE_PAGAMENTO_FRETE"))->SetValue(id);
     q->Open();
@@ -337,7 +331,7 @@ bool TF_PagamentoFreteMDFe_Detalhe::ValidarVencimentoParcela(const QVariant& ven
                                                              const QVariant& id_frete) {
     if (!(numero(id_frete) > 0))
         return true;
-    auto q = consulta({QStringLiteral("select count(*) QTDE from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
+    auto q = NovaConsulta({QStringLiteral("select count(*) QTDE from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
                        QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_FRETE"),
                        QStringLiteral("   and ID_MDFE_PAGAMENTO_PRAZO <> :ID_PRAZO"),
                        QStringLiteral("   and DATA_VENCIMENTO > :VENCIMENTO")});

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "Exception.h"
-#include "U_ControleTipoDocumento.h"
+#include "U_ControleTipoDocumento_Retornos.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

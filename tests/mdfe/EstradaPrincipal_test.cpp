@@ -28,6 +28,7 @@
 #include "U_MDFeDetalheSeguro.h"
 #include "U_eDoc.h"
 #include "U_eDoc_Nativo.h"
+#include "U_eDocPaginaMDFe.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -130,7 +131,7 @@ protected:
         screen::ScreenScript script;
         script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* c) {
             EXPECT_EQ(dynamic_cast<TF_eDoc*>(c) != nullptr, manager);
-            EXPECT_EQ(c->Q_MDFe->RecordCount(), 1);
+            EXPECT_EQ(c->paginaMDFe->Q_MDFe->RecordCount(), 1);
             screen::click(c->btnEnvia);
             log = c->RichProgresso->Lines().join('\n');
             c->Close();

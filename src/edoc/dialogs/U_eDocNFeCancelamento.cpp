@@ -27,6 +27,8 @@
 
 TF_eDocNFeCancelamento* F_eDocNFeCancelamento = nullptr;
 
+using framework::avisar;
+
 namespace {
 
 const QString kQuebra = QStringLiteral("\r\n");
@@ -46,10 +48,6 @@ const QString kRestaramItens = QStringLiteral(
 TCriaTransferenciaExpedicao& criaTransferencia() {
     static TCriaTransferenciaExpedicao cria;
     return cria;
-}
-
-void aviso(const QString& texto) {
-    MessageDlg(texto, mtWarning, mbOK);
 }
 
 // The order look-up of the destination checks, for one order of one company.
@@ -474,7 +472,7 @@ void TF_eDocNFeCancelamento::motiveChecks() {
     const bool desistencia = rdbDesistenciaVenda->Checked();
     const bool novo = rdbNovoFaturamento->Checked();
     if (!desistencia && !novo) {
-        aviso(QStringLiteral("ATENÇÃO! Informe o Motivo do Cancelamento. Por favor verifique!"));
+        avisar(QStringLiteral("ATENÇÃO! Informe o Motivo do Cancelamento. Por favor verifique!"));
         Abort();
     }
     const bool grade = pnlDocumentosItensLeitor->Visible();
@@ -486,7 +484,7 @@ void TF_eDocNFeCancelamento::motiveChecks() {
                 TField* recepcao = q->FindField(kCampoRecepcao);
                 TField* destino = q->FindField(kCampoDestino);
                 if (desistencia && vExigeRecepcaoFisicaDesistencia && (!recepcao || recepcao->IsNull())) {
-                    aviso(QStringLiteral("ATENÇÃO!") + kQuebra +
+                    avisar(QStringLiteral("ATENÇÃO!") + kQuebra +
                           QStringLiteral("Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção "
                                          "Física encerrada para Documento Nº ") +
                           numero + QStringLiteral(",") + kQuebra +
@@ -494,7 +492,7 @@ void TF_eDocNFeCancelamento::motiveChecks() {
                     Abort();
                 }
                 if (novo && (!destino || destino->IsNull())) {
-                    aviso(QStringLiteral("ATENÇÃO!") + kQuebra +
+                    avisar(QStringLiteral("ATENÇÃO!") + kQuebra +
                           QStringLiteral("Para o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino "
                                          "para Documento Nº ") +
                           numero + QStringLiteral(",") + kQuebra +
@@ -505,13 +503,13 @@ void TF_eDocNFeCancelamento::motiveChecks() {
         }
     } else if (desistencia && vExistePedidoItensLeitor && vExigeRecepcaoFisicaDesistencia &&
                edtRecepcaoFisica->Text().isEmpty()) {
-        aviso(QStringLiteral("ATENÇÃO! Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física "
+        avisar(QStringLiteral("ATENÇÃO! Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física "
                              "encerrada e a mesma se encontra sem preenchimento! Por favor, verifique!"));
         if (edtRecepcaoFisica->CanFocus())
             edtRecepcaoFisica->SetFocus();
         Abort();
     } else if (novo && edtPedidoDestino->Text().isEmpty()) {
-        aviso(QStringLiteral("ATENÇÃO! Para o motivo \"Novo Faturamento\" é obrigatório informar uma Pedido de Destino e "
+        avisar(QStringLiteral("ATENÇÃO! Para o motivo \"Novo Faturamento\" é obrigatório informar uma Pedido de Destino e "
                              "o mesmo se encontra sem preenchimento! Por favor, verifique!"));
         if (edtPedidoDestino->CanFocus())
             edtPedidoDestino->SetFocus();
@@ -526,7 +524,7 @@ void TF_eDocNFeCancelamento::motiveChecks() {
             completa = valorLinha(kCampoFinalizada) == 1;
     }
     if (!completa) {
-        aviso(QStringLiteral("ATENÇÃO!") + kQuebra + kRestaramItens + QStringLiteral("."));
+        avisar(QStringLiteral("ATENÇÃO!") + kQuebra + kRestaramItens + QStringLiteral("."));
         Abort();
     }
 }
@@ -610,10 +608,10 @@ void TF_eDocNFeCancelamento::ValidarRecepcaoFisica() {
     const QString texto =
         QStringLiteral("não será possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, verifique!");
     if (vVariosDocumentosComLeitor)
-        aviso(QStringLiteral("Documento Nº ") + vQ_NFeSelecionada->FieldByName(QStringLiteral("numero_documento"))->AsString() +
+        avisar(QStringLiteral("Documento Nº ") + vQ_NFeSelecionada->FieldByName(QStringLiteral("numero_documento"))->AsString() +
               QStringLiteral(", ") + texto);
     else
-        aviso(QStringLiteral("Não é possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, verifique!"));
+        avisar(QStringLiteral("Não é possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, verifique!"));
     Abort();
 }
 
@@ -644,18 +642,18 @@ void TF_eDocNFeCancelamento::ValidaPedidoDestino() {
     const double empresa = valorLinha(QStringLiteral("codigo_empresa"));
     const SituacaoPedido s = situacaoPedido(pedido, empresa);
     if (s.total == 0) {
-        aviso(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou "
+        avisar(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou "
                              "não está na situação de Aprovado! Por favor, verifique!"));
         Abort();
     }
     if (s.expedido == 1 && s.expedidoPedido > 0) {
-        aviso(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado possui Romaneio Expedido! Por favor, "
+        avisar(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado possui Romaneio Expedido! Por favor, "
                              "verifique!"));
         limpaDestinoExpedido();
         Abort();
     }
     if (s.expedido == 1 && s.expedidoPedidoAtual > 0) {
-        aviso(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado possui expedição! Por favor, verifique!"));
+        avisar(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado possui expedição! Por favor, verifique!"));
         limpaDestinoExpedido();
         Abort();
     }
@@ -674,7 +672,7 @@ void TF_eDocNFeCancelamento::ValidaPedidoDestino() {
     similares->ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->SetAsFloat(pedido);
     similares->Open();
     if (!similares->IsEmpty()) {
-        aviso(QStringLiteral("O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
+        avisar(QStringLiteral("O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
                              "transferência de produtos Expedidos manualmente! "));
         Abort();
     }
@@ -689,7 +687,7 @@ void TF_eDocNFeCancelamento::ValidaPedidoDestino() {
     composicao->Open();
     if (!composicao->IsEmpty() && (composicao->FieldByName(QStringLiteral("ROMANEIO_COMPOSICAO"))->AsInteger() == 1 ||
                                    composicao->FieldByName(QStringLiteral("COMPOSICAO_VIRTUAL"))->AsInteger() == 1)) {
-        aviso(QStringLiteral("O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
+        avisar(QStringLiteral("O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
                              "transferência de produtos Expedidos manualmente!"));
         Abort();
     }
@@ -697,12 +695,12 @@ void TF_eDocNFeCancelamento::ValidaPedidoDestino() {
 
 bool TF_eDocNFeCancelamento::ValidaPedido(double vOrigem, double vDestino, double vOldDestino) {
     if (vOrigem == vDestino) {
-        aviso(QStringLiteral("O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! "));
+        avisar(QStringLiteral("O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! "));
         return false;
     }
     if (vDestino != vOldDestino &&
         situacaoPedido(vDestino, valorLinha(QStringLiteral("codigo_empresa"))).expedidoPedidoAtual > 0) {
-        aviso(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado já esta expedido! Por favor, verifique!"));
+        avisar(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado já esta expedido! Por favor, verifique!"));
         return false;
     }
     return true;
@@ -908,7 +906,7 @@ void TF_eDocNFeCancelamento::btnTranferenciaExpedicaoClick(TObject*) {
     if (finalizada)
         MessageDlg(QStringLiteral("Transferência Concluída"), mtInformation, mbOK);
     else
-        aviso(kRestaramItens + QStringLiteral("\""));
+        avisar(kRestaramItens + QStringLiteral("\""));
 }
 
 void TF_eDocNFeCancelamento::gridTransferenciaButtonClick(TObject*) {

@@ -17,7 +17,7 @@
 #include "TParam.h"
 #include "TQuery.h"
 #include "TSpeedButton.h"
-#include "U_ControleTipoDocumento.h"
+#include "IImplementsEdoc.h"
 
 TF_eDocObservacao* F_eDocObservacao = nullptr;
 

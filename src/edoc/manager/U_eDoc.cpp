@@ -8,7 +8,9 @@
 #include <QTextOption>
 
 #include "Dialogs.h"
+#include "EdocApoio.h"
 #include "Exception.h"
+#include "FormParts.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TComboBox.h"
@@ -26,31 +28,21 @@
 #include "TSpeedButton.h"
 #include "TTabSheet.h"
 #include "TTimer.h"
+#include "TspdMDFe.h"
 #include "Tx2Texto.h"
+#include "U_eDocPaginaMDFe.h"
 #include "Variants.h"
 #include "XmlDocument.h"
 
 TF_eDoc* F_eDoc = nullptr;
 
+using namespace edoc;
+using framework::avisar;
+using framework::recusar;
+
 namespace {
 
 const QString kRaiz = QStringLiteral("/ManagerAPIWeb/");
-
-void avisar(const QString& texto)
-{
-    MessageDlg(texto, mtWarning, mbOK);
-}
-
-[[noreturn]] void recusar(const QString& texto)
-{
-    avisar(texto);
-    Abort();
-}
-
-QString texto(TQuery* q, const char* campo)
-{
-    return q->FieldByName(QString::fromLatin1(campo))->AsString();
-}
 
 // The host log keeps at most this much of a reply.
 QString resumo(const QString& resposta)
@@ -73,12 +65,6 @@ QString limpo(QString s)
     s.replace(QLatin1Char('|'), QLatin1Char(' '));
     s.replace(QLatin1Char(';'), QLatin1Char(' '));
     return s.trimmed();
-}
-
-TDatabase* baseDados()
-{
-    auto q = consultaBase({});
-    return q->Database();
 }
 
 struct Transacao {
@@ -104,23 +90,6 @@ struct Transacao {
 const char* const kDataHoraEvento =
     "TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO";
 
-QStringList sqlCancelamentoMDFe()
-{
-    return {QStringLiteral("select m.SITUACAO_MDFE, m.CHAVE_ACESSO, m.EMITENTE_CNPJ CNPJ, ") +
-                QLatin1String(kDataHoraEvento),
-            QStringLiteral("  from KEVRA_FIS.MDFE m"),
-            QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
-}
-
-QStringList sqlEncerramentoMDFe()
-{
-    return {QStringLiteral("select m.SITUACAO_MDFE, m.CHAVE_ACESSO, ") + QLatin1String(kDataHoraEvento) + QLatin1Char(','),
-            QStringLiteral("       TO_CHAR(NVL(m.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,"),
-            QStringLiteral("       m.NUMERO_PROTOCOLO, m.EMITENTE_UF_CODIGO_IBGE, m.EMITENTE_MUNICIPIO_CODIGO"),
-            QStringLiteral("  from KEVRA_FIS.V_MDFE m"),
-            QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
-}
-
 // The billing addresses of the manifest's parties: recipients of its CT-e, of its NF-e and of
 // its other documents, and its emitter.
 QStringList sqlEmailMDFe()
@@ -142,24 +111,10 @@ QStringList sqlEmailMDFe()
 
 } // namespace
 
-namespace {
-// The native centre the variable named before the base constructor took it over.
-TF_eDoc_Nativo* nativoAnterior = nullptr;
-TComponent* guardarNativo(TComponent* owner)
-{
-    nativoAnterior = F_eDoc_Nativo;
-    return owner;
-}
-} // namespace
-
-TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDoc_Nativo(guardarNativo(owner))
+TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner)
 {
     Name = QStringLiteral("F_eDoc");
     F_eDoc = this;
-    // The native centre's variable names native centres only.
-    if (F_eDoc_Nativo == this)
-        F_eDoc_Nativo = nativoAnterior;
-    nativoAnterior = nullptr;
 
     TIdHTTPRequest& r = IdHTTP1->Request;
     r.ContentType = QStringLiteral("text/html");
@@ -220,8 +175,8 @@ TPaginaManager TF_eDoc::paginaManager()
 
 QString TF_eDoc::cnpjPrimeiroMDFe()
 {
-    Q_MDFe->First();
-    return Q_MDFe->FieldByName(QStringLiteral("EMITENTE_CNPJ"))->AsString();
+    paginaMDFe->Q_MDFe->First();
+    return paginaMDFe->Q_MDFe->FieldByName(QStringLiteral("EMITENTE_CNPJ"))->AsString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -229,23 +184,13 @@ QString TF_eDoc::cnpjPrimeiroMDFe()
 
 void TF_eDoc::gerenciarMDFe()
 {
-    for (int i = 0; i < PageControl1->PageCount(); ++i)
-        PageControl1->Pages(i)->setTabVisible(PageControl1->Pages(i) == TabSheetMDFe);
-    PageControl1->setActivePage(TabSheetMDFe);
-    Panel4->setVisible(true);
-    for (TSpeedButton* b : {btnEncerra, btnPreview, btnExporta})
-        b->setVisible(true);
-    for (TSpeedButton* b : {btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso,
-                            BtnCertificados})
-        b->setVisible(false);
-    LblDanfeDacte->setCaption(QStringLiteral("DAMDFE"));
-    LblDanfeDacte->setLeft(350);
+    mostrarPaginaMDFe();
     btnPreview->setLeft(351);
     btnImprime->setLeft(429);
 
-    Q_MDFe->Close();
-    Q_MDFe->Open();
-    if (Q_MDFe->IsEmpty()) {
+    paginaMDFe->Q_MDFe->Close();
+    paginaMDFe->Q_MDFe->Open();
+    if (paginaMDFe->Q_MDFe->IsEmpty()) {
         MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
         // Never shown: nothing else will free it.
         Release();
@@ -260,7 +205,7 @@ void TF_eDoc::gerenciarMDFe()
 
 void TF_eDoc::FormShow(TObject* Sender)
 {
-    TF_eDoc_Nativo::FormShow(Sender);
+    TF_eDocCentro::FormShow(Sender);
     lerModoManager();
 }
 
@@ -283,7 +228,7 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo)
             return;
         }
         lblInfoDataCertificado->setCaption(data);
-        auto q = consultaBase({QStringLiteral("select TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS"),
+        auto q = NovaConsulta({QStringLiteral("select TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS"),
                                QStringLiteral("  from DUAL")});
         q->ParamByName(QStringLiteral("DATA"))->SetAsString(data.size() == 10 ? data + QStringLiteral(" 00:00:00") : data);
         q->Open();
@@ -742,7 +687,7 @@ void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoMan
                 const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/resolve"),
                                                         {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
                 Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
-                                     QStringLiteral("Resolve MDFE - ") + texto(Q_MDFe, "NUMERO_MDFE") +
+                                     QStringLiteral("Resolve MDFE - ") + texto(paginaMDFe->Q_MDFe, "NUMERO_MDFE") +
                                          QStringLiteral(" - ") + resumo(resposta));
                 validaException(resposta);
             } catch (const EAbort&) {
@@ -773,22 +718,17 @@ void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoMan
 
 
 
-void TF_eDoc::cancelarMDFe(double id_mdfe)
+QStringList TF_eDoc::sqlCancelamentoMDFe() const
 {
-    if (!Q_CancelamentoMDFe)
-        Q_CancelamentoMDFe = consultaBase(this, QStringLiteral("Q_CancelamentoMDFe"), sqlCancelamentoMDFe());
-    TQuery* q = Q_CancelamentoMDFe;
-    q->Close();
-    q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
-    q->Open();
-    if (texto(q, "SITUACAO_MDFE") != QLatin1String("A")) {
-        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!"));
-        return;
-    }
-    setarSituacaoMDFeProcessamento(id_mdfe);
+    return {QStringLiteral("select m.SITUACAO_MDFE, m.CHAVE_ACESSO, m.EMITENTE_CNPJ CNPJ, ") +
+                QLatin1String(kDataHoraEvento),
+            QStringLiteral("  from KEVRA_FIS.MDFE m"),
+            QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
+}
+
+void TF_eDoc::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe)
+{
     ultimaMensagemCancelamento.clear();
-    if (!cancelamentoConfirmado())
-        return;
     Transacao t;
     try {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
@@ -821,7 +761,7 @@ QString TF_eDoc::validaRetornoCancelamentoMDFe(const QString& resposta, double i
     ultimaMensagemCancelamento = mensagem;
     if (codigo != QLatin1String("135"))
         throw Exception(mensagem);
-    auto q = consultaBase({
+    auto q = NovaConsulta({
         QStringLiteral("update KEVRA_FIS.MDFE set NUMERO_PROTOCOLO_CANCELAMENTO = :PROTOCOLO,"),
         QStringLiteral("       JUSTIFICATIVA_CANCELAMENTO = :JUSTIFICATIVA, USUARIO_CANCELAMENTO = TRIM(USER),"),
         QStringLiteral("       SITUACAO_MDFE = 'C'"),
@@ -873,18 +813,17 @@ QString TF_eDoc::obterXmlCancelamentoMDFe(const QString& chave_acesso)
 
 
 
-void TF_eDoc::encerrarMDFe(double id_mdfe)
+QStringList TF_eDoc::sqlEncerramentoMDFe() const
 {
-    if (!Q_EncerramentoMDFe)
-        Q_EncerramentoMDFe = consultaBase(this, QStringLiteral("Q_EncerramentoMDFe"), sqlEncerramentoMDFe());
-    TQuery* q = Q_EncerramentoMDFe;
-    q->Close();
-    q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
-    q->Open();
-    if (texto(q, "SITUACAO_MDFE") != QLatin1String("A")) {
-        avisar(QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"));
-        return;
-    }
+    return {QStringLiteral("select m.SITUACAO_MDFE, m.CHAVE_ACESSO, ") + QLatin1String(kDataHoraEvento) + QLatin1Char(','),
+            QStringLiteral("       TO_CHAR(NVL(m.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,"),
+            QStringLiteral("       m.NUMERO_PROTOCOLO, m.EMITENTE_UF_CODIGO_IBGE, m.EMITENTE_MUNICIPIO_CODIGO"),
+            QStringLiteral("  from KEVRA_FIS.V_MDFE m"),
+            QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
+}
+
+void TF_eDoc::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe)
+{
     Transacao t;
     try {
         exibirLog(QStringLiteral("Configurando Encerramento..."), clBlack);
@@ -928,9 +867,9 @@ void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool,
     try {
         exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
         exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-        if (!Q_MDFeEmail)
-            Q_MDFeEmail = consultaBase(this, QStringLiteral("Q_MDFeEmail"), sqlEmailMDFe());
-        TQuery* q = Q_MDFeEmail;
+        if (!paginaMDFe->Q_MDFeEmail)
+            paginaMDFe->Q_MDFeEmail = NovaConsulta(this, QStringLiteral("Q_MDFeEmail"), sqlEmailMDFe());
+        TQuery* q = paginaMDFe->Q_MDFeEmail;
         q->Close();
         q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
         q->Open();
@@ -980,5 +919,14 @@ void TF_eDoc::gravarXMLExportado(const QString& chave_acesso, const QString& pas
         throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + e.Message);
     }
     // The native writer names the file by the key.
-    TF_eDoc_Nativo::gravarXMLExportado(chave_acesso, pasta, xml);
+    TF_eDocCentro::gravarXMLExportado(chave_acesso, pasta, xml);
+}
+
+TspdMDFe* TF_eDoc::componenteDAMDFE()
+{
+    if (!spdMDFeImpressao) {
+        spdMDFeImpressao = new TspdMDFe(this);
+        spdMDFeImpressao->Name = QStringLiteral("spdMDFe");
+    }
+    return spdMDFeImpressao;
 }

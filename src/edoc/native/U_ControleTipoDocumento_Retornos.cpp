@@ -2,7 +2,7 @@
 // date-time forms of the replies and events, and the map from status codes to situations.
 // Nothing here reads the database or a form, so the readers can be fed any text.
 
-#include "U_ControleTipoDocumento.h"
+#include "U_ControleTipoDocumento_Retornos.h"
 
 #include "Exception.h"
 #include "SysUtils.h"

@@ -1,4 +1,4 @@
-// Document returns of the centre and the helpers of its lists.
+// The authority's raw returns in document form, for the native centre.
 
 #include <memory>
 
@@ -7,6 +7,7 @@
 #include "TField.h"
 #include "TGroupBox.h"
 #include "TQuery.h"
+#include "U_ControleTipoDocumento_Retornos.h"
 #include "U_eDoc_Nativo.h"
 
 void TF_eDoc_Nativo::montarRetornoDocumento(const TRetornoManager& origem, double id_documento, TRetornoManager& retorno)
@@ -109,53 +110,5 @@ TRetornoManager TF_eDoc_Nativo::aplicarRetornoDocumento(double id_documento, con
     } catch (const Exception& e) {
         throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r")
                         + e.Message);
-    }
-}
-
-QString TF_eDoc_Nativo::descricaoSituacaoNFe(const QString& situacao)
-{
-    auto q = std::make_unique<TQuery>();
-    q->DatabaseName = QStringLiteral("data_base");
-    q->SQL = QStringList{
-        QStringLiteral(" SELECT substr(KEVRA_NFE.descricao_situacao(:situacao),1,100) descricao_situacao "),
-        QStringLiteral(" from dual "),
-    };
-    q->ParamByName(QStringLiteral("situacao"))->SetAsString(situacao);
-    q->Open();
-    return q->FieldByName(QStringLiteral("descricao_situacao"))->AsString();
-}
-
-// The first list that has a current row, in the centre's order of pages.
-TQuery* TF_eDoc_Nativo::listaAtiva()
-{
-    for (TQuery* q : {Q_NFe, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe})
-        if (q->Active() && !q->IsEmpty())
-            return q;
-    if (vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && Q_NotasDestinadas->Active()
-        && !Q_NotasDestinadas->IsEmpty())
-        return Q_NotasDestinadas;
-    return nullptr;
-}
-
-void TF_eDoc_Nativo::reselecionarDocumentos(TQuery* notas)
-{
-    try {
-        TQuery* lista = listaAtiva();
-        if (!lista)
-            return;
-        lista->Close();
-        lista->Open();
-        for (notas->First(); !notas->Eof(); notas->Next()) {
-            const QVariant id = notas->FieldByName(QStringLiteral("id_nota_fiscal"))->Value();
-            if (!lista->Locate(QStringLiteral("id_nota_fiscal"), id))
-                continue;
-            lista->Edit();
-            lista->FieldByName(QStringLiteral("sel"))->SetAsInteger(1);
-            lista->Post();
-            if (paginaAtiva(TabSheetNFe) && lista->FieldByName(QStringLiteral("situacao"))->AsString() == QLatin1String("C"))
-                GroupCancelamento->setVisible(true);
-        }
-    } catch (const Exception& e) {
-        exibirLog(e.Message, clBlack);
     }
 }

@@ -11,7 +11,7 @@
 #include "Colors.h"
 #include "Exception.h"
 #include "FakeHttpServer.h"
-#include "../platform/fiscal/FakeSmtpServer.h"
+#include "../../platform/fiscal/FakeSmtpServer.h"
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
 #include "MdfeAuthoritySimulator.h"
@@ -34,6 +34,7 @@
 #include "U_eDocNFeCancelamento.h"
 #include "U_eDocObservacao.h"
 #include "U_eDoc_Nativo.h"
+#include "U_eDocPaginaMDFe.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -93,8 +94,8 @@ protected:
         LimpaClausulaIn(16);
         for (int id : ids)
             InsereClausulaIn(16, id);
-        form->Q_MDFe->Close();
-        form->Q_MDFe->Open();
+        form->paginaMDFe->Q_MDFe->Close();
+        form->paginaMDFe->Q_MDFe->Open();
     }
     QVariant coluna(const char* nome, int id = 1) {
         return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(nome)).arg(id));
@@ -143,8 +144,8 @@ TEST_F(PaginaMDFe, SendAuthorisesTheManifestAndStoresProtocolXmlAndText) {
     EXPECT_TRUE(log().contains("Montando lote de envio MDFe..."));
     EXPECT_TRUE(linhaResultado().contains(" : Resultado: 100  Autorizado o uso do MDF-e")) << linhaResultado().toStdString();
     // The list is read again and the manifest ticked again.
-    EXPECT_EQ(form->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString(), "A");
-    EXPECT_EQ(form->Q_MDFe->FieldByName("SEL")->AsInteger(), 1);
+    EXPECT_EQ(form->paginaMDFe->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString(), "A");
+    EXPECT_EQ(form->paginaMDFe->Q_MDFe->FieldByName("SEL")->AsInteger(), 1);
 
     // A consult of an authorised manifest in processing brings it back to "A".
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'P', NUMERO_PROTOCOLO = NULL WHERE ID_MDFE = 1");
@@ -299,7 +300,7 @@ TEST_F(PaginaMDFe, DriverInclusionPostsToTheDocumentManagerAndRecordsTheDriver) 
         ASSERT_TRUE(f->Query->Locate("Código", 3));
         f->setModalResult(mrOk);
     });
-    form->btnInserirCondutorClick(nullptr);
+    screen::click(form->btnInserirCondutor);
     EXPECT_TRUE(script.satisfied());
 
     ASSERT_EQ(manager.requests().size(), 1u);
@@ -325,7 +326,7 @@ TEST_F(PaginaMDFe, DriverInclusionPostsToTheDocumentManagerAndRecordsTheDriver) 
         f->setModalResult(mrOk);
     });
     script.expectMessage("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!");
-    form->btnInserirCondutorClick(nullptr);
+    screen::click(form->btnInserirCondutor);
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(manager.requests().size(), 2u);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 1 AND ID_ENTIDADE = 30 AND ORIGEM = 'E'").toInt(), 1);
@@ -433,14 +434,14 @@ TEST_F(PaginaMDFe, ObservationsEditTheManifestInTypingAndRefuseTheOthers) {
         screen::typeText(d->DBMemo1, QStringLiteral("Entregar no portão 2"));
         d->B_Grava->Click();
     });
-    form->btnObservacaoMDFeClick(nullptr);
+    screen::click(form->btnObservacaoMDFe);
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(coluna("INFORMACAO_COMPLEMENTAR").toString(), "Entregar no portão 2");
 
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'A' WHERE ID_MDFE = 1");
     entrega({1});
     script.expectMessage("Somente é permitido alterar observações de MDFe em digitaçao!");
-    EXPECT_THROW(form->btnObservacaoMDFeClick(nullptr), EAbort);
+    screen::click(form->btnObservacaoMDFe);
     EXPECT_TRUE(script.satisfied());
 }
 
@@ -449,7 +450,7 @@ TEST_F(PaginaMDFe, TheSendButtonOfTheShownCentreTransmitsTheHandedOverManifest) 
     QString situacao;
     script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
         f->btnEnvia->Click();
-        situacao = f->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString();
+        situacao = f->paginaMDFe->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString();
         f->Close();
     });
     form->gerenciarMDFe();

@@ -17,20 +17,15 @@
 #include "TTabSheet.h"
 #include "TcxGridDBColumn.h"
 #include "TcxGridDBTableView.h"
-#include "U_eDoc_Nativo.h"
+#include "FormParts.h"
+#include "U_eDocCentro.h"
 #include "Variants.h"
+
+using framework::avisar;
+using framework::recusar;
 
 namespace {
 
-void avisar(const QString& mensagem) {
-    MessageDlg(mensagem, mtWarning, mbOK);
-}
-
-// A refusal: the user reads why, and the operation ends without a further message.
-[[noreturn]] void recusar(const QString& mensagem) {
-    avisar(mensagem);
-    Abort();
-}
 
 QString texto(TQuery* q, const char* campo) {
     TField* f = q->FindField(QString::fromLatin1(campo));
@@ -67,7 +62,7 @@ const QString kSelecioneNota = QStringLiteral("Atenção! Selecione uma nota par
 // ---------------------------------------------------------------------------------------------
 // Selection rules.
 
-void TF_eDoc_Nativo::verificaSelecaoExportaXml(TQuery* selecao) {
+void TF_eDocCentro::verificaSelecaoExportaXml(TQuery* selecao) {
     QStringList lista;
     const int n = percorrer(selecao, [](TQuery* q) { return !autorizadaOuCancelada(q); }, lista);
     if (!lista.isEmpty())
@@ -78,7 +73,7 @@ void TF_eDoc_Nativo::verificaSelecaoExportaXml(TQuery* selecao) {
         recusar(kSelecioneNota);
 }
 
-void TF_eDoc_Nativo::verificaSelecaoReenviarEmail(TQuery* selecao, bool pEnviandoAposAutorizacao) {
+void TF_eDocCentro::verificaSelecaoReenviarEmail(TQuery* selecao, bool pEnviandoAposAutorizacao) {
     if (pEnviandoAposAutorizacao)
         return;
     QStringList lista;
@@ -91,7 +86,7 @@ void TF_eDoc_Nativo::verificaSelecaoReenviarEmail(TQuery* selecao, bool pEnviand
         recusar(kSelecioneNota);
 }
 
-void TF_eDoc_Nativo::verificaSelecaoAutorizada(TQuery* selecao) {
+void TF_eDocCentro::verificaSelecaoAutorizada(TQuery* selecao) {
     QStringList lista;
     const int n = percorrer(
         selecao,
@@ -111,7 +106,7 @@ void TF_eDoc_Nativo::verificaSelecaoAutorizada(TQuery* selecao) {
         recusar(kSelecioneNota);
 }
 
-void TF_eDoc_Nativo::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
+void TF_eDocCentro::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
     QStringList lista;
     bool scan = false;
     const int n = percorrer(
@@ -132,7 +127,7 @@ void TF_eDoc_Nativo::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
                                "transmitida em Contigência SCAN "));
 }
 
-void TF_eDoc_Nativo::verificaSelecaoCancelamento(TQuery* selecao) {
+void TF_eDocCentro::verificaSelecaoCancelamento(TQuery* selecao) {
     QStringList lista;
     int n = 0;
     bool scan = false;
@@ -169,7 +164,7 @@ void TF_eDoc_Nativo::verificaSelecaoCancelamento(TQuery* selecao) {
                                "ICMS Antes de prosseguir com o cancelamento."));
 }
 
-void TF_eDoc_Nativo::verificaSelecaoObservacoes(TQuery* selecao) {
+void TF_eDocCentro::verificaSelecaoObservacoes(TQuery* selecao) {
     int n = 0;
     bool algumaNaoDigitacao = false;
     bool algumaCancelada = false;
@@ -187,7 +182,7 @@ void TF_eDoc_Nativo::verificaSelecaoObservacoes(TQuery* selecao) {
         recusar(QStringLiteral("Somente é permitido alterar observações de notas fiscais em digitaçao!"));
 }
 
-void TF_eDoc_Nativo::verificaSelecaoFaturamento(TQuery* selecao) {
+void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
     int n = 0;
     bool bloqueia = false;
     if (selecao->Active()) {
@@ -221,7 +216,7 @@ void TF_eDoc_Nativo::verificaSelecaoFaturamento(TQuery* selecao) {
                       : QStringLiteral("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"));
 }
 
-bool TF_eDoc_Nativo::verificaSelecaoEnvioNFe(const QString& operacao) {
+bool TF_eDocCentro::verificaSelecaoEnvioNFe(const QString& operacao) {
     bool resultado = true;
     const bool vazia = !Q_NFeSelecionada->Active() || Q_NFeSelecionada->IsEmpty();
     if (vazia) {
@@ -232,7 +227,7 @@ bool TF_eDoc_Nativo::verificaSelecaoEnvioNFe(const QString& operacao) {
         avisar(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
         return false;
     }
-    auto q = consultaAvulsa({QStringLiteral("select n.NUMERO_DOCUMENTO"),
+    auto q = NovaConsulta({QStringLiteral("select n.NUMERO_DOCUMENTO"),
                             QStringLiteral("  from kevra_nfe.nota_fiscal n"),
                             QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
                             QStringLiteral("   and ((:operacao = 'E' and n.SITUACAO <> 'D') or (:operacao = 'R' and n.SITUACAO <> 'P'))")});
@@ -256,7 +251,7 @@ bool TF_eDoc_Nativo::verificaSelecaoEnvioNFe(const QString& operacao) {
 // ---------------------------------------------------------------------------------------------
 // Drivers and writers of the selection.
 
-void TF_eDoc_Nativo::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
+void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         if (paginaMDFeAtiva())
             gravarXMLExportado(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_MDFE"));
@@ -265,7 +260,7 @@ void TF_eDoc_Nativo::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
     }
 }
 
-void TF_eDoc_Nativo::gerenciaObservacoes(TQuery*) {}
+void TF_eDocCentro::gerenciaObservacoes(TQuery*) {}
 
 namespace {
 // Writes the key of every ticked row of a grid under CLAUSULA_IN key 1, in the grid's order.
@@ -291,16 +286,16 @@ int gravarMarcados(TcxGridDBTableView* view, const QString& campoChave, const QS
 }
 }  // namespace
 
-void TF_eDoc_Nativo::selecionarNotasRomaneio() {
+void TF_eDocCentro::selecionarNotasRomaneio() {
     V_QtdeReentradaSelecionado = 0;
     V_QtdeReentradaSelecionado = gravarMarcados(DBTVRomaneio, QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("REENTREGA"));
 }
 
-void TF_eDoc_Nativo::selecionarNotasOrdemCompra() {
+void TF_eDocCentro::selecionarNotasOrdemCompra() {
     gravarMarcados(DBTVOrdemCompra, QStringLiteral("ID_NOTA_FISCAL"), QString());
 }
 
-void TF_eDoc_Nativo::validarDataFaturamentoRomaneio() {
+void TF_eDocCentro::validarDataFaturamentoRomaneio() {
     // The billing date belongs to the load lists; with no load list open there is nothing
     // to check.
     if (vParametroDataFaturamento != 1 || !Q_Romaneio->Active())
@@ -310,8 +305,8 @@ void TF_eDoc_Nativo::validarDataFaturamentoRomaneio() {
             operacaoIndisponivel();
 }
 
-bool TF_eDoc_Nativo::VerificaBO(double id_nota_fiscal) {
-    auto q = consultaAvulsa({QStringLiteral("select count(*) QTDE"),
+bool TF_eDocCentro::VerificaBO(double id_nota_fiscal) {
+    auto q = NovaConsulta({QStringLiteral("select count(*) QTDE"),
                             QStringLiteral("  from kevra_mat.nota_saida ns, kevra_ven.boletim_ocorrencia_dev_item b"),
                             QStringLiteral(" where ns.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
                             QStringLiteral("   and b.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO")});
@@ -320,8 +315,8 @@ bool TF_eDoc_Nativo::VerificaBO(double id_nota_fiscal) {
     return q->Fields().first()->AsInteger() > 0;
 }
 
-QString TF_eDoc_Nativo::modeloNotaFiscal(double id_nota) {
-    auto q = consultaAvulsa({QStringLiteral("select nvl(m.CODIGO, '55') CODIGO"),
+QString TF_eDocCentro::modeloNotaFiscal(double id_nota) {
+    auto q = NovaConsulta({QStringLiteral("select nvl(m.CODIGO, '55') CODIGO"),
                             QStringLiteral("  from kevra_nfe.nota_fiscal n"),
                             QStringLiteral("  left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = n.ID_MODELO_DOCUMENTO_EFD"),
                             QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
@@ -331,7 +326,7 @@ QString TF_eDoc_Nativo::modeloNotaFiscal(double id_nota) {
     return codigo.isEmpty() ? QStringLiteral("55") : codigo;
 }
 
-int TF_eDoc_Nativo::tipoDocumentoNota(double id_nota) {
+int TF_eDocCentro::tipoDocumentoNota(double id_nota) {
     return BuscaValor(QStringLiteral("KEVRA_NFE.NOTA_FISCAL"), QStringLiteral("TIPO_DOCUMENTO"),
                       QStringLiteral("ID_NOTA_FISCAL"), QString(), id_nota)
         .toInt();
@@ -340,16 +335,16 @@ int TF_eDoc_Nativo::tipoDocumentoNota(double id_nota) {
 // ---------------------------------------------------------------------------------------------
 // Operation buttons: each runs the operation of the page shown.
 
-void TF_eDoc_Nativo::comBotoesDesabilitados(const std::function<void()>& operacao) {
+void TF_eDocCentro::comBotoesDesabilitados(const std::function<void()>& operacao) {
     habilitarBotoes(false, 0);
     struct Reabilita {
-        TF_eDoc_Nativo* f;
+        TF_eDocCentro* f;
         ~Reabilita() { f->habilitarBotoes(true, 0); }
     } reabilita{this};
     operacao();
 }
 
-void TF_eDoc_Nativo::btnEnviaClick(TObject*) {
+void TF_eDocCentro::btnEnviaClick(TObject*) {
     if (FIs_NFCe) {
         avisar(QStringLiteral("Atenção! Operação não permitida. O envio de documento NFC-e deve ser feito pelo PDV!"));
         return;
@@ -358,14 +353,14 @@ void TF_eDoc_Nativo::btnEnviaClick(TObject*) {
     comBotoesDesabilitados([this] { enviarFacade(); });
 }
 
-void TF_eDoc_Nativo::enviarFacade() {
+void TF_eDocCentro::enviarFacade() {
     if (paginaMDFeAtiva())
         enviarMDFeSelecionados(selecionarMDFe());
     else
         operacaoIndisponivel();
 }
 
-void TF_eDoc_Nativo::btnResolveClick(TObject*) {
+void TF_eDocCentro::btnResolveClick(TObject*) {
     if (FIs_NFCe) {
         avisar(QStringLiteral("Atenção! Operação não permitida. Resolver documento NFC-e deve ser feito pelo PDV!"));
         return;
@@ -374,21 +369,21 @@ void TF_eDoc_Nativo::btnResolveClick(TObject*) {
     comBotoesDesabilitados([this] { resolverFacade(); });
 }
 
-void TF_eDoc_Nativo::resolverFacade() {
+void TF_eDocCentro::resolverFacade() {
     if (paginaMDFeAtiva())
         resolverMDFeSelecionados(selecionarMDFe());
     else
         operacaoIndisponivel();
 }
 
-void TF_eDoc_Nativo::exportarXmlFacade() {
+void TF_eDocCentro::exportarXmlFacade() {
     if (paginaMDFeAtiva())
         exportarXmlMDFeFacade();
     else
         operacaoIndisponivel();
 }
 
-void TF_eDoc_Nativo::previewFacade() {
+void TF_eDocCentro::previewFacade() {
     try {
         if (paginaMDFeAtiva())
             previewMDFe();
@@ -400,27 +395,27 @@ void TF_eDoc_Nativo::previewFacade() {
     }
 }
 
-void TF_eDoc_Nativo::imprimeFacade() {
+void TF_eDocCentro::imprimeFacade() {
     if (paginaMDFeAtiva())
         imprimirMDFeFacade();
     else
         operacaoIndisponivel();
 }
 
-void TF_eDoc_Nativo::reenviarEmailFacade() {
+void TF_eDocCentro::reenviarEmailFacade() {
     if (paginaMDFeAtiva())
         reenviarEmailMDFeFacade();
     else
         operacaoIndisponivel();
 }
 
-void TF_eDoc_Nativo::cancelarFacade() {
+void TF_eDocCentro::cancelarFacade() {
     if (paginaMDFeAtiva())
         cancelarMDFeFacade();
     else
         operacaoIndisponivel();
 }
 
-void TF_eDoc_Nativo::encerrarFacadeClick(TObject*) {
+void TF_eDocCentro::encerrarFacadeClick(TObject*) {
     encerrarFacade();
 }

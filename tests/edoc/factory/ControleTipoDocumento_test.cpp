@@ -10,6 +10,7 @@
 #include "HostDb.h"
 #include "TApplication.h"
 #include "TspdMDFe.h"
+#include "EdocComponentes.h"
 #include "U_ControleTipoDocumento.h"
 #include "U_eDoc.h"
 #include "U_eDoc_Nativo.h"

@@ -1,6 +1,7 @@
-// Service status and emission modes of the centre.
+// Service status and emission modes of the centre, and the helpers of its lists.
 
 #include <functional>
+#include <memory>
 
 #include "Dialogs.h"
 #include "Exception.h"
@@ -11,25 +12,11 @@
 #include "TLabel.h"
 #include "TQuery.h"
 #include "TTabSheet.h"
-#include "TspdMDFe.h"
-#include "U_eDoc_Nativo.h"
+#include "TcxGridDBTableView.h"
+#include "U_eDocCentro.h"
+#include "U_eDocPaginaMDFe.h"
 
 namespace {
-
-// The labels' text for one status request: "107" is the service in operation; a failure to
-// ask or to read the answer is shown, never raised.
-QString textoStatus(const std::function<QString()>& consultar)
-{
-    try {
-        TRetornoManager retorno;
-        LerRetornoSefazSimples(consultar(), retorno);
-        if (retorno.situacao == QLatin1String("107"))
-            return QStringLiteral("Serviço em operação");
-        return retorno.descricaoRetorno;
-    } catch (...) {
-        return QStringLiteral("Não foi possível verificar o status do serviço");
-    }
-}
 
 // An item the FS-DA restriction marked: its object is the number 1.
 bool itemDesabilitado(const TComboBox* combo, int index)
@@ -62,7 +49,7 @@ QString antesDe(const QString& s, const QString& marcador)
 
 }  // namespace
 
-void TF_eDoc_Nativo::carregarMotivosContingencia()
+void TF_eDocCentro::carregarMotivosContingencia()
 {
     QString motivos;
     if (Q_Parametros->Active() && !Q_Parametros->IsEmpty())
@@ -71,7 +58,7 @@ void TF_eDoc_Nativo::carregarMotivosContingencia()
     carregarMotivosContingencia(motivos);
 }
 
-void TF_eDoc_Nativo::carregarMotivosContingencia(const QString& motivos)
+void TF_eDocCentro::carregarMotivosContingencia(const QString& motivos)
 {
     ComboBoxMotivoContingencia->Clear();
     for (const QString& parte : motivos.split(QLatin1Char(';'))) {
@@ -82,13 +69,13 @@ void TF_eDoc_Nativo::carregarMotivosContingencia(const QString& motivos)
     ComboBoxMotivoContingencia->setItemIndex(-1);
 }
 
-QString TF_eDoc_Nativo::motivoContingencia()
+QString TF_eDocCentro::motivoContingencia()
 {
     // What is chosen or typed: the reasons are suggestions, a user may write another.
     return ComboBoxMotivoContingencia->Text();
 }
 
-TFormaEmissao TF_eDoc_Nativo::formaEmissaoNFe()
+TFormaEmissao TF_eDocCentro::formaEmissaoNFe()
 {
     TFormaEmissao forma;
     const QString modo = comboModo->Text();
@@ -111,7 +98,7 @@ TFormaEmissao TF_eDoc_Nativo::formaEmissaoNFe()
     return forma;
 }
 
-void TF_eDoc_Nativo::formaEmissaoCTe(TFormaEmissao& forma)
+void TF_eDocCentro::formaEmissaoCTe(TFormaEmissao& forma)
 {
     const int indice = comboModo->ItemIndex();
     if (indice < 0)
@@ -132,23 +119,7 @@ void TF_eDoc_Nativo::formaEmissaoCTe(TFormaEmissao& forma)
     }
 }
 
-void TF_eDoc_Nativo::statusServicoMDFe()
-{
-    // The status requests switch the component's mode for a moment; the user's choice is put
-    // back whatever happens.
-    const TModoOperacao escolhido = spdMDFe->ModoOperacao;
-    struct Restaura {
-        TspdMDFe* componente;
-        TModoOperacao modo;
-        ~Restaura() { componente->ModoOperacao = modo; }
-    } restaura{spdMDFe, escolhido};
-    spdMDFe->ModoOperacao = moNormal;
-    lblSefaz->setCaption(textoStatus([this] { return spdMDFe->StatusDoServicoMDFe(); }));
-    spdMDFe->ModoOperacao = moContingencia;
-    lblScan->setCaption(textoStatus([this] { return spdMDFe->StatusDoServicoMDFe(); }));
-}
-
-void TF_eDoc_Nativo::comboModoChange(TObject*)
+void TF_eDocCentro::comboModoChange(TObject*)
 {
     if (vPermiteContigenciaFSDA)
         return;
@@ -159,7 +130,7 @@ void TF_eDoc_Nativo::comboModoChange(TObject*)
         comboModo->Tag = indice;
 }
 
-void TF_eDoc_Nativo::comboModoCloseUp(TObject*)
+void TF_eDocCentro::comboModoCloseUp(TObject*)
 {
     if (!vPermiteContigenciaFSDA && itemDesabilitado(comboModo, comboModo->ItemIndex())) {
         comboModo->setItemIndex(0);
@@ -171,7 +142,7 @@ void TF_eDoc_Nativo::comboModoCloseUp(TObject*)
     alterarModoFacade();
 }
 
-void TF_eDoc_Nativo::alterarModoFacade()
+void TF_eDocCentro::alterarModoFacade()
 {
     if (paginaAtiva(TabSheetCTe) || paginaAtiva(TabSheetViagem)) {
         // The CT-e pages carry no list in this module, so they never hold the mode.
@@ -184,7 +155,7 @@ void TF_eDoc_Nativo::alterarModoFacade()
     HabilitarControleContingenciaEPEC(true);
 }
 
-void TF_eDoc_Nativo::exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo)
+void TF_eDocCentro::exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo)
 {
     const QString& s = retorno.situacao;
     const QString& forma = retorno.descricaoFormaEmissao;
@@ -202,7 +173,7 @@ void TF_eDoc_Nativo::exibirRetornoDocumento(const TRetornoManager& retorno, cons
         exibirLog(falha, clBlack);
 }
 
-QString TF_eDoc_Nativo::validarStatus(const QString& texto)
+QString TF_eDocCentro::validarStatus(const QString& texto)
 {
     QString s = texto;
     s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -231,10 +202,61 @@ QString TF_eDoc_Nativo::validarStatus(const QString& texto)
     return modo;
 }
 
-void TF_eDoc_Nativo::validarModo(const QString& texto)
+void TF_eDocCentro::validarModo(const QString& texto)
 {
     QString s = texto;
     if (!delimitador.isEmpty())
         apagaAte(s, delimitador);
     exibirLog(s.trimmed(), clBlack);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The lists.
+
+QString TF_eDocCentro::descricaoSituacaoNFe(const QString& situacao)
+{
+    auto q = std::make_unique<TQuery>();
+    q->DatabaseName = QStringLiteral("data_base");
+    q->SQL = QStringList{
+        QStringLiteral(" SELECT substr(KEVRA_NFE.descricao_situacao(:situacao),1,100) descricao_situacao "),
+        QStringLiteral(" from dual "),
+    };
+    q->ParamByName(QStringLiteral("situacao"))->SetAsString(situacao);
+    q->Open();
+    return q->FieldByName(QStringLiteral("descricao_situacao"))->AsString();
+}
+
+// The first list that has a current row, in the centre's order of pages.
+TQuery* TF_eDocCentro::listaAtiva()
+{
+    for (TQuery* q : {Q_NFe, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_Viagem, Q_NFSe, paginaMDFe->Q_MDFe})
+        if (q->Active() && !q->IsEmpty())
+            return q;
+    if (vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && Q_NotasDestinadas->Active()
+        && !Q_NotasDestinadas->IsEmpty())
+        return Q_NotasDestinadas;
+    return nullptr;
+}
+
+void TF_eDocCentro::reselecionarDocumentos(TQuery* notas)
+{
+    try {
+        TQuery* lista = listaAtiva();
+        if (!lista)
+            return;
+        lista->Close();
+        lista->Open();
+        for (notas->First(); !notas->Eof(); notas->Next()) {
+            const QVariant id = notas->FieldByName(QStringLiteral("id_nota_fiscal"))->Value();
+            if (!lista->Locate(QStringLiteral("id_nota_fiscal"), id))
+                continue;
+            lista->Edit();
+            lista->FieldByName(QStringLiteral("sel"))->SetAsInteger(1);
+            lista->Post();
+            if (paginaAtiva(TabSheetNFe) && lista->FieldByName(QStringLiteral("situacao"))->AsString() == QLatin1String("C"))
+                GroupCancelamento->setVisible(true);
+        }
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clBlack);
+    }
 }

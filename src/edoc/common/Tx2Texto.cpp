@@ -37,20 +37,10 @@ TNotasTecnicasMDFe::TNotasTecnicasMDFe(std::function<QString()> letraAmbiente)
 {
 }
 
-std::unique_ptr<TQuery> consultaBase(const QStringList& sql)
-{
-    return NovaConsulta(sql);
-}
-
-TQuery* consultaBase(TComponent* owner, const QString& name, const QStringList& sql)
-{
-    return NovaConsulta(owner, name, sql);
-}
-
 TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnica(const QString& CodigoNota, const QString& Modelo,
                                                       const QString& Ambiente, double Versao, double Empresa) const
 {
-    auto q = consultaBase({QStringLiteral("select KEVRA_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, "
+    auto q = NovaConsulta({QStringLiteral("select KEVRA_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, "
                                       ":MODELO_DOCUMENTO, :VERSAO, :AMBIENTE) DATA_VIGENCIA"),
                        QStringLiteral("  from DUAL")});
     q->ParamByName(QStringLiteral("CODTECNICO"))->SetAsString(CodigoNota);
@@ -66,7 +56,7 @@ TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnica(const QString& CodigoNota,
 TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnicaMDFe(const QString& CodigoNota, double Versao,
                                                           double IdMDFe) const
 {
-    auto q = consultaBase({QStringLiteral("select CODIGO_EMPRESA, NVL(MODELO_CODIGO_DOCUMENTO, '58') MODELO"),
+    auto q = NovaConsulta({QStringLiteral("select CODIGO_EMPRESA, NVL(MODELO_CODIGO_DOCUMENTO, '58') MODELO"),
                        QStringLiteral("  from KEVRA_FIS.MDFE"),
                        QStringLiteral(" where ID_MDFE = :p_id_mdfe")});
     q->ParamByName(QStringLiteral("p_id_mdfe"))->SetAsFloat(IdMDFe);

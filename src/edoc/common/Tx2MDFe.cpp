@@ -6,7 +6,7 @@
 #include "SysUtils.h"
 #include "TField.h"
 #include "TQuery.h"
-#include "U_ControleTipoDocumento.h"
+#include "EdocRegistros.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void textoOuNulo(TQuery* q, const QString& nome, const QString& texto)
 
 TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& notas) : notas_(notas)
 {
-    Q_TagsMDFe = consultaBase(owner, QStringLiteral("Q_TagsMDFe"), {
+    Q_TagsMDFe = NovaConsulta(owner, QStringLiteral("Q_TagsMDFe"), {
         QStringLiteral("select '3.00' \"versao_2\","),
         QStringLiteral("       'MDFe' || V.CHAVE_ACESSO \"id_3\","),
         QStringLiteral("       LPAD(V.EMITENTE_UF_CODIGO_IBGE, 2, '0') \"cUF_5\","),
@@ -146,7 +146,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
         QStringLiteral(" where V.ID_MDFE = :ID_MDFE"),
     });
 
-    Q_TagsMDFeMunicipioCarregamento = consultaBase(owner, QStringLiteral("Q_TagsMDFeMunicipioCarregamento"), {
+    Q_TagsMDFeMunicipioCarregamento = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeMunicipioCarregamento"), {
         QStringLiteral("select distinct LPAD(L.MUNICIPIO_CODIGO, 7, '0') \"cMunCarrega_21\","),
         QStringLiteral("       SUBSTR(L.MUNICIPIO_NOME, 1, 60) \"xMunCarrega_22\","),
         QStringLiteral("       L.ID_MDFE"),
@@ -155,7 +155,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
         QStringLiteral(" order by 1, 2"),
     });
 
-    Q_TagsMDFePercurso = consultaBase(owner, QStringLiteral("Q_TagsMDFePercurso"), {
+    Q_TagsMDFePercurso = NovaConsulta(owner, QStringLiteral("Q_TagsMDFePercurso"), {
         QStringLiteral("select P.UF \"UFPer_24\", P.ID_MDFE_UF_PERCURSO"),
         QStringLiteral("  from KEVRA_FIS.MDFE_UF_PERCURSO P"),
         QStringLiteral(" where P.ID_MDFE = :ID_MDFE"),
@@ -163,7 +163,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
     });
 
     // The municipality's code is also the last column: the key its documents are read by.
-    Q_TagsMunicipioDescarga = consultaBase(owner, QStringLiteral("Q_TagsMunicipioDescarga"), {
+    Q_TagsMunicipioDescarga = NovaConsulta(owner, QStringLiteral("Q_TagsMunicipioDescarga"), {
         QStringLiteral("select C.CODIGO_MUNICIPIO_IBGE \"cMunDescarga_46\","),
         QStringLiteral("       MAX(C.DESCRICAO) \"xMunDescarga_47\","),
         QStringLiteral("       C.CODIGO_MUNICIPIO_IBGE CODIGO_MUNICIPIO_IBGE"),
@@ -187,12 +187,12 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
         };
     };
 
-    Q_TagsMDFeCTe = consultaBase(owner, QStringLiteral("Q_TagsMDFeCTe"),
+    Q_TagsMDFeCTe = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeCTe"),
         QStringList{QStringLiteral("select NVL(CT.CHAVE_ACESSO, D.CHAVE_ACESSO) \"chCTe_49\", D.ID_MDFE_DOCUMENTO")}
         + documentosDoMunicipio
         + QStringList{QStringLiteral("  left join KEVRA_FIS.CTE CT on CT.ID_CTE = D.ID_CTE")} + documentos(1));
 
-    Q_TagsMDFeCT = consultaBase(owner, QStringLiteral("Q_TagsMDFeCT"),
+    Q_TagsMDFeCT = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeCT"),
         QStringList{QStringLiteral("select D.NUMERO_DOCUMENTO \"nCT_52\","),
                     QStringLiteral("       D.SERIE \"serie_53\","),
                     QStringLiteral("       TO_CHAR(D.DATA_EMISSAO, 'YYYY-MM-DD') \"dEmi_55\","),
@@ -200,7 +200,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
                     QStringLiteral("       D.ID_MDFE_DOCUMENTO")}
         + documentosDoMunicipio + documentos(2));
 
-    Q_TagsMDFeNFe = consultaBase(owner, QStringLiteral("Q_TagsMDFeNFe"),
+    Q_TagsMDFeNFe = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeNFe"),
         QStringList{QStringLiteral("select NVL(NF.CHAVE_ACESSO, D.CHAVE_ACESSO) \"chNFe_58\","),
                     QStringLiteral("       CASE WHEN NF.FORMA_EMISSAO = 5"),
                     QStringLiteral("            THEN KEVRA_NFE.CHAVE_ACESSO_CONTINGENCIA(NF.ID_NOTA_FISCAL) END \"SegCodBarra_59\","),
@@ -209,7 +209,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
         + QStringList{QStringLiteral("  left join KEVRA_NFE.NOTA_FISCAL NF on NF.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL")}
         + documentos(3));
 
-    Q_TagsMDFeNF = consultaBase(owner, QStringLiteral("Q_TagsMDFeNF"),
+    Q_TagsMDFeNF = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeNF"),
         QStringList{QStringLiteral("select D.EMITENTE_CNPJ \"CNPJ_61\","),
                     QStringLiteral("       C.UF \"UF_62\","),
                     QStringLiteral("       D.NUMERO_DOCUMENTO \"nNF_63\","),
@@ -220,7 +220,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
                     QStringLiteral("       D.ID_MDFE_DOCUMENTO")}
         + documentosDoMunicipio + documentos(4));
 
-    Q_TagsMDFeLacre = consultaBase(owner, QStringLiteral("Q_TagsMDFeLacre"), {
+    Q_TagsMDFeLacre = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeLacre"), {
         QStringLiteral("select L.LACRE \"nLacre_77\", L.ID_MDFE_LACRE"),
         QStringLiteral("  from KEVRA_FIS.MDFE_LACRE L"),
         QStringLiteral(" where L.ID_MDFE = :ID_MDFE"),
@@ -250,9 +250,9 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
         QStringLiteral("  from KEVRA_FIS.V_MDFE V"),
         QStringLiteral(" where V.ID_MDFE = :ID_MDFE"),
     };
-    Q_TagsMDFeModalRodoviario = consultaBase(owner, QStringLiteral("Q_TagsMDFeModalRodoviario"), rodo);
+    Q_TagsMDFeModalRodoviario = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeModalRodoviario"), rodo);
 
-    Q_TagsMDFeCiotRodoviario = consultaBase(owner, QStringLiteral("Q_TagsMDFeCiotRodoviario"), {
+    Q_TagsMDFeCiotRodoviario = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeCiotRodoviario"), {
         QStringLiteral("select SUBSTR(LPAD(C.REGISTRO_CIOT, 12, '0'), 1, 12) \"CIOT_rodo_3\","),
         QStringLiteral("       C.CNPJ_RESPONSAVEL_CIOT \"CNPJ_rodo_161\","),
         QStringLiteral("       0 CHAVE"),
@@ -263,19 +263,19 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
         QStringLiteral(" order by C.ID_MDFE_CIOT"),
     });
 
-    Q_TagsMDFeCondutor = consultaBase(owner, QStringLiteral("Q_TagsMDFeCondutor"), {
+    Q_TagsMDFeCondutor = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeCondutor"), {
         QStringLiteral("select M.NOME \"xNome_rodo_13\", M.CPF \"CPF_rodo_14\", M.ID_MDFE_MOTORISTA"),
         QStringLiteral("  from KEVRA_FIS.MDFE_MOTORISTA M"),
         QStringLiteral(" where M.ID_MDFE = :ID_MDFE"),
         QStringLiteral(" order by M.ID_MDFE_MOTORISTA"),
     });
 
-    Q_TagsMDFeReboque = consultaBase(owner, QStringLiteral("Q_TagsMDFeReboque"),
+    Q_TagsMDFeReboque = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeReboque"),
                                  reboque(2) + QStringList{QStringLiteral("union all")} + reboque(3)
                                      + QStringList{QStringLiteral("union all")} + reboque(4)
                                      + QStringList{QStringLiteral(" order by 15")});
 
-    Q_TagsMDFeValePedagio = consultaBase(owner, QStringLiteral("Q_TagsMDFeValePedagio"), {
+    Q_TagsMDFeValePedagio = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeValePedagio"), {
         QStringLiteral("select VP.VALE_PEDAGIO_FORNECEDOR_CNPJ \"CNPJForn_rodo_25\","),
         QStringLiteral("       VP.VALE_PEDAGIO_RESPONSAVEL_CNPJ \"CNPJPg_rodo_26\","),
         QStringLiteral("       VP.VALE_PEDAGIO_NUM_COMPROVANTE \"nCompra_rodo_27\","),
@@ -288,7 +288,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
     });
 
     // A manifest with a complete CIOT record or with a toll voucher names no contractor.
-    Q_TagsMDFeContratante = consultaBase(owner, QStringLiteral("Q_TagsMDFeContratante"), {
+    Q_TagsMDFeContratante = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeContratante"), {
         QStringLiteral("select CT.CPF_CONTRATANTE \"CPF_rodo_172\","),
         QStringLiteral("       CT.CNPJ_CONTRATANTE \"CNPJ_rodo_173\","),
         QStringLiteral("       CT.NOME_CONTRATANTE \"xNome_210\","),
@@ -307,7 +307,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
         QStringLiteral(" order by CT.ID_MDFE_CONTRATANTE"),
     });
 
-    Q_TagsMDFeSeguro = consultaBase(owner, QStringLiteral("Q_TagsMDFeSeguro"), {
+    Q_TagsMDFeSeguro = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeSeguro"), {
         QStringLiteral("select DECODE(S.RESPONSAVEL_SEGURO, 4, 1, 5, 2, S.RESPONSAVEL_SEGURO) \"respSeg_153\","),
         QStringLiteral("       S.CNPJ_RESPONSAVEL \"CNPJ_154\","),
         QStringLiteral("       S.NOME_SEGURADORA \"xSeg_156\","),
@@ -319,7 +319,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
         QStringLiteral(" order by S.ID_MDFE_SEGURO"),
     });
 
-    Q_TagsMDFeAverbacao = consultaBase(owner, QStringLiteral("Q_TagsMDFeAverbacao"), {
+    Q_TagsMDFeAverbacao = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeAverbacao"), {
         QStringLiteral("select A.NUMERO_AVERBACAO \"nAver_159\", A.ID_MDFE_SEGURO"),
         QStringLiteral("  from KEVRA_FIS.MDFE_SEGURO_AVERBACAO A"),
         QStringLiteral(" where A.ID_MDFE_SEGURO = :ID_MDFE_SEGURO"),
@@ -329,7 +329,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
 
     // With note 2021.001 in force a PIX key replaces the bank account and the institution.
     const QString semPix = QStringLiteral("NOT (:NT_2021_001 = 1 AND PF.CHAVE_PIX IS NOT NULL)");
-    Q_TagsMDFeInfPag = consultaBase(owner, QStringLiteral("Q_TagsMDFeInfPag"), {
+    Q_TagsMDFeInfPag = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeInfPag"), {
         QStringLiteral("select ENT.NOME \"xnome_185\","),
         QStringLiteral("       CASE WHEN ENT.TIPO_ENTIDADE = 'F' THEN ENT.CPF_CNPJ END \"CPF_186\","),
         QStringLiteral("       CASE WHEN ENT.TIPO_ENTIDADE = 'J' THEN ENT.CPF_CNPJ END \"CNPJ_187\","),
@@ -356,7 +356,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
 
     // Components and instalments follow all the payments, in the payments' order; the
     // component reads them back into the payment each belongs to.
-    Q_TagsMDFeComp = consultaBase(owner, QStringLiteral("Q_TagsMDFeComp"), {
+    Q_TagsMDFeComp = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeComp"), {
         QStringLiteral("select LPAD(C.TIPO_COMPONENTE, 2, '0') \"tpComp_194\","),
         QStringLiteral("       %1 \"vComp_195\",").arg(decimal(QStringLiteral("C.VALOR_COMPONENTE"))),
         QStringLiteral("       SUBSTR(C.DESCRICAO, 1, 60) \"xComp_196\","),
@@ -368,7 +368,7 @@ TMontadorTX2MDFe::TMontadorTX2MDFe(TComponent* owner, const TNotasTecnicasMDFe& 
         QStringLiteral(" order by PF.ID_MDFE_PAGAMENTO_FRETE, C.ID_MDFE_COMPONENTES_PAG"),
     });
 
-    Q_TagsMDFeInfPrazo = consultaBase(owner, QStringLiteral("Q_TagsMDFeInfPrazo"), {
+    Q_TagsMDFeInfPrazo = NovaConsulta(owner, QStringLiteral("Q_TagsMDFeInfPrazo"), {
         QStringLiteral("select LPAD((select COUNT(*)"),
         QStringLiteral("               from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO P2"),
         QStringLiteral("               join KEVRA_FIS.MDFE_PAGAMENTO_FRETE F2 on F2.ID_MDFE_PAGAMENTO_FRETE = P2.ID_MDFE_PAGAMENTO_FRETE"),
@@ -453,7 +453,7 @@ void TMontadorTX2MDFe::montarTX2MDFe(TMDFe& mdfe, double lote)
 
     // The company's technical-responsible settings; the CSRT code itself is a secret of the
     // company's settings and only its digest leaves the program.
-    auto parametros = consultaBase(QStringList{
+    auto parametros = NovaConsulta(QStringList{
         QStringLiteral("select NVL(P.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH_RESP_TECNICO, P.CSRT_RESP_TECNICO,"),
         QStringLiteral("       V.CHAVE_ACESSO"),
         QStringLiteral("  from KEVRA_FIS.V_MDFE V"),
@@ -558,7 +558,7 @@ void TMontadorTX2MDFe::montarTX2MDFeSeguro(TMDFe& mdfe)
 void TMontadorTX2MDFe::gravarTX2MDFe(const TMDFe& mdfe)
 {
     try {
-        auto q = consultaBase(QStringList{
+        auto q = NovaConsulta(QStringList{
             QStringLiteral("begin"),
             QStringLiteral("  update KEVRA_FIS.MDFE set ARQUIVO_TX2 = :ARQUIVO_TX2 where ID_MDFE = :ID_MDFE;"),
             QStringLiteral("  commit;"),

@@ -12,7 +12,7 @@
 #include "TQuery.h"
 #include "TspdMDFe.h"
 #include "Tx2MDFe.h"
-#include "U_ControleTipoDocumento.h"
+#include "EdocRegistros.h"
 
 namespace {
 

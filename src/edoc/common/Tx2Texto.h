@@ -10,14 +10,11 @@
 #include <QStringList>
 
 #include "TDateTime.h"
+#include "U_KEVRA.h"
 
 class TComponent;
 class TDataSet;
 class TQuery;
-
-// A query on "Data_Base" for one call, freed by the caller; and one owned by a form, named.
-std::unique_ptr<TQuery> consultaBase(const QStringList& sql);
-TQuery* consultaBase(TComponent* owner, const QString& name, const QStringList& sql);
 
 // Appends one "id=value" line per non-null column of the dataset's current row, the last
 // column excepted (every tag query ends with a key or a constant for that reason). The id is

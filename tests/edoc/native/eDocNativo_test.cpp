@@ -30,6 +30,7 @@
 #include "U_eDocNFeCancelamento.h"
 #include "U_eDoc_Nativo.h"
 #include "U_KEVRA.h"
+#include "U_eDocPaginaMDFe.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -62,8 +63,8 @@ protected:
     }
     QList<int> listados() {
         QList<int> r;
-        for (form->Q_MDFe->First(); !form->Q_MDFe->Eof(); form->Q_MDFe->Next())
-            r << form->Q_MDFe->FieldByName("ID_MDFE")->AsInteger();
+        for (form->paginaMDFe->Q_MDFe->First(); !form->paginaMDFe->Q_MDFe->Eof(); form->paginaMDFe->Q_MDFe->Next())
+            r << form->paginaMDFe->Q_MDFe->FieldByName("ID_MDFE")->AsInteger();
         return r;
     }
     // A selection of documents in the given situations and emission forms, numbered 101, 102, ...
@@ -425,7 +426,7 @@ TEST_F(Centro, SendAcceptsAtMostFiftyNotesInTypingAndResolveOnlyNotesInProcessin
 TEST_F(Centro, AManifestBlocksItsDocumentsUnlessTypingOrCancelled) {
     db.exec("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_NOTA_FISCAL) VALUES (9001, 3, 2, 777)");
     EXPECT_TRUE(form->verificaMDFeDocumento(0, 777));
-    EXPECT_EQ(form->Q_MDFeDocumentos->FieldByName("DESCRICAO_SITUACAO")->AsString(), "Autorizado");
+    EXPECT_EQ(form->paginaMDFe->Q_MDFeDocumentos->FieldByName("DESCRICAO_SITUACAO")->AsString(), "Autorizado");
     db.exec("UPDATE KEVRA_FIS.MDFE_DOCUMENTO SET ID_MDFE = 5 WHERE ID_MDFE_DOCUMENTO = 9001");
     EXPECT_FALSE(form->verificaMDFeDocumento(0, 777));
     EXPECT_FALSE(form->verificaMDFeDocumento(0, 778));
@@ -448,7 +449,7 @@ TEST_F(Centro, TheSavedPrinterIsSelectedOnlyWhenInstalledAndAChoiceIsStored) {
 
 TEST_F(Centro, TheDocumentManagerConnectionComesFromTheCompanySettingsAndRefusesAMissingOne) {
     entrega({2});
-    form->Q_MDFe->Open();
+    form->paginaMDFe->Q_MDFe->Open();
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = '8088', EDOC_GRUPO = 'G1', "
             "EDOC_USUARIO = 'admin', EDOC_SENHA = 's3nh@', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1");
     db.exec("UPDATE KEVRA_FIS.EMPRESA SET CGC = '11.222.333/0001-81' WHERE CODIGO_EMPRESA = 1");
@@ -513,44 +514,6 @@ TEST_F(Centro, TheCancellationDialogsAnswerReachesTheCentreAndIsWithdrawnWhenThe
     EXPECT_EQ(form->justificativaCancelamento(), "Manifesto emitido com o veículo errado");
     dialogo->Free();
     EXPECT_FALSE(form->cancelamentoConfirmado());
-}
-
-// --- Through the factory, as the manifest list opens it ----------------------------------------
-
-TEST(CentroFabrica, TheFactorysCentreShowsTheHandedOverManifestsAndFreesItselfOnClose) {
-    hostsim::HostDb db;
-    fakehttp::TestCertificates certificados;
-    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'N' WHERE CODIGO_EMPRESA = 1");
-    LimpaClausulaIn(16);
-    InsereClausulaIn(16, 3);
-    InsereClausulaIn(16, 2);
-
-    IImplementsEdoc* centro = nullptr;
-    CriarGerenciadorEdoc(0, centro, 1);
-    ASSERT_NE(centro, nullptr);
-    QPointer<TF_eDoc_Nativo> forma = F_eDoc_Nativo;
-    // Without the program's MDF-e configuration file the component has no certificate yet;
-    // the test gives it one instead of writing a file other tests share.
-    forma->spdMDFe->CaminhoCertificado = QString::fromStdString(certificados.clientP12File);
-    forma->spdMDFe->SenhaCertificado = QString::fromStdString(certificados.clientP12Password);
-    screen::ScreenScript script;
-    QList<int> ids;
-    QString ambiente, vencimento;
-    script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
-        for (f->Q_MDFe->First(); !f->Q_MDFe->Eof(); f->Q_MDFe->Next())
-            ids << f->Q_MDFe->FieldByName("ID_MDFE")->AsInteger();
-        ambiente = f->lblAmbiente->Caption();
-        vencimento = f->lblInfoDataCertificado->Caption();
-        f->Close();
-    });
-    centro->gerenciarMDFe();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ids, (QList<int>{2, 3}));
-    EXPECT_EQ(ambiente, "Homologação");
-    EXPECT_TRUE(vencimento.startsWith("Vencimento do Certificado: ")) << vencimento.toStdString();
-    EXPECT_TRUE(forma.isNull());
-    EXPECT_TRUE(script.satisfied());
-    LimparParametrosEmpresa();
 }
 
 // --- Creation settings ------------------------------------------------------------------------

@@ -32,10 +32,11 @@
 #include "TQuery.h"
 #include "TRichEdit.h"
 #include "TSpeedButton.h"
-#include "U_ControleTipoDocumento.h"
+#include "EdocParametros.h"
 #include "U_KEVRA.h"
 #include "U_eDoc.h"
 #include "U_eDocNFeCancelamento.h"
+#include "U_eDocPaginaMDFe.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -106,9 +107,9 @@ protected:
         guarda = form;
         form->PageControl1->setActivePage(form->TabSheetMDFe);
         form->TabSheetMDFe->setTabVisible(true);
-        form->Q_MDFe->Close();
-        form->Q_MDFe->Open();
-        form->configurarConexaoManager(form->Q_MDFe->FieldByName("EMITENTE_CNPJ")->AsString());
+        form->paginaMDFe->Q_MDFe->Close();
+        form->paginaMDFe->Q_MDFe->Open();
+        form->configurarConexaoManager(form->paginaMDFe->Q_MDFe->FieldByName("EMITENTE_CNPJ")->AsString());
         form->carregarModosMDFe();
         return form;
     }
@@ -140,13 +141,13 @@ protected:
 } // namespace
 
 TEST_F(CentroManager, AHandOverSendsTheManifestThroughTheServiceAndStoresItsSituationProtocolAndXml) {
-    IImplementsEdoc* centre = nullptr;
-    CriarGerenciadorEdoc(0, centre, 1);
-    ASSERT_NE(centre, nullptr);
-    ASSERT_NE(F_eDoc, nullptr);
+    // Created as the factory creates it for a company whose messenger is "M".
+    CarregarParametrosEmpresa(1);
+    F_eDoc = nullptr;
+    Application->CreateForm(F_eDoc);
+    IImplementsEdoc* centre = F_eDoc;
     guarda = F_eDoc;
     form = F_eDoc;
-    EXPECT_EQ(F_eDoc_Nativo, nullptr);
 
     screen::ScreenScript script;
     QString situacao, vencimento, modo;
@@ -156,7 +157,7 @@ TEST_F(CentroManager, AHandOverSendsTheManifestThroughTheServiceAndStoresItsSitu
         modo = f->comboModo->Text();
         vencimento = f->lblInfoDataCertificado->Caption();
         f->btnEnvia->Click();
-        situacao = f->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString();
+        situacao = f->paginaMDFe->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString();
         f->Close();
     });
     centre->gerenciarMDFe();
@@ -212,8 +213,8 @@ TEST_F(CentroManager, RejectedAtSendStaysInProcessingAndResolveReturnsItToTyping
     ASSERT_GE(linha, 0) << log().join('\n').toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
 
-    form->Q_MDFe->Close();
-    form->Q_MDFe->Open();
+    form->paginaMDFe->Q_MDFe->Close();
+    form->paginaMDFe->Q_MDFe->Open();
     form->resolverMDFeSelecionados(form->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D") << log().join('\n').toStdString();
     EXPECT_FALSE(servico->documento(k).has_value());
@@ -221,8 +222,8 @@ TEST_F(CentroManager, RejectedAtSendStaysInProcessingAndResolveReturnsItToTyping
     // Unknown to the service: back to typing without a discard request.
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'P' WHERE ID_MDFE = 1");
     servico->limparRequisicoes();
-    form->Q_MDFe->Close();
-    form->Q_MDFe->Open();
+    form->paginaMDFe->Q_MDFe->Close();
+    form->paginaMDFe->Q_MDFe->Open();
     form->resolverMDFeSelecionados(form->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D");
     for (const auto& p : servico->requisicoes())
@@ -236,8 +237,8 @@ TEST_F(CentroManager, APendingSendIsSettledByResolve) {
     envia();
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
     servico->adiarAutorizacao(false);
-    form->Q_MDFe->Close();
-    form->Q_MDFe->Open();
+    form->paginaMDFe->Q_MDFe->Close();
+    form->paginaMDFe->Q_MDFe->Open();
     form->resolverMDFeSelecionados(form->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO").toString(), servico->documento(chave())->protocolo);
@@ -295,8 +296,8 @@ TEST_F(CentroManager, CloseCancelEmailAndExportRoundTrips) {
 
     // A resolve of the cancelled manifest stores the service's cancellation XML and date.
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'P' WHERE ID_MDFE = 1");
-    form->Q_MDFe->Close();
-    form->Q_MDFe->Open();
+    form->paginaMDFe->Q_MDFe->Close();
+    form->paginaMDFe->Q_MDFe->Open();
     form->resolverMDFeSelecionados(form->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "C") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("XML_CANCELAMENTO").toString(), servico->documento(k)->xmlCancelamento);
@@ -338,8 +339,8 @@ TEST_F(CentroManager, AServiceErrorReplyIsShownAndTheManifestStaysInProcessing) 
     // A service numbering the manifests itself refuses the send before anything changes.
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = 1");
     falso.reply("GET", "/ManagerAPIWeb/mdfe/modo", {200, "ModoOperacao=NORMAL\r\nNumeroAutomatico=1"});
-    form->Q_MDFe->Close();
-    form->Q_MDFe->Open();
+    form->paginaMDFe->Q_MDFe->Close();
+    form->paginaMDFe->Q_MDFe->Open();
     envia();
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D");
     EXPECT_TRUE(form->RichProgresso->toPlainText().contains("O ducumento MDF-e está com numeração"))

@@ -12,7 +12,7 @@
 #include "TParam.h"
 #include "TQuery.h"
 #include "TSpeedButton.h"
-#include "U_ControleTipoDocumento.h"
+#include "IImplementsEdoc.h"
 #include "U_eDocObservacao.h"
 
 namespace {

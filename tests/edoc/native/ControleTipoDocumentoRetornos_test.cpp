@@ -4,7 +4,7 @@
 
 #include "Exception.h"
 #include "SysUtils.h"
-#include "U_ControleTipoDocumento.h"
+#include "U_ControleTipoDocumento_Retornos.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

@@ -1,0 +1,971 @@
+#include "U_eDocCentro.h"
+
+#include <memory>
+
+#include <QCursor>
+#include <QPainter>
+#include <QPalette>
+
+#include "Dialogs.h"
+#include "Exception.h"
+#include "Folders.h"
+#include "FormParts.h"
+#include "Printers.h"
+#include "SysUtils.h"
+#include "TApplication.h"
+#include "TField.h"
+#include "TIdHTTP.h"
+#include "TIniFile.h"
+#include "TParam.h"
+#include "TComboBox.h"
+#include "TDataSource.h"
+#include "TGroupBox.h"
+#include "TLabel.h"
+#include "TMemo.h"
+#include "TMenuItem.h"
+#include "TPageControl.h"
+#include "TPanel.h"
+#include "TPopupMenu.h"
+#include "TQuery.h"
+#include "TRichEdit.h"
+#include "TSpeedButton.h"
+#include "TTabSheet.h"
+#include "TTimer.h"
+#include "TUpdateSQL.h"
+#include "Variants.h"
+#include "TcxGrid.h"
+#include "TcxGridDBColumn.h"
+#include "TcxGridDBTableView.h"
+#include "TspdMDFe.h"
+#include "U_eDocNFeCancelamento.h"
+#include "U_KEVRA.h"
+#include "U_eDocPaginaMDFe.h"
+
+using framework::botao;
+using framework::fonte;
+using framework::grupo;
+using framework::pagina;
+using framework::painel;
+using framework::rotulo;
+
+namespace {
+
+// The company's e-document settings that every page reads.
+QStringList sqlParametros() {
+    return {
+        QStringLiteral("select p.EDOC_USUARIO, p.EDOC_HOST, p.EDOC_PORTA, p.EDOC_GRUPO, p.EDOC_SENHA, p.EDOC_SERIE_SCAN,"),
+        QStringLiteral("       p.EDOC_DELIMITADOR, p.EDOC_MOTIVOS_CONTINGENCIA, kevra.so_numero(e.CGC) CNPJ, p.IMPRESSORAS_EDOC,"),
+        QStringLiteral("       p.VERSAO_CTE_MODAL,"),
+        QStringLiteral("       case when e.UF in ('AC', 'AL', 'AP', 'DF', 'ES', 'MG', 'PB', 'RJ', 'RN', 'RO', 'RR', 'RS', 'SC', "
+                       "'SE', 'SP', 'TO') then 'SVC-AN' else 'SVC-RS' end SVC,"),
+        QStringLiteral("       nvl(p.QTD_DIAS_NOTIFICACAO, 50) QTD_DIAS_NOTIFICACAO, p.CIDADE,"),
+        QStringLiteral("       nvl(f.ENVIAR_EMAIL_BOLETO, 0) ENVIAR_EMAIL_BOLETO, p.CODIGO_EMPRESA,"),
+        QStringLiteral("       nvl(p.IDENTIFICACAO_AMBIENTE, 2) IDENTIFICACAO_AMBIENTE_NFE, p.ID_CSRT_RESP_TECNICO,"),
+        QStringLiteral("       nvl(p.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH_RESP_TECNICO,"),
+        QStringLiteral("       nvl(p.ATIVA_CONTROLE_EPEC, 0) ATIVA_CONTROLE_EPEC, nvl(p.CONTROLE_EPEC_INTERVALO, 0) CONTROLE_EPEC_INTERVALO,"),
+        QStringLiteral("       p.ARQUIVO_LOGO, p.ARQUIVO_RTM"),
+        QStringLiteral("  from kevra_nfe.parametros p"),
+        QStringLiteral("  join kevra_fis.empresa e on e.CODIGO_EMPRESA = p.CODIGO_EMPRESA"),
+        QStringLiteral("  left join kevra_fin.parametros f on f.CODIGO_EMPRESA = p.CODIGO_EMPRESA"),
+        QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")};
+}
+
+QStringList sqlParametrosVendas() {
+    return {QStringLiteral("select p.CODIGO_EMPRESA, nvl(p.UTILIZA_NFE, 0) UTILIZA_NFE,"),
+            QStringLiteral("       decode(p.LAYOUT_INTEGRACAO, 'R', nvl(p.UTILIZA_MONITORAMENTO_VIAGEM, 0), 0) UTILIZA_MONITORAMENTO_VIAGEM,"),
+            QStringLiteral("       nvl(p.INTEGRA_SAFE_TRACE, 0) INTEGRA_SAFE_TRACE, nvl(p.PERMITE_CONTIGENCIA_FSDA, 1) PERMITE_CONTIGENCIA_FSDA,"),
+            QStringLiteral("       e.RAZAO_SOCIAL"),
+            QStringLiteral("  from kevra_ven.parametros p"),
+            QStringLiteral("  join kevra_fis.empresa e on e.CODIGO_EMPRESA = p.CODIGO_EMPRESA"),
+            QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")};
+}
+
+// The notes of the selection (CLAUSULA_IN key 1).
+QStringList sqlNFeSelecionada() {
+    return {QStringLiteral("select n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO, n.FORMA_EMISSAO, n.CHAVE_ACESSO,"),
+            QStringLiteral("       n.ID_ENTIDADE_DEST, n.NOME_DEST, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO, n.DATA_EMISSAO"),
+            QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+            QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
+            QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
+}
+
+// The observation text of a document; the manifests are this module's documents with one.
+QStringList sqlObservacoes() {
+    return {QStringLiteral("select 'mdf' TIPO, m.INFORMACAO_COMPLEMENTAR OBSERVACOES, m.ID_MDFE ID_DOCUMENTO, m.SITUACAO_MDFE SITUACAO"),
+            QStringLiteral("  from kevra_fis.mdfe m"),
+            QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
+}
+
+}  // namespace
+
+TF_eDocCentro::TF_eDocCentro(TComponent* owner) : TF_Single_Form5(owner) {
+    setCaption(QStringLiteral("Gerenciador e-Doc"));
+    setClientSize(1060, 600);
+    criarComponentes();
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+TF_eDocCentro::~TF_eDocCentro() = default;
+
+void TF_eDocCentro::criarComponentes() {
+    // Top: certificate notice and the EPEC banner.
+    pnlVerificaCertificado = painel(this, this, QStringLiteral("pnlVerificaCertificado"), alTop, 22);
+    lblInfoCertificado = rotulo(this, pnlVerificaCertificado, QStringLiteral("lblInfoCertificado"), QString(), 0, 3, 1060, 16);
+    lblInfoCertificado->setAlignment(TAlignment::taCenter);
+    lblInfoCertificado->setFontColor(clRed);
+    lblInfoCertificado->setFontBold(true);
+
+    pnlAlerta = painel(this, this, QStringLiteral("pnlAlerta"), alTop, 30);
+    pnlDocumentoContingencia = painel(this, pnlAlerta, QStringLiteral("pnlDocumentoContingencia"), alClient, 30);
+    Shape1 = painel(this, pnlDocumentoContingencia, QStringLiteral("Shape1"), alClient, 30);
+    Shape1->setColor(clRed);
+    lblTextoDocumentosPendentes =
+        rotulo(this, Shape1, QStringLiteral("lblTextoDocumentosPendentes"),
+               QStringLiteral("Documentos em Contingência não Autorizados: %s (Transmitir)"), 8, 7, 600, 16);
+    lblTextoDocumentosPendentes->setFontColor(clWhite);
+    lblTextoDocumentosPendentes->setFontBold(true);
+    btnContingencia = botao(this, pnlAlerta, QStringLiteral("btnContingencia"), QStringLiteral("Transmitir"), 900, 2, 90, 40);
+    btnContingencia->setHeight(26);
+    btnContingencia->setHint(QStringLiteral("Visualizar e Transmitir Documentos EPEC não Autorizados"));
+    btnContingencia->OnClick = [this](TObject* s) { btnContingenciaClick(s); };
+
+    // Manager area, at the bottom.
+    pnlGerenciador = painel(this, this, QStringLiteral("pnlGerenciador"), alBottom, 170);
+    GroupBoxProgresso = grupo(this, pnlGerenciador, QStringLiteral("GroupBoxProgresso"), QStringLiteral("Progresso"));
+    GroupBoxProgresso->setBounds(4, 2, 640, 164);
+    RichProgresso = new TRichEdit(this, GroupBoxProgresso);
+    RichProgresso->Name = QStringLiteral("RichProgresso");
+    RichProgresso->setBounds(6, 18, 628, 140);
+    GroupBoxEdoc = grupo(this, pnlGerenciador, QStringLiteral("GroupBoxEdoc"), QStringLiteral("Gerenciador e-Doc"));
+    GroupBoxEdoc->setBounds(650, 2, 406, 164);
+    lblAmbiente = rotulo(this, GroupBoxEdoc, QStringLiteral("lblAmbiente"), QStringLiteral("Ambiente"), 8, 18, 180, 16);
+    lblAmbiente->setFontBold(true);
+    rotulo(this, GroupBoxEdoc, QStringLiteral("lblModo"), QStringLiteral("Modo"), 8, 38, 60, 16);
+    comboModo = new TComboBox(this, GroupBoxEdoc);
+    comboModo->Name = QStringLiteral("comboModo");
+    comboModo->setStyle(TComboBox::csDropDownList);
+    comboModo->setItems({QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"), QStringLiteral("EPEC")});
+    comboModo->setBounds(8, 54, 150, 21);
+    comboModo->OnChange = [this](TObject* s) { comboModoChange(s); };
+    comboModo->OnSelect = [this](TObject* s) { comboModoCloseUp(s); };
+    GroupBoxMotivoContingencia = grupo(this, GroupBoxEdoc, QStringLiteral("GroupBoxMotivoContingencia"),
+                                       QStringLiteral("Motivo Contingência"));
+    GroupBoxMotivoContingencia->setBounds(8, 80, 150, 48);
+    GroupBoxMotivoContingencia->setVisible(false);
+    ComboBoxMotivoContingencia = new TComboBox(this, GroupBoxMotivoContingencia);
+    ComboBoxMotivoContingencia->Name = QStringLiteral("ComboBoxMotivoContingencia");
+    ComboBoxMotivoContingencia->setBounds(6, 20, 138, 21);
+    rotulo(this, GroupBoxEdoc, QStringLiteral("lblSituacaoSefaz"), QStringLiteral("Situação SEFAZ"), 170, 14, 230, 16);
+    lblSefaz = rotulo(this, GroupBoxEdoc, QStringLiteral("lblSefaz"), QString(), 170, 29, 230, 16);
+    Label22 = rotulo(this, GroupBoxEdoc, QStringLiteral("Label22"), QStringLiteral("Situação SCAN"), 170, 60, 230, 16);
+    lblScan = rotulo(this, GroupBoxEdoc, QStringLiteral("lblScan"), QString(), 170, 75, 230, 16);
+    rotulo(this, GroupBoxEdoc, QStringLiteral("lblImpressoras"), QStringLiteral("Impressoras"), 170, 106, 230, 16);
+    cmbImpressoras = new TComboBox(this, GroupBoxEdoc);
+    cmbImpressoras->Name = QStringLiteral("cmbImpressoras");
+    cmbImpressoras->setStyle(TComboBox::csDropDownList);
+    cmbImpressoras->setBounds(170, 122, 228, 21);
+    for (TLabel* l : {lblSefaz, lblScan}) {
+        l->setWordWrap(true);
+        l->setHeight(30);
+    }
+    cmbImpressoras->OnSelect = [this](TObject*) { gravarImpressoraPreferida(); };
+    btnAtualizaStatus = botao(this, GroupBoxEdoc, QStringLiteral("btnAtualizaStatus"), QStringLiteral("Atualiza"), 8, 130, 80, 40);
+    btnAtualizaStatus->setHeight(28);
+    btnAtualizaStatus->setHint(QStringLiteral("Consulta e Atualiza Status Serviço"));
+    btnAtualizaStatus->OnClick = [this](TObject* s) { btnAtualizaStatusClick(s); };
+    pnlStatusComunicacaoManager = painel(this, GroupBoxEdoc, QStringLiteral("pnlStatusComunicacaoManager"), alNone, 24);
+    pnlStatusComunicacaoManager->setBounds(100, 132, 290, 26);
+    pnlStatusComunicacaoManager->setVisible(false);
+    MemoMensagemFalhaComunicacao = new TMemo(this, pnlStatusComunicacaoManager);
+    MemoMensagemFalhaComunicacao->Name = QStringLiteral("MemoMensagemFalhaComunicacao");
+    MemoMensagemFalhaComunicacao->setFontColor(clRed);
+    MemoMensagemFalhaComunicacao->setBounds(0, 0, 290, 26);
+
+    // Operations.
+    Panel1 = painel(this, this, QStringLiteral("Panel1"), alBottom, 64);
+    QWidget* p1 = Panel1;
+    lblOperacoes = rotulo(this, p1, QStringLiteral("lblOperacoes"), QStringLiteral("Operações"), 14, 2, 120, 16);
+    LblDanfeDacte = rotulo(this, p1, QStringLiteral("LblDanfeDacte"), QStringLiteral("DANFE"), 330, 2, 120, 16);
+    lblExtras = rotulo(this, p1, QStringLiteral("lblExtras"), QStringLiteral("Extras"), 600, 2, 120, 16);
+    btnEnvia = botao(this, p1, QStringLiteral("btnEnvia"), QStringLiteral("Envia"), 11, 20, 75, 40);
+    btnResolve = botao(this, p1, QStringLiteral("btnResolve"), QStringLiteral("Resolve"), 90, 20, 75, 40);
+    btnCancela = botao(this, p1, QStringLiteral("btnCancela"), QStringLiteral("Cancela"), 169, 20, 75, 40);
+    btnEncerra = botao(this, p1, QStringLiteral("btnEncerra"), QStringLiteral("Encerra"), 248, 20, 75, 40);
+    btnEncerra->setVisible(false);
+    btnImprime = botao(this, p1, QStringLiteral("btnImprime"), QStringLiteral("Imprime"), 330, 20, 75, 40);
+    btnPreview = botao(this, p1, QStringLiteral("btnPreview"), QStringLiteral("Preview"), 409, 20, 75, 40);
+    btnComprovante = botao(this, p1, QStringLiteral("btnComprovante"), QStringLiteral("Comprovantes"), 488, 20, 90, 40);
+    btnReenvia = botao(this, p1, QStringLiteral("btnReenvia"), QStringLiteral("Reenvia Email"), 600, 20, 100, 40);
+    btnExporta = botao(this, p1, QStringLiteral("btnExporta"), QStringLiteral("Exporta XML"), 704, 20, 95, 40);
+    btnInutiliza = botao(this, p1, QStringLiteral("btnInutiliza"), QStringLiteral("Inutiliza"), 803, 20, 75, 40);
+    btnDocumentos = botao(this, p1, QStringLiteral("btnDocumentos"), QStringLiteral("Documentos"), 882, 20, 80, 40);
+    BtnCertificados = botao(this, p1, QStringLiteral("BtnCertificados"), QStringLiteral("Certificados"), 966, 20, 85, 40);
+    btnTermoCompromisso = botao(this, p1, QStringLiteral("btnTermoCompromisso"), QStringLiteral("Termo Compromisso"), 966, 20, 85, 40);
+    btnTermoCompromisso->setVisible(false);
+    btnGerarBoleto = botao(this, p1, QStringLiteral("btnGerarBoleto"), QStringLiteral("Gerar Boleto"), 773, 20, 75, 40);
+    btnGerarBoleto->setHint(QStringLiteral("Gerar Boletos Pendentes"));
+    btnGerarBoleto->setVisible(false);
+    BtnMonitoramento = botao(this, p1, QStringLiteral("BtnMonitoramento"), QStringLiteral("Monitoramento"), 694, 20, 75, 40);
+    BtnMonitoramento->setVisible(false);
+    btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };
+    btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
+    btnCancela->OnClick = [this](TObject* s) { btnCancelaClick(s); };
+    btnEncerra->OnClick = [this](TObject* s) { encerrarFacadeClick(s); };
+    btnImprime->OnClick = [this](TObject*) { imprimeFacade(); };
+    btnPreview->OnClick = [this](TObject*) { previewFacade(); };
+    btnReenvia->OnClick = [this](TObject*) { reenviarEmailFacade(); };
+    btnExporta->OnClick = [this](TObject*) { exportarXmlFacade(); };
+
+    // Print-only panel, in place of the operations when the company prints notes only.
+    Pnl_Impressao = painel(this, this, QStringLiteral("Pnl_Impressao"), alBottom, 64);
+    Pnl_Impressao->setVisible(false);
+    QWidget* pi = Pnl_Impressao;
+    rotulo(this, pi, QStringLiteral("lblOperacoesPy"), QStringLiteral("Operações"), 14, 2, 120, 16);
+    rotulo(this, pi, QStringLiteral("lblCancelamentoPy"), QStringLiteral("Cancelamento"), 100, 2, 120, 16);
+    rotulo(this, pi, QStringLiteral("lblExtrasPy"), QStringLiteral("Extras"), 270, 2, 120, 16);
+    lblInfoDataCertificado = rotulo(this, pi, QStringLiteral("lblInfoDataCertificado"), QString(), 500, 24, 300, 16);
+    btnImprimeNota = botao(this, pi, QStringLiteral("btnImprimeNota"), QStringLiteral("Imprime"), 11, 20, 75, 40);
+    BtnCancelaIntegral = botao(this, pi, QStringLiteral("BtnCancelaIntegral"), QStringLiteral("Integral"), 100, 20, 75, 40);
+    BtnCancelaFormulario = botao(this, pi, QStringLiteral("BtnCancelaFormulario"), QStringLiteral("Formulário"), 179, 20, 75, 40);
+    btnComprovantePy = botao(this, pi, QStringLiteral("btnComprovantePy"), QStringLiteral("Comprovante"), 270, 20, 90, 40);
+    btnDocumentosPy = botao(this, pi, QStringLiteral("btnDocumentosPy"), QStringLiteral("Documentos"), 364, 20, 75, 40);
+
+    // Selection bar.
+    Panel4 = painel(this, this, QStringLiteral("Panel4"), alBottom, 30);
+    b_SelecionarTodos = botao(this, Panel4, QStringLiteral("b_SelecionarTodos"), QStringLiteral("Selecionar Todos"), 4, 2, 120, 40);
+    b_DesmarcarTodos = botao(this, Panel4, QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Desmarcar Todos"), 128, 2, 120, 40);
+    b_InverterSelecao = botao(this, Panel4, QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter Seleção"), 252, 2, 120, 40);
+    btnExportaRomaneioExcel =
+        botao(this, Panel4, QStringLiteral("btnExportaRomaneioExcel"), QStringLiteral("Exportar para Excel"), 870, 2, 126, 40);
+    btnExportaRomaneioExcel->setVisible(false);
+    for (TSpeedButton* b : {b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao, btnExportaRomaneioExcel})
+        b->setHeight(26);
+    b_SelecionarTodos->OnClick = [this](TObject*) {
+        if (paginaMDFeAtiva())
+            selecionarTodosMDFe(1);
+    };
+    b_DesmarcarTodos->OnClick = [this](TObject*) {
+        if (paginaMDFeAtiva())
+            selecionarTodosMDFe(0);
+    };
+    b_InverterSelecao->OnClick = [this](TObject*) {
+        if (paginaMDFeAtiva())
+            inverterSelecaoMDFe();
+    };
+
+    // Pages.
+    PageControl1 = new TPageControl(this, this);
+    PageControl1->Name = QStringLiteral("PageControl1");
+    PageControl1->setAlign(alClient);
+    TabSheetNFe = pagina(this, PageControl1, QStringLiteral("TabSheetNFe"), QStringLiteral("NFe"));
+    GroupCancelamento = grupo(this, TabSheetNFe, QStringLiteral("GroupCancelamento"), QStringLiteral("Cancelamento"));
+    GroupCancelamento->setBounds(8, 8, 400, 80);
+    GroupCancelamento->setVisible(false);
+    TabSheetCTe = pagina(this, PageControl1, QStringLiteral("TabSheetCTe"), QStringLiteral("CTe"));
+    btnAverbarSeguroManual = botao(this, TabSheetCTe, QStringLiteral("btnAverbarSeguroManual"),
+                                   QStringLiteral("Averbar Seguro"), 8, 8, 100, 40);
+    TabSheetNFSe = pagina(this, PageControl1, QStringLiteral("TabSheetNFSe"), QStringLiteral("NFSe"));
+    TabSheetRomaneio = pagina(this, PageControl1, QStringLiteral("TabSheetRomaneio"), QStringLiteral("Romaneio"));
+    btnObservacoesRomaneio = botao(this, TabSheetRomaneio, QStringLiteral("btnObservacoesRomaneio"),
+                                   QStringLiteral("Observações"), 8, 8, 90, 40);
+    btnDesfazer = botao(this, TabSheetRomaneio, QStringLiteral("btnDesfazer"), QStringLiteral("Desfazer Faturamento"), 102, 8, 130, 40);
+    TabSheetOrdemCompra = pagina(this, PageControl1, QStringLiteral("TabSheetOrdemCompra"), QStringLiteral("Ordem de Compra"));
+    btnObservacoesCompraGado = botao(this, TabSheetOrdemCompra, QStringLiteral("btnObservacoesCompraGado"),
+                                     QStringLiteral("Observações"), 8, 8, 90, 40);
+    TabSheetViagem = pagina(this, PageControl1, QStringLiteral("TabSheetViagem"), QStringLiteral("Viagem"));
+    btnDesfazerFaturamentoCTe = botao(this, TabSheetViagem, QStringLiteral("btnDesfazerFaturamentoCTe"),
+                                      QStringLiteral("Desfazer Faturamento"), 8, 8, 130, 40);
+    TabSheetMDFe = pagina(this, PageControl1, QStringLiteral("TabSheetMDFe"), QStringLiteral("MDFe"));
+    TabSheetDFe = pagina(this, PageControl1, QStringLiteral("TabSheetDFe"), QStringLiteral(" DFe "));
+
+    // Company settings and the lists.
+    Q_Parametros = NovaConsulta(this, QStringLiteral("Q_Parametros"), sqlParametros());
+    Q_Parametros->AfterOpen = [this](TDataSet* d) { Q_ParametrosAfterOpen(d); };
+    Q_ParametrosVendas = NovaConsulta(this, QStringLiteral("Q_ParametrosVendas"), sqlParametrosVendas());
+    Q_ParametrosPlugBoleto = NovaConsulta(this, QStringLiteral("Q_ParametrosPlugBoleto"));
+    paginaMDFe = new TPaginaMDFe(this);
+    Q_NFe = NovaConsulta(this, QStringLiteral("Q_NFe"));
+    Q_NFe->AfterOpen = [this](TDataSet* d) { Q_NFeAfterOpen(d); };
+    DS_NFE = fonte(this, QStringLiteral("DS_NFE"), Q_NFe);
+    Q_NotasDestinadas = NovaConsulta(this, QStringLiteral("Q_NotasDestinadas"));
+    Q_Romaneio = NovaConsulta(this, QStringLiteral("Q_Romaneio"));
+    DS_Romaneio = fonte(this, QStringLiteral("DS_Romaneio"), Q_Romaneio);
+    Q_OrdemCompra = NovaConsulta(this, QStringLiteral("Q_OrdemCompra"));
+    Q_OrdemCompra->AfterOpen = [this](TDataSet* d) { Q_NFeAfterOpen(d); };
+    DS_Ordemcompra = fonte(this, QStringLiteral("DS_Ordemcompra"), Q_OrdemCompra);
+    Q_Cte = NovaConsulta(this, QStringLiteral("Q_Cte"));
+    Q_Viagem = NovaConsulta(this, QStringLiteral("Q_Viagem"));
+    Q_NFSe = NovaConsulta(this, QStringLiteral("Q_NFSe"));
+    Q_NFeSelecionada = NovaConsulta(this, QStringLiteral("Q_NFeSelecionada"), sqlNFeSelecionada());
+    Q_CTeSelecionado = NovaConsulta(this, QStringLiteral("Q_CTeSelecionado"));
+    Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
+    DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
+    Q_cancelamento = NovaConsulta(this, QStringLiteral("Q_cancelamento"));
+
+    // Grids of the pages with a list.
+    cxGrid2 = new TcxGrid(this, TabSheetRomaneio);
+    cxGrid2->Name = QStringLiteral("cxGrid2");
+    cxGrid2->setBounds(0, 56, 990, 300);
+    DBTVRomaneio = new TcxGridDBTableView(this);
+    DBTVRomaneio->Name = QStringLiteral("DBTVRomaneio");
+    DBTVRomaneio->setDataSource(DS_Romaneio);
+    cxGrid2->setActiveView(DBTVRomaneio);
+    cxGrid3 = new TcxGrid(this, TabSheetOrdemCompra);
+    cxGrid3->Name = QStringLiteral("cxGrid3");
+    cxGrid3->setBounds(0, 56, 990, 300);
+    DBTVOrdemCompra = new TcxGridDBTableView(this);
+    DBTVOrdemCompra->Name = QStringLiteral("DBTVOrdemCompra");
+    DBTVOrdemCompra->setDataSource(DS_Ordemcompra);
+    DBTVOrdemCompraIdNotaFiscal = DBTVOrdemCompra->CreateColumn(QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("ID"));
+    cxGrid3->setActiveView(DBTVOrdemCompra);
+
+    auto* barraMDFe = painel(this, TabSheetMDFe, QStringLiteral("pnlBotoesMDFe"), alTop, 32);
+    btnObservacaoMDFe = botao(this, barraMDFe, QStringLiteral("btnObservacaoMDFe"), QStringLiteral("Observações"), 4, 4, 90, 40);
+    btnObservacaoMDFe->setHeight(26);
+    btnObservacaoMDFe->OnClick = [this](TObject* s) { btnObservacaoMDFeClick(s); };
+    btnInserirCondutor = botao(this, barraMDFe, QStringLiteral("btnInserirCondutor"), QStringLiteral("Inserir Condutor"), 98, 4, 110, 40);
+    btnInserirCondutor->setHeight(26);
+    btnInserirCondutor->OnClick = [this](TObject* s) { btnInserirCondutorClick(s); };
+    cxGridMDFe = new TcxGrid(this, TabSheetMDFe);
+    cxGridMDFe->Name = QStringLiteral("cxGridMDFe");
+    cxGridMDFe->setAlign(alClient);
+    cxGridDBTVMDFe = new TcxGridDBTableView(this);
+    cxGridDBTVMDFe->Name = QStringLiteral("cxGridDBTVMDFe");
+    cxGridDBTVMDFe->setDataSource(paginaMDFe->DS_MDFe);
+    cxGridDBTVMDFe->setMultiSelect(true);
+    cxGridDBTVMDFeSEL = cxGridDBTVMDFe->CreateColumn(QStringLiteral("SEL"), QStringLiteral(" "));
+    cxGridDBTVMDFeSEL->setCheckBox(QStringLiteral("1"), QStringLiteral("0"));
+    cxGridDBTVMDFeSEL->setWidth(24);
+    const struct {
+        const char* campo;
+        const char* titulo;
+        int largura;
+    } colunas[] = {{"MODELO_CODIGO_DOCUMENTO", "Modelo", 45}, {"ESPECIE", "Espécie", 50}, {"SERIE", "Série", 40},
+                   {"NUMERO_MDFE", "Número", 70}, {"DESCRICAO_SITUACAO", "Situação", 130}, {"MODO", "Modo", 90},
+                   {"DESCRICAO_TIPO_EMITENTE", "Tipo Emitente", 110}, {"EMITENTE_RAZAO_SOCIAL", "Emitente", 180},
+                   {"VEICULO1_PLACA", "Placa", 70}, {"DATA_EMISSAO", "Emissão", 130},
+                   {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor Carga", 90}, {"USUARIO_CRIACAO", "Usuário Criação", 100},
+                   {"USUARIO_TRANSMISSAO", "Usuário Transmissão", 110}, {"DATA_CANCELAMENTO", "Cancelamento", 120},
+                   {"CHAVE_ACESSO", "Chave Acesso", 300}, {"ID_MDFE", "ID", 50}};
+    for (const auto& c : colunas) {
+        TcxGridDBColumn* col = cxGridDBTVMDFe->CreateColumn(QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo));
+        col->setWidth(c.largura);
+        col->ReadOnly = true;
+    }
+    cxGridDBTVMDFeNUMERO_MDFE = cxGridDBTVMDFe->ColumnByFieldName(QStringLiteral("NUMERO_MDFE"));
+    cxGridDBTVMDFeID_MDFE = cxGridDBTVMDFe->ColumnByFieldName(QStringLiteral("ID_MDFE"));
+    cxGridDBTVMDFeID_MDFE->setVisible(false);
+    cxGridMDFe->setActiveView(cxGridDBTVMDFe);
+
+    ppChaveAcesso = new TPopupMenu(this);
+    ppChaveAcesso->Name = QStringLiteral("ppChaveAcesso");
+    CopiarChaveAcesso1 = new TMenuItem(this);
+    CopiarChaveAcesso1->Name = QStringLiteral("CopiarChaveAcesso1");
+    CopiarChaveAcesso1->setCaption(QStringLiteral("Copiar Chave Acesso"));
+    ppChaveAcesso->Add(CopiarChaveAcesso1);
+
+    TimerAtualizaStatus = new TTimer(this);
+    TimerAtualizaStatus->Name = QStringLiteral("TimerAtualizaStatus");
+    TimerAtualizaStatus->setInterval(180000);
+    TimerAtualizaStatus->setEnabled(true);
+    TimerAtualizaStatus->OnTimer = [this](TObject* s) { TimerAtualizaStatusTimer(s); };
+    TimerStandBy = new TTimer(this);
+    TimerStandBy->Name = QStringLiteral("TimerStandBy");
+    TimerStandBy->setInterval(60000);
+    TimerStandBy->setEnabled(false);
+    TimerStandBy->OnTimer = [this](TObject* s) { TimerStandByTimer(s); };
+
+    IdHTTP1 = new TIdHTTP(this);
+    IdHTTP1->Name = QStringLiteral("IdHTTP1");
+
+    setActiveControl(btnAtualizaStatus);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation, show and close.
+
+void TF_eDocCentro::FormCreate(TObject* Sender) {
+    TF_Single_Form5::FormCreate(Sender);
+    FSQLPlugBoleto = Q_ParametrosPlugBoleto->SQL.join(QLatin1Char('\n'));
+    FSemControle = false;
+    vParametroDataFaturamento = 0;
+    vDataFaturamento.clear();
+    V_ValidaSigSifApuracaoFechamentoAbate = false;
+    V_ExistGuiaRecolhimento = false;
+    TabSheetDFe->setTabVisible(false);
+
+    cmbImpressoras->Clear();
+    const QStringList impressoras = os::Printers::names();
+    for (const QString& nome : impressoras)
+        cmbImpressoras->AddItem(nome);
+    if (!impressoras.isEmpty())
+        cmbImpressoras->AddItem(QString());
+
+    // Receipt polling of an NF-e lot. A value that is not a number stops the creation with the
+    // conversion error; a missing one is written back with its default so the file shows it.
+    TIniFile config(os::hostProgramFolder() + QStringLiteral("/nfeConfig.ini"));
+    auto lerInteiro = [&config](const QString& chave, const QString& padrao, int& destino) {
+        QString valor;
+        try {
+            valor = config.ReadString(QStringLiteral("NFe"), chave, QString());
+        } catch (const Exception&) {
+            valor.clear();
+        }
+        const bool ausente = valor.trimmed().isEmpty();
+        destino = StrToInt(ausente ? padrao : valor);
+        return ausente;
+    };
+    const bool semIntervalo = lerInteiro(QStringLiteral("IntervaloConsulta"), QStringLiteral("5000"), FIntervaloConsultaSefaz);
+    const bool semTentativas = lerInteiro(QStringLiteral("NumeroTentativas"), QStringLiteral("2"), FNumeroTentativas);
+    try {
+        if (semIntervalo)
+            config.WriteString(QStringLiteral("NFe"), QStringLiteral("IntervaloConsulta"), QStringLiteral("5000"));
+        if (semTentativas)
+            config.WriteString(QStringLiteral("NFe"), QStringLiteral("NumeroTentativas"), QStringLiteral("2"));
+    } catch (const Exception&) {
+        // A folder the user cannot write to keeps the defaults in memory only.
+    }
+
+    try {
+        TIniFile edoc(GetNomeDiretorioTemp() + QStringLiteral("eDOC.ini"));
+        FNomeImpressora = edoc.ReadString(QStringLiteral("NFe"), QStringLiteral("Printer"), QString());
+    } catch (const Exception&) {
+        FNomeImpressora.clear();
+    }
+    selecionarImpressoraPreferida();
+}
+
+void TF_eDocCentro::FormShow(TObject* Sender) {
+    TF_Single_Form5::FormShow(Sender);
+    pnlAlerta->setVisible(false);
+    pnlAlerta->setEnabled(pnlAlerta->Visible());
+
+    BtnCertificados->setVisible(paginaAtiva(TabSheetNFe) && Q_NFe->Active() && !Q_NFe->IsEmpty() &&
+                                Q_NFe->FieldByName(QStringLiteral("ORIGEM"))->AsString() == QLatin1String("A") &&
+                                Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("A"));
+    btnDocumentos->setVisible(paginaAtiva(TabSheetNFe) || paginaAtiva(TabSheetRomaneio) || paginaAtiva(TabSheetViagem) ||
+                              paginaAtiva(TabSheetCTe) || paginaAtiva(TabSheetNFSe));
+    btnTermoCompromisso->setVisible(paginaAtiva(TabSheetRomaneio));
+    btnImprimeNota->setEnabled(true);
+    BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
+
+    try {
+        HabilitarControleContingenciaEPEC(true);
+    } catch (const EAbort&) {
+        // The warning was shown; the centre opens all the same, without the monitor.
+        return;
+    }
+    TrataIndicadoresContingencia(formaEmissaoNFe());
+
+    const QVariant empresa = empresaListaAtiva();
+    vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa.isNull() ? 0 : empresa.toDouble());
+    // Without FS-DA the mode box draws its disabled entries grey; otherwise it is a plain list.
+    if (vPermiteContigenciaFSDA)
+        comboModo->OnDrawItem = nullptr;
+    else
+        comboModo->OnDrawItem = [](TComboBox* combo, int index, QPainter* painter, const QRect& rect, bool selected) {
+            const bool desabilitado = combo->Object(index).toInt() == 1;
+            painter->setPen(desabilitado ? QColor(Qt::gray)
+                                         : combo->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->drawText(rect.adjusted(3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, combo->itemText(index));
+        };
+}
+
+void TF_eDocCentro::FormClose(TObject*, TCloseAction& Action) {
+    RichProgresso->Clear();
+    Action = caFree;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entries.
+
+void TF_eDocCentro::parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
+                                                       int pCodigoEmpresa) {
+    vParametroDataFaturamento = pParametroDataFaturamento;
+    vDataFaturamento = pDataFaturamento;
+    vCodigoEmpresa = pCodigoEmpresa;
+}
+
+void TF_eDocCentro::parametroControleCTe(double vEmitente_CTe) {
+    FEmitente_CTe = vEmitente_CTe;
+}
+
+void TF_eDocCentro::fncSetIdentificador(const QString& pIdentificador) {
+    vIdentificador = pIdentificador;
+}
+
+void TF_eDocCentro::fncSetEmitenteCTe(double pEmitente) {
+    FEmitente_CTe = pEmitente;
+}
+
+// The entries of the other pages have no caller in this module and their pages carry no
+// lists here: they refuse plainly instead of showing an empty centre.
+namespace {
+[[noreturn]] void paginaIndisponivel(const QString& pagina) {
+    throw Exception(QStringLiteral("A página %1 do Gerenciador e-Doc não está disponível neste módulo.").arg(pagina));
+}
+}  // namespace
+
+void TF_eDocCentro::gerenciarRomaneio() {
+    try {
+        paginaIndisponivel(QStringLiteral("Romaneio"));
+    } catch (...) {
+        LimpaClausulaIn(14);
+        Release();
+        throw;
+    }
+}
+
+void TF_eDocCentro::gerenciarCTe() {
+    Release();
+    paginaIndisponivel(QStringLiteral("CTe"));
+}
+
+void TF_eDocCentro::gerenciarViagem() {
+    Release();
+    paginaIndisponivel(QStringLiteral("Viagem"));
+}
+
+void TF_eDocCentro::gerenciarNFSe(int) {
+    Release();
+    paginaIndisponivel(QStringLiteral("NFSe"));
+}
+
+void TF_eDocCentro::gerenciarOrdemCompra(int) {
+    V_ValidaSigSifApuracaoFechamentoAbate = false;
+    V_ExistGuiaRecolhimento = false;
+    Release();
+    paginaIndisponivel(QStringLiteral("Ordem de Compra"));
+}
+
+TNFe TF_eDocCentro::gerenciarNFe(int) {
+    Release();
+    paginaIndisponivel(QStringLiteral("NFe"));
+}
+
+TQuery* TF_eDocCentro::selecionarNFe() {
+    LimpaClausulaIn(1);
+    LimpaClausulaIn(10);
+    if (paginaAtiva(TabSheetOrdemCompra))
+        selecionarNotasOrdemCompra();
+    else if (paginaAtiva(TabSheetRomaneio))
+        selecionarNotasRomaneio();
+    else if (paginaAtiva(TabSheetNFe) && Q_NFe->Active() && !Q_NFe->IsEmpty())
+        InsereClausulaIn(1, Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+    Q_NFeSelecionada->Close();
+    if (!Q_NFeSelecionada->SQL.isEmpty())
+        Q_NFeSelecionada->Open();
+    return Q_NFeSelecionada;
+}
+
+TQuery* TF_eDocCentro::selecionarCTe() {
+    LimpaClausulaIn(1);
+    Q_CTeSelecionado->Close();
+    if (!Q_CTeSelecionado->SQL.isEmpty())
+        Q_CTeSelecionado->Open();
+    return Q_CTeSelecionado;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preparation shared by the entries.
+
+bool TF_eDocCentro::paginaAtiva(TTabSheet* pagina) const {
+    return PageControl1->ActivePage() == pagina;
+}
+
+void TF_eDocCentro::mostrarSomente(TTabSheet* pagina) {
+    for (int i = 0; i < PageControl1->PageCount(); ++i)
+        PageControl1->Pages(i)->setTabVisible(PageControl1->Pages(i) == pagina);
+    PageControl1->setActivePage(pagina);
+}
+
+QVariant TF_eDocCentro::empresaListaAtiva() {
+    TQuery* lista = listaAtiva();
+    if (lista) {
+        if (TField* f = lista->FindField(QStringLiteral("CODIGO_EMPRESA")))
+            return f->Value();
+    }
+    if (Q_Parametros->Active() && !Q_Parametros->IsEmpty())
+        return Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value();
+    return QVariant();
+}
+
+void TF_eDocCentro::abrirParametros(const QVariant& codigo_empresa) {
+    Q_Parametros->Close();
+    Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(codigo_empresa);
+    Q_Parametros->Open();
+}
+
+void TF_eDocCentro::prepararEmpresa(const QString& tipo) {
+    abrirParametros(empresaListaAtiva());
+    VerificaVencimentoCertificado(tipo);
+    carregarMotivosContingencia();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Common services.
+
+void TF_eDocCentro::exibirLog(const QString& texto, TColor cor) {
+    RichProgresso->AddLine(texto, cor);
+    if (RichProgresso->CanFocus())
+        RichProgresso->SetFocus();
+    if (!texto.isEmpty() && VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860"))
+        MessageDlg(QStringLiteral("Ocorreu um erro ao tentar executar o processo solicitado. Segue abaixo o erro retornado.\r") +
+                       texto,
+                   mtWarning, mbOK);
+    Application->ProcessMessages();
+}
+
+void TF_eDocCentro::validaException(const QString& retorno) {
+    if (!validaExceptionSemRetornarExcecao(retorno))
+        return;
+    QString resto = retorno;
+    QString classe;
+    const int primeiro = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);
+    if (primeiro >= 0) {
+        // The reply is cut through the first character of each delimiter, as the service's
+        // one-character delimiters are.
+        resto = resto.mid(primeiro + 1);
+        const int segundo = resto.indexOf(delimitador);
+        if (segundo >= 0) {
+            classe = resto.left(segundo);
+            resto = resto.mid(segundo + 1);
+        }
+    }
+    throw Exception(classe + QLatin1Char(' ') + resto);
+}
+
+bool TF_eDocCentro::validaExceptionSemRetornarExcecao(const QString& retorno) {
+    return retorno.toUpper().contains(QLatin1String("EXCEPTION"));
+}
+
+namespace {
+// The cancellation data of the running centre, kept for the module's life.
+struct DadosCancelamento {
+    QString justificativa;
+    QString motivo;
+    int reimprime = 0;
+    int id_recepcao_produto = 0;
+    int sequencial_pedido_destino = 0;
+    bool cancelar = false;
+    QString ultimaMensagemNFe;
+};
+DadosCancelamento& cancelamento() {
+    static DadosCancelamento dados;
+    return dados;
+}
+}  // namespace
+
+void TF_eDocCentro::dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime,
+                                       int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) {
+    DadosCancelamento& d = cancelamento();
+    d.justificativa = justificativa;
+    d.motivo = motivo;
+    d.reimprime = reimprime;
+    d.id_recepcao_produto = id_recepcao_produto;
+    d.sequencial_pedido_destino = sequencial_pedido_destino;
+    d.cancelar = cancelamento_nota;
+}
+
+void TF_eDocCentro::InformacoesDoCancelamento(TObject* sender) {
+    auto* dialogo = dynamic_cast<TF_eDocNFeCancelamento*>(sender);
+    if (!dialogo)
+        return;
+    DadosCancelamento& d = cancelamento();
+    d.justificativa = dialogo->MemoJustificativaCancelamento->toPlainText();
+    d.reimprime = dialogo->vReimprime;
+    d.cancelar = dialogo->vCancelar != 0;
+    d.motivo = dialogo->vMotivoCancelamento;
+    d.id_recepcao_produto = dialogo->vRecepcaoFisica;
+    d.sequencial_pedido_destino = dialogo->vPedidoDestino;
+}
+
+QString TF_eDocCentro::justificativaCancelamento() const {
+    return cancelamento().justificativa;
+}
+
+QString TF_eDocCentro::motivoCancelamento() const {
+    return cancelamento().motivo;
+}
+
+bool TF_eDocCentro::cancelamentoConfirmado() const {
+    return cancelamento().cancelar;
+}
+
+void TF_eDocCentro::limparDadosCancelamento() {
+    cancelamento().justificativa.clear();
+    cancelamento().cancelar = false;
+}
+
+TRetornoManager TF_eDocCentro::validaRetornoCancelamento(const TRetornoManager& retorno, double, const QString&) {
+    cancelamento().ultimaMensagemNFe = retorno.descricaoSituacao;
+    return TRetornoManager();
+}
+
+void TF_eDocCentro::btnCancelaClick(TObject*) {
+    validarDataFaturamentoRomaneio();
+    cancelarFacade();
+}
+
+void TF_eDocCentro::Q_NFeAfterOpen(TDataSet* DataSet) {
+    if (TField* f = DataSet->FindField(QStringLiteral("VALOR_TOTAL")))
+        f->DisplayFormat = QStringLiteral("#,0.00");
+}
+
+bool TF_eDocCentro::verificaGuiaRecolhimento(int id_ordem_compra, int codigo_empresa) {
+    auto q = NovaConsulta({QStringLiteral("select nvl(p.INFORMAR_GUIA_RECOLHIMENTO, 0) INFORMAR_GUIA_RECOLHIMENTO"),
+                            QStringLiteral("  from kevra_pec.parametro_ordem_compra_gado p"),
+                            QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
+    q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(codigo_empresa);
+    q->Open();
+    if (q->IsEmpty() || q->Fields().first()->AsInteger() != 1)
+        return false;
+    q->Close();
+    q->SQL = QStringList{QStringLiteral("select count(g.NUMERO_GUIA) QTDE"),
+                         QStringLiteral("  from kevra_pec.ordem_compra_guia_rec_icms g"),
+                         QStringLiteral(" where g.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO")};
+    q->ParamByName(QStringLiteral("ID_ORDEM_COMPRA_GADO"))->SetAsInteger(id_ordem_compra);
+    q->Open();
+    return q->Fields().first()->AsInteger() > 0;
+}
+
+bool TF_eDocCentro::verificaMDFeDocumento(double id_cte, double id_nota) {
+    paginaMDFe->Q_MDFeDocumentos->Close();
+    paginaMDFe->Q_MDFeDocumentos->ParamByName(QStringLiteral("ID_CTE"))->SetAsFloat(id_cte);
+    paginaMDFe->Q_MDFeDocumentos->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota);
+    paginaMDFe->Q_MDFeDocumentos->Open();
+    if (paginaMDFe->Q_MDFeDocumentos->IsEmpty())
+        return false;
+    const QString situacao = paginaMDFe->Q_MDFeDocumentos->FieldByName(QStringLiteral("SITUACAO_MDFE"))->AsString();
+    return situacao != QLatin1String("D") && situacao != QLatin1String("C");
+}
+
+double TF_eDocCentro::empresaDaNota(double id_nota) {
+    return BuscaValor(QStringLiteral("KEVRA_NFE.NOTA_FISCAL"), QStringLiteral("CODIGO_EMPRESA"),
+                      QStringLiteral("ID_NOTA_FISCAL"), QString(), id_nota)
+        .toDouble();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons, page tests, timers and the EPEC monitor.
+
+void TF_eDocCentro::habilitarBotoes(bool habilitar, int manterExtras) {
+    for (TSpeedButton* b : {btnEnvia, btnResolve, btnCancela, btnImprime, btnPreview, btnReenvia, btnExporta, btnInutiliza,
+                            btnEncerra, btnAtualizaStatus, btnObservacoesRomaneio, btnDocumentos, btnTermoCompromisso,
+                            btnObservacoesCompraGado, btnComprovante})
+        b->setEnabled(habilitar);
+    if (manterExtras == 1)
+        for (TSpeedButton* b : {btnObservacoesRomaneio, btnDocumentos, btnTermoCompromisso, btnObservacoesCompraGado,
+                                btnComprovante, btnGerarBoleto})
+            b->setEnabled(true);
+}
+
+TcxGridDBTableView* TF_eDocCentro::gridAtiva(TcxGridDBTableView* view) {
+    if (paginaAtiva(TabSheetNFe))
+        return nullptr;
+    if (paginaAtiva(TabSheetOrdemCompra))
+        return DBTVOrdemCompra;
+    if (paginaAtiva(TabSheetRomaneio))
+        return DBTVRomaneio;
+    return view;
+}
+
+void TF_eDocCentro::TimerAtualizaStatusTimer(TObject*) {
+    btnAtualizaStatus->setEnabled(true);
+    TimerAtualizaStatus->setEnabled(false);
+}
+
+void TF_eDocCentro::TimerStandByTimer(TObject*) {
+    TrataIndicadoresContingencia(formaEmissaoNFe());
+}
+
+void TF_eDocCentro::HabilitarControleContingenciaEPEC(bool Habilitar) {
+    if (!Q_Parametros->Active())
+        abrirParametros(empresaListaAtiva());
+    const bool ativo = !Q_Parametros->IsEmpty() &&
+                       Q_Parametros->FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC"))->AsInteger() == 1;
+    if (!ativo) {
+        TimerStandBy->setEnabled(false);
+        return;
+    }
+    const int intervalo = Q_Parametros->FieldByName(QStringLiteral("CONTROLE_EPEC_INTERVALO"))->AsInteger();
+    if (intervalo == 0) {
+        TimerStandBy->setEnabled(false);
+        MessageDlg(QStringLiteral("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. "
+                                  "Por favor Verique!"),
+                   mtWarning, mbOK);
+        Abort();
+    }
+    TimerStandBy->setInterval(intervalo * 60000);
+    TimerStandBy->setEnabled(Habilitar);
+}
+
+void TF_eDocCentro::TrataIndicadoresContingencia(const TFormaEmissao& forma) {
+    if (!Q_Parametros->Active())
+        abrirParametros(empresaListaAtiva());
+    if (forma.codigo != 1 || Q_Parametros->IsEmpty() ||
+        Q_Parametros->FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC"))->AsInteger() != 1)
+        return;
+    int quantidade = 0;
+    // The banner follows the count also when the count fails: it is hidden, and the failure
+    // reaches the caller.
+    struct Banner {
+        TF_eDocCentro* form;
+        const int& quantidade;
+        ~Banner() {
+            form->lblTextoDocumentosPendentes->setCaption(
+                QStringLiteral("Documentos em Contingência não Autorizados: %1 (Transmitir)").arg(quantidade));
+            form->pnlAlerta->setVisible(quantidade > 0);
+            form->pnlAlerta->setEnabled(quantidade > 0);
+        }
+    } banner{this, quantidade};
+    auto q = NovaConsulta({QStringLiteral("select count(*) QTDE"),
+                            QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+                            QStringLiteral(" where n.CHAVE_ACESSO is not null"),
+                            QStringLiteral("   and substr(n.CHAVE_ACESSO, 21, 2) = '55'"),
+                            QStringLiteral("   and n.SITUACAO = 'P'"),
+                            QStringLiteral("   and n.FORMA_EMISSAO = '4'"),
+                            QStringLiteral("   and n.CODIGO_EMPRESA = :codigo_empresa")});
+    q->ParamByName(QStringLiteral("codigo_empresa"))->SetValue(Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    q->Open();
+    quantidade = q->Fields().first()->AsInteger();
+}
+
+bool TF_eDocCentro::permiteContingenciaFSDA(double codigo_empresa) {
+    auto q = NovaConsulta({QStringLiteral("select nvl(p.PERMITE_CONTIGENCIA_FSDA, 1) PERMITE_CONTIGENCIA_FSDA"),
+                            QStringLiteral("  from kevra_ven.parametros p"), QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
+    q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(codigo_empresa);
+    q->Open();
+    return !q->IsEmpty() && q->Fields().first()->AsInteger() == 1;
+}
+
+void TF_eDocCentro::desabilitarItemCombo(TComboBox* combo, int index, bool desabilitar) {
+    if (!combo || vPermiteContigenciaFSDA || index >= combo->Items().size() || !desabilitar)
+        return;
+    if (combo->Object(index).toInt() == 1)
+        return;
+    if (combo->ItemIndex() == index)
+        combo->Tag = -1;
+    combo->setItemData(index, 1);
+    combo->setItemText(index, combo->itemText(index) + QStringLiteral(" (Desabilitado)"));
+}
+
+void TF_eDocCentro::selecionarImpressoraPreferida() {
+    cmbImpressoras->setItemIndex(-1);
+    const QStringList itens = cmbImpressoras->Items();
+    for (int i = 0; i < itens.size(); ++i)
+        if (itens[i] == FNomeImpressora)
+            cmbImpressoras->setItemIndex(i);
+}
+
+void TF_eDocCentro::gravarImpressoraPreferida() {
+    FNomeImpressora = cmbImpressoras->Text();
+    TIniFile edoc(GetNomeDiretorioTemp() + QStringLiteral("eDOC.ini"));
+    edoc.WriteString(QStringLiteral("NFe"), QStringLiteral("Printer"), FNomeImpressora);
+}
+
+void TF_eDocCentro::Q_ParametrosAfterOpen(TDataSet* DataSet) {
+    Caminho_Logo = DataSet->FieldByName(QStringLiteral("ARQUIVO_LOGO"))->AsString();
+    Caminho_RTM = DataSet->FieldByName(QStringLiteral("ARQUIVO_RTM"))->AsString();
+    // Without a DANFE template of its own the company uses the one beside the component's
+    // templates; the NF-e component is not part of this module, so the MDF-e one's folder
+    // stands for it.
+    if (Caminho_RTM.isEmpty())
+        Caminho_RTM = componenteDAMDFE()->DiretorioTemplates + QStringLiteral("Danfe/retrato.rtm");
+}
+
+QString TF_eDocCentro::GetNomeDiretorioTemp() {
+    return os::temporaryFolder();
+}
+
+void TF_eDocCentro::btnAtualizaStatusClick(TObject*) {
+    atualizarStatusFacade();
+}
+
+void TF_eDocCentro::atualizarStatusFacade() {
+    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860"))
+        return;
+    try {
+        if (paginaMDFeAtiva())
+            atualizarStatusMDFe();
+        else
+            paginaIndisponivel(PageControl1->ActivePage() ? PageControl1->ActivePage()->Caption() : QString());
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDocCentro::btnContingenciaClick(TObject*) {
+    // The EPEC batch dialog belongs to the NF-e side, which this module does not carry.
+    MessageDlg(QStringLiteral("A transmissão de documentos em Contingência EPEC não está disponível neste módulo."),
+               mtWarning, mbOK);
+}
+
+void TF_eDocCentro::DBText4Click(TObject*) {
+    const QPoint p = QCursor::pos();
+    ppChaveAcesso->Popup(p.x(), p.y());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document-manager connection, host log, series rule.
+
+void TF_eDocCentro::configurarConexaoManager(const QString& cnpj) {
+    try {
+        const QVariant empresa = Q_Parametros->Active() ? Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
+                                                        : empresaListaAtiva();
+        abrirParametros(empresa);
+        auto valor = [this](const char* campo) {
+            return Q_Parametros->IsEmpty() ? QString() : Q_Parametros->FieldByName(QString::fromLatin1(campo))->AsString().trimmed();
+        };
+        const struct {
+            const char* campo;
+            const char* recusa;
+        } exigidos[] = {{"EDOC_HOST", "Atenção! Host não configurado!"},
+                        {"EDOC_PORTA", "Atenção! Porta não configurada!"},
+                        {"EDOC_GRUPO", "Atenção! Grupo não configurado!"},
+                        {"EDOC_USUARIO", "Atenção! Usuario não configurado!"},
+                        {"EDOC_SENHA", "Atenção! Senha não configurada!"},
+                        {"EDOC_DELIMITADOR", "Atenção! Delimitador não configurado!"}};
+        for (const auto& e : exigidos)
+            if (valor(e.campo).isEmpty())
+                throw Exception(QString::fromUtf8(e.recusa));
+        ServerURL = QStringLiteral("http://") + valor("EDOC_HOST") + QLatin1Char(':') + valor("EDOC_PORTA");
+        // The service reads its login from this cookie; it is sent only in the request header.
+        IdHTTP1->Request.CustomHeaders = QStringList{
+            QStringLiteral("Cookie: ManagerAPIWeb=cnpj=") + (cnpj.isEmpty() ? valor("CNPJ") : cnpj) + QStringLiteral("&grupo=") +
+            valor("EDOC_GRUPO") + QStringLiteral("&usuario=") + valor("EDOC_USUARIO") + QStringLiteral("&senha=") +
+            valor("EDOC_SENHA") + QLatin1Char(';')};
+        delimitador = Q_Parametros->FieldByName(QStringLiteral("EDOC_DELIMITADOR"))->AsString();
+    } catch (const Exception& e) {
+        Application->MessageBox(
+            QStringLiteral("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r") + e.Message,
+            Caption(), MB_ICONERROR | MB_OK);
+    }
+}
+
+void TF_eDocCentro::Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs) {
+    // The insert's own failures are the log's concern, not the caller's; only a block that
+    // cannot run at all reaches the caller.
+    auto q = NovaConsulta({QStringLiteral("begin"),
+                            QStringLiteral("  begin"),
+                            QStringLiteral("    insert into kevra.log_kevra (ID_LOG_KEVRA, USERNAME, DATA, TELA, OPERACAO, DESCRICAO)"),
+                            QStringLiteral("    values (kevra.sq_log_kevra.nextval, user, sysdate, :FORM, :ACAO, :OBSERVACAO);"),
+                            QStringLiteral("    commit;"),
+                            QStringLiteral("  exception"),
+                            QStringLiteral("    when others then null;"),
+                            QStringLiteral("  end;"),
+                            QStringLiteral("end;")});
+    q->ParamByName(QStringLiteral("FORM"))->SetAsString(form);
+    q->ParamByName(QStringLiteral("ACAO"))->SetAsString(action);
+    q->ParamByName(QStringLiteral("OBSERVACAO"))->SetAsString(obs);
+    q->ExecSQL();
+}
+
+void TF_eDocCentro::validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica) {
+    if (pessoaFisica && (serie < 920 || serie > 969))
+        throw Exception(QStringLiteral("Atenção! Série ") + QString::number(serie) +
+                        QStringLiteral(" não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série "
+                                       "entre 920 e 969"));
+}

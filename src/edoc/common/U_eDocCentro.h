@@ -1,0 +1,414 @@
+#pragma once
+
+// What the two e-document centres share: one screen whose pages list the documents another
+// screen hands over (in this module the manifests of KEVRA.CLAUSULA_IN key 16), the selection
+// rules, the TX2 text, the checks before each operation and the writers of the documents'
+// situations. What reaches the tax authority is the transport's: the native centre
+// (TF_eDoc_Nativo) drives the fiscal component, the document-manager centre (TF_eDoc) posts
+// to the outside service; each implements the transport steps declared at the end of this
+// class. An entry (gerenciar...) fills one page and shows the form modally. Operations act on
+// the rows ticked on the active page; their progress goes to the progress log.
+//
+// Each page keeps its queries and working state in a unit of its own (the MDF-e page:
+// U_eDocPaginaMDFe.h); its operations are the centre's methods in that unit's source.
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "C_Form5.h"
+#include "Colors.h"
+#include "EdocRegistros.h"
+#include "IImplementsEdoc.h"
+#include "U_KEVRA.h"
+#include "VclTypes.h"
+
+class TComboBox;
+class TDataSet;
+class TDataSource;
+class TGroupBox;
+class TLabel;
+class TMemo;
+class TMenuItem;
+class TPageControl;
+class TPanel;
+class TPopupMenu;
+class TQuery;
+class TRichEdit;
+class TSpeedButton;
+class TTabSheet;
+class TTimer;
+class TUpdateSQL;
+class TcxGrid;
+class TcxGridDBColumn;
+class TcxGridDBTableView;
+class TIdHTTP;
+class TspdMDFe;
+class TPaginaMDFe;
+
+class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
+public:
+    explicit TF_eDocCentro(TComponent* owner);
+    ~TF_eDocCentro() override;
+
+    // Top: certificate notice and the EPEC banner.
+    TPanel* pnlVerificaCertificado = nullptr;
+    TLabel* lblInfoCertificado = nullptr;
+    TPanel* pnlAlerta = nullptr;
+    TPanel* pnlDocumentoContingencia = nullptr;
+    TPanel* Shape1 = nullptr;
+    TLabel* lblTextoDocumentosPendentes = nullptr;
+    TSpeedButton* btnContingencia = nullptr;
+
+    // Pages.
+    TPageControl* PageControl1 = nullptr;
+    TTabSheet* TabSheetNFe = nullptr;
+    TTabSheet* TabSheetCTe = nullptr;
+    TTabSheet* TabSheetNFSe = nullptr;
+    TTabSheet* TabSheetRomaneio = nullptr;
+    TTabSheet* TabSheetOrdemCompra = nullptr;
+    TTabSheet* TabSheetViagem = nullptr;
+    TTabSheet* TabSheetMDFe = nullptr;
+    TTabSheet* TabSheetDFe = nullptr;
+    TGroupBox* GroupCancelamento = nullptr;
+    TSpeedButton* btnAverbarSeguroManual = nullptr;
+    TSpeedButton* btnObservacoesRomaneio = nullptr;
+    TSpeedButton* btnDesfazer = nullptr;
+    TSpeedButton* btnObservacoesCompraGado = nullptr;
+    TSpeedButton* btnDesfazerFaturamentoCTe = nullptr;
+    TSpeedButton* btnObservacaoMDFe = nullptr;
+    TSpeedButton* btnInserirCondutor = nullptr;
+    TcxGrid* cxGrid2 = nullptr;
+    TcxGridDBTableView* DBTVRomaneio = nullptr;
+    TcxGrid* cxGrid3 = nullptr;
+    TcxGridDBTableView* DBTVOrdemCompra = nullptr;
+    TcxGridDBColumn* DBTVOrdemCompraIdNotaFiscal = nullptr;
+    TcxGrid* cxGridMDFe = nullptr;
+    TcxGridDBTableView* cxGridDBTVMDFe = nullptr;
+    TcxGridDBColumn* cxGridDBTVMDFeSEL = nullptr;
+    TcxGridDBColumn* cxGridDBTVMDFeNUMERO_MDFE = nullptr;
+    TcxGridDBColumn* cxGridDBTVMDFeID_MDFE = nullptr;
+
+    // Selection bar.
+    TPanel* Panel4 = nullptr;
+    TSpeedButton* b_SelecionarTodos = nullptr;
+    TSpeedButton* b_DesmarcarTodos = nullptr;
+    TSpeedButton* b_InverterSelecao = nullptr;
+    TSpeedButton* btnExportaRomaneioExcel = nullptr;
+
+    // Operations.
+    TPanel* Panel1 = nullptr;
+    TLabel* lblOperacoes = nullptr;
+    TLabel* LblDanfeDacte = nullptr;
+    TLabel* lblExtras = nullptr;
+    TSpeedButton* btnEnvia = nullptr;
+    TSpeedButton* btnResolve = nullptr;
+    TSpeedButton* btnCancela = nullptr;
+    TSpeedButton* btnEncerra = nullptr;
+    TSpeedButton* btnImprime = nullptr;
+    TSpeedButton* btnPreview = nullptr;
+    TSpeedButton* btnComprovante = nullptr;
+    TSpeedButton* btnReenvia = nullptr;
+    TSpeedButton* btnExporta = nullptr;
+    TSpeedButton* btnInutiliza = nullptr;
+    TSpeedButton* btnDocumentos = nullptr;
+    TSpeedButton* BtnCertificados = nullptr;
+    TSpeedButton* btnTermoCompromisso = nullptr;
+    TSpeedButton* btnGerarBoleto = nullptr;
+    TSpeedButton* BtnMonitoramento = nullptr;
+
+    // Manager area.
+    TPanel* pnlGerenciador = nullptr;
+    TGroupBox* GroupBoxProgresso = nullptr;
+    TRichEdit* RichProgresso = nullptr;
+    TGroupBox* GroupBoxEdoc = nullptr;
+    TLabel* lblAmbiente = nullptr;
+    TComboBox* comboModo = nullptr;
+    TGroupBox* GroupBoxMotivoContingencia = nullptr;
+    TComboBox* ComboBoxMotivoContingencia = nullptr;
+    TLabel* lblSefaz = nullptr;
+    TLabel* Label22 = nullptr;
+    TLabel* lblScan = nullptr;
+    TComboBox* cmbImpressoras = nullptr;
+    TSpeedButton* btnAtualizaStatus = nullptr;
+    TPanel* pnlStatusComunicacaoManager = nullptr;
+    TMemo* MemoMensagemFalhaComunicacao = nullptr;
+
+    // Print-only panel.
+    TPanel* Pnl_Impressao = nullptr;
+    TLabel* lblInfoDataCertificado = nullptr;
+    TSpeedButton* btnImprimeNota = nullptr;
+    TSpeedButton* BtnCancelaIntegral = nullptr;
+    TSpeedButton* BtnCancelaFormulario = nullptr;
+    TSpeedButton* btnComprovantePy = nullptr;
+    TSpeedButton* btnDocumentosPy = nullptr;
+
+    TPopupMenu* ppChaveAcesso = nullptr;
+    TMenuItem* CopiarChaveAcesso1 = nullptr;
+
+    TTimer* TimerAtualizaStatus = nullptr;
+    TTimer* TimerStandBy = nullptr;
+
+    // The document-manager service's client: its one request header is the login cookie. The
+    // driver inclusion of both centres goes through the service, and the document-manager
+    // centre sends everything through it.
+    TIdHTTP* IdHTTP1 = nullptr;
+
+    // Queries. The lists of the pages this module does not open carry no statement and stay
+    // closed, so they never count as the active list.
+    TQuery* Q_Parametros = nullptr;
+    TQuery* Q_ParametrosVendas = nullptr;
+    TQuery* Q_ParametrosPlugBoleto = nullptr;
+    TQuery* Q_NFe = nullptr;
+    TDataSource* DS_NFE = nullptr;
+    TQuery* Q_NotasDestinadas = nullptr;
+    TQuery* Q_Romaneio = nullptr;
+    TDataSource* DS_Romaneio = nullptr;
+    TQuery* Q_OrdemCompra = nullptr;
+    TDataSource* DS_Ordemcompra = nullptr;
+    TQuery* Q_Cte = nullptr;
+    TQuery* Q_Viagem = nullptr;
+    TQuery* Q_NFSe = nullptr;
+    TQuery* Q_NFeSelecionada = nullptr;
+    TQuery* Q_CTeSelecionado = nullptr;
+    TQuery* Q_Observacoes = nullptr;
+    TDataSource* DS_Observacoes = nullptr;
+    TQuery* Q_cancelamento = nullptr;
+
+    // Fields of the form.
+    QString vIdentificador;
+    double FEmitente_CTe = 0;
+    bool FIs_NFCe = false;
+    bool utilizaSistemaMonitoramento = false;
+    bool utilizaIntegracaoSafeTrace = false;
+    bool V_ExistGuiaRecolhimento = false;
+    bool V_ValidaSigSifApuracaoFechamentoAbate = false;
+    int vParametroDataFaturamento = 0;
+    int vCodigoEmpresa = 0;
+    QString vDataFaturamento;
+    QString FSQLPlugBoleto;
+    bool FSemControle = false;
+    int FIntervaloConsultaSefaz = 5000;
+    int FNumeroTentativas = 2;
+    QString FNomeImpressora;
+    bool vPermiteContigenciaFSDA = true;
+    int V_QtdeReentradaSelecionado = 0;
+    int v_sequencial_romaneio_selecionado = 0;
+    QString Caminho_Logo;
+    QString Caminho_RTM;
+    // The document-manager service's base address and reply delimiter.
+    QString ServerURL;
+    QString delimitador;
+
+    // IImplementsEdoc.
+    void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
+                                          int pCodigoEmpresa) override;
+    void gerenciarRomaneio() override;
+    void gerenciarCTe() override;
+    void gerenciarMDFe() override = 0;   // each centre prepares its transport
+    void gerenciarViagem() override;
+    void gerenciarNFSe(int id_nota_fiscal) override;
+    void gerenciarOrdemCompra(int id_ordem_compra) override;
+    TNFe gerenciarNFe(int id_nota_fiscal) override;
+    void fncSetIdentificador(const QString& pIdentificador) override;
+    void fncSetEmitenteCTe(double pEmitente) override;
+    TQuery* selecionarNFe() override;
+    TQuery* selecionarCTe() override;
+
+    // Common services.
+    void exibirLog(const QString& texto, TColor cor);
+    void validaException(const QString& retorno);
+    bool validaExceptionSemRetornarExcecao(const QString& retorno);
+    void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
+                           int sequencial_pedido_destino, bool cancelamento_nota);
+    // The cancellation dialog's callback: on OK it hands over the answers, on its destruction the
+    // cleared flags.
+    void InformacoesDoCancelamento(TObject* sender);
+    QString justificativaCancelamento() const;
+    QString motivoCancelamento() const;
+    bool cancelamentoConfirmado() const;
+    // What each cancellation clears before it shows the dialog.
+    void limparDadosCancelamento();
+    TRetornoManager validaRetornoCancelamento(const TRetornoManager& retorno, double id_nota, const QString& chave_acesso);
+    void btnCancelaClick(TObject* Sender);
+    void Q_NFeAfterOpen(TDataSet* DataSet);
+    bool verificaGuiaRecolhimento(int id_ordem_compra, int codigo_empresa);
+    bool verificaMDFeDocumento(double id_cte, double id_nota);
+    double empresaDaNota(double id_nota);
+
+    // Lifecycle, buttons, timers, EPEC monitor, printer choice.
+    void FormCreate(TObject* Sender) override;
+    void FormShow(TObject* Sender) override;
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void habilitarBotoes(bool habilitar, int manterExtras);
+    TcxGridDBTableView* gridAtiva(TcxGridDBTableView* view);
+    void TrataIndicadoresContingencia(const TFormaEmissao& forma);
+    void TimerStandByTimer(TObject* Sender);
+    void TimerAtualizaStatusTimer(TObject* Sender);
+    void HabilitarControleContingenciaEPEC(bool Habilitar);
+    bool permiteContingenciaFSDA(double codigo_empresa);
+    void desabilitarItemCombo(TComboBox* combo, int index, bool desabilitar);
+    void selecionarImpressoraPreferida();
+    void gravarImpressoraPreferida();
+    void Q_ParametrosAfterOpen(TDataSet* DataSet);
+    void parametroControleCTe(double vEmitente_CTe);
+    QString GetNomeDiretorioTemp();
+    void btnAtualizaStatusClick(TObject* Sender);
+    void atualizarStatusFacade();
+    void btnContingenciaClick(TObject* Sender);
+    void DBText4Click(TObject* Sender);
+    void configurarConexaoManager(const QString& cnpj);
+    void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
+    void validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica);
+
+    // Selection rules and shared actions.
+    bool verificaSelecaoEnvioNFe(const QString& operacao);
+    void verificaSelecaoExportaXml(TQuery* selecao);
+    void verificaSelecaoReenviarEmail(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    void verificaSelecaoCancelamento(TQuery* selecao);
+    void verificaSelecaoCancelamentoCTe(TQuery* selecao);
+    void verificaSelecaoObservacoes(TQuery* selecao);
+    void verificaSelecaoAutorizada(TQuery* selecao);
+    void verificaSelecaoFaturamento(TQuery* selecao);
+    void gerenciaExportacao(TQuery* selecao, const QString& pasta);
+    void gerenciaObservacoes(TQuery* selecao);
+    void selecionarNotasRomaneio();
+    void selecionarNotasOrdemCompra();
+    void btnResolveClick(TObject* Sender);
+    void btnEnviaClick(TObject* Sender);
+    void validarDataFaturamentoRomaneio();
+    void resolverFacade();
+    void enviarFacade();
+    void exportarXmlFacade();
+    void previewFacade();
+    void imprimeFacade();
+    void reenviarEmailFacade();
+    void cancelarFacade();
+    void encerrarFacadeClick(TObject* Sender);
+    QString modeloNotaFiscal(double id_nota);
+    int tipoDocumentoNota(double id_nota);
+    bool VerificaBO(double id_nota_fiscal);
+
+    // Service status, emission modes and document returns (U_eDocCentro_Status.cpp)
+    // The reasons of Q_Parametros' EDOC_MOTIVOS_CONTINGENCIA, or of the text: ";"-separated.
+    void carregarMotivosContingencia();
+    void carregarMotivosContingencia(const QString& motivos);
+    QString motivoContingencia();
+    TFormaEmissao formaEmissaoNFe();
+    void formaEmissaoCTe(TFormaEmissao& forma);   // no item chosen: the record stays as it came
+    void comboModoChange(TObject* Sender);
+    void comboModoCloseUp(TObject* Sender);
+    void alterarModoFacade();
+    // One coloured progress-log line for a document-form return.
+    void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
+    QString validarStatus(const QString& texto);
+    void validarModo(const QString& texto);
+
+    QString descricaoSituacaoNFe(const QString& situacao);
+    TQuery* listaAtiva();
+    void reselecionarDocumentos(TQuery* notas);
+    // End of the service status and returns section.
+
+    // MDF-e page: TX2, send, consult, cancel, close, driver, e-mail, export, preview (U_eDocPaginaMDFe.cpp, U_eDocPaginaMDFe_Tx2.cpp)
+    bool paginaMDFeAtiva();
+    TQuery* selecionarMDFe();
+    void selecionarTodosMDFe(int valor);
+    void inverterSelecaoMDFe();
+    void Q_MDFeAfterOpen(TDataSet* DataSet);
+    void carregarModosMDFe();
+    TFormaEmissao formaEmissaoMDFe();
+    void enviarMDFeSelecionados(TQuery* selecao);
+    bool validarSelecaoMDFe(const QString& operacao);
+    void resolverMDFeSelecionados(TQuery* selecao);
+    void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo);
+    void exibirRetornoMDFe(const TRetornoManager& retorno);
+    void remarcarSelecaoMDFe(TQuery* selecao);
+    void setarSituacaoMDFeProcessamento(double id_mdfe);
+    void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno);
+    void setarSituacaoMDFeDenegado(double id_mdfe);
+    void setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso, const QStringList* pXmlCancelamento,
+                                    const QString& dataCancelamento);
+    void setarSituacaoMDFeDigitacao(double id_mdfe);
+    void setarSituacaoMDFeEncerrado(const TRetornoManager& retorno);
+    void setarFormaEmissaoMDFe(TMDFe& mdfe, int codigo, const QString& motivo);
+    void gravarXMLMDFe(int id_mdfe, const QString& xml);
+    double proximoLoteMDFe();
+
+    // The manifest's TX2 (the text's rules and queries live in TMontadorTX2MDFe).
+    void montarTX2MDFe(TMDFe& mdfe, double lote);
+    void gravarTX2MDFe(const TMDFe& mdfe);
+    class TNotasTecnicasMDFe& notasTecnicasMDFe();
+    class TMontadorTX2MDFe& montadorTX2MDFe();
+
+    void encerrarFacade();
+    void gerenciaEncerramentoMDFe(TQuery* selecao);
+    // The opening checks of a closing, the same through either transport (only an authorised
+    // manifest), then the transport's request (transmitirEncerramentoMDFe).
+    void encerrarMDFe(double id_mdfe);
+    void cancelarMDFeFacade();
+    void verificaSelecaoCancelamentoMDFe(TQuery* selecao);
+    void gerenciaCancelamentoMDFe(TQuery* selecao);
+    // The opening checks of a cancellation, the same through either transport: only an
+    // authorised manifest, put in processing, and only once the dialog confirmed; then the
+    // transport's request (transmitirCancelamentoMDFe).
+    void cancelarMDFe(double id_mdfe);
+    void reenviarEmailMDFeFacade();
+    void verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    void gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    void exportarXmlMDFeFacade();
+    void verificaSelecaoExportaXMLMDFe(TQuery* selecao);
+    void previewMDFe();
+    void imprimirMDFeFacade();
+    void btnObservacaoMDFeClick(TObject* Sender);
+    void verificaSelecaoObservacaoMDFe(TQuery* selecao);
+    void btnInserirCondutorClick(TObject* Sender);
+    void incluirCondutorMDFe();
+    bool pesquisarCondutor(QVariant& codigo);
+    void gravarCondutorMDFe(TQuery* condutor, double id_mdfe);
+    // Writes the exported XML (the file's text) as "<key>.xml" in the folder.
+    virtual void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe);
+
+    // The page's queries and working state, owned by the form.
+    TPaginaMDFe* paginaMDFe = nullptr;
+    // End of the MDF-e page section.
+
+    // The transport's steps. The shared operations above call these; each centre implements
+    // them on its transport (the fiscal component, the document-manager service).
+    virtual void VerificaVencimentoCertificado(const QString& tipo) = 0;
+    virtual void alterarModoMDFe(const QString& modo) = 0;
+    virtual void atualizarStatusMDFe() = 0;
+    virtual void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) = 0;
+    virtual void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) = 0;
+    // The manifest row a closing reads (ID_MDFE bound; SITUACAO_MDFE and CHAVE_ACESSO among its
+    // columns), and the transport's request once the checks passed.
+    virtual QStringList sqlEncerramentoMDFe() const;
+    virtual void transmitirEncerramentoMDFe(TQuery* manifesto, double id_mdfe) = 0;
+    // The manifest row the cancellation reads (ID_MDFE bound; SITUACAO_MDFE and CHAVE_ACESSO
+    // among its columns, with what the transport's request needs), and the request itself,
+    // run once the opening checks passed.
+    virtual QStringList sqlCancelamentoMDFe() const = 0;
+    virtual void transmitirCancelamentoMDFe(TQuery* manifesto, double id_mdfe) = 0;
+    virtual void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
+                                 double codigo_empresa, const QString& numero_mdfe) = 0;
+    // The component that draws the DAMDFE for preview and printing, and whose templates folder
+    // holds the company's default DANFE template.
+    virtual TspdMDFe* componenteDAMDFE() = 0;
+    // Whether the transport is in contingency when the page opens.
+    virtual bool emContingenciaMDFe() { return false; }
+
+protected:
+    void comBotoesDesabilitados(const std::function<void()>& operacao);
+    bool paginaAtiva(TTabSheet* pagina) const;
+    void mostrarSomente(TTabSheet* pagina);
+    // The MDF-e entry's screen: only the page's tab, its buttons and the DAMDFE label; each
+    // centre places the print buttons.
+    void mostrarPaginaMDFe();
+    void prepararEmpresa(const QString& tipo);
+    void abrirParametros(const QVariant& codigo_empresa);
+    QVariant empresaListaAtiva();
+    void criarComponentes();
+};
+

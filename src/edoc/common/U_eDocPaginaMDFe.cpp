@@ -1,0 +1,1072 @@
+// The MDF-e page of the centre: the handed-over manifests, their selection, the send, the
+// resolve, the situations kept in KEVRA_FIS.MDFE, cancellation, closing, driver inclusion,
+// e-mail, XML export, printing and preview.
+
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include "Dialogs.h"
+#include "TApplication.h"
+#include "TMemo.h"
+#include "U_eDocNFeCancelamento.h"
+#include "U_eDocObservacao.h"
+#include "Exception.h"
+#include "SysUtils.h"
+#include "TComboBox.h"
+#include "TDatabase.h"
+#include "TField.h"
+#include "TGroupBox.h"
+#include "TIdHTTP.h"
+#include "TPageControl.h"
+#include "TQuery.h"
+#include "TRichEdit.h"
+#include "TSpeedButton.h"
+#include "TTabSheet.h"
+#include "TTimer.h"
+#include "TcxGridDBColumn.h"
+#include "TcxGridDBTableView.h"
+#include "TsiBrowseForFolder.h"
+#include "TspdMDFe.h"
+#include "Tx2MDFe.h"
+#include "C_PesquisaGlobal5.h"
+#include "U_KEVRA_Arquivos.h"
+#include "EdocApoio.h"
+#include "FormParts.h"
+#include "TDataSource.h"
+#include "TLabel.h"
+#include "TPanel.h"
+#include "TUpdateSQL.h"
+#include "U_eDocCentro.h"
+#include "U_eDocPaginaMDFe.h"
+#include "Variants.h"
+
+using namespace edoc;
+using framework::avisar;
+using framework::confirmar;
+using framework::recusar;
+
+namespace {
+
+
+// A writer's block: its statement and its own commit; a failure carries the writer's prefix.
+void executarBloco(const QStringList& comandos, const std::function<void(TQuery*)>& parametros, const QString& prefixo)
+{
+    try {
+        auto q = NovaConsulta(QStringList{QStringLiteral("begin")} + comandos +
+                              QStringList{QStringLiteral("  commit;"), QStringLiteral("end;")});
+        parametros(q.get());
+        q->ExecSQL();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(prefixo + e.Message);
+    }
+}
+
+// The columns every manifest list of the page shows.
+const char* const kColunasSelecao =
+    "select m.ID_MDFE, m.CODIGO_EMPRESA, m.NUMERO_MDFE, m.SERIE, m.CHAVE_ACESSO, m.SITUACAO_MDFE, m.FORMA_EMISSAO,"
+    " m.NUMERO_PROTOCOLO, m.SEQUENCIAL_ROMANEIO, m.INFORMACAO_COMPLEMENTAR,"
+    " TO_CHAR(m.DATA_AUTORIZACAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(m.DATA_AUTORIZACAO, 'HH24:MI:SS') DATA_HORA_EVENTO,"
+    " m.ARQUIVO_MDFE";
+
+// Re-enables the action buttons when the block ends, also after a failure.
+struct BotoesDeVolta {
+    TF_eDocCentro* form;
+    ~BotoesDeVolta() { form->habilitarBotoes(true, 0); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The page's queries
+
+namespace {
+
+// The manifests handed over under key 16 that were released for emission, each ticked.
+QStringList sqlListaMDFe() {
+    return {
+        QStringLiteral("select 1 SEL, 'MDF' ESPECIE,"),
+        QStringLiteral("       m.ID_MDFE, m.CODIGO_EMPRESA, m.MODELO_CODIGO_DOCUMENTO, m.SERIE, m.NUMERO_MDFE, m.CHAVE_ACESSO,"),
+        QStringLiteral("       m.CHAVE_ACESSO_DIGITO, m.NUMERO_PROTOCOLO, m.SITUACAO_MDFE, m.SITUACAO_FECHAMENTO, m.TIPO_AMBIENTE,"),
+        QStringLiteral("       m.TIPO_EMITENTE, m.FORMA_EMISSAO, m.DATA_EMISSAO, m.DATA_SAIDA, m.EMITENTE_ID_ENTIDADE,"),
+        QStringLiteral("       m.EMITENTE_CNPJ, m.EMITENTE_RAZAO_SOCIAL, m.EMITENTE_UF, m.UF_CARREGAMENTO_INICIAL,"),
+        QStringLiteral("       m.UF_DESCARREGAMENTO_FINAL, m.VEICULO1_CODIGO, m.VEICULO1_PLACA, m.TOTAL_QUANTIDADE_CTE,"),
+        QStringLiteral("       m.TOTAL_QUANTIDADE_CT, m.TOTAL_QUANTIDADE_NFE, m.TOTAL_QUANTIDADE_NF,"),
+        QStringLiteral("       m.TOTAL_VALOR_MERCADORIA_TRANSP, m.TOTAL_PESO_BRUTO_CARGA, m.USUARIO_CRIACAO, m.DATA_CRIACAO,"),
+        QStringLiteral("       m.USUARIO_TRANSMISSAO, m.DATA_AUTORIZACAO, m.CONTINGENCIA_DATA, m.CONTINGENCIA_JUSTIFICATIVA,"),
+        QStringLiteral("       m.DATA_CANCELAMENTO, m.USUARIO_CANCELAMENTO, m.DATA_ENCERRAMENTO, m.USUARIO_ENCERRAMENTO,"),
+        QStringLiteral("       m.SEQUENCIAL_ROMANEIO, m.INFORMACAO_COMPLEMENTAR, m.JUSTIFICATIVA_CANCELAMENTO,"),
+        QStringLiteral("       m.NUMERO_PROTOCOLO_CANCELAMENTO, m.NUMERO_PROTOCOLO_ENCERRAMENTO,"),
+        QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_situacao(m.SITUACAO_MDFE), 1, 100) DESCRICAO_SITUACAO,"),
+        QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_forma_emissao(m.FORMA_EMISSAO), 1, 100) MODO,"),
+        QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_tipo_emitente(m.TIPO_EMITENTE), 1, 100) DESCRICAO_TIPO_EMITENTE,"),
+        QStringLiteral("       nvl(m.TOTAL_QUANTIDADE_CTE, 0) + nvl(m.TOTAL_QUANTIDADE_CT, 0) + nvl(m.TOTAL_QUANTIDADE_NFE, 0) +"),
+        QStringLiteral("       nvl(m.TOTAL_QUANTIDADE_NF, 0) TOTAL_QUANTIDADE_DOC,"),
+        QStringLiteral("       '' LINHA_DIGITAVEL"),
+        QStringLiteral("  from kevra_fis.v_mdfe m"),
+        QStringLiteral(" where m.ID_MDFE in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 16)"),
+        QStringLiteral("   and m.SITUACAO_FECHAMENTO = 'F'"),
+        QStringLiteral(" order by m.NUMERO_MDFE")};
+}
+
+// The manifests that list a note (with the CT-e id 0) or a CT-e (with the note id 0).
+QStringList sqlMDFeDocumentos() {
+    return {QStringLiteral("select m.ID_MDFE, m.NUMERO_MDFE, m.SITUACAO_MDFE,"),
+            QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_situacao(m.SITUACAO_MDFE), 1, 100) DESCRICAO_SITUACAO"),
+            QStringLiteral("  from kevra_fis.mdfe m"),
+            QStringLiteral("  join kevra_fis.mdfe_documento d on d.ID_MDFE = m.ID_MDFE"),
+            QStringLiteral(" where (:ID_CTE = 0 and d.ID_NOTA_FISCAL = :ID_NOTA_FISCAL)"),
+            QStringLiteral("    or (:ID_NOTA_FISCAL = 0 and d.ID_CTE = :ID_CTE)"),
+            QStringLiteral(" order by m.ID_MDFE")};
+}
+
+} // namespace
+
+TPaginaMDFe::TPaginaMDFe(TF_eDocCentro* form)
+    : TComponent(form), notas([form] { return form->lblAmbiente ? form->lblAmbiente->Caption() : QString(); }),
+      montador(this, notas)
+{
+    Name = QStringLiteral("PaginaMDFe");
+    Q_MDFe = NovaConsulta(form, QStringLiteral("Q_MDFe"), sqlListaMDFe());
+    Q_MDFe->CachedUpdates = true;
+    UpdMDFe = new TUpdateSQL(form);
+    UpdMDFe->Name = QStringLiteral("UpdMDFe");
+    Q_MDFe->SetUpdateObject(UpdMDFe);
+    Q_MDFe->AfterOpen = [form](TDataSet* d) { form->Q_MDFeAfterOpen(d); };
+    DS_MDFe = new TDataSource(form);
+    DS_MDFe->Name = QStringLiteral("DS_MDFe");
+    DS_MDFe->SetDataSet(Q_MDFe);
+    Q_MDFeSelecionado = NovaConsulta(form, QStringLiteral("Q_MDFeSelecionado"));
+    Q_MDFeDocumentos = NovaConsulta(form, QStringLiteral("Q_MDFeDocumentos"), sqlMDFeDocumentos());
+}
+
+// ---------------------------------------------------------------------------------------
+// Entry: the page's tab alone, with its buttons and the DAMDFE label
+
+void TF_eDocCentro::mostrarPaginaMDFe()
+{
+    mostrarSomente(TabSheetMDFe);
+    Panel4->setVisible(true);
+    for (TSpeedButton* b : {btnEncerra, btnPreview, btnExporta})
+        b->setVisible(true);
+    for (TSpeedButton* b : {btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso, BtnCertificados})
+        b->setVisible(false);
+    LblDanfeDacte->setCaption(QStringLiteral("DAMDFE"));
+    LblDanfeDacte->setLeft(350);
+}
+
+// ---------------------------------------------------------------------------------------
+// List and selection
+
+bool TF_eDocCentro::paginaMDFeAtiva()
+{
+    return TabSheetMDFe->isVisible() || PageControl1->ActivePage() == TabSheetMDFe;
+}
+
+TQuery* TF_eDocCentro::selecionarMDFe()
+{
+    LimpaClausulaIn(1);
+    TcxGridDBTableView* v = cxGridDBTVMDFe;
+    for (int i = 0; i < v->ViewRowCount(); ++i) {
+        const TcxGridViewRow linha = v->ViewRow(i);
+        if (!linha.IsData)
+            continue;
+        if (VarToStr(v->Value(linha.RecordIndex, cxGridDBTVMDFeSEL)) == QLatin1String("1"))
+            InsereClausulaIn(1, v->Value(linha.RecordIndex, cxGridDBTVMDFeID_MDFE).toDouble());
+    }
+    paginaMDFe->Q_MDFeSelecionado->Close();
+    paginaMDFe->Q_MDFeSelecionado->SQL = QStringList{
+        QString::fromLatin1(kColunasSelecao),
+        QStringLiteral("  from KEVRA_FIS.V_MDFE m"),
+        QStringLiteral(" where m.ID_MDFE in (select c.NUMERO from KEVRA.CLAUSULA_IN c where c.CHAVE = 1)"),
+        QStringLiteral(" order by m.NUMERO_MDFE"),
+    };
+    paginaMDFe->Q_MDFeSelecionado->Open();
+    return paginaMDFe->Q_MDFeSelecionado;
+}
+
+namespace {
+
+// Sets SEL of every row the grid shows, found in the list by its number.
+void marcarLinhas(TcxGridDBTableView* v, TcxGridDBColumn* colunaNumero, TQuery* lista,
+                  const std::function<int(int atual)>& novo)
+{
+    QList<QVariant> numeros;
+    for (int i = 0; i < v->ViewRowCount(); ++i) {
+        const TcxGridViewRow linha = v->ViewRow(i);
+        if (linha.IsData)
+            numeros << v->Value(linha.RecordIndex, colunaNumero);
+    }
+    for (const QVariant& n : numeros)
+        if (lista->Locate(QStringLiteral("NUMERO_MDFE"), n)) {
+            lista->Edit();
+            TField* sel = lista->FieldByName(QStringLiteral("SEL"));
+            sel->SetAsInteger(novo(sel->AsInteger()));
+            lista->Post();
+        }
+}
+
+} // namespace
+
+void TF_eDocCentro::selecionarTodosMDFe(int valor)
+{
+    paginaMDFe->Q_MDFe->Close();
+    paginaMDFe->Q_MDFe->Open();
+    marcarLinhas(cxGridDBTVMDFe, cxGridDBTVMDFeNUMERO_MDFE, paginaMDFe->Q_MDFe, [valor](int) { return valor; });
+}
+
+void TF_eDocCentro::inverterSelecaoMDFe()
+{
+    marcarLinhas(cxGridDBTVMDFe, cxGridDBTVMDFeNUMERO_MDFE, paginaMDFe->Q_MDFe, [](int atual) { return atual == 1 ? 0 : 1; });
+}
+
+void TF_eDocCentro::Q_MDFeAfterOpen(TDataSet* DataSet)
+{
+    if (TField* f = DataSet->FindField(QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP")))
+        f->DisplayFormat = QStringLiteral("#,0.00");
+    if (TField* f = DataSet->FindField(QStringLiteral("TOTAL_QUANTIDADE_DOC")))
+        f->DisplayFormat = QStringLiteral("#,0");
+}
+
+void TF_eDocCentro::remarcarSelecaoMDFe(TQuery* selecao)
+{
+    try {
+        paginaMDFe->Q_MDFe->Close();
+        paginaMDFe->Q_MDFe->Open();
+        if (TDatabase* db = paginaMDFe->Q_MDFe->Database(); db && db->InTransaction())
+            db->Rollback();
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clBlack);
+        return;
+    }
+    try {
+        if (!selecao->Active())
+            return;
+        selecao->First();
+        while (!selecao->Eof()) {
+            if (paginaMDFe->Q_MDFe->Locate(QStringLiteral("ID_MDFE"), selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value())) {
+                paginaMDFe->Q_MDFe->Edit();
+                paginaMDFe->Q_MDFe->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
+                paginaMDFe->Q_MDFe->Post();
+            }
+            selecao->Next();
+        }
+    } catch (const Exception&) {
+        // Ticking again is a convenience; the list itself is already current.
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Emission mode and status
+
+void TF_eDocCentro::carregarModosMDFe()
+{
+    comboModo->setItems({QStringLiteral("Normal"), QStringLiteral("Contingencia")});
+    comboModo->setItemIndex(emContingenciaMDFe() ? 1 : 0);
+}
+
+TFormaEmissao TF_eDocCentro::formaEmissaoMDFe()
+{
+    TFormaEmissao forma;
+    if (comboModo->ItemIndex() == 1) {
+        forma.codigo = 2;
+        forma.descricao = QStringLiteral("CONTINGENCIA");
+    } else {
+        forma.codigo = 1;
+        forma.descricao = QStringLiteral("NORMAL");
+    }
+    forma.MotivoContingencia = motivoContingencia();
+    return forma;
+}
+
+// ---------------------------------------------------------------------------------------
+// Situation writers
+
+void TF_eDocCentro::setarSituacaoMDFeProcessamento(double id_mdfe)
+{
+    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'P', USUARIO_TRANSMISSAO = TRIM(USER)"),
+                   QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
+                  [id_mdfe](TQuery* q) { q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe); },
+                  QStringLiteral("Problemas ao setar a MDFe em processamento\r"));
+}
+
+void TF_eDocCentro::setarSituacaoMDFeAutorizado(const TRetornoManager& retorno)
+{
+    if (retorno.situacao != QLatin1String("A"))
+        return;
+    // The authorised key is kept with the manifest, so later events never depend on a key
+    // worked out again from data that may have changed since.
+    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'A',"),
+                   QStringLiteral("         DATA_AUTORIZACAO = TO_DATE(:DATA_AUTORIZACAO, 'dd/MM/YYYY HH24:MI:ss'),"),
+                   QStringLiteral("         NUMERO_PROTOCOLO = :NUMERO_PROTOCOLO,"),
+                   QStringLiteral("         CHAVE_ACESSO = NVL(:CHAVE_ACESSO, CHAVE_ACESSO),"),
+                   QStringLiteral("         CHAVE_ACESSO_DIGITO = NVL(TO_NUMBER(SUBSTR(:CHAVE_ACESSO, 44, 1)), CHAVE_ACESSO_DIGITO)"),
+                   QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
+                  [&retorno](TQuery* q) {
+                      q->ParamByName(QStringLiteral("DATA_AUTORIZACAO"))->SetAsString(retorno.dataAutorizacao);
+                      q->ParamByName(QStringLiteral("NUMERO_PROTOCOLO"))->SetAsString(retorno.protocolo);
+                      if (retorno.chaveAcesso.size() == 44)
+                          q->ParamByName(QStringLiteral("CHAVE_ACESSO"))->SetAsString(retorno.chaveAcesso);
+                      else
+                          q->ParamByName(QStringLiteral("CHAVE_ACESSO"))->SetValue(QVariant());
+                      q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(retorno.id_documento);
+                  },
+                  QStringLiteral("Problemas ao setar a MDFe para Autorizada\r"));
+}
+
+namespace {
+
+// A write in the host's replication mode, which is switched off again whatever happens.
+void emModoReplicacao(const QStringList& update, const std::function<void(TQuery*)>& parametros,
+                      const QString& prefixo)
+{
+    auto ligar = NovaConsulta({QStringLiteral("begin KEVRA.PKG_RPL.ENABLE_REPLICATION_MODE; end;")});
+    auto desligar = NovaConsulta({QStringLiteral("begin KEVRA.PKG_RPL.DISABLE_REPLICATION_MODE; end;")});
+    ligar->ExecSQL();
+    try {
+        executarBloco(update, parametros, prefixo);
+    } catch (...) {
+        desligar->ExecSQL();
+        throw;
+    }
+    desligar->ExecSQL();
+}
+
+} // namespace
+
+void TF_eDocCentro::setarSituacaoMDFeDenegado(double id_mdfe)
+{
+    emModoReplicacao({QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'G' where ID_MDFE = :ID_MDFE;")},
+                     [id_mdfe](TQuery* q) { q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe); },
+                     QString());
+}
+
+void TF_eDocCentro::setarSituacaoMDFeCancelado(double id_mdfe, const QString&, const QStringList* pXmlCancelamento,
+                                                const QString& dataCancelamento)
+{
+    emModoReplicacao(
+        {QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'C', USUARIO_CANCELAMENTO = USER,"),
+         QStringLiteral("         XML_CANCELAMENTO = NVL(:XML_CANCELAMENTO, XML_CANCELAMENTO),"),
+         QStringLiteral("         DATA_CANCELAMENTO = NVL(TO_DATE(:DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS'), DATA_CANCELAMENTO)"),
+         QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
+        [&](TQuery* q) {
+            const QString xml = pXmlCancelamento ? pXmlCancelamento->join(QStringLiteral("\r\n")) : QString();
+            if (xml.isEmpty())
+                q->ParamByName(QStringLiteral("XML_CANCELAMENTO"))->SetValue(QVariant());
+            else
+                q->ParamByName(QStringLiteral("XML_CANCELAMENTO"))->SetAsString(xml);
+            if (dataCancelamento.trimmed().isEmpty())
+                q->ParamByName(QStringLiteral("DATA_CANCELAMENTO"))->SetValue(QVariant());
+            else
+                q->ParamByName(QStringLiteral("DATA_CANCELAMENTO"))->SetAsString(dataCancelamento);
+            q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
+        },
+        QStringLiteral("Problemas ao setar a MDFe Cancelado\r"));
+}
+
+void TF_eDocCentro::setarSituacaoMDFeDigitacao(double id_mdfe)
+{
+    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'D', FORMA_EMISSAO = 1 where ID_MDFE = :ID_MDFE;")},
+                  [id_mdfe](TQuery* q) { q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe); },
+                  QStringLiteral("Problemas ao setar a MDFe em digitação\r"));
+}
+
+void TF_eDocCentro::setarSituacaoMDFeEncerrado(const TRetornoManager& retorno)
+{
+    if (retorno.situacao != QLatin1String("E"))
+        return;
+    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'E',"),
+                   QStringLiteral("         DATA_ENCERRAMENTO = TO_DATE(:DATA_ENCERRAMENTO, 'dd/MM/YYYY HH24:MI:ss'),"),
+                   QStringLiteral("         NUMERO_PROTOCOLO_ENCERRAMENTO = :PROTOCOLO, USUARIO_ENCERRAMENTO = USER"),
+                   QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
+                  [&retorno](TQuery* q) {
+                      q->ParamByName(QStringLiteral("DATA_ENCERRAMENTO"))->SetAsString(retorno.dataEncerramento);
+                      q->ParamByName(QStringLiteral("PROTOCOLO"))->SetAsString(retorno.protocoloEncerramento);
+                      q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(retorno.id_documento);
+                  },
+                  QStringLiteral("Problemas ao setar a MDFe para Encerrada\r"));
+}
+
+void TF_eDocCentro::setarFormaEmissaoMDFe(TMDFe& mdfe, int codigo, const QString& motivo)
+{
+    mdfe.descricaoFormaEmissao = codigo == 2 ? QStringLiteral("CONTINGENCIA") : QStringLiteral("NORMAL");
+    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set FORMA_EMISSAO = :FORMA_EMISSAO,"),
+                   QStringLiteral("         CONTINGENCIA_DATA = DECODE(:FORMA_EMISSAO, 2, SYSDATE, NULL),"),
+                   QStringLiteral("         CONTINGENCIA_JUSTIFICATIVA = DECODE(:FORMA_EMISSAO, 2, :JUSTIFICATIVA, NULL)"),
+                   QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
+                  [&](TQuery* q) {
+                      q->ParamByName(QStringLiteral("FORMA_EMISSAO"))->SetAsInteger(codigo);
+                      q->ParamByName(QStringLiteral("JUSTIFICATIVA"))->SetAsString(motivo);
+                      q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsInteger(mdfe.id_mdfe);
+                  },
+                  QStringLiteral("Problemas ao setar a forma de Emissão do MDFe! "));
+}
+
+void TF_eDocCentro::gravarXMLMDFe(int id_mdfe, const QString& xml)
+{
+    if (xml.isEmpty())
+        return;
+    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set ARQUIVO_MDFE = :ARQUIVO_MDFE where ID_MDFE = :ID_MDFE;")},
+                  [&](TQuery* q) {
+                      q->ParamByName(QStringLiteral("ARQUIVO_MDFE"))->SetAsString(xml);
+                      q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsInteger(id_mdfe);
+                  },
+                  QStringLiteral("Problemas ao setar o XML no MDFe!\r"));
+}
+
+double TF_eDocCentro::proximoLoteMDFe()
+{
+    return ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_MDFE_NUMERO_LOTE"));
+}
+
+void TF_eDocCentro::aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo)
+{
+    const QString& s = retorno.situacao;
+    if (s == QLatin1String("E"))
+        setarSituacaoMDFeEncerrado(retorno);
+    else if (s == QLatin1String("A"))
+        setarSituacaoMDFeAutorizado(retorno);
+    else if (s == QLatin1String("G"))
+        setarSituacaoMDFeDenegado(retorno.id_documento);
+    else if (s == QLatin1String("C"))
+        setarSituacaoMDFeCancelado(retorno.id_documento, retorno.chaveAcesso, &retorno.XML, retorno.dataCancelamento);
+    else if (s == QLatin1String("P"))
+        setarSituacaoMDFeProcessamento(retorno.id_documento);
+    else if (s == QLatin1String("D") && resolvendo)
+        setarSituacaoMDFeDigitacao(retorno.id_documento);
+}
+
+void TF_eDocCentro::exibirRetornoMDFe(const TRetornoManager& retorno)
+{
+    const QString& s = retorno.situacao;
+    const QString inicio = QStringLiteral("MDFe: ") + retorno.numero_documento + QStringLiteral(" : Resultado: ");
+    if (s == QLatin1String("C") ||
+        (s == QLatin1String("P") && retorno.descricaoFormaEmissao == QLatin1String("CONTINGENCIA"))) {
+        exibirLog(inicio + retorno.descricaoRetorno, clGreen);
+        return;
+    }
+    TColor cor = clBlack;
+    if (s == QLatin1String("P") || s == QLatin1String("D") || s == QLatin1String("G"))
+        cor = clRed;
+    else if (s == QLatin1String("A") || s == QLatin1String("E"))
+        cor = clGreen;
+    exibirLog(inicio + retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno, cor);
+}
+
+// ---------------------------------------------------------------------------------------
+// Send
+
+bool TF_eDocCentro::validarSelecaoMDFe(const QString& operacao)
+{
+    bool resultado = true;
+    TQuery* selecao = paginaMDFe->Q_MDFeSelecionado;
+    if (!selecao->Active() || selecao->IsEmpty()) {
+        avisar(QStringLiteral("Atenção! Selecione um MDFe para prosseguir! "));
+        resultado = false;
+    }
+    auto q = NovaConsulta({QStringLiteral("select m.ID_MDFE from KEVRA_FIS.MDFE m"),
+                       QStringLiteral(" where m.ID_MDFE in (select c.NUMERO from KEVRA.CLAUSULA_IN c where c.CHAVE = 1)"),
+                       QStringLiteral("   and ((:OPERACAO = 'E' and m.SITUACAO_MDFE <> 'D')"),
+                       QStringLiteral("     or (:OPERACAO = 'R' and m.SITUACAO_MDFE <> 'P'))")});
+    q->ParamByName(QStringLiteral("OPERACAO"))->SetAsString(operacao);
+    q->Open();
+    if (!q->IsEmpty()) {
+        if (operacao == QLatin1String("E"))
+            avisar(QStringLiteral("Atenção! Somente é permitido enviar MDFe em Digitação!\rUtilize o botão resolver caso "
+                                  "tenha MDFe em Processamento."));
+        else
+            avisar(QStringLiteral("Atenção! Somente é permitido resolver MDFe em Processamento!\rUtilize o botão enviar "
+                                  "caso tenha MDFe em Digitação."));
+        return false;
+    }
+    if (operacao == QLatin1String("E") && formaEmissaoMDFe().codigo == 2 && motivoContingencia().trimmed().isEmpty()) {
+        avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
+        return false;
+    }
+    return resultado;
+}
+
+void TF_eDocCentro::enviarMDFeSelecionados(TQuery* selecao)
+{
+    if (selecao->Active() && !selecao->IsEmpty()) {
+        selecao->First();
+        auto notas = NovaConsulta({
+            QStringLiteral("select m.NUMERO_MDFE"),
+            QStringLiteral("  from KEVRA_FIS.MDFE m"),
+            QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA ns on ns.SEQUENCIAL_ROMANEIO = m.SEQUENCIAL_ROMANEIO"),
+            QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL nf on nf.ID_NOTA_FISCAL = ns.ID_NOTA_FISCAL"),
+            QStringLiteral(" where m.ID_MDFE = :ID_MDFE"),
+            QStringLiteral("   and m.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"),
+            QStringLiteral("   and nf.SITUACAO not in ('A', 'T', 'C')"),
+            QStringLiteral("   and not (nf.SITUACAO = 'D' and nf.FORMA_EMISSAO = 2)"),
+        });
+        notas->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
+        notas->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))
+            ->SetValue(selecao->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value());
+        notas->Open();
+        if (!notas->IsEmpty()) {
+            avisar(QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento ") + texto(notas.get(), "NUMERO_MDFE") +
+                   QStringLiteral("\rPossui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência."));
+            Abort();
+        }
+    }
+    if (!validarSelecaoMDFe(QStringLiteral("E")))
+        return;
+    try {
+        RichProgresso->Clear();
+        TRetornoManager retorno;
+        enviarLoteMDFe(selecao, retorno);
+        exibirLog(QString(), clBlack);
+        remarcarSelecaoMDFe(selecao);
+    } catch (const EAbort&) {
+        remarcarSelecaoMDFe(selecao);
+        throw;
+    } catch (const Exception& e) {
+        remarcarSelecaoMDFe(selecao);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Resolve and consult
+
+void TF_eDocCentro::resolverMDFeSelecionados(TQuery* selecao)
+{
+    RichProgresso->Clear();
+    if (formaEmissaoMDFe().codigo != 1) {
+        avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
+        return;
+    }
+    if (!validarSelecaoMDFe(QStringLiteral("R")))
+        return;
+    try {
+        selecao->First();
+        while (!selecao->Eof()) {
+            TRetornoManager retorno;
+            resolverMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(),
+                         selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString(), retorno);
+            exibirLog(QString(), clBlack);
+            selecao->Next();
+        }
+        remarcarSelecaoMDFe(selecao);
+    } catch (const EAbort&) {
+        remarcarSelecaoMDFe(selecao);
+        throw;
+    } catch (const Exception& e) {
+        remarcarSelecaoMDFe(selecao);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing
+
+QStringList TPaginaMDFe::sqlEncerramento()
+{
+    return {
+        QStringLiteral("select m.ID_MDFE, m.DATA_ENCERRAMENTO, m.SITUACAO_MDFE, m.CHAVE_ACESSO, m.EMITENTE_CNPJ CNPJ,"),
+        QStringLiteral("       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO,"),
+        QStringLiteral("       TO_CHAR(NVL(m.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,"),
+        QStringLiteral("       m.NUMERO_PROTOCOLO, m.EMITENTE_UF_CODIGO_IBGE, m.EMITENTE_MUNICIPIO_CODIGO, E.FUSO_HORARIO"),
+        QStringLiteral("  from KEVRA_FIS.V_MDFE m"),
+        QStringLiteral("  join KEVRA_FIS.EMPRESA EMP on EMP.CODIGO_EMPRESA = m.CODIGO_EMPRESA"),
+        QStringLiteral("  join KEVRA_MAT.ESTADO E on E.UF = EMP.UF"),
+        QStringLiteral(" where m.ID_MDFE = :ID_MDFE"),
+    };
+}
+
+
+void TF_eDocCentro::encerrarFacade()
+{
+    if (!paginaMDFeAtiva())
+        return;
+    if (!confirmar(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?")))
+        return;
+    BotoesDeVolta voltar{this};
+    TQuery* selecao = nullptr;
+    try {
+        RichProgresso->Clear();
+        habilitarBotoes(false, 0);
+        selecao = selecionarMDFe();
+        gerenciaEncerramentoMDFe(selecao);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        remarcarSelecaoMDFe(selecao ? selecao : paginaMDFe->Q_MDFeSelecionado);
+        exibirLog(QString(), clRed);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+// The opening checks of a closing, the same through either transport.
+void TF_eDocCentro::encerrarMDFe(double id_mdfe)
+{
+    if (!paginaMDFe->Q_EncerramentoMDFe)
+        paginaMDFe->Q_EncerramentoMDFe = NovaConsulta(this, QStringLiteral("Q_EncerramentoMDFe"), sqlEncerramentoMDFe());
+    TQuery* q = paginaMDFe->Q_EncerramentoMDFe;
+    q->Close();
+    q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
+    q->Open();
+    if (texto(q, "SITUACAO_MDFE") != QLatin1String("A")) {
+        avisar(QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"));
+        return;
+    }
+    transmitirEncerramentoMDFe(q, id_mdfe);
+}
+
+QStringList TF_eDocCentro::sqlEncerramentoMDFe() const
+{
+    return TPaginaMDFe::sqlEncerramento();
+}
+
+void TF_eDocCentro::gerenciaEncerramentoMDFe(TQuery* selecao)
+{
+    selecao->First();
+    while (!selecao->Eof()) {
+        encerrarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
+        selecao->Next();
+    }
+    remarcarSelecaoMDFe(selecao);
+}
+
+// ---------------------------------------------------------------------------------------
+// Cancellation
+
+void TF_eDocCentro::cancelarMDFeFacade()
+{
+    BotoesDeVolta voltar{this};
+    TQuery* selecao = selecionarMDFe();
+    verificaSelecaoCancelamentoMDFe(selecao);
+    if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?")))
+        return;
+    try {
+        Q_ParametrosVendas->Close();
+        Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+            ->SetValue(selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+        Q_ParametrosVendas->Open();
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
+            new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, TabSheetRomaneio->Visible(),
+                                       [this](TObject* s) { InformacoesDoCancelamento(s); }));
+        paginaMDFe->dialogoCancelamentoMDFe = dialogo.get();
+        struct Solta {
+            TF_eDocCentro* form;
+            ~Solta() { form->paginaMDFe->dialogoCancelamentoMDFe = nullptr; }
+        } solta{this};
+        RichProgresso->Clear();
+        limparDadosCancelamento();
+        habilitarBotoes(false, 0);
+        gerenciaCancelamentoMDFe(selecao);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        remarcarSelecaoMDFe(selecao);
+        exibirLog(QString(), clRed);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDocCentro::verificaSelecaoCancelamentoMDFe(TQuery* selecao)
+{
+    QStringList recusadas;
+    bool vazia = true;
+    selecao->First();
+    while (!selecao->Eof()) {
+        vazia = false;
+        if (texto(selecao, "SITUACAO_MDFE") != QLatin1String("A"))
+            recusadas << texto(selecao, "NUMERO_MDFE");
+        selecao->Next();
+    }
+    if (!recusadas.isEmpty())
+        recusar(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) ") + recusadas.join(QLatin1Char(',')) +
+                    QStringLiteral(" pois somente é permitido o cancelamento de MDFe Autorizadas! "));
+    if (vazia)
+        recusar(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
+}
+
+void TF_eDocCentro::gerenciaCancelamentoMDFe(TQuery* selecao)
+{
+    if (paginaMDFe->dialogoCancelamentoMDFe) {
+        paginaMDFe->dialogoCancelamentoMDFe->MemoJustificativaCancelamento->Clear();
+        paginaMDFe->dialogoCancelamentoMDFe->validaReimpressao(QStringLiteral("0"));
+        paginaMDFe->dialogoCancelamentoMDFe->ShowModal();
+    }
+    if (!cancelamentoConfirmado())
+        return;
+    selecao->First();
+    while (!selecao->Eof()) {
+        cancelarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
+        selecao->Next();
+    }
+    remarcarSelecaoMDFe(selecao);
+}
+
+void TF_eDocCentro::cancelarMDFe(double id_mdfe)
+{
+    if (!paginaMDFe->Q_CancelamentoMDFe)
+        paginaMDFe->Q_CancelamentoMDFe = NovaConsulta(this, QStringLiteral("Q_CancelamentoMDFe"), sqlCancelamentoMDFe());
+    TQuery* q = paginaMDFe->Q_CancelamentoMDFe;
+    q->Close();
+    q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
+    q->Open();
+    if (texto(q, "SITUACAO_MDFE") != QLatin1String("A")) {
+        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!"));
+        return;
+    }
+    setarSituacaoMDFeProcessamento(id_mdfe);
+    if (!cancelamentoConfirmado())
+        return;
+    transmitirCancelamentoMDFe(q, id_mdfe);
+}
+
+// ---------------------------------------------------------------------------------------
+// E-mail
+
+void TF_eDocCentro::reenviarEmailMDFeFacade()
+{
+    BotoesDeVolta voltar{this};
+    TQuery* selecao = selecionarMDFe();
+    verificaSelecaoReenviarEmailMDFe(selecao, false);
+    if (!confirmar(QStringLiteral("Deseja reenviar o email da MDFe?")))
+        return;
+    RichProgresso->Clear();
+    habilitarBotoes(false, 0);
+    gerenciaReenvioEmailsMDFe(selecao, false);
+}
+
+void TF_eDocCentro::verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao)
+{
+    if (pEnviandoAposAutorizacao)
+        return;
+    int contagem = 0;
+    QStringList recusadas;
+    while (selecao->Active() && !selecao->Eof()) {
+        ++contagem;
+        if (texto(selecao, "SITUACAO_MDFE") != QLatin1String("A"))
+            recusadas << texto(selecao, "NUMERO_MDFE");
+        selecao->Next();
+    }
+    if (!recusadas.isEmpty())
+        recusar(QStringLiteral("Para a(s) mdfe(s) ") + recusadas.join(QLatin1Char(',')) +
+                    QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
+                                   "MDFes Autorizadas! "));
+    if (contagem == 0)
+        recusar(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
+}
+
+void TF_eDocCentro::gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao)
+{
+    if (!selecao->Active())
+        return;
+    selecao->First();
+    while (!selecao->Eof()) {
+        if (!pEnviandoAposAutorizacao || texto(selecao, "SITUACAO_MDFE") == QLatin1String("A"))
+            enviarEmailMDFe(texto(selecao, "CHAVE_ACESSO"), numero(selecao, "ID_MDFE"), !pEnviandoAposAutorizacao,
+                            QStringList{texto(selecao, "ARQUIVO_MDFE")}, numero(selecao, "CODIGO_EMPRESA"),
+                            texto(selecao, "NUMERO_MDFE"));
+        selecao->Next();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// XML export
+
+void TF_eDocCentro::exportarXmlMDFeFacade()
+{
+    BotoesDeVolta voltar{this};
+    try {
+        TQuery* selecao = selecionarMDFe();
+        verificaSelecaoExportaXMLMDFe(selecao);
+        if (!confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
+            return;
+        habilitarBotoes(false, 0);
+        TsiBrowseForFolder pastaDialogo(this);
+        pastaDialogo.Name = QStringLiteral("siSelecionaPasta");
+        if (!pastaDialogo.Execute())
+            return;
+        const QString pasta = pastaDialogo.Directory;
+        RichProgresso->Clear();
+        selecao->First();
+        while (!selecao->Eof()) {
+            gravarXMLExportado(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_MDFE"));
+            selecao->Next();
+        }
+        exibirLog(QString(), clGreen);
+        exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
+    } catch (const Exception& e) {
+        exibirLog(QString(), clRed);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDocCentro::verificaSelecaoExportaXMLMDFe(TQuery* selecao)
+{
+    QStringList recusadas;
+    bool vazia = true;
+    while (selecao->Active() && !selecao->Eof()) {
+        vazia = false;
+        const QString s = texto(selecao, "SITUACAO_MDFE");
+        if (s != QLatin1String("A") && s != QLatin1String("C"))
+            recusadas << texto(selecao, "NUMERO_MDFE");
+        selecao->Next();
+    }
+    if (!recusadas.isEmpty())
+        recusar(QStringLiteral("O(s) MDFe(s) ") + recusadas.join(QLatin1Char(',')) +
+                    QStringLiteral(" selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes "
+                                   "Autorizados ou Cancelados! "));
+    if (vazia)
+        recusar(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
+}
+
+void TF_eDocCentro::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe)
+{
+    try {
+        exibirLog(QStringLiteral("Recuperando XML"), clBlack);
+        validaException(arquivo_mdfe);
+        // The name is the manifest's key: only its digits may reach the file name.
+        QString nome;
+        for (QChar c : chave_acesso)
+            if (c.isDigit())
+                nome += c;
+        if (nome.isEmpty())
+            throw Exception(QStringLiteral("MDFe sem chave de acesso."));
+        gravarArquivo(pasta + QStringLiteral("/") + nome + QStringLiteral(".xml"), arquivo_mdfe);
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + e.Message, mtError, mbOK);
+        habilitarBotoes(true, 0);
+        throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + e.Message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Printing and preview
+
+void TF_eDocCentro::previewMDFe()
+{
+    habilitarBotoes(false, 0);
+    BotoesDeVolta voltar{this};
+    TQuery* selecao = selecionarMDFe();
+    if (selecao->IsEmpty()) {
+        avisar(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+        Abort();
+    }
+    QStringList recusadas;
+    QStringList impressos;
+    selecao->First();
+    while (!selecao->Eof()) {
+        const QString s = texto(selecao, "SITUACAO_MDFE");
+        if (s != QLatin1String("E") && s != QLatin1String("A") && s != QLatin1String("C") &&
+            selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+            recusadas << texto(selecao, "NUMERO_MDFE");
+            selecao->Next();
+            continue;
+        }
+        const QString chave = texto(selecao, "CHAVE_ACESSO");
+        const QString pdf = GetNomeDiretorioTemp() + chave + QStringLiteral(".pdf");
+        QString xml = texto(selecao, "ARQUIVO_MDFE");
+        const QString arquivo = QDir(componenteDAMDFE()->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-mdfe.xml"));
+        if (xml.trimmed().isEmpty() && QFile::exists(arquivo)) {
+            xml = lerArquivo(arquivo);
+            gravarXMLMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(), xml);
+        }
+        componenteDAMDFE()->ExportarMDFe(xml, QString(), pdf, 1);
+        impressos << pdf;
+        selecao->Next();
+    }
+    const QString lista = recusadas.join(QStringLiteral(", "));
+    if (impressos.isEmpty()) {
+        avisar(QStringLiteral("Os Documentos ") + lista +
+               QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!"));
+        return;
+    }
+    if (!recusadas.isEmpty())
+        avisar(QStringLiteral("Os Documentos ") + lista +
+               QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!") +
+               QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"));
+    const QString juntado =
+        QStringLiteral("MDFe") + FormatDateTime(QStringLiteral("ddmmyyyyhhnnss"), Now()) + QStringLiteral(".pdf");
+    AbreArquivo(JuntaPDFs(impressos, juntado));
+}
+
+void TF_eDocCentro::imprimirMDFeFacade()
+{
+    BotoesDeVolta voltar{this};
+    try {
+        TQuery* selecao = selecionarMDFe();
+        if (selecao->IsEmpty()) {
+            avisar(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+            Abort();
+        }
+        habilitarBotoes(false, 0);
+        QStringList recusadas;
+        selecao->First();
+        while (!selecao->Eof()) {
+            const QString s = texto(selecao, "SITUACAO_MDFE");
+            if (s != QLatin1String("E") && s != QLatin1String("A") && s != QLatin1String("C") &&
+                selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
+                recusadas << texto(selecao, "NUMERO_MDFE");
+            else
+                componenteDAMDFE()->ImprimirMDFe(texto(selecao, "ARQUIVO_MDFE"), QString(), FNomeImpressora);
+            selecao->Next();
+        }
+        if (!recusadas.isEmpty())
+            avisar(QStringLiteral("Os Documentos ") + recusadas.join(QStringLiteral(", ")) +
+                   QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!"));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Observations
+
+void TF_eDocCentro::btnObservacaoMDFeClick(TObject*)
+{
+    TQuery* selecao = selecionarMDFe();
+    verificaSelecaoObservacaoMDFe(selecao);
+    selecao->First();
+    Q_Observacoes->Close();
+    Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
+    Q_Observacoes->Open();
+    std::unique_ptr<TF_eDocObservacao> dialogo(new TF_eDocObservacao(this));
+    F_eDocObservacao = dialogo.get();
+    struct Solta {
+        ~Solta() { F_eDocObservacao = nullptr; }
+    } solta;
+    dialogo->prc_set_situacaoDocumento(texto(selecao, "SITUACAO_MDFE"));
+    dialogo->prc_set_tipoObservacao(QStringLiteral("mdf"));
+    dialogo->prc_set_database(Q_Observacoes->DatabaseName);
+    dialogo->prc_set_dsObservacoes(DS_Observacoes);
+    dialogo->prc_set_telaEdoc(this);
+    dialogo->ShowModal();
+}
+
+void TF_eDocCentro::verificaSelecaoObservacaoMDFe(TQuery* selecao)
+{
+    if (!selecao->Active() || selecao->IsEmpty())
+        recusar(QStringLiteral("Selecione um mdfe para prosseguir!"));
+    selecao->First();
+    while (!selecao->Eof()) {
+        if (texto(selecao, "SITUACAO_MDFE") != QLatin1String("D"))
+            recusar(QStringLiteral("Somente é permitido alterar observações de MDFe em digitaçao!"));
+        selecao->Next();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Driver inclusion
+
+void TF_eDocCentro::btnInserirCondutorClick(TObject*)
+{
+    selecionarMDFe();
+    incluirCondutorMDFe();
+}
+
+bool TF_eDocCentro::pesquisarCondutor(QVariant& codigo)
+{
+    const QString funcao = VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_FUNCAO_MOTORISTA")));
+    // The configured function is a number; anything else lists nobody.
+    const int codigoFuncao = StrToIntDef(funcao.trimmed(), -1);
+    const QString sql = QStringLiteral(
+                            "select F.CODIGO_FUNCIONARIO \"Código\", E.CPF_CNPJ \"CPF\", E.NOME \"Nome\" "
+                            "from KEVRA_RH.FUNCIONARIO F join KEVRA_VEN.ENTIDADE E on E.ID_ENTIDADE = F.ID_ENTIDADE "
+                            "where F.CODIGO_FUNCAO in (%1) order by F.CODIGO_FUNCIONARIO")
+                            .arg(codigoFuncao);
+    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(this));
+    codigo = dialogo->Open(sql, 1, 3, 1, pgWordSearch, QString());
+    return !codigo.isNull() && !VarToStr(codigo).isEmpty();
+}
+
+void TF_eDocCentro::gravarCondutorMDFe(TQuery* condutor, double id_mdfe)
+{
+    auto q = NovaConsulta({
+        QStringLiteral("insert into KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM,"),
+        QStringLiteral("       INCLUIDO_MDFE_CONDUTOR, SEQUENCIA_MDFE_EVENTO)"),
+        QStringLiteral("values (KEVRA_FIS.SQ_MDFE_MOTORISTA.NEXTVAL, :ID_MDFE, :ID_ENTIDADE, :NOME, :CPF, 'E', 'S', 1)"),
+    });
+    q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
+    q->ParamByName(QStringLiteral("ID_ENTIDADE"))->SetValue(condutor->FieldByName(QStringLiteral("ID_ENTIDADE"))->Value());
+    q->ParamByName(QStringLiteral("NOME"))->SetAsString(texto(condutor, "NOME"));
+    q->ParamByName(QStringLiteral("CPF"))->SetAsString(texto(condutor, "CPF_CNPJ"));
+    q->ExecSQL();
+    confirmarTransacao(baseDados());
+}
+
+void TF_eDocCentro::incluirCondutorMDFe()
+{
+    QVariant codigo;
+    if (!pesquisarCondutor(codigo))
+        return;
+    if (!paginaMDFe->Q_DadosCondutorMDFe)
+        paginaMDFe->Q_DadosCondutorMDFe = NovaConsulta(this, QStringLiteral("Q_DadosCondutorMDFe"), {
+            QStringLiteral("select F.ID_ENTIDADE, E.CPF_CNPJ, E.NOME"),
+            QStringLiteral("  from KEVRA_RH.FUNCIONARIO F join KEVRA_VEN.ENTIDADE E on E.ID_ENTIDADE = F.ID_ENTIDADE"),
+            QStringLiteral(" where F.CODIGO_FUNCIONARIO = :CODIGO"),
+        });
+    TQuery* condutor = paginaMDFe->Q_DadosCondutorMDFe;
+    condutor->Close();
+    condutor->ParamByName(QStringLiteral("CODIGO"))->SetValue(codigo);
+    condutor->Open();
+    exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), clBlack);
+    if (condutor->IsEmpty()) {
+        exibirLog(QStringLiteral("Condutor ") + VarToStr(codigo) + QStringLiteral("não localizado..."), clRed);
+        return;
+    }
+
+    // The document manager's address, login and reply delimiter; a missing setting is shown
+    // there and nothing is posted.
+    ServerURL.clear();
+    configurarConexaoManager(QString());
+    if (ServerURL.isEmpty())
+        return;
+
+    TQuery* selecao = selecionarMDFe();
+    TDatabase* db = baseDados();
+    selecao->First();
+    while (!selecao->Eof()) {
+        if (texto(selecao, "SITUACAO_MDFE") != QLatin1String("A")) {
+            avisar(QStringLiteral("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação "
+                                  "\"Autorizada\"!"));
+            RichProgresso->Clear();
+            return;
+        }
+        try {
+            exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), clBlack);
+            iniciarTransacao(db);
+            if (!paginaMDFe->Q_EncerramentoMDFe)
+                paginaMDFe->Q_EncerramentoMDFe = NovaConsulta(this, QStringLiteral("Q_EncerramentoMDFe"), TPaginaMDFe::sqlEncerramento());
+            TQuery* evento = paginaMDFe->Q_EncerramentoMDFe;
+            evento->Close();
+            evento->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
+            evento->Open();
+            // Each value is form-encoded, so a name holding "&" or "=" cannot add or change a field.
+            auto campo = [](const QString& nome, const QString& valor) {
+                return nome + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(valor));
+            };
+            const QStringList campos{campo(QStringLiteral("ChaveNota"), texto(evento, "CHAVE_ACESSO")),
+                                     campo(QStringLiteral("DHEvento"), texto(evento, "DATA_HORA_EVENTO")),
+                                     campo(QStringLiteral("NumProtocolo"), texto(evento, "NUMERO_PROTOCOLO")),
+                                     campo(QStringLiteral("SequenciaEvento"), QStringLiteral("1")),
+                                     campo(QStringLiteral("Documento"), QStringLiteral("ICO")),
+                                     campo(QStringLiteral("NomeCondutor"), texto(condutor, "NOME")),
+                                     campo(QStringLiteral("CPFCondutor"), texto(condutor, "CPF_CNPJ"))};
+            exibirLog(QStringLiteral("Carregando dados Condutor..."), clBlack);
+            exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+            const QString resposta = IdHTTP1->Post(ServerURL + QStringLiteral("/ManagerAPIWeb/mdfe/inccond"), campos);
+            validaException(resposta);
+            gravarCondutorMDFe(condutor, selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
+        } catch (const EAbort&) {
+            desfazer(db);
+            throw;
+        } catch (const Exception& e) {
+            desfazer(db);
+            throw Exception(e.Message);
+        }
+        selecao->Next();
+    }
+}

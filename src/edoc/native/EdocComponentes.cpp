@@ -1,0 +1,109 @@
+#include "EdocComponentes.h"
+
+#include <memory>
+
+#include <QFileInfo>
+
+#include "EdocParametros.h"
+#include "Exception.h"
+#include "Folders.h"
+#include "SysUtils.h"
+#include "TField.h"
+#include "TQuery.h"
+#include "TspdMDFe.h"
+#include "U_KEVRA.h"
+
+namespace {
+
+QString texto(const TQuery& q, const char* campo)
+{
+    return q.FieldByName(QString::fromLatin1(campo))->AsString();
+}
+
+template <class T>
+void configurar(T* componente, const QString& arquivo, const QString& cnpj, const QString& uf,
+                const QString& certificado, const QString& senha)
+{
+    componente->AtualizarArquivoServidores = false;
+    componente->LoadConfig(arquivo);
+    componente->CNPJ = cnpj;
+    componente->UF = uf;
+    componente->CaminhoCertificado = certificado;
+    componente->SenhaCertificado = senha;
+}
+
+QString arquivoDoPrograma(const char* arquivo)
+{
+    return IncludeTrailingPathDelimiter(os::hostProgramFolder()) + QString::fromLatin1(arquivo);
+}
+
+struct Transportadora {
+    QString cnpj;
+    QString uf;
+    QString certificado;
+    QString senha;
+    QString iniCTe;
+    QString iniMDFe;
+};
+
+// The outside carrier's issuing settings; each missing one is refused, in this order, and a
+// carrier that does not exist fails the first check.
+Transportadora lerTransportadora(int sequencial_transportadora)
+{
+    auto q = NovaConsulta({
+        QStringLiteral("select t.sequencial_transportadora, e.nome razao_social, t.cgc cnpj, t.uf,"),
+        QStringLiteral("       t.caminho_certificado, t.senha_certificado, t.caminho_ini_cte, t.caminho_ini_mdfe"),
+        QStringLiteral("  from kevra_ven.transportadora t, kevra_ven.entidade e"),
+        QStringLiteral(" where e.id_entidade(+) = t.id_entidade"),
+        QStringLiteral("   and t.sequencial_transportadora = :sequencial_transportadora"),
+    });
+    q->ParamByName(QStringLiteral("sequencial_transportadora"))->SetAsInteger(sequencial_transportadora);
+    q->Open();
+    Transportadora t;
+    if (!q->IsEmpty()) {
+        t.cnpj = texto(*q, "cnpj");
+        t.uf = texto(*q, "uf");
+        t.certificado = texto(*q, "caminho_certificado");
+        t.senha = texto(*q, "senha_certificado");
+        t.iniCTe = texto(*q, "caminho_ini_cte");
+        t.iniMDFe = texto(*q, "caminho_ini_mdfe");
+    }
+    const QString aba = QStringLiteral(" no Cadastro de Entidades - Transportadora - Aba Documentos Eletrônicos - Configurações");
+    if (t.certificado.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Atenção! Caminho do Certificado não Informado") + aba);
+    if (t.senha.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Atenção! Senha do Certificado não Informada") + aba);
+    if (t.iniCTe.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Atenção! Caminho INI CT-e  não Informado") + aba);
+    if (t.iniMDFe.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Atenção! Caminho INI MDF-e  não Informado") + aba);
+    return t;
+}
+
+}  // namespace
+
+void ConfigurarComponenteMDFe(TspdMDFe* componente, int sequencial_transportadora)
+{
+    if (sequencial_transportadora == 0) {
+        const QString arquivo = arquivoDoPrograma("mdfeConfig.ini");
+        if (!QFileInfo(arquivo).isFile())
+            return;
+        configurar(componente, arquivo, ParametrosEmpresaEdoc().CNPJ, ParametrosEmpresaEdoc().UF, ParametrosEmpresaEdoc().CaminhoCertificado,
+                   ParametrosEmpresaEdoc().SenhaCertificado);
+        if (!ParametrosEmpresaEdoc().ArquivoLogo.isEmpty())
+            componente->DAMDFESettings.LogotipoEmitente = ParametrosEmpresaEdoc().ArquivoLogo;
+        return;
+    }
+    const Transportadora t = lerTransportadora(sequencial_transportadora);
+    if (!QFileInfo(t.iniMDFe).isFile())
+        return;
+    configurar(componente, t.iniMDFe, t.cnpj, t.uf, t.certificado, t.senha);
+}
+
+TspdMDFe* CriarComponenteMDFe(int codigo_empresa, int sequencial_transportadora)
+{
+    auto componente = std::make_unique<TspdMDFe>(nullptr);
+    CarregarParametrosEmpresa(codigo_empresa);
+    ConfigurarComponenteMDFe(componente.get(), sequencial_transportadora);
+    return componente.release();
+}

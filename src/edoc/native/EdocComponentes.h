@@ -1,0 +1,16 @@
+#pragma once
+
+// The set-up of the fiscal components with the company's or the outside carrier's issuing
+// settings.
+
+class TspdMDFe;
+
+// Fiscal component set-up. The company's settings must be loaded. For a carrier (not 0) the
+// carrier's certificate, password and both INI paths are required, else an error names the
+// missing one. A configuration file that does not exist leaves the component unconfigured.
+void ConfigurarComponenteMDFe(TspdMDFe* componente, int sequencial_transportadora);
+
+// A free-standing MDF-e component (no owner) configured for the company, or for the outside
+// carrier when sequencial_transportadora is not 0; it replaces the loaded company settings.
+// The caller owns and frees it.
+TspdMDFe* CriarComponenteMDFe(int codigo_empresa, int sequencial_transportadora);

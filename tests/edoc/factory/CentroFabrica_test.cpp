@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "HostDb.h"
+#include "ScreenScript.h"
+#include "TApplication.h"
+#include "TLabel.h"
+#include "TQuery.h"
+#include "TField.h"
+#include "TestCertificates.h"
+#include "TspdMDFe.h"
+#include "U_ControleTipoDocumento.h"
+#include "U_eDocPaginaMDFe.h"
+#include "U_eDoc_Nativo.h"
+#include "U_KEVRA.h"
+
+// --- Through the factory, as the manifest list opens it ----------------------------------------
+
+TEST(CentroFabrica, TheFactorysCentreShowsTheHandedOverManifestsAndFreesItselfOnClose) {
+    hostsim::HostDb db;
+    fakehttp::TestCertificates certificados;
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'N' WHERE CODIGO_EMPRESA = 1");
+    LimpaClausulaIn(16);
+    InsereClausulaIn(16, 3);
+    InsereClausulaIn(16, 2);
+
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, 1);
+    ASSERT_NE(centro, nullptr);
+    QPointer<TF_eDoc_Nativo> forma = F_eDoc_Nativo;
+    // Without the program's MDF-e configuration file the component has no certificate yet;
+    // the test gives it one instead of writing a file other tests share.
+    forma->spdMDFe->CaminhoCertificado = QString::fromStdString(certificados.clientP12File);
+    forma->spdMDFe->SenhaCertificado = QString::fromStdString(certificados.clientP12Password);
+    screen::ScreenScript script;
+    QList<int> ids;
+    QString ambiente, vencimento;
+    script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
+        for (f->paginaMDFe->Q_MDFe->First(); !f->paginaMDFe->Q_MDFe->Eof(); f->paginaMDFe->Q_MDFe->Next())
+            ids << f->paginaMDFe->Q_MDFe->FieldByName("ID_MDFE")->AsInteger();
+        ambiente = f->lblAmbiente->Caption();
+        vencimento = f->lblInfoDataCertificado->Caption();
+        f->Close();
+    });
+    centro->gerenciarMDFe();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ids, (QList<int>{2, 3}));
+    EXPECT_EQ(ambiente, "Homologação");
+    EXPECT_TRUE(vencimento.startsWith("Vencimento do Certificado: ")) << vencimento.toStdString();
+    EXPECT_TRUE(forma.isNull());
+    EXPECT_TRUE(script.satisfied());
+    LimparParametrosEmpresa();
+}
