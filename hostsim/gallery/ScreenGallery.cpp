@@ -29,6 +29,7 @@
 #include "U_eDoc_Impressao_Comprovantes.h"
 #include "U_eDoc_MensagemBoleto.h"
 #include "U_eDoc_Nativo.h"
+#include "U_eDocPaginaMDFe.h"
 
 namespace hostsim::gallery {
 
@@ -164,9 +165,9 @@ void showAndVisit(Tour& tour, F* form, const QString& name) {
 }
 
 // A centre on its manifest page, without what its manifest mode leaves out.
-void manifestPage(TF_eDoc_Nativo* centre) {
-    centre->Q_MDFe->Close();
-    centre->Q_MDFe->Open();
+void manifestPage(TF_eDocCentro* centre) {
+    centre->paginaMDFe->Q_MDFe->Close();
+    centre->paginaMDFe->Q_MDFe->Open();
     choosePage(centre->PageControl1, centre->TabSheetMDFe);
     for (TSpeedButton* b : {centre->btnInserirCondutor, centre->btnComprovante, centre->btnInutiliza,
                             centre->btnDocumentos, centre->btnTermoCompromisso, centre->BtnCertificados})

@@ -129,7 +129,7 @@ protected:
         campo("SELECAO")->SetAsInteger(1);
         lista->MainTable->Post();
         screen::ScreenScript script;
-        script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* c) {
+        script.expectModal<TF_eDocCentro>([&](TF_eDocCentro* c) {
             EXPECT_EQ(dynamic_cast<TF_eDoc*>(c) != nullptr, manager);
             EXPECT_EQ(c->paginaMDFe->Q_MDFe->RecordCount(), 1);
             screen::click(c->btnEnvia);
