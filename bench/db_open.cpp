@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include "TDatabase.h"
-#include "TQuery.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TQuery.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "DataSetTableModel.h"
-#include "TDataSet.h"
-#include "TDataSource.h"
-#include "TcxGrid.h"
-#include "TcxGridDBTableView.h"
-#include "TcxGridSite.h"
+#include "platform/vcl/DataSetTableModel.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TcxGridSite.h"
 
 namespace {
 

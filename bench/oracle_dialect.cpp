@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include "Engine.h"
-#include "OracleDialect.h"
-#include "SqliteStatement.h"
+#include "platform/db/Engine.h"
+#include "platform/db/oracle/OracleDialect.h"
+#include "platform/db/SqliteStatement.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "Accelerators.h"
-#include "ScreenLook.h"
-#include "TBevel.h"
-#include "TControl.h"
-#include "TDBText.h"
-#include "TImage.h"
+#include "platform/vcl/Accelerators.h"
+#include "platform/vcl/ScreenLook.h"
+#include "platform/vcl/TBevel.h"
+#include "platform/vcl/TControl.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/vcl/TImage.h"
 
 namespace hostsim::gallery {
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "UserScript.h"
+#include "platform/vcl/UserScript.h"
 
 class QWidget;
 class TForm;

@@ -10,8 +10,8 @@
 #include <QStringList>
 
 #include "DocumentManagerSimulator.h"
-#include "Engine.h"
-#include "Exception.h"
+#include "platform/db/Engine.h"
+#include "platform/rtl/Exception.h"
 #include "LoopbackCertificates.h"
 #include "MdfeAuthoritySimulator.h"
 

@@ -16,14 +16,14 @@
 #include <QWidget>
 
 #include "DemoAuthority.h"
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostDatabase.h"
-#include "HostHandle.h"
+#include "platform/db/HostHandle.h"
 #include "HostPackages.h"
 #include "ModuleLibrary.h"
-#include "OracleDialect.h"
-#include "OracleFunctions.h"
-#include "SqliteConnection.h"
+#include "platform/db/oracle/OracleDialect.h"
+#include "platform/db/oracle/OracleFunctions.h"
+#include "platform/db/SqliteConnection.h"
 
 #include <sqlite3.h>
 

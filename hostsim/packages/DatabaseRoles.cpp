@@ -6,12 +6,12 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "Engine.h"
-#include "Exception.h"
+#include "platform/db/Engine.h"
+#include "platform/rtl/Exception.h"
 #include "NativeSql.h"
-#include "PackageRegistry.h"
-#include "SessionRoles.h"
-#include "TIniFile.h"
+#include "platform/db/oracle/PackageRegistry.h"
+#include "platform/db/oracle/SessionRoles.h"
+#include "platform/os/TIniFile.h"
 
 namespace hostsim {
 

@@ -12,8 +12,8 @@
 #include <QPolygonF>
 
 #include "DatabaseRoles.h"
-#include "Engine.h"
-#include "Exception.h"
+#include "platform/db/Engine.h"
+#include "platform/rtl/Exception.h"
 #include "SqlScript.h"
 
 namespace hostsim {

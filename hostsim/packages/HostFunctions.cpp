@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 #include "NativeSql.h"
-#include "OracleDialect.h"
+#include "platform/db/oracle/OracleDialect.h"
 #include "PackageSupport.h"
 
 namespace hostsim {

@@ -7,7 +7,7 @@
 #include "Cnpj.h"
 #include "DatabaseRoles.h"
 #include "HostFunctions.h"
-#include "PackageRegistry.h"
+#include "platform/db/oracle/PackageRegistry.h"
 #include "PkgCte.h"
 #include "PkgErro.h"
 #include "PkgInconsistenciaContabil.h"

@@ -1,6 +1,6 @@
 #include "NativeSql.h"
 
-#include "SqliteStatement.h"
+#include "platform/db/SqliteStatement.h"
 
 namespace hostsim {
 

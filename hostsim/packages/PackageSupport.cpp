@@ -1,6 +1,6 @@
 #include "PackageSupport.h"
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "NativeSql.h"
 
 namespace hostsim {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVector>
 
-#include "PackageRegistry.h"
+#include "platform/db/oracle/PackageRegistry.h"
 
 namespace hostsim {
 

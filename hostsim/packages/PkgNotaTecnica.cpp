@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "NativeSql.h"
-#include "OracleFormat.h"
+#include "platform/db/oracle/OracleFormat.h"
 #include "PackageSupport.h"
 #include "PkgMdfe.h"
 

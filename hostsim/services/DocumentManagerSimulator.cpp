@@ -11,12 +11,12 @@
 
 #include <httplib.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "LoopbackListener.h"
-#include "MdfeXmlWriter.h"
-#include "Pkcs12Certificate.h"
-#include "XmlDocument.h"
-#include "XmlSigner.h"
+#include "platform/fiscal/MdfeXmlWriter.h"
+#include "platform/fiscal/Pkcs12Certificate.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/fiscal/XmlSigner.h"
 
 namespace hostsim {
 

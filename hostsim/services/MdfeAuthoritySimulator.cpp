@@ -14,11 +14,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "LoopbackListener.h"
 #include "MdfeValidationRules.h"
 #include "XmlDocumentTools.h"
-#include "XmlSecurity.h"
+#include "platform/fiscal/XmlSecurity.h"
 
 namespace hostsim {
 

@@ -3,7 +3,7 @@
 #include <QMap>
 #include <QSet>
 
-#include "AccessKey.h"
+#include "platform/fiscal/AccessKey.h"
 
 namespace hostsim {
 

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "XmlDocument.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace hostsim {
 

@@ -11,7 +11,7 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmltree.h>
 
-#include "XmlSecurity.h"
+#include "platform/fiscal/XmlSecurity.h"
 
 namespace hostsim {
 

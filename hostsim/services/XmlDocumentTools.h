@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "XmlDocument.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace hostsim {
 

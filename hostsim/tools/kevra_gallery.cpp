@@ -8,12 +8,12 @@
 #include <QCommandLineParser>
 #include <QDir>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "GalleryPictures.h"
 #include "HostDb.h"
 #include "LayoutCheck.h"
 #include "ScreenGallery.h"
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -25,11 +25,11 @@
 
 #include <sqlite3.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostPackages.h"
-#include "Interrupt.h"
-#include "OracleDialect.h"
-#include "OracleFormat.h"
+#include "platform/db/oracle/Interrupt.h"
+#include "platform/db/oracle/OracleDialect.h"
+#include "platform/db/oracle/OracleFormat.h"
 #include "SqlScript.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "C_Consult_Form5.h"
+#include "framework/C_Consult_Form5.h"
 
-#include "FormParts.h"
-#include "TDBGrid.h"
-#include "TDBGridColumn.h"
-#include "TPrintDialog.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
+#include "framework/FormParts.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TDBGridColumn.h"
+#include "platform/vcl/TPrintDialog.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
 
 TF_Consult_Form5::TF_Consult_Form5(TComponent* owner) : TF_Single_Form5(owner) {
     Name = QStringLiteral("F_Consult_Form5");

@@ -3,7 +3,7 @@
 // The consultation screen of the newer family: a plain screen with locate, details and print
 // buttons, a hidden chart button, a print dialog and sorting of a DB grid by its titles.
 
-#include "C_Form5.h"
+#include "framework/C_Form5.h"
 
 class TColumn;
 class TPrintDialog;

@@ -1,21 +1,21 @@
-#include "C_DetailGrid5.h"
+#include "framework/C_DetailGrid5.h"
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "FormParts.h"
-#include "TApplication.h"
-#include "TDBEdit.h"
-#include "TDBGrid.h"
-#include "TDBGridColumn.h"
-#include "TDatabase.h"
-#include "TMenuItem.h"
-#include "TPanel.h"
-#include "TPopupMenu.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TsiLang.h"
-#include "U_Datamodule_Library.h"
-#include "U_KEVRA.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "framework/FormParts.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TDBGridColumn.h"
+#include "platform/db/TDatabase.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPopupMenu.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TsiLang.h"
+#include "shared/U_Datamodule_Library.h"
+#include "shared/U_KEVRA.h"
 
 TF_DetailGrid5::TF_DetailGrid5(TComponent* owner) : TForm(owner) {
     Name = QStringLiteral("F_DetailGrid5");
@@ -28,11 +28,14 @@ TF_DetailGrid5::TF_DetailGrid5(TComponent* owner) : TForm(owner) {
     ToolBar1 = bar.ToolBar1;
     using framework::addButton;
     using framework::addMenuItem;
-    B_Novo = addButton(this, ToolBar1, QStringLiteral("B_Novo"), QStringLiteral("&Novo"), QStringLiteral("Gravar e inserir um registro"));
+    B_Novo = addButton(this, ToolBar1, QStringLiteral("B_Novo"), QStringLiteral("&Novo"),
+                       QStringLiteral("Gravar e inserir um registro"));
     B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
-    B_Grava = addButton(this, ToolBar1, QStringLiteral("B_Grava"), QStringLiteral("&Grava"), QStringLiteral("Gravar e fechar a tela"));
+    B_Grava = addButton(this, ToolBar1, QStringLiteral("B_Grava"), QStringLiteral("&Grava"),
+                        QStringLiteral("Gravar e fechar a tela"));
     B_Grava->OnClick = [this](TObject* s) { B_GravaClick(s); };
-    B_Sair = addButton(this, ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
+    B_Sair =
+        addButton(this, ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
     B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
     PopupMenu1 = new TPopupMenu(this);
     PopupMenu1->Name = QStringLiteral("PopupMenu1");
@@ -45,24 +48,31 @@ TF_DetailGrid5::TF_DetailGrid5(TComponent* owner) : TForm(owner) {
     PopupMenu1->AttachTo(this);
     PopupMenu2 = new TPopupMenu(this);
     PopupMenu2->Name = QStringLiteral("PopupMenu2");
-    Adiciona1 = addMenuItem(this, PopupMenu2, QStringLiteral("Adiciona1"), QStringLiteral("&Adiciona"), QStringLiteral("Ins"), nullptr);
-    Modifica1 = addMenuItem(this, PopupMenu2, QStringLiteral("Modifica1"), QStringLiteral("&Modifica"), QStringLiteral("Enter"), nullptr);
-    Exclui1 = addMenuItem(this, PopupMenu2, QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QStringLiteral("Ctrl+Del"), nullptr);
+    Adiciona1 = addMenuItem(this, PopupMenu2, QStringLiteral("Adiciona1"), QStringLiteral("&Adiciona"),
+                            QStringLiteral("Ins"), nullptr);
+    Modifica1 = addMenuItem(this, PopupMenu2, QStringLiteral("Modifica1"), QStringLiteral("&Modifica"),
+                            QStringLiteral("Enter"), nullptr);
+    Exclui1 = addMenuItem(this, PopupMenu2, QStringLiteral("Exclui1"), QStringLiteral("&Exclui"),
+                          QStringLiteral("Ctrl+Del"), nullptr);
 
     siLang_F_DetailGrid5 = new TsiLang(this);
     siLang_F_DetailGrid5->Name = QStringLiteral("siLang_F_DetailGrid5");
     for (const char* n : {"B_Novo", "Novo1"})
-        siLang_F_DetailGrid5->setCaptions(QString::fromLatin1(n), {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
-    siLang_F_DetailGrid5->setCaptions(QStringLiteral("Exclui1"), {QStringLiteral("&Exclui"), QStringLiteral("&Borra"), QStringLiteral("&Delete")});
+        siLang_F_DetailGrid5->setCaptions(QString::fromLatin1(n),
+                                          {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
+    siLang_F_DetailGrid5->setCaptions(QStringLiteral("Exclui1"),
+                                      {QStringLiteral("&Exclui"), QStringLiteral("&Borra"), QStringLiteral("&Delete")});
     for (const char* n : {"B_Sair", "Sair1"})
-        siLang_F_DetailGrid5->setCaptions(QString::fromLatin1(n), {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
-    siLang_F_DetailGrid5->setCaptions(QStringLiteral("Adiciona1"), {QStringLiteral("&Adiciona"), QStringLiteral("&Añade"), QStringLiteral("&Adds")});
+        siLang_F_DetailGrid5->setCaptions(QString::fromLatin1(n),
+                                          {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
+    siLang_F_DetailGrid5->setCaptions(QStringLiteral("Adiciona1"),
+                                      {QStringLiteral("&Adiciona"), QStringLiteral("&Añade"), QStringLiteral("&Adds")});
     siLang_F_DetailGrid5->setStrings(QStringLiteral("IDS_0"), {QStringLiteral("Deseja excluir registro?"),
-                                                             QStringLiteral("Desea borrar el registro?"),
-                                                             QStringLiteral("Do you delete record?")});
-    siLang_F_DetailGrid5->setStrings(QStringLiteral("IDS_1"), {QStringLiteral("Dados alterados. Deseja gravar o registro?"),
-                                                             QStringLiteral("Desea gravar el registro?"),
-                                                             QStringLiteral("Do you save record?")});
+                                                               QStringLiteral("Desea borrar el registro?"),
+                                                               QStringLiteral("Do you delete record?")});
+    siLang_F_DetailGrid5->setStrings(
+        QStringLiteral("IDS_1"), {QStringLiteral("Dados alterados. Deseja gravar o registro?"),
+                                  QStringLiteral("Desea gravar el registro?"), QStringLiteral("Do you save record?")});
     if (DataModule_Library)
         siLang_F_DetailGrid5->setLangDispatcher(DataModule_Library->siLangDispatcher_Main);
 
@@ -191,7 +201,8 @@ void TF_DetailGrid5::ConsultaRegistro(TQuery* MTable) {
 
 void TF_DetailGrid5::ExcluiRegistro(TQuery* MTable, bool Pergunta, int Retorno) {
     if (Pergunta)
-        Retorno = MessageDlg(siLang_F_DetailGrid5->GetTextOrDefault(QStringLiteral("IDS_0")), mtConfirmation, mbYes | mbNo);
+        Retorno =
+            MessageDlg(siLang_F_DetailGrid5->GetTextOrDefault(QStringLiteral("IDS_0")), mtConfirmation, mbYes | mbNo);
     if (Retorno != mrYes)
         return;
     MainTable = MTable;

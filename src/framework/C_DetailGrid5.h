@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 class TBevel;
 class TColumn;

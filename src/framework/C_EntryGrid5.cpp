@@ -1,41 +1,49 @@
-#include "C_EntryGrid5.h"
+#include "framework/C_EntryGrid5.h"
 
 #include <memory>
 
-#include "C_FiltroGlobal2.h"
-#include "FormParts.h"
-#include "TApplication.h"
-#include "TDBGrid.h"
-#include "TDBGridColumn.h"
-#include "TDataSource.h"
-#include "TMenuItem.h"
-#include "TPanel.h"
-#include "TPopupMenu.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TUpdateSQL.h"
-#include "TcxGridDBBandedTableView.h"
-#include "TcxGridDBColumn.h"
-#include "TcxGridDBTableView.h"
-#include "TsiLang.h"
-#include "U_Datamodule_Library.h"
+#include "framework/C_FiltroGlobal2.h"
+#include "framework/FormParts.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TDBGridColumn.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPopupMenu.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/db/TUpdateSQL.h"
+#include "platform/vcl/TcxGridDBBandedTableView.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TsiLang.h"
+#include "shared/U_Datamodule_Library.h"
 
 std::function<void(TF_EntryGrid5&, const QString&)> TF_EntryGrid5::MostraListagem5;
 
 namespace {
 
 QMap<QString, QString> portugueseDialogCaptions() {
-    return {{QStringLiteral("mbYes"), QStringLiteral("&Sim")},           {QStringLiteral("mbNo"), QStringLiteral("&Não")},
-            {QStringLiteral("mbCancel"), QStringLiteral("Cancela")},     {QStringLiteral("mbAbort"), QStringLiteral("&Aborta")},
-            {QStringLiteral("mtConfirmation"), QStringLiteral("Confirmação")}, {QStringLiteral("mtError"), QStringLiteral("Erro")},
-            {QStringLiteral("mtInformation"), QStringLiteral("Informação")}, {QStringLiteral("mtWarning"), QStringLiteral("Advertência")}};
+    return {{QStringLiteral("mbYes"), QStringLiteral("&Sim")},
+            {QStringLiteral("mbNo"), QStringLiteral("&Não")},
+            {QStringLiteral("mbCancel"), QStringLiteral("Cancela")},
+            {QStringLiteral("mbAbort"), QStringLiteral("&Aborta")},
+            {QStringLiteral("mtConfirmation"), QStringLiteral("Confirmação")},
+            {QStringLiteral("mtError"), QStringLiteral("Erro")},
+            {QStringLiteral("mtInformation"), QStringLiteral("Informação")},
+            {QStringLiteral("mtWarning"), QStringLiteral("Advertência")}};
 }
 
 QMap<QString, QString> englishDialogCaptions() {
-    return {{QStringLiteral("mbYes"), QStringLiteral("&Yes")},           {QStringLiteral("mbNo"), QStringLiteral("&No")},
-            {QStringLiteral("mbCancel"), QStringLiteral("Cancel")},      {QStringLiteral("mbAbort"), QStringLiteral("&Abort")},
-            {QStringLiteral("mtConfirmation"), QStringLiteral("Confirmation")}, {QStringLiteral("mtError"), QStringLiteral("Error")},
-            {QStringLiteral("mtInformation"), QStringLiteral("Information")}, {QStringLiteral("mtWarning"), QStringLiteral("Warning")}};
+    return {{QStringLiteral("mbYes"), QStringLiteral("&Yes")},
+            {QStringLiteral("mbNo"), QStringLiteral("&No")},
+            {QStringLiteral("mbCancel"), QStringLiteral("Cancel")},
+            {QStringLiteral("mbAbort"), QStringLiteral("&Abort")},
+            {QStringLiteral("mtConfirmation"), QStringLiteral("Confirmation")},
+            {QStringLiteral("mtError"), QStringLiteral("Error")},
+            {QStringLiteral("mtInformation"), QStringLiteral("Information")},
+            {QStringLiteral("mtWarning"), QStringLiteral("Warning")}};
 }
 
 }  // namespace
@@ -77,32 +85,46 @@ TF_EntryGrid5::TF_EntryGrid5(TComponent* owner) : TForm(owner) {
     Q_Criterio_Filtro2->SetUpdateObject(Upd_Criterio);
 
     using framework::addButton;
-    B_Novo = addButton(this, ToolBar1, QStringLiteral("B_Novo"), QStringLiteral("&Novo"), QStringLiteral("Cria um novo registro"));
-    B_Altera = addButton(this, ToolBar1, QStringLiteral("B_Altera"), QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"));
+    B_Novo = addButton(this, ToolBar1, QStringLiteral("B_Novo"), QStringLiteral("&Novo"),
+                       QStringLiteral("Cria um novo registro"));
+    B_Altera = addButton(this, ToolBar1, QStringLiteral("B_Altera"), QStringLiteral("&Altera"),
+                         QStringLiteral("Altera o registro corrente"));
     B_Altera->OnClick = [this](TObject* s) { B_AlteraClick(s); };
-    B_Exclui = addButton(this, ToolBar1, QStringLiteral("B_Exclui"), QStringLiteral("&Exclui"), QStringLiteral("Exclui o registro corrente"));
+    B_Exclui = addButton(this, ToolBar1, QStringLiteral("B_Exclui"), QStringLiteral("&Exclui"),
+                         QStringLiteral("Exclui o registro corrente"));
     B_Exclui->OnClick = [this](TObject* s) { B_ExcluiClick(s); };
-    B_Localiza = addButton(this, ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"), QStringLiteral("Localiza um registro"));
+    B_Localiza = addButton(this, ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"),
+                           QStringLiteral("Localiza um registro"));
     B_Localiza->OnClick = [this](TObject* s) { B_LocalizaClick(s); };
-    B_Pesquisa_Principal = addButton(this, ToolBar1, QStringLiteral("B_Pesquisa_Principal"), QStringLiteral("&Pesquisa"), QString());
+    B_Pesquisa_Principal =
+        addButton(this, ToolBar1, QStringLiteral("B_Pesquisa_Principal"), QStringLiteral("&Pesquisa"), QString());
     B_Pesquisa_Principal->setVisible(false);
-    B_Filtro = addButton(this, ToolBar1, QStringLiteral("B_Filtro"), QStringLiteral("&Filtro"), QStringLiteral("Filtra os dados"));
+    B_Filtro = addButton(this, ToolBar1, QStringLiteral("B_Filtro"), QStringLiteral("&Filtro"),
+                         QStringLiteral("Filtra os dados"));
     B_Filtro->OnClick = [this](TObject* s) { B_FiltroClick(s); };
-    B_Print = addButton(this, ToolBar1, QStringLiteral("B_Print"), QStringLiteral("&Imprime"), QStringLiteral("Imprime relatório de conferência"));
+    B_Print = addButton(this, ToolBar1, QStringLiteral("B_Print"), QStringLiteral("&Imprime"),
+                        QStringLiteral("Imprime relatório de conferência"));
     B_Print->OnClick = [this](TObject* s) { B_PrintClick(s); };
-    B_Sair = addButton(this, ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
+    B_Sair =
+        addButton(this, ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
     B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
 
     PopupMenu1 = new TPopupMenu(this);
     PopupMenu1->Name = QStringLiteral("PopupMenu1");
     auto clicks = [](TSpeedButton* b) { return [b](TObject*) { b->Click(); }; };
     using framework::addMenuItem;
-    Novo1 = addMenuItem(this, PopupMenu1, QStringLiteral("Novo1"), QStringLiteral("&Novo"), QStringLiteral("Ins"), clicks(B_Novo));
-    Altera1 = addMenuItem(this, PopupMenu1, QStringLiteral("Altera1"), QStringLiteral("&Altera"), QStringLiteral("Alt+Enter"), clicks(B_Altera));
-    Exclui1 = addMenuItem(this, PopupMenu1, QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QStringLiteral("Ctrl+Del"), clicks(B_Exclui));
-    Filtro1 = addMenuItem(this, PopupMenu1, QStringLiteral("Filtro1"), QStringLiteral("&Filtro"), QStringLiteral("Ctrl+F"), clicks(B_Filtro));
-    Imprime1 = addMenuItem(this, PopupMenu1, QStringLiteral("Imprime1"), QStringLiteral("&Imprime"), QStringLiteral("Ctrl+P"), clicks(B_Print));
-    Sair1 = addMenuItem(this, PopupMenu1, QStringLiteral("Sair1"), QStringLiteral("&Sair"), QStringLiteral("Alt+F4"), clicks(B_Sair));
+    Novo1 = addMenuItem(this, PopupMenu1, QStringLiteral("Novo1"), QStringLiteral("&Novo"), QStringLiteral("Ins"),
+                        clicks(B_Novo));
+    Altera1 = addMenuItem(this, PopupMenu1, QStringLiteral("Altera1"), QStringLiteral("&Altera"),
+                          QStringLiteral("Alt+Enter"), clicks(B_Altera));
+    Exclui1 = addMenuItem(this, PopupMenu1, QStringLiteral("Exclui1"), QStringLiteral("&Exclui"),
+                          QStringLiteral("Ctrl+Del"), clicks(B_Exclui));
+    Filtro1 = addMenuItem(this, PopupMenu1, QStringLiteral("Filtro1"), QStringLiteral("&Filtro"),
+                          QStringLiteral("Ctrl+F"), clicks(B_Filtro));
+    Imprime1 = addMenuItem(this, PopupMenu1, QStringLiteral("Imprime1"), QStringLiteral("&Imprime"),
+                           QStringLiteral("Ctrl+P"), clicks(B_Print));
+    Sair1 = addMenuItem(this, PopupMenu1, QStringLiteral("Sair1"), QStringLiteral("&Sair"), QStringLiteral("Alt+F4"),
+                        clicks(B_Sair));
     PopupMenu1->AttachTo(this);
 
     siLang_F_EntryGrid5 = new TsiLang(this);
@@ -125,8 +147,9 @@ TF_EntryGrid5::TF_EntryGrid5(TComponent* owner) : TForm(owner) {
         siLang_F_EntryGrid5->setCaptions(QString::fromLatin1(n), imprime);
     for (const char* n : {"B_Sair", "Sair1"})
         siLang_F_EntryGrid5->setCaptions(QString::fromLatin1(n), sair);
-    siLang_F_EntryGrid5->setCaptions(QStringLiteral("B_Localiza"),
-                                     {QStringLiteral("&Localiza"), QStringLiteral("En&contra"), QStringLiteral("&Find")});
+    siLang_F_EntryGrid5->setCaptions(
+        QStringLiteral("B_Localiza"),
+        {QStringLiteral("&Localiza"), QStringLiteral("En&contra"), QStringLiteral("&Find")});
     siLang_F_EntryGrid5->setStrings(QStringLiteral("IDS_0"),
                                     {QStringLiteral("Listagem "), QStringLiteral("Listado"), QStringLiteral("Report")});
     siLang_F_EntryGrid5->setDialogCaptions(1, portugueseDialogCaptions());

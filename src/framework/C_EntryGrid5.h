@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 class TBevel;
 class TColumn;

@@ -3,7 +3,7 @@
 // The parameter dialog of the older family: OK and Cancela both just close it. The base keeps
 // no result of its own; a derived dialog records what its OK means.
 
-#include "C_Global_Form.h"
+#include "framework/C_Global_Form.h"
 
 class TSpeedButton;
 

@@ -3,7 +3,7 @@
 // The parameter dialog of the newer family: OK and Cancela post a focused editor's text and
 // end the modal show with their result.
 
-#include "C_Global_Form5.h"
+#include "framework/C_Global_Form5.h"
 
 class TSpeedButton;
 

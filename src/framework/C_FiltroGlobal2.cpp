@@ -1,21 +1,21 @@
-#include "C_FiltroGlobal2.h"
+#include "framework/C_FiltroGlobal2.h"
 
 #include <QHash>
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "FormParts.h"
-#include "SysUtils.h"
-#include "TDBComboBox.h"
-#include "TDBEdit.h"
-#include "TDBGrid.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TLabel.h"
-#include "TPanel.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TUpdateSQL.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "framework/FormParts.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TDBComboBox.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/db/TUpdateSQL.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(TComponent* owner) : TForm(owner) {
     const framework::ToolBar bar = framework::createToolBar(this);
     B_OK = framework::addButton(this, bar.ToolBar1, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString());
     B_OK->OnClick = [this](TObject* s) { B_OK1Click(s); };
-    B_Cancela = framework::addButton(this, bar.ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString());
+    B_Cancela =
+        framework::addButton(this, bar.ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString());
     B_Cancela->OnClick = [this](TObject* s) { B_Cancela1Click(s); };
 
     Q_Criterio = new TQuery(this);
@@ -120,9 +121,11 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(TComponent* owner) : TForm(owner) {
     DBComboBox3->setDataSource(DS_Criterio);
     DBComboBox3->setDataField(QStringLiteral("CONECTOR"));
     DBComboBox3->setBounds(560, 40, 60, 22);
-    DBNavigator1Insert = framework::addButton(this, bar.ToolBar1, QStringLiteral("DBNavigator1Insert"), QStringLiteral("+"), QString());
+    DBNavigator1Insert =
+        framework::addButton(this, bar.ToolBar1, QStringLiteral("DBNavigator1Insert"), QStringLiteral("+"), QString());
     DBNavigator1Insert->OnClick = [this](TObject*) { Q_Criterio->Append(); };
-    DBNavigator1Delete = framework::addButton(this, bar.ToolBar1, QStringLiteral("DBNavigator1Delete"), QStringLiteral("-"), QString());
+    DBNavigator1Delete =
+        framework::addButton(this, bar.ToolBar1, QStringLiteral("DBNavigator1Delete"), QStringLiteral("-"), QString());
     DBNavigator1Delete->OnClick = [this](TObject*) {
         if (!Q_Criterio->IsEmpty())
             Q_Criterio->Delete();
@@ -165,7 +168,9 @@ void TF_FiltroGlobal2::Filtro(TQuery* MTable) {
     int n = 0;
     for (Q_Criterio->First(); !Q_Criterio->Eof(); Q_Criterio->Next(), ++n) {
         const QString conectorTexto = Trim(Q_Criterio->FieldByName(QStringLiteral("CONECTOR"))->AsString());
-        const QString conector = n == 0 ? QString() : conectorTexto == QLatin1String("OU") ? QStringLiteral("OR") : QStringLiteral("AND");
+        const QString conector = n == 0                                 ? QString()
+                                 : conectorTexto == QLatin1String("OU") ? QStringLiteral("OR")
+                                                                        : QStringLiteral("AND");
         if (n == 0)
             trabalho << kWhere << QStringLiteral("WHERE ");
         const QString campo = Trim(Q_Criterio->FieldByName(QStringLiteral("CAMPO"))->AsString());
@@ -192,12 +197,10 @@ void TF_FiltroGlobal2::Filtro(TQuery* MTable) {
             return QLatin1Char(':') + nome;
         };
         QString op, rhs;
-        static const QHash<QString, QString> simples{{QStringLiteral("IGUAL"), QStringLiteral("=")},
-                                                     {QStringLiteral("DIFERENTE"), QStringLiteral("<>")},
-                                                     {QStringLiteral("MAIOR"), QStringLiteral(">")},
-                                                     {QStringLiteral("MAIOR IGUAL"), QStringLiteral(">=")},
-                                                     {QStringLiteral("MENOR"), QStringLiteral("<")},
-                                                     {QStringLiteral("MENOR IGUAL"), QStringLiteral("<=")}};
+        static const QHash<QString, QString> simples{
+            {QStringLiteral("IGUAL"), QStringLiteral("=")}, {QStringLiteral("DIFERENTE"), QStringLiteral("<>")},
+            {QStringLiteral("MAIOR"), QStringLiteral(">")}, {QStringLiteral("MAIOR IGUAL"), QStringLiteral(">=")},
+            {QStringLiteral("MENOR"), QStringLiteral("<")}, {QStringLiteral("MENOR IGUAL"), QStringLiteral("<=")}};
         if (simples.contains(operador)) {
             op = simples.value(operador);
             rhs = operando(valor1, false);

@@ -5,7 +5,7 @@
 
 #include <QVariantList>
 
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 class TDBComboBox;
 class TDBEdit;

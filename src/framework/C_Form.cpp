@@ -1,10 +1,10 @@
-#include "C_Form.h"
+#include "framework/C_Form.h"
 
-#include "FormParts.h"
-#include "TApplication.h"
-#include "TMenuItem.h"
-#include "TPopupMenu.h"
-#include "TSpeedButton.h"
+#include "framework/FormParts.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPopupMenu.h"
+#include "platform/vcl/TSpeedButton.h"
 
 TF_Single_Form::TF_Single_Form(TComponent* owner) : TF_Global_Form(owner) {
     Name = QStringLiteral("F_Single_Form");

@@ -2,7 +2,7 @@
 
 // The plain screen of the older family.
 
-#include "C_Global_Form.h"
+#include "framework/C_Global_Form.h"
 
 class TMenuItem;
 class TPopupMenu;

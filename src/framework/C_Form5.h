@@ -3,7 +3,7 @@
 // The plain screen of the newer family: an exit button, Esc through its pop-up menu, and
 // Enter moving to the next control except in memos and grid sites.
 
-#include "C_Global_Form5.h"
+#include "framework/C_Global_Form5.h"
 
 class TMenuItem;
 class TPopupMenu;

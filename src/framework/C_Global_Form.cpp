@@ -1,6 +1,6 @@
-#include "C_Global_Form.h"
+#include "framework/C_Global_Form.h"
 
-#include "FormParts.h"
+#include "framework/FormParts.h"
 
 TF_Global_Form::TF_Global_Form(TComponent* owner) : TForm(owner) {
     Name = QStringLiteral("F_Global_Form");

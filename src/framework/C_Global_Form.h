@@ -3,7 +3,7 @@
 // The plain base form of the older family: the tool bar, the caption to be replaced and an
 // exit handler that closes the form.
 
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 class TBevel;
 class TPanel;

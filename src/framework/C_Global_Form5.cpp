@@ -1,6 +1,6 @@
-#include "C_Global_Form5.h"
+#include "framework/C_Global_Form5.h"
 
-#include "FormParts.h"
+#include "framework/FormParts.h"
 
 TF_Global_Form5::TF_Global_Form5(TComponent* owner) : TForm(owner) {
     Name = QStringLiteral("F_Global_Form5");

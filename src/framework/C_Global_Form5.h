@@ -2,7 +2,7 @@
 
 // The plain base form of the newer family: a white tool bar and the caption to be replaced.
 
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 class TBevel;
 class TPanel;

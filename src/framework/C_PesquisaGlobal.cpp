@@ -1,23 +1,23 @@
-#include "C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal.h"
 
 #include <utility>
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "FormParts.h"
-#include "SysUtils.h"
-#include "TDBGrid.h"
-#include "TDBGridColumn.h"
-#include "TDataSource.h"
-#include "TEdit.h"
-#include "TField.h"
-#include "TLabel.h"
-#include "TMenuItem.h"
-#include "TPanel.h"
-#include "TPopupMenu.h"
-#include "TQuery.h"
-#include "TRadioButton.h"
-#include "TSpeedButton.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "framework/FormParts.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TDBGridColumn.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPopupMenu.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRadioButton.h"
+#include "platform/vcl/TSpeedButton.h"
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
@@ -213,9 +213,10 @@ void TF_PesquisaGlobal::DBGrid1TitleClick(TColumn* Column) {
         novo += QStringLiteral(" where ") + Trim(condicao);
     }
     const QString ordemAntiga = o >= 0 ? semQuebraFinal(antigo.mid(o + kOrderBy.size() + 1)) : QString();
-    const QString direcao = antigo.contains(QStringLiteral(" order by ") + campo + QStringLiteral(" ASC /* ORDER ASC */"))
-                                ? QStringLiteral(" DESC /* ORDER DESC */")
-                                : QStringLiteral(" ASC /* ORDER ASC */");
+    const QString direcao =
+        antigo.contains(QStringLiteral(" order by ") + campo + QStringLiteral(" ASC /* ORDER ASC */"))
+            ? QStringLiteral(" DESC /* ORDER DESC */")
+            : QStringLiteral(" ASC /* ORDER ASC */");
     if (ordemAntiga != campo)
         novo += QStringLiteral(" order by ") + campo + direcao;
 

@@ -7,7 +7,7 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 class TColumn;
 class TDBGrid;

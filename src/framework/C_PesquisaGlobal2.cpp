@@ -1,15 +1,15 @@
-#include "C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal2.h"
 
-#include "KeyCodes.h"
-#include "TComboBox.h"
-#include "TDBGrid.h"
-#include "TEdit.h"
-#include "TField.h"
-#include "TMenuItem.h"
-#include "TPanel.h"
-#include "TPopupMenu.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
+#include "platform/vcl/KeyCodes.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPopupMenu.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 

@@ -3,7 +3,7 @@
 // The search dialog of the older screens: the same dialog without the order argument and
 // without the automatic pick of a single match; Enter in the grid picks the row.
 
-#include "C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5.h"
 
 class TF_PesquisaGlobal2 : public TF_PesquisaGlobal5 {
 public:

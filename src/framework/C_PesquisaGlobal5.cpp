@@ -1,21 +1,21 @@
-#include "C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5.h"
 
-#include "FormParts.h"
-#include "KeyCodes.h"
-#include "SysUtils.h"
-#include "TComboBox.h"
-#include "TDBGrid.h"
-#include "TDBGridColumn.h"
-#include "TDataSource.h"
-#include "TEdit.h"
-#include "TField.h"
-#include "TMenuItem.h"
-#include "TPanel.h"
-#include "TPopupMenu.h"
-#include "TQuery.h"
-#include "TRadioButton.h"
-#include "TScreen.h"
-#include "TSpeedButton.h"
+#include "framework/FormParts.h"
+#include "platform/vcl/KeyCodes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TDBGridColumn.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPopupMenu.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRadioButton.h"
+#include "platform/vcl/TScreen.h"
+#include "platform/vcl/TSpeedButton.h"
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
@@ -73,7 +73,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* owner) : TForm(owner) {
 
     B_OK = framework::addButton(this, bar.ToolBar1, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString());
     B_OK->OnClick = [this](TObject* s) { B_OKClick(s); };
-    B_Cancela = framework::addButton(this, bar.ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString());
+    B_Cancela =
+        framework::addButton(this, bar.ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString());
     B_Cancela->OnClick = [this](TObject* s) { B_CancelaClick(s); };
     B_Localiza = framework::addButton(this, bar.ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
                                       QStringLiteral("Localiza um registro"));
@@ -223,7 +224,8 @@ void TF_PesquisaGlobal5::aplicaPesquisa() {
     const TPredicado p = Predicado(ComboBox2->Text(), texto);
     // The typed text is never part of the statement: it travels as the bound PESQUISA.
     sql.insert(w, kWhere);
-    sql.insert(w + 1, QStringLiteral("WHERE ") + coluna + QLatin1Char(' ') + p.comparacao + QStringLiteral(" :PESQUISA"));
+    sql.insert(w + 1,
+               QStringLiteral("WHERE ") + coluna + QLatin1Char(' ') + p.comparacao + QStringLiteral(" :PESQUISA"));
     Query->Close();
     Query->SQL = sql;
     Query->ParamByName(QStringLiteral("PESQUISA"))->SetAsString(p.valor);

@@ -6,7 +6,7 @@
 
 #include <QVariant>
 
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 class TColumn;
 class TComboBox;

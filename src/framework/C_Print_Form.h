@@ -3,8 +3,8 @@
 // The report screen base of the older screens: preview, print and close, with the same
 // button guard as the newer base.
 
-#include "Events.h"
-#include "TForm.h"
+#include "platform/vcl/Events.h"
+#include "platform/vcl/TForm.h"
 
 class TMenuItem;
 class TPanel;

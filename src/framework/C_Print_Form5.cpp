@@ -1,4 +1,4 @@
-#include "C_Print_Form5.h"
+#include "framework/C_Print_Form5.h"
 
 #include <filesystem>
 #include <memory>
@@ -13,25 +13,25 @@
 #include <nlohmann/json.hpp>
 #include <xlsxwriter.h>
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "FormParts.h"
-#include "Process.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TDataSet.h"
-#include "TDateTime.h"
-#include "TField.h"
-#include "TPanel.h"
-#include "TPrintDialog.h"
-#include "TQuery.h"
-#include "TScreen.h"
-#include "TSpeedButton.h"
-#include "TppReport.h"
-#include "TsiLang.h"
-#include "U_Datamodule_Library.h"
-#include "U_Preview.h"
-#include "U_RelatorioExportar.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "framework/FormParts.h"
+#include "platform/os/Process.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/db/TDataSet.h"
+#include "platform/rtl/TDateTime.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPrintDialog.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TScreen.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/report/TppReport.h"
+#include "platform/vcl/TsiLang.h"
+#include "shared/U_Datamodule_Library.h"
+#include "framework/U_Preview.h"
+#include "framework/U_RelatorioExportar.h"
 
 TF_Print_Form5* F_Print_Form5 = nullptr;
 
@@ -69,7 +69,8 @@ public:
         if (erro != LXW_NO_ERROR)
             throw EFCreateError(QString::fromUtf8(lxw_strerror(erro)));
         std::error_code falha;
-        std::filesystem::rename(QFile::encodeName(rascunho_).constData(), QFile::encodeName(destino_).constData(), falha);
+        std::filesystem::rename(QFile::encodeName(rascunho_).constData(), QFile::encodeName(destino_).constData(),
+                                falha);
         if (falha)
             throw EFCreateError(QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(destino_));
     }
@@ -95,13 +96,14 @@ void escreveTexto(lxw_worksheet* folha, lxw_row_t linha, lxw_col_t coluna, const
 
 void escreveDataHora(lxw_worksheet* folha, lxw_row_t linha, lxw_col_t coluna, TDateTime valor, lxw_format* formato) {
     const QDateTime momento = DateTimeToQDateTime(valor);
-    lxw_datetime celula{momento.date().year(), momento.date().month(), momento.date().day(), momento.time().hour(),
+    lxw_datetime celula{momento.date().year(),   momento.date().month(),
+                        momento.date().day(),    momento.time().hour(),
                         momento.time().minute(), momento.time().second() + momento.time().msec() / 1000.0};
     worksheet_write_datetime(folha, linha, coluna, &celula, formato);
 }
 
-const QString kSobrescrever =
-    QStringLiteral("O Arquivo informado já existe. ") + QStringLiteral("\r\n") + QStringLiteral("Deseja sobrescrever o arquivo existente?");
+const QString kSobrescrever = QStringLiteral("O Arquivo informado já existe. ") + QStringLiteral("\r\n") +
+                              QStringLiteral("Deseja sobrescrever o arquivo existente?");
 
 }  // namespace
 
@@ -118,11 +120,14 @@ TF_Print_Form5::TF_Print_Form5(TComponent* owner) : TForm(owner) {
     B_Imprime = addButton(this, ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                           QStringLiteral("Imprimir o relatório"));
     B_Imprime->OnClick = [this](TObject* s) { B_ImprimeClick(s); };
-    B_Exportar = addButton(this, ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"), QStringLiteral("Exportar"));
+    B_Exportar = addButton(this, ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
+                           QStringLiteral("Exportar"));
     B_Exportar->setVisible(false);
-    B_Envia = addButton(this, ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"));
+    B_Envia =
+        addButton(this, ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"));
     B_Envia->setVisible(false);
-    B_Sair = addButton(this, ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
+    B_Sair =
+        addButton(this, ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
     B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
 
     PrintDialog1 = new TPrintDialog(this);
@@ -130,25 +135,29 @@ TF_Print_Form5::TF_Print_Form5(TComponent* owner) : TForm(owner) {
 
     siLang_F_Print_Form5 = new TsiLang(this);
     siLang_F_Print_Form5->Name = QStringLiteral("siLang_F_Print_Form5");
-    siLang_F_Print_Form5->setCaptions(Name, {QStringLiteral("Relatorio"), QStringLiteral("Reporte"), QStringLiteral("Report")});
+    siLang_F_Print_Form5->setCaptions(
+        Name, {QStringLiteral("Relatorio"), QStringLiteral("Reporte"), QStringLiteral("Report")});
     siLang_F_Print_Form5->setCaptions(QStringLiteral("B_Visualiza"),
                                       {QStringLiteral("&Visualiza"), QStringLiteral("&Ver"), QStringLiteral("&View")});
-    siLang_F_Print_Form5->setHints(QStringLiteral("B_Visualiza"),
-                                   {QStringLiteral("Exibir o relatório em vídeo"), QStringLiteral("Vea el informe en video"),
-                                    QStringLiteral("View the report on video")});
-    siLang_F_Print_Form5->setCaptions(QStringLiteral("B_Imprime"),
-                                      {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")});
+    siLang_F_Print_Form5->setHints(QStringLiteral("B_Visualiza"), {QStringLiteral("Exibir o relatório em vídeo"),
+                                                                   QStringLiteral("Vea el informe en video"),
+                                                                   QStringLiteral("View the report on video")});
+    siLang_F_Print_Form5->setCaptions(
+        QStringLiteral("B_Imprime"),
+        {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")});
     siLang_F_Print_Form5->setHints(QStringLiteral("B_Imprime"),
                                    {QStringLiteral("Imprimir o relatório"), QStringLiteral("Imprimir el informe"),
                                     QStringLiteral("Print the report")});
     siLang_F_Print_Form5->setCaptions(QStringLiteral("B_Envia"),
                                       {QStringLiteral("&Envia"), QStringLiteral("&Envia"), QStringLiteral("&Send")});
-    siLang_F_Print_Form5->setHints(QStringLiteral("B_Envia"), {QStringLiteral("Enviar E-mail"), QStringLiteral("Enviar correo"),
-                                                               QStringLiteral("Send E-mail")});
+    siLang_F_Print_Form5->setHints(
+        QStringLiteral("B_Envia"),
+        {QStringLiteral("Enviar E-mail"), QStringLiteral("Enviar correo"), QStringLiteral("Send E-mail")});
     siLang_F_Print_Form5->setCaptions(QStringLiteral("B_Sair"),
                                       {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
-    siLang_F_Print_Form5->setHints(QStringLiteral("B_Sair"), {QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"),
-                                                              QStringLiteral("Close the window")});
+    siLang_F_Print_Form5->setHints(
+        QStringLiteral("B_Sair"),
+        {QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"), QStringLiteral("Close the window")});
     const QMap<QString, QString> ingles{{QStringLiteral("mtWarning"), QStringLiteral("Warning")},
                                         {QStringLiteral("mtInformation"), QStringLiteral("Information")},
                                         {QStringLiteral("mtConfirmation"), QStringLiteral("Confirm")},
@@ -181,8 +190,12 @@ void InstalaGuardaBotoes(TForm* form, TSpeedButton* visualiza, TSpeedButton* imp
     bool* clicado = &BotaoClicado;
     TNotifyEvent* eventoVisualiza = &EventoVisualizaFilho;
     TNotifyEvent* eventoImprime = &EventoImprimeFilho;
-    visualiza->OnClick = [form, clicado, eventoVisualiza](TObject* s) { ExecutaBotaoGuardado(form, *clicado, s, *eventoVisualiza); };
-    imprime->OnClick = [form, clicado, eventoImprime](TObject* s) { ExecutaBotaoGuardado(form, *clicado, s, *eventoImprime); };
+    visualiza->OnClick = [form, clicado, eventoVisualiza](TObject* s) {
+        ExecutaBotaoGuardado(form, *clicado, s, *eventoVisualiza);
+    };
+    imprime->OnClick = [form, clicado, eventoImprime](TObject* s) {
+        ExecutaBotaoGuardado(form, *clicado, s, *eventoImprime);
+    };
     BotaoClicado = false;
 }
 
@@ -201,16 +214,26 @@ void ExecutaBotaoGuardado(TForm* form, bool& BotaoClicado, TObject* Sender, cons
     BotaoClicado = false;
 }
 
-void TF_Print_Form5::FormKeyPress(TObject*, QChar& Key) { framework::handleEnter(this, Key, {.leaveMemos = true}); }
+void TF_Print_Form5::FormKeyPress(TObject*, QChar& Key) {
+    framework::handleEnter(this, Key, {.leaveMemos = true});
+}
 
 void TF_Print_Form5::FormShow(TObject*) {}
 void TF_Print_Form5::B_VisualizaClick(TObject*) {}
 void TF_Print_Form5::B_ImprimeClick(TObject*) {}
-void TF_Print_Form5::B_ConfiguraClick(TObject*) { PrintDialog1->Execute(); }
-void TF_Print_Form5::B_SairClick(TObject*) { Close(); }
-void TF_Print_Form5::ToolButton6Click(TObject*) { Close(); }
+void TF_Print_Form5::B_ConfiguraClick(TObject*) {
+    PrintDialog1->Execute();
+}
+void TF_Print_Form5::B_SairClick(TObject*) {
+    Close();
+}
+void TF_Print_Form5::ToolButton6Click(TObject*) {
+    Close();
+}
 
-void TF_Print_Form5::Preview(TObject*, report::Report* Report) { VisualizaRelatorio(*Report); }
+void TF_Print_Form5::Preview(TObject*, report::Report* Report) {
+    VisualizaRelatorio(*Report);
+}
 
 bool TF_Print_Form5::podeSobrescrever(const QString& arquivo) {
     return !QFileInfo::exists(arquivo) || MessageDlg(kSobrescrever, mtWarning, mbYes | mbNo) != mrNo;
@@ -286,9 +309,7 @@ void TF_Print_Form5::exportaPlanilha(TDataSet* Q_Registro, const QString& caminh
                 continue;
             switch (campo->DataType()) {
             case ftFloat:
-            case ftCurrency:
-                worksheet_write_number(folha, linha, col, campo->AsFloat(), nullptr);
-                break;
+            case ftCurrency: worksheet_write_number(folha, linha, col, campo->AsFloat(), nullptr); break;
             case ftSmallint:
             case ftInteger:
             case ftWord:
@@ -297,11 +318,8 @@ void TF_Print_Form5::exportaPlanilha(TDataSet* Q_Registro, const QString& caminh
                 worksheet_write_number(folha, linha, col, static_cast<double>(campo->AsLargeInt()), nullptr);
                 break;
             case ftDate:
-            case ftDateTime:
-                escreveDataHora(folha, linha, col, campo->AsDateTime(), planilha.dataHora());
-                break;
-            default:
-                escreveTexto(folha, linha, col, campo->DisplayText());
+            case ftDateTime: escreveDataHora(folha, linha, col, campo->AsDateTime(), planilha.dataHora()); break;
+            default: escreveTexto(folha, linha, col, campo->DisplayText());
             }
         }
         ++linha;
@@ -315,7 +333,8 @@ void TF_Print_Form5::exportaPlanilha(TDataSet* Q_Registro, const QString& caminh
 void TF_Print_Form5::abrePlanilha(const QString& caminho) {
     if (!os::shellOpen(caminho))
         Application->MessageBox(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.") +
-                                    QStringLiteral("\r\n") + QStringLiteral("Verifique se algum destes softwares estão instalado!"),
+                                    QStringLiteral("\r\n") +
+                                    QStringLiteral("Verifique se algum destes softwares estão instalado!"),
                                 QStringLiteral(".:: Advertência ::."), MB_OK | MB_ICONWARNING);
 }
 
@@ -323,7 +342,8 @@ void TF_Print_Form5::exportar_excel2(TDataSet* Q_Registro, const QString& caminh
     exportaPlanilhaConcluida(Q_Registro, caminho, nullptr);
 }
 
-void TF_Print_Form5::exportar_excel_filtro_fields(TDataSet* Q_Registro, const QString& pFields, const QString& caminho) {
+void TF_Print_Form5::exportar_excel_filtro_fields(TDataSet* Q_Registro, const QString& pFields,
+                                                  const QString& caminho) {
     exportaPlanilhaConcluida(Q_Registro, caminho, &pFields);
 }
 
@@ -335,12 +355,15 @@ void TF_Print_Form5::exportaPlanilhaConcluida(TDataSet* Q_Registro, const QStrin
                                     QStringLiteral(".:: Processo Concluído ::."), MB_YESNO | MB_ICONQUESTION) == IDYES)
             abrePlanilha(caminho);
     } catch (const Exception&) {
-        MessageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice."),
-                   mtInformation, mbOK);
+        MessageDlg(
+            QStringLiteral(
+                "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice."),
+            mtInformation, mbOK);
     }
 }
 
-void TF_Print_Form5::exportar_csv_filtro_fields(TDataSet* DataSet, const QString& caminho, const QString& pJsonArrayStr) {
+void TF_Print_Form5::exportar_csv_filtro_fields(TDataSet* DataSet, const QString& caminho,
+                                                const QString& pJsonArrayStr) {
     try {
         const nlohmann::ordered_json colunas = nlohmann::ordered_json::parse(pJsonArrayStr.toStdString());
         QList<TField*> campos;

@@ -6,8 +6,8 @@
 
 #include <QString>
 
-#include "Events.h"
-#include "TForm.h"
+#include "platform/vcl/Events.h"
+#include "platform/vcl/TForm.h"
 
 class TDataSet;
 class TPanel;

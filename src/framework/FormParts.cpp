@@ -1,4 +1,4 @@
-#include "FormParts.h"
+#include "framework/FormParts.h"
 
 #include <memory>
 #include <utility>
@@ -8,26 +8,26 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "TApplication.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TPageControl.h"
-#include "TSpeedButton.h"
-#include "TTabSheet.h"
-#include "TBevel.h"
-#include "TDBGrid.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TForm.h"
-#include "TMenuItem.h"
-#include "TPanel.h"
-#include "TPopupMenu.h"
-#include "TQuery.h"
-#include "TScreen.h"
-#include "TSpeedButton.h"
-#include "TcxGridSite.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TBevel.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPopupMenu.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TScreen.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TcxGridSite.h"
 
 namespace framework {
 
@@ -196,7 +196,8 @@ void sortQueryBy(TQuery* query, const QString& fieldName, const QString& directi
     if (addWhere)
         sql << kWhere;
     sql << kOrder;
-    sql << QStringLiteral("ORDER BY ") + quotedField(fieldName) + (direction.isEmpty() ? QString() : QLatin1Char(' ') + direction);
+    sql << QStringLiteral("ORDER BY ") + quotedField(fieldName) +
+               (direction.isEmpty() ? QString() : QLatin1Char(' ') + direction);
     query->Close();
     query->SQL = sql;
     query->Open();
@@ -295,8 +296,8 @@ void informacao(const QString& texto) {
     caixaDaAplicacao(texto, QStringLiteral("Informação"), MB_ICONINFORMATION);
 }
 
-TSpeedButton* botao(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left,
-                    int top, int width, int height) {
+TSpeedButton* botao(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                    int width, int height) {
     auto* b = new TSpeedButton(owner, parent);
     b->Name = name;
     b->setCaption(caption);

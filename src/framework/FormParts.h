@@ -8,8 +8,8 @@
 
 #include <QString>
 
-#include "Events.h"
-#include "VclTypes.h"
+#include "platform/vcl/Events.h"
+#include "platform/vcl/VclTypes.h"
 
 class QChar;
 class TBevel;
@@ -36,8 +36,7 @@ ToolBar createToolBar(TForm* form);
 
 // A 70 x 26 speed button appended to the right of the tool bar's buttons; hidden buttons take
 // no room on the bar.
-TSpeedButton* addButton(TForm* form, TPanel* toolBar, const QString& name, const QString& caption,
-                        const QString& hint);
+TSpeedButton* addButton(TForm* form, TPanel* toolBar, const QString& name, const QString& caption, const QString& hint);
 // The same button left where the caller puts it (beside other controls of the bar).
 TSpeedButton* createButton(TForm* form, TPanel* toolBar, const QString& name, const QString& caption,
                            const QString& hint);
@@ -128,8 +127,8 @@ void erro(const QString& texto);                  // an "Erro" box
 void informacao(const QString& texto);            // an "Informação" box
 
 // Controls of a screen, named and placed on their parent and owned by the form.
-TSpeedButton* botao(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left,
-                    int top, int width, int height);
+TSpeedButton* botao(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                    int width, int height);
 TLabel* rotulo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption, int left, int top,
                int width, int height);
 TGroupBox* grupo(TComponent* owner, QWidget* parent, const QString& name, const QString& caption);

@@ -1,11 +1,11 @@
-#include "NumEdit.h"
+#include "framework/NumEdit.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 TNumEdit::TNumEdit(TComponent* owner, QWidget* parent) : TEdit(owner, parent) {
     setAlignment(taRightJustify);
@@ -66,7 +66,8 @@ QString TNumEdit::DisplayText() const {
     const double v = Value();
     if (!showSeparator_)
         return fixed(v);
-    return FormatFloat(decimals_ > 0 ? QStringLiteral("#,##0.") + QString(decimals_, u'0') : QStringLiteral("#,##0"), v);
+    return FormatFloat(decimals_ > 0 ? QStringLiteral("#,##0.") + QString(decimals_, u'0') : QStringLiteral("#,##0"),
+                       v);
 }
 
 bool TNumEdit::rangeOk() const {

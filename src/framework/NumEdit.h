@@ -4,7 +4,7 @@
 // toggled by the minus key, the number of decimals kept, shown formatted (with thousands
 // separators when asked) while the control has no focus, and a range checked on exit.
 
-#include "TEdit.h"
+#include "platform/vcl/TEdit.h"
 
 class TNumEdit : public TEdit {
 public:

@@ -2,7 +2,7 @@
 
 // Placing components on the bands of the module's banded reports.
 
-#include "TQuickRep.h"
+#include "platform/report/TQuickRep.h"
 
 namespace relatorio {
 
@@ -28,7 +28,7 @@ inline TQRLabel* rotulo(TComponent* owner, report::ItemContainer* band, const ch
 }
 
 inline TQRSysData* sistema_(TComponent* owner, report::ItemContainer* band, const char* name, report::SysDataKind kind,
-                           double left, double top) {
+                            double left, double top) {
     auto* data = novo<TQRSysData>(owner, band, name, left, top, 0, 17);
     data->Kind = kind;
     data->AutoSize = true;

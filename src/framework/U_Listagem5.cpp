@@ -1,17 +1,17 @@
-#include "U_Listagem5.h"
+#include "framework/U_Listagem5.h"
 
 #include <algorithm>
 
-#include "C_EntryGrid5.h"
-#include "DataSetColumn.h"
-#include "RelatorioItens.h"
-#include "TApplication.h"
-#include "TDBGrid.h"
-#include "TDBGridColumn.h"
-#include "TDataSet.h"
-#include "TField.h"
-#include "TcxGridDBBandedTableView.h"
-#include "TcxGridDBTableView.h"
+#include "framework/C_EntryGrid5.h"
+#include "platform/vcl/DataSetColumn.h"
+#include "framework/RelatorioItens.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TDBGridColumn.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TcxGridDBBandedTableView.h"
+#include "platform/vcl/TcxGridDBTableView.h"
 
 TF_Listagem5* F_Listagem5 = nullptr;
 
@@ -28,14 +28,14 @@ bool numericoGrade(TFieldType tipo) {
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-    case ftLargeint:
-        return true;
-    default:
-        return false;
+    case ftLargeint: return true;
+    default: return false;
     }
 }
 
-bool numericoVisao(TFieldType tipo) { return numericoGrade(tipo) || tipo == ftString || tipo == ftDateTime; }
+bool numericoVisao(TFieldType tipo) {
+    return numericoGrade(tipo) || tipo == ftString || tipo == ftDateTime;
+}
 
 }  // namespace
 

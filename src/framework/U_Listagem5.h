@@ -3,7 +3,7 @@
 // The listing report a list screen prints: one column per column of its grid, under the
 // grid's captions and at the grid's widths.
 
-#include "U_Relatorio_Default5.h"
+#include "framework/U_Relatorio_Default5.h"
 
 class TDBGrid;
 class TField;

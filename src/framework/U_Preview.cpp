@@ -1,20 +1,20 @@
-#include "U_Preview.h"
+#include "framework/U_Preview.h"
 
 #include <QVBoxLayout>
 
-#include "FormParts.h"
-#include "KeyCodes.h"
-#include "NumEdit.h"
-#include "PreviewWidget.h"
-#include "Report.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TComboBox.h"
-#include "TLabel.h"
-#include "TMenuItem.h"
-#include "TPanel.h"
-#include "TPopupMenu.h"
-#include "TSpeedButton.h"
+#include "framework/FormParts.h"
+#include "platform/vcl/KeyCodes.h"
+#include "framework/NumEdit.h"
+#include "platform/report/PreviewWidget.h"
+#include "platform/report/Report.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPopupMenu.h"
+#include "platform/vcl/TSpeedButton.h"
 
 TF_Preview* F_Preview = nullptr;
 
@@ -61,18 +61,23 @@ TF_Preview::TF_Preview(TComponent* owner) : TForm(owner) {
     ppViewer1->OnStatusChange = [this] { Application->Run(this, [this] { ppViewer1StatusChange(); }); };
 
     using framework::addButton;
-    B_Sair = addButton(this, ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
+    B_Sair =
+        addButton(this, ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
     B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
     B_Imprime = addButton(this, ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                           QStringLiteral("Imprimir o relatório"));
     B_Imprime->OnClick = [this](TObject* s) { B_ImprimeClick(s); };
-    SpeedButton3 = addButton(this, ToolBar1, QStringLiteral("SpeedButton3"), QStringLiteral("|<"), QStringLiteral("Primeira página"));
+    SpeedButton3 = addButton(this, ToolBar1, QStringLiteral("SpeedButton3"), QStringLiteral("|<"),
+                             QStringLiteral("Primeira página"));
     SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
-    SpeedButton4 = addButton(this, ToolBar1, QStringLiteral("SpeedButton4"), QStringLiteral("<"), QStringLiteral("Página anterior"));
+    SpeedButton4 = addButton(this, ToolBar1, QStringLiteral("SpeedButton4"), QStringLiteral("<"),
+                             QStringLiteral("Página anterior"));
     SpeedButton4->OnClick = [this](TObject* s) { SpeedButton4Click(s); };
-    SpeedButton5 = addButton(this, ToolBar1, QStringLiteral("SpeedButton5"), QStringLiteral(">"), QStringLiteral("Próxima página"));
+    SpeedButton5 = addButton(this, ToolBar1, QStringLiteral("SpeedButton5"), QStringLiteral(">"),
+                             QStringLiteral("Próxima página"));
     SpeedButton5->OnClick = [this](TObject* s) { SpeedButton5Click(s); };
-    SpeedButton6 = addButton(this, ToolBar1, QStringLiteral("SpeedButton6"), QStringLiteral(">|"), QStringLiteral("Última página"));
+    SpeedButton6 = addButton(this, ToolBar1, QStringLiteral("SpeedButton6"), QStringLiteral(">|"),
+                             QStringLiteral("Última página"));
     SpeedButton6->OnClick = [this](TObject* s) { SpeedButton6Click(s); };
 
     int esquerda = SpeedButton6->Left() + SpeedButton6->Width() + 12;
@@ -105,8 +110,8 @@ TF_Preview::TF_Preview(TComponent* owner) : TForm(owner) {
     PopupMenu1 = new TPopupMenu(this);
     PopupMenu1->Name = QStringLiteral("PopupMenu1");
     using framework::addMenuItem;
-    Imprime1 = addMenuItem(this, PopupMenu1, QStringLiteral("Imprime1"), QStringLiteral("Imprime"), QStringLiteral("Ctrl+P"),
-                           [this](TObject* s) { Imprime1Click(s); });
+    Imprime1 = addMenuItem(this, PopupMenu1, QStringLiteral("Imprime1"), QStringLiteral("Imprime"),
+                           QStringLiteral("Ctrl+P"), [this](TObject* s) { Imprime1Click(s); });
     Irparapgina1 = addMenuItem(this, PopupMenu1, QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
                                QStringLiteral("Ctrl+G"), [this](TObject* s) { Irparapgina1Click(s); });
     Zoom1 = addMenuItem(this, PopupMenu1, QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QStringLiteral("Ctrl+Z"),
@@ -162,14 +167,14 @@ void TF_Preview::NumEdit1Enter(TObject*) {
 }
 
 // A text that is not a page of the report makes the viewer raise its own error.
-void TF_Preview::NumEdit1Exit(TObject*) { ppViewer1->gotoPage(static_cast<int>(NumEdit1->Value())); }
+void TF_Preview::NumEdit1Exit(TObject*) {
+    ppViewer1->gotoPage(static_cast<int>(NumEdit1->Value()));
+}
 
 void TF_Preview::NumEdit1KeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
     const bool soCtrl = Shift == TShiftState(ssCtrl);
     switch (Key) {
-    case VK_RETURN:
-        NumEdit1Exit(Sender);
-        break;
+    case VK_RETURN: NumEdit1Exit(Sender); break;
     case VK_PRIOR:
         if (!ppViewer1->atTop()) {
             ppViewer1->scrollVertical(-kIncrementosPagina);
@@ -198,42 +203,55 @@ void TF_Preview::NumEdit1KeyDown(TObject* Sender, Word& Key, TShiftState Shift) 
         else
             ppViewer1->scrollToTop();
         break;
-    case VK_LEFT:
-        ppViewer1->scrollHorizontal(-1);
-        break;
-    case VK_RIGHT:
-        ppViewer1->scrollHorizontal(1);
-        break;
-    case VK_UP:
-        ppViewer1->scrollVertical(-1);
-        break;
-    case VK_DOWN:
-        ppViewer1->scrollVertical(1);
-        break;
-    default:
-        break;
+    case VK_LEFT: ppViewer1->scrollHorizontal(-1); break;
+    case VK_RIGHT: ppViewer1->scrollHorizontal(1); break;
+    case VK_UP: ppViewer1->scrollVertical(-1); break;
+    case VK_DOWN: ppViewer1->scrollVertical(1); break;
+    default: break;
     }
 }
 
-void TF_Preview::ppViewer1PageChange() { NumEdit1->setValue(ppViewer1->currentPage()); }
+void TF_Preview::ppViewer1PageChange() {
+    NumEdit1->setValue(ppViewer1->currentPage());
+}
 
-void TF_Preview::ppViewer1StatusChange() { L_Status->setCaption(ppViewer1->statusText()); }
+void TF_Preview::ppViewer1StatusChange() {
+    L_Status->setCaption(ppViewer1->statusText());
+}
 
-void TF_Preview::SpeedButton3Click(TObject*) { ppViewer1->firstPage(); }
-void TF_Preview::SpeedButton4Click(TObject*) { ppViewer1->priorPage(); }
-void TF_Preview::SpeedButton5Click(TObject*) { ppViewer1->nextPage(); }
-void TF_Preview::SpeedButton6Click(TObject*) { ppViewer1->lastPage(); }
+void TF_Preview::SpeedButton3Click(TObject*) {
+    ppViewer1->firstPage();
+}
+void TF_Preview::SpeedButton4Click(TObject*) {
+    ppViewer1->priorPage();
+}
+void TF_Preview::SpeedButton5Click(TObject*) {
+    ppViewer1->nextPage();
+}
+void TF_Preview::SpeedButton6Click(TObject*) {
+    ppViewer1->lastPage();
+}
 
 void TF_Preview::B_ImprimeClick(TObject*) {
     if (report_)
         report_->PrintToPrinter(report::PrintOptions(), true);
 }
 
-void TF_Preview::Imprime1Click(TObject*) { B_Imprime->Click(); }
-void TF_Preview::Irparapgina1Click(TObject*) { NumEdit1->SetFocus(); }
-void TF_Preview::Zoom1Click(TObject*) { AdrockComboBox1->SetFocus(); }
-void TF_Preview::B_SairClick(TObject*) { Close(); }
-void TF_Preview::Sair1Click(TObject*) { Close(); }
+void TF_Preview::Imprime1Click(TObject*) {
+    B_Imprime->Click();
+}
+void TF_Preview::Irparapgina1Click(TObject*) {
+    NumEdit1->SetFocus();
+}
+void TF_Preview::Zoom1Click(TObject*) {
+    AdrockComboBox1->SetFocus();
+}
+void TF_Preview::B_SairClick(TObject*) {
+    Close();
+}
+void TF_Preview::Sair1Click(TObject*) {
+    Close();
+}
 
 void VisualizaRelatorio(report::Report& Report, TF_Preview::ZoomInicial Zoom) {
     Application->CreateForm(F_Preview);

@@ -3,7 +3,7 @@
 // The module's preview window for reports: the pages with page navigation, a page number
 // to go to, a zoom list, print and close.
 
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 class TComboBox;
 class TNumEdit;
@@ -15,7 +15,7 @@ class TSpeedButton;
 namespace report {
 class PreviewWidget;
 class Report;
-}
+}  // namespace report
 
 class TF_Preview : public TForm {
 public:

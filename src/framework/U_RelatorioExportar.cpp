@@ -1,14 +1,14 @@
-#include "U_RelatorioExportar.h"
+#include "framework/U_RelatorioExportar.h"
 
-#include "C_Print_Form5.h"
-#include "Dialogs.h"
-#include "TApplication.h"
-#include "TComboBox.h"
-#include "TEdit.h"
-#include "TLabel.h"
-#include "TOpenDialog.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
+#include "framework/C_Print_Form5.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TOpenDialog.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
 
 TF_RelatorioExportar* F_RelatorioExportar = nullptr;
 
@@ -74,7 +74,8 @@ void TF_RelatorioExportar::B_LocalizaClick(TObject* Sender) {
     TF_Consult_Form5::B_LocalizaClick(Sender);
     const QString arquivo = caminho->Text();
     if (arquivo.isEmpty()) {
-        MessageDlg(QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"), mtInformation, mbOK);
+        MessageDlg(QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"),
+                   mtInformation, mbOK);
         caminho->SetFocus();
         return;
     }

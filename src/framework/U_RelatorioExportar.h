@@ -3,7 +3,7 @@
 // The export chooser of the report screens: a format (workbook or PDF) and a file name; the
 // consultation screen's locate button saves.
 
-#include "C_Consult_Form5.h"
+#include "framework/C_Consult_Form5.h"
 
 class TComboBox;
 class TEdit;

@@ -1,7 +1,7 @@
-#include "U_Relatorio_Default.h"
+#include "framework/U_Relatorio_Default.h"
 
-#include "RelatorioItens.h"
-#include "U_Relatorio_Default5.h"
+#include "framework/RelatorioItens.h"
+#include "framework/U_Relatorio_Default5.h"
 
 using namespace relatorio;
 
@@ -26,6 +26,10 @@ TF_Relatorio_Default::TF_Relatorio_Default(TComponent* owner) : TQuickRep(owner)
     ConfiguraVisualizacaoPropria(this);
 }
 
-void TF_Relatorio_Default::QuickRepBeforePrint(report::Report*) { CarregaLogotipo(QRImage1); }
+void TF_Relatorio_Default::QuickRepBeforePrint(report::Report*) {
+    CarregaLogotipo(QRImage1);
+}
 
-void TF_Relatorio_Default::Preview() { VisualizaRelatorioProprio(*this); }
+void TF_Relatorio_Default::Preview() {
+    VisualizaRelatorioProprio(*this);
+}

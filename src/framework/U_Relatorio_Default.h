@@ -3,7 +3,7 @@
 // The banded report base of the older screens: logo, title and line in the page header;
 // line, system name, emission date and page number in the footer.
 
-#include "TQuickRep.h"
+#include "platform/report/TQuickRep.h"
 
 class TF_Relatorio_Default : public TQuickRep {
 public:

@@ -1,19 +1,19 @@
-#include "U_Relatorio_Default5.h"
+#include "framework/U_Relatorio_Default5.h"
 
 #include <memory>
 
 #include <QPixmap>
 
-#include "FormParts.h"
-#include "PreviewWidget.h"
-#include "RelatorioItens.h"
-#include "TApplication.h"
-#include "TComboBox.h"
-#include "TOpenDialog.h"
-#include "TPanel.h"
-#include "TSpeedButton.h"
-#include "U_KEVRA.h"
-#include "U_Preview.h"
+#include "framework/FormParts.h"
+#include "platform/report/PreviewWidget.h"
+#include "framework/RelatorioItens.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TOpenDialog.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "shared/U_KEVRA.h"
+#include "framework/U_Preview.h"
 
 using namespace relatorio;
 
@@ -53,8 +53,8 @@ void VisualizaRelatorioProprio(report::Report& Relatorio) {
     grava->setBounds(form->AdrockComboBox1->Left() + form->AdrockComboBox1->Width() + 12, 0, 70, 26);
     grava->OnClick = [&Relatorio](TObject*) { Relatorio.SaveFromPreview(); };
 
-    form->Zoom = Relatorio.PreviewZoomToFit ? TF_Preview::ZoomInicial::PaginaInteira
-                                            : TF_Preview::ZoomInicial::LarguraPagina;
+    form->Zoom =
+        Relatorio.PreviewZoomToFit ? TF_Preview::ZoomInicial::PaginaInteira : TF_Preview::ZoomInicial::LarguraPagina;
     form->Execute(&Relatorio);
 }
 
@@ -93,8 +93,14 @@ TF_Relatorio_Default5::TF_Relatorio_Default5(TComponent* owner) : TQuickRep(owne
     ConfiguraVisualizacaoPropria(this);
 }
 
-void TF_Relatorio_Default5::QuickRepBeforePrint(report::Report*) { CarregaLogotipo(QRImage1); }
+void TF_Relatorio_Default5::QuickRepBeforePrint(report::Report*) {
+    CarregaLogotipo(QRImage1);
+}
 
-void TF_Relatorio_Default5::QRBand2BeforePrint(report::Band*, bool&) { CarregaLogotipo(QRImage1); }
+void TF_Relatorio_Default5::QRBand2BeforePrint(report::Band*, bool&) {
+    CarregaLogotipo(QRImage1);
+}
 
-void TF_Relatorio_Default5::Preview() { VisualizaRelatorioProprio(*this); }
+void TF_Relatorio_Default5::Preview() {
+    VisualizaRelatorioProprio(*this);
+}

@@ -3,7 +3,7 @@
 // The base of the module's banded reports: A4 portrait with the company logo and the title
 // in the page header, and the system's name, emission date and page number in the footer.
 
-#include "TQuickRep.h"
+#include "platform/report/TQuickRep.h"
 
 class TF_Relatorio_Default5 : public TQuickRep {
 public:

@@ -1,4 +1,4 @@
-#include "U_Erro.h"
+#include "host/U_Erro.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,17 +9,17 @@
 #include <QTextLayout>
 #include <QStyle>
 
-#include "Exception.h"
-#include "TApplication.h"
-#include "TClipboard.h"
-#include "TField.h"
-#include "TImage.h"
-#include "TMemo.h"
-#include "TMenuItem.h"
-#include "TPopupMenu.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "U_ProcessarContabilizacaoInconsistencia.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TClipboard.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TImage.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPopupMenu.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "host/U_ProcessarContabilizacaoInconsistencia.h"
 
 TF_Erro* F_Erro = nullptr;
 
@@ -61,9 +61,9 @@ TF_Erro::TF_Erro(TComponent* owner) : TForm(owner) {
     SpeedButton1->setCaption(QStringLiteral("&OK"));
     // A button that looks like one on the white dialog.
     SpeedButton1->setFlat(false);
-    SpeedButton1->widget()->setStyleSheet(QStringLiteral(
-        "QToolButton { border: 1px solid #8a8a8a; border-radius: 3px; background: #f0f0f0; }"
-        "QToolButton:focus { border: 1px solid #3875d7; }"));
+    SpeedButton1->widget()->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid #8a8a8a; border-radius: 3px; background: #f0f0f0; }"
+                       "QToolButton:focus { border: 1px solid #3875d7; }"));
     SpeedButton1->setBounds(392, 168, 70, 26);
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
     PopupMenu1 = new TPopupMenu(this);
@@ -129,19 +129,21 @@ void TF_Erro::ajustaAoTexto() {
 }
 
 void TF_Erro::contabilizacaoOnline() {
-    executaBloco(QStringLiteral("BEGIN") + QStringLiteral("  KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") +
+    executaBloco(QStringLiteral("BEGIN") +
+                 QStringLiteral("  KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") +
                  QStringLiteral("END;"));
     // The recorded inconsistencies are cleared whatever happens to the listing.
     auto zera = [] {
-        executaBloco(QStringLiteral("BEGIN") + QStringLiteral("  KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
+        executaBloco(QStringLiteral("BEGIN") +
+                     QStringLiteral("  KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
                      QStringLiteral("  DELETE KEVRA_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
     };
     try {
         TF_ProcessarContabilizacaoInconsistencia* form = nullptr;
         Application->CreateForm(form);
         F_ProcessarContabilizacaoInconsistencia = form;
-        std::unique_ptr<TF_ProcessarContabilizacaoInconsistencia, void (*)(TF_ProcessarContabilizacaoInconsistencia*)> guard(
-            form, [](TF_ProcessarContabilizacaoInconsistencia* f) {
+        std::unique_ptr<TF_ProcessarContabilizacaoInconsistencia, void (*)(TF_ProcessarContabilizacaoInconsistencia*)>
+            guard(form, [](TF_ProcessarContabilizacaoInconsistencia* f) {
                 F_ProcessarContabilizacaoInconsistencia = nullptr;
                 f->Free();
             });

@@ -5,7 +5,7 @@
 // as technical information the user can copy. A message from the on-line accounting
 // ("CTB_ONLINE") lists the recorded inconsistencies instead.
 
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 class Exception;
 class TImage;

@@ -1,16 +1,16 @@
-#include "U_ProcessarContabilizacaoInconsistencia.h"
+#include "host/U_ProcessarContabilizacaoInconsistencia.h"
 
-#include "FormParts.h"
-#include "RelatorioItens.h"
-#include "SysUtils.h"
-#include "TDataSource.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TcxGrid.h"
-#include "TcxGridDBColumn.h"
-#include "TcxGridDBTableView.h"
-#include "TppReport.h"
-#include "U_KEVRA.h"
+#include "framework/FormParts.h"
+#include "framework/RelatorioItens.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/report/TppReport.h"
+#include "shared/U_KEVRA.h"
 
 TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia = nullptr;
 
@@ -23,9 +23,9 @@ struct Coluna {
     double left;
     double width;
 };
-const Coluna kColunas[] = {{"Empresa", "CODIGO_EMPRESA", 0, 14},  {"Data", "DATA", 15, 28},
-                           {"Chave", "CHAVE", 44, 20},            {"Espécie", "ESPECIE", 65, 16},
-                           {"Documento", "DOCUMENTO", 82, 25},    {"Descrição", "DESCRICAO", 108, 89.3}};
+const Coluna kColunas[] = {{"Empresa", "CODIGO_EMPRESA", 0, 14}, {"Data", "DATA", 15, 28},
+                           {"Chave", "CHAVE", 44, 20},           {"Espécie", "ESPECIE", 65, 16},
+                           {"Documento", "DOCUMENTO", 82, 25},   {"Descrição", "DESCRICAO", 108, 89.3}};
 
 }  // namespace
 
@@ -51,7 +51,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1DBTableView1->setDataSource(DS_Inconsistencia);
     cxGrid1->setActiveView(cxGrid1DBTableView1);
     for (const Coluna& c : kColunas) {
-        TcxGridDBColumn* col = cxGrid1DBTableView1->CreateColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
+        TcxGridDBColumn* col =
+            cxGrid1DBTableView1->CreateColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
         col->HeaderAlignment = taCenter;
     }
     TcxGridDBColumn* empresa = cxGrid1DBTableView1->Column(0);

@@ -3,7 +3,7 @@
 // The listing of the accounting inconsistencies the server recorded for the last accounting
 // attempt, with its print-out.
 
-#include "C_Form5.h"
+#include "framework/C_Form5.h"
 
 class TDataSet;
 class TDataSource;

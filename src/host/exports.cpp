@@ -6,22 +6,22 @@
 
 #include <QCoreApplication>
 
-#include "C_PesquisaGlobal.h"
-#include "C_PesquisaGlobal2.h"
-#include "C_PesquisaGlobal5.h"
-#include "Dialogs.h"
-#include "OracleDialect.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TScreen.h"
-#include "TDatabase.h"
-#include "TsiLangDispatcher.h"
-#include "EdocParametros.h"
-#include "U_Datamodule_Library.h"
-#include "U_Erro.h"
-#include "U_KEVRA.h"
-#include "U_Listagem5.h"
-#include "U_MDFe.h"
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/db/oracle/OracleDialect.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TScreen.h"
+#include "platform/db/TDatabase.h"
+#include "platform/vcl/TsiLangDispatcher.h"
+#include "edoc/common/EdocParametros.h"
+#include "shared/U_Datamodule_Library.h"
+#include "host/U_Erro.h"
+#include "shared/U_KEVRA.h"
+#include "framework/U_Listagem5.h"
+#include "mdfe/U_MDFe.h"
 
 #define KEVRA_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,4 +1,4 @@
-#include "IProgressoCentroGerenciador.h"
+#include "integrations/IProgressoCentroGerenciador.h"
 
 namespace integracoes {
 
@@ -9,7 +9,11 @@ IProgressoCentroGerenciador*& centroRegistrado() {
 }
 }  // namespace
 
-void RegistrarCentroGerenciador(IProgressoCentroGerenciador* centro) { centroRegistrado() = centro; }
-IProgressoCentroGerenciador* CentroGerenciador() { return centroRegistrado(); }
+void RegistrarCentroGerenciador(IProgressoCentroGerenciador* centro) {
+    centroRegistrado() = centro;
+}
+IProgressoCentroGerenciador* CentroGerenciador() {
+    return centroRegistrado();
+}
 
 }  // namespace integracoes

@@ -4,7 +4,7 @@
 // implements this interface and registers itself while it exists; the integrations hand it
 // their progress lines while it is visible, and keep them in their own log otherwise.
 
-#include "Colors.h"
+#include "platform/vcl/Colors.h"
 
 class QString;
 

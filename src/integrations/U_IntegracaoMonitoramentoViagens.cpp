@@ -1,23 +1,23 @@
-#include "U_IntegracaoMonitoramentoViagens.h"
+#include "integrations/U_IntegracaoMonitoramentoViagens.h"
 
-#include "DateTimeISO.h"
-#include "Dialogs.h"
-#include "Exception.h"
-#include "IProgressoCentroGerenciador.h"
-#include "InstallationSettings.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TButton.h"
-#include "TDatabase.h"
-#include "TField.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TMemo.h"
-#include "TPanel.h"
-#include "TQuery.h"
-#include "TRichEdit.h"
-#include "U_KEVRA.h"
-#include "U_IntegracaoMonitoramentoViagens_Comum.h"
+#include "platform/rtl/DateTimeISO.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "integrations/IProgressoCentroGerenciador.h"
+#include "shared/InstallationSettings.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRichEdit.h"
+#include "shared/U_KEVRA.h"
+#include "integrations/U_IntegracaoMonitoramentoViagens_Comum.h"
 
 using net::TRESTRequestMethod;
 using Json = nlohmann::ordered_json;
@@ -136,151 +136,190 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(TComponent*
     RESTRequest1.Response = &RESTResponse1;
     OAuth2Authenticator1.TokenType = net::TOAuth2TokenType::ttBEARER;
 
-    Q_Parametros = NovaConsulta(this, QStringLiteral("Q_Parametros"), {
-        QStringLiteral("select layout_integracao, id_api_carga_pathfind, id_api_carga_trafegus, codigo_pgr_padrao,"),
-        QStringLiteral("       id_api_ravex, id_empresa_ravex, id_embarcador_ravex, id_api_apisul, cnpj_embarcador_apisullog"),
-        QStringLiteral("  from kevra_ven.parametros where codigo_empresa = :codigo_empresa")});
-    Q_Romaneio = NovaConsulta(this, QStringLiteral("Q_Romaneio"), {
-        QStringLiteral("select nvl(r.id_viagem_trafegus, '0') id_viagem_trafegus, nvl(p.rota_monitoramento_id, 0) rota_monitoramento_id,"),
-        QStringLiteral("       lpad(p.sequencial_pedido, 15, '0') sequencial_pedido, nvl(r.status_monitoramento, '0') status_monitoramento,"),
-        QStringLiteral("       r.sequencial_romaneio, decode(p.rota_monitoramento_id, null, 1, 0) rota_monitoramento_pendente,"),
-        QStringLiteral("       r.codigo_veiculo, r.codigo_motorista, replace(r.placa_veiculo, ' ', '') placa_veiculo,"),
-        QStringLiteral("       decode(e.tipo_rodado, '00', '1', '03', '2', '01', '3', '04', '5', '05', '6', '02', '7', '') tipo_rodado,"),
-        QStringLiteral("       en.cpf_cnpj cpf_cnpj_motorista, f.nome, f.id_entidade id_entidade_motorista, f.id_motorista_trafegus,"),
-        QStringLiteral("       r.polyline_roteirizador"),
-        QStringLiteral("  from kevra_ven.romaneio r"),
-        QStringLiteral("  join kevra_ven.pedido p on p.sequencial_romaneio = r.sequencial_romaneio"),
-        QStringLiteral("  join kevra_fro.equipamento e on e.codigo_equipamento = r.codigo_veiculo"),
-        QStringLiteral("  left join kevra_rh.funcionario f on f.codigo_funcionario = r.codigo_motorista"),
-        QStringLiteral("  left join kevra_ven.entidade en on en.id_entidade = f.id_entidade"),
-        QStringLiteral(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio"),
-        QStringLiteral(" order by p.sequencial_pedido")});
-    Q_ValidaStatusRomaneio = NovaConsulta(this, QStringLiteral("Q_ValidaStatusRomaneio"), {
-        QStringLiteral("select nvl(r.status_monitoramento, '0') status_monitoramento,"),
-        QStringLiteral("       substr(r.id_integracao_apisul, 1, instr(r.id_integracao_apisul, '/') - 1) NumeroSMP,"),
-        QStringLiteral("       substr(r.id_integracao_apisul, instr(r.id_integracao_apisul, '/') + 1) AnoSMP"),
-        QStringLiteral("  from kevra_ven.romaneio r"),
-        QStringLiteral(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio")});
-    Q_ValidaRotaIdRomaneio = NovaConsulta(this, QStringLiteral("Q_ValidaRotaIdRomaneio"), {
-        QStringLiteral("select p.rota_monitoramento_id, p.sequencial_pedido from kevra_ven.pedido p"),
-        QStringLiteral(" where p.codigo_empresa = :codigo_empresa and p.sequencial_romaneio = :sequencial_romaneio"),
-        QStringLiteral("   and p.rota_monitoramento_id is null order by p.sequencial_pedido")});
-    Q_ValidaRotaMonitoramentoPOI = NovaConsulta(this, QStringLiteral("Q_ValidaRotaMonitoramentoPOI"), {
-        QStringLiteral("select p.rota_monitoramento_poi, p.rota_monitoramento_id from kevra_ven.pedido p"),
-        QStringLiteral(" where p.codigo_empresa = :codigo_empresa and p.sequencial_romaneio = :sequencial_romaneio"),
-        QStringLiteral("   and p.rota_monitoramento_poi is not null"),
-        QStringLiteral(" group by p.rota_monitoramento_poi, p.rota_monitoramento_id"),
-        QStringLiteral(" order by min(p.sequencial_pedido)")});
-    Q_ParametrosIntegracao = NovaConsulta(this, QStringLiteral("Q_ParametrosIntegracao"), {
-        QStringLiteral("select a.id_integracao_api, a.nome integracao, trim(a.dominio) operador, trim(a.usuario) usuario,"),
-        QStringLiteral("       trim(a.senha) senha, trim(a.token) token, upper(r.nome_recurso) nome_recurso,"),
-        QStringLiteral("       a.url || r.stored_procedure recurso, r.id_integracao_recurso,"),
-        QStringLiteral("       to_char(r.ponteiro_integracao, 'dd/mm/yyyy hh24:mi:ss') dataInicial,"),
-        QStringLiteral("       to_char(sysdate + 1, 'dd/mm/yyyy hh24:mi:ss') dataFinal"),
-        QStringLiteral("  from kevra_mat.integracao_recurso r, kevra_mat.integracao_api a"),
-        QStringLiteral(" where a.id_integracao_api = r.id_integracao_api"),
-        QStringLiteral("   and upper(r.nome_recurso) = upper(:nome_recurso) and r.id_integracao_api = :id_integracao_api")});
-    Q_ValidaToken = NovaConsulta(this, QStringLiteral("Q_ValidaToken"), {
-        // The token's validity (the pointer plus 120 minutes) is reckoned on the workstation's clock.
-        QStringLiteral("select a.nome integracao, r.nome_recurso, trim(a.token) token, r.ponteiro_integracao ponteiro,"),
-        QStringLiteral("       r.frequencia"),
-        QStringLiteral("  from kevra_mat.integracao_recurso r, kevra_mat.integracao_api a"),
-        QStringLiteral(" where a.id_integracao_api = r.id_integracao_api"),
-        QStringLiteral("   and upper(r.nome_recurso) = upper(:nome_recurso) and r.id_integracao_api = :id_integracao_api")});
-    Q_BuscaAjudanteRomaneio = NovaConsulta(this, QStringLiteral("Q_BuscaAjudanteRomaneio"), {
-        QStringLiteral("select t.razao_social, fm.nome motorista_nome,"),
-        QStringLiteral("       f1.id_entidade id_entidade_entregador, e1.cpf_cnpj cpf_cnpj_entregador, f1.nome entregador_nome,"),
-        QStringLiteral("       f2.id_entidade id_entidade_entregador2, e2.cpf_cnpj cpf_cnpj_entregador2, f2.nome entregador_nome2,"),
-        QStringLiteral("       substr(kevra_fro.descricao_equipamento(r.codigo_veiculo), 1, 100) veiculo_descricao,"),
-        QStringLiteral("       case when r.codigo_entregador is null and r.codigo_entregador2 is null then 0 else 1 end possui_entregador"),
-        QStringLiteral("  from kevra_ven.romaneio r"),
-        QStringLiteral("  left join kevra_ven.transportadora t on t.sequencial_transportadora = r.sequencial_transportadora"),
-        QStringLiteral("  left join kevra_rh.funcionario fm on fm.codigo_funcionario = r.codigo_motorista"),
-        QStringLiteral("  left join kevra_rh.funcionario f1 on f1.codigo_funcionario = r.codigo_entregador"),
-        QStringLiteral("  left join kevra_ven.entidade e1 on e1.id_entidade = f1.id_entidade"),
-        QStringLiteral("  left join kevra_rh.funcionario f2 on f2.codigo_funcionario = r.codigo_entregador2"),
-        QStringLiteral("  left join kevra_ven.entidade e2 on e2.id_entidade = f2.id_entidade"),
-        QStringLiteral(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio")});
-    Q_InserirViagemTrafegus = NovaConsulta(this, QStringLiteral("Q_InserirViagemTrafegus"), {
-        QStringLiteral("select r.sequencial_romaneio VIAG_CODIGO_EXTERNO,"),
-        QStringLiteral("       case when exists (select 1 from kevra_mat.nota_saida n where n.sequencial_romaneio = r.sequencial_romaneio"),
-        QStringLiteral("                          and nvl(n.uf_dest, n.uf) <> n.uf) then '2' else '1' end VIAG_TTRA_CODIGO,"),
-        QStringLiteral("       pa.codigo_pgr_padrao VIAG_PGPG_CODIGO, t.cgc DOCUMENTO_TRANSPORTADOR, t.razao_social RAZAO_SOCIAL,"),
-        QStringLiteral("       t.id_entidade ID_ENTIDADE,"),
-        QStringLiteral("       (select round(nvl(sum(nvl(n.valor_total, 0)), 0), 2) from kevra_mat.nota_saida n"),
-        QStringLiteral("         where n.sequencial_romaneio = r.sequencial_romaneio) VIAG_VALOR_CARGA,"),
-        QStringLiteral("       pa.cnpj_embarcador_trafegus CNPJ_EMBA"),
-        QStringLiteral("  from kevra_ven.romaneio r"),
-        QStringLiteral("  join kevra_ven.transportadora t on t.sequencial_transportadora = r.sequencial_transportadora"),
-        QStringLiteral("  left join kevra_ven.parametros pa on pa.codigo_empresa = r.codigo_empresa"),
-        QStringLiteral(" where r.sequencial_romaneio = :sequencial_romaneio"),
-        QStringLiteral("   and (:codigo_empresa = 0 or r.codigo_empresa = :codigo_empresa)"),
-        QStringLiteral("   and nvl(r.situacao, 'A') <> 'C'"),
-        QStringLiteral("   and exists (select 1 from kevra_mat.nota_saida n where n.sequencial_romaneio = r.sequencial_romaneio)")});
-    Q_VeiculoTrafegus = NovaConsulta(this, QStringLiteral("Q_VeiculoTrafegus"), {
-        QStringLiteral("select e.numero_placa placa, e.uf_placa from kevra_ven.romaneio r"),
-        QStringLiteral("  join kevra_fro.equipamento e on e.codigo_equipamento = r.codigo_veiculo"),
-        QStringLiteral(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio")});
-    Q_MotoristaTrafegus = NovaConsulta(this, QStringLiteral("Q_MotoristaTrafegus"), {
-        QStringLiteral("select f.nome motorista_nome, en.cpf_cnpj cpf_moto from kevra_ven.romaneio r"),
-        QStringLiteral("  join kevra_rh.funcionario f on f.codigo_funcionario = r.codigo_motorista"),
-        QStringLiteral("  join kevra_ven.entidade en on en.id_entidade = f.id_entidade"),
-        QStringLiteral(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio")});
-    Q_OrigemEmpresaTrafegus = NovaConsulta(this, QStringLiteral("Q_OrigemEmpresaTrafegus"), {
-        QStringLiteral("select e.nome_fantasia, e.endereco, e.cep, e.numero, e.bairro, e.cidade, e.uf,"),
-        QStringLiteral("       c.latitude refe_latitude, c.longitude refe_longitude, c.codigo_cliente"),
-        QStringLiteral("  from kevra_fis.empresa e left join kevra_fin.cliente c on c.cgc = e.cgc"),
-        QStringLiteral(" where e.codigo_empresa = :codigo_empresa")});
+    Q_Parametros = NovaConsulta(
+        this, QStringLiteral("Q_Parametros"),
+        {QStringLiteral("select layout_integracao, id_api_carga_pathfind, id_api_carga_trafegus, codigo_pgr_padrao,"),
+         QStringLiteral(
+             "       id_api_ravex, id_empresa_ravex, id_embarcador_ravex, id_api_apisul, cnpj_embarcador_apisullog"),
+         QStringLiteral("  from kevra_ven.parametros where codigo_empresa = :codigo_empresa")});
+    Q_Romaneio = NovaConsulta(
+        this, QStringLiteral("Q_Romaneio"),
+        {QStringLiteral("select nvl(r.id_viagem_trafegus, '0') id_viagem_trafegus, nvl(p.rota_monitoramento_id, 0) "
+                        "rota_monitoramento_id,"),
+         QStringLiteral("       lpad(p.sequencial_pedido, 15, '0') sequencial_pedido, nvl(r.status_monitoramento, '0') "
+                        "status_monitoramento,"),
+         QStringLiteral(
+             "       r.sequencial_romaneio, decode(p.rota_monitoramento_id, null, 1, 0) rota_monitoramento_pendente,"),
+         QStringLiteral(
+             "       r.codigo_veiculo, r.codigo_motorista, replace(r.placa_veiculo, ' ', '') placa_veiculo,"),
+         QStringLiteral("       decode(e.tipo_rodado, '00', '1', '03', '2', '01', '3', '04', '5', '05', '6', '02', "
+                        "'7', '') tipo_rodado,"),
+         QStringLiteral("       en.cpf_cnpj cpf_cnpj_motorista, f.nome, f.id_entidade id_entidade_motorista, "
+                        "f.id_motorista_trafegus,"),
+         QStringLiteral("       r.polyline_roteirizador"), QStringLiteral("  from kevra_ven.romaneio r"),
+         QStringLiteral("  join kevra_ven.pedido p on p.sequencial_romaneio = r.sequencial_romaneio"),
+         QStringLiteral("  join kevra_fro.equipamento e on e.codigo_equipamento = r.codigo_veiculo"),
+         QStringLiteral("  left join kevra_rh.funcionario f on f.codigo_funcionario = r.codigo_motorista"),
+         QStringLiteral("  left join kevra_ven.entidade en on en.id_entidade = f.id_entidade"),
+         QStringLiteral(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio"),
+         QStringLiteral(" order by p.sequencial_pedido")});
+    Q_ValidaStatusRomaneio = NovaConsulta(
+        this, QStringLiteral("Q_ValidaStatusRomaneio"),
+        {QStringLiteral("select nvl(r.status_monitoramento, '0') status_monitoramento,"),
+         QStringLiteral("       substr(r.id_integracao_apisul, 1, instr(r.id_integracao_apisul, '/') - 1) NumeroSMP,"),
+         QStringLiteral("       substr(r.id_integracao_apisul, instr(r.id_integracao_apisul, '/') + 1) AnoSMP"),
+         QStringLiteral("  from kevra_ven.romaneio r"),
+         QStringLiteral(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio")});
+    Q_ValidaRotaIdRomaneio = NovaConsulta(
+        this, QStringLiteral("Q_ValidaRotaIdRomaneio"),
+        {QStringLiteral("select p.rota_monitoramento_id, p.sequencial_pedido from kevra_ven.pedido p"),
+         QStringLiteral(" where p.codigo_empresa = :codigo_empresa and p.sequencial_romaneio = :sequencial_romaneio"),
+         QStringLiteral("   and p.rota_monitoramento_id is null order by p.sequencial_pedido")});
+    Q_ValidaRotaMonitoramentoPOI = NovaConsulta(
+        this, QStringLiteral("Q_ValidaRotaMonitoramentoPOI"),
+        {QStringLiteral("select p.rota_monitoramento_poi, p.rota_monitoramento_id from kevra_ven.pedido p"),
+         QStringLiteral(" where p.codigo_empresa = :codigo_empresa and p.sequencial_romaneio = :sequencial_romaneio"),
+         QStringLiteral("   and p.rota_monitoramento_poi is not null"),
+         QStringLiteral(" group by p.rota_monitoramento_poi, p.rota_monitoramento_id"),
+         QStringLiteral(" order by min(p.sequencial_pedido)")});
+    Q_ParametrosIntegracao = NovaConsulta(
+        this, QStringLiteral("Q_ParametrosIntegracao"),
+        {QStringLiteral(
+             "select a.id_integracao_api, a.nome integracao, trim(a.dominio) operador, trim(a.usuario) usuario,"),
+         QStringLiteral("       trim(a.senha) senha, trim(a.token) token, upper(r.nome_recurso) nome_recurso,"),
+         QStringLiteral("       a.url || r.stored_procedure recurso, r.id_integracao_recurso,"),
+         QStringLiteral("       to_char(r.ponteiro_integracao, 'dd/mm/yyyy hh24:mi:ss') dataInicial,"),
+         QStringLiteral("       to_char(sysdate + 1, 'dd/mm/yyyy hh24:mi:ss') dataFinal"),
+         QStringLiteral("  from kevra_mat.integracao_recurso r, kevra_mat.integracao_api a"),
+         QStringLiteral(" where a.id_integracao_api = r.id_integracao_api"),
+         QStringLiteral(
+             "   and upper(r.nome_recurso) = upper(:nome_recurso) and r.id_integracao_api = :id_integracao_api")});
+    Q_ValidaToken = NovaConsulta(
+        this, QStringLiteral("Q_ValidaToken"),
+        {// The token's validity (the pointer plus 120 minutes) is reckoned on the workstation's clock.
+         QStringLiteral(
+             "select a.nome integracao, r.nome_recurso, trim(a.token) token, r.ponteiro_integracao ponteiro,"),
+         QStringLiteral("       r.frequencia"),
+         QStringLiteral("  from kevra_mat.integracao_recurso r, kevra_mat.integracao_api a"),
+         QStringLiteral(" where a.id_integracao_api = r.id_integracao_api"),
+         QStringLiteral(
+             "   and upper(r.nome_recurso) = upper(:nome_recurso) and r.id_integracao_api = :id_integracao_api")});
+    Q_BuscaAjudanteRomaneio = NovaConsulta(
+        this, QStringLiteral("Q_BuscaAjudanteRomaneio"),
+        {QStringLiteral("select t.razao_social, fm.nome motorista_nome,"),
+         QStringLiteral(
+             "       f1.id_entidade id_entidade_entregador, e1.cpf_cnpj cpf_cnpj_entregador, f1.nome entregador_nome,"),
+         QStringLiteral("       f2.id_entidade id_entidade_entregador2, e2.cpf_cnpj cpf_cnpj_entregador2, f2.nome "
+                        "entregador_nome2,"),
+         QStringLiteral("       substr(kevra_fro.descricao_equipamento(r.codigo_veiculo), 1, 100) veiculo_descricao,"),
+         QStringLiteral("       case when r.codigo_entregador is null and r.codigo_entregador2 is null then 0 else 1 "
+                        "end possui_entregador"),
+         QStringLiteral("  from kevra_ven.romaneio r"),
+         QStringLiteral(
+             "  left join kevra_ven.transportadora t on t.sequencial_transportadora = r.sequencial_transportadora"),
+         QStringLiteral("  left join kevra_rh.funcionario fm on fm.codigo_funcionario = r.codigo_motorista"),
+         QStringLiteral("  left join kevra_rh.funcionario f1 on f1.codigo_funcionario = r.codigo_entregador"),
+         QStringLiteral("  left join kevra_ven.entidade e1 on e1.id_entidade = f1.id_entidade"),
+         QStringLiteral("  left join kevra_rh.funcionario f2 on f2.codigo_funcionario = r.codigo_entregador2"),
+         QStringLiteral("  left join kevra_ven.entidade e2 on e2.id_entidade = f2.id_entidade"),
+         QStringLiteral(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio")});
+    Q_InserirViagemTrafegus = NovaConsulta(
+        this, QStringLiteral("Q_InserirViagemTrafegus"),
+        {QStringLiteral("select r.sequencial_romaneio VIAG_CODIGO_EXTERNO,"),
+         QStringLiteral("       case when exists (select 1 from kevra_mat.nota_saida n where n.sequencial_romaneio = "
+                        "r.sequencial_romaneio"),
+         QStringLiteral(
+             "                          and nvl(n.uf_dest, n.uf) <> n.uf) then '2' else '1' end VIAG_TTRA_CODIGO,"),
+         QStringLiteral("       pa.codigo_pgr_padrao VIAG_PGPG_CODIGO, t.cgc DOCUMENTO_TRANSPORTADOR, t.razao_social "
+                        "RAZAO_SOCIAL,"),
+         QStringLiteral("       t.id_entidade ID_ENTIDADE,"),
+         QStringLiteral("       (select round(nvl(sum(nvl(n.valor_total, 0)), 0), 2) from kevra_mat.nota_saida n"),
+         QStringLiteral("         where n.sequencial_romaneio = r.sequencial_romaneio) VIAG_VALOR_CARGA,"),
+         QStringLiteral("       pa.cnpj_embarcador_trafegus CNPJ_EMBA"), QStringLiteral("  from kevra_ven.romaneio r"),
+         QStringLiteral(
+             "  join kevra_ven.transportadora t on t.sequencial_transportadora = r.sequencial_transportadora"),
+         QStringLiteral("  left join kevra_ven.parametros pa on pa.codigo_empresa = r.codigo_empresa"),
+         QStringLiteral(" where r.sequencial_romaneio = :sequencial_romaneio"),
+         QStringLiteral("   and (:codigo_empresa = 0 or r.codigo_empresa = :codigo_empresa)"),
+         QStringLiteral("   and nvl(r.situacao, 'A') <> 'C'"),
+         QStringLiteral("   and exists (select 1 from kevra_mat.nota_saida n where n.sequencial_romaneio = "
+                        "r.sequencial_romaneio)")});
+    Q_VeiculoTrafegus = NovaConsulta(
+        this, QStringLiteral("Q_VeiculoTrafegus"),
+        {QStringLiteral("select e.numero_placa placa, e.uf_placa from kevra_ven.romaneio r"),
+         QStringLiteral("  join kevra_fro.equipamento e on e.codigo_equipamento = r.codigo_veiculo"),
+         QStringLiteral(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio")});
+    Q_MotoristaTrafegus = NovaConsulta(
+        this, QStringLiteral("Q_MotoristaTrafegus"),
+        {QStringLiteral("select f.nome motorista_nome, en.cpf_cnpj cpf_moto from kevra_ven.romaneio r"),
+         QStringLiteral("  join kevra_rh.funcionario f on f.codigo_funcionario = r.codigo_motorista"),
+         QStringLiteral("  join kevra_ven.entidade en on en.id_entidade = f.id_entidade"),
+         QStringLiteral(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio")});
+    Q_OrigemEmpresaTrafegus =
+        NovaConsulta(this, QStringLiteral("Q_OrigemEmpresaTrafegus"),
+                     {QStringLiteral("select e.nome_fantasia, e.endereco, e.cep, e.numero, e.bairro, e.cidade, e.uf,"),
+                      QStringLiteral("       c.latitude refe_latitude, c.longitude refe_longitude, c.codigo_cliente"),
+                      QStringLiteral("  from kevra_fis.empresa e left join kevra_fin.cliente c on c.cgc = e.cgc"),
+                      QStringLiteral(" where e.codigo_empresa = :codigo_empresa")});
     const QStringList lugares = {
         QStringLiteral("select distinct c.codigo_cliente CODIGO_CLIENTE, p.ordem_carregamento,"),
         QStringLiteral("       c.nome_fantazia NOME_FANTAZIA,"),
-        QStringLiteral("       substr(replace(replace(replace(c.nome_fantazia, 'Ç', 'C'), 'Ã', 'A'), 'Õ', 'O'), 1, 30) NOME_FANTASIA,"),
-        QStringLiteral("       trim(replace(replace(replace(nvl(le.endereco, c.endereco), 'Ç', 'C'), 'Ã', 'A'), 'Õ', 'O')) ENDERECO,"),
+        QStringLiteral("       substr(replace(replace(replace(c.nome_fantazia, 'Ç', 'C'), 'Ã', 'A'), 'Õ', 'O'), 1, 30) "
+                       "NOME_FANTASIA,"),
+        QStringLiteral("       trim(replace(replace(replace(nvl(le.endereco, c.endereco), 'Ç', 'C'), 'Ã', 'A'), 'Õ', "
+                       "'O')) ENDERECO,"),
         QStringLiteral("       trim(nvl(le.numero, c.numero)) NUMERO, substr(cid.descricao, 1, 30) MUNICIPIO,"),
         QStringLiteral("       substr(nvl(le.bairro, c.bairro), 1, 30) BAIRRO, nvl(le.uf, c.uf) ESTADO,"),
-        QStringLiteral("       kevra.so_numero(nvl(le.cep, c.cep)) CEP, substr(nvl(le.latitude, c.latitude), 1, 10) LATITUDE,"),
+        QStringLiteral(
+            "       kevra.so_numero(nvl(le.cep, c.cep)) CEP, substr(nvl(le.latitude, c.latitude), 1, 10) LATITUDE,"),
         QStringLiteral("       substr(nvl(le.longitude, c.longitude), 1, 10) LONGITUDE,"),
         QStringLiteral("       substr(replace(replace(replace(c.cgc, '.', ''), '/', ''), '-', ''), 1, 14) CNPJ,"),
         QStringLiteral("       cid.codigo_municipio_ibge CODIGO_MUNICIPIO_IBGE"),
         QStringLiteral("  from kevra_ven.pedido p"),
-        QStringLiteral("  join kevra_fin.cliente c on c.codigo_cliente = nvl(p.codigo_cliente_remessa, p.codigo_cliente)"),
-        QStringLiteral("  left join kevra_fin.local_entrega le on le.sequencial_local_entrega = p.sequencial_local_entrega"),
+        QStringLiteral(
+            "  join kevra_fin.cliente c on c.codigo_cliente = nvl(p.codigo_cliente_remessa, p.codigo_cliente)"),
+        QStringLiteral(
+            "  left join kevra_fin.local_entrega le on le.sequencial_local_entrega = p.sequencial_local_entrega"),
         QStringLiteral("  left join kevra_fin.cidade cid on cid.id_cidade = nvl(le.id_cidade, c.id_cidade)"),
         QStringLiteral(" where p.codigo_empresa = :codigo_empresa and p.sequencial_romaneio = :sequencial_romaneio"),
         QStringLiteral("   and nvl(nvl(le.uf, c.uf), ' ') <> 'EX'"),
         QStringLiteral(" order by p.ordem_carregamento")};
     Q_LocalEntregaTrafegus = NovaConsulta(this, QStringLiteral("Q_LocalEntregaTrafegus"), lugares);
     Q_ClienteUltimaEntregaTrafegus = NovaConsulta(this, QStringLiteral("Q_ClienteUltimaEntregaTrafegus"), lugares);
-    Q_ConhecimentosTrafegus = NovaConsulta(this, QStringLiteral("Q_ConhecimentosTrafegus"), {
-        QStringLiteral("select distinct c.numero_documento NUMERO_DOCUMENTO,"),
-        QStringLiteral("       c.valor_prestacao_servico_total VALOR_PRESTACAO_SERVICO_TOTAL, c.id_cte ID_CTE"),
-        QStringLiteral("  from kevra_fis.cte c"),
-        QStringLiteral("  join kevra_fis.cte_viagem_pedido vp on vp.id_cte = c.id_cte"),
-        QStringLiteral("  join kevra_fis.cte_viagem v on v.id_cte_viagem = vp.id_cte_viagem"),
-        QStringLiteral("  join kevra_mat.nota_saida n on n.sequencial_nota_saida = vp.sequencial_nota_saida"),
-        QStringLiteral("  join kevra_ven.pedido p on p.sequencial_pedido = n.sequencial_pedido"),
-        QStringLiteral(" where c.situacao = 'A' and n.sequencial_romaneio = :sequencial_romaneio"),
-        QStringLiteral("   and n.codigo_empresa = :codigo_empresa"),
-        QStringLiteral("   and nvl(p.codigo_cliente_remessa, p.codigo_cliente) = :codigo_cliente"),
-        QStringLiteral(" order by c.id_cte")});
-    Q_NFeConhecimentosTrafegus = NovaConsulta(this, QStringLiteral("Q_NFeConhecimentosTrafegus"), {
-        QStringLiteral("select nf.numero_documento vnfi_numero, n.sequencial_pedido vnfi_pedido, nf.valor_total vnfi_valor"),
-        QStringLiteral("  from kevra_fis.cte_viagem_pedido vp"),
-        QStringLiteral("  join kevra_mat.nota_saida n on n.sequencial_nota_saida = vp.sequencial_nota_saida"),
-        QStringLiteral("  join kevra_nfe.nota_fiscal nf on nf.id_nota_fiscal = n.id_nota_fiscal"),
-        QStringLiteral(" where vp.id_cte = :id_cte and n.sequencial_romaneio = :sequencial_romaneio"),
-        QStringLiteral("   and n.codigo_empresa = :codigo_empresa"),
-        QStringLiteral(" order by n.sequencial_nota_saida")});
-    Q_ConhecimentoUltimaEntregaTrafegus = NovaConsulta(this, QStringLiteral("Q_ConhecimentoUltimaEntregaTrafegus"), {
-        QStringLiteral("select c.numero_documento NUMERO_DOCUMENTO, c.valor_prestacao_servico_total VALOR_PRESTACAO_SERVICO_TOTAL,"),
-        QStringLiteral("       c.id_cte ID_CTE"),
-        QStringLiteral("  from kevra_fis.cte c"),
-        QStringLiteral("  join kevra_fis.cte_viagem_pedido vp on vp.id_cte = c.id_cte"),
-        QStringLiteral("  join kevra_mat.nota_saida n on n.sequencial_nota_saida = vp.sequencial_nota_saida"),
-        QStringLiteral("  join kevra_ven.pedido p on p.sequencial_pedido = n.sequencial_pedido"),
-        QStringLiteral(" where c.situacao = 'A' and n.sequencial_romaneio = :sequencial_romaneio"),
-        QStringLiteral("   and n.codigo_empresa = :codigo_empresa"),
-        QStringLiteral(" order by p.ordem_carregamento, c.id_cte")});
+    Q_ConhecimentosTrafegus = NovaConsulta(
+        this, QStringLiteral("Q_ConhecimentosTrafegus"),
+        {QStringLiteral("select distinct c.numero_documento NUMERO_DOCUMENTO,"),
+         QStringLiteral("       c.valor_prestacao_servico_total VALOR_PRESTACAO_SERVICO_TOTAL, c.id_cte ID_CTE"),
+         QStringLiteral("  from kevra_fis.cte c"),
+         QStringLiteral("  join kevra_fis.cte_viagem_pedido vp on vp.id_cte = c.id_cte"),
+         QStringLiteral("  join kevra_fis.cte_viagem v on v.id_cte_viagem = vp.id_cte_viagem"),
+         QStringLiteral("  join kevra_mat.nota_saida n on n.sequencial_nota_saida = vp.sequencial_nota_saida"),
+         QStringLiteral("  join kevra_ven.pedido p on p.sequencial_pedido = n.sequencial_pedido"),
+         QStringLiteral(" where c.situacao = 'A' and n.sequencial_romaneio = :sequencial_romaneio"),
+         QStringLiteral("   and n.codigo_empresa = :codigo_empresa"),
+         QStringLiteral("   and nvl(p.codigo_cliente_remessa, p.codigo_cliente) = :codigo_cliente"),
+         QStringLiteral(" order by c.id_cte")});
+    Q_NFeConhecimentosTrafegus = NovaConsulta(
+        this, QStringLiteral("Q_NFeConhecimentosTrafegus"),
+        {QStringLiteral(
+             "select nf.numero_documento vnfi_numero, n.sequencial_pedido vnfi_pedido, nf.valor_total vnfi_valor"),
+         QStringLiteral("  from kevra_fis.cte_viagem_pedido vp"),
+         QStringLiteral("  join kevra_mat.nota_saida n on n.sequencial_nota_saida = vp.sequencial_nota_saida"),
+         QStringLiteral("  join kevra_nfe.nota_fiscal nf on nf.id_nota_fiscal = n.id_nota_fiscal"),
+         QStringLiteral(" where vp.id_cte = :id_cte and n.sequencial_romaneio = :sequencial_romaneio"),
+         QStringLiteral("   and n.codigo_empresa = :codigo_empresa"),
+         QStringLiteral(" order by n.sequencial_nota_saida")});
+    Q_ConhecimentoUltimaEntregaTrafegus = NovaConsulta(
+        this, QStringLiteral("Q_ConhecimentoUltimaEntregaTrafegus"),
+        {QStringLiteral("select c.numero_documento NUMERO_DOCUMENTO, c.valor_prestacao_servico_total "
+                        "VALOR_PRESTACAO_SERVICO_TOTAL,"),
+         QStringLiteral("       c.id_cte ID_CTE"), QStringLiteral("  from kevra_fis.cte c"),
+         QStringLiteral("  join kevra_fis.cte_viagem_pedido vp on vp.id_cte = c.id_cte"),
+         QStringLiteral("  join kevra_mat.nota_saida n on n.sequencial_nota_saida = vp.sequencial_nota_saida"),
+         QStringLiteral("  join kevra_ven.pedido p on p.sequencial_pedido = n.sequencial_pedido"),
+         QStringLiteral(" where c.situacao = 'A' and n.sequencial_romaneio = :sequencial_romaneio"),
+         QStringLiteral("   and n.codigo_empresa = :codigo_empresa"),
+         QStringLiteral(" order by p.ordem_carregamento, c.id_cte")});
 }
 
 TF_IntegracaoMonitoramentoViagens::~TF_IntegracaoMonitoramentoViagens() {
@@ -293,16 +332,23 @@ TF_IntegracaoMonitoramentoViagens::~TF_IntegracaoMonitoramentoViagens() {
 // Loading and validation
 
 QString TF_IntegracaoMonitoramentoViagens::layout() const {
-    return Q_Parametros->Active() ? Q_Parametros->FieldByName(QStringLiteral("layout_integracao"))->AsString() : QString();
+    return Q_Parametros->Active() ? Q_Parametros->FieldByName(QStringLiteral("layout_integracao"))->AsString()
+                                  : QString();
 }
 
-QString TF_IntegracaoMonitoramentoViagens::romaneio() const { return FloatToStr(vSequencialRomaneio); }
+QString TF_IntegracaoMonitoramentoViagens::romaneio() const {
+    return FloatToStr(vSequencialRomaneio);
+}
 
 void TF_IntegracaoMonitoramentoViagens::FormShow(TObject*) {
     Q_Parametros->Close();
     Q_Parametros->ParamByName(QStringLiteral("codigo_empresa"))->SetAsInteger(vCodigoEmpresa);
     Q_Parametros->Open();
-    struct Servico { const char* layout; const char* conta; const char* nome; };
+    struct Servico {
+        const char* layout;
+        const char* conta;
+        const char* nome;
+    };
     static const Servico servicos[] = {{"P", "id_api_carga_pathfind", "PathFind"},
                                        {"T", "id_api_carga_trafegus", "Trafegus"},
                                        {"X", "id_api_ravex", "Ravex"},
@@ -324,7 +370,8 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double) {
     };
     abrir(Q_Romaneio);
     lblRomaneioValor->setCaption(campo(Q_Romaneio, "sequencial_romaneio"));
-    lblCodigoTransportador->setCaption(campo(Q_Romaneio, layout() == QLatin1String("P") ? "codigo_motorista" : "id_entidade_motorista"));
+    lblCodigoTransportador->setCaption(
+        campo(Q_Romaneio, layout() == QLatin1String("P") ? "codigo_motorista" : "id_entidade_motorista"));
     lblNomeTransportador->setCaption(campo(Q_Romaneio, "nome"));
     lblPlacaValor->setCaption(campo(Q_Romaneio, "placa_veiculo"));
     if (layout() == QLatin1String("T")) {
@@ -364,11 +411,13 @@ bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QStri
         }
     }
     if (p && contaOk && StrToIntDef(st, 0) != 3 && b == QLatin1String("Cancela"))
-        falhaRegra(QStringLiteral("Validação Romaneio "), QStringLiteral("Viagem não liberada"), QStringLiteral("Atenção viagem não liberada!"));
+        falhaRegra(QStringLiteral("Validação Romaneio "), QStringLiteral("Viagem não liberada"),
+                   QStringLiteral("Atenção viagem não liberada!"));
     if (t && contaOk && Q_Parametros->FieldByName(QStringLiteral("codigo_pgr_padrao"))->IsNull())
         falhaRegra(QStringLiteral("Parametrização"), QStringLiteral("Código PGR Padrão não encontrada"),
-                   QStringLiteral("Atenção, Código PGR Padrão para comunicação com sistema de monitoramento não parametrizada. "
-                                  "Verifique nos Parâmetros Comerciais, aba Sistema Monitoramento"));
+                   QStringLiteral(
+                       "Atenção, Código PGR Padrão para comunicação com sistema de monitoramento não parametrizada. "
+                       "Verifique nos Parâmetros Comerciais, aba Sistema Monitoramento"));
     const QString trafegus = QStringLiteral("Validação Romaneio Trafegus");
     const QString pathfind = QStringLiteral("Validação Romaneio Pathfind");
     if (t && st == QLatin1String("1") && b == QLatin1String("Envia"))
@@ -376,7 +425,10 @@ bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QStri
     if (t && st == QLatin1String("3") && b == QLatin1String("Cancela"))
         falhaRegra(trafegus, romaneio(), QStringLiteral("Atenção, Viagem Cancelada"));
     if (!x && st == QLatin1String("0") && b == QLatin1String("Resolve"))
-        falhaRegra(p ? pathfind : t ? trafegus : vRecurso, romaneio(), QStringLiteral("Atenção, viagem não enviada, utilize o botão Envia"));
+        falhaRegra(p   ? pathfind
+                   : t ? trafegus
+                       : vRecurso,
+                   romaneio(), QStringLiteral("Atenção, viagem não enviada, utilize o botão Envia"));
     const bool enviaOuResolve = b == QLatin1String("Envia") || b == QLatin1String("Resolve");
     if (p && st == QLatin1String("3") && enviaOuResolve)
         falhaRegra(pathfind, romaneio(), QStringLiteral("Viagem Liberada"));
@@ -433,7 +485,11 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
             LiberarViagem(AIdAPI, QStringLiteral("consultarliberacaoViagem"));
     } else if (AIntegracao == QLatin1String("T")) {
         using Passo = bool (TF_IntegracaoMonitoramentoViagens::*)(double, const QString&);
-        struct Etapa { Passo passo; const char* recurso; bool soComAjudante; };
+        struct Etapa {
+            Passo passo;
+            const char* recurso;
+            bool soComAjudante;
+        };
         static const Etapa etapas[] = {
             {&TF_IntegracaoMonitoramentoViagens::BuscarVeiculoTrafegus, "BuscarVeiculo", false},
             {&TF_IntegracaoMonitoramentoViagens::BuscarMotorista, "BuscarMotorista", false},
@@ -443,7 +499,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
             {&TF_IntegracaoMonitoramentoViagens::AtualizarViagem, "AtualizarViagem", false},
         };
         for (const Etapa& etapa : etapas) {
-            if (etapa.soComAjudante && Q_BuscaAjudanteRomaneio->FieldByName(QStringLiteral("possui_entregador"))->AsInteger() != 1)
+            if (etapa.soComAjudante &&
+                Q_BuscaAjudanteRomaneio->FieldByName(QStringLiteral("possui_entregador"))->AsInteger() != 1)
                 continue;
             if (!(this->*etapa.passo)(AIdAPI, QString::fromLatin1(etapa.recurso)) || vErro)
                 break;
@@ -559,8 +616,8 @@ QString TF_IntegracaoMonitoramentoViagens::consoleTexto(const QString& nome) con
     return Q_ParametrosIntegracao->FieldByName(nome)->AsString();
 }
 
-void TF_IntegracaoMonitoramentoViagens::checarConsole(double AIdAPI, const QString& ARecurso,
-                                                      const std::function<void(const QString&, const QString&)>& recusa) {
+void TF_IntegracaoMonitoramentoViagens::checarConsole(
+    double AIdAPI, const QString& ARecurso, const std::function<void(const QString&, const QString&)>& recusa) {
     if (consoleTexto(QStringLiteral("usuario")).isEmpty() || consoleTexto(QStringLiteral("senha")).isEmpty())
         recusa(QStringLiteral("Autenticação Pendente"),
                QStringLiteral("Atenção, recurso login não parametrizado no Console de Integração"));
@@ -602,9 +659,12 @@ void TF_IntegracaoMonitoramentoViagens::executar(TRESTRequestMethod metodo, cons
     RESTRequest1.Execute();
 }
 
-std::optional<Json> TF_IntegracaoMonitoramentoViagens::respostaObjeto() { return RESTResponse1.JSONValue(); }
+std::optional<Json> TF_IntegracaoMonitoramentoViagens::respostaObjeto() {
+    return RESTResponse1.JSONValue();
+}
 
-void TF_IntegracaoMonitoramentoViagens::falha(const QString& recurso, const QString& identificador, const QString& envio) {
+void TF_IntegracaoMonitoramentoViagens::falha(const QString& recurso, const QString& identificador,
+                                              const QString& envio) {
     vStatusCode = RESTResponse1.StatusCode;
     vRecurso = recurso;
     vIdentificador = identificador;
@@ -627,10 +687,13 @@ bool TF_IntegracaoMonitoramentoViagens::faltaChave(const QString& valor, const Q
 }
 
 void TF_IntegracaoMonitoramentoViagens::statusRomaneio(const QString& status, const QString& idViagem) {
-    auto q = NovaConsulta({idViagem.isNull()
-                               ? QStringLiteral("update kevra_ven.romaneio set status_monitoramento = :status where sequencial_romaneio = :romaneio")
-                               : QStringLiteral("update kevra_ven.romaneio set status_monitoramento = :status, id_viagem_trafegus = :id_viagem "
-                                                "where sequencial_romaneio = :romaneio")});
+    auto q = NovaConsulta(
+        {idViagem.isNull()
+             ? QStringLiteral(
+                   "update kevra_ven.romaneio set status_monitoramento = :status where sequencial_romaneio = :romaneio")
+             : QStringLiteral(
+                   "update kevra_ven.romaneio set status_monitoramento = :status, id_viagem_trafegus = :id_viagem "
+                   "where sequencial_romaneio = :romaneio")});
     q->ParamByName(QStringLiteral("status"))->SetAsString(status);
     if (!idViagem.isNull())
         q->ParamByName(QStringLiteral("id_viagem"))->SetAsString(idViagem);
@@ -639,22 +702,27 @@ void TF_IntegracaoMonitoramentoViagens::statusRomaneio(const QString& status, co
 }
 
 void TF_IntegracaoMonitoramentoViagens::gravarIdPessoa(const QString& idEntidade, const QString& codigo) {
-    auto q = NovaConsulta({QStringLiteral("update kevra_rh.funcionario set id_motorista_trafegus = :codigo where id_entidade = :id_entidade")});
+    auto q = NovaConsulta({QStringLiteral(
+        "update kevra_rh.funcionario set id_motorista_trafegus = :codigo where id_entidade = :id_entidade")});
     q->ParamByName(QStringLiteral("codigo"))->SetAsString(codigo);
     q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(StrToFloatDef(idEntidade, 0));
     q->ExecSQL();
 }
 
 void TF_IntegracaoMonitoramentoViagens::gravarIdVeiculo(const QString& codigo) {
-    auto q = NovaConsulta({QStringLiteral("update kevra_fro.equipamento set id_integracao_trafegus = :codigo where codigo_equipamento = :codigo_equipamento")});
+    auto q =
+        NovaConsulta({QStringLiteral("update kevra_fro.equipamento set id_integracao_trafegus = :codigo where "
+                                     "codigo_equipamento = :codigo_equipamento")});
     q->ParamByName(QStringLiteral("codigo"))->SetAsString(codigo);
-    q->ParamByName(QStringLiteral("codigo_equipamento"))->SetAsFloat(Q_Romaneio->FieldByName(QStringLiteral("codigo_veiculo"))->AsFloat());
+    q->ParamByName(QStringLiteral("codigo_equipamento"))
+        ->SetAsFloat(Q_Romaneio->FieldByName(QStringLiteral("codigo_veiculo"))->AsFloat());
     q->ExecSQL();
 }
 
 QString TF_IntegracaoMonitoramentoViagens::urlRota() const {
     return consoleTexto(QStringLiteral("recurso"))
-        .replace(QStringLiteral(":idRoute"), QString::number(Q_Romaneio->FieldByName(QStringLiteral("rota_monitoramento_id"))->AsLargeInt()));
+        .replace(QStringLiteral(":idRoute"),
+                 QString::number(Q_Romaneio->FieldByName(QStringLiteral("rota_monitoramento_id"))->AsLargeInt()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -694,7 +762,8 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
     Q_ValidaToken->Open();
     const QString guardado = campo(Q_ValidaToken, "token");
     TField* ponteiro = Q_ValidaToken->FieldByName(QStringLiteral("ponteiro"));
-    const bool dentroDaValidade = !ponteiro->IsNull() &&
+    const bool dentroDaValidade =
+        !ponteiro->IsNull() &&
         DateTimeToQDateTime(Now()) <= DateTimeToQDateTime(IncMinute(ponteiro->AsDateTime(), 120));
     if (!guardado.isEmpty() && dentroDaValidade) {
         accessToken = guardado;
@@ -724,18 +793,22 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
             resposta = RESTResponse1.Content;
             const std::optional<Json> json = respostaObjeto();
             const char* membro = lay == QLatin1String("X") ? "access_token" : "token";
-            if (!json || !json->contains(membro) || !(*json)[membro].is_string() || (*json)[membro].get<std::string>().empty())
+            if (!json || !json->contains(membro) || !(*json)[membro].is_string() ||
+                (*json)[membro].get<std::string>().empty())
                 throw Exception(QStringLiteral("Token não recebido"));
             accessToken = QString::fromStdString((*json)[membro].get<std::string>());
             // The stored copy of the reply keeps its shape but not the token itself.
             Json copiaResposta = *json;
             copiaResposta[membro] = "";
             resposta = QString::fromStdString(copiaResposta.dump());
-            auto q = NovaConsulta({QStringLiteral("update kevra_mat.integracao_api set token = :token where id_integracao_api = :id")});
+            auto q = NovaConsulta(
+                {QStringLiteral("update kevra_mat.integracao_api set token = :token where id_integracao_api = :id")});
             q->ParamByName(QStringLiteral("token"))->SetAsString(accessToken);
-            q->ParamByName(QStringLiteral("id"))->SetAsFloat(Q_ParametrosIntegracao->FieldByName(QStringLiteral("id_integracao_api"))->AsFloat());
+            q->ParamByName(QStringLiteral("id"))
+                ->SetAsFloat(Q_ParametrosIntegracao->FieldByName(QStringLiteral("id_integracao_api"))->AsFloat());
             q->ExecSQL();
-            GravarLogIntegracao(ARecurso, 0, AIdAPI, status, romaneio(), copia, resposta, QStringLiteral("Atualização Token"));
+            GravarLogIntegracao(ARecurso, 0, AIdAPI, status, romaneio(), copia, resposta,
+                                QStringLiteral("Atualização Token"));
         } catch (const Exception&) {
             vStatusCode = status;
             vRecurso = QStringLiteral("Authenticate");
@@ -743,7 +816,11 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
             vIdentificador = QStringLiteral("Validação Token Pendente");
             // A reply that carried a token but failed later must not leave it in the log.
             const std::optional<Json> json = [&]() -> std::optional<Json> {
-                try { return respostaObjeto(); } catch (const Exception&) { return std::nullopt; }
+                try {
+                    return respostaObjeto();
+                } catch (const Exception&) {
+                    return std::nullopt;
+                }
             }();
             if (json) {
                 Json copiaResposta = *json;
@@ -755,8 +832,8 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
             exibirLog(QStringLiteral("Erro ao executar ") + resposta, clRed);
             vErro = true;
             // A failed request starts no new window for the token already stored.
-            GravarLogIntegracao(ARecurso, 0, AIdAPI, 999, romaneio(), copia, resposta, QStringLiteral("Atualização Token Falha"),
-                                false);
+            GravarLogIntegracao(ARecurso, 0, AIdAPI, 999, romaneio(), copia, resposta,
+                                QStringLiteral("Atualização Token Falha"), false);
             return false;
         }
     }
@@ -806,10 +883,10 @@ void TF_IntegracaoMonitoramentoViagens::exibirLog(const QString& texto, TColor c
         Application->ProcessMessages();
 }
 
-void TF_IntegracaoMonitoramentoViagens::GravarLogIntegracao(const QString& ARecurso, int ATipo, double AIdAPI, int AStatus,
-                                                          const QString& AChave, const QString& AJsonEnvio,
-                                                          const QString& AJsonRetorno, const QString& AIdentificador,
-                                                          bool AMovePonteiro) {
+void TF_IntegracaoMonitoramentoViagens::GravarLogIntegracao(const QString& ARecurso, int ATipo, double AIdAPI,
+                                                            int AStatus, const QString& AChave,
+                                                            const QString& AJsonEnvio, const QString& AJsonRetorno,
+                                                            const QString& AIdentificador, bool AMovePonteiro) {
     static const char* const palavras[] = {"INCLUSÃO", "ALTERAÇÃO", "CONSULTA", "EXCLUSÃO", "PATCH"};
     QString identificador = AIdentificador;
     if (ATipo >= 0 && ATipo <= 4) {
@@ -832,12 +909,16 @@ void TF_IntegracaoMonitoramentoViagens::GravarLogIntegracao(const QString& ARecu
         return;
     const double idRecurso = Q_ParametrosIntegracao->FieldByName(QStringLiteral("id_integracao_recurso"))->AsFloat();
     const TDateTime agora = Now();
-    auto q = NovaConsulta({
-        QStringLiteral("insert into kevra_mat.integracao_log (id_integracao_log, id_integracao_recurso, timestamp_log,"),
-        QStringLiteral("  identificador, chave, situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)"),
-        QStringLiteral("values (:id_integracao_log, :id_integracao_recurso, :timestamp_log, :identificador, :chave, :situacao,"),
-        QStringLiteral("  :json_envio, :json_retorno, :mensagem_retorno, :resolve_integracao)")});
-    q->ParamByName(QStringLiteral("id_integracao_log"))->SetAsFloat(Sequence(QStringLiteral("KEVRA_MAT.SQ_INTEGRACAO_LOG")));
+    auto q = NovaConsulta(
+        {QStringLiteral(
+             "insert into kevra_mat.integracao_log (id_integracao_log, id_integracao_recurso, timestamp_log,"),
+         QStringLiteral(
+             "  identificador, chave, situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)"),
+         QStringLiteral(
+             "values (:id_integracao_log, :id_integracao_recurso, :timestamp_log, :identificador, :chave, :situacao,"),
+         QStringLiteral("  :json_envio, :json_retorno, :mensagem_retorno, :resolve_integracao)")});
+    q->ParamByName(QStringLiteral("id_integracao_log"))
+        ->SetAsFloat(Sequence(QStringLiteral("KEVRA_MAT.SQ_INTEGRACAO_LOG")));
     q->ParamByName(QStringLiteral("id_integracao_recurso"))->SetAsFloat(idRecurso);
     q->ParamByName(QStringLiteral("timestamp_log"))->SetAsDateTime(agora);
     q->ParamByName(QStringLiteral("identificador"))->SetAsString(identificador);
@@ -845,7 +926,8 @@ void TF_IntegracaoMonitoramentoViagens::GravarLogIntegracao(const QString& ARecu
     q->ParamByName(QStringLiteral("situacao"))->SetAsString(situacao);
     q->ParamByName(QStringLiteral("json_envio"))->SetAsString(AJsonEnvio);
     q->ParamByName(QStringLiteral("json_retorno"))->SetAsString(AJsonRetorno.left(2000));
-    q->ParamByName(QStringLiteral("mensagem_retorno"))->SetAsString(layout() == QLatin1String("T") ? vMsgRetorno : AJsonRetorno.left(2000));
+    q->ParamByName(QStringLiteral("mensagem_retorno"))
+        ->SetAsString(layout() == QLatin1String("T") ? vMsgRetorno : AJsonRetorno.left(2000));
     q->ParamByName(QStringLiteral("resolve_integracao"))->SetAsInteger(resolve);
     q->ExecSQL();
     if (AMovePonteiro && ARecurso != QLatin1String("obterRotas")) {
@@ -857,4 +939,6 @@ void TF_IntegracaoMonitoramentoViagens::GravarLogIntegracao(const QString& ARecu
     }
 }
 
-double TF_IntegracaoMonitoramentoViagens::Sequence(const QString& ANome_Sequence) { return ProximoSequencial(ANome_Sequence); }
+double TF_IntegracaoMonitoramentoViagens::Sequence(const QString& ANome_Sequence) {
+    return ProximoSequencial(ANome_Sequence);
+}

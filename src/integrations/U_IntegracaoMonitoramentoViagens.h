@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Colors.h"
-#include "TForm.h"
-#include "TRESTClient.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/TForm.h"
+#include "platform/net/TRESTClient.h"
 
 class TButton;
 class TGroupBox;

@@ -6,13 +6,19 @@
 
 #include <QString>
 
-#include "TField.h"
-#include "TQuery.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
 
 namespace {
 
-inline QString campo(TQuery* q, const char* nome) { return q->FieldByName(QString::fromLatin1(nome))->AsString(); }
-inline std::string s(const QString& value) { return value.toStdString(); }
-inline std::string c(TQuery* q, const char* nome) { return s(campo(q, nome)); }
+inline QString campo(TQuery* q, const char* nome) {
+    return q->FieldByName(QString::fromLatin1(nome))->AsString();
+}
+inline std::string s(const QString& value) {
+    return value.toStdString();
+}
+inline std::string c(TQuery* q, const char* nome) {
+    return s(campo(q, nome));
+}
 
 }  // namespace

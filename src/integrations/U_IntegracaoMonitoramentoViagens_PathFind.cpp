@@ -1,13 +1,13 @@
 // The PathFind operations of the trip-monitoring screen (loading confirmed, release asked,
 // checked and reverted) and the checks of the route planner's import.
 
-#include "U_IntegracaoMonitoramentoViagens.h"
+#include "integrations/U_IntegracaoMonitoramentoViagens.h"
 
-#include "Exception.h"
-#include "SysUtils.h"
-#include "TDatabase.h"
-#include "U_IntegracaoMonitoramentoViagens_Comum.h"
-#include "U_KEVRA.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/db/TDatabase.h"
+#include "integrations/U_IntegracaoMonitoramentoViagens_Comum.h"
+#include "shared/U_KEVRA.h"
 
 using net::TRESTRequestMethod;
 using Json = nlohmann::ordered_json;
@@ -32,7 +32,8 @@ bool TF_IntegracaoMonitoramentoViagens::ConfirmarCarregamento(double AIdAPI, con
     vJsonEnvio.clear();
     Json pois = Json::array();
     QString rota;
-    for (Q_ValidaRotaMonitoramentoPOI->First(); !Q_ValidaRotaMonitoramentoPOI->Eof(); Q_ValidaRotaMonitoramentoPOI->Next()) {
+    for (Q_ValidaRotaMonitoramentoPOI->First(); !Q_ValidaRotaMonitoramentoPOI->Eof();
+         Q_ValidaRotaMonitoramentoPOI->Next()) {
         if (rota.isEmpty())
             rota = campo(Q_ValidaRotaMonitoramentoPOI, "rota_monitoramento_id");
         pois.push_back(c(Q_ValidaRotaMonitoramentoPOI, "rota_monitoramento_poi"));
@@ -53,8 +54,8 @@ bool TF_IntegracaoMonitoramentoViagens::ConfirmarCarregamento(double AIdAPI, con
         return true;
     } catch (const Exception&) {
         falha(ARecurso, QStringLiteral("Confirmação de Careregamento Pendente"), corpo);
-        exibirLog(QStringLiteral("Atenção! Falha na Confirmação do Carregamento de Pedidos - ") + RESTResponse1.Content +
-                      QStringLiteral(", verique no console de integração"),
+        exibirLog(QStringLiteral("Atenção! Falha na Confirmação do Carregamento de Pedidos - ") +
+                      RESTResponse1.Content + QStringLiteral(", verique no console de integração"),
                   clRed);
         Abort();
     }
@@ -108,7 +109,8 @@ bool TF_IntegracaoMonitoramentoViagens::ConsultarLiberacaoViagem(double AIdAPI, 
                             QStringLiteral("Processo de Liberação de Viagem Concluído"));
         return true;
     } catch (const Exception&) {
-        falha(ARecurso, QStringLiteral("Processo de Liberação de Viagem Pendente"), QStringLiteral("Apenas url: ") + url);
+        falha(ARecurso, QStringLiteral("Processo de Liberação de Viagem Pendente"),
+              QStringLiteral("Apenas url: ") + url);
         exibirLog(QStringLiteral("Atenção! Falha na Liberação da Viagem - ") + RESTResponse1.Content, clRed);
         Abort();
     }
@@ -125,8 +127,8 @@ bool TF_IntegracaoMonitoramentoViagens::ReverterLiberacaoViagem(double AIdAPI, c
         executar(TRESTRequestMethod::rmPOST, kVazio);
         const QString status = statusDaResposta(respostaObjeto());
         if (status != QLatin1String("REVERTED")) {
-            exibirLog(QStringLiteral("statuscode: ") + QString::number(RESTResponse1.StatusCode) + QStringLiteral(" error: ") +
-                          RESTResponse1.Content,
+            exibirLog(QStringLiteral("statuscode: ") + QString::number(RESTResponse1.StatusCode) +
+                          QStringLiteral(" error: ") + RESTResponse1.Content,
                       clRed);
             return true;
         }
@@ -137,20 +139,22 @@ bool TF_IntegracaoMonitoramentoViagens::ReverterLiberacaoViagem(double AIdAPI, c
                             QStringLiteral("Processo de Cancelamento da Liberação de Viagem Concluído"));
         return true;
     } catch (const Exception&) {
-        falha(ARecurso, QStringLiteral("Processo de Cancelamento da Liberação de Viagem Pendente"), QStringLiteral("Apenas url: ") + url);
-        exibirLog(QStringLiteral("Atenção! Falha no Cancelamento da Liberação da Viagem - ") + RESTResponse1.Content, clRed);
+        falha(ARecurso, QStringLiteral("Processo de Cancelamento da Liberação de Viagem Pendente"),
+              QStringLiteral("Apenas url: ") + url);
+        exibirLog(QStringLiteral("Atenção! Falha no Cancelamento da Liberação da Viagem - ") + RESTResponse1.Content,
+                  clRed);
         return false;
     }
 }
 
 int TF_IntegracaoMonitoramentoViagens::BuscarEquipamentoPlaca(const QString& APlaca, double ACodigoEmpresa,
-                                                             double ASequencialRomaneio) {
-    auto q = NovaConsulta({
-        QStringLiteral("select e.codigo_equipamento from kevra_fro.equipamento e"),
-        QStringLiteral("  left join kevra_fis.bem b on b.id_bem = e.id_bem"),
-        QStringLiteral("  left join kevra_fro.modelo m on m.codigo_modelo = e.codigo_modelo"),
-        QStringLiteral(" where replace(trim(replace(e.numero_placa, '-', ' ')), ' ', '') = replace(trim(replace(:placa, '-', ' ')), ' ', '')"),
-        QStringLiteral("   and e.ativo_inativo = 'A'")});
+                                                              double ASequencialRomaneio) {
+    auto q = NovaConsulta({QStringLiteral("select e.codigo_equipamento from kevra_fro.equipamento e"),
+                           QStringLiteral("  left join kevra_fis.bem b on b.id_bem = e.id_bem"),
+                           QStringLiteral("  left join kevra_fro.modelo m on m.codigo_modelo = e.codigo_modelo"),
+                           QStringLiteral(" where replace(trim(replace(e.numero_placa, '-', ' ')), ' ', '') = "
+                                          "replace(trim(replace(:placa, '-', ' ')), ' ', '')"),
+                           QStringLiteral("   and e.ativo_inativo = 'A'")});
     q->ParamByName(QStringLiteral("placa"))->SetAsString(APlaca);
     q->Open();
     if (!q->IsEmpty())
@@ -162,11 +166,12 @@ int TF_IntegracaoMonitoramentoViagens::BuscarEquipamentoPlaca(const QString& APl
     const bool transacaoPropria = banco && !banco->InTransaction();
     if (transacaoPropria)
         banco->StartTransaction();
-    auto ins = NovaConsulta({
-        QStringLiteral("insert into kevra_ven.retorno_roteirizador_inconsis (id_inconsistencia, sequencial_romaneio,"),
-        QStringLiteral("  descricao_inconsistencia, codigo_empresa, data_importacao, sequencial_pedido, placa)"),
-        QStringLiteral("values (:id, :romaneio, :descricao, :empresa, :data, 0, :placa)")});
-    ins->ParamByName(QStringLiteral("id"))->SetAsFloat(Sequence(QStringLiteral("KEVRA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON")));
+    auto ins = NovaConsulta(
+        {QStringLiteral("insert into kevra_ven.retorno_roteirizador_inconsis (id_inconsistencia, sequencial_romaneio,"),
+         QStringLiteral("  descricao_inconsistencia, codigo_empresa, data_importacao, sequencial_pedido, placa)"),
+         QStringLiteral("values (:id, :romaneio, :descricao, :empresa, :data, 0, :placa)")});
+    ins->ParamByName(QStringLiteral("id"))
+        ->SetAsFloat(Sequence(QStringLiteral("KEVRA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON")));
     ins->ParamByName(QStringLiteral("romaneio"))->SetAsFloat(ASequencialRomaneio);
     ins->ParamByName(QStringLiteral("descricao"))->SetAsString(QStringLiteral("Veículo não cadastrado."));
     ins->ParamByName(QStringLiteral("empresa"))->SetAsFloat(ACodigoEmpresa);
@@ -181,7 +186,8 @@ int TF_IntegracaoMonitoramentoViagens::BuscarEquipamentoPlaca(const QString& APl
 }
 
 bool TF_IntegracaoMonitoramentoViagens::ValidarPedidoEmpresa(double ACodigoEmpresa, double ASequencialPedido) {
-    auto q = NovaConsulta({QStringLiteral("select 1 from kevra_ven.pedido where sequencial_pedido = :pedido and codigo_empresa = :empresa")});
+    auto q = NovaConsulta({QStringLiteral(
+        "select 1 from kevra_ven.pedido where sequencial_pedido = :pedido and codigo_empresa = :empresa")});
     q->ParamByName(QStringLiteral("pedido"))->SetAsFloat(ASequencialPedido);
     q->ParamByName(QStringLiteral("empresa"))->SetAsFloat(ACodigoEmpresa);
     q->Open();
@@ -192,7 +198,8 @@ bool TF_IntegracaoMonitoramentoViagens::ValidarPedidoEmpresa(double ACodigoEmpre
 }
 
 bool TF_IntegracaoMonitoramentoViagens::ValidarPedidoRomaneio(double ACodigoEmpresa, double ASequencialPedido) {
-    auto q = NovaConsulta({QStringLiteral("select 1 from kevra_ven.pedido p join kevra_ven.romaneio r on r.sequencial_romaneio = p.sequencial_romaneio"),
+    auto q = NovaConsulta({QStringLiteral("select 1 from kevra_ven.pedido p join kevra_ven.romaneio r on "
+                                          "r.sequencial_romaneio = p.sequencial_romaneio"),
                            QStringLiteral(" where p.sequencial_pedido = :pedido and p.codigo_empresa = :empresa")});
     q->ParamByName(QStringLiteral("pedido"))->SetAsFloat(ASequencialPedido);
     q->ParamByName(QStringLiteral("empresa"))->SetAsFloat(ACodigoEmpresa);
@@ -204,16 +211,18 @@ bool TF_IntegracaoMonitoramentoViagens::ValidarPedidoRomaneio(double ACodigoEmpr
 }
 
 bool TF_IntegracaoMonitoramentoViagens::ValidarPedidoCancelado(double ACodigoEmpresa, double ASequencialPedido,
-                                                             double ASequencialRomaneio) {
-    auto q = NovaConsulta({QStringLiteral("select 1 from kevra_ven.pedido where sequencial_pedido = :pedido and codigo_empresa = :empresa"),
-                           QStringLiteral("   and situacao in ('C', 'R')")});
+                                                               double ASequencialRomaneio) {
+    auto q = NovaConsulta(
+        {QStringLiteral(
+             "select 1 from kevra_ven.pedido where sequencial_pedido = :pedido and codigo_empresa = :empresa"),
+         QStringLiteral("   and situacao in ('C', 'R')")});
     q->ParamByName(QStringLiteral("pedido"))->SetAsFloat(ASequencialPedido);
     q->ParamByName(QStringLiteral("empresa"))->SetAsFloat(ACodigoEmpresa);
     q->Open();
     if (q->IsEmpty())
         return false;
-    exibirLog(QStringLiteral("O Pedido ") + FloatToStr(ASequencialPedido) + QStringLiteral(" está cancelado e não será vinculado ao Romaneio ") +
-                  FloatToStr(ASequencialRomaneio),
+    exibirLog(QStringLiteral("O Pedido ") + FloatToStr(ASequencialPedido) +
+                  QStringLiteral(" está cancelado e não será vinculado ao Romaneio ") + FloatToStr(ASequencialRomaneio),
               clRed);
     return true;
 }

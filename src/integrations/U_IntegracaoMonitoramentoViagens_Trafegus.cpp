@@ -1,15 +1,15 @@
 // The Trafegus operations of the trip-monitoring screen: vehicle, driver, assistant and carrier
 // looked up and created when missing, the trip inserted, made effective and cancelled.
 
-#include "U_IntegracaoMonitoramentoViagens.h"
+#include "integrations/U_IntegracaoMonitoramentoViagens.h"
 
-#include "DateTimeISO.h"
-#include "Exception.h"
-#include "SysUtils.h"
-#include "TField.h"
-#include "TQuery.h"
-#include "U_KEVRA.h"
-#include "U_IntegracaoMonitoramentoViagens_Comum.h"
+#include "platform/rtl/DateTimeISO.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "shared/U_KEVRA.h"
+#include "integrations/U_IntegracaoMonitoramentoViagens_Comum.h"
 
 using net::TRESTRequestMethod;
 using Json = nlohmann::ordered_json;
@@ -69,9 +69,11 @@ QString TF_IntegracaoMonitoramentoViagens::DocumentoViagemTrafegus() {
         Json notas = Json::array();
         abrir(Q_NFeConhecimentosTrafegus);
         Q_NFeConhecimentosTrafegus->Close();
-        Q_NFeConhecimentosTrafegus->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
+        Q_NFeConhecimentosTrafegus->ParamByName(QStringLiteral("id_cte"))
+            ->SetAsFloat(cte->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
         Q_NFeConhecimentosTrafegus->Open();
-        for (Q_NFeConhecimentosTrafegus->First(); !Q_NFeConhecimentosTrafegus->Eof(); Q_NFeConhecimentosTrafegus->Next())
+        for (Q_NFeConhecimentosTrafegus->First(); !Q_NFeConhecimentosTrafegus->Eof();
+             Q_NFeConhecimentosTrafegus->Next())
             notas.push_back(Json{{"vnfi_numero", c(Q_NFeConhecimentosTrafegus, "vnfi_numero")},
                                  {"vnfi_pedido", c(Q_NFeConhecimentosTrafegus, "vnfi_pedido")},
                                  {"vnfi_valor", s(comPonto(campo(Q_NFeConhecimentosTrafegus, "vnfi_valor")))}});
@@ -101,8 +103,9 @@ QString TF_IntegracaoMonitoramentoViagens::DocumentoViagemTrafegus() {
         v["viag_pgpg_codigo"] = c(Q_InserirViagemTrafegus, "VIAG_PGPG_CODIGO");
         v["documento_transportador"] = c(Q_InserirViagemTrafegus, "DOCUMENTO_TRANSPORTADOR");
         v["cnpj_emba"] = c(Q_InserirViagemTrafegus, "CNPJ_EMBA");
-        v["viag_valor_carga"] =
-            s(comPonto(FormatFloat(QStringLiteral("0.00"), Q_InserirViagemTrafegus->FieldByName(QStringLiteral("VIAG_VALOR_CARGA"))->AsFloat())));
+        v["viag_valor_carga"] = s(
+            comPonto(FormatFloat(QStringLiteral("0.00"),
+                                 Q_InserirViagemTrafegus->FieldByName(QStringLiteral("VIAG_VALOR_CARGA"))->AsFloat())));
         Json veiculos = Json::array();
         for (Q_VeiculoTrafegus->First(); !Q_VeiculoTrafegus->Eof(); Q_VeiculoTrafegus->Next())
             veiculos.push_back(Json{{"placa", c(Q_VeiculoTrafegus, "placa")}});
@@ -132,7 +135,8 @@ QString TF_IntegracaoMonitoramentoViagens::DocumentoViagemTrafegus() {
             Json l = lugar(Q_LocalEntregaTrafegus, true);
             Q_ConhecimentosTrafegus->Close();
             Q_ConhecimentosTrafegus->ParamByName(QStringLiteral("codigo_empresa"))->SetAsInteger(vCodigoEmpresa);
-            Q_ConhecimentosTrafegus->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsFloat(vSequencialRomaneio);
+            Q_ConhecimentosTrafegus->ParamByName(QStringLiteral("sequencial_romaneio"))
+                ->SetAsFloat(vSequencialRomaneio);
             Q_ConhecimentosTrafegus->ParamByName(QStringLiteral("codigo_cliente"))
                 ->SetAsFloat(Q_LocalEntregaTrafegus->FieldByName(QStringLiteral("CODIGO_CLIENTE"))->AsFloat());
             Q_ConhecimentosTrafegus->Open();
@@ -160,7 +164,9 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarVeiculoTrafegus(double AIdAPI, con
     exibirLog(QStringLiteral("Buscando veículo"), clBlack);
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("BuscarVeiculo"));
     const QString placa = campo(Q_Romaneio, "placa_veiculo");
-    if (faltaChave(placa, ARecurso, QStringLiteral("Atenção! Romaneio ") + romaneio() + QStringLiteral(" sem veículo ou placa cadastrada")))
+    if (faltaChave(
+            placa, ARecurso,
+            QStringLiteral("Atenção! Romaneio ") + romaneio() + QStringLiteral(" sem veículo ou placa cadastrada")))
         return false;
     const QString url = consoleTexto(QStringLiteral("recurso")) + placa;
     QString codigo;
@@ -194,7 +200,8 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarVeiculoTrafegus(double AIdAPI, con
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("EnviarVeiculo"));
     const QString placa = campo(Q_Romaneio, "placa_veiculo");
     const QString corpo = QString::fromStdString(
-        Json{{"veiculo", Json::array({Json{{"placa", s(placa)}, {"tipo_veiculo", c(Q_Romaneio, "tipo_rodado")}}})}}.dump());
+        Json{{"veiculo", Json::array({Json{{"placa", s(placa)}, {"tipo_veiculo", c(Q_Romaneio, "tipo_rodado")}}})}}
+            .dump());
     std::optional<Json> json;
     try {
         prepararChamada(consoleTexto(QStringLiteral("recurso")), true);
@@ -228,7 +235,9 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarMotorista(double AIdAPI, const QSt
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("BuscarMotorista"), true);
     const QString cpf = campo(Q_Romaneio, "cpf_cnpj_motorista");
     const QString prefixo = QStringLiteral("BuscarMotorista Romaneio: ") + romaneio();
-    if (faltaChave(cpf, ARecurso, QStringLiteral("Atenção! Romaneio ") + romaneio() + QStringLiteral(" sem motorista com CPF ou CNPJ cadastrado")))
+    if (faltaChave(cpf, ARecurso,
+                   QStringLiteral("Atenção! Romaneio ") + romaneio() +
+                       QStringLiteral(" sem motorista com CPF ou CNPJ cadastrado")))
         return false;
     const QString url = consoleTexto(QStringLiteral("recurso")) + cpf;
     try {
@@ -243,8 +252,8 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarMotorista(double AIdAPI, const QSt
             vStatusCode = RESTResponse1.StatusCode;
             exibirLog(QStringLiteral("Motorista encontrado, iniciando atualização do motorista"), clGreen);
             vMsgRetorno = QStringLiteral("Sucesso");
-            GravarLogIntegracao(ARecurso, 2, AIdAPI, RESTResponse1.StatusCode, campo(Q_Romaneio, "id_entidade_motorista"), url,
-                                RESTResponse1.Content, prefixo);
+            GravarLogIntegracao(ARecurso, 2, AIdAPI, RESTResponse1.StatusCode,
+                                campo(Q_Romaneio, "id_entidade_motorista"), url, RESTResponse1.Content, prefixo);
             return true;
         }
     } catch (const Exception&) {
@@ -262,8 +271,10 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarMotorista(double AIdAPI, const QSt
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("EnviarMotorista"));
     const QString prefixo = QStringLiteral("EnviarMotorista Romaneio: ") + romaneio();
     const QString entidade = campo(Q_Romaneio, "id_entidade_motorista");
-    const QString corpo = QString::fromStdString(
-        Json{{"motorista", Json::array({Json{{"cpf_motorista", c(Q_Romaneio, "cpf_cnpj_motorista")}, {"nome", c(Q_Romaneio, "nome")}}})}}.dump());
+    const QString corpo = QString::fromStdString(Json{
+        {"motorista",
+         Json::array({Json{{"cpf_motorista", c(Q_Romaneio, "cpf_cnpj_motorista")}, {"nome", c(Q_Romaneio, "nome")}}})}}
+                                                     .dump());
     std::optional<Json> json;
     try {
         prepararChamada(consoleTexto(QStringLiteral("recurso")), true);
@@ -278,7 +289,8 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarMotorista(double AIdAPI, const QSt
             vStatusCode = RESTResponse1.StatusCode;
             exibirLog(QStringLiteral("Motorista enviado com sucesso!"), clGreen);
             vMsgRetorno = QStringLiteral("Sucesso");
-            GravarLogIntegracao(ARecurso, 0, AIdAPI, RESTResponse1.StatusCode, entidade, corpo, RESTResponse1.Content, prefixo);
+            GravarLogIntegracao(ARecurso, 0, AIdAPI, RESTResponse1.StatusCode, entidade, corpo, RESTResponse1.Content,
+                                prefixo);
             return true;
         }
         exibirLog(QStringLiteral("Falha! ") + textoErro(json), clRed);
@@ -307,7 +319,8 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarAjudante(double AIdAPI, const QStr
         respostaObjeto();
         TratarStatusHTTP(RESTResponse1.StatusCode);
         vStatusCode = RESTResponse1.StatusCode;
-        GravarLogIntegracao(ARecurso, 2, AIdAPI, RESTResponse1.StatusCode, entidade, url, RESTResponse1.Content, prefixo);
+        GravarLogIntegracao(ARecurso, 2, AIdAPI, RESTResponse1.StatusCode, entidade, url, RESTResponse1.Content,
+                            prefixo);
         const QString codigo = getCamposJsonString(RESTResponse1.Content, QStringLiteral("codigo"));
         if (!codigo.isEmpty()) {
             exibirLog(QStringLiteral("Ajudante encontrado, iniciando atualização do ajudante"), clBlack);
@@ -331,21 +344,24 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarAjudante(double AIdAPI, const QStr
     const QString entidade = campo(Q_BuscaAjudanteRomaneio, "id_entidade_entregador");
     const QString corpo = QString::fromStdString(
         Json{{"ajudante", Json::array({Json{{"cpf_ajudante", c(Q_BuscaAjudanteRomaneio, "cpf_cnpj_entregador")},
-                                            {"nome", c(Q_BuscaAjudanteRomaneio, "entregador_nome")}}})}}.dump());
+                                            {"nome", c(Q_BuscaAjudanteRomaneio, "entregador_nome")}}})}}
+            .dump());
     try {
         prepararChamada(consoleTexto(QStringLiteral("recurso")), true);
         vMsgRetorno.clear();
         executar(TRESTRequestMethod::rmPOST, corpo);
         respostaObjeto();
         vStatusCode = RESTResponse1.StatusCode;
-        GravarLogIntegracao(ARecurso, 0, AIdAPI, RESTResponse1.StatusCode, entidade, corpo, RESTResponse1.Content, prefixo);
+        GravarLogIntegracao(ARecurso, 0, AIdAPI, RESTResponse1.StatusCode, entidade, corpo, RESTResponse1.Content,
+                            prefixo);
         const QString codigo = getCamposJsonString(RESTResponse1.Content, QStringLiteral("codigo_embarcador"));
         if (!codigo.isEmpty()) {
             exibirLog(QStringLiteral("Ajudante enviado com sucesso!"), clGreen);
             gravarIdPessoa(entidade, codigo);
             return true;
         }
-        exibirLog(QStringLiteral("Falha! ") + getCamposJsonString(RESTResponse1.Content, QStringLiteral("error")), clRed);
+        exibirLog(QStringLiteral("Falha! ") + getCamposJsonString(RESTResponse1.Content, QStringLiteral("error")),
+                  clRed);
         GravarLogIntegracao(ARecurso, 0, AIdAPI, 999, entidade, corpo, RESTResponse1.Content, prefixo);
         return true;
     } catch (const Exception&) {
@@ -378,7 +394,8 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarTransportador(double AIdAPI, const
             vStatusCode = RESTResponse1.StatusCode;
             exibirLog(QStringLiteral("Transportador encontrado"), clGreen);
             vMsgRetorno = QStringLiteral("Sucesso");
-            GravarLogIntegracao(ARecurso, 2, AIdAPI, RESTResponse1.StatusCode, documento, url, RESTResponse1.Content, prefixo);
+            GravarLogIntegracao(ARecurso, 2, AIdAPI, RESTResponse1.StatusCode, documento, url, RESTResponse1.Content,
+                                prefixo);
             return true;
         }
     } catch (const Exception&) {
@@ -397,9 +414,12 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarTransportador(double AIdAPI, const
     const QString prefixo = QStringLiteral("EnviarTransportador Romaneio: ") + romaneio();
     const QString documento = campo(Q_InserirViagemTrafegus, "DOCUMENTO_TRANSPORTADOR");
     const std::string razao = c(Q_InserirViagemTrafegus, "RAZAO_SOCIAL");
-    const QString corpo = QString::fromStdString(
-        Json{{"transportador", Json::array({Json{{"documento_transportador", s(documento)}, {"tipo_pessoa", "pjur"},
-                                                 {"nome", razao}, {"razao_social", razao}}})}}.dump());
+    const QString corpo =
+        QString::fromStdString(Json{{"transportador", Json::array({Json{{"documento_transportador", s(documento)},
+                                                                        {"tipo_pessoa", "pjur"},
+                                                                        {"nome", razao},
+                                                                        {"razao_social", razao}}})}}
+                                   .dump());
     try {
         prepararChamada(consoleTexto(QStringLiteral("recurso")), true);
         vMsgRetorno.clear();
@@ -409,10 +429,12 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarTransportador(double AIdAPI, const
             vStatusCode = RESTResponse1.StatusCode;
             exibirLog(QStringLiteral("Transportador enviado com sucesso!"), clGreen);
             vMsgRetorno = QStringLiteral("Sucesso");
-            GravarLogIntegracao(ARecurso, 0, AIdAPI, RESTResponse1.StatusCode, documento, corpo, RESTResponse1.Content, prefixo);
+            GravarLogIntegracao(ARecurso, 0, AIdAPI, RESTResponse1.StatusCode, documento, corpo, RESTResponse1.Content,
+                                prefixo);
             return true;
         }
-        exibirLog(QStringLiteral("Falha! ") + getCamposJsonString(RESTResponse1.Content, QStringLiteral("error")), clRed);
+        exibirLog(QStringLiteral("Falha! ") + getCamposJsonString(RESTResponse1.Content, QStringLiteral("error")),
+                  clRed);
         vErro = true;
         vMsgRetorno = QStringLiteral("Falha");
         GravarLogIntegracao(ARecurso, 0, AIdAPI, 999, documento, corpo, RESTResponse1.Content, prefixo);
@@ -454,7 +476,8 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
             exibirLog(QStringLiteral("Viagem enviado com sucesso!"), clGreen);
             vMsgRetorno = QStringLiteral("Sucesso");
             vViagemFaturada = true;
-            GravarLogIntegracao(ARecurso, 0, AIdAPI, RESTResponse1.StatusCode, romaneio(), corpo, RESTResponse1.Content, prefixo);
+            GravarLogIntegracao(ARecurso, 0, AIdAPI, RESTResponse1.StatusCode, romaneio(), corpo, RESTResponse1.Content,
+                                prefixo);
             return true;
         }
         if (!textoMensagens.isEmpty())
@@ -475,7 +498,9 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarViagem(double AIdAPI, const QSt
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("AtualizarViagem"));
     CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
     const QString viagem = campo(Q_Romaneio, "id_viagem_trafegus");
-    if (faltaChave(viagem, ARecurso, QStringLiteral("Atenção! Romaneio ") + romaneio() + QStringLiteral(" sem viagem registrada no monitoramento"))) {
+    if (faltaChave(viagem, ARecurso,
+                   QStringLiteral("Atenção! Romaneio ") + romaneio() +
+                       QStringLiteral(" sem viagem registrada no monitoramento"))) {
         vViagemFaturada = false;
         return false;
     }
@@ -491,7 +516,8 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarViagem(double AIdAPI, const QSt
             statusRomaneio(QStringLiteral("2"));
             exibirLog(QStringLiteral("Viagem Efetivada com sucesso!"), clGreen);
             vMsgRetorno = QStringLiteral("Sucesso");
-            GravarLogIntegracao(ARecurso, 0, AIdAPI, 201, romaneio(), copia, RESTResponse1.Content, QStringLiteral("Efetivando viagem"));
+            GravarLogIntegracao(ARecurso, 0, AIdAPI, 201, romaneio(), copia, RESTResponse1.Content,
+                                QStringLiteral("Efetivando viagem"));
             return true;
         }
         // A trip the service did not make effective is no sent trip: it stays scheduled for Resolve.
@@ -514,7 +540,9 @@ bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QStr
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("CancelarViagem"));
     CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
     const QString viagem = campo(Q_Romaneio, "id_viagem_trafegus");
-    if (faltaChave(viagem, ARecurso, QStringLiteral("Atenção! Romaneio ") + romaneio() + QStringLiteral(" sem viagem registrada no monitoramento")))
+    if (faltaChave(viagem, ARecurso,
+                   QStringLiteral("Atenção! Romaneio ") + romaneio() +
+                       QStringLiteral(" sem viagem registrada no monitoramento")))
         return false;
     const QString url = consoleTexto(QStringLiteral("recurso")).replace(QStringLiteral(":id_viagem"), viagem);
     try {
@@ -541,8 +569,9 @@ bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QStr
     }
 }
 
-bool TF_IntegracaoMonitoramentoViagens::atualizarCadastro(double AIdAPI, const QString& ARecurso, const QString& chaveUrl,
-                                                          const QString& corpo, const QString& chaveLog, const QString& prefixo,
+bool TF_IntegracaoMonitoramentoViagens::atualizarCadastro(double AIdAPI, const QString& ARecurso,
+                                                          const QString& chaveUrl, const QString& corpo,
+                                                          const QString& chaveLog, const QString& prefixo,
                                                           const QString& linhaOk, const QString& campoCodigo,
                                                           const std::function<void(const QString&)>& gravar,
                                                           const QString& linhaErro) {
@@ -550,7 +579,8 @@ bool TF_IntegracaoMonitoramentoViagens::atualizarCadastro(double AIdAPI, const Q
         prepararChamada(consoleTexto(QStringLiteral("recurso")) + chaveUrl, true);
         executar(TRESTRequestMethod::rmPUT, corpo);
         respostaObjeto();
-        GravarLogIntegracao(ARecurso, 1, AIdAPI, RESTResponse1.StatusCode, chaveLog, corpo, RESTResponse1.Content, prefixo);
+        GravarLogIntegracao(ARecurso, 1, AIdAPI, RESTResponse1.StatusCode, chaveLog, corpo, RESTResponse1.Content,
+                            prefixo);
         if (RESTResponse1.StatusCode == 200) {
             exibirLog(linhaOk, clBlack);
             const QString codigo = getCamposJsonString(RESTResponse1.Content, campoCodigo);
@@ -570,26 +600,33 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarVeiculo(double AIdAPI, const QS
     exibirLog(QStringLiteral("Atualizando veículo"), clBlack);
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("AtualizarVeiculo"));
     const QString placa = campo(Q_Romaneio, "placa_veiculo");
-    if (faltaChave(placa, ARecurso, QStringLiteral("Atenção! Romaneio ") + romaneio() + QStringLiteral(" sem veículo ou placa cadastrada")))
+    if (faltaChave(
+            placa, ARecurso,
+            QStringLiteral("Atenção! Romaneio ") + romaneio() + QStringLiteral(" sem veículo ou placa cadastrada")))
         return false;
-    const QString corpo = QString::fromStdString(Json{{"placa", s(placa)}, {"tipo_veiculo", c(Q_Romaneio, "tipo_rodado")}}.dump());
-    return atualizarCadastro(AIdAPI, ARecurso, placa, corpo, romaneio(), placa, QStringLiteral("Atualizando veículo"),
-                             QStringLiteral("codigo"), [this](const QString& codigo) { gravarIdVeiculo(codigo); },
-                             QStringLiteral("Atenção! Falha na Busca de Veículo - "));
+    const QString corpo =
+        QString::fromStdString(Json{{"placa", s(placa)}, {"tipo_veiculo", c(Q_Romaneio, "tipo_rodado")}}.dump());
+    return atualizarCadastro(
+        AIdAPI, ARecurso, placa, corpo, romaneio(), placa, QStringLiteral("Atualizando veículo"),
+        QStringLiteral("codigo"), [this](const QString& codigo) { gravarIdVeiculo(codigo); },
+        QStringLiteral("Atenção! Falha na Busca de Veículo - "));
 }
 
 bool TF_IntegracaoMonitoramentoViagens::AtualizarMotorista(double AIdAPI, const QString& ARecurso) {
     exibirLog(QStringLiteral("Atualizando motorista"), clBlack);
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("AtualizarMotorista"));
     const QString idServico = campo(Q_Romaneio, "id_motorista_trafegus");
-    if (faltaChave(idServico, ARecurso, QStringLiteral("Atenção! Romaneio ") + romaneio() + QStringLiteral(" sem motorista registrado no monitoramento")))
+    if (faltaChave(idServico, ARecurso,
+                   QStringLiteral("Atenção! Romaneio ") + romaneio() +
+                       QStringLiteral(" sem motorista registrado no monitoramento")))
         return false;
     const QString entidade = campo(Q_Romaneio, "id_entidade_motorista");
     const QString corpo = QString::fromStdString(
         Json{{"cpf_motorista", c(Q_Romaneio, "cpf_cnpj_motorista")}, {"nome", c(Q_Romaneio, "nome")}}.dump());
-    return atualizarCadastro(AIdAPI, ARecurso, idServico, corpo, entidade, romaneio(), QStringLiteral("Atualizando motorista"),
-                             QStringLiteral("codigo"), [this, entidade](const QString& codigo) { gravarIdPessoa(entidade, codigo); },
-                             QStringLiteral("Atenção! Falha na Atualização do Motorista - "));
+    return atualizarCadastro(
+        AIdAPI, ARecurso, idServico, corpo, entidade, romaneio(), QStringLiteral("Atualizando motorista"),
+        QStringLiteral("codigo"), [this, entidade](const QString& codigo) { gravarIdPessoa(entidade, codigo); },
+        QStringLiteral("Atenção! Falha na Atualização do Motorista - "));
 }
 
 bool TF_IntegracaoMonitoramentoViagens::AtualizarAjudante(double AIdAPI, const QString& ARecurso) {
@@ -599,8 +636,9 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarAjudante(double AIdAPI, const Q
     const QString entidade = campo(Q_BuscaAjudanteRomaneio, "id_entidade_entregador");
     const QString corpo = QString::fromStdString(
         Json{{"cpf_ajudante", s(cpf)}, {"nome", c(Q_BuscaAjudanteRomaneio, "entregador_nome")}}.dump());
-    return atualizarCadastro(AIdAPI, ARecurso, cpf, corpo, entidade, romaneio(), QStringLiteral("Atualizando motorista"),
-                             QStringLiteral("codigo_embarcador"),
-                             [this, entidade](const QString& codigo) { gravarIdPessoa(entidade, codigo); },
-                             QStringLiteral("Atenção! Falha na Atualização do Ajudante - "));
+    return atualizarCadastro(
+        AIdAPI, ARecurso, cpf, corpo, entidade, romaneio(), QStringLiteral("Atualizando motorista"),
+        QStringLiteral("codigo_embarcador"),
+        [this, entidade](const QString& codigo) { gravarIdPessoa(entidade, codigo); },
+        QStringLiteral("Atenção! Falha na Atualização do Ajudante - "));
 }

@@ -1,22 +1,22 @@
-#include "MDFeDialogosParts.h"
+#include "mdfe/MDFeDialogosParts.h"
 
 #include <QValidator>
 
-#include "C_PesquisaGlobal5.h"
-#include "Colors.h"
-#include "TApplication.h"
-#include "TDBCheckBox.h"
-#include "TDBEdit.h"
-#include "TDBLookupComboBox.h"
-#include "TDBText.h"
-#include "TDataSet.h"
-#include "TDataSource.h"
-#include "TLabel.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "U_KEVRA.h"
-#include "U_MDFe.h"
-#include "Variants.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBCheckBox.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBLookupComboBox.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFe.h"
+#include "platform/rtl/Variants.h"
 
 namespace mdfe_dialogos {
 
@@ -68,8 +68,8 @@ TDBCheckBox* caixa(TComponent* owner, QWidget* parent, const QString& name, cons
 }
 
 TDBLookupComboBox* lista(TComponent* owner, QWidget* parent, const QString& name, const QString& field,
-                         TDataSource* listSource, const QString& keyField, const QString& listField, int left,
-                         int top, int width) {
+                         TDataSource* listSource, const QString& keyField, const QString& listField, int left, int top,
+                         int width) {
     auto* l = new TDBLookupComboBox(owner, parent);
     l->Name = name;
     l->setDataField(field);
@@ -159,9 +159,10 @@ QString valorCargaCTe(const QString& cte) {
 }
 
 QString pesoCargaCTe(const QString& cte) {
-    return QStringLiteral("nvl((select sum(case cc.CODIGO_UNIDADE when '01' then cc.QUANTIDADE "
-                          "when '02' then cc.QUANTIDADE * 1000 else 0 end) "
-                          "from KEVRA_FIS.CTE_CARGA cc where cc.ID_CTE = %1.ID_CTE), 0)")
+    return QStringLiteral(
+               "nvl((select sum(case cc.CODIGO_UNIDADE when '01' then cc.QUANTIDADE "
+               "when '02' then cc.QUANTIDADE * 1000 else 0 end) "
+               "from KEVRA_FIS.CTE_CARGA cc where cc.ID_CTE = %1.ID_CTE), 0)")
         .arg(cte);
 }
 

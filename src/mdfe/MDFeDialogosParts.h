@@ -11,8 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "FormParts.h"
-#include "U_KEVRA.h"
+#include "framework/FormParts.h"
+#include "shared/U_KEVRA.h"
 
 class QWidget;
 class TComponent;
@@ -39,8 +39,8 @@ TDBText* texto(TComponent* owner, QWidget* parent, const QString& name, const QS
 TDBCheckBox* caixa(TComponent* owner, QWidget* parent, const QString& name, const QString& caption,
                    const QString& field, int left, int top, int width);
 TDBLookupComboBox* lista(TComponent* owner, QWidget* parent, const QString& name, const QString& field,
-                         TDataSource* listSource, const QString& keyField, const QString& listField, int left,
-                         int top, int width);
+                         TDataSource* listSource, const QString& keyField, const QString& listField, int left, int top,
+                         int width);
 TSpeedButton* botaoPesquisa(TComponent* owner, QWidget* parent, const QString& name, int left, int top);
 // F3 in the edit clicks the button, through the manifest list's ApertaF3.
 void ligaF3(TDBEdit* edit, TSpeedButton* botao);

@@ -1,14 +1,14 @@
-#include "U_DetalhesInfoPagPrazo.h"
+#include "mdfe/U_DetalhesInfoPagPrazo.h"
 
-#include "MDFeDialogosParts.h"
-#include "TDateTime.h"
-#include "TDBEdit.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TLabel.h"
-#include "TSpeedButton.h"
-#include "TcxDBDateEdit.h"
-#include "U_KEVRA.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/rtl/TDateTime.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TcxDBDateEdit.h"
+#include "shared/U_KEVRA.h"
 
 using namespace mdfe_dialogos;
 
@@ -19,7 +19,8 @@ TF_DetalhesInfoPagPrazo::TF_DetalhesInfoPagPrazo(TComponent* owner) : TF_DetailG
     setCaption(QStringLiteral("Detalhes Informações do Pagamento a Prazo"));
     setClientSize(400, 110);
     QWidget* p = this;
-    lblDataVencimento = rotulo(this, p, QStringLiteral("lblDataVencimento"), QStringLiteral("Data Vencimento"), 8, 48, 200, 13);
+    lblDataVencimento =
+        rotulo(this, p, QStringLiteral("lblDataVencimento"), QStringLiteral("Data Vencimento"), 8, 48, 200, 13);
     DBEDataVencimento = new TcxDBDateEdit(this, p);
     DBEDataVencimento->Name = QStringLiteral("DBEDataVencimento");
     DBEDataVencimento->setDataField(QStringLiteral("DATA_VENCIMENTO"));
@@ -32,8 +33,10 @@ TF_DetalhesInfoPagPrazo::TF_DetalhesInfoPagPrazo(TComponent* owner) : TF_DetailG
     B_Hoje->Name = QStringLiteral("B_Hoje");
     B_Hoje->setCaption(QStringLiteral("Hoje"));
     B_Hoje->setBounds(162, 64, 50, 21);
-    lblValorParcela = rotulo(this, p, QStringLiteral("lblValorParcela"), QStringLiteral("Valor Parcela"), 226, 48, 200, 13);
-    DBEValorParcela = edicao(this, p, QStringLiteral("DBEValorParcela"), QStringLiteral("VALOR_CONTRATO"), 226, 64, 120);
+    lblValorParcela =
+        rotulo(this, p, QStringLiteral("lblValorParcela"), QStringLiteral("Valor Parcela"), 226, 48, 200, 13);
+    DBEValorParcela =
+        edicao(this, p, QStringLiteral("DBEValorParcela"), QStringLiteral("VALOR_CONTRATO"), 226, 64, 120);
     B_LimparData->OnClick = [this](TObject*) { poeData(QVariant()); };
     B_Hoje->OnClick = [this](TObject*) { poeData(DateTimeToQDateTime(Date())); };
     setActiveControl(DBEDataVencimento);

@@ -1,35 +1,34 @@
-#include "U_InformacoesCondutor.h"
+#include "mdfe/U_InformacoesCondutor.h"
 
 #include <algorithm>
 #include <memory>
 
-
-#include "Dialogs.h"
-#include "Exception.h"
-#include "FormParts.h"
-#include "MDFeDialogosParts.h"
-#include "TApplication.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TMenuItem.h"
-#include "TPanel.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TRichEdit.h"
-#include "TSpeedButton.h"
-#include "TUpdateSQL.h"
-#include "TcxGrid.h"
-#include "TcxGridDBColumn.h"
-#include "TcxGridDBTableView.h"
-#include "TspdMDFe.h"
-#include "EdocComponentes.h"
-#include "U_InformacoesCondutorDetalhe.h"
-#include "U_KEVRA.h"
-#include "U_MDFe.h"
-#include "Variants.h"
-#include "XmlDocument.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "framework/FormParts.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/db/TUpdateSQL.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "edoc/native/EdocComponentes.h"
+#include "mdfe/U_InformacoesCondutorDetalhe.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFe.h"
+#include "platform/rtl/Variants.h"
+#include "platform/xml/XmlDocument.h"
 
 TF_InformacoesCondutor* F_InformacoesCondutor = nullptr;
 
@@ -62,7 +61,8 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
     lblTextDocumento = rotulo(this, c, QStringLiteral("lblTextDocumento"), QString(), 8, 24, 90, 13);
     lblSerie = rotulo(this, c, QStringLiteral("lblSerie"), QStringLiteral("Série"), 100, 6, 50, 13);
     lblTextSerie = rotulo(this, c, QStringLiteral("lblTextSerie"), QString(), 100, 24, 50, 13);
-    lblTipoEmitente = rotulo(this, c, QStringLiteral("lblTipoEmitente"), QStringLiteral("Tipo Emitente"), 160, 6, 220, 13);
+    lblTipoEmitente =
+        rotulo(this, c, QStringLiteral("lblTipoEmitente"), QStringLiteral("Tipo Emitente"), 160, 6, 220, 13);
     lblTextTipoEmitente = rotulo(this, c, QStringLiteral("lblTextTipoEmitente"), QString(), 160, 24, 220, 13);
     lblEmitente = rotulo(this, c, QStringLiteral("lblEmitente"), QStringLiteral("Emitente"), 390, 6, 230, 13);
     lblTextEmitente = rotulo(this, c, QStringLiteral("lblTextEmitente"), QString(), 390, 24, 230, 13);
@@ -71,17 +71,18 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
     for (TLabel* l : {lblTextDocumento, lblTextSerie, lblTextTipoEmitente, lblTextEmitente, lblTextPlaca})
         l->setFontBold(true);
 
-    qryCondutor = NovaConsulta(this, QStringLiteral("qryCondutor"),
-                           {QStringLiteral("select id_mdfe_motorista, id_mdfe, id_entidade, nome, cpf, origem, incluido_mdfe_condutor"),
-                            QStringLiteral("  from kevra_fis.mdfe_motorista"), QStringLiteral(" where id_mdfe = :id_mdfe"),
-                            QStringLiteral(" order by id_mdfe_motorista")});
+    qryCondutor = NovaConsulta(
+        this, QStringLiteral("qryCondutor"),
+        {QStringLiteral("select id_mdfe_motorista, id_mdfe, id_entidade, nome, cpf, origem, incluido_mdfe_condutor"),
+         QStringLiteral("  from kevra_fis.mdfe_motorista"), QStringLiteral(" where id_mdfe = :id_mdfe"),
+         QStringLiteral(" order by id_mdfe_motorista")});
     qryCondutor->CachedUpdates = true;
     updCondutor = new TUpdateSQL(this);
     updCondutor->Name = QStringLiteral("updCondutor");
     updCondutor->InsertSQL = QStringList{
         QStringLiteral("insert into KEVRA_FIS.MDFE_MOTORISTA"),
-        QStringLiteral("  (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM)"),
-        QStringLiteral("values"), QStringLiteral("  (:ID_MDFE_MOTORISTA, :ID_MDFE, :ID_ENTIDADE, :NOME, :CPF, :ORIGEM)")};
+        QStringLiteral("  (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM)"), QStringLiteral("values"),
+        QStringLiteral("  (:ID_MDFE_MOTORISTA, :ID_MDFE, :ID_ENTIDADE, :NOME, :CPF, :ORIGEM)")};
     updCondutor->ModifySQL = QStringList{
         QStringLiteral("update KEVRA_FIS.MDFE_MOTORISTA"),
         QStringLiteral("set ID_MDFE_MOTORISTA = :ID_MDFE_MOTORISTA, ID_MDFE = :ID_MDFE, ID_ENTIDADE = :ID_ENTIDADE,"),
@@ -99,7 +100,8 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
     // duplicate of that earlier event, not as the inclusion of a new driver.
     qryTransmitirCondutor = NovaConsulta(
         this, QStringLiteral("qryTransmitirCondutor"),
-        {QStringLiteral("select c.id_mdfe_motorista, c.nome, c.cpf, nvl(c.sequencia_mdfe_evento, 0) sequencia_mdfe_evento,"),
+        {QStringLiteral(
+             "select c.id_mdfe_motorista, c.nome, c.cpf, nvl(c.sequencia_mdfe_evento, 0) sequencia_mdfe_evento,"),
          QStringLiteral("       (select nvl(max(s.sequencia_mdfe_evento), 0) from kevra_fis.mdfe_motorista s"),
          QStringLiteral("         where s.id_mdfe = c.id_mdfe and s.origem = 'E') maxsequecial,"),
          QStringLiteral("       m.chave_acesso, m.numero_protocolo"),
@@ -109,7 +111,8 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
          QStringLiteral(" order by c.id_mdfe_motorista")});
     qryDHEvento = NovaConsulta(
         this, QStringLiteral("qryDHEvento"),
-        {QStringLiteral("select to_char(current_date, 'RRRR-MM-DD') || 'T' || to_char(current_date, 'HH24:MI:SS') data_hora_evento,"),
+        {QStringLiteral("select to_char(current_date, 'RRRR-MM-DD') || 'T' || to_char(current_date, 'HH24:MI:SS') "
+                        "data_hora_evento,"),
          QStringLiteral("       es.fuso_horario"), QStringLiteral("  from kevra_fis.empresa e, kevra_mat.estado es"),
          QStringLiteral(" where es.uf = e.uf"), QStringLiteral("   and e.codigo_empresa = :codigo_empresa")});
 
@@ -131,14 +134,14 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
     pnlTransmissaoConcluida->Name = QStringLiteral("pnlTransmissaoConcluida");
     pnlTransmissaoConcluida->setColor(kCorConcluida);
     pnlTransmissaoConcluida->setBounds(8, 5, 16, 16);
-    lblTransmissaoConcluida =
-        rotulo(this, pnlLegenda, QStringLiteral("lblTransmissaoConcluida"), QStringLiteral("Transmissão Concluída "), 28, 5, 140, 13);
+    lblTransmissaoConcluida = rotulo(this, pnlLegenda, QStringLiteral("lblTransmissaoConcluida"),
+                                     QStringLiteral("Transmissão Concluída "), 28, 5, 140, 13);
     pnlTransmissaoPendente = new TPanel(this, pnlLegenda);
     pnlTransmissaoPendente->Name = QStringLiteral("pnlTransmissaoPendente");
     pnlTransmissaoPendente->setColor(kCorPendente);
     pnlTransmissaoPendente->setBounds(180, 5, 16, 16);
-    lblTransmissaoPendente =
-        rotulo(this, pnlLegenda, QStringLiteral("lblTransmissaoPendente"), QStringLiteral("Transmissão Pendente"), 200, 5, 140, 13);
+    lblTransmissaoPendente = rotulo(this, pnlLegenda, QStringLiteral("lblTransmissaoPendente"),
+                                    QStringLiteral("Transmissão Pendente"), 200, 5, 140, 13);
 
     pnlCondutor = new TPanel(this, this);
     pnlCondutor->Name = QStringLiteral("pnlCondutor");
@@ -213,8 +216,8 @@ void TF_InformacoesCondutor::habilitarAcoes() {
 
 void TF_InformacoesCondutor::qryCondutorAfterInsert() {
     qryCondutor->FieldByName(QStringLiteral("ID_MDFE"))->SetAsInteger(vIdMDFe);
-    qryCondutor->FieldByName(QStringLiteral("ID_MDFE_MOTORISTA"))->SetAsFloat(
-        ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_MDFE_MOTORISTA")));
+    qryCondutor->FieldByName(QStringLiteral("ID_MDFE_MOTORISTA"))
+        ->SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_MDFE_MOTORISTA")));
     qryCondutor->FieldByName(QStringLiteral("ORIGEM"))->SetAsString(QStringLiteral("E"));
     qryCondutor->FieldByName(QStringLiteral("INCLUIDO_MDFE_CONDUTOR"))->SetAsString(QStringLiteral("N"));
 }
@@ -225,7 +228,8 @@ void TF_InformacoesCondutor::viewCondutorCustomDrawCell(int record, bool selecte
         color = clNavy;
         return;
     }
-    const QString origem = VarToStr(qryCondutor->RowValue(record, qryCondutor->FieldByName(QStringLiteral("ORIGEM"))->Index()));
+    const QString origem =
+        VarToStr(qryCondutor->RowValue(record, qryCondutor->FieldByName(QStringLiteral("ORIGEM"))->Index()));
     if (origem != QLatin1String("E"))
         return;
     const QString incluido = VarToStr(
@@ -249,9 +253,10 @@ void TF_InformacoesCondutor::btnExcluirClick(TObject*) {
     if (!qryCondutor->Active() || qryCondutor->IsEmpty())
         return;
     if (qryCondutor->FieldByName(QStringLiteral("ORIGEM"))->AsString() != QLatin1String("E")) {
-        MessageDlg(QStringLiteral("Somente é permitido a exclusão de Condutores incluídos através do Evento Condutor ainda "
-                                  "não transmitidos!"),
-                   mtWarning, mbOK);
+        MessageDlg(
+            QStringLiteral("Somente é permitido a exclusão de Condutores incluídos através do Evento Condutor ainda "
+                           "não transmitidos!"),
+            mtWarning, mbOK);
         return;
     }
     if (qryCondutor->FieldByName(QStringLiteral("INCLUIDO_MDFE_CONDUTOR"))->AsString() == QLatin1String("S")) {
@@ -315,9 +320,9 @@ void TF_InformacoesCondutor::B_NovoClick(TObject*) {
         qryDHEvento->ParamByName(QStringLiteral("codigo_empresa"))->SetAsInteger(vCodigoEmpresa);
         qryDHEvento->Open();
         const QString retorno = TextoEmLinhasCRLF(componente->IncluirCondutorMDFe(
-            texto("CHAVE_ACESSO"), texto("NUMERO_PROTOCOLO"), qryDHEvento->FieldByName(QStringLiteral("DATA_HORA_EVENTO"))->AsString(),
-            QString::number(sequencia), texto("NOME"), texto("CPF"),
-            qryDHEvento->FieldByName(QStringLiteral("FUSO_HORARIO"))->AsString()));
+            texto("CHAVE_ACESSO"), texto("NUMERO_PROTOCOLO"),
+            qryDHEvento->FieldByName(QStringLiteral("DATA_HORA_EVENTO"))->AsString(), QString::number(sequencia),
+            texto("NOME"), texto("CPF"), qryDHEvento->FieldByName(QStringLiteral("FUSO_HORARIO"))->AsString()));
 
         // Only 135 registers the event; every other status, the duplicate-event rejection 631
         // among them, leaves the driver pending.
@@ -327,10 +332,10 @@ void TF_InformacoesCondutor::B_NovoClick(TObject*) {
             continue;
         }
         auto upd = NovaConsulta({QStringLiteral("UPDATE KEVRA_FIS.MDFE_MOTORISTA"),
-                               QStringLiteral("   SET incluido_mdfe_condutor = 'S',"),
-                               QStringLiteral("       webservice_retorno = :webservice_retorno,"),
-                               QStringLiteral("       sequencia_mdfe_evento = :sequencia_mdfe_evento"),
-                               QStringLiteral(" WHERE id_mdfe_motorista = :id_mdfe_motorista")});
+                                 QStringLiteral("   SET incluido_mdfe_condutor = 'S',"),
+                                 QStringLiteral("       webservice_retorno = :webservice_retorno,"),
+                                 QStringLiteral("       sequencia_mdfe_evento = :sequencia_mdfe_evento"),
+                                 QStringLiteral(" WHERE id_mdfe_motorista = :id_mdfe_motorista")});
         upd->ParamByName(QStringLiteral("webservice_retorno"))->SetAsString(retorno);
         upd->ParamByName(QStringLiteral("sequencia_mdfe_evento"))->SetAsInteger(sequencia);
         upd->ParamByName(QStringLiteral("id_mdfe_motorista"))

@@ -6,8 +6,8 @@
 
 #include <QString>
 
-#include "C_DetailGrid5.h"
-#include "Colors.h"
+#include "framework/C_DetailGrid5.h"
+#include "platform/vcl/Colors.h"
 
 class TDataSource;
 class TGroupBox;

@@ -1,22 +1,22 @@
-#include "U_InformacoesCondutorDetalhe.h"
+#include "mdfe/U_InformacoesCondutorDetalhe.h"
 
 #include <memory>
 
-#include "Exception.h"
-#include "MDFeDialogosParts.h"
-#include "MaskUtils.h"
-#include "NumEdit.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TEdit.h"
-#include "TField.h"
-#include "TLabel.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "U_KEVRA.h"
-#include "U_MDFe.h"
-#include "Variants.h"
+#include "platform/rtl/Exception.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/rtl/MaskUtils.h"
+#include "framework/NumEdit.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFe.h"
+#include "platform/rtl/Variants.h"
 
 TF_InformacoesCondutorDetalhe* F_InformacoesCondutorDetalhe = nullptr;
 
@@ -83,12 +83,12 @@ void TF_InformacoesCondutorDetalhe::edtMotoristaExit(TObject*) {
         limparCampos();
         return;
     }
-    auto q = NovaConsulta({
-        QStringLiteral("select e.CPF_CNPJ, f.NOME, f.ID_ENTIDADE"),
-        QStringLiteral("  from kevra_rh.v_funcionario_ativo f, kevra_ven.v_entidade e"),
-        QStringLiteral(" where e.ID_ENTIDADE = f.ID_ENTIDADE"),
-        QStringLiteral("   and f.CODIGO_FUNCIONARIO = :CODIGO_FUNCIONARIO"),
-        QStringLiteral("   and f.CODIGO_FUNCAO in (select c.CODIGO_FUNCAO_MOTORISTA from kevra.config_kevra c)")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select e.CPF_CNPJ, f.NOME, f.ID_ENTIDADE"),
+         QStringLiteral("  from kevra_rh.v_funcionario_ativo f, kevra_ven.v_entidade e"),
+         QStringLiteral(" where e.ID_ENTIDADE = f.ID_ENTIDADE"),
+         QStringLiteral("   and f.CODIGO_FUNCIONARIO = :CODIGO_FUNCIONARIO"),
+         QStringLiteral("   and f.CODIGO_FUNCAO in (select c.CODIGO_FUNCAO_MOTORISTA from kevra.config_kevra c)")});
     q->ParamByName(QStringLiteral("CODIGO_FUNCIONARIO"))->SetAsFloat(edtMotorista->Value());
     q->Open();
     if (q->IsEmpty()) {
@@ -98,8 +98,9 @@ void TF_InformacoesCondutorDetalhe::edtMotoristaExit(TObject*) {
     }
     const double idEntidade = q->FieldByName(QStringLiteral("ID_ENTIDADE"))->AsFloat();
     if (idEntidade != 0 && EntidadeAtiva(idEntidade) != 1) {
-        mdfe_dialogos::erro(QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o "
-                                           "Cadastro de Entidades! "));
+        mdfe_dialogos::erro(
+            QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o "
+                           "Cadastro de Entidades! "));
         limparCampos();
         if (edtMotorista->CanFocus())
             edtMotorista->SetFocus();

@@ -3,7 +3,7 @@
 // The pick of one driver for the driver-inclusion event: an active employee of the configured
 // driver function, whose entity, name and CPF go into the new driver row of the caller's query.
 
-#include "C_DetailGrid5.h"
+#include "framework/C_DetailGrid5.h"
 
 class TEdit;
 class TLabel;

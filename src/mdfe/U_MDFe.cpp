@@ -1,4 +1,4 @@
-#include "U_MDFe.h"
+#include "mdfe/U_MDFe.h"
 
 #include <cmath>
 #include <memory>
@@ -8,43 +8,43 @@
 #include <QPalette>
 #include <QRegularExpression>
 
-#include "C_PesquisaGlobal5.h"
-#include "Colors.h"
-#include "Dialogs.h"
-#include "Exception.h"
-#include "FormParts.h"
-#include "MDFeDialogosParts.h"
-#include "Folders.h"
-#include "NumEdit.h"
-#include "Rotinas.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TCheckBox.h"
-#include "TDBEdit.h"
-#include "TDBLookupComboBox.h"
-#include "TDBText.h"
-#include "TDataSource.h"
-#include "TDateTimePicker.h"
-#include "TEdit.h"
-#include "TField.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TMenuItem.h"
-#include "TPanel.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TUpdateSQL.h"
-#include "TcxGrid.h"
-#include "TcxGridDBColumn.h"
-#include "TcxGridDBTableView.h"
-#include "TsiBrowseForFolder.h"
-#include "U_ControleTipoDocumento.h"
-#include "U_InformacoesCondutor.h"
-#include "U_KEVRA.h"
-#include "U_MDFeDetalhe.h"
-#include "Variants.h"
-#include "ZipArchive.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "framework/FormParts.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/os/Folders.h"
+#include "framework/NumEdit.h"
+#include "shared/Rotinas.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBLookupComboBox.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TDateTimePicker.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/db/TUpdateSQL.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TsiBrowseForFolder.h"
+#include "edoc/factory/U_ControleTipoDocumento.h"
+#include "mdfe/U_InformacoesCondutor.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFeDetalhe.h"
+#include "platform/rtl/Variants.h"
+#include "platform/os/ZipArchive.h"
 
 TF_MDFe* F_MDFe = nullptr;
 
@@ -65,24 +65,52 @@ const QString kEmitenteInativo =
 
 // The columns the header writer stores, in the order of its statements; DATA_CRIACAO and
 // USUARIO_CRIACAO are written only when the manifest is created.
-const QStringList kColunasCabecalho{
-    QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("ORIGEM"), QStringLiteral("MODELO_ID_DOCUMENTO"),
-    QStringLiteral("MODELO_CODIGO_DOCUMENTO"), QStringLiteral("SITUACAO_FECHAMENTO"), QStringLiteral("SITUACAO_MDFE"),
-    QStringLiteral("TIPO_AMBIENTE"), QStringLiteral("TIPO_EMITENTE"), QStringLiteral("SERIE"), QStringLiteral("NUMERO_MDFE"),
-    QStringLiteral("DATA_EMISSAO"), QStringLiteral("DATA_SAIDA"), QStringLiteral("MODALIDADE_TRANSPORTE"),
-    QStringLiteral("FORMA_EMISSAO"), QStringLiteral("PROCESSO_EMISSAO"), QStringLiteral("PROCESSO_EMISSAO_VERSAO"),
-    QStringLiteral("EMITENTE_ID_ENTIDADE"), QStringLiteral("UF_CARREGAMENTO_INICIAL"),
-    QStringLiteral("UF_CARREGAMENTO_INICIAL_CODIGO"), QStringLiteral("UF_DESCARREGAMENTO_FINAL"),
-    QStringLiteral("UF_DESCARREGAMENTO_FINAL_COD"), QStringLiteral("TOTAL_QUANTIDADE_CTE"),
-    QStringLiteral("TOTAL_QUANTIDADE_CT"), QStringLiteral("TOTAL_QUANTIDADE_NFE"), QStringLiteral("TOTAL_QUANTIDADE_NF"),
-    QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP"), QStringLiteral("TOTAL_UNIDADE_MEDIDA_CARGA"),
-    QStringLiteral("TOTAL_PESO_BRUTO_CARGA"), QStringLiteral("INFORMACAO_FISCO"), QStringLiteral("INFORMACAO_COMPLEMENTAR"),
-    QStringLiteral("VEICULO1_CODIGO"), QStringLiteral("VEICULO2_CODIGO"), QStringLiteral("VEICULO3_CODIGO"),
-    QStringLiteral("VEICULO4_CODIGO"), QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), QStringLiteral("CIOT"),
-    QStringLiteral("TIPO_TRANSPORTADOR"), QStringLiteral("CNPJ_RESPONSAVEL_CIOT"), QStringLiteral("RNTRC"),
-    QStringLiteral("CEP_INICIAL"), QStringLiteral("CEP_FINAL"), QStringLiteral("TIPO_CARGA"),
-    QStringLiteral("SQ_PRODUTO_PREDOMINANTE"), QStringLiteral("PRODUTO_PREDOMINANTE"),
-    QStringLiteral("ID_CLASSIFICACAO_FISCAL"), QStringLiteral("GTIN")};
+const QStringList kColunasCabecalho{QStringLiteral("CODIGO_EMPRESA"),
+                                    QStringLiteral("ORIGEM"),
+                                    QStringLiteral("MODELO_ID_DOCUMENTO"),
+                                    QStringLiteral("MODELO_CODIGO_DOCUMENTO"),
+                                    QStringLiteral("SITUACAO_FECHAMENTO"),
+                                    QStringLiteral("SITUACAO_MDFE"),
+                                    QStringLiteral("TIPO_AMBIENTE"),
+                                    QStringLiteral("TIPO_EMITENTE"),
+                                    QStringLiteral("SERIE"),
+                                    QStringLiteral("NUMERO_MDFE"),
+                                    QStringLiteral("DATA_EMISSAO"),
+                                    QStringLiteral("DATA_SAIDA"),
+                                    QStringLiteral("MODALIDADE_TRANSPORTE"),
+                                    QStringLiteral("FORMA_EMISSAO"),
+                                    QStringLiteral("PROCESSO_EMISSAO"),
+                                    QStringLiteral("PROCESSO_EMISSAO_VERSAO"),
+                                    QStringLiteral("EMITENTE_ID_ENTIDADE"),
+                                    QStringLiteral("UF_CARREGAMENTO_INICIAL"),
+                                    QStringLiteral("UF_CARREGAMENTO_INICIAL_CODIGO"),
+                                    QStringLiteral("UF_DESCARREGAMENTO_FINAL"),
+                                    QStringLiteral("UF_DESCARREGAMENTO_FINAL_COD"),
+                                    QStringLiteral("TOTAL_QUANTIDADE_CTE"),
+                                    QStringLiteral("TOTAL_QUANTIDADE_CT"),
+                                    QStringLiteral("TOTAL_QUANTIDADE_NFE"),
+                                    QStringLiteral("TOTAL_QUANTIDADE_NF"),
+                                    QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP"),
+                                    QStringLiteral("TOTAL_UNIDADE_MEDIDA_CARGA"),
+                                    QStringLiteral("TOTAL_PESO_BRUTO_CARGA"),
+                                    QStringLiteral("INFORMACAO_FISCO"),
+                                    QStringLiteral("INFORMACAO_COMPLEMENTAR"),
+                                    QStringLiteral("VEICULO1_CODIGO"),
+                                    QStringLiteral("VEICULO2_CODIGO"),
+                                    QStringLiteral("VEICULO3_CODIGO"),
+                                    QStringLiteral("VEICULO4_CODIGO"),
+                                    QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"),
+                                    QStringLiteral("CIOT"),
+                                    QStringLiteral("TIPO_TRANSPORTADOR"),
+                                    QStringLiteral("CNPJ_RESPONSAVEL_CIOT"),
+                                    QStringLiteral("RNTRC"),
+                                    QStringLiteral("CEP_INICIAL"),
+                                    QStringLiteral("CEP_FINAL"),
+                                    QStringLiteral("TIPO_CARGA"),
+                                    QStringLiteral("SQ_PRODUTO_PREDOMINANTE"),
+                                    QStringLiteral("PRODUTO_PREDOMINANTE"),
+                                    QStringLiteral("ID_CLASSIFICACAO_FISCAL"),
+                                    QStringLiteral("GTIN")};
 
 QStringList insertSql() {
     QStringList colunas{QStringLiteral("ID_MDFE")};
@@ -90,15 +118,17 @@ QStringList insertSql() {
     QStringList valores;
     for (const QString& c : colunas)
         valores << QLatin1Char(':') + c;
-    return {QStringLiteral("insert into KEVRA_FIS.MDFE"), QStringLiteral("  (") + colunas.join(QStringLiteral(", ")) + QLatin1Char(')'),
-            QStringLiteral("values"), QStringLiteral("  (") + valores.join(QStringLiteral(", ")) + QLatin1Char(')')};
+    return {QStringLiteral("insert into KEVRA_FIS.MDFE"),
+            QStringLiteral("  (") + colunas.join(QStringLiteral(", ")) + QLatin1Char(')'), QStringLiteral("values"),
+            QStringLiteral("  (") + valores.join(QStringLiteral(", ")) + QLatin1Char(')')};
 }
 
 QStringList modifySql() {
     QStringList atribuicoes;
     for (const QString& c : kColunasCabecalho)
         atribuicoes << c + QStringLiteral(" = :") + c;
-    return {QStringLiteral("update KEVRA_FIS.MDFE"), QStringLiteral("set"), QStringLiteral("  ") + atribuicoes.join(QStringLiteral(",\n  ")),
+    return {QStringLiteral("update KEVRA_FIS.MDFE"), QStringLiteral("set"),
+            QStringLiteral("  ") + atribuicoes.join(QStringLiteral(",\n  ")),
             QStringLiteral("where ID_MDFE = :OLD_ID_MDFE")};
 }
 
@@ -140,11 +170,11 @@ const char* const kColunasView =
 
 QStringList listaSql() {
     QStringList sql{
-        QStringLiteral("select 0 SELECAO,"),
-        QString::fromUtf8(kColunasView) + QLatin1Char(','),
+        QStringLiteral("select 0 SELECAO,"), QString::fromUtf8(kColunasView) + QLatin1Char(','),
         QStringLiteral("       decode(m.SITUACAO_FECHAMENTO, 'A', 'Aberto', 'Fechado') DESC_SITUACAO,"),
-        QStringLiteral("       decode(m.SITUACAO_MDFE, 'D', 'Aberto', 'A', 'Emitido', 'G', 'Denegado', 'C', 'Cancelado', "
-                       "'E', 'Encerrado', 'Aberto') SITUACAO_DESCRICAO,"),
+        QStringLiteral(
+            "       decode(m.SITUACAO_MDFE, 'D', 'Aberto', 'A', 'Emitido', 'G', 'Denegado', 'C', 'Cancelado', "
+            "'E', 'Encerrado', 'Aberto') SITUACAO_DESCRICAO,"),
         QStringLiteral("       decode(m.FORMA_EMISSAO, 1, 'Normal', 'Contingência') DESC_FORMA_EMISSAO,"),
         QStringLiteral("       decode(m.FORMA_EMISSAO, 1, 'Normal', 'Contingência') DESCRICAO_FORMA_EMISSAO,"),
         QStringLiteral("       'MDF' ESPECIE,"),
@@ -159,18 +189,24 @@ QStringList listaSql() {
         QStringLiteral("       p1.DESCRICAO VEICULO1_PROPRIETARIO, p2.DESCRICAO VEICULO2_PROPRIETARIO, "
                        "p3.DESCRICAO VEICULO3_PROPRIETARIO, p4.DESCRICAO VEICULO4_PROPRIETARIO,"),
         QStringLiteral("       nvl(m.TIPO_TRANSPORTADOR, 'SC') TIPO_TRANSPORTADOR,"),
-        QStringLiteral("       decode(m.TIPO_TRANSPORTADOR, 'NS', 'Não selecionado', 'ETC', 'ETC', 'TAC', 'TAC', 'CTC', 'CTC') "
-                       "DESC_TIPO_TRANSPORTADOR,"),
-        QStringLiteral("       cf.CODIGO_CLASSIFICACAO, cf.CODIGO_NCM, substr(cf.DESCRICAO, 1, 100) DESCRICAO_CLASSIFICACAO_FISCAL,"),
+        QStringLiteral(
+            "       decode(m.TIPO_TRANSPORTADOR, 'NS', 'Não selecionado', 'ETC', 'ETC', 'TAC', 'TAC', 'CTC', 'CTC') "
+            "DESC_TIPO_TRANSPORTADOR,"),
+        QStringLiteral("       cf.CODIGO_CLASSIFICACAO, cf.CODIGO_NCM, substr(cf.DESCRICAO, 1, 100) "
+                       "DESCRICAO_CLASSIFICACAO_FISCAL,"),
         QStringLiteral("       pr.CODIGO_PRODUTO,"),
-        QStringLiteral("       nvl(m.VEICULO1_CAPACIDADEKG, 0) + nvl(m.VEICULO2_CAPACIDADEKG, 0) + nvl(m.VEICULO3_CAPACIDADEKG, 0) + "
+        QStringLiteral("       nvl(m.VEICULO1_CAPACIDADEKG, 0) + nvl(m.VEICULO2_CAPACIDADEKG, 0) + "
+                       "nvl(m.VEICULO3_CAPACIDADEKG, 0) + "
                        "nvl(m.VEICULO4_CAPACIDADEKG, 0) VEICULO_CAPACIDADEKG_TOTAL,"),
-        QStringLiteral("       (nvl(m.VEICULO1_CAPACIDADEKG, 0) + nvl(m.VEICULO2_CAPACIDADEKG, 0) + nvl(m.VEICULO3_CAPACIDADEKG, 0) + "
-                       "nvl(m.VEICULO4_CAPACIDADEKG, 0)) * (1 + (case when nvl(par.PERCENT_CAPACIDADE_CARGA_MDFE, 0) > 0 "
-                       "then par.PERCENT_CAPACIDADE_CARGA_MDFE else 1 end) / 100) VEICULO_CAPACIDADEKG_TOLERADA,"),
+        QStringLiteral(
+            "       (nvl(m.VEICULO1_CAPACIDADEKG, 0) + nvl(m.VEICULO2_CAPACIDADEKG, 0) + nvl(m.VEICULO3_CAPACIDADEKG, "
+            "0) + "
+            "nvl(m.VEICULO4_CAPACIDADEKG, 0)) * (1 + (case when nvl(par.PERCENT_CAPACIDADE_CARGA_MDFE, 0) > 0 "
+            "then par.PERCENT_CAPACIDADE_CARGA_MDFE else 1 end) / 100) VEICULO_CAPACIDADEKG_TOLERADA,"),
         QStringLiteral("       nvl(par.VALIDAR_CAPACIDADE_CARGA_MDFE, 0) VALIDAR_CAPACIDADE_CARGA_MDFE, "
                        "par.PERCENT_CAPACIDADE_CARGA_MDFE,"),
-        QStringLiteral("       nvl((select sum(d.PESO_TOTAL_CARGA) from kevra_fis.mdfe_documento d where d.ID_MDFE = m.ID_MDFE), 0) "
+        QStringLiteral("       nvl((select sum(d.PESO_TOTAL_CARGA) from kevra_fis.mdfe_documento d where d.ID_MDFE = "
+                       "m.ID_MDFE), 0) "
                        "PESO_TOTAL_CARGA"),
         QStringLiteral("  from kevra_fis.v_mdfe m"),
         QStringLiteral("  left join kevra_ven.entidade e on e.ID_ENTIDADE = m.EMITENTE_ID_ENTIDADE"),
@@ -183,8 +219,10 @@ QStringList listaSql() {
         QStringLiteral("  left join kevra_fro.proprietario p3 on p3.ID_PROPRIETARIO = v3.ID_PROPRIETARIO"),
         QStringLiteral("  left join kevra_fro.equipamento v4 on v4.CODIGO_EQUIPAMENTO = m.VEICULO4_CODIGO"),
         QStringLiteral("  left join kevra_fro.proprietario p4 on p4.ID_PROPRIETARIO = v4.ID_PROPRIETARIO"),
-        QStringLiteral("  left join kevra_ven.categoria_pedido cp on cp.SEQUENCIAL_CATEGORIA_PEDIDO = m.SEQUENCIAL_CATEGORIA_PEDIDO"),
-        QStringLiteral("  left join kevra_fis.classificacao_fiscal cf on cf.ID_CLASSIFICACAO_FISCAL = m.ID_CLASSIFICACAO_FISCAL"),
+        QStringLiteral("  left join kevra_ven.categoria_pedido cp on cp.SEQUENCIAL_CATEGORIA_PEDIDO = "
+                       "m.SEQUENCIAL_CATEGORIA_PEDIDO"),
+        QStringLiteral(
+            "  left join kevra_fis.classificacao_fiscal cf on cf.ID_CLASSIFICACAO_FISCAL = m.ID_CLASSIFICACAO_FISCAL"),
         QStringLiteral("  left join kevra_ven.produto pr on pr.SEQUENCIAL_PRODUTO = m.SQ_PRODUTO_PREDOMINANTE"),
         QStringLiteral("  join kevra_ven.parametros par on par.CODIGO_EMPRESA = m.CODIGO_EMPRESA"),
         // No company chosen means any company the user may see, never one he may not.
@@ -193,21 +231,27 @@ QStringList listaSql() {
         QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"),
         // The emission day within the period, written as a range of date-times so that no
         // function is applied to the view's column.
-        QStringLiteral("   and (nvl(:PERIODO, 0) = 0 or (m.DATA_EMISSAO >= :DATA_INICIAL and m.DATA_EMISSAO < :DATA_FINAL + 1))"),
-        QStringLiteral("   and ((:ABERTO = 1 and nvl(m.SITUACAO_MDFE, 'D') in ('D', 'P')) or (:EMITIDO = 1 and m.SITUACAO_MDFE = 'A')"),
-        QStringLiteral("        or (:DENEGADO = 1 and m.SITUACAO_MDFE = 'G') or (:CANCELADO = 1 and m.SITUACAO_MDFE = 'C')"),
+        QStringLiteral(
+            "   and (nvl(:PERIODO, 0) = 0 or (m.DATA_EMISSAO >= :DATA_INICIAL and m.DATA_EMISSAO < :DATA_FINAL + 1))"),
+        QStringLiteral("   and ((:ABERTO = 1 and nvl(m.SITUACAO_MDFE, 'D') in ('D', 'P')) or (:EMITIDO = 1 and "
+                       "m.SITUACAO_MDFE = 'A')"),
+        QStringLiteral(
+            "        or (:DENEGADO = 1 and m.SITUACAO_MDFE = 'G') or (:CANCELADO = 1 and m.SITUACAO_MDFE = 'C')"),
         QStringLiteral("        or (:ENCERRADO = 1 and m.SITUACAO_MDFE = 'E'))"),
-        QStringLiteral("   and (:CODIGO_MOTORISTA = 0 or exists (select 1 from kevra_fis.mdfe_motorista mm, kevra_rh.funcionario f"),
+        QStringLiteral("   and (:CODIGO_MOTORISTA = 0 or exists (select 1 from kevra_fis.mdfe_motorista mm, "
+                       "kevra_rh.funcionario f"),
         QStringLiteral("        where mm.ID_MDFE = m.ID_MDFE and mm.ID_ENTIDADE = f.ID_ENTIDADE"),
         QStringLiteral("          and f.CODIGO_FUNCIONARIO = :CODIGO_MOTORISTA))"),
         QStringLiteral("   and (:NUMERO_MDFE = 0 or m.NUMERO_MDFE = :NUMERO_MDFE)"),
         QStringLiteral("   and (nvl(:CHAVE_ACESSO, '0') = '0' or m.CHAVE_ACESSO = :CHAVE_ACESSO)"),
-        QStringLiteral("   and (:CTE_EMBARCADO = 0 or exists (select 1 from kevra_fis.mdfe_documento dc where dc.ID_MDFE = m.ID_MDFE"),
-        QStringLiteral("        and to_number(nvl(substr(dc.CHAVE_ACESSO, 26, 9), dc.NUMERO_DOCUMENTO)) = :CTE_EMBARCADO))"),
-        QStringLiteral("   and (:CODIGO_VEICULO = 0 or :CODIGO_VEICULO in (nvl(m.VEICULO1_CODIGO, 0), nvl(m.VEICULO2_CODIGO, 0), "
-                       "nvl(m.VEICULO3_CODIGO, 0), nvl(m.VEICULO4_CODIGO, 0)))"),
-        QStringLiteral("/* Clausula WHERE */"),
-        QStringLiteral("/* Clausula ORDER BY */"),
+        QStringLiteral("   and (:CTE_EMBARCADO = 0 or exists (select 1 from kevra_fis.mdfe_documento dc where "
+                       "dc.ID_MDFE = m.ID_MDFE"),
+        QStringLiteral(
+            "        and to_number(nvl(substr(dc.CHAVE_ACESSO, 26, 9), dc.NUMERO_DOCUMENTO)) = :CTE_EMBARCADO))"),
+        QStringLiteral(
+            "   and (:CODIGO_VEICULO = 0 or :CODIGO_VEICULO in (nvl(m.VEICULO1_CODIGO, 0), nvl(m.VEICULO2_CODIGO, 0), "
+            "nvl(m.VEICULO3_CODIGO, 0), nvl(m.VEICULO4_CODIGO, 0)))"),
+        QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */"),
         QStringLiteral("order by m.SERIE, m.NUMERO_MDFE")};
     return sql;
 }
@@ -230,8 +274,8 @@ TCheckBox* caixa(TComponent* owner, QWidget* parent, const QString& name, const 
     return c;
 }
 
-using mdfe_dialogos::aviso;
 using framework::rotulo;
+using mdfe_dialogos::aviso;
 using mdfe_dialogos::botaoPesquisa;
 using mdfe_dialogos::erro;
 using mdfe_dialogos::informacao;
@@ -275,8 +319,9 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
                              QStringLiteral("Exportar XML dos documentos selecionados"));
     bExportarXML->setWidth(105);
     bExportarXML->OnClick = [this](TObject* s) { bExportarXMLClick(s); };
-    btnEventoCondutor = addButton(this, ToolBar1, QStringLiteral("btnEventoCondutor"), QStringLiteral("Evento &Condutor"),
-                                  QStringLiteral("Incluir condutor no MDFe autorizado"));
+    btnEventoCondutor =
+        addButton(this, ToolBar1, QStringLiteral("btnEventoCondutor"), QStringLiteral("Evento &Condutor"),
+                  QStringLiteral("Incluir condutor no MDFe autorizado"));
     btnEventoCondutor->setWidth(125);
     btnEventoCondutor->OnClick = [this](TObject* s) { btnEventoCondutorClick(s); };
 
@@ -288,9 +333,10 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     Q_Empresa->Name = QStringLiteral("Q_Empresa");
     Q_Empresa->DatabaseName = QStringLiteral("Data_Base");
     Q_Empresa->SQL = QStringList{
-        QStringLiteral("select e.CODIGO_EMPRESA, '(' || to_char(e.CODIGO_EMPRESA, '09') || ') ' || e.RAZAO_SOCIAL RAZAO_SOCIAL"),
-        QStringLiteral("  from kevra_fis.empresa e"), QStringLiteral(" where kevra.permissao_empresa(e.CODIGO_EMPRESA) = 1"),
-        QStringLiteral(" order by 2")};
+        QStringLiteral(
+            "select e.CODIGO_EMPRESA, '(' || to_char(e.CODIGO_EMPRESA, '09') || ') ' || e.RAZAO_SOCIAL RAZAO_SOCIAL"),
+        QStringLiteral("  from kevra_fis.empresa e"),
+        QStringLiteral(" where kevra.permissao_empresa(e.CODIGO_EMPRESA) = 1"), QStringLiteral(" order by 2")};
     DS_Empresa = new TDataSource(this);
     DS_Empresa->Name = QStringLiteral("DS_Empresa");
     DS_Empresa->SetDataSet(Q_Empresa);
@@ -342,9 +388,11 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     txtVeiculo = rotulo(this, p, QStringLiteral("txtVeiculo"), kTodos, 106, 112, 120, 16);
     txtVeiculo->setWidth(220);
 
-    lblCTeEmbarcado = rotulo(this, p, QStringLiteral("lblCTeEmbarcado"), QStringLiteral("CTe Embarcado"), 348, 92, 120, 16);
+    lblCTeEmbarcado =
+        rotulo(this, p, QStringLiteral("lblCTeEmbarcado"), QStringLiteral("CTe Embarcado"), 348, 92, 120, 16);
     edtCTeEmbarcado = numero(this, p, QStringLiteral("edtCTeEmbarcado"), 348, 108, 90);
-    lblChaveAcesso = rotulo(this, p, QStringLiteral("lblChaveAcesso"), QStringLiteral("Chave Acesso"), 446, 92, 120, 16);
+    lblChaveAcesso =
+        rotulo(this, p, QStringLiteral("lblChaveAcesso"), QStringLiteral("Chave Acesso"), 446, 92, 120, 16);
     Edt_ChaveAcesso = new TEdit(this, p);
     Edt_ChaveAcesso->Name = QStringLiteral("Edt_ChaveAcesso");
     Edt_ChaveAcesso->setMaxLength(44);
@@ -377,14 +425,17 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     gbPeso->setHeight(44);
     lblPesoTotal = rotulo(this, gbPeso, QStringLiteral("lblPesoTotal"), QStringLiteral("Peso Total"), 8, 20, 120, 16);
     lblPesoTotalKG = rotulo(this, gbPeso, QStringLiteral("lblPesoTotalKG"), QString(), 80, 20, 120, 16);
-    lblCapacidade = rotulo(this, gbPeso, QStringLiteral("lblCapacidade"), QStringLiteral("Capacidade"), 210, 20, 120, 16);
+    lblCapacidade =
+        rotulo(this, gbPeso, QStringLiteral("lblCapacidade"), QStringLiteral("Capacidade"), 210, 20, 120, 16);
     lblCapacidadeKG = rotulo(this, gbPeso, QStringLiteral("lblCapacidadeKG"), QString(), 290, 20, 120, 16);
-    lblCapacidadeTolerancia =
-        rotulo(this, gbPeso, QStringLiteral("lblCapacidadeTolerancia"), QStringLiteral("Cap. + Tolerância"), 420, 20, 120, 16);
-    lblCapacidadeToleranciaKG = rotulo(this, gbPeso, QStringLiteral("lblCapacidadeToleranciaKG"), QString(), 540, 20, 120, 16);
+    lblCapacidadeTolerancia = rotulo(this, gbPeso, QStringLiteral("lblCapacidadeTolerancia"),
+                                     QStringLiteral("Cap. + Tolerância"), 420, 20, 120, 16);
+    lblCapacidadeToleranciaKG =
+        rotulo(this, gbPeso, QStringLiteral("lblCapacidadeToleranciaKG"), QString(), 540, 20, 120, 16);
     lblCapacidadeToleranciaPercentual =
         rotulo(this, gbPeso, QStringLiteral("lblCapacidadeToleranciaPercentual"), QString(), 665, 20, 120, 16);
-    lblPesoExcedido = rotulo(this, gbPeso, QStringLiteral("lblPesoExcedido"), QStringLiteral("Peso Excedido"), 770, 20, 120, 16);
+    lblPesoExcedido =
+        rotulo(this, gbPeso, QStringLiteral("lblPesoExcedido"), QStringLiteral("Peso Excedido"), 770, 20, 120, 16);
     lblPesoExcedidoKG = rotulo(this, gbPeso, QStringLiteral("lblPesoExcedidoKG"), QString(), 870, 20, 120, 16);
     for (TLabel* l : {lblPesoTotalKG, lblCapacidadeKG, lblCapacidadeToleranciaKG, lblPesoExcedidoKG})
         l->setFontBold(true);
@@ -402,9 +453,12 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
         b->setBounds(left, 2, 120, 24);
         return b;
     };
-    b_SelecionarTodos = tick(QStringLiteral("b_SelecionarTodos"), QStringLiteral("Todos"), QStringLiteral("Selecionar Todos"), 4);
-    b_DesmarcarTodos = tick(QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Nenhum"), QStringLiteral("Desmarcar Todos"), 128);
-    b_InverterSelecao = tick(QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter"), QStringLiteral("Inverter Seleção"), 252);
+    b_SelecionarTodos =
+        tick(QStringLiteral("b_SelecionarTodos"), QStringLiteral("Todos"), QStringLiteral("Selecionar Todos"), 4);
+    b_DesmarcarTodos =
+        tick(QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Nenhum"), QStringLiteral("Desmarcar Todos"), 128);
+    b_InverterSelecao =
+        tick(QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter"), QStringLiteral("Inverter Seleção"), 252);
     b_SelecionarTodos->OnClick = [this](TObject*) { SelecionarMDFes(1); };
     b_DesmarcarTodos->OnClick = [this](TObject*) { SelecionarMDFes(0); };
     b_InverterSelecao->OnClick = [this](TObject*) { InverterSelecao(); };
@@ -413,8 +467,8 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     MainTable->SQL = listaSql();
     UPD_MainTable->InsertSQL = insertSql();
     UPD_MainTable->ModifySQL = modifySql();
-    UPD_MainTable->DeleteSQL = QStringList{QStringLiteral("delete from KEVRA_FIS.MDFE"),
-                                           QStringLiteral("where ID_MDFE = :OLD_ID_MDFE")};
+    UPD_MainTable->DeleteSQL =
+        QStringList{QStringLiteral("delete from KEVRA_FIS.MDFE"), QStringLiteral("where ID_MDFE = :OLD_ID_MDFE")};
     MainTable->BeforeOpen = [this](TDataSet* d) { MainTableBeforeOpen(d); };
     MainTable->AfterInsert = [this](TDataSet* d) { MainTableAfterInsert(d); };
     MainTable->BeforePost = [this](TDataSet* d) { MainTableBeforePost(d); };
@@ -459,7 +513,8 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     }
     v->OnColumnHeaderClick = [this](TcxGridDBTableView* view, TcxGridDBColumn* c) { CliqueTituloCxGrid(view, c); };
     v->OnDblClick = [this](TObject*) { B_Altera->Click(); };
-    v->OnCustomDrawCell = [this](TcxGridDBTableView*, int record, TcxGridDBColumn*, bool selected, TcxCellStyle& style) {
+    v->OnCustomDrawCell = [this](TcxGridDBTableView*, int record, TcxGridDBColumn*, bool selected,
+                                 TcxCellStyle& style) {
         grdMDFeDBTableView1CustomDrawCell(record, selected, style.FontColor);
     };
     cxGridTV = grdMDFeDBTableView1;
@@ -564,35 +619,39 @@ bool TF_MDFe::validaEmpresaEmitente() {
     if (MainTable->State() != dsInsert)
         return true;
     auto q = NovaConsulta({QStringLiteral("select CODIGO_EMPRESA from kevra_fis.empresa where CGC = :CGC")});
-    q->ParamByName(QStringLiteral("CGC"))->SetAsString(MainTable->FieldByName(QStringLiteral("EMITENTE_CNPJ"))->AsString());
+    q->ParamByName(QStringLiteral("CGC"))
+        ->SetAsString(MainTable->FieldByName(QStringLiteral("EMITENTE_CNPJ"))->AsString());
     q->Open();
-    if (q->RecordCount() == 1 && q->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() != empresaEscolhida().toInt()) {
-        aviso(
-            QStringLiteral("Operação não permitida! Empresa relacionada ao Emitente diferente da empresa selecionada!"));
+    if (q->RecordCount() == 1 &&
+        q->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() != empresaEscolhida().toInt()) {
+        aviso(QStringLiteral(
+            "Operação não permitida! Empresa relacionada ao Emitente diferente da empresa selecionada!"));
         return false;
     }
     return true;
 }
 
 void TF_MDFe::validarEmitenteTerceiro(double codigo_emitente) {
-    auto q = NovaConsulta({QStringLiteral("select count(*) QTDE"),
-                       QStringLiteral("  from kevra_fis.mdfe m, kevra_ven.entidade e, kevra_ven.transportadora t"),
-                       QStringLiteral(" where e.ID_ENTIDADE = m.EMITENTE_ID_ENTIDADE"),
-                       QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"),
-                       QStringLiteral("   and t.ID_ENTIDADE = e.ID_ENTIDADE"),
-                       QStringLiteral("   and t.CAMINHO_CERTIFICADO is not null"),
-                       QStringLiteral("   and not exists (select 1 from kevra_fis.empresa em where em.CGC = t.CGC)")});
+    auto q =
+        NovaConsulta({QStringLiteral("select count(*) QTDE"),
+                      QStringLiteral("  from kevra_fis.mdfe m, kevra_ven.entidade e, kevra_ven.transportadora t"),
+                      QStringLiteral(" where e.ID_ENTIDADE = m.EMITENTE_ID_ENTIDADE"),
+                      QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"),
+                      QStringLiteral("   and t.ID_ENTIDADE = e.ID_ENTIDADE"),
+                      QStringLiteral("   and t.CAMINHO_CERTIFICADO is not null"),
+                      QStringLiteral("   and not exists (select 1 from kevra_fis.empresa em where em.CGC = t.CGC)")});
     q->ParamByName(QStringLiteral("CODIGO_ENTIDADE"))->SetAsFloat(codigo_emitente);
     q->Open();
     if (q->FieldByName(QStringLiteral("QTDE"))->AsInteger() > 0)
-        throw Exception(
-            QStringLiteral("Atenção! Não é permitido incluir um novo Documento Avulso para Transportadores Terceirizados!"));
+        throw Exception(QStringLiteral(
+            "Atenção! Não é permitido incluir um novo Documento Avulso para Transportadores Terceirizados!"));
 }
 
 QString TF_MDFe::BuscaGTINProduto(int vCodigoEmpresa, const QString& vCodigoProduto) {
-    auto q = NovaConsulta({QStringLiteral("select CODIGO_BARRA from kevra_mat.material"),
-                       QStringLiteral(" where CODIGO_MATERIAL = :CODIGO_PRODUTO and TIPO_MATERIAL = 'M'"),
-                       QStringLiteral("   and nvl(PADRAO_CODIGO_BARRA, ' ') <> 'UI' and CODIGO_BARRA is not null")});
+    auto q =
+        NovaConsulta({QStringLiteral("select CODIGO_BARRA from kevra_mat.material"),
+                      QStringLiteral(" where CODIGO_MATERIAL = :CODIGO_PRODUTO and TIPO_MATERIAL = 'M'"),
+                      QStringLiteral("   and nvl(PADRAO_CODIGO_BARRA, ' ') <> 'UI' and CODIGO_BARRA is not null")});
     q->ParamByName(QStringLiteral("CODIGO_PRODUTO"))->SetAsString(vCodigoProduto);
     q->Open();
     if (!q->IsEmpty() && !Trim(q->Fields().at(0)->AsString()).isEmpty())
@@ -600,18 +659,20 @@ QString TF_MDFe::BuscaGTINProduto(int vCodigoEmpresa, const QString& vCodigoProd
 
     // An EAN of the product inside one of the company's homologated ranges, of the range's length.
     q->Close();
-    q->SQL = QStringList{
-        QStringLiteral("select min(trim(pe.CODIGO_EAN)) CODIGO_EAN"),
-        QStringLiteral("  from kevra_ven.produto_ean pe, kevra_ven.produto p, kevra_mat.ean_homologado h"),
-        QStringLiteral(" where pe.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-        QStringLiteral("   and nvl(pe.PADRAO, ' ') <> 'UI' and pe.NATUREZA = 'P'"),
-        QStringLiteral("   and kevra.so_numero(pe.CODIGO_PRODUTO) = kevra.so_numero(:CODIGO_PRODUTO)"),
-        QStringLiteral("   and p.CODIGO_PRODUTO = pe.CODIGO_PRODUTO and p.NATUREZA = 'P'"),
-        QStringLiteral("   and h.CODIGO_EMPRESA = pe.CODIGO_EMPRESA"),
-        QStringLiteral("   and length(trim(pe.CODIGO_EAN)) = h.PADRAO"),
-        QStringLiteral("   and length(h.CONTRATO) between 1 and 6"),
-        QStringLiteral("   and trim(pe.CODIGO_EAN) between h.CONTRATO || lpad(h.FAIXA_PRODUTO_INICIAL, h.PADRAO - length(h.CONTRATO), '0')"),
-        QStringLiteral("                               and h.CONTRATO || lpad(h.FAIXA_PRODUTO_FINAL, h.PADRAO - length(h.CONTRATO), '0')")};
+    q->SQL =
+        QStringList{QStringLiteral("select min(trim(pe.CODIGO_EAN)) CODIGO_EAN"),
+                    QStringLiteral("  from kevra_ven.produto_ean pe, kevra_ven.produto p, kevra_mat.ean_homologado h"),
+                    QStringLiteral(" where pe.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+                    QStringLiteral("   and nvl(pe.PADRAO, ' ') <> 'UI' and pe.NATUREZA = 'P'"),
+                    QStringLiteral("   and kevra.so_numero(pe.CODIGO_PRODUTO) = kevra.so_numero(:CODIGO_PRODUTO)"),
+                    QStringLiteral("   and p.CODIGO_PRODUTO = pe.CODIGO_PRODUTO and p.NATUREZA = 'P'"),
+                    QStringLiteral("   and h.CODIGO_EMPRESA = pe.CODIGO_EMPRESA"),
+                    QStringLiteral("   and length(trim(pe.CODIGO_EAN)) = h.PADRAO"),
+                    QStringLiteral("   and length(h.CONTRATO) between 1 and 6"),
+                    QStringLiteral("   and trim(pe.CODIGO_EAN) between h.CONTRATO || lpad(h.FAIXA_PRODUTO_INICIAL, "
+                                   "h.PADRAO - length(h.CONTRATO), '0')"),
+                    QStringLiteral("                               and h.CONTRATO || lpad(h.FAIXA_PRODUTO_FINAL, "
+                                   "h.PADRAO - length(h.CONTRATO), '0')")};
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(vCodigoEmpresa);
     q->ParamByName(QStringLiteral("CODIGO_PRODUTO"))->SetAsString(vCodigoProduto);
     q->Open();
@@ -620,11 +681,11 @@ QString TF_MDFe::BuscaGTINProduto(int vCodigoEmpresa, const QString& vCodigoProd
 
     // Any other EAN of the product.
     q->Close();
-    q->SQL = QStringList{QStringLiteral("select min(trim(pe.CODIGO_EAN)) CODIGO_EAN"),
-                        QStringLiteral("  from kevra_ven.produto_ean pe"),
-                        QStringLiteral(" where pe.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-                        QStringLiteral("   and nvl(pe.PADRAO, ' ') <> 'UI' and pe.NATUREZA = 'M'"),
-                        QStringLiteral("   and kevra.so_numero(pe.CODIGO_PRODUTO) = kevra.so_numero(:CODIGO_PRODUTO)")};
+    q->SQL = QStringList{
+        QStringLiteral("select min(trim(pe.CODIGO_EAN)) CODIGO_EAN"), QStringLiteral("  from kevra_ven.produto_ean pe"),
+        QStringLiteral(" where pe.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+        QStringLiteral("   and nvl(pe.PADRAO, ' ') <> 'UI' and pe.NATUREZA = 'M'"),
+        QStringLiteral("   and kevra.so_numero(pe.CODIGO_PRODUTO) = kevra.so_numero(:CODIGO_PRODUTO)")};
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(vCodigoEmpresa);
     q->ParamByName(QStringLiteral("CODIGO_PRODUTO"))->SetAsString(vCodigoProduto);
     q->Open();
@@ -644,8 +705,9 @@ void TF_MDFe::fecharReabrirMDFe(const QString& Operacao, int id_mdfe) {
     if (!permitido)
         return;
     try {
-        auto q = NovaConsulta({QStringLiteral("begin"), QStringLiteral("  kevra_fis.pkg_mdfe.fechar_reabrir_mdfe(:p_id_mdfe);"),
-                           QStringLiteral("end;")});
+        auto q = NovaConsulta({QStringLiteral("begin"),
+                               QStringLiteral("  kevra_fis.pkg_mdfe.fechar_reabrir_mdfe(:p_id_mdfe);"),
+                               QStringLiteral("end;")});
         q->ParamByName(QStringLiteral("p_id_mdfe"))->SetAsInteger(id_mdfe);
         q->ExecSQL();
     } catch (const Exception& e) {
@@ -655,21 +717,23 @@ void TF_MDFe::fecharReabrirMDFe(const QString& Operacao, int id_mdfe) {
 
 void TF_MDFe::validaContratante() {
     // The manifest's own rows: its CT-e, contractors, toll vouchers and CIOT as stored.
-    auto q = NovaConsulta({
-        QStringLiteral("select"),
-        QStringLiteral("  (select count(*) from kevra_fis.mdfe_documento d where d.ID_MDFE = :ID_MDFE and d.MODELO_TIPO = 1) CTE,"),
-        QStringLiteral("  (select count(*) from kevra_fis.mdfe_contratante c where c.ID_MDFE = :ID_MDFE) CONTRATANTE,"),
-        QStringLiteral("  (select count(*) from kevra_fis.mdfe_vale_pedagio v where v.ID_MDFE = :ID_MDFE"),
-        QStringLiteral("      and v.VALE_PEDAGIO_RESPONSAVEL_CNPJ is not null) VALE,"),
-        QStringLiteral("  (select count(*) from kevra_fis.mdfe_ciot t where t.ID_MDFE = :ID_MDFE"),
-        QStringLiteral("      and t.CNPJ_RESPONSAVEL_CIOT is not null) CIOT"),
-        QStringLiteral("from dual")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select"),
+         QStringLiteral("  (select count(*) from kevra_fis.mdfe_documento d where d.ID_MDFE = :ID_MDFE and "
+                        "d.MODELO_TIPO = 1) CTE,"),
+         QStringLiteral(
+             "  (select count(*) from kevra_fis.mdfe_contratante c where c.ID_MDFE = :ID_MDFE) CONTRATANTE,"),
+         QStringLiteral("  (select count(*) from kevra_fis.mdfe_vale_pedagio v where v.ID_MDFE = :ID_MDFE"),
+         QStringLiteral("      and v.VALE_PEDAGIO_RESPONSAVEL_CNPJ is not null) VALE,"),
+         QStringLiteral("  (select count(*) from kevra_fis.mdfe_ciot t where t.ID_MDFE = :ID_MDFE"),
+         QStringLiteral("      and t.CNPJ_RESPONSAVEL_CIOT is not null) CIOT"), QStringLiteral("from dual")});
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(MainTable->FieldByName(QStringLiteral("ID_MDFE"))->Value());
     q->Open();
     auto conta = [&q](const char* n) { return q->FieldByName(QString::fromLatin1(n))->AsInteger(); };
     if (conta("CTE") > 0 && conta("CONTRATANTE") == 0 && conta("VALE") == 0 && conta("CIOT") == 0) {
-        aviso(QStringLiteral("Atenção! É obrigatório informar o contratante caso os campos relativos a "
-                                               "CIOT e CNPJ responsável e o vale pedágio não forem informados!"));
+        aviso(
+            QStringLiteral("Atenção! É obrigatório informar o contratante caso os campos relativos a "
+                           "CIOT e CNPJ responsável e o vale pedágio não forem informados!"));
         Abort();
     }
 }
@@ -678,13 +742,14 @@ void TF_MDFe::validaAverbacao() {
     if (MainTable->FieldByName(QStringLiteral("TIPO_EMITENTE"))->AsInteger() != 1)
         return;
     auto q = NovaConsulta({QStringLiteral("select count(*) QTDE"),
-                       QStringLiteral("  from kevra_fis.mdfe_seguro s, kevra_fis.mdfe_seguro_averbacao a"),
-                       QStringLiteral(" where a.ID_MDFE_SEGURO = s.ID_MDFE_SEGURO and s.ID_MDFE = :ID_MDFE")});
+                           QStringLiteral("  from kevra_fis.mdfe_seguro s, kevra_fis.mdfe_seguro_averbacao a"),
+                           QStringLiteral(" where a.ID_MDFE_SEGURO = s.ID_MDFE_SEGURO and s.ID_MDFE = :ID_MDFE")});
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(MainTable->FieldByName(QStringLiteral("ID_MDFE"))->Value());
     q->Open();
     if (q->FieldByName(QStringLiteral("QTDE"))->AsInteger() == 0) {
-        aviso(QStringLiteral("Atenção! É obrigatório informar a averbação do seguro quando o emitente se "
-                                               "trata de um prestador de serviços!"));
+        aviso(
+            QStringLiteral("Atenção! É obrigatório informar a averbação do seguro quando o emitente se "
+                           "trata de um prestador de serviços!"));
         Abort();
     }
 }
@@ -716,11 +781,13 @@ void TF_MDFe::MainTableAfterInsert(TDataSet*) {
         campo(n)->SetAsInteger(0);
     campo("TOTAL_UNIDADE_MEDIDA_CARGA")->SetAsString(QStringLiteral("01"));
     campo("TIPO_TRANSPORTADOR")->SetAsString(QStringLiteral("NS"));
-    const QVariant ambiente = BuscaValor(QStringLiteral("kevra_nfe.parametros"), QStringLiteral("IDENTIFICACAO_AMBIENTE_MDFE"),
-                                         QStringLiteral("CODIGO_EMPRESA"), QString(), campo("CODIGO_EMPRESA")->Value());
+    const QVariant ambiente =
+        BuscaValor(QStringLiteral("kevra_nfe.parametros"), QStringLiteral("IDENTIFICACAO_AMBIENTE_MDFE"),
+                   QStringLiteral("CODIGO_EMPRESA"), QString(), campo("CODIGO_EMPRESA")->Value());
     if (VarIsNull(ambiente)) {
-        aviso(QStringLiteral("Atenção! Não foi possível obter a Identificação Ambiente de Transmissão do "
-                                               "MDFe! Verifique nos parâmetros."));
+        aviso(
+            QStringLiteral("Atenção! Não foi possível obter a Identificação Ambiente de Transmissão do "
+                           "MDFe! Verifique nos parâmetros."));
         MainTable->Cancel();
         Abort();
     }
@@ -742,7 +809,7 @@ bool TF_MDFe::somenteSelecaoAlterada() const {
 void TF_MDFe::recusaSeAlteradoPorOutros() {
     static const char* const colunas[] = {"SITUACAO_MDFE", "SITUACAO_FECHAMENTO", "NUMERO_MDFE", "FORMA_EMISSAO"};
     auto q = NovaConsulta({QStringLiteral("select SITUACAO_MDFE, SITUACAO_FECHAMENTO, NUMERO_MDFE, FORMA_EMISSAO"),
-                       QStringLiteral("  from kevra_fis.mdfe where ID_MDFE = :ID_MDFE")});
+                           QStringLiteral("  from kevra_fis.mdfe where ID_MDFE = :ID_MDFE")});
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(MainTable->FieldByName(QStringLiteral("ID_MDFE"))->OldValue());
     q->Open();
     if (q->IsEmpty())
@@ -758,9 +825,10 @@ void TF_MDFe::recusaSeAlteradoPorOutros() {
     for (const char* c : colunas) {
         const QString nome = QString::fromLatin1(c);
         if (!igual(q->FieldByName(nome)->Value(), MainTable->FieldByName(nome)->OldValue())) {
-            aviso(QStringLiteral("Atenção! Este MDFe foi alterado fora desta tela depois que a lista foi aberta "
-                                 "(situação, liberação, número ou forma de emissão). Feche o editor e atualize a "
-                                 "lista antes de gravar."));
+            aviso(
+                QStringLiteral("Atenção! Este MDFe foi alterado fora desta tela depois que a lista foi aberta "
+                               "(situação, liberação, número ou forma de emissão). Feche o editor e atualize a "
+                               "lista antes de gravar."));
             Abort();
         }
     }
@@ -805,18 +873,20 @@ void TF_MDFe::MainTableBeforePost(TDataSet*) {
 
     const QString produto = Trim(campo("CODIGO_PRODUTO")->AsString());
     if (!produto.isEmpty()) {
-        const QVariant sequencial = BuscaValor(QStringLiteral("kevra_ven.produto PR"), QStringLiteral("PR.SEQUENCIAL_PRODUTO"),
-                                               QStringLiteral("PR.CODIGO_PRODUTO"), QString(), produto);
+        const QVariant sequencial =
+            BuscaValor(QStringLiteral("kevra_ven.produto PR"), QStringLiteral("PR.SEQUENCIAL_PRODUTO"),
+                       QStringLiteral("PR.CODIGO_PRODUTO"), QString(), produto);
         if (VarIsNull(sequencial))
             recusaComAviso(QStringLiteral("ATENÇÃO! Produto Predominante não localizado, por favor verifique!"));
         campo("SQ_PRODUTO_PREDOMINANTE")->SetValue(sequencial);
         campo("GTIN")->SetAsString(BuscaGTINProduto(campo("CODIGO_EMPRESA")->AsInteger(), produto));
-        campo("PRODUTO_PREDOMINANTE")->SetValue(BuscaValor(QStringLiteral("kevra_ven.produto PR"),
-                                                           QStringLiteral("PR.DESCRICAO"),
-                                                           QStringLiteral("PR.SEQUENCIAL_PRODUTO"), QString(), sequencial));
+        campo("PRODUTO_PREDOMINANTE")
+            ->SetValue(BuscaValor(QStringLiteral("kevra_ven.produto PR"), QStringLiteral("PR.DESCRICAO"),
+                                  QStringLiteral("PR.SEQUENCIAL_PRODUTO"), QString(), sequencial));
     } else {
         if (Trim(campo("PRODUTO_PREDOMINANTE")->AsString()).isEmpty())
-            recusaComAviso(QStringLiteral("ATENÇÃO! É necessário informar o Produto Predominante, por favor verifique."));
+            recusaComAviso(
+                QStringLiteral("ATENÇÃO! É necessário informar o Produto Predominante, por favor verifique."));
         campo("SQ_PRODUTO_PREDOMINANTE")->Clear();
     }
     if (campo("ID_CLASSIFICACAO_FISCAL")->IsNull() || campo("ID_CLASSIFICACAO_FISCAL")->AsFloat() <= 0)
@@ -859,7 +929,8 @@ void TF_MDFe::FormShow(TObject* Sender) {
     const std::pair<const char*, TCheckBox*> situacoes[] = {
         {"D", ckbAbertos}, {"A", ckbEmitidos}, {"R", ckbDenegados}, {"C", ckbCancelados}};
     for (const auto& [letra, caixaSituacao] : situacoes) {
-        auto q = NovaConsulta({QStringLiteral("begin kevra_fis.pkg_cte.descricao_situacao_telas(:SITUACAO, :COR_LABEL); end;")});
+        auto q = NovaConsulta(
+            {QStringLiteral("begin kevra_fis.pkg_cte.descricao_situacao_telas(:SITUACAO, :COR_LABEL); end;")});
         q->ParamByName(QStringLiteral("SITUACAO"))->SetAsString(QString::fromLatin1(letra));
         q->ParamByName(QStringLiteral("SITUACAO"))->ParamType = ptInputOutput;
         q->ParamByName(QStringLiteral("COR_LABEL"))->DataType = ftString;
@@ -969,7 +1040,7 @@ void TF_MDFe::B_ExcluiClick(TObject* Sender) {
     // record. The stored row decides, not the list's snapshot of it.
     if (MainTable->Active() && !MainTable->IsEmpty()) {
         auto q = NovaConsulta({QStringLiteral("select nvl(SITUACAO_MDFE, 'D') SITUACAO_MDFE, NUMERO_PROTOCOLO"),
-                           QStringLiteral("  from kevra_fis.mdfe where ID_MDFE = :ID_MDFE")});
+                               QStringLiteral("  from kevra_fis.mdfe where ID_MDFE = :ID_MDFE")});
         q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(MainTable->FieldByName(QStringLiteral("ID_MDFE"))->Value());
         q->Open();
         if (!q->IsEmpty() && (q->FieldByName(QStringLiteral("SITUACAO_MDFE"))->AsString() != QLatin1String("D") ||
@@ -1017,11 +1088,11 @@ void TF_MDFe::poeCodigo(const QVariant& codigo, TNumEdit* edit, void (TF_MDFe::*
 }
 
 void TF_MDFe::b_emitenteClick(TObject*) {
-    const QVariant codigo = pesquisar(
-        QStringLiteral("select e.CODIGO_ENTIDADE \"Código\", e.NOME \"Razão Social\", e.CPF_CNPJ \"CNPJ\", "
-                       "e.FANTASIA \"Fantasia\" from kevra_ven.v_entidade e, kevra_ven.transportadora t "
-                       "where t.ID_ENTIDADE = e.ID_ENTIDADE and t.MDFE_GERAR = 1"),
-        1, 2, 1);
+    const QVariant codigo =
+        pesquisar(QStringLiteral("select e.CODIGO_ENTIDADE \"Código\", e.NOME \"Razão Social\", e.CPF_CNPJ \"CNPJ\", "
+                                 "e.FANTASIA \"Fantasia\" from kevra_ven.v_entidade e, kevra_ven.transportadora t "
+                                 "where t.ID_ENTIDADE = e.ID_ENTIDADE and t.MDFE_GERAR = 1"),
+                  1, 2, 1);
     poeCodigo(codigo, edtEmitente, &TF_MDFe::edtEmitenteExit);
 }
 
@@ -1030,9 +1101,10 @@ void TF_MDFe::edtEmitenteExit(TObject*) {
         lblEmitenteNome->setCaption(QString());
         return;
     }
-    auto q = NovaConsulta({QStringLiteral("select e.NOME, e.ID_ENTIDADE from kevra_ven.entidade e, kevra_ven.transportadora t"),
-                       QStringLiteral(" where t.ID_ENTIDADE = e.ID_ENTIDADE and t.MDFE_GERAR = 1"),
-                       QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select e.NOME, e.ID_ENTIDADE from kevra_ven.entidade e, kevra_ven.transportadora t"),
+         QStringLiteral(" where t.ID_ENTIDADE = e.ID_ENTIDADE and t.MDFE_GERAR = 1"),
+         QStringLiteral("   and e.CODIGO_ENTIDADE = :CODIGO_ENTIDADE")});
     q->ParamByName(QStringLiteral("CODIGO_ENTIDADE"))->SetAsFloat(edtEmitente->Value());
     q->Open();
     lblEmitenteNome->setCaption(q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("NOME"))->AsString());
@@ -1068,7 +1140,7 @@ void TF_MDFe::edtMotoristaExit(TObject*) {
         return;
     }
     auto q = NovaConsulta({QStringLiteral("select f.NOME, f.ID_ENTIDADE from kevra_rh.funcionario f"),
-                       QStringLiteral(" where f.CODIGO_FUNCIONARIO = :CODIGO_FUNCIONARIO")});
+                           QStringLiteral(" where f.CODIGO_FUNCIONARIO = :CODIGO_FUNCIONARIO")});
     q->ParamByName(QStringLiteral("CODIGO_FUNCIONARIO"))->SetAsFloat(edtMotorista->Value());
     q->Open();
     if (q->IsEmpty()) {
@@ -1077,8 +1149,9 @@ void TF_MDFe::edtMotoristaExit(TObject*) {
         return;
     }
     if (EntidadeAtiva(q->FieldByName(QStringLiteral("ID_ENTIDADE"))->AsFloat()) != 1) {
-        erro(QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o "
-                                               "Cadastro de Entidades! "));
+        erro(
+            QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o "
+                           "Cadastro de Entidades! "));
         if (edtMotorista->CanFocus())
             edtMotorista->SetFocus();
         Abort();
@@ -1089,10 +1162,10 @@ void TF_MDFe::edtMotoristaExit(TObject*) {
 void TF_MDFe::btnVeiculoClick(TObject*) {
     if (!btnVeiculo->Enabled())
         return;
-    const QVariant codigo = pesquisar(
-        QStringLiteral("select CODIGO_EQUIPAMENTO \"Código\", substr(DESCRICAO, 1, 30) \"Descrição\", "
-                       "NUMERO_PLACA \"Placa\", RNTRC from kevra_fro.equipamento where ATIVO_INATIVO = 'A'"),
-        1, 2, 3);
+    const QVariant codigo =
+        pesquisar(QStringLiteral("select CODIGO_EQUIPAMENTO \"Código\", substr(DESCRICAO, 1, 30) \"Descrição\", "
+                                 "NUMERO_PLACA \"Placa\", RNTRC from kevra_fro.equipamento where ATIVO_INATIVO = 'A'"),
+                  1, 2, 3);
     poeCodigo(codigo, edtVeiculo, &TF_MDFe::edtVeiculoExit);
 }
 
@@ -1117,8 +1190,9 @@ void TF_MDFe::btnMDFeClick(TObject*) {
     // The company goes into the search text as a number read from the list of companies.
     const QString empresa = QString::number(empresaEscolhida().toInt());
     const QVariant numeroMdfe = pesquisar(
-        QStringLiteral("select NUMERO_MDFE \"Número\", SERIE \"Série\", DATA_EMISSAO \"Data Emissão\", ID_MDFE \"Chave\", "
-                       "CHAVE_ACESSO \"Chave Acesso\" from kevra_fis.v_mdfe where CODIGO_EMPRESA = ") +
+        QStringLiteral(
+            "select NUMERO_MDFE \"Número\", SERIE \"Série\", DATA_EMISSAO \"Data Emissão\", ID_MDFE \"Chave\", "
+            "CHAVE_ACESSO \"Chave Acesso\" from kevra_fis.v_mdfe where CODIGO_EMPRESA = ") +
             empresa + QStringLiteral(" order by DATA_EMISSAO desc, ID_MDFE desc"),
         1, 1, 3);
     poeCodigo(numeroMdfe, edtMDFe, &TF_MDFe::edtMDFeExit);
@@ -1130,8 +1204,8 @@ void TF_MDFe::edtMDFeExit(TObject*) {
         return;
     }
     auto q = NovaConsulta({QStringLiteral("select SERIE, ID_MDFE, DATA_EMISSAO from kevra_fis.v_mdfe"),
-                       QStringLiteral(" where CODIGO_EMPRESA = :CODIGO_EMPRESA and NUMERO_MDFE = :NUMERO_MDFE"),
-                       QStringLiteral(" order by DATA_EMISSAO desc, ID_MDFE desc")});
+                           QStringLiteral(" where CODIGO_EMPRESA = :CODIGO_EMPRESA and NUMERO_MDFE = :NUMERO_MDFE"),
+                           QStringLiteral(" order by DATA_EMISSAO desc, ID_MDFE desc")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(empresaEscolhida().toInt());
     q->ParamByName(QStringLiteral("NUMERO_MDFE"))->SetAsFloat(edtMDFe->Value());
     q->Open();
@@ -1142,14 +1216,16 @@ void TF_MDFe::edtMDFeExit(TObject*) {
     }
     txtMDFe->setCaption(QStringLiteral("Série: ") + q->FieldByName(QStringLiteral("SERIE"))->AsString() +
                         QStringLiteral(" -  Chave: ") + q->FieldByName(QStringLiteral("ID_MDFE"))->AsString() +
-                        QStringLiteral(" -  Data Emissão: ") + q->FieldByName(QStringLiteral("DATA_EMISSAO"))->DisplayText());
+                        QStringLiteral(" -  Data Emissão: ") +
+                        q->FieldByName(QStringLiteral("DATA_EMISSAO"))->DisplayText());
 }
 
 // ---- weight panel, colours and ticks ----
 
 void TF_MDFe::AtualizarDemonstrativoPeso() {
     auto valor = [this](const char* n) {
-        TField* f = MainTable->Active() && !MainTable->IsEmpty() ? MainTable->FindField(QString::fromLatin1(n)) : nullptr;
+        TField* f =
+            MainTable->Active() && !MainTable->IsEmpty() ? MainTable->FindField(QString::fromLatin1(n)) : nullptr;
         return f ? f->AsFloat() : 0.0;
     };
     const QString kg = QStringLiteral(" Kg");
@@ -1159,7 +1235,8 @@ void TF_MDFe::AtualizarDemonstrativoPeso() {
     lblCapacidadeKG->setCaption(FormatFloat(QStringLiteral(",0.000"), valor("VEICULO_CAPACIDADEKG_TOTAL")) + kg);
     lblCapacidadeToleranciaKG->setCaption(FormatFloat(QStringLiteral(",0.000"), tolerada) + kg);
     lblCapacidadeToleranciaPercentual->setCaption(
-        QStringLiteral("(") + FormatFloat(QStringLiteral(",0.000"), valor("PERCENT_CAPACIDADE_CARGA_MDFE")) + QStringLiteral(") %"));
+        QStringLiteral("(") + FormatFloat(QStringLiteral(",0.000"), valor("PERCENT_CAPACIDADE_CARGA_MDFE")) +
+        QStringLiteral(") %"));
     // Compared in grams, so a load of exactly the tolerated weight shows no excess.
     const double excesso = std::round(peso * 1000) / 1000 - std::round(tolerada * 1000) / 1000;
     if (excesso <= 0) {
@@ -1267,12 +1344,12 @@ void TF_MDFe::postarLinhaEmEdicao() {
 }
 
 QVariantList TF_MDFe::TransportadorasTerceiras(const QString& condicao, const QVariant& id_mdfe) {
-    auto q = NovaConsulta({QStringLiteral("select distinct t.SEQUENCIAL_TRANSPORTADORA"),
-                       QStringLiteral("  from kevra_ven.transportadora t, kevra_fis.mdfe m"),
-                       QStringLiteral(" where t.ID_ENTIDADE = m.EMITENTE_ID_ENTIDADE"),
-                       QStringLiteral("   and ") + condicao,
-                       QStringLiteral("   and not exists (select 1 from kevra_fis.empresa em where em.CGC = t.CGC)"),
-                       QStringLiteral(" order by 1")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select distinct t.SEQUENCIAL_TRANSPORTADORA"),
+         QStringLiteral("  from kevra_ven.transportadora t, kevra_fis.mdfe m"),
+         QStringLiteral(" where t.ID_ENTIDADE = m.EMITENTE_ID_ENTIDADE"), QStringLiteral("   and ") + condicao,
+         QStringLiteral("   and not exists (select 1 from kevra_fis.empresa em where em.CGC = t.CGC)"),
+         QStringLiteral(" order by 1")});
     if (!VarIsNull(id_mdfe))
         q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(id_mdfe);
     q->Open();
@@ -1357,7 +1434,7 @@ void TF_MDFe::exportarXML(const QString& pasta, int quantidade) {
     QList<Arquivo> arquivos;
     QStringList ignorados;
     auto q = NovaConsulta({QStringLiteral("select arquivo_mdfe, chave_acesso, numero_mdfe, serie"),
-                       QStringLiteral("  from kevra_fis.mdfe where id_mdfe = :id_mdfe")});
+                           QStringLiteral("  from kevra_fis.mdfe where id_mdfe = :id_mdfe")});
     for (const QVariant& id : idsSelecionados()) {
         q->Close();
         q->ParamByName(QStringLiteral("id_mdfe"))->SetValue(id);
@@ -1388,9 +1465,9 @@ void TF_MDFe::exportarXML(const QString& pasta, int quantidade) {
     std::unique_ptr<os::ZipArchive> arquivo;
     QString destino = pasta;
     if (quantidade > 1) {
-        arquivo = std::make_unique<os::ZipArchive>(
-            QDir(pasta).filePath(QStringLiteral("ArquivosCompactados - ") + QStringLiteral("XML") + QStringLiteral(".zip")),
-            os::ZipArchive::Create);
+        arquivo = std::make_unique<os::ZipArchive>(QDir(pasta).filePath(QStringLiteral("ArquivosCompactados - ") +
+                                                                        QStringLiteral("XML") + QStringLiteral(".zip")),
+                                                   os::ZipArchive::Create);
         destino = PastaTemporaria();
     }
     for (const Arquivo& a : arquivos) {
@@ -1443,7 +1520,8 @@ void TF_MDFe::btnEventoCondutorClick(TObject*) {
     if (marcados > 1)
         recusa(QStringLiteral("Para utilizar a opção de Evento Condutor, é necessário selecionar um MDFe por vez."));
     if (registro < 0)
-        recusa(QStringLiteral("Só é permitido modificar e/ou incluir Condutor no MDFe se ele estiver na situação Autorizado!"));
+        recusa(QStringLiteral(
+            "Só é permitido modificar e/ou incluir Condutor no MDFe se ele estiver na situação Autorizado!"));
 
     auto valor = [&](const char* n) { return MainTable->RowValue(registro, indice(n)); };
     const int tipoEmitente = valor("TIPO_EMITENTE").toInt();

@@ -10,9 +10,9 @@
 #include <QString>
 #include <QVariant>
 
-#include "C_EntryGrid5.h"
-#include "TDateTime.h"
-#include "VclTypes.h"
+#include "framework/C_EntryGrid5.h"
+#include "platform/rtl/TDateTime.h"
+#include "platform/vcl/VclTypes.h"
 
 class TCheckBox;
 class TDBEdit;

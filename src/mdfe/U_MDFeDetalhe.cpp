@@ -1,51 +1,51 @@
-#include "U_MDFeDetalhe.h"
+#include "mdfe/U_MDFeDetalhe.h"
 
-#include "C_EntryGrid5.h"
-#include "Colors.h"
-#include "Exception.h"
-#include "FormParts.h"
-#include "TApplication.h"
-#include "TDBEdit.h"
-#include "TDBLookupComboBox.h"
-#include "TDBMemo.h"
-#include "TDBText.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TPageControl.h"
-#include "TPanel.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TTabControl.h"
-#include "TTabSheet.h"
-#include "TUpdateSQL.h"
-#include "TcxGrid.h"
-#include "TcxGridDBColumn.h"
-#include "TcxGridDBTableView.h"
-#include "Dialogs.h"
-#include "MDFeDialogosParts.h"
-#include "NumEdit.h"
-#include "SysUtils.h"
-#include "TCheckBox.h"
-#include "TDateTimePicker.h"
-#include "TEdit.h"
-#include "TMemo.h"
-#include "TRadioButton.h"
-#include "TRadioGroup.h"
-#include "TButton.h"
-#include "TDBCheckBox.h"
-#include "U_KEVRA.h"
-#include "U_MDFe.h"
-#include "U_MDFeDetalheDocCt.h"
-#include "U_MDFeDetalheDocCte.h"
-#include "U_MDFeDetalheDocNfe.h"
-#include "U_MDFeDetalheLacre.h"
-#include "U_MDFeDetalheMotorista.h"
-#include "U_MDFeDetalheSeguro.h"
-#include "U_MDFeDetalheValePedagio.h"
-#include "Variants.h"
+#include "framework/C_EntryGrid5.h"
+#include "platform/vcl/Colors.h"
+#include "platform/rtl/Exception.h"
+#include "framework/FormParts.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBLookupComboBox.h"
+#include "platform/vcl/TDBMemo.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabControl.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/db/TUpdateSQL.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/Dialogs.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "framework/NumEdit.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TDateTimePicker.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TRadioButton.h"
+#include "platform/vcl/TRadioGroup.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TDBCheckBox.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalheDocCt.h"
+#include "mdfe/U_MDFeDetalheDocCte.h"
+#include "mdfe/U_MDFeDetalheDocNfe.h"
+#include "mdfe/U_MDFeDetalheLacre.h"
+#include "mdfe/U_MDFeDetalheMotorista.h"
+#include "mdfe/U_MDFeDetalheSeguro.h"
+#include "mdfe/U_MDFeDetalheValePedagio.h"
+#include "platform/rtl/Variants.h"
 
 TF_MDFeDetalhe* F_MDFeDetalhe = nullptr;
 
@@ -119,34 +119,39 @@ TF_MDFeDetalhe::TF_MDFeDetalhe(TComponent* owner) : TF_DetailGrid5(owner) {
 }
 
 void TF_MDFeDetalhe::criarLookups() {
-    Q_TipoEmitente = NovaConsulta(this, QStringLiteral("Q_TipoEmitente"),
-                              {QStringLiteral("select 1 CODIGO, 'Prestação de Serviço de Transporte' DESCRICAO from DUAL"),
-                               QStringLiteral("union all"),
-                               QStringLiteral("select 2 CODIGO, 'Transportador de Carga Própria' DESCRICAO from DUAL")});
+    Q_TipoEmitente =
+        NovaConsulta(this, QStringLiteral("Q_TipoEmitente"),
+                     {QStringLiteral("select 1 CODIGO, 'Prestação de Serviço de Transporte' DESCRICAO from DUAL"),
+                      QStringLiteral("union all"),
+                      QStringLiteral("select 2 CODIGO, 'Transportador de Carga Própria' DESCRICAO from DUAL")});
     DS_TipoEmitente = mdfe_dialogos::fonte(this, QStringLiteral("DS_TipoEmitente"), Q_TipoEmitente);
-    Q_Modalidade = NovaConsulta(this, QStringLiteral("Q_Modalidade"),
-                            {QStringLiteral("select 1 CODIGO, 'Rodoviário' DESCRICAO from DUAL"), QStringLiteral("union all"),
-                             QStringLiteral("select 2 CODIGO, 'Aéreo' DESCRICAO from DUAL"), QStringLiteral("union all"),
-                             QStringLiteral("select 3 CODIGO, 'Aquaviário' DESCRICAO from DUAL"), QStringLiteral("union all"),
-                             QStringLiteral("select 4 CODIGO, 'Ferroviário' DESCRICAO from DUAL")});
+    Q_Modalidade =
+        NovaConsulta(this, QStringLiteral("Q_Modalidade"),
+                     {QStringLiteral("select 1 CODIGO, 'Rodoviário' DESCRICAO from DUAL"), QStringLiteral("union all"),
+                      QStringLiteral("select 2 CODIGO, 'Aéreo' DESCRICAO from DUAL"), QStringLiteral("union all"),
+                      QStringLiteral("select 3 CODIGO, 'Aquaviário' DESCRICAO from DUAL"), QStringLiteral("union all"),
+                      QStringLiteral("select 4 CODIGO, 'Ferroviário' DESCRICAO from DUAL")});
     DS_Modalidade = mdfe_dialogos::fonte(this, QStringLiteral("DS_Modalidade"), Q_Modalidade);
-    Q_TipoTransportador = NovaConsulta(this, QStringLiteral("Q_TipoTransportador"),
-                                   {QStringLiteral("select 'NS' CODIGO, 'Não selecionado' DESCRICAO from DUAL"),
-                                    QStringLiteral("union all"), QStringLiteral("select 'ETC' CODIGO, 'ETC' DESCRICAO from DUAL"),
-                                    QStringLiteral("union all"), QStringLiteral("select 'TAC' CODIGO, 'TAC' DESCRICAO from DUAL"),
-                                    QStringLiteral("union all"), QStringLiteral("select 'CTC' CODIGO, 'CTC' DESCRICAO from DUAL")});
+    Q_TipoTransportador =
+        NovaConsulta(this, QStringLiteral("Q_TipoTransportador"),
+                     {QStringLiteral("select 'NS' CODIGO, 'Não selecionado' DESCRICAO from DUAL"),
+                      QStringLiteral("union all"), QStringLiteral("select 'ETC' CODIGO, 'ETC' DESCRICAO from DUAL"),
+                      QStringLiteral("union all"), QStringLiteral("select 'TAC' CODIGO, 'TAC' DESCRICAO from DUAL"),
+                      QStringLiteral("union all"), QStringLiteral("select 'CTC' CODIGO, 'CTC' DESCRICAO from DUAL")});
     DS_TipoTransportador = mdfe_dialogos::fonte(this, QStringLiteral("DS_TipoTransportador"), Q_TipoTransportador);
-    Q_UnidadeMedida = NovaConsulta(this, QStringLiteral("Q_UnidadeMedida"),
-                               {QStringLiteral("select '01' CODIGO, 'KG' DESCRICAO from DUAL"), QStringLiteral("union all"),
-                                QStringLiteral("select '02' CODIGO, 'Tonelada' DESCRICAO from DUAL")});
+    Q_UnidadeMedida =
+        NovaConsulta(this, QStringLiteral("Q_UnidadeMedida"),
+                     {QStringLiteral("select '01' CODIGO, 'KG' DESCRICAO from DUAL"), QStringLiteral("union all"),
+                      QStringLiteral("select '02' CODIGO, 'Tonelada' DESCRICAO from DUAL")});
     DS_UnidadeMedida = mdfe_dialogos::fonte(this, QStringLiteral("DS_UnidadeMedida"), Q_UnidadeMedida);
     Q_UFInicial = NovaConsulta(this, QStringLiteral("Q_UFInicial"),
-                           {QStringLiteral("SELECT CODIGO_ORGAO_SEFAZ ,UF FROM KEVRA_MAT.ESTADO ORDER BY UF")});
+                               {QStringLiteral("SELECT CODIGO_ORGAO_SEFAZ ,UF FROM KEVRA_MAT.ESTADO ORDER BY UF")});
     DS_UFInicial = mdfe_dialogos::fonte(this, QStringLiteral("DS_UFInicial"), Q_UFInicial);
     Q_UFFinal = NovaConsulta(this, QStringLiteral("Q_UFFinal"),
-                         {QStringLiteral("SELECT CODIGO_ORGAO_SEFAZ ,UF FROM KEVRA_MAT.ESTADO ORDER BY UF")});
+                             {QStringLiteral("SELECT CODIGO_ORGAO_SEFAZ ,UF FROM KEVRA_MAT.ESTADO ORDER BY UF")});
     DS_UFFinal = mdfe_dialogos::fonte(this, QStringLiteral("DS_UFFinal"), Q_UFFinal);
-    Q_TipoCarga = NovaConsulta(this, QStringLiteral("Q_TipoCarga"), {QStringLiteral("select * from KEVRA_FIS.V_TIPO_CARGA")});
+    Q_TipoCarga =
+        NovaConsulta(this, QStringLiteral("Q_TipoCarga"), {QStringLiteral("select * from KEVRA_FIS.V_TIPO_CARGA")});
     DS_TipoCarga = mdfe_dialogos::fonte(this, QStringLiteral("DS_TipoCarga"), Q_TipoCarga);
 }
 
@@ -164,42 +169,53 @@ void TF_MDFeDetalhe::criarTopo() {
     lcbEmpresa->setBounds(8, 20, 330, 21);
 
     rotulo(this, p, QString(), QStringLiteral("Categoria"), 348, 4, 120, 16);
-    edtCodigoCategoria = mdfe_dialogos::edicao(this, p, QStringLiteral("edtCodigoCategoria"), QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"),
-                               348, 20, 60);
-    btnPesquisaCategoria = botao(this, p, QStringLiteral("btnPesquisaCategoria"), QStringLiteral("..."), 410, 20, 23, 21);
-    txtDescCategoria = mdfe_dialogos::texto(this, p, QStringLiteral("txtDescCategoria"), QStringLiteral("DESC_CATEGORIA_PEDIDO"), 436, 24, 250);
+    edtCodigoCategoria = mdfe_dialogos::edicao(this, p, QStringLiteral("edtCodigoCategoria"),
+                                               QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), 348, 20, 60);
+    btnPesquisaCategoria =
+        botao(this, p, QStringLiteral("btnPesquisaCategoria"), QStringLiteral("..."), 410, 20, 23, 21);
+    txtDescCategoria = mdfe_dialogos::texto(this, p, QStringLiteral("txtDescCategoria"),
+                                            QStringLiteral("DESC_CATEGORIA_PEDIDO"), 436, 24, 250);
 
     rotulo(this, p, QString(), QStringLiteral("Chave de Acesso"), 694, 4, 120, 16);
-    edtChaveAcesso = mdfe_dialogos::edicao(this, p, QStringLiteral("edtChaveAcesso"), QStringLiteral("CHAVE_ACESSO"), 694, 20, 296);
+    edtChaveAcesso =
+        mdfe_dialogos::edicao(this, p, QStringLiteral("edtChaveAcesso"), QStringLiteral("CHAVE_ACESSO"), 694, 20, 296);
     edtChaveAcesso->setReadOnly(true);
 
     rotulo(this, p, QString(), QStringLiteral("Emitente"), 8, 46, 120, 16);
-    edtEmitente = mdfe_dialogos::edicao(this, p, QStringLiteral("edtEmitente"), QStringLiteral("EMITENTE_CODIGO_ENTIDADE"), 8, 62, 70);
+    edtEmitente = mdfe_dialogos::edicao(this, p, QStringLiteral("edtEmitente"),
+                                        QStringLiteral("EMITENTE_CODIGO_ENTIDADE"), 8, 62, 70);
     btnPesquisaEmitente = botao(this, p, QStringLiteral("btnPesquisaEmitente"), QStringLiteral("..."), 80, 62, 23, 21);
-    txtEmitenteRazaoSocial =
-        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteRazaoSocial"), QStringLiteral("EMITENTE_RAZAO_SOCIAL"), 108, 66, 330);
+    txtEmitenteRazaoSocial = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteRazaoSocial"),
+                                                  QStringLiteral("EMITENTE_RAZAO_SOCIAL"), 108, 66, 330);
     rotulo(this, p, QString(), QStringLiteral("CNPJ/CPF"), 446, 46, 80, 16);
-    txtEmitenteCNPJ = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteCNPJ"), QStringLiteral("EMITENTE_CNPJ"), 446, 66, 130);
+    txtEmitenteCNPJ =
+        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteCNPJ"), QStringLiteral("EMITENTE_CNPJ"), 446, 66, 130);
     rotulo(this, p, QString(), QStringLiteral("Inscrição Estadual"), 584, 46, 120, 16);
-    txtEmitenteIE =
-        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteIE"), QStringLiteral("EMITENTE_INSCRICAO_ESTADUAL"), 584, 66, 120);
+    txtEmitenteIE = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteIE"),
+                                         QStringLiteral("EMITENTE_INSCRICAO_ESTADUAL"), 584, 66, 120);
     rotulo(this, p, QString(), QStringLiteral("CEP"), 712, 46, 60, 16);
-    txtEmitenteCEP = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteCEP"), QStringLiteral("EMITENTE_CEP"), 712, 66, 80);
-    txtEmitenteEndereco =
-        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteEndereco"), QStringLiteral("EMITENTE_ENDERECO"), 8, 92, 300);
-    txtEmitenteNumero =
-        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteNumero"), QStringLiteral("EMITENTE_ENDERECO_NUMERO"), 312, 92, 60);
-    txtEmitenteBairro = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteBairro"), QStringLiteral("EMITENTE_BAIRRO"), 376, 92, 160);
-    txtEmitenteMunicipio =
-        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteMunicipio"), QStringLiteral("EMITENTE_MUNICIPIO_NOME"), 540, 92, 180);
-    txtEmitenteUF = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteUF"), QStringLiteral("EMITENTE_UF"), 724, 92, 30);
-    txtEmitentePais = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitentePais"), QStringLiteral("EMITENTE_PAIS"), 758, 92, 140);
+    txtEmitenteCEP =
+        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteCEP"), QStringLiteral("EMITENTE_CEP"), 712, 66, 80);
+    txtEmitenteEndereco = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteEndereco"),
+                                               QStringLiteral("EMITENTE_ENDERECO"), 8, 92, 300);
+    txtEmitenteNumero = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteNumero"),
+                                             QStringLiteral("EMITENTE_ENDERECO_NUMERO"), 312, 92, 60);
+    txtEmitenteBairro = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteBairro"),
+                                             QStringLiteral("EMITENTE_BAIRRO"), 376, 92, 160);
+    txtEmitenteMunicipio = mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteMunicipio"),
+                                                QStringLiteral("EMITENTE_MUNICIPIO_NOME"), 540, 92, 180);
+    txtEmitenteUF =
+        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitenteUF"), QStringLiteral("EMITENTE_UF"), 724, 92, 30);
+    txtEmitentePais =
+        mdfe_dialogos::texto(this, p, QStringLiteral("txtEmitentePais"), QStringLiteral("EMITENTE_PAIS"), 758, 92, 140);
 
     edtEmitente->OnExit = [this](TObject* s) { edtEmitenteExit(s); };
     edtEmitente->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { edtEmitenteKeyDown(s, k, sh); };
     btnPesquisaEmitente->OnClick = [this](TObject* s) { btnPesquisaEmitenteClick(s); };
     edtCodigoCategoria->OnExit = [this](TObject* s) { edtCodigoCategoriaExit(s); };
-    edtCodigoCategoria->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { edtCodigoCategoriaKeyDown(s, k, sh); };
+    edtCodigoCategoria->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) {
+        edtCodigoCategoriaKeyDown(s, k, sh);
+    };
     btnPesquisaCategoria->OnClick = [this](TObject* s) { btnPesquisaCategoriaClick(s); };
 }
 
@@ -213,40 +229,50 @@ void TF_MDFeDetalhe::criarDados() {
     dbeSerieNota = mdfe_dialogos::edicao(this, g, QStringLiteral("dbeSerieNota"), QStringLiteral("SERIE"), 8, 34, 50);
     dbeSerieNota->setReadOnly(true);
     rotulo(this, g, QString(), QStringLiteral("Número"), 64, 18, 80, 16);
-    dbeNumeroMDFe = mdfe_dialogos::edicao(this, g, QStringLiteral("dbeNumeroMDFe"), QStringLiteral("NUMERO_MDFE"), 64, 34, 90);
+    dbeNumeroMDFe =
+        mdfe_dialogos::edicao(this, g, QStringLiteral("dbeNumeroMDFe"), QStringLiteral("NUMERO_MDFE"), 64, 34, 90);
     dbeNumeroMDFe->setReadOnly(true);
     rotulo(this, g, QString(), QStringLiteral("Modo Emissão"), 160, 18, 100, 16);
-    txtModoEmissao = mdfe_dialogos::texto(this, g, QStringLiteral("txtModoEmissao"), QStringLiteral("DESC_FORMA_EMISSAO"), 160, 38, 100);
+    txtModoEmissao = mdfe_dialogos::texto(this, g, QStringLiteral("txtModoEmissao"),
+                                          QStringLiteral("DESC_FORMA_EMISSAO"), 160, 38, 100);
     rotulo(this, g, QString(), QStringLiteral("Data Emissão"), 268, 18, 140, 16);
-    edtDataEmissao = mdfe_dialogos::edicao(this, g, QStringLiteral("edtDataEmissao"), QStringLiteral("DATA_EMISSAO"), 268, 34, 140);
+    edtDataEmissao =
+        mdfe_dialogos::edicao(this, g, QStringLiteral("edtDataEmissao"), QStringLiteral("DATA_EMISSAO"), 268, 34, 140);
     rotulo(this, g, QString(), QStringLiteral("Data Saída"), 414, 18, 140, 16);
-    edtDataSaida = mdfe_dialogos::edicao(this, g, QStringLiteral("edtDataSaida"), QStringLiteral("DATA_SAIDA"), 414, 34, 140);
+    edtDataSaida =
+        mdfe_dialogos::edicao(this, g, QStringLiteral("edtDataSaida"), QStringLiteral("DATA_SAIDA"), 414, 34, 140);
     rotulo(this, g, QString(), QStringLiteral("Modalidade"), 560, 18, 120, 16);
-    lcbModalidade = mdfe_dialogos::lista(this, g, QStringLiteral("lcbModalidade"), QStringLiteral("MODALIDADE_TRANSPORTE"), DS_Modalidade,
-                          QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 560, 34, 140);
+    lcbModalidade =
+        mdfe_dialogos::lista(this, g, QStringLiteral("lcbModalidade"), QStringLiteral("MODALIDADE_TRANSPORTE"),
+                             DS_Modalidade, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 560, 34, 140);
     rotulo(this, g, QString(), QStringLiteral("Tipo Emitente"), 8, 60, 120, 16);
-    lcbTipoEmitente = mdfe_dialogos::lista(this, g, QStringLiteral("lcbTipoEmitente"), QStringLiteral("TIPO_EMITENTE"), DS_TipoEmitente,
-                            QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 76, 260);
+    lcbTipoEmitente =
+        mdfe_dialogos::lista(this, g, QStringLiteral("lcbTipoEmitente"), QStringLiteral("TIPO_EMITENTE"),
+                             DS_TipoEmitente, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 76, 260);
     rotulo(this, g, QString(), QStringLiteral("Tipo Transportador"), 276, 60, 120, 16);
-    DBLookupComboBoxtipo = mdfe_dialogos::lista(this, g, QStringLiteral("DBLookupComboBoxtipo"), QStringLiteral("TIPO_TRANSPORTADOR"),
-                                 DS_TipoTransportador, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 276, 76, 140);
+    DBLookupComboBoxtipo =
+        mdfe_dialogos::lista(this, g, QStringLiteral("DBLookupComboBoxtipo"), QStringLiteral("TIPO_TRANSPORTADOR"),
+                             DS_TipoTransportador, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 276, 76, 140);
 
     // The loading UF and CEP sit together: they stay open on a manifest made outside.
     pnlCarregamento = new TPanel(this, tabDados);
     pnlCarregamento->Name = QStringLiteral("pnlCarregamento");
     pnlCarregamento->setBounds(4, 120, 300, 52);
     rotulo(this, pnlCarregamento, QString(), QStringLiteral("UF Inicial"), 8, 4, 76, 16);
-    lcbUfInicial = mdfe_dialogos::lista(this, pnlCarregamento, QStringLiteral("lcbUfInicial"), QStringLiteral("UF_CARREGAMENTO_INICIAL"),
-                         DS_UFInicial, QStringLiteral("UF"), QStringLiteral("UF"), 8, 20, 60);
+    lcbUfInicial = mdfe_dialogos::lista(this, pnlCarregamento, QStringLiteral("lcbUfInicial"),
+                                        QStringLiteral("UF_CARREGAMENTO_INICIAL"), DS_UFInicial, QStringLiteral("UF"),
+                                        QStringLiteral("UF"), 8, 20, 60);
     rotulo(this, tabDados, QString(), QStringLiteral("UF Final"), 312, 124, 76, 16);
-    lcbUfFinal = mdfe_dialogos::lista(this, tabDados, QStringLiteral("lcbUfFinal"), QStringLiteral("UF_DESCARREGAMENTO_FINAL"), DS_UFFinal,
-                       QStringLiteral("UF"), QStringLiteral("UF"), 312, 140, 60);
+    lcbUfFinal =
+        mdfe_dialogos::lista(this, tabDados, QStringLiteral("lcbUfFinal"), QStringLiteral("UF_DESCARREGAMENTO_FINAL"),
+                             DS_UFFinal, QStringLiteral("UF"), QStringLiteral("UF"), 312, 140, 60);
 }
 
 void TF_MDFeDetalhe::criarDocumentos() {
     Q_Documentos = NovaConsulta(
         this, QStringLiteral("Q_Documentos"),
-        {QStringLiteral("select d.*, c.TOMADOR_RAZAO_SOCIAL, c.ID_CTE_VIAGEM, e.NOME RAZAO_SOCIAL, e.CODIGO_ENTIDADE, ci.UF"),
+        {QStringLiteral(
+             "select d.*, c.TOMADOR_RAZAO_SOCIAL, c.ID_CTE_VIAGEM, e.NOME RAZAO_SOCIAL, e.CODIGO_ENTIDADE, ci.UF"),
          QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
          QStringLiteral("  left join KEVRA_FIS.CTE c on c.ID_CTE = d.ID_CTE"),
          QStringLiteral("  left join KEVRA_VEN.ENTIDADE e on e.ID_ENTIDADE = d.DESTINATARIO_ID_ENTIDADE"),
@@ -255,17 +281,32 @@ void TF_MDFeDetalhe::criarDocumentos() {
          QStringLiteral(" order by d.ID_MDFE_DOCUMENTO")});
     UpdateSQL_Documentos = new TUpdateSQL(this);
     UpdateSQL_Documentos->Name = QStringLiteral("UpdateSQL_Documentos");
-    const QStringList colunas{
-        QStringLiteral("ID_MDFE_DOCUMENTO"), QStringLiteral("ID_MDFE"), QStringLiteral("MODELO_TIPO"),
-        QStringLiteral("INFORMAR_CTE_NFE"), QStringLiteral("ID_CTE"), QStringLiteral("ID_NOTA_FISCAL"),
-        QStringLiteral("CHAVE_ACESSO"), QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("SERIE"),
-        QStringLiteral("DATA_EMISSAO"), QStringLiteral("VALOR_TOTAL_CARGA"), QStringLiteral("PESO_TOTAL_CARGA"),
-        QStringLiteral("MUNICIPIO_DESCARREGAMENTO_ID"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_COD"),
-        QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"), QStringLiteral("MUNICIPIO_CARREGAMENTO_ID"),
-        QStringLiteral("MUNICIPIO_CARREGAMENTO_COD"), QStringLiteral("MUNICIPIO_CARREGAMENTO_NOM"),
-        QStringLiteral("EMITENTE_ID_ENTIDADE"), QStringLiteral("EMITENTE_CNPJ"), QStringLiteral("EMITENTE_UF"),
-        QStringLiteral("EMITENTE_PIN_SUFRAMA"), QStringLiteral("DESTINATARIO_ID_ENTIDADE"),
-        QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("ID_CTE_VIAGEM_PEDIDO"), QStringLiteral("SEQUENCIAL_PEDIDO")};
+    const QStringList colunas{QStringLiteral("ID_MDFE_DOCUMENTO"),
+                              QStringLiteral("ID_MDFE"),
+                              QStringLiteral("MODELO_TIPO"),
+                              QStringLiteral("INFORMAR_CTE_NFE"),
+                              QStringLiteral("ID_CTE"),
+                              QStringLiteral("ID_NOTA_FISCAL"),
+                              QStringLiteral("CHAVE_ACESSO"),
+                              QStringLiteral("NUMERO_DOCUMENTO"),
+                              QStringLiteral("SERIE"),
+                              QStringLiteral("DATA_EMISSAO"),
+                              QStringLiteral("VALOR_TOTAL_CARGA"),
+                              QStringLiteral("PESO_TOTAL_CARGA"),
+                              QStringLiteral("MUNICIPIO_DESCARREGAMENTO_ID"),
+                              QStringLiteral("MUNICIPIO_DESCARREGAMENTO_COD"),
+                              QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"),
+                              QStringLiteral("MUNICIPIO_CARREGAMENTO_ID"),
+                              QStringLiteral("MUNICIPIO_CARREGAMENTO_COD"),
+                              QStringLiteral("MUNICIPIO_CARREGAMENTO_NOM"),
+                              QStringLiteral("EMITENTE_ID_ENTIDADE"),
+                              QStringLiteral("EMITENTE_CNPJ"),
+                              QStringLiteral("EMITENTE_UF"),
+                              QStringLiteral("EMITENTE_PIN_SUFRAMA"),
+                              QStringLiteral("DESTINATARIO_ID_ENTIDADE"),
+                              QStringLiteral("SEQUENCIAL_ROMANEIO"),
+                              QStringLiteral("ID_CTE_VIAGEM_PEDIDO"),
+                              QStringLiteral("SEQUENCIAL_PEDIDO")};
     QStringList valores, atribuicoes;
     for (const QString& c : colunas) {
         valores << QLatin1Char(':') + c;
@@ -299,11 +340,14 @@ void TF_MDFeDetalhe::criarDocumentos() {
     botoes->Name = QStringLiteral("pnlBotoesDocumentos");
     botoes->setAlign(alBottom);
     botoes->setHeight(30);
-    btnInserirDoc = botao(this, botoes, QStringLiteral("btnInserirDoc"), QStringLiteral("Inclui Documento"), 4, 4, 130, 21);
-    btnAlterarDoc = botao(this, botoes, QStringLiteral("btnAlterarDoc"), QStringLiteral("Altera Documento"), 138, 4, 130, 21);
-    btnExcluirDoc = botao(this, botoes, QStringLiteral("btnExcluirDoc"), QStringLiteral("Exclui Documento"), 272, 4, 130, 21);
-    btnIncluirRomaneioViagem =
-        botao(this, botoes, QStringLiteral("btnIncluirRomaneioViagem"), QStringLiteral("Romaneio/Viagem"), 406, 4, 130, 21);
+    btnInserirDoc =
+        botao(this, botoes, QStringLiteral("btnInserirDoc"), QStringLiteral("Inclui Documento"), 4, 4, 130, 21);
+    btnAlterarDoc =
+        botao(this, botoes, QStringLiteral("btnAlterarDoc"), QStringLiteral("Altera Documento"), 138, 4, 130, 21);
+    btnExcluirDoc =
+        botao(this, botoes, QStringLiteral("btnExcluirDoc"), QStringLiteral("Exclui Documento"), 272, 4, 130, 21);
+    btnIncluirRomaneioViagem = botao(this, botoes, QStringLiteral("btnIncluirRomaneioViagem"),
+                                     QStringLiteral("Romaneio/Viagem"), 406, 4, 130, 21);
     btnInserirDoc->OnClick = [this](TObject* s) { btnInserirDocClick(s); };
     btnAlterarDoc->OnClick = [this](TObject* s) { btnAlterarDocClick(s); };
     btnExcluirDoc->OnClick = [this](TObject* s) { btnExcluirDocClick(s); };
@@ -350,16 +394,18 @@ void TF_MDFeDetalhe::criarDocumentos() {
 }
 
 void TF_MDFeDetalhe::criarTotais() {
-    Q_Lacre = NovaConsulta(this, QStringLiteral("Q_Lacre"),
-                       {QStringLiteral("select ID_MDFE_LACRE, ID_MDFE, LACRE"), QStringLiteral("  from KEVRA_FIS.MDFE_LACRE"),
-                        QStringLiteral(" where ID_MDFE = :ID_MDFE"), QStringLiteral(" order by ID_MDFE_LACRE")});
+    Q_Lacre = NovaConsulta(
+        this, QStringLiteral("Q_Lacre"),
+        {QStringLiteral("select ID_MDFE_LACRE, ID_MDFE, LACRE"), QStringLiteral("  from KEVRA_FIS.MDFE_LACRE"),
+         QStringLiteral(" where ID_MDFE = :ID_MDFE"), QStringLiteral(" order by ID_MDFE_LACRE")});
     UpdateSQL_Lacre = new TUpdateSQL(this);
     UpdateSQL_Lacre->Name = QStringLiteral("UpdateSQL_Lacre");
     UpdateSQL_Lacre->InsertSQL = {QStringLiteral("insert into KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE)"),
                                   QStringLiteral("values (:ID_MDFE_LACRE, :ID_MDFE, :LACRE)")};
-    UpdateSQL_Lacre->ModifySQL = {QStringLiteral("update KEVRA_FIS.MDFE_LACRE"),
-                                  QStringLiteral("set ID_MDFE_LACRE = :ID_MDFE_LACRE, ID_MDFE = :ID_MDFE, LACRE = :LACRE"),
-                                  QStringLiteral("where ID_MDFE_LACRE = :OLD_ID_MDFE_LACRE")};
+    UpdateSQL_Lacre->ModifySQL = {
+        QStringLiteral("update KEVRA_FIS.MDFE_LACRE"),
+        QStringLiteral("set ID_MDFE_LACRE = :ID_MDFE_LACRE, ID_MDFE = :ID_MDFE, LACRE = :LACRE"),
+        QStringLiteral("where ID_MDFE_LACRE = :OLD_ID_MDFE_LACRE")};
     UpdateSQL_Lacre->DeleteSQL = {QStringLiteral("delete from KEVRA_FIS.MDFE_LACRE"),
                                   QStringLiteral("where ID_MDFE_LACRE = :OLD_ID_MDFE_LACRE")};
     Q_Lacre->CachedUpdates = true;
@@ -369,41 +415,46 @@ void TF_MDFeDetalhe::criarTotais() {
     // One row per kind of document the manifest has: paper documents, NF-e, CT-e.
     Q_Totais = NovaConsulta(
         this, QStringLiteral("Q_Totais"),
-        {QStringLiteral("select 0 QUANTIDADE_CTE, sum(decode(d.MODELO_TIPO, 2, 1, 0)) QUANTIDADE_CT, 0 QUANTIDADE_NFE,"),
+        {QStringLiteral(
+             "select 0 QUANTIDADE_CTE, sum(decode(d.MODELO_TIPO, 2, 1, 0)) QUANTIDADE_CT, 0 QUANTIDADE_NFE,"),
          QStringLiteral("       sum(decode(d.MODELO_TIPO, 4, 1, 0)) QUANTIDADE_NF,"),
-         QStringLiteral("       sum(nvl(d.VALOR_TOTAL_CARGA, 0)) VALOR_TOTAL_CARGA, sum(nvl(d.PESO_TOTAL_CARGA, 0)) PESO_TOTAL_CARGA"),
+         QStringLiteral("       sum(nvl(d.VALOR_TOTAL_CARGA, 0)) VALOR_TOTAL_CARGA, sum(nvl(d.PESO_TOTAL_CARGA, 0)) "
+                        "PESO_TOTAL_CARGA"),
          QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
          QStringLiteral(" where d.ID_MDFE = :ID_MDFE and d.MODELO_TIPO in (2, 4)"),
-         QStringLiteral("having count(*) > 0"),
-         QStringLiteral("union all"),
+         QStringLiteral("having count(*) > 0"), QStringLiteral("union all"),
          QStringLiteral("select 0, 0, count(*), 0, sum(nvl(d.VALOR_TOTAL_CARGA, 0)), sum(nvl(d.PESO_TOTAL_CARGA, 0))"),
          QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
-         QStringLiteral(" where d.ID_MDFE = :ID_MDFE and d.MODELO_TIPO = 3"),
-         QStringLiteral("having count(*) > 0"),
+         QStringLiteral(" where d.ID_MDFE = :ID_MDFE and d.MODELO_TIPO = 3"), QStringLiteral("having count(*) > 0"),
          QStringLiteral("union all"),
          QStringLiteral("select count(*), 0, 0, 0, sum(nvl(c.VALOR_TOTAL_CARGA, nvl(d.VALOR_TOTAL_CARGA, 0))),"),
-         QStringLiteral("       sum(nvl(d.PESO_TOTAL_CARGA, 0))"),
-         QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
+         QStringLiteral("       sum(nvl(d.PESO_TOTAL_CARGA, 0))"), QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
          QStringLiteral("  left join KEVRA_FIS.CTE c on c.ID_CTE = d.ID_CTE"),
-         QStringLiteral(" where d.ID_MDFE = :ID_MDFE and d.MODELO_TIPO = 1"),
-         QStringLiteral("having count(*) > 0")});
+         QStringLiteral(" where d.ID_MDFE = :ID_MDFE and d.MODELO_TIPO = 1"), QStringLiteral("having count(*) > 0")});
 
     QWidget* t = tabTotais;
     rotulo(this, t, QString(), QStringLiteral("Quantidade CTe"), 8, 8, 128, 16);
-    txtQuantidadeCTe = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeCTe"), QStringLiteral("TOTAL_QUANTIDADE_CTE"), 8, 26, 100);
+    txtQuantidadeCTe = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeCTe"),
+                                            QStringLiteral("TOTAL_QUANTIDADE_CTE"), 8, 26, 100);
     rotulo(this, t, QString(), QStringLiteral("Quantidade CT Papel"), 136, 8, 128, 16);
-    txtQuantidadeCT = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeCT"), QStringLiteral("TOTAL_QUANTIDADE_CT"), 136, 26, 100);
+    txtQuantidadeCT = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeCT"),
+                                           QStringLiteral("TOTAL_QUANTIDADE_CT"), 136, 26, 100);
     rotulo(this, t, QString(), QStringLiteral("Quantidade NFe"), 264, 8, 128, 16);
-    txtQuantidadeNFe = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeNFe"), QStringLiteral("TOTAL_QUANTIDADE_NFE"), 264, 26, 100);
+    txtQuantidadeNFe = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeNFe"),
+                                            QStringLiteral("TOTAL_QUANTIDADE_NFE"), 264, 26, 100);
     rotulo(this, t, QString(), QStringLiteral("Quantidade NF Papel"), 392, 8, 128, 16);
-    txtQuantidadeNF = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeNF"), QStringLiteral("TOTAL_QUANTIDADE_NF"), 392, 26, 100);
+    txtQuantidadeNF = mdfe_dialogos::texto(this, t, QStringLiteral("txtQuantidadeNF"),
+                                           QStringLiteral("TOTAL_QUANTIDADE_NF"), 392, 26, 100);
     rotulo(this, t, QString(), QStringLiteral("Valor Mercadorias"), 8, 52, 120, 16);
-    edtValorMerc = mdfe_dialogos::edicao(this, t, QStringLiteral("edtValorMerc"), QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP"), 8, 68, 120);
+    edtValorMerc = mdfe_dialogos::edicao(this, t, QStringLiteral("edtValorMerc"),
+                                         QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP"), 8, 68, 120);
     rotulo(this, t, QString(), QStringLiteral("Unidade Medida"), 136, 52, 120, 16);
-    lcbUnMedida = mdfe_dialogos::lista(this, t, QStringLiteral("lcbUnMedida"), QStringLiteral("TOTAL_UNIDADE_MEDIDA_CARGA"), DS_UnidadeMedida,
-                        QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 136, 68, 120);
+    lcbUnMedida =
+        mdfe_dialogos::lista(this, t, QStringLiteral("lcbUnMedida"), QStringLiteral("TOTAL_UNIDADE_MEDIDA_CARGA"),
+                             DS_UnidadeMedida, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 136, 68, 120);
     rotulo(this, t, QString(), QStringLiteral("Total Peso Bruto"), 264, 52, 120, 16);
-    edtPesoBruto = mdfe_dialogos::edicao(this, t, QStringLiteral("edtPesoBruto"), QStringLiteral("TOTAL_PESO_BRUTO_CARGA"), 264, 68, 120);
+    edtPesoBruto = mdfe_dialogos::edicao(this, t, QStringLiteral("edtPesoBruto"),
+                                         QStringLiteral("TOTAL_PESO_BRUTO_CARGA"), 264, 68, 120);
 
     gbLacres = new TGroupBox(this, t);
     gbLacres->Name = QStringLiteral("gbLacres");
@@ -418,8 +469,10 @@ void TF_MDFeDetalhe::criarTotais() {
     grdLacreDBTableView1->setReadOnly(true);
     grdLacre->setActiveView(grdLacreDBTableView1);
     grdLacreDBTableView1->CreateColumn(QStringLiteral("LACRE"), QStringLiteral("Lacre"))->setWidth(240);
-    btnIncluirLacre = botao(this, gbLacres, QStringLiteral("btnIncluirLacre"), QStringLiteral("Inclui Lacre"), 296, 18, 96, 21);
-    btnExcluiLacre = botao(this, gbLacres, QStringLiteral("btnExcluiLacre"), QStringLiteral("Exclui Lacre"), 296, 44, 96, 21);
+    btnIncluirLacre =
+        botao(this, gbLacres, QStringLiteral("btnIncluirLacre"), QStringLiteral("Inclui Lacre"), 296, 18, 96, 21);
+    btnExcluiLacre =
+        botao(this, gbLacres, QStringLiteral("btnExcluiLacre"), QStringLiteral("Exclui Lacre"), 296, 44, 96, 21);
     btnIncluirLacre->OnClick = [this](TObject* s) { btnIncluirLacreClick(s); };
     btnExcluiLacre->OnClick = [this](TObject* s) { btnExcluiLacreClick(s); };
 }
@@ -443,7 +496,6 @@ void TF_MDFeDetalhe::criarObservacao() {
     memInformacaoFisco->setDataField(QStringLiteral("INFORMACAO_FISCO"));
     memInformacaoFisco->setAlign(alClient);
 }
-
 
 // ---- header record ----
 
@@ -482,8 +534,8 @@ void TF_MDFeDetalhe::ligarCabecalho() {
 }
 
 double TF_MDFeDetalhe::GeraNumeroMdfe(double vEntidade, const QString& vSerie, const QString& vEspecie) {
-    auto q = NovaConsulta(
-        {QStringLiteral("select kevra_fis.pkg_mdfe.gerar_numero_mdfe(:p_entidade,:p_serie,:p_especie) numeracao from DUAL")});
+    auto q = NovaConsulta({QStringLiteral(
+        "select kevra_fis.pkg_mdfe.gerar_numero_mdfe(:p_entidade,:p_serie,:p_especie) numeracao from DUAL")});
     q->ParamByName(QStringLiteral("p_entidade"))->SetAsFloat(vEntidade);
     q->ParamByName(QStringLiteral("p_serie"))->SetAsString(vSerie);
     q->ParamByName(QStringLiteral("p_especie"))->SetAsString(vEspecie);
@@ -582,44 +634,56 @@ void TF_MDFeDetalhe::edtEmitenteKeyDown(TObject*, Word& Key, TShiftState) {
 void TF_MDFeDetalhe::btnPesquisaEmitenteClick(TObject*) {
     if (edtEmitente->ReadOnly() || !cabecalhoEmEdicao())
         return;
-    lista_->btnPesquisa(QStringLiteral("select e.CODIGO_ENTIDADE \"Código\", e.NOME \"Razão Social\", e.CPF_CNPJ \"CNPJ\", "
-                                       "e.FANTASIA \"Fantasia\" from KEVRA_VEN.V_ENTIDADE e "
-                                       "where exists (select 1 from KEVRA_VEN.TRANSPORTADORA t "
-                                       "where t.ID_ENTIDADE = e.ID_ENTIDADE and t.MDFE_GERAR = 1)"),
-                        edtEmitente, true);
+    lista_->btnPesquisa(
+        QStringLiteral("select e.CODIGO_ENTIDADE \"Código\", e.NOME \"Razão Social\", e.CPF_CNPJ \"CNPJ\", "
+                       "e.FANTASIA \"Fantasia\" from KEVRA_VEN.V_ENTIDADE e "
+                       "where exists (select 1 from KEVRA_VEN.TRANSPORTADORA t "
+                       "where t.ID_ENTIDADE = e.ID_ENTIDADE and t.MDFE_GERAR = 1)"),
+        edtEmitente, true);
 }
 
 void TF_MDFeDetalhe::CarregarDadosEmitente() {
     if (vazio(cabecalho("EMITENTE_CODIGO_ENTIDADE")->Value()))
         return;
-    auto q = NovaConsulta({
-        QStringLiteral("select e.ID_ENTIDADE, e.NOME, e.CPF_CNPJ, kevra.so_numero(e.INSCRICAO_ESTADUAL) INSCRICAO_ESTADUAL,"),
-        QStringLiteral("       e.ENDERECO, e.ENDERECO_NUMERO, e.BAIRRO, e.MUNICIPIO, kevra.so_numero(e.CEP) CEP, e.UF,"),
-        QStringLiteral("       es.CODIGO_ORGAO_SEFAZ, pa.DESCRICAO PAIS, t.TIPO_EMITENTE, t.TIPO_TRANSPORTADOR,"),
-        QStringLiteral("       t.SEQUENCIAL_CATEGORIA_PEDIDO, cp.DESCRICAO DESC_CATEGORIA_PEDIDO,"),
-        QStringLiteral("       md.ID_MODELO_DOCUMENTO_EFD, md.CODIGO MODELO_CODIGO,"),
-        QStringLiteral("       case when md.CODIGO = '58' and tc.SERIE_MDFE is not null then"),
-        QStringLiteral("              case when md.FORMATO_SERIE is not null"),
-        QStringLiteral("                   then ltrim(to_char(to_number(tc.SERIE_MDFE), md.FORMATO_SERIE))"),
-        QStringLiteral("                   else tc.SERIE_MDFE end"),
-        QStringLiteral("            else t.MDFE_SERIE end mdfe_serie"),
-        QStringLiteral("  from kevra_ven.entidade e"),
-        QStringLiteral("  join kevra_ven.transportadora t on t.ID_ENTIDADE = e.ID_ENTIDADE and t.mdfe_gerar = 1"),
-        QStringLiteral("  left join kevra_mat.estado es on es.UF = e.UF"),
-        QStringLiteral("  left join kevra_fis.pais pa on pa.ID_PAIS = e.ID_PAIS"),
-        QStringLiteral("  left join kevra_ven.categoria_pedido cp on cp.SEQUENCIAL_CATEGORIA_PEDIDO = t.SEQUENCIAL_CATEGORIA_PEDIDO"),
-        QStringLiteral("  left join kevra_fis.modelo_documento_efd md on md.ID_MODELO_DOCUMENTO_EFD = cp.ID_MODELO_DOCUMENTO_EFD"),
-        QStringLiteral("  left join kevra_ven.transportadora_cte tc on tc.CODIGO_EMPRESA = :codigo_empresa"),
-        QStringLiteral("       and tc.SEQUENCIAL_TRANSPORTADORA = :codigo_entidade"),
-        QStringLiteral(" where e.codigo_entidade = :codigo_entidade")});
+    auto q = NovaConsulta(
+        {QStringLiteral(
+             "select e.ID_ENTIDADE, e.NOME, e.CPF_CNPJ, kevra.so_numero(e.INSCRICAO_ESTADUAL) INSCRICAO_ESTADUAL,"),
+         QStringLiteral(
+             "       e.ENDERECO, e.ENDERECO_NUMERO, e.BAIRRO, e.MUNICIPIO, kevra.so_numero(e.CEP) CEP, e.UF,"),
+         QStringLiteral("       es.CODIGO_ORGAO_SEFAZ, pa.DESCRICAO PAIS, t.TIPO_EMITENTE, t.TIPO_TRANSPORTADOR,"),
+         QStringLiteral("       t.SEQUENCIAL_CATEGORIA_PEDIDO, cp.DESCRICAO DESC_CATEGORIA_PEDIDO,"),
+         QStringLiteral("       md.ID_MODELO_DOCUMENTO_EFD, md.CODIGO MODELO_CODIGO,"),
+         QStringLiteral("       case when md.CODIGO = '58' and tc.SERIE_MDFE is not null then"),
+         QStringLiteral("              case when md.FORMATO_SERIE is not null"),
+         QStringLiteral("                   then ltrim(to_char(to_number(tc.SERIE_MDFE), md.FORMATO_SERIE))"),
+         QStringLiteral("                   else tc.SERIE_MDFE end"),
+         QStringLiteral("            else t.MDFE_SERIE end mdfe_serie"), QStringLiteral("  from kevra_ven.entidade e"),
+         QStringLiteral("  join kevra_ven.transportadora t on t.ID_ENTIDADE = e.ID_ENTIDADE and t.mdfe_gerar = 1"),
+         QStringLiteral("  left join kevra_mat.estado es on es.UF = e.UF"),
+         QStringLiteral("  left join kevra_fis.pais pa on pa.ID_PAIS = e.ID_PAIS"),
+         QStringLiteral("  left join kevra_ven.categoria_pedido cp on cp.SEQUENCIAL_CATEGORIA_PEDIDO = "
+                        "t.SEQUENCIAL_CATEGORIA_PEDIDO"),
+         QStringLiteral("  left join kevra_fis.modelo_documento_efd md on md.ID_MODELO_DOCUMENTO_EFD = "
+                        "cp.ID_MODELO_DOCUMENTO_EFD"),
+         QStringLiteral("  left join kevra_ven.transportadora_cte tc on tc.CODIGO_EMPRESA = :codigo_empresa"),
+         QStringLiteral("       and tc.SEQUENCIAL_TRANSPORTADORA = :codigo_entidade"),
+         QStringLiteral(" where e.codigo_entidade = :codigo_entidade")});
     q->ParamByName(QStringLiteral("codigo_entidade"))->SetValue(cabecalho("EMITENTE_CODIGO_ENTIDADE")->Value());
     q->ParamByName(QStringLiteral("codigo_empresa"))->SetValue(cabecalho("CODIGO_EMPRESA")->Value());
     q->Open();
     auto de = [&q](const char* n) { return q->FieldByName(QString::fromLatin1(n))->Value(); };
-    const char* const emitente[] = {"EMITENTE_ID_ENTIDADE", "EMITENTE_RAZAO_SOCIAL", "EMITENTE_CNPJ",
-                                    "EMITENTE_INSCRICAO_ESTADUAL", "EMITENTE_ENDERECO", "EMITENTE_BAIRRO",
-                                    "EMITENTE_MUNICIPIO_NOME", "EMITENTE_CEP", "EMITENTE_UF",
-                                    "EMITENTE_UF_CODIGO_IBGE", "EMITENTE_ENDERECO_NUMERO", "EMITENTE_PAIS"};
+    const char* const emitente[] = {"EMITENTE_ID_ENTIDADE",
+                                    "EMITENTE_RAZAO_SOCIAL",
+                                    "EMITENTE_CNPJ",
+                                    "EMITENTE_INSCRICAO_ESTADUAL",
+                                    "EMITENTE_ENDERECO",
+                                    "EMITENTE_BAIRRO",
+                                    "EMITENTE_MUNICIPIO_NOME",
+                                    "EMITENTE_CEP",
+                                    "EMITENTE_UF",
+                                    "EMITENTE_UF_CODIGO_IBGE",
+                                    "EMITENTE_ENDERECO_NUMERO",
+                                    "EMITENTE_PAIS"};
     if (q->IsEmpty()) {
         for (const char* c : emitente)
             cabecalho(c)->Clear();
@@ -630,8 +694,8 @@ void TF_MDFeDetalhe::CarregarDadosEmitente() {
             cabecalho(c)->Clear();
         return;
     }
-    const char* const origem[] = {"ID_ENTIDADE", "NOME", "CPF_CNPJ", "INSCRICAO_ESTADUAL", "ENDERECO", "BAIRRO",
-                                  "MUNICIPIO", "CEP", "UF", "CODIGO_ORGAO_SEFAZ", "ENDERECO_NUMERO", "PAIS"};
+    const char* const origem[] = {"ID_ENTIDADE", "NOME", "CPF_CNPJ", "INSCRICAO_ESTADUAL", "ENDERECO",        "BAIRRO",
+                                  "MUNICIPIO",   "CEP",  "UF",       "CODIGO_ORGAO_SEFAZ", "ENDERECO_NUMERO", "PAIS"};
     for (int i = 0; i < 12; ++i)
         cabecalho(emitente[i])->SetValue(de(origem[i]));
     cabecalho("TIPO_EMITENTE")->SetValue(de("TIPO_EMITENTE"));
@@ -650,8 +714,9 @@ void TF_MDFeDetalhe::CarregarDadosEmitente() {
     }
     if (cabecalho("SEQUENCIAL_CATEGORIA_PEDIDO")->AsFloat() > 0 && !cabecalho("SERIE")->AsString().isEmpty() &&
         vazio(cabecalho("NUMERO_MDFE")->Value()))
-        cabecalho("NUMERO_MDFE")->SetAsFloat(GeraNumeroMdfe(cabecalho("EMITENTE_ID_ENTIDADE")->AsFloat(),
-                                                            cabecalho("SERIE")->AsString(), QStringLiteral("MDF")));
+        cabecalho("NUMERO_MDFE")
+            ->SetAsFloat(GeraNumeroMdfe(cabecalho("EMITENTE_ID_ENTIDADE")->AsFloat(), cabecalho("SERIE")->AsString(),
+                                        QStringLiteral("MDF")));
 }
 
 void TF_MDFeDetalhe::edtCodigoCategoriaExit(TObject*) {
@@ -670,13 +735,15 @@ void TF_MDFeDetalhe::edtCodigoCategoriaExit(TObject*) {
         aviso(QStringLiteral("Atenção! Categoria não localizada!"));
         Abort();
     }
-    const QVariant modelo = BuscaValor(QStringLiteral("KEVRA_VEN.CATEGORIA_PEDIDO"), QStringLiteral("ID_MODELO_DOCUMENTO_EFD"),
-                                       QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), QString(), codigo);
+    const QVariant modelo =
+        BuscaValor(QStringLiteral("KEVRA_VEN.CATEGORIA_PEDIDO"), QStringLiteral("ID_MODELO_DOCUMENTO_EFD"),
+                   QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), QString(), codigo);
     cabecalho("MODELO_ID_DOCUMENTO")->SetValue(modelo);
     cabecalho("MODELO_CODIGO_DOCUMENTO")
-        ->SetValue(vazio(modelo) ? QVariant()
-                                 : BuscaValor(QStringLiteral("KEVRA_FIS.MODELO_DOCUMENTO_EFD"), QStringLiteral("CODIGO"),
-                                              QStringLiteral("ID_MODELO_DOCUMENTO_EFD"), QString(), modelo));
+        ->SetValue(vazio(modelo)
+                       ? QVariant()
+                       : BuscaValor(QStringLiteral("KEVRA_FIS.MODELO_DOCUMENTO_EFD"), QStringLiteral("CODIGO"),
+                                    QStringLiteral("ID_MODELO_DOCUMENTO_EFD"), QString(), modelo));
 }
 
 void TF_MDFeDetalhe::edtCodigoCategoriaKeyDown(TObject*, Word& Key, TShiftState) {
@@ -703,9 +770,9 @@ void TF_MDFeDetalhe::AtualizarSituacaoTela() {
         // loading UF and CEP, notes and the top panel stay open.
         for (TTabSheet* pagina : {tabDados, tabDocumentos, tabTransporte, tabTotais})
             HabilitarControles(pagina, false);
-        for (QWidget* aberto : {static_cast<QWidget*>(tabPercurso), static_cast<QWidget*>(tabContratante),
-                                static_cast<QWidget*>(tabSeguro), static_cast<QWidget*>(tabCIOT),
-                                static_cast<QWidget*>(pnlCarregamento)})
+        for (QWidget* aberto :
+             {static_cast<QWidget*>(tabPercurso), static_cast<QWidget*>(tabContratante),
+              static_cast<QWidget*>(tabSeguro), static_cast<QWidget*>(tabCIOT), static_cast<QWidget*>(pnlCarregamento)})
             if (aberto)
                 HabilitarControles(aberto, true);
     }
@@ -767,9 +834,9 @@ void TF_MDFeDetalhe::b_FecharClick(TObject*) {
         Abort();
     }
     const int id = cabecalho("ID_MDFE")->AsInteger();
-    lista_->fecharReabrirMDFe(cabecalho("SITUACAO_FECHAMENTO")->AsString() != QLatin1String("A") ? QStringLiteral("R")
-                                                                                                  : QStringLiteral("F"),
-                              id);
+    lista_->fecharReabrirMDFe(
+        cabecalho("SITUACAO_FECHAMENTO")->AsString() != QLatin1String("A") ? QStringLiteral("R") : QStringLiteral("F"),
+        id);
     MainTable->Close();
     MainTable->Open();
     if (!MainTable->Locate(QStringLiteral("id_mdfe"), id)) {
@@ -800,12 +867,15 @@ void TF_MDFeDetalhe::B_GravaClick(TObject* Sender) {
 void TF_MDFeDetalhe::FormClose(TObject* Sender, TCloseAction& Action) {
     if (Q_Contratante && Q_Contratante->Active() && !Q_Contratante->IsEmpty()) {
         const bool numero = !Trim(Q_Contratante->FieldByName(QStringLiteral("NUMERO_CONTRATO"))->AsString()).isEmpty();
-        const bool valor = !Trim(Q_Contratante->FieldByName(QStringLiteral("VALOR_GLOBAL_CONTRATO"))->AsString()).isEmpty();
+        const bool valor =
+            !Trim(Q_Contratante->FieldByName(QStringLiteral("VALOR_GLOBAL_CONTRATO"))->AsString()).isEmpty();
         if (numero != valor) {
-            erro(valor ? QStringLiteral("Atenção! É obrigatório o preenchimento do \"Nº Contrato\" quando  \"Valor Global "
-                                        "Contrato\" for informado. Por favor Verificar! ")
-                       : QStringLiteral("Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" quando \"Nº "
-                                        "Contrato\" for informado. Por favor Verificar! "));
+            erro(
+                valor
+                    ? QStringLiteral("Atenção! É obrigatório o preenchimento do \"Nº Contrato\" quando  \"Valor Global "
+                                     "Contrato\" for informado. Por favor Verificar! ")
+                    : QStringLiteral("Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" quando \"Nº "
+                                     "Contrato\" for informado. Por favor Verificar! "));
             pgcPrincipal->setActivePage(tabTransporte);
             if (pgcTransporte && tabContratante)
                 pgcTransporte->setActivePage(tabContratante);
@@ -835,20 +905,21 @@ void TF_MDFeDetalhe::pgcPrincipalChange(TObject*) {
 // Look-ups of the CT-e data import: what the manifest has already.
 void TF_MDFeDetalhe::criarValidacoes() {
     q_validaCiot = NovaConsulta(this, QStringLiteral("q_validaCiot"),
-                            {QStringLiteral("select ID_MDFE_CIOT from KEVRA_FIS.MDFE_CIOT"),
-                             QStringLiteral(" where ID_MDFE = :ID_MDFE and REGISTRO_CIOT = :REGISTRO_CIOT")});
+                                {QStringLiteral("select ID_MDFE_CIOT from KEVRA_FIS.MDFE_CIOT"),
+                                 QStringLiteral(" where ID_MDFE = :ID_MDFE and REGISTRO_CIOT = :REGISTRO_CIOT")});
     Q_ValidaSeguro = NovaConsulta(this, QStringLiteral("Q_ValidaSeguro"),
-                              {QStringLiteral("select ID_MDFE_SEGURO from KEVRA_FIS.MDFE_SEGURO"),
-                               QStringLiteral(" where ID_MDFE = :ID_MDFE and NUMERO_APOLICE = :NUMERO_APOLICE")});
-    Q_ValidaAverbacao = NovaConsulta(this, QStringLiteral("Q_ValidaAverbacao"),
-                                 {QStringLiteral("select ID_MDFE_SEGURO_AVERBACAO from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
-                                  QStringLiteral(" where ID_MDFE_SEGURO = :ID_MDFE_SEGURO"),
-                                  QStringLiteral("   and NUMERO_AVERBACAO = :NUMERO_AVERBACAO")});
+                                  {QStringLiteral("select ID_MDFE_SEGURO from KEVRA_FIS.MDFE_SEGURO"),
+                                   QStringLiteral(" where ID_MDFE = :ID_MDFE and NUMERO_APOLICE = :NUMERO_APOLICE")});
+    Q_ValidaAverbacao =
+        NovaConsulta(this, QStringLiteral("Q_ValidaAverbacao"),
+                     {QStringLiteral("select ID_MDFE_SEGURO_AVERBACAO from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
+                      QStringLiteral(" where ID_MDFE_SEGURO = :ID_MDFE_SEGURO"),
+                      QStringLiteral("   and NUMERO_AVERBACAO = :NUMERO_AVERBACAO")});
     q_validaContratante = NovaConsulta(this, QStringLiteral("q_validaContratante"),
-                                   {QStringLiteral("select ID_MDFE_CONTRATANTE from KEVRA_FIS.MDFE_CONTRATANTE"),
-                                    QStringLiteral(" where ID_MDFE = :ID_MDFE"),
-                                    QStringLiteral("   and (CNPJ_CONTRATANTE = :CNPJ or CPF_CONTRATANTE = :CPF"),
-                                    QStringLiteral("        or ID_ESTRANGEIRO = :ID_ESTRANGEIRO)")});
+                                       {QStringLiteral("select ID_MDFE_CONTRATANTE from KEVRA_FIS.MDFE_CONTRATANTE"),
+                                        QStringLiteral(" where ID_MDFE = :ID_MDFE"),
+                                        QStringLiteral("   and (CNPJ_CONTRATANTE = :CNPJ or CPF_CONTRATANTE = :CPF"),
+                                        QStringLiteral("        or ID_ESTRANGEIRO = :ID_ESTRANGEIRO)")});
 }
 
 // The seven detail dialogs live as long as the editor and have no owner. They are this

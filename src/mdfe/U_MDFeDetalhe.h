@@ -11,8 +11,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "C_DetailGrid5.h"
-#include "VclTypes.h"
+#include "framework/C_DetailGrid5.h"
+#include "platform/vcl/VclTypes.h"
 
 class TDBEdit;
 class TDBLookupComboBox;

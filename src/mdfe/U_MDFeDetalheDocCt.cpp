@@ -1,16 +1,16 @@
-#include "U_MDFeDetalheDocCt.h"
+#include "mdfe/U_MDFeDetalheDocCt.h"
 
-#include "MDFeDialogosParts.h"
-#include "TDBEdit.h"
-#include "TDBText.h"
-#include "TDataSource.h"
-#include "TLabel.h"
-#include "TSpeedButton.h"
-#include "TcxDBCalcEdit.h"
-#include "TcxDBDateEdit.h"
-#include "U_MDFe.h"
-#include "U_MDFeDetalhe.h"
-#include "U_MDFeDetalheDocCte.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TcxDBCalcEdit.h"
+#include "platform/vcl/TcxDBDateEdit.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe/U_MDFeDetalheDocCte.h"
 
 using namespace mdfe_dialogos;
 
@@ -22,15 +22,19 @@ TF_MDFeDetalheDocCt::TF_MDFeDetalheDocCt(TComponent* owner) : TF_DetailGrid5(own
     setClientSize(560, 230);
     QWidget* p = this;
 
-    lblMunicipio = rotulo(this, p, QStringLiteral("lblMunicipio"), QStringLiteral("Município Descarregamento"), 8, 48, 200, 13);
-    DBEMunicipio = edicao(this, p, QStringLiteral("DBEMunicipio"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_ID"), 8, 64, 90);
+    lblMunicipio =
+        rotulo(this, p, QStringLiteral("lblMunicipio"), QStringLiteral("Município Descarregamento"), 8, 48, 200, 13);
+    DBEMunicipio =
+        edicao(this, p, QStringLiteral("DBEMunicipio"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_ID"), 8, 64, 90);
     btnPesquisaMunicipio = botaoPesquisa(this, p, QStringLiteral("btnPesquisaMunicipio"), 100, 64);
-    DBTMunicipio = texto(this, p, QStringLiteral("DBTMunicipio"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"), 132, 68, 300);
+    DBTMunicipio =
+        texto(this, p, QStringLiteral("DBTMunicipio"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"), 132, 68, 300);
     lblNumero = rotulo(this, p, QStringLiteral("lblNumero"), QStringLiteral("Número"), 8, 92, 200, 13);
     DBENumero = edicao(this, p, QStringLiteral("DBENumero"), QStringLiteral("NUMERO_DOCUMENTO"), 8, 108, 150, 20);
     lblSerie = rotulo(this, p, QStringLiteral("lblSerie"), QStringLiteral("Série"), 166, 92, 200, 13);
     DBESerie = edicao(this, p, QStringLiteral("DBESerie"), QStringLiteral("SERIE"), 166, 108, 40, 3);
-    lblDataEmissao = rotulo(this, p, QStringLiteral("lblDataEmissao"), QStringLiteral("Data Emissão"), 214, 92, 200, 13);
+    lblDataEmissao =
+        rotulo(this, p, QStringLiteral("lblDataEmissao"), QStringLiteral("Data Emissão"), 214, 92, 200, 13);
     DBEDataEmissao = new TcxDBDateEdit(this, p);
     DBEDataEmissao->Name = QStringLiteral("DBEDataEmissao");
     DBEDataEmissao->setDataField(QStringLiteral("DATA_EMISSAO"));
@@ -45,8 +49,10 @@ TF_MDFeDetalheDocCt::TF_MDFeDetalheDocCt(TComponent* owner) : TF_DetailGrid5(own
     DBEPeso->Name = QStringLiteral("DBEPeso");
     DBEPeso->setDataField(QStringLiteral("PESO_TOTAL_CARGA"));
     DBEPeso->setBounds(440, 108, 110, 21);
-    lblDestinatario = rotulo(this, p, QStringLiteral("lblDestinatario"), QStringLiteral("Destinatário"), 8, 136, 200, 13);
-    DBEDestinatario = edicao(this, p, QStringLiteral("DBEDestinatario"), QStringLiteral("DESTINATARIO_ID_ENTIDADE"), 8, 152, 90);
+    lblDestinatario =
+        rotulo(this, p, QStringLiteral("lblDestinatario"), QStringLiteral("Destinatário"), 8, 136, 200, 13);
+    DBEDestinatario =
+        edicao(this, p, QStringLiteral("DBEDestinatario"), QStringLiteral("DESTINATARIO_ID_ENTIDADE"), 8, 152, 90);
     btnPesquisaDestinatario = botaoPesquisa(this, p, QStringLiteral("btnPesquisaDestinatario"), 100, 152);
     DBTDestinatario = texto(this, p, QStringLiteral("DBTDestinatario"), QStringLiteral("RAZAO_SOCIAL"), 132, 156, 300);
 

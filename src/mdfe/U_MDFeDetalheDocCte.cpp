@@ -1,22 +1,22 @@
-#include "U_MDFeDetalheDocCte.h"
+#include "mdfe/U_MDFeDetalheDocCte.h"
 
-#include "Colors.h"
-#include "Exception.h"
-#include "MDFeDialogosParts.h"
-#include "SysUtils.h"
-#include "TDBCheckBox.h"
-#include "TDBEdit.h"
-#include "TDBText.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TLabel.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "U_KEVRA.h"
-#include "U_MDFe.h"
-#include "U_MDFeDetalhe.h"
-#include "Variants.h"
+#include "platform/vcl/Colors.h"
+#include "platform/rtl/Exception.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TDBCheckBox.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalhe.h"
+#include "platform/rtl/Variants.h"
 
 using namespace mdfe_dialogos;
 
@@ -37,12 +37,14 @@ void volta(TDBEdit* edit) {
 namespace mdfe_documento {
 
 QString sqlPesquisaMunicipio() {
-    return QStringLiteral("select ID_CIDADE \"Código\", DESCRICAO \"Descrição\" from KEVRA_FIN.CIDADE order by ID_CIDADE");
+    return QStringLiteral(
+        "select ID_CIDADE \"Código\", DESCRICAO \"Descrição\" from KEVRA_FIN.CIDADE order by ID_CIDADE");
 }
 
 QString sqlPesquisaDestinatario() {
-    return QStringLiteral("select ID_ENTIDADE \"Código\", NOME \"Razão Social\", CPF_CNPJ \"CNPJ\", FANTASIA \"Fantasia\" "
-                          "from KEVRA_VEN.V_ENTIDADE order by ID_ENTIDADE");
+    return QStringLiteral(
+        "select ID_ENTIDADE \"Código\", NOME \"Razão Social\", CPF_CNPJ \"CNPJ\", FANTASIA \"Fantasia\" "
+        "from KEVRA_VEN.V_ENTIDADE order by ID_ENTIDADE");
 }
 
 void saidaMunicipio(TDBEdit* edit, TDBText* nome, const QString& prefixo, bool comUF) {
@@ -87,25 +89,32 @@ TF_MDFeDetalheDocCte::TF_MDFeDetalheDocCte(TComponent* owner) : TF_DetailGrid5(o
     setClientSize(620, 250);
     QWidget* p = this;
 
-    chkInformarCTe = caixa(this, p, QStringLiteral("chkInformarCTe"), QStringLiteral("Informar Conhecimento de Transporte"),
-                           QStringLiteral("INFORMAR_CTE_NFE"), 8, 48, 260);
+    chkInformarCTe =
+        caixa(this, p, QStringLiteral("chkInformarCTe"), QStringLiteral("Informar Conhecimento de Transporte"),
+              QStringLiteral("INFORMAR_CTE_NFE"), 8, 48, 260);
     lblCTe = rotulo(this, p, QStringLiteral("lblCTe"), QStringLiteral("CTe"), 8, 72, 200, 13);
     DBECTe = edicao(this, p, QStringLiteral("DBECTe"), QStringLiteral("ID_CTE"), 8, 88, 90);
     btnPesquisaCTe = botaoPesquisa(this, p, QStringLiteral("btnPesquisaCTe"), 100, 88);
     lblSerie = rotulo(this, p, QStringLiteral("lblSerie"), QStringLiteral("Série"), 132, 72, 200, 13);
     DBTSerie = texto(this, p, QStringLiteral("DBTSerie"), QStringLiteral("SERIE"), 132, 92, 40);
-    lblDataEmissao = rotulo(this, p, QStringLiteral("lblDataEmissao"), QStringLiteral("Data Emissão"), 180, 72, 200, 13);
+    lblDataEmissao =
+        rotulo(this, p, QStringLiteral("lblDataEmissao"), QStringLiteral("Data Emissão"), 180, 72, 200, 13);
     DBTDataEmissao = texto(this, p, QStringLiteral("DBTDataEmissao"), QStringLiteral("DATA_EMISSAO"), 180, 92, 120);
     lblTomador = rotulo(this, p, QStringLiteral("lblTomador"), QStringLiteral("Tomador"), 308, 72, 200, 13);
     DBTTomador = texto(this, p, QStringLiteral("DBTTomador"), QStringLiteral("TOMADOR_RAZAO_SOCIAL"), 308, 92, 300);
     lblChaveAcesso = rotulo(this, p, QStringLiteral("lblChaveAcesso"), QStringLiteral("Chave Acesso"), 8, 116, 200, 13);
     DBEChaveAcesso = edicao(this, p, QStringLiteral("DBEChaveAcesso"), QStringLiteral("CHAVE_ACESSO"), 8, 132, 330, 44);
-    lblMunicipio = rotulo(this, p, QStringLiteral("lblMunicipio"), QStringLiteral("Município Descarregamento"), 8, 160, 200, 13);
-    DBEMunicipio = edicao(this, p, QStringLiteral("DBEMunicipio"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_ID"), 8, 176, 90);
+    lblMunicipio =
+        rotulo(this, p, QStringLiteral("lblMunicipio"), QStringLiteral("Município Descarregamento"), 8, 160, 200, 13);
+    DBEMunicipio =
+        edicao(this, p, QStringLiteral("DBEMunicipio"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_ID"), 8, 176, 90);
     btnPesquisaMunicipio = botaoPesquisa(this, p, QStringLiteral("btnPesquisaMunicipio"), 100, 176);
-    DBTMunicipio = texto(this, p, QStringLiteral("DBTMunicipio"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"), 132, 180, 300);
-    lblDestinatario = rotulo(this, p, QStringLiteral("lblDestinatario"), QStringLiteral("Destinatário"), 8, 204, 200, 13);
-    DBEDestinatario = edicao(this, p, QStringLiteral("DBEDestinatario"), QStringLiteral("DESTINATARIO_ID_ENTIDADE"), 8, 220, 90);
+    DBTMunicipio =
+        texto(this, p, QStringLiteral("DBTMunicipio"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"), 132, 180, 300);
+    lblDestinatario =
+        rotulo(this, p, QStringLiteral("lblDestinatario"), QStringLiteral("Destinatário"), 8, 204, 200, 13);
+    DBEDestinatario =
+        edicao(this, p, QStringLiteral("DBEDestinatario"), QStringLiteral("DESTINATARIO_ID_ENTIDADE"), 8, 220, 90);
     btnPesquisaDestinatario = botaoPesquisa(this, p, QStringLiteral("btnPesquisaDestinatario"), 100, 220);
     DBTDestinatario = texto(this, p, QStringLiteral("DBTDestinatario"), QStringLiteral("RAZAO_SOCIAL"), 132, 224, 300);
 
@@ -174,8 +183,9 @@ void TF_MDFeDetalheDocCte::DBECTeExit(TObject*) {
     if (DBECTe->Text().trimmed().isEmpty())
         return;
     TDataSet* ds = documento();
-    const QVariant serie = BuscaValor(QStringLiteral("KEVRA_FIS.CTE C"), QStringLiteral("C.SERIE"), QStringLiteral("C.ID_CTE"),
-                                      QStringLiteral("C.SITUACAO = 'A'"), ds->FieldByName(QStringLiteral("ID_CTE"))->Value());
+    const QVariant serie =
+        BuscaValor(QStringLiteral("KEVRA_FIS.CTE C"), QStringLiteral("C.SERIE"), QStringLiteral("C.ID_CTE"),
+                   QStringLiteral("C.SITUACAO = 'A'"), ds->FieldByName(QStringLiteral("ID_CTE"))->Value());
     editando(ds);
     if (VarIsNull(serie)) {
         aviso(QStringLiteral("CTe inválido ou não cadastrado."));
@@ -199,7 +209,8 @@ void TF_MDFeDetalheDocCte::buscaInformacoesCTe(double cte, const QString& chave)
         return;
     QStringList sql{
         QStringLiteral("select C.ID_CTE, C.SERIE, C.DATA_EMISSAO, C.TOMADOR_RAZAO_SOCIAL, C.ID_CIDADE_FIM_PRESTACAO,"),
-        QStringLiteral("       M.CODIGO_MUNICIPIO_IBGE, M.DESCRICAO DESC_MUNICIPIO, M.UF, C.CHAVE_ACESSO, C.NUMERO_DOCUMENTO,"),
+        QStringLiteral(
+            "       M.CODIGO_MUNICIPIO_IBGE, M.DESCRICAO DESC_MUNICIPIO, M.UF, C.CHAVE_ACESSO, C.NUMERO_DOCUMENTO,"),
         // The same value and weight as a CT-e brought by a trip.
         QStringLiteral("       ") + valorCargaCTe(QStringLiteral("C")) + QStringLiteral(" VALOR,"),
         QStringLiteral("       ") + pesoCargaCTe(QStringLiteral("C")) + QStringLiteral(" PESO"),
@@ -214,7 +225,8 @@ void TF_MDFeDetalheDocCte::buscaInformacoesCTe(double cte, const QString& chave)
     if (cte != 0)
         q->ParamByName(QStringLiteral("ID_CTE"))->SetValue(ds->FieldByName(QStringLiteral("ID_CTE"))->Value());
     if (!chave.isEmpty())
-        q->ParamByName(QStringLiteral("CHAVE_ACESSO"))->SetAsString(ds->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
+        q->ParamByName(QStringLiteral("CHAVE_ACESSO"))
+            ->SetAsString(ds->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
     q->Open();
     // A look-up that finds no CT-e leaves the row as it is: filling it from the empty result
     // would wipe the document the user gave.
@@ -222,11 +234,14 @@ void TF_MDFeDetalheDocCte::buscaInformacoesCTe(double cte, const QString& chave)
         return;
     const bool outraChave = q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString() !=
                             ds->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
-    const bool outroId = q->FieldByName(QStringLiteral("ID_CTE"))->AsFloat() != ds->FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
+    const bool outroId =
+        q->FieldByName(QStringLiteral("ID_CTE"))->AsFloat() != ds->FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
     if (!outraChave && !outroId)
         return;
     editando(ds);
-    auto poe = [&](const char* destino, const QVariant& valor) { ds->FieldByName(QString::fromLatin1(destino))->SetValue(valor); };
+    auto poe = [&](const char* destino, const QVariant& valor) {
+        ds->FieldByName(QString::fromLatin1(destino))->SetValue(valor);
+    };
     auto de = [&](const char* origem) { return q->FieldByName(QString::fromLatin1(origem))->Value(); };
     poe("ID_CTE", de("ID_CTE"));
     poe("SERIE", de("SERIE"));

@@ -1,24 +1,24 @@
-#include "U_MDFeDetalheDocNfe.h"
+#include "mdfe/U_MDFeDetalheDocNfe.h"
 
-#include "Colors.h"
-#include "Exception.h"
-#include "MDFeDialogosParts.h"
-#include "TDBCheckBox.h"
-#include "TDBEdit.h"
-#include "TDBText.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TLabel.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TRadioGroup.h"
-#include "TSpeedButton.h"
-#include "TcxDBCalcEdit.h"
-#include "U_KEVRA.h"
-#include "U_MDFe.h"
-#include "U_MDFeDetalhe.h"
-#include "U_MDFeDetalheDocCte.h"
-#include "Variants.h"
+#include "platform/vcl/Colors.h"
+#include "platform/rtl/Exception.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/vcl/TDBCheckBox.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRadioGroup.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TcxDBCalcEdit.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe/U_MDFeDetalheDocCte.h"
+#include "platform/rtl/Variants.h"
 
 using namespace mdfe_dialogos;
 
@@ -31,7 +31,8 @@ void volta(TControl* edit) {
         edit->SetFocus();
 }
 
-TcxDBCalcEdit* calculo(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top) {
+TcxDBCalcEdit* calculo(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left,
+                       int top) {
     auto* e = new TcxDBCalcEdit(owner, parent);
     e->Name = name;
     e->setDataField(field);
@@ -60,7 +61,8 @@ TF_MDFeDetalheDocNfe::TF_MDFeDetalheDocNfe(TComponent* owner) : TF_DetailGrid5(o
     btnPesquisaNFe = botaoPesquisa(this, p, QStringLiteral("btnPesquisaNFe"), 100, 100);
     lblSerie = rotulo(this, p, QStringLiteral("lblSerie"), QStringLiteral("Série"), 132, 84, 200, 13);
     DBTSerie = texto(this, p, QStringLiteral("DBTSerie"), QStringLiteral("SERIE"), 132, 104, 40);
-    lblDataEmissao = rotulo(this, p, QStringLiteral("lblDataEmissao"), QStringLiteral("Data Emissão"), 180, 84, 200, 13);
+    lblDataEmissao =
+        rotulo(this, p, QStringLiteral("lblDataEmissao"), QStringLiteral("Data Emissão"), 180, 84, 200, 13);
     DBTDataEmissao = texto(this, p, QStringLiteral("DBTDataEmissao"), QStringLiteral("DATA_EMISSAO"), 180, 104, 120);
     lblTomador = rotulo(this, p, QStringLiteral("lblTomador"), QStringLiteral("Tomador"), 308, 84, 200, 13);
     DBTTomador = texto(this, p, QStringLiteral("DBTTomador"), QStringLiteral("TOMADOR_RAZAO_SOCIAL"), 308, 104, 320);
@@ -70,21 +72,24 @@ TF_MDFeDetalheDocNfe::TF_MDFeDetalheDocNfe(TComponent* owner) : TF_DetailGrid5(o
                                          QStringLiteral("Município Descarregamento"), 8, 172, 200, 13);
     DBEMunicipioDescarregamento = edicao(this, p, QStringLiteral("DBEMunicipioDescarregamento"),
                                          QStringLiteral("MUNICIPIO_DESCARREGAMENTO_ID"), 8, 188, 90);
-    btnPesquisaMunicipioDescarregamento = botaoPesquisa(this, p, QStringLiteral("btnPesquisaMunicipioDescarregamento"), 100, 188);
+    btnPesquisaMunicipioDescarregamento =
+        botaoPesquisa(this, p, QStringLiteral("btnPesquisaMunicipioDescarregamento"), 100, 188);
     DBTMunicipioDescarregamento = texto(this, p, QStringLiteral("DBTMunicipioDescarregamento"),
                                         QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"), 132, 192, 300);
     lblMunicipioCarregamento = rotulo(this, p, QStringLiteral("lblMunicipioCarregamento"),
                                       QStringLiteral("Município Carregamento"), 8, 216, 200, 13);
     DBEMunicipioCarregamento = edicao(this, p, QStringLiteral("DBEMunicipioCarregamento"),
                                       QStringLiteral("MUNICIPIO_CARREGAMENTO_ID"), 8, 232, 90);
-    btnPesquisaMunicipioCarregamento = botaoPesquisa(this, p, QStringLiteral("btnPesquisaMunicipioCarregamento"), 100, 232);
+    btnPesquisaMunicipioCarregamento =
+        botaoPesquisa(this, p, QStringLiteral("btnPesquisaMunicipioCarregamento"), 100, 232);
     DBTMunicipioCarregamento = texto(this, p, QStringLiteral("DBTMunicipioCarregamento"),
                                      QStringLiteral("MUNICIPIO_CARREGAMENTO_NOM"), 132, 236, 300);
     lblValor = rotulo(this, p, QStringLiteral("lblValor"), QStringLiteral("Valor Total Carga"), 440, 172, 200, 13);
     DBEValor = calculo(this, p, QStringLiteral("DBEValor"), QStringLiteral("VALOR_TOTAL_CARGA"), 440, 188);
     lblPeso = rotulo(this, p, QStringLiteral("lblPeso"), QStringLiteral("Peso Total Carga"), 440, 216, 200, 13);
     DBEPeso = calculo(this, p, QStringLiteral("DBEPeso"), QStringLiteral("PESO_TOTAL_CARGA"), 440, 232);
-    lblDestinatario = rotulo(this, p, QStringLiteral("lblDestinatario"), QStringLiteral("Destinatário"), 8, 260, 200, 13);
+    lblDestinatario =
+        rotulo(this, p, QStringLiteral("lblDestinatario"), QStringLiteral("Destinatário"), 8, 260, 200, 13);
     DBEDestinatario = edicao(this, p, QStringLiteral("DBEDestinatario"), QStringLiteral("CODIGO_ENTIDADE"), 8, 276, 90);
     btnPesquisaDestinatario = botaoPesquisa(this, p, QStringLiteral("btnPesquisaDestinatario"), 100, 276);
     DBTDestinatario = texto(this, p, QStringLiteral("DBTDestinatario"), QStringLiteral("RAZAO_SOCIAL"), 132, 280, 300);
@@ -157,8 +162,9 @@ QString TF_MDFeDetalheDocNfe::condicaoTipoNF() const {
 void TF_MDFeDetalheDocNfe::btnPesquisaNFeClick(TObject*) {
     if (DBENFe->ReadOnly() || !F_MDFe)
         return;
-    const QString condicao = rdgTipoNF->ItemIndex() == 1 ? QStringLiteral(" WHERE N.TIPO_DOCUMENTO = 0")
-                                                         : QStringLiteral(" WHERE N.SITUACAO = 'A' AND N.TIPO_DOCUMENTO = 1");
+    const QString condicao = rdgTipoNF->ItemIndex() == 1
+                                 ? QStringLiteral(" WHERE N.TIPO_DOCUMENTO = 0")
+                                 : QStringLiteral(" WHERE N.SITUACAO = 'A' AND N.TIPO_DOCUMENTO = 1");
     F_MDFe->btnPesquisa(QStringLiteral("select N.ID_NOTA_FISCAL \"Código\", N.NUMERO_DOCUMENTO \"Número\", "
                                        "N.NOME_DEST \"Destinatário\", N.SEQUENCIAL_NOTA \"Sequêncial Nota\" "
                                        "from KEVRA_NFE.NOTA_FISCAL N") +
@@ -170,9 +176,9 @@ void TF_MDFeDetalheDocNfe::DBENFeExit(TObject*) {
     if (DBENFe->Text().trimmed().isEmpty())
         return;
     TDataSet* ds = documento();
-    const QVariant serie =
-        BuscaValor(QStringLiteral("KEVRA_NFE.NOTA_FISCAL N"), QStringLiteral("N.SERIE"), QStringLiteral("N.ID_NOTA_FISCAL"),
-                   condicaoTipoNF(), ds->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+    const QVariant serie = BuscaValor(QStringLiteral("KEVRA_NFE.NOTA_FISCAL N"), QStringLiteral("N.SERIE"),
+                                      QStringLiteral("N.ID_NOTA_FISCAL"), condicaoTipoNF(),
+                                      ds->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
     editando(ds);
     if (VarIsNull(serie)) {
         aviso(QStringLiteral("NFe inválida ou não cadastrada."));
@@ -201,8 +207,10 @@ void TF_MDFeDetalheDocNfe::buscaInformacoesNFe(const QString& chave, double nota
         QStringLiteral("       N.MUNICIPIO_DEST, N.CHAVE_ACESSO, N.VALOR_TOTAL, N.PESO_BRUTO, N.NUMERO_DOCUMENTO,"),
         QStringLiteral("       M.ID_CIDADE, M.UF"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL N"),
-        QStringLiteral("  left join KEVRA_FIN.CIDADE M on M.ID_CIDADE = (select min(C.ID_CIDADE) from KEVRA_FIN.CIDADE C"),
-        QStringLiteral("                                                  where C.CODIGO_MUNICIPIO_IBGE = N.CODIGO_MUNICIPIO_DEST)"),
+        QStringLiteral(
+            "  left join KEVRA_FIN.CIDADE M on M.ID_CIDADE = (select min(C.ID_CIDADE) from KEVRA_FIN.CIDADE C"),
+        QStringLiteral("                                                  where C.CODIGO_MUNICIPIO_IBGE = "
+                       "N.CODIGO_MUNICIPIO_DEST)"),
         QStringLiteral(" where 1 = 1")};
     if (!chave.isEmpty())
         sql << QStringLiteral("   and N.CHAVE_ACESSO = :CHAVE_ACESSO");
@@ -210,9 +218,11 @@ void TF_MDFeDetalheDocNfe::buscaInformacoesNFe(const QString& chave, double nota
         sql << QStringLiteral("   and N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
     auto q = NovaConsulta(sql);
     if (!chave.isEmpty())
-        q->ParamByName(QStringLiteral("CHAVE_ACESSO"))->SetAsString(ds->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
+        q->ParamByName(QStringLiteral("CHAVE_ACESSO"))
+            ->SetAsString(ds->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
     if (nota != 0)
-        q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetValue(ds->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+        q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))
+            ->SetValue(ds->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
     q->Open();
     // Nothing found leaves the row as the user gave it.
     if (q->IsEmpty())
@@ -224,7 +234,9 @@ void TF_MDFeDetalheDocNfe::buscaInformacoesNFe(const QString& chave, double nota
     if (!outraChave && !outroId)
         return;
     editando(ds);
-    auto poe = [&](const char* destino, const QVariant& valor) { ds->FieldByName(QString::fromLatin1(destino))->SetValue(valor); };
+    auto poe = [&](const char* destino, const QVariant& valor) {
+        ds->FieldByName(QString::fromLatin1(destino))->SetValue(valor);
+    };
     auto de = [&](const char* origem) { return q->FieldByName(QString::fromLatin1(origem))->Value(); };
     poe("ID_NOTA_FISCAL", de("ID_NOTA_FISCAL"));
     poe("SERIE", de("SERIE"));
@@ -284,8 +296,8 @@ void TF_MDFeDetalheDocNfe::DBEDestinatarioExit(TObject*) {
     if (vazio(codigo->Value()))
         return;
     if (F_MDFe)
-        F_MDFe->DBEditOnExit(QStringLiteral("KEVRA_VEN.ENTIDADE"), QStringLiteral("NOME"), QStringLiteral("CODIGO_ENTIDADE"),
-                             QString(), codigo->Value(), DBTDestinatario, QString());
+        F_MDFe->DBEditOnExit(QStringLiteral("KEVRA_VEN.ENTIDADE"), QStringLiteral("NOME"),
+                             QStringLiteral("CODIGO_ENTIDADE"), QString(), codigo->Value(), DBTDestinatario, QString());
     const QVariant id = BuscaValor(QStringLiteral("KEVRA_VEN.ENTIDADE"), QStringLiteral("ID_ENTIDADE"),
                                    QStringLiteral("CODIGO_ENTIDADE"), QString(), codigo->Value());
     if (numero(id) == 0) {
@@ -296,7 +308,8 @@ void TF_MDFeDetalheDocNfe::DBEDestinatarioExit(TObject*) {
     }
     ds->FieldByName(QStringLiteral("DESTINATARIO_ID_ENTIDADE"))->SetValue(id);
     if (EntidadeAtiva(numero(id)) != 1) {
-        erro(QStringLiteral("Atenção! Esse Destinatário encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "));
+        erro(QStringLiteral(
+            "Atenção! Esse Destinatário encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "));
         volta(DBEDestinatario);
         Abort();
     }

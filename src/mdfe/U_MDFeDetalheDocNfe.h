@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "C_DetailGrid5.h"
+#include "framework/C_DetailGrid5.h"
 
 class TDBCheckBox;
 class TDBEdit;

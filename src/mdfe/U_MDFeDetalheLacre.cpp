@@ -1,9 +1,9 @@
-#include "U_MDFeDetalheLacre.h"
+#include "mdfe/U_MDFeDetalheLacre.h"
 
-#include "MDFeDialogosParts.h"
-#include "TDBEdit.h"
-#include "TLabel.h"
-#include "U_MDFeDetalhe.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TLabel.h"
+#include "mdfe/U_MDFeDetalhe.h"
 
 using namespace mdfe_dialogos;
 

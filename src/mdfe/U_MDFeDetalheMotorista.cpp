@@ -1,17 +1,17 @@
-#include "U_MDFeDetalheMotorista.h"
+#include "mdfe/U_MDFeDetalheMotorista.h"
 
-#include "Exception.h"
-#include "MDFeDialogosParts.h"
-#include "TDBEdit.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TLabel.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "U_KEVRA.h"
-#include "U_MDFe.h"
-#include "U_MDFeDetalhe.h"
+#include "platform/rtl/Exception.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalhe.h"
 
 using namespace mdfe_dialogos;
 
@@ -46,12 +46,13 @@ void TF_MDFeDetalheMotorista::ConectaDados(TDataSource* dados) {
 void TF_MDFeDetalheMotorista::btnPesquisaMotoristaClick(TObject*) {
     if (!F_MDFe)
         return;
-    F_MDFe->btnPesquisa(QStringLiteral("select f.CODIGO_FUNCIONARIO \"Código\", e.CPF_CNPJ \"CPF\", f.NOME \"Nome\" "
-                                       "from KEVRA_RH.v_funcionario_ativo f, KEVRA_VEN.entidade e "
-                                       "where e.ID_ENTIDADE = f.ID_ENTIDADE "
-                                       "and f.CODIGO_FUNCAO = (select c.codigo_funcao_motorista from KEVRA.CONFIG_KEVRA c) "
-                                       "order by f.CODIGO_FUNCIONARIO"),
-                        DBECodigo, true);
+    F_MDFe->btnPesquisa(
+        QStringLiteral("select f.CODIGO_FUNCIONARIO \"Código\", e.CPF_CNPJ \"CPF\", f.NOME \"Nome\" "
+                       "from KEVRA_RH.v_funcionario_ativo f, KEVRA_VEN.entidade e "
+                       "where e.ID_ENTIDADE = f.ID_ENTIDADE "
+                       "and f.CODIGO_FUNCAO = (select c.codigo_funcao_motorista from KEVRA.CONFIG_KEVRA c) "
+                       "order by f.CODIGO_FUNCIONARIO"),
+        DBECodigo, true);
 }
 
 void TF_MDFeDetalheMotorista::DBECodigoExit(TObject*) {
@@ -59,9 +60,10 @@ void TF_MDFeDetalheMotorista::DBECodigoExit(TObject*) {
     if (!codigo || codigo->IsNull() || numero(codigo->Value()) <= 0)
         return;
     TDataSet* ds = codigo->DataSet();
-    auto q = NovaConsulta({QStringLiteral("select f.cpf_cnpj, f.nome, f.id_entidade from KEVRA_RH.funcionario f"),
-                       QStringLiteral(" where f.codigo_funcionario = :codigo_funcionario"),
-                       QStringLiteral("   and f.codigo_funcao = (select c.codigo_funcao_motorista from KEVRA.CONFIG_KEVRA c)")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select f.cpf_cnpj, f.nome, f.id_entidade from KEVRA_RH.funcionario f"),
+         QStringLiteral(" where f.codigo_funcionario = :codigo_funcionario"),
+         QStringLiteral("   and f.codigo_funcao = (select c.codigo_funcao_motorista from KEVRA.CONFIG_KEVRA c)")});
     q->ParamByName(QStringLiteral("codigo_funcionario"))->SetValue(codigo->Value());
     q->Open();
     editando(ds);
@@ -76,7 +78,8 @@ void TF_MDFeDetalheMotorista::DBECodigoExit(TObject*) {
     ds->FieldByName(QStringLiteral("CPF"))->SetValue(q->FieldByName(QStringLiteral("cpf_cnpj"))->Value());
     ds->FieldByName(QStringLiteral("NOME"))->SetValue(q->FieldByName(QStringLiteral("nome"))->Value());
     if (EntidadeAtiva(q->FieldByName(QStringLiteral("id_entidade"))->AsFloat()) != 1) {
-        erro(QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "));
+        erro(QStringLiteral(
+            "Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "));
         if (DBECodigo->CanFocus())
             DBECodigo->SetFocus();
         Abort();

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "C_DetailGrid5.h"
+#include "framework/C_DetailGrid5.h"
 
 class TDBEdit;
 class TDataSource;

@@ -1,23 +1,23 @@
-#include "U_MDFeDetalheSeguro.h"
+#include "mdfe/U_MDFeDetalheSeguro.h"
 
-#include "Exception.h"
-#include "MDFeDialogosParts.h"
-#include "TDBEdit.h"
-#include "TDBGrid.h"
-#include "TDBGridColumn.h"
-#include "TDBLookupComboBox.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TLabel.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TUpdateSQL.h"
-#include "U_KEVRA.h"
-#include "U_MDFe.h"
-#include "U_MDFeDetalhe.h"
-#include "SysUtils.h"
-#include "Variants.h"
+#include "platform/rtl/Exception.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TDBGridColumn.h"
+#include "platform/vcl/TDBLookupComboBox.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/db/TUpdateSQL.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalhe.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
 
 using namespace mdfe_dialogos;
 
@@ -34,38 +34,48 @@ TF_MDFeDetalheSeguro::TF_MDFeDetalheSeguro(TComponent* owner) : TF_DetailGrid5(o
     QWidget* p = this;
 
     Q_Responsavel = NovaConsulta(this, QStringLiteral("Q_Responsavel"),
-                                   {QStringLiteral("select 1 CODIGO, 'Emitente do MDF-e' DESCRICAO from dual union all"),
-                                    QStringLiteral("select 2, 'Tomador de Serviço' from dual union all"),
-                                    QStringLiteral("select 4, 'Emitente do MDF-e' from dual union all"),
-                                    QStringLiteral("select 5, 'Tomador de Serviço' from dual")});
+                                 {QStringLiteral("select 1 CODIGO, 'Emitente do MDF-e' DESCRICAO from dual union all"),
+                                  QStringLiteral("select 2, 'Tomador de Serviço' from dual union all"),
+                                  QStringLiteral("select 4, 'Emitente do MDF-e' from dual union all"),
+                                  QStringLiteral("select 5, 'Tomador de Serviço' from dual")});
     DS_Responsavel = fonte(this, QStringLiteral("DS_Responsavel"), Q_Responsavel);
 
     lblResponsavel = rotulo(this, p, QStringLiteral("lblResponsavel"), QStringLiteral("Responsável"), 8, 48, 200, 13);
-    DBLKResponsavel = lista(this, p, QStringLiteral("DBLKResponsavel"), QStringLiteral("RESPONSAVEL_SEGURO"), DS_Responsavel,
-                            QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 64, 200);
-    lblCNPJResponsavel = rotulo(this, p, QStringLiteral("lblCNPJResponsavel"), QStringLiteral("CNPJ Responsável"), 216, 48, 200, 13);
-    DBECNPJResponsavel = edicao(this, p, QStringLiteral("DBECNPJResponsavel"), QStringLiteral("CNPJ_RESPONSAVEL"), 216, 64, 160, 14);
-    lblNomeSeguradora = rotulo(this, p, QStringLiteral("lblNomeSeguradora"), QStringLiteral("Nome Seguradora"), 8, 92, 200, 13);
-    DBENomeSeguradora = edicao(this, p, QStringLiteral("DBENomeSeguradora"), QStringLiteral("NOME_SEGURADORA"), 8, 108, 368, 100);
-    lblCNPJSeguradora = rotulo(this, p, QStringLiteral("lblCNPJSeguradora"), QStringLiteral("CNPJ Seguradora"), 384, 92, 200, 13);
-    DBECNPJSeguradora = edicao(this, p, QStringLiteral("DBECNPJSeguradora"), QStringLiteral("CNPJ_SEGURADORA"), 384, 108, 160, 14);
-    lblNumeroApolice = rotulo(this, p, QStringLiteral("lblNumeroApolice"), QStringLiteral("Número Apólice"), 8, 136, 200, 13);
-    DBENumeroApolice = edicao(this, p, QStringLiteral("DBENumeroApolice"), QStringLiteral("NUMERO_APOLICE"), 8, 152, 200, 20);
+    DBLKResponsavel = lista(this, p, QStringLiteral("DBLKResponsavel"), QStringLiteral("RESPONSAVEL_SEGURO"),
+                            DS_Responsavel, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 64, 200);
+    lblCNPJResponsavel =
+        rotulo(this, p, QStringLiteral("lblCNPJResponsavel"), QStringLiteral("CNPJ Responsável"), 216, 48, 200, 13);
+    DBECNPJResponsavel =
+        edicao(this, p, QStringLiteral("DBECNPJResponsavel"), QStringLiteral("CNPJ_RESPONSAVEL"), 216, 64, 160, 14);
+    lblNomeSeguradora =
+        rotulo(this, p, QStringLiteral("lblNomeSeguradora"), QStringLiteral("Nome Seguradora"), 8, 92, 200, 13);
+    DBENomeSeguradora =
+        edicao(this, p, QStringLiteral("DBENomeSeguradora"), QStringLiteral("NOME_SEGURADORA"), 8, 108, 368, 100);
+    lblCNPJSeguradora =
+        rotulo(this, p, QStringLiteral("lblCNPJSeguradora"), QStringLiteral("CNPJ Seguradora"), 384, 92, 200, 13);
+    DBECNPJSeguradora =
+        edicao(this, p, QStringLiteral("DBECNPJSeguradora"), QStringLiteral("CNPJ_SEGURADORA"), 384, 108, 160, 14);
+    lblNumeroApolice =
+        rotulo(this, p, QStringLiteral("lblNumeroApolice"), QStringLiteral("Número Apólice"), 8, 136, 200, 13);
+    DBENumeroApolice =
+        edicao(this, p, QStringLiteral("DBENumeroApolice"), QStringLiteral("NUMERO_APOLICE"), 8, 152, 200, 20);
     for (TDBEdit* e : {DBENomeSeguradora, DBENumeroApolice, DBECNPJResponsavel, DBECNPJSeguradora})
         maiusculas(e);
 
-    Q_Averbacao = NovaConsulta(
-        this, QStringLiteral("Q_Averbacao"),
-        {QStringLiteral("select ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO"),
-         QStringLiteral("  from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"), QStringLiteral(" where ID_MDFE_SEGURO = :ID_MDFE_SEGURO"),
-         QStringLiteral(" order by ID_MDFE_SEGURO_AVERBACAO")});
+    Q_Averbacao = NovaConsulta(this, QStringLiteral("Q_Averbacao"),
+                               {QStringLiteral("select ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO"),
+                                QStringLiteral("  from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
+                                QStringLiteral(" where ID_MDFE_SEGURO = :ID_MDFE_SEGURO"),
+                                QStringLiteral(" order by ID_MDFE_SEGURO_AVERBACAO")});
     U_Averbacao = new TUpdateSQL(this);
     U_Averbacao->Name = QStringLiteral("U_Averbacao");
     U_Averbacao->InsertSQL = {
-        QStringLiteral("insert into KEVRA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO)"),
+        QStringLiteral(
+            "insert into KEVRA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO)"),
         QStringLiteral("values (:ID_MDFE_SEGURO_AVERBACAO, :ID_MDFE_SEGURO, :NUMERO_AVERBACAO)")};
-    U_Averbacao->ModifySQL = {QStringLiteral("update KEVRA_FIS.MDFE_SEGURO_AVERBACAO set NUMERO_AVERBACAO = :NUMERO_AVERBACAO"),
-                              QStringLiteral(" where ID_MDFE_SEGURO_AVERBACAO = :OLD_ID_MDFE_SEGURO_AVERBACAO")};
+    U_Averbacao->ModifySQL = {
+        QStringLiteral("update KEVRA_FIS.MDFE_SEGURO_AVERBACAO set NUMERO_AVERBACAO = :NUMERO_AVERBACAO"),
+        QStringLiteral(" where ID_MDFE_SEGURO_AVERBACAO = :OLD_ID_MDFE_SEGURO_AVERBACAO")};
     U_Averbacao->DeleteSQL = {QStringLiteral("delete from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
                               QStringLiteral(" where ID_MDFE_SEGURO_AVERBACAO = :OLD_ID_MDFE_SEGURO_AVERBACAO")};
     Q_Averbacao->SetUpdateObject(U_Averbacao);
@@ -150,7 +160,8 @@ void TF_MDFeDetalheSeguro::Q_AverbacaoAfterInsert(TDataSet* DataSet) {
     DataSet->FieldByName(QStringLiteral("ID_MDFE_SEGURO_AVERBACAO"))
         ->SetAsFloat(ProximoSequencial(QStringLiteral("kevra_fis.sq_mdfe_seguro_averbacao")));
     // The insurance row the list was opened for, also when the editor adds averbações itself.
-    DataSet->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))->SetValue(Q_Averbacao->ParamByName(QStringLiteral("ID_MDFE_SEGURO"))->Value());
+    DataSet->FieldByName(QStringLiteral("ID_MDFE_SEGURO"))
+        ->SetValue(Q_Averbacao->ParamByName(QStringLiteral("ID_MDFE_SEGURO"))->Value());
 }
 
 void TF_MDFeDetalheSeguro::Q_AverbacaoBeforePost(TDataSet* DataSet) {

@@ -1,29 +1,29 @@
 // The manifest editor's documents, loads, trips, CT-e data import, totals and seals.
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "MDFeDialogosParts.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TPageControl.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TTabControl.h"
-#include "TcxGrid.h"
-#include "TcxGridDBColumn.h"
-#include "TcxGridDBTableView.h"
-#include "U_KEVRA.h"
-#include "U_MDFe.h"
-#include "U_MDFeDetalhe.h"
-#include "U_MDFeDetalheDocCt.h"
-#include "U_MDFeDetalheDocCte.h"
-#include "U_MDFeDetalheDocNfe.h"
-#include "U_MDFeDetalheLacre.h"
-#include "U_MDFeDetalheSeguro.h"
-#include "Variants.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabControl.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalhe.h"
+#include "mdfe/U_MDFeDetalheDocCt.h"
+#include "mdfe/U_MDFeDetalheDocCte.h"
+#include "mdfe/U_MDFeDetalheDocNfe.h"
+#include "mdfe/U_MDFeDetalheLacre.h"
+#include "mdfe/U_MDFeDetalheSeguro.h"
+#include "platform/rtl/Variants.h"
 
 using mdfe_dialogos::aviso;
 using mdfe_dialogos::erro;
@@ -60,23 +60,17 @@ void abreCom(TQuery* q, const QVariant& idMdfe) {
 
 TF_DetailGrid5* TF_MDFeDetalhe::dialogoDaAba(int aba) const {
     switch (aba) {
-    case kAbaCTe:
-        return dialogoDocCte_;
-    case kAbaCTPapel:
-        return dialogoDocCt_;
-    default:
-        return dialogoDocNfe_;
+    case kAbaCTe: return dialogoDocCte_;
+    case kAbaCTPapel: return dialogoDocCt_;
+    default: return dialogoDocNfe_;
     }
 }
 
 int TF_MDFeDetalhe::modeloDaAba() const {
     switch (tbcDocumentos->TabIndex()) {
-    case kAbaCTe:
-        return 1;
-    case kAbaCTPapel:
-        return 2;
-    default:
-        return 3;
+    case kAbaCTe: return 1;
+    case kAbaCTPapel: return 2;
+    default: return 3;
     }
 }
 
@@ -114,24 +108,37 @@ void TF_MDFeDetalhe::ConfigurarGridDocumentos() {
     Q_Documentos->ParamByName(QStringLiteral("MODELO_TIPO"))->SetAsInteger(modeloDaAba());
     Q_Documentos->Open();
 
-    const QStringList cte{QStringLiteral("ID_CTE"), QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("ID_CTE_VIAGEM"),
-                          QStringLiteral("UF"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"),
-                          QStringLiteral("CHAVE_ACESSO"), QStringLiteral("VALOR_TOTAL_CARGA"),
+    const QStringList cte{QStringLiteral("ID_CTE"),
+                          QStringLiteral("NUMERO_DOCUMENTO"),
+                          QStringLiteral("ID_CTE_VIAGEM"),
+                          QStringLiteral("UF"),
+                          QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"),
+                          QStringLiteral("CHAVE_ACESSO"),
+                          QStringLiteral("VALOR_TOTAL_CARGA"),
                           QStringLiteral("PESO_TOTAL_CARGA")};
-    const QStringList ct{QStringLiteral("UF"), QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"), QStringLiteral("SERIE"),
-                         QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("DATA_EMISSAO"),
-                         QStringLiteral("VALOR_TOTAL_CARGA"), QStringLiteral("PESO_TOTAL_CARGA")};
-    const QStringList nfe{QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("NUMERO_DOCUMENTO"),
-                          QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("UF"),
-                          QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"), QStringLiteral("CHAVE_ACESSO"),
-                          QStringLiteral("VALOR_TOTAL_CARGA"), QStringLiteral("PESO_TOTAL_CARGA")};
+    const QStringList ct{QStringLiteral("UF"),
+                         QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"),
+                         QStringLiteral("SERIE"),
+                         QStringLiteral("NUMERO_DOCUMENTO"),
+                         QStringLiteral("DATA_EMISSAO"),
+                         QStringLiteral("VALOR_TOTAL_CARGA"),
+                         QStringLiteral("PESO_TOTAL_CARGA")};
+    const QStringList nfe{QStringLiteral("ID_NOTA_FISCAL"),
+                          QStringLiteral("NUMERO_DOCUMENTO"),
+                          QStringLiteral("SEQUENCIAL_ROMANEIO"),
+                          QStringLiteral("UF"),
+                          QStringLiteral("MUNICIPIO_DESCARREGAMENTO_NOM"),
+                          QStringLiteral("CHAVE_ACESSO"),
+                          QStringLiteral("VALOR_TOTAL_CARGA"),
+                          QStringLiteral("PESO_TOTAL_CARGA")};
     const QStringList& visiveis = aba == kAbaCTe ? cte : aba == kAbaCTPapel ? ct : nfe;
     for (int i = 0; i < grdDocumentosDBTableView1->ColumnCount(); ++i) {
         TcxGridDBColumn* c = grdDocumentosDBTableView1->Column(i);
         c->setVisible(visiveis.contains(c->FieldName));
     }
     btnIncluirRomaneioViagem->setVisible(aba != kAbaCTPapel);
-    btnIncluirRomaneioViagem->setHint(aba == kAbaCTe ? QStringLiteral("Incluir Viagem") : QStringLiteral("Incluir Romaneio"));
+    btnIncluirRomaneioViagem->setHint(aba == kAbaCTe ? QStringLiteral("Incluir Viagem")
+                                                     : QStringLiteral("Incluir Romaneio"));
 }
 
 void TF_MDFeDetalhe::Q_DocumentosAfterOpen(TDataSet* DataSet) {
@@ -156,7 +163,8 @@ void TF_MDFeDetalhe::Q_DocumentosBeforePost(TDataSet* DataSet) {
     auto campo = [DataSet](const char* n) { return DataSet->FieldByName(QString::fromLatin1(n)); };
     const int aba = tbcDocumentos->TabIndex();
     if (numero(campo("MUNICIPIO_DESCARREGAMENTO_ID")->Value()) == 0)
-        aviso_e_aborta(QStringLiteral("ATENÇÃO! É necessário informar o Município Descarregamento, por favor verifique."));
+        aviso_e_aborta(
+            QStringLiteral("ATENÇÃO! É necessário informar o Município Descarregamento, por favor verifique."));
     if (aba == kAbaCTe || aba == kAbaNFe) {
         if (vazio(campo("CHAVE_ACESSO")->Value()))
             aviso_e_aborta(QStringLiteral("ATENÇÃO! É necessário informar a Chave de Acesso, por favor verifique."));
@@ -181,7 +189,8 @@ void TF_MDFeDetalhe::Q_DocumentosBeforePost(TDataSet* DataSet) {
             aviso_e_aborta(
                 QStringLiteral("ATENÇÃO! É necessário informar o Valor Total da Mercadoria, por favor verifique."));
         if (numero(campo("NUMERO_DOCUMENTO")->Value()) == 0)
-            aviso_e_aborta(QStringLiteral("ATENÇÃO! É necessário informar o Número do Documento, por favor verifique."));
+            aviso_e_aborta(
+                QStringLiteral("ATENÇÃO! É necessário informar o Número do Documento, por favor verifique."));
     }
     if (DataSet->State() == dsInsert && aba != kAbaCTPapel)
         validarVinculo(DataSet);
@@ -225,7 +234,8 @@ void TF_MDFeDetalhe::validarVinculo(TDataSet* DataSet) {
     }
     Q_ValidaDocumento->Close();
     Q_ValidaDocumento->SQL = sql;
-    Q_ValidaDocumento->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(DataSet->FieldByName(QStringLiteral("ID_MDFE"))->Value());
+    Q_ValidaDocumento->ParamByName(QStringLiteral("ID_MDFE"))
+        ->SetValue(DataSet->FieldByName(QStringLiteral("ID_MDFE"))->Value());
     Q_ValidaDocumento->ParamByName(QStringLiteral("ID_DOCUMENTO"))
         ->SetValue(DataSet->FieldByName(cte ? QStringLiteral("ID_CTE") : QStringLiteral("ID_NOTA_FISCAL"))->Value());
     Q_ValidaDocumento->ParamByName(QStringLiteral("CHAVE_ACESSO"))
@@ -286,25 +296,27 @@ void TF_MDFeDetalhe::btnIncluirRomaneioViagemClick(TObject*) {
         grdDocumentos->SetFocus();
     QVariant escolhido;
     if (tbcDocumentos->TabIndex() == kAbaNFe) {
-        escolhido = lista_->pesquisar(QStringLiteral(
-            "select r.SEQUENCIAL_ROMANEIO \"Romaneio\", r.PLACA_VEICULO \"Placa\", r.DATA \"Data\", "
-            "count(*) \"Documentos\" from KEVRA_VEN.ROMANEIO r, KEVRA_MAT.NOTA_SAIDA ns "
-            "where ns.SEQUENCIAL_ROMANEIO = r.SEQUENCIAL_ROMANEIO "
-            "and not exists (select 1 from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_FIS.MDFE m "
-            "where m.ID_MDFE = d.ID_MDFE and d.SEQUENCIAL_ROMANEIO = r.SEQUENCIAL_ROMANEIO "
-            "and nvl(m.SITUACAO_MDFE, 'D') <> 'C') "
-            "group by r.SEQUENCIAL_ROMANEIO, r.PLACA_VEICULO, r.DATA order by r.DATA desc"),
+        escolhido = lista_->pesquisar(
+            QStringLiteral("select r.SEQUENCIAL_ROMANEIO \"Romaneio\", r.PLACA_VEICULO \"Placa\", r.DATA \"Data\", "
+                           "count(*) \"Documentos\" from KEVRA_VEN.ROMANEIO r, KEVRA_MAT.NOTA_SAIDA ns "
+                           "where ns.SEQUENCIAL_ROMANEIO = r.SEQUENCIAL_ROMANEIO "
+                           "and not exists (select 1 from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_FIS.MDFE m "
+                           "where m.ID_MDFE = d.ID_MDFE and d.SEQUENCIAL_ROMANEIO = r.SEQUENCIAL_ROMANEIO "
+                           "and nvl(m.SITUACAO_MDFE, 'D') <> 'C') "
+                           "group by r.SEQUENCIAL_ROMANEIO, r.PLACA_VEICULO, r.DATA order by r.DATA desc"),
             1, 2, 3);
     } else {
-        escolhido = lista_->pesquisar(QStringLiteral(
-            "select v.ID_CTE_VIAGEM \"Viagem\", e.NOME \"Emitente\", v.DATA_EMISSAO \"Data Emissão\", "
-            "count(*) \"Documentos\" from KEVRA_FIS.CTE_VIAGEM v "
-            "join KEVRA_FIS.CTE_VIAGEM_PEDIDO vp on vp.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM "
-            "left join KEVRA_VEN.ENTIDADE e on e.ID_ENTIDADE = v.ID_EMITENTE "
-            "where not exists (select 1 from KEVRA_FIS.CTE_VIAGEM_PEDIDO p, KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_FIS.MDFE m "
-            "where p.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM and d.ID_CTE_VIAGEM_PEDIDO = p.ID_CTE_VIAGEM_PEDIDO "
-            "and m.ID_MDFE = d.ID_MDFE and nvl(m.SITUACAO_MDFE, 'D') <> 'C') "
-            "group by v.ID_CTE_VIAGEM, e.NOME, v.DATA_EMISSAO order by v.DATA_EMISSAO desc"),
+        escolhido = lista_->pesquisar(
+            QStringLiteral(
+                "select v.ID_CTE_VIAGEM \"Viagem\", e.NOME \"Emitente\", v.DATA_EMISSAO \"Data Emissão\", "
+                "count(*) \"Documentos\" from KEVRA_FIS.CTE_VIAGEM v "
+                "join KEVRA_FIS.CTE_VIAGEM_PEDIDO vp on vp.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM "
+                "left join KEVRA_VEN.ENTIDADE e on e.ID_ENTIDADE = v.ID_EMITENTE "
+                "where not exists (select 1 from KEVRA_FIS.CTE_VIAGEM_PEDIDO p, KEVRA_FIS.MDFE_DOCUMENTO d, "
+                "KEVRA_FIS.MDFE m "
+                "where p.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM and d.ID_CTE_VIAGEM_PEDIDO = p.ID_CTE_VIAGEM_PEDIDO "
+                "and m.ID_MDFE = d.ID_MDFE and nvl(m.SITUACAO_MDFE, 'D') <> 'C') "
+                "group by v.ID_CTE_VIAGEM, e.NOME, v.DATA_EMISSAO order by v.DATA_EMISSAO desc"),
             1, 2, 3);
     }
     if (!vazio(escolhido))
@@ -330,16 +342,17 @@ void TF_MDFeDetalhe::IncluirDocumentosRomaneioViagem(int numeroEscolhido) {
 }
 
 void TF_MDFeDetalhe::incluirRomaneio(int sequencialRomaneio) {
-    auto notas = NovaConsulta({
-        QStringLiteral("select nf.ID_NOTA_FISCAL, nf.CHAVE_ACESSO, nf.NUMERO_DOCUMENTO, nf.SERIE, nf.DATA_EMISSAO,"),
-        QStringLiteral("       nf.VALOR_TOTAL, nf.PESO_BRUTO, nf.CODIGO_MUNICIPIO_DEST, nf.MUNICIPIO_DEST,"),
-        QStringLiteral("       ns.SEQUENCIAL_PEDIDO, ci.ID_CIDADE"),
-        QStringLiteral("  from KEVRA_MAT.NOTA_SAIDA ns"),
-        QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL nf on nf.ID_NOTA_FISCAL = ns.ID_NOTA_FISCAL and nf.SITUACAO <> 'C'"),
-        QStringLiteral("  left join (select CODIGO_MUNICIPIO_IBGE, min(ID_CIDADE) ID_CIDADE from KEVRA_FIN.CIDADE"),
-        QStringLiteral("              group by CODIGO_MUNICIPIO_IBGE) ci on ci.CODIGO_MUNICIPIO_IBGE = nf.CODIGO_MUNICIPIO_DEST"),
-        QStringLiteral(" where ns.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"),
-        QStringLiteral(" order by ns.SEQUENCIAL_NOTA_SAIDA")});
+    auto notas = NovaConsulta(
+        {QStringLiteral("select nf.ID_NOTA_FISCAL, nf.CHAVE_ACESSO, nf.NUMERO_DOCUMENTO, nf.SERIE, nf.DATA_EMISSAO,"),
+         QStringLiteral("       nf.VALOR_TOTAL, nf.PESO_BRUTO, nf.CODIGO_MUNICIPIO_DEST, nf.MUNICIPIO_DEST,"),
+         QStringLiteral("       ns.SEQUENCIAL_PEDIDO, ci.ID_CIDADE"), QStringLiteral("  from KEVRA_MAT.NOTA_SAIDA ns"),
+         QStringLiteral(
+             "  join KEVRA_NFE.NOTA_FISCAL nf on nf.ID_NOTA_FISCAL = ns.ID_NOTA_FISCAL and nf.SITUACAO <> 'C'"),
+         QStringLiteral("  left join (select CODIGO_MUNICIPIO_IBGE, min(ID_CIDADE) ID_CIDADE from KEVRA_FIN.CIDADE"),
+         QStringLiteral(
+             "              group by CODIGO_MUNICIPIO_IBGE) ci on ci.CODIGO_MUNICIPIO_IBGE = nf.CODIGO_MUNICIPIO_DEST"),
+         QStringLiteral(" where ns.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"),
+         QStringLiteral(" order by ns.SEQUENCIAL_NOTA_SAIDA")});
     notas->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->SetAsInteger(sequencialRomaneio);
     notas->Open();
     auto de = [&notas](const char* n) { return notas->FieldByName(QString::fromLatin1(n))->Value(); };
@@ -363,15 +376,14 @@ void TF_MDFeDetalhe::incluirRomaneio(int sequencialRomaneio) {
         gravarLinha(Q_Documentos);
     }
 
-    auto motorista = NovaConsulta({
-        QStringLiteral("select f.ID_ENTIDADE, e.NOME, f.CODIGO_FUNCIONARIO, kevra.so_numero(e.CPF_CNPJ) CPF,"),
-        QStringLiteral("       r.NUMERO_LACRE, r.CODIGO_VEICULO"),
-        QStringLiteral("  from KEVRA_VEN.ROMANEIO r"),
-        QStringLiteral("  left join KEVRA_RH.V_FUNCIONARIO_ATIVO f on f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA"),
-        QStringLiteral("  left join KEVRA_VEN.ENTIDADE e on e.ID_ENTIDADE = f.ID_ENTIDADE"),
-        QStringLiteral(" where r.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"),
-        QStringLiteral("   and not exists (select 1 from KEVRA_FIS.MDFE_MOTORISTA mm"),
-        QStringLiteral("                    where mm.ID_MDFE = :ID_MDFE and mm.ID_ENTIDADE = f.ID_ENTIDADE)")});
+    auto motorista = NovaConsulta(
+        {QStringLiteral("select f.ID_ENTIDADE, e.NOME, f.CODIGO_FUNCIONARIO, kevra.so_numero(e.CPF_CNPJ) CPF,"),
+         QStringLiteral("       r.NUMERO_LACRE, r.CODIGO_VEICULO"), QStringLiteral("  from KEVRA_VEN.ROMANEIO r"),
+         QStringLiteral("  left join KEVRA_RH.V_FUNCIONARIO_ATIVO f on f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA"),
+         QStringLiteral("  left join KEVRA_VEN.ENTIDADE e on e.ID_ENTIDADE = f.ID_ENTIDADE"),
+         QStringLiteral(" where r.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"),
+         QStringLiteral("   and not exists (select 1 from KEVRA_FIS.MDFE_MOTORISTA mm"),
+         QStringLiteral("                    where mm.ID_MDFE = :ID_MDFE and mm.ID_ENTIDADE = f.ID_ENTIDADE)")});
     motorista->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->SetAsInteger(sequencialRomaneio);
     motorista->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(cabecalho("ID_MDFE")->Value());
     motorista->Open();
@@ -391,29 +403,31 @@ void TF_MDFeDetalhe::incluirMotorista(TQuery* origem, const QString& trazidoPor)
         return;
     Q_Motorista->Append();
     for (const char* c : {"ID_ENTIDADE", "CODIGO_FUNCIONARIO", "NOME", "CPF"})
-        Q_Motorista->FieldByName(QString::fromLatin1(c))->SetValue(origem->FieldByName(QString::fromLatin1(c))->Value());
+        Q_Motorista->FieldByName(QString::fromLatin1(c))
+            ->SetValue(origem->FieldByName(QString::fromLatin1(c))->Value());
     const QVariant id = Q_Motorista->FieldByName(QStringLiteral("ID_MDFE_MOTORISTA"))->Value();
     gravarLinha(Q_Motorista);
     // The row remembers that a load ('R') or a trip ('V') brought it, so removing that load
     // or trip removes this row and never a driver typed by hand.
     auto marca = NovaConsulta({QStringLiteral("update KEVRA_FIS.MDFE_MOTORISTA set ORIGEM = :ORIGEM"),
-                           QStringLiteral(" where ID_MDFE_MOTORISTA = :ID_MDFE_MOTORISTA")});
+                               QStringLiteral(" where ID_MDFE_MOTORISTA = :ID_MDFE_MOTORISTA")});
     marca->ParamByName(QStringLiteral("ORIGEM"))->SetAsString(trazidoPor);
     marca->ParamByName(QStringLiteral("ID_MDFE_MOTORISTA"))->SetValue(id);
     marca->ExecSQL();
 }
 
 void TF_MDFeDetalhe::incluirViagem(int idCteViagem) {
-    auto ctes = NovaConsulta({
-        QStringLiteral("select c.ID_CTE, c.CHAVE_ACESSO, c.NUMERO_DOCUMENTO, c.SERIE, c.DATA_EMISSAO,"),
-        QStringLiteral("       ") + mdfe_dialogos::valorCargaCTe(QStringLiteral("c")) + QStringLiteral(" VALOR,"),
-        QStringLiteral("       ") + mdfe_dialogos::pesoCargaCTe(QStringLiteral("c")) + QStringLiteral(" PESO,"),
-        QStringLiteral("       c.ID_CIDADE_FIM_PRESTACAO, ci.CODIGO_MUNICIPIO_IBGE, ci.DESCRICAO, vp.ID_CTE_VIAGEM_PEDIDO"),
-        QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM_PEDIDO vp"),
-        QStringLiteral("  join KEVRA_FIS.CTE c on c.ID_CTE = vp.ID_CTE"),
-        QStringLiteral("  left join KEVRA_FIN.CIDADE ci on ci.ID_CIDADE = c.ID_CIDADE_FIM_PRESTACAO"),
-        QStringLiteral(" where vp.ID_CTE_VIAGEM = :ID_CTE_VIAGEM"),
-        QStringLiteral(" order by vp.ID_CTE_VIAGEM_PEDIDO")});
+    auto ctes = NovaConsulta(
+        {QStringLiteral("select c.ID_CTE, c.CHAVE_ACESSO, c.NUMERO_DOCUMENTO, c.SERIE, c.DATA_EMISSAO,"),
+         QStringLiteral("       ") + mdfe_dialogos::valorCargaCTe(QStringLiteral("c")) + QStringLiteral(" VALOR,"),
+         QStringLiteral("       ") + mdfe_dialogos::pesoCargaCTe(QStringLiteral("c")) + QStringLiteral(" PESO,"),
+         QStringLiteral(
+             "       c.ID_CIDADE_FIM_PRESTACAO, ci.CODIGO_MUNICIPIO_IBGE, ci.DESCRICAO, vp.ID_CTE_VIAGEM_PEDIDO"),
+         QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM_PEDIDO vp"),
+         QStringLiteral("  join KEVRA_FIS.CTE c on c.ID_CTE = vp.ID_CTE"),
+         QStringLiteral("  left join KEVRA_FIN.CIDADE ci on ci.ID_CIDADE = c.ID_CIDADE_FIM_PRESTACAO"),
+         QStringLiteral(" where vp.ID_CTE_VIAGEM = :ID_CTE_VIAGEM"),
+         QStringLiteral(" order by vp.ID_CTE_VIAGEM_PEDIDO")});
     ctes->ParamByName(QStringLiteral("ID_CTE_VIAGEM"))->SetAsInteger(idCteViagem);
     ctes->Open();
     auto de = [&ctes](const char* n) { return ctes->FieldByName(QString::fromLatin1(n))->Value(); };
@@ -436,17 +450,17 @@ void TF_MDFeDetalhe::incluirViagem(int idCteViagem) {
         gravarLinha(Q_Documentos);
     }
 
-    auto motoristas = NovaConsulta({
-        QStringLiteral("select f.ID_ENTIDADE, e.NOME, f.CODIGO_FUNCIONARIO, kevra.so_numero(e.CPF_CNPJ) CPF,"),
-        QStringLiteral("       v.CODIGO_VEICULO, v.CODIGO_VEICULO2, v.CODIGO_VEICULO3, v.CODIGO_VEICULO4"),
-        QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM v"),
-        QStringLiteral("  join KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm on vm.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM"),
-        QStringLiteral("  join KEVRA_RH.V_FUNCIONARIO_ATIVO f on f.CODIGO_FUNCIONARIO = vm.CODIGO_MOTORISTA"),
-        QStringLiteral("  join KEVRA_VEN.ENTIDADE e on e.ID_ENTIDADE = f.ID_ENTIDADE"),
-        QStringLiteral(" where v.ID_CTE_VIAGEM = :ID_CTE_VIAGEM"),
-        QStringLiteral("   and not exists (select 1 from KEVRA_FIS.MDFE_MOTORISTA mm"),
-        QStringLiteral("                    where mm.ID_MDFE = :ID_MDFE and mm.ID_ENTIDADE = f.ID_ENTIDADE)"),
-        QStringLiteral(" order by vm.ID_CTE_VIAGEM_MOTORISTA")});
+    auto motoristas = NovaConsulta(
+        {QStringLiteral("select f.ID_ENTIDADE, e.NOME, f.CODIGO_FUNCIONARIO, kevra.so_numero(e.CPF_CNPJ) CPF,"),
+         QStringLiteral("       v.CODIGO_VEICULO, v.CODIGO_VEICULO2, v.CODIGO_VEICULO3, v.CODIGO_VEICULO4"),
+         QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM v"),
+         QStringLiteral("  join KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm on vm.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM"),
+         QStringLiteral("  join KEVRA_RH.V_FUNCIONARIO_ATIVO f on f.CODIGO_FUNCIONARIO = vm.CODIGO_MOTORISTA"),
+         QStringLiteral("  join KEVRA_VEN.ENTIDADE e on e.ID_ENTIDADE = f.ID_ENTIDADE"),
+         QStringLiteral(" where v.ID_CTE_VIAGEM = :ID_CTE_VIAGEM"),
+         QStringLiteral("   and not exists (select 1 from KEVRA_FIS.MDFE_MOTORISTA mm"),
+         QStringLiteral("                    where mm.ID_MDFE = :ID_MDFE and mm.ID_ENTIDADE = f.ID_ENTIDADE)"),
+         QStringLiteral(" order by vm.ID_CTE_VIAGEM_MOTORISTA")});
     motoristas->ParamByName(QStringLiteral("ID_CTE_VIAGEM"))->SetAsInteger(idCteViagem);
     motoristas->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(cabecalho("ID_MDFE")->Value());
     motoristas->Open();
@@ -474,31 +488,33 @@ void TF_MDFeDetalhe::ExcluirDocumentosRomaneio(int sequencialRomaneio) {
         QStringLiteral("Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão excluídos "
                        "os demais documentos que estão no mesmo romaneio. Deseja continuar?"),
         QStringLiteral("Atenção! Romaneio não localizado. Nenhum documento foi excluído."), [&] {
-            auto romaneio = NovaConsulta({QStringLiteral("select f.ID_ENTIDADE, r.NUMERO_LACRE, r.CODIGO_VEICULO"),
-                                      QStringLiteral("  from KEVRA_VEN.ROMANEIO r"),
-                                      QStringLiteral("  left join KEVRA_RH.FUNCIONARIO f on f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA"),
-                                      QStringLiteral(" where r.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO")});
+            auto romaneio = NovaConsulta(
+                {QStringLiteral("select f.ID_ENTIDADE, r.NUMERO_LACRE, r.CODIGO_VEICULO"),
+                 QStringLiteral("  from KEVRA_VEN.ROMANEIO r"),
+                 QStringLiteral("  left join KEVRA_RH.FUNCIONARIO f on f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA"),
+                 QStringLiteral(" where r.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO")});
             romaneio->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->SetAsInteger(sequencialRomaneio);
             romaneio->Open();
             if (romaneio->IsEmpty())
                 return false;
-            auto bloco = NovaConsulta({
-                QStringLiteral("begin"),
-                QStringLiteral("  delete from KEVRA_FIS.MDFE_DOCUMENTO"),
-                QStringLiteral("   where ID_MDFE = :ID_MDFE and SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO;"),
-                // Only the driver row the load brought, and only while no other load left on
-                // the manifest has the same driver; the load never brings a seal.
-                QStringLiteral("  delete from KEVRA_FIS.MDFE_MOTORISTA"),
-                QStringLiteral("   where ID_MDFE = :ID_MDFE and ID_ENTIDADE = :ID_ENTIDADE and ORIGEM = 'R'"),
-                QStringLiteral("     and not exists (select 1 from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_VEN.ROMANEIO r,"),
-                QStringLiteral("                                   KEVRA_RH.FUNCIONARIO f"),
-                QStringLiteral("                      where d.ID_MDFE = :ID_MDFE and r.SEQUENCIAL_ROMANEIO = d.SEQUENCIAL_ROMANEIO"),
-                QStringLiteral("                        and f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA"),
-                QStringLiteral("                        and f.ID_ENTIDADE = :ID_ENTIDADE);"),
-                QStringLiteral("  commit;"), QStringLiteral("end;")});
+            auto bloco = NovaConsulta(
+                {QStringLiteral("begin"), QStringLiteral("  delete from KEVRA_FIS.MDFE_DOCUMENTO"),
+                 QStringLiteral("   where ID_MDFE = :ID_MDFE and SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO;"),
+                 // Only the driver row the load brought, and only while no other load left on
+                 // the manifest has the same driver; the load never brings a seal.
+                 QStringLiteral("  delete from KEVRA_FIS.MDFE_MOTORISTA"),
+                 QStringLiteral("   where ID_MDFE = :ID_MDFE and ID_ENTIDADE = :ID_ENTIDADE and ORIGEM = 'R'"),
+                 QStringLiteral("     and not exists (select 1 from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_VEN.ROMANEIO r,"),
+                 QStringLiteral("                                   KEVRA_RH.FUNCIONARIO f"),
+                 QStringLiteral("                      where d.ID_MDFE = :ID_MDFE and r.SEQUENCIAL_ROMANEIO = "
+                                "d.SEQUENCIAL_ROMANEIO"),
+                 QStringLiteral("                        and f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA"),
+                 QStringLiteral("                        and f.ID_ENTIDADE = :ID_ENTIDADE);"),
+                 QStringLiteral("  commit;"), QStringLiteral("end;")});
             bloco->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(cabecalho("ID_MDFE")->Value());
             bloco->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->SetAsInteger(sequencialRomaneio);
-            bloco->ParamByName(QStringLiteral("ID_ENTIDADE"))->SetValue(romaneio->FieldByName(QStringLiteral("ID_ENTIDADE"))->Value());
+            bloco->ParamByName(QStringLiteral("ID_ENTIDADE"))
+                ->SetValue(romaneio->FieldByName(QStringLiteral("ID_ENTIDADE"))->Value());
             bloco->ExecSQL();
             return true;
         });
@@ -509,38 +525,44 @@ void TF_MDFeDetalhe::ExcluirDocumentosViagem(int idCteViagemPedido) {
         QStringLiteral("Esse Documento foi adicionado através de uma Viagem, ao excluir esse registro serão excluídos "
                        "os demais documentos que estão na mesma Viagem. Deseja continuar?"),
         QStringLiteral("Atenção! Viagem não localizada. Nenhum documento foi excluído."), [&] {
-            const QVariant viagem = BuscaValor(QStringLiteral("KEVRA_FIS.CTE_VIAGEM_PEDIDO"), QStringLiteral("ID_CTE_VIAGEM"),
-                                               QStringLiteral("ID_CTE_VIAGEM_PEDIDO"), QString(), idCteViagemPedido);
+            const QVariant viagem =
+                BuscaValor(QStringLiteral("KEVRA_FIS.CTE_VIAGEM_PEDIDO"), QStringLiteral("ID_CTE_VIAGEM"),
+                           QStringLiteral("ID_CTE_VIAGEM_PEDIDO"), QString(), idCteViagemPedido);
             // A trip without drivers is still found: its documents go all the same.
-            auto busca = NovaConsulta({QStringLiteral("select v.ID_CTE_VIAGEM from KEVRA_FIS.CTE_VIAGEM v"),
-                                   QStringLiteral("  left join KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm on vm.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM"),
-                                   QStringLiteral("  left join KEVRA_RH.FUNCIONARIO f on f.CODIGO_FUNCIONARIO = vm.CODIGO_MOTORISTA"),
-                                   QStringLiteral(" where v.ID_CTE_VIAGEM = :ID_CTE_VIAGEM")});
+            auto busca = NovaConsulta(
+                {QStringLiteral("select v.ID_CTE_VIAGEM from KEVRA_FIS.CTE_VIAGEM v"),
+                 QStringLiteral("  left join KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm on vm.ID_CTE_VIAGEM = v.ID_CTE_VIAGEM"),
+                 QStringLiteral("  left join KEVRA_RH.FUNCIONARIO f on f.CODIGO_FUNCIONARIO = vm.CODIGO_MOTORISTA"),
+                 QStringLiteral(" where v.ID_CTE_VIAGEM = :ID_CTE_VIAGEM")});
             busca->ParamByName(QStringLiteral("ID_CTE_VIAGEM"))->SetValue(viagem);
             busca->Open();
             if (vazio(viagem) || busca->IsEmpty())
                 return false;
-            auto bloco = NovaConsulta({
-                QStringLiteral("begin"),
-                QStringLiteral("  delete from KEVRA_FIS.MDFE_DOCUMENTO"),
-                QStringLiteral("   where ID_MDFE = :ID_MDFE"),
-                QStringLiteral("     and ID_CTE_VIAGEM_PEDIDO in (select p.ID_CTE_VIAGEM_PEDIDO from KEVRA_FIS.CTE_VIAGEM_PEDIDO p"),
-                QStringLiteral("                                   where p.ID_CTE_VIAGEM = :ID_CTE_VIAGEM);"),
-                // As for a load: only driver rows a trip brought, unless another trip left on
-                // the manifest has the same driver.
-                QStringLiteral("  delete from KEVRA_FIS.MDFE_MOTORISTA"),
-                QStringLiteral("   where ID_MDFE = :ID_MDFE and ORIGEM = 'V'"),
-                QStringLiteral("     and ID_ENTIDADE in (select f.ID_ENTIDADE from KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm, KEVRA_RH.FUNCIONARIO f"),
-                QStringLiteral("                          where vm.ID_CTE_VIAGEM = :ID_CTE_VIAGEM"),
-                QStringLiteral("                            and f.CODIGO_FUNCIONARIO = vm.CODIGO_MOTORISTA)"),
-                QStringLiteral("     and ID_ENTIDADE not in (select f2.ID_ENTIDADE"),
-                QStringLiteral("                               from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_FIS.CTE_VIAGEM_PEDIDO p,"),
-                QStringLiteral("                                    KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm2, KEVRA_RH.FUNCIONARIO f2"),
-                QStringLiteral("                              where d.ID_MDFE = :ID_MDFE and p.ID_CTE_VIAGEM_PEDIDO = d.ID_CTE_VIAGEM_PEDIDO"),
-                QStringLiteral("                                and vm2.ID_CTE_VIAGEM = p.ID_CTE_VIAGEM"),
-                QStringLiteral("                                and f2.CODIGO_FUNCIONARIO = vm2.CODIGO_MOTORISTA"),
-                QStringLiteral("                                and f2.ID_ENTIDADE is not null);"),
-                QStringLiteral("  commit;"), QStringLiteral("end;")});
+            auto bloco = NovaConsulta(
+                {QStringLiteral("begin"), QStringLiteral("  delete from KEVRA_FIS.MDFE_DOCUMENTO"),
+                 QStringLiteral("   where ID_MDFE = :ID_MDFE"),
+                 QStringLiteral("     and ID_CTE_VIAGEM_PEDIDO in (select p.ID_CTE_VIAGEM_PEDIDO from "
+                                "KEVRA_FIS.CTE_VIAGEM_PEDIDO p"),
+                 QStringLiteral("                                   where p.ID_CTE_VIAGEM = :ID_CTE_VIAGEM);"),
+                 // As for a load: only driver rows a trip brought, unless another trip left on
+                 // the manifest has the same driver.
+                 QStringLiteral("  delete from KEVRA_FIS.MDFE_MOTORISTA"),
+                 QStringLiteral("   where ID_MDFE = :ID_MDFE and ORIGEM = 'V'"),
+                 QStringLiteral("     and ID_ENTIDADE in (select f.ID_ENTIDADE from KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm, "
+                                "KEVRA_RH.FUNCIONARIO f"),
+                 QStringLiteral("                          where vm.ID_CTE_VIAGEM = :ID_CTE_VIAGEM"),
+                 QStringLiteral("                            and f.CODIGO_FUNCIONARIO = vm.CODIGO_MOTORISTA)"),
+                 QStringLiteral("     and ID_ENTIDADE not in (select f2.ID_ENTIDADE"),
+                 QStringLiteral(
+                     "                               from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_FIS.CTE_VIAGEM_PEDIDO p,"),
+                 QStringLiteral(
+                     "                                    KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm2, KEVRA_RH.FUNCIONARIO f2"),
+                 QStringLiteral("                              where d.ID_MDFE = :ID_MDFE and p.ID_CTE_VIAGEM_PEDIDO = "
+                                "d.ID_CTE_VIAGEM_PEDIDO"),
+                 QStringLiteral("                                and vm2.ID_CTE_VIAGEM = p.ID_CTE_VIAGEM"),
+                 QStringLiteral("                                and f2.CODIGO_FUNCIONARIO = vm2.CODIGO_MOTORISTA"),
+                 QStringLiteral("                                and f2.ID_ENTIDADE is not null);"),
+                 QStringLiteral("  commit;"), QStringLiteral("end;")});
             bloco->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(cabecalho("ID_MDFE")->Value());
             bloco->ParamByName(QStringLiteral("ID_CTE_VIAGEM"))->SetValue(viagem);
             bloco->ExecSQL();
@@ -583,15 +605,16 @@ void TF_MDFeDetalhe::aposExclusaoEmGrupo() {
 
 void TF_MDFeDetalhe::ImportarDadosCTe() {
     const QVariant idMdfe = cabecalho("ID_MDFE")->Value();
-    auto ctes = NovaConsulta({
-        QStringLiteral("select c.*, te.TIPO_ENTIDADE TIPO_ENTIDADE_TOMADOR"),
-        QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
-        QStringLiteral("  join KEVRA_FIS.CTE c on c.ID_CTE = d.ID_CTE"),
-        QStringLiteral("  left join KEVRA_VEN.ENTIDADE te on te.ID_ENTIDADE = decode(c.TOMADOR_PAPEL, 0, c.REMETENTE_ID_ENTIDADE,"),
-        QStringLiteral("       1, c.EXPEDIDOR_ID_ENTIDADE, 2, c.RECEBEDOR_ID_ENTIDADE, 3, c.DESTINATARIO_ID_ENTIDADE,"),
-        QStringLiteral("       c.TOMADOR_ID_ENTIDADE)"),
-        QStringLiteral(" where d.ID_MDFE = :ID_MDFE"),
-        QStringLiteral(" order by d.ID_MDFE_DOCUMENTO")});
+    auto ctes = NovaConsulta(
+        {QStringLiteral("select c.*, te.TIPO_ENTIDADE TIPO_ENTIDADE_TOMADOR"),
+         QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
+         QStringLiteral("  join KEVRA_FIS.CTE c on c.ID_CTE = d.ID_CTE"),
+         QStringLiteral("  left join KEVRA_VEN.ENTIDADE te on te.ID_ENTIDADE = decode(c.TOMADOR_PAPEL, 0, "
+                        "c.REMETENTE_ID_ENTIDADE,"),
+         QStringLiteral(
+             "       1, c.EXPEDIDOR_ID_ENTIDADE, 2, c.RECEBEDOR_ID_ENTIDADE, 3, c.DESTINATARIO_ID_ENTIDADE,"),
+         QStringLiteral("       c.TOMADOR_ID_ENTIDADE)"), QStringLiteral(" where d.ID_MDFE = :ID_MDFE"),
+         QStringLiteral(" order by d.ID_MDFE_DOCUMENTO")});
     ctes->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(idMdfe);
     ctes->Open();
     auto de = [&ctes](const char* n) { return ctes->FieldByName(QString::fromLatin1(n))->Value(); };
@@ -624,13 +647,14 @@ void TF_MDFeDetalhe::ImportarDadosCTe() {
 
     // Toll vouchers.
     if (Q_ValePedagio) {
-        auto vales = NovaConsulta({QStringLiteral("select v.* from KEVRA_FIS.CTE_VALE_PEDAGIO v"),
-                               QStringLiteral("  join KEVRA_FIS.MDFE_DOCUMENTO d on d.ID_CTE = v.ID_CTE"),
-                               QStringLiteral(" where d.ID_MDFE = :ID_MDFE"),
-                               QStringLiteral("   and not exists (select 1 from KEVRA_FIS.MDFE_VALE_PEDAGIO mv"),
-                               QStringLiteral("                    where mv.ID_MDFE = :ID_MDFE"),
-                               QStringLiteral("                      and mv.VALE_PEDAGIO_NUM_COMPROVANTE = v.NUMERO_COMPROVANTE)"),
-                               QStringLiteral(" order by d.ID_MDFE_DOCUMENTO, v.ID_CTE_VALE_PEDAGIO")});
+        auto vales = NovaConsulta(
+            {QStringLiteral("select v.* from KEVRA_FIS.CTE_VALE_PEDAGIO v"),
+             QStringLiteral("  join KEVRA_FIS.MDFE_DOCUMENTO d on d.ID_CTE = v.ID_CTE"),
+             QStringLiteral(" where d.ID_MDFE = :ID_MDFE"),
+             QStringLiteral("   and not exists (select 1 from KEVRA_FIS.MDFE_VALE_PEDAGIO mv"),
+             QStringLiteral("                    where mv.ID_MDFE = :ID_MDFE"),
+             QStringLiteral("                      and mv.VALE_PEDAGIO_NUM_COMPROVANTE = v.NUMERO_COMPROVANTE)"),
+             QStringLiteral(" order by d.ID_MDFE_DOCUMENTO, v.ID_CTE_VALE_PEDAGIO")});
         vales->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(idMdfe);
         vales->Open();
         QStringList vistos;
@@ -642,8 +666,10 @@ void TF_MDFeDetalhe::ImportarDadosCTe() {
             vistos << numeroComprovante;
             Q_ValePedagio->Append();
             auto vale = [this](const char* n) { return Q_ValePedagio->FieldByName(QString::fromLatin1(n)); };
-            vale("VALE_PEDAGIO_FORNECEDOR_CNPJ")->SetValue(vales->FieldByName(QStringLiteral("CNPJ_FORNECEDOR"))->Value());
-            vale("VALE_PEDAGIO_RESPONSAVEL_CNPJ")->SetValue(vales->FieldByName(QStringLiteral("CNPJ_PAGAMENTO"))->Value());
+            vale("VALE_PEDAGIO_FORNECEDOR_CNPJ")
+                ->SetValue(vales->FieldByName(QStringLiteral("CNPJ_FORNECEDOR"))->Value());
+            vale("VALE_PEDAGIO_RESPONSAVEL_CNPJ")
+                ->SetValue(vales->FieldByName(QStringLiteral("CNPJ_PAGAMENTO"))->Value());
             vale("VALE_PEDAGIO_NUM_COMPROVANTE")->SetAsString(numeroComprovante);
             vale("VALOR")->SetValue(vales->FieldByName(QStringLiteral("VALOR_VALE_PEDAGIO"))->Value());
             gravarLinha(Q_ValePedagio);
@@ -656,12 +682,11 @@ void TF_MDFeDetalhe::ImportarDadosCTe() {
 
     // Contractors: the party each CT-e names as its taker.
     if (Q_Contratante) {
-        static const char* const partes[5][4] = {
-            {"REMETENTE_CNPJ", "REMETENTE_CPF", "REMETENTE_RAZAO_SOCIAL"},
-            {"EXPEDIDOR_CNPJ", "EXPEDIDOR_CPF", "EXPEDIDOR_RAZAO_SOCIAL"},
-            {"RECEBEDOR_CNPJ", "RECEBEDOR_CPF", "RECEBEDOR_RAZAO_SOCIAL"},
-            {"DESTINATARIO_CNPJ", "DESTINATARIO_CPF", "DESTINATARIO_RAZAO_SOCIAL"},
-            {"TOMADOR_CNPJ", "TOMADOR_CPF", "TOMADOR_RAZAO_SOCIAL"}};
+        static const char* const partes[5][4] = {{"REMETENTE_CNPJ", "REMETENTE_CPF", "REMETENTE_RAZAO_SOCIAL"},
+                                                 {"EXPEDIDOR_CNPJ", "EXPEDIDOR_CPF", "EXPEDIDOR_RAZAO_SOCIAL"},
+                                                 {"RECEBEDOR_CNPJ", "RECEBEDOR_CPF", "RECEBEDOR_RAZAO_SOCIAL"},
+                                                 {"DESTINATARIO_CNPJ", "DESTINATARIO_CPF", "DESTINATARIO_RAZAO_SOCIAL"},
+                                                 {"TOMADOR_CNPJ", "TOMADOR_CPF", "TOMADOR_RAZAO_SOCIAL"}};
         for (ctes->First(); !ctes->Eof(); ctes->Next()) {
             const int papel = qBound(0, ctes->FieldByName(QStringLiteral("TOMADOR_PAPEL"))->AsInteger(), 4);
             const QString tipo = ctes->FieldByName(QStringLiteral("TIPO_ENTIDADE_TOMADOR"))->AsString();
@@ -695,16 +720,17 @@ void TF_MDFeDetalhe::ImportarDadosCTe() {
 }
 
 void TF_MDFeDetalhe::importarSeguros(const QVariant& idMdfe) {
-    auto seguros = NovaConsulta({
-        QStringLiteral("select s.RESPONSAVEL_SEGURO, s.NUMERO_APOLICE, trim(s.NUMERO_AVERBACAO) NUMERO_AVERBACAO,"),
-        QStringLiteral("       sg.NOME NOME_SEGURADORA, es.CPF_CNPJ CNPJ_SEGURADORA, nvl(c.TOMADOR_CNPJ, c.TOMADOR_CPF) CNPJ_TOMADOR"),
-        QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
-        QStringLiteral("  join KEVRA_FIS.CTE c on c.ID_CTE = d.ID_CTE"),
-        QStringLiteral("  join KEVRA_FIS.CTE_SEGURO s on s.ID_CTE = c.ID_CTE"),
-        QStringLiteral("  left join KEVRA_FIS.SEGURADORA sg on sg.ID_SEGURADORA = s.ID_SEGURADORA"),
-        QStringLiteral("  left join KEVRA_VEN.ENTIDADE es on es.ID_ENTIDADE = sg.ID_ENTIDADE"),
-        QStringLiteral(" where d.ID_MDFE = :ID_MDFE and nvl(s.SITUACAO, 'A') not in ('C', 'G')"),
-        QStringLiteral(" order by d.ID_MDFE_DOCUMENTO, s.ID_CTE_SEGURO")});
+    auto seguros = NovaConsulta(
+        {QStringLiteral("select s.RESPONSAVEL_SEGURO, s.NUMERO_APOLICE, trim(s.NUMERO_AVERBACAO) NUMERO_AVERBACAO,"),
+         QStringLiteral("       sg.NOME NOME_SEGURADORA, es.CPF_CNPJ CNPJ_SEGURADORA, nvl(c.TOMADOR_CNPJ, "
+                        "c.TOMADOR_CPF) CNPJ_TOMADOR"),
+         QStringLiteral("  from KEVRA_FIS.MDFE_DOCUMENTO d"),
+         QStringLiteral("  join KEVRA_FIS.CTE c on c.ID_CTE = d.ID_CTE"),
+         QStringLiteral("  join KEVRA_FIS.CTE_SEGURO s on s.ID_CTE = c.ID_CTE"),
+         QStringLiteral("  left join KEVRA_FIS.SEGURADORA sg on sg.ID_SEGURADORA = s.ID_SEGURADORA"),
+         QStringLiteral("  left join KEVRA_VEN.ENTIDADE es on es.ID_ENTIDADE = sg.ID_ENTIDADE"),
+         QStringLiteral(" where d.ID_MDFE = :ID_MDFE and nvl(s.SITUACAO, 'A') not in ('C', 'G')"),
+         QStringLiteral(" order by d.ID_MDFE_DOCUMENTO, s.ID_CTE_SEGURO")});
     seguros->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(idMdfe);
     seguros->Open();
     auto de = [&seguros](const char* n) { return seguros->FieldByName(QString::fromLatin1(n))->Value(); };
@@ -825,6 +851,7 @@ void TF_MDFeDetalhe::btnExcluiLacreClick(TObject*) {
 }
 
 void TF_MDFeDetalhe::Q_LacreNewRecord(TDataSet* DataSet) {
-    DataSet->FieldByName(QStringLiteral("ID_MDFE_LACRE"))->SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_MDFE_LACRE")));
+    DataSet->FieldByName(QStringLiteral("ID_MDFE_LACRE"))
+        ->SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_MDFE_LACRE")));
     DataSet->FieldByName(QStringLiteral("ID_MDFE"))->SetValue(cabecalho("ID_MDFE")->Value());
 }

@@ -4,39 +4,39 @@
 // rows are typed into their grid and, like the driver rows the traction vehicle brings, are
 // written the moment they are posted or deleted.
 
-#include "U_MDFeDetalhe.h"
+#include "mdfe/U_MDFeDetalhe.h"
 
 #include <memory>
 
-#include "C_PesquisaGlobal5.h"
-#include "Colors.h"
-#include "Exception.h"
-#include "KeyCodes.h"
-#include "MDFeDialogosParts.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TDBEdit.h"
-#include "TDBLookupComboBox.h"
-#include "TDBText.h"
-#include "TDataSource.h"
-#include "TDatabase.h"
-#include "TField.h"
-#include "TLabel.h"
-#include "TPageControl.h"
-#include "TPanel.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TTabSheet.h"
-#include "TUpdateSQL.h"
-#include "TcxGrid.h"
-#include "TcxGridDBColumn.h"
-#include "TcxGridDBTableView.h"
-#include "Rotinas.h"
-#include "U_KEVRA.h"
-#include "U_MDFe.h"
-#include "U_MDFeDetalheMotorista.h"
-#include "Variants.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "platform/vcl/Colors.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/KeyCodes.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBLookupComboBox.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/db/TUpdateSQL.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "shared/Rotinas.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalheMotorista.h"
+#include "platform/rtl/Variants.h"
 
 using mdfe_dialogos::aviso;
 using mdfe_dialogos::botaoPesquisa;
@@ -142,16 +142,14 @@ void TF_MDFeDetalhe::criarTransporte() {
     pgcTransporte->OnChange = [this](TObject* s) { pgcTransporteChange(s); };
 
     // Queries.
-    Q_Motorista = NovaConsulta(this, 
-        QStringLiteral("Q_Motorista"),
+    Q_Motorista = NovaConsulta(
+        this, QStringLiteral("Q_Motorista"),
         // Every driver row of the manifest, as the manifest is transmitted with all of them: one
         // who is no longer an active employee stays in sight (without employee code) so the
         // user sees him and can remove him.
-        {QStringLiteral("select m.*, f.CODIGO_FUNCIONARIO"),
-         QStringLiteral("  from KEVRA_FIS.MDFE_MOTORISTA m"),
+        {QStringLiteral("select m.*, f.CODIGO_FUNCIONARIO"), QStringLiteral("  from KEVRA_FIS.MDFE_MOTORISTA m"),
          QStringLiteral("  left join KEVRA_RH.V_FUNCIONARIO_ATIVO f on f.ID_ENTIDADE = m.ID_ENTIDADE"),
-         QStringLiteral(" where m.ID_MDFE = :ID_MDFE"),
-         QStringLiteral(" order by m.ID_MDFE_MOTORISTA")});
+         QStringLiteral(" where m.ID_MDFE = :ID_MDFE"), QStringLiteral(" order by m.ID_MDFE_MOTORISTA")});
     UpdateSQL_Motorista = new TUpdateSQL(this);
     UpdateSQL_Motorista->Name = QStringLiteral("UpdateSQL_Motorista");
     UpdateSQL_Motorista->InsertSQL = {
@@ -159,7 +157,8 @@ void TF_MDFeDetalhe::criarTransporte() {
         QStringLiteral("values (:ID_MDFE_MOTORISTA, :ID_MDFE, :ID_ENTIDADE, :NOME, :CPF)")};
     UpdateSQL_Motorista->ModifySQL = {
         QStringLiteral("update KEVRA_FIS.MDFE_MOTORISTA"),
-        QStringLiteral("   set ID_MDFE_MOTORISTA = :ID_MDFE_MOTORISTA, ID_MDFE = :ID_MDFE, ID_ENTIDADE = :ID_ENTIDADE,"),
+        QStringLiteral(
+            "   set ID_MDFE_MOTORISTA = :ID_MDFE_MOTORISTA, ID_MDFE = :ID_MDFE, ID_ENTIDADE = :ID_ENTIDADE,"),
         QStringLiteral("       NOME = :NOME, CPF = :CPF"),
         QStringLiteral(" where ID_MDFE_MOTORISTA = :OLD_ID_MDFE_MOTORISTA")};
     UpdateSQL_Motorista->DeleteSQL = {QStringLiteral("delete from KEVRA_FIS.MDFE_MOTORISTA"),
@@ -170,11 +169,10 @@ void TF_MDFeDetalhe::criarTransporte() {
     Q_Motorista->BeforePost = [this](TDataSet* d) { Q_MotoristaBeforePost(d); };
     DS_Motorista = fonte(this, QStringLiteral("DS_Motorista"), Q_Motorista);
 
-    Q_MDfeCiot = NovaConsulta(this, 
-        QStringLiteral("Q_MDfeCiot"),
-        {QStringLiteral("select ID_MDFE_CIOT, ID_MDFE, CNPJ_RESPONSAVEL_CIOT, REGISTRO_CIOT"),
-         QStringLiteral("  from KEVRA_FIS.MDFE_CIOT"), QStringLiteral(" where ID_MDFE = :ID_MDFE"),
-         QStringLiteral(" order by 1")});
+    Q_MDfeCiot = NovaConsulta(this, QStringLiteral("Q_MDfeCiot"),
+                              {QStringLiteral("select ID_MDFE_CIOT, ID_MDFE, CNPJ_RESPONSAVEL_CIOT, REGISTRO_CIOT"),
+                               QStringLiteral("  from KEVRA_FIS.MDFE_CIOT"),
+                               QStringLiteral(" where ID_MDFE = :ID_MDFE"), QStringLiteral(" order by 1")});
     UpdateSQL_MDfeCiot = new TUpdateSQL(this);
     UpdateSQL_MDfeCiot->Name = QStringLiteral("UpdateSQL_MDfeCiot");
     UpdateSQL_MDfeCiot->InsertSQL = {
@@ -188,14 +186,15 @@ void TF_MDFeDetalhe::criarTransporte() {
     Q_MDfeCiot->BeforeEdit = [this](TDataSet* d) { Q_MDfeCiotBeforeEdit(d); };
     DS_MDfeCiot = fonte(this, QStringLiteral("DS_MDfeCiot"), Q_MDfeCiot);
 
-    Q_BuscaVeiculo = NovaConsulta(this, 
-        QStringLiteral("Q_BuscaVeiculo"),
+    Q_BuscaVeiculo = NovaConsulta(
+        this, QStringLiteral("Q_BuscaVeiculo"),
         {QStringLiteral("select e.CODIGO_EQUIPAMENTO,"),
          QStringLiteral("       substr(KEVRA_FRO.DESCRICAO_EQUIPAMENTO(e.CODIGO_EQUIPAMENTO), 1, 30) DESCRICAO,"),
          QStringLiteral("       e.RNTRC, e.TIPO_RODADO, e.NUMERO_PLACA, e.RENAVAM, p.DESCRICAO PROPRIETARIO"),
          QStringLiteral("  from KEVRA_FRO.EQUIPAMENTO e"),
          QStringLiteral("  left join KEVRA_FRO.PROPRIETARIO p on p.ID_PROPRIETARIO = e.ID_PROPRIETARIO"),
-         QStringLiteral(" where e.CODIGO_EQUIPAMENTO = :CODIGO_EQUIPAMENTO"), QStringLiteral("   and e.ATIVO_INATIVO = 'A'")});
+         QStringLiteral(" where e.CODIGO_EQUIPAMENTO = :CODIGO_EQUIPAMENTO"),
+         QStringLiteral("   and e.ATIVO_INATIVO = 'A'")});
 
     // Sub-page "Veículo": four positions, the RNTRC and the drivers and CIOT.
     QWidget* v = tabVeiculo;
@@ -207,8 +206,7 @@ void TF_MDFeDetalhe::criarTransporte() {
         const int top = 4 + i * 44;
         const QString sufixo = n == 1 ? QString() : QString::number(n);
         rotulo(this, v, QString(), QString::fromUtf8(titulos[i]), 8, top, 110, 16);
-        *edits[i] = edicao(this, v, QStringLiteral("edtVeiculo") + sufixo, colunaVeiculo(n, "CODIGO"), 8,
-                                     top + 16, 70);
+        *edits[i] = edicao(this, v, QStringLiteral("edtVeiculo") + sufixo, colunaVeiculo(n, "CODIGO"), 8, top + 16, 70);
         *botoes[i] = botaoPesquisa(this, v, QStringLiteral("btnVeiculo") + sufixo, 80, top + 15);
         texto(this, v, QStringLiteral("txtVeiculoNome") + sufixo, colunaVeiculo(n, "NOME"), 108, top + 20, 230);
         auto* dados = new TPanel(this, v);
@@ -219,8 +217,8 @@ void TF_MDFeDetalhe::criarTransporte() {
         rotulo(this, dados, QString(), QStringLiteral("Renavan"), 120, 6, 56, 16);
         texto(this, dados, QStringLiteral("txtVeiculoRenavam") + sufixo, colunaVeiculo(n, "RENAVAM"), 176, 6, 90);
         rotulo(this, dados, QString(), QStringLiteral("Proprietário"), 272, 6, 80, 16);
-        texto(this, dados, QStringLiteral("txtVeiculoProprietario") + sufixo, colunaVeiculo(n, "PROPRIETARIO"),
-                        352, 6, 200);
+        texto(this, dados, QStringLiteral("txtVeiculoProprietario") + sufixo, colunaVeiculo(n, "PROPRIETARIO"), 352, 6,
+              200);
         pnlVeiculoDados[i] = dados;
     }
     edtVeiculo->OnEnter = [this](TObject* s) { edtVeiculoEnter(s); };
@@ -261,15 +259,18 @@ void TF_MDFeDetalhe::criarTransporte() {
     tabCIOT->Name = QStringLiteral("tabCIOT");
     tabCIOT->setCaption(QStringLiteral("CIOT"));
 
-    grdMotoristaDBTableView1 = gradeTransporte(tabMotorista, QStringLiteral("grdMotorista"), DS_Motorista, &grdMotorista);
+    grdMotoristaDBTableView1 =
+        gradeTransporte(tabMotorista, QStringLiteral("grdMotorista"), DS_Motorista, &grdMotorista);
     grdMotorista->setBounds(4, 4, 600, 180);
     grdMotoristaDBTableView1->CreateColumn(QStringLiteral("CPF"), QStringLiteral("CPF"))->setWidth(120);
     grdMotoristaDBTableView1->CreateColumn(QStringLiteral("NOME"), QStringLiteral("Nome"))->setWidth(400);
     grdMotoristaDBTableView1->OnDblClick = [this](TObject* s) { btnAlterarMotoristaClick(s); };
-    btnInserirMot = botaoTransporte(tabMotorista, QStringLiteral("btnInserirMot"), QStringLiteral("Inclui Motorista"), 612, 4, 130);
-    btnAlterarMotorista =
-        botaoTransporte(tabMotorista, QStringLiteral("btnAlterarMotorista"), QStringLiteral("Alterar Motorista"), 612, 32, 130);
-    btnExcluiMot = botaoTransporte(tabMotorista, QStringLiteral("btnExcluiMot"), QStringLiteral("Exclui Motorista"), 612, 60, 130);
+    btnInserirMot =
+        botaoTransporte(tabMotorista, QStringLiteral("btnInserirMot"), QStringLiteral("Inclui Motorista"), 612, 4, 130);
+    btnAlterarMotorista = botaoTransporte(tabMotorista, QStringLiteral("btnAlterarMotorista"),
+                                          QStringLiteral("Alterar Motorista"), 612, 32, 130);
+    btnExcluiMot =
+        botaoTransporte(tabMotorista, QStringLiteral("btnExcluiMot"), QStringLiteral("Exclui Motorista"), 612, 60, 130);
     btnInserirMot->OnClick = [this](TObject* s) { btnInserirMotClick(s); };
     btnAlterarMotorista->OnClick = [this](TObject* s) { btnAlterarMotoristaClick(s); };
     btnExcluiMot->OnClick = [this](TObject* s) { btnExcluiMotClick(s); };
@@ -280,8 +281,10 @@ void TF_MDFeDetalhe::criarTransporte() {
     grdCiotDBTableView1->CreateColumn(QStringLiteral("CNPJ_RESPONSAVEL_CIOT"), QStringLiteral("CNPJ Responsável CIOT"))
         ->setWidth(180);
     grdCiotDBTableView1->CreateColumn(QStringLiteral("REGISTRO_CIOT"), QStringLiteral("Registro CIOT"))->setWidth(160);
-    btnInserirCiot = botaoTransporte(tabCIOT, QStringLiteral("btnInserirCiot"), QStringLiteral("Inclui CIOT"), 612, 4, 130);
-    btnExcluirCiot = botaoTransporte(tabCIOT, QStringLiteral("btnExcluirCiot"), QStringLiteral("Exclui CIOT"), 612, 32, 130);
+    btnInserirCiot =
+        botaoTransporte(tabCIOT, QStringLiteral("btnInserirCiot"), QStringLiteral("Inclui CIOT"), 612, 4, 130);
+    btnExcluirCiot =
+        botaoTransporte(tabCIOT, QStringLiteral("btnExcluirCiot"), QStringLiteral("Exclui CIOT"), 612, 32, 130);
     btnInserirCiot->OnClick = [this](TObject* s) { btnInserirCiotClick(s); };
     btnExcluirCiot->OnClick = [this](TObject* s) { btnExcluirCiotClick(s); };
 
@@ -292,14 +295,14 @@ void TF_MDFeDetalhe::criarTransporte() {
         edicao(this, d, QStringLiteral("edtProdutoPredominante"), QStringLiteral("CODIGO_PRODUTO"), 4, 194, 90);
     btnProdutoPredominante = botaoPesquisa(this, d, QStringLiteral("btnProdutoPredominante"), 96, 193);
     edtProdutoPredominanteDesc = edicao(this, d, QStringLiteral("edtProdutoPredominanteDesc"),
-                                                  QStringLiteral("PRODUTO_PREDOMINANTE"), 122, 194, 380);
+                                        QStringLiteral("PRODUTO_PREDOMINANTE"), 122, 194, 380);
     edtProdutoPredominanteDesc->setMaxLength(120);
     rotulo(this, d, QString(), QStringLiteral("Classificação Fiscal"), 4, 220, 140, 16);
-    edtClassificacaoFiscal = edicao(this, d, QStringLiteral("edtClassificacaoFiscal"),
-                                              QStringLiteral("CODIGO_CLASSIFICACAO"), 4, 236, 90);
+    edtClassificacaoFiscal =
+        edicao(this, d, QStringLiteral("edtClassificacaoFiscal"), QStringLiteral("CODIGO_CLASSIFICACAO"), 4, 236, 90);
     btnClassificacaoFiscal = botaoPesquisa(this, d, QStringLiteral("btnClassificacaoFiscal"), 96, 235);
     txtDescricaoClassificacao = texto(this, d, QStringLiteral("txtDescricaoClassificacao"),
-                                                QStringLiteral("DESCRICAO_CLASSIFICACAO_FISCAL"), 122, 240, 380);
+                                      QStringLiteral("DESCRICAO_CLASSIFICACAO_FISCAL"), 122, 240, 380);
     rotulo(this, d, QString(), QStringLiteral("NCM"), 510, 220, 60, 16);
     txtCodigoNCM = texto(this, d, QStringLiteral("txtCodigoNCM"), QStringLiteral("CODIGO_NCM"), 510, 240, 90);
     rotulo(this, d, QString(), QStringLiteral("GTIN"), 610, 178, 60, 16);
@@ -358,7 +361,7 @@ void TF_MDFeDetalhe::abrirTransporte() {
         e->setDataSource(header);
     for (TComponent* c : Components())
         if (auto* t = dynamic_cast<TDBText*>(c); t && (t->Name.startsWith(QStringLiteral("txtVeiculo")) ||
-                                                      t == txtDescricaoClassificacao || t == txtCodigoNCM))
+                                                       t == txtDescricaoClassificacao || t == txtCodigoNCM))
             t->setDataSource(header);
     cbxTipoCarga->setDataSource(header);
     reabreFilho(Q_Motorista);
@@ -462,7 +465,8 @@ void TF_MDFeDetalhe::edtVeiculoExit(TObject*) {
         }
     }
     poeCabecalho(QStringLiteral("VEICULO1_NOME"), Q_BuscaVeiculo->FieldByName(QStringLiteral("DESCRICAO"))->Value());
-    poeCabecalho(QStringLiteral("VEICULO1_PLACA"), Q_BuscaVeiculo->FieldByName(QStringLiteral("NUMERO_PLACA"))->Value());
+    poeCabecalho(QStringLiteral("VEICULO1_PLACA"),
+                 Q_BuscaVeiculo->FieldByName(QStringLiteral("NUMERO_PLACA"))->Value());
     poeCabecalho(QStringLiteral("VEICULO1_RENAVAM"), Q_BuscaVeiculo->FieldByName(QStringLiteral("RENAVAM"))->Value());
     poeCabecalho(QStringLiteral("VEICULO1_PROPRIETARIO"),
                  Q_BuscaVeiculo->FieldByName(QStringLiteral("PROPRIETARIO"))->Value());
@@ -496,9 +500,10 @@ void TF_MDFeDetalhe::edtVeiculoExit(TObject*) {
     habilitaReboques(true);
     if (!btnVeiculo->isEnabled())
         return;
-    auto vinculados = NovaConsulta({QStringLiteral("select CODIGO_EQUIPAMENTO_VINCULADO from KEVRA_FRO.EQUIPAMENTO_VINCULADO"),
-                                QStringLiteral(" where CODIGO_EQUIPAMENTO = :CODIGO_EQUIPAMENTO"),
-                                QStringLiteral(" order by ID_EQUIPAMENTO_VINCULADO")});
+    auto vinculados =
+        NovaConsulta({QStringLiteral("select CODIGO_EQUIPAMENTO_VINCULADO from KEVRA_FRO.EQUIPAMENTO_VINCULADO"),
+                      QStringLiteral(" where CODIGO_EQUIPAMENTO = :CODIGO_EQUIPAMENTO"),
+                      QStringLiteral(" order by ID_EQUIPAMENTO_VINCULADO")});
     vinculados->ParamByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->SetValue(valor);
     vinculados->Open();
     if (vinculados->IsEmpty())
@@ -517,11 +522,12 @@ void TF_MDFeDetalhe::trocaMotoristaDoVeiculo(const QVariant& codigo) {
         f->DataSet()->Edit();
     veiculoOld = codigo.toDouble();
 
-    auto q = NovaConsulta({QStringLiteral("select e.ID_ENTIDADE, e.NOME, e.CPF_CNPJ, f.CODIGO_FUNCIONARIO"),
-                       QStringLiteral("  from KEVRA_FRO.EQUIPAMENTO q, KEVRA_VEN.ENTIDADE e, KEVRA_RH.V_FUNCIONARIO_ATIVO f"),
-                       QStringLiteral(" where q.CODIGO_EQUIPAMENTO = :CODIGO_EQUIPAMENTO"),
-                       QStringLiteral("   and e.ID_ENTIDADE = q.ID_ENTIDADE_MOTORISTA"),
-                       QStringLiteral("   and f.ID_ENTIDADE = e.ID_ENTIDADE")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select e.ID_ENTIDADE, e.NOME, e.CPF_CNPJ, f.CODIGO_FUNCIONARIO"),
+         QStringLiteral("  from KEVRA_FRO.EQUIPAMENTO q, KEVRA_VEN.ENTIDADE e, KEVRA_RH.V_FUNCIONARIO_ATIVO f"),
+         QStringLiteral(" where q.CODIGO_EQUIPAMENTO = :CODIGO_EQUIPAMENTO"),
+         QStringLiteral("   and e.ID_ENTIDADE = q.ID_ENTIDADE_MOTORISTA"),
+         QStringLiteral("   and f.ID_ENTIDADE = e.ID_ENTIDADE")});
     q->ParamByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->SetValue(codigo);
     q->Open();
     if (q->IsEmpty())
@@ -531,7 +537,8 @@ void TF_MDFeDetalhe::trocaMotoristaDoVeiculo(const QVariant& codigo) {
     while (!Q_Motorista->IsEmpty())
         Q_Motorista->Delete();
     Q_Motorista->Append();
-    Q_Motorista->FieldByName(QStringLiteral("ID_ENTIDADE"))->SetValue(q->FieldByName(QStringLiteral("ID_ENTIDADE"))->Value());
+    Q_Motorista->FieldByName(QStringLiteral("ID_ENTIDADE"))
+        ->SetValue(q->FieldByName(QStringLiteral("ID_ENTIDADE"))->Value());
     Q_Motorista->FieldByName(QStringLiteral("CODIGO_FUNCIONARIO"))
         ->SetValue(q->FieldByName(QStringLiteral("CODIGO_FUNCIONARIO"))->Value());
     Q_Motorista->FieldByName(QStringLiteral("NOME"))->SetValue(q->FieldByName(QStringLiteral("NOME"))->Value());
@@ -583,34 +590,50 @@ bool TF_MDFeDetalhe::veiculoExitPosicao(int posicao) {
     poeCabecalho(colunaVeiculo(posicao, "NOME"), Q_BuscaVeiculo->FieldByName(QStringLiteral("DESCRICAO"))->Value());
     poeCabecalho(colunaVeiculo(posicao, "PLACA"), Q_BuscaVeiculo->FieldByName(QStringLiteral("NUMERO_PLACA"))->Value());
     poeCabecalho(colunaVeiculo(posicao, "RENAVAM"), Q_BuscaVeiculo->FieldByName(QStringLiteral("RENAVAM"))->Value());
-    poeCabecalho(colunaVeiculo(posicao, "PROPRIETARIO"), Q_BuscaVeiculo->FieldByName(QStringLiteral("PROPRIETARIO"))->Value());
+    poeCabecalho(colunaVeiculo(posicao, "PROPRIETARIO"),
+                 Q_BuscaVeiculo->FieldByName(QStringLiteral("PROPRIETARIO"))->Value());
     mostraVeiculo(posicao, true);
     return true;
 }
 
-void TF_MDFeDetalhe::edtVeiculo2Exit(TObject*) { veiculoExitPosicao(2); }
-void TF_MDFeDetalhe::edtVeiculo3Exit(TObject*) { veiculoExitPosicao(3); }
-void TF_MDFeDetalhe::edtVeiculo4Exit(TObject*) { veiculoExitPosicao(4); }
+void TF_MDFeDetalhe::edtVeiculo2Exit(TObject*) {
+    veiculoExitPosicao(2);
+}
+void TF_MDFeDetalhe::edtVeiculo3Exit(TObject*) {
+    veiculoExitPosicao(3);
+}
+void TF_MDFeDetalhe::edtVeiculo4Exit(TObject*) {
+    veiculoExitPosicao(4);
+}
 
 void TF_MDFeDetalhe::pesquisaVeiculo(int posicao) {
     TSpeedButton* botao = botaoVeiculo(posicao);
     if (!botao->isEnabled())
         return;
-    QString sql = QStringLiteral(
-                      "select codigo_equipamento \"Código\", substr(kevra_fro.descricao_equipamento(codigo_equipamento), 1, 30) "
-                      "\"Descrição\", numero_placa \"Placa\", RNTRC from KEVRA_FRO.EQUIPAMENTO where ATIVO_INATIVO = 'A' "
-                      "and codigo_equipamento not in (") +
-                  VeiculosInformados(posicao) + QLatin1Char(')');
+    QString sql =
+        QStringLiteral(
+            "select codigo_equipamento \"Código\", substr(kevra_fro.descricao_equipamento(codigo_equipamento), 1, 30) "
+            "\"Descrição\", numero_placa \"Placa\", RNTRC from KEVRA_FRO.EQUIPAMENTO where ATIVO_INATIVO = 'A' "
+            "and codigo_equipamento not in (") +
+        VeiculosInformados(posicao) + QLatin1Char(')');
     if (posicao > 1)
         sql += QStringLiteral(" and nvl(tipo_rodado, ' ') <> '03'");
     // The chosen code goes into the column; the position's exit step runs as on leaving the edit.
     lista_->btnPesquisa(sql, edicaoVeiculo(posicao), true);
 }
 
-void TF_MDFeDetalhe::btnVeiculoClick(TObject*) { pesquisaVeiculo(1); }
-void TF_MDFeDetalhe::btnVeiculo2Click(TObject*) { pesquisaVeiculo(2); }
-void TF_MDFeDetalhe::btnVeiculo3Click(TObject*) { pesquisaVeiculo(3); }
-void TF_MDFeDetalhe::btnVeiculo4Click(TObject*) { pesquisaVeiculo(4); }
+void TF_MDFeDetalhe::btnVeiculoClick(TObject*) {
+    pesquisaVeiculo(1);
+}
+void TF_MDFeDetalhe::btnVeiculo2Click(TObject*) {
+    pesquisaVeiculo(2);
+}
+void TF_MDFeDetalhe::btnVeiculo3Click(TObject*) {
+    pesquisaVeiculo(3);
+}
+void TF_MDFeDetalhe::btnVeiculo4Click(TObject*) {
+    pesquisaVeiculo(4);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Drivers.
@@ -656,7 +679,8 @@ void TF_MDFeDetalhe::Q_MotoristaBeforePost(TDataSet* DataSet) {
                                          QStringLiteral("CODIGO_FUNCIONARIO"), QString(), funcionario->Value());
     DataSet->FieldByName(QStringLiteral("ID_ENTIDADE"))->SetValue(entidade);
     if (EntidadeAtiva(entidade.toDouble()) != 1) {
-        erro(QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "));
+        erro(QStringLiteral(
+            "Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "));
         Abort();
     }
 }
@@ -688,7 +712,8 @@ void TF_MDFeDetalhe::Q_MDfeCiotAfterOpen(TDataSet* DataSet) {
 }
 
 void TF_MDFeDetalhe::Q_MDfeCiotNewRecord(TDataSet* DataSet) {
-    DataSet->FieldByName(QStringLiteral("ID_MDFE_CIOT"))->SetAsFloat(ProximoSequencial(QStringLiteral("kevra_fis.sq_mdfe_ciot")));
+    DataSet->FieldByName(QStringLiteral("ID_MDFE_CIOT"))
+        ->SetAsFloat(ProximoSequencial(QStringLiteral("kevra_fis.sq_mdfe_ciot")));
     DataSet->FieldByName(QStringLiteral("ID_MDFE"))->SetValue(idMdfe());
 }
 
@@ -704,9 +729,10 @@ void TF_MDFeDetalhe::Q_MDfeCiotBeforeEdit(TDataSet*) {
 void TF_MDFeDetalhe::btnProdutoPredominanteClick(TObject*) {
     if (!btnProdutoPredominante->isEnabled())
         return;
-    lista_->btnPesquisa(QStringLiteral("select CODIGO_PRODUTO \"Código\", DESCRICAO \"Descrição\" from KEVRA_VEN.PRODUTO "
-                                       "order by CODIGO_PRODUTO"),
-                        edtProdutoPredominante, true);
+    lista_->btnPesquisa(
+        QStringLiteral("select CODIGO_PRODUTO \"Código\", DESCRICAO \"Descrição\" from KEVRA_VEN.PRODUTO "
+                       "order by CODIGO_PRODUTO"),
+        edtProdutoPredominante, true);
 }
 
 void TF_MDFeDetalhe::HabilitarDadosProduto(bool habilitar) {
@@ -725,7 +751,7 @@ void TF_MDFeDetalhe::edtProdutoPredominanteExit(TObject*) {
         return;
     }
     auto q = NovaConsulta({QStringLiteral("select DESCRICAO, ID_CLASSIFICACAO_FISCAL from KEVRA_VEN.PRODUTO"),
-                       QStringLiteral(" where CODIGO_PRODUTO = :CODIGO_PRODUTO")});
+                           QStringLiteral(" where CODIGO_PRODUTO = :CODIGO_PRODUTO")});
     q->ParamByName(QStringLiteral("CODIGO_PRODUTO"))->SetAsString(produto->AsString());
     q->Open();
     if (q->IsEmpty()) {
@@ -747,12 +773,16 @@ void TF_MDFeDetalhe::edtProdutoPredominanteExit(TObject*) {
     } else {
         q->Close();
         q->SQL = QStringList{
-            QStringLiteral("select substr(upper(substr(DESCRICAO, 1, 255)), 1, 100) DESCRICAO, CODIGO_CLASSIFICACAO, CODIGO_NCM"),
-            QStringLiteral("  from KEVRA_FIS.CLASSIFICACAO_FISCAL where ID_CLASSIFICACAO_FISCAL = :ID_CLASSIFICACAO_FISCAL")};
+            QStringLiteral(
+                "select substr(upper(substr(DESCRICAO, 1, 255)), 1, 100) DESCRICAO, CODIGO_CLASSIFICACAO, CODIGO_NCM"),
+            QStringLiteral(
+                "  from KEVRA_FIS.CLASSIFICACAO_FISCAL where ID_CLASSIFICACAO_FISCAL = :ID_CLASSIFICACAO_FISCAL")};
         q->ParamByName(QStringLiteral("ID_CLASSIFICACAO_FISCAL"))->SetValue(classificacao);
         q->Open();
-        poeCabecalho(QStringLiteral("DESCRICAO_CLASSIFICACAO_FISCAL"), q->FieldByName(QStringLiteral("DESCRICAO"))->Value());
-        poeCabecalho(QStringLiteral("CODIGO_CLASSIFICACAO"), q->FieldByName(QStringLiteral("CODIGO_CLASSIFICACAO"))->Value());
+        poeCabecalho(QStringLiteral("DESCRICAO_CLASSIFICACAO_FISCAL"),
+                     q->FieldByName(QStringLiteral("DESCRICAO"))->Value());
+        poeCabecalho(QStringLiteral("CODIGO_CLASSIFICACAO"),
+                     q->FieldByName(QStringLiteral("CODIGO_CLASSIFICACAO"))->Value());
         poeCabecalho(QStringLiteral("CODIGO_NCM"), q->FieldByName(QStringLiteral("CODIGO_NCM"))->Value());
     }
     TField* empresa = cabecalho(QStringLiteral("CODIGO_EMPRESA"));
@@ -765,8 +795,9 @@ void TF_MDFeDetalhe::btnClassificacaoFiscalClick(TObject*) {
     if (edtClassificacaoFiscal->CanFocus())
         edtClassificacaoFiscal->SetFocus();
     const QVariant codigo = pesquisaTransporte(
-        QStringLiteral("select codigo_classificacao \"Código\", codigo_ncm \"Código NCM\", upper(substr(descricao, 1, 255)) "
-                       "\"Descrição\" from KEVRA_FIS.Classificacao_Fiscal"),
+        QStringLiteral(
+            "select codigo_classificacao \"Código\", codigo_ncm \"Código NCM\", upper(substr(descricao, 1, 255)) "
+            "\"Descrição\" from KEVRA_FIS.Classificacao_Fiscal"),
         1, 3, 1);
     if (VarIsNull(codigo))
         return;
@@ -784,8 +815,8 @@ void TF_MDFeDetalhe::edtClassificacaoFiscalExit(TObject*) {
         return;
     }
     auto busca = [&](const QString& campo) {
-        return BuscaValor(QStringLiteral("KEVRA_FIS.CLASSIFICACAO_FISCAL"), campo, QStringLiteral("CODIGO_CLASSIFICACAO"),
-                          QString(), codigo->AsString());
+        return BuscaValor(QStringLiteral("KEVRA_FIS.CLASSIFICACAO_FISCAL"), campo,
+                          QStringLiteral("CODIGO_CLASSIFICACAO"), QString(), codigo->AsString());
     };
     poeCabecalho(QStringLiteral("DESCRICAO_CLASSIFICACAO_FISCAL"),
                  busca(QStringLiteral("substr(upper(substr(DESCRICAO, 1, 255)), 1, 100)")));
@@ -826,5 +857,9 @@ void TF_MDFeDetalhe::verificaCEP(TDBEdit* edit) {
         aviso(QStringLiteral("Atenção! CEP Não Cadastrado!"));
 }
 
-void TF_MDFeDetalhe::edtCEPInicialExit(TObject*) { verificaCEP(edtCEPInicial); }
-void TF_MDFeDetalhe::edtCEPFinalExit(TObject*) { verificaCEP(edtCEPFinal); }
+void TF_MDFeDetalhe::edtCEPInicialExit(TObject*) {
+    verificaCEP(edtCEPInicial);
+}
+void TF_MDFeDetalhe::edtCEPFinalExit(TObject*) {
+    verificaCEP(edtCEPFinal);
+}

@@ -1,34 +1,34 @@
-#include "U_PagamentoFreteMDFe_Detalhe.h"
+#include "mdfe/U_PagamentoFreteMDFe_Detalhe.h"
 
 #include <cmath>
 #include <memory>
 
-#include "C_PesquisaGlobal5.h"
-#include "Colors.h"
-#include "Dialogs.h"
-#include "Exception.h"
-#include "MDFeDialogosParts.h"
-#include "TDBCheckBox.h"
-#include "TDBEdit.h"
-#include "TDBLookupComboBox.h"
-#include "TDBText.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TLabel.h"
-#include "TPageControl.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TTabSheet.h"
-#include "TUpdateSQL.h"
-#include "TcxGrid.h"
-#include "TcxGridDBColumn.h"
-#include "TcxGridDBTableView.h"
-#include "U_DetalhesComponentePagFrete.h"
-#include "U_DetalhesInfoPagPrazo.h"
-#include "U_KEVRA.h"
-#include "U_MDFeDetalhe.h"
-#include "Variants.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "mdfe/MDFeDialogosParts.h"
+#include "platform/vcl/TDBCheckBox.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBLookupComboBox.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/db/TUpdateSQL.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "mdfe/U_DetalhesComponentePagFrete.h"
+#include "mdfe/U_DetalhesInfoPagPrazo.h"
+#include "shared/U_KEVRA.h"
+#include "mdfe/U_MDFeDetalhe.h"
+#include "platform/rtl/Variants.h"
 
 using namespace mdfe_dialogos;
 
@@ -58,29 +58,37 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
     QWidget* p = this;
 
     Q_TipoPagamento = NovaConsulta(this, QStringLiteral("Q_TipoPagamento"),
-                                     {QStringLiteral("select CODIGO, CODIGO || ' - ' || DESCRICAO DESCRICAO"),
-                                      QStringLiteral("  from KEVRA_FIS.V_TIPO_PAGAMENTO_FRETE order by CODIGO")});
+                                   {QStringLiteral("select CODIGO, CODIGO || ' - ' || DESCRICAO DESCRICAO"),
+                                    QStringLiteral("  from KEVRA_FIS.V_TIPO_PAGAMENTO_FRETE order by CODIGO")});
     DS_TipoPagamento = fonte(this, QStringLiteral("DS_TipoPagamento"), Q_TipoPagamento);
-    Q_AntecipacaoParcela = NovaConsulta(
-        this, QStringLiteral("Q_AntecipacaoParcela"),
-        {QStringLiteral("select '0' CODIGO, 'Não permite antecipar ' DESCRICAO from dual union all"),
-         QStringLiteral("select '1', 'Permite antecipar as parcelas' from dual union all"),
-         QStringLiteral("select '2', 'Permite antecipar as parcelas mediante confirmação' from dual")});
+    Q_AntecipacaoParcela =
+        NovaConsulta(this, QStringLiteral("Q_AntecipacaoParcela"),
+                     {QStringLiteral("select '0' CODIGO, 'Não permite antecipar ' DESCRICAO from dual union all"),
+                      QStringLiteral("select '1', 'Permite antecipar as parcelas' from dual union all"),
+                      QStringLiteral("select '2', 'Permite antecipar as parcelas mediante confirmação' from dual")});
     DS_AntecipacaoParcela = fonte(this, QStringLiteral("DS_AntecipacaoParcela"), Q_AntecipacaoParcela);
 
-    lblResponsavel = rotulo(this, p, QStringLiteral("lblResponsavel"), QStringLiteral("Responsável Pagamento"), 8, 48, 200, 13);
-    DBEResponsavel = edicao(this, p, QStringLiteral("DBEResponsavel"), QStringLiteral("ID_RESPONSAVEL_PAGAMENTO"), 8, 64, 90);
+    lblResponsavel =
+        rotulo(this, p, QStringLiteral("lblResponsavel"), QStringLiteral("Responsável Pagamento"), 8, 48, 200, 13);
+    DBEResponsavel =
+        edicao(this, p, QStringLiteral("DBEResponsavel"), QStringLiteral("ID_RESPONSAVEL_PAGAMENTO"), 8, 64, 90);
     B_Entidade = botaoPesquisa(this, p, QStringLiteral("B_Entidade"), 100, 64);
     DBTFantasia = texto(this, p, QStringLiteral("DBTFantasia"), QStringLiteral("FANTASIA"), 128, 68, 300);
-    lblTipoPagamento = rotulo(this, p, QStringLiteral("lblTipoPagamento"), QStringLiteral("Tipo Pagamento"), 440, 48, 200, 13);
-    DBLK_TipoPagamento = lista(this, p, QStringLiteral("DBLK_TipoPagamento"), QStringLiteral("TIPO_PAGAMENTO"), DS_TipoPagamento,
-                               QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 440, 64, 230);
-    lblValorFrete = rotulo(this, p, QStringLiteral("lblValorFrete"), QStringLiteral("Valor Total do Frete"), 8, 92, 200, 13);
+    lblTipoPagamento =
+        rotulo(this, p, QStringLiteral("lblTipoPagamento"), QStringLiteral("Tipo Pagamento"), 440, 48, 200, 13);
+    DBLK_TipoPagamento = lista(this, p, QStringLiteral("DBLK_TipoPagamento"), QStringLiteral("TIPO_PAGAMENTO"),
+                               DS_TipoPagamento, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 440, 64, 230);
+    lblValorFrete =
+        rotulo(this, p, QStringLiteral("lblValorFrete"), QStringLiteral("Valor Total do Frete"), 8, 92, 200, 13);
     DBEValorFrete = edicao(this, p, QStringLiteral("DBEValorFrete"), QStringLiteral("VALOR_TOTAL_FRETE"), 8, 108, 120);
-    lblValorContrato = rotulo(this, p, QStringLiteral("lblValorContrato"), QStringLiteral("Valor do Contrato"), 136, 92, 200, 13);
-    DBEValorContrato = edicao(this, p, QStringLiteral("DBEValorContrato"), QStringLiteral("VALOR_CONTRATO"), 136, 108, 120);
-    lblValorAdiantamento = rotulo(this, p, QStringLiteral("lblValorAdiantamento"), QStringLiteral("Valor do Adiantamento"), 264, 92, 200, 13);
-    DBEVALORADIANTAMENTO = edicao(this, p, QStringLiteral("DBEVALORADIANTAMENTO"), QStringLiteral("VALOR_ADIANTAMENTO"), 264, 108, 120);
+    lblValorContrato =
+        rotulo(this, p, QStringLiteral("lblValorContrato"), QStringLiteral("Valor do Contrato"), 136, 92, 200, 13);
+    DBEValorContrato =
+        edicao(this, p, QStringLiteral("DBEValorContrato"), QStringLiteral("VALOR_CONTRATO"), 136, 108, 120);
+    lblValorAdiantamento = rotulo(this, p, QStringLiteral("lblValorAdiantamento"),
+                                  QStringLiteral("Valor do Adiantamento"), 264, 92, 200, 13);
+    DBEVALORADIANTAMENTO =
+        edicao(this, p, QStringLiteral("DBEVALORADIANTAMENTO"), QStringLiteral("VALOR_ADIANTAMENTO"), 264, 108, 120);
     lblCNPJ = rotulo(this, p, QStringLiteral("lblCNPJ"), QStringLiteral("CNPJ da IPEF"), 8, 136, 200, 13);
     DBECNPJ = edicao(this, p, QStringLiteral("DBECNPJ"), QStringLiteral("CNPJ_EPEF"), 8, 152, 140, 14);
     lblBanco = rotulo(this, p, QStringLiteral("lblBanco"), QStringLiteral("Banco"), 156, 136, 200, 13);
@@ -96,37 +104,47 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
     DBCKAltoDesempenho = caixa(this, p, QStringLiteral("DBCKAltoDesempenho"),
                                QStringLiteral("Operação de Transporte de Alto Desempenho"),
                                QStringLiteral("TRANSPORTE_ALTO_DESEMPENHO"), 8, 226, 300);
-    DBCKPermiteAntecipar = caixa(this, p, QStringLiteral("DBCKPermiteAntecipar"),
-                                 QStringLiteral("Permite antecipar o Adiantamento"),
-                                 QStringLiteral("PERMITE_ANTECIPAR_ADIANTAMENTO"), 316, 226, 260);
-    lblAntecipacaoParcela = rotulo(this, p, QStringLiteral("lblAntecipacaoParcela"), QStringLiteral("Antecipação das Parcelas"), 8, 248, 200, 13);
-    DBLK_AntecipacaoParcela = lista(this, p, QStringLiteral("DBLK_AntecipacaoParcela"), QStringLiteral("ANTECIPACAO_PARCELA"),
-                                    DS_AntecipacaoParcela, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 264, 330);
+    DBCKPermiteAntecipar =
+        caixa(this, p, QStringLiteral("DBCKPermiteAntecipar"), QStringLiteral("Permite antecipar o Adiantamento"),
+              QStringLiteral("PERMITE_ANTECIPAR_ADIANTAMENTO"), 316, 226, 260);
+    lblAntecipacaoParcela = rotulo(this, p, QStringLiteral("lblAntecipacaoParcela"),
+                                   QStringLiteral("Antecipação das Parcelas"), 8, 248, 200, 13);
+    DBLK_AntecipacaoParcela =
+        lista(this, p, QStringLiteral("DBLK_AntecipacaoParcela"), QStringLiteral("ANTECIPACAO_PARCELA"),
+              DS_AntecipacaoParcela, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 8, 264, 330);
 
     // Child lists.
     Q_ComponentesPagFrete = NovaConsulta(
         this, QStringLiteral("Q_ComponentesPagFrete"),
-        {QStringLiteral("select C.ID_MDFE_COMPONENTES_PAG, C.ID_MDFE_PAGAMENTO_FRETE, C.TIPO_COMPONENTE, C.VALOR_COMPONENTE,"),
-         QStringLiteral("       C.DESCRICAO, C.VALOR_CONTRATO, C.TRANSP_ALTO_DESEMPENHO, T.CODIGO || ' - ' || T.DESCRICAO DESCRITIVO"),
+        {QStringLiteral(
+             "select C.ID_MDFE_COMPONENTES_PAG, C.ID_MDFE_PAGAMENTO_FRETE, C.TIPO_COMPONENTE, C.VALOR_COMPONENTE,"),
+         QStringLiteral("       C.DESCRICAO, C.VALOR_CONTRATO, C.TRANSP_ALTO_DESEMPENHO, T.CODIGO || ' - ' || "
+                        "T.DESCRICAO DESCRITIVO"),
          QStringLiteral("  from KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE C"),
-         QStringLiteral("  join KEVRA_FIS.MDFE_PAGAMENTO_FRETE P on P.ID_MDFE_PAGAMENTO_FRETE = C.ID_MDFE_PAGAMENTO_FRETE"),
+         QStringLiteral(
+             "  join KEVRA_FIS.MDFE_PAGAMENTO_FRETE P on P.ID_MDFE_PAGAMENTO_FRETE = C.ID_MDFE_PAGAMENTO_FRETE"),
          QStringLiteral("  join KEVRA_FIS.V_TIPO_COMPONENTE_FRETE T on T.CODIGO = C.TIPO_COMPONENTE"),
          QStringLiteral(" where C.ID_MDFE_PAGAMENTO_FRETE = :ID_PAGAMENTO_FRETE"),
          QStringLiteral(" order by C.ID_MDFE_COMPONENTES_PAG")});
     U_ComponentesPagFrete = new TUpdateSQL(this);
     U_ComponentesPagFrete->Name = QStringLiteral("U_ComponentesPagFrete");
     U_ComponentesPagFrete->InsertSQL = {
-        QStringLiteral("insert into KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE (ID_MDFE_COMPONENTES_PAG, ID_MDFE_PAGAMENTO_FRETE,"),
+        QStringLiteral(
+            "insert into KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE (ID_MDFE_COMPONENTES_PAG, ID_MDFE_PAGAMENTO_FRETE,"),
         QStringLiteral("       TIPO_COMPONENTE, VALOR_COMPONENTE, DESCRICAO, VALOR_CONTRATO, TRANSP_ALTO_DESEMPENHO)"),
-        QStringLiteral("values (:ID_MDFE_COMPONENTES_PAG, :ID_MDFE_PAGAMENTO_FRETE, :TIPO_COMPONENTE, :VALOR_COMPONENTE,"),
+        QStringLiteral(
+            "values (:ID_MDFE_COMPONENTES_PAG, :ID_MDFE_PAGAMENTO_FRETE, :TIPO_COMPONENTE, :VALOR_COMPONENTE,"),
         QStringLiteral("       :DESCRICAO, :VALOR_CONTRATO, :TRANSP_ALTO_DESEMPENHO)")};
     U_ComponentesPagFrete->ModifySQL = {
-        QStringLiteral("update KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE set ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE,"),
-        QStringLiteral("       TIPO_COMPONENTE = :TIPO_COMPONENTE, VALOR_COMPONENTE = :VALOR_COMPONENTE, DESCRICAO = :DESCRICAO,"),
+        QStringLiteral(
+            "update KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE set ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE,"),
+        QStringLiteral(
+            "       TIPO_COMPONENTE = :TIPO_COMPONENTE, VALOR_COMPONENTE = :VALOR_COMPONENTE, DESCRICAO = :DESCRICAO,"),
         QStringLiteral("       VALOR_CONTRATO = :VALOR_CONTRATO, TRANSP_ALTO_DESEMPENHO = :TRANSP_ALTO_DESEMPENHO"),
         QStringLiteral(" where ID_MDFE_COMPONENTES_PAG = :OLD_ID_MDFE_COMPONENTES_PAG")};
-    U_ComponentesPagFrete->DeleteSQL = {QStringLiteral("delete from KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE"),
-                                        QStringLiteral(" where ID_MDFE_COMPONENTES_PAG = :OLD_ID_MDFE_COMPONENTES_PAG")};
+    U_ComponentesPagFrete->DeleteSQL = {
+        QStringLiteral("delete from KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE"),
+        QStringLiteral(" where ID_MDFE_COMPONENTES_PAG = :OLD_ID_MDFE_COMPONENTES_PAG")};
     Q_ComponentesPagFrete->SetUpdateObject(U_ComponentesPagFrete);
     Q_ComponentesPagFrete->AfterOpen = [this](TDataSet* d) { Q_ComponentesPagFreteAfterOpen(d); };
     Q_ComponentesPagFrete->AfterInsert = [this](TDataSet* d) { Q_ComponentesPagFreteAfterInsert(d); };
@@ -135,9 +153,11 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
 
     Q_InformacoesPagPrazo = NovaConsulta(
         this, QStringLiteral("Q_InformacoesPagPrazo"),
-        {QStringLiteral("select Z.ID_MDFE_PAGAMENTO_PRAZO, Z.ID_MDFE_PAGAMENTO_FRETE, Z.DATA_VENCIMENTO, Z.VALOR_CONTRATO"),
+        {QStringLiteral(
+             "select Z.ID_MDFE_PAGAMENTO_PRAZO, Z.ID_MDFE_PAGAMENTO_FRETE, Z.DATA_VENCIMENTO, Z.VALOR_CONTRATO"),
          QStringLiteral("  from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO Z"),
-         QStringLiteral("  join KEVRA_FIS.MDFE_PAGAMENTO_FRETE P on P.ID_MDFE_PAGAMENTO_FRETE = Z.ID_MDFE_PAGAMENTO_FRETE"),
+         QStringLiteral(
+             "  join KEVRA_FIS.MDFE_PAGAMENTO_FRETE P on P.ID_MDFE_PAGAMENTO_FRETE = Z.ID_MDFE_PAGAMENTO_FRETE"),
          QStringLiteral(" where Z.ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE"),
          QStringLiteral(" order by Z.DATA_VENCIMENTO, Z.ID_MDFE_PAGAMENTO_PRAZO")});
     U_InformacoesPagPrazo = new TUpdateSQL(this);
@@ -145,13 +165,15 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
     U_InformacoesPagPrazo->InsertSQL = {
         QStringLiteral("insert into KEVRA_FIS.MDFE_PAGAMENTO_PRAZO (ID_MDFE_PAGAMENTO_PRAZO, ID_MDFE_PAGAMENTO_FRETE,"),
         QStringLiteral("       DATA_VENCIMENTO, VALOR_CONTRATO)"),
-        QStringLiteral("values (:ID_MDFE_PAGAMENTO_PRAZO, :ID_MDFE_PAGAMENTO_FRETE, :DATA_VENCIMENTO, :VALOR_CONTRATO)")};
+        QStringLiteral(
+            "values (:ID_MDFE_PAGAMENTO_PRAZO, :ID_MDFE_PAGAMENTO_FRETE, :DATA_VENCIMENTO, :VALOR_CONTRATO)")};
     U_InformacoesPagPrazo->ModifySQL = {
         QStringLiteral("update KEVRA_FIS.MDFE_PAGAMENTO_PRAZO set ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE,"),
         QStringLiteral("       DATA_VENCIMENTO = :DATA_VENCIMENTO, VALOR_CONTRATO = :VALOR_CONTRATO"),
         QStringLiteral(" where ID_MDFE_PAGAMENTO_PRAZO = :OLD_ID_MDFE_PAGAMENTO_PRAZO")};
-    U_InformacoesPagPrazo->DeleteSQL = {QStringLiteral("delete from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
-                                        QStringLiteral(" where ID_MDFE_PAGAMENTO_PRAZO = :OLD_ID_MDFE_PAGAMENTO_PRAZO")};
+    U_InformacoesPagPrazo->DeleteSQL = {
+        QStringLiteral("delete from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
+        QStringLiteral(" where ID_MDFE_PAGAMENTO_PRAZO = :OLD_ID_MDFE_PAGAMENTO_PRAZO")};
     Q_InformacoesPagPrazo->SetUpdateObject(U_InformacoesPagPrazo);
     Q_InformacoesPagPrazo->AfterOpen = [this](TDataSet* d) { Q_InformacoesPagPrazoAfterOpen(d); };
     Q_InformacoesPagPrazo->AfterInsert = [this](TDataSet* d) { Q_InformacoesPagPrazoAfterInsert(d); };
@@ -172,10 +194,14 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
     grdComponentesDBTableView1->setDataSource(DS_ComponentesPagFrete);
     grdComponentes->setActiveView(grdComponentesDBTableView1);
     grdComponentesDBTableView1->CreateColumn(QStringLiteral("DESCRITIVO"), QStringLiteral("Tipo"))->setWidth(360);
-    grdComponentesDBTableView1->CreateColumn(QStringLiteral("VALOR_COMPONENTE"), QStringLiteral("Valor"))->setWidth(120);
-    B_AddComponente = botao(this, tsComponentes, QStringLiteral("B_AddComponente"), QStringLiteral("Incluir"), 570, 4, 80, 24);
-    B_ModComponente = botao(this, tsComponentes, QStringLiteral("B_ModComponente"), QStringLiteral("Alterar"), 570, 32, 80, 24);
-    B_ExcComponente = botao(this, tsComponentes, QStringLiteral("B_ExcComponente"), QStringLiteral("Excluir"), 570, 60, 80, 24);
+    grdComponentesDBTableView1->CreateColumn(QStringLiteral("VALOR_COMPONENTE"), QStringLiteral("Valor"))
+        ->setWidth(120);
+    B_AddComponente =
+        botao(this, tsComponentes, QStringLiteral("B_AddComponente"), QStringLiteral("Incluir"), 570, 4, 80, 24);
+    B_ModComponente =
+        botao(this, tsComponentes, QStringLiteral("B_ModComponente"), QStringLiteral("Alterar"), 570, 32, 80, 24);
+    B_ExcComponente =
+        botao(this, tsComponentes, QStringLiteral("B_ExcComponente"), QStringLiteral("Excluir"), 570, 60, 80, 24);
 
     tsParcelas = new TTabSheet(this, PageControl1);
     tsParcelas->Name = QStringLiteral("tsParcelas");
@@ -187,8 +213,10 @@ TF_PagamentoFreteMDFe_Detalhe::TF_PagamentoFreteMDFe_Detalhe(TComponent* owner) 
     grdParcelasDBTableView1->Name = QStringLiteral("grdParcelasDBTableView1");
     grdParcelasDBTableView1->setDataSource(DS_InformacoesPagPrazo);
     grdParcelas->setActiveView(grdParcelasDBTableView1);
-    grdParcelasDBTableView1->CreateColumn(QStringLiteral("DATA_VENCIMENTO"), QStringLiteral("Data Vencimento"))->setWidth(140);
-    grdParcelasDBTableView1->CreateColumn(QStringLiteral("VALOR_CONTRATO"), QStringLiteral("Valor Parcela"))->setWidth(120);
+    grdParcelasDBTableView1->CreateColumn(QStringLiteral("DATA_VENCIMENTO"), QStringLiteral("Data Vencimento"))
+        ->setWidth(140);
+    grdParcelasDBTableView1->CreateColumn(QStringLiteral("VALOR_CONTRATO"), QStringLiteral("Valor Parcela"))
+        ->setWidth(120);
     B_AddParcela = botao(this, tsParcelas, QStringLiteral("B_AddParcela"), QStringLiteral("Incluir"), 570, 4, 80, 24);
     B_ModParcela = botao(this, tsParcelas, QStringLiteral("B_ModParcela"), QStringLiteral("Alterar"), 570, 32, 80, 24);
     B_ExcParcela = botao(this, tsParcelas, QStringLiteral("B_ExcParcela"), QStringLiteral("Excluir"), 570, 60, 80, 24);
@@ -302,29 +330,32 @@ bool TF_PagamentoFreteMDFe_Detalhe::PossuiParcelas(const QVariant& tipo, const Q
     if (numero(tipo) != 1 || VarIsNull(tipo))
         return true;
     auto q = NovaConsulta({QStringLiteral("select count(*) QTDE from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
-                       QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE")});
+                           QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE")});
     q->ParamByName(QStringLiteral("ID_MDFE_PAGAMENTO_FRETE"))->SetValue(id);
     q->Open();
     return q->FieldByName(QStringLiteral("QTDE"))->AsFloat() > 0;
 }
 
 bool TF_PagamentoFreteMDFe_Detalhe::ValidarTotalComponentes(double valor_contrato, const QVariant& id) {
-    auto q = NovaConsulta({QStringLiteral("select NVL(sum(NVL(VALOR_COMPONENTE,0)),0) TOTAL from KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE"),
-                       QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select NVL(sum(NVL(VALOR_COMPONENTE,0)),0) TOTAL from KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE"),
+         QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE")});
     q->ParamByName(QStringLiteral("ID_MDFE_PAGAMENTO_FRETE"))->SetValue(id);
     q->Open();
     return std::abs(valor_contrato - q->FieldByName(QStringLiteral("TOTAL"))->AsFloat()) <= 0.01 + 1e-9;
 }
 
-bool TF_PagamentoFreteMDFe_Detalhe::ValidarTotalParcelas(double adiantamento, double valor_contrato, const QVariant& tipo,
-                                                         const QVariant& id) {
+bool TF_PagamentoFreteMDFe_Detalhe::ValidarTotalParcelas(double adiantamento, double valor_contrato,
+                                                         const QVariant& tipo, const QVariant& id) {
     if (numero(tipo) != 1 || VarIsNull(tipo))
         return true;
-    auto q = NovaConsulta({QStringLiteral("select NVL(sum(NVL(VALOR_CONTRATO,0)),0) TOTAL from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
-                       QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select NVL(sum(NVL(VALOR_CONTRATO,0)),0) TOTAL from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
+         QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_MDFE_PAGAMENTO_FRETE")});
     q->ParamByName(QStringLiteral("ID_MDFE_PAGAMENTO_FRETE"))->SetValue(id);
     q->Open();
-    return std::abs(valor_contrato - (q->FieldByName(QStringLiteral("TOTAL"))->AsFloat() + adiantamento)) <= 0.01 + 1e-9;
+    return std::abs(valor_contrato - (q->FieldByName(QStringLiteral("TOTAL"))->AsFloat() + adiantamento)) <=
+           0.01 + 1e-9;
 }
 
 bool TF_PagamentoFreteMDFe_Detalhe::ValidarVencimentoParcela(const QVariant& vencimento, const QVariant& id_prazo,
@@ -332,9 +363,9 @@ bool TF_PagamentoFreteMDFe_Detalhe::ValidarVencimentoParcela(const QVariant& ven
     if (!(numero(id_frete) > 0))
         return true;
     auto q = NovaConsulta({QStringLiteral("select count(*) QTDE from KEVRA_FIS.MDFE_PAGAMENTO_PRAZO"),
-                       QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_FRETE"),
-                       QStringLiteral("   and ID_MDFE_PAGAMENTO_PRAZO <> :ID_PRAZO"),
-                       QStringLiteral("   and DATA_VENCIMENTO > :VENCIMENTO")});
+                           QStringLiteral(" where ID_MDFE_PAGAMENTO_FRETE = :ID_FRETE"),
+                           QStringLiteral("   and ID_MDFE_PAGAMENTO_PRAZO <> :ID_PRAZO"),
+                           QStringLiteral("   and DATA_VENCIMENTO > :VENCIMENTO")});
     q->ParamByName(QStringLiteral("ID_FRETE"))->SetValue(id_frete);
     q->ParamByName(QStringLiteral("ID_PRAZO"))->SetAsFloat(numero(id_prazo));
     q->ParamByName(QStringLiteral("VENCIMENTO"))->SetValue(vencimento);
@@ -356,9 +387,10 @@ void TF_PagamentoFreteMDFe_Detalhe::tipoPagamentoMudou() {
     const bool vista = !tipo->IsNull() && numero(tipo->Value()) == 0;
     if (vista && emEdicao(ds)) {
         if (Q_InformacoesPagPrazo->Active() && !Q_InformacoesPagPrazo->IsEmpty()) {
-            const int resposta = MessageDlg(QStringLiteral("Deseja realmente Mudar o Tipo Pagamento? Pois Existe Lançamentos "
-                                                           "de Parcela. Se Continuar Será Apagada."),
-                                            mtConfirmation, mbYes | mbNo);
+            const int resposta =
+                MessageDlg(QStringLiteral("Deseja realmente Mudar o Tipo Pagamento? Pois Existe Lançamentos "
+                                          "de Parcela. Se Continuar Será Apagada."),
+                           mtConfirmation, mbYes | mbNo);
             if (resposta == mrYes) {
                 Q_InformacoesPagPrazo->First();
                 while (!Q_InformacoesPagPrazo->IsEmpty())
@@ -403,8 +435,8 @@ void TF_PagamentoFreteMDFe_Detalhe::DBEBancoExit(TObject*) {
     TField* banco = ds->FieldByName(QStringLiteral("CODIGO_BANCO"));
     TField* nome = ds->FieldByName(QStringLiteral("NOME_BANCO"));
     if (!vazio(banco->Value())) {
-        const QVariant achado = BuscaValor(QStringLiteral("KEVRA_FIN.BANCO"), QStringLiteral("NOME"), QStringLiteral("CODIGO_BANCO"),
-                                           QString(), banco->Value());
+        const QVariant achado = BuscaValor(QStringLiteral("KEVRA_FIN.BANCO"), QStringLiteral("NOME"),
+                                           QStringLiteral("CODIGO_BANCO"), QString(), banco->Value());
         editando(ds);
         if (VarIsNull(achado)) {
             erro(QStringLiteral("Banco não encontrado. Por favor, verifique!"));
@@ -442,8 +474,9 @@ void TF_PagamentoFreteMDFe_Detalhe::DBECNPJExit(TObject*) {
 }
 
 void TF_PagamentoFreteMDFe_Detalhe::B_BancoClick(TObject*) {
-    const QVariant codigo =
-        pesquisa(this, QStringLiteral("select CODIGO_BANCO \"Código\", NOME \"Nome\" from KEVRA_FIN.BANCO order by CODIGO_BANCO"));
+    const QVariant codigo = pesquisa(
+        this,
+        QStringLiteral("select CODIGO_BANCO \"Código\", NOME \"Nome\" from KEVRA_FIN.BANCO order by CODIGO_BANCO"));
     volta(DBEBanco);
     if (VarIsNull(codigo))
         return;
@@ -456,8 +489,9 @@ void TF_PagamentoFreteMDFe_Detalhe::B_BancoClick(TObject*) {
 // ---- payer ----
 
 void TF_PagamentoFreteMDFe_Detalhe::B_EntidadeClick(TObject*) {
-    const QVariant codigo = pesquisa(this, QStringLiteral("select ID_ENTIDADE \"Código\", NOME \"Nome\", FANTASIA \"Nome Fantasia\" "
-                                                          "from KEVRA_VEN.ENTIDADE order by ID_ENTIDADE"));
+    const QVariant codigo =
+        pesquisa(this, QStringLiteral("select ID_ENTIDADE \"Código\", NOME \"Nome\", FANTASIA \"Nome Fantasia\" "
+                                      "from KEVRA_VEN.ENTIDADE order by ID_ENTIDADE"));
     volta(DBEResponsavel);
     if (VarIsNull(codigo))
         return;
@@ -472,8 +506,8 @@ void TF_PagamentoFreteMDFe_Detalhe::DBEResponsavelExit(TObject*) {
     TField* id = ds->FieldByName(QStringLiteral("ID_RESPONSAVEL_PAGAMENTO"));
     if (vazio(id->Value()))
         return;
-    const QVariant fantasia =
-        BuscaValor(QStringLiteral("KEVRA_VEN.ENTIDADE"), QStringLiteral("FANTASIA"), QStringLiteral("ID_ENTIDADE"), QString(), id->Value());
+    const QVariant fantasia = BuscaValor(QStringLiteral("KEVRA_VEN.ENTIDADE"), QStringLiteral("FANTASIA"),
+                                         QStringLiteral("ID_ENTIDADE"), QString(), id->Value());
     editando(ds);
     if (vazio(fantasia)) {
         erro(QStringLiteral("Entidade não encontrada. Por favor, verifique!"));
@@ -518,15 +552,9 @@ void TF_PagamentoFreteMDFe_Detalhe::editaFilho(TQuery* filho, int operacao) {
     // The list shows what the child dialog stored, also when it failed halfway.
     try {
         switch (operacao) {
-            case kNovo:
-                dialogo->NovoRegistro(filho);
-                break;
-            case kAltera:
-                dialogo->AlteraRegistro(filho);
-                break;
-            default:
-                dialogo->ExcluiRegistro(filho, true, 0);
-                break;
+        case kNovo: dialogo->NovoRegistro(filho); break;
+        case kAltera: dialogo->AlteraRegistro(filho); break;
+        default: dialogo->ExcluiRegistro(filho, true, 0); break;
         }
     } catch (...) {
         reabre();
@@ -583,7 +611,8 @@ void TF_PagamentoFreteMDFe_Detalhe::Q_ComponentesPagFreteBeforePost(TDataSet* Da
         erro(QStringLiteral("É necessário informar o Valor do Componente. Por favor, verifique!"));
         Abort();
     }
-    if (VarToStr(tipo).trimmed() == QLatin1String("99") && vazio(DataSet->FieldByName(QStringLiteral("DESCRICAO"))->Value())) {
+    if (VarToStr(tipo).trimmed() == QLatin1String("99") &&
+        vazio(DataSet->FieldByName(QStringLiteral("DESCRICAO"))->Value())) {
         erro(QStringLiteral("É necessário informar a Descrição. Por favor, verifique!"));
         Abort();
     }
@@ -619,9 +648,11 @@ void TF_PagamentoFreteMDFe_Detalhe::Q_InformacoesPagPrazoBeforePost(TDataSet* Da
     }
     const bool mudouVencimento = DataSet->State() == dsInsert || vencimento->Value() != vencimento->OldValue();
     if (mudouVencimento &&
-        !ValidarVencimentoParcela(vencimento->Value(), DataSet->FieldByName(QStringLiteral("ID_MDFE_PAGAMENTO_PRAZO"))->Value(),
+        !ValidarVencimentoParcela(vencimento->Value(),
+                                  DataSet->FieldByName(QStringLiteral("ID_MDFE_PAGAMENTO_PRAZO"))->Value(),
                                   DataSet->FieldByName(QStringLiteral("ID_MDFE_PAGAMENTO_FRETE"))->Value())) {
-        erro(QStringLiteral("A Data de Vencimento da Parcela precisa ser Maior que o Vencimento Anterior. Por favor, verifique!"));
+        erro(QStringLiteral(
+            "A Data de Vencimento da Parcela precisa ser Maior que o Vencimento Anterior. Por favor, verifique!"));
         Abort();
     }
 }
@@ -637,13 +668,16 @@ void TF_PagamentoFreteMDFe_Detalhe::FormClose(TObject* Sender, TCloseAction& Act
         const double adiantamento = numero(ds->FieldByName(QStringLiteral("VALOR_ADIANTAMENTO"))->Value());
         QString falha;
         if (!ValidarTotalComponentes(contrato, id))
-            falha = QStringLiteral("O Valor Total dos Componentes deve ser igual ao Valor do Contrato. Por favor, verifique!");
+            falha = QStringLiteral(
+                "O Valor Total dos Componentes deve ser igual ao Valor do Contrato. Por favor, verifique!");
         else if (!PossuiParcelas(tipo, id))
-            falha = QStringLiteral("Quando o Tipo Pagamento for a Prazo é Necessário ter Pelo Menos uma Parcela. Por favor, "
-                                   "verifique!");
+            falha = QStringLiteral(
+                "Quando o Tipo Pagamento for a Prazo é Necessário ter Pelo Menos uma Parcela. Por favor, "
+                "verifique!");
         else if (!ValidarTotalParcelas(adiantamento, contrato, tipo, id))
-            falha = QStringLiteral("Quando o Tipo Pagamento for a Prazo é Necessário que a Somatória do Valor Parcelas mais o "
-                                   "Adiantamento ser igual ao Valor do Contrato. Por favor, verifique!");
+            falha = QStringLiteral(
+                "Quando o Tipo Pagamento for a Prazo é Necessário que a Somatória do Valor Parcelas mais o "
+                "Adiantamento ser igual ao Valor do Contrato. Por favor, verifique!");
         if (!falha.isEmpty()) {
             erro(falha);
             if (!emEdicao(ds))

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "C_DetailGrid5.h"
+#include "framework/C_DetailGrid5.h"
 
 class TDBCheckBox;
 class TDBEdit;

@@ -1,10 +1,10 @@
-#include "InstallationSettings.h"
+#include "shared/InstallationSettings.h"
 
 #include <QFileInfo>
 
-#include "Exception.h"
-#include "Folders.h"
-#include "TIniFile.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/Folders.h"
+#include "platform/os/TIniFile.h"
 
 namespace InstallationSettings {
 
@@ -42,7 +42,8 @@ QString rolePassword() {
     const QString password = required(QStringLiteral("SenhaPapel"));
     for (QChar c : password)
         if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
-            throw Exception(QStringLiteral("SenhaPapel deve ter apenas letras maiúsculas e dígitos: %1").arg(fileName()));
+            throw Exception(
+                QStringLiteral("SenhaPapel deve ter apenas letras maiúsculas e dígitos: %1").arg(fileName()));
     return password;
 }
 
@@ -52,7 +53,8 @@ QString scramblerKey() {
     for (QChar c : key)
         printable = printable && c.unicode() >= 0x20 && c.unicode() < 0x7F;
     if (!printable)
-        throw Exception(QStringLiteral("ChaveEmbaralhamento deve ter 47 caracteres ASCII imprimíveis: %1").arg(fileName()));
+        throw Exception(
+            QStringLiteral("ChaveEmbaralhamento deve ter 47 caracteres ASCII imprimíveis: %1").arg(fileName()));
     return key;
 }
 

@@ -1,11 +1,11 @@
-#include "Rotinas.h"
+#include "shared/Rotinas.h"
 
 #include <cstring>
 
 #include <QCryptographicHash>
 
-#include "Folders.h"
-#include "SysUtils.h"
+#include "platform/os/Folders.h"
+#include "platform/rtl/SysUtils.h"
 
 QString SomenteNumeros(const QString& Texto) {
     QString r;
@@ -33,8 +33,8 @@ QString ReplicaCaractere(QChar Caractere, int Quantidade) {
     return Quantidade > 0 ? QString(Quantidade, Caractere) : QString();
 }
 
-void DecompoeDataHora(quint16& Ano, quint16& Mes, quint16& Dia, quint16& Hora, quint16& Minuto,
-                      quint16& Segundo, quint16& Milissegundo, TDateTime DataHora) {
+void DecompoeDataHora(quint16& Ano, quint16& Mes, quint16& Dia, quint16& Hora, quint16& Minuto, quint16& Segundo,
+                      quint16& Milissegundo, TDateTime DataHora) {
     int y, m, d, h, n, s, ms;
     DecodeDateTime(DataHora, y, m, d, h, n, s, ms);
     Ano = static_cast<quint16>(y);

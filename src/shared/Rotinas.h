@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "TDateTime.h"
+#include "platform/rtl/TDateTime.h"
 
 using TDigesto = std::array<std::uint8_t, 20>;
 
@@ -17,8 +17,8 @@ QString SomenteNumeros(const QString& Texto);
 QString AlinhaDireita(const QString& Texto, int Largura);
 QString TrimTexto(const QString& Texto);
 QString ReplicaCaractere(QChar Caractere, int Quantidade);
-void DecompoeDataHora(quint16& Ano, quint16& Mes, quint16& Dia, quint16& Hora, quint16& Minuto,
-                      quint16& Segundo, quint16& Milissegundo, TDateTime DataHora);
+void DecompoeDataHora(quint16& Ano, quint16& Mes, quint16& Dia, quint16& Hora, quint16& Minuto, quint16& Segundo,
+                      quint16& Milissegundo, TDateTime DataHora);
 QString FormataCNPJ(const QString& Texto);
 QString TrocaCaractere(const QString& Texto, QChar De, QChar Para);
 double TextoParaFloat(const QString& Texto, double Padrao);

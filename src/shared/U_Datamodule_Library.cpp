@@ -1,16 +1,16 @@
-#include "U_Datamodule_Library.h"
+#include "shared/U_Datamodule_Library.h"
 
 #include <memory>
 
 #include <QFileInfo>
 
-#include "Folders.h"
-#include "InstallationSettings.h"
-#include "SysUtils.h"
-#include "TDatabase.h"
-#include "TQuery.h"
-#include "TcxLocalizer.h"
-#include "TsiLangDispatcher.h"
+#include "platform/os/Folders.h"
+#include "shared/InstallationSettings.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TcxLocalizer.h"
+#include "platform/vcl/TsiLangDispatcher.h"
 
 TDataModule_Library* DataModule_Library = nullptr;
 
@@ -56,7 +56,8 @@ void TDataModule_Library::SetEmpresa(double codigo_empresa) {
 }
 
 void TDataModule_Library::DataModuleCreate(TObject*) {
-    const QString file = IncludeTrailingPathDelimiter(os::hostProgramFolder()) + QStringLiteral("traducaodevexpress.ini");
+    const QString file =
+        IncludeTrailingPathDelimiter(os::hostProgramFolder()) + QStringLiteral("traducaodevexpress.ini");
     if (!QFileInfo::exists(file))
         return;
     cxLocalizer->LoadFromFile(file);
@@ -74,6 +75,7 @@ void TDataModule_Library::Database1AfterConnect(TObject*) {
     q->SQL = QStringList{QStringLiteral("BEGIN KEVRA.SET_NLS_PARAMETERS; END;")};
     q->ExecSQL();
     q->SQL = QStringList{QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(:empresa); END;")};
-    q->ParamByName(QStringLiteral("empresa"))->SetAsFloat(StrToFloatDef(Database1->ParamValue(QStringLiteral("DEFAULT COMPANY")), 1));
+    q->ParamByName(QStringLiteral("empresa"))
+        ->SetAsFloat(StrToFloatDef(Database1->ParamValue(QStringLiteral("DEFAULT COMPANY")), 1));
     q->ExecSQL();
 }

@@ -4,8 +4,8 @@
 // the translation dispatcher every base screen's translation component is bound to, and the
 // grid localizer.
 
-#include "Events.h"
-#include "TComponent.h"
+#include "platform/vcl/Events.h"
+#include "platform/rtl/TComponent.h"
 
 class TDatabase;
 class TcxLocalizer;

@@ -1,23 +1,23 @@
-#include "U_KEVRA.h"
+#include "shared/U_KEVRA.h"
 
 #include <memory>
 
 #include <QMetaType>
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TBlobField.h"
-#include "TDBComboBox.h"
-#include "TDBEdit.h"
-#include "TDBLookupComboBox.h"
-#include "TDBMemo.h"
-#include "TEdit.h"
-#include "TField.h"
-#include "TMemo.h"
-#include "TQuery.h"
-#include "Variants.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/db/TBlobField.h"
+#include "platform/vcl/TDBComboBox.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBLookupComboBox.h"
+#include "platform/vcl/TDBMemo.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Variants.h"
 
 namespace {
 
@@ -71,14 +71,14 @@ QString NomeEmpresa(double codigo_empresa) {
     if (codigo_empresa <= 0)
         return QStringLiteral("<Todas>");
     auto q = NovaConsulta({QStringLiteral("select UPPER(RAZAO_SOCIAL) RAZAO_SOCIAL from KEVRA_FIS.EMPRESA"),
-                       QStringLiteral("where Codigo_Empresa = :codigo_empresa")});
+                           QStringLiteral("where Codigo_Empresa = :codigo_empresa")});
     q->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
     return VarToStr(primeiroValor(*q));
 }
 
 QString RamoAtividadeEmpresa(double codigo_empresa) {
     auto q = NovaConsulta({QStringLiteral("select RAMO_ATIVIDADE from KEVRA_FIS.EMPRESA"),
-                       QStringLiteral("where CODIGO_EMPRESA = :codigo_empresa")});
+                           QStringLiteral("where CODIGO_EMPRESA = :codigo_empresa")});
     q->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
     return VarToStr(primeiroValor(*q));
 }
@@ -86,7 +86,7 @@ QString RamoAtividadeEmpresa(double codigo_empresa) {
 QPixmap* LogotipoEmpresa() {
     try {
         auto q = NovaConsulta({QStringLiteral("select LOGOTIPO from KEVRA_FIS.EMPRESA"),
-                           QStringLiteral("where CODIGO_EMPRESA = KEVRA.PKG_KEVRA.GET_EMPRESA")});
+                               QStringLiteral("where CODIGO_EMPRESA = KEVRA.PKG_KEVRA.GET_EMPRESA")});
         const QVariant v = primeiroValor(*q);
         if (VarIsNull(v))
             return nullptr;
@@ -122,7 +122,7 @@ QString TraduzMensagemBanco(const QString& Mensagem) {
 
 void VerificaPermissaoCTe() {
     auto q = NovaConsulta({QStringLiteral("select nvl(cte_permitir_faturar, 1) cte_permitir_faturar"),
-                       QStringLiteral("from kevra_rh.funcionario where username = TRIM(User)")});
+                           QStringLiteral("from kevra_rh.funcionario where username = TRIM(User)")});
     const QVariant v = primeiroValor(*q);
     if (VarIsNull(v) || v.toInt() == 0) {
         MessageDlg(QStringLiteral("O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário aba "
@@ -137,7 +137,8 @@ bool PermissaoTela(const QString&, const QString&) {
 }
 
 void LeParametrosSessao(QString& Parametros) {
-    auto q = NovaConsulta({QStringLiteral("select * from kevra.kevra_session where name like '*BDE*%' order by n_value")});
+    auto q =
+        NovaConsulta({QStringLiteral("select * from kevra.kevra_session where name like '*BDE*%' order by n_value")});
     q->Open();
     QStringList linhas;
     for (; !q->Eof(); q->Next()) {
@@ -192,19 +193,20 @@ void InsereClausulaIn(int Chave, const QVariant& Valor) {
     enum class Coluna { Numero, Data, Caracter, Nenhuma } coluna = Coluna::Nenhuma;
     if (!VarIsNull(Valor)) {
         switch (Valor.metaType().id()) {
-        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
-        case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Float: case QMetaType::Double:
-        case QMetaType::UChar: case QMetaType::SChar:
-            coluna = Coluna::Numero;
-            break;
-        case QMetaType::QDate: case QMetaType::QDateTime:
-            coluna = Coluna::Data;
-            break;
-        case QMetaType::QString:
-            coluna = Coluna::Caracter;
-            break;
-        default:
-            break;
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Float:
+        case QMetaType::Double:
+        case QMetaType::UChar:
+        case QMetaType::SChar: coluna = Coluna::Numero; break;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: coluna = Coluna::Data; break;
+        case QMetaType::QString: coluna = Coluna::Caracter; break;
+        default: break;
         }
     }
     if (coluna == Coluna::Nenhuma)
@@ -213,7 +215,7 @@ void InsereClausulaIn(int Chave, const QVariant& Valor) {
                           : coluna == Coluna::Data ? QStringLiteral("DATA )")
                                                    : QStringLiteral("CARACTER ) ");
     auto q = NovaConsulta({QStringLiteral("INSERT INTO KEVRA.CLAUSULA_IN ( CHAVE , "), linha,
-                       QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
+                           QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
     q->ParamByName(QStringLiteral("CHAVE"))->SetAsInteger(Chave);
     TParam* dados = q->ParamByName(QStringLiteral("DADOS"));
     // The value travels with its own type: a number or date sent as text would depend on the
@@ -222,7 +224,7 @@ void InsereClausulaIn(int Chave, const QVariant& Valor) {
         dados->SetAsFloat(Valor.toDouble());
     else if (coluna == Coluna::Data)
         dados->SetAsDateTime(Valor.metaType().id() == QMetaType::QDate ? QDateToDateTime(Valor.toDate())
-                                                                        : QDateTimeToDateTime(Valor.toDateTime()));
+                                                                       : QDateTimeToDateTime(Valor.toDateTime()));
     else
         dados->SetAsString(Valor.toString());
     q->ExecSQL();
@@ -255,11 +257,17 @@ void FechaConsultas(TComponent* Form) {
 }
 
 void HabilitaCampo(TControl* Campo, bool Habilita) {
-    static const QStringList kClasses{
-        QStringLiteral("TEdit"),         QStringLiteral("TDBEdit"),           QStringLiteral("TMemo"),
-        QStringLiteral("TDBMemo"),       QStringLiteral("TcxDateEdit"),       QStringLiteral("TcxDBDateEdit"),
-        QStringLiteral("TDBLookupComboBox"), QStringLiteral("TDBDateEdit"),   QStringLiteral("TcxDBCalcEdit"),
-        QStringLiteral("TDBComboBox"),   QStringLiteral("TcxDBMemo")};
+    static const QStringList kClasses{QStringLiteral("TEdit"),
+                                      QStringLiteral("TDBEdit"),
+                                      QStringLiteral("TMemo"),
+                                      QStringLiteral("TDBMemo"),
+                                      QStringLiteral("TcxDateEdit"),
+                                      QStringLiteral("TcxDBDateEdit"),
+                                      QStringLiteral("TDBLookupComboBox"),
+                                      QStringLiteral("TDBDateEdit"),
+                                      QStringLiteral("TcxDBCalcEdit"),
+                                      QStringLiteral("TDBComboBox"),
+                                      QStringLiteral("TcxDBMemo")};
     if (!Campo || !kClasses.contains(Campo->ClassName()))
         return;
     const QString classe = Campo->ClassName();
@@ -300,10 +308,10 @@ void HabilitaCampo(TControl* Campo, bool Habilita) {
 bool IntegracaoConfigurada(const QString& NomeApi, const QString& NomeRecurso) {
     // INSTR, not LIKE: a name is matched as typed, "%" and "_" included.
     auto q = NovaConsulta({QStringLiteral("select 1 from kevra_mat.integracao_api a, kevra_mat.integracao_recurso r"),
-                       QStringLiteral("where instr(upper(a.nome), upper(:nomeApi)) > 0"),
-                       QStringLiteral("and a.url is not null"),
-                       QStringLiteral("and r.id_integracao_api = a.id_integracao_api"),
-                       QStringLiteral("and upper(r.nome_recurso) = upper(:NomeRecurso)")});
+                           QStringLiteral("where instr(upper(a.nome), upper(:nomeApi)) > 0"),
+                           QStringLiteral("and a.url is not null"),
+                           QStringLiteral("and r.id_integracao_api = a.id_integracao_api"),
+                           QStringLiteral("and upper(r.nome_recurso) = upper(:NomeRecurso)")});
     q->ParamByName(QStringLiteral("nomeApi"))->SetAsString(NomeApi);
     q->ParamByName(QStringLiteral("NomeRecurso"))->SetAsString(NomeRecurso);
     q->Open();
@@ -313,19 +321,20 @@ bool IntegracaoConfigurada(const QString& NomeApi, const QString& NomeRecurso) {
 bool VerificaHomologacaoBoleto(const QString& Conta, bool Avisa, double SequencialContaCorrente,
                                double IdEspecieCobranca) {
     auto q = NovaConsulta({QStringLiteral("select versao_patch, nvl(homologado,0) homologado, chave_boleto"),
-                       QStringLiteral("from kevra_fin.homologacao_boleto"),
-                       QStringLiteral("where id_especie_cobranca = :id_especie_cobranca"),
-                       QStringLiteral("and sequencial_conta_corrente = :sequencial_conta_corrente")});
+                           QStringLiteral("from kevra_fin.homologacao_boleto"),
+                           QStringLiteral("where id_especie_cobranca = :id_especie_cobranca"),
+                           QStringLiteral("and sequencial_conta_corrente = :sequencial_conta_corrente")});
     q->ParamByName(QStringLiteral("id_especie_cobranca"))->SetAsFloat(IdEspecieCobranca);
     q->ParamByName(QStringLiteral("sequencial_conta_corrente"))->SetAsFloat(SequencialContaCorrente);
     q->Open();
     if (!q->IsEmpty())
         return true;
     if (Avisa) {
-        QString texto = QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") + Conta +
-                        QStringLiteral(", espécie de cobrança ") + FormatFloat(QStringLiteral("00000"), IdEspecieCobranca) +
-                        QStringLiteral(" #VERSAO_SISTEMA") +
-                        QStringLiteral(" e não será possível a emissão do boleto, por favor, contacte o administrador do sistema!");
+        QString texto =
+            QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") + Conta +
+            QStringLiteral(", espécie de cobrança ") + FormatFloat(QStringLiteral("00000"), IdEspecieCobranca) +
+            QStringLiteral(" #VERSAO_SISTEMA") +
+            QStringLiteral(" e não será possível a emissão do boleto, por favor, contacte o administrador do sistema!");
         texto = SubstituiTexto(texto, QStringLiteral("#VERSAO_SISTEMA"), QString());
         Application->MessageBox(texto, QStringLiteral(".:: Advertência ::."), MB_ICONWARNING | MB_OK);
     }

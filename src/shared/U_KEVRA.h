@@ -13,7 +13,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include "TDateTime.h"
+#include "platform/rtl/TDateTime.h"
 
 class TComponent;
 class TControl;
@@ -113,4 +113,4 @@ void HabilitaCampo(TControl* Campo, bool Habilita);
 bool IntegracaoConfigurada(const QString& NomeApi, const QString& NomeRecurso);
 bool VerificaHomologacaoBoleto(const QString& Conta, bool Avisa, double SequencialContaCorrente,
                                double IdEspecieCobranca);
-#include "U_KEVRA_Arquivos.h"
+#include "shared/U_KEVRA_Arquivos.h"

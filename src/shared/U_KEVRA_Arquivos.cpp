@@ -1,21 +1,21 @@
-#include "U_KEVRA_Arquivos.h"
+#include "shared/U_KEVRA_Arquivos.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
-#include "AutomationObject.h"
-#include "ComponentRegistry.h"
-#include "Dialogs.h"
-#include "DynamicLibrary.h"
-#include "Exception.h"
-#include "Folders.h"
-#include "GridExport.h"
-#include "Process.h"
-#include "SysUtils.h"
-#include "TOpenDialog.h"
-#include "TcxGrid.h"
+#include "platform/os/AutomationObject.h"
+#include "platform/os/ComponentRegistry.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/os/DynamicLibrary.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/Folders.h"
+#include "platform/vcl/GridExport.h"
+#include "platform/os/Process.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TOpenDialog.h"
+#include "platform/vcl/TcxGrid.h"
 
 QString EscolheArquivoExcel() {
     TSaveDialog dialogo(nullptr);
@@ -23,8 +23,8 @@ QString EscolheArquivoExcel() {
     dialogo.Filter = QStringLiteral("Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS");
     if (!dialogo.Execute())
         return QString();
-    if (QFileInfo::exists(dialogo.FileName)
-        && MessageDlg(QStringLiteral("Arquivo já existe. Deseja substituí-lo?"), mtConfirmation, mbYes | mbNo) == mrNo)
+    if (QFileInfo::exists(dialogo.FileName) &&
+        MessageDlg(QStringLiteral("Arquivo já existe. Deseja substituí-lo?"), mtConfirmation, mbYes | mbNo) == mrNo)
         return QString();
     return dialogo.FileName;
 }
@@ -92,13 +92,15 @@ void RegistraDLL(const QString& CaminhoRegsvr32, const QString& CaminhoDLL, bool
         if (Avisar)
             MessageDlg(QStringLiteral("DLL %1 registrada com sucesso!").arg(CaminhoDLL), mtInformation, mbOK);
     } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Atenção não foi possível registrar a DLL %1").arg(CaminhoDLL) + QLatin1Char('\r')
-                       + e.Message,
+        MessageDlg(QStringLiteral("Atenção não foi possível registrar a DLL %1").arg(CaminhoDLL) + QLatin1Char('\r') +
+                       e.Message,
                    mtError, mbOK);
     }
 }
 
-bool DLLCarregavel(const QString& CaminhoDLL) { return os::DynamicLibrary::canLoad(CaminhoDLL); }
+bool DLLCarregavel(const QString& CaminhoDLL) {
+    return os::DynamicLibrary::canLoad(CaminhoDLL);
+}
 
 // The merge component is part of the module (registered as "PDFSplitMerge"); the files
 // delivered beside the host program are still copied and offered for registration, so an
@@ -121,15 +123,21 @@ void InstalaComponentesPDF(bool Avisar) {
 }
 
 // The system's programs folder (/usr/bin); there is nothing to register in it.
-QString DiretorioSistema() { return os::systemFolder().left(260); }
+QString DiretorioSistema() {
+    return os::systemFolder().left(260);
+}
 
 // CSIDL folders map to the XDG folders of the user (desktop, documents, data); an
 // identifier without a Linux place gives empty.
-QString PastaEspecial(int CSIDL) { return os::specialFolder(CSIDL); }
+QString PastaEspecial(int CSIDL) {
+    return os::specialFolder(CSIDL);
+}
 
 // The common application data is the user's XDG data folder: the machine-wide ones are
 // not writable by the user who runs the host program.
-QString PastaDadosComuns() { return PastaEspecial(CSIDL_COMMON_APPDATA); }
+QString PastaDadosComuns() {
+    return PastaEspecial(CSIDL_COMMON_APPDATA);
+}
 
 // A Linux system has no regsvr32, so this is empty unless a program of that name was put
 // in the system folder; the current folder becomes the system folder, as before.

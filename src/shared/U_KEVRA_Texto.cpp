@@ -3,11 +3,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include "Exception.h"
-#include "InstallationSettings.h"
-#include "SysUtils.h"
-#include "TQuery.h"
-#include "U_KEVRA.h"
+#include "platform/rtl/Exception.h"
+#include "shared/InstallationSettings.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/db/TQuery.h"
+#include "shared/U_KEVRA.h"
 
 QString SubstituiTexto(const QString& Texto, const QString& Antigo, const QString& Novo) {
     if (Antigo.isEmpty())

@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "C_DetailGrid5.h"
-#include "C_EntryGrid5.h"
-#include "C_Form.h"
-#include "C_Form5.h"
+#include "framework/C_DetailGrid5.h"
+#include "framework/C_EntryGrid5.h"
+#include "framework/C_Form.h"
+#include "framework/C_Form5.h"
 #include "HostDb.h"
 #include "ScreenActions.h"
-#include "TDBGrid.h"
-#include "TDataSource.h"
-#include "TEdit.h"
-#include "TMemo.h"
-#include "TQuery.h"
-#include "TcxGrid.h"
-#include "TcxGridSite.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridSite.h"
 
 namespace {
 

@@ -4,19 +4,19 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "C_EntryGrid5.h"
+#include "framework/C_EntryGrid5.h"
 #include "HostDb.h"
-#include "PreviewWidget.h"
-#include "ReportExport.h"
+#include "platform/report/PreviewWidget.h"
+#include "platform/report/ReportExport.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
-#include "TApplication.h"
-#include "TDBGrid.h"
-#include "TDBGridColumn.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "U_Listagem5.h"
-#include "U_Preview.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TDBGridColumn.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "framework/U_Listagem5.h"
+#include "framework/U_Preview.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "NumEdit.h"
+#include "framework/NumEdit.h"
 #include "ScreenActions.h"
-#include "TEdit.h"
-#include "TForm.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TForm.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "HostDb.h"
-#include "PreviewWidget.h"
+#include "platform/report/PreviewWidget.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
-#include "TComboBox.h"
-#include "TDataSource.h"
-#include "NumEdit.h"
-#include "TLabel.h"
-#include "TQuery.h"
-#include "U_Preview.h"
-#include "U_Relatorio_Default5.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/db/TDataSource.h"
+#include "framework/NumEdit.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/db/TQuery.h"
+#include "framework/U_Preview.h"
+#include "framework/U_Relatorio_Default5.h"
 
 namespace {
 

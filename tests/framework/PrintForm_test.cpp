@@ -11,22 +11,22 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "C_Print_Form.h"
-#include "C_Print_Form5.h"
-#include "Exception.h"
+#include "framework/C_Print_Form.h"
+#include "framework/C_Print_Form5.h"
+#include "platform/rtl/Exception.h"
 #include "HostDb.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
-#include "TApplication.h"
-#include "TComboBox.h"
-#include "TDataSource.h"
-#include "TDBEdit.h"
-#include "TEdit.h"
-#include "TMemo.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TppReport.h"
-#include "U_RelatorioExportar.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/report/TppReport.h"
+#include "framework/U_RelatorioExportar.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <QByteArray>
 #include <QStringList>
 
-#include "cbCobranca.h"
-#include "rtl/Encoding.h"
-#include "rtl/Exception.h"
-#include "rtl/StringList.h"
+#include "billing/slip/cbCobranca.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StringList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,10 +8,10 @@
 
 #include <QString>
 
-#include "Exception.h"
-#include "MdfeXmlWriter.h"
-#include "Tx2Document.h"
-#include "XmlDocument.h"
+#include "platform/rtl/Exception.h"
+#include "platform/fiscal/MdfeXmlWriter.h"
+#include "platform/fiscal/Tx2Document.h"
+#include "platform/xml/XmlDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

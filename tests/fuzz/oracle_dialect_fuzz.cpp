@@ -8,8 +8,8 @@
 
 #include <sqlite3.h>
 
-#include "Exception.h"
-#include "OracleDialect.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/oracle/OracleDialect.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <QList>
 #include <QVariant>
 
-#include "Exception.h"
-#include "Pipeline.h"
-#include "ReportExport.h"
-#include "TppReport.h"
+#include "platform/rtl/Exception.h"
+#include "platform/report/Pipeline.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/TppReport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <QString>
 
-#include "Exception.h"
-#include "U_ControleTipoDocumento_Retornos.h"
+#include "platform/rtl/Exception.h"
+#include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

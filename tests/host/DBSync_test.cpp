@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "HostDb.h"
-#include "TDatabase.h"
-#include "TsiLangDispatcher.h"
-#include "U_Datamodule_Library.h"
+#include "platform/db/TDatabase.h"
+#include "platform/vcl/TsiLangDispatcher.h"
+#include "shared/U_Datamodule_Library.h"
 
 // The exports as this test program links them (the module's own copy is reached through dlopen
 // in Exports_test): here the data module they fill can be looked at.

@@ -3,19 +3,19 @@
 #include <QApplication>
 #include <QScrollBar>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostDb.h"
 #include "ScreenScript.h"
-#include "TApplication.h"
-#include "TClipboard.h"
-#include "TImage.h"
-#include "TMemo.h"
-#include "TMenuItem.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TppReport.h"
-#include "U_Erro.h"
-#include "U_ProcessarContabilizacaoInconsistencia.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TClipboard.h"
+#include "platform/vcl/TImage.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/report/TppReport.h"
+#include "host/U_Erro.h"
+#include "host/U_ProcessarContabilizacaoInconsistencia.h"
 
 namespace {
 

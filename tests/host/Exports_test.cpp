@@ -11,7 +11,7 @@
 
 #include "HostDb.h"
 #include "ModuleLibrary.h"
-#include "SqliteConnection.h"
+#include "platform/db/SqliteConnection.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "DatabaseRoles.h"
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostDb.h"
-#include "SqliteConnection.h"
+#include "platform/db/SqliteConnection.h"
 
 using hostsim::DatabaseRoles;
 using hostsim::HostDb;

@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostDb.h"
 #include "PkgMdfe.h"
-#include "SqliteConnection.h"
+#include "platform/db/SqliteConnection.h"
 
 using hostsim::HostDb;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostDb.h"
-#include "OracleFunctions.h"
-#include "SqliteConnection.h"
+#include "platform/db/oracle/OracleFunctions.h"
+#include "platform/db/SqliteConnection.h"
 
 using hostsim::HostDb;
 

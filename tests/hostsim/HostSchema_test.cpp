@@ -2,9 +2,9 @@
 
 #include <QImage>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostDb.h"
-#include "TDatabase.h"
+#include "platform/db/TDatabase.h"
 
 using hostsim::HostDb;
 

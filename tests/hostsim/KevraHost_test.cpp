@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "SqliteConnection.h"
+#include "platform/db/SqliteConnection.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "GalleryPictures.h"
 #include "HostDb.h"
 #include "LayoutCheck.h"
 #include "ScreenGallery.h"
-#include "TApplication.h"
-#include "TButton.h"
-#include "TDateTimePicker.h"
-#include "TForm.h"
-#include "TLabel.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TDateTimePicker.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TLabel.h"
 
 namespace {
 

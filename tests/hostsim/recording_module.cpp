@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "HostHandle.h"
+#include "platform/db/HostHandle.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "IProgressoCentroGerenciador.h"
+#include "integrations/IProgressoCentroGerenciador.h"
 #include "MonitoramentoFixture.h"
 
 using namespace monitoramento;

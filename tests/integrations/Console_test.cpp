@@ -1,6 +1,6 @@
-#include "Clock.h"
+#include "platform/rtl/Clock.h"
 #include "MonitoramentoFixture.h"
-#include "TDatabase.h"
+#include "platform/db/TDatabase.h"
 
 using namespace monitoramento;
 

@@ -14,18 +14,18 @@
 
 #include <gtest/gtest.h>
 
-#include "Clock.h"
-#include "DateTimeISO.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTimeISO.h"
 #include "HostDb.h"
-#include "InstallationSettings.h"
+#include "shared/InstallationSettings.h"
 #include "PathFindSimulator.h"
-#include "TApplication.h"
-#include "TRichEdit.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TRichEdit.h"
 #include "TrafegusSimulator.h"
-#include "TField.h"
-#include "TQuery.h"
-#include "U_IntegracaoMonitoramentoViagens.h"
-#include "U_KEVRA.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "integrations/U_IntegracaoMonitoramentoViagens.h"
+#include "shared/U_KEVRA.h"
 
 namespace monitoramento {
 

@@ -1,9 +1,9 @@
 #include <QProcess>
 
-#include "Clock.h"
+#include "platform/rtl/Clock.h"
 #include "MonitoramentoFixture.h"
 #include "ScreenScript.h"
-#include "TMemo.h"
+#include "platform/vcl/TMemo.h"
 
 using namespace monitoramento;
 

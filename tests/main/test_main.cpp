@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Folders.h"
+#include "platform/os/Folders.h"
 
 int main(int argc, char** argv) {
     // Each test process has a temporary folder of its own, removed when it ends: whatever the

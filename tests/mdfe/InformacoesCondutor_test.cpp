@@ -6,24 +6,24 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "Exception.h"
-#include "Folders.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/Folders.h"
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
 #include "MdfeAuthoritySimulator.h"
-#include "NumEdit.h"
+#include "framework/NumEdit.h"
 #include "ScreenScript.h"
-#include "TApplication.h"
-#include "TEdit.h"
-#include "TPanel.h"
-#include "TField.h"
-#include "TQuery.h"
-#include "TRichEdit.h"
-#include "TSpeedButton.h"
-#include "TspdMDFe.h"
-#include "U_InformacoesCondutor.h"
-#include "U_InformacoesCondutorDetalhe.h"
-#include "U_MDFe.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "mdfe/U_InformacoesCondutor.h"
+#include "mdfe/U_InformacoesCondutorDetalhe.h"
+#include "mdfe/U_MDFe.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

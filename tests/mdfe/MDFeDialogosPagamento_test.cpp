@@ -2,21 +2,21 @@
 
 #include <QDate>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostDb.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
-#include "TApplication.h"
-#include "TDBCheckBox.h"
-#include "TDBEdit.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "TTabSheet.h"
-#include "TUpdateSQL.h"
-#include "U_DetalhesComponentePagFrete.h"
-#include "U_PagamentoFreteMDFe_Detalhe.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBCheckBox.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/db/TUpdateSQL.h"
+#include "mdfe/U_DetalhesComponentePagFrete.h"
+#include "mdfe/U_PagamentoFreteMDFe_Detalhe.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

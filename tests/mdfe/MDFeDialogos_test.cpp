@@ -2,23 +2,23 @@
 
 #include <memory>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostDb.h"
 #include "ScreenScript.h"
-#include "TApplication.h"
-#include "TDBCheckBox.h"
-#include "TDBEdit.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TQuery.h"
-#include "TRadioGroup.h"
-#include "TSpeedButton.h"
-#include "TUpdateSQL.h"
-#include "U_MDFe.h"
-#include "U_MDFeDetalheDocCte.h"
-#include "U_MDFeDetalheDocNfe.h"
-#include "U_MDFeDetalheMotorista.h"
-#include "U_MDFeDetalheSeguro.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBCheckBox.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRadioGroup.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/db/TUpdateSQL.h"
+#include "mdfe/U_MDFe.h"
+#include "mdfe/U_MDFeDetalheDocCte.h"
+#include "mdfe/U_MDFeDetalheDocNfe.h"
+#include "mdfe/U_MDFeDetalheMotorista.h"
+#include "mdfe/U_MDFeDetalheSeguro.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "HostDb.h"
-#include "TApplication.h"
-#include "U_MDFe.h"
+#include "platform/vcl/TApplication.h"
+#include "mdfe/U_MDFe.h"
 
 namespace mdfe_teste {
 

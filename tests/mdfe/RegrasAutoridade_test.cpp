@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "AccessKey.h"
+#include "platform/fiscal/AccessKey.h"
 #include "MdfeValidationRules.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {

@@ -8,17 +8,17 @@
 #include <QUuid>
 
 #include "DatabaseRoles.h"
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostDatabase.h"
 #include "HostPackages.h"
-#include "InstallationSettings.h"
-#include "OracleDialect.h"
-#include "OracleFunctions.h"
-#include "PackageRegistry.h"
-#include "SqliteConnection.h"
-#include "TDatabase.h"
-#include "TQuery.h"
-#include "U_Datamodule_Library.h"
+#include "shared/InstallationSettings.h"
+#include "platform/db/oracle/OracleDialect.h"
+#include "platform/db/oracle/OracleFunctions.h"
+#include "platform/db/oracle/PackageRegistry.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TQuery.h"
+#include "shared/U_Datamodule_Library.h"
 
 namespace {
 

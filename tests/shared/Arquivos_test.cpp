@@ -8,15 +8,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "Exception.h"
-#include "Folders.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/Folders.h"
 #include "HostDb.h"
 #include "ScreenScript.h"
-#include "TDataSource.h"
-#include "TQuery.h"
-#include "TcxGrid.h"
-#include "TcxGridDBTableView.h"
-#include "U_KEVRA_Arquivos.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "shared/U_KEVRA_Arquivos.h"
 
 namespace {
 

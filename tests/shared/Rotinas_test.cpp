@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Rotinas.h"
-#include "SysUtils.h"
+#include "shared/Rotinas.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 

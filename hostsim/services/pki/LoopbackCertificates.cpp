@@ -11,7 +11,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 namespace hostsim {
 

@@ -1,9 +1,9 @@
-#include "cbCnab.h"
+#include "billing/slip/cbCnab.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/StringList.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
@@ -14,15 +14,26 @@ namespace {
 const QString kVazio = QStringLiteral("O retorno está vazio. Não há dados para processar");
 const QString kCaixa = QStringLiteral("Caixa Econ. Federal");
 
-QString brancos(int n) { return QString(n, QLatin1Char(' ')); }
-QString zeros(int n) { return QString(n, QLatin1Char('0')); }
-QString numero(qint64 v, int n) { return N(QString::number(v), n); }
-QString cep(const TcbTitulo& t) { return FormatarCampo(t.Sacado.Endereco.CEP, 8, true, QLatin1Char('0')); }
-QString uf(const TcbTitulo& t) { return FormatarCampo(t.Sacado.Endereco.Estado, 2, false, QLatin1Char(' ')); }
-QString bancoDoTitulo(const TcbTitulo& t) { return N(t.Cedente.ContaBancaria.Banco.Codigo(), 3); }
+QString brancos(int n) {
+    return QString(n, QLatin1Char(' '));
+}
+QString zeros(int n) {
+    return QString(n, QLatin1Char('0'));
+}
+QString numero(qint64 v, int n) {
+    return N(QString::number(v), n);
+}
+QString cep(const TcbTitulo& t) {
+    return FormatarCampo(t.Sacado.Endereco.CEP, 8, true, QLatin1Char('0'));
+}
+QString uf(const TcbTitulo& t) {
+    return FormatarCampo(t.Sacado.Endereco.Estado, 2, false, QLatin1Char(' '));
+}
+QString bancoDoTitulo(const TcbTitulo& t) {
+    return N(t.Cedente.ContaBancaria.Banco.Codigo(), 3);
+}
 
-QString inscricao2(TTipoInscricao t)
-{
+QString inscricao2(TTipoInscricao t) {
     switch (t) {
     case tiPessoaFisica: return QStringLiteral("01");
     case tiPessoaJuridica: return QStringLiteral("02");
@@ -30,8 +41,7 @@ QString inscricao2(TTipoInscricao t)
     }
 }
 
-TTipoInscricao lerInscricao2(const QString& campo)
-{
+TTipoInscricao lerInscricao2(const QString& campo) {
     if (campo == QLatin1String("01"))
         return tiPessoaFisica;
     if (campo == QLatin1String("02"))
@@ -39,8 +49,7 @@ TTipoInscricao lerInscricao2(const QString& campo)
     return tiOutro;
 }
 
-TTipoInscricao lerInscricao1(const QString& campo)
-{
+TTipoInscricao lerInscricao1(const QString& campo) {
     if (campo == QLatin1String("1"))
         return tiPessoaFisica;
     if (campo == QLatin1String("2"))
@@ -48,14 +57,17 @@ TTipoInscricao lerInscricao1(const QString& campo)
     return tiOutro;
 }
 
-QString aceite(const TcbTitulo& t) { return t.AceiteDocumento == adSim ? QStringLiteral("A") : QStringLiteral("N"); }
+QString aceite(const TcbTitulo& t) {
+    return t.AceiteDocumento == adSim ? QStringLiteral("A") : QStringLiteral("N");
+}
 
-bool linhaDetalhe(const QString& linha) { return linha.startsWith(QLatin1Char('1')); }
+bool linhaDetalhe(const QString& linha) {
+    return linha.startsWith(QLatin1Char('1'));
+}
 
 // ---- 341 / 653 ----
 
-QString ocorrenciaItau(const TcbTitulo& t)
-{
+QString ocorrenciaItau(const TcbTitulo& t) {
     switch (t.TipoOcorrencia) {
     case toRemessaRegistrar: return QStringLiteral("01");
     case toRemessaBaixar: return QStringLiteral("02");
@@ -70,8 +82,7 @@ QString ocorrenciaItau(const TcbTitulo& t)
     }
 }
 
-QString especieItau(TEspecieDocumento e)
-{
+QString especieItau(TEspecieDocumento e) {
     switch (e) {
     case edDuplicataMercantil:
     case edDuplicataMercantialIndicacao: return QStringLiteral("01");
@@ -90,8 +101,7 @@ QString especieItau(TEspecieDocumento e)
     }
 }
 
-TTipoOcorrencia lerOcorrenciaItau(int codigo)
-{
+TTipoOcorrencia lerOcorrenciaItau(int codigo) {
     switch (codigo) {
     case 2: return toRetornoRegistroConfirmado;
     case 3: return toRetornoRegistroRecusado;
@@ -107,9 +117,28 @@ TTipoOcorrencia lerOcorrenciaItau(int codigo)
     case 19: return toRetornoRecebimentoInstrucaoProtestar;
     case 20: return toRetornoRecebimentoInstrucaoSustarProtesto;
     case 23: return toRetornoEncaminhadoACartorio;
-    case 26: case 27: case 28: case 29: case 30: case 33: case 36: case 37: case 38: case 39: case 40: case 41:
-    case 42: case 43: case 44: case 48: case 51: case 52: case 53: case 54: case 55: case 56:
-        return toRetornoDebitoTarifas;
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 33:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 48:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 56: return toRetornoDebitoTarifas;
     case 32: return toRetornoProtestado;
     case 34:
     case 45: return toRetornoDespesasProtesto;
@@ -119,8 +148,7 @@ TTipoOcorrencia lerOcorrenciaItau(int codigo)
     }
 }
 
-TEspecieDocumento lerEspecieItau(int codigo)
-{
+TEspecieDocumento lerEspecieItau(int codigo) {
     switch (codigo) {
     case 1: return edDuplicataMercantil;
     case 2: return edNotaPromissoria;
@@ -136,12 +164,10 @@ TEspecieDocumento lerEspecieItau(int codigo)
     }
 }
 
-
 // The header of a 400-character return: its tests, the beneficiary name and bank given to the
 // working title, the file's date and number.
 void lerHeader400(TcbCobranca& ACobranca, const QStringList& Retorno, const QString& layout, const QString& codigo,
-                  const QString& nome, int numeroDe, int numeroAte, TcbTitulo& titulo)
-{
+                  const QString& nome, int numeroDe, int numeroAte, TcbTitulo& titulo) {
     if (Retorno.isEmpty())
         throw Exception(kVazio);
     const QString& header = Retorno.first();
@@ -156,8 +182,7 @@ void lerHeader400(TcbCobranca& ACobranca, const QStringList& Retorno, const QStr
 }
 
 // The amounts and the payer's name, at the same places in both 400-character returns.
-void lerValores400(const QString& l, TcbTitulo& titulo)
-{
+void lerValores400(const QString& l, TcbTitulo& titulo) {
     titulo.ValorDocumento = LerValor(Campo(l, 153, 165));
     titulo.ValorDespesaCobranca = LerValor(Campo(l, 176, 188));
     titulo.ValorIOF = LerValor(Campo(l, 215, 227));
@@ -170,8 +195,7 @@ void lerValores400(const QString& l, TcbTitulo& titulo)
 
 }  // namespace
 
-bool GerarRemessaItau(const QString& codigo, const QString& nome, TcbCobranca& ACobranca, QStringList& Remessa)
-{
+bool GerarRemessaItau(const QString& codigo, const QString& nome, TcbCobranca& ACobranca, QStringList& Remessa) {
     Remessa.clear();
     const TcbTituloList& titulos = ACobranca.Titulos;
     const TcbTitulo& primeiro = titulos[0];
@@ -206,8 +230,7 @@ bool GerarRemessaItau(const QString& codigo, const QString& nome, TcbCobranca& A
     return true;
 }
 
-bool LerRetornoItau(const QString& codigo, const QString& nome, TcbCobranca& ACobranca, const QStringList& Retorno)
-{
+bool LerRetornoItau(const QString& codigo, const QString& nome, TcbCobranca& ACobranca, const QStringList& Retorno) {
     ACobranca.Titulos.Clear();
     TcbTitulo titulo;
     lerHeader400(ACobranca, Retorno, QString(), codigo, nome, 109, 113, titulo);
@@ -242,8 +265,7 @@ bool LerRetornoItau(const QString& codigo, const QString& nome, TcbCobranca& ACo
 
 namespace {
 
-QString inscricaoCaixa(TTipoInscricao t)
-{
+QString inscricaoCaixa(TTipoInscricao t) {
     switch (t) {
     case tiPessoaFisica: return QStringLiteral("1");
     case tiPessoaJuridica: return QStringLiteral("2");
@@ -251,8 +273,7 @@ QString inscricaoCaixa(TTipoInscricao t)
     }
 }
 
-QString inscricaoSacadoCaixa(TTipoInscricao t)
-{
+QString inscricaoSacadoCaixa(TTipoInscricao t) {
     switch (t) {
     case tiPessoaFisica: return QStringLiteral("1");
     case tiPessoaJuridica: return QStringLiteral("2");
@@ -261,13 +282,11 @@ QString inscricaoSacadoCaixa(TTipoInscricao t)
 }
 
 // The agency-account digit: modulo 11 over the agency (5) and the account (12) side by side.
-QString digitoAgenciaConta(const TcbContaBancaria& c)
-{
+QString digitoAgenciaConta(const TcbContaBancaria& c) {
     return CalcularModulo11(N(c.CodigoAgencia, 5) + N(c.NumeroConta, 12), 9, false);
 }
 
-QString movimentoCaixa(const TcbTitulo& t)
-{
+QString movimentoCaixa(const TcbTitulo& t) {
     switch (t.TipoOcorrencia) {
     case toRemessaRegistrar: return QStringLiteral("01");
     case toRemessaBaixar: return QStringLiteral("02");
@@ -284,20 +303,19 @@ QString movimentoCaixa(const TcbTitulo& t)
     }
 }
 
-QString emissaoCaixa(const TcbTitulo& t)
-{
+QString emissaoCaixa(const TcbTitulo& t) {
     switch (t.EmissaoBoleto) {
     case ebBancoEmite: return QStringLiteral("11");
     case ebClienteEmite: return QStringLiteral("22");
     case ebBancoReemite: return QStringLiteral("41");
     case ebBancoNaoReemite: return QStringLiteral("52");
     }
-    throw Exception(QStringLiteral("Identificação inválida de emissão de boleto em remessa - Nosso número: %1 / Seu número: %2")
-                        .arg(t.NossoNumero, t.SeuNumero));
+    throw Exception(
+        QStringLiteral("Identificação inválida de emissão de boleto em remessa - Nosso número: %1 / Seu número: %2")
+            .arg(t.NossoNumero, t.SeuNumero));
 }
 
-QString especieCaixa240(TEspecieDocumento e)
-{
+QString especieCaixa240(TEspecieDocumento e) {
     switch (e) {
     case edCheque: return QStringLiteral("01");
     case edDuplicataMercantil: return QStringLiteral("02");
@@ -327,8 +345,7 @@ QString especieCaixa240(TEspecieDocumento e)
 
 // Whole days from the due date to a later date, refused when they do not fit the field (a
 // protest in 120 days must not be written as 20).
-QString diasApos(const TcbTitulo& t, TDateTime data, int largura, const QString& oQue)
-{
+QString diasApos(const TcbTitulo& t, TDateTime data, int largura, const QString& oQue) {
     const qint64 dias = qint64(data - t.DataVencimento);
     const QString texto = QString::number(dias);
     if (texto.size() > largura)
@@ -337,15 +354,13 @@ QString diasApos(const TcbTitulo& t, TDateTime data, int largura, const QString&
     return N(texto, largura);
 }
 
-void naoPertenceCaixa(const TcbTitulo& t)
-{
+void naoPertenceCaixa(const TcbTitulo& t) {
     if (bancoDoTitulo(t) != QLatin1String("104"))
         throw Exception(QStringLiteral("O título (Nosso Número: %1) não pertence ao banco %2 (%3)")
                             .arg(t.NossoNumero, QStringLiteral("104"), kCaixa));
 }
 
-TTipoOcorrencia lerOcorrenciaCaixa240(int codigo)
-{
+TTipoOcorrencia lerOcorrenciaCaixa240(int codigo) {
     switch (codigo) {
     case 2: return toRetornoRegistroConfirmado;
     case 3:
@@ -373,8 +388,7 @@ TTipoOcorrencia lerOcorrenciaCaixa240(int codigo)
     }
 }
 
-TTipoOcorrencia lerOcorrenciaCaixa400(int codigo)
-{
+TTipoOcorrencia lerOcorrenciaCaixa400(int codigo) {
     switch (codigo) {
     case 1: return toRetornoRegistroConfirmado;
     case 2:
@@ -383,7 +397,14 @@ TTipoOcorrencia lerOcorrenciaCaixa400(int codigo)
     case 3: return toRetornoAbatimentoConcedido;
     case 4: return toRetornoAbatimentoCancelado;
     case 5: return toRetornoVencimentoAlterado;
-    case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 30: return toRetornoDadosAlterados;
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 30: return toRetornoDadosAlterados;
     case 20: return toRetornoTituloEmSer;
     case 21:
     case 22: return toRetornoLiquidado;
@@ -402,8 +423,7 @@ TTipoOcorrencia lerOcorrenciaCaixa400(int codigo)
 
 }  // namespace
 
-bool GerarRemessaCaixa240(TcbCobranca& ACobranca, QStringList& Remessa)
-{
+bool GerarRemessaCaixa240(TcbCobranca& ACobranca, QStringList& Remessa) {
     Remessa.clear();
     const TcbTituloList& titulos = ACobranca.Titulos;
     if (titulos.Count() == 0)
@@ -426,11 +446,11 @@ bool GerarRemessaCaixa240(TcbCobranca& ACobranca, QStringList& Remessa)
              240);
     Registro(Remessa,
              QStringLiteral("104") + numero(1, 4) + QStringLiteral("1") + QStringLiteral("R") + QStringLiteral("01") +
-                 QStringLiteral("00") + QStringLiteral("020") + QStringLiteral(" ") + inscricaoCaixa(ced.TipoInscricao) +
-                 N(ced.NumeroCPFCGC, 15) + N(ced.CodigoCedente, 16) + brancos(4) + N(conta.CodigoAgencia, 5) +
-                 N(conta.DigitoAgencia, 1) + N(conta.NumeroConta, 12) + N(conta.DigitoConta, 1) + dac +
-                 A(ced.Nome, 30) + brancos(40) + brancos(40) + numero(ACobranca.NumeroArquivo, 8) +
-                 Data8(ACobranca.DataArquivo) + brancos(8) + brancos(33),
+                 QStringLiteral("00") + QStringLiteral("020") + QStringLiteral(" ") +
+                 inscricaoCaixa(ced.TipoInscricao) + N(ced.NumeroCPFCGC, 15) + N(ced.CodigoCedente, 16) + brancos(4) +
+                 N(conta.CodigoAgencia, 5) + N(conta.DigitoAgencia, 1) + N(conta.NumeroConta, 12) +
+                 N(conta.DigitoConta, 1) + dac + A(ced.Nome, 30) + brancos(40) + brancos(40) +
+                 numero(ACobranca.NumeroArquivo, 8) + Data8(ACobranca.DataArquivo) + brancos(8) + brancos(33),
              240);
 
     for (int i = 0; i < titulos.Count(); ++i) {
@@ -439,8 +459,9 @@ bool GerarRemessaCaixa240(TcbCobranca& ACobranca, QStringList& Remessa)
         const TcbContaBancaria& c = t.Cedente.ContaBancaria;
         // The bank's field holds 11 digits: a longer number would be cut into another title's.
         if (Trim(t.NossoNumero).size() > 11)
-            throw Exception(QStringLiteral("O nosso número do título (%1) tem mais de 11 dígitos e não cabe no arquivo remessa")
-                                .arg(t.Identificacao()));
+            throw Exception(
+                QStringLiteral("O nosso número do título (%1) tem mais de 11 dígitos e não cabe no arquivo remessa")
+                    .arg(t.Identificacao()));
         const QString movimento = movimentoCaixa(t);
         const Currency zero;
         const bool juros = t.ValorMoraJuros > zero;
@@ -453,10 +474,10 @@ bool GerarRemessaCaixa240(TcbCobranca& ACobranca, QStringList& Remessa)
                  QStringLiteral("104") + numero(1, 4) + QStringLiteral("3") + numero(2 * i + 1, 5) +
                      QStringLiteral("P") + QStringLiteral(" ") + movimento + N(c.CodigoAgencia, 5) +
                      N(c.DigitoAgencia, 1) + N(c.NumeroConta, 12) + N(c.DigitoConta, 1) + digitoAgenciaConta(c) +
-                     brancos(9) + N(t.NossoNumero, 11) + QStringLiteral("111") + emissaoCaixa(t) +
-                     N(t.SeuNumero, 11) + brancos(4) + Data8(t.DataVencimento) + V(t.ValorDocumento, 15, t) +
-                     zeros(5) + QStringLiteral(" ") + especieCaixa240(t.EspecieDocumento) + aceite(t) +
-                     Data8(t.DataDocumento) + (juros ? QStringLiteral("1") : QStringLiteral("4")) +
+                     brancos(9) + N(t.NossoNumero, 11) + QStringLiteral("111") + emissaoCaixa(t) + N(t.SeuNumero, 11) +
+                     brancos(4) + Data8(t.DataVencimento) + V(t.ValorDocumento, 15, t) + zeros(5) +
+                     QStringLiteral(" ") + especieCaixa240(t.EspecieDocumento) + aceite(t) + Data8(t.DataDocumento) +
+                     (juros ? QStringLiteral("1") : QStringLiteral("4")) +
                      (juros && t.DataMoraJuros != 0 ? Data8(t.DataMoraJuros) : zeros(8)) +
                      (juros ? V(t.ValorMoraJuros, 15, t) : zeros(15)) +
                      (desconto ? QStringLiteral("1") : QStringLiteral("0")) +
@@ -489,22 +510,23 @@ bool GerarRemessaCaixa240(TcbCobranca& ACobranca, QStringList& Remessa)
     return true;
 }
 
-bool LerRetornoCaixa240(TcbCobranca& ACobranca, const QStringList& Retorno)
-{
+bool LerRetornoCaixa240(TcbCobranca& ACobranca, const QStringList& Retorno) {
     ACobranca.Titulos.Clear();
     if (Retorno.isEmpty())
         throw Exception(kVazio);
     const QString& header = Retorno.first();
     if (header.size() != 240) {
         ACobranca.LayoutArquivo = laOutro;
-        throw Exception(QStringLiteral("Tamanho de registro diferente de 240 bytes. Tamanho = %1 bytes").arg(header.size()));
+        throw Exception(
+            QStringLiteral("Tamanho de registro diferente de 240 bytes. Tamanho = %1 bytes").arg(header.size()));
     }
     ACobranca.LayoutArquivo = laCNAB240;
     if (Campo(header, 143, 143) != QLatin1String("2"))
         throw Exception(ACobranca.NomeArquivo +
                         QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB240"));
     if (Campo(header, 1, 3) != QLatin1String("104"))
-        throw Exception(QStringLiteral("Este não é um retorno de cobrança do banco %1 - %2").arg(QStringLiteral("104"), kCaixa));
+        throw Exception(
+            QStringLiteral("Este não é um retorno de cobrança do banco %1 - %2").arg(QStringLiteral("104"), kCaixa));
     if (Campo(header, 8, 8) != QLatin1String("0"))
         throw Exception(QStringLiteral(
             "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"));
@@ -572,8 +594,7 @@ bool LerRetornoCaixa240(TcbCobranca& ACobranca, const QStringList& Retorno)
 
 // ---- 104, 400 characters ----
 
-bool GerarRemessaCaixa400(TcbCobranca& ACobranca, QStringList& Remessa)
-{
+bool GerarRemessaCaixa400(TcbCobranca& ACobranca, QStringList& Remessa) {
     Remessa.clear();
     const TcbTituloList& titulos = ACobranca.Titulos;
     if (titulos.Count() == 0)
@@ -604,25 +625,25 @@ bool GerarRemessaCaixa400(TcbCobranca& ACobranca, QStringList& Remessa)
                      N(t.Carteira, 2) + QStringLiteral("01") + A(t.SeuNumero, 10) + Data6(t.DataVencimento) +
                      V(t.ValorDocumento, 13, t) + N(c.Banco.Codigo(), 3) + zeros(5) + QStringLiteral("09") +
                      QStringLiteral("N") + Data6(t.DataDocumento) + brancos(4) + zeros(13) + zeros(6) + zeros(13) +
-                     zeros(13) + zeros(13) + N(inscricao2(t.Sacado.TipoInscricao), 2) +
-                     N(t.Sacado.NumeroCPFCGC, 14) + A(t.Sacado.Nome, 40) + A(EnderecoSacado(t), 40) +
-                     A(e.Bairro, 12) + cep(t) + A(e.Cidade, 15) + uf(t) + zeros(6) + zeros(10) + brancos(22) +
-                     QStringLiteral("00") + QStringLiteral("00") + QStringLiteral("1") + numero(i + 2, 6),
+                     zeros(13) + zeros(13) + N(inscricao2(t.Sacado.TipoInscricao), 2) + N(t.Sacado.NumeroCPFCGC, 14) +
+                     A(t.Sacado.Nome, 40) + A(EnderecoSacado(t), 40) + A(e.Bairro, 12) + cep(t) + A(e.Cidade, 15) +
+                     uf(t) + zeros(6) + zeros(10) + brancos(22) + QStringLiteral("00") + QStringLiteral("00") +
+                     QStringLiteral("1") + numero(i + 2, 6),
                  400);
     }
     Registro(Remessa, QStringLiteral("9") + brancos(393) + numero(titulos.Count() + 2, 6), 400);
     return true;
 }
 
-bool LerRetornoCaixa400(TcbCobranca& ACobranca, const QStringList& Retorno)
-{
+bool LerRetornoCaixa400(TcbCobranca& ACobranca, const QStringList& Retorno) {
     ACobranca.Titulos.Clear();
     if (Retorno.isEmpty())
         throw Exception(kVazio);
     const QString& header = Retorno.first();
     if (header.size() != 400) {
         ACobranca.LayoutArquivo = laOutro;
-        throw Exception(QStringLiteral("Tamanho de registro diferente de 400 bytes. Tamanho = %1 bytes").arg(header.size()));
+        throw Exception(
+            QStringLiteral("Tamanho de registro diferente de 400 bytes. Tamanho = %1 bytes").arg(header.size()));
     }
     ACobranca.LayoutArquivo = laCNAB400;
     TcbTitulo titulo;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 namespace cnab {
 

@@ -1,26 +1,28 @@
-#include "cbCob001.h"
+#include "billing/slip/cbCob001.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
 namespace {
 // A seven-character agreement selects the 17-digit title number.
-bool c7(const TcbTitulo& t) { return t.Cedente.CodigoConvenio.size() == 7; }
+bool c7(const TcbTitulo& t) {
+    return t.Cedente.CodigoConvenio.size() == 7;
+}
 }  // namespace
 
-QString TcbBanco001::GetNomeBanco() const { return QStringLiteral("Banco do Brasil SA"); }
+QString TcbBanco001::GetNomeBanco() const {
+    return QStringLiteral("Banco do Brasil SA");
+}
 
-QString TcbBanco001::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco001::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     return c7(t) ? Mod11(N(t.NossoNumero, 17), 9) : Mod11(N(t.NossoNumero, 11), 9);
 }
 
-QString TcbBanco001::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco001::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
@@ -30,8 +32,7 @@ QString TcbBanco001::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 }
 
 void TcbBanco001::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
@@ -49,12 +50,10 @@ void TcbBanco001::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
     uso = Trim(c.UsoBanco);
 }
 
-bool TcbBanco001::GerarRemessa(TcbCobranca&, QStringList&) const
-{
+bool TcbBanco001::GerarRemessa(TcbCobranca&, QStringList&) const {
     RecusarRemessa(QStringLiteral("001"), GetNomeBanco());
 }
 
-bool TcbBanco001::LerRetorno(TcbCobranca&, const QStringList&) const
-{
+bool TcbBanco001::LerRetorno(TcbCobranca&, const QStringList&) const {
     RecusarRetorno(QStringLiteral("001"), GetNomeBanco());
 }

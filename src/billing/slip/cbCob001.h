@@ -2,7 +2,7 @@
 
 // The rules of bank 001 ("Banco do Brasil SA").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco001 : public TcbBancoRegras {
 public:

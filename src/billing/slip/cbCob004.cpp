@@ -1,21 +1,21 @@
-#include "cbCob004.h"
+#include "billing/slip/cbCob004.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
-QString TcbBanco004::GetNomeBanco() const { return QStringLiteral("BANCO DO NORDESTE"); }
+QString TcbBanco004::GetNomeBanco() const {
+    return QStringLiteral("BANCO DO NORDESTE");
+}
 
-QString TcbBanco004::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco004::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     return Mod11(N(t.NossoNumero, 7), 9);
 }
 
-QString TcbBanco004::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco004::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     return N(c.CodigoAgencia, 4) + N(c.NumeroConta, 7) + N(c.DigitoConta, 1) + N(t.NossoNumero, 7) +
@@ -23,8 +23,7 @@ QString TcbBanco004::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 }
 
 void TcbBanco004::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
@@ -40,12 +39,10 @@ void TcbBanco004::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
     uso = Trim(c.UsoBanco);
 }
 
-bool TcbBanco004::GerarRemessa(TcbCobranca&, QStringList&) const
-{
+bool TcbBanco004::GerarRemessa(TcbCobranca&, QStringList&) const {
     RecusarRemessa(QStringLiteral("004"), GetNomeBanco());
 }
 
-bool TcbBanco004::LerRetorno(TcbCobranca&, const QStringList&) const
-{
+bool TcbBanco004::LerRetorno(TcbCobranca&, const QStringList&) const {
     RecusarRetorno(QStringLiteral("004"), GetNomeBanco());
 }

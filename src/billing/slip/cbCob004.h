@@ -2,7 +2,7 @@
 
 // The rules of bank 004 ("BANCO DO NORDESTE").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco004 : public TcbBancoRegras {
 public:

@@ -2,7 +2,7 @@
 
 // The rules of bank 021 ("BANESTES").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco021 : public TcbBancoRegras {
 public:

@@ -2,7 +2,7 @@
 
 // The rules of bank 033 ("Santander").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco033 : public TcbBancoRegras {
 public:

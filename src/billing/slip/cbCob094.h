@@ -2,7 +2,7 @@
 
 // The rules of bank 094 ("Banco FINAXIS").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco094 : public cb::TcbBancoModeloB {
 public:

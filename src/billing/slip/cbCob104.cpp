@@ -1,24 +1,22 @@
-#include "cbCob104.h"
+#include "billing/slip/cbCob104.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
-#include "cbCnab.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "billing/slip/cbCnab.h"
 
 using namespace cb;
 
 namespace {
 // The beneficiary's code: seven positions, or six and its digit.
-QString beneficiario(const TcbTitulo& t, bool impresso)
-{
+QString beneficiario(const TcbTitulo& t, bool impresso) {
     const TcbCedente& ced = t.Cedente;
     if (ced.Cedente7posicoes)
         return N(ced.CodigoCedente, 7);
     return impresso ? N(ced.CodigoCedente, 6) : N(ced.CodigoCedente, 6) + N(ced.DigitoCodigoCedente, 1);
 }
 
-QString EspecieCaixa(TEspecieDocumento e)
-{
+QString EspecieCaixa(TEspecieDocumento e) {
     switch (e) {
     case edApoliceSeguro: return "AP";
     case edCheque: return "CH";
@@ -47,25 +45,25 @@ QString EspecieCaixa(TEspecieDocumento e)
 }
 }  // namespace
 
-QString TcbBanco104::GetNomeBanco() const { return QStringLiteral("Caixa Econ. Federal"); }
+QString TcbBanco104::GetNomeBanco() const {
+    return QStringLiteral("Caixa Econ. Federal");
+}
 
-QString TcbBanco104::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco104::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     return Mod11(N(t.NossoNumero, 17), 9);
 }
 
-QString TcbBanco104::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco104::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const QString s = N(t.NossoNumero, 17);
-    const QString k = beneficiario(t, false) + Sub(s, 3, 5) + Sub(s, 1, 1) + Sub(s, 6, 8) + Sub(s, 2, 2) + Sub(s, 9, 17);
+    const QString k =
+        beneficiario(t, false) + Sub(s, 3, 5) + Sub(s, 1, 1) + Sub(s, 6, 8) + Sub(s, 2, 2) + Sub(s, 9, 17);
     return k + Mod11(k, 9);
 }
 
 void TcbBanco104::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
@@ -81,8 +79,7 @@ void TcbBanco104::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
     uso = Trim(c.UsoBanco);
 }
 
-bool TcbBanco104::GerarRemessa(TcbCobranca& ACobranca, QStringList& Remessa) const
-{
+bool TcbBanco104::GerarRemessa(TcbCobranca& ACobranca, QStringList& Remessa) const {
     switch (ACobranca.LayoutArquivo) {
     case laCNAB240: return cnab::GerarRemessaCaixa240(ACobranca, Remessa);
     case laCNAB400: return cnab::GerarRemessaCaixa400(ACobranca, Remessa);
@@ -90,8 +87,7 @@ bool TcbBanco104::GerarRemessa(TcbCobranca& ACobranca, QStringList& Remessa) con
     }
 }
 
-bool TcbBanco104::LerRetorno(TcbCobranca& ACobranca, const QStringList& Retorno) const
-{
+bool TcbBanco104::LerRetorno(TcbCobranca& ACobranca, const QStringList& Retorno) const {
     ACobranca.Titulos.Clear();
     if (Retorno.isEmpty())
         throw Exception(QStringLiteral("O retorno está vazio. Não há dados para processar"));

@@ -2,7 +2,7 @@
 
 // The rules of bank 104 ("Caixa Econ. Federal").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco104 : public TcbBancoRegras {
 public:

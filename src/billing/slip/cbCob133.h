@@ -2,7 +2,7 @@
 
 // The rules of bank 133 ("CRESOL").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco133 : public cb::TcbBancoModeloB {
 public:

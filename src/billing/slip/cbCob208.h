@@ -2,7 +2,7 @@
 
 // The rules of bank 208 ("BTG Pactual").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco208 : public cb::TcbBancoModeloB {
 public:

@@ -2,7 +2,7 @@
 
 // The rules of bank 212 ("Banco Original S/A").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco212 : public cb::TcbBancoModeloA {
 public:

@@ -2,7 +2,7 @@
 
 // The rules of bank 224 ("BANCO FIBRA").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco224 : public cb::TcbBancoModeloA {
 public:

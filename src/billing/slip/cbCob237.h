@@ -2,7 +2,7 @@
 
 // The rules of bank 237 ("BRADESCO S.A.").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco237 : public cb::TcbBancoModeloB {
 public:

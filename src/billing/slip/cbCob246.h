@@ -2,7 +2,7 @@
 
 // The rules of bank 246 ("ABC do Brasil").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco246 : public cb::TcbBancoModeloA {
 public:

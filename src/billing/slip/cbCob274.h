@@ -2,7 +2,7 @@
 
 // The rules of bank 274 ("Banco BMP").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco274 : public cb::TcbBancoModeloB {
 public:

@@ -2,7 +2,7 @@
 
 // The rules of bank 275 ("Banco Real S.A.").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco275 : public TcbBancoRegras {
 public:

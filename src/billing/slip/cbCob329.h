@@ -2,7 +2,7 @@
 
 // The rules of bank 329 ("QI SCD").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco329 : public cb::TcbBancoModeloB {
 public:

@@ -2,7 +2,7 @@
 
 // The rules of bank 336 ("C6 BANK").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco336 : public cb::TcbBancoModeloB {
 public:

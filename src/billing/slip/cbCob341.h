@@ -2,7 +2,7 @@
 
 // The rules of bank 341 ("Banco Itaú S.A.").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco341 : public TcbBancoRegras {
 public:

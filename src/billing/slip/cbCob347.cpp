@@ -1,29 +1,28 @@
-#include "cbCob347.h"
+#include "billing/slip/cbCob347.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
 namespace {
-QString digitoCampo(const TcbTitulo& t)
-{
+QString digitoCampo(const TcbTitulo& t) {
     return CalcularModulo10(N(t.NossoNumero, 13) + N(t.Cedente.ContaBancaria.CodigoAgencia, 4) +
                             N(t.Cedente.CodigoCedente, 7));
 }
 }  // namespace
 
-QString TcbBanco347::GetNomeBanco() const { return QStringLiteral("SUDAMERIS"); }
+QString TcbBanco347::GetNomeBanco() const {
+    return QStringLiteral("SUDAMERIS");
+}
 
-QString TcbBanco347::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco347::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     return Mod11(N(t.Carteira, 2) + N(t.NossoNumero, 6), 9);
 }
 
-QString TcbBanco347::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco347::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
@@ -31,8 +30,7 @@ QString TcbBanco347::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 }
 
 void TcbBanco347::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
@@ -56,12 +54,10 @@ void TcbBanco347::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
     uso = Trim(c.UsoBanco);
 }
 
-bool TcbBanco347::GerarRemessa(TcbCobranca&, QStringList&) const
-{
+bool TcbBanco347::GerarRemessa(TcbCobranca&, QStringList&) const {
     RecusarRemessa(QStringLiteral("347"), GetNomeBanco());
 }
 
-bool TcbBanco347::LerRetorno(TcbCobranca&, const QStringList&) const
-{
+bool TcbBanco347::LerRetorno(TcbCobranca&, const QStringList&) const {
     RecusarRetorno(QStringLiteral("347"), GetNomeBanco(), true);
 }

@@ -2,7 +2,7 @@
 
 // The rules of bank 347 ("SUDAMERIS").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco347 : public TcbBancoRegras {
 public:

@@ -1,22 +1,22 @@
-#include "cbCob356.h"
+#include "billing/slip/cbCob356.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
-QString TcbBanco356::GetNomeBanco() const { return QStringLiteral("Banco Real ABN AMRO"); }
+QString TcbBanco356::GetNomeBanco() const {
+    return QStringLiteral("Banco Real ABN AMRO");
+}
 
-QString TcbBanco356::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco356::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     return CalcularModulo10(N(t.NossoNumero, 15) + N(c.CodigoAgencia, 4) + N(c.NumeroConta, 7));
 }
 
-QString TcbBanco356::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco356::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     return N(c.CodigoAgencia, 4) + N(c.NumeroConta, 7) +
@@ -24,8 +24,7 @@ QString TcbBanco356::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 }
 
 void TcbBanco356::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     QString& ag = AAgenciaCodigoCedente;
@@ -41,12 +40,10 @@ void TcbBanco356::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
     uso = Trim(c.UsoBanco);
 }
 
-bool TcbBanco356::GerarRemessa(TcbCobranca&, QStringList&) const
-{
+bool TcbBanco356::GerarRemessa(TcbCobranca&, QStringList&) const {
     RecusarRemessa(QStringLiteral("356"), GetNomeBanco());
 }
 
-bool TcbBanco356::LerRetorno(TcbCobranca&, const QStringList&) const
-{
+bool TcbBanco356::LerRetorno(TcbCobranca&, const QStringList&) const {
     RecusarRetorno(QStringLiteral("356"), GetNomeBanco());
 }

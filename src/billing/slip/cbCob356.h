@@ -2,7 +2,7 @@
 
 // The rules of bank 356 ("Banco Real ABN AMRO").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco356 : public TcbBancoRegras {
 public:

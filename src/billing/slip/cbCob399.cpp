@@ -1,29 +1,28 @@
-#include "cbCob399.h"
+#include "billing/slip/cbCob399.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
-int TcbBanco399::DataJuliano(TDateTime DT) const
-{
+int TcbBanco399::DataJuliano(TDateTime DT) const {
     const QDate d = DateTimeToQDate(DT);
     return d.dayOfYear() * 10 + d.year() % 10;
 }
 
-QString TcbBanco399::GetNomeBanco() const { return QStringLiteral("HSBC"); }
+QString TcbBanco399::GetNomeBanco() const {
+    return QStringLiteral("HSBC");
+}
 
-QString TcbBanco399::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco399::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     if (t.CobrancaRegistrada != 0)
         return Mod11(N(t.NossoNumero, 10), 7);
     return Mod11(t.NossoNumero, 9);
 }
 
-QString TcbBanco399::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco399::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
@@ -42,8 +41,7 @@ QString TcbBanco399::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 }
 
 void TcbBanco399::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     QString& ag = AAgenciaCodigoCedente;
@@ -61,12 +59,10 @@ void TcbBanco399::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
     uso = Trim(c.UsoBanco);
 }
 
-bool TcbBanco399::GerarRemessa(TcbCobranca&, QStringList&) const
-{
+bool TcbBanco399::GerarRemessa(TcbCobranca&, QStringList&) const {
     RecusarRemessa(QStringLiteral("399"), GetNomeBanco());
 }
 
-bool TcbBanco399::LerRetorno(TcbCobranca&, const QStringList&) const
-{
+bool TcbBanco399::LerRetorno(TcbCobranca&, const QStringList&) const {
     RecusarRetorno(QStringLiteral("399"), GetNomeBanco());
 }

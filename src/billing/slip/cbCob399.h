@@ -2,7 +2,7 @@
 
 // The rules of bank 399 ("HSBC").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco399 : public TcbBancoRegras {
 public:

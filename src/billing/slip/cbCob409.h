@@ -2,7 +2,7 @@
 
 // The rules of bank 409 ("UNIBANCO").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco409 : public TcbBancoRegras {
 public:

@@ -2,7 +2,7 @@
 
 // The rules of bank 422 ("Banco Safra").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco422 : public TcbBancoRegras {
 public:

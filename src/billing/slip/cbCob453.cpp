@@ -1,24 +1,25 @@
-#include "cbCob453.h"
+#include "billing/slip/cbCob453.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
-QString TcbBanco453::GetNomeBanco() const { return QStringLiteral("BANCO RURAL"); }
+QString TcbBanco453::GetNomeBanco() const {
+    return QStringLiteral("BANCO RURAL");
+}
 
-QString TcbBanco453::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco453::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const int x = CalcularDigitoPesos1973(N(c.CodigoAgencia, 4) + N(c.TipoContrato, 2) + N(c.NumeroContrato, 7) +
-                                          N(c.DigitoContrato, 1) + N(t.NossoNumero, 7)).toInt();
+                                          N(c.DigitoContrato, 1) + N(t.NossoNumero, 7))
+                      .toInt();
     return QString::number((10 - x) % 10);
 }
 
-QString TcbBanco453::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco453::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     return "0" + N(c.CodigoAgencia, 3) + N(c.TipoContrato, 2) + N(c.NumeroContrato, 7) + N(c.DigitoContrato, 1) +
@@ -26,8 +27,7 @@ QString TcbBanco453::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
 }
 
 void TcbBanco453::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     QString& ag = AAgenciaCodigoCedente;
@@ -42,12 +42,10 @@ void TcbBanco453::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
     uso = N(c.UsoBanco, 10);
 }
 
-bool TcbBanco453::GerarRemessa(TcbCobranca&, QStringList&) const
-{
+bool TcbBanco453::GerarRemessa(TcbCobranca&, QStringList&) const {
     RecusarRemessa(QStringLiteral("453"), GetNomeBanco());
 }
 
-bool TcbBanco453::LerRetorno(TcbCobranca&, const QStringList&) const
-{
+bool TcbBanco453::LerRetorno(TcbCobranca&, const QStringList&) const {
     RecusarRetorno(QStringLiteral("453"), GetNomeBanco());
 }

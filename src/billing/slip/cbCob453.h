@@ -2,7 +2,7 @@
 
 // The rules of bank 453 ("BANCO RURAL").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco453 : public TcbBancoRegras {
 public:

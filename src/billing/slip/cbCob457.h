@@ -2,7 +2,7 @@
 
 // The rules of bank 457 ("UY3").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco457 : public cb::TcbBancoModeloB {
 public:

@@ -1,29 +1,28 @@
-#include "cbCob479.h"
+#include "billing/slip/cbCob479.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
-QString TcbBanco479::GetNomeBanco() const { return QStringLiteral("Bank Boston"); }
+QString TcbBanco479::GetNomeBanco() const {
+    return QStringLiteral("Bank Boston");
+}
 
-QString TcbBanco479::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco479::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     return Mod11(N(t.NossoNumero, 8), 9);
 }
 
-QString TcbBanco479::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco479::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const TcbCedente& ced = t.Cedente;
     return N(ced.CodigoCedente, 9) + N(t.NossoNumero, 14) + t.CalcularDigitoNossoNumero() + "8";
 }
 
 void TcbBanco479::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
@@ -39,12 +38,10 @@ void TcbBanco479::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
     uso = Trim(c.UsoBanco);
 }
 
-bool TcbBanco479::GerarRemessa(TcbCobranca&, QStringList&) const
-{
+bool TcbBanco479::GerarRemessa(TcbCobranca&, QStringList&) const {
     RecusarRemessa(QStringLiteral("479"), GetNomeBanco());
 }
 
-bool TcbBanco479::LerRetorno(TcbCobranca&, const QStringList&) const
-{
+bool TcbBanco479::LerRetorno(TcbCobranca&, const QStringList&) const {
     RecusarRetorno(QStringLiteral("479"), GetNomeBanco());
 }

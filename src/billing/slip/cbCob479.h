@@ -2,7 +2,7 @@
 
 // The rules of bank 479 ("Bank Boston").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco479 : public TcbBancoRegras {
 public:

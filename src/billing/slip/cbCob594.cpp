@@ -1,16 +1,17 @@
-#include "cbCob594.h"
+#include "billing/slip/cbCob594.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
-QString TcbBanco594::GetNomeBanco() const { return QStringLiteral("ASA SCD."); }
+QString TcbBanco594::GetNomeBanco() const {
+    return QStringLiteral("ASA SCD.");
+}
 
 void TcbBanco594::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
@@ -26,12 +27,10 @@ void TcbBanco594::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
     UsoBanco7(t, uso);
 }
 
-bool TcbBanco594::GerarRemessa(TcbCobranca&, QStringList&) const
-{
+bool TcbBanco594::GerarRemessa(TcbCobranca&, QStringList&) const {
     RecusarRemessa(QStringLiteral("594"), GetNomeBanco());
 }
 
-bool TcbBanco594::LerRetorno(TcbCobranca&, const QStringList&) const
-{
+bool TcbBanco594::LerRetorno(TcbCobranca&, const QStringList&) const {
     RecusarRetorno(QStringLiteral("594"), GetNomeBanco());
 }

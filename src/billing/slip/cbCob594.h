@@ -2,7 +2,7 @@
 
 // The rules of bank 594 ("ASA SCD.").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco594 : public cb::TcbBancoModeloA {
 public:

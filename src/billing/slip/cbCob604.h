@@ -2,7 +2,7 @@
 
 // The rules of bank 604 ("BANCO INDUSTRIAL DO BRASIL").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco604 : public cb::TcbBancoModeloA {
 public:

@@ -2,7 +2,7 @@
 
 // The rules of bank 637 ("Banco Sofisa S.A.").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco637 : public cb::TcbBancoModeloA {
 public:

@@ -1,16 +1,17 @@
-#include "cbCob643.h"
+#include "billing/slip/cbCob643.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
-QString TcbBanco643::GetNomeBanco() const { return QStringLiteral("Banco Pine S/A"); }
+QString TcbBanco643::GetNomeBanco() const {
+    return QStringLiteral("Banco Pine S/A");
+}
 
 void TcbBanco643::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
@@ -26,12 +27,10 @@ void TcbBanco643::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
     uso = c.UsoBanco;
 }
 
-bool TcbBanco643::GerarRemessa(TcbCobranca&, QStringList&) const
-{
+bool TcbBanco643::GerarRemessa(TcbCobranca&, QStringList&) const {
     RecusarRemessa(QStringLiteral("643"), GetNomeBanco());
 }
 
-bool TcbBanco643::LerRetorno(TcbCobranca&, const QStringList&) const
-{
+bool TcbBanco643::LerRetorno(TcbCobranca&, const QStringList&) const {
     RecusarRetorno(QStringLiteral("643"), GetNomeBanco());
 }

@@ -2,7 +2,7 @@
 
 // The rules of bank 643 ("Banco Pine S/A").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco643 : public cb::TcbBancoModeloA {
 public:

@@ -2,7 +2,7 @@
 
 // The rules of bank 653 ("Banco Indusval S. A. - Voiter").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco653 : public TcbBancoRegras {
 public:

@@ -1,16 +1,17 @@
-#include "cbCob707.h"
+#include "billing/slip/cbCob707.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
-QString TcbBanco707::GetNomeBanco() const { return QStringLiteral("DAYCOVAL"); }
+QString TcbBanco707::GetNomeBanco() const {
+    return QStringLiteral("DAYCOVAL");
+}
 
 void TcbBanco707::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
@@ -20,7 +21,8 @@ void TcbBanco707::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodi
     QString& esp = AEspecieDocumento;
     QString& uso = AUsoBanco;
     ag = N(c.CodigoAgencia, 4) + "-" + c.DigitoAgencia + "/" + N(ced.CodigoCedente, 7) + "-" + ced.DigitoCodigoCedente;
-    nn = N(c.CodigoAgencia, 4) + c.DigitoAgencia + "/" + N(t.Carteira, 3) + "/" + N(t.NossoNumero, 10) + "-" + t.CalcularDigitoNossoNumero();
+    nn = N(c.CodigoAgencia, 4) + c.DigitoAgencia + "/" + N(t.Carteira, 3) + "/" + N(t.NossoNumero, 10) + "-" +
+         t.CalcularDigitoNossoNumero();
     cart = N(t.Carteira, 3);
     esp = "DM";
     uso = c.UsoBanco;

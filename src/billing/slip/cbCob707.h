@@ -2,7 +2,7 @@
 
 // The rules of bank 707 ("DAYCOVAL").
 
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
 class TcbBanco707 : public cb::TcbBancoModeloA {
 public:

@@ -2,7 +2,7 @@
 
 // The rules of bank 745 ("CITIBANK").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco745 : public TcbBancoRegras {
 public:

@@ -2,7 +2,7 @@
 
 // The rules of bank 748 ("SICREDI").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco748 : public TcbBancoRegras {
 public:

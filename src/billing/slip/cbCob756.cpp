@@ -1,16 +1,15 @@
-#include "cbCob756.h"
+#include "billing/slip/cbCob756.h"
 
-#include "cbCobInterno.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace cb;
 
 namespace {
 // The instalment, three digits filled with zeros on the left ("1" is "001"). A label that is
 // not a number ("1/3") cannot go into the bar code and is refused.
-QString parcela(const TcbTitulo& t)
-{
+QString parcela(const TcbTitulo& t) {
     const QString p = Trim(t.Parcela);
     for (QChar ch : p)
         if (!ch.isDigit() || ch.unicode() > 0x7f)
@@ -23,15 +22,17 @@ QString parcela(const TcbTitulo& t)
 }
 }  // namespace
 
-QString TcbBanco756::GetNomeBanco() const { return QStringLiteral("SICOOB"); }
+QString TcbBanco756::GetNomeBanco() const {
+    return QStringLiteral("SICOOB");
+}
 
-QString TcbBanco756::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco756::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
     static const int pesos[] = {3, 1, 9, 7};
-    const QString s = N(c.CodigoAgencia, 4) + N(ced.CodigoCedente, 9) + N(ced.DigitoCodigoCedente, 1) + N(t.NossoNumero, 7);
+    const QString s =
+        N(c.CodigoAgencia, 4) + N(ced.CodigoCedente, 9) + N(ced.DigitoCodigoCedente, 1) + N(t.NossoNumero, 7);
     int soma = 0;
     for (qsizetype i = 0; i < s.size(); ++i)
         soma += StrToInt(QString(s[i])) * pesos[i % 4];
@@ -39,18 +40,17 @@ QString TcbBanco756::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const
     return QString::number(r <= 1 ? 0 : 11 - r);
 }
 
-QString TcbBanco756::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const
-{
+QString TcbBanco756::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;
-    return N(t.Carteira, 1) + N(c.CodigoAgencia, 4) + N(t.Carteira, 2) + N(RemoverZerosAEsquerda(ced.CodigoCedente), 6) +
-           N(ced.DigitoCodigoCedente, 1) + N(t.NossoNumero, 7) + N(t.CalcularDigitoNossoNumero(), 1) + parcela(t);
+    return N(t.Carteira, 1) + N(c.CodigoAgencia, 4) + N(t.Carteira, 2) +
+           N(RemoverZerosAEsquerda(ced.CodigoCedente), 6) + N(ced.DigitoCodigoCedente, 1) + N(t.NossoNumero, 7) +
+           N(t.CalcularDigitoNossoNumero(), 1) + parcela(t);
 }
 
 void TcbBanco756::FormatarBoleto(const TcbTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const
-{
+                                 QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) const {
     const TcbTitulo& t = ATitulo;
     const TcbContaBancaria& c = t.Cedente.ContaBancaria;
     const TcbCedente& ced = t.Cedente;

@@ -2,7 +2,7 @@
 
 // The rules of bank 756 ("SICOOB").
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 class TcbBanco756 : public TcbBancoRegras {
 public:

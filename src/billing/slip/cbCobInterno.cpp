@@ -1,17 +1,15 @@
-#include "cbCobInterno.h"
+#include "billing/slip/cbCobInterno.h"
 
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace cb {
 
-QString N7mais(const QString& x)
-{
+QString N7mais(const QString& x) {
     return N(x, std::max(7, int(Trim(x).size())));
 }
 
-QString RegraP(const QString& x)
-{
+QString RegraP(const QString& x) {
     const int r = CalcularModulo11(x, 7, true).toInt();
     if (r == 1)
         return QStringLiteral("P");
@@ -20,37 +18,35 @@ QString RegraP(const QString& x)
     return QString::number(11 - r);
 }
 
-QString AnoDocumento(const TcbTitulo& t)
-{
+QString AnoDocumento(const TcbTitulo& t) {
     const TDateTime data = t.DataDocumento != 0 ? t.DataDocumento : Date();
     return FormatDateTime(QStringLiteral("yy"), data);
 }
 
-void UsoBanco7(const TcbTitulo& t, QString& AUsoBanco)
-{
+void UsoBanco7(const TcbTitulo& t, QString& AUsoBanco) {
     const QString& u = t.Cedente.ContaBancaria.UsoBanco;
     if (!Trim(u).isEmpty())
         AUsoBanco = N(u, 7);
 }
 
-const TcbContaBancaria& Conta(const TcbTitulo& t) { return t.Cedente.ContaBancaria; }
-
-void RecusarRemessa(const QString& codigo, const QString& nome)
-{
-    throw Exception(QStringLiteral("Geração de arquivo remessa não está disponível para o banco %1 - %2").arg(codigo, nome));
+const TcbContaBancaria& Conta(const TcbTitulo& t) {
+    return t.Cedente.ContaBancaria;
 }
 
-void RecusarRetorno(const QString& codigo, const QString& nome, bool remessaNaMensagem)
-{
+void RecusarRemessa(const QString& codigo, const QString& nome) {
+    throw Exception(
+        QStringLiteral("Geração de arquivo remessa não está disponível para o banco %1 - %2").arg(codigo, nome));
+}
+
+void RecusarRetorno(const QString& codigo, const QString& nome, bool remessaNaMensagem) {
     if (remessaNaMensagem)
-        throw Exception(
-            QStringLiteral("Processamento de arquivo remessa não está disponível para o banco %1 - %2").arg(codigo, nome));
+        throw Exception(QStringLiteral("Processamento de arquivo remessa não está disponível para o banco %1 - %2")
+                            .arg(codigo, nome));
     throw Exception(
         QStringLiteral("Processamento de arquivo retorno não está disponível para o banco %1 - %2").arg(codigo, nome));
 }
 
-QString V(const Currency& valor, int n, const TcbTitulo& t)
-{
+QString V(const Currency& valor, int n, const TcbTitulo& t) {
     const qint64 centavos = valor.cents();
     const QString digitos = QString::number(centavos);
     if (centavos < 0 || digitos.size() > n)
@@ -60,12 +56,17 @@ QString V(const Currency& valor, int n, const TcbTitulo& t)
     return digitos.rightJustified(n, QLatin1Char('0'));
 }
 
-QString Data6(TDateTime d) { return FormatDateTime(QStringLiteral("ddmmyy"), d); }
-QString Data8(TDateTime d) { return FormatDateTime(QStringLiteral("ddmmyyyy"), d); }
-QString Hora6(TDateTime d) { return FormatDateTime(QStringLiteral("hhnnss"), d); }
+QString Data6(TDateTime d) {
+    return FormatDateTime(QStringLiteral("ddmmyy"), d);
+}
+QString Data8(TDateTime d) {
+    return FormatDateTime(QStringLiteral("ddmmyyyy"), d);
+}
+QString Hora6(TDateTime d) {
+    return FormatDateTime(QStringLiteral("hhnnss"), d);
+}
 
-void Registro(QStringList& linhas, const QString& registro, int tamanho)
-{
+void Registro(QStringList& linhas, const QString& registro, int tamanho) {
     if (registro.size() != tamanho)
         throw Exception(QStringLiteral("Registro %1 do arquivo remessa tem %2 caracteres (esperados %3)")
                             .arg(linhas.size() + 1)
@@ -74,74 +75,66 @@ void Registro(QStringList& linhas, const QString& registro, int tamanho)
     linhas << registro;
 }
 
-Currency LerValor(const QString& campo) { return Currency(StrToFloat(campo) / 100.0); }
+Currency LerValor(const QString& campo) {
+    return Currency(StrToFloat(campo) / 100.0);
+}
 
-TDateTime LerData6(const QString& campo)
-{
+TDateTime LerData6(const QString& campo) {
     const int dia = StrToInt(campo.mid(0, 2));
     const int mes = StrToInt(campo.mid(2, 2));
     const int aa = StrToInt(campo.mid(4, 2));
     return EncodeDate(aa > 69 ? 1900 + aa : 2000 + aa, mes, dia);
 }
 
-TDateTime LerData8(const QString& campo)
-{
+TDateTime LerData8(const QString& campo) {
     return EncodeDate(StrToInt(campo.mid(4, 4)), StrToInt(campo.mid(2, 2)), StrToInt(campo.mid(0, 2)));
 }
 
-void OcorrenciaInvalida(const TcbTitulo& t)
-{
+void OcorrenciaInvalida(const TcbTitulo& t) {
     throw Exception(QStringLiteral("Ocorrência inválida em remessa - Nosso número: %1 / Seu número: %2")
                         .arg(t.NossoNumero, t.SeuNumero));
 }
 
-QString EnderecoSacado(const TcbTitulo& t)
-{
+QString EnderecoSacado(const TcbTitulo& t) {
     const TcbEndereco& e = t.Sacado.Endereco;
     return e.Rua + QLatin1Char(' ') + e.Numero + QLatin1Char(' ') + e.Complemento;
 }
 
-QString TcbBancoModeloA::CalcularDigitoNossoNumero(const TcbTitulo& t) const
-{
+QString TcbBancoModeloA::CalcularDigitoNossoNumero(const TcbTitulo& t) const {
     return CalcularModulo10(N(Conta(t).CodigoAgencia, 4) + N(t.Carteira, 3) + N(t.NossoNumero, 10));
 }
 
-QString TcbBancoModeloA::GetCampoLivreCodigoBarra(const TcbTitulo& t) const
-{
+QString TcbBancoModeloA::GetCampoLivreCodigoBarra(const TcbTitulo& t) const {
     return N(Conta(t).CodigoAgencia, 4) + N(t.Carteira, 3) + N(t.Cedente.CodigoConvenio, 7) + N(t.NossoNumero, 10) +
            t.CalcularDigitoNossoNumero();
 }
 
-QString TcbBancoModeloB::CalcularDigitoNossoNumero(const TcbTitulo& t) const
-{
+QString TcbBancoModeloB::CalcularDigitoNossoNumero(const TcbTitulo& t) const {
     return RegraP(N(t.Carteira, 2) + N(t.NossoNumero, 11));
 }
 
-QString TcbBancoModeloB::GetCampoLivreCodigoBarra(const TcbTitulo& t) const
-{
+QString TcbBancoModeloB::GetCampoLivreCodigoBarra(const TcbTitulo& t) const {
     const TcbContaBancaria& c = Conta(t);
     return N(c.CodigoAgencia, 4) + N(t.Carteira, 2) + N(t.NossoNumero, 11) + N(c.NumeroConta, 7) + QLatin1Char('0');
 }
 
 void FormatarBoletoModeloB(const TcbTitulo& t, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                           QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco)
-{
+                           QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
     const TcbContaBancaria& c = Conta(t);
     AAgenciaCodigoCedente = N(c.CodigoAgencia, 4) + QLatin1Char('-') + c.DigitoAgencia + QLatin1Char('/') +
                             N7mais(t.Cedente.CodigoCedente) + QLatin1Char('-') + t.Cedente.DigitoCodigoCedente;
-    ANossoNumero = N(t.Carteira, 2) + QLatin1Char('/') + N(t.NossoNumero, 11) + QLatin1Char('-') +
-                   t.CalcularDigitoNossoNumero();
+    ANossoNumero =
+        N(t.Carteira, 2) + QLatin1Char('/') + N(t.NossoNumero, 11) + QLatin1Char('-') + t.CalcularDigitoNossoNumero();
     ACarteira = N(t.Carteira, 2);
     AEspecieDocumento = QStringLiteral("DM");
     AUsoBanco = c.UsoBanco;
 }
 
 void FormatarBoletoAgencia5(const TcbTitulo& t, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                            QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco)
-{
+                            QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
     const TcbContaBancaria& c = Conta(t);
-    AAgenciaCodigoCedente = N(c.CodigoAgencia, 5) + QLatin1Char('/') + N(t.Cedente.CodigoCedente, 8) +
-                            t.Cedente.DigitoCodigoCedente;
+    AAgenciaCodigoCedente =
+        N(c.CodigoAgencia, 5) + QLatin1Char('/') + N(t.Cedente.CodigoCedente, 8) + t.Cedente.DigitoCodigoCedente;
     ANossoNumero = N(c.CodigoAgencia, 4) + N(c.DigitoAgencia, 1) + QLatin1Char('/') + N(t.Carteira, 3) +
                    QLatin1Char('/') + N(t.NossoNumero, 10) + QLatin1Char('-') + t.CalcularDigitoNossoNumero();
     ACarteira = N(t.Carteira, 3);
@@ -149,8 +142,7 @@ void FormatarBoletoAgencia5(const TcbTitulo& t, QString& AAgenciaCodigoCedente, 
     AUsoBanco = Trim(c.UsoBanco);
 }
 
-QString DigitoBradesco(const TcbTitulo& t)
-{
+QString DigitoBradesco(const TcbTitulo& t) {
     const TcbContaBancaria& c = Conta(t);
     const QString bc = Trim(c.BancoCorrespondente);
     if (bc == QLatin1String("320"))
@@ -160,8 +152,7 @@ QString DigitoBradesco(const TcbTitulo& t)
     return RegraP(N(t.Carteira, 2) + N(t.NossoNumero, 11));
 }
 
-QString CampoLivreBradesco(const TcbTitulo& t)
-{
+QString CampoLivreBradesco(const TcbTitulo& t) {
     const TcbContaBancaria& c = Conta(t);
     const QString bc = Trim(c.BancoCorrespondente);
     const QString inicio = N(c.CodigoAgencia, 4) + N(t.Carteira, 2);

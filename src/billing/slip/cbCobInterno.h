@@ -6,20 +6,32 @@
 #include <QString>
 #include <QStringList>
 
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 namespace cb {
 
 // X:n (zeros on the left, cut from the left), X:n blank, X:n right.
-inline QString N(const QString& x, int n) { return FormatarCampo(x, n, false, QLatin1Char('0')); }
-inline QString NB(const QString& x, int n) { return FormatarCampo(x, n, false, QLatin1Char(' ')); }
-inline QString AR(const QString& x, int n) { return FormatarCampo(x, n, true, QLatin1Char(' ')); }
+inline QString N(const QString& x, int n) {
+    return FormatarCampo(x, n, false, QLatin1Char('0'));
+}
+inline QString NB(const QString& x, int n) {
+    return FormatarCampo(x, n, false, QLatin1Char(' '));
+}
+inline QString AR(const QString& x, int n) {
+    return FormatarCampo(x, n, true, QLatin1Char(' '));
+}
 // CC:7+: seven characters, or the code's own length when longer.
 QString N7mais(const QString& x);
 // X[i..j], counted from 1.
-inline QString Sub(const QString& x, int i, int j) { return x.mid(i - 1, j - i + 1); }
-inline QString Mod11(const QString& x, int base) { return CalcularModulo11(x, base, false); }
-inline QString Safra(const QString& x) { return CalcularModulo11Safra(x, 9, false); }
+inline QString Sub(const QString& x, int i, int j) {
+    return x.mid(i - 1, j - i + 1);
+}
+inline QString Mod11(const QString& x, int base) {
+    return CalcularModulo11(x, base, false);
+}
+inline QString Safra(const QString& x) {
+    return CalcularModulo11Safra(x, 9, false);
+}
 QString RegraP(const QString& x);
 // The document year's last two digits (the clock's while the document has no date), so a slip
 // reprinted in another year keeps its check digit and bar code.
@@ -36,7 +48,9 @@ const TcbContaBancaria& Conta(const TcbTitulo& t);
 // ---- collection files ----
 
 // A(n)
-inline QString A(const QString& x, int n) { return FormatarCampo(x, n, true, QLatin1Char(' ')); }
+inline QString A(const QString& x, int n) {
+    return FormatarCampo(x, n, true, QLatin1Char(' '));
+}
 // V(n): whole cents, zero-filled; a value whose cents need more than n digits (or a negative
 // one) is refused naming the title, so no record grows beyond its layout.
 QString V(const Currency& valor, int n, const TcbTitulo& t);
@@ -50,7 +64,9 @@ void Registro(QStringList& linhas, const QString& registro, int tamanho);
 Currency LerValor(const QString& campo);
 TDateTime LerData6(const QString& campo);
 TDateTime LerData8(const QString& campo);
-inline QString Campo(const QString& linha, int de, int ate) { return linha.mid(de - 1, ate - de + 1); }
+inline QString Campo(const QString& linha, int de, int ate) {
+    return linha.mid(de - 1, ate - de + 1);
+}
 
 [[noreturn]] void OcorrenciaInvalida(const TcbTitulo& t);
 // The payer's street line of the detail records.

@@ -1,4 +1,4 @@
-#include "cbCobranca.h"
+#include "billing/slip/cbCobranca.h"
 
 #include <algorithm>
 #include <mutex>
@@ -7,12 +7,12 @@
 #include <QFileInfo>
 #include <QPainter>
 
-#include "cbCobInterno.h"
-#include "report/BarcodeSymbol.h"
-#include "rtl/Exception.h"
-#include "rtl/MaskUtils.h"
-#include "rtl/StringList.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobInterno.h"
+#include "platform/report/BarcodeSymbol.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/MaskUtils.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace cb {
 void RegistrarBancos();
@@ -20,10 +20,16 @@ void RegistrarBancos();
 
 namespace {
 
-bool asciiLetra(char16_t u) { return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'); }
-bool digito(char16_t u) { return u >= '0' && u <= '9'; }
+bool asciiLetra(char16_t u) {
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
+bool digito(char16_t u) {
+    return u >= '0' && u <= '9';
+}
 
-int valorDigito(QChar c) { return StrToInt(QString(c)); }
+int valorDigito(QChar c) {
+    return StrToInt(QString(c));
+}
 
 // ---- class registry ----
 
@@ -32,34 +38,31 @@ struct Registro {
     TcbBancoClasse classe;
 };
 
-std::vector<Registro>& registros()
-{
+std::vector<Registro>& registros() {
     static std::vector<Registro> r;
     return r;
 }
 
-std::mutex& registroMutex()
-{
+std::mutex& registroMutex() {
     static std::mutex m;
     return m;
 }
 
-void garantirBancos()
-{
+void garantirBancos() {
     static std::once_flag once;
     std::call_once(once, [] { cb::RegistrarBancos(); });
 }
 
 // The bank code of a title as the lookup uses it.
-QString codigoBanco(const TcbTitulo& t) { return cb::N(t.Cedente.ContaBancaria.Banco.Codigo(), 3); }
+QString codigoBanco(const TcbTitulo& t) {
+    return cb::N(t.Cedente.ContaBancaria.Banco.Codigo(), 3);
+}
 // The title messages name 229 (a correspondent only) as the bank it stands for.
-QString codigoNaMensagem(const QString& codigo)
-{
+QString codigoNaMensagem(const QString& codigo) {
     return codigo == QLatin1String("229") ? QStringLiteral("237") : codigo;
 }
 
-std::unique_ptr<TcbBancoRegras> instanciar(const QString& codigo, const QString& semClasse)
-{
+std::unique_ptr<TcbBancoRegras> instanciar(const QString& codigo, const QString& semClasse) {
     TcbBancoClasse classe = GetClass(QStringLiteral("TcbBanco") + codigo);
     if (!classe)
         throw Exception(semClasse);
@@ -68,20 +71,27 @@ std::unique_ptr<TcbBancoRegras> instanciar(const QString& codigo, const QString&
 
 // Functions, not constants: the date routines' own statics may not be set up yet while this
 // unit's are.
-TDateTime base1997() { return EncodeDate(1997, 10, 7); }
-TDateTime base2025() { return EncodeDate(2025, 2, 22); }
+TDateTime base1997() {
+    return EncodeDate(1997, 10, 7);
+}
+TDateTime base2025() {
+    return EncodeDate(2025, 2, 22);
+}
 // The last day the four-digit factor reaches (9999) after its 2025 restart.
-TDateTime ultimoFator() { return base2025() + (9999 - 1000); }
+TDateTime ultimoFator() {
+    return base2025() + (9999 - 1000);
+}
 constexpr qint64 kMaxCentavosCodigo = 9999999999LL;
 
-QString moeda(const Currency& c) { return FormatFloat(QStringLiteral("#,##0.00"), c.toDouble()); }
+QString moeda(const Currency& c) {
+    return FormatFloat(QStringLiteral("#,##0.00"), c.toDouble());
+}
 
 }  // namespace
 
 // ---- shared routines ----
 
-QString FormatarCampo(const QString& Texto, int Tamanho, bool ADireita, QChar Preenchimento)
-{
+QString FormatarCampo(const QString& Texto, int Tamanho, bool ADireita, QChar Preenchimento) {
     const char16_t f = Preenchimento.unicode();
     if (!digito(f) && !asciiLetra(f))
         Preenchimento = QLatin1Char(' ');
@@ -117,8 +127,7 @@ QString FormatarCampo(const QString& Texto, int Tamanho, bool ADireita, QChar Pr
     return r.toUpper();
 }
 
-QString CalcularModulo10(const QString& Texto)
-{
+QString CalcularModulo10(const QString& Texto) {
     int soma = 0;
     int peso = 2;
     for (qsizetype i = Texto.size() - 1; i >= 0; --i) {
@@ -132,8 +141,7 @@ QString CalcularModulo10(const QString& Texto)
 
 namespace {
 
-int somaModulo11(const QString& Texto, int Base)
-{
+int somaModulo11(const QString& Texto, int Base) {
     int soma = 0;
     int peso = 2;
     for (qsizetype i = Texto.size() - 1; i >= 0; --i) {
@@ -145,8 +153,7 @@ int somaModulo11(const QString& Texto, int Base)
 
 }  // namespace
 
-QString CalcularModulo11(const QString& Texto, int Base, bool Resto)
-{
+QString CalcularModulo11(const QString& Texto, int Base, bool Resto) {
     const int r = somaModulo11(Texto, Base);
     if (Resto)
         return QString::number(r);
@@ -154,8 +161,7 @@ QString CalcularModulo11(const QString& Texto, int Base, bool Resto)
     return QString::number(d >= 10 ? 0 : d);
 }
 
-QString CalcularModulo11Safra(const QString& Texto, int Base, bool Resto)
-{
+QString CalcularModulo11Safra(const QString& Texto, int Base, bool Resto) {
     const int r = somaModulo11(Texto, Base);
     if (Resto)
         return QString::number(r);
@@ -166,8 +172,7 @@ QString CalcularModulo11Safra(const QString& Texto, int Base, bool Resto)
     return QString::number(11 - r);
 }
 
-QString CalcularDigitoPesos1973(const QString& Texto)
-{
+QString CalcularDigitoPesos1973(const QString& Texto) {
     static const char pesos[] = "019731973197319731973";
     int soma = 0;
     for (qsizetype i = 0; i < Texto.size(); ++i)
@@ -175,17 +180,17 @@ QString CalcularDigitoPesos1973(const QString& Texto)
     return QString::number(soma % 10);
 }
 
-QString CalcularFatorVencimento(TDateTime Data)
-{
+QString CalcularFatorVencimento(TDateTime Data) {
     if (Data >= base2025())
         return QString::number(qint64(Data - base2025()) + 1000);
     return QString::number(qint64(Data - base1997()));
 }
 
-QString FormatarMascara(const QString& Mascara, const QString& Texto) { return FormatMaskText(Mascara, Texto); }
+QString FormatarMascara(const QString& Mascara, const QString& Texto) {
+    return FormatMaskText(Mascara, Texto);
+}
 
-QString RemoverZerosAEsquerda(const QString& Texto)
-{
+QString RemoverZerosAEsquerda(const QString& Texto) {
     for (qsizetype i = 0; i < Texto.size(); ++i) {
         const char16_t u = Texto[i].unicode();
         if (u == '-' || (u >= '1' && u <= '9'))
@@ -196,8 +201,7 @@ QString RemoverZerosAEsquerda(const QString& Texto)
 
 // ---- data model ----
 
-void TcbEndereco::Assign(const TcbEndereco& a)
-{
+void TcbEndereco::Assign(const TcbEndereco& a) {
     Rua = a.Rua;
     Numero = a.Numero;
     Complemento = a.Complemento;
@@ -208,8 +212,7 @@ void TcbEndereco::Assign(const TcbEndereco& a)
     EMail = a.EMail;
 }
 
-void TcbBanco::SetCodigo(const QString& value)
-{
+void TcbBanco::SetCodigo(const QString& value) {
     const QString v = FormatarCampo(value, 3, false, QLatin1Char('0'));
     if (v == QLatin1String("000"))
         codigo_.clear();
@@ -217,18 +220,20 @@ void TcbBanco::SetCodigo(const QString& value)
         codigo_ = v;
 }
 
-QString TcbBanco::Digito() const { return codigo_.isEmpty() ? QString() : CalcularModulo11(codigo_, 9); }
+QString TcbBanco::Digito() const {
+    return codigo_.isEmpty() ? QString() : CalcularModulo11(codigo_, 9);
+}
 
-QString TcbBanco::Nome() const
-{
+QString TcbBanco::Nome() const {
     const QString codigo = cb::N(codigo_, 3);
     return instanciar(codigo, QStringLiteral("O banco %1 não está disponível").arg(codigo))->GetNomeBanco();
 }
 
-void TcbBanco::Assign(const TcbBanco& b) { SetCodigo(b.Codigo()); }
+void TcbBanco::Assign(const TcbBanco& b) {
+    SetCodigo(b.Codigo());
+}
 
-void TcbContaBancaria::Assign(const TcbContaBancaria& c)
-{
+void TcbContaBancaria::Assign(const TcbContaBancaria& c) {
     Banco.Assign(c.Banco);
     CodigoAgencia = c.CodigoAgencia;
     DigitoAgencia = c.DigitoAgencia;
@@ -243,8 +248,7 @@ void TcbContaBancaria::Assign(const TcbContaBancaria& c)
     DigitoContrato = c.DigitoContrato;
 }
 
-void TcbPessoa::Assign(const TcbPessoa& p)
-{
+void TcbPessoa::Assign(const TcbPessoa& p) {
     TipoInscricao = p.TipoInscricao;
     NumeroCPFCGC = p.NumeroCPFCGC;
     Nome = p.Nome;
@@ -254,8 +258,7 @@ void TcbPessoa::Assign(const TcbPessoa& p)
     ContaBancaria.Assign(p.ContaBancaria);
 }
 
-void TcbCedente::Assign(const TcbCedente& c)
-{
+void TcbCedente::Assign(const TcbCedente& c) {
     TcbPessoa::Assign(c);
     CodigoConvenio = c.CodigoConvenio;
     CodigoCedente = c.CodigoCedente;
@@ -266,8 +269,7 @@ void TcbCedente::Assign(const TcbCedente& c)
 
 TcbTitulo::TcbTitulo(TComponent* AOwner) : TComponent(AOwner) {}
 
-void TcbTitulo::Assign(const TcbTitulo& t)
-{
+void TcbTitulo::Assign(const TcbTitulo& t) {
     OcorrenciaOriginal = t.OcorrenciaOriginal;
     TipoOcorrencia = t.TipoOcorrencia;
     MotivoRejeicaoComando = t.MotivoRejeicaoComando;
@@ -311,27 +313,25 @@ void TcbTitulo::Assign(const TcbTitulo& t)
     GeraObsevacaoPadraoVariaveis = t.GeraObsevacaoPadraoVariaveis;
 }
 
-QString TcbTitulo::Identificacao() const
-{
+QString TcbTitulo::Identificacao() const {
     return QStringLiteral("Nosso número: %1 / Seu número: %2").arg(NossoNumero, SeuNumero);
 }
 
-QString TcbTitulo::CalcularDigitoNossoNumero() const
-{
+QString TcbTitulo::CalcularDigitoNossoNumero() const {
     const QString codigo = codigoBanco(*this);
     const QString nome = codigoNaMensagem(codigo);
     return instanciar(codigo, QStringLiteral("Os boletos para o banco %1 não estão disponíveis").arg(nome))
         ->CalcularDigitoNossoNumero(*this);
 }
 
-std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra()
-{
+std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
     const QString codigo = codigoBanco(*this);
     const QString nome = codigoNaMensagem(codigo);
     std::unique_ptr<TcbBancoRegras> banco =
         instanciar(codigo, QStringLiteral("Os boletos para o banco %1 não estão disponíveis").arg(nome));
 
-    const QString recusa = QStringLiteral("Não é possível gerar o código de barras do título (%1): ").arg(Identificacao());
+    const QString recusa =
+        QStringLiteral("Não é possível gerar o código de barras do título (%1): ").arg(Identificacao());
     if (DataVencimento < base1997() || qint64(DataVencimento) > qint64(ultimoFator()))
         throw Exception(recusa + QStringLiteral("o vencimento %1 está fora da faixa do fator de vencimento (%2 a %3)")
                                      .arg(DateToStr(DataVencimento), DateToStr(base1997()), DateToStr(ultimoFator())));
@@ -357,15 +357,13 @@ std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra()
     return resultado;
 }
 
-QString TcbTitulo::ModuloHsbc(const QString& Valor1, const QString& Valor2, const QString& Valor3) const
-{
+QString TcbTitulo::ModuloHsbc(const QString& Valor1, const QString& Valor2, const QString& Valor3) const {
     return FloatToStr(StrToFloat(Valor1) + StrToFloat(Valor2) + StrToFloat(Valor3));
 }
 
 // ---- bar code ----
 
-QString TcbCobCodBar::LinhaDigitavel() const
-{
+QString TcbCobCodBar::LinhaDigitavel() const {
     const QString& c = Codigo;
     QString f1 = c.mid(0, 4) + c.mid(19, 5);
     f1 += CalcularModulo10(f1);
@@ -378,8 +376,7 @@ QString TcbCobCodBar::LinhaDigitavel() const
            QLatin1Char(' ') + c.mid(5, 14);
 }
 
-QString TcbCobCodBar::MontarPadraoBarras() const
-{
+QString TcbCobCodBar::MontarPadraoBarras() const {
     const QString erro = QStringLiteral("Erro");
     for (QChar c : Codigo)
         if (!digito(c.unicode()))
@@ -410,8 +407,7 @@ QString TcbCobCodBar::MontarPadraoBarras() const
     return padrao;
 }
 
-QImage TcbCobCodBar::Imagem() const
-{
+QImage TcbCobCodBar::Imagem() const {
     const QString padrao = MontarPadraoBarras();
     if (padrao == QLatin1String("Erro"))
         return QImage();
@@ -435,52 +431,45 @@ QImage TcbCobCodBar::Imagem() const
 // ---- title list ----
 
 namespace {
-[[noreturn]] void indiceInvalido(int index)
-{
+[[noreturn]] void indiceInvalido(int index) {
     throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 }  // namespace
 
-int TcbTituloList::Add(const TcbTitulo& ATitulo)
-{
+int TcbTituloList::Add(const TcbTitulo& ATitulo) {
     auto copia = std::make_unique<TcbTitulo>(nullptr);
     copia->Assign(ATitulo);
     items_.push_back(std::move(copia));
     return Count() - 1;
 }
 
-void TcbTituloList::Insert(int Index, TcbTitulo* ATitulo)
-{
+void TcbTituloList::Insert(int Index, TcbTitulo* ATitulo) {
     if (Index < 0 || Index > Count())
         indiceInvalido(Index);
     items_.insert(items_.begin() + Index, std::unique_ptr<TcbTitulo>(ATitulo));
 }
 
-TcbTitulo& TcbTituloList::GetItem(int Index) const
-{
+TcbTitulo& TcbTituloList::GetItem(int Index) const {
     if (Index < 0 || Index >= Count())
         indiceInvalido(Index);
     return *items_[size_t(Index)];
 }
 
-void TcbTituloList::SetItem(int Index, TcbTitulo* ATitulo)
-{
+void TcbTituloList::SetItem(int Index, TcbTitulo* ATitulo) {
     if (Index < 0 || Index >= Count())
         indiceInvalido(Index);
     if (items_[size_t(Index)].get() != ATitulo)
         items_[size_t(Index)].reset(ATitulo);
 }
 
-int TcbTituloList::Remove(const TcbTitulo* ATitulo)
-{
+int TcbTituloList::Remove(const TcbTitulo* ATitulo) {
     const int i = IndexOf(ATitulo);
     if (i >= 0)
         items_.erase(items_.begin() + i);
     return i;
 }
 
-int TcbTituloList::IndexOf(const TcbTitulo* ATitulo) const
-{
+int TcbTituloList::IndexOf(const TcbTitulo* ATitulo) const {
     for (int i = 0; i < Count(); ++i)
         if (items_[size_t(i)].get() == ATitulo)
             return i;
@@ -489,8 +478,7 @@ int TcbTituloList::IndexOf(const TcbTitulo* ATitulo) const
 
 // ---- registry and the bank operations' defaults ----
 
-void RegisterClass(const QString& AClassName, TcbBancoClasse AClasse)
-{
+void RegisterClass(const QString& AClassName, TcbBancoClasse AClasse) {
     std::lock_guard<std::mutex> lock(registroMutex());
     for (Registro& r : registros())
         if (SameText(r.nome, AClassName)) {
@@ -500,8 +488,7 @@ void RegisterClass(const QString& AClassName, TcbBancoClasse AClasse)
     registros().push_back({AClassName, std::move(AClasse)});
 }
 
-TcbBancoClasse GetClass(const QString& AClassName)
-{
+TcbBancoClasse GetClass(const QString& AClassName) {
     garantirBancos();
     std::lock_guard<std::mutex> lock(registroMutex());
     for (const Registro& r : registros())
@@ -510,8 +497,7 @@ TcbBancoClasse GetClass(const QString& AClassName)
     return {};
 }
 
-QStringList RegisteredClasses()
-{
+QStringList RegisteredClasses() {
     garantirBancos();
     std::lock_guard<std::mutex> lock(registroMutex());
     QStringList nomes;
@@ -520,24 +506,26 @@ QStringList RegisteredClasses()
     return nomes;
 }
 
-bool TcbBancoRegras::GerarRemessa(TcbCobranca&, QStringList&) const { return false; }
-bool TcbBancoRegras::LerRetorno(TcbCobranca&, const QStringList&) const { return false; }
+bool TcbBancoRegras::GerarRemessa(TcbCobranca&, QStringList&) const {
+    return false;
+}
+bool TcbBancoRegras::LerRetorno(TcbCobranca&, const QStringList&) const {
+    return false;
+}
 
 // ---- collection ----
 
 namespace {
 
-std::unique_ptr<TcbBancoRegras> bancoArquivos(const QString& codigo)
-{
-    return instanciar(codigo,
-                      QStringLiteral("Processamento de arquivos remessa / retorno para o banco %1 não está disponível")
-                          .arg(codigo));
+std::unique_ptr<TcbBancoRegras> bancoArquivos(const QString& codigo) {
+    return instanciar(
+        codigo,
+        QStringLiteral("Processamento de arquivos remessa / retorno para o banco %1 não está disponível").arg(codigo));
 }
 
 }  // namespace
 
-bool TcbCobranca::GerarRemessa()
-{
+bool TcbCobranca::GerarRemessa() {
     if (Titulos.Count() == 0)
         throw Exception(QStringLiteral("Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia"));
     QStringList linhas;
@@ -550,8 +538,8 @@ bool TcbCobranca::GerarRemessa()
     // A file the bank would refuse is never written: every record has the layout's length.
     const qsizetype tamanho = linhas.isEmpty() ? 0 : linhas.first().size();
     if (tamanho != 240 && tamanho != 400)
-        throw Exception(QStringLiteral("Registro 1 do arquivo remessa tem %1 caracteres (esperados 240 ou 400)")
-                            .arg(tamanho));
+        throw Exception(
+            QStringLiteral("Registro 1 do arquivo remessa tem %1 caracteres (esperados 240 ou 400)").arg(tamanho));
     for (qsizetype i = 0; i < linhas.size(); ++i)
         if (linhas[i].size() != tamanho)
             throw Exception(QStringLiteral("Registro %1 do arquivo remessa tem %2 caracteres (esperados %3)")
@@ -562,8 +550,7 @@ bool TcbCobranca::GerarRemessa()
     return true;
 }
 
-bool TcbCobranca::LerRetorno()
-{
+bool TcbCobranca::LerRetorno() {
     Titulos.Clear();
     if (!QFileInfo(NomeArquivo).isFile())
         throw Exception(QStringLiteral("O arquivo %1 não foi localizado").arg(NomeArquivo));
@@ -575,12 +562,14 @@ bool TcbCobranca::LerRetorno()
     if (primeira.size() == 240) {
         LayoutArquivo = laCNAB240;
         if (primeira.mid(142, 1) != QLatin1String("2"))
-            throw Exception(NomeArquivo + QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB240"));
+            throw Exception(NomeArquivo +
+                            QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB240"));
         codigo = primeira.mid(0, 3);
     } else if (primeira.size() == 400) {
         LayoutArquivo = laCNAB400;
         if (primeira.mid(0, 19) != QLatin1String("02RETORNO01COBRANCA"))
-            throw Exception(NomeArquivo + QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB400"));
+            throw Exception(NomeArquivo +
+                            QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB400"));
         codigo = primeira.mid(76, 3);
     } else {
         LayoutArquivo = laOutro;
@@ -594,8 +583,7 @@ bool TcbCobranca::LerRetorno()
 
 namespace {
 
-QString textoOcorrencia(TTipoOcorrencia o)
-{
+QString textoOcorrencia(TTipoOcorrencia o) {
     switch (o) {
     case toRemessaRegistrar: return QStringLiteral("Registrar o título no banco");
     case toRemessaBaixar: return QStringLiteral("Baixar o título no banco");
@@ -630,12 +618,14 @@ QString textoOcorrencia(TTipoOcorrencia o)
     case toRetornoRecebimentoInstrucaoCancelarDesconto:
         return QStringLiteral("Recebimento de instrução para cancelar desconto");
     case toRetornoDescontoCancelado: return QStringLiteral("Desconto cancelado");
-    case toRetornoRecebimentoInstrucaoAlterarDados: return QStringLiteral("Recebimento de instrução para alterar dados");
+    case toRetornoRecebimentoInstrucaoAlterarDados:
+        return QStringLiteral("Recebimento de instrução para alterar dados");
     case toRetornoDadosAlterados: return QStringLiteral("Dados alterados");
     case toRetornoRecebimentoInstrucaoAlterarVencimento:
         return QStringLiteral("Recebimento de instrução para alterar vencimento");
     case toRetornoVencimentoAlterado: return QStringLiteral("Vencimento alterado");
-    case toRetornoRecebimentoInstrucaoProtestar: return QStringLiteral("Recebimento de instrução para protestar título");
+    case toRetornoRecebimentoInstrucaoProtestar:
+        return QStringLiteral("Recebimento de instrução para protestar título");
     case toRetornoProtestado: return QStringLiteral("Título protestado");
     case toRetornoRecebimentoInstrucaoSustarProtesto:
         return QStringLiteral("Recebimento de instrução para sustar protesto");
@@ -665,8 +655,7 @@ QString textoOcorrencia(TTipoOcorrencia o)
     }
 }
 
-void linhasParte(QStringList& r, const TcbPessoa& p, const TcbCedente* cedente)
-{
+void linhasParte(QStringList& r, const TcbPessoa& p, const TcbCedente* cedente) {
     switch (p.TipoInscricao) {
     case tiPessoaFisica:
         r << QStringLiteral(" Nome / CPF      : ") + p.Nome + QStringLiteral(" / ") +
@@ -696,8 +685,7 @@ void linhasParte(QStringList& r, const TcbPessoa& p, const TcbCedente* cedente)
 
 }  // namespace
 
-QStringList TcbCobranca::GerarRelatorio() const
-{
+QStringList TcbCobranca::GerarRelatorio() const {
     QStringList r;
     const QString igual(80, QLatin1Char('='));
     r << igual << QString() << QStringLiteral("Nome do arquivo  : ") + NomeArquivo

@@ -13,10 +13,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "pix/PixTypes.h"
-#include "rtl/Currency.h"
-#include "rtl/TComponent.h"
-#include "rtl/TDateTime.h"
+#include "billing/pix/PixTypes.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/rtl/TDateTime.h"
 
 // ---- enumerations (declaration order is the ordinal order) ----
 
@@ -29,42 +29,110 @@ enum TLayoutArquivo { laCNAB240, laCNAB400, laOutro };
 enum TTipoMovimento { tmRemessa, tmRetorno, tmRemessaTeste, tmRetornoTeste, tmOutro };
 
 enum TEspecieDocumento {
-    edAluguel, edApoliceSeguro, edCheque, edContrato, edContribuicaoConfederativa, edCosseguros,
-    edDividaAtivaEstado, edDividaAtivaMunicipio, edDividaAtivaUniao, edDuplicataMercantil,
-    edDuplicataMercantialIndicacao, edDuplicataRural, edDuplicataServico, edDuplicataServicoIndicacao,
-    edFatura, edLetraCambio, edMensalidadeEscolar, edNotaCreditoComercial, edNotaCreditoExportacao,
-    edNotaCreditoIndustrial, edNotaCreditoRural, edNotaDebito, edNotaPromissoria, edNotaPromissoriaRural,
-    edNotaSeguro, edOutros, edParcelaConsorcio, edRecibo, edTriplicataMercantil, edTriplicataServico,
+    edAluguel,
+    edApoliceSeguro,
+    edCheque,
+    edContrato,
+    edContribuicaoConfederativa,
+    edCosseguros,
+    edDividaAtivaEstado,
+    edDividaAtivaMunicipio,
+    edDividaAtivaUniao,
+    edDuplicataMercantil,
+    edDuplicataMercantialIndicacao,
+    edDuplicataRural,
+    edDuplicataServico,
+    edDuplicataServicoIndicacao,
+    edFatura,
+    edLetraCambio,
+    edMensalidadeEscolar,
+    edNotaCreditoComercial,
+    edNotaCreditoExportacao,
+    edNotaCreditoIndustrial,
+    edNotaCreditoRural,
+    edNotaDebito,
+    edNotaPromissoria,
+    edNotaPromissoriaRural,
+    edNotaSeguro,
+    edOutros,
+    edParcelaConsorcio,
+    edRecibo,
+    edTriplicataMercantil,
+    edTriplicataServico,
     edWarrant
 };
 
 enum TTipoOcorrencia {
-    toRemessaRegistrar, toRemessaBaixar, toRemessaDebitarEmConta, toRemessaConcederAbatimento,
-    toRemessaCancelarAbatimento, toRemessaConcederDesconto, toRemessaCancelarDesconto,
-    toRemessaAlterarVencimento, toRemessaProtestar, toRemessaCancelarInstrucaoProtesto,
-    toRemessaDispensarJuros, toRemessaAlterarNomeEnderecoSacado, toRemessaAlterarNumeroControle,
+    toRemessaRegistrar,
+    toRemessaBaixar,
+    toRemessaDebitarEmConta,
+    toRemessaConcederAbatimento,
+    toRemessaCancelarAbatimento,
+    toRemessaConcederDesconto,
+    toRemessaCancelarDesconto,
+    toRemessaAlterarVencimento,
+    toRemessaProtestar,
+    toRemessaCancelarInstrucaoProtesto,
+    toRemessaDispensarJuros,
+    toRemessaAlterarNomeEnderecoSacado,
+    toRemessaAlterarNumeroControle,
     toRemessaOutrasOcorrencias,
-    toRetornoRegistroConfirmado, toRetornoRegistroRecusado, toRetornoComandoRecusado, toRetornoLiquidado,
-    toRetornoLiquidadoEmCartorio, toRetornoLiquidadoParcialmente, toRetornoLiquidadoSaldoRestante,
-    toRetornoLiquidadoSemRegistro, toRetornoLiquidadoPorConta, toRetornoBaixaSolicitada, toRetornoBaixado,
-    toRetornoBaixadoPorDevolucao, toRetornoBaixadoFrancoPagamento, toRetornoBaixaPorProtesto,
-    toRetornoRecebimentoInstrucaoBaixar, toRetornoBaixaOuLiquidacaoEstornada, toRetornoTituloEmSer,
-    toRetornoRecebimentoInstrucaoConcederAbatimento, toRetornoAbatimentoConcedido,
-    toRetornoRecebimentoInstrucaoCancelarAbatimento, toRetornoAbatimentoCancelado,
-    toRetornoRecebimentoInstrucaoConcederDesconto, toRetornoDescontoConcedido,
-    toRetornoRecebimentoInstrucaoCancelarDesconto, toRetornoDescontoCancelado,
-    toRetornoRecebimentoInstrucaoAlterarDados, toRetornoDadosAlterados,
-    toRetornoRecebimentoInstrucaoAlterarVencimento, toRetornoVencimentoAlterado,
-    toRetornoAlteracaoDadosNovaEntrada, toRetornoAlteracaoDadosBaixa, toRetornoRecebimentoInstrucaoProtestar,
-    toRetornoProtestado, toRetornoRecebimentoInstrucaoSustarProtesto, toRetornoProtestoSustado,
-    toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente, toRetornoDebitoEmConta,
-    toRetornoRecebimentoInstrucaoAlterarNomeSacado, toRetornoNomeSacadoAlterado,
-    toRetornoRecebimentoInstrucaoAlterarEnderecoSacado, toRetornoEnderecoSacadoAlterado,
-    toRetornoEncaminhadoACartorio, toRetornoRetiradoDeCartorio, toRetornoRecebimentoInstrucaoDispensarJuros,
-    toRetornoJurosDispensados, toRetornoManutencaoTituloVencido, toRetornoRecebimentoInstrucaoAlterarTipoCobranca,
-    toRetornoTipoCobrancaAlterado, toRetornoDespesasProtesto, toRetornoDespesasSustacaoProtesto,
-    toRetornoDebitoCustasAntecipadas, toRetornoCustasCartorioDistribuidor, toRetornoCustasEdital,
-    toRetornoProtestoOuSustacaoEstornado, toRetornoDebitoTarifas, toRetornoAcertoDepositaria,
+    toRetornoRegistroConfirmado,
+    toRetornoRegistroRecusado,
+    toRetornoComandoRecusado,
+    toRetornoLiquidado,
+    toRetornoLiquidadoEmCartorio,
+    toRetornoLiquidadoParcialmente,
+    toRetornoLiquidadoSaldoRestante,
+    toRetornoLiquidadoSemRegistro,
+    toRetornoLiquidadoPorConta,
+    toRetornoBaixaSolicitada,
+    toRetornoBaixado,
+    toRetornoBaixadoPorDevolucao,
+    toRetornoBaixadoFrancoPagamento,
+    toRetornoBaixaPorProtesto,
+    toRetornoRecebimentoInstrucaoBaixar,
+    toRetornoBaixaOuLiquidacaoEstornada,
+    toRetornoTituloEmSer,
+    toRetornoRecebimentoInstrucaoConcederAbatimento,
+    toRetornoAbatimentoConcedido,
+    toRetornoRecebimentoInstrucaoCancelarAbatimento,
+    toRetornoAbatimentoCancelado,
+    toRetornoRecebimentoInstrucaoConcederDesconto,
+    toRetornoDescontoConcedido,
+    toRetornoRecebimentoInstrucaoCancelarDesconto,
+    toRetornoDescontoCancelado,
+    toRetornoRecebimentoInstrucaoAlterarDados,
+    toRetornoDadosAlterados,
+    toRetornoRecebimentoInstrucaoAlterarVencimento,
+    toRetornoVencimentoAlterado,
+    toRetornoAlteracaoDadosNovaEntrada,
+    toRetornoAlteracaoDadosBaixa,
+    toRetornoRecebimentoInstrucaoProtestar,
+    toRetornoProtestado,
+    toRetornoRecebimentoInstrucaoSustarProtesto,
+    toRetornoProtestoSustado,
+    toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente,
+    toRetornoDebitoEmConta,
+    toRetornoRecebimentoInstrucaoAlterarNomeSacado,
+    toRetornoNomeSacadoAlterado,
+    toRetornoRecebimentoInstrucaoAlterarEnderecoSacado,
+    toRetornoEnderecoSacadoAlterado,
+    toRetornoEncaminhadoACartorio,
+    toRetornoRetiradoDeCartorio,
+    toRetornoRecebimentoInstrucaoDispensarJuros,
+    toRetornoJurosDispensados,
+    toRetornoManutencaoTituloVencido,
+    toRetornoRecebimentoInstrucaoAlterarTipoCobranca,
+    toRetornoTipoCobrancaAlterado,
+    toRetornoDespesasProtesto,
+    toRetornoDespesasSustacaoProtesto,
+    toRetornoDebitoCustasAntecipadas,
+    toRetornoCustasCartorioDistribuidor,
+    toRetornoCustasEdital,
+    toRetornoProtestoOuSustacaoEstornado,
+    toRetornoDebitoTarifas,
+    toRetornoAcertoDepositaria,
     toRetornoOutrasOcorrencias
 };
 
@@ -271,8 +339,7 @@ public:
     int IndexOf(const TcbTitulo* ATitulo) const;
     // From AStartAt on, the first item whose class is exactly T (AExact) or derives from it.
     template <class T>
-    int FindInstanceOf(bool AExact = true, int AStartAt = 0) const
-    {
+    int FindInstanceOf(bool AExact = true, int AStartAt = 0) const {
         for (int i = std::max(0, AStartAt); i < Count(); ++i) {
             TcbTitulo* t = items_[size_t(i)].get();
             if (AExact ? typeid(*t) == typeid(T) : dynamic_cast<T*>(t) != nullptr)

@@ -6,65 +6,57 @@
 #include <QFile>
 #include <QString>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
-#include "TDatabase.h"
-#include "TField.h"
-#include "TQuery.h"
-#include "U_KEVRA.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "shared/U_KEVRA.h"
 
 namespace edoc {
 
-inline QString texto(TQuery* q, const char* campo)
-{
+inline QString texto(TQuery* q, const char* campo) {
     return q->FieldByName(QString::fromLatin1(campo))->AsString();
 }
 
-inline double numero(TQuery* q, const char* campo)
-{
+inline double numero(TQuery* q, const char* campo) {
     return q->FieldByName(QString::fromLatin1(campo))->AsFloat();
 }
 
 // The module's session ("Data_Base").
-inline TDatabase* baseDados()
-{
+inline TDatabase* baseDados() {
     auto q = NovaConsulta({});
     return q->Database();
 }
 
-inline void iniciarTransacao(TDatabase* db)
-{
+inline void iniciarTransacao(TDatabase* db) {
     if (db && !db->InTransaction())
         db->StartTransaction();
 }
 
-inline void desfazer(TDatabase* db)
-{
+inline void desfazer(TDatabase* db) {
     if (db && db->InTransaction())
         db->Rollback();
 }
 
-inline void confirmarTransacao(TDatabase* db)
-{
+inline void confirmarTransacao(TDatabase* db) {
     if (db && db->InTransaction())
         db->Commit();
 }
 
 // The file's text as UTF-8; empty when it cannot be read.
-inline QString lerArquivo(const QString& caminho)
-{
+inline QString lerArquivo(const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll());
 }
 
-inline void gravarArquivo(const QString& caminho, const QString& conteudo)
-{
+inline void gravarArquivo(const QString& caminho, const QString& conteudo) {
     QFile f(caminho);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + caminho);
     f.write(conteudo.toUtf8());
 }
 
-} // namespace edoc
+}  // namespace edoc

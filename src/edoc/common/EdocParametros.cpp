@@ -1,20 +1,20 @@
-#include "EdocParametros.h"
+#include "edoc/common/EdocParametros.h"
 
 #include <memory>
 
-#include "TField.h"
-#include "TQuery.h"
-#include "U_KEVRA.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "shared/U_KEVRA.h"
 
 namespace {
 
 TParametrosEmpresaEdoc parametros;
 
 // The company's e-document parameters with its state; the settings take six of the columns.
-std::unique_ptr<TQuery> abrirParametrosEmpresa(double codigo_empresa)
-{
+std::unique_ptr<TQuery> abrirParametrosEmpresa(double codigo_empresa) {
     auto q = NovaConsulta({
-        QStringLiteral("SELECT E.UF, KEVRA.SO_NUMERO(E.CGC) CNPJ, P.ARQUIVO_SERVIDORES_HOM, P.ARQUIVO_SERVIDORES_PROD,"),
+        QStringLiteral(
+            "SELECT E.UF, KEVRA.SO_NUMERO(E.CGC) CNPJ, P.ARQUIVO_SERVIDORES_HOM, P.ARQUIVO_SERVIDORES_PROD,"),
         QStringLiteral("       P.DIRETORIO_ESQUEMAS, P.DIRETORIO_TEMPLATES, P.DIRETORIO_LOG, P.DIRETORIO_XML_DEST,"),
         QStringLiteral("       P.TIPO_CERTIFICADO, P.CAMINHO_CERTIFICADO, P.SENHA_CERTIFICADO,"),
         QStringLiteral("       P.IDENTIFICACAO_AMBIENTE_NFE, P.MENSAGEIRO, ES.FUSO_HORARIO, P.ARQUIVO_LOGO"),
@@ -28,20 +28,17 @@ std::unique_ptr<TQuery> abrirParametrosEmpresa(double codigo_empresa)
     return q;
 }
 
-QString texto(const TQuery& q, const char* campo)
-{
+QString texto(const TQuery& q, const char* campo) {
     return q.FieldByName(QString::fromLatin1(campo))->AsString();
 }
 
 }  // namespace
 
-const TParametrosEmpresaEdoc& ParametrosEmpresaEdoc()
-{
+const TParametrosEmpresaEdoc& ParametrosEmpresaEdoc() {
     return parametros;
 }
 
-void CarregarParametrosEmpresa(double codigo_empresa)
-{
+void CarregarParametrosEmpresa(double codigo_empresa) {
     auto q = abrirParametrosEmpresa(codigo_empresa);
     TParametrosEmpresaEdoc p;
     if (!q->IsEmpty()) {
@@ -55,19 +52,16 @@ void CarregarParametrosEmpresa(double codigo_empresa)
     parametros = p;
 }
 
-void LimparParametrosEmpresa()
-{
+void LimparParametrosEmpresa() {
     parametros = TParametrosEmpresaEdoc();
 }
 
-void LerMensageiro(int codigo_empresa, QString& mensageiro)
-{
+void LerMensageiro(int codigo_empresa, QString& mensageiro) {
     auto q = abrirParametrosEmpresa(codigo_empresa);
     mensageiro = q->IsEmpty() ? QString() : texto(*q, "MENSAGEIRO");
 }
 
-void FusoHorarioUF(const QString& uf, QString& fuso_horario)
-{
+void FusoHorarioUF(const QString& uf, QString& fuso_horario) {
     auto q = NovaConsulta({QStringLiteral("select fuso_horario from kevra_mat.estado where uf = :pUF")});
     q->ParamByName(QStringLiteral("pUF"))->SetAsString(uf);
     q->Open();

@@ -8,8 +8,8 @@
 // CarregarParametrosEmpresa (the last load wins) and emptied when the module is unloaded.
 // The certificate password is held for the fiscal components only: never log or show it.
 struct TParametrosEmpresaEdoc {
-    QString Mensageiro;           // "M": the Manager centre serves the company
-    QString CNPJ;                 // digits only
+    QString Mensageiro;  // "M": the Manager centre serves the company
+    QString CNPJ;        // digits only
     QString UF;
     QString CaminhoCertificado;
     QString SenhaCertificado;

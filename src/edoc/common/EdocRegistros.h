@@ -26,7 +26,7 @@ struct TCTe {
 };
 
 struct TMDFe {
-    int id_mdfe = 0;              // KEVRA_FIS.MDFE.ID_MDFE
+    int id_mdfe = 0;  // KEVRA_FIS.MDFE.ID_MDFE
     QStringList MDFe;
     QString chave_acesso;
     QString descricaoFormaEmissao;

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "EdocRegistros.h"
+#include "edoc/common/EdocRegistros.h"
 
 class TQuery;
 
@@ -19,11 +19,11 @@ public:
 
     virtual void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
                                                   int pCodigoEmpresa) = 0;
-    virtual void gerenciarRomaneio() = 0;                    // loads under CLAUSULA_IN key 14
-    virtual void gerenciarCTe() = 0;                         // CT-e under key 15
-    virtual void gerenciarMDFe() = 0;                        // manifests under key 16
-    virtual void gerenciarViagem() = 0;                      // trips under key 14
-    virtual void gerenciarNFSe(int id_nota_fiscal) = 0;      // NFS-e under the key given
+    virtual void gerenciarRomaneio() = 0;                // loads under CLAUSULA_IN key 14
+    virtual void gerenciarCTe() = 0;                     // CT-e under key 15
+    virtual void gerenciarMDFe() = 0;                    // manifests under key 16
+    virtual void gerenciarViagem() = 0;                  // trips under key 14
+    virtual void gerenciarNFSe(int id_nota_fiscal) = 0;  // NFS-e under the key given
     virtual void gerenciarOrdemCompra(int id_ordem_compra) = 0;
     virtual TNFe gerenciarNFe(int id_nota_fiscal) = 0;
     virtual void fncSetIdentificador(const QString& pIdentificador) = 0;

@@ -1,14 +1,13 @@
-#include "Tx2Texto.h"
+#include "edoc/common/Tx2Texto.h"
 
 #include <memory>
 
-#include "SysUtils.h"
-#include "TField.h"
-#include "TQuery.h"
-#include "U_KEVRA.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "shared/U_KEVRA.h"
 
-void adicionarCamposTX2(QStringList& lista, TDataSet* query)
-{
+void adicionarCamposTX2(QStringList& lista, TDataSet* query) {
     const int n = query->FieldCount();
     if (n < 2)
         return;
@@ -24,8 +23,7 @@ void adicionarCamposTX2(QStringList& lista, TDataSet* query)
     }
 }
 
-QString textoTX2(const QStringList& lista)
-{
+QString textoTX2(const QStringList& lista) {
     QString texto;
     for (const QString& linha : lista)
         texto += linha + QStringLiteral("\r\n");
@@ -33,16 +31,13 @@ QString textoTX2(const QStringList& lista)
 }
 
 TNotasTecnicasMDFe::TNotasTecnicasMDFe(std::function<QString()> letraAmbiente)
-    : letraAmbiente_(std::move(letraAmbiente))
-{
-}
+    : letraAmbiente_(std::move(letraAmbiente)) {}
 
 TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnica(const QString& CodigoNota, const QString& Modelo,
-                                                      const QString& Ambiente, double Versao, double Empresa) const
-{
+                                                      const QString& Ambiente, double Versao, double Empresa) const {
     auto q = NovaConsulta({QStringLiteral("select KEVRA_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, "
-                                      ":MODELO_DOCUMENTO, :VERSAO, :AMBIENTE) DATA_VIGENCIA"),
-                       QStringLiteral("  from DUAL")});
+                                          ":MODELO_DOCUMENTO, :VERSAO, :AMBIENTE) DATA_VIGENCIA"),
+                           QStringLiteral("  from DUAL")});
     q->ParamByName(QStringLiteral("CODTECNICO"))->SetAsString(CodigoNota);
     q->ParamByName(QStringLiteral("EMPRESA"))->SetAsFloat(Empresa);
     q->ParamByName(QStringLiteral("MODELO_DOCUMENTO"))->SetAsString(Modelo);
@@ -54,11 +49,9 @@ TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnica(const QString& CodigoNota,
 }
 
 TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnicaMDFe(const QString& CodigoNota, double Versao,
-                                                          double IdMDFe) const
-{
+                                                          double IdMDFe) const {
     auto q = NovaConsulta({QStringLiteral("select CODIGO_EMPRESA, NVL(MODELO_CODIGO_DOCUMENTO, '58') MODELO"),
-                       QStringLiteral("  from KEVRA_FIS.MDFE"),
-                       QStringLiteral(" where ID_MDFE = :p_id_mdfe")});
+                           QStringLiteral("  from KEVRA_FIS.MDFE"), QStringLiteral(" where ID_MDFE = :p_id_mdfe")});
     q->ParamByName(QStringLiteral("p_id_mdfe"))->SetAsFloat(IdMDFe);
     q->Open();
     if (q->IsEmpty())
@@ -69,13 +62,11 @@ TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnicaMDFe(const QString& CodigoN
                                    q->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
 }
 
-bool TNotasTecnicasMDFe::notaTecnicaVigenteMDFe(const QString& CodigoNota, double Versao, double IdMDFe) const
-{
+bool TNotasTecnicasMDFe::notaTecnicaVigenteMDFe(const QString& CodigoNota, double Versao, double IdMDFe) const {
     const TDateTime vigencia = dataVigenciaNotaTecnicaMDFe(CodigoNota, Versao, IdMDFe);
     return vigencia > EncodeDate(2021, 1, 1) && vigencia <= DataHoraServidor();
 }
 
-bool TNotasTecnicasMDFe::notaTecnica2021001VigenteMDFe(double IdMDFe) const
-{
+bool TNotasTecnicasMDFe::notaTecnica2021001VigenteMDFe(double IdMDFe) const {
     return notaTecnicaVigenteMDFe(QStringLiteral("2021.001"), 1.01, IdMDFe);
 }

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "TDateTime.h"
-#include "U_KEVRA.h"
+#include "platform/rtl/TDateTime.h"
+#include "shared/U_KEVRA.h"
 
 class TComponent;
 class TDataSet;

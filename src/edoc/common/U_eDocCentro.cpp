@@ -1,4 +1,4 @@
-#include "U_eDocCentro.h"
+#include "edoc/common/U_eDocCentro.h"
 
 #include <memory>
 
@@ -6,40 +6,40 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "Folders.h"
-#include "FormParts.h"
-#include "Printers.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TField.h"
-#include "TIdHTTP.h"
-#include "TIniFile.h"
-#include "TParam.h"
-#include "TComboBox.h"
-#include "TDataSource.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TMemo.h"
-#include "TMenuItem.h"
-#include "TPageControl.h"
-#include "TPanel.h"
-#include "TPopupMenu.h"
-#include "TQuery.h"
-#include "TRichEdit.h"
-#include "TSpeedButton.h"
-#include "TTabSheet.h"
-#include "TTimer.h"
-#include "TUpdateSQL.h"
-#include "Variants.h"
-#include "TcxGrid.h"
-#include "TcxGridDBColumn.h"
-#include "TcxGridDBTableView.h"
-#include "TspdMDFe.h"
-#include "U_eDocNFeCancelamento.h"
-#include "U_KEVRA.h"
-#include "U_eDocPaginaMDFe.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/Folders.h"
+#include "framework/FormParts.h"
+#include "platform/os/Printers.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/db/TField.h"
+#include "platform/net/TIdHTTP.h"
+#include "platform/os/TIniFile.h"
+#include "platform/db/TParam.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPopupMenu.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TTimer.h"
+#include "platform/db/TUpdateSQL.h"
+#include "platform/rtl/Variants.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "shared/U_KEVRA.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
 
 using framework::botao;
 using framework::fonte;
@@ -53,16 +53,20 @@ namespace {
 // The company's e-document settings that every page reads.
 QStringList sqlParametros() {
     return {
-        QStringLiteral("select p.EDOC_USUARIO, p.EDOC_HOST, p.EDOC_PORTA, p.EDOC_GRUPO, p.EDOC_SENHA, p.EDOC_SERIE_SCAN,"),
-        QStringLiteral("       p.EDOC_DELIMITADOR, p.EDOC_MOTIVOS_CONTINGENCIA, kevra.so_numero(e.CGC) CNPJ, p.IMPRESSORAS_EDOC,"),
+        QStringLiteral(
+            "select p.EDOC_USUARIO, p.EDOC_HOST, p.EDOC_PORTA, p.EDOC_GRUPO, p.EDOC_SENHA, p.EDOC_SERIE_SCAN,"),
+        QStringLiteral(
+            "       p.EDOC_DELIMITADOR, p.EDOC_MOTIVOS_CONTINGENCIA, kevra.so_numero(e.CGC) CNPJ, p.IMPRESSORAS_EDOC,"),
         QStringLiteral("       p.VERSAO_CTE_MODAL,"),
-        QStringLiteral("       case when e.UF in ('AC', 'AL', 'AP', 'DF', 'ES', 'MG', 'PB', 'RJ', 'RN', 'RO', 'RR', 'RS', 'SC', "
-                       "'SE', 'SP', 'TO') then 'SVC-AN' else 'SVC-RS' end SVC,"),
+        QStringLiteral(
+            "       case when e.UF in ('AC', 'AL', 'AP', 'DF', 'ES', 'MG', 'PB', 'RJ', 'RN', 'RO', 'RR', 'RS', 'SC', "
+            "'SE', 'SP', 'TO') then 'SVC-AN' else 'SVC-RS' end SVC,"),
         QStringLiteral("       nvl(p.QTD_DIAS_NOTIFICACAO, 50) QTD_DIAS_NOTIFICACAO, p.CIDADE,"),
         QStringLiteral("       nvl(f.ENVIAR_EMAIL_BOLETO, 0) ENVIAR_EMAIL_BOLETO, p.CODIGO_EMPRESA,"),
         QStringLiteral("       nvl(p.IDENTIFICACAO_AMBIENTE, 2) IDENTIFICACAO_AMBIENTE_NFE, p.ID_CSRT_RESP_TECNICO,"),
         QStringLiteral("       nvl(p.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH_RESP_TECNICO,"),
-        QStringLiteral("       nvl(p.ATIVA_CONTROLE_EPEC, 0) ATIVA_CONTROLE_EPEC, nvl(p.CONTROLE_EPEC_INTERVALO, 0) CONTROLE_EPEC_INTERVALO,"),
+        QStringLiteral("       nvl(p.ATIVA_CONTROLE_EPEC, 0) ATIVA_CONTROLE_EPEC, nvl(p.CONTROLE_EPEC_INTERVALO, 0) "
+                       "CONTROLE_EPEC_INTERVALO,"),
         QStringLiteral("       p.ARQUIVO_LOGO, p.ARQUIVO_RTM"),
         QStringLiteral("  from kevra_nfe.parametros p"),
         QStringLiteral("  join kevra_fis.empresa e on e.CODIGO_EMPRESA = p.CODIGO_EMPRESA"),
@@ -72,8 +76,10 @@ QStringList sqlParametros() {
 
 QStringList sqlParametrosVendas() {
     return {QStringLiteral("select p.CODIGO_EMPRESA, nvl(p.UTILIZA_NFE, 0) UTILIZA_NFE,"),
-            QStringLiteral("       decode(p.LAYOUT_INTEGRACAO, 'R', nvl(p.UTILIZA_MONITORAMENTO_VIAGEM, 0), 0) UTILIZA_MONITORAMENTO_VIAGEM,"),
-            QStringLiteral("       nvl(p.INTEGRA_SAFE_TRACE, 0) INTEGRA_SAFE_TRACE, nvl(p.PERMITE_CONTIGENCIA_FSDA, 1) PERMITE_CONTIGENCIA_FSDA,"),
+            QStringLiteral("       decode(p.LAYOUT_INTEGRACAO, 'R', nvl(p.UTILIZA_MONITORAMENTO_VIAGEM, 0), 0) "
+                           "UTILIZA_MONITORAMENTO_VIAGEM,"),
+            QStringLiteral("       nvl(p.INTEGRA_SAFE_TRACE, 0) INTEGRA_SAFE_TRACE, nvl(p.PERMITE_CONTIGENCIA_FSDA, 1) "
+                           "PERMITE_CONTIGENCIA_FSDA,"),
             QStringLiteral("       e.RAZAO_SOCIAL"),
             QStringLiteral("  from kevra_ven.parametros p"),
             QStringLiteral("  join kevra_fis.empresa e on e.CODIGO_EMPRESA = p.CODIGO_EMPRESA"),
@@ -82,18 +88,20 @@ QStringList sqlParametrosVendas() {
 
 // The notes of the selection (CLAUSULA_IN key 1).
 QStringList sqlNFeSelecionada() {
-    return {QStringLiteral("select n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO, n.FORMA_EMISSAO, n.CHAVE_ACESSO,"),
-            QStringLiteral("       n.ID_ENTIDADE_DEST, n.NOME_DEST, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO, n.DATA_EMISSAO"),
-            QStringLiteral("  from kevra_nfe.nota_fiscal n"),
-            QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
-            QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
+    return {
+        QStringLiteral(
+            "select n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO, n.FORMA_EMISSAO, n.CHAVE_ACESSO,"),
+        QStringLiteral("       n.ID_ENTIDADE_DEST, n.NOME_DEST, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO, n.DATA_EMISSAO"),
+        QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+        QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
+        QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
 }
 
 // The observation text of a document; the manifests are this module's documents with one.
 QStringList sqlObservacoes() {
-    return {QStringLiteral("select 'mdf' TIPO, m.INFORMACAO_COMPLEMENTAR OBSERVACOES, m.ID_MDFE ID_DOCUMENTO, m.SITUACAO_MDFE SITUACAO"),
-            QStringLiteral("  from kevra_fis.mdfe m"),
-            QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
+    return {QStringLiteral("select 'mdf' TIPO, m.INFORMACAO_COMPLEMENTAR OBSERVACOES, m.ID_MDFE ID_DOCUMENTO, "
+                           "m.SITUACAO_MDFE SITUACAO"),
+            QStringLiteral("  from kevra_fis.mdfe m"), QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
 }
 
 }  // namespace
@@ -110,7 +118,8 @@ TF_eDocCentro::~TF_eDocCentro() = default;
 void TF_eDocCentro::criarComponentes() {
     // Top: certificate notice and the EPEC banner.
     pnlVerificaCertificado = painel(this, this, QStringLiteral("pnlVerificaCertificado"), alTop, 22);
-    lblInfoCertificado = rotulo(this, pnlVerificaCertificado, QStringLiteral("lblInfoCertificado"), QString(), 0, 3, 1060, 16);
+    lblInfoCertificado =
+        rotulo(this, pnlVerificaCertificado, QStringLiteral("lblInfoCertificado"), QString(), 0, 3, 1060, 16);
     lblInfoCertificado->setAlignment(TAlignment::taCenter);
     lblInfoCertificado->setFontColor(clRed);
     lblInfoCertificado->setFontBold(true);
@@ -124,7 +133,8 @@ void TF_eDocCentro::criarComponentes() {
                QStringLiteral("Documentos em Contingência não Autorizados: %s (Transmitir)"), 8, 7, 600, 16);
     lblTextoDocumentosPendentes->setFontColor(clWhite);
     lblTextoDocumentosPendentes->setFontBold(true);
-    btnContingencia = botao(this, pnlAlerta, QStringLiteral("btnContingencia"), QStringLiteral("Transmitir"), 900, 2, 90, 40);
+    btnContingencia =
+        botao(this, pnlAlerta, QStringLiteral("btnContingencia"), QStringLiteral("Transmitir"), 900, 2, 90, 40);
     btnContingencia->setHeight(26);
     btnContingencia->setHint(QStringLiteral("Visualizar e Transmitir Documentos EPEC não Autorizados"));
     btnContingencia->OnClick = [this](TObject* s) { btnContingenciaClick(s); };
@@ -144,12 +154,13 @@ void TF_eDocCentro::criarComponentes() {
     comboModo = new TComboBox(this, GroupBoxEdoc);
     comboModo->Name = QStringLiteral("comboModo");
     comboModo->setStyle(TComboBox::csDropDownList);
-    comboModo->setItems({QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"), QStringLiteral("EPEC")});
+    comboModo->setItems(
+        {QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"), QStringLiteral("EPEC")});
     comboModo->setBounds(8, 54, 150, 21);
     comboModo->OnChange = [this](TObject* s) { comboModoChange(s); };
     comboModo->OnSelect = [this](TObject* s) { comboModoCloseUp(s); };
-    GroupBoxMotivoContingencia = grupo(this, GroupBoxEdoc, QStringLiteral("GroupBoxMotivoContingencia"),
-                                       QStringLiteral("Motivo Contingência"));
+    GroupBoxMotivoContingencia =
+        grupo(this, GroupBoxEdoc, QStringLiteral("GroupBoxMotivoContingencia"), QStringLiteral("Motivo Contingência"));
     GroupBoxMotivoContingencia->setBounds(8, 80, 150, 48);
     GroupBoxMotivoContingencia->setVisible(false);
     ComboBoxMotivoContingencia = new TComboBox(this, GroupBoxMotivoContingencia);
@@ -169,7 +180,8 @@ void TF_eDocCentro::criarComponentes() {
         l->setHeight(30);
     }
     cmbImpressoras->OnSelect = [this](TObject*) { gravarImpressoraPreferida(); };
-    btnAtualizaStatus = botao(this, GroupBoxEdoc, QStringLiteral("btnAtualizaStatus"), QStringLiteral("Atualiza"), 8, 130, 80, 40);
+    btnAtualizaStatus =
+        botao(this, GroupBoxEdoc, QStringLiteral("btnAtualizaStatus"), QStringLiteral("Atualiza"), 8, 130, 80, 40);
     btnAtualizaStatus->setHeight(28);
     btnAtualizaStatus->setHint(QStringLiteral("Consulta e Atualiza Status Serviço"));
     btnAtualizaStatus->OnClick = [this](TObject* s) { btnAtualizaStatusClick(s); };
@@ -199,13 +211,16 @@ void TF_eDocCentro::criarComponentes() {
     btnExporta = botao(this, p1, QStringLiteral("btnExporta"), QStringLiteral("Exporta XML"), 704, 20, 95, 40);
     btnInutiliza = botao(this, p1, QStringLiteral("btnInutiliza"), QStringLiteral("Inutiliza"), 803, 20, 75, 40);
     btnDocumentos = botao(this, p1, QStringLiteral("btnDocumentos"), QStringLiteral("Documentos"), 882, 20, 80, 40);
-    BtnCertificados = botao(this, p1, QStringLiteral("BtnCertificados"), QStringLiteral("Certificados"), 966, 20, 85, 40);
-    btnTermoCompromisso = botao(this, p1, QStringLiteral("btnTermoCompromisso"), QStringLiteral("Termo Compromisso"), 966, 20, 85, 40);
+    BtnCertificados =
+        botao(this, p1, QStringLiteral("BtnCertificados"), QStringLiteral("Certificados"), 966, 20, 85, 40);
+    btnTermoCompromisso =
+        botao(this, p1, QStringLiteral("btnTermoCompromisso"), QStringLiteral("Termo Compromisso"), 966, 20, 85, 40);
     btnTermoCompromisso->setVisible(false);
     btnGerarBoleto = botao(this, p1, QStringLiteral("btnGerarBoleto"), QStringLiteral("Gerar Boleto"), 773, 20, 75, 40);
     btnGerarBoleto->setHint(QStringLiteral("Gerar Boletos Pendentes"));
     btnGerarBoleto->setVisible(false);
-    BtnMonitoramento = botao(this, p1, QStringLiteral("BtnMonitoramento"), QStringLiteral("Monitoramento"), 694, 20, 75, 40);
+    BtnMonitoramento =
+        botao(this, p1, QStringLiteral("BtnMonitoramento"), QStringLiteral("Monitoramento"), 694, 20, 75, 40);
     BtnMonitoramento->setVisible(false);
     btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };
     btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
@@ -225,18 +240,24 @@ void TF_eDocCentro::criarComponentes() {
     rotulo(this, pi, QStringLiteral("lblExtrasPy"), QStringLiteral("Extras"), 270, 2, 120, 16);
     lblInfoDataCertificado = rotulo(this, pi, QStringLiteral("lblInfoDataCertificado"), QString(), 500, 24, 300, 16);
     btnImprimeNota = botao(this, pi, QStringLiteral("btnImprimeNota"), QStringLiteral("Imprime"), 11, 20, 75, 40);
-    BtnCancelaIntegral = botao(this, pi, QStringLiteral("BtnCancelaIntegral"), QStringLiteral("Integral"), 100, 20, 75, 40);
-    BtnCancelaFormulario = botao(this, pi, QStringLiteral("BtnCancelaFormulario"), QStringLiteral("Formulário"), 179, 20, 75, 40);
-    btnComprovantePy = botao(this, pi, QStringLiteral("btnComprovantePy"), QStringLiteral("Comprovante"), 270, 20, 90, 40);
+    BtnCancelaIntegral =
+        botao(this, pi, QStringLiteral("BtnCancelaIntegral"), QStringLiteral("Integral"), 100, 20, 75, 40);
+    BtnCancelaFormulario =
+        botao(this, pi, QStringLiteral("BtnCancelaFormulario"), QStringLiteral("Formulário"), 179, 20, 75, 40);
+    btnComprovantePy =
+        botao(this, pi, QStringLiteral("btnComprovantePy"), QStringLiteral("Comprovante"), 270, 20, 90, 40);
     btnDocumentosPy = botao(this, pi, QStringLiteral("btnDocumentosPy"), QStringLiteral("Documentos"), 364, 20, 75, 40);
 
     // Selection bar.
     Panel4 = painel(this, this, QStringLiteral("Panel4"), alBottom, 30);
-    b_SelecionarTodos = botao(this, Panel4, QStringLiteral("b_SelecionarTodos"), QStringLiteral("Selecionar Todos"), 4, 2, 120, 40);
-    b_DesmarcarTodos = botao(this, Panel4, QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Desmarcar Todos"), 128, 2, 120, 40);
-    b_InverterSelecao = botao(this, Panel4, QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter Seleção"), 252, 2, 120, 40);
-    btnExportaRomaneioExcel =
-        botao(this, Panel4, QStringLiteral("btnExportaRomaneioExcel"), QStringLiteral("Exportar para Excel"), 870, 2, 126, 40);
+    b_SelecionarTodos =
+        botao(this, Panel4, QStringLiteral("b_SelecionarTodos"), QStringLiteral("Selecionar Todos"), 4, 2, 120, 40);
+    b_DesmarcarTodos =
+        botao(this, Panel4, QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Desmarcar Todos"), 128, 2, 120, 40);
+    b_InverterSelecao =
+        botao(this, Panel4, QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter Seleção"), 252, 2, 120, 40);
+    btnExportaRomaneioExcel = botao(this, Panel4, QStringLiteral("btnExportaRomaneioExcel"),
+                                    QStringLiteral("Exportar para Excel"), 870, 2, 126, 40);
     btnExportaRomaneioExcel->setVisible(false);
     for (TSpeedButton* b : {b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao, btnExportaRomaneioExcel})
         b->setHeight(26);
@@ -268,8 +289,10 @@ void TF_eDocCentro::criarComponentes() {
     TabSheetRomaneio = pagina(this, PageControl1, QStringLiteral("TabSheetRomaneio"), QStringLiteral("Romaneio"));
     btnObservacoesRomaneio = botao(this, TabSheetRomaneio, QStringLiteral("btnObservacoesRomaneio"),
                                    QStringLiteral("Observações"), 8, 8, 90, 40);
-    btnDesfazer = botao(this, TabSheetRomaneio, QStringLiteral("btnDesfazer"), QStringLiteral("Desfazer Faturamento"), 102, 8, 130, 40);
-    TabSheetOrdemCompra = pagina(this, PageControl1, QStringLiteral("TabSheetOrdemCompra"), QStringLiteral("Ordem de Compra"));
+    btnDesfazer = botao(this, TabSheetRomaneio, QStringLiteral("btnDesfazer"), QStringLiteral("Desfazer Faturamento"),
+                        102, 8, 130, 40);
+    TabSheetOrdemCompra =
+        pagina(this, PageControl1, QStringLiteral("TabSheetOrdemCompra"), QStringLiteral("Ordem de Compra"));
     btnObservacoesCompraGado = botao(this, TabSheetOrdemCompra, QStringLiteral("btnObservacoesCompraGado"),
                                      QStringLiteral("Observações"), 8, 8, 90, 40);
     TabSheetViagem = pagina(this, PageControl1, QStringLiteral("TabSheetViagem"), QStringLiteral("Viagem"));
@@ -320,10 +343,12 @@ void TF_eDocCentro::criarComponentes() {
     cxGrid3->setActiveView(DBTVOrdemCompra);
 
     auto* barraMDFe = painel(this, TabSheetMDFe, QStringLiteral("pnlBotoesMDFe"), alTop, 32);
-    btnObservacaoMDFe = botao(this, barraMDFe, QStringLiteral("btnObservacaoMDFe"), QStringLiteral("Observações"), 4, 4, 90, 40);
+    btnObservacaoMDFe =
+        botao(this, barraMDFe, QStringLiteral("btnObservacaoMDFe"), QStringLiteral("Observações"), 4, 4, 90, 40);
     btnObservacaoMDFe->setHeight(26);
     btnObservacaoMDFe->OnClick = [this](TObject* s) { btnObservacaoMDFeClick(s); };
-    btnInserirCondutor = botao(this, barraMDFe, QStringLiteral("btnInserirCondutor"), QStringLiteral("Inserir Condutor"), 98, 4, 110, 40);
+    btnInserirCondutor = botao(this, barraMDFe, QStringLiteral("btnInserirCondutor"),
+                               QStringLiteral("Inserir Condutor"), 98, 4, 110, 40);
     btnInserirCondutor->setHeight(26);
     btnInserirCondutor->OnClick = [this](TObject* s) { btnInserirCondutorClick(s); };
     cxGridMDFe = new TcxGrid(this, TabSheetMDFe);
@@ -340,13 +365,22 @@ void TF_eDocCentro::criarComponentes() {
         const char* campo;
         const char* titulo;
         int largura;
-    } colunas[] = {{"MODELO_CODIGO_DOCUMENTO", "Modelo", 45}, {"ESPECIE", "Espécie", 50}, {"SERIE", "Série", 40},
-                   {"NUMERO_MDFE", "Número", 70}, {"DESCRICAO_SITUACAO", "Situação", 130}, {"MODO", "Modo", 90},
-                   {"DESCRICAO_TIPO_EMITENTE", "Tipo Emitente", 110}, {"EMITENTE_RAZAO_SOCIAL", "Emitente", 180},
-                   {"VEICULO1_PLACA", "Placa", 70}, {"DATA_EMISSAO", "Emissão", 130},
-                   {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor Carga", 90}, {"USUARIO_CRIACAO", "Usuário Criação", 100},
-                   {"USUARIO_TRANSMISSAO", "Usuário Transmissão", 110}, {"DATA_CANCELAMENTO", "Cancelamento", 120},
-                   {"CHAVE_ACESSO", "Chave Acesso", 300}, {"ID_MDFE", "ID", 50}};
+    } colunas[] = {{"MODELO_CODIGO_DOCUMENTO", "Modelo", 45},
+                   {"ESPECIE", "Espécie", 50},
+                   {"SERIE", "Série", 40},
+                   {"NUMERO_MDFE", "Número", 70},
+                   {"DESCRICAO_SITUACAO", "Situação", 130},
+                   {"MODO", "Modo", 90},
+                   {"DESCRICAO_TIPO_EMITENTE", "Tipo Emitente", 110},
+                   {"EMITENTE_RAZAO_SOCIAL", "Emitente", 180},
+                   {"VEICULO1_PLACA", "Placa", 70},
+                   {"DATA_EMISSAO", "Emissão", 130},
+                   {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor Carga", 90},
+                   {"USUARIO_CRIACAO", "Usuário Criação", 100},
+                   {"USUARIO_TRANSMISSAO", "Usuário Transmissão", 110},
+                   {"DATA_CANCELAMENTO", "Cancelamento", 120},
+                   {"CHAVE_ACESSO", "Chave Acesso", 300},
+                   {"ID_MDFE", "ID", 50}};
     for (const auto& c : colunas) {
         TcxGridDBColumn* col = cxGridDBTVMDFe->CreateColumn(QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo));
         col->setWidth(c.largura);
@@ -415,7 +449,8 @@ void TF_eDocCentro::FormCreate(TObject* Sender) {
         destino = StrToInt(ausente ? padrao : valor);
         return ausente;
     };
-    const bool semIntervalo = lerInteiro(QStringLiteral("IntervaloConsulta"), QStringLiteral("5000"), FIntervaloConsultaSefaz);
+    const bool semIntervalo =
+        lerInteiro(QStringLiteral("IntervaloConsulta"), QStringLiteral("5000"), FIntervaloConsultaSefaz);
     const bool semTentativas = lerInteiro(QStringLiteral("NumeroTentativas"), QStringLiteral("2"), FNumeroTentativas);
     try {
         if (semIntervalo)
@@ -443,8 +478,8 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     BtnCertificados->setVisible(paginaAtiva(TabSheetNFe) && Q_NFe->Active() && !Q_NFe->IsEmpty() &&
                                 Q_NFe->FieldByName(QStringLiteral("ORIGEM"))->AsString() == QLatin1String("A") &&
                                 Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("A"));
-    btnDocumentos->setVisible(paginaAtiva(TabSheetNFe) || paginaAtiva(TabSheetRomaneio) || paginaAtiva(TabSheetViagem) ||
-                              paginaAtiva(TabSheetCTe) || paginaAtiva(TabSheetNFSe));
+    btnDocumentos->setVisible(paginaAtiva(TabSheetNFe) || paginaAtiva(TabSheetRomaneio) ||
+                              paginaAtiva(TabSheetViagem) || paginaAtiva(TabSheetCTe) || paginaAtiva(TabSheetNFSe));
     btnTermoCompromisso->setVisible(paginaAtiva(TabSheetRomaneio));
     btnImprimeNota->setEnabled(true);
     BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
@@ -465,8 +500,9 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     else
         comboModo->OnDrawItem = [](TComboBox* combo, int index, QPainter* painter, const QRect& rect, bool selected) {
             const bool desabilitado = combo->Object(index).toInt() == 1;
-            painter->setPen(desabilitado ? QColor(Qt::gray)
-                                         : combo->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->setPen(desabilitado
+                                ? QColor(Qt::gray)
+                                : combo->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
             painter->drawText(rect.adjusted(3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, combo->itemText(index));
         };
 }
@@ -480,7 +516,7 @@ void TF_eDocCentro::FormClose(TObject*, TCloseAction& Action) {
 // Entries.
 
 void TF_eDocCentro::parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
-                                                       int pCodigoEmpresa) {
+                                                     int pCodigoEmpresa) {
     vParametroDataFaturamento = pParametroDataFaturamento;
     vDataFaturamento = pDataFaturamento;
     vCodigoEmpresa = pCodigoEmpresa;
@@ -610,7 +646,8 @@ void TF_eDocCentro::exibirLog(const QString& texto, TColor cor) {
     if (RichProgresso->CanFocus())
         RichProgresso->SetFocus();
     if (!texto.isEmpty() && VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860"))
-        MessageDlg(QStringLiteral("Ocorreu um erro ao tentar executar o processo solicitado. Segue abaixo o erro retornado.\r") +
+        MessageDlg(QStringLiteral(
+                       "Ocorreu um erro ao tentar executar o processo solicitado. Segue abaixo o erro retornado.\r") +
                        texto,
                    mtWarning, mbOK);
     Application->ProcessMessages();
@@ -657,7 +694,7 @@ DadosCancelamento& cancelamento() {
 }  // namespace
 
 void TF_eDocCentro::dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime,
-                                       int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) {
+                                      int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) {
     DadosCancelamento& d = cancelamento();
     d.justificativa = justificativa;
     d.motivo = motivo;
@@ -714,8 +751,8 @@ void TF_eDocCentro::Q_NFeAfterOpen(TDataSet* DataSet) {
 
 bool TF_eDocCentro::verificaGuiaRecolhimento(int id_ordem_compra, int codigo_empresa) {
     auto q = NovaConsulta({QStringLiteral("select nvl(p.INFORMAR_GUIA_RECOLHIMENTO, 0) INFORMAR_GUIA_RECOLHIMENTO"),
-                            QStringLiteral("  from kevra_pec.parametro_ordem_compra_gado p"),
-                            QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
+                           QStringLiteral("  from kevra_pec.parametro_ordem_compra_gado p"),
+                           QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(codigo_empresa);
     q->Open();
     if (q->IsEmpty() || q->Fields().first()->AsInteger() != 1)
@@ -750,9 +787,9 @@ double TF_eDocCentro::empresaDaNota(double id_nota) {
 // Buttons, page tests, timers and the EPEC monitor.
 
 void TF_eDocCentro::habilitarBotoes(bool habilitar, int manterExtras) {
-    for (TSpeedButton* b : {btnEnvia, btnResolve, btnCancela, btnImprime, btnPreview, btnReenvia, btnExporta, btnInutiliza,
-                            btnEncerra, btnAtualizaStatus, btnObservacoesRomaneio, btnDocumentos, btnTermoCompromisso,
-                            btnObservacoesCompraGado, btnComprovante})
+    for (TSpeedButton* b : {btnEnvia, btnResolve, btnCancela, btnImprime, btnPreview, btnReenvia, btnExporta,
+                            btnInutiliza, btnEncerra, btnAtualizaStatus, btnObservacoesRomaneio, btnDocumentos,
+                            btnTermoCompromisso, btnObservacoesCompraGado, btnComprovante})
         b->setEnabled(habilitar);
     if (manterExtras == 1)
         for (TSpeedButton* b : {btnObservacoesRomaneio, btnDocumentos, btnTermoCompromisso, btnObservacoesCompraGado,
@@ -782,8 +819,8 @@ void TF_eDocCentro::TimerStandByTimer(TObject*) {
 void TF_eDocCentro::HabilitarControleContingenciaEPEC(bool Habilitar) {
     if (!Q_Parametros->Active())
         abrirParametros(empresaListaAtiva());
-    const bool ativo = !Q_Parametros->IsEmpty() &&
-                       Q_Parametros->FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC"))->AsInteger() == 1;
+    const bool ativo =
+        !Q_Parametros->IsEmpty() && Q_Parametros->FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC"))->AsInteger() == 1;
     if (!ativo) {
         TimerStandBy->setEnabled(false);
         return;
@@ -791,9 +828,10 @@ void TF_eDocCentro::HabilitarControleContingenciaEPEC(bool Habilitar) {
     const int intervalo = Q_Parametros->FieldByName(QStringLiteral("CONTROLE_EPEC_INTERVALO"))->AsInteger();
     if (intervalo == 0) {
         TimerStandBy->setEnabled(false);
-        MessageDlg(QStringLiteral("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. "
-                                  "Por favor Verique!"),
-                   mtWarning, mbOK);
+        MessageDlg(
+            QStringLiteral("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. "
+                           "Por favor Verique!"),
+            mtWarning, mbOK);
         Abort();
     }
     TimerStandBy->setInterval(intervalo * 60000);
@@ -819,21 +857,21 @@ void TF_eDocCentro::TrataIndicadoresContingencia(const TFormaEmissao& forma) {
             form->pnlAlerta->setEnabled(quantidade > 0);
         }
     } banner{this, quantidade};
-    auto q = NovaConsulta({QStringLiteral("select count(*) QTDE"),
-                            QStringLiteral("  from kevra_nfe.nota_fiscal n"),
-                            QStringLiteral(" where n.CHAVE_ACESSO is not null"),
-                            QStringLiteral("   and substr(n.CHAVE_ACESSO, 21, 2) = '55'"),
-                            QStringLiteral("   and n.SITUACAO = 'P'"),
-                            QStringLiteral("   and n.FORMA_EMISSAO = '4'"),
-                            QStringLiteral("   and n.CODIGO_EMPRESA = :codigo_empresa")});
-    q->ParamByName(QStringLiteral("codigo_empresa"))->SetValue(Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    auto q = NovaConsulta({QStringLiteral("select count(*) QTDE"), QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+                           QStringLiteral(" where n.CHAVE_ACESSO is not null"),
+                           QStringLiteral("   and substr(n.CHAVE_ACESSO, 21, 2) = '55'"),
+                           QStringLiteral("   and n.SITUACAO = 'P'"), QStringLiteral("   and n.FORMA_EMISSAO = '4'"),
+                           QStringLiteral("   and n.CODIGO_EMPRESA = :codigo_empresa")});
+    q->ParamByName(QStringLiteral("codigo_empresa"))
+        ->SetValue(Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     q->Open();
     quantidade = q->Fields().first()->AsInteger();
 }
 
 bool TF_eDocCentro::permiteContingenciaFSDA(double codigo_empresa) {
     auto q = NovaConsulta({QStringLiteral("select nvl(p.PERMITE_CONTIGENCIA_FSDA, 1) PERMITE_CONTIGENCIA_FSDA"),
-                            QStringLiteral("  from kevra_ven.parametros p"), QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
+                           QStringLiteral("  from kevra_ven.parametros p"),
+                           QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(codigo_empresa);
     q->Open();
     return !q->IsEmpty() && q->Fields().first()->AsInteger() == 1;
@@ -913,11 +951,14 @@ void TF_eDocCentro::DBText4Click(TObject*) {
 
 void TF_eDocCentro::configurarConexaoManager(const QString& cnpj) {
     try {
-        const QVariant empresa = Q_Parametros->Active() ? Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
-                                                        : empresaListaAtiva();
+        const QVariant empresa = Q_Parametros->Active()
+                                     ? Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
+                                     : empresaListaAtiva();
         abrirParametros(empresa);
         auto valor = [this](const char* campo) {
-            return Q_Parametros->IsEmpty() ? QString() : Q_Parametros->FieldByName(QString::fromLatin1(campo))->AsString().trimmed();
+            return Q_Parametros->IsEmpty()
+                       ? QString()
+                       : Q_Parametros->FieldByName(QString::fromLatin1(campo))->AsString().trimmed();
         };
         const struct {
             const char* campo;
@@ -933,14 +974,15 @@ void TF_eDocCentro::configurarConexaoManager(const QString& cnpj) {
                 throw Exception(QString::fromUtf8(e.recusa));
         ServerURL = QStringLiteral("http://") + valor("EDOC_HOST") + QLatin1Char(':') + valor("EDOC_PORTA");
         // The service reads its login from this cookie; it is sent only in the request header.
-        IdHTTP1->Request.CustomHeaders = QStringList{
-            QStringLiteral("Cookie: ManagerAPIWeb=cnpj=") + (cnpj.isEmpty() ? valor("CNPJ") : cnpj) + QStringLiteral("&grupo=") +
-            valor("EDOC_GRUPO") + QStringLiteral("&usuario=") + valor("EDOC_USUARIO") + QStringLiteral("&senha=") +
-            valor("EDOC_SENHA") + QLatin1Char(';')};
+        IdHTTP1->Request.CustomHeaders =
+            QStringList{QStringLiteral("Cookie: ManagerAPIWeb=cnpj=") + (cnpj.isEmpty() ? valor("CNPJ") : cnpj) +
+                        QStringLiteral("&grupo=") + valor("EDOC_GRUPO") + QStringLiteral("&usuario=") +
+                        valor("EDOC_USUARIO") + QStringLiteral("&senha=") + valor("EDOC_SENHA") + QLatin1Char(';')};
         delimitador = Q_Parametros->FieldByName(QStringLiteral("EDOC_DELIMITADOR"))->AsString();
     } catch (const Exception& e) {
         Application->MessageBox(
-            QStringLiteral("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r") + e.Message,
+            QStringLiteral("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r") +
+                e.Message,
             Caption(), MB_ICONERROR | MB_OK);
     }
 }
@@ -948,15 +990,12 @@ void TF_eDocCentro::configurarConexaoManager(const QString& cnpj) {
 void TF_eDocCentro::Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs) {
     // The insert's own failures are the log's concern, not the caller's; only a block that
     // cannot run at all reaches the caller.
-    auto q = NovaConsulta({QStringLiteral("begin"),
-                            QStringLiteral("  begin"),
-                            QStringLiteral("    insert into kevra.log_kevra (ID_LOG_KEVRA, USERNAME, DATA, TELA, OPERACAO, DESCRICAO)"),
-                            QStringLiteral("    values (kevra.sq_log_kevra.nextval, user, sysdate, :FORM, :ACAO, :OBSERVACAO);"),
-                            QStringLiteral("    commit;"),
-                            QStringLiteral("  exception"),
-                            QStringLiteral("    when others then null;"),
-                            QStringLiteral("  end;"),
-                            QStringLiteral("end;")});
+    auto q = NovaConsulta(
+        {QStringLiteral("begin"), QStringLiteral("  begin"),
+         QStringLiteral("    insert into kevra.log_kevra (ID_LOG_KEVRA, USERNAME, DATA, TELA, OPERACAO, DESCRICAO)"),
+         QStringLiteral("    values (kevra.sq_log_kevra.nextval, user, sysdate, :FORM, :ACAO, :OBSERVACAO);"),
+         QStringLiteral("    commit;"), QStringLiteral("  exception"), QStringLiteral("    when others then null;"),
+         QStringLiteral("  end;"), QStringLiteral("end;")});
     q->ParamByName(QStringLiteral("FORM"))->SetAsString(form);
     q->ParamByName(QStringLiteral("ACAO"))->SetAsString(action);
     q->ParamByName(QStringLiteral("OBSERVACAO"))->SetAsString(obs);
@@ -965,7 +1004,8 @@ void TF_eDocCentro::Registra_Log_Retorno(const QString& form, const QString& act
 
 void TF_eDocCentro::validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica) {
     if (pessoaFisica && (serie < 920 || serie > 969))
-        throw Exception(QStringLiteral("Atenção! Série ") + QString::number(serie) +
-                        QStringLiteral(" não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série "
-                                       "entre 920 e 969"));
+        throw Exception(
+            QStringLiteral("Atenção! Série ") + QString::number(serie) +
+            QStringLiteral(" não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série "
+                           "entre 920 e 969"));
 }

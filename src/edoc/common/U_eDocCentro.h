@@ -19,12 +19,12 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "C_Form5.h"
-#include "Colors.h"
-#include "EdocRegistros.h"
-#include "IImplementsEdoc.h"
-#include "U_KEVRA.h"
-#include "VclTypes.h"
+#include "framework/C_Form5.h"
+#include "platform/vcl/Colors.h"
+#include "edoc/common/EdocRegistros.h"
+#include "edoc/common/IImplementsEdoc.h"
+#include "shared/U_KEVRA.h"
+#include "platform/vcl/VclTypes.h"
 
 class TComboBox;
 class TDataSet;
@@ -208,7 +208,7 @@ public:
                                           int pCodigoEmpresa) override;
     void gerenciarRomaneio() override;
     void gerenciarCTe() override;
-    void gerenciarMDFe() override = 0;   // each centre prepares its transport
+    void gerenciarMDFe() override = 0;  // each centre prepares its transport
     void gerenciarViagem() override;
     void gerenciarNFSe(int id_nota_fiscal) override;
     void gerenciarOrdemCompra(int id_ordem_compra) override;
@@ -232,7 +232,8 @@ public:
     bool cancelamentoConfirmado() const;
     // What each cancellation clears before it shows the dialog.
     void limparDadosCancelamento();
-    TRetornoManager validaRetornoCancelamento(const TRetornoManager& retorno, double id_nota, const QString& chave_acesso);
+    TRetornoManager validaRetornoCancelamento(const TRetornoManager& retorno, double id_nota,
+                                              const QString& chave_acesso);
     void btnCancelaClick(TObject* Sender);
     void Q_NFeAfterOpen(TDataSet* DataSet);
     bool verificaGuiaRecolhimento(int id_ordem_compra, int codigo_empresa);
@@ -298,7 +299,7 @@ public:
     void carregarMotivosContingencia(const QString& motivos);
     QString motivoContingencia();
     TFormaEmissao formaEmissaoNFe();
-    void formaEmissaoCTe(TFormaEmissao& forma);   // no item chosen: the record stays as it came
+    void formaEmissaoCTe(TFormaEmissao& forma);  // no item chosen: the record stays as it came
     void comboModoChange(TObject* Sender);
     void comboModoCloseUp(TObject* Sender);
     void alterarModoFacade();
@@ -312,7 +313,8 @@ public:
     void reselecionarDocumentos(TQuery* notas);
     // End of the service status and returns section.
 
-    // MDF-e page: TX2, send, consult, cancel, close, driver, e-mail, export, preview (U_eDocPaginaMDFe.cpp, U_eDocPaginaMDFe_Tx2.cpp)
+    // MDF-e page: TX2, send, consult, cancel, close, driver, e-mail, export, preview (U_eDocPaginaMDFe.cpp,
+    // U_eDocPaginaMDFe_Tx2.cpp)
     bool paginaMDFeAtiva();
     TQuery* selecionarMDFe();
     void selecionarTodosMDFe(int valor);
@@ -391,8 +393,8 @@ public:
     // run once the opening checks passed.
     virtual QStringList sqlCancelamentoMDFe() const = 0;
     virtual void transmitirCancelamentoMDFe(TQuery* manifesto, double id_mdfe) = 0;
-    virtual void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
-                                 double codigo_empresa, const QString& numero_mdfe) = 0;
+    virtual void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail,
+                                 const QStringList& xml, double codigo_empresa, const QString& numero_mdfe) = 0;
     // The component that draws the DAMDFE for preview and printing, and whose templates folder
     // holds the company's default DANFE template.
     virtual TspdMDFe* componenteDAMDFE() = 0;
@@ -411,4 +413,3 @@ protected:
     QVariant empresaListaAtiva();
     void criarComponentes();
 };
-

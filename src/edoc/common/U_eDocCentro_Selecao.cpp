@@ -4,28 +4,27 @@
 
 #include <memory>
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TField.h"
-#include "TPageControl.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TRichEdit.h"
-#include "TSpeedButton.h"
-#include "TTabSheet.h"
-#include "TcxGridDBColumn.h"
-#include "TcxGridDBTableView.h"
-#include "FormParts.h"
-#include "U_eDocCentro.h"
-#include "Variants.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "framework/FormParts.h"
+#include "edoc/common/U_eDocCentro.h"
+#include "platform/rtl/Variants.h"
 
 using framework::avisar;
 using framework::recusar;
 
 namespace {
-
 
 QString texto(TQuery* q, const char* campo) {
     TField* f = q->FindField(QString::fromLatin1(campo));
@@ -64,7 +63,8 @@ const QString kSelecioneNota = QStringLiteral("Atenção! Selecione uma nota par
 
 void TF_eDocCentro::verificaSelecaoExportaXml(TQuery* selecao) {
     QStringList lista;
-    const int n = percorrer(selecao, [](TQuery* q) { return !autorizadaOuCancelada(q); }, lista);
+    const int n = percorrer(
+        selecao, [](TQuery* q) { return !autorizadaOuCancelada(q); }, lista);
     if (!lista.isEmpty())
         recusar(QStringLiteral("A(s) nota(s) ") + lista.join(QLatin1Char(',')) +
                 QStringLiteral(" selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas "
@@ -77,7 +77,8 @@ void TF_eDocCentro::verificaSelecaoReenviarEmail(TQuery* selecao, bool pEnviando
     if (pEnviandoAposAutorizacao)
         return;
     QStringList lista;
-    const int n = percorrer(selecao, [](TQuery* q) { return !autorizadaOuCancelada(q); }, lista);
+    const int n = percorrer(
+        selecao, [](TQuery* q) { return !autorizadaOuCancelada(q); }, lista);
     if (!lista.isEmpty())
         recusar(QStringLiteral("Para a(s) nota(s) ") + lista.join(QLatin1Char(',')) +
                 QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
@@ -99,7 +100,8 @@ void TF_eDocCentro::verificaSelecaoAutorizada(TQuery* selecao) {
         },
         lista);
     if (!lista.isEmpty())
-        recusar(QStringLiteral("Não é permitido a impressão dos Documentos da(s) nota(s) ") + lista.join(QLatin1Char(',')) +
+        recusar(QStringLiteral("Não é permitido a impressão dos Documentos da(s) nota(s) ") +
+                lista.join(QLatin1Char(',')) +
                 QStringLiteral(" pois somente é permitido a impressão de Documentos de notas fiscais Autorizadas ou "
                                "Emitidas em Contingência! "));
     if (n == 0)
@@ -123,8 +125,9 @@ void TF_eDocCentro::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
     if (n == 0)
         recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
     if (scan && formaEmissaoNFe().codigo != 3)
-        recusar(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
-                               "transmitida em Contigência SCAN "));
+        recusar(
+            QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
+                           "transmitida em Contigência SCAN "));
 }
 
 void TF_eDocCentro::verificaSelecaoCancelamento(TQuery* selecao) {
@@ -135,7 +138,8 @@ void TF_eDocCentro::verificaSelecaoCancelamento(TQuery* selecao) {
         for (; !selecao->Eof(); selecao->Next()) {
             if (VerificaBO(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat())) {
                 MessageDlg(QStringLiteral("Nota fiscal [") +
-                               FormatFloat(QStringLiteral("00000000"), selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsFloat()) +
+                               FormatFloat(QStringLiteral("00000000"),
+                                           selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsFloat()) +
                                QStringLiteral("] \rcontem Ocorrencia de Devolução não podendo ser cancelada!"),
                            mtInformation, mbOK);
                 continue;
@@ -153,15 +157,18 @@ void TF_eDocCentro::verificaSelecaoCancelamento(TQuery* selecao) {
     if (n == 0)
         recusar(kSelecioneNota);
     if (scan && formaEmissaoNFe().codigo != 3)
-        recusar(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada "
-                               "transmitida em Contigência SCAN "));
+        recusar(
+            QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada "
+                           "transmitida em Contigência SCAN "));
     if (V_ValidaSigSifApuracaoFechamentoAbate)
-        recusar(QStringLiteral("Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate "
-                               "SIGSIF. Caso seja necessário reabra a apuração.!"));
+        recusar(
+            QStringLiteral("Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate "
+                           "SIGSIF. Caso seja necessário reabra a apuração.!"));
     if (V_ExistGuiaRecolhimento)
-        recusar(QStringLiteral("Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) "
-                               "Guia(s) de Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento "
-                               "ICMS Antes de prosseguir com o cancelamento."));
+        recusar(
+            QStringLiteral("Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) "
+                           "Guia(s) de Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento "
+                           "ICMS Antes de prosseguir com o cancelamento."));
 }
 
 void TF_eDocCentro::verificaSelecaoObservacoes(TQuery* selecao) {
@@ -192,9 +199,9 @@ void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
                 continue;
             bool excecao = false;
             try {
-                excecao = BuscaValor(QStringLiteral("KEVRA_MAT.NOTA_SAIDA"), QStringLiteral("SEQUENCIAL_PEDIDO_FATURADO"),
-                                     QStringLiteral("ID_NOTA_FISCAL"), QString(),
-                                     selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value())
+                excecao = BuscaValor(QStringLiteral("KEVRA_MAT.NOTA_SAIDA"),
+                                     QStringLiteral("SEQUENCIAL_PEDIDO_FATURADO"), QStringLiteral("ID_NOTA_FISCAL"),
+                                     QString(), selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value())
                               .toDouble() > 0;
             } catch (const Exception&) {
                 excecao = false;
@@ -227,18 +234,20 @@ bool TF_eDocCentro::verificaSelecaoEnvioNFe(const QString& operacao) {
         avisar(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
         return false;
     }
-    auto q = NovaConsulta({QStringLiteral("select n.NUMERO_DOCUMENTO"),
-                            QStringLiteral("  from kevra_nfe.nota_fiscal n"),
-                            QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
-                            QStringLiteral("   and ((:operacao = 'E' and n.SITUACAO <> 'D') or (:operacao = 'R' and n.SITUACAO <> 'P'))")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select n.NUMERO_DOCUMENTO"), QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+         QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
+         QStringLiteral(
+             "   and ((:operacao = 'E' and n.SITUACAO <> 'D') or (:operacao = 'R' and n.SITUACAO <> 'P'))")});
     q->ParamByName(QStringLiteral("operacao"))->SetAsString(operacao);
     q->Open();
     if (!q->IsEmpty()) {
-        avisar(operacao == QLatin1String("E")
-                   ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver caso "
-                                    "tenha NFe em Processamento.")
-                   : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão enviar "
-                                    "caso tenha NFe em Digitação."));
+        avisar(
+            operacao == QLatin1String("E")
+                ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver caso "
+                                 "tenha NFe em Processamento.")
+                : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão enviar "
+                                 "caso tenha NFe em Digitação."));
         resultado = false;
     }
     if (operacao == QLatin1String("E") && formaEmissaoNFe().codigo != 1 && motivoContingencia().trimmed().isEmpty()) {
@@ -288,7 +297,8 @@ int gravarMarcados(TcxGridDBTableView* view, const QString& campoChave, const QS
 
 void TF_eDocCentro::selecionarNotasRomaneio() {
     V_QtdeReentradaSelecionado = 0;
-    V_QtdeReentradaSelecionado = gravarMarcados(DBTVRomaneio, QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("REENTREGA"));
+    V_QtdeReentradaSelecionado =
+        gravarMarcados(DBTVRomaneio, QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("REENTREGA"));
 }
 
 void TF_eDocCentro::selecionarNotasOrdemCompra() {
@@ -307,19 +317,20 @@ void TF_eDocCentro::validarDataFaturamentoRomaneio() {
 
 bool TF_eDocCentro::VerificaBO(double id_nota_fiscal) {
     auto q = NovaConsulta({QStringLiteral("select count(*) QTDE"),
-                            QStringLiteral("  from kevra_mat.nota_saida ns, kevra_ven.boletim_ocorrencia_dev_item b"),
-                            QStringLiteral(" where ns.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
-                            QStringLiteral("   and b.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO")});
+                           QStringLiteral("  from kevra_mat.nota_saida ns, kevra_ven.boletim_ocorrencia_dev_item b"),
+                           QStringLiteral(" where ns.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+                           QStringLiteral("   and b.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO")});
     q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
     q->Open();
     return q->Fields().first()->AsInteger() > 0;
 }
 
 QString TF_eDocCentro::modeloNotaFiscal(double id_nota) {
-    auto q = NovaConsulta({QStringLiteral("select nvl(m.CODIGO, '55') CODIGO"),
-                            QStringLiteral("  from kevra_nfe.nota_fiscal n"),
-                            QStringLiteral("  left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = n.ID_MODELO_DOCUMENTO_EFD"),
-                            QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select nvl(m.CODIGO, '55') CODIGO"), QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+         QStringLiteral(
+             "  left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = n.ID_MODELO_DOCUMENTO_EFD"),
+         QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
     q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota);
     q->Open();
     const QString codigo = q->IsEmpty() ? QString() : q->Fields().first()->AsString();

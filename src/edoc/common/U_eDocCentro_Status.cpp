@@ -3,54 +3,49 @@
 #include <functional>
 #include <memory>
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "SysUtils.h"
-#include "TComboBox.h"
-#include "TField.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TQuery.h"
-#include "TTabSheet.h"
-#include "TcxGridDBTableView.h"
-#include "U_eDocCentro.h"
-#include "U_eDocPaginaMDFe.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
 
 namespace {
 
 // An item the FS-DA restriction marked: its object is the number 1.
-bool itemDesabilitado(const TComboBox* combo, int index)
-{
+bool itemDesabilitado(const TComboBox* combo, int index) {
     return index >= 0 && index < combo->count() && combo->Object(index).toInt() == 1;
 }
 
 // The text of a status reply between two markers, with its separators turned into blanks.
-QString limpo(const QString& texto)
-{
+QString limpo(const QString& texto) {
     QString s = texto;
     s.replace(QLatin1Char('|'), QLatin1Char(' ')).replace(QLatin1Char(';'), QLatin1Char(' '));
     return s.trimmed();
 }
 
 // Everything up to and including the marker is dropped (nothing when it is absent).
-void apagaAte(QString& s, const QString& marcador, int alem = 0)
-{
+void apagaAte(QString& s, const QString& marcador, int alem = 0) {
     const int p = s.indexOf(marcador);
     if (p >= 0)
         s.remove(0, p + marcador.size() + alem);
 }
 
 // The text before the marker; nothing when it is absent.
-QString antesDe(const QString& s, const QString& marcador)
-{
+QString antesDe(const QString& s, const QString& marcador) {
     const int p = s.indexOf(marcador);
     return p >= 0 ? s.left(p) : QString();
 }
 
 }  // namespace
 
-void TF_eDocCentro::carregarMotivosContingencia()
-{
+void TF_eDocCentro::carregarMotivosContingencia() {
     QString motivos;
     if (Q_Parametros->Active() && !Q_Parametros->IsEmpty())
         if (TField* f = Q_Parametros->FindField(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")))
@@ -58,8 +53,7 @@ void TF_eDocCentro::carregarMotivosContingencia()
     carregarMotivosContingencia(motivos);
 }
 
-void TF_eDocCentro::carregarMotivosContingencia(const QString& motivos)
-{
+void TF_eDocCentro::carregarMotivosContingencia(const QString& motivos) {
     ComboBoxMotivoContingencia->Clear();
     for (const QString& parte : motivos.split(QLatin1Char(';'))) {
         const QString motivo = parte.trimmed();
@@ -69,14 +63,12 @@ void TF_eDocCentro::carregarMotivosContingencia(const QString& motivos)
     ComboBoxMotivoContingencia->setItemIndex(-1);
 }
 
-QString TF_eDocCentro::motivoContingencia()
-{
+QString TF_eDocCentro::motivoContingencia() {
     // What is chosen or typed: the reasons are suggestions, a user may write another.
     return ComboBoxMotivoContingencia->Text();
 }
 
-TFormaEmissao TF_eDocCentro::formaEmissaoNFe()
-{
+TFormaEmissao TF_eDocCentro::formaEmissaoNFe() {
     TFormaEmissao forma;
     const QString modo = comboModo->Text();
     if (modo == QLatin1String("FS-DA")) {
@@ -98,8 +90,7 @@ TFormaEmissao TF_eDocCentro::formaEmissaoNFe()
     return forma;
 }
 
-void TF_eDocCentro::formaEmissaoCTe(TFormaEmissao& forma)
-{
+void TF_eDocCentro::formaEmissaoCTe(TFormaEmissao& forma) {
     const int indice = comboModo->ItemIndex();
     if (indice < 0)
         return;
@@ -119,8 +110,7 @@ void TF_eDocCentro::formaEmissaoCTe(TFormaEmissao& forma)
     }
 }
 
-void TF_eDocCentro::comboModoChange(TObject*)
-{
+void TF_eDocCentro::comboModoChange(TObject*) {
     if (vPermiteContigenciaFSDA)
         return;
     const int indice = comboModo->ItemIndex();
@@ -130,20 +120,19 @@ void TF_eDocCentro::comboModoChange(TObject*)
         comboModo->Tag = indice;
 }
 
-void TF_eDocCentro::comboModoCloseUp(TObject*)
-{
+void TF_eDocCentro::comboModoCloseUp(TObject*) {
     if (!vPermiteContigenciaFSDA && itemDesabilitado(comboModo, comboModo->ItemIndex())) {
         comboModo->setItemIndex(0);
         MessageDlg(QStringLiteral("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."), mtWarning, mbOK);
         Abort();
     }
-    if (MessageDlg(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mtConfirmation, mbYes | mbNo) != mrYes)
+    if (MessageDlg(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mtConfirmation, mbYes | mbNo) !=
+        mrYes)
         return;
     alterarModoFacade();
 }
 
-void TF_eDocCentro::alterarModoFacade()
-{
+void TF_eDocCentro::alterarModoFacade() {
     if (paginaAtiva(TabSheetCTe) || paginaAtiva(TabSheetViagem)) {
         // The CT-e pages carry no list in this module, so they never hold the mode.
         return;
@@ -155,16 +144,15 @@ void TF_eDocCentro::alterarModoFacade()
     HabilitarControleContingenciaEPEC(true);
 }
 
-void TF_eDocCentro::exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo)
-{
+void TF_eDocCentro::exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo) {
     const QString& s = retorno.situacao;
     const QString& forma = retorno.descricaoFormaEmissao;
-    const QString sucesso = prefixo + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : ")
-        + retorno.descricaoRetorno;
-    const QString falha = prefixo + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : Código ")
-        + retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno;
-    const bool contingencia = forma == QLatin1String("FS-DA") || forma == QLatin1String("DPEC")
-        || forma == QLatin1String("SCAN") || forma == QLatin1String("EPEC");
+    const QString sucesso =
+        prefixo + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : ") + retorno.descricaoRetorno;
+    const QString falha = prefixo + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : Código ") +
+                          retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno;
+    const bool contingencia = forma == QLatin1String("FS-DA") || forma == QLatin1String("DPEC") ||
+                              forma == QLatin1String("SCAN") || forma == QLatin1String("EPEC");
     if (s == QLatin1String("C") || (s == QLatin1String("P") && contingencia) || s == QLatin1String("A"))
         exibirLog(sucesso, clGreen);
     else if (s == QLatin1String("P") || s == QLatin1String("D") || s == QLatin1String("G"))
@@ -173,8 +161,7 @@ void TF_eDocCentro::exibirRetornoDocumento(const TRetornoManager& retorno, const
         exibirLog(falha, clBlack);
 }
 
-QString TF_eDocCentro::validarStatus(const QString& texto)
-{
+QString TF_eDocCentro::validarStatus(const QString& texto) {
     QString s = texto;
     s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     s = s.trimmed();
@@ -202,8 +189,7 @@ QString TF_eDocCentro::validarStatus(const QString& texto)
     return modo;
 }
 
-void TF_eDocCentro::validarModo(const QString& texto)
-{
+void TF_eDocCentro::validarModo(const QString& texto) {
     QString s = texto;
     if (!delimitador.isEmpty())
         apagaAte(s, delimitador);
@@ -213,8 +199,7 @@ void TF_eDocCentro::validarModo(const QString& texto)
 // ---------------------------------------------------------------------------------------------
 // The lists.
 
-QString TF_eDocCentro::descricaoSituacaoNFe(const QString& situacao)
-{
+QString TF_eDocCentro::descricaoSituacaoNFe(const QString& situacao) {
     auto q = std::make_unique<TQuery>();
     q->DatabaseName = QStringLiteral("data_base");
     q->SQL = QStringList{
@@ -227,19 +212,17 @@ QString TF_eDocCentro::descricaoSituacaoNFe(const QString& situacao)
 }
 
 // The first list that has a current row, in the centre's order of pages.
-TQuery* TF_eDocCentro::listaAtiva()
-{
+TQuery* TF_eDocCentro::listaAtiva() {
     for (TQuery* q : {Q_NFe, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_Viagem, Q_NFSe, paginaMDFe->Q_MDFe})
         if (q->Active() && !q->IsEmpty())
             return q;
-    if (vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && Q_NotasDestinadas->Active()
-        && !Q_NotasDestinadas->IsEmpty())
+    if (vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && Q_NotasDestinadas->Active() &&
+        !Q_NotasDestinadas->IsEmpty())
         return Q_NotasDestinadas;
     return nullptr;
 }
 
-void TF_eDocCentro::reselecionarDocumentos(TQuery* notas)
-{
+void TF_eDocCentro::reselecionarDocumentos(TQuery* notas) {
     try {
         TQuery* lista = listaAtiva();
         if (!lista)
@@ -253,7 +236,8 @@ void TF_eDocCentro::reselecionarDocumentos(TQuery* notas)
             lista->Edit();
             lista->FieldByName(QStringLiteral("sel"))->SetAsInteger(1);
             lista->Post();
-            if (paginaAtiva(TabSheetNFe) && lista->FieldByName(QStringLiteral("situacao"))->AsString() == QLatin1String("C"))
+            if (paginaAtiva(TabSheetNFe) &&
+                lista->FieldByName(QStringLiteral("situacao"))->AsString() == QLatin1String("C"))
                 GroupCancelamento->setVisible(true);
         }
     } catch (const Exception& e) {

@@ -8,40 +8,40 @@
 #include <QFile>
 #include <QUrl>
 
-#include "Dialogs.h"
-#include "TApplication.h"
-#include "TMemo.h"
-#include "U_eDocNFeCancelamento.h"
-#include "U_eDocObservacao.h"
-#include "Exception.h"
-#include "SysUtils.h"
-#include "TComboBox.h"
-#include "TDatabase.h"
-#include "TField.h"
-#include "TGroupBox.h"
-#include "TIdHTTP.h"
-#include "TPageControl.h"
-#include "TQuery.h"
-#include "TRichEdit.h"
-#include "TSpeedButton.h"
-#include "TTabSheet.h"
-#include "TTimer.h"
-#include "TcxGridDBColumn.h"
-#include "TcxGridDBTableView.h"
-#include "TsiBrowseForFolder.h"
-#include "TspdMDFe.h"
-#include "Tx2MDFe.h"
-#include "C_PesquisaGlobal5.h"
-#include "U_KEVRA_Arquivos.h"
-#include "EdocApoio.h"
-#include "FormParts.h"
-#include "TDataSource.h"
-#include "TLabel.h"
-#include "TPanel.h"
-#include "TUpdateSQL.h"
-#include "U_eDocCentro.h"
-#include "U_eDocPaginaMDFe.h"
-#include "Variants.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TMemo.h"
+#include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "edoc/dialogs/U_eDocObservacao.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/net/TIdHTTP.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TTimer.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TsiBrowseForFolder.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "edoc/common/Tx2MDFe.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "shared/U_KEVRA_Arquivos.h"
+#include "edoc/common/EdocApoio.h"
+#include "framework/FormParts.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/db/TUpdateSQL.h"
+#include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
+#include "platform/rtl/Variants.h"
 
 using namespace edoc;
 using framework::avisar;
@@ -50,10 +50,9 @@ using framework::recusar;
 
 namespace {
 
-
 // A writer's block: its statement and its own commit; a failure carries the writer's prefix.
-void executarBloco(const QStringList& comandos, const std::function<void(TQuery*)>& parametros, const QString& prefixo)
-{
+void executarBloco(const QStringList& comandos, const std::function<void(TQuery*)>& parametros,
+                   const QString& prefixo) {
     try {
         auto q = NovaConsulta(QStringList{QStringLiteral("begin")} + comandos +
                               QStringList{QStringLiteral("  commit;"), QStringLiteral("end;")});
@@ -79,7 +78,7 @@ struct BotoesDeVolta {
     ~BotoesDeVolta() { form->habilitarBotoes(true, 0); }
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // The page's queries
@@ -90,21 +89,31 @@ namespace {
 QStringList sqlListaMDFe() {
     return {
         QStringLiteral("select 1 SEL, 'MDF' ESPECIE,"),
-        QStringLiteral("       m.ID_MDFE, m.CODIGO_EMPRESA, m.MODELO_CODIGO_DOCUMENTO, m.SERIE, m.NUMERO_MDFE, m.CHAVE_ACESSO,"),
-        QStringLiteral("       m.CHAVE_ACESSO_DIGITO, m.NUMERO_PROTOCOLO, m.SITUACAO_MDFE, m.SITUACAO_FECHAMENTO, m.TIPO_AMBIENTE,"),
-        QStringLiteral("       m.TIPO_EMITENTE, m.FORMA_EMISSAO, m.DATA_EMISSAO, m.DATA_SAIDA, m.EMITENTE_ID_ENTIDADE,"),
+        QStringLiteral(
+            "       m.ID_MDFE, m.CODIGO_EMPRESA, m.MODELO_CODIGO_DOCUMENTO, m.SERIE, m.NUMERO_MDFE, m.CHAVE_ACESSO,"),
+        QStringLiteral("       m.CHAVE_ACESSO_DIGITO, m.NUMERO_PROTOCOLO, m.SITUACAO_MDFE, m.SITUACAO_FECHAMENTO, "
+                       "m.TIPO_AMBIENTE,"),
+        QStringLiteral(
+            "       m.TIPO_EMITENTE, m.FORMA_EMISSAO, m.DATA_EMISSAO, m.DATA_SAIDA, m.EMITENTE_ID_ENTIDADE,"),
         QStringLiteral("       m.EMITENTE_CNPJ, m.EMITENTE_RAZAO_SOCIAL, m.EMITENTE_UF, m.UF_CARREGAMENTO_INICIAL,"),
-        QStringLiteral("       m.UF_DESCARREGAMENTO_FINAL, m.VEICULO1_CODIGO, m.VEICULO1_PLACA, m.TOTAL_QUANTIDADE_CTE,"),
+        QStringLiteral(
+            "       m.UF_DESCARREGAMENTO_FINAL, m.VEICULO1_CODIGO, m.VEICULO1_PLACA, m.TOTAL_QUANTIDADE_CTE,"),
         QStringLiteral("       m.TOTAL_QUANTIDADE_CT, m.TOTAL_QUANTIDADE_NFE, m.TOTAL_QUANTIDADE_NF,"),
-        QStringLiteral("       m.TOTAL_VALOR_MERCADORIA_TRANSP, m.TOTAL_PESO_BRUTO_CARGA, m.USUARIO_CRIACAO, m.DATA_CRIACAO,"),
-        QStringLiteral("       m.USUARIO_TRANSMISSAO, m.DATA_AUTORIZACAO, m.CONTINGENCIA_DATA, m.CONTINGENCIA_JUSTIFICATIVA,"),
-        QStringLiteral("       m.DATA_CANCELAMENTO, m.USUARIO_CANCELAMENTO, m.DATA_ENCERRAMENTO, m.USUARIO_ENCERRAMENTO,"),
+        QStringLiteral(
+            "       m.TOTAL_VALOR_MERCADORIA_TRANSP, m.TOTAL_PESO_BRUTO_CARGA, m.USUARIO_CRIACAO, m.DATA_CRIACAO,"),
+        QStringLiteral(
+            "       m.USUARIO_TRANSMISSAO, m.DATA_AUTORIZACAO, m.CONTINGENCIA_DATA, m.CONTINGENCIA_JUSTIFICATIVA,"),
+        QStringLiteral(
+            "       m.DATA_CANCELAMENTO, m.USUARIO_CANCELAMENTO, m.DATA_ENCERRAMENTO, m.USUARIO_ENCERRAMENTO,"),
         QStringLiteral("       m.SEQUENCIAL_ROMANEIO, m.INFORMACAO_COMPLEMENTAR, m.JUSTIFICATIVA_CANCELAMENTO,"),
         QStringLiteral("       m.NUMERO_PROTOCOLO_CANCELAMENTO, m.NUMERO_PROTOCOLO_ENCERRAMENTO,"),
-        QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_situacao(m.SITUACAO_MDFE), 1, 100) DESCRICAO_SITUACAO,"),
+        QStringLiteral(
+            "       substr(kevra_fis.pkg_mdfe.descricao_situacao(m.SITUACAO_MDFE), 1, 100) DESCRICAO_SITUACAO,"),
         QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_forma_emissao(m.FORMA_EMISSAO), 1, 100) MODO,"),
-        QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_tipo_emitente(m.TIPO_EMITENTE), 1, 100) DESCRICAO_TIPO_EMITENTE,"),
-        QStringLiteral("       nvl(m.TOTAL_QUANTIDADE_CTE, 0) + nvl(m.TOTAL_QUANTIDADE_CT, 0) + nvl(m.TOTAL_QUANTIDADE_NFE, 0) +"),
+        QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_tipo_emitente(m.TIPO_EMITENTE), 1, 100) "
+                       "DESCRICAO_TIPO_EMITENTE,"),
+        QStringLiteral(
+            "       nvl(m.TOTAL_QUANTIDADE_CTE, 0) + nvl(m.TOTAL_QUANTIDADE_CT, 0) + nvl(m.TOTAL_QUANTIDADE_NFE, 0) +"),
         QStringLiteral("       nvl(m.TOTAL_QUANTIDADE_NF, 0) TOTAL_QUANTIDADE_DOC,"),
         QStringLiteral("       '' LINHA_DIGITAVEL"),
         QStringLiteral("  from kevra_fis.v_mdfe m"),
@@ -116,7 +125,8 @@ QStringList sqlListaMDFe() {
 // The manifests that list a note (with the CT-e id 0) or a CT-e (with the note id 0).
 QStringList sqlMDFeDocumentos() {
     return {QStringLiteral("select m.ID_MDFE, m.NUMERO_MDFE, m.SITUACAO_MDFE,"),
-            QStringLiteral("       substr(kevra_fis.pkg_mdfe.descricao_situacao(m.SITUACAO_MDFE), 1, 100) DESCRICAO_SITUACAO"),
+            QStringLiteral(
+                "       substr(kevra_fis.pkg_mdfe.descricao_situacao(m.SITUACAO_MDFE), 1, 100) DESCRICAO_SITUACAO"),
             QStringLiteral("  from kevra_fis.mdfe m"),
             QStringLiteral("  join kevra_fis.mdfe_documento d on d.ID_MDFE = m.ID_MDFE"),
             QStringLiteral(" where (:ID_CTE = 0 and d.ID_NOTA_FISCAL = :ID_NOTA_FISCAL)"),
@@ -124,12 +134,11 @@ QStringList sqlMDFeDocumentos() {
             QStringLiteral(" order by m.ID_MDFE")};
 }
 
-} // namespace
+}  // namespace
 
 TPaginaMDFe::TPaginaMDFe(TF_eDocCentro* form)
     : TComponent(form), notas([form] { return form->lblAmbiente ? form->lblAmbiente->Caption() : QString(); }),
-      montador(this, notas)
-{
+      montador(this, notas) {
     Name = QStringLiteral("PaginaMDFe");
     Q_MDFe = NovaConsulta(form, QStringLiteral("Q_MDFe"), sqlListaMDFe());
     Q_MDFe->CachedUpdates = true;
@@ -147,13 +156,13 @@ TPaginaMDFe::TPaginaMDFe(TF_eDocCentro* form)
 // ---------------------------------------------------------------------------------------
 // Entry: the page's tab alone, with its buttons and the DAMDFE label
 
-void TF_eDocCentro::mostrarPaginaMDFe()
-{
+void TF_eDocCentro::mostrarPaginaMDFe() {
     mostrarSomente(TabSheetMDFe);
     Panel4->setVisible(true);
     for (TSpeedButton* b : {btnEncerra, btnPreview, btnExporta})
         b->setVisible(true);
-    for (TSpeedButton* b : {btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso, BtnCertificados})
+    for (TSpeedButton* b :
+         {btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso, BtnCertificados})
         b->setVisible(false);
     LblDanfeDacte->setCaption(QStringLiteral("DAMDFE"));
     LblDanfeDacte->setLeft(350);
@@ -162,13 +171,11 @@ void TF_eDocCentro::mostrarPaginaMDFe()
 // ---------------------------------------------------------------------------------------
 // List and selection
 
-bool TF_eDocCentro::paginaMDFeAtiva()
-{
+bool TF_eDocCentro::paginaMDFeAtiva() {
     return TabSheetMDFe->isVisible() || PageControl1->ActivePage() == TabSheetMDFe;
 }
 
-TQuery* TF_eDocCentro::selecionarMDFe()
-{
+TQuery* TF_eDocCentro::selecionarMDFe() {
     LimpaClausulaIn(1);
     TcxGridDBTableView* v = cxGridDBTVMDFe;
     for (int i = 0; i < v->ViewRowCount(); ++i) {
@@ -193,8 +200,7 @@ namespace {
 
 // Sets SEL of every row the grid shows, found in the list by its number.
 void marcarLinhas(TcxGridDBTableView* v, TcxGridDBColumn* colunaNumero, TQuery* lista,
-                  const std::function<int(int atual)>& novo)
-{
+                  const std::function<int(int atual)>& novo) {
     QList<QVariant> numeros;
     for (int i = 0; i < v->ViewRowCount(); ++i) {
         const TcxGridViewRow linha = v->ViewRow(i);
@@ -210,30 +216,27 @@ void marcarLinhas(TcxGridDBTableView* v, TcxGridDBColumn* colunaNumero, TQuery* 
         }
 }
 
-} // namespace
+}  // namespace
 
-void TF_eDocCentro::selecionarTodosMDFe(int valor)
-{
+void TF_eDocCentro::selecionarTodosMDFe(int valor) {
     paginaMDFe->Q_MDFe->Close();
     paginaMDFe->Q_MDFe->Open();
     marcarLinhas(cxGridDBTVMDFe, cxGridDBTVMDFeNUMERO_MDFE, paginaMDFe->Q_MDFe, [valor](int) { return valor; });
 }
 
-void TF_eDocCentro::inverterSelecaoMDFe()
-{
-    marcarLinhas(cxGridDBTVMDFe, cxGridDBTVMDFeNUMERO_MDFE, paginaMDFe->Q_MDFe, [](int atual) { return atual == 1 ? 0 : 1; });
+void TF_eDocCentro::inverterSelecaoMDFe() {
+    marcarLinhas(cxGridDBTVMDFe, cxGridDBTVMDFeNUMERO_MDFE, paginaMDFe->Q_MDFe,
+                 [](int atual) { return atual == 1 ? 0 : 1; });
 }
 
-void TF_eDocCentro::Q_MDFeAfterOpen(TDataSet* DataSet)
-{
+void TF_eDocCentro::Q_MDFeAfterOpen(TDataSet* DataSet) {
     if (TField* f = DataSet->FindField(QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP")))
         f->DisplayFormat = QStringLiteral("#,0.00");
     if (TField* f = DataSet->FindField(QStringLiteral("TOTAL_QUANTIDADE_DOC")))
         f->DisplayFormat = QStringLiteral("#,0");
 }
 
-void TF_eDocCentro::remarcarSelecaoMDFe(TQuery* selecao)
-{
+void TF_eDocCentro::remarcarSelecaoMDFe(TQuery* selecao) {
     try {
         paginaMDFe->Q_MDFe->Close();
         paginaMDFe->Q_MDFe->Open();
@@ -248,7 +251,8 @@ void TF_eDocCentro::remarcarSelecaoMDFe(TQuery* selecao)
             return;
         selecao->First();
         while (!selecao->Eof()) {
-            if (paginaMDFe->Q_MDFe->Locate(QStringLiteral("ID_MDFE"), selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value())) {
+            if (paginaMDFe->Q_MDFe->Locate(QStringLiteral("ID_MDFE"),
+                                           selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value())) {
                 paginaMDFe->Q_MDFe->Edit();
                 paginaMDFe->Q_MDFe->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
                 paginaMDFe->Q_MDFe->Post();
@@ -263,14 +267,12 @@ void TF_eDocCentro::remarcarSelecaoMDFe(TQuery* selecao)
 // ---------------------------------------------------------------------------------------
 // Emission mode and status
 
-void TF_eDocCentro::carregarModosMDFe()
-{
+void TF_eDocCentro::carregarModosMDFe() {
     comboModo->setItems({QStringLiteral("Normal"), QStringLiteral("Contingencia")});
     comboModo->setItemIndex(emContingenciaMDFe() ? 1 : 0);
 }
 
-TFormaEmissao TF_eDocCentro::formaEmissaoMDFe()
-{
+TFormaEmissao TF_eDocCentro::formaEmissaoMDFe() {
     TFormaEmissao forma;
     if (comboModo->ItemIndex() == 1) {
         forma.codigo = 2;
@@ -286,44 +288,44 @@ TFormaEmissao TF_eDocCentro::formaEmissaoMDFe()
 // ---------------------------------------------------------------------------------------
 // Situation writers
 
-void TF_eDocCentro::setarSituacaoMDFeProcessamento(double id_mdfe)
-{
-    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'P', USUARIO_TRANSMISSAO = TRIM(USER)"),
-                   QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
-                  [id_mdfe](TQuery* q) { q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe); },
-                  QStringLiteral("Problemas ao setar a MDFe em processamento\r"));
+void TF_eDocCentro::setarSituacaoMDFeProcessamento(double id_mdfe) {
+    executarBloco(
+        {QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'P', USUARIO_TRANSMISSAO = TRIM(USER)"),
+         QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
+        [id_mdfe](TQuery* q) { q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe); },
+        QStringLiteral("Problemas ao setar a MDFe em processamento\r"));
 }
 
-void TF_eDocCentro::setarSituacaoMDFeAutorizado(const TRetornoManager& retorno)
-{
+void TF_eDocCentro::setarSituacaoMDFeAutorizado(const TRetornoManager& retorno) {
     if (retorno.situacao != QLatin1String("A"))
         return;
     // The authorised key is kept with the manifest, so later events never depend on a key
     // worked out again from data that may have changed since.
-    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'A',"),
-                   QStringLiteral("         DATA_AUTORIZACAO = TO_DATE(:DATA_AUTORIZACAO, 'dd/MM/YYYY HH24:MI:ss'),"),
-                   QStringLiteral("         NUMERO_PROTOCOLO = :NUMERO_PROTOCOLO,"),
-                   QStringLiteral("         CHAVE_ACESSO = NVL(:CHAVE_ACESSO, CHAVE_ACESSO),"),
-                   QStringLiteral("         CHAVE_ACESSO_DIGITO = NVL(TO_NUMBER(SUBSTR(:CHAVE_ACESSO, 44, 1)), CHAVE_ACESSO_DIGITO)"),
-                   QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
-                  [&retorno](TQuery* q) {
-                      q->ParamByName(QStringLiteral("DATA_AUTORIZACAO"))->SetAsString(retorno.dataAutorizacao);
-                      q->ParamByName(QStringLiteral("NUMERO_PROTOCOLO"))->SetAsString(retorno.protocolo);
-                      if (retorno.chaveAcesso.size() == 44)
-                          q->ParamByName(QStringLiteral("CHAVE_ACESSO"))->SetAsString(retorno.chaveAcesso);
-                      else
-                          q->ParamByName(QStringLiteral("CHAVE_ACESSO"))->SetValue(QVariant());
-                      q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(retorno.id_documento);
-                  },
-                  QStringLiteral("Problemas ao setar a MDFe para Autorizada\r"));
+    executarBloco(
+        {QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'A',"),
+         QStringLiteral("         DATA_AUTORIZACAO = TO_DATE(:DATA_AUTORIZACAO, 'dd/MM/YYYY HH24:MI:ss'),"),
+         QStringLiteral("         NUMERO_PROTOCOLO = :NUMERO_PROTOCOLO,"),
+         QStringLiteral("         CHAVE_ACESSO = NVL(:CHAVE_ACESSO, CHAVE_ACESSO),"),
+         QStringLiteral(
+             "         CHAVE_ACESSO_DIGITO = NVL(TO_NUMBER(SUBSTR(:CHAVE_ACESSO, 44, 1)), CHAVE_ACESSO_DIGITO)"),
+         QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
+        [&retorno](TQuery* q) {
+            q->ParamByName(QStringLiteral("DATA_AUTORIZACAO"))->SetAsString(retorno.dataAutorizacao);
+            q->ParamByName(QStringLiteral("NUMERO_PROTOCOLO"))->SetAsString(retorno.protocolo);
+            if (retorno.chaveAcesso.size() == 44)
+                q->ParamByName(QStringLiteral("CHAVE_ACESSO"))->SetAsString(retorno.chaveAcesso);
+            else
+                q->ParamByName(QStringLiteral("CHAVE_ACESSO"))->SetValue(QVariant());
+            q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(retorno.id_documento);
+        },
+        QStringLiteral("Problemas ao setar a MDFe para Autorizada\r"));
 }
 
 namespace {
 
 // A write in the host's replication mode, which is switched off again whatever happens.
 void emModoReplicacao(const QStringList& update, const std::function<void(TQuery*)>& parametros,
-                      const QString& prefixo)
-{
+                      const QString& prefixo) {
     auto ligar = NovaConsulta({QStringLiteral("begin KEVRA.PKG_RPL.ENABLE_REPLICATION_MODE; end;")});
     auto desligar = NovaConsulta({QStringLiteral("begin KEVRA.PKG_RPL.DISABLE_REPLICATION_MODE; end;")});
     ligar->ExecSQL();
@@ -336,22 +338,21 @@ void emModoReplicacao(const QStringList& update, const std::function<void(TQuery
     desligar->ExecSQL();
 }
 
-} // namespace
+}  // namespace
 
-void TF_eDocCentro::setarSituacaoMDFeDenegado(double id_mdfe)
-{
-    emModoReplicacao({QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'G' where ID_MDFE = :ID_MDFE;")},
-                     [id_mdfe](TQuery* q) { q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe); },
-                     QString());
+void TF_eDocCentro::setarSituacaoMDFeDenegado(double id_mdfe) {
+    emModoReplicacao(
+        {QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'G' where ID_MDFE = :ID_MDFE;")},
+        [id_mdfe](TQuery* q) { q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe); }, QString());
 }
 
 void TF_eDocCentro::setarSituacaoMDFeCancelado(double id_mdfe, const QString&, const QStringList* pXmlCancelamento,
-                                                const QString& dataCancelamento)
-{
+                                               const QString& dataCancelamento) {
     emModoReplicacao(
         {QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'C', USUARIO_CANCELAMENTO = USER,"),
          QStringLiteral("         XML_CANCELAMENTO = NVL(:XML_CANCELAMENTO, XML_CANCELAMENTO),"),
-         QStringLiteral("         DATA_CANCELAMENTO = NVL(TO_DATE(:DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS'), DATA_CANCELAMENTO)"),
+         QStringLiteral("         DATA_CANCELAMENTO = NVL(TO_DATE(:DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS'), "
+                        "DATA_CANCELAMENTO)"),
          QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
         [&](TQuery* q) {
             const QString xml = pXmlCancelamento ? pXmlCancelamento->join(QStringLiteral("\r\n")) : QString();
@@ -368,63 +369,62 @@ void TF_eDocCentro::setarSituacaoMDFeCancelado(double id_mdfe, const QString&, c
         QStringLiteral("Problemas ao setar a MDFe Cancelado\r"));
 }
 
-void TF_eDocCentro::setarSituacaoMDFeDigitacao(double id_mdfe)
-{
-    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'D', FORMA_EMISSAO = 1 where ID_MDFE = :ID_MDFE;")},
-                  [id_mdfe](TQuery* q) { q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe); },
-                  QStringLiteral("Problemas ao setar a MDFe em digitação\r"));
+void TF_eDocCentro::setarSituacaoMDFeDigitacao(double id_mdfe) {
+    executarBloco(
+        {QStringLiteral(
+            "  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'D', FORMA_EMISSAO = 1 where ID_MDFE = :ID_MDFE;")},
+        [id_mdfe](TQuery* q) { q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe); },
+        QStringLiteral("Problemas ao setar a MDFe em digitação\r"));
 }
 
-void TF_eDocCentro::setarSituacaoMDFeEncerrado(const TRetornoManager& retorno)
-{
+void TF_eDocCentro::setarSituacaoMDFeEncerrado(const TRetornoManager& retorno) {
     if (retorno.situacao != QLatin1String("E"))
         return;
-    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'E',"),
-                   QStringLiteral("         DATA_ENCERRAMENTO = TO_DATE(:DATA_ENCERRAMENTO, 'dd/MM/YYYY HH24:MI:ss'),"),
-                   QStringLiteral("         NUMERO_PROTOCOLO_ENCERRAMENTO = :PROTOCOLO, USUARIO_ENCERRAMENTO = USER"),
-                   QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
-                  [&retorno](TQuery* q) {
-                      q->ParamByName(QStringLiteral("DATA_ENCERRAMENTO"))->SetAsString(retorno.dataEncerramento);
-                      q->ParamByName(QStringLiteral("PROTOCOLO"))->SetAsString(retorno.protocoloEncerramento);
-                      q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(retorno.id_documento);
-                  },
-                  QStringLiteral("Problemas ao setar a MDFe para Encerrada\r"));
+    executarBloco(
+        {QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'E',"),
+         QStringLiteral("         DATA_ENCERRAMENTO = TO_DATE(:DATA_ENCERRAMENTO, 'dd/MM/YYYY HH24:MI:ss'),"),
+         QStringLiteral("         NUMERO_PROTOCOLO_ENCERRAMENTO = :PROTOCOLO, USUARIO_ENCERRAMENTO = USER"),
+         QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
+        [&retorno](TQuery* q) {
+            q->ParamByName(QStringLiteral("DATA_ENCERRAMENTO"))->SetAsString(retorno.dataEncerramento);
+            q->ParamByName(QStringLiteral("PROTOCOLO"))->SetAsString(retorno.protocoloEncerramento);
+            q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(retorno.id_documento);
+        },
+        QStringLiteral("Problemas ao setar a MDFe para Encerrada\r"));
 }
 
-void TF_eDocCentro::setarFormaEmissaoMDFe(TMDFe& mdfe, int codigo, const QString& motivo)
-{
+void TF_eDocCentro::setarFormaEmissaoMDFe(TMDFe& mdfe, int codigo, const QString& motivo) {
     mdfe.descricaoFormaEmissao = codigo == 2 ? QStringLiteral("CONTINGENCIA") : QStringLiteral("NORMAL");
-    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set FORMA_EMISSAO = :FORMA_EMISSAO,"),
-                   QStringLiteral("         CONTINGENCIA_DATA = DECODE(:FORMA_EMISSAO, 2, SYSDATE, NULL),"),
-                   QStringLiteral("         CONTINGENCIA_JUSTIFICATIVA = DECODE(:FORMA_EMISSAO, 2, :JUSTIFICATIVA, NULL)"),
-                   QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
-                  [&](TQuery* q) {
-                      q->ParamByName(QStringLiteral("FORMA_EMISSAO"))->SetAsInteger(codigo);
-                      q->ParamByName(QStringLiteral("JUSTIFICATIVA"))->SetAsString(motivo);
-                      q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsInteger(mdfe.id_mdfe);
-                  },
-                  QStringLiteral("Problemas ao setar a forma de Emissão do MDFe! "));
+    executarBloco(
+        {QStringLiteral("  update KEVRA_FIS.MDFE set FORMA_EMISSAO = :FORMA_EMISSAO,"),
+         QStringLiteral("         CONTINGENCIA_DATA = DECODE(:FORMA_EMISSAO, 2, SYSDATE, NULL),"),
+         QStringLiteral("         CONTINGENCIA_JUSTIFICATIVA = DECODE(:FORMA_EMISSAO, 2, :JUSTIFICATIVA, NULL)"),
+         QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
+        [&](TQuery* q) {
+            q->ParamByName(QStringLiteral("FORMA_EMISSAO"))->SetAsInteger(codigo);
+            q->ParamByName(QStringLiteral("JUSTIFICATIVA"))->SetAsString(motivo);
+            q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsInteger(mdfe.id_mdfe);
+        },
+        QStringLiteral("Problemas ao setar a forma de Emissão do MDFe! "));
 }
 
-void TF_eDocCentro::gravarXMLMDFe(int id_mdfe, const QString& xml)
-{
+void TF_eDocCentro::gravarXMLMDFe(int id_mdfe, const QString& xml) {
     if (xml.isEmpty())
         return;
-    executarBloco({QStringLiteral("  update KEVRA_FIS.MDFE set ARQUIVO_MDFE = :ARQUIVO_MDFE where ID_MDFE = :ID_MDFE;")},
-                  [&](TQuery* q) {
-                      q->ParamByName(QStringLiteral("ARQUIVO_MDFE"))->SetAsString(xml);
-                      q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsInteger(id_mdfe);
-                  },
-                  QStringLiteral("Problemas ao setar o XML no MDFe!\r"));
+    executarBloco(
+        {QStringLiteral("  update KEVRA_FIS.MDFE set ARQUIVO_MDFE = :ARQUIVO_MDFE where ID_MDFE = :ID_MDFE;")},
+        [&](TQuery* q) {
+            q->ParamByName(QStringLiteral("ARQUIVO_MDFE"))->SetAsString(xml);
+            q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsInteger(id_mdfe);
+        },
+        QStringLiteral("Problemas ao setar o XML no MDFe!\r"));
 }
 
-double TF_eDocCentro::proximoLoteMDFe()
-{
+double TF_eDocCentro::proximoLoteMDFe() {
     return ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_MDFE_NUMERO_LOTE"));
 }
 
-void TF_eDocCentro::aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo)
-{
+void TF_eDocCentro::aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo) {
     const QString& s = retorno.situacao;
     if (s == QLatin1String("E"))
         setarSituacaoMDFeEncerrado(retorno);
@@ -440,8 +440,7 @@ void TF_eDocCentro::aplicarSituacaoMDFe(const TRetornoManager& retorno, bool res
         setarSituacaoMDFeDigitacao(retorno.id_documento);
 }
 
-void TF_eDocCentro::exibirRetornoMDFe(const TRetornoManager& retorno)
-{
+void TF_eDocCentro::exibirRetornoMDFe(const TRetornoManager& retorno) {
     const QString& s = retorno.situacao;
     const QString inicio = QStringLiteral("MDFe: ") + retorno.numero_documento + QStringLiteral(" : Resultado: ");
     if (s == QLatin1String("C") ||
@@ -460,27 +459,29 @@ void TF_eDocCentro::exibirRetornoMDFe(const TRetornoManager& retorno)
 // ---------------------------------------------------------------------------------------
 // Send
 
-bool TF_eDocCentro::validarSelecaoMDFe(const QString& operacao)
-{
+bool TF_eDocCentro::validarSelecaoMDFe(const QString& operacao) {
     bool resultado = true;
     TQuery* selecao = paginaMDFe->Q_MDFeSelecionado;
     if (!selecao->Active() || selecao->IsEmpty()) {
         avisar(QStringLiteral("Atenção! Selecione um MDFe para prosseguir! "));
         resultado = false;
     }
-    auto q = NovaConsulta({QStringLiteral("select m.ID_MDFE from KEVRA_FIS.MDFE m"),
-                       QStringLiteral(" where m.ID_MDFE in (select c.NUMERO from KEVRA.CLAUSULA_IN c where c.CHAVE = 1)"),
-                       QStringLiteral("   and ((:OPERACAO = 'E' and m.SITUACAO_MDFE <> 'D')"),
-                       QStringLiteral("     or (:OPERACAO = 'R' and m.SITUACAO_MDFE <> 'P'))")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select m.ID_MDFE from KEVRA_FIS.MDFE m"),
+         QStringLiteral(" where m.ID_MDFE in (select c.NUMERO from KEVRA.CLAUSULA_IN c where c.CHAVE = 1)"),
+         QStringLiteral("   and ((:OPERACAO = 'E' and m.SITUACAO_MDFE <> 'D')"),
+         QStringLiteral("     or (:OPERACAO = 'R' and m.SITUACAO_MDFE <> 'P'))")});
     q->ParamByName(QStringLiteral("OPERACAO"))->SetAsString(operacao);
     q->Open();
     if (!q->IsEmpty()) {
         if (operacao == QLatin1String("E"))
-            avisar(QStringLiteral("Atenção! Somente é permitido enviar MDFe em Digitação!\rUtilize o botão resolver caso "
-                                  "tenha MDFe em Processamento."));
+            avisar(
+                QStringLiteral("Atenção! Somente é permitido enviar MDFe em Digitação!\rUtilize o botão resolver caso "
+                               "tenha MDFe em Processamento."));
         else
-            avisar(QStringLiteral("Atenção! Somente é permitido resolver MDFe em Processamento!\rUtilize o botão enviar "
-                                  "caso tenha MDFe em Digitação."));
+            avisar(
+                QStringLiteral("Atenção! Somente é permitido resolver MDFe em Processamento!\rUtilize o botão enviar "
+                               "caso tenha MDFe em Digitação."));
         return false;
     }
     if (operacao == QLatin1String("E") && formaEmissaoMDFe().codigo == 2 && motivoContingencia().trimmed().isEmpty()) {
@@ -490,8 +491,7 @@ bool TF_eDocCentro::validarSelecaoMDFe(const QString& operacao)
     return resultado;
 }
 
-void TF_eDocCentro::enviarMDFeSelecionados(TQuery* selecao)
-{
+void TF_eDocCentro::enviarMDFeSelecionados(TQuery* selecao) {
     if (selecao->Active() && !selecao->IsEmpty()) {
         selecao->First();
         auto notas = NovaConsulta({
@@ -504,13 +504,16 @@ void TF_eDocCentro::enviarMDFeSelecionados(TQuery* selecao)
             QStringLiteral("   and nf.SITUACAO not in ('A', 'T', 'C')"),
             QStringLiteral("   and not (nf.SITUACAO = 'D' and nf.FORMA_EMISSAO = 2)"),
         });
-        notas->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
+        notas->ParamByName(QStringLiteral("ID_MDFE"))
+            ->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
         notas->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))
             ->SetValue(selecao->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value());
         notas->Open();
         if (!notas->IsEmpty()) {
-            avisar(QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento ") + texto(notas.get(), "NUMERO_MDFE") +
-                   QStringLiteral("\rPossui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência."));
+            avisar(
+                QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento ") +
+                texto(notas.get(), "NUMERO_MDFE") +
+                QStringLiteral("\rPossui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência."));
             Abort();
         }
     }
@@ -534,8 +537,7 @@ void TF_eDocCentro::enviarMDFeSelecionados(TQuery* selecao)
 // ---------------------------------------------------------------------------------------
 // Resolve and consult
 
-void TF_eDocCentro::resolverMDFeSelecionados(TQuery* selecao)
-{
+void TF_eDocCentro::resolverMDFeSelecionados(TQuery* selecao) {
     RichProgresso->Clear();
     if (formaEmissaoMDFe().codigo != 1) {
         avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
@@ -565,13 +567,14 @@ void TF_eDocCentro::resolverMDFeSelecionados(TQuery* selecao)
 // ---------------------------------------------------------------------------------------
 // Closing
 
-QStringList TPaginaMDFe::sqlEncerramento()
-{
+QStringList TPaginaMDFe::sqlEncerramento() {
     return {
         QStringLiteral("select m.ID_MDFE, m.DATA_ENCERRAMENTO, m.SITUACAO_MDFE, m.CHAVE_ACESSO, m.EMITENTE_CNPJ CNPJ,"),
-        QStringLiteral("       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO,"),
+        QStringLiteral("       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || "
+                       "SESSIONTIMEZONE DATA_HORA_EVENTO,"),
         QStringLiteral("       TO_CHAR(NVL(m.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,"),
-        QStringLiteral("       m.NUMERO_PROTOCOLO, m.EMITENTE_UF_CODIGO_IBGE, m.EMITENTE_MUNICIPIO_CODIGO, E.FUSO_HORARIO"),
+        QStringLiteral(
+            "       m.NUMERO_PROTOCOLO, m.EMITENTE_UF_CODIGO_IBGE, m.EMITENTE_MUNICIPIO_CODIGO, E.FUSO_HORARIO"),
         QStringLiteral("  from KEVRA_FIS.V_MDFE m"),
         QStringLiteral("  join KEVRA_FIS.EMPRESA EMP on EMP.CODIGO_EMPRESA = m.CODIGO_EMPRESA"),
         QStringLiteral("  join KEVRA_MAT.ESTADO E on E.UF = EMP.UF"),
@@ -579,9 +582,7 @@ QStringList TPaginaMDFe::sqlEncerramento()
     };
 }
 
-
-void TF_eDocCentro::encerrarFacade()
-{
+void TF_eDocCentro::encerrarFacade() {
     if (!paginaMDFeAtiva())
         return;
     if (!confirmar(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?")))
@@ -603,10 +604,10 @@ void TF_eDocCentro::encerrarFacade()
 }
 
 // The opening checks of a closing, the same through either transport.
-void TF_eDocCentro::encerrarMDFe(double id_mdfe)
-{
+void TF_eDocCentro::encerrarMDFe(double id_mdfe) {
     if (!paginaMDFe->Q_EncerramentoMDFe)
-        paginaMDFe->Q_EncerramentoMDFe = NovaConsulta(this, QStringLiteral("Q_EncerramentoMDFe"), sqlEncerramentoMDFe());
+        paginaMDFe->Q_EncerramentoMDFe =
+            NovaConsulta(this, QStringLiteral("Q_EncerramentoMDFe"), sqlEncerramentoMDFe());
     TQuery* q = paginaMDFe->Q_EncerramentoMDFe;
     q->Close();
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
@@ -618,13 +619,11 @@ void TF_eDocCentro::encerrarMDFe(double id_mdfe)
     transmitirEncerramentoMDFe(q, id_mdfe);
 }
 
-QStringList TF_eDocCentro::sqlEncerramentoMDFe() const
-{
+QStringList TF_eDocCentro::sqlEncerramentoMDFe() const {
     return TPaginaMDFe::sqlEncerramento();
 }
 
-void TF_eDocCentro::gerenciaEncerramentoMDFe(TQuery* selecao)
-{
+void TF_eDocCentro::gerenciaEncerramentoMDFe(TQuery* selecao) {
     selecao->First();
     while (!selecao->Eof()) {
         encerrarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
@@ -636,8 +635,7 @@ void TF_eDocCentro::gerenciaEncerramentoMDFe(TQuery* selecao)
 // ---------------------------------------------------------------------------------------
 // Cancellation
 
-void TF_eDocCentro::cancelarMDFeFacade()
-{
+void TF_eDocCentro::cancelarMDFeFacade() {
     BotoesDeVolta voltar{this};
     TQuery* selecao = selecionarMDFe();
     verificaSelecaoCancelamentoMDFe(selecao);
@@ -669,8 +667,7 @@ void TF_eDocCentro::cancelarMDFeFacade()
     }
 }
 
-void TF_eDocCentro::verificaSelecaoCancelamentoMDFe(TQuery* selecao)
-{
+void TF_eDocCentro::verificaSelecaoCancelamentoMDFe(TQuery* selecao) {
     QStringList recusadas;
     bool vazia = true;
     selecao->First();
@@ -682,13 +679,12 @@ void TF_eDocCentro::verificaSelecaoCancelamentoMDFe(TQuery* selecao)
     }
     if (!recusadas.isEmpty())
         recusar(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) ") + recusadas.join(QLatin1Char(',')) +
-                    QStringLiteral(" pois somente é permitido o cancelamento de MDFe Autorizadas! "));
+                QStringLiteral(" pois somente é permitido o cancelamento de MDFe Autorizadas! "));
     if (vazia)
         recusar(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
 }
 
-void TF_eDocCentro::gerenciaCancelamentoMDFe(TQuery* selecao)
-{
+void TF_eDocCentro::gerenciaCancelamentoMDFe(TQuery* selecao) {
     if (paginaMDFe->dialogoCancelamentoMDFe) {
         paginaMDFe->dialogoCancelamentoMDFe->MemoJustificativaCancelamento->Clear();
         paginaMDFe->dialogoCancelamentoMDFe->validaReimpressao(QStringLiteral("0"));
@@ -704,10 +700,10 @@ void TF_eDocCentro::gerenciaCancelamentoMDFe(TQuery* selecao)
     remarcarSelecaoMDFe(selecao);
 }
 
-void TF_eDocCentro::cancelarMDFe(double id_mdfe)
-{
+void TF_eDocCentro::cancelarMDFe(double id_mdfe) {
     if (!paginaMDFe->Q_CancelamentoMDFe)
-        paginaMDFe->Q_CancelamentoMDFe = NovaConsulta(this, QStringLiteral("Q_CancelamentoMDFe"), sqlCancelamentoMDFe());
+        paginaMDFe->Q_CancelamentoMDFe =
+            NovaConsulta(this, QStringLiteral("Q_CancelamentoMDFe"), sqlCancelamentoMDFe());
     TQuery* q = paginaMDFe->Q_CancelamentoMDFe;
     q->Close();
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
@@ -725,8 +721,7 @@ void TF_eDocCentro::cancelarMDFe(double id_mdfe)
 // ---------------------------------------------------------------------------------------
 // E-mail
 
-void TF_eDocCentro::reenviarEmailMDFeFacade()
-{
+void TF_eDocCentro::reenviarEmailMDFeFacade() {
     BotoesDeVolta voltar{this};
     TQuery* selecao = selecionarMDFe();
     verificaSelecaoReenviarEmailMDFe(selecao, false);
@@ -737,8 +732,7 @@ void TF_eDocCentro::reenviarEmailMDFeFacade()
     gerenciaReenvioEmailsMDFe(selecao, false);
 }
 
-void TF_eDocCentro::verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao)
-{
+void TF_eDocCentro::verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao) {
     if (pEnviandoAposAutorizacao)
         return;
     int contagem = 0;
@@ -751,14 +745,13 @@ void TF_eDocCentro::verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnvi
     }
     if (!recusadas.isEmpty())
         recusar(QStringLiteral("Para a(s) mdfe(s) ") + recusadas.join(QLatin1Char(',')) +
-                    QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
-                                   "MDFes Autorizadas! "));
+                QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
+                               "MDFes Autorizadas! "));
     if (contagem == 0)
         recusar(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
 }
 
-void TF_eDocCentro::gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao)
-{
+void TF_eDocCentro::gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao) {
     if (!selecao->Active())
         return;
     selecao->First();
@@ -774,8 +767,7 @@ void TF_eDocCentro::gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoApo
 // ---------------------------------------------------------------------------------------
 // XML export
 
-void TF_eDocCentro::exportarXmlMDFeFacade()
-{
+void TF_eDocCentro::exportarXmlMDFeFacade() {
     BotoesDeVolta voltar{this};
     try {
         TQuery* selecao = selecionarMDFe();
@@ -802,8 +794,7 @@ void TF_eDocCentro::exportarXmlMDFeFacade()
     }
 }
 
-void TF_eDocCentro::verificaSelecaoExportaXMLMDFe(TQuery* selecao)
-{
+void TF_eDocCentro::verificaSelecaoExportaXMLMDFe(TQuery* selecao) {
     QStringList recusadas;
     bool vazia = true;
     while (selecao->Active() && !selecao->Eof()) {
@@ -815,14 +806,13 @@ void TF_eDocCentro::verificaSelecaoExportaXMLMDFe(TQuery* selecao)
     }
     if (!recusadas.isEmpty())
         recusar(QStringLiteral("O(s) MDFe(s) ") + recusadas.join(QLatin1Char(',')) +
-                    QStringLiteral(" selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes "
-                                   "Autorizados ou Cancelados! "));
+                QStringLiteral(" selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes "
+                               "Autorizados ou Cancelados! "));
     if (vazia)
         recusar(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
 }
 
-void TF_eDocCentro::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe)
-{
+void TF_eDocCentro::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe) {
     try {
         exibirLog(QStringLiteral("Recuperando XML"), clBlack);
         validaException(arquivo_mdfe);
@@ -844,8 +834,7 @@ void TF_eDocCentro::gravarXMLExportado(const QString& chave_acesso, const QStrin
 // ---------------------------------------------------------------------------------------
 // Printing and preview
 
-void TF_eDocCentro::previewMDFe()
-{
+void TF_eDocCentro::previewMDFe() {
     habilitarBotoes(false, 0);
     BotoesDeVolta voltar{this};
     TQuery* selecao = selecionarMDFe();
@@ -867,7 +856,8 @@ void TF_eDocCentro::previewMDFe()
         const QString chave = texto(selecao, "CHAVE_ACESSO");
         const QString pdf = GetNomeDiretorioTemp() + chave + QStringLiteral(".pdf");
         QString xml = texto(selecao, "ARQUIVO_MDFE");
-        const QString arquivo = QDir(componenteDAMDFE()->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-mdfe.xml"));
+        const QString arquivo =
+            QDir(componenteDAMDFE()->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-mdfe.xml"));
         if (xml.trimmed().isEmpty() && QFile::exists(arquivo)) {
             xml = lerArquivo(arquivo);
             gravarXMLMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(), xml);
@@ -891,8 +881,7 @@ void TF_eDocCentro::previewMDFe()
     AbreArquivo(JuntaPDFs(impressos, juntado));
 }
 
-void TF_eDocCentro::imprimirMDFeFacade()
-{
+void TF_eDocCentro::imprimirMDFeFacade() {
     BotoesDeVolta voltar{this};
     try {
         TQuery* selecao = selecionarMDFe();
@@ -925,13 +914,13 @@ void TF_eDocCentro::imprimirMDFeFacade()
 // ---------------------------------------------------------------------------------------
 // Observations
 
-void TF_eDocCentro::btnObservacaoMDFeClick(TObject*)
-{
+void TF_eDocCentro::btnObservacaoMDFeClick(TObject*) {
     TQuery* selecao = selecionarMDFe();
     verificaSelecaoObservacaoMDFe(selecao);
     selecao->First();
     Q_Observacoes->Close();
-    Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
+    Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))
+        ->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
     Q_Observacoes->Open();
     std::unique_ptr<TF_eDocObservacao> dialogo(new TF_eDocObservacao(this));
     F_eDocObservacao = dialogo.get();
@@ -946,8 +935,7 @@ void TF_eDocCentro::btnObservacaoMDFeClick(TObject*)
     dialogo->ShowModal();
 }
 
-void TF_eDocCentro::verificaSelecaoObservacaoMDFe(TQuery* selecao)
-{
+void TF_eDocCentro::verificaSelecaoObservacaoMDFe(TQuery* selecao) {
     if (!selecao->Active() || selecao->IsEmpty())
         recusar(QStringLiteral("Selecione um mdfe para prosseguir!"));
     selecao->First();
@@ -961,14 +949,12 @@ void TF_eDocCentro::verificaSelecaoObservacaoMDFe(TQuery* selecao)
 // ---------------------------------------------------------------------------------------
 // Driver inclusion
 
-void TF_eDocCentro::btnInserirCondutorClick(TObject*)
-{
+void TF_eDocCentro::btnInserirCondutorClick(TObject*) {
     selecionarMDFe();
     incluirCondutorMDFe();
 }
 
-bool TF_eDocCentro::pesquisarCondutor(QVariant& codigo)
-{
+bool TF_eDocCentro::pesquisarCondutor(QVariant& codigo) {
     const QString funcao = VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_FUNCAO_MOTORISTA")));
     // The configured function is a number; anything else lists nobody.
     const int codigoFuncao = StrToIntDef(funcao.trimmed(), -1);
@@ -982,32 +968,36 @@ bool TF_eDocCentro::pesquisarCondutor(QVariant& codigo)
     return !codigo.isNull() && !VarToStr(codigo).isEmpty();
 }
 
-void TF_eDocCentro::gravarCondutorMDFe(TQuery* condutor, double id_mdfe)
-{
+void TF_eDocCentro::gravarCondutorMDFe(TQuery* condutor, double id_mdfe) {
     auto q = NovaConsulta({
-        QStringLiteral("insert into KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM,"),
+        QStringLiteral(
+            "insert into KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM,"),
         QStringLiteral("       INCLUIDO_MDFE_CONDUTOR, SEQUENCIA_MDFE_EVENTO)"),
-        QStringLiteral("values (KEVRA_FIS.SQ_MDFE_MOTORISTA.NEXTVAL, :ID_MDFE, :ID_ENTIDADE, :NOME, :CPF, 'E', 'S', 1)"),
+        QStringLiteral(
+            "values (KEVRA_FIS.SQ_MDFE_MOTORISTA.NEXTVAL, :ID_MDFE, :ID_ENTIDADE, :NOME, :CPF, 'E', 'S', 1)"),
     });
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
-    q->ParamByName(QStringLiteral("ID_ENTIDADE"))->SetValue(condutor->FieldByName(QStringLiteral("ID_ENTIDADE"))->Value());
+    q->ParamByName(QStringLiteral("ID_ENTIDADE"))
+        ->SetValue(condutor->FieldByName(QStringLiteral("ID_ENTIDADE"))->Value());
     q->ParamByName(QStringLiteral("NOME"))->SetAsString(texto(condutor, "NOME"));
     q->ParamByName(QStringLiteral("CPF"))->SetAsString(texto(condutor, "CPF_CNPJ"));
     q->ExecSQL();
     confirmarTransacao(baseDados());
 }
 
-void TF_eDocCentro::incluirCondutorMDFe()
-{
+void TF_eDocCentro::incluirCondutorMDFe() {
     QVariant codigo;
     if (!pesquisarCondutor(codigo))
         return;
     if (!paginaMDFe->Q_DadosCondutorMDFe)
-        paginaMDFe->Q_DadosCondutorMDFe = NovaConsulta(this, QStringLiteral("Q_DadosCondutorMDFe"), {
-            QStringLiteral("select F.ID_ENTIDADE, E.CPF_CNPJ, E.NOME"),
-            QStringLiteral("  from KEVRA_RH.FUNCIONARIO F join KEVRA_VEN.ENTIDADE E on E.ID_ENTIDADE = F.ID_ENTIDADE"),
-            QStringLiteral(" where F.CODIGO_FUNCIONARIO = :CODIGO"),
-        });
+        paginaMDFe->Q_DadosCondutorMDFe = NovaConsulta(
+            this, QStringLiteral("Q_DadosCondutorMDFe"),
+            {
+                QStringLiteral("select F.ID_ENTIDADE, E.CPF_CNPJ, E.NOME"),
+                QStringLiteral(
+                    "  from KEVRA_RH.FUNCIONARIO F join KEVRA_VEN.ENTIDADE E on E.ID_ENTIDADE = F.ID_ENTIDADE"),
+                QStringLiteral(" where F.CODIGO_FUNCIONARIO = :CODIGO"),
+            });
     TQuery* condutor = paginaMDFe->Q_DadosCondutorMDFe;
     condutor->Close();
     condutor->ParamByName(QStringLiteral("CODIGO"))->SetValue(codigo);
@@ -1030,8 +1020,9 @@ void TF_eDocCentro::incluirCondutorMDFe()
     selecao->First();
     while (!selecao->Eof()) {
         if (texto(selecao, "SITUACAO_MDFE") != QLatin1String("A")) {
-            avisar(QStringLiteral("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação "
-                                  "\"Autorizada\"!"));
+            avisar(
+                QStringLiteral("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação "
+                               "\"Autorizada\"!"));
             RichProgresso->Clear();
             return;
         }
@@ -1039,10 +1030,12 @@ void TF_eDocCentro::incluirCondutorMDFe()
             exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), clBlack);
             iniciarTransacao(db);
             if (!paginaMDFe->Q_EncerramentoMDFe)
-                paginaMDFe->Q_EncerramentoMDFe = NovaConsulta(this, QStringLiteral("Q_EncerramentoMDFe"), TPaginaMDFe::sqlEncerramento());
+                paginaMDFe->Q_EncerramentoMDFe =
+                    NovaConsulta(this, QStringLiteral("Q_EncerramentoMDFe"), TPaginaMDFe::sqlEncerramento());
             TQuery* evento = paginaMDFe->Q_EncerramentoMDFe;
             evento->Close();
-            evento->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
+            evento->ParamByName(QStringLiteral("ID_MDFE"))
+                ->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
             evento->Open();
             // Each value is form-encoded, so a name holding "&" or "=" cannot add or change a field.
             auto campo = [](const QString& nome, const QString& valor) {

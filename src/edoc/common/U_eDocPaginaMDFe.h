@@ -7,8 +7,8 @@
 
 #include <QStringList>
 
-#include "TComponent.h"
-#include "Tx2MDFe.h"
+#include "platform/rtl/TComponent.h"
+#include "edoc/common/Tx2MDFe.h"
 
 class TDataSource;
 class TF_eDocCentro;

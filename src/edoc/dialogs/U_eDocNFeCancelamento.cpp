@@ -1,29 +1,29 @@
-#include "U_eDocNFeCancelamento.h"
+#include "edoc/dialogs/U_eDocNFeCancelamento.h"
 
 #include <memory>
 
-#include "C_PesquisaGlobal5.h"
-#include "Dialogs.h"
-#include "Exception.h"
-#include "FormParts.h"
-#include "KeyCodes.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TCheckBox.h"
-#include "TDBGrid.h"
-#include "TDBGridColumn.h"
-#include "TDataSource.h"
-#include "TEdit.h"
-#include "TField.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TMemo.h"
-#include "TPanel.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TRadioButton.h"
-#include "TSpeedButton.h"
-#include "U_KEVRA.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "framework/FormParts.h"
+#include "platform/vcl/KeyCodes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TDBGridColumn.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRadioButton.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "shared/U_KEVRA.h"
 
 TF_eDocNFeCancelamento* F_eDocNFeCancelamento = nullptr;
 
@@ -72,8 +72,7 @@ SituacaoPedido situacaoPedido(double pedido, double empresa) {
          QStringLiteral("               and I2.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO)) EXPEDIDO_PEDIDO_ATUAL"),
          QStringLiteral("  from KEVRA_VEN.PEDIDO P, KEVRA_VEN.ROMANEIO R"),
          QStringLiteral(" where R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO"),
-         QStringLiteral("   and P.SITUACAO = 'A'"),
-         QStringLiteral("   and P.SEQUENCIAL_ROMANEIO is not null"),
+         QStringLiteral("   and P.SITUACAO = 'A'"), QStringLiteral("   and P.SEQUENCIAL_ROMANEIO is not null"),
          QStringLiteral("   and P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"),
          QStringLiteral("   and P.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
     q->ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->SetAsFloat(pedido);
@@ -97,9 +96,8 @@ void TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao(TCriaTransferenciaExp
     criaTransferencia() = std::move(cria);
 }
 
-TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFeSelecionada,
-                                               TQuery* Q_ParametrosVendas, bool pTabRomaneioVisible,
-                                               TNotifyEvent pProcedure)
+TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFeSelecionada, TQuery* Q_ParametrosVendas,
+                                               bool pTabRomaneioVisible, TNotifyEvent pProcedure)
     : TF_Single_Form5(AOwner), vQ_NFeSelecionada(Q_NFeSelecionada), vQ_ParametrosVendas(Q_ParametrosVendas),
       vTabRomaneioVisible(pTabRomaneioVisible), procedimento_(std::move(pProcedure)) {
     Name = QStringLiteral("F_eDocNFeCancelamento");
@@ -157,7 +155,8 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
         edit = new TEdit(this, painel);
         edit->Name = QStringLiteral("edt") + nome;
         edit->setBounds(120, 3, 120, 22);
-        botao = framework::createButton(this, painel, QString(), QStringLiteral("..."), QStringLiteral("Pesquisar (F3)"));
+        botao =
+            framework::createButton(this, painel, QString(), QStringLiteral("..."), QStringLiteral("Pesquisar (F3)"));
         botao->setBounds(244, 3, 26, 22);
     };
     painelPesquisa(QStringLiteral("RecepcaoFisica"), QStringLiteral("Recepção Física"), 210, pnlRecepcaoFisica,
@@ -172,9 +171,9 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
     edtPedidoDestino->OnExit = [this](TObject* s) { edtPedidoDestinoExit(s); };
     edtPedidoDestino->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { edtPedidoDestinoKeyDown(s, k, sh); };
     spBtnPesquisaPedidoDestino->OnClick = [this](TObject* s) { spBtnPesquisaPedidoDestinoClick(s); };
-    btnTranferenciaExpedicao = framework::createButton(this, pnlPedidoDestino, QStringLiteral("btnTranferenciaExpedicao"),
-                                                       QStringLiteral("Transferir Expedição"),
-                                                       QStringLiteral("Transferir Expedição do Pedido Origem para o Pedido Destino"));
+    btnTranferenciaExpedicao = framework::createButton(
+        this, pnlPedidoDestino, QStringLiteral("btnTranferenciaExpedicao"), QStringLiteral("Transferir Expedição"),
+        QStringLiteral("Transferir Expedição do Pedido Origem para o Pedido Destino"));
     btnTranferenciaExpedicao->setBounds(280, 1, 160, 26);
     btnTranferenciaExpedicao->OnClick = [this](TObject* s) { btnTranferenciaExpedicaoClick(s); };
 
@@ -219,7 +218,9 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
     colTransferencia->setCheckBox(1, 0);
     colTransferencia->ReadOnly = true;
     colTransferencia->setWidth(170);
-    grdDocumentosComLeitor->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { grdDocumentosComLeitorKeyDown(s, k, sh); };
+    grdDocumentosComLeitor->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) {
+        grdDocumentosComLeitorKeyDown(s, k, sh);
+    };
     // The cell buttons of the current row.
     pnlBotoesGrade = new TPanel(this, grpBoxVariasNotasSelecionadas);
     pnlBotoesGrade->Name = QStringLiteral("pnlBotoesGrade");
@@ -235,9 +236,9 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
                                                    QStringLiteral("Pesquisar o Pedido Destino do documento"));
     btnGridPedidoDestino->setBounds(164, 2, 150, 26);
     btnGridPedidoDestino->OnClick = [this](TObject* s) { gridPedidoDestinoButtonClick(s); };
-    btnGridTransferencia = framework::createButton(this, pnlBotoesGrade, QStringLiteral("btnGridTransferencia"),
-                                                   QStringLiteral("Transferir Expedição"),
-                                                   QStringLiteral("Transferir Expedição do Pedido Origem para o Pedido Destino"));
+    btnGridTransferencia = framework::createButton(
+        this, pnlBotoesGrade, QStringLiteral("btnGridTransferencia"), QStringLiteral("Transferir Expedição"),
+        QStringLiteral("Transferir Expedição do Pedido Origem para o Pedido Destino"));
     btnGridTransferencia->setBounds(320, 2, 160, 26);
     btnGridTransferencia->OnClick = [this](TObject* s) { gridTransferenciaButtonClick(s); };
 }
@@ -342,8 +343,8 @@ void TF_eDocNFeCancelamento::panelSetup() {
         return;
     }
     auto q = NovaConsulta({QStringLiteral("select EXIGE_RECEPCAO_CANCELAMENTO, REALIZA_RECEPCAO_AUTO"),
-                       QStringLiteral("  from KEVRA_VEN.PARAMETROS"),
-                       QStringLiteral(" where CODIGO_EMPRESA = :CODIGO_EMPRESA")});
+                           QStringLiteral("  from KEVRA_VEN.PARAMETROS"),
+                           QStringLiteral(" where CODIGO_EMPRESA = :CODIGO_EMPRESA")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(valorLinha(QStringLiteral("codigo_empresa")));
     q->Open();
     vNotaFaturamento = vTabRomaneioVisible;
@@ -485,32 +486,35 @@ void TF_eDocNFeCancelamento::motiveChecks() {
                 TField* destino = q->FindField(kCampoDestino);
                 if (desistencia && vExigeRecepcaoFisicaDesistencia && (!recepcao || recepcao->IsNull())) {
                     avisar(QStringLiteral("ATENÇÃO!") + kQuebra +
-                          QStringLiteral("Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção "
-                                         "Física encerrada para Documento Nº ") +
-                          numero + QStringLiteral(",") + kQuebra +
-                          QStringLiteral(" e a mesma se encontra sem preenchimento! Por favor, verifique!"));
+                           QStringLiteral("Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção "
+                                          "Física encerrada para Documento Nº ") +
+                           numero + QStringLiteral(",") + kQuebra +
+                           QStringLiteral(" e a mesma se encontra sem preenchimento! Por favor, verifique!"));
                     Abort();
                 }
                 if (novo && (!destino || destino->IsNull())) {
-                    avisar(QStringLiteral("ATENÇÃO!") + kQuebra +
-                          QStringLiteral("Para o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino "
-                                         "para Documento Nº ") +
-                          numero + QStringLiteral(",") + kQuebra +
-                          QStringLiteral(" e o mesmo se encontra sem preenchimento! Por favor, verifique!"));
+                    avisar(
+                        QStringLiteral("ATENÇÃO!") + kQuebra +
+                        QStringLiteral("Para o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino "
+                                       "para Documento Nº ") +
+                        numero + QStringLiteral(",") + kQuebra +
+                        QStringLiteral(" e o mesmo se encontra sem preenchimento! Por favor, verifique!"));
                     Abort();
                 }
             }
         }
     } else if (desistencia && vExistePedidoItensLeitor && vExigeRecepcaoFisicaDesistencia &&
                edtRecepcaoFisica->Text().isEmpty()) {
-        avisar(QStringLiteral("ATENÇÃO! Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física "
-                             "encerrada e a mesma se encontra sem preenchimento! Por favor, verifique!"));
+        avisar(
+            QStringLiteral("ATENÇÃO! Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física "
+                           "encerrada e a mesma se encontra sem preenchimento! Por favor, verifique!"));
         if (edtRecepcaoFisica->CanFocus())
             edtRecepcaoFisica->SetFocus();
         Abort();
     } else if (novo && edtPedidoDestino->Text().isEmpty()) {
-        avisar(QStringLiteral("ATENÇÃO! Para o motivo \"Novo Faturamento\" é obrigatório informar uma Pedido de Destino e "
-                             "o mesmo se encontra sem preenchimento! Por favor, verifique!"));
+        avisar(
+            QStringLiteral("ATENÇÃO! Para o motivo \"Novo Faturamento\" é obrigatório informar uma Pedido de Destino e "
+                           "o mesmo se encontra sem preenchimento! Por favor, verifique!"));
         if (edtPedidoDestino->CanFocus())
             edtPedidoDestino->SetFocus();
         Abort();
@@ -586,32 +590,35 @@ void TF_eDocNFeCancelamento::ValidarRecepcaoFisica() {
         recepcao = valorLinha(kCampoRecepcao);
     if (recepcao == 0)
         return;
-    auto q = NovaConsulta({QStringLiteral("select count(*) TOTAL"),
-                       QStringLiteral("  from KEVRA_VEN.RECEPCAO_PRODUTO RP"),
-                       QStringLiteral(" where RP.TIPO_RECEPCAO = 'N'"),
-                       QStringLiteral("   and RP.DATA_ENCERRAMENTO is not null"),
-                       QStringLiteral("   and RP.ID_RECEPCAO_PRODUTO = :ID_RECEPCAO_PRODUTO"),
-                       QStringLiteral("   and RP.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-                       QStringLiteral("   and exists (select 1 from KEVRA_VEN.ITEM_PEDIDO P, KEVRA_MAT.NOTA_SAIDA N"),
-                       QStringLiteral("                where N.SEQUENCIAL_NOTA_SAIDA = RP.SEQUENCIAL_NOTA_SAIDA"),
-                       QStringLiteral("                  and P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO"),
-                       QStringLiteral("                  and P.MODO_EMBARQUE = 'L'"),
-                       QStringLiteral("                  and N.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA)"),
-                       QStringLiteral("   and exists (select 1 from KEVRA_VEN.ITEM_RECEPCAO_PRODUTO IRP"),
-                       QStringLiteral("                where IRP.ID_RECEPCAO_PRODUTO = RP.ID_RECEPCAO_PRODUTO)")});
+    auto q = NovaConsulta(
+        {QStringLiteral("select count(*) TOTAL"), QStringLiteral("  from KEVRA_VEN.RECEPCAO_PRODUTO RP"),
+         QStringLiteral(" where RP.TIPO_RECEPCAO = 'N'"), QStringLiteral("   and RP.DATA_ENCERRAMENTO is not null"),
+         QStringLiteral("   and RP.ID_RECEPCAO_PRODUTO = :ID_RECEPCAO_PRODUTO"),
+         QStringLiteral("   and RP.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+         QStringLiteral("   and exists (select 1 from KEVRA_VEN.ITEM_PEDIDO P, KEVRA_MAT.NOTA_SAIDA N"),
+         QStringLiteral("                where N.SEQUENCIAL_NOTA_SAIDA = RP.SEQUENCIAL_NOTA_SAIDA"),
+         QStringLiteral("                  and P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO"),
+         QStringLiteral("                  and P.MODO_EMBARQUE = 'L'"),
+         QStringLiteral("                  and N.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA)"),
+         QStringLiteral("   and exists (select 1 from KEVRA_VEN.ITEM_RECEPCAO_PRODUTO IRP"),
+         QStringLiteral("                where IRP.ID_RECEPCAO_PRODUTO = RP.ID_RECEPCAO_PRODUTO)")});
     q->ParamByName(QStringLiteral("ID_RECEPCAO_PRODUTO"))->SetAsFloat(recepcao);
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(valorLinha(QStringLiteral("codigo_empresa")));
     q->ParamByName(QStringLiteral("SEQUENCIAL_NOTA"))->SetAsFloat(valorLinha(QStringLiteral("sequencial_nota")));
     q->Open();
     if (q->FieldByName(QStringLiteral("TOTAL"))->AsInteger() != 0)
         return;
-    const QString texto =
-        QStringLiteral("não será possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, verifique!");
+    const QString texto = QStringLiteral(
+        "não será possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, "
+        "verifique!");
     if (vVariosDocumentosComLeitor)
-        avisar(QStringLiteral("Documento Nº ") + vQ_NFeSelecionada->FieldByName(QStringLiteral("numero_documento"))->AsString() +
-              QStringLiteral(", ") + texto);
+        avisar(QStringLiteral("Documento Nº ") +
+               vQ_NFeSelecionada->FieldByName(QStringLiteral("numero_documento"))->AsString() + QStringLiteral(", ") +
+               texto);
     else
-        avisar(QStringLiteral("Não é possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, verifique!"));
+        avisar(
+            QStringLiteral("Não é possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por "
+                           "favor, verifique!"));
     Abort();
 }
 
@@ -642,53 +649,57 @@ void TF_eDocNFeCancelamento::ValidaPedidoDestino() {
     const double empresa = valorLinha(QStringLiteral("codigo_empresa"));
     const SituacaoPedido s = situacaoPedido(pedido, empresa);
     if (s.total == 0) {
-        avisar(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou "
-                             "não está na situação de Aprovado! Por favor, verifique!"));
+        avisar(QStringLiteral(
+            "Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou "
+            "não está na situação de Aprovado! Por favor, verifique!"));
         Abort();
     }
     if (s.expedido == 1 && s.expedidoPedido > 0) {
-        avisar(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado possui Romaneio Expedido! Por favor, "
-                             "verifique!"));
+        avisar(QStringLiteral(
+            "Não é possível cancelar a Nota porque o Pedido informado possui Romaneio Expedido! Por favor, "
+            "verifique!"));
         limpaDestinoExpedido();
         Abort();
     }
     if (s.expedido == 1 && s.expedidoPedidoAtual > 0) {
-        avisar(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado possui expedição! Por favor, verifique!"));
+        avisar(QStringLiteral(
+            "Não é possível cancelar a Nota porque o Pedido informado possui expedição! Por favor, verifique!"));
         limpaDestinoExpedido();
         Abort();
     }
-    auto similares = NovaConsulta({QStringLiteral("/*PRG #6174*/"),
-                               QStringLiteral("select PR.SEQUENCIAL_PRODUTO, P.SEQUENCIAL_PEDIDO"),
-                               QStringLiteral("  from KEVRA_VEN.PEDIDO P, KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.GRUPO_PRODUTO PR"),
-                               QStringLiteral(" where PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"),
-                               QStringLiteral("   and I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
-                               QStringLiteral("   and P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"),
-                               QStringLiteral("union"),
-                               QStringLiteral("select PR.SEQUENCIAL_PRODUTO, P.SEQUENCIAL_PEDIDO"),
-                               QStringLiteral("  from KEVRA_VEN.PEDIDO P, KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.GRUPO_PRODUTO PR"),
-                               QStringLiteral(" where PR.PRODUTO_SUBSTITUIDO = I.SEQUENCIAL_PRODUTO"),
-                               QStringLiteral("   and I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
-                               QStringLiteral("   and P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO")});
+    auto similares = NovaConsulta(
+        {QStringLiteral("/*PRG #6174*/"), QStringLiteral("select PR.SEQUENCIAL_PRODUTO, P.SEQUENCIAL_PEDIDO"),
+         QStringLiteral("  from KEVRA_VEN.PEDIDO P, KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.GRUPO_PRODUTO PR"),
+         QStringLiteral(" where PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"),
+         QStringLiteral("   and I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
+         QStringLiteral("   and P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"), QStringLiteral("union"),
+         QStringLiteral("select PR.SEQUENCIAL_PRODUTO, P.SEQUENCIAL_PEDIDO"),
+         QStringLiteral("  from KEVRA_VEN.PEDIDO P, KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.GRUPO_PRODUTO PR"),
+         QStringLiteral(" where PR.PRODUTO_SUBSTITUIDO = I.SEQUENCIAL_PRODUTO"),
+         QStringLiteral("   and I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
+         QStringLiteral("   and P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO")});
     similares->ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->SetAsFloat(pedido);
     similares->Open();
     if (!similares->IsEmpty()) {
-        avisar(QStringLiteral("O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
-                             "transferência de produtos Expedidos manualmente! "));
+        avisar(QStringLiteral(
+            "O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
+            "transferência de produtos Expedidos manualmente! "));
         Abort();
     }
-    auto composicao = NovaConsulta({QStringLiteral("/*PRG #6174*/"),
-                                QStringLiteral("select PR.SEQUENCIAL_PRODUTO, PR.ROMANEIO_COMPOSICAO,"),
-                                QStringLiteral("       KEVRA_MAT.COMPOSICAO_VIRTUAL(PR.CODIGO_MATERIAL) COMPOSICAO_VIRTUAL"),
-                                QStringLiteral("  from KEVRA_VEN.PEDIDO P, KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.PRODUTO PR"),
-                                QStringLiteral(" where PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"),
-                                QStringLiteral("   and I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
-                                QStringLiteral("   and P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO")});
+    auto composicao = NovaConsulta(
+        {QStringLiteral("/*PRG #6174*/"), QStringLiteral("select PR.SEQUENCIAL_PRODUTO, PR.ROMANEIO_COMPOSICAO,"),
+         QStringLiteral("       KEVRA_MAT.COMPOSICAO_VIRTUAL(PR.CODIGO_MATERIAL) COMPOSICAO_VIRTUAL"),
+         QStringLiteral("  from KEVRA_VEN.PEDIDO P, KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.PRODUTO PR"),
+         QStringLiteral(" where PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"),
+         QStringLiteral("   and I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
+         QStringLiteral("   and P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO")});
     composicao->ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->SetAsFloat(pedido);
     composicao->Open();
     if (!composicao->IsEmpty() && (composicao->FieldByName(QStringLiteral("ROMANEIO_COMPOSICAO"))->AsInteger() == 1 ||
                                    composicao->FieldByName(QStringLiteral("COMPOSICAO_VIRTUAL"))->AsInteger() == 1)) {
-        avisar(QStringLiteral("O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
-                             "transferência de produtos Expedidos manualmente!"));
+        avisar(QStringLiteral(
+            "O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
+            "transferência de produtos Expedidos manualmente!"));
         Abort();
     }
 }
@@ -700,7 +711,8 @@ bool TF_eDocNFeCancelamento::ValidaPedido(double vOrigem, double vDestino, doubl
     }
     if (vDestino != vOldDestino &&
         situacaoPedido(vDestino, valorLinha(QStringLiteral("codigo_empresa"))).expedidoPedidoAtual > 0) {
-        avisar(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado já esta expedido! Por favor, verifique!"));
+        avisar(QStringLiteral(
+            "Não é possível cancelar a Nota porque o Pedido informado já esta expedido! Por favor, verifique!"));
         return false;
     }
     return true;
@@ -761,35 +773,37 @@ QVariant TF_eDocNFeCancelamento::pesquisar(const QString& sql, int defaultField)
 namespace {
 
 QString sqlRecepcoes(qint64 nota, qint64 empresa) {
-    return QStringLiteral("select RP.ID_RECEPCAO_PRODUTO \"Nº Recepção Física\", RP.DATA_RECEPCAO \"Data Recepção\""
-                          "  from KEVRA_VEN.RECEPCAO_PRODUTO RP"
-                          " where RP.TIPO_RECEPCAO = 'N'"
-                          "   and RP.DATA_ENCERRAMENTO is not null"
-                          "   and RP.CODIGO_EMPRESA = %1"
-                          "   and exists (select 1 from KEVRA_VEN.ITEM_PEDIDO P, KEVRA_MAT.NOTA_SAIDA N"
-                          "                where N.SEQUENCIAL_NOTA_SAIDA = RP.SEQUENCIAL_NOTA_SAIDA"
-                          "                  and P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO"
-                          "                  and P.MODO_EMBARQUE = 'L'"
-                          "                  and N.SEQUENCIAL_NOTA_SAIDA = %2)"
-                          "   and exists (select 1 from KEVRA_VEN.ITEM_RECEPCAO_PRODUTO IRP"
-                          "                where IRP.ID_RECEPCAO_PRODUTO = RP.ID_RECEPCAO_PRODUTO)"
-                          " order by RP.ID_RECEPCAO_PRODUTO desc")
+    return QStringLiteral(
+               "select RP.ID_RECEPCAO_PRODUTO \"Nº Recepção Física\", RP.DATA_RECEPCAO \"Data Recepção\""
+               "  from KEVRA_VEN.RECEPCAO_PRODUTO RP"
+               " where RP.TIPO_RECEPCAO = 'N'"
+               "   and RP.DATA_ENCERRAMENTO is not null"
+               "   and RP.CODIGO_EMPRESA = %1"
+               "   and exists (select 1 from KEVRA_VEN.ITEM_PEDIDO P, KEVRA_MAT.NOTA_SAIDA N"
+               "                where N.SEQUENCIAL_NOTA_SAIDA = RP.SEQUENCIAL_NOTA_SAIDA"
+               "                  and P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO"
+               "                  and P.MODO_EMBARQUE = 'L'"
+               "                  and N.SEQUENCIAL_NOTA_SAIDA = %2)"
+               "   and exists (select 1 from KEVRA_VEN.ITEM_RECEPCAO_PRODUTO IRP"
+               "                where IRP.ID_RECEPCAO_PRODUTO = RP.ID_RECEPCAO_PRODUTO)"
+               " order by RP.ID_RECEPCAO_PRODUTO desc")
         .arg(empresa)
         .arg(nota);
 }
 
 QString sqlPedidosDestino(qint64 empresa) {
-    return QStringLiteral("select P.SEQUENCIAL_PEDIDO \"Nº Pedido Destino\", P.CODIGO_CLIENTE \"Cliente\","
-                          "       E.FANTASIA \"Nome Fantasia\", P.DATA_EMISSAO \"Data Emissao\""
-                          "  from KEVRA_VEN.PEDIDO P, KEVRA_VEN.ENTIDADE E"
-                          " where P.CODIGO_CLIENTE = E.CODIGO_ENTIDADE"
-                          "   and P.SITUACAO = 'A'"
-                          "   and P.SEQUENCIAL_ROMANEIO is not null"
-                          "   and P.CODIGO_EMPRESA = %1"
-                          "   and not exists (select 1 from KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.ITEM_PEDIDO_LOTE L"
-                          "                    where I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"
-                          "                      and L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO)"
-                          " order by P.SEQUENCIAL_PEDIDO desc")
+    return QStringLiteral(
+               "select P.SEQUENCIAL_PEDIDO \"Nº Pedido Destino\", P.CODIGO_CLIENTE \"Cliente\","
+               "       E.FANTASIA \"Nome Fantasia\", P.DATA_EMISSAO \"Data Emissao\""
+               "  from KEVRA_VEN.PEDIDO P, KEVRA_VEN.ENTIDADE E"
+               " where P.CODIGO_CLIENTE = E.CODIGO_ENTIDADE"
+               "   and P.SITUACAO = 'A'"
+               "   and P.SEQUENCIAL_ROMANEIO is not null"
+               "   and P.CODIGO_EMPRESA = %1"
+               "   and not exists (select 1 from KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.ITEM_PEDIDO_LOTE L"
+               "                    where I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"
+               "                      and L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO)"
+               " order by P.SEQUENCIAL_PEDIDO desc")
         .arg(empresa);
 }
 
@@ -861,7 +875,8 @@ void TF_eDocNFeCancelamento::grdDocumentosComLeitorKeyDown(TObject*, Word& Key, 
             bool desfeita = true;
             if (auto cria = criaTransferencia()) {
                 std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
-                desfeita = t->DesfazerTransferenciaPedidoOrigemDestino(valorLinha(QStringLiteral("sequencial_pedido")), anterior);
+                desfeita = t->DesfazerTransferenciaPedidoOrigemDestino(valorLinha(QStringLiteral("sequencial_pedido")),
+                                                                       anterior);
             }
             if (!desfeita) {
                 q->Edit();
@@ -886,8 +901,8 @@ void TF_eDocNFeCancelamento::grdDocumentosComLeitorKeyDown(TObject*, Word& Key, 
 void TF_eDocNFeCancelamento::transferirLinha(double pedidoOrigem, double pedidoDestino, bool& finalizada) {
     const TCriaTransferenciaExpedicao& cria = criaTransferencia();
     if (!cria) {
-        MessageDlg(QStringLiteral("A transferência de produtos expedidos não está disponível nesta instalação."), mtError,
-                   mbOK);
+        MessageDlg(QStringLiteral("A transferência de produtos expedidos não está disponível nesta instalação."),
+                   mtError, mbOK);
         Abort();
     }
     std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
@@ -934,7 +949,8 @@ bool TF_eDocNFeCancelamento::transferUndo() {
         return resultado;
     if (edtPedidoDestino->CanFocus() && vPedidoDestino > 0) {
         std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
-        resultado = t->DesfazerTransferenciaPedidoOrigemDestino(valorLinha(QStringLiteral("sequencial_pedido")), vPedidoDestino);
+        resultado = t->DesfazerTransferenciaPedidoOrigemDestino(valorLinha(QStringLiteral("sequencial_pedido")),
+                                                                vPedidoDestino);
     } else if (grdDocumentosComLeitor->Visible()) {
         std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
         TQuery* q = vQ_NFeSelecionada;

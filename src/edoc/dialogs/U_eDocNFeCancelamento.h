@@ -14,8 +14,8 @@
 #include <QHash>
 #include <QString>
 
-#include "C_Form5.h"
-#include "Events.h"
+#include "framework/C_Form5.h"
+#include "platform/vcl/Events.h"
 
 class TCheckBox;
 class TColumn;

@@ -1,23 +1,23 @@
-#include "U_eDocObservacao.h"
+#include "edoc/dialogs/U_eDocObservacao.h"
 
 #include <memory>
 
 #include <QTextCursor>
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "TApplication.h"
-#include "TDBMemo.h"
-#include "TDataSet.h"
-#include "TDataSource.h"
-#include "TDatabase.h"
-#include "TField.h"
-#include "TLabel.h"
-#include "TMenuItem.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TSpeedButton.h"
-#include "IImplementsEdoc.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBMemo.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "edoc/common/IImplementsEdoc.h"
 
 TF_eDocObservacao* F_eDocObservacao = nullptr;
 
@@ -178,9 +178,8 @@ void TF_eDocObservacao::gravarObservacoes(TQuery* selecao, const QString& sql, c
             throw Exception(QStringLiteral("Nenhum documento selecionado."));
         const int quantidade = selecao->RecordCount();
         selecao->First();
-        if (quantidade > 1 &&
-            Application->MessageBox(perguntaVarios(documento, documentos), QStringLiteral("Atenção"),
-                                    MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        if (quantidade > 1 && Application->MessageBox(perguntaVarios(documento, documentos), QStringLiteral("Atenção"),
+                                                      MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return;
         const QString texto = DBMemo1->Text();
         q->SQL = QStringList{sql};
@@ -209,16 +208,18 @@ void TF_eDocObservacao::gravarObservacaoMDFe() {
         if (!id)
             id = dados->FieldByName(QStringLiteral("ID_MDFE"));
         const QString texto = DBMemo1->Text();
-        q->SQL = QStringList{QStringLiteral("update KEVRA_FIS.mdfe set informacao_complementar = :observacoes "
-                                            "where id_mdfe = :id_mdfe and situacao_mdfe = 'D'")};
+        q->SQL =
+            QStringList{QStringLiteral("update KEVRA_FIS.mdfe set informacao_complementar = :observacoes "
+                                       "where id_mdfe = :id_mdfe and situacao_mdfe = 'D'")};
         q->ParamByName(QStringLiteral("observacoes"))->SetAsString(texto);
         q->ParamByName(QStringLiteral("id_mdfe"))->SetValue(id->Value());
         if (!db->InTransaction())
             db->StartTransaction();
         q->ExecSQL();
         if (q->RowsAffected() == 0) {
-            q->SQL = QStringList{QStringLiteral("select nvl(informacao_complementar, '') TEXTO from KEVRA_FIS.mdfe "
-                                                "where id_mdfe = :id_mdfe")};
+            q->SQL =
+                QStringList{QStringLiteral("select nvl(informacao_complementar, '') TEXTO from KEVRA_FIS.mdfe "
+                                           "where id_mdfe = :id_mdfe")};
             q->ParamByName(QStringLiteral("id_mdfe"))->SetValue(id->Value());
             q->Open();
             if (q->IsEmpty() || q->FieldByName(QStringLiteral("TEXTO"))->AsString() != texto)

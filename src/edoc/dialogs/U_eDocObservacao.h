@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "C_DetailGrid5.h"
+#include "framework/C_DetailGrid5.h"
 
 class IImplementsEdoc;
 class TDBMemo;

@@ -1,11 +1,11 @@
-#include "U_eDocValidaNumeroNota.h"
+#include "edoc/dialogs/U_eDocValidaNumeroNota.h"
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "SysUtils.h"
-#include "TEdit.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
 
 TF_eDocValidaNumeroNota* F_eDocValidaNumeroNota = nullptr;
 

@@ -4,7 +4,7 @@
 // so the paper in the printer is known to be in step with the numbering. OK (modal result 1)
 // only when the typed number equals v_numero_nota (compared as numbers).
 
-#include "C_Filter5.h"
+#include "framework/C_Filter5.h"
 
 class TEdit;
 class TGroupBox;

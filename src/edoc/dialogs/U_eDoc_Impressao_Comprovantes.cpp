@@ -1,9 +1,9 @@
-#include "U_eDoc_Impressao_Comprovantes.h"
+#include "edoc/dialogs/U_eDoc_Impressao_Comprovantes.h"
 
-#include "Dialogs.h"
-#include "Exception.h"
-#include "TCheckBox.h"
-#include "TSpeedButton.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TSpeedButton.h"
 
 TF_eDoc_Impressao_Comprovantes* F_eDoc_Impressao_Comprovantes = nullptr;
 

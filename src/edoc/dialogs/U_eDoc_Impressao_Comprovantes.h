@@ -4,7 +4,7 @@
 // control and the romaneio by expedition to produce, and whether on screen. A modal result
 // of 1 (OK) means "produce the ticked ones"; the first two follow vVisualiza.
 
-#include "C_Print_Form5.h"
+#include "framework/C_Print_Form5.h"
 
 class TCheckBox;
 

@@ -1,7 +1,7 @@
-#include "U_eDoc_MensagemBoleto.h"
+#include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
 
-#include "TButton.h"
-#include "TLabel.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TLabel.h"
 
 TF_eDoc_MensagemBoleto* F_eDoc_MensagemBoleto = nullptr;
 
@@ -20,13 +20,13 @@ TF_eDoc_MensagemBoleto::TF_eDoc_MensagemBoleto(TComponent* AOwner) : TForm(AOwne
     lblMensagem->Name = QStringLiteral("lblMensagem");
     lblMensagem->setAlignment(taCenter);
     lblMensagem->setBounds(8, 8, 454, 112);
-    lblMensagem->setCaption(QStringList{
-        QStringLiteral("As notas selecionadas possuem Boletos Pendentes. "),
-        QStringLiteral("Deseja Imprimir Boletos Prontos, Gerar e Imprimir Boletos Pendentes?"), QString(),
-        QStringLiteral(" Sim = Imprime Boletos Prontos, Gera e Imprime Boletos Pendentes"),
-        QStringLiteral(" Não = Imprime Boletos Prontos e Gera Boletos Pendentes Posteriormente"),
-        QStringLiteral(" Cancela = Cancela Operação. Não Gera e Não Imprime.")}
-                                .join(QLatin1Char('\n')));
+    lblMensagem->setCaption(
+        QStringList{QStringLiteral("As notas selecionadas possuem Boletos Pendentes. "),
+                    QStringLiteral("Deseja Imprimir Boletos Prontos, Gerar e Imprimir Boletos Pendentes?"), QString(),
+                    QStringLiteral(" Sim = Imprime Boletos Prontos, Gera e Imprime Boletos Pendentes"),
+                    QStringLiteral(" Não = Imprime Boletos Prontos e Gera Boletos Pendentes Posteriormente"),
+                    QStringLiteral(" Cancela = Cancela Operação. Não Gera e Não Imprime.")}
+            .join(QLatin1Char('\n')));
 
     const auto botao = [this](const char* nome, const QString& texto, const QString& dica, int left) {
         auto* b = new TButton(this, this);
@@ -36,10 +36,11 @@ TF_eDoc_MensagemBoleto::TF_eDoc_MensagemBoleto(TComponent* AOwner) : TForm(AOwne
         b->setBounds(left, 130, 90, 28);
         return b;
     };
-    btnSim = botao("btnSim", QStringLiteral("Sim"),
-                   QStringLiteral("Imprimir Boletos já gerados anteriormente, executar automaticamente o processo do "
-                                  "botão \"Gerar Boleto\" e Imprimir Boletos Pendentes (se o processo for bem sucedido)"),
-                   94);
+    btnSim =
+        botao("btnSim", QStringLiteral("Sim"),
+              QStringLiteral("Imprimir Boletos já gerados anteriormente, executar automaticamente o processo do "
+                             "botão \"Gerar Boleto\" e Imprimir Boletos Pendentes (se o processo for bem sucedido)"),
+              94);
     btnSim->OnClick = [this](TObject* s) { btnSimClick(s); };
     btnNao = botao("btnNao", QStringLiteral("Não"), QStringLiteral("Imprimir Boletos Prontos"), 190);
     btnNao->OnClick = [this](TObject* s) { btnNaoClick(s); };

@@ -3,7 +3,7 @@
 // The pending bank-slip question of the native centre's slip printing: print the ready slips
 // and generate and print the pending ones (6), print the ready ones only (7), or cancel (2).
 
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 class TButton;
 class TLabel;

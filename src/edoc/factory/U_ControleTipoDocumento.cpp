@@ -1,12 +1,11 @@
-#include "U_ControleTipoDocumento.h"
+#include "edoc/factory/U_ControleTipoDocumento.h"
 
-#include "EdocComponentes.h"
-#include "TApplication.h"
-#include "U_eDoc.h"
-#include "U_eDoc_Nativo.h"
+#include "edoc/native/EdocComponentes.h"
+#include "platform/vcl/TApplication.h"
+#include "edoc/manager/U_eDoc.h"
+#include "edoc/native/U_eDoc_Nativo.h"
 
-void CriarGerenciadorEdoc(int sequencial_transportadora, IImplementsEdoc*& centre, double codigo_empresa)
-{
+void CriarGerenciadorEdoc(int sequencial_transportadora, IImplementsEdoc*& centre, double codigo_empresa) {
     CarregarParametrosEmpresa(codigo_empresa);
     if (ParametrosEmpresaEdoc().Mensageiro == QLatin1String("M")) {
         // The document manager's centre: a new one per hand-over, kept by the application

@@ -3,8 +3,8 @@
 // The factory of the e-document centres: it reads the company's messenger and creates the
 // native centre or the document-manager centre, so it sits above both centre libraries.
 
-#include "EdocParametros.h"
-#include "IImplementsEdoc.h"
+#include "edoc/common/EdocParametros.h"
+#include "edoc/common/IImplementsEdoc.h"
 
 // Creates the company's centre through the application object and returns its interface.
 // sequencial_transportadora is the outside carrier that issues the CT-e and MDF-e, 0 when the

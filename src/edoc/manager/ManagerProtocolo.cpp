@@ -1,12 +1,11 @@
-#include "ManagerProtocolo.h"
+#include "edoc/manager/ManagerProtocolo.h"
 
 #include <QByteArray>
 
-#include "Exception.h"
-#include "XmlDocument.h"
+#include "platform/rtl/Exception.h"
+#include "platform/xml/XmlDocument.h"
 
-QString CodificarURLManager(const QString& texto)
-{
+QString CodificarURLManager(const QString& texto) {
     static const QByteArray livres = QByteArrayLiteral("!$'()*-.@_");
     QString saida;
     const QByteArray bytes = texto.toUtf8();
@@ -23,22 +22,19 @@ QString CodificarURLManager(const QString& texto)
     return saida;
 }
 
-QString DecodificarURLManager(const QString& texto)
-{
+QString DecodificarURLManager(const QString& texto) {
     QByteArray bytes = texto.toLatin1();
     bytes.replace('+', ' ');
     return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
 }
 
-QStringList CamposManager(const QString& linha, const QString& delimitador)
-{
+QStringList CamposManager(const QString& linha, const QString& delimitador) {
     if (delimitador.isEmpty())
         return {linha};
     return linha.split(delimitador);
 }
 
-QString SituacaoManager(const QString& situacao, const QString& descricaoRetorno, bool epec, bool paginaMDFe)
-{
+QString SituacaoManager(const QString& situacao, const QString& descricaoRetorno, bool epec, bool paginaMDFe) {
     const QString s = situacao.toUpper();
     const QString motivo = descricaoRetorno.toUpper();
     const bool autorizado = motivo.contains(QLatin1String("AUTORIZADO"));
@@ -70,8 +66,7 @@ QString SituacaoManager(const QString& situacao, const QString& descricaoRetorno
 }
 
 TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& delimitador, TPaginaManager pagina,
-                                        double id_documento)
-{
+                                        double id_documento) {
     try {
         if (delimitador.isEmpty())
             throw Exception(QStringLiteral("Delimitador não configurado."));
@@ -116,13 +111,13 @@ TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& del
         r.situacao = SituacaoManager(situacao, r.descricaoRetorno, r.EPEC, pagina == TPaginaManager::MDFe);
         return r;
     } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +
-                        e.Message);
+        throw Exception(
+            QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +
+            e.Message);
     }
 }
 
-bool ErroManager(const QString& resposta, const QString& delimitador, QString& classe, QString& mensagem)
-{
+bool ErroManager(const QString& resposta, const QString& delimitador, QString& classe, QString& mensagem) {
     if (!resposta.toUpper().contains(QLatin1String("EXCEPTION")))
         return false;
     classe.clear();
@@ -140,14 +135,12 @@ bool ErroManager(const QString& resposta, const QString& delimitador, QString& c
     return true;
 }
 
-QString DepoisDeManager(const QString& texto, const QString& marca, int saltar)
-{
+QString DepoisDeManager(const QString& texto, const QString& marca, int saltar) {
     const int p = texto.indexOf(marca);
     return p < 0 ? QString() : texto.mid(p + marca.size() + saltar);
 }
 
-QString AntesDeManager(const QString& texto, const QString& marca)
-{
+QString AntesDeManager(const QString& texto, const QString& marca) {
     const int p = texto.indexOf(marca);
     return p < 0 ? texto : texto.left(p);
 }

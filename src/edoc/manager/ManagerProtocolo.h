@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "U_KEVRA.h"
+#include "shared/U_KEVRA.h"
 
 // Which page of the centre reads a consult line: the MDF-e page reads the closing fields, the
 // others the recipient XML at the end of the line.

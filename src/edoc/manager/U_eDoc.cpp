@@ -1,4 +1,4 @@
-#include "U_eDoc.h"
+#include "edoc/manager/U_eDoc.h"
 
 #include <memory>
 
@@ -7,32 +7,32 @@
 #include <QRegularExpression>
 #include <QTextOption>
 
-#include "Dialogs.h"
-#include "EdocApoio.h"
-#include "Exception.h"
-#include "FormParts.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TComboBox.h"
-#include "TDatabase.h"
-#include "TField.h"
-#include "TGroupBox.h"
-#include "TIdHTTP.h"
-#include "TLabel.h"
-#include "TMemo.h"
-#include "TPageControl.h"
-#include "TPanel.h"
-#include "TParam.h"
-#include "TQuery.h"
-#include "TRichEdit.h"
-#include "TSpeedButton.h"
-#include "TTabSheet.h"
-#include "TTimer.h"
-#include "TspdMDFe.h"
-#include "Tx2Texto.h"
-#include "U_eDocPaginaMDFe.h"
-#include "Variants.h"
-#include "XmlDocument.h"
+#include "platform/vcl/Dialogs.h"
+#include "edoc/common/EdocApoio.h"
+#include "platform/rtl/Exception.h"
+#include "framework/FormParts.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/net/TIdHTTP.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TTimer.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "edoc/common/Tx2Texto.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
+#include "platform/rtl/Variants.h"
+#include "platform/xml/XmlDocument.h"
 
 TF_eDoc* F_eDoc = nullptr;
 
@@ -45,13 +45,11 @@ namespace {
 const QString kRaiz = QStringLiteral("/ManagerAPIWeb/");
 
 // The host log keeps at most this much of a reply.
-QString resumo(const QString& resposta)
-{
+QString resumo(const QString& resposta) {
     return resposta.left(1800).trimmed();
 }
 
-QStringList linhas(const QString& resposta)
-{
+QStringList linhas(const QString& resposta) {
     QStringList saida;
     for (const QString& l : resposta.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
         if (!l.trimmed().isEmpty())
@@ -60,8 +58,7 @@ QStringList linhas(const QString& resposta)
 }
 
 // Status texts: "|" and ";" separate the service's own items.
-QString limpo(QString s)
-{
+QString limpo(QString s) {
     s.replace(QLatin1Char('|'), QLatin1Char(' '));
     s.replace(QLatin1Char(';'), QLatin1Char(' '));
     return s.trimmed();
@@ -69,18 +66,15 @@ QString limpo(QString s)
 
 struct Transacao {
     TDatabase* db = baseDados();
-    void iniciar()
-    {
+    void iniciar() {
         if (db && !db->InTransaction())
             db->StartTransaction();
     }
-    void confirmar()
-    {
+    void confirmar() {
         if (db && db->InTransaction())
             db->Commit();
     }
-    void desfazer()
-    {
+    void desfazer() {
         if (db && db->InTransaction())
             db->Rollback();
     }
@@ -92,27 +86,26 @@ const char* const kDataHoraEvento =
 
 // The billing addresses of the manifest's parties: recipients of its CT-e, of its NF-e and of
 // its other documents, and its emitter.
-QStringList sqlEmailMDFe()
-{
-    return {QStringLiteral("select distinct EE.EMAIL"),
-            QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
-            QStringLiteral(" where EE.TIPO = 'FA'"),
-            QStringLiteral("   and EE.ID_ENTIDADE in ("),
-            QStringLiteral("       select CT.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
-            QStringLiteral("         join KEVRA_FIS.CTE CT on CT.ID_CTE = D.ID_CTE where D.ID_MDFE = :ID_MDFE"),
-            QStringLiteral("       union select NF.ID_ENTIDADE_DEST from KEVRA_FIS.MDFE_DOCUMENTO D"),
-            QStringLiteral("         join KEVRA_NFE.NOTA_FISCAL NF on NF.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL"),
-            QStringLiteral("        where D.ID_MDFE = :ID_MDFE"),
-            QStringLiteral("       union select D.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
-            QStringLiteral("        where D.ID_MDFE = :ID_MDFE and D.ID_CTE is null and D.ID_NOTA_FISCAL is null"),
-            QStringLiteral("       union select M.EMITENTE_ID_ENTIDADE from KEVRA_FIS.MDFE M where M.ID_MDFE = :ID_MDFE)"),
-            QStringLiteral(" order by EE.EMAIL")};
+QStringList sqlEmailMDFe() {
+    return {
+        QStringLiteral("select distinct EE.EMAIL"),
+        QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
+        QStringLiteral(" where EE.TIPO = 'FA'"),
+        QStringLiteral("   and EE.ID_ENTIDADE in ("),
+        QStringLiteral("       select CT.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
+        QStringLiteral("         join KEVRA_FIS.CTE CT on CT.ID_CTE = D.ID_CTE where D.ID_MDFE = :ID_MDFE"),
+        QStringLiteral("       union select NF.ID_ENTIDADE_DEST from KEVRA_FIS.MDFE_DOCUMENTO D"),
+        QStringLiteral("         join KEVRA_NFE.NOTA_FISCAL NF on NF.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL"),
+        QStringLiteral("        where D.ID_MDFE = :ID_MDFE"),
+        QStringLiteral("       union select D.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
+        QStringLiteral("        where D.ID_MDFE = :ID_MDFE and D.ID_CTE is null and D.ID_NOTA_FISCAL is null"),
+        QStringLiteral("       union select M.EMITENTE_ID_ENTIDADE from KEVRA_FIS.MDFE M where M.ID_MDFE = :ID_MDFE)"),
+        QStringLiteral(" order by EE.EMAIL")};
 }
 
-} // namespace
+}  // namespace
 
-TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner)
-{
+TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc");
     F_eDoc = this;
 
@@ -150,20 +143,17 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner)
     };
 }
 
-TF_eDoc::~TF_eDoc()
-{
+TF_eDoc::~TF_eDoc() {
     if (F_eDoc == this)
         F_eDoc = nullptr;
 }
 
-void TF_eDoc::operacaoSemControle(const QString& operacao)
-{
+void TF_eDoc::operacaoSemControle(const QString& operacao) {
     if (FSemControle)
         recusar(QStringLiteral("Atenção! \"") + operacao + QStringLiteral("\"! Processo sem Controle."));
 }
 
-TPaginaManager TF_eDoc::paginaManager()
-{
+TPaginaManager TF_eDoc::paginaManager() {
     if (paginaMDFeAtiva())
         return TPaginaManager::MDFe;
     if (PageControl1->ActivePage() == TabSheetCTe || PageControl1->ActivePage() == TabSheetViagem)
@@ -173,8 +163,7 @@ TPaginaManager TF_eDoc::paginaManager()
     return TPaginaManager::NFe;
 }
 
-QString TF_eDoc::cnpjPrimeiroMDFe()
-{
+QString TF_eDoc::cnpjPrimeiroMDFe() {
     paginaMDFe->Q_MDFe->First();
     return paginaMDFe->Q_MDFe->FieldByName(QStringLiteral("EMITENTE_CNPJ"))->AsString();
 }
@@ -182,8 +171,7 @@ QString TF_eDoc::cnpjPrimeiroMDFe()
 // ---------------------------------------------------------------------------------------------
 // Entry and show.
 
-void TF_eDoc::gerenciarMDFe()
-{
+void TF_eDoc::gerenciarMDFe() {
     mostrarPaginaMDFe();
     btnPreview->setLeft(351);
     btnImprime->setLeft(429);
@@ -203,14 +191,12 @@ void TF_eDoc::gerenciarMDFe()
     ShowModal();
 }
 
-void TF_eDoc::FormShow(TObject* Sender)
-{
+void TF_eDoc::FormShow(TObject* Sender) {
     TF_eDocCentro::FormShow(Sender);
     lerModoManager();
 }
 
-void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo)
-{
+void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
     lblInfoCertificado->setCaption(QString());
     try {
         const int aviso = Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"))->AsInteger();
@@ -219,7 +205,8 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo)
         QString caminho = kRaiz + tipo + QStringLiteral("/modo?GETVENCIMENTOCERTIFICADO");
         if (tipo == QLatin1String("nfse"))
             caminho += QStringLiteral("&nomecidade=") + CodificarURLManager(texto(Q_Parametros, "CIDADE"));
-        caminho += QStringLiteral("&Grupo=") + CodificarURLManager(grupo) + QStringLiteral("&CNPJ=") + CodificarURLManager(cnpj);
+        caminho += QStringLiteral("&Grupo=") + CodificarURLManager(grupo) + QStringLiteral("&CNPJ=") +
+                   CodificarURLManager(cnpj);
         const QString resposta = requisitarGet(caminho);
         validaException(resposta);
         const QString data = resposta.trimmed();
@@ -228,9 +215,11 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo)
             return;
         }
         lblInfoDataCertificado->setCaption(data);
-        auto q = NovaConsulta({QStringLiteral("select TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS"),
-                               QStringLiteral("  from DUAL")});
-        q->ParamByName(QStringLiteral("DATA"))->SetAsString(data.size() == 10 ? data + QStringLiteral(" 00:00:00") : data);
+        auto q =
+            NovaConsulta({QStringLiteral("select TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS"),
+                          QStringLiteral("  from DUAL")});
+        q->ParamByName(QStringLiteral("DATA"))
+            ->SetAsString(data.size() == 10 ? data + QStringLiteral(" 00:00:00") : data);
         q->Open();
         const int dias = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("DIAS"))->AsInteger();
         QString aviso_texto;
@@ -258,53 +247,52 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo)
 // ---------------------------------------------------------------------------------------------
 // Protocol.
 
-QString TF_eDoc::requisitarGet(const QString& caminho)
-{
+QString TF_eDoc::requisitarGet(const QString& caminho) {
     if (ServerURL.isEmpty())
         throw Exception(QStringLiteral("Atenção! A conexão com o Manager eDoc não está configurada."));
     return IdHTTP1->Get(ServerURL + caminho);
 }
 
-QString TF_eDoc::requisitarPost(const QString& caminho, const QStringList& campos)
-{
+QString TF_eDoc::requisitarPost(const QString& caminho, const QStringList& campos) {
     if (ServerURL.isEmpty())
         throw Exception(QStringLiteral("Atenção! A conexão com o Manager eDoc não está configurada."));
     return IdHTTP1->Post(ServerURL + caminho, campos);
 }
 
-void TF_eDoc::validaException(const QString& retorno)
-{
+void TF_eDoc::validaException(const QString& retorno) {
     QString classe, mensagem;
     if (ErroManager(retorno, delimitador, classe, mensagem))
         throw Exception(classe + QLatin1Char(' ') + mensagem);
 }
 
-TRetornoManager TF_eDoc::montarRetornoDocumento(const QString& linha, double id_documento)
-{
+TRetornoManager TF_eDoc::montarRetornoDocumento(const QString& linha, double id_documento) {
     const TPaginaManager pagina = paginaManager();
     TRetornoManager r = LerLinhaConsultaManager(linha, delimitador, pagina, id_documento);
     if (!r.situacao.isEmpty()) {
         try {
-            r.descricaoSituacao = pagina == TPaginaManager::NFSe ? r.situacao : descricaoSituacaoNFe(r.situacao).left(100);
+            r.descricaoSituacao =
+                pagina == TPaginaManager::NFSe ? r.situacao : descricaoSituacaoNFe(r.situacao).left(100);
         } catch (const Exception& e) {
-            throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +
-                            e.Message);
+            throw Exception(
+                QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +
+                e.Message);
         }
     }
     return r;
 }
 
 TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QString& chave, const QString& linha,
-                                                 bool consultar, const QString& descricaoFormaEmissao)
-{
+                                                 bool consultar, const QString& descricaoFormaEmissao) {
     try {
-        TRetornoManager r = consultar ? consultarMDFe(chave, id_documento) : montarRetornoDocumento(linha, id_documento);
+        TRetornoManager r =
+            consultar ? consultarMDFe(chave, id_documento) : montarRetornoDocumento(linha, id_documento);
         const QString texto_linha = linha.toUpper();
         const QString modo = descricaoFormaEmissao.toUpper();
         bool contingencia = false;
         QString codigo = QStringLiteral("999");
         if (modo == QLatin1String("FS-DA"))
-            contingencia = texto_linha.contains(QLatin1String("REGISTRADA")) && texto_linha.contains(QLatin1String("999"));
+            contingencia =
+                texto_linha.contains(QLatin1String("REGISTRADA")) && texto_linha.contains(QLatin1String("999"));
         else if (modo == QLatin1String("CONTINGENCIA"))
             contingencia = texto_linha.contains(QLatin1String("REGISTRADA"));
         else if (modo == QLatin1String("DPEC") || modo == QLatin1String("EPEC")) {
@@ -323,18 +311,19 @@ TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QStr
             r.descricaoFormaEmissao = descricaoFormaEmissao;
         }
         if (r.EPEC && r.codigoRetorno == QLatin1String("468"))
-            r.descricaoRetorno += QStringLiteral("\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz "
-                                                 "Nacional e Realize a Trasmissão da NFe Novamente.");
+            r.descricaoRetorno += QStringLiteral(
+                "\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz "
+                "Nacional e Realize a Trasmissão da NFe Novamente.");
         return r;
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r") + e.Message);
+        throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r") +
+                        e.Message);
     }
 }
 
-void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento)
-{
+void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento) {
     const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?GetConfig=1"));
     for (const QString& l : linhas(resposta)) {
         const int igual = l.indexOf(QLatin1Char('='));
@@ -348,8 +337,7 @@ void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& n
 // ---------------------------------------------------------------------------------------------
 // Mode and reachability.
 
-void TF_eDoc::lerModoManager()
-{
+void TF_eDoc::lerModoManager() {
     try {
         const QString tipo = paginaMDFeAtiva() ? QStringLiteral("mdfe") : QStringLiteral("nfe");
         const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?getconfig"));
@@ -379,14 +367,14 @@ void TF_eDoc::lerModoManager()
         throw;
     } catch (const Exception& e) {
         FSemControle = true;
-        exibirStatusComunicacao(true, QStringLiteral("Atenção! Falha de comunicação com o Manager eDoc! Verifique se ele "
-                                                     "está ativo. [") +
-                                          e.Message + QLatin1Char(']'));
+        exibirStatusComunicacao(true,
+                                QStringLiteral("Atenção! Falha de comunicação com o Manager eDoc! Verifique se ele "
+                                               "está ativo. [") +
+                                    e.Message + QLatin1Char(']'));
     }
 }
 
-void TF_eDoc::exibirStatusComunicacao(bool exibir, const QString& texto)
-{
+void TF_eDoc::exibirStatusComunicacao(bool exibir, const QString& texto) {
     if (exibir) {
         QFont fonte = MemoMensagemFalhaComunicacao->font();
         if (texto.size() > 99) {
@@ -414,8 +402,7 @@ void TF_eDoc::exibirStatusComunicacao(bool exibir, const QString& texto)
     }
 }
 
-bool TF_eDoc::verificarCertificadoVencido(const QString& resposta)
-{
+bool TF_eDoc::verificarCertificadoVencido(const QString& resposta) {
     const QString marca = QStringLiteral("CERTIFICADO VENCIDO EM");
     const int p = resposta.toUpper().indexOf(marca);
     if (p < 0) {
@@ -431,9 +418,7 @@ bool TF_eDoc::verificarCertificadoVencido(const QString& resposta)
 // ---------------------------------------------------------------------------------------------
 // Status and mode of the MDF-e page.
 
-
-void TF_eDoc::atualizarStatusMDFe()
-{
+void TF_eDoc::atualizarStatusMDFe() {
     if (!btnAtualizaStatus->Enabled())
         return;
     try {
@@ -453,8 +438,7 @@ void TF_eDoc::atualizarStatusMDFe()
     }
 }
 
-void TF_eDoc::lerStatusMDFe(const QString& resposta)
-{
+void TF_eDoc::lerStatusMDFe(const QString& resposta) {
     QString s = resposta;
     s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
 
@@ -472,8 +456,7 @@ void TF_eDoc::lerStatusMDFe(const QString& resposta)
         lblSefaz->setCaption(limpo(AntesDeManager(normal, QStringLiteral("[Estatística]"))));
 }
 
-void TF_eDoc::alterarModoMDFe(const QString& modo)
-{
+void TF_eDoc::alterarModoMDFe(const QString& modo) {
     try {
         RichProgresso->Clear();
         exibirLog(QStringLiteral("Solicitando alteração de modo ..."), clBlack);
@@ -507,9 +490,7 @@ void TF_eDoc::alterarModoMDFe(const QString& modo)
 // ---------------------------------------------------------------------------------------------
 // Send.
 
-
-void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno)
-{
+void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
     struct Manifesto {
         int id = 0;
         QString numero;
@@ -539,11 +520,12 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno)
         }
 
         exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-        const QString resposta =
-            requisitarPost(kRaiz + QStringLiteral("mdfe/envia"), {QStringLiteral("arquivo=") + CodificarURLManager(textoLote)});
+        const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/envia"),
+                                                {QStringLiteral("arquivo=") + CodificarURLManager(textoLote)});
         // Logged before the check, so a refused lot still leaves its reply with the host.
-        Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
-                             QStringLiteral("Retorno MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(resposta));
+        Registra_Log_Retorno(
+            QStringLiteral("F_eDoc"), QStringLiteral("insert"),
+            QStringLiteral("Retorno MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(resposta));
         validaException(resposta);
 
         for (QString linha : linhas(resposta)) {
@@ -557,15 +539,17 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno)
             if (chave.isEmpty())
                 continue;
             const QString consulta = requisitarGet(
-                kRaiz + QStringLiteral("mdfe/consulta?Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
-                                       "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtEncerramento,nprotenc,nlote"
-                                       "&Filtro=chave=") +
+                kRaiz +
+                QStringLiteral("mdfe/consulta?Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
+                               "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtEncerramento,nprotenc,nlote"
+                               "&Filtro=chave=") +
                 CodificarURLManager(chave));
             consultas += consulta;
             if (!consultas.endsWith(QLatin1Char('\n')))
                 consultas += QStringLiteral("\r\n");
-            Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
-                                 QStringLiteral("Consulta MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(consultas));
+            Registra_Log_Retorno(
+                QStringLiteral("F_eDoc"), QStringLiteral("insert"),
+                QStringLiteral("Consulta MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(consultas));
         }
     } catch (const EAbort&) {
         throw;
@@ -599,19 +583,18 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno)
     }
 }
 
-TRetornoManager TF_eDoc::consultarMDFe(const QString& chave_acesso, double id_mdfe)
-{
+TRetornoManager TF_eDoc::consultarMDFe(const QString& chave_acesso, double id_mdfe) {
     configurarConexaoManager(QString());
     const QString resposta = requisitarGet(
-        kRaiz + QStringLiteral("mdfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
-                               "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtencerramento,nprotenc&Filtro=chave=") +
+        kRaiz +
+        QStringLiteral("mdfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
+                       "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtencerramento,nprotenc&Filtro=chave=") +
         CodificarURLManager(chave_acesso));
     const QStringList l = linhas(resposta);
     return montarRetornoDocumento(l.isEmpty() ? QString() : l.first(), id_mdfe);
 }
 
-void TF_eDoc::gravarRetornoMDFe(const TRetornoManager& retorno, bool descartar)
-{
+void TF_eDoc::gravarRetornoMDFe(const TRetornoManager& retorno, bool descartar) {
     gravarXMLMDFe(retorno);
     const QString& s = retorno.situacao;
     if (s == QLatin1String("E"))
@@ -630,15 +613,15 @@ void TF_eDoc::gravarRetornoMDFe(const TRetornoManager& retorno, bool descartar)
     }
 }
 
-void TF_eDoc::gravarXMLMDFe(const TRetornoManager& retorno)
-{
+void TF_eDoc::gravarXMLMDFe(const TRetornoManager& retorno) {
     QString xml = retorno.xmlDestinatario;
     if (xml.isEmpty()) {
         if (retorno.chaveAcesso.isEmpty())
             return;
         try {
-            xml = requisitarGet(kRaiz + QStringLiteral("mdfe/consulta?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=") +
-                                CodificarURLManager(retorno.chaveAcesso));
+            xml =
+                requisitarGet(kRaiz + QStringLiteral("mdfe/consulta?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=") +
+                              CodificarURLManager(retorno.chaveAcesso));
         } catch (const EAbort&) {
             throw;
         } catch (const Exception&) {
@@ -652,8 +635,7 @@ void TF_eDoc::gravarXMLMDFe(const TRetornoManager& retorno)
         gravarXMLMDFe(static_cast<int>(retorno.id_documento), xml);
 }
 
-void TF_eDoc::descartarMDFe(const QString& chave_acesso)
-{
+void TF_eDoc::descartarMDFe(const QString& chave_acesso) {
     try {
         const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/descarta"),
                                                 {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
@@ -668,9 +650,7 @@ void TF_eDoc::descartarMDFe(const QString& chave_acesso)
 // ---------------------------------------------------------------------------------------------
 // Resolve.
 
-
-void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno)
-{
+void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) {
     try {
         exibirLog(QStringLiteral("Consultando MDFe ..."), clBlack);
         TRetornoManager documento = consultarMDFe(chave_acesso, id_mdfe);
@@ -684,8 +664,9 @@ void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoMan
             exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
             exibirLog(QStringLiteral("Resolvendo MDFe..."), clBlack);
             try {
-                const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/resolve"),
-                                                        {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+                const QString resposta =
+                    requisitarPost(kRaiz + QStringLiteral("mdfe/resolve"),
+                                   {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
                 Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
                                      QStringLiteral("Resolve MDFE - ") + texto(paginaMDFe->Q_MDFe, "NUMERO_MDFE") +
                                          QStringLiteral(" - ") + resumo(resposta));
@@ -716,27 +697,23 @@ void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoMan
 // ---------------------------------------------------------------------------------------------
 // Cancellation.
 
-
-
-QStringList TF_eDoc::sqlCancelamentoMDFe() const
-{
+QStringList TF_eDoc::sqlCancelamentoMDFe() const {
     return {QStringLiteral("select m.SITUACAO_MDFE, m.CHAVE_ACESSO, m.EMITENTE_CNPJ CNPJ, ") +
                 QLatin1String(kDataHoraEvento),
-            QStringLiteral("  from KEVRA_FIS.MDFE m"),
-            QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
+            QStringLiteral("  from KEVRA_FIS.MDFE m"), QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
 }
 
-void TF_eDoc::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe)
-{
+void TF_eDoc::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe) {
     ultimaMensagemCancelamento.clear();
     Transacao t;
     try {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
         t.iniciar();
         // The justification is the user's text: encoded, so it cannot add fields to the form.
-        const QString linha = QStringLiteral("ChaveNota=") + texto(q, "CHAVE_ACESSO") + QStringLiteral("&Justificativa=") +
-                              CodificarURLManager(justificativaCancelamento().trimmed()) + QStringLiteral("&DHEvento=") +
-                              texto(q, "DATA_HORA_EVENTO");
+        const QString linha = QStringLiteral("ChaveNota=") + texto(q, "CHAVE_ACESSO") +
+                              QStringLiteral("&Justificativa=") +
+                              CodificarURLManager(justificativaCancelamento().trimmed()) +
+                              QStringLiteral("&DHEvento=") + texto(q, "DATA_HORA_EVENTO");
         exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
         exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
         const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/cancela"), {linha});
@@ -752,8 +729,7 @@ void TF_eDoc::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe)
     }
 }
 
-QString TF_eDoc::validaRetornoCancelamentoMDFe(const QString& resposta, double id_mdfe)
-{
+QString TF_eDoc::validaRetornoCancelamentoMDFe(const QString& resposta, double id_mdfe) {
     const QStringList campos = CamposManager(resposta.trimmed(), delimitador);
     const QString protocolo = campos.value(0).trimmed();
     const QString codigo = campos.value(1).trimmed();
@@ -776,16 +752,14 @@ QString TF_eDoc::validaRetornoCancelamentoMDFe(const QString& resposta, double i
     return codigo;
 }
 
-void TF_eDoc::setarSituacaoMDFeCancelado(const QString& chave_acesso, double id_mdfe)
-{
+void TF_eDoc::setarSituacaoMDFeCancelado(const QString& chave_acesso, double id_mdfe) {
     const TRetornoManager consultado = consultarMDFe(chave_acesso, id_mdfe);
     const QString xml = obterXmlCancelamentoMDFe(chave_acesso);
     const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
     setarSituacaoMDFeCancelado(id_mdfe, chave_acesso, &lista, consultado.dataCancelamento);
 }
 
-QString TF_eDoc::obterXmlCancelamentoMDFe(const QString& chave_acesso)
-{
+QString TF_eDoc::obterXmlCancelamentoMDFe(const QString& chave_acesso) {
     try {
         const QString resposta = requisitarGet(
             kRaiz + QStringLiteral("mdfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdMDFe&Filtro=chave=") +
@@ -811,28 +785,25 @@ QString TF_eDoc::obterXmlCancelamentoMDFe(const QString& chave_acesso)
 // ---------------------------------------------------------------------------------------------
 // Closing.
 
-
-
-QStringList TF_eDoc::sqlEncerramentoMDFe() const
-{
-    return {QStringLiteral("select m.SITUACAO_MDFE, m.CHAVE_ACESSO, ") + QLatin1String(kDataHoraEvento) + QLatin1Char(','),
-            QStringLiteral("       TO_CHAR(NVL(m.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,"),
-            QStringLiteral("       m.NUMERO_PROTOCOLO, m.EMITENTE_UF_CODIGO_IBGE, m.EMITENTE_MUNICIPIO_CODIGO"),
-            QStringLiteral("  from KEVRA_FIS.V_MDFE m"),
-            QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
+QStringList TF_eDoc::sqlEncerramentoMDFe() const {
+    return {
+        QStringLiteral("select m.SITUACAO_MDFE, m.CHAVE_ACESSO, ") + QLatin1String(kDataHoraEvento) + QLatin1Char(','),
+        QStringLiteral("       TO_CHAR(NVL(m.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,"),
+        QStringLiteral("       m.NUMERO_PROTOCOLO, m.EMITENTE_UF_CODIGO_IBGE, m.EMITENTE_MUNICIPIO_CODIGO"),
+        QStringLiteral("  from KEVRA_FIS.V_MDFE m"), QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
 }
 
-void TF_eDoc::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe)
-{
+void TF_eDoc::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe) {
     Transacao t;
     try {
         exibirLog(QStringLiteral("Configurando Encerramento..."), clBlack);
         t.iniciar();
         const QString linha = QStringLiteral("ChaveNota=") + texto(q, "CHAVE_ACESSO") + QStringLiteral("&DHEvento=") +
-                              texto(q, "DATA_HORA_EVENTO") + QStringLiteral("&NumProtocolo=") + texto(q, "NUMERO_PROTOCOLO") +
-                              QStringLiteral("&SequenciaEvento=1&DataEncerramento=") + texto(q, "DATA_ENCERRAMENTO_MDFE") +
-                              QStringLiteral("&CodUfEncerramento=") + texto(q, "EMITENTE_UF_CODIGO_IBGE") +
-                              QStringLiteral("&CodMunicipioEncerramento=") + texto(q, "EMITENTE_MUNICIPIO_CODIGO");
+                              texto(q, "DATA_HORA_EVENTO") + QStringLiteral("&NumProtocolo=") +
+                              texto(q, "NUMERO_PROTOCOLO") + QStringLiteral("&SequenciaEvento=1&DataEncerramento=") +
+                              texto(q, "DATA_ENCERRAMENTO_MDFE") + QStringLiteral("&CodUfEncerramento=") +
+                              texto(q, "EMITENTE_UF_CODIGO_IBGE") + QStringLiteral("&CodMunicipioEncerramento=") +
+                              texto(q, "EMITENTE_MUNICIPIO_CODIGO");
         exibirLog(QStringLiteral("Carregando dados Encerramento..."), clBlack);
         exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
         const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/encerra"), {linha});
@@ -858,11 +829,8 @@ void TF_eDoc::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe)
 // ---------------------------------------------------------------------------------------------
 // E-mail and export.
 
-
-
 void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool, const QStringList&, double,
-                              const QString& numero_mdfe)
-{
+                              const QString& numero_mdfe) {
     // The service attaches its own XML and DAMDFE and mails from its own account.
     try {
         exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
@@ -885,9 +853,9 @@ void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool,
                 QStringLiteral("AnexaPDF=1"),
             };
             exibirLog(QStringLiteral("Enviando email..."), clBlack);
-            const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/email"),
-                                                    {CodificarURLManager(campos.join(QStringLiteral("\r\n")) +
-                                                                         QStringLiteral("\r\n"))});
+            const QString resposta =
+                requisitarPost(kRaiz + QStringLiteral("mdfe/email"),
+                               {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
             exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
             validaException(resposta);
             exibirLog(QString(resposta).remove(QStringLiteral("OK,")) + QStringLiteral("! MDFe: ") + numero_mdfe +
@@ -903,9 +871,7 @@ void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool,
     }
 }
 
-
-void TF_eDoc::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString&)
-{
+void TF_eDoc::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString&) {
     // The file is the service's XML, not the copy stored with the manifest.
     QString xml;
     try {
@@ -922,8 +888,7 @@ void TF_eDoc::gravarXMLExportado(const QString& chave_acesso, const QString& pas
     TF_eDocCentro::gravarXMLExportado(chave_acesso, pasta, xml);
 }
 
-TspdMDFe* TF_eDoc::componenteDAMDFE()
-{
+TspdMDFe* TF_eDoc::componenteDAMDFE() {
     if (!spdMDFeImpressao) {
         spdMDFeImpressao = new TspdMDFe(this);
         spdMDFeImpressao->Name = QStringLiteral("spdMDFe");

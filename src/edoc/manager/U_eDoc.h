@@ -12,8 +12,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "ManagerProtocolo.h"
-#include "U_eDocCentro.h"
+#include "edoc/manager/ManagerProtocolo.h"
+#include "edoc/common/U_eDocCentro.h"
 
 class TF_eDoc : public TF_eDocCentro {
 public:

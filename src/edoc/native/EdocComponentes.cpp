@@ -1,29 +1,27 @@
-#include "EdocComponentes.h"
+#include "edoc/native/EdocComponentes.h"
 
 #include <memory>
 
 #include <QFileInfo>
 
-#include "EdocParametros.h"
-#include "Exception.h"
-#include "Folders.h"
-#include "SysUtils.h"
-#include "TField.h"
-#include "TQuery.h"
-#include "TspdMDFe.h"
-#include "U_KEVRA.h"
+#include "edoc/common/EdocParametros.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/Folders.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "shared/U_KEVRA.h"
 
 namespace {
 
-QString texto(const TQuery& q, const char* campo)
-{
+QString texto(const TQuery& q, const char* campo) {
     return q.FieldByName(QString::fromLatin1(campo))->AsString();
 }
 
 template <class T>
 void configurar(T* componente, const QString& arquivo, const QString& cnpj, const QString& uf,
-                const QString& certificado, const QString& senha)
-{
+                const QString& certificado, const QString& senha) {
     componente->AtualizarArquivoServidores = false;
     componente->LoadConfig(arquivo);
     componente->CNPJ = cnpj;
@@ -32,8 +30,7 @@ void configurar(T* componente, const QString& arquivo, const QString& cnpj, cons
     componente->SenhaCertificado = senha;
 }
 
-QString arquivoDoPrograma(const char* arquivo)
-{
+QString arquivoDoPrograma(const char* arquivo) {
     return IncludeTrailingPathDelimiter(os::hostProgramFolder()) + QString::fromLatin1(arquivo);
 }
 
@@ -48,8 +45,7 @@ struct Transportadora {
 
 // The outside carrier's issuing settings; each missing one is refused, in this order, and a
 // carrier that does not exist fails the first check.
-Transportadora lerTransportadora(int sequencial_transportadora)
-{
+Transportadora lerTransportadora(int sequencial_transportadora) {
     auto q = NovaConsulta({
         QStringLiteral("select t.sequencial_transportadora, e.nome razao_social, t.cgc cnpj, t.uf,"),
         QStringLiteral("       t.caminho_certificado, t.senha_certificado, t.caminho_ini_cte, t.caminho_ini_mdfe"),
@@ -68,7 +64,8 @@ Transportadora lerTransportadora(int sequencial_transportadora)
         t.iniCTe = texto(*q, "caminho_ini_cte");
         t.iniMDFe = texto(*q, "caminho_ini_mdfe");
     }
-    const QString aba = QStringLiteral(" no Cadastro de Entidades - Transportadora - Aba Documentos Eletrônicos - Configurações");
+    const QString aba =
+        QStringLiteral(" no Cadastro de Entidades - Transportadora - Aba Documentos Eletrônicos - Configurações");
     if (t.certificado.trimmed().isEmpty())
         throw Exception(QStringLiteral("Atenção! Caminho do Certificado não Informado") + aba);
     if (t.senha.trimmed().isEmpty())
@@ -82,14 +79,13 @@ Transportadora lerTransportadora(int sequencial_transportadora)
 
 }  // namespace
 
-void ConfigurarComponenteMDFe(TspdMDFe* componente, int sequencial_transportadora)
-{
+void ConfigurarComponenteMDFe(TspdMDFe* componente, int sequencial_transportadora) {
     if (sequencial_transportadora == 0) {
         const QString arquivo = arquivoDoPrograma("mdfeConfig.ini");
         if (!QFileInfo(arquivo).isFile())
             return;
-        configurar(componente, arquivo, ParametrosEmpresaEdoc().CNPJ, ParametrosEmpresaEdoc().UF, ParametrosEmpresaEdoc().CaminhoCertificado,
-                   ParametrosEmpresaEdoc().SenhaCertificado);
+        configurar(componente, arquivo, ParametrosEmpresaEdoc().CNPJ, ParametrosEmpresaEdoc().UF,
+                   ParametrosEmpresaEdoc().CaminhoCertificado, ParametrosEmpresaEdoc().SenhaCertificado);
         if (!ParametrosEmpresaEdoc().ArquivoLogo.isEmpty())
             componente->DAMDFESettings.LogotipoEmitente = ParametrosEmpresaEdoc().ArquivoLogo;
         return;
@@ -100,8 +96,7 @@ void ConfigurarComponenteMDFe(TspdMDFe* componente, int sequencial_transportador
     configurar(componente, t.iniMDFe, t.cnpj, t.uf, t.certificado, t.senha);
 }
 
-TspdMDFe* CriarComponenteMDFe(int codigo_empresa, int sequencial_transportadora)
-{
+TspdMDFe* CriarComponenteMDFe(int codigo_empresa, int sequencial_transportadora) {
     auto componente = std::make_unique<TspdMDFe>(nullptr);
     CarregarParametrosEmpresa(codigo_empresa);
     ConfigurarComponenteMDFe(componente.get(), sequencial_transportadora);

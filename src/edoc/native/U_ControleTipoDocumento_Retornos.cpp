@@ -2,32 +2,28 @@
 // date-time forms of the replies and events, and the map from status codes to situations.
 // Nothing here reads the database or a form, so the readers can be fed any text.
 
-#include "U_ControleTipoDocumento_Retornos.h"
+#include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 
-#include "Exception.h"
-#include "SysUtils.h"
-#include "XmlDocument.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace {
 
 // Node names are compared exactly and without their namespace prefix.
-QString nome(const xml::Element& e)
-{
+QString nome(const xml::Element& e) {
     return e.name();
 }
 
-xml::Element filhoNomeado(const xml::Element& pai, const QString& n)
-{
+xml::Element filhoNomeado(const xml::Element& pai, const QString& n) {
     return pai.firstChild(n);
 }
 
-[[noreturn]] void noAusente(const QString& n, const xml::Element& pai)
-{
+[[noreturn]] void noAusente(const QString& n, const xml::Element& pai) {
     throw Exception(QStringLiteral("Retorno da SEFAZ sem o nó \"%1\" em \"%2\"").arg(n, nome(pai)));
 }
 
-QString valorObrigatorio(const xml::Element& pai, const QString& n)
-{
+QString valorObrigatorio(const xml::Element& pai, const QString& n) {
     const xml::Element e = filhoNomeado(pai, n);
     if (e.isNull())
         noAusente(n, pai);
@@ -35,8 +31,7 @@ QString valorObrigatorio(const xml::Element& pai, const QString& n)
 }
 
 // The element whose children a group's fields are read from (infProt, infCanc, infEvento, ...).
-xml::Element primeiroFilho(const xml::Element& grupo)
-{
+xml::Element primeiroFilho(const xml::Element& grupo) {
     const xml::Element e = grupo.firstChild();
     if (e.isNull())
         throw Exception(QStringLiteral("Retorno da SEFAZ com o grupo \"%1\" vazio").arg(nome(grupo)));
@@ -44,8 +39,7 @@ xml::Element primeiroFilho(const xml::Element& grupo)
 }
 
 // The document element of the reply; text that is not XML (or is over the toolkit's limits) raises.
-xml::Element raiz(const QString& retorno, xml::Document& doc)
-{
+xml::Element raiz(const QString& retorno, xml::Document& doc) {
     try {
         doc = xml::Document::fromString(retorno);
     } catch (const xml::EXmlError& e) {
@@ -54,8 +48,7 @@ xml::Element raiz(const QString& retorno, xml::Document& doc)
     return doc.root();
 }
 
-QStringList linhas(const QString& retorno)
-{
+QStringList linhas(const QString& retorno) {
     QString texto = retorno;
     texto.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList l = texto.split(QLatin1Char('\n'));
@@ -64,23 +57,20 @@ QStringList linhas(const QString& retorno)
     return l;
 }
 
-QString dataHora(const xml::Element& e)
-{
+QString dataHora(const xml::Element& e) {
     QString r;
     ConverterDataHoraSefaz(e.text(), r);
     return r;
 }
 
 template <class F>
-void paraCadaFilho(const xml::Element& pai, F&& f)
-{
+void paraCadaFilho(const xml::Element& pai, F&& f) {
     for (xml::Element c = pai.firstChild(); !c.isNull(); c = c.nextSibling())
         f(c, nome(c));
 }
 
 // An out record: its texts and list start empty, the caller's id and EPEC flag stay.
-TRetornoManager novoResultado(const TRetornoManager& anterior)
-{
+TRetornoManager novoResultado(const TRetornoManager& anterior) {
     TRetornoManager r;
     r.id_documento = anterior.id_documento;
     r.EPEC = anterior.EPEC;
@@ -88,8 +78,7 @@ TRetornoManager novoResultado(const TRetornoManager& anterior)
 }
 
 // The authorization protocol of one document kind: key, protocol and reception time.
-void lerProtocolo(const xml::Element& grupo, const QString& tagChave, TRetornoManager& r)
-{
+void lerProtocolo(const xml::Element& grupo, const QString& tagChave, TRetornoManager& r) {
     paraCadaFilho(primeiroFilho(grupo), [&](const xml::Element& c, const QString& n) {
         if (n == tagChave)
             r.chaveAcesso = c.text();
@@ -100,15 +89,13 @@ void lerProtocolo(const xml::Element& grupo, const QString& tagChave, TRetornoMa
     });
 }
 
-QString textoFilho(const xml::Element& pai, const char* n)
-{
+QString textoFilho(const xml::Element& pai, const char* n) {
     return filhoNomeado(pai, QString::fromLatin1(n)).text();
 }
 
 // Cancellation (110111) and, for manifests, closing (110112) events of a consultation reply.
 void lerEventosProcessados(const xml::Element& grupo, const QString& tagRetorno, const QString& tagChave,
-                           bool encerramento, TRetornoManager& r)
-{
+                           bool encerramento, TRetornoManager& r) {
     paraCadaFilho(grupo, [&](const xml::Element& ret, const QString& n) {
         if (n != tagRetorno)
             return;
@@ -138,8 +125,7 @@ void lerEventosProcessados(const xml::Element& grupo, const QString& tagRetorno,
 
 }  // namespace
 
-void LerRetornoSefazSimples(const QString& retorno, TRetornoManager& resultado)
-{
+void LerRetornoSefazSimples(const QString& retorno, TRetornoManager& resultado) {
     xml::Document doc;
     const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
@@ -153,8 +139,7 @@ void LerRetornoSefazSimples(const QString& retorno, TRetornoManager& resultado)
     resultado.XML = linhas(retorno);
 }
 
-void LerRetornoAutorizacao(const QString& retorno, TRetornoManager& resultado)
-{
+void LerRetornoAutorizacao(const QString& retorno, TRetornoManager& resultado) {
     xml::Document doc;
     const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
@@ -192,8 +177,7 @@ void LerRetornoAutorizacao(const QString& retorno, TRetornoManager& resultado)
     resultado = res;
 }
 
-void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado)
-{
+void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado) {
     xml::Document doc;
     const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
@@ -214,8 +198,8 @@ void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado)
             res.dataAutorizacao = dataHora(c);
         } else if (n == QLatin1String("protNFe")) {
             // A cancelled note keeps the cancellation status the reply opened with.
-            if (statusRetorno == QLatin1String("101") || statusRetorno == QLatin1String("151")
-                || statusRetorno == QLatin1String("155"))
+            if (statusRetorno == QLatin1String("101") || statusRetorno == QLatin1String("151") ||
+                statusRetorno == QLatin1String("155"))
                 return;
             paraCadaFilho(primeiroFilho(c), [&](const xml::Element& p, const QString& m) {
                 if (m == QLatin1String("chNFe"))
@@ -271,8 +255,7 @@ void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado)
     resultado = res;
 }
 
-void LerRetornoProtocolos(const QString& retorno, int quantidade, TRetornoRecibo& resultado)
-{
+void LerRetornoProtocolos(const QString& retorno, int quantidade, TRetornoRecibo& resultado) {
     xml::Document doc;
     const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
@@ -310,8 +293,7 @@ void LerRetornoProtocolos(const QString& retorno, int quantidade, TRetornoRecibo
     resultado = res;
 }
 
-void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado)
-{
+void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado) {
     xml::Document doc;
     const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
@@ -373,8 +355,7 @@ void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado)
     resultado = res;
 }
 
-void LerRetornoInutilizacao(const QString& retorno, TRetornoManager& resultado)
-{
+void LerRetornoInutilizacao(const QString& retorno, TRetornoManager& resultado) {
     xml::Document doc;
     const xml::Element r = raiz(retorno, doc);
     if (r.isNull())
@@ -396,53 +377,47 @@ void LerRetornoInutilizacao(const QString& retorno, TRetornoManager& resultado)
     resultado.XML = linhas(retorno);
 }
 
-void ExtrairValorTag(const QString& xml, const QString& abertura, const QString& fechamento, QString& valor)
-{
+void ExtrairValorTag(const QString& xml, const QString& abertura, const QString& fechamento, QString& valor) {
     valor = xml::firstElementText(xml, abertura, fechamento);
 }
 
-void SituacaoDoRetorno(int cStat, QString& situacao)
-{
+void SituacaoDoRetorno(int cStat, QString& situacao) {
     switch (cStat) {
-    case 1: case 100: case 138: case 150:
-        situacao = QStringLiteral("A");
-        break;
-    case 3: case 101: case 135: case 151: case 155:
-        situacao = QStringLiteral("C");
-        break;
-    case 103: case 104: case 105: case 204: case 501:
-        situacao = QStringLiteral("P");
-        break;
-    case 110:
-        situacao = QStringLiteral("G");
-        break;
-    case 132:
-        situacao = QStringLiteral("E");
-        break;
-    case 656:
-        situacao = QStringLiteral("X");
-        break;
-    default:
-        situacao = QStringLiteral("D");
+    case 1:
+    case 100:
+    case 138:
+    case 150: situacao = QStringLiteral("A"); break;
+    case 3:
+    case 101:
+    case 135:
+    case 151:
+    case 155: situacao = QStringLiteral("C"); break;
+    case 103:
+    case 104:
+    case 105:
+    case 204:
+    case 501: situacao = QStringLiteral("P"); break;
+    case 110: situacao = QStringLiteral("G"); break;
+    case 132: situacao = QStringLiteral("E"); break;
+    case 656: situacao = QStringLiteral("X"); break;
+    default: situacao = QStringLiteral("D");
     }
 }
 
-void ConverterDataHoraSefaz(const QString& dataHora, QString& resultado)
-{
+void ConverterDataHoraSefaz(const QString& dataHora, QString& resultado) {
     // An absent time stays absent rather than becoming "// ", which no date reader accepts.
     if (dataHora.trimmed().isEmpty()) {
         resultado.clear();
         return;
     }
     const QString d = dataHora.left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
-    resultado = d.mid(8, 2) + QLatin1Char('/') + d.mid(5, 2) + QLatin1Char('/') + d.mid(0, 4) + QLatin1Char(' ')
-        + d.mid(11, 8);
+    resultado =
+        d.mid(8, 2) + QLatin1Char('/') + d.mid(5, 2) + QLatin1Char('/') + d.mid(0, 4) + QLatin1Char(' ') + d.mid(11, 8);
 }
 
-void FormatarDataHoraEvento(const QString& fuso, TDateTime dataHora, QString& resultado)
-{
-    resultado = FormatDateTime(QStringLiteral("yyyy-mm-dd"), dataHora) + QLatin1Char('T')
-        + FormatDateTime(QStringLiteral("hh:nn:ss"), dataHora);
+void FormatarDataHoraEvento(const QString& fuso, TDateTime dataHora, QString& resultado) {
+    resultado = FormatDateTime(QStringLiteral("yyyy-mm-dd"), dataHora) + QLatin1Char('T') +
+                FormatDateTime(QStringLiteral("hh:nn:ss"), dataHora);
     if (!fuso.isEmpty())
         resultado += fuso;
 }

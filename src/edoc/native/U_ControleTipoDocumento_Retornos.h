@@ -5,17 +5,17 @@
 
 #include <QString>
 
-#include "TDateTime.h"
-#include "U_KEVRA.h"
+#include "platform/rtl/TDateTime.h"
+#include "shared/U_KEVRA.h"
 
 // The tax authority's replies. Each reader raises on text that is not XML and on a node
 // missing where it expects one; a reply without a document element leaves the record as it
 // was. The readers leave the raw cStat in situacao; SituacaoDoRetorno maps it.
-void LerRetornoSefazSimples(const QString& retorno, TRetornoManager& resultado);     // service status
-void LerRetornoAutorizacao(const QString& retorno, TRetornoManager& resultado);      // sending
-void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado);           // consultation
+void LerRetornoSefazSimples(const QString& retorno, TRetornoManager& resultado);  // service status
+void LerRetornoAutorizacao(const QString& retorno, TRetornoManager& resultado);   // sending
+void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado);        // consultation
 void LerRetornoProtocolos(const QString& retorno, int quantidade, TRetornoRecibo& resultado);
-void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado);           // event registration
+void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado);  // event registration
 void LerRetornoInutilizacao(const QString& retorno, TRetornoManager& resultado);
 
 // The text between the first opening text (its ">" skipped) and the first closing text; empty

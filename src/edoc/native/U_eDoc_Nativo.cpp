@@ -1,19 +1,17 @@
-#include "U_eDoc_Nativo.h"
+#include "edoc/native/U_eDoc_Nativo.h"
 
-#include "TspdMDFe.h"
+#include "platform/fiscal/TspdMDFe.h"
 
 TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
 
-TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner)
-{
+TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc_Nativo");
     F_eDoc_Nativo = this;
     spdMDFe = new TspdMDFe(this);
     spdMDFe->Name = QStringLiteral("spdMDFe");
 }
 
-TF_eDoc_Nativo::~TF_eDoc_Nativo()
-{
+TF_eDoc_Nativo::~TF_eDoc_Nativo() {
     if (F_eDoc_Nativo == this)
         F_eDoc_Nativo = nullptr;
 }

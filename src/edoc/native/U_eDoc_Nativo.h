@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "U_eDocCentro.h"
+#include "edoc/common/U_eDocCentro.h"
 
 class TspdMDFe;
 

@@ -6,25 +6,25 @@
 #include <QDir>
 #include <QFile>
 
-#include "Dialogs.h"
-#include "EdocApoio.h"
-#include "Exception.h"
-#include "FormParts.h"
-#include "SysUtils.h"
-#include "TComboBox.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TQuery.h"
-#include "TRichEdit.h"
-#include "TSpeedButton.h"
-#include "TTimer.h"
-#include "TcxGridDBTableView.h"
-#include "TspdMDFe.h"
-#include "Tx2Texto.h"
-#include "U_ControleTipoDocumento_Retornos.h"
-#include "U_eDocPaginaMDFe.h"
-#include "U_eDoc_Nativo.h"
-#include "Variants.h"
+#include "platform/vcl/Dialogs.h"
+#include "edoc/common/EdocApoio.h"
+#include "platform/rtl/Exception.h"
+#include "framework/FormParts.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTimer.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "edoc/common/Tx2Texto.h"
+#include "edoc/native/U_ControleTipoDocumento_Retornos.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/rtl/Variants.h"
 
 using namespace edoc;
 using framework::avisar;
@@ -33,8 +33,7 @@ namespace {
 
 // The labels' text for one status request: "107" is the service in operation; a failure to
 // ask or to read the answer is shown, never raised.
-QString textoStatus(const std::function<QString()>& consultar)
-{
+QString textoStatus(const std::function<QString()>& consultar) {
     try {
         TRetornoManager retorno;
         LerRetornoSefazSimples(consultar(), retorno);
@@ -46,7 +45,7 @@ QString textoStatus(const std::function<QString()>& consultar)
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Entry
@@ -97,22 +96,21 @@ void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
 // ---------------------------------------------------------------------------------------
 // Emission mode, status, send, resolve, consult, closing, cancellation and e-mail
 
-bool TF_eDoc_Nativo::emContingenciaMDFe()
-{
+bool TF_eDoc_Nativo::emContingenciaMDFe() {
     return spdMDFe->ModoOperacao == moContingencia;
 }
 
-TspdMDFe* TF_eDoc_Nativo::componenteDAMDFE()
-{
+TspdMDFe* TF_eDoc_Nativo::componenteDAMDFE() {
     return spdMDFe;
 }
 
-QStringList TF_eDoc_Nativo::sqlCancelamentoMDFe() const
-{
+QStringList TF_eDoc_Nativo::sqlCancelamentoMDFe() const {
     return {
-        QStringLiteral("select m.ID_MDFE, m.JUSTIFICATIVA_CANCELAMENTO, m.DATA_CANCELAMENTO, m.SITUACAO_MDFE, m.CHAVE_ACESSO,"),
+        QStringLiteral(
+            "select m.ID_MDFE, m.JUSTIFICATIVA_CANCELAMENTO, m.DATA_CANCELAMENTO, m.SITUACAO_MDFE, m.CHAVE_ACESSO,"),
         QStringLiteral("       m.EMITENTE_CNPJ CNPJ, NVL(m.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_MDFE,"),
-        QStringLiteral("       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO,"),
+        QStringLiteral("       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || "
+                       "SESSIONTIMEZONE DATA_HORA_EVENTO,"),
         QStringLiteral("       E.FUSO_HORARIO FUSO, m.NUMERO_PROTOCOLO PROTOCOLO"),
         QStringLiteral("  from KEVRA_FIS.V_MDFE m"),
         QStringLiteral("  left join KEVRA_FIS.EMPRESA EMP on EMP.CODIGO_EMPRESA = m.CODIGO_EMPRESA"),
@@ -121,8 +119,7 @@ QStringList TF_eDoc_Nativo::sqlCancelamentoMDFe() const
     };
 }
 
-void TF_eDoc_Nativo::alterarModoMDFe(const QString& modo)
-{
+void TF_eDoc_Nativo::alterarModoMDFe(const QString& modo) {
     try {
         const QString m = modo.toUpper();
         if (m == QLatin1String("NORMAL")) {
@@ -147,9 +144,7 @@ void TF_eDoc_Nativo::alterarModoMDFe(const QString& modo)
     }
 }
 
-
-void TF_eDoc_Nativo::atualizarStatusMDFe()
-{
+void TF_eDoc_Nativo::atualizarStatusMDFe() {
     if (!btnAtualizaStatus->Enabled())
         return;
     btnAtualizaStatus->setEnabled(false);
@@ -159,9 +154,7 @@ void TF_eDoc_Nativo::atualizarStatusMDFe()
         TimerAtualizaStatus->setEnabled(true);
 }
 
-
-void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno)
-{
+void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
     exibirLog(QStringLiteral("Montando lote de envio MDFe..."), clBlack);
     const double lote = proximoLoteMDFe();
     const TFormaEmissao forma = formaEmissaoMDFe();
@@ -215,9 +208,7 @@ void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno)
     gerenciaReenvioEmailsMDFe(autorizados, true);
 }
 
-
-void TF_eDoc_Nativo::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno)
-{
+void TF_eDoc_Nativo::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) {
     try {
         exibirLog(QStringLiteral("Consultando MDFe ..."), clBlack);
         TRetornoManager documento = consultarMDFe(chave_acesso, id_mdfe);
@@ -237,9 +228,7 @@ void TF_eDoc_Nativo::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRet
     }
 }
 
-
-TRetornoManager TF_eDoc_Nativo::consultarMDFe(const QString& chave_acesso, double id_mdfe)
-{
+TRetornoManager TF_eDoc_Nativo::consultarMDFe(const QString& chave_acesso, double id_mdfe) {
     const QString resposta = spdMDFe->ConsultarMDFe(chave_acesso);
     TRetornoManager bruto;
     try {
@@ -264,9 +253,7 @@ TRetornoManager TF_eDoc_Nativo::consultarMDFe(const QString& chave_acesso, doubl
     return documento;
 }
 
-
-void TF_eDoc_Nativo::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe)
-{
+void TF_eDoc_Nativo::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe) {
     TDatabase* db = baseDados();
     try {
         exibirLog(QStringLiteral("Configurando Encerramento..."), clBlack);
@@ -275,8 +262,8 @@ void TF_eDoc_Nativo::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe)
         exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
         const QString resposta = spdMDFe->EncerrarMDFe(
             texto(q, "CHAVE_ACESSO"), texto(q, "NUMERO_PROTOCOLO"), texto(q, "DATA_HORA_EVENTO"), QStringLiteral("1"),
-            texto(q, "DATA_ENCERRAMENTO_MDFE"), texto(q, "EMITENTE_UF_CODIGO_IBGE"), texto(q, "EMITENTE_MUNICIPIO_CODIGO"),
-            texto(q, "FUSO_HORARIO"), QString());
+            texto(q, "DATA_ENCERRAMENTO_MDFE"), texto(q, "EMITENTE_UF_CODIGO_IBGE"),
+            texto(q, "EMITENTE_MUNICIPIO_CODIGO"), texto(q, "FUSO_HORARIO"), QString());
         validaException(resposta);
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         confirmarTransacao(db);
@@ -295,9 +282,7 @@ void TF_eDoc_Nativo::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe)
     }
 }
 
-
-void TF_eDoc_Nativo::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe)
-{
+void TF_eDoc_Nativo::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe) {
     const QString justificativa = justificativaCancelamento().trimmed();
     TDatabase* db = baseDados();
     try {
@@ -326,19 +311,18 @@ void TF_eDoc_Nativo::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe)
     }
 }
 
-
 QString TF_eDoc_Nativo::validaRetornoCancelamentoMDFe(const QString& p_numero_protocolo,
                                                       const QString& p_codigo_retorno_sefaz,
                                                       const QString& p_mensagem_cancelamento,
                                                       const QString& p_justificativa_cancelamento, double id_mdfe,
-                                                      const QString& pDataCancelamento)
-{
+                                                      const QString& pDataCancelamento) {
     if (p_codigo_retorno_sefaz.trimmed() != QLatin1String("135"))
         throw Exception(p_mensagem_cancelamento);
     auto q = NovaConsulta({
         QStringLiteral("update KEVRA_FIS.MDFE set NUMERO_PROTOCOLO_CANCELAMENTO = :PROTOCOLO,"),
         QStringLiteral("       JUSTIFICATIVA_CANCELAMENTO = :JUSTIFICATIVA, USUARIO_CANCELAMENTO = TRIM(USER),"),
-        QStringLiteral("       DATA_CANCELAMENTO = TO_DATE(:DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS'), SITUACAO_MDFE = 'C'"),
+        QStringLiteral(
+            "       DATA_CANCELAMENTO = TO_DATE(:DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS'), SITUACAO_MDFE = 'C'"),
         QStringLiteral(" where ID_MDFE = :ID_MDFE"),
     });
     q->ParamByName(QStringLiteral("PROTOCOLO"))->SetAsString(p_numero_protocolo);
@@ -351,10 +335,8 @@ QString TF_eDoc_Nativo::validaRetornoCancelamentoMDFe(const QString& p_numero_pr
     return p_codigo_retorno_sefaz;
 }
 
-
 void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail,
-                                     const QStringList& xml, double codigo_empresa, const QString& numero_mdfe)
-{
+                                     const QStringList& xml, double codigo_empresa, const QString& numero_mdfe) {
     try {
         const QString pasta = GetNomeDiretorioTemp();
         const QString pdf = pasta + chave_acesso + QStringLiteral(".pdf");
@@ -367,22 +349,27 @@ void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe
             exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
         }
         if (!paginaMDFe->Q_MDFeEmail)
-            paginaMDFe->Q_MDFeEmail = NovaConsulta(this, QStringLiteral("Q_MDFeEmail"), {
-                QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
-                QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),
-                QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
-                QStringLiteral("  join KEVRA_NFE.PARAMETROS P on P.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-                QStringLiteral(" where EE.TIPO = 'FA'"),
-                QStringLiteral("   and EE.ID_ENTIDADE in ("),
-                QStringLiteral("       select CT.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
-                QStringLiteral("         join KEVRA_FIS.CTE CT on CT.ID_CTE = D.ID_CTE where D.ID_MDFE = :ID_MDFE"),
-                QStringLiteral("       union select NF.ID_ENTIDADE_DEST from KEVRA_FIS.MDFE_DOCUMENTO D"),
-                QStringLiteral("         join KEVRA_NFE.NOTA_FISCAL NF on NF.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL where D.ID_MDFE = :ID_MDFE"),
-                QStringLiteral("       union select D.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
-                QStringLiteral("        where D.ID_MDFE = :ID_MDFE and D.ID_CTE is null and D.ID_NOTA_FISCAL is null"),
-                QStringLiteral("       union select M.EMITENTE_ID_ENTIDADE from KEVRA_FIS.MDFE M where M.ID_MDFE = :ID_MDFE)"),
-                QStringLiteral(" order by EE.EMAIL"),
-            });
+            paginaMDFe->Q_MDFeEmail = NovaConsulta(
+                this, QStringLiteral("Q_MDFeEmail"),
+                {
+                    QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
+                    QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),
+                    QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
+                    QStringLiteral("  join KEVRA_NFE.PARAMETROS P on P.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+                    QStringLiteral(" where EE.TIPO = 'FA'"),
+                    QStringLiteral("   and EE.ID_ENTIDADE in ("),
+                    QStringLiteral("       select CT.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
+                    QStringLiteral("         join KEVRA_FIS.CTE CT on CT.ID_CTE = D.ID_CTE where D.ID_MDFE = :ID_MDFE"),
+                    QStringLiteral("       union select NF.ID_ENTIDADE_DEST from KEVRA_FIS.MDFE_DOCUMENTO D"),
+                    QStringLiteral("         join KEVRA_NFE.NOTA_FISCAL NF on NF.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL "
+                                   "where D.ID_MDFE = :ID_MDFE"),
+                    QStringLiteral("       union select D.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
+                    QStringLiteral(
+                        "        where D.ID_MDFE = :ID_MDFE and D.ID_CTE is null and D.ID_NOTA_FISCAL is null"),
+                    QStringLiteral(
+                        "       union select M.EMITENTE_ID_ENTIDADE from KEVRA_FIS.MDFE M where M.ID_MDFE = :ID_MDFE)"),
+                    QStringLiteral(" order by EE.EMAIL"),
+                });
         TQuery* q = paginaMDFe->Q_MDFeEmail;
         q->Close();
         q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(codigo_empresa);
@@ -405,8 +392,9 @@ void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe
             spdMDFe->EnviaEmailXMLMDFe(arquivoXml, pdf, texto(q, "EMAIL"));
             if (exibirLogEmail) {
                 exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
-                exibirLog(QStringLiteral("! MDFe: ") + numero_mdfe + QStringLiteral(" ! Destinatário :") + texto(q, "EMAIL"),
-                          clGreen);
+                exibirLog(
+                    QStringLiteral("! MDFe: ") + numero_mdfe + QStringLiteral(" ! Destinatário :") + texto(q, "EMAIL"),
+                    clGreen);
             }
             q->Next();
         }
@@ -419,8 +407,7 @@ void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe
     }
 }
 
-void TF_eDoc_Nativo::statusServicoMDFe()
-{
+void TF_eDoc_Nativo::statusServicoMDFe() {
     // The status requests switch the component's mode for a moment; the user's choice is put
     // back whatever happens.
     const TModoOperacao escolhido = spdMDFe->ModoOperacao;

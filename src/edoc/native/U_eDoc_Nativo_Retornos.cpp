@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "Exception.h"
-#include "SysUtils.h"
-#include "TField.h"
-#include "TGroupBox.h"
-#include "TQuery.h"
-#include "U_ControleTipoDocumento_Retornos.h"
-#include "U_eDoc_Nativo.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/db/TQuery.h"
+#include "edoc/native/U_ControleTipoDocumento_Retornos.h"
+#include "edoc/native/U_eDoc_Nativo.h"
 
-void TF_eDoc_Nativo::montarRetornoDocumento(const TRetornoManager& origem, double id_documento, TRetornoManager& retorno)
-{
+void TF_eDoc_Nativo::montarRetornoDocumento(const TRetornoManager& origem, double id_documento,
+                                            TRetornoManager& retorno) {
     // A caller may build a return in place of its raw form: read from a copy.
     const TRetornoManager bruto = origem;
     retorno = TRetornoManager();
@@ -26,8 +26,9 @@ void TF_eDoc_Nativo::montarRetornoDocumento(const TRetornoManager& origem, doubl
         retorno.serie_documento = chave.mid(22, 3);
         retorno.formaEmissao = chave.mid(34, 1);
         retorno.modeloDocumento = chave.mid(20, 2);
-        retorno.EPEC = retorno.modeloDocumento == QLatin1String("55")
-            && (bruto.descricaoSituacao.contains(QLatin1String(" EPEC ")) || retorno.formaEmissao == QLatin1String("4"));
+        retorno.EPEC =
+            retorno.modeloDocumento == QLatin1String("55") &&
+            (bruto.descricaoSituacao.contains(QLatin1String(" EPEC ")) || retorno.formaEmissao == QLatin1String("4"));
         retorno.codigoRetorno = bruto.situacao;
         retorno.descricaoRetorno = bruto.descricaoSituacao;
         retorno.dataAutorizacao = bruto.dataAutorizacao;
@@ -45,14 +46,14 @@ void TF_eDoc_Nativo::montarRetornoDocumento(const TRetornoManager& origem, doubl
         if (!letra.isEmpty())
             retorno.descricaoSituacao = descricaoSituacaoNFe(letra);
     } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r")
-                        + e.Message);
+        throw Exception(
+            QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +
+            e.Message);
     }
 }
 
 TRetornoManager TF_eDoc_Nativo::aplicarRetornoDocumento(double id_documento, const TRetornoManager& bruto,
-                                                        const QString& descricaoFormaEmissao, bool)
-{
+                                                        const QString& descricaoFormaEmissao, bool) {
     try {
         TRetornoManager d;
         montarRetornoDocumento(bruto, id_documento, d);
@@ -68,25 +69,26 @@ TRetornoManager TF_eDoc_Nativo::aplicarRetornoDocumento(double id_documento, con
             contingencia = motivo.contains(QLatin1String("REGISTRADA"));
             codigo = QStringLiteral("999");
         } else if (modo == QLatin1String("DPEC")) {
-            contingencia = motivo.contains(QLatin1String("DPEC")) && motivo.contains(QLatin1String("124"))
-                && motivo.contains(QLatin1String("RECEBIDO"));
+            contingencia = motivo.contains(QLatin1String("DPEC")) && motivo.contains(QLatin1String("124")) &&
+                           motivo.contains(QLatin1String("RECEBIDO"));
             codigo = QStringLiteral("124");
         } else if (modo == QLatin1String("EPEC")) {
-            contingencia = motivo.contains(QLatin1String("EPEC")) && motivo.contains(QLatin1String("124"))
-                && (motivo.contains(QLatin1String("RECEBIDO")) || motivo.contains(QLatin1String("ENVIAD")));
+            contingencia = motivo.contains(QLatin1String("EPEC")) && motivo.contains(QLatin1String("124")) &&
+                           (motivo.contains(QLatin1String("RECEBIDO")) || motivo.contains(QLatin1String("ENVIAD")));
             codigo = QStringLiteral("124");
         }
 
         if (d.EPEC && d.codigoRetorno == QLatin1String("468"))
-            d.descricaoRetorno += QStringLiteral("\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz "
-                                                 "Nacional e Realize a Trasmissão da NFe Novamente.");
+            d.descricaoRetorno += QStringLiteral(
+                "\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz "
+                "Nacional e Realize a Trasmissão da NFe Novamente.");
         if (contingencia) {
             d.codigoRetorno = codigo;
             d.situacao = QStringLiteral("P");
             d.descricaoSituacao = QStringLiteral("Processamento");
             d.descricaoRetorno = modo == QLatin1String("CONTINGENCIA")
-                ? QStringLiteral("MDFe emitido em Contingência")
-                : QStringLiteral("NFe emitida em Contingência ") + descricaoFormaEmissao;
+                                     ? QStringLiteral("MDFe emitido em Contingência")
+                                     : QStringLiteral("NFe emitida em Contingência ") + descricaoFormaEmissao;
             d.descricaoFormaEmissao = descricaoFormaEmissao;
         }
 
@@ -108,7 +110,7 @@ TRetornoManager TF_eDoc_Nativo::aplicarRetornoDocumento(double id_documento, con
         r.EPEC = d.EPEC;
         return r;
     } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r")
-                        + e.Message);
+        throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r") +
+                        e.Message);
     }
 }

@@ -1,4 +1,4 @@
-#include "DBTypes.h"
+#include "platform/db/DBTypes.h"
 
 namespace db {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "Engine.h"
+#include "platform/db/Engine.h"
 
 class TComponent;
 class TDataSet;
@@ -12,9 +12,29 @@ class TField;
 using TObject = TComponent;
 
 enum TFieldType {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
-    ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
-    ftFmtMemo, ftWideString, ftLargeint, ftFMTBcd, ftWideMemo
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftVarBytes,
+    ftAutoInc,
+    ftBlob,
+    ftMemo,
+    ftGraphic,
+    ftFmtMemo,
+    ftWideString,
+    ftLargeint,
+    ftFMTBcd,
+    ftWideMemo
 };
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter };
@@ -22,7 +42,12 @@ enum TFieldKind { fkData, fkCalculated };
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 enum TUpdateKind { ukModify, ukInsert, ukDelete };
 enum TDataEvent {
-    deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deUpdateRecord, deUpdateState,
+    deFieldChange,
+    deRecordChange,
+    deDataSetChange,
+    deDataSetScroll,
+    deUpdateRecord,
+    deUpdateState,
     deActiveChange
 };
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };

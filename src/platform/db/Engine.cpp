@@ -1,9 +1,9 @@
-#include "Engine.h"
+#include "platform/db/Engine.h"
 
-#include "Exception.h"
-#include "OdbcConnection.h"
-#include "RowStore.h"
-#include "SqliteConnection.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/OdbcConnection.h"
+#include "platform/db/RowStore.h"
+#include "platform/db/SqliteConnection.h"
 
 namespace db {
 
@@ -32,8 +32,8 @@ std::unique_ptr<Connection> defaultConnection(const QStringList& params) {
     if (server.isEmpty())
         server = paramValue(params, QStringLiteral("Database"));
     const QString trimmed = server.trimmed();
-    if (trimmed.startsWith(QLatin1String("DRIVER="), Qt::CaseInsensitive)
-        || trimmed.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive))
+    if (trimmed.startsWith(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+        trimmed.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive))
         return OdbcConnection::open(trimmed, paramValue(params, QStringLiteral("USER NAME")),
                                     paramValue(params, QStringLiteral("PASSWORD")));
     if (trimmed.isEmpty())

@@ -16,9 +16,7 @@ namespace db {
 
 class RowStore;
 
-enum class FieldType {
-    Unknown, String, Integer, Float, Currency, BCD, Date, Time, DateTime, Boolean, Memo, Blob
-};
+enum class FieldType { Unknown, String, Integer, Float, Currency, BCD, Date, Time, DateTime, Boolean, Memo, Blob };
 
 enum class ParamDirection { Input, Output, InputOutput };
 

@@ -1,9 +1,9 @@
-#include "FilterExpression.h"
+#include "platform/db/FilterExpression.h"
 
 #include <QDateTime>
 
-#include "Exception.h"
-#include "ValueConvert.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/ValueConvert.h"
 
 namespace db {
 
@@ -15,8 +15,8 @@ enum class Op { Eq, Ne, Lt, Gt, Le, Ge, IsNull, NotNull };
 
 struct Operand {
     bool isField = false;
-    QString name;   // field name
-    QVariant value; // literal
+    QString name;    // field name
+    QVariant value;  // literal
     QVariant resolve(const FilterExpression::Resolver& fields) const { return isField ? fields(name) : value; }
 };
 
@@ -27,10 +27,8 @@ bool isNumeric(const QVariant& v) {
     case QMetaType::Double:
     case QMetaType::Bool:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
+    case QMetaType::ULongLong: return true;
+    default: return false;
     }
 }
 
@@ -175,8 +173,11 @@ private:
     Op parseOp() {
         skipSpace();
         const QStringView rest = QStringView(s).mid(pos);
-        struct { const char* text; Op op; } ops[] = {
-            {"<>", Op::Ne}, {"!=", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge}, {"=", Op::Eq}, {"<", Op::Lt}, {">", Op::Gt}};
+        struct {
+            const char* text;
+            Op op;
+        } ops[] = {{"<>", Op::Ne}, {"!=", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge},
+                   {"=", Op::Eq},  {"<", Op::Lt},  {">", Op::Gt}};
         for (const auto& o : ops)
             if (rest.startsWith(QLatin1String(o.text))) {
                 pos += static_cast<int>(qstrlen(o.text));
@@ -229,7 +230,8 @@ private:
             o.value = QVariant();
         } else if (c.isLetter() || c == QLatin1Char('_')) {
             const int start = pos;
-            while (pos < s.size() && (s[pos].isLetterOrNumber() || s[pos] == QLatin1Char('_') || s[pos] == QLatin1Char('.')))
+            while (pos < s.size() &&
+                   (s[pos].isLetterOrNumber() || s[pos] == QLatin1Char('_') || s[pos] == QLatin1Char('.')))
                 ++pos;
             o.isField = true;
             o.name = s.mid(start, pos - start);

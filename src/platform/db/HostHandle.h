@@ -21,10 +21,10 @@ extern "C" {
 #define KEVRA_DB_HANDLE_VERSION 1u
 
 typedef struct KevraDbHandle {
-    uint32_t magic;              /* KEVRA_DB_HANDLE_MAGIC */
-    uint32_t version;            /* KEVRA_DB_HANDLE_VERSION */
-    const char* connectionName;  /* UTF-8 name of the host's QSqlDatabase connection */
-    const char* sessionName;     /* UTF-8 BDE session name owning the connection ("Default") */
+    uint32_t magic;             /* KEVRA_DB_HANDLE_MAGIC */
+    uint32_t version;           /* KEVRA_DB_HANDLE_VERSION */
+    const char* connectionName; /* UTF-8 name of the host's QSqlDatabase connection */
+    const char* sessionName;    /* UTF-8 BDE session name owning the connection ("Default") */
 } KevraDbHandle;
 
 #ifdef __cplusplus

@@ -1,4 +1,4 @@
-#include "OdbcConnection.h"
+#include "platform/db/OdbcConnection.h"
 
 #include <atomic>
 
@@ -10,8 +10,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "Exception.h"
-#include "SqlParams.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/SqlParams.h"
 
 namespace db {
 
@@ -29,23 +29,15 @@ FieldType fieldTypeOf(const QSqlField& field) {
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return FieldType::Integer;
+    case QMetaType::UShort: return FieldType::Integer;
     case QMetaType::Double:
-    case QMetaType::Float:
-        return FieldType::Float;
-    case QMetaType::Bool:
-        return FieldType::Boolean;
-    case QMetaType::QDate:
-        return FieldType::Date;
-    case QMetaType::QTime:
-        return FieldType::Time;
-    case QMetaType::QDateTime:
-        return FieldType::DateTime;
-    case QMetaType::QByteArray:
-        return FieldType::Blob;
-    default:
-        return FieldType::String;
+    case QMetaType::Float: return FieldType::Float;
+    case QMetaType::Bool: return FieldType::Boolean;
+    case QMetaType::QDate: return FieldType::Date;
+    case QMetaType::QTime: return FieldType::Time;
+    case QMetaType::QDateTime: return FieldType::DateTime;
+    case QMetaType::QByteArray: return FieldType::Blob;
+    default: return FieldType::String;
     }
 }
 

@@ -8,14 +8,13 @@
 
 #include <QString>
 
-#include "Engine.h"
+#include "platform/db/Engine.h"
 
 namespace db {
 
 class OdbcConnection : public Connection {
 public:
-    static std::unique_ptr<OdbcConnection> open(const QString& connectionString,
-                                                const QString& user = QString(),
+    static std::unique_ptr<OdbcConnection> open(const QString& connectionString, const QString& user = QString(),
                                                 const QString& password = QString());
     // Adopts the registered QSqlDatabase connectionName; close() leaves it open.
     static std::unique_ptr<OdbcConnection> adopt(const QString& connectionName);

@@ -1,11 +1,11 @@
-#include "RowStore.h"
+#include "platform/db/RowStore.h"
 
 #include <cstring>
 
 #include <QByteArray>
 #include <QString>
 
-#include "SqliteStatement.h"
+#include "platform/db/SqliteStatement.h"
 
 namespace db {
 

@@ -53,15 +53,16 @@ private:
             double d;
             const char* p;  // Text, Bytes: a 32-bit size, then the bytes
             char text[kShortText];
-        }* value;
+        } * value;
         quint8* kind;
     };
     Ref cell(int slot, int field) const {
         char* chunk = chunks_[static_cast<size_t>(slot / kRowsPerChunk)].get();
         const size_t at = static_cast<size_t>((slot % kRowsPerChunk) * fieldCount_ + field);
         return {reinterpret_cast<Ref::Payload*>(chunk) + at,
-                reinterpret_cast<quint8*>(chunk + static_cast<size_t>(kRowsPerChunk) * fieldWidth() * sizeof(Ref::Payload))
-                    + at};
+                reinterpret_cast<quint8*>(chunk +
+                                          static_cast<size_t>(kRowsPerChunk) * fieldWidth() * sizeof(Ref::Payload)) +
+                    at};
     }
     size_t fieldWidth() const { return static_cast<size_t>(std::max(fieldCount_, 1)); }
     // The cell, null, with a pooled variant it held given back.

@@ -19,9 +19,9 @@ struct SqlParams {
         int length = 0;  // colon and name
         int param = 0;   // index into names
     };
-    QStringList names;         // distinct names in order of first appearance, as written
-    QVector<Marker> markers;   // every occurrence, in text order
-    QVector<int> literalColons; // positions of "::" pairs, each to become one colon
+    QStringList names;           // distinct names in order of first appearance, as written
+    QVector<Marker> markers;     // every occurrence, in text order
+    QVector<int> literalColons;  // positions of "::" pairs, each to become one colon
 
     // Parses text once; cheap enough to run on every change of a query's SQL.
     static SqlParams parse(const QString& sql);

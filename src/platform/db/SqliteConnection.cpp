@@ -1,4 +1,4 @@
-#include "SqliteConnection.h"
+#include "platform/db/SqliteConnection.h"
 
 #include <atomic>
 
@@ -9,11 +9,11 @@
 
 #include <sqlite3.h>
 
-#include "Exception.h"
-#include "SqlParams.h"
-#include "SqliteCursor.h"
-#include "SqliteDialect.h"
-#include "SqliteStatement.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/SqlParams.h"
+#include "platform/db/SqliteCursor.h"
+#include "platform/db/SqliteDialect.h"
+#include "platform/db/SqliteStatement.h"
 
 namespace db {
 
@@ -39,9 +39,8 @@ bool isBlank(const QString& text) {
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& database) {
     static std::atomic<int> serial{0};
     std::unique_ptr<SqliteConnection> c(new SqliteConnection);
-    c->connectionName_ = QStringLiteral("kevra_db_sqlite_%1_%2")
-                             .arg(reinterpret_cast<quintptr>(c.get()), 0, 16)
-                             .arg(++serial);
+    c->connectionName_ =
+        QStringLiteral("kevra_db_sqlite_%1_%2").arg(reinterpret_cast<quintptr>(c.get()), 0, 16).arg(++serial);
     {
         QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->connectionName_);
         qdb.setDatabaseName(database);

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "Engine.h"
+#include "platform/db/Engine.h"
 
 struct sqlite3;
 

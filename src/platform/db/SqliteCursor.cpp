@@ -1,10 +1,10 @@
-#include "SqliteCursor.h"
+#include "platform/db/SqliteCursor.h"
 
 #include <cstring>
 
 #include <sqlite3.h>
 
-#include "RowStore.h"
+#include "platform/db/RowStore.h"
 
 namespace db {
 

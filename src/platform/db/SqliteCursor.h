@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "Engine.h"
-#include "SqliteStatement.h"
+#include "platform/db/Engine.h"
+#include "platform/db/SqliteStatement.h"
 
 namespace db {
 
@@ -14,8 +14,7 @@ class SqliteCursor : public Cursor {
 public:
     // The statement has been bound but not stepped. The first row is read here, so that
     // undeclared columns can be typed and errors of the first step surface at open.
-    explicit SqliteCursor(std::unique_ptr<SqliteStatement> statement,
-                          QVector<ColumnInfo> columns = {});
+    explicit SqliteCursor(std::unique_ptr<SqliteStatement> statement, QVector<ColumnInfo> columns = {});
 
     const QVector<ColumnInfo>& columns() const override { return columns_; }
     bool fetch() override;

@@ -1,4 +1,4 @@
-#include "SqliteDialect.h"
+#include "platform/db/SqliteDialect.h"
 
 #include <sqlite3.h>
 

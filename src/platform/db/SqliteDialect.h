@@ -13,7 +13,7 @@
 
 #include <QString>
 
-#include "Engine.h"
+#include "platform/db/Engine.h"
 
 struct sqlite3;
 

@@ -1,11 +1,11 @@
-#include "SqliteStatement.h"
+#include "platform/db/SqliteStatement.h"
 
 #include <cmath>
 
 #include <sqlite3.h>
 
-#include "Exception.h"
-#include "RowStore.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/RowStore.h"
 
 namespace db {
 
@@ -60,9 +60,7 @@ void SqliteStatement::bind(int index, const QVariant& value, FieldType hint) {
         case QMetaType::QDate:
             rc = sqlite3_bind_double(stmt_, index, toJulianDay(QDateTime(value.toDate(), QTime(0, 0))));
             break;
-        case QMetaType::QDateTime:
-            rc = sqlite3_bind_double(stmt_, index, toJulianDay(value.toDateTime()));
-            break;
+        case QMetaType::QDateTime: rc = sqlite3_bind_double(stmt_, index, toJulianDay(value.toDateTime())); break;
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();
             rc = sqlite3_bind_blob64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
@@ -143,20 +141,18 @@ QVariant SqliteStatement::value(int column, FieldType type) const {
         if (storage == SQLITE_INTEGER)
             return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, column)));
         return QVariant(static_cast<qlonglong>(std::llround(sqlite3_column_double(stmt_, column))));
-    case FieldType::Boolean:
-        return QVariant(sqlite3_column_int64(stmt_, column) != 0);
+    case FieldType::Boolean: return QVariant(sqlite3_column_int64(stmt_, column) != 0);
     case FieldType::Float:
     case FieldType::Currency:
-    case FieldType::BCD:
-        return QVariant(sqlite3_column_double(stmt_, column));
+    case FieldType::BCD: return QVariant(sqlite3_column_double(stmt_, column));
     case FieldType::Date:
     case FieldType::Time:
     case FieldType::DateTime:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
             return QVariant(fromJulianDay(sqlite3_column_double(stmt_, column)));
         else {
-            const QString text = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)), sqlite3_column_bytes(stmt_, column));
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
+                                                   sqlite3_column_bytes(stmt_, column));
             const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
             return dt.isValid() ? QVariant(dt) : QVariant();
         }
@@ -197,14 +193,10 @@ void SqliteStatement::read(int column, FieldType type, RowStore& store, int slot
         store.setInteger(slot, field,
                          storage == SQLITE_INTEGER ? sqlite3_value_int64(v) : std::llround(sqlite3_value_double(v)));
         return;
-    case FieldType::Boolean:
-        store.setBoolean(slot, field, sqlite3_value_int64(v) != 0);
-        return;
+    case FieldType::Boolean: store.setBoolean(slot, field, sqlite3_value_int64(v) != 0); return;
     case FieldType::Float:
     case FieldType::Currency:
-    case FieldType::BCD:
-        store.setFloat(slot, field, sqlite3_value_double(v));
-        return;
+    case FieldType::BCD: store.setFloat(slot, field, sqlite3_value_double(v)); return;
     case FieldType::Date:
     case FieldType::Time:
     case FieldType::DateTime:
@@ -213,9 +205,7 @@ void SqliteStatement::read(int column, FieldType type, RowStore& store, int slot
         else
             store.set(slot, field, value(column, type));
         return;
-    case FieldType::Blob:
-        keepBytes(v, store, slot, field);
-        return;
+    case FieldType::Blob: keepBytes(v, store, slot, field); return;
     default:
         if (storage == SQLITE_BLOB && type != FieldType::Memo && type != FieldType::String) {
             keepBytes(v, store, slot, field);
@@ -248,8 +238,8 @@ FieldType declaredFieldType(const QByteArray& declaration, int* size) {
     }
     if (size)
         *size = 0;
-    if (base == "VARCHAR2" || base == "VARCHAR" || base == "CHAR" || base == "NVARCHAR2" || base == "NCHAR"
-        || base == "CHARACTER" || base == "TEXT") {
+    if (base == "VARCHAR2" || base == "VARCHAR" || base == "CHAR" || base == "NVARCHAR2" || base == "NCHAR" ||
+        base == "CHARACTER" || base == "TEXT") {
         if (size && p > 0)
             *size = p;
         return FieldType::String;
@@ -276,8 +266,7 @@ FieldType declaredFieldType(const QByteArray& declaration, int* size) {
 
 double toJulianDay(const QDateTime& value) {
     // Wall-clock date and time, as SQLite's julianday() of a local time text.
-    return static_cast<double>(value.date().toJulianDay()) - 0.5
-         + value.time().msecsSinceStartOfDay() / 86400000.0;
+    return static_cast<double>(value.date().toJulianDay()) - 0.5 + value.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 QDateTime fromJulianDay(double julianDay) {

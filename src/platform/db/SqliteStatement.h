@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include "Engine.h"
+#include "platform/db/Engine.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,10 +1,10 @@
-#include "TBlobField.h"
+#include "platform/db/TBlobField.h"
 
 #include <QFile>
 #include <QIODevice>
 
-#include "Exception.h"
-#include "ValueConvert.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/ValueConvert.h"
 
 TBlobField::TBlobField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size, TFieldKind kind)
     : TField(dataSet, fieldName, dataType, size, kind) {}

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "TField.h"
+#include "platform/db/TField.h"
 
 class QIODevice;
 

@@ -1,7 +1,7 @@
-#include "TDataLink.h"
+#include "platform/db/TDataLink.h"
 
-#include "TDataSet.h"
-#include "TDataSource.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TDataSource.h"
 
 TDataLink::~TDataLink() {
     SetDataSource(nullptr);

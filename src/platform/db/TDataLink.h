@@ -5,7 +5,7 @@
 // (DisableControls) no callback runs except UpdateData; EnableControls then sends one
 // DataSetChanged (and EditingChanged when the state moved meanwhile).
 
-#include "DBTypes.h"
+#include "platform/db/DBTypes.h"
 
 class TDataSource;
 

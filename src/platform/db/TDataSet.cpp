@@ -1,13 +1,13 @@
-#include "TDataSet.h"
+#include "platform/db/TDataSet.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "Exception.h"
-#include "FilterExpression.h"
-#include "TBlobField.h"
-#include "TMemoField.h"
-#include "ValueConvert.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/FilterExpression.h"
+#include "platform/db/TBlobField.h"
+#include "platform/db/TMemoField.h"
+#include "platform/db/ValueConvert.h"
 
 namespace {
 
@@ -235,8 +235,8 @@ void TDataSet::Refresh() {
     visibleValid_ = false;
     cursor_ = OpenCursor();
     ensureRow(std::max(position, 0));
-    cur_ = position >= 0 && position < static_cast<int>(rows_.size()) && accepted(position) ? position
-                                                                                            : nextAccepted(0);
+    cur_ =
+        position >= 0 && position < static_cast<int>(rows_.size()) && accepted(position) ? position : nextAccepted(0);
     bof_ = cur_ <= 0;
     eof_ = cur_ < 0;
     DataEvent(deDataSetChange);
@@ -266,7 +266,7 @@ bool TDataSet::accepted(int index) {
                         DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
                     return fieldValue(f->Index());
                 },
-                FilterOptions & foCaseInsensitive, !(FilterOptions & foNoPartialCompare));
+                FilterOptions& foCaseInsensitive, !(FilterOptions & foNoPartialCompare));
         if (accept && OnFilterRecord)
             OnFilterRecord(this, accept);
     } catch (...) {
@@ -911,7 +911,8 @@ void TDataSet::CancelUpdates() {
         store_.assign(r.slot, original(r));
         clearOriginal(r);
         r.status = usUnmodified;
-        const int at = std::min(r.change < 0 ? 0 : changes_[static_cast<size_t>(r.change)].deletedAt, static_cast<int>(rows_.size()));
+        const int at = std::min(r.change < 0 ? 0 : changes_[static_cast<size_t>(r.change)].deletedAt,
+                                static_cast<int>(rows_.size()));
         rows_.insert(rows_.begin() + at, std::move(r));
     }
     deleted_.clear();

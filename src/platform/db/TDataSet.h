@@ -22,12 +22,12 @@
 #include <QVariant>
 #include <QVector>
 
-#include "DBTypes.h"
-#include "Engine.h"
-#include "RowStore.h"
-#include "TComponent.h"
-#include "TDataSource.h"
-#include "TField.h"
+#include "platform/db/DBTypes.h"
+#include "platform/db/Engine.h"
+#include "platform/db/RowStore.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
 
 namespace db {
 class FilterExpression;
@@ -152,8 +152,7 @@ protected:
     // The result to show; raises on failure.
     virtual std::unique_ptr<db::Cursor> OpenCursor() = 0;
     // Writes one change. oldValues/newValues are in field order; the default keeps it local.
-    virtual void WriteRecord(TUpdateKind kind, const QVector<QVariant>& oldValues,
-                             const QVector<QVariant>& newValues);
+    virtual void WriteRecord(TUpdateKind kind, const QVector<QVariant>& oldValues, const QVector<QVariant>& newValues);
     // True when an open dataset must be reopened by Open (its SQL changed).
     virtual bool NeedsReopen() const { return false; }
     // Runs after the cursor is dropped at Close.
@@ -182,7 +181,9 @@ private:
     };
     Change& changed(Record& record);
     const QVector<QVariant>& original(const Record& record) const;
-    qint64 seqOf(const Record& record) const { return record.change < 0 ? 0 : changes_[static_cast<size_t>(record.change)].seq; }
+    qint64 seqOf(const Record& record) const {
+        return record.change < 0 ? 0 : changes_[static_cast<size_t>(record.change)].seq;
+    }
     void clearOriginal(Record& record);
 
     void insertRecord(bool append);
@@ -205,7 +206,10 @@ private:
     void scrollTo(int index);
     const QVector<int>& fetchedVisibleRows();
     const QVector<int>& visibleRows();
-    void fire(const TDataSetNotifyEvent& event) { if (event) event(this); }
+    void fire(const TDataSetNotifyEvent& event) {
+        if (event)
+            event(this);
+    }
     void checkActive() const;
     void setState(TDataSetState state);
     void addDataSource(TDataSource* source);

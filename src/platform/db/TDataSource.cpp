@@ -1,7 +1,7 @@
-#include "TDataSource.h"
+#include "platform/db/TDataSource.h"
 
-#include "TDataLink.h"
-#include "TDataSet.h"
+#include "platform/db/TDataLink.h"
+#include "platform/db/TDataSet.h"
 
 TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}
 
@@ -86,7 +86,6 @@ void TDataSource::DataEvent(TDataEvent event, TField* field, int distance) {
         if (event == deActiveChange && OnDataChange && State() != dsInactive)
             OnDataChange(this, nullptr);
         break;
-    default:
-        break;
+    default: break;
     }
 }

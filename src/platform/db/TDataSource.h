@@ -6,8 +6,8 @@
 
 #include <QList>
 
-#include "DBTypes.h"
-#include "TComponent.h"
+#include "platform/db/DBTypes.h"
+#include "platform/rtl/TComponent.h"
 
 class TDataLink;
 

@@ -1,11 +1,11 @@
-#include "TDatabase.h"
+#include "platform/db/TDatabase.h"
 
 #include <QSqlDatabase>
 
-#include "Exception.h"
-#include "OdbcConnection.h"
-#include "SqliteConnection.h"
-#include "TDataSet.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/OdbcConnection.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/TDataSet.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "DBTypes.h"
-#include "Engine.h"
-#include "HostHandle.h"
-#include "TComponent.h"
+#include "platform/db/DBTypes.h"
+#include "platform/db/Engine.h"
+#include "platform/db/HostHandle.h"
+#include "platform/rtl/TComponent.h"
 
 class TDataSet;
 

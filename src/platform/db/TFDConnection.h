@@ -2,7 +2,7 @@
 
 // The FireDAC name of a database session, on the same code as TDatabase.
 
-#include "TDatabase.h"
+#include "platform/db/TDatabase.h"
 
 class TFDConnection : public TDatabase {
 public:

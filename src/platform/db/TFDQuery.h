@@ -2,8 +2,8 @@
 
 // The FireDAC name of a query, on the same code as TQuery; its Connection is its database.
 
-#include "TFDConnection.h"
-#include "TQuery.h"
+#include "platform/db/TFDConnection.h"
+#include "platform/db/TQuery.h"
 
 class TFDQuery : public TQuery {
 public:

@@ -1,10 +1,10 @@
-#include "TField.h"
+#include "platform/db/TField.h"
 
-#include "Exception.h"
-#include "MaskUtils.h"
-#include "SysUtils.h"
-#include "TDataSet.h"
-#include "ValueConvert.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/MaskUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/ValueConvert.h"
 
 TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size, TFieldKind kind)
     : TComponent(dataSet), FieldName(fieldName), Size(size), dataSet_(dataSet), dataType_(dataType), kind_(kind) {
@@ -67,7 +67,9 @@ QVariant TField::OldValue() const {
     return dataSet_ ? dataSet_->oldFieldValue(index_) : QVariant();
 }
 
-QString TField::AsString() const { return db::variantToText(Value(), dataType_); }
+QString TField::AsString() const {
+    return db::variantToText(Value(), dataType_);
+}
 void TField::SetAsString(const QString& value) {
     // An empty text clears a non-text field, as typing nothing into an edit does.
     if (value.isEmpty() && dataType_ != ftString && dataType_ != ftWideString && !IsBlob())
@@ -75,16 +77,36 @@ void TField::SetAsString(const QString& value) {
     else
         SetValue(value);
 }
-int TField::AsInteger() const { return static_cast<int>(db::variantToInteger(Value())); }
-void TField::SetAsInteger(int value) { SetValue(QVariant(static_cast<qlonglong>(value))); }
-qint64 TField::AsLargeInt() const { return db::variantToInteger(Value()); }
-void TField::SetAsLargeInt(qint64 value) { SetValue(QVariant(static_cast<qlonglong>(value))); }
-double TField::AsFloat() const { return db::variantToFloat(Value()); }
-void TField::SetAsFloat(double value) { SetValue(value); }
-TDateTime TField::AsDateTime() const { return db::variantToDateTime(Value()); }
-void TField::SetAsDateTime(TDateTime value) { SetValue(DateTimeToQDateTime(value)); }
-bool TField::AsBoolean() const { return db::variantToBoolean(Value()); }
-void TField::SetAsBoolean(bool value) { SetValue(value); }
+int TField::AsInteger() const {
+    return static_cast<int>(db::variantToInteger(Value()));
+}
+void TField::SetAsInteger(int value) {
+    SetValue(QVariant(static_cast<qlonglong>(value)));
+}
+qint64 TField::AsLargeInt() const {
+    return db::variantToInteger(Value());
+}
+void TField::SetAsLargeInt(qint64 value) {
+    SetValue(QVariant(static_cast<qlonglong>(value)));
+}
+double TField::AsFloat() const {
+    return db::variantToFloat(Value());
+}
+void TField::SetAsFloat(double value) {
+    SetValue(value);
+}
+TDateTime TField::AsDateTime() const {
+    return db::variantToDateTime(Value());
+}
+void TField::SetAsDateTime(TDateTime value) {
+    SetValue(DateTimeToQDateTime(value));
+}
+bool TField::AsBoolean() const {
+    return db::variantToBoolean(Value());
+}
+void TField::SetAsBoolean(bool value) {
+    SetValue(value);
+}
 
 void TField::SetEditMask(const QString& mask) {
     if (mask == editMask_)

@@ -7,16 +7,15 @@
 #include <QString>
 #include <QVariant>
 
-#include "DBTypes.h"
-#include "TComponent.h"
-#include "TDateTime.h"
+#include "platform/db/DBTypes.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/rtl/TDateTime.h"
 
 class TDataSet;
 
 class TField : public TComponent {
 public:
-    TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size = 0,
-           TFieldKind kind = fkData);
+    TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size = 0, TFieldKind kind = fkData);
     ~TField() override;
 
     // "TStringField", "TIntegerField", "TFloatField", ... by data type, as the VCL's.
@@ -99,6 +98,7 @@ private:
     QString editMask_;
     bool persistent_ = true;
     int index_ = -1;
+
 protected:
     bool modified_ = false;  // for BLOBs: assigned since the edit began
 };

@@ -2,7 +2,7 @@
 
 // A text BLOB (CLOB/LONG). Streams and files carry its text as UTF-8.
 
-#include "TBlobField.h"
+#include "platform/db/TBlobField.h"
 
 class TMemoField : public TBlobField {
 public:

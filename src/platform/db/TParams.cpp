@@ -1,6 +1,6 @@
-#include "TParams.h"
+#include "platform/db/TParams.h"
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 TParam* TParams::FindParam(const QString& name) const {
     for (const auto& p : items_)

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "TParam.h"
+#include "platform/db/TParam.h"
 
 class TParams {
 public:

@@ -1,10 +1,10 @@
-#include "TQuery.h"
+#include "platform/db/TQuery.h"
 
-#include "Exception.h"
-#include "SqlParams.h"
-#include "TDataLink.h"
-#include "TDatabase.h"
-#include "TUpdateSQL.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/SqlParams.h"
+#include "platform/db/TDataLink.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TUpdateSQL.h"
 
 class TQuery::MasterLink : public TDataLink {
 public:

@@ -15,8 +15,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "TDataSet.h"
-#include "TParams.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TParams.h"
 
 class TDatabase;
 class TUpdateSQL;
@@ -55,8 +55,7 @@ public:
 
 protected:
     std::unique_ptr<db::Cursor> OpenCursor() override;
-    void WriteRecord(TUpdateKind kind, const QVector<QVariant>& oldValues,
-                     const QVector<QVariant>& newValues) override;
+    void WriteRecord(TUpdateKind kind, const QVector<QVariant>& oldValues, const QVector<QVariant>& newValues) override;
     bool NeedsReopen() const override;
     void CloseCursor() override;
 

@@ -1,10 +1,10 @@
-#include "TUpdateSQL.h"
+#include "platform/db/TUpdateSQL.h"
 
 #include <QRegularExpression>
 
-#include "Exception.h"
-#include "SqlParams.h"
-#include "TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/SqlParams.h"
+#include "platform/db/TQuery.h"
 
 TUpdateSQL::TUpdateSQL(TComponent* owner) : TComponent(owner) {}
 
@@ -56,9 +56,10 @@ void TUpdateSQL::Apply(TUpdateKind kind, const QVector<QVariant>& oldValues, con
         params.append(p);
     }
     const db::ExecResult result = dataSet_->EngineConnection().execute(sql, params);
-    const QString verb = db::SqlParams::stripComments(sql).trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
-    const bool plainDml = verb == QLatin1String("UPDATE") || verb == QLatin1String("DELETE")
-                       || verb == QLatin1String("INSERT");
+    const QString verb =
+        db::SqlParams::stripComments(sql).trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
+    const bool plainDml =
+        verb == QLatin1String("UPDATE") || verb == QLatin1String("DELETE") || verb == QLatin1String("INSERT");
     if (plainDml && result.rowsAffected == 0)
         throw EDatabaseError(QStringLiteral("Update failed"));
 }

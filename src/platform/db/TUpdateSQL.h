@@ -10,8 +10,8 @@
 #include <QVariant>
 #include <QVector>
 
-#include "DBTypes.h"
-#include "TComponent.h"
+#include "platform/db/DBTypes.h"
+#include "platform/rtl/TComponent.h"
 
 class TQuery;
 

@@ -1,11 +1,11 @@
-#include "ValueConvert.h"
+#include "platform/db/ValueConvert.h"
 
 #include <cmath>
 
 #include <QDateTime>
 
-#include "Exception.h"
-#include "SysUtils.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace db {
 
@@ -27,18 +27,13 @@ QString variantToText(const QVariant& value, TFieldType type) {
         return QString();
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return FloatToStr(value.toDouble());
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QDateTime:
-        return dateTimeToText(value.toDateTime(), type);
+    case QMetaType::Float: return FloatToStr(value.toDouble());
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime: return dateTimeToText(value.toDateTime(), type);
     case QMetaType::QDate:
         return dateTimeToText(QDateTime(value.toDate(), QTime(0, 0)), type == ftUnknown ? ftDate : type);
-    case QMetaType::QByteArray:
-        return QString::fromLatin1(value.toByteArray());
-    default:
-        return value.toString();
+    case QMetaType::QByteArray: return QString::fromLatin1(value.toByteArray());
+    default: return value.toString();
     }
 }
 
@@ -47,15 +42,11 @@ qint64 variantToInteger(const QVariant& value) {
         return 0;
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return std::llround(value.toDouble());
-    case QMetaType::QString:
-        return StrToInt64(value.toString().trimmed());
+    case QMetaType::Float: return std::llround(value.toDouble());
+    case QMetaType::QString: return StrToInt64(value.toString().trimmed());
     case QMetaType::QDateTime:
-    case QMetaType::QDate:
-        return static_cast<qint64>(std::floor(variantToDateTime(value)));
-    default:
-        return value.toLongLong();
+    case QMetaType::QDate: return static_cast<qint64>(std::floor(variantToDateTime(value)));
+    default: return value.toLongLong();
     }
 }
 
@@ -63,13 +54,10 @@ double variantToFloat(const QVariant& value) {
     if (value.isNull())
         return 0;
     switch (value.typeId()) {
-    case QMetaType::QString:
-        return StrToFloat(value.toString().trimmed());
+    case QMetaType::QString: return StrToFloat(value.toString().trimmed());
     case QMetaType::QDateTime:
-    case QMetaType::QDate:
-        return variantToDateTime(value);
-    default:
-        return value.toDouble();
+    case QMetaType::QDate: return variantToDateTime(value);
+    default: return value.toDouble();
     }
 }
 
@@ -91,14 +79,10 @@ TDateTime variantToDateTime(const QVariant& value) {
     if (value.isNull())
         return 0;
     switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return QDateTimeToDateTime(value.toDateTime());
-    case QMetaType::QDate:
-        return QDateToDateTime(value.toDate());
-    case QMetaType::QString:
-        return StrToDateTime(value.toString().trimmed());
-    default:
-        return value.toDouble();
+    case QMetaType::QDateTime: return QDateTimeToDateTime(value.toDateTime());
+    case QMetaType::QDate: return QDateToDateTime(value.toDate());
+    case QMetaType::QString: return StrToDateTime(value.toString().trimmed());
+    default: return value.toDouble();
     }
 }
 
@@ -126,15 +110,12 @@ QVariant coerce(const QVariant& value, TFieldType type) {
     case ftInteger:
     case ftWord:
     case ftAutoInc:
-    case ftLargeint:
-        return QVariant(static_cast<qlonglong>(variantToInteger(value)));
+    case ftLargeint: return QVariant(static_cast<qlonglong>(variantToInteger(value)));
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-    case ftFMTBcd:
-        return QVariant(variantToFloat(value));
-    case ftBoolean:
-        return QVariant(variantToBoolean(value));
+    case ftFMTBcd: return QVariant(variantToFloat(value));
+    case ftBoolean: return QVariant(variantToBoolean(value));
     case ftDate:
     case ftTime:
     case ftDateTime:
@@ -144,10 +125,8 @@ QVariant coerce(const QVariant& value, TFieldType type) {
     case ftBlob:
     case ftGraphic:
     case ftBytes:
-    case ftVarBytes:
-        return QVariant(variantToBytes(value));
-    default:
-        return value;
+    case ftVarBytes: return QVariant(variantToBytes(value));
+    default: return value;
     }
 }
 

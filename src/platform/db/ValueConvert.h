@@ -8,8 +8,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "DBTypes.h"
-#include "TDateTime.h"
+#include "platform/db/DBTypes.h"
+#include "platform/rtl/TDateTime.h"
 
 namespace db {
 

@@ -1,9 +1,8 @@
-#include "AccessKey.h"
+#include "platform/fiscal/AccessKey.h"
 
 namespace fiscal {
 
-int AccessKey::checkDigit(const QString& first43)
-{
+int AccessKey::checkDigit(const QString& first43) {
     int sum = 0;
     int weight = 2;
     for (int i = first43.size() - 1; i >= 0; --i) {
@@ -14,19 +13,17 @@ int AccessKey::checkDigit(const QString& first43)
     return digit >= 10 ? 0 : digit;
 }
 
-QString AccessKey::compose(const QString& cUF, const QString& yymm, const QString& cnpj,
-                           const QString& model, const QString& series, const QString& number,
-                           const QString& emissionType, const QString& code)
-{
-    const QString body = cUF.rightJustified(2, QLatin1Char('0')) + yymm
-                         + cnpj.rightJustified(14, QLatin1Char('0')) + model.rightJustified(2, QLatin1Char('0'))
-                         + series.rightJustified(3, QLatin1Char('0')) + number.rightJustified(9, QLatin1Char('0'))
-                         + emissionType.left(1) + code.rightJustified(8, QLatin1Char('0'));
+QString AccessKey::compose(const QString& cUF, const QString& yymm, const QString& cnpj, const QString& model,
+                           const QString& series, const QString& number, const QString& emissionType,
+                           const QString& code) {
+    const QString body = cUF.rightJustified(2, QLatin1Char('0')) + yymm + cnpj.rightJustified(14, QLatin1Char('0')) +
+                         model.rightJustified(2, QLatin1Char('0')) + series.rightJustified(3, QLatin1Char('0')) +
+                         number.rightJustified(9, QLatin1Char('0')) + emissionType.left(1) +
+                         code.rightJustified(8, QLatin1Char('0'));
     return body + QString::number(checkDigit(body));
 }
 
-bool AccessKey::isValid(const QString& key)
-{
+bool AccessKey::isValid(const QString& key) {
     if (key.size() != 44)
         return false;
     for (QChar c : key)
@@ -35,4 +32,4 @@ bool AccessKey::isValid(const QString& key)
     return checkDigit(key.left(43)) == key.at(43).digitValue();
 }
 
-} // namespace fiscal
+}  // namespace fiscal

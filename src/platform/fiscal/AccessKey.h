@@ -12,10 +12,10 @@ public:
     static int checkDigit(const QString& first43);
     // cUF, year and month of emission ("yymm"), CNPJ, model, series, number, emission
     // type and numeric code, followed by the check digit.
-    static QString compose(const QString& cUF, const QString& yymm, const QString& cnpj,
-                           const QString& model, const QString& series, const QString& number,
-                           const QString& emissionType, const QString& code);
+    static QString compose(const QString& cUF, const QString& yymm, const QString& cnpj, const QString& model,
+                           const QString& series, const QString& number, const QString& emissionType,
+                           const QString& code);
     static bool isValid(const QString& key);
 };
 
-} // namespace fiscal
+}  // namespace fiscal

@@ -1,4 +1,4 @@
-#include "DamdfeLayout.h"
+#include "platform/fiscal/DamdfeLayout.h"
 
 #include <vector>
 
@@ -8,31 +8,29 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "Band.h"
-#include "BarCode.h"
-#include "DataText.h"
-#include "Exception.h"
-#include "Label.h"
-#include "Picture.h"
-#include "Pipeline.h"
-#include "Report.h"
-#include "ReportExport.h"
-#include "ReportPrinter.h"
-#include "Shape.h"
-#include "SysData.h"
-#include "XmlDocument.h"
+#include "platform/report/Band.h"
+#include "platform/report/BarCode.h"
+#include "platform/report/DataText.h"
+#include "platform/rtl/Exception.h"
+#include "platform/report/Label.h"
+#include "platform/report/Picture.h"
+#include "platform/report/Pipeline.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/ReportPrinter.h"
+#include "platform/report/Shape.h"
+#include "platform/report/SysData.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace fiscal {
 
 namespace {
 
-QString text(const xml::Element& parent, const QString& path)
-{
+QString text(const xml::Element& parent, const QString& path) {
     return parent.childText(path).trimmed();
 }
 
-QString masked(const QString& digits, const QString& mask)
-{
+QString masked(const QString& digits, const QString& mask) {
     // '#' takes the next digit; a value of another length stays as it is.
     if (digits.size() != mask.count(QLatin1Char('#')))
         return digits;
@@ -43,21 +41,19 @@ QString masked(const QString& digits, const QString& mask)
     return out;
 }
 
-QString cnpjCpf(const QString& v)
-{
-    return v.size() == 14 ? masked(v, QStringLiteral("##.###.###/####-##")) : masked(v, QStringLiteral("###.###.###-##"));
+QString cnpjCpf(const QString& v) {
+    return v.size() == 14 ? masked(v, QStringLiteral("##.###.###/####-##"))
+                          : masked(v, QStringLiteral("###.###.###-##"));
 }
 
-QString groupedKey(const QString& key)
-{
+QString groupedKey(const QString& key) {
     QStringList groups;
     for (int i = 0; i < key.size(); i += 4)
         groups << key.mid(i, 4);
     return groups.join(QLatin1Char(' '));
 }
 
-QString decimal(const QString& value, int places)
-{
+QString decimal(const QString& value, int places) {
     bool ok = false;
     const double v = value.toDouble(&ok);
     if (!ok)
@@ -74,31 +70,28 @@ QString decimal(const QString& value, int places)
     return (negative ? QStringLiteral("-") : QString()) + whole + (places ? QLatin1Char(',') + fraction : QString());
 }
 
-QString dateTime(const QString& iso)
-{
+QString dateTime(const QString& iso) {
     const QDateTime dt = QDateTime::fromString(iso.left(19), Qt::ISODate);
     return dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : iso;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // The documents of the manifest, one record per CT-e, NF-e or MDF-e, for the detail band.
 class DocumentsPipeline : public report::Pipeline {
 public:
-    QList<QStringList> rows;   // type, grouped key, unloading municipality
+    QList<QStringList> rows;  // type, grouped key, unloading municipality
     QString pipelineName() const override { return QStringLiteral("Documentos"); }
     void first() override { at_ = 0; }
     void next() override { ++at_; }
     bool eof() const override { return at_ >= rows.size(); }
     int recordCount() const override { return int(rows.size()); }
-    QStringList fieldNames() const override
-    {
+    QStringList fieldNames() const override {
         return {QStringLiteral("TIPO"), QStringLiteral("CHAVE"), QStringLiteral("MUNICIPIO")};
     }
-    QVariant fieldValue(const QString& field) const override
-    {
+    QVariant fieldValue(const QString& field) const override {
         const int column = int(fieldNames().indexOf(field.toUpper()));
         if (column < 0)
             throw Exception(QStringLiteral("Campo inexistente: ") + field);
@@ -117,8 +110,7 @@ public:
     double y = 0;
 
     report::Label* text(double x, double top, double w, double h, const QString& value, double points = 7,
-                        bool bold = false, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-    {
+                        bool bold = false, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
         auto* label = new report::Label(band_);
         place(label, x, top, w, h);
         label->Caption = value;
@@ -127,8 +119,7 @@ public:
         label->WordWrap = true;
         return label;
     }
-    void box(double x, double top, double w, double h, QColor fill = QColor())
-    {
+    void box(double x, double top, double w, double h, QColor fill = QColor()) {
         auto* shape = new report::Shape(band_);
         place(shape, x, top, w, h);
         shape->PenWidth = 0.6;
@@ -136,22 +127,19 @@ public:
     }
     // A caption over a value, inside a box.
     void field(double x, double top, double w, double h, const QString& caption, const QString& value,
-               double points = 8, bool bold = true)
-    {
+               double points = 8, bool bold = true) {
         box(x, top, w, h);
         text(x + 1, top + 0.3, w - 2, 3, caption, 5.5, false, Qt::AlignLeft | Qt::AlignTop)->WordWrap = false;
         text(x + 1, top + 3.2, w - 2, h - 3.5, value, points, bold);
     }
-    void code(report::BarcodeKind kind, const QString& data, double x, double top, double w, double h)
-    {
+    void code(report::BarcodeKind kind, const QString& data, double x, double top, double w, double h) {
         auto* bar = new report::BarCode(band_);
         place(bar, x, top, w, h);
         bar->Kind = kind;
         bar->Data = data;
         bar->QrEccLevel = 2;
     }
-    void picture(const QString& file, double x, double top, double w, double h)
-    {
+    void picture(const QString& file, double x, double top, double w, double h) {
         auto* picture = new report::Picture(band_);
         place(picture, x, top, w, h);
         picture->LoadFromFile(file);
@@ -159,16 +147,14 @@ public:
         picture->Proportional = true;
     }
     // A section title across the page.
-    void title(const QString& caption)
-    {
+    void title(const QString& caption) {
         y += 1;
         box(0, y, kWidth, 4.5, QColor(225, 225, 225));
         text(1, y, kWidth - 2, 4.5, caption, 7, true);
         y += 4.5;
     }
     // A table row; widths are fractions of the page's width.
-    void row(const QStringList& cells, const std::vector<double>& widths, bool header = false)
-    {
+    void row(const QStringList& cells, const std::vector<double>& widths, bool header = false) {
         double x = 0;
         for (int i = 0; i < cells.size() && i < int(widths.size()); ++i) {
             const double w = widths[std::size_t(i)] * kWidth;
@@ -178,8 +164,7 @@ public:
         y += 4;
     }
 
-    static QFont font(double points, bool bold)
-    {
+    static QFont font(double points, bool bold) {
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setPointSizeF(points);
         f.setBold(bold);
@@ -187,8 +172,7 @@ public:
     }
 
 private:
-    static void place(report::Item* item, double x, double top, double w, double h)
-    {
+    static void place(report::Item* item, double x, double top, double w, double h) {
         item->Left = x;
         item->Top = top;
         item->Width = w;
@@ -199,15 +183,14 @@ private:
 
 const std::vector<double> kDocumentWidths = {0.1, 0.6, 0.3};
 
-} // namespace
+}  // namespace
 
 struct DamdfeLayout::Data {
     report::Report report;
     DocumentsPipeline documents;
 };
 
-DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std::make_unique<Data>())
-{
+DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std::make_unique<Data>()) {
     xml::Document doc;
     try {
         doc = xml::Document::fromString(xml.trimmed());
@@ -245,33 +228,40 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
     s.text(textLeft, 2, 124, 6, text(emitter, QStringLiteral("xNome")), 10, true);
     const xml::Element address = emitter.firstChild(QStringLiteral("enderEmit"));
     const QStringList lines = {
-        QStringLiteral("CNPJ: %1   IE: %2").arg(cnpjCpf(text(emitter, QStringLiteral("CNPJ")) + text(emitter, QStringLiteral("CPF"))),
-                                               text(emitter, QStringLiteral("IE"))),
+        QStringLiteral("CNPJ: %1   IE: %2")
+            .arg(cnpjCpf(text(emitter, QStringLiteral("CNPJ")) + text(emitter, QStringLiteral("CPF"))),
+                 text(emitter, QStringLiteral("IE"))),
         QStringList({text(address, QStringLiteral("xLgr")), text(address, QStringLiteral("nro")),
                      text(address, QStringLiteral("xCpl"))})
             .filter(QRegularExpression(QStringLiteral("\\S")))
             .join(QStringLiteral(", ")),
-        QStringLiteral("%1 - %2 - %3/%4").arg(text(address, QStringLiteral("xBairro")),
-                                             masked(text(address, QStringLiteral("CEP")), QStringLiteral("#####-###")),
-                                             text(address, QStringLiteral("xMun")), text(address, QStringLiteral("UF"))),
-        QStringLiteral("Fone: %1   %2").arg(text(address, QStringLiteral("fone")), text(address, QStringLiteral("email"))),
+        QStringLiteral("%1 - %2 - %3/%4")
+            .arg(text(address, QStringLiteral("xBairro")),
+                 masked(text(address, QStringLiteral("CEP")), QStringLiteral("#####-###")),
+                 text(address, QStringLiteral("xMun")), text(address, QStringLiteral("UF"))),
+        QStringLiteral("Fone: %1   %2")
+            .arg(text(address, QStringLiteral("fone")), text(address, QStringLiteral("email"))),
     };
     for (int i = 0; i < lines.size(); ++i)
         s.text(textLeft, 9 + i * 4, 124, 4, lines.at(i));
-    s.text(textLeft, 27, 124, 6, QStringLiteral("DAMDFE - Documento Auxiliar de Manifesto Eletrônico de Documentos Fiscais"),
-           6.5, true);
+    s.text(textLeft, 27, 124, 6,
+           QStringLiteral("DAMDFE - Documento Auxiliar de Manifesto Eletrônico de Documentos Fiscais"), 6.5, true);
     if (!qrCode.isEmpty())
         s.code(report::BarcodeKind::QRCode, qrCode, W - 32, 2, 30, 30);
     s.y = 34;
 
     // Identification.
-    const QStringList ids = {QStringLiteral("MODELO"), QStringLiteral("SÉRIE"), QStringLiteral("NÚMERO"),
-                             QStringLiteral("DATA E HORA DE EMISSÃO"), QStringLiteral("UF CARREG."),
-                             QStringLiteral("UF DESCARREG."), QStringLiteral("MODAL")};
+    const QStringList ids = {QStringLiteral("MODELO"),     QStringLiteral("SÉRIE"),
+                             QStringLiteral("NÚMERO"),     QStringLiteral("DATA E HORA DE EMISSÃO"),
+                             QStringLiteral("UF CARREG."), QStringLiteral("UF DESCARREG."),
+                             QStringLiteral("MODAL")};
     const QString modal = text(ide, QStringLiteral("modal"));
-    const QStringList values = {text(ide, QStringLiteral("mod")), text(ide, QStringLiteral("serie")),
-                                text(ide, QStringLiteral("nMDF")), dateTime(text(ide, QStringLiteral("dhEmi"))),
-                                text(ide, QStringLiteral("UFIni")), text(ide, QStringLiteral("UFFim")),
+    const QStringList values = {text(ide, QStringLiteral("mod")),
+                                text(ide, QStringLiteral("serie")),
+                                text(ide, QStringLiteral("nMDF")),
+                                dateTime(text(ide, QStringLiteral("dhEmi"))),
+                                text(ide, QStringLiteral("UFIni")),
+                                text(ide, QStringLiteral("UFFim")),
                                 modal == QLatin1String("1") ? QStringLiteral("RODOVIÁRIO") : modal};
     const std::vector<double> idWidths = {0.1, 0.1, 0.14, 0.2, 0.14, 0.14, 0.18};
     double left = 0;
@@ -290,7 +280,8 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
     s.y += 26;
     QString protocol;
     if (!prot.isNull())
-        protocol = text(prot, QStringLiteral("nProt")) + QStringLiteral("   ") + dateTime(text(prot, QStringLiteral("dhRecbto")));
+        protocol = text(prot, QStringLiteral("nProt")) + QStringLiteral("   ") +
+                   dateTime(text(prot, QStringLiteral("dhRecbto")));
     else if (text(ide, QStringLiteral("tpEmis")) == QLatin1String("2"))
         protocol = QStringLiteral("EMITIDO EM CONTINGÊNCIA - pendente de autorização");
     else
@@ -307,13 +298,15 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
 
     // Road modal and totals.
     s.title(QStringLiteral("MODAL RODOVIÁRIO DE CARGA"));
-    const QString unit = text(tot, QStringLiteral("cUnid")) == QLatin1String("02") ? QStringLiteral("TON") : QStringLiteral("KG");
+    const QString unit =
+        text(tot, QStringLiteral("cUnid")) == QLatin1String("02") ? QStringLiteral("TON") : QStringLiteral("KG");
     const double fw = W / 6;
     s.field(0, s.y, fw, 9, QStringLiteral("RNTRC"), text(rodo, QStringLiteral("infANTT/RNTRC")));
     s.field(fw, s.y, fw, 9, QStringLiteral("CIOT"), text(rodo, QStringLiteral("infANTT/infCIOT/CIOT")));
     s.field(2 * fw, s.y, fw, 9, QStringLiteral("QTD. CT-e"), text(tot, QStringLiteral("qCTe")));
     s.field(3 * fw, s.y, fw, 9, QStringLiteral("QTD. NF-e"), text(tot, QStringLiteral("qNFe")));
-    s.field(4 * fw, s.y, fw, 9, QStringLiteral("PESO TOTAL (%1)").arg(unit), decimal(text(tot, QStringLiteral("qCarga")), 3));
+    s.field(4 * fw, s.y, fw, 9, QStringLiteral("PESO TOTAL (%1)").arg(unit),
+            decimal(text(tot, QStringLiteral("qCarga")), 3));
     s.field(5 * fw, s.y, fw, 9, QStringLiteral("VALOR TOTAL DA CARGA"),
             QStringLiteral("R$ ") + decimal(text(tot, QStringLiteral("vCarga")), 2));
     s.y += 9;
@@ -321,7 +314,8 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
     s.title(QStringLiteral("VEÍCULOS"));
     const std::vector<double> vehicleWidths = {0.15, 0.15, 0.08, 0.15, 0.47};
     s.row({QStringLiteral("PLACA"), QStringLiteral("RENAVAM"), QStringLiteral("UF"), QStringLiteral("RNTRC"),
-           QStringLiteral("PROPRIETÁRIO")}, vehicleWidths, true);
+           QStringLiteral("PROPRIETÁRIO")},
+          vehicleWidths, true);
     QList<xml::Element> vehicles = rodo.children(QStringLiteral("veicTracao"));
     vehicles += rodo.children(QStringLiteral("veicReboque"));
     for (const xml::Element& v : vehicles)
@@ -340,7 +334,8 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
         s.title(QStringLiteral("VALE-PEDÁGIO"));
         const std::vector<double> tollWidths = {0.3, 0.3, 0.25, 0.15};
         s.row({QStringLiteral("CNPJ DA FORNECEDORA"), QStringLiteral("CNPJ/CPF DO RESPONSÁVEL"),
-               QStringLiteral("Nº COMPROVANTE"), QStringLiteral("VALOR")}, tollWidths, true);
+               QStringLiteral("Nº COMPROVANTE"), QStringLiteral("VALOR")},
+              tollWidths, true);
         for (const xml::Element& t : tolls)
             s.row({cnpjCpf(text(t, QStringLiteral("CNPJForn"))),
                    cnpjCpf(text(t, QStringLiteral("CNPJPg")) + text(t, QStringLiteral("CPFPg"))),
@@ -357,11 +352,14 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
     for (const xml::Element& m : inf.child(QStringLiteral("infDoc")).children(QStringLiteral("infMunDescarga"))) {
         const QString town = text(m, QStringLiteral("xMunDescarga"));
         for (const xml::Element& e : m.children(QStringLiteral("infCTe")))
-            d->documents.rows << QStringList{QStringLiteral("CT-e"), groupedKey(text(e, QStringLiteral("chCTe"))), town};
+            d->documents.rows << QStringList{QStringLiteral("CT-e"), groupedKey(text(e, QStringLiteral("chCTe"))),
+                                             town};
         for (const xml::Element& e : m.children(QStringLiteral("infNFe")))
-            d->documents.rows << QStringList{QStringLiteral("NF-e"), groupedKey(text(e, QStringLiteral("chNFe"))), town};
+            d->documents.rows << QStringList{QStringLiteral("NF-e"), groupedKey(text(e, QStringLiteral("chNFe"))),
+                                             town};
         for (const xml::Element& e : m.children(QStringLiteral("infMDFeTransp")))
-            d->documents.rows << QStringList{QStringLiteral("MDF-e"), groupedKey(text(e, QStringLiteral("chMDFe"))), town};
+            d->documents.rows << QStringList{QStringLiteral("MDF-e"), groupedKey(text(e, QStringLiteral("chMDFe"))),
+                                             town};
     }
     r.DataPipeline = &d->documents;
     auto* detail = new report::Band(&r, report::BandKind::Detail);
@@ -384,10 +382,10 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
     auto* summary = new report::Band(&r, report::BandKind::Summary);
     Sheet end(summary);
     end.title(QStringLiteral("OBSERVAÇÕES"));
-    const QString remarks = QStringList({text(inf, QStringLiteral("infAdic/infCpl")),
-                                         text(inf, QStringLiteral("infAdic/infAdFisco"))})
-                                .filter(QRegularExpression(QStringLiteral("\\S")))
-                                .join(QLatin1Char('\n'));
+    const QString remarks =
+        QStringList({text(inf, QStringLiteral("infAdic/infCpl")), text(inf, QStringLiteral("infAdic/infAdFisco"))})
+            .filter(QRegularExpression(QStringLiteral("\\S")))
+            .join(QLatin1Char('\n'));
     end.box(0, end.y, W, 16);
     end.text(1, end.y + 1, W - 2, 14, remarks, 7, false, Qt::AlignLeft | Qt::AlignTop);
     summary->Height = end.y + 16;
@@ -416,22 +414,21 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
 
 DamdfeLayout::~DamdfeLayout() = default;
 
-void DamdfeLayout::exportPdf(const QString& fileName) const
-{
+void DamdfeLayout::exportPdf(const QString& fileName) const {
     report::ReportExport::writePdf(d->report.Prepare(), fileName);
 }
 
-void DamdfeLayout::print(const QString& printerName) const
-{
+void DamdfeLayout::print(const QString& printerName) const {
     const QString name = printerName.trimmed();
     const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
     if (info.isNull())
-        throw EFCreateError(name.isEmpty() ? QStringLiteral("Nenhuma impressora padrão configurada para imprimir o DAMDFE")
-                                           : QStringLiteral("Impressora \"%1\" não encontrada").arg(name));
+        throw EFCreateError(name.isEmpty()
+                                ? QStringLiteral("Nenhuma impressora padrão configurada para imprimir o DAMDFE")
+                                : QStringLiteral("Impressora \"%1\" não encontrada").arg(name));
     report::PrintOptions options;
     options.printerName = info.printerName();
     options.documentName = d->report.Title;
     report::ReportPrinter::print(d->report.Prepare(), options);
 }
 
-} // namespace fiscal
+}  // namespace fiscal

@@ -31,4 +31,4 @@ private:
     std::unique_ptr<Data> d;
 };
 
-} // namespace fiscal
+}  // namespace fiscal

@@ -23,4 +23,4 @@ private:
     QString qrCodeUrl_;
 };
 
-} // namespace fiscal
+}  // namespace fiscal

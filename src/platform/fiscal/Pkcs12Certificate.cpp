@@ -1,4 +1,4 @@
-#include "Pkcs12Certificate.h"
+#include "platform/fiscal/Pkcs12Certificate.h"
 
 #include <QFile>
 
@@ -10,12 +10,11 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 namespace fiscal {
 
-Pkcs12Certificate::Pkcs12Certificate(const QString& path, const QString& password)
-{
+Pkcs12Certificate::Pkcs12Certificate(const QString& path, const QString& password) {
     QFile file(path);
     if (path.trimmed().isEmpty() || !file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Certificado digital não encontrado: \"%1\"").arg(path));
@@ -40,31 +39,26 @@ Pkcs12Certificate::Pkcs12Certificate(const QString& path, const QString& passwor
     }
 }
 
-Pkcs12Certificate::~Pkcs12Certificate()
-{
+Pkcs12Certificate::~Pkcs12Certificate() {
     EVP_PKEY_free(key_);
     X509_free(cert_);
 }
 
-QDateTime Pkcs12Certificate::notAfter() const
-{
+QDateTime Pkcs12Certificate::notAfter() const {
     struct tm t {};
     if (ASN1_TIME_to_tm(X509_get0_notAfter(cert_), &t) != 1)
         return {};
-    return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), QTime(t.tm_hour, t.tm_min, t.tm_sec),
-                     Qt::UTC)
+    return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), QTime(t.tm_hour, t.tm_min, t.tm_sec), Qt::UTC)
         .toLocalTime();
 }
 
-QString Pkcs12Certificate::subjectName() const
-{
+QString Pkcs12Certificate::subjectName() const {
     char buffer[512];
     X509_NAME_get_text_by_NID(X509_get_subject_name(cert_), NID_commonName, buffer, sizeof buffer);
     return QString::fromUtf8(buffer);
 }
 
-QByteArray Pkcs12Certificate::der() const
-{
+QByteArray Pkcs12Certificate::der() const {
     unsigned char* out = nullptr;
     const int size = i2d_X509(cert_, &out);
     QByteArray result(reinterpret_cast<const char*>(out), size > 0 ? size : 0);
@@ -72,8 +66,7 @@ QByteArray Pkcs12Certificate::der() const
     return result;
 }
 
-QByteArray Pkcs12Certificate::privateKeyPem() const
-{
+QByteArray Pkcs12Certificate::privateKeyPem() const {
     BIO* bio = BIO_new(BIO_s_secmem());
     if (!bio)
         bio = BIO_new(BIO_s_mem());
@@ -87,14 +80,13 @@ QByteArray Pkcs12Certificate::privateKeyPem() const
     return pem;
 }
 
-QByteArray Pkcs12Certificate::signSha1(const QByteArray& data) const
-{
+QByteArray Pkcs12Certificate::signSha1(const QByteArray& data) const {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     size_t size = 0;
     QByteArray signature;
-    if (EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, key_) == 1
-        && EVP_DigestSignUpdate(ctx, data.constData(), data.size()) == 1
-        && EVP_DigestSignFinal(ctx, nullptr, &size) == 1) {
+    if (EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, key_) == 1 &&
+        EVP_DigestSignUpdate(ctx, data.constData(), data.size()) == 1 &&
+        EVP_DigestSignFinal(ctx, nullptr, &size) == 1) {
         signature.resize(int(size));
         EVP_DigestSignFinal(ctx, reinterpret_cast<unsigned char*>(signature.data()), &size);
         signature.resize(int(size));
@@ -103,4 +95,4 @@ QByteArray Pkcs12Certificate::signSha1(const QByteArray& data) const
     return signature;
 }
 
-} // namespace fiscal
+}  // namespace fiscal

@@ -40,4 +40,4 @@ private:
     X509* cert_ = nullptr;
 };
 
-} // namespace fiscal
+}  // namespace fiscal

@@ -1,4 +1,4 @@
-#include "SmtpClient.h"
+#include "platform/fiscal/SmtpClient.h"
 
 #include <mutex>
 
@@ -9,15 +9,14 @@
 
 #include <curl/curl.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 namespace fiscal {
 
 namespace {
 
 // Header texts outside ASCII travel as RFC 2047 encoded words.
-QByteArray headerText(const QString& text)
-{
+QByteArray headerText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     for (const char c : utf8)
         if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n')
@@ -25,8 +24,7 @@ QByteArray headerText(const QString& text)
     return utf8;
 }
 
-QString mimeType(const QString& path)
-{
+QString mimeType(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("xml"))
         return QStringLiteral("application/xml");
@@ -35,8 +33,7 @@ QString mimeType(const QString& path)
     return QStringLiteral("application/octet-stream");
 }
 
-QByteArray angled(const QString& address)
-{
+QByteArray angled(const QString& address) {
     return '<' + address.trimmed().toUtf8() + '>';
 }
 
@@ -45,8 +42,7 @@ struct Curl {
     curl_slist* recipients = nullptr;
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;
-    ~Curl()
-    {
+    ~Curl() {
         curl_mime_free(mime);
         curl_slist_free_all(headers);
         curl_slist_free_all(recipients);
@@ -54,12 +50,11 @@ struct Curl {
     }
 };
 
-} // namespace
+}  // namespace
 
 SmtpClient::SmtpClient(const SmtpSettings& settings) : settings_(settings) {}
 
-void SmtpClient::send(const MailMessage& message) const
-{
+void SmtpClient::send(const MailMessage& message) const {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -77,7 +72,8 @@ void SmtpClient::send(const MailMessage& message) const
     if (!c.curl)
         throw Exception(QStringLiteral("Falha ao iniciar o envio de e-mail"));
     const QString scheme = settings_.port == 465 ? QStringLiteral("smtps") : QStringLiteral("smtp");
-    const QByteArray url = QStringLiteral("%1://%2:%3").arg(scheme, settings_.server.trimmed()).arg(settings_.port).toUtf8();
+    const QByteArray url =
+        QStringLiteral("%1://%2:%3").arg(scheme, settings_.server.trimmed()).arg(settings_.port).toUtf8();
     curl_easy_setopt(c.curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(c.curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(c.curl, CURLOPT_NOSIGNAL, 1L);
@@ -122,7 +118,8 @@ void SmtpClient::send(const MailMessage& message) const
     c.headers = curl_slist_append(c.headers, ("Date: " + date).constData());
     const QByteArray domain = message.from.section(QLatin1Char('@'), 1).trimmed().toUtf8();
     c.headers = curl_slist_append(
-        c.headers, ("Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain + '>').constData());
+        c.headers,
+        ("Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain + '>').constData());
     curl_easy_setopt(c.curl, CURLOPT_HTTPHEADER, c.headers);
 
     c.mime = curl_mime_init(c.curl);
@@ -152,14 +149,15 @@ void SmtpClient::send(const MailMessage& message) const
     case CURLE_LOGIN_DENIED:
         throw Exception(QStringLiteral("Usuário ou senha do e-mail recusados pelo servidor %1: %2").arg(where, reason));
     case CURLE_USE_SSL_FAILED:
-        throw Exception(QStringLiteral("O servidor de e-mail %1 não oferece conexão segura (STARTTLS); a senha não foi enviada").arg(where));
+        throw Exception(
+            QStringLiteral("O servidor de e-mail %1 não oferece conexão segura (STARTTLS); a senha não foi enviada")
+                .arg(where));
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_OPERATION_TIMEDOUT:
         throw Exception(QStringLiteral("Não foi possível conectar ao servidor de e-mail %1: %2").arg(where, reason));
-    default:
-        throw Exception(QStringLiteral("Falha ao enviar o e-mail pelo servidor %1: %2").arg(where, reason));
+    default: throw Exception(QStringLiteral("Falha ao enviar o e-mail pelo servidor %1: %2").arg(where, reason));
     }
 }
 
-} // namespace fiscal
+}  // namespace fiscal

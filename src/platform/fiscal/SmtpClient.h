@@ -16,7 +16,7 @@ struct SmtpSettings {
     int port = 587;
     QString user;
     QString password;
-    QString caBundleFile;         // trusted roots for the server's TLS; empty: the system's
+    QString caBundleFile;  // trusted roots for the server's TLS; empty: the system's
     int connectTimeoutMs = 10000;
     int timeoutMs = 60000;
 };
@@ -25,10 +25,10 @@ struct MailMessage {
     QString from;
     QStringList to;
     QStringList cc;
-    QStringList bcc;              // receive the message without appearing in its headers
+    QStringList bcc;  // receive the message without appearing in its headers
     QString subject;
     QString text;
-    QStringList attachments;      // file paths; each keeps its file name
+    QStringList attachments;  // file paths; each keeps its file name
 };
 
 class SmtpClient {
@@ -42,4 +42,4 @@ private:
     SmtpSettings settings_;
 };
 
-} // namespace fiscal
+}  // namespace fiscal

@@ -1,10 +1,10 @@
-#include "SoapClient.h"
+#include "platform/fiscal/SoapClient.h"
 
-#include "Exception.h"
-#include "HttpClient.h"
-#include "HttpTransportError.h"
-#include "Pkcs12Certificate.h"
-#include "XmlDocument.h"
+#include "platform/rtl/Exception.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpTransportError.h"
+#include "platform/fiscal/Pkcs12Certificate.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace fiscal {
 
@@ -14,8 +14,7 @@ const QString kSoap12 = QStringLiteral("http://www.w3.org/2003/05/soap-envelope"
 
 // The authority's message inside Envelope/Body/<result>, as a document of its own so its
 // namespace is declared once on its root; empty when the answer is not such an envelope.
-QString replyOf(const QByteArray& body)
-{
+QString replyOf(const QByteArray& body) {
     try {
         const xml::Document doc = xml::Document::fromBytes(body);
         const xml::Element root = doc.root();
@@ -34,25 +33,24 @@ struct WipedKey {
     ~WipedKey() { key.fill('\0'); }
 };
 
-} // namespace
+}  // namespace
 
 SoapClient::SoapClient(const SoapSettings& settings, const Pkcs12Certificate& certificate)
-    : settings_(settings), certificate_(certificate)
-{
-}
+    : settings_(settings), certificate_(certificate) {}
 
-QString SoapClient::call(const QString& url, const QString& service, const QString& payload) const
-{
+QString SoapClient::call(const QString& url, const QString& service, const QString& payload) const {
     xml::Document message;
     try {
         message = xml::Document::fromString(payload);
     } catch (const xml::EXmlError& e) {
-        throw Exception(QStringLiteral("Mensagem para a SEFAZ, serviço %1, não é XML válido: %2").arg(service, e.Message));
+        throw Exception(
+            QStringLiteral("Mensagem para a SEFAZ, serviço %1, não é XML válido: %2").arg(service, e.Message));
     }
     xml::Document envelope = xml::Document::create(QStringLiteral("Envelope"), kSoap12, QStringLiteral("soap12"));
     envelope.root()
         .appendElement(QStringLiteral("Body"))
-        .appendElement(QStringLiteral("mdfeDadosMsg"), QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/") + service)
+        .appendElement(QStringLiteral("mdfeDadosMsg"),
+                       QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/") + service)
         .appendCopy(message.root());
 
     net::HttpRequest request;
@@ -75,11 +73,14 @@ QString SoapClient::call(const QString& url, const QString& service, const QStri
     } catch (const net::EHttpTransportError& e) {
         switch (e.reason) {
         case net::EHttpTransportError::Tls:
-            throw EHTTPError(QStringLiteral("Falha na conexão segura (TLS) com a SEFAZ, serviço %1: %2").arg(service, e.Message));
+            throw EHTTPError(
+                QStringLiteral("Falha na conexão segura (TLS) com a SEFAZ, serviço %1: %2").arg(service, e.Message));
         case net::EHttpTransportError::Timeout:
-            throw EHTTPError(QStringLiteral("Tempo esgotado aguardando a SEFAZ, serviço %1: %2").arg(service, e.Message));
+            throw EHTTPError(
+                QStringLiteral("Tempo esgotado aguardando a SEFAZ, serviço %1: %2").arg(service, e.Message));
         default:
-            throw EHTTPError(QStringLiteral("Não foi possível comunicar com a SEFAZ, serviço %1: %2").arg(service, e.Message));
+            throw EHTTPError(
+                QStringLiteral("Não foi possível comunicar com a SEFAZ, serviço %1: %2").arg(service, e.Message));
         }
     }
     if (!response.isSuccess())
@@ -89,8 +90,9 @@ QString SoapClient::call(const QString& url, const QString& service, const QStri
 
     const QString reply = replyOf(response.body);
     if (reply.isEmpty())
-        throw Exception(QStringLiteral("Resposta ilegível da SEFAZ ao serviço %1: %2").arg(service, response.text().left(200)));
+        throw Exception(
+            QStringLiteral("Resposta ilegível da SEFAZ ao serviço %1: %2").arg(service, response.text().left(200)));
     return reply;
 }
 
-} // namespace fiscal
+}  // namespace fiscal

@@ -11,7 +11,7 @@ namespace fiscal {
 class Pkcs12Certificate;
 
 struct SoapSettings {
-    QString caBundleFile;         // trusted roots of the authority's servers; empty: the system's
+    QString caBundleFile;  // trusted roots of the authority's servers; empty: the system's
     int connectTimeoutMs = 10000;
     int timeoutMs = 60000;
 };
@@ -31,4 +31,4 @@ private:
     const Pkcs12Certificate& certificate_;
 };
 
-} // namespace fiscal
+}  // namespace fiscal

@@ -6,5 +6,5 @@
 
 class TDAMDFESettings {
 public:
-    QString LogotipoEmitente;   // image file of the emitter's logo
+    QString LogotipoEmitente;  // image file of the emitter's logo
 };

@@ -1,4 +1,4 @@
-#include "TspdMDFe.h"
+#include "platform/fiscal/TspdMDFe.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,30 +6,28 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "DamdfeLayout.h"
-#include "Exception.h"
-#include "MdfeXmlWriter.h"
-#include "Pkcs12Certificate.h"
-#include "SmtpClient.h"
-#include "SoapClient.h"
-#include "TIniFile.h"
-#include "XmlDocument.h"
-#include "XmlSigner.h"
+#include "platform/fiscal/DamdfeLayout.h"
+#include "platform/rtl/Exception.h"
+#include "platform/fiscal/MdfeXmlWriter.h"
+#include "platform/fiscal/Pkcs12Certificate.h"
+#include "platform/fiscal/SmtpClient.h"
+#include "platform/fiscal/SoapClient.h"
+#include "platform/os/TIniFile.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/fiscal/XmlSigner.h"
 
 namespace {
 
 const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
 
 // A document of the authority's namespace and layout version, built with the toolkit's writer.
-xml::Document authorityDocument(const QString& name)
-{
+xml::Document authorityDocument(const QString& name) {
     xml::Document doc = xml::Document::create(name, kNs);
     doc.root().setAttribute(QStringLiteral("versao"), QStringLiteral("3.00"));
     return doc;
 }
 
-xml::Document parsed(const QString& text, const QString& what)
-{
+xml::Document parsed(const QString& text, const QString& what) {
     try {
         return xml::Document::fromString(text);
     } catch (const xml::EXmlError& e) {
@@ -38,8 +36,7 @@ xml::Document parsed(const QString& text, const QString& what)
 }
 
 // The access key of a manifest: the 44 digits of infMDFe's Id after "MDFe"; empty when absent.
-QString accessKeyOf(const xml::Document& mdfe)
-{
+QString accessKeyOf(const xml::Document& mdfe) {
     const QString id = mdfe.root().findDescendant(QStringLiteral("infMDFe")).attribute(QStringLiteral("Id"));
     const QString key = id.mid(4);
     if (!id.startsWith(QLatin1String("MDFe")) || key.size() != 44)
@@ -50,30 +47,30 @@ QString accessKeyOf(const xml::Document& mdfe)
     return key;
 }
 
-QString statusOf(const xml::Document& reply)
-{
+QString statusOf(const xml::Document& reply) {
     return reply.root().findDescendant(QStringLiteral("cStat")).text();
 }
 
 const char* const kServices[] = {"MDFeRecepcaoSinc", "MDFeConsulta", "MDFeStatusServico", "MDFeRecepcaoEvento"};
 
-} // namespace
+}  // namespace
 
 TspdMDFe::TspdMDFe(TComponent* owner) : TComponent(owner) {}
 
 TspdMDFe::~TspdMDFe() = default;
 
-void TspdMDFe::LoadConfig(const QString& path)
-{
+void TspdMDFe::LoadConfig(const QString& path) {
     if (!QFileInfo(path).isFile())
         throw EFOpenError(QStringLiteral("Arquivo de configuração do MDF-e não encontrado: \"%1\"").arg(path));
     const TIniFile ini(path);
     const QString mdfe = QStringLiteral("MDFe");
     Ambiente = ini.ReadInteger(mdfe, QStringLiteral("Ambiente"), Ambiente);
-    DiretorioXmlDestinatario = ini.ReadString(mdfe, QStringLiteral("DiretorioXmlDestinatario"), DiretorioXmlDestinatario);
+    DiretorioXmlDestinatario =
+        ini.ReadString(mdfe, QStringLiteral("DiretorioXmlDestinatario"), DiretorioXmlDestinatario);
     DiretorioTemplates = ini.ReadString(mdfe, QStringLiteral("DiretorioTemplates"), DiretorioTemplates);
     caBundle_ = ini.ReadString(mdfe, QStringLiteral("CertificadosConfiaveis"), QString());
-    qrCodeUrl_ = ini.ReadString(mdfe, QStringLiteral("UrlQrCode"), QStringLiteral("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode"));
+    qrCodeUrl_ = ini.ReadString(mdfe, QStringLiteral("UrlQrCode"),
+                                QStringLiteral("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode"));
     connectTimeoutMs_ = ini.ReadInteger(mdfe, QStringLiteral("TimeoutConexao"), connectTimeoutMs_);
     timeoutMs_ = ini.ReadInteger(mdfe, QStringLiteral("Timeout"), timeoutMs_);
     endpoints_.clear();
@@ -87,13 +84,13 @@ void TspdMDFe::LoadConfig(const QString& path)
         for (const char* service : kServices) {
             const QString url = ini.ReadString(section, QLatin1String(service), QString());
             if (!url.isEmpty())
-                endpoints_[parts[1].toUpper() + QLatin1Char('/') + parts[2].toLower() + QLatin1Char('/') + QLatin1String(service)] = url;
+                endpoints_[parts[1].toUpper() + QLatin1Char('/') + parts[2].toLower() + QLatin1Char('/') +
+                           QLatin1String(service)] = url;
         }
     }
 }
 
-std::shared_ptr<const fiscal::Pkcs12Certificate> TspdMDFe::certificate() const
-{
+std::shared_ptr<const fiscal::Pkcs12Certificate> TspdMDFe::certificate() const {
     // One opening serves every step of an operation and the operations after it, until the
     // path, the password or the file changes.
     const QFileInfo file(CaminhoCertificado);
@@ -111,29 +108,26 @@ std::shared_ptr<const fiscal::Pkcs12Certificate> TspdMDFe::certificate() const
     return certificate_;
 }
 
-QDateTime TspdMDFe::VencimentoCertificado() const
-{
+QDateTime TspdMDFe::VencimentoCertificado() const {
     return certificate()->notAfter();
 }
 
-QString TspdMDFe::tpAmb() const
-{
+QString TspdMDFe::tpAmb() const {
     return Ambiente == 0 ? QStringLiteral("1") : QStringLiteral("2");
 }
 
-QString TspdMDFe::endpoint(const QString& service) const
-{
+QString TspdMDFe::endpoint(const QString& service) const {
     const QString environment = Ambiente == 0 ? QStringLiteral("producao") : QStringLiteral("homologacao");
     const QString url = endpoints_.value(UF.toUpper() + QLatin1Char('/') + environment + QLatin1Char('/') + service);
     if (url.isEmpty())
-        throw Exception(QStringLiteral("Endereço do serviço %1 não configurado para a UF \"%2\" em %3")
-                            .arg(service, UF, Ambiente == 0 ? QStringLiteral("produção") : QStringLiteral("homologação")));
+        throw Exception(
+            QStringLiteral("Endereço do serviço %1 não configurado para a UF \"%2\" em %3")
+                .arg(service, UF, Ambiente == 0 ? QStringLiteral("produção") : QStringLiteral("homologação")));
     return url;
 }
 
 QString TspdMDFe::call(const QString& service, const xml::Document& payload,
-                      const fiscal::Pkcs12Certificate& certificate) const
-{
+                       const fiscal::Pkcs12Certificate& certificate) const {
     fiscal::SoapSettings settings;
     settings.caBundleFile = caBundle_;
     settings.connectTimeoutMs = connectTimeoutMs_;
@@ -141,8 +135,7 @@ QString TspdMDFe::call(const QString& service, const xml::Document& payload,
     return fiscal::SoapClient(settings, certificate).call(endpoint(service), service, payload.toString());
 }
 
-void TspdMDFe::writeFile(const QString& name, const QString& text) const
-{
+void TspdMDFe::writeFile(const QString& name, const QString& text) const {
     if (DiretorioXmlDestinatario.isEmpty())
         return;
     QDir().mkpath(DiretorioXmlDestinatario);
@@ -151,15 +144,13 @@ void TspdMDFe::writeFile(const QString& name, const QString& text) const
         throw EFCreateError(QStringLiteral("Não foi possível gravar \"%1\"").arg(file.fileName()));
 }
 
-QString TspdMDFe::ConverterTx2ParaXml(const QString& aTx2) const
-{
+QString TspdMDFe::ConverterTx2ParaXml(const QString& aTx2) const {
     return fiscal::MdfeXmlWriter(qrCodeUrl_.isEmpty() ? QStringLiteral("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode")
                                                       : qrCodeUrl_)
         .write(aTx2);
 }
 
-QString TspdMDFe::AssinarMDFe(const QString& aXmlMDFe) const
-{
+QString TspdMDFe::AssinarMDFe(const QString& aXmlMDFe) const {
     const auto certificate = this->certificate();
     xml::Document doc;
     try {
@@ -180,8 +171,7 @@ QString TspdMDFe::AssinarMDFe(const QString& aXmlMDFe) const
     return doc.toString();
 }
 
-QString TspdMDFe::EnviarMDFeSincrono(const QString& aXmlMDFe) const
-{
+QString TspdMDFe::EnviarMDFeSincrono(const QString& aXmlMDFe) const {
     xml::Document mdfe;
     try {
         mdfe = xml::Document::fromString(aXmlMDFe);
@@ -215,8 +205,7 @@ QString TspdMDFe::EnviarMDFeSincrono(const QString& aXmlMDFe) const
     return reply;
 }
 
-QString TspdMDFe::ConsultarMDFe(const QString& aChaveMDFe) const
-{
+QString TspdMDFe::ConsultarMDFe(const QString& aChaveMDFe) const {
     xml::Document request = authorityDocument(QStringLiteral("consSitMDFe"));
     request.root().appendTextElement(QStringLiteral("tpAmb"), tpAmb());
     request.root().appendTextElement(QStringLiteral("xServ"), QStringLiteral("CONSULTAR"));
@@ -224,8 +213,7 @@ QString TspdMDFe::ConsultarMDFe(const QString& aChaveMDFe) const
     return call(QStringLiteral("MDFeConsulta"), request, *certificate());
 }
 
-QString TspdMDFe::StatusDoServicoMDFe() const
-{
+QString TspdMDFe::StatusDoServicoMDFe() const {
     xml::Document request = authorityDocument(QStringLiteral("consStatServMDFe"));
     request.root().appendTextElement(QStringLiteral("tpAmb"), tpAmb());
     request.root().appendTextElement(QStringLiteral("xServ"), QStringLiteral("STATUS"));
@@ -233,8 +221,7 @@ QString TspdMDFe::StatusDoServicoMDFe() const
 }
 
 QString TspdMDFe::sendEvent(const QString& key, const QString& type, const QString& sequence, const QString& dhEvento,
-                            const QString& zone, const std::function<void(xml::Element&)>& detail) const
-{
+                            const QString& zone, const std::function<void(xml::Element&)>& detail) const {
     const QString k = key.trimmed();
     const int seq = sequence.trimmed().toInt();
     // A date-time without its zone gets the state's zone.
@@ -242,7 +229,8 @@ QString TspdMDFe::sendEvent(const QString& key, const QString& type, const QStri
     const QString cnpj = CNPJ.isEmpty() ? k.mid(6, 14) : CNPJ;
     xml::Document event = authorityDocument(QStringLiteral("eventoMDFe"));
     xml::Element inf = event.root().appendElement(QStringLiteral("infEvento"));
-    inf.setAttribute(QStringLiteral("Id"), QStringLiteral("ID") + type + k + QString::number(seq).rightJustified(2, QLatin1Char('0')));
+    inf.setAttribute(QStringLiteral("Id"),
+                     QStringLiteral("ID") + type + k + QString::number(seq).rightJustified(2, QLatin1Char('0')));
     inf.appendTextElement(QStringLiteral("cOrgao"), k.left(2));
     inf.appendTextElement(QStringLiteral("tpAmb"), tpAmb());
     inf.appendTextElement(QStringLiteral("CNPJ"), cnpj);
@@ -271,8 +259,7 @@ QString TspdMDFe::sendEvent(const QString& key, const QString& type, const QStri
 
 QString TspdMDFe::CancelarMDFe(const QString& aChaveMDFe, const QString& aNumProtocolo, const QString& aJustificativa,
                                const QString& aDHEvento, const QString& aSequenciaEvento,
-                               const QString& aFusoHorario) const
-{
+                               const QString& aFusoHorario) const {
     return sendEvent(aChaveMDFe, QStringLiteral("110111"), aSequenciaEvento, aDHEvento, aFusoHorario,
                      [&](xml::Element& det) {
                          xml::Element ev = det.appendElement(QStringLiteral("evCancMDFe"));
@@ -285,8 +272,7 @@ QString TspdMDFe::CancelarMDFe(const QString& aChaveMDFe, const QString& aNumPro
 QString TspdMDFe::EncerrarMDFe(const QString& aChaveMDFe, const QString& aNumProtocolo, const QString& aDHEvento,
                                const QString& aSequenciaEvento, const QString& aDataEncerramento,
                                const QString& aCodUFEncerramento, const QString& aCodMunicipioEncerramento,
-                               const QString& aFusoHorario, const QString& aEncPorTerceiro) const
-{
+                               const QString& aFusoHorario, const QString& aEncPorTerceiro) const {
     return sendEvent(aChaveMDFe, QStringLiteral("110112"), aSequenciaEvento, aDHEvento, aFusoHorario,
                      [&](xml::Element& det) {
                          xml::Element ev = det.appendElement(QStringLiteral("evEncMDFe"));
@@ -300,12 +286,10 @@ QString TspdMDFe::EncerrarMDFe(const QString& aChaveMDFe, const QString& aNumPro
                      });
 }
 
-QString TspdMDFe::IncluirCondutorMDFe(const QString& aChaveMDFe, const QString& aNumProtocolo,
-                                      const QString& aDHEvento, const QString& aSequenciaEvento,
-                                      const QString& aNomeCondutor, const QString& aCPFCondutor,
-                                      const QString& aFusoHorario) const
-{
-    Q_UNUSED(aNumProtocolo) // the driver-inclusion event does not carry the authorisation protocol
+QString TspdMDFe::IncluirCondutorMDFe(const QString& aChaveMDFe, const QString& aNumProtocolo, const QString& aDHEvento,
+                                      const QString& aSequenciaEvento, const QString& aNomeCondutor,
+                                      const QString& aCPFCondutor, const QString& aFusoHorario) const {
+    Q_UNUSED(aNumProtocolo)  // the driver-inclusion event does not carry the authorisation protocol
     QString cpf;
     for (QChar c : aCPFCondutor)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
@@ -321,8 +305,7 @@ QString TspdMDFe::IncluirCondutorMDFe(const QString& aChaveMDFe, const QString& 
 }
 
 void TspdMDFe::EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOutros,
-                                 const QString& aEmailDestinatario) const
-{
+                                 const QString& aEmailDestinatario) const {
     const auto addresses = [](const QString& list) {
         QStringList out;
         for (const QString& a : list.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
@@ -340,7 +323,8 @@ void TspdMDFe::EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOut
     settings.timeoutMs = timeoutMs_;
     fiscal::MailMessage message;
     message.from = EmailSettings.EmailRemetente;
-    message.to = addresses(aEmailDestinatario.trimmed().isEmpty() ? EmailSettings.EmailDestinatario : aEmailDestinatario);
+    message.to =
+        addresses(aEmailDestinatario.trimmed().isEmpty() ? EmailSettings.EmailDestinatario : aEmailDestinatario);
     message.cc = addresses(EmailSettings.CC);
     message.bcc = addresses(EmailSettings.CCo);
     message.subject = EmailSettings.Assunto;
@@ -354,24 +338,21 @@ void TspdMDFe::EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOut
 
 namespace {
 
-void refuseTemplate(const QString& aTemplate)
-{
+void refuseTemplate(const QString& aTemplate) {
     // The DAMDFE has the one layout of the public model; a template cannot change it.
     if (!aTemplate.trimmed().isEmpty())
         throw ENotSupportedException(QStringLiteral("Modelo de DAMDFE não suportado: \"%1\"").arg(aTemplate));
 }
 
-} // namespace
+}  // namespace
 
-void TspdMDFe::ImprimirMDFe(const QString& aXmlMDFe, const QString& aTemplate, const QString& aImpressora) const
-{
+void TspdMDFe::ImprimirMDFe(const QString& aXmlMDFe, const QString& aTemplate, const QString& aImpressora) const {
     refuseTemplate(aTemplate);
     fiscal::DamdfeLayout(aXmlMDFe, DAMDFESettings.LogotipoEmitente).print(aImpressora);
 }
 
 void TspdMDFe::ExportarMDFe(const QString& aXmlMDFe, const QString& aTemplate, const QString& aArquivo,
-                            int aFormato) const
-{
+                            int aFormato) const {
     refuseTemplate(aTemplate);
     if (aFormato != 1)
         throw ENotSupportedException(QStringLiteral("Formato de exportação do DAMDFE não suportado: %1").arg(aFormato));

@@ -12,9 +12,9 @@
 #include <QMap>
 #include <QString>
 
-#include "TComponent.h"
-#include "TDAMDFESettings.h"
-#include "TEmailSettings.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/fiscal/TDAMDFESettings.h"
+#include "platform/fiscal/TEmailSettings.h"
 
 namespace fiscal {
 class Pkcs12Certificate;
@@ -22,7 +22,7 @@ class Pkcs12Certificate;
 namespace xml {
 class Document;
 class Element;
-}
+}  // namespace xml
 
 enum TModoOperacao { moNormal = 0, moContingencia = 1 };
 
@@ -36,7 +36,7 @@ public:
     QString UF;
     QString CaminhoCertificado;
     QString SenhaCertificado;
-    int Ambiente = 1;                       // 0 production, 1 homologation
+    int Ambiente = 1;  // 0 production, 1 homologation
     TModoOperacao ModoOperacao = moNormal;
     QString DiretorioXmlDestinatario;
     QString DiretorioTemplates;
@@ -82,13 +82,14 @@ private:
     QString endpoint(const QString& service) const;
     // The certificate, opened once and kept while its path, password and file stay the same.
     std::shared_ptr<const fiscal::Pkcs12Certificate> certificate() const;
-    QString call(const QString& service, const xml::Document& payload, const fiscal::Pkcs12Certificate& certificate) const;
+    QString call(const QString& service, const xml::Document& payload,
+                 const fiscal::Pkcs12Certificate& certificate) const;
     QString sendEvent(const QString& key, const QString& type, const QString& sequence, const QString& dhEvento,
                       const QString& zone, const std::function<void(xml::Element&)>& detail) const;
     QString tpAmb() const;
     void writeFile(const QString& name, const QString& text) const;
 
-    QMap<QString, QString> endpoints_;   // "<UF>/<ambiente>/<service>" -> URL
+    QMap<QString, QString> endpoints_;  // "<UF>/<ambiente>/<service>" -> URL
     mutable std::shared_ptr<const fiscal::Pkcs12Certificate> certificate_;
     mutable QByteArray certificateStamp_;
     QString caBundle_;

@@ -1,22 +1,20 @@
-#include "Tx2Document.h"
+#include "platform/fiscal/Tx2Document.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 namespace fiscal {
 
-const Tx2Field* Tx2Group::field(const QString& id) const
-{
+const Tx2Field* Tx2Group::field(const QString& id) const {
     for (const Tx2Field& f : fields)
         if (f.id.compare(id, Qt::CaseInsensitive) == 0)
             return &f;
     return nullptr;
 }
 
-QString Tx2Group::value(const QString& id) const
-{
+QString Tx2Group::value(const QString& id) const {
     const Tx2Field* f = field(id);
     return f ? f->value : QString();
 }
@@ -30,12 +28,11 @@ struct Parsed {
     QString group;
 };
 
-Parsed parseCommand(const QString& line)
-{
+Parsed parseCommand(const QString& line) {
     const int eq = line.indexOf(QLatin1Char('='));
     const QString head = (eq < 0 ? line : line.left(eq)).trimmed();
-    for (const auto& [prefix, kind] : {std::pair{QStringLiteral("incluir"), Command::Open},
-                                       std::pair{QStringLiteral("salvar"), Command::Close}}) {
+    for (const auto& [prefix, kind] :
+         {std::pair{QStringLiteral("incluir"), Command::Open}, std::pair{QStringLiteral("salvar"), Command::Close}}) {
         if (!head.startsWith(prefix, Qt::CaseInsensitive))
             continue;
         const QString rest = head.mid(prefix.size());
@@ -51,15 +48,13 @@ Parsed parseCommand(const QString& line)
     return {};
 }
 
-[[noreturn]] void fail(int line, const QString& what)
-{
+[[noreturn]] void fail(int line, const QString& what) {
     throw EConvertError(QStringLiteral("TX2 inválido, linha %1: %2").arg(line).arg(what));
 }
 
-} // namespace
+}  // namespace
 
-Tx2Group readTx2(const QString& text)
-{
+Tx2Group readTx2(const QString& text) {
     Tx2Group root;
     QList<Tx2Group*> open{&root};
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
@@ -106,4 +101,4 @@ Tx2Group readTx2(const QString& text)
     return root;
 }
 
-} // namespace fiscal
+}  // namespace fiscal

@@ -16,8 +16,8 @@ struct Tx2Field {
 };
 
 struct Tx2Group {
-    QString name;   // group name of the command ("infMunCarrega", "INFCIOT", ...); empty at the root
-    int line = 0;   // line of the opening command
+    QString name;  // group name of the command ("infMunCarrega", "INFCIOT", ...); empty at the root
+    int line = 0;  // line of the opening command
     QList<Tx2Field> fields;
     QList<Tx2Group> children;
 
@@ -33,4 +33,4 @@ struct Tx2Group {
 // EConvertError naming the line.
 Tx2Group readTx2(const QString& text);
 
-} // namespace fiscal
+}  // namespace fiscal

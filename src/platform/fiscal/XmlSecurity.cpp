@@ -1,4 +1,4 @@
-#include "XmlSecurity.h"
+#include "platform/fiscal/XmlSecurity.h"
 
 #include <mutex>
 
@@ -6,19 +6,17 @@
 #include <xmlsec/crypto.h>
 #include <xmlsec/xmlsec.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 namespace fiscal {
 
-void XmlSecurity::initialize()
-{
+void XmlSecurity::initialize() {
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
-        if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0
-            || xmlSecCryptoInit() < 0)
+        if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0)
             throw Exception(QStringLiteral("Falha ao iniciar a biblioteca de assinatura XML"));
     });
 }
 
-} // namespace fiscal
+}  // namespace fiscal

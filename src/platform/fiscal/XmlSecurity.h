@@ -11,4 +11,4 @@ public:
     static void initialize();
 };
 
-} // namespace fiscal
+}  // namespace fiscal

@@ -1,4 +1,4 @@
-#include "XmlSigner.h"
+#include "platform/fiscal/XmlSigner.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -12,18 +12,17 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 
-#include "Exception.h"
-#include "Pkcs12Certificate.h"
-#include "XmlDocument.h"
-#include "XmlSecurity.h"
+#include "platform/rtl/Exception.h"
+#include "platform/fiscal/Pkcs12Certificate.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/fiscal/XmlSecurity.h"
 
 namespace fiscal {
 
 namespace {
 
 // The private key and only the signer's certificate, so KeyInfo carries exactly one.
-xmlSecKeyPtr signingKey(const Pkcs12Certificate& certificate)
-{
+xmlSecKeyPtr signingKey(const Pkcs12Certificate& certificate) {
     EVP_PKEY* pkey = certificate.privateKey();
     EVP_PKEY_up_ref(pkey);
     xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(pkey);
@@ -35,15 +34,13 @@ xmlSecKeyPtr signingKey(const Pkcs12Certificate& certificate)
     return key;
 }
 
-} // namespace
+}  // namespace
 
-XmlSigner::XmlSigner(const Pkcs12Certificate& certificate) : certificate_(certificate)
-{
+XmlSigner::XmlSigner(const Pkcs12Certificate& certificate) : certificate_(certificate) {
     XmlSecurity::initialize();
 }
 
-QString XmlSigner::sign(const QString& xml, const QString& elementName) const
-{
+QString XmlSigner::sign(const QString& xml, const QString& elementName) const {
     xml::Document doc;
     try {
         doc = xml::Document::fromString(xml);
@@ -54,14 +51,14 @@ QString XmlSigner::sign(const QString& xml, const QString& elementName) const
     return doc.toString();
 }
 
-void XmlSigner::sign(xml::Document& document, const QString& elementName) const
-{
+void XmlSigner::sign(xml::Document& document, const QString& elementName) const {
     xmlDocPtr doc = document.nativeHandle();
     const xml::Element element = document.root().findDescendant(elementName);
     xmlNodePtr target = element.nativeHandle();
     xmlAttrPtr idAttr = target ? xmlHasProp(target, BAD_CAST "Id") : nullptr;
     if (!idAttr)
-        throw Exception(QStringLiteral("Falha ao assinar: elemento \"%1\" com atributo Id não encontrado").arg(elementName));
+        throw Exception(
+            QStringLiteral("Falha ao assinar: elemento \"%1\" com atributo Id não encontrado").arg(elementName));
     const QByteArray id = element.attribute(QStringLiteral("Id")).toUtf8();
     if (!xmlGetID(doc, BAD_CAST id.constData()))
         xmlAddID(nullptr, doc, BAD_CAST id.constData(), idAttr);
@@ -69,8 +66,8 @@ void XmlSigner::sign(xml::Document& document, const QString& elementName) const
     xmlNodePtr signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
     xmlAddChild(xmlDocGetRootElement(doc), signature);
     const QByteArray uri = "#" + id;
-    xmlNodePtr reference = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr,
-                                                           BAD_CAST uri.constData(), nullptr);
+    xmlNodePtr reference =
+        xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr, BAD_CAST uri.constData(), nullptr);
     xmlSecTmplReferenceAddTransform(reference, xmlSecTransformEnvelopedId);
     xmlSecTmplReferenceAddTransform(reference, xmlSecTransformInclC14NId);
     xmlNodePtr keyInfo = xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr);
@@ -84,4 +81,4 @@ void XmlSigner::sign(xml::Document& document, const QString& elementName) const
         throw Exception(QStringLiteral("Falha ao assinar o elemento \"%1\"").arg(elementName));
 }
 
-} // namespace fiscal
+}  // namespace fiscal

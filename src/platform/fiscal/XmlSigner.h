@@ -27,4 +27,4 @@ private:
     const Pkcs12Certificate& certificate_;
 };
 
-} // namespace fiscal
+}  // namespace fiscal

@@ -1,4 +1,4 @@
-#include "HttpClient.h"
+#include "platform/net/HttpClient.h"
 
 #include <memory>
 #include <mutex>
@@ -7,16 +7,19 @@
 
 #include <curl/curl.h>
 
-#include "HttpTransportError.h"
+#include "platform/net/HttpTransportError.h"
 
 namespace net {
 namespace {
 
-struct EasyFree { void operator()(CURL* c) const { curl_easy_cleanup(c); } };
-struct ListFree { void operator()(curl_slist* l) const { curl_slist_free_all(l); } };
+struct EasyFree {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListFree {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
 
-void ensureGlobalInit()
-{
+void ensureGlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -28,8 +31,7 @@ struct Origin {
     bool operator==(const Origin&) const = default;
 };
 
-Origin originOf(const QString& url)
-{
+Origin originOf(const QString& url) {
     const QUrl u(url);
     Origin o;
     o.scheme = u.scheme().toLower();
@@ -39,26 +41,23 @@ Origin originOf(const QString& url)
 }
 
 // Host and port only: error messages never show a path, a query or user information.
-QString targetOf(const QString& url)
-{
+QString targetOf(const QString& url) {
     const Origin o = originOf(url);
-    return o.host.isEmpty() ? QStringLiteral("(endereço inválido)") : o.host + QLatin1Char(':') + QString::number(o.port);
+    return o.host.isEmpty() ? QStringLiteral("(endereço inválido)")
+                            : o.host + QLatin1Char(':') + QString::number(o.port);
 }
 
-QByteArray headerName(const QByteArray& line)
-{
+QByteArray headerName(const QByteArray& line) {
     const int colon = line.indexOf(':');
     return (colon < 0 ? line : line.left(colon)).trimmed();
 }
 
-bool isCredentialHeader(const QByteArray& line)
-{
+bool isCredentialHeader(const QByteArray& line) {
     const QByteArray name = headerName(line).toLower();
     return name == "authorization" || name == "cookie" || name == "proxy-authorization";
 }
 
-bool hasHeader(const QList<QByteArray>& lines, const char* name)
-{
+bool hasHeader(const QList<QByteArray>& lines, const char* name) {
     for (const QByteArray& line : lines)
         if (headerName(line).compare(name, Qt::CaseInsensitive) == 0)
             return true;
@@ -73,14 +72,12 @@ struct Received {
     QByteArray body;
 };
 
-size_t onBody(char* data, size_t size, size_t count, void* user)
-{
+size_t onBody(char* data, size_t size, size_t count, void* user) {
     static_cast<Received*>(user)->body.append(data, qsizetype(size * count));
     return size * count;
 }
 
-size_t onHeader(char* data, size_t size, size_t count, void* user)
-{
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<Received*>(user);
     const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
     if (line.startsWith("HTTP/")) {
@@ -98,8 +95,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
 }
 
 // handshakeCut: the TCP connection stood but the TLS handshake never completed.
-bool isTlsFailure(CURLcode code, const char* detail, const QString& url, bool handshakeCut)
-{
+bool isTlsFailure(CURLcode code, const char* detail, const QString& url, bool handshakeCut) {
     if (handshakeCut)
         return true;
     switch (code) {
@@ -117,21 +113,18 @@ bool isTlsFailure(CURLcode code, const char* detail, const QString& url, bool ha
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_SHUTDOWN_FAILED:
     case CURLE_USE_SSL_FAILED:
-    case CURLE_SSL_CLIENTCERT:
-        return true;
+    case CURLE_SSL_CLIENTCERT: return true;
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
         // A server that refuses the client's certificate says so with an alert after the
         // handshake (TLS 1.3): the failure then surfaces on the first read.
         return url.startsWith(QLatin1String("https"), Qt::CaseInsensitive) && QByteArray(detail).contains("SSL");
-    default:
-        return false;
+    default: return false;
     }
 }
 
 [[noreturn]] void raiseTransportError(CURLcode code, long osErrno, const char* detail, const QString& url,
-                                      bool handshakeCut)
-{
+                                      bool handshakeCut) {
     const QString target = targetOf(url);
     const QString reason = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
     using E = EHttpTransportError;
@@ -148,8 +141,7 @@ bool isTlsFailure(CURLcode code, const char* detail, const QString& url, bool ha
     throw E(E::Other, QStringLiteral("Falha na comunicação com %1: %2").arg(target, reason));
 }
 
-QByteArray certificateType(const TlsSettings& tls)
-{
+QByteArray certificateType(const TlsSettings& tls) {
     if (!tls.clientCertificateType.isEmpty())
         return tls.clientCertificateType.toUpper().toLatin1();
     const QString file = tls.clientCertificateFile.toLower();
@@ -162,8 +154,7 @@ struct Transfer {
     std::unique_ptr<curl_slist, ListFree> headers;
 };
 
-void setTls(CURL* curl, const TlsSettings& tls, Transfer& t)
-{
+void setTls(CURL* curl, const TlsSettings& tls, Transfer& t) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!tls.caBundleFile.isEmpty()) {
@@ -198,8 +189,7 @@ void setTls(CURL* curl, const TlsSettings& tls, Transfer& t)
 
 // One exchange, no redirect followed. withCredentials is false once a redirect left the
 // original scheme, host and port.
-HttpResponse perform(const HttpRequest& r, const QString& url, bool withCredentials, QString* redirectTo)
-{
+HttpResponse perform(const HttpRequest& r, const QString& url, bool withCredentials, QString* redirectTo) {
     std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
     CURL* curl = handle.get();
     Transfer t;
@@ -271,8 +261,8 @@ HttpResponse perform(const HttpRequest& r, const QString& url, bool withCredenti
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
         curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
         curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshaken);
-        const bool handshakeCut = url.startsWith(QLatin1String("https"), Qt::CaseInsensitive) && connected > 0
-            && handshaken == 0 && code != CURLE_OPERATION_TIMEDOUT;
+        const bool handshakeCut = url.startsWith(QLatin1String("https"), Qt::CaseInsensitive) && connected > 0 &&
+                                  handshaken == 0 && code != CURLE_OPERATION_TIMEDOUT;
         raiseTransportError(code, osErrno, detail, url, handshakeCut);
     }
 
@@ -291,15 +281,13 @@ HttpResponse perform(const HttpRequest& r, const QString& url, bool withCredenti
     return response;
 }
 
-bool isRedirect(int status)
-{
+bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-} // namespace
+}  // namespace
 
-QByteArray HttpClient::wireUrl(const QString& url)
-{
+QByteArray HttpClient::wireUrl(const QString& url) {
     static const char hex[] = "0123456789ABCDEF";
     QByteArray out;
     for (const char c : url.toUtf8()) {
@@ -315,24 +303,25 @@ QByteArray HttpClient::wireUrl(const QString& url)
     return out;
 }
 
-HttpResponse HttpClient::send(const HttpRequest& original) const
-{
+HttpResponse HttpClient::send(const HttpRequest& original) const {
     ensureGlobalInit();
     const Origin origin = originOf(original.url);
     HttpRequest request = original;
     QString url = original.url;
     for (int redirects = 0;; ++redirects) {
         QString next;
-        HttpResponse response = perform(request, url, originOf(url) == origin,
-                                        request.followRedirects ? &next : nullptr);
+        HttpResponse response =
+            perform(request, url, originOf(url) == origin, request.followRedirects ? &next : nullptr);
         response.redirectCount = redirects;
         if (!request.followRedirects || !isRedirect(response.statusCode) || next.isEmpty())
             return response;
         if (redirects >= request.maxRedirects)
-            throw EHttpTransportError(EHttpTransportError::Other,
-                                      QStringLiteral("Redirecionamentos demais a partir de %1").arg(targetOf(original.url)));
-        const bool toGet = response.statusCode == 303 ? request.method.toUpper() != "HEAD"
-                                                      : (response.statusCode <= 302 && request.method.toUpper() == "POST");
+            throw EHttpTransportError(
+                EHttpTransportError::Other,
+                QStringLiteral("Redirecionamentos demais a partir de %1").arg(targetOf(original.url)));
+        const bool toGet = response.statusCode == 303
+                               ? request.method.toUpper() != "HEAD"
+                               : (response.statusCode <= 302 && request.method.toUpper() == "POST");
         if (toGet) {
             request.method = "GET";
             request.body.clear();
@@ -345,8 +334,7 @@ HttpResponse HttpClient::send(const HttpRequest& original) const
     }
 }
 
-HttpResponse HttpClient::get(const QString& url, const QList<QByteArray>& headerLines) const
-{
+HttpResponse HttpClient::get(const QString& url, const QList<QByteArray>& headerLines) const {
     HttpRequest r;
     r.url = url;
     r.headerLines = headerLines;
@@ -354,20 +342,17 @@ HttpResponse HttpClient::get(const QString& url, const QList<QByteArray>& header
 }
 
 HttpResponse HttpClient::post(const QString& url, const QByteArray& body, const QByteArray& contentType,
-                              const QList<QByteArray>& headerLines) const
-{
+                              const QList<QByteArray>& headerLines) const {
     return sendBody("POST", url, body, contentType, headerLines);
 }
 
 HttpResponse HttpClient::put(const QString& url, const QByteArray& body, const QByteArray& contentType,
-                             const QList<QByteArray>& headerLines) const
-{
+                             const QList<QByteArray>& headerLines) const {
     return sendBody("PUT", url, body, contentType, headerLines);
 }
 
 HttpResponse HttpClient::sendBody(const QByteArray& method, const QString& url, const QByteArray& body,
-                                  const QByteArray& contentType, const QList<QByteArray>& headerLines) const
-{
+                                  const QByteArray& contentType, const QList<QByteArray>& headerLines) const {
     HttpRequest r;
     r.method = method;
     r.url = url;
@@ -377,8 +362,7 @@ HttpResponse HttpClient::sendBody(const QByteArray& method, const QString& url, 
     return send(r);
 }
 
-HttpResponse HttpClient::deleteResource(const QString& url, const QList<QByteArray>& headerLines) const
-{
+HttpResponse HttpClient::deleteResource(const QString& url, const QList<QByteArray>& headerLines) const {
     HttpRequest r;
     r.method = "DELETE";
     r.url = url;
@@ -386,4 +370,4 @@ HttpResponse HttpClient::deleteResource(const QString& url, const QList<QByteArr
     return send(r);
 }
 
-} // namespace net
+}  // namespace net

@@ -4,8 +4,8 @@
 // returns 404 or 500 like 200; only a request that got no HTTP answer raises
 // EHttpTransportError. Safe to use from several threads, one request per call.
 
-#include "HttpRequest.h"
-#include "HttpResponse.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
 
 namespace net {
 
@@ -28,4 +28,4 @@ private:
                           const QByteArray& contentType, const QList<QByteArray>& headerLines) const;
 };
 
-} // namespace net
+}  // namespace net

@@ -1,9 +1,8 @@
-#include "HttpRequest.h"
+#include "platform/net/HttpRequest.h"
 
 namespace net {
 
-QByteArray HttpRequest::headerValue(const QByteArray& name) const
-{
+QByteArray HttpRequest::headerValue(const QByteArray& name) const {
     for (const QByteArray& line : headerLines) {
         const int colon = line.indexOf(':');
         if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
@@ -12,4 +11,4 @@ QByteArray HttpRequest::headerValue(const QByteArray& name) const
     return QByteArray();
 }
 
-} // namespace net
+}  // namespace net

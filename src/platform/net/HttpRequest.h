@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 
-#include "TlsSettings.h"
+#include "platform/net/TlsSettings.h"
 
 namespace net {
 
@@ -46,4 +46,4 @@ struct HttpRequest {
     QByteArray headerValue(const QByteArray& name) const;
 };
 
-} // namespace net
+}  // namespace net

@@ -9,12 +9,12 @@ namespace net {
 
 struct HttpResponse {
     int statusCode = 0;
-    QByteArray reasonPhrase;     // "OK", "Not Found": the server's own words
-    QByteArray httpVersion;      // "HTTP/1.1", "HTTP/2": as the status line gave it
+    QByteArray reasonPhrase;  // "OK", "Not Found": the server's own words
+    QByteArray httpVersion;   // "HTTP/1.1", "HTTP/2": as the status line gave it
     // In the order received, names as sent; of the last response when redirects were followed.
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    QString url;                 // the URL that answered, after redirects
+    QString url;  // the URL that answered, after redirects
     int redirectCount = 0;
 
     bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
@@ -25,4 +25,4 @@ struct HttpResponse {
     QString statusLine() const;
 };
 
-} // namespace net
+}  // namespace net

@@ -3,7 +3,7 @@
 // The request never got an HTTP answer. The message names what failed and the host and port
 // only: no path, query, header or credential of the request.
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 namespace net {
 
@@ -17,4 +17,4 @@ public:
     Reason reason;
 };
 
-} // namespace net
+}  // namespace net

@@ -1,13 +1,12 @@
-#include "TIdHTTP.h"
+#include "platform/net/TIdHTTP.h"
 
-#include "EIdHTTPProtocolException.h"
-#include "Encoding.h"
-#include "HttpClient.h"
+#include "platform/net/EIdHTTPProtocolException.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/net/HttpClient.h"
 
 namespace {
 
-QString decodeBody(const QByteArray& body, const QByteArray& contentType)
-{
+QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
     const QByteArray type = contentType.toLower();
     const int at = type.indexOf("charset=");
     const QByteArray charset = at < 0 ? QByteArray() : type.mid(at + 8).split(';').first().trimmed().replace('"', "");
@@ -18,42 +17,35 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType)
     return QString::fromUtf8(body);
 }
 
-} // namespace
+}  // namespace
 
 TIdHTTP::TIdHTTP(TComponent* owner) : TComponent(owner) {}
 
-QString TIdHTTP::Get(const QString& url)
-{
+QString TIdHTTP::Get(const QString& url) {
     return exchange("GET", url, QByteArray(), false);
 }
 
-QString TIdHTTP::Get(const QString& url, const QByteArray& body)
-{
+QString TIdHTTP::Get(const QString& url, const QByteArray& body) {
     return exchange("GET", url, body, false);
 }
 
-QString TIdHTTP::Post(const QString& url, const QStringList& fields)
-{
+QString TIdHTTP::Post(const QString& url, const QStringList& fields) {
     return exchange("POST", url, fields.join(QLatin1Char('&')).toUtf8(), true);
 }
 
-QString TIdHTTP::Post(const QString& url, const QByteArray& body)
-{
+QString TIdHTTP::Post(const QString& url, const QByteArray& body) {
     return exchange("POST", url, body, false);
 }
 
-QString TIdHTTP::Put(const QString& url, const QByteArray& body)
-{
+QString TIdHTTP::Put(const QString& url, const QByteArray& body) {
     return exchange("PUT", url, body, false);
 }
 
-QString TIdHTTP::Delete(const QString& url)
-{
+QString TIdHTTP::Delete(const QString& url) {
     return exchange("DELETE", url, QByteArray(), false);
 }
 
-QString TIdHTTP::exchange(const QByteArray& method, const QString& url, const QByteArray& body, bool form)
-{
+QString TIdHTTP::exchange(const QByteArray& method, const QString& url, const QByteArray& body, bool form) {
     net::HttpRequest r;
     r.method = method;
     r.url = url;
@@ -67,7 +59,8 @@ QString TIdHTTP::exchange(const QByteArray& method, const QString& url, const QB
     addLine("Accept", Request.Accept);
     addLine("Content-Encoding", Request.ContentEncoding);
     addLine("Content-Language", Request.ContentLanguage);
-    const bool formType = Request.ContentType.isEmpty() || Request.ContentType.compare(QLatin1String("text/html"), Qt::CaseInsensitive) == 0;
+    const bool formType = Request.ContentType.isEmpty() ||
+                          Request.ContentType.compare(QLatin1String("text/html"), Qt::CaseInsensitive) == 0;
     r.contentType = form && formType ? QByteArray("application/x-www-form-urlencoded") : Request.ContentType.toUtf8();
     if (Request.BasicAuthentication) {
         r.userName = Request.Username;

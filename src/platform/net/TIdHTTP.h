@@ -10,8 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "TComponent.h"
-#include "TlsSettings.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/net/TlsSettings.h"
 
 class TIdHTTPRequest {
 public:
@@ -30,7 +30,7 @@ public:
 class TIdHTTPResponse {
 public:
     int ResponseCode = 0;
-    QString ResponseText;       // the status line, "HTTP/1.1 200 OK"
+    QString ResponseText;  // the status line, "HTTP/1.1 200 OK"
     QString ContentType;
     QList<QPair<QByteArray, QByteArray>> RawHeaders;
 };
@@ -42,10 +42,10 @@ public:
 
     TIdHTTPRequest Request;
     TIdHTTPResponse Response;
-    int ConnectTimeout = 0;     // milliseconds; 0: the library's default
-    int ReadTimeout = 0;        // milliseconds for the whole exchange; 0: none
+    int ConnectTimeout = 0;  // milliseconds; 0: the library's default
+    int ReadTimeout = 0;     // milliseconds for the whole exchange; 0: none
     bool HandleRedirects = true;
-    net::TlsSettings Tls;       // trusted roots and client certificate of https addresses
+    net::TlsSettings Tls;  // trusted roots and client certificate of https addresses
 
     // Reply bodies are decoded by the charset of their content type, UTF-8 when none.
     QString Get(const QString& url);

@@ -1,49 +1,42 @@
-#include "TRESTClient.h"
+#include "platform/net/TRESTClient.h"
 
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "HttpTransportError.h"
+#include "platform/net/HttpTransportError.h"
 
 namespace net {
 
-void THTTPBasicAuthenticator::ResetToDefaults()
-{
+void THTTPBasicAuthenticator::ResetToDefaults() {
     Username.clear();
     Password.clear();
 }
 
-void THTTPBasicAuthenticator::Authenticate(HttpRequest& request) const
-{
+void THTTPBasicAuthenticator::Authenticate(HttpRequest& request) const {
     request.userName = Username;
     request.password = Password;
 }
 
-void TOAuth2Authenticator::ResetToDefaults()
-{
+void TOAuth2Authenticator::ResetToDefaults() {
     AccessToken.clear();
     TokenType = TOAuth2TokenType::ttNONE;
 }
 
-void TOAuth2Authenticator::Authenticate(HttpRequest& request) const
-{
+void TOAuth2Authenticator::Authenticate(HttpRequest& request) const {
     if (TokenType == TOAuth2TokenType::ttBEARER && !AccessToken.isEmpty())
         request.bearerToken = AccessToken;
 }
 
-void TRESTClient::ResetToDefaults()
-{
+void TRESTClient::ResetToDefaults() {
     BaseURL.clear();
     HandleRedirects = true;
 }
 
-void TRESTResponse::ResetToDefaults()
-{
+void TRESTResponse::ResetToDefaults() {
     *this = TRESTResponse();
 }
 
-std::optional<nlohmann::ordered_json> TRESTResponse::JSONValue() const
-{
+std::optional<nlohmann::ordered_json> TRESTResponse::JSONValue() const {
     const std::string text = Content.toStdString();
     nlohmann::ordered_json value = nlohmann::ordered_json::parse(text, nullptr, false);
     if (value.is_discarded())
@@ -53,8 +46,7 @@ std::optional<nlohmann::ordered_json> TRESTResponse::JSONValue() const
     return value;
 }
 
-QString RESTMethodName(TRESTRequestMethod method)
-{
+QString RESTMethodName(TRESTRequestMethod method) {
     switch (method) {
     case TRESTRequestMethod::rmGET: return QStringLiteral("GET");
     case TRESTRequestMethod::rmPOST: return QStringLiteral("POST");
@@ -65,27 +57,23 @@ QString RESTMethodName(TRESTRequestMethod method)
     return QStringLiteral("GET");
 }
 
-void TRESTRequest::ResetToDefaults()
-{
+void TRESTRequest::ResetToDefaults() {
     Method = TRESTRequestMethod::rmGET;
     Resource.clear();
     Timeout = kDefaultTimeout;
     Params.clear();
 }
 
-void TRESTRequest::AddParameter(const QString& name, const QString& value, TRESTRequestParameterKind kind)
-{
+void TRESTRequest::AddParameter(const QString& name, const QString& value, TRESTRequestParameterKind kind) {
     Params.append({name, value, kind, QString()});
 }
 
-void TRESTRequest::AddBody(const QString& body, const QString& contentType)
-{
+void TRESTRequest::AddBody(const QString& body, const QString& contentType) {
     Params.removeIf([](const TRESTRequestParameter& p) { return p.Kind == TRESTRequestParameterKind::pkREQUESTBODY; });
     Params.append({QStringLiteral("body"), body, TRESTRequestParameterKind::pkREQUESTBODY, contentType});
 }
 
-HttpRequest TRESTRequest::BuildHttpRequest() const
-{
+HttpRequest TRESTRequest::BuildHttpRequest() const {
     if (!Client)
         throw ERESTError(QStringLiteral("REST request failed: no client"));
     HttpRequest r;
@@ -100,8 +88,8 @@ HttpRequest TRESTRequest::BuildHttpRequest() const
     r.timeoutMs = Timeout;
     r.connectTimeoutMs = Timeout;
 
-    const bool formMethod = Method == TRESTRequestMethod::rmPOST || Method == TRESTRequestMethod::rmPUT
-        || Method == TRESTRequestMethod::rmPATCH;
+    const bool formMethod = Method == TRESTRequestMethod::rmPOST || Method == TRESTRequestMethod::rmPUT ||
+                            Method == TRESTRequestMethod::rmPATCH;
     QUrlQuery form;
     QUrlQuery query;
     bool hasForm = false;
@@ -133,15 +121,14 @@ HttpRequest TRESTRequest::BuildHttpRequest() const
         r.contentType = "application/x-www-form-urlencoded";
     }
     if (hasQuery)
-        r.url += (r.url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
-            + query.toString(QUrl::FullyEncoded);
+        r.url += (r.url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+                 query.toString(QUrl::FullyEncoded);
     if (Client->Authenticator)
         Client->Authenticator->Authenticate(r);
     return r;
 }
 
-void TRESTRequest::Execute()
-{
+void TRESTRequest::Execute() {
     const HttpRequest r = BuildHttpRequest();
     HttpResponse answer;
     try {
@@ -161,4 +148,4 @@ void TRESTRequest::Execute()
     }
 }
 
-} // namespace net
+}  // namespace net

@@ -21,8 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Exception.h"
-#include "HttpClient.h"
+#include "platform/rtl/Exception.h"
+#include "platform/net/HttpClient.h"
 
 namespace net {
 
@@ -98,7 +98,7 @@ public:
     TRESTClient* Client = nullptr;
     TRESTResponse* Response = nullptr;
     TRESTRequestMethod Method = TRESTRequestMethod::rmGET;
-    QString Resource;           // appended to the client's BaseURL when not empty
+    QString Resource;  // appended to the client's BaseURL when not empty
     int Timeout = kDefaultTimeout;
     QList<TRESTRequestParameter> Params;
 
@@ -118,4 +118,4 @@ public:
 
 QString RESTMethodName(TRESTRequestMethod method);
 
-} // namespace net
+}  // namespace net

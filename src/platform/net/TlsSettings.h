@@ -28,4 +28,4 @@ struct TlsSettings {
     bool hasClientCertificate() const { return !clientCertificateFile.isEmpty() || !clientCertificateData.isEmpty(); }
 };
 
-} // namespace net
+}  // namespace net

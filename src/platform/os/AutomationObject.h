@@ -19,4 +19,4 @@ public:
     virtual void setProperty(const QString& name, const QVariant& value);
 };
 
-} // namespace os
+}  // namespace os

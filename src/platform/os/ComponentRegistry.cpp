@@ -1,10 +1,10 @@
-#include "ComponentRegistry.h"
+#include "platform/os/ComponentRegistry.h"
 
 #include <map>
 #include <mutex>
 
-#include "Exception.h"
-#include "PdfSplitMerge.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/PdfSplitMerge.h"
 
 namespace os {
 namespace {
@@ -13,43 +13,37 @@ struct Registry {
     std::mutex mutex;
     std::map<QString, ComponentRegistry::Factory> factories;
 
-    Registry()
-    {
+    Registry() {
         factories[PdfSplitMerge::kClassName.toLower()] = [] { return std::make_unique<PdfSplitMerge>(); };
     }
 };
 
-Registry& registry()
-{
+Registry& registry() {
     static Registry r;
     return r;
 }
 
-} // namespace
+}  // namespace
 
-void ComponentRegistry::registerClass(const QString& className, Factory factory)
-{
+void ComponentRegistry::registerClass(const QString& className, Factory factory) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     r.factories[className.toLower()] = std::move(factory);
 }
 
-void ComponentRegistry::unregisterClass(const QString& className)
-{
+void ComponentRegistry::unregisterClass(const QString& className) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     r.factories.erase(className.toLower());
 }
 
-bool ComponentRegistry::isRegistered(const QString& className)
-{
+bool ComponentRegistry::isRegistered(const QString& className) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     return r.factories.count(className.toLower()) > 0;
 }
 
-std::unique_ptr<AutomationObject> ComponentRegistry::create(const QString& className)
-{
+std::unique_ptr<AutomationObject> ComponentRegistry::create(const QString& className) {
     Factory factory;
     {
         Registry& r = registry();
@@ -63,4 +57,4 @@ std::unique_ptr<AutomationObject> ComponentRegistry::create(const QString& class
     return factory();
 }
 
-} // namespace os
+}  // namespace os

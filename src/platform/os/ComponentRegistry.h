@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "AutomationObject.h"
+#include "platform/os/AutomationObject.h"
 
 namespace os {
 
@@ -25,4 +25,4 @@ public:
     static std::unique_ptr<AutomationObject> create(const QString& className);
 };
 
-} // namespace os
+}  // namespace os

@@ -9,4 +9,4 @@ namespace os {
 // net::EHttpTransportError.
 void downloadFile(const QString& url, const QString& fileName, int timeoutMs = 60000);
 
-} // namespace os
+}  // namespace os

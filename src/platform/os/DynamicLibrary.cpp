@@ -1,4 +1,4 @@
-#include "DynamicLibrary.h"
+#include "platform/os/DynamicLibrary.h"
 
 #include <dlfcn.h>
 
@@ -9,21 +9,18 @@ namespace os {
 
 namespace {
 
-QString lastError()
-{
+QString lastError() {
     const char* text = dlerror();
     return text ? QString::fromLocal8Bit(text) : QString();
 }
 
-} // namespace
+}  // namespace
 
-DynamicLibrary::~DynamicLibrary()
-{
+DynamicLibrary::~DynamicLibrary() {
     unload();
 }
 
-bool DynamicLibrary::load(const QString& path)
-{
+bool DynamicLibrary::load(const QString& path) {
     unload();
     dlerror();
     handle_ = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
@@ -36,8 +33,7 @@ bool DynamicLibrary::load(const QString& path)
     return true;
 }
 
-bool DynamicLibrary::loadFromFolder(const QString& folder, const QString& name)
-{
+bool DynamicLibrary::loadFromFolder(const QString& folder, const QString& name) {
     QStringList candidates{name};
     if (name.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive)) {
         const QString so = name.left(name.size() - 4) + QLatin1String(".so");
@@ -55,16 +51,14 @@ bool DynamicLibrary::loadFromFolder(const QString& folder, const QString& name)
     return false;
 }
 
-void DynamicLibrary::unload()
-{
+void DynamicLibrary::unload() {
     if (handle_)
         dlclose(handle_);
     handle_ = nullptr;
     fileName_.clear();
 }
 
-void* DynamicLibrary::resolve(const char* symbol)
-{
+void* DynamicLibrary::resolve(const char* symbol) {
     if (!handle_) {
         error_ = QStringLiteral("Biblioteca não carregada");
         return nullptr;
@@ -76,10 +70,9 @@ void* DynamicLibrary::resolve(const char* symbol)
     return address;
 }
 
-bool DynamicLibrary::canLoad(const QString& path)
-{
+bool DynamicLibrary::canLoad(const QString& path) {
     DynamicLibrary library;
     return library.load(path);
 }
 
-} // namespace os
+}  // namespace os

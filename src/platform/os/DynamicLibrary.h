@@ -29,7 +29,9 @@ public:
     // The address of an export, or null (errorString() says why).
     void* resolve(const char* symbol);
     template <typename Function>
-    Function function(const char* symbol) { return reinterpret_cast<Function>(resolve(symbol)); }
+    Function function(const char* symbol) {
+        return reinterpret_cast<Function>(resolve(symbol));
+    }
 
     // Whether the library can be loaded (it is released again).
     static bool canLoad(const QString& path);
@@ -40,4 +42,4 @@ private:
     QString error_;
 };
 
-} // namespace os
+}  // namespace os

@@ -1,4 +1,4 @@
-#include "Folders.h"
+#include "platform/os/Folders.h"
 
 #include <dlfcn.h>
 
@@ -10,68 +10,59 @@
 namespace os {
 
 namespace {
-QString& hostProgramFolderOverride()
-{
+QString& hostProgramFolderOverride() {
     static QString folder;
     return folder;
 }
-} // namespace
+}  // namespace
 
-QString hostProgramFolder()
-{
+QString hostProgramFolder() {
     const QString& folder = hostProgramFolderOverride();
     return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
 
-void setHostProgramFolder(const QString& folder)
-{
+void setHostProgramFolder(const QString& folder) {
     hostProgramFolderOverride() = folder;
 }
 
-QString moduleLibraryFile()
-{
+QString moduleLibraryFile() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void*>(&moduleLibraryFile), &info) == 0 || !info.dli_fname)
         return QString();
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath();
 }
 
-QString temporaryFolder()
-{
+QString temporaryFolder() {
     QString path = QDir::tempPath();
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path;
 }
 
-QString systemFolder()
-{
+QString systemFolder() {
     return QStringLiteral("/usr/bin");
 }
 
-QString commonAppDataFolder()
-{
+QString commonAppDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-QString specialFolder(int csidl)
-{
+QString specialFolder(int csidl) {
     switch (csidl) {
-    case 0x0000: // CSIDL_DESKTOP
-    case 0x0010: // CSIDL_DESKTOPDIRECTORY
+    case 0x0000:  // CSIDL_DESKTOP
+    case 0x0010:  // CSIDL_DESKTOPDIRECTORY
         return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    case 0x0005: // CSIDL_PERSONAL
+    case 0x0005:  // CSIDL_PERSONAL
         return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    case 0x001a: // CSIDL_APPDATA
+    case 0x001a:  // CSIDL_APPDATA
         return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    case 0x001c: // CSIDL_LOCAL_APPDATA
-    case 0x0023: // CSIDL_COMMON_APPDATA
+    case 0x001c:  // CSIDL_LOCAL_APPDATA
+    case 0x0023:  // CSIDL_COMMON_APPDATA
         return commonAppDataFolder();
-    case 0x0025: // CSIDL_SYSTEM
+    case 0x0025:  // CSIDL_SYSTEM
         return systemFolder();
-    default:
-        return QString();
+    default: return QString();
     }
 }
 
-} // namespace os
+}  // namespace os

@@ -21,7 +21,7 @@ QString hostProgramFolder();
 // host program; an empty folder returns to the executable's.
 void setHostProgramFolder(const QString& folder);
 QString moduleLibraryFile();
-QString temporaryFolder();          // ends with "/"
+QString temporaryFolder();  // ends with "/"
 QString systemFolder();
 QString commonAppDataFolder();
 
@@ -29,4 +29,4 @@ QString commonAppDataFolder();
 // (desktop, documents, application data); empty for an identifier without a Linux place.
 QString specialFolder(int csidl);
 
-} // namespace os
+}  // namespace os

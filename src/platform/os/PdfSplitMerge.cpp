@@ -1,4 +1,4 @@
-#include "PdfSplitMerge.h"
+#include "platform/os/PdfSplitMerge.h"
 
 #include <memory>
 #include <vector>
@@ -11,12 +11,11 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 namespace os {
 
-QVariant PdfSplitMerge::invoke(const QString& method, const QVariantList& arguments)
-{
+QVariant PdfSplitMerge::invoke(const QString& method, const QVariantList& arguments) {
     if (method.compare(QLatin1String("Merge"), Qt::CaseInsensitive) == 0 && arguments.size() == 2) {
         Merge(arguments[0].toString(), arguments[1].toString());
         return QVariant();
@@ -24,8 +23,7 @@ QVariant PdfSplitMerge::invoke(const QString& method, const QVariantList& argume
     return AutomationObject::invoke(method, arguments);
 }
 
-void PdfSplitMerge::Merge(const QString& inputs, const QString& output)
-{
+void PdfSplitMerge::Merge(const QString& inputs, const QString& output) {
     const QStringList files = inputs.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     if (files.isEmpty())
         throw EInOutError(QStringLiteral("Nenhum arquivo PDF informado para juntar"));
@@ -56,14 +54,16 @@ void PdfSplitMerge::Merge(const QString& inputs, const QString& output)
     try {
         writer.write();
     } catch (const std::exception& e) {
-        throw EInOutError(QStringLiteral("Não foi possível gerar o PDF %1 (%2)").arg(output, QString::fromLocal8Bit(e.what())));
+        throw EInOutError(
+            QStringLiteral("Não foi possível gerar o PDF %1 (%2)").arg(output, QString::fromLocal8Bit(e.what())));
     }
     std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
     QSaveFile out(output);
-    if (!out.open(QIODevice::WriteOnly)
-        || out.write(reinterpret_cast<const char*>(bytes->getBuffer()), qint64(bytes->getSize())) != qint64(bytes->getSize())
-        || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(reinterpret_cast<const char*>(bytes->getBuffer()), qint64(bytes->getSize())) !=
+            qint64(bytes->getSize()) ||
+        !out.commit())
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(output, out.errorString()));
 }
 
-} // namespace os
+}  // namespace os

@@ -2,7 +2,7 @@
 
 // The PDF split/merge component (qpdf): one PDF from the pages of several, in order.
 
-#include "AutomationObject.h"
+#include "platform/os/AutomationObject.h"
 
 namespace os {
 
@@ -20,4 +20,4 @@ public:
     void Merge(const QString& inputs, const QString& output);
 };
 
-} // namespace os
+}  // namespace os

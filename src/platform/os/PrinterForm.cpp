@@ -1,4 +1,4 @@
-#include "PrinterForm.h"
+#include "platform/os/PrinterForm.h"
 
 #include <cmath>
 
@@ -6,20 +6,18 @@
 
 #include <cups/cups.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 namespace os {
 
 namespace {
 QMutex formsMutex;
-QList<PrinterForm>& forms()
-{
+QList<PrinterForm>& forms() {
     static QList<PrinterForm> list;
     return list;
 }
 
-QString mm(double value)
-{
+QString mm(double value) {
     // Up to two decimals with a point, as CUPS reads them; no trailing zeros.
     QString text = QString::number(value, 'f', 2);
     while (text.endsWith(QLatin1Char('0')))
@@ -31,18 +29,13 @@ QString mm(double value)
 }  // namespace
 
 PrinterForm::PrinterForm(const QString& name, double widthMm, double heightMm)
-    : name_(name)
-    , size_(widthMm, heightMm)
-{
-}
+    : name_(name), size_(widthMm, heightMm) {}
 
-QString PrinterForm::cupsMedia() const
-{
+QString PrinterForm::cupsMedia() const {
     return QStringLiteral("Custom.%1x%2mm").arg(mm(size_.width()), mm(size_.height()));
 }
 
-QString PrinterForm::mediaFor(const QString& printer) const
-{
+QString PrinterForm::mediaFor(const QString& printer) const {
     // Hundredths of a millimetre, as PWG sizes are given.
     const int width = int(std::lround(size_.width() * 100)), length = int(std::lround(size_.height() * 100));
     constexpr int tolerance = 50;
@@ -59,8 +52,8 @@ QString PrinterForm::mediaFor(const QString& printer) const
             if (!name || qstrncmp(name, "custom_min_", 11) == 0 || qstrncmp(name, "custom_max_", 11) == 0)
                 continue;
             const pwg_media_t* pwg = pwgMediaForPWG(name);
-            if (pwg && ((same(pwg->width, width) && same(pwg->length, length))
-                        || (same(pwg->width, length) && same(pwg->length, width)))) {
+            if (pwg && ((same(pwg->width, width) && same(pwg->length, length)) ||
+                        (same(pwg->width, length) && same(pwg->length, width)))) {
                 media = QString::fromUtf8(name);
                 break;
             }
@@ -71,13 +64,11 @@ QString PrinterForm::mediaFor(const QString& printer) const
     return media;
 }
 
-QPageSize PrinterForm::pageSize() const
-{
+QPageSize PrinterForm::pageSize() const {
     return QPageSize(size_, QPageSize::Millimeter, name_, QPageSize::ExactMatch);
 }
 
-void PrinterForm::add(const PrinterForm& form)
-{
+void PrinterForm::add(const PrinterForm& form) {
     if (form.name_.trimmed().isEmpty())
         throw EArgumentException(QStringLiteral("Formulário sem nome"));
     if (!(form.size_.width() > 0 && form.size_.height() > 0))
@@ -92,14 +83,12 @@ void PrinterForm::add(const PrinterForm& form)
     list.append(form);
 }
 
-void PrinterForm::remove(const QString& name)
-{
+void PrinterForm::remove(const QString& name) {
     QMutexLocker lock(&formsMutex);
     forms().removeIf([&](const PrinterForm& f) { return f.name_.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-std::optional<PrinterForm> PrinterForm::find(const QString& name)
-{
+std::optional<PrinterForm> PrinterForm::find(const QString& name) {
     QMutexLocker lock(&formsMutex);
     for (const PrinterForm& form : forms())
         if (form.name_.compare(name, Qt::CaseInsensitive) == 0)
@@ -107,15 +96,13 @@ std::optional<PrinterForm> PrinterForm::find(const QString& name)
     return std::nullopt;
 }
 
-PrinterForm PrinterForm::require(const QString& name)
-{
+PrinterForm PrinterForm::require(const QString& name) {
     if (const std::optional<PrinterForm> form = find(name))
         return *form;
     throw EArgumentException(QStringLiteral("Formulário não encontrado: ") + name);
 }
 
-QList<PrinterForm> PrinterForm::all()
-{
+QList<PrinterForm> PrinterForm::all() {
     QMutexLocker lock(&formsMutex);
     return forms();
 }

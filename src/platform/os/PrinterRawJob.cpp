@@ -1,22 +1,21 @@
-#include "PrinterRawJob.h"
+#include "platform/os/PrinterRawJob.h"
 
 #include <cups/cups.h>
 
-#include "Exception.h"
-#include "PrinterForm.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/PrinterForm.h"
 
 namespace os {
 
 namespace {
-[[noreturn]] void fail(const QString& printer)
-{
-    throw EInOutError(QStringLiteral("Falha ao imprimir em %1: %2").arg(printer, QString::fromUtf8(cupsLastErrorString())));
+[[noreturn]] void fail(const QString& printer) {
+    throw EInOutError(
+        QStringLiteral("Falha ao imprimir em %1: %2").arg(printer, QString::fromUtf8(cupsLastErrorString())));
 }
 }  // namespace
 
 int PrinterRawJob::print(const QString& printer, const QString& title, const QByteArray& data,
-                         const QString& formName)
-{
+                         const QString& formName) {
     const QByteArray name = printer.toUtf8();
     const QByteArray jobTitle = title.toUtf8();
     int optionCount = 0;
@@ -29,13 +28,13 @@ int PrinterRawJob::print(const QString& printer, const QString& title, const QBy
     cupsFreeOptions(optionCount, options);
     if (id <= 0)
         fail(printer);
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, jobTitle.constData(), CUPS_FORMAT_RAW, 1)
-        != HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, jobTitle.constData(), CUPS_FORMAT_RAW, 1) !=
+        HTTP_STATUS_CONTINUE) {
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), id, 0);
         fail(printer);
     }
-    if (!data.isEmpty()
-        && cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) != HTTP_STATUS_CONTINUE) {
+    if (!data.isEmpty() &&
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) != HTTP_STATUS_CONTINUE) {
         cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), id, 0);
         fail(printer);

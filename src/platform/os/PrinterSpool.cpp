@@ -1,4 +1,4 @@
-#include "PrinterSpool.h"
+#include "platform/os/PrinterSpool.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -8,8 +8,7 @@
 
 namespace os {
 
-QList<PrintJobInfo> PrinterSpool::jobs(const QString& printer)
-{
+QList<PrintJobInfo> PrinterSpool::jobs(const QString& printer) {
     cups_job_t* jobs = nullptr;
     const QByteArray name = printer.toUtf8();
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.isEmpty() ? nullptr : name.constData(), 0,
@@ -30,8 +29,7 @@ QList<PrintJobInfo> PrinterSpool::jobs(const QString& printer)
     return out;
 }
 
-bool PrinterSpool::waitUntilEmpty(const QString& printer, int timeoutMs)
-{
+bool PrinterSpool::waitUntilEmpty(const QString& printer, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         if (jobs(printer).isEmpty())

@@ -1,11 +1,10 @@
-#include "Printers.h"
+#include "platform/os/Printers.h"
 
 #include <cups/cups.h>
 
 namespace os {
 
-QList<PrinterInfo> Printers::installed()
-{
+QList<PrinterInfo> Printers::installed() {
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     QList<PrinterInfo> out;
@@ -28,24 +27,21 @@ QList<PrinterInfo> Printers::installed()
     return out;
 }
 
-QStringList Printers::names()
-{
+QStringList Printers::names() {
     QStringList out;
     for (const PrinterInfo& info : installed())
         out << info.name;
     return out;
 }
 
-QString Printers::defaultPrinter()
-{
+QString Printers::defaultPrinter() {
     for (const PrinterInfo& info : installed())
         if (info.isDefault)
             return info.name;
     return QString();
 }
 
-bool Printers::exists(const QString& name)
-{
+bool Printers::exists(const QString& name) {
     return names().contains(name, Qt::CaseInsensitive);
 }
 

@@ -1,4 +1,4 @@
-#include "Process.h"
+#include "platform/os/Process.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,8 +19,7 @@ extern char** environ;
 
 namespace os {
 
-ProcessResult runAndWait(const QString& program, const QStringList& arguments, int timeoutMs)
-{
+ProcessResult runAndWait(const QString& program, const QStringList& arguments, int timeoutMs) {
     ProcessResult result;
     std::vector<QByteArray> storage;
     storage.push_back(program.toLocal8Bit());
@@ -41,8 +40,8 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments, i
 
     QElapsedTimer clock;
     clock.start();
-    const bool onGuiThread = QCoreApplication::instance()
-        && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const bool onGuiThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     for (;;) {
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);
@@ -63,19 +62,16 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments, i
     }
 }
 
-bool startDetached(const QString& program, const QStringList& arguments)
-{
+bool startDetached(const QString& program, const QStringList& arguments) {
     return QProcess::startDetached(program, arguments);
 }
 
-bool shellOpen(const QString& fileOrUrl)
-{
+bool shellOpen(const QString& fileOrUrl) {
     return startDetached(QStringLiteral("xdg-open"), {fileOrUrl});
 }
 
-bool shellPrint(const QString& file)
-{
+bool shellPrint(const QString& file) {
     return startDetached(QStringLiteral("lp"), {QStringLiteral("--"), file});
 }
 
-} // namespace os
+}  // namespace os

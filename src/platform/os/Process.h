@@ -14,9 +14,9 @@ namespace os {
 
 struct ProcessResult {
     bool started = false;
-    bool finished = false;      // false: the time limit passed or the application is closing
-    int exitCode = -1;          // the program's exit status; -1 when it ended by a signal
-    QString error;              // why it could not start
+    bool finished = false;  // false: the time limit passed or the application is closing
+    int exitCode = -1;      // the program's exit status; -1 when it ended by a signal
+    QString error;          // why it could not start
 };
 
 // Starts the program (looked up in PATH when it has no "/") and waits for its end while
@@ -32,4 +32,4 @@ bool startDetached(const QString& program, const QStringList& arguments);
 bool shellOpen(const QString& fileOrUrl);
 bool shellPrint(const QString& file);
 
-} // namespace os
+}  // namespace os

@@ -1,12 +1,12 @@
-#include "TIniFile.h"
+#include "platform/os/TIniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "Encoding.h"
-#include "Exception.h"
-#include "StringList.h"
-#include "SysUtils.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 
 struct TIniFile::Content {
     QStringList lines;
@@ -14,23 +14,20 @@ struct TIniFile::Content {
     bool byteOrderMark = false;
 
     // Line index of the section header, or -1.
-    int sectionLine(const QString& section) const
-    {
+    int sectionLine(const QString& section) const {
         for (int i = 0; i < lines.size(); ++i)
             if (sectionName(lines[i]).compare(section, Qt::CaseInsensitive) == 0 && isSection(lines[i]))
                 return i;
         return -1;
     }
     // One past the section's last line (the next header or the end).
-    int sectionEnd(int header) const
-    {
+    int sectionEnd(int header) const {
         int i = header + 1;
         while (i < lines.size() && !isSection(lines[i]))
             ++i;
         return i;
     }
-    int keyLine(const QString& section, const QString& ident) const
-    {
+    int keyLine(const QString& section, const QString& ident) const {
         const int header = sectionLine(section);
         if (header < 0)
             return -1;
@@ -41,24 +38,20 @@ struct TIniFile::Content {
         return -1;
     }
 
-    static bool isSection(const QString& line)
-    {
+    static bool isSection(const QString& line) {
         const QString t = line.trimmed();
         return t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'));
     }
-    static QString sectionName(const QString& line)
-    {
+    static QString sectionName(const QString& line) {
         const QString t = line.trimmed();
         return t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
     }
-    static bool isKey(const QString& line)
-    {
+    static bool isKey(const QString& line) {
         const QString t = line.trimmed();
         return !t.startsWith(QLatin1Char(';')) && t.indexOf(QLatin1Char('=')) > 0;
     }
     static QString keyOf(const QString& line) { return line.left(line.indexOf(QLatin1Char('='))).trimmed(); }
-    static QString valueOf(const QString& line)
-    {
+    static QString valueOf(const QString& line) {
         QString v = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
         if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
             v = v.mid(1, v.size() - 2);
@@ -70,8 +63,7 @@ TIniFile::TIniFile(const QString& fileName) : fileName_(fileName) {}
 
 TIniFile::~TIniFile() = default;
 
-TIniFile::Content TIniFile::load() const
-{
+TIniFile::Content TIniFile::load() const {
     Content c;
     QFile file(fileName_);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
@@ -86,20 +78,17 @@ TIniFile::Content TIniFile::load() const
     return c;
 }
 
-void TIniFile::save(const Content& content) const
-{
+void TIniFile::save(const Content& content) const {
     rtl::saveToFile(content.lines, fileName_, content.encoding, content.byteOrderMark);
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
-{
+QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const {
     const Content c = load();
     const int line = c.keyLine(section, ident);
     return line < 0 ? defaultValue : Content::valueOf(c.lines[line]);
 }
 
-void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
-{
+void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
     Content c = load();
     const int line = c.keyLine(section, ident);
     if (line >= 0) {
@@ -117,28 +106,23 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
     save(c);
 }
 
-int TIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const
-{
+int TIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const {
     return StrToIntDef(ReadString(section, ident, QString()), defaultValue);
 }
 
-void TIniFile::WriteInteger(const QString& section, const QString& ident, int value)
-{
+void TIniFile::WriteInteger(const QString& section, const QString& ident, int value) {
     WriteString(section, ident, QString::number(value));
 }
 
-bool TIniFile::ReadBool(const QString& section, const QString& ident, bool defaultValue) const
-{
+bool TIniFile::ReadBool(const QString& section, const QString& ident, bool defaultValue) const {
     return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteBool(const QString& section, const QString& ident, bool value)
-{
+void TIniFile::WriteBool(const QString& section, const QString& ident, bool value) {
     WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void TIniFile::ReadSection(const QString& section, QStringList& strings) const
-{
+void TIniFile::ReadSection(const QString& section, QStringList& strings) const {
     strings.clear();
     const Content c = load();
     const int header = c.sectionLine(section);
@@ -149,8 +133,7 @@ void TIniFile::ReadSection(const QString& section, QStringList& strings) const
             strings << Content::keyOf(c.lines[i]);
 }
 
-void TIniFile::ReadSectionValues(const QString& section, QStringList& strings) const
-{
+void TIniFile::ReadSectionValues(const QString& section, QStringList& strings) const {
     QStringList keys;
     ReadSection(section, keys);
     strings.clear();
@@ -158,8 +141,7 @@ void TIniFile::ReadSectionValues(const QString& section, QStringList& strings) c
         strings << key + QLatin1Char('=') + ReadString(section, key, QString());
 }
 
-void TIniFile::ReadSections(QStringList& strings) const
-{
+void TIniFile::ReadSections(QStringList& strings) const {
     strings.clear();
     const Content c = load();
     for (const QString& line : c.lines)
@@ -167,18 +149,15 @@ void TIniFile::ReadSections(QStringList& strings) const
             strings << Content::sectionName(line);
 }
 
-bool TIniFile::SectionExists(const QString& section) const
-{
+bool TIniFile::SectionExists(const QString& section) const {
     return load().sectionLine(section) >= 0;
 }
 
-bool TIniFile::ValueExists(const QString& section, const QString& ident) const
-{
+bool TIniFile::ValueExists(const QString& section, const QString& ident) const {
     return load().keyLine(section, ident) >= 0;
 }
 
-void TIniFile::EraseSection(const QString& section)
-{
+void TIniFile::EraseSection(const QString& section) {
     Content c = load();
     const int header = c.sectionLine(section);
     if (header < 0)
@@ -187,8 +166,7 @@ void TIniFile::EraseSection(const QString& section)
     save(c);
 }
 
-void TIniFile::DeleteKey(const QString& section, const QString& ident)
-{
+void TIniFile::DeleteKey(const QString& section, const QString& ident) {
     Content c = load();
     const int line = c.keyLine(section, ident);
     if (line < 0)

@@ -1,4 +1,4 @@
-#include "ZipArchive.h"
+#include "platform/os/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,12 +7,11 @@
 
 #include <zip.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 namespace os {
 
-ZipArchive::ZipArchive(const QString& fileName, Mode mode) : fileName_(fileName)
-{
+ZipArchive::ZipArchive(const QString& fileName, Mode mode) : fileName_(fileName) {
     int error = 0;
     const int flags = mode == Create ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_RDONLY;
     archive_ = zip_open(QFile::encodeName(fileName).constData(), flags, &error);
@@ -25,28 +24,24 @@ ZipArchive::ZipArchive(const QString& fileName, Mode mode) : fileName_(fileName)
     }
 }
 
-ZipArchive::~ZipArchive()
-{
+ZipArchive::~ZipArchive() {
     if (archive_)
         zip_discard(archive_);
 }
 
-void ZipArchive::fail(const QString& what) const
-{
+void ZipArchive::fail(const QString& what) const {
     throw EInOutError(QStringLiteral("%1 (%2): %3")
                           .arg(what, fileName_, QString::fromLocal8Bit(archive_ ? zip_strerror(archive_) : "")));
 }
 
-void ZipArchive::addFile(const QString& entryName, const QString& sourceFile)
-{
+void ZipArchive::addFile(const QString& entryName, const QString& sourceFile) {
     QFile in(sourceFile);
     if (!in.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(sourceFile, in.errorString()));
     addData(entryName, in.readAll());
 }
 
-void ZipArchive::addData(const QString& entryName, const QByteArray& data)
-{
+void ZipArchive::addData(const QString& entryName, const QByteArray& data) {
     // The archive copies the bytes (freep = 1 on a malloc'd copy) because it reads them
     // only when it is closed.
     void* copy = malloc(size_t(data.size()) + 1);
@@ -56,8 +51,8 @@ void ZipArchive::addData(const QString& entryName, const QByteArray& data)
         free(copy);
         fail(QStringLiteral("Não foi possível incluir %1").arg(entryName));
     }
-    const zip_int64_t index = zip_file_add(archive_, entryName.toUtf8().constData(), source,
-                                           ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index =
+        zip_file_add(archive_, entryName.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         fail(QStringLiteral("Não foi possível incluir %1").arg(entryName));
@@ -65,8 +60,7 @@ void ZipArchive::addData(const QString& entryName, const QByteArray& data)
     zip_set_file_compression(archive_, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
 }
 
-void ZipArchive::close()
-{
+void ZipArchive::close() {
     if (!archive_)
         return;
     if (zip_close(archive_) != 0)
@@ -74,8 +68,7 @@ void ZipArchive::close()
     archive_ = nullptr;
 }
 
-QStringList ZipArchive::entryNames() const
-{
+QStringList ZipArchive::entryNames() const {
     QStringList names;
     const zip_int64_t count = zip_get_num_entries(archive_, 0);
     for (zip_int64_t i = 0; i < count; ++i)
@@ -83,8 +76,7 @@ QStringList ZipArchive::entryNames() const
     return names;
 }
 
-QByteArray ZipArchive::read(const QString& entryName) const
-{
+QByteArray ZipArchive::read(const QString& entryName) const {
     zip_stat_t st;
     if (zip_stat(archive_, entryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8, &st) != 0)
         fail(QStringLiteral("Entrada não encontrada: %1").arg(entryName));
@@ -99,8 +91,7 @@ QByteArray ZipArchive::read(const QString& entryName) const
     return data;
 }
 
-void ZipArchive::extractAll(const QString& folder) const
-{
+void ZipArchive::extractAll(const QString& folder) const {
     const QDir root(folder);
     const QString rootPath = QDir::cleanPath(root.absolutePath()) + QLatin1Char('/');
     const QStringList names = entryNames();
@@ -119,8 +110,9 @@ void ZipArchive::extractAll(const QString& folder) const
         QSaveFile out(target);
         const QByteArray data = read(name);
         if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-            throw EFCreateError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
+            throw EFCreateError(
+                QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
     }
 }
 
-} // namespace os
+}  // namespace os

@@ -13,10 +13,10 @@ namespace os {
 
 class ZipArchive {
 public:
-    enum Mode { Read, Create };   // Create replaces an existing file when closed
+    enum Mode { Read, Create };  // Create replaces an existing file when closed
 
     ZipArchive(const QString& fileName, Mode mode);
-    ~ZipArchive();                // discards a created archive that was not closed
+    ~ZipArchive();  // discards a created archive that was not closed
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
@@ -39,4 +39,4 @@ private:
     zip* archive_ = nullptr;
 };
 
-} // namespace os
+}  // namespace os

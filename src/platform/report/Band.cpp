@@ -1,25 +1,20 @@
-#include "Band.h"
+#include "platform/report/Band.h"
 
-#include "GenerateContext.h"
-#include "Report.h"
+#include "platform/report/GenerateContext.h"
+#include "platform/report/Report.h"
 
 namespace report {
 
-Band::Band(TComponent* owner, BandKind kind)
-    : TComponent(owner)
-    , Kind(kind)
-{
+Band::Band(TComponent* owner, BandKind kind) : TComponent(owner), Kind(kind) {
     if (auto* report = dynamic_cast<Report*>(owner))
         SetParentReport(report);
 }
 
-Band::~Band()
-{
+Band::~Band() {
     SetParentReport(nullptr);
 }
 
-void Band::SetParentReport(Report* report)
-{
+void Band::SetParentReport(Report* report) {
     if (report_ == report)
         return;
     if (report_)
@@ -29,8 +24,7 @@ void Band::SetParentReport(Report* report)
         report_->bands_.append(this);
 }
 
-bool Band::begin()
-{
+bool Band::begin() {
     if (!Visible)
         return false;
     if (BeforeGenerate)
@@ -41,8 +35,7 @@ bool Band::begin()
     return print && Visible;
 }
 
-double Band::layout(const GenerateContext& ctx, bool runHandlers)
-{
+double Band::layout(const GenerateContext& ctx, bool runHandlers) {
     const double needed = layoutItems(ctx, runHandlers);
     const double own = Height * ctx.unit;
     return AutoStretch ? std::max(own, needed) : own;

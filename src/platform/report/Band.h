@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "ItemContainer.h"
-#include "ReportTypes.h"
-#include "TComponent.h"
+#include "platform/report/ItemContainer.h"
+#include "platform/report/ReportTypes.h"
+#include "platform/rtl/TComponent.h"
 
 namespace report {
 

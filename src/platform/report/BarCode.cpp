@@ -1,24 +1,18 @@
-#include "BarCode.h"
+#include "platform/report/BarCode.h"
 
-#include "BarcodeSymbol.h"
-#include "GenerateContext.h"
-#include "TextLayout.h"
+#include "platform/report/BarcodeSymbol.h"
+#include "platform/report/GenerateContext.h"
+#include "platform/report/TextLayout.h"
 
 namespace report {
 
-BarCode::BarCode(TComponent* owner)
-    : Item(owner)
-    , Font(QStringLiteral("Arial"), 8)
-{
-}
+BarCode::BarCode(TComponent* owner) : Item(owner), Font(QStringLiteral("Arial"), 8) {}
 
-void BarCode::prepare(const GenerateContext& ctx)
-{
+void BarCode::prepare(const GenerateContext& ctx) {
     current_ = (DataPipeline && !DataField.isEmpty()) ? ctx.displayText(DataPipeline, DataField) : Data;
 }
 
-void BarCode::generate(const GenerateContext&, const QRectF& box, QList<PageOp>& out)
-{
+void BarCode::generate(const GenerateContext&, const QRectF& box, QList<PageOp>& out) {
     if (current_.isEmpty())
         return;
     BarcodeSymbol::Options options;

@@ -6,8 +6,8 @@
 #include <QFont>
 #include <QString>
 
-#include "Item.h"
-#include "ReportTypes.h"
+#include "platform/report/Item.h"
+#include "platform/report/ReportTypes.h"
 
 namespace report {
 

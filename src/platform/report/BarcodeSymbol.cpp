@@ -1,10 +1,10 @@
-#include "BarcodeSymbol.h"
+#include "platform/report/BarcodeSymbol.h"
 
 #include <memory>
 
 #include <zint.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 namespace report {
 
@@ -15,8 +15,7 @@ struct SymbolDeleter {
 };
 using SymbolPtr = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
-SymbolPtr makeSymbol(BarcodeKind kind, const BarcodeSymbol::Options& options)
-{
+SymbolPtr makeSymbol(BarcodeKind kind, const BarcodeSymbol::Options& options) {
     SymbolPtr symbol(ZBarcode_Create());
     if (!symbol)
         throw Exception(QStringLiteral("Sem memória para o código de barras"));
@@ -35,21 +34,18 @@ SymbolPtr makeSymbol(BarcodeKind kind, const BarcodeSymbol::Options& options)
     return symbol;
 }
 
-void check(int result, const zint_symbol* symbol)
-{
+void check(int result, const zint_symbol* symbol) {
     if (result >= ZINT_ERROR)
         throw Exception(QStringLiteral("Código de barras inválido: ") + QString::fromLatin1(symbol->errtxt));
 }
 
 }  // namespace
 
-BarcodeSymbol BarcodeSymbol::encode(BarcodeKind kind, const QByteArray& data)
-{
+BarcodeSymbol BarcodeSymbol::encode(BarcodeKind kind, const QByteArray& data) {
     return encode(kind, data, Options());
 }
 
-BarcodeSymbol BarcodeSymbol::encode(BarcodeKind kind, const QByteArray& data, const Options& options)
-{
+BarcodeSymbol BarcodeSymbol::encode(BarcodeKind kind, const QByteArray& data, const Options& options) {
     SymbolPtr symbol = makeSymbol(kind, options);
     check(ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
                                             int(data.size()), 0),
@@ -65,9 +61,7 @@ BarcodeSymbol BarcodeSymbol::encode(BarcodeKind kind, const QByteArray& data, co
     return result;
 }
 
-QImage BarcodeSymbol::image(BarcodeKind kind, const QByteArray& data, int pixelsPerModule,
-                            const Options& options)
-{
+QImage BarcodeSymbol::image(BarcodeKind kind, const QByteArray& data, int pixelsPerModule, const Options& options) {
     SymbolPtr symbol = makeSymbol(kind, options);
     // zint's raster draws two pixels per module at scale 1.
     symbol->scale = std::max(1, pixelsPerModule) / 2.0f;
@@ -81,8 +75,7 @@ QImage BarcodeSymbol::image(BarcodeKind kind, const QByteArray& data, int pixels
     return image;
 }
 
-QVector<QRectF> BarcodeSymbol::barsIn(const QRectF& box) const
-{
+QVector<QRectF> BarcodeSymbol::barsIn(const QRectF& box) const {
     QVector<QRectF> out;
     if (size_.isEmpty())
         return out;
@@ -90,8 +83,8 @@ QVector<QRectF> BarcodeSymbol::barsIn(const QRectF& box) const
     const double sy = box.height() / size_.height();
     out.reserve(bars_.size());
     for (const QRectF& bar : bars_)
-        out.append(QRectF(box.left() + bar.left() * sx, box.top() + bar.top() * sy, bar.width() * sx,
-                          bar.height() * sy));
+        out.append(
+            QRectF(box.left() + bar.left() * sx, box.top() + bar.top() * sy, bar.width() * sx, bar.height() * sy));
     return out;
 }
 

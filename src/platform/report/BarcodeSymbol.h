@@ -11,7 +11,7 @@
 #include <QSizeF>
 #include <QVector>
 
-#include "ReportTypes.h"
+#include "platform/report/ReportTypes.h"
 
 namespace report {
 

@@ -1,23 +1,18 @@
-#include "CalcText.h"
+#include "platform/report/CalcText.h"
 
-#include "FormatValue.h"
-#include "GenerateContext.h"
+#include "platform/report/FormatValue.h"
+#include "platform/report/GenerateContext.h"
 
 namespace report {
 
-CalcText::CalcText(TComponent* owner)
-    : Label(owner)
-{
-}
+CalcText::CalcText(TComponent* owner) : Label(owner) {}
 
-void CalcText::reset()
-{
+void CalcText::reset() {
     sum_ = min_ = max_ = 0;
     count_ = 0;
 }
 
-void CalcText::accumulate(const GenerateContext& ctx)
-{
+void CalcText::accumulate(const GenerateContext& ctx) {
     if (!DataPipeline || DataField.isEmpty()) {
         if (Kind == CalcKind::Count)
             ++count_;
@@ -33,8 +28,7 @@ void CalcText::accumulate(const GenerateContext& ctx)
     ++count_;
 }
 
-QVariant CalcText::Value() const
-{
+QVariant CalcText::Value() const {
     switch (Kind) {
     case CalcKind::Sum: return sum_;
     case CalcKind::Count: return count_;
@@ -45,8 +39,7 @@ QVariant CalcText::Value() const
     return QVariant();
 }
 
-QString CalcText::text(const GenerateContext&) const
-{
+QString CalcText::text(const GenerateContext&) const {
     return formatValue(Value(), DisplayFormat);
 }
 

@@ -6,8 +6,8 @@
 
 #include <QVariant>
 
-#include "Label.h"
-#include "ReportTypes.h"
+#include "platform/report/Label.h"
+#include "platform/report/ReportTypes.h"
 
 namespace report {
 

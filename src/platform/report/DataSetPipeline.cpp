@@ -1,72 +1,58 @@
-#include "DataSetPipeline.h"
+#include "platform/report/DataSetPipeline.h"
 
-#include "TDataSet.h"
-#include "TField.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TField.h"
 
 namespace report {
 
-DataSetPipeline::DataSetPipeline(TDataSet* dataSet, const QString& name)
-    : dataSet_(dataSet)
-    , name_(name)
-{
-}
+DataSetPipeline::DataSetPipeline(TDataSet* dataSet, const QString& name) : dataSet_(dataSet), name_(name) {}
 
-void DataSetPipeline::open()
-{
+void DataSetPipeline::open() {
     if (TDataSet* ds = dataSet(); ds && !ds->Active())
         ds->Open();
 }
 
-void DataSetPipeline::first()
-{
+void DataSetPipeline::first() {
     if (TDataSet* ds = dataSet(); ds && ds->Active())
         ds->First();
 }
 
-void DataSetPipeline::next()
-{
+void DataSetPipeline::next() {
     if (TDataSet* ds = dataSet(); ds && ds->Active())
         ds->Next();
 }
 
-bool DataSetPipeline::eof() const
-{
+bool DataSetPipeline::eof() const {
     TDataSet* ds = dataSet();
     return !ds || !ds->Active() || ds->Eof();
 }
 
-int DataSetPipeline::recordCount() const
-{
+int DataSetPipeline::recordCount() const {
     TDataSet* ds = dataSet();
     return ds && ds->Active() ? ds->RecordCount() : 0;
 }
 
-QStringList DataSetPipeline::fieldNames() const
-{
+QStringList DataSetPipeline::fieldNames() const {
     TDataSet* ds = dataSet();
     return ds ? ds->FieldNames() : QStringList();
 }
 
-QVariant DataSetPipeline::fieldValue(const QString& field) const
-{
+QVariant DataSetPipeline::fieldValue(const QString& field) const {
     TDataSet* ds = dataSet();
     return ds ? ds->FieldByName(field)->Value() : QVariant();
 }
 
-QString DataSetPipeline::displayText(const QString& field) const
-{
+QString DataSetPipeline::displayText(const QString& field) const {
     TDataSet* ds = dataSet();
     return ds ? ds->FieldByName(field)->DisplayText() : QString();
 }
 
-void DataSetPipeline::beginTraversal()
-{
+void DataSetPipeline::beginTraversal() {
     if (TDataSet* ds = dataSet())
         ds->DisableControls();
 }
 
-void DataSetPipeline::endTraversal()
-{
+void DataSetPipeline::endTraversal() {
     if (TDataSet* ds = dataSet())
         ds->EnableControls();
 }

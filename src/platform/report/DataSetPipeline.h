@@ -3,7 +3,7 @@
 // A dataset as a report pipeline. While the report walks it the dataset's controls are
 // disabled, so grids on the same data do not follow every record.
 
-#include "Pipeline.h"
+#include "platform/report/Pipeline.h"
 
 class TDataSet;
 

@@ -1,17 +1,13 @@
-#include "DataText.h"
+#include "platform/report/DataText.h"
 
-#include "FormatValue.h"
-#include "GenerateContext.h"
+#include "platform/report/FormatValue.h"
+#include "platform/report/GenerateContext.h"
 
 namespace report {
 
-DataText::DataText(TComponent* owner)
-    : Label(owner)
-{
-}
+DataText::DataText(TComponent* owner) : Label(owner) {}
 
-QString DataText::text(const GenerateContext& ctx) const
-{
+QString DataText::text(const GenerateContext& ctx) const {
     if (!DataPipeline || DataField.isEmpty())
         return QString();
     if (DisplayFormat.isEmpty())

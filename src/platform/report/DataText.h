@@ -3,7 +3,7 @@
 // The value of a field of the current record. With a DisplayFormat the value is formatted
 // by it, otherwise the field shows its own display text.
 
-#include "Label.h"
+#include "platform/report/Label.h"
 
 namespace report {
 

@@ -1,15 +1,14 @@
-#include "FormatValue.h"
+#include "platform/report/FormatValue.h"
 
 #include <QDate>
 #include <QDateTime>
 
-#include "SysUtils.h"
-#include "TDateTime.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TDateTime.h"
 
 namespace report {
 
-QString formatValue(const QVariant& value, const QString& displayFormat)
-{
+QString formatValue(const QVariant& value, const QString& displayFormat) {
     if (value.isNull() || !value.isValid())
         return QString();
     if (displayFormat.isEmpty())
@@ -22,14 +21,10 @@ QString formatValue(const QVariant& value, const QString& displayFormat)
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Short:
-    case QMetaType::Long:
-        return FormatFloat(displayFormat, value.toDouble());
-    case QMetaType::QDate:
-        return FormatDateTime(displayFormat, QDateToDateTime(value.toDate()));
-    case QMetaType::QDateTime:
-        return FormatDateTime(displayFormat, QDateTimeToDateTime(value.toDateTime()));
-    default:
-        return value.toString();
+    case QMetaType::Long: return FormatFloat(displayFormat, value.toDouble());
+    case QMetaType::QDate: return FormatDateTime(displayFormat, QDateToDateTime(value.toDate()));
+    case QMetaType::QDateTime: return FormatDateTime(displayFormat, QDateTimeToDateTime(value.toDateTime()));
+    default: return value.toString();
     }
 }
 

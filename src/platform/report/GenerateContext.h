@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "TDateTime.h"
+#include "platform/rtl/TDateTime.h"
 
 namespace report {
 

@@ -1,19 +1,18 @@
-#include "Generator.h"
+#include "platform/report/Generator.h"
 
-#include "Band.h"
-#include "CalcText.h"
-#include "Group.h"
-#include "Item.h"
-#include "Pipeline.h"
-#include "Region.h"
-#include "Report.h"
-#include "SubReport.h"
+#include "platform/report/Band.h"
+#include "platform/report/CalcText.h"
+#include "platform/report/Group.h"
+#include "platform/report/Item.h"
+#include "platform/report/Pipeline.h"
+#include "platform/report/Region.h"
+#include "platform/report/Report.h"
+#include "platform/report/SubReport.h"
 
 namespace report {
 
 namespace {
-void collectCalcs(const QList<Item*>& items, QList<CalcText*>& out)
-{
+void collectCalcs(const QList<Item*>& items, QList<CalcText*>& out) {
     for (Item* item : items) {
         if (auto* calc = dynamic_cast<CalcText*>(item))
             out.append(calc);
@@ -23,19 +22,15 @@ void collectCalcs(const QList<Item*>& items, QList<CalcText*>& out)
 }
 }  // namespace
 
-Generator::Generator(Report& report)
-    : root_(report)
-{
+Generator::Generator(Report& report) : root_(report) {
     unit = pointsPerUnit(report.GeometryUnits);
 }
 
-QString Generator::reportTitle() const
-{
+QString Generator::reportTitle() const {
     return root_.Title;
 }
 
-QVariant Generator::fieldValue(Pipeline* pipeline, const QString& field) const
-{
+QVariant Generator::fieldValue(Pipeline* pipeline, const QString& field) const {
     if (!pipeline)
         return QVariant();
     if (useSnapshots_) {
@@ -48,8 +43,7 @@ QVariant Generator::fieldValue(Pipeline* pipeline, const QString& field) const
     return pipeline->fieldValue(field);
 }
 
-QString Generator::displayText(Pipeline* pipeline, const QString& field) const
-{
+QString Generator::displayText(Pipeline* pipeline, const QString& field) const {
     if (!pipeline)
         return QString();
     if (useSnapshots_) {
@@ -62,8 +56,7 @@ QString Generator::displayText(Pipeline* pipeline, const QString& field) const
     return pipeline->displayText(field);
 }
 
-PreparedReport Generator::run()
-{
+PreparedReport Generator::run() {
     printTime_ = root_.PrintDateTime > 0 ? root_.PrintDateTime : Now();
     out_.title = root_.Title;
     if (root_.BeforePrint)
@@ -106,8 +99,7 @@ PreparedReport Generator::run()
     return out_;
 }
 
-double Generator::footerHeight()
-{
+double Generator::footerHeight() {
     double height = 0;
     for (Band* band : root_.Bands())
         if (band->Kind == BandKind::PageFooter && band->Visible)
@@ -115,8 +107,7 @@ double Generator::footerHeight()
     return height;
 }
 
-void Generator::startPage()
-{
+void Generator::startPage() {
     PreparedPage page;
     const QSizeF size = root_.PageSizeMm();
     page.size = QSizeF(mmToPoints(size.width()), mmToPoints(size.height()));
@@ -137,8 +128,7 @@ void Generator::startPage()
     pageEmpty_ = true;
 }
 
-void Generator::finishPage(bool last)
-{
+void Generator::finishPage(bool last) {
     if (last && !root_.LastPageFooter)
         return;
     const bool wasFrame = inFrame_;
@@ -151,21 +141,18 @@ void Generator::finishPage(bool last)
     inFrame_ = wasFrame;
 }
 
-void Generator::newPage()
-{
+void Generator::newPage() {
     finishPage(false);
     startPage();
 }
 
-void Generator::printKind(Report& report, int kind, double left)
-{
+void Generator::printKind(Report& report, int kind, double left) {
     for (Band* band : QList<Band*>(report.Bands()))
         if (int(band->Kind) == kind)
             printBand(band, left, inFrame_);
 }
 
-void Generator::printBand(Band* band, double left, bool frame)
-{
+void Generator::printBand(Band* band, double left, bool frame) {
     if (!band->begin())
         return;
     bandWidth = band->ParentReport()->BandWidth() * unit - left;
@@ -195,8 +182,7 @@ void Generator::printBand(Band* band, double left, bool frame)
             body(*sub->ChildReport(), left + sub->Left * unit);
 }
 
-void Generator::subBands(Band* master, double left)
-{
+void Generator::subBands(Band* master, double left) {
     for (Band* band : QList<Band*>(master->ParentReport()->Bands())) {
         if (band->Kind != BandKind::SubDetail || band->Master != master)
             continue;
@@ -218,15 +204,13 @@ void Generator::subBands(Band* master, double left)
     }
 }
 
-QVariant Generator::groupKey(Group* group) const
-{
+QVariant Generator::groupKey(Group* group) const {
     if (group->Key)
         return group->Key();
     return fieldValue(group->DataPipeline, group->DataField);
 }
 
-void Generator::takeSnapshot(Pipeline* pipeline)
-{
+void Generator::takeSnapshot(Pipeline* pipeline) {
     Snapshot& snap = snapshots_[pipeline];
     snap.values.clear();
     snap.texts.clear();
@@ -236,29 +220,25 @@ void Generator::takeSnapshot(Pipeline* pipeline)
     }
 }
 
-QList<CalcText*> Generator::calcsOf(Report& report) const
-{
+QList<CalcText*> Generator::calcsOf(Report& report) const {
     QList<CalcText*> calcs;
     for (Band* band : report.Bands())
         collectCalcs(band->Items(), calcs);
     return calcs;
 }
 
-void Generator::accumulate(Report& report)
-{
+void Generator::accumulate(Report& report) {
     for (CalcText* calc : calcsOf(report))
         calc->accumulate(*this);
 }
 
-void Generator::resetCalcs(Report& report, Group* group)
-{
+void Generator::resetCalcs(Report& report, Group* group) {
     for (CalcText* calc : calcsOf(report))
         if (calc->ResetGroup == group)
             calc->reset();
 }
 
-void Generator::closeGroups(Level& level, int from)
-{
+void Generator::closeGroups(Level& level, int from) {
     // Innermost first: a group's footer follows the footers of the groups inside it.
     while (level.openGroups.size() > from) {
         Group* group = level.openGroups.takeLast();
@@ -268,8 +248,7 @@ void Generator::closeGroups(Level& level, int from)
     }
 }
 
-void Generator::body(Report& report, double left)
-{
+void Generator::body(Report& report, double left) {
     Level level{&report, left, {}, {}};
     levels_.append(&level);
     const bool root = &report == &root_;
@@ -315,8 +294,7 @@ void Generator::body(Report& report, double left)
     levels_.removeOne(&level);
 }
 
-void Generator::details(Report& report, Level& level)
-{
+void Generator::details(Report& report, Level& level) {
     Pipeline* pipeline = report.DataPipeline;
     const QList<Group*> groups = report.Groups();
     const bool root = &report == &root_;

@@ -7,8 +7,8 @@
 #include <QList>
 #include <QVariant>
 
-#include "GenerateContext.h"
-#include "PreparedPage.h"
+#include "platform/report/GenerateContext.h"
+#include "platform/report/PreparedPage.h"
 
 namespace report {
 
@@ -38,9 +38,9 @@ private:
     };
     struct Level {
         Report* report;
-        double left;                   // points from the left margin
-        QList<QVariant> keys;          // of the groups, for the current record
-        QList<Group*> openGroups;      // whose header printed and footer not yet
+        double left;               // points from the left margin
+        QList<QVariant> keys;      // of the groups, for the current record
+        QList<Group*> openGroups;  // whose header printed and footer not yet
     };
 
     void body(Report& report, double left);
@@ -63,8 +63,8 @@ private:
     PreparedReport out_;
     double y_ = 0, bodyTop_ = 0, bodyBottom_ = 0;
     double marginLeft_ = 0;
-    bool pageEmpty_ = true;   // nothing but the page frame on the current page
-    bool inFrame_ = false;    // printing the page header, column header or footer
+    bool pageEmpty_ = true;  // nothing but the page frame on the current page
+    bool inFrame_ = false;   // printing the page header, column header or footer
     int recordNo_ = 0, recordCount_ = -1;
     TDateTime printTime_ = 0;
     QHash<Pipeline*, Snapshot> snapshots_;

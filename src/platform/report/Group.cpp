@@ -1,24 +1,20 @@
-#include "Group.h"
+#include "platform/report/Group.h"
 
-#include "Band.h"
-#include "Report.h"
+#include "platform/report/Band.h"
+#include "platform/report/Report.h"
 
 namespace report {
 
-Group::Group(TComponent* owner)
-    : TComponent(owner)
-{
+Group::Group(TComponent* owner) : TComponent(owner) {
     if (auto* report = dynamic_cast<Report*>(owner))
         SetParentReport(report);
 }
 
-Group::~Group()
-{
+Group::~Group() {
     SetParentReport(nullptr);
 }
 
-void Group::SetParentReport(Report* report)
-{
+void Group::SetParentReport(Report* report) {
     if (report_ == report)
         return;
     if (report_)
@@ -28,8 +24,7 @@ void Group::SetParentReport(Report* report)
         report_->groups_.append(this);
 }
 
-Band* Group::HeaderBand() const
-{
+Band* Group::HeaderBand() const {
     if (report_)
         for (Band* band : report_->Bands())
             if (band->BandGroup == this && band->Kind == BandKind::GroupHeader)
@@ -37,8 +32,7 @@ Band* Group::HeaderBand() const
     return nullptr;
 }
 
-Band* Group::FooterBand() const
-{
+Band* Group::FooterBand() const {
     if (report_)
         for (Band* band : report_->Bands())
             if (band->BandGroup == this && band->Kind == BandKind::GroupFooter)

@@ -8,7 +8,7 @@
 
 #include <QVariant>
 
-#include "TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 namespace report {
 

@@ -1,18 +1,16 @@
-#include "Item.h"
+#include "platform/report/Item.h"
 
-#include "GenerateContext.h"
-#include "ItemContainer.h"
+#include "platform/report/GenerateContext.h"
+#include "platform/report/ItemContainer.h"
 
 namespace report {
 
-ItemContainer::~ItemContainer()
-{
+ItemContainer::~ItemContainer() {
     for (Item* item : items_)
         item->parent_ = nullptr;
 }
 
-double ItemContainer::layoutItems(const GenerateContext& ctx, bool runHandlers)
-{
+double ItemContainer::layoutItems(const GenerateContext& ctx, bool runHandlers) {
     double needed = 0;
     for (Item* item : QList<Item*>(items_)) {
         if (runHandlers && item->BeforeGenerate)
@@ -28,8 +26,7 @@ double ItemContainer::layoutItems(const GenerateContext& ctx, bool runHandlers)
     return needed;
 }
 
-void ItemContainer::emitItems(const GenerateContext& ctx, QPointF origin, QList<PageOp>& out)
-{
+void ItemContainer::emitItems(const GenerateContext& ctx, QPointF origin, QList<PageOp>& out) {
     for (Item* item : items_) {
         if (!item->Visible)
             continue;
@@ -45,20 +42,16 @@ void ItemContainer::emitItems(const GenerateContext& ctx, QPointF origin, QList<
     }
 }
 
-Item::Item(TComponent* owner)
-    : TComponent(owner)
-{
+Item::Item(TComponent* owner) : TComponent(owner) {
     if (auto* container = dynamic_cast<ItemContainer*>(owner))
         SetParent(container);
 }
 
-Item::~Item()
-{
+Item::~Item() {
     SetParent(nullptr);
 }
 
-void Item::SetParent(ItemContainer* parent)
-{
+void Item::SetParent(ItemContainer* parent) {
     if (parent_ == parent)
         return;
     if (parent_)
@@ -68,17 +61,13 @@ void Item::SetParent(ItemContainer* parent)
         parent_->items_.append(this);
 }
 
-void Item::prepare(const GenerateContext&)
-{
-}
+void Item::prepare(const GenerateContext&) {}
 
-QRectF Item::placement(const GenerateContext& ctx, double heightPt) const
-{
+QRectF Item::placement(const GenerateContext& ctx, double heightPt) const {
     return QRectF(Left * ctx.unit, Top * ctx.unit, Width * ctx.unit, heightPt);
 }
 
-double Item::requiredHeight(const GenerateContext& ctx) const
-{
+double Item::requiredHeight(const GenerateContext& ctx) const {
     return Height * ctx.unit;
 }
 

@@ -9,8 +9,8 @@
 #include <QList>
 #include <QRectF>
 
-#include "PreparedPage.h"
-#include "TComponent.h"
+#include "platform/report/PreparedPage.h"
+#include "platform/rtl/TComponent.h"
 
 namespace report {
 

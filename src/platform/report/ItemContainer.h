@@ -7,7 +7,7 @@
 #include <QList>
 #include <QPointF>
 
-#include "PreparedPage.h"
+#include "platform/report/PreparedPage.h"
 
 namespace report {
 

@@ -1,40 +1,31 @@
-#include "Label.h"
+#include "platform/report/Label.h"
 
-#include "GenerateContext.h"
-#include "TextLayout.h"
+#include "platform/report/GenerateContext.h"
+#include "platform/report/TextLayout.h"
 
 namespace report {
 
-Label::Label(TComponent* owner)
-    : Item(owner)
-    , Font(QStringLiteral("Arial"), 10)
-{
-}
+Label::Label(TComponent* owner) : Item(owner), Font(QStringLiteral("Arial"), 10) {}
 
-QString Label::text(const GenerateContext&) const
-{
+QString Label::text(const GenerateContext&) const {
     return Caption;
 }
 
-void Label::prepare(const GenerateContext& ctx)
-{
+void Label::prepare(const GenerateContext& ctx) {
     printed_ = text(ctx);
     if (OnPrint)
         OnPrint(this, printed_);
 }
 
-int Label::textFlags() const
-{
+int Label::textFlags() const {
     int flags = int(Alignment & Qt::AlignHorizontal_Mask);
-    flags |= (Alignment & Qt::AlignVertical_Mask) ? int(Alignment & Qt::AlignVertical_Mask)
-                                                   : int(Qt::AlignTop);
+    flags |= (Alignment & Qt::AlignVertical_Mask) ? int(Alignment & Qt::AlignVertical_Mask) : int(Qt::AlignTop);
     if (WordWrap)
         flags |= Qt::TextWordWrap;
     return flags;
 }
 
-QRectF Label::placement(const GenerateContext& ctx, double heightPt) const
-{
+QRectF Label::placement(const GenerateContext& ctx, double heightPt) const {
     QRectF box = Item::placement(ctx, heightPt);
     if (AutoSize && !WordWrap) {
         const double width = TextLayout::measure(Font, printed_, 0, textFlags()).width();
@@ -56,18 +47,15 @@ QRectF Label::placement(const GenerateContext& ctx, double heightPt) const
     return box;
 }
 
-double Label::requiredHeight(const GenerateContext& ctx) const
-{
+double Label::requiredHeight(const GenerateContext& ctx) const {
     const double own = Height * ctx.unit;
     if (!WordWrap)
         return own;
-    const double needed =
-        TextLayout::measure(Font, printed_, Width * ctx.unit, textFlags()).height();
+    const double needed = TextLayout::measure(Font, printed_, Width * ctx.unit, textFlags()).height();
     return std::max(own, needed);
 }
 
-void Label::generate(const GenerateContext& ctx, const QRectF& box, QList<PageOp>& out)
-{
+void Label::generate(const GenerateContext& ctx, const QRectF& box, QList<PageOp>& out) {
     PageOp op;
     op.kind = PageOp::Text;
     op.rect = box;

@@ -10,7 +10,7 @@
 #include <QFont>
 #include <QString>
 
-#include "Item.h"
+#include "platform/report/Item.h"
 
 namespace report {
 

@@ -1,15 +1,12 @@
-#include "Memo.h"
+#include "platform/report/Memo.h"
 
 namespace report {
 
-Memo::Memo(TComponent* owner)
-    : Label(owner)
-{
+Memo::Memo(TComponent* owner) : Label(owner) {
     WordWrap = true;
 }
 
-QString Memo::text(const GenerateContext&) const
-{
+QString Memo::text(const GenerateContext&) const {
     return Lines.join(QLatin1Char('\n'));
 }
 

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "Label.h"
+#include "platform/report/Label.h"
 
 namespace report {
 

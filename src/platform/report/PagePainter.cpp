@@ -1,4 +1,4 @@
-#include "PagePainter.h"
+#include "platform/report/PagePainter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPageSize>
@@ -6,16 +6,15 @@
 #include <QPainter>
 #include <QTextDocument>
 
-#include "PreparedPage.h"
-#include "TextLayout.h"
+#include "platform/report/PreparedPage.h"
+#include "platform/report/TextLayout.h"
 
 namespace report {
 
 namespace {
 
 // The font at the size that gives pt points at this scale on this device.
-QFont deviceFont(const QFont& font, double scale, const QPaintDevice* device)
-{
+QFont deviceFont(const QFont& font, double scale, const QPaintDevice* device) {
     QFont f = TextLayout::deviceIndependent(font);
     const double pixels = font.pointSizeF() * scale;
     f.setPointSizeF(pixels * 72.0 / device->logicalDpiY());
@@ -24,12 +23,9 @@ QFont deviceFont(const QFont& font, double scale, const QPaintDevice* device)
 
 }  // namespace
 
-void PagePainter::paint(QPainter& painter, const PreparedPage& page, int pageCount, double scale,
-                        QPointF origin)
-{
+void PagePainter::paint(QPainter& painter, const PreparedPage& page, int pageCount, double scale, QPointF origin) {
     auto map = [&](const QRectF& r) {
-        return QRectF(origin.x() + r.x() * scale, origin.y() + r.y() * scale, r.width() * scale,
-                      r.height() * scale);
+        return QRectF(origin.x() + r.x() * scale, origin.y() + r.y() * scale, r.width() * scale, r.height() * scale);
     };
     const QString count = QString::number(pageCount);
     painter.save();
@@ -105,9 +101,9 @@ void PagePainter::paint(QPainter& painter, const PreparedPage& page, int pageCou
             painter.setRenderHint(QPainter::Antialiasing, false);
             painter.setPen(Qt::NoPen);
             painter.setBrush(Qt::black);
-            const bool raster = painter.device()->devType() == QInternal::Image
-                                || painter.device()->devType() == QInternal::Widget
-                                || painter.device()->devType() == QInternal::Pixmap;
+            const bool raster = painter.device()->devType() == QInternal::Image ||
+                                painter.device()->devType() == QInternal::Widget ||
+                                painter.device()->devType() == QInternal::Pixmap;
             for (const QRectF& bar : op.bars) {
                 const QRectF mapped = map(bar);
                 if (raster) {
@@ -127,8 +123,7 @@ void PagePainter::paint(QPainter& painter, const PreparedPage& page, int pageCou
     painter.restore();
 }
 
-QPageLayout PagePainter::pageLayout(const PreparedPage& page)
-{
+QPageLayout PagePainter::pageLayout(const PreparedPage& page) {
     const bool landscape = page.size.width() > page.size.height();
     const QSizeF upright = landscape ? page.size.transposed() : page.size;
     // A standard size keeps its name (printers pick the paper by it); others stay exact.

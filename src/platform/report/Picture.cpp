@@ -1,16 +1,12 @@
-#include "Picture.h"
+#include "platform/report/Picture.h"
 
-#include "GenerateContext.h"
+#include "platform/report/GenerateContext.h"
 
 namespace report {
 
-Picture::Picture(TComponent* owner)
-    : Item(owner)
-{
-}
+Picture::Picture(TComponent* owner) : Item(owner) {}
 
-bool Picture::LoadFromFile(const QString& fileName)
-{
+bool Picture::LoadFromFile(const QString& fileName) {
     QImage image(fileName);
     if (image.isNull())
         return false;
@@ -18,8 +14,7 @@ bool Picture::LoadFromFile(const QString& fileName)
     return true;
 }
 
-void Picture::prepare(const GenerateContext& ctx)
-{
+void Picture::prepare(const GenerateContext& ctx) {
     current_ = Image;
     if (DataPipeline && !DataField.isEmpty())
         current_ = QImage::fromData(ctx.fieldValue(DataPipeline, DataField).toByteArray());
@@ -27,8 +22,7 @@ void Picture::prepare(const GenerateContext& ctx)
         current_ = QImage(FileName);
 }
 
-void Picture::generate(const GenerateContext&, const QRectF& box, QList<PageOp>& out)
-{
+void Picture::generate(const GenerateContext&, const QRectF& box, QList<PageOp>& out) {
     if (current_.isNull())
         return;
     PageOp op;

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QString>
 
-#include "Item.h"
+#include "platform/report/Item.h"
 
 namespace report {
 

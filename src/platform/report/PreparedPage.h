@@ -23,13 +23,13 @@ inline constexpr QChar kPageCountMarker = QChar(0xE000);
 struct PageOp {
     enum Kind { Text, RichText, Rect, RoundRect, Ellipse, Line, Image, Bars };
     Kind kind = Text;
-    QRectF rect;           // the component's box; for Line, from topLeft to bottomRight
-    QString text;          // Text: plain text; RichText: HTML
-    QFont font;            // point size in points
+    QRectF rect;   // the component's box; for Line, from topLeft to bottomRight
+    QString text;  // Text: plain text; RichText: HTML
+    QFont font;    // point size in points
     QColor color = Qt::black;
-    int flags = 0;         // Qt::AlignmentFlag | Qt::TextWordWrap
-    QColor background;     // invalid: transparent
-    QPen pen;              // width in points
+    int flags = 0;      // Qt::AlignmentFlag | Qt::TextWordWrap
+    QColor background;  // invalid: transparent
+    QPen pen;           // width in points
     QBrush brush;
     QImage image;
     bool keepAspect = false;

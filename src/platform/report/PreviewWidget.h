@@ -9,7 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QString>
 
-#include "PreparedPage.h"
+#include "platform/report/PreparedPage.h"
 
 namespace report {
 

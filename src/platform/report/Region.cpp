@@ -1,26 +1,20 @@
-#include "Region.h"
+#include "platform/report/Region.h"
 
-#include "GenerateContext.h"
+#include "platform/report/GenerateContext.h"
 
 namespace report {
 
-Region::Region(TComponent* owner)
-    : Item(owner)
-{
-}
+Region::Region(TComponent* owner) : Item(owner) {}
 
-void Region::prepare(const GenerateContext& ctx)
-{
+void Region::prepare(const GenerateContext& ctx) {
     contentHeight_ = layoutItems(ctx, true);
 }
 
-double Region::requiredHeight(const GenerateContext& ctx) const
-{
+double Region::requiredHeight(const GenerateContext& ctx) const {
     return std::max(Height * ctx.unit, contentHeight_);
 }
 
-void Region::generate(const GenerateContext& ctx, const QRectF& box, QList<PageOp>& out)
-{
+void Region::generate(const GenerateContext& ctx, const QRectF& box, QList<PageOp>& out) {
     if (PenWidth > 0 || BrushColor.isValid()) {
         PageOp frame;
         frame.kind = PageOp::Rect;

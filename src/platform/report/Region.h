@@ -5,8 +5,8 @@
 
 #include <QColor>
 
-#include "Item.h"
-#include "ItemContainer.h"
+#include "platform/report/Item.h"
+#include "platform/report/ItemContainer.h"
 
 namespace report {
 

@@ -1,22 +1,18 @@
-#include "Report.h"
+#include "platform/report/Report.h"
 
-#include "Band.h"
-#include "Generator.h"
-#include "Group.h"
-#include "Item.h"
-#include "Region.h"
-#include "ReportExport.h"
-#include "SubReport.h"
+#include "platform/report/Band.h"
+#include "platform/report/Generator.h"
+#include "platform/report/Group.h"
+#include "platform/report/Item.h"
+#include "platform/report/Region.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/SubReport.h"
 
 namespace report {
 
-Report::Report(TComponent* owner)
-    : TComponent(owner)
-{
-}
+Report::Report(TComponent* owner) : TComponent(owner) {}
 
-Report::~Report()
-{
+Report::~Report() {
     DestroyComponents();
     for (Band* band : QList<Band*>(bands_))
         band->report_ = nullptr;
@@ -24,26 +20,32 @@ Report::~Report()
         group->report_ = nullptr;
 }
 
-void Report::SetPaper(PaperSize paper)
-{
+void Report::SetPaper(PaperSize paper) {
     paper_ = paper;
     switch (paper) {
-    case PaperSize::A4: paperWidth_ = 210; paperHeight_ = 297; break;
-    case PaperSize::Letter: paperWidth_ = 215.9; paperHeight_ = 279.4; break;
-    case PaperSize::Legal: paperWidth_ = 215.9; paperHeight_ = 355.6; break;
+    case PaperSize::A4:
+        paperWidth_ = 210;
+        paperHeight_ = 297;
+        break;
+    case PaperSize::Letter:
+        paperWidth_ = 215.9;
+        paperHeight_ = 279.4;
+        break;
+    case PaperSize::Legal:
+        paperWidth_ = 215.9;
+        paperHeight_ = 355.6;
+        break;
     case PaperSize::Custom: break;
     }
 }
 
-void Report::SetCustomPaper(double widthMm, double heightMm)
-{
+void Report::SetCustomPaper(double widthMm, double heightMm) {
     paper_ = PaperSize::Custom;
     paperWidth_ = widthMm;
     paperHeight_ = heightMm;
 }
 
-QSizeF Report::PageSizeMm() const
-{
+QSizeF Report::PageSizeMm() const {
     const double shortSide = std::min(paperWidth_, paperHeight_);
     const double longSide = std::max(paperWidth_, paperHeight_);
     // A custom form keeps the sides it was given in portrait (continuous forms are wider
@@ -53,14 +55,12 @@ QSizeF Report::PageSizeMm() const
     return paper_ == PaperSize::Custom ? QSizeF(paperHeight_, paperWidth_) : QSizeF(longSide, shortSide);
 }
 
-double Report::BandWidth() const
-{
+double Report::BandWidth() const {
     const double mm = PageSizeMm().width() - LeftMargin - RightMargin;
     return mmToPoints(mm) / pointsPerUnit(GeometryUnits);
 }
 
-Band* Report::FindBand(BandKind kind) const
-{
+Band* Report::FindBand(BandKind kind) const {
     for (Band* band : bands_)
         if (band->Kind == kind)
             return band;
@@ -68,8 +68,7 @@ Band* Report::FindBand(BandKind kind) const
 }
 
 namespace {
-TComponent* findIn(const QList<Item*>& items, const QString& name)
-{
+TComponent* findIn(const QList<Item*>& items, const QString& name) {
     for (Item* item : items) {
         if (item->Name.compare(name, Qt::CaseInsensitive) == 0)
             return item;
@@ -84,8 +83,7 @@ TComponent* findIn(const QList<Item*>& items, const QString& name)
 }
 }  // namespace
 
-TComponent* Report::FindItem(const QString& name) const
-{
+TComponent* Report::FindItem(const QString& name) const {
     for (Band* band : bands_) {
         if (band->Name.compare(name, Qt::CaseInsensitive) == 0)
             return band;
@@ -98,8 +96,7 @@ TComponent* Report::FindItem(const QString& name) const
     return nullptr;
 }
 
-const PreparedReport& Report::Prepare()
-{
+const PreparedReport& Report::Prepare() {
     isPrepared_ = false;
     prepared_ = Generator(*this).run();
     isPrepared_ = true;
@@ -110,42 +107,36 @@ const PreparedReport& Report::Prepare()
 
 namespace report {
 
-std::function<void(Report&)>& Report::previewHandler()
-{
+std::function<void(Report&)>& Report::previewHandler() {
     static std::function<void(Report&)> handler;
     return handler;
 }
 
-std::function<bool(QPrinter&)>& Report::printDialogHandler()
-{
+std::function<bool(QPrinter&)>& Report::printDialogHandler() {
     static std::function<bool(QPrinter&)> handler;
     return handler;
 }
 
-std::function<QString(const SaveDialogRequest&)>& Report::saveDialogHandler()
-{
+std::function<QString(const SaveDialogRequest&)>& Report::saveDialogHandler() {
     static std::function<QString(const SaveDialogRequest&)> handler;
     return handler;
 }
 
-bool Report::PrintToPrinter(PrintOptions options, bool withDialog)
-{
+bool Report::PrintToPrinter(PrintOptions options, bool withDialog) {
     if (withDialog)
         options.dialog = printDialogHandler();
     Prepare();
     return ReportPrinter::print(prepared_, options);
 }
 
-void Report::ShowPreview()
-{
+void Report::ShowPreview() {
     if (!previewHandler())
         throw Exception(QStringLiteral("Nenhuma janela de visualização de relatórios disponível"));
     Prepare();
     previewHandler()(*this);
 }
 
-bool Report::SaveFromPreview()
-{
+bool Report::SaveFromPreview() {
     if (!saveDialogHandler())
         throw Exception(QStringLiteral("Nenhuma janela de escolha de arquivo disponível para salvar o relatório"));
     SaveDialogRequest request;

@@ -11,12 +11,12 @@
 #include <QSizeF>
 #include <QString>
 
-#include "Exception.h"
-#include "PreparedPage.h"
-#include "ReportPrinter.h"
-#include "ReportTypes.h"
-#include "TComponent.h"
-#include "TDateTime.h"
+#include "platform/rtl/Exception.h"
+#include "platform/report/PreparedPage.h"
+#include "platform/report/ReportPrinter.h"
+#include "platform/report/ReportTypes.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/rtl/TDateTime.h"
 
 class QPrinter;
 
@@ -55,8 +55,8 @@ public:
 
     Pipeline* DataPipeline = nullptr;
     bool PrintIfEmpty = true;
-    bool FirstPageHeader = true;   // the page header prints on the first page too
-    bool LastPageFooter = true;    // the page footer prints on the last page too
+    bool FirstPageHeader = true;  // the page header prints on the first page too
+    bool LastPageFooter = true;   // the page footer prints on the last page too
     // The moment shown by date and time variables; 0 takes the moment Prepare runs.
     TDateTime PrintDateTime = 0;
 
@@ -84,8 +84,7 @@ public:
     TComponent* FindItem(const QString& name) const;
     // As FindItem, raising when there is none of that name and class.
     template <class T>
-    T* component(const QString& name) const
-    {
+    T* component(const QString& name) const {
         if (auto* found = dynamic_cast<T*>(FindItem(name)))
             return found;
         throw Exception(QStringLiteral("Componente não encontrado no relatório: ") + name);

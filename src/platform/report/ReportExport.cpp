@@ -1,4 +1,4 @@
-#include "ReportExport.h"
+#include "platform/report/ReportExport.h"
 
 #include <cerrno>
 
@@ -8,19 +8,19 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
-#include "Exception.h"
-#include "PagePainter.h"
-#include "PreparedPage.h"
+#include "platform/rtl/Exception.h"
+#include "platform/report/PagePainter.h"
+#include "platform/report/PreparedPage.h"
 
 namespace report {
 
 // The pages go to a temporary file beside the target, which takes the target's name only
 // when everything was written: a failure leaves the target as it was and no part file.
-void ReportExport::writePdf(const PreparedReport& report, const QString& fileName)
-{
+void ReportExport::writePdf(const PreparedReport& report, const QString& fileName) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(fileName, file.errorString()));
+        throw EFCreateError(
+            QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(fileName, file.errorString()));
     {
         QPdfWriter writer(&file);
         writer.setResolution(1200);
@@ -43,11 +43,11 @@ void ReportExport::writePdf(const PreparedReport& report, const QString& fileNam
     }
     // A failed last flush does not make commit fail, so it is checked first.
     if (!file.flush() || !file.commit())
-        throw EFCreateError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, qt_error_string(errno)));
+        throw EFCreateError(
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, qt_error_string(errno)));
 }
 
-QImage ReportExport::renderPage(const PreparedReport& report, int index, int dpi)
-{
+QImage ReportExport::renderPage(const PreparedReport& report, int index, int dpi) {
     const PreparedPage& page = report.pages.at(index);
     const double scale = dpi / 72.0;
     QImage image(qRound(page.size.width() * scale), qRound(page.size.height() * scale), QImage::Format_RGB32);
@@ -59,8 +59,7 @@ QImage ReportExport::renderPage(const PreparedReport& report, int index, int dpi
     return image;
 }
 
-void ReportExport::writePng(const PreparedReport& report, int index, const QString& fileName, int dpi)
-{
+void ReportExport::writePng(const PreparedReport& report, int index, const QString& fileName, int dpi) {
     if (!renderPage(report, index, dpi).save(fileName, "PNG"))
         throw EFCreateError(QStringLiteral("Não foi possível criar o arquivo ") + fileName);
 }

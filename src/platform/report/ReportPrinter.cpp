@@ -1,4 +1,4 @@
-#include "ReportPrinter.h"
+#include "platform/report/ReportPrinter.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -6,18 +6,17 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "Exception.h"
-#include "PagePainter.h"
-#include "PreparedPage.h"
-#include "PrinterForm.h"
+#include "platform/rtl/Exception.h"
+#include "platform/report/PagePainter.h"
+#include "platform/report/PreparedPage.h"
+#include "platform/os/PrinterForm.h"
 
 namespace report {
 
 namespace {
 // A page on a paper form: the form's size (which Qt's CUPS support sends as the job's media),
 // turned when the page and the form lie different ways.
-QPageLayout formLayout(const os::PrinterForm& form, const PreparedPage& page)
-{
+QPageLayout formLayout(const os::PrinterForm& form, const PreparedPage& page) {
     const bool pageWide = page.size.width() > page.size.height();
     const bool formWide = form.sizeMm().width() > form.sizeMm().height();
     return QPageLayout(form.pageSize(), pageWide != formWide ? QPageLayout::Landscape : QPageLayout::Portrait,
@@ -25,8 +24,7 @@ QPageLayout formLayout(const os::PrinterForm& form, const PreparedPage& page)
 }
 }  // namespace
 
-bool ReportPrinter::print(const PreparedReport& report, const PrintOptions& options)
-{
+bool ReportPrinter::print(const PreparedReport& report, const PrintOptions& options) {
     std::optional<os::PrinterForm> form;
     if (!options.formName.isEmpty())
         form = os::PrinterForm::require(options.formName);
@@ -38,8 +36,7 @@ bool ReportPrinter::print(const PreparedReport& report, const PrintOptions& opti
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(options.outputFileName);
     } else {
-        const QString name =
-            options.printerName.isEmpty() ? QPrinterInfo::defaultPrinterName() : options.printerName;
+        const QString name = options.printerName.isEmpty() ? QPrinterInfo::defaultPrinterName() : options.printerName;
         if (name.isEmpty() || !QPrinterInfo::availablePrinterNames().contains(name))
             throw Exception(QStringLiteral("Impressora não encontrada: ") + name);
         printer.setPrinterName(name);

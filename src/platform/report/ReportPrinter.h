@@ -18,7 +18,7 @@ struct PrintOptions {
     int copies = 1;
     int fromPage = 0, toPage = 0;  // from 1; 0 prints all
     QString outputFileName;
-    QString documentName;          // the job's title; the report's title when empty
+    QString documentName;  // the job's title; the report's title when empty
     // A paper form (os::PrinterForm) by name: the pages print on its size and the job asks
     // the printer for its media. The report's own page size when empty.
     QString formName;

@@ -9,11 +9,11 @@ enum class BandKind {
     PageHeader,    // at the top of every page
     ColumnHeader,  // under the page header on every page
     GroupHeader,
-    Detail,        // once per record of the report's pipeline
-    SubDetail,     // after its master band, once per record of its own pipeline
+    Detail,     // once per record of the report's pipeline
+    SubDetail,  // after its master band, once per record of its own pipeline
     GroupFooter,
-    Summary,       // once, after the last record
-    PageFooter     // at the bottom of every page
+    Summary,    // once, after the last record
+    PageFooter  // at the bottom of every page
 };
 
 enum class PaperSize { A4, Letter, Legal, Custom };
@@ -25,11 +25,11 @@ enum class Units { Millimetres, Inches, ScreenPixels, Points };
 enum class SysDataKind {
     PageNumber,
     PageCount,
-    PageNofM,       // DisplayFormat "%1 de %2" by default
+    PageNofM,  // DisplayFormat "%1 de %2" by default
     Date,
     Time,
-    DateTime,       // the moment the report was prepared
-    RecordNumber,   // of the report's pipeline, from 1
+    DateTime,      // the moment the report was prepared
+    RecordNumber,  // of the report's pipeline, from 1
     RecordCount,
     ReportTitle
 };
@@ -40,8 +40,8 @@ enum class ShapeKind {
     Rectangle,
     RoundRect,
     Ellipse,
-    HorLine,      // across the middle of the box
-    VertLine,     // down the middle of the box
+    HorLine,   // across the middle of the box
+    VertLine,  // down the middle of the box
     TopLine,
     BottomLine,
     LeftLine,
@@ -56,8 +56,7 @@ enum class SaveFormat { Pdf };
 enum class BarcodeKind { Code128, Interleaved2of5, QRCode };
 
 // Points (1/72 inch) per unit.
-inline double pointsPerUnit(Units units)
-{
+inline double pointsPerUnit(Units units) {
     switch (units) {
     case Units::Millimetres: return 72.0 / 25.4;
     case Units::Inches: return 72.0;
@@ -67,6 +66,8 @@ inline double pointsPerUnit(Units units)
     return 1.0;
 }
 
-inline double mmToPoints(double mm) { return mm * 72.0 / 25.4; }
+inline double mmToPoints(double mm) {
+    return mm * 72.0 / 25.4;
+}
 
 }  // namespace report

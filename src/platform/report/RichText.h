@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-#include "Item.h"
+#include "platform/report/Item.h"
 
 namespace report {
 

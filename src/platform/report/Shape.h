@@ -4,8 +4,8 @@
 
 #include <QColor>
 
-#include "Item.h"
-#include "ReportTypes.h"
+#include "platform/report/Item.h"
+#include "platform/report/ReportTypes.h"
 
 namespace report {
 

@@ -4,7 +4,7 @@
 // at the sub-report's left offset, over the child's own pipeline (breaking pages as the
 // parent does, with the parent's page header and footer).
 
-#include "Item.h"
+#include "platform/report/Item.h"
 
 namespace report {
 

@@ -1,31 +1,24 @@
-#include "SysData.h"
+#include "platform/report/SysData.h"
 
-#include "GenerateContext.h"
-#include "PreparedPage.h"
-#include "SysUtils.h"
+#include "platform/report/GenerateContext.h"
+#include "platform/report/PreparedPage.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace report {
 
-SysData::SysData(TComponent* owner)
-    : Label(owner)
-{
-}
+SysData::SysData(TComponent* owner) : Label(owner) {}
 
-QString SysData::text(const GenerateContext& ctx) const
-{
+QString SysData::text(const GenerateContext& ctx) const {
     const QString count(kPageCountMarker);
     auto dateTime = [&](const QString& defaultFormat) {
-        return FormatDateTime(DisplayFormat.isEmpty() ? defaultFormat : DisplayFormat,
-                              ctx.printDateTime());
+        return FormatDateTime(DisplayFormat.isEmpty() ? defaultFormat : DisplayFormat, ctx.printDateTime());
     };
     QString value;
     switch (Kind) {
     case SysDataKind::PageNumber: value = QString::number(ctx.pageNumber()); break;
     case SysDataKind::PageCount: value = count; break;
     case SysDataKind::PageNofM:
-        value = (DisplayFormat.isEmpty() ? QStringLiteral("%1 de %2") : DisplayFormat)
-                    .arg(ctx.pageNumber())
-                    .arg(count);
+        value = (DisplayFormat.isEmpty() ? QStringLiteral("%1 de %2") : DisplayFormat).arg(ctx.pageNumber()).arg(count);
         break;
     case SysDataKind::Date: value = dateTime(FormatSettings.ShortDateFormat); break;
     case SysDataKind::Time: value = dateTime(FormatSettings.LongTimeFormat); break;

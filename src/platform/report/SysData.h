@@ -5,8 +5,8 @@
 // DisplayFormat is a FormatDateTime mask for dates and times, and for "page N of M" a
 // pattern where %1 is the page and %2 the count.
 
-#include "Label.h"
-#include "ReportTypes.h"
+#include "platform/report/Label.h"
+#include "platform/report/ReportTypes.h"
 
 namespace report {
 

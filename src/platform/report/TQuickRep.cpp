@@ -1,27 +1,22 @@
-#include "TQuickRep.h"
+#include "platform/report/TQuickRep.h"
 
-#include "ReportExport.h"
+#include "platform/report/ReportExport.h"
 
-TQuickRep::TQuickRep(TComponent* owner)
-    : report::Report(owner)
-{
+TQuickRep::TQuickRep(TComponent* owner) : report::Report(owner) {
     GeometryUnits = report::Units::ScreenPixels;
 }
 
-TQuickRep::~TQuickRep()
-{
+TQuickRep::~TQuickRep() {
     // The bands and components read the pipelines while they go.
     DestroyComponents();
 }
 
-void TQuickRep::SetDataSet(TDataSet* dataSet)
-{
+void TQuickRep::SetDataSet(TDataSet* dataSet) {
     dataSet_ = dataSet;
     DataPipeline = dataSet ? PipelineFor(dataSet) : nullptr;
 }
 
-report::Pipeline* TQuickRep::PipelineFor(TDataSet* dataSet)
-{
+report::Pipeline* TQuickRep::PipelineFor(TDataSet* dataSet) {
     for (const auto& pipeline : pipelines_)
         if (pipeline->dataSet() == dataSet)
             return pipeline.get();
@@ -29,8 +24,7 @@ report::Pipeline* TQuickRep::PipelineFor(TDataSet* dataSet)
     return pipelines_.back().get();
 }
 
-bool TQuickRep::Print()
-{
+bool TQuickRep::Print() {
     report::PrintOptions options;
     options.printerName = PrinterSettings.PrinterName;
     options.copies = PrinterSettings.Copies;
@@ -39,8 +33,7 @@ bool TQuickRep::Print()
     return PrintToPrinter(options, ShowPrintDialog);
 }
 
-void TQuickRep::ExportToPdf(const QString& fileName)
-{
+void TQuickRep::ExportToPdf(const QString& fileName) {
     Prepare();
     report::ReportExport::writePdf(Prepared(), fileName);
 }

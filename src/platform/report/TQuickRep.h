@@ -8,19 +8,19 @@
 
 #include <QList>
 
-#include "BarCode.h"
-#include "Band.h"
-#include "DataSetPipeline.h"
-#include "DataText.h"
-#include "Group.h"
-#include "Label.h"
-#include "Memo.h"
-#include "Picture.h"
-#include "Report.h"
-#include "ReportPrinter.h"
-#include "RichText.h"
-#include "Shape.h"
-#include "SysData.h"
+#include "platform/report/BarCode.h"
+#include "platform/report/Band.h"
+#include "platform/report/DataSetPipeline.h"
+#include "platform/report/DataText.h"
+#include "platform/report/Group.h"
+#include "platform/report/Label.h"
+#include "platform/report/Memo.h"
+#include "platform/report/Picture.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportPrinter.h"
+#include "platform/report/RichText.h"
+#include "platform/report/Shape.h"
+#include "platform/report/SysData.h"
 
 class TDataSet;
 

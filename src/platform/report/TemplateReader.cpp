@@ -1,23 +1,23 @@
-#include "TemplateReader.h"
+#include "platform/report/TemplateReader.h"
 
 #include <nlohmann/json.hpp>
 
-#include "BarCode.h"
-#include "Band.h"
-#include "CalcText.h"
-#include "DataText.h"
-#include "Exception.h"
-#include "Group.h"
-#include "Label.h"
-#include "Memo.h"
-#include "Picture.h"
-#include "Pipeline.h"
-#include "Region.h"
-#include "Report.h"
-#include "RichText.h"
-#include "Shape.h"
-#include "SubReport.h"
-#include "SysData.h"
+#include "platform/report/BarCode.h"
+#include "platform/report/Band.h"
+#include "platform/report/CalcText.h"
+#include "platform/report/DataText.h"
+#include "platform/rtl/Exception.h"
+#include "platform/report/Group.h"
+#include "platform/report/Label.h"
+#include "platform/report/Memo.h"
+#include "platform/report/Picture.h"
+#include "platform/report/Pipeline.h"
+#include "platform/report/Region.h"
+#include "platform/report/Report.h"
+#include "platform/report/RichText.h"
+#include "platform/report/Shape.h"
+#include "platform/report/SubReport.h"
+#include "platform/report/SysData.h"
 
 namespace report {
 
@@ -25,13 +25,11 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-[[noreturn]] void invalid(const QString& what)
-{
+[[noreturn]] void invalid(const QString& what) {
     throw Exception(QStringLiteral("Modelo de relatório inválido: ") + what);
 }
 
-QString str(const json& j, const char* key, const QString& def = QString())
-{
+QString str(const json& j, const char* key, const QString& def = QString()) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null())
         return def;
@@ -40,8 +38,7 @@ QString str(const json& j, const char* key, const QString& def = QString())
     return QString::fromStdString(it->get<std::string>());
 }
 
-double num(const json& j, const char* key, double def = 0)
-{
+double num(const json& j, const char* key, double def = 0) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null())
         return def;
@@ -50,8 +47,7 @@ double num(const json& j, const char* key, double def = 0)
     return it->get<double>();
 }
 
-bool flag(const json& j, const char* key, bool def = false)
-{
+bool flag(const json& j, const char* key, bool def = false) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null())
         return def;
@@ -60,8 +56,7 @@ bool flag(const json& j, const char* key, bool def = false)
     return it->get<bool>();
 }
 
-const json& array(const json& j, const char* key)
-{
+const json& array(const json& j, const char* key) {
     static const json empty = json::array();
     auto it = j.find(key);
     if (it == j.end() || it->is_null())
@@ -72,8 +67,7 @@ const json& array(const json& j, const char* key)
 }
 
 template <class Enum>
-Enum choice(const json& j, const char* key, std::initializer_list<std::pair<const char*, Enum>> names, Enum def)
-{
+Enum choice(const json& j, const char* key, std::initializer_list<std::pair<const char*, Enum>> names, Enum def) {
     const QString value = str(j, key);
     if (value.isEmpty())
         return def;
@@ -83,8 +77,7 @@ Enum choice(const json& j, const char* key, std::initializer_list<std::pair<cons
     invalid(QStringLiteral("\"%1\" desconhecido: %2").arg(QLatin1String(key), value));
 }
 
-QColor color(const json& j, const char* key, const QColor& def = QColor())
-{
+QColor color(const json& j, const char* key, const QColor& def = QColor()) {
     const QString value = str(j, key);
     if (value.isEmpty())
         return def;
@@ -100,8 +93,7 @@ constexpr int kMaxNesting = 32;
 
 class Builder {
 public:
-    Builder(const QList<Pipeline*>& pipelines, Report& root)
-        : pipelines_(pipelines), root_(root) {}
+    Builder(const QList<Pipeline*>& pipelines, Report& root) : pipelines_(pipelines), root_(root) {}
 
     void readReport(Report& report, const json& j, bool withPage);
 
@@ -117,8 +109,7 @@ private:
     int nesting_ = 0;
 };
 
-Pipeline* Builder::pipeline(const json& j, const char* key) const
-{
+Pipeline* Builder::pipeline(const json& j, const char* key) const {
     const QString name = str(j, key);
     if (name.isEmpty())
         return nullptr;
@@ -128,8 +119,7 @@ Pipeline* Builder::pipeline(const json& j, const char* key) const
     invalid(QStringLiteral("pipeline não encontrado: ") + name);
 }
 
-void Builder::readFont(QFont& font, const json& j)
-{
+void Builder::readFont(QFont& font, const json& j) {
     auto it = j.find("font");
     if (it == j.end())
         return;
@@ -142,8 +132,7 @@ void Builder::readFont(QFont& font, const json& j)
     font.setUnderline(flag(*it, "underline", font.underline()));
 }
 
-void Builder::readText(Label* label, const json& j)
-{
+void Builder::readText(Label* label, const json& j) {
     label->Caption = str(j, "caption");
     readFont(label->Font, j);
     if (auto it = j.find("font"); it != j.end())
@@ -161,8 +150,7 @@ void Builder::readText(Label* label, const json& j)
     label->WordWrap = flag(j, "wordWrap", label->WordWrap);
 }
 
-Item* Builder::makeItem(const json& j, Report&)
-{
+Item* Builder::makeItem(const json& j, Report&) {
     const QString type = str(j, "type");
     Item* item = nullptr;
     if (type == QLatin1String("label")) {
@@ -299,8 +287,7 @@ Item* Builder::makeItem(const json& j, Report&)
     return item;
 }
 
-void Builder::readItems(TComponent* parent, const json& items, Report& report)
-{
+void Builder::readItems(TComponent* parent, const json& items, Report& report) {
     if (items.empty())
         return;
     if (nesting_ == kMaxNesting)
@@ -326,8 +313,7 @@ void Builder::readItems(TComponent* parent, const json& items, Report& report)
     }
 }
 
-void Builder::readReport(Report& report, const json& j, bool withPage)
-{
+void Builder::readReport(Report& report, const json& j, bool withPage) {
     report.Title = str(j, "title", report.Title);
     report.DataPipeline = pipeline(j);
     if (withPage) {
@@ -424,13 +410,9 @@ void Builder::readReport(Report& report, const json& j, bool withPage)
 
 }  // namespace
 
-TemplateReader::TemplateReader(const QList<Pipeline*>& pipelines)
-    : pipelines_(pipelines)
-{
-}
+TemplateReader::TemplateReader(const QList<Pipeline*>& pipelines) : pipelines_(pipelines) {}
 
-void TemplateReader::read(Report& report, const QByteArray& text)
-{
+void TemplateReader::read(Report& report, const QByteArray& text) {
     json j;
     try {
         j = json::parse(text.constData(), text.constData() + text.size());

@@ -1,19 +1,14 @@
-#include "TppDBPipeline.h"
+#include "platform/report/TppDBPipeline.h"
 
-#include "TDataSource.h"
+#include "platform/db/TDataSource.h"
 
-TppDBPipeline::TppDBPipeline(TComponent* owner)
-    : TComponent(owner)
-{
-}
+TppDBPipeline::TppDBPipeline(TComponent* owner) : TComponent(owner) {}
 
-TDataSet* TppDBPipeline::dataSet() const
-{
+TDataSet* TppDBPipeline::dataSet() const {
     return DataSource ? DataSource->DataSet() : nullptr;
 }
 
-void TppDBPipeline::open()
-{
+void TppDBPipeline::open() {
     if (OpenDataSource)
         DataSetPipeline::open();
 }

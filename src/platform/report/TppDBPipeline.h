@@ -3,8 +3,8 @@
 // The pipeline of a data source, as reports laid out on forms and stored templates name
 // them: templates find it by UserName (its Name when empty).
 
-#include "DataSetPipeline.h"
-#include "TComponent.h"
+#include "platform/report/DataSetPipeline.h"
+#include "platform/rtl/TComponent.h"
 
 class TDataSource;
 

@@ -1,17 +1,13 @@
-#include "TppReport.h"
+#include "platform/report/TppReport.h"
 
-#include "Exception.h"
-#include "ReportExport.h"
-#include "ReportPrinter.h"
-#include "TemplateReader.h"
+#include "platform/rtl/Exception.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/ReportPrinter.h"
+#include "platform/report/TemplateReader.h"
 
-TppReport::TppReport(TComponent* owner)
-    : report::Report(owner)
-{
-}
+TppReport::TppReport(TComponent* owner) : report::Report(owner) {}
 
-bool TppReport::Print()
-{
+bool TppReport::Print() {
     if (DeviceType.compare(QLatin1String("Screen"), Qt::CaseInsensitive) == 0) {
         ShowPreview();
         return true;
@@ -34,8 +30,7 @@ bool TppReport::Print()
     throw Exception(QStringLiteral("Dispositivo de impressão desconhecido: ") + DeviceType);
 }
 
-void TppReport::LoadTemplate(const QByteArray& json, const QList<report::Pipeline*>& pipelines)
-{
+void TppReport::LoadTemplate(const QByteArray& json, const QList<report::Pipeline*>& pipelines) {
     report::TemplateReader reader(pipelines);
     reader.read(*this, json);
 }

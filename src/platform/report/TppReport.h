@@ -8,21 +8,21 @@
 #include <QByteArray>
 #include <QList>
 
-#include "BarCode.h"
-#include "Band.h"
-#include "CalcText.h"
-#include "DataText.h"
-#include "Group.h"
-#include "Label.h"
-#include "Memo.h"
-#include "Picture.h"
-#include "Region.h"
-#include "Report.h"
-#include "RichText.h"
-#include "Shape.h"
-#include "SubReport.h"
-#include "SysData.h"
-#include "TppDBPipeline.h"
+#include "platform/report/BarCode.h"
+#include "platform/report/Band.h"
+#include "platform/report/CalcText.h"
+#include "platform/report/DataText.h"
+#include "platform/report/Group.h"
+#include "platform/report/Label.h"
+#include "platform/report/Memo.h"
+#include "platform/report/Picture.h"
+#include "platform/report/Region.h"
+#include "platform/report/Report.h"
+#include "platform/report/RichText.h"
+#include "platform/report/Shape.h"
+#include "platform/report/SubReport.h"
+#include "platform/report/SysData.h"
+#include "platform/report/TppDBPipeline.h"
 
 struct TppPrinterSetup {
     QString PrinterName;  // the default printer when empty
@@ -80,11 +80,11 @@ public:
     QString ClassName() const override { return QStringLiteral("TppLine"); }
 };
 
-#define KEVRA_PP_BAND(Name, Kind)                                                    \
-    class Name : public report::Band {                                                   \
-    public:                                                                              \
+#define KEVRA_PP_BAND(Name, Kind)                                                           \
+    class Name : public report::Band {                                                      \
+    public:                                                                                 \
         explicit Name(TComponent* owner = nullptr) : Band(owner, report::BandKind::Kind) {} \
-        QString ClassName() const override { return QStringLiteral(#Name); }             \
+        QString ClassName() const override { return QStringLiteral(#Name); }                \
     };
 KEVRA_PP_BAND(TppTitleBand, Title)
 KEVRA_PP_BAND(TppHeaderBand, PageHeader)

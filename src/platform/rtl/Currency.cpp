@@ -1,11 +1,10 @@
-#include "Currency.h"
+#include "platform/rtl/Currency.h"
 
 #include <cmath>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
-Currency::Currency(double value)
-{
+Currency::Currency(double value) {
     const double scaled = value * 10000.0;
     // Beyond the 64-bit range the library raises rather than wrap.
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)

@@ -10,8 +10,7 @@ public:
     constexpr Currency() = default;
     // The nearest ten-thousandth, halves away from zero.
     Currency(double value);  // NOLINT: amounts are written as plain numbers, as in the library
-    static constexpr Currency fromRaw(qint64 tenThousandths)
-    {
+    static constexpr Currency fromRaw(qint64 tenThousandths) {
         Currency c;
         c.raw_ = tenThousandths;
         return c;
@@ -21,8 +20,7 @@ public:
     double toDouble() const { return double(raw_) / 10000.0; }
     // Whole cents, halves away from zero: what FormatFloat prints for the amount times 100
     // under a pattern without decimals.
-    constexpr qint64 cents() const
-    {
+    constexpr qint64 cents() const {
         const qint64 q = raw_ / 100;
         const qint64 r = raw_ % 100;
         if (r >= 50)
@@ -35,13 +33,11 @@ public:
     friend constexpr Currency operator+(Currency a, Currency b) { return fromRaw(a.raw_ + b.raw_); }
     friend constexpr Currency operator-(Currency a, Currency b) { return fromRaw(a.raw_ - b.raw_); }
     constexpr Currency operator-() const { return fromRaw(-raw_); }
-    Currency& operator+=(Currency b)
-    {
+    Currency& operator+=(Currency b) {
         raw_ += b.raw_;
         return *this;
     }
-    Currency& operator-=(Currency b)
-    {
+    Currency& operator-=(Currency b) {
         raw_ -= b.raw_;
         return *this;
     }

@@ -10,8 +10,8 @@
 namespace rtl {
 
 struct DecimalDigits {
-    QByteArray digits;    // significant digits, no leading zeros ("0" for zero)
-    int exponent = 0;     // value = d.ddd * 10^exponent
+    QByteArray digits;  // significant digits, no leading zeros ("0" for zero)
+    int exponent = 0;   // value = d.ddd * 10^exponent
     bool negative = false;
 
     bool isZero() const { return digits.isEmpty() || digits == "0"; }

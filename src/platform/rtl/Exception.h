@@ -24,11 +24,11 @@ private:
     mutable QByteArray what_;
 };
 
-#define KEVRA_DECLARE_EXCEPTION(Name, Base)                                        \
-    class Name : public Base {                                                     \
-    public:                                                                        \
-        using Base::Base;                                                          \
-        const char* ClassName() const noexcept override { return #Name; }          \
+#define KEVRA_DECLARE_EXCEPTION(Name, Base)                               \
+    class Name : public Base {                                            \
+    public:                                                               \
+        using Base::Base;                                                 \
+        const char* ClassName() const noexcept override { return #Name; } \
     };
 
 // The silent exception: the application's handler ignores it.

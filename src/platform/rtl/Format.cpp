@@ -2,9 +2,9 @@
 #include <cmath>
 #include <limits>
 
-#include "DecimalDigits.h"
-#include "Exception.h"
-#include "SysUtils.h"
+#include "platform/rtl/DecimalDigits.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -21,10 +21,8 @@ bool isInteger(const QVariant& v) {
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
+    case QMetaType::UShort: return true;
+    default: return false;
     }
 }
 
@@ -64,7 +62,8 @@ QString scientific(double value, int precision, const TFormatSettings& fs) {
     if (mantissa.size() > 1)
         out += fs.DecimalSeparator + mantissa.mid(1);
     const int e = d.isZero() ? 0 : d.exponent;
-    out += QStringLiteral("E") + QLatin1Char(e < 0 ? '-' : '+') + QString::number(std::abs(e)).rightJustified(3, QLatin1Char('0'));
+    out += QStringLiteral("E") + QLatin1Char(e < 0 ? '-' : '+') +
+           QString::number(std::abs(e)).rightJustified(3, QLatin1Char('0'));
     return out;
 }
 
@@ -138,8 +137,9 @@ QString Format(const QString& format, const QVariantList& args, const TFormatSet
             const bool isUnsigned = v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong;
             const qint64 value = isUnsigned ? 0 : v.toLongLong();
             // The magnitude in unsigned arithmetic, so the smallest Int64 has one too.
-            const quint64 magnitude = isUnsigned ? v.toULongLong()
-                                                 : (value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value));
+            const quint64 magnitude = isUnsigned
+                                          ? v.toULongLong()
+                                          : (value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value));
             text = (value < 0 ? QStringLiteral("-") : QString()) +
                    QString::number(magnitude).rightJustified(std::max(precision, 0), QLatin1Char('0'));
             break;
@@ -152,7 +152,8 @@ QString Format(const QString& format, const QVariantList& args, const TFormatSet
         case 'x':
             if (!isInteger(v))
                 invalid(format);
-            text = QString::number(unsignedBits(v), 16).toUpper().rightJustified(std::max(precision, 0), QLatin1Char('0'));
+            text =
+                QString::number(unsignedBits(v), 16).toUpper().rightJustified(std::max(precision, 0), QLatin1Char('0'));
             break;
         case 'f':
         case 'n':
@@ -190,8 +191,7 @@ QString Format(const QString& format, const QVariantList& args, const TFormatSet
             if (precision >= 0)
                 text.truncate(precision);
             break;
-        default:
-            invalid(format);
+        default: invalid(format);
         }
         if (width > text.size())
             text = left ? text.leftJustified(width) : text.rightJustified(width);

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -97,9 +97,7 @@ public:
             case 'N': number(time_.minute(), std::min(count(), 2)); break;
             case 'S': number(time_.second(), std::min(count(), 2)); break;
             case 'Z': number(time_.msec(), std::min(count(), 3)); break;
-            case 'T':
-                append(count() == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, level + 1);
-                break;
+            case 'T': append(count() == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, level + 1); break;
             case 'A': {
                 const qsizetype at = p - 1;
                 const bool pm = time_.hour() >= 12;

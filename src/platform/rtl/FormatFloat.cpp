@@ -2,12 +2,14 @@
 
 #include <QStringList>
 
-#include "DecimalDigits.h"
-#include "SysUtils.h"
+#include "platform/rtl/DecimalDigits.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
-bool isQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
+bool isQuote(QChar c) {
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
 
 // The format's sections (positive;negative;zero), split outside quoted text.
 QStringList sections(const QString& format) {
@@ -107,8 +109,7 @@ private:
 
 class NumberWriter {
 public:
-    NumberWriter(const Section& s, const rtl::DecimalDigits& d, const TFormatSettings& fs)
-        : s_(s), fs_(fs) {
+    NumberWriter(const Section& s, const rtl::DecimalDigits& d, const TFormatSettings& fs) : s_(s), fs_(fs) {
         // The scientific form divides by the power of ten that leaves as many integer digits
         // as there are integer placeholders.
         const int shift = s.scientific && !d.isZero() ? d.exponent + 1 - s.intPlaceholders : 0;

@@ -1,8 +1,8 @@
-#include "MaskUtils.h"
+#include "platform/rtl/MaskUtils.h"
 
 #include <QList>
 
-#include "SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -52,15 +52,18 @@ QList<MaskChar> classify(const QString& body) {
             if (i + 1 < body.size())
                 out.append({Kind::Literal, body[++i]});
             break;
-        case '0': case 'L': case 'A': case 'C':
-            out.append({Kind::Input, {}, true});
-            break;
-        case '9': case '#': case 'l': case 'a': case 'c':
-            out.append({Kind::Input, {}});
-            break;
-        case '!': case '<': case '>':
-            out.append({Kind::Directive, {}});
-            break;
+        case '0':
+        case 'L':
+        case 'A':
+        case 'C': out.append({Kind::Input, {}, true}); break;
+        case '9':
+        case '#':
+        case 'l':
+        case 'a':
+        case 'c': out.append({Kind::Input, {}}); break;
+        case '!':
+        case '<':
+        case '>': out.append({Kind::Directive, {}}); break;
         case '/': out.append({Kind::Literal, FormatSettings.DateSeparator}); break;
         case ':': out.append({Kind::Literal, FormatSettings.TimeSeparator}); break;
         default: out.append({Kind::Literal, c}); break;
@@ -71,9 +74,13 @@ QList<MaskChar> classify(const QString& body) {
 
 }  // namespace
 
-QChar MaskGetMaskBlank(const QString& editMask) { return parseMask(editMask).blank; }
+QChar MaskGetMaskBlank(const QString& editMask) {
+    return parseMask(editMask).blank;
+}
 
-bool MaskGetMaskSave(const QString& editMask) { return parseMask(editMask).save; }
+bool MaskGetMaskSave(const QString& editMask) {
+    return parseMask(editMask).save;
+}
 
 QString FormatMaskText(const QString& editMask, const QString& value, QChar blank) {
     const Mask mask = parseMask(editMask);

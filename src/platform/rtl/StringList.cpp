@@ -1,14 +1,16 @@
-#include "StringList.h"
+#include "platform/rtl/StringList.h"
 
 #include <QFile>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 namespace rtl {
 
 namespace {
 
-bool isBlank(QChar c) { return c.unicode() <= ' '; }
+bool isBlank(QChar c) {
+    return c.unicode() <= ' ';
+}
 
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "Encoding.h"
+#include "platform/rtl/Encoding.h"
 
 namespace rtl {
 
@@ -18,13 +18,16 @@ QStringList fromText(const QString& text);
 
 // Items holding a blank, a control character, the quote or the delimiter are quoted, with
 // inner quotes doubled; a list of one empty item is the two quotes.
-QString delimitedText(const QStringList& list, QChar delimiter = QLatin1Char(','),
-                      QChar quote = QLatin1Char('"'));
+QString delimitedText(const QStringList& list, QChar delimiter = QLatin1Char(','), QChar quote = QLatin1Char('"'));
 // Splits at the delimiter and, unless strict, also at blanks outside quotes.
-QStringList fromDelimitedText(const QString& text, QChar delimiter = QLatin1Char(','),
-                              QChar quote = QLatin1Char('"'), bool strict = false);
-inline QString commaText(const QStringList& list) { return delimitedText(list); }
-inline QStringList fromCommaText(const QString& text) { return fromDelimitedText(text); }
+QStringList fromDelimitedText(const QString& text, QChar delimiter = QLatin1Char(','), QChar quote = QLatin1Char('"'),
+                              bool strict = false);
+inline QString commaText(const QStringList& list) {
+    return delimitedText(list);
+}
+inline QStringList fromCommaText(const QString& text) {
+    return fromDelimitedText(text);
+}
 
 // Name=value lines; names compare without regard to case.
 int indexOfName(const QStringList& list, const QString& name);

@@ -1,22 +1,20 @@
-#include "SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "DecimalDigits.h"
-#include "Exception.h"
+#include "platform/rtl/DecimalDigits.h"
+#include "platform/rtl/Exception.h"
 
 TFormatSettings::TFormatSettings() {
     static const char* const shortMonths[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
                                                 "jul", "ago", "set", "out", "nov", "dez"};
-    static const char* const longMonths[12] = {"janeiro", "fevereiro", "março",    "abril",
-                                               "maio",    "junho",     "julho",    "agosto",
-                                               "setembro", "outubro",  "novembro", "dezembro"};
+    static const char* const longMonths[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                               "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
     static const char* const shortDays[7] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
-    static const char* const longDays[7] = {"domingo",      "segunda-feira", "terça-feira",
-                                            "quarta-feira", "quinta-feira",  "sexta-feira",
-                                            "sábado"};
+    static const char* const longDays[7] = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                                            "quinta-feira", "sexta-feira",   "sábado"};
     for (int i = 0; i < 12; ++i) {
         ShortMonthNames[i] = QString::fromUtf8(shortMonths[i]);
         LongMonthNames[i] = QString::fromUtf8(longMonths[i]);
@@ -35,8 +33,12 @@ namespace {
     throw EConvertError(QString::fromLatin1(pattern).arg(s));
 }
 
-bool isBlank(QChar c) { return c.unicode() <= ' '; }
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isBlank(QChar c) {
+    return c.unicode() <= ' ';
+}
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // ---- number scanning ----
 
@@ -100,7 +102,8 @@ bool scanInt64(const QString& s, qint64 min, qint64 max, qint64& value) {
     if (i < n && s[i] == QLatin1Char('$')) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && s[i] == QLatin1Char('0') && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < n && s[i] == QLatin1Char('0') &&
+               (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }
@@ -208,9 +211,24 @@ bool scanDate(Scanner& sc, const TFormatSettings& fs, TDateTime& value) {
             return false;
         int yearLength;
         switch (order) {
-        case DateOrder::MDY: y = n3; yearLength = l3; m = n1; d = n2; break;
-        case DateOrder::DMY: y = n3; yearLength = l3; m = n2; d = n1; break;
-        default: y = n1; yearLength = l1; m = n2; d = n3; break;
+        case DateOrder::MDY:
+            y = n3;
+            yearLength = l3;
+            m = n1;
+            d = n2;
+            break;
+        case DateOrder::DMY:
+            y = n3;
+            yearLength = l3;
+            m = n2;
+            d = n1;
+            break;
+        default:
+            y = n1;
+            yearLength = l1;
+            m = n2;
+            d = n3;
+            break;
         }
         if (yearLength <= 2) {
             const int centuryBase = QDate::currentDate().year() - fs.TwoDigitYearCenturyWindow;
@@ -280,7 +298,9 @@ bool scanTime(Scanner& sc, const TFormatSettings& fs, TDateTime& value) {
     return true;
 }
 
-bool isPathDelimiter(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
+bool isPathDelimiter(QChar c) {
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
 
 qsizetype lastDelimiter(const QString& fileName) {
     for (qsizetype i = fileName.size() - 1; i >= 0; --i)
@@ -329,7 +349,9 @@ QString CurrToStr(double value, const TFormatSettings& fs) {
     return FloatToStr(scaled / 10000.0, fs);
 }
 
-QString IntToStr(qint64 value) { return QString::number(value); }
+QString IntToStr(qint64 value) {
+    return QString::number(value);
+}
 
 QString IntToHex(qint64 value, int digits) {
     return QString::number(static_cast<quint64>(value), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
@@ -485,10 +507,16 @@ QString LowerCase(const QString& s) {
     return out;
 }
 
-QString AnsiUpperCase(const QString& s) { return s.toUpper(); }
-QString AnsiLowerCase(const QString& s) { return s.toLower(); }
+QString AnsiUpperCase(const QString& s) {
+    return s.toUpper();
+}
+QString AnsiLowerCase(const QString& s) {
+    return s.toLower();
+}
 
-bool SameText(const QString& a, const QString& b) { return UpperCase(a) == UpperCase(b); }
+bool SameText(const QString& a, const QString& b) {
+    return UpperCase(a) == UpperCase(b);
+}
 
 QString QuotedStr(const QString& s) {
     QString out = s;
@@ -496,8 +524,7 @@ QString QuotedStr(const QString& s) {
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
-QString StringReplace(const QString& s, const QString& oldPattern, const QString& newPattern,
-                      TReplaceFlags flags) {
+QString StringReplace(const QString& s, const QString& oldPattern, const QString& newPattern, TReplaceFlags flags) {
     if (oldPattern.isEmpty())
         return s;
     const Qt::CaseSensitivity cs = flags.testFlag(rfIgnoreCase) ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -511,7 +538,9 @@ QString StringReplace(const QString& s, const QString& oldPattern, const QString
     return s.left(at) + newPattern + s.mid(at + oldPattern.size());
 }
 
-QString StringOfChar(QChar ch, int count) { return count > 0 ? QString(count, ch) : QString(); }
+QString StringOfChar(QChar ch, int count) {
+    return count > 0 ? QString(count, ch) : QString();
+}
 
 // ---- file names ----
 
@@ -527,9 +556,13 @@ QString ExcludeTrailingPathDelimiter(const QString& path) {
     return path;
 }
 
-QString ExtractFileName(const QString& fileName) { return fileName.mid(lastDelimiter(fileName) + 1); }
+QString ExtractFileName(const QString& fileName) {
+    return fileName.mid(lastDelimiter(fileName) + 1);
+}
 
-QString ExtractFilePath(const QString& fileName) { return fileName.left(lastDelimiter(fileName) + 1); }
+QString ExtractFilePath(const QString& fileName) {
+    return fileName.left(lastDelimiter(fileName) + 1);
+}
 
 QString ExtractFileDir(const QString& fileName) {
     const qsizetype at = lastDelimiter(fileName);

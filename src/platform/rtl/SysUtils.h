@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "TDateTime.h"
+#include "platform/rtl/TDateTime.h"
 
 struct TFormatSettings {
     QChar DecimalSeparator = QLatin1Char(',');
@@ -105,8 +105,7 @@ QString QuotedStr(const QString& s);
 enum TReplaceFlag { rfReplaceAll = 0x1, rfIgnoreCase = 0x2 };
 Q_DECLARE_FLAGS(TReplaceFlags, TReplaceFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TReplaceFlags)
-QString StringReplace(const QString& s, const QString& oldPattern, const QString& newPattern,
-                      TReplaceFlags flags = {});
+QString StringReplace(const QString& s, const QString& oldPattern, const QString& newPattern, TReplaceFlags flags = {});
 QString StringOfChar(QChar ch, int count);
 
 // ---- file names ----

@@ -1,4 +1,4 @@
-#include "TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 TComponent::TComponent(TComponent* owner) {
     if (owner)

@@ -1,10 +1,10 @@
-#include "TDateTime.h"
-#include "DateTimeISO.h"
+#include "platform/rtl/TDateTime.h"
+#include "platform/rtl/DateTimeISO.h"
 
 #include <cmath>
 
-#include "Clock.h"
-#include "Exception.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Exception.h"
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
@@ -14,8 +14,8 @@ constexpr qint64 kMsecPerDay = 86400000;
 // these parts, never through local QDateTime arithmetic, so a daylight-saving change in the
 // machine's time zone cannot move a wall-clock value.
 struct Parts {
-    qint64 days;  // from the epoch
-    qint64 msecs; // into the day
+    qint64 days;   // from the epoch
+    qint64 msecs;  // into the day
 };
 
 Parts partsOf(TDateTime value) {
@@ -61,7 +61,9 @@ TDateTime QDateToDateTime(const QDate& value) {
     return static_cast<double>(kEpoch.daysTo(value));
 }
 
-QDate DateTimeToQDate(TDateTime value) { return kEpoch.addDays(partsOf(value).days); }
+QDate DateTimeToQDate(TDateTime value) {
+    return kEpoch.addDays(partsOf(value).days);
+}
 
 TDateTime QDateTimeToDateTime(const QDateTime& value) {
     return fromParts(kEpoch.daysTo(value.date()), value.time().msecsSinceStartOfDay());
@@ -79,16 +81,24 @@ std::function<QDateTime()>& installedClock() {
 }
 }  // namespace
 
-void SetClock(std::function<QDateTime()> clock) { installedClock() = std::move(clock); }
+void SetClock(std::function<QDateTime()> clock) {
+    installedClock() = std::move(clock);
+}
 
 QDateTime CurrentDateTime() {
     const std::function<QDateTime()>& clock = installedClock();
     return clock ? clock() : QDateTime::currentDateTime();
 }
 
-TDateTime Now() { return QDateTimeToDateTime(CurrentDateTime()); }
-TDateTime Date() { return QDateToDateTime(CurrentDateTime().date()); }
-TDateTime Time() { return fromParts(0, CurrentDateTime().time().msecsSinceStartOfDay()); }
+TDateTime Now() {
+    return QDateTimeToDateTime(CurrentDateTime());
+}
+TDateTime Date() {
+    return QDateToDateTime(CurrentDateTime().date());
+}
+TDateTime Time() {
+    return fromParts(0, CurrentDateTime().time().msecsSinceStartOfDay());
+}
 
 QString DateToISO8601(TDateTime value, bool inputIsUTC) {
     const QDateTime local = DateTimeToQDateTime(value);
@@ -98,8 +108,10 @@ QString DateToISO8601(TDateTime value, bool inputIsUTC) {
     // The offset in force at that moment (summer time included), as the local clock reads it.
     const int offset = QDateTime(local.date(), local.time(), Qt::LocalTime).offsetFromUtc() / 60;
     const int magnitude = offset < 0 ? -offset : offset;
-    return stamp + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        + QStringLiteral("%1:%2").arg(magnitude / 60, 2, 10, QLatin1Char('0')).arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+    return stamp + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2")
+               .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
+               .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
 }
 
 TDateTime EncodeDate(int year, int month, int day) {
@@ -110,8 +122,8 @@ TDateTime EncodeDate(int year, int month, int day) {
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
-    if (hour < 0 || hour > 24 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
-        msec > 999 || (hour == 24 && (minute || second || msec)))
+    if (hour < 0 || hour > 24 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999 ||
+        (hour == 24 && (minute || second || msec)))
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
     return fromParts(0, ((hour * 60LL + minute) * 60 + second) * 1000 + msec);
 }
@@ -147,26 +159,45 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     return date >= 0 ? date + time : date - time;
 }
 
-void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second,
-                    int& msec) {
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second, int& msec) {
     DecodeDate(value, year, month, day);
     DecodeTime(value, hour, minute, second, msec);
 }
 
-TDateTime IncHour(TDateTime value, qint64 hours) { return addMsecs(value, hours * 3600000); }
-TDateTime IncMinute(TDateTime value, qint64 minutes) { return addMsecs(value, minutes * 60000); }
-TDateTime IncSecond(TDateTime value, qint64 seconds) { return addMsecs(value, seconds * 1000); }
+TDateTime IncHour(TDateTime value, qint64 hours) {
+    return addMsecs(value, hours * 3600000);
+}
+TDateTime IncMinute(TDateTime value, qint64 minutes) {
+    return addMsecs(value, minutes * 60000);
+}
+TDateTime IncSecond(TDateTime value, qint64 seconds) {
+    return addMsecs(value, seconds * 1000);
+}
 
-qint64 DaysBetween(TDateTime a, TDateTime b) { return msecsBetween(a, b) / kMsecPerDay; }
-qint64 HoursBetween(TDateTime a, TDateTime b) { return msecsBetween(a, b) / 3600000; }
-qint64 MinutesBetween(TDateTime a, TDateTime b) { return msecsBetween(a, b) / 60000; }
-qint64 SecondsBetween(TDateTime a, TDateTime b) { return msecsBetween(a, b) / 1000; }
+qint64 DaysBetween(TDateTime a, TDateTime b) {
+    return msecsBetween(a, b) / kMsecPerDay;
+}
+qint64 HoursBetween(TDateTime a, TDateTime b) {
+    return msecsBetween(a, b) / 3600000;
+}
+qint64 MinutesBetween(TDateTime a, TDateTime b) {
+    return msecsBetween(a, b) / 60000;
+}
+qint64 SecondsBetween(TDateTime a, TDateTime b) {
+    return msecsBetween(a, b) / 1000;
+}
 
-TDateTime DateOf(TDateTime value) { return static_cast<double>(partsOf(value).days); }
+TDateTime DateOf(TDateTime value) {
+    return static_cast<double>(partsOf(value).days);
+}
 
-TDateTime TimeOf(TDateTime value) { return fromParts(0, partsOf(value).msecs); }
+TDateTime TimeOf(TDateTime value) {
+    return fromParts(0, partsOf(value).msecs);
+}
 
-int DayOfWeek(TDateTime value) { return DateTimeToQDate(value).dayOfWeek() % 7 + 1; }
+int DayOfWeek(TDateTime value) {
+    return DateTimeToQDate(value).dayOfWeek() % 7 + 1;
+}
 
 TDateTime StartOfTheMonth(TDateTime value) {
     const QDate d = DateTimeToQDate(value);

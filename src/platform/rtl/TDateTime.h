@@ -26,8 +26,7 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
-void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second,
-                    int& msec);
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second, int& msec);
 
 TDateTime IncDay(TDateTime value, int days = 1);
 // The day is clamped to the end of a shorter month (31 January plus one month is 28/29 February).

@@ -1,14 +1,22 @@
-#include "Variants.h"
+#include "platform/rtl/Variants.h"
 
-#include "SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
-bool VarIsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool VarIsNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
-bool VarIsEmpty(const QVariant& v) { return !v.isValid(); }
+bool VarIsEmpty(const QVariant& v) {
+    return !v.isValid();
+}
 
-QVariant Null() { return QVariant::fromValue(nullptr); }
+QVariant Null() {
+    return QVariant::fromValue(nullptr);
+}
 
-QString VarToStr(const QVariant& v) { return VarToStrDef(v, QString()); }
+QString VarToStr(const QVariant& v) {
+    return VarToStrDef(v, QString());
+}
 
 QString VarToStrDef(const QVariant& v, const QString& def) {
     if (VarIsNull(v))

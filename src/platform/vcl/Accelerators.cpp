@@ -1,4 +1,4 @@
-#include "Accelerators.h"
+#include "platform/vcl/Accelerators.h"
 
 namespace vcl {
 
@@ -18,4 +18,4 @@ QString stripAccelerator(const QString& caption) {
     return out;
 }
 
-} // namespace vcl
+}  // namespace vcl

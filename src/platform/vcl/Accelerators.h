@@ -9,4 +9,4 @@ namespace vcl {
 // The caption as shown where no mnemonic is drawn: "&Novo" -> "Novo", "A && B" -> "A & B".
 QString stripAccelerator(const QString& caption);
 
-} // namespace vcl
+}  // namespace vcl

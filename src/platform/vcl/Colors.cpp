@@ -1,4 +1,4 @@
-#include "Colors.h"
+#include "platform/vcl/Colors.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -13,29 +13,55 @@ struct NamedColor {
 };
 
 const NamedColor kNames[] = {
-    {"clBlack", clBlack}, {"clMaroon", clMaroon}, {"clGreen", clGreen}, {"clOlive", clOlive},
-    {"clNavy", clNavy}, {"clPurple", clPurple}, {"clTeal", clTeal}, {"clGray", clGray},
-    {"clSilver", clSilver}, {"clRed", clRed}, {"clLime", clLime}, {"clYellow", clYellow},
-    {"clBlue", clBlue}, {"clFuchsia", clFuchsia}, {"clAqua", clAqua}, {"clWhite", clWhite},
-    {"clMoneyGreen", clMoneyGreen}, {"clSkyBlue", clSkyBlue}, {"clCream", clCream},
-    {"clMedGray", clMedGray}, {"clNone", clNone}, {"clDefault", clDefault},
-    {"clScrollBar", clScrollBar}, {"clBackground", clBackground}, {"clActiveCaption", clActiveCaption},
-    {"clMenu", clMenu}, {"clWindow", clWindow}, {"clWindowFrame", clWindowFrame},
-    {"clMenuText", clMenuText}, {"clWindowText", clWindowText}, {"clInactiveBorder", clInactiveBorder},
+    {"clBlack", clBlack},
+    {"clMaroon", clMaroon},
+    {"clGreen", clGreen},
+    {"clOlive", clOlive},
+    {"clNavy", clNavy},
+    {"clPurple", clPurple},
+    {"clTeal", clTeal},
+    {"clGray", clGray},
+    {"clSilver", clSilver},
+    {"clRed", clRed},
+    {"clLime", clLime},
+    {"clYellow", clYellow},
+    {"clBlue", clBlue},
+    {"clFuchsia", clFuchsia},
+    {"clAqua", clAqua},
+    {"clWhite", clWhite},
+    {"clMoneyGreen", clMoneyGreen},
+    {"clSkyBlue", clSkyBlue},
+    {"clCream", clCream},
+    {"clMedGray", clMedGray},
+    {"clNone", clNone},
+    {"clDefault", clDefault},
+    {"clScrollBar", clScrollBar},
+    {"clBackground", clBackground},
+    {"clActiveCaption", clActiveCaption},
+    {"clMenu", clMenu},
+    {"clWindow", clWindow},
+    {"clWindowFrame", clWindowFrame},
+    {"clMenuText", clMenuText},
+    {"clWindowText", clWindowText},
+    {"clInactiveBorder", clInactiveBorder},
     {"clBtnFace", clBtnFace},
-    {"clHighlight", clHighlight}, {"clHighlightText", clHighlightText}, {"clBtnShadow", clBtnShadow},
-    {"clGrayText", clGrayText}, {"clBtnText", clBtnText}, {"clInfoBk", clInfoBk},
+    {"clHighlight", clHighlight},
+    {"clHighlightText", clHighlightText},
+    {"clBtnShadow", clBtnShadow},
+    {"clGrayText", clGrayText},
+    {"clBtnText", clBtnText},
+    {"clInfoBk", clInfoBk},
 };
 
 QColor systemColor(int index) {
     const QPalette pal = QApplication::palette();
     switch (index) {
-    case 4: return QColor(0xF0, 0xF0, 0xF0); // menus keep the classic light grey
+    case 4: return QColor(0xF0, 0xF0, 0xF0);  // menus keep the classic light grey
     case 5: return pal.color(QPalette::Base);
     case 6: return pal.color(QPalette::Shadow);
     case 7:
     case 8: return pal.color(QPalette::WindowText);
-    case 11: return QColor(0xF4, 0xF7, 0xFC); // the classic inactive window border
+    case 11: return QColor(0xF4, 0xF7, 0xFC);  // the classic inactive window border
     case 13: return pal.color(QPalette::Highlight);
     case 14: return pal.color(QPalette::HighlightedText);
     case 16: return pal.color(QPalette::Dark);
@@ -46,7 +72,7 @@ QColor systemColor(int index) {
     }
 }
 
-} // namespace
+}  // namespace
 
 QColor toQColor(TColor color) {
     if ((color & kSystemColor) == kSystemColor)
@@ -79,4 +105,4 @@ TColor stringToColor(const QString& text, bool* ok) {
     return good ? static_cast<TColor>(value) : clBlack;
 }
 
-} // namespace vcl
+}  // namespace vcl

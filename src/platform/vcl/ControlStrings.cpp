@@ -1,4 +1,4 @@
-#include "ControlStrings.h"
+#include "platform/vcl/ControlStrings.h"
 
 namespace vcl {
 
@@ -9,14 +9,18 @@ QHash<QString, QString>& translations() {
     return texts;
 }
 
-} // namespace
+}  // namespace
 
 QString ControlStrings::text(const QString& id, const QString& defaultText) {
     return translations().value(id, defaultText);
 }
 
-void ControlStrings::setTranslations(const QHash<QString, QString>& texts) { translations() = texts; }
+void ControlStrings::setTranslations(const QHash<QString, QString>& texts) {
+    translations() = texts;
+}
 
-void ControlStrings::clearTranslations() { translations().clear(); }
+void ControlStrings::clearTranslations() {
+    translations().clear();
+}
 
-} // namespace vcl
+}  // namespace vcl

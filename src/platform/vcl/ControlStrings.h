@@ -16,4 +16,4 @@ public:
     static void clearTranslations();
 };
 
-} // namespace vcl
+}  // namespace vcl

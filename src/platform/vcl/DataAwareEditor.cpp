@@ -1,15 +1,14 @@
-#include "DataAwareEditor.h"
+#include "platform/vcl/DataAwareEditor.h"
 
-#include "DataAwareText.h"
-#include "TControl.h"
-#include "TDataSet.h"
-#include "TDataSource.h"
-#include "TField.h"
+#include "platform/vcl/DataAwareText.h"
+#include "platform/vcl/TControl.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
 
 namespace vcl {
 
-DataAwareEditor::DataAwareEditor(TControl* control, Access access)
-    : control_(control), access_(std::move(access)) {
+DataAwareEditor::DataAwareEditor(TControl* control, Access access) : control_(control), access_(std::move(access)) {
     link_.onActiveChanged = [this] { reload(); };
     link_.onRecordChanged = [this](TField* field) {
         if (!writing_ && (!field || field == Field()))
@@ -56,7 +55,9 @@ void DataAwareEditor::bindField(TField* field) {
 void DataAwareEditor::reload() {
     TField* field = Field();
     bindField(field);
-    const QString text = !field ? QString() : control_->Focused() ? editText(field) : displayText(field, field->Value());
+    const QString text = !field                ? QString()
+                         : control_->Focused() ? editText(field)
+                                               : displayText(field, field->Value());
     // The same text is left alone, so the user's selection and caret survive an Edit.
     if (text != access_.text()) {
         loading_ = true;
@@ -123,4 +124,4 @@ void DataAwareEditor::updateRecord() {
     modified_ = false;
 }
 
-} // namespace vcl
+}  // namespace vcl

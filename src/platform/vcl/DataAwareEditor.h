@@ -10,7 +10,7 @@
 #include <QChar>
 #include <QString>
 
-#include "DataAwareLink.h"
+#include "platform/vcl/DataAwareLink.h"
 
 class TControl;
 class TDataSource;
@@ -40,9 +40,9 @@ public:
 
     // Hooks called by the control.
     void keyPress(QChar& key);
-    void changed();   // the control's text changed
+    void changed();  // the control's text changed
     void enter();
-    void exit();      // raises when the text cannot be stored; the focus stays
+    void exit();  // raises when the text cannot be stored; the focus stays
     // Writes a pending text into the field now.
     void updateRecord();
     // Re-reads the field into the control.
@@ -68,4 +68,4 @@ private:
     bool writing_ = false;
 };
 
-} // namespace vcl
+}  // namespace vcl

@@ -1,6 +1,6 @@
-#include "DataAwareLink.h"
+#include "platform/vcl/DataAwareLink.h"
 
-#include "TDataSet.h"
+#include "platform/db/TDataSet.h"
 
 namespace vcl {
 
@@ -49,4 +49,4 @@ void DataAwareLink::UpdateData() {
         onUpdateData();
 }
 
-} // namespace vcl
+}  // namespace vcl

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "TDataLink.h"
+#include "platform/db/TDataLink.h"
 
 namespace vcl {
 
@@ -15,7 +15,7 @@ class DataAwareLink : public TDataLink {
 public:
     std::function<void()> onActiveChanged;
     std::function<void(TField* field)> onRecordChanged;
-    std::function<void()> onDataSetChanged;  // defaults to onRecordChanged(nullptr)
+    std::function<void()> onDataSetChanged;        // defaults to onRecordChanged(nullptr)
     std::function<void(int distance)> onScrolled;  // defaults to onDataSetChanged
     std::function<void()> onEditingChanged;
     std::function<void()> onUpdateData;
@@ -33,4 +33,4 @@ public:
     void UpdateData() override;
 };
 
-} // namespace vcl
+}  // namespace vcl

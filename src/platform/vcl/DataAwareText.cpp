@@ -1,12 +1,12 @@
-#include "DataAwareText.h"
+#include "platform/vcl/DataAwareText.h"
 
 #include <QDateTime>
 
-#include "DBTypes.h"
-#include "ValueConvert.h"
-#include "SysUtils.h"
-#include "TDateTime.h"
-#include "TField.h"
+#include "platform/db/DBTypes.h"
+#include "platform/db/ValueConvert.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TDateTime.h"
+#include "platform/db/TField.h"
 
 namespace vcl {
 
@@ -27,8 +27,7 @@ QString editText(const TField* field) {
 
 void setFieldText(TField* field, const QString& text) {
     const QString trimmed = Trim(text);
-    if (trimmed.isEmpty() && field->DataType() != ftString && field->DataType() != ftWideString &&
-        !field->IsBlob()) {
+    if (trimmed.isEmpty() && field->DataType() != ftString && field->DataType() != ftWideString && !field->IsBlob()) {
         field->Clear();
         return;
     }
@@ -59,4 +58,4 @@ void setFieldText(TField* field, const QString& text) {
     field->SetAsString(text);
 }
 
-} // namespace vcl
+}  // namespace vcl

@@ -19,4 +19,4 @@ QString editText(const TField* field);
 // Stores typed text into the field; raises EConvertError for a number or date it cannot read.
 void setFieldText(TField* field, const QString& text);
 
-} // namespace vcl
+}  // namespace vcl

@@ -1,7 +1,7 @@
-#include "DataSetColumn.h"
+#include "platform/vcl/DataSetColumn.h"
 
-#include "TDataSet.h"
-#include "TField.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TField.h"
 
 namespace vcl {
 
@@ -59,4 +59,4 @@ TAlignment DataSetColumn::alignmentFor(const TField* field) const {
     return Alignment.value_or(field && field->IsNumeric() ? taRightJustify : taLeftJustify);
 }
 
-} // namespace vcl
+}  // namespace vcl

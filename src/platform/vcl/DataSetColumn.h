@@ -11,8 +11,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "TComponent.h"
-#include "VclTypes.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/vcl/VclTypes.h"
 
 class TDataSet;
 class TField;
@@ -64,4 +64,4 @@ private:
     QVariant valueChecked_, valueUnchecked_;
 };
 
-} // namespace vcl
+}  // namespace vcl

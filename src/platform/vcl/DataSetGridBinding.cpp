@@ -1,11 +1,11 @@
-#include "DataSetGridBinding.h"
+#include "platform/vcl/DataSetGridBinding.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
 
-#include "DataSetTableModel.h"
-#include "TApplication.h"
-#include "TDataSet.h"
+#include "platform/vcl/DataSetTableModel.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/db/TDataSet.h"
 
 namespace vcl {
 
@@ -63,4 +63,4 @@ void DataSetGridBinding::currentRowChanged(int row) {
     syncing_ = false;
 }
 
-} // namespace vcl
+}  // namespace vcl

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "DataAwareLink.h"
+#include "platform/vcl/DataAwareLink.h"
 
 class QTableView;
 class TDataSet;
@@ -47,4 +47,4 @@ private:
     bool syncing_ = false;
 };
 
-} // namespace vcl
+}  // namespace vcl

@@ -1,10 +1,10 @@
-#include "DataSetTableModel.h"
+#include "platform/vcl/DataSetTableModel.h"
 
-#include "DataAwareText.h"
-#include "DataSetColumn.h"
-#include "TApplication.h"
-#include "TDataSet.h"
-#include "TField.h"
+#include "platform/vcl/DataAwareText.h"
+#include "platform/vcl/DataSetColumn.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TField.h"
 
 namespace vcl {
 
@@ -18,7 +18,7 @@ Qt::Alignment toQt(TAlignment alignment) {
     }
 }
 
-} // namespace
+}  // namespace
 
 DataSetTableModel::DataSetTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -145,8 +145,9 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
     if (record < 0) {
         const Row* group = groupAt(index.row());
         if (group && index.column() == 0 && role == Qt::DisplayRole)
-            return QString(group->level * 2, QLatin1Char(' ')) + (group->expanded ? QStringLiteral("- ") : QStringLiteral("+ ")) +
-                   group->caption + QStringLiteral(" : ") + group->text;
+            return QString(group->level * 2, QLatin1Char(' ')) +
+                   (group->expanded ? QStringLiteral("- ") : QStringLiteral("+ ")) + group->caption +
+                   QStringLiteral(" : ") + group->text;
         return QVariant();
     }
     DataSetColumn* column = columns_.at(index.column());
@@ -155,18 +156,14 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     const QVariant& value = dataSet_->RowValue(record, f->Index());
     switch (role) {
-    case Qt::DisplayRole:
-        return column->IsCheckBox() ? QVariant() : QVariant(column->displayText(f, value));
-    case Qt::EditRole:
-        return column->IsCheckBox() ? QVariant() : QVariant(column->displayText(f, value));
-    case EditMaskRole:
-        return column->IsCheckBox() || f->EditMask().isEmpty() ? QVariant() : QVariant(f->EditMask());
+    case Qt::DisplayRole: return column->IsCheckBox() ? QVariant() : QVariant(column->displayText(f, value));
+    case Qt::EditRole: return column->IsCheckBox() ? QVariant() : QVariant(column->displayText(f, value));
+    case EditMaskRole: return column->IsCheckBox() || f->EditMask().isEmpty() ? QVariant() : QVariant(f->EditMask());
     case Qt::CheckStateRole:
         if (!column->IsCheckBox())
             return QVariant();
         return column->isChecked(value) ? Qt::Checked : Qt::Unchecked;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(toQt(column->alignmentFor(f)));
+    case Qt::TextAlignmentRole: return QVariant::fromValue(toQt(column->alignmentFor(f)));
     case Qt::ForegroundRole:
     case Qt::BackgroundRole: {
         if (!cellColours)
@@ -176,8 +173,7 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
         const QColor& c = role == Qt::ForegroundRole ? font : background;
         return c.isValid() ? QVariant(c) : QVariant();
     }
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
@@ -237,4 +233,4 @@ void DataSetTableModel::writeCell(int record, int column, const QVariant& value,
         valueChanged(c);
 }
 
-} // namespace vcl
+}  // namespace vcl

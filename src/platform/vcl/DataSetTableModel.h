@@ -93,4 +93,4 @@ private:
     QVector<int> rowOfRecord_;
 };
 
-} // namespace vcl
+}  // namespace vcl

@@ -1,4 +1,4 @@
-#include "DialogRequest.h"
+#include "platform/vcl/DialogRequest.h"
 
 namespace vcl {
 
@@ -25,4 +25,4 @@ QString DialogRequest::describe() const {
     return s;
 }
 
-} // namespace vcl
+}  // namespace vcl

@@ -7,14 +7,14 @@
 #include <QString>
 #include <QStringList>
 
-#include "VclTypes.h"
+#include "platform/vcl/VclTypes.h"
 
 namespace vcl {
 
 enum class DialogKind {
-    Message,    // MessageDlg, ShowMessage: buttons and type
-    MessageBox, // Application->MessageBox: Windows flags
-    Input,      // InputBox, InputQuery: a prompt and a value
+    Message,     // MessageDlg, ShowMessage: buttons and type
+    MessageBox,  // Application->MessageBox: Windows flags
+    Input,       // InputBox, InputQuery: a prompt and a value
     OpenFile,
     SaveFile,
     Print,
@@ -25,15 +25,15 @@ struct DialogRequest {
     DialogKind kind = DialogKind::Message;
     TMsgDlgType type = mtCustom;
     QString title;
-    QString text;               // the message, the prompt
-    TMsgDlgButtons buttons;     // Message
-    QStringList buttonCaptions; // Message: the captions shown, in button order
-    int flags = 0;              // MessageBox
-    QString value;              // Input: the initial value; files: the initial file name or folder
-    QString filter;             // files: the VCL filter "Text|*.txt|All|*.*"
+    QString text;                // the message, the prompt
+    TMsgDlgButtons buttons;      // Message
+    QStringList buttonCaptions;  // Message: the captions shown, in button order
+    int flags = 0;               // MessageBox
+    QString value;               // Input: the initial value; files: the initial file name or folder
+    QString filter;              // files: the VCL filter "Text|*.txt|All|*.*"
     QString defaultExt;
     bool multiSelect = false;
-    int fromPage = 0, toPage = 0, minPage = 0, maxPage = 0; // Print
+    int fromPage = 0, toPage = 0, minPage = 0, maxPage = 0;  // Print
 
     // One line for test failures: the kind, the title and the text.
     QString describe() const;
@@ -48,4 +48,4 @@ struct DialogAnswer {
 
 QString dialogKindName(DialogKind kind);
 
-} // namespace vcl
+}  // namespace vcl

@@ -1,21 +1,20 @@
-#include "Dialogs.h"
+#include "platform/vcl/Dialogs.h"
 
-#include "DialogRequest.h"
-#include "MessageDialogTexts.h"
-#include "TApplication.h"
+#include "platform/vcl/DialogRequest.h"
+#include "platform/vcl/MessageDialogTexts.h"
+#include "platform/vcl/TApplication.h"
 
 namespace vcl {
 
 QList<TMsgDlgBtn> dialogButtons(TMsgDlgButtons buttons) {
     QList<TMsgDlgBtn> list;
-    for (TMsgDlgBtn b : {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,
-                         mbYesToAll, mbHelp})
+    for (TMsgDlgBtn b : {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp})
         if (buttons.testFlag(b))
             list.append(b);
     return list;
 }
 
-} // namespace vcl
+}  // namespace vcl
 
 int MessageDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
     return MessageDlgPos(message, type, buttons, helpContext, -1, -1);
@@ -33,7 +32,9 @@ int MessageDlgPos(const QString& message, TMsgDlgType type, TMsgDlgButtons butto
     return Application->ExecuteDialog(request).result;
 }
 
-void ShowMessage(const QString& message) { MessageDlg(message, mtCustom, mbOK); }
+void ShowMessage(const QString& message) {
+    MessageDlg(message, mtCustom, mbOK);
+}
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
     QString value = defaultValue;

@@ -8,8 +8,8 @@
 
 #include <QChar>
 
-#include "TComponent.h"
-#include "VclTypes.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/vcl/VclTypes.h"
 
 class Exception;
 

@@ -1,4 +1,4 @@
-#include "GridExport.h"
+#include "platform/vcl/GridExport.h"
 
 #include <algorithm>
 
@@ -8,13 +8,13 @@
 
 #include <xlsxwriter.h>
 
-#include "DataAwareText.h"
-#include "Exception.h"
-#include "SysUtils.h"
-#include "TDataSet.h"
-#include "TField.h"
-#include "TcxGridDBTableView.h"
-#include "ValueConvert.h"
+#include "platform/vcl/DataAwareText.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/db/ValueConvert.h"
 
 namespace vcl {
 
@@ -83,8 +83,9 @@ lxw_datetime toCell(const QDateTime& value) {
 QString dateFormatFor(const TField* field, const TcxGridDBColumn* column) {
     QString mask = !column->DisplayFormat.isEmpty() ? column->DisplayFormat : field->DisplayFormat;
     if (mask.isEmpty())
-        mask = field->DataType() == ftDate ? FormatSettings.ShortDateFormat
-                                           : FormatSettings.ShortDateFormat + QStringLiteral(" ") + FormatSettings.LongTimeFormat;
+        mask = field->DataType() == ftDate
+                   ? FormatSettings.ShortDateFormat
+                   : FormatSettings.ShortDateFormat + QStringLiteral(" ") + FormatSettings.LongTimeFormat;
     return spreadsheetDateFormat(mask);
 }
 
@@ -98,7 +99,7 @@ QString numberFormatFor(const TField* field, const TcxGridDBColumn* column) {
                : QStringLiteral("0");
 }
 
-} // namespace
+}  // namespace
 
 void exportGridToXlsx(TcxGridDBTableView* view, const QString& fileName) {
     Workbook book(fileName);
@@ -114,8 +115,10 @@ void exportGridToXlsx(TcxGridDBTableView* view, const QString& fileName) {
     for (int c = 0; c < columns.size(); ++c) {
         const TField* f = columns[c]->FieldIn(ds);
         fields.append(f);
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), columns[c]->captionFor(f).toUtf8().constData(), bold);
-        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), columns[c]->Width() / 7.0, nullptr);
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), columns[c]->captionFor(f).toUtf8().constData(),
+                               bold);
+        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), columns[c]->Width() / 7.0,
+                             nullptr);
     }
 
     view->FullExpand();
@@ -133,12 +136,14 @@ void exportGridToXlsx(TcxGridDBTableView* view, const QString& fileName) {
                 continue;
             const auto col = static_cast<lxw_col_t>(c);
             if (f->IsNumeric()) {
-                worksheet_write_number(sheet, line, col, db::variantToFloat(value), book.format(numberFormatFor(f, columns[c])));
+                worksheet_write_number(sheet, line, col, db::variantToFloat(value),
+                                       book.format(numberFormatFor(f, columns[c])));
             } else if (f->IsDateTime()) {
                 lxw_datetime cell = toCell(DateTimeToQDateTime(db::variantToDateTime(value)));
                 worksheet_write_datetime(sheet, line, col, &cell, book.format(dateFormatFor(f, columns[c])));
             } else {
-                worksheet_write_string(sheet, line, col, columns[c]->displayText(f, value).toUtf8().constData(), nullptr);
+                worksheet_write_string(sheet, line, col, columns[c]->displayText(f, value).toUtf8().constData(),
+                                       nullptr);
             }
         }
         ++line;
@@ -149,4 +154,4 @@ void exportGridToXlsx(TcxGridDBTableView* view, const QString& fileName) {
                                 .arg(QFileInfo(fileName).absoluteFilePath(), QString::fromUtf8(lxw_strerror(error))));
 }
 
-} // namespace vcl
+}  // namespace vcl

@@ -18,4 +18,4 @@ QString spreadsheetNumberFormat(const QString& mask);
 // The spreadsheet date format for a FormatDateTime mask ("nn" minutes become "mm").
 QString spreadsheetDateFormat(const QString& mask);
 
-} // namespace vcl
+}  // namespace vcl

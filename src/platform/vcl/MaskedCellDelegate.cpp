@@ -1,11 +1,11 @@
-#include "MaskedCellDelegate.h"
+#include "platform/vcl/MaskedCellDelegate.h"
 
 #include <QLineEdit>
 
-#include "DataSetTableModel.h"
-#include "MaskUtils.h"
-#include "TApplication.h"
-#include "TMaskEdit.h"
+#include "platform/vcl/DataSetTableModel.h"
+#include "platform/rtl/MaskUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TMaskEdit.h"
 
 namespace vcl {
 
@@ -38,4 +38,4 @@ void MaskedCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     model->setData(index, MaskEditValue(mask, shown), Qt::EditRole);
 }
 
-} // namespace vcl
+}  // namespace vcl

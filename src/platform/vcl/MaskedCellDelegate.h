@@ -16,4 +16,4 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 };
 
-} // namespace vcl
+}  // namespace vcl

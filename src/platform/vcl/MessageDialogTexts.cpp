@@ -1,4 +1,4 @@
-#include "MessageDialogTexts.h"
+#include "platform/vcl/MessageDialogTexts.h"
 
 #include <QHash>
 
@@ -8,10 +8,20 @@ namespace {
 
 const QHash<QString, QString>& englishTexts() {
     static const QHash<QString, QString> texts = {
-        {"mbYes", "&Yes"}, {"mbNo", "&No"}, {"mbOK", "OK"}, {"mbCancel", "Cancel"},
-        {"mbAbort", "&Abort"}, {"mbRetry", "&Retry"}, {"mbIgnore", "&Ignore"}, {"mbAll", "&All"},
-        {"mbNoToAll", "N&o to All"}, {"mbYesToAll", "Yes to &All"}, {"mbHelp", "&Help"},
-        {"mtWarning", "Warning"}, {"mtError", "Error"}, {"mtInformation", "Information"},
+        {"mbYes", "&Yes"},
+        {"mbNo", "&No"},
+        {"mbOK", "OK"},
+        {"mbCancel", "Cancel"},
+        {"mbAbort", "&Abort"},
+        {"mbRetry", "&Retry"},
+        {"mbIgnore", "&Ignore"},
+        {"mbAll", "&All"},
+        {"mbNoToAll", "N&o to All"},
+        {"mbYesToAll", "Yes to &All"},
+        {"mbHelp", "&Help"},
+        {"mtWarning", "Warning"},
+        {"mtError", "Error"},
+        {"mtInformation", "Information"},
         {"mtConfirmation", "Confirmation"},
     };
     return texts;
@@ -22,7 +32,7 @@ QHash<QString, QString>& overrides() {
     return texts;
 }
 
-} // namespace
+}  // namespace
 
 QString MessageDialogTexts::text(const QString& key) {
     auto it = overrides().constFind(key);
@@ -31,9 +41,13 @@ QString MessageDialogTexts::text(const QString& key) {
     return englishTexts().value(key);
 }
 
-void MessageDialogTexts::setText(const QString& key, const QString& text) { overrides().insert(key, text); }
+void MessageDialogTexts::setText(const QString& key, const QString& text) {
+    overrides().insert(key, text);
+}
 
-void MessageDialogTexts::reset() { overrides().clear(); }
+void MessageDialogTexts::reset() {
+    overrides().clear();
+}
 
 QString MessageDialogTexts::buttonKey(TMsgDlgBtn button) {
     switch (button) {
@@ -52,7 +66,9 @@ QString MessageDialogTexts::buttonKey(TMsgDlgBtn button) {
     return QString();
 }
 
-QString MessageDialogTexts::buttonCaption(TMsgDlgBtn button) { return text(buttonKey(button)); }
+QString MessageDialogTexts::buttonCaption(TMsgDlgBtn button) {
+    return text(buttonKey(button));
+}
 
 QString MessageDialogTexts::title(TMsgDlgType type) {
     switch (type) {
@@ -65,4 +81,4 @@ QString MessageDialogTexts::title(TMsgDlgType type) {
     return QString();
 }
 
-} // namespace vcl
+}  // namespace vcl

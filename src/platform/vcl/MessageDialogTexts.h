@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "VclTypes.h"
+#include "platform/vcl/VclTypes.h"
 
 namespace vcl {
 
@@ -23,4 +23,4 @@ public:
     static QString buttonKey(TMsgDlgBtn button);
 };
 
-} // namespace vcl
+}  // namespace vcl

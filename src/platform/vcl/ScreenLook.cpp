@@ -1,4 +1,4 @@
-#include "ScreenLook.h"
+#include "platform/vcl/ScreenLook.h"
 
 #include <algorithm>
 #include <memory>
@@ -19,10 +19,10 @@
 #include <QToolButton>
 #include <QTranslator>
 
-#include "Accelerators.h"
-#include "TControl.h"
-#include "TDBText.h"
-#include "TTabSheet.h"
+#include "platform/vcl/Accelerators.h"
+#include "platform/vcl/TControl.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/vcl/TTabSheet.h"
 
 namespace vcl {
 
@@ -91,11 +91,28 @@ QString widestAllowedText(const QLineEdit* edit) {
             }
             switch (ch.unicode()) {
             case '\\': escaped = true; break;
-            case '9': case '0': case 'D': case 'd': case '#': case 'H': case 'h': case 'B': case 'b':
-                text += QLatin1Char('0');
-                break;
-            case 'A': case 'a': case 'N': case 'n': case 'X': case 'x': text += QLatin1Char('W'); break;
-            case '>': case '<': case '!': case '[': case ']': case '{': case '}': break;
+            case '9':
+            case '0':
+            case 'D':
+            case 'd':
+            case '#':
+            case 'H':
+            case 'h':
+            case 'B':
+            case 'b': text += QLatin1Char('0'); break;
+            case 'A':
+            case 'a':
+            case 'N':
+            case 'n':
+            case 'X':
+            case 'x': text += QLatin1Char('W'); break;
+            case '>':
+            case '<':
+            case '!':
+            case '[':
+            case ']':
+            case '{':
+            case '}': break;
             default: text += ch; break;
             }
         }
@@ -112,7 +129,8 @@ int editWidthFor(const QLineEdit* edit) {
     if (widest.isEmpty())
         return 0;
     // The frame and the text margins of a line edit.
-    return edit->fontMetrics().horizontalAdvance(widest) + 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 6;
+    return edit->fontMetrics().horizontalAdvance(widest) +
+           2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 6;
 }
 
 namespace {
@@ -147,7 +165,9 @@ int neededWidth(QWidget* w) {
     return 0;
 }
 
-bool fixedSize(const QWidget* w) { return w->minimumSize() == w->maximumSize(); }
+bool fixedSize(const QWidget* w) {
+    return w->minimumSize() == w->maximumSize();
+}
 
 void resizeWindow(QWidget* window, int width, int height) {
     if (fixedSize(window))
@@ -219,7 +239,7 @@ bool shownOnItsPage(const QWidget* w, const QWidget* window) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void fitControlsToText(QWidget* window) {
     const QList<QWidget*> all = window->findChildren<QWidget*>();
@@ -238,4 +258,4 @@ void fitControlsToText(QWidget* window) {
     }
 }
 
-} // namespace vcl
+}  // namespace vcl

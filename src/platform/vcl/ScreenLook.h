@@ -39,4 +39,4 @@ int editWidthFor(const QLineEdit* edit);
 // longer fit in, up to the window.
 void fitControlsToText(QWidget* window);
 
-} // namespace vcl
+}  // namespace vcl

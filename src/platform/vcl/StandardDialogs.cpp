@@ -1,4 +1,4 @@
-#include "StandardDialogs.h"
+#include "platform/vcl/StandardDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -8,7 +8,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
-#include "Dialogs.h"
+#include "platform/vcl/Dialogs.h"
 
 namespace vcl {
 
@@ -70,7 +70,10 @@ DialogAnswer runMessageBox(const DialogRequest& r) {
     case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
     default: break;
     }
-    struct B { QMessageBox::StandardButton qt; int id; };
+    struct B {
+        QMessageBox::StandardButton qt;
+        int id;
+    };
     QList<B> buttons;
     switch (r.flags & 0xF) {
     case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
@@ -99,13 +102,14 @@ DialogAnswer runMessageBox(const DialogRequest& r) {
     return a;
 }
 
-} // namespace
+}  // namespace
 
 QString StandardDialogs::qtFilter(const QString& vclFilter) {
     const QStringList parts = vclFilter.split(QLatin1Char('|'));
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters.append(parts.at(i) + QStringLiteral(" (") + QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')'));
+        filters.append(parts.at(i) + QStringLiteral(" (") +
+                       QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')'));
     return filters.join(QStringLiteral(";;"));
 }
 
@@ -113,10 +117,8 @@ DialogAnswer StandardDialogs::execute(const DialogRequest& r) {
     QWidget* parent = QApplication::activeWindow();
     DialogAnswer a;
     switch (r.kind) {
-    case DialogKind::Message:
-        return runMessage(r);
-    case DialogKind::MessageBox:
-        return runMessageBox(r);
+    case DialogKind::Message: return runMessage(r);
+    case DialogKind::MessageBox: return runMessageBox(r);
     case DialogKind::Input: {
         bool ok = false;
         a.value = QInputDialog::getText(parent, r.title, r.text, QLineEdit::Normal, r.value, &ok);
@@ -128,8 +130,8 @@ DialogAnswer StandardDialogs::execute(const DialogRequest& r) {
         QFileDialog dialog(parent, r.title, r.value, qtFilter(r.filter));
         dialog.setAcceptMode(r.kind == DialogKind::SaveFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(r.kind == DialogKind::SaveFile ? QFileDialog::AnyFile
-                           : r.multiSelect               ? QFileDialog::ExistingFiles
-                                                         : QFileDialog::ExistingFile);
+                           : r.multiSelect                ? QFileDialog::ExistingFiles
+                                                          : QFileDialog::ExistingFile);
         if (!r.defaultExt.isEmpty())
             dialog.setDefaultSuffix(r.defaultExt);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -162,4 +164,4 @@ DialogAnswer StandardDialogs::execute(const DialogRequest& r) {
     return a;
 }
 
-} // namespace vcl
+}  // namespace vcl

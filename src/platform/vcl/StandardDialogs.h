@@ -3,7 +3,7 @@
 // The real dialogs behind the application object, on Qt's message box, input, file, folder
 // and print dialogs. Only TApplication calls this.
 
-#include "DialogRequest.h"
+#include "platform/vcl/DialogRequest.h"
 
 namespace vcl {
 
@@ -15,4 +15,4 @@ public:
     static QString qtFilter(const QString& vclFilter);
 };
 
-} // namespace vcl
+}  // namespace vcl

@@ -1,18 +1,20 @@
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 #include <QApplication>
 #include <QEventLoop>
 
-#include "Exception.h"
-#include "StandardDialogs.h"
-#include "TForm.h"
-#include "UserScript.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/StandardDialogs.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/UserScript.h"
 
 TApplication* Application = new TApplication;
 
 TApplication::TApplication() = default;
 
-TApplication::~TApplication() { DestroyComponents(); }
+TApplication::~TApplication() {
+    DestroyComponents();
+}
 
 bool TApplication::Run(TObject* sender, const std::function<void()>& handler) {
     // Nothing may leave this function: it is the border between the handlers and Qt.
@@ -57,7 +59,9 @@ void TApplication::ShowException(const Exception& e) {
     MessageBox(message, Title, MB_OK | MB_ICONSTOP);
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 int TApplication::MessageBox(const QString& text, const QString& caption, int flags) {
     vcl::DialogRequest request;

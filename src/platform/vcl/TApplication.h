@@ -9,9 +9,9 @@
 
 #include <QString>
 
-#include "DialogRequest.h"
-#include "Events.h"
-#include "TComponent.h"
+#include "platform/vcl/DialogRequest.h"
+#include "platform/vcl/Events.h"
+#include "platform/rtl/TComponent.h"
 
 class Exception;
 class TForm;

@@ -1,4 +1,4 @@
-#include "TBevel.h"
+#include "platform/vcl/TBevel.h"
 
 TBevel::TBevel(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     setShape(bsBox);

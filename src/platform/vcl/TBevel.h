@@ -4,7 +4,7 @@
 
 #include <QFrame>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TBevel : public vcl::WidgetControl<QFrame> {
 public:

@@ -4,7 +4,7 @@
 
 #include <QIcon>
 
-#include "TButton.h"
+#include "platform/vcl/TButton.h"
 
 class TBitBtn : public TButton {
 public:

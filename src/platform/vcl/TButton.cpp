@@ -1,7 +1,7 @@
-#include "TButton.h"
+#include "platform/vcl/TButton.h"
 
-#include "TApplication.h"
-#include "TForm.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TForm.h"
 
 TButton::TButton(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     setAutoDefault(false);

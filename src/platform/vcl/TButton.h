@@ -4,7 +4,7 @@
 
 #include <QPushButton>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TButton : public vcl::WidgetControl<QPushButton> {
 public:

@@ -1,6 +1,6 @@
-#include "TCheckBox.h"
+#include "platform/vcl/TCheckBox.h"
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 TCheckBox::TCheckBox(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     resize(97, 17);

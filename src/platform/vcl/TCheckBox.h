@@ -4,7 +4,7 @@
 
 #include <QCheckBox>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TCheckBox : public vcl::WidgetControl<QCheckBox> {
 public:

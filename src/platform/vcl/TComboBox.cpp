@@ -1,10 +1,10 @@
-#include "TComboBox.h"
+#include "platform/vcl/TComboBox.h"
 
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ private:
     TComboBox* combo_;
 };
 
-} // namespace
+}  // namespace
 
 TComboBox::TComboBox(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     setStyle(csDropDown);
@@ -65,7 +65,9 @@ void TComboBox::setItems(const QStringList& items) {
     setCurrentIndex(-1);
 }
 
-void TComboBox::AddItem(const QString& text, const QVariant& object) { addItem(text, object); }
+void TComboBox::AddItem(const QString& text, const QVariant& object) {
+    addItem(text, object);
+}
 
 void TComboBox::setText(const QString& text) {
     const int index = findText(text);

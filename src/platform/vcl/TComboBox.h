@@ -8,15 +8,15 @@
 #include <QComboBox>
 #include <QVariant>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class QPainter;
 
 class TComboBox : public vcl::WidgetControl<QComboBox> {
 public:
     enum ComboStyle { csDropDown, csDropDownList };
-    using TDrawItemEvent = std::function<void(TComboBox* sender, int index, QPainter* painter,
-                                              const QRect& rect, bool selected)>;
+    using TDrawItemEvent =
+        std::function<void(TComboBox* sender, int index, QPainter* painter, const QRect& rect, bool selected)>;
 
     explicit TComboBox(TComponent* owner, QWidget* parent = nullptr);
 

@@ -1,26 +1,32 @@
-#include "TControl.h"
+#include "platform/vcl/TControl.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "KeyCodes.h"
-#include "TApplication.h"
-#include "TForm.h"
-#include "WidgetControl.h"
+#include "platform/vcl/KeyCodes.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/WidgetControl.h"
 
 TControl::TControl(TComponent* owner, QWidget* self) : TComponent(owner), self_(self) {}
 
 TControl::~TControl() = default;
 
-QString TControl::Caption() const { return QString(); }
+QString TControl::Caption() const {
+    return QString();
+}
 
 void TControl::setCaption(const QString&) {}
 
-QString TControl::Hint() const { return self_->toolTip(); }
+QString TControl::Hint() const {
+    return self_->toolTip();
+}
 
-void TControl::setHint(const QString& hint) { self_->setToolTip(hint); }
+void TControl::setHint(const QString& hint) {
+    self_->setToolTip(hint);
+}
 
 bool TControl::Visible() const {
     if (self_->isWindow())
@@ -28,9 +34,13 @@ bool TControl::Visible() const {
     return !(self_->testAttribute(Qt::WA_WState_ExplicitShowHide) && self_->testAttribute(Qt::WA_WState_Hidden));
 }
 
-bool TControl::Enabled() const { return !self_->testAttribute(Qt::WA_ForceDisabled); }
+bool TControl::Enabled() const {
+    return !self_->testAttribute(Qt::WA_ForceDisabled);
+}
 
-bool TControl::Showing() const { return self_->isVisible(); }
+bool TControl::Showing() const {
+    return self_->isVisible();
+}
 
 void TControl::setAlign(TAlign align) {
     align_ = align;
@@ -38,14 +48,30 @@ void TControl::setAlign(TAlign align) {
         vcl::realignChildren(p);
 }
 
-int TControl::Left() const { return self_->x(); }
-int TControl::Top() const { return self_->y(); }
-int TControl::Width() const { return self_->width(); }
-int TControl::Height() const { return self_->height(); }
-void TControl::setLeft(int left) { self_->move(left, self_->y()); }
-void TControl::setTop(int top) { self_->move(self_->x(), top); }
-void TControl::setWidth(int width) { self_->resize(width, self_->height()); }
-void TControl::setHeight(int height) { self_->resize(self_->width(), height); }
+int TControl::Left() const {
+    return self_->x();
+}
+int TControl::Top() const {
+    return self_->y();
+}
+int TControl::Width() const {
+    return self_->width();
+}
+int TControl::Height() const {
+    return self_->height();
+}
+void TControl::setLeft(int left) {
+    self_->move(left, self_->y());
+}
+void TControl::setTop(int top) {
+    self_->move(self_->x(), top);
+}
+void TControl::setWidth(int width) {
+    self_->resize(width, self_->height());
+}
+void TControl::setHeight(int height) {
+    self_->resize(self_->width(), height);
+}
 
 void TControl::setBounds(int left, int top, int width, int height) {
     self_->setGeometry(left, top, width, height);
@@ -99,9 +125,13 @@ bool TControl::CanFocus() const {
     return self_->isVisible() && self_->isEnabled() && self_->focusPolicy() != Qt::NoFocus;
 }
 
-bool TControl::Focused() const { return self_->hasFocus(); }
+bool TControl::Focused() const {
+    return self_->hasFocus();
+}
 
-void TControl::SetFocus() { self_->setFocus(Qt::OtherFocusReason); }
+void TControl::SetFocus() {
+    self_->setFocus(Qt::OtherFocusReason);
+}
 
 void TControl::Click() {
     if (OnClick)
@@ -193,7 +223,9 @@ QWidget* clientOf(QWidget* parent) {
     return parent;
 }
 
-QWidget* ownerWidget(TComponent* owner) { return dynamic_cast<QWidget*>(owner); }
+QWidget* ownerWidget(TComponent* owner) {
+    return dynamic_cast<QWidget*>(owner);
+}
 
 void showOnVisibleParent(QWidget* widget) {
     if (widget->parentWidget() && widget->parentWidget()->isVisible())
@@ -225,16 +257,13 @@ void realignChildren(QWidget* container) {
                 w->setGeometry(r.right() + 1 - w->width(), r.top(), w->width(), r.height());
                 r.setRight(r.right() - w->width());
                 break;
-            default:
-                w->setGeometry(r);
-                break;
+            default: w->setGeometry(r); break;
             }
         }
     }
 }
 
-bool routeControlEvent(TControl* control, QEvent* event, const std::function<bool(QEvent*)>& base,
-                       bool* result) {
+bool routeControlEvent(TControl* control, QEvent* event, const std::function<bool(QEvent*)>& base, bool* result) {
     QWidget* self = control->widget();
     switch (event->type()) {
     case QEvent::KeyPress: {
@@ -296,9 +325,8 @@ bool routeControlEvent(TControl* control, QEvent* event, const std::function<boo
         if (control->Align() != alNone && self->parentWidget() && !self->isWindow())
             realignChildren(self->parentWidget());
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-} // namespace vcl
+}  // namespace vcl

@@ -8,10 +8,10 @@
 
 #include <QString>
 
-#include "Colors.h"
-#include "Events.h"
-#include "TComponent.h"
-#include "VclTypes.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/Events.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/vcl/VclTypes.h"
 
 class QWidget;
 class QKeyEvent;
@@ -117,4 +117,4 @@ void realignChildren(QWidget* container);
 // otherwise.
 QWidget* clientOf(QWidget* parent);
 
-} // namespace vcl
+}  // namespace vcl

@@ -1,9 +1,9 @@
-#include "TDBCheckBox.h"
+#include "platform/vcl/TDBCheckBox.h"
 
-#include "TApplication.h"
-#include "TDataSet.h"
-#include "TDataSource.h"
-#include "TField.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
 
 TDBCheckBox::TDBCheckBox(TComponent* owner, QWidget* parent) : TCheckBox(owner, parent) {
     link_.onActiveChanged = [this] { reload(); };
@@ -28,15 +28,14 @@ TField* TDBCheckBox::Field() const {
 void TDBCheckBox::reload() {
     const TField* field = Field();
     loading_ = true;
-    setChecked(field && !field->IsNull() &&
-               field->AsString().compare(ValueChecked, Qt::CaseInsensitive) == 0);
+    setChecked(field && !field->IsNull() && field->AsString().compare(ValueChecked, Qt::CaseInsensitive) == 0);
     loading_ = false;
 }
 
 void TDBCheckBox::userToggled(bool checked) {
     TField* field = Field();
-    const bool canModify = field && !ReadOnly && !field->ReadOnly && link_.Active() &&
-                           (link_.Editing() || link_.DataSource()->AutoEdit);
+    const bool canModify =
+        field && !ReadOnly && !field->ReadOnly && link_.Active() && (link_.Editing() || link_.DataSource()->AutoEdit);
     if (!canModify || !link_.Edit()) {
         reload();
         return;

@@ -3,8 +3,8 @@
 // A check box bound to a field: checked when the field holds ValueChecked (compared without
 // regard to case), and the user's click stores ValueChecked or ValueUnchecked at once.
 
-#include "DataAwareLink.h"
-#include "TCheckBox.h"
+#include "platform/vcl/DataAwareLink.h"
+#include "platform/vcl/TCheckBox.h"
 
 class TDataSource;
 class TField;

@@ -1,4 +1,4 @@
-#include "TDBComboBox.h"
+#include "platform/vcl/TDBComboBox.h"
 
 #include <QLineEdit>
 

@@ -4,8 +4,8 @@
 // A choice from the list is stored at once; typed text when the control is left or the
 // dataset posts.
 
-#include "DataAwareEditor.h"
-#include "TComboBox.h"
+#include "platform/vcl/DataAwareEditor.h"
+#include "platform/vcl/TComboBox.h"
 
 class TDBComboBox : public TComboBox {
 public:

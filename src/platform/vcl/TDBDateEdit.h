@@ -2,7 +2,7 @@
 
 // A date edit bound to a date field: the date in the session's short date format.
 
-#include "TDBEdit.h"
+#include "platform/vcl/TDBEdit.h"
 
 class TDBDateEdit : public TDBEdit {
 public:

@@ -1,13 +1,12 @@
-#include "TDBEdit.h"
+#include "platform/vcl/TDBEdit.h"
 
-#include "MaskUtils.h"
-#include "TField.h"
-#include "TMaskEdit.h"
+#include "platform/rtl/MaskUtils.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TMaskEdit.h"
 
 TDBEdit::TDBEdit(TComponent* owner, QWidget* parent)
-    : TEdit(owner, parent),
-      editor_(this, {[this] { return fieldText(); }, [this](const QString& t) { loadText(t); },
-                     [this](bool readOnly) { QLineEdit::setReadOnly(readOnly); }}) {
+    : TEdit(owner, parent), editor_(this, {[this] { return fieldText(); }, [this](const QString& t) { loadText(t); },
+                                           [this](bool readOnly) { QLineEdit::setReadOnly(readOnly); }}) {
     editor_.bind = [this](TField* field) { bindMask(field); };
     editor_.validate = [this] { validateMask(); };
 }

@@ -5,8 +5,8 @@
 // typed, the field receives the text with or without the literals as the mask says, and a
 // text that leaves a required position blank is refused when the edit is left.
 
-#include "DataAwareEditor.h"
-#include "TEdit.h"
+#include "platform/vcl/DataAwareEditor.h"
+#include "platform/vcl/TEdit.h"
 
 class TDBEdit : public TEdit {
 public:

@@ -1,21 +1,21 @@
-#include "TDBGrid.h"
+#include "platform/vcl/TDBGrid.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "ScreenLook.h"
+#include "platform/vcl/ScreenLook.h"
 
 #include <algorithm>
 
 #include <QHeaderView>
 
-#include "DataSetGridBinding.h"
-#include "DataSetTableModel.h"
-#include "MaskedCellDelegate.h"
-#include "TApplication.h"
-#include "TDBGridColumn.h"
-#include "TDataSet.h"
-#include "TField.h"
+#include "platform/vcl/DataSetGridBinding.h"
+#include "platform/vcl/DataSetTableModel.h"
+#include "platform/vcl/MaskedCellDelegate.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBGridColumn.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TField.h"
 
 TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
     : WidgetControl(owner, parent), model_(new vcl::DataSetTableModel(this)),
@@ -42,9 +42,15 @@ TDBGrid::~TDBGrid() {
     binding_.reset();
 }
 
-TDataSource* TDBGrid::DataSource() const { return binding_->DataSource(); }
-void TDBGrid::setDataSource(TDataSource* source) { binding_->setDataSource(source); }
-TDataSet* TDBGrid::DataSet() const { return binding_->DataSet(); }
+TDataSource* TDBGrid::DataSource() const {
+    return binding_->DataSource();
+}
+void TDBGrid::setDataSource(TDataSource* source) {
+    binding_->setDataSource(source);
+}
+TDataSet* TDBGrid::DataSet() const {
+    return binding_->DataSet();
+}
 
 void TDBGrid::clearFieldColumns() {
     if (!fieldColumns_)
@@ -91,7 +97,7 @@ void fitFieldColumnsToContent(const QFontMetrics& fm, const vcl::DataSetTableMod
     }
 }
 
-} // namespace
+}  // namespace
 
 void TDBGrid::rebuild() {
     TDataSet* ds = DataSet();
@@ -121,13 +127,13 @@ void TDBGrid::rebuild() {
     if (fieldsChanged)
         fitFieldColumnsToContent(fontMetrics(), model_, shown);
     for (int c = 0; c < shown.size(); ++c)
-        setColumnWidth(c, std::max(shown[c]->Width(),
-                                   vcl::columnTitleWidth(horizontalHeader(),
-                                                         model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString())));
+        setColumnWidth(
+            c, std::max(shown[c]->Width(),
+                        vcl::columnTitleWidth(horizontalHeader(),
+                                              model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString())));
     setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers
                               : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
 }
-
 
 void TDBGrid::setReadOnly(bool readOnly) {
     readOnly_ = readOnly;
@@ -135,7 +141,9 @@ void TDBGrid::setReadOnly(bool readOnly) {
     binding_->syncCurrent();
 }
 
-int TDBGrid::SelectedIndex() const { return binding_->currentColumn(); }
+int TDBGrid::SelectedIndex() const {
+    return binding_->currentColumn();
+}
 
 void TDBGrid::setSelectedIndex(int index) {
     if (index < 0 || index >= model_->columnCount())
@@ -144,7 +152,9 @@ void TDBGrid::setSelectedIndex(int index) {
     selectionModel()->setCurrentIndex(model_->index(row, index), QItemSelectionModel::NoUpdate);
 }
 
-TField* TDBGrid::SelectedField() const { return model_->field(SelectedIndex()); }
+TField* TDBGrid::SelectedField() const {
+    return model_->field(SelectedIndex());
+}
 
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);

@@ -10,7 +10,7 @@
 #include <QList>
 #include <QTableView>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TColumn;
 class TDataSet;
@@ -21,7 +21,7 @@ namespace vcl {
 class DataSetColumn;
 class DataSetGridBinding;
 class DataSetTableModel;
-}
+}  // namespace vcl
 
 class TDBGrid : public vcl::WidgetControl<QTableView> {
 public:

@@ -2,7 +2,7 @@
 
 // A column of a TDBGrid (the VCL's TColumn); its caption is the title's caption.
 
-#include "DataSetColumn.h"
+#include "platform/vcl/DataSetColumn.h"
 
 class TColumn : public vcl::DataSetColumn {
 public:

@@ -1,13 +1,13 @@
-#include "TDBLookupComboBox.h"
+#include "platform/vcl/TDBLookupComboBox.h"
 
 #include <QListView>
 #include <QSet>
 #include <QStandardItemModel>
 
-#include "DataAwareText.h"
-#include "TDataSet.h"
-#include "TDataSource.h"
-#include "TField.h"
+#include "platform/vcl/DataAwareText.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
 
 TDBLookupComboBox::TDBLookupComboBox(TComponent* owner, QWidget* parent) : TComboBox(owner, parent) {
     setStyle(csDropDownList);

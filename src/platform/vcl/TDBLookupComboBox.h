@@ -3,8 +3,8 @@
 // A drop-down list bound to a key field: the items are the ListField texts of ListSource's
 // rows, and choosing one stores that row's KeyField value into DataField at once.
 
-#include "DataAwareLink.h"
-#include "TComboBox.h"
+#include "platform/vcl/DataAwareLink.h"
+#include "platform/vcl/TComboBox.h"
 
 class TDataSource;
 class TField;

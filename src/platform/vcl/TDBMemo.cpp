@@ -1,4 +1,4 @@
-#include "TDBMemo.h"
+#include "platform/vcl/TDBMemo.h"
 
 TDBMemo::TDBMemo(TComponent* owner, QWidget* parent)
     : TMemo(owner, parent),

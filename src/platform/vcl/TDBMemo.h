@@ -2,8 +2,8 @@
 
 // A multi-line edit bound to a text or memo field of its data source's current record.
 
-#include "DataAwareEditor.h"
-#include "TMemo.h"
+#include "platform/vcl/DataAwareEditor.h"
+#include "platform/vcl/TMemo.h"
 
 class TDBMemo : public TMemo {
 public:

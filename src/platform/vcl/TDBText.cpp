@@ -1,9 +1,9 @@
-#include "TDBText.h"
+#include "platform/vcl/TDBText.h"
 
-#include "DataAwareText.h"
-#include "TDataSet.h"
-#include "TDataSource.h"
-#include "TField.h"
+#include "platform/vcl/DataAwareText.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
 
 TDBText::TDBText(TComponent* owner, QWidget* parent) : TLabel(owner, parent) {
     AutoSize = false;

@@ -2,8 +2,8 @@
 
 // A label showing a field of its data source's current record, display format applied.
 
-#include "DataAwareLink.h"
-#include "TLabel.h"
+#include "platform/vcl/DataAwareLink.h"
+#include "platform/vcl/TLabel.h"
 
 class TDataSource;
 class TField;

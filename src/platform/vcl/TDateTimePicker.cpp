@@ -1,8 +1,8 @@
-#include "TDateTimePicker.h"
+#include "platform/vcl/TDateTimePicker.h"
 
 #include <QCalendarWidget>
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 TDateTimePicker::TDateTimePicker(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     // The session's language (the default locale) names the calendar's months and days.

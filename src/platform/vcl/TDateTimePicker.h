@@ -4,7 +4,7 @@
 
 #include <QDateTimeEdit>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TDateTimePicker : public vcl::WidgetControl<QDateTimeEdit> {
 public:

@@ -1,6 +1,6 @@
-#include "TEdit.h"
+#include "platform/vcl/TEdit.h"
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 TEdit::TEdit(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     resize(121, 21);

@@ -5,7 +5,7 @@
 
 #include <QLineEdit>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TEdit : public vcl::WidgetControl<QLineEdit> {
 public:

@@ -1,4 +1,4 @@
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 #include <algorithm>
 
@@ -9,14 +9,16 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "ScreenLook.h"
-#include "TApplication.h"
+#include "platform/vcl/ScreenLook.h"
+#include "platform/vcl/TApplication.h"
 
 namespace {
 
-bool fixedBorder(TFormBorderStyle style) { return style == bsSingle || style == bsDialog || style == bsNone; }
+bool fixedBorder(TFormBorderStyle style) {
+    return style == bsSingle || style == bsDialog || style == bsNone;
+}
 
-} // namespace
+}  // namespace
 
 TForm::TForm(TComponent* owner) : WidgetControl(TopLevel{}, owner) {
     vcl::applyApplicationLook();
@@ -40,7 +42,9 @@ void TForm::freeOwnedForms() {
             form->DoDestroy();
 }
 
-QString TForm::Caption() const { return windowTitle(); }
+QString TForm::Caption() const {
+    return windowTitle();
+}
 
 void TForm::setCaption(const QString& caption) {
     // An empty title would let Qt show the program's name.
@@ -52,11 +56,17 @@ void TForm::setBorderStyle(TFormBorderStyle style) {
     Qt::WindowFlags flags = Qt::Dialog;
     switch (style) {
     case bsNone: flags |= Qt::FramelessWindowHint; break;
-    case bsSingle: flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint; break;
+    case bsSingle:
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+        break;
     case bsDialog: flags |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint; break;
     case bsToolWindow:
     case bsSizeToolWin: flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
-    case bsSizeable: flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint; break;
+    case bsSizeable:
+        flags |=
+            Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+        break;
     }
     const bool wasVisible = isVisible();
     setWindowFlags(flags);
@@ -67,7 +77,9 @@ void TForm::setBorderStyle(TFormBorderStyle style) {
         QDialog::setVisible(true);
 }
 
-void TForm::setClientSize(int width, int height) { resize(width, height); }
+void TForm::setClientSize(int width, int height) {
+    resize(width, height);
+}
 
 void TForm::setModalResult(TModalResult result) {
     modalResult_ = result;
@@ -75,11 +87,17 @@ void TForm::setModalResult(TModalResult result) {
         modalLoop_->quit();
 }
 
-TModalResult TForm::ShowModal() { return Application->ExecuteModal(this); }
+TModalResult TForm::ShowModal() {
+    return Application->ExecuteModal(this);
+}
 
-void TForm::Show() { setVisible(true); }
+void TForm::Show() {
+    setVisible(true);
+}
 
-void TForm::Hide() { setVisible(false); }
+void TForm::Hide() {
+    setVisible(false);
+}
 
 void TForm::setVisible(bool visible) {
     if (visible == isVisible() || showing_) {

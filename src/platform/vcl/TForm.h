@@ -11,8 +11,8 @@
 
 #include <QDialog>
 
-#include "Events.h"
-#include "WidgetControl.h"
+#include "platform/vcl/Events.h"
+#include "platform/vcl/WidgetControl.h"
 
 class QCloseEvent;
 class QEventLoop;

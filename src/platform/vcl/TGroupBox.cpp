@@ -1,4 +1,4 @@
-#include "TGroupBox.h"
+#include "platform/vcl/TGroupBox.h"
 
 TGroupBox::TGroupBox(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     // Aligned children keep clear of the frame and its title.

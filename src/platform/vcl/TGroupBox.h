@@ -4,7 +4,7 @@
 
 #include <QGroupBox>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TGroupBox : public vcl::WidgetControl<QGroupBox> {
 public:

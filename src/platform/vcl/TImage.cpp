@@ -1,4 +1,4 @@
-#include "TImage.h"
+#include "platform/vcl/TImage.h"
 
 #include <QPixmap>
 

@@ -4,7 +4,7 @@
 
 #include <QLabel>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TImage : public vcl::WidgetControl<QLabel> {
 public:

@@ -1,6 +1,6 @@
-#include "TLabel.h"
+#include "platform/vcl/TLabel.h"
 
-#include "Accelerators.h"
+#include "platform/vcl/Accelerators.h"
 
 TLabel::TLabel(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     setTextFormat(Qt::PlainText);

@@ -1,6 +1,8 @@
-#include "TListBox.h"
+#include "platform/vcl/TListBox.h"
 
-TListBox::TListBox(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) { resize(121, 97); }
+TListBox::TListBox(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
+    resize(121, 97);
+}
 
 QStringList TListBox::Items() const {
     QStringList items;

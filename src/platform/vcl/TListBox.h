@@ -4,7 +4,7 @@
 
 #include <QListWidget>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TListBox : public vcl::WidgetControl<QListWidget> {
 public:

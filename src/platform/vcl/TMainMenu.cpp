@@ -1,10 +1,10 @@
-#include "TMainMenu.h"
+#include "platform/vcl/TMainMenu.h"
 
 #include <QLayout>
 #include <QMenuBar>
 
-#include "TForm.h"
-#include "TMenuItem.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TMenuItem.h"
 
 TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner) {}
 

@@ -4,7 +4,7 @@
 
 #include <QList>
 
-#include "TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 class QMenuBar;
 class TForm;

@@ -1,6 +1,6 @@
-#include "TMaskEdit.h"
+#include "platform/vcl/TMaskEdit.h"
 
-#include "MaskUtils.h"
+#include "platform/rtl/MaskUtils.h"
 
 void TMaskEdit::setEditMask(const QString& mask) {
     editMask_ = mask;
@@ -28,8 +28,8 @@ QString qtInputMask(const QString& vclMask) {
             if (i + 1 < mask.size())
                 out += mask.at(++i);
             break;
-        case '0': out += QLatin1Char('9'); break; // required digit
-        case '9': out += QLatin1Char('0'); break; // optional digit
+        case '0': out += QLatin1Char('9'); break;  // required digit
+        case '9': out += QLatin1Char('0'); break;  // optional digit
         case 'L': out += QLatin1Char('A'); break;
         case 'l': out += QLatin1Char('a'); break;
         case 'A': out += QLatin1Char('N'); break;
@@ -39,9 +39,21 @@ QString qtInputMask(const QString& vclMask) {
         case '#': out += QLatin1Char('#'); break;
         case '>':
         case '<': out += c; break;
-        case '!': break; // leading blanks are not kept apart here
-        case 'N': case 'n': case 'X': case 'x': case 'H': case 'h': case 'B': case 'b': case 'D': case 'd':
-        case '[': case ']': case '{': case '}':
+        case '!': break;  // leading blanks are not kept apart here
+        case 'N':
+        case 'n':
+        case 'X':
+        case 'x':
+        case 'H':
+        case 'h':
+        case 'B':
+        case 'b':
+        case 'D':
+        case 'd':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
             out += QLatin1Char('\\');
             out += c;
             break;
@@ -54,4 +66,4 @@ QString qtInputMask(const QString& vclMask) {
     return out;
 }
 
-} // namespace vcl
+}  // namespace vcl

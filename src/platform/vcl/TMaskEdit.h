@@ -3,8 +3,8 @@
 // An edit with a VCL edit mask ("!99/99/9999 99:99;1;_"): required and optional digits,
 // letters and characters, case shifts, literals, the blank character after the second ";".
 
-#include "Exception.h"
-#include "TEdit.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TEdit.h"
 
 KEVRA_DECLARE_EXCEPTION(EDBEditError, Exception)
 
@@ -29,4 +29,4 @@ QString qtInputMask(const QString& vclMask);
 // with nothing typed passes (it clears the value).
 void checkMaskedText(const QString& vclMask, const QString& shownText);
 
-} // namespace vcl
+}  // namespace vcl

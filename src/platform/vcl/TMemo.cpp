@@ -1,6 +1,6 @@
-#include "TMemo.h"
+#include "platform/vcl/TMemo.h"
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 TMemo::TMemo(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     resize(185, 89);
@@ -15,9 +15,13 @@ QStringList TMemo::Lines() const {
     return lines;
 }
 
-void TMemo::setLines(const QStringList& lines) { setPlainText(lines.join(QLatin1Char('\n'))); }
+void TMemo::setLines(const QStringList& lines) {
+    setPlainText(lines.join(QLatin1Char('\n')));
+}
 
-void TMemo::AddLine(const QString& line) { appendPlainText(line); }
+void TMemo::AddLine(const QString& line) {
+    appendPlainText(line);
+}
 
 void TMemo::Change() {
     if (OnChange)

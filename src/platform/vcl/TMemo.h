@@ -4,7 +4,7 @@
 
 #include <QPlainTextEdit>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TMemo : public vcl::WidgetControl<QPlainTextEdit> {
 public:

@@ -1,11 +1,11 @@
-#include "TMenuItem.h"
+#include "platform/vcl/TMenuItem.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QShortcutEvent>
 #include <QWidget>
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ QObject* ambiguousKeys() {
     return &filter;
 }
 
-} // namespace
+}  // namespace
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {
     setShortcutContext(Qt::WindowShortcut);
@@ -54,7 +54,6 @@ TMenuItem::~TMenuItem() {
         delete sub;
     }
 }
-
 
 void TMenuItem::setShortCutText(const QString& text) {
     shortCutText_ = text;
@@ -90,4 +89,4 @@ QKeySequence keySequenceFromShortCutText(const QString& text) {
     return QKeySequence::fromString(parts.join(QLatin1Char('+')), QKeySequence::PortableText);
 }
 
-} // namespace vcl
+}  // namespace vcl

@@ -5,8 +5,8 @@
 
 #include <QAction>
 
-#include "Events.h"
-#include "TComponent.h"
+#include "platform/vcl/Events.h"
+#include "platform/rtl/TComponent.h"
 
 class TMenuItem : public QAction, public TComponent {
 public:
@@ -44,4 +44,4 @@ namespace vcl {
 // "Ctrl+Del" -> Ctrl+Delete, "Enter" -> Return, "Ins" -> Insert.
 QKeySequence keySequenceFromShortCutText(const QString& text);
 
-} // namespace vcl
+}  // namespace vcl

@@ -1,10 +1,12 @@
-#include "TOpenDialog.h"
+#include "platform/vcl/TOpenDialog.h"
 
 #include <QDir>
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
-bool TOpenDialog::Execute() { return execute(false); }
+bool TOpenDialog::Execute() {
+    return execute(false);
+}
 
 bool TOpenDialog::execute(bool save) {
     vcl::DialogRequest request;
@@ -18,7 +20,8 @@ bool TOpenDialog::execute(bool save) {
     if (answer.result != mrOk)
         return false;
     FileName = answer.value;
-    if (!DefaultExt.isEmpty() && save && !FileName.isEmpty() && FileName.section(QLatin1Char('/'), -1).indexOf(QLatin1Char('.')) < 0)
+    if (!DefaultExt.isEmpty() && save && !FileName.isEmpty() &&
+        FileName.section(QLatin1Char('/'), -1).indexOf(QLatin1Char('.')) < 0)
         FileName += QLatin1Char('.') + DefaultExt;
     Files = answer.values.isEmpty() ? QStringList{FileName} : answer.values;
     return true;

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include "TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 class TOpenDialog : public TComponent {
 public:
@@ -15,7 +15,7 @@ public:
 
     QString FileName;
     QStringList Files;
-    QString Filter;       // "Text|*.txt|All|*.*"
+    QString Filter;  // "Text|*.txt|All|*.*"
     QString DefaultExt;
     QString InitialDir;
     QString Title;

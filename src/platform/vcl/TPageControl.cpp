@@ -1,11 +1,11 @@
-#include "TPageControl.h"
+#include "platform/vcl/TPageControl.h"
 
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 
-#include "TApplication.h"
-#include "TTabSheet.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TTabSheet.h"
 
 TPageControl::TPageControl(TComponent* owner, QWidget* parent)
     : WidgetControl(owner, parent), bar_(new QTabBar(this)), stack_(new QStackedWidget(this)) {

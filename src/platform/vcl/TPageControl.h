@@ -7,7 +7,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class QStackedWidget;
 class QTabBar;

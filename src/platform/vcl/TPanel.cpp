@@ -1,8 +1,8 @@
-#include "TPanel.h"
+#include "platform/vcl/TPanel.h"
 
 #include <QPainter>
 
-#include "Accelerators.h"
+#include "platform/vcl/Accelerators.h"
 
 TPanel::TPanel(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     setBevelOuter(bvRaised);

@@ -1,10 +1,10 @@
-#include "TPopupMenu.h"
+#include "platform/vcl/TPopupMenu.h"
 
 #include <QMenu>
 #include <QWidget>
 
-#include "TControl.h"
-#include "TMenuItem.h"
+#include "platform/vcl/TControl.h"
+#include "platform/vcl/TMenuItem.h"
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), menu_(std::make_unique<QMenu>()) {}
 
@@ -31,4 +31,6 @@ void TPopupMenu::AttachTo(TControl* control) {
                      [this, w](const QPoint& pos) { menu_->popup(w->mapToGlobal(pos)); });
 }
 
-void TPopupMenu::Popup(int x, int y) { menu_->popup(QPoint(x, y)); }
+void TPopupMenu::Popup(int x, int y) {
+    menu_->popup(QPoint(x, y));
+}

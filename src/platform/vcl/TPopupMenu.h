@@ -8,7 +8,7 @@
 #include <QList>
 #include <QPointer>
 
-#include "TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 class QMenu;
 class QWidget;

@@ -1,6 +1,6 @@
-#include "TPrintDialog.h"
+#include "platform/vcl/TPrintDialog.h"
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 bool TPrintDialog::Execute() {
     vcl::DialogRequest request;

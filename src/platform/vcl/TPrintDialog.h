@@ -2,7 +2,7 @@
 
 // The print dialog: page range and the printer chosen.
 
-#include "TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 class TPrintDialog : public TComponent {
 public:

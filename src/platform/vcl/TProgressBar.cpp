@@ -1,4 +1,4 @@
-#include "TProgressBar.h"
+#include "platform/vcl/TProgressBar.h"
 
 TProgressBar::TProgressBar(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     setRange(0, 100);

@@ -4,7 +4,7 @@
 
 #include <QProgressBar>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TProgressBar : public vcl::WidgetControl<QProgressBar> {
 public:

@@ -1,6 +1,6 @@
-#include "TRadioButton.h"
+#include "platform/vcl/TRadioButton.h"
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 TRadioButton::TRadioButton(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     resize(113, 17);

@@ -4,7 +4,7 @@
 
 #include <QRadioButton>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TRadioButton : public vcl::WidgetControl<QRadioButton> {
 public:

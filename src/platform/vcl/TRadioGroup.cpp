@@ -1,11 +1,12 @@
-#include "TRadioGroup.h"
+#include "platform/vcl/TRadioGroup.h"
 
 #include <QRadioButton>
 #include <QResizeEvent>
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
-TRadioGroup::TRadioGroup(TComponent* owner, QWidget* parent) : TGroupBox(owner, parent), group_(new QButtonGroup(this)) {
+TRadioGroup::TRadioGroup(TComponent* owner, QWidget* parent)
+    : TGroupBox(owner, parent), group_(new QButtonGroup(this)) {
     connect(group_, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on)
             Application->Run(this, [this] { Click(); });
@@ -44,7 +45,9 @@ void TRadioGroup::resizeEvent(QResizeEvent* event) {
     arrange();
 }
 
-int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
+int TRadioGroup::ItemIndex() const {
+    return group_->checkedId();
+}
 
 void TRadioGroup::setItemIndex(int index) {
     if (QAbstractButton* b = group_->button(index)) {

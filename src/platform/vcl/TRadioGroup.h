@@ -5,7 +5,7 @@
 #include <QButtonGroup>
 #include <QStringList>
 
-#include "TGroupBox.h"
+#include "platform/vcl/TGroupBox.h"
 
 class TRadioGroup : public TGroupBox {
 public:

@@ -1,4 +1,4 @@
-#include "TRichEdit.h"
+#include "platform/vcl/TRichEdit.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,7 +23,9 @@ void TRichEdit::AddLine(const QString& line, TColor color) {
     ensureCursorVisible();
 }
 
-int TRichEdit::LineCount() const { return lines_; }
+int TRichEdit::LineCount() const {
+    return lines_;
+}
 
 QStringList TRichEdit::Lines() const {
     QStringList lines;

@@ -5,8 +5,8 @@
 
 #include <QTextEdit>
 
-#include "Colors.h"
-#include "WidgetControl.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TRichEdit : public vcl::WidgetControl<QTextEdit> {
 public:

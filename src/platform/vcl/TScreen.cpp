@@ -1,10 +1,10 @@
-#include "TScreen.h"
+#include "platform/vcl/TScreen.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
 
-#include "TForm.h"
+#include "platform/vcl/TForm.h"
 
 TScreen* Screen = new TScreen;
 
@@ -20,7 +20,7 @@ Qt::CursorShape shapeOf(TCursor cursor) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void TScreen::setCursor(TCursor cursor) {
     if (cursor == cursor_)
@@ -56,8 +56,12 @@ QList<TForm*> TScreen::Forms() const {
 
 namespace vcl {
 
-WaitCursor::WaitCursor() : previous_(Screen->Cursor()) { Screen->setCursor(crHourGlass); }
+WaitCursor::WaitCursor() : previous_(Screen->Cursor()) {
+    Screen->setCursor(crHourGlass);
+}
 
-WaitCursor::~WaitCursor() { Screen->setCursor(previous_); }
+WaitCursor::~WaitCursor() {
+    Screen->setCursor(previous_);
+}
 
-} // namespace vcl
+}  // namespace vcl

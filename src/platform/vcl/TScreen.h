@@ -5,8 +5,8 @@
 
 #include <QList>
 
-#include "TComponent.h"
-#include "VclTypes.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/vcl/VclTypes.h"
 
 class TForm;
 
@@ -46,4 +46,4 @@ private:
     TCursor previous_;
 };
 
-} // namespace vcl
+}  // namespace vcl

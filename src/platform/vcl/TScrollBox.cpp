@@ -1,4 +1,4 @@
-#include "TScrollBox.h"
+#include "platform/vcl/TScrollBox.h"
 
 TScrollBox::TScrollBox(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent), client_(new QWidget) {
     setWidget(client_);

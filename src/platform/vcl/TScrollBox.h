@@ -4,7 +4,7 @@
 
 #include <QScrollArea>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TScrollBox : public vcl::WidgetControl<QScrollArea> {
 public:

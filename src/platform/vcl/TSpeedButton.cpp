@@ -1,6 +1,6 @@
-#include "TSpeedButton.h"
+#include "platform/vcl/TSpeedButton.h"
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ const char* const kStyle =
     "QToolButton:pressed { background: #c8daf4; border-color: #5a86c5; }"
     "QToolButton:disabled { color: #9a9a9a; }";
 
-} // namespace
+}  // namespace
 
 TSpeedButton::TSpeedButton(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     setAutoRaise(true);
@@ -26,9 +26,9 @@ TSpeedButton::TSpeedButton(TComponent* owner, QWidget* parent) : WidgetControl(o
 
 void TSpeedButton::setGlyph(const QIcon& glyph) {
     setIcon(glyph);
-    setToolButtonStyle(glyph.isNull() ? Qt::ToolButtonTextOnly
+    setToolButtonStyle(glyph.isNull()                                      ? Qt::ToolButtonTextOnly
                        : toolButtonStyle() == Qt::ToolButtonTextBesideIcon ? Qt::ToolButtonTextBesideIcon
-                                                                            : Qt::ToolButtonTextUnderIcon);
+                                                                           : Qt::ToolButtonTextUnderIcon);
 }
 
 void TSpeedButton::setGlyphBeside(bool beside) {

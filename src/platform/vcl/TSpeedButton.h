@@ -5,7 +5,7 @@
 
 #include <QToolButton>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TSpeedButton : public vcl::WidgetControl<QToolButton> {
 public:

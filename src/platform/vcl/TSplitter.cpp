@@ -1,4 +1,4 @@
-#include "TSplitter.h"
+#include "platform/vcl/TSplitter.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "TStatusBar.h"
+#include "platform/vcl/TStatusBar.h"
 
 TStatusBar::TStatusBar(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent), simple_(new QLabel(this)) {
     addWidget(simple_, 1);

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QStatusBar>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TStatusBar : public vcl::WidgetControl<QStatusBar> {
 public:

@@ -1,6 +1,6 @@
-#include "TTabControl.h"
+#include "platform/vcl/TTabControl.h"
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 TTabControl::TTabControl(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     connect(this, &QTabBar::currentChanged, this, [this] {

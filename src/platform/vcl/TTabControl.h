@@ -4,7 +4,7 @@
 
 #include <QTabBar>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TTabControl : public vcl::WidgetControl<QTabBar> {
 public:

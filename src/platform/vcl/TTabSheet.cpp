@@ -1,6 +1,6 @@
-#include "TTabSheet.h"
+#include "platform/vcl/TTabSheet.h"
 
-#include "TPageControl.h"
+#include "platform/vcl/TPageControl.h"
 
 TTabSheet::TTabSheet(TComponent* owner, TPageControl* pageControl)
     : WidgetControl(owner, nullptr), pageControl_(pageControl) {

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TPageControl;
 

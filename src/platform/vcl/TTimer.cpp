@@ -1,6 +1,6 @@
-#include "TTimer.h"
+#include "platform/vcl/TTimer.h"
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Fire(); });

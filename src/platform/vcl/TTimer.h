@@ -5,8 +5,8 @@
 
 #include <QTimer>
 
-#include "Events.h"
-#include "TComponent.h"
+#include "platform/vcl/Events.h"
+#include "platform/rtl/TComponent.h"
 
 class TTimer : public TComponent {
 public:

@@ -2,7 +2,7 @@
 
 // The calculator editor of the grid suite: a right-aligned number bound to a numeric field.
 
-#include "TDBEdit.h"
+#include "platform/vcl/TDBEdit.h"
 
 class TcxDBCalcEdit : public TDBEdit {
 public:

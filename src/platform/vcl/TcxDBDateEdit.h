@@ -2,7 +2,7 @@
 
 // The date editor of the grid suite, bound to a date field.
 
-#include "TDBDateEdit.h"
+#include "platform/vcl/TDBDateEdit.h"
 
 class TcxDBDateEdit : public TDBDateEdit {
 public:

@@ -2,7 +2,7 @@
 
 // The memo editor of the grid suite, bound to a text or memo field.
 
-#include "TDBMemo.h"
+#include "platform/vcl/TDBMemo.h"
 
 class TcxDBMemo : public TDBMemo {
 public:

@@ -1,20 +1,19 @@
-#include "TcxGrid.h"
+#include "platform/vcl/TcxGrid.h"
 
 #include <algorithm>
 
-#include "ScreenLook.h"
-
+#include "platform/vcl/ScreenLook.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "DataSetTableModel.h"
-#include "TcxGridBandHeader.h"
-#include "TcxGridDBBandedTableView.h"
-#include "TcxGridFooter.h"
-#include "TcxGridSite.h"
+#include "platform/vcl/DataSetTableModel.h"
+#include "platform/vcl/TcxGridBandHeader.h"
+#include "platform/vcl/TcxGridDBBandedTableView.h"
+#include "platform/vcl/TcxGridFooter.h"
+#include "platform/vcl/TcxGridSite.h"
 
 TcxGrid::TcxGrid(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
     setFrameShape(QFrame::StyledPanel);
@@ -81,9 +80,10 @@ void TcxGrid::applyLayout() {
     // A title wider than the declared width widens its column: the forms' widths were set for
     // narrower type.
     for (int c = 0; c < model->columnCount(); ++c)
-        site_->setColumnWidth(c, std::max(model->column(c)->Width(),
-                                          vcl::columnTitleWidth(site_->horizontalHeader(),
-                                                                model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString())));
+        site_->setColumnWidth(
+            c, std::max(model->column(c)->Width(),
+                        vcl::columnTitleWidth(site_->horizontalHeader(),
+                                              model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString())));
     site_->clearSpans();
     for (int r = 0; r < model->rowCount(); ++r)
         if (model->groupAt(r))
@@ -97,4 +97,6 @@ void TcxGrid::applyLayout() {
     site_->horizontalHeader()->viewport()->update();
 }
 
-void TcxGrid::summariesChanged() { footer_->update(); }
+void TcxGrid::summariesChanged() {
+    footer_->update();
+}

@@ -5,7 +5,7 @@
 
 #include <QFrame>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TcxGridDBTableView;
 class TcxGridFooter;

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 class TcxGridBand : public TComponent {
 public:

@@ -1,4 +1,4 @@
-#include "TcxGridBandHeader.h"
+#include "platform/vcl/TcxGridBandHeader.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 
-#include "DataSetTableModel.h"
-#include "TcxGridDBBandedTableView.h"
+#include "platform/vcl/DataSetTableModel.h"
+#include "platform/vcl/TcxGridDBBandedTableView.h"
 
 TcxGridBandHeader::TcxGridBandHeader(TcxGridDBBandedTableView* view, QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent), view_(view) {

@@ -1,4 +1,4 @@
-#include "TcxGridDBBandedTableView.h"
+#include "platform/vcl/TcxGridDBBandedTableView.h"
 
 TcxGridBand* TcxGridDBBandedTableView::AddBand(const QString& caption) {
     auto* band = new TcxGridBand(this);

@@ -5,8 +5,8 @@
 
 #include <QList>
 
-#include "TcxGridBand.h"
-#include "TcxGridDBTableView.h"
+#include "platform/vcl/TcxGridBand.h"
+#include "platform/vcl/TcxGridDBTableView.h"
 
 class TcxGridDBBandedTableView : public TcxGridDBTableView {
 public:

@@ -1,6 +1,6 @@
-#include "TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBColumn.h"
 
-#include "TcxGridDBTableView.h"
+#include "platform/vcl/TcxGridDBTableView.h"
 
 TcxGridDBColumn::TcxGridDBColumn(TcxGridDBTableView* view) : DataSetColumn(view), view_(view) {}
 

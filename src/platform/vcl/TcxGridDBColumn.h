@@ -3,8 +3,8 @@
 // A column of a table or banded view: the dataset column it shows plus the view's own
 // settings (sort order, grouping, band, footer summary).
 
-#include "DataSetColumn.h"
-#include "Events.h"
+#include "platform/vcl/DataSetColumn.h"
+#include "platform/vcl/Events.h"
 
 class TcxGridDBTableView;
 

@@ -1,4 +1,4 @@
-#include "TcxGridDBTableView.h"
+#include "platform/vcl/TcxGridDBTableView.h"
 
 #include <algorithm>
 
@@ -6,26 +6,28 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
-#include "DataSetGridBinding.h"
-#include "DataSetTableModel.h"
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TDataSet.h"
-#include "TDataSource.h"
-#include "TField.h"
-#include "TcxGrid.h"
-#include "TcxGridSite.h"
-#include "ValueConvert.h"
+#include "platform/vcl/DataSetGridBinding.h"
+#include "platform/vcl/DataSetTableModel.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridSite.h"
+#include "platform/db/ValueConvert.h"
 
 namespace {
 
 bool isNumber(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: return true;
+    default: return false;
     }
 }
 
@@ -46,12 +48,15 @@ int compareValues(const QVariant& a, const QVariant& b) {
 
 const QChar kPathSeparator(0x1f);
 
-} // namespace
+}  // namespace
 
 TcxGridDBTableView::TcxGridDBTableView(TComponent* owner)
-    : TComponent(owner), model_(new vcl::DataSetTableModel), binding_(std::make_unique<vcl::DataSetGridBinding>(model_)) {
+    : TComponent(owner), model_(new vcl::DataSetTableModel),
+      binding_(std::make_unique<vcl::DataSetGridBinding>(model_)) {
     binding_->rebuild = [this] { rebuildRows(); };
-    binding_->focusedColumn = [this] { return std::max(0, static_cast<int>(model_->columns().indexOf(FocusedColumn()))); };
+    binding_->focusedColumn = [this] {
+        return std::max(0, static_cast<int>(model_->columns().indexOf(FocusedColumn())));
+    };
     binding_->dataChanged = [this] {
         invalidateSummaries();
         if (grid_)
@@ -62,9 +67,11 @@ TcxGridDBTableView::TcxGridDBTableView(TComponent* owner)
             return;
         QTableView* view = table();
         const int row = model_->rowOfRecord(record);
-        const bool selected = view && view->selectionModel() && row >= 0 && view->selectionModel()->isRowSelected(row, QModelIndex());
+        const bool selected =
+            view && view->selectionModel() && row >= 0 && view->selectionModel()->isRowSelected(row, QModelIndex());
         TcxCellStyle style;
-        Application->Run(this, [&] { OnCustomDrawCell(this, record, static_cast<TcxGridDBColumn*>(column), selected, style); });
+        Application->Run(
+            this, [&] { OnCustomDrawCell(this, record, static_cast<TcxGridDBColumn*>(column), selected, style); });
         if (style.FontColor != clDefault)
             font = vcl::toQColor(style.FontColor);
         if (style.Color != clDefault)
@@ -84,9 +91,15 @@ TcxGridDBTableView::~TcxGridDBTableView() {
     delete model_;
 }
 
-TDataSource* TcxGridDBTableView::DataSource() const { return binding_->DataSource(); }
-void TcxGridDBTableView::setDataSource(TDataSource* source) { binding_->setDataSource(source); }
-TDataSet* TcxGridDBTableView::DataSet() const { return binding_->DataSet(); }
+TDataSource* TcxGridDBTableView::DataSource() const {
+    return binding_->DataSource();
+}
+void TcxGridDBTableView::setDataSource(TDataSource* source) {
+    binding_->setDataSource(source);
+}
+TDataSet* TcxGridDBTableView::DataSet() const {
+    return binding_->DataSet();
+}
 
 TcxGridDBColumn* TcxGridDBTableView::CreateColumn(const QString& fieldName, const QString& caption) {
     auto* column = new TcxGridDBColumn(this);
@@ -137,7 +150,9 @@ void TcxGridDBTableView::setMultiSelect(bool multiSelect) {
     layoutChanged();
 }
 
-QTableView* TcxGridDBTableView::table() const { return grid_ ? grid_->Site() : nullptr; }
+QTableView* TcxGridDBTableView::table() const {
+    return grid_ ? grid_->Site() : nullptr;
+}
 
 TcxGridDBColumn* TcxGridDBTableView::columnAt(int modelColumn) const {
     return static_cast<TcxGridDBColumn*>(model_->column(modelColumn));
@@ -160,7 +175,9 @@ void TcxGridDBTableView::setFocusedColumn(TcxGridDBColumn* column) {
     }
 }
 
-void TcxGridDBTableView::layoutChanged() { rebuildRows(); }
+void TcxGridDBTableView::layoutChanged() {
+    rebuildRows();
+}
 
 void TcxGridDBTableView::rebuildRows() {
     TDataSet* ds = DataSet();
@@ -174,8 +191,9 @@ void TcxGridDBTableView::rebuildRows() {
         else if (c->SortOrder() != soNone)
             sorts.append(c);
     }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const TcxGridDBColumn* a, const TcxGridDBColumn* b) { return a->GroupIndex() < b->GroupIndex(); });
+    std::stable_sort(groups.begin(), groups.end(), [](const TcxGridDBColumn* a, const TcxGridDBColumn* b) {
+        return a->GroupIndex() < b->GroupIndex();
+    });
 
     if (!ds || !ds->Active() || (groups.isEmpty() && sorts.isEmpty())) {
         model_->resetIdentity(ds, shown);

@@ -14,10 +14,10 @@
 #include <QString>
 #include <QVariant>
 
-#include "Colors.h"
-#include "Events.h"
-#include "TComponent.h"
-#include "TcxGridDBColumn.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/Events.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/vcl/TcxGridDBColumn.h"
 
 class TcxGrid;
 class TDataSet;
@@ -29,14 +29,14 @@ class QTableView;
 namespace vcl {
 class DataSetGridBinding;
 class DataSetTableModel;
-}
+}  // namespace vcl
 
 // One row as the view shows it.
 struct TcxGridViewRow {
-    bool IsData = false;   // false: a group row
-    int RecordIndex = -1;  // 0-based record of the dataset (data rows)
-    int Level = 0;         // grouping level
-    bool Expanded = false; // group rows
+    bool IsData = false;    // false: a group row
+    int RecordIndex = -1;   // 0-based record of the dataset (data rows)
+    int Level = 0;          // grouping level
+    bool Expanded = false;  // group rows
 };
 
 // Colours a cell is painted with; handlers change them.
@@ -49,8 +49,8 @@ class TcxGridDBTableView : public TComponent {
 public:
     using THeaderClickEvent = std::function<void(TcxGridDBTableView* sender, TcxGridDBColumn* column)>;
     // `record` is the record's 0-based index; read its values with Value(record, column).
-    using TCustomDrawCellEvent = std::function<void(TcxGridDBTableView* sender, int record,
-                                                    TcxGridDBColumn* column, bool selected, TcxCellStyle& style)>;
+    using TCustomDrawCellEvent = std::function<void(TcxGridDBTableView* sender, int record, TcxGridDBColumn* column,
+                                                    bool selected, TcxCellStyle& style)>;
 
     explicit TcxGridDBTableView(TComponent* owner);
     ~TcxGridDBTableView() override;

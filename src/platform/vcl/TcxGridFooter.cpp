@@ -1,16 +1,18 @@
-#include "TcxGridFooter.h"
+#include "platform/vcl/TcxGridFooter.h"
 
 #include <QHeaderView>
 #include <QPainter>
 
-#include "DataSetTableModel.h"
-#include "TcxGrid.h"
-#include "TcxGridDBTableView.h"
-#include "TcxGridSite.h"
+#include "platform/vcl/DataSetTableModel.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TcxGridSite.h"
 
 TcxGridFooter::TcxGridFooter(TcxGrid* grid) : QWidget(grid), grid_(grid) {}
 
-QSize TcxGridFooter::sizeHint() const { return QSize(100, fontMetrics().height() + 8); }
+QSize TcxGridFooter::sizeHint() const {
+    return QSize(100, fontMetrics().height() + 8);
+}
 
 void TcxGridFooter::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -1,8 +1,8 @@
-#include "TcxGridSite.h"
+#include "platform/vcl/TcxGridSite.h"
 
-#include "MaskedCellDelegate.h"
-#include "TcxGrid.h"
-#include "TcxGridDBTableView.h"
+#include "platform/vcl/MaskedCellDelegate.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBTableView.h"
 
 TcxGridSite::TcxGridSite(TcxGrid* grid) : WidgetControl(grid, grid), grid_(grid) {
     setItemDelegate(new vcl::MaskedCellDelegate(this));

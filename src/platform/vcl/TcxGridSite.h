@@ -4,7 +4,7 @@
 
 #include <QTableView>
 
-#include "WidgetControl.h"
+#include "platform/vcl/WidgetControl.h"
 
 class TcxGrid;
 

@@ -1,10 +1,10 @@
-#include "TcxLocalizer.h"
+#include "platform/vcl/TcxLocalizer.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
-#include "ControlStrings.h"
-#include "Exception.h"
+#include "platform/vcl/ControlStrings.h"
+#include "platform/rtl/Exception.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ QString unquote(QString value) {
     return value;
 }
 
-} // namespace
+}  // namespace
 
 TcxLocalizer::~TcxLocalizer() {
     if (active_)

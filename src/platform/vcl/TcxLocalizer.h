@@ -8,7 +8,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 class TcxLocalizer : public TComponent {
 public:

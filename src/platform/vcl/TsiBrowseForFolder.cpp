@@ -1,6 +1,6 @@
-#include "TsiBrowseForFolder.h"
+#include "platform/vcl/TsiBrowseForFolder.h"
 
-#include "TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 bool TsiBrowseForFolder::Execute() {
     vcl::DialogRequest request;

@@ -2,7 +2,7 @@
 
 // The folder dialog: the folder chosen is in Directory when Execute returns true.
 
-#include "TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 class TsiBrowseForFolder : public TComponent {
 public:

@@ -1,9 +1,9 @@
-#include "TsiLang.h"
+#include "platform/vcl/TsiLang.h"
 
-#include "MessageDialogTexts.h"
-#include "TControl.h"
-#include "TMenuItem.h"
-#include "TsiLangDispatcher.h"
+#include "platform/vcl/MessageDialogTexts.h"
+#include "platform/vcl/TControl.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TsiLangDispatcher.h"
 
 TsiLang::TsiLang(TComponent* owner) : TComponent(owner) {}
 
@@ -22,7 +22,9 @@ void TsiLang::setLangDispatcher(TsiLangDispatcher* dispatcher) {
     }
 }
 
-int TsiLang::ActiveLanguage() const { return dispatcher_ ? dispatcher_->ActiveLanguage() : 1; }
+int TsiLang::ActiveLanguage() const {
+    return dispatcher_ ? dispatcher_->ActiveLanguage() : 1;
+}
 
 void TsiLang::setCaptions(const QString& component, const QStringList& perLanguage) {
     captions_.insert(component.toLower(), perLanguage);
@@ -32,7 +34,9 @@ void TsiLang::setHints(const QString& component, const QStringList& perLanguage)
     hints_.insert(component.toLower(), perLanguage);
 }
 
-void TsiLang::setStrings(const QString& id, const QStringList& perLanguage) { strings_.insert(id, perLanguage); }
+void TsiLang::setStrings(const QString& id, const QStringList& perLanguage) {
+    strings_.insert(id, perLanguage);
+}
 
 void TsiLang::setDialogCaptions(int language, const QMap<QString, QString>& captions) {
     dialogCaptions_.insert(language, captions);
@@ -43,7 +47,9 @@ QString TsiLang::pick(const QStringList& perLanguage) const {
     return text.isEmpty() ? perLanguage.value(0) : text;
 }
 
-QString TsiLang::GetTextOrDefault(const QString& id) const { return pick(strings_.value(id)); }
+QString TsiLang::GetTextOrDefault(const QString& id) const {
+    return pick(strings_.value(id));
+}
 
 void TsiLang::Translate() {
     TComponent* owner = Owner();

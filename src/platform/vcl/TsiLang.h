@@ -9,7 +9,7 @@
 #include <QMap>
 #include <QStringList>
 
-#include "TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 class TsiLangDispatcher;
 

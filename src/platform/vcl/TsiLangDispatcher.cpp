@@ -1,11 +1,12 @@
-#include "TsiLangDispatcher.h"
+#include "platform/vcl/TsiLangDispatcher.h"
 
-#include "ScreenLook.h"
+#include "platform/vcl/ScreenLook.h"
 
-#include "TsiLang.h"
+#include "platform/vcl/TsiLang.h"
 
 TsiLangDispatcher::TsiLangDispatcher(TComponent* owner)
-    : TComponent(owner), langNames_{QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")} {}
+    : TComponent(owner), langNames_{QStringLiteral("Portuguese"), QStringLiteral("Spanish"),
+                                    QStringLiteral("English")} {}
 
 TsiLangDispatcher::~TsiLangDispatcher() {
     for (TsiLang* lang : langs_)
@@ -27,4 +28,6 @@ void TsiLangDispatcher::bind(TsiLang* lang) {
         langs_.append(lang);
 }
 
-void TsiLangDispatcher::unbind(TsiLang* lang) { langs_.removeOne(lang); }
+void TsiLangDispatcher::unbind(TsiLang* lang) {
+    langs_.removeOne(lang);
+}

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 class TsiLang;
 

@@ -3,7 +3,7 @@
 // The stand-in for the user that a test installs on the application object: it answers the
 // dialogs and acts on the forms shown modally.
 
-#include "DialogRequest.h"
+#include "platform/vcl/DialogRequest.h"
 
 class TForm;
 
@@ -23,4 +23,4 @@ public:
     virtual void modalLeftOpen(TForm* form) = 0;
 };
 
-} // namespace vcl
+}  // namespace vcl

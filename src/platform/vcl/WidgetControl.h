@@ -13,7 +13,7 @@
 
 #include <QWidget>
 
-#include "TControl.h"
+#include "platform/vcl/TControl.h"
 
 class QEvent;
 
@@ -21,8 +21,7 @@ namespace vcl {
 
 // The event routing shared by all controls; `base` is W::event. Returns true when the event
 // was consumed, with W::event's result in *result.
-bool routeControlEvent(TControl* control, QEvent* event, const std::function<bool(QEvent*)>& base,
-                       bool* result);
+bool routeControlEvent(TControl* control, QEvent* event, const std::function<bool(QEvent*)>& base, bool* result);
 void showOnVisibleParent(QWidget* widget);
 QWidget* ownerWidget(TComponent* owner);
 
@@ -49,7 +48,8 @@ protected:
         if (destroying_)
             return W::event(e);
         bool result = false;
-        if (routeControlEvent(this, e, [this](QEvent* ev) { return W::event(ev); }, &result))
+        if (routeControlEvent(
+                this, e, [this](QEvent* ev) { return W::event(ev); }, &result))
             return result;
         return W::event(e);
     }
@@ -57,4 +57,4 @@ protected:
     bool destroying_ = false;
 };
 
-} // namespace vcl
+}  // namespace vcl

@@ -1,4 +1,4 @@
-#include "XmlDocument.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <mutex>
 
@@ -16,14 +16,12 @@ namespace xml {
 
 namespace {
 
-void initialize()
-{
+void initialize() {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
 }
 
-QString fromXml(const xmlChar* text)
-{
+QString fromXml(const xmlChar* text) {
     return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
 }
 
@@ -32,8 +30,7 @@ struct XmlCharFree {
 };
 using OwnedText = std::unique_ptr<xmlChar, XmlCharFree>;
 
-QString takeText(xmlChar* text)
-{
+QString takeText(xmlChar* text) {
     OwnedText owned(text);
     return fromXml(owned.get());
 }
@@ -54,14 +51,12 @@ struct ParseState {
     endElementNsSAX2Func end = nullptr;
 };
 
-ParseState* stateOf(void* context)
-{
+ParseState* stateOf(void* context) {
     return static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
 void onStart(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int namespaceCount,
-             const xmlChar** namespaces, int attributeCount, int defaultedCount, const xmlChar** attributes)
-{
+             const xmlChar** namespaces, int attributeCount, int defaultedCount, const xmlChar** attributes) {
     ParseState* s = stateOf(context);
     if (++s->depth > s->maxDepth) {
         s->tooDeep = true;
@@ -71,8 +66,7 @@ void onStart(void* context, const xmlChar* localName, const xmlChar* prefix, con
     s->start(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount, attributes);
 }
 
-void onEnd(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
-{
+void onEnd(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
     ParseState* s = stateOf(context);
     s->end(context, localName, prefix, uri);
     if (--s->depth == 0 && s->leading) {
@@ -84,14 +78,12 @@ void onEnd(void* context, const xmlChar* localName, const xmlChar* prefix, const
 
 // Any document type declaration is refused: its entities could expand without bound or
 // name outside files, and no peer of the module sends one.
-void onDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
-{
+void onDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
     stateOf(context)->dtd = true;
     xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
 }
 
-void onError(void* context, xmlErrorPtr error)
-{
+void onError(void* context, xmlErrorPtr error) {
     ParseState* s = stateOf(context);
     if (s->firstError.isEmpty() && error && error->message && error->level >= XML_ERR_ERROR) {
         s->firstError = QString::fromUtf8(error->message).trimmed();
@@ -101,8 +93,7 @@ void onError(void* context, xmlErrorPtr error)
 }
 
 struct ParserFree {
-    void operator()(xmlParserCtxtPtr ctxt) const
-    {
+    void operator()(xmlParserCtxtPtr ctxt) const {
         if (ctxt->myDoc)
             xmlFreeDoc(ctxt->myDoc);
         ctxt->myDoc = nullptr;
@@ -110,11 +101,11 @@ struct ParserFree {
     }
 };
 
-xmlDocPtr parse(const QByteArray& bytes, bool decoded, bool leading, const ParseLimits& limits, long* endOffset)
-{
+xmlDocPtr parse(const QByteArray& bytes, bool decoded, bool leading, const ParseLimits& limits, long* endOffset) {
     initialize();
     if (bytes.size() > limits.maxBytes)
-        throw EXmlError(QStringLiteral("XML recusado: %1 bytes, acima do limite de %2").arg(bytes.size()).arg(limits.maxBytes));
+        throw EXmlError(
+            QStringLiteral("XML recusado: %1 bytes, acima do limite de %2").arg(bytes.size()).arg(limits.maxBytes));
     if (bytes.trimmed().isEmpty())
         throw EXmlError(QStringLiteral("XML inválido: texto vazio"));
     std::unique_ptr<xmlParserCtxt, ParserFree> ctxt(xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())));
@@ -157,13 +148,11 @@ xmlDocPtr parse(const QByteArray& bytes, bool decoded, bool leading, const Parse
     return doc;
 }
 
-xmlChar* toXml(const QByteArray& utf8)
-{
+xmlChar* toXml(const QByteArray& utf8) {
     return const_cast<xmlChar*>(reinterpret_cast<const xmlChar*>(utf8.constData()));
 }
 
-QByteArray dump(xmlDocPtr doc, const char* encoding, int options)
-{
+QByteArray dump(xmlDocPtr doc, const char* encoding, int options) {
     xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding);
     if (!handler)
         throw EXmlError(QStringLiteral("Codificação de XML desconhecida: %1").arg(QString::fromLatin1(encoding)));
@@ -183,17 +172,15 @@ QByteArray dump(xmlDocPtr doc, const char* encoding, int options)
     return out;
 }
 
-bool sameName(xmlNodePtr n, const QByteArray& name)
-{
+bool sameName(xmlNodePtr n, const QByteArray& name) {
     return n->type == XML_ELEMENT_NODE && (name.isEmpty() || xmlStrEqual(n->name, toXml(name)));
 }
 
 void noXPathMessages(void*, xmlErrorPtr) {}
 
-} // namespace
+}  // namespace
 
-QString withoutInvalidCharacters(const QString& text)
-{
+QString withoutInvalidCharacters(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -212,8 +199,7 @@ QString withoutInvalidCharacters(const QString& text)
     return out;
 }
 
-QString firstElementText(const QString& text, const QString& opening, const QString& closing)
-{
+QString firstElementText(const QString& text, const QString& opening, const QString& closing) {
     if (opening.startsWith(QLatin1Char('<')) && opening.size() > 1) {
         try {
             const Document doc = Document::fromString(text);
@@ -243,15 +229,13 @@ struct StreamScan {
     QByteArray text;
 };
 
-StreamScan* scanOf(void* context)
-{
+StreamScan* scanOf(void* context) {
     return static_cast<StreamScan*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
-} // namespace
+}  // namespace
 
-QString streamedElementText(const QString& text, const QString& qualifiedName, const ParseLimits& limits)
-{
+QString streamedElementText(const QString& text, const QString& qualifiedName, const ParseLimits& limits) {
     initialize();
     const QByteArray bytes = text.toUtf8();
     if (bytes.trimmed().isEmpty() || bytes.size() > limits.maxBytes)
@@ -260,15 +244,15 @@ QString streamedElementText(const QString& text, const QString& qualifiedName, c
     if (!ctxt)
         return {};
     // Without a tree the depth costs only the parser's name stack, so the depth limit is lifted.
-    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE
-                                      | XML_PARSE_IGNORE_ENC);
+    xmlCtxtUseOptions(
+        ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC);
     StreamScan scan;
     scan.name = qualifiedName.toUtf8().toLower();
     ctxt->_private = &scan;
     xmlSAXHandler handler{};
     handler.initialized = XML_SAX2_MAGIC;
-    handler.startElementNs = [](void* c, const xmlChar* local, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
-                                int, int, const xmlChar**) {
+    handler.startElementNs = [](void* c, const xmlChar* local, const xmlChar* prefix, const xmlChar*, int,
+                                const xmlChar**, int, int, const xmlChar**) {
         StreamScan* s = scanOf(c);
         ++s->depth;
         if (s->found || s->capturing >= 0)
@@ -307,30 +291,35 @@ QString streamedElementText(const QString& text, const QString& qualifiedName, c
 
 // ---- Element --------------------------------------------------------------------------------
 
-QString Element::name() const { return node_ ? fromXml(node_->name) : QString(); }
+QString Element::name() const {
+    return node_ ? fromXml(node_->name) : QString();
+}
 
-QString Element::prefix() const { return node_ && node_->ns ? fromXml(node_->ns->prefix) : QString(); }
+QString Element::prefix() const {
+    return node_ && node_->ns ? fromXml(node_->ns->prefix) : QString();
+}
 
-QString Element::namespaceUri() const { return node_ && node_->ns ? fromXml(node_->ns->href) : QString(); }
+QString Element::namespaceUri() const {
+    return node_ && node_->ns ? fromXml(node_->ns->href) : QString();
+}
 
-QString Element::text() const { return node_ ? takeText(xmlNodeGetContent(node_)) : QString(); }
+QString Element::text() const {
+    return node_ ? takeText(xmlNodeGetContent(node_)) : QString();
+}
 
-QString Element::attribute(const QString& name) const
-{
+QString Element::attribute(const QString& name) const {
     if (!node_)
         return {};
     const QByteArray n = name.toUtf8();
     return takeText(xmlGetProp(node_, toXml(n)));
 }
 
-bool Element::hasAttribute(const QString& name) const
-{
+bool Element::hasAttribute(const QString& name) const {
     const QByteArray n = name.toUtf8();
     return node_ && xmlHasProp(node_, toXml(n));
 }
 
-Element Element::firstChild(const QString& localName) const
-{
+Element Element::firstChild(const QString& localName) const {
     const QByteArray name = localName.toUtf8();
     for (xmlNodePtr n = node_ ? node_->children : nullptr; n; n = n->next)
         if (sameName(n, name))
@@ -338,8 +327,7 @@ Element Element::firstChild(const QString& localName) const
     return {};
 }
 
-Element Element::nextSibling(const QString& localName) const
-{
+Element Element::nextSibling(const QString& localName) const {
     const QByteArray name = localName.toUtf8();
     for (xmlNodePtr n = node_ ? node_->next : nullptr; n; n = n->next)
         if (sameName(n, name))
@@ -347,21 +335,18 @@ Element Element::nextSibling(const QString& localName) const
     return {};
 }
 
-QList<Element> Element::children(const QString& localName) const
-{
+QList<Element> Element::children(const QString& localName) const {
     QList<Element> list;
     for (Element e = firstChild(localName); e; e = e.nextSibling(localName))
         list.append(e);
     return list;
 }
 
-Element Element::parent() const
-{
+Element Element::parent() const {
     return node_ && node_->parent && node_->parent->type == XML_ELEMENT_NODE ? Element(node_->parent) : Element();
 }
 
-Element Element::child(const QString& path) const
-{
+Element Element::child(const QString& path) const {
     Element e = *this;
     for (const QString& step : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         e = e.firstChild(step);
@@ -371,10 +356,11 @@ Element Element::child(const QString& path) const
     return e;
 }
 
-QString Element::childText(const QString& path) const { return child(path).text(); }
+QString Element::childText(const QString& path) const {
+    return child(path).text();
+}
 
-Element Element::findDescendant(const QString& localName) const
-{
+Element Element::findDescendant(const QString& localName) const {
     if (!node_)
         return {};
     const QByteArray name = localName.toUtf8();
@@ -396,15 +382,13 @@ Element Element::findDescendant(const QString& localName) const
     return {};
 }
 
-Element Element::appendElement(const QString& localName)
-{
+Element Element::appendElement(const QString& localName) {
     const QByteArray name = localName.toUtf8();
     xmlNodePtr child = xmlNewDocNode(node_->doc, node_->ns, toXml(name), nullptr);
     return Element(xmlAddChild(node_, child));
 }
 
-Element Element::appendElement(const QString& localName, const QString& namespaceUri)
-{
+Element Element::appendElement(const QString& localName, const QString& namespaceUri) {
     if (namespaceUri == this->namespaceUri())
         return appendElement(localName);
     const QByteArray name = localName.toUtf8();
@@ -416,34 +400,30 @@ Element Element::appendElement(const QString& localName, const QString& namespac
     } else if (!uri.isEmpty()) {
         xmlSetNs(child, xmlNewNs(child, toXml(uri), nullptr));
     } else if (xmlSearchNs(node_->doc, node_, nullptr)) {
-        xmlNewNs(child, BAD_CAST "", nullptr);   // xmlns="": out of the default namespace in scope
+        xmlNewNs(child, BAD_CAST "", nullptr);  // xmlns="": out of the default namespace in scope
     }
     return Element(child);
 }
 
-Element Element::appendTextElement(const QString& localName, const QString& text)
-{
+Element Element::appendTextElement(const QString& localName, const QString& text) {
     Element e = appendElement(localName);
     e.appendText(text);
     return e;
 }
 
-void Element::appendText(const QString& text)
-{
+void Element::appendText(const QString& text) {
     const QByteArray bytes = withoutInvalidCharacters(text).toUtf8();
     if (!bytes.isEmpty())
         xmlAddChild(node_, xmlNewDocTextLen(node_->doc, toXml(bytes), int(bytes.size())));
 }
 
-void Element::setAttribute(const QString& name, const QString& value)
-{
+void Element::setAttribute(const QString& name, const QString& value) {
     const QByteArray n = name.toUtf8();
     const QByteArray v = withoutInvalidCharacters(value).toUtf8();
     xmlSetProp(node_, toXml(n), toXml(v));
 }
 
-void Element::declareNamespace(const QString& prefix, const QString& uri)
-{
+void Element::declareNamespace(const QString& prefix, const QString& uri) {
     const QByteArray p = prefix.toUtf8();
     const QByteArray u = uri.toUtf8();
     xmlNsPtr ns = xmlNewNs(node_, toXml(u), p.isEmpty() ? nullptr : toXml(p));
@@ -452,14 +432,12 @@ void Element::declareNamespace(const QString& prefix, const QString& uri)
         xmlSetNs(node_, ns);
 }
 
-Element Element::appendCopy(const Element& other)
-{
+Element Element::appendCopy(const Element& other) {
     xmlNodePtr copy = xmlDocCopyNode(other.node_, node_->doc, 1);
     return Element(xmlAddChild(node_, copy));
 }
 
-void Element::remove()
-{
+void Element::remove() {
     if (!node_)
         return;
     xmlUnlinkNode(node_);
@@ -467,10 +445,11 @@ void Element::remove()
     node_ = nullptr;
 }
 
-bool Element::hasChildNodes() const { return node_ && node_->children; }
+bool Element::hasChildNodes() const {
+    return node_ && node_->children;
+}
 
-QString Element::toString() const
-{
+QString Element::toString() const {
     if (!node_)
         return {};
     xmlBufferPtr buffer = xmlBufferCreate();
@@ -484,16 +463,16 @@ QString Element::toString() const
 
 Document::Document() = default;
 
-Document::~Document()
-{
+Document::~Document() {
     if (doc_)
         xmlFreeDoc(doc_);
 }
 
-Document::Document(Document&& other) noexcept : doc_(other.doc_) { other.doc_ = nullptr; }
+Document::Document(Document&& other) noexcept : doc_(other.doc_) {
+    other.doc_ = nullptr;
+}
 
-Document& Document::operator=(Document&& other) noexcept
-{
+Document& Document::operator=(Document&& other) noexcept {
     if (this != &other) {
         if (doc_)
             xmlFreeDoc(doc_);
@@ -503,22 +482,21 @@ Document& Document::operator=(Document&& other) noexcept
     return *this;
 }
 
-Document Document::fromString(const QString& text, const ParseLimits& limits)
-{
+Document Document::fromString(const QString& text, const ParseLimits& limits) {
     if (text.size() > limits.maxBytes)
-        throw EXmlError(QStringLiteral("XML recusado: %1 caracteres, acima do limite de %2").arg(text.size()).arg(limits.maxBytes));
+        throw EXmlError(
+            QStringLiteral("XML recusado: %1 caracteres, acima do limite de %2").arg(text.size()).arg(limits.maxBytes));
     return Document(parse(text.toUtf8(), true, false, limits, nullptr));
 }
 
-Document Document::fromBytes(const QByteArray& bytes, const ParseLimits& limits)
-{
+Document Document::fromBytes(const QByteArray& bytes, const ParseLimits& limits) {
     return Document(parse(bytes, false, false, limits, nullptr));
 }
 
-Document Document::fromLeadingElement(const QString& text, qsizetype* consumed, const ParseLimits& limits)
-{
+Document Document::fromLeadingElement(const QString& text, qsizetype* consumed, const ParseLimits& limits) {
     if (text.size() > limits.maxBytes)
-        throw EXmlError(QStringLiteral("XML recusado: %1 caracteres, acima do limite de %2").arg(text.size()).arg(limits.maxBytes));
+        throw EXmlError(
+            QStringLiteral("XML recusado: %1 caracteres, acima do limite de %2").arg(text.size()).arg(limits.maxBytes));
     const QByteArray bytes = text.toUtf8();
     long end = 0;
     Document doc(parse(bytes, true, true, limits, &end));
@@ -527,8 +505,7 @@ Document Document::fromLeadingElement(const QString& text, qsizetype* consumed, 
     return doc;
 }
 
-Document Document::create(const QString& localName, const QString& namespaceUri, const QString& prefix)
-{
+Document Document::create(const QString& localName, const QString& namespaceUri, const QString& prefix) {
     initialize();
     xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
     const QByteArray name = localName.toUtf8();
@@ -542,8 +519,7 @@ Document Document::create(const QString& localName, const QString& namespaceUri,
     return Document(doc);
 }
 
-Document Document::copyOf(const Element& element)
-{
+Document Document::copyOf(const Element& element) {
     initialize();
     xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
     if (element.node_)
@@ -551,35 +527,35 @@ Document Document::copyOf(const Element& element)
     return Document(doc);
 }
 
-bool Document::isNull() const { return !doc_ || !xmlDocGetRootElement(doc_); }
+bool Document::isNull() const {
+    return !doc_ || !xmlDocGetRootElement(doc_);
+}
 
-Element Document::root() const { return Element(doc_ ? xmlDocGetRootElement(doc_) : nullptr); }
+Element Document::root() const {
+    return Element(doc_ ? xmlDocGetRootElement(doc_) : nullptr);
+}
 
-QString Document::toString() const
-{
+QString Document::toString() const {
     return doc_ ? QString::fromUtf8(dump(doc_, "UTF-8", XML_SAVE_NO_DECL)).trimmed() : QString();
 }
 
-QByteArray Document::toBytes(const char* encoding, bool declaration) const
-{
+QByteArray Document::toBytes(const char* encoding, bool declaration) const {
     return doc_ ? dump(doc_, encoding, declaration ? 0 : XML_SAVE_NO_DECL) : QByteArray();
 }
 
-QByteArray Document::canonical(C14nMode mode) const
-{
+QByteArray Document::canonical(C14nMode mode) const {
     if (!doc_)
         return {};
     xmlChar* out = nullptr;
-    const int size = xmlC14NDocDumpMemory(doc_, nullptr, mode == C14nMode::Exclusive ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0,
-                                          nullptr, 0, &out);
+    const int size = xmlC14NDocDumpMemory(
+        doc_, nullptr, mode == C14nMode::Exclusive ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0, nullptr, 0, &out);
     OwnedText owned(out);
     if (size < 0)
         throw EXmlError(QStringLiteral("Falha ao obter a forma canônica do XML"));
     return QByteArray(reinterpret_cast<const char*>(out), size);
 }
 
-QByteArray Document::canonical(const Element& subtree, C14nMode mode) const
-{
+QByteArray Document::canonical(const Element& subtree, C14nMode mode) const {
     if (!doc_ || !subtree.node_ || subtree.node_->doc != doc_)
         throw EXmlError(QStringLiteral("Forma canônica pedida para um elemento de outro documento"));
     // The node set of the subtree as a same-document reference selects it: the element,
@@ -607,11 +583,10 @@ QByteArray Document::canonical(const Element& subtree, C14nMode mode) const
 
 struct XPathQuery::Private {
     xmlXPathContextPtr ctx = nullptr;
-    QList<QByteArray> keep;   // registered prefixes and URIs must outlive the context's use
+    QList<QByteArray> keep;  // registered prefixes and URIs must outlive the context's use
 };
 
-XPathQuery::XPathQuery(const Document& document) : d(std::make_unique<Private>())
-{
+XPathQuery::XPathQuery(const Document& document) : d(std::make_unique<Private>()) {
     initialize();
     d->ctx = xmlXPathNewContext(document.nativeHandle());
     if (!d->ctx)
@@ -619,18 +594,18 @@ XPathQuery::XPathQuery(const Document& document) : d(std::make_unique<Private>()
     d->ctx->error = noXPathMessages;
 }
 
-XPathQuery::~XPathQuery() { xmlXPathFreeContext(d->ctx); }
+XPathQuery::~XPathQuery() {
+    xmlXPathFreeContext(d->ctx);
+}
 
-void XPathQuery::registerNamespace(const QString& prefix, const QString& uri)
-{
+void XPathQuery::registerNamespace(const QString& prefix, const QString& uri) {
     d->keep << prefix.toUtf8() << uri.toUtf8();
     xmlXPathRegisterNs(d->ctx, toXml(d->keep[d->keep.size() - 2]), toXml(d->keep.last()));
 }
 
 namespace {
 
-xmlXPathObjectPtr evaluate(xmlXPathContextPtr ctx, const QString& expression, xmlNodePtr context)
-{
+xmlXPathObjectPtr evaluate(xmlXPathContextPtr ctx, const QString& expression, xmlNodePtr context) {
     const QByteArray expr = expression.toUtf8();
     ctx->node = context ? context : reinterpret_cast<xmlNodePtr>(ctx->doc);
     xmlXPathObjectPtr result = xmlXPathEvalExpression(toXml(expr), ctx);
@@ -639,10 +614,9 @@ xmlXPathObjectPtr evaluate(xmlXPathContextPtr ctx, const QString& expression, xm
     return result;
 }
 
-} // namespace
+}  // namespace
 
-QList<Element> XPathQuery::elements(const QString& expression, const Element& context) const
-{
+QList<Element> XPathQuery::elements(const QString& expression, const Element& context) const {
     xmlXPathObjectPtr result = evaluate(d->ctx, expression, context.node_);
     QList<Element> list;
     if (result->type == XPATH_NODESET && result->nodesetval)
@@ -653,18 +627,16 @@ QList<Element> XPathQuery::elements(const QString& expression, const Element& co
     return list;
 }
 
-Element XPathQuery::first(const QString& expression, const Element& context) const
-{
+Element XPathQuery::first(const QString& expression, const Element& context) const {
     const QList<Element> list = elements(expression, context);
     return list.isEmpty() ? Element() : list.first();
 }
 
-QString XPathQuery::text(const QString& expression, const Element& context) const
-{
+QString XPathQuery::text(const QString& expression, const Element& context) const {
     xmlXPathObjectPtr result = evaluate(d->ctx, expression, context.node_);
     const QString value = takeText(xmlXPathCastToString(result));
     xmlXPathFreeObject(result);
     return value;
 }
 
-} // namespace xml
+}  // namespace xml

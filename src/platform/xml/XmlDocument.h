@@ -14,7 +14,7 @@
 #include <QList>
 #include <QString>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 typedef struct _xmlDoc xmlDoc;
 typedef struct _xmlNode xmlNode;
@@ -178,4 +178,4 @@ QString firstElementText(const QString& text, const QString& opening, const QStr
 // matches or the text is not well-formed XML.
 QString streamedElementText(const QString& text, const QString& qualifiedName, const ParseLimits& limits = {});
 
-} // namespace xml
+}  // namespace xml

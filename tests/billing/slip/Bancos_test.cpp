@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "SlipFixture.h"
-#include "cbCobranca.h"
-#include "rtl/Exception.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobranca.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "SlipFixture.h"
-#include "cbCobranca.h"
-#include "rtl/Encoding.h"
-#include "rtl/Exception.h"
-#include "rtl/StringList.h"
-#include "rtl/SysUtils.h"
+#include "billing/slip/cbCobranca.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "cbCobranca.h"
-#include "rtl/TDateTime.h"
+#include "billing/slip/cbCobranca.h"
+#include "platform/rtl/TDateTime.h"
 
 namespace sliptest {
 

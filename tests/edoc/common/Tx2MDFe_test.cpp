@@ -5,14 +5,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
-#include "TComponent.h"
-#include "TQuery.h"
-#include "TspdMDFe.h"
-#include "Tx2MDFe.h"
-#include "EdocRegistros.h"
+#include "platform/rtl/TComponent.h"
+#include "platform/db/TQuery.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "edoc/common/Tx2MDFe.h"
+#include "edoc/common/EdocRegistros.h"
 
 namespace {
 

@@ -2,19 +2,19 @@
 
 #include <memory>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "HostDb.h"
 #include "ScreenScript.h"
-#include "TApplication.h"
-#include "TCheckBox.h"
-#include "TEdit.h"
-#include "TField.h"
-#include "TMemo.h"
-#include "TPanel.h"
-#include "TQuery.h"
-#include "TRadioButton.h"
-#include "TSpeedButton.h"
-#include "U_eDocNFeCancelamento.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRadioButton.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "edoc/dialogs/U_eDocNFeCancelamento.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 
 #include <functional>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "ScreenScript.h"
-#include "TApplication.h"
-#include "TButton.h"
-#include "TCheckBox.h"
-#include "TEdit.h"
-#include "TSpeedButton.h"
-#include "U_eDocValidaNumeroNota.h"
-#include "U_eDoc_Impressao_Comprovantes.h"
-#include "U_eDoc_MensagemBoleto.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "edoc/dialogs/U_eDocValidaNumeroNota.h"
+#include "edoc/dialogs/U_eDoc_Impressao_Comprovantes.h"
+#include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 
 #include "HostDb.h"
 #include "ScreenScript.h"
-#include "TApplication.h"
-#include "TLabel.h"
-#include "TQuery.h"
-#include "TField.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/db/TQuery.h"
+#include "platform/db/TField.h"
 #include "TestCertificates.h"
-#include "TspdMDFe.h"
-#include "U_ControleTipoDocumento.h"
-#include "U_eDocPaginaMDFe.h"
-#include "U_eDoc_Nativo.h"
-#include "U_KEVRA.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "edoc/factory/U_ControleTipoDocumento.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/native/U_eDoc_Nativo.h"
+#include "shared/U_KEVRA.h"
 
 // --- Through the factory, as the manifest list opens it ----------------------------------------
 

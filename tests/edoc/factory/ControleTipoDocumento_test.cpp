@@ -5,15 +5,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "Exception.h"
-#include "Folders.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/Folders.h"
 #include "HostDb.h"
-#include "TApplication.h"
-#include "TspdMDFe.h"
-#include "EdocComponentes.h"
-#include "U_ControleTipoDocumento.h"
-#include "U_eDoc.h"
-#include "U_eDoc_Nativo.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "edoc/native/EdocComponentes.h"
+#include "edoc/factory/U_ControleTipoDocumento.h"
+#include "edoc/manager/U_eDoc.h"
+#include "edoc/native/U_eDoc_Nativo.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Exception.h"
-#include "ManagerProtocolo.h"
+#include "platform/rtl/Exception.h"
+#include "edoc/manager/ManagerProtocolo.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

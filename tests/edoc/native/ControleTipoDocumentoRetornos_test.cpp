@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "Exception.h"
-#include "SysUtils.h"
-#include "U_ControleTipoDocumento_Retornos.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

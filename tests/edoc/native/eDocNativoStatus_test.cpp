@@ -4,21 +4,21 @@
 
 #include <QTemporaryDir>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "FakeHttpServer.h"
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
 #include "ScreenScript.h"
-#include "TApplication.h"
-#include "TComboBox.h"
-#include "TForm.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TPageControl.h"
-#include "TRichEdit.h"
-#include "TTabSheet.h"
-#include "TspdMDFe.h"
-#include "U_eDoc_Nativo.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "edoc/native/U_eDoc_Nativo.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "MemoryDatabase.h"
-#include "TField.h"
-#include "TQuery.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
 
 namespace {
 

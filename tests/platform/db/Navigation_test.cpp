@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "MemoryDatabase.h"
-#include "TBlobField.h"
-#include "TDataLink.h"
-#include "TDataSource.h"
-#include "TDatabase.h"
-#include "TQuery.h"
-#include "TUpdateSQL.h"
+#include "platform/db/TBlobField.h"
+#include "platform/db/TDataLink.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TQuery.h"
+#include "platform/db/TUpdateSQL.h"
 
 namespace {
 

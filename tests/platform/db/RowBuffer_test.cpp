@@ -2,11 +2,11 @@
 
 #include <QDateTime>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "MemoryDatabase.h"
-#include "RowStore.h"
-#include "TField.h"
-#include "TQuery.h"
+#include "platform/db/RowStore.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
 
 namespace {
 

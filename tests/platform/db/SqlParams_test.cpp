@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SqlParams.h"
+#include "platform/db/SqlParams.h"
 
 namespace {
 

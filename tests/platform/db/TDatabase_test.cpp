@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "MemoryDatabase.h"
-#include "SqliteConnection.h"
-#include "TDatabase.h"
-#include "TFDQuery.h"
-#include "TQuery.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TFDQuery.h"
+#include "platform/db/TQuery.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "MemoryDatabase.h"
-#include "TDatabase.h"
-#include "TQuery.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TQuery.h"
 
 namespace {
 

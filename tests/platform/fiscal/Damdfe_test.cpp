@@ -5,9 +5,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "FiscalTestSupport.h"
-#include "TspdMDFe.h"
+#include "platform/fiscal/TspdMDFe.h"
 
 using namespace fiscaltest;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "FiscalTestSupport.h"
-#include "MdfeXmlWriter.h"
+#include "platform/fiscal/MdfeXmlWriter.h"
 
 using namespace fiscaltest;
 

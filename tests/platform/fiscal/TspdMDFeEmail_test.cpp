@@ -2,12 +2,12 @@
 
 #include <QTemporaryDir>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "FakeSmtpServer.h"
 #include "FiscalTestSupport.h"
 #include "LoopbackCertificates.h"
-#include "SmtpClient.h"
-#include "TspdMDFe.h"
+#include "platform/fiscal/SmtpClient.h"
+#include "platform/fiscal/TspdMDFe.h"
 
 using namespace fiscaltest;
 

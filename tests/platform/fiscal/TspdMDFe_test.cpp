@@ -7,13 +7,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "FakeHttpServer.h"
 #include "FiscalTestSupport.h"
 #include "MdfeAuthoritySimulator.h"
 #include "LoopbackCertificates.h"
-#include "TIniFile.h"
-#include "TspdMDFe.h"
+#include "platform/os/TIniFile.h"
+#include "platform/fiscal/TspdMDFe.h"
 
 using namespace fiscaltest;
 

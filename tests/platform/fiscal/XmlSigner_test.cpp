@@ -2,12 +2,12 @@
 
 #include <QTemporaryDir>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "FiscalTestSupport.h"
-#include "MdfeXmlWriter.h"
-#include "Pkcs12Certificate.h"
+#include "platform/fiscal/MdfeXmlWriter.h"
+#include "platform/fiscal/Pkcs12Certificate.h"
 #include "LoopbackCertificates.h"
-#include "XmlSigner.h"
+#include "platform/fiscal/XmlSigner.h"
 
 using namespace fiscaltest;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeHttpServer.h"
-#include "HttpClient.h"
-#include "HttpTransportError.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpTransportError.h"
 #include "TestCertificates.h"
 
 using fakehttp::FakeHttpServer;

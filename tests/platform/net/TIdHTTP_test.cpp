@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "EIdHTTPProtocolException.h"
+#include "platform/net/EIdHTTPProtocolException.h"
 #include "FakeHttpServer.h"
-#include "TIdHTTP.h"
+#include "platform/net/TIdHTTP.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeHttpServer.h"
-#include "TRESTClient.h"
+#include "platform/net/TRESTClient.h"
 
 using fakehttp::FakeHttpServer;
 using fakehttp::Reply;

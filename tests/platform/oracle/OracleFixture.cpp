@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 QString cell(const QVariant& v) {
     if (v.isNull() || !v.isValid()) return QStringLiteral("~");

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine.h"
-#include "OracleDialect.h"
+#include "platform/db/Engine.h"
+#include "platform/db/oracle/OracleDialect.h"
 
 struct sqlite3;
 

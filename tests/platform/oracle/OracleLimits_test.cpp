@@ -12,9 +12,9 @@
 
 #include <sqlite3.h>
 
-#include "Exception.h"
-#include "Interrupt.h"
-#include "OracleError.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/oracle/Interrupt.h"
+#include "platform/db/oracle/OracleError.h"
 #include "OracleFixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Oracle statements on a small schema, with the results Oracle gives.
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "OracleFixture.h"
 
 namespace {

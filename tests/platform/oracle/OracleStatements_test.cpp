@@ -5,12 +5,12 @@
 
 #include <sqlite3.h>
 
-#include "Clock.h"
-#include "Exception.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Exception.h"
 #include "OracleFixture.h"
-#include "OracleError.h"
-#include "OracleFunctions.h"
-#include "PackageRegistry.h"
+#include "platform/db/oracle/OracleError.h"
+#include "platform/db/oracle/OracleFunctions.h"
+#include "platform/db/oracle/PackageRegistry.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SET ROLE: parsed by the dialect, answered by the handler the host registers.
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "OracleFixture.h"
-#include "PackageRegistry.h"
-#include "SessionRoles.h"
+#include "platform/db/oracle/PackageRegistry.h"
+#include "platform/db/oracle/SessionRoles.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <sqlite3.h>
 
 #include "OracleFixture.h"
-#include "OracleFormat.h"
-#include "PackageRegistry.h"
+#include "platform/db/oracle/OracleFormat.h"
+#include "platform/db/oracle/PackageRegistry.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "Exception.h"
-#include "OracleDialect.h"
-#include "TDatabase.h"
-#include "TField.h"
-#include "TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/oracle/OracleDialect.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
 
 namespace {
 

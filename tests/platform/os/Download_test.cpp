@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "Download.h"
-#include "Exception.h"
+#include "platform/os/Download.h"
+#include "platform/rtl/Exception.h"
 #include "FakeHttpServer.h"
 
 TEST(Download, WritesTheBodyAndLeavesTheFileAloneOnAnErrorStatus)

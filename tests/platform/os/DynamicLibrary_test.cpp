@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "DynamicLibrary.h"
-#include "Folders.h"
+#include "platform/os/DynamicLibrary.h"
+#include "platform/os/Folders.h"
 
 using os::DynamicLibrary;
 

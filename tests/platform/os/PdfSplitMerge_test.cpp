@@ -9,9 +9,9 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include "ComponentRegistry.h"
-#include "Exception.h"
-#include "PdfSplitMerge.h"
+#include "platform/os/ComponentRegistry.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/PdfSplitMerge.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "Process.h"
+#include "platform/os/Process.h"
 
 TEST(Process, ExitCodesOfProgramsThatEndAtOnce)
 {

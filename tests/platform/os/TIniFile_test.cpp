@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "Encoding.h"
-#include "TIniFile.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/os/TIniFile.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <zip.h>
 
-#include "Exception.h"
-#include "ZipArchive.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/ZipArchive.h"
 
 using os::ZipArchive;
 

@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "../report/CupsServer.h"
-#include "Exception.h"
-#include "PrinterForm.h"
-#include "PrinterRawJob.h"
-#include "PrinterSpool.h"
-#include "Printers.h"
+#include "platform/rtl/Exception.h"
+#include "platform/os/PrinterForm.h"
+#include "platform/os/PrinterRawJob.h"
+#include "platform/os/PrinterSpool.h"
+#include "platform/os/Printers.h"
 
 namespace {
 

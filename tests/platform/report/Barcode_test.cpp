@@ -2,11 +2,11 @@
 
 #include <QTemporaryDir>
 
-#include "BarcodeSymbol.h"
-#include "Exception.h"
+#include "platform/report/BarcodeSymbol.h"
+#include "platform/rtl/Exception.h"
 #include "PdfText.h"
-#include "ReportExport.h"
-#include "TppReport.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/TppReport.h"
 
 namespace {
 

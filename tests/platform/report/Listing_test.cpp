@@ -8,10 +8,10 @@
 
 #include "MemoryDatabase.h"
 #include "PdfText.h"
-#include "ReportExport.h"
-#include "TDataSource.h"
-#include "TQuery.h"
-#include "TppReport.h"
+#include "platform/report/ReportExport.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TQuery.h"
+#include "platform/report/TppReport.h"
 
 namespace {
 

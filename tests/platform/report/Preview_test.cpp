@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "PdfText.h"
-#include "PreviewWidget.h"
-#include "TQuickRep.h"
+#include "platform/report/PreviewWidget.h"
+#include "platform/report/TQuickRep.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "CupsServer.h"
 #include "PdfText.h"
-#include "PrinterForm.h"
-#include "PrinterSpool.h"
-#include "ReportExport.h"
-#include "ReportPrinter.h"
-#include "TppReport.h"
+#include "platform/os/PrinterForm.h"
+#include "platform/os/PrinterSpool.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/ReportPrinter.h"
+#include "platform/report/TppReport.h"
 
 namespace {
 

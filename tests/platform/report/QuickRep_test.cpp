@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TQuickRep.h"
+#include "platform/report/TQuickRep.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "rtl/Encoding.h"
-#include "rtl/Variants.h"
-#include "rtl/SysUtils.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Variants.h"
+#include "platform/rtl/SysUtils.h"
 
 using rtl::Encoding;
 

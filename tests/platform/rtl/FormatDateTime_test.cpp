@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "rtl/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "Clock.h"
-#include "DateTimeISO.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTimeISO.h"
 
 TEST(DateToISO8601, LocalOffsetAndMillisecondsNameTheSameMoment) {
     const TDateTime value = EncodeDateTime(2026, 1, 15, 9, 30, 5, 250);

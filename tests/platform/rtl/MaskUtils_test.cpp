@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "rtl/MaskUtils.h"
+#include "platform/rtl/MaskUtils.h"
 
 TEST(MaskUtils, FormatMaskTextInsertsLiterals) {
     struct Case { const char* mask; const char* value; const char* want; };

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "rtl/Encoding.h"
-#include "rtl/Exception.h"
-#include "rtl/StringList.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StringList.h"
 
 using namespace rtl;
 

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "rtl/TComponent.h"
+#include "platform/rtl/TComponent.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "rtl/Exception.h"
-#include "rtl/TDateTime.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/TDateTime.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Exception.h"
-#include "TApplication.h"
-#include "TButton.h"
-#include "TEdit.h"
-#include "TForm.h"
-#include "TMenuItem.h"
-#include "TPanel.h"
-#include "TSpeedButton.h"
-#include "TTimer.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTimer.h"
 
 namespace {
 

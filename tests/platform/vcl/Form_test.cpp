@@ -4,16 +4,16 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "Dialogs.h"
-#include "Exception.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
-#include "TApplication.h"
-#include "TButton.h"
-#include "TEdit.h"
-#include "TForm.h"
-#include "TMemo.h"
-#include "TSpeedButton.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TSpeedButton.h"
 
 namespace {
 

@@ -3,21 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include "Colors.h"
-#include "TBevel.h"
-#include "TCheckBox.h"
-#include "TComboBox.h"
-#include "TEdit.h"
-#include "TForm.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TMemo.h"
-#include "TPageControl.h"
-#include "TPanel.h"
-#include "TRichEdit.h"
-#include "TSpeedButton.h"
-#include "TStatusBar.h"
-#include "TTabSheet.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/TBevel.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TStatusBar.h"
+#include "platform/vcl/TTabSheet.h"
 
 namespace {
 

@@ -3,17 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "ControlStrings.h"
-#include "Dialogs.h"
-#include "Exception.h"
-#include "MessageDialogTexts.h"
+#include "platform/vcl/ControlStrings.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/MessageDialogTexts.h"
 #include "ScreenScript.h"
-#include "TForm.h"
-#include "TMenuItem.h"
-#include "TSpeedButton.h"
-#include "TcxLocalizer.h"
-#include "TsiLang.h"
-#include "TsiLangDispatcher.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TcxLocalizer.h"
+#include "platform/vcl/TsiLang.h"
+#include "platform/vcl/TsiLangDispatcher.h"
 
 namespace {
 

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "ScreenActions.h"
-#include "TDBCheckBox.h"
-#include "TDBEdit.h"
-#include "TDBLookupComboBox.h"
+#include "platform/vcl/TDBCheckBox.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/vcl/TDBLookupComboBox.h"
 #include <QListView>
-#include "TDBMemo.h"
-#include "TDBText.h"
-#include "TDataSet.h"
-#include "TEdit.h"
-#include "TField.h"
-#include "TForm.h"
-#include "TcxDBDateEdit.h"
+#include "platform/vcl/TDBMemo.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/db/TDataSet.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TcxDBDateEdit.h"
 #include "grid_test_data.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Exception.h"
-#include "GridExport.h"
-#include "TField.h"
-#include "TcxGridDBTableView.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/GridExport.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TcxGridDBTableView.h"
 #include "grid_test_data.h"
 
 namespace {

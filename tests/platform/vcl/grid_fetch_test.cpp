@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "DataSetTableModel.h"
+#include "platform/vcl/DataSetTableModel.h"
 #include "MemoryDatabase.h"
-#include "TDBGrid.h"
-#include "TDataSet.h"
-#include "TDataSource.h"
-#include "TForm.h"
-#include "TQuery.h"
-#include "TcxGrid.h"
-#include "TcxGridDBTableView.h"
-#include "TcxGridSite.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TDataSource.h"
+#include "platform/vcl/TForm.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TcxGridSite.h"
 #include "grid_test_data.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "TForm.h"
-#include "TcxGrid.h"
-#include "TcxGridDBBandedTableView.h"
-#include "TcxGridSite.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBBandedTableView.h"
+#include "platform/vcl/TcxGridSite.h"
 #include "grid_test_data.h"
 
 // A list form with a banded grid: a tick column, document bands and a footer with the count

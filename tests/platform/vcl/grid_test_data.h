@@ -7,12 +7,12 @@
 
 #include <QApplication>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 #include "MemoryDatabase.h"
-#include "TApplication.h"
-#include "TDataSource.h"
-#include "TDateTime.h"
-#include "TQuery.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/db/TDataSource.h"
+#include "platform/rtl/TDateTime.h"
+#include "platform/db/TQuery.h"
 
 namespace gridtest {
 

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "DataSetTableModel.h"
-#include "TDBGrid.h"
-#include "TDBGridColumn.h"
-#include "TDataSet.h"
-#include "TField.h"
-#include "TForm.h"
-#include "TcxGrid.h"
-#include "TcxGridDBBandedTableView.h"
-#include "TcxGridSite.h"
+#include "platform/vcl/DataSetTableModel.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TDBGridColumn.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBBandedTableView.h"
+#include "platform/vcl/TcxGridSite.h"
 #include "grid_test_data.h"
 
 namespace {

@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "DataSetTableModel.h"
+#include "platform/vcl/DataSetTableModel.h"
 #include "ScreenActions.h"
-#include "TDBEdit.h"
-#include "TDataSet.h"
-#include "TEdit.h"
-#include "TField.h"
-#include "TForm.h"
-#include "TcxGrid.h"
-#include "TcxGridDBTableView.h"
-#include "TcxGridSite.h"
+#include "platform/vcl/TDBEdit.h"
+#include "platform/db/TDataSet.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/db/TField.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TcxGridSite.h"
 #include "grid_test_data.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "XmlDocument.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BlockInterpreter.h"
+#include "platform/db/oracle/BlockInterpreter.h"
 
 #include <vector>
 
@@ -7,14 +7,14 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include "Emitter.h"
-#include "Interrupt.h"
-#include "OracleCursor.h"
-#include "OracleError.h"
-#include "OracleFormat.h"
-#include "PackageRegistry.h"
-#include "SqlTree.h"
-#include "StatementRunner.h"
+#include "platform/db/oracle/Emitter.h"
+#include "platform/db/oracle/Interrupt.h"
+#include "platform/db/oracle/OracleCursor.h"
+#include "platform/db/oracle/OracleError.h"
+#include "platform/db/oracle/OracleFormat.h"
+#include "platform/db/oracle/PackageRegistry.h"
+#include "platform/db/oracle/SqlTree.h"
+#include "platform/db/oracle/StatementRunner.h"
 
 namespace oracle {
 
@@ -33,8 +33,8 @@ struct ReturnFromBlock {};
 
 int handlerCode(const QString& name) {
     static const QHash<QString, int> codes{
-        {QStringLiteral("NO_DATA_FOUND"), 1403}, {QStringLiteral("TOO_MANY_ROWS"), 1422},
-        {QStringLiteral("DUP_VAL_ON_INDEX"), 1}, {QStringLiteral("ZERO_DIVIDE"), 1476},
+        {QStringLiteral("NO_DATA_FOUND"), 1403},  {QStringLiteral("TOO_MANY_ROWS"), 1422},
+        {QStringLiteral("DUP_VAL_ON_INDEX"), 1},  {QStringLiteral("ZERO_DIVIDE"), 1476},
         {QStringLiteral("INVALID_NUMBER"), 1722}, {QStringLiteral("VALUE_ERROR"), 6502}};
     return codes.value(name, -1);
 }
@@ -46,12 +46,18 @@ struct CompileScope {
 
     bool lookup(const QStringList& parts) const {
         if (parts.size() == 1) {
-            for (const auto& s : names) if (s.contains(parts[0])) return true;
-            for (const auto& s : records) if (s.contains(parts[0])) return false;
+            for (const auto& s : names)
+                if (s.contains(parts[0]))
+                    return true;
+            for (const auto& s : records)
+                if (s.contains(parts[0]))
+                    return false;
             return false;
         }
         if (parts.size() == 2)
-            for (const auto& s : records) if (s.contains(parts[0])) return true;
+            for (const auto& s : records)
+                if (s.contains(parts[0]))
+                    return true;
         return false;
     }
 };
@@ -66,7 +72,8 @@ struct Compiler {
         return [this](const QStringList& parts) { return scope.lookup(parts); };
     }
     void expr(const Expr* e) {
-        if (!e) return;
+        if (!e)
+            return;
         Emitter em(db, source, lookup());
         Translation t = em.translateExpression(*e);
         t.sqlText = QString::fromUtf8(t.sql);
@@ -83,7 +90,8 @@ struct Compiler {
         scope.records.emplace_back();
         for (const auto& d : b.declarations) {
             expr(d.init.get());
-            if (!d.exception) scope.names.back().insert(d.name);
+            if (!d.exception)
+                scope.names.back().insert(d.name);
         }
         statements(b.body);
         for (const auto& h : b.handlers) {
@@ -95,24 +103,29 @@ struct Compiler {
         scope.records.pop_back();
     }
     void statements(const std::vector<StatementPtr>& list) {
-        for (const auto& s : list) statement(*s);
+        for (const auto& s : list)
+            statement(*s);
     }
     void statement(const Statement& st) {
         switch (st.kind) {
-        case StatementKind::Select: case StatementKind::Insert: case StatementKind::Update: case StatementKind::Delete:
-            sql(st);
-            break;
+        case StatementKind::Select:
+        case StatementKind::Insert:
+        case StatementKind::Update:
+        case StatementKind::Delete: sql(st); break;
         case StatementKind::Block: block(*st.block); break;
         case StatementKind::Assign: expr(st.value.get()); break;
         case StatementKind::If:
-            for (const auto& c : st.args) expr(c.get());
-            for (const auto& b : st.branches) statements(b);
+            for (const auto& c : st.args)
+                expr(c.get());
+            for (const auto& b : st.branches)
+                statements(b);
             break;
         case StatementKind::Call: {
             const Expr& f = *st.value;
             const QString name = st.target.joined();
             if (name == QLatin1String("RAISE_APPLICATION_ERROR") || name == QLatin1String("DBMS_OUTPUT.PUT_LINE")) {
-                for (const auto& a : f.args) expr(a.get());
+                for (const auto& a : f.args)
+                    expr(a.get());
             } else {
                 expr(&f);
             }
@@ -140,7 +153,10 @@ struct Compiler {
             scope.names.pop_back();
             break;
         case StatementKind::Loop: statements(st.branches[0]); break;
-        case StatementKind::While: expr(st.value.get()); statements(st.branches[0]); break;
+        case StatementKind::While:
+            expr(st.value.get());
+            statements(st.branches[0]);
+            break;
         case StatementKind::Exit: expr(st.value.get()); break;
         default: break;
         }
@@ -165,7 +181,8 @@ struct BlockProgram::Runtime {
     QVariant get(const QString& key) const {
         for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
             auto v = it->constFind(key);
-            if (v != it->constEnd()) return *v;
+            if (v != it->constEnd())
+                return *v;
         }
         return QVariant();
     }
@@ -184,12 +201,16 @@ struct BlockProgram::Runtime {
     void assign(const Name& target, bool isBind, const QVariant& raw, db::FieldType type) {
         if (isBind || target.parts.value(0).startsWith(u':')) {
             QString name = target.parts.value(0);
-            if (name.startsWith(u':')) name = name.mid(1);
+            if (name.startsWith(u':'))
+                name = name.mid(1);
             db::Param* p = findParam(params, name);
-            if (!p) raiseOra(1008, QStringLiteral("not all variables bound"));
+            if (!p)
+                raiseOra(1008, QStringLiteral("not all variables bound"));
             QVariant v = raw;
-            const bool date = type == db::FieldType::DateTime || p->type == db::FieldType::DateTime || p->type == db::FieldType::Date;
-            if (date && (raw.typeId() == QMetaType::Double || raw.typeId() == QMetaType::LongLong)) v = dateTimeFromJulian(raw.toDouble());
+            const bool date =
+                type == db::FieldType::DateTime || p->type == db::FieldType::DateTime || p->type == db::FieldType::Date;
+            if (date && (raw.typeId() == QMetaType::Double || raw.typeId() == QMetaType::LongLong))
+                v = dateTimeFromJulian(raw.toDouble());
             p->value = v;
             return;
         }
@@ -199,9 +220,11 @@ struct BlockProgram::Runtime {
     QVariant eval(const Expr& e, db::FieldType* type = nullptr) {
         const Translation& t = tr(&e);
         db::ExecResult r = runTranslation(db, t, params, getter());
-        if (type) *type = t.columnTypes.value(QStringLiteral("*"), db::FieldType::Unknown);
+        if (type)
+            *type = t.columnTypes.value(QStringLiteral("*"), db::FieldType::Unknown);
         auto* c = static_cast<OracleCursor*>(r.cursor.get());
-        if (!c->fetch()) return QVariant();
+        if (!c->fetch())
+            return QVariant();
         return c->rawValue(0);
     }
 
@@ -211,14 +234,16 @@ struct BlockProgram::Runtime {
     }
 
     void restartSavepoint() {
-        if (callerTransaction) execPlain(db, "BEGIN");
+        if (callerTransaction)
+            execPlain(db, "BEGIN");
         execPlain(db, "SAVEPOINT ora_block");
     }
 
     void block(const Block& b) {
         frames.emplace_back();
         for (const auto& d : b.declarations) {
-            if (d.exception) continue;
+            if (d.exception)
+                continue;
             frames.back().insert(d.name, d.init ? eval(*d.init) : QVariant());
         }
         try {
@@ -238,14 +263,16 @@ struct BlockProgram::Runtime {
                         break;
                     }
                 }
-                if (chosen) break;
+                if (chosen)
+                    break;
             }
             if (!chosen) {
                 frames.pop_back();
                 throw;
             }
             const EDatabaseError current = user ? EDatabaseError(e.Message, e.ErrorCode) : e;
-            frames.push_back({{QStringLiteral("SQLCODE"), QVariant(qlonglong(-e.ErrorCode))}, {QStringLiteral("SQLERRM"), e.Message}});
+            frames.push_back({{QStringLiteral("SQLCODE"), QVariant(qlonglong(-e.ErrorCode))},
+                              {QStringLiteral("SQLERRM"), e.Message}});
             try {
                 handlerBody(chosen->body, user ? *user : e);
             } catch (...) {
@@ -261,7 +288,8 @@ struct BlockProgram::Runtime {
     void handlerBody(const std::vector<StatementPtr>& body, const EDatabaseError& current) {
         for (const auto& s : body) {
             if (s->kind == StatementKind::Raise && s->target.parts.isEmpty()) {
-                if (const auto* u = dynamic_cast<const UserException*>(&current)) throw UserException(*u);
+                if (const auto* u = dynamic_cast<const UserException*>(&current))
+                    throw UserException(*u);
                 throw EDatabaseError(current.Message, current.ErrorCode);
             }
             statement(*s);
@@ -269,20 +297,25 @@ struct BlockProgram::Runtime {
     }
 
     void statements(const std::vector<StatementPtr>& list) {
-        for (const auto& s : list) statement(*s);
+        for (const auto& s : list)
+            statement(*s);
     }
 
     void selectInto(const Statement& st) {
         const Translation& t = tr(&st);
         db::ExecResult r = runTranslation(db, t, params, getter());
         auto* c = static_cast<OracleCursor*>(r.cursor.get());
-        if (!c->fetch()) raiseOra(1403, QStringLiteral("no data found"));
+        if (!c->fetch())
+            raiseOra(1403, QStringLiteral("no data found"));
         QVariantList row;
-        for (int i = 0; i < c->columns().size(); ++i) row << c->rawValue(i);
+        for (int i = 0; i < c->columns().size(); ++i)
+            row << c->rawValue(i);
         const QVector<db::ColumnInfo> cols = c->columns();
-        if (c->fetch()) raiseOra(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
+        if (c->fetch())
+            raiseOra(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
         const auto& into = st.select->into;
-        if (int(into.size()) != row.size()) raiseOra(6550, QStringLiteral("PLS-00394: wrong number of values in the INTO list of a FETCH statement"));
+        if (int(into.size()) != row.size())
+            raiseOra(6550, QStringLiteral("PLS-00394: wrong number of values in the INTO list of a FETCH statement"));
         for (size_t i = 0; i < into.size(); ++i) {
             const bool isBind = into[i].parts.value(0).startsWith(u':');
             assign(into[i], isBind, row[int(i)], cols[int(i)].type);
@@ -293,42 +326,69 @@ struct BlockProgram::Runtime {
         const QString name = st.target.joined();
         const Expr& f = *st.value;
         if (name == QLatin1String("RAISE_APPLICATION_ERROR")) {
-            if (f.args.size() < 2) raiseOra(6550, QStringLiteral("PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'"));
+            if (f.args.size() < 2)
+                raiseOra(6550,
+                         QStringLiteral(
+                             "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'"));
             const int code = int(eval(*f.args[0]).toDouble());
             if (code > -20000 || code < -20999)
-                raiseOra(21000, QStringLiteral("error number argument to raise_application_error of %1 is out of range").arg(code));
+                raiseOra(
+                    21000,
+                    QStringLiteral("error number argument to raise_application_error of %1 is out of range").arg(code));
             throw ApplicationError(code, eval(*f.args[1]).toString());
         }
-        if (name == QLatin1String("DBMS_OUTPUT.PUT_LINE")) return;
+        if (name == QLatin1String("DBMS_OUTPUT.PUT_LINE"))
+            return;
         // The signature comes from the connection, where the host registered the routine.
         const QString signature = routineSignature(db, name);
         if (signature.isEmpty())
-            throw EDatabaseError(oraText(6550, QStringLiteral("line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
-                                                   .arg(st.line).arg(st.column).arg(name)), 6550);
+            throw EDatabaseError(
+                oraText(6550, QStringLiteral("line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
+                                  .arg(st.line)
+                                  .arg(st.column)
+                                  .arg(name)),
+                6550);
         const QStringList parts = signature.split(u'|');
         if (parts.size() - 1 != int(f.args.size()))
-            throw EDatabaseError(oraText(6550, QStringLiteral("line %1, column %2:\nPLS-00306: wrong number or types of arguments in call to '%3'")
-                                                   .arg(st.line).arg(st.column).arg(st.target.last())), 6550);
+            throw EDatabaseError(
+                oraText(6550, QStringLiteral(
+                                  "line %1, column %2:\nPLS-00306: wrong number or types of arguments in call to '%3'")
+                                  .arg(st.line)
+                                  .arg(st.column)
+                                  .arg(st.target.last())),
+                6550);
         const QVariant result = eval(f);
         bool marshalled = false;
-        for (int i = 1; i < parts.size(); ++i) marshalled |= !parts[i].startsWith(QLatin1String("IN:"));
-        if (!marshalled) return;
+        for (int i = 1; i < parts.size(); ++i)
+            marshalled |= !parts[i].startsWith(QLatin1String("IN:"));
+        if (!marshalled)
+            return;
         const std::string text = result.toString().toStdString();
         const nlohmann::json out = nlohmann::json::parse(text, nullptr, false);
-        if (!out.is_array()) raiseOra(6502, QStringLiteral("PL/SQL: numeric or value error"));
+        if (!out.is_array())
+            raiseOra(6502, QStringLiteral("PL/SQL: numeric or value error"));
         size_t k = 1;
         for (int i = 1; i < parts.size(); ++i) {
-            if (parts[i].startsWith(QLatin1String("IN:"))) continue;
+            if (parts[i].startsWith(QLatin1String("IN:")))
+                continue;
             const Expr& a = *f.args[size_t(i - 1)];
             if (a.kind != ExprKind::Column && a.kind != ExprKind::Bind)
-                throw EDatabaseError(oraText(6550, QStringLiteral("line %1, column %2:\nPLS-00363: expression cannot be used as an assignment target")
-                                                       .arg(st.line).arg(st.column)), 6550);
+                throw EDatabaseError(
+                    oraText(6550,
+                            QStringLiteral(
+                                "line %1, column %2:\nPLS-00363: expression cannot be used as an assignment target")
+                                .arg(st.line)
+                                .arg(st.column)),
+                    6550);
             const nlohmann::json& v = k < out.size() ? out[k] : nlohmann::json();
             ++k;
             QVariant value;
-            if (v.is_number_integer()) value = QVariant(qlonglong(v.get<long long>()));
-            else if (v.is_number()) value = v.get<double>();
-            else if (v.is_string()) value = QString::fromStdString(v.get<std::string>());
+            if (v.is_number_integer())
+                value = QVariant(qlonglong(v.get<long long>()));
+            else if (v.is_number())
+                value = v.get<double>();
+            else if (v.is_string())
+                value = QString::fromStdString(v.get<std::string>());
             const bool date = parts[i].endsWith(QLatin1String(":DATE"));
             if (a.kind == ExprKind::Bind) {
                 Name n;
@@ -345,9 +405,9 @@ struct BlockProgram::Runtime {
         case StatementKind::Null: return;
         case StatementKind::Block: block(*st.block); return;
         case StatementKind::Select: selectInto(st); return;
-        case StatementKind::Insert: case StatementKind::Update: case StatementKind::Delete:
-            runTranslation(db, tr(&st), params, getter());
-            return;
+        case StatementKind::Insert:
+        case StatementKind::Update:
+        case StatementKind::Delete: runTranslation(db, tr(&st), params, getter()); return;
         case StatementKind::Commit:
             execPlain(db, "COMMIT");
             restartSavepoint();
@@ -369,20 +429,27 @@ struct BlockProgram::Runtime {
                     return;
                 }
             }
-            if (st.branches.size() > st.args.size()) statements(st.branches.back());
+            if (st.branches.size() > st.args.size())
+                statements(st.branches.back());
             return;
         case StatementKind::Call: call(st); return;
         case StatementKind::Raise:
             if (st.target.parts.isEmpty())
-                throw EDatabaseError(oraText(6550, QStringLiteral("PLS-00367: a RAISE statement with no exception name must be inside an exception handler")), 6550);
+                throw EDatabaseError(
+                    oraText(
+                        6550,
+                        QStringLiteral(
+                            "PLS-00367: a RAISE statement with no exception name must be inside an exception handler")),
+                    6550);
             if (handlerCode(st.target.joined()) >= 0) {
                 const int code = handlerCode(st.target.joined());
-                static const QHash<int, QString> texts{{1403, QStringLiteral("no data found")},
-                                                       {1422, QStringLiteral("exact fetch returns more than requested number of rows")},
-                                                       {1, QStringLiteral("unique constraint violated")},
-                                                       {1476, QStringLiteral("divisor is equal to zero")},
-                                                       {1722, QStringLiteral("invalid number")},
-                                                       {6502, QStringLiteral("PL/SQL: numeric or value error")}};
+                static const QHash<int, QString> texts{
+                    {1403, QStringLiteral("no data found")},
+                    {1422, QStringLiteral("exact fetch returns more than requested number of rows")},
+                    {1, QStringLiteral("unique constraint violated")},
+                    {1476, QStringLiteral("divisor is equal to zero")},
+                    {1722, QStringLiteral("invalid number")},
+                    {6502, QStringLiteral("PL/SQL: numeric or value error")}};
                 raiseOra(code, texts.value(code));
             }
             throw UserException(st.target.joined());
@@ -427,16 +494,17 @@ struct BlockProgram::Runtime {
             }
             return;
         case StatementKind::Exit:
-            if (!st.value || truth(*st.value)) throw ExitLoop{};
+            if (!st.value || truth(*st.value))
+                throw ExitLoop{};
             return;
         case StatementKind::Return: throw ReturnFromBlock{};
-        default:
-            raiseOra(6550, QStringLiteral("PLS-00103: statement not supported in a block"));
+        default: raiseOra(6550, QStringLiteral("PLS-00103: statement not supported in a block"));
         }
     }
 };
 
-std::shared_ptr<const BlockProgram> BlockProgram::compile(sqlite3* db, const QString& source, std::shared_ptr<Statement> tree) {
+std::shared_ptr<const BlockProgram> BlockProgram::compile(sqlite3* db, const QString& source,
+                                                          std::shared_ptr<Statement> tree) {
     auto p = std::make_shared<BlockProgram>();
     p->tree_ = std::move(tree);
     p->source_ = source;

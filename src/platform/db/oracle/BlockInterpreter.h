@@ -11,8 +11,8 @@
 #include <QHash>
 #include <QString>
 
-#include "Engine.h"
-#include "Translation.h"
+#include "platform/db/Engine.h"
+#include "platform/db/oracle/Translation.h"
 
 struct sqlite3;
 
@@ -24,7 +24,8 @@ struct Expr;
 
 class BlockProgram {
 public:
-    static std::shared_ptr<const BlockProgram> compile(sqlite3* db, const QString& source, std::shared_ptr<Statement> tree);
+    static std::shared_ptr<const BlockProgram> compile(sqlite3* db, const QString& source,
+                                                       std::shared_ptr<Statement> tree);
 
     // Binds the caller's parameters; values assigned to them (":p := ...", OUT arguments)
     // are written back.

@@ -1,12 +1,12 @@
-#include "Emitter.h"
+#include "platform/db/oracle/Emitter.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <sqlite3.h>
 
-#include "OracleError.h"
-#include "PackageRegistry.h"
+#include "platform/db/oracle/OracleError.h"
+#include "platform/db/oracle/PackageRegistry.h"
 
 namespace oracle {
 
@@ -15,10 +15,13 @@ namespace {
 enum class SqlType { Unknown, Number, Text, Date };
 
 SqlType typeFromDeclared(const char* decl) {
-    if (!decl) return SqlType::Unknown;
+    if (!decl)
+        return SqlType::Unknown;
     const QByteArray d = QByteArray(decl).toUpper();
-    if (d.startsWith("DATE") || d.startsWith("TIMESTAMP")) return SqlType::Date;
-    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT")) return SqlType::Text;
+    if (d.startsWith("DATE") || d.startsWith("TIMESTAMP"))
+        return SqlType::Date;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
+        return SqlType::Text;
     if (d.startsWith("NUMBER") || d.contains("INT") || d.startsWith("FLOAT") || d.startsWith("REAL") ||
         d.startsWith("DEC") || d.startsWith("NUMERIC") || d.startsWith("DOUBLE"))
         return SqlType::Number;
@@ -54,10 +57,10 @@ QString quoteString(const QString& s) {
 }
 
 const QSet<QString>& pseudoColumns() {
-    static const QSet<QString> s{QStringLiteral("SYSDATE"), QStringLiteral("USER"), QStringLiteral("ROWNUM"),
-                                 QStringLiteral("SESSIONTIMEZONE"), QStringLiteral("CURRENT_DATE"),
-                                 QStringLiteral("SYSTIMESTAMP"), QStringLiteral("CURRENT_TIMESTAMP"),
-                                 QStringLiteral("UID"), QStringLiteral("LEVEL")};
+    static const QSet<QString> s{
+        QStringLiteral("SYSDATE"),           QStringLiteral("USER"),         QStringLiteral("ROWNUM"),
+        QStringLiteral("SESSIONTIMEZONE"),   QStringLiteral("CURRENT_DATE"), QStringLiteral("SYSTIMESTAMP"),
+        QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("UID"),          QStringLiteral("LEVEL")};
     return s;
 }
 
@@ -99,9 +102,11 @@ QString sqliteIdentifier(const QString& name) {
     }
     if (plain) {
         const QByteArray u = name.toUtf8();
-        if (sqlite3_keyword_check(u.constData(), int(u.size()))) plain = false;
+        if (sqlite3_keyword_check(u.constData(), int(u.size())))
+            plain = false;
     }
-    if (plain) return name;
+    if (plain)
+        return name;
     QString r = name;
     r.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + r + QLatin1Char('"');
@@ -157,14 +162,19 @@ struct Emitter::Impl {
     [[noreturn]] void fail(int code, const QString& message, int pos = 0) const {
         int line = 1, col = 1;
         for (int i = 0; i < pos && i < source.size(); ++i) {
-            if (source[i] == u'\n') { ++line; col = 1; } else ++col;
+            if (source[i] == u'\n') {
+                ++line;
+                col = 1;
+            } else
+                ++col;
         }
         throw SyntaxError(code, message, line, col);
     }
 
     SqlType declaredType(const QString& schema, const QString& table, const QString& column, bool* found) {
         *found = false;
-        if (!db) return SqlType::Unknown;
+        if (!db)
+            return SqlType::Unknown;
         const QString key = schema + QLatin1Char('.') + table + QLatin1Char('.') + column;
         auto it = columnTypeCache.constFind(key);
         if (it != columnTypeCache.constEnd()) {
@@ -174,14 +184,15 @@ struct Emitter::Impl {
         const QByteArray s = databaseOf(schema).toUtf8(), t = table.toUtf8(), c = column.toUtf8();
         const char* decl = nullptr;
         SqlType type;
-        if (sqlite3_table_column_metadata(db, schema.isEmpty() ? nullptr : s.constData(), t.constData(),
-                                          c.constData(), &decl, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        if (sqlite3_table_column_metadata(db, schema.isEmpty() ? nullptr : s.constData(), t.constData(), c.constData(),
+                                          &decl, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK) {
             type = typeFromDeclared(decl);
         } else {
             // SQLite keeps no column metadata for views.
             const QHash<QString, SqlType> view = viewColumns(schema, table);
             auto v = view.constFind(column);
-            if (v == view.constEnd()) return SqlType::Unknown;
+            if (v == view.constEnd())
+                return SqlType::Unknown;
             type = *v;
         }
         *found = true;
@@ -196,22 +207,28 @@ struct Emitter::Impl {
     QHash<QString, SqlType> viewColumns(const QString& schema, const QString& view) {
         const QString key = schema + QLatin1Char('.') + view;
         auto it = viewCache.find(key);
-        if (it != viewCache.end()) return *it;
+        if (it != viewCache.end())
+            return *it;
         QHash<QString, SqlType> cols;
-        if (!db) return *viewCache.insert(key, cols);
+        if (!db)
+            return *viewCache.insert(key, cols);
         Name name;
-        if (!schema.isEmpty()) name.parts << schema;
+        if (!schema.isEmpty())
+            name.parts << schema;
         name.parts << view;
         const QByteArray probe = (QStringLiteral("SELECT * FROM ") + tableName(name)).toUtf8();
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, probe.constData(), -1, &st, nullptr) == SQLITE_OK && st) {
             for (int i = 0; i < sqlite3_column_count(st); ++i)
-                cols.insert(QString::fromUtf8(sqlite3_column_name(st, i)), typeFromDeclared(sqlite3_column_decltype(st, i)));
+                cols.insert(QString::fromUtf8(sqlite3_column_name(st, i)),
+                            typeFromDeclared(sqlite3_column_decltype(st, i)));
         }
         sqlite3_finalize(st);
         st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COLUMN_NAME, DATA_TYPE FROM main.ORA_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2",
-                               -1, &st, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(
+                db,
+                "SELECT COLUMN_NAME, DATA_TYPE FROM main.ORA_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2",
+                -1, &st, nullptr) == SQLITE_OK) {
             const QByteArray s = viewSchema(schema).toUtf8(), v = view.toUtf8();
             sqlite3_bind_text(st, 1, s.constData(), int(s.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(st, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
@@ -229,17 +246,21 @@ struct Emitter::Impl {
     // with OUT parameters answers its values marshalled in one text, never a typed result.
     QHash<QString, SqlType> routineTypeCache;
     SqlType routineType(const Name& n) {
-        if (!db) return SqlType::Unknown;
+        if (!db)
+            return SqlType::Unknown;
         const QString key = n.parts.join(QLatin1Char('.')).toUpper();
         auto it = routineTypeCache.constFind(key);
-        if (it != routineTypeCache.constEnd()) return *it;
+        if (it != routineTypeCache.constEnd())
+            return *it;
         const QString signature = routineSignature(db, key);
         SqlType type = SqlType::Unknown;
         const QStringList parts = signature.split(QLatin1Char('|'));
         if (parts[0].startsWith(QLatin1String("F:"))) {
             bool marshalled = false;
-            for (int i = 1; i < parts.size(); ++i) marshalled |= !parts[i].startsWith(QLatin1String("IN:"));
-            if (!marshalled) type = typeFromDeclared(parts[0].mid(2).toUtf8().constData());
+            for (int i = 1; i < parts.size(); ++i)
+                marshalled |= !parts[i].startsWith(QLatin1String("IN:"));
+            if (!marshalled)
+                type = typeFromDeclared(parts[0].mid(2).toUtf8().constData());
         }
         routineTypeCache.insert(key, type);
         return type;
@@ -248,11 +269,13 @@ struct Emitter::Impl {
     bool tableColumn(const ScopeTable& t, const QString& column, SqlType* type) {
         if (t.derived) {
             auto it = t.derived->constFind(column);
-            if (it == t.derived->constEnd()) return false;
+            if (it == t.derived->constEnd())
+                return false;
             *type = *it;
             return true;
         }
-        if (t.table.isEmpty()) return false;
+        if (t.table.isEmpty())
+            return false;
         bool found = false;
         *type = declaredType(t.schema, t.table, column, &found);
         return found;
@@ -273,13 +296,17 @@ struct Emitter::Impl {
                 bool shadowed = false;
                 for (const Scope* s = scope; s && !shadowed; s = s->parent)
                     for (const auto& t : s->tables)
-                        if (!t.derived && tableColumn(t, n, type)) shadowed = true;
-                if (!shadowed) return pseudo(n, type, e.pos);
+                        if (!t.derived && tableColumn(t, n, type))
+                            shadowed = true;
+                if (!shadowed)
+                    return pseudo(n, type, e.pos);
             }
             for (const Scope* s = scope; s; s = s->parent)
                 for (const auto& t : s->tables)
-                    if (tableColumn(t, n, type)) return sqliteIdentifier(n);
-            if (variables && variables(p)) return bind(n);
+                    if (tableColumn(t, n, type))
+                        return sqliteIdentifier(n);
+            if (variables && variables(p))
+                return bind(n);
             return sqliteIdentifier(n);
         }
         if (p.size() == 2) {
@@ -289,7 +316,8 @@ struct Emitter::Impl {
                         tableColumn(t, p[1], type);
                         return sqliteIdentifier(p[0]) + QLatin1Char('.') + sqliteIdentifier(p[1]);
                     }
-            if (variables && variables(p)) return bind(p.join(QLatin1Char('.')));
+            if (variables && variables(p))
+                return bind(p.join(QLatin1Char('.')));
         }
         if (p.size() == 3) {
             for (const Scope* s = scope; s; s = s->parent)
@@ -305,9 +333,7 @@ struct Emitter::Impl {
         return routineName(e.name) + QStringLiteral("()");
     }
 
-    static QString routineName(const Name& n) {
-        return sqliteIdentifier(n.parts.join(QLatin1Char('.')));
-    }
+    static QString routineName(const Name& n) { return sqliteIdentifier(n.parts.join(QLatin1Char('.'))); }
 
     QString pseudo(const QString& n, SqlType* type, int pos) {
         if (n == QLatin1String("SYSDATE") || n == QLatin1String("CURRENT_DATE")) {
@@ -339,52 +365,48 @@ struct Emitter::Impl {
 
     // ---- expressions ----
 
-    QString emitList(const std::vector<ExprPtr>& list, size_t from, const Scope* scope, std::vector<SqlType>* types = nullptr) {
+    QString emitList(const std::vector<ExprPtr>& list, size_t from, const Scope* scope,
+                     std::vector<SqlType>* types = nullptr) {
         QStringList parts;
         for (size_t i = from; i < list.size(); ++i) {
             SqlType t;
             parts << emitExpr(*list[i], scope, &t);
-            if (types) types->push_back(t);
+            if (types)
+                types->push_back(t);
         }
         return parts.join(QStringLiteral(", "));
     }
 
     static QString numeric(const QString& s, SqlType t, bool isBind, SqlType other) {
         // Oracle compares text with a number by converting the text, and fails on non-numbers.
-        if (other == SqlType::Number && (t == SqlType::Text || isBind)) return QStringLiteral("ora_num(") + s + QLatin1Char(')');
+        if (other == SqlType::Number && (t == SqlType::Text || isBind))
+            return QStringLiteral("ora_num(") + s + QLatin1Char(')');
         return s;
     }
 
     QString emitExpr(const Expr& e, const Scope* scope, SqlType* type) {
         QString s = emitInner(e, scope, type);
-        if (!nulled.isEmpty() && nulled.contains(s)) return QStringLiteral("NULL");
+        if (!nulled.isEmpty() && nulled.contains(s))
+            return QStringLiteral("NULL");
         return s;
     }
 
     QString emitInner(const Expr& e, const Scope* scope, SqlType* type) {
         *type = SqlType::Unknown;
         switch (e.kind) {
-        case ExprKind::Number:
-            *type = SqlType::Number;
-            return e.text;
-        case ExprKind::String:
-            *type = SqlType::Text;
-            return quoteString(e.text);
-        case ExprKind::Null:
-            return QStringLiteral("NULL");
-        case ExprKind::Bind:
-            return bind(QLatin1Char(':') + e.text);
-        case ExprKind::Column:
-            return emitName(e, scope, type);
-        case ExprKind::Star:
-            fail(936, QStringLiteral("missing expression"), e.pos);
+        case ExprKind::Number: *type = SqlType::Number; return e.text;
+        case ExprKind::String: *type = SqlType::Text; return quoteString(e.text);
+        case ExprKind::Null: return QStringLiteral("NULL");
+        case ExprKind::Bind: return bind(QLatin1Char(':') + e.text);
+        case ExprKind::Column: return emitName(e, scope, type);
+        case ExprKind::Star: fail(936, QStringLiteral("missing expression"), e.pos);
         case ExprKind::Unary: {
             QString a = emitExpr(*e.args[0], scope, type);
-            if (*type != SqlType::Date) *type = SqlType::Number;
+            if (*type != SqlType::Date)
+                *type = SqlType::Number;
             return QLatin1Char('(') + e.text + a + QLatin1Char(')');
         }
-        case ExprKind::Prior:
-            fail(976, QStringLiteral("Specified pseudocolumn or operator not allowed here."), e.pos);
+        case ExprKind::Prior: fail(976, QStringLiteral("Specified pseudocolumn or operator not allowed here."), e.pos);
         case ExprKind::Not: {
             SqlType t;
             return QStringLiteral("(NOT ") + emitExpr(*e.args[0], scope, &t) + QLatin1Char(')');
@@ -396,40 +418,41 @@ struct Emitter::Impl {
             QString s = QStringLiteral("(");
             for (size_t i = 0; i < e.args.size(); ++i) {
                 SqlType t;
-                if (i) s += op;
+                if (i)
+                    s += op;
                 s += emitExpr(*e.args[i], scope, &t);
             }
             return s + QLatin1Char(')');
         }
-        case ExprKind::Concat:
-            return concat(e, scope, type);
-        case ExprKind::Arith:
-            return arith(e, scope, type);
-        case ExprKind::Binary:
-            return binary(e, scope, type);
-        case ExprKind::Function:
-            return function(e, scope, type);
+        case ExprKind::Concat: return concat(e, scope, type);
+        case ExprKind::Arith: return arith(e, scope, type);
+        case ExprKind::Binary: return binary(e, scope, type);
+        case ExprKind::Function: return function(e, scope, type);
         case ExprKind::Case: {
             QString s = QStringLiteral("CASE");
             size_t i = 0;
             SqlType t;
-            if (e.caseHasOperand) s += QLatin1Char(' ') + emitExpr(*e.args[i++], scope, &t);
+            if (e.caseHasOperand)
+                s += QLatin1Char(' ') + emitExpr(*e.args[i++], scope, &t);
             const size_t pairsEnd = e.args.size() - (e.caseHasElse ? 1 : 0);
             for (; i + 1 < pairsEnd + 1 && i < pairsEnd; i += 2) {
                 s += QStringLiteral(" WHEN ") + emitExpr(*e.args[i], scope, &t);
                 s += QStringLiteral(" THEN ") + emitExpr(*e.args[i + 1], scope, &t);
-                if (*type == SqlType::Unknown) *type = t;
+                if (*type == SqlType::Unknown)
+                    *type = t;
             }
             if (e.caseHasElse) {
                 s += QStringLiteral(" ELSE ") + emitExpr(*e.args.back(), scope, &t);
-                if (*type == SqlType::Unknown) *type = t;
+                if (*type == SqlType::Unknown)
+                    *type = t;
             }
             return s + QStringLiteral(" END");
         }
         case ExprKind::Subquery: {
             QHash<QString, SqlType> cols;
             const QString q = select(*e.select, scope, &cols, nullptr);
-            if (cols.size() == 1) *type = cols.begin().value();
+            if (cols.size() == 1)
+                *type = cols.begin().value();
             return QLatin1Char('(') + q + QLatin1Char(')');
         }
         case ExprKind::Exists:
@@ -439,14 +462,14 @@ struct Emitter::Impl {
         case ExprKind::Between:
         case ExprKind::Like:
         case ExprKind::IsNull:
-        case ExprKind::Quantified:
-            return predicate(e, scope, type);
+        case ExprKind::Quantified: return predicate(e, scope, type);
         case ExprKind::Row: {
             return QLatin1Char('(') + emitList(e.args, 0, scope) + QLatin1Char(')');
         }
         case ExprKind::Sequence: {
             QStringList parts = e.name.parts;
-            if (parts.size() == 1) parts.prepend(QString::fromLatin1(kDefaultSchema));
+            if (parts.size() == 1)
+                parts.prepend(QString::fromLatin1(kDefaultSchema));
             const QString name = parts.join(QLatin1Char('.'));
             *type = SqlType::Number;
             // NEXTVAL is drawn once per row however often the statement names it.
@@ -490,7 +513,8 @@ struct Emitter::Impl {
         while (parts.size() > kPiecesPerCall) {
             QStringList groups;
             for (int i = 0; i < parts.size(); i += kPiecesPerCall)
-                groups << QStringLiteral("ora_concat(") + parts.mid(i, kPiecesPerCall).join(QStringLiteral(", ")) + QLatin1Char(')');
+                groups << QStringLiteral("ora_concat(") + parts.mid(i, kPiecesPerCall).join(QStringLiteral(", ")) +
+                              QLatin1Char(')');
             parts = groups;
         }
         return QStringLiteral("ora_concat(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -499,13 +523,15 @@ struct Emitter::Impl {
     QString concatPiece(const Expr& a, const Scope* scope) {
         SqlType t;
         QString s = emitExpr(a, scope, &t);
-        if (t == SqlType::Date) s = QStringLiteral("ora_to_char_date(") + s + QStringLiteral(", NULL, NULL)");
+        if (t == SqlType::Date)
+            s = QStringLiteral("ora_to_char_date(") + s + QStringLiteral(", NULL, NULL)");
         return s;
     }
 
     QString concat(const Expr& e, const Scope* scope, SqlType* type) {
         QStringList parts;
-        for (const auto& a : e.args) parts << concatPiece(*a, scope);
+        for (const auto& a : e.args)
+            parts << concatPiece(*a, scope);
         *type = SqlType::Text;
         return concatenation(parts);
     }
@@ -518,10 +544,13 @@ struct Emitter::Impl {
     QString arith(const Expr& e, const Scope* scope, SqlType* type) {
         auto operand = [&](const Expr& a, SqlType* t) {
             QString s = emitExpr(a, scope, t);
-            if (*t == SqlType::Text || a.kind == ExprKind::Bind) s = QStringLiteral("ora_num(") + s + QLatin1Char(')');
+            if (*t == SqlType::Text || a.kind == ExprKind::Bind)
+                s = QStringLiteral("ora_num(") + s + QLatin1Char(')');
             return s;
         };
-        auto isConcat = [&](size_t i) { return i >= 1 && i < e.args.size() && e.ops[int(i - 1)] == QLatin1String("||"); };
+        auto isConcat = [&](size_t i) {
+            return i >= 1 && i < e.args.size() && e.ops[int(i - 1)] == QLatin1String("||");
+        };
         SqlType acc;
         QString s;
         size_t i = 1;
@@ -530,7 +559,8 @@ struct Emitter::Impl {
             acc = SqlType::Text;
         } else {
             s = operand(*e.args[0], &acc);
-            if (e.ops.value(0) == QLatin1String("*") || e.ops.value(0) == QLatin1String("/")) acc = SqlType::Number;
+            if (e.ops.value(0) == QLatin1String("*") || e.ops.value(0) == QLatin1String("/"))
+                acc = SqlType::Number;
         }
         bool grouped = false;  // s is one call or one term: no parentheses needed to take it as an operand
         // Each change between arithmetic and "||", and each division, nests the result so far one
@@ -538,13 +568,17 @@ struct Emitter::Impl {
         // copy the growing text at every step.
         int nesting = 0;
         auto deeper = [&]() {
-            if (++nesting > kMaxNestedCalls) fail(kExpressionTooComplex, expressionTooComplexText(kMaxNestedCalls), e.pos);
+            if (++nesting > kMaxNestedCalls)
+                fail(kExpressionTooComplex, expressionTooComplexText(kMaxNestedCalls), e.pos);
         };
         while (i < e.args.size()) {
             const QString& op = e.ops[int(i - 1)];
             if (op == QLatin1String("||")) {
-                QStringList parts{acc == SqlType::Date ? QStringLiteral("ora_to_char_date(") + s + QStringLiteral(", NULL, NULL)") : s};
-                for (; isConcat(i); ++i) parts << concatPiece(*e.args[i], scope);
+                QStringList parts{acc == SqlType::Date
+                                      ? QStringLiteral("ora_to_char_date(") + s + QStringLiteral(", NULL, NULL)")
+                                      : s};
+                for (; isConcat(i); ++i)
+                    parts << concatPiece(*e.args[i], scope);
                 s = concatenation(parts);
                 deeper();
                 acc = SqlType::Text;
@@ -565,9 +599,12 @@ struct Emitter::Impl {
                 deeper();
                 continue;
             }
-            if (op == QLatin1String("-") && acc == SqlType::Date && rt == SqlType::Date) acc = SqlType::Number;
-            else if (op != QLatin1String("*") && (acc == SqlType::Date || rt == SqlType::Date)) acc = SqlType::Date;
-            else acc = SqlType::Number;
+            if (op == QLatin1String("-") && acc == SqlType::Date && rt == SqlType::Date)
+                acc = SqlType::Number;
+            else if (op != QLatin1String("*") && (acc == SqlType::Date || rt == SqlType::Date))
+                acc = SqlType::Date;
+            else
+                acc = SqlType::Number;
             s += QLatin1Char(' ') + op + QLatin1Char(' ') + r;
             grouped = false;
         }
@@ -591,7 +628,8 @@ struct Emitter::Impl {
                 items << numeric(s, t, e.args[i]->kind == ExprKind::Bind, lt);
                 types.push_back(t);
             }
-            if (lt == SqlType::Text && !types.empty() && types[0] == SqlType::Number) left = QStringLiteral("ora_num(") + left + QLatin1Char(')');
+            if (lt == SqlType::Text && !types.empty() && types[0] == SqlType::Number)
+                left = QStringLiteral("ora_num(") + left + QLatin1Char(')');
             *type = SqlType::Unknown;
             return QLatin1Char('(') + left + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) +
                    items.join(QStringLiteral(", ")) + QStringLiteral("))");
@@ -609,22 +647,26 @@ struct Emitter::Impl {
             QString hi = emitExpr(*e.args[2], scope, &c);
             lo = numeric(lo, b, e.args[1]->kind == ExprKind::Bind, a);
             hi = numeric(hi, c, e.args[2]->kind == ExprKind::Bind, a);
-            if (a == SqlType::Text && b == SqlType::Number) x = QStringLiteral("ora_num(") + x + QLatin1Char(')');
-            return QLatin1Char('(') + x + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN ")) + lo +
-                   QStringLiteral(" AND ") + hi + QLatin1Char(')');
+            if (a == SqlType::Text && b == SqlType::Number)
+                x = QStringLiteral("ora_num(") + x + QLatin1Char(')');
+            return QLatin1Char('(') + x + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN ")) +
+                   lo + QStringLiteral(" AND ") + hi + QLatin1Char(')');
         }
         case ExprKind::Like: {
             SqlType t;
             // Oracle's LIKE is case-sensitive; SQLite's is not unless told per connection,
             // so the comparison goes through Oracle's own.
-            QString s = QStringLiteral("ora_like(") + emitExpr(*e.args[0], scope, &t) + QStringLiteral(", ") + emitExpr(*e.args[1], scope, &t);
-            if (e.args.size() > 2) s += QStringLiteral(", ") + emitExpr(*e.args[2], scope, &t);
+            QString s = QStringLiteral("ora_like(") + emitExpr(*e.args[0], scope, &t) + QStringLiteral(", ") +
+                        emitExpr(*e.args[1], scope, &t);
+            if (e.args.size() > 2)
+                s += QStringLiteral(", ") + emitExpr(*e.args[2], scope, &t);
             s += QLatin1Char(')');
             return e.negated ? QStringLiteral("(NOT ") + s + QLatin1Char(')') : s;
         }
         case ExprKind::IsNull: {
             SqlType t;
-            return QLatin1Char('(') + emitExpr(*e.args[0], scope, &t) + (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"));
+            return QLatin1Char('(') + emitExpr(*e.args[0], scope, &t) +
+                   (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"));
         }
         case ExprKind::Quantified: {
             SqlType lt;
@@ -643,7 +685,8 @@ struct Emitter::Impl {
             }
             // A CTE names the candidates' single column whatever the subquery calls it.
             const QString test = QLatin1Char('(') + left + QLatin1Char(' ') + e.text + QStringLiteral(" ora_q.c)");
-            const QString body = QStringLiteral("WITH ora_q(c) AS (") + candidates + QStringLiteral(") SELECT 1 FROM ora_q WHERE ");
+            const QString body =
+                QStringLiteral("WITH ora_q(c) AS (") + candidates + QStringLiteral(") SELECT 1 FROM ora_q WHERE ");
             if (e.negated)
                 return QStringLiteral("(NOT EXISTS (") + body + QStringLiteral("NOT ") + test + QStringLiteral(" OR ") +
                        QStringLiteral("ora_q.c IS NULL OR ") + left + QStringLiteral(" IS NULL))");
@@ -667,7 +710,9 @@ struct Emitter::Impl {
         return QLatin1Char('(') + l + QLatin1Char(' ') + op + QLatin1Char(' ') + r + QLatin1Char(')');
     }
 
-    QString call(const char* fn, const QString& args) { return QLatin1String(fn) + QLatin1Char('(') + args + QLatin1Char(')'); }
+    QString call(const char* fn, const QString& args) {
+        return QLatin1String(fn) + QLatin1Char('(') + args + QLatin1Char(')');
+    }
 
     QString function(const Expr& e, const Scope* scope, SqlType* type) {
         const Name& n = e.name;
@@ -679,32 +724,41 @@ struct Emitter::Impl {
         const QString f = n.parts[0];
         std::vector<SqlType> types;
         const int argc = int(e.args.size());
-        auto args = [&]() { types.clear(); return emitList(e.args, 0, scope, &types); };
+        auto args = [&]() {
+            types.clear();
+            return emitList(e.args, 0, scope, &types);
+        };
         auto arity = [&](int lo, int hi) {
-            if (argc < lo || argc > hi) fail(909, QStringLiteral("invalid number of arguments"), e.pos);
+            if (argc < lo || argc > hi)
+                fail(909, QStringLiteral("invalid number of arguments"), e.pos);
         };
         auto padded = [&](int count) {
             QString a = args();
-            for (int i = argc; i < count; ++i) a += a.isEmpty() ? QStringLiteral("NULL") : QStringLiteral(", NULL");
+            for (int i = argc; i < count; ++i)
+                a += a.isEmpty() ? QStringLiteral("NULL") : QStringLiteral(", NULL");
             return a;
         };
         auto firstKnown = [&](size_t from, size_t step) {
             for (size_t i = from; i < types.size(); i += step)
-                if (types[i] != SqlType::Unknown) return types[i];
+                if (types[i] != SqlType::Unknown)
+                    return types[i];
             return SqlType::Unknown;
         };
 
         // aggregates and analytic functions keep SQLite's own implementation
-        static const QSet<QString> aggregates{QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
-                                              QStringLiteral("MIN"), QStringLiteral("MAX"), QStringLiteral("ROW_NUMBER"),
-                                              QStringLiteral("RANK"), QStringLiteral("DENSE_RANK"), QStringLiteral("LAG"),
-                                              QStringLiteral("LEAD"), QStringLiteral("FIRST_VALUE"), QStringLiteral("LAST_VALUE"),
-                                              QStringLiteral("NTILE")};
+        static const QSet<QString> aggregates{
+            QStringLiteral("COUNT"), QStringLiteral("SUM"),         QStringLiteral("AVG"),
+            QStringLiteral("MIN"),   QStringLiteral("MAX"),         QStringLiteral("ROW_NUMBER"),
+            QStringLiteral("RANK"),  QStringLiteral("DENSE_RANK"),  QStringLiteral("LAG"),
+            QStringLiteral("LEAD"),  QStringLiteral("FIRST_VALUE"), QStringLiteral("LAST_VALUE"),
+            QStringLiteral("NTILE")};
         if (aggregates.contains(f)) {
             QString s = f.toLower() + QLatin1Char('(');
-            if (e.star) s += QLatin1Char('*');
+            if (e.star)
+                s += QLatin1Char('*');
             else {
-                if (e.distinct) s += QStringLiteral("DISTINCT ");
+                if (e.distinct)
+                    s += QStringLiteral("DISTINCT ");
                 s += args();
             }
             s += QLatin1Char(')');
@@ -713,22 +767,29 @@ struct Emitter::Impl {
                 *type = types.empty() ? SqlType::Unknown : types[0];
             else
                 *type = SqlType::Number;
-            if (f == QLatin1String("AVG") || f == QLatin1String("SUM")) s = QStringLiteral("ora_number(") + s + QLatin1Char(')');
+            if (f == QLatin1String("AVG") || f == QLatin1String("SUM"))
+                s = QStringLiteral("ora_number(") + s + QLatin1Char(')');
             if (e.over) {
                 QString o = QStringLiteral(" OVER (");
-                if (!e.partition.empty()) o += QStringLiteral("PARTITION BY ") + emitList(e.partition, 0, scope);
-                if (!e.order.empty()) o += (e.partition.empty() ? QString() : QStringLiteral(" ")) + orderList(e.order, scope);
+                if (!e.partition.empty())
+                    o += QStringLiteral("PARTITION BY ") + emitList(e.partition, 0, scope);
+                if (!e.order.empty())
+                    o += (e.partition.empty() ? QString() : QStringLiteral(" ")) + orderList(e.order, scope);
                 o += QLatin1Char(')');
-                if (s.startsWith(QLatin1String("ora_number("))) s.insert(s.size() - 1, o);
-                else s += o;
+                if (s.startsWith(QLatin1String("ora_number(")))
+                    s.insert(s.size() - 1, o);
+                else
+                    s += o;
             } else if (f != QLatin1String("COUNT") && f != QLatin1String("SUM") && f != QLatin1String("AVG") &&
                        f != QLatin1String("MIN") && f != QLatin1String("MAX")) {
                 fail(30484, QStringLiteral("missing OVER clause for this function"), e.pos);
             }
             return s;
         }
-        if (e.over) fail(30483, QStringLiteral("window  functions are not allowed here"), e.pos);
-        if (e.star || e.distinct) fail(936, QStringLiteral("missing expression"), e.pos);
+        if (e.over)
+            fail(30483, QStringLiteral("window  functions are not allowed here"), e.pos);
+        if (e.star || e.distinct)
+            fail(936, QStringLiteral("missing expression"), e.pos);
 
         if (f == QLatin1String("NVL")) {
             arity(2, 2);
@@ -751,9 +812,11 @@ struct Emitter::Impl {
         if (f == QLatin1String("NVL2")) {
             arity(3, 3);
             SqlType t0, t1, t2;
-            const QString a = emitExpr(*e.args[0], scope, &t0), b = emitExpr(*e.args[1], scope, &t1), c = emitExpr(*e.args[2], scope, &t2);
+            const QString a = emitExpr(*e.args[0], scope, &t0), b = emitExpr(*e.args[1], scope, &t1),
+                          c = emitExpr(*e.args[2], scope, &t2);
             *type = t1 != SqlType::Unknown ? t1 : t2;
-            return QStringLiteral("(CASE WHEN ") + a + QStringLiteral(" IS NOT NULL THEN ") + b + QStringLiteral(" ELSE ") + c + QStringLiteral(" END)");
+            return QStringLiteral("(CASE WHEN ") + a + QStringLiteral(" IS NOT NULL THEN ") + b +
+                   QStringLiteral(" ELSE ") + c + QStringLiteral(" END)");
         }
         if (f == QLatin1String("DECODE")) {
             arity(3, 255);
@@ -766,23 +829,27 @@ struct Emitter::Impl {
                 SqlType ts, tr;
                 const QString sv = emitExpr(*e.args[i], scope, &ts);
                 const QString rv = emitExpr(*e.args[i + 1], scope, &tr);
-                s += QStringLiteral(" WHEN ") + numeric(x, t0, false, ts) + QStringLiteral(" IS ") + numeric(sv, ts, false, t0) +
-                     QStringLiteral(" THEN ") + rv;
-                if (*type == SqlType::Unknown) *type = tr;
+                s += QStringLiteral(" WHEN ") + numeric(x, t0, false, ts) + QStringLiteral(" IS ") +
+                     numeric(sv, ts, false, t0) + QStringLiteral(" THEN ") + rv;
+                if (*type == SqlType::Unknown)
+                    *type = tr;
             }
             if (i < argc) {
                 SqlType td;
                 s += QStringLiteral(" ELSE ") + emitExpr(*e.args[i], scope, &td);
-                if (*type == SqlType::Unknown) *type = td;
+                if (*type == SqlType::Unknown)
+                    *type = td;
             }
             return s + QStringLiteral(" END)");
         }
         if (f == QLatin1String("TRUNC") || f == QLatin1String("ROUND")) {
             arity(1, 2);
             const QString a = padded(2);
-            const bool date = types[0] == SqlType::Date || (argc == 2 && types[1] == SqlType::Text && e.args[1]->kind == ExprKind::String);
+            const bool date = types[0] == SqlType::Date ||
+                              (argc == 2 && types[1] == SqlType::Text && e.args[1]->kind == ExprKind::String);
             *type = date ? SqlType::Date : SqlType::Number;
-            if (f == QLatin1String("TRUNC")) return call(date ? "ora_trunc_date" : "ora_trunc", a);
+            if (f == QLatin1String("TRUNC"))
+                return call(date ? "ora_trunc_date" : "ora_trunc", a);
             return call(date ? "ora_round_date" : "ora_round", a);
         }
         if (f == QLatin1String("TO_CHAR")) {
@@ -790,15 +857,18 @@ struct Emitter::Impl {
             const QString a = padded(3);
             *type = SqlType::Text;
             bool date = types[0] == SqlType::Date;
-            if (types[0] == SqlType::Unknown && argc >= 2 && e.args[1]->kind == ExprKind::String) date = looksLikeDateMask(e.args[1]->text);
-            if (types[0] == SqlType::Text && argc == 1) return call("ora_text", a.section(QLatin1Char(','), 0, 0));
+            if (types[0] == SqlType::Unknown && argc >= 2 && e.args[1]->kind == ExprKind::String)
+                date = looksLikeDateMask(e.args[1]->text);
+            if (types[0] == SqlType::Text && argc == 1)
+                return call("ora_text", a.section(QLatin1Char(','), 0, 0));
             return call(date ? "ora_to_char_date" : "ora_to_char_num", a);
         }
         if (f == QLatin1String("TO_DATE") || f == QLatin1String("TO_TIMESTAMP")) {
             arity(1, 3);
             *type = SqlType::Date;
             const QString a = padded(3);
-            if (types[0] == SqlType::Date && argc == 1) return a.section(QLatin1Char(','), 0, 0);
+            if (types[0] == SqlType::Date && argc == 1)
+                return a.section(QLatin1Char(','), 0, 0);
             return call("ora_to_date", a);
         }
         if (f == QLatin1String("TO_NUMBER")) {
@@ -806,36 +876,58 @@ struct Emitter::Impl {
             *type = SqlType::Number;
             return call("ora_to_number", padded(3));
         }
-        struct Plain { const char* oracle; const char* sqlite; int lo, hi; SqlType result; };
+        struct Plain {
+            const char* oracle;
+            const char* sqlite;
+            int lo, hi;
+            SqlType result;
+        };
         static const Plain plain[] = {
-            {"SUBSTR", "ora_substr", 2, 3, SqlType::Text},      {"INSTR", "ora_instr", 2, 4, SqlType::Number},
-            {"LENGTH", "ora_length", 1, 1, SqlType::Number},    {"UPPER", "ora_upper", 1, 1, SqlType::Text},
-            {"LOWER", "ora_lower", 1, 1, SqlType::Text},        {"INITCAP", "ora_initcap", 1, 1, SqlType::Text},
-            {"LPAD", "ora_lpad", 2, 3, SqlType::Text},          {"RPAD", "ora_rpad", 2, 3, SqlType::Text},
-            {"LTRIM", "ora_ltrim", 1, 2, SqlType::Text},        {"RTRIM", "ora_rtrim", 1, 2, SqlType::Text},
-            {"REPLACE", "ora_replace", 2, 3, SqlType::Text},    {"TRANSLATE", "ora_translate", 3, 3, SqlType::Text},
-            {"CHR", "ora_chr", 1, 1, SqlType::Text},            {"ASCII", "ora_ascii", 1, 1, SqlType::Number},
-            {"ABS", "ora_abs", 1, 1, SqlType::Number},          {"MOD", "ora_mod", 2, 2, SqlType::Number},
-            {"CEIL", "ora_ceil", 1, 1, SqlType::Number},        {"FLOOR", "ora_floor", 1, 1, SqlType::Number},
-            {"POWER", "ora_power", 2, 2, SqlType::Number},      {"SIGN", "ora_sign", 1, 1, SqlType::Number},
-            {"SQRT", "ora_sqrt", 1, 1, SqlType::Number},        {"ADD_MONTHS", "ora_add_months", 2, 2, SqlType::Date},
-            {"LAST_DAY", "ora_last_day", 1, 1, SqlType::Date},  {"MONTHS_BETWEEN", "ora_months_between", 2, 2, SqlType::Number},
-            {"NEXT_DAY", "ora_next_day", 2, 2, SqlType::Date},  {"CONCAT", "ora_concat", 2, 2, SqlType::Text},
-            {"GREATEST", "max", 1, 255, SqlType::Unknown},      {"LEAST", "min", 1, 255, SqlType::Unknown},
+            {"SUBSTR", "ora_substr", 2, 3, SqlType::Text},
+            {"INSTR", "ora_instr", 2, 4, SqlType::Number},
+            {"LENGTH", "ora_length", 1, 1, SqlType::Number},
+            {"UPPER", "ora_upper", 1, 1, SqlType::Text},
+            {"LOWER", "ora_lower", 1, 1, SqlType::Text},
+            {"INITCAP", "ora_initcap", 1, 1, SqlType::Text},
+            {"LPAD", "ora_lpad", 2, 3, SqlType::Text},
+            {"RPAD", "ora_rpad", 2, 3, SqlType::Text},
+            {"LTRIM", "ora_ltrim", 1, 2, SqlType::Text},
+            {"RTRIM", "ora_rtrim", 1, 2, SqlType::Text},
+            {"REPLACE", "ora_replace", 2, 3, SqlType::Text},
+            {"TRANSLATE", "ora_translate", 3, 3, SqlType::Text},
+            {"CHR", "ora_chr", 1, 1, SqlType::Text},
+            {"ASCII", "ora_ascii", 1, 1, SqlType::Number},
+            {"ABS", "ora_abs", 1, 1, SqlType::Number},
+            {"MOD", "ora_mod", 2, 2, SqlType::Number},
+            {"CEIL", "ora_ceil", 1, 1, SqlType::Number},
+            {"FLOOR", "ora_floor", 1, 1, SqlType::Number},
+            {"POWER", "ora_power", 2, 2, SqlType::Number},
+            {"SIGN", "ora_sign", 1, 1, SqlType::Number},
+            {"SQRT", "ora_sqrt", 1, 1, SqlType::Number},
+            {"ADD_MONTHS", "ora_add_months", 2, 2, SqlType::Date},
+            {"LAST_DAY", "ora_last_day", 1, 1, SqlType::Date},
+            {"MONTHS_BETWEEN", "ora_months_between", 2, 2, SqlType::Number},
+            {"NEXT_DAY", "ora_next_day", 2, 2, SqlType::Date},
+            {"CONCAT", "ora_concat", 2, 2, SqlType::Text},
+            {"GREATEST", "max", 1, 255, SqlType::Unknown},
+            {"LEAST", "min", 1, 255, SqlType::Unknown},
         };
         for (const Plain& p : plain) {
-            if (f != QLatin1String(p.oracle)) continue;
+            if (f != QLatin1String(p.oracle))
+                continue;
             arity(p.lo, p.hi);
             QString a = args();
             *type = p.result == SqlType::Unknown ? firstKnown(0, 1) : p.result;
-            if (argc == 1 && (f == QLatin1String("GREATEST") || f == QLatin1String("LEAST"))) return QLatin1Char('(') + a + QLatin1Char(')');
+            if (argc == 1 && (f == QLatin1String("GREATEST") || f == QLatin1String("LEAST")))
+                return QLatin1Char('(') + a + QLatin1Char(')');
             return call(p.sqlite, a);
         }
         if (f == QLatin1String("TRIM")) {
             arity(1, 2);
             QString a = args();
             const QString side = e.text.isEmpty() ? QStringLiteral("BOTH") : e.text;
-            if (argc == 1) a += QStringLiteral(", NULL");
+            if (argc == 1)
+                a += QStringLiteral(", NULL");
             *type = SqlType::Text;
             return QStringLiteral("ora_trim(") + quoteString(side) + QStringLiteral(", ") + a + QLatin1Char(')');
         }
@@ -848,16 +940,19 @@ struct Emitter::Impl {
     static bool looksLikeDateMask(const QString& mask) {
         const QString m = mask.toUpper();
         for (const char* k : {"YY", "RR", "MM", "DD", "MON", "HH", "MI", "SS", "DAY", "DY"})
-            if (m.contains(QLatin1String(k))) return true;
+            if (m.contains(QLatin1String(k)))
+                return true;
         return false;
     }
 
-    QString orderList(const std::vector<OrderItem>& items, const Scope* scope, const QHash<QString, QString>* aliases = nullptr) {
+    QString orderList(const std::vector<OrderItem>& items, const Scope* scope,
+                      const QHash<QString, QString>* aliases = nullptr) {
         QStringList parts;
         for (const auto& o : items) {
             SqlType t;
             QString s;
-            if (aliases && o.expr->kind == ExprKind::Column && o.expr->name.parts.size() == 1 && aliases->contains(o.expr->name.parts[0]))
+            if (aliases && o.expr->kind == ExprKind::Column && o.expr->name.parts.size() == 1 &&
+                aliases->contains(o.expr->name.parts[0]))
                 s = aliases->value(o.expr->name.parts[0]);
             else
                 s = emitExpr(*o.expr, scope, &t);
@@ -874,7 +969,8 @@ struct Emitter::Impl {
     // The terms of a WHERE's AND chain, nested chains ("(a AND b) AND c") opened too: ROWNUM
     // limits and (+) conditions are picked out of this list one by one.
     static void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
-        if (!e) return;
+        if (!e)
+            return;
         std::vector<const Expr*> pending{e};
         while (!pending.empty()) {
             const Expr* x = pending.back();
@@ -883,7 +979,8 @@ struct Emitter::Impl {
                 out.push_back(x);
                 continue;
             }
-            for (auto a = x->args.rbegin(); a != x->args.rend(); ++a) pending.push_back(a->get());
+            for (auto a = x->args.rbegin(); a != x->args.rend(); ++a)
+                pending.push_back(a->get());
         }
     }
 
@@ -895,8 +992,7 @@ struct Emitter::Impl {
             for (int i = 0; i < int(scope.tables.size()); ++i) {
                 const ScopeTable& t = scope.tables[size_t(i)];
                 SqlType ty;
-                if ((p.size() == 2 && addressedBy(t, p[0])) ||
-                    (p.size() == 3 && t.schema == p[0] && t.table == p[1]) ||
+                if ((p.size() == 2 && addressedBy(t, p[0])) || (p.size() == 3 && t.schema == p[0] && t.table == p[1]) ||
                     (p.size() == 1 && tableColumn(t, p[0], &ty))) {
                     index = i;
                     break;
@@ -904,18 +1000,21 @@ struct Emitter::Impl {
             }
             if (index >= 0) {
                 tables.insert(index);
-                if (e.outerMark) marked.insert(index);
+                if (e.outerMark)
+                    marked.insert(index);
             } else if (e.outerMark) {
                 fail(904, QStringLiteral("\"%1\": invalid identifier").arg(e.name.joined()), e.pos);
             }
             return;
         }
         for (const auto& a : e.args)
-            if (a) referencedTables(*a, scope, tables, marked);
+            if (a)
+                referencedTables(*a, scope, tables, marked);
     }
 
     static bool isRownum(const Expr& e) {
-        return e.kind == ExprKind::Column && e.name.parts.size() == 1 && !e.quoted && e.name.parts[0] == QLatin1String("ROWNUM");
+        return e.kind == ExprKind::Column && e.name.parts.size() == 1 && !e.quoted &&
+               e.name.parts[0] == QLatin1String("ROWNUM");
     }
 
     QString tableName(const Name& n) {
@@ -930,17 +1029,22 @@ struct Emitter::Impl {
                (t.table.parts.size() == 1 || t.table.parts[0] == QLatin1String("SYS"));
     }
 
-    QString tableSql(const TableRef& t, const Scope* scope, std::vector<QHash<QString, SqlType>>& derivedTypes, size_t index) {
+    QString tableSql(const TableRef& t, const Scope* scope, std::vector<QHash<QString, SqlType>>& derivedTypes,
+                     size_t index) {
         QString s;
-        if (t.derived) s = QLatin1Char('(') + select(*t.derived, scope->parent, &derivedTypes[index], nullptr) + QLatin1Char(')');
-        else s = tableName(t.table);
-        if (!t.alias.isEmpty()) s += QStringLiteral(" AS ") + sqliteIdentifier(t.alias);
+        if (t.derived)
+            s = QLatin1Char('(') + select(*t.derived, scope->parent, &derivedTypes[index], nullptr) + QLatin1Char(')');
+        else
+            s = tableName(t.table);
+        if (!t.alias.isEmpty())
+            s += QStringLiteral(" AS ") + sqliteIdentifier(t.alias);
         return s;
     }
 
     // colTypes: result columns by final name; names: result names in order (for compounds)
     QString select(const Select& s, const Scope* parent, QHash<QString, SqlType>* colTypes, QStringList* names) {
-        if (!s.compound.empty() || !s.orderBy.empty() || s.rollup) return compound(s, parent, colTypes, names);
+        if (!s.compound.empty() || !s.orderBy.empty() || s.rollup)
+            return compound(s, parent, colTypes, names);
         return core(s, parent, colTypes, names, nullptr);
     }
 
@@ -952,7 +1056,8 @@ struct Emitter::Impl {
         for (const auto& [op, part] : s.compound) {
             QString partLimit;
             QString p = core(*part, parent, nullptr, nullptr, &partLimit);
-            if (!partLimit.isEmpty()) p = QStringLiteral("SELECT * FROM (") + p + QStringLiteral(" LIMIT ") + partLimit + QLatin1Char(')');
+            if (!partLimit.isEmpty())
+                p = QStringLiteral("SELECT * FROM (") + p + QStringLiteral(" LIMIT ") + partLimit + QLatin1Char(')');
             sql += QLatin1Char(' ') + op + QLatin1Char(' ') + p;
         }
         if (!limit.isEmpty() && !s.compound.empty()) {
@@ -967,20 +1072,27 @@ struct Emitter::Impl {
                 QStringList parts;
                 for (const auto& o : s.orderBy) {
                     QString key;
-                    if (o.expr->kind == ExprKind::Number) key = o.expr->text;
-                    else if (o.expr->kind == ExprKind::Column) key = QString::number(firstNames.indexOf(o.expr->name.last()) + 1);
+                    if (o.expr->kind == ExprKind::Number)
+                        key = o.expr->text;
+                    else if (o.expr->kind == ExprKind::Column)
+                        key = QString::number(firstNames.indexOf(o.expr->name.last()) + 1);
                     if (key.isEmpty() || key == QLatin1String("0"))
-                        fail(1785, QStringLiteral("ORDER BY item must be the number of a SELECT-list expression"), o.expr->pos);
+                        fail(1785, QStringLiteral("ORDER BY item must be the number of a SELECT-list expression"),
+                             o.expr->pos);
                     key += o.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-                    key += (o.nulls == 1 || (o.nulls == 0 && o.descending)) ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+                    key += (o.nulls == 1 || (o.nulls == 0 && o.descending)) ? QStringLiteral(" NULLS FIRST")
+                                                                            : QStringLiteral(" NULLS LAST");
                     parts << key;
                 }
                 sql += QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
             }
         }
-        if (!limit.isEmpty()) sql += QStringLiteral(" LIMIT ") + limit;
-        if (colTypes) *colTypes = firstTypes;
-        if (names) *names = firstNames;
+        if (!limit.isEmpty())
+            sql += QStringLiteral(" LIMIT ") + limit;
+        if (colTypes)
+            *colTypes = firstTypes;
+        if (names)
+            *names = firstNames;
         return sql;
     }
 
@@ -991,7 +1103,8 @@ struct Emitter::Impl {
     // Scope resolution: the tables a query block's names resolve against, in FROM order, with
     // the enclosing blocks' scopes behind them (correlated subqueries). A derived table's column
     // types are filled in when the FROM clause is written, before the select list reads them.
-    Scope& openScope(const Select& s, const Scope* parent, bool dual, std::vector<QHash<QString, SqlType>>& derivedTypes) {
+    Scope& openScope(const Select& s, const Scope* parent, bool dual,
+                     std::vector<QHash<QString, SqlType>>& derivedTypes) {
         scopes_.push_back(std::make_unique<Scope>());
         Scope& scope = *scopes_.back();
         scope.parent = parent;
@@ -1005,7 +1118,8 @@ struct Emitter::Impl {
                 st.derived = &derivedTypes[i];
             } else {
                 st.table = t.table.last();
-                if (t.table.parts.size() > 1) st.schema = t.table.parts[t.table.parts.size() - 2];
+                if (t.table.parts.size() > 1)
+                    st.schema = t.table.parts[t.table.parts.size() - 2];
             }
             scope.tables.push_back(st);
         }
@@ -1022,14 +1136,22 @@ struct Emitter::Impl {
             if (c.kind == ExprKind::Binary && (isRownum(*c.args[0]) || isRownum(*c.args[1]))) {
                 const bool left = isRownum(*c.args[0]);
                 QString op = c.text;
-                if (!left) op = op == QLatin1String("<") ? QStringLiteral(">") : op == QLatin1String(">") ? QStringLiteral("<")
-                              : op == QLatin1String("<=") ? QStringLiteral(">=") : op == QLatin1String(">=") ? QStringLiteral("<=") : op;
+                if (!left)
+                    op = op == QLatin1String("<")    ? QStringLiteral(">")
+                         : op == QLatin1String(">")  ? QStringLiteral("<")
+                         : op == QLatin1String("<=") ? QStringLiteral(">=")
+                         : op == QLatin1String(">=") ? QStringLiteral("<=")
+                                                     : op;
                 SqlType t;
                 const QString bound = emitExpr(*c.args[left ? 1 : 0], &scope, &t);
-                if (op == QLatin1String("<=")) limit = bound;
-                else if (op == QLatin1String("<")) limit = QLatin1Char('(') + bound + QStringLiteral(") - 1");
-                else if (op == QLatin1String("=")) limit = QStringLiteral("CASE WHEN ") + bound + QStringLiteral(" = 1 THEN 1 ELSE 0 END");
-                else fail(976, QStringLiteral("Specified pseudocolumn or operator not allowed here."), c.pos);
+                if (op == QLatin1String("<="))
+                    limit = bound;
+                else if (op == QLatin1String("<"))
+                    limit = QLatin1Char('(') + bound + QStringLiteral(") - 1");
+                else if (op == QLatin1String("="))
+                    limit = QStringLiteral("CASE WHEN ") + bound + QStringLiteral(" = 1 THEN 1 ELSE 0 END");
+                else
+                    fail(976, QStringLiteral("Specified pseudocolumn or operator not allowed here."), c.pos);
                 usedInWhere[i] = false;
             }
         }
@@ -1039,8 +1161,9 @@ struct Emitter::Impl {
     // Join planning and the FROM text: Oracle's (+) marks turn the marked table into a LEFT JOIN
     // whose ON clause takes the marked WHERE terms (they leave the WHERE), placed after every
     // table those terms name; plain tables and ANSI joins keep their written order.
-    QString fromClause(const Select& s, bool dual, const std::vector<const Expr*>& where, std::vector<bool>& usedInWhere,
-                       Scope& scope, std::vector<QHash<QString, SqlType>>& derivedTypes) {
+    QString fromClause(const Select& s, bool dual, const std::vector<const Expr*>& where,
+                       std::vector<bool>& usedInWhere, Scope& scope,
+                       std::vector<QHash<QString, SqlType>>& derivedTypes) {
         QString from;
         if (!dual && !s.from.empty()) {
             // Oracle's (+) marks: each marked table joins the others as a LEFT JOIN, with the
@@ -1048,11 +1171,14 @@ struct Emitter::Impl {
             std::vector<std::vector<size_t>> onOf(s.from.size());
             std::vector<QSet<int>> needs(s.from.size());
             for (size_t i = 0; i < where.size(); ++i) {
-                if (!usedInWhere[i]) continue;
+                if (!usedInWhere[i])
+                    continue;
                 QSet<int> tables, marked;
                 referencedTables(*where[i], scope, tables, marked);
-                if (marked.isEmpty()) continue;
-                if (marked.size() > 1) fail(1468, QStringLiteral("a predicate may reference only one outer-joined table"), where[i]->pos);
+                if (marked.isEmpty())
+                    continue;
+                if (marked.size() > 1)
+                    fail(1468, QStringLiteral("a predicate may reference only one outer-joined table"), where[i]->pos);
                 const int target = *marked.begin();
                 onOf[size_t(target)].push_back(i);
                 tables.remove(target);
@@ -1066,24 +1192,33 @@ struct Emitter::Impl {
             while (remaining > 0 && progress) {
                 progress = false;
                 for (size_t i = 0; i < s.from.size(); ++i) {
-                    if (placed[i]) continue;
+                    if (placed[i])
+                        continue;
                     const TableRef& t = s.from[i];
                     const bool outer = !onOf[i].empty();
                     if (outer) {
                         bool ready = true;
-                        for (int n : needs[i]) if (!done.contains(n)) ready = false;
-                        if (!ready) continue;
+                        for (int n : needs[i])
+                            if (!done.contains(n))
+                                ready = false;
+                        if (!ready)
+                            continue;
                     } else if (t.join == JoinKind::Comma && i > 0) {
                         // plain tables keep their order among themselves
                         bool earlierPending = false;
-                        for (size_t k = 0; k < i; ++k) if (!placed[k] && onOf[k].empty()) earlierPending = true;
-                        if (earlierPending) continue;
+                        for (size_t k = 0; k < i; ++k)
+                            if (!placed[k] && onOf[k].empty())
+                                earlierPending = true;
+                        if (earlierPending)
+                            continue;
                     } else if (i > 0 && !placed[i - 1]) {
                         continue;  // an ANSI join follows the item before it
                     }
                     QString item = tableSql(t, &scope, derivedTypes, i);
                     if (from.isEmpty()) {
-                        if (outer) fail(1417, QStringLiteral("a table may be outer joined to at most one other table"), t.table.pos);
+                        if (outer)
+                            fail(1417, QStringLiteral("a table may be outer joined to at most one other table"),
+                                 t.table.pos);
                         from = item;
                     } else if (outer) {
                         QStringList on;
@@ -1091,7 +1226,8 @@ struct Emitter::Impl {
                             SqlType ty;
                             on << emitExpr(*where[c], &scope, &ty);
                         }
-                        from += QStringLiteral(" LEFT JOIN ") + item + QStringLiteral(" ON ") + on.join(QStringLiteral(" AND "));
+                        from += QStringLiteral(" LEFT JOIN ") + item + QStringLiteral(" ON ") +
+                                on.join(QStringLiteral(" AND "));
                     } else {
                         switch (t.join) {
                         case JoinKind::Comma: from += QStringLiteral(", ") + item; break;
@@ -1106,7 +1242,8 @@ struct Emitter::Impl {
                             from += QStringLiteral(" ON ") + emitExpr(*t.on, &scope, &ty);
                         } else if (!t.usingColumns.isEmpty()) {
                             QStringList cols;
-                            for (const auto& c : t.usingColumns) cols << sqliteIdentifier(c);
+                            for (const auto& c : t.usingColumns)
+                                cols << sqliteIdentifier(c);
                             from += QStringLiteral(" USING (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
                         }
                     }
@@ -1116,7 +1253,8 @@ struct Emitter::Impl {
                     progress = true;
                 }
             }
-            if (remaining > 0) fail(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
+            if (remaining > 0)
+                fail(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
         }
         return from;
     }
@@ -1128,18 +1266,22 @@ struct Emitter::Impl {
         QStringList items;
         for (const auto& item : s.items) {
             if (item.expr->kind == ExprKind::Star) {
-                if (item.expr->name.parts.isEmpty()) items << QStringLiteral("*");
-                else items << tableName(item.expr->name) + QStringLiteral(".*");
+                if (item.expr->name.parts.isEmpty())
+                    items << QStringLiteral("*");
+                else
+                    items << tableName(item.expr->name) + QStringLiteral(".*");
                 resultNames << QString();
                 // SQLite declares the types of table columns only; those of a view's or a
                 // derived table's expressions come from here.
                 for (const auto& t : scope.tables) {
                     const QStringList& q = item.expr->name.parts;
-                    if (!q.isEmpty() && !(q.size() == 1 ? addressedBy(t, q[0]) : t.alias.isEmpty() && t.table == q.last()))
+                    if (!q.isEmpty() &&
+                        !(q.size() == 1 ? addressedBy(t, q[0]) : t.alias.isEmpty() && t.table == q.last()))
                         continue;
                     const QHash<QString, SqlType> cols = t.derived ? *t.derived : viewColumns(t.schema, t.table);
                     for (auto c = cols.begin(); c != cols.end(); ++c)
-                        if (!types.contains(c.key())) types.insert(c.key(), c.value());
+                        if (!types.contains(c.key()))
+                            types.insert(c.key(), c.value());
                 }
                 continue;
             }
@@ -1148,10 +1290,13 @@ struct Emitter::Impl {
             QString name;
             if (!item.alias.isEmpty()) {
                 name = item.alias;
-                if (item.aliasQuoted) out->quotedNames.insert(name);
-            } else if (item.expr->kind == ExprKind::Column && item.expr->name.parts.size() <= 3 && !sql.endsWith(QLatin1String("()"))) {
+                if (item.aliasQuoted)
+                    out->quotedNames.insert(name);
+            } else if (item.expr->kind == ExprKind::Column && item.expr->name.parts.size() <= 3 &&
+                       !sql.endsWith(QLatin1String("()"))) {
                 name = item.expr->name.last();
-                if (item.expr->quoted) out->quotedNames.insert(name);
+                if (item.expr->quoted)
+                    out->quotedNames.insert(name);
             } else {
                 name = defaultName(*item.expr);
             }
@@ -1165,9 +1310,11 @@ struct Emitter::Impl {
     // Whether the block does anything after WHERE that ROWNUM must come before: grouping,
     // aggregates, DISTINCT or ORDER BY.
     static bool rownumBeforeTheRest(const Select& s) {
-        if (s.distinct || !s.groupBy.empty() || s.having || s.rollup || !s.orderBy.empty()) return true;
+        if (s.distinct || !s.groupBy.empty() || s.having || s.rollup || !s.orderBy.empty())
+            return true;
         for (const auto& item : s.items)
-            if (item.expr && hasAggregate(*item.expr)) return true;
+            if (item.expr && hasAggregate(*item.expr))
+                return true;
         return false;
     }
 
@@ -1178,7 +1325,8 @@ struct Emitter::Impl {
         if (e.kind == ExprKind::Function && !e.over && e.name.parts.size() == 1 && aggregates.contains(e.name.parts[0]))
             return true;
         for (const auto& a : e.args)
-            if (a && hasAggregate(*a)) return true;
+            if (a && hasAggregate(*a))
+                return true;
         return false;
     }
 
@@ -1186,7 +1334,8 @@ struct Emitter::Impl {
     // are needed: the scope (names), the ROWNUM limit and the (+) joins (both take WHERE terms
     // away), the select list (names and types), then what is left of WHERE with GROUP BY,
     // HAVING and ROLLUP.
-    QString core(const Select& s, const Scope* parent, QHash<QString, SqlType>* colTypes, QStringList* names, QString* limitOut) {
+    QString core(const Select& s, const Scope* parent, QHash<QString, SqlType>* colTypes, QStringList* names,
+                 QString* limitOut) {
         derivedStore_.push_back(std::make_unique<std::vector<QHash<QString, SqlType>>>(s.from.size()));
         auto& derivedTypes = *derivedStore_.back();
         const bool dual = s.from.size() == 1 && isDual(s.from[0]);
@@ -1200,17 +1349,21 @@ struct Emitter::Impl {
         QStringList resultNames;
         const QStringList items = selectList(s, scope, types, resultNames);
 
-        if (colTypes) *colTypes = types;
-        if (names) *names = resultNames;
+        if (colTypes)
+            *colTypes = types;
+        if (names)
+            *names = resultNames;
 
         QStringList whereParts;
         for (size_t i = 0; i < where.size(); ++i) {
-            if (!usedInWhere[i]) continue;
+            if (!usedInWhere[i])
+                continue;
             SqlType t;
             whereParts << emitExpr(*where[i], &scope, &t);
         }
         QString tail;
-        if (!whereParts.isEmpty()) tail += QStringLiteral(" WHERE ") + whereParts.join(QStringLiteral(" AND "));
+        if (!whereParts.isEmpty())
+            tail += QStringLiteral(" WHERE ") + whereParts.join(QStringLiteral(" AND "));
         if (!limit.isEmpty() && rownumBeforeTheRest(s) && s.from.size() == 1 && !dual) {
             // Oracle numbers the rows that pass WHERE before it groups, aggregates, removes
             // duplicates or sorts them: those steps see only the first rows, which a LIMIT at the
@@ -1220,9 +1373,11 @@ struct Emitter::Impl {
             // keeps SQLite from merging the derived table into the block, which would move the
             // limit after the ORDER BY again.
             const TableRef& t = s.from[0];
-            const QString name = !t.alias.isEmpty() ? t.alias : t.derived ? QStringLiteral("ORA_ROWNUM") : t.table.last();
-            from = QStringLiteral("(SELECT * FROM ") + from + tail + QStringLiteral(" LIMIT ") + limit + QStringLiteral(" OFFSET 0) AS ") +
-                   sqliteIdentifier(name);
+            const QString name = !t.alias.isEmpty() ? t.alias
+                                 : t.derived        ? QStringLiteral("ORA_ROWNUM")
+                                                    : t.table.last();
+            from = QStringLiteral("(SELECT * FROM ") + from + tail + QStringLiteral(" LIMIT ") + limit +
+                   QStringLiteral(" OFFSET 0) AS ") + sqliteIdentifier(name);
             tail.clear();
             limit.clear();
         }
@@ -1239,12 +1394,15 @@ struct Emitter::Impl {
         orderScope_ = &scope;
         const QString head = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString());
         const QString fromSql = from.isEmpty() ? QString() : QStringLiteral(" FROM ") + from;
-        if (limitOut) *limitOut = limit;
+        if (limitOut)
+            *limitOut = limit;
 
         if (!s.rollup) {
-            if (!groupExprs.isEmpty()) groupBy = QStringLiteral(" GROUP BY ") + groupExprs.join(QStringLiteral(", "));
+            if (!groupExprs.isEmpty())
+                groupBy = QStringLiteral(" GROUP BY ") + groupExprs.join(QStringLiteral(", "));
             QString sql = head + items.join(QStringLiteral(", ")) + fromSql + tail + groupBy + having;
-            if (!limitOut && !limit.isEmpty()) sql += QStringLiteral(" LIMIT ") + limit;
+            if (!limitOut && !limit.isEmpty())
+                sql += QStringLiteral(" LIMIT ") + limit;
             return sql;
         }
         // ROLLUP: one grouping per level, from all expressions down to the grand total,
@@ -1252,13 +1410,16 @@ struct Emitter::Impl {
         QStringList levels;
         for (int level = int(groupExprs.size()); level >= 0; --level) {
             nulled.clear();
-            for (int k = level; k < groupExprs.size(); ++k) nulled.insert(groupExprs[k]);
+            for (int k = level; k < groupExprs.size(); ++k)
+                nulled.insert(groupExprs[k]);
             QStringList levelItems;
             int idx = 0;
             for (const auto& item : s.items) {
-                if (item.expr->kind == ExprKind::Star) fail(979, QStringLiteral("not a GROUP BY expression"), item.expr->pos);
+                if (item.expr->kind == ExprKind::Star)
+                    fail(979, QStringLiteral("not a GROUP BY expression"), item.expr->pos);
                 SqlType t;
-                levelItems << emitExpr(*item.expr, &scope, &t) + QStringLiteral(" AS ") + sqliteIdentifier(resultNames[idx++]);
+                levelItems << emitExpr(*item.expr, &scope, &t) + QStringLiteral(" AS ") +
+                                  sqliteIdentifier(resultNames[idx++]);
             }
             QString having2;
             if (s.having) {
@@ -1267,7 +1428,8 @@ struct Emitter::Impl {
             }
             nulled.clear();
             QString lv = head + levelItems.join(QStringLiteral(", ")) + fromSql + tail;
-            if (level > 0) lv += QStringLiteral(" GROUP BY ") + groupExprs.mid(0, level).join(QStringLiteral(", "));
+            if (level > 0)
+                lv += QStringLiteral(" GROUP BY ") + groupExprs.mid(0, level).join(QStringLiteral(", "));
             lv += having2;
             levels << lv;
         }
@@ -1281,10 +1443,16 @@ struct Emitter::Impl {
         const int end = std::min<int>(e.end, int(source.size()));
         for (int i = e.pos; i < end; ++i) {
             const QChar c = source[i];
-            if (c == u'\'' && !inQuote) inString = !inString;
-            if (c == u'"' && !inString) inQuote = !inQuote;
-            if (inString || inQuote) { r += c; continue; }
-            if (c.isSpace()) continue;
+            if (c == u'\'' && !inQuote)
+                inString = !inString;
+            if (c == u'"' && !inString)
+                inQuote = !inQuote;
+            if (inString || inQuote) {
+                r += c;
+                continue;
+            }
+            if (c.isSpace())
+                continue;
             r += c.toUpper();
         }
         return r.left(30);
@@ -1311,7 +1479,8 @@ QString quotedName(const QString& name) {
 
 QString quotedList(const QStringList& names) {
     QStringList q;
-    for (const QString& n : names) q << quotedName(n);
+    for (const QString& n : names)
+        q << quotedName(n);
     return QLatin1Char('(') + q.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
@@ -1327,16 +1496,21 @@ QString constraintSql(const Constraint& c, const QString& ownSchema) {
     case Constraint::Kind::Check: s = QStringLiteral("CHECK") + c.check; break;
     case Constraint::Kind::ForeignKey: {
         const QString parentSchema = c.parent.parts.size() > 1 ? c.parent.parts.first() : QString();
-        if (!parentSchema.isEmpty() && parentSchema != ownSchema) return QString();
-        if (!c.columns.isEmpty()) s = QStringLiteral("FOREIGN KEY") + quotedList(c.columns) + QLatin1Char(' ');
+        if (!parentSchema.isEmpty() && parentSchema != ownSchema)
+            return QString();
+        if (!c.columns.isEmpty())
+            s = QStringLiteral("FOREIGN KEY") + quotedList(c.columns) + QLatin1Char(' ');
         s += QStringLiteral("REFERENCES ") + quotedName(c.parent.last());
-        if (!c.parentColumns.isEmpty()) s += quotedList(c.parentColumns);
-        if (!c.onDelete.isEmpty()) s += QStringLiteral(" ON DELETE ") + c.onDelete;
+        if (!c.parentColumns.isEmpty())
+            s += quotedList(c.parentColumns);
+        if (!c.onDelete.isEmpty())
+            s += QStringLiteral(" ON DELETE ") + c.onDelete;
         break;
     }
     }
     if (c.kind == Constraint::Kind::PrimaryKey || c.kind == Constraint::Kind::Unique)
-        if (!c.columns.isEmpty()) s += quotedList(c.columns);
+        if (!c.columns.isEmpty())
+            s += quotedList(c.columns);
     return c.name.isEmpty() ? s : QStringLiteral("CONSTRAINT ") + quotedName(c.name) + QLatin1Char(' ') + s;
 }
 
@@ -1348,7 +1522,8 @@ QString emitColumnDef(Emitter::Impl& d, const ColumnDef& c, const QString& ownSc
     }
     for (const Constraint& k : c.constraints) {
         const QString sql = constraintSql(k, ownSchema);
-        if (!sql.isEmpty()) s += QLatin1Char(' ') + sql;
+        if (!sql.isEmpty())
+            s += QLatin1Char(' ') + sql;
     }
     return s;
 }
@@ -1387,7 +1562,8 @@ QString dmlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
         sql = QStringLiteral("INSERT INTO ") + d.tableName(st.table);
         if (!st.columns.isEmpty()) {
             QStringList cols;
-            for (const auto& c : st.columns) cols << sqliteIdentifier(c);
+            for (const auto& c : st.columns)
+                cols << sqliteIdentifier(c);
             sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
         if (st.select) {
@@ -1410,7 +1586,8 @@ QString dmlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
         tr.table = st.table.last();
         const Scope* scope = tableScope(d, st.table, st.alias);
         sql = QStringLiteral("UPDATE ") + d.tableName(st.table);
-        if (!st.alias.isEmpty()) sql += QStringLiteral(" AS ") + sqliteIdentifier(st.alias);
+        if (!st.alias.isEmpty())
+            sql += QStringLiteral(" AS ") + sqliteIdentifier(st.alias);
         QStringList sets;
         for (const auto& a : st.sets) {
             SqlType t;
@@ -1419,7 +1596,8 @@ QString dmlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
                 target = sqliteIdentifier(a.columns[0]);
             } else {
                 QStringList cols;
-                for (const auto& c : a.columns) cols << sqliteIdentifier(c);
+                for (const auto& c : a.columns)
+                    cols << sqliteIdentifier(c);
                 target = QLatin1Char('(') + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
             }
             sets << target + QStringLiteral(" = ") + d.emitExpr(*a.value, scope, &t);
@@ -1438,7 +1616,8 @@ QString dmlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
         tr.table = st.table.last();
         const Scope* scope = tableScope(d, st.table, st.alias);
         sql = QStringLiteral("DELETE FROM ") + d.tableName(st.table);
-        if (!st.alias.isEmpty()) sql += QStringLiteral(" AS ") + sqliteIdentifier(st.alias);
+        if (!st.alias.isEmpty())
+            sql += QStringLiteral(" AS ") + sqliteIdentifier(st.alias);
         if (st.where) {
             SqlType t;
             sql += QStringLiteral(" WHERE ") + d.emitExpr(*st.where, scope, &t);
@@ -1459,13 +1638,17 @@ QString ddlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
         tr.kind = Translation::Kind::Ddl;
         const QString own = schemaOf(st.table);
         QStringList defs;
-        for (const auto& c : st.columnDefs) defs << emitColumnDef(d, c, own);
+        for (const auto& c : st.columnDefs)
+            defs << emitColumnDef(d, c, own);
         for (const auto& c : st.tableConstraints) {
             const QString sql = constraintSql(c, own);
-            if (!sql.isEmpty()) defs << sql;
+            if (!sql.isEmpty())
+                defs << sql;
         }
-        sql = QStringLiteral("CREATE TABLE ") + d.tableName(st.table) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')');
-        if (!d.bindIndex.isEmpty()) d.fail(1027, QStringLiteral("bind variables not allowed for data definition operations"));
+        sql = QStringLiteral("CREATE TABLE ") + d.tableName(st.table) + QStringLiteral(" (") +
+              defs.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (!d.bindIndex.isEmpty())
+            d.fail(1027, QStringLiteral("bind variables not allowed for data definition operations"));
         break;
     }
     case StatementKind::AlterAdd: {
@@ -1473,7 +1656,8 @@ QString ddlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
         const QString own = schemaOf(st.table);
         QStringList parts;
         for (const auto& c : st.columnDefs)
-            parts << QStringLiteral("ALTER TABLE ") + d.tableName(st.table) + QStringLiteral(" ADD COLUMN ") + emitColumnDef(d, c, own);
+            parts << QStringLiteral("ALTER TABLE ") + d.tableName(st.table) + QStringLiteral(" ADD COLUMN ") +
+                         emitColumnDef(d, c, own);
         sql = parts.join(QStringLiteral("; "));
         break;
     }
@@ -1483,14 +1667,16 @@ QString ddlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
         // An index lives in its table's database: qualified by the table's schema.
         const QString schema = schemaOf(st.table);
         QString index = sqliteIdentifier(st.target.last());
-        if (!schema.isEmpty()) index = sqliteIdentifier(databaseOf(schema)) + QLatin1Char('.') + index;
+        if (!schema.isEmpty())
+            index = sqliteIdentifier(databaseOf(schema)) + QLatin1Char('.') + index;
         QStringList cols;
         for (const auto& v : st.values) {
             SqlType t;
             cols << d.emitExpr(*v, scope, &t);
         }
-        sql = QStringLiteral("CREATE ") + (st.unique ? QStringLiteral("UNIQUE ") : QString()) + QStringLiteral("INDEX ") + index +
-              QStringLiteral(" ON ") + sqliteIdentifier(st.table.last()) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+        sql = QStringLiteral("CREATE ") + (st.unique ? QStringLiteral("UNIQUE ") : QString()) +
+              QStringLiteral("INDEX ") + index + QStringLiteral(" ON ") + sqliteIdentifier(st.table.last()) +
+              QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
         break;
     }
     case StatementKind::CreateView: {
@@ -1498,31 +1684,36 @@ QString ddlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
         QString cols;
         if (!st.columns.isEmpty()) {
             QStringList c;
-            for (const auto& n : st.columns) c << sqliteIdentifier(n);
+            for (const auto& n : st.columns)
+                c << sqliteIdentifier(n);
             cols = QStringLiteral(" (") + c.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
         QHash<QString, SqlType> types;
         QStringList names;
         const QString body = d.select(*st.select, nullptr, &types, &names);
         sql = QStringLiteral("CREATE VIEW ") + d.tableName(st.table) + cols + QStringLiteral(" AS ") + body;
-        if (st.orReplace) sql = QStringLiteral("DROP VIEW IF EXISTS ") + d.tableName(st.table) + QStringLiteral("; ") + sql;
+        if (st.orReplace)
+            sql = QStringLiteral("DROP VIEW IF EXISTS ") + d.tableName(st.table) + QStringLiteral("; ") + sql;
         // The view's SQL keeps no types of its expressions (a date is a number to SQLite): the
         // type each column was given here is kept beside it for the statements that read it.
         QStringList rows;
         QSet<QString> kept;
         for (int i = 0; i < names.size(); ++i) {
-            if (names[i].isEmpty()) continue;  // t.*: the table's own declared types
+            if (names[i].isEmpty())
+                continue;  // t.*: the table's own declared types
             const QString column = i < st.columns.size() ? st.columns[i] : names[i];
             const SqlType t = types.value(names[i], SqlType::Unknown);
-            if (t == SqlType::Unknown || kept.contains(column)) continue;
+            if (t == SqlType::Unknown || kept.contains(column))
+                continue;
             kept.insert(column);
             rows << QStringLiteral("(%1, %2, %3, %4)")
-                        .arg(quoteString(viewSchema(schemaOf(st.table))), quoteString(st.table.last()), quoteString(column),
-                             quoteString(storedTypeName(t)));
+                        .arg(quoteString(viewSchema(schemaOf(st.table))), quoteString(st.table.last()),
+                             quoteString(column), quoteString(storedTypeName(t)));
         }
         sql += QStringLiteral("; ") + forgetViewColumns(st.table);
         if (!rows.isEmpty())
-            sql += QStringLiteral("; INSERT INTO main.ORA_VIEW_COLUMNS (SCHEMA_NAME, VIEW_NAME, COLUMN_NAME, DATA_TYPE) VALUES ") +
+            sql += QStringLiteral(
+                       "; INSERT INTO main.ORA_VIEW_COLUMNS (SCHEMA_NAME, VIEW_NAME, COLUMN_NAME, DATA_TYPE) VALUES ") +
                    rows.join(QStringLiteral(", "));
         break;
     }
@@ -1531,12 +1722,14 @@ QString ddlSql(Emitter::Impl& d, const Statement& st, Translation& tr) {
         if (st.kind == StatementKind::Drop && st.objectKind != QLatin1String("SEQUENCE")) {
             tr.kind = Translation::Kind::Ddl;
             sql = QStringLiteral("DROP ") + st.objectKind + QLatin1Char(' ') + d.tableName(st.table);
-            if (st.objectKind == QLatin1String("VIEW")) sql += QStringLiteral("; ") + forgetViewColumns(st.table);
+            if (st.objectKind == QLatin1String("VIEW"))
+                sql += QStringLiteral("; ") + forgetViewColumns(st.table);
             break;
         }
         tr.kind = st.kind == StatementKind::Drop ? Translation::Kind::DropSequence : Translation::Kind::CreateSequence;
         QStringList parts = st.table.parts;
-        if (parts.size() == 1) parts.prepend(QString::fromLatin1(kDefaultSchema));
+        if (parts.size() == 1)
+            parts.prepend(QString::fromLatin1(kDefaultSchema));
         tr.sequence = parts.join(QLatin1Char('.'));
         tr.seqStart = st.seqStart;
         tr.seqIncrement = st.seqIncrement == 0 ? 1 : st.seqIncrement;
@@ -1560,22 +1753,19 @@ Translation Emitter::translate(const Statement& st) {
             QHash<QString, SqlType> types;
             sql = d->select(*st.select, nullptr, &types, nullptr);
             for (auto it = types.begin(); it != types.end(); ++it)
-                if (it.value() != SqlType::Unknown) tr.columnTypes.insert(it.key(), fieldType(it.value()));
+                if (it.value() != SqlType::Unknown)
+                    tr.columnTypes.insert(it.key(), fieldType(it.value()));
         }
         break;
     case StatementKind::Insert:
     case StatementKind::Update:
-    case StatementKind::Delete:
-        sql = dmlSql(*d, st, tr);
-        break;
+    case StatementKind::Delete: sql = dmlSql(*d, st, tr); break;
     case StatementKind::CreateTable:
     case StatementKind::AlterAdd:
     case StatementKind::CreateIndex:
     case StatementKind::CreateView:
     case StatementKind::CreateSequence:
-    case StatementKind::Drop:
-        sql = ddlSql(*d, st, tr);
-        break;
+    case StatementKind::Drop: sql = ddlSql(*d, st, tr); break;
     case StatementKind::Commit: tr.kind = Translation::Kind::Commit; break;
     case StatementKind::Rollback: tr.kind = Translation::Kind::Rollback; break;
     case StatementKind::Block: tr.kind = Translation::Kind::Block; break;
@@ -1592,7 +1782,8 @@ Translation Emitter::translateExpression(const Expr& expr) {
     SqlType t;
     const QString sql = QStringLiteral("SELECT ") + d->emitExpr(expr, nullptr, &t);
     tr.kind = Translation::Kind::Query;
-    if (t != SqlType::Unknown) tr.columnTypes.insert(QStringLiteral("*"), fieldType(t));
+    if (t != SqlType::Unknown)
+        tr.columnTypes.insert(QStringLiteral("*"), fieldType(t));
     tr.sql = sql.toUtf8();
     d->finish();
     return tr;

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "SqlTree.h"
-#include "Translation.h"
+#include "platform/db/oracle/SqlTree.h"
+#include "platform/db/oracle/Translation.h"
 
 struct sqlite3;
 

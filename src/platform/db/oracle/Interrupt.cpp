@@ -1,4 +1,4 @@
-#include "Interrupt.h"
+#include "platform/db/oracle/Interrupt.h"
 
 #include <atomic>
 
@@ -6,7 +6,7 @@
 
 #include <sqlite3.h>
 
-#include "OracleError.h"
+#include "platform/db/oracle/OracleError.h"
 
 namespace oracle {
 
@@ -20,12 +20,15 @@ std::atomic<sqlite3*> pending[kSlots];
 }  // namespace
 
 void interrupt(sqlite3* db) {
-    if (!db) return;
+    if (!db)
+        return;
     for (auto& slot : pending) {
         sqlite3* current = slot.load();
-        if (current == db) break;
+        if (current == db)
+            break;
         sqlite3* empty = nullptr;
-        if (!current && slot.compare_exchange_strong(empty, db)) break;
+        if (!current && slot.compare_exchange_strong(empty, db))
+            break;
     }
     sqlite3_interrupt(db);
 }

@@ -1,13 +1,17 @@
-#include "Lexer.h"
+#include "platform/db/oracle/Lexer.h"
 
-#include "OracleError.h"
+#include "platform/db/oracle/OracleError.h"
 
 namespace oracle {
 
 namespace {
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isIdentPart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
+bool isIdentStart(QChar c) {
+    return c.isLetter() || c == u'_';
+}
+bool isIdentPart(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
 
 }  // namespace
 
@@ -25,20 +29,33 @@ QVector<Token> Lexer::tokenize(const QString& s) {
     };
     while (i < n) {
         const QChar c = s[i];
-        if (c == u'\n') { ++i; ++line; lineStart = i; continue; }
-        if (c.isSpace()) { ++i; continue; }
+        if (c == u'\n') {
+            ++i;
+            ++line;
+            lineStart = i;
+            continue;
+        }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
         if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            while (i < n && s[i] != u'\n') ++i;
+            while (i < n && s[i] != u'\n')
+                ++i;
             continue;
         }
         if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const int start = i;
             i += 2;
             while (i + 1 < n && !(s[i] == u'*' && s[i + 1] == u'/')) {
-                if (s[i] == u'\n') { ++line; lineStart = i + 1; }
+                if (s[i] == u'\n') {
+                    ++line;
+                    lineStart = i + 1;
+                }
                 ++i;
             }
-            if (i + 1 >= n) fail("invalid character", start);
+            if (i + 1 >= n)
+                fail("invalid character", start);
             i += 2;
             continue;
         }
@@ -48,24 +65,29 @@ QVector<Token> Lexer::tokenize(const QString& s) {
         t.column = i - lineStart + 1;
         if (isIdentStart(c)) {
             int j = i + 1;
-            while (j < n && isIdentPart(s[j])) ++j;
+            while (j < n && isIdentPart(s[j]))
+                ++j;
             // N'...' national strings and q'[...]' are not used; an identifier followed by ' stays apart.
             t.kind = TokenKind::Identifier;
             t.text = s.mid(i, j - i).toUpper();
             i = j;
         } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
             int j = i;
-            while (j < n && s[j].isDigit()) ++j;
+            while (j < n && s[j].isDigit())
+                ++j;
             // "1..10" in a FOR loop: the dot pair belongs to the range, not to the number.
             if (j < n && s[j] == u'.' && !(j + 1 < n && s[j + 1] == u'.')) {
                 ++j;
-                while (j < n && s[j].isDigit()) ++j;
+                while (j < n && s[j].isDigit())
+                    ++j;
             }
             if (j < n && (s[j] == u'e' || s[j] == u'E')) {
                 int k = j + 1;
-                if (k < n && (s[k] == u'+' || s[k] == u'-')) ++k;
+                if (k < n && (s[k] == u'+' || s[k] == u'-'))
+                    ++k;
                 if (k < n && s[k].isDigit()) {
-                    while (k < n && s[k].isDigit()) ++k;
+                    while (k < n && s[k].isDigit())
+                        ++k;
                     j = k;
                 }
             }
@@ -77,13 +99,21 @@ QVector<Token> Lexer::tokenize(const QString& s) {
             int j = i + 1;
             const int startLine = line, startLineStart = lineStart;
             for (;;) {
-                if (j >= n) unterminated(i, startLine, startLineStart);
+                if (j >= n)
+                    unterminated(i, startLine, startLineStart);
                 if (s[j] == u'\'') {
-                    if (j + 1 < n && s[j + 1] == u'\'') { v += u'\''; j += 2; continue; }
+                    if (j + 1 < n && s[j + 1] == u'\'') {
+                        v += u'\'';
+                        j += 2;
+                        continue;
+                    }
                     ++j;
                     break;
                 }
-                if (s[j] == u'\n') { ++line; lineStart = j + 1; }
+                if (s[j] == u'\n') {
+                    ++line;
+                    lineStart = j + 1;
+                }
                 v += s[j++];
             }
             t.kind = TokenKind::String;
@@ -91,20 +121,24 @@ QVector<Token> Lexer::tokenize(const QString& s) {
             i = j;
         } else if (c == u'"') {
             const int j = int(s.indexOf(u'"', i + 1));
-            if (j < 0) fail("quoted identifier not properly terminated", i);
+            if (j < 0)
+                fail("quoted identifier not properly terminated", i);
             t.kind = TokenKind::QuotedIdentifier;
             t.text = s.mid(i + 1, j - i - 1);
-            if (t.text.isEmpty()) fail("zero-length identifier", i);
+            if (t.text.isEmpty())
+                fail("zero-length identifier", i);
             i = j + 1;
         } else if (c == u':' && i + 1 < n && (isIdentPart(s[i + 1]) || s[i + 1] == u'"')) {
             int j = i + 1;
             if (s[j] == u'"') {
                 const int k = int(s.indexOf(u'"', j + 1));
-                if (k < 0) fail("quoted identifier not properly terminated", i);
+                if (k < 0)
+                    fail("quoted identifier not properly terminated", i);
                 t.text = s.mid(j + 1, k - j - 1);
                 j = k + 1;
             } else {
-                while (j < n && isIdentPart(s[j])) ++j;
+                while (j < n && isIdentPart(s[j]))
+                    ++j;
                 t.text = s.mid(i + 1, j - i - 1).toUpper();
             }
             t.kind = TokenKind::Bind;

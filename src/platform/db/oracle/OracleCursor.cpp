@@ -1,8 +1,8 @@
-#include "OracleCursor.h"
+#include "platform/db/oracle/OracleCursor.h"
 
 #include <sqlite3.h>
 
-#include "Translation.h"
+#include "platform/db/oracle/Translation.h"
 
 namespace oracle {
 
@@ -20,7 +20,8 @@ OracleCursor::OracleCursor(std::unique_ptr<db::SqliteStatement> statement, const
         c.name = tr.quotedNames.contains(raw) ? raw : raw.toUpper();
         const char* decl = sqlite3_column_decltype(st, i);
         auto typed = tr.columnTypes.constFind(c.name);
-        if (typed == tr.columnTypes.constEnd()) typed = tr.columnTypes.constFind(raw);  // a default name with a quoted part
+        if (typed == tr.columnTypes.constEnd())
+            typed = tr.columnTypes.constFind(raw);  // a default name with a quoted part
         if (decl && *decl) {
             c.type = db::declaredFieldType(QByteArray(decl), &c.size);
         } else if (typed != tr.columnTypes.constEnd()) {
@@ -35,7 +36,8 @@ OracleCursor::OracleCursor(std::unique_ptr<db::SqliteStatement> statement, const
         } else {
             c.type = db::FieldType::String;
         }
-        if (typed != tr.columnTypes.constEnd() && *typed == db::FieldType::DateTime) c.type = db::FieldType::DateTime;
+        if (typed != tr.columnTypes.constEnd() && *typed == db::FieldType::DateTime)
+            c.type = db::FieldType::DateTime;
         columns_.push_back(c);
     }
 }
@@ -45,7 +47,8 @@ bool OracleCursor::fetch() {
         pending_ = false;
         return true;
     }
-    if (done_) return false;
+    if (done_)
+        return false;
     if (!statement_->step()) {
         done_ = true;
         return false;
@@ -68,9 +71,11 @@ QVariant OracleCursor::rawValue(int column) const {
     case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, column)));
     case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, column));
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, column)), sqlite3_column_bytes(st, column)));
+        return QVariant(
+            QByteArray(static_cast<const char*>(sqlite3_column_blob(st, column)), sqlite3_column_bytes(st, column)));
     default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column)));
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                                          sqlite3_column_bytes(st, column)));
     }
 }
 

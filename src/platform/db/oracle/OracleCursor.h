@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "Engine.h"
-#include "SqliteStatement.h"
+#include "platform/db/Engine.h"
+#include "platform/db/SqliteStatement.h"
 
 namespace oracle {
 

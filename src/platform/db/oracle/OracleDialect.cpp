@@ -1,4 +1,4 @@
-#include "OracleDialect.h"
+#include "platform/db/oracle/OracleDialect.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -6,16 +6,16 @@
 
 #include <sqlite3.h>
 
-#include "BlockInterpreter.h"
-#include "Emitter.h"
-#include "Interrupt.h"
-#include "OracleError.h"
-#include "OracleFunctions.h"
-#include "Parser.h"
-#include "SessionRoles.h"
-#include "SqliteConnection.h"
-#include "StatementRunner.h"
-#include "Translation.h"
+#include "platform/db/oracle/BlockInterpreter.h"
+#include "platform/db/oracle/Emitter.h"
+#include "platform/db/oracle/Interrupt.h"
+#include "platform/db/oracle/OracleError.h"
+#include "platform/db/oracle/OracleFunctions.h"
+#include "platform/db/oracle/Parser.h"
+#include "platform/db/oracle/SessionRoles.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/oracle/StatementRunner.h"
+#include "platform/db/oracle/Translation.h"
 
 namespace oracle {
 
@@ -51,10 +51,12 @@ void attach(sqlite3* db, const QString& target, const QString& schema) {
     sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);
     sqlite3_finalize(st);
-    if (rc == SQLITE_DONE) return;
+    if (rc == SQLITE_DONE)
+        return;
     // A schema's side file that cannot be attached is reported under its own name.
     switch (sqlite3_extended_errcode(db) & 0xff) {
-    case SQLITE_NOTADB: raiseOra(1122, QStringLiteral("database file \"%1\" failed verification check: not a database").arg(target));
+    case SQLITE_NOTADB:
+        raiseOra(1122, QStringLiteral("database file \"%1\" failed verification check: not a database").arg(target));
     case SQLITE_CORRUPT: raiseOra(1578, QStringLiteral("data block corrupted in database file \"%1\"").arg(target));
     case SQLITE_CANTOPEN: raiseOra(1157, QStringLiteral("cannot identify/lock database file \"%1\"").arg(target));
     default: raiseSqliteError(db, rc, DmlKind::Other);
@@ -73,11 +75,13 @@ QByteArray schemaStamp(sqlite3* db) {
         stamp = file ? QByteArray(file) : QByteArray();
     }
     for (const QString& schema : OracleDialect::schemas()) {
-        const QByteArray pragma = "PRAGMA \"" + (schema == OracleDialect::schemas().first() ? QByteArray("main") : schema.toUtf8()) +
+        const QByteArray pragma = "PRAGMA \"" +
+                                  (schema == OracleDialect::schemas().first() ? QByteArray("main") : schema.toUtf8()) +
                                   "\".schema_version";
         sqlite3_stmt* st = nullptr;
         stamp += ':';
-        if (sqlite3_prepare_v2(db, pragma.constData(), int(pragma.size()), &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, pragma.constData(), int(pragma.size()), &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
             stamp += QByteArray::number(sqlite3_column_int64(st, 0));
         sqlite3_finalize(st);
     }
@@ -87,7 +91,7 @@ QByteArray schemaStamp(sqlite3* db) {
 }  // namespace
 
 const QStringList& OracleDialect::schemas() {
-    static const QStringList s{QStringLiteral("KEVRA"), QStringLiteral("KEVRA_FIS"), QStringLiteral("KEVRA_NFE"),
+    static const QStringList s{QStringLiteral("KEVRA"),     QStringLiteral("KEVRA_FIS"), QStringLiteral("KEVRA_NFE"),
                                QStringLiteral("KEVRA_VEN"), QStringLiteral("KEVRA_FIN"), QStringLiteral("KEVRA_MAT"),
                                QStringLiteral("KEVRA_PDV"), QStringLiteral("KEVRA_PEC"), QStringLiteral("KEVRA_PCP"),
                                QStringLiteral("KEVRA_FRO"), QStringLiteral("KEVRA_RH")};
@@ -107,9 +111,10 @@ void OracleDialect::install(sqlite3* db) {
                   "CREATE TABLE IF NOT EXISTS main.ORA_SEQUENCES (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER, "
                   "START_WITH INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL)");
         // The types of view columns that SQLite does not declare (those of expressions).
-        execPlain(db,
-                  "CREATE TABLE IF NOT EXISTS main.ORA_VIEW_COLUMNS (SCHEMA_NAME TEXT NOT NULL, VIEW_NAME TEXT NOT NULL, "
-                  "COLUMN_NAME TEXT NOT NULL, DATA_TYPE TEXT NOT NULL, PRIMARY KEY (SCHEMA_NAME, VIEW_NAME, COLUMN_NAME))");
+        execPlain(
+            db,
+            "CREATE TABLE IF NOT EXISTS main.ORA_VIEW_COLUMNS (SCHEMA_NAME TEXT NOT NULL, VIEW_NAME TEXT NOT NULL, "
+            "COLUMN_NAME TEXT NOT NULL, DATA_TYPE TEXT NOT NULL, PRIMARY KEY (SCHEMA_NAME, VIEW_NAME, COLUMN_NAME))");
         execPlain(db, "CREATE TABLE IF NOT EXISTS main.DUAL (DUMMY VARCHAR2(1))");
         execPlain(db, "INSERT INTO main.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.DUAL)");
     }
@@ -130,17 +135,20 @@ void OracleDialect::install(sqlite3* db) {
             const QByteArray sql = QStringLiteral("INSERT INTO main.ORA_INSTANCE VALUES ('%1')").arg(identity).toUtf8();
             execPlain(db, sql.constData());
         } catch (const EDatabaseError& e) {
-            if (mainFile.isEmpty() || e.ErrorCode != 16000) throw;
+            if (mainFile.isEmpty() || e.ErrorCode != 16000)
+                throw;
             identity.clear();  // a read-only file: told apart by its name
         }
     }
     const QFileInfo info(mainFile);
     for (const QString& schema : schemas()) {
         // the first schema is the main database (SQLite attaches at most ten)
-        if (schema == schemas().first() || attached(db, schema)) continue;
+        if (schema == schemas().first() || attached(db, schema))
+            continue;
         const QString target = mainFile.isEmpty()
-            ? QStringLiteral("file:kevra_%1_%2?mode=memory&cache=shared").arg(identity, schema)
-            : info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + schema + QStringLiteral(".db");
+                                   ? QStringLiteral("file:kevra_%1_%2?mode=memory&cache=shared").arg(identity, schema)
+                                   : info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                                         QLatin1Char('.') + schema + QStringLiteral(".db");
         attach(db, target, schema);
     }
 }
@@ -148,12 +156,15 @@ void OracleDialect::install(sqlite3* db) {
 std::shared_ptr<const Translation> OracleDialect::translation(sqlite3* db, const QString& sql) {
     // Refused before anything is made of it: parsing costs a multiple of the text's size.
     if (sql.size() > kMaxStatementLength)
-        raiseOra(1704, QStringLiteral("statement too long: %1 characters (at most %2)").arg(sql.size()).arg(kMaxStatementLength));
+        raiseOra(
+            1704,
+            QStringLiteral("statement too long: %1 characters (at most %2)").arg(sql.size()).arg(kMaxStatementLength));
     const QString key = db ? QString::fromUtf8(schemaStamp(db)) + QLatin1Char('\n') + sql : sql;
     {
         QMutexLocker lock(&mutex_);
         auto it = cache_.constFind(key);
-        if (it != cache_.constEnd()) return *it;
+        if (it != cache_.constEnd())
+            return *it;
     }
     Parser parser(sql);
     std::shared_ptr<const Translation> tr;
@@ -165,8 +176,12 @@ std::shared_ptr<const Translation> OracleDialect::translation(sqlite3* db, const
         if (head.startsWith(QLatin1String("BEGIN")) || head.startsWith(QLatin1String("DECLARE"))) {
             const int code = oraCodeOf(e.Message);
             const QString text = e.Message.section(QStringLiteral(": "), 1);
-            throw SyntaxError(6550, QStringLiteral("line %1, column %2:\nPLS-%3: %4")
-                                        .arg(e.line).arg(e.column).arg(code == 103 ? 103 : code, 5, 10, QLatin1Char('0')).arg(text),
+            throw SyntaxError(6550,
+                              QStringLiteral("line %1, column %2:\nPLS-%3: %4")
+                                  .arg(e.line)
+                                  .arg(e.column)
+                                  .arg(code == 103 ? 103 : code, 5, 10, QLatin1Char('0'))
+                                  .arg(text),
                               e.line, e.column);
         }
         throw;
@@ -190,7 +205,8 @@ std::shared_ptr<const Translation> OracleDialect::translation(sqlite3* db, const
         tr = t;
     }
     QMutexLocker lock(&mutex_);
-    if (cache_.size() >= kCacheLimit) cache_.clear();
+    if (cache_.size() >= kCacheLimit)
+        cache_.clear();
     cache_.insert(key, tr);
     return tr;
 }
@@ -209,20 +225,22 @@ db::ExecResult OracleDialect::execute(sqlite3* db, const QString& sql, db::Param
     switch (tr->kind) {
     case Translation::Kind::Query:
     case Translation::Kind::Dml:
-    case Translation::Kind::Ddl:
-        return runTranslation(db, *tr, params);
-    case Translation::Kind::Block:
-        return tr->program->run(db, params);
+    case Translation::Kind::Ddl: return runTranslation(db, *tr, params);
+    case Translation::Kind::Block: return tr->program->run(db, params);
     case Translation::Kind::Commit:
-        if (!sqlite3_get_autocommit(db)) execPlain(db, "COMMIT");
+        if (!sqlite3_get_autocommit(db))
+            execPlain(db, "COMMIT");
         return {};
     case Translation::Kind::Rollback:
-        if (!sqlite3_get_autocommit(db)) execPlain(db, "ROLLBACK");
+        if (!sqlite3_get_autocommit(db))
+            execPlain(db, "ROLLBACK");
         return {};
     case Translation::Kind::CreateSequence: {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "INSERT INTO main.ORA_SEQUENCES (NAME, LAST_VALUE, START_WITH, INCREMENT_BY) VALUES (?1, NULL, ?2, ?3)",
-                               -1, &st, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(
+                db,
+                "INSERT INTO main.ORA_SEQUENCES (NAME, LAST_VALUE, START_WITH, INCREMENT_BY) VALUES (?1, NULL, ?2, ?3)",
+                -1, &st, nullptr) != SQLITE_OK) {
             sqlite3_finalize(st);
             raiseSqliteError(db, SQLITE_ERROR, DmlKind::Other);
         }
@@ -232,8 +250,10 @@ db::ExecResult OracleDialect::execute(sqlite3* db, const QString& sql, db::Param
         sqlite3_bind_int64(st, 3, tr->seqIncrement);
         const int rc = sqlite3_step(st);
         sqlite3_finalize(st);
-        if (rc == SQLITE_CONSTRAINT) raiseOra(955, QStringLiteral("name is already used by an existing object"));
-        if (rc != SQLITE_DONE) raiseSqliteError(db, rc, DmlKind::Other);
+        if (rc == SQLITE_CONSTRAINT)
+            raiseOra(955, QStringLiteral("name is already used by an existing object"));
+        if (rc != SQLITE_DONE)
+            raiseSqliteError(db, rc, DmlKind::Other);
         return {};
     }
     case Translation::Kind::DropSequence: {
@@ -243,21 +263,20 @@ db::ExecResult OracleDialect::execute(sqlite3* db, const QString& sql, db::Param
         sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_step(st);
         sqlite3_finalize(st);
-        if (sqlite3_changes(db) == 0) raiseOra(2289, QStringLiteral("sequence does not exist"));
+        if (sqlite3_changes(db) == 0)
+            raiseOra(2289, QStringLiteral("sequence does not exist"));
         return {};
     }
-    case Translation::Kind::SetRole:
-        changeRoles(db, *tr->roleChange);
-        return {};
-    case Translation::Kind::Ignored:
-        return {};
+    case Translation::Kind::SetRole: changeRoles(db, *tr->roleChange); return {};
+    case Translation::Kind::Ignored: return {};
     }
     return {};
 }
 
 std::shared_ptr<OracleDialect> installDialect() {
     auto current = std::dynamic_pointer_cast<OracleDialect>(db::embeddedDialect());
-    if (current) return current;
+    if (current)
+        return current;
     auto dialect = std::make_shared<OracleDialect>();
     db::setEmbeddedDialect(dialect);
     return dialect;

@@ -12,8 +12,8 @@
 #include <QMutex>
 #include <QString>
 
-#include "Engine.h"
-#include "SqliteDialect.h"
+#include "platform/db/Engine.h"
+#include "platform/db/SqliteDialect.h"
 
 struct sqlite3;
 

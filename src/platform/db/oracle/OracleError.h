@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "Exception.h"
+#include "platform/rtl/Exception.h"
 
 struct sqlite3;
 

@@ -1,4 +1,4 @@
-#include "OracleFunctions.h"
+#include "platform/db/oracle/OracleFunctions.h"
 
 #include <cmath>
 #include <functional>
@@ -9,10 +9,10 @@
 
 #include <sqlite3.h>
 
-#include "Clock.h"
-#include "Exception.h"
-#include "OracleError.h"
-#include "OracleFormat.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/oracle/OracleError.h"
+#include "platform/db/oracle/OracleFormat.h"
 
 namespace oracle {
 
@@ -26,7 +26,9 @@ struct Session {
 
 using Args = sqlite3_value**;
 
-bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+bool isNull(sqlite3_value* v) {
+    return sqlite3_value_type(v) == SQLITE_NULL;
+}
 
 QString textOf(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
@@ -48,12 +50,16 @@ double numberOf(sqlite3_value* v) {
     }
 }
 
-qint64 intOf(sqlite3_value* v) { return qint64(std::trunc(numberOf(v))); }
+qint64 intOf(sqlite3_value* v) {
+    return qint64(std::trunc(numberOf(v)));
+}
 
 void resultText(sqlite3_context* ctx, const QString& s) {
     // Oracle keeps no empty strings.
-    if (s.isEmpty()) sqlite3_result_null(ctx);
-    else sqlite3_result_text16(ctx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+    if (s.isEmpty())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_text16(ctx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
 }
 
 void resultNumber(sqlite3_context* ctx, double v) {
@@ -61,11 +67,15 @@ void resultNumber(sqlite3_context* ctx, double v) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (v == std::floor(v) && std::fabs(v) < 9.0e15) sqlite3_result_int64(ctx, qint64(v));
-    else sqlite3_result_double(ctx, v);
+    if (v == std::floor(v) && std::fabs(v) < 9.0e15)
+        sqlite3_result_int64(ctx, qint64(v));
+    else
+        sqlite3_result_double(ctx, v);
 }
 
-Session& session(sqlite3_context* ctx) { return *static_cast<Session*>(sqlite3_user_data(ctx)); }
+Session& session(sqlite3_context* ctx) {
+    return *static_cast<Session*>(sqlite3_user_data(ctx));
+}
 
 using Impl = void (*)(sqlite3_context*, int, Args);
 
@@ -83,58 +93,74 @@ void guarded(sqlite3_context* ctx, int argc, Args argv) {
 
 bool anyNull(int argc, Args argv, int upto) {
     for (int i = 0; i < argc && i < upto; ++i)
-        if (isNull(argv[i])) return true;
+        if (isNull(argv[i]))
+            return true;
     return false;
 }
 
 // ---- conversions ----
 
 void fNum(sqlite3_context* ctx, int, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     const int t = sqlite3_value_type(a[0]);
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return sqlite3_result_value(ctx, a[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
+        return sqlite3_result_value(ctx, a[0]);
     resultNumber(ctx, numberOf(a[0]));
 }
 
 void fNumber(sqlite3_context* ctx, int, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     resultNumber(ctx, numberOf(a[0]));
 }
 
 void fDiv(sqlite3_context* ctx, int, Args a) {
-    if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]) || isNull(a[1]))
+        return sqlite3_result_null(ctx);
     const double d = numberOf(a[1]);
-    if (d == 0) raiseOra(1476, QStringLiteral("divisor is equal to zero"));
+    if (d == 0)
+        raiseOra(1476, QStringLiteral("divisor is equal to zero"));
     resultNumber(ctx, numberOf(a[0]) / d);
 }
 
-void fText(sqlite3_context* ctx, int, Args a) { resultText(ctx, textOf(a[0])); }
+void fText(sqlite3_context* ctx, int, Args a) {
+    resultText(ctx, textOf(a[0]));
+}
 
 void fConcat(sqlite3_context* ctx, int argc, Args a) {
     QString s;
-    for (int i = 0; i < argc; ++i) s += textOf(a[i]);
+    for (int i = 0; i < argc; ++i)
+        s += textOf(a[i]);
     resultText(ctx, s);
 }
 
 bool likeMatch(const QString& s, int si, const QString& p, int pi, QChar esc, int depth) {
-    if (depth > 64) return false;
+    if (depth > 64)
+        return false;
     while (pi < p.size()) {
         QChar c = p[pi];
         if (!esc.isNull() && c == esc && pi + 1 < p.size()) {
-            if (si >= s.size() || s[si] != p[pi + 1]) return false;
+            if (si >= s.size() || s[si] != p[pi + 1])
+                return false;
             si++;
             pi += 2;
             continue;
         }
         if (c == u'%') {
-            while (pi < p.size() && p[pi] == u'%') ++pi;
-            if (pi == p.size()) return true;
+            while (pi < p.size() && p[pi] == u'%')
+                ++pi;
+            if (pi == p.size())
+                return true;
             for (int k = si; k <= s.size(); ++k)
-                if (likeMatch(s, k, p, pi, esc, depth + 1)) return true;
+                if (likeMatch(s, k, p, pi, esc, depth + 1))
+                    return true;
             return false;
         }
-        if (si >= s.size()) return false;
-        if (c != u'_' && c != s[si]) return false;
+        if (si >= s.size())
+            return false;
+        if (c != u'_' && c != s[si])
+            return false;
         ++si;
         ++pi;
     }
@@ -142,11 +168,13 @@ bool likeMatch(const QString& s, int si, const QString& p, int pi, QChar esc, in
 }
 
 void fLike(sqlite3_context* ctx, int argc, Args a) {
-    if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]) || isNull(a[1]))
+        return sqlite3_result_null(ctx);
     QChar esc;
     if (argc > 2 && !isNull(a[2])) {
         const QString e = textOf(a[2]);
-        if (e.size() != 1) raiseOra(1425, QStringLiteral("escape character must be character string of length 1"));
+        if (e.size() != 1)
+            raiseOra(1425, QStringLiteral("escape character must be character string of length 1"));
         esc = e[0];
     }
     sqlite3_result_int(ctx, likeMatch(textOf(a[0]), 0, textOf(a[1]), 0, esc, 0) ? 1 : 0);
@@ -156,85 +184,113 @@ void fLike(sqlite3_context* ctx, int argc, Args a) {
 
 double nowJulian(bool fraction) {
     QDateTime now = CurrentDateTime();
-    if (!fraction) now = now.addMSecs(-now.time().msec());
+    if (!fraction)
+        now = now.addMSecs(-now.time().msec());
     return julianFromDateTime(now);
 }
 
-void fSysdate(sqlite3_context* ctx, int, Args) { sqlite3_result_double(ctx, nowJulian(false)); }
-void fSystimestamp(sqlite3_context* ctx, int, Args) { sqlite3_result_double(ctx, nowJulian(true)); }
-void fUser(sqlite3_context* ctx, int, Args) { resultText(ctx, session(ctx).user); }
+void fSysdate(sqlite3_context* ctx, int, Args) {
+    sqlite3_result_double(ctx, nowJulian(false));
+}
+void fSystimestamp(sqlite3_context* ctx, int, Args) {
+    sqlite3_result_double(ctx, nowJulian(true));
+}
+void fUser(sqlite3_context* ctx, int, Args) {
+    resultText(ctx, session(ctx).user);
+}
 
 void fSessionTimeZone(sqlite3_context* ctx, int, Args) {
     const int offset = QDateTime::currentDateTime().offsetFromUtc() / 60;
     const int a = std::abs(offset);
-    resultText(ctx, QStringLiteral("%1%2:%3").arg(QString(QChar(offset < 0 ? u'-' : u'+'))).arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0')));
+    resultText(ctx, QStringLiteral("%1%2:%3")
+                        .arg(QString(QChar(offset < 0 ? u'-' : u'+')))
+                        .arg(a / 60, 2, 10, QLatin1Char('0'))
+                        .arg(a % 60, 2, 10, QLatin1Char('0')));
 }
 
 void fSessionSet(sqlite3_context* ctx, int, Args a) {
     Session& s = session(ctx);
     const QString key = textOf(a[0]).toUpper();
     const QString value = textOf(a[1]);
-    if (key == QLatin1String("USER")) s.user = value;
-    else applyNlsParameter(key + QStringLiteral("='") + value + QLatin1Char('\''), s.nls);
+    if (key == QLatin1String("USER"))
+        s.user = value;
+    else
+        applyNlsParameter(key + QStringLiteral("='") + value + QLatin1Char('\''), s.nls);
     sqlite3_result_int(ctx, 1);
 }
 
 NlsSettings nlsFor(sqlite3_context* ctx, int argc, Args a, int index) {
     NlsSettings nls = session(ctx).nls;
-    if (argc > index && !isNull(a[index])) applyNlsParameter(textOf(a[index]), nls);
+    if (argc > index && !isNull(a[index]))
+        applyNlsParameter(textOf(a[index]), nls);
     return nls;
 }
 
 // ---- dates ----
 
 double dateOf(sqlite3_value* v, const NlsSettings& nls) {
-    if (sqlite3_value_type(v) == SQLITE_TEXT) return parseDate(textOf(v), QString(), nls);
+    if (sqlite3_value_type(v) == SQLITE_TEXT)
+        return parseDate(textOf(v), QString(), nls);
     return numberOf(v);
 }
 
 void fToCharDate(sqlite3_context* ctx, int argc, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     const NlsSettings nls = nlsFor(ctx, argc, a, 2);
-    if (sqlite3_value_type(a[0]) == SQLITE_TEXT) return resultText(ctx, textOf(a[0]));
+    if (sqlite3_value_type(a[0]) == SQLITE_TEXT)
+        return resultText(ctx, textOf(a[0]));
     resultText(ctx, formatDate(numberOf(a[0]), argc > 1 ? textOf(a[1]) : QString(), nls));
 }
 
 void fToCharNum(sqlite3_context* ctx, int argc, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     const QString mask = argc > 1 ? textOf(a[1]) : QString();
-    if (sqlite3_value_type(a[0]) == SQLITE_TEXT && mask.isEmpty()) return resultText(ctx, textOf(a[0]));
+    if (sqlite3_value_type(a[0]) == SQLITE_TEXT && mask.isEmpty())
+        return resultText(ctx, textOf(a[0]));
     resultText(ctx, formatNumber(numberOf(a[0]), mask, nlsFor(ctx, argc, a, 2)));
 }
 
 void fToDate(sqlite3_context* ctx, int argc, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     const int t = sqlite3_value_type(a[0]);
     const NlsSettings nls = nlsFor(ctx, argc, a, 2);
-    if ((t == SQLITE_FLOAT || t == SQLITE_INTEGER) && (argc < 2 || isNull(a[1]))) return sqlite3_result_value(ctx, a[0]);
+    if ((t == SQLITE_FLOAT || t == SQLITE_INTEGER) && (argc < 2 || isNull(a[1])))
+        return sqlite3_result_value(ctx, a[0]);
     sqlite3_result_double(ctx, parseDate(textOf(a[0]), argc > 1 ? textOf(a[1]) : QString(), nls));
 }
 
 void fToNumber(sqlite3_context* ctx, int argc, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     const int t = sqlite3_value_type(a[0]);
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return sqlite3_result_value(ctx, a[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
+        return sqlite3_result_value(ctx, a[0]);
     resultNumber(ctx, parseNumber(textOf(a[0]), argc > 1 ? textOf(a[1]) : QString(), nlsFor(ctx, argc, a, 2)));
 }
 
-QDate dateFromJulian(double j) { return dateTimeFromJulian(j).date(); }
-double julianOfDate(const QDate& d) { return double(d.toJulianDay()) - 0.5; }
+QDate dateFromJulian(double j) {
+    return dateTimeFromJulian(j).date();
+}
+double julianOfDate(const QDate& d) {
+    return double(d.toJulianDay()) - 0.5;
+}
 
 double truncDate(double j, const QString& fmtIn) {
     const QString fmt = fmtIn.isEmpty() ? QStringLiteral("DD") : fmtIn.toUpper();
     const QDateTime dt = dateTimeFromJulian(j);
     const QDate d = dt.date();
-    if (fmt == QLatin1String("DD") || fmt == QLatin1String("DDD") || fmt == QLatin1String("J")) return julianOfDate(d);
+    if (fmt == QLatin1String("DD") || fmt == QLatin1String("DDD") || fmt == QLatin1String("J"))
+        return julianOfDate(d);
     if (fmt == QLatin1String("MM") || fmt == QLatin1String("MON") || fmt == QLatin1String("MONTH"))
         return julianOfDate(QDate(d.year(), d.month(), 1));
     if (fmt == QLatin1String("YYYY") || fmt == QLatin1String("YEAR") || fmt == QLatin1String("YY") ||
         fmt == QLatin1String("RRRR") || fmt == QLatin1String("RR") || fmt == QLatin1String("Y"))
         return julianOfDate(QDate(d.year(), 1, 1));
-    if (fmt == QLatin1String("Q")) return julianOfDate(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1));
+    if (fmt == QLatin1String("Q"))
+        return julianOfDate(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1));
     if (fmt == QLatin1String("D") || fmt == QLatin1String("DY") || fmt == QLatin1String("DAY"))
         return julianOfDate(d.addDays(-(d.dayOfWeek() % 7)));
     if (fmt == QLatin1String("HH") || fmt == QLatin1String("HH24") || fmt == QLatin1String("HH12"))
@@ -245,15 +301,18 @@ double truncDate(double j, const QString& fmtIn) {
 }
 
 void fTruncDate(sqlite3_context* ctx, int argc, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     sqlite3_result_double(ctx, truncDate(dateOf(a[0], session(ctx).nls), argc > 1 ? textOf(a[1]) : QString()));
 }
 
 void fRoundDate(sqlite3_context* ctx, int argc, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     const QString fmt = argc > 1 ? textOf(a[1]).toUpper() : QString();
     const double j = dateOf(a[0], session(ctx).nls);
-    if (fmt.isEmpty() || fmt == QLatin1String("DD")) return sqlite3_result_double(ctx, truncDate(j + 0.5, QString()));
+    if (fmt.isEmpty() || fmt == QLatin1String("DD"))
+        return sqlite3_result_double(ctx, truncDate(j + 0.5, QString()));
     const QDate d = dateFromJulian(j);
     if (fmt.startsWith(QLatin1String("MM")) || fmt.startsWith(QLatin1String("MON"))) {
         const QDate first(d.year(), d.month(), 1);
@@ -267,26 +326,31 @@ void fRoundDate(sqlite3_context* ctx, int argc, Args a) {
 }
 
 void fAddMonths(sqlite3_context* ctx, int, Args a) {
-    if (anyNull(2, a, 2)) return sqlite3_result_null(ctx);
+    if (anyNull(2, a, 2))
+        return sqlite3_result_null(ctx);
     const double j = dateOf(a[0], session(ctx).nls);
     const QDateTime dt = dateTimeFromJulian(j);
     const QDate d = dt.date();
     QDate r = d.addMonths(int(intOf(a[1])));
     // the last day of a month stays the last day
-    if (d.day() == d.daysInMonth()) r = QDate(r.year(), r.month(), r.daysInMonth());
+    if (d.day() == d.daysInMonth())
+        r = QDate(r.year(), r.month(), r.daysInMonth());
     sqlite3_result_double(ctx, julianFromDateTime(QDateTime(r, dt.time())));
 }
 
 void fLastDay(sqlite3_context* ctx, int, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     const QDateTime dt = dateTimeFromJulian(dateOf(a[0], session(ctx).nls));
     const QDate d = dt.date();
     sqlite3_result_double(ctx, julianFromDateTime(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time())));
 }
 
 void fMonthsBetween(sqlite3_context* ctx, int, Args a) {
-    if (anyNull(2, a, 2)) return sqlite3_result_null(ctx);
-    const QDateTime x = dateTimeFromJulian(dateOf(a[0], session(ctx).nls)), y = dateTimeFromJulian(dateOf(a[1], session(ctx).nls));
+    if (anyNull(2, a, 2))
+        return sqlite3_result_null(ctx);
+    const QDateTime x = dateTimeFromJulian(dateOf(a[0], session(ctx).nls)),
+                    y = dateTimeFromJulian(dateOf(a[1], session(ctx).nls));
     const QDate d1 = x.date(), d2 = y.date();
     double months = (d1.year() - d2.year()) * 12 + (d1.month() - d2.month());
     const bool bothLast = d1.day() == d1.daysInMonth() && d2.day() == d2.daysInMonth();
@@ -299,33 +363,46 @@ void fMonthsBetween(sqlite3_context* ctx, int, Args a) {
 }
 
 void fNextDay(sqlite3_context* ctx, int, Args a) {
-    if (anyNull(2, a, 2)) return sqlite3_result_null(ctx);
+    if (anyNull(2, a, 2))
+        return sqlite3_result_null(ctx);
     const QDateTime dt = dateTimeFromJulian(dateOf(a[0], session(ctx).nls));
     const QString want = textOf(a[1]).trimmed().toUpper();
     static const char* const days[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
     int target = -1;
     for (int i = 0; i < 7; ++i) {
         const QString d = QString::fromLatin1(days[i]);
-        if (want.size() >= 3 && d.startsWith(want)) target = i;
+        if (want.size() >= 3 && d.startsWith(want))
+            target = i;
     }
-    if (target < 0) raiseOra(1846, QStringLiteral("not a valid day of the week"));
+    if (target < 0)
+        raiseOra(1846, QStringLiteral("not a valid day of the week"));
     QDate d = dt.date();
-    do d = d.addDays(1); while (d.dayOfWeek() % 7 != target);
+    do
+        d = d.addDays(1);
+    while (d.dayOfWeek() % 7 != target);
     sqlite3_result_double(ctx, julianFromDateTime(QDateTime(d, dt.time())));
 }
 
 void fExtract(sqlite3_context* ctx, int, Args a) {
-    if (isNull(a[1])) return sqlite3_result_null(ctx);
+    if (isNull(a[1]))
+        return sqlite3_result_null(ctx);
     const QString f = textOf(a[0]).toUpper();
     const QDateTime dt = dateTimeFromJulian(dateOf(a[1], session(ctx).nls));
     int v;
-    if (f == QLatin1String("YEAR")) v = dt.date().year();
-    else if (f == QLatin1String("MONTH")) v = dt.date().month();
-    else if (f == QLatin1String("DAY")) v = dt.date().day();
-    else if (f == QLatin1String("HOUR")) v = dt.time().hour();
-    else if (f == QLatin1String("MINUTE")) v = dt.time().minute();
-    else if (f == QLatin1String("SECOND")) v = dt.time().second();
-    else raiseOra(907, QStringLiteral("missing right parenthesis"));
+    if (f == QLatin1String("YEAR"))
+        v = dt.date().year();
+    else if (f == QLatin1String("MONTH"))
+        v = dt.date().month();
+    else if (f == QLatin1String("DAY"))
+        v = dt.date().day();
+    else if (f == QLatin1String("HOUR"))
+        v = dt.time().hour();
+    else if (f == QLatin1String("MINUTE"))
+        v = dt.time().minute();
+    else if (f == QLatin1String("SECOND"))
+        v = dt.time().second();
+    else
+        raiseOra(907, QStringLiteral("missing right parenthesis"));
     sqlite3_result_int(ctx, v);
 }
 
@@ -339,7 +416,8 @@ double roundHalfAway(double v, int places) {
 }
 
 void fTrunc(sqlite3_context* ctx, int argc, Args a) {
-    if (isNull(a[0]) || (argc > 1 && isNull(a[1]) && false)) return sqlite3_result_null(ctx);
+    if (isNull(a[0]) || (argc > 1 && isNull(a[1]) && false))
+        return sqlite3_result_null(ctx);
     const double v = numberOf(a[0]);
     const int p = argc > 1 && !isNull(a[1]) ? int(intOf(a[1])) : 0;
     const double f = std::pow(10.0, p);
@@ -348,59 +426,80 @@ void fTrunc(sqlite3_context* ctx, int argc, Args a) {
 }
 
 void fRound(sqlite3_context* ctx, int argc, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     resultNumber(ctx, roundHalfAway(numberOf(a[0]), argc > 1 && !isNull(a[1]) ? int(intOf(a[1])) : 0));
 }
 
 template <double (*Op)(double)>
 void unaryMath(sqlite3_context* ctx, int, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     resultNumber(ctx, Op(numberOf(a[0])));
 }
 
-double signOf(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
-double absOf(double v) { return std::fabs(v); }
-double ceilOf(double v) { return std::ceil(v); }
-double floorOf(double v) { return std::floor(v); }
+double signOf(double v) {
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+double absOf(double v) {
+    return std::fabs(v);
+}
+double ceilOf(double v) {
+    return std::ceil(v);
+}
+double floorOf(double v) {
+    return std::floor(v);
+}
 double sqrtOf(double v) {
-    if (v < 0) raiseOra(1428, QStringLiteral("argument '%1' is out of range").arg(numberText(v)));
+    if (v < 0)
+        raiseOra(1428, QStringLiteral("argument '%1' is out of range").arg(numberText(v)));
     return std::sqrt(v);
 }
 
 void fMod(sqlite3_context* ctx, int, Args a) {
-    if (anyNull(2, a, 2)) return sqlite3_result_null(ctx);
+    if (anyNull(2, a, 2))
+        return sqlite3_result_null(ctx);
     const double m = numberOf(a[0]), n = numberOf(a[1]);
-    if (n == 0) return resultNumber(ctx, m);
+    if (n == 0)
+        return resultNumber(ctx, m);
     resultNumber(ctx, m - n * std::trunc(m / n));
 }
 
 void fPower(sqlite3_context* ctx, int, Args a) {
-    if (anyNull(2, a, 2)) return sqlite3_result_null(ctx);
+    if (anyNull(2, a, 2))
+        return sqlite3_result_null(ctx);
     resultNumber(ctx, std::pow(numberOf(a[0]), numberOf(a[1])));
 }
 
 // ---- text ----
 
 void fSubstr(sqlite3_context* ctx, int argc, Args a) {
-    if (anyNull(argc, a, 3)) return sqlite3_result_null(ctx);
+    if (anyNull(argc, a, 3))
+        return sqlite3_result_null(ctx);
     const QString s = textOf(a[0]);
     qint64 start = intOf(a[1]);
     const int n = int(s.size());
-    if (start == 0) start = 1;
-    if (start < 0) start = n + start + 1;
-    if (start < 1 || start > n) return sqlite3_result_null(ctx);
+    if (start == 0)
+        start = 1;
+    if (start < 0)
+        start = n + start + 1;
+    if (start < 1 || start > n)
+        return sqlite3_result_null(ctx);
     qint64 len = argc > 2 ? intOf(a[2]) : n;
-    if (len < 1) return sqlite3_result_null(ctx);
+    if (len < 1)
+        return sqlite3_result_null(ctx);
     resultText(ctx, s.mid(int(start - 1), int(std::min<qint64>(len, n))));
 }
 
 void fInstr(sqlite3_context* ctx, int argc, Args a) {
-    if (anyNull(argc, a, 4)) return sqlite3_result_null(ctx);
+    if (anyNull(argc, a, 4))
+        return sqlite3_result_null(ctx);
     const QString s = textOf(a[0]), sub = textOf(a[1]);
     const qint64 pos = argc > 2 ? intOf(a[2]) : 1;
     const qint64 occ = argc > 3 ? intOf(a[3]) : 1;
     if (pos == 0 || occ <= 0) {
-        if (occ <= 0) raiseOra(1428, QStringLiteral("argument '%1' is out of range").arg(occ));
+        if (occ <= 0)
+            raiseOra(1428, QStringLiteral("argument '%1' is out of range").arg(occ));
         return sqlite3_result_int(ctx, 0);
     }
     int found = 0;
@@ -408,16 +507,20 @@ void fInstr(sqlite3_context* ctx, int argc, Args a) {
         int from = int(pos - 1);
         while (from <= s.size()) {
             const int at = int(s.indexOf(sub, from));
-            if (at < 0) break;
-            if (++found == occ) return sqlite3_result_int(ctx, at + 1);
+            if (at < 0)
+                break;
+            if (++found == occ)
+                return sqlite3_result_int(ctx, at + 1);
             from = at + 1;
         }
     } else {
         int from = int(s.size() + pos);
         while (from >= 0) {
             const int at = int(s.lastIndexOf(sub, from));
-            if (at < 0) break;
-            if (++found == occ) return sqlite3_result_int(ctx, at + 1);
+            if (at < 0)
+                break;
+            if (++found == occ)
+                return sqlite3_result_int(ctx, at + 1);
             from = at - 1;
         }
     }
@@ -425,19 +528,25 @@ void fInstr(sqlite3_context* ctx, int argc, Args a) {
 }
 
 void fLength(sqlite3_context* ctx, int, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     sqlite3_result_int(ctx, int(textOf(a[0]).size()));
 }
 
-void fUpper(sqlite3_context* ctx, int, Args a) { resultText(ctx, textOf(a[0]).toUpper()); }
-void fLower(sqlite3_context* ctx, int, Args a) { resultText(ctx, textOf(a[0]).toLower()); }
+void fUpper(sqlite3_context* ctx, int, Args a) {
+    resultText(ctx, textOf(a[0]).toUpper());
+}
+void fLower(sqlite3_context* ctx, int, Args a) {
+    resultText(ctx, textOf(a[0]).toLower());
+}
 
 void fInitcap(sqlite3_context* ctx, int, Args a) {
     QString s = textOf(a[0]).toLower();
     bool start = true;
     for (auto& c : s) {
         if (c.isLetterOrNumber()) {
-            if (start) c = c.toUpper();
+            if (start)
+                c = c.toUpper();
             start = false;
         } else {
             start = true;
@@ -447,78 +556,103 @@ void fInitcap(sqlite3_context* ctx, int, Args a) {
 }
 
 void padImpl(sqlite3_context* ctx, int argc, Args a, bool left) {
-    if (anyNull(argc, a, 3)) return sqlite3_result_null(ctx);
+    if (anyNull(argc, a, 3))
+        return sqlite3_result_null(ctx);
     const QString s = textOf(a[0]);
     const qint64 n = intOf(a[1]);
     const QString fill = argc > 2 ? textOf(a[2]) : QStringLiteral(" ");
-    if (n <= 0 || fill.isEmpty()) return sqlite3_result_null(ctx);
-    if (n > 32767) raiseOra(6502, QStringLiteral("PL/SQL: numeric or value error"));
-    if (s.size() >= n) return resultText(ctx, s.left(int(n)));
+    if (n <= 0 || fill.isEmpty())
+        return sqlite3_result_null(ctx);
+    if (n > 32767)
+        raiseOra(6502, QStringLiteral("PL/SQL: numeric or value error"));
+    if (s.size() >= n)
+        return resultText(ctx, s.left(int(n)));
     QString padding;
-    while (padding.size() < n - s.size()) padding += fill;
+    while (padding.size() < n - s.size())
+        padding += fill;
     padding.truncate(int(n - s.size()));
     resultText(ctx, left ? padding + s : s + padding);
 }
-void fLpad(sqlite3_context* ctx, int argc, Args a) { padImpl(ctx, argc, a, true); }
-void fRpad(sqlite3_context* ctx, int argc, Args a) { padImpl(ctx, argc, a, false); }
+void fLpad(sqlite3_context* ctx, int argc, Args a) {
+    padImpl(ctx, argc, a, true);
+}
+void fRpad(sqlite3_context* ctx, int argc, Args a) {
+    padImpl(ctx, argc, a, false);
+}
 
 QString trimSet(const QString& s, const QString& set, bool leading, bool trailing) {
     int b = 0, e = int(s.size());
-    if (leading) while (b < e && set.contains(s[b])) ++b;
-    if (trailing) while (e > b && set.contains(s[e - 1])) --e;
+    if (leading)
+        while (b < e && set.contains(s[b]))
+            ++b;
+    if (trailing)
+        while (e > b && set.contains(s[e - 1]))
+            --e;
     return s.mid(b, e - b);
 }
 
 void fLtrim(sqlite3_context* ctx, int argc, Args a) {
-    if (anyNull(argc, a, 2)) return sqlite3_result_null(ctx);
+    if (anyNull(argc, a, 2))
+        return sqlite3_result_null(ctx);
     resultText(ctx, trimSet(textOf(a[0]), argc > 1 ? textOf(a[1]) : QStringLiteral(" "), true, false));
 }
 void fRtrim(sqlite3_context* ctx, int argc, Args a) {
-    if (anyNull(argc, a, 2)) return sqlite3_result_null(ctx);
+    if (anyNull(argc, a, 2))
+        return sqlite3_result_null(ctx);
     resultText(ctx, trimSet(textOf(a[0]), argc > 1 ? textOf(a[1]) : QStringLiteral(" "), false, true));
 }
 void fTrim(sqlite3_context* ctx, int, Args a) {
-    if (isNull(a[1])) return sqlite3_result_null(ctx);
+    if (isNull(a[1]))
+        return sqlite3_result_null(ctx);
     const QString side = textOf(a[0]);
     QString set = QStringLiteral(" ");
     if (!isNull(a[2])) {
         set = textOf(a[2]);
-        if (set.size() != 1) raiseOra(30001, QStringLiteral("trim set should have only one character"));
+        if (set.size() != 1)
+            raiseOra(30001, QStringLiteral("trim set should have only one character"));
     }
     resultText(ctx, trimSet(textOf(a[1]), set, side != QLatin1String("TRAILING"), side != QLatin1String("LEADING")));
 }
 
 void fReplace(sqlite3_context* ctx, int argc, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     QString s = textOf(a[0]);
     const QString from = textOf(a[1]);
-    if (from.isEmpty()) return resultText(ctx, s);
+    if (from.isEmpty())
+        return resultText(ctx, s);
     resultText(ctx, s.replace(from, argc > 2 ? textOf(a[2]) : QString()));
 }
 
 void fTranslate(sqlite3_context* ctx, int, Args a) {
-    if (anyNull(3, a, 3)) return sqlite3_result_null(ctx);
+    if (anyNull(3, a, 3))
+        return sqlite3_result_null(ctx);
     const QString s = textOf(a[0]), from = textOf(a[1]), to = textOf(a[2]);
     QString r;
     r.reserve(s.size());
     for (QChar c : s) {
         const int i = int(from.indexOf(c));
-        if (i < 0) r += c;
-        else if (i < to.size()) r += to[i];
+        if (i < 0)
+            r += c;
+        else if (i < to.size())
+            r += to[i];
     }
     resultText(ctx, r);
 }
 
 void fChr(sqlite3_context* ctx, int, Args a) {
-    if (isNull(a[0])) return sqlite3_result_null(ctx);
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
     const qint64 code = intOf(a[0]);
-    if (code < 0 || code > 0x10FFFF) raiseOra(1428, QStringLiteral("argument '%1' is out of range").arg(code));
+    if (code < 0 || code > 0x10FFFF)
+        raiseOra(1428, QStringLiteral("argument '%1' is out of range").arg(code));
     resultText(ctx, code == 0 ? QString(QChar(0)) : QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1));
 }
 
 void fAscii(sqlite3_context* ctx, int, Args a) {
     const QString s = textOf(a[0]);
-    if (s.isEmpty()) return sqlite3_result_null(ctx);
+    if (s.isEmpty())
+        return sqlite3_result_null(ctx);
     sqlite3_result_int(ctx, s[0].unicode());
 }
 
@@ -543,7 +677,9 @@ qint64 stepSequence(sqlite3* db, const QString& name, bool* found) {
         *found = true;
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) raiseOra(600, QStringLiteral("internal error code, arguments: [%1]").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    if (rc != SQLITE_DONE)
+        raiseOra(600,
+                 QStringLiteral("internal error code, arguments: [%1]").arg(QString::fromUtf8(sqlite3_errmsg(db))));
     return value;
 }
 
@@ -551,7 +687,8 @@ void fNextval(sqlite3_context* ctx, int, Args a) {
     const QString name = textOf(a[0]).toUpper();
     bool found = false;
     const qint64 v = stepSequence(sqlite3_context_db_handle(ctx), name, &found);
-    if (!found) raiseOra(2289, QStringLiteral("sequence does not exist"));
+    if (!found)
+        raiseOra(2289, QStringLiteral("sequence does not exist"));
     session(ctx).currval.insert(name, v);
     sqlite3_result_int64(ctx, v);
 }
@@ -560,50 +697,82 @@ void fCurrval(sqlite3_context* ctx, int, Args a) {
     const QString name = textOf(a[0]).toUpper();
     auto it = session(ctx).currval.constFind(name);
     if (it == session(ctx).currval.constEnd())
-        raiseOra(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(name.section(u'.', -1)));
+        raiseOra(8002,
+                 QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(name.section(u'.', -1)));
     sqlite3_result_int64(ctx, *it);
 }
 
-void destroySession(void* p) { delete static_cast<Session*>(p); }
+void destroySession(void* p) {
+    delete static_cast<Session*>(p);
+}
 
 }  // namespace
 
 void installFunctions(sqlite3* db) {
     auto* s = new Session;
-    struct Def { const char* name; int argc; void (*fn)(sqlite3_context*, int, Args); bool deterministic; };
+    struct Def {
+        const char* name;
+        int argc;
+        void (*fn)(sqlite3_context*, int, Args);
+        bool deterministic;
+    };
     static const Def defs[] = {
-        {"ora_num", 1, guarded<fNum>, true},             {"ora_number", 1, guarded<fNumber>, true},
-        {"ora_div", 2, guarded<fDiv>, true},             {"ora_text", 1, guarded<fText>, true},
-        {"ora_concat", -1, guarded<fConcat>, true},      {"ora_like", 2, guarded<fLike>, true},
-        {"ora_like", 3, guarded<fLike>, true},           {"ora_sysdate", 0, guarded<fSysdate>, false},
-        {"ora_systimestamp", 0, guarded<fSystimestamp>, false}, {"ora_user", 0, guarded<fUser>, false},
-        {"ora_sessiontimezone", 0, guarded<fSessionTimeZone>, false}, {"ora_session_set", 2, guarded<fSessionSet>, false},
-        {"ora_to_char_date", 3, guarded<fToCharDate>, false}, {"ora_to_char_num", 3, guarded<fToCharNum>, false},
-        {"ora_to_date", 3, guarded<fToDate>, false},     {"ora_to_number", 3, guarded<fToNumber>, false},
-        {"ora_trunc_date", 2, guarded<fTruncDate>, true}, {"ora_round_date", 2, guarded<fRoundDate>, true},
-        {"ora_trunc", 2, guarded<fTrunc>, true},         {"ora_round", 2, guarded<fRound>, true},
-        {"ora_add_months", 2, guarded<fAddMonths>, true}, {"ora_last_day", 1, guarded<fLastDay>, true},
-        {"ora_months_between", 2, guarded<fMonthsBetween>, true}, {"ora_next_day", 2, guarded<fNextDay>, true},
+        {"ora_num", 1, guarded<fNum>, true},
+        {"ora_number", 1, guarded<fNumber>, true},
+        {"ora_div", 2, guarded<fDiv>, true},
+        {"ora_text", 1, guarded<fText>, true},
+        {"ora_concat", -1, guarded<fConcat>, true},
+        {"ora_like", 2, guarded<fLike>, true},
+        {"ora_like", 3, guarded<fLike>, true},
+        {"ora_sysdate", 0, guarded<fSysdate>, false},
+        {"ora_systimestamp", 0, guarded<fSystimestamp>, false},
+        {"ora_user", 0, guarded<fUser>, false},
+        {"ora_sessiontimezone", 0, guarded<fSessionTimeZone>, false},
+        {"ora_session_set", 2, guarded<fSessionSet>, false},
+        {"ora_to_char_date", 3, guarded<fToCharDate>, false},
+        {"ora_to_char_num", 3, guarded<fToCharNum>, false},
+        {"ora_to_date", 3, guarded<fToDate>, false},
+        {"ora_to_number", 3, guarded<fToNumber>, false},
+        {"ora_trunc_date", 2, guarded<fTruncDate>, true},
+        {"ora_round_date", 2, guarded<fRoundDate>, true},
+        {"ora_trunc", 2, guarded<fTrunc>, true},
+        {"ora_round", 2, guarded<fRound>, true},
+        {"ora_add_months", 2, guarded<fAddMonths>, true},
+        {"ora_last_day", 1, guarded<fLastDay>, true},
+        {"ora_months_between", 2, guarded<fMonthsBetween>, true},
+        {"ora_next_day", 2, guarded<fNextDay>, true},
         {"ora_extract", 2, guarded<fExtract>, true},
-        {"ora_abs", 1, guarded<unaryMath<absOf>>, true}, {"ora_sign", 1, guarded<unaryMath<signOf>>, true},
-        {"ora_ceil", 1, guarded<unaryMath<ceilOf>>, true}, {"ora_floor", 1, guarded<unaryMath<floorOf>>, true},
-        {"ora_sqrt", 1, guarded<unaryMath<sqrtOf>>, true}, {"ora_mod", 2, guarded<fMod>, true},
+        {"ora_abs", 1, guarded<unaryMath<absOf>>, true},
+        {"ora_sign", 1, guarded<unaryMath<signOf>>, true},
+        {"ora_ceil", 1, guarded<unaryMath<ceilOf>>, true},
+        {"ora_floor", 1, guarded<unaryMath<floorOf>>, true},
+        {"ora_sqrt", 1, guarded<unaryMath<sqrtOf>>, true},
+        {"ora_mod", 2, guarded<fMod>, true},
         {"ora_power", 2, guarded<fPower>, true},
-        {"ora_substr", -1, guarded<fSubstr>, true},      {"ora_instr", -1, guarded<fInstr>, true},
-        {"ora_length", 1, guarded<fLength>, true},       {"ora_upper", 1, guarded<fUpper>, true},
-        {"ora_lower", 1, guarded<fLower>, true},         {"ora_initcap", 1, guarded<fInitcap>, true},
-        {"ora_lpad", -1, guarded<fLpad>, true},          {"ora_rpad", -1, guarded<fRpad>, true},
-        {"ora_ltrim", -1, guarded<fLtrim>, true},        {"ora_rtrim", -1, guarded<fRtrim>, true},
-        {"ora_trim", 3, guarded<fTrim>, true},           {"ora_replace", -1, guarded<fReplace>, true},
-        {"ora_translate", 3, guarded<fTranslate>, true}, {"ora_chr", 1, guarded<fChr>, true},
+        {"ora_substr", -1, guarded<fSubstr>, true},
+        {"ora_instr", -1, guarded<fInstr>, true},
+        {"ora_length", 1, guarded<fLength>, true},
+        {"ora_upper", 1, guarded<fUpper>, true},
+        {"ora_lower", 1, guarded<fLower>, true},
+        {"ora_initcap", 1, guarded<fInitcap>, true},
+        {"ora_lpad", -1, guarded<fLpad>, true},
+        {"ora_rpad", -1, guarded<fRpad>, true},
+        {"ora_ltrim", -1, guarded<fLtrim>, true},
+        {"ora_rtrim", -1, guarded<fRtrim>, true},
+        {"ora_trim", 3, guarded<fTrim>, true},
+        {"ora_replace", -1, guarded<fReplace>, true},
+        {"ora_translate", 3, guarded<fTranslate>, true},
+        {"ora_chr", 1, guarded<fChr>, true},
         {"ora_ascii", 1, guarded<fAscii>, true},
-        {"ora_nextval", 1, guarded<fNextval>, false},    {"ora_currval", 1, guarded<fCurrval>, false},
+        {"ora_nextval", 1, guarded<fNextval>, false},
+        {"ora_currval", 1, guarded<fCurrval>, false},
     };
     bool first = true;
     for (const Def& d : defs) {
         const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
         // The session state goes with the connection: the first function owns it.
-        sqlite3_create_function_v2(db, d.name, d.argc, flags, s, d.fn, nullptr, nullptr, first ? destroySession : nullptr);
+        sqlite3_create_function_v2(db, d.name, d.argc, flags, s, d.fn, nullptr, nullptr,
+                                   first ? destroySession : nullptr);
         first = false;
     }
 }

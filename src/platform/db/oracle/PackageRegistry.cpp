@@ -1,4 +1,4 @@
-#include "PackageRegistry.h"
+#include "platform/db/oracle/PackageRegistry.h"
 
 #include <cmath>
 
@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include "Exception.h"
-#include "OracleFormat.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/oracle/OracleFormat.h"
 
 namespace oracle {
 
@@ -16,8 +16,11 @@ namespace {
 
 QString typeName(db::FieldType t) {
     switch (t) {
-    case db::FieldType::String: case db::FieldType::Memo: return QStringLiteral("VARCHAR2");
-    case db::FieldType::Date: case db::FieldType::DateTime: case db::FieldType::Time: return QStringLiteral("DATE");
+    case db::FieldType::String:
+    case db::FieldType::Memo: return QStringLiteral("VARCHAR2");
+    case db::FieldType::Date:
+    case db::FieldType::DateTime:
+    case db::FieldType::Time: return QStringLiteral("DATE");
     default: return QStringLiteral("NUMBER");
     }
 }
@@ -30,21 +33,26 @@ QVariant argument(sqlite3_value* v, db::FieldType type) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return QVariant();
     case SQLITE_INTEGER:
-        if (isDate(type)) return dateTimeFromJulian(double(sqlite3_value_int64(v)));
-        if (type == db::FieldType::String) return QString::number(sqlite3_value_int64(v));
+        if (isDate(type))
+            return dateTimeFromJulian(double(sqlite3_value_int64(v)));
+        if (type == db::FieldType::String)
+            return QString::number(sqlite3_value_int64(v));
         return QVariant(static_cast<qlonglong>(sqlite3_value_int64(v)));
     case SQLITE_FLOAT:
-        if (isDate(type)) return dateTimeFromJulian(sqlite3_value_double(v));
-        if (type == db::FieldType::String) return numberText(sqlite3_value_double(v));
+        if (isDate(type))
+            return dateTimeFromJulian(sqlite3_value_double(v));
+        if (type == db::FieldType::String)
+            return numberText(sqlite3_value_double(v));
         return sqlite3_value_double(v);
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
     default: {
-        const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        const QString s =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         if (type == db::FieldType::Float || type == db::FieldType::Integer) {
             bool ok = false;
             const double d = s.trimmed().toDouble(&ok);
-            if (ok) return d;
+            if (ok)
+                return d;
         }
         return s;
     }
@@ -52,32 +60,43 @@ QVariant argument(sqlite3_value* v, db::FieldType type) {
 }
 
 nlohmann::json toJson(const QVariant& v) {
-    if (v.isNull() || !v.isValid()) return nullptr;
+    if (v.isNull() || !v.isValid())
+        return nullptr;
     switch (v.typeId()) {
     case QMetaType::QDateTime: return julianFromDateTime(v.toDateTime());
     case QMetaType::QDate: return julianFromDateTime(QDateTime(v.toDate(), QTime(0, 0)));
     case QMetaType::Bool: return v.toBool() ? 1 : 0;
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong: return v.toLongLong();
-    case QMetaType::Double: case QMetaType::Float: return v.toDouble();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return v.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float: return v.toDouble();
     default: {
         const QString s = v.toString();
-        if (s.isEmpty()) return nullptr;
+        if (s.isEmpty())
+            return nullptr;
         return s.toStdString();
     }
     }
 }
 
 void setResult(sqlite3_context* ctx, const QVariant& v) {
-    if (v.isNull() || !v.isValid()) return sqlite3_result_null(ctx);
+    if (v.isNull() || !v.isValid())
+        return sqlite3_result_null(ctx);
     switch (v.typeId()) {
     case QMetaType::QDateTime: return sqlite3_result_double(ctx, julianFromDateTime(v.toDateTime()));
     case QMetaType::QDate: return sqlite3_result_double(ctx, julianFromDateTime(QDateTime(v.toDate(), QTime(0, 0))));
     case QMetaType::Bool: return sqlite3_result_int(ctx, v.toBool() ? 1 : 0);
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        return sqlite3_result_int64(ctx, v.toLongLong());
-    case QMetaType::Double: case QMetaType::Float: {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return sqlite3_result_int64(ctx, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
         const double d = v.toDouble();
-        if (d == std::floor(d) && std::fabs(d) < 9e15) return sqlite3_result_int64(ctx, qint64(d));
+        if (d == std::floor(d) && std::fabs(d) < 9e15)
+            return sqlite3_result_int64(ctx, qint64(d));
         return sqlite3_result_double(ctx, d);
     }
     case QMetaType::QByteArray: {
@@ -86,7 +105,8 @@ void setResult(sqlite3_context* ctx, const QVariant& v) {
     }
     default: {
         const QByteArray s = v.toString().toUtf8();
-        if (s.isEmpty()) return sqlite3_result_null(ctx);
+        if (s.isEmpty())
+            return sqlite3_result_null(ctx);
         return sqlite3_result_text(ctx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
     }
     }
@@ -96,16 +116,19 @@ void setResult(sqlite3_context* ctx, const QVariant& v) {
 // Oracle would (a VARCHAR2 code answered as a number still equals '14', a NUMBER total answered
 // as text still adds up). Values that do not convert are left for SQL to reject.
 QVariant declaredResult(const QVariant& v, db::FieldType type) {
-    if (v.isNull() || !v.isValid()) return v;
+    if (v.isNull() || !v.isValid())
+        return v;
     const int id = v.typeId();
     const bool number = id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt ||
                         id == QMetaType::ULongLong || id == QMetaType::Double || id == QMetaType::Float;
     if ((type == db::FieldType::String || type == db::FieldType::Memo) && number)
-        return id == QMetaType::Double || id == QMetaType::Float ? numberText(v.toDouble()) : QString::number(v.toLongLong());
+        return id == QMetaType::Double || id == QMetaType::Float ? numberText(v.toDouble())
+                                                                 : QString::number(v.toLongLong());
     if ((type == db::FieldType::Float || type == db::FieldType::Integer) && id == QMetaType::QString) {
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
-        if (ok) return d;
+        if (ok)
+            return d;
     }
     return v;
 }
@@ -121,16 +144,20 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     try {
         RoutineCall call;
         call.db = sqlite3_context_db_handle(ctx);
-        for (int i = 0; i < argc; ++i) call.args << argument(argv[i], r.params[i].type);
+        for (int i = 0; i < argc; ++i)
+            call.args << argument(argv[i], r.params[i].type);
         attachState(call, b->registry->stateOf(call.db));
         r.body(call);
         bool marshalled = false;
-        for (const auto& p : r.params) marshalled |= p.mode != ParamMode::In;
-        if (!marshalled) return setResult(ctx, declaredResult(call.result, r.result));
+        for (const auto& p : r.params)
+            marshalled |= p.mode != ParamMode::In;
+        if (!marshalled)
+            return setResult(ctx, declaredResult(call.result, r.result));
         nlohmann::json out = nlohmann::json::array();
         out.push_back(toJson(call.result));
         for (int i = 0; i < r.params.size(); ++i)
-            if (r.params[i].mode != ParamMode::In) out.push_back(toJson(call.args.value(i)));
+            if (r.params[i].mode != ParamMode::In)
+                out.push_back(toJson(call.args.value(i)));
         const std::string text = out.dump();
         sqlite3_result_text(ctx, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
     } catch (const Exception& e) {
@@ -141,7 +168,9 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
-void destroyBinding(void* p) { delete static_cast<Binding*>(p); }
+void destroyBinding(void* p) {
+    delete static_cast<Binding*>(p);
+}
 
 struct Signatures {
     PackageRegistry* registry;
@@ -153,7 +182,8 @@ void answerSignature(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* s = static_cast<Signatures*>(sqlite3_user_data(ctx));
     const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toUpper();
     auto it = s->byName.constFind(name);
-    if (it == s->byName.constEnd()) return sqlite3_result_null(ctx);
+    if (it == s->byName.constEnd())
+        return sqlite3_result_null(ctx);
     const QByteArray text = it->toUtf8();
     sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
@@ -189,7 +219,8 @@ void PackageRegistry::add(Routine routine) {
     routines_.insert(key, std::make_shared<Routine>(std::move(routine)));
 }
 
-void PackageRegistry::addFunction(const QString& name, const QVector<RoutineParam>& params, db::FieldType result, RoutineBody body) {
+void PackageRegistry::addFunction(const QString& name, const QVector<RoutineParam>& params, db::FieldType result,
+                                  RoutineBody body) {
     add(Routine{name, true, result, params, std::move(body)});
 }
 
@@ -224,7 +255,8 @@ void PackageRegistry::install(sqlite3* db) {
         sqlite3_create_function_v2(db, name.constData(), int(it.value()->params.size()), SQLITE_UTF8,
                                    new Binding{this, it.value()}, callRoutine, nullptr, nullptr, destroyBinding);
     }
-    sqlite3_create_function_v2(db, "ora_routine", 1, SQLITE_UTF8, sigs, answerSignature, nullptr, nullptr, destroySignatures);
+    sqlite3_create_function_v2(db, "ora_routine", 1, SQLITE_UTF8, sigs, answerSignature, nullptr, nullptr,
+                               destroySignatures);
 }
 
 QString routineSignature(sqlite3* db, const QString& name) {

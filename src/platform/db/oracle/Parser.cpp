@@ -1,8 +1,8 @@
-#include "Parser.h"
+#include "platform/db/oracle/Parser.h"
 
 #include <QSet>
 
-#include "OracleError.h"
+#include "platform/db/oracle/OracleError.h"
 
 namespace oracle {
 
@@ -12,16 +12,17 @@ namespace {
 const QSet<QString>& reservedWords() {
     static const QSet<QString> words = [] {
         QSet<QString> s;
-        for (const char* w : {"FROM", "WHERE", "GROUP", "ORDER", "HAVING", "UNION", "MINUS",
-                              "INTERSECT", "CONNECT", "START", "INTO", "FOR", "ON", "JOIN", "INNER",
-                              "LEFT", "RIGHT", "FULL", "CROSS", "USING", "AND", "OR", "NOT", "THEN",
-                              "ELSE", "END", "WHEN", "AS", "IS", "IN", "LIKE", "BETWEEN", "SET",
-                              "VALUES", "LOOP", "RETURNING", "NULLS", "ASC", "DESC", "WITH",
-                              "SELECT", "NATURAL", "OUTER", "ELSIF", "EXCEPTION", "BEGIN", "DECLARE",
-                              "SEQUENCE", "TABLE", "DISTINCT", "ALL", "ANY", "SOME", "BY", "PRIOR",
-                              "NULL", "CASE", "EXISTS", "INSERT", "UPDATE", "DELETE", "COMMIT",
-                              "ROLLBACK", "UNIQUE", "CHECK", "PRIMARY", "FOREIGN", "CONSTRAINT",
-                              "DEFAULT", "REFERENCES", "MODEL", "ESCAPE", "OVER", "PARTITION"})
+        for (const char* w :
+             {"FROM",    "WHERE",    "GROUP",   "ORDER",      "HAVING",    "UNION",      "MINUS",    "INTERSECT",
+              "CONNECT", "START",    "INTO",    "FOR",        "ON",        "JOIN",       "INNER",    "LEFT",
+              "RIGHT",   "FULL",     "CROSS",   "USING",      "AND",       "OR",         "NOT",      "THEN",
+              "ELSE",    "END",      "WHEN",    "AS",         "IS",        "IN",         "LIKE",     "BETWEEN",
+              "SET",     "VALUES",   "LOOP",    "RETURNING",  "NULLS",     "ASC",        "DESC",     "WITH",
+              "SELECT",  "NATURAL",  "OUTER",   "ELSIF",      "EXCEPTION", "BEGIN",      "DECLARE",  "SEQUENCE",
+              "TABLE",   "DISTINCT", "ALL",     "ANY",        "SOME",      "BY",         "PRIOR",    "NULL",
+              "CASE",    "EXISTS",   "INSERT",  "UPDATE",     "DELETE",    "COMMIT",     "ROLLBACK", "UNIQUE",
+              "CHECK",   "PRIMARY",  "FOREIGN", "CONSTRAINT", "DEFAULT",   "REFERENCES", "MODEL",    "ESCAPE",
+              "OVER",    "PARTITION"})
             s.insert(QString::fromLatin1(w));
         return s;
     }();
@@ -41,37 +42,48 @@ const Token& Parser::peek(int ahead) const {
 
 const Token& Parser::next() {
     const Token& t = peek();
-    if (at_ < tokens_.size() - 1) ++at_;
+    if (at_ < tokens_.size() - 1)
+        ++at_;
     return t;
 }
 
 bool Parser::acceptWord(const char* w) {
-    if (!atWord(w)) return false;
+    if (!atWord(w))
+        return false;
     next();
     return true;
 }
 
 bool Parser::acceptSymbol(const char* s) {
-    if (!atSymbol(s)) return false;
+    if (!atSymbol(s))
+        return false;
     next();
     return true;
 }
 
 void Parser::expectWord(const char* w) {
     if (!acceptWord(w)) {
-        if (QLatin1String(w) == QLatin1String("FROM")) fail(923, QStringLiteral("FROM keyword not found where expected"));
-        if (QLatin1String(w) == QLatin1String("INTO")) fail(925, QStringLiteral("missing INTO keyword"));
-        if (QLatin1String(w) == QLatin1String("SET")) fail(971, QStringLiteral("missing SET keyword"));
+        if (QLatin1String(w) == QLatin1String("FROM"))
+            fail(923, QStringLiteral("FROM keyword not found where expected"));
+        if (QLatin1String(w) == QLatin1String("INTO"))
+            fail(925, QStringLiteral("missing INTO keyword"));
+        if (QLatin1String(w) == QLatin1String("SET"))
+            fail(971, QStringLiteral("missing SET keyword"));
         failHere();
     }
 }
 
 void Parser::expectSymbol(const char* s) {
-    if (acceptSymbol(s)) return;
-    if (QLatin1String(s) == QLatin1String(")")) fail(907, QStringLiteral("missing right parenthesis"));
-    if (QLatin1String(s) == QLatin1String("(")) fail(906, QStringLiteral("missing left parenthesis"));
-    if (QLatin1String(s) == QLatin1String(",")) fail(917, QStringLiteral("missing comma"));
-    if (QLatin1String(s) == QLatin1String("=")) fail(927, QStringLiteral("missing equal sign"));
+    if (acceptSymbol(s))
+        return;
+    if (QLatin1String(s) == QLatin1String(")"))
+        fail(907, QStringLiteral("missing right parenthesis"));
+    if (QLatin1String(s) == QLatin1String("("))
+        fail(906, QStringLiteral("missing left parenthesis"));
+    if (QLatin1String(s) == QLatin1String(","))
+        fail(917, QStringLiteral("missing comma"));
+    if (QLatin1String(s) == QLatin1String("="))
+        fail(927, QStringLiteral("missing equal sign"));
     failHere();
 }
 
@@ -82,8 +94,10 @@ void Parser::fail(int code, const QString& message) const {
 
 void Parser::failHere() const {
     const Token& t = peek();
-    if (t.kind == TokenKind::End) fail(921, QStringLiteral("unexpected end of SQL command"));
-    if (inPlsql_) fail(103, QStringLiteral("Encountered the symbol \"%1\"").arg(t.text.toUpper()));
+    if (t.kind == TokenKind::End)
+        fail(921, QStringLiteral("unexpected end of SQL command"));
+    if (inPlsql_)
+        fail(103, QStringLiteral("Encountered the symbol \"%1\"").arg(t.text.toUpper()));
     if (t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier)
         fail(933, QStringLiteral("SQL command not properly ended"));
     fail(936, QStringLiteral("missing expression"));
@@ -96,10 +110,12 @@ bool Parser::atStatementEnd() const {
 QString Parser::identifier(bool* quoted) {
     const Token& t = peek();
     if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier) {
-        if (t.kind == TokenKind::End) fail(921, QStringLiteral("unexpected end of SQL command"));
+        if (t.kind == TokenKind::End)
+            fail(921, QStringLiteral("unexpected end of SQL command"));
         fail(904, QStringLiteral("invalid identifier"));
     }
-    if (quoted) *quoted = t.kind == TokenKind::QuotedIdentifier;
+    if (quoted)
+        *quoted = t.kind == TokenKind::QuotedIdentifier;
     return next().text;
 }
 
@@ -113,13 +129,15 @@ Name Parser::dottedName() {
     }
     if (acceptSymbol("@")) {
         n.link = identifier();
-        while (acceptSymbol(".")) n.link += QLatin1Char('.') + identifier();
+        while (acceptSymbol("."))
+            n.link += QLatin1Char('.') + identifier();
     }
     return n;
 }
 
 StatementPtr Parser::parseStatement() {
-    if (peek().kind == TokenKind::End) fail(900, QStringLiteral("invalid SQL statement"));
+    if (peek().kind == TokenKind::End)
+        fail(900, QStringLiteral("invalid SQL statement"));
     StatementPtr st;
     if (atWord("BEGIN") || atWord("DECLARE")) {
         inPlsql_ = true;
@@ -133,7 +151,8 @@ StatementPtr Parser::parseStatement() {
         acceptSymbol(";");
     }
     if (peek().kind != TokenKind::End) {
-        if (inPlsql_) failHere();
+        if (inPlsql_)
+            failHere();
         fail(933, QStringLiteral("SQL command not properly ended"));
     }
     return st;
@@ -166,7 +185,8 @@ StatementPtr Parser::statement() {
     } else if (t.isWord("COMMENT") || t.isWord("GRANT") || t.isWord("REVOKE") || t.isWord("ANALYZE")) {
         // Without meaning for the embedded engine: accepted so schema files run unchanged.
         st = std::make_unique<Statement>(StatementKind::Ignored);
-        while (!atStatementEnd()) next();
+        while (!atStatementEnd())
+            next();
     } else {
         fail(900, QStringLiteral("invalid SQL statement"));
     }
@@ -177,32 +197,42 @@ StatementPtr Parser::statement() {
 
 bool Parser::startsQuery() const {
     int i = 0;
-    while (peek(i).isSymbol("(")) ++i;
+    while (peek(i).isSymbol("("))
+        ++i;
     return peek(i).isWord("SELECT") || peek(i).isWord("WITH");
 }
 
 SelectPtr Parser::query() {
-    if (++depth_ > kMaxDepth) fail(1000, QStringLiteral("statement too deeply nested"));
+    if (++depth_ > kMaxDepth)
+        fail(1000, QStringLiteral("statement too deeply nested"));
     SelectPtr first = queryTerm();
     for (;;) {
         QString op;
-        if (acceptWord("UNION")) op = acceptWord("ALL") ? QStringLiteral("UNION ALL") : QStringLiteral("UNION");
-        else if (acceptWord("MINUS")) op = QStringLiteral("EXCEPT");
-        else if (acceptWord("INTERSECT")) op = QStringLiteral("INTERSECT");
-        else break;
+        if (acceptWord("UNION"))
+            op = acceptWord("ALL") ? QStringLiteral("UNION ALL") : QStringLiteral("UNION");
+        else if (acceptWord("MINUS"))
+            op = QStringLiteral("EXCEPT");
+        else if (acceptWord("INTERSECT"))
+            op = QStringLiteral("INTERSECT");
+        else
+            break;
         first->compound.emplace_back(op, queryTerm());
     }
-    if (atWord("ORDER")) orderBy(first->orderBy);
+    if (atWord("ORDER"))
+        orderBy(first->orderBy);
     if (acceptWord("FOR")) {
         expectWord("UPDATE");
         first->forUpdate = true;
         if (acceptWord("OF")) {
             dottedName();
-            while (acceptSymbol(",")) dottedName();
+            while (acceptSymbol(","))
+                dottedName();
         }
         if (!acceptWord("NOWAIT")) {
-            if (acceptWord("WAIT")) next();
-            else if (acceptWord("SKIP")) expectWord("LOCKED");
+            if (acceptWord("WAIT"))
+                next();
+            else if (acceptWord("SKIP"))
+                expectWord("LOCKED");
         }
     }
     --depth_;
@@ -219,11 +249,14 @@ SelectPtr Parser::queryTerm() {
 }
 
 SelectPtr Parser::selectCore() {
-    if (atWord("WITH")) fail(900, QStringLiteral("invalid SQL statement"));
+    if (atWord("WITH"))
+        fail(900, QStringLiteral("invalid SQL statement"));
     expectWord("SELECT");
     auto s = std::make_unique<Select>();
-    if (acceptWord("DISTINCT") || acceptWord("UNIQUE")) s->distinct = true;
-    else acceptWord("ALL");
+    if (acceptWord("DISTINCT") || acceptWord("UNIQUE"))
+        s->distinct = true;
+    else
+        acceptWord("ALL");
     do {
         SelectItem item;
         if (atSymbol("*")) {
@@ -253,8 +286,10 @@ SelectPtr Parser::selectCore() {
     }
     expectWord("FROM");
     fromList(*s);
-    if (acceptWord("WHERE")) s->where = expr();
-    if (atWord("CONNECT") || atWord("START")) fail(900, QStringLiteral("invalid SQL statement"));
+    if (acceptWord("WHERE"))
+        s->where = expr();
+    if (atWord("CONNECT") || atWord("START"))
+        fail(900, QStringLiteral("invalid SQL statement"));
     if (acceptWord("GROUP")) {
         expectWord("BY");
         if (acceptWord("ROLLUP")) {
@@ -266,7 +301,8 @@ SelectPtr Parser::selectCore() {
             exprList(s->groupBy);
         }
     }
-    if (acceptWord("HAVING")) s->having = expr();
+    if (acceptWord("HAVING"))
+        s->having = expr();
     return s;
 }
 
@@ -300,7 +336,9 @@ void Parser::fromList(Select& s) {
             } else {
                 expectWord("USING");
                 expectSymbol("(");
-                do ref.usingColumns << identifier(); while (acceptSymbol(","));
+                do
+                    ref.usingColumns << identifier();
+                while (acceptSymbol(","));
                 expectSymbol(")");
             }
         }
@@ -331,11 +369,17 @@ void Parser::orderBy(std::vector<OrderItem>& out) {
     do {
         OrderItem item;
         item.expr = expr();
-        if (acceptWord("DESC")) item.descending = true;
-        else acceptWord("ASC");
+        if (acceptWord("DESC"))
+            item.descending = true;
+        else
+            acceptWord("ASC");
         if (acceptWord("NULLS")) {
-            if (acceptWord("FIRST")) item.nulls = 1;
-            else { expectWord("LAST"); item.nulls = 2; }
+            if (acceptWord("FIRST"))
+                item.nulls = 1;
+            else {
+                expectWord("LAST");
+                item.nulls = 2;
+            }
         }
         out.push_back(std::move(item));
     } while (acceptSymbol(","));
@@ -346,10 +390,13 @@ StatementPtr Parser::insert() {
     expectWord("INSERT");
     expectWord("INTO");
     st->table = dottedName();
-    if (peek().kind == TokenKind::Identifier && !reservedWords().contains(peek().text)) st->alias = identifier();
+    if (peek().kind == TokenKind::Identifier && !reservedWords().contains(peek().text))
+        st->alias = identifier();
     if (atSymbol("(") && !startsQuery()) {
         next();
-        do st->columns << identifier(); while (acceptSymbol(","));
+        do
+            st->columns << identifier();
+        while (acceptSymbol(","));
         expectSymbol(")");
     }
     if (acceptWord("VALUES")) {
@@ -368,7 +415,8 @@ StatementPtr Parser::update() {
     auto st = std::make_unique<Statement>(StatementKind::Update);
     expectWord("UPDATE");
     st->table = dottedName();
-    if (peek().kind == TokenKind::Identifier && !reservedWords().contains(peek().text)) st->alias = identifier();
+    if (peek().kind == TokenKind::Identifier && !reservedWords().contains(peek().text))
+        st->alias = identifier();
     expectWord("SET");
     do {
         Assignment a;
@@ -385,7 +433,8 @@ StatementPtr Parser::update() {
         a.value = expr();
         st->sets.push_back(std::move(a));
     } while (acceptSymbol(","));
-    if (acceptWord("WHERE")) st->where = expr();
+    if (acceptWord("WHERE"))
+        st->where = expr();
     return st;
 }
 
@@ -394,22 +443,28 @@ StatementPtr Parser::deleteStatement() {
     expectWord("DELETE");
     acceptWord("FROM");
     st->table = dottedName();
-    if (peek().kind == TokenKind::Identifier && !reservedWords().contains(peek().text)) st->alias = identifier();
-    if (acceptWord("WHERE")) st->where = expr();
+    if (peek().kind == TokenKind::Identifier && !reservedWords().contains(peek().text))
+        st->alias = identifier();
+    if (acceptWord("WHERE"))
+        st->where = expr();
     return st;
 }
 
 QString Parser::typeName() {
     QString t = identifier();
-    if (t == QLatin1String("DOUBLE") && acceptWord("PRECISION")) t += QLatin1String(" PRECISION");
-    if (t == QLatin1String("LONG") && acceptWord("RAW")) t += QLatin1String(" RAW");
+    if (t == QLatin1String("DOUBLE") && acceptWord("PRECISION"))
+        t += QLatin1String(" PRECISION");
+    if (t == QLatin1String("LONG") && acceptWord("RAW"))
+        t += QLatin1String(" RAW");
     if (acceptSymbol("(")) {
         QStringList args;
         do {
             const Token& a = next();
-            if (a.kind != TokenKind::Number && a.kind != TokenKind::Identifier && !a.isSymbol("*")) failHere();
+            if (a.kind != TokenKind::Number && a.kind != TokenKind::Identifier && !a.isSymbol("*"))
+                failHere();
             QString v = a.text;
-            if (atWord("BYTE") || atWord("CHAR")) next();
+            if (atWord("BYTE") || atWord("CHAR"))
+                next();
             args << v;
         } while (acceptSymbol(","));
         expectSymbol(")");
@@ -430,7 +485,9 @@ std::vector<Constraint> Parser::constraints(bool inlineColumn) {
     auto columnList = [&]() {
         expectSymbol("(");
         QStringList cols;
-        do cols << identifier(); while (acceptSymbol(","));
+        do
+            cols << identifier();
+        while (acceptSymbol(","));
         expectSymbol(")");
         return cols;
     };
@@ -440,14 +497,23 @@ std::vector<Constraint> Parser::constraints(bool inlineColumn) {
         int level = 1;
         while (level > 0) {
             const Token& t = next();
-            if (t.kind == TokenKind::End) fail(907, QStringLiteral("missing right parenthesis"));
-            if (t.isSymbol("(")) ++level;
-            if (t.isSymbol(")")) --level;
-            if (t.kind == TokenKind::String) s += QLatin1Char('\'') + QString(t.text).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
-            else if (t.kind == TokenKind::QuotedIdentifier) s += QLatin1Char('"') + t.text + QLatin1Char('"');
-            else if (t.kind == TokenKind::Identifier) s += t.text;  // names and keywords (IN, AND) alike
-            else if (t.kind == TokenKind::Bind) failHere();
-            else s += t.text;
+            if (t.kind == TokenKind::End)
+                fail(907, QStringLiteral("missing right parenthesis"));
+            if (t.isSymbol("("))
+                ++level;
+            if (t.isSymbol(")"))
+                --level;
+            if (t.kind == TokenKind::String)
+                s += QLatin1Char('\'') + QString(t.text).replace(QLatin1String("'"), QLatin1String("''")) +
+                     QLatin1Char('\'');
+            else if (t.kind == TokenKind::QuotedIdentifier)
+                s += QLatin1Char('"') + t.text + QLatin1Char('"');
+            else if (t.kind == TokenKind::Identifier)
+                s += t.text;  // names and keywords (IN, AND) alike
+            else if (t.kind == TokenKind::Bind)
+                failHere();
+            else
+                s += t.text;
             s += QLatin1Char(' ');
         }
         return s;
@@ -455,7 +521,8 @@ std::vector<Constraint> Parser::constraints(bool inlineColumn) {
     for (;;) {
         Constraint c;
         bool kept = true;
-        if (acceptWord("CONSTRAINT")) c.name = identifier();
+        if (acceptWord("CONSTRAINT"))
+            c.name = identifier();
         if (acceptWord("NOT")) {
             expectWord("NULL");
             c.kind = Constraint::Kind::NotNull;
@@ -464,10 +531,12 @@ std::vector<Constraint> Parser::constraints(bool inlineColumn) {
         } else if (acceptWord("PRIMARY")) {
             expectWord("KEY");
             c.kind = Constraint::Kind::PrimaryKey;
-            if (!inlineColumn) c.columns = columnList();
+            if (!inlineColumn)
+                c.columns = columnList();
         } else if (acceptWord("UNIQUE")) {
             c.kind = Constraint::Kind::Unique;
-            if (!inlineColumn) c.columns = columnList();
+            if (!inlineColumn)
+                c.columns = columnList();
         } else if (acceptWord("CHECK")) {
             c.kind = Constraint::Kind::Check;
             c.check = balanced();
@@ -479,16 +548,23 @@ std::vector<Constraint> Parser::constraints(bool inlineColumn) {
             }
             expectWord("REFERENCES");
             c.parent = dottedName();
-            if (atSymbol("(")) c.parentColumns = columnList();
+            if (atSymbol("("))
+                c.parentColumns = columnList();
             if (acceptWord("ON")) {
                 expectWord("DELETE");
-                if (acceptWord("CASCADE")) c.onDelete = QStringLiteral("CASCADE");
-                else { expectWord("SET"); expectWord("NULL"); c.onDelete = QStringLiteral("SET NULL"); }
+                if (acceptWord("CASCADE"))
+                    c.onDelete = QStringLiteral("CASCADE");
+                else {
+                    expectWord("SET");
+                    expectWord("NULL");
+                    c.onDelete = QStringLiteral("SET NULL");
+                }
             }
         } else if (acceptWord("DEFAULT") && inlineColumn) {
             fail(907, QStringLiteral("missing right parenthesis"));
         } else {
-            if (!c.name.isEmpty()) failHere();
+            if (!c.name.isEmpty())
+                failHere();
             break;
         }
         while (atWord("ENABLE") || atWord("DISABLE") || atWord("VALIDATE") || atWord("NOVALIDATE") ||
@@ -496,10 +572,13 @@ std::vector<Constraint> Parser::constraints(bool inlineColumn) {
                atWord("USING") || atWord("INDEX") || atWord("TABLESPACE") || atWord("RELY")) {
             const bool takesName = atWord("TABLESPACE");
             next();
-            if (takesName) identifier();
+            if (takesName)
+                identifier();
         }
-        if (kept) out.push_back(std::move(c));
-        if (!inlineColumn) break;
+        if (kept)
+            out.push_back(std::move(c));
+        if (!inlineColumn)
+            break;
     }
     return out;
 }
@@ -521,18 +600,21 @@ StatementPtr Parser::create() {
         expectSymbol("(");
         do {
             if (atWord("CONSTRAINT") || atWord("PRIMARY") || atWord("UNIQUE") || atWord("CHECK") || atWord("FOREIGN")) {
-                for (auto& c : constraints(false)) st->tableConstraints.push_back(std::move(c));
+                for (auto& c : constraints(false))
+                    st->tableConstraints.push_back(std::move(c));
                 continue;
             }
             ColumnDef col;
             col.name = identifier();
             col.type = typeName();
-            if (acceptWord("DEFAULT")) col.defaultValue = expr();
+            if (acceptWord("DEFAULT"))
+                col.defaultValue = expr();
             col.constraints = constraints(true);
             st->columnDefs.push_back(std::move(col));
         } while (acceptSymbol(","));
         expectSymbol(")");
-        while (!atStatementEnd()) next();  // storage clauses
+        while (!atStatementEnd())
+            next();  // storage clauses
         return st;
     }
     if (acceptWord("INDEX")) {
@@ -544,10 +626,12 @@ StatementPtr Parser::create() {
         expectSymbol("(");
         do {
             st->values.push_back(expr());
-            if (!acceptWord("ASC")) acceptWord("DESC");
+            if (!acceptWord("ASC"))
+                acceptWord("DESC");
         } while (acceptSymbol(","));
         expectSymbol(")");
-        while (!atStatementEnd()) next();
+        while (!atStatementEnd())
+            next();
         return st;
     }
     if (acceptWord("VIEW")) {
@@ -555,7 +639,9 @@ StatementPtr Parser::create() {
         st->orReplace = orReplace;
         st->table = dottedName();
         if (acceptSymbol("(")) {
-            do st->columns << identifier(); while (acceptSymbol(","));
+            do
+                st->columns << identifier();
+            while (acceptSymbol(","));
             expectSymbol(")");
         }
         expectWord("AS");
@@ -569,26 +655,38 @@ StatementPtr Parser::create() {
         auto number = [&]() {
             const bool neg = acceptSymbol("-");
             const Token& t = next();
-            if (t.kind != TokenKind::Number) failHere();
+            if (t.kind != TokenKind::Number)
+                failHere();
             const qint64 v = t.text.toLongLong();
             return neg ? -v : v;
         };
         qint64 minValue = 1;
         while (!atStatementEnd()) {
-            if (acceptWord("START")) { expectWord("WITH"); st->seqStart = number(); startGiven = true; }
-            else if (acceptWord("INCREMENT")) { expectWord("BY"); st->seqIncrement = number(); }
-            else if (acceptWord("MINVALUE")) minValue = number();
-            else if (acceptWord("MAXVALUE") || acceptWord("CACHE")) number();
+            if (acceptWord("START")) {
+                expectWord("WITH");
+                st->seqStart = number();
+                startGiven = true;
+            } else if (acceptWord("INCREMENT")) {
+                expectWord("BY");
+                st->seqIncrement = number();
+            } else if (acceptWord("MINVALUE"))
+                minValue = number();
+            else if (acceptWord("MAXVALUE") || acceptWord("CACHE"))
+                number();
             else if (atWord("NOMINVALUE") || atWord("NOMAXVALUE") || atWord("NOCACHE") || atWord("CYCLE") ||
-                     atWord("NOCYCLE") || atWord("ORDER") || atWord("NOORDER")) next();
-            else failHere();
+                     atWord("NOCYCLE") || atWord("ORDER") || atWord("NOORDER"))
+                next();
+            else
+                failHere();
         }
-        if (!startGiven) st->seqStart = minValue;
+        if (!startGiven)
+            st->seqStart = minValue;
         return st;
     }
     if (acceptWord("PUBLIC") || atWord("SYNONYM")) {
         auto st = std::make_unique<Statement>(StatementKind::Ignored);
-        while (!atStatementEnd()) next();
+        while (!atStatementEnd())
+            next();
         return st;
     }
     fail(901, QStringLiteral("invalid CREATE command"));
@@ -602,7 +700,8 @@ StatementPtr Parser::drop() {
         fail(950, QStringLiteral("invalid DROP option"));
     st->objectKind = kind.text;
     st->table = dottedName();
-    while (!atStatementEnd()) next();  // CASCADE CONSTRAINTS, PURGE
+    while (!atStatementEnd())
+        next();  // CASCADE CONSTRAINTS, PURGE
     return st;
 }
 
@@ -610,7 +709,8 @@ StatementPtr Parser::alter() {
     expectWord("ALTER");
     if (acceptWord("SESSION")) {
         auto st = std::make_unique<Statement>(StatementKind::Ignored);
-        while (!atStatementEnd()) next();
+        while (!atStatementEnd())
+            next();
         return st;
     }
     expectWord("TABLE");
@@ -622,11 +722,13 @@ StatementPtr Parser::alter() {
         ColumnDef col;
         col.name = identifier();
         col.type = typeName();
-        if (acceptWord("DEFAULT")) col.defaultValue = expr();
+        if (acceptWord("DEFAULT"))
+            col.defaultValue = expr();
         col.constraints = constraints(true);
         st->columnDefs.push_back(std::move(col));
     } while (paren && acceptSymbol(","));
-    if (paren) expectSymbol(")");
+    if (paren)
+        expectSymbol(")");
     return st;
 }
 
@@ -641,7 +743,9 @@ StatementPtr Parser::setRole() {
     } else if (acceptWord("ALL")) {
         change.mode = RoleChange::Mode::All;
         if (acceptWord("EXCEPT"))
-            do change.except << identifier(); while (acceptSymbol(","));
+            do
+                change.except << identifier();
+            while (acceptSymbol(","));
     } else {
         do {
             RoleChange::Role role;
@@ -665,11 +769,14 @@ StatementPtr Parser::setRole() {
 // ---- expressions ----
 
 void Parser::exprList(std::vector<ExprPtr>& out) {
-    do out.push_back(expr()); while (acceptSymbol(","));
+    do
+        out.push_back(expr());
+    while (acceptSymbol(","));
 }
 
 ExprPtr Parser::expr() {
-    if (++depth_ > kMaxDepth) fail(1000, QStringLiteral("statement too deeply nested"));
+    if (++depth_ > kMaxDepth)
+        fail(1000, QStringLiteral("statement too deeply nested"));
     ExprPtr e = orExpr();
     --depth_;
     return e;
@@ -679,7 +786,8 @@ ExprPtr Parser::expr() {
 // thousands of ORs is one wide node, and no walker of the tree recurses once per term.
 ExprPtr Parser::chain(ExprKind kind, const char* word, ExprPtr (Parser::*term)()) {
     ExprPtr first = (this->*term)();
-    if (!atWord(word)) return first;
+    if (!atWord(word))
+        return first;
     auto e = std::make_unique<Expr>(kind);
     e->pos = first->pos;
     e->args.push_back(std::move(first));
@@ -702,7 +810,8 @@ ExprPtr Parser::andExpr() {
 ExprPtr Parser::notExpr() {
     if (atWord("NOT")) {
         const int pos = next().pos;
-        if (++depth_ > kMaxDepth) fail(1000, QStringLiteral("statement too deeply nested"));
+        if (++depth_ > kMaxDepth)
+            fail(1000, QStringLiteral("statement too deeply nested"));
         auto e = std::make_unique<Expr>(ExprKind::Not);
         e->pos = pos;
         e->args.push_back(notExpr());
@@ -736,15 +845,18 @@ ExprPtr Parser::comparison() {
          t.text == QLatin1String("^=") || t.text == QLatin1String("<") || t.text == QLatin1String(">") ||
          t.text == QLatin1String("<=") || t.text == QLatin1String(">="))) {
         QString op = next().text;
-        if (op == QLatin1String("!=") || op == QLatin1String("^=")) op = QStringLiteral("<>");
+        if (op == QLatin1String("!=") || op == QLatin1String("^="))
+            op = QStringLiteral("<>");
         if (atWord("ANY") || atWord("SOME") || atWord("ALL")) {
             auto e = std::make_unique<Expr>(ExprKind::Quantified);
             e->negated = next().isWord("ALL");
             e->text = op;
             e->args.push_back(std::move(left));
             expectSymbol("(");
-            if (startsQuery()) e->select = query();
-            else exprList(e->args);
+            if (startsQuery())
+                e->select = query();
+            else
+                exprList(e->args);
             expectSymbol(")");
             return finish(std::move(e));
         }
@@ -772,8 +884,10 @@ ExprPtr Parser::comparison() {
         }
         expectSymbol(")");
         e->negated = negated;
-        if (e->args.empty()) e->args.push_back(std::move(left));
-        else e->args[0] = std::move(left);
+        if (e->args.empty())
+            e->args.push_back(std::move(left));
+        else
+            e->args[0] = std::move(left);
         return finish(std::move(e));
     }
     if (acceptWord("LIKE")) {
@@ -781,7 +895,8 @@ ExprPtr Parser::comparison() {
         e->negated = negated;
         e->args.push_back(std::move(left));
         e->args.push_back(additive());
-        if (acceptWord("ESCAPE")) e->args.push_back(additive());
+        if (acceptWord("ESCAPE"))
+            e->args.push_back(additive());
         return finish(std::move(e));
     }
     if (acceptWord("BETWEEN")) {
@@ -793,7 +908,8 @@ ExprPtr Parser::comparison() {
         e->args.push_back(additive());
         return finish(std::move(e));
     }
-    if (negated) failHere();
+    if (negated)
+        failHere();
     if (acceptWord("IS")) {
         auto e = std::make_unique<Expr>(ExprKind::IsNull);
         e->negated = acceptWord("NOT");
@@ -809,7 +925,8 @@ ExprPtr Parser::comparison() {
 // operators include the "||"), so the tree never deepens with the length of the run.
 ExprPtr Parser::additive() {
     ExprPtr first = multiplicative();
-    if (!atSymbol("+") && !atSymbol("-") && !atSymbol("||")) return first;
+    if (!atSymbol("+") && !atSymbol("-") && !atSymbol("||"))
+        return first;
     auto e = std::make_unique<Expr>(ExprKind::Arith);
     e->pos = first->pos;
     e->args.push_back(std::move(first));
@@ -829,7 +946,8 @@ ExprPtr Parser::additive() {
 
 ExprPtr Parser::multiplicative() {
     ExprPtr first = unary();
-    if (!atSymbol("*") && !atSymbol("/")) return first;
+    if (!atSymbol("*") && !atSymbol("/"))
+        return first;
     auto e = std::make_unique<Expr>(ExprKind::Arith);
     e->pos = first->pos;
     e->args.push_back(std::move(first));
@@ -844,7 +962,8 @@ ExprPtr Parser::multiplicative() {
 ExprPtr Parser::unary() {
     if (atSymbol("-") || atSymbol("+") || atWord("PRIOR")) {
         const Token& t = next();
-        if (++depth_ > kMaxDepth) fail(1000, QStringLiteral("statement too deeply nested"));
+        if (++depth_ > kMaxDepth)
+            fail(1000, QStringLiteral("statement too deeply nested"));
         auto e = std::make_unique<Expr>(t.isWord("PRIOR") ? ExprKind::Prior : ExprKind::Unary);
         e->text = t.text;
         e->pos = t.pos;
@@ -885,7 +1004,8 @@ ExprPtr Parser::primary() {
                 if (atSymbol(",")) {
                     e = std::make_unique<Expr>(ExprKind::Row);
                     e->args.push_back(std::move(first));
-                    while (acceptSymbol(",")) e->args.push_back(expr());
+                    while (acceptSymbol(","))
+                        e->args.push_back(expr());
                 } else {
                     e = std::move(first);
                     e->pos = pos;  // the parenthesis belongs to the column name Oracle shows
@@ -906,21 +1026,20 @@ ExprPtr Parser::primary() {
             break;
         }
         if (reservedWords().contains(t.text) && !t.isWord("DEFAULT")) {
-            if (inPlsql_) failHere();
+            if (inPlsql_)
+                failHere();
             fail(936, QStringLiteral("missing expression"));
         }
         e = nameOrCall();
         break;
-    case TokenKind::QuotedIdentifier:
-        e = nameOrCall();
-        break;
-    case TokenKind::End:
-        failHere();
+    case TokenKind::QuotedIdentifier: e = nameOrCall(); break;
+    case TokenKind::End: failHere();
     }
     e->pos = pos;
     const Token& last = tokens_[at_ > 0 ? at_ - 1 : 0];
     e->end = last.pos + (last.kind == TokenKind::String ? int(last.text.size()) + 2 : int(last.text.size()));
-    if (last.kind == TokenKind::QuotedIdentifier) e->end += 2;
+    if (last.kind == TokenKind::QuotedIdentifier)
+        e->end += 2;
     return e;
 }
 
@@ -931,7 +1050,8 @@ ExprPtr Parser::caseExpr() {
         e->caseHasOperand = true;
         e->args.push_back(expr());
     }
-    if (!atWord("WHEN")) failHere();
+    if (!atWord("WHEN"))
+        failHere();
     while (acceptWord("WHEN")) {
         e->args.push_back(expr());
         expectWord("THEN");
@@ -961,14 +1081,16 @@ ExprPtr Parser::nameOrCall() {
         }
         n.parts << identifier();
     }
-    if (acceptSymbol("@")) n.link = identifier();
+    if (acceptSymbol("@"))
+        n.link = identifier();
     const QString last = n.last();
     if (n.parts.size() >= 2 && (last == QLatin1String("NEXTVAL") || last == QLatin1String("CURRVAL"))) {
         auto e = std::make_unique<Expr>(ExprKind::Sequence);
         e->text = last;
         n.parts.removeLast();
         e->name = n;
-        if (acceptSymbol("@")) identifier();  // seq.NEXTVAL@link
+        if (acceptSymbol("@"))
+            identifier();  // seq.NEXTVAL@link
         return e;
     }
     if (atSymbol("(") && !quoted) {
@@ -994,7 +1116,8 @@ ExprPtr Parser::nameOrCall() {
         }
         if (fn == QLatin1String("TRIM") && (atWord("LEADING") || atWord("TRAILING") || atWord("BOTH"))) {
             f->text = next().text;
-            if (!atWord("FROM")) f->args.push_back(additive());
+            if (!atWord("FROM"))
+                f->args.push_back(additive());
             expectWord("FROM");
             f->args.insert(f->args.begin(), expr());
             expectSymbol(")");
@@ -1004,8 +1127,10 @@ ExprPtr Parser::nameOrCall() {
             next();
             f->star = true;
         } else if (!atSymbol(")")) {
-            if (acceptWord("DISTINCT") || acceptWord("UNIQUE")) f->distinct = true;
-            else acceptWord("ALL");
+            if (acceptWord("DISTINCT") || acceptWord("UNIQUE"))
+                f->distinct = true;
+            else
+                acceptWord("ALL");
             do {
                 if ((peek().kind == TokenKind::Identifier) && peek(1).isSymbol("=>")) {
                     fail(6550, QStringLiteral("named parameters are not supported"));
@@ -1014,14 +1139,17 @@ ExprPtr Parser::nameOrCall() {
             } while (acceptSymbol(","));
         }
         expectSymbol(")");
-        if (acceptWord("WITHIN")) fail(900, QStringLiteral("invalid SQL statement"));
-        if (atWord("OVER")) overClause(*f);
+        if (acceptWord("WITHIN"))
+            fail(900, QStringLiteral("invalid SQL statement"));
+        if (atWord("OVER"))
+            overClause(*f);
         return f;
     }
     auto e = std::make_unique<Expr>(ExprKind::Column);
     e->name = n;
     e->quoted = quoted && n.parts.size() == 1;
-    if (acceptSymbol("(+)")) e->outerMark = true;
+    if (acceptSymbol("(+)"))
+        e->outerMark = true;
     else if (atSymbol("(") && atSymbol("+", 1) && atSymbol(")", 2)) {
         at_ += 3;
         e->outerMark = true;
@@ -1037,33 +1165,43 @@ void Parser::overClause(Expr& f) {
         expectWord("BY");
         exprList(f.partition);
     }
-    if (atWord("ORDER")) orderBy(f.order);
-    if (atWord("ROWS") || atWord("RANGE")) fail(900, QStringLiteral("invalid SQL statement"));
+    if (atWord("ORDER"))
+        orderBy(f.order);
+    if (atWord("ROWS") || atWord("RANGE"))
+        fail(900, QStringLiteral("invalid SQL statement"));
     expectSymbol(")");
 }
 
 // ---- PL/SQL ----
 
 BlockPtr Parser::block(bool sawDeclare) {
-    if (++depth_ > kMaxDepth) fail(1000, QStringLiteral("statement too deeply nested"));
+    if (++depth_ > kMaxDepth)
+        fail(1000, QStringLiteral("statement too deeply nested"));
     auto b = std::make_unique<Block>();
-    if (sawDeclare) declarations(*b);
+    if (sawDeclare)
+        declarations(*b);
     expectWord("BEGIN");
     b->body = statementsUntil({"EXCEPTION", "END"});
-    if (b->body.empty()) failHere();
+    if (b->body.empty())
+        failHere();
     if (acceptWord("EXCEPTION")) {
         while (acceptWord("WHEN")) {
             Handler h;
-            do h.exceptions << dottedName().joined(); while (acceptWord("OR"));
+            do
+                h.exceptions << dottedName().joined();
+            while (acceptWord("OR"));
             expectWord("THEN");
             h.body = statementsUntil({"WHEN", "END"});
-            if (h.body.empty()) failHere();
+            if (h.body.empty())
+                failHere();
             b->handlers.push_back(std::move(h));
         }
-        if (b->handlers.empty()) failHere();
+        if (b->handlers.empty())
+            failHere();
     }
     expectWord("END");
-    if (peek().kind == TokenKind::Identifier && !atSymbol(";")) next();  // END label
+    if (peek().kind == TokenKind::Identifier && !atSymbol(";"))
+        next();  // END label
     --depth_;
     return b;
 }
@@ -1080,17 +1218,21 @@ void Parser::declarations(Block& b) {
             d.constant = acceptWord("CONSTANT");
             Name type = dottedName();
             d.type = type.joined();
-            if (acceptSymbol("%")) d.type += QLatin1Char('%') + identifier();
+            if (acceptSymbol("%"))
+                d.type += QLatin1Char('%') + identifier();
             else if (atSymbol("(")) {
                 next();
                 while (!atSymbol(")")) {
-                    if (peek().kind == TokenKind::End) failHere();
+                    if (peek().kind == TokenKind::End)
+                        failHere();
                     next();
                 }
                 next();
             }
-            if (acceptWord("NOT")) expectWord("NULL");
-            if (acceptSymbol(":=") || acceptWord("DEFAULT")) d.init = expr();
+            if (acceptWord("NOT"))
+                expectWord("NULL");
+            if (acceptSymbol(":=") || acceptWord("DEFAULT"))
+                d.init = expr();
         }
         expectSymbol(";");
         b.declarations.push_back(std::move(d));
@@ -1101,8 +1243,10 @@ std::vector<StatementPtr> Parser::statementsUntil(std::initializer_list<const ch
     std::vector<StatementPtr> out;
     for (;;) {
         for (const char* e : ends)
-            if (atWord(e)) return out;
-        if (peek().kind == TokenKind::End) failHere();
+            if (atWord(e))
+                return out;
+        if (peek().kind == TokenKind::End)
+            failHere();
         out.push_back(plsqlStatement());
     }
 }
@@ -1129,9 +1273,11 @@ StatementPtr Parser::plsqlStatement() {
             expectWord("THEN");
             st->branches.push_back(statementsUntil({"ELSIF", "ELSE", "END"}));
         }
-        if (acceptWord("ELSE")) st->branches.push_back(statementsUntil({"END"}));
+        if (acceptWord("ELSE"))
+            st->branches.push_back(statementsUntil({"END"}));
         for (const auto& b : st->branches)
-            if (b.empty()) failHere();
+            if (b.empty())
+                failHere();
         expectWord("END");
         expectWord("IF");
     } else if (t.isWord("FOR")) {
@@ -1167,14 +1313,16 @@ StatementPtr Parser::plsqlStatement() {
     } else if (t.isWord("EXIT")) {
         next();
         st = std::make_unique<Statement>(StatementKind::Exit);
-        if (acceptWord("WHEN")) st->value = expr();
+        if (acceptWord("WHEN"))
+            st->value = expr();
     } else if (t.isWord("RETURN") && peek(1).isSymbol(";")) {
         next();
         st = std::make_unique<Statement>(StatementKind::Return);
     } else if (t.isWord("RAISE")) {
         next();
         st = std::make_unique<Statement>(StatementKind::Raise);
-        if (!atSymbol(";")) st->target = dottedName();
+        if (!atSymbol(";"))
+            st->target = dottedName();
     } else if (t.isWord("SELECT") || t.isWord("INSERT") || t.isWord("UPDATE") || t.isWord("DELETE") ||
                t.isWord("COMMIT") || t.isWord("ROLLBACK")) {
         st = statement();

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QVector>
 
-#include "Lexer.h"
-#include "SqlTree.h"
+#include "platform/db/oracle/Lexer.h"
+#include "platform/db/oracle/SqlTree.h"
 
 namespace oracle {
 
@@ -35,8 +35,8 @@ private:
     Name dottedName();
 
     StatementPtr statement();
-    SelectPtr query();          // SELECT ... with compounds and ORDER BY
-    SelectPtr queryTerm();      // one core, or a parenthesised query
+    SelectPtr query();      // SELECT ... with compounds and ORDER BY
+    SelectPtr queryTerm();  // one core, or a parenthesised query
     SelectPtr selectCore();
     void fromList(Select& s);
     TableRef tableRef();

@@ -1,12 +1,12 @@
-#include "SessionRoles.h"
+#include "platform/db/oracle/SessionRoles.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include "Emitter.h"
-#include "OracleError.h"
-#include "PackageRegistry.h"
-#include "SqliteStatement.h"
+#include "platform/db/oracle/Emitter.h"
+#include "platform/db/oracle/OracleError.h"
+#include "platform/db/oracle/PackageRegistry.h"
+#include "platform/db/SqliteStatement.h"
 
 namespace oracle {
 
@@ -27,11 +27,13 @@ std::string encode(const RoleChange& change) {
     nlohmann::json roles = nlohmann::json::array();
     for (const auto& r : change.roles) {
         nlohmann::json role{{"name", r.name.toStdString()}, {"identified", r.identified}};
-        if (r.identified) role["password"] = r.password.toStdString();
+        if (r.identified)
+            role["password"] = r.password.toStdString();
         roles.push_back(role);
     }
     nlohmann::json except = nlohmann::json::array();
-    for (const QString& r : change.except) except.push_back(r.toStdString());
+    for (const QString& r : change.except)
+        except.push_back(r.toStdString());
     return nlohmann::json{{"mode", modeName(change.mode)}, {"roles", roles}, {"except", except}}.dump();
 }
 
@@ -44,17 +46,19 @@ RoleChange decode(const QString& request) {
     try {
         const nlohmann::json j = nlohmann::json::parse(request.toStdString());
         const QString mode = text(j, "mode");
-        change.mode = mode == QLatin1String("ALL") ? RoleChange::Mode::All
-                    : mode == QLatin1String("NONE") ? RoleChange::Mode::None
-                                                    : RoleChange::Mode::Listed;
+        change.mode = mode == QLatin1String("ALL")    ? RoleChange::Mode::All
+                      : mode == QLatin1String("NONE") ? RoleChange::Mode::None
+                                                      : RoleChange::Mode::Listed;
         for (const auto& r : j.at("roles")) {
             RoleChange::Role role;
             role.name = text(r, "name");
             role.identified = r.at("identified").get<bool>();
-            if (role.identified) role.password = text(r, "password");
+            if (role.identified)
+                role.password = text(r, "password");
             change.roles << role;
         }
-        for (const auto& r : j.at("except")) change.except << QString::fromStdString(r.get<std::string>());
+        for (const auto& r : j.at("except"))
+            change.except << QString::fromStdString(r.get<std::string>());
     } catch (const nlohmann::json::exception&) {
         raiseOra(6502, QStringLiteral("PL/SQL: numeric or value error"));
     }
@@ -74,14 +78,18 @@ void setRoleHandler(RoleHandler handler) {
 }
 
 void changeRoles(sqlite3* db, const RoleChange& change) {
-    if (!handlerRegistered(db)) raiseOra(3001, QStringLiteral("unimplemented feature: roles are not supported by this database"));
+    if (!handlerRegistered(db))
+        raiseOra(3001, QStringLiteral("unimplemented feature: roles are not supported by this database"));
     try {
-        db::SqliteStatement st(db, QStringLiteral("SELECT %1(?1)").arg(sqliteIdentifier(QString::fromLatin1(kHandlerRoutine))));
+        db::SqliteStatement st(
+            db, QStringLiteral("SELECT %1(?1)").arg(sqliteIdentifier(QString::fromLatin1(kHandlerRoutine))));
         st.bind(1, QString::fromStdString(encode(change)), db::FieldType::String);
-        while (st.step()) {}
+        while (st.step()) {
+        }
     } catch (const EDatabaseError& e) {
         // the handler's refusal keeps Oracle's text and code
-        if (const int code = oraCodeOf(e.Message)) throw EDatabaseError(e.Message, code);
+        if (const int code = oraCodeOf(e.Message))
+            throw EDatabaseError(e.Message, code);
         raiseSqliteError(db, e.ErrorCode, DmlKind::Other);
     }
 }

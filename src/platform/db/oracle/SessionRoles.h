@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "RoleChange.h"
+#include "platform/db/oracle/RoleChange.h"
 
 struct sqlite3;
 

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "RoleChange.h"
+#include "platform/db/oracle/RoleChange.h"
 
 namespace oracle {
 
@@ -40,21 +40,46 @@ struct OrderItem {
 // operators: a long chain is a wide node, never a deep one, so nothing that walks the tree
 // recurses per term. Binary is a comparison.
 enum class ExprKind {
-    Number, String, Null, Bind, Column, Star, Unary, Binary, Not, And, Or, Concat, Arith,
-    Function, Case, Subquery, Exists, InList, InSelect, Between, Like, IsNull, Quantified,
-    Row, Sequence, Cast, Extract, Prior
+    Number,
+    String,
+    Null,
+    Bind,
+    Column,
+    Star,
+    Unary,
+    Binary,
+    Not,
+    And,
+    Or,
+    Concat,
+    Arith,
+    Function,
+    Case,
+    Subquery,
+    Exists,
+    InList,
+    InSelect,
+    Between,
+    Like,
+    IsNull,
+    Quantified,
+    Row,
+    Sequence,
+    Cast,
+    Extract,
+    Prior
 };
 
 struct Expr {
     ExprKind kind;
-    QString text;         // literal, operator, bind name, function name, type name
-    QStringList ops;      // Arith: the operator before each argument after the first ("+", "||", "*" ...)
-    Name name;            // column, star qualifier, function, sequence
-    bool outerMark = false;  // column followed by (+)
-    bool negated = false;    // NOT IN, NOT LIKE, IS NOT NULL, NOT BETWEEN, ALL (Quantified)
-    bool distinct = false;   // aggregate DISTINCT
-    bool star = false;       // COUNT(*)
-    bool quoted = false;     // a quoted single-part name
+    QString text;               // literal, operator, bind name, function name, type name
+    QStringList ops;            // Arith: the operator before each argument after the first ("+", "||", "*" ...)
+    Name name;                  // column, star qualifier, function, sequence
+    bool outerMark = false;     // column followed by (+)
+    bool negated = false;       // NOT IN, NOT LIKE, IS NOT NULL, NOT BETWEEN, ALL (Quantified)
+    bool distinct = false;      // aggregate DISTINCT
+    bool star = false;          // COUNT(*)
+    bool quoted = false;        // a quoted single-part name
     std::vector<ExprPtr> args;  // operands; CASE: [operand?] when/then pairs [else]
     bool caseHasOperand = false, caseHasElse = false;
     SelectPtr select;
@@ -76,7 +101,7 @@ struct SelectItem {
 enum class JoinKind { Comma, Inner, Left, Right, Full, Cross };
 
 struct TableRef {
-    Name table;          // empty for a derived table
+    Name table;  // empty for a derived table
     SelectPtr derived;
     QString alias;
     JoinKind join = JoinKind::Comma;  // how it joins the items before it
@@ -109,12 +134,12 @@ struct Assignment {
 struct Constraint {
     enum class Kind { NotNull, PrimaryKey, Unique, Check, ForeignKey };
     Kind kind = Kind::NotNull;
-    QString name;           // after CONSTRAINT; empty when unnamed
-    QStringList columns;    // a table constraint's columns (a foreign key's own columns)
-    QString check;          // CHECK: the condition, already in SQLite's syntax
-    Name parent;            // FOREIGN KEY / REFERENCES: the parent table, with its schema if named
+    QString name;         // after CONSTRAINT; empty when unnamed
+    QStringList columns;  // a table constraint's columns (a foreign key's own columns)
+    QString check;        // CHECK: the condition, already in SQLite's syntax
+    Name parent;          // FOREIGN KEY / REFERENCES: the parent table, with its schema if named
     QStringList parentColumns;
-    QString onDelete;       // "CASCADE", "SET NULL", or empty
+    QString onDelete;  // "CASCADE", "SET NULL", or empty
 };
 
 struct ColumnDef {
@@ -125,10 +150,33 @@ struct ColumnDef {
 };
 
 enum class StatementKind {
-    Select, Insert, Update, Delete, CreateTable, CreateIndex, CreateView, CreateSequence,
-    Drop, Commit, Rollback, Ignored, Block, AlterAdd, SetRole,
+    Select,
+    Insert,
+    Update,
+    Delete,
+    CreateTable,
+    CreateIndex,
+    CreateView,
+    CreateSequence,
+    Drop,
+    Commit,
+    Rollback,
+    Ignored,
+    Block,
+    AlterAdd,
+    SetRole,
     // PL/SQL only
-    Null, Assign, If, Call, Raise, ForQuery, ForRange, Loop, While, Exit, Return
+    Null,
+    Assign,
+    If,
+    Call,
+    Raise,
+    ForQuery,
+    ForRange,
+    Loop,
+    While,
+    Exit,
+    Return
 };
 
 struct Block;
@@ -174,8 +222,8 @@ struct Statement {
     BlockPtr block;
     Name target;  // Assign target (variable or bind), Call name, Raise exception
     bool targetIsBind = false;
-    ExprPtr value;                                 // Assign value, Exit WHEN, While condition
-    std::vector<ExprPtr> args;                     // Call arguments, IF conditions
+    ExprPtr value;                                    // Assign value, Exit WHEN, While condition
+    std::vector<ExprPtr> args;                        // Call arguments, IF conditions
     std::vector<std::vector<StatementPtr>> branches;  // IF branches (then..., else last)
     QString loopVar;
     ExprPtr low, high;

@@ -7,7 +7,7 @@
 
 #include <QVariant>
 
-#include "Engine.h"
+#include "platform/db/Engine.h"
 
 struct sqlite3;
 

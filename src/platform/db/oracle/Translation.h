@@ -11,8 +11,8 @@
 #include <QString>
 #include <QVector>
 
-#include "Engine.h"
-#include "OracleError.h"
+#include "platform/db/Engine.h"
+#include "platform/db/oracle/OracleError.h"
 
 namespace oracle {
 
@@ -33,9 +33,9 @@ struct Translation {
     QSet<QString> quotedNames;                  // result names that keep their case
     QString tableSchema;  // schema and name of the statement's target table, for constraint errors
     QString table;
-    QString sequence;     // CREATE/DROP SEQUENCE
+    QString sequence;  // CREATE/DROP SEQUENCE
     qint64 seqStart = 1, seqIncrement = 1;
-    std::shared_ptr<const BlockProgram> program;  // blocks: run by the interpreter
+    std::shared_ptr<const BlockProgram> program;   // blocks: run by the interpreter
     std::shared_ptr<const RoleChange> roleChange;  // SET ROLE: handed to the host's handler
 };
 
