@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "DemoCobranca.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -35,6 +36,8 @@ void abrirMonitoramentoViagens() {
 
 const std::vector<DemoEntrada>& DemoEntradas() {
     static const std::vector<DemoEntrada> entradas{
+        {"Cobrança", "Boletos: layouts em PDF", "boleto-layouts", abrirBoletosPdf},
+        {"Cobrança", "PIX: location e cobrança no PSP", "pix-cobranca", abrirPixCobranca},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
     };
     return entradas;
