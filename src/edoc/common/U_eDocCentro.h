@@ -220,6 +220,8 @@ public:
 
     // Common services.
     void exibirLog(const QString& texto, TColor cor);
+    // A reply in the service's error form (ErroServico.h) raises its class and message; any
+    // other reply, whatever words its text holds, passes.
     void validaException(const QString& retorno);
     bool validaExceptionSemRetornarExcecao(const QString& retorno);
     void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,

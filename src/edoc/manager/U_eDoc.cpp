@@ -259,12 +259,6 @@ QString TF_eDoc::requisitarPost(const QString& caminho, const QStringList& campo
     return IdHTTP1->Post(ServerURL + caminho, campos);
 }
 
-void TF_eDoc::validaException(const QString& retorno) {
-    QString classe, mensagem;
-    if (ErroManager(retorno, delimitador, classe, mensagem))
-        throw Exception(classe + QLatin1Char(' ') + mensagem);
-}
-
 TRetornoManager TF_eDoc::montarRetornoDocumento(const QString& linha, double id_documento) {
     const TPaginaManager pagina = paginaManager();
     TRetornoManager r = LerLinhaConsultaManager(linha, delimitador, pagina, id_documento);
