@@ -159,6 +159,10 @@ void TF_eDocCentro::criarComponentes() {
         {QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"), QStringLiteral("EPEC")});
     comboModo->setBounds(8, 54, 150, 21);
     comboModo->OnChange = [this](TObject* s) { comboModoChange(s); };
+    QObject::connect(comboModo, &QComboBox::currentIndexChanged, comboModo, [this](int indice) {
+        indiceModoAnterior = indiceModoAtual;
+        indiceModoAtual = indice;
+    });
     comboModo->OnSelect = [this](TObject* s) { comboModoCloseUp(s); };
     GroupBoxMotivoContingencia =
         grupo(this, GroupBoxEdoc, QStringLiteral("GroupBoxMotivoContingencia"), QStringLiteral("Motivo Contingência"));

@@ -195,6 +195,10 @@ public:
     int FNumeroTentativas = 2;
     QString FNomeImpressora;
     bool vPermiteContigenciaFSDA = true;
+    // The mode combo's item before its last change: a mode change the user does not confirm
+    // puts it back.
+    int indiceModoAnterior = -1;
+    int indiceModoAtual = -1;
     int V_QtdeReentradaSelecionado = 0;
     int v_sequencial_romaneio_selecionado = 0;
     QString Caminho_Logo;

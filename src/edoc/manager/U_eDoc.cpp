@@ -64,22 +64,6 @@ QString limpo(QString s) {
     return s.trimmed();
 }
 
-struct Transacao {
-    TDatabase* db = baseDados();
-    void iniciar() {
-        if (db && !db->InTransaction())
-            db->StartTransaction();
-    }
-    void confirmar() {
-        if (db && db->InTransaction())
-            db->Commit();
-    }
-    void desfazer() {
-        if (db && db->InTransaction())
-            db->Rollback();
-    }
-};
-
 // "YYYY-MM-DDTHH24:MI:SS" and the session's time zone: the event time the service expects.
 const char* const kDataHoraEvento =
     "TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO";
@@ -699,7 +683,7 @@ QStringList TF_eDoc::sqlCancelamentoMDFe() const {
 
 void TF_eDoc::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe) {
     ultimaMensagemCancelamento.clear();
-    Transacao t;
+    TransacaoPropria t(baseDados());
     try {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
         t.iniciar();
@@ -788,7 +772,7 @@ QStringList TF_eDoc::sqlEncerramentoMDFe() const {
 }
 
 void TF_eDoc::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe) {
-    Transacao t;
+    TransacaoPropria t(baseDados());
     try {
         exibirLog(QStringLiteral("Configurando Encerramento..."), clBlack);
         t.iniciar();
