@@ -125,6 +125,96 @@ QString indicadorIETomador() {
     return QStringLiteral("DECODE(UPPER(TRIM(%1)), NULL, 9, 'ISENTO', 2, 1)").arg(ie);
 }
 
+// One row per CT-e with its parties (from their entities, with the IBGE code of their city) and
+// the values its text takes; a party role without an entity gives null columns.
+QStringList sqlCTeCompleto() {
+    return {
+        QStringLiteral("SELECT C.ID_CTE, C.CODIGO_EMPRESA, C.ID_CTE_VIAGEM, C.VERSAO_MODAL, C.CHAVE_ACESSO, "
+                       "C.TIPO_AMBIENTE, C.MODELO,"),
+        QStringLiteral("       C.SERIE, C.NUMERO_DOCUMENTO, C.CODIGO_NUMERICO, C.CFOP, C.NATUREZA_OPERACAO, "
+                       "C.TIPO_CTE, C.TIPO_SERVICO,"),
+        QStringLiteral("       C.FORMA_EMISSAO, C.TOMADOR_PAPEL, C.SITUACAO, C.FECHADO,"),
+        QStringLiteral("       TO_CHAR(C.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(C.DATA_EMISSAO, 'HH24:MI:SS') "
+                       "DATA_EMISSAO_TEXTO,"),
+        QStringLiteral("       TO_CHAR(C.CONTINGENCIA_DATA, 'YYYY-MM-DD') || 'T' || TO_CHAR(C.CONTINGENCIA_DATA, "
+                       "'HH24:MI:SS') CONTINGENCIA_DATA_TEXTO,"),
+        QStringLiteral(
+            "       C.CONTINGENCIA_JUSTIFICATIVA, C.OBSERVACOES_GERAIS, C.PRODUTO_PREDOMINANTE, C.MRODO_RNTRC,"),
+        QStringLiteral("       C.VALOR_TOTAL_CARGA, C.VALOR_PRESTACAO_SERVICO_TOTAL, C.ICMS_CST, C.ICMS_BASE_CALCULO, "
+                       "C.ICMS_ALIQUOTA,"),
+        QStringLiteral("       C.ICMS_VALOR, C.ICMS_REDUCAO_BASE,"),
+        QStringLiteral("       UE.CODIGO_IBGE EMITENTE_UF_CODIGO, UE.FUSO_HORARIO,"),
+        QStringLiteral("       EM.CPF_CNPJ EMITENTE_CNPJ, EM.INSCRICAO_ESTADUAL EMITENTE_IE, EM.NOME EMITENTE_NOME, "
+                       "EM.FANTASIA EMITENTE_FANTASIA,"),
+        QStringLiteral("       EM.ENDERECO EMITENTE_ENDERECO, EM.ENDERECO_NUMERO EMITENTE_NUMERO, EM.COMPLEMENTO "
+                       "EMITENTE_COMPLEMENTO,"),
+        QStringLiteral("       EM.BAIRRO EMITENTE_BAIRRO, CEM.CODIGO_MUNICIPIO_IBGE EMITENTE_MUNICIPIO_CODIGO, "
+                       "EM.MUNICIPIO EMITENTE_MUNICIPIO,"),
+        QStringLiteral("       EM.CEP EMITENTE_CEP, EM.UF EMITENTE_UF, EM.FONE EMITENTE_FONE,"),
+        QStringLiteral(
+            "       CI.CODIGO_MUNICIPIO_IBGE INICIO_MUNICIPIO_CODIGO, CI.DESCRICAO INICIO_MUNICIPIO, CI.UF INICIO_UF,"),
+        QStringLiteral(
+            "       CF.CODIGO_MUNICIPIO_IBGE FIM_MUNICIPIO_CODIGO, CF.DESCRICAO FIM_MUNICIPIO, CF.UF FIM_UF,"),
+        QStringLiteral("       RE.TIPO_PESSOA REM_TIPO_PESSOA, RE.CPF_CNPJ REM_CPF_CNPJ, RE.INSCRICAO_ESTADUAL REM_IE, "
+                       "RE.NOME REM_NOME,"),
+        QStringLiteral("       RE.FANTASIA REM_FANTASIA, RE.FONE REM_FONE, RE.ENDERECO REM_ENDERECO, "
+                       "RE.ENDERECO_NUMERO REM_NUMERO,"),
+        QStringLiteral("       RE.COMPLEMENTO REM_COMPLEMENTO, RE.BAIRRO REM_BAIRRO, CRE.CODIGO_MUNICIPIO_IBGE "
+                       "REM_MUNICIPIO_CODIGO,"),
+        QStringLiteral("       RE.MUNICIPIO REM_MUNICIPIO, RE.CEP REM_CEP, RE.UF REM_UF, RE.EMAIL REM_EMAIL,"),
+        QStringLiteral("       EX.TIPO_PESSOA EXP_TIPO_PESSOA, EX.CPF_CNPJ EXP_CPF_CNPJ, EX.INSCRICAO_ESTADUAL EXP_IE, "
+                       "EX.NOME EXP_NOME,"),
+        QStringLiteral("       EX.FONE EXP_FONE, EX.ENDERECO EXP_ENDERECO, EX.ENDERECO_NUMERO EXP_NUMERO, "
+                       "EX.COMPLEMENTO EXP_COMPLEMENTO,"),
+        QStringLiteral("       EX.BAIRRO EXP_BAIRRO, CEX.CODIGO_MUNICIPIO_IBGE EXP_MUNICIPIO_CODIGO, EX.MUNICIPIO "
+                       "EXP_MUNICIPIO, EX.CEP EXP_CEP,"),
+        QStringLiteral("       EX.UF EXP_UF,"),
+        QStringLiteral("       RC.TIPO_PESSOA REC_TIPO_PESSOA, RC.CPF_CNPJ REC_CPF_CNPJ, RC.INSCRICAO_ESTADUAL REC_IE, "
+                       "RC.NOME REC_NOME,"),
+        QStringLiteral("       RC.FONE REC_FONE, RC.ENDERECO REC_ENDERECO, RC.ENDERECO_NUMERO REC_NUMERO, "
+                       "RC.COMPLEMENTO REC_COMPLEMENTO,"),
+        QStringLiteral("       RC.BAIRRO REC_BAIRRO, CRC.CODIGO_MUNICIPIO_IBGE REC_MUNICIPIO_CODIGO, RC.MUNICIPIO "
+                       "REC_MUNICIPIO, RC.CEP REC_CEP,"),
+        QStringLiteral("       RC.UF REC_UF,"),
+        QStringLiteral("       DE.TIPO_PESSOA DEST_TIPO_PESSOA, DE.CPF_CNPJ DEST_CPF_CNPJ, DE.INSCRICAO_ESTADUAL "
+                       "DEST_IE, DE.NOME DEST_NOME,"),
+        QStringLiteral("       DE.FONE DEST_FONE, DE.ENDERECO DEST_ENDERECO, DE.ENDERECO_NUMERO DEST_NUMERO, "
+                       "DE.COMPLEMENTO DEST_COMPLEMENTO,"),
+        QStringLiteral("       DE.BAIRRO DEST_BAIRRO, CDE.CODIGO_MUNICIPIO_IBGE DEST_MUNICIPIO_CODIGO, DE.MUNICIPIO "
+                       "DEST_MUNICIPIO,"),
+        QStringLiteral("       DE.CEP DEST_CEP, DE.UF DEST_UF, DE.EMAIL DEST_EMAIL,"),
+        QStringLiteral("       TM.TIPO_PESSOA TOM_TIPO_PESSOA, TM.CPF_CNPJ TOM_CPF_CNPJ, TM.INSCRICAO_ESTADUAL TOM_IE, "
+                       "TM.NOME TOM_NOME,"),
+        QStringLiteral("       TM.FANTASIA TOM_FANTASIA, TM.FONE TOM_FONE, TM.ENDERECO TOM_ENDERECO, "
+                       "TM.ENDERECO_NUMERO TOM_NUMERO,"),
+        QStringLiteral("       TM.COMPLEMENTO TOM_COMPLEMENTO, TM.BAIRRO TOM_BAIRRO, CTM.CODIGO_MUNICIPIO_IBGE "
+                       "TOM_MUNICIPIO_CODIGO,"),
+        QStringLiteral("       TM.MUNICIPIO TOM_MUNICIPIO, TM.CEP TOM_CEP, TM.UF TOM_UF, TM.EMAIL TOM_EMAIL"),
+        QStringLiteral("  FROM KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE EM, KEVRA_FIN.CIDADE CEM, KEVRA_MAT.ESTADO UE,"),
+        QStringLiteral("       KEVRA_FIN.CIDADE CI, KEVRA_FIN.CIDADE CF,"),
+        QStringLiteral(
+            "       KEVRA_VEN.ENTIDADE RE, KEVRA_FIN.CIDADE CRE, KEVRA_VEN.ENTIDADE EX, KEVRA_FIN.CIDADE CEX,"),
+        QStringLiteral(
+            "       KEVRA_VEN.ENTIDADE RC, KEVRA_FIN.CIDADE CRC, KEVRA_VEN.ENTIDADE DE, KEVRA_FIN.CIDADE CDE,"),
+        QStringLiteral("       KEVRA_VEN.ENTIDADE TM, KEVRA_FIN.CIDADE CTM"),
+        QStringLiteral(" WHERE EM.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
+        QStringLiteral("   AND CEM.ID_CIDADE(+) = EM.ID_CIDADE"),
+        QStringLiteral("   AND UE.UF(+) = EM.UF"),
+        QStringLiteral("   AND CI.ID_CIDADE(+) = C.ID_CIDADE_INICIO_PRESTACAO"),
+        QStringLiteral("   AND CF.ID_CIDADE(+) = C.ID_CIDADE_FIM_PRESTACAO"),
+        QStringLiteral("   AND RE.ID_ENTIDADE(+) = C.REMETENTE_ID_ENTIDADE"),
+        QStringLiteral("   AND CRE.ID_CIDADE(+) = RE.ID_CIDADE"),
+        QStringLiteral("   AND EX.ID_ENTIDADE(+) = C.EXPEDIDOR_ID_ENTIDADE"),
+        QStringLiteral("   AND CEX.ID_CIDADE(+) = EX.ID_CIDADE"),
+        QStringLiteral("   AND RC.ID_ENTIDADE(+) = C.RECEBEDOR_ID_ENTIDADE"),
+        QStringLiteral("   AND CRC.ID_CIDADE(+) = RC.ID_CIDADE"),
+        QStringLiteral("   AND DE.ID_ENTIDADE(+) = C.DESTINATARIO_ID_ENTIDADE"),
+        QStringLiteral("   AND CDE.ID_CIDADE(+) = DE.ID_CIDADE"),
+        QStringLiteral("   AND TM.ID_ENTIDADE(+) = C.TOMADOR_ID_ENTIDADE"),
+        QStringLiteral("   AND CTM.ID_CIDADE(+) = TM.ID_CIDADE"),
+    };
+}
+
 QStringList sqlTagsCTe() {
     QStringList s{
         // The layout generation follows the modal version; the component writes 4.00 only and
@@ -236,7 +326,11 @@ QStringList sqlTagsCTe() {
         QStringLiteral("       DECODE(P.ENVIA_HASH_RESP_TECNICO, 1, P.ID_CSRT_RESP_TECNICO) \"idCSRT_475\","),
         QStringLiteral("       DECODE(P.ENVIA_HASH_RESP_TECNICO, 1, :hashCSRT) \"hashCSRT_476\","),
         QStringLiteral("       V.ID_CTE"),
-        QStringLiteral("  from KEVRA_FIS.V_CTE V, KEVRA_NFE.PARAMETROS P"),
+    };
+    s << QStringLiteral("  from (");
+    s += sqlCTeCompleto();
+    s += {
+        QStringLiteral("       ) V, KEVRA_NFE.PARAMETROS P"),
         QStringLiteral(" where P.CODIGO_EMPRESA(+) = V.CODIGO_EMPRESA"),
         QStringLiteral("   and V.ID_CTE = :id_cte"),
     };

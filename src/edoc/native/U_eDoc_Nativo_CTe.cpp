@@ -17,6 +17,7 @@
 #include "platform/fiscal/TspdCTe.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "platform/os/Folders.h"
+#include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA_Arquivos.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "platform/rtl/Exception.h"
@@ -335,26 +336,26 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
     const QString dataLivros = texto(q, "DATA_CANCELAMENTO_CTE");
     TDatabase* db = baseDados();
     TRetornoManager evento;
-    // Inside a transaction of the caller's, a failure undoes the cancellation only.
-    const bool propria = !db || !db->InTransaction();
+    // A transaction of the cancellation's own; inside one the caller holds, a savepoint, so a
+    // failure undoes the cancellation only.
+    TransacaoPropria transacao(db);
+    transacao.iniciar();
+    const bool propria = transacao.propria();
     const auto desfazerCancelamento = [&] {
         if (propria)
-            desfazer(db);
+            transacao.desfazer();
         else
             NovaConsulta({QStringLiteral("ROLLBACK TO SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
     };
     try {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
-        if (propria)
-            iniciarTransacao(db);
-        else
+        if (!propria)
             NovaConsulta({QStringLiteral("SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
         cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
         if (documentoEmitidoForaSistema(id_cte)) {
             // Issued outside the system: the authority knows nothing of it here; the books'
             // cancellation stands and the row is cancelled, with no event sent.
-            if (propria)
-                confirmarTransacao(db);
+            transacao.confirmar();
             setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), nullptr, dataLivros);
             exibirLog(QStringLiteral("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado à "
                                      "SEFAZ."),
@@ -369,14 +370,12 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
         LerDetalheEvento(resposta, evento);
         const QString codigo = evento.codigoRetorno.isEmpty() ? evento.situacao : evento.codigoRetorno;
         const QString mensagem = evento.descricaoRetorno.isEmpty() ? evento.descricaoSituacao : evento.descricaoRetorno;
-        validaRetornoCancelamentoCTe(evento.protocoloCancelamento, codigo, mensagem, justificativa, id_cte,
-                                     evento.dataCancelamento.isEmpty() ? dataLivros : evento.dataCancelamento);
-        if (propria)
-            confirmarTransacao(db);
+        const QString data = evento.dataCancelamento.isEmpty() ? dataLivros : evento.dataCancelamento;
+        validaRetornoCancelamentoCTe(evento.protocoloCancelamento, codigo, mensagem, justificativa, id_cte, data);
+        transacao.confirmar();
         const QString arquivo = QDir(spdCTe->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-caneve.xml"));
         const QStringList xml{QFile::exists(arquivo) ? lerArquivo(arquivo) : resposta};
-        setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &xml,
-                                  evento.dataCancelamento.isEmpty() ? dataLivros : evento.dataCancelamento);
+        setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &xml, data);
         paginaCTe->mensagemCancelamento = mensagem;
     } catch (const EAbort&) {
         desfazerCancelamento();

@@ -21,6 +21,7 @@
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPageControl.h"
