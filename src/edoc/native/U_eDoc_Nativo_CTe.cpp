@@ -95,6 +95,10 @@ void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
+        // The manifest entry frees a centre whose certificate cannot be read rather than show
+        // one that cannot sign; the other kinds show the failure and open.
+        if (tipo == QLatin1String("mdfe"))
+            throw;
         MessageDlg(QStringLiteral("Não foi possível localizar o certificado digital. Favor verifique o parâmetro "
                                   "\"caminho do certificado\"!\r") +
                        e.Message,

@@ -129,15 +129,15 @@ TEST_F(PaginaCTe, TripCteAreSentInTheOrderShownAndTheRefusedOneIsSkipped) {
     form->paginaCTe->cxGridDBTViagem->ColumnByFieldName("NUMERO_DOCUMENTO")->setSortOrder(soDescending);
     form->enviarFacade();
 
-    EXPECT_EQ(coluna("SITUACAO", 301).toString(), "A") << texto().toStdString();
-    EXPECT_EQ(coluna("SITUACAO", 303).toString(), "A") << texto().toStdString();
-    EXPECT_EQ(coluna("SITUACAO", 302).toString(), "D");
-    EXPECT_EQ(coluna("SITUACAO", 304).toString(), "D");
+    EXPECT_EQ(coluna("SITUACAO", 91).toString(), "A") << texto().toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 93).toString(), "A") << texto().toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 92).toString(), "D");
+    EXPECT_EQ(coluna("SITUACAO", 94).toString(), "D");
     EXPECT_EQ(simulador->receptions(), 2);
-    EXPECT_EQ(coluna("NUMERO_PROTOCOLO", 301).toString().size(), 15);
-    EXPECT_FALSE(coluna("DATA_AUTORIZACAO", 303).isNull());
-    EXPECT_EQ(coluna("USUARIO_TRANSMISSAO", 303).toString(), "DEMO");
-    EXPECT_TRUE(coluna("ARQUIVO_TX2", 301).toString().startsWith("incluirCTe"));
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO", 91).toString().size(), 15);
+    EXPECT_FALSE(coluna("DATA_AUTORIZACAO", 93).isNull());
+    EXPECT_EQ(coluna("USUARIO_TRANSMISSAO", 93).toString(), "DEMO");
+    EXPECT_TRUE(coluna("ARQUIVO_TX2", 91).toString().startsWith("incluirCTe"));
 
     // Sent in the displayed order; the refused CT-e has its reason in red and is not sent.
     const int primeiro = linha("CTe 3003 enviado a SEFAZ.");
@@ -145,14 +145,14 @@ TEST_F(PaginaCTe, TripCteAreSentInTheOrderShownAndTheRefusedOneIsSkipped) {
     ASSERT_GE(primeiro, 0) << texto().toStdString();
     EXPECT_LT(primeiro, segundo);
     EXPECT_EQ(linha("CTe 3002 enviado"), -1);
-    const QString chave302 = coluna("CHAVE_ACESSO", 302).toString();
-    const int recusa = linha("ERRO TAG CTe " + chave302 + ".O campo Valor Imposto ICMS deverá ser preenchido.");
+    const QString chave92 = coluna("CHAVE_ACESSO", 92).toString();
+    const int recusa = linha("ERRO TAG CTe " + chave92 + ".O campo Valor Imposto ICMS deverá ser preenchido.");
     ASSERT_GE(recusa, 0) << texto().toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(recusa), clRed);
     EXPECT_EQ(form->RichProgresso->LineColor(linha("CTe: 000003001 : Resultado:")), clGreen) << texto().toStdString();
 
     // The authorised XML (the CT-e with its protocol) is stored and is what the schema accepts.
-    const QString proc = coluna("ARQUIVO_CTE", 301).toString();
+    const QString proc = coluna("ARQUIVO_CTE", 91).toString();
     ASSERT_TRUE(proc.contains("<cteProc")) << proc.left(300).toStdString();
     const QString arquivo = xml->filePath("proc.xml");
     QFile f(arquivo);
@@ -168,41 +168,41 @@ TEST_F(PaginaCTe, TripCteAreSentInTheOrderShownAndTheRefusedOneIsSkipped) {
 
     // The sent ones come back ticked, by id.
     TQuery* lista = form->Q_Viagem;
-    ASSERT_TRUE(lista->Locate("ID_CTE", 303));
+    ASSERT_TRUE(lista->Locate("ID_CTE", 93));
     EXPECT_EQ(lista->FieldByName("SEL")->AsInteger(), 1);
 }
 
 TEST_F(PaginaCTe, AnAuthorisedCteIsCancelledWithTheAuthorityAndInTheBooks) {
-    marcar({301});
+    marcar({91});
     form->enviarFacade();
-    ASSERT_EQ(coluna("SITUACAO", 301).toString(), "A") << texto().toStdString();
+    ASSERT_EQ(coluna("SITUACAO", 91).toString(), "A") << texto().toStdString();
 
-    marcar({301});
+    marcar({91});
     cancela(QStringLiteral("Frete cancelado pelo tomador do servico"));
-    EXPECT_EQ(coluna("SITUACAO", 301).toString(), "C") << texto().toStdString();
-    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 301).toString().size(), 15);
-    EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO", 301).toString(), "Frete cancelado pelo tomador do servico");
-    EXPECT_TRUE(coluna("XML_CANCELAMENTO", 301).toString().contains("procEventoCTe"));
-    EXPECT_EQ(simulador->statusOf(coluna("CHAVE_ACESSO", 301).toString()), "101");
+    EXPECT_EQ(coluna("SITUACAO", 91).toString(), "C") << texto().toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 91).toString().size(), 15);
+    EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO", 91).toString(), "Frete cancelado pelo tomador do servico");
+    EXPECT_TRUE(coluna("XML_CANCELAMENTO", 91).toString().contains("procEventoCTe"));
+    EXPECT_EQ(simulador->statusOf(coluna("CHAVE_ACESSO", 91).toString()), "101");
     EXPECT_EQ(
-        db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CANCELAMENTO_LIVROS WHERE ID_CTE = 301 AND TIPO = 'C'").toInt(),
+        db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CANCELAMENTO_LIVROS WHERE ID_CTE = 91 AND TIPO = 'C'").toInt(),
         1);
     EXPECT_TRUE(log().contains("Evento registrado e vinculado a CT-e")) << texto().toStdString();
 }
 
 TEST_F(PaginaCTe, ACteIssuedOutsideTheSystemIsCancelledWithoutAnEvent) {
-    marcar({305});
+    marcar({95});
     cancela(QStringLiteral("Documento emitido em outro sistema por engano"));
-    EXPECT_EQ(coluna("SITUACAO", 305).toString(), "C") << texto().toStdString();
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CANCELAMENTO_LIVROS WHERE ID_CTE = 305").toInt(), 1);
-    EXPECT_TRUE(simulador->statusOf(coluna("CHAVE_ACESSO", 305).toString()).isEmpty());
+    EXPECT_EQ(coluna("SITUACAO", 95).toString(), "C") << texto().toStdString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CANCELAMENTO_LIVROS WHERE ID_CTE = 95").toInt(), 1);
+    EXPECT_TRUE(simulador->statusOf(coluna("CHAVE_ACESSO", 95).toString()).isEmpty());
     EXPECT_GE(linha("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado"), 0)
         << texto().toStdString();
 }
 
 TEST_F(PaginaCTe, ChecksBeforeSendResolveAndCancel) {
     // Only CT-e in typing go; a resolve outside the normal mode is refused before any consult.
-    marcar({305});
+    marcar({95});
     {
         screen::ScreenScript script;
         script.expectMessage(
@@ -219,7 +219,7 @@ TEST_F(PaginaCTe, ChecksBeforeSendResolveAndCancel) {
         EXPECT_TRUE(script.satisfied());
     }
     // FS-DA without a reason is refused.
-    marcar({301});
+    marcar({91});
     {
         screen::ScreenScript script;
         script.expectMessage("Atenção! Informe o motivo da Contingência para prosseguir! ");
