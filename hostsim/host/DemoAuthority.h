@@ -9,6 +9,8 @@
 //   simulator, so consults and events on them are answered (it keeps nothing between runs);
 // - the demo companies' certificate settings in KEVRA_NFE.PARAMETROS: an A1 certificate made
 //   for the companies' CNPJ base, with a password drawn at random when it is made.
+// The CT-e side of the authority (CT-e 4.00) starts beside it, with "cteConfig.ini" and the
+// demo's authorised CT-e made known to it.
 // It also starts the document-manager service on loopback and gives the companies its address
 // and a password drawn at each start, so a company switched to it (MENSAGEIRO 'M') transmits
 // through it, and the centre's driver inclusion reaches it.
@@ -19,12 +21,15 @@
 
 #include <QString>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 
 namespace hostsim {
 
 class DocumentManagerSimulator;
 class MdfeAuthoritySimulator;
+class CteAuthoritySimulator;
 
 class DemoAuthority {
 public:
@@ -44,6 +49,8 @@ private:
     QString schemasDir_;
     std::unique_ptr<MdfeAuthoritySimulator> simulator_;
     std::unique_ptr<DocumentManagerSimulator> manager_;
+    // The CT-e side of the authority, with "cteConfig.ini" beside the program.
+    std::unique_ptr<CteAuthoritySimulator> cteSimulator_;
 };
 
 }  // namespace hostsim

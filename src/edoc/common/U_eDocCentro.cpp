@@ -41,6 +41,7 @@
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "shared/U_KEVRA.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
 
 using framework::botao;
 using framework::fonte;
@@ -269,14 +270,20 @@ void TF_eDocCentro::criarComponentes() {
     b_SelecionarTodos->OnClick = [this](TObject*) {
         if (paginaMDFeAtiva())
             selecionarTodosMDFe(1);
+        else if (paginaCTeAtiva())
+            selecionarTodosCTe(1);
     };
     b_DesmarcarTodos->OnClick = [this](TObject*) {
         if (paginaMDFeAtiva())
             selecionarTodosMDFe(0);
+        else if (paginaCTeAtiva())
+            selecionarTodosCTe(0);
     };
     b_InverterSelecao->OnClick = [this](TObject*) {
         if (paginaMDFeAtiva())
             inverterSelecaoMDFe();
+        else if (paginaCTeAtiva())
+            inverterSelecaoCTe();
     };
 
     // Pages.
@@ -416,6 +423,14 @@ void TF_eDocCentro::criarComponentes() {
 
     IdHTTP1 = new TIdHTTP(this);
     IdHTTP1->Name = QStringLiteral("IdHTTP1");
+
+    // The CT-e and trip pages: their lists, grids and the CT-e's TX2 dictionary.
+    paginaCTe = new TPaginaCTe(this);
+    PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
+    btnInutiliza->OnClick = [this](TObject*) {
+        RichProgresso->Clear();
+        inutilizarFacade();
+    };
 
     setActiveControl(btnAtualizaStatus);
 }
@@ -557,16 +572,6 @@ void TF_eDocCentro::gerenciarRomaneio() {
     }
 }
 
-void TF_eDocCentro::gerenciarCTe() {
-    Release();
-    paginaIndisponivel(QStringLiteral("CTe"));
-}
-
-void TF_eDocCentro::gerenciarViagem() {
-    Release();
-    paginaIndisponivel(QStringLiteral("Viagem"));
-}
-
 void TF_eDocCentro::gerenciarNFSe(int) {
     Release();
     paginaIndisponivel(QStringLiteral("NFSe"));
@@ -601,6 +606,10 @@ TQuery* TF_eDocCentro::selecionarNFe() {
 
 TQuery* TF_eDocCentro::selecionarCTe() {
     LimpaClausulaIn(1);
+    if (paginaAtiva(TabSheetCTe))
+        selecionarCTeAvulso();
+    else
+        selecionarCTeViagem();
     Q_CTeSelecionado->Close();
     if (!Q_CTeSelecionado->SQL.isEmpty())
         Q_CTeSelecionado->Open();
@@ -918,6 +927,8 @@ void TF_eDocCentro::atualizarStatusFacade() {
     try {
         if (paginaMDFeAtiva())
             atualizarStatusMDFe();
+        else if (paginaCTeAtiva())
+            atualizarStatusCTe();
         else
             paginaIndisponivel(PageControl1->ActivePage() ? PageControl1->ActivePage()->Caption() : QString());
     } catch (const EAbort&) {

@@ -137,8 +137,10 @@ void TF_eDocCentro::comboModoCloseUp(TObject*) {
 }
 
 void TF_eDocCentro::alterarModoFacade() {
-    if (paginaAtiva(TabSheetCTe) || paginaAtiva(TabSheetViagem)) {
-        // The CT-e pages carry no list in this module, so they never hold the mode.
+    if (paginaCTeAtiva()) {
+        TFormaEmissao forma;
+        formaEmissaoCTe(forma);
+        alterarModoCTe(forma.descricao);
         return;
     }
     if (paginaAtiva(TabSheetMDFe)) {

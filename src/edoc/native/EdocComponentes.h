@@ -4,6 +4,7 @@
 // settings.
 
 class TspdMDFe;
+class TspdCTe;
 
 // Fiscal component set-up. The company's settings must be loaded. For a carrier (not 0) the
 // carrier's certificate, password and both INI paths are required, else an error names the
@@ -14,3 +15,8 @@ void ConfigurarComponenteMDFe(TspdMDFe* componente, int sequencial_transportador
 // carrier when sequencial_transportadora is not 0; it replaces the loaded company settings.
 // The caller owns and frees it.
 TspdMDFe* CriarComponenteMDFe(int codigo_empresa, int sequencial_transportadora);
+
+// The CT-e component's set-up: "cteConfig.ini" beside the host program for the company, the
+// carrier's caminho_ini_cte for an outside carrier (not 0), with the same checks and the same
+// silence about a missing file as the manifest component's.
+void ConfigurarComponenteCTe(TspdCTe* componente, int sequencial_transportadora);

@@ -11,6 +11,7 @@
 #include "edoc/common/U_eDocCentro.h"
 
 class TspdMDFe;
+class TspdCTe;
 
 class TF_eDoc_Nativo : public TF_eDocCentro {
 public:
@@ -57,6 +58,28 @@ public:
                          double codigo_empresa, const QString& numero_mdfe) override;
     TspdMDFe* componenteDAMDFE() override;
     bool emContingenciaMDFe() override;
+
+    // The CT-e fiscal component, configured by the factory, and the CT-e and trip pages
+    // through it (U_eDoc_Nativo_CTe.cpp).
+    TspdCTe* spdCTe = nullptr;
+    void enviarCTe(TQuery* selecao, TRetornoManager& retorno) override;
+    void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) override;
+    TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte);
+    void alterarModoCTe(const QString& modo) override;
+    void atualizarStatusCTe() override;
+    // Normal and contingency status of the CT-e service into lblSefaz and lblScan; the
+    // component's mode is the user's again afterwards.
+    void statusServicoCTe();
+    void cancelarCTe(double id_cte) override;
+    void previewCTe() override;
+    void imprimirCTeFacade() override;
+    // "CONTINGENCIA" when the CT-e component is in FS-DA, "NORMAL" otherwise.
+    QString retornaModoCTe();
+    // A CT-e number-range invalidation, as an invalidation dialog calls it: the authority offers
+    // none, so the component's refusal comes back as the return's description.
+    void prcInutilizarCTe(TObject* sender, const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
+                          const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                          const QString& aJustificativa, TRetornoManager& pRetorno);
 };
 
 extern TF_eDoc_Nativo* F_eDoc_Nativo;

@@ -79,20 +79,6 @@ void TF_eDoc_Nativo::gerenciarMDFe() {
     ShowModal();
 }
 
-void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
-    lblInfoCertificado->setCaption(QString());
-    if (tipo != QLatin1String("mdfe"))
-        return;
-    const QDateTime vencimento = spdMDFe->GetVencimentoCertificado();
-    lblInfoDataCertificado->setCaption(QStringLiteral("Vencimento do Certificado: ") +
-                                       FormatDateTime(QStringLiteral("dd/mm/yyyy"), QDateTimeToDateTime(vencimento)));
-    const int dias = static_cast<int>(DateOf(QDateTimeToDateTime(vencimento)) - DateOf(DataHoraServidor()));
-    const int aviso = Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"))->AsInteger();
-    if (dias > 0 && dias < aviso)
-        lblInfoCertificado->setCaption(QStringLiteral("Faltam ") + QString::number(dias) +
-                                       QStringLiteral(" Dia(s) para vencer o Certificado Digital!"));
-}
-
 // ---------------------------------------------------------------------------------------
 // Emission mode, status, send, resolve, consult, closing, cancellation and e-mail
 
