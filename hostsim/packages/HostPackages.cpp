@@ -13,6 +13,7 @@
 #include "PkgInconsistenciaContabil.h"
 #include "PkgKevra.h"
 #include "PkgMaterial.h"
+#include "PkgPedido.h"
 #include "PkgMdfe.h"
 #include "PkgNotaFiscal.h"
 #include "PkgNotaTecnica.h"
@@ -35,6 +36,7 @@ void HostPackages::registerRoutines() {
         PkgNotaFiscal::registerRoutines();
         PkgNotaTecnica::registerRoutines();
         PkgMaterial::registerRoutines();
+        PkgPedido::registerRoutines();
     });
 }
 
