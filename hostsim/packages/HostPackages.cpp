@@ -14,6 +14,7 @@
 #include "PkgKevra.h"
 #include "PkgMaterial.h"
 #include "PkgPedido.h"
+#include "PkgHistoricoPlugBoleto.h"
 #include "PkgMdfe.h"
 #include "PkgNotaFiscal.h"
 #include "PkgNotaTecnica.h"
@@ -37,6 +38,7 @@ void HostPackages::registerRoutines() {
         PkgNotaTecnica::registerRoutines();
         PkgMaterial::registerRoutines();
         PkgPedido::registerRoutines();
+        PkgHistoricoPlugBoleto::registerRoutines();
     });
 }
 
