@@ -76,7 +76,9 @@ protected:
             "'true' hibrido,"
             " 'DM' TituloDocEspecie, 1 TIPO_IMPRESSAO_PLUGBOLETO"
             " FROM KEVRA_FIN.TITULO_RECEBER T, KEVRA_FIN.CONTA_CORRENTE C"
-            " WHERE C.SEQUENCIAL_CONTA_CORRENTE = T.SEQUENCIAL_CONTA_CORRENTE ORDER BY 1")};
+            " WHERE C.SEQUENCIAL_CONTA_CORRENTE = T.SEQUENCIAL_CONTA_CORRENTE AND T.SEQUENCIAL_TITULO_RECEBER IN (81, "
+            "82, 83)"
+            " ORDER BY 1")};
         fonte.SetDataSet(&titulos);
         observacao.DatabaseName = QStringLiteral("Data_Base");
         observacao.SQL = {

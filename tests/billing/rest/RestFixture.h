@@ -32,6 +32,9 @@ protected:
                                      QStringLiteral("PASSWORD=")});
         anterior = DataModule_Library;
         DataModule_Library = &modulo;
+        // The demo's own webhooks account gives way to the test's.
+        host.exec(QStringLiteral("DELETE FROM KEVRA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_API = 40"));
+        host.exec(QStringLiteral("DELETE FROM KEVRA_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = 40"));
     }
     void TearDown() override {
         DataModule_Library = anterior;
