@@ -1,5 +1,7 @@
 #include "billing/rest/QuorvidaCheckout.API.Conn.h"
 
+#include <memory>
+
 #include <QDateTime>
 
 #include "billing/rest/RestSettings.h"
@@ -40,15 +42,9 @@ TQuorvidaCheckoutConn::TQuorvidaCheckoutConn(TComponent* owner) : TComponent(own
     FDConnection->DriverName = QStringLiteral("ORACLE");
     FDConnection->LoginPrompt = false;
     FDConnection->AfterConnect = [this](TObject* s) { FDConnectionAfterConnect(s); };
-    const auto consulta = [this](const char* name) {
-        auto* q = new TQuery(this);
-        q->Name = QString::fromLatin1(name);
-        q->SetDatabase(FDConnection);
-        return q;
-    };
-    TDadosAPI = consulta("TDadosAPI");
-    TIntegracaoRecurso = consulta("TIntegracaoRecurso");
-    TIntegracaoLog = consulta("TIntegracaoLog");
+    TDadosAPI = NovaConsultaSessao(this, FDConnection, "TDadosAPI");
+    TIntegracaoRecurso = NovaConsultaSessao(this, FDConnection, "TIntegracaoRecurso");
+    TIntegracaoLog = NovaConsultaSessao(this, FDConnection, "TIntegracaoLog");
     Timeout = RestSettings::timeoutMs();
 }
 
@@ -67,12 +63,9 @@ TDatabase& TQuorvidaCheckoutConn::Conexao() {
 void TQuorvidaCheckoutConn::FDConnectionBeforeConnect(TObject*) {
     // No application-server session exists in this module; the shared data module's login is
     // the first source there is.
-    if (!DataModule_Library)
-        throw EDatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados."));
-    const TDatabase* compartilhada = DataModule_Library->Database1;
-    FDConnection->SetParams({QStringLiteral("SERVER NAME=") + compartilhada->ParamValue(QStringLiteral("SERVER NAME")),
-                             QStringLiteral("USER NAME=") + compartilhada->ParamValue(QStringLiteral("USER NAME")),
-                             QStringLiteral("PASSWORD=") + compartilhada->ParamValue(QStringLiteral("PASSWORD"))});
+    std::unique_ptr<TDatabase> origem(
+        NovaSessao(nullptr, QString(), QStringLiteral("Não foi possível conectar ao banco de dados.")));
+    FDConnection->SetParams(origem->Params());
 }
 
 void TQuorvidaCheckoutConn::FDConnectionAfterConnect(TObject*) {

@@ -91,6 +91,32 @@ QString MensagemSemTls() {
         "com https://.");
 }
 
+TDatabase* NovaSessao(TComponent* owner, const QString& name, const QString& semSessao) {
+    if (!DataModule_Library)
+        throw EDatabaseError(semSessao);
+    auto* sessao = new TDatabase(owner);
+    sessao->Name = name;
+    sessao->DriverName = QStringLiteral("ORACLE");
+    sessao->LoginPrompt = false;
+    const TDatabase* compartilhada = DataModule_Library->Database1;
+    sessao->SetParams({QStringLiteral("SERVER NAME=") + compartilhada->ParamValue(QStringLiteral("SERVER NAME")),
+                       QStringLiteral("USER NAME=") + compartilhada->ParamValue(QStringLiteral("USER NAME")),
+                       QStringLiteral("PASSWORD=") + compartilhada->ParamValue(QStringLiteral("PASSWORD"))});
+    return sessao;
+}
+
+TQuery* NovaConsultaSessao(TComponent* owner, TDatabase* sessao, const char* name) {
+    auto* q = new TQuery(owner);
+    q->Name = QString::fromLatin1(name);
+    q->SetDatabase(sessao);
+    return q;
+}
+
+void AtivaPapel(TDatabase& sessao) {
+    sessao.Execute(QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY \"") + InstallationSettings::rolePassword() +
+                   QLatin1Char('"'));
+}
+
 }  // namespace IntegracaoConsole
 
 namespace {
@@ -111,20 +137,6 @@ std::unique_ptr<TQuery> consultaCompartilhada(const QString& sql) {
 
 TConexao::TConexao(TComponent* owner) : TComponent(owner) {
     Name = QStringLiteral("Conexao_API");
-    Conexao = new TDatabase(this);
-    Conexao->Name = QStringLiteral("Conexao");
-    Conexao->DriverName = QStringLiteral("ORACLE");
-    Conexao->LoginPrompt = false;
-    Conexao->AfterConnect = [this](TObject* s) { ConexaoAfterConnect(s); };
-    const auto consulta = [this](const char* name) {
-        auto* q = new TQuery(this);
-        q->Name = QString::fromLatin1(name);
-        q->SetDatabase(Conexao);
-        return q;
-    };
-    TDadosAPI = consulta("TDadosAPI");
-    TIntegracaoRecurso = consulta("TIntegracaoRecurso");
-    TIntegracaoLog = consulta("TIntegracaoLog");
     Timeout = RestSettings::timeoutMs();
     DataModuleCreate(this);
 }
@@ -134,19 +146,16 @@ TConexao::~TConexao() {
 }
 
 void TConexao::DataModuleCreate(TObject*) {
-    if (!DataModule_Library)
-        throw EDatabaseError(QStringLiteral("Sessão do sistema não iniciada."));
-    const TDatabase* compartilhada = DataModule_Library->Database1;
-    Conexao->SetParams({QStringLiteral("SERVER NAME=") + compartilhada->ParamValue(QStringLiteral("SERVER NAME")),
-                        QStringLiteral("USER NAME=") + compartilhada->ParamValue(QStringLiteral("USER NAME")),
-                        QStringLiteral("PASSWORD=") + compartilhada->ParamValue(QStringLiteral("PASSWORD"))});
+    Conexao = NovaSessao(this, QStringLiteral("Conexao"), QStringLiteral("Sessão do sistema não iniciada."));
+    Conexao->AfterConnect = [this](TObject* s) { ConexaoAfterConnect(s); };
+    TDadosAPI = NovaConsultaSessao(this, Conexao, "TDadosAPI");
+    TIntegracaoRecurso = NovaConsultaSessao(this, Conexao, "TIntegracaoRecurso");
+    TIntegracaoLog = NovaConsultaSessao(this, Conexao, "TIntegracaoLog");
     Conexao->Open();
 }
 
 void TConexao::ConexaoAfterConnect(TObject*) {
-    // The password is checked to be letters and digits before it enters the statement.
-    Conexao->Execute(QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY \"") + InstallationSettings::rolePassword() +
-                     QLatin1Char('"'));
+    AtivaPapel(*Conexao);
 }
 
 bool TConexao::RecursoHabilitado(const QString& ANomeApi, const QString& ANomeRecurso) {

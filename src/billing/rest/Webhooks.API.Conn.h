@@ -18,6 +18,7 @@
 
 class TDatabase;
 class TQuery;
+class TComponent;
 
 // What the console's two connections share: the log words, the situation of a call by its
 // status code and the error envelope.
@@ -44,6 +45,15 @@ QByteArray MetodoHttp(const QString& AOperacao);
 bool EnderecoSemTls(const QString& url);
 // The failure message for credentials that would go to such an address.
 QString MensagemSemTls();
+
+// A session of the console's own, on the host's login as the shared data module holds it
+// (server, user and password); raises `semSessao` when the module has not started.
+TDatabase* NovaSessao(TComponent* owner, const QString& name, const QString& semSessao);
+// A query of owner's on that session.
+TQuery* NovaConsultaSessao(TComponent* owner, TDatabase* sessao, const char* name);
+// Enables the application's role on the session; the password is checked to be letters and
+// digits before it enters the statement.
+void AtivaPapel(TDatabase& sessao);
 
 }  // namespace IntegracaoConsole
 
