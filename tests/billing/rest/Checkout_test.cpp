@@ -265,6 +265,40 @@ TEST_F(Checkout, ConnectionEnvelopesAndCredentialsInClear) {
     EXPECT_TRUE(claro.requests().empty());
 }
 
+TEST_F(Checkout, PaymentLinkIsCreatedInOrderAndDeleted) {
+    TCieloCheckout cielo;
+    QString retorno;
+    EXPECT_EQ(cielo.CriarLinkPagamento(QStringLiteral("96001"), retorno), QStringLiteral("OK"));
+    const auto criacao = pedidosAoServico("/api/public/v1/products");
+    ASSERT_EQ(criacao.size(), 1u);
+    EXPECT_EQ(criacao[0].method, "POST");
+    // The order's margin (10 %) on its 100,00; 4 units of 2,5 kg.
+    EXPECT_EQ(criacao[0].body, R"({"Type":"Asset","name":"Pedido (5501)","description":"Costela bovina resfr - 10,000(KG) - 100,00|",)"
+                               R"("showDescription":"true","price":"11000","weight":"10000","shipping":{"type":"Free"},)"
+                               R"("SoftDescriptor":"Pedido5501"})");
+    const auto link = nlohmann::json::parse(retorno.toStdString());
+    EXPECT_EQ(
+        host.scalar(QStringLiteral(
+                        "SELECT ID_LINK || ' ' || URL_LINK || ' ' || SITUACAO || CARTAO_SITUACAO || NOTIFICACOES_LINK"
+                        " FROM KEVRA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 96001"))
+            .toString()
+            .toStdString(),
+        link["id"].get<std::string>() + " " + link["shortUrl"].get<std::string>() + " EP1");
+    EXPECT_EQ(historico(), QStringList{QStringLiteral("A | 110 | 1")});
+
+    EXPECT_EQ(cielo.ExcluirLinkPagamento(QStringLiteral("96001"), retorno), QStringLiteral("OK"));
+    EXPECT_EQ(checkout.peer().requests().back().method, "DELETE");
+    EXPECT_TRUE(checkout.peer().requests().back().body.empty()) << "a DELETE carries no body";
+    EXPECT_TRUE(checkout.links().empty());
+    EXPECT_EQ(
+        host
+            .scalar(QStringLiteral(
+                "SELECT NVL(ID_LINK, '-') || CARTAO_SITUACAO FROM KEVRA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 96001"))
+            .toString(),
+        QStringLiteral("-C"));
+    EXPECT_EQ(historico().last(), QStringLiteral("C | 0 | 5"));
+}
+
 TEST(CheckoutHelpers, StatusNamesFieldSearchAndDates) {
     EXPECT_EQ(TCieloCheckout::RetornaStatusPagamento(QStringLiteral("paid")), 2);
     EXPECT_EQ(TCieloCheckout::RetornaStatusPagamento(QStringLiteral("Não Finalizado")), 6);

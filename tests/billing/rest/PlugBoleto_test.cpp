@@ -18,6 +18,7 @@
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TRichEdit.h"
 
@@ -211,6 +212,37 @@ TEST_F(PlugBoleto, UnknownIdIsClearedAndSentAgain) {
     TRichEdit log(nullptr);
     inclui(&log);
     EXPECT_EQ(id(81).toString(), QStringLiteral("prd100001"));
+}
+
+TEST_F(PlugBoleto, CertificateCheckStopsTheInclusion) {
+    titulos.Open();
+    host.exec(QStringLiteral("DELETE FROM KEVRA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER IN (82, 83)"));
+    titulos.SQL = {titulos.SQL.join(QLatin1Char(' '))
+                       .replace(QStringLiteral("NULL certificado_boleto_vencimento"),
+                                QStringLiteral("TO_DATE('01/01/2020', 'DD/MM/YYYY') certificado_boleto_vencimento"))};
+    titulos.Close();
+    titulos.Open();
+    try {
+        IncluirBoletosPlugBoleto(nullptr, titulos, observacao, nullptr);
+        ADD_FAILURE() << "an expired certificate was accepted";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("O Certificado está Vencido desde 01/01/2020! ")))
+            << e.Message.toStdString();
+    }
+    EXPECT_TRUE(producao.peer().requests().empty());
+    TQuery semColuna;
+    semColuna.DatabaseName = QStringLiteral("Data_Base");
+    semColuna.SQL = {QStringLiteral("SELECT 81 SEQUENCIAL_TITULO_RECEBER, 30 certificado_boleto_dias_aviso FROM DUAL")};
+    semColuna.Open();
+    try {
+        VerificarCertificadoPlugBoleto(nullptr, semColuna);
+        ADD_FAILURE() << "a dataset without the certificate's date was accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(
+            e.Message,
+            QStringLiteral(
+                "Atenção! Campo [certificado_boleto_vencimento] não informado no processo de Inclusão do PlugBoleto"));
+    }
 }
 
 TEST(PlugBoletoTexto, MessagesEscapesAccentsAndNames) {
