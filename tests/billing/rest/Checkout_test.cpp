@@ -273,9 +273,11 @@ TEST_F(Checkout, PaymentLinkIsCreatedInOrderAndDeleted) {
     ASSERT_EQ(criacao.size(), 1u);
     EXPECT_EQ(criacao[0].method, "POST");
     // The order's margin (10 %) on its 100,00; 4 units of 2,5 kg.
-    EXPECT_EQ(criacao[0].body, R"({"Type":"Asset","name":"Pedido (5501)","description":"Costela bovina resfr - 10,000(KG) - 100,00|",)"
-                               R"("showDescription":"true","price":"11000","weight":"10000","shipping":{"type":"Free"},)"
-                               R"("SoftDescriptor":"Pedido5501"})");
+    const std::string esperado =
+        R"j({"Type":"Asset","name":"Pedido (5501)","description":"Costela bovina resfr - 10,000(KG) - 100,00|",)j"
+        R"j("showDescription":"true","price":"11000","weight":"10000","shipping":{"type":"Free"},)j"
+        R"j("SoftDescriptor":"Pedido5501"})j";
+    EXPECT_EQ(criacao[0].body, esperado);
     const auto link = nlohmann::json::parse(retorno.toStdString());
     EXPECT_EQ(
         host.scalar(QStringLiteral(
