@@ -10,6 +10,14 @@
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "billing/rest/Cielo.API.Checkout.h"
+#include "billing/rest/U_PlugBoleto.h"
+#include "billing/rest/Webhooks.API.Reclassificacao.h"
+#include "integrations/U_IntegracaoMonitoramentoViagens.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/vcl/TRichEdit.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TApplication.h"
@@ -62,6 +70,123 @@ void abrirCentroViagem() {
     IImplementsEdoc* centro = nullptr;
     CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
     centro->gerenciarViagem();
+// The rows of a query on Data_Base, one per line, columns joined by " | ".
+QStringList linhasConsulta(const QString& sql, const QString& parametro, const QVariant& valor) {
+    auto q = NovaConsulta({sql});
+    q->ParamByName(parametro)->SetAsString(valor.toString());
+    q->Open();
+    QStringList linhas;
+    for (; !q->Eof(); q->Next()) {
+        QStringList colunas;
+        for (TField* f : q->Fields())
+            colunas << f->AsString();
+        linhas << colunas.join(QStringLiteral(" | "));
+    }
+    return linhas;
+}
+
+// A sequential the person confirms or changes; false when cancelled.
+bool perguntaSequencial(const QString& titulo, const QString& rotulo, QString& valor) {
+    return InputQuery(titulo, rotulo, valor) && !valor.trimmed().isEmpty();
+}
+
+// The centres' titles query for the bank-slip platform, on the demo's three titles.
+const char* const kTitulosPlugBoleto =
+    "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NUMERO_TITULO_BANCO, T.NUMERO_TITULO, T.VALOR, T.ID_INTEGRACAO_PLUGBOLETO,"
+    " T.SEQUENCIAL_CONTA_CORRENTE SEQ_CONTA_CORRENTE_DEFAULT, C.CONTA_CORRENTE CONTA_CORRENTE_DEFAULT,"
+    " C.DIGITO_CONTA_CORRENTE DIGITO_CONTA_CORRENTE_DEFAULT, C.CODIGO_BANCO, '41' ID_ESPECIE_COBRANCA,"
+    " DECODE(T.SEQUENCIAL_TITULO_RECEBER, 94303, '', '98765432000110') CNPJ_CLIENTE, 'Frigorífico Ávila Ltda' "
+    "NOME_CLIENTE,"
+    " TO_CHAR(T.DATA_VENCIMENTO, 'DD/MM/YYYY') DATA_VENCIMENTO, 0 DESCONTO_ABATIMENTO, 2.5 VALOR_MULTA, 0 "
+    "DIAS_PROTESTO,"
+    " E.CGC CNPJ, TO_CHAR(H.HOMOLOGADO) conta_homologada, NULL certificado_boleto_vencimento,"
+    " 30 certificado_boleto_dias_aviso, 'Brasil' SacadoEnderecoPais, 'true' hibrido, 'DM' TituloDocEspecie,"
+    " 0 TIPO_IMPRESSAO_PLUGBOLETO"
+    " FROM KEVRA_FIN.TITULO_RECEBER T, KEVRA_FIN.CONTA_CORRENTE C, KEVRA_FIN.HOMOLOGACAO_BOLETO H, KEVRA_FIS.EMPRESA E"
+    " WHERE C.SEQUENCIAL_CONTA_CORRENTE = T.SEQUENCIAL_CONTA_CORRENTE AND H.SEQUENCIAL_CONTA_CORRENTE = "
+    "C.SEQUENCIAL_CONTA_CORRENTE"
+    "   AND H.ID_ESPECIE_COBRANCA = 41 AND E.CODIGO_EMPRESA = T.CODIGO_EMPRESA"
+    "   AND T.SEQUENCIAL_TITULO_RECEBER IN (94301, 94302, 94303) ORDER BY 1";
+
+// The bank-slip platform as the native centre runs it after a transmission: inclusion, then
+// the PDFs fetched and stored as the titles' slips; the progress log and the stored slips shown.
+void abrirPlugBoleto() {
+    TQuery titulos;
+    titulos.DatabaseName = QStringLiteral("Data_Base");
+    titulos.SQL = {QString::fromUtf8(kTitulosPlugBoleto)};
+    TDataSource fonte;
+    fonte.SetDataSet(&titulos);
+    TQuery observacao;
+    observacao.DatabaseName = QStringLiteral("Data_Base");
+    observacao.SQL = {
+        QStringLiteral("SELECT DECODE(UTILIZA_OBSERVACAO_BOLETO, 1, OBSERVACAO_BOLETO, NULL) OBSERVACAO_BOLETO"
+                       " FROM KEVRA_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = :SEQ_CONTA_CORRENTE_DEFAULT")};
+    observacao.SetDataSource(&fonte);
+    TRichEdit log(nullptr);
+    log.AddLine(QStringLiteral("Integração PlugBoleto. Incluindo boletos, Aguarde..."));
+    titulos.Open();
+    IncluirBoletosPlugBoleto(nullptr, titulos, observacao, &log);
+    log.AddLine(QStringLiteral("Integração PlugBoleto. Processando boletos..."));
+    titulos.Close();
+    titulos.Open();
+    ImprimirBoletosPlugBoleto(nullptr, titulos, QStringLiteral("GESTAO_VENDAS"), QStringLiteral("E-DOC"), QString(),
+                              &log);
+    const QStringList slips = linhasConsulta(
+        QStringLiteral("SELECT T.SEQUENCIAL_TITULO_RECEBER, NVL(T.ID_INTEGRACAO_PLUGBOLETO, '(sem id)'),"
+                       " NVL((SELECT MAX(B.NOME_ARQUIVO) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO B"
+                       "       WHERE B.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER), '(sem boleto)')"
+                       " FROM KEVRA_FIN.TITULO_RECEBER T WHERE T.SEQUENCIAL_TITULO_RECEBER IN (94301, 94302, 94303)"
+                       "   AND T.CODIGO_EMPRESA = :EMPRESA ORDER BY 1"),
+        QStringLiteral("EMPRESA"), QVariant(1));
+    ShowMessage(log.Lines().join(QLatin1Char('\n')) +
+                QStringLiteral("\n\nTítulo | id na plataforma | boleto gravado\n") + slips.join(QLatin1Char('\n')));
+}
+
+QString historicoCartao(const QString& pedido) {
+    return linhasConsulta(QStringLiteral("SELECT OPERACAO, TO_CHAR(VALOR, 'FM999G990D00'), STATUS, NVL(BANDEIRA, ' ')"
+                                         " FROM KEVRA_VEN.HISTORICO_TRANSACAO_CARTAO WHERE SEQUENCIAL_PEDIDO = :PEDIDO"
+                                         " ORDER BY ID_HISTORICO_TRANSACAO_CARTAO"),
+                          QStringLiteral("PEDIDO"), pedido)
+        .join(QLatin1Char('\n'));
+}
+
+void checkout(bool captura) {
+    QString pedido = QStringLiteral("94001");
+    if (!perguntaSequencial(QStringLiteral("Pedido"), QStringLiteral("Sequencial do pedido pago com cartão:"), pedido))
+        return;
+    TCieloCheckout cielo;
+    QString retorno;
+    const QString resultado = captura ? cielo.CapturarTransacao(pedido.trimmed(), retorno)
+                                      : cielo.ConsultarPagamentoCheckoutOrderNumber(pedido.trimmed(), retorno);
+    ShowMessage(QStringLiteral("Resultado: ") + resultado + QStringLiteral("\n\nResposta do checkout:\n") + retorno +
+                QStringLiteral("\n\nHistórico do cartão (operação | valor | status | bandeira):\n") +
+                historicoCartao(pedido.trimmed()));
+}
+
+void capturarCheckout() {
+    checkout(true);
+}
+void consultarCheckout() {
+    checkout(false);
+}
+
+// The stock reclassification the centres post when a load's invoicing is undone.
+void postarReclassificacao() {
+    QString romaneio = QStringLiteral("94015");
+    if (!perguntaSequencial(QStringLiteral("Romaneio"), QStringLiteral("Romaneio cujo faturamento é desfeito:"),
+                            romaneio))
+        return;
+    TReclassificacao reclassificacao;
+    const QString resultado = reclassificacao.Post_Reclassificacao(romaneio.trimmed(), QStringLiteral("D"),
+                                                                   QStringLiteral("FAT"), QStringLiteral("N"));
+    const QStringList log = linhasConsulta(
+        QStringLiteral(
+            "SELECT L.ID_INTEGRACAO_LOG, L.IDENTIFICADOR, L.SITUACAO, L.JSON_ENVIO FROM KEVRA_MAT.INTEGRACAO_LOG L"
+            " WHERE L.CHAVE = :CHAVE ORDER BY L.ID_INTEGRACAO_LOG DESC"),
+        QStringLiteral("CHAVE"), romaneio.trimmed());
+    ShowMessage(QStringLiteral("Resultado: ") + resultado +
+                QStringLiteral("\n\nÚltimo registro do log de integração:\n") +
+                (log.isEmpty() ? QStringLiteral("(nenhum)") : log.first()));
 }
 
 }  // namespace
@@ -72,6 +197,10 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "PIX: location e cobrança no PSP", "pix-cobranca", abrirPixCobranca},
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
+        {"Cobrança", "Boletos na plataforma PlugBoleto (incluir e imprimir)", "plugboleto", abrirPlugBoleto},
+        {"Cobrança", "Checkout: capturar o pagamento do pedido", "checkout-captura", capturarCheckout},
+        {"Cobrança", "Checkout: consultar o pagamento do pedido", "checkout-consulta", consultarCheckout},
+        {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
     };
     return entradas;

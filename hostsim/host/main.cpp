@@ -19,6 +19,7 @@
 
 #include "DemoAuthority.h"
 #include "DemoPix.h"
+#include "DemoRestServices.h"
 #include "HostWindow.h"
 #include "platform/rtl/Exception.h"
 #include "HostDatabase.h"
@@ -334,6 +335,20 @@ int main(int argc, char** argv) {
         } catch (const Exception& e) {
             deleteSessionRows(*connection);
             return fail(Authority, QStringLiteral("the demo's PIX services did not start: %1").arg(e.Message));
+        }
+    }
+
+    // The REST fakes of billing beside the database; their addresses in the module's settings.
+    std::unique_ptr<hostsim::DemoRestServices> restServices;
+    {
+        const QFileInfo main(databaseFile);
+        restServices = std::make_unique<hostsim::DemoRestServices>(
+            main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QStringLiteral(".rest"),
+            QFileInfo(parser.value(module)).absolutePath() + QStringLiteral("/kevra_mdfe.ini"));
+        try {
+            restServices->start(*connection);
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "kevra-host: the demo's REST services did not start: %s\n", e.Message.toLocal8Bit().constData());
         }
     }
 

@@ -13,6 +13,8 @@
 #include "PkgInconsistenciaContabil.h"
 #include "PkgKevra.h"
 #include "PkgMaterial.h"
+#include "PkgPedido.h"
+#include "PkgHistoricoPlugBoleto.h"
 #include "PkgMdfe.h"
 #include "PkgNotaFiscal.h"
 #include "PkgNotaTecnica.h"
@@ -35,6 +37,8 @@ void HostPackages::registerRoutines() {
         PkgNotaFiscal::registerRoutines();
         PkgNotaTecnica::registerRoutines();
         PkgMaterial::registerRoutines();
+        PkgPedido::registerRoutines();
+        PkgHistoricoPlugBoleto::registerRoutines();
     });
 }
 

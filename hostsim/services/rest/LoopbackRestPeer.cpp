@@ -253,6 +253,32 @@ RestRequest RawRequestServer::currentRequest(const httplib::Request& req)
 
 LoopbackRestPeer::LoopbackRestPeer(Handler handler) : handler_(std::move(handler))
 {
+    start();
+}
+
+namespace {
+
+SSL_CTX* tlsContext(const std::string& certificateFile, const std::string& keyFile)
+{
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, certificateFile.c_str()) != 1
+        || SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        SSL_CTX_free(ctx);
+        throw std::runtime_error("loopback REST peer: TLS set-up failed");
+    }
+    return ctx;
+}
+
+} // namespace
+
+LoopbackRestPeer::LoopbackRestPeer(Handler handler, const std::string& certificateFile, const std::string& keyFile)
+    : handler_(std::move(handler)), ctx_(tlsContext(certificateFile, keyFile)), server_(ctx_)
+{
+    start();
+}
+
+void LoopbackRestPeer::start()
+{
     const httplib::Server::Handler serve = [this](const httplib::Request& req, httplib::Response& res) {
         this->serve(req, res);
     };
@@ -270,11 +296,13 @@ LoopbackRestPeer::LoopbackRestPeer(Handler handler) : handler_(std::move(handler
 LoopbackRestPeer::~LoopbackRestPeer()
 {
     stop();
+    if (ctx_)
+        SSL_CTX_free(ctx_);
 }
 
 std::string LoopbackRestPeer::baseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return (ctx_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }
 
 void LoopbackRestPeer::serve(const httplib::Request& req, httplib::Response& res)

@@ -65,12 +65,14 @@ public:
     using Handler = std::function<RestReply(const RestRequest&)>;
 
     explicit LoopbackRestPeer(Handler handler);
+    // Over TLS with this server certificate and key (PEM files, the loopback certificates').
+    LoopbackRestPeer(Handler handler, const std::string& certificateFile, const std::string& keyFile);
     ~LoopbackRestPeer();
     LoopbackRestPeer(const LoopbackRestPeer&) = delete;
     LoopbackRestPeer& operator=(const LoopbackRestPeer&) = delete;
 
     int port() const { return port_; }
-    // "http://127.0.0.1:PORT", without a trailing "/".
+    // "http://127.0.0.1:PORT" ("https://..." over TLS), without a trailing "/".
     std::string baseUrl() const;
 
     // From now on answer this method and raw path (without the query) with reply, before the
@@ -84,9 +86,11 @@ public:
 
 private:
     void serve(const httplib::Request& req, httplib::Response& res);
+    void start();
 
     Handler handler_;
-    RawRequestServer server_;
+    SSL_CTX* ctx_ = nullptr;
+    RawRequestServer server_{ctx_};
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;

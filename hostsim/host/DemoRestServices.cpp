@@ -1,0 +1,77 @@
+#include "DemoRestServices.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+
+#include "CheckoutSimulator.h"
+#include "LoopbackCertificates.h"
+#include "PlugBoletoSimulator.h"
+#include "WebhooksSimulator.h"
+#include "platform/db/Engine.h"
+#include "platform/os/TIniFile.h"
+#include "platform/rtl/Exception.h"
+
+namespace hostsim {
+
+namespace {
+
+QString randomHex(int digits) {
+    QString out;
+    for (int i = 0; i < digits; ++i)
+        out += QString::number(QRandomGenerator::system()->bounded(16), 16);
+    return out;
+}
+
+db::Param param(const char* name, const QVariant& value) {
+    return {QString::fromLatin1(name), db::FieldType::String, db::ParamDirection::Input, value};
+}
+
+}  // namespace
+
+DemoRestServices::DemoRestServices(const QString& folder, const QString& settingsFile)
+    : folder_(folder), settingsFile_(settingsFile) {}
+
+DemoRestServices::~DemoRestServices() = default;
+
+void DemoRestServices::start(db::Connection& connection) {
+    if (!QDir().mkpath(folder_))
+        throw Exception(QStringLiteral("cannot create the folder %1").arg(folder_));
+    LoopbackCertificates::Options options;
+    options.rsaKeys = false;
+    const LoopbackCertificates certs = LoopbackCertificates::create(folder_, randomHex(16), options);
+    const std::string cert = certs.serverCert.toStdString();
+    const std::string key = certs.serverKey.toStdString();
+
+    const std::string cnpjSh = "12345678000195";
+    const std::string tokenSh = randomHex(32).toStdString();
+    webhooks_ = std::make_unique<WebhooksSimulator>();
+    checkout_ = std::make_unique<CheckoutSimulator>("demo-checkout-client", "demo-checkout-secret", cert, key);
+    checkout_->addOrder("ORD-94001", 10000, 7, "LINK-94001");
+    plugProducao_ = std::make_unique<PlugBoletoSimulator>(cnpjSh, tokenSh, cert, key, "producao");
+    plugSandbox_ = std::make_unique<PlugBoletoSimulator>(cnpjSh, tokenSh, cert, key, "sandbox");
+
+    db::ParamList webhooks{param("url", QString::fromStdString(webhooks_->baseUrl()))};
+    connection.execute(QStringLiteral("UPDATE KEVRA_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 40"),
+                       webhooks);
+    db::ParamList checkout{param("url", QString::fromStdString(checkout_->baseUrl()) + QStringLiteral("/api/public"))};
+    connection.execute(
+        QStringLiteral("UPDATE KEVRA_MAT.INTEGRACAO_API SET URL = :url, TOKEN = NULL, VALIDADE_TOKEN = NULL"
+                       " WHERE ID_INTEGRACAO_API = 41"),
+        checkout);
+
+    TIniFile ini(settingsFile_);
+    ini.WriteString(QStringLiteral("Integracoes"), QStringLiteral("CertificadosConfiaveis"), certs.caCert);
+    const QString producao = QString::fromStdString(plugProducao_->baseUrl());
+    const QString sandbox = QString::fromStdString(plugSandbox_->baseUrl());
+    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoProducao"), producao);
+    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoHomologacao"), sandbox);
+    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoImpressaoProducao"), producao);
+    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoImpressaoHomologacao"), sandbox);
+    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("CnpjSoftwareHouse"), QString::fromStdString(cnpjSh));
+    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("TokenSoftwareHouse"),
+                    QString::fromStdString(tokenSh));
+    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("CnpjCedentePadrao"),
+                    QStringLiteral("11222333000181"));
+}
+
+}  // namespace hostsim
