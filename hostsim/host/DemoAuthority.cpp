@@ -121,10 +121,10 @@ void DemoAuthority::start(db::Connection& connection) {
     simulator_->start();
     // What the demo data says the authority already holds (the simulator keeps nothing between runs).
     db::ParamList none;
-    db::ExecResult held = connection.execute(
-        QStringLiteral("SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, SITUACAO_MDFE FROM KEVRA_FIS.MDFE "
-                       "WHERE SITUACAO_MDFE IN ('A', 'C', 'E') AND CHAVE_ACESSO IS NOT NULL"),
-        none);
+    db::ExecResult held =
+        connection.execute(QStringLiteral("SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, SITUACAO_MDFE FROM KEVRA_FIS.MDFE "
+                                          "WHERE SITUACAO_MDFE IN ('A', 'C', 'E') AND CHAVE_ACESSO IS NOT NULL"),
+                           none);
     while (held.cursor && held.cursor->fetch()) {
         const QString situation = held.cursor->value(2).toString();
         simulator_->registerManifest(held.cursor->value(0).toString(), held.cursor->value(1).toString(),
@@ -134,7 +134,8 @@ void DemoAuthority::start(db::Connection& connection) {
     }
     held = {};
 
-    const QStringList states = column(connection, QStringLiteral("SELECT DISTINCT UF FROM KEVRA_FIS.EMPRESA ORDER BY UF"));
+    const QStringList states =
+        column(connection, QStringLiteral("SELECT DISTINCT UF FROM KEVRA_FIS.EMPRESA ORDER BY UF"));
     const QString config =
         QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n") +
         MdfeAuthoritySimulator::componentConfiguration(simulator_->baseUrl(),
@@ -146,14 +147,20 @@ void DemoAuthority::start(db::Connection& connection) {
     managerOptions.senha = randomPassword();
     managerOptions.certificado = certs.clientPkcs12;
     managerOptions.senhaCertificado = password;
+    // What the service was asked, for the person trying the document-manager road.
+    managerOptions.arquivoLog = dir.filePath(QStringLiteral("manager.log"));
     manager_ = std::make_unique<DocumentManagerSimulator>(managerOptions);
     const int managerPort = manager_->start();
 
     for (const QString& company : companies) {
-        db::ParamList params{param("caminho", certs.clientPkcs12), param("senha", password),
-                             param("host", manager_->host()), param("porta", QString::number(managerPort)),
-                             param("senhaManager", managerOptions.senha), param("grupo", managerOptions.grupo),
-                             param("usuario", managerOptions.usuario), param("empresa", company)};
+        db::ParamList params{param("caminho", certs.clientPkcs12),
+                             param("senha", password),
+                             param("host", manager_->host()),
+                             param("porta", QString::number(managerPort)),
+                             param("senhaManager", managerOptions.senha),
+                             param("grupo", managerOptions.grupo),
+                             param("usuario", managerOptions.usuario),
+                             param("empresa", company)};
         connection.execute(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :caminho, "
                                           "SENHA_CERTIFICADO = :senha, EDOC_HOST = :host, EDOC_PORTA = :porta, "
                                           "EDOC_SENHA = :senhaManager, EDOC_GRUPO = :grupo, EDOC_USUARIO = :usuario "

@@ -90,6 +90,17 @@ struct DocumentManagerSimulator::Private {
 
     QString d() const { return options.delimitador; }
 
+    void registrar(const QString& metodo, const QString& caminho, const QString& consulta) const {
+        if (options.arquivoLog.isEmpty())
+            return;
+        QFile f(options.arquivoLog);
+        if (!f.open(QIODevice::Append | QIODevice::Text))
+            return;
+        f.write((agora() + QLatin1Char(' ') + metodo + QLatin1Char(' ') + caminho +
+                 (consulta.isEmpty() ? QString() : QLatin1Char('?') + consulta) + QLatin1Char('\n'))
+                    .toUtf8());
+    }
+
     QString erro(const QString& classe, const QString& mensagem) const {
         return QStringLiteral("EXCEPTION") + d() + classe + d() + mensagem;
     }
@@ -164,7 +175,10 @@ struct DocumentManagerSimulator::Private {
         return {};
     }
 
-    QString consulta(const Campos& q) const {
+    // The service keeps each document under its issuer: a consult sees only those of the CNPJ
+    // the login names.
+    QString consulta(const Campos& q, const QString& cnpjLogin) const {
+        const QString emissor = QString(cnpjLogin).remove(QRegularExpression(QStringLiteral("\\D")));
         const QString filtro = q.valor(QStringLiteral("Filtro"));
         QString chave, lote;
         for (const QString& condicao : filtro.split(QStringLiteral(" and "), Qt::SkipEmptyParts)) {
@@ -180,6 +194,8 @@ struct DocumentManagerSimulator::Private {
         QStringList saida;
         for (const auto& [k, doc] : documentos) {
             if ((!chave.isEmpty() && k != chave) || (!lote.isEmpty() && doc.lote != lote))
+                continue;
+            if (!doc.cnpj.isEmpty() && doc.cnpj != emissor)
                 continue;
             QStringList valores;
             for (const QString& nome : nomes)
@@ -355,6 +371,7 @@ struct DocumentManagerSimulator::Private {
                     const QString& cookie, int& status) {
         std::lock_guard<std::mutex> lock(mutex);
         requisicoes.append({metodo, caminho, consultaBruta, corpo, cookie});
+        registrar(metodo, caminho, consultaBruta);
         status = 200;
         QString cnpj;
         if (!autenticado(cookie, cnpj))
@@ -389,7 +406,7 @@ struct DocumentManagerSimulator::Private {
                     .arg(options.ambiente);
             }
             if (operacao == QLatin1String("consulta"))
-                return consulta(q);
+                return consulta(q, cnpj);
             if (operacao == QLatin1String("imprime")) {
                 const QString chave = q.valor(QStringLiteral("ChaveNota"));
                 const Documento* doc = achar(chave);
@@ -472,6 +489,7 @@ int DocumentManagerSimulator::start(int port) {
             std::lock_guard<std::mutex> lock(p->mutex);
             p->requisicoes.append({QStringLiteral("GET"), alvo, QString(), QString(),
                                    QString::fromStdString(req.get_header_value("Cookie"))});
+            p->registrar(QStringLiteral("GET"), alvo, QString());
             const QString chave = alvo.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
             if (const Documento* doc = p->achar(chave))
                 xml = doc->xml;

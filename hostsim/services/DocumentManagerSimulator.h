@@ -28,6 +28,9 @@ public:
         // The issuers' A1 certificate the service signs with; none: the XML goes unsigned.
         QString certificado;
         QString senhaCertificado;
+        // The service's request log: one line per request ("date method path?query"), without
+        // the cookie or the body; none when empty.
+        QString arquivoLog;
     };
 
     struct Documento {

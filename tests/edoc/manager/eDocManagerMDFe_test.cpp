@@ -583,6 +583,7 @@ TEST_F(CentroManager, DamdfeTimeLimitsAndTheEmittersLoginFollowTheService) {
          }},
         {"a consult logs in as the manifest's emitter, an outside carrier",
          [&] {
+             // The service answers a consult only to its issuer's login.
              db.exec("UPDATE KEVRA_FIS.MDFE SET EMITENTE_CNPJ = '44555666000177' WHERE ID_MDFE = 1");
              servico->limparRequisicoes();
              form->consultarMDFe(chave(), 1);
