@@ -174,6 +174,8 @@ void DemoAuthority::start(db::Connection& connection) {
     managerOptions.senha = randomPassword();
     managerOptions.certificado = certs.clientPkcs12;
     managerOptions.senhaCertificado = password;
+    // What the service was asked, for the person trying the document-manager road.
+    managerOptions.arquivoLog = dir.filePath(QStringLiteral("manager.log"));
     manager_ = std::make_unique<DocumentManagerSimulator>(managerOptions);
     const int managerPort = manager_->start();
 

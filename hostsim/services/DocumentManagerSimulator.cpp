@@ -6,6 +6,8 @@
 #include <thread>
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -13,6 +15,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "LoopbackListener.h"
+#include "platform/fiscal/DamdfeLayout.h"
 #include "platform/fiscal/MdfeXmlWriter.h"
 #include "platform/fiscal/Pkcs12Certificate.h"
 #include "platform/xml/XmlDocument.h"
@@ -22,8 +25,7 @@ namespace hostsim {
 
 namespace {
 
-QString decodificar(const QString& texto)
-{
+QString decodificar(const QString& texto) {
     QByteArray bytes = texto.toUtf8();
     bytes.replace('+', ' ');
     return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
@@ -33,8 +35,7 @@ QString decodificar(const QString& texto)
 struct Campos {
     QList<QPair<QString, QString>> pares;
 
-    static Campos ler(const QString& texto, bool decodificarValores)
-    {
+    static Campos ler(const QString& texto, bool decodificarValores) {
         Campos c;
         for (const QString& parte : texto.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
             const int igual = parte.indexOf(QLatin1Char('='));
@@ -44,15 +45,13 @@ struct Campos {
         }
         return c;
     }
-    bool tem(const QString& nome) const
-    {
+    bool tem(const QString& nome) const {
         for (const auto& p : pares)
             if (p.first.compare(nome, Qt::CaseInsensitive) == 0)
                 return true;
         return false;
     }
-    QString valor(const QString& nome) const
-    {
+    QString valor(const QString& nome) const {
         for (const auto& p : pares)
             if (p.first.compare(nome, Qt::CaseInsensitive) == 0)
                 return p.second;
@@ -60,18 +59,16 @@ struct Campos {
     }
 };
 
-QString agora()
-{
+QString agora() {
     return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-QString primeiro(const QString& texto, const QString& padrao)
-{
+QString primeiro(const QString& texto, const QString& padrao) {
     const QRegularExpressionMatch m = QRegularExpression(padrao).match(texto);
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-} // namespace
+}  // namespace
 
 struct DocumentManagerSimulator::Private {
     Options options;
@@ -83,6 +80,7 @@ struct DocumentManagerSimulator::Private {
     std::map<QString, Documento> documentos;
     QList<Requisicao> requisicoes;
     QStringList emails;
+    QStringList impressoes;
     QString rejeicaoStatus;
     QString rejeicaoMotivo;
     bool adiar = false;
@@ -92,13 +90,22 @@ struct DocumentManagerSimulator::Private {
 
     QString d() const { return options.delimitador; }
 
-    QString erro(const QString& classe, const QString& mensagem) const
-    {
+    void registrar(const QString& metodo, const QString& caminho, const QString& consulta) const {
+        if (options.arquivoLog.isEmpty())
+            return;
+        QFile f(options.arquivoLog);
+        if (!f.open(QIODevice::Append | QIODevice::Text))
+            return;
+        f.write((agora() + QLatin1Char(' ') + metodo + QLatin1Char(' ') + caminho +
+                 (consulta.isEmpty() ? QString() : QLatin1Char('?') + consulta) + QLatin1Char('\n'))
+                    .toUtf8());
+    }
+
+    QString erro(const QString& classe, const QString& mensagem) const {
         return QStringLiteral("EXCEPTION") + d() + classe + d() + mensagem;
     }
 
-    QString novoProtocolo()
-    {
+    QString novoProtocolo() {
         ++protocolos;
         const qint64 base = QDateTime::currentMSecsSinceEpoch() % 1000000000LL;
         return QStringLiteral("9") + QString::number(options.ambiente) +
@@ -106,8 +113,7 @@ struct DocumentManagerSimulator::Private {
     }
 
     // The login travels in the cookie "ManagerAPIWeb=cnpj=..&grupo=..&usuario=..&senha=..;".
-    bool autenticado(const QString& cookie, QString& cnpj) const
-    {
+    bool autenticado(const QString& cookie, QString& cnpj) const {
         const int inicio = cookie.indexOf(QStringLiteral("ManagerAPIWeb="));
         if (inicio < 0)
             return false;
@@ -118,11 +124,11 @@ struct DocumentManagerSimulator::Private {
         const Campos c = Campos::ler(valor, false);
         cnpj = c.valor(QStringLiteral("cnpj"));
         return !cnpj.isEmpty() && c.valor(QStringLiteral("grupo")) == options.grupo &&
-               c.valor(QStringLiteral("usuario")) == options.usuario && c.valor(QStringLiteral("senha")) == options.senha;
+               c.valor(QStringLiteral("usuario")) == options.usuario &&
+               c.valor(QStringLiteral("senha")) == options.senha;
     }
 
-    QString campo(const Documento& doc, const QString& nome) const
-    {
+    QString campo(const Documento& doc, const QString& nome) const {
         const QString n = nome.trimmed().toLower();
         if (n == QLatin1String("nprotenvio"))
             return doc.protocolo;
@@ -169,8 +175,10 @@ struct DocumentManagerSimulator::Private {
         return {};
     }
 
-    QString consulta(const Campos& q) const
-    {
+    // The service keeps each document under its issuer: a consult sees only those of the CNPJ
+    // the login names.
+    QString consulta(const Campos& q, const QString& cnpjLogin) const {
+        const QString emissor = QString(cnpjLogin).remove(QRegularExpression(QStringLiteral("\\D")));
         const QString filtro = q.valor(QStringLiteral("Filtro"));
         QString chave, lote;
         for (const QString& condicao : filtro.split(QStringLiteral(" and "), Qt::SkipEmptyParts)) {
@@ -187,6 +195,8 @@ struct DocumentManagerSimulator::Private {
         for (const auto& [k, doc] : documentos) {
             if ((!chave.isEmpty() && k != chave) || (!lote.isEmpty() && doc.lote != lote))
                 continue;
+            if (!doc.cnpj.isEmpty() && doc.cnpj != emissor)
+                continue;
             QStringList valores;
             for (const QString& nome : nomes)
                 valores << campo(doc, nome);
@@ -197,20 +207,17 @@ struct DocumentManagerSimulator::Private {
         return saida.join(QStringLiteral("\r\n"));
     }
 
-    Documento* achar(const QString& chave)
-    {
+    Documento* achar(const QString& chave) {
         const auto it = documentos.find(chave);
         return it == documentos.end() ? nullptr : &it->second;
     }
 
-    QString naoEncontrado() const
-    {
+    QString naoEncontrado() const {
         return erro(QStringLiteral("EspdManCTeHandleNotFoundException"),
                     QStringLiteral("Documento não encontrado no Manager eDoc."));
     }
 
-    QString envio(const QString& arquivo, const QString& cnpjLogin)
-    {
+    QString envio(const QString& arquivo, const QString& cnpjLogin) {
         // The lot: "Formato=tx2" and each manifest's text, which opens its header group.
         QStringList partes;
         QString atual;
@@ -305,14 +312,14 @@ struct DocumentManagerSimulator::Private {
         return resposta.join(QStringLiteral("\r\n"));
     }
 
-    void autorizar(Documento& doc, const QString& xml)
-    {
+    void autorizar(Documento& doc, const QString& xml) {
         doc.situacao = QStringLiteral("AUTORIZADA");
         doc.cstat = QStringLiteral("100");
         doc.motivo = QStringLiteral("Autorizado o uso do MDF-e");
         doc.protocolo = novoProtocolo();
         doc.dataAutorizacao = agora();
-        xml::Document proc = xml::Document::create(QStringLiteral("mdfeProc"), QStringLiteral("http://www.portalfiscal.inf.br/mdfe"));
+        xml::Document proc =
+            xml::Document::create(QStringLiteral("mdfeProc"), QStringLiteral("http://www.portalfiscal.inf.br/mdfe"));
         proc.root().setAttribute(QStringLiteral("versao"), QStringLiteral("3.00"));
         proc.root().appendCopy(xml::Document::fromString(xml).root());
         xml::Element prot = proc.root().appendElement(QStringLiteral("protMDFe"));
@@ -326,8 +333,7 @@ struct DocumentManagerSimulator::Private {
         doc.xml = proc.toString();
     }
 
-    QString evento(const Campos& c, const QString& tipo)
-    {
+    QString evento(const Campos& c, const QString& tipo) {
         Documento* doc = achar(c.valor(QStringLiteral("ChaveNota")));
         if (!doc)
             return naoEncontrado();
@@ -338,7 +344,8 @@ struct DocumentManagerSimulator::Private {
         if (tipo == QLatin1String("cancela")) {
             const QString justificativa = c.valor(QStringLiteral("Justificativa")).trimmed();
             if (justificativa.size() < 15)
-                return d() + QStringLiteral("215") + d() + QStringLiteral("Rejeição: Justificativa com menos de 15 caracteres");
+                return d() + QStringLiteral("215") + d() +
+                       QStringLiteral("Rejeição: Justificativa com menos de 15 caracteres");
             doc->situacao = QStringLiteral("CANCELADA");
             doc->protocoloCancelamento = protocolo;
             doc->dataCancelamento = agora();
@@ -354,16 +361,17 @@ struct DocumentManagerSimulator::Private {
             doc->protocoloEncerramento = protocolo;
             doc->dataEncerramento = agora();
         } else {
-            doc->condutores << c.valor(QStringLiteral("NomeCondutor")) + QLatin1Char(';') + c.valor(QStringLiteral("CPFCondutor"));
+            doc->condutores << c.valor(QStringLiteral("NomeCondutor")) + QLatin1Char(';') +
+                                   c.valor(QStringLiteral("CPFCondutor"));
         }
         return protocolo + d() + QStringLiteral("135") + d() + QStringLiteral("Evento registrado e vinculado a MDF-e");
     }
 
     QString atender(const QString& metodo, const QString& caminho, const QString& consultaBruta, const QString& corpo,
-                    const QString& cookie, int& status)
-    {
+                    const QString& cookie, int& status) {
         std::lock_guard<std::mutex> lock(mutex);
         requisicoes.append({metodo, caminho, consultaBruta, corpo, cookie});
+        registrar(metodo, caminho, consultaBruta);
         status = 200;
         QString cnpj;
         if (!autenticado(cookie, cnpj))
@@ -377,8 +385,9 @@ struct DocumentManagerSimulator::Private {
         const QString operacao = caminho.mid(raiz.size());
         if (metodo == QLatin1String("GET")) {
             if (operacao == QLatin1String("status"))
-                return QStringLiteral("AMBIENTE=%1|MODOATUAL=%2|SCAN=107 Serviço em Operação;NORMAL=107 Serviço em "
-                                      "Operação;[Estatística]Documentos=%3")
+                return QStringLiteral(
+                           "AMBIENTE=%1|MODOATUAL=%2|SCAN=107 Serviço em Operação;NORMAL=107 Serviço em "
+                           "Operação;[Estatística]Documentos=%3")
                     .arg(options.ambiente == 1 ? QStringLiteral("1 - Produção") : QStringLiteral("2 - Homologação"),
                          modo == QLatin1String("NORMAL") ? QStringLiteral("Normal") : QStringLiteral("Contingencia"))
                     .arg(documentos.size());
@@ -397,11 +406,23 @@ struct DocumentManagerSimulator::Private {
                     .arg(options.ambiente);
             }
             if (operacao == QLatin1String("consulta"))
-                return consulta(q);
+                return consulta(q, cnpj);
+            if (operacao == QLatin1String("imprime")) {
+                const QString chave = q.valor(QStringLiteral("ChaveNota"));
+                const Documento* doc = achar(chave);
+                if (!doc || doc->xml.isEmpty())
+                    return naoEncontrado();
+                if (q.valor(QStringLiteral("Url")) == QLatin1String("1"))
+                    // The address of the PDF the service keeps for the manifest.
+                    return QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/mdfe/pdf/%2.pdf").arg(port).arg(chave);
+                impressoes << q.valor(QStringLiteral("Impressora")) + QLatin1Char(';') + chave;
+                return QStringLiteral("OK") + d() + QStringLiteral("DAMDFE enviado para a impressora");
+            }
             if (operacao == QLatin1String("xml")) {
                 const Documento* doc = achar(q.valor(QStringLiteral("ChaveNota")));
                 if (!doc || doc->xml.isEmpty())
-                    return erro(QStringLiteral("EspdManMDFeHandleNotFoundException"), QStringLiteral("XML não encontrado."));
+                    return erro(QStringLiteral("EspdManMDFeHandleNotFoundException"),
+                                QStringLiteral("XML não encontrado."));
                 return doc->xml;
             }
         } else if (metodo == QLatin1String("POST")) {
@@ -449,43 +470,71 @@ struct DocumentManagerSimulator::Private {
     }
 };
 
-DocumentManagerSimulator::DocumentManagerSimulator(const Options& options) : d(std::make_unique<Private>())
-{
+DocumentManagerSimulator::DocumentManagerSimulator(const Options& options) : d(std::make_unique<Private>()) {
     d->options = options;
 }
 
-DocumentManagerSimulator::~DocumentManagerSimulator()
-{
+DocumentManagerSimulator::~DocumentManagerSimulator() {
     stop();
 }
 
-int DocumentManagerSimulator::start(int port)
-{
+int DocumentManagerSimulator::start(int port) {
     d->server = std::make_unique<httplib::Server>();
     Private* p = d.get();
+    // The PDFs behind the addresses the print requests answer, drawn from each manifest's XML.
+    d->server->Get("/ManagerAPIWeb/mdfe/pdf/.*", [p](const httplib::Request& req, httplib::Response& res) {
+        const QString alvo = QString::fromStdString(req.path);
+        QString xml;
+        {
+            std::lock_guard<std::mutex> lock(p->mutex);
+            p->requisicoes.append({QStringLiteral("GET"), alvo, QString(), QString(),
+                                   QString::fromStdString(req.get_header_value("Cookie"))});
+            p->registrar(QStringLiteral("GET"), alvo, QString());
+            const QString chave = alvo.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+            if (const Documento* doc = p->achar(chave))
+                xml = doc->xml;
+        }
+        if (xml.isEmpty()) {
+            res.status = 404;
+            return;
+        }
+        try {
+            QTemporaryDir pasta;
+            const QString arquivo = pasta.filePath(QStringLiteral("damdfe.pdf"));
+            fiscal::DamdfeLayout(xml).exportPdf(arquivo);
+            QFile f(arquivo);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray pdf = f.readAll();
+            res.set_content(pdf.toStdString(), "application/pdf");
+        } catch (const Exception& e) {
+            res.status = 500;
+            res.set_content(e.Message.toStdString(), "text/plain; charset=utf-8");
+        }
+    });
     auto atender = [p](const httplib::Request& req, httplib::Response& res) {
         const QString alvo = QString::fromStdString(req.target);
         const int interrogacao = alvo.indexOf(QLatin1Char('?'));
         const QString caminho = interrogacao < 0 ? alvo : alvo.left(interrogacao);
         const QString consulta = interrogacao < 0 ? QString() : alvo.mid(interrogacao + 1);
         int status = 200;
-        const QString corpo = p->atender(QString::fromStdString(req.method), caminho, consulta,
-                                         QString::fromStdString(req.body),
-                                         QString::fromStdString(req.get_header_value("Cookie")), status);
+        const QString corpo =
+            p->atender(QString::fromStdString(req.method), caminho, consulta, QString::fromStdString(req.body),
+                       QString::fromStdString(req.get_header_value("Cookie")), status);
         res.status = status;
         res.set_content(corpo.toStdString(), "text/plain; charset=utf-8");
     };
     d->server->Get(".*", atender);
     d->server->Post(".*", atender);
-    d->port = port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
+    d->port =
+        port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)
-        throw Exception(QStringLiteral("Simulador do Manager eDoc: não foi possível abrir a porta %1 em 127.0.0.1").arg(port));
+        throw Exception(
+            QStringLiteral("Simulador do Manager eDoc: não foi possível abrir a porta %1 em 127.0.0.1").arg(port));
     d->thread = listenInBackground(*d->server);
     return d->port;
 }
 
-void DocumentManagerSimulator::stop()
-{
+void DocumentManagerSimulator::stop() {
     if (d->server)
         d->server->stop();
     if (d->thread.joinable())
@@ -493,43 +542,36 @@ void DocumentManagerSimulator::stop()
     d->server.reset();
 }
 
-int DocumentManagerSimulator::port() const
-{
+int DocumentManagerSimulator::port() const {
     return d->port;
 }
 
-QString DocumentManagerSimulator::baseUrl() const
-{
+QString DocumentManagerSimulator::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(d->port);
 }
 
-void DocumentManagerSimulator::rejeitarEnvios(const QString& cstat, const QString& motivo)
-{
+void DocumentManagerSimulator::rejeitarEnvios(const QString& cstat, const QString& motivo) {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->rejeicaoStatus = cstat;
     d->rejeicaoMotivo = motivo;
 }
 
-void DocumentManagerSimulator::adiarAutorizacao(bool adiar)
-{
+void DocumentManagerSimulator::adiarAutorizacao(bool adiar) {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->adiar = adiar;
 }
 
-void DocumentManagerSimulator::setNumeracaoAutomatica(bool ativa)
-{
+void DocumentManagerSimulator::setNumeracaoAutomatica(bool ativa) {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->numeracaoAutomatica = ativa;
 }
 
-QString DocumentManagerSimulator::modo() const
-{
+QString DocumentManagerSimulator::modo() const {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->modo;
 }
 
-std::optional<DocumentManagerSimulator::Documento> DocumentManagerSimulator::documento(const QString& chave) const
-{
+std::optional<DocumentManagerSimulator::Documento> DocumentManagerSimulator::documento(const QString& chave) const {
     std::lock_guard<std::mutex> lock(d->mutex);
     const auto it = d->documentos.find(chave);
     if (it == d->documentos.end())
@@ -537,22 +579,24 @@ std::optional<DocumentManagerSimulator::Documento> DocumentManagerSimulator::doc
     return it->second;
 }
 
-QList<DocumentManagerSimulator::Requisicao> DocumentManagerSimulator::requisicoes() const
-{
+QList<DocumentManagerSimulator::Requisicao> DocumentManagerSimulator::requisicoes() const {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->requisicoes;
 }
 
-QStringList DocumentManagerSimulator::emailsEnviados() const
-{
+QStringList DocumentManagerSimulator::impressoes() const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->impressoes;
+}
+
+QStringList DocumentManagerSimulator::emailsEnviados() const {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->emails;
 }
 
-void DocumentManagerSimulator::limparRequisicoes()
-{
+void DocumentManagerSimulator::limparRequisicoes() {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->requisicoes.clear();
 }
 
-} // namespace hostsim
+}  // namespace hostsim

@@ -3,7 +3,8 @@
 // The outside document-manager service on 127.0.0.1 over plain HTTP, as far as manifests go:
 // it logs users in by their cookie, takes lots of manifests as TX2 text, turns each into the
 // authority's XML, authorises (or rejects) it, and answers consults, XML fetches, resolve,
-// discard, cancellation, closing, driver inclusion, e-mail, status and mode requests in the
+// discard, cancellation, closing, driver inclusion, e-mail, DAMDFE printing (a PDF address or a
+// printer of its own), status and mode requests in the
 // service's delimited text. It keeps what it received for the tests and the demo.
 
 #include <memory>
@@ -20,13 +21,16 @@ public:
     struct Options {
         QString grupo = QStringLiteral("KEVRA");
         QString usuario = QStringLiteral("kevra");
-        QString senha;                      // required: a request with another password is refused
+        QString senha;  // required: a request with another password is refused
         QString delimitador = QStringLiteral("|");
-        int ambiente = 2;                   // 1 production, 2 homologation
+        int ambiente = 2;  // 1 production, 2 homologation
         QString vencimentoCertificado = QStringLiteral("31/12/2030 23:59:59");
         // The issuers' A1 certificate the service signs with; none: the XML goes unsigned.
         QString certificado;
         QString senhaCertificado;
+        // The service's request log: one line per request ("date method path?query"), without
+        // the cookie or the body; none when empty.
+        QString arquivoLog;
     };
 
     struct Documento {
@@ -35,11 +39,11 @@ public:
         QString numero;
         QString serie;
         QString lote;
-        QString situacao;                   // AUTORIZADA, REJEITADA, REGISTRADA, ENVIADA, CANCELADA, ENCERRADA
+        QString situacao;  // AUTORIZADA, REJEITADA, REGISTRADA, ENVIADA, CANCELADA, ENCERRADA
         QString cstat;
         QString motivo;
         QString protocolo;
-        QString dataAutorizacao;            // dd/MM/yyyy HH:mm:ss
+        QString dataAutorizacao;  // dd/MM/yyyy HH:mm:ss
         QString xml;
         QString protocoloCancelamento;
         QString dataCancelamento;
@@ -47,14 +51,14 @@ public:
         QString xmlCancelamento;
         QString protocoloEncerramento;
         QString dataEncerramento;
-        QStringList condutores;             // "name;CPF"
+        QStringList condutores;  // "name;CPF"
     };
 
     struct Requisicao {
         QString metodo;
-        QString caminho;                    // the raw path
-        QString consulta;                   // the raw query
-        QString corpo;                      // the raw body
+        QString caminho;   // the raw path
+        QString consulta;  // the raw query
+        QString corpo;     // the raw body
         QString cookie;
     };
 
@@ -78,7 +82,8 @@ public:
 
     std::optional<Documento> documento(const QString& chave) const;
     QList<Requisicao> requisicoes() const;
-    QStringList emailsEnviados() const;     // "address;key"
+    QStringList emailsEnviados() const;  // "address;key"
+    QStringList impressoes() const;      // "printer;key" of the DAMDFE printed by the service
     void limparRequisicoes();
 
 private:
@@ -86,4 +91,4 @@ private:
     std::unique_ptr<Private> d;
 };
 
-} // namespace hostsim
+}  // namespace hostsim

@@ -68,4 +68,17 @@ QString trafegusApplicationCode() {
     return code;
 }
 
+int managerTimeoutSeconds() {
+    const QString file = fileName();
+    if (!QFileInfo::exists(file))
+        return 60;
+    bool ok = false;
+    const int segundos =
+        TIniFile(file)
+            .ReadString(QStringLiteral("Integracoes"), QStringLiteral("TempoLimiteManagerEdoc"), QString())
+            .trimmed()
+            .toInt(&ok);
+    return ok && segundos > 0 ? segundos : 60;
+}
+
 }  // namespace InstallationSettings

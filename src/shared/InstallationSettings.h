@@ -10,6 +10,7 @@
 //
 //   [Integracoes]
 //   AplicacaoTrafegus=<three digits>
+//   TempoLimiteManagerEdoc=<seconds the document manager has to answer; 60 when absent>
 //
 // A missing file or key raises an error naming the key, so a half-installed module fails
 // where the value is needed instead of running with a guessed one.
@@ -27,5 +28,9 @@ QString scramblerKey();
 // [Integracoes] AplicacaoTrafegus: the three-digit application code the Trafegus service gives
 // an installation, sent with every call in "X-App-Trafegus".
 QString trafegusApplicationCode();
+// [Integracoes] TempoLimiteManagerEdoc: how long, in seconds, a request to the document-manager
+// service may take (connecting included) before it is given up; 60 when the file or the key
+// is absent or holds no positive number.
+int managerTimeoutSeconds();
 
 }  // namespace InstallationSettings

@@ -1,5 +1,7 @@
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/ErroServico.h"
+#include "platform/net/HttpTransportError.h"
+#include "shared/InstallationSettings.h"
 
 #include <memory>
 
@@ -423,6 +425,10 @@ void TF_eDocCentro::criarComponentes() {
 
     IdHTTP1 = new TIdHTTP(this);
     IdHTTP1->Name = QStringLiteral("IdHTTP1");
+    // A document-manager service that never answers must not hold the screen: each request
+    // gets the installation's time limit, connecting included.
+    IdHTTP1->ReadTimeout = InstallationSettings::managerTimeoutSeconds() * 1000;
+    IdHTTP1->ConnectTimeout = IdHTTP1->ReadTimeout;
 
     // The CT-e and trip pages: their lists, grids and the CT-e's TX2 dictionary.
     paginaCTe = new TPaginaCTe(this);
@@ -665,6 +671,31 @@ void TF_eDocCentro::exibirLog(const QString& texto, TColor cor) {
                        texto,
                    mtWarning, mbOK);
     Application->ProcessMessages();
+}
+
+QString TF_eDocCentro::requisicaoManager(const QString& caminho, const std::function<QString(const QString&)>& envio) {
+    if (ServerURL.isEmpty())
+        throw Exception(QStringLiteral("Atenção! A conexão com o Manager eDoc não está configurada."));
+    try {
+        return envio(ServerURL + caminho);
+    } catch (const net::EHttpTransportError& e) {
+        if (e.reason != net::EHttpTransportError::Timeout)
+            throw;
+        // The path names the operation; its query may carry a key, never a credential.
+        const int limite = (qMax(IdHTTP1->ReadTimeout, IdHTTP1->ConnectTimeout) + 999) / 1000;
+        throw Exception(QStringLiteral("Atenção! O Manager eDoc não respondeu em %1 segundo(s) a \"%2\". Verifique "
+                                       "se ele está ativo e tente novamente.")
+                            .arg(limite)
+                            .arg(caminho.section(QLatin1Char('?'), 0, 0)));
+    }
+}
+
+QString TF_eDocCentro::requisitarGet(const QString& caminho) {
+    return requisicaoManager(caminho, [this](const QString& url) { return IdHTTP1->Get(url); });
+}
+
+QString TF_eDocCentro::requisitarPost(const QString& caminho, const QStringList& campos) {
+    return requisicaoManager(caminho, [this, &campos](const QString& url) { return IdHTTP1->Post(url, campos); });
 }
 
 void TF_eDocCentro::validaException(const QString& retorno) {

@@ -225,6 +225,11 @@ public:
 
     // Common services.
     void exibirLog(const QString& texto, TColor cor);
+    // A request to the document-manager service: ServerURL followed by the path, with the
+    // login cookie; a service that lets the time limit run out raises a message saying so.
+    QString requisitarGet(const QString& caminho);
+    QString requisitarPost(const QString& caminho, const QStringList& campos);
+    QString requisicaoManager(const QString& caminho, const std::function<QString(const QString&)>& envio);
     // A reply in the service's error form (ErroServico.h) raises its class and message; any
     // other reply, whatever words its text holds, passes.
     void validaException(const QString& retorno);
@@ -407,6 +412,10 @@ public:
     virtual TspdMDFe* componenteDAMDFE() = 0;
     // Whether the transport is in contingency when the page opens.
     virtual bool emContingenciaMDFe() { return false; }
+    // The DAMDFE of the selection's current manifest: as a PDF file for the preview, and on
+    // the printer. The native centre draws it from the stored XML with its component.
+    virtual void exportarDAMDFE(TQuery* selecao, const QString& pdf);
+    virtual void imprimirDAMDFE(TQuery* selecao);
 
 protected:
     void comBotoesDesabilitados(const std::function<void()>& operacao);

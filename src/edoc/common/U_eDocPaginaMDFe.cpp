@@ -881,16 +881,8 @@ void TF_eDocCentro::previewMDFe() {
             selecao->Next();
             continue;
         }
-        const QString chave = texto(selecao, "CHAVE_ACESSO");
-        const QString pdf = GetNomeDiretorioTemp() + chave + QStringLiteral(".pdf");
-        QString xml = texto(selecao, "ARQUIVO_MDFE");
-        const QString arquivo =
-            QDir(componenteDAMDFE()->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-mdfe.xml"));
-        if (xml.trimmed().isEmpty() && QFile::exists(arquivo)) {
-            xml = lerArquivo(arquivo);
-            gravarXMLMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(), xml);
-        }
-        componenteDAMDFE()->ExportarMDFe(xml, QString(), pdf, 1);
+        const QString pdf = GetNomeDiretorioTemp() + texto(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        exportarDAMDFE(selecao, pdf);
         impressos << pdf;
         selecao->Next();
     }
@@ -907,6 +899,22 @@ void TF_eDocCentro::previewMDFe() {
     const QString juntado =
         QStringLiteral("MDFe") + FormatDateTime(QStringLiteral("ddmmyyyyhhnnss"), Now()) + QStringLiteral(".pdf");
     AbreArquivo(JuntaPDFs(impressos, juntado));
+}
+
+void TF_eDocCentro::exportarDAMDFE(TQuery* selecao, const QString& pdf) {
+    const QString chave = texto(selecao, "CHAVE_ACESSO");
+    QString xml = texto(selecao, "ARQUIVO_MDFE");
+    const QString arquivo =
+        QDir(componenteDAMDFE()->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-mdfe.xml"));
+    if (xml.trimmed().isEmpty() && QFile::exists(arquivo)) {
+        xml = lerArquivo(arquivo);
+        gravarXMLMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(), xml);
+    }
+    componenteDAMDFE()->ExportarMDFe(xml, QString(), pdf, 1);
+}
+
+void TF_eDocCentro::imprimirDAMDFE(TQuery* selecao) {
+    componenteDAMDFE()->ImprimirMDFe(texto(selecao, "ARQUIVO_MDFE"), QString(), FNomeImpressora);
 }
 
 void TF_eDocCentro::imprimirMDFeFacade() {
@@ -926,7 +934,7 @@ void TF_eDocCentro::imprimirMDFeFacade() {
                 selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
                 recusadas << texto(selecao, "NUMERO_MDFE");
             else
-                componenteDAMDFE()->ImprimirMDFe(texto(selecao, "ARQUIVO_MDFE"), QString(), FNomeImpressora);
+                imprimirDAMDFE(selecao);
             selecao->Next();
         }
         if (!recusadas.isEmpty())
@@ -1077,7 +1085,7 @@ void TF_eDocCentro::incluirCondutorMDFe() {
                                      campo(QStringLiteral("CPFCondutor"), texto(condutor, "CPF_CNPJ"))};
             exibirLog(QStringLiteral("Carregando dados Condutor..."), clBlack);
             exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-            const QString resposta = IdHTTP1->Post(ServerURL + QStringLiteral("/ManagerAPIWeb/mdfe/inccond"), campos);
+            const QString resposta = requisitarPost(QStringLiteral("/ManagerAPIWeb/mdfe/inccond"), campos);
             validaException(resposta);
             gravarCondutorMDFe(condutor, selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
             t.confirmar();

@@ -1,5 +1,7 @@
 #include "edoc/manager/ManagerProtocolo.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 
 #include "edoc/common/RetornoAutoridade.h"
@@ -122,6 +124,22 @@ TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& del
             QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +
             e.Message);
     }
+}
+
+QString ChaveLinhaLoteManager(const QString& linha, const QString& delimitador) {
+    if (delimitador.isEmpty() || !linha.contains(delimitador))
+        return {};
+    const QStringList campos = CamposManager(linha, delimitador);
+    auto chave = [](const QString& campo) {
+        const QString t = campo.trimmed();
+        return t.size() == 44 && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+    };
+    const QString segundo = campos.value(1).trimmed();
+    // The contingency receipt: the status in the second field, or an access key first and
+    // none second (a receipt with another code).
+    if (segundo == QLatin1String("999") || (chave(campos.value(0)) && !chave(segundo)))
+        return campos.value(0).trimmed();
+    return segundo;
 }
 
 QString DepoisDeManager(const QString& texto, const QString& marca, int saltar) {

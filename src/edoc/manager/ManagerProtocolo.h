@@ -31,6 +31,13 @@ QString SituacaoManager(const QString& situacao, const QString& descricaoRetorno
 TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& delimitador, TPaginaManager pagina,
                                         double id_documento);
 
+// The access key of one line of the lot-send reply, read by its position in the line's
+// format: a contingency receipt is "key, 999, message" (the key first), any other line "lot,
+// key, status, message" (the key second). The status code's position tells the two apart,
+// never a "999" found anywhere in the line (a key or a lot number holds such digits). Empty
+// when the line has no such field.
+QString ChaveLinhaLoteManager(const QString& linha, const QString& delimitador);
+
 // The text after the first occurrence of marca (with the given number of characters more
 // dropped), or empty when marca is absent; and the text before marca, or all of it.
 QString DepoisDeManager(const QString& texto, const QString& marca, int saltar = 0);

@@ -13,6 +13,7 @@
 #include "framework/FormParts.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TApplication.h"
+#include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
@@ -120,6 +121,21 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
         operacaoSemControle(QStringLiteral("Não poder ser efetuado o Cancelamento do Documento Fiscal"));
         btnCancelaClick(s);
     };
+    // The printer preference takes the place of the local printer list.
+    cmbImpressoras->setVisible(false);
+    CheckUtilizaImpressaoEdoc = new TCheckBox(this, GroupBoxEdoc);
+    CheckUtilizaImpressaoEdoc->Name = QStringLiteral("CheckUtilizaImpressaoEdoc");
+    CheckUtilizaImpressaoEdoc->setCaption(QStringLiteral("Utilizar Gerenciador eDoc"));
+    CheckUtilizaImpressaoEdoc->setBounds(170, 104, 228, 17);
+    CheckUtilizaImpressaoEdoc->OnClick = [this](TObject* s) { CheckUtilizaImpressaoEdocClick(s); };
+    ComboBoxImpressoras = new TComboBox(this, GroupBoxEdoc);
+    ComboBoxImpressoras->Name = QStringLiteral("ComboBoxImpressoras");
+    ComboBoxImpressoras->setStyle(TComboBox::csDropDownList);
+    ComboBoxImpressoras->setBounds(170, 122, 228, 21);
+    ComboBoxImpressoras->AddItem(QStringLiteral("Impressora Padrão eDoc"));
+    ComboBoxImpressoras->setVisible(false);
+    // The preference is written at every close; a database error keeps the centre open.
+    OnCloseQuery = [this](TObject*, bool&) { gravaPreferenciasUsuario(); };
     // The Manager centre only hides: the application object frees it.
     OnClose = [this](TObject*, TCloseAction& action) {
         RichProgresso->Clear();
@@ -145,6 +161,14 @@ TPaginaManager TF_eDoc::paginaManager() {
     if (PageControl1->ActivePage() == TabSheetNFSe)
         return TPaginaManager::NFSe;
     return TPaginaManager::NFe;
+}
+
+QString TF_eDoc::cnpjEmitenteMDFe(double id_mdfe) {
+    auto q = NovaConsulta({QStringLiteral("select m.EMITENTE_CNPJ from KEVRA_FIS.MDFE m where m.ID_MDFE = :ID_MDFE")});
+    q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
+    q->Open();
+    // A manifest without an emitter's CNPJ (or not found) is the company's own.
+    return q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("EMITENTE_CNPJ"))->AsString();
 }
 
 QString TF_eDoc::cnpjPrimeiroMDFe() {
@@ -177,6 +201,7 @@ void TF_eDoc::gerenciarMDFe() {
 
 void TF_eDoc::FormShow(TObject* Sender) {
     TF_eDocCentro::FormShow(Sender);
+    carregaPreferenciasUsuario();
     lerModoManager();
 }
 
@@ -230,18 +255,6 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
 
 // ---------------------------------------------------------------------------------------------
 // Protocol.
-
-QString TF_eDoc::requisitarGet(const QString& caminho) {
-    if (ServerURL.isEmpty())
-        throw Exception(QStringLiteral("Atenção! A conexão com o Manager eDoc não está configurada."));
-    return IdHTTP1->Get(ServerURL + caminho);
-}
-
-QString TF_eDoc::requisitarPost(const QString& caminho, const QStringList& campos) {
-    if (ServerURL.isEmpty())
-        throw Exception(QStringLiteral("Atenção! A conexão com o Manager eDoc não está configurada."));
-    return IdHTTP1->Post(ServerURL + caminho, campos);
-}
 
 TRetornoManager TF_eDoc::montarRetornoDocumento(const QString& linha, double id_documento) {
     const TPaginaManager pagina = paginaManager();
@@ -506,14 +519,8 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             QStringLiteral("Retorno MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(resposta));
         validaException(resposta);
 
-        for (QString linha : linhas(resposta)) {
-            if (!linha.contains(QLatin1String("999")) && !linha.toUpper().contains(QStringLiteral("CONTINGÊNCIA"))) {
-                const int p = linha.indexOf(delimitador);
-                if (p < 0)
-                    continue;
-                linha = linha.mid(p + delimitador.size());
-            }
-            const QString chave = AntesDeManager(linha, delimitador).trimmed();
+        for (const QString& linha : linhas(resposta)) {
+            const QString chave = ChaveLinhaLoteManager(linha, delimitador);
             if (chave.isEmpty())
                 continue;
             const QString consulta = requisitarGet(
@@ -562,7 +569,9 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
 }
 
 TRetornoManager TF_eDoc::consultarMDFe(const QString& chave_acesso, double id_mdfe) {
-    configurarConexaoManager(QString());
+    // The service keeps the manifest under its emitter, which may be an outside carrier and
+    // not the company: the login names the emitter's CNPJ.
+    configurarConexaoManager(cnpjEmitenteMDFe(id_mdfe));
     const QString resposta = requisitarGet(
         kRaiz +
         QStringLiteral("mdfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
@@ -864,6 +873,118 @@ void TF_eDoc::gravarXMLExportado(const QString& chave_acesso, const QString& pas
     }
     // The native writer names the file by the key.
     TF_eDocCentro::gravarXMLExportado(chave_acesso, pasta, xml);
+}
+
+void TF_eDoc::exportarDAMDFE(TQuery* selecao, const QString& pdf) {
+    const QString chave = texto(selecao, "CHAVE_ACESSO");
+    const QString endereco = requisitarGet(kRaiz + QStringLiteral("mdfe/imprime?ChaveNota=") +
+                                           CodificarURLManager(chave) + QStringLiteral("&Url=1"));
+    validaException(endereco);
+    // The reply is the address of the PDF the service made; it is fetched right away.
+    const QString url = endereco.trimmed();
+    requisicaoManager(kRaiz + QStringLiteral("mdfe/imprime"), [this, &url, &pdf](const QString&) {
+        IdHTTP1->Download(url, pdf);
+        return QString();
+    });
+}
+
+void TF_eDoc::imprimirDAMDFE(TQuery* selecao) {
+    const QString resposta = requisitarGet(kRaiz + QStringLiteral("mdfe/imprime?ChaveNota=") +
+                                           CodificarURLManager(texto(selecao, "CHAVE_ACESSO")) +
+                                           QStringLiteral("&Impressora=") + CodificarURLManager(impressoraManager()) +
+                                           QStringLiteral("&ModoImpressao=Impressora&quantidade=1&Url=0"));
+    validaException(resposta);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printer preference. The host keeps per-user screen settings as rows of
+// KEVRA.USUARIO_PREFERENCIAS (user, screen, name, value); the centre's two are under "F_EDOC".
+
+namespace {
+
+const QString kTelaPreferencias = QStringLiteral("F_EDOC");
+
+QString lerPreferencia(const QString& nome) {
+    auto q = NovaConsulta({QStringLiteral("select VALOR from KEVRA.USUARIO_PREFERENCIAS"),
+                           QStringLiteral(" where USERNAME = TRIM(USER) and TELA = :TELA and PREFERENCIA = :NOME")});
+    q->ParamByName(QStringLiteral("TELA"))->SetAsString(kTelaPreferencias);
+    q->ParamByName(QStringLiteral("NOME"))->SetAsString(nome);
+    q->Open();
+    return q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("VALOR"))->AsString();
+}
+
+void gravarPreferencia(const QString& nome, const QString& valor) {
+    auto q = NovaConsulta({
+        QStringLiteral("begin"),
+        QStringLiteral("  delete from KEVRA.USUARIO_PREFERENCIAS"),
+        QStringLiteral("   where USERNAME = TRIM(USER) and TELA = :TELA and PREFERENCIA = :NOME;"),
+        QStringLiteral("  insert into KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, VALOR)"),
+        QStringLiteral("  values (TRIM(USER), :TELA, :NOME, :VALOR);"),
+        QStringLiteral("  commit;"),
+        QStringLiteral("end;"),
+    });
+    q->ParamByName(QStringLiteral("TELA"))->SetAsString(kTelaPreferencias);
+    q->ParamByName(QStringLiteral("NOME"))->SetAsString(nome);
+    q->ParamByName(QStringLiteral("VALOR"))->SetAsString(valor);
+    q->ExecSQL();
+}
+
+}  // namespace
+
+void TF_eDoc::carregaPreferenciasUsuario() {
+    ComboBoxImpressoras->Clear();
+    impressoraGuardada = lerPreferencia(QStringLiteral("IMPRESSORA"));
+    const bool utiliza = lerPreferencia(QStringLiteral("UTILIZA_IMPRESSAO_EDOC")) == QLatin1String("1");
+    CheckUtilizaImpressaoEdoc->blockSignals(true);
+    CheckUtilizaImpressaoEdoc->setChecked(utiliza);
+    CheckUtilizaImpressaoEdoc->blockSignals(false);
+    ComboBoxImpressoras->setVisible(utiliza);
+    if (utiliza)
+        carregaListaImpressoras(texto(Q_Parametros, "IMPRESSORAS_EDOC"), impressoraGuardada);
+}
+
+void TF_eDoc::carregaListaImpressoras(const QString& lista, const QString& impressoraPreferida) {
+    ComboBoxImpressoras->Clear();
+    for (const QString& parte : lista.split(QLatin1Char(';'))) {
+        const QString nome = parte.trimmed();
+        if (!nome.isEmpty())
+            ComboBoxImpressoras->AddItem(nome);
+    }
+    const QStringList itens = ComboBoxImpressoras->Items();
+    const int preferida = itens.lastIndexOf(impressoraPreferida);
+    ComboBoxImpressoras->setItemIndex(itens.isEmpty() ? -1 : qMax(preferida, 0));
+}
+
+void TF_eDoc::CheckUtilizaImpressaoEdocClick(TObject*) {
+    if (CheckUtilizaImpressaoEdoc->Checked()) {
+        ComboBoxImpressoras->setVisible(true);
+        ComboBoxImpressoras->Clear();
+        carregaListaImpressoras(texto(Q_Parametros, "IMPRESSORAS_EDOC"), impressoraGuardada);
+    } else {
+        ComboBoxImpressoras->Clear();
+        ComboBoxImpressoras->setVisible(false);
+    }
+}
+
+void TF_eDoc::gravaPreferenciasUsuario() {
+    if (CheckUtilizaImpressaoEdoc->Checked()) {
+        gravarPreferencia(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"), QStringLiteral("1"));
+        // An empty list keeps the stored printer.
+        if (!ComboBoxImpressoras->Text().isEmpty()) {
+            impressoraGuardada = ComboBoxImpressoras->Text();
+            gravarPreferencia(QStringLiteral("IMPRESSORA"), impressoraGuardada);
+        }
+    } else {
+        gravarPreferencia(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"), QStringLiteral("0"));
+        gravarPreferencia(QStringLiteral("IMPRESSORA"), QString());
+        impressoraGuardada.clear();
+    }
+}
+
+QString TF_eDoc::impressoraManager() const {
+    if (!CheckUtilizaImpressaoEdoc->Checked() || ComboBoxImpressoras->ItemIndex() <= 0)
+        return {};
+    return ComboBoxImpressoras->Text();
 }
 
 TspdMDFe* TF_eDoc::componenteDAMDFE() {

@@ -15,6 +15,9 @@
 #include "edoc/manager/ManagerProtocolo.h"
 #include "edoc/common/U_eDocCentro.h"
 
+class TCheckBox;
+class TComboBox;
+
 class TF_eDoc : public TF_eDocCentro {
 public:
     explicit TF_eDoc(TComponent* owner);
@@ -25,8 +28,6 @@ public:
     void FormShow(TObject* Sender) override;
 
     // Protocol. Every request goes to ServerURL followed by its path, with the login cookie.
-    QString requisitarGet(const QString& caminho);
-    QString requisitarPost(const QString& caminho, const QStringList& campos);
     TRetornoManager montarRetornoDocumento(const QString& linha, double id_documento);
     // One document's result: a fresh consult by key (consultar) or the given reply line, with
     // the contingency receipts of the mode named by descricaoFormaEmissao kept in processing.
@@ -64,17 +65,33 @@ public:
     void atualizarStatusMDFe() override;
     void lerStatusMDFe(const QString& resposta);
     void alterarModoMDFe(const QString& modo) override;
-    // The service prints nothing for the centre: the DAMDFE is drawn from the stored XML by a
-    // component of its own, which is never configured for transmission.
+    // The DAMDFE comes from the service: its PDF is downloaded from the address the print
+    // request answers, and printing goes to the service's printer chosen in the preference
+    // (none: the service's default). No component of the centre draws it.
     TspdMDFe* componenteDAMDFE() override;
+    void exportarDAMDFE(TQuery* selecao, const QString& pdf) override;
+    void imprimirDAMDFE(TQuery* selecao) override;
+
+    // The printer preference of the service's prints, per user: "Utilizar Gerenciador eDoc"
+    // and one of the company's printer names (the first stands for the service's default).
+    TCheckBox* CheckUtilizaImpressaoEdoc = nullptr;
+    TComboBox* ComboBoxImpressoras = nullptr;
+    void carregaPreferenciasUsuario();
+    void carregaListaImpressoras(const QString& lista, const QString& impressoraPreferida);
+    void CheckUtilizaImpressaoEdocClick(TObject* Sender);
+    void gravaPreferenciasUsuario();
+    // The printer name the service's print requests carry; empty for the service's default.
+    QString impressoraManager() const;
 
     // The last cancellation message of the service.
     QString ultimaMensagemCancelamento;
 
 private:
     TspdMDFe* spdMDFeImpressao = nullptr;
+    QString impressoraGuardada;
     TPaginaManager paginaManager();
     QString cnpjPrimeiroMDFe();
+    QString cnpjEmitenteMDFe(double id_mdfe);
     void operacaoSemControle(const QString& operacao);
 };
 

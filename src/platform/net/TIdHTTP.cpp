@@ -1,8 +1,11 @@
 #include "platform/net/TIdHTTP.h"
 
+#include <QFile>
+
 #include "platform/net/EIdHTTPProtocolException.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/net/HttpClient.h"
+#include "platform/rtl/Exception.h"
 
 namespace {
 
@@ -46,6 +49,20 @@ QString TIdHTTP::Delete(const QString& url) {
 }
 
 QString TIdHTTP::exchange(const QByteArray& method, const QString& url, const QByteArray& body, bool form) {
+    QByteArray bytes;
+    return exchange(method, url, body, form, bytes);
+}
+
+void TIdHTTP::Download(const QString& url, const QString& fileName) {
+    QByteArray bytes;
+    exchange("GET", url, QByteArray(), false, bytes);
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + fileName);
+}
+
+QString TIdHTTP::exchange(const QByteArray& method, const QString& url, const QByteArray& body, bool form,
+                          QByteArray& bytes) {
     net::HttpRequest r;
     r.method = method;
     r.url = url;
@@ -80,5 +97,6 @@ QString TIdHTTP::exchange(const QByteArray& method, const QString& url, const QB
     const QString text = decodeBody(answer.body, answer.header("Content-Type"));
     if (!answer.isSuccess())
         throw EIdHTTPProtocolException(answer.statusCode, Response.ResponseText, text);
+    bytes = answer.body;
     return text;
 }

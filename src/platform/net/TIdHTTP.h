@@ -55,6 +55,8 @@ public:
     QString Post(const QString& url, const QStringList& fields);
     QString Post(const QString& url, const QByteArray& body);
     QString Put(const QString& url, const QByteArray& body);
+    // The answer's body as it came (a PDF, say), written to the file.
+    void Download(const QString& url, const QString& fileName);
     QString Delete(const QString& url);
 
     int ResponseCode() const { return Response.ResponseCode; }
@@ -62,4 +64,6 @@ public:
 
 private:
     QString exchange(const QByteArray& method, const QString& url, const QByteArray& body, bool form);
+    QString exchange(const QByteArray& method, const QString& url, const QByteArray& body, bool form,
+                     QByteArray& bytes);
 };

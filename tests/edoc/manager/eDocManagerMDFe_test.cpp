@@ -26,6 +26,7 @@
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/TTabSheet.h"
@@ -78,8 +79,9 @@ protected:
         db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
         static int numero = 700;
         ++numero;
-        db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'F', NUMERO_MDFE = %1 WHERE ID_MDFE = 1")
-                    .arg(numero));
+        db.exec(
+            QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'F', NUMERO_MDFE = %1 WHERE ID_MDFE = 1")
+                .arg(numero));
         configurar(servico->port());
         servico->rejeitarEnvios(QString(), QString());
         servico->adiarAutorizacao(false);
@@ -94,9 +96,10 @@ protected:
     }
 
     void configurar(int porta) {
-        db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = '%1', "
-                               "EDOC_GRUPO = 'KEVRA', EDOC_USUARIO = 'kevra', EDOC_SENHA = '%2', EDOC_DELIMITADOR = '|' "
-                               "WHERE CODIGO_EMPRESA = 1")
+        db.exec(QStringLiteral(
+                    "UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = '%1', "
+                    "EDOC_GRUPO = 'KEVRA', EDOC_USUARIO = 'kevra', EDOC_SENHA = '%2', EDOC_DELIMITADOR = '|' "
+                    "WHERE CODIGO_EMPRESA = 1")
                     .arg(porta)
                     .arg(kSenha));
     }
@@ -115,11 +118,17 @@ protected:
     }
 
     QVariant coluna(const char* nome, int id = 1) {
-        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(nome)).arg(id));
+        return db.scalar(
+            QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(nome)).arg(id));
     }
     QStringList log() { return form->RichProgresso->Lines(); }
     QString chave() { return coluna("CHAVE_ACESSO").toString(); }
     void envia() { form->enviarMDFeSelecionados(form->selecionarMDFe()); }
+    void entregaDeNovo() {
+        form->paginaMDFe->Q_MDFe->Close();
+        form->paginaMDFe->Q_MDFe->Open();
+        form->RichProgresso->Clear();
+    }
     // The cancel button's road: the question, the reasons dialog answered with the text, OK.
     void cancela(const QString& justificativa) {
         screen::ScreenScript script;
@@ -138,7 +147,7 @@ protected:
     QPointer<TF_eDoc> guarda;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CentroManager, AHandOverSendsTheManifestThroughTheServiceAndStoresItsSituationProtocolAndXml) {
     // Created as the factory creates it for a company whose messenger is "M".
@@ -182,7 +191,10 @@ TEST_F(CentroManager, AHandOverSendsTheManifestThroughTheServiceAndStoresItsSitu
     EXPECT_TRUE(doc->xml.contains("<protMDFe"));
     EXPECT_EQ(coluna("USUARIO_TRANSMISSAO").toString(), "DEMO");
     EXPECT_TRUE(coluna("ARQUIVO_TX2").toString().contains("incluirenviMDFe"));
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE TELA = 'F_eDoc' AND DESCRICAO LIKE 'Retorno MDFE - %'").toInt(), 1);
+    EXPECT_EQ(
+        db.scalar("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE TELA = 'F_eDoc' AND DESCRICAO LIKE 'Retorno MDFE - %'")
+            .toInt(),
+        1);
 
     // Every request carried the one login cookie of the manifest's emitter.
     const auto pedidos = servico->requisicoes();
@@ -208,8 +220,8 @@ TEST_F(CentroManager, RejectedAtSendStaysInProcessingAndResolveReturnsItToTyping
     envia();
     const QString k = chave();
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P") << log().join('\n').toStdString();
-    const int linha = log().indexOf(QStringLiteral("MDFe: %1 : Resultado: 215  Rejeição: Falha no schema XML")
-                                        .arg(coluna("NUMERO_MDFE").toInt()));
+    const int linha = log().indexOf(
+        QStringLiteral("MDFe: %1 : Resultado: 215  Rejeição: Falha no schema XML").arg(coluna("NUMERO_MDFE").toInt()));
     ASSERT_GE(linha, 0) << log().join('\n').toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
 
@@ -324,8 +336,10 @@ TEST_F(CentroManager, ClosingWritesTheClosedStateOnlyAfterTheServiceReportsIt) {
 TEST_F(CentroManager, AServiceErrorReplyIsShownAndTheManifestStaysInProcessing) {
     fakehttp::FakeHttpServer falso;
     falso.reply("GET", "/ManagerAPIWeb/mdfe/modo", {200, "ModoOperacao=NORMAL\r\nNumeroAutomatico=0"});
-    falso.reply("GET", "/ManagerAPIWeb/mdfe/status", {200, "AMBIENTE=2|MODOATUAL=Normal|SCAN=107 ok;NORMAL=107 ok;[Estatística]"});
-    falso.reply("POST", "/ManagerAPIWeb/mdfe/envia", {200, "EXCEPTION|EspdManTx2Exception|Campo UF inválido na linha 12"});
+    falso.reply("GET", "/ManagerAPIWeb/mdfe/status",
+                {200, "AMBIENTE=2|MODOATUAL=Normal|SCAN=107 ok;NORMAL=107 ok;[Estatística]"});
+    falso.reply("POST", "/ManagerAPIWeb/mdfe/envia",
+                {200, "EXCEPTION|EspdManTx2Exception|Campo UF inválido na linha 12"});
     configurar(falso.port());
     centro();
     envia();
@@ -334,7 +348,9 @@ TEST_F(CentroManager, AServiceErrorReplyIsShownAndTheManifestStaysInProcessing) 
     ASSERT_GE(linha, 0) << log().join('\n').toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
     // The refused lot's reply stays with the host.
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE DESCRICAO LIKE 'Retorno MDFE - % - EXCEPTION|%'").toInt(), 1);
+    EXPECT_EQ(
+        db.scalar("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE DESCRICAO LIKE 'Retorno MDFE - % - EXCEPTION|%'").toInt(),
+        1);
 
     // A service numbering the manifests itself refuses the send before anything changes.
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = 1");
@@ -356,15 +372,18 @@ TEST_F(CentroManager, AnUnreachableServiceLeavesTheCentreWithoutControlForItsLif
     QString falha;
     try {
         TIdHTTP cliente;
-        cliente.Get(QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/mdfe/modo?GETVENCIMENTOCERTIFICADO&Grupo=KEVRA&CNPJ=%2")
-                        .arg(porta)
-                        .arg(db.scalar("SELECT KEVRA.SO_NUMERO(CGC) FROM KEVRA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString()));
+        cliente.Get(
+            QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/mdfe/modo?GETVENCIMENTOCERTIFICADO&Grupo=KEVRA&CNPJ=%2")
+                .arg(porta)
+                .arg(db.scalar("SELECT KEVRA.SO_NUMERO(CGC) FROM KEVRA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1")
+                         .toString()));
     } catch (const Exception& e) {
         falha = e.Message;
     }
     ASSERT_FALSE(falha.isEmpty());
     screen::ScreenScript script;
-    script.expectMessage("Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager eDoc!\r" + falha);
+    script.expectMessage(
+        "Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager eDoc!\r" + falha);
     QString banner;
     script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
         banner = f->MemoMensagemFalhaComunicacao->Text();
@@ -378,7 +397,8 @@ TEST_F(CentroManager, AnUnreachableServiceLeavesTheCentreWithoutControlForItsLif
         } recusas[] = {
             {f->btnEnvia, "Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle."},
             {f->btnResolve, "Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem Controle."},
-            {f->btnCancela, "Atenção! \"Não poder ser efetuado o Cancelamento do Documento Fiscal\"! Processo sem Controle."},
+            {f->btnCancela,
+             "Atenção! \"Não poder ser efetuado o Cancelamento do Documento Fiscal\"! Processo sem Controle."},
         };
         for (const auto& r : recusas) {
             screen::ScreenScript recusa;
@@ -390,7 +410,8 @@ TEST_F(CentroManager, AnUnreachableServiceLeavesTheCentreWithoutControlForItsLif
     });
     form->gerenciarMDFe();
     EXPECT_TRUE(script.satisfied());
-    EXPECT_TRUE(banner.trimmed().startsWith("Atenção! Falha de comunicação com o Manager eDoc! Verifique se ele está ativo. ["))
+    EXPECT_TRUE(
+        banner.trimmed().startsWith("Atenção! Falha de comunicação com o Manager eDoc! Verifique se ele está ativo. ["))
         << banner.toStdString();
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D");
 }
@@ -422,7 +443,10 @@ TEST_F(CentroManager, TheStatusAndModePanelFollowTheService) {
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("FORMA_EMISSAO").toInt(), 2);
     EXPECT_EQ(coluna("CONTINGENCIA_JUSTIFICATIVA").toString(), "Falha de comunicação com a SEFAZ");
-    EXPECT_GE(log().indexOf(QStringLiteral("MDFe: %1 : Resultado: MDFe emitido em Contingência").arg(coluna("NUMERO_MDFE").toInt())), 0)
+    EXPECT_GE(
+        log().indexOf(
+            QStringLiteral("MDFe: %1 : Resultado: MDFe emitido em Contingência").arg(coluna("NUMERO_MDFE").toInt())),
+        0)
         << log().join('\n').toStdString();
 
     script.expectMessage("Modo de Emissão alterado com sucesso para Normal");
@@ -434,9 +458,10 @@ TEST_F(CentroManager, TheStatusAndModePanelFollowTheService) {
 TEST_F(CentroManager, TwoManifestsGoInOneLotWithAConsultEach) {
     static int numero = 950;
     ++numero;
-    db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'F', CHAVE_ACESSO = NULL, "
-                           "CHAVE_ACESSO_DIGITO = NULL, NUMERO_MDFE = %1 WHERE ID_MDFE = 2")
-                .arg(numero));
+    db.exec(
+        QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'F', CHAVE_ACESSO = NULL, "
+                       "CHAVE_ACESSO_DIGITO = NULL, NUMERO_MDFE = %1 WHERE ID_MDFE = 2")
+            .arg(numero));
     InsereClausulaIn(16, 2);
     centro();
     servico->limparRequisicoes();
@@ -454,10 +479,11 @@ TEST_F(CentroManager, TwoManifestsGoInOneLotWithAConsultEach) {
               servico->documento(coluna("CHAVE_ACESSO", 2).toString())->lote);
     // The host log names the selection's last manifest.
     const QString ultimo = db.scalar("SELECT MAX(NUMERO_MDFE) FROM KEVRA_FIS.MDFE WHERE ID_MDFE IN (1, 2)").toString();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE DESCRICAO LIKE 'Consulta MDFE - %1 - %'")
-                            .arg(ultimo))
-                  .toInt(),
-              2);
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE DESCRICAO LIKE 'Consulta MDFE - %1 - %'")
+                      .arg(ultimo))
+            .toInt(),
+        2);
 }
 
 TEST_F(CentroManager, AnExpiredCertificateInTheStatusShowsTheBannerAndReadsNoStatus) {
@@ -468,7 +494,8 @@ TEST_F(CentroManager, AnExpiredCertificateInTheStatusShowsTheBannerAndReadsNoSta
     centro();
     form->lblSefaz->setCaption("antes");
     form->atualizarStatusMDFe();
-    EXPECT_EQ(form->MemoMensagemFalhaComunicacao->Text().trimmed(), "Atenção! Certificado vencido em 01/12/2026 23:59:59");
+    EXPECT_EQ(form->MemoMensagemFalhaComunicacao->Text().trimmed(),
+              "Atenção! Certificado vencido em 01/12/2026 23:59:59");
     EXPECT_TRUE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
     EXPECT_EQ(form->lblSefaz->Caption(), "antes");
     EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
@@ -506,5 +533,90 @@ TEST_F(CentroManager, ACancellationTheAuthorityRefusesLeavesTheManifestInProcess
     // The justification went encoded in the one form line of the cancellation.
     const auto pedido = falso.lastRequest();
     EXPECT_EQ(pedido.body.substr(0, 10), "ChaveNota=");
-    EXPECT_NE(pedido.body.find("&Justificativa=Viagem+cancelada+pelo+contratante&DHEvento="), std::string::npos) << pedido.body;
+    EXPECT_NE(pedido.body.find("&Justificativa=Viagem+cancelada+pelo+contratante&DHEvento="), std::string::npos)
+        << pedido.body;
+}
+
+// Each row: what the user does on the page with the smallest data that shows the fault, and
+// what the page now does.
+TEST_F(CentroManager, DamdfeTimeLimitsAndTheEmittersLoginFollowTheService) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> faz;
+    };
+    const Caso casos[] = {
+        {"the preview downloads the DAMDFE the service made",
+         [&] {
+             const QString pdf = form->GetNomeDiretorioTemp() + chave() + ".pdf";
+             QFile::remove(pdf);
+             servico->limparRequisicoes();
+             form->previewMDFe();
+             QFile f(pdf);
+             ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << log().join('\n').toStdString();
+             EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
+             bool imprime = false;
+             for (const auto& p : servico->requisicoes())
+                 imprime = imprime || (p.caminho == "/ManagerAPIWeb/mdfe/imprime" && p.consulta.contains("Url=1"));
+             EXPECT_TRUE(imprime);
+         }},
+        {"printing goes to the service's printer of the user's preference, saved at closing",
+         [&] {
+             db.exec(
+                 "UPDATE KEVRA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = 'Padrão eDoc; Expedição ;;Financeiro' "
+                 "WHERE CODIGO_EMPRESA = 1");
+             form->Q_Parametros->Close();
+             form->Q_Parametros->Open();
+             form->CheckUtilizaImpressaoEdoc->setChecked(true);
+             EXPECT_EQ(form->ComboBoxImpressoras->Items(), (QStringList{"Padrão eDoc", "Expedição", "Financeiro"}));
+             form->ComboBoxImpressoras->setItemIndex(1);
+             form->imprimirMDFeFacade();
+             EXPECT_EQ(servico->impressoes().last(), "Expedição;" + chave());
+             form->gravaPreferenciasUsuario();
+             form->CheckUtilizaImpressaoEdoc->setChecked(false);
+             form->carregaPreferenciasUsuario();
+             EXPECT_TRUE(form->CheckUtilizaImpressaoEdoc->Checked());
+             EXPECT_EQ(form->ComboBoxImpressoras->Text(), "Expedição");
+             // The first entry, or no preference, is the service's own default printer.
+             form->ComboBoxImpressoras->setItemIndex(0);
+             form->imprimirMDFeFacade();
+             EXPECT_EQ(servico->impressoes().last(), ";" + chave());
+         }},
+        {"a consult logs in as the manifest's emitter, an outside carrier",
+         [&] {
+             // The service answers a consult only to its issuer's login.
+             db.exec("UPDATE KEVRA_FIS.MDFE SET EMITENTE_CNPJ = '44555666000177' WHERE ID_MDFE = 1");
+             servico->limparRequisicoes();
+             form->consultarMDFe(chave(), 1);
+             ASSERT_FALSE(servico->requisicoes().isEmpty());
+             EXPECT_TRUE(servico->requisicoes().last().cookie.startsWith("ManagerAPIWeb=cnpj=44555666000177&"));
+         }},
+        {"a service that does not answer in time is given up with a message saying so",
+         [&] {
+             fakehttp::FakeHttpServer mudo;
+             fakehttp::Reply tarde{200, "AMBIENTE=2"};
+             tarde.delay = std::chrono::milliseconds(3000);
+             mudo.reply("GET", "/ManagerAPIWeb/mdfe/status", tarde);
+             form->ServerURL = QString::fromStdString(mudo.baseUrl());
+             form->IdHTTP1->ReadTimeout = 200;
+             form->IdHTTP1->ConnectTimeout = 200;
+             form->btnAtualizaStatus->setEnabled(true);
+             try {
+                 form->atualizarStatusMDFe();
+                 ADD_FAILURE() << "no time-out";
+             } catch (const Exception& e) {
+                 EXPECT_EQ(e.Message,
+                           "Atenção! O Manager eDoc não respondeu em 1 segundo(s) a "
+                           "\"/ManagerAPIWeb/mdfe/status\". Verifique se ele está ativo e tente novamente.");
+             }
+             mudo.stop();
+         }},
+    };
+    centro();
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        entregaDeNovo();
+        c.faz();
+    }
 }

@@ -33,7 +33,8 @@ TEST(ManagerProtocolo, ServiceErrorsCarryTheClassNameAndTheMessage) {
     };
     for (const auto& c : casos) {
         QString classe, mensagem;
-        EXPECT_EQ(ErroManager(QString::fromUtf8(c.resposta), QString::fromUtf8(c.delimitador), classe, mensagem), c.erro)
+        EXPECT_EQ(ErroManager(QString::fromUtf8(c.resposta), QString::fromUtf8(c.delimitador), classe, mensagem),
+                  c.erro)
             << c.resposta;
         if (c.erro) {
             EXPECT_EQ(classe, QString::fromUtf8(c.classe));
@@ -75,8 +76,9 @@ TEST(ManagerProtocolo, SituationTextsMapToLettersAndTheMotiveHasTheLastWord) {
 TEST(ManagerProtocolo, AConsultLineIsReadByPositionForThePageShown) {
     const QString chave = QStringLiteral("41261211222333000181580010000005011000005017");
     const QString linha = QStringLiteral("941000000000001|") + chave +
-                          QStringLiteral("|100|Autorizado o uso do MDF-e|AUTORIZADA|S|a@b.com||15/12/2026 10:00:00|501|1||"
-                                         "16/12/2026 08:00:00|941000000000002");
+                          QStringLiteral(
+                              "|100|Autorizado o uso do MDF-e|AUTORIZADA|S|a@b.com||15/12/2026 10:00:00|501|1||"
+                              "16/12/2026 08:00:00|941000000000002");
     const TRetornoManager r = LerLinhaConsultaManager(linha, QStringLiteral("|"), TPaginaManager::MDFe, 7);
     EXPECT_EQ(r.id_documento, 7);
     EXPECT_EQ(r.protocolo, "941000000000001");
@@ -106,10 +108,28 @@ TEST(ManagerProtocolo, AConsultLineIsReadByPositionForThePageShown) {
 
     // A denial the service reports as a rejection stays denied; a plain rejection goes to typing.
     for (const auto& [codigo, letra] : {std::pair{"301", "G"}, {"110", "G"}, {"539", "D"}}) {
-        const TRetornoManager d = LerLinhaConsultaManager(QStringLiteral("|") + chave + QStringLiteral("|") +
-                                                              QLatin1String(codigo) +
-                                                              QStringLiteral("|Uso Denegado|REJEITADA|N"),
-                                                          QStringLiteral("|"), TPaginaManager::MDFe, 7);
+        const TRetornoManager d =
+            LerLinhaConsultaManager(QStringLiteral("|") + chave + QStringLiteral("|") + QLatin1String(codigo) +
+                                        QStringLiteral("|Uso Denegado|REJEITADA|N"),
+                                    QStringLiteral("|"), TPaginaManager::MDFe, 7);
         EXPECT_EQ(d.situacao, QLatin1String(letra)) << codigo;
     }
+}
+
+TEST(ManagerProtocolo, TheLotReplysKeyIsReadByItsPositionInTheLinesFormat) {
+    const QString k = QStringLiteral("41261211222333000181580019990009991999000997");
+    const struct {
+        QString linha;
+        QString chave;
+    } casos[] = {
+        // A key (or a lot) holding "999" is still the second field of a plain line.
+        {QStringLiteral("123|") + k + QStringLiteral("|100|Autorizado o uso do MDF-e"), k},
+        {QStringLiteral("999|") + k + QStringLiteral("|100|Autorizado o uso do MDF-e"), k},
+        // The contingency receipt carries the key first.
+        {k + QStringLiteral("|999|MDF-e registrado em contingência"), k},
+        {k + QStringLiteral("|124|MDF-e registrado em CONTINGÊNCIA"), k},
+        {QStringLiteral("sem delimitador"), QString()},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ChaveLinhaLoteManager(c.linha, QStringLiteral("|")), c.chave) << c.linha.toStdString();
 }
