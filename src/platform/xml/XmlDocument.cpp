@@ -423,6 +423,33 @@ void Element::setAttribute(const QString& name, const QString& value) {
     xmlSetProp(node_, toXml(n), toXml(v));
 }
 
+void Element::setAttribute(const QString& localName, const QString& value, const QString& namespaceUri,
+                           const QString& prefix) {
+    const QByteArray n = localName.toUtf8();
+    const QByteArray u = namespaceUri.toUtf8();
+    const QByteArray v = withoutInvalidCharacters(value).toUtf8();
+    xmlNsPtr ns = xmlSearchNsByHref(node_->doc, node_, toXml(u));
+    if (!ns || !ns->prefix) {
+        const QByteArray p = prefix.toUtf8();
+        ns = xmlNewNs(node_, toXml(u), toXml(p));
+    }
+    xmlSetNsProp(node_, ns, toXml(n), toXml(v));
+}
+
+QString Element::attribute(const QString& localName, const QString& namespaceUri) const {
+    if (!node_)
+        return {};
+    const QByteArray n = localName.toUtf8();
+    const QByteArray u = namespaceUri.toUtf8();
+    return takeText(xmlGetNsProp(node_, toXml(n), toXml(u)));
+}
+
+QString Element::prefixOf(const QString& namespaceUri) const {
+    const QByteArray u = namespaceUri.toUtf8();
+    xmlNsPtr ns = node_ ? xmlSearchNsByHref(node_->doc, node_, toXml(u)) : nullptr;
+    return ns && ns->prefix ? QString::fromUtf8(reinterpret_cast<const char*>(ns->prefix)) : QString();
+}
+
 void Element::declareNamespace(const QString& prefix, const QString& uri) {
     const QByteArray p = prefix.toUtf8();
     const QByteArray u = uri.toUtf8();
