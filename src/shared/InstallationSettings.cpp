@@ -68,4 +68,12 @@ QString trafegusApplicationCode() {
     return code;
 }
 
+QString integrationSetting(const QString& key, const QString& fallback) {
+    const QString file = fileName();
+    if (!QFileInfo::exists(file))
+        return fallback;
+    const QString value = TIniFile(file).ReadString(QStringLiteral("Integracoes"), key, QString()).trimmed();
+    return value.isEmpty() ? fallback : value;
+}
+
 }  // namespace InstallationSettings

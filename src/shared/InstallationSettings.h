@@ -27,5 +27,8 @@ QString scramblerKey();
 // [Integracoes] AplicacaoTrafegus: the three-digit application code the Trafegus service gives
 // an installation, sent with every call in "X-App-Trafegus".
 QString trafegusApplicationCode();
+// Another [Integracoes] value (a service's address or namespace); fallback when the file or
+// the key is missing.
+QString integrationSetting(const QString& key, const QString& fallback);
 
 }  // namespace InstallationSettings

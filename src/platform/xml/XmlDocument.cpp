@@ -417,6 +417,16 @@ void Element::appendText(const QString& text) {
         xmlAddChild(node_, xmlNewDocTextLen(node_->doc, toXml(bytes), int(bytes.size())));
 }
 
+void Element::setText(const QString& text) {
+    for (xmlNodePtr n = node_->children; n;) {
+        xmlNodePtr next = n->next;
+        xmlUnlinkNode(n);
+        xmlFreeNode(n);
+        n = next;
+    }
+    appendText(text);
+}
+
 void Element::setAttribute(const QString& name, const QString& value) {
     const QByteArray n = name.toUtf8();
     const QByteArray v = withoutInvalidCharacters(value).toUtf8();

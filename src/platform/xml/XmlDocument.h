@@ -73,6 +73,8 @@ public:
     // An element holding text alone: <name>text</name>.
     Element appendTextElement(const QString& localName, const QString& text);
     void appendText(const QString& text);
+    // Replaces everything inside the element by text (empty: the element is left empty).
+    void setText(const QString& text);
     void setAttribute(const QString& name, const QString& value);
     // An attribute in a namespace, with the prefix declared for it in scope (declared here
     // with prefix when none is).
