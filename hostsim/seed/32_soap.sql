@@ -13,3 +13,7 @@ INSERT INTO KEVRA_FRO.TIPO_FROTA (CODIGO_TIPO, DESCRICAO) VALUES (1, 'CAVALO MEC
 INSERT INTO KEVRA_FRO.TIPO_FROTA (CODIGO_TIPO, DESCRICAO) VALUES (2, 'TRUCK');
 UPDATE KEVRA_FRO.EQUIPAMENTO SET CODIGO_TIPO = 1, RASTREADOR = 'RST-550123', ID_FABRICANTE = 12, ID_TIPO_COMUNICACAO = 2 WHERE CODIGO_EQUIPAMENTO = 1;
 
+
+-- The authorized XML of CT-e 2010, as the CT-e centre keeps it, so its insurance can be
+-- registered with the insurer from the demo.
+UPDATE KEVRA_FIS.CTE SET ARQUIVO_CTE = '<cteProc xmlns="http://www.portalfiscal.inf.br/cte" versao="4.00"><CTe><infCte Id="CTe41261211222333000181570010000020101300020106" versao="4.00"><ide><cUF>41</cUF><mod>57</mod><serie>1</serie><nCT>2010</nCT></ide><emit><CNPJ>11222333000181</CNPJ><xNome>Transportes Serra Azul Ltda</xNome></emit><compl><xObs>Seguro da carga: 10 € por tonelada transportada</xObs></compl></infCte></CTe><protCTe versao="4.00"><infProt><chCTe>41261211222333000181570010000020101300020106</chCTe><cStat>100</cStat></infProt></protCTe></cteProc>' WHERE ID_CTE = 10;
