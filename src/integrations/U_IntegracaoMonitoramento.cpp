@@ -63,6 +63,17 @@ QString faltaParametro(const Parametros& p) {
     return QString();
 }
 
+// The company's settings when the service is to be called; else false, with codigo -1 and
+// mensagem empty (not this company's service) or naming the missing setting.
+bool servicoParametrizado(double codigoEmpresa, Parametros& p, QString& mensagem, int& codigo) {
+    p = lerParametros(codigoEmpresa);
+    codigo = -1;
+    if (!p.utiliza || p.layout != QLatin1String("R"))
+        return false;
+    mensagem = faltaParametro(p);
+    return mensagem.isEmpty();
+}
+
 // Exact decimals as millionths: the totals of a delivery and of the trip are sums of amounts
 // and weights, never rounded on the way.
 qint64 milionesimos(const soap::XsdDecimal& d) {
@@ -248,12 +259,8 @@ void EnviarViagemMonitoramento(double codigoEmpresa, double sequencialRomaneio, 
     mensagem.clear();
     XMLEnvio.clear();
     XMLRetorno.clear();
-    const Parametros p = lerParametros(codigoEmpresa);
-    codigo = -1;
-    if (!p.utiliza || p.layout != QLatin1String("R"))
-        return;
-    mensagem = faltaParametro(p);
-    if (!mensagem.isEmpty())
+    Parametros p;
+    if (!servicoParametrizado(codigoEmpresa, p, mensagem, codigo))
         return;
     try {
         auto ws = GetSiviraFullWebServiceSoap(false, p.url, nullptr);
@@ -277,12 +284,8 @@ void CancelarViagemMonitoramento(double codigoEmpresa, int idViagem, const QStri
                                  bool atualizarRomaneio, QString& mensagem, QString& XMLRetorno, int& codigo) {
     mensagem.clear();
     XMLRetorno.clear();
-    const Parametros p = lerParametros(codigoEmpresa);
-    codigo = -1;
-    if (!p.utiliza || p.layout != QLatin1String("R"))
-        return;
-    mensagem = faltaParametro(p);
-    if (!mensagem.isEmpty())
+    Parametros p;
+    if (!servicoParametrizado(codigoEmpresa, p, mensagem, codigo))
         return;
     try {
         auto ws = GetSiviraFullWebServiceSoap(false, p.url, nullptr);

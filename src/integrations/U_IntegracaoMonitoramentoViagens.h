@@ -28,6 +28,9 @@ class TMemo;
 class TPanel;
 class TQuery;
 class TRichEdit;
+namespace ApisulLogProd {
+class RetornoModelo;
+}
 
 class TF_IntegracaoMonitoramentoViagens : public TForm {
 public:
@@ -186,6 +189,13 @@ private:
     QString requestSemToken() const;
     void logSmp(int status, const QString& envio, const QString& retorno, const QString& operacao);
     int tokenConsole();
+    // The SMP a look-up or cancellation needs, or its red or blue line and false.
+    bool smpParaChamada(const SmpRomaneio& smp);
+    QString progresso() const;
+    // A failed call: the red line and its log row (the line itself, or the whole progress).
+    void falhaSmp(int status, const QString& linha, const QString& envio, const QString& operacao, bool linhaNoLog);
+    // A refused call (TransacaoOk false): its error lines in red and a 400 row; false otherwise.
+    bool smpRecusada(const ApisulLogProd::RetornoModelo& retorno, const QString& envio, const QString& operacao);
 
     using Operacao = QString (TF_IntegracaoMonitoramentoViagens::*)(double, const QString&);
     void iniciarBotao(const QString& acao);

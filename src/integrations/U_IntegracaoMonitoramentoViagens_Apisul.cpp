@@ -216,6 +216,36 @@ void TF_IntegracaoMonitoramentoViagens::logSmp(int status, const QString& envio,
                         romaneio(), envio, retorno, operacao);
 }
 
+bool TF_IntegracaoMonitoramentoViagens::smpParaChamada(const SmpRomaneio& smp) {
+    if (smpInvalida(smp))
+        return false;
+    if (!smp.valido) {
+        exibirLog(QStringLiteral("Romaneio não possui SMP, necessita ser enviado"), clBlue);
+        return false;
+    }
+    return true;
+}
+
+QString TF_IntegracaoMonitoramentoViagens::progresso() const {
+    return memoRetorno->Lines().join(QLatin1Char('\n'));
+}
+
+void TF_IntegracaoMonitoramentoViagens::falhaSmp(int status, const QString& linha, const QString& envio,
+                                                 const QString& operacao, bool linhaNoLog) {
+    exibirLog(linha, clRed);
+    logSmp(status, envio, linhaNoLog ? linha : progresso(), operacao);
+}
+
+bool TF_IntegracaoMonitoramentoViagens::smpRecusada(const RetornoModelo& retorno, const QString& envio,
+                                                    const QString& operacao) {
+    if (retorno.TransacaoOk())
+        return false;
+    for (const RetornoMensagem* m : retorno.MensagensErro())
+        exibirLog(linhaMensagem(m, QStringLiteral(" - Mensagem: ")), clRed);
+    logSmp(400, envio, progresso(), operacao);
+    return true;
+}
+
 int TF_IntegracaoMonitoramentoViagens::tokenConsole() {
     if (!Q_ParametrosIntegracao->Active())
         reabrirConsole(vIdApi, QStringLiteral("SMP"));
@@ -359,18 +389,13 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick(TObject*) {
         try {
             retorno = GetISMP(false, QString(), &HTTPRIO)->InsereSMP(token, &smp);
         } catch (const Exception& e) {
-            exibirLog(QStringLiteral("Erro: ") + e.Message, clRed);
-            logSmp(500, requestSemToken(), QStringLiteral("Erro: ") + e.Message, operacao);
+            falhaSmp(500, QStringLiteral("Erro: ") + e.Message, requestSemToken(), operacao, true);
             return;
         }
         if (!retorno)
             throw Exception(QStringLiteral("O serviço SMP não devolveu resposta ao InsereSMP"));
-        if (!retorno->TransacaoOk()) {
-            for (const RetornoMensagem* m : retorno->MensagensErro())
-                exibirLog(linhaMensagem(m, QStringLiteral(" - Mensagem: ")), clRed);
-            logSmp(400, requestSemToken(), memoRetorno->Lines().join(QLatin1Char('\n')), operacao);
+        if (smpRecusada(*retorno, requestSemToken(), operacao))
             return;
-        }
         // An accepted SMP is only of use with its number and year: without them nothing can be
         // looked up or cancelled later.
         if (!retorno->NumeroSMP_Specified() || !retorno->AnoSMP_Specified() || retorno->NumeroSMP() <= 0)
@@ -384,23 +409,18 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick(TObject*) {
             exibirLog(linhaMensagem(m, QStringLiteral(" - ")), clBlue);
         exibirLog(QStringLiteral("SMP Inserido"), clGreen);
         vViagemFaturada = true;
-        logSmp(200, requestSemToken(), memoRetorno->Lines().join(QLatin1Char('\n')), operacao);
+        logSmp(200, requestSemToken(), progresso(), operacao);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        exibirLog(QStringLiteral("Erro: ") + e.Message, clRed);
-        logSmp(500, requestSemToken(), QStringLiteral("Erro: ") + e.Message, operacao);
+        falhaSmp(500, QStringLiteral("Erro: ") + e.Message, requestSemToken(), operacao, true);
     }
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick(TObject*) {
     const SmpRomaneio atual = lerSmpRomaneio();
-    if (smpInvalida(atual))
+    if (!smpParaChamada(atual))
         return;
-    if (!atual.valido) {
-        exibirLog(QStringLiteral("Romaneio não possui SMP, necessita ser enviado"), clBlue);
-        return;
-    }
     const QString operacao = QStringLiteral("BuscaSMP");
     exibirLog(QStringLiteral("Iniciando Busca Romaneio:") + romaneio(), clBlack);
     token = tokenConsole();
@@ -411,21 +431,16 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick(TObject*) {
     try {
         retorno = GetISMP(false, QString(), nullptr)->BuscaSMP(token, &busca);
     } catch (const Exception& e) {
-        exibirLog(QStringLiteral("Erro: ") + e.Message, clRed);
-        logSmp(500, QString(), QStringLiteral("Erro: ") + e.Message, operacao);
+        falhaSmp(500, QStringLiteral("Erro: ") + e.Message, QString(), operacao, true);
         return;
     }
     if (!retorno || (retorno->TransacaoOk() && !retorno->SMP())) {
-        exibirLog(QStringLiteral("Erro: o serviço SMP não devolveu a SMP ") + atual.texto, clRed);
-        logSmp(500, QString(), memoRetorno->Lines().join(QLatin1Char('\n')), operacao);
+        falhaSmp(500, QStringLiteral("Erro: o serviço SMP não devolveu a SMP ") + atual.texto, QString(), operacao,
+                 false);
         return;
     }
-    if (!retorno->TransacaoOk()) {
-        for (const RetornoMensagem* m : retorno->MensagensErro())
-            exibirLog(linhaMensagem(m, QStringLiteral(" - Mensagem: ")), clRed);
-        logSmp(400, QString(), memoRetorno->Lines().join(QLatin1Char('\n')), operacao);
+    if (smpRecusada(*retorno, QString(), operacao))
         return;
-    }
     const QString status = retorno->SMP()->Status();
     exibirLog(status, clGreen);
     if (kSemSMP.contains(status)) {
@@ -433,18 +448,14 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick(TObject*) {
         smpRomaneio(QStringLiteral("0"), QString());
         exibirLog(QStringLiteral("Update concluído"), clGreen);
     }
-    logSmp(200, QString(), memoRetorno->Lines().join(QLatin1Char('\n')), operacao);
+    logSmp(200, QString(), progresso(), operacao);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick(TObject*) {
     token = tokenConsole();
     const SmpRomaneio atual = lerSmpRomaneio();
-    if (smpInvalida(atual))
+    if (!smpParaChamada(atual))
         return;
-    if (!atual.valido) {
-        exibirLog(QStringLiteral("Romaneio não possui SMP, necessita ser enviado"), clBlue);
-        return;
-    }
     const QString operacao = QStringLiteral("CancelamentoSMP");
     exibirLog(QStringLiteral("Cancelando Romaneio:") + romaneio(), clBlack);
     CancelaSMPModeloIntegracao cancela;
@@ -454,24 +465,19 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick(TObject*) {
     try {
         retorno = GetISMP(false, QString(), nullptr)->CancelaSMP(token, &cancela);
     } catch (const Exception& e) {
-        exibirLog(QStringLiteral("Erro: ") + e.Message, clRed);
-        logSmp(400, QString(), QStringLiteral("Erro: ") + e.Message, operacao);
+        falhaSmp(400, QStringLiteral("Erro: ") + e.Message, QString(), operacao, true);
         return;
     }
     if (!retorno) {
-        exibirLog(QStringLiteral("Erro: o serviço SMP não respondeu ao cancelamento da SMP ") + atual.texto, clRed);
-        logSmp(400, QString(), memoRetorno->Lines().join(QLatin1Char('\n')), operacao);
+        falhaSmp(400, QStringLiteral("Erro: o serviço SMP não respondeu ao cancelamento da SMP ") + atual.texto,
+                 QString(), operacao, false);
         return;
     }
-    if (!retorno->TransacaoOk()) {
-        for (const RetornoMensagem* m : retorno->MensagensErro())
-            exibirLog(linhaMensagem(m, QStringLiteral(" - Mensagem: ")), clRed);
-        logSmp(400, QString(), memoRetorno->Lines().join(QLatin1Char('\n')), operacao);
+    if (smpRecusada(*retorno, QString(), operacao))
         return;
-    }
     if (retorno->SMPCancelada()) {
         smpRomaneio(QStringLiteral("0"), QString());
-        logSmp(200, QString(), memoRetorno->Lines().join(QLatin1Char('\n')), operacao);
+        logSmp(200, QString(), progresso(), operacao);
         exibirLog(QStringLiteral("Cancelamento SMP Concluído"), clGreen);
     }
 }
