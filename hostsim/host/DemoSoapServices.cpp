@@ -45,14 +45,15 @@ void DemoSoapServices::start(db::Connection& connection) {
     const std::string ravexPassword = drawn();
     ravex_ = std::make_unique<RavexSoapSimulator>(ravexUser, ravexPassword);
 
+    // A module without its settings file cannot run its integrations anyway: nothing to point.
     const QString ini = QFileInfo(moduleFile_).absolutePath() + QStringLiteral("/kevra_mdfe.ini");
-    if (!QFileInfo::exists(ini))
-        throw Exception(QStringLiteral("configuração do módulo não encontrada: %1").arg(ini));
-    TIniFile settings(ini);
-    settings.WriteString(QStringLiteral("Integracoes"), QStringLiteral("ApisulLogEndereco"),
-                         QString::fromStdString(smp_->url()));
-    settings.WriteString(QStringLiteral("Integracoes"), QStringLiteral("SeguroATMEndereco"),
-                         QString::fromStdString(insurer_->url()));
+    if (QFileInfo::exists(ini)) {
+        TIniFile settings(ini);
+        settings.WriteString(QStringLiteral("Integracoes"), QStringLiteral("ApisulLogEndereco"),
+                             QString::fromStdString(smp_->url()));
+        settings.WriteString(QStringLiteral("Integracoes"), QStringLiteral("SeguroATMEndereco"),
+                             QString::fromStdString(insurer_->url()));
+    }
 
     db::ParamList seguradora{param("usuario", QString::fromStdString(insurerUser)),
                              param("senha", QString::fromStdString(insurerPassword)),

@@ -4,7 +4,7 @@
 // cargo insurer's registration service and the Ravex trip service on loopback and points the
 // module at them:
 // - the SMP and insurer addresses in the [Integracoes] section of "kevra_mdfe.ini" beside the
-//   module (ApisulLogEndereco, SeguroATMEndereco);
+//   module, when it has one (ApisulLogEndereco, SeguroATMEndereco);
 // - the insurer's registration account on the demo insurer (KEVRA_FIS.SEGURADORA), drawn at
 //   each start, so a CT-e registered from a centre reaches the fake insurer;
 // - the Ravex address and login in both demo companies' sales parameters, drawn at each start;
