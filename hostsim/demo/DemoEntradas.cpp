@@ -4,18 +4,17 @@
 #include <memory>
 
 #include "DemoCobranca.h"
-#include "edoc/common/IImplementsEdoc.h"
-#include "edoc/factory/U_ControleTipoDocumento.h"
-#include "integrations/U_IntegracaoMonitoramentoViagens.h"
-#include "platform/db/TField.h"
-#include "platform/db/TParam.h"
-#include "platform/db/TQuery.h"
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
+#include "edoc/common/IImplementsEdoc.h"
+#include "edoc/factory/U_ControleTipoDocumento.h"
+#include "integrations/U_AverbacaoSeguro.h"
+#include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
+#include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/rtl/SysUtils.h"
@@ -189,19 +188,73 @@ void postarReclassificacao() {
                 (log.isEmpty() ? QStringLiteral("(nenhum)") : log.first()));
 }
 
+// Registers one CT-e of the current company with its cargo insurer, as the CT-e centres do
+// after a transmission, and tells the outcome.
+void averbarSeguroCte() {
+    QString valor;
+    if (!InputQuery(QStringLiteral("Averbação de Seguro"), QStringLiteral("Id do CT-e:"), valor))
+        return;
+    const double idCte = StrToFloat(valor.trimmed());
+    // A cancelled CT-e registers its cancellation.
+    auto q = NovaConsulta({QStringLiteral("select situacao from kevra_fis.cte where id_cte = :id_cte")});
+    q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(idCte);
+    q->Open();
+    const int tipo = q->FieldByName(QStringLiteral("situacao"))->AsString() == QLatin1String("C") ? 1 : 0;
+    U_AverbacaoSeguro::TXMLAverbacao r;
+    try {
+        U_AverbacaoSeguro::AverbarCTe(tipo, r, idCte);
+    } catch (const Exception& e) {
+        ShowMessage(QStringLiteral("Averbação Seguro. Erro: ") + e.Message);
+        return;
+    }
+    switch (r.tipoRetorno) {
+    case U_AverbacaoSeguro::trAverbado:
+    case U_AverbacaoSeguro::trTeste:
+        ShowMessage(QStringLiteral("Averbação Seguro. CTe ") + r.NumDoc +
+                    QStringLiteral(" Averbado com Sucesso! Protocolo Averbação: ") + r.ProtocoloAverbacao);
+        break;
+    case U_AverbacaoSeguro::trErroAverbacao:
+        ShowMessage(QStringLiteral("Averbação Seguro. Erro: ") + r.CodigoErro + QStringLiteral(" | ") +
+                    r.DescCompletaErro);
+        break;
+    case U_AverbacaoSeguro::trNaoUtilizaWebService:
+        ShowMessage(QStringLiteral("A seguradora do CT-e não usa o serviço de averbação."));
+        break;
+    case U_AverbacaoSeguro::trNaoPossuiSeguradora:
+        ShowMessage(QStringLiteral("O CT-e não tem seguradora a averbar."));
+        break;
+    }
+}
+
+// Sends one romaneio of the current company to the Ravex trip service, as the NF-e centres do
+// after transmitting its notes (the company's layout must be 'R').
+void enviarViagemRavex() {
+    double romaneio = 0;
+    if (!perguntaRomaneio(romaneio))
+        return;
+    QString envio, retorno, mensagem;
+    int codigo = -1;
+    U_IntegracaoMonitoramento::EnviarViagemMonitoramento(EmpresaAtual().toDouble(), romaneio, true, envio, retorno,
+                                                         mensagem, codigo);
+    ShowMessage(codigo > 0 ? QStringLiteral("Envio do XML Concluído! ") + mensagem
+                           : QStringLiteral("Erro: ") + mensagem);
+}
+
 }  // namespace
 
 const std::vector<DemoEntrada>& DemoEntradas() {
     static const std::vector<DemoEntrada> entradas{
         {"Cobrança", "Boletos: layouts em PDF", "boleto-layouts", abrirBoletosPdf},
         {"Cobrança", "PIX: location e cobrança no PSP", "pix-cobranca", abrirPixCobranca},
-        {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
-        {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
         {"Cobrança", "Boletos na plataforma PlugBoleto (incluir e imprimir)", "plugboleto", abrirPlugBoleto},
         {"Cobrança", "Checkout: capturar o pagamento do pedido", "checkout-captura", capturarCheckout},
         {"Cobrança", "Checkout: consultar o pagamento do pedido", "checkout-consulta", consultarCheckout},
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
+        {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
+        {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
+        {"Integrações", "Averbação de Seguro do CT-e", "averbacao-seguro", averbarSeguroCte},
+        {"Integrações", "Viagem Ravex (SOAP)", "viagem-ravex", enviarViagemRavex},
     };
     return entradas;
 }

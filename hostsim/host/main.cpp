@@ -20,6 +20,7 @@
 #include "DemoAuthority.h"
 #include "DemoPix.h"
 #include "DemoRestServices.h"
+#include "DemoSoapServices.h"
 #include "HostWindow.h"
 #include "platform/rtl/Exception.h"
 #include "HostDatabase.h"
@@ -89,8 +90,8 @@ QString notDemoDatabase(const QString& file) {
         why = QString::fromUtf8(sqlite3_errmsg(h));
     } else {
         sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v2(h, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'KEVRA_SESSION'",
-                                          -1, &st, nullptr);
+        const int rc = sqlite3_prepare_v2(
+            h, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'KEVRA_SESSION'", -1, &st, nullptr);
         if (rc != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW)
             why = QString::fromUtf8(sqlite3_errmsg(h));
         else if (sqlite3_column_int(st, 0) == 0)
@@ -103,7 +104,8 @@ QString notDemoDatabase(const QString& file) {
 
 // The password from --password (seen in the process list), else the KEVRA_HOST_PASSWORD
 // environment variable, else one line of standard input with --password-stdin.
-QString givenPassword(const QCommandLineParser& parser, const QCommandLineOption& option, const QCommandLineOption& fromStdin) {
+QString givenPassword(const QCommandLineParser& parser, const QCommandLineOption& option,
+                      const QCommandLineOption& fromStdin) {
     if (parser.isSet(option))
         return parser.value(option);
     if (parser.isSet(fromStdin)) {
@@ -129,13 +131,15 @@ void deleteSessionRows(db::Connection& c) {
 // session is handed to.
 void logIn(db::SqliteConnection& c, const QString& user, int company) {
     db::ParamList known{param("u", user)};
-    db::ExecResult r = c.execute(QStringLiteral("SELECT COUNT(*) FROM KEVRA.USUARIO WHERE USERNAME = :u AND ATIVO = 1"), known);
+    db::ExecResult r =
+        c.execute(QStringLiteral("SELECT COUNT(*) FROM KEVRA.USUARIO WHERE USERNAME = :u AND ATIVO = 1"), known);
     if (!r.cursor || !r.cursor->fetch() || r.cursor->value(0).toInt() == 0)
         throw EDatabaseError(QStringLiteral("unknown or inactive user %1").arg(user));
     r = {};
     oracle::setSessionUser(c.handle(), user);
-    run(c, QStringLiteral("BEGIN KEVRA.SET_NLS_PARAMETERS; KEVRA.PKG_KEVRA.SET_USUARIO(USER); "
-                          "KEVRA.PKG_KEVRA.SET_EMPRESA(:empresa); KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;"),
+    run(c,
+        QStringLiteral("BEGIN KEVRA.SET_NLS_PARAMETERS; KEVRA.PKG_KEVRA.SET_USUARIO(USER); "
+                       "KEVRA.PKG_KEVRA.SET_EMPRESA(:empresa); KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;"),
         {param("empresa", company, db::FieldType::Float)});
 }
 
@@ -166,25 +170,28 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Demo host: loads the MDF-e module on the embedded database."));
     parser.addHelpOption();
-    const QCommandLineOption database(QStringLiteral("database"),
-                                      QStringLiteral("Embedded database file: created and seeded when it does not exist; an "
-                                                     "existing file must be this demo's database."),
-                                      QStringLiteral("FILE"), defaultDatabase());
-    const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Module library to load."), QStringLiteral("PATH"),
-                                    defaultModule(programFolder()));
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QStringLiteral("Embedded database file: created and seeded when it does not exist; an "
+                       "existing file must be this demo's database."),
+        QStringLiteral("FILE"), defaultDatabase());
+    const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Module library to load."),
+                                    QStringLiteral("PATH"), defaultModule(programFolder()));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("NAME"),
                                   QStringLiteral("DEMO"));
-    const QCommandLineOption password(QStringLiteral("password"),
-                                      QStringLiteral("Password handed to the module. Seen by every user in the process list: "
-                                                     "prefer the KEVRA_HOST_PASSWORD environment variable or --password-stdin."),
-                                      QStringLiteral("TEXT"));
+    const QCommandLineOption password(
+        QStringLiteral("password"),
+        QStringLiteral("Password handed to the module. Seen by every user in the process list: "
+                       "prefer the KEVRA_HOST_PASSWORD environment variable or --password-stdin."),
+        QStringLiteral("TEXT"));
     const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"),
                                            QStringLiteral("Read the password from the first line of standard input."));
     const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("Company code."), QStringLiteral("CODE"),
                                      QStringLiteral("1"));
     const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("1 Portuguese, 2 Spanish, 3 English."),
                                       QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption nonModal(QStringLiteral("non-modal"), QStringLiteral("Open the module's screen non-modally."));
+    const QCommandLineOption nonModal(QStringLiteral("non-modal"),
+                                      QStringLiteral("Open the module's screen non-modally."));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save the module's first window to a PNG file and exit."),
                                         QStringLiteral("FILE"));
@@ -192,12 +199,13 @@ int main(int argc, char** argv) {
                                          QStringLiteral("Do not start the demo's tax authority and PIX services on loopback."));
     const QCommandLineOption schemas(QStringLiteral("schemas"), QStringLiteral("The authority's MDF-e schemas."),
                                      QStringLiteral("DIR"), QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00"));
-    const QCommandLineOption openEntry(QStringLiteral("open"),
-                                       QStringLiteral("Open one entry of the demo module instead of the host's menus, and exit "
-                                                      "when it is closed; \"list\" lists the entries."),
-                                       QStringLiteral("NAME"));
-    parser.addOptions(
-        {database, module, user, password, passwordStdin, company, language, nonModal, screenshot, noAuthority, schemas, openEntry});
+    const QCommandLineOption openEntry(
+        QStringLiteral("open"),
+        QStringLiteral("Open one entry of the demo module instead of the host's menus, and exit "
+                       "when it is closed; \"list\" lists the entries."),
+        QStringLiteral("NAME"));
+    parser.addOptions({database, module, user, password, passwordStdin, company, language, nonModal, screenshot,
+                       noAuthority, schemas, openEntry});
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -245,7 +253,9 @@ int main(int argc, char** argv) {
             return Ok;
         }
         if (!names.contains(entry))
-            return fail(Usage, QStringLiteral("no demo entry named %1; the entries: %2").arg(entry, names.join(QStringLiteral(", "))));
+            return fail(
+                Usage,
+                QStringLiteral("no demo entry named %1; the entries: %2").arg(entry, names.join(QStringLiteral(", "))));
     }
 
     oracle::installDialect();
@@ -259,11 +269,13 @@ int main(int argc, char** argv) {
         if (exists) {
             const QString why = notDemoDatabase(databaseFile);
             if (!why.isEmpty())
-                throw EDatabaseError(QStringLiteral("not this demo's database (%1); it was left unchanged. Name a file that "
-                                                    "does not exist to have a demo database created")
-                                         .arg(why));
+                throw EDatabaseError(
+                    QStringLiteral("not this demo's database (%1); it was left unchanged. Name a file that "
+                                   "does not exist to have a demo database created")
+                        .arg(why));
         } else if (!parser.isSet(database) && !QDir().mkpath(QFileInfo(databaseFile).absolutePath())) {
-            throw EDatabaseError(QStringLiteral("cannot create the folder %1").arg(QFileInfo(databaseFile).absolutePath()));
+            throw EDatabaseError(
+                QStringLiteral("cannot create the folder %1").arg(QFileInfo(databaseFile).absolutePath()));
         }
         const QStringList schemaFiles = filledSchemaFiles(databaseFile);
         // The schemas live in files beside the main one: left over from a database that was
@@ -285,25 +297,26 @@ int main(int argc, char** argv) {
                 QFile::remove(databaseFile);
                 for (const QString& schema : oracle::OracleDialect::schemas().mid(1)) {
                     const QFileInfo main(databaseFile);
-                    QFile::remove(main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QLatin1Char('.') + schema +
-                                  QStringLiteral(".db"));
+                    QFile::remove(main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QLatin1Char('.') +
+                                  schema + QStringLiteral(".db"));
                 }
                 throw;
             }
         } else {
             connection = db::SqliteConnection::open(databaseFile);
             if (!hostsim::HostDatabase::isCurrent(*connection))
-                throw EDatabaseError(QStringLiteral("it was made by an earlier version of the demo host and lacks what the "
-                                                    "module now reads; delete it and its schema files (%1) to have it "
-                                                    "created anew")
-                                         .arg(schemaFiles.join(QStringLiteral(", "))));
+                throw EDatabaseError(
+                    QStringLiteral("it was made by an earlier version of the demo host and lacks what the "
+                                   "module now reads; delete it and its schema files (%1) to have it "
+                                   "created anew")
+                        .arg(schemaFiles.join(QStringLiteral(", "))));
         }
         logIn(*connection, userName, companyCode);
-        parkParameters(*connection,
-                       {QStringLiteral("LANGUAGE"), QStringLiteral("SERVER NAME"), QStringLiteral("USER NAME"),
-                        QStringLiteral("PASSWORD"), QStringLiteral("DEFAULT COMPANY")},
-                       {QString::number(languageIndex), databaseFile, userName, userPassword,
-                        QString::number(companyCode)});
+        parkParameters(
+            *connection,
+            {QStringLiteral("LANGUAGE"), QStringLiteral("SERVER NAME"), QStringLiteral("USER NAME"),
+             QStringLiteral("PASSWORD"), QStringLiteral("DEFAULT COMPANY")},
+            {QString::number(languageIndex), databaseFile, userName, userPassword, QString::number(companyCode)});
     } catch (const Exception& e) {
         return fail(Database, QStringLiteral("database %1: %2").arg(databaseFile, e.Message));
     }
@@ -352,6 +365,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The risk-management, insurer and trip services the integrations reach over SOAP.
+    hostsim::DemoSoapServices soapServices(parser.value(module));
+    if (!parser.isSet(noAuthority)) {
+        try {
+            soapServices.start(*connection);
+        } catch (const Exception& e) {
+            deleteSessionRows(*connection);
+            return fail(Authority, QStringLiteral("the demo's SOAP services did not start: %1").arg(e.Message));
+        }
+    }
+
     const QByteArray connectionName = connection->connectionName().toUtf8();
     KevraDbHandle handle{KEVRA_DB_HANDLE_MAGIC, KEVRA_DB_HANDLE_VERSION, connectionName.constData(), "Default"};
     const bool modal = !parser.isSet(nonModal);
@@ -379,7 +403,8 @@ int main(int argc, char** argv) {
         if (parser.isSet(openEntry)) {
             const QByteArray name = entry.toUtf8();
             if (const char* why = library->Ex_Demo(name.constData()))
-                status = fail(ModuleFailed, QStringLiteral("the entry %1 failed: %2").arg(entry, QString::fromUtf8(why)));
+                status =
+                    fail(ModuleFailed, QStringLiteral("the entry %1 failed: %2").arg(entry, QString::fromUtf8(why)));
         } else if (library->Ex_Demo && modal && shotFile.isEmpty()) {
             hostsim::HostWindow window(*library);
             window.show();

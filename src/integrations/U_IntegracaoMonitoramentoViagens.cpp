@@ -167,7 +167,8 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(TComponent*
         this, QStringLiteral("Q_ValidaStatusRomaneio"),
         {QStringLiteral("select nvl(r.status_monitoramento, '0') status_monitoramento,"),
          QStringLiteral("       substr(r.id_integracao_apisul, 1, instr(r.id_integracao_apisul, '/') - 1) NumeroSMP,"),
-         QStringLiteral("       substr(r.id_integracao_apisul, instr(r.id_integracao_apisul, '/') + 1) AnoSMP"),
+         QStringLiteral("       substr(r.id_integracao_apisul, instr(r.id_integracao_apisul, '/') + 1) AnoSMP,"),
+         QStringLiteral("       r.id_integracao_apisul id_integracao_apisul"),
          QStringLiteral("  from kevra_ven.romaneio r"),
          QStringLiteral(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio")});
     Q_ValidaRotaIdRomaneio = NovaConsulta(
@@ -320,6 +321,7 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(TComponent*
          QStringLiteral(" where c.situacao = 'A' and n.sequencial_romaneio = :sequencial_romaneio"),
          QStringLiteral("   and n.codigo_empresa = :codigo_empresa"),
          QStringLiteral(" order by p.ordem_carregamento, c.id_cte")});
+    criarConsultasApisul();
 }
 
 TF_IntegracaoMonitoramentoViagens::~TF_IntegracaoMonitoramentoViagens() {
@@ -479,7 +481,9 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
     }
     if (vErro)
         return QString();
-    if (AIntegracao == QLatin1String("P")) {
+    if (AIntegracao == QLatin1String("A")) {
+        btnApisulEnviaClick(btnApisulEnvia);
+    } else if (AIntegracao == QLatin1String("P")) {
         exibirLog(QStringLiteral("Integração Monitoramento de Viagens.."), clBlack);
         if (ConfirmarCarregamento(AIdAPI, QStringLiteral("confirmarCarregamento")))
             LiberarViagem(AIdAPI, QStringLiteral("consultarliberacaoViagem"));
@@ -516,6 +520,10 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(double AIdAPI, const 
     } else if (!Autenticacao(AIdAPI, QStringLiteral("SMP"))) {
         return QString();
     }
+    if (AIntegracao == QLatin1String("A")) {
+        btnApisulBuscaClick(btnApisulBusca);
+        return QString();
+    }
     const QString st = campo(Q_ValidaStatusRomaneio, "status_monitoramento");
     if (AIntegracao == QLatin1String("P")) {
         if (st == QLatin1String("1") && !LiberarViagem(AIdAPI, QStringLiteral("liberarViagem")))
@@ -539,6 +547,10 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(double AIdAPI, const 
         } else if (!Autenticacao(AIdAPI, QStringLiteral("Authenticate"))) {
             return QString();
         }
+    }
+    if (AIntegracao == QLatin1String("A")) {
+        btnApisulCancelaClick(btnApisulCancela);
+        return QString();
     }
     const QString st = campo(Q_ValidaStatusRomaneio, "status_monitoramento");
     if (AIntegracao == QLatin1String("P"))

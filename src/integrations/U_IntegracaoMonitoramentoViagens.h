@@ -1,9 +1,9 @@
 #pragma once
 
 // The trip-monitoring screen: sends one romaneio to its company's trip-monitoring service
-// (Trafegus or PathFind over REST), makes it effective or checks its release, and cancels it.
-// The centres drive it without showing it: they set vCodigoEmpresa and vSequencialRomaneio,
-// call FormShow and btn_EnviaClick, then read memoRetorno and vViagemFaturada.
+// (Trafegus or PathFind over REST, the ApisulLog SMP over SOAP), makes it effective or checks its release, and cancels
+// it. The centres drive it without showing it: they set vCodigoEmpresa and vSequencialRomaneio, call FormShow and
+// btn_EnviaClick, then read memoRetorno and vViagemFaturada.
 //
 // Every outside call is one row of KEVRA_MAT.INTEGRACAO_LOG; addresses, paths and logins are
 // the integration console's (KEVRA_MAT.INTEGRACAO_API, KEVRA_MAT.INTEGRACAO_RECURSO).
@@ -19,6 +19,7 @@
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/TForm.h"
 #include "platform/net/TRESTClient.h"
+#include "platform/soap/THTTPRIO.h"
 
 class TButton;
 class TGroupBox;
@@ -27,6 +28,9 @@ class TMemo;
 class TPanel;
 class TQuery;
 class TRichEdit;
+namespace ApisulLogProd {
+class RetornoModelo;
+}
 
 class TF_IntegracaoMonitoramentoViagens : public TForm {
 public:
@@ -77,6 +81,11 @@ public:
     TQuery* Q_NFeConhecimentosTrafegus = nullptr;
     TQuery* Q_ClienteUltimaEntregaTrafegus = nullptr;
     TQuery* Q_ConhecimentoUltimaEntregaTrafegus = nullptr;
+    TQuery* Q_RomaneioApisul = nullptr;
+    TQuery* Q_TipoOPeracaoApisul = nullptr;
+    TQuery* Q_VeiculoApisul = nullptr;
+    TQuery* Q_MotoristaApisul = nullptr;
+    TQuery* Q_LocalEntregaApisul = nullptr;
 
     // REST components: the authenticator Autenticacao attaches stays on the client for the run.
     net::TRESTClient RESTClient1;
@@ -84,6 +93,8 @@ public:
     net::TRESTResponse RESTResponse1;
     net::THTTPBasicAuthenticator HTTPBasicAuthenticator1;
     net::TOAuth2Authenticator OAuth2Authenticator1;
+    // The SOAP client of the SMP insert; each request it sends is copied into mmRequest.
+    soap::THTTPRIO HTTPRIO;
 
     // Set by the caller.
     int vCodigoEmpresa = 0;
@@ -100,6 +111,8 @@ public:
     QString vIdentificador;
     QString vMsgRetorno;
     bool vErro = false;
+    // The ApisulLog account token of the console row, first argument of every SMP call.
+    int token = 0;
     QString accessToken;
     QString actionButton;
 
@@ -145,6 +158,12 @@ public:
     bool ConsultarLiberacaoViagem(double AIdAPI, const QString& ARecurso);
     bool ReverterLiberacaoViagem(double AIdAPI, const QString& ARecurso);
 
+    // ApisulLog: the SMP of the romaneio inserted, looked up and cancelled.
+    void btnApisulEnviaClick(TObject* Sender = nullptr);
+    void btnApisulBuscaClick(TObject* Sender = nullptr);
+    void btnApisulCancelaClick(TObject* Sender = nullptr);
+    void HTTPRIOBeforeExecute(const QString& MethodName, const QString& SOAPRequest);
+
     // The trip document of the Trafegus insert, as it is sent.
     QString DocumentoViagemTrafegus();
 
@@ -155,6 +174,29 @@ public:
     bool ValidarPedidoCancelado(double ACodigoEmpresa, double ASequencialPedido, double ASequencialRomaneio);
 
 private:
+    // KEVRA_VEN.ROMANEIO.ID_INTEGRACAO_APISUL as read once for a handler: empty (no SMP),
+    // "number/year" (valido) or anything else (named in red by each handler).
+    struct SmpRomaneio {
+        QString texto;
+        bool valido = false;
+        int numero = 0;
+        int ano = 0;
+    };
+    void criarConsultasApisul();
+    SmpRomaneio lerSmpRomaneio();
+    bool smpInvalida(const SmpRomaneio& smp);
+    void smpRomaneio(const QString& status, const QString& smp);
+    QString requestSemToken() const;
+    void logSmp(int status, const QString& envio, const QString& retorno, const QString& operacao);
+    int tokenConsole();
+    // The SMP a look-up or cancellation needs, or its red or blue line and false.
+    bool smpParaChamada(const SmpRomaneio& smp);
+    QString progresso() const;
+    // A failed call: the red line and its log row (the line itself, or the whole progress).
+    void falhaSmp(int status, const QString& linha, const QString& envio, const QString& operacao, bool linhaNoLog);
+    // A refused call (TransacaoOk false): its error lines in red and a 400 row; false otherwise.
+    bool smpRecusada(const ApisulLogProd::RetornoModelo& retorno, const QString& envio, const QString& operacao);
+
     using Operacao = QString (TF_IntegracaoMonitoramentoViagens::*)(double, const QString&);
     void iniciarBotao(const QString& acao);
     void executarBotao(Operacao operacao, bool mapear);

@@ -81,4 +81,12 @@ int managerTimeoutSeconds() {
     return ok && segundos > 0 ? segundos : 60;
 }
 
+QString integrationSetting(const QString& key, const QString& fallback) {
+    const QString file = fileName();
+    if (!QFileInfo::exists(file))
+        return fallback;
+    const QString value = TIniFile(file).ReadString(QStringLiteral("Integracoes"), key, QString()).trimmed();
+    return value.isEmpty() ? fallback : value;
+}
+
 }  // namespace InstallationSettings

@@ -33,4 +33,8 @@ QString trafegusApplicationCode();
 // is absent or holds no positive number.
 int managerTimeoutSeconds();
 
+// Another [Integracoes] value (a service's address or namespace); fallback when the file or
+// the key is missing.
+QString integrationSetting(const QString& key, const QString& fallback);
+
 }  // namespace InstallationSettings

@@ -417,10 +417,47 @@ void Element::appendText(const QString& text) {
         xmlAddChild(node_, xmlNewDocTextLen(node_->doc, toXml(bytes), int(bytes.size())));
 }
 
+void Element::setText(const QString& text) {
+    for (xmlNodePtr n = node_->children; n;) {
+        xmlNodePtr next = n->next;
+        xmlUnlinkNode(n);
+        xmlFreeNode(n);
+        n = next;
+    }
+    appendText(text);
+}
+
 void Element::setAttribute(const QString& name, const QString& value) {
     const QByteArray n = name.toUtf8();
     const QByteArray v = withoutInvalidCharacters(value).toUtf8();
     xmlSetProp(node_, toXml(n), toXml(v));
+}
+
+void Element::setAttribute(const QString& localName, const QString& value, const QString& namespaceUri,
+                           const QString& prefix) {
+    const QByteArray n = localName.toUtf8();
+    const QByteArray u = namespaceUri.toUtf8();
+    const QByteArray v = withoutInvalidCharacters(value).toUtf8();
+    xmlNsPtr ns = xmlSearchNsByHref(node_->doc, node_, toXml(u));
+    if (!ns || !ns->prefix) {
+        const QByteArray p = prefix.toUtf8();
+        ns = xmlNewNs(node_, toXml(u), toXml(p));
+    }
+    xmlSetNsProp(node_, ns, toXml(n), toXml(v));
+}
+
+QString Element::attribute(const QString& localName, const QString& namespaceUri) const {
+    if (!node_)
+        return {};
+    const QByteArray n = localName.toUtf8();
+    const QByteArray u = namespaceUri.toUtf8();
+    return takeText(xmlGetNsProp(node_, toXml(n), toXml(u)));
+}
+
+QString Element::prefixOf(const QString& namespaceUri) const {
+    const QByteArray u = namespaceUri.toUtf8();
+    xmlNsPtr ns = node_ ? xmlSearchNsByHref(node_->doc, node_, toXml(u)) : nullptr;
+    return ns && ns->prefix ? QString::fromUtf8(reinterpret_cast<const char*>(ns->prefix)) : QString();
 }
 
 void Element::declareNamespace(const QString& prefix, const QString& uri) {

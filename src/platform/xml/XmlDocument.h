@@ -52,6 +52,8 @@ public:
     QString text() const;
     QString attribute(const QString& name) const;
     bool hasAttribute(const QString& name) const;
+    // An attribute in a namespace (xsi:nil, soap:encodingStyle), by local name.
+    QString attribute(const QString& localName, const QString& namespaceUri) const;
 
     // Child elements by local name (any name when empty), in document order.
     Element firstChild(const QString& localName = QString()) const;
@@ -71,7 +73,15 @@ public:
     // An element holding text alone: <name>text</name>.
     Element appendTextElement(const QString& localName, const QString& text);
     void appendText(const QString& text);
+    // Replaces everything inside the element by text (empty: the element is left empty).
+    void setText(const QString& text);
     void setAttribute(const QString& name, const QString& value);
+    // An attribute in a namespace, with the prefix declared for it in scope (declared here
+    // with prefix when none is).
+    void setAttribute(const QString& localName, const QString& value, const QString& namespaceUri,
+                      const QString& prefix);
+    // The prefix in scope for uri here (empty: the default namespace or none declared).
+    QString prefixOf(const QString& namespaceUri) const;
     // Declares prefix (empty: the default namespace) for uri on this element.
     void declareNamespace(const QString& prefix, const QString& uri);
     // A deep copy of other (from any document) appended as the last child.

@@ -1,0 +1,251 @@
+#include <QDir>
+#include <QFile>
+
+#include "MonitoramentoFixture.h"
+#include "ScreenScript.h"
+#include "SmpSimulator.h"
+#include "platform/net/HttpClient.h"
+#include "platform/vcl/TMemo.h"
+
+using namespace monitoramento;
+using Insert = hostsim::SmpSimulator::Insert;
+using Cancel = hostsim::SmpSimulator::Cancel;
+using Lookup = hostsim::SmpSimulator::Lookup;
+
+namespace {
+
+// Company 1 on layout "A" with its ApisulLog account, the service on loopback; load 30 leaves
+// on 2026-03-02 at 07:45:10 with two trailers.
+class Apisul : public Monitoramento {
+protected:
+    void SetUp() override {
+        Monitoramento::SetUp();
+        QFile f(dir.filePath(QStringLiteral("kevra_mdfe.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Integracoes]\nAplicacaoTrafegus=417\nApisulLogEndereco=" + QByteArray::fromStdString(smp.url()) +
+                "\n");
+        f.close();
+        host.exec(QStringLiteral("update kevra_ven.parametros set layout_integracao = 'A' where codigo_empresa = 1"));
+        host.exec(
+            QStringLiteral("update kevra_ven.romaneio set data_saida = to_date('02/03/2026', 'dd/mm/yyyy'),"
+                           " horario_saida = to_date('01/01/1900 07:45:10', 'dd/mm/yyyy hh24:mi:ss'),"
+                           " observacoes = 'Carga paletizada', id_tipo_operacao_transp = 1,"
+                           " placa_carreta = 'DEF-4G56', placa_carreta2 = 'GHI 7J89'"
+                           " where sequencial_romaneio = 30"));
+    }
+
+    QString smpDoRomaneio() {
+        return host
+            .scalar(
+                QStringLiteral("select id_integracao_apisul from kevra_ven.romaneio where sequencial_romaneio = 30"))
+            .toString();
+    }
+
+    QString linhas(TF_IntegracaoMonitoramentoViagens* t) { return t->memoRetorno->Lines().join(QLatin1Char('\n')); }
+
+    // The last request the service got, kept in a folder of these tests in the build tree for
+    // a look with xmllint.
+    xml::Document guardar(const char* nome) {
+        const auto got = smp.received();
+        EXPECT_FALSE(got.empty());
+        const QString pasta = QDir::currentPath() + QStringLiteral("/soap-requests");
+        QDir().mkpath(pasta);
+        xml::Document doc = xml::Document::fromString(got.back().body);
+        const xml::Document op = xml::Document::copyOf(doc.root().firstChild(QStringLiteral("Body")).firstChild());
+        QFile f(pasta + QLatin1Char('/') + QString::fromLatin1(nome) + QStringLiteral(".xml"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(op.toBytes("utf-8", true));
+        return doc;
+    }
+
+    hostsim::SmpSimulator smp{4711};
+};
+
+}  // namespace
+
+TEST_F(Apisul, InsertLooksUpAndCancelsTheSmpOfTheLoad) {
+    auto* t = tela(1, 30);
+    t->btn_EnviaClick(nullptr);
+    ASSERT_EQ(status(30), QStringLiteral("7")) << linhas(t).toStdString();
+    EXPECT_EQ(smpDoRomaneio(), QStringLiteral("12001/2026"));
+    EXPECT_TRUE(t->vViagemFaturada);
+    ASSERT_EQ(smp.received().size(), 1u);
+    EXPECT_TRUE(smp.received()[0].error.isEmpty()) << smp.received()[0].error.toStdString();
+    EXPECT_EQ(smp.received()[0].action, "\"http://tempuri.org/ISMP/InsereSMP\"");
+    EXPECT_TRUE(linhas(t).contains(QStringLiteral("Código: 0 - SMP inserida com sucesso")));
+    EXPECT_TRUE(linhas(t).contains(QStringLiteral("Código: 7 - Motorista sem foto cadastrada")));
+
+    const xml::Document doc = guardar("InsereSMP");
+    const xml::Element s = doc.root().firstChild(QStringLiteral("Body")).firstChild().firstChild(QStringLiteral("smp"));
+    EXPECT_EQ(s.childText(QStringLiteral("DataInicioViagem")), QStringLiteral("2026-03-02T07:45:10"));
+    EXPECT_EQ(s.childText(QStringLiteral("IdTipoOperacao")), QStringLiteral("3"));
+    EXPECT_FALSE(s.child(QStringLiteral("AnoSMP"))) << "fields never assigned stay out";
+    EXPECT_FALSE(s.child(QStringLiteral("Rastreadores")));
+    const QList<xml::Element> veiculos = s.firstChild(QStringLiteral("Veiculos")).children();
+    ASSERT_EQ(veiculos.size(), 3);
+    EXPECT_EQ(veiculos[0].childText(QStringLiteral("IdTipoClassificacao")), QStringLiteral("1"));
+    EXPECT_EQ(veiculos[1].childText(QStringLiteral("IdTipoClassificacao")), QStringLiteral("2"));
+    EXPECT_EQ(veiculos[2].childText(QStringLiteral("Placa")), QStringLiteral("GHI7J89"));
+    EXPECT_EQ(veiculos[1].childText(QStringLiteral("Placa")), QStringLiteral("DEF4G56"));
+    EXPECT_EQ(veiculos[0].childText(QStringLiteral("Rastreadores/RastreadorModeloIntegracao/Numero")),
+              QStringLiteral("RST-550123"));
+    EXPECT_FALSE(veiculos[1].child(QStringLiteral("Rastreadores"))) << "the tracker rides on the tractor only";
+    for (const xml::Element& v : veiculos)
+        EXPECT_EQ(v.childText(QStringLiteral("TipoVeiculo")), QStringLiteral("CAVALO MECANICO"));
+    const QList<xml::Element> pontos = s.firstChild(QStringLiteral("Pontos")).children();
+    ASSERT_EQ(pontos.size(), 3);
+    EXPECT_EQ(pontos[0].childText(QStringLiteral("IdTipoPontoSMP")), QStringLiteral("1"));
+    EXPECT_FALSE(pontos[0].child(QStringLiteral("Cargas"))) << "the origin carries no cargo";
+    EXPECT_EQ(pontos[1].childText(QStringLiteral("Cargas/SMPPontoCargaModeloIntegracao/ValorCarga")),
+              QStringLiteral("20000"))
+        << "loading order descending: the mill's place first";
+    EXPECT_EQ(pontos[2].childText(QStringLiteral("Cargas/SMPPontoCargaModeloIntegracao/ValorCarga")),
+              QStringLiteral("1234.5"));
+    EXPECT_EQ(pontos[2].childText(QStringLiteral("Cargas/SMPPontoCargaModeloIntegracao/Projeto")),
+              QStringLiteral("DEMAIS PERCURSOS"));
+
+    // The copy kept in the log has the token emptied; the call itself carried it.
+    const QString copia =
+        host.scalar(
+                QStringLiteral("select json_envio from kevra_mat.integracao_log where identificador like 'InsereSMP%'"))
+            .toString();
+    const xml::Document guardado = xml::Document::fromString(copia);
+    EXPECT_TRUE(guardado.root().findDescendant(QStringLiteral("token")).text().isEmpty()) << copia.toStdString();
+    EXPECT_EQ(doc.root().findDescendant(QStringLiteral("token")).text(), QStringLiteral("4711"));
+    EXPECT_EQ(t->mmRequest->Text().isEmpty(), false);
+
+    auto* outra = tela(1, 30);
+    outra->btn_EnviaClick(nullptr);
+    EXPECT_TRUE(linhas(outra).contains(QStringLiteral("Romaneio já possui SMP")));
+    EXPECT_EQ(smp.received().size(), 1u);
+
+    // A status that only looks like a refusal frees nothing; "Cancelada" frees the load.
+    smp.setStatus(12001, 2026, QStringLiteral("cancelada"));
+    auto* busca = tela(1, 30);
+    busca->btnCorrigeClick(nullptr);
+    EXPECT_EQ(status(30), QStringLiteral("7")) << linhas(busca).toStdString();
+    smp.setStatus(12001, 2026, QStringLiteral("Cancelada"));
+    auto* busca2 = tela(1, 30);
+    busca2->btnCorrigeClick(nullptr);
+    EXPECT_EQ(status(30), QStringLiteral("0")) << linhas(busca2).toStdString();
+    EXPECT_TRUE(host.scalar(QStringLiteral(
+                                "select id_integracao_apisul from kevra_ven.romaneio where sequencial_romaneio = 30"))
+                    .isNull());
+
+    auto* nova = tela(1, 30);
+    nova->btn_EnviaClick(nullptr);
+    EXPECT_EQ(smpDoRomaneio(), QStringLiteral("12002/2026"));
+    auto* cancela = tela(1, 30);
+    screen::ScreenScript script;
+    script.expectConfirmation(QStringLiteral("Atenção! Confirma o cancelamento?!"), mrYes);
+    cancela->btnCancelaClick(nullptr);
+    EXPECT_EQ(status(30), QStringLiteral("0")) << linhas(cancela).toStdString();
+    EXPECT_TRUE(linhas(cancela).contains(QStringLiteral("Cancelamento SMP Concluído")));
+    EXPECT_EQ(smp.status(12002, 2026), QStringLiteral("Cancelada"));
+    guardar("CancelaSMP");
+    for (const auto& r : smp.received())
+        EXPECT_TRUE(r.error.isEmpty()) << r.operation.toStdString() << ": " << r.error.toStdString();
+    EXPECT_EQ(linhasLog(), (QStringList{
+                               QStringLiteral("SMP | InsereSMP INCLUSÃO | Integração Concluida"),
+                               QStringLiteral("SMP | BuscaSMP INCLUSÃO | Integração Concluida"),
+                               QStringLiteral("SMP | BuscaSMP INCLUSÃO | Integração Concluida"),
+                               QStringLiteral("SMP | InsereSMP INCLUSÃO | Integração Concluida"),
+                               QStringLiteral("SMP | CancelamentoSMP INCLUSÃO | Integração Concluida"),
+                           }));
+}
+
+TEST_F(Apisul, FailedAndRefusedCallsWriteTheirRowAndLeaveTheLoad) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        int botao;  // 0 insert, 1 look-up, 2 cancellation
+        const char* situacao;
+        const char* linha;
+    } casos[] = {
+        {"insert fault", [&] { smp.setInsertAnswer(Insert::Fault); }, 0, "Integração Pendente (Servidor)",
+         "Erro: Erro interno ao gravar a SMP"},
+        {"insert HTTP 500", [&] { smp.setInsertAnswer(Insert::Http500); }, 0, "Integração Pendente (Servidor)",
+         "Erro: HTTP"},
+        {"insert refused", [&] { smp.setInsertAnswer(Insert::Refused); }, 0, "Integração Pendente (Cliente)",
+         "Código: 31 - Mensagem: Veículo sem rastreador homologado"},
+        {"look-up fault", [&] { smp.setLookupAnswer(Lookup::Fault); }, 1, "Integração Pendente (Servidor)",
+         "Erro: Serviço de consulta indisponível"},
+        {"look-up without SMP", [&] { smp.setLookupAnswer(Lookup::WithoutSmp); }, 1, "Integração Pendente (Servidor)",
+         "Erro: o serviço SMP não devolveu a SMP"},
+        {"look-up without reply", [&] { smp.setLookupAnswer(Lookup::NoResult); }, 1, "Integração Pendente (Servidor)",
+         "Erro: o serviço SMP não devolveu a SMP"},
+        {"cancel fault", [&] { smp.setCancelAnswer(Cancel::Fault); }, 2, "Integração Pendente (Cliente)",
+         "Erro: Cancelamento não permitido para a SMP"},
+        {"cancel HTTP 500", [&] { smp.setCancelAnswer(Cancel::Http500); }, 2, "Integração Pendente (Cliente)",
+         "Erro: HTTP"},
+    };
+    for (const Caso& c : casos) {
+        host.exec(QStringLiteral("delete from kevra_mat.integracao_log"));
+        host.exec(QStringLiteral("update kevra_ven.romaneio set status_monitoramento = :s, id_integracao_apisul = :id "
+                                 "where sequencial_romaneio = 30"),
+                  {p("s", c.botao == 0 ? QStringLiteral("0") : QStringLiteral("7")),
+                   p("id", c.botao == 0 ? QVariant() : QVariant(QStringLiteral("12001/2026")))});
+        smp.setStatus(12001, 2026, QStringLiteral("Pendente"));
+        smp.setInsertAnswer(Insert::Accepted);
+        smp.setLookupAnswer(Lookup::Found);
+        smp.setCancelAnswer(Cancel::Confirmed);
+        c.preparar();
+        auto* t = tela(1, 30);
+        if (c.botao == 0)
+            t->btnApisulEnviaClick(nullptr);
+        else if (c.botao == 1)
+            t->btnApisulBuscaClick(nullptr);
+        else
+            t->btnApisulCancelaClick(nullptr);
+        EXPECT_TRUE(linhas(t).contains(QString::fromUtf8(c.linha))) << c.nome << "\n" << linhas(t).toStdString();
+        const QStringList log = linhasLog();
+        ASSERT_EQ(log.size(), 1) << c.nome << "\n" << log.join('\n').toStdString();
+        EXPECT_TRUE(log[0].endsWith(QString::fromUtf8(c.situacao))) << c.nome << ": " << log[0].toStdString();
+        EXPECT_EQ(status(30), c.botao == 0 ? QStringLiteral("0") : QStringLiteral("7")) << c.nome;
+        EXPECT_FALSE(t->vViagemFaturada) << c.nome;
+    }
+}
+
+TEST_F(Apisul, AnAcceptedInsertKeepsItsSmpEvenWithoutSuccessMessages) {
+    smp.setInsertAnswer(Insert::AcceptedWithoutSuccess);
+    auto* t = tela(1, 30);
+    t->btnApisulEnviaClick(nullptr);
+    EXPECT_EQ(smpDoRomaneio(), QStringLiteral("12001/2026")) << "else the next send would open a second SMP";
+    EXPECT_EQ(status(30), QStringLiteral("7"));
+    EXPECT_TRUE(linhas(t).contains(QStringLiteral("SMP Inserido")));
+}
+
+TEST_F(Apisul, AStoredSmpOutOfFormatIsNamedByEachOperation) {
+    host.exec(
+        QStringLiteral("update kevra_ven.romaneio set id_integracao_apisul = '12001' where sequencial_romaneio = 30"));
+    auto* t = tela(1, 30);
+    t->btnApisulEnviaClick(nullptr);
+    t->btnApisulBuscaClick(nullptr);
+    t->btnApisulCancelaClick(nullptr);
+    EXPECT_EQ(t->memoRetorno->Lines().filter(QStringLiteral("SMP do romaneio em formato inválido: \"12001\"")).size(),
+              3)
+        << linhas(t).toStdString();
+    EXPECT_TRUE(smp.received().empty());
+}
+
+TEST_F(Apisul, TheServiceRefusesARequestOutOfItsContract) {
+    auto* t = tela(1, 30);
+    t->btnApisulEnviaClick(nullptr);
+    ASSERT_EQ(smp.received().size(), 1u);
+    // The same request with DataInicioViagem moved behind the fields that follow it.
+    xml::Document doc = xml::Document::fromString(smp.received()[0].body);
+    xml::Element s = doc.root().firstChild(QStringLiteral("Body")).firstChild().firstChild(QStringLiteral("smp"));
+    xml::Element data = s.firstChild(QStringLiteral("DataInicioViagem"));
+    s.appendCopy(data);
+    data.remove();
+    net::HttpRequest r;
+    r.method = "POST";
+    r.url = QString::fromStdString(smp.url());
+    r.body = doc.toBytes("utf-8", true);
+    r.contentType = "text/xml; charset=utf-8";
+    r.headerLines << "SOAPAction: \"http://tempuri.org/ISMP/InsereSMP\"";
+    const net::HttpResponse resposta = net::HttpClient().send(r);
+    EXPECT_EQ(resposta.statusCode, 500);
+    EXPECT_TRUE(resposta.text().contains(QStringLiteral("Requisição fora do contrato")))
+        << resposta.text().toStdString();
+}

@@ -1,0 +1,233 @@
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "MonitoramentoFixture.h"
+#include "RavexSoapSimulator.h"
+#include "integrations/U_IntegracaoMonitoramento.h"
+#include "platform/rtl/SysUtils.h"
+
+using namespace monitoramento;
+using namespace U_IntegracaoMonitoramento;
+using Answer = hostsim::RavexSoapSimulator::Answer;
+
+namespace {
+
+// Company 1 on the Ravex SOAP layout; load 30 with its two NF-e (1234.50 to the cooperative,
+// without delivery place; 20000 to the mill's place) and a second NF-e of the mill's customer
+// without place, items on the first NF-e.
+class Ravex : public Monitoramento {
+protected:
+    void SetUp() override {
+        Monitoramento::SetUp();
+        host.exec(
+            QStringLiteral("update kevra_ven.parametros set utiliza_monitoramento_viagem = 1, layout_integracao = 'R',"
+                           " web_service_url = :url, web_service_usuario = 'kevra.ravex', web_service_senha = 'r4vex',"
+                           " codigo_cancelamento = '99', tipo_monitoramento = 'FRIO', temperatura_minima = -18,"
+                           " temperatura_maxima = -12 where codigo_empresa = 1"),
+            {p("url", QString::fromStdString(ravex.url()))});
+        for (const char* sql : {
+                 "insert into kevra_fin.regiao_venda (sequencial_regiao_venda, nome) values (3, 'Campos Gerais')",
+                 "insert into kevra_fin.representante (codigo_representante, razao_social, fone, e_mail)"
+                 " values (8, 'Representações Sul Ltda', '4133334444', 'vendas@repsul.com.br')",
+                 "update kevra_ven.romaneio set sequencial_regiao_venda = 3, possui_romaneio_transbordo = 0 where "
+                 "sequencial_romaneio = 30",
+                 "update kevra_ven.pedido set codigo_representante = 8,"
+                 " data_entrega = to_date('03/03/2026 14:30:00', 'dd/mm/yyyy hh24:mi:ss') where sequencial_romaneio = "
+                 "30",
+                 "update kevra_mat.nota_saida set nota_saida = sequencial_nota_saida + 7000, serie = '1',"
+                 " peso_bruto = 10.04, peso_liquido = 9.5 where sequencial_romaneio = 30",
+                 "insert into kevra_ven.pedido (sequencial_pedido, codigo_empresa, sequencial_categoria_pedido, "
+                 "id_entidade, data,"
+                 " sequencial_romaneio, codigo_cliente, ordem_carregamento, codigo_representante)"
+                 " values (32, 1, 2, 21, sysdate, 30, 21, 3, 8)",
+                 "insert into kevra_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, sequencial_nota, "
+                 "numero_documento, serie,"
+                 " data_emissao, tipo_documento, situacao, id_entidade_dest, nome_dest, uf_dest, valor_total, "
+                 "peso_bruto)"
+                 " values (32, 1, 32, 7003, '1', sysdate, 1, 'A', 21, 'Moinho Paulista Alimentos Ltda', 'SP', 10.04, "
+                 "10)",
+                 "insert into kevra_mat.nota_saida (sequencial_nota_saida, codigo_empresa, id_nota_fiscal, "
+                 "sequencial_pedido,"
+                 " sequencial_categoria_pedido, sequencial_romaneio, situacao, uf, uf_dest, valor_total, nota_saida, "
+                 "serie,"
+                 " peso_bruto, data_saida)"
+                 " values (32, 1, 32, 32, 2, 30, 'I', 'PR', 'SP', 10.04, 7032, '1', 10.04, to_date('01/03/2026', "
+                 "'dd/mm/yyyy'))",
+                 "update kevra_mat.nota_saida set valor_total = 10.04 where sequencial_nota_saida = 31",
+                 "insert into kevra_mat.unidade_medida (id_unidade_medida, descricao) values (1, 'KG')",
+                 "insert into kevra_ven.produto (sequencial_produto, codigo_produto, descricao, id_unidade_medida)"
+                 " values (9001, 'FRG-01', 'Frango congelado', 1)",
+                 "insert into kevra_ven.item_saida_produto (sequencial_item_saida, sequencial_nota_saida, "
+                 "sequencial_produto,"
+                 " quantidade, valor_unitario, peso) values (1, 30, 9001, 100, 12.345, 1000.5)",
+             })
+            host.exec(QString::fromUtf8(sql));
+    }
+
+    QVariant romaneio(const char* coluna) {
+        return host.scalar(QStringLiteral("select %1 from kevra_ven.romaneio where sequencial_romaneio = 30")
+                               .arg(QLatin1String(coluna)));
+    }
+
+    hostsim::RavexSoapSimulator ravex{"kevra.ravex", "r4vex"};
+};
+
+}  // namespace
+
+TEST_F(Ravex, SendStoresTheTripIdAndCopiesWithoutThePassword) {
+    for (QChar separador : {QLatin1Char(','), QLatin1Char('.')}) {
+        host.exec(
+            QStringLiteral("update kevra_ven.romaneio set status_monitoramento = 'P' where sequencial_romaneio = 30"));
+        FormatSettings.DecimalSeparator = separador;
+        QString envio, retorno, mensagem;
+        int codigo = 0;
+        EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
+        EXPECT_EQ(FormatSettings.DecimalSeparator, separador) << "the process-wide settings are left alone";
+        ASSERT_GT(codigo, 0) << mensagem.toStdString();
+        EXPECT_EQ(mensagem, QString::number(codigo) + QStringLiteral(" - Viagem importada com sucesso"));
+        EXPECT_EQ(romaneio("status_monitoramento").toString(), QStringLiteral("A"));
+        EXPECT_EQ(romaneio("protocolo_envio_moni").toInt(), codigo);
+        EXPECT_FALSE(romaneio("data_envio_monitoramento").isNull());
+        EXPECT_EQ(romaneio("xml_envio_monitoramento").toString(), envio);
+        EXPECT_EQ(romaneio("xml_retorno_monitoramento").toString(), retorno);
+    }
+    FormatSettings.DecimalSeparator = QLatin1Char(',');
+    ASSERT_EQ(ravex.received().size(), 2u);
+    EXPECT_TRUE(ravex.received()[0].error.isEmpty()) << ravex.received()[0].error.toStdString();
+
+    // The copy: the password empty, dates as the workstation's local time, amounts exact.
+    const QString envio = romaneio("xml_envio_monitoramento").toString();
+    const xml::Document copia = xml::Document::fromString(envio);
+    const xml::Element op = copia.root().firstChild(QStringLiteral("Body")).firstChild();
+    EXPECT_EQ(op.name(), QStringLiteral("ImportarViagem"));
+    EXPECT_EQ(op.childText(QStringLiteral("Login")), QStringLiteral("kevra.ravex"));
+    EXPECT_TRUE(op.childText(QStringLiteral("Senha")).isEmpty());
+    EXPECT_FALSE(envio.contains(QStringLiteral("r4vex")));
+    EXPECT_EQ(op.childText(QStringLiteral("Viagem/EstimativaInicio")), QStringLiteral("2026-03-03 14:30:00"));
+    const xml::Document reply = xml::Document::fromString(romaneio("xml_retorno_monitoramento").toString());
+    EXPECT_EQ(reply.root()
+                  .firstChild(QStringLiteral("Body"))
+                  .child(QStringLiteral("ImportarViagemResponse/ImportarViagemResponse/Id"))
+                  .text(),
+              QString::number(romaneio("protocolo_envio_moni").toInt()));
+
+    // The wire: each NF-e under one delivery, totals exact, instants with their offset.
+    const QString pasta = QDir::currentPath() + QStringLiteral("/soap-requests");
+    QDir().mkpath(pasta);
+    const xml::Document wire = xml::Document::fromString(ravex.received()[0].body);
+    const xml::Element call = wire.root().firstChild(QStringLiteral("Body")).firstChild();
+    QFile f(pasta + QStringLiteral("/ImportarViagem.xml"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(xml::Document::copyOf(call).toBytes("utf-8", true));
+    EXPECT_EQ(call.childText(QStringLiteral("Senha")), QStringLiteral("r4vex")) << "the call itself carries it";
+    const xml::Element viagem = call.firstChild(QStringLiteral("Viagem"));
+    EXPECT_EQ(viagem.childText(QStringLiteral("Valor")), QStringLiteral("1254.58"));
+    EXPECT_EQ(viagem.childText(QStringLiteral("TemperaturaMinima")), QStringLiteral("-18"));
+    const QString inicio = viagem.childText(QStringLiteral("EstimativaInicio"));
+    EXPECT_TRUE(inicio.startsWith(QStringLiteral("2026-03-03T14:30:00")));
+    EXPECT_TRUE(inicio.endsWith(QLatin1Char('Z')) ||
+                inicio.contains(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$"))))
+        << inicio.toStdString();
+    const QList<xml::Element> entregas = viagem.firstChild(QStringLiteral("Entregas")).children();
+    ASSERT_EQ(entregas.size(), 3) << "the cooperative, the mill's place and the mill without place";
+    QStringList numeros;
+    for (const xml::Element& e : entregas)
+        for (const xml::Element& n : e.firstChild(QStringLiteral("NotasFiscais")).children())
+            numeros << n.childText(QStringLiteral("Numero"));
+    numeros.sort();
+    EXPECT_EQ(numeros, (QStringList{QStringLiteral("7030"), QStringLiteral("7031"), QStringLiteral("7032")}));
+    EXPECT_EQ(entregas[0].childText(QStringLiteral("Valor")), QStringLiteral("1234.5"));
+    EXPECT_EQ(entregas[1].childText(QStringLiteral("Valor")), QStringLiteral("10.04"));
+    const xml::Element item = entregas[0].child(QStringLiteral("NotasFiscais/NotaFiscal/Itens/Item"));
+    EXPECT_EQ(item.childText(QStringLiteral("ValorUnitario")), QStringLiteral("12.345"));
+    EXPECT_EQ(item.childText(QStringLiteral("Sequencia")), QStringLiteral("1"));
+    EXPECT_TRUE(
+        viagem.firstChild(QStringLiteral("InicioPreFrio")).attribute(QStringLiteral("nil"), soap::kXsiNamespace) ==
+        QStringLiteral("true"));
+}
+
+TEST_F(Ravex, RefusalsAndFailuresLeaveTheRightState) {
+    QString envio, retorno, mensagem;
+    int codigo = 0;
+    ravex.setAnswer(Answer::Refused);
+    EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
+    EXPECT_EQ(codigo, 0);
+    EXPECT_EQ(romaneio("status_monitoramento").toString(), QStringLiteral("P"));
+    EXPECT_TRUE(romaneio("protocolo_envio_moni").isNull());
+    EXPECT_FALSE(romaneio("xml_retorno_monitoramento").toString().isEmpty());
+
+    ravex.setAnswer(Answer::Fault);
+    host.exec(
+        QStringLiteral("update kevra_ven.romaneio set status_monitoramento = 'A', protocolo_envio_moni = 57 where "
+                       "sequencial_romaneio = 30"));
+    EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
+    EXPECT_EQ(codigo, -1);
+    EXPECT_EQ(mensagem, QStringLiteral("Falha no envio do XML. Erro: Erro interno do servidor de viagens"));
+    EXPECT_EQ(romaneio("status_monitoramento").toString(), QStringLiteral("A"));
+
+    // A refused cancellation keeps the trip as sent.
+    ravex.setAnswer(Answer::Accepted);
+    CancelarViagemMonitoramento(1, 57, QStringLiteral("30"), QString(), true, mensagem, retorno, codigo);
+    EXPECT_EQ(codigo, 0) << mensagem.toStdString();
+    EXPECT_EQ(romaneio("status_monitoramento").toString(), QStringLiteral("A"));
+    EXPECT_EQ(romaneio("protocolo_envio_moni").toInt(), 57);
+
+    EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
+    ASSERT_GT(codigo, 0);
+    CancelarViagemMonitoramento(1, codigo, QStringLiteral("30"), QString(), true, mensagem, retorno, codigo);
+    EXPECT_GT(codigo, 0) << mensagem.toStdString();
+    EXPECT_EQ(romaneio("status_monitoramento").toString(), QStringLiteral("C"));
+    EXPECT_EQ(retorno.count(QStringLiteral("CancelarViagemResponse")), 4) << "twice, one inside the other";
+    EXPECT_EQ(ravex.received().back().body.contains(QStringLiteral("<Anomalia>99</Anomalia>")), true);
+    for (const auto& r : ravex.received())
+        EXPECT_TRUE(r.error.isEmpty()) << r.operation.toStdString() << ": " << r.error.toStdString();
+}
+
+TEST_F(Ravex, NothingIsSentWithoutSettingsOrWithAPayloadThatCannotBeRight) {
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        int codigo;
+        const char* mensagem;
+    } casos[] = {
+        {"another layout", "update kevra_ven.parametros set layout_integracao = 'T' where codigo_empresa = 1", -1, ""},
+        {"no address", "update kevra_ven.parametros set web_service_url = null where codigo_empresa = 1", -1,
+         "URL do webservice não está parametrizado!"},
+        {"no password", "update kevra_ven.parametros set web_service_senha = null where codigo_empresa = 1", -1,
+         "A Senha do webservice não está parametrizado!"},
+        {"no header row", "update kevra_ven.romaneio set sequencial_regiao_venda = null where sequencial_romaneio = 30",
+         -1, "Falha no envio do XML. Erro: Romaneio 30 sem os dados da viagem"},
+    };
+    for (const Caso& c : casos) {
+        host.exec(QStringLiteral("update kevra_ven.parametros set layout_integracao = 'R', web_service_url = :url,"
+                                 " web_service_senha = 'r4vex' where codigo_empresa = 1"),
+                  {p("url", QString::fromStdString(ravex.url()))});
+        host.exec(
+            QStringLiteral("update kevra_ven.romaneio set sequencial_regiao_venda = 3 where sequencial_romaneio = 30"));
+        host.exec(QString::fromLatin1(c.sql));
+        QString envio, retorno, mensagem;
+        int codigo = 0;
+        EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
+        EXPECT_EQ(codigo, c.codigo) << c.nome;
+        if (*c.mensagem)
+            EXPECT_TRUE(mensagem.startsWith(QString::fromUtf8(c.mensagem))) << c.nome << ": " << mensagem.toStdString();
+        else
+            EXPECT_TRUE(mensagem.isEmpty()) << c.nome;
+    }
+    host.exec(
+        QStringLiteral("update kevra_ven.romaneio set sequencial_regiao_venda = 3 where sequencial_romaneio = 30"));
+    // An NF-e of 256 lines is refused whole, not sent with its 256th line numbered 0.
+    for (int i = 2; i <= 256; ++i)
+        host.exec(
+            QStringLiteral("insert into kevra_ven.item_saida_produto (sequencial_item_saida, sequencial_nota_saida,"
+                           " sequencial_produto, quantidade, valor_unitario, peso) values (:i, 30, 9001, 1, 1, 1)"),
+            {p("i", i)});
+    QString envio, retorno, mensagem;
+    int codigo = 0;
+    EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
+    EXPECT_EQ(codigo, -1);
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("mais de 255 itens"))) << mensagem.toStdString();
+    EXPECT_TRUE(ravex.received().empty());
+    EXPECT_TRUE(romaneio("xml_envio_monitoramento").isNull());
+}
