@@ -131,6 +131,10 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(TComponent*
     btn_Envia->OnClick = [this](TObject* sender) { btn_EnviaClick(sender); };
     btnCorrige->OnClick = [this](TObject* sender) { btnCorrigeClick(sender); };
     btnCancela->OnClick = [this](TObject* sender) { btnCancelaClick(sender); };
+    btnEnviaCarga->OnClick = [this](TObject* sender) { btnEnviaCargaClick(sender); };
+    btnEnviaPedidos->OnClick = [this](TObject* sender) { btnEnviaPedidosClick(sender); };
+    btnProcessaRetorno->OnClick = [this](TObject* sender) { btnProcessaRetornoClick(sender); };
+    btnCancelaRota->OnClick = [this](TObject* sender) { btnCancelaRotaClick(sender); };
 
     RESTRequest1.Client = &RESTClient1;
     RESTRequest1.Response = &RESTResponse1;
@@ -138,7 +142,8 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(TComponent*
 
     Q_Parametros = NovaConsulta(
         this, QStringLiteral("Q_Parametros"),
-        {QStringLiteral("select layout_integracao, id_api_carga_pathfind, id_api_carga_trafegus, codigo_pgr_padrao,"),
+        {QStringLiteral("select layout_integracao, id_api_carga_pathfind, id_api_carga_trafegus, codigo_pgr_padrao, "
+                        "frete_padrao,"),
          QStringLiteral(
              "       id_api_ravex, id_empresa_ravex, id_embarcador_ravex, id_api_apisul, cnpj_embarcador_apisullog"),
          QStringLiteral("  from kevra_ven.parametros where codigo_empresa = :codigo_empresa")});
@@ -320,6 +325,7 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(TComponent*
          QStringLiteral(" where c.situacao = 'A' and n.sequencial_romaneio = :sequencial_romaneio"),
          QStringLiteral("   and n.codigo_empresa = :codigo_empresa"),
          QStringLiteral(" order by p.ordem_carregamento, c.id_cte")});
+    criarConsultasRavex();
 }
 
 TF_IntegracaoMonitoramentoViagens::~TF_IntegracaoMonitoramentoViagens() {
@@ -505,6 +511,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
             if (!(this->*etapa.passo)(AIdAPI, QString::fromLatin1(etapa.recurso)) || vErro)
                 break;
         }
+    } else if (AIntegracao == QLatin1String("X")) {
+        enviaRavex(AIdAPI);
     }
     return QString();
 }
@@ -545,6 +553,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(double AIdAPI, const 
         ReverterLiberacaoViagem(AIdAPI, QStringLiteral("reverterliberacaoViagem"));
     else if (AIntegracao == QLatin1String("T") && (st == QLatin1String("1") || st == QLatin1String("2")))
         CancelarViagem(AIdAPI, QStringLiteral("cancelarViagem"));
+    else if (AIntegracao == QLatin1String("X"))
+        cancelarViagemFaturada(AIdAPI, QStringLiteral("cancelarViagemFaturada"));
     return QString();
 }
 
