@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "DemoAuthority.h"
+#include "DemoIntegracoes.h"
 #include "platform/rtl/Exception.h"
 #include "HostDatabase.h"
 #include "platform/db/HostHandle.h"
@@ -292,6 +293,18 @@ int main(int argc, char** argv) {
         } catch (const Exception& e) {
             deleteSessionRows(*connection);
             return fail(Authority, QStringLiteral("the demo's tax authority did not start: %1").arg(e.Message));
+        }
+    }
+
+    // The logistics integrations' services, beside the authority.
+    std::unique_ptr<hostsim::DemoIntegracoes> integracoes;
+    if (!parser.isSet(noAuthority)) {
+        integracoes = std::make_unique<hostsim::DemoIntegracoes>();
+        try {
+            integracoes->start(*connection);
+        } catch (const Exception& e) {
+            deleteSessionRows(*connection);
+            return fail(Authority, QStringLiteral("the demo's integration services did not start: %1").arg(e.Message));
         }
     }
 
