@@ -171,11 +171,8 @@ public:
     bool vExisteTransportadora = false;
     QString vIdRota;
     double vidRetornoRoteirizador = 0;
-    // What the host's route-planning screen hands over: the customer type's description of its
-    // current order (sent as the reference group's name; empty: the exported order's own type),
-    // its current vehicle, and the company's default freight modality (empty: the company's
-    // FRETE_PADRAO, "0" when that is empty too).
-    QString vDescricaoTipoCliente;
+    // What the host's route-planning screen hands over: its current vehicle, and the company's
+    // default freight modality (empty: the company's FRETE_PADRAO, "0" when that is empty too).
     double vCodigoVeiculo = 0;
     QString vFretePadrao;
     // The route being imported: its length and the vehicle found by its plate.

@@ -709,8 +709,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, con
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(double AIdAPI, const QString& ARecurso) {
-    const QString nome =
-        vDescricaoTipoCliente.isEmpty() ? campo(Q_Pedido, "descricao_tipo_cliente") : vDescricaoTipoCliente;
+    // The group is the exported order's own customer type.
+    const QString nome = campo(Q_Pedido, "descricao_tipo_cliente");
     ChamadaRavex ch;
     ch.inicio = QStringLiteral("Enviando Tipo de Cliente...");
     ch.metodo = TRESTRequestMethod::rmPOST;
@@ -986,18 +986,12 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const QStrin
 bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const QString& ARecurso) {
     TQuery* i = Q_ItemPedido;
     const QString item = FloatToStr(vSequencialItemPedido);
-    Q_Peso->Close();
-    Q_Peso->ParamByName(QStringLiteral("codigo_produto"))->SetAsString(campo(i, "codigo_produto"));
-    Q_Peso->ParamByName(QStringLiteral("codigo_empresa"))->SetAsInteger(vCodigoEmpresa);
-    Q_Peso->ParamByName(QStringLiteral("sequencial_pedido"))->SetAsFloat(vSequencialPedido);
-    Q_Peso->Open();
-    Q_Peso->First();
     Json corpo;
     corpo["quantidade"] = pt(i, "quantidade");
     corpo["valorUnitario"] = pt(i, "valor_unitario");
     corpo["produtoId"] = pl(i, "prod_integracao_ravex");
-    corpo["pesoBruto"] = pt(Q_Peso, "peso_bruto");
-    corpo["pesoLiquido"] = pt(Q_Peso, "peso_liquido");
+    corpo["pesoBruto"] = pt(i, "item_peso_bruto");
+    corpo["pesoLiquido"] = pt(i, "item_peso_liquido");
     const QString pedidoRavex = campo(i, "ped_integracao_ravex");
     ChamadaRavex ch;
     ch.inicio = QStringLiteral("Enviando Item: ") + item;
@@ -1623,22 +1617,6 @@ void TF_IntegracaoMonitoramentoViagens::criarConsultasRavex() {
          QStringLiteral(
              "  left join kevra_fin.tipo_cliente tc on tc.sequencial_tipo_cliente = c.sequencial_tipo_cliente"),
          QStringLiteral(" where c.codigo_cliente = :codigo_cliente")});
-    Q_ItemPedido = NovaConsulta(
-        this, QStringLiteral("Q_ItemPedido"),
-        {QStringLiteral("select ip.sequencial_item_pedido, ip.quantidade, ip.valor_unitario, ip.id_integracao_ravex "
-                        "item_integracao_ravex,"),
-         QStringLiteral(
-             "       pr.codigo_produto, pr.descricao, pr.unidade_medida_indea, pr.peso_bruto, pr.peso_liquido,"),
-         QStringLiteral("       pr.sequencial_produto, pr.id_integracao_ravex prod_integracao_ravex,"),
-         QStringLiteral("       p.id_integracao_ravex ped_integracao_ravex,"),
-         QStringLiteral("       (select count(*) from kevra_ven.item_pedido x where x.sequencial_pedido = "
-                        "p.sequencial_pedido) total_registro"),
-         QStringLiteral("  from kevra_ven.item_pedido ip"),
-         QStringLiteral("  join kevra_ven.pedido p on p.sequencial_pedido = ip.sequencial_pedido"),
-         QStringLiteral("  join kevra_ven.produto pr on pr.sequencial_produto = ip.sequencial_produto"),
-         QStringLiteral(" where ip.sequencial_pedido = :sequencial_pedido"),
-         QStringLiteral("   and p.codigo_empresa = decode(:codigo_empresa, 0, p.codigo_empresa, :codigo_empresa)"),
-         QStringLiteral(" order by ip.sequencial_item_pedido")});
     // An item's boxes and weight: what was shipped for an item that left other than in bulk;
     // else its quantity, in units or divided by the average weight.
     const QString caixas = QStringLiteral(
@@ -1647,11 +1625,16 @@ void TF_IntegracaoMonitoramentoViagens::criarConsultasRavex() {
         " when pr.tipo_unidade_medida = 'U' then nvl(ip.quantidade, 1)"
         " when ip.quantidade / nvl(pr.peso_medio_estoque, pr.peso_liquido) < 1 then 1"
         " else ip.quantidade / nvl(pr.peso_medio_estoque, pr.peso_liquido) end");
-    const QString peso = QStringLiteral(
+    // Net weight: what left, weighed; else the quantity in kilos, or units times their average
+    // weight. Gross weight: the same, units weighing their gross weight.
+    const QString pesoDe = QStringLiteral(
         "case when nvl(ip.expedido, 0) = 1 and nvl(ip.modo_embarque, ' ') <> 'B'"
         " then decode(nvl(ip.quantidade_peso, 0), 0, ip.quantidade, ip.quantidade_peso)"
-        " when pr.tipo_unidade_medida = 'U' then ip.quantidade * nvl(pr.peso_medio_estoque, pr.peso_liquido)"
+        " when pr.tipo_unidade_medida = 'U' then ip.quantidade * %1"
         " else ip.quantidade end");
+    const QString peso = pesoDe.arg(QStringLiteral("nvl(pr.peso_medio_estoque, pr.peso_liquido)"));
+    const QString pesoBruto =
+        pesoDe.arg(QStringLiteral("nvl(pr.peso_bruto, nvl(pr.peso_medio_estoque, pr.peso_liquido))"));
     const QString mascara = QStringLiteral("'FM9999999999999D00'");
     const QString filtro = QStringLiteral(
         " where ip.sequencial_pedido = :sequencial_pedido and p.codigo_empresa = :codigo_empresa"
@@ -1660,12 +1643,33 @@ void TF_IntegracaoMonitoramentoViagens::criarConsultasRavex() {
         "  from kevra_ven.item_pedido ip"
         "  join kevra_ven.pedido p on p.sequencial_pedido = ip.sequencial_pedido"
         "  join kevra_ven.produto pr on pr.sequencial_produto = ip.sequencial_produto");
+    Q_ItemPedido = NovaConsulta(
+        this, QStringLiteral("Q_ItemPedido"),
+        {QStringLiteral("select ip.sequencial_item_pedido, ip.quantidade, ip.valor_unitario, ip.id_integracao_ravex "
+                        "item_integracao_ravex,"),
+         QStringLiteral(
+             "       pr.codigo_produto, pr.descricao, pr.unidade_medida_indea, pr.peso_bruto, pr.peso_liquido,"),
+         QStringLiteral("       pr.sequencial_produto, pr.id_integracao_ravex prod_integracao_ravex,"),
+         QStringLiteral("       p.id_integracao_ravex ped_integracao_ravex,"),
+         // The item's own weights, written as the order's totals are.
+         QStringLiteral("       replace(to_char(") + pesoBruto + QStringLiteral(", ") + mascara +
+             QStringLiteral("), ',', '.') item_peso_bruto,"),
+         QStringLiteral("       replace(to_char(") + peso + QStringLiteral(", ") + mascara +
+             QStringLiteral("), ',', '.') item_peso_liquido,"),
+         QStringLiteral("       (select count(*) from kevra_ven.item_pedido x where x.sequencial_pedido = "
+                        "p.sequencial_pedido) total_registro"),
+         QStringLiteral("  from kevra_ven.item_pedido ip"),
+         QStringLiteral("  join kevra_ven.pedido p on p.sequencial_pedido = ip.sequencial_pedido"),
+         QStringLiteral("  join kevra_ven.produto pr on pr.sequencial_produto = ip.sequencial_produto"),
+         QStringLiteral(" where ip.sequencial_pedido = :sequencial_pedido"),
+         QStringLiteral("   and p.codigo_empresa = decode(:codigo_empresa, 0, p.codigo_empresa, :codigo_empresa)"),
+         QStringLiteral(" order by ip.sequencial_item_pedido")});
     Q_Peso = NovaConsulta(
         this, QStringLiteral("Q_Peso"),
         {QStringLiteral("select nvl(pr.codigo_produto, 'TOTAL') codigo_produto,"),
          QStringLiteral("       replace(to_char(round(sum(") + caixas + QStringLiteral(")), ") + mascara +
              QStringLiteral("), ',', '.') quantidade_caixa,"),
-         QStringLiteral("       replace(to_char(sum(") + peso + QStringLiteral("), ") + mascara +
+         QStringLiteral("       replace(to_char(sum(") + pesoBruto + QStringLiteral("), ") + mascara +
              QStringLiteral("), ',', '.') peso_bruto,"),
          QStringLiteral("       replace(to_char(sum(") + peso + QStringLiteral("), ") + mascara +
              QStringLiteral("), ',', '.') peso_liquido,"),

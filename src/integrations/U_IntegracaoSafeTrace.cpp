@@ -499,7 +499,7 @@ void GravarXMLSafeTrace(const romaneio& documento, double sequencialRomaneio) {
                                                           "SEQUENCIAL_ROMANEIO, XML_REMESSA, DATA_GERACAO,"),
                                            QStringLiteral("  USUARIO_GERACAO, SITUACAO, ENVIADO_MANUAL)"),
                                            QStringLiteral("VALUES (KEVRA_VEN.SQ_SAFETRACE.NEXTVAL, :romaneio, :xml, "
-                                                          "SYSDATE, USER, 'E', 0)")},
+                                                          "SYSDATE, USER, 'P', 0)")},
                     [&](TQuery* q) {
                         q->ParamByName(QStringLiteral("xml"))->SetAsMemo(raiz);
                         q->ParamByName(QStringLiteral("romaneio"))->SetAsFloat(sequencialRomaneio);
@@ -576,7 +576,11 @@ QString EnviarXMLPedidoSafeTrace(const QString& url, const QString& usuario, con
                 "  JOIN KEVRA_VEN.SAFETRACE_PEDIDO SP ON SP.SEQUENCIAL_PEDIDO = TO_CHAR(PD.SEQUENCIAL_PEDIDO)"),
             QStringLiteral("  JOIN KEVRA_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = PD.CODIGO_CLIENTE"),
             QStringLiteral(" WHERE PD.SEQUENCIAL_ROMANEIO = :romaneio AND PD.SEQUENCIAL_PEDIDO = :pedido"),
-            QStringLiteral("   AND CL.ATIVO_SAFE_TRACE = 1 AND SP.XML_REMESSA IS NOT NULL")};
+            QStringLiteral("   AND SP.XML_REMESSA IS NOT NULL"),
+            // The same customers as the document was built for: the order's own or a branch of
+            // the same head office takes part.
+            QStringLiteral("   AND EXISTS (SELECT 1 FROM KEVRA_FIN.CLIENTE C2 WHERE NVL(C2.ATIVO_SAFE_TRACE, 0) = 1"),
+            QStringLiteral("                  AND NVL(C2.CGC_MATRIZ, C2.CGC) = NVL(CL.CGC_MATRIZ, CL.CGC))")};
         q->ParamByName(QStringLiteral("romaneio"))->SetAsFloat(sequencialRomaneio);
         q->ParamByName(QStringLiteral("pedido"))->SetAsFloat(sequencialPedido);
         q->Open();
@@ -584,6 +588,9 @@ QString EnviarXMLPedidoSafeTrace(const QString& url, const QString& usuario, con
         for (; !q->Eof(); q->Next())
             documentos << q->FieldByName(QStringLiteral("XML_REMESSA"))->AsString();
         q->Close();
+        if (documentos.isEmpty())
+            throw Exception(QStringLiteral("Nenhum XML armazenado para envio do pedido ") +
+                            FloatToStr(sequencialPedido));
         for (const QString& documento : documentos) {
             QString linhas;
             for (const QString& linha : documento.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
@@ -593,6 +600,9 @@ QString EnviarXMLPedidoSafeTrace(const QString& url, const QString& usuario, con
             const QString resposta =
                 ChamarEnvioXML(rtl::encode(url, rtl::Encoding::Ansi), rtl::encode(linhas, rtl::Encoding::Ansi),
                                rtl::encode(usuario, rtl::Encoding::Ansi), rtl::encode(senha, rtl::Encoding::Ansi));
+            if (resposta.trimmed().isEmpty())
+                throw Exception(QStringLiteral("O WebService Safe Trace não retornou resposta para o pedido ") +
+                                FloatToStr(sequencialPedido));
             respostas += (respostas.isEmpty() ? QString() : QStringLiteral(", ")) + resposta;
         }
     } catch (...) {

@@ -189,7 +189,8 @@ TEST_F(Ravex, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheSecon
     const auto pedidos = ravex.registered("pedido");
     ASSERT_EQ(pedidos.size(), 2u);
     EXPECT_EQ(pedidos[0]["numero"], "60");
-    EXPECT_EQ(pedidos[0]["pesoBruto"], "312.50");
+    EXPECT_EQ(pedidos[0]["pesoBruto"], "318.75");
+    EXPECT_EQ(pedidos[0]["pesoLiquido"], "312.50") << "the net weight goes as the net weight";
     EXPECT_EQ(pedidos[0]["valorPedido"], "12875.00");
     EXPECT_EQ(pedidos[0]["observacoes"], "Entregar pela manhãDoca 2");
     EXPECT_EQ(pedidos[0]["dataPedido"],
@@ -201,8 +202,11 @@ TEST_F(Ravex, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheSecon
     const auto itens = ravex.registered("itemPedido");
     ASSERT_EQ(itens.size(), 3u);
     EXPECT_EQ(itens[1]["quantidade"], "2.5");
-    EXPECT_EQ(itens[0]["pesoBruto"], "312.50") << "each item carries its product's weight in the order";
-    EXPECT_EQ(itens[1]["pesoBruto"], "312.50");
+    // Each item carries its own weights.
+    EXPECT_EQ(itens[0]["pesoBruto"], "255.00");
+    EXPECT_EQ(itens[0]["pesoLiquido"], "250.00");
+    EXPECT_EQ(itens[1]["pesoBruto"], "63.75");
+    EXPECT_EQ(itens[1]["pesoLiquido"], "62.50");
 
     // Everything has its id now: a second run sends nothing.
     ravex.peer().clearRequests();

@@ -206,6 +206,21 @@ TEST_F(SafeTrace, SettingsAndPlatformFailuresRaiseTheirMessages) {
     EXPECT_EQ(situacao(), QStringLiteral("P"));
 }
 
+TEST_F(SafeTrace, AnOrderWithNothingStoredToSendFails) {
+    QString xml;
+    try {
+        EnviarSafeTrace(xml, false, 1, 80);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message,
+                  QStringLiteral("Falha no envio do XML. Erro: Nenhum XML armazenado para envio do pedido 80"));
+    }
+    EXPECT_TRUE(servico.received().empty());
+    EXPECT_EQ(notificacoes(), 1);
+    EXPECT_EQ(host.scalar(QStringLiteral("select chave from kevra.notificacao")).toString(), QStringLiteral("0"))
+        << "no load row was ever written";
+}
+
 TEST_F(SafeTrace, ASendInsideAnOpenTransactionIsRefusedBeforeAnythingIsWritten) {
     host.database().StartTransaction();
     QString xml;
