@@ -42,6 +42,18 @@ void executar(db::Connection& c, const QString& sql, db::ParamList params = {}) 
 DemoIntegracoes::DemoIntegracoes() = default;
 DemoIntegracoes::~DemoIntegracoes() = default;
 
+void DemoIntegracoes::acrescentarDados(db::Connection& c) {
+    if (escalar(c, QStringLiteral("select count(*) from kevra_fis.empresa where codigo_empresa = 3")).toInt() != 0)
+        return;
+    QFile f(QStringLiteral(KEVRA_HOSTSIM_DIR "/host/integracoes_demo.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("cannot read %1").arg(f.fileName()));
+    for (const QString& sql : SqlScript::statements(QString::fromUtf8(f.readAll())))
+        executar(c, sql);
+    if (c.inTransaction())
+        c.commit();
+}
+
 void DemoIntegracoes::start(db::Connection& c) {
     auto texto = [&c](const char* sql) { return escalar(c, QString::fromLatin1(sql)).toString().toStdString(); };
     // The services know the users the console already names; the passwords are drawn here.
@@ -59,13 +71,6 @@ void DemoIntegracoes::start(db::Connection& c) {
         texto("select usuario from kevra_mat.integracao_api where id_integracao_api = 32"), senhas[2].toStdString());
     rastreio_ = std::make_unique<TraceabilitySimulator>("frigo.safetrace", senhas[3].toStdString());
 
-    if (escalar(c, QStringLiteral("select count(*) from kevra_fis.empresa where codigo_empresa = 3")).toInt() == 0) {
-        QFile f(QStringLiteral(KEVRA_HOSTSIM_DIR "/host/integracoes_demo.sql"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("cannot read %1").arg(f.fileName()));
-        for (const QString& sql : SqlScript::statements(QString::fromUtf8(f.readAll())))
-            executar(c, sql);
-    }
     const std::pair<int, std::string> contas[] = {
         {30, trafegus_->baseUrl()}, {31, pathfind_->baseUrl()}, {32, ravex_->baseUrl()}};
     for (int i = 0; i < 3; ++i)

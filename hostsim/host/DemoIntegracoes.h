@@ -25,7 +25,11 @@ public:
     DemoIntegracoes();
     ~DemoIntegracoes();
 
-    // Throws Exception with a clear message on failure.
+    // Adds the demo's loads, orders and slaughter records once (before the login, as they hold
+    // the company that sends to Ravex).
+    static void acrescentarDados(db::Connection& connection);
+    // Starts the services and points the console and the settings at them. Throws Exception
+    // with a clear message on failure.
     void start(db::Connection& connection);
 
 private:

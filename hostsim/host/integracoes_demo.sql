@@ -7,6 +7,7 @@ INSERT INTO KEVRA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CGC,
 VALUES (3, 'Serra Azul Frigorífico Ltda', 'Serra Azul Frigorífico', '11222333000343', '556677889', 'INDUSTRIA', 1, 'PR', 'Curitiba');
 INSERT INTO KEVRA_VEN.PARAMETROS (CODIGO_EMPRESA, EMITENTE_ID_ENTIDADE, VALIDAR_CAPACIDADE_CARGA_MDFE, LAYOUT_INTEGRACAO, ID_API_RAVEX, ID_EMPRESA_RAVEX, ID_EMBARCADOR_RAVEX, FRETE_PADRAO)
 VALUES (3, 1, 0, 'X', 32, 410, 77, '1');
+INSERT INTO KEVRA.USUARIO_EMPRESA (USERNAME, CODIGO_EMPRESA) VALUES ('DEMO', 3);
 -- data itself: the manifest editor lists every load whose notes no manifest carries.
 -- Load 30 of company 1 for Trafegus: João drives the tractor unit to the cooperative and on to
 -- the mill's delivery place in Campinas.

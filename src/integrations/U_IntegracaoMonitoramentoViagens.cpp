@@ -128,6 +128,8 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(TComponent*
     btnApisulEnvia = botao("btnApisulEnvia", QStringLiteral("Envia Apisul"), false);
     btnApisulCancela = botao("btnApisulCancela", QStringLiteral("Cancela Apisul"), false);
     btnApisulBusca = botao("btnApisulBusca", QStringLiteral("Busca Apisul"), false);
+    // Shown as a form, it loads its company and romaneio as it appears.
+    OnShow = [this](TObject* sender) { FormShow(sender); };
     btn_Envia->OnClick = [this](TObject* sender) { btn_EnviaClick(sender); };
     btnCorrige->OnClick = [this](TObject* sender) { btnCorrigeClick(sender); };
     btnCancela->OnClick = [this](TObject* sender) { btnCancelaClick(sender); };

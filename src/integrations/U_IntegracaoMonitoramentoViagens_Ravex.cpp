@@ -1196,7 +1196,8 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
                  QStringLiteral("values (:id_rota, :id_retorno, :romaneio, :empresa, 0, 'PR', 1, 1, 0, 'L', 0, "
                                 ":modalidade, 'E',"),
                  QStringLiteral(
-                     "  :data, :data, :km, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, :usuario, :veiculo, :placa, 0, "
+                     "  :data, :data, :km, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, :usuario, :veiculo,"
+                     "  (select e.numero_placa from kevra_fro.equipamento e where e.codigo_equipamento = :veiculo), 0, "
                      ":km)")});
             rom->ParamByName(QStringLiteral("id_rota"))->SetAsString(vIdRota);
             rom->ParamByName(QStringLiteral("id_retorno"))->SetAsFloat(idRetornoRoterizador);
@@ -1207,7 +1208,6 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
             rom->ParamByName(QStringLiteral("km"))->SetAsFloat(vRotaKm);
             rom->ParamByName(QStringLiteral("usuario"))->SetAsString(usuario);
             rom->ParamByName(QStringLiteral("veiculo"))->SetAsInteger(vRotaVeiculo);
-            rom->ParamByName(QStringLiteral("placa"))->SetAsString(APlaca.left(7));
             rom->ExecSQL();
             for (const Entrada& e : vincular) {
                 auto rp = NovaConsulta(

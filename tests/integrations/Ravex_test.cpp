@@ -236,6 +236,11 @@ TEST_F(Ravex, RouteImportMakesOneLoadPerRouteInLoadingOrderAndARejectedOrderLeav
                     {p("c", carga)})
             .toInt(),
         4);
+    EXPECT_EQ(host.scalar(QStringLiteral("select placa_veiculo from kevra_ven.romaneio where sequencial_romaneio = :c"),
+                          {p("c", carga)})
+                  .toString(),
+              QStringLiteral("JKL0M12"))
+        << "the load carries the vehicle's registered plate";
     QStringList ordem;
     for (int pedido : {70, 71, 72})
         ordem << host.scalar(QStringLiteral("select sequencial_romaneio || ':' || ordem_carregamento from "

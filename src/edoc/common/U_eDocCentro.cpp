@@ -1,4 +1,5 @@
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/ErroServico.h"
 
 #include <memory>
 
@@ -158,6 +159,10 @@ void TF_eDocCentro::criarComponentes() {
         {QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"), QStringLiteral("EPEC")});
     comboModo->setBounds(8, 54, 150, 21);
     comboModo->OnChange = [this](TObject* s) { comboModoChange(s); };
+    QObject::connect(comboModo, &QComboBox::currentIndexChanged, comboModo, [this](int indice) {
+        indiceModoAnterior = indiceModoAtual;
+        indiceModoAtual = indice;
+    });
     comboModo->OnSelect = [this](TObject* s) { comboModoCloseUp(s); };
     GroupBoxMotivoContingencia =
         grupo(this, GroupBoxEdoc, QStringLiteral("GroupBoxMotivoContingencia"), QStringLiteral("Motivo Contingência"));
@@ -654,26 +659,13 @@ void TF_eDocCentro::exibirLog(const QString& texto, TColor cor) {
 }
 
 void TF_eDocCentro::validaException(const QString& retorno) {
-    if (!validaExceptionSemRetornarExcecao(retorno))
-        return;
-    QString resto = retorno;
-    QString classe;
-    const int primeiro = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);
-    if (primeiro >= 0) {
-        // The reply is cut through the first character of each delimiter, as the service's
-        // one-character delimiters are.
-        resto = resto.mid(primeiro + 1);
-        const int segundo = resto.indexOf(delimitador);
-        if (segundo >= 0) {
-            classe = resto.left(segundo);
-            resto = resto.mid(segundo + 1);
-        }
-    }
-    throw Exception(classe + QLatin1Char(' ') + resto);
+    QString classe, mensagem;
+    if (ErroManager(retorno, delimitador, classe, mensagem))
+        throw Exception(classe + QLatin1Char(' ') + mensagem);
 }
 
 bool TF_eDocCentro::validaExceptionSemRetornarExcecao(const QString& retorno) {
-    return retorno.toUpper().contains(QLatin1String("EXCEPTION"));
+    return RespostaComErroManager(retorno, delimitador);
 }
 
 namespace {

@@ -195,6 +195,10 @@ public:
     int FNumeroTentativas = 2;
     QString FNomeImpressora;
     bool vPermiteContigenciaFSDA = true;
+    // The mode combo's item before its last change: a mode change the user does not confirm
+    // puts it back.
+    int indiceModoAnterior = -1;
+    int indiceModoAtual = -1;
     int V_QtdeReentradaSelecionado = 0;
     int v_sequencial_romaneio_selecionado = 0;
     QString Caminho_Logo;
@@ -220,6 +224,8 @@ public:
 
     // Common services.
     void exibirLog(const QString& texto, TColor cor);
+    // A reply in the service's error form (ErroServico.h) raises its class and message; any
+    // other reply, whatever words its text holds, passes.
     void validaException(const QString& retorno);
     bool validaExceptionSemRetornarExcecao(const QString& retorno);
     void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,

@@ -127,8 +127,12 @@ void TF_eDocCentro::comboModoCloseUp(TObject*) {
         Abort();
     }
     if (MessageDlg(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mtConfirmation, mbYes | mbNo) !=
-        mrYes)
+        mrYes) {
+        // Not confirmed: the combo shows again the mode the documents are sent in.
+        if (indiceModoAnterior >= 0 && indiceModoAnterior < comboModo->Items().size())
+            comboModo->setItemIndex(indiceModoAnterior);
         return;
+    }
     alterarModoFacade();
 }
 

@@ -43,6 +43,9 @@ public:
     void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) override;
     void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) override;
     TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe);
+    // The authority's answer to a consult as the reply readers leave it (the status code in
+    // situacao).
+    TRetornoManager consultarMDFeBruto(const QString& chave_acesso);
     void transmitirEncerramentoMDFe(TQuery* manifesto, double id_mdfe) override;
     QStringList sqlCancelamentoMDFe() const override;
     void transmitirCancelamentoMDFe(TQuery* manifesto, double id_mdfe) override;
