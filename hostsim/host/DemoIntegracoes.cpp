@@ -45,11 +45,13 @@ DemoIntegracoes::~DemoIntegracoes() = default;
 void DemoIntegracoes::acrescentarDados(db::Connection& c) {
     if (escalar(c, QStringLiteral("select count(*) from kevra_fis.empresa where codigo_empresa = 3")).toInt() != 0)
         return;
-    QFile f(QStringLiteral(KEVRA_HOSTSIM_DIR "/host/integracoes_demo.sql"));
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("cannot read %1").arg(f.fileName()));
-    for (const QString& sql : SqlScript::statements(QString::fromUtf8(f.readAll())))
-        executar(c, sql);
+    for (const char* nome : {"romaneios.sql", "ravex.sql", "safetrace.sql"}) {
+        QFile f(QStringLiteral(KEVRA_HOSTSIM_DIR "/host/integracoes/") + QLatin1String(nome));
+        if (!f.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("cannot read %1").arg(f.fileName()));
+        for (const QString& sql : SqlScript::statements(QString::fromUtf8(f.readAll())))
+            executar(c, sql);
+    }
     if (c.inTransaction())
         c.commit();
 }

@@ -4,8 +4,9 @@
 // trip-monitoring simulators (Trafegus, PathFind, Ravex's REST API) and the meat-traceability
 // service on free loopback ports, gives the integration console's accounts and the company's
 // traceability settings their addresses and a password drawn at each start, and adds once to
-// the demo database the loads, orders and slaughter records that are sent (from
-// "integracoes_demo.sql"). Ravex also gets a route planned for three of the orders.
+// the demo database the loads, orders and slaughter records that are sent (the scripts in
+// "integracoes/", which the integrations' tests load too). Ravex also gets a route planned for
+// three of the orders.
 
 #include <memory>
 

@@ -262,6 +262,7 @@ private:
     bool chamarRavex(double AIdAPI, const QString& ARecurso, const ChamadaRavex& chamada);
     bool consoleRavexFalta(double AIdAPI, const QString& ARecurso);
     void abrirRavex(TQuery* q);
+    bool enviarItensPendentes(double AIdAPI);
     bool importarRota(double AIdAPI, const nlohmann::ordered_json& rota, const QString& fretePadrao);
 };
 

@@ -372,6 +372,23 @@ bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QStri
     return chamarRavex(AIdAPI, ARecurso, ch);
 }
 
+// The note items still without a Ravex id, sent one by one; false when a send failed.
+bool TF_IntegracaoMonitoramentoViagens::enviarItensPendentes(double AIdAPI) {
+    for (Q_ItensNotasFiscais->First(); !Q_ItensNotasFiscais->Eof(); Q_ItensNotasFiscais->Next()) {
+        const QString item = campo(Q_ItensNotasFiscais, "id_item_nota");
+        if (!nulo(Q_ItensNotasFiscais, "id_integracao_monitoramento")) {
+            exibirLog(QStringLiteral("Item Nota Fiscal: ") + item + QStringLiteral(" já está integrado com Ravex"),
+                      clHighlight);
+            continue;
+        }
+        vSequencialItemNota = Q_ItensNotasFiscais->FieldByName(QStringLiteral("id_item_nota"))->AsFloat();
+        exibirLog(QStringLiteral("Item Nota Fiscal: ") + item, clBlack);
+        if (!enviarItensNotasFiscais(AIdAPI, QStringLiteral("enviarItensNotasFiscais")))
+            return false;
+    }
+    return true;
+}
+
 bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const QString& ARecurso) {
     TQuery* n = Q_NotasFiscais;
     Json corpo;
@@ -431,18 +448,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
     openQuerys(QStringLiteral("MonitoramentoRavex"));
     abrirRavex(Q_ItensNotasFiscais);
     exibirLog(QStringLiteral("Enviando Itens da Nota Fiscal"), clBlack);
-    for (Q_ItensNotasFiscais->First(); !Q_ItensNotasFiscais->Eof(); Q_ItensNotasFiscais->Next()) {
-        const QString item = campo(Q_ItensNotasFiscais, "id_item_nota");
-        if (nulo(Q_ItensNotasFiscais, "id_integracao_monitoramento")) {
-            vSequencialItemNota = Q_ItensNotasFiscais->FieldByName(QStringLiteral("id_item_nota"))->AsFloat();
-            exibirLog(QStringLiteral("Item Nota Fiscal: ") + item, clBlack);
-            if (!enviarItensNotasFiscais(AIdAPI, QStringLiteral("enviarItensNotasFiscais")))
-                break;
-        } else {
-            exibirLog(QStringLiteral("Item Nota Fiscal: ") + item + QStringLiteral(" já está integrado com Ravex"),
-                      clHighlight);
-        }
-    }
+    enviarItensPendentes(AIdAPI);
     return true;
 }
 
@@ -614,18 +620,8 @@ void TF_IntegracaoMonitoramentoViagens::enviaRavex(double AIdAPI) {
         exibirLog(texto + QStringLiteral(" já está integrado com Ravex"), clHighlight);
         abrirRavex(Q_ItensNotasFiscais);
         exibirLog(QStringLiteral("Verificando Itens Pendentes de Nota Fiscal Integrada"), clBlack);
-        for (Q_ItensNotasFiscais->First(); !Q_ItensNotasFiscais->Eof(); Q_ItensNotasFiscais->Next()) {
-            const QString item = campo(Q_ItensNotasFiscais, "id_item_nota");
-            if (nulo(Q_ItensNotasFiscais, "id_integracao_monitoramento")) {
-                vSequencialItemNota = Q_ItensNotasFiscais->FieldByName(QStringLiteral("id_item_nota"))->AsFloat();
-                exibirLog(QStringLiteral("Item Nota Fiscal: ") + item, clBlack);
-                if (!enviarItensNotasFiscais(AIdAPI, QStringLiteral("enviarItensNotasFiscais")))
-                    return;
-            } else {
-                exibirLog(QStringLiteral("Item Nota Fiscal: ") + item + QStringLiteral(" já está integrado com Ravex"),
-                          clHighlight);
-            }
-        }
+        if (!enviarItensPendentes(AIdAPI))
+            return;
     }
     exibirLog(QStringLiteral("Notas Fiscal Concluída"), clGreen);
 }

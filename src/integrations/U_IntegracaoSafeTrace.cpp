@@ -346,6 +346,39 @@ void gravarLinha(const QStringList& sql, const std::function<void(TQuery*)>& par
     q->ExecSQL();
 }
 
+// The stored text of a load (bound as a number) or of an order (bound as text): the row's text,
+// time and user updated, or a new row with its key from the table's sequence. Table, columns and
+// situation are the program's own constants.
+void guardarTexto(const QString& tabela, const QString& id, const QString& chave, const QString& situacao,
+                  const QVariant& valorChave, const QString& texto) {
+    auto vincular = [&](TQuery* q) {
+        if (valorChave.typeId() == QMetaType::QString)
+            q->ParamByName(QStringLiteral("chave"))->SetAsString(valorChave.toString());
+        else
+            q->ParamByName(QStringLiteral("chave"))->SetAsFloat(valorChave.toDouble());
+    };
+    auto existe = consulta({QStringLiteral("SELECT COUNT(*) TOTAL FROM %1 WHERE %2 = :chave").arg(tabela, chave)});
+    vincular(existe.get());
+    existe->Open();
+    const bool temLinha = existe->FieldByName(QStringLiteral("TOTAL"))->AsInteger() > 0;
+    existe->Close();
+    gravarLinha(temLinha
+                    ? QStringList{QStringLiteral("UPDATE %1 SET XML_REMESSA = :xml, DATA_GERACAO = SYSDATE, "
+                                                 "USUARIO_GERACAO = USER WHERE %2 = :chave")
+                                      .arg(tabela, chave)}
+                    : QStringList{QStringLiteral("INSERT INTO %1 (%2, %3, XML_REMESSA, DATA_GERACAO, USUARIO_GERACAO, "
+                                                 "SITUACAO, ENVIADO_MANUAL)")
+                                      .arg(tabela, id, chave),
+                                  QStringLiteral("VALUES (%1.NEXTVAL, :chave, :xml, SYSDATE, USER, %2, 0)")
+                                      .arg(QString(tabela).replace(QStringLiteral("KEVRA_VEN."),
+                                                                   QStringLiteral("KEVRA_VEN.SQ_")),
+                                           situacao)},
+                [&](TQuery* q) {
+                    q->ParamByName(QStringLiteral("xml"))->SetAsMemo(texto);
+                    vincular(q);
+                });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -486,45 +519,12 @@ void GravarXMLSafeTrace(const romaneio& documento, double sequencialRomaneio) {
                         e.Message);
     }
     try {
-        auto existe = consulta(
-            {QStringLiteral("SELECT COUNT(*) TOTAL FROM KEVRA_VEN.SAFETRACE WHERE SEQUENCIAL_ROMANEIO = :romaneio")});
-        existe->ParamByName(QStringLiteral("romaneio"))->SetAsFloat(sequencialRomaneio);
-        existe->Open();
-        const bool temLinha = existe->FieldByName(QStringLiteral("TOTAL"))->AsInteger() > 0;
-        existe->Close();
-        gravarLinha(temLinha ? QStringList{QStringLiteral("UPDATE KEVRA_VEN.SAFETRACE SET XML_REMESSA = :xml, "
-                                                          "DATA_GERACAO = SYSDATE, USUARIO_GERACAO = USER"),
-                                           QStringLiteral(" WHERE SEQUENCIAL_ROMANEIO = :romaneio")}
-                             : QStringList{QStringLiteral("INSERT INTO KEVRA_VEN.SAFETRACE (ID_SAFETRACE, "
-                                                          "SEQUENCIAL_ROMANEIO, XML_REMESSA, DATA_GERACAO,"),
-                                           QStringLiteral("  USUARIO_GERACAO, SITUACAO, ENVIADO_MANUAL)"),
-                                           QStringLiteral("VALUES (KEVRA_VEN.SQ_SAFETRACE.NEXTVAL, :romaneio, :xml, "
-                                                          "SYSDATE, USER, 'P', 0)")},
-                    [&](TQuery* q) {
-                        q->ParamByName(QStringLiteral("xml"))->SetAsMemo(raiz);
-                        q->ParamByName(QStringLiteral("romaneio"))->SetAsFloat(sequencialRomaneio);
-                    });
-        for (std::size_t i = 0; i < documento.pedidos.size(); ++i) {
-            const QString numero = documento.pedidos[i]->numeroPedido;
-            auto ped = consulta({QStringLiteral(
-                "SELECT COUNT(*) TOTAL FROM KEVRA_VEN.SAFETRACE_PEDIDO WHERE SEQUENCIAL_PEDIDO = :pedido")});
-            ped->ParamByName(QStringLiteral("pedido"))->SetAsString(numero);
-            ped->Open();
-            const bool tem = ped->FieldByName(QStringLiteral("TOTAL"))->AsInteger() > 0;
-            ped->Close();
-            gravarLinha(tem ? QStringList{QStringLiteral("UPDATE KEVRA_VEN.SAFETRACE_PEDIDO SET XML_REMESSA = :xml, "
-                                                         "DATA_GERACAO = SYSDATE, USUARIO_GERACAO = USER"),
-                                          QStringLiteral(" WHERE SEQUENCIAL_PEDIDO = :pedido")}
-                            : QStringList{QStringLiteral("INSERT INTO KEVRA_VEN.SAFETRACE_PEDIDO (ID_SAFETRACE_PEDIDO, "
-                                                         "SEQUENCIAL_PEDIDO, XML_REMESSA,"),
-                                          QStringLiteral("  DATA_GERACAO, USUARIO_GERACAO, SITUACAO, ENVIADO_MANUAL)"),
-                                          QStringLiteral("VALUES (KEVRA_VEN.SQ_SAFETRACE_PEDIDO.NEXTVAL, :pedido, "
-                                                         ":xml, SYSDATE, USER, 'E', 0)")},
-                        [&](TQuery* q) {
-                            q->ParamByName(QStringLiteral("xml"))->SetAsMemo(pedidos[int(i)]);
-                            q->ParamByName(QStringLiteral("pedido"))->SetAsString(numero);
-                        });
-        }
+        guardarTexto(QStringLiteral("KEVRA_VEN.SAFETRACE"), QStringLiteral("ID_SAFETRACE"),
+                     QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("'P'"), sequencialRomaneio, raiz);
+        for (std::size_t i = 0; i < documento.pedidos.size(); ++i)
+            guardarTexto(QStringLiteral("KEVRA_VEN.SAFETRACE_PEDIDO"), QStringLiteral("ID_SAFETRACE_PEDIDO"),
+                         QStringLiteral("SEQUENCIAL_PEDIDO"), QStringLiteral("'E'"), documento.pedidos[i]->numeroPedido,
+                         pedidos[int(i)]);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {

@@ -17,16 +17,7 @@ class Ravex : public Monitoramento {
 protected:
     void SetUp() override {
         Monitoramento::SetUp();
-        QFile dados(QStringLiteral(KEVRA_SOURCE_DIR "/tests/integrations/ravex.sql"));
-        ASSERT_TRUE(dados.open(QIODevice::ReadOnly));
-        for (const QString& sql : QString::fromUtf8(dados.readAll()).split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
-            QStringList linhas;
-            for (const QString& linha : sql.split(QLatin1Char('\n')))
-                if (!linha.trimmed().startsWith(QStringLiteral("--")) && !linha.trimmed().isEmpty())
-                    linhas << linha;
-            if (!linhas.isEmpty())
-                host.exec(linhas.join(QLatin1Char('\n')));
-        }
+        executarScript(host, QStringLiteral("ravex.sql"));
         host.exec(QStringLiteral(
                       "update kevra_mat.integracao_api set url = :url, senha = :senha where id_integracao_api = 32"),
                   {p("url", QString::fromStdString(ravex.baseUrl())), p("senha", QString::fromStdString(kSenhaRavex))});
@@ -50,7 +41,7 @@ TEST_F(Ravex, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
     const QDateTime agora =
         QDateTime::fromString(QStringLiteral("16/12/2026 10:15:30"), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     SetClock([agora] { return agora; });
-    auto* t = tela(2, 50);
+    auto* t = tela(3, 50);
     EXPECT_EQ(t->Caption(), QStringLiteral("Integração Monioramento de Viagem - Ravex"));
     t->btn_EnviaClick(nullptr);
     const QString log = t->memoRetorno->Lines().join('\n');
@@ -109,7 +100,7 @@ TEST_F(Ravex, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
 
     // A second send finds everything stored and registers nothing.
     ravex.peer().clearRequests();
-    auto* again = tela(2, 50);
+    auto* again = tela(3, 50);
     again->btn_EnviaClick(nullptr);
     EXPECT_EQ(ravex.registered("viagem").size(), 1u);
     EXPECT_EQ(ravex.registered("itemNota").size(), 3u);
@@ -117,7 +108,7 @@ TEST_F(Ravex, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
         EXPECT_NE(r.method, "POST") << r.path;
     EXPECT_TRUE(again->memoRetorno->Lines().contains(QStringLiteral("Viagem já está integrado com Ravex")));
 
-    auto* cancela = tela(2, 50);
+    auto* cancela = tela(3, 50);
     screen::ScreenScript script;
     script.expectConfirmation(QStringLiteral("Atenção! Confirma o cancelamento?!"), mrYes);
     cancela->btnCancelaClick(nullptr);
@@ -139,7 +130,7 @@ TEST_F(Ravex, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
 
 TEST_F(Ravex, ALoadThatIsNoInvoicedTripIsRefusedBeforeAnyCall) {
     host.exec(QStringLiteral("update kevra_ven.romaneio set situacao = 'C' where sequencial_romaneio = 50"));
-    auto* t = tela(2, 50);
+    auto* t = tela(3, 50);
     t->btn_EnviaClick(nullptr);
     EXPECT_TRUE(ravex.registered("viagem").empty());
     for (const auto& r : ravex.peer().requests())
@@ -153,7 +144,7 @@ TEST_F(Ravex, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheSecon
     const std::string sp = ravex.knowState("SP");
     ravex.knowCity(pr, "Ponta Grossa");
     ravex.knowCity(sp, "Campinas");
-    auto* t = tela(2, 0);
+    auto* t = tela(3, 0);
     t->btnEnviaPedidosClick(nullptr);
     const QString log = t->memoRetorno->Lines().join('\n');
     EXPECT_TRUE(t->memoRetorno->Lines().contains(QStringLiteral("Pedido 60 integrado com sucesso...")))
@@ -210,7 +201,7 @@ TEST_F(Ravex, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheSecon
 
     // Everything has its id now: a second run sends nothing.
     ravex.peer().clearRequests();
-    auto* again = tela(2, 0);
+    auto* again = tela(3, 0);
     again->btnEnviaPedidosClick(nullptr);
     for (const auto& r : ravex.peer().requests())
         EXPECT_TRUE(r.method == "GET" || r.path == "/oauth/token") << r.method << " " << r.path;
@@ -220,7 +211,7 @@ TEST_F(Ravex, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheSecon
 
 TEST_F(Ravex, RouteImportMakesOneLoadPerRouteInLoadingOrderAndARejectedOrderLeavesNothing) {
     const std::string rota = ravex.planRoute("JKL-0M12", 125400, {{"70", 1}, {"71", 2}, {"72", 3}});
-    auto* t = tela(2, 0);
+    auto* t = tela(3, 0);
     t->btnProcessaRetornoClick(nullptr);
     const QString log = t->memoRetorno->Lines().join('\n');
     const QVariant carga =
@@ -260,7 +251,7 @@ TEST_F(Ravex, RouteImportMakesOneLoadPerRouteInLoadingOrderAndARejectedOrderLeav
     host.exec(QStringLiteral(
         "update kevra_mat.integracao_recurso set ponteiro_integracao = null where id_integracao_recurso = 357"));
     const std::string rejeitada = ravex.planRoute("JKL0M12", 5000, {{"74", 1}, {"73", 2}});
-    auto* rerun = tela(2, 0);
+    auto* rerun = tela(3, 0);
     rerun->btnProcessaRetornoClick(nullptr);
     EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_ven.romaneio where id_integracao_ravex = '") +
                      QString::fromStdString(rejeitada) + QStringLiteral("'")),

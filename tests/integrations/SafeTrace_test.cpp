@@ -6,6 +6,7 @@
 
 #include "DatabaseRoles.h"
 #include "HostDb.h"
+#include "MonitoramentoFixture.h"
 #include "ScreenScript.h"
 #include "TraceabilitySimulator.h"
 #include "integrations/U_IntegracaoSafeTrace.h"
@@ -17,9 +18,7 @@
 
 namespace {
 
-db::Param p(const char* name, const QVariant& value) {
-    return db::Param{QString::fromLatin1(name), db::FieldType::Unknown, db::ParamDirection::Input, value};
-}
+using monitoramento::p;
 
 const std::string kUsuario = "frigo.safetrace";
 const std::string kSenha = "s3nha-rastreio";
@@ -38,16 +37,7 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(KEVRA_BINARY_DIR "/hostsim/host/DLLSafeTrace.so"),
                                 dir.filePath(QStringLiteral("DLLSafeTrace.so"))));
         os::setHostProgramFolder(dir.path());
-        QFile dados(QStringLiteral(KEVRA_SOURCE_DIR "/tests/integrations/safetrace.sql"));
-        ASSERT_TRUE(dados.open(QIODevice::ReadOnly));
-        for (const QString& sql : QString::fromUtf8(dados.readAll()).split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
-            QStringList linhas;
-            for (const QString& linha : sql.split(QLatin1Char('\n')))
-                if (!linha.trimmed().startsWith(QStringLiteral("--")) && !linha.trimmed().isEmpty())
-                    linhas << linha;
-            if (!linhas.isEmpty())
-                host.exec(linhas.join(QLatin1Char('\n')));
-        }
+        monitoramento::executarScript(host, QStringLiteral("safetrace.sql"));
         host.exec(QStringLiteral("update kevra_ven.parametros set url_safe_trace = :url, senha_safe_trace = :senha"
                                  " where codigo_empresa = 1"),
                   {p("url", QString::fromStdString(servico.url())), p("senha", QString::fromStdString(kSenha))});

@@ -1,7 +1,7 @@
--- The traceability tests' data, on the demo data: company 1 sends traceability for load 80,
+-- What the traceability tests and the demo send, on the demo data: company 1 sends traceability for load 80,
 -- whose two orders go to the cooperative (which takes part); the boxes of both come from one
 -- deboning run of one slaughtered animal of the Fazenda São João.
-UPDATE KEVRA_VEN.PARAMETROS SET INTEGRA_SAFE_TRACE = 1, USUARIO_SAFE_TRACE = ' frigo.safetrace ', DESTINATARIO_SAFE_TRACE = 'qualidade@serraazul.example', ID_AUTO_TEXTO_SAFE_TRACE = 1 WHERE CODIGO_EMPRESA = 1;
+UPDATE KEVRA_VEN.PARAMETROS SET INTEGRA_SAFE_TRACE = 1, USUARIO_SAFE_TRACE = 'frigo.safetrace', DESTINATARIO_SAFE_TRACE = 'qualidade@serraazul.example', ID_AUTO_TEXTO_SAFE_TRACE = 1 WHERE CODIGO_EMPRESA = 1;
 UPDATE KEVRA_FIS.EMPRESA SET SIF = '1234' WHERE CODIGO_EMPRESA = 1;
 UPDATE KEVRA_FIN.CLIENTE SET ATIVO_SAFE_TRACE = 1 WHERE CODIGO_CLIENTE = 20;
 UPDATE KEVRA_FIN.CIDADE SET LATITUDE = '-25.0945', LONGITUDE = '-50.1633' WHERE ID_CIDADE = 5;
