@@ -94,6 +94,7 @@ void DemoIntegracoes::start(db::Connection& c) {
     const std::string sp = ravex_->knowState("SP");
     ravex_->knowCity(pr, "Ponta Grossa");
     ravex_->knowCity(sp, "Campinas");
+    ravex_->knowCarrier("55666777000181");
     ravex_->planRoute("JKL-0M12", 125400, {{"70", 1}, {"71", 2}, {"72", 3}});
 }
 

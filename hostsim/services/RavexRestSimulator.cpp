@@ -234,6 +234,11 @@ std::string RavexRestSimulator::knowCity(const std::string& stateId, const std::
     return cities_[{stateId, name}] = std::to_string(++nextId_);
 }
 
+std::string RavexRestSimulator::knowCarrier(const std::string& cnpj) {
+    std::lock_guard lock(mutex_);
+    return carriers_[cnpj] = std::to_string(++nextId_);
+}
+
 std::vector<Json> RavexRestSimulator::registered(const std::string& kind) const {
     std::lock_guard lock(mutex_);
     auto it = registered_.find(kind);
@@ -341,8 +346,12 @@ RestReply RavexRestSimulator::answer(const RestRequest& r) {
         return create("tipoVeiculo", body);
     if (post && is({"veiculos"}))
         return create("veiculo", body);
-    if (get && is({"transportadoras", "cnpj", "*"}))
-        return failure(404, "Transportadora não encontrada");
+    if (get && is({"transportadoras", "cnpj", "*"})) {
+        auto it = carriers_.find(p[2]);
+        if (it == carriers_.end())
+            return failure(404, "Transportadora não encontrada");
+        return ok(Json{{"id", std::stoll(it->second)}, {"cnpj", p[2]}});
+    }
 
     if (get && is({"viagensFaturadas", "identificador", "*"})) {
         auto it = tripsByIdentifier_.find(p[2]);

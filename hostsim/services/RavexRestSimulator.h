@@ -38,6 +38,7 @@ public:
     std::string knowReferencePoint(const std::string& customerCode);
     std::string knowState(const std::string& abbreviation);
     std::string knowCity(const std::string& stateId, const std::string& name);
+    std::string knowCarrier(const std::string& cnpj);
 
     // What was registered, per kind ("pontoReferencia", "grupoReferencia", "produto", "pedido",
     // "itemPedido", "viagem", "entrega", "notaFiscal", "itemNota", "tipoVeiculo", "veiculo"),
@@ -61,6 +62,7 @@ private:
     std::map<std::string, std::string> points_;  // customer code -> id
     std::map<std::string, std::string> states_;  // abbreviation -> id
     std::map<std::pair<std::string, std::string>, std::string> cities_;
+    std::map<std::string, std::string> carriers_;  // CNPJ -> id
     std::map<std::string, std::string> tripsByIdentifier_;
     std::map<std::string, bool> trips_;  // id -> cancelled
     struct Route {

@@ -269,4 +269,44 @@ TEST_F(Ravex, RouteImportMakesOneLoadPerRouteInLoadingOrderAndARejectedOrderLeav
     EXPECT_TRUE(rerun->memoRetorno->Lines().contains(QStringLiteral("Pedido não é da empresa corrente")));
 }
 
+TEST_F(Ravex, VehicleUploadSendsTheTypeByItsCapacitiesAndTheVehicleOnceItsCarrierIsFound) {
+    host.exec(
+        QStringLiteral("update kevra_fro.equipamento set id_integracao_ravex = null where codigo_equipamento = 4"));
+    host.exec(QStringLiteral("update kevra_fro.proprietario set id_integracao_ravex = null where id_proprietario = 1"));
+    struct Caso {
+        const char* nome;
+        bool transportadoraConhecida;
+        std::size_t veiculos;
+        const char* linha;
+    };
+    const Caso casos[] = {
+        {"carrier unknown to Ravex", false, 0, "Transportadora não localizada"},
+        {"carrier found", true, 1, "Veículo enviado com sucesso..."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string transportadora = c.transportadoraConhecida ? ravex.knowCarrier("55666777000181") : "";
+        auto* t = tela(3, 0);
+        t->vCodigoVeiculo = 4;
+        t->btnEnviaCargaClick(nullptr);
+        EXPECT_TRUE(t->memoRetorno->Lines().contains(QString::fromUtf8(c.linha)))
+            << t->memoRetorno->Lines().join('\n').toStdString();
+        ASSERT_EQ(ravex.registered("veiculo").size(), c.veiculos);
+        if (c.veiculos) {
+            const Json veiculo = ravex.registered("veiculo")[0];
+            EXPECT_EQ(veiculo["transportadoraId"], transportadora);
+            EXPECT_EQ(veiculo["peso"], "14000.5") << "the weight is the weight capacity";
+            EXPECT_EQ(veiculo["cubagem"], "50");
+            EXPECT_EQ(veiculo["tara"], "8300.25");
+        }
+    }
+    // The type went once, named as itself, its weight the weight capacity.
+    ASSERT_EQ(ravex.registered("tipoVeiculo").size(), 1u);
+    const Json tipo = ravex.registered("tipoVeiculo")[0];
+    EXPECT_EQ(tipo["nome"], "Truck 14 t baú");
+    EXPECT_EQ(tipo["peso"], "14000.5");
+    EXPECT_EQ(tipo["cubagem"], "50");
+    semVirgulaNosNumeros();
+}
+
 }  // namespace
