@@ -12,10 +12,13 @@
 #include "integrations/U_AverbacaoSeguro.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
+#include "integrations/U_IntegracaoSafeTrace.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TForm.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -69,6 +72,8 @@ void abrirCentroViagem() {
     IImplementsEdoc* centro = nullptr;
     CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
     centro->gerenciarViagem();
+}
+
 // The rows of a query on Data_Base, one per line, columns joined by " | ".
 QStringList linhasConsulta(const QString& sql, const QString& parametro, const QVariant& valor) {
     auto q = NovaConsulta({sql});
@@ -240,6 +245,55 @@ void enviarViagemRavex() {
                            : QStringLiteral("Erro: ") + mensagem);
 }
 
+// The Ravex operations the host's route-planning screen runs through the trip-monitoring
+// screen's hidden buttons: the screen is shown with its progress after the run.
+void abrirRavex(void (TF_IntegracaoMonitoramentoViagens::*botao)(TObject*)) {
+    std::unique_ptr<TF_IntegracaoMonitoramentoViagens> tela(new TF_IntegracaoMonitoramentoViagens(Application));
+    tela->vCodigoEmpresa = EmpresaAtual().toInt();
+    tela->FormShow(nullptr);
+    // The route planner's vehicle is the one the demo's planned route names.
+    tela->vCodigoVeiculo = 4;
+    (tela.get()->*botao)(nullptr);
+    tela->ShowModal();
+}
+void abrirRavexPedidos() {
+    abrirRavex(&TF_IntegracaoMonitoramentoViagens::btnEnviaPedidosClick);
+}
+void abrirRavexRotas() {
+    abrirRavex(&TF_IntegracaoMonitoramentoViagens::btnProcessaRetornoClick);
+}
+void abrirRavexCarga() {
+    abrirRavex(&TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick);
+}
+
+// The traceability send the centres run after an NF-e transmission, for one romaneio of the
+// current company, with the lines the centres write into their progress log.
+void abrirRastreabilidade() {
+    double romaneio = 0;
+    if (!perguntaRomaneio(romaneio))
+        return;
+    std::unique_ptr<TForm> janela(new TForm(Application));
+    janela->setCaption(QStringLiteral("Rastreabilidade Safe Trace"));
+    janela->setClientSize(640, 320);
+    auto* log = new TRichEdit(janela.get(), janela.get());
+    log->setBounds(8, 8, 624, 304);
+    log->setReadOnly(true);
+    janela->Show();
+    ExibirLogSafeTrace(log, QStringLiteral(" "), clBlack);
+    ExibirLogSafeTrace(log, QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: ") + FloatToStr(romaneio),
+                       clBlack);
+    try {
+        QString xml;
+        EnviarSafeTrace(xml, true, EmpresaAtual().toDouble(), romaneio);
+        ExibirLogSafeTrace(log, QStringLiteral("Envio do XML Concluído!"), clGreen);
+    } catch (const Exception& e) {
+        // The centres write nothing here; the demo shows what the load row and the outbox got.
+        ExibirLogSafeTrace(log, e.Message, clRed);
+    }
+    janela->Hide();
+    janela->ShowModal();
+}
+
 }  // namespace
 
 const std::vector<DemoEntrada>& DemoEntradas() {
@@ -255,6 +309,10 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
         {"Integrações", "Averbação de Seguro do CT-e", "averbacao-seguro", averbarSeguroCte},
         {"Integrações", "Viagem Ravex (SOAP)", "viagem-ravex", enviarViagemRavex},
+        {"Integrações", "Ravex: Envia Pedidos", "ravex-envia-pedidos", abrirRavexPedidos},
+        {"Integrações", "Ravex: Processa Retorno do Roteirizador", "ravex-processa-retorno", abrirRavexRotas},
+        {"Integrações", "Ravex: Envia Carga (veículo)", "ravex-envia-carga", abrirRavexCarga},
+        {"Integrações", "Rastreabilidade Safe Trace", "safe-trace", abrirRastreabilidade},
     };
     return entradas;
 }

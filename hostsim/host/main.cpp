@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "DemoAuthority.h"
+#include "DemoIntegracoes.h"
 #include "DemoPix.h"
 #include "DemoRestServices.h"
 #include "DemoSoapServices.h"
@@ -311,6 +312,8 @@ int main(int argc, char** argv) {
                                    "created anew")
                         .arg(schemaFiles.join(QStringLiteral(", "))));
         }
+        // The loads the integrations' services are sent, and the company that sends to Ravex.
+        hostsim::DemoIntegracoes::acrescentarDados(*connection);
         logIn(*connection, userName, companyCode);
         parkParameters(
             *connection,
@@ -373,6 +376,18 @@ int main(int argc, char** argv) {
         } catch (const Exception& e) {
             deleteSessionRows(*connection);
             return fail(Authority, QStringLiteral("the demo's SOAP services did not start: %1").arg(e.Message));
+        }
+    }
+
+    // The logistics integrations' services, beside the authority.
+    std::unique_ptr<hostsim::DemoIntegracoes> integracoes;
+    if (!parser.isSet(noAuthority)) {
+        integracoes = std::make_unique<hostsim::DemoIntegracoes>();
+        try {
+            integracoes->start(*connection);
+        } catch (const Exception& e) {
+            deleteSessionRows(*connection);
+            return fail(Authority, QStringLiteral("the demo's integration services did not start: %1").arg(e.Message));
         }
     }
 

@@ -54,6 +54,12 @@ void HostFunctions::registerRoutines() {
                       call.result = NativeSql::scalar(
                           call.db, "SELECT DESCRICAO FROM KEVRA_FRO.EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = ?1", {call.arg(0)});
                   });
+    // The entity's telephone (the type of telephone is not kept apart here).
+    r.addFunction(QStringLiteral("KEVRA_VEN.PKG_ENTIDADE.TELEFONE_ENTIDADE"), {inNumber("P_ID_ENTIDADE"), inText("P_TIPO")},
+                  FieldType::String, [](oracle::RoutineCall& call) {
+                      call.result = NativeSql::scalar(
+                          call.db, "SELECT FONE FROM KEVRA_VEN.ENTIDADE WHERE ID_ENTIDADE = ?1", {call.arg(0)});
+                  });
     r.addFunction(QStringLiteral("KEVRA.VALOR_REGISTRO"),
                   {inText("P_TABELA"), inText("P_COLUNA"), inText("P_CHAVE"),
                    {QStringLiteral("P_VALOR"), oracle::ParamMode::In, FieldType::Unknown}},

@@ -128,9 +128,15 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(TComponent*
     btnApisulEnvia = botao("btnApisulEnvia", QStringLiteral("Envia Apisul"), false);
     btnApisulCancela = botao("btnApisulCancela", QStringLiteral("Cancela Apisul"), false);
     btnApisulBusca = botao("btnApisulBusca", QStringLiteral("Busca Apisul"), false);
+    // Shown as a form, it loads its company and romaneio as it appears.
+    OnShow = [this](TObject* sender) { FormShow(sender); };
     btn_Envia->OnClick = [this](TObject* sender) { btn_EnviaClick(sender); };
     btnCorrige->OnClick = [this](TObject* sender) { btnCorrigeClick(sender); };
     btnCancela->OnClick = [this](TObject* sender) { btnCancelaClick(sender); };
+    btnEnviaCarga->OnClick = [this](TObject* sender) { btnEnviaCargaClick(sender); };
+    btnEnviaPedidos->OnClick = [this](TObject* sender) { btnEnviaPedidosClick(sender); };
+    btnProcessaRetorno->OnClick = [this](TObject* sender) { btnProcessaRetornoClick(sender); };
+    btnCancelaRota->OnClick = [this](TObject* sender) { btnCancelaRotaClick(sender); };
 
     RESTRequest1.Client = &RESTClient1;
     RESTRequest1.Response = &RESTResponse1;
@@ -138,7 +144,8 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(TComponent*
 
     Q_Parametros = NovaConsulta(
         this, QStringLiteral("Q_Parametros"),
-        {QStringLiteral("select layout_integracao, id_api_carga_pathfind, id_api_carga_trafegus, codigo_pgr_padrao,"),
+        {QStringLiteral("select layout_integracao, id_api_carga_pathfind, id_api_carga_trafegus, codigo_pgr_padrao, "
+                        "frete_padrao,"),
          QStringLiteral(
              "       id_api_ravex, id_empresa_ravex, id_embarcador_ravex, id_api_apisul, cnpj_embarcador_apisullog"),
          QStringLiteral("  from kevra_ven.parametros where codigo_empresa = :codigo_empresa")});
@@ -322,6 +329,7 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(TComponent*
          QStringLiteral("   and n.codigo_empresa = :codigo_empresa"),
          QStringLiteral(" order by p.ordem_carregamento, c.id_cte")});
     criarConsultasApisul();
+    criarConsultasRavex();
 }
 
 TF_IntegracaoMonitoramentoViagens::~TF_IntegracaoMonitoramentoViagens() {
@@ -509,6 +517,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
             if (!(this->*etapa.passo)(AIdAPI, QString::fromLatin1(etapa.recurso)) || vErro)
                 break;
         }
+    } else if (AIntegracao == QLatin1String("X")) {
+        enviaRavex(AIdAPI);
     }
     return QString();
 }
@@ -557,6 +567,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(double AIdAPI, const 
         ReverterLiberacaoViagem(AIdAPI, QStringLiteral("reverterliberacaoViagem"));
     else if (AIntegracao == QLatin1String("T") && (st == QLatin1String("1") || st == QLatin1String("2")))
         CancelarViagem(AIdAPI, QStringLiteral("cancelarViagem"));
+    else if (AIntegracao == QLatin1String("X"))
+        cancelarViagemFaturada(AIdAPI, QStringLiteral("cancelarViagemFaturada"));
     return QString();
 }
 

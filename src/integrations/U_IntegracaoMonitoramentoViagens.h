@@ -163,6 +163,77 @@ public:
     void btnApisulBuscaClick(TObject* Sender = nullptr);
     void btnApisulCancelaClick(TObject* Sender = nullptr);
     void HTTPRIOBeforeExecute(const QString& MethodName, const QString& SOAPRequest);
+    // Ravex (layout "X"): the queries its operations read.
+    TQuery* Q_ViagemFaturada = nullptr;
+    TQuery* Q_Entregas = nullptr;
+    TQuery* Q_NotasFiscais = nullptr;
+    TQuery* Q_ItensNotasFiscais = nullptr;
+    TQuery* Q_Pedido = nullptr;
+    TQuery* Q_ValidaClienteRavex = nullptr;
+    TQuery* Q_ItemPedido = nullptr;
+    TQuery* Q_Peso = nullptr;
+    TQuery* Q_Peso_Alt = nullptr;
+    TQuery* Q_PedidoIntegracao = nullptr;
+    TQuery* Q_TipoVeiculo = nullptr;
+    TQuery* Q_Veiculo = nullptr;
+
+    // Ravex: the records the operations are on.
+    double vSequencialPedido = 0;
+    double vSequencialNota = 0;
+    double vSequencialItemNota = 0;
+    double vSequencialProduto = 0;
+    double vSequencialItemPedido = 0;
+    double vCodigoCliente = 0;
+    double vSequencialTipoCliente = 0;
+    bool vExistePontoReferencia = false;
+    bool vExisteTransportadora = false;
+    QString vIdRota;
+    double vidRetornoRoteirizador = 0;
+    // What the host's route-planning screen hands over: its current vehicle, and the company's
+    // default freight modality (empty: the company's FRETE_PADRAO, "0" when that is empty too).
+    double vCodigoVeiculo = 0;
+    QString vFretePadrao;
+    // The route being imported: its length and the vehicle found by its plate.
+    double vRotaKm = 0;
+    int vRotaVeiculo = 0;
+
+    void openQuerys(const QString& vProcesso);
+    // Invoiced trip, deliveries and notes.
+    bool localizarViagemFaturadaIdentificador(double AIdAPI, const QString& ARecurso);
+    bool enviarViagemFaturada(double AIdAPI, const QString& ARecurso);
+    bool localizarEntrega(double AIdAPI, const QString& ARecurso);
+    bool enviarEntrega(double AIdAPI, const QString& ARecurso);
+    bool enviarNotasFiscais(double AIdAPI, const QString& ARecurso);
+    bool enviarItensNotasFiscais(double AIdAPI, const QString& ARecurso);
+    bool cancelarViagemFaturada(double AIdAPI, const QString& ARecurso);
+    // Master data.
+    bool validarPontoReferencia(double AIdAPI, const QString& ARecurso);
+    bool enviarPontoReferencia(double AIdAPI, const QString& ARecurso);
+    bool enviarGrupoReferencia(double AIdAPI, const QString& ARecurso);
+    bool ObterEstado(double AIdAPI, const QString& ARecurso);
+    bool ObterCidade(double AIdAPI, const QString& ARecurso);
+    bool enviarProdutos(double AIdAPI, const QString& ARecurso);
+    bool enviarTipoVeiculo(double AIdAPI, const QString& ARecurso);
+    bool localizarTransportadora(double AIdAPI, const QString& ARecurso);
+    bool enviarVeiculoRavex(double AIdAPI, const QString& ARecurso);
+    // Order export.
+    bool enviarPedido(double AIdAPI, const QString& ARecurso);
+    bool enviarItensPedido(double AIdAPI, const QString& ARecurso);
+    // Route planner.
+    bool obterRotas(double AIdAPI, const QString& ARecurso);
+    bool obterItensRota(double AIdAPI, const QString& ARecurso, const QString& APlaca, double idRetornoRoterizador);
+    bool cancelarRota(double AIdAPI, const QString& ARecurso);
+    bool cancelarPedido(double AIdAPI, const QString& ARecurso);
+
+    QString OperacaoEnviaCarga(double AIdAPI, const QString& AIntegracao);
+    QString OperacaoEnviaPedido(double AIdAPI, const QString& AIntegracao);
+    QString OperacaoRoteirizadorRetorno(double AIdAPI, const QString& AIntegracao);
+    QString OperacaoRoteirizadorCancelaRotas(double AIdAPI, const QString& AIntegracao);
+    QString OperacaoRoteirizadorCancelaPedidos(double AIdAPI, const QString& AIntegracao);
+    void btnEnviaCargaClick(TObject* Sender = nullptr);
+    void btnEnviaPedidosClick(TObject* Sender = nullptr);
+    void btnProcessaRetornoClick(TObject* Sender = nullptr);
+    void btnCancelaRotaClick(TObject* Sender = nullptr);
 
     // The trip document of the Trafegus insert, as it is sent.
     QString DocumentoViagemTrafegus();
@@ -225,6 +296,15 @@ private:
     void statusRomaneio(const QString& status, const QString& idViagem = QString());
     void gravarIdPessoa(const QString& idEntidade, const QString& codigo);
     void gravarIdVeiculo(const QString& codigo);
+    // Ravex.
+    struct ChamadaRavex;
+    void criarConsultasRavex();
+    void enviaRavex(double AIdAPI);
+    bool chamarRavex(double AIdAPI, const QString& ARecurso, const ChamadaRavex& chamada);
+    bool consoleRavexFalta(double AIdAPI, const QString& ARecurso);
+    void abrirRavex(TQuery* q);
+    bool enviarItensPendentes(double AIdAPI);
+    bool importarRota(double AIdAPI, const nlohmann::ordered_json& rota, const QString& fretePadrao);
 };
 
 extern TF_IntegracaoMonitoramentoViagens* F_IntegracaoMonitoramentoViagens;

@@ -66,9 +66,13 @@ void TDataModule_Library::DataModuleCreate(TObject*) {
 }
 
 void TDataModule_Library::Database1AfterConnect(TObject*) {
+    PrepararSessao(Database1);
+}
+
+void TDataModule_Library::PrepararSessao(TDatabase* database) {
     // The role's password is a setting of the installation, never a literal of the module.
     auto q = std::make_unique<TQuery>();
-    q->DatabaseName = QStringLiteral("Data_Base");
+    q->DatabaseName = database->DatabaseName;
     q->SQL = QStringList{QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY \"") + InstallationSettings::rolePassword() +
                          QLatin1Char('"')};
     q->ExecSQL();
@@ -76,6 +80,6 @@ void TDataModule_Library::Database1AfterConnect(TObject*) {
     q->ExecSQL();
     q->SQL = QStringList{QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(:empresa); END;")};
     q->ParamByName(QStringLiteral("empresa"))
-        ->SetAsFloat(StrToFloatDef(Database1->ParamValue(QStringLiteral("DEFAULT COMPANY")), 1));
+        ->SetAsFloat(StrToFloatDef(database->ParamValue(QStringLiteral("DEFAULT COMPANY")), 1));
     q->ExecSQL();
 }

@@ -25,6 +25,9 @@ public:
 
     void DataModuleCreate(TObject* Sender);
     void Database1AfterConnect(TObject* Sender);
+    // What every session the module opens itself runs once connected: the role KEVRA_USER,
+    // the NLS settings and the company of its "DEFAULT COMPANY" parameter (1 when missing).
+    static void PrepararSessao(TDatabase* database);
 };
 
 extern TDataModule_Library* DataModule_Library;

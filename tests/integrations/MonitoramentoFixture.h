@@ -41,6 +41,21 @@ inline const std::string kOperadorPathFind = "SERRAAZUL";
 inline const std::string kUsuarioPathFind = "kevra.armazens";
 inline const std::string kUuidPathFind = "0f6d3c1e-uuid";
 
+// One of the integrations' data scripts (hostsim/host/integracoes), which the demo loads too.
+inline void executarScript(hostsim::HostDb& host, const QString& nome)
+{
+    QFile f(QStringLiteral(KEVRA_SOURCE_DIR "/hostsim/host/integracoes/") + nome);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome.toStdString();
+    for (const QString& sql : QString::fromUtf8(f.readAll()).split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
+        QStringList linhas;
+        for (const QString& linha : sql.split(QLatin1Char('\n')))
+            if (!linha.trimmed().startsWith(QStringLiteral("--")) && !linha.trimmed().isEmpty())
+                linhas << linha;
+        if (!linhas.isEmpty())
+            host.exec(linhas.join(QLatin1Char('\n')));
+    }
+}
+
 class Monitoramento : public testing::Test {
 protected:
     void SetUp() override
@@ -52,16 +67,7 @@ protected:
         f.write("[Integracoes]\nAplicacaoTrafegus=417\n");
         f.close();
         InstallationSettings::setFileName(ini);
-        QFile romaneios(QStringLiteral(KEVRA_SOURCE_DIR "/tests/integrations/romaneios.sql"));
-        ASSERT_TRUE(romaneios.open(QIODevice::ReadOnly));
-        for (const QString& sql : QString::fromUtf8(romaneios.readAll()).split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
-            QStringList linhas;
-            for (const QString& linha : sql.split(QLatin1Char('\n')))
-                if (!linha.trimmed().startsWith(QStringLiteral("--")) && !linha.trimmed().isEmpty())
-                    linhas << linha;
-            if (!linhas.isEmpty())
-                host.exec(linhas.join(QLatin1Char('\n')));
-        }
+        executarScript(host, QStringLiteral("romaneios.sql"));
         host.exec(QStringLiteral("update kevra_mat.integracao_api set url = :url, senha = :senha where id_integracao_api = 30"),
                   {p("url", QString::fromStdString(trafegus.baseUrl())), p("senha", QString::fromStdString(kSenhaTrafegus))});
         host.exec(QStringLiteral("update kevra_mat.integracao_api set url = :url, senha = :senha where id_integracao_api = 31"),

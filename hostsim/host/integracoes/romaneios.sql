@@ -1,5 +1,6 @@
--- The loads the trip-monitoring tests send, on the demo data. They are not part of the demo
--- data itself: the manifest editor lists every load whose notes no manifest carries.
+-- The loads the trip-monitoring tests and the demo send, on the demo data. They are not part of
+-- the seed: the manifest editor lists every load whose notes no manifest carries; kevra-host adds
+-- them once to the demo database.
 -- Load 30 of company 1 for Trafegus: João drives the tractor unit to the cooperative and on to
 -- the mill's delivery place in Campinas.
 INSERT INTO KEVRA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA, PLACA_VEICULO, CODIGO_VEICULO, CODIGO_MOTORISTA, SEQUENCIAL_TRANSPORTADORA, STATUS_MONITORAMENTO, POLYLINE_ROTEIRIZADOR)

@@ -1,0 +1,312 @@
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "MonitoramentoFixture.h"
+#include "RavexRestSimulator.h"
+#include "ScreenScript.h"
+
+using namespace monitoramento;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const std::string kUsuarioRavex = "kevra.ravex";
+const std::string kSenhaRavex = "s3nha-ravex&=";
+
+class Ravex : public Monitoramento {
+protected:
+    void SetUp() override {
+        Monitoramento::SetUp();
+        executarScript(host, QStringLiteral("ravex.sql"));
+        host.exec(QStringLiteral(
+                      "update kevra_mat.integracao_api set url = :url, senha = :senha where id_integracao_api = 32"),
+                  {p("url", QString::fromStdString(ravex.baseUrl())), p("senha", QString::fromStdString(kSenhaRavex))});
+    }
+
+    QString texto(const QString& sql) { return host.scalar(sql).toString(); }
+    int contar(const QString& sql) { return host.scalar(sql).toInt(); }
+
+    // Every number the bodies carry is written with a point.
+    void semVirgulaNosNumeros() {
+        static const QRegularExpression virgula(QStringLiteral(R"("-?\d+,\d+")"));
+        for (const auto& r : ravex.peer().requests())
+            EXPECT_FALSE(QString::fromStdString(r.body).contains(virgula))
+                << r.method << " " << r.path << " " << r.body;
+    }
+
+    hostsim::RavexRestSimulator ravex{kUsuarioRavex, kSenhaRavex};
+};
+
+TEST_F(Ravex, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
+    const QDateTime agora =
+        QDateTime::fromString(QStringLiteral("16/12/2026 10:15:30"), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    SetClock([agora] { return agora; });
+    auto* t = tela(3, 50);
+    EXPECT_EQ(t->Caption(), QStringLiteral("Integração Monioramento de Viagem - Ravex"));
+    t->btn_EnviaClick(nullptr);
+    const QString log = t->memoRetorno->Lines().join('\n');
+    EXPECT_TRUE(t->memoRetorno->Lines().contains(QStringLiteral("Notas Fiscal Concluída"))) << log.toStdString();
+
+    const auto pedidos = ravex.peer().requests();
+    ASSERT_FALSE(pedidos.empty());
+    EXPECT_EQ(pedidos[0].method + " " + pedidos[0].path, "POST /oauth/token");
+    EXPECT_EQ(pedidos[0].header("Content-Type").rfind("application/x-www-form-urlencoded", 0), 0u);
+    EXPECT_EQ(ravex.registered("viagem").size(), 1u);
+    EXPECT_EQ(ravex.registered("entrega").size(), 2u);
+    EXPECT_EQ(ravex.registered("notaFiscal").size(), 2u);
+    EXPECT_EQ(ravex.registered("itemNota").size(), 3u);
+    semVirgulaNosNumeros();
+
+    const Json viagem = ravex.registered("viagem")[0];
+    EXPECT_EQ(viagem["identificador"], "50");
+    EXPECT_EQ(viagem["estimativaInicio"],
+              agora.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'")).toStdString());
+    EXPECT_EQ(viagem["pesoBrutoTotal"], "12900.25");
+    EXPECT_EQ(viagem["valor"], "21235.25");
+    EXPECT_EQ(viagem["kmEstimado"], "412.5");
+    EXPECT_EQ(viagem["transportadoraId"], "901");
+    EXPECT_EQ(viagem["veiculoId"], "902");
+    EXPECT_EQ(viagem["unidadeId"], "410");
+    // The deliveries go in reverse loading order; each note goes under its own order's delivery.
+    const auto entregas = ravex.registered("entrega");
+    EXPECT_EQ(entregas[0]["pontoReferenciaId"], "812");
+    EXPECT_EQ(entregas[0]["cidade"], "Campinas/SP");
+    EXPECT_EQ(entregas[1]["pontoReferenciaId"], "811");
+    const QString idViagem =
+        texto(QStringLiteral("select id_viagem_monitoramento from kevra_ven.romaneio where sequencial_romaneio = 50"));
+    ASSERT_FALSE(idViagem.isEmpty());
+    const QString entrega51 =
+        texto(QStringLiteral("select id_entrega_monitoramento from kevra_ven.pedido where sequencial_pedido = 51"));
+    const QString nota51 = texto(
+        QStringLiteral("select id_integracao_monitoramento from kevra_nfe.nota_fiscal where id_nota_fiscal = 51"));
+    int itensDa51 = 0;
+    for (const auto& r : pedidos)
+        if (r.path.find("/notasFiscais/" + nota51.toStdString() + "/itens") != std::string::npos) {
+            EXPECT_EQ(
+                r.path.rfind("/viagensFaturadas/" + idViagem.toStdString() + "/entregas/" + entrega51.toStdString(), 0),
+                0u)
+                << r.path;
+            ++itensDa51;
+        }
+    EXPECT_EQ(itensDa51, 2);
+    EXPECT_EQ(
+        contar(QStringLiteral("select count(*) from kevra_nfe.item_nota where id_integracao_monitoramento is null")),
+        0);
+    EXPECT_EQ(
+        contar(QStringLiteral("select count(*) from kevra_mat.integracao_log l join kevra_mat.integracao_recurso r"
+                              " on r.id_integracao_recurso = l.id_integracao_recurso where r.id_integracao_api = 32"
+                              " and l.situacao = 'Integração Concluida'")),
+        1 + 1 + 1 + 2 + 2 + 2 + 3);
+
+    // A second send finds everything stored and registers nothing.
+    ravex.peer().clearRequests();
+    auto* again = tela(3, 50);
+    again->btn_EnviaClick(nullptr);
+    EXPECT_EQ(ravex.registered("viagem").size(), 1u);
+    EXPECT_EQ(ravex.registered("itemNota").size(), 3u);
+    for (const auto& r : ravex.peer().requests())
+        EXPECT_NE(r.method, "POST") << r.path;
+    EXPECT_TRUE(again->memoRetorno->Lines().contains(QStringLiteral("Viagem já está integrado com Ravex")));
+
+    auto* cancela = tela(3, 50);
+    screen::ScreenScript script;
+    script.expectConfirmation(QStringLiteral("Atenção! Confirma o cancelamento?!"), mrYes);
+    cancela->btnCancelaClick(nullptr);
+    EXPECT_TRUE(ravex.tripCancelled(idViagem.toStdString()));
+    EXPECT_TRUE(
+        host.scalar(
+                QStringLiteral("select id_viagem_monitoramento from kevra_ven.romaneio where sequencial_romaneio = 50"))
+            .isNull());
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_ven.pedido where sequencial_romaneio = 50 and "
+                                    "id_entrega_monitoramento is not null")),
+              0);
+    EXPECT_EQ(contar(QStringLiteral(
+                  "select count(*) from kevra_nfe.nota_fiscal where id_integracao_monitoramento is not null")),
+              0);
+    EXPECT_EQ(contar(QStringLiteral(
+                  "select count(*) from kevra_nfe.item_nota where id_integracao_monitoramento is not null")),
+              0);
+}
+
+TEST_F(Ravex, ALoadThatIsNoInvoicedTripIsRefusedBeforeAnyCall) {
+    host.exec(QStringLiteral("update kevra_ven.romaneio set situacao = 'C' where sequencial_romaneio = 50"));
+    auto* t = tela(3, 50);
+    t->btn_EnviaClick(nullptr);
+    EXPECT_TRUE(ravex.registered("viagem").empty());
+    for (const auto& r : ravex.peer().requests())
+        EXPECT_EQ(r.path, "/oauth/token");
+    EXPECT_TRUE(t->memoRetorno->Lines().join('\n').contains(QStringLiteral("não é uma viagem faturada")));
+}
+
+TEST_F(Ravex, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheSecondTime) {
+    host.exec(QStringLiteral("update kevra_fin.cliente set id_integracao_ravex = null where codigo_cliente = 21"));
+    const std::string pr = ravex.knowState("PR");
+    const std::string sp = ravex.knowState("SP");
+    ravex.knowCity(pr, "Ponta Grossa");
+    ravex.knowCity(sp, "Campinas");
+    auto* t = tela(3, 0);
+    t->btnEnviaPedidosClick(nullptr);
+    const QString log = t->memoRetorno->Lines().join('\n');
+    EXPECT_TRUE(t->memoRetorno->Lines().contains(QStringLiteral("Pedido 60 integrado com sucesso...")))
+        << log.toStdString();
+    EXPECT_TRUE(t->memoRetorno->Lines().contains(QStringLiteral("Pedido 61 integrado com sucesso...")))
+        << log.toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_ven.pedido_integracao where situacao_integracao = 'E' "
+                                    "and sequencial_pedido in (60, 61)")),
+              2);
+    semVirgulaNosNumeros();
+
+    EXPECT_EQ(ravex.registered("grupoReferencia").size(), 2u);
+    ASSERT_EQ(ravex.registered("pontoReferencia").size(), 1u);
+    const Json ponto = ravex.registered("pontoReferencia")[0];
+    EXPECT_EQ(ponto["codigo"], "21");
+    EXPECT_EQ(ponto["tipoPessoa"], "J");
+    EXPECT_EQ(ponto["endereco"], "Rodovia Anhanguera km 95, 95");
+    EXPECT_EQ(QString::fromStdString(ponto["cidadeId"].get<std::string>()),
+              texto(QStringLiteral(
+                  "select id_cidade_ravex from kevra_fin.local_entrega where sequencial_local_entrega = 1")));
+    EXPECT_FALSE(
+        host.scalar(QStringLiteral(
+                        "select id_cidade_ravex from kevra_fin.local_entrega where sequencial_local_entrega = 1"))
+            .isNull());
+    EXPECT_FALSE(host.scalar(QStringLiteral("select id_cidade_ravex from kevra_fin.cliente where codigo_cliente = 20"))
+                     .isNull());
+    // The flour of two items is one product, sent once with its code's leading zero kept.
+    const auto produtos = ravex.registered("produto");
+    ASSERT_EQ(produtos.size(), 2u);
+    EXPECT_EQ(produtos[0]["codigo"], "0045");
+    EXPECT_EQ(produtos[0]["pesoLiquido"], "25");
+    EXPECT_EQ(produtos[0]["pesoBruto"], "25.5");
+    const auto pedidos = ravex.registered("pedido");
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0]["numero"], "60");
+    EXPECT_EQ(pedidos[0]["pesoBruto"], "318.75");
+    EXPECT_EQ(pedidos[0]["pesoLiquido"], "312.50") << "the net weight goes as the net weight";
+    EXPECT_EQ(pedidos[0]["valorPedido"], "12875.00");
+    EXPECT_EQ(pedidos[0]["observacoes"], "Entregar pela manhãDoca 2");
+    EXPECT_EQ(pedidos[0]["dataPedido"],
+              QDateTime::fromString(QStringLiteral("14/12/2026 14:30:00"), QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                  .toUTC()
+                  .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'"))
+                  .toStdString());
+    EXPECT_EQ(pedidos[1]["pesoBruto"], "12000.00") << "weights of 10 000 and more keep their digits";
+    const auto itens = ravex.registered("itemPedido");
+    ASSERT_EQ(itens.size(), 3u);
+    EXPECT_EQ(itens[1]["quantidade"], "2.5");
+    // Each item carries its own weights.
+    EXPECT_EQ(itens[0]["pesoBruto"], "255.00");
+    EXPECT_EQ(itens[0]["pesoLiquido"], "250.00");
+    EXPECT_EQ(itens[1]["pesoBruto"], "63.75");
+    EXPECT_EQ(itens[1]["pesoLiquido"], "62.50");
+
+    // Everything has its id now: a second run sends nothing.
+    ravex.peer().clearRequests();
+    auto* again = tela(3, 0);
+    again->btnEnviaPedidosClick(nullptr);
+    for (const auto& r : ravex.peer().requests())
+        EXPECT_TRUE(r.method == "GET" || r.path == "/oauth/token") << r.method << " " << r.path;
+    EXPECT_EQ(ravex.registered("pedido").size(), 2u);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_ven.pedido_integracao")), 2);
+}
+
+TEST_F(Ravex, RouteImportMakesOneLoadPerRouteInLoadingOrderAndARejectedOrderLeavesNothing) {
+    const std::string rota = ravex.planRoute("JKL-0M12", 125400, {{"70", 1}, {"71", 2}, {"72", 3}});
+    auto* t = tela(3, 0);
+    t->btnProcessaRetornoClick(nullptr);
+    const QString log = t->memoRetorno->Lines().join('\n');
+    const QVariant carga =
+        host.scalar(QStringLiteral("select sequencial_romaneio from kevra_ven.romaneio where id_integracao_ravex = :r"),
+                    {p("r", QString::fromStdString(rota))});
+    ASSERT_FALSE(carga.isNull()) << log.toStdString();
+    EXPECT_EQ(host.scalar(QStringLiteral("select km_final from kevra_ven.romaneio where sequencial_romaneio = :c"),
+                          {p("c", carga)})
+                  .toDouble(),
+              125.4);
+    EXPECT_EQ(
+        host.scalar(QStringLiteral("select codigo_veiculo from kevra_ven.romaneio where sequencial_romaneio = :c"),
+                    {p("c", carga)})
+            .toInt(),
+        4);
+    EXPECT_EQ(host.scalar(QStringLiteral("select placa_veiculo from kevra_ven.romaneio where sequencial_romaneio = :c"),
+                          {p("c", carga)})
+                  .toString(),
+              QStringLiteral("JKL0M12"))
+        << "the load carries the vehicle's registered plate";
+    QStringList ordem;
+    for (int pedido : {70, 71, 72})
+        ordem << host.scalar(QStringLiteral("select sequencial_romaneio || ':' || ordem_carregamento from "
+                                            "kevra_ven.pedido where sequencial_pedido = :p"),
+                             {p("p", pedido)})
+                     .toString();
+    const QString c = carga.toString();
+    EXPECT_EQ(ordem, (QStringList{c + ":3", c + ":2", c + ":1"}));
+    EXPECT_EQ(contar(QStringLiteral(
+                  "select count(*) from kevra_ven.retorno_roteirizador_pedido where ordem_carregamento in (1, 2, 3)")),
+              3);
+    const QString ponteiro = texto(QStringLiteral(
+        "select ponteiro_integracao from kevra_mat.integracao_recurso where id_integracao_recurso = 357"));
+    EXPECT_FALSE(ponteiro.isEmpty()) << "a complete run moves the window";
+
+    // A route holding an order of another company: nothing of it is written; the window stays.
+    host.exec(QStringLiteral(
+        "update kevra_mat.integracao_recurso set ponteiro_integracao = null where id_integracao_recurso = 357"));
+    const std::string rejeitada = ravex.planRoute("JKL0M12", 5000, {{"74", 1}, {"73", 2}});
+    auto* rerun = tela(3, 0);
+    rerun->btnProcessaRetornoClick(nullptr);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_ven.romaneio where id_integracao_ravex = '") +
+                     QString::fromStdString(rejeitada) + QStringLiteral("'")),
+              0);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_ven.romaneio where id_integracao_ravex = '") +
+                     QString::fromStdString(rota) + QStringLiteral("'")),
+              1)
+        << "a route already on a load is not made twice";
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_ven.retorno_roteirizador")), 1);
+    EXPECT_TRUE(
+        host
+            .scalar(QStringLiteral(
+                "select ponteiro_integracao from kevra_mat.integracao_recurso where id_integracao_recurso = 357"))
+            .isNull());
+    EXPECT_TRUE(rerun->memoRetorno->Lines().contains(QStringLiteral("Pedido não é da empresa corrente")));
+}
+
+TEST_F(Ravex, VehicleUploadSendsTheTypeByItsCapacitiesAndTheVehicleOnceItsCarrierIsFound) {
+    host.exec(
+        QStringLiteral("update kevra_fro.equipamento set id_integracao_ravex = null where codigo_equipamento = 4"));
+    host.exec(QStringLiteral("update kevra_fro.proprietario set id_integracao_ravex = null where id_proprietario = 1"));
+    struct Caso {
+        const char* nome;
+        bool transportadoraConhecida;
+        std::size_t veiculos;
+        const char* linha;
+    };
+    const Caso casos[] = {
+        {"carrier unknown to Ravex", false, 0, "Transportadora não localizada"},
+        {"carrier found", true, 1, "Veículo enviado com sucesso..."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string transportadora = c.transportadoraConhecida ? ravex.knowCarrier("55666777000181") : "";
+        auto* t = tela(3, 0);
+        t->vCodigoVeiculo = 4;
+        t->btnEnviaCargaClick(nullptr);
+        EXPECT_TRUE(t->memoRetorno->Lines().contains(QString::fromUtf8(c.linha)))
+            << t->memoRetorno->Lines().join('\n').toStdString();
+        ASSERT_EQ(ravex.registered("veiculo").size(), c.veiculos);
+        if (c.veiculos) {
+            const Json veiculo = ravex.registered("veiculo")[0];
+            EXPECT_EQ(veiculo["transportadoraId"], transportadora);
+            EXPECT_EQ(veiculo["peso"], "14000.5") << "the weight is the weight capacity";
+            EXPECT_EQ(veiculo["cubagem"], "50");
+            EXPECT_EQ(veiculo["tara"], "8300.25");
+        }
+    }
+    // The type went once, named as itself, its weight the weight capacity.
+    ASSERT_EQ(ravex.registered("tipoVeiculo").size(), 1u);
+    const Json tipo = ravex.registered("tipoVeiculo")[0];
+    EXPECT_EQ(tipo["nome"], "Truck 14 t baú");
+    EXPECT_EQ(tipo["peso"], "14000.5");
+    EXPECT_EQ(tipo["cubagem"], "50");
+    semVirgulaNosNumeros();
+}
+
+}  // namespace
