@@ -49,8 +49,7 @@ QString SoapClient::call(const QString& url, const QString& service, const QStri
     xml::Document envelope = xml::Document::create(QStringLiteral("Envelope"), kSoap12, QStringLiteral("soap12"));
     envelope.root()
         .appendElement(QStringLiteral("Body"))
-        .appendElement(QStringLiteral("mdfeDadosMsg"),
-                       QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/") + service)
+        .appendElement(settings_.messageElement, settings_.wsdlNamespace + service)
         .appendCopy(message.root());
 
     net::HttpRequest request;

@@ -14,6 +14,10 @@ struct SoapSettings {
     QString caBundleFile;  // trusted roots of the authority's servers; empty: the system's
     int connectTimeoutMs = 10000;
     int timeoutMs = 60000;
+    // The element that carries the message in the body, and the services' namespace (the
+    // service name is appended): the MDF-e's unless a component names its own.
+    QString messageElement = QStringLiteral("mdfeDadosMsg");
+    QString wsdlNamespace = QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/");
 };
 
 class SoapClient {
@@ -21,7 +25,7 @@ public:
     // The client certificate is the one the operation already opened (it also signs).
     SoapClient(const SoapSettings& settings, const Pkcs12Certificate& certificate);
 
-    // Posts payload inside mdfeDadosMsg of the service's namespace and returns the
+    // Posts payload inside the message element of the service's namespace and returns the
     // authority's reply: the first element inside the result element of the answer body.
     // A payload that is not XML raises before anything is sent.
     QString call(const QString& url, const QString& service, const QString& payload) const;
