@@ -51,6 +51,7 @@ struct Note {
     QString protXml;           // protNFe
     QList<QString> eventXml;   // procEventoNFe
     std::set<QString> events;  // "<tpEvento>/<nSeqEvento>"
+    QString receipt;  // the lot it came in, while the lot is in processing
 };
 
 struct Lot {
@@ -215,6 +216,11 @@ struct NfeAuthoritySimulator::Private {
         const QString receipt =
             QStringLiteral("41") + QString::number(++lastReceipt).rightJustified(13, QLatin1Char('0'));
         lots[receipt] = Lot{protocols, processingRounds};
+        for (const xml::Element& nfe : sent) {
+            const QString key = nfe.firstChild(QStringLiteral("infNFe")).attribute(QStringLiteral("Id")).mid(3);
+            if (auto it = notes.find(key); it != notes.end() && it->second.receipt.isEmpty())
+                it->second.receipt = receipt;
+        }
         status(QStringLiteral("103"), QStringLiteral("Lote recebido com sucesso"));
         xml::Element rec = r.appendElement(QStringLiteral("infRec"));
         rec.appendTextElement(QStringLiteral("nRec"), receipt);
@@ -274,7 +280,14 @@ struct NfeAuthoritySimulator::Private {
             reason = QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']');
         } else {
             std::lock_guard lock(mutex);
-            if (auto it = notes.find(key); it != notes.end()) {
+            const auto pending = [&](const Note& n) {
+                auto lot = lots.find(n.receipt);
+                return lot != lots.end() && lot->second.pendingRounds > 0;
+            };
+            if (auto it = notes.find(key); it != notes.end() && pending(it->second)) {
+                status = QStringLiteral("105");
+                reason = QStringLiteral("Lote em processamento");
+            } else if (it != notes.end()) {
                 const Note& n = it->second;
                 status = n.status == QLatin1String("302") ? QStringLiteral("110") : n.status;
                 reason = n.status == QLatin1String("101")   ? QStringLiteral("Cancelamento de NF-e homologado")

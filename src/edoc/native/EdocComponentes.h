@@ -4,6 +4,7 @@
 // settings.
 
 class TspdMDFe;
+class TspdNFe;
 
 // Fiscal component set-up. The company's settings must be loaded. For a carrier (not 0) the
 // carrier's certificate, password and both INI paths are required, else an error names the
@@ -14,3 +15,8 @@ void ConfigurarComponenteMDFe(TspdMDFe* componente, int sequencial_transportador
 // carrier when sequencial_transportadora is not 0; it replaces the loaded company settings.
 // The caller owns and frees it.
 TspdMDFe* CriarComponenteMDFe(int codigo_empresa, int sequencial_transportadora);
+
+// The NF-e component's set-up for the company (its settings loaded): "nfeConfig.ini" beside the
+// host program, the company's CNPJ, UF, certificate and logo. Without the file the component
+// stays unconfigured and its transmissions fail naming what is missing.
+void ConfigurarComponenteNFe(TspdNFe* componente);

@@ -1,6 +1,7 @@
 #include "edoc/native/U_eDoc_Nativo.h"
 
 #include "platform/fiscal/TspdMDFe.h"
+#include "platform/fiscal/TspdNFe.h"
 
 TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
 
@@ -9,6 +10,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     F_eDoc_Nativo = this;
     spdMDFe = new TspdMDFe(this);
     spdMDFe->Name = QStringLiteral("spdMDFe");
+    spdNFe = new TspdNFe(this);
+    spdNFe->Name = QStringLiteral("spdNFe");
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() {

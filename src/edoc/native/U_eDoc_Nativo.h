@@ -11,6 +11,7 @@
 #include "edoc/common/U_eDocCentro.h"
 
 class TspdMDFe;
+class TspdNFe;
 
 class TF_eDoc_Nativo : public TF_eDocCentro {
 public:
@@ -54,6 +55,41 @@ public:
                          double codigo_empresa, const QString& numero_mdfe) override;
     TspdMDFe* componenteDAMDFE() override;
     bool emContingenciaMDFe() override;
+
+    // The NF-e page through the NF-e component (U_eDoc_Nativo_NFe.cpp).
+    TspdNFe* spdNFe = nullptr;
+    void montarTX2NFe(TNFe& nota);
+    // The selected notes (ID_NOTA_FISCAL, CHAVE_ACESSO, NUMERO_DOCUMENTO) as one batch; the last
+    // applied return comes back in retorno.
+    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
+    TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
+    void gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar);
+    // confirmar false: inside a caller's transaction, which the writer then leaves open.
+    void setarSituacaoNFeProcessamento(double id_nota, bool confirmar = true);
+    void setarSituacaoNFeAutorizada(const QString& protocolo, const QString& data_autorizacao, const QString& situacao,
+                                    double id_nota);
+    void setarSituacaoNFeDenegada(double id_nota);
+    void setarSituacaoNFeDigitacao(double id_nota);
+    void setarSituacaoNFeCancelada(double id_nota, const QString& protocoloCancelamento,
+                                   const QString& dataCancelamento, const QString& xmlDestinatario,
+                                   bool confirmar = true);
+    void gravarXMLNFe(double id_nota, const QStringList& xml);
+    void gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo);
+    void validarRegraTransportadora(double id_nota);
+    TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
+    // The receipt path when the note has a receipt, then the note's own consultation.
+    TRetornoManager resolverNFeFacade(double id_nota, const QString& chave_acesso);
+    void resolverNFe(const TRetornoManager& retorno);
+    // "cStat - xMotivo" of the NF-e service in the component's mode.
+    QString statusServicoNFe();
+    void cancelarNFe(double id_nota_fiscal);
+    void cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento);
+    // Milliseconds before the first receipt query of an asynchronous batch (5000).
+    void definirEsperaRecibo(int ms) { esperaRecibo_ = ms; }
+
+private:
+    int esperaRecibo_ = 5000;
+    bool reenviandoEPEC_ = false;
 };
 
 extern TF_eDoc_Nativo* F_eDoc_Nativo;
