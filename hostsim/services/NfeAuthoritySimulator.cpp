@@ -573,6 +573,13 @@ void NfeAuthoritySimulator::setProcessingRounds(int rounds) {
     d->processingRounds = rounds;
 }
 
+void NfeAuthoritySimulator::finishLots()
+{
+    std::lock_guard lock(d->mutex);
+    for (auto& [receipt, lot] : d->lots)
+        lot.pendingRounds = 0;
+}
+
 void NfeAuthoritySimulator::denyRecipients(const QStringList& documents) {
     std::lock_guard lock(d->mutex);
     d->denied = documents;

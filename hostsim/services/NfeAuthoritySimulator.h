@@ -38,6 +38,8 @@ public:
     void registerEpec(const QString& key);
     // How many receipt queries of an asynchronous batch answer 105 (in processing) before 104.
     void setProcessingRounds(int rounds);
+    // Every lot received is done: its next receipt query answers its protocols.
+    void finishLots();
     // Recipients (CNPJ or CPF) whose notes are denied (302) instead of authorised.
     void denyRecipients(const QStringList& documents);
     // The service status the authorisers answer (107 in operation by default).

@@ -77,8 +77,10 @@ public:
     void gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo);
     void validarRegraTransportadora(double id_nota);
     TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
-    // The receipt path when the note has a receipt, then the note's own consultation.
-    TRetornoManager resolverNFeFacade(double id_nota, const QString& chave_acesso);
+    // The notes in processing of Q_Notas (ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO, NUMERO_RECIBO,
+    // FORMA_EMISSAO, ARQUIVO_NFE), from its first row: the whole lot by its receipt when the user
+    // agrees, else note by note (an EPEC note is transmitted normally, the others consulted).
+    void resolverNFeFacade(TQuery* Q_Notas);
     void resolverNFe(const TRetornoManager& retorno);
     // "cStat - xMotivo" of the NF-e service in the component's mode.
     QString statusServicoNFe();

@@ -22,6 +22,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TLabel.h"
+#include "platform/vcl/TRichEdit.h"
 #include "shared/U_KEVRA.h"
 
 using edoc::lerArquivo;
@@ -444,43 +445,98 @@ TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double
     return documento;
 }
 
-TRetornoManager TF_eDoc_Nativo::resolverNFeFacade(double id_nota, const QString& chave_acesso) {
-    exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
-    auto nota = NovaConsulta({QStringLiteral("select numero_recibo from KEVRA_NFE.nota_fiscal"),
-                              QStringLiteral(" where id_nota_fiscal = :id_nota")});
-    nota->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
-    nota->Open();
-    const QString recibo = nota->FieldByName(QStringLiteral("NUMERO_RECIBO"))->AsString().trimmed();
-    // The receipt path first: the batch's answer for this note.
-    if (!recibo.isEmpty()) {
-        try {
-            TRetornoRecibo q;
-            LerRetornoProtocolos(spdNFe->ConsultarRecibo(recibo), 50, q);
-            for (const TRetornoManager& protocolo : q.protNFe) {
-                if (protocolo.chaveAcesso != chave_acesso)
-                    continue;
-                const TRetornoManager m = aplicarRetornoDocumento(id_nota, protocolo, descricaoModo(*spdNFe));
-                const QString arquivo =
-                    QDir(spdNFe->DiretorioXmlDestinatario).filePath(chave_acesso + QStringLiteral("-nfe.xml"));
-                if (QFile::exists(arquivo))
-                    gravarXMLNFe(id_nota, QStringList{lerArquivo(arquivo)});
-                resolverNFe(m);
-                return m;
-            }
-        } catch (const Exception&) {
-            // The note's own consultation answers below.
-        }
+void TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
+    RichProgresso->Clear();
+    if (spdNFe->ModoOperacao != TspdNFe::moNormal) {
+        MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), mtWarning, {mbOK},
+                   0);
+        return;
     }
-    const TRetornoManager m = consultarNFe(chave_acesso, id_nota);
-    const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario).filePath(chave_acesso + QStringLiteral("-nfe.xml"));
-    if (m.situacao == QLatin1String("A") && QFile::exists(arquivo))
-        gravarXMLNFe(id_nota, QStringList{lerArquivo(arquivo)});
-    resolverNFe(m);
-    return m;
+    const auto texto = [&](const char* campo) { return Q_Notas->FieldByName(QLatin1String(campo))->AsString(); };
+    const auto gravarArquivo = [&](double id, const QString& chave, const QString& arquivoAtual) {
+        const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-nfe.xml"));
+        if (arquivoAtual.isEmpty() && QFile::exists(arquivo))
+            gravarXMLNFe(id, QStringList{lerArquivo(arquivo)});
+    };
+    // The whole lot by its receipt, when the user agrees; any failure leaves it to the notes.
+    bool lote = false;
+    Q_Notas->First();
+    try {
+        const QString recibo = texto("NUMERO_RECIBO").trimmed();
+        if (!recibo.isEmpty() && texto("SITUACAO") == QLatin1String("P")) {
+            auto doLote =
+                NovaConsulta({QStringLiteral("SELECT count(1)over() qtde_nfe, numero_recibo, chave_acesso, "
+                                             "id_nota_fiscal, situacao, arquivo_nfe, numero_documento FROM "
+                                             "KEVRA_NFE.NOTA_FISCAL WHERE NUMERO_RECIBO = :P_RECIBO")});
+            doLote->ParamByName(QStringLiteral("P_RECIBO"))->SetAsString(recibo);
+            doLote->Open();
+            const int quantidade = doLote->IsEmpty() ? 0 : doLote->FieldByName(QStringLiteral("QTDE_NFE"))->AsInteger();
+            if (quantidade > 1) {
+                TRetornoRecibo q;
+                LerRetornoProtocolos(spdNFe->ConsultarRecibo(recibo), quantidade, q);
+                if (q.cStat == QLatin1String("104") &&
+                    MessageDlg(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo "
+                                              "Lote/Recibo?"),
+                               mtConfirmation, {mbYes, mbNo}, 0) == mrYes) {
+                    lote = true;
+                    for (const TRetornoManager& protocolo : q.protNFe) {
+                        if (protocolo.chaveAcesso.isEmpty() ||
+                            !doLote->Locate(QStringLiteral("CHAVE_ACESSO"), protocolo.chaveAcesso) ||
+                            doLote->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("P"))
+                            continue;
+                        const double id = doLote->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+                        TRetornoManager documento;
+                        montarRetornoDocumento(protocolo, id, documento);
+                        gravarArquivo(id, protocolo.chaveAcesso,
+                                      doLote->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
+                        resolverNFe(documento);
+                    }
+                }
+            }
+        }
+    } catch (const Exception&) {
+        lote = false;
+    }
+    if (lote)
+        return;
+    // Note by note, from the first row of the list.
+    try {
+        for (Q_Notas->First(); !Q_Notas->Eof(); Q_Notas->Next()) {
+            if (texto("SITUACAO") != QLatin1String("P"))
+                continue;
+            const double id = Q_Notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+            const QString chave = texto("CHAVE_ACESSO").trimmed();
+            if (!chave.isEmpty() && texto("FORMA_EMISSAO") == QLatin1String("4")) {
+                // An EPEC note: its normal transmission, as a batch of one.
+                auto uma =
+                    NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
+                                                 "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
+                uma->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id);
+                uma->Open();
+                TRetornoManager retorno;
+                enviarLoteNFe(uma.get(), retorno);
+            } else if (!chave.isEmpty()) {
+                exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
+                resolverNFe(consultarNFe(chave, id));
+                gravarArquivo(id, chave, texto("ARQUIVO_NFE"));
+            } else {
+                exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+                setarSituacaoNFeDigitacao(id);
+                exibirLog(QStringLiteral("NFe Resolvida!!"), clBlack);
+            }
+            exibirLog(QString(), clBlack);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
 }
 
 void TF_eDoc_Nativo::resolverNFe(const TRetornoManager& retorno) {
-    if (retorno.situacao == QLatin1String("P")) {
+    const QString& s = retorno.situacao;
+    if (s == QLatin1String("P") || s.isEmpty() || s == QLatin1String("REGISTRADA") || s == QLatin1String("ENVIADA") ||
+        s == QLatin1String("RECEBIDA")) {
         // Still in processing at the authority: said so, and kept as it is.
         exibirLog(QStringLiteral("NFe: ") + retorno.numero_documento +
                       QStringLiteral(" : ainda em processamento na SEFAZ (") + retorno.codigoRetorno +
@@ -488,8 +544,13 @@ void TF_eDoc_Nativo::resolverNFe(const TRetornoManager& retorno) {
                   clBlack);
         return;
     }
-    gravarRetornoNFe(retorno, false);
-    exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
+    try {
+        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        gravarRetornoNFe(retorno, true);
+        exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
 }
 
 QString TF_eDoc_Nativo::statusServicoNFe() {

@@ -71,6 +71,14 @@ protected:
         q->Open();
         return q;
     }
+    std::unique_ptr<TQuery> notas(const QString& ids) {
+        auto q = NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO, NUMERO_RECIBO, "
+                                              "FORMA_EMISSAO, ARQUIVO_NFE from KEVRA_NFE.NOTA_FISCAL where "
+                                              "ID_NOTA_FISCAL in (%1)")
+                                   .arg(ids)});
+        q->Open();
+        return q;
+    }
     QVariant coluna(const char* nome, int id) {
         return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %2")
                              .arg(QLatin1String(nome))
@@ -159,17 +167,24 @@ TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {
     form->FNumeroTentativas = 0;
     envia(QStringLiteral("101, 102"));
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
-    const QString chave = coluna("CHAVE_ACESSO", 101).toString();
     // Still in processing at the authority: kept "P", and said so.
-    TRetornoManager r = form->resolverNFeFacade(101, chave);
+    form->resolverNFeFacade(notas(QStringLiteral("102, 101")).get());
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     EXPECT_TRUE(log().contains("ainda em processamento")) << log().toStdString();
 
-    // Once the authority is done with the lot, the receipt path brings the protocol.
-    for (int i = 0; i < 12 && coluna("SITUACAO", 101).toString() == "P"; ++i)
-        r = form->resolverNFeFacade(101, chave);
-    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
-    EXPECT_TRUE(coluna("ARQUIVO_NFE", 101).toString().contains("<nfeProc"));
+    // Once the authority is done with the lot, the receipt brings both protocols at once.
+    simulador->finishLots();
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo "
+                                                 "Lote/Recibo?"),
+                                  mrYes);
+        form->resolverNFeFacade(notas(QStringLiteral("101, 102")).get());
+    }
+    for (int id : {101, 102}) {
+        EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << log().toStdString();
+        EXPECT_TRUE(coluna("ARQUIVO_NFE", id).toString().contains("<nfeProc"));
+    }
 }
 
 TEST_F(PaginaNFe, AComponentWithOnlyThePollingKeysFailsNamingWhatIsMissing) {
