@@ -1,6 +1,8 @@
 // kevra-host: the simulated host ERP. It opens (or creates and seeds) the embedded database,
 // logs the user in, parks the connection parameters for the module, loads the module and calls
-// DBSync, Ex_F_MDFe and LibExit in that order.
+// DBSync, Ex_F_MDFe and LibExit in that order. With the demo build of the module (the default
+// beside this program) it shows its own window instead, whose menus open the manifest list and
+// the demo module's other entries (Ex_Demo); --open runs one entry and exits.
 
 #include <cstdio>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <QWidget>
 
 #include "DemoAuthority.h"
+#include "HostWindow.h"
 #include "platform/rtl/Exception.h"
 #include "HostDatabase.h"
 #include "platform/db/HostHandle.h"
@@ -44,7 +47,9 @@ QString programFolder() {
 
 QString defaultModule(const QString& programFolder) {
     const QDir here(programFolder);
-    for (const QString& candidate : {here.filePath(QStringLiteral("libkevra_mdfe.so")),
+    for (const QString& candidate : {here.filePath(QStringLiteral("libkevra_mdfe_demo.so")),
+                                     here.filePath(QStringLiteral("../demo/libkevra_mdfe_demo.so")),
+                                     here.filePath(QStringLiteral("libkevra_mdfe.so")),
                                      here.filePath(QStringLiteral("../../src/libkevra_mdfe.so"))})
         if (QFileInfo::exists(candidate))
             return QFileInfo(candidate).absoluteFilePath();
@@ -185,7 +190,12 @@ int main(int argc, char** argv) {
                                          QStringLiteral("Do not start the demo's tax authority on loopback."));
     const QCommandLineOption schemas(QStringLiteral("schemas"), QStringLiteral("The authority's MDF-e schemas."),
                                      QStringLiteral("DIR"), QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00"));
-    parser.addOptions({database, module, user, password, passwordStdin, company, language, nonModal, screenshot, noAuthority, schemas});
+    const QCommandLineOption openEntry(QStringLiteral("open"),
+                                       QStringLiteral("Open one entry of the demo module instead of the host's menus, and exit "
+                                                      "when it is closed; \"list\" lists the entries."),
+                                       QStringLiteral("NAME"));
+    parser.addOptions(
+        {database, module, user, password, passwordStdin, company, language, nonModal, screenshot, noAuthority, schemas, openEntry});
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -217,6 +227,23 @@ int main(int argc, char** argv) {
         library = std::make_unique<hostsim::ModuleLibrary>(parser.value(module));
     } catch (const Exception& e) {
         return fail(Module, e.Message);
+    }
+    const QString entry = parser.value(openEntry);
+    const QList<QStringList> entries = hostsim::HostWindow::entries(*library);
+    if (parser.isSet(openEntry)) {
+        if (!library->Ex_Demo)
+            return fail(Usage, QStringLiteral("--open needs the demo build of the module (libkevra_mdfe_demo.so)"));
+        QStringList names;
+        for (const QStringList& e : entries)
+            names << e[2];
+        if (entry == QLatin1String("list")) {
+            QTextStream out(stdout);
+            for (const QStringList& e : entries)
+                out << e[2] << '\t' << e[0] << " > " << e[1] << '\n';
+            return Ok;
+        }
+        if (!names.contains(entry))
+            return fail(Usage, QStringLiteral("no demo entry named %1; the entries: %2").arg(entry, names.join(QStringLiteral(", "))));
     }
 
     oracle::installDialect();
@@ -319,8 +346,18 @@ int main(int argc, char** argv) {
     int status = Ok;
     try {
         library->DBSync(nullptr, &handle, nullptr);
-        library->Ex_F_MDFe(nullptr, modal ? 1 : 0);
-        if (!modal) {
+        if (parser.isSet(openEntry)) {
+            const QByteArray name = entry.toUtf8();
+            if (const char* why = library->Ex_Demo(name.constData()))
+                status = fail(ModuleFailed, QStringLiteral("the entry %1 failed: %2").arg(entry, QString::fromUtf8(why)));
+        } else if (library->Ex_Demo && modal && shotFile.isEmpty()) {
+            hostsim::HostWindow window(*library);
+            window.show();
+            app.exec();
+        } else {
+            library->Ex_F_MDFe(nullptr, modal ? 1 : 0);
+        }
+        if (!modal && !parser.isSet(openEntry)) {
             QCoreApplication::processEvents();
             if (!shotFile.isEmpty()) {
                 for (int i = 0; i < 10 && !shotTaken && moduleWindow(); ++i)

@@ -282,3 +282,29 @@ TEST(KevraHost, TakesThePasswordFromTheEnvironmentOrStandardInput) {
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     EXPECT_TRUE(r.calls.contains(QStringLiteral("*BDE*PASSWORD=from-stdin 4"))) << r.calls.join(' ').toStdString();
 }
+
+// The demo module's entries: listed and opened by name after DBSync, an unknown name refused
+// before anything is made, and the shipped module (no Ex_Demo) refused for --open.
+TEST(KevraHost, OpensTheDemoModulesEntriesByName) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("host.db"));
+    const QStringList base{QStringLiteral("--database"), database, QStringLiteral("--module"),
+                           QStringLiteral(KEVRA_RECORDING_MODULE), QStringLiteral("--open")};
+
+    HostRun r = runHost(dir, base + QStringList{QStringLiteral("list")});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_EQ(r.stdoutText, QStringLiteral("gravada\tTeste > Tela gravada\n"));
+
+    r = runHost(dir, base + QStringList{QStringLiteral("outra")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.stderrText.contains(QLatin1String("no demo entry named outra; the entries: gravada")))
+        << r.stderrText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(database));
+
+    r = runHost(dir, base + QStringList{QStringLiteral("gravada")});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    ASSERT_GE(r.calls.size(), 3);
+    EXPECT_TRUE(r.calls.first().startsWith(QLatin1String("DBSync")));
+    EXPECT_EQ(r.calls.mid(r.calls.size() - 2), (QStringList{QStringLiteral("Ex_Demo gravada"), QStringLiteral("LibExit")}));
+    EXPECT_FALSE(r.calls.join(QLatin1Char('\n')).contains(QLatin1String("Ex_F_MDFe")));
+}

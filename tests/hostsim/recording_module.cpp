@@ -44,3 +44,11 @@ extern "C" __attribute__((visibility("default"))) void Ex_F_MDFe(void*, unsigned
 extern "C" __attribute__((visibility("default"))) void LibExit() {
     record(QStringLiteral("LibExit"));
 }
+
+// The demo build's extra entry: lists one entry, records the ones it is asked to open.
+extern "C" __attribute__((visibility("default"))) const char* Ex_Demo(const char* entrada) {
+    if (!entrada)
+        return "Teste\tTela gravada\tgravada\n";
+    record(QStringLiteral("Ex_Demo %1").arg(QString::fromUtf8(entrada)));
+    return nullptr;
+}
