@@ -39,6 +39,10 @@ void PkgNotaFiscal::registerRoutines() {
     // The carrier rules of the host: none refuses a note of the demo.
     r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA"), {inNumber("P_ID_NOTA")},
                    [](oracle::RoutineCall&) {});
+    // The note's NF-e records regenerated from its source document: the demo's notes have no
+    // source documents of their own, so their records stay as they are.
+    r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.GERAR_NFE"), {inNumber("P_ID_NOTA"), inNumber("P_FLAG")},
+                   [](oracle::RoutineCall&) {});
     // The note's cancellation in the books: its justification and the mark, once.
     r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE"),
                    {inNumber("P_ID_NOTA"), inNumber("P_REIMPRIME"), inText("P_JUSTIFICATIVA"), inText("P_DATA"),

@@ -81,6 +81,7 @@ public:
     // FORMA_EMISSAO, ARQUIVO_NFE), from its first row: the whole lot by its receipt when the user
     // agrees, else note by note (an EPEC note is transmitted normally, the others consulted).
     void resolverNFeFacade(TQuery* Q_Notas);
+    void resolverNFeContingencia(TQuery* notas) override { resolverNFeFacade(notas); }
     void resolverNFe(const TRetornoManager& retorno);
     // "cStat - xMotivo" of the NF-e service in the component's mode.
     QString statusServicoNFe();

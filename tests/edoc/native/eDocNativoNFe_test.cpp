@@ -10,6 +10,7 @@
 #include "LoopbackCertificates.h"
 #include "NfeAuthoritySimulator.h"
 #include "ScreenScript.h"
+#include "edoc/dialogs/U_eDocContingenciaEPEC.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdNFe.h"
@@ -199,5 +200,30 @@ TEST_F(PaginaNFe, AComponentWithOnlyThePollingKeysFailsNamingWhatIsMissing) {
         FAIL() << "an unconfigured component sent";
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message.contains("Servidores_")) << e.Message.toStdString();
+    }
+}
+
+TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
+    for (int id : {103, 104})
+        simulador->registerEpec(coluna("CHAVE_ACESSO", id).toString());
+    form->Q_Parametros->Close();
+    form->Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(2);
+    form->Q_Parametros->Open();
+    screen::ScreenScript script;
+    script.expectModal<TF_eDocContingenciaEPEC>([this](TF_eDocContingenciaEPEC* d) {
+        // The centre's company only, both ticked.
+        EXPECT_EQ(d->Q_Nota->RecordCount(), 2);
+        EXPECT_EQ(d->lblErrosQTD->Caption(), "2");
+        d->B_GravaClick(nullptr);
+        EXPECT_EQ(d->Q_Nota->RecordCount(), 2);  // kept in sight with their new situation
+        EXPECT_EQ(d->lblAutorizadosQTD->Caption(), "2");
+        EXPECT_EQ(d->RichProgresso->Lines().last(), "Processo Concluído");
+        d->Close();
+    });
+    form->btnContingenciaClick(nullptr);
+    EXPECT_TRUE(script.satisfied());
+    for (int id : {103, 104}) {
+        EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << log().toStdString();
+        EXPECT_TRUE(coluna("ARQUIVO_NFE", id).toString().contains("<nfeProc"));
     }
 }
