@@ -9,6 +9,9 @@
 //   simulator, so consults and events on them are answered (it keeps nothing between runs);
 // - the demo companies' certificate settings in KEVRA_NFE.PARAMETROS: an A1 certificate made
 //   for the companies' CNPJ base, with a password drawn at random when it is made.
+// Beside it runs the NF-e side of the authority (NfeAuthoritySimulator, schemas nfe-4.00), named in
+// "nfeConfig.ini" in the same folder with the centre's polling keys; the demo's authorised notes
+// and the EPEC events of its contingency notes are made known to it at start.
 // It also starts the document-manager service on loopback and gives the companies its address
 // and a password drawn at each start, so a company switched to it (MENSAGEIRO 'M') transmits
 // through it, and the centre's driver inclusion reaches it.
@@ -25,6 +28,7 @@ namespace hostsim {
 
 class DocumentManagerSimulator;
 class MdfeAuthoritySimulator;
+class NfeAuthoritySimulator;
 
 class DemoAuthority {
 public:
@@ -43,6 +47,7 @@ private:
     QString configFolder_;
     QString schemasDir_;
     std::unique_ptr<MdfeAuthoritySimulator> simulator_;
+    std::unique_ptr<NfeAuthoritySimulator> nfe_;
     std::unique_ptr<DocumentManagerSimulator> manager_;
 };
 
