@@ -14,7 +14,7 @@ QString dec(const char* expr, const char* mask = "FM9999999999990.00") {
 }
 
 QString somaItens(const char* column) {
-    return QStringLiteral("(SELECT %1 FROM KEVRA_NFE.VW_ITEM_NFE2 i WHERE i.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL)")
+    return QStringLiteral("(SELECT %1 FROM KEVRA_NFE.ITEM_NOTA i WHERE i.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL)")
         .arg(dec(QStringLiteral("NVL(SUM(i.%1), 0)").arg(QLatin1String(column)).toLatin1().constData()));
 }
 
@@ -53,7 +53,7 @@ QStringList sqlTagsNFe() {
         QStringLiteral(" DECODE(p.CNPJ_RESP_TECNICO, NULL, NULL, p.EMAIL_RESP_TECNICO) EMAIL_ZD05,"),
         QStringLiteral(" DECODE(p.CNPJ_RESP_TECNICO, NULL, NULL, p.FONE_RESP_TECNICO) FONE_ZD06,"),
         QStringLiteral(" n.ID_NOTA_FISCAL"),
-        QStringLiteral("  from KEVRA_NFE.VW_NFE2 n"),
+        QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
         QStringLiteral("  join KEVRA_FIS.EMPRESA e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  left join KEVRA_MAT.ESTADO uf on uf.UF = e.UF"),
         QStringLiteral("  left join KEVRA_VEN.ENTIDADE ee on ee.ID_ENTIDADE = e.ID_ENTIDADE"),
@@ -67,10 +67,10 @@ QStringList sqlTagsNFeFatura() {
     return {
         QStringLiteral(
             "select n.NUMERO_DOCUMENTO nFat_Y03, %1 vOrig_Y04, '0.00' vDesc_Y05, %1 vLiq_Y06, n.ID_NOTA_FISCAL")
-            .arg(dec("SUM(f.VDUP)")),
+            .arg(dec("SUM(f.VALOR)")),
         QStringLiteral(
-            "  from KEVRA_NFE.VW_FATURA2 f join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL"),
-        QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota"),
+            "  from KEVRA_NFE.DUPLICATA_NOTA f join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL"),
+        QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota and f.VALOR > 0"),
         QStringLiteral(" group by n.NUMERO_DOCUMENTO, n.ID_NOTA_FISCAL"),
     };
 }
@@ -79,14 +79,14 @@ QStringList sqlTagsNFeDuplicatas() {
     // An instalment is written when it falls due after the issue or when there are several.
     return {
         QStringLiteral("select LPAD(f.NUMERO, 3, '0') nDup_Y08, TO_CHAR(f.VENCIMENTO, 'YYYY-MM-DD') dVenc_Y09,"),
-        QStringLiteral(" %1 vDup_Y10, f.ID_NOTA_FISCAL").arg(dec("f.VDUP")),
+        QStringLiteral(" %1 vDup_Y10, f.ID_NOTA_FISCAL").arg(dec("f.VALOR")),
         QStringLiteral(
-            "  from KEVRA_NFE.VW_FATURA2 f join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL"),
-        QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota"),
+            "  from KEVRA_NFE.DUPLICATA_NOTA f join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL"),
+        QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota and f.VALOR > 0"),
         QStringLiteral("   and (TRUNC(f.VENCIMENTO) > TRUNC(n.DATA_EMISSAO)"),
-        QStringLiteral(
-            "        or (select count(*) from KEVRA_NFE.VW_FATURA2 g where g.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL) > 1)"),
-        QStringLiteral(" order by f.NUMERO, f.VENCIMENTO, f.VDUP"),
+        QStringLiteral("        or (select count(*) from KEVRA_NFE.DUPLICATA_NOTA g where g.ID_NOTA_FISCAL = "
+                       "f.ID_NOTA_FISCAL and g.VALOR > 0) > 1)"),
+        QStringLiteral(" order by f.NUMERO, f.VENCIMENTO, f.VALOR"),
     };
 }
 
@@ -114,7 +114,7 @@ QStringList sqlTagsNFeItem() {
                  aliquota.arg(QStringLiteral("CST_COFINS"), dec("i.ALIQUOTA_COFINS", "FM990.0000")),
                  aliquota.arg(QStringLiteral("CST_COFINS"), dec("i.VALOR_COFINS"))),
         QStringLiteral(" i.ID_ITEM_NOTA"),
-        QStringLiteral("  from KEVRA_NFE.VW_ITEM_NFE2 i"),
+        QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
         QStringLiteral(" where i.ID_NOTA_FISCAL = :id_nota_fiscal"),
         QStringLiteral(" order by i.NUMERO_ITEM"),
     };
