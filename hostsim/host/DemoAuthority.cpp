@@ -13,6 +13,7 @@
 #include "platform/db/Engine.h"
 #include "platform/rtl/Exception.h"
 #include "LoopbackCertificates.h"
+#include "CteAuthoritySimulator.h"
 #include "MdfeAuthoritySimulator.h"
 #include "NfeAuthoritySimulator.h"
 
@@ -51,6 +52,8 @@ DemoAuthority::DemoAuthority(const QString& folder, const QString& configFolder,
     : folder_(folder), configFolder_(configFolder), schemasDir_(schemasDir) {}
 
 DemoAuthority::~DemoAuthority() {
+    if (cteSimulator_)
+        cteSimulator_->stop();
     if (manager_)
         manager_->stop();
     if (simulator_)
@@ -122,10 +125,10 @@ void DemoAuthority::start(db::Connection& connection) {
     simulator_->start();
     // What the demo data says the authority already holds (the simulator keeps nothing between runs).
     db::ParamList none;
-    db::ExecResult held = connection.execute(
-        QStringLiteral("SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, SITUACAO_MDFE FROM KEVRA_FIS.MDFE "
-                       "WHERE SITUACAO_MDFE IN ('A', 'C', 'E') AND CHAVE_ACESSO IS NOT NULL"),
-        none);
+    db::ExecResult held =
+        connection.execute(QStringLiteral("SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, SITUACAO_MDFE FROM KEVRA_FIS.MDFE "
+                                          "WHERE SITUACAO_MDFE IN ('A', 'C', 'E') AND CHAVE_ACESSO IS NOT NULL"),
+                           none);
     while (held.cursor && held.cursor->fetch()) {
         const QString situation = held.cursor->value(2).toString();
         simulator_->registerManifest(held.cursor->value(0).toString(), held.cursor->value(1).toString(),
@@ -135,7 +138,8 @@ void DemoAuthority::start(db::Connection& connection) {
     }
     held = {};
 
-    const QStringList states = column(connection, QStringLiteral("SELECT DISTINCT UF FROM KEVRA_FIS.EMPRESA ORDER BY UF"));
+    const QStringList states =
+        column(connection, QStringLiteral("SELECT DISTINCT UF FROM KEVRA_FIS.EMPRESA ORDER BY UF"));
     const QString config =
         QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n") +
         MdfeAuthoritySimulator::componentConfiguration(simulator_->baseUrl(),
@@ -170,6 +174,29 @@ void DemoAuthority::start(db::Connection& connection) {
     writeFile(QDir(configFolder_).filePath(QStringLiteral("nfeConfig.ini")),
               QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n") +
                   nfeConfig);
+    // The CT-e services: the published CT-e 4.00 schemas beside the manifests' ones.
+    const QString cteSchemas = QDir(schemasDir_).absoluteFilePath(QStringLiteral("../cte-4.00"));
+    if (QFileInfo(cteSchemas).isDir()) {
+        cteSimulator_ = std::make_unique<CteAuthoritySimulator>(
+            CteAuthoritySimulator::Options{certs.serverCert, certs.serverKey, certs.caCert, cteSchemas});
+        cteSimulator_->start();
+        db::ExecResult ctes = connection.execute(
+            QStringLiteral(
+                "SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, SITUACAO FROM KEVRA_FIS.CTE "
+                "WHERE SITUACAO IN ('A', 'C') AND CHAVE_ACESSO IS NOT NULL AND NUMERO_PROTOCOLO IS NOT NULL"),
+            none);
+        while (ctes.cursor && ctes.cursor->fetch())
+            cteSimulator_->registerCte(
+                ctes.cursor->value(0).toString(), ctes.cursor->value(1).toString(),
+                ctes.cursor->value(2).toString() == QLatin1String("C") ? QStringLiteral("101") : QStringLiteral("100"));
+        ctes = {};
+        writeFile(
+            QDir(configFolder_).filePath(QStringLiteral("cteConfig.ini")),
+            QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n") +
+                CteAuthoritySimulator::componentConfiguration(
+                    cteSimulator_->baseUrl(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("xml"))),
+                    certs.caCert, states, 5000, 30000));
+    }
 
     DocumentManagerSimulator::Options managerOptions;
     managerOptions.senha = randomPassword();
@@ -179,10 +206,14 @@ void DemoAuthority::start(db::Connection& connection) {
     const int managerPort = manager_->start();
 
     for (const QString& company : companies) {
-        db::ParamList params{param("caminho", certs.clientPkcs12), param("senha", password),
-                             param("host", manager_->host()), param("porta", QString::number(managerPort)),
-                             param("senhaManager", managerOptions.senha), param("grupo", managerOptions.grupo),
-                             param("usuario", managerOptions.usuario), param("empresa", company)};
+        db::ParamList params{param("caminho", certs.clientPkcs12),
+                             param("senha", password),
+                             param("host", manager_->host()),
+                             param("porta", QString::number(managerPort)),
+                             param("senhaManager", managerOptions.senha),
+                             param("grupo", managerOptions.grupo),
+                             param("usuario", managerOptions.usuario),
+                             param("empresa", company)};
         connection.execute(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :caminho, "
                                           "SENHA_CERTIFICADO = :senha, EDOC_HOST = :host, EDOC_PORTA = :porta, "
                                           "EDOC_SENHA = :senhaManager, EDOC_GRUPO = :grupo, EDOC_USUARIO = :usuario "

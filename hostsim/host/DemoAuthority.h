@@ -12,6 +12,8 @@
 // Beside it runs the NF-e side of the authority (NfeAuthoritySimulator, schemas nfe-4.00), named in
 // "nfeConfig.ini" in the same folder with the centre's polling keys; the demo's authorised notes
 // and the EPEC events of its contingency notes are made known to it at start.
+// The CT-e side of the authority (CT-e 4.00) starts beside it, with "cteConfig.ini" and the
+// demo's authorised CT-e made known to it.
 // It also starts the document-manager service on loopback and gives the companies its address
 // and a password drawn at each start, so a company switched to it (MENSAGEIRO 'M') transmits
 // through it, and the centre's driver inclusion reaches it.
@@ -22,13 +24,16 @@
 
 #include <QString>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 
 namespace hostsim {
 
 class DocumentManagerSimulator;
 class MdfeAuthoritySimulator;
 class NfeAuthoritySimulator;
+class CteAuthoritySimulator;
 
 class DemoAuthority {
 public:
@@ -49,6 +54,8 @@ private:
     std::unique_ptr<MdfeAuthoritySimulator> simulator_;
     std::unique_ptr<NfeAuthoritySimulator> nfe_;
     std::unique_ptr<DocumentManagerSimulator> manager_;
+    // The CT-e side of the authority, with "cteConfig.ini" beside the program.
+    std::unique_ptr<CteAuthoritySimulator> cteSimulator_;
 };
 
 }  // namespace hostsim

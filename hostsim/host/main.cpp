@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "DemoAuthority.h"
+#include "DemoPix.h"
 #include "HostWindow.h"
 #include "platform/rtl/Exception.h"
 #include "HostDatabase.h"
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Save the module's first window to a PNG file and exit."),
                                         QStringLiteral("FILE"));
     const QCommandLineOption noAuthority(QStringLiteral("no-authority"),
-                                         QStringLiteral("Do not start the demo's tax authority on loopback."));
+                                         QStringLiteral("Do not start the demo's tax authority and PIX services on loopback."));
     const QCommandLineOption schemas(QStringLiteral("schemas"), QStringLiteral("The authority's MDF-e schemas."),
                                      QStringLiteral("DIR"), QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00"));
     const QCommandLineOption openEntry(QStringLiteral("open"),
@@ -319,6 +320,20 @@ int main(int argc, char** argv) {
         } catch (const Exception& e) {
             deleteSessionRows(*connection);
             return fail(Authority, QStringLiteral("the demo's tax authority did not start: %1").arg(e.Message));
+        }
+    }
+    // The bank's PIX services, for the slips' QR codes and the PIX charges of the demo entries.
+    std::unique_ptr<hostsim::DemoPix> pix;
+    if (!parser.isSet(noAuthority)) {
+        const QFileInfo main(databaseFile);
+        pix = std::make_unique<hostsim::DemoPix>(
+            main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QStringLiteral(".pix"),
+            QCoreApplication::applicationDirPath());
+        try {
+            pix->start();
+        } catch (const Exception& e) {
+            deleteSessionRows(*connection);
+            return fail(Authority, QStringLiteral("the demo's PIX services did not start: %1").arg(e.Message));
         }
     }
 

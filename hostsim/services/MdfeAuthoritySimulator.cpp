@@ -31,35 +31,32 @@ const char* const kNs = "http://www.portalfiscal.inf.br/mdfe";
 const char* const kSoapNs = "http://www.w3.org/2003/05/soap-envelope";
 const QString kVerAplic = QStringLiteral("SIM-MDFe-1.0");
 
-QString now()
-{
+QString now() {
     return QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
 }
 
 // A reply of the authority's namespace and layout version.
-xml::Document authorityDocument(const QString& name)
-{
+xml::Document authorityDocument(const QString& name) {
     xml::Document doc = xml::Document::create(name, QString::fromLatin1(kNs));
     doc.root().setAttribute(QStringLiteral("versao"), QStringLiteral("3.00"));
     return doc;
 }
 
-void appendStored(xml::Element& parent, const QString& stored)
-{
+void appendStored(xml::Element& parent, const QString& stored) {
     parent.appendCopy(xml::Document::fromString(stored).root());
 }
 
 struct Event {
     QString type;
     int sequence = 0;
-    QString procXml;   // procEventoMDFe
+    QString procXml;  // procEventoMDFe
 };
 
 struct Manifest {
-    QString status = QStringLiteral("100");   // 100 authorised, 101 cancelled, 132 closed
+    QString status = QStringLiteral("100");  // 100 authorised, 101 cancelled, 132 closed
     QString protocol;
     QString received;
-    QString protXml;                          // protMDFe
+    QString protXml;  // protMDFe
     QList<Event> events;
 };
 
@@ -68,7 +65,7 @@ struct Reply {
     QString reason;
 };
 
-} // namespace
+}  // namespace
 
 struct MdfeAuthoritySimulator::Private {
     Options options;
@@ -83,16 +80,14 @@ struct MdfeAuthoritySimulator::Private {
 
     QString schema(const char* name) const { return QDir(options.schemasDir).filePath(QString::fromLatin1(name)); }
 
-    QString nextProtocol()
-    {
-        return QStringLiteral("941") + QString::number(QDate::currentDate().year() % 100)
-               + QString::number(++lastProtocol).rightJustified(10, QLatin1Char('0'));
+    QString nextProtocol() {
+        return QStringLiteral("941") + QString::number(QDate::currentDate().year() % 100) +
+               QString::number(++lastProtocol).rightJustified(10, QLatin1Char('0'));
     }
 
-    QString soap(const char* service, const char* result, const xml::Document& body) const
-    {
-        xml::Document envelope = xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs),
-                                                       QStringLiteral("soap12"));
+    QString soap(const char* service, const char* result, const xml::Document& body) const {
+        xml::Document envelope =
+            xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs), QStringLiteral("soap12"));
         envelope.root()
             .appendElement(QStringLiteral("Body"))
             .appendElement(QString::fromLatin1(result),
@@ -101,8 +96,7 @@ struct MdfeAuthoritySimulator::Private {
         return envelope.toString();
     }
 
-    xml::Document statusReply(const xml::Element& request)
-    {
+    xml::Document statusReply(const xml::Element& request) {
         xml::Document reply = authorityDocument(QStringLiteral("retConsStatServMDFe"));
         xml::Element r = reply.root();
         r.appendTextElement(QStringLiteral("tpAmb"), X::text(request, QStringLiteral("tpAmb")));
@@ -115,8 +109,7 @@ struct MdfeAuthoritySimulator::Private {
         return reply;
     }
 
-    xml::Document sendReply(const xml::Document& doc, const QString& peerCnpj)
-    {
+    xml::Document sendReply(const xml::Document& doc, const QString& peerCnpj) {
         const xml::Element root = doc.root();
         const xml::Element inf = root.firstChild(QStringLiteral("infMDFe"));
         const QString tpAmb = X::text(inf, QStringLiteral("ide/tpAmb"));
@@ -134,11 +127,13 @@ struct MdfeAuthoritySimulator::Private {
         };
         QString error;
         if (!X::validate(doc, schema("mdfe_v3.00.xsd"), &error))
-            return reply(QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']'));
+            return reply(QStringLiteral("215"),
+                         QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']'));
         const xml::Document modal = X::detach(inf.findDescendant(QStringLiteral("rodo")));
         if (modal.isNull() || !X::validate(modal, schema("mdfeModalRodoviario_v3.00.xsd"), &error))
-            return reply(QStringLiteral("580"), QStringLiteral("Rejeicao: Falha no schema XML especifico para o modal [")
-                                                    + error + QLatin1Char(']'));
+            return reply(
+                QStringLiteral("580"),
+                QStringLiteral("Rejeicao: Falha no schema XML especifico para o modal [") + error + QLatin1Char(']'));
         if (!X::verifySignature(doc, QStringLiteral("infMDFe"), options.clientCa))
             return reply(QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado"));
         if (!peerCnpj.isEmpty() && X::text(inf, QStringLiteral("emit/CNPJ")).left(8) != peerCnpj.left(8))
@@ -154,15 +149,15 @@ struct MdfeAuthoritySimulator::Private {
         Manifest m;
         m.protocol = nextProtocol();
         m.received = now();
-        const QString digest = X::text(root.findDescendant(QStringLiteral("SignedInfo")), QStringLiteral("Reference/DigestValue"));
+        const QString digest =
+            X::text(root.findDescendant(QStringLiteral("SignedInfo")), QStringLiteral("Reference/DigestValue"));
         m.protXml = protocolGroup(m.protocol, tpAmb, key, m.received, digest);
         manifests[key] = m;
         return reply(QStringLiteral("100"), QStringLiteral("Autorizado o uso do MDF-e"), m.protXml);
     }
 
     // Called with the mutex held.
-    MdfeRuleVerdict publishedRules(const xml::Element& inf, const QString& key) const
-    {
+    MdfeRuleVerdict publishedRules(const xml::Element& inf, const QString& key) const {
         if (!publishedRulesOn)
             return {};
         MdfeRuleInput input = mdfeRuleInput([inf](const char* path) { return mdfeTextsAt(inf, path); });
@@ -174,8 +169,7 @@ struct MdfeAuthoritySimulator::Private {
     }
 
     static QString protocolGroup(const QString& protocol, const QString& tpAmb, const QString& key,
-                                 const QString& received, const QString& digest)
-    {
+                                 const QString& received, const QString& digest) {
         xml::Document prot = authorityDocument(QStringLiteral("protMDFe"));
         xml::Element inf = prot.root().appendElement(QStringLiteral("infProt"));
         inf.setAttribute(QStringLiteral("Id"), QStringLiteral("MDFe") + protocol);
@@ -191,8 +185,7 @@ struct MdfeAuthoritySimulator::Private {
         return prot.toString();
     }
 
-    xml::Document consultReply(const xml::Document& doc)
-    {
+    xml::Document consultReply(const xml::Document& doc) {
         const xml::Element root = doc.root();
         const QString key = X::text(root, QStringLiteral("chMDFe"));
         QString status = QStringLiteral("217");
@@ -207,10 +200,15 @@ struct MdfeAuthoritySimulator::Private {
             if (auto it = manifests.find(key); it != manifests.end()) {
                 const Manifest& m = it->second;
                 status = m.status;
-                reason = status == QLatin1String("101") ? QStringLiteral("Cancelamento de MDF-e homologado")
+                // A lot still in processing has no protocol yet.
+                const bool processando =
+                    status == QLatin1String("103") || status == QLatin1String("104") || status == QLatin1String("105");
+                reason = status == QLatin1String("101")   ? QStringLiteral("Cancelamento de MDF-e homologado")
                          : status == QLatin1String("132") ? QStringLiteral("Encerramento de MDF-e homologado")
+                         : processando                    ? QStringLiteral("Lote em processamento")
                                                           : QStringLiteral("Autorizado o uso do MDF-e");
-                groups << m.protXml;
+                if (!processando)
+                    groups << m.protXml;
                 for (const Event& e : m.events)
                     groups << e.procXml;
             }
@@ -227,8 +225,7 @@ struct MdfeAuthoritySimulator::Private {
         return reply;
     }
 
-    xml::Document eventReply(const xml::Document& doc)
-    {
+    xml::Document eventReply(const xml::Document& doc) {
         const xml::Element root = doc.root();
         const xml::Element inf = root.firstChild(QStringLiteral("infEvento"));
         const QString key = X::text(inf, QStringLiteral("chMDFe"));
@@ -248,7 +245,8 @@ struct MdfeAuthoritySimulator::Private {
             r = {QStringLiteral("491"), QStringLiteral("Rejeicao: O tpEvento informado invalido")};
         } else if (const xml::Document detail = X::detach(detailElement);
                    detail.isNull() || !X::validate(detail, schema(kinds[type].first), &error)) {
-            r = {QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML do evento [") + error + QLatin1Char(']')};
+            r = {QStringLiteral("215"),
+                 QStringLiteral("Rejeicao: Falha no schema XML do evento [") + error + QLatin1Char(']')};
         } else if (!X::verifySignature(doc, QStringLiteral("infEvento"), options.clientCa)) {
             r = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
         } else {
@@ -265,7 +263,8 @@ struct MdfeAuthoritySimulator::Private {
             } else if (it->second.status == QLatin1String("132")) {
                 r = {QStringLiteral("609"), QStringLiteral("Rejeicao: MDF-e ja esta encerrado")};
             } else if (type != QLatin1String("110114") && nProt != it->second.protocol) {
-                r = {QStringLiteral("222"), QStringLiteral("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado")};
+                r = {QStringLiteral("222"),
+                     QStringLiteral("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado")};
             } else {
                 r = {QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a MDF-e")};
                 protocol = nextProtocol();
@@ -288,9 +287,8 @@ struct MdfeAuthoritySimulator::Private {
         return retEvento(inf, r, kinds.value(type).second, protocol, registered);
     }
 
-    xml::Document retEvento(const xml::Element& inf, const Reply& r, const QString& description, const QString& protocol,
-                            const QString& registered) const
-    {
+    xml::Document retEvento(const xml::Element& inf, const Reply& r, const QString& description,
+                            const QString& protocol, const QString& registered) const {
         xml::Document reply = authorityDocument(QStringLiteral("retEventoMDFe"));
         xml::Element body = reply.root().appendElement(QStringLiteral("infEvento"));
         const QString tpAmb = X::text(inf, QStringLiteral("tpAmb"));
@@ -313,24 +311,27 @@ struct MdfeAuthoritySimulator::Private {
     }
 
     void serve(const char* service, const char* result, const httplib::Request& req, httplib::Response& res,
-               const std::function<xml::Document(const xml::Document&)>& answer)
-    {
+               const std::function<xml::Document(const xml::Document&)>& answer) {
         xml::Document envelope;
         try {
             envelope = xml::Document::fromBytes(QByteArray(req.body.data(), qsizetype(req.body.size())));
         } catch (const xml::EXmlError&) {
         }
         const xml::Element root = envelope.root();
-        const bool soap12 = root && root.namespaceUri() == QLatin1String(kSoapNs) && root.name() == QLatin1String("Envelope");
-        const xml::Element payload = root.firstChild(QStringLiteral("Body")).firstChild(QStringLiteral("mdfeDadosMsg")).firstChild();
+        const bool soap12 =
+            root && root.namespaceUri() == QLatin1String(kSoapNs) && root.name() == QLatin1String("Envelope");
+        const xml::Element payload =
+            root.firstChild(QStringLiteral("Body")).firstChild(QStringLiteral("mdfeDadosMsg")).firstChild();
         if (!soap12 || !payload) {
             res.status = 500;
             xml::Document fault = xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs),
                                                         QStringLiteral("soap12"));
             xml::Element f = fault.root().appendElement(QStringLiteral("Body")).appendElement(QStringLiteral("Fault"));
-            f.appendElement(QStringLiteral("Code")).appendTextElement(QStringLiteral("Value"), QStringLiteral("soap12:Sender"));
-            xml::Element text = f.appendElement(QStringLiteral("Reason"))
-                                    .appendTextElement(QStringLiteral("Text"), QStringLiteral("Envelope SOAP 1.2 invalido"));
+            f.appendElement(QStringLiteral("Code"))
+                .appendTextElement(QStringLiteral("Value"), QStringLiteral("soap12:Sender"));
+            xml::Element text =
+                f.appendElement(QStringLiteral("Reason"))
+                    .appendTextElement(QStringLiteral("Text"), QStringLiteral("Envelope SOAP 1.2 invalido"));
             text.setAttribute(QStringLiteral("xml:lang"), QStringLiteral("pt-BR"));
             res.set_content(fault.toString().toStdString(), "application/soap+xml; charset=utf-8");
             return;
@@ -340,20 +341,17 @@ struct MdfeAuthoritySimulator::Private {
     }
 };
 
-MdfeAuthoritySimulator::MdfeAuthoritySimulator(const Options& options) : d(new Private)
-{
+MdfeAuthoritySimulator::MdfeAuthoritySimulator(const Options& options) : d(new Private) {
     d->options = options;
     fiscal::XmlSecurity::initialize();
 }
 
-MdfeAuthoritySimulator::~MdfeAuthoritySimulator()
-{
+MdfeAuthoritySimulator::~MdfeAuthoritySimulator() {
     stop();
 }
 
 
-int MdfeAuthoritySimulator::start(int port)
-{
+int MdfeAuthoritySimulator::start(int port) {
     stop();
     d->server = std::make_unique<httplib::SSLServer>(QFile::encodeName(d->options.serverCert).constData(),
                                                      QFile::encodeName(d->options.serverKey).constData(),
@@ -367,7 +365,8 @@ int MdfeAuthoritySimulator::start(int port)
                  [p, cnpj](const xml::Document& doc) { return p->sendReply(doc, cnpj); });
     });
     d->server->Post(consultaPath().toStdString(), [p](const httplib::Request& req, httplib::Response& res) {
-        p->serve("MDFeConsulta", "mdfeConsultaMDFResult", req, res, [p](const xml::Document& doc) { return p->consultReply(doc); });
+        p->serve("MDFeConsulta", "mdfeConsultaMDFResult", req, res,
+                 [p](const xml::Document& doc) { return p->consultReply(doc); });
     });
     d->server->Post(statusServicoPath().toStdString(), [p](const httplib::Request& req, httplib::Response& res) {
         p->serve("MDFeStatusServico", "mdfeStatusServicoMDFResult", req, res,
@@ -377,7 +376,8 @@ int MdfeAuthoritySimulator::start(int port)
         p->serve("MDFeRecepcaoEvento", "mdfeRecepcaoEventoResult", req, res,
                  [p](const xml::Document& doc) { return p->eventReply(doc); });
     });
-    d->port = port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
+    d->port =
+        port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)
         throw Exception(QStringLiteral("Simulador MDF-e: não foi possível abrir a porta %1 em 127.0.0.1").arg(port));
     d->thread = listenInBackground(*d->server);
@@ -385,11 +385,11 @@ int MdfeAuthoritySimulator::start(int port)
 }
 
 QString MdfeAuthoritySimulator::componentConfiguration(const QString& baseUrl, const QString& xmlFolder,
-                                                      const QString& caCert, const QStringList& states,
-                                                      int connectTimeoutMs, int timeoutMs)
-{
-    QString config = QStringLiteral("[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
-                                    "TimeoutConexao=%3\nTimeout=%4\n")
+                                                       const QString& caCert, const QStringList& states,
+                                                       int connectTimeoutMs, int timeoutMs) {
+    QString config = QStringLiteral(
+                         "[MDFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
+                         "TimeoutConexao=%3\nTimeout=%4\n")
                          .arg(xmlFolder, caCert)
                          .arg(connectTimeoutMs)
                          .arg(timeoutMs);
@@ -402,8 +402,7 @@ QString MdfeAuthoritySimulator::componentConfiguration(const QString& baseUrl, c
     return config;
 }
 
-void MdfeAuthoritySimulator::registerManifest(const QString& key, const QString& protocol, const QString& status)
-{
+void MdfeAuthoritySimulator::registerManifest(const QString& key, const QString& protocol, const QString& status) {
     Manifest m;
     m.status = status;
     m.protocol = protocol;
@@ -413,15 +412,13 @@ void MdfeAuthoritySimulator::registerManifest(const QString& key, const QString&
     d->manifests[key] = m;
 }
 
-void MdfeAuthoritySimulator::applyPublishedRules(bool apply, const QStringList& emittersWithoutPermission)
-{
+void MdfeAuthoritySimulator::applyPublishedRules(bool apply, const QStringList& emittersWithoutPermission) {
     std::lock_guard lock(d->mutex);
     d->publishedRulesOn = apply;
     d->emittersWithoutPermission = emittersWithoutPermission;
 }
 
-void MdfeAuthoritySimulator::stop()
-{
+void MdfeAuthoritySimulator::stop() {
     if (d->server)
         d->server->stop();
     if (d->thread.joinable())
@@ -429,9 +426,8 @@ void MdfeAuthoritySimulator::stop()
     d->server.reset();
 }
 
-QString MdfeAuthoritySimulator::baseUrl() const
-{
+QString MdfeAuthoritySimulator::baseUrl() const {
     return QStringLiteral("https://127.0.0.1:%1").arg(d->port);
 }
 
-} // namespace hostsim
+}  // namespace hostsim

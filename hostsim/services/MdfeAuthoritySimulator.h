@@ -15,10 +15,10 @@ namespace hostsim {
 class MdfeAuthoritySimulator {
 public:
     struct Options {
-        QString serverCert;   // PEM
-        QString serverKey;    // PEM
-        QString clientCa;     // PEM of the CA whose client certificates are accepted
-        QString schemasDir;   // the authority's published schemas (mdfe-3.00)
+        QString serverCert;  // PEM
+        QString serverKey;   // PEM
+        QString clientCa;    // PEM of the CA whose client certificates are accepted
+        QString schemasDir;  // the authority's published schemas (mdfe-3.00)
     };
 
     explicit MdfeAuthoritySimulator(const Options& options);
@@ -32,7 +32,7 @@ public:
 
     // A manifest the authority already holds (the demo data's authorised, cancelled or closed
     // ones), so consults and events on it are answered as the authority would.
-    // status: "100" authorised, "101" cancelled, "132" closed.
+    // status: "100" authorised, "101" cancelled, "132" closed, "105" still in processing.
     void registerManifest(const QString& key, const QString& protocol, const QString& status);
 
     // Checks what it gets also against the published validation rules a manifest's data can
@@ -57,4 +57,4 @@ private:
     std::unique_ptr<Private> d;
 };
 
-} // namespace hostsim
+}  // namespace hostsim

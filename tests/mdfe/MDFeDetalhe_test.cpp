@@ -712,15 +712,16 @@ TEST_F(DocumentosMDFe, TheLoadAndTripSearchesListOnlyWhatNoLiveManifestCarries) 
             naAba(e, aba);
             screen::ScreenScript script;
             script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* d) {
-                EXPECT_EQ(listados(d), QList<int>{1}) << aba;
-                EXPECT_EQ(d->Query->Fields().at(3)->AsInteger(), 2) << aba;  // its documents
+                // The newest first: the demo's trip 1 (trip 30's CT-e are still to be sent).
+                EXPECT_EQ(listados(d).value(0), 1) << aba;
                 d->Query->First();
+                EXPECT_EQ(d->Query->Fields().at(3)->AsInteger(), 2) << aba;  // its documents
                 d->setModalResult(mrOk);
             });
             script.expectMessage(aba == 2 ? "Romaneio Incluído com Sucesso." : "Viagem Incluída com Sucesso.");
             screen::click(e->btnIncluirRomaneioViagem);
             script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* d) {
-                EXPECT_TRUE(listados(d).isEmpty()) << aba;
+                EXPECT_FALSE(listados(d).contains(1)) << aba;
                 d->setModalResult(mrCancel);
             });
             screen::click(e->btnIncluirRomaneioViagem);

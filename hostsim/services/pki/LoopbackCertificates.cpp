@@ -128,6 +128,7 @@ LoopbackCertificates LoopbackCertificates::create(const QString& folder, const Q
 
     LoopbackCertificates files;
     files.caCert = writeCert(dir.filePath(QStringLiteral("ca.pem")), ca.get());
+    files.caKey = writeKey(dir.filePath(QStringLiteral("ca-key.pem")), caKey.get());
     files.serverCert = writeCert(dir.filePath(QStringLiteral("server.pem")), server.get());
     files.serverKey = writeKey(dir.filePath(QStringLiteral("server-key.pem")), serverKey.get());
     files.clientCert = writeCert(dir.filePath(QStringLiteral("client.pem")), client.get());

@@ -12,6 +12,7 @@ namespace hostsim {
 
 struct LoopbackCertificates {
     QString caCert;        // PEM
+    QString caKey;         // PEM, unencrypted: fakes that issue certificates sign with it
     QString serverCert;    // PEM, subjectAltName IP:127.0.0.1, DNS:localhost
     QString serverKey;     // PEM, unencrypted
     QString clientPkcs12;  // PKCS#12 with the client key, its certificate and the CA

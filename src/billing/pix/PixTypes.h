@@ -31,3 +31,11 @@ struct TACBrPIXCobCompleta {
     QString locationUrl;
     QString solicitacaoPagador;
 };
+
+// What a PSP reported when it refused a request, kept for the caller (status, title, detail of
+// the problem document, or the HTTP status and reply when there was none).
+struct TProblemaPix {
+    int status = 0;
+    QString title, detail;
+    bool vazio() const { return status == 0 && title.isEmpty() && detail.isEmpty(); }
+};

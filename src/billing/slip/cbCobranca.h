@@ -273,6 +273,11 @@ private:
     QString MontarPadraoBarras() const;
 };
 
+class TBoleto;
+class TBoleto021;
+class TBoleto104;
+class TBoletoSemRegistro;
+
 class TcbTitulo : public TComponent {
 public:
     explicit TcbTitulo(TComponent* AOwner = nullptr);
@@ -321,6 +326,42 @@ public:
 
     // How the title is named in the component's refusals.
     QString Identificacao() const;
+
+    // ---- the printed slip ----
+    // The layout is chosen by bank: 399 unregistered, 104 and 021 have their own, every other
+    // bank the standard one. Visualizar shows the preview and returns when it is closed;
+    // Imprimir prints on the default printer.
+    void Visualizar();
+    void Imprimir();
+    // Writes the slip as PDF into the temporary folder ("Tit" + nosso número + document +
+    // date and time digits + ".pdf") and returns its path; MensagemInstrucao receives the
+    // slip's instruction lines. Operacao "I..." then prints, "V..." previews. OrigemGeracao
+    // other than "A" first makes the first printer named "...PDF..." the report's printer.
+    QString GerarPDF(const QString& Operacao, const QString& OrigemGeracao, QStringList& MensagemInstrucao);
+    // The first page of the standard layout, one bit per pixel, and its compensation slip.
+    QImage ImagemBoleto();
+    QImage ImagemFichaCompensacao();
+    // Fill a fresh layout from the title; raise on an empty or zero nosso número.
+    void PreencherBoleto(TBoleto& Boleto);
+    void PreencherBoleto021(TBoleto021& Boleto);
+    void PreencherBoleto104(TBoleto104& Boleto);
+    void PreencherBoletoSemRegistro(TBoletoSemRegistro& Boleto);
+    // The layout for this title's bank, filled; the caller owns it.
+    std::unique_ptr<TBoleto> CriarBoletoPreenchido();
+    // The printer the report is sent to (empty: the default printer).
+    QString ImpressoraBoleto;
+
+    // ---- PIX ----
+    // The QR code of the title's PIX location: rebuilt from the stored location when there is
+    // one, created at the bank's PSP otherwise. Returns QRCodePix; the PSP's refusal, if any,
+    // is kept in ProblemaPix.
+    TQrCodePIX& GerarLocationPix();
+    TQrCodePIX& GerarCobrancaPix();
+    TQrCodePIX& GerarCobrancaImediataPix();
+    TQrCodePIX& ConsultarLocation();
+    // The caller owns the result.
+    std::unique_ptr<TConsultaImediata> ConsultarCobrancaImediataTXId();
+    TProblemaPix ProblemaPix;
 };
 
 // A list of titles that owns its items.

@@ -1,7 +1,8 @@
 #pragma once
 
-// Small helpers the centres' operations share: a field of the current row, the transaction
-// of the module's session around a document operation, and a document's file.
+// Small helpers the centres' operations share: a field of the current row, the module's
+// session (a document operation's own transaction on it is a TransacaoPropria) and a
+// document's file.
 
 #include <QFile>
 #include <QString>
@@ -11,6 +12,7 @@
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
+#include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
 
 namespace edoc {
@@ -27,21 +29,6 @@ inline double numero(TQuery* q, const char* campo) {
 inline TDatabase* baseDados() {
     auto q = NovaConsulta({});
     return q->Database();
-}
-
-inline void iniciarTransacao(TDatabase* db) {
-    if (db && !db->InTransaction())
-        db->StartTransaction();
-}
-
-inline void desfazer(TDatabase* db) {
-    if (db && db->InTransaction())
-        db->Rollback();
-}
-
-inline void confirmarTransacao(TDatabase* db) {
-    if (db && db->InTransaction())
-        db->Commit();
 }
 
 // The file's text as UTF-8; empty when it cannot be read.

@@ -1,4 +1,5 @@
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/ErroServico.h"
 
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
 
@@ -42,6 +43,7 @@
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "shared/U_KEVRA.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
 
 using framework::botao;
 using framework::fonte;
@@ -160,6 +162,10 @@ void TF_eDocCentro::criarComponentes() {
         {QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"), QStringLiteral("EPEC")});
     comboModo->setBounds(8, 54, 150, 21);
     comboModo->OnChange = [this](TObject* s) { comboModoChange(s); };
+    QObject::connect(comboModo, &QComboBox::currentIndexChanged, comboModo, [this](int indice) {
+        indiceModoAnterior = indiceModoAtual;
+        indiceModoAtual = indice;
+    });
     comboModo->OnSelect = [this](TObject* s) { comboModoCloseUp(s); };
     GroupBoxMotivoContingencia =
         grupo(this, GroupBoxEdoc, QStringLiteral("GroupBoxMotivoContingencia"), QStringLiteral("Motivo Contingência"));
@@ -266,14 +272,20 @@ void TF_eDocCentro::criarComponentes() {
     b_SelecionarTodos->OnClick = [this](TObject*) {
         if (paginaMDFeAtiva())
             selecionarTodosMDFe(1);
+        else if (paginaCTeAtiva())
+            selecionarTodosCTe(1);
     };
     b_DesmarcarTodos->OnClick = [this](TObject*) {
         if (paginaMDFeAtiva())
             selecionarTodosMDFe(0);
+        else if (paginaCTeAtiva())
+            selecionarTodosCTe(0);
     };
     b_InverterSelecao->OnClick = [this](TObject*) {
         if (paginaMDFeAtiva())
             inverterSelecaoMDFe();
+        else if (paginaCTeAtiva())
+            inverterSelecaoCTe();
     };
 
     // Pages.
@@ -413,6 +425,14 @@ void TF_eDocCentro::criarComponentes() {
 
     IdHTTP1 = new TIdHTTP(this);
     IdHTTP1->Name = QStringLiteral("IdHTTP1");
+
+    // The CT-e and trip pages: their lists, grids and the CT-e's TX2 dictionary.
+    paginaCTe = new TPaginaCTe(this);
+    PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
+    btnInutiliza->OnClick = [this](TObject*) {
+        RichProgresso->Clear();
+        inutilizarFacade();
+    };
 
     setActiveControl(btnAtualizaStatus);
 }
@@ -554,16 +574,6 @@ void TF_eDocCentro::gerenciarRomaneio() {
     }
 }
 
-void TF_eDocCentro::gerenciarCTe() {
-    Release();
-    paginaIndisponivel(QStringLiteral("CTe"));
-}
-
-void TF_eDocCentro::gerenciarViagem() {
-    Release();
-    paginaIndisponivel(QStringLiteral("Viagem"));
-}
-
 void TF_eDocCentro::gerenciarNFSe(int) {
     Release();
     paginaIndisponivel(QStringLiteral("NFSe"));
@@ -598,6 +608,10 @@ TQuery* TF_eDocCentro::selecionarNFe() {
 
 TQuery* TF_eDocCentro::selecionarCTe() {
     LimpaClausulaIn(1);
+    if (paginaAtiva(TabSheetCTe))
+        selecionarCTeAvulso();
+    else
+        selecionarCTeViagem();
     Q_CTeSelecionado->Close();
     if (!Q_CTeSelecionado->SQL.isEmpty())
         Q_CTeSelecionado->Open();
@@ -656,26 +670,13 @@ void TF_eDocCentro::exibirLog(const QString& texto, TColor cor) {
 }
 
 void TF_eDocCentro::validaException(const QString& retorno) {
-    if (!validaExceptionSemRetornarExcecao(retorno))
-        return;
-    QString resto = retorno;
-    QString classe;
-    const int primeiro = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);
-    if (primeiro >= 0) {
-        // The reply is cut through the first character of each delimiter, as the service's
-        // one-character delimiters are.
-        resto = resto.mid(primeiro + 1);
-        const int segundo = resto.indexOf(delimitador);
-        if (segundo >= 0) {
-            classe = resto.left(segundo);
-            resto = resto.mid(segundo + 1);
-        }
-    }
-    throw Exception(classe + QLatin1Char(' ') + resto);
+    QString classe, mensagem;
+    if (ErroManager(retorno, delimitador, classe, mensagem))
+        throw Exception(classe + QLatin1Char(' ') + mensagem);
 }
 
 bool TF_eDocCentro::validaExceptionSemRetornarExcecao(const QString& retorno) {
-    return retorno.toUpper().contains(QLatin1String("EXCEPTION"));
+    return RespostaComErroManager(retorno, delimitador);
 }
 
 namespace {
@@ -928,6 +929,8 @@ void TF_eDocCentro::atualizarStatusFacade() {
     try {
         if (paginaMDFeAtiva())
             atualizarStatusMDFe();
+        else if (paginaCTeAtiva())
+            atualizarStatusCTe();
         else
             paginaIndisponivel(PageControl1->ActivePage() ? PageControl1->ActivePage()->Caption() : QString());
     } catch (const EAbort&) {

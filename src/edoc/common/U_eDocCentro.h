@@ -48,6 +48,7 @@ class TcxGridDBTableView;
 class TIdHTTP;
 class TspdMDFe;
 class TPaginaMDFe;
+class TPaginaCTe;
 
 class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
 public:
@@ -195,6 +196,10 @@ public:
     int FNumeroTentativas = 2;
     QString FNomeImpressora;
     bool vPermiteContigenciaFSDA = true;
+    // The mode combo's item before its last change: a mode change the user does not confirm
+    // puts it back.
+    int indiceModoAnterior = -1;
+    int indiceModoAtual = -1;
     int V_QtdeReentradaSelecionado = 0;
     int v_sequencial_romaneio_selecionado = 0;
     QString Caminho_Logo;
@@ -220,6 +225,8 @@ public:
 
     // Common services.
     void exibirLog(const QString& texto, TColor cor);
+    // A reply in the service's error form (ErroServico.h) raises its class and message; any
+    // other reply, whatever words its text holds, passes.
     void validaException(const QString& retorno);
     bool validaExceptionSemRetornarExcecao(const QString& retorno);
     void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
@@ -414,4 +421,77 @@ protected:
     void abrirParametros(const QVariant& codigo_empresa);
     QVariant empresaListaAtiva();
     void criarComponentes();
+public:
+    // CT-e and trip pages: lists, selection, send, resolve, situations, TX2, checks, cancellation,
+    // export and e-mail checks (U_eDocPaginaCTe.cpp, U_eDocPaginaCTe_Tx2.cpp)
+    bool paginaCTeAtiva();
+    void selecionarCTeAvulso();
+    void selecionarCTeViagem();
+    void selecionarTodosCTe(int valor);
+    void inverterSelecaoCTe();
+    void carregarModosCTe();
+    // The trip page for a romaneio: its trip CT-e in the trip list.
+    void vincularViagemRomaneio(int sequencial_romaneio);
+    void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
+    void PageControl1Change(TObject* Sender);
+    void configurarPaginaAtiva();
+
+    bool validarSelecaoCTe(const QString& operacao);
+    void enviarCTeSelecionados(TQuery* selecao);
+    void resolverCTeSelecionados(TQuery* selecao);
+    void aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo);
+    void exibirRetornoCTe(const TRetornoManager& retorno);
+    void setarSituacaoCTeAutorizada(const TRetornoManager& retorno);
+    void setarSituacaoCTeDenegado(double id_cte);
+    void setarSituacaoCTeDigitacao(double id_cte);
+    void setarSituacaoCTeCancelado(double id_cte, const QString& chave_acesso, const QString& tipo,
+                                   const QStringList* pXmlCancelamento, const QString& pDataCancelamento);
+    void setarSituacaoCTeProcessamento(double id_cte);
+    void setarFormaEmissaoCTe(TCTe& cte);
+    void gravarXMLCTe(const QStringList& xml, double id_cte);
+    void remarcarSelecaoCTe(TQuery* selecao);
+    QString validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
+                                         const QString& p_mensagem_cancelamento,
+                                         const QString& p_justificativa_cancelamento, double id_cte,
+                                         const QString& pDataCancelamento);
+    void cancelarCTeBanco(int id_cte, const QString& dataCancelamento);
+    // Whether the CT-e's category marks it as issued outside the system (no event is sent).
+    bool documentoEmitidoForaSistema(double id_cte);
+    void cancelarCTeFacade();
+    void gerenciaCancelamentoCTe(TQuery* selecao);
+    void verificaSelecaoExportaXMLCTe(TQuery* selecao);
+    void verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    void gravarArquivoXMLExportacao(const QString& arquivo, const QString& pasta, const QString& xml);
+    void exportarXmlCTeFacade();
+    void inutilizarFacade();
+
+    // The CT-e's TX2 (U_eDocPaginaCTe_Tx2.cpp).
+    bool validarTX2CTe(const QString& chave, double id_cte);
+    void montarTX2CTe(TCTe& cte);
+    void gravarTX2CTe(const TCTe& cte);
+    void incluirDocumentosCTe(TCTe& cte);
+    void incluirComponentesCTe(TCTe& cte);
+    void incluirCargaCTe(TCTe& cte);
+    void incluirSeguroCTe(TCTe& cte);
+    void incluirDocumentoAnteriorCTe(TCTe& cte);
+    void incluirMultimodalCTe(TCTe& cte);
+    void incluirComplementoCTe(TCTe& cte);
+    void incluirComponentesComplementoCTe(double id_cte_complemento, TCTe& cte);
+    void incluirValePedagioCTe(TCTe& cte);
+    void incluirVeiculosCTe(TCTe& cte);
+    void incluirMotoristasCTe(TCTe& cte);
+
+    // The page's queries, grids and working state, owned by the form.
+    TPaginaCTe* paginaCTe = nullptr;
+
+    // The CT-e transport's steps; a centre without a CT-e transport refuses them.
+    virtual void enviarCTe(TQuery* selecao, TRetornoManager& retorno);
+    virtual void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno);
+    virtual void alterarModoCTe(const QString& modo);
+    virtual void atualizarStatusCTe();
+    virtual void cancelarCTe(double id_cte);
+    virtual void previewCTe();
+    virtual void imprimirCTeFacade();
+    // End of the CT-e and trip pages section.
 };
+

@@ -124,7 +124,10 @@ void TF_eDocCentro::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
                 QStringLiteral(" pois somente é permitido o cancelamento de CTe Autorizadas! "));
     if (n == 0)
         recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
-    if (scan && formaEmissaoNFe().codigo != 3)
+    // The CT-e's own emission mode decides (its code 3 is NFF).
+    TFormaEmissao modoCTe;
+    formaEmissaoCTe(modoCTe);
+    if (scan && modoCTe.codigo != 3)
         recusar(
             QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
                            "transmitida em Contigência SCAN "));
@@ -367,6 +370,8 @@ void TF_eDocCentro::btnEnviaClick(TObject*) {
 void TF_eDocCentro::enviarFacade() {
     if (paginaMDFeAtiva())
         enviarMDFeSelecionados(selecionarMDFe());
+    else if (paginaCTeAtiva())
+        enviarCTeSelecionados(selecionarCTe());
     else
         operacaoIndisponivel();
 }
@@ -383,6 +388,8 @@ void TF_eDocCentro::btnResolveClick(TObject*) {
 void TF_eDocCentro::resolverFacade() {
     if (paginaMDFeAtiva())
         resolverMDFeSelecionados(selecionarMDFe());
+    else if (paginaCTeAtiva())
+        resolverCTeSelecionados(selecionarCTe());
     else
         operacaoIndisponivel();
 }
@@ -390,6 +397,8 @@ void TF_eDocCentro::resolverFacade() {
 void TF_eDocCentro::exportarXmlFacade() {
     if (paginaMDFeAtiva())
         exportarXmlMDFeFacade();
+    else if (paginaCTeAtiva())
+        exportarXmlCTeFacade();
     else
         operacaoIndisponivel();
 }
@@ -398,6 +407,8 @@ void TF_eDocCentro::previewFacade() {
     try {
         if (paginaMDFeAtiva())
             previewMDFe();
+        else if (paginaCTeAtiva())
+            previewCTe();
         else
             operacaoIndisponivel();
     } catch (const Exception& e) {
@@ -409,6 +420,8 @@ void TF_eDocCentro::previewFacade() {
 void TF_eDocCentro::imprimeFacade() {
     if (paginaMDFeAtiva())
         imprimirMDFeFacade();
+    else if (paginaCTeAtiva())
+        imprimirCTeFacade();
     else
         operacaoIndisponivel();
 }
@@ -423,6 +436,8 @@ void TF_eDocCentro::reenviarEmailFacade() {
 void TF_eDocCentro::cancelarFacade() {
     if (paginaMDFeAtiva())
         cancelarMDFeFacade();
+    else if (paginaCTeAtiva())
+        cancelarCTeFacade();
     else
         operacaoIndisponivel();
 }

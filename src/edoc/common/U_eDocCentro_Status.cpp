@@ -127,14 +127,20 @@ void TF_eDocCentro::comboModoCloseUp(TObject*) {
         Abort();
     }
     if (MessageDlg(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mtConfirmation, mbYes | mbNo) !=
-        mrYes)
+        mrYes) {
+        // Not confirmed: the combo shows again the mode the documents are sent in.
+        if (indiceModoAnterior >= 0 && indiceModoAnterior < comboModo->Items().size())
+            comboModo->setItemIndex(indiceModoAnterior);
         return;
+    }
     alterarModoFacade();
 }
 
 void TF_eDocCentro::alterarModoFacade() {
-    if (paginaAtiva(TabSheetCTe) || paginaAtiva(TabSheetViagem)) {
-        // The CT-e pages carry no list in this module, so they never hold the mode.
+    if (paginaCTeAtiva()) {
+        TFormaEmissao forma;
+        formaEmissaoCTe(forma);
+        alterarModoCTe(forma.descricao);
         return;
     }
     if (paginaAtiva(TabSheetMDFe)) {

@@ -238,10 +238,10 @@ void TF_eDocCentro::Q_MDFeAfterOpen(TDataSet* DataSet) {
 
 void TF_eDocCentro::remarcarSelecaoMDFe(TQuery* selecao) {
     try {
+        // Only the list is read again: a transaction open on the session is not the page's to
+        // end (each writer commits its own work).
         paginaMDFe->Q_MDFe->Close();
         paginaMDFe->Q_MDFe->Open();
-        if (TDatabase* db = paginaMDFe->Q_MDFe->Database(); db && db->InTransaction())
-            db->Rollback();
     } catch (const Exception& e) {
         exibirLog(e.Message, clBlack);
         return;
@@ -484,6 +484,29 @@ bool TF_eDocCentro::validarSelecaoMDFe(const QString& operacao) {
                                "caso tenha MDFe em Digitação."));
         return false;
     }
+    if (operacao == QLatin1String("E")) {
+        // The authority takes only the emitter (1) or the contractor (2) as the one responsible
+        // for the insurance; the editor's 4 and 5 stand for them. An insurance row without one
+        // (or with any other code) is refused here, before anything is set in processing or
+        // sent, instead of going out for the authority's schema rejection.
+        auto seguros = NovaConsulta({
+            QStringLiteral("select distinct m.NUMERO_MDFE from KEVRA_FIS.MDFE m"),
+            QStringLiteral("  join KEVRA_FIS.MDFE_SEGURO s on s.ID_MDFE = m.ID_MDFE"),
+            QStringLiteral(" where m.ID_MDFE in (select c.NUMERO from KEVRA.CLAUSULA_IN c where c.CHAVE = 1)"),
+            QStringLiteral("   and (s.RESPONSAVEL_SEGURO is null or s.RESPONSAVEL_SEGURO not in (1, 2, 4, 5))"),
+            QStringLiteral(" order by m.NUMERO_MDFE"),
+        });
+        seguros->Open();
+        QStringList numeros;
+        for (; !seguros->Eof(); seguros->Next())
+            numeros << texto(seguros.get(), "NUMERO_MDFE");
+        if (!numeros.isEmpty()) {
+            avisar(QStringLiteral("Atenção! O seguro da(s) MDFe(s) ") + numeros.join(QLatin1Char(',')) +
+                   QStringLiteral(" não informa um responsável aceito pela SEFAZ.\rInforme no seguro o responsável "
+                                  "\"Emitente do MDF-e\" ou \"Tomador de Serviço\"."));
+            return false;
+        }
+    }
     if (operacao == QLatin1String("E") && formaEmissaoMDFe().codigo == 2 && motivoContingencia().trimmed().isEmpty()) {
         avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
         return false;
@@ -492,8 +515,9 @@ bool TF_eDocCentro::validarSelecaoMDFe(const QString& operacao) {
 }
 
 void TF_eDocCentro::enviarMDFeSelecionados(TQuery* selecao) {
+    // Every manifest sent is checked, not only the first: each one's load must have its notes
+    // settled.
     if (selecao->Active() && !selecao->IsEmpty()) {
-        selecao->First();
         auto notas = NovaConsulta({
             QStringLiteral("select m.NUMERO_MDFE"),
             QStringLiteral("  from KEVRA_FIS.MDFE m"),
@@ -504,18 +528,22 @@ void TF_eDocCentro::enviarMDFeSelecionados(TQuery* selecao) {
             QStringLiteral("   and nf.SITUACAO not in ('A', 'T', 'C')"),
             QStringLiteral("   and not (nf.SITUACAO = 'D' and nf.FORMA_EMISSAO = 2)"),
         });
-        notas->ParamByName(QStringLiteral("ID_MDFE"))
-            ->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
-        notas->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))
-            ->SetValue(selecao->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value());
-        notas->Open();
-        if (!notas->IsEmpty()) {
-            avisar(
-                QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento ") +
-                texto(notas.get(), "NUMERO_MDFE") +
-                QStringLiteral("\rPossui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência."));
-            Abort();
+        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+            notas->Close();
+            notas->ParamByName(QStringLiteral("ID_MDFE"))
+                ->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
+            notas->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))
+                ->SetValue(selecao->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value());
+            notas->Open();
+            if (!notas->IsEmpty()) {
+                avisar(QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento ") +
+                       texto(notas.get(), "NUMERO_MDFE") +
+                       QStringLiteral(
+                           "\rPossui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência."));
+                Abort();
+            }
         }
+        selecao->First();
     }
     if (!validarSelecaoMDFe(QStringLiteral("E")))
         return;
@@ -982,7 +1010,6 @@ void TF_eDocCentro::gravarCondutorMDFe(TQuery* condutor, double id_mdfe) {
     q->ParamByName(QStringLiteral("NOME"))->SetAsString(texto(condutor, "NOME"));
     q->ParamByName(QStringLiteral("CPF"))->SetAsString(texto(condutor, "CPF_CNPJ"));
     q->ExecSQL();
-    confirmarTransacao(baseDados());
 }
 
 void TF_eDocCentro::incluirCondutorMDFe() {
@@ -1016,19 +1043,19 @@ void TF_eDocCentro::incluirCondutorMDFe() {
         return;
 
     TQuery* selecao = selecionarMDFe();
-    TDatabase* db = baseDados();
     selecao->First();
     while (!selecao->Eof()) {
         if (texto(selecao, "SITUACAO_MDFE") != QLatin1String("A")) {
+            // The log keeps what was done for the manifests before this one.
             avisar(
                 QStringLiteral("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação "
                                "\"Autorizada\"!"));
-            RichProgresso->Clear();
             return;
         }
+        TransacaoPropria t(baseDados());
         try {
             exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), clBlack);
-            iniciarTransacao(db);
+            t.iniciar();
             if (!paginaMDFe->Q_EncerramentoMDFe)
                 paginaMDFe->Q_EncerramentoMDFe =
                     NovaConsulta(this, QStringLiteral("Q_EncerramentoMDFe"), TPaginaMDFe::sqlEncerramento());
@@ -1053,11 +1080,12 @@ void TF_eDocCentro::incluirCondutorMDFe() {
             const QString resposta = IdHTTP1->Post(ServerURL + QStringLiteral("/ManagerAPIWeb/mdfe/inccond"), campos);
             validaException(resposta);
             gravarCondutorMDFe(condutor, selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
+            t.confirmar();
         } catch (const EAbort&) {
-            desfazer(db);
+            t.desfazer();
             throw;
         } catch (const Exception& e) {
-            desfazer(db);
+            t.desfazer();
             throw Exception(e.Message);
         }
         selecao->Next();

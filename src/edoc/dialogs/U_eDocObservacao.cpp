@@ -155,25 +155,28 @@ void TF_eDocObservacao::gravarObservacaoCTe(TQuery* selecao) {
                       QStringLiteral("id_cte"), QStringLiteral("CTe"), QStringLiteral("CTe´s"));
 }
 
-void TF_eDocObservacao::gravarEmTransacao(const std::function<void(TDatabase*, TQuery*)>& grava) {
-    TDatabase* db = nullptr;
+void TF_eDocObservacao::gravarEmTransacao(const std::function<void(TransacaoPropria&, TQuery*)>& grava) {
+    // The save ends only the transaction it started: one the caller holds open stays the
+    // caller's, with the text written into it.
+    std::unique_ptr<TransacaoPropria> transacao;
     try {
-        db = banco();
+        TDatabase* db = banco();
+        transacao = std::make_unique<TransacaoPropria>(db);
         auto q = std::make_unique<TQuery>(nullptr);
         q->DatabaseName = db->DatabaseName;
-        grava(db, q.get());
+        grava(*transacao, q.get());
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        if (db && db->InTransaction())
-            db->Rollback();
+        if (transacao)
+            transacao->desfazer();
         MessageDlg(QStringLiteral("Problemas ao gravar Observações!") + kQuebra + e.Message, mtError, mbOK);
     }
 }
 
 void TF_eDocObservacao::gravarObservacoes(TQuery* selecao, const QString& sql, const QString& campoId,
                                           const QString& documento, const QString& documentos) {
-    gravarEmTransacao([&](TDatabase* db, TQuery* q) {
+    gravarEmTransacao([&](TransacaoPropria& t, TQuery* q) {
         if (!selecao || !selecao->Active())
             throw Exception(QStringLiteral("Nenhum documento selecionado."));
         const int quantidade = selecao->RecordCount();
@@ -183,15 +186,14 @@ void TF_eDocObservacao::gravarObservacoes(TQuery* selecao, const QString& sql, c
             return;
         const QString texto = DBMemo1->Text();
         q->SQL = QStringList{sql};
-        if (!db->InTransaction())
-            db->StartTransaction();
+        t.iniciar();
         while (!selecao->Eof()) {
             q->ParamByName(QStringLiteral("observacoes"))->SetAsString(texto);
             q->ParamByName(campoId)->SetValue(selecao->FieldByName(campoId)->Value());
             q->ExecSQL();
             selecao->Next();
         }
-        db->Commit();
+        t.confirmar();
     });
 }
 
@@ -200,7 +202,7 @@ void TF_eDocObservacao::gravarObservacoes(TQuery* selecao, const QString& sql, c
 // authority must keep the text it was sent with. Saving a later manifest's text unchanged (as
 // "&Grava" on a cancelled one does) is no error.
 void TF_eDocObservacao::gravarObservacaoMDFe() {
-    gravarEmTransacao([&](TDatabase* db, TQuery* q) {
+    gravarEmTransacao([&](TransacaoPropria& t, TQuery* q) {
         TDataSet* dados = _dataSource ? _dataSource->DataSet() : nullptr;
         if (!dados || !dados->Active() || dados->IsEmpty())
             throw Exception(QStringLiteral("Nenhum MDF-e selecionado."));
@@ -213,8 +215,7 @@ void TF_eDocObservacao::gravarObservacaoMDFe() {
                                        "where id_mdfe = :id_mdfe and situacao_mdfe = 'D'")};
         q->ParamByName(QStringLiteral("observacoes"))->SetAsString(texto);
         q->ParamByName(QStringLiteral("id_mdfe"))->SetValue(id->Value());
-        if (!db->InTransaction())
-            db->StartTransaction();
+        t.iniciar();
         q->ExecSQL();
         if (q->RowsAffected() == 0) {
             q->SQL =
@@ -227,6 +228,6 @@ void TF_eDocObservacao::gravarObservacaoMDFe() {
                     QStringLiteral("O MDF-e não está em digitação: suas observações não podem ser alteradas."));
             q->Close();
         }
-        db->Commit();
+        t.confirmar();
     });
 }

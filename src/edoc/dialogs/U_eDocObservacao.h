@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "framework/C_DetailGrid5.h"
+#include "shared/TransacaoPropria.h"
 
 class IImplementsEdoc;
 class TDBMemo;
@@ -49,7 +50,7 @@ private:
     void gravarObservacoes(TQuery* selecao, const QString& sql, const QString& campoId, const QString& documento,
                            const QString& documentos);
     // Runs the save; an error rolls the transaction back and is shown, never raised.
-    void gravarEmTransacao(const std::function<void(TDatabase*, TQuery*)>& grava);
+    void gravarEmTransacao(const std::function<void(TransacaoPropria&, TQuery*)>& grava);
     void gravarObservacaoEntrada(TQuery* selecao);
     void gravarObservacaoSaida(TQuery* selecao);
     void gravarObservacaoCTe(TQuery* selecao);

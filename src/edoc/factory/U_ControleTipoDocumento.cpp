@@ -20,6 +20,7 @@ void CriarGerenciadorEdoc(int sequencial_transportadora, IImplementsEdoc*& centr
     Application->CreateForm(F_eDoc_Nativo);
     try {
         ConfigurarComponenteNFe(F_eDoc_Nativo->spdNFe);
+        ConfigurarComponenteCTe(F_eDoc_Nativo->spdCTe, sequencial_transportadora);
         ConfigurarComponenteMDFe(F_eDoc_Nativo->spdMDFe, sequencial_transportadora);
     } catch (...) {
         // The caller gets no centre, so nothing would ever show, close or free this one (its

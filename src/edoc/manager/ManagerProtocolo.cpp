@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include "edoc/common/RetornoAutoridade.h"
 #include "platform/rtl/Exception.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -109,30 +110,18 @@ TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& del
         r.EPEC = r.modeloDocumento == QLatin1String("55") &&
                  (linha.contains(QLatin1String(" EPEC ")) || r.formaEmissao == QLatin1String("4"));
         r.situacao = SituacaoManager(situacao, r.descricaoRetorno, r.EPEC, pagina == TPaginaManager::MDFe);
+        // A denial rejected in the service's words is still a denial: the document never goes
+        // back to typing.
+        bool numerico = false;
+        const int codigo = r.codigoRetorno.trimmed().toInt(&numerico);
+        if (numerico && CodigoDenegacao(codigo) && r.situacao == QLatin1String("D"))
+            r.situacao = QStringLiteral("G");
         return r;
     } catch (const Exception& e) {
         throw Exception(
             QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +
             e.Message);
     }
-}
-
-bool ErroManager(const QString& resposta, const QString& delimitador, QString& classe, QString& mensagem) {
-    if (!resposta.toUpper().contains(QLatin1String("EXCEPTION")))
-        return false;
-    classe.clear();
-    QString resto = resposta;
-    const int primeiro = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);
-    if (primeiro >= 0) {
-        resto = resto.mid(primeiro + delimitador.size());
-        const int segundo = resto.indexOf(delimitador);
-        if (segundo >= 0) {
-            classe = resto.left(segundo);
-            resto = resto.mid(segundo + delimitador.size());
-        }
-    }
-    mensagem = resto;
-    return true;
 }
 
 QString DepoisDeManager(const QString& texto, const QString& marca, int saltar) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "edoc/common/ErroServico.h"
 #include "shared/U_KEVRA.h"
 
 // Which page of the centre reads a consult line: the MDF-e page reads the closing fields, the
@@ -29,9 +30,6 @@ QString SituacaoManager(const QString& situacao, const QString& descricaoRetorno
 // from the database). Raises when the line cannot be read.
 TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& delimitador, TPaginaManager pagina,
                                         double id_documento);
-
-// The service's error carried in a reply: the class name and the message, or false.
-bool ErroManager(const QString& resposta, const QString& delimitador, QString& classe, QString& mensagem);
 
 // The text after the first occurrence of marca (with the given number of characters more
 // dropped), or empty when marca is absent; and the text before marca, or all of it.

@@ -64,22 +64,6 @@ QString limpo(QString s) {
     return s.trimmed();
 }
 
-struct Transacao {
-    TDatabase* db = baseDados();
-    void iniciar() {
-        if (db && !db->InTransaction())
-            db->StartTransaction();
-    }
-    void confirmar() {
-        if (db && db->InTransaction())
-            db->Commit();
-    }
-    void desfazer() {
-        if (db && db->InTransaction())
-            db->Rollback();
-    }
-};
-
 // "YYYY-MM-DDTHH24:MI:SS" and the session's time zone: the event time the service expects.
 const char* const kDataHoraEvento =
     "TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO";
@@ -257,12 +241,6 @@ QString TF_eDoc::requisitarPost(const QString& caminho, const QStringList& campo
     if (ServerURL.isEmpty())
         throw Exception(QStringLiteral("Atenção! A conexão com o Manager eDoc não está configurada."));
     return IdHTTP1->Post(ServerURL + caminho, campos);
-}
-
-void TF_eDoc::validaException(const QString& retorno) {
-    QString classe, mensagem;
-    if (ErroManager(retorno, delimitador, classe, mensagem))
-        throw Exception(classe + QLatin1Char(' ') + mensagem);
 }
 
 TRetornoManager TF_eDoc::montarRetornoDocumento(const QString& linha, double id_documento) {
@@ -705,7 +683,7 @@ QStringList TF_eDoc::sqlCancelamentoMDFe() const {
 
 void TF_eDoc::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe) {
     ultimaMensagemCancelamento.clear();
-    Transacao t;
+    TransacaoPropria t(baseDados());
     try {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
         t.iniciar();
@@ -794,7 +772,7 @@ QStringList TF_eDoc::sqlEncerramentoMDFe() const {
 }
 
 void TF_eDoc::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe) {
-    Transacao t;
+    TransacaoPropria t(baseDados());
     try {
         exibirLog(QStringLiteral("Configurando Encerramento..."), clBlack);
         t.iniciar();

@@ -27,7 +27,6 @@ public:
     // Protocol. Every request goes to ServerURL followed by its path, with the login cookie.
     QString requisitarGet(const QString& caminho);
     QString requisitarPost(const QString& caminho, const QStringList& campos);
-    void validaException(const QString& retorno);
     TRetornoManager montarRetornoDocumento(const QString& linha, double id_documento);
     // One document's result: a fresh consult by key (consultar) or the given reply line, with
     // the contingency receipts of the mode named by descricaoFormaEmissao kept in processing.

@@ -10,6 +10,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
+#include "platform/fiscal/TspdCTe.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "platform/fiscal/TspdNFe.h"
 #include "shared/U_KEVRA.h"
@@ -112,4 +113,21 @@ void ConfigurarComponenteNFe(TspdNFe* componente) {
                ParametrosEmpresaEdoc().CaminhoCertificado, ParametrosEmpresaEdoc().SenhaCertificado);
     if (!ParametrosEmpresaEdoc().ArquivoLogo.isEmpty())
         componente->DanfeSettings.LogotipoEmitente = ParametrosEmpresaEdoc().ArquivoLogo;
+}
+
+void ConfigurarComponenteCTe(TspdCTe* componente, int sequencial_transportadora) {
+    if (sequencial_transportadora == 0) {
+        const QString arquivo = arquivoDoPrograma("cteConfig.ini");
+        if (!QFileInfo(arquivo).isFile())
+            return;
+        configurar(componente, arquivo, ParametrosEmpresaEdoc().CNPJ, ParametrosEmpresaEdoc().UF,
+                   ParametrosEmpresaEdoc().CaminhoCertificado, ParametrosEmpresaEdoc().SenhaCertificado);
+        if (!ParametrosEmpresaEdoc().ArquivoLogo.isEmpty())
+            componente->DacteSettings.LogotipoEmitente = ParametrosEmpresaEdoc().ArquivoLogo;
+        return;
+    }
+    const Transportadora t = lerTransportadora(sequencial_transportadora);
+    if (!QFileInfo(t.iniCTe).isFile())
+        return;
+    configurar(componente, t.iniCTe, t.cnpj, t.uf, t.certificado, t.senha);
 }

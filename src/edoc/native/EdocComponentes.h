@@ -5,6 +5,7 @@
 
 class TspdMDFe;
 class TspdNFe;
+class TspdCTe;
 
 // Fiscal component set-up. The company's settings must be loaded. For a carrier (not 0) the
 // carrier's certificate, password and both INI paths are required, else an error names the
@@ -20,3 +21,7 @@ TspdMDFe* CriarComponenteMDFe(int codigo_empresa, int sequencial_transportadora)
 // host program, the company's CNPJ, UF, certificate and logo. Without the file the component
 // stays unconfigured and its transmissions fail naming what is missing.
 void ConfigurarComponenteNFe(TspdNFe* componente);
+// The CT-e component's set-up: "cteConfig.ini" beside the host program for the company, the
+// carrier's caminho_ini_cte for an outside carrier (not 0), with the same checks and the same
+// silence about a missing file as the manifest component's.
+void ConfigurarComponenteCTe(TspdCTe* componente, int sequencial_transportadora);

@@ -3,6 +3,7 @@
 // Nothing here reads the database or a form, so the readers can be fed any text.
 
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
+#include "edoc/common/RetornoAutoridade.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
@@ -382,6 +383,10 @@ void ExtrairValorTag(const QString& xml, const QString& abertura, const QString&
 }
 
 void SituacaoDoRetorno(int cStat, QString& situacao) {
+    if (CodigoDenegacao(cStat)) {
+        situacao = QStringLiteral("G");
+        return;
+    }
     switch (cStat) {
     case 1:
     case 100:
@@ -397,7 +402,6 @@ void SituacaoDoRetorno(int cStat, QString& situacao) {
     case 105:
     case 204:
     case 501: situacao = QStringLiteral("P"); break;
-    case 110: situacao = QStringLiteral("G"); break;
     case 132: situacao = QStringLiteral("E"); break;
     case 656: situacao = QStringLiteral("X"); break;
     default: situacao = QStringLiteral("D");

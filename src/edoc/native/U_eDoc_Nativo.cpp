@@ -1,5 +1,6 @@
 #include "edoc/native/U_eDoc_Nativo.h"
 
+#include "platform/fiscal/TspdCTe.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "platform/fiscal/TspdNFe.h"
 
@@ -12,6 +13,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     spdMDFe->Name = QStringLiteral("spdMDFe");
     spdNFe = new TspdNFe(this);
     spdNFe->Name = QStringLiteral("spdNFe");
+    spdCTe = new TspdCTe(this);
+    spdCTe->Name = QStringLiteral("spdCTe");
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() {

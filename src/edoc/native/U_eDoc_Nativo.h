@@ -12,6 +12,7 @@
 
 class TspdMDFe;
 class TspdNFe;
+class TspdCTe;
 
 class TF_eDoc_Nativo : public TF_eDocCentro {
 public:
@@ -44,6 +45,9 @@ public:
     void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) override;
     void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) override;
     TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe);
+    // The authority's answer to a consult as the reply readers leave it (the status code in
+    // situacao).
+    TRetornoManager consultarMDFeBruto(const QString& chave_acesso);
     void transmitirEncerramentoMDFe(TQuery* manifesto, double id_mdfe) override;
     QStringList sqlCancelamentoMDFe() const override;
     void transmitirCancelamentoMDFe(TQuery* manifesto, double id_mdfe) override;
@@ -89,6 +93,28 @@ public:
     void cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento);
     // Milliseconds before the first receipt query of an asynchronous batch (5000).
     void definirEsperaRecibo(int ms) { esperaRecibo_ = ms; }
+
+    // The CT-e fiscal component, configured by the factory, and the CT-e and trip pages
+    // through it (U_eDoc_Nativo_CTe.cpp).
+    TspdCTe* spdCTe = nullptr;
+    void enviarCTe(TQuery* selecao, TRetornoManager& retorno) override;
+    void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) override;
+    TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte);
+    void alterarModoCTe(const QString& modo) override;
+    void atualizarStatusCTe() override;
+    // Normal and contingency status of the CT-e service into lblSefaz and lblScan; the
+    // component's mode is the user's again afterwards.
+    void statusServicoCTe();
+    void cancelarCTe(double id_cte) override;
+    void previewCTe() override;
+    void imprimirCTeFacade() override;
+    // "CONTINGENCIA" when the CT-e component is in FS-DA, "NORMAL" otherwise.
+    QString retornaModoCTe();
+    // A CT-e number-range invalidation, as an invalidation dialog calls it: the authority offers
+    // none, so the component's refusal comes back as the return's description.
+    void prcInutilizarCTe(TObject* sender, const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
+                          const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                          const QString& aJustificativa, TRetornoManager& pRetorno);
 
 private:
     int esperaRecibo_ = 5000;

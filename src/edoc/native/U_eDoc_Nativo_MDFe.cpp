@@ -79,20 +79,6 @@ void TF_eDoc_Nativo::gerenciarMDFe() {
     ShowModal();
 }
 
-void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
-    lblInfoCertificado->setCaption(QString());
-    if (tipo != QLatin1String("mdfe"))
-        return;
-    const QDateTime vencimento = spdMDFe->GetVencimentoCertificado();
-    lblInfoDataCertificado->setCaption(QStringLiteral("Vencimento do Certificado: ") +
-                                       FormatDateTime(QStringLiteral("dd/mm/yyyy"), QDateTimeToDateTime(vencimento)));
-    const int dias = static_cast<int>(DateOf(QDateTimeToDateTime(vencimento)) - DateOf(DataHoraServidor()));
-    const int aviso = Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"))->AsInteger();
-    if (dias > 0 && dias < aviso)
-        lblInfoCertificado->setCaption(QStringLiteral("Faltam ") + QString::number(dias) +
-                                       QStringLiteral(" Dia(s) para vencer o Certificado Digital!"));
-}
-
 // ---------------------------------------------------------------------------------------
 // Emission mode, status, send, resolve, consult, closing, cancellation and e-mail
 
@@ -159,17 +145,19 @@ void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
     const double lote = proximoLoteMDFe();
     const TFormaEmissao forma = formaEmissaoMDFe();
 
-    // The ticked manifests in the order the user sees them.
-    QList<QVariant> numeros;
+    // The ticked manifests in the order the user sees them, by their id: two series may share
+    // a number.
+    QList<QVariant> ids;
     for (int i = 0; i < cxGridDBTVMDFe->ViewRowCount(); ++i) {
         const TcxGridViewRow linha = cxGridDBTVMDFe->ViewRow(i);
         if (linha.IsData)
-            numeros << cxGridDBTVMDFe->Value(linha.RecordIndex, cxGridDBTVMDFeNUMERO_MDFE);
+            ids << cxGridDBTVMDFe->Value(linha.RecordIndex, cxGridDBTVMDFeID_MDFE);
     }
     try {
-        for (const QVariant& numeroMDFe : numeros) {
-            if (!selecao->Locate(QStringLiteral("NUMERO_MDFE"), numeroMDFe))
+        for (const QVariant& id : ids) {
+            if (!selecao->Locate(QStringLiteral("ID_MDFE"), id))
                 continue;
+            const QString numeroMDFe = texto(selecao, "NUMERO_MDFE");
             TMDFe mdfe;
             QStringList texto{QStringLiteral("Formato=tx2")};
             mdfe.id_mdfe = selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
@@ -178,7 +166,7 @@ void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             montarTX2MDFe(mdfe, lote);
             const QString tx2 = textoTX2(texto) + textoTX2(mdfe.MDFe);
 
-            exibirLog(QStringLiteral("MDFe ") + VarToStr(numeroMDFe) + QStringLiteral(" adicionado ao lote."), clBlack);
+            exibirLog(QStringLiteral("MDFe ") + numeroMDFe + QStringLiteral(" adicionado ao lote."), clBlack);
             exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
             QString xml = spdMDFe->ConverterTx2ParaXml(tx2);
             xml = spdMDFe->AssinarMDFe(xml);
@@ -211,11 +199,15 @@ void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
 void TF_eDoc_Nativo::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) {
     try {
         exibirLog(QStringLiteral("Consultando MDFe ..."), clBlack);
-        TRetornoManager documento = consultarMDFe(chave_acesso, id_mdfe);
+        const TRetornoManager bruto = consultarMDFeBruto(chave_acesso);
+        TRetornoManager documento;
+        montarRetornoDocumento(bruto, id_mdfe, documento);
         if (documento.situacao == QLatin1String("P") || documento.situacao.isEmpty()) {
             exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
             exibirLog(QStringLiteral("Resolvendo MDFe..."), clBlack);
-            documento = aplicarRetornoDocumento(id_mdfe, documento, QString());
+            // The return is built again from the authority's own answer (its status code), not
+            // from the letter the first reading made of it.
+            documento = aplicarRetornoDocumento(id_mdfe, bruto, QString());
         }
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         aplicarSituacaoMDFe(documento, true);
@@ -229,6 +221,12 @@ void TF_eDoc_Nativo::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRet
 }
 
 TRetornoManager TF_eDoc_Nativo::consultarMDFe(const QString& chave_acesso, double id_mdfe) {
+    TRetornoManager documento;
+    montarRetornoDocumento(consultarMDFeBruto(chave_acesso), id_mdfe, documento);
+    return documento;
+}
+
+TRetornoManager TF_eDoc_Nativo::consultarMDFeBruto(const QString& chave_acesso) {
     const QString resposta = spdMDFe->ConsultarMDFe(chave_acesso);
     TRetornoManager bruto;
     try {
@@ -248,16 +246,14 @@ TRetornoManager TF_eDoc_Nativo::consultarMDFe(const QString& chave_acesso, doubl
                 bruto.chaveAcesso = chave_acesso;
         }
     }
-    TRetornoManager documento;
-    montarRetornoDocumento(bruto, id_mdfe, documento);
-    return documento;
+    return bruto;
 }
 
 void TF_eDoc_Nativo::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe) {
-    TDatabase* db = baseDados();
+    TransacaoPropria t(baseDados());
     try {
         exibirLog(QStringLiteral("Configurando Encerramento..."), clBlack);
-        iniciarTransacao(db);
+        t.iniciar();
         exibirLog(QStringLiteral("Carregando dados Encerramento..."), clBlack);
         exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
         const QString resposta = spdMDFe->EncerrarMDFe(
@@ -266,28 +262,28 @@ void TF_eDoc_Nativo::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe) {
             texto(q, "EMITENTE_MUNICIPIO_CODIGO"), texto(q, "FUSO_HORARIO"), QString());
         validaException(resposta);
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        confirmarTransacao(db);
+        t.confirmar();
         const TRetornoManager documento = consultarMDFe(texto(q, "CHAVE_ACESSO"), id_mdfe);
         setarSituacaoMDFeEncerrado(documento);
         exibirRetornoMDFe(documento);
     } catch (const EAbort&) {
-        desfazer(db);
+        t.desfazer();
         throw;
     } catch (const Exception& e) {
         MessageDlg(QStringLiteral("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
                                   "vermelho no campo \"Progresso\" !"),
                    mtError, mbOK);
-        desfazer(db);
+        t.desfazer();
         throw Exception(e.Message);
     }
 }
 
 void TF_eDoc_Nativo::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe) {
     const QString justificativa = justificativaCancelamento().trimmed();
-    TDatabase* db = baseDados();
+    TransacaoPropria t(baseDados());
     try {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
-        iniciarTransacao(db);
+        t.iniciar();
         exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
         exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
         const QString resposta =
@@ -301,12 +297,12 @@ void TF_eDoc_Nativo::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe) {
         const QString mensagem = bruto.descricaoRetorno.isEmpty() ? bruto.descricaoSituacao : bruto.descricaoRetorno;
         validaRetornoCancelamentoMDFe(bruto.protocoloCancelamento, codigo, mensagem, justificativa, id_mdfe,
                                       bruto.dataCancelamento);
-        confirmarTransacao(db);
+        t.confirmar();
     } catch (const EAbort&) {
-        desfazer(db);
+        t.desfazer();
         throw;
     } catch (const Exception& e) {
-        desfazer(db);
+        t.desfazer();
         throw Exception(e.Message);
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/fiscal/DamdfeLayout.h"
+#include "platform/fiscal/DocumentSheet.h"
 
 #include <vector>
 
@@ -24,162 +25,9 @@
 
 namespace fiscal {
 
-namespace {
-
-QString text(const xml::Element& parent, const QString& path) {
-    return parent.childText(path).trimmed();
-}
-
-QString masked(const QString& digits, const QString& mask) {
-    // '#' takes the next digit; a value of another length stays as it is.
-    if (digits.size() != mask.count(QLatin1Char('#')))
-        return digits;
-    QString out;
-    int i = 0;
-    for (const QChar c : mask)
-        out += c == QLatin1Char('#') ? digits.at(i++) : c;
-    return out;
-}
-
-QString cnpjCpf(const QString& v) {
-    return v.size() == 14 ? masked(v, QStringLiteral("##.###.###/####-##"))
-                          : masked(v, QStringLiteral("###.###.###-##"));
-}
-
-QString groupedKey(const QString& key) {
-    QStringList groups;
-    for (int i = 0; i < key.size(); i += 4)
-        groups << key.mid(i, 4);
-    return groups.join(QLatin1Char(' '));
-}
-
-QString decimal(const QString& value, int places) {
-    bool ok = false;
-    const double v = value.toDouble(&ok);
-    if (!ok)
-        return value;
-    // Brazilian grouping: 125.000,50
-    QString s = QString::number(v, 'f', places);
-    QString whole = s.section(QLatin1Char('.'), 0, 0);
-    const QString fraction = s.section(QLatin1Char('.'), 1);
-    const bool negative = whole.startsWith(QLatin1Char('-'));
-    if (negative)
-        whole.remove(0, 1);
-    for (int i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char('.'));
-    return (negative ? QStringLiteral("-") : QString()) + whole + (places ? QLatin1Char(',') + fraction : QString());
-}
-
-QString dateTime(const QString& iso) {
-    const QDateTime dt = QDateTime::fromString(iso.left(19), Qt::ISODate);
-    return dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : iso;
-}
-
-}  // namespace
+using namespace sheet;
 
 namespace {
-
-// The documents of the manifest, one record per CT-e, NF-e or MDF-e, for the detail band.
-class DocumentsPipeline : public report::Pipeline {
-public:
-    QList<QStringList> rows;  // type, grouped key, unloading municipality
-    QString pipelineName() const override { return QStringLiteral("Documentos"); }
-    void first() override { at_ = 0; }
-    void next() override { ++at_; }
-    bool eof() const override { return at_ >= rows.size(); }
-    int recordCount() const override { return int(rows.size()); }
-    QStringList fieldNames() const override {
-        return {QStringLiteral("TIPO"), QStringLiteral("CHAVE"), QStringLiteral("MUNICIPIO")};
-    }
-    QVariant fieldValue(const QString& field) const override {
-        const int column = int(fieldNames().indexOf(field.toUpper()));
-        if (column < 0)
-            throw Exception(QStringLiteral("Campo inexistente: ") + field);
-        return eof() ? QVariant() : QVariant(rows.at(at_).at(column));
-    }
-
-private:
-    qsizetype at_ = 0;
-};
-
-// Places the components of one band, in millimetres from its top-left corner.
-class Sheet {
-public:
-    explicit Sheet(report::Band* band) : band_(band) {}
-    static constexpr double kWidth = 194;
-    double y = 0;
-
-    report::Label* text(double x, double top, double w, double h, const QString& value, double points = 7,
-                        bool bold = false, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-        auto* label = new report::Label(band_);
-        place(label, x, top, w, h);
-        label->Caption = value;
-        label->Font = font(points, bold);
-        label->Alignment = alignment;
-        label->WordWrap = true;
-        return label;
-    }
-    void box(double x, double top, double w, double h, QColor fill = QColor()) {
-        auto* shape = new report::Shape(band_);
-        place(shape, x, top, w, h);
-        shape->PenWidth = 0.6;
-        shape->BrushColor = fill;
-    }
-    // A caption over a value, inside a box.
-    void field(double x, double top, double w, double h, const QString& caption, const QString& value,
-               double points = 8, bool bold = true) {
-        box(x, top, w, h);
-        text(x + 1, top + 0.3, w - 2, 3, caption, 5.5, false, Qt::AlignLeft | Qt::AlignTop)->WordWrap = false;
-        text(x + 1, top + 3.2, w - 2, h - 3.5, value, points, bold);
-    }
-    void code(report::BarcodeKind kind, const QString& data, double x, double top, double w, double h) {
-        auto* bar = new report::BarCode(band_);
-        place(bar, x, top, w, h);
-        bar->Kind = kind;
-        bar->Data = data;
-        bar->QrEccLevel = 2;
-    }
-    void picture(const QString& file, double x, double top, double w, double h) {
-        auto* picture = new report::Picture(band_);
-        place(picture, x, top, w, h);
-        picture->LoadFromFile(file);
-        picture->Stretch = true;
-        picture->Proportional = true;
-    }
-    // A section title across the page.
-    void title(const QString& caption) {
-        y += 1;
-        box(0, y, kWidth, 4.5, QColor(225, 225, 225));
-        text(1, y, kWidth - 2, 4.5, caption, 7, true);
-        y += 4.5;
-    }
-    // A table row; widths are fractions of the page's width.
-    void row(const QStringList& cells, const std::vector<double>& widths, bool header = false) {
-        double x = 0;
-        for (int i = 0; i < cells.size() && i < int(widths.size()); ++i) {
-            const double w = widths[std::size_t(i)] * kWidth;
-            text(x + 1, y, w - 2, 4, cells.at(i), header ? 6 : 7, header);
-            x += w;
-        }
-        y += 4;
-    }
-
-    static QFont font(double points, bool bold) {
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPointSizeF(points);
-        f.setBold(bold);
-        return f;
-    }
-
-private:
-    static void place(report::Item* item, double x, double top, double w, double h) {
-        item->Left = x;
-        item->Top = top;
-        item->Width = w;
-        item->Height = h;
-    }
-    report::Band* band_;
-};
 
 const std::vector<double> kDocumentWidths = {0.1, 0.6, 0.3};
 
@@ -187,7 +35,8 @@ const std::vector<double> kDocumentWidths = {0.1, 0.6, 0.3};
 
 struct DamdfeLayout::Data {
     report::Report report;
-    DocumentsPipeline documents;
+    RowsPipeline documents{QStringLiteral("Documentos"),
+                           {QStringLiteral("TIPO"), QStringLiteral("CHAVE"), QStringLiteral("MUNICIPIO")}};
 };
 
 DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std::make_unique<Data>()) {

@@ -6,41 +6,14 @@
 #include "platform/fiscal/AccessKey.h"
 #include "platform/rtl/Exception.h"
 #include "platform/fiscal/Tx2Document.h"
+#include "platform/fiscal/Tx2XmlLayout.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace fiscal {
 
 namespace {
 
-// One node of the layout, in schema order. A field takes its value from the innermost
-// group instance of its source group; a group renders once per instance of its TX2 group.
-struct Slot {
-    enum Kind { Element, Field, Attribute, Group } kind = Element;
-    QString name;       // element or attribute name; empty for a group written inline
-    QString id;         // field id, lower case
-    QString group;      // TX2 group, lower case (Group), or the field's source group
-    QString tx2Parent;  // Group: the TX2 group its instances are read under ("" = top)
-    bool decimal = false;
-    QList<Slot> children;
-};
-
-Slot E(const char* name, QList<Slot> children) {
-    return {Slot::Element, name, {}, {}, {}, false, std::move(children)};
-}
-Slot F(const char* name, const char* id) {
-    return {Slot::Field, name, QString::fromLatin1(id).toLower(), {}, {}, false, {}};
-}
-Slot D(const char* name, const char* id) {
-    Slot s = F(name, id);
-    s.decimal = true;
-    return s;
-}
-Slot A(const char* name, const char* id) {
-    return {Slot::Attribute, name, QString::fromLatin1(id).toLower(), {}, {}, false, {}};
-}
-Slot G(const char* element, const char* group, QList<Slot> children) {
-    return {Slot::Group, element, {}, QString::fromLatin1(group).toLower(), {}, false, std::move(children)};
-}
+using namespace tx2xml;
 
 QList<Slot> owner(const char* cpf, const char* cnpj, const char* rntrc, const char* name, const char* ie,
                   const char* uf, const char* type) {
@@ -234,7 +207,7 @@ const Layout& layout() {
 }
 
 [[noreturn]] void fail(int line, const QString& what) {
-    throw EConvertError(QStringLiteral("TX2 inválido, linha %1: %2").arg(line).arg(what));
+    failAt(line, what);
 }
 
 void check(const Tx2Group& group, const QString& parent) {
@@ -308,118 +281,6 @@ Tx2Group nestPaymentParts(const Tx2Group& document) {
     });
     return result;
 }
-
-// "12,50" is written "12.50"; any other text goes as it stands.
-bool isCommaDecimal(const QString& value) {
-    const qsizetype comma = value.indexOf(QLatin1Char(','));
-    if (comma < 0 || value.count(QLatin1Char(',')) != 1)
-        return false;
-    const QStringView whole = QStringView(value).left(comma);
-    const QStringView digits = whole.startsWith(QLatin1Char('-')) ? whole.mid(1) : whole;
-    const QStringView cents = QStringView(value).mid(comma + 1);
-    const auto allDigits = [](QStringView v) {
-        if (v.isEmpty())
-            return false;
-        for (QChar c : v)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        return true;
-    };
-    return allDigits(digits) && allDigits(cents);
-}
-
-// Writes the layout into the document tree: an element is kept only when it received a
-// field, an attribute or a kept child; the tree's serialisation does the escaping.
-class Renderer {
-public:
-    explicit Renderer(const Tx2Group& document) : document_(document) {}
-
-    QList<const Tx2Group*> context;
-
-    const Tx2Field* lookup(const Slot& slot) const {
-        for (int i = context.size() - 1; i >= 0; --i)
-            if (context[i]->name.toLower() == slot.group)
-                return context[i]->field(slot.id);
-        return nullptr;
-    }
-
-    bool render(const Slot& slot, xml::Element& parent) {
-        switch (slot.kind) {
-        case Slot::Field: {
-            const Tx2Field* f = lookup(slot);
-            if (!f)
-                return false;
-            QString value = f->value;
-            if (slot.decimal && isCommaDecimal(value))
-                value.replace(QLatin1Char(','), QLatin1Char('.'));
-            parent.appendTextElement(slot.name, value);
-            return true;
-        }
-        case Slot::Attribute: return false;
-        case Slot::Element: return element(slot, parent);
-        case Slot::Group: {
-            bool any = false;
-            for (const Tx2Group* instance : instances(slot)) {
-                context.append(instance);
-                any |= slot.name.isEmpty() ? content(slot, parent) : element(slot, parent);
-                context.removeLast();
-            }
-            return any;
-        }
-        }
-        return false;
-    }
-
-    // The attributes of slot onto e; whether there was any.
-    bool attributes(const Slot& slot, xml::Element& e) const {
-        bool any = false;
-        for (const Slot& child : slot.children)
-            if (child.kind == Slot::Attribute)
-                if (const Tx2Field* f = lookup(child)) {
-                    e.setAttribute(child.name, f->value);
-                    any = true;
-                }
-        return any;
-    }
-
-private:
-    bool content(const Slot& slot, xml::Element& parent) {
-        bool any = false;
-        for (const Slot& child : slot.children)
-            any |= render(child, parent);
-        return any;
-    }
-
-    bool element(const Slot& slot, xml::Element& parent) {
-        xml::Element e = parent.appendElement(slot.name);
-        const bool hasAttributes = attributes(slot, e);
-        const bool hasContent = content(slot, e);
-        if (!hasAttributes && !hasContent) {
-            e.remove();
-            return false;
-        }
-        return true;
-    }
-
-    QList<const Tx2Group*> instances(const Slot& slot) const {
-        const Tx2Group* parent = &document_;
-        if (!slot.tx2Parent.isEmpty()) {
-            parent = nullptr;
-            for (int i = context.size() - 1; i >= 0 && !parent; --i)
-                if (context[i]->name.toLower() == slot.tx2Parent)
-                    parent = context[i];
-            if (!parent)
-                return {};
-        }
-        QList<const Tx2Group*> result;
-        for (const Tx2Group& child : parent->children)
-            if (child.name.toLower() == slot.group)
-                result.append(&child);
-        return result;
-    }
-
-    const Tx2Group& document_;
-};
 
 // Fills what the builders leave to the component: the key (and its check digit) from the
 // identification fields, the modal's version and the layout version.

@@ -14,8 +14,8 @@ struct SoapSettings {
     QString caBundleFile;  // trusted roots of the authority's servers; empty: the system's
     int connectTimeoutMs = 10000;
     int timeoutMs = 60000;
-    // The element that carries the message in the body, and the services' namespace (the
-    // service name is appended): the MDF-e's unless a component names its own.
+    // The element that carries the message in the body and the prefix of its namespace, to
+    // which the service's name is appended (the MDF-e's unless a component says otherwise).
     QString messageElement = QStringLiteral("mdfeDadosMsg");
     QString wsdlNamespace = QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/");
 };

@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "platform/fiscal/ComponentSupport.h"
 #include "platform/fiscal/DamdfeLayout.h"
 #include "platform/rtl/Exception.h"
 #include "platform/fiscal/MdfeXmlWriter.h"
 #include "platform/fiscal/Pkcs12Certificate.h"
-#include "platform/fiscal/SmtpClient.h"
 #include "platform/fiscal/SoapClient.h"
 #include "platform/os/TIniFile.h"
 #include "platform/xml/XmlDocument.h"
@@ -91,21 +91,8 @@ void TspdMDFe::LoadConfig(const QString& path) {
 }
 
 std::shared_ptr<const fiscal::Pkcs12Certificate> TspdMDFe::certificate() const {
-    // One opening serves every step of an operation and the operations after it, until the
-    // path, the password or the file changes.
-    const QFileInfo file(CaminhoCertificado);
-    QCryptographicHash stamp(QCryptographicHash::Sha256);
-    stamp.addData(CaminhoCertificado.toUtf8());
-    stamp.addData(QByteArray(1, '\0'));
-    stamp.addData(SenhaCertificado.toUtf8());
-    stamp.addData(QByteArray::number(file.size()) + ' ' + QByteArray::number(file.lastModified().toMSecsSinceEpoch()));
-    const QByteArray key = stamp.result();
-    if (!certificate_ || key != certificateStamp_) {
-        certificate_.reset();
-        certificate_ = std::make_shared<const fiscal::Pkcs12Certificate>(CaminhoCertificado, SenhaCertificado);
-        certificateStamp_ = key;
-    }
-    return certificate_;
+    // One opening serves every step of an operation and the operations after it.
+    return certificates_.get(CaminhoCertificado, SenhaCertificado);
 }
 
 QDateTime TspdMDFe::VencimentoCertificado() const {
@@ -136,12 +123,7 @@ QString TspdMDFe::call(const QString& service, const xml::Document& payload,
 }
 
 void TspdMDFe::writeFile(const QString& name, const QString& text) const {
-    if (DiretorioXmlDestinatario.isEmpty())
-        return;
-    QDir().mkpath(DiretorioXmlDestinatario);
-    QFile file(QDir(DiretorioXmlDestinatario).filePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
-        throw EFCreateError(QStringLiteral("Não foi possível gravar \"%1\"").arg(file.fileName()));
+    fiscal::writeComponentFile(DiretorioXmlDestinatario, name, text);
 }
 
 QString TspdMDFe::ConverterTx2ParaXml(const QString& aTx2) const {
@@ -306,34 +288,9 @@ QString TspdMDFe::IncluirCondutorMDFe(const QString& aChaveMDFe, const QString& 
 
 void TspdMDFe::EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOutros,
                                  const QString& aEmailDestinatario) const {
-    const auto addresses = [](const QString& list) {
-        QStringList out;
-        for (const QString& a : list.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
-            if (!a.trimmed().isEmpty())
-                out << a.trimmed();
-        return out;
-    };
-    fiscal::SmtpSettings settings;
-    settings.server = EmailSettings.ServidorSmtp;
-    settings.port = EmailSettings.Porta;
-    settings.user = EmailSettings.Usuario;
-    settings.password = EmailSettings.Senha;
-    settings.caBundleFile = caBundle_;
-    settings.connectTimeoutMs = connectTimeoutMs_;
-    settings.timeoutMs = timeoutMs_;
-    fiscal::MailMessage message;
-    message.from = EmailSettings.EmailRemetente;
-    message.to =
-        addresses(aEmailDestinatario.trimmed().isEmpty() ? EmailSettings.EmailDestinatario : aEmailDestinatario);
-    message.cc = addresses(EmailSettings.CC);
-    message.bcc = addresses(EmailSettings.CCo);
-    message.subject = EmailSettings.Assunto;
-    message.text = EmailSettings.Mensagem;
-    message.attachments << aArquivoXML.trimmed();
-    for (const QString& other : aOutros.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (!other.trimmed().isEmpty())
-            message.attachments << other.trimmed();
-    fiscal::SmtpClient(settings).send(message);
+    QStringList files{aArquivoXML};
+    files += aOutros.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    fiscal::mailComponentFiles(EmailSettings, caBundle_, connectTimeoutMs_, timeoutMs_, files, aEmailDestinatario);
 }
 
 namespace {

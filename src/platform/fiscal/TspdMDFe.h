@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QString>
 
+#include "platform/fiscal/ComponentSupport.h"
 #include "platform/rtl/TComponent.h"
 #include "platform/fiscal/TDAMDFESettings.h"
 #include "platform/fiscal/TEmailSettings.h"
@@ -90,8 +91,7 @@ private:
     void writeFile(const QString& name, const QString& text) const;
 
     QMap<QString, QString> endpoints_;  // "<UF>/<ambiente>/<service>" -> URL
-    mutable std::shared_ptr<const fiscal::Pkcs12Certificate> certificate_;
-    mutable QByteArray certificateStamp_;
+    fiscal::CertificateCache certificates_;
     QString caBundle_;
     QString qrCodeUrl_;
     int connectTimeoutMs_ = 10000;

@@ -154,14 +154,15 @@ struct Transfer {
     std::unique_ptr<curl_slist, ListFree> headers;
 };
 
-void setTls(CURL* curl, const TlsSettings& tls, Transfer& t) {
+// withCredentials false (a redirect left the original origin): no client certificate either.
+void setTls(CURL* curl, const TlsSettings& tls, Transfer& t, bool withCredentials) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!tls.caBundleFile.isEmpty()) {
         t.caFile = tls.caBundleFile.toLocal8Bit();
         curl_easy_setopt(curl, CURLOPT_CAINFO, t.caFile.constData());
     }
-    if (!tls.hasClientCertificate())
+    if (!withCredentials || !tls.hasClientCertificate())
         return;
     t.certType = certificateType(tls);
     curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, t.certType.constData());
@@ -252,7 +253,7 @@ HttpResponse perform(const HttpRequest& r, const QString& url, bool withCredenti
         curl_easy_setopt(curl, CURLOPT_USERNAME, t.user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, t.password.constData());
     }
-    setTls(curl, r.tls, t);
+    setTls(curl, r.tls, t, withCredentials);
 
     const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK) {

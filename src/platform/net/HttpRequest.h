@@ -35,8 +35,8 @@ struct HttpRequest {
     int timeoutMs = 0;
 
     // Redirects (301, 302, 303, 307, 308) are followed up to maxRedirects. Credentials
-    // (basic, bearer, "Authorization" and "Cookie" lines) go only to the scheme, host and port
-    // of the original URL. 303, and 301/302 after a POST, continue as a GET without a body.
+    // (basic, bearer, "Authorization" and "Cookie" lines, the TLS client certificate) go only to
+    // the scheme, host and port of the original URL. 303, and 301/302 after a POST, continue as a GET without a body.
     bool followRedirects = true;
     int maxRedirects = 10;
 

@@ -61,6 +61,20 @@ void Item::SetParent(ItemContainer* parent) {
         parent_->items_.append(this);
 }
 
+void Item::BringToFront() {
+    if (!parent_)
+        return;
+    parent_->items_.removeOne(this);
+    parent_->items_.append(this);
+}
+
+void Item::SendToBack() {
+    if (!parent_)
+        return;
+    parent_->items_.removeOne(this);
+    parent_->items_.prepend(this);
+}
+
 void Item::prepare(const GenerateContext&) {}
 
 QRectF Item::placement(const GenerateContext& ctx, double heightPt) const {

@@ -33,6 +33,9 @@ public:
 
     ItemContainer* Parent() const { return parent_; }
     void SetParent(ItemContainer* parent);
+    // The drawing order on the band: in front of (drawn after) or behind every other item.
+    void BringToFront();
+    void SendToBack();
 
     // Takes the content for the current record (after the handlers ran).
     virtual void prepare(const GenerateContext& ctx);

@@ -77,12 +77,15 @@ protected:
 };
 
 TEST_F(Observacao, TheTextGoesIntoEverySelectedOutgoingNoteOnlyWhenTheUserConfirms) {
-    auto notas = consulta("select ID_NOTA_FISCAL id_nota_fiscal from KEVRA_MAT.NOTA_SAIDA where ID_NOTA_FISCAL in (1, 2, 3)");
+    auto notas =
+        consulta("select ID_NOTA_FISCAL id_nota_fiscal from KEVRA_MAT.NOTA_SAIDA where ID_NOTA_FISCAL in (1, 2, 3)");
     centro.notas = notas.get();
-    auto linha = consulta("select 'ns' TIPO, OBSERVACOES_CORPO OBSERVACOES from KEVRA_MAT.NOTA_SAIDA where ID_NOTA_FISCAL = 1");
+    auto linha =
+        consulta("select 'ns' TIPO, OBSERVACOES_CORPO OBSERVACOES from KEVRA_MAT.NOTA_SAIDA where ID_NOTA_FISCAL = 1");
     TDataSource ds(nullptr);
     ds.SetDataSet(linha.get());
-    const QString contagem = "select count(*) from KEVRA_MAT.NOTA_SAIDA where OBSERVACOES_CORPO = 'Entregar pela doca 3'";
+    const QString contagem =
+        "select count(*) from KEVRA_MAT.NOTA_SAIDA where OBSERVACOES_CORPO = 'Entregar pela doca 3'";
 
     auto* e = abre("ns", "A", &ds);
     grava(e, "Entregar pela doca 3", mrNo);
@@ -99,10 +102,14 @@ TEST_F(Observacao, TheTextGoesIntoEverySelectedOutgoingNoteOnlyWhenTheUserConfir
 }
 
 TEST_F(Observacao, ACancelledDocumentIsShownReadOnlyAndItsSaveWritesTheUnchangedText) {
-    db.exec("update KEVRA_FIS.CTE set OBSERVACOES_GERAIS = 'Carga refrigerada' where ID_CTE = (select min(ID_CTE) from KEVRA_FIS.CTE)");
+    db.exec(
+        "update KEVRA_FIS.CTE set OBSERVACOES_GERAIS = 'Carga refrigerada' where ID_CTE = (select min(ID_CTE) from "
+        "KEVRA_FIS.CTE)");
     auto ctes = consulta("select min(ID_CTE) id_cte from KEVRA_FIS.CTE");
     centro.ctes = ctes.get();
-    auto linha = consulta("select 'ct' TIPO, OBSERVACOES_GERAIS OBSERVACOES from KEVRA_FIS.CTE where ID_CTE = (select min(ID_CTE) from KEVRA_FIS.CTE)");
+    auto linha = consulta(
+        "select 'ct' TIPO, OBSERVACOES_GERAIS OBSERVACOES from KEVRA_FIS.CTE where ID_CTE = (select min(ID_CTE) from "
+        "KEVRA_FIS.CTE)");
     TDataSource ds(nullptr);
     ds.SetDataSet(linha.get());
     auto* e = abre("ct", "C", &ds);
@@ -118,16 +125,18 @@ TEST_F(Observacao, ACancelledDocumentIsShownReadOnlyAndItsSaveWritesTheUnchanged
     e->Free();
     EXPECT_TRUE(somenteLeitura);
     EXPECT_EQ(texto, "Carga refrigerada");
-    EXPECT_EQ(db.scalar("select OBSERVACOES_GERAIS from KEVRA_FIS.CTE where ID_CTE = (select min(ID_CTE) from KEVRA_FIS.CTE)")
-                  .toString(),
-              "Carga refrigerada");
+    EXPECT_EQ(
+        db.scalar("select OBSERVACOES_GERAIS from KEVRA_FIS.CTE where ID_CTE = (select min(ID_CTE) from KEVRA_FIS.CTE)")
+            .toString(),
+        "Carga refrigerada");
 }
 
 TEST_F(Observacao, AManifestsTextIsSavedWhileInTypingAndRefusedOnceSent) {
     auto linha = std::make_unique<TQuery>(nullptr);
     linha->DatabaseName = QStringLiteral("Data_Base");
-    linha->SQL = QStringList{"select 'mdf' TIPO, INFORMACAO_COMPLEMENTAR OBSERVACOES, ID_MDFE ID_DOCUMENTO, SITUACAO_MDFE SITUACAO"
-                             "  from KEVRA_FIS.MDFE where ID_MDFE = :ID_MDFE"};
+    linha->SQL = QStringList{
+        "select 'mdf' TIPO, INFORMACAO_COMPLEMENTAR OBSERVACOES, ID_MDFE ID_DOCUMENTO, SITUACAO_MDFE SITUACAO"
+        "  from KEVRA_FIS.MDFE where ID_MDFE = :ID_MDFE"};
     TDataSource ds(nullptr);
     ds.SetDataSet(linha.get());
     const auto abreLinha = [&](int id) {
@@ -148,8 +157,9 @@ TEST_F(Observacao, AManifestsTextIsSavedWhileInTypingAndRefusedOnceSent) {
     e = abre("mdf", "A", &ds);
     {
         screen::ScreenScript script;
-        script.expectMessage(QStringLiteral("Problemas ao gravar Observações!\r\n"
-                                            "O MDF-e não está em digitação: suas observações não podem ser alteradas."));
+        script.expectMessage(
+            QStringLiteral("Problemas ao gravar Observações!\r\n"
+                           "O MDF-e não está em digitação: suas observações não podem ser alteradas."));
         script.expectModal<TF_eDocObservacao>([&](TF_eDocObservacao* f) {
             screen::typeText(f->DBMemo1, " e outro texto");
             f->B_Grava->Click();
@@ -160,6 +170,42 @@ TEST_F(Observacao, AManifestsTextIsSavedWhileInTypingAndRefusedOnceSent) {
     e->Free();
     EXPECT_EQ(db.scalar("select INFORMACAO_COMPLEMENTAR from KEVRA_FIS.MDFE where ID_MDFE = 1").toString(),
               "Entrega agendada para 07:00");
+}
+
+TEST_F(Observacao, TheSaveEndsOnlyTheTransactionItStarted) {
+    auto linha = std::make_unique<TQuery>(nullptr);
+    linha->DatabaseName = QStringLiteral("Data_Base");
+    linha->SQL = QStringList{
+        "select INFORMACAO_COMPLEMENTAR OBSERVACOES, ID_MDFE ID_DOCUMENTO from KEVRA_FIS.MDFE "
+        "where ID_MDFE = 1"};
+    TDataSource ds(nullptr);
+    ds.SetDataSet(linha.get());
+    db.exec("update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'D' where ID_MDFE = 1");
+    linha->Open();
+    // Saved (the text) and refused (a manifest no longer in typing): either way the caller's
+    // transaction stays open, and it alone decides what the session keeps.
+    for (const char* situacao : {"D", "A"}) {
+        SCOPED_TRACE(situacao);
+        db.exec(QStringLiteral("update KEVRA_FIS.MDFE set SITUACAO_MDFE = '%1' where ID_MDFE = 1").arg(situacao));
+        linha->Close();
+        linha->Open();
+        db.database().StartTransaction();
+        auto* e = abre("mdf", situacao, &ds);
+        screen::ScreenScript script;
+        if (QLatin1String(situacao) == QLatin1String("A"))
+            script.expectMessage(
+                QStringLiteral("Problemas ao gravar Observações!\r\n"
+                               "O MDF-e não está em digitação: suas observações não podem ser alteradas."));
+        script.expectModal<TF_eDocObservacao>([&](TF_eDocObservacao* f) {
+            screen::typeText(f->DBMemo1, "Texto da transação do chamador");
+            f->B_Grava->Click();
+        });
+        e->ShowModal();
+        EXPECT_TRUE(script.satisfied());
+        e->Free();
+        EXPECT_TRUE(db.database().InTransaction());
+        db.database().Rollback();
+    }
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ TEST(ManagerProtocolo, ServiceErrorsCarryTheClassNameAndTheMessage) {
     } casos[] = {
         {"EXCEPTION|EspdManCTeHandleNotFoundException|Documento não encontrado", "|", true,
          "EspdManCTeHandleNotFoundException", "Documento não encontrado"},
-        {"erro: exception|só a mensagem", "|", true, "", "só a mensagem"},
+        {"exception|só a mensagem", "|", true, "", "só a mensagem"},
+        // The word inside the text is not the service's error form.
+        {"erro: exception|só a mensagem", "|", false, "", ""},
         // A delimiter of several characters is a plain substring.
         {"Exception##EspdManLoginException##Senha inválida", "##", true, "EspdManLoginException", "Senha inválida"},
         {"123|100|Autorizado o uso do MDF-e", "|", false, "", ""},
@@ -101,4 +103,13 @@ TEST(ManagerProtocolo, AConsultLineIsReadByPositionForThePageShown) {
     // A model-55 key in emission type 4 is an EPEC note even without the marker in the text.
     EXPECT_TRUE(n.EPEC);
     EXPECT_TRUE(n.dataEncerramento.isEmpty());
+
+    // A denial the service reports as a rejection stays denied; a plain rejection goes to typing.
+    for (const auto& [codigo, letra] : {std::pair{"301", "G"}, {"110", "G"}, {"539", "D"}}) {
+        const TRetornoManager d = LerLinhaConsultaManager(QStringLiteral("|") + chave + QStringLiteral("|") +
+                                                              QLatin1String(codigo) +
+                                                              QStringLiteral("|Uso Denegado|REJEITADA|N"),
+                                                          QStringLiteral("|"), TPaginaManager::MDFe, 7);
+        EXPECT_EQ(d.situacao, QLatin1String(letra)) << codigo;
+    }
 }

@@ -242,7 +242,9 @@ TEST(Retornos, SituacaoDoCodigoDeRetorno) {
         const char* letra;
     } casos[] = {{1, "A"}, {100, "A"}, {138, "A"}, {150, "A"}, {3, "C"}, {101, "C"}, {135, "C"}, {151, "C"},
                  {155, "C"}, {103, "P"}, {104, "P"}, {105, "P"}, {204, "P"}, {501, "P"}, {110, "G"}, {132, "E"},
-                 {656, "X"}, {2, "D"}, {102, "D"}, {106, "D"}, {999, "D"}, {0, "D"}};
+                 {656, "X"}, {2, "D"}, {102, "D"}, {106, "D"}, {999, "D"}, {0, "D"},
+                 // Denials keep the document denied: none of them goes back to typing.
+                 {205, "G"}, {301, "G"}, {302, "G"}, {303, "G"}, {304, "D"}};
     for (const auto& c : casos) {
         QString s;
         SituacaoDoRetorno(c.cStat, s);

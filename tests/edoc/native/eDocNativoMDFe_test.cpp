@@ -65,12 +65,15 @@ protected:
         // Each test its own manifest number, so its key (and the files named by it in the
         // shared temporary folder) differ from those of tests running beside it.
         const int numero = QRandomGenerator::global()->bounded(100000, 999999);
-        db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'F', NUMERO_MDFE = %1 WHERE ID_MDFE = 1").arg(numero));
+        db.exec(
+            QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'F', NUMERO_MDFE = %1 WHERE ID_MDFE = 1")
+                .arg(numero));
         xml = new QTemporaryDir;
         const QString ini = xml->filePath(QStringLiteral("mdfeConfig.ini"));
         QFile f(ini);
         f.open(QIODevice::WriteOnly);
-        f.write(hostsim::MdfeAuthoritySimulator::componentConfiguration(simulador->baseUrl(), xml->filePath(QStringLiteral("xml")), certs.caCert)
+        f.write(hostsim::MdfeAuthoritySimulator::componentConfiguration(
+                    simulador->baseUrl(), xml->filePath(QStringLiteral("xml")), certs.caCert)
                     .toUtf8());
         f.close();
         form = TForm::Create<TF_eDoc_Nativo>(Application);
@@ -98,7 +101,8 @@ protected:
         form->paginaMDFe->Q_MDFe->Open();
     }
     QVariant coluna(const char* nome, int id = 1) {
-        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(nome)).arg(id));
+        return db.scalar(
+            QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(nome)).arg(id));
     }
     QStringList log() { return form->RichProgresso->Lines(); }
     QString linhaResultado() {
@@ -107,9 +111,7 @@ protected:
                 return l;
         return {};
     }
-    void envia() {
-        form->enviarMDFeSelecionados(form->selecionarMDFe());
-    }
+    void envia() { form->enviarMDFeSelecionados(form->selecionarMDFe()); }
 
     static inline QTemporaryDir* dir = nullptr;
     static inline hostsim::LoopbackCertificates certs;
@@ -120,7 +122,7 @@ protected:
     QPointer<TF_eDoc_Nativo> guarda;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PaginaMDFe, SendAuthorisesTheManifestAndStoresProtocolXmlAndText) {
     const double lote = db.scalar("SELECT KEVRA_FIS.SQ_MDFE_NUMERO_LOTE.NEXTVAL FROM DUAL").toDouble() + 1;
@@ -142,7 +144,8 @@ TEST_F(PaginaMDFe, SendAuthorisesTheManifestAndStoresProtocolXmlAndText) {
     EXPECT_TRUE(coluna("ARQUIVO_TX2").toString().contains(QStringLiteral("idLote=%1\r\n").arg(lote)));
 
     EXPECT_TRUE(log().contains("Montando lote de envio MDFe..."));
-    EXPECT_TRUE(linhaResultado().contains(" : Resultado: 100  Autorizado o uso do MDF-e")) << linhaResultado().toStdString();
+    EXPECT_TRUE(linhaResultado().contains(" : Resultado: 100  Autorizado o uso do MDF-e"))
+        << linhaResultado().toStdString();
     // The list is read again and the manifest ticked again.
     EXPECT_EQ(form->paginaMDFe->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString(), "A");
     EXPECT_EQ(form->paginaMDFe->Q_MDFe->FieldByName("SEL")->AsInteger(), 1);
@@ -162,13 +165,15 @@ TEST_F(PaginaMDFe, ARejectionLeavesTheManifestInProcessingWithTheAuthoritysReaso
     envia();
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
     EXPECT_TRUE(coluna("NUMERO_PROTOCOLO").isNull());
-    EXPECT_TRUE(linhaResultado().contains(" : Resultado: 215  Rejeicao: Falha no schema XML")) << linhaResultado().toStdString();
+    EXPECT_TRUE(linhaResultado().contains(" : Resultado: 215  Rejeicao: Falha no schema XML"))
+        << linhaResultado().toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(log().indexOf(linhaResultado())), clRed);
 
     // Sending again is refused while it is in processing.
     screen::ScreenScript script;
-    script.expectMessage("Atenção! Somente é permitido enviar MDFe em Digitação!\rUtilize o botão resolver caso tenha MDFe "
-                         "em Processamento.");
+    script.expectMessage(
+        "Atenção! Somente é permitido enviar MDFe em Digitação!\rUtilize o botão resolver caso tenha MDFe "
+        "em Processamento.");
     envia();
     EXPECT_TRUE(script.satisfied());
 }
@@ -247,9 +252,10 @@ TEST_F(PaginaMDFe, CloseAndCancelRoundTripsWithTheAuthority) {
     // A cancelled manifest is neither cancelled again nor closed.
     {
         screen::ScreenScript script;
-        script.expectMessage(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) %1 pois somente é permitido o "
-                                            "cancelamento de MDFe Autorizadas! ")
-                                 .arg(coluna("NUMERO_MDFE").toString()));
+        script.expectMessage(
+            QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) %1 pois somente é permitido o "
+                           "cancelamento de MDFe Autorizadas! ")
+                .arg(coluna("NUMERO_MDFE").toString()));
         EXPECT_THROW(form->cancelarMDFeFacade(), EAbort);
         EXPECT_TRUE(script.satisfied());
     }
@@ -286,8 +292,9 @@ TEST_F(PaginaMDFe, DriverInclusionPostsToTheDocumentManagerAndRecordsTheDriver) 
     manager.reply("POST", "/ManagerAPIWeb/mdfe/inccond", {200, "OK|135|Evento registrado"});
     const QString url = QString::fromStdString(manager.baseUrl());
     const QString hostPorta = url.mid(url.indexOf("//") + 2);
-    db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET EDOC_HOST = '%1', EDOC_PORTA = '%2', EDOC_GRUPO = 'G1', "
-                           "EDOC_USUARIO = 'admin', EDOC_SENHA = 'segredo', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1")
+    db.exec(QStringLiteral(
+                "UPDATE KEVRA_NFE.PARAMETROS SET EDOC_HOST = '%1', EDOC_PORTA = '%2', EDOC_GRUPO = 'G1', "
+                "EDOC_USUARIO = 'admin', EDOC_SENHA = 'segredo', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1")
                 .arg(hostPorta.section(':', 0, 0), hostPorta.section(':', 1, 1)));
     db.exec("UPDATE KEVRA.CONFIG_KEVRA SET CODIGO_FUNCAO_MOTORISTA = 10");
     db.exec("UPDATE KEVRA_VEN.ENTIDADE SET NOME = 'Marcos & Filhos=1' WHERE ID_ENTIDADE = 31");
@@ -308,8 +315,10 @@ TEST_F(PaginaMDFe, DriverInclusionPostsToTheDocumentManagerAndRecordsTheDriver) 
     EXPECT_EQ(pedido.header("Cookie"), "ManagerAPIWeb=cnpj=11222333000181&grupo=G1&usuario=admin&senha=segredo;");
     const std::string chave = coluna("CHAVE_ACESSO").toString().toStdString();
     EXPECT_EQ(pedido.body.substr(0, 10 + chave.size()), "ChaveNota=" + chave);
-    EXPECT_NE(pedido.body.find("&NumProtocolo=" + coluna("NUMERO_PROTOCOLO").toString().toStdString()), std::string::npos);
-    EXPECT_NE(pedido.body.find("&SequenciaEvento=1&Documento=ICO&NomeCondutor=Marcos%20%26%20Filhos%3D1&CPFCondutor=98765432100"),
+    EXPECT_NE(pedido.body.find("&NumProtocolo=" + coluna("NUMERO_PROTOCOLO").toString().toStdString()),
+              std::string::npos);
+    EXPECT_NE(pedido.body.find(
+                  "&SequenciaEvento=1&Documento=ICO&NomeCondutor=Marcos%20%26%20Filhos%3D1&CPFCondutor=98765432100"),
               std::string::npos)
         << pedido.body;
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 1 AND ID_ENTIDADE = 31 "
@@ -325,11 +334,19 @@ TEST_F(PaginaMDFe, DriverInclusionPostsToTheDocumentManagerAndRecordsTheDriver) 
         ASSERT_TRUE(f->Query->Locate("Código", 2));
         f->setModalResult(mrOk);
     });
-    script.expectMessage("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!");
+    script.expectMessage(
+        "Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!");
+    form->RichProgresso->Clear();
     screen::click(form->btnInserirCondutor);
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(manager.requests().size(), 2u);
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 1 AND ID_ENTIDADE = 30 AND ORIGEM = 'E'").toInt(), 1);
+    // The log keeps the steps of the driver included before the walk stopped.
+    EXPECT_GE(log().filter("Recebendo Retorno...").size(), 1) << log().join('\n').toStdString();
+    EXPECT_EQ(
+        db.scalar(
+              "SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 1 AND ID_ENTIDADE = 30 AND ORIGEM = 'E'")
+            .toInt(),
+        1);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 4").toInt(), 1);
 }
 
@@ -343,8 +360,9 @@ TEST_F(PaginaMDFe, PreviewExportsTheAuthorisedDamdfeAndNamesTheOnesLeftOut) {
     const QString pdf = form->GetNomeDiretorioTemp() + chave + ".pdf";
     QFile::remove(pdf);
     screen::ScreenScript script;
-    script.expectMessage("Os Documentos 104 não serão impressos pois não se encontram Autorizados, Cancelados ou "
-                         "Denegados!\rOS outros Documentos Selecionados foram impressos!");
+    script.expectMessage(
+        "Os Documentos 104 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+        "Denegados!\rOS outros Documentos Selecionados foram impressos!");
     form->previewMDFe();
     EXPECT_TRUE(script.satisfied());
     ASSERT_TRUE(QFile::exists(pdf));
@@ -373,8 +391,9 @@ TEST_F(PaginaMDFe, ContingencySendStoresTheReasonAndLeavesTheManifestInProcessin
     form->comboModo->setItemIndex(1);
     {
         screen::ScreenScript script;
-        script.expectMessage("Modo de Emissão alterado com sucesso para Contingência Contingencia\rInforme o Motivo da "
-                             "Contingência.");
+        script.expectMessage(
+            "Modo de Emissão alterado com sucesso para Contingência Contingencia\rInforme o Motivo da "
+            "Contingência.");
         form->alterarModoMDFe(form->comboModo->Text());
         EXPECT_TRUE(script.satisfied());
     }
@@ -386,7 +405,8 @@ TEST_F(PaginaMDFe, ContingencySendStoresTheReasonAndLeavesTheManifestInProcessin
     EXPECT_TRUE(coluna("ARQUIVO_TX2").toString().contains("tpEmis_15=2\r\n"));
     // The signed document the component keeps for printing is stored with the manifest.
     EXPECT_TRUE(coluna("ARQUIVO_MDFE").toString().contains("<tpEmis>2</tpEmis>"));
-    EXPECT_TRUE(linhaResultado().endsWith(" : Resultado: MDFe emitido em Contingência")) << linhaResultado().toStdString();
+    EXPECT_TRUE(linhaResultado().endsWith(" : Resultado: MDFe emitido em Contingência"))
+        << linhaResultado().toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(log().indexOf(linhaResultado())), clGreen);
 }
 
@@ -410,7 +430,8 @@ TEST_F(PaginaMDFe, EmailSendsTheDamdfeAndXmlToThePartiesBillingAddress) {
     EXPECT_NE(smtp.message.find("Subject: "), std::string::npos);
     EXPECT_NE(smtp.message.find(coluna("CHAVE_ACESSO").toString().toStdString() + ".pdf"), std::string::npos);
     EXPECT_NE(smtp.message.find(coluna("CHAVE_ACESSO").toString().toStdString() + ".xml"), std::string::npos);
-    const QString enviado = QStringLiteral("! MDFe: %1 ! Destinatário :faturamento@serraazul.com.br").arg(coluna("NUMERO_MDFE").toString());
+    const QString enviado =
+        QStringLiteral("! MDFe: %1 ! Destinatário :faturamento@serraazul.com.br").arg(coluna("NUMERO_MDFE").toString());
     EXPECT_TRUE(log().contains(enviado)) << log().join('\n').toStdString();
 
     // Without any address nothing is sent and no recipient line is written.
@@ -461,8 +482,10 @@ TEST_F(PaginaMDFe, TheSendButtonOfTheShownCentreTransmitsTheHandedOverManifest) 
 
 TEST_F(PaginaMDFe, TickedManifestsGoInOneBatch) {
     const int numero = QRandomGenerator::global()->bounded(100000, 999999);
-    db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'F', CHAVE_ACESSO = NULL, "
-                           "CHAVE_ACESSO_DIGITO = NULL, NUMERO_MDFE = %1 WHERE ID_MDFE = 2").arg(numero));
+    db.exec(
+        QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'F', CHAVE_ACESSO = NULL, "
+                       "CHAVE_ACESSO_DIGITO = NULL, NUMERO_MDFE = %1 WHERE ID_MDFE = 2")
+            .arg(numero));
     entrega({1, 2});
     envia();
     EXPECT_EQ(coluna("SITUACAO_MDFE", 1).toString(), "A") << log().join('\n').toStdString();
@@ -475,4 +498,99 @@ TEST_F(PaginaMDFe, TickedManifestsGoInOneBatch) {
     EXPECT_FALSE(lote(1).isEmpty());
     EXPECT_EQ(lote(1), lote(2));
     EXPECT_EQ(log().filter(" adicionado ao lote.").size(), 2);
+}
+
+// Each row: what the user does on the page with the smallest data that shows the fault, and
+// what the page now does.
+TEST_F(PaginaMDFe, SendResolveAndModeHandleTheCasesThatLostOrCorruptedData) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> faz;
+    };
+    const Caso casos[] = {
+        {"a consult answering 105 leaves the manifest in processing with the authority's text",
+         [&] {
+             // Manifest 2 of the demo data is in processing.
+             simulador->registerManifest(coluna("CHAVE_ACESSO", 2).toString(), QString(), QStringLiteral("105"));
+             entrega({2});
+             form->resolverMDFeSelecionados(form->selecionarMDFe());
+             EXPECT_EQ(coluna("SITUACAO_MDFE", 2).toString(), "P");
+             const QString linha = linhaResultado();
+             EXPECT_TRUE(linha.endsWith(" : Resultado: 105  Lote em processamento")) << log().join('\n').toStdString();
+             EXPECT_EQ(form->RichProgresso->LineColor(log().indexOf(linha)), clRed);
+         }},
+        {"re-ticking leaves a transaction the host holds open",
+         [&] {
+             db.database().StartTransaction();
+             form->remarcarSelecaoMDFe(form->selecionarMDFe());
+             EXPECT_TRUE(db.database().InTransaction());
+             db.database().Rollback();
+         }},
+        {"a later manifest of the selection whose load has an unsettled note stops the send",
+         [&] {
+             db.exec(
+                 "UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'F', NUMERO_MDFE = 777001, "
+                 "SEQUENCIAL_ROMANEIO = 1 WHERE ID_MDFE = 2");
+             db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = 2");
+             entrega({1, 2});
+             screen::ScreenScript script;
+             script.expectMessage(
+                 "Atenção! Não foi possível transmitir MDFe: Documento 777001\rPossui nota(s) em que "
+                 "a situação não está Autorizada, Cancelada ou Contingência.");
+             EXPECT_THROW(envia(), EAbort);
+             EXPECT_TRUE(script.satisfied());
+             EXPECT_EQ(coluna("SITUACAO_MDFE", 1).toString(), "D");
+         }},
+        {"two series sharing a number are each sent once",
+         [&] {
+             const QString numero = coluna("NUMERO_MDFE").toString();
+             db.exec(
+                 QStringLiteral(
+                     "UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'F', SERIE = '2', "
+                     "CHAVE_ACESSO = NULL, CHAVE_ACESSO_DIGITO = NULL, SEQUENCIAL_ROMANEIO = NULL, NUMERO_MDFE = %1 "
+                     "WHERE ID_MDFE = 2")
+                     .arg(numero));
+             entrega({1, 2});
+             envia();
+             EXPECT_EQ(coluna("SITUACAO_MDFE", 1).toString(), "A") << log().join('\n').toStdString();
+             EXPECT_EQ(coluna("SITUACAO_MDFE", 2).toString(), "A") << log().join('\n').toStdString();
+             EXPECT_NE(coluna("CHAVE_ACESSO", 1), coluna("CHAVE_ACESSO", 2));
+         }},
+        {"answering No to the mode change puts the combo back",
+         [&] {
+             form->PageControl1->setActivePage(form->TabSheetMDFe);
+             form->comboModo->setItemIndex(0);
+             form->comboModo->setItemIndex(1);
+             screen::ScreenScript script;
+             script.expectConfirmation("Deseja realmente mudar o Modo de Transmissão?", mrNo);
+             form->comboModoCloseUp(form->comboModo);
+             EXPECT_TRUE(script.satisfied());
+             EXPECT_EQ(form->comboModo->ItemIndex(), 0);
+             EXPECT_EQ(form->spdMDFe->ModoOperacao, moNormal);
+         }},
+        {"an insurance responsible outside the authority's values is refused before sending",
+         [&] {
+             // The table takes 1, 2, 4 and 5 or none; none is no value the authority accepts.
+             db.exec("UPDATE KEVRA_FIS.MDFE_SEGURO SET RESPONSAVEL_SEGURO = NULL WHERE ID_MDFE = 1");
+             screen::ScreenScript script;
+             script.expectMessage(
+                 QStringLiteral("Atenção! O seguro da(s) MDFe(s) %1 não informa um responsável aceito "
+                                "pela SEFAZ.\rInforme no seguro o responsável \"Emitente do MDF-e\" ou "
+                                "\"Tomador de Serviço\".")
+                     .arg(coluna("NUMERO_MDFE").toString()));
+             envia();
+             EXPECT_TRUE(script.satisfied());
+             EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D");
+             EXPECT_TRUE(coluna("ARQUIVO_TX2").isNull());
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // Each case starts from the fixture's manifest 1 in typing, handed over alone.
+        db.exec(
+            "UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', CHAVE_ACESSO = NULL, ARQUIVO_TX2 = NULL WHERE ID_MDFE = 1");
+        entrega({1});
+        form->RichProgresso->Clear();
+        c.faz();
+    }
 }

@@ -29,10 +29,11 @@ namespace {
 const char kSenha[] = "senha-teste";
 
 std::string statusEnvelope(const char* cStat, const char* xMotivo) {
-    return std::string("<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
-                       "<mdfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico\">"
-                       "<retConsStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
-                       "<verAplic>SIM</verAplic><cStat>") +
+    return std::string(
+               "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
+               "<mdfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico\">"
+               "<retConsStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
+               "<verAplic>SIM</verAplic><cStat>") +
            cStat + "</cStat><xMotivo>" + xMotivo +
            "</xMotivo><cUF>41</cUF></retConsStatServMDFe></mdfeResultMsg></soap12:Body></soap12:Envelope>";
 }
@@ -129,8 +130,8 @@ TEST_F(StatusCentro, MotivosDeContingenciaEFormaDeEmissao) {
         const char* descricaoNFe;
         int cte;
     } casos[] = {
-        {"Normal", 1, "Normal", 1}, {"FS-DA", 5, "FS-DA", 5}, {"FS-DA (Desabilitado)", 1, "Normal", 5},
-        {"SVC-AN", 6, "SVC-AN", 0}, {"SVC-RS", 7, "SVC-RS", 7},  {"SVC-SP", 1, "Normal", 8},
+        {"Normal", 1, "Normal", 1}, {"FS-DA", 5, "FS-DA", 5},   {"FS-DA (Desabilitado)", 1, "Normal", 5},
+        {"SVC-AN", 6, "SVC-AN", 0}, {"SVC-RS", 7, "SVC-RS", 7}, {"SVC-SP", 1, "Normal", 8},
         {"EPEC", 4, "EPEC", 2},     {"NFF", 1, "Normal", 3},
     };
     for (const auto& c : casos) {
@@ -201,7 +202,8 @@ TEST_F(StatusCentro, LinhaDoRetornoDeUmDocumento) {
         r.descricaoRetorno = QStringLiteral("Autorizado o uso");
         centro->RichProgresso->Clear();
         centro->exibirRetornoDocumento(r, QStringLiteral("MDFe"));
-        EXPECT_EQ(centro->RichProgresso->Lines().value(centro->RichProgresso->LineCount() - 1), QString::fromUtf8(c.linha))
+        EXPECT_EQ(centro->RichProgresso->Lines().value(centro->RichProgresso->LineCount() - 1),
+                  QString::fromUtf8(c.linha))
             << c.situacao << c.forma;
         EXPECT_EQ(centro->RichProgresso->LineColor(centro->RichProgresso->LineCount() - 1), c.cor)
             << c.situacao << c.forma;
@@ -230,7 +232,7 @@ TEST_F(StatusCentro, StatusDoGerenciadorDeDocumentos) {
 
 // State 35, 2401, fourteen zeros, model, series 001, number 000000123, emission type, code, digit 4.
 QString chave(const char* modelo, char tipoEmissao = '1') {
-    return QStringLiteral("352401000000000000000") .left(20) + QLatin1String(modelo) + QStringLiteral("001000000123") +
+    return QStringLiteral("352401000000000000000").left(20) + QLatin1String(modelo) + QStringLiteral("001000000123") +
            QLatin1Char(tipoEmissao) + QStringLiteral("000001234");
 }
 
@@ -288,7 +290,8 @@ TEST_F(StatusCentro, RetornoEmFormaDeDocumento) {
         centro->montarRetornoDocumento(bruto, 78, d);
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message.startsWith("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r"));
+        EXPECT_TRUE(
+            e.Message.startsWith("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r"));
     }
     EXPECT_EQ(d.id_documento, 78);
     EXPECT_EQ(d.numero_documento, "000000123");
@@ -336,8 +339,9 @@ TEST_F(StatusCentro, ProtocoloAplicadoComOsRecibosDeContingencia) {
     bruto.descricaoSituacao = QStringLiteral("Rejeicao: NF-e com EPEC nao compartilhado");
     const TRetornoManager r = centro->aplicarRetornoDocumento(6, bruto, QStringLiteral("Normal"));
     EXPECT_TRUE(r.EPEC);
-    EXPECT_EQ(r.descricaoRetorno, "Rejeicao: NF-e com EPEC nao compartilhado\rPor Favor Aguarde o Compartilhamento do "
-                                  "Evento EPEC pela Sefaz Nacional e Realize a Trasmissão da NFe Novamente.");
+    EXPECT_EQ(r.descricaoRetorno,
+              "Rejeicao: NF-e com EPEC nao compartilhado\rPor Favor Aguarde o Compartilhamento do "
+              "Evento EPEC pela Sefaz Nacional e Realize a Trasmissão da NFe Novamente.");
     bruto.situacao = QString();
     try {
         centro->aplicarRetornoDocumento(6, bruto, QStringLiteral("Normal"));
@@ -352,7 +356,7 @@ TEST_F(StatusCentro, TrocaDeModoNaPaginaDoMDFePedeConfirmacao) {
     centro->carregarModosMDFe();
     centro->comboModo->setItemIndex(1);
 
-    // No: the box keeps the choice, the component its mode.
+    // No: the box goes back to the mode the component keeps.
     {
         screen::ScreenScript script;
         script.expectConfirmation(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mrNo);
@@ -360,14 +364,16 @@ TEST_F(StatusCentro, TrocaDeModoNaPaginaDoMDFePedeConfirmacao) {
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(centro->spdMDFe->ModoOperacao, moNormal);
-    EXPECT_EQ(centro->comboModo->ItemIndex(), 1);
+    EXPECT_EQ(centro->comboModo->ItemIndex(), 0);
+    centro->comboModo->setItemIndex(1);
 
     // Yes: the manifest component goes to contingency and asks for the reason.
     {
         screen::ScreenScript script;
         script.expectConfirmation(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mrYes);
-        script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência CONTINGENCIA\r"
-                                            "Informe o Motivo da Contingência."));
+        script.expectMessage(
+            QStringLiteral("Modo de Emissão alterado com sucesso para Contingência CONTINGENCIA\r"
+                           "Informe o Motivo da Contingência."));
         centro->comboModoCloseUp(centro->comboModo);
         EXPECT_TRUE(script.satisfied());
     }

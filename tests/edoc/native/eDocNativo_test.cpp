@@ -262,6 +262,14 @@ TEST_F(Centro, ValidaExceptionRaisesTheClassAndMessageOfAReportedException) {
         {"|", "EXCEPTION|sem segundo delimitador", " sem segundo delimitador"},
         {"", "exception: falhou", " exception: falhou"},
         {"|", "OK|123|autorizado", nullptr},
+        // A delimiter of several characters is skipped whole.
+        {"##", "Exception##EspdManLoginException##Senha inválida", "EspdManLoginException Senha inválida"},
+        {"|", "\r\nEXCEPTION|EspdManMDFeException|Falha", "EspdManMDFeException Falha"},
+        // Only the reply's own error form is an error: a reply or a stored XML that holds the
+        // word elsewhere in its text passes.
+        {"|", "123|100|Autorizado|xObs=NullPointerException no ERP", nullptr},
+        {"|", "<mdfeProc><infAdic><infCpl>EXCEPTION|x|y</infCpl></infAdic></mdfeProc>", nullptr},
+        {"|", "EXCEPTIONAL|carga", nullptr},
     };
     for (const Caso& c : casos) {
         form->delimitador = QString::fromUtf8(c.delimitador);

@@ -251,6 +251,20 @@ TEST_F(HttpClientTls, ClientCertificateFromPkcs12OrPem)
     }
 }
 
+TEST_F(HttpClientTls, ClientCertificateStaysWithTheOriginalOrigin)
+{
+    FakeHttpServer origin(certs);
+    FakeHttpServer elsewhere(certs);
+    origin.reply("GET", "/pix/loc", {307, "", "text/plain", {{"Location", elsewhere.baseUrl() + "/pix/loc"}}});
+    elsewhere.reply("GET", "/pix/loc", {200, "outro"});
+    HttpRequest r = request(origin);
+    r.tls.clientCertificateFile = QString::fromStdString(certs.clientCertFile);
+    r.tls.clientKeyFile = QString::fromStdString(certs.clientKeyFile);
+    EXPECT_EQ(HttpClient().send(r).body, "outro");
+    EXPECT_FALSE(origin.lastRequest().clientCertificateSubject.empty());
+    EXPECT_TRUE(elsewhere.lastRequest().clientCertificateSubject.empty());
+}
+
 TEST_F(HttpClientTls, FailuresAreReportedAsTls)
 {
     FakeHttpServer server(certs, true);

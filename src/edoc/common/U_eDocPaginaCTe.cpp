@@ -1,0 +1,921 @@
+// The CT-e and trip pages of the centre: the handed-over CT-e and the CT-e of the trips, their
+// selection, the checks before a send or a resolve, the send and resolve drivers, the
+// situations kept in KEVRA_FIS.CTE, the cancellation in the host's books and its answer, and the
+// export and e-mail checks. What reaches the tax authority is the transport's (enviarCTe,
+// resolverCTe, cancelarCTe, ...).
+
+#include <memory>
+
+#include <QDir>
+
+#include "edoc/common/EdocApoio.h"
+#include "edoc/common/EdocParametros.h"
+#include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "framework/FormParts.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/db/TUpdateSQL.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TsiBrowseForFolder.h"
+#include "shared/U_KEVRA.h"
+
+using namespace edoc;
+using framework::avisar;
+using framework::confirmar;
+using framework::recusar;
+
+namespace {
+
+// A writer's block: its statement and its own commit; a failure carries the writer's first line.
+void blocoCTe(const QStringList& comandos, const std::function<void(TQuery*)>& parametros, const QString& prefixo) {
+    try {
+        auto q = NovaConsulta(QStringList{QStringLiteral("begin")} + comandos +
+                              QStringList{QStringLiteral("  commit;"), QStringLiteral("end;")});
+        parametros(q.get());
+        q->ExecSQL();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(prefixo + e.Message);
+    }
+}
+
+// Ticked by default: CT-e to send or to resolve, unless their category is a paper one.
+const char* const kSel =
+    "DECODE(C.SITUACAO, 'P', DECODE(NVL(CAT.DOCUMENTO_MANUAL, 0), 1, 0, 1), 'D', "
+    "DECODE(NVL(CAT.DOCUMENTO_MANUAL, 0), 1, 0, 1), 0) SEL";
+
+QStringList colunasLista() {
+    return {
+        QStringLiteral(
+            "       C.ID_CTE, C.ID_CTE ID_NOTA_FISCAL, C.ID_CTE_VIAGEM, C.CODIGO_EMPRESA, C.MODELO, C.ESPECIE,"),
+        QStringLiteral("       C.SERIE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.CHAVE_ACESSO, C.FORMA_EMISSAO, C.TIPO_CTE,"),
+        QStringLiteral("       C.DATA_EMISSAO, C.VALOR_TOTAL_CARGA, C.VALOR_PRESTACAO_SERVICO_TOTAL,"),
+        QStringLiteral("       C.VALOR_PRESTACAO_SERVICO_TOTAL VALOR_PREST_SERVICO_TOTAL, C.USUARIO_CRIACAO,"),
+        QStringLiteral("       C.DESTINATARIO_RAZAO_SOCIAL, E.CPF_CNPJ CNPJ, E.NOME, CAT.DESCRICAO CATEGORIA,"),
+        QStringLiteral("       NVL(CAT.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL,"),
+        QStringLiteral("       SUBSTR(KEVRA_FIS.PKG_CTE.DESCRICAO_SITUACAO(C.SITUACAO), 1, 100) SITUACAO_NOTA,"),
+        QStringLiteral("       SUBSTR(KEVRA_FIS.PKG_CTE.DESCRICAO_FORMA_EMISSAO(C.FORMA_EMISSAO), 1, 100) MODO,"),
+        QStringLiteral("       DECODE(C.TIPO_CTE, 0, 'Normal', 1, 'Complemento de Valores', 2, 'Anulação de Valores',"),
+        QStringLiteral("              3, 'Substitutivo') DESCRICAO_TIPO_CTE,"),
+        QStringLiteral(
+            "       C.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(C.DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') PROTOCOLO,"),
+        QStringLiteral("       (select MIN(S.NUMERO_AVERBACAO) from KEVRA_FIS.CTE_SEGURO S"),
+        QStringLiteral("         where S.ID_CTE = C.ID_CTE and S.RESPONSAVEL_SEGURO = 4) NUMERO_AVERBACAO,"),
+        QStringLiteral(
+            "       (select DECODE(MIN(S.SITUACAO), 'A', 'Aut', 'P', 'Proc', 'C', 'Canc') from KEVRA_FIS.CTE_SEGURO S"),
+        QStringLiteral("         where S.ID_CTE = C.ID_CTE and S.RESPONSAVEL_SEGURO = 4) SITUACAO_AVERBACAO,"),
+        QStringLiteral("       '' LINHA_DIGITAVEL, 0 CTE_IMPORTADO_TERCEIRO"),
+    };
+}
+
+// The CT-e handed over one by one under key 15, closed for sending.
+QStringList sqlListaCTe() {
+    return QStringList{QStringLiteral("select ") + QLatin1String(kSel) + QLatin1Char(',')} + colunasLista() +
+           QStringList{
+               QStringLiteral("  from KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE E, KEVRA_FIS.CATEGORIA_CTE CAT"),
+               QStringLiteral(" where E.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
+               QStringLiteral("   and CAT.ID_CATEGORIA_CTE(+) = C.ID_CATEGORIA_CTE"),
+               QStringLiteral("   and C.ID_CTE in (select K.NUMERO from KEVRA.CLAUSULA_IN K where K.CHAVE = 15)"),
+               QStringLiteral("   and C.FECHADO = 1"),
+               QStringLiteral(" order by C.NUMERO_DOCUMENTO"),
+           };
+}
+
+// The CT-e of the trips under key 14, through the trips' orders, issued by the trip's emitter.
+QStringList sqlListaViagem() {
+    return QStringList{QStringLiteral("select ") + QLatin1String(kSel) + QLatin1Char(',')} + colunasLista() +
+           QStringList{
+               QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM V, KEVRA_FIS.CTE_VIAGEM_PEDIDO VP, KEVRA_FIS.CTE C,"),
+               QStringLiteral("       KEVRA_VEN.ENTIDADE E, KEVRA_VEN.ENTIDADE EV, KEVRA_FIS.CATEGORIA_CTE CAT"),
+               QStringLiteral(" where VP.ID_CTE_VIAGEM = V.ID_CTE_VIAGEM and C.ID_CTE = VP.ID_CTE"),
+               QStringLiteral("   and E.ID_ENTIDADE = C.EMITENTE_ID_ENTIDADE and EV.ID_ENTIDADE = V.ID_EMITENTE"),
+               QStringLiteral("   and KEVRA.SO_NUMERO(E.CPF_CNPJ) = KEVRA.SO_NUMERO(EV.CPF_CNPJ)"),
+               QStringLiteral("   and CAT.ID_CATEGORIA_CTE(+) = C.ID_CATEGORIA_CTE"),
+               QStringLiteral(
+                   "   and V.ID_CTE_VIAGEM in (select K.NUMERO from KEVRA.CLAUSULA_IN K where K.CHAVE = 14)"),
+               QStringLiteral("   and C.FECHADO = 1"),
+               QStringLiteral(" order by C.ESPECIE, C.SERIE, C.NUMERO_DOCUMENTO"),
+           };
+}
+
+QStringList sqlCTeSelecionado() {
+    return {
+        QStringLiteral(
+            "select C.ID_CTE, C.SERIE, C.ESPECIE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.CHAVE_ACESSO, C.FORMA_EMISSAO,"),
+        QStringLiteral(
+            "       C.TOMADOR_PAPEL, C.CODIGO_EMPRESA, C.ARQUIVO_CTE, C.EMITENTE_ID_ENTIDADE, C.ID_CTE_VIAGEM,"),
+        QStringLiteral("       C.REMETENTE_ID_ENTIDADE, C.REMETENTE_RAZAO_SOCIAL, C.DESTINATARIO_ID_ENTIDADE,"),
+        QStringLiteral("       C.DESTINATARIO_RAZAO_SOCIAL, C.TOMADOR_RAZAO_SOCIAL,"),
+        QStringLiteral("       SUBSTR(KEVRA_FIS.PKG_CTE.DESCRICAO_SITUACAO(C.SITUACAO), 1, 100) DESCRICAO_SITUACAO,"),
+        QStringLiteral("       E.NOME EMITENTE_NOME, E.MUNICIPIO || ' - ' || E.UF EMITENTE_CIDADE,"),
+        QStringLiteral("       DECODE(C.TOMADOR_PAPEL, 0, C.REMETENTE_ID_ENTIDADE, 1, C.EXPEDIDOR_ID_ENTIDADE,"),
+        QStringLiteral("              2, C.RECEBEDOR_ID_ENTIDADE, 3, C.DESTINATARIO_ID_ENTIDADE,"),
+        QStringLiteral("              C.TOMADOR_ID_ENTIDADE) ID_ENTIDADE_EMAIL,"),
+        QStringLiteral("       NVL(CAT.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL,"),
+        QStringLiteral("       NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_EMITIDO_FORA_SISTEMA,"),
+        QStringLiteral("       0 CTE_IMPORTADO_TERCEIRO"),
+        QStringLiteral("  from KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE E, KEVRA_FIS.CATEGORIA_CTE CAT"),
+        QStringLiteral(" where E.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
+        QStringLiteral("   and CAT.ID_CATEGORIA_CTE(+) = C.ID_CATEGORIA_CTE"),
+        QStringLiteral("   and C.ID_CTE in (select K.NUMERO from KEVRA.CLAUSULA_IN K where K.CHAVE = 1)"),
+        QStringLiteral(" order by C.NUMERO_DOCUMENTO"),
+    };
+}
+
+QStringList sqlCancelamentoCTe() {
+    return {
+        QStringLiteral(
+            "select C.ID_CTE, C.JUSTIFICATIVA_CANCELAMENTO, C.DATA_CANCELAMENTO, C.SITUACAO, C.CHAVE_ACESSO,"),
+        QStringLiteral("       E.CPF_CNPJ CNPJ,"),
+        QStringLiteral(
+            "       TO_CHAR(NVL(C.DATA_CANCELAMENTO, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') DATA_CANCELAMENTO_CTE,"),
+        QStringLiteral(
+            "       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') DATA_HORA_EVENTO,"),
+        QStringLiteral("       U.FUSO_HORARIO FUSO, C.NUMERO_PROTOCOLO PROTOCOLO"),
+        QStringLiteral("  from KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE E, KEVRA_FIS.EMPRESA EMP, KEVRA_MAT.ESTADO U"),
+        QStringLiteral(" where E.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
+        QStringLiteral("   and EMP.CODIGO_EMPRESA(+) = C.CODIGO_EMPRESA and U.UF(+) = EMP.UF"),
+        QStringLiteral("   and C.ID_CTE = :id_cte"),
+    };
+}
+
+// The trip orders invoiced from notes of a romaneio.
+QStringList sqlVerificaFatNFeCTe() {
+    return {
+        QStringLiteral("select distinct VP.ID_CTE_VIAGEM"),
+        QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM_PEDIDO VP, KEVRA_FIS.CTE C, KEVRA_FIS.CTE_DOCUMENTO D,"),
+        QStringLiteral("       KEVRA_NFE.NOTA_FISCAL N, KEVRA_MAT.NOTA_SAIDA S"),
+        QStringLiteral(" where C.ID_CTE = VP.ID_CTE and D.ID_CTE = C.ID_CTE and N.CHAVE_ACESSO = D.NFE_CHAVE_ACESSO"),
+        QStringLiteral("   and S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL and S.SEQUENCIAL_ROMANEIO = :sequencial_romaneio"),
+    };
+}
+
+TcxGridDBTableView* criarGrade(TF_eDocCentro* form, TTabSheet* pagina, const QString& nome, TDataSource* fonte,
+                               TcxGrid*& grade, TcxGridDBColumn*& sel, TcxGridDBColumn*& id, bool viagem) {
+    grade = new TcxGrid(form, pagina);
+    grade->Name = QStringLiteral("cxGrid") + nome;
+    grade->setAlign(alClient);
+    auto* view = new TcxGridDBTableView(form);
+    view->Name = QStringLiteral("cxGridDBT") + nome;
+    view->setDataSource(fonte);
+    view->setMultiSelect(true);
+    sel = view->CreateColumn(QStringLiteral("SEL"), QStringLiteral(" "));
+    sel->setCheckBox(QStringLiteral("1"), QStringLiteral("0"));
+    sel->setWidth(24);
+    struct Coluna {
+        const char* campo;
+        const char* titulo;
+        int largura;
+    };
+    QList<Coluna> colunas{
+        {"MODELO", "Mod", 35}, {"ESPECIE", "Esp", 40}, {"SERIE", "Série", 40}, {"NUMERO_DOCUMENTO", "Documento", 75}};
+    if (viagem)
+        colunas += {{"ID_CTE_VIAGEM", "Viagem", 55},
+                    {"SITUACAO_NOTA", "Situação", 100},
+                    {"MODO", "Modo", 80},
+                    {"CATEGORIA", "Cat", 120}};
+    else
+        colunas += {{"SITUACAO_NOTA", "Situação", 100}, {"MODO", "Modo", 80}, {"DESCRICAO_TIPO_CTE", "Tipo Cte", 110}};
+    colunas += {{"NUMERO_AVERBACAO", "Averbação", 100},
+                {"SITUACAO_AVERBACAO", "Sit", 40},
+                {"DESTINATARIO_RAZAO_SOCIAL", "Destinatário", 180},
+                {"NOME", "Razão Social", 160},
+                {"DATA_EMISSAO", "Emissão", 120},
+                {"VALOR_PRESTACAO_SERVICO_TOTAL", "Valor Total", 90},
+                {"USUARIO_CRIACAO", "Usuário Criação", 100},
+                {"ID_CTE", "ID", 50},
+                {"CHAVE_ACESSO", "Chave Acesso", 300}};
+    for (const Coluna& c : colunas) {
+        TcxGridDBColumn* col = view->CreateColumn(QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo));
+        col->setWidth(c.largura);
+        col->ReadOnly = true;
+    }
+    id = view->ColumnByFieldName(QStringLiteral("ID_CTE"));
+    id->setVisible(false);
+    grade->setActiveView(view);
+    return view;
+}
+
+}  // namespace
+
+TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form) {
+    Name = QStringLiteral("PaginaCTe");
+    Q_Cte = form->Q_Cte;
+    Q_Cte->SQL = sqlListaCTe();
+    Q_Cte->CachedUpdates = true;
+    UpdCTe = new TUpdateSQL(form);
+    UpdCTe->Name = QStringLiteral("UpdCTe");
+    Q_Cte->SetUpdateObject(UpdCTe);
+    DS_Cte = new TDataSource(form);
+    DS_Cte->Name = QStringLiteral("DS_Cte");
+    DS_Cte->SetDataSet(Q_Cte);
+    Q_Viagem = form->Q_Viagem;
+    Q_Viagem->SQL = sqlListaViagem();
+    Q_Viagem->CachedUpdates = true;
+    Upd_Viagem = new TUpdateSQL(form);
+    Upd_Viagem->Name = QStringLiteral("Upd_Viagem");
+    Q_Viagem->SetUpdateObject(Upd_Viagem);
+    DS_Viagem = new TDataSource(form);
+    DS_Viagem->Name = QStringLiteral("DS_Viagem");
+    DS_Viagem->SetDataSet(Q_Viagem);
+    form->Q_CTeSelecionado->SQL = sqlCTeSelecionado();
+    Q_VerificaFat_NFe_CTe = NovaConsulta(form, QStringLiteral("Q_VerificaFat_NFe_CTe"), sqlVerificaFatNFeCTe());
+    Q_CancelamentoCTe = NovaConsulta(form, QStringLiteral("Q_CancelamentoCTe"), sqlCancelamentoCTe());
+    criarConsultasTagsCTe(form, this);
+
+    cxGridDBTCTeAvulso = criarGrade(form, form->TabSheetCTe, QStringLiteral("CTeAvulso"), DS_Cte, cxGridCTe,
+                                    cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE, false);
+    cxGridDBTViagem = criarGrade(form, form->TabSheetViagem, QStringLiteral("Viagem"), DS_Viagem, cxGridViagem,
+                                 cxGridDBTViagemSEL, cxGridDBTViagemID_CTE, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Entries
+
+namespace {
+
+void mostrarPaginaCTe(TF_eDocCentro* f, TTabSheet* pagina) {
+    for (int i = 0; i < f->PageControl1->PageCount(); ++i)
+        f->PageControl1->Pages(i)->setTabVisible(f->PageControl1->Pages(i) == pagina);
+    f->PageControl1->setActivePage(pagina);
+    for (TSpeedButton* b : {f->btnExportaRomaneioExcel, f->BtnCertificados, f->btnComprovante, f->btnTermoCompromisso,
+                            f->btnEncerra, f->btnInserirCondutor})
+        b->setVisible(false);
+    f->Panel4->setVisible(true);
+    for (TSpeedButton* b : {f->btnDocumentos, f->btnPreview, f->btnExporta, f->btnInutiliza})
+        b->setVisible(true);
+    f->LblDanfeDacte->setCaption(QStringLiteral("DACTE"));
+    f->LblDanfeDacte->setLeft(273);
+    f->btnPreview->setLeft(273);
+    f->btnImprime->setLeft(f->btnPreview->Left() + f->btnPreview->Width() + 5);
+}
+
+}  // namespace
+
+void TF_eDocCentro::gerenciarCTe() {
+    mostrarPaginaCTe(this, TabSheetCTe);
+    try {
+        Q_Cte->Close();
+        Q_Cte->Open();
+        if (Q_Cte->IsEmpty()) {
+            MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+            Release();
+            return;
+        }
+        prepararEmpresa(QStringLiteral("cte"));
+        carregarModosCTe();
+        comboModo->setItemIndex(0);
+        atualizarStatusCTe();
+    } catch (...) {
+        Release();
+        throw;
+    }
+    ShowModal();
+}
+
+void TF_eDocCentro::gerenciarViagem() {
+    mostrarPaginaCTe(this, TabSheetViagem);
+    try {
+        Q_Viagem->Close();
+        Q_Viagem->Open();
+        if (Q_Viagem->IsEmpty()) {
+            MessageDlg(QStringLiteral("Nenhum documento eletrônico a ser gerenciado"), mtWarning, mbOK);
+            Release();
+            return;
+        }
+        prepararEmpresa(QStringLiteral("cte"));
+        carregarModosCTe();
+        comboModo->setItemIndex(0);
+        atualizarStatusCTe();
+    } catch (...) {
+        Release();
+        throw;
+    }
+    ShowModal();
+}
+
+// ---------------------------------------------------------------------------------------
+// Lists and selection
+
+bool TF_eDocCentro::paginaCTeAtiva() {
+    return PageControl1->ActivePage() == TabSheetCTe ||
+           (PageControl1->ActivePage() == TabSheetViagem && TabSheetViagem->TabVisible());
+}
+
+namespace {
+
+// The id of every ticked row of the grid, in the order the grid shows them, under key 1.
+void gravarMarcadosCTe(TcxGridDBTableView* v, TcxGridDBColumn* sel, TcxGridDBColumn* id) {
+    if (!v->DataSet() || !v->DataSet()->Active())
+        return;
+    for (int i = 0; i < v->ViewRowCount(); ++i) {
+        const TcxGridViewRow linha = v->ViewRow(i);
+        if (!linha.IsData)
+            continue;
+        if (VarToStr(v->Value(linha.RecordIndex, sel)) == QLatin1String("1"))
+            InsereClausulaIn(1, StrToFloat(VarToStr(v->Value(linha.RecordIndex, id))));
+    }
+}
+
+}  // namespace
+
+void TF_eDocCentro::selecionarCTeAvulso() {
+    gravarMarcadosCTe(paginaCTe->cxGridDBTCTeAvulso, paginaCTe->cxGridDBTCTeAvulsoSEL,
+                      paginaCTe->cxGridDBTCTeAvulsoID_CTE);
+}
+
+void TF_eDocCentro::selecionarCTeViagem() {
+    gravarMarcadosCTe(paginaCTe->cxGridDBTViagem, paginaCTe->cxGridDBTViagemSEL, paginaCTe->cxGridDBTViagemID_CTE);
+}
+
+void TF_eDocCentro::selecionarTodosCTe(int valor) {
+    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? Q_Cte : Q_Viagem;
+    if (!lista->Active())
+        return;
+    for (lista->First(); !lista->Eof(); lista->Next()) {
+        lista->Edit();
+        lista->FieldByName(QStringLiteral("SEL"))->SetAsInteger(valor);
+        lista->Post();
+    }
+    lista->First();
+}
+
+void TF_eDocCentro::inverterSelecaoCTe() {
+    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? Q_Cte : Q_Viagem;
+    if (!lista->Active())
+        return;
+    for (lista->First(); !lista->Eof(); lista->Next()) {
+        lista->Edit();
+        lista->FieldByName(QStringLiteral("SEL"))
+            ->SetAsInteger(lista->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1 ? 0 : 1);
+        lista->Post();
+    }
+    lista->First();
+}
+
+void TF_eDocCentro::carregarModosCTe() {
+    comboModo->Clear();
+    comboModo->AddItem(QStringLiteral("Normal"));
+    comboModo->AddItem(QStringLiteral("FS-DA"));
+    // The virtual contingency authorisers of the CT-e: SVC-SP serves these states, SVC-RS the rest.
+    static const QStringList svcSP{QStringLiteral("AP"), QStringLiteral("MT"), QStringLiteral("MS"),
+                                   QStringLiteral("PE"), QStringLiteral("RR"), QStringLiteral("SP")};
+    const QString uf = ParametrosEmpresaEdoc().UF.trimmed().toUpper();
+    if (svcSP.contains(uf)) {
+        comboModo->AddItem(QStringLiteral("SVC-SP"));
+        Label22->setCaption(QStringLiteral("Situação SVC-SP"));
+    } else if (!uf.isEmpty()) {
+        comboModo->AddItem(QStringLiteral("SVC-RS"));
+        Label22->setCaption(QStringLiteral("Situação SVC-RS"));
+    }
+    comboModo->AddItem(QStringLiteral("EPEC"));
+    comboModo->AddItem(QStringLiteral("NFF"));
+    if (!vPermiteContigenciaFSDA)
+        desabilitarItemCombo(comboModo, 1, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Send and resolve drivers
+
+bool TF_eDocCentro::validarSelecaoCTe(const QString& operacao) {
+    bool resultado = true;
+    TQuery* selecao = Q_CTeSelecionado;
+    if (!selecao->Active() || selecao->IsEmpty()) {
+        avisar(QStringLiteral("Atenção! Selecione um CTe para prosseguir! "));
+        resultado = false;
+    }
+    auto q = NovaConsulta({
+        QStringLiteral("select C.ID_CTE from KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE in (select K.NUMERO from KEVRA.CLAUSULA_IN K where K.CHAVE = 1)"),
+        QStringLiteral("   and ((:operacao = 'E' and C.SITUACAO <> 'D') or (:operacao = 'R' and C.SITUACAO <> 'P'))"),
+        QStringLiteral("union all"),
+        QStringLiteral("select C.ID_CTE from KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE in (select K.NUMERO from KEVRA.CLAUSULA_IN K where K.CHAVE = 1)"),
+        QStringLiteral("   and C.FECHADO = 0"),
+    });
+    q->ParamByName(QStringLiteral("operacao"))->SetAsString(operacao);
+    q->Open();
+    if (!q->IsEmpty()) {
+        avisar(operacao == QLatin1String("E")
+                   ? QStringLiteral("Atenção! Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o botão "
+                                    "resolver caso tenha CTe em Processamento.")
+                   : QStringLiteral("Atenção! Somente é permitido resolver CTe em Processamento!\rUtilize o botão "
+                                    "enviar caso tenha CTe em Digitação."));
+        resultado = false;
+    }
+    if (operacao == QLatin1String("E")) {
+        TFormaEmissao forma;
+        formaEmissaoCTe(forma);
+        if (forma.descricao == QLatin1String("FS-DA") && motivoContingencia().trimmed().isEmpty()) {
+            avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
+            resultado = false;
+        }
+    }
+    return resultado;
+}
+
+void TF_eDocCentro::enviarCTeSelecionados(TQuery* selecao) {
+    if (!validarSelecaoCTe(QStringLiteral("E")))
+        return;
+    try {
+        RichProgresso->Clear();
+        TRetornoManager retorno;
+        enviarCTe(selecao, retorno);
+        exibirLog(QString(), clBlack);
+        remarcarSelecaoCTe(selecao);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        remarcarSelecaoCTe(selecao);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDocCentro::resolverCTeSelecionados(TQuery* selecao) {
+    RichProgresso->Clear();
+    TFormaEmissao forma;
+    forma.codigo = 1;
+    formaEmissaoCTe(forma);
+    if (forma.codigo != 1) {
+        avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
+        return;
+    }
+    if (!validarSelecaoCTe(QStringLiteral("R")))
+        return;
+    try {
+        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+            TRetornoManager retorno;
+            resolverCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger(), texto(selecao, "CHAVE_ACESSO"),
+                        retorno);
+            exibirLog(QString(), clBlack);
+        }
+        remarcarSelecaoCTe(selecao);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        remarcarSelecaoCTe(selecao);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDocCentro::remarcarSelecaoCTe(TQuery* selecao) {
+    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? Q_Cte : Q_Viagem;
+    try {
+        lista->Close();
+        lista->Open();
+        if (!selecao->Active())
+            return;
+        // The list's SEL starts from the documents' situations; the selection's rows are
+        // ticked again by id (two CT-e of one number in different series stay apart).
+        for (lista->First(); !lista->Eof(); lista->Next()) {
+            lista->Edit();
+            lista->FieldByName(QStringLiteral("SEL"))->SetAsInteger(0);
+            lista->Post();
+        }
+        for (selecao->First(); !selecao->Eof(); selecao->Next())
+            if (lista->Locate(QStringLiteral("ID_CTE"), selecao->FieldByName(QStringLiteral("ID_CTE"))->Value())) {
+                lista->Edit();
+                lista->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
+                lista->Post();
+            }
+        lista->First();
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clBlack);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Situations
+
+void TF_eDocCentro::aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo) {
+    const QString& s = retorno.situacao;
+    if (s == QLatin1String("A"))
+        setarSituacaoCTeAutorizada(retorno);
+    else if (s == QLatin1String("G"))
+        setarSituacaoCTeDenegado(retorno.id_documento);
+    else if (s == QLatin1String("C")) {
+        const QStringList xml = retorno.XML;
+        setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"),
+                                  xml.isEmpty() ? nullptr : &xml, retorno.dataCancelamento);
+    } else if (s == QLatin1String("P"))
+        setarSituacaoCTeProcessamento(retorno.id_documento);
+    else if (s == QLatin1String("D") && resolvendo)
+        setarSituacaoCTeDigitacao(retorno.id_documento);
+}
+
+void TF_eDocCentro::exibirRetornoCTe(const TRetornoManager& retorno) {
+    const QString& s = retorno.situacao;
+    const QString n = retorno.numero_documento;
+    const QString completo = QStringLiteral("CTe: ") + n + QStringLiteral(" : Resultado: ") +
+                             retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno;
+    if (s == QLatin1String("C") || (s == QLatin1String("P") && retorno.descricaoFormaEmissao == QLatin1String("FS-DA")))
+        exibirLog(QStringLiteral("CTe: ") + n + QStringLiteral(" : Resultado: ") + retorno.descricaoRetorno, clGreen);
+    else if (s == QLatin1String("P") || s == QLatin1String("D") || s == QLatin1String("G"))
+        exibirLog(completo, clRed);
+    else if (s == QLatin1String("A"))
+        exibirLog(completo, clGreen);
+    else
+        exibirLog(completo, clBlack);
+}
+
+void TF_eDocCentro::setarSituacaoCTeAutorizada(const TRetornoManager& retorno) {
+    if (retorno.situacao != QLatin1String("A"))
+        return;
+    blocoCTe(
+        {QStringLiteral("  update KEVRA_FIS.CTE set SITUACAO = 'A',"),
+         QStringLiteral("         DATA_AUTORIZACAO = TO_DATE(:data, 'dd/MM/YYYY HH24:MI:ss'),"),
+         QStringLiteral("         NUMERO_PROTOCOLO = :protocolo"), QStringLiteral("   where ID_CTE = :id_cte;")},
+        [&](TQuery* q) {
+            q->ParamByName(QStringLiteral("data"))->SetAsString(retorno.dataAutorizacao);
+            q->ParamByName(QStringLiteral("protocolo"))->SetAsString(retorno.protocolo);
+            q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(retorno.id_documento);
+        },
+        QStringLiteral("Problemas ao setar a CTe para Autorizada\r"));
+}
+
+void TF_eDocCentro::setarSituacaoCTeDigitacao(double id_cte) {
+    blocoCTe(
+        {QStringLiteral("  update KEVRA_FIS.CTE set SITUACAO = 'D', FORMA_EMISSAO = 1 where ID_CTE = :id_cte;")},
+        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte); },
+        QStringLiteral("Problemas ao setar a CTe em digitação\r"));
+}
+
+void TF_eDocCentro::setarSituacaoCTeDenegado(double id_cte) {
+    blocoCTe(
+        {QStringLiteral("  begin"), QStringLiteral("    KEVRA.PKG_RPL.ENABLE_REPLICATION_MODE;"),
+         QStringLiteral("    update KEVRA_FIS.CTE set SITUACAO = 'G' where ID_CTE = :id_cte;"),
+         QStringLiteral("    commit;"), QStringLiteral("    KEVRA.PKG_RPL.DISABLE_REPLICATION_MODE;"),
+         QStringLiteral("  exception when others then"), QStringLiteral("    KEVRA.PKG_RPL.DISABLE_REPLICATION_MODE;"),
+         QStringLiteral("    raise;"), QStringLiteral("  end;"),
+         QStringLiteral("  KEVRA_FIS.PKG_CTE.CANCELAR_CTE(:id_cte, SYSDATE, 'G');")},
+        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte); },
+        QStringLiteral("Problemas ao setar a CTe Denegada\r"));
+}
+
+void TF_eDocCentro::setarSituacaoCTeProcessamento(double id_cte) {
+    blocoCTe(
+        {QStringLiteral("  update KEVRA_FIS.CTE set SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER)"),
+         QStringLiteral("   where ID_CTE = :id_cte;")},
+        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte); },
+        QStringLiteral("Problemas ao setar a CTe em processamento\r"));
+}
+
+void TF_eDocCentro::setarSituacaoCTeCancelado(double id_cte, const QString&, const QString& tipo,
+                                              const QStringList* pXmlCancelamento, const QString& pDataCancelamento) {
+    QStringList comandos{
+        QStringLiteral("  begin"),
+        QStringLiteral("    KEVRA.PKG_RPL.ENABLE_REPLICATION_MODE;"),
+        QStringLiteral("    update KEVRA_FIS.CTE set SITUACAO = 'C',"),
+        QStringLiteral("           XML_CANCELAMENTO = NVL(:xml, XML_CANCELAMENTO),"),
+        QStringLiteral("           DATA_CANCELAMENTO = TO_DATE(:data, 'dd/MM/YYYY HH24:MI:ss')"),
+        QStringLiteral("     where ID_CTE = :id_cte;"),
+        QStringLiteral("    commit;"),
+        QStringLiteral("    KEVRA.PKG_RPL.DISABLE_REPLICATION_MODE;"),
+        QStringLiteral("  exception when others then"),
+        QStringLiteral("    KEVRA.PKG_RPL.DISABLE_REPLICATION_MODE;"),
+        QStringLiteral("    raise;"),
+        QStringLiteral("  end;"),
+    };
+    if (tipo == QLatin1String("R"))
+        comandos << QStringLiteral("  KEVRA_FIS.PKG_CTE.CANCELAR_CTE(:id_cte, SYSDATE, 'C');");
+    blocoCTe(
+        comandos,
+        [&](TQuery* q) {
+            if (pXmlCancelamento && !pXmlCancelamento->isEmpty())
+                q->ParamByName(QStringLiteral("xml"))->SetAsMemo(pXmlCancelamento->join(QStringLiteral("\r\n")));
+            else
+                q->ParamByName(QStringLiteral("xml"))->Clear();
+            q->ParamByName(QStringLiteral("data"))->SetAsString(pDataCancelamento);
+            q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+        },
+        QStringLiteral("Problemas ao setar a CTe Cancelado\r"));
+}
+
+void TF_eDocCentro::setarFormaEmissaoCTe(TCTe& cte) {
+    TFormaEmissao forma;
+    forma.codigo = 1;
+    forma.descricao = QStringLiteral("Normal");
+    formaEmissaoCTe(forma);
+    cte.descricaoFormaEmissao = forma.descricao;
+    const bool fsda = forma.codigo == 5;
+    // The access key carries the emission type (its 35th digit) and its check digit: they
+    // follow the form written, as the authority checks the key against the document.
+    blocoCTe(
+        {QStringLiteral("  update KEVRA_FIS.CTE set"),
+         QStringLiteral("         CONTINGENCIA_DATA = DECODE(:fsda, 1, TO_DATE(:agora, 'dd/MM/YYYY HH24:MI:ss')),"),
+         QStringLiteral("         CONTINGENCIA_JUSTIFICATIVA = DECODE(:fsda, 1, :motivo),"),
+         QStringLiteral("         FORMA_EMISSAO = :forma,"),
+         QStringLiteral("         CHAVE_ACESSO = KEVRA_FIS.PKG_CTE.CHAVE_ACESSO_FORMA(CHAVE_ACESSO, :forma)"),
+         QStringLiteral("   where ID_CTE = :id_cte;")},
+        [&](TQuery* q) {
+            q->ParamByName(QStringLiteral("fsda"))->SetAsInteger(fsda ? 1 : 0);
+            q->ParamByName(QStringLiteral("agora"))
+                ->SetAsString(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), DataHoraServidor()));
+            q->ParamByName(QStringLiteral("motivo"))->SetAsString(fsda ? motivoContingencia() : QString());
+            q->ParamByName(QStringLiteral("forma"))->SetAsInteger(forma.codigo);
+            q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
+        },
+        QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "));
+}
+
+void TF_eDocCentro::gravarXMLCTe(const QStringList& xml, double id_cte) {
+    if (xml.join(QString()).isEmpty())
+        return;
+    blocoCTe(
+        {QStringLiteral("  update KEVRA_FIS.CTE set ARQUIVO_CTE = :xml where ID_CTE = :id_cte;")},
+        [&](TQuery* q) {
+            q->ParamByName(QStringLiteral("xml"))->SetAsMemo(xml.join(QStringLiteral("\r\n")));
+            q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+        },
+        QStringLiteral("Problemas ao setar o XML no CTe!\r"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Cancellation in the books
+
+QString TF_eDocCentro::validaRetornoCancelamentoCTe(const QString& p_numero_protocolo,
+                                                    const QString& p_codigo_retorno_sefaz,
+                                                    const QString& p_mensagem_cancelamento,
+                                                    const QString& p_justificativa_cancelamento, double id_cte,
+                                                    const QString& pDataCancelamento) {
+    const QString codigo = p_codigo_retorno_sefaz.trimmed();
+    if (codigo != QLatin1String("101") && codigo != QLatin1String("135"))
+        throw Exception(p_mensagem_cancelamento);
+    auto q = NovaConsulta({
+        QStringLiteral("update KEVRA_FIS.CTE set NUMERO_PROTOCOLO_CANCELAMENTO = :protocolo,"),
+        QStringLiteral("       JUSTIFICATIVA_CANCELAMENTO = :justificativa, USUARIO_CANCELAMENTO = TRIM(USER),"),
+        QStringLiteral("       DATA_CANCELAMENTO = TO_DATE(:data, 'dd/MM/YYYY HH24:MI:ss'), SITUACAO = 'C'"),
+        QStringLiteral(" where ID_CTE = :id_cte"),
+    });
+    q->ParamByName(QStringLiteral("protocolo"))->SetAsString(p_numero_protocolo);
+    q->ParamByName(QStringLiteral("justificativa"))->SetAsString(p_justificativa_cancelamento);
+    q->ParamByName(QStringLiteral("data"))->SetAsString(pDataCancelamento);
+    q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+    q->ExecSQL();
+    exibirLog(QString(), clGreen);
+    exibirLog(p_mensagem_cancelamento, clGreen);
+    return codigo;
+}
+
+void TF_eDocCentro::cancelarCTeBanco(int id_cte, const QString& dataCancelamento) {
+    QString justificativa = justificativaCancelamento();
+    if (justificativa.trimmed().isEmpty()) {
+        TQuery* q = paginaCTe->Q_CancelamentoCTe;
+        const QString guardada = q->Active() ? texto(q, "JUSTIFICATIVA_CANCELAMENTO") : QString();
+        justificativa = guardada.isEmpty() ? QStringLiteral("Erro na Digitação da Nota Fiscal") : guardada;
+    }
+    Q_UNUSED(justificativa)
+    auto q = NovaConsulta({
+        QStringLiteral("begin"),
+        QStringLiteral("  KEVRA.PKG_KEVRA.SET_USUARIO(USER);"),
+        QStringLiteral("  KEVRA_FIS.PKG_CTE.CANCELAR_CTE(:id_cte, TO_DATE(:data, 'dd/MM/YYYY HH24:MI:ss'), 'C');"),
+        QStringLiteral("end;"),
+    });
+    q->ParamByName(QStringLiteral("id_cte"))->SetAsInteger(id_cte);
+    q->ParamByName(QStringLiteral("data"))->SetAsString(dataCancelamento);
+    q->ExecSQL();
+}
+
+bool TF_eDocCentro::documentoEmitidoForaSistema(double id_cte) {
+    auto q = NovaConsulta({
+        QStringLiteral("select NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FORA"),
+        QStringLiteral("  from KEVRA_FIS.CTE C, KEVRA_FIS.CATEGORIA_CTE CAT"),
+        QStringLiteral(" where CAT.ID_CATEGORIA_CTE(+) = C.ID_CATEGORIA_CTE and C.ID_CTE = :id_cte"),
+    });
+    q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+    q->Open();
+    return !q->IsEmpty() && q->FieldByName(QStringLiteral("FORA"))->AsInteger() == 1;
+}
+
+void TF_eDocCentro::cancelarCTeFacade() {
+    TQuery* selecao = selecionarCTe();
+    selecao->First();
+    verificaSelecaoCancelamentoCTe(selecao);
+    if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?")))
+        return;
+    try {
+        Q_ParametrosVendas->Close();
+        Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+            ->SetValue(selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+        Q_ParametrosVendas->Open();
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
+            new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, false,
+                                       [this](TObject* s) { InformacoesDoCancelamento(s); }));
+        paginaCTe->dialogoCancelamentoCTe = dialogo.get();
+        struct Solta {
+            TF_eDocCentro* form;
+            ~Solta() { form->paginaCTe->dialogoCancelamentoCTe = nullptr; }
+        } solta{this};
+        RichProgresso->Clear();
+        limparDadosCancelamento();
+        gerenciaCancelamentoCTe(selecao);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        remarcarSelecaoCTe(selecao);
+        exibirLog(QString(), clRed);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDocCentro::gerenciaCancelamentoCTe(TQuery* selecao) {
+    if (paginaCTe->dialogoCancelamentoCTe) {
+        paginaCTe->dialogoCancelamentoCTe->MemoJustificativaCancelamento->Clear();
+        paginaCTe->dialogoCancelamentoCTe->validaReimpressao(QStringLiteral("0"));
+        paginaCTe->dialogoCancelamentoCTe->ShowModal();
+    }
+    if (!cancelamentoConfirmado())
+        return;
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        cancelarCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
+    remarcarSelecaoCTe(selecao);
+}
+
+// ---------------------------------------------------------------------------------------
+// Export and e-mail checks, export, invalidation
+
+namespace {
+
+// The numbers of the CT-e neither authorised nor cancelled, from the current row; the rows walked.
+int naoAutorizadas(TQuery* selecao, QStringList& numeros) {
+    int n = 0;
+    if (!selecao->Active())
+        return 0;
+    for (; !selecao->Eof(); selecao->Next()) {
+        ++n;
+        const QString s = texto(selecao, "SITUACAO");
+        if (s != QLatin1String("A") && s != QLatin1String("C"))
+            numeros << texto(selecao, "NUMERO_DOCUMENTO");
+    }
+    return n;
+}
+
+}  // namespace
+
+void TF_eDocCentro::verificaSelecaoExportaXMLCTe(TQuery* selecao) {
+    QStringList numeros;
+    const int n = naoAutorizadas(selecao, numeros);
+    if (!numeros.isEmpty())
+        recusar(QStringLiteral("A(s) CTe(s) ") + numeros.join(QLatin1Char(',')) +
+                QStringLiteral(" selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de CTes "
+                               "Autorizadas ou Canceladas! "));
+    if (n == 0)
+        recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
+}
+
+void TF_eDocCentro::verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao) {
+    if (pEnviandoAposAutorizacao)
+        return;
+    QStringList numeros;
+    const int n = naoAutorizadas(selecao, numeros);
+    if (!numeros.isEmpty())
+        recusar(QStringLiteral("Para a(s) cte(s) ") + numeros.join(QLatin1Char(',')) +
+                QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
+                               "CTes Autorizadas ou Canceladas! "));
+    if (n == 0)
+        recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
+}
+
+void TF_eDocCentro::gravarArquivoXMLExportacao(const QString& arquivo, const QString& pasta, const QString& xml) {
+    try {
+        exibirLog(QStringLiteral("Recuperando XML"), clBlack);
+        if (!Q_Parametros->Active())
+            Q_Parametros->Open();
+        validaException(xml);
+        gravarArquivo(QDir(pasta).filePath(arquivo + QStringLiteral(".xml")), xml);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + e.Message, mtError, mbOK);
+        habilitarBotoes(true, 0);
+        throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + e.Message);
+    }
+}
+
+void TF_eDocCentro::exportarXmlCTeFacade() {
+    TQuery* selecao = selecionarCTe();
+    selecao->First();
+    verificaSelecaoExportaXMLCTe(selecao);
+    TsiBrowseForFolder escolha(this);
+    if (!escolha.Execute())
+        return;
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        gravarArquivoXMLExportacao(texto(selecao, "CHAVE_ACESSO"), escolha.Directory, texto(selecao, "ARQUIVO_CTE"));
+    exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
+}
+
+void TF_eDocCentro::inutilizarFacade() {
+    if (paginaCTeAtiva()) {
+        MessageDlg(QStringLiteral("A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de "
+                                  "produção o serviço de Inutilização de CT-e será desativado pela SEFAZ conforme "
+                                  "Norma Técnica 2023.001"),
+                   mtError, mbOK);
+        return;
+    }
+    if (paginaMDFeAtiva()) {
+        MessageDlg(QStringLiteral("Falta Desenvolver!"), mtWarning, mbOK);
+        return;
+    }
+    throw Exception(QStringLiteral("A inutilização de numeração desta página não está disponível neste módulo."));
+}
+
+// ---------------------------------------------------------------------------------------
+// Page change and the romaneio link
+
+void TF_eDocCentro::PageControl1Change(TObject*) {
+    configurarPaginaAtiva();
+}
+
+void TF_eDocCentro::configurarPaginaAtiva() {
+    if (PageControl1->ActivePage() != TabSheetViagem || !Q_Viagem->Active() || Q_Viagem->IsEmpty())
+        return;
+    if (paginaCTe->v_sequencial_romaneio_viagem != 0) {
+        Q_Viagem->Close();
+        Q_Viagem->Open();
+    }
+    for (TSpeedButton* b : {btnDocumentos, btnPreview, btnExporta, btnInutiliza})
+        b->setVisible(true);
+    for (TSpeedButton* b : {btnComprovante, BtnCertificados, btnTermoCompromisso, btnEncerra})
+        b->setVisible(false);
+    LblDanfeDacte->setCaption(QStringLiteral("DACTE"));
+    LblDanfeDacte->setLeft(273);
+    btnPreview->setLeft(273);
+    btnImprime->setLeft(btnPreview->Left() + btnPreview->Width() + 5);
+    abrirParametros(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    carregarModosCTe();
+    comboModo->setItemIndex(0);
+}
+
+void TF_eDocCentro::vincularViagemRomaneio(int sequencial_romaneio) {
+    TQuery* q = paginaCTe->Q_VerificaFat_NFe_CTe;
+    q->Close();
+    q->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
+    q->Open();
+    if (q->IsEmpty())
+        return;
+    paginaCTe->v_id_viagem_romaneio = q->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger();
+    paginaCTe->v_sequencial_romaneio_viagem = sequencial_romaneio;
+    habilitaEdoc_Nfe_Cte(sequencial_romaneio);
+}
+
+void TF_eDocCentro::habilitaEdoc_Nfe_Cte(int) {
+    // The trip's CT-e of the romaneio, in the trip list.
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, paginaCTe->v_id_viagem_romaneio);
+    Q_Viagem->Close();
+    Q_Viagem->Open();
+    TabSheetViagem->setTabVisible(!Q_Viagem->IsEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// The transport's steps where the centre has no CT-e transport
+
+namespace {
+[[noreturn]] void semTransporteCTe() {
+    throw Exception(QStringLiteral("A transmissão de CT-e não está disponível neste Gerenciador e-Doc."));
+}
+}  // namespace
+
+void TF_eDocCentro::enviarCTe(TQuery*, TRetornoManager&) {
+    semTransporteCTe();
+}
+void TF_eDocCentro::resolverCTe(int, const QString&, TRetornoManager&) {
+    semTransporteCTe();
+}
+void TF_eDocCentro::alterarModoCTe(const QString&) {
+    semTransporteCTe();
+}
+void TF_eDocCentro::atualizarStatusCTe() {
+    semTransporteCTe();
+}
+void TF_eDocCentro::cancelarCTe(double) {
+    semTransporteCTe();
+}
+void TF_eDocCentro::previewCTe() {
+    semTransporteCTe();
+}
+void TF_eDocCentro::imprimirCTeFacade() {
+    semTransporteCTe();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// The CT-e and trip pages of the centres: the queries of the two lists, of the selection and of
+// the CT-e's TX2 field dictionary, the pages' grids, and what their operations keep between two
+// calls. The operations are the centre's methods, in this unit's source; the transport steps
+// (sending, consulting, cancelling through the fiscal component) are each centre's.
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/rtl/TComponent.h"
+
+class TDataSource;
+class TF_eDocCentro;
+class TF_eDocNFeCancelamento;
+class TQuery;
+class TUpdateSQL;
+class TcxGrid;
+class TcxGridDBColumn;
+class TcxGridDBTableView;
+
+class TPaginaCTe : public TComponent {
+public:
+    // The queries belong to the form (under their own names); the page keeps them.
+    explicit TPaginaCTe(TF_eDocCentro* form);
+
+    // The CT-e handed over under CLAUSULA_IN key 15, and the CT-e of the trips under key 14
+    // (or of the trips of a romaneio), each with its tick (cached updates).
+    TQuery* Q_Cte = nullptr;
+    TDataSource* DS_Cte = nullptr;
+    TUpdateSQL* UpdCTe = nullptr;
+    TQuery* Q_Viagem = nullptr;
+    TDataSource* DS_Viagem = nullptr;
+    TUpdateSQL* Upd_Viagem = nullptr;
+    TQuery* Q_ViagemCteNfe = nullptr;
+    TQuery* Q_VerificaFat_NFe_CTe = nullptr;
+    TQuery* Q_buscaNotaporCte = nullptr;
+
+    // The grids of the two pages: a tick, the document, and the hidden id the selection reads.
+    TcxGrid* cxGridCTe = nullptr;
+    TcxGridDBTableView* cxGridDBTCTeAvulso = nullptr;
+    TcxGridDBColumn* cxGridDBTCTeAvulsoSEL = nullptr;
+    TcxGridDBColumn* cxGridDBTCTeAvulsoID_CTE = nullptr;
+    TcxGrid* cxGridViagem = nullptr;
+    TcxGridDBTableView* cxGridDBTViagem = nullptr;
+    TcxGridDBColumn* cxGridDBTViagemSEL = nullptr;
+    TcxGridDBColumn* cxGridDBTViagemID_CTE = nullptr;
+
+    // The CT-e's TX2 field dictionary: the document's own fields and one query per group.
+    TQuery* Q_TagsCTe = nullptr;
+    TQuery* Q_TagsCTeInfNFe = nullptr;
+    TQuery* Q_TagsCTeInfOutros = nullptr;
+    TQuery* Q_TagsCTeCompPrest = nullptr;
+    TQuery* Q_TagsCTeCarga = nullptr;
+    TQuery* Q_TagsCTeSeguro = nullptr;
+    TQuery* Q_CTeDocAnteeriorEmissor = nullptr;
+    TQuery* Q_CteDocAnterior = nullptr;
+    TQuery* Q_TagsCTeDocMultimodal = nullptr;
+    TQuery* Q_TagsCTeComplemento = nullptr;
+    TQuery* Q_TagsCTeComplementoCompPrest = nullptr;
+    TQuery* Q_TagsCTeValePedagio = nullptr;
+    TQuery* Q_TagsCTeVeiculos = nullptr;
+    TQuery* Q_TagsCTeMotoristas = nullptr;
+
+    // The CT-e a cancellation reads (ID_CTE bound).
+    TQuery* Q_CancelamentoCTe = nullptr;
+    // The cancellation-reasons dialog while a CT-e cancellation runs.
+    TF_eDocNFeCancelamento* dialogoCancelamentoCTe = nullptr;
+
+    // The trip page opened for a romaneio: its trip and romaneio, and the romaneio the cursor
+    // link handled last.
+    int v_id_viagem_romaneio = 0;
+    int v_sequencial_romaneio_viagem = 0;
+    // The message of the last CT-e cancellation, for the facade's closing line.
+    QString mensagemCancelamento;
+};
+
+// Creates the TX2 field dictionary's queries of the page on the form.
+void criarConsultasTagsCTe(TF_eDocCentro* form, TPaginaCTe* pagina);
+
+// True for an empty text or a whole two-letter state code (the 27 states and "FN").
+bool validarUF(const QString& uf);

@@ -1,0 +1,450 @@
+// The native centre's CT-e transport: the CT-e and trip pages' send, consult, resolve, mode,
+// service status, cancellation and DACTE through the fiscal component, and the certificate
+// expiry notice of every document kind.
+
+#include <functional>
+
+#include <QDir>
+#include <QFile>
+
+#include "edoc/common/EdocApoio.h"
+#include "edoc/common/Tx2Texto.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/native/U_ControleTipoDocumento_Retornos.h"
+#include "edoc/native/U_eDoc_Nativo.h"
+#include "framework/FormParts.h"
+#include "platform/db/TQuery.h"
+#include "platform/fiscal/TspdCTe.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "platform/os/Folders.h"
+#include "shared/TransacaoPropria.h"
+#include "shared/U_KEVRA_Arquivos.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTimer.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+
+using namespace edoc;
+using framework::avisar;
+using framework::recusar;
+
+namespace {
+
+QString textoStatusCTe(const std::function<QString()>& consultar) {
+    try {
+        TRetornoManager retorno;
+        LerRetornoSefazSimples(consultar(), retorno);
+        if (retorno.situacao == QLatin1String("107"))
+            return QStringLiteral("Serviço em operação");
+        return retorno.descricaoRetorno;
+    } catch (...) {
+        return QStringLiteral("Não foi possível verificar o status do serviço");
+    }
+}
+
+// The states the CT-e's virtual contingency authorisers serve: SVC-SP these, SVC-RS the others.
+const QStringList kSvcSP{QStringLiteral("AP"), QStringLiteral("MT"), QStringLiteral("MS"),
+                         QStringLiteral("PE"), QStringLiteral("RR"), QStringLiteral("SP")};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Certificate expiry
+
+void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
+    try {
+        lblInfoCertificado->setCaption(QString());
+        const int aviso = Q_Parametros->Active() && !Q_Parametros->IsEmpty()
+                              ? Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"))->AsInteger()
+                              : 0;
+        QDateTime vencimento;
+        if (tipo == QLatin1String("cte"))
+            vencimento = spdCTe->GetVencimentoCertificado();
+        else if (tipo == QLatin1String("mdfe"))
+            vencimento = spdMDFe->GetVencimentoCertificado();
+        if (!vencimento.isValid()) {
+            // "nfe": this module carries no NF-e component; "nfse" and the rest have no date.
+            lblInfoCertificado->setCaption(QStringLiteral("Data de Validade do Certificado não encontrada!"));
+            return;
+        }
+        const QString data = FormatDateTime(QStringLiteral("dd/mm/yyyy"), QDateTimeToDateTime(vencimento));
+        lblInfoDataCertificado->setCaption(QStringLiteral("Vencimento do Certificado: ") + data);
+        const int dias = static_cast<int>(DateOf(QDateTimeToDateTime(vencimento)) - DateOf(DataHoraServidor()));
+        QString aviso_;
+        if (dias > 0 && dias < aviso)
+            aviso_ = QStringLiteral("Faltam ") + QString::number(dias) +
+                     QStringLiteral(" Dia(s) para vencer o Certificado Digital!");
+        else if (dias == 0)
+            aviso_ = QStringLiteral("O Certificado Digital Vence Hoje!");
+        else if (dias < 0)
+            aviso_ = QStringLiteral("O Certificado Digital expirou!");
+        if (!aviso_.isEmpty()) {
+            lblInfoCertificado->setCaption(aviso_);
+            lblInfoDataCertificado->setStyleSheet(QStringLiteral("color: red"));
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        // The manifest entry frees a centre whose certificate cannot be read rather than show
+        // one that cannot sign; the other kinds show the failure and open.
+        if (tipo == QLatin1String("mdfe"))
+            throw;
+        MessageDlg(QStringLiteral("Não foi possível localizar o certificado digital. Favor verifique o parâmetro "
+                                  "\"caminho do certificado\"!\r") +
+                       e.Message,
+                   mtError, mbOK);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Emission mode and service status
+
+void TF_eDoc_Nativo::alterarModoCTe(const QString& modo) {
+    try {
+        const QString m = modo.toUpper();
+        if (m == QLatin1String("NORMAL")) {
+            spdCTe->ModoOperacao = TspdCTe::moNormal;
+            ComboBoxMotivoContingencia->setItemIndex(-1);
+        } else if (m == QLatin1String("FS-DA")) {
+            spdCTe->ModoOperacao = TspdCTe::moFSDA;
+        } else if (m == QLatin1String("SVC-SP")) {
+            spdCTe->ModoOperacao = TspdCTe::moSVCSP;
+        } else if (m == QLatin1String("SVC-RS")) {
+            spdCTe->ModoOperacao = TspdCTe::moSVCRS;
+        } else if (m == QLatin1String("EPEC")) {
+            spdCTe->ModoOperacao = TspdCTe::moEPEC;
+        } else if (m == QLatin1String("NFF")) {
+            spdCTe->ModoOperacao = TspdCTe::moNFF;
+        }
+        GroupBoxMotivoContingencia->setVisible(spdCTe->ModoOperacao != TspdCTe::moNormal);
+        if (spdCTe->ModoOperacao == TspdCTe::moNormal)
+            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), mtInformation, mbOK);
+        else
+            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
+                           QStringLiteral("\rInforme o Motivo da Contingência."),
+                       mtInformation, mbOK);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
+                       e.Message,
+                   mtError, mbOK);
+    }
+}
+
+void TF_eDoc_Nativo::statusServicoCTe() {
+    const TspdCTe::TModoOperacao escolhido = spdCTe->ModoOperacao;
+    struct Restaura {
+        TspdCTe* componente;
+        TspdCTe::TModoOperacao modo;
+        ~Restaura() { componente->ModoOperacao = modo; }
+    } restaura{spdCTe, escolhido};
+    spdCTe->ModoOperacao = TspdCTe::moNormal;
+    lblSefaz->setCaption(textoStatusCTe([this] { return spdCTe->StatusDoServico(); }));
+    const QString uf = spdCTe->UF.trimmed().toUpper();
+    if (uf.isEmpty()) {
+        lblScan->setCaption(QStringLiteral("UF não possui servidor de SCAN"));
+        return;
+    }
+    spdCTe->ModoOperacao = kSvcSP.contains(uf) ? TspdCTe::moSVCSP : TspdCTe::moSVCRS;
+    lblScan->setCaption(textoStatusCTe([this] { return spdCTe->StatusDoServico(); }));
+}
+
+void TF_eDoc_Nativo::atualizarStatusCTe() {
+    if (!btnAtualizaStatus->Enabled())
+        return;
+    try {
+        btnAtualizaStatus->setEnabled(false);
+        exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+        statusServicoCTe();
+        QDateTime vencimento;
+        try {
+            vencimento = spdCTe->GetVencimentoCertificado();
+        } catch (const Exception&) {
+            vencimento = QDateTime();
+        }
+        if (!vencimento.isValid() || QDateTimeToDateTime(vencimento) >= DataHoraServidor())
+            TimerAtualizaStatus->setEnabled(true);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+}
+
+QString TF_eDoc_Nativo::retornaModoCTe() {
+    return spdCTe->ModoOperacao == TspdCTe::moFSDA ? QStringLiteral("CONTINGENCIA") : QStringLiteral("NORMAL");
+}
+
+// ---------------------------------------------------------------------------------------
+// Send, resolve and consult
+
+void TF_eDoc_Nativo::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
+    // The ticked CT-e in the order the visible list shows them, found in the selection by id.
+    const bool viagem = PageControl1->ActivePage() == TabSheetViagem;
+    TcxGridDBTableView* v = viagem ? paginaCTe->cxGridDBTViagem : paginaCTe->cxGridDBTCTeAvulso;
+    TcxGridDBColumn* colunaId = viagem ? paginaCTe->cxGridDBTViagemID_CTE : paginaCTe->cxGridDBTCTeAvulsoID_CTE;
+    QList<QVariant> ids;
+    for (int i = 0; i < v->ViewRowCount(); ++i) {
+        const TcxGridViewRow linha = v->ViewRow(i);
+        if (linha.IsData)
+            ids << v->Value(linha.RecordIndex, colunaId);
+    }
+    TFormaEmissao forma;
+    forma.codigo = 1;
+    forma.descricao = QStringLiteral("Normal");
+    formaEmissaoCTe(forma);
+    selecao->First();
+    try {
+        for (const QVariant& id : ids) {
+            if (!selecao->Locate(QStringLiteral("ID_CTE"), id))
+                continue;
+            TCTe cte;
+            cte.id_cte = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
+            cte.chave_acesso = texto(selecao, "CHAVE_ACESSO");
+            const QString numero = texto(selecao, "NUMERO_DOCUMENTO");
+            // A CT-e the check refuses is left in typing (the log says why); the rest go on.
+            if (!validarTX2CTe(cte.chave_acesso, cte.id_cte))
+                continue;
+            setarFormaEmissaoCTe(cte);
+            setarSituacaoCTeProcessamento(cte.id_cte);
+            montarTX2CTe(cte);
+            const QString tx2 = textoTX2(QStringList{QStringLiteral("Formato=tx2")}) + textoTX2(cte.CTe);
+            exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
+            exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
+
+            QString xml = spdCTe->GerarXMLporTX2(tx2);
+            xml = spdCTe->AssinarCT(xml);
+            const QString resposta = spdCTe->EnviarCTSincrono(xml);
+            validaException(resposta);
+            TRetornoManager bruto;
+            LerRetornoAutorizacao(resposta, bruto);
+            if (bruto.chaveAcesso.isEmpty())
+                bruto.chaveAcesso = cte.chave_acesso;
+
+            try {
+                const QString arquivo =
+                    QDir(spdCTe->DiretorioXmlTomadorServico).filePath(cte.chave_acesso + QStringLiteral("-cte.xml"));
+                if (bruto.chaveAcesso == cte.chave_acesso && QFile::exists(arquivo)) {
+                    const QStringList lido{lerArquivo(arquivo)};
+                    gravarXMLCTe(lido, cte.id_cte);
+                    bruto.XML = lido;
+                }
+                TRetornoManager documento = aplicarRetornoDocumento(cte.id_cte, bruto, forma.descricao);
+                documento.XML = bruto.XML;
+                aplicarSituacaoCTe(documento, false);
+                exibirRetornoCTe(documento);
+                exibirLog(QString(), clBlack);
+                retorno = documento;
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                exibirLog(e.Message, clRed);
+            }
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+}
+
+void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) {
+    try {
+        exibirLog(QStringLiteral("Consultando CTe ..."), clBlack);
+        TRetornoManager documento = consultarCTe(chave_acesso, id_cte);
+        const QString& s = documento.situacao;
+        if (s == QLatin1String("P") || s.isEmpty() || s == QLatin1String("REGISTRADA") ||
+            s == QLatin1String("ENVIADA") || s == QLatin1String("REJEITADA")) {
+            exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
+            exibirLog(QStringLiteral("Resolvendo CTe..."), clBlack);
+            documento = aplicarRetornoDocumento(id_cte, documento, QString());
+        } else if (documento.descricaoRetorno.isEmpty()) {
+            documento.descricaoRetorno = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
+        }
+        // A CT-e the authority is still processing is said so and stays in processing.
+        if (documento.situacao == QLatin1String("P") && documento.descricaoRetorno.isEmpty())
+            documento.descricaoRetorno = QStringLiteral("CTe ainda em processamento na SEFAZ");
+        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        aplicarSituacaoCTe(documento, true);
+        exibirRetornoCTe(documento);
+        retorno = documento;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+}
+
+TRetornoManager TF_eDoc_Nativo::consultarCTe(const QString& chave_acesso, double id_cte) {
+    const QString resposta = spdCTe->ConsultarCT(chave_acesso);
+    TRetornoManager bruto;
+    try {
+        LerRetornoEvento(resposta, bruto);
+        if (bruto.chaveAcesso.isEmpty())
+            bruto.chaveAcesso = chave_acesso;
+    } catch (const Exception&) {
+        if (resposta.contains(QStringLiteral("cStat"))) {
+            QString valor;
+            ExtrairValorTag(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"), valor);
+            // The raw return keeps the numeric status; the document form maps it to a letter.
+            bruto.situacao = QString::number(StrToIntDef(valor.trimmed(), 0));
+            ExtrairValorTag(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"), bruto.protocolo);
+            ExtrairValorTag(resposta, QStringLiteral("<chCTe"), QStringLiteral("</chCTe"), bruto.chaveAcesso);
+            ExtrairValorTag(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"), bruto.descricaoSituacao);
+            if (bruto.chaveAcesso.isEmpty())
+                bruto.chaveAcesso = chave_acesso;
+        }
+    }
+    TRetornoManager documento;
+    montarRetornoDocumento(bruto, id_cte, documento);
+    return documento;
+}
+
+// ---------------------------------------------------------------------------------------
+// Cancellation
+
+void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
+    TQuery* q = paginaCTe->Q_CancelamentoCTe;
+    q->Close();
+    q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+    q->Open();
+    if (texto(q, "SITUACAO") != QLatin1String("A")) {
+        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
+        return;
+    }
+    if (verificaMDFeDocumento(id_cte, 0)) {
+        avisar(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a "
+                              "situação \"") +
+               paginaMDFe->Q_MDFeDocumentos->FieldByName(QStringLiteral("DESCRICAO_SITUACAO"))->AsString() +
+               QStringLiteral("\"!"));
+        return;
+    }
+    // Nothing is touched before the user confirmed the cancellation.
+    if (!cancelamentoConfirmado())
+        return;
+    setarSituacaoCTeProcessamento(id_cte);
+    paginaCTe->mensagemCancelamento.clear();
+    const QString justificativa = justificativaCancelamento().trimmed();
+    const QString chave = texto(q, "CHAVE_ACESSO");
+    const QString dataLivros = texto(q, "DATA_CANCELAMENTO_CTE");
+    TDatabase* db = baseDados();
+    TRetornoManager evento;
+    // A transaction of the cancellation's own; inside one the caller holds, a savepoint, so a
+    // failure undoes the cancellation only.
+    TransacaoPropria transacao(db);
+    transacao.iniciar();
+    const bool propria = transacao.propria();
+    const auto desfazerCancelamento = [&] {
+        if (propria)
+            transacao.desfazer();
+        else
+            NovaConsulta({QStringLiteral("ROLLBACK TO SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
+    };
+    try {
+        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+        if (!propria)
+            NovaConsulta({QStringLiteral("SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
+        cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
+        if (documentoEmitidoForaSistema(id_cte)) {
+            // Issued outside the system: the authority knows nothing of it here; the books'
+            // cancellation stands and the row is cancelled, with no event sent.
+            transacao.confirmar();
+            setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), nullptr, dataLivros);
+            exibirLog(QStringLiteral("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado à "
+                                     "SEFAZ."),
+                      clGreen);
+            return;
+        }
+        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
+        QString quando;
+        FormatarDataHoraEvento(texto(q, "FUSO"), DataHoraServidor(), quando);
+        const QString resposta =
+            spdCTe->CancelarCTEvento(chave, texto(q, "PROTOCOLO"), justificativa, quando, QStringLiteral("1"));
+        LerDetalheEvento(resposta, evento);
+        const QString codigo = evento.codigoRetorno.isEmpty() ? evento.situacao : evento.codigoRetorno;
+        const QString mensagem = evento.descricaoRetorno.isEmpty() ? evento.descricaoSituacao : evento.descricaoRetorno;
+        const QString data = evento.dataCancelamento.isEmpty() ? dataLivros : evento.dataCancelamento;
+        validaRetornoCancelamentoCTe(evento.protocoloCancelamento, codigo, mensagem, justificativa, id_cte, data);
+        transacao.confirmar();
+        const QString arquivo = QDir(spdCTe->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-caneve.xml"));
+        const QStringList xml{QFile::exists(arquivo) ? lerArquivo(arquivo) : resposta};
+        setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &xml, data);
+        paginaCTe->mensagemCancelamento = mensagem;
+    } catch (const EAbort&) {
+        desfazerCancelamento();
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.\rVerifique a mensagem destacada em "
+                                  "vermelho no campo \"Progresso\" !"),
+                   mtError, mbOK);
+        desfazerCancelamento();
+        exibirLog(e.Message, clRed);
+        throw Exception(e.Message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// DACTE and invalidation
+
+void TF_eDoc_Nativo::previewCTe() {
+    TQuery* selecao = selecionarCTe();
+    selecao->First();
+    if (selecao->IsEmpty())
+        recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
+    QStringList arquivos;
+    for (; !selecao->Eof(); selecao->Next()) {
+        const QString xml = texto(selecao, "ARQUIVO_CTE");
+        if (xml.trimmed().isEmpty()) {
+            exibirLog(QStringLiteral("CTe ") + texto(selecao, "NUMERO_DOCUMENTO") +
+                          QStringLiteral(" sem XML autorizado: DACTE não gerado."),
+                      clRed);
+            continue;
+        }
+        const QString pdf =
+            QDir(os::temporaryFolder()).filePath(texto(selecao, "CHAVE_ACESSO") + QStringLiteral("-dacte.pdf"));
+        spdCTe->ExportarDACTEParaPDF(xml, QString(), pdf, 1);
+        arquivos << pdf;
+    }
+    for (const QString& pdf : arquivos)
+        AbreArquivo(pdf);
+}
+
+void TF_eDoc_Nativo::imprimirCTeFacade() {
+    TQuery* selecao = selecionarCTe();
+    selecao->First();
+    if (selecao->IsEmpty())
+        recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
+    for (; !selecao->Eof(); selecao->Next()) {
+        const QString xml = texto(selecao, "ARQUIVO_CTE");
+        if (xml.trimmed().isEmpty())
+            continue;
+        spdCTe->ImprimirDACTE(xml, QString(), cmbImpressoras->Text());
+        exibirLog(QStringLiteral("DACTE do CTe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" impresso."),
+                  clGreen);
+    }
+}
+
+void TF_eDoc_Nativo::prcInutilizarCTe(TObject*, const QString& aAno, const QString&, const QString&,
+                                      const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                                      const QString& aJustificativa, TRetornoManager& pRetorno) {
+    pRetorno = TRetornoManager();
+    try {
+        const QString resposta = spdCTe->InutilizarCT(aAno, aSerie, aNFIni, aNFFin, aJustificativa);
+        LerRetornoInutilizacao(resposta, pRetorno);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        pRetorno.descricaoRetorno = e.Message;
+    }
+}

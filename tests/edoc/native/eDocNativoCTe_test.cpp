@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "CteAuthoritySimulator.h"
+#include "HostDb.h"
+#include "LoopbackCertificates.h"
+#include "ScreenScript.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/fiscal/TspdCTe.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "shared/U_KEVRA.h"
+
+namespace {
+
+const QString kSenha = QStringLiteral("s3nh@-A1");
+
+// The demo host with trip 30 handed to a native centre whose CT-e component holds the
+// company's certificate, and a tax authority of its own over mutual TLS.
+class PaginaCTe : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenha);
+    }
+    static void TearDownTestSuite() { delete dir; }
+
+    void SetUp() override {
+        simulador = std::make_unique<hostsim::CteAuthoritySimulator>(hostsim::CteAuthoritySimulator::Options{
+            certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/")});
+        simulador->start();
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        xml = std::make_unique<QTemporaryDir>();
+        const QString ini = xml->filePath(QStringLiteral("cteConfig.ini"));
+        QFile f(ini);
+        f.open(QIODevice::WriteOnly);
+        f.write(hostsim::CteAuthoritySimulator::componentConfiguration(
+                    simulador->baseUrl(), xml->filePath(QStringLiteral("xml")), certs.caCert)
+                    .toUtf8());
+        f.close();
+        form = TForm::Create<TF_eDoc_Nativo>(Application);
+        guarda = form;
+        form->spdCTe->LoadConfig(ini);
+        form->spdCTe->CNPJ = QStringLiteral("11222333000181");
+        form->spdCTe->UF = QStringLiteral("PR");
+        form->spdCTe->CaminhoCertificado = certs.clientPkcs12;
+        form->spdCTe->SenhaCertificado = kSenha;
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 30);
+        form->PageControl1->setActivePage(form->TabSheetViagem);
+        form->TabSheetViagem->setTabVisible(true);
+        form->Q_Viagem->Close();
+        form->Q_Viagem->Open();
+        form->carregarModosCTe();
+        form->comboModo->setItemIndex(0);
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        if (guarda)
+            guarda->Free();
+    }
+
+    // Ticks exactly these CT-e of the trip list.
+    void marcar(const QList<int>& ids) {
+        TQuery* q = form->Q_Viagem;
+        for (q->First(); !q->Eof(); q->Next()) {
+            q->Edit();
+            q->FieldByName("SEL")->SetAsInteger(ids.contains(q->FieldByName("ID_CTE")->AsInteger()) ? 1 : 0);
+            q->Post();
+        }
+    }
+    QVariant coluna(const char* nome, int id) {
+        return db.scalar(
+            QStringLiteral("SELECT %1 FROM KEVRA_FIS.CTE WHERE ID_CTE = %2").arg(QLatin1String(nome)).arg(id));
+    }
+    QStringList log() { return form->RichProgresso->Lines(); }
+    QString texto() { return log().join('\n'); }
+    int linha(const QString& inicio) {
+        for (int i = 0; i < log().size(); ++i)
+            if (log().at(i).startsWith(inicio))
+                return i;
+        return -1;
+    }
+    void cancela(const QString& justificativa) {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente Cancelar esta(s) CTe(s)?", mrYes);
+        script.expectModal<TF_eDocNFeCancelamento>([justificativa](TF_eDocNFeCancelamento* d) {
+            d->MemoJustificativaCancelamento->setPlainText(justificativa);
+            d->btnOK->Click();
+        });
+        form->cancelarCTeFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+
+    static inline QTemporaryDir* dir = nullptr;
+    static inline hostsim::LoopbackCertificates certs;
+    std::unique_ptr<hostsim::CteAuthoritySimulator> simulador;
+    hostsim::HostDb db;
+    std::unique_ptr<QTemporaryDir> xml;
+    TF_eDoc_Nativo* form = nullptr;
+    QPointer<TF_eDoc_Nativo> guarda;
+};
+
+}  // namespace
+
+TEST_F(PaginaCTe, TripCteAreSentInTheOrderShownAndTheRefusedOneIsSkipped) {
+    // The list shows the trip's CT-e by descending number; 3001 to 3003 are ticked, the paper CT
+    // and the authorised one are not.
+    form->paginaCTe->cxGridDBTViagem->ColumnByFieldName("NUMERO_DOCUMENTO")->setSortOrder(soDescending);
+    form->enviarFacade();
+
+    EXPECT_EQ(coluna("SITUACAO", 91).toString(), "A") << texto().toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 93).toString(), "A") << texto().toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 92).toString(), "D");
+    EXPECT_EQ(coluna("SITUACAO", 94).toString(), "D");
+    EXPECT_EQ(simulador->receptions(), 2);
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO", 91).toString().size(), 15);
+    EXPECT_FALSE(coluna("DATA_AUTORIZACAO", 93).isNull());
+    EXPECT_EQ(coluna("USUARIO_TRANSMISSAO", 93).toString(), "DEMO");
+    EXPECT_TRUE(coluna("ARQUIVO_TX2", 91).toString().startsWith("incluirCTe"));
+
+    // Sent in the displayed order; the refused CT-e has its reason in red and is not sent.
+    const int primeiro = linha("CTe 3003 enviado a SEFAZ.");
+    const int segundo = linha("CTe 3001 enviado a SEFAZ.");
+    ASSERT_GE(primeiro, 0) << texto().toStdString();
+    EXPECT_LT(primeiro, segundo);
+    EXPECT_EQ(linha("CTe 3002 enviado"), -1);
+    const QString chave92 = coluna("CHAVE_ACESSO", 92).toString();
+    const int recusa = linha("ERRO TAG CTe " + chave92 + ".O campo Valor Imposto ICMS deverá ser preenchido.");
+    ASSERT_GE(recusa, 0) << texto().toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(recusa), clRed);
+    EXPECT_EQ(form->RichProgresso->LineColor(linha("CTe: 000003001 : Resultado:")), clGreen) << texto().toStdString();
+
+    // The authorised XML (the CT-e with its protocol) is stored and is what the schema accepts.
+    const QString proc = coluna("ARQUIVO_CTE", 91).toString();
+    ASSERT_TRUE(proc.contains("<cteProc")) << proc.left(300).toStdString();
+    const QString arquivo = xml->filePath("proc.xml");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(proc.toUtf8());
+    f.close();
+    QProcess lint;
+    lint.setProcessChannelMode(QProcess::MergedChannels);
+    lint.start("xmllint",
+               {"--noout", "--schema", QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/procCTe_v4.00.xsd"), arquivo});
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAll().toStdString();
+
+    // The sent ones come back ticked, by id.
+    TQuery* lista = form->Q_Viagem;
+    ASSERT_TRUE(lista->Locate("ID_CTE", 93));
+    EXPECT_EQ(lista->FieldByName("SEL")->AsInteger(), 1);
+}
+
+TEST_F(PaginaCTe, AnAuthorisedCteIsCancelledWithTheAuthorityAndInTheBooks) {
+    marcar({91});
+    form->enviarFacade();
+    ASSERT_EQ(coluna("SITUACAO", 91).toString(), "A") << texto().toStdString();
+
+    marcar({91});
+    cancela(QStringLiteral("Frete cancelado pelo tomador do servico"));
+    EXPECT_EQ(coluna("SITUACAO", 91).toString(), "C") << texto().toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 91).toString().size(), 15);
+    EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO", 91).toString(), "Frete cancelado pelo tomador do servico");
+    EXPECT_TRUE(coluna("XML_CANCELAMENTO", 91).toString().contains("procEventoCTe"));
+    EXPECT_EQ(simulador->statusOf(coluna("CHAVE_ACESSO", 91).toString()), "101");
+    EXPECT_EQ(
+        db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CANCELAMENTO_LIVROS WHERE ID_CTE = 91 AND TIPO = 'C'").toInt(),
+        1);
+    EXPECT_TRUE(log().contains("Evento registrado e vinculado a CT-e")) << texto().toStdString();
+}
+
+TEST_F(PaginaCTe, ACteIssuedOutsideTheSystemIsCancelledWithoutAnEvent) {
+    marcar({95});
+    cancela(QStringLiteral("Documento emitido em outro sistema por engano"));
+    EXPECT_EQ(coluna("SITUACAO", 95).toString(), "C") << texto().toStdString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CANCELAMENTO_LIVROS WHERE ID_CTE = 95").toInt(), 1);
+    EXPECT_TRUE(simulador->statusOf(coluna("CHAVE_ACESSO", 95).toString()).isEmpty());
+    EXPECT_GE(linha("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado"), 0)
+        << texto().toStdString();
+}
+
+TEST_F(PaginaCTe, ChecksBeforeSendResolveAndCancel) {
+    // Only CT-e in typing go; a resolve outside the normal mode is refused before any consult.
+    marcar({95});
+    {
+        screen::ScreenScript script;
+        script.expectMessage(
+            "Atenção! Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o botão "
+            "resolver caso tenha CTe em Processamento.");
+        form->enviarFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    form->comboModo->setItemIndex(1);  // FS-DA
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
+        form->resolverFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    // FS-DA without a reason is refused.
+    marcar({91});
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Informe o motivo da Contingência para prosseguir! ");
+        form->enviarFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(simulador->receptions(), 0);
+    // A CT-e in typing is not cancelled; the invalidation is refused on the trip page.
+    {
+        screen::ScreenScript script;
+        script.expectMessage(
+            "Não é permitido o cancelamento da(s) CTe(s) 3001 pois somente é permitido o "
+            "cancelamento de CTe Autorizadas! ");
+        EXPECT_THROW(form->cancelarCTeFacade(), EAbort);
+        EXPECT_TRUE(script.satisfied());
+    }
+    {
+        screen::ScreenScript script;
+        script.expectMessage(
+            "A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de "
+            "produção o serviço de Inutilização de CT-e será desativado pela SEFAZ conforme Norma "
+            "Técnica 2023.001");
+        form->inutilizarFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+}
+
+TEST(ValidarUF, WholeStateCodesOnly) {
+    const struct {
+        const char* uf;
+        bool valida;
+    } casos[] = {{"", true},    {"sp", true},  {"FN", true}, {"RO", true},
+                 {"EX", false}, {"SS", false}, {"S", false}, {"SPX", false}};
+    for (const auto& c : casos)
+        EXPECT_EQ(validarUF(QString::fromLatin1(c.uf)), c.valida) << c.uf;
+}
