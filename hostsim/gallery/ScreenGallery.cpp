@@ -23,6 +23,7 @@
 #include "mdfe/U_MDFeDetalhe.h"
 #include "host/U_ProcessarContabilizacaoInconsistencia.h"
 #include "edoc/manager/U_eDoc.h"
+#include "edoc/dialogs/U_eDocContingenciaEPEC.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "edoc/dialogs/U_eDocObservacao.h"
 #include "edoc/dialogs/U_eDocValidaNumeroNota.h"
@@ -238,6 +239,11 @@ QList<Screen> makeScreens() {
                     auto* centre = TForm::Create<TF_eDoc>(Application);
                     manifestPage(centre);
                     showAndVisit(tour, centre, QStringLiteral("F_eDoc"));
+                }};
+    s << Screen{QStringLiteral("F_eDocContingenciaEPEC"), [](Tour& tour) {
+                    // Company 2's two contingency notes waiting for their authorisation.
+                    showAndVisit(tour, TForm::Create<TF_eDocContingenciaEPEC>(Application, 2.0, nullptr, nullptr),
+                                 QStringLiteral("F_eDocContingenciaEPEC"));
                 }};
     s << Screen{QStringLiteral("F_eDocNFeCancelamento"), [](Tour& tour) {
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);

@@ -15,6 +15,7 @@
 #include "LoopbackCertificates.h"
 #include "CteAuthoritySimulator.h"
 #include "MdfeAuthoritySimulator.h"
+#include "NfeAuthoritySimulator.h"
 
 namespace hostsim {
 
@@ -146,6 +147,33 @@ void DemoAuthority::start(db::Connection& connection) {
                                                        certs.caCert, states, 5000, 30000);
     writeFile(QDir(configFolder_).filePath(QStringLiteral("mdfeConfig.ini")), config);
 
+    // The NF-e side: the notes the demo holds as authorised or cancelled, and the EPEC events of
+    // its contingency notes still waiting for their normal transmission.
+    nfe_ = std::make_unique<NfeAuthoritySimulator>(NfeAuthoritySimulator::Options{
+        certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00")});
+    nfe_->start();
+    db::ExecResult notes = connection.execute(
+        QStringLiteral("SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, SITUACAO, FORMA_EMISSAO FROM KEVRA_NFE.NOTA_FISCAL "
+                       "WHERE CHAVE_ACESSO IS NOT NULL AND (SITUACAO IN ('A', 'C') OR (SITUACAO = 'P' AND "
+                       "FORMA_EMISSAO = 4))"),
+        none);
+    while (notes.cursor && notes.cursor->fetch()) {
+        const QString situation = notes.cursor->value(2).toString();
+        if (situation == QLatin1String("P"))
+            nfe_->registerEpec(notes.cursor->value(0).toString());
+        else
+            nfe_->registerNote(notes.cursor->value(0).toString(), notes.cursor->value(1).toString(),
+                               situation == QLatin1String("C") ? QStringLiteral("101") : QStringLiteral("100"));
+    }
+    notes = {};
+    QString nfeConfig = NfeAuthoritySimulator::componentConfiguration(
+        nfe_->baseUrl(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("xml"))), certs.caCert, states, 5000,
+        30000);
+    // The centre's polling keys share the component's section.
+    nfeConfig.replace(QStringLiteral("[NFe]\n"), QStringLiteral("[NFe]\nIntervaloConsulta=5000\nNumeroTentativas=2\n"));
+    writeFile(QDir(configFolder_).filePath(QStringLiteral("nfeConfig.ini")),
+              QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n") +
+                  nfeConfig);
     // The CT-e services: the published CT-e 4.00 schemas beside the manifests' ones.
     const QString cteSchemas = QDir(schemasDir_).absoluteFilePath(QStringLiteral("../cte-4.00"));
     if (QFileInfo(cteSchemas).isDir()) {

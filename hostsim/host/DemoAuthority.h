@@ -9,6 +9,9 @@
 //   simulator, so consults and events on them are answered (it keeps nothing between runs);
 // - the demo companies' certificate settings in KEVRA_NFE.PARAMETROS: an A1 certificate made
 //   for the companies' CNPJ base, with a password drawn at random when it is made.
+// Beside it runs the NF-e side of the authority (NfeAuthoritySimulator, schemas nfe-4.00), named in
+// "nfeConfig.ini" in the same folder with the centre's polling keys; the demo's authorised notes
+// and the EPEC events of its contingency notes are made known to it at start.
 // The CT-e side of the authority (CT-e 4.00) starts beside it, with "cteConfig.ini" and the
 // demo's authorised CT-e made known to it.
 // It also starts the document-manager service on loopback and gives the companies its address
@@ -29,6 +32,7 @@ namespace hostsim {
 
 class DocumentManagerSimulator;
 class MdfeAuthoritySimulator;
+class NfeAuthoritySimulator;
 class CteAuthoritySimulator;
 
 class DemoAuthority {
@@ -48,6 +52,7 @@ private:
     QString configFolder_;
     QString schemasDir_;
     std::unique_ptr<MdfeAuthoritySimulator> simulator_;
+    std::unique_ptr<NfeAuthoritySimulator> nfe_;
     std::unique_ptr<DocumentManagerSimulator> manager_;
     // The CT-e side of the authority, with "cteConfig.ini" beside the program.
     std::unique_ptr<CteAuthoritySimulator> cteSimulator_;

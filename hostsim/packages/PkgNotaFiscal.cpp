@@ -1,5 +1,6 @@
 #include "PkgNotaFiscal.h"
 
+#include "NativeSql.h"
 #include "PackageSupport.h"
 
 namespace hostsim {
@@ -12,7 +13,7 @@ struct Situacao {
 };
 
 const Situacao kSituacoes[] = {
-    {"D", "Digitação"}, {"P", "Processamento"}, {"A", "Autorizada"}, {"C", "Cancelada"},
+    {"D", "Digitação"}, {"P", "Processamento"}, {"A", "Autorizada"},       {"C", "Cancelada"},
     {"G", "Denegada"},  {"E", "Encerrada"},     {"X", "Consumo Indevido"},
 };
 
@@ -27,6 +28,31 @@ void PkgNotaFiscal::registerRoutines() {
                 if (letra == QLatin1String(s.letra))
                     call.result = QString::fromUtf8(s.descricao);
         });
+    auto& r = oracle::PackageRegistry::instance();
+    // A denied note: the authority's denial recorded in its row.
+    r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE"), {inNumber("P_ID_NOTA")},
+                   [](oracle::RoutineCall& call) {
+                       NativeSql::exec(call.db,
+                                       "UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'G' WHERE ID_NOTA_FISCAL = ?1",
+                                       {call.arg(0)});
+                   });
+    // The carrier rules of the host: none refuses a note of the demo.
+    r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA"), {inNumber("P_ID_NOTA")},
+                   [](oracle::RoutineCall&) {});
+    // The note's NF-e records regenerated from its source document: the demo's notes have no
+    // source documents of their own, so their records stay as they are.
+    r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.GERAR_NFE"), {inNumber("P_ID_NOTA"), inNumber("P_FLAG")},
+                   [](oracle::RoutineCall&) {});
+    // The note's cancellation in the books: its justification and the mark, once.
+    r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE"),
+                   {inNumber("P_ID_NOTA"), inNumber("P_REIMPRIME"), inText("P_JUSTIFICATIVA"), inText("P_DATA"),
+                    inText("P_MOTIVO"), inNumber("P_ID_RECEPCAO"), inNumber("P_PEDIDO_DESTINO")},
+                   [](oracle::RoutineCall& call) {
+                       NativeSql::exec(call.db,
+                                       "UPDATE KEVRA_NFE.NOTA_FISCAL SET CANCELADA_LIVROS = 1, "
+                                       "JUSTIFICATIVA_CANCELAMENTO = ?1 WHERE ID_NOTA_FISCAL = ?2",
+                                       {call.arg(2), call.arg(0)});
+                   });
 }
 
 }  // namespace hostsim

@@ -17,6 +17,7 @@
 #include "platform/rtl/Exception.h"
 #include "LoopbackListener.h"
 #include "MdfeValidationRules.h"
+#include "PeerCertificate.h"
 #include "XmlDocumentTools.h"
 #include "platform/fiscal/XmlSecurity.h"
 
@@ -349,24 +350,6 @@ MdfeAuthoritySimulator::~MdfeAuthoritySimulator() {
     stop();
 }
 
-namespace {
-
-// The CNPJ an A1 certificate carries after the ":" of its common name.
-QString peerCnpj(const httplib::Request& req) {
-    if (!req.ssl)
-        return {};
-    X509* cert = SSL_get1_peer_certificate(const_cast<SSL*>(req.ssl));
-    if (!cert)
-        return {};
-    char buffer[256] = {};
-    X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, buffer, sizeof buffer);
-    X509_free(cert);
-    const QString cn = QString::fromUtf8(buffer);
-    const int colon = cn.lastIndexOf(QLatin1Char(':'));
-    return colon < 0 ? QString() : cn.mid(colon + 1);
-}
-
-}  // namespace
 
 int MdfeAuthoritySimulator::start(int port) {
     stop();

@@ -3,6 +3,8 @@
 #include "platform/net/HttpTransportError.h"
 #include "shared/InstallationSettings.h"
 
+#include "edoc/dialogs/U_eDocContingenciaEPEC.h"
+
 #include <memory>
 
 #include <QCursor>
@@ -970,7 +972,31 @@ void TF_eDocCentro::atualizarStatusFacade() {
 }
 
 void TF_eDocCentro::btnContingenciaClick(TObject*) {
-    // The EPEC batch dialog belongs to the NF-e side, which this module does not carry.
+    if (formaEmissaoNFe().descricao.toUpper() != QLatin1String("NORMAL")) {
+        MessageDlg(QStringLiteral("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por "
+                                  "Favor Verifique"),
+                   mtWarning, mbOK);
+        return;
+    }
+    if (!Q_Parametros->Active())
+        abrirParametros(empresaListaAtiva());
+    // The same company as the banner's count.
+    const double empresa = Q_Parametros->IsEmpty()
+                               ? empresaListaAtiva().toDouble()
+                               : Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
+    F_eDocContingenciaEPEC = TForm::Create<TF_eDocContingenciaEPEC>(
+        this, empresa, [this](TQuery* notas) { resolverNFeContingencia(notas); }, RichProgresso);
+    struct Libera {
+        ~Libera() {
+            if (F_eDocContingenciaEPEC)
+                F_eDocContingenciaEPEC->Release();
+            F_eDocContingenciaEPEC = nullptr;
+        }
+    } libera;
+    F_eDocContingenciaEPEC->ShowModal();
+}
+
+void TF_eDocCentro::resolverNFeContingencia(TQuery*) {
     MessageDlg(QStringLiteral("A transmissão de documentos em Contingência EPEC não está disponível neste módulo."),
                mtWarning, mbOK);
 }

@@ -272,6 +272,8 @@ public:
     void btnAtualizaStatusClick(TObject* Sender);
     void atualizarStatusFacade();
     void btnContingenciaClick(TObject* Sender);
+    // The EPEC batch dialog's resolve of its ticked notes, through the centre's transport.
+    virtual void resolverNFeContingencia(TQuery* notas);
     void DBText4Click(TObject* Sender);
     void configurarConexaoManager(const QString& cnpj);
     void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);

@@ -19,6 +19,7 @@ void CriarGerenciadorEdoc(int sequencial_transportadora, IImplementsEdoc*& centr
     F_eDoc_Nativo = nullptr;
     Application->CreateForm(F_eDoc_Nativo);
     try {
+        ConfigurarComponenteNFe(F_eDoc_Nativo->spdNFe);
         ConfigurarComponenteCTe(F_eDoc_Nativo->spdCTe, sequencial_transportadora);
         ConfigurarComponenteMDFe(F_eDoc_Nativo->spdMDFe, sequencial_transportadora);
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdCTe.h"
 #include "platform/fiscal/TspdMDFe.h"
+#include "platform/fiscal/TspdNFe.h"
 #include "shared/U_KEVRA.h"
 
 namespace {
@@ -102,6 +103,16 @@ TspdMDFe* CriarComponenteMDFe(int codigo_empresa, int sequencial_transportadora)
     CarregarParametrosEmpresa(codigo_empresa);
     ConfigurarComponenteMDFe(componente.get(), sequencial_transportadora);
     return componente.release();
+}
+
+void ConfigurarComponenteNFe(TspdNFe* componente) {
+    const QString arquivo = arquivoDoPrograma("nfeConfig.ini");
+    if (!QFileInfo(arquivo).isFile())
+        return;
+    configurar(componente, arquivo, ParametrosEmpresaEdoc().CNPJ, ParametrosEmpresaEdoc().UF,
+               ParametrosEmpresaEdoc().CaminhoCertificado, ParametrosEmpresaEdoc().SenhaCertificado);
+    if (!ParametrosEmpresaEdoc().ArquivoLogo.isEmpty())
+        componente->DanfeSettings.LogotipoEmitente = ParametrosEmpresaEdoc().ArquivoLogo;
 }
 
 void ConfigurarComponenteCTe(TspdCTe* componente, int sequencial_transportadora) {

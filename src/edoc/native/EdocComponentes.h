@@ -4,6 +4,7 @@
 // settings.
 
 class TspdMDFe;
+class TspdNFe;
 class TspdCTe;
 
 // Fiscal component set-up. The company's settings must be loaded. For a carrier (not 0) the
@@ -16,6 +17,10 @@ void ConfigurarComponenteMDFe(TspdMDFe* componente, int sequencial_transportador
 // The caller owns and frees it.
 TspdMDFe* CriarComponenteMDFe(int codigo_empresa, int sequencial_transportadora);
 
+// The NF-e component's set-up for the company (its settings loaded): "nfeConfig.ini" beside the
+// host program, the company's CNPJ, UF, certificate and logo. Without the file the component
+// stays unconfigured and its transmissions fail naming what is missing.
+void ConfigurarComponenteNFe(TspdNFe* componente);
 // The CT-e component's set-up: "cteConfig.ini" beside the host program for the company, the
 // carrier's caminho_ini_cte for an outside carrier (not 0), with the same checks and the same
 // silence about a missing file as the manifest component's.

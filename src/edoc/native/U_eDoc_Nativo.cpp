@@ -2,6 +2,7 @@
 
 #include "platform/fiscal/TspdCTe.h"
 #include "platform/fiscal/TspdMDFe.h"
+#include "platform/fiscal/TspdNFe.h"
 
 TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
 
@@ -10,6 +11,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     F_eDoc_Nativo = this;
     spdMDFe = new TspdMDFe(this);
     spdMDFe->Name = QStringLiteral("spdMDFe");
+    spdNFe = new TspdNFe(this);
+    spdNFe->Name = QStringLiteral("spdNFe");
     spdCTe = new TspdCTe(this);
     spdCTe->Name = QStringLiteral("spdCTe");
 }

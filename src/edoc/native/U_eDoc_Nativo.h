@@ -11,6 +11,7 @@
 #include "edoc/common/U_eDocCentro.h"
 
 class TspdMDFe;
+class TspdNFe;
 class TspdCTe;
 
 class TF_eDoc_Nativo : public TF_eDocCentro {
@@ -59,6 +60,40 @@ public:
     TspdMDFe* componenteDAMDFE() override;
     bool emContingenciaMDFe() override;
 
+    // The NF-e page through the NF-e component (U_eDoc_Nativo_NFe.cpp).
+    TspdNFe* spdNFe = nullptr;
+    void montarTX2NFe(TNFe& nota);
+    // The selected notes (ID_NOTA_FISCAL, CHAVE_ACESSO, NUMERO_DOCUMENTO) as one batch; the last
+    // applied return comes back in retorno.
+    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
+    TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
+    void gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar);
+    // confirmar false: inside a caller's transaction, which the writer then leaves open.
+    void setarSituacaoNFeProcessamento(double id_nota, bool confirmar = true);
+    void setarSituacaoNFeAutorizada(const QString& protocolo, const QString& data_autorizacao, const QString& situacao,
+                                    double id_nota);
+    void setarSituacaoNFeDenegada(double id_nota);
+    void setarSituacaoNFeDigitacao(double id_nota);
+    void setarSituacaoNFeCancelada(double id_nota, const QString& protocoloCancelamento,
+                                   const QString& dataCancelamento, const QString& xmlDestinatario,
+                                   bool confirmar = true);
+    void gravarXMLNFe(double id_nota, const QStringList& xml);
+    void gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo);
+    void validarRegraTransportadora(double id_nota);
+    TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
+    // The notes in processing of Q_Notas (ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO, NUMERO_RECIBO,
+    // FORMA_EMISSAO, ARQUIVO_NFE), from its first row: the whole lot by its receipt when the user
+    // agrees, else note by note (an EPEC note is transmitted normally, the others consulted).
+    void resolverNFeFacade(TQuery* Q_Notas);
+    void resolverNFeContingencia(TQuery* notas) override { resolverNFeFacade(notas); }
+    void resolverNFe(const TRetornoManager& retorno);
+    // "cStat - xMotivo" of the NF-e service in the component's mode.
+    QString statusServicoNFe();
+    void cancelarNFe(double id_nota_fiscal);
+    void cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento);
+    // Milliseconds before the first receipt query of an asynchronous batch (5000).
+    void definirEsperaRecibo(int ms) { esperaRecibo_ = ms; }
+
     // The CT-e fiscal component, configured by the factory, and the CT-e and trip pages
     // through it (U_eDoc_Nativo_CTe.cpp).
     TspdCTe* spdCTe = nullptr;
@@ -80,6 +115,10 @@ public:
     void prcInutilizarCTe(TObject* sender, const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
                           const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
                           const QString& aJustificativa, TRetornoManager& pRetorno);
+
+private:
+    int esperaRecibo_ = 5000;
+    bool reenviandoEPEC_ = false;
 };
 
 extern TF_eDoc_Nativo* F_eDoc_Nativo;

@@ -1,0 +1,631 @@
+#include "NfeAuthoritySimulator.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+
+#include <httplib.h>
+
+#include "LoopbackListener.h"
+#include "PeerCertificate.h"
+#include "XmlDocumentTools.h"
+#include "platform/fiscal/AccessKey.h"
+#include "platform/fiscal/XmlSecurity.h"
+#include "platform/rtl/Exception.h"
+
+namespace hostsim {
+
+namespace {
+
+using X = XmlDocumentTools;
+
+const char* const kNs = "http://www.portalfiscal.inf.br/nfe";
+const char* const kSoapNs = "http://www.w3.org/2003/05/soap-envelope";
+const QString kVerAplic = QStringLiteral("SIM-NFe-4.0");
+
+QString now() {
+    return QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
+}
+
+xml::Document authorityDocument(const QString& name, const QString& version = QStringLiteral("4.00")) {
+    xml::Document doc = xml::Document::create(name, QString::fromLatin1(kNs));
+    doc.root().setAttribute(QStringLiteral("versao"), version);
+    return doc;
+}
+
+void appendStored(xml::Element& parent, const QString& stored) {
+    parent.appendCopy(xml::Document::fromString(stored).root());
+}
+
+struct Note {
+    QString status = QStringLiteral("100");  // 100 authorised, 101 cancelled, 302 denied
+    QString protocol;
+    QString received;
+    QString protXml;           // protNFe
+    QList<QString> eventXml;   // procEventoNFe
+    std::set<QString> events;  // "<tpEvento>/<nSeqEvento>"
+    QString receipt;  // the lot it came in, while the lot is in processing
+};
+
+struct Lot {
+    QStringList protocols;  // protNFe of each note, in order
+    int pendingRounds = 0;
+};
+
+struct Reply {
+    QString status;
+    QString reason;
+};
+
+}  // namespace
+
+struct NfeAuthoritySimulator::Private {
+    Options options;
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mutex;
+    std::map<QString, Note> notes;
+    std::set<QString> epecs;
+    std::map<QString, Lot> lots;
+    QStringList denied;
+    QString serviceStatus = QStringLiteral("107");
+    QString serviceReason = QStringLiteral("Servico em Operacao");
+    int processingRounds = 0;
+    qint64 lastProtocol = 0;
+    qint64 lastReceipt = 0;
+    std::atomic<int> receiptQueries{0};
+    std::atomic<int> batches{0};
+
+    QString schema(const char* name) const { return QDir(options.schemasDir).filePath(QString::fromLatin1(name)); }
+
+    // Called with the mutex held.
+    QString nextProtocol() {
+        return QStringLiteral("141") + QString::number(QDate::currentDate().year() % 100) +
+               QString::number(++lastProtocol).rightJustified(10, QLatin1Char('0'));
+    }
+
+    QString soap(const QString& service, const xml::Document& body) const {
+        xml::Document envelope =
+            xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs), QStringLiteral("soap12"));
+        envelope.root()
+            .appendElement(QStringLiteral("Body"))
+            .appendElement(QStringLiteral("nfeResultMsg"),
+                           QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + service)
+            .appendCopy(body.root());
+        return envelope.toString();
+    }
+
+    static QString protocolGroup(const QString& tpAmb, const QString& key, const QString& received,
+                                 const QString& protocol, const QString& digest, const Reply& r) {
+        xml::Document prot = authorityDocument(QStringLiteral("protNFe"));
+        xml::Element inf = prot.root().appendElement(QStringLiteral("infProt"));
+        inf.appendTextElement(QStringLiteral("tpAmb"), tpAmb);
+        inf.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        inf.appendTextElement(QStringLiteral("chNFe"), key);
+        inf.appendTextElement(QStringLiteral("dhRecbto"), received);
+        if (!protocol.isEmpty())
+            inf.appendTextElement(QStringLiteral("nProt"), protocol);
+        if (!digest.isEmpty())
+            inf.appendTextElement(QStringLiteral("digVal"), digest);
+        inf.appendTextElement(QStringLiteral("cStat"), r.status);
+        inf.appendTextElement(QStringLiteral("xMotivo"), r.reason.left(255));
+        return prot.toString();
+    }
+
+    // The verdict on one note of a batch; an authorisation or a denial is kept. Mutex held.
+    QString judge(const xml::Element& nfe, const QString& tpAmb, const QString& peer) {
+        const xml::Document note = X::detach(nfe);
+        const xml::Element inf = note.root().firstChild(QStringLiteral("infNFe"));
+        const QString key = inf.attribute(QStringLiteral("Id")).mid(3);
+        const xml::Element ide = inf.firstChild(QStringLiteral("ide"));
+        const QString received = now();
+        const auto verdict = [&](const QString& status, const QString& reason) {
+            return protocolGroup(tpAmb, key, received, QString(), QString(), {status, reason});
+        };
+        if (!X::verifySignature(note, QStringLiteral("infNFe"), options.clientCa))
+            return verdict(QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado"));
+        const QString composed = X::text(ide, QStringLiteral("cUF")) + key.mid(2, 4) +
+                                 X::text(inf, QStringLiteral("emit/CNPJ")).rightJustified(14, QLatin1Char('0')) +
+                                 X::text(ide, QStringLiteral("mod")) +
+                                 X::text(ide, QStringLiteral("serie")).rightJustified(3, QLatin1Char('0')) +
+                                 X::text(ide, QStringLiteral("nNF")).rightJustified(9, QLatin1Char('0')) +
+                                 X::text(ide, QStringLiteral("tpEmis")) +
+                                 X::text(ide, QStringLiteral("cNF")).rightJustified(8, QLatin1Char('0')) +
+                                 X::text(ide, QStringLiteral("cDV"));
+        if (composed != key || !fiscal::AccessKey::isValid(key))
+            return verdict(QStringLiteral("502"),
+                           QStringLiteral("Rejeicao: Erro na Chave de Acesso - Campo Id nao "
+                                          "corresponde a concatenacao dos campos correspondentes"));
+        if (X::text(ide, QStringLiteral("tpAmb")) != tpAmb)
+            return verdict(QStringLiteral("252"),
+                           QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento"));
+        if (!peer.isEmpty() && X::text(inf, QStringLiteral("emit/CNPJ")).left(8) != peer.left(8))
+            return verdict(
+                QStringLiteral("213"),
+                QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"));
+        if (auto it = notes.find(key); it != notes.end())
+            return verdict(QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de NF-e [nProt:%1][dhAut:%2]")
+                                                      .arg(it->second.protocol, it->second.received));
+        if (X::text(ide, QStringLiteral("tpEmis")) == QLatin1String("4") && !epecs.count(key))
+            return verdict(QStringLiteral("467"), QStringLiteral("Rejeicao: Dados da NF-e divergentes do EPEC"));
+        const xml::Element dest = inf.firstChild(QStringLiteral("dest"));
+        const QString recipient = X::text(dest, QStringLiteral("CNPJ")) + X::text(dest, QStringLiteral("CPF"));
+        Note n;
+        n.protocol = nextProtocol();
+        n.received = received;
+        const QString digest =
+            X::text(note.root().findDescendant(QStringLiteral("SignedInfo")), QStringLiteral("Reference/DigestValue"));
+        if (!recipient.isEmpty() && denied.contains(recipient)) {
+            n.status = QStringLiteral("302");
+            n.protXml =
+                protocolGroup(tpAmb, key, received, n.protocol, digest,
+                              {n.status, QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatario")});
+        } else {
+            n.protXml = protocolGroup(tpAmb, key, received, n.protocol, digest,
+                                      {QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e")});
+        }
+        notes[key] = n;
+        return n.protXml;
+    }
+
+    xml::Document batchReply(const xml::Document& doc, const QString& peer) {
+        ++batches;
+        const xml::Element root = doc.root();
+        const QList<xml::Element> sent = root.children(QStringLiteral("NFe"));
+        const QString tpAmb =
+            sent.isEmpty() ? QStringLiteral("2") : X::text(sent.first(), QStringLiteral("infNFe/ide/tpAmb"));
+        const bool sync = X::text(root, QStringLiteral("indSinc")) == QLatin1String("1");
+        xml::Document out = authorityDocument(QStringLiteral("retEnviNFe"));
+        xml::Element r = out.root();
+        r.appendTextElement(QStringLiteral("tpAmb"), tpAmb == QLatin1String("1") ? tpAmb : QStringLiteral("2"));
+        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        const auto status = [&](const QString& code, const QString& reason) {
+            r.appendTextElement(QStringLiteral("cStat"), code);
+            r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
+            r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
+            r.appendTextElement(QStringLiteral("dhRecbto"), now());
+        };
+        QString error;
+        if (!X::validate(doc, schema("enviNFe_v4.00.xsd"), &error)) {
+            status(QStringLiteral("225"),
+                   QStringLiteral("Rejeicao: Falha no Schema XML do lote de NFe [") + error + QLatin1Char(']'));
+            return out;
+        }
+        if (sync && sent.size() > 1) {
+            status(QStringLiteral("452"),
+                   QStringLiteral("Rejeicao: Solicitada resposta sincrona para Lote com mais de uma NF-e"));
+            return out;
+        }
+        std::lock_guard lock(mutex);
+        QStringList protocols;
+        for (const xml::Element& nfe : sent)
+            protocols << judge(nfe, tpAmb, peer);
+        if (sync) {
+            status(QStringLiteral("104"), QStringLiteral("Lote processado"));
+            appendStored(r, protocols.first());
+            return out;
+        }
+        const QString receipt =
+            QStringLiteral("41") + QString::number(++lastReceipt).rightJustified(13, QLatin1Char('0'));
+        lots[receipt] = Lot{protocols, processingRounds};
+        for (const xml::Element& nfe : sent) {
+            const QString key = nfe.firstChild(QStringLiteral("infNFe")).attribute(QStringLiteral("Id")).mid(3);
+            if (auto it = notes.find(key); it != notes.end() && it->second.receipt.isEmpty())
+                it->second.receipt = receipt;
+        }
+        status(QStringLiteral("103"), QStringLiteral("Lote recebido com sucesso"));
+        xml::Element rec = r.appendElement(QStringLiteral("infRec"));
+        rec.appendTextElement(QStringLiteral("nRec"), receipt);
+        rec.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
+        return out;
+    }
+
+    xml::Document receiptReply(const xml::Document& doc) {
+        ++receiptQueries;
+        const xml::Element root = doc.root();
+        const QString receipt = X::text(root, QStringLiteral("nRec"));
+        xml::Document out = authorityDocument(QStringLiteral("retConsReciNFe"));
+        xml::Element r = out.root();
+        r.appendTextElement(QStringLiteral("tpAmb"), X::text(root, QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("nRec"), receipt);
+        QString error;
+        QString status, reason;
+        QStringList protocols;
+        if (!X::validate(doc, schema("consReciNFe_v4.00.xsd"), &error)) {
+            status = QStringLiteral("215");
+            reason = QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']');
+        } else {
+            std::lock_guard lock(mutex);
+            auto it = lots.find(receipt);
+            if (it == lots.end()) {
+                status = QStringLiteral("106");
+                reason = QStringLiteral("Lote nao localizado");
+            } else if (it->second.pendingRounds > 0) {
+                --it->second.pendingRounds;
+                status = QStringLiteral("105");
+                reason = QStringLiteral("Lote em processamento");
+            } else {
+                status = QStringLiteral("104");
+                reason = QStringLiteral("Lote processado");
+                protocols = it->second.protocols;
+            }
+        }
+        r.appendTextElement(QStringLiteral("cStat"), status);
+        r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
+        r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
+        r.appendTextElement(QStringLiteral("dhRecbto"), now());
+        for (const QString& p : protocols)
+            appendStored(r, p);
+        return out;
+    }
+
+    xml::Document consultReply(const xml::Document& doc) {
+        const xml::Element root = doc.root();
+        const QString key = X::text(root, QStringLiteral("chNFe"));
+        QString status = QStringLiteral("217");
+        QString reason = QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ");
+        QStringList groups;
+        QString error;
+        if (!X::validate(doc, schema("consSitNFe_v4.00.xsd"), &error)) {
+            status = QStringLiteral("215");
+            reason = QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']');
+        } else {
+            std::lock_guard lock(mutex);
+            const auto pending = [&](const Note& n) {
+                auto lot = lots.find(n.receipt);
+                return lot != lots.end() && lot->second.pendingRounds > 0;
+            };
+            if (auto it = notes.find(key); it != notes.end() && pending(it->second)) {
+                status = QStringLiteral("105");
+                reason = QStringLiteral("Lote em processamento");
+            } else if (it != notes.end()) {
+                const Note& n = it->second;
+                status = n.status == QLatin1String("302") ? QStringLiteral("110") : n.status;
+                reason = n.status == QLatin1String("101")   ? QStringLiteral("Cancelamento de NF-e homologado")
+                         : n.status == QLatin1String("302") ? QStringLiteral("Uso Denegado")
+                                                            : QStringLiteral("Autorizado o uso da NF-e");
+                groups << n.protXml << n.eventXml;
+            }
+        }
+        xml::Document out = authorityDocument(QStringLiteral("retConsSitNFe"));
+        xml::Element r = out.root();
+        r.appendTextElement(QStringLiteral("tpAmb"), X::text(root, QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("cStat"), status);
+        r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
+        r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
+        r.appendTextElement(QStringLiteral("dhRecbto"), now());
+        r.appendTextElement(QStringLiteral("chNFe"), key);
+        for (const QString& g : groups)
+            appendStored(r, g);
+        return out;
+    }
+
+    xml::Document statusReply(const xml::Document& doc) {
+        xml::Document out = authorityDocument(QStringLiteral("retConsStatServ"));
+        xml::Element r = out.root();
+        std::lock_guard lock(mutex);
+        r.appendTextElement(QStringLiteral("tpAmb"), X::text(doc.root(), QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("cStat"), serviceStatus);
+        r.appendTextElement(QStringLiteral("xMotivo"), serviceReason);
+        r.appendTextElement(QStringLiteral("cUF"), X::text(doc.root(), QStringLiteral("cUF")));
+        r.appendTextElement(QStringLiteral("dhRecbto"), now());
+        r.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
+        return out;
+    }
+
+    xml::Document retEvento(const xml::Element& inf, const Reply& r, const QString& description,
+                            const QString& protocol, const QString& registered) const {
+        xml::Document reply = authorityDocument(QStringLiteral("retEvento"), QStringLiteral("1.00"));
+        xml::Element body = reply.root().appendElement(QStringLiteral("infEvento"));
+        const QString tpAmb = X::text(inf, QStringLiteral("tpAmb"));
+        body.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
+        body.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        body.appendTextElement(QStringLiteral("cOrgao"), X::text(inf, QStringLiteral("cOrgao")).isEmpty()
+                                                             ? QStringLiteral("41")
+                                                             : X::text(inf, QStringLiteral("cOrgao")));
+        body.appendTextElement(QStringLiteral("cStat"), r.status);
+        body.appendTextElement(QStringLiteral("xMotivo"), r.reason.left(255));
+        const QString key = X::text(inf, QStringLiteral("chNFe"));
+        if (key.size() == 44)
+            body.appendTextElement(QStringLiteral("chNFe"), key);
+        if (!protocol.isEmpty()) {
+            body.appendTextElement(QStringLiteral("tpEvento"), X::text(inf, QStringLiteral("tpEvento")));
+            body.appendTextElement(QStringLiteral("xEvento"), description);
+            body.appendTextElement(QStringLiteral("nSeqEvento"), X::text(inf, QStringLiteral("nSeqEvento")));
+            body.appendTextElement(QStringLiteral("dhRegEvento"), registered);
+            body.appendTextElement(QStringLiteral("nProt"), protocol);
+        }
+        return reply;
+    }
+
+    // One event of a lot; the mutex is held.
+    xml::Document judgeEvent(const xml::Element& event, bool epecService) {
+        const xml::Document one = X::detach(event);
+        const xml::Element inf = one.root().firstChild(QStringLiteral("infEvento"));
+        const QString key = X::text(inf, QStringLiteral("chNFe"));
+        const QString type = X::text(inf, QStringLiteral("tpEvento"));
+        const QString sequence = X::text(inf, QStringLiteral("nSeqEvento"));
+        const QString description =
+            type == QLatin1String("110140") ? QStringLiteral("EPEC") : QStringLiteral("Cancelamento");
+        Reply r;
+        QString protocol, registered;
+        if (!X::verifySignature(one, QStringLiteral("infEvento"), options.clientCa)) {
+            r = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+        } else if (!fiscal::AccessKey::isValid(key)) {
+            r = {QStringLiteral("236"), QStringLiteral("Rejeicao: Chave de Acesso com digito verificador invalido")};
+        } else if (epecService != (type == QLatin1String("110140"))) {
+            r = {QStringLiteral("491"), QStringLiteral("Rejeicao: O tpEvento informado invalido")};
+        } else if (type == QLatin1String("110140")) {
+            if (epecs.count(key) || notes.count(key)) {
+                r = {QStringLiteral("573"), QStringLiteral("Rejeicao: Duplicidade de Evento")};
+            } else if (key.mid(34, 1) != QLatin1String("4")) {
+                r = {QStringLiteral("489"),
+                     QStringLiteral("Rejeicao: Chave de acesso com tipo de emissao diferente de 4")};
+            } else {
+                epecs.insert(key);
+                r = {QStringLiteral("136"), QStringLiteral("Evento registrado, mas nao vinculado a NF-e")};
+                protocol = nextProtocol();
+                registered = now();
+            }
+        } else {
+            auto it = notes.find(key);
+            const QString nProt = X::text(inf, QStringLiteral("detEvento/nProt"));
+            if (it == notes.end()) {
+                r = {QStringLiteral("217"), QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ")};
+            } else if (it->second.events.count(type + QLatin1Char('/') + sequence)) {
+                r = {QStringLiteral("573"), QStringLiteral("Rejeicao: Duplicidade de Evento")};
+            } else if (it->second.status == QLatin1String("101")) {
+                r = {QStringLiteral("218"),
+                     QStringLiteral("Rejeicao: NF-e ja esta cancelada na base de dados da SEFAZ")};
+            } else if (it->second.status != QLatin1String("100")) {
+                r = {QStringLiteral("219"), QStringLiteral("Rejeicao: Circulacao da NF-e verificada")};
+            } else if (nProt != it->second.protocol) {
+                r = {QStringLiteral("222"),
+                     QStringLiteral("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado")};
+            } else {
+                r = {QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e")};
+                protocol = nextProtocol();
+                registered = now();
+            }
+        }
+        xml::Document ret = retEvento(inf, r, description, protocol, registered);
+        if (r.status == QLatin1String("135")) {
+            Note& n = notes[key];
+            n.status = QStringLiteral("101");
+            n.events.insert(type + QLatin1Char('/') + sequence);
+            xml::Document proc = authorityDocument(QStringLiteral("procEventoNFe"), QStringLiteral("1.00"));
+            proc.root().appendCopy(one.root());
+            proc.root().appendCopy(ret.root());
+            n.eventXml << proc.toString();
+        }
+        return ret;
+    }
+
+    xml::Document eventReply(const xml::Document& doc, bool epecService) {
+        const xml::Element root = doc.root();
+        xml::Document out = authorityDocument(QStringLiteral("retEnvEvento"), QStringLiteral("1.00"));
+        xml::Element r = out.root();
+        r.appendTextElement(QStringLiteral("idLote"), X::text(root, QStringLiteral("idLote")));
+        const QString tpAmb = X::text(root, QStringLiteral("evento/infEvento/tpAmb"));
+        r.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
+        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("cOrgao"), epecService ? QStringLiteral("91") : QStringLiteral("41"));
+        QString error;
+        const char* schemaFile = epecService ? "envEPEC_v1.00.xsd" : "envEventoCancNFe_v1.00.xsd";
+        if (!X::validate(doc, schema(schemaFile), &error)) {
+            r.appendTextElement(QStringLiteral("cStat"), QStringLiteral("215"));
+            r.appendTextElement(
+                QStringLiteral("xMotivo"),
+                (QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']')).left(255));
+            return out;
+        }
+        r.appendTextElement(QStringLiteral("cStat"), QStringLiteral("128"));
+        r.appendTextElement(QStringLiteral("xMotivo"), QStringLiteral("Lote de Evento Processado"));
+        std::lock_guard lock(mutex);
+        for (const xml::Element& event : root.children(QStringLiteral("evento")))
+            r.appendCopy(judgeEvent(event, epecService).root());
+        return out;
+    }
+
+    xml::Document invalidationReply(const xml::Document& doc) {
+        const xml::Element inf = doc.root().firstChild(QStringLiteral("infInut"));
+        Reply r{QStringLiteral("102"), QStringLiteral("Inutilizacao de numero homologado")};
+        QString error, protocol;
+        if (!X::validate(doc, schema("inutNFe_v4.00.xsd"), &error))
+            r = {QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']')};
+        else if (!X::verifySignature(doc, QStringLiteral("infInut"), options.clientCa))
+            r = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+        else {
+            std::lock_guard lock(mutex);
+            protocol = nextProtocol();
+        }
+        xml::Document out = authorityDocument(QStringLiteral("retInutNFe"));
+        xml::Element body = out.root().appendElement(QStringLiteral("infInut"));
+        body.appendTextElement(QStringLiteral("tpAmb"), X::text(inf, QStringLiteral("tpAmb")));
+        body.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        body.appendTextElement(QStringLiteral("cStat"), r.status);
+        body.appendTextElement(QStringLiteral("xMotivo"), r.reason.left(255));
+        body.appendTextElement(QStringLiteral("cUF"), X::text(inf, QStringLiteral("cUF")));
+        body.appendTextElement(QStringLiteral("dhRecbto"), now());
+        if (!protocol.isEmpty())
+            body.appendTextElement(QStringLiteral("nProt"), protocol);
+        return out;
+    }
+
+    void serve(const QString& service, const httplib::Request& req, httplib::Response& res,
+               const std::function<xml::Document(const xml::Document&)>& answer) {
+        xml::Document envelope;
+        try {
+            envelope = xml::Document::fromBytes(QByteArray(req.body.data(), qsizetype(req.body.size())));
+        } catch (const xml::EXmlError&) {
+        }
+        const xml::Element root = envelope.root();
+        const bool soap12 =
+            root && root.namespaceUri() == QLatin1String(kSoapNs) && root.name() == QLatin1String("Envelope");
+        const xml::Element payload =
+            root.firstChild(QStringLiteral("Body")).firstChild(QStringLiteral("nfeDadosMsg")).firstChild();
+        if (!soap12 || !payload) {
+            res.status = 500;
+            xml::Document fault = xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs),
+                                                        QStringLiteral("soap12"));
+            xml::Element f = fault.root().appendElement(QStringLiteral("Body")).appendElement(QStringLiteral("Fault"));
+            f.appendElement(QStringLiteral("Code"))
+                .appendTextElement(QStringLiteral("Value"), QStringLiteral("soap12:Sender"));
+            f.appendElement(QStringLiteral("Reason"))
+                .appendTextElement(QStringLiteral("Text"), QStringLiteral("Envelope SOAP 1.2 invalido"));
+            res.set_content(fault.toString().toStdString(), "application/soap+xml; charset=utf-8");
+            return;
+        }
+        const xml::Document doc = X::detach(payload);
+        res.set_content(soap(service, answer(doc)).toStdString(), "application/soap+xml; charset=utf-8");
+    }
+};
+
+NfeAuthoritySimulator::NfeAuthoritySimulator(const Options& options) : d(new Private) {
+    d->options = options;
+    fiscal::XmlSecurity::initialize();
+}
+
+NfeAuthoritySimulator::~NfeAuthoritySimulator() {
+    stop();
+}
+
+int NfeAuthoritySimulator::start(int port) {
+    stop();
+    d->server = std::make_unique<httplib::SSLServer>(QFile::encodeName(d->options.serverCert).constData(),
+                                                     QFile::encodeName(d->options.serverKey).constData(),
+                                                     QFile::encodeName(d->options.clientCa).constData());
+    if (!d->server->is_valid())
+        throw Exception(QStringLiteral("Simulador NF-e: certificados do servidor inválidos"));
+    Private* p = d.get();
+    const auto route = [this, p](const QString& path, const QString& service,
+                                 std::function<xml::Document(const xml::Document&, const QString&)> answer) {
+        d->server->Post(path.toStdString(), [p, service, answer](const httplib::Request& req, httplib::Response& res) {
+            const QString cnpj = peerCnpj(req);
+            p->serve(service, req, res, [&](const xml::Document& doc) { return answer(doc, cnpj); });
+        });
+    };
+    for (const QString& prefix : {QStringLiteral("/ws"), QStringLiteral("/svcan"), QStringLiteral("/svcrs")}) {
+        route(prefix + QStringLiteral("/NFeAutorizacao4"), QStringLiteral("NFeAutorizacao4"),
+              [p](const xml::Document& doc, const QString& cnpj) { return p->batchReply(doc, cnpj); });
+        route(prefix + QStringLiteral("/NFeRetAutorizacao4"), QStringLiteral("NFeRetAutorizacao4"),
+              [p](const xml::Document& doc, const QString&) { return p->receiptReply(doc); });
+        route(prefix + QStringLiteral("/NFeConsultaProtocolo4"), QStringLiteral("NFeConsultaProtocolo4"),
+              [p](const xml::Document& doc, const QString&) { return p->consultReply(doc); });
+        route(prefix + QStringLiteral("/NFeStatusServico4"), QStringLiteral("NFeStatusServico4"),
+              [p](const xml::Document& doc, const QString&) { return p->statusReply(doc); });
+        route(prefix + QStringLiteral("/NFeRecepcaoEvento4"), QStringLiteral("NFeRecepcaoEvento4"),
+              [p](const xml::Document& doc, const QString&) { return p->eventReply(doc, false); });
+        route(prefix + QStringLiteral("/NFeInutilizacao4"), QStringLiteral("NFeInutilizacao4"),
+              [p](const xml::Document& doc, const QString&) { return p->invalidationReply(doc); });
+    }
+    route(QStringLiteral("/an/RecepcaoEPEC"), QStringLiteral("RecepcaoEPEC"),
+          [p](const xml::Document& doc, const QString&) { return p->eventReply(doc, true); });
+    d->port =
+        port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (d->port <= 0)
+        throw Exception(QStringLiteral("Simulador NF-e: não foi possível abrir a porta %1 em 127.0.0.1").arg(port));
+    d->thread = listenInBackground(*d->server);
+    return d->port;
+}
+
+void NfeAuthoritySimulator::stop() {
+    if (d->server)
+        d->server->stop();
+    if (d->thread.joinable())
+        d->thread.join();
+    d->server.reset();
+}
+
+QString NfeAuthoritySimulator::baseUrl() const {
+    return QStringLiteral("https://127.0.0.1:%1").arg(d->port);
+}
+
+void NfeAuthoritySimulator::registerNote(const QString& key, const QString& protocol, const QString& status) {
+    Note n;
+    n.status = status;
+    n.protocol = protocol;
+    n.received = now();
+    n.protXml = Private::protocolGroup(QStringLiteral("2"), key, n.received, protocol, QString(),
+                                       {QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e")});
+    std::lock_guard lock(d->mutex);
+    d->notes[key] = n;
+}
+
+void NfeAuthoritySimulator::registerEpec(const QString& key) {
+    std::lock_guard lock(d->mutex);
+    d->epecs.insert(key);
+}
+
+void NfeAuthoritySimulator::setProcessingRounds(int rounds) {
+    std::lock_guard lock(d->mutex);
+    d->processingRounds = rounds;
+}
+
+void NfeAuthoritySimulator::finishLots()
+{
+    std::lock_guard lock(d->mutex);
+    for (auto& [receipt, lot] : d->lots)
+        lot.pendingRounds = 0;
+}
+
+void NfeAuthoritySimulator::denyRecipients(const QStringList& documents) {
+    std::lock_guard lock(d->mutex);
+    d->denied = documents;
+}
+
+void NfeAuthoritySimulator::setServiceStatus(const QString& status, const QString& reason) {
+    std::lock_guard lock(d->mutex);
+    d->serviceStatus = status;
+    d->serviceReason = reason;
+}
+
+int NfeAuthoritySimulator::receiptQueries() const {
+    return d->receiptQueries;
+}
+
+int NfeAuthoritySimulator::batchesReceived() const {
+    return d->batches;
+}
+
+QString NfeAuthoritySimulator::componentConfiguration(const QString& baseUrl, const QString& xmlFolder,
+                                                      const QString& caCert, const QStringList& states,
+                                                      int connectTimeoutMs, int timeoutMs) {
+    QString config = QStringLiteral(
+                         "[NFe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\n"
+                         "TimeoutConexao=%3\nTimeout=%4\n")
+                         .arg(xmlFolder, caCert)
+                         .arg(connectTimeoutMs)
+                         .arg(timeoutMs);
+    const QStringList services{QStringLiteral("NFeAutorizacao4"),       QStringLiteral("NFeRetAutorizacao4"),
+                               QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("NFeStatusServico4"),
+                               QStringLiteral("NFeRecepcaoEvento4"),    QStringLiteral("NFeInutilizacao4")};
+    QList<QPair<QString, QString>> authorisers;
+    for (const QString& uf : states)
+        authorisers << qMakePair(uf, QStringLiteral("/ws/"));
+    authorisers << qMakePair(QStringLiteral("SVCAN"), QStringLiteral("/svcan/"))
+                << qMakePair(QStringLiteral("SVCRS"), QStringLiteral("/svcrs/"));
+    for (const char* environment : {"Homologacao", "Producao"}) {
+        for (const auto& [who, prefix] : authorisers) {
+            config += QStringLiteral("[Servidores_%1_%2]\n").arg(who, QLatin1String(environment));
+            for (const QString& service : services)
+                config += service + QLatin1Char('=') + baseUrl + prefix + service + QLatin1Char('\n');
+        }
+        config += QStringLiteral("[Servidores_AN_%1]\nRecepcaoEPEC=%2/an/RecepcaoEPEC\n")
+                      .arg(QLatin1String(environment), baseUrl);
+    }
+    return config;
+}
+
+}  // namespace hostsim

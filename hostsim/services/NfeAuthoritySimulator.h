@@ -1,0 +1,63 @@
+#pragma once
+
+// The tax authority's NF-e 4.00 web services on 127.0.0.1: SOAP 1.2 over TLS with a required
+// client certificate. Batches (synchronous and asynchronous, with a receipt), receipt queries,
+// consultations, service status, cancellation events, the national EPEC service and number
+// invalidation. It checks the envelope, the schema, the signature, the access key and the state
+// of each note, answers with the authority's status codes and keeps what it authorised, so a
+// consultation answers from that state. The state's authoriser answers under "/ws", the
+// contingency authorisers under "/svcan" and "/svcrs", the national EPEC service under "/an".
+
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+namespace hostsim {
+
+class NfeAuthoritySimulator {
+public:
+    struct Options {
+        QString serverCert;  // PEM
+        QString serverKey;   // PEM
+        QString clientCa;    // PEM of the CA whose client certificates are accepted
+        QString schemasDir;  // the authority's published schemas (nfe-4.00)
+    };
+
+    explicit NfeAuthoritySimulator(const Options& options);
+    ~NfeAuthoritySimulator();
+
+    // Binds 127.0.0.1 (port 0: any free port) and serves on a thread of its own; returns the port.
+    int start(int port = 0);
+    void stop();
+    QString baseUrl() const;
+
+    // A note the authority already holds: status "100" authorised, "101" cancelled.
+    void registerNote(const QString& key, const QString& protocol, const QString& status);
+    // An EPEC the national service already registered (the demo's contingency notes).
+    void registerEpec(const QString& key);
+    // How many receipt queries of an asynchronous batch answer 105 (in processing) before 104.
+    void setProcessingRounds(int rounds);
+    // Every lot received is done: its next receipt query answers its protocols.
+    void finishLots();
+    // Recipients (CNPJ or CPF) whose notes are denied (302) instead of authorised.
+    void denyRecipients(const QStringList& documents);
+    // The service status the authorisers answer (107 in operation by default).
+    void setServiceStatus(const QString& status, const QString& reason);
+    // Counts of what was asked, for the tests.
+    int receiptQueries() const;
+    int batchesReceived() const;
+
+    // The NF-e component's configuration ("nfeConfig.ini") naming the services under baseUrl
+    // for the states, the contingency authorisers and the national service, in both
+    // environments, with homologation chosen, the XML folder and the servers' trust root.
+    static QString componentConfiguration(const QString& baseUrl, const QString& xmlFolder, const QString& caCert,
+                                          const QStringList& states = {QStringLiteral("PR")},
+                                          int connectTimeoutMs = 3000, int timeoutMs = 5000);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+}  // namespace hostsim

@@ -1,0 +1,677 @@
+// The NF-e page of the native centre: the batch send through the NF-e component, the receipt
+// queries, the single-note re-send, the writers of the note's situation, receipt and XML, the
+// resolve, the service status and the cancellation event.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include "edoc/common/EdocApoio.h"
+#include "edoc/common/EdocParametros.h"
+#include "edoc/common/Tx2NFe.h"
+#include "edoc/common/Tx2Texto.h"
+#include "edoc/native/U_ControleTipoDocumento_Retornos.h"
+#include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/fiscal/TspdNFe.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TRichEdit.h"
+#include "shared/U_KEVRA.h"
+
+using edoc::lerArquivo;
+
+namespace {
+
+// A writer's statement on "Data_Base" with its own commit; a failure carries the writer's prefix.
+void gravar(const QStringList& comandos, const std::function<void(TQuery*)>& parametros, const QString& prefixo,
+            bool bloco = true, bool confirmar = true) {
+    try {
+        auto q = NovaConsulta(bloco ? QStringList{QStringLiteral("begin")} + comandos +
+                                          (confirmar ? QStringList{QStringLiteral("  commit;")} : QStringList()) +
+                                          QStringList{QStringLiteral("end;")}
+                                    : comandos);
+        parametros(q.get());
+        q->ExecSQL();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(prefixo + e.Message);
+    }
+}
+
+// Waits on the user-interface thread with the window kept alive.
+void aguardar(int ms) {
+    QElapsedTimer relogio;
+    relogio.start();
+    while (relogio.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+QString descricaoModo(const TspdNFe& nfe) {
+    switch (nfe.ModoOperacao) {
+    case TspdNFe::moSVCAN: return QStringLiteral("SVC-AN");
+    case TspdNFe::moSVCRS: return QStringLiteral("SVC-RS");
+    case TspdNFe::moEPEC: return QStringLiteral("EPEC");
+    default: return QStringLiteral("Normal");
+    }
+}
+
+TDatabase* baseDeDados() {
+    return NovaConsulta()->Database();
+}
+
+}  // namespace
+
+void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
+    ::montarTX2NFe(nota);
+}
+
+// ---------------------------------------------------------------------------------------
+// Row writers
+
+void TF_eDoc_Nativo::setarSituacaoNFeProcessamento(double id_nota, bool confirmar) {
+    gravar(
+        {QStringLiteral("  update KEVRA_NFE.nota_fiscal set situacao = 'P', usuario_transmissao = TRIM(USER)"),
+         QStringLiteral("   where id_nota_fiscal = :id_nota;")},
+        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
+        QStringLiteral("Problemas ao setar a NFe em processamento\r"), true, confirmar);
+}
+
+void TF_eDoc_Nativo::setarSituacaoNFeAutorizada(const QString& protocolo, const QString& data_autorizacao,
+                                                const QString& situacao, double id_nota) {
+    if (situacao != QLatin1String("A"))
+        return;
+    // Only the note of the return: the row is named by its id.
+    gravar(
+        {QStringLiteral("  update KEVRA_NFE.nota_fiscal set situacao = 'A',"),
+         QStringLiteral("         data_autorizacao = TO_DATE(:data_autorizacao, 'dd/MM/YYYY HH24:MI:ss'),"),
+         QStringLiteral("         numero_protocolo = :numero_protocolo"),
+         QStringLiteral("   where id_nota_fiscal = :id_nota;")},
+        [&](TQuery* q) {
+            q->ParamByName(QStringLiteral("data_autorizacao"))->SetAsString(data_autorizacao);
+            q->ParamByName(QStringLiteral("numero_protocolo"))->SetAsString(protocolo);
+            q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
+        },
+        QStringLiteral("Problemas ao setar a NFe para Autorizada\r"));
+}
+
+void TF_eDoc_Nativo::setarSituacaoNFeDenegada(double id_nota) {
+    gravar(
+        {QStringLiteral("  KEVRA_NFE.pkg_nota_fiscal.denegar_nfe_facade(:id_nota);")},
+        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
+        QStringLiteral("Problemas ao setar a situação da NFe para Denegada!\r"));
+}
+
+void TF_eDoc_Nativo::setarSituacaoNFeDigitacao(double id_nota) {
+    gravar(
+        {QStringLiteral("  update KEVRA_NFE.nota_fiscal set situacao = 'D' where id_nota_fiscal = :id_nota;")},
+        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
+        QStringLiteral("Problemas ao setar a NFe em digitação\r"));
+}
+
+void TF_eDoc_Nativo::gravarXMLNFe(double id_nota, const QStringList& xml) {
+    const QString texto = xml.join(QStringLiteral("\r\n"));
+    if (texto.isEmpty())
+        return;
+    gravar(
+        {QStringLiteral("update KEVRA_NFE.nota_fiscal set arquivo_nfe = :xml where id_nota_fiscal = :id_nota")},
+        [&](TQuery* q) {
+            q->ParamByName(QStringLiteral("xml"))->SetAsString(texto);
+            q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
+        },
+        QStringLiteral("Problemas ao setar o XML na NFe!\r"), false);
+}
+
+void TF_eDoc_Nativo::gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo) {
+    gravar(
+        {QStringLiteral("  KEVRA.pkg_rpl.enable_replication_mode;"),
+         QStringLiteral("  update KEVRA_NFE.nota_fiscal set numero_recibo = :pNumeroRecibo"),
+         QStringLiteral("   where id_nota_fiscal = :pIdNota;"), QStringLiteral("  commit;"),
+         QStringLiteral("  KEVRA.pkg_rpl.disable_replication_mode;"), QStringLiteral("exception"),
+         QStringLiteral("  when others then"), QStringLiteral("    KEVRA.pkg_rpl.disable_replication_mode;"),
+         QStringLiteral("    raise;")},
+        [&](TQuery* q) {
+            q->ParamByName(QStringLiteral("pNumeroRecibo"))->SetAsString(numero_recibo);
+            q->ParamByName(QStringLiteral("pIdNota"))->SetAsFloat(id_nota);
+        },
+        QStringLiteral("Problemas ao setar o recibo na NFe! \r"));
+}
+
+void TF_eDoc_Nativo::validarRegraTransportadora(double id_nota) {
+    try {
+        auto q = NovaConsulta({QStringLiteral("begin"),
+                               QStringLiteral("  KEVRA_NFE.pkg_nota_fiscal.validaregratransportadora(:id_nota);"),
+                               QStringLiteral("end;")});
+        q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
+        q->ExecSQL();
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Problemas na Validação\r") + e.Message);
+    }
+}
+
+void TF_eDoc_Nativo::setarSituacaoNFeCancelada(double id_nota, const QString& protocoloCancelamento,
+                                               const QString& dataCancelamento, const QString& xmlDestinatario,
+                                               bool confirmar) {
+    try {
+        cancelarNFeBanco(id_nota, dataCancelamento);
+        auto q = NovaConsulta({
+            QStringLiteral("begin"),
+            QStringLiteral("  KEVRA.pkg_rpl.enable_replication_mode;"),
+            QStringLiteral("  update KEVRA_NFE.nota_fiscal set xml_cancelamento = :xml,"),
+            QStringLiteral("         numero_protocolo_cancelamento = :protocolo, situacao = 'C',"),
+            QStringLiteral("         data_cancelamento = TO_DATE(:data, 'dd/MM/YYYY HH24:MI:ss')"),
+            QStringLiteral("   where id_nota_fiscal = :id_nota;"),
+            QStringLiteral("  KEVRA.pkg_rpl.disable_replication_mode;"),
+            confirmar ? QStringLiteral("  commit;") : QStringLiteral("  null;"),
+            QStringLiteral("exception"),
+            QStringLiteral("  when others then"),
+            QStringLiteral("    KEVRA.pkg_rpl.disable_replication_mode;"),
+            QStringLiteral("    raise;"),
+            QStringLiteral("end;"),
+        });
+        q->ParamByName(QStringLiteral("xml"))->SetAsString(xmlDestinatario);
+        q->ParamByName(QStringLiteral("protocolo"))->SetAsString(protocoloCancelamento);
+        q->ParamByName(QStringLiteral("data"))->SetAsString(dataCancelamento);
+        q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
+        q->ExecSQL();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+}
+
+void TF_eDoc_Nativo::cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento) {
+    QString justificativa = justificativaCancelamento();
+    if (justificativa.trimmed().isEmpty())
+        justificativa = QStringLiteral("Erro na Digitação da Nota Fiscal");
+    try {
+        auto q = NovaConsulta({
+            QStringLiteral("begin"),
+            QStringLiteral("  KEVRA.PKG_KEVRA.SET_USUARIO(USER);"),
+            QStringLiteral("  kevra_nfe.pkg_nota_fiscal.cancelar_nfe(:id_nota, 0, :justificativa, :data, :motivo,"),
+            QStringLiteral("                                          NULL, NULL);"),
+            QStringLiteral("end;"),
+        });
+        q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota_fiscal);
+        q->ParamByName(QStringLiteral("justificativa"))->SetAsString(justificativa);
+        q->ParamByName(QStringLiteral("data"))->SetAsString(data_cancelamento);
+        q->ParamByName(QStringLiteral("motivo"))->SetAsString(motivoCancelamento());
+        q->ExecSQL();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Send
+
+void TF_eDoc_Nativo::gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar) {
+    const QString& s = retorno.situacao;
+    if (s == QLatin1String("A")) {
+        setarSituacaoNFeAutorizada(retorno.protocolo, retorno.dataAutorizacao, s, retorno.id_documento);
+    } else if (s == QLatin1String("G")) {
+        setarSituacaoNFeDenegada(retorno.id_documento);
+    } else if (s == QLatin1String("C")) {
+        setarSituacaoNFeCancelada(retorno.id_documento, retorno.protocoloCancelamento, retorno.dataCancelamento,
+                                  retorno.xmlDestinatario);
+    } else if (s == QLatin1String("P")) {
+        setarSituacaoNFeProcessamento(retorno.id_documento);
+        validarRegraTransportadora(retorno.id_documento);
+        // An EPEC receipt is sent on normally once; the re-sent note's own return is not re-sent
+        // again, so a note the authority keeps answering in processing cannot loop.
+        if (retorno.EPEC && reenviar && !reenviandoEPEC_) {
+            reenviandoEPEC_ = true;
+            try {
+                reenviarNFe(QString::number(qint64(retorno.id_documento)), retorno.chaveAcesso);
+            } catch (...) {
+                reenviandoEPEC_ = false;
+                throw;
+            }
+            reenviandoEPEC_ = false;
+        }
+    } else if (s == QLatin1String("D")) {
+        setarSituacaoNFeDigitacao(retorno.id_documento);
+        gravar(
+            {QStringLiteral("  update KEVRA_NFE.nota_fiscal set forma_emissao = 1, motivo_contingencia = NULL"),
+             QStringLiteral("   where id_nota_fiscal = :id_nota;")},
+            [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(retorno.id_documento); },
+            QStringLiteral("Problemas ao setar a forma de emissão da NFe\r"));
+    }
+}
+
+void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
+    struct Nota {
+        int id = 0;
+        QString chave;
+    };
+    QList<Nota> notas;
+    try {
+        exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
+        QString lote;
+        double empresa = 0;
+        QString modelo = QStringLiteral("55");
+        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+            TNFe nota;
+            nota.id_nota = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
+            setarSituacaoNFeProcessamento(nota.id_nota);
+            validarRegraTransportadora(nota.id_nota);
+            montarTX2NFe(nota);
+            lote += textoTX2(nota.NFe);
+            notas << Nota{nota.id_nota, nota.chave_acesso};
+            exibirLog(QStringLiteral("NFe ") + selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString() +
+                          QStringLiteral(" adicionado ao lote."),
+                      clBlack);
+            empresa = empresaDaNota(nota.id_nota);
+            modelo = modeloNotaFiscal(nota.id_nota);
+        }
+        if (notas.isEmpty())
+            return;
+
+        exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+        QString xml = spdNFe->ConverterLoteParaXml(lote, lkTXTDataSet, QStringLiteral("pl_010b"), false);
+
+        if (spdNFe->ModoOperacao == TspdNFe::moEPEC) {
+            QString dataHora, fuso;
+            FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
+            FusoHorarioUF(spdNFe->UF, fuso);
+            QString epec = spdNFe->MontarEPEC(QStringLiteral("1"), xml, dataHora, fuso);
+            epec = spdNFe->AssinarEPEC(epec);
+            const QString resposta = spdNFe->EnviarEPEC(epec);
+            // The EPEC reply is read: each event's status and reason; the notes stay in
+            // processing for their normal transmission.
+            TRetornoManager lido;
+            LerDetalheEvento(resposta, lido);
+            const bool registrado =
+                lido.codigoRetorno == QLatin1String("136") || lido.codigoRetorno == QLatin1String("124");
+            exibirLog(QStringLiteral("EPEC: ") + lido.codigoRetorno + QStringLiteral(" - ") + lido.descricaoRetorno,
+                      registrado ? clGreen : clRed);
+            exibirLog(QStringLiteral("Finalizada transmissao EPEC"), clBlack);
+            return;
+        }
+
+        xml = spdNFe->AssinarNota(xml);
+        // Synchronous for one note once technical note 2025.001 (1.01) is in force.
+        QString letra = lblAmbiente->Caption().left(1).toUpper();
+        if (letra.isEmpty())
+            letra = spdNFe->Ambiente == 0 ? QStringLiteral("P") : QStringLiteral("H");
+        const TDateTime vigencia =
+            notasTecnicasMDFe().dataVigenciaNotaTecnica(QStringLiteral("2025.001"), modelo, letra, 1.01, empresa);
+        const bool sincrono =
+            notas.size() == 1 && vigencia >= EncodeDate(2025, 1, 1) && DateOf(DataHoraServidor()) >= DateOf(vigencia);
+        const QString resposta = sincrono ? spdNFe->EnviarNFSincrono(QStringLiteral("1"), xml, false)
+                                          : spdNFe->EnviarNF(QStringLiteral("1"), xml, false);
+        TRetornoManager r;
+        LerRetornoAutorizacao(resposta, r);
+        validaException(resposta);
+        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+
+        TRetornoRecibo q;
+        if (sincrono) {
+            LerRetornoProtocolos(resposta, int(notas.size()), q);
+        } else if (r.situacao != QLatin1String("103") && r.recibo.isEmpty()) {
+            // A lot refused without a receipt: nothing to ask about; its reason is the answer.
+            TRetornoManager lote;
+            LerRetornoSefazSimples(resposta, lote);
+            exibirLog(lote.situacao + QStringLiteral(" - ") + lote.descricaoRetorno, clRed);
+            return;
+        } else {
+            aguardar(esperaRecibo_);
+            for (int tentativa = 0;; ++tentativa) {
+                try {
+                    LerRetornoProtocolos(spdNFe->ConsultarRecibo(r.recibo), int(notas.size()), q);
+                } catch (const Exception&) {
+                    // A failed query is one spent attempt.
+                }
+                if (q.cStat == QLatin1String("104") || tentativa >= FNumeroTentativas)
+                    break;
+                aguardar(FIntervaloConsultaSefaz);
+            }
+        }
+        for (const Nota& n : notas) {
+            if (!r.recibo.isEmpty() && !sincrono)
+                gravarNumeroReciboNFe(n.id, r.recibo);
+            const QString arquivo =
+                QDir(spdNFe->DiretorioXmlDestinatario).filePath(n.chave + QStringLiteral("-nfe.xml"));
+            if (QFile::exists(arquivo))
+                gravarXMLNFe(n.id, QStringList{lerArquivo(arquivo)});
+        }
+        if (q.cStat == QLatin1String("104")) {
+            for (const TRetornoManager& protocolo : q.protNFe) {
+                for (const Nota& n : notas) {
+                    if (protocolo.chaveAcesso.isEmpty() || protocolo.chaveAcesso != n.chave)
+                        continue;
+                    const TRetornoManager m = aplicarRetornoDocumento(n.id, protocolo, descricaoModo(*spdNFe));
+                    gravarRetornoNFe(m, true);
+                    exibirRetornoDocumento(m, QStringLiteral("NFe"));
+                    retorno = m;
+                }
+            }
+        } else if (sincrono) {
+            exibirLog(q.cStat + QStringLiteral(" ") + q.xMotivo, clRed);
+        } else {
+            exibirLog(q.xMotivo, clBlack);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+}
+
+TRetornoManager TF_eDoc_Nativo::reenviarNFe(const QString& id_nota, const QString& chave_acesso) {
+    Q_UNUSED(chave_acesso)
+    try {
+        exibirLog(QStringLiteral("Envio NFe..."), clBlack);
+        TNFe nota;
+        nota.id_nota = id_nota.toInt();
+        setarSituacaoNFeProcessamento(nota.id_nota);
+        montarTX2NFe(nota);
+        const QString texto = textoTX2(nota.NFe) + QStringLiteral("ignorarmodo=true\r\n");
+        exibirLog(QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"), clBlack);
+        QString xml = spdNFe->ConverterLoteParaXml(texto, lkTXTDataSet, QStringLiteral("pl_010b"), false);
+        xml = spdNFe->AssinarNota(xml);
+        const QString resposta = spdNFe->EnviarNF(QStringLiteral("1"), xml, false);
+        validaException(resposta);
+        TRetornoManager r;
+        LerRetornoAutorizacao(resposta, r);
+        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        TRetornoManager m;
+        if (r.situacao != QLatin1String("103")) {
+            exibirLog(QStringLiteral("NFe: ") + r.situacao + QStringLiteral(" - ") + r.descricaoSituacao, clRed);
+            return m;
+        }
+        TRetornoRecibo q;
+        LerRetornoProtocolos(spdNFe->ConsultarRecibo(r.recibo), 1, q);
+        for (TRetornoManager protocolo : q.protNFe) {
+            if (protocolo.chaveAcesso.isEmpty())
+                continue;
+            if (!r.recibo.isEmpty())
+                gravarNumeroReciboNFe(nota.id_nota, r.recibo);
+            const QString arquivo =
+                QDir(spdNFe->DiretorioXmlDestinatario).filePath(nota.chave_acesso + QStringLiteral("-nfe.xml"));
+            if (QFile::exists(arquivo)) {
+                protocolo.XML = QStringList{lerArquivo(arquivo)};
+                gravarXMLNFe(nota.id_nota, protocolo.XML);
+            }
+            m = aplicarRetornoDocumento(nota.id_nota, protocolo, descricaoModo(*spdNFe));
+            gravarRetornoNFe(m, true);
+            exibirRetornoDocumento(m, QStringLiteral("NFe"));
+        }
+        return m;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Resolve and status
+
+TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double id_nota) {
+    const QString resposta = spdNFe->ConsultarNF(chave_acesso);
+    validaException(resposta);
+    TRetornoManager bruto;
+    try {
+        LerRetornoEvento(resposta, bruto);
+    } catch (const Exception&) {
+        // An unreadable reply is scanned for its tags.
+        if (resposta.contains(QLatin1String("cStat"))) {
+            QString valor;
+            ExtrairValorTag(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"), valor);
+            bruto.situacao = valor;
+            ExtrairValorTag(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"), bruto.protocolo);
+            ExtrairValorTag(resposta, QStringLiteral("<chNFe"), QStringLiteral("</chNFe"), bruto.chaveAcesso);
+            ExtrairValorTag(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"), bruto.descricaoSituacao);
+        }
+    }
+    if (bruto.chaveAcesso.isEmpty())
+        bruto.chaveAcesso = chave_acesso;
+    bruto.XML = QStringList{resposta};
+    TRetornoManager documento;
+    montarRetornoDocumento(bruto, id_nota, documento);
+    return documento;
+}
+
+void TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
+    RichProgresso->Clear();
+    if (spdNFe->ModoOperacao != TspdNFe::moNormal) {
+        MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), mtWarning, {mbOK},
+                   0);
+        return;
+    }
+    const auto texto = [&](const char* campo) { return Q_Notas->FieldByName(QLatin1String(campo))->AsString(); };
+    const auto gravarArquivo = [&](double id, const QString& chave, const QString& arquivoAtual) {
+        const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-nfe.xml"));
+        if (arquivoAtual.isEmpty() && QFile::exists(arquivo))
+            gravarXMLNFe(id, QStringList{lerArquivo(arquivo)});
+    };
+    // The whole lot by its receipt, when the user agrees; any failure leaves it to the notes.
+    bool lote = false;
+    Q_Notas->First();
+    try {
+        const QString recibo = texto("NUMERO_RECIBO").trimmed();
+        if (!recibo.isEmpty() && texto("SITUACAO") == QLatin1String("P")) {
+            auto doLote =
+                NovaConsulta({QStringLiteral("SELECT count(1)over() qtde_nfe, numero_recibo, chave_acesso, "
+                                             "id_nota_fiscal, situacao, arquivo_nfe, numero_documento FROM "
+                                             "KEVRA_NFE.NOTA_FISCAL WHERE NUMERO_RECIBO = :P_RECIBO")});
+            doLote->ParamByName(QStringLiteral("P_RECIBO"))->SetAsString(recibo);
+            doLote->Open();
+            const int quantidade = doLote->IsEmpty() ? 0 : doLote->FieldByName(QStringLiteral("QTDE_NFE"))->AsInteger();
+            if (quantidade > 1) {
+                TRetornoRecibo q;
+                LerRetornoProtocolos(spdNFe->ConsultarRecibo(recibo), quantidade, q);
+                if (q.cStat == QLatin1String("104") &&
+                    MessageDlg(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo "
+                                              "Lote/Recibo?"),
+                               mtConfirmation, {mbYes, mbNo}, 0) == mrYes) {
+                    lote = true;
+                    for (const TRetornoManager& protocolo : q.protNFe) {
+                        if (protocolo.chaveAcesso.isEmpty() ||
+                            !doLote->Locate(QStringLiteral("CHAVE_ACESSO"), protocolo.chaveAcesso) ||
+                            doLote->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("P"))
+                            continue;
+                        const double id = doLote->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+                        TRetornoManager documento;
+                        montarRetornoDocumento(protocolo, id, documento);
+                        gravarArquivo(id, protocolo.chaveAcesso,
+                                      doLote->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
+                        resolverNFe(documento);
+                    }
+                }
+            }
+        }
+    } catch (const Exception&) {
+        lote = false;
+    }
+    if (lote)
+        return;
+    // Note by note, from the first row of the list.
+    try {
+        for (Q_Notas->First(); !Q_Notas->Eof(); Q_Notas->Next()) {
+            if (texto("SITUACAO") != QLatin1String("P"))
+                continue;
+            const double id = Q_Notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+            const QString chave = texto("CHAVE_ACESSO").trimmed();
+            if (!chave.isEmpty() && texto("FORMA_EMISSAO") == QLatin1String("4")) {
+                // An EPEC note: its normal transmission, as a batch of one.
+                auto uma =
+                    NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
+                                                 "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
+                uma->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id);
+                uma->Open();
+                TRetornoManager retorno;
+                enviarLoteNFe(uma.get(), retorno);
+            } else if (!chave.isEmpty()) {
+                exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
+                resolverNFe(consultarNFe(chave, id));
+                gravarArquivo(id, chave, texto("ARQUIVO_NFE"));
+            } else {
+                exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+                setarSituacaoNFeDigitacao(id);
+                exibirLog(QStringLiteral("NFe Resolvida!!"), clBlack);
+            }
+            exibirLog(QString(), clBlack);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc_Nativo::resolverNFe(const TRetornoManager& retorno) {
+    const QString& s = retorno.situacao;
+    if (s == QLatin1String("P") || s.isEmpty() || s == QLatin1String("REGISTRADA") || s == QLatin1String("ENVIADA") ||
+        s == QLatin1String("RECEBIDA")) {
+        // Still in processing at the authority: said so, and kept as it is.
+        exibirLog(QStringLiteral("NFe: ") + retorno.numero_documento +
+                      QStringLiteral(" : ainda em processamento na SEFAZ (") + retorno.codigoRetorno +
+                      QStringLiteral(" ") + retorno.descricaoRetorno + QStringLiteral(")"),
+                  clBlack);
+        return;
+    }
+    try {
+        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        gravarRetornoNFe(retorno, true);
+        exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+}
+
+QString TF_eDoc_Nativo::statusServicoNFe() {
+    TRetornoManager r;
+    LerRetornoSefazSimples(spdNFe->StatusDoServico(), r);
+    const QString texto = r.situacao + QStringLiteral(" - ") + r.descricaoRetorno;
+    lblSefaz->setCaption(texto);
+    return texto;
+}
+
+// ---------------------------------------------------------------------------------------
+// Cancellation
+
+void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
+    auto nota = NovaConsulta({
+        QStringLiteral("select n.chave_acesso, n.id_nota_fiscal, n.numero_documento, n.serie, n.situacao,"),
+        QStringLiteral("       n.justificativa_cancelamento, n.data_emissao, n.numero_protocolo,"),
+        QStringLiteral(
+            "       TO_CHAR(NVL(n.data_cancelamento, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') data_cancelamento_nfe,"),
+        QStringLiteral("       NVL(es.fuso_horario, '-03:00') fuso_horario"),
+        QStringLiteral("  from KEVRA_NFE.nota_fiscal n"),
+        QStringLiteral("  join KEVRA_FIS.empresa e on e.codigo_empresa = n.codigo_empresa"),
+        QStringLiteral("  left join KEVRA_MAT.estado es on es.uf = e.uf"),
+        QStringLiteral(" where n.id_nota_fiscal = :id_nota_fiscal"),
+    });
+    nota->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
+    nota->Open();
+    const auto campo = [&](const char* nome) { return nota->FieldByName(QLatin1String(nome))->AsString(); };
+    if (campo("SITUACAO") != QLatin1String("A")) {
+        MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                                  "\"Autorizada\"!"),
+                   mtWarning, {mbOK}, 0);
+        return;
+    }
+    // Unconfirmed, nothing changes: the note keeps its situation.
+    if (!cancelamentoConfirmado())
+        return;
+    TDatabase* db = baseDeDados();
+    // Inside the caller's transaction the cancellation keeps to a savepoint of its own, so a
+    // refusal undoes only its own work and never ends the caller's.
+    const bool propria = !db->InTransaction();
+    setarSituacaoNFeProcessamento(id_nota_fiscal, propria);
+    const auto executar = [](const char* sql) { NovaConsulta({QLatin1String(sql)})->ExecSQL(); };
+    const auto desfazer = [&] {
+        if (propria)
+            db->Rollback();
+        else
+            executar("ROLLBACK TO SAVEPOINT CANCELAMENTO_NFE");
+    };
+    QString descricaoEvento;
+    try {
+        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+        if (propria)
+            db->StartTransaction();
+        else
+            executar("SAVEPOINT CANCELAMENTO_NFE");
+        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
+        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+        const QString chave = campo("CHAVE_ACESSO");
+        cancelarNFeBanco(id_nota_fiscal, campo("DATA_CANCELAMENTO_NFE"));
+        QString dataHora;
+        FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
+        const QString resposta =
+            spdNFe->CancelarNFeEvento(chave, campo("NUMERO_PROTOCOLO"), justificativaCancelamento(), dataHora, 1,
+                                      campo("FUSO_HORARIO"), QStringLiteral("1"));
+        TRetornoManager evento;
+        LerDetalheEvento(resposta, evento);
+        descricaoEvento = evento.descricaoRetorno;
+
+        TRetornoManager documento;
+        QString ultima = resposta;
+        try {
+            ultima = spdNFe->ConsultarNF(chave);
+            TRetornoManager bruto;
+            LerRetornoEvento(ultima, bruto);
+            montarRetornoDocumento(bruto, id_nota_fiscal, documento);
+        } catch (const Exception&) {
+            if (ultima.contains(QLatin1String("135"))) {
+                const int de = ultima.indexOf(QLatin1String("<infEvento"));
+                const QString parte = ultima.mid(de, ultima.indexOf(QLatin1String("</infEvento>")) - de);
+                QString cStat;
+                ExtrairValorTag(parte, QStringLiteral("<nProt"), QStringLiteral("</nProt"),
+                                documento.protocoloCancelamento);
+                ExtrairValorTag(parte, QStringLiteral("<cStat"), QStringLiteral("</cStat"), cStat);
+                SituacaoDoRetorno(cStat.toInt(), documento.situacao);
+                ExtrairValorTag(parte, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"),
+                                documento.descricaoSituacao);
+                ExtrairValorTag(parte, QStringLiteral("<dhRegEvento"), QStringLiteral("</dhRegEvento"),
+                                documento.dataCancelamento);
+                ConverterDataHoraSefaz(documento.dataCancelamento, documento.dataCancelamento);
+            }
+        }
+        const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-caneve.xml"));
+        const QString xml = QFile::exists(arquivo) ? lerArquivo(arquivo) : QString();
+        if (documento.situacao != QLatin1String("C")) {
+            desfazer();
+            exibirLog(QString(), clRed);
+            exibirLog(evento.descricaoRetorno, clRed);
+            return;
+        }
+        if (propria)
+            db->Commit();
+        else
+            executar("RELEASE SAVEPOINT CANCELAMENTO_NFE");
+        setarSituacaoNFeCancelada(id_nota_fiscal, documento.protocoloCancelamento, documento.dataCancelamento, xml,
+                                  propria);
+        exibirLog(QString(), clGreen);
+        exibirLog(documento.descricaoRetorno.isEmpty() ? evento.descricaoRetorno : documento.descricaoRetorno, clGreen);
+    } catch (const EAbort&) {
+        desfazer();
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rSegue abaixo o erro retornado.\r") +
+                       e.Message,
+                   mtError, {mbOK}, 0);
+        if (propria ? db->InTransaction() : true) {
+            try {
+                desfazer();
+            } catch (const Exception&) {
+            }
+        }
+        throw Exception(e.Message);
+    }
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include "HostDb.h"
+#include "LoopbackCertificates.h"
+#include "NfeAuthoritySimulator.h"
+#include "ScreenScript.h"
+#include "edoc/dialogs/U_eDocContingenciaEPEC.h"
+#include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/db/TQuery.h"
+#include "platform/fiscal/TspdNFe.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TRichEdit.h"
+#include "shared/U_KEVRA.h"
+
+namespace {
+
+const QString kSenha = QStringLiteral("s3nh@-A1");
+
+// The demo host with its notes 101 and 102 in typing, a fresh authority over mutual TLS for
+// each test and a centre whose NF-e component holds the company's certificate.
+class PaginaNFe : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenha);
+    }
+    static void TearDownTestSuite() { delete dir; }
+
+    void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        simulador = std::make_unique<hostsim::NfeAuthoritySimulator>(hostsim::NfeAuthoritySimulator::Options{
+            certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/")});
+        simulador->start();
+        xml = std::make_unique<QTemporaryDir>();
+        const QString ini = xml->filePath(QStringLiteral("nfeConfig.ini"));
+        QFile f(ini);
+        f.open(QIODevice::WriteOnly);
+        f.write(hostsim::NfeAuthoritySimulator::componentConfiguration(
+                    simulador->baseUrl(), xml->filePath(QStringLiteral("xml")), certs.caCert)
+                    .toUtf8());
+        f.close();
+        form = TForm::Create<TF_eDoc_Nativo>(Application);
+        guarda = form;
+        form->spdNFe->LoadConfig(ini);
+        form->spdNFe->CNPJ = QStringLiteral("11222333000181");
+        form->spdNFe->UF = QStringLiteral("PR");
+        form->spdNFe->CaminhoCertificado = certs.clientPkcs12;
+        form->spdNFe->SenhaCertificado = kSenha;
+        form->FIntervaloConsultaSefaz = 10;
+        form->definirEsperaRecibo(10);
+        form->lblAmbiente->setCaption(QStringLiteral("Homologação"));
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        if (guarda)
+            guarda->Free();
+    }
+
+    std::unique_ptr<TQuery> selecao(const QString& ids) {
+        auto q = NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
+                                              "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL in (%1) order by "
+                                              "ID_NOTA_FISCAL")
+                                   .arg(ids)});
+        q->Open();
+        return q;
+    }
+    std::unique_ptr<TQuery> notas(const QString& ids) {
+        auto q = NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO, NUMERO_RECIBO, "
+                                              "FORMA_EMISSAO, ARQUIVO_NFE from KEVRA_NFE.NOTA_FISCAL where "
+                                              "ID_NOTA_FISCAL in (%1)")
+                                   .arg(ids)});
+        q->Open();
+        return q;
+    }
+    QVariant coluna(const char* nome, int id) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %2")
+                             .arg(QLatin1String(nome))
+                             .arg(id));
+    }
+    QString log() { return form->RichProgresso->Lines().join(QLatin1Char('\n')); }
+    void envia(const QString& ids) {
+        TRetornoManager retorno;
+        form->enviarLoteNFe(selecao(ids).get(), retorno);
+    }
+
+    static inline QTemporaryDir* dir = nullptr;
+    static inline hostsim::LoopbackCertificates certs;
+    std::unique_ptr<hostsim::NfeAuthoritySimulator> simulador;
+    hostsim::HostDb db;
+    std::unique_ptr<QTemporaryDir> xml;
+    TF_eDoc_Nativo* form = nullptr;
+    QPointer<TF_eDoc_Nativo> guarda;
+};
+
+}  // namespace
+
+TEST_F(PaginaNFe, TwoNotesAsALotAreAuthorisedWithProtocolReceiptAndXml) {
+    simulador->setProcessingRounds(1);
+    envia(QStringLiteral("101, 102"));
+    for (int id : {101, 102}) {
+        ASSERT_EQ(coluna("SITUACAO", id).toString(), "A") << log().toStdString();
+        EXPECT_EQ(coluna("NUMERO_PROTOCOLO", id).toString().size(), 15);
+        EXPECT_FALSE(coluna("NUMERO_RECIBO", id).toString().isEmpty());
+        EXPECT_FALSE(coluna("DATA_AUTORIZACAO", id).isNull());
+        EXPECT_TRUE(coluna("ARQUIVO_NFE", id).toString().contains("<nfeProc")) << id;
+        EXPECT_TRUE(coluna("ARQUIVO_TX2", id).toString().startsWith("INCLUIR\r\n"));
+    }
+    // One receipt query answered "in processing", the next one with the protocols.
+    EXPECT_EQ(simulador->receiptQueries(), 2);
+    EXPECT_TRUE(log().contains("NFe 7101 adicionado ao lote."));
+}
+
+TEST_F(PaginaNFe, OneNoteGoesSynchronouslyOnceTheTechnicalNoteIsInForce) {
+    db.exec(
+        "INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, AMBIENTE, "
+        "DATA_VIGENCIA) VALUES ('2025.001', 1.01, '55', 'H', TO_DATE('01/03/2025', 'DD/MM/YYYY'))");
+    envia(QStringLiteral("102"));
+    EXPECT_EQ(coluna("SITUACAO", 102).toString(), "A") << log().toStdString();
+    EXPECT_EQ(simulador->receiptQueries(), 0);
+    EXPECT_TRUE(coluna("NUMERO_RECIBO", 102).isNull());
+}
+
+TEST_F(PaginaNFe, ALotRejectedWithoutReceiptLogsItsReasonAndAsksNothingMore) {
+    db.exec("UPDATE KEVRA_NFE.ITEM_NOTA SET NCM = 'ABC' WHERE ID_NOTA_FISCAL = 101");
+    envia(QStringLiteral("101, 102"));
+    EXPECT_TRUE(log().contains("225 - Rejeicao: Falha no Schema XML")) << log().toStdString();
+    EXPECT_EQ(simulador->receiptQueries(), 0);
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
+    EXPECT_TRUE(coluna("NUMERO_RECIBO", 101).isNull());
+}
+
+TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
+    envia(QStringLiteral("101"));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
+    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+
+    // A protocol the authority does not know: the event is refused and the books cancellation undone.
+    const QString protocolo = coluna("NUMERO_PROTOCOLO", 101).toString();
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '141000000000000' WHERE ID_NOTA_FISCAL = 101");
+    form->cancelarNFe(101);
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
+    EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
+    EXPECT_TRUE(log().contains("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado"))
+        << log().toStdString();
+
+    db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '%1' WHERE "
+                           "ID_NOTA_FISCAL = 101")
+                .arg(protocolo));
+    form->cancelarNFe(101);
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << log().toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
+    EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
+    EXPECT_TRUE(coluna("XML_CANCELAMENTO", 101).toString().contains("<procEventoNFe"));
+    const QString chave = coluna("CHAVE_ACESSO", 101).toString();
+    EXPECT_TRUE(QFile::exists(QDir(form->spdNFe->DiretorioXmlDestinatario).filePath(chave + "-caneve.xml")));
+}
+
+TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {
+    simulador->setProcessingRounds(10);
+    form->FNumeroTentativas = 0;
+    envia(QStringLiteral("101, 102"));
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
+    // Still in processing at the authority: kept "P", and said so.
+    form->resolverNFeFacade(notas(QStringLiteral("102, 101")).get());
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
+    EXPECT_TRUE(log().contains("ainda em processamento")) << log().toStdString();
+
+    // Once the authority is done with the lot, the receipt brings both protocols at once.
+    simulador->finishLots();
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo "
+                                                 "Lote/Recibo?"),
+                                  mrYes);
+        form->resolverNFeFacade(notas(QStringLiteral("101, 102")).get());
+    }
+    for (int id : {101, 102}) {
+        EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << log().toStdString();
+        EXPECT_TRUE(coluna("ARQUIVO_NFE", id).toString().contains("<nfeProc"));
+    }
+}
+
+TEST_F(PaginaNFe, AComponentWithOnlyThePollingKeysFailsNamingWhatIsMissing) {
+    const QString ini = xml->filePath(QStringLiteral("so-polling.ini"));
+    QFile f(ini);
+    f.open(QIODevice::WriteOnly);
+    f.write("[NFe]\nIntervaloConsulta=5000\nNumeroTentativas=2\n");
+    f.close();
+    form->spdNFe->LoadConfig(ini);
+    try {
+        envia(QStringLiteral("101"));
+        FAIL() << "an unconfigured component sent";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.contains("Servidores_")) << e.Message.toStdString();
+    }
+}
+
+TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
+    for (int id : {103, 104})
+        simulador->registerEpec(coluna("CHAVE_ACESSO", id).toString());
+    form->Q_Parametros->Close();
+    form->Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(2);
+    form->Q_Parametros->Open();
+    screen::ScreenScript script;
+    script.expectModal<TF_eDocContingenciaEPEC>([this](TF_eDocContingenciaEPEC* d) {
+        // The centre's company only, both ticked.
+        EXPECT_EQ(d->Q_Nota->RecordCount(), 2);
+        EXPECT_EQ(d->lblErrosQTD->Caption(), "2");
+        d->B_GravaClick(nullptr);
+        EXPECT_EQ(d->Q_Nota->RecordCount(), 2);  // kept in sight with their new situation
+        EXPECT_EQ(d->lblAutorizadosQTD->Caption(), "2");
+        EXPECT_EQ(d->RichProgresso->Lines().last(), "Processo Concluído");
+        d->Close();
+    });
+    form->btnContingenciaClick(nullptr);
+    EXPECT_TRUE(script.satisfied());
+    for (int id : {103, 104}) {
+        EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << log().toStdString();
+        EXPECT_TRUE(coluna("ARQUIVO_NFE", id).toString().contains("<nfeProc"));
+    }
+}

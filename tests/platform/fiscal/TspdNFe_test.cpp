@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "FiscalTestSupport.h"
+#include "LoopbackCertificates.h"
+#include "NfeAuthoritySimulator.h"
+#include "platform/fiscal/AccessKey.h"
+#include "platform/fiscal/TspdNFe.h"
+#include "platform/rtl/Exception.h"
+
+using namespace fiscaltest;
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3nh@-A1");
+
+QString nfeSchemas() {
+    return QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/");
+}
+
+QString tag(const QString& xml, const QString& name, int from = 0) {
+    const int start = xml.indexOf(QLatin1Char('<') + name + QLatin1Char('>'), from);
+    if (start < 0)
+        return {};
+    const int at = start + name.size() + 2;
+    return xml.mid(at, xml.indexOf(QStringLiteral("</") + name + QLatin1Char('>'), at) - at);
+}
+
+QStringList tags(const QString& xml, const QString& name) {
+    QStringList out;
+    for (int at = xml.indexOf(QLatin1Char('<') + name + QLatin1Char('>')); at >= 0;
+         at = xml.indexOf(QLatin1Char('<') + name + QLatin1Char('>'), at + 1))
+        out << tag(xml, name, at);
+    return out;
+}
+
+// The fixture note with its own number, emission type and recipient; the key is composed with
+// its check digit as the centre's query does.
+QString noteTx2(int number, const QString& tpEmis = QStringLiteral("1"), QString* key = nullptr,
+                const QString& recipient = QStringLiteral("45997418000153")) {
+    const QString code = QString::number(number).rightJustified(8, QLatin1Char('0'));
+    const QString k =
+        fiscal::AccessKey::compose(QStringLiteral("41"), QStringLiteral("2405"), QStringLiteral("11222333000181"),
+                                   QStringLiteral("55"), QStringLiteral("1"), QString::number(number), tpEmis, code);
+    if (key)
+        *key = k;
+    QString tx2 = readText(dataFile(QStringLiteral("nfe-nota.tx2")));
+    tx2.replace(QStringLiteral("{CHAVE}"), k)
+        .replace(QStringLiteral("{CNF}"), code)
+        .replace(QStringLiteral("{NUMERO}"), QString::number(number))
+        .replace(QStringLiteral("{TPEMIS}"), tpEmis)
+        .replace(QStringLiteral("{CDV}"), k.right(1))
+        .replace(QStringLiteral("{DESTINATARIO}"), recipient);
+    return tx2;
+}
+
+bool validatesNfe(const QString& xml, const QString& schema, QString* output) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    writeText(path, xml);
+    return run(QStringLiteral("xmllint"),
+               {QStringLiteral("--noout"), QStringLiteral("--schema"), nfeSchemas() + schema, path}, output) == 0;
+}
+
+class TspdNFeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kPassword);
+        simulator = new hostsim::NfeAuthoritySimulator({certs.serverCert, certs.serverKey, certs.caCert, nfeSchemas()});
+        simulator->start();
+    }
+    static void TearDownTestSuite() {
+        delete simulator;
+        delete dir;
+    }
+
+    void SetUp() override {
+        simulator->setProcessingRounds(0);
+        simulator->denyRecipients({});
+        const QString path = dir->filePath(QStringLiteral("nfeConfig.ini"));
+        writeText(path, hostsim::NfeAuthoritySimulator::componentConfiguration(
+                            simulator->baseUrl(), dir->filePath(QStringLiteral("xml")), certs.caCert));
+        nfe.LoadConfig(path);
+        nfe.CNPJ = QStringLiteral("11222333000181");
+        nfe.UF = QStringLiteral("PR");
+        nfe.CaminhoCertificado = certs.clientPkcs12;
+        nfe.SenhaCertificado = kPassword;
+    }
+
+    QString signedBatch(const QString& tx2) {
+        return nfe.AssinarNota(nfe.ConverterLoteParaXml(tx2, lkTXTDataSet, QStringLiteral("pl_010b"), false));
+    }
+    QString fileOf(const QString& key, const char* suffix) const {
+        return readText(QDir(nfe.DiretorioXmlDestinatario).filePath(key + QLatin1String(suffix)));
+    }
+
+    static inline QTemporaryDir* dir = nullptr;
+    static inline hostsim::LoopbackCertificates certs;
+    static inline hostsim::NfeAuthoritySimulator* simulator = nullptr;
+    TspdNFe nfe;
+};
+
+}  // namespace
+
+TEST_F(TspdNFeTest, TheNotesTx2ConvertsToABatchTheSchemaAcceptsAndItsSignatureVerifies) {
+    QString key;
+    const QString xml = nfe.ConverterLoteParaXml(noteTx2(1001, QStringLiteral("1"), &key), lkTXTDataSet,
+                                                 QStringLiteral("pl_010b"), false);
+    EXPECT_TRUE(xml.contains(QStringLiteral("Id=\"NFe") + key + QLatin1Char('"')));
+    // The first billing group is the invoice; the two after it are its instalments.
+    EXPECT_EQ(tags(xml, QStringLiteral("nFat")), QStringList{QStringLiteral("1001")});
+    EXPECT_EQ(tags(xml, QStringLiteral("nDup")), (QStringList{QStringLiteral("001"), QStringLiteral("002")}));
+    EXPECT_FALSE(xml.contains(QStringLiteral("EmailDestinatario")));
+
+    const QString signedXml = nfe.AssinarNota(xml);
+    QString messages;
+    EXPECT_TRUE(validatesNfe(signedXml, QStringLiteral("enviNFe_v4.00.xsd"), &messages)) << messages.toStdString();
+
+    // The note on its own, as the recipient gets it, verifies with xmlsec1 against the CA.
+    const int from = signedXml.indexOf(QStringLiteral("<NFe"));
+    const QString note =
+        signedXml.mid(from, signedXml.indexOf(QStringLiteral("</NFe>")) + 6 - from)
+            .replace(QStringLiteral("<NFe>"), QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"));
+    const QString path = dir->filePath(QStringLiteral("nota-assinada.xml"));
+    writeText(path, note);
+    QString output;
+    EXPECT_EQ(run(QStringLiteral("xmlsec1"),
+                  {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), certs.caCert,
+                   QStringLiteral("--id-attr:Id"), QStringLiteral("infNFe"), path},
+                  &output),
+              0)
+        << output.toStdString();
+}
+
+TEST_F(TspdNFeTest, KeysThatDisagreeWithTheNoteAreRefused) {
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"nNF_B08=1002", "nNF_B08=1003"},  // number outside the key
+        {"tpEmis_B22=1", "tpEmis_B22=4"},  // emission type outside the key
+    };
+    for (const Case& c : cases) {
+        QString tx2 = noteTx2(1002);
+        tx2.replace(QLatin1String(c.from), QLatin1String(c.to));
+        EXPECT_THROW(nfe.ConverterLoteParaXml(tx2, lkTXTDataSet, QStringLiteral("pl_010b"), false), EConvertError)
+            << c.to;
+    }
+    QString key;
+    QString broken = noteTx2(1002, QStringLiteral("1"), &key);
+    broken.replace(key, key.left(43) + QString::number((key.right(1).toInt() + 1) % 10));
+    EXPECT_THROW(nfe.ConverterLoteParaXml(broken, lkTXTDataSet, QStringLiteral("pl_010b"), false), EConvertError);
+}
+
+TEST_F(TspdNFeTest, TwoNotesAsALotAreReceivedProcessedAndAuthorised) {
+    simulator->setProcessingRounds(1);
+    QString first, second;
+    const QString batch =
+        signedBatch(noteTx2(2001, QStringLiteral("1"), &first) + noteTx2(2002, QStringLiteral("1"), &second));
+    const QString received = nfe.EnviarNF(QStringLiteral("1"), batch, false);
+    ASSERT_EQ(tag(received, QStringLiteral("cStat")), QStringLiteral("103")) << received.toStdString();
+    const QString receipt = tag(received, QStringLiteral("nRec"));
+    ASSERT_FALSE(receipt.isEmpty());
+
+    const QString processing = nfe.ConsultarRecibo(receipt);
+    EXPECT_EQ(tag(processing, QStringLiteral("cStat")), QStringLiteral("105"));
+    const QString processed = nfe.ConsultarRecibo(receipt);
+    EXPECT_EQ(tag(processed, QStringLiteral("cStat")), QStringLiteral("104"));
+    EXPECT_EQ(tags(processed, QStringLiteral("chNFe")), (QStringList{first, second}));
+    EXPECT_EQ(tags(processed, QStringLiteral("cStat")).mid(1),
+              (QStringList{QStringLiteral("100"), QStringLiteral("100")}));
+
+    for (const QString& key : {first, second}) {
+        const QString proc = fileOf(key, "-nfe.xml");
+        QString messages;
+        EXPECT_TRUE(validatesNfe(proc, QStringLiteral("procNFe_v4.00.xsd"), &messages)) << messages.toStdString();
+        EXPECT_EQ(tag(nfe.ConsultarNF(key), QStringLiteral("cStat")), QStringLiteral("100"));
+    }
+}
+
+TEST_F(TspdNFeTest, OneNoteSynchronouslyADenialAndARejectedLot) {
+    QString key;
+    const QString reply =
+        nfe.EnviarNFSincrono(QStringLiteral("1"), signedBatch(noteTx2(3001, QStringLiteral("1"), &key)), false);
+    EXPECT_EQ(tag(reply, QStringLiteral("cStat")), QStringLiteral("104"));
+    EXPECT_EQ(tags(reply, QStringLiteral("cStat")).last(), QStringLiteral("100"));
+    EXPECT_FALSE(fileOf(key, "-nfe.xml").isEmpty());
+
+    // The same note again is a duplicate; a denied recipient gets 302 and no file.
+    const QString again = nfe.EnviarNFSincrono(QStringLiteral("1"), signedBatch(noteTx2(3001)), false);
+    EXPECT_EQ(tags(again, QStringLiteral("cStat")).last(), QStringLiteral("204"));
+    simulator->denyRecipients({QStringLiteral("45997418000153")});
+    QString denied;
+    const QString denial =
+        nfe.EnviarNFSincrono(QStringLiteral("1"), signedBatch(noteTx2(3002, QStringLiteral("1"), &denied)), false);
+    EXPECT_EQ(tags(denial, QStringLiteral("cStat")).last(), QStringLiteral("302"));
+    EXPECT_TRUE(fileOf(denied, "-nfe.xml").isEmpty());
+
+    // A note the schema refuses rejects the whole lot, without a receipt.
+    QString tx2 = noteTx2(3003);
+    tx2.replace(QStringLiteral("NCM_I05=48191000"), QStringLiteral("NCM_I05=ABC"));
+    const QString rejected = nfe.EnviarNF(QStringLiteral("1"), signedBatch(tx2), false);
+    EXPECT_EQ(tag(rejected, QStringLiteral("cStat")), QStringLiteral("225"));
+    EXPECT_TRUE(tag(rejected, QStringLiteral("nRec")).isEmpty());
+}
+
+TEST_F(TspdNFeTest, CancellationWritesTheEventFileAndAWrongProtocolIsRefused) {
+    QString key;
+    const QString reply =
+        nfe.EnviarNFSincrono(QStringLiteral("1"), signedBatch(noteTx2(4001, QStringLiteral("1"), &key)), false);
+    const QString protocol = tag(reply, QStringLiteral("nProt"));
+    ASSERT_FALSE(protocol.isEmpty()) << reply.toStdString();
+
+    const QString refused = nfe.CancelarNFeEvento(
+        key, QStringLiteral("141240000000000"), QStringLiteral("Cancelamento por erro de digitacao"),
+        QStringLiteral("2024-05-02T09:00:00"), 1, QStringLiteral("-03:00"), QStringLiteral("1"));
+    EXPECT_EQ(tags(refused, QStringLiteral("cStat")).last(), QStringLiteral("222"));
+    EXPECT_TRUE(fileOf(key, "-caneve.xml").isEmpty());
+
+    const QString accepted =
+        nfe.CancelarNFeEvento(key, protocol, QStringLiteral("Cancelamento por erro de digitacao"),
+                              QStringLiteral("2024-05-02T09:00:00"), 1, QStringLiteral("-03:00"), QStringLiteral("1"));
+    EXPECT_EQ(tags(accepted, QStringLiteral("cStat")).last(), QStringLiteral("135")) << accepted.toStdString();
+    QString messages;
+    EXPECT_TRUE(validatesNfe(fileOf(key, "-caneve.xml"), QStringLiteral("procEventoCancNFe_v1.00.xsd"), &messages))
+        << messages.toStdString();
+    EXPECT_EQ(tag(nfe.ConsultarNF(key), QStringLiteral("cStat")), QStringLiteral("101"));
+    // The same event again: a duplicate.
+    const QString twice =
+        nfe.CancelarNFeEvento(key, protocol, QStringLiteral("Cancelamento por erro de digitacao"),
+                              QStringLiteral("2024-05-02T09:00:00"), 1, QStringLiteral("-03:00"), QStringLiteral("1"));
+    EXPECT_EQ(tags(twice, QStringLiteral("cStat")).last(), QStringLiteral("573"));
+}
+
+TEST_F(TspdNFeTest, AContingencyNoteIsAuthorisedOnlyAfterItsEpec) {
+    QString key;
+    const QString tx2 = noteTx2(5001, QStringLiteral("4"), &key);
+    const QString before = nfe.EnviarNFSincrono(QStringLiteral("1"), signedBatch(tx2), false);
+    EXPECT_EQ(tags(before, QStringLiteral("cStat")).last(), QStringLiteral("467"));
+
+    nfe.ModoOperacao = TspdNFe::moEPEC;
+    const QString xml = nfe.ConverterLoteParaXml(tx2, lkTXTDataSet, QStringLiteral("pl_010b"), false);
+    const QString epec = nfe.AssinarEPEC(
+        nfe.MontarEPEC(QStringLiteral("1"), xml, QStringLiteral("2024-05-02T08:31:00"), QStringLiteral("-03:00")));
+    QString messages;
+    EXPECT_TRUE(validatesNfe(epec, QStringLiteral("envEPEC_v1.00.xsd"), &messages)) << messages.toStdString();
+    const QString registered = nfe.EnviarEPEC(epec);
+    EXPECT_EQ(tags(registered, QStringLiteral("cStat")).last(), QStringLiteral("136")) << registered.toStdString();
+
+    // The later normal transmission ignores the mode and is authorised.
+    nfe.ConverterLoteParaXml(tx2 + QStringLiteral("ignorarmodo=true\r\n"), lkTXTDataSet, QStringLiteral("pl_010b"),
+                             false);
+    const QString after =
+        nfe.EnviarNFSincrono(QStringLiteral("1"), signedBatch(tx2 + QStringLiteral("ignorarmodo=true")), false);
+    EXPECT_EQ(tags(after, QStringLiteral("cStat")).last(), QStringLiteral("100")) << after.toStdString();
+}
+
+TEST_F(TspdNFeTest, StatusAnswersAndAFileWithOnlyThePollingKeysLeavesTheComponentUnconfigured) {
+    EXPECT_EQ(tag(nfe.StatusDoServico(), QStringLiteral("cStat")), QStringLiteral("107"));
+    nfe.ModoOperacao = TspdNFe::moSVCRS;
+    EXPECT_EQ(tag(nfe.StatusDoServico(), QStringLiteral("cStat")), QStringLiteral("107"));
+
+    const QString path = dir->filePath(QStringLiteral("so-polling.ini"));
+    writeText(path, QStringLiteral("[NFe]\nIntervaloConsulta=5000\nNumeroTentativas=2\n"));
+    TspdNFe bare;
+    bare.LoadConfig(path);
+    EXPECT_FALSE(bare.Configurado());
+    try {
+        bare.StatusDoServico();
+        FAIL() << "an unconfigured component must not transmit";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("Servidores_"))) << e.Message.toStdString();
+    }
+}
