@@ -280,8 +280,8 @@ void abrirRastreabilidade() {
     log->setReadOnly(true);
     janela->Show();
     ExibirLogSafeTrace(log, QStringLiteral(" "), clBlack);
-    ExibirLogSafeTrace(log, QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: ") + FloatToStr(romaneio),
-                       clBlack);
+    ExibirLogSafeTrace(
+        log, QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: ") + FloatToStr(romaneio), clBlack);
     try {
         QString xml;
         EnviarSafeTrace(xml, true, EmpresaAtual().toDouble(), romaneio);

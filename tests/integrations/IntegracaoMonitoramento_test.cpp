@@ -16,7 +16,7 @@ namespace {
 // Company 1 on the Ravex SOAP layout; load 30 with its two NF-e (1234.50 to the cooperative,
 // without delivery place; 20000 to the mill's place) and a second NF-e of the mill's customer
 // without place, items on the first NF-e.
-class Ravex : public Monitoramento {
+class RavexSoap : public Monitoramento {
 protected:
     void SetUp() override {
         Monitoramento::SetUp();
@@ -75,7 +75,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Ravex, SendStoresTheTripIdAndCopiesWithoutThePassword) {
+TEST_F(RavexSoap, SendStoresTheTripIdAndCopiesWithoutThePassword) {
     for (QChar separador : {QLatin1Char(','), QLatin1Char('.')}) {
         host.exec(
             QStringLiteral("update kevra_ven.romaneio set status_monitoramento = 'P' where sequencial_romaneio = 30"));
@@ -147,7 +147,7 @@ TEST_F(Ravex, SendStoresTheTripIdAndCopiesWithoutThePassword) {
         QStringLiteral("true"));
 }
 
-TEST_F(Ravex, RefusalsAndFailuresLeaveTheRightState) {
+TEST_F(RavexSoap, RefusalsAndFailuresLeaveTheRightState) {
     QString envio, retorno, mensagem;
     int codigo = 0;
     ravex.setAnswer(Answer::Refused);
@@ -184,7 +184,7 @@ TEST_F(Ravex, RefusalsAndFailuresLeaveTheRightState) {
         EXPECT_TRUE(r.error.isEmpty()) << r.operation.toStdString() << ": " << r.error.toStdString();
 }
 
-TEST_F(Ravex, NothingIsSentWithoutSettingsOrWithAPayloadThatCannotBeRight) {
+TEST_F(RavexSoap, NothingIsSentWithoutSettingsOrWithAPayloadThatCannotBeRight) {
     struct Caso {
         const char* nome;
         const char* sql;

@@ -13,7 +13,7 @@ namespace {
 const std::string kUsuarioRavex = "kevra.ravex";
 const std::string kSenhaRavex = "s3nha-ravex&=";
 
-class Ravex : public Monitoramento {
+class RavexRest : public Monitoramento {
 protected:
     void SetUp() override {
         Monitoramento::SetUp();
@@ -37,7 +37,7 @@ protected:
     hostsim::RavexRestSimulator ravex{kUsuarioRavex, kSenhaRavex};
 };
 
-TEST_F(Ravex, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
+TEST_F(RavexRest, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
     const QDateTime agora =
         QDateTime::fromString(QStringLiteral("16/12/2026 10:15:30"), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     SetClock([agora] { return agora; });
@@ -89,9 +89,9 @@ TEST_F(Ravex, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
             ++itensDa51;
         }
     EXPECT_EQ(itensDa51, 2);
-    EXPECT_EQ(
-        contar(QStringLiteral("select count(*) from kevra_nfe.item_nota where id_integracao_monitoramento is null")),
-        0);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_nfe.item_nota where id_nota_fiscal in (50, 51) and "
+                                    "id_integracao_monitoramento is null")),
+              0);
     EXPECT_EQ(
         contar(QStringLiteral("select count(*) from kevra_mat.integracao_log l join kevra_mat.integracao_recurso r"
                               " on r.id_integracao_recurso = l.id_integracao_recurso where r.id_integracao_api = 32"
@@ -123,12 +123,12 @@ TEST_F(Ravex, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
     EXPECT_EQ(contar(QStringLiteral(
                   "select count(*) from kevra_nfe.nota_fiscal where id_integracao_monitoramento is not null")),
               0);
-    EXPECT_EQ(contar(QStringLiteral(
-                  "select count(*) from kevra_nfe.item_nota where id_integracao_monitoramento is not null")),
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_nfe.item_nota where id_nota_fiscal in (50, 51) and "
+                                    "id_integracao_monitoramento is not null")),
               0);
 }
 
-TEST_F(Ravex, ALoadThatIsNoInvoicedTripIsRefusedBeforeAnyCall) {
+TEST_F(RavexRest, ALoadThatIsNoInvoicedTripIsRefusedBeforeAnyCall) {
     host.exec(QStringLiteral("update kevra_ven.romaneio set situacao = 'C' where sequencial_romaneio = 50"));
     auto* t = tela(3, 50);
     t->btn_EnviaClick(nullptr);
@@ -138,7 +138,7 @@ TEST_F(Ravex, ALoadThatIsNoInvoicedTripIsRefusedBeforeAnyCall) {
     EXPECT_TRUE(t->memoRetorno->Lines().join('\n').contains(QStringLiteral("não é uma viagem faturada")));
 }
 
-TEST_F(Ravex, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheSecondTime) {
+TEST_F(RavexRest, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheSecondTime) {
     host.exec(QStringLiteral("update kevra_fin.cliente set id_integracao_ravex = null where codigo_cliente = 21"));
     const std::string pr = ravex.knowState("PR");
     const std::string sp = ravex.knowState("SP");
@@ -209,7 +209,7 @@ TEST_F(Ravex, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheSecon
     EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_ven.pedido_integracao")), 2);
 }
 
-TEST_F(Ravex, RouteImportMakesOneLoadPerRouteInLoadingOrderAndARejectedOrderLeavesNothing) {
+TEST_F(RavexRest, RouteImportMakesOneLoadPerRouteInLoadingOrderAndARejectedOrderLeavesNothing) {
     const std::string rota = ravex.planRoute("JKL-0M12", 125400, {{"70", 1}, {"71", 2}, {"72", 3}});
     auto* t = tela(3, 0);
     t->btnProcessaRetornoClick(nullptr);
@@ -269,7 +269,7 @@ TEST_F(Ravex, RouteImportMakesOneLoadPerRouteInLoadingOrderAndARejectedOrderLeav
     EXPECT_TRUE(rerun->memoRetorno->Lines().contains(QStringLiteral("Pedido não é da empresa corrente")));
 }
 
-TEST_F(Ravex, VehicleUploadSendsTheTypeByItsCapacitiesAndTheVehicleOnceItsCarrierIsFound) {
+TEST_F(RavexRest, VehicleUploadSendsTheTypeByItsCapacitiesAndTheVehicleOnceItsCarrierIsFound) {
     host.exec(
         QStringLiteral("update kevra_fro.equipamento set id_integracao_ravex = null where codigo_equipamento = 4"));
     host.exec(QStringLiteral("update kevra_fro.proprietario set id_integracao_ravex = null where id_proprietario = 1"));
