@@ -89,4 +89,11 @@ QString integrationSetting(const QString& key, const QString& fallback) {
     return value.isEmpty() ? fallback : value;
 }
 
+QString printerSetting(const QString& key) {
+    const QString file = fileName();
+    if (!QFileInfo::exists(file))
+        return QString();
+    return TIniFile(file).ReadString(QStringLiteral("Impressoras"), key, QString()).trimmed();
+}
+
 }  // namespace InstallationSettings

@@ -12,6 +12,9 @@
 //   AplicacaoTrafegus=<three digits>
 //   TempoLimiteManagerEdoc=<seconds the document manager has to answer; 60 when absent>
 //
+//   [Impressoras]
+//   Matricial=<raw print queue of the dot-matrix printer>
+//
 // A missing file or key raises an error naming the key, so a half-installed module fails
 // where the value is needed instead of running with a guessed one.
 
@@ -36,5 +39,9 @@ int managerTimeoutSeconds();
 // Another [Integracoes] value (a service's address or namespace); fallback when the file or
 // the key is missing.
 QString integrationSetting(const QString& key, const QString& fallback);
+
+// [Impressoras] value: the print queue the installation gives a kind of printer ("Matricial",
+// the raw queue of the dot-matrix printer); empty when the file or the key is missing.
+QString printerSetting(const QString& key);
 
 }  // namespace InstallationSettings

@@ -49,7 +49,8 @@ void DataSetGridBinding::syncCurrent() {
         return;
     syncing_ = true;
     view_->selectionModel()->setCurrentIndex(model_->index(row, focusedColumn ? focusedColumn() : currentColumn()),
-                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                             keepSelection ? QItemSelectionModel::NoUpdate
+                                                           : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     syncing_ = false;
 }
 

@@ -15,5 +15,6 @@ bool TPrintDialog::Execute() {
     PrinterName = answer.value;
     FromPage = answer.fromPage;
     ToPage = answer.toPage;
+    Copies = qMax(1, answer.copies);
     return true;
 }

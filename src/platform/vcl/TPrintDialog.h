@@ -12,6 +12,7 @@ public:
 
     int FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
     QString PrinterName;
+    int Copies = 1;
 
     bool Execute();
 };
