@@ -8,6 +8,9 @@
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
 #include "edoc/common/IImplementsEdoc.h"
+#include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
+#include "edoc/dialogs/U_Rel_Expedicao.h"
+#include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 #include "edoc/factory/U_ControleTipoDocumento.h"
 #include "integrations/U_AverbacaoSeguro.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
@@ -294,6 +297,40 @@ void abrirRastreabilidade() {
     janela->ShowModal();
 }
 
+// The loading list of the company's romaneios of today (the demo's 48101 and 48102).
+void abrirRomaneioCarregamento() {
+    std::unique_ptr<TF_Rel_Expedicao> tela(new TF_Rel_Expedicao(Application));
+    tela->ShowModal();
+}
+
+// The guide or certificate of the company's last issued invoice with product lines (the demo's
+// 4870), as a centre opens it for the note its selection stands on.
+void abrirCertificados() {
+    auto nota = NovaConsulta(
+        {QStringLiteral("SELECT N.SEQUENCIAL_NOTA_SAIDA SEQUENCIAL_NOTA, E.CIDADE || ' - ' || E.UF CIDADE, "
+                        "E.RAZAO_SOCIAL NOME_EMPRESA"),
+         QStringLiteral("  FROM KEVRA_MAT.NOTA_SAIDA N JOIN KEVRA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
+         QStringLiteral(" WHERE N.CODIGO_EMPRESA = :EMPRESA AND N.SITUACAO = 'I'"),
+         QStringLiteral("   AND EXISTS (SELECT 1 FROM KEVRA_MAT.ITEM_NOTA_SERVICO I"),
+         QStringLiteral("                WHERE I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA)"),
+         QStringLiteral(" ORDER BY N.SEQUENCIAL_NOTA_SAIDA DESC")});
+    nota->ParamByName(QStringLiteral("EMPRESA"))->SetValue(EmpresaAtual());
+    nota->Open();
+    if (nota->IsEmpty()) {
+        MessageDlg(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "), mtWarning, mbOK);
+        return;
+    }
+    std::unique_ptr<TF_Rel_Nota_Avulsa_Certificado_Inspecao> tela(
+        new TF_Rel_Nota_Avulsa_Certificado_Inspecao(Application, nota.get()));
+    tela->ShowModal();
+}
+
+// The drivers' stub list of the company's notes of today (romaneios 48101 and 48102).
+void abrirRelacaoCanhotos() {
+    std::unique_ptr<TF_RRelacaoCanhotoMotorista> tela(new TF_RRelacaoCanhotoMotorista(Application));
+    tela->ShowModal();
+}
+
 }  // namespace
 
 const std::vector<DemoEntrada>& DemoEntradas() {
@@ -305,7 +342,11 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Checkout: consultar o pagamento do pedido", "checkout-consulta", consultarCheckout},
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
+        {"Gerenciador e-Doc", "Certificados (Guia Trânsito / Certificado Sanitário)", "certificados",
+         abrirCertificados},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
+        {"Gerenciador e-Doc", "Romaneio para Carregamento", "romaneio-carregamento", abrirRomaneioCarregamento},
+        {"Gerenciador e-Doc", "Relação de Canhotos Motorista", "relacao-canhotos", abrirRelacaoCanhotos},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
         {"Integrações", "Averbação de Seguro do CT-e", "averbacao-seguro", averbarSeguroCte},
         {"Integrações", "Viagem Ravex (SOAP)", "viagem-ravex", enviarViagemRavex},

@@ -8,12 +8,13 @@ namespace hostsim {
 namespace {
 
 void concatenaAgente(oracle::RoutineCall& call) {
-    call.result = NativeSql::scalar(call.db,
-                                    "SELECT group_concat(AG, ', ') FROM (SELECT DISTINCT R.CODIGO_REPRESENTANTE || ' - ' || "
-                                    "COALESCE(R.NOME_FANTASIA, R.RAZAO_SOCIAL) AG FROM KEVRA_VEN.PEDIDO P "
-                                    "JOIN KEVRA_FIN.REPRESENTANTE R ON R.CODIGO_REPRESENTANTE = P.CODIGO_REPRESENTANTE "
-                                    "WHERE P.SEQUENCIAL_ROMANEIO = ?1 ORDER BY R.CODIGO_REPRESENTANTE)",
-                                    {call.arg(0).toDouble()});
+    call.result =
+        NativeSql::scalar(call.db,
+                          "SELECT group_concat(AG, ', ') FROM (SELECT DISTINCT R.CODIGO_REPRESENTANTE || ' - ' || "
+                          "COALESCE(R.NOME_FANTASIA, R.RAZAO_SOCIAL) AG FROM KEVRA_VEN.PEDIDO P "
+                          "JOIN KEVRA_FIN.REPRESENTANTE R ON R.CODIGO_REPRESENTANTE = P.CODIGO_REPRESENTANTE "
+                          "WHERE P.SEQUENCIAL_ROMANEIO = ?1 ORDER BY R.CODIGO_REPRESENTANTE)",
+                          {call.arg(0).toDouble()});
 }
 
 void concatenaObservacao(oracle::RoutineCall& call) {
@@ -39,7 +40,8 @@ void calculaEstoqueEmbarque(oracle::RoutineCall& call) {
     NativeSql::exec(call.db, "DELETE FROM KEVRA_VEN.ESTOQUE_PRODUTO_PEDIDO_TMP");
     const char* reservas =
         " FROM KEVRA_VEN.RESERVA_EMBARQUE E JOIN KEVRA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = E.SEQUENCIAL_PEDIDO "
-        "WHERE P.CODIGO_EMPRESA = ?1 AND (?2 = 0 OR E.SEQUENCIAL_PEDIDO = ?2) AND (?3 = 0 OR E.SEQUENCIAL_PRODUTO = ?3)";
+        "WHERE P.CODIGO_EMPRESA = ?1 AND (?2 = 0 OR E.SEQUENCIAL_PEDIDO = ?2) AND (?3 = 0 OR E.SEQUENCIAL_PRODUTO = "
+        "?3)";
     NativeSql::exec(call.db,
                     (QByteArray("INSERT INTO KEVRA_VEN.ESTOQUE_ALOCADO_EMBARQUE_TMP (SEQUENCIAL_PEDIDO, "
                                 "SEQUENCIAL_PRODUTO, QUANTIDADE_ALOCADA) SELECT E.SEQUENCIAL_PEDIDO, "

@@ -15,6 +15,9 @@
 //   [Impressoras]
 //   Matricial=<raw print queue of the dot-matrix printer>
 //
+//   [Layouts]
+//   RegistroVinsketa=, RegistroPomBrita=, RegistroHaskeli=<the plants' S.I.F. numbers>
+//
 // A missing file or key raises an error naming the key, so a half-installed module fails
 // where the value is needed instead of running with a guessed one.
 
@@ -43,5 +46,8 @@ QString integrationSetting(const QString& key, const QString& fallback);
 // [Impressoras] value: the print queue the installation gives a kind of printer ("Matricial",
 // the raw queue of the dot-matrix printer); empty when the file or the key is missing.
 QString printerSetting(const QString& key);
+// [Layouts] value: a setting of a print layout (a plant's registration number); empty when the
+// file or the key is missing.
+QString layoutSetting(const QString& key);
 
 }  // namespace InstallationSettings

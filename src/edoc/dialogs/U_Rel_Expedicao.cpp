@@ -1,6 +1,8 @@
 #include "edoc/dialogs/U_Rel_Expedicao.h"
 
-#include <QSet>
+#include <algorithm>
+
+#include <QStyledItemDelegate>
 
 #include "edoc/dialogs/U_Relatorio_Resumo_Expedicao.h"
 #include "framework/FormParts.h"
@@ -44,8 +46,7 @@ const QStringList kSqlEmpresa{
     QStringLiteral("SELECT E.CODIGO_EMPRESA, '(' || TO_CHAR(E.CODIGO_EMPRESA, '09') || ') ' || E.RAZAO_SOCIAL "
                    "RAZAO_SOCIAL"),
     QStringLiteral("  FROM KEVRA_FIS.EMPRESA E"),
-    QStringLiteral(" WHERE KEVRA.PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1"),
-    QStringLiteral(" ORDER BY 2")};
+    QStringLiteral(" WHERE KEVRA.PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1"), QStringLiteral(" ORDER BY 2")};
 
 // The user's regions are those of their own login (compared by equality: a login holding "_"
 // or "%" must not match other users' rows).
@@ -55,9 +56,11 @@ const QStringList kSqlRomaneio{
     QStringLiteral("SELECT R.*, SUBSTR(R.OBSERVACOES, 1, 250) OBSERVACAO,"),
     QStringLiteral("       (SELECT RV.NOME FROM KEVRA_FIN.REGIAO_VENDA RV"),
     QStringLiteral("         WHERE RV.SEQUENCIAL_REGIAO_VENDA = R.SEQUENCIAL_REGIAO_VENDA) REGIAO_NOME,"),
-    QStringLiteral("       (SELECT COUNT(*) FROM KEVRA_VEN.PEDIDO P WHERE P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO) "
-                   "PEDIDOS,"),
-    QStringLiteral("       (SELECT COUNT(*) FROM KEVRA_VEN.PEDIDO P WHERE P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
+    QStringLiteral(
+        "       (SELECT COUNT(*) FROM KEVRA_VEN.PEDIDO P WHERE P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO) "
+        "PEDIDOS,"),
+    QStringLiteral(
+        "       (SELECT COUNT(*) FROM KEVRA_VEN.PEDIDO P WHERE P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
     QStringLiteral("           AND NOT EXISTS (SELECT 1 FROM KEVRA_VEN.ITEM_PEDIDO I"),
     QStringLiteral("                            WHERE I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO AND I.EXPEDIDO = 0)) "
                    "EXPEDIDOS,"),
@@ -88,15 +91,18 @@ const QStringList kSqlRomaneio{
 const QStringList kSqlRelatorio{
     QStringLiteral("/*PRG #325*/"),
     QStringLiteral("SELECT X.*, DECODE(X.CODIGO_UNIDADE_MEDIDA, 'KG', X.PESO, X.QUANTIDADE) QUANTIDADE_EXIBIR FROM ("),
-    QStringLiteral("SELECT R.SEQUENCIAL_ROMANEIO, TRUNC(R.DATA) DATA, NVL(R.OBSERVACOES, ' ') OBSERVACOES, R.PLACA_VEICULO, "
-                   "R.UF_PLACA,"),
+    QStringLiteral(
+        "SELECT R.SEQUENCIAL_ROMANEIO, TRUNC(R.DATA) DATA, NVL(R.OBSERVACOES, ' ') OBSERVACOES, R.PLACA_VEICULO, "
+        "R.UF_PLACA,"),
     QStringLiteral("       INV.NUMERO_INVOICE, INV.ID_ORDEM_VENDA, INV.NUMERO_CONTAINER,"),
     QStringLiteral("       DECODE(I.MODO_EMBARQUE, 'B', '(S/LEITOR)', '') TIPO_EMBARQUE,"),
-    QStringLiteral("       (SELECT COUNT(*) FROM KEVRA_VEN.PEDIDO P2 WHERE P2.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
+    QStringLiteral(
+        "       (SELECT COUNT(*) FROM KEVRA_VEN.PEDIDO P2 WHERE P2.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
     QStringLiteral("           AND NVL(P2.SITUACAO, 'A') NOT IN ('E', 'C')) PEDIDO,"),
     QStringLiteral("       I.EXPEDIDO,"),
     QStringLiteral("       (SELECT COUNT(*) FROM KEVRA_VEN.ITEM_PEDIDO_LOTE L"),
-    QStringLiteral("         WHERE L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO AND I.EXPEDIDO = 1) TEM_ITEM_LOTE,"),
+    QStringLiteral(
+        "         WHERE L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO AND I.EXPEDIDO = 1) TEM_ITEM_LOTE,"),
     QStringLiteral("       AG.QUANTIDADE_AGENTE,"),
     QStringLiteral("       DECODE(AG.QUANTIDADE_AGENTE, 1, REP.CODIGO_REPRESENTANTE, 0) CODIGO_REPRESENTANTE,"),
     QStringLiteral("       DECODE(AG.QUANTIDADE_AGENTE, 1, REP.CODIGO_REPRESENTANTE || ' - ' || REP.NOME_FANTASIA, "
@@ -160,8 +166,9 @@ const QStringList kSqlRelatorio{
     QStringLiteral("         ON AG.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
     QStringLiteral("  LEFT JOIN KEVRA_FIN.REPRESENTANTE REP ON REP.CODIGO_REPRESENTANTE = AG.CODIGO_REPRESENTANTE"),
     QStringLiteral("  LEFT JOIN KEVRA_FIN.CIDADE CIDREP ON CIDREP.ID_CIDADE = REP.ID_CIDADE"),
-    QStringLiteral("  LEFT JOIN KEVRA_VEN.LINHA_CLIENTE LC ON LC.CODIGO_CLIENTE = C.CODIGO_CLIENTE AND LC.CODIGO_LINHA = "
-                   "LI.CODIGO_LINHA"),
+    QStringLiteral(
+        "  LEFT JOIN KEVRA_VEN.LINHA_CLIENTE LC ON LC.CODIGO_CLIENTE = C.CODIGO_CLIENTE AND LC.CODIGO_LINHA = "
+        "LI.CODIGO_LINHA"),
     QStringLiteral(" WHERE R.SEQUENCIAL_ROMANEIO IN (SELECT CI.NUMERO FROM KEVRA.CLAUSULA_IN CI WHERE CI.CHAVE = 0)"),
     QStringLiteral("   AND NVL(P.SITUACAO, 'A') NOT IN ('E', 'C')"),
     QStringLiteral("   AND I.ROTULO IS NULL"),
@@ -182,7 +189,8 @@ const QStringList kSqlResumoLocal{
     QStringLiteral("  FROM (SELECT DECODE(PR.ESPECIE_VOLUME, 'PC', 'Peças', 'Caixas') TIPO_RESUMO,"),
     QStringLiteral("               PR.CODIGO_PRODUTO, PR.DESCRICAO DESCRICAO_PRODUTO, INV.NUMERO_INVOICE, "
                    "INV.ID_ORDEM_VENDA,"),
-    QStringLiteral("               INV.NUMERO_CONTAINER, NVL(EMB.TIPO_EMBALAGEM, 'Outros') TIPO_EMBALAGEM, Q.QUANTIDADE,"),
+    QStringLiteral(
+        "               INV.NUMERO_CONTAINER, NVL(EMB.TIPO_EMBALAGEM, 'Outros') TIPO_EMBALAGEM, Q.QUANTIDADE,"),
     QStringLiteral("               CASE WHEN NVL(Q.PESO_LOTES, 0) <> 0 THEN Q.PESO_LOTES"),
     QStringLiteral("                    WHEN I.TIPO_UNIDADE_MEDIDA = 'P' THEN I.QUANTIDADE"),
     QStringLiteral("                    ELSE Q.QUANTIDADE * NVL(PR.PESO_LIQUIDO, 0) END PESO"),
@@ -221,8 +229,10 @@ const QStringList kSqlResumoLocal{
     QStringLiteral("           AND NVL(P.SITUACAO, 'A') NOT IN ('E', 'C')"),
     QStringLiteral("           AND I.ROTULO IS NULL"),
     QStringLiteral("           AND NVL(LI.LOCAL_EMBARQUE, 0) = :LOCAL_EMBARQUE"),
-    QStringLiteral("           AND (:TIPO_EMBALAGEM IS NULL OR NVL(EMB.TIPO_EMBALAGEM, 'Outros') = :TIPO_EMBALAGEM)) T"),
-    QStringLiteral(" GROUP BY T.TIPO_RESUMO, T.CODIGO_PRODUTO, T.DESCRICAO_PRODUTO, T.NUMERO_INVOICE, T.ID_ORDEM_VENDA,"),
+    QStringLiteral(
+        "           AND (:TIPO_EMBALAGEM IS NULL OR NVL(EMB.TIPO_EMBALAGEM, 'Outros') = :TIPO_EMBALAGEM)) T"),
+    QStringLiteral(
+        " GROUP BY T.TIPO_RESUMO, T.CODIGO_PRODUTO, T.DESCRICAO_PRODUTO, T.NUMERO_INVOICE, T.ID_ORDEM_VENDA,"),
     QStringLiteral("          T.NUMERO_CONTAINER, T.TIPO_EMBALAGEM"),
     QStringLiteral(" ORDER BY T.TIPO_RESUMO, DECODE(:ORDENAR_CODIGO, 1, LPAD(T.CODIGO_PRODUTO, 12, '0'), "
                    "T.DESCRICAO_PRODUTO)")};
@@ -250,7 +260,35 @@ TCheckBox* caixa(TForm* form, QWidget* parent, const char* name, const QString& 
     return c;
 }
 
-QString texto(TDataSet* ds, const char* campo) {
+// The romaneio list's colours: selected rows in white; otherwise a sealed romaneio in red, one
+// with nothing expedited nor loaded by lot in black. The rows are read without moving the list.
+class CoresRomaneio : public QStyledItemDelegate {
+public:
+    CoresRomaneio(QObject* parent, TQuery* romaneios) : QStyledItemDelegate(parent), romaneios_(romaneios) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Selected) {
+            option->palette.setColor(QPalette::HighlightedText, Qt::white);
+            return;
+        }
+        if (!romaneios_->Active())
+            return;
+        const auto valor = [this, &index](const char* campo) {
+            return romaneios_->RowValue(index.row(), romaneios_->FieldByName(QString::fromLatin1(campo))->Index());
+        };
+        if (!valor("NUMERO_LACRE").isNull())
+            option->palette.setColor(QPalette::Text, Qt::red);
+        else if (valor("EXPEDIDOS").toDouble() == 0 && valor("TEM_ITEM_LOTE").toDouble() == 0)
+            option->palette.setColor(QPalette::Text, Qt::black);
+    }
+
+private:
+    TQuery* romaneios_;
+};
+
+QString campoTexto(TDataSet* ds, const char* campo) {
     return ds->FieldByName(QString::fromLatin1(campo))->AsString();
 }
 
@@ -271,8 +309,9 @@ TF_Rel_Expedicao::TF_Rel_Expedicao(TComponent* owner) : TF_Print_Form(owner) {
     Q_ResumoLocalEmbarque = consulta(this, "Q_ResumoLocalEmbarque", kSqlResumoLocal);
     DS_ResumoLocalEmbarque = fonte(this, "DS_ResumoLocalEmbarque", Q_ResumoLocalEmbarque);
 
-    b_seleciona = framework::addButton(this, ToolBar1, QStringLiteral("b_seleciona"),
-                                       QStringLiteral("&Selecionar tudo"), QStringLiteral("Seleciona todos os romaneios"));
+    b_seleciona =
+        framework::addButton(this, ToolBar1, QStringLiteral("b_seleciona"), QStringLiteral("&Selecionar tudo"),
+                             QStringLiteral("Seleciona todos os romaneios"));
     b_seleciona->OnClick = [this](TObject* s) { b_selecionaClick(s); };
     SpeedButton1 = framework::addButton(this, ToolBar1, QStringLiteral("SpeedButton1"), QStringLiteral("&Matricial"),
                                         QStringLiteral("Imprime na impressora matricial"));
@@ -327,39 +366,28 @@ TF_Rel_Expedicao::TF_Rel_Expedicao(TComponent* owner) : TF_Print_Form(owner) {
     DBGrid1->Name = QStringLiteral("DBGrid1");
     DBGrid1->setBounds(0, 152, 860, 408);
     DBGrid1->setReadOnly(true);
-    DBGrid1->setMultiSelect(true);
+    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBGrid1->setDataSource(DS_Romaneio);
     const struct {
         const char* campo;
         const char* titulo;
-    } colunas[] = {{"DATA", "Data"},          {"SEQUENCIAL_ROMANEIO", "Romaneio"}, {"REGIAO_NOME", "Região Venda"},
-                   {"OBSERVACAO", "Observação"}, {"PEDIDOS", "Pedidos"},        {"AGENTE", "Agente"}};
+    } colunas[] = {{"DATA", "Data"},
+                   {"SEQUENCIAL_ROMANEIO", "Romaneio"},
+                   {"REGIAO_NOME", "Região Venda"},
+                   {"OBSERVACAO", "Observação"},
+                   {"PEDIDOS", "Pedidos"},
+                   {"AGENTE", "Agente"}};
     for (const auto& c : colunas) {
         TColumn* coluna = DBGrid1->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo));
         if (qstrcmp(c.campo, "PEDIDOS") == 0)
             coluna->Alignment = taRightJustify;
     }
-    // Selected rows in white; otherwise sealed romaneios in red, those not yet started in black.
-    DBGrid1->OnRowColours = [this](int recNo, bool selected, QColor& font, QColor&) {
-        if (selected) {
-            font = Qt::white;
-            return;
-        }
-        if (!Q_Romaneio->Active())
-            return;
-        const auto valor = [this, recNo](const char* campo) {
-            return Q_Romaneio->RowValue(recNo - 1, Q_Romaneio->FieldByName(QString::fromLatin1(campo))->Index());
-        };
-        if (!valor("NUMERO_LACRE").isNull())
-            font = Qt::red;
-        else if (valor("EXPEDIDOS").toDouble() == 0 && valor("TEM_ITEM_LOTE").toDouble() == 0)
-            font = Qt::black;
-    };
+    DBGrid1->setItemDelegate(new CoresRomaneio(DBGrid1, Q_Romaneio));
 
     RDprint1 = new report::TRDprint(this);
     RDprint1->Name = QStringLiteral("RDprint1");
     RDprint1->Titulo = Caption();
-    RDprint1->MargemEsquerda = RDprint1->MargemSuperior = 5;
+    RDprint1->MargemEsquerda = 5;
 
     criaRelatorio();
 }
@@ -403,7 +431,8 @@ void TF_Rel_Expedicao::carregaFShow(TObject* Sender) {
 
 void TF_Rel_Expedicao::executaPesquisa(TObject* Sender, int codigo_empresa, const QString& dt_ini,
                                        const QString& dt_fim) {
-    DBGrid1->setTabStop(AdrockDateTimeEdit1->Date() <= AdrockDateTimeEdit2->Date());
+    DBGrid1->setFocusPolicy(AdrockDateTimeEdit1->Date() <= AdrockDateTimeEdit2->Date() ? Qt::StrongFocus
+                                                                                       : Qt::ClickFocus);
     Q_Romaneio->Close();
     Q_Romaneio->SQL = sql_original.split(QChar(u'\n'));
     if (codigo_empresa == -1) {
@@ -420,9 +449,10 @@ void TF_Rel_Expedicao::executaPesquisa(TObject* Sender, int codigo_empresa, cons
     const bool naoExpedidos = CheckBox1->Checked();
     const bool expedidos = CheckBox2->Checked();
     if (naoExpedidos && !expedidos) {
-        SubstituiNoSQL(Q_Romaneio, QStringLiteral("/*FILTRO*/"),
-                       QStringLiteral(" WHERE ((V.PEDIDOS = V.EXPEDIDOS AND V.TEM_ITEM_LOTE = 0) OR (V.EXPEDIDOS = 0 AND "
-                                      "V.TEM_ITEM_LOTE = 0))"));
+        SubstituiNoSQL(
+            Q_Romaneio, QStringLiteral("/*FILTRO*/"),
+            QStringLiteral(" WHERE ((V.PEDIDOS = V.EXPEDIDOS AND V.TEM_ITEM_LOTE = 0) OR (V.EXPEDIDOS = 0 AND "
+                           "V.TEM_ITEM_LOTE = 0))"));
     } else if (expedidos && !naoExpedidos) {
         SubstituiNoSQL(Q_Romaneio, kLacre, QStringLiteral("AND R.NUMERO_LACRE IS NOT NULL"));
     } else if (expedidos && naoExpedidos) {
@@ -443,15 +473,31 @@ void TF_Rel_Expedicao::combo_empresasClick(TObject*) {
 }
 
 void TF_Rel_Expedicao::b_selecionaClick(TObject*) {
-    DBGrid1->SelectAllRecords();
+    if (!Q_Romaneio->Active())
+        return;
+    // Every row read into the list first, then all of them selected.
+    Q_Romaneio->Last();
+    Q_Romaneio->First();
+    DBGrid1->selectAll();
+}
+
+// The selected romaneios' records (from 1), in list order.
+QList<int> TF_Rel_Expedicao::selecionados() const {
+    QList<int> out;
+    if (!Q_Romaneio->Active())
+        return out;
+    for (const QModelIndex& linha : DBGrid1->selectionModel()->selectedRows())
+        out << linha.row() + 1;
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // The selected romaneios, in list order, into clausula_in and under key 0.
 void TF_Rel_Expedicao::registraSelecionados() {
-    const QList<int> selecionados = DBGrid1->SelectedRecords();
+    const QList<int> registros = selecionados();
     Q_Romaneio->DisableControls();
     try {
-        for (int recNo : selecionados) {
+        for (int recNo : registros) {
             Q_Romaneio->SetRecNo(recNo);
             const QVariant romaneio = Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value();
             if (!clausula_in.isEmpty())
@@ -475,9 +521,9 @@ void TF_Rel_Expedicao::B_VisualizaClick(TObject* Sender) {
 void TF_Rel_Expedicao::verificaPesosZerados() {
     QStringList zerados;
     for (Q_Relatorio->First(); !Q_Relatorio->Eof(); Q_Relatorio->Next()) {
-        if (texto(Q_Relatorio, "TIPO_UNIDADE_MEDIDA") == QLatin1String("P") &&
+        if (campoTexto(Q_Relatorio, "TIPO_UNIDADE_MEDIDA") == QLatin1String("P") &&
             Q_Relatorio->FieldByName(QStringLiteral("PESO_LIQUIDO"))->AsFloat() == 0) {
-            const QString produto = QLatin1Char('"') + texto(Q_Relatorio, "DESCRICAO_PRODUTO") + QLatin1Char('"');
+            const QString produto = QLatin1Char('"') + campoTexto(Q_Relatorio, "DESCRICAO_PRODUTO") + QLatin1Char('"');
             if (!zerados.contains(produto))
                 zerados << produto;
         }
@@ -495,7 +541,7 @@ void TF_Rel_Expedicao::B_ImprimeClick(TObject* Sender) {
     const bool visualiza = Sender == B_Visualiza;
     clausula_in.clear();
     LimpaClausulaIn(0);
-    if (!Q_Romaneio->Active() || DBGrid1->SelectedRecords().isEmpty()) {
+    if (!Q_Romaneio->Active() || selecionados().isEmpty()) {
         MessageDlg(kSelecione, mtInformation, mbOK);
         if (DBGrid1->CanFocus())
             DBGrid1->SetFocus();
@@ -506,11 +552,11 @@ void TF_Rel_Expedicao::B_ImprimeClick(TObject* Sender) {
     registraSelecionados();
     Q_Relatorio->Close();
     Q_Relatorio->SQL = TextoSQL.split(QChar(u'\n')) + kOrdemRelatorio;
-    auto calcula = NovaConsulta({QStringLiteral("BEGIN"),
-                                 QStringLiteral("  KEVRA_VEN.CALCULA_ESTOQUE_EMBARQUE(P_CODIGO_EMPRESA => :P_CODIGO_EMPRESA,"),
-                                 QStringLiteral("    P_DATA_INICIAL => :P_DATA_INICIAL, P_DATA_FINAL => :P_DATA_FINAL,"),
-                                 QStringLiteral("    P_SEQUENCIAL_PEDIDO => 0, P_SEQUENCIAL_PRODUTO => 0);"),
-                                 QStringLiteral("END;")});
+    auto calcula = NovaConsulta(
+        {QStringLiteral("BEGIN"),
+         QStringLiteral(
+             "  KEVRA_VEN.CALCULA_ESTOQUE_EMBARQUE(:P_CODIGO_EMPRESA, :P_DATA_INICIAL, :P_DATA_FINAL, 0, 0);"),
+         QStringLiteral("END;")});
     calcula->ParamByName(QStringLiteral("P_CODIGO_EMPRESA"))->SetValue(combo_empresas->KeyValue());
     calcula->ParamByName(QStringLiteral("P_DATA_INICIAL"))->SetAsDate(QDateToDateTime(AdrockDateTimeEdit1->Date()));
     calcula->ParamByName(QStringLiteral("P_DATA_FINAL"))->SetAsDate(QDateToDateTime(AdrockDateTimeEdit2->Date()));
@@ -529,7 +575,7 @@ void TF_Rel_Expedicao::B_ImprimeClick(TObject* Sender) {
         ppRpt_Romaneio_Carregamento->DeviceType = QStringLiteral("Printer");
         ppRpt_Romaneio_Carregamento->ShowPrintDialog = false;
         ppRpt_Romaneio_Carregamento->PrinterSetup.PrinterName = PrintDialog1->PrinterName;
-        ppRpt_Romaneio_Carregamento->PrinterSetup.Copies = PrintDialog1->Copies;
+        ppRpt_Romaneio_Carregamento->PrinterSetup.Copies = 1;
     }
     ppRpt_Romaneio_Carregamento->Print();
 
@@ -538,8 +584,7 @@ void TF_Rel_Expedicao::B_ImprimeClick(TObject* Sender) {
             new TF_Relatorio_Resumo_Expedicao(this);
         TF_Relatorio_Resumo_Expedicao* resumo = F_Relatorio_Resumo_Expedicao;
         try {
-            resumo->Executa(clausula_in, cbxResumoLinha->Checked(), visualiza, PrintDialog1->PrinterName,
-                            PrintDialog1->Copies);
+            resumo->Executa(clausula_in, cbxResumoLinha->Checked(), visualiza, PrintDialog1->PrinterName, 1);
         } catch (...) {
             delete resumo;
             throw;
@@ -556,14 +601,15 @@ void TF_Rel_Expedicao::abreResumoLocal(const QVariant& local, const QVariant& ro
         Q_ResumoLocalEmbarque->ParamByName(QStringLiteral("TIPO_EMBALAGEM"))->Clear();
     else
         Q_ResumoLocalEmbarque->ParamByName(QStringLiteral("TIPO_EMBALAGEM"))->SetAsString(tipoEmbalagem);
-    Q_ResumoLocalEmbarque->ParamByName(QStringLiteral("ORDENAR_CODIGO"))->SetAsInteger(chkOrdenarResumo->Checked() ? 1 : 0);
+    Q_ResumoLocalEmbarque->ParamByName(QStringLiteral("ORDENAR_CODIGO"))
+        ->SetAsInteger(chkOrdenarResumo->Checked() ? 1 : 0);
     Q_ResumoLocalEmbarque->Open();
 }
 
 void TF_Rel_Expedicao::SpeedButton1Click(TObject*) {
     clausula_in.clear();
     LimpaClausulaIn(0);
-    if (!Q_Romaneio->Active() || DBGrid1->SelectedRecords().isEmpty()) {
+    if (!Q_Romaneio->Active() || selecionados().isEmpty()) {
         MessageDlg(kSelecione, mtInformation, mbOK);
         if (DBGrid1->CanFocus())
             DBGrid1->SetFocus();
@@ -591,24 +637,27 @@ void TF_Rel_Expedicao::SpeedButton1Click(TObject*) {
 
     const auto cabecalho = [&] {
         linha = 3;
-        rd->ImpF(linha++, 25, QStringLiteral("Expedição - Romaneio: ") + texto(Q_Relatorio, "SEQUENCIAL_ROMANEIO"),
+        rd->ImpF(linha++, 25, QStringLiteral("Expedição - Romaneio: ") + campoTexto(Q_Relatorio, "SEQUENCIAL_ROMANEIO"),
                  TipoFonte::Expandido);
         rd->ImpF(linha++, 2, QStringLiteral("Empresa: ") + combo_empresas->Text(), TipoFonte::Normal);
-        rd->ImpF(linha++, 2, QStringLiteral("Romaneio: ") + texto(Q_Relatorio, "SEQUENCIAL_ROMANEIO"), TipoFonte::Normal);
-        rd->ImpF(linha, 2, QStringLiteral("Agente: ") + texto(Q_Relatorio, "AGENTE"), TipoFonte::Normal);
-        rd->ImpF(linha, 40, QStringLiteral("Cidade: ") + texto(Q_Relatorio, "CIDADE_AGENTE"), TipoFonte::Normal);
-        rd->ImpF(linha++, 70, QStringLiteral("UF: ") + texto(Q_Relatorio, "UF_AGENTE"), TipoFonte::Normal);
-        rd->ImpF(linha++, 2, QStringLiteral("Data: ") + texto(Q_Relatorio, "DATA"), TipoFonte::Normal);
-        rd->ImpF(linha++, 2, QStringLiteral("Pedido: ") + texto(Q_Relatorio, "PEDIDO"), TipoFonte::Normal);
+        rd->ImpF(linha++, 2, QStringLiteral("Romaneio: ") + campoTexto(Q_Relatorio, "SEQUENCIAL_ROMANEIO"),
+                 TipoFonte::Normal);
+        rd->ImpF(linha, 2, QStringLiteral("Agente: ") + campoTexto(Q_Relatorio, "AGENTE"), TipoFonte::Normal);
+        rd->ImpF(linha, 40, QStringLiteral("Cidade: ") + campoTexto(Q_Relatorio, "CIDADE_AGENTE"), TipoFonte::Normal);
+        rd->ImpF(linha++, 70, QStringLiteral("UF: ") + campoTexto(Q_Relatorio, "UF_AGENTE"), TipoFonte::Normal);
+        rd->ImpF(linha++, 2, QStringLiteral("Data: ") + campoTexto(Q_Relatorio, "DATA"), TipoFonte::Normal);
+        rd->ImpF(linha++, 2, QStringLiteral("Pedido: ") + campoTexto(Q_Relatorio, "PEDIDO"), TipoFonte::Normal);
         if (!Q_Relatorio->FieldByName(QStringLiteral("NUMERO_INVOICE"))->IsNull()) {
-            rd->ImpF(linha++, 2, QStringLiteral("Invoice: ") + texto(Q_Relatorio, "NUMERO_INVOICE"), TipoFonte::Normal);
-            rd->ImpF(linha++, 2, QStringLiteral("Ordem Venda: ") + texto(Q_Relatorio, "ID_ORDEM_VENDA"),
+            rd->ImpF(linha++, 2, QStringLiteral("Invoice: ") + campoTexto(Q_Relatorio, "NUMERO_INVOICE"),
                      TipoFonte::Normal);
-            rd->ImpF(linha++, 2, QStringLiteral("Container: ") + texto(Q_Relatorio, "NUMERO_CONTAINER"),
+            rd->ImpF(linha++, 2, QStringLiteral("Ordem Venda: ") + campoTexto(Q_Relatorio, "ID_ORDEM_VENDA"),
+                     TipoFonte::Normal);
+            rd->ImpF(linha++, 2, QStringLiteral("Container: ") + campoTexto(Q_Relatorio, "NUMERO_CONTAINER"),
                      TipoFonte::Normal);
         }
-        rd->ImpF(linha++, 2, QStringLiteral("Observação: ") + texto(Q_Relatorio, "OBSERVACOES"), TipoFonte::Normal);
-        rd->ImpF(linha, 2, QStringLiteral("Local Embarque : ") + texto(Q_Relatorio, "LOCAL_EMBARQUE"),
+        rd->ImpF(linha++, 2, QStringLiteral("Observação: ") + campoTexto(Q_Relatorio, "OBSERVACOES"),
+                 TipoFonte::Normal);
+        rd->ImpF(linha, 2, QStringLiteral("Local Embarque : ") + campoTexto(Q_Relatorio, "LOCAL_EMBARQUE"),
                  TipoFonte::Comp12);
         linha += 2;
     };
@@ -643,20 +692,22 @@ void TF_Rel_Expedicao::SpeedButton1Click(TObject*) {
             if (Q_ResumoLocalEmbarque->Eof())
                 break;
             titulosResumo();
-            const QString tipo = texto(Q_ResumoLocalEmbarque, "TIPO_RESUMO");
+            const QString tipo = campoTexto(Q_ResumoLocalEmbarque, "TIPO_RESUMO");
             ++linha;
-            while (!Q_ResumoLocalEmbarque->Eof() && texto(Q_ResumoLocalEmbarque, "TIPO_RESUMO") == tipo) {
+            while (!Q_ResumoLocalEmbarque->Eof() && campoTexto(Q_ResumoLocalEmbarque, "TIPO_RESUMO") == tipo) {
                 rd->ImpF(linha, 2, tipo, TipoFonte::Comp12);
                 rd->ImpF(linha, 8,
                          FormatFloat(QStringLiteral("0000"),
                                      Q_ResumoLocalEmbarque->FieldByName(QStringLiteral("CODIGO_PRODUTO"))->AsFloat()),
                          TipoFonte::Comp17);
-                rd->ImpF(linha, 13, texto(Q_ResumoLocalEmbarque, "DESCRICAO_PRODUTO"), TipoFonte::Comp12);
-                rd->ImpF(linha, 63, quantidade(Q_ResumoLocalEmbarque->FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat()),
+                rd->ImpF(linha, 13, campoTexto(Q_ResumoLocalEmbarque, "DESCRICAO_PRODUTO"), TipoFonte::Comp12);
+                rd->ImpF(linha, 63,
+                         quantidade(Q_ResumoLocalEmbarque->FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat()),
                          TipoFonte::Comp17);
                 rd->ImpF(linha, 74, peso(Q_ResumoLocalEmbarque->FieldByName(QStringLiteral("PESO"))->AsFloat()),
                          TipoFonte::Comp17);
-                quantidadeAcumulada = Q_ResumoLocalEmbarque->FieldByName(QStringLiteral("QUANTIDADE_ACUMULADA"))->AsFloat();
+                quantidadeAcumulada =
+                    Q_ResumoLocalEmbarque->FieldByName(QStringLiteral("QUANTIDADE_ACUMULADA"))->AsFloat();
                 pesoAcumulado = Q_ResumoLocalEmbarque->FieldByName(QStringLiteral("PESO_ACUMULADO"))->AsFloat();
                 ++linha;
                 Q_ResumoLocalEmbarque->Next();
@@ -673,11 +724,11 @@ void TF_Rel_Expedicao::SpeedButton1Click(TObject*) {
         }
     };
     const auto mesmoRomaneio = [&] {
-        return !Q_Relatorio->Eof() && texto(Q_Relatorio, "SEQUENCIAL_ROMANEIO") == romaneio;
+        return !Q_Relatorio->Eof() && campoTexto(Q_Relatorio, "SEQUENCIAL_ROMANEIO") == romaneio;
     };
     const auto clienteDaLinha = [&] {
-        rd->ImpF(linha, 2, texto(Q_Relatorio, "DESCRICAO_ORDEM_CARREGAMENTO"), TipoFonte::Comp17);
-        rd->ImpF(linha, 10, texto(Q_Relatorio, "NOME_FANTASIA_CLIENTE"), TipoFonte::Comp17);
+        rd->ImpF(linha, 2, campoTexto(Q_Relatorio, "DESCRICAO_ORDEM_CARREGAMENTO"), TipoFonte::Comp17);
+        rd->ImpF(linha, 10, campoTexto(Q_Relatorio, "NOME_FANTASIA_CLIENTE"), TipoFonte::Comp17);
     };
     // One romaneio from the current row: a page break after a row when the page is full or
     // the shipping place changes (with the summary of the place left, while it fits), the
@@ -685,22 +736,22 @@ void TF_Rel_Expedicao::SpeedButton1Click(TObject*) {
     const auto corpo = [&] {
         titulosCorpo();
         ++linha;
-        romaneio = texto(Q_Relatorio, "SEQUENCIAL_ROMANEIO");
+        romaneio = campoTexto(Q_Relatorio, "SEQUENCIAL_ROMANEIO");
         while (mesmoRomaneio()) {
             clienteDaLinha();
             cliente = Q_Relatorio->FieldByName(QStringLiteral("CODIGO_CLIENTE"))->Value();
-            local = texto(Q_Relatorio, "LOCAL_EMBARQUE");
+            local = campoTexto(Q_Relatorio, "LOCAL_EMBARQUE");
             while (mesmoRomaneio() && Q_Relatorio->FieldByName(QStringLiteral("CODIGO_CLIENTE"))->Value() == cliente) {
-                rd->ImpF(linha, 32, texto(Q_Relatorio, "DESCRICAO_PRODUTO"), TipoFonte::Comp12);
+                rd->ImpF(linha, 32, campoTexto(Q_Relatorio, "DESCRICAO_PRODUTO"), TipoFonte::Comp12);
                 rd->ImpF(linha, 64, quantidade(Q_Relatorio->FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat()),
                          TipoFonte::Comp17);
-                rd->ImpF(linha, 72, texto(Q_Relatorio, "CODIGO_UNIDADE_MEDIDA"), TipoFonte::Comp17);
-                rd->ImpF(linha, 74, texto(Q_Relatorio, "TIPO_EMBARQUE"), TipoFonte::Comp17);
+                rd->ImpF(linha, 72, campoTexto(Q_Relatorio, "CODIGO_UNIDADE_MEDIDA"), TipoFonte::Comp17);
+                rd->ImpF(linha, 74, campoTexto(Q_Relatorio, "TIPO_EMBARQUE"), TipoFonte::Comp17);
                 ++linha;
                 Q_Relatorio->Next();
                 if (!mesmoRomaneio())
                     break;
-                if (!(linha <= 60 && texto(Q_Relatorio, "LOCAL_EMBARQUE") == local)) {
+                if (!(linha <= 60 && campoTexto(Q_Relatorio, "LOCAL_EMBARQUE") == local)) {
                     if (linha < 60)
                         resumoLocal();
                     rodape();
@@ -710,7 +761,7 @@ void TF_Rel_Expedicao::SpeedButton1Click(TObject*) {
                     ++linha;
                     clienteDaLinha();
                 }
-                local = texto(Q_Relatorio, "LOCAL_EMBARQUE");
+                local = campoTexto(Q_Relatorio, "LOCAL_EMBARQUE");
             }
         }
         ++linha;
@@ -803,8 +854,11 @@ void TF_Rel_Expedicao::criaRelatorio() {
     texto(cabecalho, "ppLabelData", QStringLiteral("Data:"), 0, 14, 18);
     texto(cabecalho, "pplbPeriodo", QString(), 18, 14, 60);
     texto(cabecalho, "ppLabelCodigo", QStringLiteral("VEN082"), largura - 20, 0, 20, 7);
-    const char* opcoes[] = {"Não Expedidos", "Expedidos", "Imprimir Resumo por Linha de Produto",
-                            "Ordenar Resumo por Código Produto", "Imprimir Preferências de Linha de Produto",
+    const char* opcoes[] = {"Não Expedidos",
+                            "Expedidos",
+                            "Imprimir Resumo por Linha de Produto",
+                            "Ordenar Resumo por Código Produto",
+                            "Imprimir Preferências de Linha de Produto",
                             "Imprimir Observações por Pedido"};
     for (int i = 0; i < 6; ++i)
         texto(cabecalho, QByteArray("ppOpcao").append(QByteArray::number(i + 1)).constData(),
@@ -896,7 +950,7 @@ void TF_Rel_Expedicao::criaRelatorio() {
     detalhe->AfterPrint = [this](report::Band*) {
         ultimoLocal = Q_Relatorio->FieldByName(QStringLiteral("LOCAL_EMBARQUE"))->Value();
         ultimoRomaneio = Q_Relatorio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value();
-        ultimaEmbalagem = texto(Q_Relatorio, "TIPO_EMBALAGEM");
+        ultimaEmbalagem = campoTexto(Q_Relatorio, "TIPO_EMBALAGEM");
     };
     campo(detalhe, ppRelatorio, "ppDbCodigoProduto", "CODIGO_PRODUTO", 0, 0, 20);
     campo(detalhe, ppRelatorio, "ppDbDescricaoProduto", "DESCRICAO_PRODUTO", 20, 0, 70);
@@ -996,7 +1050,8 @@ void TF_Rel_Expedicao::criaRelatorio() {
 void TF_Rel_Expedicao::relatorioInicio() {
     auto* r = ppRpt_Romaneio_Carregamento;
     r->component<TppLabel>(QStringLiteral("pplbUsuario"))->Caption = QStringLiteral("Usuário: ") + UsuarioBanco();
-    auto q = NovaConsulta({QStringLiteral("SELECT COUNT(*) QTDE FROM KEVRA_VEN.LINHA WHERE NVL(HABILITA_PEPS, 0) IN (1, 2)")});
+    auto q = NovaConsulta(
+        {QStringLiteral("SELECT COUNT(*) QTDE FROM KEVRA_VEN.LINHA WHERE NVL(HABILITA_PEPS, 0) IN (1, 2)")});
     q->Open();
     habilitaPEPS = q->FieldByName(QStringLiteral("QTDE"))->AsFloat();
     const bool preferencias = chkPreferenciasLinha->Checked();
@@ -1011,8 +1066,8 @@ void TF_Rel_Expedicao::relatorioInicio() {
         AdrockDateTimeEdit1->Date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" a ") +
         AdrockDateTimeEdit2->Date().toString(QStringLiteral("dd/MM/yyyy"));
     r->component<TppLabel>(QStringLiteral("pplbEmpresa"))->Caption = combo_empresas->Text();
-    const TCheckBox* marcas[] = {CheckBox1, CheckBox2, cbxResumoLinha, chkOrdenarResumo, chkPreferenciasLinha,
-                                 CHK_ImprimirPorPedido};
+    const TCheckBox* marcas[] = {
+        CheckBox1, CheckBox2, cbxResumoLinha, chkOrdenarResumo, chkPreferenciasLinha, CHK_ImprimirPorPedido};
     for (int i = 0; i < 6; ++i) {
         auto* l = r->component<TppLabel>(QStringLiteral("ppOpcao%1").arg(i + 1));
         const QString caption = l->Caption.mid(l->Caption.indexOf(QLatin1Char(' ')) + 1);
@@ -1024,8 +1079,8 @@ void TF_Rel_Expedicao::relatorioInicio() {
 void TF_Rel_Expedicao::cabecalhoLocal(report::Band*, bool&) {
     auto* r = ppRpt_Romaneio_Carregamento;
     const bool invoice = !Q_Relatorio->FieldByName(QStringLiteral("NUMERO_INVOICE"))->IsNull();
-    for (const char* nome : {"ppLbInvoice", "ppDbInvoice", "ppLbOrdemVenda", "ppDbOrdemVenda", "ppLbContainer",
-                             "ppDbContainer"})
+    for (const char* nome :
+         {"ppLbInvoice", "ppDbInvoice", "ppLbOrdemVenda", "ppDbOrdemVenda", "ppLbContainer", "ppDbContainer"})
         r->component<report::Item>(QString::fromLatin1(nome))->Visible = invoice;
     const auto q = NovaConsulta({QStringLiteral("SELECT COUNT(*) QTDE FROM KEVRA_VEN.ITEM_PEDIDO_LOTE L, "
                                                 "KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.PEDIDO P"),
@@ -1044,7 +1099,7 @@ void TF_Rel_Expedicao::cabecalhoPedido(report::Band*, bool&) {
     r->component<report::Item>(QStringLiteral("ppLbNota"))->Visible = nota;
     r->component<report::Item>(QStringLiteral("ppDbNota"))->Visible = nota;
     if (CHK_ImprimirPorPedido->Checked()) {
-        const bool obs = !texto(Q_Relatorio, "OBS_PEDIDO").trimmed().isEmpty();
+        const bool obs = !campoTexto(Q_Relatorio, "OBS_PEDIDO").trimmed().isEmpty();
         r->component<report::Item>(QStringLiteral("ppLbObs"))->Visible = obs;
         r->component<report::Item>(QStringLiteral("ppDbObsPedido"))->Visible = obs;
     }

@@ -82,6 +82,7 @@ public:
 private:
     void criaRelatorio();
     void registraSelecionados();
+    QList<int> selecionados() const;
     void relatorioInicio();
     void cabecalhoLocal(report::Band* band, bool& imprime);
     void rodapeEmbalagem(report::Band* band, bool& imprime);

@@ -25,11 +25,14 @@ QStringList itensSql(bool pecas) {
                                   : QStringLiteral("NVL(PR.ESPECIE_VOLUME, ' ') <> 'PC'");
     const QString pesoUnidade =
         pecas ? QStringLiteral("NVL(LT.PESO_LOTES, 0)")
-              : QStringLiteral("CASE WHEN I.MODO_EMBARQUE = 'L' THEN NVL(LT.PESO_LOTES, 0) ELSE NVL(I.QUANTIDADE_PESO, 0) "
-                               "END");
+              : QStringLiteral(
+                    "CASE WHEN I.MODO_EMBARQUE = 'L' THEN NVL(LT.PESO_LOTES, 0) ELSE NVL(I.QUANTIDADE_PESO, 0) "
+                    "END");
     return {
-        QStringLiteral("SELECT I.SEQUENCIAL_PEDIDO, I.SEQUENCIAL_PRODUTO, PR.CODIGO_PRODUTO, PR.DESCRICAO DESCRICAO_PRODUTO,"),
-        QStringLiteral("       PR.CODIGO_LINHA, I.EXPEDIDO, I.TIPO_UNIDADE_MEDIDA, NVL(PR.PESO_LIQUIDO, 0) PESO_LIQUIDO,"),
+        QStringLiteral(
+            "SELECT I.SEQUENCIAL_PEDIDO, I.SEQUENCIAL_PRODUTO, PR.CODIGO_PRODUTO, PR.DESCRICAO DESCRICAO_PRODUTO,"),
+        QStringLiteral(
+            "       PR.CODIGO_LINHA, I.EXPEDIDO, I.TIPO_UNIDADE_MEDIDA, NVL(PR.PESO_LIQUIDO, 0) PESO_LIQUIDO,"),
         QStringLiteral("       I.QUANTIDADE QUANTIDADE_PEDIDA,"),
         QStringLiteral("       CASE WHEN I.EXPEDIDO = 1 THEN NVL(I.QUANTIDADE_EXPEDIDO, 0)"),
         QStringLiteral("            WHEN I.TIPO_UNIDADE_MEDIDA = 'P' THEN"),
@@ -48,7 +51,8 @@ QStringList itensSql(bool pecas) {
         QStringLiteral("  FROM KEVRA_VEN.PEDIDO P"),
         QStringLiteral("  JOIN KEVRA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
         QStringLiteral("  JOIN KEVRA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"),
-        QStringLiteral("  LEFT JOIN (SELECT L.SEQUENCIAL_ITEM_PEDIDO, SUM(L.PESO) PESO_LOTES FROM KEVRA_VEN.ITEM_PEDIDO_LOTE L"),
+        QStringLiteral(
+            "  LEFT JOIN (SELECT L.SEQUENCIAL_ITEM_PEDIDO, SUM(L.PESO) PESO_LOTES FROM KEVRA_VEN.ITEM_PEDIDO_LOTE L"),
         QStringLiteral("              GROUP BY L.SEQUENCIAL_ITEM_PEDIDO) LT ON LT.SEQUENCIAL_ITEM_PEDIDO = "
                        "I.SEQUENCIAL_ITEM_PEDIDO"),
         QStringLiteral(" WHERE NVL(P.SITUACAO, 'A') NOT IN ('E', 'C')"),
@@ -58,27 +62,28 @@ QStringList itensSql(bool pecas) {
 }
 
 QStringList produtoSql(bool pecas) {
-    QStringList sql{QStringLiteral("/*PRG #4630*/"),
-                    QStringLiteral("SELECT T.CODIGO_PRODUTO, T.DESCRICAO_PRODUTO, SUM(T.QUANTIDADE) QUANTIDADE, "
-                                   "SUM(T.PESO) PESO,"),
-                    QStringLiteral("       SUM(T.QTDE_UNIDADE_RESTRICAO) QTDE_UNIDADE_RESTRICAO, "
-                                   "SUM(T.QTDE_QUILOS_RESTRICAO) QTDE_QUILOS_RESTRICAO,"),
-                    QStringLiteral("       SUM(SUM(T.QUANTIDADE)) OVER () QUANTIDADE_ACUMULADA, SUM(SUM(T.PESO)) OVER () "
-                                   "PESO_ACUMULADO,"),
-                    QStringLiteral("       SUM(SUM(T.QTDE_UNIDADE_RESTRICAO)) OVER () QTDE_UNIDADE_RESTRICAO_ACUMUL,"),
-                    QStringLiteral("       SUM(SUM(T.QTDE_QUILOS_RESTRICAO)) OVER () QTDE_QUILOS_RESTRICAO_ACUMUL"),
-                    QStringLiteral("  FROM (SELECT X.CODIGO_PRODUTO, X.DESCRICAO_PRODUTO, X.QUANTIDADE,"),
-                    QStringLiteral("               CASE WHEN X.PESO_BASE <> 0 THEN X.PESO_BASE"),
-                    QStringLiteral("                    WHEN X.TIPO_UNIDADE_MEDIDA = 'P' THEN X.QUANTIDADE_PEDIDA"),
-                    QStringLiteral("                    ELSE X.QUANTIDADE * X.PESO_LIQUIDO END PESO,"),
-                    QStringLiteral("               CASE WHEN X.EXPEDIDO = 1 THEN 0 ELSE X.ALOCADO_RESTRICAO END "
-                                   "QTDE_UNIDADE_RESTRICAO,"),
-                    QStringLiteral("               CASE WHEN X.EXPEDIDO = 1 THEN 0"),
-                    QStringLiteral("                    WHEN X.TIPO_UNIDADE_MEDIDA = 'P' THEN ROUND(X.ALOCADO_RESTRICAO * "
-                                   "X.QUANTIDADE_PEDIDA, 2)"),
-                    QStringLiteral("                    ELSE ROUND(X.ALOCADO_RESTRICAO * X.PESO_LIQUIDO, 2) END "
-                                   "QTDE_QUILOS_RESTRICAO"),
-                    QStringLiteral("          FROM (")};
+    QStringList sql{
+        QStringLiteral("/*PRG #4630*/"),
+        QStringLiteral("SELECT T.CODIGO_PRODUTO, T.DESCRICAO_PRODUTO, SUM(T.QUANTIDADE) QUANTIDADE, "
+                       "SUM(T.PESO) PESO,"),
+        QStringLiteral("       SUM(T.QTDE_UNIDADE_RESTRICAO) QTDE_UNIDADE_RESTRICAO, "
+                       "SUM(T.QTDE_QUILOS_RESTRICAO) QTDE_QUILOS_RESTRICAO,"),
+        QStringLiteral("       SUM(SUM(T.QUANTIDADE)) OVER () QUANTIDADE_ACUMULADA, SUM(SUM(T.PESO)) OVER () "
+                       "PESO_ACUMULADO,"),
+        QStringLiteral("       SUM(SUM(T.QTDE_UNIDADE_RESTRICAO)) OVER () QTDE_UNIDADE_RESTRICAO_ACUMUL,"),
+        QStringLiteral("       SUM(SUM(T.QTDE_QUILOS_RESTRICAO)) OVER () QTDE_QUILOS_RESTRICAO_ACUMUL"),
+        QStringLiteral("  FROM (SELECT X.CODIGO_PRODUTO, X.DESCRICAO_PRODUTO, X.QUANTIDADE,"),
+        QStringLiteral("               CASE WHEN X.PESO_BASE <> 0 THEN X.PESO_BASE"),
+        QStringLiteral("                    WHEN X.TIPO_UNIDADE_MEDIDA = 'P' THEN X.QUANTIDADE_PEDIDA"),
+        QStringLiteral("                    ELSE X.QUANTIDADE * X.PESO_LIQUIDO END PESO,"),
+        QStringLiteral("               CASE WHEN X.EXPEDIDO = 1 THEN 0 ELSE X.ALOCADO_RESTRICAO END "
+                       "QTDE_UNIDADE_RESTRICAO,"),
+        QStringLiteral("               CASE WHEN X.EXPEDIDO = 1 THEN 0"),
+        QStringLiteral("                    WHEN X.TIPO_UNIDADE_MEDIDA = 'P' THEN ROUND(X.ALOCADO_RESTRICAO * "
+                       "X.QUANTIDADE_PEDIDA, 2)"),
+        QStringLiteral("                    ELSE ROUND(X.ALOCADO_RESTRICAO * X.PESO_LIQUIDO, 2) END "
+                       "QTDE_QUILOS_RESTRICAO"),
+        QStringLiteral("          FROM (")};
     sql += itensSql(pecas);
     sql += {QStringLiteral("               ) X) T"), QStringLiteral(" GROUP BY T.CODIGO_PRODUTO, T.DESCRICAO_PRODUTO"),
             QStringLiteral(" ORDER BY T.DESCRICAO_PRODUTO")};
@@ -86,19 +91,22 @@ QStringList produtoSql(bool pecas) {
 }
 
 QStringList linhaSql(bool pecas) {
-    QStringList sql{QStringLiteral("/*PRG #4630*/"),
-                    QStringLiteral("SELECT LI.CODIGO_LINHA, LI.DESCRICAO_LINHA, SUM(X.QUANTIDADE) QUANTIDADE,"),
-                    QStringLiteral("       SUM(CASE WHEN X.PESO_LOTES <> 0 THEN X.PESO_LOTES"),
-                    QStringLiteral("                WHEN X.TIPO_UNIDADE_MEDIDA = 'P' THEN X.QUANTIDADE_PEDIDA"),
-                    QStringLiteral("                ELSE X.QUANTIDADE * X.PESO_LIQUIDO END) PESO,"),
-                    QStringLiteral("       SUM(SUM(X.QUANTIDADE)) OVER () QUANTIDADE_ACUMULADA,"),
-                    QStringLiteral("       SUM(SUM(CASE WHEN X.PESO_LOTES <> 0 THEN X.PESO_LOTES"),
-                    QStringLiteral("                    WHEN X.TIPO_UNIDADE_MEDIDA = 'P' THEN X.QUANTIDADE_PEDIDA"),
-                    QStringLiteral("                    ELSE X.QUANTIDADE * X.PESO_LIQUIDO END)) OVER () PESO_ACUMULADO"),
-                    QStringLiteral("  FROM (")};
+    QStringList sql{
+        QStringLiteral("/*PRG #4630*/"),
+        QStringLiteral("SELECT LI.CODIGO_LINHA, LI.DESCRICAO_LINHA, SUM(X.QUANTIDADE) QUANTIDADE,"),
+        QStringLiteral("       SUM(CASE WHEN X.PESO_LOTES <> 0 THEN X.PESO_LOTES"),
+        QStringLiteral("                WHEN X.TIPO_UNIDADE_MEDIDA = 'P' THEN X.QUANTIDADE_PEDIDA"),
+        QStringLiteral("                ELSE X.QUANTIDADE * X.PESO_LIQUIDO END) PESO,"),
+        QStringLiteral("       SUM(SUM(X.QUANTIDADE)) OVER () QUANTIDADE_ACUMULADA,"),
+        QStringLiteral("       SUM(SUM(CASE WHEN X.PESO_LOTES <> 0 THEN X.PESO_LOTES"),
+        QStringLiteral("                    WHEN X.TIPO_UNIDADE_MEDIDA = 'P' THEN X.QUANTIDADE_PEDIDA"),
+        QStringLiteral("                    ELSE X.QUANTIDADE * X.PESO_LIQUIDO END)) OVER () PESO_ACUMULADO"),
+        QStringLiteral("  FROM (")};
     sql += itensSql(pecas);
-    sql += {QStringLiteral("       ) X"), QStringLiteral("  JOIN KEVRA_VEN.LINHA LI ON LI.CODIGO_LINHA = X.CODIGO_LINHA"),
-            QStringLiteral(" GROUP BY LI.CODIGO_LINHA, LI.DESCRICAO_LINHA"), QStringLiteral(" ORDER BY LI.DESCRICAO_LINHA")};
+    sql +=
+        {QStringLiteral("       ) X"), QStringLiteral("  JOIN KEVRA_VEN.LINHA LI ON LI.CODIGO_LINHA = X.CODIGO_LINHA"),
+         QStringLiteral(" GROUP BY LI.CODIGO_LINHA, LI.DESCRICAO_LINHA"),
+         QStringLiteral(" ORDER BY LI.DESCRICAO_LINHA")};
     return sql;
 }
 
@@ -175,10 +183,11 @@ TF_Relatorio_Resumo_Expedicao::TF_Relatorio_Resumo_Expedicao(TComponent* owner) 
         const QByteArray p = pecas ? "Peca" : "Caixa";
         auto* header = sub(pecas ? "QRBandPecaCabecalho" : "QRBand8", 79, QRBand6, nullptr);
         rotulo(this, header, QByteArray("QRLabelTipo" + p).constData(),
-               pecas ? QStringLiteral("Peça") : QStringLiteral("Caixa"), 0, 4)->Font.setBold(true);
+               pecas ? QStringLiteral("Peça") : QStringLiteral("Caixa"), 0, 4)
+            ->Font.setBold(true);
         rotulo(this, header, QByteArray("QRLabelTotal" + p).constData(), QStringLiteral("TOTAL"), 400, 22);
-        rotulo(this, header, QByteArray("QRLabelTotalRestricoes" + p).constData(), QStringLiteral("TOTAL RESTRIÇÕES"), 560,
-               22);
+        rotulo(this, header, QByteArray("QRLabelTotalRestricoes" + p).constData(), QStringLiteral("TOTAL RESTRIÇÕES"),
+               560, 22);
         rotulo(this, header, QByteArray("QRLabelProduto" + p).constData(), QStringLiteral("Produto"), 0, 56);
         rotulo(this, header, QByteArray("QRLabelDescricao" + p).constData(), QStringLiteral("Descrição"), 80, 56);
         rotulo(this, header, QByteArray("QRLabelUnidades" + p).constData(), QStringLiteral("Unidades"), 400, 56);
@@ -203,8 +212,8 @@ TF_Relatorio_Resumo_Expedicao::TF_Relatorio_Resumo_Expedicao(TComponent* owner) 
     }
     QRChildBand1 = sub("QRChildBand1", 22, QRBandPecaRodape, nullptr);
     rotulo(this, QRChildBand1, "QRLabelTotalGeral", QStringLiteral("Total:"), 200, 2)->Font.setBold(true);
-    for (const char* nome : {"QRLabelGeralQuantidade", "QRLabelGeralPeso", "QRLabelGeralQtdeRestricao",
-                             "QRLabelGeralPesoRestricao"})
+    for (const char* nome :
+         {"QRLabelGeralQuantidade", "QRLabelGeralPeso", "QRLabelGeralQtdeRestricao", "QRLabelGeralPesoRestricao"})
         total(QRChildBand1, nome, 0, 70);
 
     // Product lines, boxes then pieces.
@@ -219,13 +228,15 @@ TF_Relatorio_Resumo_Expedicao::TF_Relatorio_Resumo_Expedicao(TComponent* owner) 
         rotulo(this, header, QByteArray("QRLabelLinhaProduto" + p).constData(), QStringLiteral("Linha Produto"), 0, 2);
         rotulo(this, header, QByteArray("QRLabelLinhaTipo" + p).constData(),
                pecas ? QStringLiteral("Peça") : QStringLiteral("Caixa"), 300, 2);
-        rotulo(this, header, QByteArray("QRLabelLinhaUnidades" + p).constData(), QStringLiteral("Total (Unidades)"), 400,
+        rotulo(this, header, QByteArray("QRLabelLinhaUnidades" + p).constData(), QStringLiteral("Total (Unidades)"),
+               400, 2);
+        rotulo(this, header, QByteArray("QRLabelLinhaQuilos" + p).constData(), QStringLiteral("Total (Quilos)"), 520,
                2);
-        rotulo(this, header, QByteArray("QRLabelLinhaQuilos" + p).constData(), QStringLiteral("Total (Quilos)"), 520, 2);
         auto* linhas = sub(QByteArray("QRBandLinhaLinhas" + p).constData(), 20, QRBand6, q);
         valor(linhas, QByteArray("QRDBLinhaCodigo" + p).constData(), q, "CODIGO_LINHA", 0, 60);
         valor(linhas, QByteArray("QRDBLinhaDescricao" + p).constData(), q, "DESCRICAO_LINHA", 64, 320);
-        valor(linhas, QByteArray("QRDBLinhaQuantidade" + p).constData(), q, "QUANTIDADE", 400, 90, QStringLiteral("0.00"));
+        valor(linhas, QByteArray("QRDBLinhaQuantidade" + p).constData(), q, "QUANTIDADE", 400, 90,
+              QStringLiteral("0.00"));
         valor(linhas, QByteArray("QRDBLinhaPeso" + p).constData(), q, "PESO", 520, 90, peso);
         auto* rodape = sub(QByteArray("QRBandLinhaRodape" + p).constData(), 22, QRBand6, nullptr);
         rotulo(this, rodape, QByteArray("QRLabelLinhaTotais" + p).constData(),
@@ -256,7 +267,7 @@ QString TF_Relatorio_Resumo_Expedicao::validaRomaneios(const QString& romaneios)
 }
 
 void TF_Relatorio_Resumo_Expedicao::Executa(const QString& romaneios, bool resumoLinha, bool visualiza,
-                                           const QString& impressora, int copias) {
+                                            const QString& impressora, int copias) {
     const QString filtro =
         QStringLiteral("AND P.SEQUENCIAL_ROMANEIO IN (") + validaRomaneios(romaneios) + QLatin1Char(')');
     const auto abre = [&filtro](TQuery* q) {
@@ -286,7 +297,8 @@ void TF_Relatorio_Resumo_Expedicao::Executa(const QString& romaneios, bool resum
         poe(QByteArray("QRLabelPesoTotal" + p).constData(), peso, acumulado(q, "PESO_ACUMULADO"));
         poe(QByteArray("QRLabelQtdeRestricaoTotal" + p).constData(), quantidade,
             acumulado(q, "QTDE_UNIDADE_RESTRICAO_ACUMUL"));
-        poe(QByteArray("QRLabelPesoRestricaoTotal" + p).constData(), peso, acumulado(q, "QTDE_QUILOS_RESTRICAO_ACUMUL"));
+        poe(QByteArray("QRLabelPesoRestricaoTotal" + p).constData(), peso,
+            acumulado(q, "QTDE_QUILOS_RESTRICAO_ACUMUL"));
     }
     const auto soma = [this](const char* campo) {
         return acumulado(Q_ProdutoCaixa, campo) + acumulado(Q_ProdutoPeca, campo);
@@ -299,7 +311,9 @@ void TF_Relatorio_Resumo_Expedicao::Executa(const QString& romaneios, bool resum
     const struct {
         const char* prefixo;
         double left;
-    } colunas[] = {{"QRLabelQuantidadeTotal", 400}, {"QRLabelPesoTotal", 480}, {"QRLabelQtdeRestricaoTotal", 560},
+    } colunas[] = {{"QRLabelQuantidadeTotal", 400},
+                   {"QRLabelPesoTotal", 480},
+                   {"QRLabelQtdeRestricaoTotal", 560},
                    {"QRLabelPesoRestricaoTotal", 640}};
     for (const auto& c : colunas)
         for (const char* p : {"Caixa", "Peca"})
@@ -323,7 +337,8 @@ void TF_Relatorio_Resumo_Expedicao::Executa(const QString& romaneios, bool resum
         }
         poe("QRLabelLinhaGeralQuantidade", quantidade,
             acumulado(Q_LinhaCaixa, "QUANTIDADE_ACUMULADA") + acumulado(Q_LinhaPeca, "QUANTIDADE_ACUMULADA"));
-        poe("QRLabelLinhaGeralPeso", peso, acumulado(Q_LinhaCaixa, "PESO_ACUMULADO") + acumulado(Q_LinhaPeca, "PESO_ACUMULADO"));
+        poe("QRLabelLinhaGeralPeso", peso,
+            acumulado(Q_LinhaCaixa, "PESO_ACUMULADO") + acumulado(Q_LinhaPeca, "PESO_ACUMULADO"));
     }
     for (TQuery* q : {Q_ProdutoCaixa, Q_ProdutoPeca, Q_LinhaCaixa, Q_LinhaPeca})
         if (q->Active())

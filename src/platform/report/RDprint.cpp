@@ -224,7 +224,10 @@ QList<Segment> segmentsOf(const Cells& line, const Texts& texts) {
 QByteArray TRDprint::escp() const {
     QByteArray out;
     out += "\x1b@";
-    out += geometryLpi_ == 8 ? "\x1b" "0" : "\x1b" "2";
+    out += geometryLpi_ == 8 ? "\x1b"
+                               "0"
+                             : "\x1b"
+                               "2";
     out += ESC;
     out += 'C';
     out += char(geometryLines_);
@@ -261,7 +264,8 @@ PreparedReport TRDprint::prepared() const {
     const double top = MargemSuperior / 25.4 * kPointsPerInch;
     const double lineHeight = kPointsPerInch / geometryLpi_;
     const double width = qMax(8.5 * kPointsPerInch, 2 * left + geometryColumns_ * kPointsPerInch / geometryCpi_);
-    const double height = qMax(11.0 * kPointsPerInch, 2 * top + geometryLines_ * lineHeight);
+    // The form is as long as its lines; the printer feeds it without a margin of its own.
+    const double height = top + geometryLines_ * lineHeight;
     for (const GridPage& page : pages_) {
         PreparedPage out;
         out.size = QSizeF(width, height);

@@ -46,10 +46,10 @@ public:
     // Page geometry of the next job.
     int TamanhoQteLinhas = 66;
     int TamanhoQteColunas = 80;
-    int TamanhoQteLPP = 6;         // lines per inch: 6 or 8
-    int FonteTamanhoPadrao = 10;   // characters per inch: 10, 12, 17 or 20
-    double MargemEsquerda = 10;    // mm, preview only (the printer keeps its own margins)
-    double MargemSuperior = 10;    // mm, preview only
+    int TamanhoQteLPP = 6;        // lines per inch: 6 or 8
+    int FonteTamanhoPadrao = 10;  // characters per inch: 10, 12, 17 or 20
+    double MargemEsquerda = 10;   // mm, preview only (the printer keeps its own margins)
+    double MargemSuperior = 0;    // mm, preview only
     int Copias = 1;
     bool Preview = false;
     // The print queue of the job (a raw queue); the installation's setting.

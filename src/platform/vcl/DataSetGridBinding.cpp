@@ -49,8 +49,7 @@ void DataSetGridBinding::syncCurrent() {
         return;
     syncing_ = true;
     view_->selectionModel()->setCurrentIndex(model_->index(row, focusedColumn ? focusedColumn() : currentColumn()),
-                                             keepSelection ? QItemSelectionModel::NoUpdate
-                                                           : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     syncing_ = false;
 }
 

@@ -31,8 +31,6 @@ public:
     std::function<void()> rebuild;
     // The column the current cell keeps when the record moves (default: the current one).
     std::function<int()> focusedColumn;
-    // A multi-select view keeps its selected rows when the dataset moves.
-    bool keepSelection = false;
     // Called after any change of the data (footers recount).
     std::function<void()> dataChanged;
 

@@ -44,7 +44,6 @@ struct DialogAnswer {
     QString value;          // Input, file and folder choices
     QStringList values;     // several files
     int fromPage = 0, toPage = 0;
-    int copies = 1;  // Print
 };
 
 QString dialogKindName(DialogKind kind);

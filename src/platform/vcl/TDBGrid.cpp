@@ -1,5 +1,6 @@
 #include "platform/vcl/TDBGrid.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/vcl/ScreenLook.h"
@@ -27,14 +28,6 @@ TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
     setModel(model_);
     setItemDelegate(new vcl::MaskedCellDelegate(this));
     binding_->rebuild = [this] { rebuild(); };
-    model_->cellColours = [this](int record, vcl::DataSetColumn*, QColor& font, QColor& background) {
-        if (OnRowColours)
-            OnRowColours(record + 1, IsRecordSelected(record + 1), font, background);
-    };
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (OnRowColours)
-            viewport()->update();
-    });
     // The rows are on the viewport: its double click is the grid's.
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { Application->Run(this, [this] { DblClick(); }); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
@@ -157,33 +150,6 @@ void TDBGrid::setSelectedIndex(int index) {
         return;
     const int row = std::max(currentIndex().row(), 0);
     selectionModel()->setCurrentIndex(model_->index(row, index), QItemSelectionModel::NoUpdate);
-}
-
-void TDBGrid::setMultiSelect(bool multiSelect) {
-    multiSelect_ = multiSelect;
-    binding_->keepSelection = multiSelect;
-    setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-}
-
-QList<int> TDBGrid::SelectedRecords() const {
-    QList<int> out;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        if (const int record = model_->recordAt(index.row()); record >= 0)
-            out << record + 1;
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-bool TDBGrid::IsRecordSelected(int recNo) const {
-    const int row = model_->rowOfRecord(recNo - 1);
-    return row >= 0 && selectionModel()->isRowSelected(row, QModelIndex());
-}
-
-void TDBGrid::SelectAllRecords() {
-    if (!multiSelect_)
-        return;
-    model_->fetchAll();
-    selectAll();
 }
 
 TField* TDBGrid::SelectedField() const {

@@ -51,18 +51,6 @@ public:
 
     TTitleClickEvent OnTitleClick;
 
-    // Several rows selected at once (click, Ctrl+click, Shift+click), kept while the dataset
-    // moves and cleared when it reopens.
-    bool MultiSelect() const { return multiSelect_; }
-    void setMultiSelect(bool multiSelect);
-    // The selected records (RecNo, from 1) in list order.
-    QList<int> SelectedRecords() const;
-    bool IsRecordSelected(int recNo) const;
-    // Reads every record and selects them all.
-    void SelectAllRecords();
-    // A record's row colours (font, background); invalid colours keep the grid's.
-    std::function<void(int recNo, bool selected, QColor& font, QColor& background)> OnRowColours;
-
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
@@ -76,5 +64,4 @@ private:
     QList<TColumn*> columns_;
     bool fieldColumns_ = true;
     bool readOnly_ = false;
-    bool multiSelect_ = false;
 };

@@ -15,6 +15,5 @@ bool TPrintDialog::Execute() {
     PrinterName = answer.value;
     FromPage = answer.fromPage;
     ToPage = answer.toPage;
-    Copies = qMax(1, answer.copies);
     return true;
 }

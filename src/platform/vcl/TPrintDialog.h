@@ -12,7 +12,6 @@ public:
 
     int FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
     QString PrinterName;
-    int Copies = 1;
 
     bool Execute();
 };

@@ -13,8 +13,7 @@
 
 namespace printtest {
 
-inline QStringList readEscp(const QByteArray& data, int lines, int columns, int cpi)
-{
+inline QStringList readEscp(const QByteArray& data, int lines, int columns, int cpi) {
     QStringList pages;
     const auto blank = [lines, columns] { return QStringList(lines, QString(columns, QChar(u' '))); };
     QStringList page = blank();

@@ -18,15 +18,14 @@ namespace printtest {
 
 class LoopbackPrinter {
 public:
-    LoopbackPrinter()
-    {
+    LoopbackPrinter() {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 4) != 0
-            || getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 4) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
             return;
         port_ = ntohs(addr.sin_port);
         thread_ = std::thread([this] {
@@ -43,8 +42,7 @@ public:
             }
         });
     }
-    ~LoopbackPrinter()
-    {
+    ~LoopbackPrinter() {
         stop_ = true;
         shutdown(fd_, SHUT_RDWR);
         close(fd_);
@@ -52,8 +50,7 @@ public:
             thread_.join();
     }
     quint16 port() const { return port_; }
-    QByteArray received()
-    {
+    QByteArray received() {
         std::lock_guard lock(mutex_);
         return data_;
     }

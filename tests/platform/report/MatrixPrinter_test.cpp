@@ -32,14 +32,15 @@ TEST(MatrixPrinterGrid, TextsTakeOneCellEachOverprintAndStayInsideTheGrid) {
     rd.TamanhoQteLinhas = 4;
     rd.TamanhoQteColunas = 24;
     rd.Abrir();
-    rd.ImpF(1, 1, QStringLiteral("Expedição - Romaneio: 12"), TipoFonte::Expandido);
+    rd.ImpF(1, 1, QStringLiteral("Expedição - Romaneio: 12"), TipoFonte::Expandido);  // half as many fit
     rd.Imp(2, 3, QStringLiteral("Empresa: Ação"));
     rd.ImpF(2, 10, QStringLiteral("XYZ"), TipoFonte::Comp17);  // later text wins its cells
-    rd.Imp(3, 20, QStringLiteral("123456789"));                 // cut at the last column
-    rd.Imp(4, 0, QStringLiteral("ab"));                         // before the first column
-    rd.Imp(5, 1, QStringLiteral("fora"));                       // below the last line
+    rd.Imp(3, 20, QStringLiteral("123456789"));                // cut at the last column
+    rd.Imp(4, 0, QStringLiteral("ab"));                        // before the first column
+    rd.Imp(5, 1, QStringLiteral("fora"));                      // below the last line
     rd.Imp(2, 30, QStringLiteral("fora"));
-    EXPECT_EQ(rd.gridText(0), golden({"Expedicao - Romaneio: 12", "  EmpresaXYZcao", "                   12345", "b"}, 24));
+    EXPECT_EQ(rd.gridText(0),
+              golden({"Expedicao - Romaneio: 12", "  EmpresaXYZcao", "                   12345", "b"}, 24));
 }
 
 TEST(MatrixPrinterGrid, TransliteratesToPlainAscii) {
@@ -58,9 +59,24 @@ TEST(MatrixPrinterEscp, PagesLineSpacingPitchesAndPositionsByteForByte) {
     rd.ImpF(1, 5, QStringLiteral("cd"), TipoFonte::Comp17);
     rd.NovaPagina();
     rd.ImpF(2, 3, QStringLiteral("E"), TipoFonte::Expandido);
-    const QByteArray expected = QByteArray("\x1b@\x1b" "0\x1b" "C\x03\x1bM", 9) +
-                                QByteArray("\x1b$\x00\x00" "AB", 6) + QByteArray("\x1b$\x14\x00\x1bP\x0f" "cd", 9) +
-                                "\r\n\f" + "\r\n" + QByteArray("\x1b$\x0a\x00\x1bM\x12\x1bW\x01" "E", 11) +
+    const QByteArray expected = QByteArray(
+                                    "\x1b@\x1b"
+                                    "0\x1b"
+                                    "C\x03\x1bM",
+                                    9) +
+                                QByteArray(
+                                    "\x1b$\x00\x00"
+                                    "AB",
+                                    6) +
+                                QByteArray(
+                                    "\x1b$\x14\x00\x1bP\x0f"
+                                    "cd",
+                                    9) +
+                                "\r\n\f" + "\r\n" +
+                                QByteArray(
+                                    "\x1b$\x0a\x00\x1bM\x12\x1bW\x01"
+                                    "E",
+                                    11) +
                                 "\r\n\f";
     EXPECT_EQ(rd.escp().toHex(' '), expected.toHex(' '));
 }
@@ -73,8 +89,7 @@ TEST(MatrixPrinterEscp, ReadsBackAsTheGridAtEveryPitch) {
         rd.FonteTamanhoPadrao = cpi;
         rd.Abrir();
         for (int i = 1; i <= 12; ++i) {
-            rd.ImpF(i, i * 11 - 10, QStringLiteral("Linha %1 coluna %2").arg(i).arg(i * 11 - 10),
-                    TipoFonte(i % 5));
+            rd.ImpF(i, i * 11 - 10, QStringLiteral("Linha %1 coluna %2").arg(i).arg(i * 11 - 10), TipoFonte(i % 5));
             rd.ImpF(i, 137 - i, QStringLiteral("fim"), TipoFonte::Comp17);
         }
         rd.NovaPagina();
