@@ -390,6 +390,7 @@ TF_Rel_Expedicao::TF_Rel_Expedicao(TComponent* owner) : TF_Print_Form(owner) {
     RDprint1->MargemEsquerda = 5;
 
     criaRelatorio();
+    InstalaVisualizacaoRelatorios();
 }
 
 TF_Rel_Expedicao::~TF_Rel_Expedicao() {

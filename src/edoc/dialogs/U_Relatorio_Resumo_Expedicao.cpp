@@ -182,6 +182,8 @@ TF_Relatorio_Resumo_Expedicao::TF_Relatorio_Resumo_Expedicao(TComponent* owner) 
         TQuery* q = pecas ? Q_ProdutoPeca : Q_ProdutoCaixa;
         const QByteArray p = pecas ? "Peca" : "Caixa";
         auto* header = sub(pecas ? "QRBandPecaCabecalho" : "QRBand8", 79, QRBand6, nullptr);
+        if (!pecas)
+            QRBand8 = header;
         rotulo(this, header, QByteArray("QRLabelTipo" + p).constData(),
                pecas ? QStringLiteral("Peça") : QStringLiteral("Caixa"), 0, 4)
             ->Font.setBold(true);
@@ -245,6 +247,7 @@ TF_Relatorio_Resumo_Expedicao::TF_Relatorio_Resumo_Expedicao(TComponent* owner) 
         total(rodape, QByteArray("QRLabelLinhaQuantidade" + p).constData(), 400, 90);
         total(rodape, QByteArray("QRLabelLinhaPeso" + p).constData(), 520, 90);
         bandasLinha_ << header << linhas << rodape;
+        linhasDados_ << qMakePair(linhas, q);
         (pecas ? QRBandLinhaPecaRodape : QRBandLinhaCaixaRodape) = rodape;
     }
     QRChildBand2 = sub("QRChildBand2", 22, QRBandLinhaPecaRodape, nullptr);
@@ -325,6 +328,9 @@ void TF_Relatorio_Resumo_Expedicao::Executa(const QString& romaneios, bool resum
 
     for (TQRBand* b : bandasLinha_)
         b->Visible = resumoLinha;
+    // Without the line summary its queries stay closed: their bands read nothing.
+    for (const auto& [banda, q] : linhasDados_)
+        banda->DataPipeline = resumoLinha ? PipelineFor(q) : nullptr;
     if (resumoLinha) {
         abre(Q_LinhaCaixa);
         abre(Q_LinhaPeca);

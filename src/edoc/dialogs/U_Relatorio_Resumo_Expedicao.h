@@ -42,6 +42,7 @@ public:
 private:
     QList<TQuery*> abertas_;
     QList<TQRBand*> bandasLinha_;
+    QList<QPair<TQRBand*, TQuery*>> linhasDados_;
 };
 
 extern TF_Relatorio_Resumo_Expedicao* F_Relatorio_Resumo_Expedicao;

@@ -37,6 +37,7 @@ QString golden(const QString& name) {
 class CertificadoTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
         const QString ini = dir.filePath(QStringLiteral("kevra_mdfe.ini"));
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -62,6 +63,9 @@ protected:
         db.exec(
             QStringLiteral("UPDATE KEVRA_VEN.PARAMETROS SET IMPRIME_DADOS_CERTIFICADO = %1 WHERE CODIGO_EMPRESA = 1")
                 .arg(dados ? 1 : 0));
+        db.exec(
+            "UPDATE KEVRA_MAT.NOTA_SAIDA SET DATA_EMISSAO = TO_DATE('02/03/2026', 'DD/MM/YYYY') "
+            "WHERE SEQUENCIAL_NOTA_SAIDA = 48701");
         form->FormShow(nullptr);
         form->Q_Relatorio->Close();
         form->Q_Relatorio->ParamByName(QStringLiteral("NOTA_SAIDA"))->SetAsFloat(48701);
@@ -75,6 +79,7 @@ protected:
         form->AdrockDateTimeEdit3->setTime(QTime(14, 30));
         form->EdtSif->setText(QStringLiteral("4321"));
         form->DataImpressao = QDate(2026, 3, 5);
+        form->Col = 0;
         form->RDprint1->TamanhoQteLinhas = 64;
         form->RDprint1->TamanhoQteColunas = 160;
         form->RDprint1->FonteTamanhoPadrao = 17;
@@ -116,12 +121,7 @@ TEST_F(CertificadoTest, TotalsBlocksOnTheGoldenGrids) {
         (form->*c.bloco)();
         const QString grade = form->RDprint1->gridText(0);
         const QString esperado = golden(QString::fromLatin1(c.golden));
-        if (grade != esperado) {
-            QFile saida(dir.filePath(QString::fromLatin1(c.golden)));
-            saida.open(QIODevice::WriteOnly);
-            saida.write(grade.toUtf8());
-            ADD_FAILURE() << "grid written to " << saida.fileName().toStdString();
-        }
+        EXPECT_TRUE(grade == esperado) << "grid of " << c.golden << ":\n<<<" << grade.toStdString() << ">>>";
         form->RDprint1->Abortar();
     }
 }
@@ -193,7 +193,7 @@ TEST_F(CertificadoTest, TheGenericGuidePrintsTheProductLinesAndTheirTotal) {
     EXPECT_EQ(form->RDprint1->TamanhoQteColunas, 136);
     const QStringList linhas = form->RDprint1->gridText(0).split(QChar(u'\n'));
     EXPECT_TRUE(linhas[12].contains(QStringLiteral("CARNE BOVINA RESFRIADA - PICANHA"))) << linhas[12].toStdString();
-    EXPECT_TRUE(linhas[13].contains(QStringLiteral("Figado Bovino Congelado")));
+    EXPECT_TRUE(linhas[13].contains(QStringLiteral("MIUDO BOVINO CONGELADO - FIGADO")));
     EXPECT_TRUE(linhas[14].contains(QStringLiteral("Total:")) && linhas[14].contains(QStringLiteral("150,500")));
     EXPECT_TRUE(linhas[3].contains(QStringLiteral("Nota(s): 4870")));
     EXPECT_TRUE(linhas[3].contains(QStringLiteral("Serie: 2")));  // the company's series

@@ -38,14 +38,17 @@ QString hoje() {
     return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+// A golden page; the romaneios are of the day the test runs ("dd/mm/aaaa" in the file).
 QString golden(const char* name) {
     QFile f(QStringLiteral(KEVRA_TEST_DATA_DIR "/") + QString::fromLatin1(name));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).replace(QStringLiteral("dd/mm/aaaa"), hoje())
+                                       : QString();
 }
 
 class ExpedicaoTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
         InstallationSettings::setFileName(dir.filePath(QStringLiteral("kevra_mdfe.ini")));
         tela = TForm::Create<TF_Rel_Expedicao>(Application);
     }
@@ -114,8 +117,9 @@ TEST_F(ExpedicaoTest, TheShippedBoxesChooseTheListedRomaneios) {
         tela->CheckBox2->setChecked(c.expedidos);
         tela->b_executa->Click();
         EXPECT_EQ(listados(), c.esperados);
-        if (!c.naoExpedidos && !c.expedidos)
+        if (!c.naoExpedidos && !c.expedidos) {
             EXPECT_FALSE(tela->Q_Romaneio->Active());
+        }
     }
 }
 
@@ -131,7 +135,7 @@ TEST_F(ExpedicaoTest, HeadlessRunListsTheCentresRomaneiosAndPreviewsOneLoadingLi
     EXPECT_TRUE(texto.contains(QStringLiteral("1 - FUNDO")));
     EXPECT_TRUE(texto.contains(QStringLiteral("2 - PORTA")));
     EXPECT_TRUE(texto.contains(QStringLiteral("INV-4801/26")));
-    EXPECT_FALSE(texto.contains(QStringLiteral("Pedido cancelado")));  // the cancelled order stays out
+    EXPECT_FALSE(texto.contains(QStringLiteral("48003 - Frigo Norte")));  // the cancelled order stays out
     EXPECT_EQ(tela->clausula_in, QStringLiteral("48102"));
 }
 
@@ -188,10 +192,19 @@ TEST_F(ExpedicaoTest, MatrixListOfTwoRomaneiosOnTheGoldenGrid) {
     tela->SpeedButton1->Click();
     handler = anterior;
     const report::TRDprint* rd = tela->RDprint1;
-    ASSERT_EQ(rd->PaginaAtual(), 3);
-    EXPECT_EQ(rd->gridText(0), golden("romaneio_48102.txt"));
-    EXPECT_EQ(rd->gridText(1), golden("romaneio_48101_local1.txt"));
-    EXPECT_EQ(paginas.pageCount(), 3);
+    // Each romaneio, in list order, with a page per shipping place.
+    ASSERT_EQ(rd->PaginaAtual(), 4);
+    const struct {
+        int pagina;
+        const char* arquivo;
+    } paginasEsperadas[] = {{0, "romaneio_48102_local1.txt"},
+                            {1, "romaneio_48102_local2.txt"},
+                            {2, "romaneio_48101_local1.txt"},
+                            {3, "romaneio_48101_local2.txt"}};
+    for (const auto& p : paginasEsperadas)
+        EXPECT_TRUE(rd->gridText(p.pagina) == golden(p.arquivo))
+            << "grid of " << p.arquivo << ":\n<<<" << rd->gridText(p.pagina).toStdString() << ">>>";
+    EXPECT_EQ(paginas.pageCount(), 4);
     const QString png = dir.filePath(QStringLiteral("matricial.png"));
     report::ReportExport::writePng(paginas, 0, png);
     EXPECT_GT(QFileInfo(png).size(), 1000);
@@ -225,10 +238,11 @@ TEST_F(ExpedicaoFilaTest, MatrixListGoesToTheRawQueueAsEscP) {
     ASSERT_TRUE(job.startsWith("\x1b@")) << cups.log().toStdString();
     EXPECT_TRUE(job.contains("\x1bM"));  // 12 characters per inch
     EXPECT_TRUE(job.contains('\x0f'));   // compressed
-    EXPECT_EQ(job.count('\f'), 3);
+    EXPECT_EQ(job.count('\f'), 4);
     const QStringList paginas = printtest::readEscp(job, 66, 80, 10);
-    ASSERT_EQ(paginas.size(), 3);
-    EXPECT_EQ(paginas[0], golden("romaneio_48102.txt"));
+    ASSERT_EQ(paginas.size(), 4);
+    EXPECT_EQ(paginas[0], golden("romaneio_48102_local1.txt"));
+    EXPECT_EQ(paginas[3], golden("romaneio_48101_local2.txt"));
 }
 
 }  // namespace

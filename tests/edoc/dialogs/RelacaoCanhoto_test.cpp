@@ -9,6 +9,7 @@
 #include "ScreenScript.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
 #include "framework/U_Preview.h"
+#include "platform/db/TQuery.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/report/ReportExport.h"
 #include "platform/rtl/Exception.h"
@@ -28,6 +29,7 @@ const QString kChave4873 = QStringLiteral("4126121122233300018155001000004873100
 class CanhotoTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
         tela = TForm::Create<TF_RRelacaoCanhotoMotorista>(Application);
         tela->carregaFShow();
     }
