@@ -39,8 +39,9 @@ TEST(MatrixPrinterGrid, TextsTakeOneCellEachOverprintAndStayInsideTheGrid) {
     rd.Imp(4, 0, QStringLiteral("ab"));                        // before the first column
     rd.Imp(5, 1, QStringLiteral("fora"));                      // below the last line
     rd.Imp(2, 30, QStringLiteral("fora"));
-    EXPECT_EQ(rd.gridText(0),
-              golden({"Expedicao - Romaneio: 12", "  EmpresaXYZcao", "                   12345", "b"}, 24));
+    // The expanded text keeps what fits on the paper: half as many characters.
+    EXPECT_EQ(rd.gridText(0).toStdString(),
+              golden({"Expedicao - ", "  EmpresaXYZcao", "                   12345", "b"}, 24).toStdString());
 }
 
 TEST(MatrixPrinterGrid, TransliteratesToPlainAscii) {
