@@ -8,6 +8,7 @@
 #include <QTextOption>
 
 #include "platform/vcl/Dialogs.h"
+#include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
 #include "platform/rtl/Exception.h"
 #include "framework/FormParts.h"
@@ -93,15 +94,6 @@ QStringList sqlEmailMDFe() {
 TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc");
     F_eDoc = this;
-
-    TIdHTTPRequest& r = IdHTTP1->Request;
-    r.ContentType = QStringLiteral("text/html");
-    r.ContentEncoding = QStringLiteral("UFT-8");
-    r.ContentLanguage = QStringLiteral("pt-br");
-    r.Accept = QStringLiteral("*/*");
-    r.BasicAuthentication = false;
-    // A placeholder until the connection is set up for the documents shown.
-    r.CustomHeaders = QStringList{QStringLiteral("Cookie: ManagerAPIWeb=")};
 
     // The banner takes the place of the progress and status groups it hides.
     pnlStatusComunicacaoManager->setParentControl(pnlGerenciador);
@@ -258,7 +250,7 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
 
 TRetornoManager TF_eDoc::montarRetornoDocumento(const QString& linha, double id_documento) {
     const TPaginaManager pagina = paginaManager();
-    TRetornoManager r = LerLinhaConsultaManager(linha, delimitador, pagina, id_documento);
+    TRetornoManager r = LerLinhaConsultaManager(linha, delimitador(), pagina, id_documento);
     if (!r.situacao.isEmpty()) {
         try {
             r.descricaoSituacao =
@@ -520,7 +512,7 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
         validaException(resposta);
 
         for (const QString& linha : linhas(resposta)) {
-            const QString chave = ChaveLinhaLoteManager(linha, delimitador);
+            const QString chave = ChaveLinhaLoteManager(linha, delimitador());
             if (chave.isEmpty())
                 continue;
             const QString consulta = requisitarGet(
@@ -543,7 +535,7 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
     }
 
     for (const QString& linha : linhas(consultas)) {
-        const QStringList campos = CamposManager(linha, delimitador);
+        const QStringList campos = CamposManager(linha, delimitador());
         const QString chave = campos.size() > 1 ? campos.at(1).trimmed() : QString();
         const auto m = porChave.constFind(chave);
         if (chave.isEmpty() || m == porChave.constEnd())
@@ -717,10 +709,10 @@ void TF_eDoc::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe) {
 }
 
 QString TF_eDoc::validaRetornoCancelamentoMDFe(const QString& resposta, double id_mdfe) {
-    const QStringList campos = CamposManager(resposta.trimmed(), delimitador);
+    const QStringList campos = CamposManager(resposta.trimmed(), delimitador());
     const QString protocolo = campos.value(0).trimmed();
     const QString codigo = campos.value(1).trimmed();
-    const QString mensagem = QStringList(campos.mid(2)).join(delimitador).trimmed();
+    const QString mensagem = QStringList(campos.mid(2)).join(delimitador()).trimmed();
     ultimaMensagemCancelamento = mensagem;
     if (codigo != QLatin1String("135"))
         throw Exception(mensagem);
@@ -881,11 +873,7 @@ void TF_eDoc::exportarDAMDFE(TQuery* selecao, const QString& pdf) {
                                            CodificarURLManager(chave) + QStringLiteral("&Url=1"));
     validaException(endereco);
     // The reply is the address of the PDF the service made; it is fetched right away.
-    const QString url = endereco.trimmed();
-    requisicaoManager(kRaiz + QStringLiteral("mdfe/imprime"), [this, &url, &pdf](const QString&) {
-        IdHTTP1->Download(url, pdf);
-        return QString();
-    });
+    clienteManager->baixarPdf(endereco, pdf);
 }
 
 void TF_eDoc::imprimirDAMDFE(TQuery* selecao) {
