@@ -438,6 +438,9 @@ public:
     // CT-e and trip pages: lists, selection, send, resolve, situations, TX2, checks, cancellation,
     // export and e-mail checks (U_eDocPaginaCTe.cpp, U_eDocPaginaCTe_Tx2.cpp)
     bool paginaCTeAtiva();
+    // The CT-e ids of the current CT-e or trip grid in the order it shows its rows (groups
+    // expanded, as sorted by the user).
+    QList<QVariant> idsCTeNaOrdemDaGrade();
     void selecionarCTeAvulso();
     void selecionarCTeViagem();
     void selecionarTodosCTe(int valor);

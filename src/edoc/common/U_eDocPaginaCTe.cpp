@@ -341,6 +341,20 @@ void gravarMarcadosCTe(TcxGridDBTableView* v, TcxGridDBColumn* sel, TcxGridDBCol
 
 }  // namespace
 
+QList<QVariant> TF_eDocCentro::idsCTeNaOrdemDaGrade() {
+    const bool viagem = PageControl1->ActivePage() == TabSheetViagem;
+    TcxGridDBTableView* v = viagem ? paginaCTe->cxGridDBTViagem : paginaCTe->cxGridDBTCTeAvulso;
+    TcxGridDBColumn* colunaId = viagem ? paginaCTe->cxGridDBTViagemID_CTE : paginaCTe->cxGridDBTCTeAvulsoID_CTE;
+    v->FullExpand();
+    QList<QVariant> ids;
+    for (int i = 0; i < v->ViewRowCount(); ++i) {
+        const TcxGridViewRow linha = v->ViewRow(i);
+        if (linha.IsData)
+            ids << v->Value(linha.RecordIndex, colunaId);
+    }
+    return ids;
+}
+
 void TF_eDocCentro::selecionarCTeAvulso() {
     gravarMarcadosCTe(paginaCTe->cxGridDBTCTeAvulso, paginaCTe->cxGridDBTCTeAvulsoSEL,
                       paginaCTe->cxGridDBTCTeAvulsoID_CTE);

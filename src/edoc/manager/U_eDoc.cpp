@@ -94,6 +94,7 @@ QStringList sqlEmailMDFe() {
 TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc");
     F_eDoc = this;
+    integracoes::RegistrarCentroGerenciador(this);
 
     // The banner takes the place of the progress and status groups it hides.
     pnlStatusComunicacaoManager->setParentControl(pnlGerenciador);
@@ -138,6 +139,12 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
 TF_eDoc::~TF_eDoc() {
     if (F_eDoc == this)
         F_eDoc = nullptr;
+    if (integracoes::CentroGerenciador() == this)
+        integracoes::RegistrarCentroGerenciador(nullptr);
+}
+
+bool TF_eDoc::ProgressoVisivel() const {
+    return Visible();
 }
 
 void TF_eDoc::operacaoSemControle(const QString& operacao) {
@@ -268,14 +275,15 @@ TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QStr
                                                  bool consultar, const QString& descricaoFormaEmissao) {
     try {
         TRetornoManager r =
-            consultar ? consultarMDFe(chave, id_documento) : montarRetornoDocumento(linha, id_documento);
+            consultar ? consultarDocumento(chave, id_documento) : montarRetornoDocumento(linha, id_documento);
         const QString texto_linha = linha.toUpper();
         const QString modo = descricaoFormaEmissao.toUpper();
         bool contingencia = false;
         QString codigo = QStringLiteral("999");
         if (modo == QLatin1String("FS-DA"))
-            contingencia =
-                texto_linha.contains(QLatin1String("REGISTRADA")) && texto_linha.contains(QLatin1String("999"));
+            // The status field itself, not a "999" anywhere in the line (a key or a protocol
+            // may hold those digits).
+            contingencia = texto_linha.contains(QLatin1String("REGISTRADA")) && r.codigoRetorno.trimmed() == QLatin1String("999");
         else if (modo == QLatin1String("CONTINGENCIA"))
             contingencia = texto_linha.contains(QLatin1String("REGISTRADA"));
         else if (modo == QLatin1String("DPEC") || modo == QLatin1String("EPEC")) {

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 
 #include "edoc/common/ClienteManager.h"
+#include "framework/FormParts.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/rtl/Variants.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/EscritoresNFe.h"
 #include "edoc/common/Tx2NFe.h"
@@ -25,6 +28,7 @@
 #include "shared/U_KEVRA.h"
 
 using namespace edoc;
+using framework::avisar;
 
 namespace {
 
@@ -52,7 +56,7 @@ QString documentoEsperado(const QString& texto, const QString& raiz) {
         return {};
     try {
         const xml::Document doc = xml::Document::fromString(t);
-        return doc.root().localName() == raiz ? t : QString();
+        return doc.root().name() == raiz ? t : QString();
     } catch (const xml::EXmlError&) {
         return {};
     }
@@ -406,7 +410,7 @@ QString TF_eDoc::cortarXmlProc(const QString& texto, const QString& raiz) {
     qsizetype fim = 0;
     try {
         const xml::Document doc = xml::Document::fromLeadingElement(t, &fim);
-        if (doc.root().localName() != raiz)
+        if (doc.root().name() != raiz)
             return {};
     } catch (const xml::EXmlError&) {
         return {};

@@ -191,15 +191,7 @@ QString TF_eDoc_Nativo::retornaModoCTe() {
 
 void TF_eDoc_Nativo::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
     // The ticked CT-e in the order the visible list shows them, found in the selection by id.
-    const bool viagem = PageControl1->ActivePage() == TabSheetViagem;
-    TcxGridDBTableView* v = viagem ? paginaCTe->cxGridDBTViagem : paginaCTe->cxGridDBTCTeAvulso;
-    TcxGridDBColumn* colunaId = viagem ? paginaCTe->cxGridDBTViagemID_CTE : paginaCTe->cxGridDBTCTeAvulsoID_CTE;
-    QList<QVariant> ids;
-    for (int i = 0; i < v->ViewRowCount(); ++i) {
-        const TcxGridViewRow linha = v->ViewRow(i);
-        if (linha.IsData)
-            ids << v->Value(linha.RecordIndex, colunaId);
-    }
+    const QList<QVariant> ids = idsCTeNaOrdemDaGrade();
     TFormaEmissao forma;
     forma.codigo = 1;
     forma.descricao = QStringLiteral("Normal");
