@@ -104,7 +104,9 @@ struct DocumentManagerSimulator::Private {
         const auto it = modos.find(tipo);
         return it == modos.end() ? QStringLiteral("NORMAL") : it->second;
     }
-    static QString somenteDigitos(const QString& t) { return QString(t).remove(QRegularExpression(QStringLiteral("\\D"))); }
+    static QString somenteDigitos(const QString& t) {
+        return QString(t).remove(QRegularExpression(QStringLiteral("\\D")));
+    }
     static QString indice(const QString& tipo, const QString& cnpj, const QString& chave) {
         return tipo + QLatin1Char('/') + cnpj + QLatin1Char('/') + chave;
     }
@@ -572,7 +574,8 @@ struct DocumentManagerSimulator::Private {
                    doc->situacao + QLatin1Char(')');
         const QString justificativa = c.valor(QStringLiteral("Justificativa")).trimmed();
         if (justificativa.size() < 15)
-            return d() + QStringLiteral("215") + d() + QStringLiteral("Rejeição: Justificativa com menos de 15 caracteres");
+            return d() + QStringLiteral("215") + d() +
+                   QStringLiteral("Rejeição: Justificativa com menos de 15 caracteres");
         if (!rejeicaoCancelamentoStatus.isEmpty())
             return d() + rejeicaoCancelamentoStatus + d() + rejeicaoCancelamentoMotivo;
         const QString protocolo = novoProtocolo().left(15);
@@ -581,9 +584,10 @@ struct DocumentManagerSimulator::Private {
         doc->dataCancelamento = agora();
         doc->justificativa = justificativa;
         const bool nfe = tipo == QLatin1String("nfe");
-        xml::Document evento = xml::Document::create(
-            nfe ? QStringLiteral("procCancNFe") : QStringLiteral("procEventoCTe"),
-            nfe ? QStringLiteral("http://www.portalfiscal.inf.br/nfe") : QStringLiteral("http://www.portalfiscal.inf.br/cte"));
+        xml::Document evento =
+            xml::Document::create(nfe ? QStringLiteral("procCancNFe") : QStringLiteral("procEventoCTe"),
+                                  nfe ? QStringLiteral("http://www.portalfiscal.inf.br/nfe")
+                                      : QStringLiteral("http://www.portalfiscal.inf.br/cte"));
         evento.root().setAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
         evento.root().appendTextElement(nfe ? QStringLiteral("chNFe") : QStringLiteral("chCTe"), doc->chave);
         evento.root().appendTextElement(QStringLiteral("nProt"), protocolo);
@@ -725,8 +729,9 @@ struct DocumentManagerSimulator::Private {
                 const Documento* doc = achar(tipo, cnpj, q.valor(QStringLiteral("ChaveNota")));
                 if (!doc || doc->xml.isEmpty())
                     return erro(manifesto ? QStringLiteral("EspdManMDFeHandleNotFoundException")
-                                          : (tipo == QLatin1String("nfe") ? QStringLiteral("EspdManNFeHandleNotFoundException")
-                                                                          : QStringLiteral("EspdManCTeHandleNotFoundException")),
+                                          : (tipo == QLatin1String("nfe")
+                                                 ? QStringLiteral("EspdManNFeHandleNotFoundException")
+                                                 : QStringLiteral("EspdManCTeHandleNotFoundException")),
                                 QStringLiteral("XML não encontrado."));
                 return doc->xml;
             }
@@ -735,8 +740,9 @@ struct DocumentManagerSimulator::Private {
                 const Campos c = Campos::ler(corpo, true);
                 const QString arquivo = c.valor(QStringLiteral("arquivo"));
                 if (!textoValido(arquivo))
-                    return erro(QStringLiteral("EspdManTx2Exception"),
-                                QStringLiteral("Arquivo com codificação inválida (esperado UTF-8 codificado para URL)."));
+                    return erro(
+                        QStringLiteral("EspdManTx2Exception"),
+                        QStringLiteral("Arquivo com codificação inválida (esperado UTF-8 codificado para URL)."));
                 if (tipo == QLatin1String("nfe"))
                     return envioNFe(arquivo, cnpj);
                 if (tipo == QLatin1String("cte"))

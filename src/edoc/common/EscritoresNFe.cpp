@@ -59,33 +59,37 @@ void setarSituacaoNFeAutorizada(const QString& protocolo, const QString& data_au
 }
 
 void setarSituacaoNFeDenegada(double id_nota) {
-    gravar({QStringLiteral("  KEVRA_NFE.pkg_nota_fiscal.denegar_nfe_facade(:id_nota);")},
-           [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
-           QStringLiteral("Problemas ao setar a situação da NFe para Denegada!\r"));
+    gravar(
+        {QStringLiteral("  KEVRA_NFE.pkg_nota_fiscal.denegar_nfe_facade(:id_nota);")},
+        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
+        QStringLiteral("Problemas ao setar a situação da NFe para Denegada!\r"));
 }
 
 void setarSituacaoNFeDigitacao(double id_nota) {
-    gravar({QStringLiteral("  update KEVRA_NFE.nota_fiscal set situacao = 'D' where id_nota_fiscal = :id_nota;")},
-           [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
-           QStringLiteral("Problemas ao setar a NFe em digitação\r"));
+    gravar(
+        {QStringLiteral("  update KEVRA_NFE.nota_fiscal set situacao = 'D' where id_nota_fiscal = :id_nota;")},
+        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
+        QStringLiteral("Problemas ao setar a NFe em digitação\r"));
 }
 
 void setarFormaEmissaoNFeNormal(double id_nota) {
-    gravar({QStringLiteral("  update KEVRA_NFE.nota_fiscal set forma_emissao = 1, motivo_contingencia = NULL"),
-            QStringLiteral("   where id_nota_fiscal = :id_nota;")},
-           [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
-           QStringLiteral("Problemas ao setar a forma de emissão da NFe\r"));
+    gravar(
+        {QStringLiteral("  update KEVRA_NFE.nota_fiscal set forma_emissao = 1, motivo_contingencia = NULL"),
+         QStringLiteral("   where id_nota_fiscal = :id_nota;")},
+        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
+        QStringLiteral("Problemas ao setar a forma de emissão da NFe\r"));
 }
 
 void gravarXMLNFe(double id_nota, const QString& xml) {
     if (xml.isEmpty())
         return;
-    gravar({QStringLiteral("update KEVRA_NFE.nota_fiscal set arquivo_nfe = :xml where id_nota_fiscal = :id_nota")},
-           [&](TQuery* q) {
-               q->ParamByName(QStringLiteral("xml"))->SetAsString(xml);
-               q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
-           },
-           QStringLiteral("Problemas ao setar o XML na NFe!\r"), false);
+    gravar(
+        {QStringLiteral("update KEVRA_NFE.nota_fiscal set arquivo_nfe = :xml where id_nota_fiscal = :id_nota")},
+        [&](TQuery* q) {
+            q->ParamByName(QStringLiteral("xml"))->SetAsString(xml);
+            q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
+        },
+        QStringLiteral("Problemas ao setar o XML na NFe!\r"), false);
 }
 
 void validarRegraTransportadora(double id_nota) {

@@ -500,6 +500,9 @@ public:
     // The page's queries, grids and working state, owned by the form.
     TPaginaCTe* paginaCTe = nullptr;
 
+    // What the CT-e and trip entries do once their list (Q_Cte or Q_Viagem) holds a CT-e: the
+    // company's settings, the certificate notice, the reasons, the modes and the status.
+    virtual void prepararEntradaCTe(TQuery* lista);
     // The CT-e transport's steps; a centre without a CT-e transport refuses them.
     virtual void enviarCTe(TQuery* selecao, TRetornoManager& retorno);
     virtual void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno);

@@ -284,10 +284,7 @@ void TF_eDocCentro::gerenciarCTe() {
             Release();
             return;
         }
-        prepararEmpresa(QStringLiteral("cte"));
-        carregarModosCTe();
-        comboModo->setItemIndex(0);
-        atualizarStatusCTe();
+        prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? Q_Cte : Q_Viagem);
     } catch (...) {
         Release();
         throw;
@@ -305,15 +302,19 @@ void TF_eDocCentro::gerenciarViagem() {
             Release();
             return;
         }
-        prepararEmpresa(QStringLiteral("cte"));
-        carregarModosCTe();
-        comboModo->setItemIndex(0);
-        atualizarStatusCTe();
+        prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? Q_Cte : Q_Viagem);
     } catch (...) {
         Release();
         throw;
     }
     ShowModal();
+}
+
+void TF_eDocCentro::prepararEntradaCTe(TQuery*) {
+    prepararEmpresa(QStringLiteral("cte"));
+    carregarModosCTe();
+    comboModo->setItemIndex(0);
+    atualizarStatusCTe();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -15,7 +15,6 @@
 // others the recipient XML at the end of the line.
 enum class TPaginaManager { Outra, NFe, CTe, MDFe, NFSe };
 
-
 // The fields of a reply line; the delimiter is a plain substring of one or more characters.
 QStringList CamposManager(const QString& linha, const QString& delimitador);
 

@@ -283,7 +283,8 @@ TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QStr
         if (modo == QLatin1String("FS-DA"))
             // The status field itself, not a "999" anywhere in the line (a key or a protocol
             // may hold those digits).
-            contingencia = texto_linha.contains(QLatin1String("REGISTRADA")) && r.codigoRetorno.trimmed() == QLatin1String("999");
+            contingencia =
+                texto_linha.contains(QLatin1String("REGISTRADA")) && r.codigoRetorno.trimmed() == QLatin1String("999");
         else if (modo == QLatin1String("CONTINGENCIA"))
             contingencia = texto_linha.contains(QLatin1String("REGISTRADA"));
         else if (modo == QLatin1String("DPEC") || modo == QLatin1String("EPEC")) {
@@ -330,7 +331,9 @@ void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& n
 
 void TF_eDoc::lerModoManager() {
     try {
-        const QString tipo = paginaMDFeAtiva() ? QStringLiteral("mdfe") : QStringLiteral("nfe");
+        const QString tipo = paginaMDFeAtiva()  ? QStringLiteral("mdfe")
+                             : paginaCTeAtiva() ? QStringLiteral("cte")
+                                                : QStringLiteral("nfe");
         const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?getconfig"));
         QString modo;
         for (const QString& l : linhas(resposta)) {

@@ -115,6 +115,9 @@ public:
 
     // CT-e and trip pages (U_eDoc_CTe.cpp). A trimmed "versao_cte_modal" of "4.00" sends one
     // request per CT-e in the order the grid shows them; any other value one lot.
+    // The entries bind the connection to the issuer of the list's first CT-e; the mode and
+    // status come from the service when the form is shown and at each refresh.
+    void prepararEntradaCTe(TQuery* lista) override;
     double montarLoteCTe(QStringList& lote);
     void enviarCTe(TQuery* selecao, TRetornoManager& retorno) override;
     TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte);

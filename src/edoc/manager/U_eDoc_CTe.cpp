@@ -51,6 +51,15 @@ QStringList linhasCTe(const QString& resposta) {
 
 }  // namespace
 
+void TF_eDoc::prepararEntradaCTe(TQuery* lista) {
+    lista->First();
+    abrirParametros(lista->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    configurarConexaoManager(texto(lista, "CNPJ"));
+    VerificaVencimentoCertificado(QStringLiteral("cte"));
+    carregarMotivosContingencia();
+    carregarModosCTe();
+}
+
 double TF_eDoc::montarLoteCTe(QStringList& lote) {
     const double numero = ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_CTE_NUMERO_LOTE"));
     lote << QStringLiteral("incluirenviCTe") << QStringLiteral("idLote=") + QString::number(qint64(numero))
@@ -60,9 +69,9 @@ double TF_eDoc::montarLoteCTe(QStringList& lote) {
 }
 
 TRetornoManager TF_eDoc::consultarCTe(const QString& chave_acesso, double id_cte) {
-    const QString resposta = requisitarGet(kCTe + QStringLiteral("consulta?limite=1&Campos=") +
-                                           QLatin1String(kCamposCTe) + QStringLiteral("&Filtro=chave=") +
-                                           CodificarURLManager(chave_acesso));
+    const QString resposta =
+        requisitarGet(kCTe + QStringLiteral("consulta?limite=1&Campos=") + QLatin1String(kCamposCTe) +
+                      QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
     const QStringList linhas = linhasCTe(resposta);
     if (linhas.isEmpty() || validaExceptionSemRetornarExcecao(resposta)) {
         TRetornoManager vazio;
@@ -121,10 +130,9 @@ void TF_eDoc::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
         const QString resposta = requisitarPost(kCTe + QStringLiteral("envia"),
                                                 {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
         validaException(resposta);
-        const QString consulta = requisitarGet(kCTe + QStringLiteral("consulta?Campos=") +
-                                               QLatin1String(kCamposLoteCTe) +
-                                               QStringLiteral("&Visao=TspdCTe&Filtro=lote=") +
-                                               QString::number(qint64(numero)));
+        const QString consulta =
+            requisitarGet(kCTe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteCTe) +
+                          QStringLiteral("&Visao=TspdCTe&Filtro=lote=") + QString::number(qint64(numero)));
         validaException(consulta);
         selecao->Close();
         selecao->Open();
@@ -265,8 +273,9 @@ void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManag
             exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
             exibirLog(QStringLiteral("Resolvendo CTe..."), clBlack);
             try {
-                const QString resposta = requisitarPost(
-                    kCTe + QStringLiteral("resolve"), {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+                const QString resposta =
+                    requisitarPost(kCTe + QStringLiteral("resolve"),
+                                   {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
                 const QString alto = resposta.toUpper();
                 if (alto.contains(QLatin1String("PARALISADO"))) {
                     exibirLog(QStringLiteral("Serviço da SEFAZ paralisado: ") + resposta.trimmed(), clRed);
@@ -398,7 +407,8 @@ void TF_eDoc::lerStatusCTe(const QString& resposta) {
         return t.trimmed();
     };
     const QString s = resposta;
-    lblAmbiente->setCaption(limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("AMBIENTE=")), QStringLiteral("MODOATUAL"))));
+    lblAmbiente->setCaption(
+        limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("AMBIENTE=")), QStringLiteral("MODOATUAL"))));
     // The service's mode names compare ignoring case: "FSDA" and "FSda" are one mode.
     const QString proximos = DepoisDeManager(s, QStringLiteral("MODOATUAL=")).left(10).toUpper();
     static const char* const modos[] = {"NORMAL", "FSDA", "SVCRS", "SVCSP"};
@@ -409,7 +419,8 @@ void TF_eDoc::lerStatusCTe(const QString& resposta) {
         }
     GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() == 1);
     if (s.contains(QLatin1String("SCAN=")))
-        lblScan->setCaption(limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("SCAN="), 4), QStringLiteral("NORMAL="))));
+        lblScan->setCaption(
+            limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("SCAN="), 4), QStringLiteral("NORMAL="))));
     if (s.contains(QLatin1String("NORMAL=")))
         lblSefaz->setCaption(
             limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("NORMAL="), 4), QStringLiteral("[Estatística]"))));
@@ -470,9 +481,9 @@ void TF_eDoc::enviarEmailCTe(const QString& chave_acesso, const QString& destina
                 QStringLiteral("AnexaPDF=1"),
             };
             exibirLog(QStringLiteral("Enviando email..."), clBlack);
-            const QString resposta = requisitarPost(
-                kCTe + QStringLiteral("email"),
-                {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
+            const QString resposta =
+                requisitarPost(kCTe + QStringLiteral("email"),
+                               {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
             exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
             validaException(resposta);
             exibirLog(QString(resposta).remove(QStringLiteral("OK,")) + QStringLiteral("! CTe: ") + numero +

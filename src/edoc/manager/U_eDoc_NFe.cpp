@@ -71,9 +71,9 @@ double TF_eDoc::montarLoteNFe(QStringList& lote) {
 }
 
 TRetornoManager TF_eDoc::consultarNFe(const QString& chave_acesso, double id_nota) {
-    const QString resposta = requisitarGet(kNFe + QStringLiteral("consulta?limite=1&Campos=") +
-                                           QLatin1String(kCamposNFe) + QStringLiteral("&Filtro=chave=") +
-                                           CodificarURLManager(chave_acesso));
+    const QString resposta =
+        requisitarGet(kNFe + QStringLiteral("consulta?limite=1&Campos=") + QLatin1String(kCamposNFe) +
+                      QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
     const QStringList linhas = linhasResposta(resposta);
     if (linhas.isEmpty() || validaExceptionSemRetornarExcecao(resposta)) {
         TRetornoManager vazio;
@@ -130,9 +130,9 @@ void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
                                             {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
     validaException(resposta);
     exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-    const QString consulta = requisitarGet(kNFe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteNFe) +
-                                           QStringLiteral("&Visao=TspdNFe&Filtro=lote=") +
-                                           QString::number(qint64(numero)));
+    const QString consulta =
+        requisitarGet(kNFe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteNFe) +
+                      QStringLiteral("&Visao=TspdNFe&Filtro=lote=") + QString::number(qint64(numero)));
     validaException(consulta);
     for (const QString& linha : linhasResposta(consulta)) {
         const QString chave = CamposManager(linha, delimitador()).value(1).trimmed();
@@ -141,8 +141,8 @@ void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         // One note's failure is logged and the lot goes on with the others.
         try {
             TRetornoManager r =
-                aplicarRetornoDocumento(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), chave,
-                                        linha, false, forma.descricao);
+                aplicarRetornoDocumento(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), chave, linha,
+                                        false, forma.descricao);
             gravarRetornoNFe(r, true);
             exibirRetornoDocumento(r, QStringLiteral("NFe"));
             retorno = r;
@@ -169,9 +169,9 @@ TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chav
                                             {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
     validaException(resposta);
     exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-    const QString consulta = requisitarGet(kNFe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteNFe) +
-                                           QStringLiteral("&Visao=TspdNFe&Filtro=lote=") +
-                                           QString::number(qint64(numero)));
+    const QString consulta =
+        requisitarGet(kNFe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteNFe) +
+                      QStringLiteral("&Visao=TspdNFe&Filtro=lote=") + QString::number(qint64(numero)));
     validaException(consulta);
     const QStringList linhas = linhasResposta(consulta);
     if (linhas.isEmpty())
@@ -261,8 +261,9 @@ TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso
             exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
             exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
             try {
-                const QString resposta = requisitarPost(
-                    kNFe + QStringLiteral("resolve"), {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+                const QString resposta =
+                    requisitarPost(kNFe + QStringLiteral("resolve"),
+                                   {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
                 validaException(resposta);
             } catch (const EAbort&) {
                 throw;
@@ -320,14 +321,16 @@ void TF_eDoc::resolverNFeFacade(TQuery* notas) {
 void TF_eDoc::cancelarNFe(double id_nota) {
     auto q = NovaConsulta({
         QStringLiteral("select n.SITUACAO, n.CHAVE_ACESSO, n.CODIGO_EMPRESA, n.JUSTIFICATIVA_CANCELAMENTO,"),
-        QStringLiteral("       TO_CHAR(NVL(n.DATA_CANCELAMENTO, SYSDATE), 'dd/MM/YYYY HH24:MI:ss') DATA_CANCELAMENTO_NFE"),
+        QStringLiteral(
+            "       TO_CHAR(NVL(n.DATA_CANCELAMENTO, SYSDATE), 'dd/MM/YYYY HH24:MI:ss') DATA_CANCELAMENTO_NFE"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n where n.ID_NOTA_FISCAL = :id_nota"),
     });
     q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
     q->Open();
     if (q->IsEmpty() || texto(q.get(), "SITUACAO") != QLatin1String("A")) {
-        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
-                              "\"Autorizada\"!"));
+        avisar(
+            QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                           "\"Autorizada\"!"));
         return;
     }
     if (verificaMDFeDocumento(0, id_nota)) {
@@ -452,9 +455,9 @@ void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, const QString& destina
                 QStringLiteral("AnexaPDF=1"),
             };
             exibirLog(QStringLiteral("Enviando email..."), clBlack);
-            const QString resposta = requisitarPost(
-                kNFe + QStringLiteral("email"),
-                {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
+            const QString resposta =
+                requisitarPost(kNFe + QStringLiteral("email"),
+                               {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
             exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
             validaException(resposta);
             exibirLog(QString(resposta).remove(QStringLiteral("OK,")) + QStringLiteral("! Nota: ") + numero +
@@ -497,9 +500,10 @@ void TF_eDoc::carregarModosNFe() {
     comboModo->Clear();
     comboModo->AddItem(QStringLiteral("Normal"));
     comboModo->AddItem(QStringLiteral("FS-DA"));
-    const QString svc = Q_Parametros->Active() && !Q_Parametros->IsEmpty() && Q_Parametros->FindField(QStringLiteral("SVC"))
-                            ? texto(Q_Parametros, "SVC")
-                            : QString();
+    const QString svc =
+        Q_Parametros->Active() && !Q_Parametros->IsEmpty() && Q_Parametros->FindField(QStringLiteral("SVC"))
+            ? texto(Q_Parametros, "SVC")
+            : QString();
     comboModo->AddItem(svc.isEmpty() ? QStringLiteral("SVC-AN") : svc);
     comboModo->AddItem(QStringLiteral("EPEC"));
     if (!vPermiteContigenciaFSDA)

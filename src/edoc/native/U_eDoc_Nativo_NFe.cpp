@@ -134,8 +134,7 @@ void TF_eDoc_Nativo::setarSituacaoNFeCancelada(double id_nota, const QString& pr
 
 void TF_eDoc_Nativo::cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento) {
     try {
-        edoc::cancelarNFeBanco(id_nota_fiscal, 0, justificativaCancelamento(), data_cancelamento,
-                               motivoCancelamento());
+        edoc::cancelarNFeBanco(id_nota_fiscal, 0, justificativaCancelamento(), data_cancelamento, motivoCancelamento());
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {

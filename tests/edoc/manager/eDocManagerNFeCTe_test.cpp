@@ -153,8 +153,8 @@ TEST_F(ManagerNotasConhecimentos, TwoNotesGoAsOneLotAndComeBackAuthorisedWithThe
         EXPECT_EQ(nota("NUMERO_PROTOCOLO", id).toString().size(), 15);
         QString saida;
         const QString xml = nota("ARQUIVO_NFE", id).toString();
-        EXPECT_TRUE(validoNoEsquema(xml, QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/procNFe_v4.00.xsd"),
-                                    pasta->path(), saida))
+        EXPECT_TRUE(
+            validoNoEsquema(xml, QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/procNFe_v4.00.xsd"), pasta->path(), saida))
             << saida.toStdString() << xml.left(300).toStdString();
         EXPECT_TRUE(xml.contains("<Signature")) << xml.left(200).toStdString();
     }
@@ -164,7 +164,8 @@ TEST_F(ManagerNotasConhecimentos, TwoNotesGoAsOneLotAndComeBackAuthorisedWithThe
     EXPECT_TRUE(envios.first().corpo.startsWith("arquivo=NumLote%3D"));
     const auto consultas = pedidos("/ManagerAPIWeb/nfe/consulta");
     ASSERT_EQ(consultas.size(), 1);
-    EXPECT_TRUE(consultas.first().consulta.contains("Visao=TspdNFe&Filtro=lote=")) << consultas.first().consulta.toStdString();
+    EXPECT_TRUE(consultas.first().consulta.contains("Visao=TspdNFe&Filtro=lote="))
+        << consultas.first().consulta.toStdString();
     for (const auto& r : servico->requisicoes())
         EXPECT_EQ(r.cnpj, "11222333000181") << r.caminho.toStdString();
 }
@@ -221,7 +222,7 @@ TEST_F(ManagerNotasConhecimentos, OnlyAWholeAuthorisedXmlReplacesTheStoredOne) {
         bool substitui;
     } casos[] = {
         {"<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe>", false},  // cut reply
-        {"<retConsSitNFe><cStat>217</cStat></retConsSitNFe>", false},                          // another document
+        {"<retConsSitNFe><cStat>217</cStat></retConsSitNFe>", false},                            // another document
         {"<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe/></nfeProc>", true},
     };
     for (const auto& c : casos) {
@@ -260,8 +261,8 @@ TEST_F(ManagerNotasConhecimentos, TripCteGoOneByOneInTheGridsOrderAndARefusedOne
 
     QString saida;
     const QString xml = cte("ARQUIVO_CTE", 91).toString();
-    EXPECT_TRUE(validoNoEsquema(xml, QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/procCTe_v4.00.xsd"), pasta->path(),
-                                saida))
+    EXPECT_TRUE(
+        validoNoEsquema(xml, QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/procCTe_v4.00.xsd"), pasta->path(), saida))
         << saida.toStdString() << xml.left(300).toStdString();
 }
 
