@@ -398,6 +398,20 @@ struct DocumentManagerSimulator::Private {
         }
     }
 
+    // A document the service already holds authorised or cancelled keeps its answer (the
+    // authority refuses a key twice) and is listed in the new lot; any other is judged anew.
+    Documento julgarNoLote(Documento doc, const QString& xml, const QString& nomeDoc) {
+        const Documento* anterior = achar(doc.tipo, doc.cnpj, doc.chave);
+        if (anterior &&
+            (anterior->situacao == QLatin1String("AUTORIZADA") || anterior->situacao == QLatin1String("CANCELADA"))) {
+            Documento repetido = *anterior;
+            repetido.lote = doc.lote;
+            return repetido;
+        }
+        julgar(doc, xml, nomeDoc);
+        return doc;
+    }
+
     // nfeProc or cteProc: the signed document and the authority's protocol.
     void autorizarDocumento(Documento& doc, const QString& xml) {
         const bool nfe = doc.tipo == QLatin1String("nfe");
@@ -473,16 +487,7 @@ struct DocumentManagerSimulator::Private {
             } catch (const Exception& e) {
                 return erro(QStringLiteral("EspdManCertificadoException"), e.Message);
             }
-            const Documento* anterior = achar(doc.tipo, doc.cnpj, doc.chave);
-            if (anterior && (anterior->situacao == QLatin1String("AUTORIZADA") ||
-                             anterior->situacao == QLatin1String("CANCELADA"))) {
-                Documento repetido = *anterior;
-                repetido.lote = lote;
-                prontos << repetido;
-                continue;
-            }
-            julgar(doc, xml, QStringLiteral("NF-e"));
-            prontos << doc;
+            prontos << julgarNoLote(doc, xml, QStringLiteral("NF-e"));
         }
         for (const Documento& doc : prontos)
             guardar(doc);
@@ -548,16 +553,7 @@ struct DocumentManagerSimulator::Private {
             if (doc.cnpj != emissor)
                 return erro(QStringLiteral("EspdManPermissionException"),
                             QStringLiteral("O emitente %1 não pertence ao usuário conectado.").arg(doc.cnpj));
-            const Documento* anterior = achar(doc.tipo, doc.cnpj, doc.chave);
-            if (anterior && (anterior->situacao == QLatin1String("AUTORIZADA") ||
-                             anterior->situacao == QLatin1String("CANCELADA"))) {
-                Documento repetido = *anterior;
-                repetido.lote = lote;
-                prontos << repetido;
-                continue;
-            }
-            julgar(doc, xml, QStringLiteral("CT-e"));
-            prontos << doc;
+            prontos << julgarNoLote(doc, xml, QStringLiteral("CT-e"));
         }
         for (const Documento& doc : prontos)
             guardar(doc);

@@ -92,6 +92,21 @@ void gravarXMLNFe(double id_nota, const QString& xml) {
         QStringLiteral("Problemas ao setar o XML na NFe!\r"), false);
 }
 
+void gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo) {
+    gravar(
+        {QStringLiteral("  KEVRA.pkg_rpl.enable_replication_mode;"),
+         QStringLiteral("  update KEVRA_NFE.nota_fiscal set numero_recibo = :pNumeroRecibo"),
+         QStringLiteral("   where id_nota_fiscal = :pIdNota;"), QStringLiteral("  commit;"),
+         QStringLiteral("  KEVRA.pkg_rpl.disable_replication_mode;"), QStringLiteral("exception"),
+         QStringLiteral("  when others then"), QStringLiteral("    KEVRA.pkg_rpl.disable_replication_mode;"),
+         QStringLiteral("    raise;")},
+        [&](TQuery* q) {
+            q->ParamByName(QStringLiteral("pNumeroRecibo"))->SetAsString(numero_recibo);
+            q->ParamByName(QStringLiteral("pIdNota"))->SetAsFloat(id_nota);
+        },
+        QStringLiteral("Problemas ao setar o recibo na NFe! \r"));
+}
+
 void validarRegraTransportadora(double id_nota) {
     try {
         auto q = NovaConsulta({QStringLiteral("begin"),

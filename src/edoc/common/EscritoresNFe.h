@@ -20,6 +20,8 @@ void setarSituacaoNFeDigitacao(double id_nota);
 void setarFormaEmissaoNFeNormal(double id_nota);
 // The note's stored XML; an empty text writes nothing.
 void gravarXMLNFe(double id_nota, const QString& xml);
+// The lot's receipt, written in replication mode.
+void gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo);
 // The carrier rule of the server package; a failure raises "Problemas na Validação".
 void validarRegraTransportadora(double id_nota);
 // The server's cancellation of the note (KEVRA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE). A blank

@@ -1028,8 +1028,8 @@ void TF_eDocCentro::configurarConexaoManager(const QString& cnpj) {
         for (const auto& e : exigidos)
             if (valor(e.campo).isEmpty())
                 throw Exception(QString::fromUtf8(e.recusa));
-        clienteManager->configurar(valor("EDOC_HOST"), valor("EDOC_PORTA"), valor("EDOC_GRUPO"),
-                                   valor("EDOC_USUARIO"), valor("EDOC_SENHA"),
+        clienteManager->configurar(valor("EDOC_HOST"), valor("EDOC_PORTA"), valor("EDOC_GRUPO"), valor("EDOC_USUARIO"),
+                                   valor("EDOC_SENHA"),
                                    Q_Parametros->FieldByName(QStringLiteral("EDOC_DELIMITADOR"))->AsString(),
                                    cnpj.isEmpty() ? valor("CNPJ") : cnpj);
     } catch (const Exception& e) {

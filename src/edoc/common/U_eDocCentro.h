@@ -434,6 +434,7 @@ protected:
     void abrirParametros(const QVariant& codigo_empresa);
     QVariant empresaListaAtiva();
     void criarComponentes();
+
 public:
     // CT-e and trip pages: lists, selection, send, resolve, situations, TX2, checks, cancellation,
     // export and e-mail checks (U_eDocPaginaCTe.cpp, U_eDocPaginaCTe_Tx2.cpp)
@@ -471,6 +472,9 @@ public:
                                          const QString& p_justificativa_cancelamento, double id_cte,
                                          const QString& pDataCancelamento);
     void cancelarCTeBanco(int id_cte, const QString& dataCancelamento);
+    // Opens Q_CancelamentoCTe for the CT-e and refuses, with its warning, one not authorised or
+    // listed in an active manifest.
+    bool podeCancelarCTe(double id_cte);
     // Whether the CT-e's category marks it as issued outside the system (no event is sent).
     bool documentoEmitidoForaSistema(double id_cte);
     void cancelarCTeFacade();
@@ -513,4 +517,3 @@ public:
     virtual void imprimirCTeFacade();
     // End of the CT-e and trip pages section.
 };
-

@@ -12,6 +12,7 @@
 #include "edoc/common/EdocParametros.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "framework/FormParts.h"
 #include "platform/db/TDataSource.h"
@@ -711,6 +712,25 @@ void TF_eDocCentro::cancelarCTeBanco(int id_cte, const QString& dataCancelamento
     q->ParamByName(QStringLiteral("id_cte"))->SetAsInteger(id_cte);
     q->ParamByName(QStringLiteral("data"))->SetAsString(dataCancelamento);
     q->ExecSQL();
+}
+
+bool TF_eDocCentro::podeCancelarCTe(double id_cte) {
+    TQuery* q = paginaCTe->Q_CancelamentoCTe;
+    q->Close();
+    q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+    q->Open();
+    if (texto(q, "SITUACAO") != QLatin1String("A")) {
+        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
+        return false;
+    }
+    if (verificaMDFeDocumento(id_cte, 0)) {
+        avisar(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a "
+                              "situação \"") +
+               paginaMDFe->Q_MDFeDocumentos->FieldByName(QStringLiteral("DESCRICAO_SITUACAO"))->AsString() +
+               QStringLiteral("\"!"));
+        return false;
+    }
+    return true;
 }
 
 bool TF_eDocCentro::documentoEmitidoForaSistema(double id_cte) {

@@ -3,10 +3,19 @@
 #include <algorithm>
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include "edoc/common/RetornoAutoridade.h"
 #include "platform/rtl/Exception.h"
 #include "platform/xml/XmlDocument.h"
+
+QStringList LinhasManager(const QString& resposta) {
+    QStringList saida;
+    for (const QString& l : resposta.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (!l.trimmed().isEmpty())
+            saida << l;
+    return saida;
+}
 
 QStringList CamposManager(const QString& linha, const QString& delimitador) {
     if (delimitador.isEmpty())

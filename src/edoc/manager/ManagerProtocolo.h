@@ -15,6 +15,9 @@
 // others the recipient XML at the end of the line.
 enum class TPaginaManager { Outra, NFe, CTe, MDFe, NFSe };
 
+// The non-blank lines of a reply, CR and LF both ending a line.
+QStringList LinhasManager(const QString& resposta);
+
 // The fields of a reply line; the delimiter is a plain substring of one or more characters.
 QStringList CamposManager(const QString& linha, const QString& delimitador);
 

@@ -51,14 +51,6 @@ QString resumo(const QString& resposta) {
     return resposta.left(1800).trimmed();
 }
 
-QStringList linhas(const QString& resposta) {
-    QStringList saida;
-    for (const QString& l : resposta.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
-        if (!l.trimmed().isEmpty())
-            saida << l;
-    return saida;
-}
-
 // Status texts: "|" and ";" separate the service's own items.
 QString limpo(QString s) {
     s.replace(QLatin1Char('|'), QLatin1Char(' '));
@@ -317,7 +309,7 @@ TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QStr
 
 void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento) {
     const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?GetConfig=1"));
-    for (const QString& l : linhas(resposta)) {
+    for (const QString& l : LinhasManager(resposta)) {
         const int igual = l.indexOf(QLatin1Char('='));
         if (igual > 0 && l.left(igual).trimmed().compare(QLatin1String("NumeroAutomatico"), Qt::CaseInsensitive) == 0 &&
             l.mid(igual + 1).trimmed() == QLatin1String("1"))
@@ -336,7 +328,7 @@ void TF_eDoc::lerModoManager() {
                                                 : QStringLiteral("nfe");
         const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?getconfig"));
         QString modo;
-        for (const QString& l : linhas(resposta)) {
+        for (const QString& l : LinhasManager(resposta)) {
             const int igual = l.indexOf(QLatin1Char('='));
             if (igual > 0 && l.left(igual).trimmed() == QLatin1String("ModoOperacao")) {
                 modo = l.mid(igual + 1).trimmed().toUpper();
@@ -413,16 +405,20 @@ bool TF_eDoc::verificarCertificadoVencido(const QString& resposta) {
 // Status and mode of the MDF-e page.
 
 void TF_eDoc::atualizarStatusMDFe() {
+    atualizarStatusManager(QStringLiteral("mdfe"), &TF_eDoc::lerStatusMDFe);
+}
+
+void TF_eDoc::atualizarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&)) {
     if (!btnAtualizaStatus->Enabled())
         return;
     try {
         btnAtualizaStatus->setEnabled(false);
         exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
-        const QString resposta = requisitarGet(kRaiz + QStringLiteral("mdfe/status"));
+        const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/status"));
         if (verificarCertificadoVencido(resposta))
             return;
         validaException(resposta);
-        lerStatusMDFe(resposta);
+        (this->*leitor)(resposta);
         RichProgresso->Clear();
         TimerAtualizaStatus->setEnabled(true);
     } catch (const EAbort&) {
@@ -522,7 +518,7 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             QStringLiteral("Retorno MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(resposta));
         validaException(resposta);
 
-        for (const QString& linha : linhas(resposta)) {
+        for (const QString& linha : LinhasManager(resposta)) {
             const QString chave = ChaveLinhaLoteManager(linha, delimitador());
             if (chave.isEmpty())
                 continue;
@@ -545,7 +541,7 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
         throw Exception(e.Message);
     }
 
-    for (const QString& linha : linhas(consultas)) {
+    for (const QString& linha : LinhasManager(consultas)) {
         const QStringList campos = CamposManager(linha, delimitador());
         const QString chave = campos.size() > 1 ? campos.at(1).trimmed() : QString();
         const auto m = porChave.constFind(chave);
@@ -580,7 +576,7 @@ TRetornoManager TF_eDoc::consultarMDFe(const QString& chave_acesso, double id_md
         QStringLiteral("mdfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
                        "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtencerramento,nprotenc&Filtro=chave=") +
         CodificarURLManager(chave_acesso));
-    const QStringList l = linhas(resposta);
+    const QStringList l = LinhasManager(resposta);
     return montarRetornoDocumento(l.isEmpty() ? QString() : l.first(), id_mdfe);
 }
 
@@ -833,23 +829,12 @@ void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool,
         q->Open();
         for (q->First(); !q->Eof(); q->Next()) {
             const QString email = texto(q, "EMAIL");
-            const QStringList campos{
-                QStringLiteral("EmailDestinatario=") + email,
-                QStringLiteral("ChaveNota=") + chave_acesso,
-                QStringLiteral("EmailCCo="),
-                QStringLiteral("EmailCC="),
-                QStringLiteral("Assunto=Envio de Manifesto Eletrônico de Documentos Fiscais"),
-                QStringLiteral("Texto=Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais"),
-                QStringLiteral("AnexaPDF=1"),
-            };
-            exibirLog(QStringLiteral("Enviando email..."), clBlack);
             const QString resposta =
-                requisitarPost(kRaiz + QStringLiteral("mdfe/email"),
-                               {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
-            exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
-            validaException(resposta);
-            exibirLog(QString(resposta).remove(QStringLiteral("OK,")) + QStringLiteral("! MDFe: ") + numero_mdfe +
-                          QStringLiteral(" ! Destinatário :") + email,
+                postarEmailManager(QStringLiteral("mdfe"), email, chave_acesso,
+                                   QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais"),
+                                   QStringLiteral("Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos "
+                                                  "Fiscais"));
+            exibirLog(resposta + QStringLiteral("! MDFe: ") + numero_mdfe + QStringLiteral(" ! Destinatário :") + email,
                       clGreen);
         }
     } catch (const EAbort&) {
@@ -859,6 +844,26 @@ void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool,
         habilitarBotoes(true, 0);
         exibirLog(e.Message, clRed);
     }
+}
+
+QString TF_eDoc::postarEmailManager(const QString& tipo, const QString& email, const QString& chave_acesso,
+                                    const QString& assunto, const QString& textoEmail) {
+    const QStringList campos{
+        QStringLiteral("EmailDestinatario=") + email,
+        QStringLiteral("ChaveNota=") + chave_acesso,
+        QStringLiteral("EmailCCo="),
+        QStringLiteral("EmailCC="),
+        QStringLiteral("Assunto=") + assunto,
+        QStringLiteral("Texto=") + textoEmail,
+        QStringLiteral("AnexaPDF=1"),
+    };
+    exibirLog(QStringLiteral("Enviando email..."), clBlack);
+    const QString resposta =
+        requisitarPost(kRaiz + tipo + QStringLiteral("/email"),
+                       {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
+    exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+    validaException(resposta);
+    return QString(resposta).remove(QStringLiteral("OK,"));
 }
 
 void TF_eDoc::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString&) {

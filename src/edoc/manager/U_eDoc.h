@@ -72,6 +72,9 @@ public:
     void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe) override;
     void atualizarStatusMDFe() override;
     void lerStatusMDFe(const QString& resposta);
+    // The status of the kind's service (mdfe, cte) read by leitor into the panel; an expired
+    // certificate shows the banner instead.
+    void atualizarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&));
     void alterarModoMDFe(const QString& modo) override;
     // The DAMDFE comes from the service: its PDF is downloaded from the address the print
     // request answers, and printing goes to the service's printer chosen in the preference
@@ -85,6 +88,8 @@ public:
     // consult applied; a line whose key is not selected is skipped, one note's failure is
     // logged and the others go on.
     double montarLoteNFe(QStringList& lote);
+    // Posts the lot's text and answers the lines of its consult.
+    QStringList postarLoteNFe(const QStringList& lote, double numero);
     void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
     TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
     TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
@@ -143,6 +148,17 @@ public:
     void gravaPreferenciasUsuario();
     // The printer name the service's print requests carry; empty for the service's default.
     QString impressoraManager() const;
+
+    // One e-mail of a document of the kind (nfe, cte, mdfe) to one address, with the XML and
+    // the PDF the service attaches; the reply without its "OK,".
+    QString postarEmailManager(const QString& tipo, const QString& email, const QString& chave_acesso,
+                               const QString& assunto, const QString& textoEmail);
+
+    // The document e-mailed to each billing ("FA") address of the entity, each reply logged in
+    // green with sufixoLog; semEmail in red when the entity has none.
+    void enviarEmailsEntidade(const QString& tipo, const QString& chave_acesso, double id_entidade,
+                              const QString& assunto, const QString& textoEmail, const QString& sufixoLog,
+                              const QString& semEmail);
 
     // The last cancellation message of the service.
     QString ultimaMensagemCancelamento;

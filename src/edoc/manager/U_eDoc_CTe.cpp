@@ -41,14 +41,6 @@ const char* const kCamposLoteCTe =
 const char* const kCamposCTe =
     "nprotenvio,chave,cstat,motivo,situacao,envemail,emailtomador,dtCancelamento,dtAutorizacao,numero,serie";
 
-QStringList linhasCTe(const QString& resposta) {
-    QStringList saida;
-    for (const QString& l : resposta.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
-        if (!l.trimmed().isEmpty())
-            saida << l;
-    return saida;
-}
-
 }  // namespace
 
 void TF_eDoc::prepararEntradaCTe(TQuery* lista) {
@@ -72,7 +64,7 @@ TRetornoManager TF_eDoc::consultarCTe(const QString& chave_acesso, double id_cte
     const QString resposta =
         requisitarGet(kCTe + QStringLiteral("consulta?limite=1&Campos=") + QLatin1String(kCamposCTe) +
                       QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
-    const QStringList linhas = linhasCTe(resposta);
+    const QStringList linhas = LinhasManager(resposta);
     if (linhas.isEmpty() || validaExceptionSemRetornarExcecao(resposta)) {
         TRetornoManager vazio;
         vazio.id_documento = id_cte;
@@ -136,7 +128,7 @@ void TF_eDoc::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
         validaException(consulta);
         selecao->Close();
         selecao->Open();
-        for (const QString& linha : linhasCTe(consulta)) {
+        for (const QString& linha : LinhasManager(consulta)) {
             const QString chave = CamposManager(linha, delimitador()).value(1).trimmed();
             if (chave.isEmpty() || !selecao->Locate(QStringLiteral("CHAVE_ACESSO"), chave))
                 continue;
@@ -305,20 +297,8 @@ void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManag
 
 void TF_eDoc::cancelarCTe(double id_cte) {
     TQuery* q = paginaCTe->Q_CancelamentoCTe;
-    q->Close();
-    q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
-    q->Open();
-    if (texto(q, "SITUACAO") != QLatin1String("A")) {
-        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
+    if (!podeCancelarCTe(id_cte))
         return;
-    }
-    if (verificaMDFeDocumento(id_cte, 0)) {
-        avisar(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a "
-                              "situação \"") +
-               paginaMDFe->Q_MDFeDocumentos->FieldByName(QStringLiteral("DESCRICAO_SITUACAO"))->AsString() +
-               QStringLiteral("\"!"));
-        return;
-    }
     if (!cancelamentoConfirmado())
         return;
     setarSituacaoCTeProcessamento(id_cte);
@@ -381,23 +361,7 @@ void TF_eDoc::cancelarCTe(double id_cte) {
 }
 
 void TF_eDoc::atualizarStatusCTe() {
-    if (!btnAtualizaStatus->Enabled())
-        return;
-    btnAtualizaStatus->setEnabled(false);
-    exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
-    try {
-        const QString resposta = requisitarGet(kCTe + QStringLiteral("status"));
-        if (verificarCertificadoVencido(resposta))
-            return;
-        validaException(resposta);
-        lerStatusCTe(resposta);
-        RichProgresso->Clear();
-        TimerAtualizaStatus->setEnabled(true);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
-    }
+    atualizarStatusManager(QStringLiteral("cte"), &TF_eDoc::lerStatusCTe);
 }
 
 void TF_eDoc::lerStatusCTe(const QString& resposta) {
@@ -457,44 +421,10 @@ void TF_eDoc::alterarModoCTe(const QString& modo) {
 
 void TF_eDoc::enviarEmailCTe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
                              double id_entidade) {
-    try {
-        exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
-        exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-        auto q = NovaConsulta({QStringLiteral("select EMAIL from KEVRA_VEN.ENTIDADE_EMAIL"),
-                               QStringLiteral(" where ID_ENTIDADE = :id and TIPO = 'FA' order by EMAIL")});
-        q->ParamByName(QStringLiteral("id"))->SetAsFloat(id_entidade);
-        q->Open();
-        if (q->IsEmpty()) {
-            exibirLog(QStringLiteral("Não existe email cadastrado para destinatário: ") + destinatario +
-                          QStringLiteral(", cte :") + numero,
-                      clRed);
-            return;
-        }
-        for (q->First(); !q->Eof(); q->Next()) {
-            const QStringList campos{
-                QStringLiteral("EmailDestinatario=") + texto(q.get(), "EMAIL"),
-                QStringLiteral("ChaveNota=") + chave_acesso,
-                QStringLiteral("EmailCCo="),
-                QStringLiteral("EmailCC="),
-                QStringLiteral("Assunto=Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero,
-                QStringLiteral("Texto=Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"),
-                QStringLiteral("AnexaPDF=1"),
-            };
-            exibirLog(QStringLiteral("Enviando email..."), clBlack);
-            const QString resposta =
-                requisitarPost(kCTe + QStringLiteral("email"),
-                               {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
-            exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
-            validaException(resposta);
-            exibirLog(QString(resposta).remove(QStringLiteral("OK,")) + QStringLiteral("! CTe: ") + numero +
-                          QStringLiteral(" ! Destinatário :") + destinatario,
-                      clGreen);
-        }
-    } catch (const EAbort&) {
-        habilitarBotoes(true, 0);
-        throw;
-    } catch (const Exception& e) {
-        habilitarBotoes(true, 0);
-        exibirLog(e.Message, clRed);
-    }
+    enviarEmailsEntidade(QStringLiteral("cte"), chave_acesso, id_entidade,
+                         QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero,
+                         QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"),
+                         QStringLiteral("! CTe: ") + numero + QStringLiteral(" ! Destinatário :") + destinatario,
+                         QStringLiteral("Não existe email cadastrado para destinatário: ") + destinatario +
+                             QStringLiteral(", cte :") + numero);
 }

@@ -40,28 +40,6 @@ const char* const kCamposLoteNFe =
 const char* const kCamposNFe =
     "nprotenvio,chave,cstat,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,numero,serie,nprotcanc";
 
-QStringList linhasResposta(const QString& resposta) {
-    QStringList saida;
-    for (const QString& l : resposta.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
-        if (!l.trimmed().isEmpty())
-            saida << l;
-    return saida;
-}
-
-// The XML the service returned, when it is one whole document whose root is the one expected;
-// empty otherwise (a cut reply, an error text, another document).
-QString documentoEsperado(const QString& texto, const QString& raiz) {
-    const QString t = texto.trimmed();
-    if (t.isEmpty())
-        return {};
-    try {
-        const xml::Document doc = xml::Document::fromString(t);
-        return doc.root().name() == raiz ? t : QString();
-    } catch (const xml::EXmlError&) {
-        return {};
-    }
-}
-
 }  // namespace
 
 double TF_eDoc::montarLoteNFe(QStringList& lote) {
@@ -70,11 +48,23 @@ double TF_eDoc::montarLoteNFe(QStringList& lote) {
     return numero;
 }
 
+QStringList TF_eDoc::postarLoteNFe(const QStringList& lote, double numero) {
+    const QString resposta = requisitarPost(kNFe + QStringLiteral("envia"),
+                                            {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
+    validaException(resposta);
+    exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+    const QString consulta =
+        requisitarGet(kNFe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteNFe) +
+                      QStringLiteral("&Visao=TspdNFe&Filtro=lote=") + QString::number(qint64(numero)));
+    validaException(consulta);
+    return LinhasManager(consulta);
+}
+
 TRetornoManager TF_eDoc::consultarNFe(const QString& chave_acesso, double id_nota) {
     const QString resposta =
         requisitarGet(kNFe + QStringLiteral("consulta?limite=1&Campos=") + QLatin1String(kCamposNFe) +
                       QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
-    const QStringList linhas = linhasResposta(resposta);
+    const QStringList linhas = LinhasManager(resposta);
     if (linhas.isEmpty() || validaExceptionSemRetornarExcecao(resposta)) {
         TRetornoManager vazio;
         vazio.id_documento = id_nota;
@@ -126,15 +116,7 @@ void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
                   clBlack);
     }
     exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-    const QString resposta = requisitarPost(kNFe + QStringLiteral("envia"),
-                                            {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
-    validaException(resposta);
-    exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-    const QString consulta =
-        requisitarGet(kNFe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteNFe) +
-                      QStringLiteral("&Visao=TspdNFe&Filtro=lote=") + QString::number(qint64(numero)));
-    validaException(consulta);
-    for (const QString& linha : linhasResposta(consulta)) {
+    for (const QString& linha : postarLoteNFe(lote, numero)) {
         const QString chave = CamposManager(linha, delimitador()).value(1).trimmed();
         if (chave.isEmpty() || !selecao->Locate(QStringLiteral("CHAVE_ACESSO"), chave))
             continue;
@@ -165,15 +147,7 @@ TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chav
     lote << nota.NFe << QStringLiteral("ignorarmodo=true");
     setarSituacaoNFeProcessamento(nota.id_nota);
     exibirLog(QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"), clBlack);
-    const QString resposta = requisitarPost(kNFe + QStringLiteral("envia"),
-                                            {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
-    validaException(resposta);
-    exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-    const QString consulta =
-        requisitarGet(kNFe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteNFe) +
-                      QStringLiteral("&Visao=TspdNFe&Filtro=lote=") + QString::number(qint64(numero)));
-    validaException(consulta);
-    const QStringList linhas = linhasResposta(consulta);
+    const QStringList linhas = postarLoteNFe(lote, numero);
     if (linhas.isEmpty())
         throw Exception(QStringLiteral("Atenção! O Manager eDoc não devolveu o retorno da NFe ") + chave_acesso);
     TRetornoManager r =
@@ -232,7 +206,7 @@ void TF_eDoc::gravarXMLNFe(const TRetornoManager& retorno) {
     }
     // Only a whole authorised note is stored: an error reply, a cut text or another document
     // leaves the stored XML as it was.
-    const QString documento = documentoEsperado(xml, QStringLiteral("nfeProc"));
+    const QString documento = cortarXmlProc(xml, QStringLiteral("nfeProc"));
     if (documento.isEmpty())
         return;
     edoc::gravarXMLNFe(retorno.id_documento, documento);
@@ -431,6 +405,17 @@ void TF_eDoc::setarSituacaoNFeCancelada(const QString& chave_acesso, const QStri
 
 void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
                              double id_entidade) {
+    enviarEmailsEntidade(QStringLiteral("nfe"), chave_acesso, id_entidade,
+                         QStringLiteral("NOTA FISCAL ELETRÔNICA : ") + numero,
+                         QStringLiteral("Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica"),
+                         QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + destinatario,
+                         QStringLiteral("Não  existe email cadastrado para destinatário: ") + destinatario +
+                             QStringLiteral(", nota :") + numero);
+}
+
+void TF_eDoc::enviarEmailsEntidade(const QString& tipo, const QString& chave_acesso, double id_entidade,
+                                   const QString& assunto, const QString& textoEmail, const QString& sufixoLog,
+                                   const QString& semEmail) {
     try {
         exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
         exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
@@ -439,31 +424,13 @@ void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, const QString& destina
         q->ParamByName(QStringLiteral("id"))->SetAsFloat(id_entidade);
         q->Open();
         if (q->IsEmpty()) {
-            exibirLog(QStringLiteral("Não  existe email cadastrado para destinatário: ") + destinatario +
-                          QStringLiteral(", nota :") + numero,
-                      clRed);
+            exibirLog(semEmail, clRed);
             return;
         }
-        for (q->First(); !q->Eof(); q->Next()) {
-            const QStringList campos{
-                QStringLiteral("EmailDestinatario=") + texto(q.get(), "EMAIL"),
-                QStringLiteral("ChaveNota=") + chave_acesso,
-                QStringLiteral("EmailCCo="),
-                QStringLiteral("EmailCC="),
-                QStringLiteral("Assunto=NOTA FISCAL ELETRÔNICA : ") + numero,
-                QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica"),
-                QStringLiteral("AnexaPDF=1"),
-            };
-            exibirLog(QStringLiteral("Enviando email..."), clBlack);
-            const QString resposta =
-                requisitarPost(kNFe + QStringLiteral("email"),
-                               {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
-            exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
-            validaException(resposta);
-            exibirLog(QString(resposta).remove(QStringLiteral("OK,")) + QStringLiteral("! Nota: ") + numero +
-                          QStringLiteral(" ! Destinatário :") + destinatario,
+        // One post per address; a failure stops this document's remaining addresses.
+        for (q->First(); !q->Eof(); q->Next())
+            exibirLog(postarEmailManager(tipo, texto(q.get(), "EMAIL"), chave_acesso, assunto, textoEmail) + sufixoLog,
                       clGreen);
-        }
     } catch (const EAbort&) {
         habilitarBotoes(true, 0);
         throw;

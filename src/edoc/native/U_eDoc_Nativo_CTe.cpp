@@ -308,20 +308,8 @@ TRetornoManager TF_eDoc_Nativo::consultarCTe(const QString& chave_acesso, double
 
 void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
     TQuery* q = paginaCTe->Q_CancelamentoCTe;
-    q->Close();
-    q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
-    q->Open();
-    if (texto(q, "SITUACAO") != QLatin1String("A")) {
-        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
+    if (!podeCancelarCTe(id_cte))
         return;
-    }
-    if (verificaMDFeDocumento(id_cte, 0)) {
-        avisar(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a "
-                              "situação \"") +
-               paginaMDFe->Q_MDFeDocumentos->FieldByName(QStringLiteral("DESCRICAO_SITUACAO"))->AsString() +
-               QStringLiteral("\"!"));
-        return;
-    }
     // Nothing is touched before the user confirmed the cancellation.
     if (!cancelamentoConfirmado())
         return;

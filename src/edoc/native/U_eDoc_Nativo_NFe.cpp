@@ -30,23 +30,6 @@ using edoc::lerArquivo;
 
 namespace {
 
-// A writer's statement on "Data_Base" with its own commit; a failure carries the writer's prefix.
-void gravar(const QStringList& comandos, const std::function<void(TQuery*)>& parametros, const QString& prefixo,
-            bool bloco = true, bool confirmar = true) {
-    try {
-        auto q = NovaConsulta(bloco ? QStringList{QStringLiteral("begin")} + comandos +
-                                          (confirmar ? QStringList{QStringLiteral("  commit;")} : QStringList()) +
-                                          QStringList{QStringLiteral("end;")}
-                                    : comandos);
-        parametros(q.get());
-        q->ExecSQL();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(prefixo + e.Message);
-    }
-}
-
 // Waits on the user-interface thread with the window kept alive.
 void aguardar(int ms) {
     QElapsedTimer relogio;
@@ -101,18 +84,7 @@ void TF_eDoc_Nativo::gravarXMLNFe(double id_nota, const QStringList& xml) {
 }
 
 void TF_eDoc_Nativo::gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo) {
-    gravar(
-        {QStringLiteral("  KEVRA.pkg_rpl.enable_replication_mode;"),
-         QStringLiteral("  update KEVRA_NFE.nota_fiscal set numero_recibo = :pNumeroRecibo"),
-         QStringLiteral("   where id_nota_fiscal = :pIdNota;"), QStringLiteral("  commit;"),
-         QStringLiteral("  KEVRA.pkg_rpl.disable_replication_mode;"), QStringLiteral("exception"),
-         QStringLiteral("  when others then"), QStringLiteral("    KEVRA.pkg_rpl.disable_replication_mode;"),
-         QStringLiteral("    raise;")},
-        [&](TQuery* q) {
-            q->ParamByName(QStringLiteral("pNumeroRecibo"))->SetAsString(numero_recibo);
-            q->ParamByName(QStringLiteral("pIdNota"))->SetAsFloat(id_nota);
-        },
-        QStringLiteral("Problemas ao setar o recibo na NFe! \r"));
+    edoc::gravarNumeroReciboNFe(id_nota, numero_recibo);
 }
 
 void TF_eDoc_Nativo::validarRegraTransportadora(double id_nota) {
