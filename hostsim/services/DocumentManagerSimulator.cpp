@@ -138,19 +138,33 @@ struct DocumentManagerSimulator::Private {
     }
 
     // The login travels in the cookie "ManagerAPIWeb=cnpj=..&grupo=..&usuario=..&senha=..;".
+    // The server hands the header over with its percent-escapes already decoded, so a value
+    // that held an "&" holds it again: the four values are read by their names in the order
+    // the client writes them, the password running to the cookie's closing ";".
     bool autenticado(const QString& cookie, QString& cnpj) const {
         const int inicio = cookie.indexOf(QStringLiteral("ManagerAPIWeb="));
         if (inicio < 0)
             return false;
         QString valor = cookie.mid(inicio + 14);
-        const int fim = valor.indexOf(QLatin1Char(';'));
-        if (fim >= 0)
-            valor = valor.left(fim);
-        const Campos c = Campos::ler(valor, true);
-        cnpj = c.valor(QStringLiteral("cnpj"));
-        return !cnpj.isEmpty() && c.valor(QStringLiteral("grupo")) == options.grupo &&
-               c.valor(QStringLiteral("usuario")) == options.usuario &&
-               c.valor(QStringLiteral("senha")) == options.senha;
+        if (valor.endsWith(QLatin1Char(';')))
+            valor.chop(1);
+        const QStringList nomes{QStringLiteral("cnpj="), QStringLiteral("&grupo="), QStringLiteral("&usuario="),
+                                QStringLiteral("&senha=")};
+        QStringList valores;
+        int posicao = 0;
+        for (int i = 0; i < nomes.size(); ++i) {
+            if (!valor.mid(posicao).startsWith(nomes.at(i)))
+                return false;
+            posicao += nomes.at(i).size();
+            const int proximo = i + 1 < nomes.size() ? valor.indexOf(nomes.at(i + 1), posicao) : valor.size();
+            if (proximo < 0)
+                return false;
+            valores << valor.mid(posicao, proximo - posicao);
+            posicao = proximo;
+        }
+        cnpj = valores.at(0);
+        return !cnpj.isEmpty() && valores.at(1) == options.grupo && valores.at(2) == options.usuario &&
+               valores.at(3) == options.senha;
     }
 
     QString campo(const Documento& doc, const QString& nome) const {
@@ -541,7 +555,8 @@ struct DocumentManagerSimulator::Private {
             doc.tipo = QStringLiteral("cte");
             doc.lote = lote;
             try {
-                const xml::Element inf = xml::Document::fromString(xml).root().firstChild(QStringLiteral("infCte"));
+                const xml::Document escrito = xml::Document::fromString(xml);
+                const xml::Element inf = escrito.root().firstChild(QStringLiteral("infCte"));
                 doc.chave = inf.attribute(QStringLiteral("Id")).mid(3);
                 doc.numero = inf.childText(QStringLiteral("ide/nCT"));
                 doc.serie = inf.childText(QStringLiteral("ide/serie"));

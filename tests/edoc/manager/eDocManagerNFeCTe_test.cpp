@@ -338,3 +338,20 @@ TEST_F(ManagerNotasConhecimentos, TheCentreTakesTheIntegrationsProgressWhileItEx
     guarda->Free();
     EXPECT_EQ(integracoes::CentroGerenciador(), nullptr);
 }
+
+TEST_F(ManagerNotasConhecimentos, AnFsdaReceiptIsToldByItsStatusFieldNotByDigitsElsewhere) {
+    paginaNFe({101});
+    const QString chave = nota("CHAVE_ACESSO", 101).toString();
+    const struct {
+        const char* linha;  // after the key: status, motive, situation
+        const char* situacao;
+    } casos[] = {
+        {"|999|NF-e REGISTRADA em contingência FS-DA|REGISTRADA", "P"},
+        {"|539|Rejeição: nota REGISTRADA com o protocolo 9990123|REJEITADA", "D"},
+    };
+    for (const auto& c : casos) {
+        const QString linha = QStringLiteral("|") + chave + QString::fromUtf8(c.linha);
+        const TRetornoManager r = form->aplicarRetornoDocumento(101, chave, linha, false, QStringLiteral("FS-DA"));
+        EXPECT_EQ(r.situacao, QString::fromUtf8(c.situacao)) << c.linha;
+    }
+}
