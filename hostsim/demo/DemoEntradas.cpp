@@ -7,11 +7,13 @@
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
+#include "edoc/common/EdocParametros.h"
 #include "edoc/common/IImplementsEdoc.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
 #include "edoc/dialogs/U_Rel_Expedicao.h"
 #include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 #include "edoc/factory/U_ControleTipoDocumento.h"
+#include "edoc/manager/U_eDoc.h"
 #include "integrations/U_AverbacaoSeguro.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
@@ -75,6 +77,23 @@ void abrirCentroViagem() {
     IImplementsEdoc* centro = nullptr;
     CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
     centro->gerenciarViagem();
+}
+
+// The document-manager centre itself (whatever the company's messenger) on the trip page for the
+// trip the person names (the demo's trip 30 by default): kevra-host runs the service on loopback
+// and writes its address and login into every company's settings; its request log is
+// "manager.log" in the host's folder.
+void abrirCentroManagerViagem() {
+    QString valor = QStringLiteral("30");
+    if (!InputQuery(QStringLiteral("Viagem"), QStringLiteral("Número da viagem:"), valor))
+        return;
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, StrToFloat(valor.trimmed()));
+    // As the factory makes it for a company whose messenger is "M".
+    CarregarParametrosEmpresa(EmpresaAtual().toDouble());
+    F_eDoc = nullptr;
+    Application->CreateForm(F_eDoc);
+    F_eDoc->gerenciarViagem();
 }
 
 // The rows of a query on Data_Base, one per line, columns joined by " | ".
@@ -345,6 +364,7 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "Certificados (Guia Trânsito / Certificado Sanitário)", "certificados",
          abrirCertificados},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
+        {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
         {"Gerenciador e-Doc", "Romaneio para Carregamento", "romaneio-carregamento", abrirRomaneioCarregamento},
         {"Gerenciador e-Doc", "Relação de Canhotos Motorista", "relacao-canhotos", abrirRelacaoCanhotos},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
