@@ -14,6 +14,7 @@
 #include "edoc/dialogs/U_ImprimeDocumento.h"
 #include "platform/db/TParams.h"
 #include "platform/os/OfficeDocument.h"
+#include "platform/report/Report.h"
 #include "platform/vcl/DialogRequest.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TEdit.h"
@@ -175,6 +176,34 @@ TEST_F(ImprimeDocumentoModelos, TheCommitmentTermListsTheLoadsAndLeavesKeyOneAsI
                                        "KEVRA.CLAUSULA_IN WHERE CHAVE = 1"))
                   .toString(),
               QStringLiteral("2|5|0"));
+}
+
+TEST_F(ImprimeDocumentoModelos, AReportModelIsPreviewedWithThePanelsValues) {
+    QStringList textos;
+    auto anterior = report::Report::previewHandler();
+    report::Report::previewHandler() = [&](report::Report& r) {
+        for (const auto& pagina : r.Prepare().pages)
+            for (const auto& op : pagina.ops)
+                if (!op.text.isEmpty())
+                    textos.append(op.text);
+    };
+    std::unique_ptr<TF_ImprimeDocumento> f(new TF_ImprimeDocumento(Application));
+    TParams parametros;
+    parametros.CreateParam(ftString, QStringLiteral("cidades"))->SetAsString(QStringLiteral("Curitiba\r\nNenhuma"));
+    parametros.CreateParam(ftString, QStringLiteral("CODIGO"))->SetAsString(QStringLiteral("21"));
+    parametros.CreateParam(ftString, QStringLiteral("SEM_CONTROLE"))->SetAsString(QStringLiteral("x"));
+    db.exec(QStringLiteral("INSERT INTO KEVRA.CLAUSULA_IN (CHAVE, CARACTER) VALUES (9403, 'antes')"));
+    f->VisualizaDocumentoSemTela(9403, parametros, f->B_Visualiza);
+    report::Report::previewHandler() = anterior;
+    EXPECT_TRUE(textos.contains(QStringLiteral("Relação de Clientes")));
+    EXPECT_TRUE(textos.contains(QStringLiteral("Moinho Paulista Alimentos Ltda")));  // by its code
+    EXPECT_TRUE(textos.contains(QStringLiteral("Ana Beatriz Souza")));               // of Curitiba
+    EXPECT_FALSE(textos.contains(QStringLiteral("Cooperativa Agroindustrial Campos Gerais")));
+    // What the key held before the run is back.
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT COUNT(*) || '|' || MAX(CARACTER) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 9403"))
+            .toString(),
+        QStringLiteral("1|antes"));
 }
 
 }  // namespace
