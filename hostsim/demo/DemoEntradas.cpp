@@ -9,6 +9,8 @@
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
 #include "edoc/common/EdocParametros.h"
 #include "edoc/common/IImplementsEdoc.h"
+#include "edoc/dialogs/U_ImprimeDocumento.h"
+#include "edoc/dialogs/U_Notify.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
 #include "edoc/dialogs/U_Rel_Expedicao.h"
 #include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
@@ -350,6 +352,30 @@ void abrirRelacaoCanhotos() {
     tela->ShowModal();
 }
 
+// The notification dialog on the billing process for two customers of the demo, with their
+// financial addresses in the grid and the name tag the process's templates use.
+void abrirNotificacao() {
+    TListaEntidades entidades;
+    for (double id : {20.0, 21.0}) {
+        auto e = std::make_shared<TEntidade>();
+        e->idEntidade = id;
+        e->adicionarTag(QStringLiteral("<CLIENTE_RAZAO_SOCIAL>"),
+                        BuscaValor(QStringLiteral("KEVRA_VEN.ENTIDADE"), QStringLiteral("NOME"),
+                                   QStringLiteral("ID_ENTIDADE"), QString(), id));
+        e->adicionarTag(QStringLiteral("<LISTA_ANEXO>"), QVariant());
+        entidades.append(e);
+    }
+    std::unique_ptr<TF_Notify> tela(new TF_Notify(Application));
+    tela->gerenciarNotificacoes(1, QStringLiteral("KEVRA_VEN.ENTIDADE"), entidades, EmpresaAtual().toDouble(), true);
+    tela->ShowModal();
+}
+
+// The document models of the demo user's group (the commitment term, a delivery statement).
+void abrirImpressaoDocumentos() {
+    std::unique_ptr<TF_ImprimeDocumento> tela(new TF_ImprimeDocumento(Application));
+    tela->ShowModal();
+}
+
 }  // namespace
 
 const std::vector<DemoEntrada>& DemoEntradas() {
@@ -359,6 +385,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Boletos na plataforma PlugBoleto (incluir e imprimir)", "plugboleto", abrirPlugBoleto},
         {"Cobrança", "Checkout: capturar o pagamento do pedido", "checkout-captura", capturarCheckout},
         {"Cobrança", "Checkout: consultar o pagamento do pedido", "checkout-consulta", consultarCheckout},
+        {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
+        {"e-Doc", "Notificação", "notificacao", abrirNotificacao},
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
         {"Gerenciador e-Doc", "Certificados (Guia Trânsito / Certificado Sanitário)", "certificados",

@@ -10,6 +10,8 @@
 
 namespace {
 
+using printtest::LoopbackPrinter;
+
 TEST(PrinterForm, NamedSizesAndTheirCupsMedia)
 {
     struct Case {

@@ -1,7 +1,7 @@
 #pragma once
 
-// A network printer on loopback (port 9100 style) that keeps every byte it receives: the
-// device behind a raw print queue in tests.
+// A network printer on loopback (port 9100 style) that keeps what it receives, each
+// connection (one job of a raw queue) apart.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <QByteArray>
+#include <QList>
 
 namespace printtest {
 
@@ -33,12 +34,13 @@ public:
                 const int c = accept(fd_, nullptr, nullptr);
                 if (c < 0 || stop_)
                     break;
-                char buf[4096];
-                for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;) {
-                    std::lock_guard lock(mutex_);
-                    data_.append(buf, n);
-                }
+                QByteArray job;
+                char buf[8192];
+                for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;)
+                    job.append(buf, n);
                 close(c);
+                std::lock_guard lock(mutex_);
+                jobs_.append(job);
             }
         });
     }
@@ -50,9 +52,17 @@ public:
             thread_.join();
     }
     quint16 port() const { return port_; }
+    // Everything received, jobs one after the other.
     QByteArray received() {
         std::lock_guard lock(mutex_);
-        return data_;
+        QByteArray all;
+        for (const QByteArray& j : jobs_)
+            all += j;
+        return all;
+    }
+    QList<QByteArray> jobs() {
+        std::lock_guard lock(mutex_);
+        return jobs_;
     }
 
 private:
@@ -61,7 +71,7 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
     std::mutex mutex_;
-    QByteArray data_;
+    QList<QByteArray> jobs_;
 };
 
 }  // namespace printtest
