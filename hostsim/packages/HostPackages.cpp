@@ -19,6 +19,7 @@
 #include "PkgNotaFiscal.h"
 #include "PkgNotaTecnica.h"
 #include "PkgRpl.h"
+#include "PkgTituloReceber.h"
 
 namespace hostsim {
 
@@ -39,6 +40,7 @@ void HostPackages::registerRoutines() {
         PkgMaterial::registerRoutines();
         PkgPedido::registerRoutines();
         PkgHistoricoPlugBoleto::registerRoutines();
+        PkgTituloReceber::registerRoutines();
     });
 }
 
