@@ -9,6 +9,8 @@
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
 #include "edoc/common/IImplementsEdoc.h"
+#include "edoc/dialogs/U_ImprimeDocumento.h"
+#include "edoc/dialogs/U_Notify.h"
 #include "edoc/factory/U_ControleTipoDocumento.h"
 #include "integrations/U_AverbacaoSeguro.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
@@ -295,6 +297,30 @@ void abrirRastreabilidade() {
     janela->ShowModal();
 }
 
+// The notification dialog on the billing process for two customers of the demo, with their
+// financial addresses in the grid and the name tag the process's templates use.
+void abrirNotificacao() {
+    TListaEntidades entidades;
+    for (double id : {20.0, 21.0}) {
+        auto e = std::make_shared<TEntidade>();
+        e->idEntidade = id;
+        e->adicionarTag(QStringLiteral("<CLIENTE_RAZAO_SOCIAL>"),
+                        BuscaValor(QStringLiteral("KEVRA_VEN.ENTIDADE"), QStringLiteral("NOME"),
+                                   QStringLiteral("ID_ENTIDADE"), QString(), id));
+        e->adicionarTag(QStringLiteral("<LISTA_ANEXO>"), QVariant());
+        entidades.append(e);
+    }
+    std::unique_ptr<TF_Notify> tela(new TF_Notify(Application));
+    tela->gerenciarNotificacoes(1, QStringLiteral("KEVRA_VEN.ENTIDADE"), entidades, EmpresaAtual().toDouble(), true);
+    tela->ShowModal();
+}
+
+// The document models of the demo user's group (the commitment term, a delivery statement).
+void abrirImpressaoDocumentos() {
+    std::unique_ptr<TF_ImprimeDocumento> tela(new TF_ImprimeDocumento(Application));
+    tela->ShowModal();
+}
+
 }  // namespace
 
 const std::vector<DemoEntrada>& DemoEntradas() {
@@ -305,6 +331,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Checkout: capturar o pagamento do pedido", "checkout-captura", capturarCheckout},
         {"Cobrança", "Checkout: consultar o pagamento do pedido", "checkout-consulta", consultarCheckout},
         {"Cobrança", "Gerar e enviar os boletos das notas (97001 a 97003)", "boletos-notas", gerarBoletosDasNotas},
+        {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
+        {"e-Doc", "Notificação", "notificacao", abrirNotificacao},
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},

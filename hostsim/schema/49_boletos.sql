@@ -232,5 +232,3 @@ CREATE TABLE KEVRA_FIN.SERASA_PEFIN_ITEM (
     CONSTRAINT PK_SERASA_PEFIN_ITEM PRIMARY KEY (ID_SERASA_PEFIN_ITEM)
 );
 
--- The kind of an entity's address as the notification screens group them ('FI' financial).
-ALTER TABLE KEVRA_VEN.ENTIDADE_EMAIL ADD (TIPO_MAIL VARCHAR2(2));

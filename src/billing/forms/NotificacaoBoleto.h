@@ -1,9 +1,9 @@
 #pragma once
 
 // The slip e-mail as the slip form hands it to the notification outbox: the notification's
-// fields, its message variables in the order they were added and its attachments. The outbox
-// writer is installed once (the module's start-up installs the host's notification queue);
-// while none is installed a slip e-mail is not queued and the queue answers False.
+// fields, its message variables in the order they were added and its attachments. It goes to
+// the host's outbox through the notification form (notificar); a caller may put another writer
+// in its place (the tests record what is queued).
 
 #include <functional>
 #include <utility>
@@ -30,7 +30,7 @@ struct NotificacaoBoleto {
 
 using FilaNotificacaoBoleto = std::function<bool(const NotificacaoBoleto&)>;
 
-// Returns the writer installed before.
+// Returns the writer installed before; an empty one gives the host's outbox back.
 FilaNotificacaoBoleto InstalarFilaNotificacao(FilaNotificacaoBoleto fila);
 bool EnfileirarNotificacao(const NotificacaoBoleto& notificacao);
 

@@ -161,3 +161,31 @@ TEST_F(BoletoGeracao, RunRefusalsShowTheirMessageAndAbort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoletoGeracao, TheSlipEmailIsWrittenToTheHostsOutboxWithItsAttachment) {
+    boletos::InstalarFilaNotificacao(nullptr);
+    screen::ScreenScript script;
+    titulos({97011});
+    auto* f = form();
+    f->Faturamento = 1;
+    EXPECT_TRUE(f->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, Date(), QString(), false, true, false, false));
+    f->Free();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ASSUNTO FROM KEVRA.NOTIFICACAO WHERE TABELA = 'KEVRA_FIN.TITULO_RECEBER'"
+                                       " AND CHAVE = '97011'"))
+                  .toString(),
+              QStringLiteral("Boleto da NF 97001 - Transportes Serra Azul Ltda"));
+    const QString nome = db.scalar(QStringLiteral("SELECT NOME_ARQUIVO FROM KEVRA_FIN.TITULO_RECEBER_BOLETO"
+                                                  " WHERE SEQUENCIAL_TITULO_RECEBER = 97011"))
+                             .toString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT A.NOME_ARQUIVO FROM KEVRA.NOTIFICACAO_ANEXO A, KEVRA.NOTIFICACAO N"
+                                       " WHERE N.ID_NOTIFICACAO = A.ID_NOTIFICACAO AND N.CHAVE = '97011'"))
+                  .toString(),
+              nome);
+    EXPECT_TRUE(db.scalar(QStringLiteral("SELECT MENSAGEM FROM KEVRA.NOTIFICACAO WHERE CHAVE = '97011'"))
+                    .toString()
+                    .contains(QStringLiteral("Anexo: ") + nome));
+}
+
+}  // namespace
