@@ -170,7 +170,8 @@ TEST_F(BoletoGeracao, TheSlipEmailIsWrittenToTheHostsOutboxWithItsAttachment) {
     titulos({97011});
     auto* f = form();
     f->Faturamento = 1;
-    EXPECT_TRUE(f->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, Date(), QString(), false, true, false, false));
+    EXPECT_TRUE(
+        f->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, Date(), QString(), false, true, false, false));
     f->Free();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT ASSUNTO FROM KEVRA.NOTIFICACAO WHERE TABELA = 'KEVRA_FIN.TITULO_RECEBER'"
                                        " AND CHAVE = '97011'"))
