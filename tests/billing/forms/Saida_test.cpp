@@ -6,6 +6,7 @@
 
 #include "BoletoFixture.h"
 #include "billing/slip/cbCobranca.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/os/ComponentRegistry.h"
 
 using namespace boletostest;
@@ -180,6 +181,31 @@ TEST_F(BoletoSaida, AMissingRecipientIsLoggedOncePerForm) {
               (QStringList{QStringLiteral("É necessário informar o email do destinatário(Grupo Financeiro dos "
                                           "emails da Entidade) para a NFe 97001 série 1")}));
     EXPECT_TRUE(fila.empty());
+    f->Free();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoletoSaida, ASlipRowIsNotKeptWhenTheTitlesColumnsCannotBeWritten) {
+    db::ParamList nenhum;
+    db.host().executeNative(QStringLiteral("CREATE TRIGGER KEVRA_FIN.TR_BOLETO_FALHA BEFORE UPDATE OF"
+                                           " LINHA_DIGITAVEL_BOLETO ON TITULO_RECEBER"
+                                           " BEGIN SELECT RAISE(ABORT, 'linha recusada'); END"),
+                            nenhum);
+    screen::ScreenScript script;
+    titulos({97011});
+    auto* f = form();
+    f->Faturamento = 1;
+    EXPECT_THROW(
+        f->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, Date(), QString(), false, false, false, false),
+        Exception);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 97011"), 0);
+    // The nosso número was committed before and stays drawn.
+    EXPECT_FALSE(db.scalar(QStringLiteral("SELECT NUMERO_TITULO_BANCO FROM KEVRA_FIN.TITULO_RECEBER"
+                                          " WHERE SEQUENCIAL_TITULO_RECEBER = 97011"))
+                     .isNull());
     f->Free();
 }
 
