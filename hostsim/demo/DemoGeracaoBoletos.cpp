@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "billing/forms/CentroBoleto.h"
-#include "billing/forms/NotificacaoBoleto.h"
 #include "billing/forms/U_EdocImpressaoBoleto.h"
 #include "framework/U_Preview.h"
 #include "platform/db/TField.h"
@@ -59,6 +58,19 @@ bool configurarPix() {
     return true;
 }
 
+QStringList emailsEnfileirados() {
+    auto q =
+        NovaConsulta({QStringLiteral("SELECT N.DESTINATARIO, N.ASSUNTO, (SELECT COUNT(*) FROM KEVRA.NOTIFICACAO_ANEXO A"
+                                     " WHERE A.ID_NOTIFICACAO = N.ID_NOTIFICACAO) FROM KEVRA.NOTIFICACAO N"
+                                     " WHERE N.TABELA = 'KEVRA_FIN.TITULO_RECEBER' ORDER BY N.ID_NOTIFICACAO")});
+    q->Open();
+    QStringList linhas;
+    for (; !q->Eof(); q->Next())
+        linhas << q->Fields().at(0)->AsString() + QStringLiteral(" <- ") + q->Fields().at(1)->AsString() +
+                      QStringLiteral(" (anexos: ") + q->Fields().at(2)->AsString() + QLatin1Char(')');
+    return linhas;
+}
+
 QStringList boletosGuardados() {
     auto q = NovaConsulta({QStringLiteral(
         "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.CODIGO_BANCO, T.NUMERO_TITULO_BANCO, T.LINHA_DIGITAVEL_BOLETO,"
@@ -83,18 +95,6 @@ void gerarBoletosDasNotas() {
     InstalaVisualizacaoRelatorios();
     CentroDemo centro;
     boletos::RegistrarCentro(boletos::Centro::Nativo, &centro);
-    QStringList emails;
-    // The e-mails the road queues, listed in the window (the outbox writer of the host is not
-    // part of this demo).
-    boletos::FilaNotificacaoBoleto anterior =
-        boletos::InstalarFilaNotificacao([&emails, &anterior](const boletos::NotificacaoBoleto& n) {
-            QString anexos;
-            for (const auto& a : n.anexos)
-                anexos += a.nomeArquivo + QLatin1Char(' ');
-            emails << n.destinatario.toString() + QStringLiteral(" <- ") + n.assunto.toString() + QStringLiteral(" [") +
-                          anexos.trimmed() + QLatin1Char(']');
-            return anterior ? anterior(n) : true;
-        });
     if (!configurarPix())
         centro.linhas << QStringLiteral("Os serviços PIX de demonstração não estão ativos: o título 341 fica sem PIX.");
     centro.linhas << QStringLiteral("Iniciando geração e envio dos Boletos...");
@@ -119,7 +119,6 @@ void gerarBoletosDasNotas() {
     }
     LimpaClausulaIn(9);
     form->Free();
-    boletos::InstalarFilaNotificacao(anterior);
     boletos::RegistrarCentro(boletos::Centro::Nativo, nullptr);
 
     QDialog janela;
@@ -128,8 +127,8 @@ void gerarBoletosDasNotas() {
     auto* texto = new QPlainTextEdit(&janela);
     texto->setReadOnly(true);
     texto->setPlainText(
-        centro.linhas.join(QLatin1Char('\n')) + QStringLiteral("\n\nE-mails enfileirados:\n") +
-        (emails.isEmpty() ? QStringLiteral("(nenhum)") : emails.join(QLatin1Char('\n'))) +
+        centro.linhas.join(QLatin1Char('\n')) + QStringLiteral("\n\nE-mails na caixa de saída (KEVRA.NOTIFICACAO):\n") +
+        emailsEnfileirados().join(QLatin1Char('\n')) +
         QStringLiteral("\n\nTítulo | banco | nosso número | linha digitável | PIX | boletos gravados\n") +
         boletosGuardados().join(QLatin1Char('\n')) +
         QStringLiteral("\n\nNa segunda execução os boletos gravados são reenviados, sem novo nosso número."));

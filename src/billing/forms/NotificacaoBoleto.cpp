@@ -14,8 +14,10 @@ FilaNotificacaoBoleto& fila() {
     return instalada;
 }
 
+}  // namespace
+
 // The host's outbox: one notification written by the notification form, which is never shown.
-bool notificarNoHost(const NotificacaoBoleto& n) {
+bool NotificarNoHost(const NotificacaoBoleto& n) {
     auto* form = new TF_Notify(Application);
     struct Libera {
         TF_Notify* f;
@@ -44,8 +46,6 @@ bool notificarNoHost(const NotificacaoBoleto& n) {
     return form->notificar({&notificacao});
 }
 
-}  // namespace
-
 FilaNotificacaoBoleto InstalarFilaNotificacao(FilaNotificacaoBoleto nova) {
     FilaNotificacaoBoleto anterior = std::move(fila());
     fila() = std::move(nova);
@@ -53,7 +53,7 @@ FilaNotificacaoBoleto InstalarFilaNotificacao(FilaNotificacaoBoleto nova) {
 }
 
 bool EnfileirarNotificacao(const NotificacaoBoleto& notificacao) {
-    return fila() ? fila()(notificacao) : notificarNoHost(notificacao);
+    return fila() ? fila()(notificacao) : NotificarNoHost(notificacao);
 }
 
 }  // namespace boletos

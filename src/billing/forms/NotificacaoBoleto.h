@@ -33,5 +33,7 @@ using FilaNotificacaoBoleto = std::function<bool(const NotificacaoBoleto&)>;
 // Returns the writer installed before; an empty one gives the host's outbox back.
 FilaNotificacaoBoleto InstalarFilaNotificacao(FilaNotificacaoBoleto fila);
 bool EnfileirarNotificacao(const NotificacaoBoleto& notificacao);
+// The host's outbox itself (KEVRA.NOTIFICACAO and its attachments).
+bool NotificarNoHost(const NotificacaoBoleto& notificacao);
 
 }  // namespace boletos
