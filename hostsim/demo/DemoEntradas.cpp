@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "DemoCobranca.h"
+#include "DemoGeracaoBoletos.h"
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
@@ -385,6 +386,7 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Boletos na plataforma PlugBoleto (incluir e imprimir)", "plugboleto", abrirPlugBoleto},
         {"Cobrança", "Checkout: capturar o pagamento do pedido", "checkout-captura", capturarCheckout},
         {"Cobrança", "Checkout: consultar o pagamento do pedido", "checkout-consulta", consultarCheckout},
+        {"Cobrança", "Gerar e enviar os boletos das notas (97001 a 97003)", "boletos-notas", gerarBoletosDasNotas},
         {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
         {"e-Doc", "Notificação", "notificacao", abrirNotificacao},
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},

@@ -20,6 +20,7 @@
 #include "PkgNotaFiscal.h"
 #include "PkgNotaTecnica.h"
 #include "PkgRpl.h"
+#include "PkgTituloReceber.h"
 
 namespace hostsim {
 
@@ -41,6 +42,7 @@ void HostPackages::registerRoutines() {
         PkgPedido::registerRoutines();
         PkgExpedicao::registerRoutines();
         PkgHistoricoPlugBoleto::registerRoutines();
+        PkgTituloReceber::registerRoutines();
     });
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+// The entry through which the e-document centres have slips made for the notes of a hand-over:
+// it creates the slip form, sets the company and the "only when not stored yet" switch, lists the
+// notes under KEVRA.CLAUSULA_IN key 9 (and the titles under key 10 when given), runs the road,
+// clears the keys again and releases the form. Exceptions of the road pass to the caller.
+
+#include <QList>
+
+#include "billing/forms/U_EdocImpressaoBoleto.h"
+
+namespace boletos {
+
+struct PedidoGeracaoBoleto {
+    TOperacaoBoleto operacao = opEnviar;
+    double empresa = 0;
+    int enviaBoletoApenasSeNaoExistir = 1;
+    QList<double> notas;    // key 9
+    QList<double> titulos;  // key 10
+    bool enviar = true;
+    bool somenteLinhaDigitavel = false;
+    bool somenteGerado = false;
+};
+
+bool GerarBoletos(const PedidoGeracaoBoleto& pedido);
+
+}  // namespace boletos
