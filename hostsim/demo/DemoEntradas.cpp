@@ -74,6 +74,17 @@ void abrirCentroViagem() {
     centro->gerenciarViagem();
 }
 
+// The centre on the subcontracted trip 9701: its CT-e's freight letters (button "Documentos"),
+// the cargo insurance ("Averbar Seguro"), the e-mail resend, the DACTE and the undoing of the
+// invoicing of the CT-e still in typing.
+void abrirCentroViagemSubcontratada() {
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 9701);
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
+    centro->gerenciarViagem();
+}
+
 // The rows of a query on Data_Base, one per line, columns joined by " | ".
 QStringList linhasConsulta(const QString& sql, const QString& parametro, const QVariant& valor) {
     auto q = NovaConsulta({sql});
@@ -306,6 +317,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
+        {"Gerenciador e-Doc", "Viagem subcontratada (carta frete, seguro)", "centro-viagem-subcontratada",
+         abrirCentroViagemSubcontratada},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
         {"Integrações", "Averbação de Seguro do CT-e", "averbacao-seguro", averbarSeguroCte},
         {"Integrações", "Viagem Ravex (SOAP)", "viagem-ravex", enviarViagemRavex},
