@@ -32,13 +32,14 @@ public:
     void AverbarCTe(int tipo, TXMLAverbacao& retorno, double id_cte) override {
         chamadas << qMakePair(tipo, static_cast<int>(id_cte));
         retorno = TXMLAverbacao();
-        retorno.NumDoc = QString::number(static_cast<int>(id_cte));
+        // The insurer answers with the CT-e's number (CT-e 97 is number 9701, 98 is 9702).
+        retorno.NumDoc = QString::number(static_cast<int>(id_cte) + 9604);
         retorno.XML = QStringLiteral("<retorno/>");
         responde(tipo, retorno);
     }
 };
 
-// Trip 9701 on the trip page, CT-e 9701 insured by insurer 1 and carried by manifest 1, whose
+// Trip 9701 on the trip page, CT-e 97 (number 9701) insured by insurer 1 and carried by manifest 1, whose
 // insurance row lists its registrations.
 class AverbacaoCTe : public ::testing::Test {
 protected:
@@ -46,15 +47,15 @@ protected:
         db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
         db.exec(
             "INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, "
-            "ID_CTE, CHAVE_ACESSO, NUMERO_DOCUMENTO, SERIE) VALUES (9801, 1, 1, 1, 9701, "
+            "ID_CTE, CHAVE_ACESSO, NUMERO_DOCUMENTO, SERIE) VALUES (9801, 1, 1, 1, 97, "
             "'41261211222333000181570010000097011000097011', '9701', '1')");
         centro = std::make_unique<edoctest::ViagemCentro>(9701);
         form = centro->form;
         form->paginaCTe->averbacao = seguradora;
-        marcar({9701});
+        marcar({97});
     }
     void marcar(const QList<int>& ids) { centro->marcar(ids); }
-    QVariant seguro(const char* coluna, int id_cte = 9701) {
+    QVariant seguro(const char* coluna, int id_cte = 97) {
         return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.CTE_SEGURO WHERE ID_CTE = %2")
                              .arg(QLatin1String(coluna))
                              .arg(id_cte));
@@ -98,8 +99,7 @@ const CasoResposta kRespostas[] = {
 TEST_F(AverbacaoCTe, EachAnswerOfTheInsurerIsLoggedAndKeptAsItSays) {
     for (const CasoResposta& c : kRespostas) {
         SCOPED_TRACE(c.nome);
-        db.exec(
-            "UPDATE KEVRA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = NULL, NUMERO_AVERBACAO = NULL WHERE ID_CTE = 9701");
+        db.exec("UPDATE KEVRA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = NULL, NUMERO_AVERBACAO = NULL WHERE ID_CTE = 97");
         db.exec("DELETE FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO WHERE NUMERO_AVERBACAO = 'PROT-1'");
         seguradora->responde = [&](int tipo, TXMLAverbacao& r) {
             EXPECT_EQ(tipo, 0);
@@ -144,16 +144,16 @@ TEST_F(AverbacaoCTe, TheManifestListsARegistrationOnceAndLosesItWhenTheCteIsCanc
     averbar();
     EXPECT_EQ(registrosMDFe("REG-9701"), 1);
     EXPECT_EQ(db.scalar("SELECT TO_CHAR(DATA_AVERBACAO, 'DD/MM/YYYY HH24:MI') FROM KEVRA_FIS.CTE_SEGURO "
-                        "WHERE ID_CTE = 9701")
+                        "WHERE ID_CTE = 97")
                   .toString(),
               "16/12/2026 10:15");
 
-    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = 9701");
+    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = 97");
     form->Q_Viagem->Close();
     form->Q_Viagem->Open();
-    marcar({9701});
+    marcar({97});
     averbar();
-    EXPECT_EQ(seguradora->chamadas.last(), qMakePair(1, 9701));
+    EXPECT_EQ(seguradora->chamadas.last(), qMakePair(1, 97));
     EXPECT_EQ(seguro("SITUACAO_AVERBACAO").toString(), "C");
     EXPECT_FALSE(seguro("XML_RETORNO_CANCELAMENTO").isNull());
     // The registration the manifest listed is the number the CT-e had, not the cancellation's.
@@ -163,10 +163,10 @@ TEST_F(AverbacaoCTe, TheManifestListsARegistrationOnceAndLosesItWhenTheCteIsCanc
 
 TEST_F(AverbacaoCTe, PendingCancelledCteAreRetriedAndTheUsersSelectionComesBack) {
     // CT-e 9702, cancelled yesterday, whose cancellation of the registration failed.
-    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = 9702");
+    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = 98");
     db.exec(
         "INSERT INTO KEVRA_FIS.CTE_SEGURO (ID_CTE_SEGURO, ID_CTE, ID_SEGURADORA, RESPONSAVEL_SEGURO, "
-        "SITUACAO_AVERBACAO, XML_RETORNO_AVERBACAO) VALUES (9702, 9702, 1, 4, 'P', '<retorno/>')");
+        "SITUACAO_AVERBACAO, XML_RETORNO_AVERBACAO) VALUES (9702, 98, 1, 4, 'P', '<retorno/>')");
     db.exec(
         "UPDATE KEVRA_FIS.SEGURADORA SET BO_ENVIAR_AVERBACAO_PENDENTE = 1, NUMERO_DIA_ENVIO = 5 "
         "WHERE ID_SEGURADORA = 1");
@@ -176,18 +176,18 @@ TEST_F(AverbacaoCTe, PendingCancelledCteAreRetriedAndTheUsersSelectionComesBack)
     };
     averbar();
     ASSERT_EQ(seguradora->chamadas.size(), 2);
-    EXPECT_EQ(seguradora->chamadas[0], qMakePair(0, 9701));
-    EXPECT_EQ(seguradora->chamadas[1], qMakePair(1, 9702));
-    EXPECT_EQ(seguro("SITUACAO_AVERBACAO", 9702).toString(), "C");
+    EXPECT_EQ(seguradora->chamadas[0], qMakePair(0, 97));
+    EXPECT_EQ(seguradora->chamadas[1], qMakePair(1, 98));
+    EXPECT_EQ(seguro("SITUACAO_AVERBACAO", 98).toString(), "C");
     TQuery* selecao = form->Q_CTeSelecionado;
     ASSERT_EQ(selecao->RecordCount(), 1);
-    EXPECT_EQ(selecao->FieldByName("ID_CTE")->AsInteger(), 9701);
-    EXPECT_TRUE(form->Q_Viagem->Locate("ID_CTE", 9701));
+    EXPECT_EQ(selecao->FieldByName("ID_CTE")->AsInteger(), 97);
+    EXPECT_TRUE(form->Q_Viagem->Locate("ID_CTE", 97));
     EXPECT_EQ(form->Q_Viagem->FieldByName("SEL")->AsInteger(), 1);
 
     // Outside the insurer's days nothing is retried.
-    db.exec("UPDATE KEVRA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ID_CTE = 9702");
-    db.exec("UPDATE KEVRA_FIS.CTE SET DATA_EMISSAO = SYSDATE - 9 WHERE ID_CTE = 9702");
+    db.exec("UPDATE KEVRA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ID_CTE = 98");
+    db.exec("UPDATE KEVRA_FIS.CTE SET DATA_EMISSAO = SYSDATE - 9 WHERE ID_CTE = 98");
     seguradora->chamadas.clear();
     averbar();
     EXPECT_EQ(seguradora->chamadas.size(), 1);

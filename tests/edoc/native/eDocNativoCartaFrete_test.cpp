@@ -70,7 +70,7 @@ protected:
 }  // namespace
 
 TEST_F(CartaFreteCTe, APrintRecordsOneEmissionAndAPreviewNone) {
-    marcar({9701});
+    marcar({97});
     {
         screen::ScreenScript script;
         script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
@@ -92,7 +92,7 @@ TEST_F(CartaFreteCTe, APrintRecordsOneEmissionAndAPreviewNone) {
 }
 
 TEST_F(CartaFreteCTe, EachLetterGetsTheNoticesOfItsOwnContract) {
-    marcar({9701, 9702});
+    marcar({97, 98});
     form->imprimeCartaFrete(true);
     ASSERT_EQ(paginas.size(), 2);
     EXPECT_TRUE(paginas[0].contains("REGISTRO NO CIOT: 970100000001"));
@@ -107,7 +107,7 @@ TEST_F(CartaFreteCTe, ACarrierThatDropsTheHeaderPrintsLettersWithoutCiotWithoutI
     db.exec(
         "UPDATE KEVRA_VEN.PARAMETROS SET SEQUENCIAL_TRANSPORTADORA = 1, RETIRAR_CABECALHO_CARTA_FRETE = 1 "
         "WHERE CODIGO_EMPRESA = 1");
-    marcar({9701, 9702});
+    marcar({97, 98});
     form->imprimeCartaFrete(true);
     ASSERT_EQ(paginas.size(), 2);
     EXPECT_TRUE(paginas[0].contains("ADIANTAMENTO DE FRETE"));
@@ -143,7 +143,7 @@ TEST_F(CartaFreteCTe, AReprintCountsOnlyAsAValidCopySentToThePrinter) {
             db.exec("INSERT INTO KEVRA_FIS.PARAMETROS_USUARIO_2VIA (USUARIO) VALUES ('DEMO')");
         paginas.clear();
         const int antes = emissoes(9702);
-        marcar({9702});
+        marcar({98});
         screen::ScreenScript script;
         if (c.listado)
             script.expectModalNamed("TF_ReimpressaoCartaFrete", [&](TForm* f) {
@@ -168,8 +168,8 @@ TEST_F(CartaFreteCTe, AReprintCountsOnlyAsAValidCopySentToThePrinter) {
 }
 
 TEST_F(CartaFreteCTe, OnlyAuthorisedOrContingencyCteOfAnotherOwnerGetALetter) {
-    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'P', FORMA_EMISSAO = 1 WHERE ID_CTE = 9702");
-    marcar({9701, 9702});
+    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'P', FORMA_EMISSAO = 1 WHERE ID_CTE = 98");
+    marcar({97, 98});
     {
         screen::ScreenScript script;
         script.expectMessage("O CT-e 9702 Não esta com situação Autorizada! Por favor Verifique.");
@@ -180,9 +180,9 @@ TEST_F(CartaFreteCTe, OnlyAuthorisedOrContingencyCteOfAnotherOwnerGetALetter) {
     EXPECT_EQ(emissoes(9702), 0);
 
     // Issued in FS-DA it is printed before its authorisation.
-    db.exec("UPDATE KEVRA_FIS.CTE SET FORMA_EMISSAO = 5 WHERE ID_CTE = 9702");
+    db.exec("UPDATE KEVRA_FIS.CTE SET FORMA_EMISSAO = 5 WHERE ID_CTE = 98");
     paginas.clear();
-    marcar({9702});
+    marcar({98});
     form->imprimeCartaFrete(true);
     EXPECT_EQ(emissoes(9702), 1);
 
@@ -191,14 +191,14 @@ TEST_F(CartaFreteCTe, OnlyAuthorisedOrContingencyCteOfAnotherOwnerGetALetter) {
         "INSERT INTO KEVRA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, CGC) "
         "VALUES (9701, 9701, '11.222.333/0001-81')");
     paginas.clear();
-    marcar({9701});
+    marcar({97});
     form->imprimeCartaFrete(true);
     EXPECT_TRUE(paginas.isEmpty());
     EXPECT_EQ(emissoes(9701), 1);
 }
 
 TEST_F(CartaFreteCTe, EachPrintedLetterGetsOneEntryNote) {
-    marcar({9701, 9702});
+    marcar({97, 98});
     {
         screen::ScreenScript script;
         script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
@@ -215,7 +215,7 @@ TEST_F(CartaFreteCTe, EachPrintedLetterGetsOneEntryNote) {
 }
 
 TEST_F(CartaFreteCTe, TheDocumentsDialogPrintsTheLettersAndTheirEntryNotes) {
-    marcar({9701});
+    marcar({97});
     screen::ScreenScript script;
     script.expectModal<TF_eDocImpressaoDocumentos>([](TF_eDocImpressaoDocumentos* d) {
         EXPECT_TRUE(d->chkCartaFrete->isEnabled());
@@ -233,7 +233,7 @@ TEST_F(CartaFreteCTe, TheDocumentsDialogPrintsTheLettersAndTheirEntryNotes) {
 }
 
 TEST_F(CartaFreteCTe, UndoingTheInvoicingCallsTheServerPerTickedCteAndStopsAtARefusal) {
-    marcar({9703});
+    marcar({99});
     {
         screen::ScreenScript script;
         script.expectConfirmation("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?", mrYes);
@@ -241,14 +241,14 @@ TEST_F(CartaFreteCTe, UndoingTheInvoicingCallsTheServerPerTickedCteAndStopsAtARe
         form->btnDesfazerFaturamentoCTeClick(nullptr);
         EXPECT_TRUE(script.satisfied());
     }
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_DESFATURAMENTO WHERE ID_CTE = 9703 AND ID_CTE_VIAGEM = "
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_DESFATURAMENTO WHERE ID_CTE = 99 AND ID_CTE_VIAGEM = "
                         "9701 AND ROMANEIO = 0")
                   .toInt(),
               1);
-    EXPECT_EQ(db.scalar("SELECT FATURADO FROM KEVRA_FIS.CTE WHERE ID_CTE = 9703").toInt(), 0);
+    EXPECT_EQ(db.scalar("SELECT FATURADO FROM KEVRA_FIS.CTE WHERE ID_CTE = 99").toInt(), 0);
 
     // An authorised CT-e is refused before anything is undone.
-    marcar({9701, 9703});
+    marcar({97, 99});
     screen::ScreenScript script;
     script.expectMessage("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!");
     EXPECT_THROW(form->btnDesfazerFaturamentoCTeClick(nullptr), EAbort);
