@@ -7,8 +7,10 @@
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
+#include "edoc/common/EdocParametros.h"
 #include "edoc/common/IImplementsEdoc.h"
 #include "edoc/factory/U_ControleTipoDocumento.h"
+#include "edoc/manager/U_eDoc.h"
 #include "integrations/U_AverbacaoSeguro.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
@@ -83,6 +85,23 @@ void abrirCentroViagemSubcontratada() {
     IImplementsEdoc* centro = nullptr;
     CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
     centro->gerenciarViagem();
+}
+
+// The document-manager centre itself (whatever the company's messenger) on the trip page for the
+// trip the person names (the demo's trip 30 by default): kevra-host runs the service on loopback
+// and writes its address and login into every company's settings; its request log is
+// "manager.log" in the host's folder.
+void abrirCentroManagerViagem() {
+    QString valor = QStringLiteral("30");
+    if (!InputQuery(QStringLiteral("Viagem"), QStringLiteral("Número da viagem:"), valor))
+        return;
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, StrToFloat(valor.trimmed()));
+    // As the factory makes it for a company whose messenger is "M".
+    CarregarParametrosEmpresa(EmpresaAtual().toDouble());
+    F_eDoc = nullptr;
+    Application->CreateForm(F_eDoc);
+    F_eDoc->gerenciarViagem();
 }
 
 // The rows of a query on Data_Base, one per line, columns joined by " | ".
@@ -317,6 +336,7 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
+        {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
         {"Gerenciador e-Doc", "Viagem subcontratada (carta frete, seguro)", "centro-viagem-subcontratada",
          abrirCentroViagemSubcontratada},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
