@@ -82,6 +82,17 @@ void abrirCentroViagem() {
     centro->gerenciarViagem();
 }
 
+// The centre on the subcontracted trip 9701: its CT-e's freight letters (button "Documentos"),
+// the cargo insurance ("Averbar Seguro"), the e-mail resend, the DACTE and the undoing of the
+// invoicing of the CT-e still in typing.
+void abrirCentroViagemSubcontratada() {
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 9701);
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
+    centro->gerenciarViagem();
+}
+
 // The document-manager centre itself (whatever the company's messenger) on the trip page for the
 // trip the person names (the demo's trip 30 by default): kevra-host runs the service on loopback
 // and writes its address and login into every company's settings; its request log is
@@ -397,6 +408,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
         {"Gerenciador e-Doc", "Romaneio para Carregamento", "romaneio-carregamento", abrirRomaneioCarregamento},
         {"Gerenciador e-Doc", "Relação de Canhotos Motorista", "relacao-canhotos", abrirRelacaoCanhotos},
+        {"Gerenciador e-Doc", "Viagem subcontratada (carta frete, seguro)", "centro-viagem-subcontratada",
+         abrirCentroViagemSubcontratada},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
         {"Integrações", "Averbação de Seguro do CT-e", "averbacao-seguro", averbarSeguroCte},
         {"Integrações", "Viagem Ravex (SOAP)", "viagem-ravex", enviarViagemRavex},

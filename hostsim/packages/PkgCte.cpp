@@ -40,6 +40,50 @@ QVariant chaveComForma(const QVariant& chave, const QVariant& forma) {
     return corpo + QString::number(PkgMdfe::digitoChave(corpo));
 }
 
+// Undoing a trip CT-e's invoicing: only a CT-e the authority never saw, and (from the trip) only
+// one of that trip; each call is recorded and the CT-e is no longer invoiced.
+void desfaturar(oracle::RoutineCall& call, bool romaneio) {
+    const QVariantList cte =
+        NativeSql::firstRow(call.db, "SELECT SITUACAO FROM KEVRA_FIS.CTE WHERE ID_CTE = ?1", {call.arg(1)});
+    if (cte.isEmpty())
+        raiseApplicationError(20120, QStringLiteral("CTe %1 não encontrado.").arg(call.arg(1).toString()));
+    const QString situacao = cte[0].toString();
+    if (situacao == QLatin1String("A") || situacao == QLatin1String("P"))
+        raiseApplicationError(20121, QStringLiteral("O CTe %1 já foi transmitido à SEFAZ; o faturamento não pode ser "
+                                                    "desfeito.")
+                                         .arg(call.arg(1).toString()));
+    if (!romaneio && NativeSql::scalar(call.db,
+                                       "SELECT COUNT(*) FROM KEVRA_FIS.CTE_VIAGEM_PEDIDO "
+                                       "WHERE ID_CTE_VIAGEM = ?1 AND ID_CTE = ?2",
+                                       {call.arg(0), call.arg(1)})
+                             .toInt() == 0)
+        raiseApplicationError(
+            20122,
+            QStringLiteral("O CTe %1 não pertence à viagem %2.").arg(call.arg(1).toString(), call.arg(0).toString()));
+    NativeSql::exec(call.db,
+                    "INSERT INTO KEVRA_FIS.CTE_DESFATURAMENTO (ID_CTE_VIAGEM, ID_CTE, ROMANEIO, USUARIO) "
+                    "VALUES (?1, ?2, ?3, ?4)",
+                    {call.arg(0), call.arg(1), romaneio ? 1 : 0, sessionUser(call)});
+    NativeSql::exec(call.db, "UPDATE KEVRA_FIS.CTE SET FATURADO = 0 WHERE ID_CTE = ?1", {call.arg(1)});
+}
+
+// The entry note of a CT-e's freight letter (the subcontractor's service bought), once per letter.
+void gerarNotaEntradaCartaFrete(oracle::RoutineCall& call) {
+    const QVariantList carta = NativeSql::firstRow(call.db,
+                                                   "SELECT F.SEQUENCIAL_CARTA_FRETE, C.CODIGO_EMPRESA "
+                                                   "FROM KEVRA_FIS.CTE_CARTA_FRETE F, KEVRA_FIS.CTE C "
+                                                   "WHERE C.ID_CTE = F.ID_CTE AND F.ID_CTE = ?1",
+                                                   {call.arg(0)});
+    if (carta.isEmpty())
+        raiseApplicationError(20123, QStringLiteral("O CTe %1 não possui carta frete.").arg(call.arg(0).toString()));
+    const QVariant id =
+        NativeSql::scalar(call.db, "SELECT COALESCE(MAX(ID_NOTA_FISCAL), 900000) + 1 FROM KEVRA_MAT.NOTA_ENTRADA");
+    NativeSql::exec(call.db,
+                    "INSERT INTO KEVRA_MAT.NOTA_ENTRADA (ID_NOTA_FISCAL, CODIGO_EMPRESA, SEQUENCIAL_NOTA_ENTRADA, "
+                    "SEQUENCIAL_CARTA_FRETE) VALUES (?1, ?2, ?1, ?3)",
+                    {id, carta[1], carta[0]});
+}
+
 }  // namespace
 
 void PkgCte::registerRoutines() {
@@ -80,6 +124,13 @@ void PkgCte::registerRoutines() {
                                        "VALUES (?1, ?2, ?3, ?4)",
                                        {call.arg(0), call.arg(1), call.arg(2), sessionUser(call)});
                    });
+    r.addProcedure(QStringLiteral("KEVRA_FIS.PKG_CTE.DESFATURAR_CTE"), {inNumber("P_ID_VIAGEM"), inNumber("P_ID_CTE")},
+                   [](oracle::RoutineCall& call) { desfaturar(call, false); });
+    r.addProcedure(QStringLiteral("KEVRA_FIS.PKG_CTE.DESFATURAR_CTE_ROMANEIO"),
+                   {inNumber("P_ID_ROMANEIO"), inNumber("P_ID_CTE")},
+                   [](oracle::RoutineCall& call) { desfaturar(call, true); });
+    r.addProcedure(QStringLiteral("KEVRA_FIS.PKG_CTE.GERAR_NOTA_ENTRADA_CARTA_FRETE"), {inNumber("P_ID_CTE")},
+                   gerarNotaEntradaCartaFrete);
     r.addProcedure(QStringLiteral("KEVRA_FIS.PKG_CTE.DESCRICAO_SITUACAO_TELAS"),
                    {{QStringLiteral("SITUACAO"), oracle::ParamMode::InOut, db::FieldType::String},
                     {QStringLiteral("COR_LABEL"), oracle::ParamMode::Out, db::FieldType::String}},

@@ -50,6 +50,9 @@ class TClienteManager;
 class TspdMDFe;
 class TPaginaMDFe;
 class TPaginaCTe;
+namespace U_AverbacaoSeguro {
+struct TXMLAverbacao;
+}
 
 class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
 public:
@@ -501,6 +504,34 @@ public:
     void incluirVeiculosCTe(TCTe& cte);
     void incluirMotoristasCTe(TCTe& cte);
 
+    // The freight letters of the ticked CT-e, their reprint control and entry notes, the
+    // documents dialog of the CT-e, and undoing the trip CT-e's invoicing
+    // (U_eDocPaginaCTe_CartaFrete.cpp). p_imprimir: true prints, false previews.
+    void imprimeCartaFrete(bool p_imprimir);
+    void controlarReimpressaoCartaFrete(bool imprimir);
+    void registrarEmissaoCartaFrete(double sequencial_carta_frete);
+    void ppCartaFreteBeforePrint();
+    void geraNotaEntradaCartaFrete();
+    void btnDocumentosClick(TObject* Sender);
+    void btnDesfazerFaturamentoCTeClick(TObject* Sender);
+    void desfazerFaturamentoCTe(int id_viagem, int id_cte);
+
+    // Cargo-insurance registration of the CT-e (U_eDocPaginaCTe_Averbacao.cpp).
+    void btnAverbarSeguroClick(TObject* Sender);
+    void averbarSeguroCTe(TQuery* query, bool atualizarStatus);
+    void processarAverbacaoCTe(TQuery* query);
+    void gravarRetornoAverbacao(const U_AverbacaoSeguro::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
+    TQuery* selecionarCTeAverbacaoPendente();
+    // Reopens the list of the page shown with the CT-e of the selection ticked.
+    void restaurarSelecaoCTe(TQuery* selecao);
+
+    // E-mail resend of the CT-e pages: the check, the question, the transport's sending.
+    void reenviarEmailCTeFacade();
+
+    // The manifest page of a romaneio's or a trip's manifests (U_eDocPaginaCTe.cpp).
+    void verificaMDFeViagem(int sequencial_romaneio, int id_cte_viagem);
+    void habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem);
+
     // The page's queries, grids and working state, owned by the form.
     TPaginaCTe* paginaCTe = nullptr;
 
@@ -515,5 +546,6 @@ public:
     virtual void cancelarCTe(double id_cte);
     virtual void previewCTe();
     virtual void imprimirCTeFacade();
+    virtual void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao);
     // End of the CT-e and trip pages section.
 };

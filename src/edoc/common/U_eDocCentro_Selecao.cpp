@@ -370,9 +370,10 @@ void TF_eDocCentro::btnEnviaClick(TObject*) {
 void TF_eDocCentro::enviarFacade() {
     if (paginaMDFeAtiva())
         enviarMDFeSelecionados(selecionarMDFe());
-    else if (paginaCTeAtiva())
+    else if (paginaCTeAtiva()) {
         enviarCTeSelecionados(selecionarCTe());
-    else
+        averbarSeguroCTe(selecionarCTe(), false);
+    } else
         operacaoIndisponivel();
 }
 
@@ -388,9 +389,10 @@ void TF_eDocCentro::btnResolveClick(TObject*) {
 void TF_eDocCentro::resolverFacade() {
     if (paginaMDFeAtiva())
         resolverMDFeSelecionados(selecionarMDFe());
-    else if (paginaCTeAtiva())
+    else if (paginaCTeAtiva()) {
         resolverCTeSelecionados(selecionarCTe());
-    else
+        averbarSeguroCTe(selecionarCTe(), false);
+    } else
         operacaoIndisponivel();
 }
 
@@ -429,6 +431,8 @@ void TF_eDocCentro::imprimeFacade() {
 void TF_eDocCentro::reenviarEmailFacade() {
     if (paginaMDFeAtiva())
         reenviarEmailMDFeFacade();
+    else if (paginaCTeAtiva())
+        reenviarEmailCTeFacade();
     else
         operacaoIndisponivel();
 }

@@ -84,8 +84,8 @@ QStringList colunasLista() {
             "       C.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(C.DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') PROTOCOLO,"),
         QStringLiteral("       (select MIN(S.NUMERO_AVERBACAO) from KEVRA_FIS.CTE_SEGURO S"),
         QStringLiteral("         where S.ID_CTE = C.ID_CTE and S.RESPONSAVEL_SEGURO = 4) NUMERO_AVERBACAO,"),
-        QStringLiteral(
-            "       (select DECODE(MIN(S.SITUACAO), 'A', 'Aut', 'P', 'Proc', 'C', 'Canc') from KEVRA_FIS.CTE_SEGURO S"),
+        QStringLiteral("       (select DECODE(MIN(S.SITUACAO_AVERBACAO), 'A', 'Aut', 'P', 'Proc', 'C', 'Canc')"),
+        QStringLiteral("          from KEVRA_FIS.CTE_SEGURO S"),
         QStringLiteral("         where S.ID_CTE = C.ID_CTE and S.RESPONSAVEL_SEGURO = 4) SITUACAO_AVERBACAO,"),
         QStringLiteral("       '' LINHA_DIGITAVEL, 0 CTE_IMPORTADO_TERCEIRO"),
     };
@@ -128,7 +128,11 @@ QStringList sqlCTeSelecionado() {
         QStringLiteral(
             "       C.TOMADOR_PAPEL, C.CODIGO_EMPRESA, C.ARQUIVO_CTE, C.EMITENTE_ID_ENTIDADE, C.ID_CTE_VIAGEM,"),
         QStringLiteral("       C.REMETENTE_ID_ENTIDADE, C.REMETENTE_RAZAO_SOCIAL, C.DESTINATARIO_ID_ENTIDADE,"),
-        QStringLiteral("       C.DESTINATARIO_RAZAO_SOCIAL, C.TOMADOR_RAZAO_SOCIAL,"),
+        QStringLiteral("       C.DESTINATARIO_RAZAO_SOCIAL, C.TOMADOR_RAZAO_SOCIAL, C.TOMADOR_ID_ENTIDADE,"),
+        QStringLiteral("       C.EXPEDIDOR_ID_ENTIDADE, C.EXPEDIDOR_RAZAO_SOCIAL, C.RECEBEDOR_ID_ENTIDADE,"),
+        QStringLiteral("       C.RECEBEDOR_RAZAO_SOCIAL, CF.SEQUENCIAL_CARTA_FRETE,"),
+        QStringLiteral("       DECODE((select COUNT(*) from KEVRA_FIS.CTE_CARTA_FRETE_EMISSAO CE"),
+        QStringLiteral("                where CE.ID_CTE_CARTA_FRETE = CF.SEQUENCIAL_CARTA_FRETE), 0, 0, 1) IMPRESSA,"),
         QStringLiteral("       SUBSTR(KEVRA_FIS.PKG_CTE.DESCRICAO_SITUACAO(C.SITUACAO), 1, 100) DESCRICAO_SITUACAO,"),
         QStringLiteral("       E.NOME EMITENTE_NOME, E.MUNICIPIO || ' - ' || E.UF EMITENTE_CIDADE,"),
         QStringLiteral("       DECODE(C.TOMADOR_PAPEL, 0, C.REMETENTE_ID_ENTIDADE, 1, C.EXPEDIDOR_ID_ENTIDADE,"),
@@ -136,10 +140,12 @@ QStringList sqlCTeSelecionado() {
         QStringLiteral("              C.TOMADOR_ID_ENTIDADE) ID_ENTIDADE_EMAIL,"),
         QStringLiteral("       NVL(CAT.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL,"),
         QStringLiteral("       NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_EMITIDO_FORA_SISTEMA,"),
-        QStringLiteral("       0 CTE_IMPORTADO_TERCEIRO"),
-        QStringLiteral("  from KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE E, KEVRA_FIS.CATEGORIA_CTE CAT"),
+        QStringLiteral("       0 CTE_IMPORTADO_TERCEIRO, 0 ID_NOTA_FISCAL, 'Não' REENTREGA"),
+        QStringLiteral("  from KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE E, KEVRA_FIS.CATEGORIA_CTE CAT,"),
+        QStringLiteral("       KEVRA_FIS.CTE_CARTA_FRETE CF"),
         QStringLiteral(" where E.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
         QStringLiteral("   and CAT.ID_CATEGORIA_CTE(+) = C.ID_CATEGORIA_CTE"),
+        QStringLiteral("   and CF.ID_CTE(+) = C.ID_CTE"),
         QStringLiteral("   and C.ID_CTE in (select K.NUMERO from KEVRA.CLAUSULA_IN K where K.CHAVE = 1)"),
         QStringLiteral(" order by C.NUMERO_DOCUMENTO"),
     };
@@ -250,6 +256,9 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form) {
                                     cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE, false);
     cxGridDBTViagem = criarGrade(form, form->TabSheetViagem, QStringLiteral("Viagem"), DS_Viagem, cxGridViagem,
                                  cxGridDBTViagemSEL, cxGridDBTViagemID_CTE, true);
+    criarCartaFreteCTe(form, this);
+    criarAverbacaoCTe(form, this);
+    criarConferenciaCTe(form, this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -767,12 +776,15 @@ void TF_eDocCentro::cancelarCTeFacade() {
         limparDadosCancelamento();
         gerenciaCancelamentoCTe(selecao);
     } catch (const EAbort&) {
+        averbarSeguroCTe(selecionarCTe(), false);
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
         exibirLog(QString(), clRed);
         exibirLog(e.Message, clRed);
     }
+    // The cancelled CT-e's insurance registration is cancelled too, whatever the run gave.
+    averbarSeguroCTe(selecionarCTe(), false);
 }
 
 void TF_eDocCentro::gerenciaCancelamentoCTe(TQuery* selecao) {
@@ -861,6 +873,16 @@ void TF_eDocCentro::exportarXmlCTeFacade() {
     exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
 }
 
+void TF_eDocCentro::reenviarEmailCTeFacade() {
+    TQuery* selecao = selecionarCTe();
+    selecao->First();
+    verificaSelecaoReenviarEmailCTe(selecao, false);
+    if (!confirmar(QStringLiteral("Deseja reenviar o email da CTe?")))
+        return;
+    RichProgresso->Clear();
+    comBotoesDesabilitados([&] { gerenciaReenvioEmailsCte(selecao, false); });
+}
+
 void TF_eDocCentro::inutilizarFacade() {
     if (paginaCTeAtiva()) {
         MessageDlg(QStringLiteral("A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de "
@@ -915,6 +937,28 @@ void TF_eDocCentro::vincularViagemRomaneio(int sequencial_romaneio) {
     habilitaEdoc_Nfe_Cte(sequencial_romaneio);
 }
 
+void TF_eDocCentro::verificaMDFeViagem(int sequencial_romaneio, int id_cte_viagem) {
+    TQuery* q = paginaCTe->Q_VerificaFatVia_MDFe;
+    q->Close();
+    q->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
+    q->ParamByName(QStringLiteral("id_cte_viagem"))->SetAsInteger(id_cte_viagem);
+    q->Open();
+    if (!q->IsEmpty())
+        habilitaEdocViagem(sequencial_romaneio, id_cte_viagem);
+}
+
+void TF_eDocCentro::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) {
+    // From here on the manifest page lists the romaneio's or the trip's manifests.
+    TQuery* mdfe = paginaMDFe->Q_MDFe;
+    mdfe->Close();
+    mdfe->SQL = paginaCTe->Q_MDFeRomaneioViagem->SQL;
+    mdfe->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
+    mdfe->ParamByName(QStringLiteral("id_cte_viagem"))->SetAsInteger(id_cte_viagem);
+    mdfe->Open();
+    if (!mdfe->IsEmpty())
+        TabSheetMDFe->setTabVisible(true);
+}
+
 void TF_eDocCentro::habilitaEdoc_Nfe_Cte(int) {
     // The trip's CT-e of the romaneio, in the trip list.
     LimpaClausulaIn(14);
@@ -952,5 +996,8 @@ void TF_eDocCentro::previewCTe() {
     semTransporteCTe();
 }
 void TF_eDocCentro::imprimirCTeFacade() {
+    semTransporteCTe();
+}
+void TF_eDocCentro::gerenciaReenvioEmailsCte(TQuery*, bool) {
     semTransporteCTe();
 }

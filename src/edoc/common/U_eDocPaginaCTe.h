@@ -5,10 +5,25 @@
 // calls. The operations are the centre's methods, in this unit's source; the transport steps
 // (sending, consulting, cancelling through the fiscal component) are each centre's.
 
+#include <functional>
+#include <memory>
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
+
+class IAverbacaoSeguroCTe;
+class TCheckBox;
+class TDataSet;
+class TSpeedButton;
+class TppDBPipeline;
+class TppReport;
+namespace report {
+class Label;
+class Memo;
+}  // namespace report
 
 class TDataSource;
 class TF_eDocCentro;
@@ -73,10 +88,58 @@ public:
     int v_sequencial_romaneio_viagem = 0;
     // The message of the last CT-e cancellation, for the facade's closing line.
     QString mensagemCancelamento;
+
+    // Freight letters of the ticked CT-e never printed (key 6) and printed before (key 5), the
+    // emission rows of one letter, and the report that prints a letter in three copies.
+    TQuery* Q_CartaFrete = nullptr;
+    TDataSource* DS_CartaFrete = nullptr;
+    TQuery* Q_CartaFreteImpressa = nullptr;
+    TDataSource* dsCartaFreteImpressa = nullptr;
+    TQuery* qryImpressaocartaFrete = nullptr;
+    TppDBPipeline* ppBDECartaFrete = nullptr;
+    TppReport* ppCartaFrete = nullptr;
+    report::Label* pplblSemValor1 = nullptr;
+    report::Label* pplblSemValor2 = nullptr;
+    report::Label* pplblSemValor3 = nullptr;
+    report::Memo* ppMemo1 = nullptr;
+    report::Memo* ppMemo2 = nullptr;
+    report::Memo* ppMemo3 = nullptr;
+    report::Label* pplblcontrato = nullptr;
+    report::Label* ppLabel278 = nullptr;
+    // The header of the three copies: logos, the emitter's data and their captions, and the
+    // labels "ADIANTAMENTO DE FRETE" and "MOTORISTA", which the carriers' header rule shows or
+    // hides together.
+    QList<TComponent*> cabecalhoCartaFrete;
+    // Sends a report to its printer (the report's own print path unless a test puts a printer
+    // of its own here).
+    std::function<void(TppReport&)> enviarImpressora;
+
+    // The trip page's insurance button, the pending registrations and the insurer's client (a
+    // centre without one registers nothing).
+    TSpeedButton* btnAverbarSeguro = nullptr;
+    TQuery* Q_CtePendenteAverbacaoSeguro = nullptr;
+    std::shared_ptr<IAverbacaoSeguroCTe> averbacao;
+
+    // The DACTE conference report of the CT-e not yet valid (key 5; key 25 the paper ones).
+    TQuery* Q_DacteConferencia = nullptr;
+    TDataSource* DS_DacteConferencia = nullptr;
+    TppDBPipeline* ppDBDacteConferencia = nullptr;
+    TppReport* DacteConferencia = nullptr;
+
+    // The manifests of a romaneio or a trip, for the manifest page.
+    TQuery* Q_VerificaFatVia_MDFe = nullptr;
+    TQuery* Q_MDFeRomaneioViagem = nullptr;
+    int v_sequencial_viagem_selecionada = 0;
 };
 
 // Creates the TX2 field dictionary's queries of the page on the form.
 void criarConsultasTagsCTe(TF_eDocCentro* form, TPaginaCTe* pagina);
+
+// The freight letters, the insurance registration, the DACTE conference report and the
+// manifests of a romaneio or trip: their queries, reports and buttons on the form.
+void criarCartaFreteCTe(TF_eDocCentro* form, TPaginaCTe* pagina);
+void criarAverbacaoCTe(TF_eDocCentro* form, TPaginaCTe* pagina);
+void criarConferenciaCTe(TF_eDocCentro* form, TPaginaCTe* pagina);
 
 // True for an empty text or a whole two-letter state code (the 27 states and "FN").
 bool validarUF(const QString& uf);

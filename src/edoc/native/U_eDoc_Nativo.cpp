@@ -1,10 +1,27 @@
 #include "edoc/native/U_eDoc_Nativo.h"
 
+#include <memory>
+
+#include "edoc/common/AverbacaoSeguroCTe.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
 #include "platform/fiscal/TspdCTe.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "platform/fiscal/TspdNFe.h"
 
 TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
+
+namespace {
+
+// The insurer's registration service of the logistics integrations: it reads the CT-e's XML and
+// its insurer's account itself, and answers "no web service" for an insurer without one.
+class TAverbacaoSeguroATM : public IAverbacaoSeguroCTe {
+public:
+    void AverbarCTe(int tipo, U_AverbacaoSeguro::TXMLAverbacao& retorno, double id_cte) override {
+        U_AverbacaoSeguro::AverbarCTe(tipo, retorno, id_cte);
+    }
+};
+
+}  // namespace
 
 TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc_Nativo");
@@ -15,6 +32,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     spdNFe->Name = QStringLiteral("spdNFe");
     spdCTe = new TspdCTe(this);
     spdCTe->Name = QStringLiteral("spdCTe");
+    paginaCTe->averbacao = std::make_shared<TAverbacaoSeguroATM>();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() {

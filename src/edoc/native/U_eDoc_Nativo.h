@@ -108,6 +108,11 @@ public:
     void cancelarCTe(double id_cte) override;
     void previewCTe() override;
     void imprimirCTeFacade() override;
+    // Each CT-e of the query to its taker (with the flag only the authorised ones, silently).
+    void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao) override;
+    // DACTE and XML of one CT-e to the addresses of the entity; never raises.
+    void enviarEmailCTe(const QString& chave_acesso, double id_cte, double id_entidade, const QString& numero_cte,
+                        const QString& nome, double codigo_empresa, const QStringList& xml, bool exibirLogEmail);
     // "CONTINGENCIA" when the CT-e component is in FS-DA, "NORMAL" otherwise.
     QString retornaModoCTe();
     // A CT-e number-range invalidation, as an invalidation dialog calls it: the authority offers

@@ -13,11 +13,17 @@
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "framework/FormParts.h"
+#include "framework/U_Preview.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/report/TppReport.h"
 #include "platform/fiscal/TspdCTe.h"
 #include "platform/fiscal/TspdMDFe.h"
+#include "platform/fiscal/TspdNFe.h"
 #include "platform/os/Folders.h"
 #include "shared/TransacaoPropria.h"
+#include "shared/U_KEVRA.h"
 #include "shared/U_KEVRA_Arquivos.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "platform/rtl/Exception.h"
@@ -64,16 +70,20 @@ const QStringList kSvcSP{QStringLiteral("AP"), QStringLiteral("MT"), QStringLite
 void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
     try {
         lblInfoCertificado->setCaption(QString());
-        const int aviso = Q_Parametros->Active() && !Q_Parametros->IsEmpty()
-                              ? Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"))->AsInteger()
-                              : 0;
+        // The company's days of warning; 50 when it has none.
+        TField* dias_ = Q_Parametros->Active() && !Q_Parametros->IsEmpty()
+                            ? Q_Parametros->FindField(QStringLiteral("QTD_DIAS_NOTIFICACAO"))
+                            : nullptr;
+        const int aviso = dias_ && !dias_->IsNull() ? dias_->AsInteger() : 50;
         QDateTime vencimento;
         if (tipo == QLatin1String("cte"))
             vencimento = spdCTe->GetVencimentoCertificado();
         else if (tipo == QLatin1String("mdfe"))
             vencimento = spdMDFe->GetVencimentoCertificado();
+        else if (tipo == QLatin1String("nfe"))
+            vencimento = spdNFe->GetVencimentoCertificado();
         if (!vencimento.isValid()) {
-            // "nfe": this module carries no NF-e component; "nfse" and the rest have no date.
+            // "nfse" and the rest have no date.
             lblInfoCertificado->setCaption(QStringLiteral("Data de Validade do Certificado não encontrada!"));
             return;
         }
@@ -378,26 +388,63 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
 // DACTE and invalidation
 
 void TF_eDoc_Nativo::previewCTe() {
-    TQuery* selecao = selecionarCTe();
-    selecao->First();
-    if (selecao->IsEmpty())
-        recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
-    QStringList arquivos;
-    for (; !selecao->Eof(); selecao->Next()) {
-        const QString xml = texto(selecao, "ARQUIVO_CTE");
-        if (xml.trimmed().isEmpty()) {
-            exibirLog(QStringLiteral("CTe ") + texto(selecao, "NUMERO_DOCUMENTO") +
-                          QStringLiteral(" sem XML autorizado: DACTE não gerado."),
-                      clRed);
-            continue;
+    LimpaClausulaIn(5);
+    LimpaClausulaIn(25);
+    bool conferencia = false;
+    bool manuais = false;
+    comBotoesDesabilitados([&] {
+        TQuery* selecao = selecionarCTe();
+        selecao->First();
+        if (selecao->IsEmpty())
+            recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
+        QStringList arquivos;
+        try {
+            for (; !selecao->Eof(); selecao->Next()) {
+                const QString s = texto(selecao, "SITUACAO");
+                if (s == QLatin1String("A") || s == QLatin1String("C") ||
+                    selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 5) {
+                    const QString xml = texto(selecao, "ARQUIVO_CTE");
+                    if (xml.trimmed().isEmpty()) {
+                        exibirLog(QStringLiteral("CTe ") + texto(selecao, "NUMERO_DOCUMENTO") +
+                                      QStringLiteral(" sem XML autorizado: DACTE não gerado."),
+                                  clRed);
+                        continue;
+                    }
+                    const QString pdf =
+                        GetNomeDiretorioTemp() + texto(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+                    spdCTe->ExportarDACTEParaPDF(xml, QString(), pdf, 1);
+                    arquivos << pdf;
+                } else if (selecao->FieldByName(QStringLiteral("DOCUMENTO_MANUAL"))->AsInteger() != 0) {
+                    InsereClausulaIn(25, numero(selecao, "ID_CTE"));
+                    manuais = true;
+                } else {
+                    InsereClausulaIn(5, numero(selecao, "ID_CTE"));
+                    conferencia = true;
+                }
+            }
+            if (!arquivos.isEmpty())
+                AbreArquivo(JuntaPDFs(arquivos, GetNomeDiretorioTemp() + QStringLiteral("Dactes") +
+                                                    FormatDateTime(QStringLiteral("ddmmyyyyhhnnss"), Now()) +
+                                                    QStringLiteral(".pdf")));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            exibirLog(e.Message, clRed);
         }
-        const QString pdf =
-            QDir(os::temporaryFolder()).filePath(texto(selecao, "CHAVE_ACESSO") + QStringLiteral("-dacte.pdf"));
-        spdCTe->ExportarDACTEParaPDF(xml, QString(), pdf, 1);
-        arquivos << pdf;
+    });
+    // The CT-e not yet valid are shown in the conference report, the paper ones apart.
+    TPaginaCTe* p = paginaCTe;
+    for (int manual : {0, 1}) {
+        if (manual == 0 ? !conferencia : !manuais)
+            continue;
+        p->Q_DacteConferencia->Close();
+        p->Q_DacteConferencia->ParamByName(QStringLiteral("manual"))->SetAsInteger(manual);
+        p->Q_DacteConferencia->Open();
+        if (p->Q_DacteConferencia->IsEmpty())
+            continue;
+        p->DacteConferencia->DeviceType = QStringLiteral("Screen");
+        VisualizaRelatorio(*p->DacteConferencia);
     }
-    for (const QString& pdf : arquivos)
-        AbreArquivo(pdf);
 }
 
 void TF_eDoc_Nativo::imprimirCTeFacade() {
@@ -412,6 +459,95 @@ void TF_eDoc_Nativo::imprimirCTeFacade() {
         spdCTe->ImprimirDACTE(xml, QString(), cmbImpressoras->Text());
         exibirLog(QStringLiteral("DACTE do CTe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" impresso."),
                   clGreen);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// E-mail
+
+void TF_eDoc_Nativo::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao) {
+    for (query->First(); !query->Eof(); query->Next()) {
+        if (pEnviandoAposAutorizacao && texto(query, "SITUACAO") != QLatin1String("A"))
+            continue;
+        // The taker's role names the recipient; any other role has none.
+        struct Papel {
+            const char* id;
+            const char* nome;
+        };
+        static const Papel papeis[] = {{"REMETENTE_ID_ENTIDADE", "REMETENTE_RAZAO_SOCIAL"},
+                                       {"EXPEDIDOR_ID_ENTIDADE", "EXPEDIDOR_RAZAO_SOCIAL"},
+                                       {"RECEBEDOR_ID_ENTIDADE", "RECEBEDOR_RAZAO_SOCIAL"},
+                                       {"DESTINATARIO_ID_ENTIDADE", "DESTINATARIO_RAZAO_SOCIAL"},
+                                       {"TOMADOR_ID_ENTIDADE", "TOMADOR_RAZAO_SOCIAL"}};
+        const int papel = query->FieldByName(QStringLiteral("TOMADOR_PAPEL"))->AsInteger();
+        double entidade = 0;
+        QString nome;
+        if (papel >= 0 && papel <= 4) {
+            entidade = numero(query, papeis[papel].id);
+            nome = texto(query, papeis[papel].nome);
+        }
+        enviarEmailCTe(texto(query, "CHAVE_ACESSO"), numero(query, "ID_CTE"), entidade,
+                       texto(query, "NUMERO_DOCUMENTO"), nome, numero(query, "CODIGO_EMPRESA"),
+                       QStringList{texto(query, "ARQUIVO_CTE")}, !pEnviandoAposAutorizacao);
+    }
+}
+
+void TF_eDoc_Nativo::enviarEmailCTe(const QString& chave_acesso, double, double id_entidade, const QString& numero_cte,
+                                    const QString& nome, double codigo_empresa, const QStringList& xml,
+                                    bool exibirLogEmail) {
+    try {
+        const QString arquivoXml = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".xml");
+        const QString pdf = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".pdf");
+        const QString conteudo = xml.join(QStringLiteral("\r\n"));
+        gravarArquivo(arquivoXml, conteudo);
+        spdCTe->ExportarDACTEParaPDF(conteudo, QString(), pdf, 1);
+        const QString assunto = QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero_cte;
+        const QString mensagem = QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico");
+        if (exibirLogEmail) {
+            exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
+            exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+        }
+        auto q = NovaConsulta({
+            QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
+            QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),
+            QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
+            QStringLiteral("  join KEVRA_NFE.PARAMETROS P on P.CODIGO_EMPRESA = :codigo_empresa"),
+            QStringLiteral(" where EE.TIPO = 'FA' and EE.ID_ENTIDADE = :id_entidade"),
+            QStringLiteral(" order by EE.EMAIL"),
+        });
+        q->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
+        q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
+        q->Open();
+        if (q->IsEmpty() && exibirLogEmail)
+            exibirLog(QStringLiteral("Não existe email cadastrado para destinatário: ") + nome +
+                          QStringLiteral(", cte :") + numero_cte,
+                      clRed);
+        for (; !q->Eof(); q->Next()) {
+            if (exibirLogEmail)
+                exibirLog(QStringLiteral("Enviando email..."), clBlack);
+            TEmailSettings& m = spdCTe->EmailSettings;
+            m.ServidorSmtp = texto(q.get(), "SERVIDOR_SMTP");
+            m.Porta = q->FieldByName(QStringLiteral("PORTA_SMTP"))->AsInteger();
+            m.EmailRemetente = texto(q.get(), "EMAIL_REMETENTE");
+            m.Usuario = texto(q.get(), "USUARIO_AUT_SMTP");
+            m.Senha = texto(q.get(), "SENHA_EMAIL");
+            m.EmailDestinatario = texto(q.get(), "EMAIL");
+            m.CC.clear();
+            m.CCo.clear();
+            m.Assunto = assunto;
+            m.Mensagem = mensagem;
+            spdCTe->EnviarConhecimentoTomadorAnexos(arquivoXml, pdf, QString());
+            if (exibirLogEmail) {
+                exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+                exibirLog(QStringLiteral("! CTe: ") + numero_cte + QStringLiteral(" ! Destinatário :") + nome, clGreen);
+            }
+        }
+    } catch (const EAbort&) {
+        habilitarBotoes(true, 0);
+    } catch (const Exception& e) {
+        habilitarBotoes(true, 0);
+        if (exibirLogEmail)
+            exibirLog(e.Message, clRed);
     }
 }
 

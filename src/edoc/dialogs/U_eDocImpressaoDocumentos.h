@@ -1,0 +1,38 @@
+#pragma once
+
+// "Impressão de Documentos": the documents that belong to the CT-e under KEVRA.CLAUSULA_IN key 16
+// (written by the opening centre), one box per kind. The freight letters are the centre's: the
+// screen calls back its freight-letter print (true prints, false previews). The service
+// contract and declaration (document models) and the trip fuelling report are not printed from
+// here in this module: their boxes stay disabled.
+
+#include <functional>
+
+#include "framework/C_Print_Form5.h"
+
+class TCheckBox;
+class TQuery;
+
+class TF_eDocImpressaoDocumentos : public TF_Print_Form5 {
+public:
+    TF_eDocImpressaoDocumentos(TComponent* AOwner, std::function<void(bool)> imprimeCartaFrete);
+    ~TF_eDocImpressaoDocumentos() override;
+    QString ClassName() const override { return QStringLiteral("TF_eDocImpressaoDocumentos"); }
+
+    TCheckBox* chkContrato = nullptr;
+    TCheckBox* chkDeclaracao = nullptr;
+    TCheckBox* chkCartaFrete = nullptr;
+    TCheckBox* chkAbastecimento = nullptr;
+    // One row per CT-e and document: TIPO "CA" for a freight letter.
+    TQuery* ppQ_Reports = nullptr;
+
+    void FormShow(TObject* Sender) override;
+    void B_VisualizaClick(TObject* Sender) override;
+    void B_ImprimeClick(TObject* Sender) override;
+
+private:
+    void executar(bool imprimir);
+    std::function<void(bool)> imprimeCartaFrete_;
+};
+
+extern TF_eDocImpressaoDocumentos* F_eDocImpressaoDocumentos;

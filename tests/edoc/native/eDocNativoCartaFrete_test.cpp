@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "HostDb.h"
+#include "ScreenScript.h"
+#include "ViagemCentroTeste.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/dialogs/U_eDocImpressaoDocumentos.h"
+#include "edoc/native/U_eDoc_Nativo.h"
+#include "framework/U_Preview.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/report/TppReport.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "shared/U_KEVRA.h"
+
+namespace {
+
+// The subcontracted trip 9701 on the trip page of a native centre: CT-e 9701 (CIOT) and 9702
+// (no CIOT) authorised with their freight letters, 9703 in typing. The printer keeps the text
+// of each page it gets.
+class CartaFreteCTe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        centro = std::make_unique<edoctest::ViagemCentro>(9701);
+        form = centro->form;
+        form->paginaCTe->enviarImpressora = [this](TppReport& r) {
+            for (const auto& p : r.Prepare().pages) {
+                QStringList pagina;
+                for (const auto& op : p.ops)
+                    pagina << op.text;
+                paginas << pagina.join('\n');
+            }
+        };
+    }
+    void marcar(const QList<int>& ids) { centro->marcar(ids); }
+    int emissoes(int carta) {
+        return db
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CARTA_FRETE_EMISSAO "
+                                   "WHERE ID_CTE_CARTA_FRETE = %1")
+                        .arg(carta))
+            .toInt();
+    }
+    void jaImpressa(int carta) {
+        db.exec(QStringLiteral("INSERT INTO KEVRA_FIS.CTE_CARTA_FRETE_EMISSAO (ID_CTE_CARTA_FRETE_EMISSAO, "
+                               "ID_CTE_CARTA_FRETE, USUARIO, DATA) VALUES (%1, %2, 'DEMO', SYSDATE)")
+                    .arg(90000 + carta)
+                    .arg(carta));
+    }
+    int notasEntrada(int carta) {
+        return db
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = %1")
+                        .arg(carta))
+            .toInt();
+    }
+
+    hostsim::HostDb db;
+    std::unique_ptr<edoctest::ViagemCentro> centro;
+    TF_eDoc_Nativo* form = nullptr;
+    QStringList paginas;
+};
+
+}  // namespace
+
+TEST_F(CartaFreteCTe, APrintRecordsOneEmissionAndAPreviewNone) {
+    marcar({97});
+    {
+        screen::ScreenScript script;
+        script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
+        form->imprimeCartaFrete(false);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(emissoes(9701), 0);
+    EXPECT_TRUE(paginas.isEmpty());
+
+    form->imprimeCartaFrete(true);
+    EXPECT_EQ(emissoes(9701), 1);
+    ASSERT_EQ(paginas.size(), 1);
+    EXPECT_EQ(paginas[0].count("REGISTRO NO CIOT: 970100000001"), 3) << paginas[0].toStdString();
+    EXPECT_TRUE(paginas[0].contains("CONTRATO DE TRANSPORTES"));
+    EXPECT_TRUE(paginas[0].contains("0000000019701"));
+    // 3000 less INSS 110, SEST/SENAT 16.50, advance 1000, toll 180 and insurance 45.
+    EXPECT_TRUE(paginas[0].contains("1.648,50")) << paginas[0].toStdString();
+    EXPECT_FALSE(paginas[0].contains("S E M   V A L O R"));
+}
+
+TEST_F(CartaFreteCTe, EachLetterGetsTheNoticesOfItsOwnContract) {
+    marcar({97, 98});
+    form->imprimeCartaFrete(true);
+    ASSERT_EQ(paginas.size(), 2);
+    EXPECT_TRUE(paginas[0].contains("REGISTRO NO CIOT: 970100000001"));
+    EXPECT_FALSE(paginas[1].contains("REGISTRO NO CIOT"));
+    EXPECT_TRUE(paginas[1].contains("NÃO VALE PARA RECEBIMENTO DE FRETE"));
+    EXPECT_TRUE(paginas[1].contains("CARTA FRETE"));
+    EXPECT_EQ(emissoes(9701), 1);
+    EXPECT_EQ(emissoes(9702), 1);
+}
+
+TEST_F(CartaFreteCTe, ACarrierThatDropsTheHeaderPrintsLettersWithoutCiotWithoutIt) {
+    db.exec(
+        "UPDATE KEVRA_VEN.PARAMETROS SET SEQUENCIAL_TRANSPORTADORA = 1, RETIRAR_CABECALHO_CARTA_FRETE = 1 "
+        "WHERE CODIGO_EMPRESA = 1");
+    marcar({97, 98});
+    form->imprimeCartaFrete(true);
+    ASSERT_EQ(paginas.size(), 2);
+    EXPECT_TRUE(paginas[0].contains("ADIANTAMENTO DE FRETE"));
+    EXPECT_FALSE(paginas[0].contains("CONTRATO DE TRANSPORTES"));
+    EXPECT_FALSE(paginas[1].contains("ADIANTAMENTO DE FRETE"));
+    EXPECT_FALSE(paginas[1].contains("Inscr. Estadual"));
+}
+
+struct CasoReimpressao {
+    const char* nome;
+    bool listado;
+    bool rascunho;
+    int resposta;
+    bool imprimir;
+    int emissoesAcrescidas;
+    bool semValor;
+    bool sai;
+};
+const CasoReimpressao kReimpressoes[] = {
+    {"usuario fora da lista", false, true, mrNone, true, 0, true, true},
+    {"rascunho", true, true, mrYes, true, 0, true, true},
+    {"copia valida", true, false, mrYes, true, 1, false, true},
+    {"copia valida so visualizada", true, false, mrYes, false, 0, false, true},
+    {"nao reimprime", true, false, mrNo, true, 0, false, false},
+};
+
+TEST_F(CartaFreteCTe, AReprintCountsOnlyAsAValidCopySentToThePrinter) {
+    jaImpressa(9702);
+    for (const CasoReimpressao& c : kReimpressoes) {
+        SCOPED_TRACE(c.nome);
+        db.exec("DELETE FROM KEVRA_FIS.PARAMETROS_USUARIO_2VIA");
+        if (c.listado)
+            db.exec("INSERT INTO KEVRA_FIS.PARAMETROS_USUARIO_2VIA (USUARIO) VALUES ('DEMO')");
+        paginas.clear();
+        const int antes = emissoes(9702);
+        marcar({98});
+        screen::ScreenScript script;
+        if (c.listado)
+            script.expectModalNamed("TF_ReimpressaoCartaFrete", [&](TForm* f) {
+                auto* box = dynamic_cast<TCheckBox*>(f->FindComponent("chkRascunho"));
+                ASSERT_TRUE(box);
+                EXPECT_TRUE(box->Checked());
+                box->setChecked(c.rascunho);
+                f->setModalResult(c.resposta);
+            });
+        if (c.sai && !c.imprimir)
+            script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
+        form->imprimeCartaFrete(c.imprimir);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(emissoes(9702) - antes, c.emissoesAcrescidas);
+        if (c.imprimir) {
+            ASSERT_EQ(paginas.size(), c.sai ? 1 : 0);
+            if (c.sai) {
+                EXPECT_EQ(paginas[0].contains("S E M   V A L O R"), c.semValor);
+            }
+        }
+    }
+}
+
+TEST_F(CartaFreteCTe, OnlyAuthorisedOrContingencyCteOfAnotherOwnerGetALetter) {
+    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'P', FORMA_EMISSAO = 1 WHERE ID_CTE = 98");
+    marcar({97, 98});
+    {
+        screen::ScreenScript script;
+        script.expectMessage("O CT-e 9702 Não esta com situação Autorizada! Por favor Verifique.");
+        form->imprimeCartaFrete(true);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(paginas.size(), 1);
+    EXPECT_EQ(emissoes(9702), 0);
+
+    // Issued in FS-DA it is printed before its authorisation.
+    db.exec("UPDATE KEVRA_FIS.CTE SET FORMA_EMISSAO = 5 WHERE ID_CTE = 98");
+    paginas.clear();
+    marcar({98});
+    form->imprimeCartaFrete(true);
+    EXPECT_EQ(emissoes(9702), 1);
+
+    // An owner that is a registered carrier with a company's tax number is the own fleet.
+    db.exec(
+        "INSERT INTO KEVRA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, CGC) "
+        "VALUES (9701, 9701, '11.222.333/0001-81')");
+    paginas.clear();
+    marcar({97});
+    form->imprimeCartaFrete(true);
+    EXPECT_TRUE(paginas.isEmpty());
+    EXPECT_EQ(emissoes(9701), 1);
+}
+
+TEST_F(CartaFreteCTe, EachPrintedLetterGetsOneEntryNote) {
+    marcar({97, 98});
+    {
+        screen::ScreenScript script;
+        script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
+        form->imprimeCartaFrete(false);
+    }
+    form->geraNotaEntradaCartaFrete();
+    EXPECT_EQ(notasEntrada(9701), 0);
+
+    form->imprimeCartaFrete(true);
+    form->geraNotaEntradaCartaFrete();
+    form->geraNotaEntradaCartaFrete();
+    EXPECT_EQ(notasEntrada(9701), 1);
+    EXPECT_EQ(notasEntrada(9702), 1);
+}
+
+TEST_F(CartaFreteCTe, TheDocumentsDialogPrintsTheLettersAndTheirEntryNotes) {
+    marcar({97});
+    screen::ScreenScript script;
+    script.expectModal<TF_eDocImpressaoDocumentos>([](TF_eDocImpressaoDocumentos* d) {
+        EXPECT_TRUE(d->chkCartaFrete->isEnabled());
+        EXPECT_TRUE(d->chkCartaFrete->Checked());
+        EXPECT_FALSE(d->chkContrato->isEnabled());
+        EXPECT_FALSE(d->chkAbastecimento->isEnabled());
+        d->B_Imprime->Click();
+        d->setModalResult(mrOk);
+    });
+    script.expectMessage("Processo Concluído!");
+    form->btnDocumentos->Click();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(emissoes(9701), 1);
+    EXPECT_EQ(notasEntrada(9701), 1);
+}
+
+TEST_F(CartaFreteCTe, UndoingTheInvoicingCallsTheServerPerTickedCteAndStopsAtARefusal) {
+    marcar({99});
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?", mrYes);
+        script.expectMessage("Processamento Concluído!");
+        form->btnDesfazerFaturamentoCTeClick(nullptr);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_DESFATURAMENTO WHERE ID_CTE = 99 AND ID_CTE_VIAGEM = "
+                        "9701 AND ROMANEIO = 0")
+                  .toInt(),
+              1);
+    EXPECT_EQ(db.scalar("SELECT FATURADO FROM KEVRA_FIS.CTE WHERE ID_CTE = 99").toInt(), 0);
+
+    // An authorised CT-e is refused before anything is undone.
+    marcar({97, 99});
+    screen::ScreenScript script;
+    script.expectMessage("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!");
+    EXPECT_THROW(form->btnDesfazerFaturamentoCTeClick(nullptr), EAbort);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_DESFATURAMENTO").toInt(), 1);
+}
