@@ -23,9 +23,7 @@ TF_eDocContingenciaEPEC* F_eDocContingenciaEPEC = nullptr;
 
 TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TComponent* owner, double codigoEmpresa,
                                                  std::function<void(TQuery*)> resolver, TRichEdit* progressoCentro)
-    : TF_DetailGrid5(owner),
-      codigoEmpresa_(codigoEmpresa),
-      resolver_(std::move(resolver)),
+    : TF_DetailGrid5(owner), codigoEmpresa_(codigoEmpresa), resolver_(std::move(resolver)),
       progressoCentro_(progressoCentro) {
     Name = QStringLiteral("F_eDocContingenciaEPEC");
     setCaption(QStringLiteral("Documentos em Contingência EPEC não Autorizados"));
@@ -33,31 +31,36 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TComponent* owner, double codig
 
     // The notes of the centre's company in EPEC (emission form 4) still in processing, and the
     // ones this dialog processed (key 2), so a batch's outcome stays in sight.
-    Q_Nota = NovaConsulta(this, QStringLiteral("Q_Nota"),
-                          {
-                              QStringLiteral("/*9038*/ select decode(nf.situacao, 'P', 1, 'D', 1, 'R', 1, 0) sel,"),
-                              QStringLiteral("       nvl(mod_nfe.codigo, '55') modelo, nf.serie, nf.numero_documento,"),
-                              QStringLiteral("       nf.id_entidade_dest, nf.nome_dest, nf.data_emissao, nf.valor_total,"),
-                              QStringLiteral("       nf.id_nota_fiscal, nf.chave_acesso, nf.situacao, nf.codigo_empresa,"),
-                              QStringLiteral("       nf.tipo_documento, nf.forma_emissao, nf.peso_bruto, nf.arquivo_nfe,"),
-                              QStringLiteral("       nf.numero_recibo,"),
-                              QStringLiteral("       substr(KEVRA_NFE.descricao_situacao(nf.situacao), 1, 100) situacao_nota,"),
-                              QStringLiteral("       'EPEC' modo, ent.codigo_entidade codigo_entidade_dest, ent.nome razao,"),
-                              QStringLiteral("       (select count(*) from KEVRA_NFE.nota_fiscal x where x.forma_emissao = 4"),
-                              QStringLiteral("           and x.codigo_empresa = nf.codigo_empresa and x.situacao = 'P') qtd_erros,"),
-                              QStringLiteral("       (select count(*) from KEVRA_NFE.nota_fiscal x where x.forma_emissao = 4"),
-                              QStringLiteral("           and x.codigo_empresa = nf.codigo_empresa and x.situacao = 'A'"),
-                              QStringLiteral("           and x.id_nota_fiscal in (select numero from KEVRA.clausula_in where"),
-                              QStringLiteral("                chave = 2)) qtd_autorizados"),
-                              QStringLiteral("  from KEVRA_NFE.nota_fiscal nf"),
-                              QStringLiteral("  left join KEVRA_FIS.modelo_documento_efd mod_nfe"),
-                              QStringLiteral("    on mod_nfe.id_modelo_documento_efd = nf.id_modelo_documento_efd"),
-                              QStringLiteral("  left join KEVRA_VEN.entidade ent on ent.id_entidade = nf.id_entidade_dest"),
-                              QStringLiteral(" where nf.forma_emissao = 4 and nf.codigo_empresa = :codigo_empresa"),
-                              QStringLiteral("   and (nf.situacao = 'P' or nf.id_nota_fiscal in"),
-                              QStringLiteral("        (select numero from KEVRA.clausula_in where chave = 2))"),
-                              QStringLiteral(" order by nf.numero_documento"),
-                          });
+    Q_Nota = NovaConsulta(
+        this, QStringLiteral("Q_Nota"),
+        {
+            QStringLiteral("/*9038*/ select decode(nf.situacao, 'P', 1, 'D', 1, 'R', 1, 0) sel,"),
+            QStringLiteral("       nvl(mod_nfe.codigo, '55') modelo, nf.serie, nf.numero_documento,"),
+            QStringLiteral("       nf.id_entidade_dest, nf.nome_dest, nf.data_emissao, nf.valor_total,"),
+            QStringLiteral("       nf.id_nota_fiscal, nf.chave_acesso, nf.situacao, nf.codigo_empresa,"),
+            QStringLiteral("       nf.tipo_documento, nf.forma_emissao, nf.peso_bruto, nf.arquivo_nfe,"),
+            QStringLiteral("       nf.numero_recibo,"),
+            QStringLiteral("       substr(KEVRA_NFE.descricao_situacao(nf.situacao), 1, 100) situacao_nota,"),
+            QStringLiteral("       'EPEC' modo, ent.codigo_entidade codigo_entidade_dest, ent.nome razao,"),
+            // Errors are the notes a batch of this dialog sent that are still not
+            // authorised; a note waiting for its first batch is not one.
+            QStringLiteral("       (select count(*) from KEVRA_NFE.nota_fiscal x where x.forma_emissao = 4"),
+            QStringLiteral("           and x.codigo_empresa = nf.codigo_empresa and x.situacao in ('P', 'R')"),
+            QStringLiteral("           and x.id_nota_fiscal in (select numero from KEVRA.clausula_in where"),
+            QStringLiteral("                chave = 2)) qtd_erros,"),
+            QStringLiteral("       (select count(*) from KEVRA_NFE.nota_fiscal x where x.forma_emissao = 4"),
+            QStringLiteral("           and x.codigo_empresa = nf.codigo_empresa and x.situacao = 'A'"),
+            QStringLiteral("           and x.id_nota_fiscal in (select numero from KEVRA.clausula_in where"),
+            QStringLiteral("                chave = 2)) qtd_autorizados"),
+            QStringLiteral("  from KEVRA_NFE.nota_fiscal nf"),
+            QStringLiteral("  left join KEVRA_FIS.modelo_documento_efd mod_nfe"),
+            QStringLiteral("    on mod_nfe.id_modelo_documento_efd = nf.id_modelo_documento_efd"),
+            QStringLiteral("  left join KEVRA_VEN.entidade ent on ent.id_entidade = nf.id_entidade_dest"),
+            QStringLiteral(" where nf.forma_emissao = 4 and nf.codigo_empresa = :codigo_empresa"),
+            QStringLiteral("   and (nf.situacao in ('P', 'R') or nf.id_nota_fiscal in"),
+            QStringLiteral("        (select numero from KEVRA.clausula_in where chave = 2))"),
+            QStringLiteral(" order by nf.numero_documento"),
+        });
     Q_Nota->CachedUpdates = true;
     Q_Nota->AfterOpen = [this](TDataSet* d) { Q_NotaAfterOpen(d); };
     Q_Nota->AfterScroll = [this](TDataSet* d) { Q_NotaAfterScroll(d); };
@@ -93,14 +96,14 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TComponent* owner, double codig
 
     auto* rodape = painel(this, this, QStringLiteral("pnlRodape"), alBottom, 190);
     auto* marcas = painel(this, rodape, QStringLiteral("pnlSelecao"), alTop, 30);
-    b_SelecionarTodos = botao(this, marcas, QStringLiteral("b_SelecionarTodos"), QStringLiteral("Selecionar Todos"),
-                              4, 2, 120, 26);
+    b_SelecionarTodos =
+        botao(this, marcas, QStringLiteral("b_SelecionarTodos"), QStringLiteral("Selecionar Todos"), 4, 2, 120, 26);
     b_SelecionarTodos->OnClick = [this](TObject* s) { b_SelecionarTodosClick(s); };
-    b_DesmarcarTodos = botao(this, marcas, QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Desmarcar Todos"), 128,
-                             2, 120, 26);
+    b_DesmarcarTodos =
+        botao(this, marcas, QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Desmarcar Todos"), 128, 2, 120, 26);
     b_DesmarcarTodos->OnClick = [this](TObject* s) { b_DesmarcarTodosClick(s); };
-    b_InverterSelecao = botao(this, marcas, QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter Seleção"),
-                              252, 2, 120, 26);
+    b_InverterSelecao =
+        botao(this, marcas, QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter Seleção"), 252, 2, 120, 26);
     b_InverterSelecao->OnClick = [this](TObject* s) { b_InverterSelecaoClick(s); };
     GroupBoxProgresso = grupo(this, rodape, QStringLiteral("GroupBoxProgresso"), QStringLiteral("Progresso"));
     GroupBoxProgresso->setAlign(alClient);
