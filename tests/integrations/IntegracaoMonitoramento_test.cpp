@@ -340,9 +340,10 @@ TEST_F(RavexSoap, ItemsCarryTheirOrdersLotDatesAndGrossWeight) {
         EXPECT_EQ(i.childText(QStringLiteral("DiasValidade")).toInt(), c.dias);
         EXPECT_TRUE(i.childText(QStringLiteral("FabricadoEm")).startsWith(QString::fromLatin1(c.fabricado)));
         EXPECT_TRUE(i.childText(QStringLiteral("ValidoAte")).startsWith(QString::fromLatin1(c.valido)));
-        if (!*c.valido)
+        if (!*c.valido) {
             EXPECT_EQ(i.firstChild(QStringLiteral("ValidoAte")).attribute(QStringLiteral("nil"), soap::kXsiNamespace),
                       QStringLiteral("true"));
+        }
         EXPECT_EQ(i.childText(QStringLiteral("PesoTotalLiquido")).toDouble(), c.codigo[0] == 'F' ? 1000.5 : 7);
     }
 }

@@ -368,7 +368,7 @@ TEST_F(EditorMDFe, LeavingAnUntouchedManifestAsksNothingAndATouchedOneAsks) {
     }
     abre(1, [&](TF_MDFeDetalhe* e) {
         QApplication::processEvents();
-        screen::typeText(e->memInformacaoFisco, QStringLiteral("carga conferida"));
+        campo("INFORMACAO_FISCO")->SetAsString(QStringLiteral("carga conferida"));
         screen::ScreenScript script;
         script.expectConfirmation(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
         screen::click(e->B_Sair);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 
 #include "DocumentManagerSimulator.h"
@@ -37,6 +38,17 @@ protected:
                     "WHERE CODIGO_EMPRESA = 1")
                     .arg(servico->port())
                     .arg(kSenhaTerceiro));
+        // The demo's own data script, as kevra-host loads it.
+        QFile f(QStringLiteral(KEVRA_SOURCE_DIR "/hostsim/host/integracoes/terceiro.sql"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QString& sql : QString::fromUtf8(f.readAll()).split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
+            QStringList linhas;
+            for (const QString& linha : sql.split(QLatin1Char('\n')))
+                if (!linha.trimmed().startsWith(QStringLiteral("--")) && !linha.trimmed().isEmpty())
+                    linhas << linha;
+            if (!linhas.isEmpty())
+                db.exec(linhas.join(QLatin1Char('\n')));
+        }
         LimpaClausulaIn(16);
         InsereClausulaIn(16, 9401);
     }
