@@ -7,8 +7,15 @@
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
+#include "edoc/common/EdocParametros.h"
 #include "edoc/common/IImplementsEdoc.h"
+#include "edoc/dialogs/U_ImprimeDocumento.h"
+#include "edoc/dialogs/U_Notify.h"
+#include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
+#include "edoc/dialogs/U_Rel_Expedicao.h"
+#include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 #include "edoc/factory/U_ControleTipoDocumento.h"
+#include "edoc/manager/U_eDoc.h"
 #include "integrations/U_AverbacaoSeguro.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
@@ -72,6 +79,23 @@ void abrirCentroViagem() {
     IImplementsEdoc* centro = nullptr;
     CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
     centro->gerenciarViagem();
+}
+
+// The document-manager centre itself (whatever the company's messenger) on the trip page for the
+// trip the person names (the demo's trip 30 by default): kevra-host runs the service on loopback
+// and writes its address and login into every company's settings; its request log is
+// "manager.log" in the host's folder.
+void abrirCentroManagerViagem() {
+    QString valor = QStringLiteral("30");
+    if (!InputQuery(QStringLiteral("Viagem"), QStringLiteral("Número da viagem:"), valor))
+        return;
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, StrToFloat(valor.trimmed()));
+    // As the factory makes it for a company whose messenger is "M".
+    CarregarParametrosEmpresa(EmpresaAtual().toDouble());
+    F_eDoc = nullptr;
+    Application->CreateForm(F_eDoc);
+    F_eDoc->gerenciarViagem();
 }
 
 // The rows of a query on Data_Base, one per line, columns joined by " | ".
@@ -294,6 +318,64 @@ void abrirRastreabilidade() {
     janela->ShowModal();
 }
 
+// The loading list of the company's romaneios of today (the demo's 48101 and 48102).
+void abrirRomaneioCarregamento() {
+    std::unique_ptr<TF_Rel_Expedicao> tela(new TF_Rel_Expedicao(Application));
+    tela->ShowModal();
+}
+
+// The guide or certificate of the company's last issued invoice with product lines (the demo's
+// 4870), as a centre opens it for the note its selection stands on.
+void abrirCertificados() {
+    auto nota = NovaConsulta(
+        {QStringLiteral("SELECT N.SEQUENCIAL_NOTA_SAIDA SEQUENCIAL_NOTA, E.CIDADE || ' - ' || E.UF CIDADE, "
+                        "E.RAZAO_SOCIAL NOME_EMPRESA"),
+         QStringLiteral("  FROM KEVRA_MAT.NOTA_SAIDA N JOIN KEVRA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
+         QStringLiteral(" WHERE N.CODIGO_EMPRESA = :EMPRESA AND N.SITUACAO = 'I'"),
+         QStringLiteral("   AND EXISTS (SELECT 1 FROM KEVRA_MAT.ITEM_NOTA_SERVICO I"),
+         QStringLiteral("                WHERE I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA)"),
+         QStringLiteral(" ORDER BY N.SEQUENCIAL_NOTA_SAIDA DESC")});
+    nota->ParamByName(QStringLiteral("EMPRESA"))->SetValue(EmpresaAtual());
+    nota->Open();
+    if (nota->IsEmpty()) {
+        MessageDlg(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "), mtWarning, mbOK);
+        return;
+    }
+    std::unique_ptr<TF_Rel_Nota_Avulsa_Certificado_Inspecao> tela(
+        new TF_Rel_Nota_Avulsa_Certificado_Inspecao(Application, nota.get()));
+    tela->ShowModal();
+}
+
+// The drivers' stub list of the company's notes of today (romaneios 48101 and 48102).
+void abrirRelacaoCanhotos() {
+    std::unique_ptr<TF_RRelacaoCanhotoMotorista> tela(new TF_RRelacaoCanhotoMotorista(Application));
+    tela->ShowModal();
+}
+
+// The notification dialog on the billing process for two customers of the demo, with their
+// financial addresses in the grid and the name tag the process's templates use.
+void abrirNotificacao() {
+    TListaEntidades entidades;
+    for (double id : {20.0, 21.0}) {
+        auto e = std::make_shared<TEntidade>();
+        e->idEntidade = id;
+        e->adicionarTag(QStringLiteral("<CLIENTE_RAZAO_SOCIAL>"),
+                        BuscaValor(QStringLiteral("KEVRA_VEN.ENTIDADE"), QStringLiteral("NOME"),
+                                   QStringLiteral("ID_ENTIDADE"), QString(), id));
+        e->adicionarTag(QStringLiteral("<LISTA_ANEXO>"), QVariant());
+        entidades.append(e);
+    }
+    std::unique_ptr<TF_Notify> tela(new TF_Notify(Application));
+    tela->gerenciarNotificacoes(1, QStringLiteral("KEVRA_VEN.ENTIDADE"), entidades, EmpresaAtual().toDouble(), true);
+    tela->ShowModal();
+}
+
+// The document models of the demo user's group (the commitment term, a delivery statement).
+void abrirImpressaoDocumentos() {
+    std::unique_ptr<TF_ImprimeDocumento> tela(new TF_ImprimeDocumento(Application));
+    tela->ShowModal();
+}
+
 }  // namespace
 
 const std::vector<DemoEntrada>& DemoEntradas() {
@@ -303,9 +385,16 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Boletos na plataforma PlugBoleto (incluir e imprimir)", "plugboleto", abrirPlugBoleto},
         {"Cobrança", "Checkout: capturar o pagamento do pedido", "checkout-captura", capturarCheckout},
         {"Cobrança", "Checkout: consultar o pagamento do pedido", "checkout-consulta", consultarCheckout},
+        {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
+        {"e-Doc", "Notificação", "notificacao", abrirNotificacao},
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
+        {"Gerenciador e-Doc", "Certificados (Guia Trânsito / Certificado Sanitário)", "certificados",
+         abrirCertificados},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
+        {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
+        {"Gerenciador e-Doc", "Romaneio para Carregamento", "romaneio-carregamento", abrirRomaneioCarregamento},
+        {"Gerenciador e-Doc", "Relação de Canhotos Motorista", "relacao-canhotos", abrirRelacaoCanhotos},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
         {"Integrações", "Averbação de Seguro do CT-e", "averbacao-seguro", averbarSeguroCte},
         {"Integrações", "Viagem Ravex (SOAP)", "viagem-ravex", enviarViagemRavex},

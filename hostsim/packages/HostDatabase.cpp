@@ -10,9 +10,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTemporaryDir>
 
 #include "DatabaseRoles.h"
 #include "platform/db/Engine.h"
+#include "platform/os/OfficeDocument.h"
 #include "platform/rtl/Exception.h"
 #include "SqlScript.h"
 
@@ -106,10 +108,45 @@ bool HostDatabase::isCurrent(db::Connection& connection) {
 void HostDatabase::seed(db::Connection& connection) {
     runScripts(connection, seedFolder());
     DatabaseRoles::createRole(connection, QStringLiteral("KEVRA_USER"), DatabaseRoles::demoRolePassword());
+    seedDocumentModels(connection);
     for (int code : {1, 2}) {
         db::ParamList params{{QStringLiteral("LOGO"), db::FieldType::Blob, db::ParamDirection::Input, companyLogo(code)},
                              {QStringLiteral("CODIGO"), db::FieldType::Integer, db::ParamDirection::Input, code}};
         run(connection, QStringLiteral("UPDATE KEVRA_FIS.EMPRESA SET LOGOTIPO = :LOGO WHERE CODIGO_EMPRESA = :CODIGO"),
+            params);
+    }
+}
+
+void HostDatabase::seedDocumentModels(db::Connection& connection) {
+    // The office models of the demo, made by the module's own document writer.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return;
+    struct Model {
+        int id;
+        os::OfficeFormat format;
+        QList<QStringList> paragraphs;
+    };
+    const QList<Model> models{
+        {9401, os::OfficeFormat::Docx,
+         {{QStringLiteral("TERMO DE COMPROMISSO")},
+          {QStringLiteral("A empresa "), QStringLiteral("<<EMP"), QStringLiteral("RESA>>"),
+           QStringLiteral(" compromete-se a entregar a carga do romaneio <<ROMANEIO>>, com <<NOTAS>> nota(s) fiscal(is).")},
+          {QStringLiteral("Assinatura do motorista: ______________________")}}},
+        {9402, os::OfficeFormat::Odt,
+         {{QStringLiteral("DECLARAÇÃO DE ENTREGA")},
+          {QStringLiteral("Declaramos que <<NOME>> (código <<CODIGO>>), de <<cidade>>, recebeu a mercadoria em "),
+           QStringLiteral("<<DATA_ENTREGA>>.")}}},
+    };
+    for (const Model& m : models) {
+        const QString file = folder.filePath(QStringLiteral("modelo%1").arg(m.id) + os::officeExtension(m.format));
+        os::writeOfficeDocument(file, m.format, m.paragraphs);
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        db::ParamList params{{QStringLiteral("MODELO"), db::FieldType::Blob, db::ParamDirection::Input, in.readAll()},
+                             {QStringLiteral("ID"), db::FieldType::Integer, db::ParamDirection::Input, m.id}};
+        run(connection, QStringLiteral("UPDATE KEVRA.MODELO_DOCUMENTO SET MODELO = :MODELO WHERE ID_MODELO_DOCUMENTO = :ID"),
             params);
     }
 }

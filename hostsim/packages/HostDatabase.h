@@ -38,6 +38,8 @@ public:
 
     // A small PNG logo for a company; the same code always gives the same picture.
     static QByteArray companyLogo(int companyCode);
+    // Writes the demo's office document models into KEVRA.MODELO_DOCUMENTO.
+    static void seedDocumentModels(db::Connection& connection);
 };
 
 }  // namespace hostsim

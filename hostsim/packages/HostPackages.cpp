@@ -13,6 +13,7 @@
 #include "PkgInconsistenciaContabil.h"
 #include "PkgKevra.h"
 #include "PkgMaterial.h"
+#include "PkgExpedicao.h"
 #include "PkgPedido.h"
 #include "PkgHistoricoPlugBoleto.h"
 #include "PkgMdfe.h"
@@ -38,6 +39,7 @@ void HostPackages::registerRoutines() {
         PkgNotaTecnica::registerRoutines();
         PkgMaterial::registerRoutines();
         PkgPedido::registerRoutines();
+        PkgExpedicao::registerRoutines();
         PkgHistoricoPlugBoleto::registerRoutines();
     });
 }

@@ -6,6 +6,7 @@
 #include "platform/vcl/KeyCodes.h"
 #include "framework/NumEdit.h"
 #include "platform/report/PreviewWidget.h"
+#include "platform/report/RDprint.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TApplication.h"
@@ -128,6 +129,16 @@ void TF_Preview::Execute(report::Report* Report) {
     if (!report_->IsPrepared())
         report_->Prepare();
     ppViewer1->setReport(report_->Prepared());
+    setWindowState(windowState() | Qt::WindowMaximized);
+    ShowModal();
+}
+
+void TF_Preview::ExecutePaginas(const report::PreparedReport& Paginas) {
+    report_ = nullptr;
+    // Pages produced elsewhere (a dot-matrix job) are printed by their own screen.
+    B_Imprime->setEnabled(false);
+    Imprime1->setEnabled(false);
+    ppViewer1->setReport(Paginas);
     setWindowState(windowState() | Qt::WindowMaximized);
     ShowModal();
 }
@@ -268,8 +279,26 @@ void VisualizaRelatorio(report::Report& Report, TF_Preview::ZoomInicial Zoom) {
     F_Preview = nullptr;
 }
 
+void VisualizaPaginas(const report::PreparedReport& Paginas) {
+    Application->CreateForm(F_Preview);
+    TF_Preview* form = F_Preview;
+    try {
+        form->Zoom = TF_Preview::ZoomInicial::PaginaInteira;
+        form->ExecutePaginas(Paginas);
+    } catch (...) {
+        form->Free();
+        F_Preview = nullptr;
+        throw;
+    }
+    form->Free();
+    F_Preview = nullptr;
+}
+
 void InstalaVisualizacaoRelatorios() {
     auto& handler = report::Report::previewHandler();
     if (!handler)
         handler = [](report::Report& report) { VisualizaRelatorio(report); };
+    auto& paginas = report::TRDprint::previewHandler();
+    if (!paginas)
+        paginas = [](const report::PreparedReport& pages) { VisualizaPaginas(pages); };
 }

@@ -15,6 +15,7 @@ class TSpeedButton;
 namespace report {
 class PreviewWidget;
 class Report;
+struct PreparedReport;
 }  // namespace report
 
 class TF_Preview : public TForm {
@@ -48,6 +49,8 @@ public:
 
     // Binds the report (producing its pages) and shows the window modally.
     void Execute(report::Report* Report);
+    // Shows pages already produced (a dot-matrix job's preview); the window's print is off.
+    void ExecutePaginas(const report::PreparedReport& Paginas);
     report::Report* Report() const { return report_; }
     ZoomInicial Zoom = ZoomInicial::LarguraPagina;
 
@@ -82,6 +85,9 @@ extern TF_Preview* F_Preview;
 // the window when it closes, also on error.
 void VisualizaRelatorio(report::Report& Report, TF_Preview::ZoomInicial Zoom = TF_Preview::ZoomInicial::LarguraPagina);
 
-// Makes the preview window the one every report of the module previews in (unless one is
-// installed already).
+// Shows produced pages in the preview window, freed when it closes.
+void VisualizaPaginas(const report::PreparedReport& Paginas);
+
+// Makes the preview window the one every report of the module (dot-matrix jobs included)
+// previews in (unless one is installed already).
 void InstalaVisualizacaoRelatorios();

@@ -89,4 +89,21 @@ QString integrationSetting(const QString& key, const QString& fallback) {
     return value.isEmpty() ? fallback : value;
 }
 
+namespace {
+QString optional(const QString& section, const QString& key) {
+    const QString file = fileName();
+    if (!QFileInfo::exists(file))
+        return QString();
+    return TIniFile(file).ReadString(section, key, QString()).trimmed();
+}
+}  // namespace
+
+QString printerSetting(const QString& key) {
+    return optional(QStringLiteral("Impressoras"), key);
+}
+
+QString layoutSetting(const QString& key) {
+    return optional(QStringLiteral("Layouts"), key);
+}
+
 }  // namespace InstallationSettings

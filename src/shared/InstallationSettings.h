@@ -12,6 +12,12 @@
 //   AplicacaoTrafegus=<three digits>
 //   TempoLimiteManagerEdoc=<seconds the document manager has to answer; 60 when absent>
 //
+//   [Impressoras]
+//   Matricial=<raw print queue of the dot-matrix printer>
+//
+//   [Layouts]
+//   RegistroVinsketa=, RegistroPomBrita=, RegistroHaskeli=<the plants' S.I.F. numbers>
+//
 // A missing file or key raises an error naming the key, so a half-installed module fails
 // where the value is needed instead of running with a guessed one.
 
@@ -36,5 +42,12 @@ int managerTimeoutSeconds();
 // Another [Integracoes] value (a service's address or namespace); fallback when the file or
 // the key is missing.
 QString integrationSetting(const QString& key, const QString& fallback);
+
+// [Impressoras] value: the print queue the installation gives a kind of printer ("Matricial",
+// the raw queue of the dot-matrix printer); empty when the file or the key is missing.
+QString printerSetting(const QString& key);
+// [Layouts] value: a setting of a print layout (a plant's registration number); empty when the
+// file or the key is missing.
+QString layoutSetting(const QString& key);
 
 }  // namespace InstallationSettings

@@ -42,6 +42,14 @@ void ZipArchive::addFile(const QString& entryName, const QString& sourceFile) {
 }
 
 void ZipArchive::addData(const QString& entryName, const QByteArray& data) {
+    add(entryName, data, ZIP_CM_DEFLATE);
+}
+
+void ZipArchive::addStored(const QString& entryName, const QByteArray& data) {
+    add(entryName, data, ZIP_CM_STORE);
+}
+
+void ZipArchive::add(const QString& entryName, const QByteArray& data, int method) {
     // The archive copies the bytes (freep = 1 on a malloc'd copy) because it reads them
     // only when it is closed.
     void* copy = malloc(size_t(data.size()) + 1);
@@ -57,7 +65,7 @@ void ZipArchive::addData(const QString& entryName, const QByteArray& data) {
         zip_source_free(source);
         fail(QStringLiteral("Não foi possível incluir %1").arg(entryName));
     }
-    zip_set_file_compression(archive_, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+    zip_set_file_compression(archive_, zip_uint64_t(index), method, 0);
 }
 
 void ZipArchive::close() {

@@ -23,6 +23,8 @@ public:
     // Entry names use "/" between folders and are stored as UTF-8.
     void addFile(const QString& entryName, const QString& sourceFile);
     void addData(const QString& entryName, const QByteArray& data);
+    // The entry stored without compression (an office document's "mimetype" must be).
+    void addStored(const QString& entryName, const QByteArray& data);
     // Writes a created archive.
     void close();
 
@@ -33,6 +35,7 @@ public:
     void extractAll(const QString& folder) const;
 
 private:
+    void add(const QString& entryName, const QByteArray& data, int method);
     [[noreturn]] void fail(const QString& what) const;
 
     QString fileName_;

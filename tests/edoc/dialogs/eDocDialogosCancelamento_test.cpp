@@ -54,7 +54,8 @@ protected:
     // One note of order 71 shipped box by box.
     std::unique_ptr<TQuery> notaComLeitor() {
         return consulta(
-            "select 1 sequencial_nota, 1 codigo_empresa, 501 numero_documento, 2 qtd_itens_leitor, 71 sequencial_pedido,"
+            "select 1 sequencial_nota, 1 codigo_empresa, 501 numero_documento, 2 qtd_itens_leitor, 71 "
+            "sequencial_pedido,"
             " cast(null as number) id_recepcao_produto, cast(null as number) sequencial_pedido_destino,"
             " 0 finalizada_tranferencia_pedido from dual",
             true);
@@ -63,7 +64,8 @@ protected:
     // selection carries them, in cached updates.
     std::unique_ptr<TQuery> notasComLeitor() {
         return consulta(
-            "select 1 sequencial_nota, 1 codigo_empresa, 501 numero_documento, 2 qtd_itens_leitor, 71 sequencial_pedido,"
+            "select 1 sequencial_nota, 1 codigo_empresa, 501 numero_documento, 2 qtd_itens_leitor, 71 "
+            "sequencial_pedido,"
             " cast(null as number) id_recepcao_produto, cast(null as number) sequencial_pedido_destino,"
             " 0 finalizada_tranferencia_pedido from dual"
             " union all select 2, 1, 502, 1, 72, null, null, 0 from dual"
@@ -86,9 +88,10 @@ TEST_F(Cancelamento, FromTheManifestPageOnlyAJustificationOf15To255CharactersIsA
     const struct {
         QString texto;
         QString recusa;
-    } casos[] = {{QString(), kCurta},
-                 {QStringLiteral("Erro de digita"), kCurta},  // 14
-                 {QString(256, QLatin1Char('x')), QStringLiteral("A justificativa deve conter no máximo 255 caracteres!")}};
+    } casos[] = {
+        {QString(), kCurta},
+        {QStringLiteral("Erro de digita"), kCurta},  // 14
+        {QString(256, QLatin1Char('x')), QStringLiteral("A justificativa deve conter no máximo 255 caracteres!")}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto.size());
         screen::ScreenScript script;
@@ -168,17 +171,24 @@ TEST_F(Cancelamento, ShownModallyOkClosesWithTheAnswerAndLeavingWithoutOkConfirm
 }
 
 TEST_F(Cancelamento, SeveralReaderNotesFromTheRomaneioPageNeedAClosedReceptionOnEveryRow) {
-    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1, REALIZA_RECEPCAO_AUTO = 0 "
-            "WHERE CODIGO_EMPRESA = 1");
+    db.exec(
+        "UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1, REALIZA_RECEPCAO_AUTO = 0 "
+        "WHERE CODIGO_EMPRESA = 1");
     // Notes 1 and 2 of the demo, their orders shipped with the reader; receptions 40 and 41 are
     // closed, 42 (of note 2) is still open.
-    db.exec("INSERT INTO KEVRA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, MODO_EMBARQUE) "
-            "SELECT SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, 1, 'L' FROM KEVRA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA IN (1, 2)");
-    db.exec("INSERT INTO KEVRA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_RECEPCAO, SEQUENCIAL_NOTA_SAIDA, "
-            "DATA_ENCERRAMENTO) SELECT 40, 1, 'N', 1, SYSDATE FROM DUAL UNION ALL SELECT 41, 1, 'N', 2, SYSDATE FROM DUAL "
-            "UNION ALL SELECT 42, 1, 'N', 2, NULL FROM DUAL");
-    db.exec("INSERT INTO KEVRA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO) "
-            "SELECT 1, 40 FROM DUAL UNION ALL SELECT 2, 41 FROM DUAL UNION ALL SELECT 3, 42 FROM DUAL");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+        "MODO_EMBARQUE) "
+        "SELECT SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, 1, 'L' FROM KEVRA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA "
+        "IN (1, 2)");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_RECEPCAO, "
+        "SEQUENCIAL_NOTA_SAIDA, "
+        "DATA_ENCERRAMENTO) SELECT 40, 1, 'N', 1, SYSDATE FROM DUAL UNION ALL SELECT 41, 1, 'N', 2, SYSDATE FROM DUAL "
+        "UNION ALL SELECT 42, 1, 'N', 2, NULL FROM DUAL");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO) "
+        "SELECT 1, 40 FROM DUAL UNION ALL SELECT 2, 41 FROM DUAL UNION ALL SELECT 3, 42 FROM DUAL");
     auto parametros = consulta("select 0 utiliza_nfe from dual");
     auto notas = notasComLeitor();
     notas->First();
@@ -202,9 +212,10 @@ TEST_F(Cancelamento, SeveralReaderNotesFromTheRomaneioPageNeedAClosedReceptionOn
     d->MemoJustificativaCancelamento->setText(kJustificativa);
     {
         screen::ScreenScript script;
-        script.expectMessage(QStringLiteral("ATENÇÃO!\r\nPara o motivo \"Desistência da Venda\" é obrigatório informar uma "
-                                            "Recepção Física encerrada para Documento Nº 501,\r\n e a mesma se encontra sem "
-                                            "preenchimento! Por favor, verifique!"));
+        script.expectMessage(
+            QStringLiteral("ATENÇÃO!\r\nPara o motivo \"Desistência da Venda\" é obrigatório informar uma "
+                           "Recepção Física encerrada para Documento Nº 501,\r\n e a mesma se encontra sem "
+                           "preenchimento! Por favor, verifique!"));
         EXPECT_THROW(d->btnOK->Click(), EAbort);
         EXPECT_TRUE(script.satisfied());
     }
@@ -218,8 +229,9 @@ TEST_F(Cancelamento, SeveralReaderNotesFromTheRomaneioPageNeedAClosedReceptionOn
     notas->Next();
     {
         screen::ScreenScript script;
-        script.expectMessage(QStringLiteral("Documento Nº 502, não será possível cancelar a Nota porque a Recepção Física "
-                                            "informada não foi Encerrado! Por favor, verifique!"));
+        script.expectMessage(
+            QStringLiteral("Documento Nº 502, não será possível cancelar a Nota porque a Recepção Física "
+                           "informada não foi Encerrado! Por favor, verifique!"));
         informa(42);
         EXPECT_TRUE(script.satisfied());
     }
@@ -252,22 +264,25 @@ TEST_F(Cancelamento, OneReaderNoteForReinvoicingNeedsADestinationOtherThanItsOwn
 
     {
         screen::ScreenScript script;
-        script.expectMessage(QStringLiteral("O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! "));
+        script.expectMessage(
+            QStringLiteral("O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! "));
         EXPECT_FALSE(d->ValidaPedido(71, 71, 0));
     }
     d->MemoJustificativaCancelamento->setText(kJustificativa);
     {
         screen::ScreenScript script;
-        script.expectMessage(QStringLiteral("ATENÇÃO! Para o motivo \"Novo Faturamento\" é obrigatório informar uma Pedido "
-                                            "de Destino e o mesmo se encontra sem preenchimento! Por favor, verifique!"));
+        script.expectMessage(
+            QStringLiteral("ATENÇÃO! Para o motivo \"Novo Faturamento\" é obrigatório informar uma Pedido "
+                           "de Destino e o mesmo se encontra sem preenchimento! Por favor, verifique!"));
         EXPECT_THROW(d->btnOK->Click(), EAbort);
     }
     d->edtPedidoDestino->setText("80");
     {
         screen::ScreenScript script;
-        script.expectMessage(QStringLiteral("ATENÇÃO!\r\nNão é possível prosseguir com o Cancelamento porque restaram itens "
-                                            "da expedição pra serem transferidos para o Pedido de Destino! Por favor, clique "
-                                            "novamente em \"Transferência Expedição."));
+        script.expectMessage(
+            QStringLiteral("ATENÇÃO!\r\nNão é possível prosseguir com o Cancelamento porque restaram itens "
+                           "da expedição pra serem transferidos para o Pedido de Destino! Por favor, clique "
+                           "novamente em \"Transferência Expedição."));
         EXPECT_THROW(d->btnOK->Click(), EAbort);
     }
     EXPECT_TRUE(copias.isEmpty());
@@ -281,18 +296,23 @@ TEST_F(Cancelamento, OneReaderNoteForReinvoicingNeedsADestinationOtherThanItsOwn
 }
 
 TEST_F(Cancelamento, ADestinationOrderMustBeApprovedOnARomaneioNotShippedAndFreeOfSimilarOrCompositeProducts) {
-    db.exec("INSERT INTO KEVRA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, EXPEDIDO) "
-            "SELECT 10, 1, 0 FROM DUAL UNION ALL SELECT 11, 1, 1 FROM DUAL");
-    db.exec("INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SITUACAO, SEQUENCIAL_ROMANEIO) "
-            "SELECT 80, 1, 'A', 10 FROM DUAL UNION ALL SELECT 81, 1, 'A', 11 FROM DUAL UNION ALL "
-            "SELECT 82, 1, 'C', 10 FROM DUAL UNION ALL SELECT 83, 1, 'A', 10 FROM DUAL UNION ALL "
-            "SELECT 84, 1, 'A', 10 FROM DUAL");
-    db.exec("INSERT INTO KEVRA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
-            "SELECT 800, 80, 1 FROM DUAL UNION ALL SELECT 810, 81, 1 FROM DUAL UNION ALL "
-            "SELECT 830, 83, 2 FROM DUAL UNION ALL SELECT 840, 84, 3 FROM DUAL");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, EXPEDIDO) "
+        "SELECT 10, 1, 0 FROM DUAL UNION ALL SELECT 11, 1, 1 FROM DUAL");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SITUACAO, SEQUENCIAL_ROMANEIO) "
+        "SELECT 80, 1, 'A', 10 FROM DUAL UNION ALL SELECT 81, 1, 'A', 11 FROM DUAL UNION ALL "
+        "SELECT 82, 1, 'C', 10 FROM DUAL UNION ALL SELECT 83, 1, 'A', 10 FROM DUAL UNION ALL "
+        "SELECT 84, 1, 'A', 10 FROM DUAL");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
+        "SELECT 800, 80, 1 FROM DUAL UNION ALL SELECT 810, 81, 1 FROM DUAL UNION ALL "
+        "SELECT 830, 83, 2 FROM DUAL UNION ALL SELECT 840, 84, 3 FROM DUAL");
     // Order 81's own boxes have left; product 2 has a similar one; product 3 is a virtual composition.
     db.exec("INSERT INTO KEVRA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (1, 810)");
-    db.exec("INSERT INTO KEVRA_VEN.GRUPO_PRODUTO (ID_GRUPO_PRODUTO, SEQUENCIAL_PRODUTO, PRODUTO_SUBSTITUIDO) VALUES (1, 2, NULL)");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.GRUPO_PRODUTO (ID_GRUPO_PRODUTO, SEQUENCIAL_PRODUTO, PRODUTO_SUBSTITUIDO) VALUES (1, 2, "
+        "NULL)");
     db.exec("UPDATE KEVRA_VEN.PRODUTO SET CODIGO_MATERIAL = 300 WHERE SEQUENCIAL_PRODUTO = 3");
     db.exec("INSERT INTO KEVRA_MAT.COMPOSICAO_MATERIAL (CODIGO_MATERIAL, VIRTUAL) VALUES (300, 1)");
 
@@ -302,16 +322,19 @@ TEST_F(Cancelamento, ADestinationOrderMustBeApprovedOnARomaneioNotShippedAndFree
     d->FormShow(d);
     d->rdbNovoFaturamento->setChecked(true);
     const QString manualmente = QStringLiteral(
-        "O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a transferência de "
+        "O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a transferência "
+        "de "
         "produtos Expedidos manualmente!");
     const struct {
         const char* pedido;
         QString recusa;
     } casos[] = {
         {"80", QString()},
-        {"82", QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou "
-                              "não está na situação de Aprovado! Por favor, verifique!")},
-        {"81", QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado possui expedição! Por favor, verifique!")},
+        {"82",
+         QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou "
+                        "não está na situação de Aprovado! Por favor, verifique!")},
+        {"81", QStringLiteral(
+                   "Não é possível cancelar a Nota porque o Pedido informado possui expedição! Por favor, verifique!")},
         {"83", manualmente + QStringLiteral(" ")},
         {"84", manualmente},
     };
@@ -329,8 +352,9 @@ TEST_F(Cancelamento, ADestinationOrderMustBeApprovedOnARomaneioNotShippedAndFree
     }
     {
         screen::ScreenScript script;
-        script.expectMessage(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado já esta expedido! Por "
-                                            "favor, verifique!"));
+        script.expectMessage(
+            QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado já esta expedido! Por "
+                           "favor, verifique!"));
         EXPECT_FALSE(d->ValidaPedido(71, 81, 0));
     }
     EXPECT_TRUE(d->ValidaPedido(71, 80, 0));

@@ -74,10 +74,12 @@ TEST(ConfirmacaoNumeroNota, OnlyTheExpectedNumberConfirmsComparedAsANumber) {
         {"000123", nullptr},
         {"123", nullptr},
         {"", "É necessário informar o número da Nota!"},
-        {"124", "O Número de Documento informado (124) não corresponde com a Sequencia correta de Numeração das Notas "
-                "(123). Por favor, verifique!"},
-        {"12a", "O Número de Documento informado (12a) não corresponde com a Sequencia correta de Numeração das Notas "
-                "(123). Por favor, verifique!"},
+        {"124",
+         "O Número de Documento informado (124) não corresponde com a Sequencia correta de Numeração das Notas "
+         "(123). Por favor, verifique!"},
+        {"12a",
+         "O Número de Documento informado (12a) não corresponde com a Sequencia correta de Numeração das Notas "
+         "(123). Por favor, verifique!"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.digitado);

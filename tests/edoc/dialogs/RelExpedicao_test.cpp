@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "../../platform/report/CupsServer.h"
+#include "../../platform/report/EscpReader.h"
+#include "../../platform/report/LoopbackPrinter.h"
+#include "../../platform/report/PdfText.h"
+#include "HostDb.h"
+#include "ScreenScript.h"
+#include "edoc/dialogs/U_Rel_Expedicao.h"
+#include "edoc/dialogs/U_Relatorio_Resumo_Expedicao.h"
+#include "framework/U_Preview.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/os/PrinterSpool.h"
+#include "platform/report/PreviewWidget.h"
+#include "platform/report/RDprint.h"
+#include "platform/report/ReportExport.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "shared/InstallationSettings.h"
+#include "shared/U_KEVRA.h"
+
+namespace {
+
+const QString kSelecione = QStringLiteral("ATENÇÃO: É necessário selecionar o(s) romaneio(s) !");
+
+QString hoje() {
+    return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+// A golden page; the romaneios are of the day the test runs ("dd/mm/aaaa" in the file).
+QString golden(const char* name) {
+    QFile f(QStringLiteral(KEVRA_TEST_DATA_DIR "/") + QString::fromLatin1(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).replace(QStringLiteral("dd/mm/aaaa"), hoje())
+                                       : QString();
+}
+
+class ExpedicaoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        InstallationSettings::setFileName(dir.filePath(QStringLiteral("kevra_mdfe.ini")));
+        tela = TForm::Create<TF_Rel_Expedicao>(Application);
+    }
+    void TearDown() override {
+        tela->Free();
+        InstallationSettings::setFileName(QString());
+    }
+    // The screen as the centre drives it headless, for the romaneios given under key 12.
+    void headless(const QList<int>& romaneios, bool seleciona = true) {
+        LimpaClausulaIn(12);
+        for (int r : romaneios)
+            InsereClausulaIn(12, r);
+        tela->carregaFShow(nullptr);
+        tela->executaPesquisa(nullptr, 1, hoje(), hoje());
+        if (seleciona)
+            tela->b_selecionaClick(nullptr);
+    }
+    QList<int> listados() {
+        QList<int> out;
+        if (!tela->Q_Romaneio->Active())
+            return out;
+        for (tela->Q_Romaneio->First(); !tela->Q_Romaneio->Eof(); tela->Q_Romaneio->Next()) {
+            const int r = tela->Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
+            if (r >= 48000 && r < 49000)
+                out << r;
+        }
+        return out;
+    }
+    // The texts of the pages of each preview window the click opens, in order.
+    QList<QStringList> visualiza(TSpeedButton* botao, int janelas) {
+        QList<QStringList> textos;
+        screen::ScreenScript script;
+        for (int i = 0; i < janelas; ++i)
+            script.expectModal<TF_Preview>([&](TF_Preview* f) {
+                const QString pdf = dir.filePath(QStringLiteral("preview%1.pdf").arg(textos.size()));
+                report::ReportExport::writePdf(f->ppViewer1->report(), pdf);
+                textos << reporttest::pdfPages(pdf);
+                f->setModalResult(mrOk);
+            });
+        botao->Click();
+        EXPECT_TRUE(script.satisfied());
+        return textos;
+    }
+    void escreveIni(const QString& texto) {
+        QFile f(InstallationSettings::fileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto.toUtf8());
+    }
+
+    QTemporaryDir dir;
+    hostsim::HostDb db;
+    TF_Rel_Expedicao* tela = nullptr;
+};
+
+TEST_F(ExpedicaoTest, TheShippedBoxesChooseTheListedRomaneios) {
+    struct Caso {
+        bool naoExpedidos, expedidos;
+        QList<int> esperados;
+    };
+    // 48101 has nothing expedited; 48102 has an expedited order with lots; neither is sealed.
+    const Caso casos[] = {{true, false, {48101}}, {false, true, {}}, {true, true, {48102, 48101}}, {false, false, {}}};
+    tela->carregaFShow(nullptr);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.naoExpedidos << c.expedidos);
+        tela->CheckBox1->setChecked(c.naoExpedidos);
+        tela->CheckBox2->setChecked(c.expedidos);
+        tela->b_executa->Click();
+        EXPECT_EQ(listados(), c.esperados);
+        if (!c.naoExpedidos && !c.expedidos) {
+            EXPECT_FALSE(tela->Q_Romaneio->Active());
+        }
+    }
+}
+
+TEST_F(ExpedicaoTest, HeadlessRunListsTheCentresRomaneiosAndPreviewsOneLoadingListWithoutSummary) {
+    headless({48102}, false);
+    EXPECT_EQ(listados(), QList<int>{48102});  // walking the list clears the selection
+    tela->b_selecionaClick(nullptr);
+    const QList<QStringList> janelas = visualiza(tela->B_Visualiza, 1);
+    ASSERT_EQ(janelas.size(), 1);
+    const QString texto = janelas[0].join(QChar(u'\n'));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Expedição - Romaneio:"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("48102")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("1 - FUNDO")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("2 - PORTA")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("INV-4801/26")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("48003 - Frigo Norte")));  // the cancelled order stays out
+    EXPECT_EQ(tela->clausula_in, QStringLiteral("48102"));
+}
+
+TEST_F(ExpedicaoTest, TwoRomaneiosPrintTheLoadingListAndThenTheSummary) {
+    headless({48101, 48102});
+    const QList<QStringList> janelas = visualiza(tela->B_Visualiza, 2);
+    ASSERT_EQ(janelas.size(), 2);
+    const QString lista = janelas[0].join(QChar(u'\n'));
+    EXPECT_TRUE(lista.contains(QStringLiteral("48101")) && lista.contains(QStringLiteral("48102")));
+    EXPECT_TRUE(lista.contains(QStringLiteral("Resumo por Produto - Tipo Embalagem")));
+    const QString resumo = janelas[1].join(QChar(u'\n'));
+    EXPECT_TRUE(resumo.contains(QStringLiteral("48102, 48101"))) << resumo.toStdString();
+    EXPECT_TRUE(resumo.contains(QStringLiteral("Total Caixas:")));
+    EXPECT_TRUE(resumo.contains(QStringLiteral("Total Peças:")));
+    EXPECT_FALSE(resumo.contains(QStringLiteral("Resumo por Linha de Produto")));
+    EXPECT_EQ(F_Relatorio_Resumo_Expedicao, nullptr);
+}
+
+TEST_F(ExpedicaoTest, NothingSelectedIsRefusedBeforeAnyPrint) {
+    tela->carregaFShow(nullptr);
+    for (TSpeedButton* botao : {tela->B_Visualiza, tela->B_Imprime, tela->SpeedButton1}) {
+        screen::ScreenScript script;
+        script.expectMessage(kSelecione);
+        EXPECT_THROW(botao->Click(), EAbort);
+        EXPECT_TRUE(script.satisfied());
+    }
+}
+
+TEST_F(ExpedicaoTest, EveryListedProductWithoutNetWeightIsNamed) {
+    db.exec(QStringLiteral("UPDATE KEVRA_VEN.PRODUTO SET PESO_LIQUIDO = 0 WHERE SEQUENCIAL_PRODUTO IN (48002, 48003)"));
+    headless({48101});
+    screen::ScreenScript script;
+    script.expectMessage(
+        QStringLiteral("O Peso Líquido do Produto \"Contrafilé Bovino Resfriado\", \"Fígado Bovino "
+                       "Congelado\" está zerado! Por favor, verifique no Cadastro! "));
+    EXPECT_THROW(tela->B_Visualiza->Click(), EAbort);
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(ExpedicaoTest, PrintWithACancelledPrintDialogNeitherPrintsNorPreviews) {
+    headless({48101});
+    screen::ScreenScript script;
+    script.expectChoice(vcl::DialogKind::Print, mrCancel);
+    tela->B_Imprime->Click();
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(ExpedicaoTest, MatrixListOfTwoRomaneiosOnTheGoldenGrid) {
+    headless({48101, 48102});
+    report::PreparedReport paginas;
+    auto& handler = report::TRDprint::previewHandler();
+    const auto anterior = handler;
+    handler = [&paginas](const report::PreparedReport& p) { paginas = p; };
+    tela->SpeedButton1->Click();
+    handler = anterior;
+    const report::TRDprint* rd = tela->RDprint1;
+    // Each romaneio, in list order, with a page per shipping place.
+    ASSERT_EQ(rd->PaginaAtual(), 4);
+    const struct {
+        int pagina;
+        const char* arquivo;
+    } paginasEsperadas[] = {{0, "romaneio_48102_local1.txt"},
+                            {1, "romaneio_48102_local2.txt"},
+                            {2, "romaneio_48101_local1.txt"},
+                            {3, "romaneio_48101_local2.txt"}};
+    for (const auto& p : paginasEsperadas)
+        EXPECT_TRUE(rd->gridText(p.pagina) == golden(p.arquivo))
+            << "grid of " << p.arquivo << ":\n<<<" << rd->gridText(p.pagina).toStdString() << ">>>";
+    EXPECT_EQ(paginas.pageCount(), 4);
+    const QString png = dir.filePath(QStringLiteral("matricial.png"));
+    report::ReportExport::writePng(paginas, 0, png);
+    EXPECT_GT(QFileInfo(png).size(), 1000);
+}
+
+TEST(ExpedicaoResumo, TheRomaneioListMustHoldNumbersOnly) {
+    EXPECT_EQ(TF_Relatorio_Resumo_Expedicao::validaRomaneios(QStringLiteral("12,15,18")), QStringLiteral("12,15,18"));
+    for (const char* ruim : {"", "12,", "12) OR (1=1", "12;DELETE", "1 2"})
+        EXPECT_THROW(TF_Relatorio_Resumo_Expedicao::validaRomaneios(QString::fromLatin1(ruim)), Exception) << ruim;
+}
+
+class ExpedicaoFilaTest : public ExpedicaoTest {
+protected:
+    void SetUp() override {
+        ExpedicaoTest::SetUp();
+        if (!cups.available())
+            GTEST_SKIP() << "no private CUPS scheduler: " << cups.why().toStdString();
+        ASSERT_NE(printer.port(), 0);
+        ASSERT_TRUE(cups.addSocketQueue(QStringLiteral("Matricial"), printer.port()));
+        escreveIni(QStringLiteral("[Impressoras]\nMatricial=Matricial\n"));
+    }
+    printtest::CupsServer cups;
+    printtest::LoopbackPrinter printer;
+};
+
+TEST_F(ExpedicaoFilaTest, MatrixListGoesToTheRawQueueAsEscP) {
+    headless({48101, 48102});
+    tela->SpeedButton1->Click();
+    ASSERT_TRUE(os::PrinterSpool::waitUntilEmpty(QStringLiteral("Matricial"), 15000));
+    const QByteArray job = printer.received();
+    ASSERT_TRUE(job.startsWith("\x1b@")) << cups.log().toStdString();
+    EXPECT_TRUE(job.contains("\x1bM"));  // 12 characters per inch
+    EXPECT_TRUE(job.contains('\x0f'));   // compressed
+    EXPECT_EQ(job.count('\f'), 4);
+    const QStringList paginas = printtest::readEscp(job, 66, 80, 10);
+    ASSERT_EQ(paginas.size(), 4);
+    EXPECT_EQ(paginas[0], golden("romaneio_48102_local1.txt"));
+    EXPECT_EQ(paginas[3], golden("romaneio_48101_local2.txt"));
+}
+
+}  // namespace

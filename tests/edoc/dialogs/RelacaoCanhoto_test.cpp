@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "../../platform/report/PdfText.h"
+#include "HostDb.h"
+#include "ScreenScript.h"
+#include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
+#include "framework/U_Preview.h"
+#include "platform/db/TQuery.h"
+#include "platform/report/PreviewWidget.h"
+#include "platform/report/ReportExport.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TDateTimePicker.h"
+#include "platform/vcl/TDBLookupComboBox.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TSpeedButton.h"
+
+namespace {
+
+const QString kChave4870 = QStringLiteral("41261211222333000181550010000048701000487016");
+const QString kChave4873 = QStringLiteral("41261211222333000181550010000048731000487317");
+
+class CanhotoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        tela = TForm::Create<TF_RRelacaoCanhotoMotorista>(Application);
+        tela->carregaFShow();
+    }
+    void TearDown() override { tela->Free(); }
+    // The preview the call opens, as PDF.
+    QString visualiza(const std::function<void()>& chamada) {
+        const QString pdf = dir.filePath(QStringLiteral("canhotos%1.pdf").arg(++vezes));
+        screen::ScreenScript script;
+        script.expectModal<TF_Preview>([&](TF_Preview* f) {
+            report::ReportExport::writePdf(f->ppViewer1->report(), pdf);
+            f->setModalResult(mrOk);
+        });
+        chamada();
+        EXPECT_TRUE(script.satisfied());
+        return pdf;
+    }
+    QTemporaryDir dir;
+    hostsim::HostDb db;
+    TF_RRelacaoCanhotoMotorista* tela = nullptr;
+    int vezes = 0;
+};
+
+TEST_F(CanhotoTest, HeadlessListShowsThePendingNotesOfTheRomaneioWithTheirKeysAsCode128) {
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString pdf = visualiza([&] { tela->VisualizaImprimeCanhoto(1, nullptr, 1, 48102, hoje, hoje); });
+    const QStringList paginas = reporttest::pdfPages(pdf);
+    ASSERT_FALSE(paginas.isEmpty());
+    const QString texto = paginas.join(QChar(u'\n'));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Colar Canhoto - 4870"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Colar Canhoto - 4873")));  // the stand-alone note
+    EXPECT_FALSE(texto.contains(QStringLiteral("Nota Cancelada")));
+    for (int i = 0; i < paginas.size(); ++i)
+        EXPECT_TRUE(paginas[i].contains(QStringLiteral("Página %1 de %2").arg(i + 1).arg(paginas.size())))
+            << paginas[i].toStdString();
+    reporttest::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                                                 pdf, dir.filePath(QStringLiteral("pagina"))});
+    QStringList chaves;
+    for (const QString& png : QDir(dir.path()).entryList({QStringLiteral("pagina*.png")}))
+        chaves += reporttest::decodeBarcodes(dir.filePath(png));
+    chaves.sort();
+    EXPECT_EQ(chaves, QStringList({kChave4870, kChave4873}));
+}
+
+TEST_F(CanhotoTest, WithoutThePendingBoxTheReturnedStubsListAndACancelledNoteIsMarked) {
+    tela->ckbCanhosPendentes->setChecked(false);
+    const QString pdf = visualiza([&] { tela->B_Visualiza->Click(); });
+    const QString texto = reporttest::pdfPages(pdf).join(QChar(u'\n'));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Colar Canhoto - 4871"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Colar Canhoto - 4872")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("Colar Canhoto - 4870")));
+    EXPECT_EQ(texto.count(QStringLiteral("Nota Cancelada")), 1);
+    EXPECT_TRUE(texto.contains(QStringLiteral("< Todos >")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("<Todas>")));
+}
+
+TEST_F(CanhotoTest, AFinalDateBeforeTheInitialOneIsRefusedBeforeAnyQuery) {
+    tela->edtDataFinal->setDate(tela->edtDataInicial->Date().addDays(-1));
+    screen::ScreenScript script;
+    script.expectMessage(QStringLiteral("ATENÇÃO! A Data Final deve ser maior ou igual a Data Inicial"));
+    EXPECT_THROW(tela->B_Visualiza->Click(), EAbort);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_FALSE(tela->Q_Relatorio->Active());
+}
+
+TEST_F(CanhotoTest, LookUpsShowTheRomaneioAndTheSpecies) {
+    struct Caso {
+        const char* romaneio;
+        const char* esperado;
+    };
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const Caso casos[] = {{"0", "<Todos>"}, {"", "<Todos>"}, {"48102", ""}, {"99999999", ""}};
+    for (const Caso& c : casos) {
+        tela->edtRomaneio->setText(QString::fromLatin1(c.romaneio));
+        tela->edtRomaneioExit(nullptr);
+        const QString esperado =
+            qstrcmp(c.romaneio, "48102") == 0 ? hoje + QStringLiteral(" - XYZ9K88") : QString::fromLatin1(c.esperado);
+        EXPECT_EQ(tela->txtRomaneio->Caption(), esperado) << c.romaneio;
+    }
+    tela->edtEspecie->setText(QStringLiteral("0"));
+    tela->edtEspecieExit(nullptr);
+    EXPECT_EQ(tela->txtExpecie->Caption(), QStringLiteral("<Todas>"));
+}
+
+}  // namespace
