@@ -45,7 +45,7 @@ DemoIntegracoes::~DemoIntegracoes() = default;
 void DemoIntegracoes::acrescentarDados(db::Connection& c) {
     if (escalar(c, QStringLiteral("select count(*) from kevra_fis.empresa where codigo_empresa = 3")).toInt() != 0)
         return;
-    for (const char* nome : {"romaneios.sql", "ravex.sql", "safetrace.sql"}) {
+    for (const char* nome : {"romaneios.sql", "ravex.sql", "safetrace.sql", "terceiro.sql"}) {
         QFile f(QStringLiteral(KEVRA_HOSTSIM_DIR "/host/integracoes/") + QLatin1String(nome));
         if (!f.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("cannot read %1").arg(f.fileName()));

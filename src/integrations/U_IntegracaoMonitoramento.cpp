@@ -403,16 +403,69 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
          QStringLiteral("     or (:sequencial_local_entrega = 0 and pd.sequencial_local_entrega is null"),
          QStringLiteral("         and pd.codigo_cliente = :codigo_cliente))"),
          QStringLiteral(" order by ns.sequencial_nota_saida")});
+    // The items of one NF-e with the lot summary of its order's products: the earliest
+    // production and validity dates of the product's lots, and its gross weight, from the
+    // boxes weighed into the order (their tare besides) or else from what the order ships.
+    // Each sum runs over its own rows, so an item with several boxes is not counted again.
+    const QString pedidoDaNota = QStringLiteral(
+        "(select ns2.sequencial_pedido from kevra_mat.nota_saida ns2"
+        "  where ns2.sequencial_nota_saida = :sequencial_nota_saida)");
     auto itens = NovaConsulta(
         {QStringLiteral("select pr.codigo_produto CODIGO, pr.descricao DESCRICAO, isp.peso PESO_UNITARIO,"),
-         QStringLiteral("       isp.peso PESO_TOTAL_LIQUIDO, isp.peso PESO_TOTAL_BRUTO, isp.quantidade QUANTIDADE,"),
+         QStringLiteral("       isp.peso PESO_TOTAL_LIQUIDO, isp.quantidade QUANTIDADE,"),
          QStringLiteral("       isp.valor_unitario VALOR_UNITARIO, um.descricao UNIDADE, 0 CUBAGEM_UNITARIO,"),
-         QStringLiteral("       0 PESO_LIQUIDO_UNITARIO, ' ' LOTE, 0 DIAS_VALIDADE"),
+         QStringLiteral("       0 PESO_LIQUIDO_UNITARIO, ' ' LOTE,"),
+         QStringLiteral("       trunc(lt.validade - sysdate) DIAS_VALIDADE, lt.producao FABRICADO_EM,"),
+         QStringLiteral("       lt.validade VALIDO_ATE,"),
+         QStringLiteral("       case when nvl(pl.peso_lote, 0) = 0 then nvl(ex.peso_embarcado, 0)"),
+         QStringLiteral("            else nvl(lt.tara1, lt.tara2) + pl.peso_lote end PESO_TOTAL_BRUTO"),
          QStringLiteral("  from kevra_ven.item_saida_produto isp"),
          QStringLiteral("  join kevra_mat.nota_saida ns on ns.sequencial_nota_saida = isp.sequencial_nota_saida"),
          QStringLiteral("  join kevra_ven.produto pr on pr.sequencial_produto = isp.sequencial_produto"),
          QStringLiteral("  left join kevra_mat.unidade_medida um"),
          QStringLiteral("    on um.id_unidade_medida = nvl(isp.id_unidade_medida, pr.id_unidade_medida)"),
+         // Lots: dates and tares, one row per box of the order's items.
+         QStringLiteral("  left join (select ip.sequencial_produto, min(l.data_producao) producao,"),
+         QStringLiteral("                    min(l.data_validade) validade, sum(l.tara_total) tara1,"),
+         QStringLiteral("                    sum(nvl(l.quantidade, nvl(p.quantidade_embalagem, 1)) *"),
+         QStringLiteral("                        nvl(p.embalagem_individual, 0) + nvl(e.peso, 0) +"),
+         QStringLiteral("                        nvl(p.embalagem_coletiva, 0)) tara2"),
+         QStringLiteral("               from kevra_ven.item_pedido ip"),
+         QStringLiteral("               join kevra_ven.produto p on p.sequencial_produto = ip.sequencial_produto"),
+         QStringLiteral("               join kevra_ven.item_pedido_lote ipl"),
+         QStringLiteral("                 on ipl.sequencial_item_pedido = ip.sequencial_item_pedido"),
+         QStringLiteral("               left join kevra_pcp.lote_entrada l on l.id_item_pedido_lote = "
+                        "ipl.id_item_pedido_lote"),
+         QStringLiteral("               left join kevra_ven.embalagem e on e.id_embalagem = p.id_embalagem"),
+         QStringLiteral("              where ip.sequencial_pedido = ") + pedidoDaNota,
+         QStringLiteral("              group by ip.sequencial_produto) lt on lt.sequencial_produto = "
+                        "isp.sequencial_produto"),
+         // The boxes' own weights.
+         QStringLiteral("  left join (select ip.sequencial_produto, sum(nvl(ipl.peso, 0)) peso_lote"),
+         QStringLiteral("               from kevra_ven.item_pedido ip"),
+         QStringLiteral("               join kevra_ven.item_pedido_lote ipl"),
+         QStringLiteral("                 on ipl.sequencial_item_pedido = ip.sequencial_item_pedido"),
+         QStringLiteral("              where ip.sequencial_pedido = ") + pedidoDaNota,
+         QStringLiteral("              group by ip.sequencial_produto) pl on pl.sequencial_produto = "
+                        "isp.sequencial_produto"),
+         // What the order ships: bulk items as weighed, the others with their packing.
+         QStringLiteral("  left join (select ip.sequencial_produto,"),
+         QStringLiteral(
+             "                    sum(case when ip.modo_embarque = 'B' then nvl(ip.quantidade_peso_bruto, 0)"),
+         QStringLiteral("                             else nvl(ip.quantidade_peso, 0) +"),
+         QStringLiteral("                                  case when p.tipo_classificacao = 'CCO' then 0"),
+         QStringLiteral("                                       else (nvl(p.embalagem_individual, 0) *"),
+         QStringLiteral(
+             "                                             nvl(p.quantidade_embalagem, 0) + nvl(e.peso, 0) +"),
+         QStringLiteral("                                             nvl(p.tara_producao, 0)) *"),
+         QStringLiteral("                                            nvl(ip.quantidade_faturar, 0) end end) "
+                        "peso_embarcado"),
+         QStringLiteral("               from kevra_ven.item_pedido ip"),
+         QStringLiteral("               join kevra_ven.produto p on p.sequencial_produto = ip.sequencial_produto"),
+         QStringLiteral("               left join kevra_ven.embalagem e on e.id_embalagem = p.id_embalagem"),
+         QStringLiteral("              where ip.sequencial_pedido = ") + pedidoDaNota,
+         QStringLiteral("              group by ip.sequencial_produto) ex on ex.sequencial_produto = "
+                        "isp.sequencial_produto"),
          QStringLiteral(" where isp.sequencial_nota_saida = :sequencial_nota_saida and ns.situacao = 'I'"),
          QStringLiteral(" order by isp.sequencial_item_saida")});
 
@@ -516,6 +569,11 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
                 i->setPesoTotalLiquido(decimal(itens->FieldByName(QStringLiteral("PESO_TOTAL_LIQUIDO"))));
                 i->setSequencia(quint8(linha));
                 i->setDiasValidade(inteiro(itens.get(), "DIAS_VALIDADE"));
+                // A product without lots has no dates: the fields stay out of the item.
+                if (TField* f = itens->FieldByName(QStringLiteral("FABRICADO_EM")); !f->IsNull())
+                    i->setFabricadoEm(instante(f));
+                if (TField* f = itens->FieldByName(QStringLiteral("VALIDO_ATE")); !f->IsNull())
+                    i->setValidoAte(instante(f));
                 listaItens.push_back(std::move(i));
             }
             n->setItens(std::move(listaItens));

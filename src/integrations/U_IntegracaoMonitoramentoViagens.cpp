@@ -671,6 +671,7 @@ void TF_IntegracaoMonitoramentoViagens::prepararChamada(const QString& url, bool
     RESTClient1.ResetToDefaults();
     RESTClient1.BaseURL = url;
     RESTRequest1.ResetToDefaults();
+    RESTRequest1.Timeout = TempoLimiteRequisicao;
     RESTResponse1.ResetToDefaults();
     if (trafegus)
         RESTRequest1.AddParameter(QStringLiteral("X-App-Trafegus"), InstallationSettings::trafegusApplicationCode(),

@@ -89,6 +89,8 @@ public:
 
     // REST components: the authenticator Autenticacao attaches stays on the client for the run.
     net::TRESTClient RESTClient1;
+    // Milliseconds each request of the run may take, connection included.
+    int TempoLimiteRequisicao = net::TRESTRequest::kDefaultTimeout;
     net::TRESTRequest RESTRequest1;
     net::TRESTResponse RESTResponse1;
     net::THTTPBasicAuthenticator HTTPBasicAuthenticator1;

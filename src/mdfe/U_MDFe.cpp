@@ -192,8 +192,10 @@ QStringList listaSql() {
         QStringLiteral(
             "       decode(m.TIPO_TRANSPORTADOR, 'NS', 'Não selecionado', 'ETC', 'ETC', 'TAC', 'TAC', 'CTC', 'CTC') "
             "DESC_TIPO_TRANSPORTADOR,"),
-        QStringLiteral("       cf.CODIGO_CLASSIFICACAO, cf.CODIGO_NCM, substr(cf.DESCRICAO, 1, 100) "
-                       "DESCRICAO_CLASSIFICACAO_FISCAL,"),
+        // The classification's text as the editor's product and classification steps put it
+        // (upper case), so showing a manifest leaves its row as it was read.
+        QStringLiteral("       cf.CODIGO_CLASSIFICACAO, cf.CODIGO_NCM, substr(upper(substr(cf.DESCRICAO, 1, 255)), 1, "
+                       "100) DESCRICAO_CLASSIFICACAO_FISCAL,"),
         QStringLiteral("       pr.CODIGO_PRODUTO,"),
         QStringLiteral("       nvl(m.VEICULO1_CAPACIDADEKG, 0) + nvl(m.VEICULO2_CAPACIDADEKG, 0) + "
                        "nvl(m.VEICULO3_CAPACIDADEKG, 0) + "

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "HostDb.h"
+#include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TClipboard.h"
@@ -35,8 +36,10 @@ protected:
         return host.scalar(QStringLiteral("select count(*) from kevra_fis.inconsistencia_contabilizacao")).toInt();
     }
     void registra(const QString& descricao) {
-        host.exec(QStringLiteral("BEGIN KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ADICIONA_INCONSISTENCIA(1, 10, 'NF', '123', '%1'); END;")
-                      .arg(descricao));
+        host.exec(
+            QStringLiteral(
+                "BEGIN KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ADICIONA_INCONSISTENCIA(1, 10, 'NF', '123', '%1'); END;")
+                .arg(descricao));
     }
 };
 
@@ -44,13 +47,15 @@ TEST_F(ErrorDialog, HandlerExceptionIsShownTranslatedAndCopiedInFiveLines) {
     screen::ScreenScript script;
     script.expectModal<TF_Erro>([](TF_Erro* e) {
         EXPECT_EQ(e->Memo1->Text(), QStringLiteral("Registro já cadastrado (KEVRA.PK_X)."));
-        e->Copiarinformaestcnicas1->Click();
-        e->SpeedButton1->Click();
+        screen::click(e->Copiarinformaestcnicas1);
+        screen::click(e->SpeedButton1);
     });
     const QString ora = QStringLiteral("ORA-00001: unique constraint (KEVRA.PK_X) violated");
     EXPECT_FALSE(Application->Run(nullptr, [&] { throw EDatabaseError(ora); }));
-    EXPECT_EQ(Clipboard()->AsText(), QStringLiteral("****** Mensagem Exibida ******\r\nRegistro já cadastrado (KEVRA.PK_X).\r\n\r\n"
-                                                    "****** Mensagem Técnica ******\r\n") + ora);
+    EXPECT_EQ(Clipboard()->AsText(),
+              QStringLiteral("****** Mensagem Exibida ******\r\nRegistro já cadastrado (KEVRA.PK_X).\r\n\r\n"
+                             "****** Mensagem Técnica ******\r\n") +
+                  ora);
 }
 
 // The window a clerk gets for bad input: a framed dialog with a title, the whole message wrapped
@@ -74,7 +79,7 @@ TEST_F(ErrorDialog, UnhandledExceptionDialogHasATitleAFrameAndTheSizeOfItsText) 
             EXPECT_LE(e->SpeedButton1->Top() + e->SpeedButton1->Height(), e->height());
             EXPECT_LT(e->height(), e->Memo1->Height() + 100) << "no empty space below the button";
             EXPECT_EQ(e->width(), 479);
-            e->SpeedButton1->Click();
+            screen::click(e->SpeedButton1);
         });
         EXPECT_FALSE(Application->Run(nullptr, [&] { throw Exception(mensagem); }));
     }
@@ -122,7 +127,8 @@ TEST_F(ErrorDialog, InconsistencyListingPrintsCompanyPeriodAndRowsToThePrinter) 
     registra(QString(300, QLatin1Char('x')));
     host.exec(QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(2); END;"));
     const QString empresa =
-        host.scalar(QStringLiteral("select upper(razao_social) from kevra_fis.empresa where codigo_empresa = 2")).toString();
+        host.scalar(QStringLiteral("select upper(razao_social) from kevra_fis.empresa where codigo_empresa = 2"))
+            .toString();
     const QString hoje = host.scalar(QStringLiteral("select to_char(sysdate, 'dd/mm/yyyy') from dual")).toString();
     ASSERT_FALSE(empresa.isEmpty());
     screen::ScreenScript script;

@@ -231,3 +231,119 @@ TEST_F(RavexSoap, NothingIsSentWithoutSettingsOrWithAPayloadThatCannotBeRight) {
     EXPECT_TRUE(ravex.received().empty());
     EXPECT_TRUE(romaneio("xml_envio_monitoramento").isNull());
 }
+
+// The items of NF-e 30 carry their order's lot summary: dates from the boxes' lots, the gross
+// weight from the weighed boxes (with their tare) or else from what the order ships.
+TEST_F(RavexSoap, ItemsCarryTheirOrdersLotDatesAndGrossWeight) {
+    for (const char* sql : {
+             "insert into kevra_ven.embalagem (id_embalagem, descricao, peso) values (1, 'Caixa', 0.3)",
+             // 9101 weighed boxes with their lots' tare; 9102 a box whose lot has no tare
+             // (the packing makes it); 9103 shipped in bulk in two lines, with two boxes not
+             // weighed; 9104 shipped by weight plus packing; 9105 the same, its weight holding
+             // the packing.
+             "insert into kevra_ven.produto (sequencial_produto, codigo_produto, descricao, id_unidade_medida,"
+             " id_embalagem, embalagem_individual, embalagem_coletiva, quantidade_embalagem, tara_producao,"
+             " tipo_classificacao) values (9101, 'LOT-01', 'Coxa', 1, 1, 0.1, 0.2, 10, 0.2, null)",
+             "insert into kevra_ven.produto (sequencial_produto, codigo_produto, descricao, id_unidade_medida,"
+             " id_embalagem, embalagem_individual, embalagem_coletiva, quantidade_embalagem, tara_producao,"
+             " tipo_classificacao) values (9102, 'LOT-02', 'Sobrecoxa', 1, 1, 0.1, 0.2, 10, 0.2, null)",
+             "insert into kevra_ven.produto (sequencial_produto, codigo_produto, descricao, id_unidade_medida,"
+             " id_embalagem, embalagem_individual, embalagem_coletiva, quantidade_embalagem, tara_producao,"
+             " tipo_classificacao) values (9103, 'LOT-03', 'Miúdos', 1, 1, 0.1, 0.2, 10, 0.2, null)",
+             "insert into kevra_ven.produto (sequencial_produto, codigo_produto, descricao, id_unidade_medida,"
+             " id_embalagem, embalagem_individual, embalagem_coletiva, quantidade_embalagem, tara_producao,"
+             " tipo_classificacao) values (9104, 'LOT-04', 'Asa', 1, 1, 0.05, 0.2, 10, 0.2, null)",
+             "insert into kevra_ven.produto (sequencial_produto, codigo_produto, descricao, id_unidade_medida,"
+             " id_embalagem, embalagem_individual, embalagem_coletiva, quantidade_embalagem, tara_producao,"
+             " tipo_classificacao) values (9105, 'LOT-05', 'Peito', 1, 1, 0.05, 0.2, 10, 0.2, 'CCO')",
+             "insert into kevra_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto,"
+             " modo_embarque, quantidade_peso, quantidade_peso_bruto, quantidade_faturar) values"
+             " (9101, 30, 9101, 'L', 22, null, 2)",
+             "insert into kevra_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto,"
+             " modo_embarque, quantidade_peso, quantidade_peso_bruto, quantidade_faturar) values"
+             " (9102, 30, 9102, 'L', 5, null, 1)",
+             "insert into kevra_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto,"
+             " modo_embarque, quantidade_peso, quantidade_peso_bruto, quantidade_faturar) values"
+             " (9103, 30, 9103, 'B', 290, 300, 1)",
+             "insert into kevra_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto,"
+             " modo_embarque, quantidade_peso, quantidade_peso_bruto, quantidade_faturar) values"
+             " (9106, 30, 9103, 'B', 48, 50.25, 1)",
+             "insert into kevra_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto,"
+             " modo_embarque, quantidade_peso, quantidade_peso_bruto, quantidade_faturar) values"
+             " (9104, 30, 9104, 'L', 100, null, 20)",
+             "insert into kevra_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto,"
+             " modo_embarque, quantidade_peso, quantidade_peso_bruto, quantidade_faturar) values"
+             " (9105, 30, 9105, 'L', 100, null, 20)",
+             "insert into kevra_ven.item_pedido_lote (id_item_pedido_lote, sequencial_item_pedido, peso) values"
+             " (9101, 9101, 10)",
+             "insert into kevra_ven.item_pedido_lote (id_item_pedido_lote, sequencial_item_pedido, peso) values"
+             " (9102, 9101, 12)",
+             "insert into kevra_ven.item_pedido_lote (id_item_pedido_lote, sequencial_item_pedido, peso) values"
+             " (9103, 9102, 5)",
+             "insert into kevra_ven.item_pedido_lote (id_item_pedido_lote, sequencial_item_pedido, peso) values"
+             " (9104, 9103, null)",
+             "insert into kevra_ven.item_pedido_lote (id_item_pedido_lote, sequencial_item_pedido, peso) values"
+             " (9105, 9103, null)",
+             "insert into kevra_pcp.lote_entrada (id_lote_entrada, id_item_pedido_lote, data_producao, data_validade,"
+             " tara_total, quantidade) values (9101, 9101, to_date('01/03/2026', 'dd/mm/yyyy'),"
+             " to_date('01/06/2099', 'dd/mm/yyyy'), 0.5, null)",
+             "insert into kevra_pcp.lote_entrada (id_lote_entrada, id_item_pedido_lote, data_producao, data_validade,"
+             " tara_total, quantidade) values (9102, 9102, to_date('27/02/2026', 'dd/mm/yyyy'),"
+             " to_date('20/05/2099', 'dd/mm/yyyy'), 0.7, null)",
+             "insert into kevra_pcp.lote_entrada (id_lote_entrada, id_item_pedido_lote, data_producao, data_validade,"
+             " tara_total, quantidade) values (9103, 9103, to_date('02/03/2026', 'dd/mm/yyyy'),"
+             " to_date('02/04/2099', 'dd/mm/yyyy'), null, 4)",
+         })
+        host.exec(QString::fromUtf8(sql));
+    for (int produto = 9101; produto <= 9105; ++produto)
+        host.exec(
+            QStringLiteral("insert into kevra_ven.item_saida_produto (sequencial_item_saida, sequencial_nota_saida,"
+                           " sequencial_produto, quantidade, valor_unitario, peso) values (:i, 30, :i, 1, 1, 7)"),
+            {p("i", produto)});
+
+    QString envio, retorno, mensagem;
+    int codigo = 0;
+    EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
+    ASSERT_GT(codigo, 0) << mensagem.toStdString();
+    ASSERT_EQ(ravex.received().size(), 1u);
+    EXPECT_TRUE(ravex.received()[0].error.isEmpty()) << ravex.received()[0].error.toStdString();
+    const xml::Document wire = xml::Document::fromString(ravex.received()[0].body);
+    const xml::Element nota = wire.root()
+                                  .firstChild(QStringLiteral("Body"))
+                                  .firstChild()
+                                  .child(QStringLiteral("Viagem/Entregas/Entrega/NotasFiscais/NotaFiscal"));
+    QMap<QString, xml::Element> itens;
+    for (const xml::Element& i : nota.firstChild(QStringLiteral("Itens")).children())
+        itens.insert(i.childText(QStringLiteral("Codigo")), i);
+    const auto diasAte = [](const QDate& d) {
+        return int(QDateTime::currentDateTime().secsTo(QDateTime(d, QTime(0, 0))) / 86400);
+    };
+    const struct {
+        const char* codigo;
+        const char* bruto;
+        const char* fabricado;  // "" when no lot: the field is nil
+        const char* valido;
+        int dias;
+    } casos[] = {
+        {"LOT-01", "23.2", "2026-02-27", "2099-05-20", diasAte(QDate(2099, 5, 20))},
+        {"LOT-02", "5.9", "2026-03-02", "2099-04-02", diasAte(QDate(2099, 4, 2))},
+        {"LOT-03", "350.25", "", "", 0},
+        {"LOT-04", "120", "", "", 0},
+        {"LOT-05", "100", "", "", 0},
+        {"FRG-01", "0", "", "", 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        ASSERT_TRUE(itens.contains(QString::fromLatin1(c.codigo)));
+        const xml::Element i = itens.value(QString::fromLatin1(c.codigo));
+        EXPECT_DOUBLE_EQ(i.childText(QStringLiteral("PesoTotalBruto")).toDouble(), QByteArray(c.bruto).toDouble());
+        EXPECT_EQ(i.childText(QStringLiteral("DiasValidade")).toInt(), c.dias);
+        EXPECT_TRUE(i.childText(QStringLiteral("FabricadoEm")).startsWith(QString::fromLatin1(c.fabricado)));
+        EXPECT_TRUE(i.childText(QStringLiteral("ValidoAte")).startsWith(QString::fromLatin1(c.valido)));
+        if (!*c.valido) {
+            EXPECT_EQ(i.firstChild(QStringLiteral("ValidoAte")).attribute(QStringLiteral("nil"), soap::kXsiNamespace),
+                      QStringLiteral("true"));
+        }
+        EXPECT_EQ(i.childText(QStringLiteral("PesoTotalLiquido")).toDouble(), c.codigo[0] == 'F' ? 1000.5 : 7);
+    }
+}

@@ -9,8 +9,7 @@ using namespace monitoramento;
 
 namespace {
 
-std::vector<std::string> chamadas(const hostsim::LoopbackRestPeer& peer)
-{
+std::vector<std::string> chamadas(const hostsim::LoopbackRestPeer& peer) {
     std::vector<std::string> out;
     for (const auto& r : const_cast<hostsim::LoopbackRestPeer&>(peer).requests())
         out.push_back(r.method + " " + r.target);
@@ -21,8 +20,7 @@ const QString kRomaneio = QStringLiteral("30");
 
 }  // namespace
 
-TEST_F(Monitoramento, TrafegusEnviaRegistersTheTripInChainOrderAndMakesItEffective)
-{
+TEST_F(Monitoramento, TrafegusEnviaRegistersTheTripInChainOrderAndMakesItEffective) {
     auto* t = tela(1, 30);
     EXPECT_EQ(t->Caption(), QStringLiteral("Integração Monioramento de Viagem - Trafegus"));
     EXPECT_EQ(t->vIdApi, 30);
@@ -47,18 +45,26 @@ TEST_F(Monitoramento, TrafegusEnviaRegistersTheTripInChainOrderAndMakesItEffecti
         if (r.method == "GET")
             EXPECT_EQ(r.body, "{}") << r.target;
     }
-    EXPECT_EQ(linhasLog(), (QStringList{
-                               QStringLiteral("ENVIARVEICULO | EnviarVeiculo Placa: ABC1D23 INCLUSÃO | Integração Concluida"),
-                               QStringLiteral("ENVIARMOTORISTA | EnviarMotorista Romaneio: 30 INCLUSÃO | Integração Concluida"),
-                               QStringLiteral("ENVIARTRANSPORTADOR | EnviarTransportador Romaneio: 30 INCLUSÃO | Integração Concluida"),
-                               QStringLiteral("INSERIRVIAGEM | InserirViagem Romaneio: 30 INCLUSÃO | Integração Concluida"),
-                               QStringLiteral("ATUALIZARVIAGEM | Efetivando viagem INCLUSÃO | Integração Concluida"),
-                           }));
-    EXPECT_EQ(host.scalar(QStringLiteral("select id_viagem_trafegus from kevra_ven.romaneio where sequencial_romaneio = 30")).toString(),
-              QStringLiteral("90001"));
-    EXPECT_EQ(host.scalar(QStringLiteral("select id_integracao_trafegus from kevra_fro.equipamento where codigo_equipamento = 1")).toString(),
+    EXPECT_EQ(
+        linhasLog(),
+        (QStringList{
+            QStringLiteral("ENVIARVEICULO | EnviarVeiculo Placa: ABC1D23 INCLUSÃO | Integração Concluida"),
+            QStringLiteral("ENVIARMOTORISTA | EnviarMotorista Romaneio: 30 INCLUSÃO | Integração Concluida"),
+            QStringLiteral("ENVIARTRANSPORTADOR | EnviarTransportador Romaneio: 30 INCLUSÃO | Integração Concluida"),
+            QStringLiteral("INSERIRVIAGEM | InserirViagem Romaneio: 30 INCLUSÃO | Integração Concluida"),
+            QStringLiteral("ATUALIZARVIAGEM | Efetivando viagem INCLUSÃO | Integração Concluida"),
+        }));
+    EXPECT_EQ(
+        host.scalar(QStringLiteral("select id_viagem_trafegus from kevra_ven.romaneio where sequencial_romaneio = 30"))
+            .toString(),
+        QStringLiteral("90001"));
+    EXPECT_EQ(host.scalar(QStringLiteral(
+                              "select id_integracao_trafegus from kevra_fro.equipamento where codigo_equipamento = 1"))
+                  .toString(),
               QString::fromStdString(trafegus.vehicles().at("ABC1D23")));
-    EXPECT_EQ(host.scalar(QStringLiteral("select id_motorista_trafegus from kevra_rh.funcionario where codigo_funcionario = 2")).toString(),
+    EXPECT_EQ(host.scalar(QStringLiteral(
+                              "select id_motorista_trafegus from kevra_rh.funcionario where codigo_funcionario = 2"))
+                  .toString(),
               QString::fromStdString(trafegus.people().at("12345678909")));
     EXPECT_TRUE(t->memoRetorno->Lines().contains(QStringLiteral("Viagem Efetivada com sucesso!")));
 
@@ -70,12 +76,12 @@ TEST_F(Monitoramento, TrafegusEnviaRegistersTheTripInChainOrderAndMakesItEffecti
     EXPECT_TRUE(again->memoRetorno->Lines().contains(QStringLiteral("Atenção Viagem Enviada!")));
 }
 
-TEST_F(Monitoramento, TrafegusTripDocumentIsReadByPythonInTheServicesMemberOrder)
-{
+TEST_F(Monitoramento, TrafegusTripDocumentIsReadByPythonInTheServicesMemberOrder) {
     SetClock([] { return DateTimeToQDateTime(EncodeDateTime(2026, 3, 10, 8, 0, 0, 0)); });
     // The cooperative's note travels under an authorised CT-e.
-    host.exec(QStringLiteral("insert into kevra_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, id_cte, sequencial_nota_saida) "
-                             "values (30, 1, 1, 30)"));
+    host.exec(QStringLiteral(
+        "insert into kevra_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, id_cte, sequencial_nota_saida) "
+        "values (30, 1, 1, 30)"));
     auto* t = tela(1, 30);
     t->btn_EnviaClick(nullptr);
     std::string corpo;
@@ -89,22 +95,29 @@ TEST_F(Monitoramento, TrafegusTripDocumentIsReadByPythonInTheServicesMemberOrder
     f.write(corpo.data(), qint64(corpo.size()));
     f.close();
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral(KEVRA_SOURCE_DIR "/tests/integrations/ordem_membros.py"), arquivo});
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral(KEVRA_SOURCE_DIR "/tests/integrations/ordem_membros.py"), arquivo});
     ASSERT_TRUE(python.waitForFinished(30000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QStringList linhas = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QString lugar = QStringLiteral("vloc_descricao logradouro complemento cep numero bairro cida_descricao_ibge sigla_estado pais "
-                                         "refe_latitude refe_longitude");
+    const QStringList linhas =
+        QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString lugar = QStringLiteral(
+        "vloc_descricao logradouro complemento cep numero bairro cida_descricao_ibge sigla_estado pais "
+        "refe_latitude refe_longitude");
     EXPECT_EQ(linhas.value(0), QStringLiteral("$: viagem"));
-    EXPECT_EQ(linhas.value(1), QStringLiteral("$.viagem[0]: viag_codigo_externo viag_ttra_codigo viag_pgpg_codigo documento_transportador "
-                                              "cnpj_emba viag_valor_carga veiculos motoristas viag_previsao_inicio viag_previsao_fim "
-                                              "coordenadas origem locais destino"));
+    EXPECT_EQ(
+        linhas.value(1),
+        QStringLiteral("$.viagem[0]: viag_codigo_externo viag_ttra_codigo viag_pgpg_codigo documento_transportador "
+                       "cnpj_emba viag_valor_carga veiculos motoristas viag_previsao_inicio viag_previsao_fim "
+                       "coordenadas origem locais destino"));
     EXPECT_TRUE(linhas.contains(QStringLiteral("$.viagem[0].origem: ") + lugar));
     EXPECT_TRUE(linhas.contains(QStringLiteral("$.viagem[0].locais[0]: ") + lugar + QStringLiteral(" conhecimentos")));
     EXPECT_TRUE(linhas.contains(QStringLiteral("$.viagem[0].locais[1]: ") + lugar)) << "the mill has no CT-e";
     EXPECT_TRUE(linhas.contains(QStringLiteral("$.viagem[0].destino: ") + lugar + QStringLiteral(" conhecimentos")));
-    EXPECT_TRUE(linhas.contains(QStringLiteral("$.viagem[0].locais[0].conhecimentos[0]: vlco_numero vlco_valor notas_fiscais")));
-    EXPECT_TRUE(linhas.contains(QStringLiteral("$.viagem[0].locais[0].conhecimentos[0].notas_fiscais[0]: vnfi_numero vnfi_pedido vnfi_valor")));
+    EXPECT_TRUE(linhas.contains(
+        QStringLiteral("$.viagem[0].locais[0].conhecimentos[0]: vlco_numero vlco_valor notas_fiscais")));
+    EXPECT_TRUE(linhas.contains(
+        QStringLiteral("$.viagem[0].locais[0].conhecimentos[0].notas_fiscais[0]: vnfi_numero vnfi_pedido vnfi_valor")));
 
     const nlohmann::ordered_json viagem = nlohmann::ordered_json::parse(corpo)["viagem"][0];
     EXPECT_NE(corpo.find("\n    "), std::string::npos) << "written with indentation";
@@ -120,14 +133,17 @@ TEST_F(Monitoramento, TrafegusTripDocumentIsReadByPythonInTheServicesMemberOrder
     EXPECT_EQ(viagem["locais"][1]["cep"], "13069000");
     const QString inicio = QString::fromStdString(viagem["viag_previsao_inicio"].get<std::string>());
     EXPECT_TRUE(inicio.startsWith(QStringLiteral("2026-03-10T08:10:00.000"))) << inicio.toStdString();
-    EXPECT_EQ(QDateTime::fromString(inicio, Qt::ISODateWithMs).toLocalTime(), QDateTime(QDate(2026, 3, 10), QTime(8, 10)));
-    EXPECT_TRUE(QString::fromStdString(viagem["viag_previsao_fim"].get<std::string>()).startsWith(QStringLiteral("2026-03-11T08:00:00.000")));
+    EXPECT_EQ(QDateTime::fromString(inicio, Qt::ISODateWithMs).toLocalTime(),
+              QDateTime(QDate(2026, 3, 10), QTime(8, 10)));
+    EXPECT_TRUE(QString::fromStdString(viagem["viag_previsao_fim"].get<std::string>())
+                    .startsWith(QStringLiteral("2026-03-11T08:00:00.000")));
 }
 
-TEST_F(Monitoramento, TrafegusLongAddressGivesWayToItsNumber)
-{
-    host.exec(QStringLiteral("update kevra_fin.local_entrega set endereco = :e, numero = '1234' where sequencial_local_entrega = 1"),
-              {p("e", QStringLiteral("Avenida Presidente Juscelino Kubitschek de Oliveira Sul"))});
+TEST_F(Monitoramento, TrafegusLongAddressGivesWayToItsNumber) {
+    host.exec(
+        QStringLiteral(
+            "update kevra_fin.local_entrega set endereco = :e, numero = '1234' where sequencial_local_entrega = 1"),
+        {p("e", QStringLiteral("Avenida Presidente Juscelino Kubitschek de Oliveira Sul"))});
     auto* t = tela(1, 30);
     const auto viagem = nlohmann::ordered_json::parse(t->DocumentoViagemTrafegus().toStdString())["viagem"][0];
     const QString logradouro = QString::fromStdString(viagem["locais"][1]["logradouro"].get<std::string>());
@@ -136,8 +152,7 @@ TEST_F(Monitoramento, TrafegusLongAddressGivesWayToItsNumber)
     EXPECT_EQ(logradouro.size(), 50);
 }
 
-TEST_F(Monitoramento, TrafegusFailuresEachLeaveARowUnderTheOperationCalled)
-{
+TEST_F(Monitoramento, TrafegusFailuresEachLeaveARowUnderTheOperationCalled) {
     struct Caso {
         const char* nome;
         const char* metodo;
@@ -146,42 +161,62 @@ TEST_F(Monitoramento, TrafegusFailuresEachLeaveARowUnderTheOperationCalled)
         const char* recurso;
         int status;
         const char* situacao;
-        const char* linha;   // the handler's red line
+        const char* linha;  // the handler's red line
         const char* romaneio;
     };
     const Caso casos[] = {
-        {"503 on the effect", "PUT", "/viagem/90001/status", {503, "{}"}, "ATUALIZARVIAGEM", 0, "ERRO DESCONHECIDO",
-         "HTTP/1.1 503 Service Unavailable", "1"},
-        {"422 on the insert", "POST", "/viagem", {422, R"({"error":["placa bloqueada"]})"}, "INSERIRVIAGEM", 422,
-         "ERRO DESCONHECIDO", "Falha de Comunicação", "0"},
+        {"503 on the effect",
+         "PUT",
+         "/viagem/90001/status",
+         {503, "{}"},
+         "ATUALIZARVIAGEM",
+         0,
+         "ERRO DESCONHECIDO",
+         "HTTP/1.1 503 Service Unavailable",
+         "1"},
+        {"422 on the insert",
+         "POST",
+         "/viagem",
+         {422, R"({"error":["placa bloqueada"]})"},
+         "INSERIRVIAGEM",
+         422,
+         "ERRO DESCONHECIDO",
+         "Falha de Comunicação",
+         "0"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         host.exec(QStringLiteral("delete kevra_mat.integracao_log"));
-        host.exec(QStringLiteral("update kevra_ven.romaneio set status_monitoramento = '0', id_viagem_trafegus = null where sequencial_romaneio = 30"));
+        host.exec(
+            QStringLiteral("update kevra_ven.romaneio set status_monitoramento = '0', id_viagem_trafegus = null where "
+                           "sequencial_romaneio = 30"));
         trafegus.peer().clearScripts();
         trafegus.peer().script(c.metodo, c.caminho, c.resposta);
         auto* t = tela(1, 30);
         t->btn_EnviaClick(nullptr);
         EXPECT_FALSE(t->vViagemFaturada);
         EXPECT_EQ(status(30), QString::fromLatin1(c.romaneio));
-        EXPECT_TRUE(t->memoRetorno->Lines().contains(QString::fromUtf8(c.linha))) << t->memoRetorno->Lines().join('\n').toStdString();
+        EXPECT_TRUE(t->memoRetorno->Lines().contains(QString::fromUtf8(c.linha)))
+            << t->memoRetorno->Lines().join('\n').toStdString();
         EXPECT_EQ(t->memoRetorno->LineColor(t->memoRetorno->Lines().indexOf(QString::fromUtf8(c.linha))), clRed);
         const QString ultima = linhasLog().value(linhasLog().size() - 1);
         EXPECT_TRUE(ultima.startsWith(QString::fromLatin1(c.recurso) + QStringLiteral(" |"))) << ultima.toStdString();
         EXPECT_TRUE(ultima.endsWith(QString::fromUtf8(c.situacao))) << ultima.toStdString();
-        EXPECT_EQ(host.scalar(QStringLiteral("select mensagem_retorno from kevra_mat.integracao_log where id_integracao_log = "
-                                             "(select max(id_integracao_log) from kevra_mat.integracao_log)")).toString(),
+        EXPECT_EQ(host.scalar(QStringLiteral(
+                                  "select mensagem_retorno from kevra_mat.integracao_log where id_integracao_log = "
+                                  "(select max(id_integracao_log) from kevra_mat.integracao_log)"))
+                      .toString(),
                   QStringLiteral("Falha"));
-        EXPECT_EQ(host.scalar(QStringLiteral("select json_retorno from kevra_mat.integracao_log where id_integracao_log = "
-                                             "(select max(id_integracao_log) from kevra_mat.integracao_log)")).toString(),
-                  QString::fromUtf8(c.linha));
+        EXPECT_EQ(
+            host.scalar(QStringLiteral("select json_retorno from kevra_mat.integracao_log where id_integracao_log = "
+                                       "(select max(id_integracao_log) from kevra_mat.integracao_log)"))
+                .toString(),
+            QString::fromUtf8(c.linha));
         (void)c.status;
     }
 }
 
-TEST_F(Monitoramento, TrafegusEffectAnsweredOtherThan201FailsTheSendAndResolveMakesItEffective)
-{
+TEST_F(Monitoramento, TrafegusEffectAnsweredOtherThan201FailsTheSendAndResolveMakesItEffective) {
     trafegus.peer().script("PUT", "/viagem/90001/status", {200, R"({"mensagem":"recebido"})"});
     auto* t = tela(1, 30);
     t->btn_EnviaClick(nullptr);
@@ -191,7 +226,8 @@ TEST_F(Monitoramento, TrafegusEffectAnsweredOtherThan201FailsTheSendAndResolveMa
     const int i = linhas.indexOf(QStringLiteral(R"({"mensagem":"recebido"})"));
     ASSERT_GE(i, 0);
     EXPECT_EQ(t->memoRetorno->LineColor(i), clRed);
-    EXPECT_EQ(linhasLog().last(), QStringLiteral("ATUALIZARVIAGEM | Efetivando viagem INCLUSÃO | Integração Concluida"));
+    EXPECT_EQ(linhasLog().last(),
+              QStringLiteral("ATUALIZARVIAGEM | Efetivando viagem INCLUSÃO | Integração Concluida"));
 
     trafegus.peer().clearScripts();
     auto* resolve = tela(1, 30);
@@ -199,30 +235,40 @@ TEST_F(Monitoramento, TrafegusEffectAnsweredOtherThan201FailsTheSendAndResolveMa
     EXPECT_EQ(status(30), QStringLiteral("2"));
 }
 
-TEST_F(Monitoramento, TrafegusTimeOutLeavesARowUnderTheLookUpCalled)
-{
+TEST_F(Monitoramento, TrafegusTimeOutLeavesARowUnderTheLookUpCalled) {
     hostsim::RestReply lenta{200, R"({"veiculo":[]})"};
-    lenta.delay = std::chrono::milliseconds(31000);
+    lenta.delay = std::chrono::milliseconds(1500);
     trafegus.peer().script("GET", "/veiculo/ABC1D23", lenta);
     auto* t = tela(1, 30);
+    EXPECT_EQ(t->TempoLimiteRequisicao, 30000) << "the screen's own limit";
+    t->TempoLimiteRequisicao = 300;
     t->btn_EnviaClick(nullptr);
     EXPECT_FALSE(t->vViagemFaturada);
     EXPECT_EQ(chamadas(trafegus.peer()), std::vector<std::string>{"GET /veiculo/ABC1D23"});
-    EXPECT_EQ(linhasLog(), QStringList{QStringLiteral("BUSCARVEICULO | BuscarVeiculo Placa: ABC1D23 INCLUSÃO | ERRO DESCONHECIDO")});
+    EXPECT_EQ(linhasLog(),
+              QStringList{QStringLiteral("BUSCARVEICULO | BuscarVeiculo Placa: ABC1D23 INCLUSÃO | ERRO DESCONHECIDO")});
     bool achou = false;
     for (const QString& l : t->memoRetorno->Lines())
         achou = achou || l.startsWith(QStringLiteral("REST request failed: "));
     EXPECT_TRUE(achou) << t->memoRetorno->Lines().join('\n').toStdString();
 }
 
-TEST_F(Monitoramento, TrafegusMissingKeysStopWithoutAnEmptyRequest)
-{
-    struct Caso { const char* nome; const char* preparo; const char* linha; std::vector<std::string> chamadas; };
+TEST_F(Monitoramento, TrafegusMissingKeysStopWithoutAnEmptyRequest) {
+    struct Caso {
+        const char* nome;
+        const char* preparo;
+        const char* linha;
+        std::vector<std::string> chamadas;
+    };
     const Caso casos[] = {
-        {"no plate", "update kevra_ven.romaneio set placa_veiculo = null where sequencial_romaneio = 30",
-         "Atenção! Romaneio 30 sem veículo ou placa cadastrada", {}},
-        {"no driver document", "update kevra_ven.entidade set cpf_cnpj = null where id_entidade = 30",
-         "Atenção! Romaneio 30 sem motorista com CPF ou CNPJ cadastrado", {"GET /veiculo/ABC1D23", "POST /veiculo"}},
+        {"no plate",
+         "update kevra_ven.romaneio set placa_veiculo = null where sequencial_romaneio = 30",
+         "Atenção! Romaneio 30 sem veículo ou placa cadastrada",
+         {}},
+        {"no driver document",
+         "update kevra_ven.entidade set cpf_cnpj = null where id_entidade = 30",
+         "Atenção! Romaneio 30 sem motorista com CPF ou CNPJ cadastrado",
+         {"GET /veiculo/ABC1D23", "POST /veiculo"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -231,15 +277,16 @@ TEST_F(Monitoramento, TrafegusMissingKeysStopWithoutAnEmptyRequest)
         auto* t = tela(1, 30);
         t->btn_EnviaClick(nullptr);
         EXPECT_EQ(chamadas(trafegus.peer()), c.chamadas);
-        EXPECT_TRUE(t->memoRetorno->Lines().contains(QString::fromUtf8(c.linha))) << t->memoRetorno->Lines().join('\n').toStdString();
+        EXPECT_TRUE(t->memoRetorno->Lines().contains(QString::fromUtf8(c.linha)))
+            << t->memoRetorno->Lines().join('\n').toStdString();
         EXPECT_EQ(status(30), QStringLiteral("0"));
         EXPECT_FALSE(t->vViagemFaturada);
-        host.exec(QStringLiteral("update kevra_ven.romaneio set placa_veiculo = 'ABC1D23' where sequencial_romaneio = 30"));
+        host.exec(
+            QStringLiteral("update kevra_ven.romaneio set placa_veiculo = 'ABC1D23' where sequencial_romaneio = 30"));
     }
 }
 
-TEST_F(Monitoramento, TrafegusCancelaAfterConfirmationCancelsTheTrip)
-{
+TEST_F(Monitoramento, TrafegusCancelaAfterConfirmationCancelsTheTrip) {
     auto* t = tela(1, 30);
     t->btn_EnviaClick(nullptr);
     ASSERT_EQ(status(30), QStringLiteral("2"));
@@ -250,23 +297,41 @@ TEST_F(Monitoramento, TrafegusCancelaAfterConfirmationCancelsTheTrip)
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(status(30), QStringLiteral("3"));
     EXPECT_EQ(trafegus.trips().at("90001").status, 2);
-    EXPECT_EQ(linhasLog().last(), QStringLiteral("CANCELARVIAGEM | Cancelamento viagem INCLUSÃO | Integração Concluida"));
+    EXPECT_EQ(linhasLog().last(),
+              QStringLiteral("CANCELARVIAGEM | Cancelamento viagem INCLUSÃO | Integração Concluida"));
 }
 
-TEST_F(Monitoramento, ValidationRulesWriteTheirLinesInOrderAndCallNothing)
-{
-    struct Caso { const char* nome; int empresa; double romaneio; const char* preparo; const char* botao; QStringList linhas; };
+TEST_F(Monitoramento, ValidationRulesWriteTheirLinesInOrderAndCallNothing) {
+    struct Caso {
+        const char* nome;
+        int empresa;
+        double romaneio;
+        const char* preparo;
+        const char* botao;
+        QStringList linhas;
+    };
     const Caso casos[] = {
-        {"Trafegus scheduled trip, missing PGR", 1, 30,
+        {"Trafegus scheduled trip, missing PGR",
+         1,
+         30,
          "update kevra_ven.parametros set codigo_pgr_padrao = null where codigo_empresa = 1; "
          "update kevra_ven.romaneio set status_monitoramento = '1' where sequencial_romaneio = 30",
          "Envia",
-         {QStringLiteral("Atenção, Código PGR Padrão para comunicação com sistema de monitoramento não parametrizada. Verifique nos "
+         {QStringLiteral("Atenção, Código PGR Padrão para comunicação com sistema de monitoramento não parametrizada. "
+                         "Verifique nos "
                          "Parâmetros Comerciais, aba Sistema Monitoramento"),
           QStringLiteral("Atenção Viagem Agendada, utilize a opção resolve!")}},
-        {"PathFind without points", 2, 40, "update kevra_ven.pedido set rota_monitoramento_poi = null where sequencial_romaneio = 40",
-         "Envia", {QStringLiteral("Atenção, pedido  não possui poi de monitoramento informado ")}},
-        {"PathFind not sent, Resolve", 2, 40, "", "Resolve",
+        {"PathFind without points",
+         2,
+         40,
+         "update kevra_ven.pedido set rota_monitoramento_poi = null where sequencial_romaneio = 40",
+         "Envia",
+         {QStringLiteral("Atenção, pedido  não possui poi de monitoramento informado ")}},
+        {"PathFind not sent, Resolve",
+         2,
+         40,
+         "",
+         "Resolve",
          {QStringLiteral("Atenção, viagem não enviada, utilize o botão Envia")}},
     };
     for (const Caso& c : casos) {

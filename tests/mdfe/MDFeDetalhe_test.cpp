@@ -35,8 +35,9 @@ namespace {
 class EditorMDFe : public ::testing::Test {
 protected:
     void SetUp() override {
-        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
-                "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
+        db.exec(
+            "BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
+            "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
         F_MDFe = lista = TForm::Create<TF_MDFe>(Application);
         lista->Show();
         // The list makes its own editor; without one this test makes it.
@@ -52,10 +53,13 @@ protected:
 
     // A carrier of its own for manifests, entity code 4000, without a category.
     void transportadoraSemCategoria() {
-        db.exec("INSERT INTO KEVRA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, TIPO_PESSOA, CPF_CNPJ, UF, ATIVA) "
-                "VALUES (4000, 4000, 'Fretes Teste Ltda', 'J', '12345678000195', 'PR', 1)");
-        db.exec("INSERT INTO KEVRA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, CGC, MDFE_GERAR, MDFE_SERIE, "
-                "TIPO_EMITENTE, TIPO_TRANSPORTADOR) VALUES (4000, 4000, '12345678000195', 1, '7', 2, 'TAC')");
+        db.exec(
+            "INSERT INTO KEVRA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, TIPO_PESSOA, CPF_CNPJ, UF, ATIVA) "
+            "VALUES (4000, 4000, 'Fretes Teste Ltda', 'J', '12345678000195', 'PR', 1)");
+        db.exec(
+            "INSERT INTO KEVRA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, CGC, MDFE_GERAR, "
+            "MDFE_SERIE, "
+            "TIPO_EMITENTE, TIPO_TRANSPORTADOR) VALUES (4000, 4000, '12345678000195', 1, '7', 2, 'TAC')");
     }
     TField* campo(const char* name) { return lista->MainTable->FieldByName(QString::fromLatin1(name)); }
     QVariant valor(const QString& sql) { return db.scalar(sql); }
@@ -100,7 +104,8 @@ protected:
 };
 
 TEST_F(EditorMDFe, ANewManifestTakesTheEmitterOfTheListAndItsNumberFromTheServer) {
-    const int esperado = valor("SELECT MAX(NUMERO_MDFE) + 1 FROM KEVRA_FIS.MDFE WHERE EMITENTE_ID_ENTIDADE = 1 AND SERIE = '1'").toInt();
+    const int esperado =
+        valor("SELECT MAX(NUMERO_MDFE) + 1 FROM KEVRA_FIS.MDFE WHERE EMITENTE_ID_ENTIDADE = 1 AND SERIE = '1'").toInt();
     int id = 0;
     screen::ScreenScript script;
     script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* e) {
@@ -158,7 +163,8 @@ TEST_F(EditorMDFe, NovoSavesTheManifestAndStartsTheNextWithTheNextNumber) {
     editor->NovoRegistro(lista->MainTable);
     EXPECT_TRUE(script.satisfied());
     EXPECT_NE(primeiro, segundo);
-    EXPECT_EQ(valor("SELECT NUMERO_MDFE FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(primeiro)).toDouble(), numero);
+    EXPECT_EQ(valor("SELECT NUMERO_MDFE FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(primeiro)).toDouble(),
+              numero);
     EXPECT_EQ(valor("SELECT COUNT(*) FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(segundo)).toInt(), 0);
 }
 
@@ -235,16 +241,19 @@ TEST_F(EditorMDFe, ReleaseSavesFirstThenSwitchesTheTypingStateBothWays) {
     const int id = novoManifesto();
     // A service provider's manifest is released with an averbação of its insurance.
     db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_SEGURO (ID_MDFE_SEGURO, ID_MDFE, RESPONSAVEL_SEGURO, NUMERO_APOLICE) "
-                    "VALUES (9001, %1, 1, 'AP-1')").arg(id));
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO) "
-            "VALUES (9001, 9001, 'AV-1')");
+                    "VALUES (9001, %1, 1, 'AP-1')")
+                .arg(id));
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO) "
+        "VALUES (9001, 9001, 'AV-1')");
     const QString fechamento = "SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id);
     abre(id, [&](TF_MDFeDetalhe* e) {
         campo("INFORMACAO_FISCO")->SetAsString("liberado");
         screen::click(e->b_Fechar);
         EXPECT_EQ(valor(fechamento).toString(), "F");
-        EXPECT_EQ(valor("SELECT INFORMACAO_FISCO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id)).toString(),
-                  "liberado");
+        EXPECT_EQ(
+            valor("SELECT INFORMACAO_FISCO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id)).toString(),
+            "liberado");
         EXPECT_EQ(campo("ID_MDFE")->AsInteger(), id);
         EXPECT_EQ(lista->MainTable->State(), dsEdit);
         EXPECT_EQ(e->b_Fechar->Caption(), "Retornar Digitação");
@@ -269,7 +278,8 @@ TEST_F(EditorMDFe, ReleaseStopsWhenTheHeaderCannotBeSaved) {
         EXPECT_TRUE(script.satisfied());
         EXPECT_EQ(lista->MainTable->State(), dsEdit);
     });
-    EXPECT_EQ(valor("SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id)).toString(), "A");
+    EXPECT_EQ(valor("SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id)).toString(),
+              "A");
 }
 
 TEST_F(EditorMDFe, ReleaseIsRefusedOnceTransmittedOrCancelled) {
@@ -289,8 +299,9 @@ TEST_F(EditorMDFe, ReleaseIsRefusedOnceTransmittedOrCancelled) {
             EXPECT_THROW(e->b_FecharClick(e->b_Fechar), EAbort) << c.situacao;
             EXPECT_TRUE(script.satisfied()) << c.situacao;
         });
-        EXPECT_EQ(valor("SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id)).toString(),
-                  "A");
+        EXPECT_EQ(
+            valor("SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id)).toString(),
+            "A");
     }
 }
 
@@ -319,12 +330,16 @@ TEST_F(EditorMDFe, AManifestMadeOutsideLeavesOnlyItsOpenPartsEditable) {
 
 TEST_F(EditorMDFe, ClosingWithAHalfFilledContractorKeepsTheEditorOpenOnItsPage) {
     const int id = novoManifesto();
-    db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_CONTRATANTE (ID_MDFE_CONTRATANTE, ID_MDFE, CNPJ_CONTRATANTE, NOME_CONTRATANTE, "
-                    "NUMERO_CONTRATO) VALUES (9001, %1, '33444555000181', 'Contratante', 'C-1')").arg(id));
+    db.exec(
+        QString(
+            "INSERT INTO KEVRA_FIS.MDFE_CONTRATANTE (ID_MDFE_CONTRATANTE, ID_MDFE, CNPJ_CONTRATANTE, NOME_CONTRATANTE, "
+            "NUMERO_CONTRATO) VALUES (9001, %1, '33444555000181', 'Contratante', 'C-1')")
+            .arg(id));
     abre(id, [&](TF_MDFeDetalhe* e) {
         screen::ScreenScript script;
-        script.expectMessage("Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" quando \"Nº Contrato\" for "
-                             "informado. Por favor Verificar! ");
+        script.expectMessage(
+            "Atenção! É obrigatório o preenchimento do \"Valor Global Contrato\" quando \"Nº Contrato\" for "
+            "informado. Por favor Verificar! ");
         screen::click(e->B_Sair);
         screen::modalLoopStep(e);
         EXPECT_TRUE(script.satisfied());
@@ -335,6 +350,32 @@ TEST_F(EditorMDFe, ClosingWithAHalfFilledContractorKeepsTheEditorOpenOnItsPage) 
         EXPECT_EQ(lista->MainTable->State(), dsEdit);
         e->Q_Contratante->Close();
     });
+}
+
+// Leaving the editor asks to save only when the user changed something: a manifest of the
+// demo data opened and left untouched closes without a question, in typing, released, authorised
+// or cancelled alike; one whose field was typed into still asks.
+TEST_F(EditorMDFe, LeavingAnUntouchedManifestAsksNothingAndATouchedOneAsks) {
+    for (int id : {1, 2, 3, 5}) {
+        SCOPED_TRACE(id);
+        abre(id, [&](TF_MDFeDetalhe* e) {
+            QApplication::processEvents();
+            screen::ScreenScript script;  // any question fails the test
+            screen::click(e->B_Sair);
+            EXPECT_TRUE(screen::modalLoopStep(e));
+            EXPECT_TRUE(script.seen().isEmpty()) << script.seen().first().text.toStdString();
+        });
+    }
+    abre(1, [&](TF_MDFeDetalhe* e) {
+        QApplication::processEvents();
+        campo("INFORMACAO_FISCO")->SetAsString(QStringLiteral("carga conferida"));
+        screen::ScreenScript script;
+        script.expectConfirmation(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
+        screen::click(e->B_Sair);
+        EXPECT_TRUE(screen::modalLoopStep(e));
+        EXPECT_TRUE(script.satisfied());
+    });
+    EXPECT_TRUE(valor("SELECT INFORMACAO_FISCO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1").toString().isEmpty());
 }
 
 TEST_F(EditorMDFe, AUserWithoutUpdatePermissionOnlyBrowses) {
@@ -399,7 +440,9 @@ TEST_F(DocumentosMDFe, ALoadAddsItsLiveNotesItsDriverAndVehicleAndTheTotals) {
 TEST_F(DocumentosMDFe, ALoadWhoseDriverIsOnTheManifestBringsNeitherDriverNorVehicle) {
     const QVariant entidade = valor("SELECT ID_ENTIDADE FROM KEVRA_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = 3");
     db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME) "
-                    "VALUES (9001, %1, %2, 'Motorista')").arg(id).arg(entidade.toInt()));
+                    "VALUES (9001, %1, %2, 'Motorista')")
+                .arg(id)
+                .arg(entidade.toInt()));
     abre(id, [&](TF_MDFeDetalhe* e) {
         naAba(e, 2);
         screen::ScreenScript script;
@@ -411,8 +454,9 @@ TEST_F(DocumentosMDFe, ALoadWhoseDriverIsOnTheManifestBringsNeitherDriverNorVehi
 }
 
 TEST_F(DocumentosMDFe, ALoadStopsAtANoteTheRowRulesRefuseAndKeepsTheRowsBefore) {
-    db.exec("INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO, "
-            "SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_ROMANEIO) VALUES (90, 2, 4, 2, 2, 1)");
+    db.exec(
+        "INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO, "
+        "SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_ROMANEIO) VALUES (90, 2, 4, 2, 2, 1)");
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET VALOR_TOTAL = 0 WHERE ID_NOTA_FISCAL = 4");
     abre(id, [&](TF_MDFeDetalhe* e) {
         naAba(e, 2);
@@ -427,9 +471,14 @@ TEST_F(DocumentosMDFe, ALoadStopsAtANoteTheRowRulesRefuseAndKeepsTheRowsBefore) 
 }
 
 TEST_F(DocumentosMDFe, ATripAddsItsCTeWithTonnesCountedAndBothDriversAndVehicles) {
-    db.exec("INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, QUANTIDADE) VALUES (901, 10, '02', 2.5)");
-    db.exec("INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, QUANTIDADE) VALUES (902, 10, '01', 300)");
-    db.exec("INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, QUANTIDADE) VALUES (903, 10, '03', 7)");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, QUANTIDADE) VALUES (901, 10, '02', "
+        "2.5)");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, QUANTIDADE) VALUES (902, 10, '01', "
+        "300)");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, QUANTIDADE) VALUES (903, 10, '03', 7)");
     db.exec("DELETE FROM KEVRA_FIS.CTE_CARGA WHERE ID_CTE = 10 AND ID_CTE_CARGA < 900");
     abre(id, [&](TF_MDFeDetalhe* e) {
         naAba(e, 0);
@@ -438,15 +487,17 @@ TEST_F(DocumentosMDFe, ATripAddsItsCTeWithTonnesCountedAndBothDriversAndVehicles
         e->IncluirDocumentosRomaneioViagem(1);
         EXPECT_TRUE(script.satisfied());
         EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO", "MODELO_TIPO = 1 AND ID_CTE_VIAGEM_PEDIDO IS NOT NULL"), 2);
-        EXPECT_DOUBLE_EQ(valor(doManifesto("SELECT PESO_TOTAL_CARGA FROM KEVRA_FIS.MDFE_DOCUMENTO") + " AND ID_CTE = 10")
-                             .toDouble(),
-                         2800);
+        EXPECT_DOUBLE_EQ(
+            valor(doManifesto("SELECT PESO_TOTAL_CARGA FROM KEVRA_FIS.MDFE_DOCUMENTO") + " AND ID_CTE = 10").toDouble(),
+            2800);
         EXPECT_EQ(conta("KEVRA_FIS.MDFE_MOTORISTA"), 2);
         EXPECT_EQ(valor(doManifesto("SELECT MIN(ID_ENTIDADE) FROM KEVRA_FIS.MDFE_MOTORISTA") +
-                        " AND ID_MDFE_MOTORISTA = (SELECT MIN(ID_MDFE_MOTORISTA) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = " +
+                        " AND ID_MDFE_MOTORISTA = (SELECT MIN(ID_MDFE_MOTORISTA) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE "
+                        "ID_MDFE = " +
                         QString::number(id) + ")"),
                   valor("SELECT ID_ENTIDADE FROM KEVRA_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = 2"));
-        EXPECT_EQ(campo("VEICULO1_CODIGO")->Value(), valor("SELECT CODIGO_VEICULO FROM KEVRA_FIS.CTE_VIAGEM WHERE ID_CTE_VIAGEM = 1"));
+        EXPECT_EQ(campo("VEICULO1_CODIGO")->Value(),
+                  valor("SELECT CODIGO_VEICULO FROM KEVRA_FIS.CTE_VIAGEM WHERE ID_CTE_VIAGEM = 1"));
         EXPECT_EQ(campo("TOTAL_QUANTIDADE_CTE")->AsInteger(), 2);
     });
 }
@@ -466,7 +517,8 @@ TEST_F(DocumentosMDFe, DeletingARowOfALoadRemovesTheLoadAndOnlyWhatItBrought) {
             db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, "
                             "NOME, CPF) SELECT 9100, %1, f.ID_ENTIDADE, f.NOME, '12345678909' "
                             "FROM KEVRA_RH.FUNCIONARIO f, KEVRA_VEN.ROMANEIO r WHERE r.SEQUENCIAL_ROMANEIO = 1 "
-                            "AND f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA").arg(id));
+                            "AND f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA")
+                        .arg(id));
         abre(id, [&](TF_MDFeDetalhe* e) {
             naAba(e, 2);
             {
@@ -475,17 +527,24 @@ TEST_F(DocumentosMDFe, DeletingARowOfALoadRemovesTheLoadAndOnlyWhatItBrought) {
                 e->IncluirDocumentosRomaneioViagem(1);
             }
             EXPECT_EQ(conta("KEVRA_FIS.MDFE_MOTORISTA"), 1) << c.motoristaDigitado;
-            db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE) VALUES (9001, %1, 'SA-000123')").arg(id));
-            db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE) VALUES (9002, %1, 'OUTRO')").arg(id));
+            db.exec(
+                QString(
+                    "INSERT INTO KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE) VALUES (9001, %1, 'SA-000123')")
+                    .arg(id));
+            db.exec(
+                QString("INSERT INTO KEVRA_FIS.MDFE_LACRE (ID_MDFE_LACRE, ID_MDFE, LACRE) VALUES (9002, %1, 'OUTRO')")
+                    .arg(id));
             screen::ScreenScript script;
-            script.expectConfirmation("Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão "
-                                      "excluídos os demais documentos que estão no mesmo romaneio. Deseja continuar?",
-                                      mrNo);
+            script.expectConfirmation(
+                "Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão "
+                "excluídos os demais documentos que estão no mesmo romaneio. Deseja continuar?",
+                mrNo);
             screen::click(e->btnExcluirDoc);
             EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 1);
-            script.expectConfirmation("Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão "
-                                      "excluídos os demais documentos que estão no mesmo romaneio. Deseja continuar?",
-                                      mrYes);
+            script.expectConfirmation(
+                "Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão "
+                "excluídos os demais documentos que estão no mesmo romaneio. Deseja continuar?",
+                mrYes);
             script.expectMessage("Documentos do Romaneio Excluídos com Sucesso.");
             screen::click(e->btnExcluirDoc);
             EXPECT_TRUE(script.satisfied());
@@ -510,9 +569,10 @@ TEST_F(DocumentosMDFe, DeletingARowOfATripWithoutDriversStillRemovesTheTrip) {
         }
         EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO"), 2);
         screen::ScreenScript script;
-        script.expectConfirmation("Esse Documento foi adicionado através de uma Viagem, ao excluir esse registro serão "
-                                  "excluídos os demais documentos que estão na mesma Viagem. Deseja continuar?",
-                                  mrYes);
+        script.expectConfirmation(
+            "Esse Documento foi adicionado através de uma Viagem, ao excluir esse registro serão "
+            "excluídos os demais documentos que estão na mesma Viagem. Deseja continuar?",
+            mrYes);
         script.expectMessage("Documentos do Romaneio Excluídos com Sucesso.");
         screen::click(e->btnExcluirDoc);
         EXPECT_TRUE(script.satisfied());
@@ -522,63 +582,93 @@ TEST_F(DocumentosMDFe, DeletingARowOfATripWithoutDriversStillRemovesTheTrip) {
 
 TEST_F(DocumentosMDFe, DocumentRowRulesRefuseAndTheDuplicateLinksNameTheOtherDocument) {
     // CT-e 10 carries NF-e 2's key.
-    const QString chaveNFe = valor("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 2").toString();
+    const QString chaveNFe =
+        valor("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 2").toString();
     const QString chaveCTe = valor("SELECT CHAVE_ACESSO FROM KEVRA_FIS.CTE WHERE ID_CTE = 10").toString();
-    db.exec("INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) VALUES (901, 10, '" + chaveNFe + "')");
-    db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, ID_CTE, "
-                    "CHAVE_ACESSO, MUNICIPIO_DESCARREGAMENTO_ID) VALUES (9001, %1, 1, 1, 10, '%2', 6)").arg(id).arg(chaveCTe));
+    db.exec("INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) VALUES (901, 10, '" +
+            chaveNFe + "')");
+    db.exec(
+        QString(
+            "INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, ID_CTE, "
+            "CHAVE_ACESSO, MUNICIPIO_DESCARREGAMENTO_ID) VALUES (9001, %1, 1, 1, 10, '%2', 6)")
+            .arg(id)
+            .arg(chaveCTe));
     abre(id, [&](TF_MDFeDetalhe* e) {
         struct Caso {
             int aba;
             std::function<void(TQuery*)> preenche;
             QString mensagem;
         };
-        auto set = [](TQuery* q, const char* n, const QVariant& v) { q->FieldByName(QString::fromLatin1(n))->SetValue(v); };
+        auto set = [](TQuery* q, const char* n, const QVariant& v) {
+            q->FieldByName(QString::fromLatin1(n))->SetValue(v);
+        };
         const Caso casos[] = {
             {2, [](TQuery*) {}, "ATENÇÃO! É necessário informar o Município Descarregamento, por favor verifique."},
             {2, [&](TQuery* q) { set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5); },
              "ATENÇÃO! É necessário informar a Chave de Acesso, por favor verifique."},
-            {0, [&](TQuery* q) { set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5); set(q, "CHAVE_ACESSO", "123"); },
+            {0,
+             [&](TQuery* q) {
+                 set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
+                 set(q, "CHAVE_ACESSO", "123");
+             },
              "ATENÇÃO! É necessário informar uma Chave de Acesso com 44 caracteres, por favor verifique."},
-            {0, [&](TQuery* q) {
+            {0,
+             [&](TQuery* q) {
                  set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
                  set(q, "CHAVE_ACESSO", QString(44, '1'));
                  set(q, "INFORMAR_CTE_NFE", 1);
-             }, "ATENÇÃO! É necessário informar o CT-e, por favor verifique."},
-            {2, [&](TQuery* q) {
+             },
+             "ATENÇÃO! É necessário informar o CT-e, por favor verifique."},
+            {2,
+             [&](TQuery* q) {
                  set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
                  set(q, "CHAVE_ACESSO", QString(44, '1'));
-             }, "ATENÇÃO! É necessário informar o Valor Total da Mercadoria, por favor verifique."},
+             },
+             "ATENÇÃO! É necessário informar o Valor Total da Mercadoria, por favor verifique."},
             {1, [&](TQuery* q) { set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5); },
              "ATENÇÃO! É necessário informar a Série, por favor verifique."},
-            {1, [&](TQuery* q) {
+            {1,
+             [&](TQuery* q) {
                  set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
                  set(q, "SERIE", "1");
                  set(q, "DATA_EMISSAO", QDateTime::currentDateTime());
                  set(q, "VALOR_TOTAL_CARGA", 10);
-             }, "ATENÇÃO! É necessário informar o Número do Documento, por favor verifique."},
-            {0, [&](TQuery* q) {
+             },
+             "ATENÇÃO! É necessário informar o Número do Documento, por favor verifique."},
+            {0,
+             [&](TQuery* q) {
                  set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
                  set(q, "CHAVE_ACESSO", chaveCTe);
-             }, "Atenção! Este documento ja está vinculado ao MDFe. Por favor, verifique."},
-            {2, [&](TQuery* q) {
+             },
+             "Atenção! Este documento ja está vinculado ao MDFe. Por favor, verifique."},
+            {2,
+             [&](TQuery* q) {
                  set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
                  set(q, "CHAVE_ACESSO", chaveNFe);
                  set(q, "VALOR_TOTAL_CARGA", 10);
-             }, "Atenção! Esta NFe está vinculada ao CTe Chave " + chaveCTe +
-                    " e este por sua vez, ja está vinculado ao MDFe. Por favor, verifique."},
-            {0, [&](TQuery* q) {
+             },
+             "Atenção! Esta NFe está vinculada ao CTe Chave " + chaveCTe +
+                 " e este por sua vez, ja está vinculado ao MDFe. Por favor, verifique."},
+            {0,
+             [&](TQuery* q) {
                  // CT-e 11 carries the NF-e now on the manifest.
-                 db.exec("INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) VALUES (902, 11, '" +
-                         chaveNFe + "')");
-                 db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, CHAVE_ACESSO, "
-                                 "MUNICIPIO_DESCARREGAMENTO_ID) VALUES (9002, %1, 3, '%2', 5)").arg(id).arg(chaveNFe));
+                 db.exec(
+                     "INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) VALUES (902, "
+                     "11, '" +
+                     chaveNFe + "')");
+                 db.exec(
+                     QString(
+                         "INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, CHAVE_ACESSO, "
+                         "MUNICIPIO_DESCARREGAMENTO_ID) VALUES (9002, %1, 3, '%2', 5)")
+                         .arg(id)
+                         .arg(chaveNFe));
                  set(q, "MUNICIPIO_DESCARREGAMENTO_ID", 5);
                  set(q, "INFORMAR_CTE_NFE", 1);
                  set(q, "ID_CTE", 11);
                  set(q, "CHAVE_ACESSO", valor("SELECT CHAVE_ACESSO FROM KEVRA_FIS.CTE WHERE ID_CTE = 11"));
-             }, "Atenção! Este CTe contem a NFe Chave " + chaveNFe +
-                    " e esta por sua vez, ja está vinculada ao MDFe. Por favor, verifique."},
+             },
+             "Atenção! Este CTe contem a NFe Chave " + chaveNFe +
+                 " e esta por sua vez, ja está vinculada ao MDFe. Por favor, verifique."},
         };
         for (const Caso& c : casos) {
             naAba(e, c.aba);
@@ -620,13 +710,18 @@ TEST_F(DocumentosMDFe, DocumentRowRulesRefuseAndTheDuplicateLinksNameTheOtherDoc
 TEST_F(DocumentosMDFe, OpeningTotalsKeepsATypedValueAndCountsEveryKind) {
     db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, "
                     "CHAVE_ACESSO, VALOR_TOTAL_CARGA, PESO_TOTAL_CARGA, MUNICIPIO_DESCARREGAMENTO_ID) "
-                    "VALUES (9001, %1, 3, 0, '%2', 100, 10, 5)").arg(id).arg(QString(44, '3')));
+                    "VALUES (9001, %1, 3, 0, '%2', 100, 10, 5)")
+                .arg(id)
+                .arg(QString(44, '3')));
     db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, "
                     "CHAVE_ACESSO, VALOR_TOTAL_CARGA, PESO_TOTAL_CARGA, MUNICIPIO_DESCARREGAMENTO_ID) "
-                    "VALUES (9002, %1, 3, 0, '%2', 100, 10, 5)").arg(id).arg(QString(44, '4')));
+                    "VALUES (9002, %1, 3, 0, '%2', 100, 10, 5)")
+                .arg(id)
+                .arg(QString(44, '4')));
     db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, "
                     "SERIE, NUMERO_DOCUMENTO, VALOR_TOTAL_CARGA, PESO_TOTAL_CARGA, MUNICIPIO_DESCARREGAMENTO_ID) "
-                    "VALUES (9003, %1, 2, 0, '1', '77', 50, 1.5, 5)").arg(id));
+                    "VALUES (9003, %1, 2, 0, '1', '77', 50, 1.5, 5)")
+                .arg(id));
     abre(id, [&](TF_MDFeDetalhe* e) {
         campo("TOTAL_VALOR_MERCADORIA_TRANSP")->SetAsFloat(999);
         e->AbrirTotais();
@@ -677,22 +772,32 @@ TEST_F(DocumentosMDFe, CTeDataImportCopiesWhatTheManifestLacksOnce) {
         for (int vez = 0; vez < 2; ++vez) {
             e->ImportarDadosCTe();
             EXPECT_EQ(campo("RNTRC")->AsString(), "12345678");
-            EXPECT_EQ(conta("KEVRA_FIS.MDFE_CIOT", "REGISTRO_CIOT = '123456789012' AND CNPJ_RESPONSAVEL_CIOT = '11222333000181'"),
-                      1) << vez;
-            EXPECT_EQ(conta("KEVRA_FIS.MDFE_VALE_PEDAGIO",
-                            "VALE_PEDAGIO_NUM_COMPROVANTE = '000000887766' AND VALE_PEDAGIO_FORNECEDOR_CNPJ = '66555444000100' "
-                            "AND VALE_PEDAGIO_RESPONSAVEL_CNPJ = '33444555000181' AND VALOR = 186.4"),
-                      1) << vez;
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_CIOT",
+                            "REGISTRO_CIOT = '123456789012' AND CNPJ_RESPONSAVEL_CIOT = '11222333000181'"),
+                      1)
+                << vez;
+            EXPECT_EQ(
+                conta(
+                    "KEVRA_FIS.MDFE_VALE_PEDAGIO",
+                    "VALE_PEDAGIO_NUM_COMPROVANTE = '000000887766' AND VALE_PEDAGIO_FORNECEDOR_CNPJ = '66555444000100' "
+                    "AND VALE_PEDAGIO_RESPONSAVEL_CNPJ = '33444555000181' AND VALOR = 186.4"),
+                1)
+                << vez;
             EXPECT_EQ(conta("KEVRA_FIS.MDFE_SEGURO", "NUMERO_APOLICE = 'AP-2026-000145' AND CNPJ_RESPONSAVEL = '" +
                                                          campo("EMITENTE_CNPJ")->AsString() + "'"),
-                      1) << vez;
+                      1)
+                << vez;
             EXPECT_EQ(valor("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO a, KEVRA_FIS.MDFE_SEGURO s "
-                            "WHERE a.ID_MDFE_SEGURO = s.ID_MDFE_SEGURO AND s.ID_MDFE = " + QString::number(id))
+                            "WHERE a.ID_MDFE_SEGURO = s.ID_MDFE_SEGURO AND s.ID_MDFE = " +
+                            QString::number(id))
                           .toInt(),
-                      2) << vez;
+                      2)
+                << vez;
             EXPECT_EQ(conta("KEVRA_FIS.MDFE_CONTRATANTE",
-                            "CNPJ_CONTRATANTE = '33444555000181' AND NOME_CONTRATANTE = 'Cooperativa Agroindustrial Campos Gerais'"),
-                      1) << vez;
+                            "CNPJ_CONTRATANTE = '33444555000181' AND NOME_CONTRATANTE = 'Cooperativa Agroindustrial "
+                            "Campos Gerais'"),
+                      1)
+                << vez;
             EXPECT_EQ(conta("KEVRA_FIS.MDFE_CONTRATANTE"), 1) << vez;
         }
         EXPECT_EQ(e->Q_ValePedagio->RecordCount(), 1);

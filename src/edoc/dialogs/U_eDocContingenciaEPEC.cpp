@@ -42,8 +42,12 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TComponent* owner, double codig
             QStringLiteral("       nf.numero_recibo,"),
             QStringLiteral("       substr(KEVRA_NFE.descricao_situacao(nf.situacao), 1, 100) situacao_nota,"),
             QStringLiteral("       'EPEC' modo, ent.codigo_entidade codigo_entidade_dest, ent.nome razao,"),
+            // Errors are the notes a batch of this dialog sent that are still not
+            // authorised; a note waiting for its first batch is not one.
             QStringLiteral("       (select count(*) from KEVRA_NFE.nota_fiscal x where x.forma_emissao = 4"),
-            QStringLiteral("           and x.codigo_empresa = nf.codigo_empresa and x.situacao = 'P') qtd_erros,"),
+            QStringLiteral("           and x.codigo_empresa = nf.codigo_empresa and x.situacao in ('P', 'R')"),
+            QStringLiteral("           and x.id_nota_fiscal in (select numero from KEVRA.clausula_in where"),
+            QStringLiteral("                chave = 2)) qtd_erros,"),
             QStringLiteral("       (select count(*) from KEVRA_NFE.nota_fiscal x where x.forma_emissao = 4"),
             QStringLiteral("           and x.codigo_empresa = nf.codigo_empresa and x.situacao = 'A'"),
             QStringLiteral("           and x.id_nota_fiscal in (select numero from KEVRA.clausula_in where"),
@@ -53,7 +57,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TComponent* owner, double codig
             QStringLiteral("    on mod_nfe.id_modelo_documento_efd = nf.id_modelo_documento_efd"),
             QStringLiteral("  left join KEVRA_VEN.entidade ent on ent.id_entidade = nf.id_entidade_dest"),
             QStringLiteral(" where nf.forma_emissao = 4 and nf.codigo_empresa = :codigo_empresa"),
-            QStringLiteral("   and (nf.situacao = 'P' or nf.id_nota_fiscal in"),
+            QStringLiteral("   and (nf.situacao in ('P', 'R') or nf.id_nota_fiscal in"),
             QStringLiteral("        (select numero from KEVRA.clausula_in where chave = 2))"),
             QStringLiteral(" order by nf.numero_documento"),
         });

@@ -213,10 +213,11 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
     script.expectModal<TF_eDocContingenciaEPEC>([this](TF_eDocContingenciaEPEC* d) {
         // The centre's company only, both ticked.
         EXPECT_EQ(d->Q_Nota->RecordCount(), 2);
-        EXPECT_EQ(d->lblErrosQTD->Caption(), "2");
+        EXPECT_EQ(d->lblErrosQTD->Caption(), "0") << "nothing was sent yet";
         d->B_GravaClick(nullptr);
         EXPECT_EQ(d->Q_Nota->RecordCount(), 2);  // kept in sight with their new situation
         EXPECT_EQ(d->lblAutorizadosQTD->Caption(), "2");
+        EXPECT_EQ(d->lblErrosQTD->Caption(), "0");
         EXPECT_EQ(d->RichProgresso->Lines().last(), "Processo Concluído");
         d->Close();
     });
