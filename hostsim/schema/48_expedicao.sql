@@ -10,14 +10,8 @@ CREATE TABLE KEVRA_VEN.LINHA (
     CONSTRAINT PK_LINHA PRIMARY KEY (CODIGO_LINHA)
 );
 
-CREATE TABLE KEVRA_VEN.EMBALAGEM (
-    ID_EMBALAGEM  NUMBER(10) NOT NULL,
-    DESCRICAO     VARCHAR2(60),
-    PESO          NUMBER(15,4),
-    CONSTRAINT PK_EMBALAGEM PRIMARY KEY (ID_EMBALAGEM)
-);
+-- KEVRA_VEN.EMBALAGEM and PRODUTO.ID_EMBALAGEM are made by 45_lotes_itens.sql.
 ALTER TABLE KEVRA_VEN.EMBALAGEM ADD (TIPO_EMBALAGEM VARCHAR2(30));
-ALTER TABLE KEVRA_VEN.PRODUTO ADD (ID_EMBALAGEM NUMBER(10));
 
 -- A customer's preferences for a product line: the greatest age of production it takes, in
 -- days, and the plants (SIF numbers, comma-separated) it does not take.
