@@ -23,7 +23,13 @@ function(kevra_folder_library name)
 endfunction()
 
 function(kevra_precompile_qt target)
-  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    # Without precompiled headers (a build that must stay small on disk) the same header is
+    # included in front of every unit, so both builds see the same declarations.
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h>")
+  else()
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)
+  endif()
 endfunction()
 
 # One GoogleTest executable per folder of tests: every *_test.cpp in it.
