@@ -35,6 +35,7 @@ void HostPackages::registerRoutines() {
         PkgMdfe::registerRoutines();
         PkgCte::registerRoutines();
         PkgNotaFiscal::registerRoutines();
+        PkgNotaFiscal::registerSalesRoutines();
         PkgNotaTecnica::registerRoutines();
         PkgMaterial::registerRoutines();
         PkgPedido::registerRoutines();

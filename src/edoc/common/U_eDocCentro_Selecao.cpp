@@ -315,7 +315,9 @@ void TF_eDocCentro::validarDataFaturamentoRomaneio() {
         return;
     for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next())
         if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
-            operacaoIndisponivel();
+            validarDataFaturamento(vDataFaturamento,
+                                   DateTimeToQDate(Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
+                                   vCodigoEmpresa);
 }
 
 bool TF_eDocCentro::VerificaBO(double id_nota_fiscal) {
@@ -372,6 +374,8 @@ void TF_eDocCentro::enviarFacade() {
         enviarMDFeSelecionados(selecionarMDFe());
     else if (paginaCTeAtiva())
         enviarCTeSelecionados(selecionarCTe());
+    else if (paginaNFeAtiva())
+        enviarNFeSelecionadas();
     else
         operacaoIndisponivel();
 }
@@ -390,6 +394,8 @@ void TF_eDocCentro::resolverFacade() {
         resolverMDFeSelecionados(selecionarMDFe());
     else if (paginaCTeAtiva())
         resolverCTeSelecionados(selecionarCTe());
+    else if (paginaNFeAtiva())
+        resolverNFeSelecionadas();
     else
         operacaoIndisponivel();
 }
@@ -399,6 +405,8 @@ void TF_eDocCentro::exportarXmlFacade() {
         exportarXmlMDFeFacade();
     else if (paginaCTeAtiva())
         exportarXmlCTeFacade();
+    else if (paginaNFeAtiva())
+        exportarXmlNFe();
     else
         operacaoIndisponivel();
 }
@@ -409,6 +417,8 @@ void TF_eDocCentro::previewFacade() {
             previewMDFe();
         else if (paginaCTeAtiva())
             previewCTe();
+        else if (paginaNFeAtiva())
+            previewNFe();
         else
             operacaoIndisponivel();
     } catch (const Exception& e) {
@@ -422,6 +432,8 @@ void TF_eDocCentro::imprimeFacade() {
         imprimirMDFeFacade();
     else if (paginaCTeAtiva())
         imprimirCTeFacade();
+    else if (paginaNFeAtiva())
+        imprimirNFeFacade();
     else
         operacaoIndisponivel();
 }

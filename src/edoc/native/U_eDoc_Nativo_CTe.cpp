@@ -15,6 +15,7 @@
 #include "framework/FormParts.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdCTe.h"
+#include "platform/fiscal/TspdNFe.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "platform/os/Folders.h"
 #include "shared/TransacaoPropria.h"
@@ -72,8 +73,10 @@ void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
             vencimento = spdCTe->GetVencimentoCertificado();
         else if (tipo == QLatin1String("mdfe"))
             vencimento = spdMDFe->GetVencimentoCertificado();
+        else if (tipo == QLatin1String("nfe"))
+            vencimento = spdNFe->GetVencimentoCertificado();
         if (!vencimento.isValid()) {
-            // "nfe": this module carries no NF-e component; "nfse" and the rest have no date.
+            // "nfse" and the rest have no date.
             lblInfoCertificado->setCaption(QStringLiteral("Data de Validade do Certificado não encontrada!"));
             return;
         }
