@@ -529,6 +529,10 @@ public:
     void previewNFe();
     // Each selected note's XML as "<key>.xml" in a folder the user picks.
     void exportarXmlNFe();
+    // "Cancela" on the NF-e pages: the selection checked, confirmed, the reasons dialog, then
+    // each note cancelled (electronically, or in the books for a company without NF-e).
+    void cancelarNFeFacade();
+    void gerenciaCancelamento(TQuery* selecao);
     // "Desfazer Faturamento": each ticked row of the romaneio in a transaction of its own
     // (the server's undo and the retained ICMS-ST units given back); a failing row is rolled
     // back whole and ends the run, the rows before it stay undone.
@@ -545,6 +549,8 @@ public:
     virtual void transmitirNFe(TQuery* selecao);
     virtual void resolverNFeSelecao(TQuery* selecao);
     virtual void atualizarStatusNFe();
+    virtual void cancelarNFe(double id_nota_fiscal);
+    virtual void cancelarNotaNaoEletronica(double id_nota_fiscal);
     // The DANFE of the selection's current note (its ARQUIVO_NFE) on FNomeImpressora, and as a
     // PDF file.
     virtual void imprimirDanfe(TQuery* selecao);

@@ -450,6 +450,8 @@ void TF_eDocCentro::cancelarFacade() {
         cancelarMDFeFacade();
     else if (paginaCTeAtiva())
         cancelarCTeFacade();
+    else if (paginaNFeAtiva())
+        cancelarNFeFacade();
     else
         operacaoIndisponivel();
 }

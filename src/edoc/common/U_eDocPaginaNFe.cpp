@@ -5,10 +5,13 @@
 
 #include "edoc/common/U_eDocPaginaNFe.h"
 
+#include <memory>
+
 #include <QDate>
 
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "framework/FormParts.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TDatabase.h"
@@ -26,6 +29,7 @@
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMemo.h"
 #include "platform/vcl/TMenuItem.h"
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TPanel.h"
@@ -673,6 +677,75 @@ void TF_eDocCentro::exportarXmlNFe() {
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         gravarArquivoXMLExportacao(campo(selecao, "CHAVE_ACESSO"), escolha.Directory, campo(selecao, "ARQUIVO_NFE"));
     exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cancellation of the NF-e pages' notes.
+
+void TF_eDocCentro::cancelarNFeFacade() {
+    TQuery* selecao = selecionarNFe();
+    selecao->First();
+    verificaSelecaoCancelamento(selecao);
+    if (!framework::confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")))
+        return;
+    habilitarBotoes(false, 0);
+    BotoesDeVolta voltar{this};
+    try {
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
+            new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, paginaAtiva(TabSheetRomaneio),
+                                       [this](TObject* s) { InformacoesDoCancelamento(s); }));
+        paginaNFe->dialogoCancelamentoNFe = dialogo.get();
+        struct Solta {
+            TF_eDocCentro* form;
+            ~Solta() { form->paginaNFe->dialogoCancelamentoNFe = nullptr; }
+        } solta{this};
+        RichProgresso->Clear();
+        limparDadosCancelamento();
+        gerenciaCancelamento(selecao);
+        if (cancelamentoConfirmado() && paginaAtiva(TabSheetNFe))
+            GroupCancelamento->setVisible(true);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        reselecionarDocumentos(selecionarNFe());
+        exibirLog(QString(), clRed);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDocCentro::gerenciaCancelamento(TQuery* selecao) {
+    const QVariant empresa = Q_Parametros->Active() && !Q_Parametros->IsEmpty()
+                                 ? Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
+                                 : selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value();
+    Q_ParametrosVendas->Close();
+    Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresa);
+    Q_ParametrosVendas->Open();
+    if (paginaNFe->dialogoCancelamentoNFe) {
+        paginaNFe->dialogoCancelamentoNFe->MemoJustificativaCancelamento->Clear();
+        paginaNFe->dialogoCancelamentoNFe->ShowModal();
+    }
+    if (!cancelamentoConfirmado())
+        return;
+    const bool eletronica = !Q_ParametrosVendas->IsEmpty() &&
+                            Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
+    QList<double> notas;
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        notas << selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+    for (double id : notas) {
+        if (eletronica)
+            cancelarNFe(id);
+        else
+            cancelarNotaNaoEletronica(id);
+    }
+    reselecionarDocumentos(selecionarNFe());
+}
+
+void TF_eDocCentro::cancelarNFe(double) {
+    throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
+}
+
+void TF_eDocCentro::cancelarNotaNaoEletronica(double) {
+    throw Exception(QStringLiteral("O cancelamento de notas não eletrônicas não está disponível nesta central."));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 class TDataSource;
 class TF_eDocCentro;
+class TF_eDocNFeCancelamento;
 class TUpdateSQL;
 class TcxGrid;
 class TcxGridDBColumn;
@@ -39,4 +40,6 @@ public:
     TcxGridDBColumn* DBTVRomaneioIdNotaFiscal = nullptr;
     TcxGridDBColumn* DBTVRomaneioBoletosPendentes = nullptr;
     TcxGridDBColumn* DBTVOrdemCompraSEL = nullptr;
+    // The cancellation-reasons dialog while an NF-e cancellation runs.
+    TF_eDocNFeCancelamento* dialogoCancelamentoNFe = nullptr;
 };

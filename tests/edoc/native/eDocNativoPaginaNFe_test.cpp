@@ -10,6 +10,7 @@
 #include "ScreenScript.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
+#include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
@@ -20,6 +21,7 @@
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TSpeedButton.h"
@@ -431,4 +433,24 @@ TEST_F(PaginaNFeRomaneio, NativeInvalidationKeepsTheProtocolAndTheAuthoritysRepl
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_MAT.INUTILIZACAO_NFE").toInt(), 1);
     delete sozinho;
+}
+
+TEST_F(PaginaNFeImpressao, CancelOnTheLoadCancelsTheTickedAuthorisedNotes) {
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            ticar(f, {9104});
+            script.expectConfirmation("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+            script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
+                d->MemoJustificativaCancelamento->setPlainText(
+                    QStringLiteral("Pedido cancelado pelo cliente antes da saida"));
+                d->btnOK->Click();
+            });
+            f->btnCancela->Click();
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(coluna("SITUACAO", 9104).toString(), "C");
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 9104).toString().size(), 15);
+    EXPECT_EQ(coluna("SITUACAO", 9105).toString(), "A");
 }
