@@ -7,8 +7,10 @@
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
+#include "edoc/common/EdocParametros.h"
 #include "edoc/common/IImplementsEdoc.h"
 #include "edoc/factory/U_ControleTipoDocumento.h"
+#include "edoc/manager/U_eDoc.h"
 #include "integrations/U_AverbacaoSeguro.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
@@ -109,6 +111,23 @@ void abrirCentroOrdemCompra() {
     IImplementsEdoc* centro = nullptr;
     CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
     centro->gerenciarOrdemCompra(valor.trimmed().toInt());
+}
+
+// The document-manager centre itself (whatever the company's messenger) on the trip page for the
+// trip the person names (the demo's trip 30 by default): kevra-host runs the service on loopback
+// and writes its address and login into every company's settings; its request log is
+// "manager.log" in the host's folder.
+void abrirCentroManagerViagem() {
+    QString valor = QStringLiteral("30");
+    if (!InputQuery(QStringLiteral("Viagem"), QStringLiteral("Número da viagem:"), valor))
+        return;
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, StrToFloat(valor.trimmed()));
+    // As the factory makes it for a company whose messenger is "M".
+    CarregarParametrosEmpresa(EmpresaAtual().toDouble());
+    F_eDoc = nullptr;
+    Application->CreateForm(F_eDoc);
+    F_eDoc->gerenciarViagem();
 }
 
 // The rows of a query on Data_Base, one per line, columns joined by " | ".
@@ -346,6 +365,7 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "Ordem de Compra (NF-e)", "centro-ordem-compra", abrirCentroOrdemCompra},
         {"Gerenciador e-Doc", "Romaneio (NF-e)", "centro-romaneio", abrirCentroRomaneio},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
+        {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
         {"Integrações", "Averbação de Seguro do CT-e", "averbacao-seguro", averbarSeguroCte},
         {"Integrações", "Viagem Ravex (SOAP)", "viagem-ravex", enviarViagemRavex},

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include <QThread>
+
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,8 +17,13 @@
 
 #include "platform/rtl/Exception.h"
 #include "LoopbackListener.h"
+#include "XmlDocumentTools.h"
+#include "platform/fiscal/CteXmlWriter.h"
+#include "platform/fiscal/DacteLayout.h"
 #include "platform/fiscal/DamdfeLayout.h"
 #include "platform/fiscal/MdfeXmlWriter.h"
+#include "platform/fiscal/NfeXmlWriter.h"
+#include "platform/fiscal/Tx2Document.h"
 #include "platform/fiscal/Pkcs12Certificate.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/fiscal/XmlSigner.h"
@@ -83,21 +90,39 @@ struct DocumentManagerSimulator::Private {
     QStringList impressoes;
     QString rejeicaoStatus;
     QString rejeicaoMotivo;
+    QString rejeicaoCancelamentoStatus;
+    QString rejeicaoCancelamentoMotivo;
+    int falhas = 0;
+    int atraso = 0;
     bool adiar = false;
     bool numeracaoAutomatica = false;
-    QString modo = QStringLiteral("NORMAL");
+    std::map<QString, QString> modos;  // per kind; absent: "NORMAL"
     qint64 protocolos = 0;
+    qint64 lotesInternos = 900000;
+
+    QString modoDe(const QString& tipo) const {
+        const auto it = modos.find(tipo);
+        return it == modos.end() ? QStringLiteral("NORMAL") : it->second;
+    }
+    static QString somenteDigitos(const QString& t) {
+        return QString(t).remove(QRegularExpression(QStringLiteral("\\D")));
+    }
+    static QString indice(const QString& tipo, const QString& cnpj, const QString& chave) {
+        return tipo + QLatin1Char('/') + cnpj + QLatin1Char('/') + chave;
+    }
 
     QString d() const { return options.delimitador; }
 
-    void registrar(const QString& metodo, const QString& caminho, const QString& consulta) const {
+    void registrar(const QString& metodo, const QString& caminho, const QString& consulta,
+                   const QString& cnpj = QString()) const {
         if (options.arquivoLog.isEmpty())
             return;
         QFile f(options.arquivoLog);
         if (!f.open(QIODevice::Append | QIODevice::Text))
             return;
         f.write((agora() + QLatin1Char(' ') + metodo + QLatin1Char(' ') + caminho +
-                 (consulta.isEmpty() ? QString() : QLatin1Char('?') + consulta) + QLatin1Char('\n'))
+                 (consulta.isEmpty() ? QString() : QLatin1Char('?') + consulta) +
+                 (cnpj.isEmpty() ? QString() : QStringLiteral(" cnpj=") + cnpj) + QLatin1Char('\n'))
                     .toUtf8());
     }
 
@@ -113,19 +138,33 @@ struct DocumentManagerSimulator::Private {
     }
 
     // The login travels in the cookie "ManagerAPIWeb=cnpj=..&grupo=..&usuario=..&senha=..;".
+    // The server hands the header over with its percent-escapes already decoded, so a value
+    // that held an "&" holds it again: the four values are read by their names in the order
+    // the client writes them, the password running to the cookie's closing ";".
     bool autenticado(const QString& cookie, QString& cnpj) const {
         const int inicio = cookie.indexOf(QStringLiteral("ManagerAPIWeb="));
         if (inicio < 0)
             return false;
         QString valor = cookie.mid(inicio + 14);
-        const int fim = valor.indexOf(QLatin1Char(';'));
-        if (fim >= 0)
-            valor = valor.left(fim);
-        const Campos c = Campos::ler(valor, false);
-        cnpj = c.valor(QStringLiteral("cnpj"));
-        return !cnpj.isEmpty() && c.valor(QStringLiteral("grupo")) == options.grupo &&
-               c.valor(QStringLiteral("usuario")) == options.usuario &&
-               c.valor(QStringLiteral("senha")) == options.senha;
+        if (valor.endsWith(QLatin1Char(';')))
+            valor.chop(1);
+        const QStringList nomes{QStringLiteral("cnpj="), QStringLiteral("&grupo="), QStringLiteral("&usuario="),
+                                QStringLiteral("&senha=")};
+        QStringList valores;
+        int posicao = 0;
+        for (int i = 0; i < nomes.size(); ++i) {
+            if (!valor.mid(posicao).startsWith(nomes.at(i)))
+                return false;
+            posicao += nomes.at(i).size();
+            const int proximo = i + 1 < nomes.size() ? valor.indexOf(nomes.at(i + 1), posicao) : valor.size();
+            if (proximo < 0)
+                return false;
+            valores << valor.mid(posicao, proximo - posicao);
+            posicao = proximo;
+        }
+        cnpj = valores.at(0);
+        return !cnpj.isEmpty() && valores.at(1) == options.grupo && valores.at(2) == options.usuario &&
+               valores.at(3) == options.senha;
     }
 
     QString campo(const Documento& doc, const QString& nome) const {
@@ -153,8 +192,20 @@ struct DocumentManagerSimulator::Private {
             return doc.dataCancelamento;
         if (n == QLatin1String("dtautorizacao"))
             return doc.dataAutorizacao;
-        if (n == QLatin1String("nmdf"))
+        if (n == QLatin1String("nmdf") || n == QLatin1String("nnf") || n == QLatin1String("nct") ||
+            n == QLatin1String("numero"))
             return doc.numero;
+        if (n == QLatin1String("emailtomador"))
+            return campo(doc, QStringLiteral("email"));
+        if (n == QLatin1String("xmldestinatario") || n == QLatin1String("xmlcteautorizado"))
+            // The whole document on one line, in CDATA, as the service's readers take it.
+            return doc.xml.isEmpty() ? QString()
+                                     : QStringLiteral("<![CDATA[") + QString(doc.xml).remove(QLatin1Char('\n')) +
+                                           QStringLiteral("]]>");
+        if (n == QLatin1String("xmlctecancelamento")) {
+            const QString handle = QStringLiteral("%1").arg(documentos.size(), 9 - d().size(), 10, QLatin1Char('0'));
+            return doc.xmlCancelamento.isEmpty() ? QString() : handle + d() + doc.xmlCancelamento;
+        }
         if (n == QLatin1String("serie"))
             return doc.serie;
         if (n == QLatin1String("nprotcanc"))
@@ -177,8 +228,8 @@ struct DocumentManagerSimulator::Private {
 
     // The service keeps each document under its issuer: a consult sees only those of the CNPJ
     // the login names.
-    QString consulta(const Campos& q, const QString& cnpjLogin) const {
-        const QString emissor = QString(cnpjLogin).remove(QRegularExpression(QStringLiteral("\\D")));
+    QString consulta(const QString& tipo, const Campos& q, const QString& cnpjLogin) const {
+        const QString emissor = somenteDigitos(cnpjLogin);
         const QString filtro = q.valor(QStringLiteral("Filtro"));
         QString chave, lote;
         for (const QString& condicao : filtro.split(QStringLiteral(" and "), Qt::SkipEmptyParts)) {
@@ -193,7 +244,7 @@ struct DocumentManagerSimulator::Private {
         const QStringList nomes = q.valor(QStringLiteral("Campos")).split(QLatin1Char(','));
         QStringList saida;
         for (const auto& [k, doc] : documentos) {
-            if ((!chave.isEmpty() && k != chave) || (!lote.isEmpty() && doc.lote != lote))
+            if (doc.tipo != tipo || (!chave.isEmpty() && doc.chave != chave) || (!lote.isEmpty() && doc.lote != lote))
                 continue;
             if (!doc.cnpj.isEmpty() && doc.cnpj != emissor)
                 continue;
@@ -207,18 +258,26 @@ struct DocumentManagerSimulator::Private {
         return saida.join(QStringLiteral("\r\n"));
     }
 
-    Documento* achar(const QString& chave) {
-        const auto it = documentos.find(chave);
+    // The document of the kind and key under the login's issuer; a manifest kept without an
+    // issuer is found by key alone.
+    Documento* achar(const QString& tipo, const QString& cnpj, const QString& chave) {
+        auto it = documentos.find(indice(tipo, somenteDigitos(cnpj), chave));
+        if (it == documentos.end())
+            it = documentos.find(indice(tipo, QString(), chave));
         return it == documentos.end() ? nullptr : &it->second;
     }
+    void guardar(const Documento& doc) { documentos[indice(doc.tipo, doc.cnpj, doc.chave)] = doc; }
+    void apagar(const Documento& doc) { documentos.erase(indice(doc.tipo, doc.cnpj, doc.chave)); }
 
-    QString naoEncontrado() const {
-        return erro(QStringLiteral("EspdManCTeHandleNotFoundException"),
-                    QStringLiteral("Documento não encontrado no Manager eDoc."));
+    QString naoEncontrado(const QString& tipo = QStringLiteral("cte")) const {
+        const QString classe = tipo == QLatin1String("nfe") ? QStringLiteral("EspdManNFeHandleNotFoundException")
+                                                            : QStringLiteral("EspdManCTeHandleNotFoundException");
+        return erro(classe, QStringLiteral("Documento não foi encontrado no Manager eDoc."));
     }
 
     QString envio(const QString& arquivo, const QString& cnpjLogin) {
         // The lot: "Formato=tx2" and each manifest's text, which opens its header group.
+        const QString tipo = QStringLiteral("mdfe");
         QStringList partes;
         QString atual;
         QString lote;
@@ -256,6 +315,7 @@ struct DocumentManagerSimulator::Private {
                 }
             }
             Documento doc;
+            doc.tipo = tipo;
             try {
                 const xml::Document mdfe = xml::Document::fromString(xml);
                 xml = mdfe.toString();
@@ -277,7 +337,7 @@ struct DocumentManagerSimulator::Private {
                 return erro(QStringLiteral("EspdManPermissionException"),
                             QStringLiteral("O emitente %1 não pertence ao usuário conectado.").arg(doc.cnpj));
 
-            const Documento* anterior = achar(doc.chave);
+            const Documento* anterior = achar(tipo, doc.cnpj, doc.chave);
             if (anterior && (anterior->situacao == QLatin1String("AUTORIZADA") ||
                              anterior->situacao == QLatin1String("CANCELADA") ||
                              anterior->situacao == QLatin1String("ENCERRADA"))) {
@@ -286,7 +346,7 @@ struct DocumentManagerSimulator::Private {
                                 QStringLiteral("Rejeição: Duplicidade de MDF-e");
                 continue;
             }
-            if (modo == QLatin1String("CONTINGENCIA")) {
+            if (modoDe(tipo) == QLatin1String("CONTINGENCIA")) {
                 doc.situacao = QStringLiteral("REGISTRADA");
                 doc.cstat = QStringLiteral("999");
                 doc.motivo = QStringLiteral("MDF-e REGISTRADA em contingência");
@@ -307,9 +367,245 @@ struct DocumentManagerSimulator::Private {
                 autorizar(doc, xml);
                 resposta << doc.lote + d() + doc.chave + d() + doc.cstat + d() + doc.motivo;
             }
-            documentos[doc.chave] = doc;
+            guardar(doc);
         }
         return resposta.join(QStringLiteral("\r\n"));
+    }
+
+    // The form's text decoded: a value whose bytes are not UTF-8 was not encoded as the
+    // service expects, and is refused rather than read with replacement characters.
+    static bool textoValido(const QString& texto) { return !texto.contains(QChar::ReplacementCharacter); }
+
+    QString assinar(const QString& xml, const QString& elemento) const {
+        if (options.certificado.isEmpty())
+            return xml;
+        const fiscal::Pkcs12Certificate certificado(options.certificado, options.senhaCertificado);
+        return fiscal::XmlSigner(certificado).sign(xml, elemento);
+    }
+
+    // The authority's answer for a note or bill: authorised, rejected by script, received only,
+    // or registered in a contingency mode. resposta gets the lot line.
+    void julgar(Documento& doc, const QString& xml, const QString& nomeDoc) {
+        const QString modoAtual = modoDe(doc.tipo);
+        doc.xml.clear();
+        if (modoAtual == QLatin1String("FSDA")) {
+            doc.situacao = QStringLiteral("REGISTRADA");
+            doc.cstat = QStringLiteral("999");
+            doc.motivo = nomeDoc + QStringLiteral(" REGISTRADA em contingência FS-DA");
+            doc.xml = xml;
+        } else if (modoAtual == QLatin1String("EPEC")) {
+            doc.situacao = QStringLiteral("RECEBIDA");
+            doc.cstat = QStringLiteral("124");
+            doc.motivo = QStringLiteral("EPEC RECEBIDO: ") + nomeDoc + QStringLiteral(" registrada em contingência");
+            doc.xml = xml;
+        } else if (!rejeicaoStatus.isEmpty()) {
+            doc.situacao = QStringLiteral("REJEITADA");
+            doc.cstat = rejeicaoStatus;
+            doc.motivo = rejeicaoMotivo;
+        } else if (adiar) {
+            doc.situacao = QStringLiteral("ENVIADA");
+            doc.cstat = QStringLiteral("103");
+            doc.motivo = QStringLiteral("Lote recebido com sucesso");
+            doc.xml = xml;
+        } else {
+            autorizarDocumento(doc, xml);
+        }
+    }
+
+    // A document the service already holds authorised or cancelled keeps its answer (the
+    // authority refuses a key twice) and is listed in the new lot; any other is judged anew.
+    Documento julgarNoLote(Documento doc, const QString& xml, const QString& nomeDoc) {
+        const Documento* anterior = achar(doc.tipo, doc.cnpj, doc.chave);
+        if (anterior &&
+            (anterior->situacao == QLatin1String("AUTORIZADA") || anterior->situacao == QLatin1String("CANCELADA"))) {
+            Documento repetido = *anterior;
+            repetido.lote = doc.lote;
+            return repetido;
+        }
+        julgar(doc, xml, nomeDoc);
+        return doc;
+    }
+
+    // nfeProc or cteProc: the signed document and the authority's protocol.
+    void autorizarDocumento(Documento& doc, const QString& xml) {
+        const bool nfe = doc.tipo == QLatin1String("nfe");
+        const QString ns = nfe ? QStringLiteral("http://www.portalfiscal.inf.br/nfe")
+                               : QStringLiteral("http://www.portalfiscal.inf.br/cte");
+        doc.situacao = QStringLiteral("AUTORIZADA");
+        doc.cstat = QStringLiteral("100");
+        doc.motivo = nfe ? QStringLiteral("Autorizado o uso da NF-e") : QStringLiteral("Autorizado o uso do CT-e");
+        doc.protocolo = novoProtocolo().left(15);
+        doc.dataAutorizacao = agora();
+        const xml::Document assinado = xml::Document::fromString(xml);
+        xml::Document proc = xml::Document::create(nfe ? QStringLiteral("nfeProc") : QStringLiteral("cteProc"), ns);
+        proc.root().setAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+        proc.root().appendCopy(assinado.root());
+        xml::Element prot = proc.root().appendElement(nfe ? QStringLiteral("protNFe") : QStringLiteral("protCTe"));
+        prot.setAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+        xml::Element inf = prot.appendElement(QStringLiteral("infProt"));
+        if (!nfe)
+            inf.setAttribute(QStringLiteral("Id"), QStringLiteral("CTe") + doc.protocolo);
+        inf.appendTextElement(QStringLiteral("tpAmb"), QString::number(options.ambiente));
+        inf.appendTextElement(QStringLiteral("verAplic"), QStringLiteral("MANAGER-SIM-1.0"));
+        inf.appendTextElement(nfe ? QStringLiteral("chNFe") : QStringLiteral("chCTe"), doc.chave);
+        inf.appendTextElement(QStringLiteral("dhRecbto"),
+                              QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate));
+        inf.appendTextElement(QStringLiteral("nProt"), doc.protocolo);
+        const QString digest = assinado.root().findDescendant(QStringLiteral("DigestValue")).text().trimmed();
+        if (!digest.isEmpty())
+            inf.appendTextElement(QStringLiteral("digVal"), digest);
+        inf.appendTextElement(QStringLiteral("cStat"), doc.cstat);
+        inf.appendTextElement(QStringLiteral("xMotivo"), doc.motivo);
+        doc.xml = proc.toString();
+    }
+
+    // A lot of notes: "NumLote=", "Formato=tx2", each note's TX2 and "ignorarmodo=true" for a
+    // resend. Each note is written by the NF-e component's writer, signed and judged.
+    QString envioNFe(const QString& arquivo, const QString& cnpjLogin) {
+        QString lote;
+        QStringList resto;
+        for (const QString& linha : arquivo.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+            const QString t = linha.trimmed();
+            if (t.startsWith(QLatin1String("NumLote="), Qt::CaseInsensitive))
+                lote = t.mid(8).trimmed();
+            else if (t.compare(QLatin1String("Formato=tx2"), Qt::CaseInsensitive) != 0)
+                resto << linha;
+        }
+        if (lote.isEmpty())
+            return erro(QStringLiteral("EspdManTx2Exception"), QStringLiteral("Lote sem NumLote."));
+        fiscal::NfeLote escrito;
+        try {
+            escrito = fiscal::NfeXmlWriter(lote, QStringLiteral("0"), options.ambiente)
+                          .write(resto.join(QStringLiteral("\r\n")));
+        } catch (const Exception& e) {
+            return erro(QStringLiteral("EspdManTx2Exception"), e.Message);
+        }
+        const QString emissor = somenteDigitos(cnpjLogin);
+        const xml::Document envi = xml::Document::fromString(escrito.xml);
+        QList<Documento> prontos;
+        for (const xml::Element& nfe : envi.root().children(QStringLiteral("NFe"))) {
+            Documento doc;
+            doc.tipo = QStringLiteral("nfe");
+            doc.lote = lote;
+            const xml::Element inf = nfe.firstChild(QStringLiteral("infNFe"));
+            doc.chave = inf.attribute(QStringLiteral("Id")).mid(3);
+            doc.numero = inf.childText(QStringLiteral("ide/nNF"));
+            doc.serie = inf.childText(QStringLiteral("ide/serie"));
+            doc.cnpj = inf.childText(QStringLiteral("emit/CNPJ"));
+            if (doc.cnpj != emissor)
+                return erro(QStringLiteral("EspdManPermissionException"),
+                            QStringLiteral("O emitente %1 não pertence ao usuário conectado.").arg(doc.cnpj));
+            QString xml;
+            try {
+                xml = assinar(XmlDocumentTools::detach(nfe).toString(), QStringLiteral("infNFe"));
+            } catch (const Exception& e) {
+                return erro(QStringLiteral("EspdManCertificadoException"), e.Message);
+            }
+            prontos << julgarNoLote(doc, xml, QStringLiteral("NF-e"));
+        }
+        for (const Documento& doc : prontos)
+            guardar(doc);
+        return QStringLiteral("OK") + d() + lote;
+    }
+
+    // Bills of lading: a lot ("incluirenviCTe" ... "salvarenviCTe" with idLote, then
+    // "Formato=tx2" and each CT-e) or one CT-e after "Formato=tx2". Each "CTe" group opens a
+    // document; the groups after it are its own.
+    QString envioCTe(const QString& arquivo, const QString& cnpjLogin) {
+        QStringList resto;
+        for (const QString& linha : arquivo.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+            if (linha.trimmed().compare(QLatin1String("Formato=tx2"), Qt::CaseInsensitive) != 0)
+                resto << linha;
+        fiscal::Tx2Group raiz;
+        try {
+            raiz = fiscal::readTx2(resto.join(QStringLiteral("\r\n")));
+        } catch (const Exception& e) {
+            return erro(QStringLiteral("EspdManTx2Exception"), e.Message);
+        }
+        QString lote;
+        QList<fiscal::Tx2Group> ctes;
+        for (const fiscal::Tx2Group& g : raiz.children) {
+            if (g.name.compare(QLatin1String("enviCTe"), Qt::CaseInsensitive) == 0) {
+                lote = g.value(QStringLiteral("idLote")).trimmed();
+            } else if (g.name.compare(QLatin1String("CTe"), Qt::CaseInsensitive) == 0) {
+                fiscal::Tx2Group documento;
+                documento.children << g;
+                ctes << documento;
+            } else if (!ctes.isEmpty()) {
+                ctes.last().children << g;
+            } else {
+                return erro(QStringLiteral("EspdManTx2Exception"),
+                            QStringLiteral("Grupo \"%1\" fora de um CT-e.").arg(g.name));
+            }
+        }
+        if (ctes.isEmpty())
+            return erro(QStringLiteral("EspdManTx2Exception"), QStringLiteral("Nenhum CT-e encontrado no arquivo."));
+        if (lote.isEmpty())
+            lote = QString::number(++lotesInternos);
+        const QString emissor = somenteDigitos(cnpjLogin);
+        QList<Documento> prontos;
+        for (const fiscal::Tx2Group& g : ctes) {
+            QString xml;
+            try {
+                xml = fiscal::CteXmlWriter(QStringLiteral("https://dfe-portal.svrs.rs.gov.br/cte/qrCode")).write(g);
+            } catch (const Exception& e) {
+                return erro(QStringLiteral("EspdManTx2Exception"), e.Message);
+            }
+            Documento doc;
+            doc.tipo = QStringLiteral("cte");
+            doc.lote = lote;
+            try {
+                const xml::Document escrito = xml::Document::fromString(xml);
+                const xml::Element inf = escrito.root().firstChild(QStringLiteral("infCte"));
+                doc.chave = inf.attribute(QStringLiteral("Id")).mid(3);
+                doc.numero = inf.childText(QStringLiteral("ide/nCT"));
+                doc.serie = inf.childText(QStringLiteral("ide/serie"));
+                doc.cnpj = inf.childText(QStringLiteral("emit/CNPJ"));
+                xml = assinar(xml, QStringLiteral("infCte"));
+            } catch (const Exception& e) {
+                return erro(QStringLiteral("EspdManCertificadoException"), e.Message);
+            }
+            if (doc.cnpj != emissor)
+                return erro(QStringLiteral("EspdManPermissionException"),
+                            QStringLiteral("O emitente %1 não pertence ao usuário conectado.").arg(doc.cnpj));
+            prontos << julgarNoLote(doc, xml, QStringLiteral("CT-e"));
+        }
+        for (const Documento& doc : prontos)
+            guardar(doc);
+        return QStringLiteral("OK") + d() + lote;
+    }
+
+    // The cancellation of a note or bill: "ChaveNota=..&Justificativa=..[&fuso=..]", CNPJ, Grupo.
+    QString cancelamento(const QString& tipo, const Campos& c, const QString& cnpjLogin) {
+        Documento* doc = achar(tipo, cnpjLogin, c.valor(QStringLiteral("ChaveNota")));
+        if (!doc)
+            return naoEncontrado(tipo);
+        if (doc->situacao != QLatin1String("AUTORIZADA"))
+            return d() + QStringLiteral("580") + d() + QStringLiteral("Rejeição: documento não está autorizado (") +
+                   doc->situacao + QLatin1Char(')');
+        const QString justificativa = c.valor(QStringLiteral("Justificativa")).trimmed();
+        if (justificativa.size() < 15)
+            return d() + QStringLiteral("215") + d() +
+                   QStringLiteral("Rejeição: Justificativa com menos de 15 caracteres");
+        if (!rejeicaoCancelamentoStatus.isEmpty())
+            return d() + rejeicaoCancelamentoStatus + d() + rejeicaoCancelamentoMotivo;
+        const QString protocolo = novoProtocolo().left(15);
+        doc->situacao = QStringLiteral("CANCELADA");
+        doc->protocoloCancelamento = protocolo;
+        doc->dataCancelamento = agora();
+        doc->justificativa = justificativa;
+        const bool nfe = tipo == QLatin1String("nfe");
+        xml::Document evento =
+            xml::Document::create(nfe ? QStringLiteral("procCancNFe") : QStringLiteral("procEventoCTe"),
+                                  nfe ? QStringLiteral("http://www.portalfiscal.inf.br/nfe")
+                                      : QStringLiteral("http://www.portalfiscal.inf.br/cte"));
+        evento.root().setAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+        evento.root().appendTextElement(nfe ? QStringLiteral("chNFe") : QStringLiteral("chCTe"), doc->chave);
+        evento.root().appendTextElement(QStringLiteral("nProt"), protocolo);
+        evento.root().appendTextElement(QStringLiteral("xJust"), justificativa);
+        doc->xmlCancelamento = evento.toString();
+        return protocolo + d() + QStringLiteral("135") + d() + QStringLiteral("Evento registrado e vinculado a ") +
+               (nfe ? QStringLiteral("NF-e") : QStringLiteral("CT-e"));
     }
 
     void autorizar(Documento& doc, const QString& xml) {
@@ -333,8 +629,8 @@ struct DocumentManagerSimulator::Private {
         doc.xml = proc.toString();
     }
 
-    QString evento(const Campos& c, const QString& tipo) {
-        Documento* doc = achar(c.valor(QStringLiteral("ChaveNota")));
+    QString evento(const Campos& c, const QString& tipo, const QString& cnpjLogin) {
+        Documento* doc = achar(QStringLiteral("mdfe"), cnpjLogin, c.valor(QStringLiteral("ChaveNota")));
         if (!doc)
             return naoEncontrado();
         if (doc->situacao != QLatin1String("AUTORIZADA"))
@@ -370,65 +666,99 @@ struct DocumentManagerSimulator::Private {
     QString atender(const QString& metodo, const QString& caminho, const QString& consultaBruta, const QString& corpo,
                     const QString& cookie, int& status) {
         std::lock_guard<std::mutex> lock(mutex);
-        requisicoes.append({metodo, caminho, consultaBruta, corpo, cookie});
-        registrar(metodo, caminho, consultaBruta);
         status = 200;
         QString cnpj;
-        if (!autenticado(cookie, cnpj))
+        const bool logado = autenticado(cookie, cnpj);
+        requisicoes.append({metodo, caminho, consultaBruta, corpo, cookie, cnpj});
+        registrar(metodo, caminho, consultaBruta, cnpj);
+        if (atraso > 0)
+            QThread::msleep(atraso);
+        if (falhas > 0) {
+            --falhas;
+            status = 500;
+            return QStringLiteral("Internal Server Error");
+        }
+        if (!logado)
             return erro(QStringLiteral("EspdManLoginException"), QStringLiteral("Usuário, senha ou grupo inválidos."));
         const Campos q = Campos::ler(consultaBruta, true);
-        const QString raiz = QStringLiteral("/ManagerAPIWeb/mdfe/");
-        if (!caminho.startsWith(raiz)) {
+        const QString raiz = QStringLiteral("/ManagerAPIWeb/");
+        const QString tipo = caminho.mid(raiz.size()).section(QLatin1Char('/'), 0, 0);
+        if (!caminho.startsWith(raiz) ||
+            (tipo != QLatin1String("mdfe") && tipo != QLatin1String("nfe") && tipo != QLatin1String("cte"))) {
             status = 404;
             return QStringLiteral("Not found");
         }
-        const QString operacao = caminho.mid(raiz.size());
+        const bool manifesto = tipo == QLatin1String("mdfe");
+        const QString operacao = caminho.mid(raiz.size() + tipo.size() + 1);
+        const QString modoAtual = modoDe(tipo);
         if (metodo == QLatin1String("GET")) {
             if (operacao == QLatin1String("status"))
                 return QStringLiteral(
                            "AMBIENTE=%1|MODOATUAL=%2|SCAN=107 Serviço em Operação;NORMAL=107 Serviço em "
                            "Operação;[Estatística]Documentos=%3")
                     .arg(options.ambiente == 1 ? QStringLiteral("1 - Produção") : QStringLiteral("2 - Homologação"),
-                         modo == QLatin1String("NORMAL") ? QStringLiteral("Normal") : QStringLiteral("Contingencia"))
+                         modoAtual == QLatin1String("NORMAL")
+                             ? QStringLiteral("Normal")
+                             : (manifesto ? QStringLiteral("Contingencia") : modoAtual))
                     .arg(documentos.size());
             if (operacao == QLatin1String("modo")) {
                 if (q.tem(QStringLiteral("GETVENCIMENTOCERTIFICADO")))
                     return options.vencimentoCertificado;
                 if (q.tem(QStringLiteral("Modo"))) {
                     const QString novo = q.valor(QStringLiteral("Modo")).trimmed().toUpper();
-                    if (novo != QLatin1String("NORMAL") && novo != QLatin1String("CONTINGENCIA"))
+                    static const QStringList validosMDFe{QStringLiteral("NORMAL"), QStringLiteral("CONTINGENCIA")};
+                    static const QStringList validos{QStringLiteral("NORMAL"), QStringLiteral("FSDA"),
+                                                     QStringLiteral("SVCAN"),  QStringLiteral("SVCRS"),
+                                                     QStringLiteral("SVCSP"),  QStringLiteral("EPEC")};
+                    if (!(manifesto ? validosMDFe : validos).contains(novo))
                         return erro(QStringLiteral("EspdManModoException"), QStringLiteral("Modo inválido: ") + novo);
-                    modo = novo;
+                    modos[tipo] = novo;
                     return QStringLiteral("OK") + d() + QStringLiteral("Modo de operação alterado para ") + novo;
                 }
                 return QStringLiteral("ModoOperacao=%1\r\nNumeroAutomatico=%2\r\nAmbiente=%3")
-                    .arg(modo, numeracaoAutomatica ? QStringLiteral("1") : QStringLiteral("0"))
+                    .arg(modoAtual, numeracaoAutomatica ? QStringLiteral("1") : QStringLiteral("0"))
                     .arg(options.ambiente);
             }
             if (operacao == QLatin1String("consulta"))
-                return consulta(q, cnpj);
+                return consulta(tipo, q, cnpj);
             if (operacao == QLatin1String("imprime")) {
                 const QString chave = q.valor(QStringLiteral("ChaveNota"));
-                const Documento* doc = achar(chave);
+                const Documento* doc = achar(tipo, cnpj, chave);
                 if (!doc || doc->xml.isEmpty())
-                    return naoEncontrado();
-                if (q.valor(QStringLiteral("Url")) == QLatin1String("1"))
-                    // The address of the PDF the service keeps for the manifest.
-                    return QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/mdfe/pdf/%2.pdf").arg(port).arg(chave);
+                    return naoEncontrado(tipo);
+                if (q.valor(QStringLiteral("Url")) == QLatin1String("1")) {
+                    if (tipo == QLatin1String("nfe"))
+                        return erro(QStringLiteral("EspdManImpressaoException"),
+                                    QStringLiteral("Impressão da DANFE em PDF indisponível."));
+                    // The address of the PDF the service keeps for the document.
+                    return QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/%2/pdf/%3.pdf").arg(port).arg(tipo, chave);
+                }
                 impressoes << q.valor(QStringLiteral("Impressora")) + QLatin1Char(';') + chave;
-                return QStringLiteral("OK") + d() + QStringLiteral("DAMDFE enviado para a impressora");
+                return QStringLiteral("OK") + d() + QStringLiteral("Documento enviado para a impressora");
             }
             if (operacao == QLatin1String("xml")) {
-                const Documento* doc = achar(q.valor(QStringLiteral("ChaveNota")));
+                const Documento* doc = achar(tipo, cnpj, q.valor(QStringLiteral("ChaveNota")));
                 if (!doc || doc->xml.isEmpty())
-                    return erro(QStringLiteral("EspdManMDFeHandleNotFoundException"),
+                    return erro(manifesto ? QStringLiteral("EspdManMDFeHandleNotFoundException")
+                                          : (tipo == QLatin1String("nfe")
+                                                 ? QStringLiteral("EspdManNFeHandleNotFoundException")
+                                                 : QStringLiteral("EspdManCTeHandleNotFoundException")),
                                 QStringLiteral("XML não encontrado."));
                 return doc->xml;
             }
         } else if (metodo == QLatin1String("POST")) {
             if (operacao == QLatin1String("envia")) {
                 const Campos c = Campos::ler(corpo, true);
-                return envio(c.valor(QStringLiteral("arquivo")), cnpj);
+                const QString arquivo = c.valor(QStringLiteral("arquivo"));
+                if (!textoValido(arquivo))
+                    return erro(
+                        QStringLiteral("EspdManTx2Exception"),
+                        QStringLiteral("Arquivo com codificação inválida (esperado UTF-8 codificado para URL)."));
+                if (tipo == QLatin1String("nfe"))
+                    return envioNFe(arquivo, cnpj);
+                if (tipo == QLatin1String("cte"))
+                    return envioCTe(arquivo, cnpj);
+                return envio(arquivo, cnpj);
             }
             if (operacao == QLatin1String("email")) {
                 // One encoded block: the field lines, separated and ended by CR LF.
@@ -440,8 +770,8 @@ struct DocumentManagerSimulator::Private {
                     else if (linha.startsWith(QLatin1String("ChaveNota="), Qt::CaseInsensitive))
                         chave = linha.section(QLatin1Char('='), 1);
                 }
-                if (!achar(chave))
-                    return naoEncontrado();
+                if (!achar(tipo, cnpj, chave))
+                    return naoEncontrado(tipo);
                 if (!destinatario.contains(QLatin1Char('@')))
                     return erro(QStringLiteral("EspdManEmailException"), QStringLiteral("Destinatário inválido."));
                 emails << destinatario + QLatin1Char(';') + chave;
@@ -450,20 +780,26 @@ struct DocumentManagerSimulator::Private {
             const Campos c = Campos::ler(corpo, true);
             if (operacao == QLatin1String("resolve") || operacao == QLatin1String("descarta")) {
                 const QString chave = c.valor(QStringLiteral("chaveNota"));
-                Documento* doc = achar(chave);
+                Documento* doc = achar(tipo, cnpj, chave);
                 if (!doc)
-                    return naoEncontrado();
+                    return naoEncontrado(tipo);
                 if (operacao == QLatin1String("descarta")) {
-                    documentos.erase(chave);
+                    apagar(*doc);
                     return QStringLiteral("OK");
                 }
-                if (doc->situacao == QLatin1String("ENVIADA"))
-                    autorizar(*doc, doc->xml);
+                if (doc->situacao == QLatin1String("ENVIADA")) {
+                    if (manifesto)
+                        autorizar(*doc, doc->xml);
+                    else
+                        autorizarDocumento(*doc, doc->xml);
+                }
                 return QStringLiteral("OK");
             }
-            if (operacao == QLatin1String("cancela") || operacao == QLatin1String("encerra") ||
-                operacao == QLatin1String("inccond"))
-                return evento(c, operacao);
+            if (operacao == QLatin1String("cancela") && !manifesto)
+                return cancelamento(tipo, c, cnpj);
+            if (manifesto && (operacao == QLatin1String("cancela") || operacao == QLatin1String("encerra") ||
+                              operacao == QLatin1String("inccond")))
+                return evento(c, operacao, cnpj);
         }
         status = 404;
         return QStringLiteral("Not found");
@@ -482,17 +818,20 @@ int DocumentManagerSimulator::start(int port) {
     d->server = std::make_unique<httplib::Server>();
     Private* p = d.get();
     // The PDFs behind the addresses the print requests answer, drawn from each manifest's XML.
-    d->server->Get("/ManagerAPIWeb/mdfe/pdf/.*", [p](const httplib::Request& req, httplib::Response& res) {
+    d->server->Get("/ManagerAPIWeb/(mdfe|cte)/pdf/.*", [p](const httplib::Request& req, httplib::Response& res) {
         const QString alvo = QString::fromStdString(req.path);
         QString xml;
+        QString tipo;
         {
             std::lock_guard<std::mutex> lock(p->mutex);
             p->requisicoes.append({QStringLiteral("GET"), alvo, QString(), QString(),
-                                   QString::fromStdString(req.get_header_value("Cookie"))});
+                                   QString::fromStdString(req.get_header_value("Cookie")), QString()});
             p->registrar(QStringLiteral("GET"), alvo, QString());
+            tipo = alvo.section(QLatin1Char('/'), 2, 2);
             const QString chave = alvo.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
-            if (const Documento* doc = p->achar(chave))
-                xml = doc->xml;
+            for (const auto& [k, doc] : p->documentos)
+                if (doc.tipo == tipo && doc.chave == chave)
+                    xml = doc.xml;
         }
         if (xml.isEmpty()) {
             res.status = 404;
@@ -500,8 +839,11 @@ int DocumentManagerSimulator::start(int port) {
         }
         try {
             QTemporaryDir pasta;
-            const QString arquivo = pasta.filePath(QStringLiteral("damdfe.pdf"));
-            fiscal::DamdfeLayout(xml).exportPdf(arquivo);
+            const QString arquivo = pasta.filePath(QStringLiteral("documento.pdf"));
+            if (tipo == QLatin1String("cte"))
+                fiscal::DacteLayout(xml).exportPdf(arquivo);
+            else
+                fiscal::DamdfeLayout(xml).exportPdf(arquivo);
             QFile f(arquivo);
             f.open(QIODevice::ReadOnly);
             const QByteArray pdf = f.readAll();
@@ -566,17 +908,33 @@ void DocumentManagerSimulator::setNumeracaoAutomatica(bool ativa) {
     d->numeracaoAutomatica = ativa;
 }
 
-QString DocumentManagerSimulator::modo() const {
+void DocumentManagerSimulator::rejeitarCancelamentos(const QString& cstat, const QString& motivo) {
     std::lock_guard<std::mutex> lock(d->mutex);
-    return d->modo;
+    d->rejeicaoCancelamentoStatus = cstat;
+    d->rejeicaoCancelamentoMotivo = motivo;
+}
+
+void DocumentManagerSimulator::falharRequisicoes(int n) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->falhas = n;
+}
+
+void DocumentManagerSimulator::atrasarRespostas(int ms) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->atraso = ms;
+}
+
+QString DocumentManagerSimulator::modo(const QString& tipo) const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->modoDe(tipo);
 }
 
 std::optional<DocumentManagerSimulator::Documento> DocumentManagerSimulator::documento(const QString& chave) const {
     std::lock_guard<std::mutex> lock(d->mutex);
-    const auto it = d->documentos.find(chave);
-    if (it == d->documentos.end())
-        return std::nullopt;
-    return it->second;
+    for (const auto& [k, doc] : d->documentos)
+        if (doc.chave == chave)
+            return doc;
+    return std::nullopt;
 }
 
 QList<DocumentManagerSimulator::Requisicao> DocumentManagerSimulator::requisicoes() const {

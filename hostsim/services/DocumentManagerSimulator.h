@@ -1,11 +1,14 @@
 #pragma once
 
-// The outside document-manager service on 127.0.0.1 over plain HTTP, as far as manifests go:
-// it logs users in by their cookie, takes lots of manifests as TX2 text, turns each into the
-// authority's XML, authorises (or rejects) it, and answers consults, XML fetches, resolve,
-// discard, cancellation, closing, driver inclusion, e-mail, DAMDFE printing (a PDF address or a
-// printer of its own), status and mode requests in the
-// service's delimited text. It keeps what it received for the tests and the demo.
+// The outside document-manager service on 127.0.0.1 over plain HTTP for manifests (mdfe), notes
+// (nfe) and bills of lading (cte): it logs users in by their cookie, takes lots or single
+// documents as TX2 text, turns each into the authority's XML with the fiscal components'
+// writers, signs it, authorises (or rejects) it, and answers consults (the fields the request's
+// Campos name, the XML in CDATA on one line), XML fetches, resolve, discard, cancellation,
+// closing, driver inclusion, e-mail, printing (a PDF address of its own or a printer of its
+// own), status and mode requests in the service's delimited text. Each document is kept under
+// its issuer and kind; a request sees only the documents of the CNPJ its cookie names. It keeps
+// what it received for the tests and the demo.
 
 #include <memory>
 #include <optional>
@@ -34,6 +37,7 @@ public:
     };
 
     struct Documento {
+        QString tipo;  // mdfe, nfe, cte
         QString chave;
         QString cnpj;
         QString numero;
@@ -60,6 +64,7 @@ public:
         QString consulta;  // the raw query
         QString corpo;     // the raw body
         QString cookie;
+        QString cnpj;  // the issuer the cookie names
     };
 
     explicit DocumentManagerSimulator(const Options& options);
@@ -74,16 +79,25 @@ public:
 
     // The next sends are rejected with this status and motive until cleared (empty status).
     void rejeitarEnvios(const QString& cstat, const QString& motivo);
+    // The next cancellations answer this status and motive (the document stays authorised)
+    // until cleared (empty status).
+    void rejeitarCancelamentos(const QString& cstat, const QString& motivo);
+    // The next n requests answer HTTP 500.
+    void falharRequisicoes(int n);
+    // Every answer waits this long first (milliseconds; 0: none).
+    void atrasarRespostas(int ms);
     // Sends are only received; a resolve then authorises them.
     void adiarAutorizacao(bool adiar);
     void setNumeracaoAutomatica(bool ativa);
-    // "NORMAL" or "CONTINGENCIA".
-    QString modo() const;
+    // The manifests' mode: "NORMAL" or "CONTINGENCIA"; the notes' and bills' modes: "NORMAL",
+    // "FSDA", "SVCAN", "SVCRS", "SVCSP" or "EPEC".
+    QString modo(const QString& tipo = QStringLiteral("mdfe")) const;
 
+    // The document of that key, of any kind and issuer.
     std::optional<Documento> documento(const QString& chave) const;
     QList<Requisicao> requisicoes() const;
     QStringList emailsEnviados() const;  // "address;key"
-    QStringList impressoes() const;      // "printer;key" of the DAMDFE printed by the service
+    QStringList impressoes() const;      // "printer;key" of the documents printed by the service
     void limparRequisicoes();
 
 private:

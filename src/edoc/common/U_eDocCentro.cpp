@@ -1,5 +1,6 @@
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
+#include "edoc/common/ClienteManager.h"
 #include "edoc/common/ErroServico.h"
 #include "platform/net/HttpTransportError.h"
 #include "shared/InstallationSettings.h"
@@ -435,12 +436,10 @@ void TF_eDocCentro::criarComponentes() {
     TimerStandBy->setEnabled(false);
     TimerStandBy->OnTimer = [this](TObject* s) { TimerStandByTimer(s); };
 
-    IdHTTP1 = new TIdHTTP(this);
-    IdHTTP1->Name = QStringLiteral("IdHTTP1");
     // A document-manager service that never answers must not hold the screen: each request
     // gets the installation's time limit, connecting included.
-    IdHTTP1->ReadTimeout = InstallationSettings::managerTimeoutSeconds() * 1000;
-    IdHTTP1->ConnectTimeout = IdHTTP1->ReadTimeout;
+    clienteManager = new TClienteManager(this);
+    IdHTTP1 = clienteManager->http();
 
     // The CT-e and trip pages: their lists, grids and the CT-e's TX2 dictionary.
     paginaCTe = new TPaginaCTe(this);
@@ -665,39 +664,24 @@ void TF_eDocCentro::exibirLog(const QString& texto, TColor cor) {
     Application->ProcessMessages();
 }
 
-QString TF_eDocCentro::requisicaoManager(const QString& caminho, const std::function<QString(const QString&)>& envio) {
-    if (ServerURL.isEmpty())
-        throw Exception(QStringLiteral("Atenção! A conexão com o Manager eDoc não está configurada."));
-    try {
-        return envio(ServerURL + caminho);
-    } catch (const net::EHttpTransportError& e) {
-        if (e.reason != net::EHttpTransportError::Timeout)
-            throw;
-        // The path names the operation; its query may carry a key, never a credential.
-        const int limite = (qMax(IdHTTP1->ReadTimeout, IdHTTP1->ConnectTimeout) + 999) / 1000;
-        throw Exception(QStringLiteral("Atenção! O Manager eDoc não respondeu em %1 segundo(s) a \"%2\". Verifique "
-                                       "se ele está ativo e tente novamente.")
-                            .arg(limite)
-                            .arg(caminho.section(QLatin1Char('?'), 0, 0)));
-    }
-}
-
 QString TF_eDocCentro::requisitarGet(const QString& caminho) {
-    return requisicaoManager(caminho, [this](const QString& url) { return IdHTTP1->Get(url); });
+    return clienteManager->get(caminho);
 }
 
 QString TF_eDocCentro::requisitarPost(const QString& caminho, const QStringList& campos) {
-    return requisicaoManager(caminho, [this, &campos](const QString& url) { return IdHTTP1->Post(url, campos); });
+    return clienteManager->post(caminho, campos);
+}
+
+const QString& TF_eDocCentro::delimitador() const {
+    return clienteManager->delimitador;
 }
 
 void TF_eDocCentro::validaException(const QString& retorno) {
-    QString classe, mensagem;
-    if (ErroManager(retorno, delimitador, classe, mensagem))
-        throw Exception(classe + QLatin1Char(' ') + mensagem);
+    clienteManager->validaException(retorno);
 }
 
 bool TF_eDocCentro::validaExceptionSemRetornarExcecao(const QString& retorno) {
-    return RespostaComErroManager(retorno, delimitador);
+    return clienteManager->validaExceptionSemRetornarExcecao(retorno);
 }
 
 namespace {
@@ -751,6 +735,18 @@ QString TF_eDocCentro::motivoCancelamento() const {
 
 bool TF_eDocCentro::cancelamentoConfirmado() const {
     return cancelamento().cancelar;
+}
+
+int TF_eDocCentro::reimpressaoCancelamento() const {
+    return cancelamento().reimprime;
+}
+
+int TF_eDocCentro::recepcaoCancelamento() const {
+    return cancelamento().id_recepcao_produto;
+}
+
+int TF_eDocCentro::pedidoDestinoCancelamento() const {
+    return cancelamento().sequencial_pedido_destino;
 }
 
 void TF_eDocCentro::limparDadosCancelamento() {
@@ -1024,13 +1020,10 @@ void TF_eDocCentro::configurarConexaoManager(const QString& cnpj) {
         for (const auto& e : exigidos)
             if (valor(e.campo).isEmpty())
                 throw Exception(QString::fromUtf8(e.recusa));
-        ServerURL = QStringLiteral("http://") + valor("EDOC_HOST") + QLatin1Char(':') + valor("EDOC_PORTA");
-        // The service reads its login from this cookie; it is sent only in the request header.
-        IdHTTP1->Request.CustomHeaders =
-            QStringList{QStringLiteral("Cookie: ManagerAPIWeb=cnpj=") + (cnpj.isEmpty() ? valor("CNPJ") : cnpj) +
-                        QStringLiteral("&grupo=") + valor("EDOC_GRUPO") + QStringLiteral("&usuario=") +
-                        valor("EDOC_USUARIO") + QStringLiteral("&senha=") + valor("EDOC_SENHA") + QLatin1Char(';')};
-        delimitador = Q_Parametros->FieldByName(QStringLiteral("EDOC_DELIMITADOR"))->AsString();
+        clienteManager->configurar(valor("EDOC_HOST"), valor("EDOC_PORTA"), valor("EDOC_GRUPO"), valor("EDOC_USUARIO"),
+                                   valor("EDOC_SENHA"),
+                                   Q_Parametros->FieldByName(QStringLiteral("EDOC_DELIMITADOR"))->AsString(),
+                                   cnpj.isEmpty() ? valor("CNPJ") : cnpj);
     } catch (const Exception& e) {
         Application->MessageBox(
             QStringLiteral("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r") +

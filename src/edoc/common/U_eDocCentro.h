@@ -47,6 +47,7 @@ class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
 class TIdHTTP;
+class TClienteManager;
 class TspdMDFe;
 class TPaginaMDFe;
 class TPaginaCTe;
@@ -155,9 +156,10 @@ public:
     TTimer* TimerAtualizaStatus = nullptr;
     TTimer* TimerStandBy = nullptr;
 
-    // The document-manager service's client: its one request header is the login cookie. The
+    // The document-manager service's client (base address, login cookie, reply delimiter). The
     // driver inclusion of both centres goes through the service, and the document-manager
-    // centre sends everything through it.
+    // centre sends everything through it; IdHTTP1 is its HTTP component.
+    TClienteManager* clienteManager = nullptr;
     TIdHTTP* IdHTTP1 = nullptr;
 
     // Queries. The lists of the pages this module does not open carry no statement and stay
@@ -206,9 +208,6 @@ public:
     int v_sequencial_romaneio_selecionado = 0;
     QString Caminho_Logo;
     QString Caminho_RTM;
-    // The document-manager service's base address and reply delimiter.
-    QString ServerURL;
-    QString delimitador;
 
     // IImplementsEdoc.
     void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
@@ -231,7 +230,8 @@ public:
     // login cookie; a service that lets the time limit run out raises a message saying so.
     QString requisitarGet(const QString& caminho);
     QString requisitarPost(const QString& caminho, const QStringList& campos);
-    QString requisicaoManager(const QString& caminho, const std::function<QString(const QString&)>& envio);
+    // The reply delimiter of the service the client is bound to.
+    const QString& delimitador() const;
     // A reply in the service's error form (ErroServico.h) raises its class and message; any
     // other reply, whatever words its text holds, passes.
     void validaException(const QString& retorno);
@@ -244,6 +244,10 @@ public:
     QString justificativaCancelamento() const;
     QString motivoCancelamento() const;
     bool cancelamentoConfirmado() const;
+    // The dialog's reprint flag, physical reception and destination order (0: none).
+    int reimpressaoCancelamento() const;
+    int recepcaoCancelamento() const;
+    int pedidoDestinoCancelamento() const;
     // What each cancellation clears before it shows the dialog.
     void limparDadosCancelamento();
     TRetornoManager validaRetornoCancelamento(const TRetornoManager& retorno, double id_nota,
@@ -437,6 +441,9 @@ public:
     // CT-e and trip pages: lists, selection, send, resolve, situations, TX2, checks, cancellation,
     // export and e-mail checks (U_eDocPaginaCTe.cpp, U_eDocPaginaCTe_Tx2.cpp)
     bool paginaCTeAtiva();
+    // The CT-e ids of the current CT-e or trip grid in the order it shows its rows (groups
+    // expanded, as sorted by the user).
+    QList<QVariant> idsCTeNaOrdemDaGrade();
     void selecionarCTeAvulso();
     void selecionarCTeViagem();
     void selecionarTodosCTe(int valor);
@@ -467,6 +474,9 @@ public:
                                          const QString& p_justificativa_cancelamento, double id_cte,
                                          const QString& pDataCancelamento);
     void cancelarCTeBanco(int id_cte, const QString& dataCancelamento);
+    // Opens Q_CancelamentoCTe for the CT-e and refuses, with its warning, one not authorised or
+    // listed in an active manifest.
+    bool podeCancelarCTe(double id_cte);
     // Whether the CT-e's category marks it as issued outside the system (no event is sent).
     bool documentoEmitidoForaSistema(double id_cte);
     void cancelarCTeFacade();
@@ -496,6 +506,9 @@ public:
     // The page's queries, grids and working state, owned by the form.
     TPaginaCTe* paginaCTe = nullptr;
 
+    // What the CT-e and trip entries do once their list (Q_Cte or Q_Viagem) holds a CT-e: the
+    // company's settings, the certificate notice, the reasons, the modes and the status.
+    virtual void prepararEntradaCTe(TQuery* lista);
     // The CT-e transport's steps; a centre without a CT-e transport refuses them.
     virtual void enviarCTe(TQuery* selecao, TRetornoManager& retorno);
     virtual void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno);

@@ -197,8 +197,8 @@ QString TF_eDocCentro::validarStatus(const QString& texto) {
 
 void TF_eDocCentro::validarModo(const QString& texto) {
     QString s = texto;
-    if (!delimitador.isEmpty())
-        apagaAte(s, delimitador);
+    if (!delimitador().isEmpty())
+        apagaAte(s, delimitador());
     exibirLog(s.trimmed(), clBlack);
 }
 

@@ -13,6 +13,7 @@
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "framework/FormParts.h"
 #include "platform/db/TDataSource.h"
@@ -285,10 +286,7 @@ void TF_eDocCentro::gerenciarCTe() {
             Release();
             return;
         }
-        prepararEmpresa(QStringLiteral("cte"));
-        carregarModosCTe();
-        comboModo->setItemIndex(0);
-        atualizarStatusCTe();
+        prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? Q_Cte : Q_Viagem);
     } catch (...) {
         Release();
         throw;
@@ -306,15 +304,19 @@ void TF_eDocCentro::gerenciarViagem() {
             Release();
             return;
         }
-        prepararEmpresa(QStringLiteral("cte"));
-        carregarModosCTe();
-        comboModo->setItemIndex(0);
-        atualizarStatusCTe();
+        prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? Q_Cte : Q_Viagem);
     } catch (...) {
         Release();
         throw;
     }
     ShowModal();
+}
+
+void TF_eDocCentro::prepararEntradaCTe(TQuery*) {
+    prepararEmpresa(QStringLiteral("cte"));
+    carregarModosCTe();
+    comboModo->setItemIndex(0);
+    atualizarStatusCTe();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -341,6 +343,20 @@ void gravarMarcadosCTe(TcxGridDBTableView* v, TcxGridDBColumn* sel, TcxGridDBCol
 }
 
 }  // namespace
+
+QList<QVariant> TF_eDocCentro::idsCTeNaOrdemDaGrade() {
+    const bool viagem = PageControl1->ActivePage() == TabSheetViagem;
+    TcxGridDBTableView* v = viagem ? paginaCTe->cxGridDBTViagem : paginaCTe->cxGridDBTCTeAvulso;
+    TcxGridDBColumn* colunaId = viagem ? paginaCTe->cxGridDBTViagemID_CTE : paginaCTe->cxGridDBTCTeAvulsoID_CTE;
+    v->FullExpand();
+    QList<QVariant> ids;
+    for (int i = 0; i < v->ViewRowCount(); ++i) {
+        const TcxGridViewRow linha = v->ViewRow(i);
+        if (linha.IsData)
+            ids << v->Value(linha.RecordIndex, colunaId);
+    }
+    return ids;
+}
 
 void TF_eDocCentro::selecionarCTeAvulso() {
     gravarMarcadosCTe(paginaCTe->cxGridDBTCTeAvulso, paginaCTe->cxGridDBTCTeAvulsoSEL,
@@ -697,6 +713,25 @@ void TF_eDocCentro::cancelarCTeBanco(int id_cte, const QString& dataCancelamento
     q->ParamByName(QStringLiteral("id_cte"))->SetAsInteger(id_cte);
     q->ParamByName(QStringLiteral("data"))->SetAsString(dataCancelamento);
     q->ExecSQL();
+}
+
+bool TF_eDocCentro::podeCancelarCTe(double id_cte) {
+    TQuery* q = paginaCTe->Q_CancelamentoCTe;
+    q->Close();
+    q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+    q->Open();
+    if (texto(q, "SITUACAO") != QLatin1String("A")) {
+        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
+        return false;
+    }
+    if (verificaMDFeDocumento(id_cte, 0)) {
+        avisar(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a "
+                              "situação \"") +
+               paginaMDFe->Q_MDFeDocumentos->FieldByName(QStringLiteral("DESCRICAO_SITUACAO"))->AsString() +
+               QStringLiteral("\"!"));
+        return false;
+    }
+    return true;
 }
 
 bool TF_eDocCentro::documentoEmitidoForaSistema(double id_cte) {

@@ -41,6 +41,7 @@
 #include "platform/db/TUpdateSQL.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/common/ClienteManager.h"
 #include "platform/rtl/Variants.h"
 
 using namespace edoc;
@@ -1045,9 +1046,9 @@ void TF_eDocCentro::incluirCondutorMDFe() {
 
     // The document manager's address, login and reply delimiter; a missing setting is shown
     // there and nothing is posted.
-    ServerURL.clear();
+    clienteManager->limpar();
     configurarConexaoManager(QString());
-    if (ServerURL.isEmpty())
+    if (!clienteManager->configurado())
         return;
 
     TQuery* selecao = selecionarMDFe();

@@ -3,32 +3,18 @@
 #include <algorithm>
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include "edoc/common/RetornoAutoridade.h"
 #include "platform/rtl/Exception.h"
 #include "platform/xml/XmlDocument.h"
 
-QString CodificarURLManager(const QString& texto) {
-    static const QByteArray livres = QByteArrayLiteral("!$'()*-.@_");
-    QString saida;
-    const QByteArray bytes = texto.toUtf8();
-    saida.reserve(bytes.size() * 3);
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || livres.contains(c))
-            saida += QLatin1Char(c);
-        else if (u == ' ')
-            saida += QLatin1Char('+');
-        else
-            saida += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
-    }
+QStringList LinhasManager(const QString& resposta) {
+    QStringList saida;
+    for (const QString& l : resposta.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (!l.trimmed().isEmpty())
+            saida << l;
     return saida;
-}
-
-QString DecodificarURLManager(const QString& texto) {
-    QByteArray bytes = texto.toLatin1();
-    bytes.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
 }
 
 QStringList CamposManager(const QString& linha, const QString& delimitador) {

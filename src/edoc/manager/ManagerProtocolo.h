@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "edoc/common/ClienteManager.h"
 #include "edoc/common/ErroServico.h"
 #include "shared/U_KEVRA.h"
 
@@ -14,10 +15,8 @@
 // others the recipient XML at the end of the line.
 enum class TPaginaManager { Outra, NFe, CTe, MDFe, NFSe };
 
-// ASCII letters, digits and ! $ ' ( ) * - . @ _ stay; a space becomes "+"; every other
-// character goes as "%XX" per byte of its UTF-8 form.
-QString CodificarURLManager(const QString& texto);
-QString DecodificarURLManager(const QString& texto);
+// The non-blank lines of a reply, CR and LF both ending a line.
+QStringList LinhasManager(const QString& resposta);
 
 // The fields of a reply line; the delimiter is a plain substring of one or more characters.
 QStringList CamposManager(const QString& linha, const QString& delimitador);

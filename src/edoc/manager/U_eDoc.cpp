@@ -8,6 +8,7 @@
 #include <QTextOption>
 
 #include "platform/vcl/Dialogs.h"
+#include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
 #include "platform/rtl/Exception.h"
 #include "framework/FormParts.h"
@@ -50,14 +51,6 @@ QString resumo(const QString& resposta) {
     return resposta.left(1800).trimmed();
 }
 
-QStringList linhas(const QString& resposta) {
-    QStringList saida;
-    for (const QString& l : resposta.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
-        if (!l.trimmed().isEmpty())
-            saida << l;
-    return saida;
-}
-
 // Status texts: "|" and ";" separate the service's own items.
 QString limpo(QString s) {
     s.replace(QLatin1Char('|'), QLatin1Char(' '));
@@ -93,15 +86,7 @@ QStringList sqlEmailMDFe() {
 TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc");
     F_eDoc = this;
-
-    TIdHTTPRequest& r = IdHTTP1->Request;
-    r.ContentType = QStringLiteral("text/html");
-    r.ContentEncoding = QStringLiteral("UFT-8");
-    r.ContentLanguage = QStringLiteral("pt-br");
-    r.Accept = QStringLiteral("*/*");
-    r.BasicAuthentication = false;
-    // A placeholder until the connection is set up for the documents shown.
-    r.CustomHeaders = QStringList{QStringLiteral("Cookie: ManagerAPIWeb=")};
+    integracoes::RegistrarCentroGerenciador(this);
 
     // The banner takes the place of the progress and status groups it hides.
     pnlStatusComunicacaoManager->setParentControl(pnlGerenciador);
@@ -146,6 +131,12 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
 TF_eDoc::~TF_eDoc() {
     if (F_eDoc == this)
         F_eDoc = nullptr;
+    if (integracoes::CentroGerenciador() == this)
+        integracoes::RegistrarCentroGerenciador(nullptr);
+}
+
+bool TF_eDoc::ProgressoVisivel() const {
+    return Visible();
 }
 
 void TF_eDoc::operacaoSemControle(const QString& operacao) {
@@ -258,7 +249,7 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
 
 TRetornoManager TF_eDoc::montarRetornoDocumento(const QString& linha, double id_documento) {
     const TPaginaManager pagina = paginaManager();
-    TRetornoManager r = LerLinhaConsultaManager(linha, delimitador, pagina, id_documento);
+    TRetornoManager r = LerLinhaConsultaManager(linha, delimitador(), pagina, id_documento);
     if (!r.situacao.isEmpty()) {
         try {
             r.descricaoSituacao =
@@ -276,14 +267,16 @@ TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QStr
                                                  bool consultar, const QString& descricaoFormaEmissao) {
     try {
         TRetornoManager r =
-            consultar ? consultarMDFe(chave, id_documento) : montarRetornoDocumento(linha, id_documento);
+            consultar ? consultarDocumento(chave, id_documento) : montarRetornoDocumento(linha, id_documento);
         const QString texto_linha = linha.toUpper();
         const QString modo = descricaoFormaEmissao.toUpper();
         bool contingencia = false;
         QString codigo = QStringLiteral("999");
         if (modo == QLatin1String("FS-DA"))
+            // The status field itself, not a "999" anywhere in the line (a key or a protocol
+            // may hold those digits).
             contingencia =
-                texto_linha.contains(QLatin1String("REGISTRADA")) && texto_linha.contains(QLatin1String("999"));
+                texto_linha.contains(QLatin1String("REGISTRADA")) && r.codigoRetorno.trimmed() == QLatin1String("999");
         else if (modo == QLatin1String("CONTINGENCIA"))
             contingencia = texto_linha.contains(QLatin1String("REGISTRADA"));
         else if (modo == QLatin1String("DPEC") || modo == QLatin1String("EPEC")) {
@@ -316,7 +309,7 @@ TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QStr
 
 void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento) {
     const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?GetConfig=1"));
-    for (const QString& l : linhas(resposta)) {
+    for (const QString& l : LinhasManager(resposta)) {
         const int igual = l.indexOf(QLatin1Char('='));
         if (igual > 0 && l.left(igual).trimmed().compare(QLatin1String("NumeroAutomatico"), Qt::CaseInsensitive) == 0 &&
             l.mid(igual + 1).trimmed() == QLatin1String("1"))
@@ -330,10 +323,12 @@ void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& n
 
 void TF_eDoc::lerModoManager() {
     try {
-        const QString tipo = paginaMDFeAtiva() ? QStringLiteral("mdfe") : QStringLiteral("nfe");
+        const QString tipo = paginaMDFeAtiva()  ? QStringLiteral("mdfe")
+                             : paginaCTeAtiva() ? QStringLiteral("cte")
+                                                : QStringLiteral("nfe");
         const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?getconfig"));
         QString modo;
-        for (const QString& l : linhas(resposta)) {
+        for (const QString& l : LinhasManager(resposta)) {
             const int igual = l.indexOf(QLatin1Char('='));
             if (igual > 0 && l.left(igual).trimmed() == QLatin1String("ModoOperacao")) {
                 modo = l.mid(igual + 1).trimmed().toUpper();
@@ -410,16 +405,20 @@ bool TF_eDoc::verificarCertificadoVencido(const QString& resposta) {
 // Status and mode of the MDF-e page.
 
 void TF_eDoc::atualizarStatusMDFe() {
+    atualizarStatusManager(QStringLiteral("mdfe"), &TF_eDoc::lerStatusMDFe);
+}
+
+void TF_eDoc::atualizarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&)) {
     if (!btnAtualizaStatus->Enabled())
         return;
     try {
         btnAtualizaStatus->setEnabled(false);
         exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
-        const QString resposta = requisitarGet(kRaiz + QStringLiteral("mdfe/status"));
+        const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/status"));
         if (verificarCertificadoVencido(resposta))
             return;
         validaException(resposta);
-        lerStatusMDFe(resposta);
+        (this->*leitor)(resposta);
         RichProgresso->Clear();
         TimerAtualizaStatus->setEnabled(true);
     } catch (const EAbort&) {
@@ -519,8 +518,8 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             QStringLiteral("Retorno MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(resposta));
         validaException(resposta);
 
-        for (const QString& linha : linhas(resposta)) {
-            const QString chave = ChaveLinhaLoteManager(linha, delimitador);
+        for (const QString& linha : LinhasManager(resposta)) {
+            const QString chave = ChaveLinhaLoteManager(linha, delimitador());
             if (chave.isEmpty())
                 continue;
             const QString consulta = requisitarGet(
@@ -542,8 +541,8 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
         throw Exception(e.Message);
     }
 
-    for (const QString& linha : linhas(consultas)) {
-        const QStringList campos = CamposManager(linha, delimitador);
+    for (const QString& linha : LinhasManager(consultas)) {
+        const QStringList campos = CamposManager(linha, delimitador());
         const QString chave = campos.size() > 1 ? campos.at(1).trimmed() : QString();
         const auto m = porChave.constFind(chave);
         if (chave.isEmpty() || m == porChave.constEnd())
@@ -577,7 +576,7 @@ TRetornoManager TF_eDoc::consultarMDFe(const QString& chave_acesso, double id_md
         QStringLiteral("mdfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
                        "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtencerramento,nprotenc&Filtro=chave=") +
         CodificarURLManager(chave_acesso));
-    const QStringList l = linhas(resposta);
+    const QStringList l = LinhasManager(resposta);
     return montarRetornoDocumento(l.isEmpty() ? QString() : l.first(), id_mdfe);
 }
 
@@ -717,10 +716,10 @@ void TF_eDoc::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe) {
 }
 
 QString TF_eDoc::validaRetornoCancelamentoMDFe(const QString& resposta, double id_mdfe) {
-    const QStringList campos = CamposManager(resposta.trimmed(), delimitador);
+    const QStringList campos = CamposManager(resposta.trimmed(), delimitador());
     const QString protocolo = campos.value(0).trimmed();
     const QString codigo = campos.value(1).trimmed();
-    const QString mensagem = QStringList(campos.mid(2)).join(delimitador).trimmed();
+    const QString mensagem = QStringList(campos.mid(2)).join(delimitador()).trimmed();
     ultimaMensagemCancelamento = mensagem;
     if (codigo != QLatin1String("135"))
         throw Exception(mensagem);
@@ -830,23 +829,12 @@ void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool,
         q->Open();
         for (q->First(); !q->Eof(); q->Next()) {
             const QString email = texto(q, "EMAIL");
-            const QStringList campos{
-                QStringLiteral("EmailDestinatario=") + email,
-                QStringLiteral("ChaveNota=") + chave_acesso,
-                QStringLiteral("EmailCCo="),
-                QStringLiteral("EmailCC="),
-                QStringLiteral("Assunto=Envio de Manifesto Eletrônico de Documentos Fiscais"),
-                QStringLiteral("Texto=Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais"),
-                QStringLiteral("AnexaPDF=1"),
-            };
-            exibirLog(QStringLiteral("Enviando email..."), clBlack);
             const QString resposta =
-                requisitarPost(kRaiz + QStringLiteral("mdfe/email"),
-                               {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
-            exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
-            validaException(resposta);
-            exibirLog(QString(resposta).remove(QStringLiteral("OK,")) + QStringLiteral("! MDFe: ") + numero_mdfe +
-                          QStringLiteral(" ! Destinatário :") + email,
+                postarEmailManager(QStringLiteral("mdfe"), email, chave_acesso,
+                                   QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais"),
+                                   QStringLiteral("Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos "
+                                                  "Fiscais"));
+            exibirLog(resposta + QStringLiteral("! MDFe: ") + numero_mdfe + QStringLiteral(" ! Destinatário :") + email,
                       clGreen);
         }
     } catch (const EAbort&) {
@@ -856,6 +844,26 @@ void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool,
         habilitarBotoes(true, 0);
         exibirLog(e.Message, clRed);
     }
+}
+
+QString TF_eDoc::postarEmailManager(const QString& tipo, const QString& email, const QString& chave_acesso,
+                                    const QString& assunto, const QString& textoEmail) {
+    const QStringList campos{
+        QStringLiteral("EmailDestinatario=") + email,
+        QStringLiteral("ChaveNota=") + chave_acesso,
+        QStringLiteral("EmailCCo="),
+        QStringLiteral("EmailCC="),
+        QStringLiteral("Assunto=") + assunto,
+        QStringLiteral("Texto=") + textoEmail,
+        QStringLiteral("AnexaPDF=1"),
+    };
+    exibirLog(QStringLiteral("Enviando email..."), clBlack);
+    const QString resposta =
+        requisitarPost(kRaiz + tipo + QStringLiteral("/email"),
+                       {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
+    exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+    validaException(resposta);
+    return QString(resposta).remove(QStringLiteral("OK,"));
 }
 
 void TF_eDoc::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString&) {
@@ -881,11 +889,7 @@ void TF_eDoc::exportarDAMDFE(TQuery* selecao, const QString& pdf) {
                                            CodificarURLManager(chave) + QStringLiteral("&Url=1"));
     validaException(endereco);
     // The reply is the address of the PDF the service made; it is fetched right away.
-    const QString url = endereco.trimmed();
-    requisicaoManager(kRaiz + QStringLiteral("mdfe/imprime"), [this, &url, &pdf](const QString&) {
-        IdHTTP1->Download(url, pdf);
-        return QString();
-    });
+    clienteManager->baixarPdf(endereco, pdf);
 }
 
 void TF_eDoc::imprimirDAMDFE(TQuery* selecao) {

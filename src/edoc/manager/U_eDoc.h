@@ -14,11 +14,12 @@
 
 #include "edoc/manager/ManagerProtocolo.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "integrations/IProgressoCentroGerenciador.h"
 
 class TCheckBox;
 class TComboBox;
 
-class TF_eDoc : public TF_eDocCentro {
+class TF_eDoc : public TF_eDocCentro, public IProgressoCentroGerenciador {
 public:
     explicit TF_eDoc(TComponent* owner);
     ~TF_eDoc() override;
@@ -27,12 +28,19 @@ public:
     void gerenciarMDFe() override;
     void FormShow(TObject* Sender) override;
 
-    // Protocol. Every request goes to ServerURL followed by its path, with the login cookie.
+    // The integrations' progress lines go into this centre's log while it is shown.
+    bool ProgressoVisivel() const override;
+    void exibirLog(const QString& texto, TColor cor) override { TF_eDocCentro::exibirLog(texto, cor); }
+
+    // Protocol. Every request goes to the client's base address followed by its path, with the
+    // login cookie.
     TRetornoManager montarRetornoDocumento(const QString& linha, double id_documento);
     // One document's result: a fresh consult by key (consultar) or the given reply line, with
     // the contingency receipts of the mode named by descricaoFormaEmissao kept in processing.
     TRetornoManager aplicarRetornoDocumento(double id_documento, const QString& chave, const QString& linha,
                                             bool consultar, const QString& descricaoFormaEmissao);
+    // One document of the page shown, consulted by key.
+    TRetornoManager consultarDocumento(const QString& chave, double id);
     // Refuses a send while the service numbers the documents of the kind itself.
     void verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento);
     void VerificaVencimentoCertificado(const QString& tipo) override;
@@ -64,6 +72,9 @@ public:
     void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe) override;
     void atualizarStatusMDFe() override;
     void lerStatusMDFe(const QString& resposta);
+    // The status of the kind's service (mdfe, cte) read by leitor into the panel; an expired
+    // certificate shows the banner instead.
+    void atualizarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&));
     void alterarModoMDFe(const QString& modo) override;
     // The DAMDFE comes from the service: its PDF is downloaded from the address the print
     // request answers, and printing goes to the service's printer chosen in the preference
@@ -71,6 +82,61 @@ public:
     TspdMDFe* componenteDAMDFE() override;
     void exportarDAMDFE(TQuery* selecao, const QString& pdf) override;
     void imprimirDAMDFE(TQuery* selecao) override;
+
+    // NF-e page (U_eDoc_NFe.cpp): the selected notes (ID_NOTA_FISCAL, NUMERO_DOCUMENTO,
+    // CHAVE_ACESSO, FORMA_EMISSAO, TIPO_DOCUMENTO) as one lot, then each note's line of the lot
+    // consult applied; a line whose key is not selected is skipped, one note's failure is
+    // logged and the others go on.
+    double montarLoteNFe(QStringList& lote);
+    // Posts the lot's text and answers the lines of its consult.
+    QStringList postarLoteNFe(const QStringList& lote, double numero);
+    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
+    TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
+    TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
+    void setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma);
+    void gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar);
+    // Stores the authorised XML only when it is a whole nfeProc; anything else keeps the
+    // stored one.
+    void gravarXMLNFe(const TRetornoManager& retorno);
+    void descartarNFe(const QString& chave_acesso);
+    TRetornoManager resolverNFe(double id_nota, const QString& chave_acesso);
+    void resolverNFeFacade(TQuery* notas);
+    void resolverNFeContingencia(TQuery* notas) override { resolverNFeFacade(notas); }
+    // The server's cancellation and the service's request in one transaction, committed only
+    // when the service reports the note cancelled.
+    void cancelarNFe(double id_nota);
+    using TF_eDocCentro::validaRetornoCancelamento;
+    TRetornoManager validaRetornoCancelamento(const QString& resposta, const QString& chave_acesso, double id_nota);
+    QString obterXmlCancelamentoNFe(const QString& chave_acesso);
+    // The leading document of a reply when its root is raiz; empty otherwise.
+    static QString cortarXmlProc(const QString& texto, const QString& raiz);
+    void setarSituacaoNFeCancelada(const QString& chave_acesso, const QString& protocoloCancelamento,
+                                   const QString& dataCancelamento, double id_nota);
+    void enviarEmailNFe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
+                        double id_entidade);
+    void atualizarStatusNFe();
+    void carregarModosNFe();
+    void alterarModoNFe(const QString& modo);
+
+    // CT-e and trip pages (U_eDoc_CTe.cpp). A trimmed "versao_cte_modal" of "4.00" sends one
+    // request per CT-e in the order the grid shows them; any other value one lot.
+    // The entries bind the connection to the issuer of the list's first CT-e; the mode and
+    // status come from the service when the form is shown and at each refresh.
+    void prepararEntradaCTe(TQuery* lista) override;
+    double montarLoteCTe(QStringList& lote);
+    void enviarCTe(TQuery* selecao, TRetornoManager& retorno) override;
+    TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte);
+    void descartarCTe(const QString& chave_acesso);
+    void gravarXmlCTe(const TRetornoManager& retorno);
+    QString obterXmlCancelamentoCTe(const QString& chave_acesso);
+    void aplicarSituacaoCTeManager(const TRetornoManager& retorno, bool descartar);
+    void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) override;
+    void cancelarCTe(double id_cte) override;
+    void atualizarStatusCTe() override;
+    void lerStatusCTe(const QString& resposta);
+    void alterarModoCTe(const QString& modo) override;
+    void enviarEmailCTe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
+                        double id_entidade);
 
     // The printer preference of the service's prints, per user: "Utilizar Gerenciador eDoc"
     // and one of the company's printer names (the first stands for the service's default).
@@ -82,6 +148,17 @@ public:
     void gravaPreferenciasUsuario();
     // The printer name the service's print requests carry; empty for the service's default.
     QString impressoraManager() const;
+
+    // One e-mail of a document of the kind (nfe, cte, mdfe) to one address, with the XML and
+    // the PDF the service attaches; the reply without its "OK,".
+    QString postarEmailManager(const QString& tipo, const QString& email, const QString& chave_acesso,
+                               const QString& assunto, const QString& textoEmail);
+
+    // The document e-mailed to each billing ("FA") address of the entity, each reply logged in
+    // green with sufixoLog; semEmail in red when the entity has none.
+    void enviarEmailsEntidade(const QString& tipo, const QString& chave_acesso, double id_entidade,
+                              const QString& assunto, const QString& textoEmail, const QString& sufixoLog,
+                              const QString& semEmail);
 
     // The last cancellation message of the service.
     QString ultimaMensagemCancelamento;

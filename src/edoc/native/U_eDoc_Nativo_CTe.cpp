@@ -194,15 +194,7 @@ QString TF_eDoc_Nativo::retornaModoCTe() {
 
 void TF_eDoc_Nativo::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
     // The ticked CT-e in the order the visible list shows them, found in the selection by id.
-    const bool viagem = PageControl1->ActivePage() == TabSheetViagem;
-    TcxGridDBTableView* v = viagem ? paginaCTe->cxGridDBTViagem : paginaCTe->cxGridDBTCTeAvulso;
-    TcxGridDBColumn* colunaId = viagem ? paginaCTe->cxGridDBTViagemID_CTE : paginaCTe->cxGridDBTCTeAvulsoID_CTE;
-    QList<QVariant> ids;
-    for (int i = 0; i < v->ViewRowCount(); ++i) {
-        const TcxGridViewRow linha = v->ViewRow(i);
-        if (linha.IsData)
-            ids << v->Value(linha.RecordIndex, colunaId);
-    }
+    const QList<QVariant> ids = idsCTeNaOrdemDaGrade();
     TFormaEmissao forma;
     forma.codigo = 1;
     forma.descricao = QStringLiteral("Normal");
@@ -319,20 +311,8 @@ TRetornoManager TF_eDoc_Nativo::consultarCTe(const QString& chave_acesso, double
 
 void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
     TQuery* q = paginaCTe->Q_CancelamentoCTe;
-    q->Close();
-    q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
-    q->Open();
-    if (texto(q, "SITUACAO") != QLatin1String("A")) {
-        avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
+    if (!podeCancelarCTe(id_cte))
         return;
-    }
-    if (verificaMDFeDocumento(id_cte, 0)) {
-        avisar(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a "
-                              "situação \"") +
-               paginaMDFe->Q_MDFeDocumentos->FieldByName(QStringLiteral("DESCRICAO_SITUACAO"))->AsString() +
-               QStringLiteral("\"!"));
-        return;
-    }
     // Nothing is touched before the user confirmed the cancellation.
     if (!cancelamentoConfirmado())
         return;

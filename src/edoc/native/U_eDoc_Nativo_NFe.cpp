@@ -10,6 +10,7 @@
 
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/EdocParametros.h"
+#include "edoc/common/EscritoresNFe.h"
 #include "edoc/common/Tx2NFe.h"
 #include "edoc/common/Tx2Texto.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
@@ -31,23 +32,6 @@
 using edoc::lerArquivo;
 
 namespace {
-
-// A writer's statement on "Data_Base" with its own commit; a failure carries the writer's prefix.
-void gravar(const QStringList& comandos, const std::function<void(TQuery*)>& parametros, const QString& prefixo,
-            bool bloco = true, bool confirmar = true) {
-    try {
-        auto q = NovaConsulta(bloco ? QStringList{QStringLiteral("begin")} + comandos +
-                                          (confirmar ? QStringList{QStringLiteral("  commit;")} : QStringList()) +
-                                          QStringList{QStringLiteral("end;")}
-                                    : comandos);
-        parametros(q.get());
-        q->ExecSQL();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(prefixo + e.Message);
-    }
-}
 
 // Waits on the user-interface thread with the window kept alive.
 void aguardar(int ms) {
@@ -82,83 +66,32 @@ void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
 // Row writers
 
 void TF_eDoc_Nativo::setarSituacaoNFeProcessamento(double id_nota, bool confirmar) {
-    gravar(
-        {QStringLiteral("  update KEVRA_NFE.nota_fiscal set situacao = 'P', usuario_transmissao = TRIM(USER)"),
-         QStringLiteral("   where id_nota_fiscal = :id_nota;")},
-        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
-        QStringLiteral("Problemas ao setar a NFe em processamento\r"), true, confirmar);
+    edoc::setarSituacaoNFeProcessamento(id_nota, confirmar);
 }
 
 void TF_eDoc_Nativo::setarSituacaoNFeAutorizada(const QString& protocolo, const QString& data_autorizacao,
                                                 const QString& situacao, double id_nota) {
-    if (situacao != QLatin1String("A"))
-        return;
-    // Only the note of the return: the row is named by its id.
-    gravar(
-        {QStringLiteral("  update KEVRA_NFE.nota_fiscal set situacao = 'A',"),
-         QStringLiteral("         data_autorizacao = TO_DATE(:data_autorizacao, 'dd/MM/YYYY HH24:MI:ss'),"),
-         QStringLiteral("         numero_protocolo = :numero_protocolo"),
-         QStringLiteral("   where id_nota_fiscal = :id_nota;")},
-        [&](TQuery* q) {
-            q->ParamByName(QStringLiteral("data_autorizacao"))->SetAsString(data_autorizacao);
-            q->ParamByName(QStringLiteral("numero_protocolo"))->SetAsString(protocolo);
-            q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
-        },
-        QStringLiteral("Problemas ao setar a NFe para Autorizada\r"));
+    edoc::setarSituacaoNFeAutorizada(protocolo, data_autorizacao, situacao, id_nota);
 }
 
 void TF_eDoc_Nativo::setarSituacaoNFeDenegada(double id_nota) {
-    gravar(
-        {QStringLiteral("  KEVRA_NFE.pkg_nota_fiscal.denegar_nfe_facade(:id_nota);")},
-        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
-        QStringLiteral("Problemas ao setar a situação da NFe para Denegada!\r"));
+    edoc::setarSituacaoNFeDenegada(id_nota);
 }
 
 void TF_eDoc_Nativo::setarSituacaoNFeDigitacao(double id_nota) {
-    gravar(
-        {QStringLiteral("  update KEVRA_NFE.nota_fiscal set situacao = 'D' where id_nota_fiscal = :id_nota;")},
-        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
-        QStringLiteral("Problemas ao setar a NFe em digitação\r"));
+    edoc::setarSituacaoNFeDigitacao(id_nota);
 }
 
 void TF_eDoc_Nativo::gravarXMLNFe(double id_nota, const QStringList& xml) {
-    const QString texto = xml.join(QStringLiteral("\r\n"));
-    if (texto.isEmpty())
-        return;
-    gravar(
-        {QStringLiteral("update KEVRA_NFE.nota_fiscal set arquivo_nfe = :xml where id_nota_fiscal = :id_nota")},
-        [&](TQuery* q) {
-            q->ParamByName(QStringLiteral("xml"))->SetAsString(texto);
-            q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
-        },
-        QStringLiteral("Problemas ao setar o XML na NFe!\r"), false);
+    edoc::gravarXMLNFe(id_nota, xml.join(QStringLiteral("\r\n")));
 }
 
 void TF_eDoc_Nativo::gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo) {
-    gravar(
-        {QStringLiteral("  KEVRA.pkg_rpl.enable_replication_mode;"),
-         QStringLiteral("  update KEVRA_NFE.nota_fiscal set numero_recibo = :pNumeroRecibo"),
-         QStringLiteral("   where id_nota_fiscal = :pIdNota;"), QStringLiteral("  commit;"),
-         QStringLiteral("  KEVRA.pkg_rpl.disable_replication_mode;"), QStringLiteral("exception"),
-         QStringLiteral("  when others then"), QStringLiteral("    KEVRA.pkg_rpl.disable_replication_mode;"),
-         QStringLiteral("    raise;")},
-        [&](TQuery* q) {
-            q->ParamByName(QStringLiteral("pNumeroRecibo"))->SetAsString(numero_recibo);
-            q->ParamByName(QStringLiteral("pIdNota"))->SetAsFloat(id_nota);
-        },
-        QStringLiteral("Problemas ao setar o recibo na NFe! \r"));
+    edoc::gravarNumeroReciboNFe(id_nota, numero_recibo);
 }
 
 void TF_eDoc_Nativo::validarRegraTransportadora(double id_nota) {
-    try {
-        auto q = NovaConsulta({QStringLiteral("begin"),
-                               QStringLiteral("  KEVRA_NFE.pkg_nota_fiscal.validaregratransportadora(:id_nota);"),
-                               QStringLiteral("end;")});
-        q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
-        q->ExecSQL();
-    } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Problemas na Validação\r") + e.Message);
-    }
+    edoc::validarRegraTransportadora(id_nota);
 }
 
 void TF_eDoc_Nativo::setarSituacaoNFeCancelada(double id_nota, const QString& protocoloCancelamento,
@@ -166,26 +99,7 @@ void TF_eDoc_Nativo::setarSituacaoNFeCancelada(double id_nota, const QString& pr
                                                bool confirmar) {
     try {
         cancelarNFeBanco(id_nota, dataCancelamento);
-        auto q = NovaConsulta({
-            QStringLiteral("begin"),
-            QStringLiteral("  KEVRA.pkg_rpl.enable_replication_mode;"),
-            QStringLiteral("  update KEVRA_NFE.nota_fiscal set xml_cancelamento = :xml,"),
-            QStringLiteral("         numero_protocolo_cancelamento = :protocolo, situacao = 'C',"),
-            QStringLiteral("         data_cancelamento = TO_DATE(:data, 'dd/MM/YYYY HH24:MI:ss')"),
-            QStringLiteral("   where id_nota_fiscal = :id_nota;"),
-            QStringLiteral("  KEVRA.pkg_rpl.disable_replication_mode;"),
-            confirmar ? QStringLiteral("  commit;") : QStringLiteral("  null;"),
-            QStringLiteral("exception"),
-            QStringLiteral("  when others then"),
-            QStringLiteral("    KEVRA.pkg_rpl.disable_replication_mode;"),
-            QStringLiteral("    raise;"),
-            QStringLiteral("end;"),
-        });
-        q->ParamByName(QStringLiteral("xml"))->SetAsString(xmlDestinatario);
-        q->ParamByName(QStringLiteral("protocolo"))->SetAsString(protocoloCancelamento);
-        q->ParamByName(QStringLiteral("data"))->SetAsString(dataCancelamento);
-        q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
-        q->ExecSQL();
+        edoc::gravarCancelamentoNFe(id_nota, protocoloCancelamento, dataCancelamento, xmlDestinatario, confirmar);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -194,22 +108,8 @@ void TF_eDoc_Nativo::setarSituacaoNFeCancelada(double id_nota, const QString& pr
 }
 
 void TF_eDoc_Nativo::cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento) {
-    QString justificativa = justificativaCancelamento();
-    if (justificativa.trimmed().isEmpty())
-        justificativa = QStringLiteral("Erro na Digitação da Nota Fiscal");
     try {
-        auto q = NovaConsulta({
-            QStringLiteral("begin"),
-            QStringLiteral("  KEVRA.PKG_KEVRA.SET_USUARIO(USER);"),
-            QStringLiteral("  kevra_nfe.pkg_nota_fiscal.cancelar_nfe(:id_nota, 0, :justificativa, :data, :motivo,"),
-            QStringLiteral("                                          NULL, NULL);"),
-            QStringLiteral("end;"),
-        });
-        q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota_fiscal);
-        q->ParamByName(QStringLiteral("justificativa"))->SetAsString(justificativa);
-        q->ParamByName(QStringLiteral("data"))->SetAsString(data_cancelamento);
-        q->ParamByName(QStringLiteral("motivo"))->SetAsString(motivoCancelamento());
-        q->ExecSQL();
+        edoc::cancelarNFeBanco(id_nota_fiscal, 0, justificativaCancelamento(), data_cancelamento, motivoCancelamento());
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -284,11 +184,7 @@ void TF_eDoc_Nativo::gravarRetornoNFe(const TRetornoManager& retorno, bool reenv
         }
     } else if (s == QLatin1String("D")) {
         setarSituacaoNFeDigitacao(retorno.id_documento);
-        gravar(
-            {QStringLiteral("  update KEVRA_NFE.nota_fiscal set forma_emissao = 1, motivo_contingencia = NULL"),
-             QStringLiteral("   where id_nota_fiscal = :id_nota;")},
-            [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(retorno.id_documento); },
-            QStringLiteral("Problemas ao setar a forma de emissão da NFe\r"));
+        edoc::setarFormaEmissaoNFeNormal(retorno.id_documento);
     }
 }
 

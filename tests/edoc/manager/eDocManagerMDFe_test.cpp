@@ -33,6 +33,7 @@
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TSpeedButton.h"
+#include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocParametros.h"
 #include "shared/U_KEVRA.h"
 #include "edoc/manager/U_eDoc.h"
@@ -596,7 +597,7 @@ TEST_F(CentroManager, DamdfeTimeLimitsAndTheEmittersLoginFollowTheService) {
              fakehttp::Reply tarde{200, "AMBIENTE=2"};
              tarde.delay = std::chrono::milliseconds(3000);
              mudo.reply("GET", "/ManagerAPIWeb/mdfe/status", tarde);
-             form->ServerURL = QString::fromStdString(mudo.baseUrl());
+             form->clienteManager->ServerURL = QString::fromStdString(mudo.baseUrl());
              form->IdHTTP1->ReadTimeout = 200;
              form->IdHTTP1->ConnectTimeout = 200;
              form->btnAtualizaStatus->setEnabled(true);

@@ -27,6 +27,7 @@
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabSheet.h"
 #include "platform/vcl/TTimer.h"
+#include "edoc/common/ClienteManager.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "shared/U_KEVRA.h"
@@ -251,7 +252,7 @@ TEST_F(MonitorEPEC, AnEPECControlWithoutIntervalWarnsAtShowTime) {
 // --- Common services ------------------------------------------------------------------------
 
 TEST_F(Centro, ValidaExceptionRaisesTheClassAndMessageOfAReportedException) {
-    form->delimitador = QStringLiteral("|");
+    form->clienteManager->delimitador = QStringLiteral("|");
     struct Caso {
         const char* delimitador;
         const char* retorno;
@@ -272,7 +273,7 @@ TEST_F(Centro, ValidaExceptionRaisesTheClassAndMessageOfAReportedException) {
         {"|", "EXCEPTIONAL|carga", nullptr},
     };
     for (const Caso& c : casos) {
-        form->delimitador = QString::fromUtf8(c.delimitador);
+        form->clienteManager->delimitador = QString::fromUtf8(c.delimitador);
         const QString retorno = QString::fromUtf8(c.retorno);
         if (!c.mensagem) {
             EXPECT_NO_THROW(form->validaException(retorno)) << c.retorno;
@@ -462,10 +463,10 @@ TEST_F(Centro, TheDocumentManagerConnectionComesFromTheCompanySettingsAndRefuses
             "EDOC_USUARIO = 'admin', EDOC_SENHA = 's3nh@', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1");
     db.exec("UPDATE KEVRA_FIS.EMPRESA SET CGC = '11.222.333/0001-81' WHERE CODIGO_EMPRESA = 1");
     form->configurarConexaoManager("");
-    EXPECT_EQ(form->ServerURL, "http://127.0.0.1:8088");
+    EXPECT_EQ(form->clienteManager->ServerURL, "http://127.0.0.1:8088");
     EXPECT_EQ(form->IdHTTP1->Request.CustomHeaders,
               QStringList{"Cookie: ManagerAPIWeb=cnpj=11222333000181&grupo=G1&usuario=admin&senha=s3nh@;"});
-    EXPECT_EQ(form->delimitador, "|");
+    EXPECT_EQ(form->delimitador(), "|");
 
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET EDOC_GRUPO = NULL WHERE CODIGO_EMPRESA = 1");
     screen::ScreenScript script;

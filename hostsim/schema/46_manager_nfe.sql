@@ -1,0 +1,3 @@
+-- The lot numbers of the notes and bills of lading the document-manager centre sends.
+CREATE SEQUENCE KEVRA_NFE.SQ_NUMERO_LOTE START WITH 1 INCREMENT BY 1;
+CREATE SEQUENCE KEVRA_FIS.SQ_CTE_NUMERO_LOTE START WITH 1 INCREMENT BY 1;

@@ -1,0 +1,430 @@
+// The CT-e and trip pages of the document-manager centre: the lot send or one request per CT-e
+// in the grid's order, the consult, the discard, the authorised and cancellation XML, the
+// result writer, resolve, the cancellation request, e-mail, status and mode.
+
+#include <QRegularExpression>
+
+#include "edoc/common/ClienteManager.h"
+#include "framework/FormParts.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/rtl/Variants.h"
+#include "edoc/common/EdocApoio.h"
+#include "edoc/common/Tx2Texto.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/manager/U_eDoc.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTimer.h"
+#include "shared/TransacaoPropria.h"
+#include "shared/U_KEVRA.h"
+
+using namespace edoc;
+using framework::avisar;
+
+namespace {
+
+const QString kCTe = QStringLiteral("/ManagerAPIWeb/cte/");
+
+const char* const kCamposLoteCTe =
+    "nprotenvio,chave,cstat,xmotivo,situacao,envemail,emailtomador,dtCancelamento,dtAutorizacao,nct,serie,nprotcanc,"
+    "xmlcteautorizado";
+const char* const kCamposCTe =
+    "nprotenvio,chave,cstat,motivo,situacao,envemail,emailtomador,dtCancelamento,dtAutorizacao,numero,serie";
+
+}  // namespace
+
+void TF_eDoc::prepararEntradaCTe(TQuery* lista) {
+    lista->First();
+    abrirParametros(lista->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    configurarConexaoManager(texto(lista, "CNPJ"));
+    VerificaVencimentoCertificado(QStringLiteral("cte"));
+    carregarMotivosContingencia();
+    carregarModosCTe();
+}
+
+double TF_eDoc::montarLoteCTe(QStringList& lote) {
+    const double numero = ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_CTE_NUMERO_LOTE"));
+    lote << QStringLiteral("incluirenviCTe") << QStringLiteral("idLote=") + QString::number(qint64(numero))
+         << QStringLiteral("versao=") + Q_Parametros->FieldByName(QStringLiteral("VERSAO_CTE_MODAL"))->AsString()
+         << QStringLiteral("salvarenviCTe");
+    return numero;
+}
+
+TRetornoManager TF_eDoc::consultarCTe(const QString& chave_acesso, double id_cte) {
+    const QString resposta =
+        requisitarGet(kCTe + QStringLiteral("consulta?limite=1&Campos=") + QLatin1String(kCamposCTe) +
+                      QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
+    const QStringList linhas = LinhasManager(resposta);
+    if (linhas.isEmpty() || validaExceptionSemRetornarExcecao(resposta)) {
+        TRetornoManager vazio;
+        vazio.id_documento = id_cte;
+        vazio.chaveAcesso = chave_acesso;
+        return vazio;
+    }
+    return montarRetornoDocumento(linhas.first(), id_cte);
+}
+
+void TF_eDoc::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
+    verificarNumeracaoAutomatica(QStringLiteral("cte"), QStringLiteral("CT-e"));
+    TFormaEmissao forma;
+    forma.codigo = 1;
+    forma.descricao = QStringLiteral("Normal");
+    formaEmissaoCTe(forma);
+    const bool porDocumento =
+        Q_Parametros->FieldByName(QStringLiteral("VERSAO_CTE_MODAL"))->AsString().trimmed() == QLatin1String("4.00");
+    // The screen's emission form written again when a CT-e's result could not be applied.
+    auto regravarForma = [this](double id_cte) {
+        try {
+            TCTe cte;
+            cte.id_cte = static_cast<int>(id_cte);
+            setarFormaEmissaoCTe(cte);
+        } catch (const Exception&) {
+        }
+    };
+    auto prepararCTe = [this](TCTe& cte) {
+        setarFormaEmissaoCTe(cte);
+        setarSituacaoCTeProcessamento(cte.id_cte);
+        montarTX2CTe(cte);
+    };
+
+    if (!porDocumento) {
+        exibirLog(QStringLiteral("Montando lote de envio CTe..."), clBlack);
+        QStringList lote;
+        const double numero = montarLoteCTe(lote);
+        lote << QStringLiteral("Formato=tx2");
+        int adicionados = 0;
+        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+            TCTe cte;
+            cte.id_cte = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
+            cte.chave_acesso = texto(selecao, "CHAVE_ACESSO");
+            const QString numeroCTe = texto(selecao, "NUMERO_DOCUMENTO");
+            if (!validarTX2CTe(numeroCTe, cte.id_cte))
+                continue;
+            prepararCTe(cte);
+            lote << cte.CTe;
+            ++adicionados;
+            exibirLog(QStringLiteral("CTe ") + numeroCTe + QStringLiteral(" adicionado ao lote."), clBlack);
+        }
+        // A lot whose every CT-e the validation refused sends nothing.
+        if (adicionados == 0)
+            return;
+        exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+        const QString resposta = requisitarPost(kCTe + QStringLiteral("envia"),
+                                                {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
+        validaException(resposta);
+        const QString consulta =
+            requisitarGet(kCTe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteCTe) +
+                          QStringLiteral("&Visao=TspdCTe&Filtro=lote=") + QString::number(qint64(numero)));
+        validaException(consulta);
+        selecao->Close();
+        selecao->Open();
+        for (const QString& linha : LinhasManager(consulta)) {
+            const QString chave = CamposManager(linha, delimitador()).value(1).trimmed();
+            if (chave.isEmpty() || !selecao->Locate(QStringLiteral("CHAVE_ACESSO"), chave))
+                continue;
+            const double id = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
+            try {
+                TRetornoManager r = aplicarRetornoDocumento(id, chave, linha, false, forma.descricao);
+                aplicarSituacaoCTeManager(r, false);
+                exibirRetornoCTe(r);
+                retorno = r;
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                regravarForma(id);
+                exibirLog(e.Message, clRed);
+            }
+        }
+        return;
+    }
+
+    // One request per CT-e, in the order the grid shows them.
+    for (const QVariant& id : idsCTeNaOrdemDaGrade()) {
+        if (!selecao->Locate(QStringLiteral("ID_CTE"), id))
+            continue;
+        TCTe cte;
+        cte.id_cte = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
+        cte.chave_acesso = texto(selecao, "CHAVE_ACESSO");
+        const QString numeroCTe = texto(selecao, "NUMERO_DOCUMENTO");
+        // A CT-e the validation refuses is skipped: nothing of it goes to the service.
+        if (!validarTX2CTe(cte.chave_acesso, cte.id_cte))
+            continue;
+        prepararCTe(cte);
+        QStringList pedido{QStringLiteral("Formato=tx2")};
+        pedido << cte.CTe;
+        exibirLog(QStringLiteral("CTe ") + numeroCTe + QStringLiteral(" enviado a SEFAZ."), clBlack);
+        exibirLog(QStringLiteral("CTe ") + numeroCTe + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
+        const QString resposta = requisitarPost(kCTe + QStringLiteral("envia"),
+                                                {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(pedido))});
+        validaException(resposta);
+        // The key may have changed with the emission form written.
+        const QString chave = BuscaValor(QStringLiteral("KEVRA_FIS.CTE"), QStringLiteral("CHAVE_ACESSO"),
+                                         QStringLiteral("ID_CTE"), QString(), cte.id_cte)
+                                  .toString();
+        TRetornoManager r = consultarCTe(chave.isEmpty() ? cte.chave_acesso : chave, cte.id_cte);
+        if (r.situacao != QLatin1String("A"))
+            continue;
+        try {
+            aplicarSituacaoCTeManager(r, false);
+            exibirRetornoCTe(r);
+            exibirLog(QString(), clBlack);
+            retorno = r;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            regravarForma(cte.id_cte);
+            exibirLog(e.Message, clRed);
+        }
+    }
+}
+
+void TF_eDoc::gravarXmlCTe(const TRetornoManager& retorno) {
+    QString xml = retorno.xmlDestinatario;
+    try {
+        if (xml.isEmpty())
+            xml = requisitarGet(kCTe + QStringLiteral("xml?ChaveNota=") + CodificarURLManager(retorno.chaveAcesso));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        xml.clear();
+    }
+    // Only a whole authorised CT-e is stored: an error reply or a cut text keeps the stored XML.
+    xml = cortarXmlProc(xml, QStringLiteral("cteProc"));
+    if (xml.isEmpty())
+        return;
+    gravarXMLCTe(QStringList{xml}, retorno.id_documento);
+}
+
+void TF_eDoc::descartarCTe(const QString& chave_acesso) {
+    const QString resposta = requisitarPost(kCTe + QStringLiteral("descarta"),
+                                            {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+    try {
+        validaException(resposta);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        if (resposta.contains(QStringLiteral("não foi encontrad")))
+            return;
+        throw Exception(QStringLiteral("Problemas ao descartar CTe do Manager e-Doc!") + e.Message);
+    }
+}
+
+QString TF_eDoc::obterXmlCancelamentoCTe(const QString& chave_acesso) {
+    try {
+        const QString resposta = requisitarGet(
+            kCTe + QStringLiteral("consulta?limite=1&Campos=xmlctecancelamento&Visao=TspdCTe&Filtro=chave=") +
+            CodificarURLManager(chave_acesso));
+        validaException(resposta);
+        return cortarXmlProc(resposta.mid(9), QStringLiteral("procEventoCTe"));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+void TF_eDoc::aplicarSituacaoCTeManager(const TRetornoManager& retorno, bool descartar) {
+    gravarXmlCTe(retorno);
+    const QString& s = retorno.situacao;
+    if (s == QLatin1String("C")) {
+        const TRetornoManager consultado = consultarCTe(retorno.chaveAcesso, retorno.id_documento);
+        const QString xml = obterXmlCancelamentoCTe(retorno.chaveAcesso);
+        const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
+        setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"), &lista,
+                                  consultado.dataCancelamento);
+    } else if (s == QLatin1String("D")) {
+        if (!descartar)
+            return;
+        descartarCTe(retorno.chaveAcesso);
+        setarSituacaoCTeDigitacao(retorno.id_documento);
+    } else {
+        aplicarSituacaoCTe(retorno, false);
+    }
+}
+
+void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) {
+    try {
+        exibirLog(QStringLiteral("Consultando CTe ..."), clBlack);
+        TRetornoManager r = consultarCTe(chave_acesso, id_cte);
+        const QString s = r.situacao.toUpper();
+        if (!s.isEmpty() && s != QLatin1String("P") && s != QLatin1String("REGISTRADA") &&
+            s != QLatin1String("ENVIADA") && s != QLatin1String("REJEITADA")) {
+            if (r.descricaoRetorno.isEmpty())
+                r.descricaoRetorno = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
+        } else {
+            exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
+            exibirLog(QStringLiteral("Resolvendo CTe..."), clBlack);
+            try {
+                const QString resposta =
+                    requisitarPost(kCTe + QStringLiteral("resolve"),
+                                   {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+                const QString alto = resposta.toUpper();
+                if (alto.contains(QLatin1String("PARALISADO"))) {
+                    exibirLog(QStringLiteral("Serviço da SEFAZ paralisado: ") + resposta.trimmed(), clRed);
+                    throw Exception(QStringLiteral("Serviço da SEFAZ paralisado"));
+                }
+                validaException(resposta);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                if (!e.Message.contains(QLatin1String("EspdManCTeHandleNotFoundException")))
+                    descartarCTe(chave_acesso);
+                setarSituacaoCTeDigitacao(id_cte);
+                throw;
+            }
+            r = aplicarRetornoDocumento(id_cte, chave_acesso, QString(), true, QString());
+        }
+        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        aplicarSituacaoCTeManager(r, true);
+        exibirRetornoCTe(r);
+        retorno = r;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc::cancelarCTe(double id_cte) {
+    TQuery* q = paginaCTe->Q_CancelamentoCTe;
+    if (!podeCancelarCTe(id_cte))
+        return;
+    if (!cancelamentoConfirmado())
+        return;
+    setarSituacaoCTeProcessamento(id_cte);
+    ultimaMensagemCancelamento.clear();
+    const QString chave = texto(q, "CHAVE_ACESSO");
+    const QString dataLivros = texto(q, "DATA_CANCELAMENTO_CTE");
+    TransacaoPropria t(q->Database());
+    try {
+        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+        t.iniciar();
+        cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
+        if (documentoEmitidoForaSistema(id_cte)) {
+            // Issued outside the system: no event goes to the service; the books' cancellation
+            // is committed and the row cancelled.
+            t.confirmar();
+            setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), nullptr, dataLivros);
+            exibirLog(QStringLiteral("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado à "
+                                     "SEFAZ."),
+                      clGreen);
+            return;
+        }
+        const QStringList campos{QStringLiteral("ChaveNota=") + CodificarURLManager(chave) +
+                                     QStringLiteral("&Justificativa=") +
+                                     CodificarURLManager(justificativaCancelamento().trimmed()) +
+                                     QStringLiteral("&fuso=") + CodificarURLManager(texto(q, "FUSO")),
+                                 QStringLiteral("CNPJ=") + CodificarURLManager(texto(q, "CNPJ")),
+                                 QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))};
+        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
+        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+        const QString resposta = requisitarPost(kCTe + QStringLiteral("cancela"), campos);
+        validaException(resposta);
+        const QStringList partes = CamposManager(resposta.trimmed(), delimitador());
+        const QString protocolo = partes.value(0).trimmed();
+        const QString codigo = partes.value(1).trimmed();
+        ultimaMensagemCancelamento = QStringList(partes.mid(2)).join(delimitador()).trimmed();
+        if (codigo != QLatin1String("101") && codigo != QLatin1String("135")) {
+            t.desfazer();
+            exibirLog(QString(), clGreen);
+            exibirLog(ultimaMensagemCancelamento, clRed);
+            return;
+        }
+        validaRetornoCancelamentoCTe(protocolo, codigo, ultimaMensagemCancelamento,
+                                     justificativaCancelamento().trimmed(), id_cte, dataLivros);
+        t.confirmar();
+        const TRetornoManager consultado = consultarCTe(chave, id_cte);
+        const QString xml = obterXmlCancelamentoCTe(chave);
+        const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
+        setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &lista,
+                                  consultado.dataCancelamento.isEmpty() ? dataLivros : consultado.dataCancelamento);
+    } catch (const EAbort&) {
+        t.desfazer();
+        throw;
+    } catch (const Exception& e) {
+        t.desfazer();
+        MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.\rVerifique a mensagem destacada em "
+                                  "vermelho no campo \"Progresso\" !"),
+                   mtError, mbOK);
+        throw Exception(e.Message);
+    }
+}
+
+void TF_eDoc::atualizarStatusCTe() {
+    atualizarStatusManager(QStringLiteral("cte"), &TF_eDoc::lerStatusCTe);
+}
+
+void TF_eDoc::lerStatusCTe(const QString& resposta) {
+    auto limpo = [](QString t) {
+        t.replace(QLatin1Char('|'), QLatin1Char(' '));
+        t.replace(QLatin1Char(';'), QLatin1Char(' '));
+        return t.trimmed();
+    };
+    const QString s = resposta;
+    lblAmbiente->setCaption(
+        limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("AMBIENTE=")), QStringLiteral("MODOATUAL"))));
+    // The service's mode names compare ignoring case: "FSDA" and "FSda" are one mode.
+    const QString proximos = DepoisDeManager(s, QStringLiteral("MODOATUAL=")).left(10).toUpper();
+    static const char* const modos[] = {"NORMAL", "FSDA", "SVCRS", "SVCSP"};
+    for (int i = 0; i < 4; ++i)
+        if (proximos.contains(QLatin1String(modos[i]))) {
+            comboModo->setItemIndex(i);
+            break;
+        }
+    GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() == 1);
+    if (s.contains(QLatin1String("SCAN=")))
+        lblScan->setCaption(
+            limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("SCAN="), 4), QStringLiteral("NORMAL="))));
+    if (s.contains(QLatin1String("NORMAL=")))
+        lblSefaz->setCaption(
+            limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("NORMAL="), 4), QStringLiteral("[Estatística]"))));
+}
+
+void TF_eDoc::alterarModoCTe(const QString& modo) {
+    try {
+        RichProgresso->Clear();
+        exibirLog(QStringLiteral("Solicitando alteração de modo ..."), clBlack);
+        const QString convertido = QString(modo).remove(QLatin1Char('-')).trimmed();
+        const QString resposta = requisitarGet(kCTe + QStringLiteral("modo?Modo=") + CodificarURLManager(convertido));
+        exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
+        validaException(resposta);
+        validarModo(resposta);
+        if (comboModo->ItemIndex() != 1)
+            atualizarStatusCTe();
+        if (modo.toUpper() != QLatin1String("FS-DA")) {
+            GroupBoxMotivoContingencia->setVisible(false);
+            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para ") + modo, mtInformation, mbOK);
+        } else {
+            GroupBoxMotivoContingencia->setVisible(true);
+            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
+                           QStringLiteral("\rInforme o Motivo da Contingência."),
+                       mtInformation, mbOK);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
+                       e.Message,
+                   mtError, mbOK);
+    }
+}
+
+void TF_eDoc::enviarEmailCTe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
+                             double id_entidade) {
+    enviarEmailsEntidade(QStringLiteral("cte"), chave_acesso, id_entidade,
+                         QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero,
+                         QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"),
+                         QStringLiteral("! CTe: ") + numero + QStringLiteral(" ! Destinatário :") + destinatario,
+                         QStringLiteral("Não existe email cadastrado para destinatário: ") + destinatario +
+                             QStringLiteral(", cte :") + numero);
+}

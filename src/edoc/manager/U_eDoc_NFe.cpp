@@ -1,0 +1,507 @@
+// The NF-e page of the document-manager centre: the lot send and its consult, the single-note
+// resend, the writers of each note's result and XML, resolve, discard, the cancellation (the
+// server's cancellation and the service's request in one transaction), e-mail, status and mode.
+
+#include <QRegularExpression>
+
+#include "edoc/common/ClienteManager.h"
+#include "framework/FormParts.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/rtl/Variants.h"
+#include "edoc/common/EdocApoio.h"
+#include "edoc/common/EscritoresNFe.h"
+#include "edoc/common/Tx2NFe.h"
+#include "edoc/common/Tx2Texto.h"
+#include "edoc/manager/U_eDoc.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTimer.h"
+#include "shared/TransacaoPropria.h"
+#include "shared/U_KEVRA.h"
+
+using namespace edoc;
+using framework::avisar;
+
+namespace {
+
+const QString kNFe = QStringLiteral("/ManagerAPIWeb/nfe/");
+
+const char* const kCamposLoteNFe =
+    "nprotenvio,chave,cstat,xmotivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nnf,serie,nprotcanc,"
+    "xmldestinatario";
+const char* const kCamposNFe =
+    "nprotenvio,chave,cstat,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,numero,serie,nprotcanc";
+
+}  // namespace
+
+double TF_eDoc::montarLoteNFe(QStringList& lote) {
+    const double numero = ProximoSequencial(QStringLiteral("KEVRA_NFE.SQ_NUMERO_LOTE"));
+    lote << QStringLiteral("NumLote=") + QString::number(qint64(numero));
+    return numero;
+}
+
+QStringList TF_eDoc::postarLoteNFe(const QStringList& lote, double numero) {
+    const QString resposta = requisitarPost(kNFe + QStringLiteral("envia"),
+                                            {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
+    validaException(resposta);
+    exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+    const QString consulta =
+        requisitarGet(kNFe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteNFe) +
+                      QStringLiteral("&Visao=TspdNFe&Filtro=lote=") + QString::number(qint64(numero)));
+    validaException(consulta);
+    return LinhasManager(consulta);
+}
+
+TRetornoManager TF_eDoc::consultarNFe(const QString& chave_acesso, double id_nota) {
+    const QString resposta =
+        requisitarGet(kNFe + QStringLiteral("consulta?limite=1&Campos=") + QLatin1String(kCamposNFe) +
+                      QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
+    const QStringList linhas = LinhasManager(resposta);
+    if (linhas.isEmpty() || validaExceptionSemRetornarExcecao(resposta)) {
+        TRetornoManager vazio;
+        vazio.id_documento = id_nota;
+        vazio.chaveAcesso = chave_acesso;
+        return vazio;
+    }
+    return montarRetornoDocumento(linhas.first(), id_nota);
+}
+
+TRetornoManager TF_eDoc::consultarDocumento(const QString& chave, double id) {
+    if (paginaMDFeAtiva())
+        return consultarMDFe(chave, id);
+    if (paginaCTeAtiva())
+        return consultarCTe(chave, id);
+    return consultarNFe(chave, id);
+}
+
+void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
+    verificarNumeracaoAutomatica(QStringLiteral("nfe"), QStringLiteral("NF-e"));
+    if (paginaAtiva(TabSheetOrdemCompra)) {
+        bool entrada = false, devolucao = false;
+        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+            const int tipo = selecao->FieldByName(QStringLiteral("TIPO_DOCUMENTO"))->AsInteger();
+            entrada = entrada || tipo == 0;
+            devolucao = devolucao || tipo == 1;
+        }
+        if (entrada && devolucao) {
+            MessageDlg(QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de "
+                                      "Devolução!"),
+                       mtError, mbOK);
+            return;
+        }
+    }
+    exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
+    QStringList lote;
+    const double numero = montarLoteNFe(lote);
+    lote << QStringLiteral("Formato=tx2");
+    const TFormaEmissao forma = formaEmissaoNFe();
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+        TNFe nota;
+        nota.id_nota = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
+        if (selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
+            setarFormaEmissaoNFe(nota.id_nota, forma);
+        setarSituacaoNFeProcessamento(nota.id_nota);
+        validarRegraTransportadora(nota.id_nota);
+        ::montarTX2NFe(nota);
+        lote << nota.NFe;
+        exibirLog(QStringLiteral("NFe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionado ao lote."),
+                  clBlack);
+    }
+    exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+    for (const QString& linha : postarLoteNFe(lote, numero)) {
+        const QString chave = CamposManager(linha, delimitador()).value(1).trimmed();
+        if (chave.isEmpty() || !selecao->Locate(QStringLiteral("CHAVE_ACESSO"), chave))
+            continue;
+        // One note's failure is logged and the lot goes on with the others.
+        try {
+            TRetornoManager r =
+                aplicarRetornoDocumento(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), chave, linha,
+                                        false, forma.descricao);
+            gravarRetornoNFe(r, true);
+            exibirRetornoDocumento(r, QStringLiteral("NFe"));
+            retorno = r;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            exibirLog(e.Message, clRed);
+        }
+    }
+}
+
+TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chave_acesso) {
+    exibirLog(QStringLiteral("Envio NFe..."), clBlack);
+    QStringList lote;
+    const double numero = montarLoteNFe(lote);
+    lote << QStringLiteral("Formato=tx2");
+    TNFe nota;
+    nota.id_nota = id_nota.toInt();
+    ::montarTX2NFe(nota);
+    lote << nota.NFe << QStringLiteral("ignorarmodo=true");
+    setarSituacaoNFeProcessamento(nota.id_nota);
+    exibirLog(QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"), clBlack);
+    const QStringList linhas = postarLoteNFe(lote, numero);
+    if (linhas.isEmpty())
+        throw Exception(QStringLiteral("Atenção! O Manager eDoc não devolveu o retorno da NFe ") + chave_acesso);
+    TRetornoManager r =
+        aplicarRetornoDocumento(nota.id_nota, chave_acesso, linhas.first(), false, formaEmissaoNFe().descricao);
+    gravarRetornoNFe(r, false);
+    exibirRetornoDocumento(r, QStringLiteral("NFe"));
+    return r;
+}
+
+void TF_eDoc::setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma) {
+    auto q = NovaConsulta({
+        QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set FORMA_EMISSAO = :forma,"),
+        QStringLiteral("       MOTIVO_CONTINGENCIA = DECODE(:forma, 1, NULL, :motivo)"),
+        QStringLiteral(" where ID_NOTA_FISCAL = :id_nota"),
+    });
+    q->ParamByName(QStringLiteral("forma"))->SetAsInteger(forma.codigo);
+    q->ParamByName(QStringLiteral("motivo"))->SetAsString(forma.codigo == 1 ? QString() : motivoContingencia());
+    q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
+    q->ExecSQL();
+}
+
+void TF_eDoc::gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar) {
+    const QString& s = retorno.situacao;
+    const double id = retorno.id_documento;
+    if (s == QLatin1String("A")) {
+        setarSituacaoNFeAutorizada(retorno.protocolo, retorno.dataAutorizacao, s, id);
+        gravarXMLNFe(retorno);
+    } else if (s == QLatin1String("G")) {
+        setarSituacaoNFeDenegada(id);
+    } else if (s == QLatin1String("C")) {
+        setarSituacaoNFeCancelada(retorno.chaveAcesso, retorno.protocoloCancelamento, retorno.dataCancelamento, id);
+    } else if (s == QLatin1String("P")) {
+        setarSituacaoNFeProcessamento(id);
+        validarRegraTransportadora(id);
+        if (retorno.EPEC && reenviar) {
+            descartarNFe(retorno.chaveAcesso);
+            reenviarNFe(QString::number(qint64(id)), retorno.chaveAcesso);
+        }
+    } else if (s == QLatin1String("D")) {
+        descartarNFe(retorno.chaveAcesso);
+        setarSituacaoNFeDigitacao(id);
+        setarFormaEmissaoNFeNormal(id);
+    }
+}
+
+void TF_eDoc::gravarXMLNFe(const TRetornoManager& retorno) {
+    QString xml = retorno.xmlDestinatario;
+    if (xml.isEmpty()) {
+        try {
+            xml = requisitarGet(kNFe + QStringLiteral("xml?ChaveNota=") + CodificarURLManager(retorno.chaveAcesso));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            throw Exception(QStringLiteral(" Falha ao obter o XML da NFe!\r") + e.Message);
+        }
+    }
+    // Only a whole authorised note is stored: an error reply, a cut text or another document
+    // leaves the stored XML as it was.
+    const QString documento = cortarXmlProc(xml, QStringLiteral("nfeProc"));
+    if (documento.isEmpty())
+        return;
+    edoc::gravarXMLNFe(retorno.id_documento, documento);
+}
+
+void TF_eDoc::descartarNFe(const QString& chave_acesso) {
+    try {
+        const QString resposta = requisitarPost(kNFe + QStringLiteral("descarta"),
+                                                {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+        validaException(resposta);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Problemas ao descartar NFe do Manager e-Doc!") + e.Message);
+    }
+}
+
+TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso) {
+    TRetornoManager r;
+    try {
+        exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
+        r = consultarNFe(chave_acesso, id_nota);
+        const QString s = r.situacao.toUpper();
+        if (s.isEmpty() || s == QLatin1String("P") || s == QLatin1String("REGISTRADA") ||
+            s == QLatin1String("ENVIADA") || s == QLatin1String("RECEBIDA")) {
+            exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
+            exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+            try {
+                const QString resposta =
+                    requisitarPost(kNFe + QStringLiteral("resolve"),
+                                   {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+                validaException(resposta);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                if (!e.Message.contains(QLatin1String("EspdManNFeHandleNotFoundException")) &&
+                    !e.Message.toUpper().contains(QLatin1String("CERTIFICADO VENCIDO"))) {
+                    descartarNFe(chave_acesso);
+                    setarFormaEmissaoNFeNormal(id_nota);
+                }
+                setarSituacaoNFeDigitacao(id_nota);
+                throw;
+            }
+            r = aplicarRetornoDocumento(id_nota, chave_acesso, QString(), true, formaEmissaoNFe().descricao);
+        }
+        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        gravarRetornoNFe(r, true);
+        exibirRetornoDocumento(r, QStringLiteral("NFe"));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+    return r;
+}
+
+void TF_eDoc::resolverNFeFacade(TQuery* notas) {
+    RichProgresso->Clear();
+    if (formaEmissaoNFe().codigo != 1) {
+        avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
+        return;
+    }
+    try {
+        for (notas->First(); !notas->Eof(); notas->Next()) {
+            const double id = notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+            const QString chave = texto(notas, "CHAVE_ACESSO");
+            if (!chave.isEmpty()) {
+                resolverNFe(id, chave);
+            } else {
+                exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+                setarSituacaoNFeDigitacao(id);
+                exibirLog(QStringLiteral("NFe Resolvida!!"), clBlack);
+            }
+            exibirLog(QString(), clBlack);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cancellation.
+
+void TF_eDoc::cancelarNFe(double id_nota) {
+    auto q = NovaConsulta({
+        QStringLiteral("select n.SITUACAO, n.CHAVE_ACESSO, n.CODIGO_EMPRESA, n.JUSTIFICATIVA_CANCELAMENTO,"),
+        QStringLiteral(
+            "       TO_CHAR(NVL(n.DATA_CANCELAMENTO, SYSDATE), 'dd/MM/YYYY HH24:MI:ss') DATA_CANCELAMENTO_NFE"),
+        QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n where n.ID_NOTA_FISCAL = :id_nota"),
+    });
+    q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
+    q->Open();
+    if (q->IsEmpty() || texto(q.get(), "SITUACAO") != QLatin1String("A")) {
+        avisar(
+            QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                           "\"Autorizada\"!"));
+        return;
+    }
+    if (verificaMDFeDocumento(0, id_nota)) {
+        avisar(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe ativo!"));
+        return;
+    }
+    const QString chave = texto(q.get(), "CHAVE_ACESSO");
+    setarSituacaoNFeProcessamento(id_nota);
+    ultimaMensagemCancelamento.clear();
+    if (!cancelamentoConfirmado())
+        return;
+    TransacaoPropria t(q->Database());
+    try {
+        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+        t.iniciar();
+        // The server's cancellation runs once, inside the transaction the request decides.
+        QString justificativa = justificativaCancelamento();
+        if (justificativa.trimmed().isEmpty())
+            justificativa = texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO");
+        cancelarNFeBanco(id_nota, reimpressaoCancelamento(), justificativa, texto(q.get(), "DATA_CANCELAMENTO_NFE"),
+                         motivoCancelamento(), recepcaoCancelamento(), pedidoDestinoCancelamento());
+        // The user's justification is encoded: an "&" in it cannot add a field to the form.
+        const QStringList campos{QStringLiteral("ChaveNota=") + CodificarURLManager(chave) +
+                                     QStringLiteral("&Justificativa=") +
+                                     CodificarURLManager(justificativaCancelamento().trimmed()),
+                                 QStringLiteral("CNPJ=") + CodificarURLManager(texto(Q_Parametros, "CNPJ")),
+                                 QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))};
+        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
+        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+        const QString resposta = requisitarPost(kNFe + QStringLiteral("cancela"), campos);
+        validaException(resposta);
+        const TRetornoManager r = validaRetornoCancelamento(resposta, chave, id_nota);
+        if (r.situacao != QLatin1String("C")) {
+            t.desfazer();
+            exibirLog(QString(), clGreen);
+        } else {
+            t.confirmar();
+            setarSituacaoNFeCancelada(chave, r.protocoloCancelamento, r.dataCancelamento, id_nota);
+            exibirLog(QString(), clGreen);
+        }
+        exibirLog(ultimaMensagemCancelamento, clGreen);
+        ultimaMensagemCancelamento.clear();
+    } catch (const EAbort&) {
+        t.desfazer();
+        throw;
+    } catch (const Exception& e) {
+        t.desfazer();
+        MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rVerifique a mensagem destacada em "
+                                  "vermelho no campo \"Progresso\" !"),
+                   mtError, mbOK);
+        throw Exception(e.Message);
+    }
+}
+
+TRetornoManager TF_eDoc::validaRetornoCancelamento(const QString& resposta, const QString& chave_acesso,
+                                                   double id_nota) {
+    const QStringList campos = CamposManager(resposta.trimmed(), delimitador());
+    ultimaMensagemCancelamento = QStringList(campos.mid(2)).join(delimitador()).trimmed();
+    return consultarNFe(chave_acesso, id_nota);
+}
+
+QString TF_eDoc::obterXmlCancelamentoNFe(const QString& chave_acesso) {
+    try {
+        const QString resposta = requisitarGet(
+            kNFe + QStringLiteral("consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdNFe&Filtro=chave=") +
+            CodificarURLManager(chave_acesso));
+        validaException(resposta);
+        return cortarXmlProc(resposta.mid(9), QStringLiteral("procCancNFe"));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+QString TF_eDoc::cortarXmlProc(const QString& texto, const QString& raiz) {
+    // The document stands at the start; the service may append more after it. A text that is
+    // not the whole expected document gives nothing.
+    const QString t = texto.trimmed();
+    qsizetype fim = 0;
+    try {
+        const xml::Document doc = xml::Document::fromLeadingElement(t, &fim);
+        if (doc.root().name() != raiz)
+            return {};
+    } catch (const xml::EXmlError&) {
+        return {};
+    }
+    return t.left(fim);
+}
+
+void TF_eDoc::setarSituacaoNFeCancelada(const QString& chave_acesso, const QString& protocoloCancelamento,
+                                        const QString& dataCancelamento, double id_nota) {
+    gravarCancelamentoNFe(id_nota, protocoloCancelamento, dataCancelamento, obterXmlCancelamentoNFe(chave_acesso));
+}
+
+// ---------------------------------------------------------------------------------------------
+// E-mail, status and mode.
+
+void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
+                             double id_entidade) {
+    enviarEmailsEntidade(QStringLiteral("nfe"), chave_acesso, id_entidade,
+                         QStringLiteral("NOTA FISCAL ELETRÔNICA : ") + numero,
+                         QStringLiteral("Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica"),
+                         QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + destinatario,
+                         QStringLiteral("Não  existe email cadastrado para destinatário: ") + destinatario +
+                             QStringLiteral(", nota :") + numero);
+}
+
+void TF_eDoc::enviarEmailsEntidade(const QString& tipo, const QString& chave_acesso, double id_entidade,
+                                   const QString& assunto, const QString& textoEmail, const QString& sufixoLog,
+                                   const QString& semEmail) {
+    try {
+        exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
+        exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+        auto q = NovaConsulta({QStringLiteral("select EMAIL from KEVRA_VEN.ENTIDADE_EMAIL"),
+                               QStringLiteral(" where ID_ENTIDADE = :id and TIPO = 'FA' order by EMAIL")});
+        q->ParamByName(QStringLiteral("id"))->SetAsFloat(id_entidade);
+        q->Open();
+        if (q->IsEmpty()) {
+            exibirLog(semEmail, clRed);
+            return;
+        }
+        // One post per address; a failure stops this document's remaining addresses.
+        for (q->First(); !q->Eof(); q->Next())
+            exibirLog(postarEmailManager(tipo, texto(q.get(), "EMAIL"), chave_acesso, assunto, textoEmail) + sufixoLog,
+                      clGreen);
+    } catch (const EAbort&) {
+        habilitarBotoes(true, 0);
+        throw;
+    } catch (const Exception& e) {
+        habilitarBotoes(true, 0);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc::atualizarStatusNFe() {
+    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860") ||
+        !btnAtualizaStatus->Enabled())
+        return;
+    const QString forma = formaEmissaoNFe().descricao;
+    if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
+        return;
+    btnAtualizaStatus->setEnabled(false);
+    exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+    const QString resposta = requisitarGet(kNFe + QStringLiteral("status"));
+    if (verificarCertificadoVencido(resposta))
+        return;
+    carregarModosNFe();
+    const QString modo = validarStatus(resposta);
+    if (modo.trimmed().toUpper() == QLatin1String("EPEC")) {
+        TimerAtualizaStatus->setEnabled(false);
+    } else {
+        validaException(resposta);
+        TimerAtualizaStatus->setEnabled(true);
+    }
+    RichProgresso->Clear();
+}
+
+void TF_eDoc::carregarModosNFe() {
+    comboModo->Clear();
+    comboModo->AddItem(QStringLiteral("Normal"));
+    comboModo->AddItem(QStringLiteral("FS-DA"));
+    const QString svc =
+        Q_Parametros->Active() && !Q_Parametros->IsEmpty() && Q_Parametros->FindField(QStringLiteral("SVC"))
+            ? texto(Q_Parametros, "SVC")
+            : QString();
+    comboModo->AddItem(svc.isEmpty() ? QStringLiteral("SVC-AN") : svc);
+    comboModo->AddItem(QStringLiteral("EPEC"));
+    if (!vPermiteContigenciaFSDA)
+        desabilitarItemCombo(comboModo, 1, true);
+}
+
+void TF_eDoc::alterarModoNFe(const QString& modo) {
+    try {
+        QString convertido = modo;
+        convertido.remove(QLatin1Char('-'));
+        RichProgresso->Clear();
+        exibirLog(QStringLiteral("Solicitando alteração de modo ..."), clBlack);
+        const QString resposta =
+            requisitarGet(kNFe + QStringLiteral("modo?Modo=") + CodificarURLManager(convertido.trimmed()));
+        exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
+        validaException(resposta);
+        validarModo(resposta);
+        if (modo.toUpper() != QLatin1String("NORMAL")) {
+            GroupBoxMotivoContingencia->setVisible(true);
+            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
+                           QStringLiteral("\rInforme o Motivo da Contingência."),
+                       mtInformation, mbOK);
+        } else {
+            GroupBoxMotivoContingencia->setVisible(false);
+            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para ") + modo, mtInformation, mbOK);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
+                       e.Message,
+                   mtError, mbOK);
+    }
+}

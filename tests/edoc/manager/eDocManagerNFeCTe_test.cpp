@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "DocumentManagerSimulator.h"
+#include "HostDb.h"
+#include "LoopbackCertificates.h"
+#include "edoc/common/ClienteManager.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/manager/U_eDoc.h"
+#include "integrations/IProgressoCentroGerenciador.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/net/TIdHTTP.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "shared/U_KEVRA.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// A password the cookie must carry encoded: "&" and "#" would otherwise cut the login.
+const QString kSenhaServico = QStringLiteral("Mgr&#26");
+const QString kSenhaCertificado = QStringLiteral("s3nh@-A1");
+
+bool validoNoEsquema(const QString& xml, const QString& esquema, const QString& pasta, QString& saida) {
+    const QString arquivo = QDir(pasta).filePath(QStringLiteral("documento.xml"));
+    QFile f(arquivo);
+    f.open(QIODevice::WriteOnly);
+    f.write(xml.toUtf8());
+    f.close();
+    QProcess lint;
+    lint.setProcessChannelMode(QProcess::MergedChannels);
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), esquema, arquivo});
+    lint.waitForFinished(30000);
+    saida = QString::fromUtf8(lint.readAll());
+    return lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
+}
+
+// Company 1 on the document manager (messenger "M") at a simulator that signs with the
+// company's certificate; notes 101 and 102 in typing and trip 30 with its CT-e, as the demo
+// seeds them.
+class ManagerNotasConhecimentos : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pasta = new QTemporaryDir;
+        certs = hostsim::LoopbackCertificates::create(pasta->path(), kSenhaCertificado);
+    }
+    static void TearDownTestSuite() { delete pasta; }
+
+    void SetUp() override {
+        hostsim::DocumentManagerSimulator::Options o;
+        o.senha = kSenhaServico;
+        o.certificado = certs.clientPkcs12;
+        o.senhaCertificado = kSenhaCertificado;
+        servico = std::make_unique<hostsim::DocumentManagerSimulator>(o);
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        db.exec(QStringLiteral(
+                    "UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = '%1', "
+                    "EDOC_GRUPO = 'KEVRA', EDOC_USUARIO = 'kevra', EDOC_SENHA = '%2', EDOC_DELIMITADOR = '|', "
+                    "VERSAO_CTE_MODAL = '4.00' WHERE CODIGO_EMPRESA = 1")
+                    .arg(servico->start())
+                    .arg(kSenhaServico));
+        form = TForm::Create<TF_eDoc>(Application);
+        guarda = form;
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        if (guarda)
+            guarda->Free();
+    }
+
+    // The NF-e page with the company's connection, notes ids ticked.
+    TQuery* paginaNFe(const QList<int>& ids) {
+        form->PageControl1->setActivePage(form->TabSheetNFe);
+        form->Q_Parametros->Close();
+        form->Q_Parametros->ParamByName("CODIGO_EMPRESA")->SetAsInteger(1);
+        form->Q_Parametros->Open();
+        form->configurarConexaoManager(QString());
+        form->carregarModosNFe();
+        form->comboModo->setItemIndex(0);
+        LimpaClausulaIn(1);
+        for (int id : ids)
+            InsereClausulaIn(1, id);
+        form->Q_NFeSelecionada->Close();
+        form->Q_NFeSelecionada->Open();
+        return form->Q_NFeSelecionada;
+    }
+    // The trip page for trip 30, as its entry leaves it.
+    void paginaViagem() {
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 30);
+        form->PageControl1->setActivePage(form->TabSheetViagem);
+        form->TabSheetViagem->setTabVisible(true);
+        form->Q_Viagem->Close();
+        form->Q_Viagem->Open();
+        form->configurarConexaoManager(form->Q_Viagem->FieldByName("CNPJ")->AsString());
+        form->carregarModosCTe();
+        form->comboModo->setItemIndex(0);
+    }
+    QVariant nota(const char* coluna, int id) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %2")
+                             .arg(QLatin1String(coluna))
+                             .arg(id));
+    }
+    QVariant cte(const char* coluna, int id) {
+        return db.scalar(
+            QStringLiteral("SELECT %1 FROM KEVRA_FIS.CTE WHERE ID_CTE = %2").arg(QLatin1String(coluna)).arg(id));
+    }
+    QString log() { return form->RichProgresso->Lines().join('\n'); }
+    QList<hostsim::DocumentManagerSimulator::Requisicao> pedidos(const QString& caminho) {
+        QList<hostsim::DocumentManagerSimulator::Requisicao> saida;
+        for (const auto& r : servico->requisicoes())
+            if (r.caminho == caminho)
+                saida << r;
+        return saida;
+    }
+    void enviarNotas() {
+        TRetornoManager ultimo;
+        form->enviarLoteNFe(paginaNFe({101, 102}), ultimo);
+    }
+
+    static inline QTemporaryDir* pasta = nullptr;
+    static inline hostsim::LoopbackCertificates certs;
+    std::unique_ptr<hostsim::DocumentManagerSimulator> servico;
+    hostsim::HostDb db;
+    TF_eDoc* form = nullptr;
+    QPointer<TF_eDoc> guarda;
+};
+
+}  // namespace
+
+TEST_F(ManagerNotasConhecimentos, TwoNotesGoAsOneLotAndComeBackAuthorisedWithTheirSchemaValidXml) {
+    enviarNotas();
+    for (int id : {101, 102}) {
+        EXPECT_EQ(nota("SITUACAO", id).toString(), "A") << log().toStdString();
+        EXPECT_EQ(nota("NUMERO_PROTOCOLO", id).toString().size(), 15);
+        QString saida;
+        const QString xml = nota("ARQUIVO_NFE", id).toString();
+        EXPECT_TRUE(
+            validoNoEsquema(xml, QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/procNFe_v4.00.xsd"), pasta->path(), saida))
+            << saida.toStdString() << xml.left(300).toStdString();
+        EXPECT_TRUE(xml.contains("<Signature")) << xml.left(200).toStdString();
+    }
+    // One lot POST and its consult by lot; every request names the issuer in its login.
+    const auto envios = pedidos("/ManagerAPIWeb/nfe/envia");
+    ASSERT_EQ(envios.size(), 1);
+    EXPECT_TRUE(envios.first().corpo.startsWith("arquivo=NumLote%3D"));
+    const auto consultas = pedidos("/ManagerAPIWeb/nfe/consulta");
+    ASSERT_EQ(consultas.size(), 1);
+    EXPECT_TRUE(consultas.first().consulta.contains("Visao=TspdNFe&Filtro=lote="))
+        << consultas.first().consulta.toStdString();
+    for (const auto& r : servico->requisicoes())
+        EXPECT_EQ(r.cnpj, "11222333000181") << r.caminho.toStdString();
+}
+
+TEST_F(ManagerNotasConhecimentos, ARejectedNoteIsDiscardedAndReturnsToTyping) {
+    servico->rejeitarEnvios("225", "Rejeição: Falha no Schema XML da NF-e");
+    enviarNotas();
+    EXPECT_EQ(nota("SITUACAO", 101).toString(), "D") << log().toStdString();
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/descarta").size(), 2);
+    EXPECT_FALSE(servico->documento(nota("CHAVE_ACESSO", 101).toString()).has_value());
+}
+
+TEST_F(ManagerNotasConhecimentos, AServiceErrorEndsTheSendBeforeANoteIsTouched) {
+    paginaNFe({101});
+    servico->falharRequisicoes(1);
+    TRetornoManager r;
+    EXPECT_THROW(form->enviarLoteNFe(form->Q_NFeSelecionada, r), Exception);
+    EXPECT_EQ(nota("SITUACAO", 101).toString(), "D");
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/envia").isEmpty());
+}
+
+TEST_F(ManagerNotasConhecimentos, ACancellationCommitsTheBooksOnlyWhenTheServiceCancels) {
+    enviarNotas();
+    ASSERT_EQ(nota("SITUACAO", 101).toString(), "A") << log().toStdString();
+    const QString justificativa = QStringLiteral("Desistência do cliente & erro no pedido");
+
+    // Refused by the authority (217): the server's cancellation is undone.
+    servico->rejeitarCancelamentos("217", "Rejeição: NF-e não consta na base de dados da SEFAZ");
+    form->dadosCancelamento(justificativa, "D", 0, 0, 0, true);
+    form->cancelarNFe(101);
+    EXPECT_NE(nota("CANCELADA_LIVROS", 101).toInt(), 1) << log().toStdString();
+    EXPECT_NE(nota("SITUACAO", 101).toString(), "C");
+
+    // Accepted: one CANCELAR_NFE committed with the note cancelled; the "&" stayed inside the
+    // one justification field.
+    servico->rejeitarCancelamentos(QString(), QString());
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 101");
+    form->cancelarNFe(101);
+    EXPECT_EQ(nota("SITUACAO", 101).toString(), "C") << log().toStdString();
+    EXPECT_EQ(nota("CANCELADA_LIVROS", 101).toInt(), 1);
+    EXPECT_EQ(nota("JUSTIFICATIVA_CANCELAMENTO", 101).toString(), justificativa);
+    EXPECT_EQ(nota("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
+    EXPECT_TRUE(nota("XML_CANCELAMENTO", 101).toString().contains("procCancNFe"));
+    const auto doc = servico->documento(nota("CHAVE_ACESSO", 101).toString());
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->justificativa, justificativa);
+}
+
+TEST_F(ManagerNotasConhecimentos, OnlyAWholeAuthorisedXmlReplacesTheStoredOne) {
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = '<nfeProc>guardado</nfeProc>' WHERE ID_NOTA_FISCAL = 102");
+    paginaNFe({102});
+    const struct {
+        const char* xml;
+        bool substitui;
+    } casos[] = {
+        {"<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe>", false},  // cut reply
+        {"<retConsSitNFe><cStat>217</cStat></retConsSitNFe>", false},                            // another document
+        {"<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe/></nfeProc>", true},
+    };
+    for (const auto& c : casos) {
+        TRetornoManager r;
+        r.id_documento = 102;
+        r.chaveAcesso = nota("CHAVE_ACESSO", 102).toString();
+        r.xmlDestinatario = QString::fromUtf8(c.xml);
+        form->gravarXMLNFe(r);
+        EXPECT_EQ(nota("ARQUIVO_NFE", 102).toString() != "<nfeProc>guardado</nfeProc>", c.substitui) << c.xml;
+    }
+    // A failed fetch (the service does not know the note) keeps it too.
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = '<nfeProc>guardado</nfeProc>' WHERE ID_NOTA_FISCAL = 102");
+    TRetornoManager r;
+    r.id_documento = 102;
+    r.chaveAcesso = nota("CHAVE_ACESSO", 102).toString();
+    form->gravarXMLNFe(r);
+    EXPECT_EQ(nota("ARQUIVO_NFE", 102).toString(), "<nfeProc>guardado</nfeProc>");
+}
+
+TEST_F(ManagerNotasConhecimentos, TripCteGoOneByOneInTheGridsOrderAndARefusedOneSendsNothing) {
+    paginaViagem();
+    form->paginaCTe->cxGridDBTViagem->ColumnByFieldName("NUMERO_DOCUMENTO")->setSortOrder(soDescending);
+    form->enviarCTeSelecionados(form->selecionarCTe());
+
+    EXPECT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
+    EXPECT_EQ(cte("SITUACAO", 93).toString(), "A");
+    EXPECT_EQ(cte("SITUACAO", 92).toString(), "D");
+    // One POST per CT-e, 3003 before 3001; the refused 3002 posted nothing.
+    const auto envios = pedidos("/ManagerAPIWeb/cte/envia");
+    ASSERT_EQ(envios.size(), 2) << log().toStdString();
+    const QString primeiro = DecodificarURLManager(envios.at(0).corpo.mid(8));
+    const QString segundo = DecodificarURLManager(envios.at(1).corpo.mid(8));
+    EXPECT_TRUE(primeiro.startsWith("Formato=tx2"));
+    EXPECT_TRUE(primeiro.contains(cte("CHAVE_ACESSO", 93).toString())) << primeiro.left(400).toStdString();
+    EXPECT_TRUE(segundo.contains(cte("CHAVE_ACESSO", 91).toString())) << segundo.left(400).toStdString();
+
+    QString saida;
+    const QString xml = cte("ARQUIVO_CTE", 91).toString();
+    EXPECT_TRUE(
+        validoNoEsquema(xml, QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/procCTe_v4.00.xsd"), pasta->path(), saida))
+        << saida.toStdString() << xml.left(300).toStdString();
+}
+
+TEST_F(ManagerNotasConhecimentos, AnotherModalVersionSendsTheTripAsOneLot) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '3.00' WHERE CODIGO_EMPRESA = 1");
+    paginaViagem();
+    form->enviarCTeSelecionados(form->selecionarCTe());
+    EXPECT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
+    EXPECT_EQ(cte("SITUACAO", 93).toString(), "A");
+    const auto envios = pedidos("/ManagerAPIWeb/cte/envia");
+    ASSERT_EQ(envios.size(), 1);
+    const QString lote = DecodificarURLManager(envios.first().corpo.mid(8));
+    EXPECT_TRUE(lote.startsWith("incluirenviCTe\r\nidLote=")) << lote.left(100).toStdString();
+    EXPECT_TRUE(lote.contains("versao=3.00\r\nsalvarenviCTe\r\nFormato=tx2"));
+    EXPECT_FALSE(cte("ARQUIVO_CTE", 93).toString().isEmpty());
+}
+
+TEST_F(ManagerNotasConhecimentos, AnAuthorisedCteIsCancelledAndARefusalRollsBack) {
+    paginaViagem();
+    form->enviarCTeSelecionados(form->selecionarCTe());
+    ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
+    form->dadosCancelamento(QStringLiteral("Frete cancelado & refeito pelo tomador"), "D", 0, 0, 0, true);
+
+    servico->rejeitarCancelamentos("217", "Rejeição: CT-e não consta na base de dados");
+    form->cancelarCTe(91);
+    EXPECT_NE(cte("SITUACAO", 91).toString(), "C") << log().toStdString();
+    EXPECT_TRUE(cte("NUMERO_PROTOCOLO_CANCELAMENTO", 91).isNull());
+
+    servico->rejeitarCancelamentos(QString(), QString());
+    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE = 91");
+    form->cancelarCTe(91);
+    EXPECT_EQ(cte("SITUACAO", 91).toString(), "C") << log().toStdString();
+    EXPECT_EQ(cte("NUMERO_PROTOCOLO_CANCELAMENTO", 91).toString().size(), 15);
+    EXPECT_TRUE(cte("XML_CANCELAMENTO", 91).toString().contains("procEventoCTe"));
+    EXPECT_EQ(servico->documento(cte("CHAVE_ACESSO", 91).toString())->justificativa,
+              "Frete cancelado & refeito pelo tomador");
+}
+
+TEST_F(ManagerNotasConhecimentos, ACteIssuedOutsideTheSystemCommitsItsBooksWithoutARequest) {
+    paginaViagem();
+    form->dadosCancelamento(QStringLiteral("Documento emitido em outro sistema"), "D", 0, 0, 0, true);
+    form->cancelarCTe(95);
+    EXPECT_EQ(cte("SITUACAO", 95).toString(), "C") << log().toStdString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CANCELAMENTO_LIVROS WHERE ID_CTE = 95").toInt(), 1);
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/cte/cancela").isEmpty());
+    // No transaction stays open behind the cancellation.
+    EXPECT_FALSE(form->Q_Parametros->Database()->InTransaction());
+}
+
+TEST_F(ManagerNotasConhecimentos, TheClientFetchesOnlyPdfsFromTheServicesOwnAddress) {
+    paginaNFe({101});
+    TClienteManager* cliente = form->clienteManager;
+    const QString destino = QDir(pasta->path()).filePath("baixado.pdf");
+    // Another host, and an address of the service that answers no PDF: refused, no file.
+    for (const QString& endereco :
+         {QStringLiteral("http://198.51.100.7:%1/ManagerAPIWeb/cte/pdf/x.pdf").arg(servico->port()),
+          servico->baseUrl() + QStringLiteral("/ManagerAPIWeb/nfe/status")}) {
+        EXPECT_THROW(cliente->baixarPdf(endereco, destino), Exception) << endereco.toStdString();
+        EXPECT_FALSE(QFile::exists(destino));
+        EXPECT_FALSE(QFile::exists(destino + ".parcial"));
+    }
+    // The login went with its values encoded, and no "UFT-8" content coding.
+    const QString cookie = cliente->http()->Request.CustomHeaders.value(0);
+    EXPECT_TRUE(cookie.contains("&senha=Mgr%26%2326;")) << cookie.toStdString();
+    EXPECT_TRUE(cliente->http()->Request.ContentEncoding.isEmpty());
+}
+
+TEST_F(ManagerNotasConhecimentos, TheCentreTakesTheIntegrationsProgressWhileItExists) {
+    EXPECT_EQ(integracoes::CentroGerenciador(), static_cast<IProgressoCentroGerenciador*>(form));
+    EXPECT_FALSE(form->ProgressoVisivel());
+    integracoes::CentroGerenciador()->exibirLog("Viagem integrada", clGreen);
+    EXPECT_TRUE(form->RichProgresso->Lines().contains("Viagem integrada"));
+    guarda->Free();
+    EXPECT_EQ(integracoes::CentroGerenciador(), nullptr);
+}
+
+TEST_F(ManagerNotasConhecimentos, AnFsdaReceiptIsToldByItsStatusFieldNotByDigitsElsewhere) {
+    paginaNFe({101});
+    const QString chave = nota("CHAVE_ACESSO", 101).toString();
+    const struct {
+        const char* linha;  // after the key: status, motive, situation
+        const char* situacao;
+    } casos[] = {
+        {"|999|NF-e REGISTRADA em contingência FS-DA|REGISTRADA", "P"},
+        {"|539|Rejeição: nota REGISTRADA com o protocolo 9990123|REJEITADA", "D"},
+    };
+    for (const auto& c : casos) {
+        const QString linha = QStringLiteral("|") + chave + QString::fromUtf8(c.linha);
+        const TRetornoManager r = form->aplicarRetornoDocumento(101, chave, linha, false, QStringLiteral("FS-DA"));
+        EXPECT_EQ(r.situacao, QString::fromUtf8(c.situacao)) << c.linha;
+    }
+}
