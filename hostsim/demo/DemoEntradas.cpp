@@ -93,6 +93,43 @@ void abrirCentroViagemSubcontratada() {
     centro->gerenciarViagem();
 }
 
+// The centre on the romaneio page for the load the person names (the demo's load 9001, 60
+// notes), as the host's load screen hands it over under key 14.
+void abrirCentroRomaneio() {
+    QString valor = QStringLiteral("9001");
+    if (!InputQuery(QStringLiteral("Romaneio"), QStringLiteral("Sequencial do romaneio:"), valor))
+        return;
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, StrToFloat(valor.trimmed()));
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
+    centro->gerenciarRomaneio();
+}
+
+// The centre on the NF-e page for the note the person names (the demo's note 101), as the
+// host's note screen opens it.
+void abrirCentroNFe() {
+    QString valor = QStringLiteral("101");
+    if (!InputQuery(QStringLiteral("NF-e"), QStringLiteral("Id da nota fiscal:"), valor))
+        return;
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
+    const TNFe nota = centro->gerenciarNFe(valor.trimmed().toInt());
+    if (nota.id_nota)
+        ShowMessage(QStringLiteral("NF-e %1: %2").arg(nota.id_nota).arg(nota.descricao_situacao));
+}
+
+// The centre on the purchase-order page for the order the person names (the demo's order
+// 95001), as the host's cattle purchase screen opens it.
+void abrirCentroOrdemCompra() {
+    QString valor = QStringLiteral("95001");
+    if (!InputQuery(QStringLiteral("Ordem de Compra"), QStringLiteral("Ordem de compra:"), valor))
+        return;
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
+    centro->gerenciarOrdemCompra(valor.trimmed().toInt());
+}
+
 // The document-manager centre itself (whatever the company's messenger) on the trip page for the
 // trip the person names (the demo's trip 30 by default): kevra-host runs the service on loopback
 // and writes its address and login into every company's settings; its request log is
@@ -404,6 +441,9 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
         {"Gerenciador e-Doc", "Certificados (Guia Trânsito / Certificado Sanitário)", "certificados",
          abrirCertificados},
+        {"Gerenciador e-Doc", "NF-e", "centro-nfe", abrirCentroNFe},
+        {"Gerenciador e-Doc", "Ordem de Compra (NF-e)", "centro-ordem-compra", abrirCentroOrdemCompra},
+        {"Gerenciador e-Doc", "Romaneio (NF-e)", "centro-romaneio", abrirCentroRomaneio},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
         {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
         {"Gerenciador e-Doc", "Romaneio para Carregamento", "romaneio-carregamento", abrirRomaneioCarregamento},

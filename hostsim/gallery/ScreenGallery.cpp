@@ -24,6 +24,7 @@
 #include "host/U_ProcessarContabilizacaoInconsistencia.h"
 #include "edoc/manager/U_eDoc.h"
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
+#include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "edoc/dialogs/U_eDocObservacao.h"
 #include "edoc/dialogs/U_eDocValidaNumeroNota.h"
@@ -232,6 +233,26 @@ QList<Screen> makeScreens() {
                     manifestPage(centre);
                     centre->Show();
                     tour.visit(QStringLiteral("F_eDoc_Nativo"), centre);
+                }};
+    s << Screen{QStringLiteral("F_eDoc_Nativo_Romaneio"), [](Tour& tour) {
+                    // The demo's load 9001 (60 notes, pending slips in red) on the romaneio page.
+                    LimpaClausulaIn(14);
+                    InsereClausulaIn(14, 9001);
+                    auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
+                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(centre, [](TF_eDoc_Nativo* f) { f->Free(); });
+                    centre->Q_Romaneio->Close();
+                    centre->Q_Romaneio->Open();
+                    choosePage(centre->PageControl1, centre->TabSheetRomaneio);
+                    centre->btnExportaRomaneioExcel->setVisible(true);
+                    centre->Show();
+                    tour.visit(QStringLiteral("F_eDoc_Nativo_Romaneio"), centre);
+                }};
+    s << Screen{QStringLiteral("F_Inutilizacao_eDoc"), [](Tour& tour) {
+                    auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
+                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(centre, [](TF_eDoc_Nativo* f) { f->Free(); });
+                    auto* dialog = new TF_Inutilizacao_eDoc(centre);
+                    dialog->setarTipoInutilizacao(0);
+                    showAndVisit(tour, dialog, QStringLiteral("F_Inutilizacao_eDoc"));
                 }};
     s << Screen{QStringLiteral("F_eDoc"), [](Tour& tour) {
                     LimpaClausulaIn(16);

@@ -37,6 +37,7 @@ void HostPackages::registerRoutines() {
         PkgMdfe::registerRoutines();
         PkgCte::registerRoutines();
         PkgNotaFiscal::registerRoutines();
+        PkgNotaFiscal::registerSalesRoutines();
         PkgNotaTecnica::registerRoutines();
         PkgMaterial::registerRoutines();
         PkgPedido::registerRoutines();

@@ -55,4 +55,34 @@ void PkgNotaFiscal::registerRoutines() {
                    });
 }
 
+void PkgNotaFiscal::registerSalesRoutines() {
+    auto& r = oracle::PackageRegistry::instance();
+    // The invoicing of an order on a load undone: its output note leaves the load and the note
+    // in typing is dropped; the order is open again. An order blocked ('B') refuses.
+    r.addProcedure(
+        QStringLiteral("KEVRA_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO"),
+        {inNumber("P_SEQ_ROMANEIO"), inNumber("P_SEQUENCIAL_PEDIDO")}, [](oracle::RoutineCall& call) {
+            const QString situacao =
+                NativeSql::scalar(call.db, "SELECT SITUACAO FROM KEVRA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = ?1",
+                                  {call.arg(1)})
+                    .toString();
+            if (situacao == QLatin1String("B"))
+                raiseApplicationError(20300, QStringLiteral("Pedido %1 bloqueado: o faturamento não pode ser desfeito.")
+                                                 .arg(call.arg(1).toString()));
+            const QVariant nota = NativeSql::scalar(call.db,
+                                                    "SELECT ID_NOTA_FISCAL FROM KEVRA_MAT.NOTA_SAIDA WHERE "
+                                                    "SEQUENCIAL_ROMANEIO = ?1 AND SEQUENCIAL_PEDIDO = ?2",
+                                                    {call.arg(0), call.arg(1)});
+            NativeSql::exec(
+                call.db, "DELETE FROM KEVRA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_ROMANEIO = ?1 AND SEQUENCIAL_PEDIDO = ?2",
+                {call.arg(0), call.arg(1)});
+            if (!nota.isNull()) {
+                NativeSql::exec(call.db, "DELETE FROM KEVRA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = ?1", {nota});
+                NativeSql::exec(call.db, "DELETE FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?1", {nota});
+            }
+            NativeSql::exec(call.db, "UPDATE KEVRA_VEN.PEDIDO SET SITUACAO = 'A' WHERE SEQUENCIAL_PEDIDO = ?1",
+                            {call.arg(1)});
+        });
+}
+
 }  // namespace hostsim

@@ -4,12 +4,15 @@
 //
 // KEVRA_NFE.DESCRICAO_SITUACAO(situacao): the name of a document situation letter as the
 //   centres show it ("A" Autorizada, "P" Processamento, ...); NULL for an unknown letter.
+// KEVRA_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(romaneio, pedido): the order's invoicing on the
+//   load undone (its output note and the note in typing dropped, the order open again).
 
 namespace hostsim {
 
 class PkgNotaFiscal {
 public:
     static void registerRoutines();
+    static void registerSalesRoutines();
 };
 
 }  // namespace hostsim

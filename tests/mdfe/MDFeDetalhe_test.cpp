@@ -840,7 +840,8 @@ TEST_F(DocumentosMDFe, TheLoadAndTripSearchesListOnlyWhatNoLiveManifestCarries) 
         e->IncluirDocumentosRomaneioViagem(1);
         db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'C' WHERE ID_MDFE = " + QString::number(id));
         script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* d) {
-            EXPECT_TRUE(listados(d).contains(1));  // beside the other seeds' loads
+            // Load 1 is offered again (the demo's other loads, on no manifest, are listed too).
+            EXPECT_TRUE(listados(d).contains(1));
             d->setModalResult(mrCancel);
         });
         screen::click(e->btnIncluirRomaneioViagem);

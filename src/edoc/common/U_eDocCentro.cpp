@@ -1,4 +1,5 @@
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/ErroServico.h"
 #include "platform/net/HttpTransportError.h"
@@ -98,8 +99,11 @@ QStringList sqlNFeSelecionada() {
     return {
         QStringLiteral(
             "select n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO, n.FORMA_EMISSAO, n.CHAVE_ACESSO,"),
-        QStringLiteral("       n.ID_ENTIDADE_DEST, n.NOME_DEST, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO, n.DATA_EMISSAO"),
+        QStringLiteral("       n.ID_ENTIDADE_DEST, n.NOME_DEST, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO, n.DATA_EMISSAO,"),
+        QStringLiteral("       n.ARQUIVO_NFE, nvl(p.IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF,"),
+        QStringLiteral("       nvl(p.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA"),
         QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+        QStringLiteral("  left join kevra_nfe.parametros p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
         QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
 }
@@ -277,18 +281,24 @@ void TF_eDocCentro::criarComponentes() {
             selecionarTodosMDFe(1);
         else if (paginaCTeAtiva())
             selecionarTodosCTe(1);
+        else if (paginaNFeAtiva())
+            selecionarTodosNFe(1);
     };
     b_DesmarcarTodos->OnClick = [this](TObject*) {
         if (paginaMDFeAtiva())
             selecionarTodosMDFe(0);
         else if (paginaCTeAtiva())
             selecionarTodosCTe(0);
+        else if (paginaNFeAtiva())
+            selecionarTodosNFe(0);
     };
     b_InverterSelecao->OnClick = [this](TObject*) {
         if (paginaMDFeAtiva())
             inverterSelecaoMDFe();
         else if (paginaCTeAtiva())
             inverterSelecaoCTe();
+        else if (paginaNFeAtiva())
+            inverterSelecaoNFe();
     };
 
     // Pages.
@@ -433,6 +443,8 @@ void TF_eDocCentro::criarComponentes() {
 
     // The CT-e and trip pages: their lists, grids and the CT-e's TX2 dictionary.
     paginaCTe = new TPaginaCTe(this);
+    // The NF-e pages: their lists' statements, grids and buttons (all made above).
+    paginaNFe = new TPaginaNFe(this);
     PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
     btnInutiliza->OnClick = [this](TObject*) {
         RichProgresso->Clear();
@@ -569,31 +581,9 @@ namespace {
 }
 }  // namespace
 
-void TF_eDocCentro::gerenciarRomaneio() {
-    try {
-        paginaIndisponivel(QStringLiteral("Romaneio"));
-    } catch (...) {
-        LimpaClausulaIn(14);
-        Release();
-        throw;
-    }
-}
-
 void TF_eDocCentro::gerenciarNFSe(int) {
     Release();
     paginaIndisponivel(QStringLiteral("NFSe"));
-}
-
-void TF_eDocCentro::gerenciarOrdemCompra(int) {
-    V_ValidaSigSifApuracaoFechamentoAbate = false;
-    V_ExistGuiaRecolhimento = false;
-    Release();
-    paginaIndisponivel(QStringLiteral("Ordem de Compra"));
-}
-
-TNFe TF_eDocCentro::gerenciarNFe(int) {
-    Release();
-    paginaIndisponivel(QStringLiteral("NFe"));
 }
 
 TQuery* TF_eDocCentro::selecionarNFe() {
@@ -958,6 +948,8 @@ void TF_eDocCentro::atualizarStatusFacade() {
             atualizarStatusMDFe();
         else if (paginaCTeAtiva())
             atualizarStatusCTe();
+        else if (paginaNFeAtiva())
+            atualizarStatusNFe();
         else
             paginaIndisponivel(PageControl1->ActivePage() ? PageControl1->ActivePage()->Caption() : QString());
     } catch (const EAbort&) {

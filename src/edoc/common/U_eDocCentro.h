@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -53,6 +54,7 @@ class TPaginaCTe;
 namespace U_AverbacaoSeguro {
 struct TXMLAverbacao;
 }
+class TPaginaNFe;
 
 class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
 public:
@@ -548,4 +550,55 @@ public:
     virtual void imprimirCTeFacade();
     virtual void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao);
     // End of the CT-e and trip pages section.
+
+    // NF-e, romaneio and purchase-order pages: entries, lists, ticks, the key's copy and the
+    // dispatch of the operation buttons (U_eDocPaginaNFe.cpp)
+    bool paginaNFeAtiva();
+    TQuery* listaNFeAtiva();
+    void Q_RomaneioAfterOpen(TDataSet* DataSet);
+    void btnExportaRomaneioExcelClick(TObject* Sender);
+    void DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column, TColor& fonte);
+    // "Selecionar Todos" (1) and "Desmarcar Todos" (0) on the NF-e list shown; a romaneio of
+    // more than 50 rows asks whether only the first 50 are ticked.
+    void selecionarTodosNFe(int valor);
+    void inverterSelecaoNFe();
+    void CopiarChaveAcesso1Click(TObject* Sender);
+    void enviarNFeSelecionadas();
+    void resolverNFeSelecionadas();
+    // Refuses (error, then the silent abort) a billing date that is not open for the company,
+    // is closed, or is not the note's date.
+    void validarDataFaturamento(const QString& dataFaturamento, const QDate& dataNota, int codigo_empresa);
+    // The DANFE of the selected notes: on the printer or, when the company prints to PDF, in
+    // one merged "Danfe<ddmmyyyyhhnnss>.pdf"; the notes not yet valid go under key 5.
+    void imprimirNFeFacade();
+    void previewNFe();
+    // Each selected note's XML as "<key>.xml" in a folder the user picks.
+    void exportarXmlNFe();
+    // "Cancela" on the NF-e pages: the selection checked, confirmed, the reasons dialog, then
+    // each note cancelled (electronically, or in the books for a company without NF-e).
+    void cancelarNFeFacade();
+    void gerenciaCancelamento(TQuery* selecao);
+    // "Desfazer Faturamento": each ticked row of the romaneio in a transaction of its own
+    // (the server's undo and the retained ICMS-ST units given back); a failing row is rolled
+    // back whole and ends the run, the rows before it stay undone.
+    void btnDesfazerClick(TObject* Sender);
+    void restaurarControleICMSST(int sequencial_nota_saida);
+    void excluirControleICMSST(int sequencial_nota_saida);
+    // The stock reclassification webhook told of an undone load, once its row is committed.
+    virtual void enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao);
+
+    TPaginaNFe* paginaNFe = nullptr;
+
+    // The NF-e transport's steps; a centre without an NF-e transport refuses them.
+    virtual void prepararModosNFe();
+    virtual void transmitirNFe(TQuery* selecao);
+    virtual void resolverNFeSelecao(TQuery* selecao);
+    virtual void atualizarStatusNFe();
+    virtual void cancelarNFe(double id_nota_fiscal);
+    virtual void cancelarNotaNaoEletronica(double id_nota_fiscal);
+    // The DANFE of the selection's current note (its ARQUIVO_NFE) on FNomeImpressora, and as a
+    // PDF file.
+    virtual void imprimirDanfe(TQuery* selecao);
+    virtual void exportarDanfe(TQuery* selecao, const QString& pdf);
+    // End of the NF-e pages section.
 };

@@ -315,7 +315,9 @@ void TF_eDocCentro::validarDataFaturamentoRomaneio() {
         return;
     for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next())
         if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
-            operacaoIndisponivel();
+            validarDataFaturamento(vDataFaturamento,
+                                   DateTimeToQDate(Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
+                                   vCodigoEmpresa);
 }
 
 bool TF_eDocCentro::VerificaBO(double id_nota_fiscal) {
@@ -373,7 +375,9 @@ void TF_eDocCentro::enviarFacade() {
     else if (paginaCTeAtiva()) {
         enviarCTeSelecionados(selecionarCTe());
         averbarSeguroCTe(selecionarCTe(), false);
-    } else
+    } else if (paginaNFeAtiva())
+        enviarNFeSelecionadas();
+    else
         operacaoIndisponivel();
 }
 
@@ -392,7 +396,9 @@ void TF_eDocCentro::resolverFacade() {
     else if (paginaCTeAtiva()) {
         resolverCTeSelecionados(selecionarCTe());
         averbarSeguroCTe(selecionarCTe(), false);
-    } else
+    } else if (paginaNFeAtiva())
+        resolverNFeSelecionadas();
+    else
         operacaoIndisponivel();
 }
 
@@ -401,6 +407,8 @@ void TF_eDocCentro::exportarXmlFacade() {
         exportarXmlMDFeFacade();
     else if (paginaCTeAtiva())
         exportarXmlCTeFacade();
+    else if (paginaNFeAtiva())
+        exportarXmlNFe();
     else
         operacaoIndisponivel();
 }
@@ -411,6 +419,8 @@ void TF_eDocCentro::previewFacade() {
             previewMDFe();
         else if (paginaCTeAtiva())
             previewCTe();
+        else if (paginaNFeAtiva())
+            previewNFe();
         else
             operacaoIndisponivel();
     } catch (const Exception& e) {
@@ -424,6 +434,8 @@ void TF_eDocCentro::imprimeFacade() {
         imprimirMDFeFacade();
     else if (paginaCTeAtiva())
         imprimirCTeFacade();
+    else if (paginaNFeAtiva())
+        imprimirNFeFacade();
     else
         operacaoIndisponivel();
 }
@@ -442,6 +454,8 @@ void TF_eDocCentro::cancelarFacade() {
         cancelarMDFeFacade();
     else if (paginaCTeAtiva())
         cancelarCTeFacade();
+    else if (paginaNFeAtiva())
+        cancelarNFeFacade();
     else
         operacaoIndisponivel();
 }

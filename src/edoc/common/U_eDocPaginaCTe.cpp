@@ -12,6 +12,7 @@
 #include "edoc/common/EdocParametros.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "framework/FormParts.h"
@@ -893,6 +894,13 @@ void TF_eDocCentro::inutilizarFacade() {
     }
     if (paginaMDFeAtiva()) {
         MessageDlg(QStringLiteral("Falta Desenvolver!"), mtWarning, mbOK);
+        return;
+    }
+    if (paginaNFeAtiva()) {
+        auto* dialogo = new TF_Inutilizacao_eDoc(this);
+        dialogo->setarTipoInutilizacao(0);
+        dialogo->ShowModal();
+        dialogo->Release();
         return;
     }
     throw Exception(QStringLiteral("A inutilização de numeração desta página não está disponível neste módulo."));

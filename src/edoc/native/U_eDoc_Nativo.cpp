@@ -26,6 +26,7 @@ public:
 TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc_Nativo");
     F_eDoc_Nativo = this;
+    IInutilizacaoNFe::registrar(this);
     spdMDFe = new TspdMDFe(this);
     spdMDFe->Name = QStringLiteral("spdMDFe");
     spdNFe = new TspdNFe(this);
@@ -36,6 +37,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() {
+    IInutilizacaoNFe::retirar(this);
     if (F_eDoc_Nativo == this)
         F_eDoc_Nativo = nullptr;
 }

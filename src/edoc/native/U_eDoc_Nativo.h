@@ -9,12 +9,13 @@
 #include <QStringList>
 
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/dialogs/IInutilizacaoNFe.h"
 
 class TspdMDFe;
 class TspdNFe;
 class TspdCTe;
 
-class TF_eDoc_Nativo : public TF_eDocCentro {
+class TF_eDoc_Nativo : public TF_eDocCentro, public IInutilizacaoNFe {
 public:
     explicit TF_eDoc_Nativo(TComponent* owner);
     ~TF_eDoc_Nativo() override;
@@ -89,8 +90,29 @@ public:
     void resolverNFe(const TRetornoManager& retorno);
     // "cStat - xMotivo" of the NF-e service in the component's mode.
     QString statusServicoNFe();
-    void cancelarNFe(double id_nota_fiscal);
+    void cancelarNFe(double id_nota_fiscal) override;
+    // A printed note of a company without NF-e cancelled in the books only, in a transaction.
+    void cancelarNotaNaoEletronica(double id_nota_fiscal) override;
     void cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento);
+    // The NF-e pages' transport: the mode list of the company's state, the service status and
+    // the environment; the send of the selection as one lot; the resolve of its notes in
+    // processing; the status button.
+    void carregarModosNFe();
+    void prepararModosNFe() override;
+    void transmitirNFe(TQuery* selecao) override;
+    void resolverNFeSelecao(TQuery* selecao) override;
+    void atualizarStatusNFe() override;
+    // The DANFE through the NF-e component, with the company's logo and template; a note
+    // without its XML in the row takes the component's "<key>-nfe.xml" (and keeps it in the row).
+    void imprimirDanfe(TQuery* selecao) override;
+    void exportarDanfe(TQuery* selecao, const QString& pdf) override;
+    QString xmlAutorizadoNFe(TQuery* selecao);
+    // An NF-e number-range invalidation through the NF-e component, as the invalidation dialog
+    // calls it: the authority's code, reason, protocol and reply; a failure to reach it comes
+    // back as the description.
+    TRetornoManager InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
+                                  const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                                  const QString& aJustificativa) override;
     // Milliseconds before the first receipt query of an asynchronous batch (5000).
     void definirEsperaRecibo(int ms) { esperaRecibo_ = ms; }
 

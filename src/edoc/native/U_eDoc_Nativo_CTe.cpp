@@ -19,6 +19,7 @@
 #include "platform/db/TQuery.h"
 #include "platform/report/TppReport.h"
 #include "platform/fiscal/TspdCTe.h"
+#include "platform/fiscal/TspdNFe.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "platform/fiscal/TspdNFe.h"
 #include "platform/os/Folders.h"

@@ -21,7 +21,10 @@
 #include "platform/fiscal/TspdNFe.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TRichEdit.h"
 #include "shared/U_KEVRA.h"
@@ -111,6 +114,44 @@ void TF_eDoc_Nativo::cancelarNFeBanco(double id_nota_fiscal, const QString& data
         throw;
     } catch (const Exception& e) {
         throw Exception(e.Message);
+    }
+}
+
+void TF_eDoc_Nativo::cancelarNotaNaoEletronica(double id_nota_fiscal) {
+    auto nota = NovaConsulta({QStringLiteral("select n.SITUACAO, to_char(nvl(n.DATA_CANCELAMENTO, SYSDATE), "
+                                             "'dd/mm/yyyy hh24:mi:ss') DATA_CANCELAMENTO_NFE"),
+                              QStringLiteral("  from kevra_nfe.nota_fiscal n where n.ID_NOTA_FISCAL = :ID")});
+    nota->ParamByName(QStringLiteral("ID"))->SetAsFloat(id_nota_fiscal);
+    nota->Open();
+    if (nota->IsEmpty() || nota->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("A")) {
+        MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                                  "\"Impressa\"!"),
+                   mtWarning, mbOK);
+        return;
+    }
+    if (!cancelamentoConfirmado())
+        return;
+    TDatabase* db = baseDeDados();
+    const bool propria = !db->InTransaction();
+    try {
+        if (propria)
+            db->StartTransaction();
+        cancelarNFeBanco(id_nota_fiscal, nota->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString());
+        auto marca = NovaConsulta(
+            {QStringLiteral("update kevra_nfe.nota_fiscal set SITUACAO = 'C', DATA_CANCELAMENTO = SYSDATE where "
+                            "ID_NOTA_FISCAL = :ID")});
+        marca->ParamByName(QStringLiteral("ID"))->SetAsFloat(id_nota_fiscal);
+        marca->ExecSQL();
+        if (propria)
+            db->Commit();
+    } catch (const Exception&) {
+        if (propria && db->InTransaction())
+            db->Rollback();
+        if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) != QLatin1String("5860"))
+            MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da Nota.\rVerifique a mensagem destacada "
+                                      "em vermelho no campo \"\"Progresso\"\" !"),
+                       mtError, mbOK);
+        throw;
     }
 }
 
@@ -455,6 +496,104 @@ QString TF_eDoc_Nativo::statusServicoNFe() {
     const QString texto = r.situacao + QStringLiteral(" - ") + r.descricaoRetorno;
     lblSefaz->setCaption(texto);
     return texto;
+}
+
+// ---------------------------------------------------------------------------------------
+// The NF-e pages' transport
+
+void TF_eDoc_Nativo::carregarModosNFe() {
+    comboModo->Clear();
+    comboModo->AddItem(QStringLiteral("Normal"));
+    // The virtual contingency authoriser of each state, as the authority publishes it: SVC-RS
+    // serves AM, BA, GO, MA, MS, MT, PE and PR; SVC-AN the others.
+    static const QStringList svcRS{QStringLiteral("AM"), QStringLiteral("BA"), QStringLiteral("GO"),
+                                   QStringLiteral("MA"), QStringLiteral("MS"), QStringLiteral("MT"),
+                                   QStringLiteral("PE"), QStringLiteral("PR")};
+    const QString uf = spdNFe->UF.trimmed().toUpper();
+    if (!uf.isEmpty()) {
+        const QString svc = svcRS.contains(uf) ? QStringLiteral("SVC-RS") : QStringLiteral("SVC-AN");
+        comboModo->AddItem(svc);
+        Label22->setCaption(QStringLiteral("Situação ") + svc);
+    }
+    comboModo->AddItem(QStringLiteral("EPEC"));
+}
+
+void TF_eDoc_Nativo::prepararModosNFe() {
+    carregarModosNFe();
+    comboModo->setItemIndex(0);
+    spdNFe->ModoOperacao = TspdNFe::moNormal;
+    atualizarStatusNFe();
+    GroupBoxMotivoContingencia->setVisible(spdNFe->ModoOperacao != TspdNFe::moNormal);
+    lblAmbiente->setCaption(spdNFe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
+}
+
+void TF_eDoc_Nativo::atualizarStatusNFe() {
+    try {
+        statusServicoNFe();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        lblSefaz->setCaption(e.Message);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc_Nativo::transmitirNFe(TQuery* selecao) {
+    TRetornoManager retorno;
+    selecao->First();
+    enviarLoteNFe(selecao, retorno);
+}
+
+void TF_eDoc_Nativo::resolverNFeSelecao(TQuery*) {
+    auto notas = NovaConsulta(
+        {QStringLiteral("select n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.NUMERO_RECIBO, n.FORMA_EMISSAO, "
+                        "n.ARQUIVO_NFE, n.NUMERO_DOCUMENTO"),
+         QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+         QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
+         QStringLiteral(" order by n.NUMERO_DOCUMENTO")});
+    notas->Open();
+    resolverNFeFacade(notas.get());
+}
+
+TRetornoManager TF_eDoc_Nativo::InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
+                                              const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                                              const QString& aJustificativa) {
+    TRetornoManager retorno;
+    try {
+        LerRetornoInutilizacao(
+            spdNFe->InutilizarNF(QString(), aAno, aCNPJCPF, aModelo, aSerie, aNFIni, aNFFin, aJustificativa), retorno);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        retorno.descricaoRetorno = e.Message;
+    }
+    return retorno;
+}
+
+QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
+    QString xml = selecao->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString();
+    if (!xml.trimmed().isEmpty())
+        return xml;
+    const QString chave = selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
+    const QString arquivo = spdNFe->DiretorioXmlDestinatario + chave + QStringLiteral("-nfe.xml");
+    if (!QFile::exists(arquivo))
+        throw Exception(QStringLiteral("O XML da NFe %1 não foi encontrado.")
+                            .arg(selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString()));
+    xml = lerArquivo(arquivo);
+    gravarXMLNFe(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), {xml});
+    return xml;
+}
+
+void TF_eDoc_Nativo::imprimirDanfe(TQuery* selecao) {
+    spdNFe->DanfeSettings.LogotipoEmitente = Caminho_Logo;
+    spdNFe->ImprimirDanfe(QStringLiteral("1"), xmlAutorizadoNFe(selecao), QString(), FNomeImpressora);
+}
+
+void TF_eDoc_Nativo::exportarDanfe(TQuery* selecao, const QString& pdf) {
+    spdNFe->DanfeSettings.LogotipoEmitente = Caminho_Logo;
+    if (Caminho_RTM.isEmpty())
+        Caminho_RTM = spdNFe->DiretorioTemplates + QStringLiteral("Danfe/retrato.rtm");
+    spdNFe->ExportarDanfe(QStringLiteral("1"), xmlAutorizadoNFe(selecao), Caminho_RTM, 1, pdf, false);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -117,31 +117,8 @@ DacteLayout::DacteLayout(const QString& xml, const QString& logoFile) : d(std::m
     Sheet s(title);
 
     // Emitter, with the logo on the left and the QR code on the right.
-    s.box(0, 0, W, 34);
-    double textLeft = 2;
-    if (!logoFile.isEmpty() && QFileInfo(logoFile).isFile()) {
-        s.picture(logoFile, 2, 2, 30, 30);
-        textLeft = 34;
-    }
-    s.text(textLeft, 2, 124, 6, text(emitter, QStringLiteral("xNome")), 10, true);
-    const xml::Element address = emitter.firstChild(QStringLiteral("enderEmit"));
-    const QStringList lines = {
-        QStringLiteral("CNPJ: %1   IE: %2")
-            .arg(cnpjCpf(text(emitter, QStringLiteral("CNPJ")) + text(emitter, QStringLiteral("CPF"))),
-                 text(emitter, QStringLiteral("IE"))),
-        joined({text(address, QStringLiteral("xLgr")), text(address, QStringLiteral("nro")),
-                text(address, QStringLiteral("xCpl"))},
-               QStringLiteral(", ")),
-        QStringLiteral("%1 - %2 - %3/%4")
-            .arg(text(address, QStringLiteral("xBairro")),
-                 masked(text(address, QStringLiteral("CEP")), QStringLiteral("#####-###")),
-                 text(address, QStringLiteral("xMun")), text(address, QStringLiteral("UF"))),
-        QStringLiteral("Fone: %1").arg(text(address, QStringLiteral("fone"))),
-    };
-    for (int i = 0; i < lines.size(); ++i)
-        s.text(textLeft, 9 + i * 4, 124, 4, lines.at(i));
-    s.text(textLeft, 27, 124, 6, QStringLiteral("DACTE - Documento Auxiliar do Conhecimento de Transporte Eletrônico"),
-           6.5, true);
+    emitterBlock(s, 0, 0, W, 34, emitter, logoFile,
+                 QStringLiteral("DACTE - Documento Auxiliar do Conhecimento de Transporte Eletrônico"), 36);
     if (!qrCode.isEmpty())
         s.code(report::BarcodeKind::QRCode, qrCode, W - 32, 2, 30, 30);
     s.y = 34;
@@ -177,11 +154,7 @@ DacteLayout::DacteLayout(const QString& xml, const QString& logoFile) : d(std::m
     s.y += 9;
 
     // Access key with its bar code, and the protocol or the state of the document.
-    s.box(0, s.y, W, 26);
-    s.text(1, s.y + 0.3, 60, 3, QStringLiteral("CONTROLE DO FISCO"), 5.5, false, Qt::AlignLeft | Qt::AlignTop);
-    s.code(report::BarcodeKind::Code128, key, 20, s.y + 4, W - 40, 12);
-    s.text(1, s.y + 16.5, 60, 3, QStringLiteral("CHAVE DE ACESSO"), 5.5, false, Qt::AlignLeft | Qt::AlignTop);
-    s.text(0, s.y + 19, W, 6, groupedKey(key), 9, true, Qt::AlignCenter);
+    accessKeyBlock(s, 0, s.y, W, 26, key);
     s.y += 26;
     const QString tpEmis = text(ide, QStringLiteral("tpEmis"));
     QString protocol;
@@ -198,11 +171,7 @@ DacteLayout::DacteLayout(const QString& xml, const QString& logoFile) : d(std::m
     s.field(W * 0.6, s.y, W * 0.4, 9, QStringLiteral("CONSULTA DE AUTENTICIDADE"),
             QStringLiteral("Pela chave de acesso no portal nacional do CT-e, ou pelo QR code"), 6, false);
     s.y += 9;
-    if (text(ide, QStringLiteral("tpAmb")) == QLatin1String("2")) {
-        s.text(0, s.y, W, 6, QStringLiteral("AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), 9, true, Qt::AlignCenter)
-            ->TextColor = QColor(160, 0, 0);
-        s.y += 6;
-    }
+    homologationBanner(s, ide);
 
     // The parties.
     party(s, 0, s.y, W / 2, QStringLiteral("REMETENTE"), inf.firstChild(QStringLiteral("rem")),
@@ -297,22 +266,7 @@ DacteLayout::DacteLayout(const QString& xml, const QString& logoFile) : d(std::m
         for (const xml::Element& e : a.child(QStringLiteral("idDocAnt")).children(QStringLiteral("idDocAntEle")))
             d->documents.rows << QStringList{QStringLiteral("CT-e anterior"),
                                              groupedKey(text(e, QStringLiteral("chCTe"))), QString()};
-    r.DataPipeline = &d->documents;
-    auto* detail = new report::Band(&r, report::BandKind::Detail);
-    detail->Height = 4;
-    double x = 0;
-    const QStringList fields = d->documents.fieldNames();
-    for (int i = 0; i < fields.size(); ++i) {
-        auto* value = new report::DataText(detail);
-        value->DataPipeline = &d->documents;
-        value->DataField = fields.at(i);
-        value->Left = x + 1;
-        value->Width = kDocumentWidths[std::size_t(i)] * W - 2;
-        value->Height = 4;
-        value->Font = Sheet::font(7, false);
-        value->Alignment = Qt::AlignLeft | Qt::AlignVCenter;
-        x += kDocumentWidths[std::size_t(i)] * W;
-    }
+    detailColumns(r, d->documents, kDocumentWidths);
 
     // Observations: the emitter's, the observation fields and the tax office's.
     auto* summary = new report::Band(&r, report::BandKind::Summary);
@@ -326,45 +280,17 @@ DacteLayout::DacteLayout(const QString& xml, const QString& logoFile) : d(std::m
     end.text(1, end.y + 1, W - 2, 14, joined(remarks, QStringLiteral("\n")), 7, false, Qt::AlignLeft | Qt::AlignTop);
     summary->Height = end.y + 16;
 
-    auto* footer = new report::Band(&r, report::BandKind::PageFooter);
-    footer->Height = 5;
-    auto* printed = new report::SysData(footer);
-    printed->Kind = report::SysDataKind::DateTime;
-    printed->Text = QStringLiteral("Impresso em ");
-    printed->DisplayFormat = QStringLiteral("dd/mm/yyyy hh:nn:ss");
-    printed->Width = W / 2;
-    printed->Height = 4;
-    printed->Top = 1;
-    printed->Font = Sheet::font(5.5, false);
-    auto* page = new report::SysData(footer);
-    page->Kind = report::SysDataKind::PageNofM;
-    page->Text = QStringLiteral("FL ");
-    page->DisplayFormat = QStringLiteral("%1/%2");
-    page->Left = W / 2;
-    page->Width = W / 2;
-    page->Height = 4;
-    page->Top = 1;
-    page->Font = Sheet::font(5.5, false);
-    page->Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    pageFooter(r);
 }
 
 DacteLayout::~DacteLayout() = default;
 
 void DacteLayout::exportPdf(const QString& fileName) const {
-    report::ReportExport::writePdf(d->report.Prepare(), fileName);
+    exportReport(d->report, fileName);
 }
 
 void DacteLayout::print(const QString& printerName) const {
-    const QString name = printerName.trimmed();
-    const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
-    if (info.isNull())
-        throw EFCreateError(name.isEmpty()
-                                ? QStringLiteral("Nenhuma impressora padrão configurada para imprimir o DACTE")
-                                : QStringLiteral("Impressora \"%1\" não encontrada").arg(name));
-    report::PrintOptions options;
-    options.printerName = info.printerName();
-    options.documentName = d->report.Title;
-    report::ReportPrinter::print(d->report.Prepare(), options);
+    printReport(d->report, printerName, QStringLiteral("DACTE"));
 }
 
 }  // namespace fiscal

@@ -1,7 +1,8 @@
 #pragma once
 
-// The drawing kit of the auxiliary documents (DAMDFE, DACTE): a band's boxes, captions,
-// values, bar codes and pictures in millimetres, and the formats the documents print values in.
+// The drawing kit of the auxiliary documents (DANFE, DACTE, DAMDFE): a band's boxes, captions,
+// values, bar codes and pictures in millimetres, the formats the documents print values in, and
+// the blocks every one of them draws alike (emitter, access key, homologation banner, footer).
 
 #include <vector>
 
@@ -18,6 +19,10 @@
 #include "platform/report/Shape.h"
 #include "platform/rtl/Exception.h"
 #include "platform/xml/XmlDocument.h"
+
+namespace report {
+class Report;
+}
 
 namespace fiscal::sheet {
 
@@ -172,5 +177,33 @@ private:
     QStringList fields_;
     qsizetype at_ = 0;
 };
+
+// The emitter in a box: its logo (when the file exists) on the left, the name, the CNPJ and IE,
+// the address, the phone and e-mail, and the document's caption on the last line. The texts keep
+// clear of the last reserveRight millimetres (where a QR code goes).
+void emitterBlock(Sheet& s, double x, double top, double w, double h, const xml::Element& emitter,
+                  const QString& logoFile, const QString& caption, double reserveRight = 0);
+
+// The access key in a box: its Code 128 bar code (digits, so subset C throughout) over the key in
+// groups of four.
+void accessKeyBlock(Sheet& s, double x, double top, double w, double h, const QString& key);
+
+// "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL" across the page when tpAmb is 2; moves s.y.
+void homologationBanner(Sheet& s, const xml::Element& ide);
+
+// One detail band drawing the pipeline's fields side by side; widths are fractions of the page.
+void detailColumns(report::Report& r, RowsPipeline& rows, const std::vector<double>& widths, double points = 7,
+                   const QList<Qt::Alignment>& alignments = {});
+
+// "Impresso em" and "FL n/m" at the bottom of every page.
+void pageFooter(report::Report& r);
+
+// The report on the named printer (the default one when empty). Raises EFCreateError when the
+// printer does not exist or the job cannot start; kind names the document in that message.
+void printReport(report::Report& r, const QString& printerName, const QString& kind);
+
+// The report as a PDF file, its folder made when missing. Raises EFCreateError when it cannot be
+// written.
+void exportReport(report::Report& r, const QString& fileName);
 
 }  // namespace fiscal::sheet

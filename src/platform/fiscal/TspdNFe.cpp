@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "platform/fiscal/DanfeLayout.h"
 #include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/Pkcs12Certificate.h"
 #include "platform/fiscal/SmtpClient.h"
@@ -485,4 +486,21 @@ void TspdNFe::EnviarNotaDestinatarioAnexos(const QString& aArquivoPdf, const QSt
         if (!other.trimmed().isEmpty())
             message.attachments << other.trimmed();
     fiscal::SmtpClient(settings).send(message);
+}
+
+void TspdNFe::ImprimirDanfe(const QString& aIdLote, const QString& aXml, const QString& aTemplate,
+                            const QString& aImpressora) const {
+    Q_UNUSED(aIdLote)
+    Q_UNUSED(aTemplate)
+    fiscal::DanfeLayout(aXml, DanfeSettings.LogotipoEmitente).print(aImpressora);
+}
+
+void TspdNFe::ExportarDanfe(const QString& aIdLote, const QString& aXml, const QString& aTemplate, int aFormato,
+                            const QString& aArquivo, bool aTerceiro) const {
+    Q_UNUSED(aIdLote)
+    Q_UNUSED(aTemplate)
+    Q_UNUSED(aTerceiro)
+    if (aFormato != 1)
+        throw ENotSupportedException(QStringLiteral("Formato de exportação da DANFE não suportado: %1").arg(aFormato));
+    fiscal::DanfeLayout(aXml, DanfeSettings.LogotipoEmitente).exportPdf(aArquivo);
 }

@@ -85,6 +85,15 @@ public:
                          const QString& aSerie, const QString& aNumeroInicial, const QString& aNumeroFinal,
                          const QString& aJustificativa) const;
 
+    // The DANFE of the note aXml (NFe or nfeProc) on the printer (the default one when empty), or
+    // as a PDF file (aFormato 1). The template names the company's layout file; the DANFE is drawn
+    // in the one portrait layout of the public model whatever it names. aIdLote and aTerceiro are
+    // accepted for the callers' sake.
+    void ImprimirDanfe(const QString& aIdLote, const QString& aXml, const QString& aTemplate,
+                       const QString& aImpressora) const;
+    void ExportarDanfe(const QString& aIdLote, const QString& aXml, const QString& aTemplate, int aFormato,
+                       const QString& aArquivo, bool aTerceiro) const;
+
     // Mails the DANFE and the XML (and the files of aOutros, separated by ";") through EmailSettings.
     void EnviarNotaDestinatarioAnexos(const QString& aArquivoPdf, const QString& aArquivoXml,
                                       const QString& aOutros) const;

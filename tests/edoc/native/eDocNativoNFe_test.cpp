@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include "CentroNFeTeste.h"
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
 #include "NfeAuthoritySimulator.h"
@@ -22,48 +23,10 @@
 
 namespace {
 
-const QString kSenha = QStringLiteral("s3nh@-A1");
-
 // The demo host with its notes 101 and 102 in typing, a fresh authority over mutual TLS for
 // each test and a centre whose NF-e component holds the company's certificate.
-class PaginaNFe : public ::testing::Test {
+class PaginaNFe : public nfeteste::CentroNFe {
 protected:
-    static void SetUpTestSuite() {
-        dir = new QTemporaryDir;
-        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenha);
-    }
-    static void TearDownTestSuite() { delete dir; }
-
-    void SetUp() override {
-        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
-        simulador = std::make_unique<hostsim::NfeAuthoritySimulator>(hostsim::NfeAuthoritySimulator::Options{
-            certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/")});
-        simulador->start();
-        xml = std::make_unique<QTemporaryDir>();
-        const QString ini = xml->filePath(QStringLiteral("nfeConfig.ini"));
-        QFile f(ini);
-        f.open(QIODevice::WriteOnly);
-        f.write(hostsim::NfeAuthoritySimulator::componentConfiguration(
-                    simulador->baseUrl(), xml->filePath(QStringLiteral("xml")), certs.caCert)
-                    .toUtf8());
-        f.close();
-        form = TForm::Create<TF_eDoc_Nativo>(Application);
-        guarda = form;
-        form->spdNFe->LoadConfig(ini);
-        form->spdNFe->CNPJ = QStringLiteral("11222333000181");
-        form->spdNFe->UF = QStringLiteral("PR");
-        form->spdNFe->CaminhoCertificado = certs.clientPkcs12;
-        form->spdNFe->SenhaCertificado = kSenha;
-        form->FIntervaloConsultaSefaz = 10;
-        form->definirEsperaRecibo(10);
-        form->lblAmbiente->setCaption(QStringLiteral("Homologação"));
-    }
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        if (guarda)
-            guarda->Free();
-    }
-
     std::unique_ptr<TQuery> selecao(const QString& ids) {
         auto q = NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
                                               "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL in (%1) order by "
@@ -80,24 +43,11 @@ protected:
         q->Open();
         return q;
     }
-    QVariant coluna(const char* nome, int id) {
-        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %2")
-                             .arg(QLatin1String(nome))
-                             .arg(id));
-    }
     QString log() { return form->RichProgresso->Lines().join(QLatin1Char('\n')); }
     void envia(const QString& ids) {
         TRetornoManager retorno;
         form->enviarLoteNFe(selecao(ids).get(), retorno);
     }
-
-    static inline QTemporaryDir* dir = nullptr;
-    static inline hostsim::LoopbackCertificates certs;
-    std::unique_ptr<hostsim::NfeAuthoritySimulator> simulador;
-    hostsim::HostDb db;
-    std::unique_ptr<QTemporaryDir> xml;
-    TF_eDoc_Nativo* form = nullptr;
-    QPointer<TF_eDoc_Nativo> guarda;
 };
 
 }  // namespace

@@ -1,0 +1,855 @@
+// The NF-e pages of the centre: the entries that open the centre on one note, on the notes of
+// the romaneio and on the notes of a cattle purchase order; their lists with the romaneio's
+// formats, pending slips and spreadsheet export; the ticks; the key's copy; and the dispatch of
+// the send, resolve and status buttons to the centre's NF-e transport.
+
+#include "edoc/common/U_eDocPaginaNFe.h"
+
+#include <memory>
+
+#include <QDate>
+
+#include "edoc/common/EdocApoio.h"
+#include "edoc/common/U_eDocCentro.h"
+#include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "framework/FormParts.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/db/TUpdateSQL.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TClipboard.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TsiBrowseForFolder.h"
+#include "shared/U_KEVRA.h"
+#include "shared/U_KEVRA_Arquivos.h"
+
+using framework::avisar;
+using framework::recusar;
+
+namespace {
+
+// The columns every NF-e list shows: the tick (notes to send or to resolve), the document, its
+// situation and emission mode in words, and what the operations read.
+const char* const kColunasNota =
+    "decode(n.SITUACAO, 'P', 1, 'D', 1, 0) SEL, nvl(m.CODIGO, '55') MODELO, 'NFE' ESPECIE, n.SERIE, "
+    "n.NUMERO_DOCUMENTO, substr(KEVRA_NFE.DESCRICAO_SITUACAO(n.SITUACAO), 1, 100) SITUACAO_NOTA, "
+    "decode(n.FORMA_EMISSAO, 1, 'Normal', 2, 'Contingência', 3, 'SCAN', 4, 'EPEC', 5, 'FS-DA', 6, 'SVC-AN', "
+    "7, 'SVC-RS', 9, 'Off-line', 'Normal') MODO, n.ID_ENTIDADE_DEST, n.NOME_DEST, n.DATA_EMISSAO, "
+    "n.VALOR_TOTAL, n.USUARIO_CRIACAO CRIACAO, n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.CODIGO_EMPRESA, "
+    "n.TIPO_DOCUMENTO, n.FORMA_EMISSAO, n.PESO_BRUTO, nvl(n.DATA_SAIDA_ENTRADA, n.DATA_EMISSAO) DATA_SAIDA_ENTRADA";
+
+struct Coluna {
+    const char* campo;
+    const char* titulo;
+    int largura;
+};
+
+TcxGridDBTableView* criarVista(TF_eDocCentro* form, TcxGridDBTableView* view, const QList<Coluna>& colunas,
+                               TcxGridDBColumn** sel) {
+    view->setMultiSelect(true);
+    if (sel) {
+        *sel = view->CreateColumn(QStringLiteral("SEL"), QStringLiteral(" "));
+        (*sel)->setCheckBox(QStringLiteral("1"), QStringLiteral("0"));
+        (*sel)->setWidth(24);
+    }
+    for (const Coluna& c : colunas) {
+        TcxGridDBColumn* col = view->ColumnByFieldName(QString::fromUtf8(c.campo));
+        if (!col)
+            col = view->CreateColumn(QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo));
+        col->setWidth(c.largura);
+        col->ReadOnly = true;
+    }
+    Q_UNUSED(form)
+    return view;
+}
+
+// The note's own columns every NF-e grid shows, in their order.
+const QList<Coluna> kDocumento{{"SERIE", "Série", 40},
+                               {"NUMERO_DOCUMENTO", "Documento", 75},
+                               {"SITUACAO_NOTA", "Situação", 100},
+                               {"MODO", "Modo", 70}};
+const QList<Coluna> kDestino{
+    {"NOME_DEST", "Destinatário", 200}, {"DATA_EMISSAO", "Emissão", 120}, {"VALOR_TOTAL", "Valor Total", 90}};
+
+void ticarLinha(TQuery* lista, int valor) {
+    lista->Edit();
+    lista->FieldByName(QStringLiteral("SEL"))->SetAsInteger(valor);
+    lista->Post();
+}
+
+}  // namespace
+
+TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form) {
+    Name = QStringLiteral("PaginaNFe");
+    const struct {
+        TQuery* lista;
+        QStringList sql;
+        TUpdateSQL** upd;
+        const char* nome;
+    } listas[] = {{form->Q_NFe, sqlNFe(), &UpdNFe, "UpdNFe"},
+                  {form->Q_Romaneio, sqlRomaneio(), &UpdRomaneio, "UpdRomaneio"},
+                  {form->Q_OrdemCompra, sqlOrdemCompra(), &UpdOrdemCompra, "UpdOrdemCompra"}};
+    for (const auto& l : listas) {
+        l.lista->SQL = l.sql;
+        l.lista->CachedUpdates = true;
+        *l.upd = new TUpdateSQL(form);
+        (*l.upd)->Name = QString::fromLatin1(l.nome);
+        l.lista->SetUpdateObject(*l.upd);
+    }
+    form->Q_Romaneio->AfterOpen = [form](TDataSet* d) { form->Q_RomaneioAfterOpen(d); };
+
+    cxGridNFe = new TcxGrid(form, form->TabSheetNFe);
+    cxGridNFe->Name = QStringLiteral("cxGridNFe");
+    cxGridNFe->setBounds(0, 96, 990, 120);
+    cxGridDBTNFe = new TcxGridDBTableView(form);
+    cxGridDBTNFe->Name = QStringLiteral("cxGridDBTNFe");
+    cxGridDBTNFe->setDataSource(form->DS_NFE);
+    criarVista(form, cxGridDBTNFe,
+               QList<Coluna>{{"MODELO", "Mod", 35}} + kDocumento + kDestino +
+                   QList<Coluna>{{"CHAVE_ACESSO", "Chave Acesso", 300}},
+               nullptr);
+    cxGridNFe->setActiveView(cxGridDBTNFe);
+
+    criarVista(form, form->DBTVRomaneio,
+               QList<Coluna>{{"MODELO", "Mod", 35}, {"ESPECIE", "Esp", 40}} + kDocumento +
+                   QList<Coluna>{{"CATEGORIA", "Categoria", 120}} + kDestino +
+                   QList<Coluna>{{"PESO_BRUTO", "Peso Bruto", 80},
+                                 {"ESPECIE_COBRANCA", "Espécie Cobrança", 110},
+                                 {"QUANTIDADE_BOLETOS_PENDENTES", "Boletos Pendentes", 100},
+                                 {"REENTREGA", "Reentrega", 60},
+                                 {"NUMERO_PEDIDO", "Pedido", 60},
+                                 {"CRIACAO", "Criação", 80},
+                                 {"CHAVE_ACESSO", "Chave Acesso", 300},
+                                 {"ID_NOTA_FISCAL", "ID", 60}},
+               &DBTVRomaneioSEL);
+    DBTVRomaneioIdNotaFiscal = form->DBTVRomaneio->ColumnByFieldName(QStringLiteral("ID_NOTA_FISCAL"));
+    DBTVRomaneioBoletosPendentes =
+        form->DBTVRomaneio->ColumnByFieldName(QStringLiteral("QUANTIDADE_BOLETOS_PENDENTES"));
+    form->DBTVRomaneio->OnCustomDrawCell = [form](TcxGridDBTableView*, int record, TcxGridDBColumn* column, bool,
+                                                  TcxCellStyle& style) {
+        form->DBTVRomaneioCustomDrawCell(record, column, style.FontColor);
+    };
+
+    criarVista(form, form->DBTVOrdemCompra,
+               QList<Coluna>{{"TIPO", "Tipo", 35}, {"MODELO", "Mod", 35}} + kDocumento + kDestino +
+                   QList<Coluna>{{"CHAVE_ACESSO", "Chave Acesso", 300}, {"ID_NOTA_FISCAL", "ID", 60}},
+               &DBTVOrdemCompraSEL);
+
+    form->btnExportaRomaneioExcel->OnClick = [form](TObject* s) { form->btnExportaRomaneioExcelClick(s); };
+    form->CopiarChaveAcesso1->OnClick = [form](TObject* s) { form->CopiarChaveAcesso1Click(s); };
+    form->btnDesfazer->OnClick = [form](TObject* s) { form->btnDesfazerClick(s); };
+}
+
+QStringList TPaginaNFe::sqlNFe() {
+    return {QStringLiteral("select ") + QString::fromUtf8(kColunasNota) +
+                QStringLiteral(
+                    ", nvl(cat.DESCRICAO, n.NATUREZA_OPERACAO) CATEGORIA, 0 IS_NFCE, n.SEQUENCIAL_NOTA, n.ORIGEM"),
+            QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+            QStringLiteral("  left join kevra_mat.nota_saida ns on ns.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
+            QStringLiteral("  left join kevra_ven.categoria_pedido cat on cat.SEQUENCIAL_CATEGORIA_PEDIDO = "
+                           "ns.SEQUENCIAL_CATEGORIA_PEDIDO"),
+            QStringLiteral("  left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = "
+                           "n.ID_MODELO_DOCUMENTO_EFD"),
+            QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")};
+}
+
+QStringList TPaginaNFe::sqlRomaneio() {
+    return {
+        QStringLiteral("select ") + QString::fromUtf8(kColunasNota) + QStringLiteral(","),
+        QStringLiteral("       cat.DESCRICAO CATEGORIA, ns.SEQUENCIAL_ROMANEIO, ns.SEQUENCIAL_NOTA_SAIDA, "
+                       "p.SEQUENCIAL_PEDIDO, p.NUMERO_PEDIDO,"),
+        QStringLiteral("       ec.DESCRICAO ESPECIE_COBRANCA, decode(ec.TIPO, 'CA', 'S', 'N') DUPLICATA,"),
+        QStringLiteral("       decode(nvl(p.REENTREGA, 0), 1, 'Sim', 'Não') REENTREGA,"),
+        QStringLiteral("       (select count(*) from kevra_mat.nota_saida ns2"),
+        QStringLiteral("          join kevra_ven.pedido p2 on p2.SEQUENCIAL_PEDIDO = ns2.SEQUENCIAL_PEDIDO"),
+        QStringLiteral("         where ns2.SEQUENCIAL_ROMANEIO in (select c.NUMERO from kevra.clausula_in c where "
+                       "c.CHAVE = 14)"),
+        QStringLiteral("           and nvl(p2.REENTREGA, 0) = 1) QTDE_REENTREGA,"),
+        QStringLiteral("       case when n.SITUACAO in ('C', 'G') then 0 else"),
+        QStringLiteral("       (select count(*) from kevra_fin.relacionamento_titulo_receber rt"),
+        QStringLiteral("          join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = "
+                       "rt.SEQUENCIAL_TITULO_RECEBER"),
+        QStringLiteral("          join kevra_fin.especie_cobranca e on e.ID_ESPECIE_COBRANCA = t.ID_ESPECIE_COBRANCA"),
+        QStringLiteral("         where rt.SEQUENCIAL_NOTA_SAIDA = ns.SEQUENCIAL_NOTA_SAIDA and e.TIPO = 'CO'"),
+        QStringLiteral("           and not exists (select 1 from kevra_fin.titulo_receber_boleto b"),
+        QStringLiteral("                            where b.SEQUENCIAL_TITULO_RECEBER = t.SEQUENCIAL_TITULO_RECEBER))"),
+        QStringLiteral("       end QUANTIDADE_BOLETOS_PENDENTES"),
+        QStringLiteral("  from kevra_mat.nota_saida ns"),
+        QStringLiteral("  join kevra_ven.romaneio r on r.SEQUENCIAL_ROMANEIO = ns.SEQUENCIAL_ROMANEIO"),
+        QStringLiteral("  join kevra_nfe.nota_fiscal n on n.ID_NOTA_FISCAL = ns.ID_NOTA_FISCAL and n.CODIGO_EMPRESA = "
+                       "r.CODIGO_EMPRESA"),
+        QStringLiteral("  join kevra_ven.pedido p on p.SEQUENCIAL_PEDIDO = nvl(ns.SQ_PEDIDO_REMESSA_CONTA_ORDEM, "
+                       "ns.SEQUENCIAL_PEDIDO)"),
+        QStringLiteral("  left join kevra_fin.especie_cobranca ec on ec.ID_ESPECIE_COBRANCA = p.ID_ESPECIE_COBRANCA"),
+        QStringLiteral("  left join kevra_ven.categoria_pedido cat on cat.SEQUENCIAL_CATEGORIA_PEDIDO = "
+                       "ns.SEQUENCIAL_CATEGORIA_PEDIDO"),
+        QStringLiteral("  left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = "
+                       "nvl(n.ID_MODELO_DOCUMENTO_EFD, cat.ID_MODELO_DOCUMENTO_EFD)"),
+        QStringLiteral(
+            " where ns.SEQUENCIAL_ROMANEIO in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 14)"),
+        QStringLiteral("   and (nvl(p.REENTREGA, 0) = 0 or exists (select 1 from kevra_ven.controle_pedido_entregas e"),
+        QStringLiteral("         where e.SEQUENCIAL_PEDIDO = p.SEQUENCIAL_PEDIDO and e.SITUACAO = 'F'"),
+        QStringLiteral("           and e.SEQUENCIAL_ROMANEIO_REENTREGA = ns.SEQUENCIAL_ROMANEIO))"),
+        QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
+}
+
+QStringList TPaginaNFe::sqlOrdemCompra() {
+    // The notes of the order's cattle settlements are the host's; the seed of this module has
+    // no settlement, so the list reads the order's own output notes.
+    return {QStringLiteral("select 'S' TIPO, ") + QString::fromUtf8(kColunasNota) +
+                QStringLiteral(", cat.DESCRICAO CATEGORIA"),
+            QStringLiteral("  from kevra_mat.nota_saida ns"),
+            QStringLiteral("  join kevra_nfe.nota_fiscal n on n.ID_NOTA_FISCAL = ns.ID_NOTA_FISCAL"),
+            QStringLiteral("  left join kevra_ven.categoria_pedido cat on cat.SEQUENCIAL_CATEGORIA_PEDIDO = "
+                           "ns.SEQUENCIAL_CATEGORIA_PEDIDO"),
+            QStringLiteral("  left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = "
+                           "n.ID_MODELO_DOCUMENTO_EFD"),
+            QStringLiteral(" where ns.SEQUENCIAL_PEDIDO = :id_ordem_compra_gado"),
+            QStringLiteral(" order by 1, n.ID_NOTA_FISCAL")};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entries.
+
+namespace {
+
+// The print-only layout of a company that does not transmit its notes; true when it applies.
+bool layoutSomenteImpressao(TF_eDocCentro* f) {
+    if (f->Q_ParametrosVendas->Active() && !f->Q_ParametrosVendas->IsEmpty() &&
+        f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() == 1) {
+        f->Panel1->setVisible(true);
+        f->Pnl_Impressao->setVisible(false);
+        return false;
+    }
+    f->Panel1->setVisible(false);
+    f->pnlVerificaCertificado->setVisible(false);
+    f->Pnl_Impressao->setVisible(true);
+    f->setClientSize(1060, 607 - f->Panel1->Height());
+    f->BtnCancelaFormulario->setEnabled(false);
+    return true;
+}
+
+void abrirParametrosVendas(TF_eDocCentro* f) {
+    const QVariant empresa =
+        f->listaAtiva() ? f->listaAtiva()->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value() : QVariant();
+    f->Q_Parametros->Close();
+    f->Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresa);
+    f->Q_Parametros->Open();
+    f->Q_ParametrosVendas->Close();
+    f->Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresa);
+    f->Q_ParametrosVendas->Open();
+    f->utilizaSistemaMonitoramento =
+        !f->Q_ParametrosVendas->IsEmpty() &&
+        f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_MONITORAMENTO_VIAGEM"))->AsInteger() == 1;
+    f->utilizaIntegracaoSafeTrace =
+        !f->Q_ParametrosVendas->IsEmpty() &&
+        f->Q_ParametrosVendas->FieldByName(QStringLiteral("INTEGRA_SAFE_TRACE"))->AsInteger() == 1;
+}
+
+}  // namespace
+
+void TF_eDocCentro::gerenciarRomaneio() {
+    // Key 14 is the caller's hand-over for this one opening: it is cleared however it ends.
+    struct LimpaChave {
+        ~LimpaChave() {
+            try {
+                LimpaClausulaIn(14);
+            } catch (...) {
+            }
+        }
+    } limpa;
+    bool mostrar = false;
+    try {
+        mostrarSomente(TabSheetRomaneio);
+        btnExportaRomaneioExcel->setVisible(true);
+        btnComprovante->setVisible(true);
+        LblDanfeDacte->setCaption(QStringLiteral("DANFE"));
+        Q_Romaneio->Close();
+        Q_Romaneio->Open();
+        Panel4->setVisible(true);
+        if (!Q_Romaneio->IsEmpty()) {
+            abrirParametrosVendas(this);
+            if (!layoutSomenteImpressao(this)) {
+                pnlVerificaCertificado->setVisible(true);
+                prepararEmpresa(QStringLiteral("nfe"));
+                prepararModosNFe();
+                setClientSize(1060, 600);
+            }
+            mostrar = true;
+        }
+    } catch (...) {
+        Q_Romaneio->Close();
+        Release();
+        throw;
+    }
+    if (!mostrar) {
+        Q_Romaneio->Close();
+        Release();
+        return;
+    }
+    ShowModal();
+}
+
+void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
+    struct Restaura {
+        TF_eDocCentro* f;
+        ~Restaura() {
+            f->V_ValidaSigSifApuracaoFechamentoAbate = false;
+            f->V_ExistGuiaRecolhimento = false;
+        }
+    } restaura{this};
+    V_ValidaSigSifApuracaoFechamentoAbate = false;
+    V_ExistGuiaRecolhimento = false;
+    try {
+        mostrarSomente(TabSheetOrdemCompra);
+        DBTVOrdemCompraIdNotaFiscal->setVisible(false);
+        Q_OrdemCompra->Close();
+        Q_OrdemCompra->ParamByName(QStringLiteral("id_ordem_compra_gado"))->SetAsInteger(id_ordem_compra);
+        Q_OrdemCompra->Open();
+        Panel4->setVisible(true);
+        if (Q_OrdemCompra->IsEmpty()) {
+            MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+            Release();
+            return;
+        }
+        abrirParametrosVendas(this);
+        prepararEmpresa(QStringLiteral("nfe"));
+        prepararModosNFe();
+        V_ExistGuiaRecolhimento = verificaGuiaRecolhimento(
+            id_ordem_compra, Q_OrdemCompra->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger());
+    } catch (...) {
+        Release();
+        throw;
+    }
+    ShowModal();
+}
+
+TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
+    TNFe resultado;
+    try {
+        mostrarSomente(TabSheetNFe);
+        btnExportaRomaneioExcel->setVisible(false);
+        Panel4->setVisible(false);
+        btnComprovante->setVisible(true);
+        LblDanfeDacte->setCaption(QStringLiteral("DANFE"));
+        Q_NFe->Close();
+        Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(id_nota_fiscal);
+        Q_NFe->Open();
+        if (Q_NFe->IsEmpty()) {
+            // The centre is not shown and frees itself; nothing of it is used afterwards.
+            MessageDlg(QStringLiteral("Não foi encontrado nenhum documento eletrônico a ser gerenciado"), mtWarning,
+                       mbOK);
+            Release();
+            return resultado;
+        }
+        FIs_NFCe = Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger() == 1;
+        if (FIs_NFCe)
+            throw Exception(
+                QStringLiteral("A NFC-e (nota do ponto de venda) ainda não pode ser gerenciada por esta "
+                               "central: o componente da NFC-e não está disponível."));
+        abrirParametrosVendas(this);
+        GroupCancelamento->setVisible(Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("C"));
+        if (!layoutSomenteImpressao(this)) {
+            prepararEmpresa(QStringLiteral("nfe"));
+            pnlVerificaCertificado->setVisible(true);
+            setClientSize(1060, 605);
+            prepararModosNFe();
+        }
+    } catch (...) {
+        Release();
+        throw;
+    }
+    ShowModal();
+    // The form frees itself once the event loop runs again: its list is still readable here.
+    if (Q_NFe->Active()) {
+        Q_NFe->Close();
+        Q_NFe->Open();
+    }
+    if (Q_NFe->Active() && !Q_NFe->IsEmpty()) {
+        resultado.id_nota = Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
+        resultado.situacao = Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString();
+        resultado.descricao_situacao = Q_NFe->FieldByName(QStringLiteral("SITUACAO_NOTA"))->AsString();
+        resultado.chave_acesso = Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
+    }
+    V_ExistGuiaRecolhimento = false;
+    return resultado;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists, ticks and the key's copy.
+
+bool TF_eDocCentro::paginaNFeAtiva() {
+    return paginaAtiva(TabSheetNFe) || paginaAtiva(TabSheetRomaneio) || paginaAtiva(TabSheetOrdemCompra);
+}
+
+TQuery* TF_eDocCentro::listaNFeAtiva() {
+    if (paginaAtiva(TabSheetRomaneio))
+        return Q_Romaneio;
+    if (paginaAtiva(TabSheetOrdemCompra))
+        return Q_OrdemCompra;
+    return Q_NFe;
+}
+
+void TF_eDocCentro::Q_RomaneioAfterOpen(TDataSet* DataSet) {
+    if (TField* f = DataSet->FindField(QStringLiteral("VALOR_TOTAL")))
+        f->DisplayFormat = QStringLiteral("#,0.00");
+    if (TField* f = DataSet->FindField(QStringLiteral("PESO_BRUTO")))
+        f->DisplayFormat = QStringLiteral("#,0.000");
+    if (!DataSet->IsEmpty())
+        v_sequencial_romaneio_selecionado = DataSet->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
+}
+
+void TF_eDocCentro::btnExportaRomaneioExcelClick(TObject*) {
+    if (Q_Romaneio->Active() && !Q_Romaneio->IsEmpty())
+        ExportaGridExcel(cxGrid2);
+}
+
+void TF_eDocCentro::DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column, TColor& fonte) {
+    if (column != paginaNFe->DBTVRomaneioBoletosPendentes)
+        return;
+    if (VarToStr(DBTVRomaneio->Value(record, column)).toInt() > 0)
+        fonte = clRed;
+}
+
+void TF_eDocCentro::selecionarTodosNFe(int valor) {
+    TQuery* lista = listaNFeAtiva();
+    TcxGridDBTableView* view = paginaAtiva(TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
+    if (!lista->Active() || lista == Q_NFe)
+        return;
+    // Reopened first: rows the grid hides get back the list's own tick.
+    lista->Close();
+    lista->Open();
+    lista->DisableControls();
+    struct Reabilita {
+        TQuery* q;
+        ~Reabilita() { q->EnableControls(); }
+    } reabilita{lista};
+    int limite = view->ViewRowCount();
+    if (valor == 1 && lista == Q_Romaneio && view->ViewRowCount() > 50 &&
+        Application->MessageBox(QStringLiteral("Deseja selecionar apenas as 50 primeiras NFe´s ?"),
+                                QStringLiteral("Atenção"), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        for (lista->First(); !lista->Eof(); lista->Next())
+            ticarLinha(lista, 0);
+        limite = 50;
+    }
+    const QString chave = QStringLiteral("ID_NOTA_FISCAL");
+    QList<QVariant> ids;
+    for (int linha = 0; linha < view->ViewRowCount() && ids.size() < limite; ++linha) {
+        const TcxGridViewRow row = view->ViewRow(linha);
+        if (row.RecordIndex >= 0)
+            ids << view->Value(row.RecordIndex, view->ColumnByFieldName(chave));
+    }
+    for (const QVariant& id : ids)
+        if (lista->Locate(chave, id))
+            ticarLinha(lista, valor);
+    lista->First();
+}
+
+void TF_eDocCentro::inverterSelecaoNFe() {
+    TQuery* lista = listaNFeAtiva();
+    if (!lista->Active() || lista == Q_NFe)
+        return;
+    lista->DisableControls();
+    for (lista->First(); !lista->Eof(); lista->Next())
+        ticarLinha(lista, lista->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1 ? 0 : 1);
+    lista->First();
+    lista->EnableControls();
+}
+
+void TF_eDocCentro::CopiarChaveAcesso1Click(TObject*) {
+    if (Q_NFe->Active() && !Q_NFe->IsEmpty())
+        Clipboard()->setAsText(Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Billing dates.
+
+void TF_eDocCentro::validarDataFaturamento(const QString& dataFaturamento, const QDate& dataNota, int codigo_empresa) {
+    // Compared as dates: "09/12/2026" comes after "10/11/2026" although it sorts before it.
+    const QDate faturamento = QDate::fromString(dataFaturamento.trimmed().left(10), QStringLiteral("dd/MM/yyyy"));
+    auto q = NovaConsulta({QStringLiteral("select c.SITUACAO from kevra_fis.controle_data_faturamento c"),
+                           QStringLiteral(" where c.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+                           QStringLiteral("   and trunc(c.DATA_FATURAMENTO) = :DATA_FATURAMENTO")});
+    q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(codigo_empresa);
+    q->ParamByName(QStringLiteral("DATA_FATURAMENTO"))->SetAsDateTime(QDateToDateTime(faturamento));
+    q->Open();
+    const QString situacao = q->IsEmpty() ? QString() : q->Fields().first()->AsString().trimmed();
+    auto recusa = [](const QString& texto) {
+        framework::erro(texto);
+        Abort();
+    };
+    if (!faturamento.isValid() || situacao.isEmpty() || situacao == QLatin1String("P"))
+        recusa(QStringLiteral("Operação não permitida! A Data de Faturamento escolhida não foi aberta! "));
+    if (situacao == QLatin1String("F"))
+        recusa(QStringLiteral("Operação não permitida! A Data de Faturamento escolhida está Fechada! "));
+    const QString nota = dataNota.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString dia = faturamento.toString(QStringLiteral("dd/MM/yyyy"));
+    if (dataNota < faturamento)
+        recusa(QStringLiteral("Operação não permitida! A nota selecionada não pertence a mesma data de faturamento "
+                              "escolhida na tela principal! (Data Saída Nota: ") +
+               nota + QStringLiteral(" Data de Faturamento: ") + dia + QStringLiteral(")"));
+    if (dataNota > faturamento)
+        recusa(QStringLiteral("A Data Movimento ") + nota + QStringLiteral(" maior que a Data do Faturamento ") + dia);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Send, resolve and status of the NF-e pages.
+
+void TF_eDocCentro::enviarNFeSelecionadas() {
+    TQuery* selecao = selecionarNFe();
+    if (!verificaSelecaoEnvioNFe(QStringLiteral("E")))
+        Abort();
+    transmitirNFe(selecao);
+    reselecionarDocumentos(selecionarNFe());
+}
+
+void TF_eDocCentro::resolverNFeSelecionadas() {
+    TQuery* selecao = selecionarNFe();
+    if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
+        Abort();
+    resolverNFeSelecao(selecao);
+    reselecionarDocumentos(selecionarNFe());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing, preview and export of the NF-e pages.
+
+namespace {
+
+QString campo(TQuery* q, const char* nome) {
+    TField* f = q->FindField(QString::fromLatin1(nome));
+    return f ? f->AsString() : QString();
+}
+
+// Authorised, or issued in contingency (still valid on paper until its authorisation).
+bool imprimivel(TQuery* nota) {
+    return campo(nota, "SITUACAO") == QLatin1String("A") ||
+           nota->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() != 1;
+}
+
+struct BotoesDeVolta {
+    TF_eDocCentro* f;
+    ~BotoesDeVolta() { f->habilitarBotoes(true, 0); }
+};
+
+const QString kNaoImpressos =
+    QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
+
+QString nomeJuntado() {
+    return QStringLiteral("Danfe") + FormatDateTime(QStringLiteral("ddmmyyyyhhnnss"), Now()) + QStringLiteral(".pdf");
+}
+
+// The selected notes to print, key 5 emptied for the ones not yet valid.
+TQuery* selecaoImpressao(TF_eDocCentro* f) {
+    LimpaClausulaIn(5);
+    TQuery* selecao = f->selecionarNFe();
+    if (!selecao->Active() || selecao->IsEmpty())
+        recusar(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+    return selecao;
+}
+
+}  // namespace
+
+void TF_eDocCentro::imprimirNFeFacade() {
+    habilitarBotoes(false, 0);
+    BotoesDeVolta voltar{this};
+    TQuery* selecao = selecaoImpressao(this);
+    selecao->First();
+    const bool emPdf = selecao->FieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF"))->AsInteger() != 0;
+    QStringList naoImpressos;
+    QStringList pdfs;
+    int impressos = 0;
+    for (; !selecao->Eof(); selecao->Next()) {
+        const QString numero = campo(selecao, "NUMERO_DOCUMENTO");
+        if (!imprimivel(selecao)) {
+            InsereClausulaIn(5, selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+            const bool tarja = campo(selecao, "SITUACAO") == QLatin1String("C") &&
+                               selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1;
+            if (tarja)
+                ++impressos;
+            else if (!emPdf)
+                naoImpressos << numero;
+            continue;
+        }
+        // A note whose DANFE cannot be made is named with the notes not printed, and why it
+        // failed is logged: the others are still printed.
+        try {
+            if (emPdf) {
+                const QString pdf = GetNomeDiretorioTemp() + campo(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+                try {
+                    exportarDanfe(selecao, pdf);
+                } catch (const EAbort&) {
+                    throw;
+                } catch (const Exception& e) {
+                    throw Exception(QStringLiteral(" Falha ao obter a DANFE da NFe!\r") + e.Message);
+                }
+                pdfs << pdf;
+            } else {
+                imprimirDanfe(selecao);
+            }
+            ++impressos;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            exibirLog(QStringLiteral("NFe %1: %2").arg(numero, e.Message.trimmed()), clRed);
+            naoImpressos << numero;
+        }
+    }
+    if (!pdfs.isEmpty())
+        AbreArquivo(JuntaPDFs(pdfs, nomeJuntado()));
+    const QString lista = naoImpressos.join(QStringLiteral(", "));
+    if (impressos == 0)
+        avisar(QStringLiteral("Os Documentos ") + lista + kNaoImpressos);
+    else if (!naoImpressos.isEmpty())
+        avisar(QStringLiteral("Os Documentos ") + lista + kNaoImpressos +
+               QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"));
+    else
+        MessageDlg(QStringLiteral("Documentos impressos na impressora padrão!"), mtInformation, mbOK);
+}
+
+void TF_eDocCentro::previewNFe() {
+    habilitarBotoes(false, 0);
+    BotoesDeVolta voltar{this};
+    TQuery* selecao = selecaoImpressao(this);
+    exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), clBlack);
+    QStringList sDanfes;
+    QStringList conferencia;
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+        if (!imprimivel(selecao)) {
+            InsereClausulaIn(5, selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+            conferencia << campo(selecao, "NUMERO_DOCUMENTO");
+            continue;
+        }
+        exibirLog(QStringLiteral("Realizando download da NF-e ") + campo(selecao, "NUMERO_DOCUMENTO") +
+                      QStringLiteral(" ..."),
+                  clBlack);
+        const QString pdf = GetNomeDiretorioTemp() + campo(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        try {
+            exportarDanfe(selecao, pdf);
+            sDanfes << pdf;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            exibirLog(e.Message, clRed);
+        }
+        Application->ProcessMessages();
+    }
+    if (!sDanfes.isEmpty()) {
+        exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clBlack);
+        AbreArquivo(JuntaPDFs(sDanfes, nomeJuntado()));
+    }
+    // The centre's conference report of the notes not yet valid is not built: the notes stay
+    // under key 5 and the log names them.
+    if (!conferencia.isEmpty())
+        exibirLog(QStringLiteral("Documentos sem validade fiscal (relatório de conferência indisponível): ") +
+                      conferencia.join(QStringLiteral(", ")),
+                  clRed);
+}
+
+void TF_eDocCentro::exportarXmlNFe() {
+    TQuery* selecao = selecionarNFe();
+    selecao->First();
+    verificaSelecaoExportaXml(selecao);
+    TsiBrowseForFolder escolha(this);
+    if (!escolha.Execute())
+        return;
+    // Once per note: the selection holds each note once, whatever page it came from.
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        gravarArquivoXMLExportacao(campo(selecao, "CHAVE_ACESSO"), escolha.Directory, campo(selecao, "ARQUIVO_NFE"));
+    exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cancellation of the NF-e pages' notes.
+
+void TF_eDocCentro::cancelarNFeFacade() {
+    TQuery* selecao = selecionarNFe();
+    selecao->First();
+    verificaSelecaoCancelamento(selecao);
+    if (!framework::confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")))
+        return;
+    habilitarBotoes(false, 0);
+    BotoesDeVolta voltar{this};
+    try {
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
+            new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, paginaAtiva(TabSheetRomaneio),
+                                       [this](TObject* s) { InformacoesDoCancelamento(s); }));
+        paginaNFe->dialogoCancelamentoNFe = dialogo.get();
+        struct Solta {
+            TF_eDocCentro* form;
+            ~Solta() { form->paginaNFe->dialogoCancelamentoNFe = nullptr; }
+        } solta{this};
+        RichProgresso->Clear();
+        limparDadosCancelamento();
+        gerenciaCancelamento(selecao);
+        if (cancelamentoConfirmado() && paginaAtiva(TabSheetNFe))
+            GroupCancelamento->setVisible(true);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        reselecionarDocumentos(selecionarNFe());
+        exibirLog(QString(), clRed);
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDocCentro::gerenciaCancelamento(TQuery* selecao) {
+    const QVariant empresa = Q_Parametros->Active() && !Q_Parametros->IsEmpty()
+                                 ? Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
+                                 : selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value();
+    Q_ParametrosVendas->Close();
+    Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresa);
+    Q_ParametrosVendas->Open();
+    if (paginaNFe->dialogoCancelamentoNFe) {
+        paginaNFe->dialogoCancelamentoNFe->MemoJustificativaCancelamento->Clear();
+        paginaNFe->dialogoCancelamentoNFe->ShowModal();
+    }
+    if (!cancelamentoConfirmado())
+        return;
+    const bool eletronica = !Q_ParametrosVendas->IsEmpty() &&
+                            Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
+    QList<double> notas;
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        notas << selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+    for (double id : notas) {
+        if (eletronica)
+            cancelarNFe(id);
+        else
+            cancelarNotaNaoEletronica(id);
+    }
+    reselecionarDocumentos(selecionarNFe());
+}
+
+void TF_eDocCentro::cancelarNFe(double) {
+    throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
+}
+
+void TF_eDocCentro::cancelarNotaNaoEletronica(double) {
+    throw Exception(QStringLiteral("O cancelamento de notas não eletrônicas não está disponível nesta central."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undoing the invoicing of the romaneio's notes.
+
+void TF_eDocCentro::btnDesfazerClick(TObject*) {
+    verificaSelecaoFaturamento(selecionarNFe());
+    if (!framework::confirmar(QStringLiteral("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?")))
+        Abort();
+    if (Q_Romaneio->Active() && !Q_Romaneio->IsEmpty()) {
+        const int reentregas = Q_Romaneio->FieldByName(QStringLiteral("QTDE_REENTREGA"))->AsInteger();
+        if (reentregas > 0 && reentregas != V_QtdeReentradaSelecionado &&
+            !framework::confirmar(QStringLiteral("Atenção! Este Romaneio possui pedidos de Reentrega que não foram "
+                                                 "selecionados. Deseja continuar?")))
+            Abort();
+    }
+    habilitarBotoes(false, 0);
+    TDatabase* db = NovaConsulta()->Database();
+    QStringList desfeitos;
+    for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next()) {
+        if (Q_Romaneio->FieldByName(QStringLiteral("SEL"))->AsInteger() != 1)
+            continue;
+        const QString romaneio = Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsString();
+        const int notaSaida = Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA"))->AsInteger();
+        const bool propria = !db->InTransaction();
+        try {
+            if (propria)
+                db->StartTransaction();
+            auto desfazer = NovaConsulta({QStringLiteral(
+                "begin KEVRA_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(:seq_romaneio, :sequencial_pedido); "
+                "end;")});
+            desfazer->ParamByName(QStringLiteral("seq_romaneio"))->SetAsInteger(romaneio.toInt());
+            desfazer->ParamByName(QStringLiteral("sequencial_pedido"))
+                ->SetAsInteger(Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->AsInteger());
+            desfazer->ExecSQL();
+            // The retained ICMS-ST units go back inside the row's transaction: a failure leaves
+            // the row as it was, units included.
+            if (Q_Romaneio->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QStringLiteral("Não")) {
+                restaurarControleICMSST(notaSaida);
+                excluirControleICMSST(notaSaida);
+            }
+            if (propria)
+                db->Commit();
+        } catch (const Exception&) {
+            if (propria && db->InTransaction())
+                db->Rollback();
+            habilitarBotoes(true, 1);
+            for (const QString& r : desfeitos)
+                enviarReclassificacao(r, QStringLiteral("D"));
+            reselecionarDocumentos(selecionarNFe());
+            throw;
+        }
+        if (!desfeitos.contains(romaneio))
+            desfeitos << romaneio;
+    }
+    // Told only of what was committed.
+    for (const QString& r : desfeitos)
+        enviarReclassificacao(r, QStringLiteral("D"));
+    MessageDlg(QStringLiteral("Processamento Concluído!"), mtInformation, mbOK);
+    reselecionarDocumentos(selecionarNFe());
+    habilitarBotoes(true, 0);
+}
+
+void TF_eDocCentro::restaurarControleICMSST(int sequencial_nota_saida) {
+    auto q = NovaConsulta(
+        {QStringLiteral("update kevra_ven.controle_icmsst_retido c"),
+         QStringLiteral("   set UNIDADES_DISPONIVEIS = (select i.QUANTIDADE - nvl((select sum(o.UNIDADES_UTILIZADAS)"),
+         QStringLiteral("                                 from kevra_ven.controle_icmsst_retido o"),
+         QStringLiteral("                                where o.ID_ITEM_ENTRADA = c.ID_ITEM_ENTRADA"),
+         QStringLiteral("                                  and o.SEQUENCIAL_NOTA_SAIDA <> :P_NOTA_SAIDA), 0)"),
+         QStringLiteral("                                from kevra_mat.item_entrada i"),
+         QStringLiteral("                               where i.ID_ITEM_ENTRADA = c.ID_ITEM_ENTRADA)"),
+         QStringLiteral(" where c.SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA")});
+    q->ParamByName(QStringLiteral("P_NOTA_SAIDA"))->SetAsInteger(sequencial_nota_saida);
+    q->ExecSQL();
+}
+
+void TF_eDocCentro::excluirControleICMSST(int sequencial_nota_saida) {
+    auto q = NovaConsulta(
+        {QStringLiteral("delete from kevra_ven.controle_icmsst_retido where SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA")});
+    q->ParamByName(QStringLiteral("P_NOTA_SAIDA"))->SetAsInteger(sequencial_nota_saida);
+    q->ExecSQL();
+}
+
+void TF_eDocCentro::enviarReclassificacao(const QString&, const QString&) {}
+
+void TF_eDocCentro::imprimirDanfe(TQuery*) {
+    throw Exception(QStringLiteral("A impressão da DANFE não está disponível nesta central."));
+}
+
+void TF_eDocCentro::exportarDanfe(TQuery*, const QString&) {
+    throw Exception(QStringLiteral("A DANFE em PDF não está disponível nesta central."));
+}
+
+void TF_eDocCentro::prepararModosNFe() {}
+
+void TF_eDocCentro::transmitirNFe(TQuery*) {
+    throw Exception(QStringLiteral("O envio de NF-e não está disponível nesta central."));
+}
+
+void TF_eDocCentro::resolverNFeSelecao(TQuery*) {
+    throw Exception(QStringLiteral("A consulta de NF-e não está disponível nesta central."));
+}
+
+void TF_eDocCentro::atualizarStatusNFe() {
+    throw Exception(QStringLiteral("A consulta do serviço da NF-e não está disponível nesta central."));
+}

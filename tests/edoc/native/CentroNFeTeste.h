@@ -1,0 +1,89 @@
+#pragma once
+
+// What the NF-e centre tests share: the demo host, a fresh authority over mutual TLS for each
+// test and a native centre whose NF-e component holds the company's certificate, as the factory
+// sets it up.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include "HostDb.h"
+#include "LoopbackCertificates.h"
+#include "NfeAuthoritySimulator.h"
+#include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/fiscal/TspdNFe.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TLabel.h"
+#include "shared/U_KEVRA.h"
+
+namespace nfeteste {
+
+inline const QString kSenha = QStringLiteral("s3nh@-A1");
+
+class CentroNFe : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenha);
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+
+    void SetUp() override {
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        simulador = std::make_unique<hostsim::NfeAuthoritySimulator>(hostsim::NfeAuthoritySimulator::Options{
+            certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/")});
+        simulador->start();
+        xml = std::make_unique<QTemporaryDir>();
+        QFile f(configuracao());
+        f.open(QIODevice::WriteOnly);
+        f.write(hostsim::NfeAuthoritySimulator::componentConfiguration(
+                    simulador->baseUrl(), xml->filePath(QStringLiteral("xml")), certs.caCert)
+                    .toUtf8());
+        f.close();
+        novoCentro();
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        if (guarda)
+            guarda->Free();
+    }
+
+    QString configuracao() const { return xml->filePath(QStringLiteral("nfeConfig.ini")); }
+    // A new centre, as the factory hands one out for each opening.
+    void novoCentro() {
+        form = TForm::Create<TF_eDoc_Nativo>(Application);
+        guarda = form;
+        form->spdNFe->LoadConfig(configuracao());
+        form->spdNFe->CNPJ = QStringLiteral("11222333000181");
+        form->spdNFe->UF = QStringLiteral("PR");
+        form->spdNFe->CaminhoCertificado = certs.clientPkcs12;
+        form->spdNFe->SenhaCertificado = kSenha;
+        form->FIntervaloConsultaSefaz = 10;
+        form->definirEsperaRecibo(10);
+        form->lblAmbiente->setCaption(QStringLiteral("Homologação"));
+    }
+    QVariant coluna(const char* nome, int id) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %2")
+                             .arg(QLatin1String(nome))
+                             .arg(id));
+    }
+
+    static inline QTemporaryDir* dir = nullptr;
+    static inline hostsim::LoopbackCertificates certs;
+    std::unique_ptr<hostsim::NfeAuthoritySimulator> simulador;
+    hostsim::HostDb db;
+    std::unique_ptr<QTemporaryDir> xml;
+    TF_eDoc_Nativo* form = nullptr;
+    QPointer<TF_eDoc_Nativo> guarda;
+};
+
+}  // namespace nfeteste

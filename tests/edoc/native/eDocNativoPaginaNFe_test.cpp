@@ -1,0 +1,456 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "../../platform/report/CupsServer.h"
+#include "CentroNFeTeste.h"
+#include "ScreenScript.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
+#include "edoc/dialogs/U_Inutilizacao_eDoc.h"
+#include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/fiscal/TspdNFe.h"
+#include "platform/os/PrinterSpool.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TClipboard.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "shared/U_KEVRA.h"
+
+namespace {
+
+// The demo host with its load 9001 (60 notes in typing, pending slips on 9101 and 9102, the
+// re-delivery 9160) and a centre set up as the factory does.
+class PaginaNFeRomaneio : public nfeteste::CentroNFe {
+protected:
+    // The centre on load 9001; `act` runs while it is shown.
+    void abrirRomaneio(const std::function<void(TF_eDoc_Nativo*)>& act, screen::ScreenScript& script) {
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 9001);
+        script.expectModal<TF_eDoc_Nativo>([act](TF_eDoc_Nativo* f) {
+            act(f);
+            f->Close();
+        });
+        form->gerenciarRomaneio();
+    }
+    int ticados(TQuery* lista) {
+        int n = 0;
+        for (lista->First(); !lista->Eof(); lista->Next())
+            n += lista->FieldByName(QStringLiteral("SEL"))->AsInteger();
+        return n;
+    }
+    QString log(TF_eDoc_Nativo* f) { return f->RichProgresso->Lines().join(QLatin1Char('\n')); }
+};
+
+}  // namespace
+
+TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) {
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            TQuery* q = f->Q_Romaneio;
+            ASSERT_EQ(q->RecordCount(), 60);
+            EXPECT_EQ(ticados(q), 60);
+            EXPECT_EQ(q->FieldByName("VALOR_TOTAL")->DisplayFormat, "#,0.00");
+            EXPECT_EQ(q->FieldByName("PESO_BRUTO")->DisplayFormat, "#,0.000");
+            EXPECT_EQ(f->v_sequencial_romaneio_selecionado, 9001);
+            const struct {
+                int id;
+                int pendentes;
+                const char* reentrega;
+                TColor cor;
+            } casos[] = {{9101, 2, "Não", clRed},
+                         {9102, 1, "Não", clRed},
+                         {9103, 0, "Não", clDefault},
+                         {9160, 0, "Sim", clDefault}};
+            for (const auto& c : casos) {
+                ASSERT_TRUE(q->Locate("ID_NOTA_FISCAL", c.id)) << c.id;
+                EXPECT_EQ(q->FieldByName("QUANTIDADE_BOLETOS_PENDENTES")->AsInteger(), c.pendentes) << c.id;
+                EXPECT_EQ(q->FieldByName("REENTREGA")->AsString(), QString::fromUtf8(c.reentrega)) << c.id;
+                EXPECT_EQ(q->FieldByName("SITUACAO_NOTA")->AsString(), "Digitação") << c.id;
+                TColor cor = clDefault;
+                f->DBTVRomaneioCustomDrawCell(q->RecNo() - 1, f->paginaNFe->DBTVRomaneioBoletosPendentes, cor);
+                EXPECT_EQ(cor, c.cor) << c.id;
+            }
+            EXPECT_EQ(q->FieldByName("QTDE_REENTREGA")->AsInteger(), 1);
+            EXPECT_TRUE(f->btnExportaRomaneioExcel->Visible());
+            EXPECT_TRUE(f->Panel1->Visible());
+            EXPECT_EQ(f->lblAmbiente->Caption(), "Homologação");
+            EXPECT_TRUE(f->lblSefaz->Caption().startsWith("107")) << f->lblSefaz->Caption().toStdString();
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 14").toInt(), 0);
+}
+
+TEST_F(PaginaNFeRomaneio, SelectAllAsksWhetherOnlyTheFirstFiftyAreTicked) {
+    for (const auto& [resposta, esperados] : {std::pair{IDYES, 50}, std::pair{IDNO, 60}}) {
+        if (!guarda)
+            novoCentro();
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja selecionar apenas as 50 primeiras NFe´s ?", resposta);
+        abrirRomaneio(
+            [&, esperados = esperados](TF_eDoc_Nativo* f) {
+                f->b_DesmarcarTodos->Click();
+                EXPECT_EQ(ticados(f->Q_Romaneio), 0);
+                f->b_SelecionarTodos->Click();
+                EXPECT_EQ(ticados(f->Q_Romaneio), esperados);
+                if (esperados == 50) {
+                    // The first fifty rows the grid shows, by note number.
+                    EXPECT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", 9150));
+                    EXPECT_EQ(f->Q_Romaneio->FieldByName("SEL")->AsInteger(), 1);
+                    EXPECT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", 9151));
+                    EXPECT_EQ(f->Q_Romaneio->FieldByName("SEL")->AsInteger(), 0);
+                }
+                f->b_InverterSelecao->Click();
+                EXPECT_EQ(ticados(f->Q_Romaneio), 60 - esperados);
+            },
+            script);
+        EXPECT_TRUE(script.satisfied());
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(PaginaNFeRomaneio, SendOnTheLoadAuthorisesTheTickedNotes) {
+    simulador->setProcessingRounds(0);
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            f->b_DesmarcarTodos->Click();
+            for (int id : {9104, 9105}) {
+                ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
+                f->Q_Romaneio->Edit();
+                f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+                f->Q_Romaneio->Post();
+            }
+            f->btnEnvia->Click();
+            for (int id : {9104, 9105}) {
+                EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << log(f).toStdString();
+                EXPECT_EQ(coluna("NUMERO_PROTOCOLO", id).toString().size(), 15);
+            }
+            EXPECT_EQ(coluna("SITUACAO", 9106).toString(), "D");
+            // The list shows the new situations.
+            ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", 9104));
+            EXPECT_EQ(f->Q_Romaneio->FieldByName("SITUACAO")->AsString(), "A");
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(PaginaNFeRomaneio, EntriesWithNothingToManageWarnAndCleanUp) {
+    {
+        // A load without notes: nothing is shown and key 14 is cleared.
+        screen::ScreenScript script;
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 424242);
+        form->gerenciarRomaneio();
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 14").toInt(), 0);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(guarda);
+    {
+        // A note that does not exist: the warning, an empty result, and the centre is not used
+        // after it freed itself.
+        novoCentro();
+        screen::ScreenScript script;
+        script.expectMessage("Não foi encontrado nenhum documento eletrônico a ser gerenciado");
+        const TNFe nota = form->gerenciarNFe(424242);
+        EXPECT_EQ(nota.id_nota, 0);
+        EXPECT_TRUE(nota.situacao.isEmpty());
+        EXPECT_TRUE(script.satisfied());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(guarda);
+}
+
+TEST_F(PaginaNFeRomaneio, TheNotePageReturnsTheNoteAndCopiesItsKey) {
+    screen::ScreenScript script;
+    script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
+        EXPECT_FALSE(f->Panel4->Visible());
+        f->CopiarChaveAcesso1Click(nullptr);
+        f->Close();
+    });
+    const TNFe nota = form->gerenciarNFe(101);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(nota.id_nota, 101);
+    EXPECT_EQ(nota.situacao, "D");
+    EXPECT_EQ(Clipboard()->AsText(), "41261211222333000181550010000071011000071017");
+}
+
+namespace {
+
+// The load's notes 9104 and 9105 authorised through the authority, 9106 still in typing.
+class PaginaNFeImpressao : public PaginaNFeRomaneio {
+protected:
+    void SetUp() override {
+        PaginaNFeRomaneio::SetUp();
+        auto lote =
+            NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
+                                         "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL in (9104, 9105)")});
+        lote->Open();
+        TRetornoManager retorno;
+        form->enviarLoteNFe(lote.get(), retorno);
+        ASSERT_EQ(coluna("SITUACAO", 9105).toString(), "A");
+    }
+    // Ticks exactly the given notes of the load.
+    static void ticar(TF_eDoc_Nativo* f, std::initializer_list<int> ids) {
+        f->b_DesmarcarTodos->Click();
+        for (int id : ids) {
+            ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
+            f->Q_Romaneio->Edit();
+            f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+            f->Q_Romaneio->Post();
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(PaginaNFeImpressao, PrinterModePrintsTheAuthorisedNotesAndNamesTheOneInTyping) {
+    printtest::CupsServer cups;
+    if (!cups.available())
+        GTEST_SKIP() << "no private CUPS scheduler: " << cups.why().toStdString();
+    printtest::LoopbackPrinter impressora;
+    ASSERT_TRUE(cups.addSocketQueue("Expedicao", impressora.port()));
+    screen::ScreenScript script;
+    script.expectMessage(
+        "Os Documentos 9106 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+        "Denegados!\rOS outros Documentos Selecionados foram impressos!");
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            ticar(f, {9104, 9105, 9106});
+            f->FNomeImpressora = QStringLiteral("Expedicao");
+            f->btnImprime->Click();
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    ASSERT_TRUE(os::PrinterSpool::waitUntilEmpty("Expedicao", 30000)) << cups.log().toStdString();
+    EXPECT_EQ(impressora.received().count("%PDF-"), 2) << cups.log().toStdString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 9106").toInt(), 1);
+}
+
+TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteIsNamed) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
+    // A note authorised elsewhere whose XML never reached the row nor the component's folder.
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 9107");
+    const QString juntados = QDir::tempPath();
+    for (const QString& f : QDir(juntados).entryList({"Danfe*.pdf"}))
+        QFile::remove(QDir(juntados).filePath(f));
+    screen::ScreenScript script;
+    script.expectMessage(
+        "Os Documentos 9107 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+        "Denegados!\rOS outros Documentos Selecionados foram impressos!");
+    QString registro;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            ticar(f, {9104, 9105, 9107});
+            f->btnImprime->Click();
+            registro = log(f);
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(registro.contains("NFe 9107: Falha ao obter a DANFE da NFe!")) << registro.toStdString();
+    const QStringList pdfs = QDir(juntados).entryList({"Danfe*.pdf"});
+    ASSERT_EQ(pdfs.size(), 1);
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--check", QDir(juntados).filePath(pdfs.first())});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAll().toStdString();
+    QProcess info;
+    info.start("pdfinfo", {QDir(juntados).filePath(pdfs.first())});
+    info.waitForFinished(30000);
+    EXPECT_TRUE(QString::fromUtf8(info.readAll()).contains(QRegularExpression("Pages:\\s+2\\n")));
+}
+
+TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CONTROLE_DATA_FATURAMENTO (CODIGO_EMPRESA, DATA_FATURAMENTO, SITUACAO) VALUES "
+        "(1, TO_DATE('10/11/2026', 'DD/MM/YYYY'), 'A')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CONTROLE_DATA_FATURAMENTO (CODIGO_EMPRESA, DATA_FATURAMENTO, SITUACAO) VALUES "
+        "(1, TO_DATE('11/11/2026', 'DD/MM/YYYY'), 'F')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CONTROLE_DATA_FATURAMENTO (CODIGO_EMPRESA, DATA_FATURAMENTO, SITUACAO) VALUES "
+        "(1, TO_DATE('12/11/2026', 'DD/MM/YYYY'), 'P')");
+    const struct {
+        const char* faturamento;
+        QDate nota;
+        const char* mensagem;  // empty: allowed
+    } casos[] = {
+        {"10/11/2026", QDate(2026, 11, 10), ""},
+        // As texts "09/12/2026" sorts before "10/11/2026"; as dates it comes after.
+        {"10/11/2026", QDate(2026, 12, 9), "A Data Movimento 09/12/2026 maior que a Data do Faturamento 10/11/2026"},
+        {"10/11/2026", QDate(2026, 11, 9),
+         "Operação não permitida! A nota selecionada não pertence a mesma data de faturamento escolhida na tela "
+         "principal! (Data Saída Nota: 09/11/2026 Data de Faturamento: 10/11/2026)"},
+        {"11/11/2026", QDate(2026, 11, 11), "Operação não permitida! A Data de Faturamento escolhida está Fechada! "},
+        {"12/11/2026", QDate(2026, 11, 12), "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
+        {"13/11/2026", QDate(2026, 11, 13), "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
+    };
+    for (const auto& c : casos) {
+        screen::ScreenScript script;
+        if (*c.mensagem) {
+            script.expectMessage(QString::fromUtf8(c.mensagem));
+            EXPECT_THROW(form->validarDataFaturamento(c.faturamento, c.nota, 1), EAbort) << c.mensagem;
+        } else {
+            EXPECT_NO_THROW(form->validarDataFaturamento(c.faturamento, c.nota, 1));
+        }
+        EXPECT_TRUE(script.satisfied()) << c.mensagem;
+    }
+    // With no load list open there is nothing to check.
+    form->parametroControleDataFaturamento(1, QStringLiteral("13/11/2026"), 1);
+    EXPECT_NO_THROW(form->validarDataFaturamentoRomaneio());
+}
+
+TEST_F(PaginaNFeRomaneio, UndoingTheInvoicingKeepsEachRowInItsOwnTransaction) {
+    // Notes 9101 and 9102 used retained ICMS-ST units of entry item 9901; the order of 9102 is
+    // blocked, so the server refuses to undo it.
+    db.exec(
+        "INSERT INTO KEVRA_MAT.ITEM_ENTRADA (ID_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, QUANTIDADE) "
+        "VALUES (9901, 9901, '1001', 100)");
+    for (const auto& [id, notaSaida, usadas] : {std::tuple{9901, 95001, 10}, {9902, 95002, 5}, {9903, 95003, 20}})
+        db.exec(QStringLiteral("INSERT INTO KEVRA_VEN.CONTROLE_ICMSST_RETIDO (ID_CONTROLE_ICMSST_RETIDO, "
+                               "SEQUENCIAL_NOTA_SAIDA, ID_ITEM_ENTRADA, UNIDADES_UTILIZADAS, UNIDADES_DISPONIVEIS) "
+                               "VALUES (%1, %2, 9901, %3, 0)")
+                    .arg(id)
+                    .arg(notaSaida)
+                    .arg(usadas));
+    db.exec("UPDATE KEVRA_VEN.PEDIDO SET SITUACAO = 'B' WHERE SEQUENCIAL_PEDIDO = 95002");
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", mrYes);
+    script.expectConfirmation(
+        "Atenção! Este Romaneio possui pedidos de Reentrega que não foram selecionados. Deseja continuar?", mrYes);
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            f->b_DesmarcarTodos->Click();
+            for (int id : {9101, 9102}) {
+                ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
+                f->Q_Romaneio->Edit();
+                f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+                f->Q_Romaneio->Post();
+            }
+            EXPECT_THROW(f->btnDesfazerClick(nullptr), Exception);
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    // The first row is undone, its units given back and its control row gone.
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 95001").toInt(), 0);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9101").toInt(), 0);
+    EXPECT_EQ(
+        db.scalar("SELECT COUNT(*) FROM KEVRA_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = 95001").toInt(),
+        0);
+    // The second is rolled back whole: its note, its output note and its control row untouched.
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 95002").toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9102").toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT UNIDADES_DISPONIVEIS FROM KEVRA_VEN.CONTROLE_ICMSST_RETIDO WHERE "
+                        "ID_CONTROLE_ICMSST_RETIDO = 9902")
+                  .toInt(),
+              0);
+    EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 95001").toString(), "A");
+}
+
+TEST_F(PaginaNFeRomaneio, NativeInvalidationKeepsTheProtocolAndTheAuthoritysReply) {
+    const auto preencher = [](TF_Inutilizacao_eDoc* d, const char* serie, const char* inicial, const char* final_,
+                              const char* motivo) {
+        d->edSerie->setText(QString::fromUtf8(serie));
+        d->edFaixaInicial->setText(QString::fromUtf8(inicial));
+        d->edFaixaFinal->setText(QString::fromUtf8(final_));
+        d->edMotivo->setText(QString::fromUtf8(motivo));
+    };
+    const struct {
+        const char* serie;
+        const char* inicial;
+        const char* final_;
+        const char* motivo;
+        const char* mensagem;
+    } recusas[] = {
+        {"1", "", "10", "Numeracao pulada na emissao", "O Campo faixa inicial deve ser preenchido!"},
+        {"1", "10", "", "Numeracao pulada na emissao", "O Campo faixa final deve ser preenchido!"},
+        {"", "10", "12", "Numeracao pulada na emissao", "O Campo Série deve ser preenchido!"},
+        {"1", "12", "10", "Numeracao pulada na emissao",
+         "O campo faixa inicial não pode ser maior que o campo faixa final!"},
+        {"1", "10", "12", "Curto demais", "O Campo motivo deve ser preenchido e ter mais de 15 caracteres!"},
+    };
+    auto* dialogo = new TF_Inutilizacao_eDoc(form);
+    dialogo->setarTipoInutilizacao(0);
+    dialogo->FormShow(dialogo);
+    for (const auto& c : recusas) {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente Inutilizar essa faixa de numeração?", IDYES);
+        script.expectMessage(QString::fromUtf8(c.mensagem));
+        preencher(dialogo, c.serie, c.inicial, c.final_, c.motivo);
+        dialogo->B_GravaClick(nullptr);
+        EXPECT_TRUE(script.satisfied()) << c.mensagem;
+    }
+    {
+        // One number, a reason of exactly 15 characters: accepted by the authority's schema.
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente Inutilizar essa faixa de numeração?", IDYES);
+        script.expectMessage("102 - Inutilizacao de numero homologado");
+        preencher(dialogo, "1", "9990", "9990", "Numero saltado.");
+        dialogo->B_GravaClick(nullptr);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(dialogo->Q_Inutilizacao->RecordCount(), 1);
+    EXPECT_TRUE(dialogo->edSerie->Text().isEmpty());
+    const auto valor = [&](const char* coluna) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_MAT.INUTILIZACAO_NFE").arg(QLatin1String(coluna)));
+    };
+    EXPECT_EQ(valor("NUMERO_PROTOCOLO").toString(), dialogo->protocolo());
+    EXPECT_EQ(valor("NUMERO_PROTOCOLO").toString().size(), 15);
+    EXPECT_TRUE(valor("XML").toString().contains("<retInutNFe")) << valor("XML").toString().toStdString();
+    EXPECT_EQ(valor("SERIE").toString(), "1");
+    EXPECT_EQ(valor("NUMERO_INICIAL").toInt(), 9990);
+    EXPECT_EQ(valor("INDICADOR_OPERACAO").toInt(), 1);
+    EXPECT_EQ(valor("CODIGO_EMPRESA").toInt(), 1);
+    delete dialogo;
+
+    // With no native centre open the dialog says so, and nothing is written.
+    guarda->Free();
+    QCoreApplication::processEvents();
+    auto* sozinho = new TF_Inutilizacao_eDoc(nullptr);
+    sozinho->setarTipoInutilizacao(0);
+    sozinho->FormShow(sozinho);
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja realmente Inutilizar essa faixa de numeração?", IDYES);
+    script.expectMessage(
+        "Problemas ao inutilizar faixa de numeração!\rA inutilização pela SEFAZ exige o Gerenciador "
+        "e-Doc (central nativa) aberto para a empresa.");
+    preencher(sozinho, "1", "9991", "9992", "Numeracao pulada na emissao");
+    sozinho->B_GravaClick(nullptr);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_MAT.INUTILIZACAO_NFE").toInt(), 1);
+    delete sozinho;
+}
+
+TEST_F(PaginaNFeImpressao, CancelOnTheLoadCancelsTheTickedAuthorisedNotes) {
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            ticar(f, {9104});
+            script.expectConfirmation("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+            script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
+                d->MemoJustificativaCancelamento->setPlainText(
+                    QStringLiteral("Pedido cancelado pelo cliente antes da saida"));
+                d->btnOK->Click();
+            });
+            f->btnCancela->Click();
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(coluna("SITUACAO", 9104).toString(), "C");
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 9104).toString().size(), 15);
+    EXPECT_EQ(coluna("SITUACAO", 9105).toString(), "A");
+}
