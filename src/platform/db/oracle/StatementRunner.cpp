@@ -5,6 +5,7 @@
 #include "platform/db/oracle/OracleCursor.h"
 #include "platform/db/oracle/OracleError.h"
 #include "platform/db/SqliteStatement.h"
+#include "platform/db/oracle/StatementShelf.h"
 #include "platform/db/oracle/Translation.h"
 
 namespace oracle {
@@ -83,6 +84,33 @@ db::ExecResult runTranslation(sqlite3* db, const Translation& tr, const db::Para
         if (const int code = oraCodeOf(e.Message))
             throw EDatabaseError(e.Message, code);
         raiseSqliteError(db, e.ErrorCode, tr.dml, tr.tableSchema, tr.table);
+    }
+}
+
+db::ExecResult runTranslation(sqlite3* db, const std::shared_ptr<const Translation>& tr, const db::ParamList& params,
+                              const std::shared_ptr<StatementShelf>& shelf) {
+    if (!shelf || tr->kind == Translation::Kind::Ddl)
+        return runTranslation(db, *tr, params);
+    db::ExecResult result;
+    try {
+        StatementShelf::Kept kept = shelf->take(tr);
+        if (!kept.statement)
+            kept.statement = std::make_unique<db::SqliteStatement>(db, tr->sqlText);
+        bindAll(*kept.statement, *tr, params, {});
+        if (tr->kind == Translation::Kind::Query) {
+            result.cursor =
+                std::make_unique<OracleCursor>(std::move(kept.statement), tr, shelf, std::move(kept.columns));
+            return result;
+        }
+        while (kept.statement->step()) {
+        }
+        result.rowsAffected = sqlite3_changes(db);
+        shelf->give(tr, std::move(kept));
+        return result;
+    } catch (const EDatabaseError& e) {
+        if (const int code = oraCodeOf(e.Message))
+            throw EDatabaseError(e.Message, code);
+        raiseSqliteError(db, e.ErrorCode, tr->dml, tr->tableSchema, tr->table);
     }
 }
 
