@@ -46,11 +46,11 @@ public:
             return;
         const double med = median(ratios);
         std::sort(ratios.begin(), ratios.end());
-        std::printf("ratio %s: %.2f (spread %.2f-%.2f over %zu repetitions; %s %.4g us, %s %.4g us CPU medians) "
-                    "target <= %.2f%s\n",
-                    what, med, ratios.front(), ratios.back(), ratios.size(), measured.c_str(),
-                    median(m->second) * 1e6, floor.c_str(), median(f->second) * 1e6, target,
-                    med <= target ? "" : "  ABOVE TARGET");
+        std::printf(
+            "ratio %s: %.2f (spread %.2f-%.2f over %zu repetitions; %s %.1f us, %s %.1f us CPU medians) "
+            "target <= %.2f%s\n",
+            what, med, ratios.front(), ratios.back(), ratios.size(), measured.c_str(), median(m->second) * 1e6,
+            floor.c_str(), median(f->second) * 1e6, target, med <= target ? "" : "  ABOVE TARGET");
     }
 
     static double median(std::vector<double> v) {

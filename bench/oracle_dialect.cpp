@@ -22,21 +22,30 @@ struct Database {
     sqlite3* db = nullptr;
 
     Database() {
-        const QString uri = QStringLiteral("file:bench_%1?mode=memory&cache=shared").arg(QUuid::createUuid().toString(QUuid::Id128));
-        sqlite3_open_v2(uri.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+        const QString uri =
+            QStringLiteral("file:bench_%1?mode=memory&cache=shared").arg(QUuid::createUuid().toString(QUuid::Id128));
+        sqlite3_open_v2(uri.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                        nullptr);
         dialect->install(db);
         // As on every connection the module opens through the engine (SqliteConnection).
         dialect->keepStatements(db);
         db::ParamList none;
-        dialect->execute(db, QStringLiteral("CREATE TABLE KEVRA_FIS.MDFE (ID_MDFE NUMBER(10) NOT NULL PRIMARY KEY, "
-                                            "CODIGO_EMPRESA NUMBER(5), SERIE VARCHAR2(3), NUMERO NUMBER(9), "
-                                            "SITUACAO VARCHAR2(1), DATA_EMISSAO DATE, VALOR NUMBER(15,2))"),
+        dialect->execute(db,
+                         QStringLiteral("CREATE TABLE KEVRA_FIS.MDFE (ID_MDFE NUMBER(10) NOT NULL PRIMARY KEY, "
+                                        "CODIGO_EMPRESA NUMBER(5), SERIE VARCHAR2(3), NUMERO NUMBER(9), "
+                                        "SITUACAO VARCHAR2(1), DATA_EMISSAO DATE, VALOR NUMBER(15,2))"),
                          none);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 1; i <= 2000; ++i) {
-            const QByteArray sql = QStringLiteral("INSERT INTO KEVRA_FIS.MDFE VALUES (%1, %2, '1', %1, '%3', julianday('2021-01-01') + %4, %5)")
-                                       .arg(i).arg(i % 3 + 1).arg(i % 2 ? 'A' : 'D').arg(i % 300).arg(i * 1.5)
-                                       .toUtf8();
+            const QByteArray sql =
+                QStringLiteral(
+                    "INSERT INTO KEVRA_FIS.MDFE VALUES (%1, %2, '1', %1, '%3', julianday('2021-01-01') + %4, %5)")
+                    .arg(i)
+                    .arg(i % 3 + 1)
+                    .arg(i % 2 ? 'A' : 'D')
+                    .arg(i % 300)
+                    .arg(i * 1.5)
+                    .toUtf8();
             sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -77,7 +86,8 @@ void CachedTranslatedStatement(benchmark::State& state) {
         db::ExecResult r = d.dialect->execute(d.db, sql, p);
         int rows = 0;
         while (r.cursor->fetch()) {
-            for (int i = 0; i < 6; ++i) benchmark::DoNotOptimize(r.cursor->value(i));
+            for (int i = 0; i < 6; ++i)
+                benchmark::DoNotOptimize(r.cursor->value(i));
             ++rows;
         }
         benchmark::DoNotOptimize(rows);
@@ -94,10 +104,12 @@ void NativeStatementReused(benchmark::State& state) {
     const QVector<db::ColumnInfo> cols = st.columns();
     for (auto _ : state) {
         st.reset();
-        for (int i = 0; i < 3; ++i) st.bind(i + 1, p[i].value);
+        for (int i = 0; i < 3; ++i)
+            st.bind(i + 1, p[i].value);
         int rows = 0;
         while (st.step()) {
-            for (int i = 0; i < 6; ++i) benchmark::DoNotOptimize(st.value(i, i == 4 ? db::FieldType::DateTime : cols[i].type));
+            for (int i = 0; i < 6; ++i)
+                benchmark::DoNotOptimize(st.value(i, i == 4 ? db::FieldType::DateTime : cols[i].type));
             ++rows;
         }
         benchmark::DoNotOptimize(rows);
@@ -108,14 +120,16 @@ BENCHMARK(NativeStatementReused)->Unit(benchmark::kMicrosecond);
 // A 2 KB statement of the module's kind: functions, a subquery, an outer join, ORDER BY.
 QString statement2KB() {
     QString body = QStringLiteral(
-        "SELECT M.ID_MDFE, M.SERIE, LPAD(M.NUMERO, 9, '0') NUMERO, DECODE(M.SITUACAO, 'A', 'Autorizado', 'C', 'Cancelado', "
+        "SELECT M.ID_MDFE, M.SERIE, LPAD(M.NUMERO, 9, '0') NUMERO, DECODE(M.SITUACAO, 'A', 'Autorizado', 'C', "
+        "'Cancelado', "
         "'E', 'Encerrado', 'Digitado') DESCRICAO, TO_CHAR(M.DATA_EMISSAO, 'DD/MM/YYYY HH24:MI:SS') EMISSAO, "
         "NVL(M.VALOR, 0) VALOR, (SELECT COUNT(*) FROM KEVRA_FIS.MDFE X WHERE X.CODIGO_EMPRESA = M.CODIGO_EMPRESA "
         "AND X.SITUACAO = 'A') AUTORIZADOS, TRUNC(M.DATA_EMISSAO) DIA, ADD_MONTHS(M.DATA_EMISSAO, 1) VENCIMENTO "
         "FROM KEVRA_FIS.MDFE M, KEVRA_FIS.MDFE N WHERE M.CODIGO_EMPRESA = :EMPRESA AND N.ID_MDFE(+) = M.ID_MDFE "
         "AND (NVL(M.SITUACAO, 'D') IN ('D', 'P') OR M.SITUACAO = 'A' AND M.VALOR > 10) ");
     int n = 0;
-    while (body.size() < 2000) body += QStringLiteral("AND M.NUMERO <> %1 AND TO_CHAR(M.VALOR, 'FM999990.00') <> '%1' ").arg(++n);
+    while (body.size() < 2000)
+        body += QStringLiteral("AND M.NUMERO <> %1 AND TO_CHAR(M.VALOR, 'FM999990.00') <> '%1' ").arg(++n);
     body += QStringLiteral("ORDER BY M.DATA_EMISSAO DESC, M.ID_MDFE");
     return body;
 }

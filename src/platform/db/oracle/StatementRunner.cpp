@@ -10,7 +10,7 @@
 
 namespace oracle {
 
-const db::Param* findParam(const db::ParamList& params, const QString& name) {
+const db::Param* findParam(const db::ParamList& params, QStringView name) {
     for (const auto& p : params)
         if (p.name.compare(name, Qt::CaseInsensitive) == 0)
             return &p;
@@ -38,7 +38,7 @@ void bindAll(db::SqliteStatement& st, const Translation& tr, const db::ParamList
         QVariant v;
         db::FieldType hint = db::FieldType::Unknown;
         if (key.startsWith(u':')) {
-            const db::Param* p = findParam(params, key.mid(1));
+            const db::Param* p = findParam(params, QStringView(key).mid(1));
             if (!p)
                 raiseOra(1008, QStringLiteral("not all variables bound"));
             v = p->value;

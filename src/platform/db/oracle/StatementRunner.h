@@ -28,7 +28,7 @@ db::ExecResult runTranslation(sqlite3* db, const std::shared_ptr<const Translati
                               const std::shared_ptr<StatementShelf>& shelf);
 
 // The caller's parameter for a bind name (case-insensitive; ":1" is named "1"), or null.
-const db::Param* findParam(const db::ParamList& params, const QString& name);
+const db::Param* findParam(const db::ParamList& params, QStringView name);
 db::Param* findParam(db::ParamList& params, const QString& name);
 
 // Runs plain SQLite SQL with no parameters (savepoints, transaction control).
