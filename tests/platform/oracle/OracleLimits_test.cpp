@@ -153,9 +153,9 @@ TEST_F(OracleTest, RoutinesInstalledAfterATranslationAreTranslatedAfresh) {
 }
 
 // A connection that keeps its statements runs each text from one prepared statement, rebound at
-// every run (a missing bind is still refused), follows changes of its tables, lets two cursors of
-// one text run side by side, and hands every statement back before it closes, a cursor still
-// open then included.
+// every run (a missing bind is still refused), follows changes of its tables (a query run again
+// after one is made afresh, once), lets two cursors of one text run side by side, and hands every
+// statement back before it closes, a cursor still open then included.
 TEST_F(OracleTest, KeptStatementsAreReboundFollowTheSchemaAndLeaveWithTheConnection) {
     dialect->keepStatements(db);
     const QString byId = QStringLiteral("SELECT CODIGO FROM KEVRA.PEDIDO WHERE ID = :ID");
@@ -184,6 +184,11 @@ TEST_F(OracleTest, KeptStatementsAreReboundFollowTheSchemaAndLeaveWithTheConnect
     exec(QStringLiteral("CREATE TABLE KEVRA.AGENDA (QUANDO DATE)"));
     exec(QStringLiteral("INSERT INTO KEVRA.AGENDA VALUES (TO_DATE('10/03/2026','DD/MM/YYYY'))"));
     EXPECT_EQ(run(typed), (QStringList{"QUANDO", "2026-03-10 00:00:00"}));
+    // A query with a side effect is not run twice when the schema changed since its last run.
+    const QString next = QStringLiteral("SELECT KEVRA.SQ_PEDIDO.NEXTVAL N FROM DUAL");
+    const int first = scalar(next).toInt();
+    exec(QStringLiteral("CREATE TABLE KEVRA.OUTRA (X NUMBER)"));
+    EXPECT_EQ(scalar(next).toInt(), first + 1);
 
     const QString all = QStringLiteral("SELECT ID FROM KEVRA.PEDIDO ORDER BY ID");
     db::ParamList none;

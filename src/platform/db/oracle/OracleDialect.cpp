@@ -205,6 +205,7 @@ std::shared_ptr<const Translation> OracleDialect::translate(sqlite3* db, const Q
         Emitter emitter(db, sql);
         auto t = std::make_shared<Translation>(emitter.translate(*st));
         t->sqlText = QString::fromUtf8(t->sql);
+        t->source = sql;
         tr = t;
     }
     QMutexLocker lock(&mutex_);
@@ -238,6 +239,31 @@ db::ExecResult OracleDialect::execute(sqlite3* db, const QString& sql, db::Param
 db::ExecResult OracleDialect::run(sqlite3* db, const QString& sql, db::ParamList& params,
                                   const std::shared_ptr<StatementShelf>& shelf) {
     clearInterrupt(db);  // a request made while nothing ran stops nothing, as in SQLite
+    // A query this connection ran before, without side effects, runs from its kept statement
+    // without reading the stamp: SQLite compiles the statement again (and counts it) when a
+    // schema it reads or the connection's functions changed, and then the run is dropped and
+    // made afresh from a new translation, which a query's first row allows.
+    if (shelf) {
+        StatementShelf::Kept kept;
+        if (std::shared_ptr<const Translation> tr = shelf->takeQuery(sql, &kept)) {
+            sqlite3_stmt* handle = kept.statement->handle();
+            const int compiles = sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_REPREPARE, 0);
+            db::ExecResult result;
+            bool fresh = false;
+            try {
+                result = runTranslation(db, tr, params, shelf, std::move(kept.statement), std::move(kept.columns));
+                fresh = sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_REPREPARE, 0) == compiles;
+            } catch (const EDatabaseError& e) {
+                if (e.ErrorCode == 1013)
+                    throw;  // a cancel stays one
+                // Otherwise made afresh below: a stale translation's error is not the text's.
+            }
+            if (fresh)
+                return result;
+            result.cursor.reset();
+            shelf->discard(tr);
+        }
+    }
     const std::shared_ptr<const Translation> tr = translate(db, sql, shelf);
     switch (tr->kind) {
     case Translation::Kind::Query:

@@ -88,12 +88,14 @@ db::ExecResult runTranslation(sqlite3* db, const Translation& tr, const db::Para
 }
 
 db::ExecResult runTranslation(sqlite3* db, const std::shared_ptr<const Translation>& tr, const db::ParamList& params,
-                              const std::shared_ptr<StatementShelf>& shelf) {
+                              const std::shared_ptr<StatementShelf>& shelf, std::unique_ptr<db::SqliteStatement> given,
+                              QVector<db::ColumnInfo> givenColumns) {
     if (!shelf || tr->kind == Translation::Kind::Ddl)
         return runTranslation(db, *tr, params);
     db::ExecResult result;
     try {
-        StatementShelf::Kept kept = shelf->take(tr);
+        StatementShelf::Kept kept =
+            given ? StatementShelf::Kept{std::move(given), std::move(givenColumns)} : shelf->take(tr);
         if (!kept.statement)
             kept.statement = std::make_unique<db::SqliteStatement>(db, tr->sqlText);
         bindAll(*kept.statement, *tr, params, {});

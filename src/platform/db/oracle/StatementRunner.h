@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include "platform/db/Engine.h"
+#include "platform/db/SqliteStatement.h"
 
 struct sqlite3;
 
@@ -24,8 +25,11 @@ db::ExecResult runTranslation(sqlite3* db, const Translation& tr, const db::Para
                               const VariableValue& variables = {});
 // The same with the statements kept on the connection's shelf: a query or DML statement run
 // before is reset and rebound instead of compiled again.
+// kept, when given, is the translation's statement taken from the shelf already.
 db::ExecResult runTranslation(sqlite3* db, const std::shared_ptr<const Translation>& tr, const db::ParamList& params,
-                              const std::shared_ptr<StatementShelf>& shelf);
+                              const std::shared_ptr<StatementShelf>& shelf,
+                              std::unique_ptr<db::SqliteStatement> kept = nullptr,
+                              QVector<db::ColumnInfo> keptColumns = {});
 
 // The caller's parameter for a bind name (case-insensitive; ":1" is named "1"), or null.
 const db::Param* findParam(const db::ParamList& params, QStringView name);

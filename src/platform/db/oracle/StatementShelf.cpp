@@ -81,6 +81,31 @@ StatementShelf::Kept StatementShelf::take(const std::shared_ptr<const Translatio
     return {};
 }
 
+std::shared_ptr<const Translation> StatementShelf::takeQuery(const QString& source, Kept* kept) {
+    QMutexLocker lock(&mutex_);
+    for (size_t i = entries_.size(); i-- > 0;) {
+        const Translation& tr = *entries_[i].translation;
+        if (tr.kind != Translation::Kind::Query || tr.sideEffects || tr.source != source)
+            continue;
+        std::shared_ptr<const Translation> found = std::move(entries_[i].translation);
+        *kept = std::move(entries_[i].kept);
+        entries_.erase(entries_.begin() + std::ptrdiff_t(i));
+        return found;
+    }
+    return nullptr;
+}
+
+void StatementShelf::discard(const std::shared_ptr<const Translation>& translation) {
+    std::vector<Entry> stale;
+    QMutexLocker lock(&mutex_);
+    stamp_.clear();
+    for (size_t i = entries_.size(); i-- > 0;)
+        if (entries_[i].translation == translation) {
+            stale.push_back(std::move(entries_[i]));
+            entries_.erase(entries_.begin() + std::ptrdiff_t(i));
+        }
+}
+
 void StatementShelf::give(const std::shared_ptr<const Translation>& translation, Kept kept) {
     if (!kept.statement || kept.statement->isEmpty() || !kept.statement->tail().isEmpty())
         return;

@@ -43,6 +43,11 @@ public:
         QVector<db::ColumnInfo> columns;
     };
     Kept take(const std::shared_ptr<const Translation>& translation);
+    // The kept query made from this very text, when running it again has no side effects
+    // (see OracleDialect::run); null when there is none.
+    std::shared_ptr<const Translation> takeQuery(const QString& source, Kept* kept);
+    // Forgets what a change of the schema made stale: the stamp, and the translation's statements.
+    void discard(const std::shared_ptr<const Translation>& translation);
     // A statement done with: reset and kept, or finalized once the shelf is closed or full.
     void give(const std::shared_ptr<const Translation>& translation, Kept kept);
 
