@@ -1,10 +1,10 @@
 // Opening a 100 000-row, five-column query and walking it through the dataset, beside SQLite
-// reading the same rows with its own API, in the same run. Prints the ratio (goal: <= 1.5).
+// reading the same rows with its own API, in the same run; and a footer's sum over the same
+// open query beside SQLite's own sum. Prints the ratios (targets: <= 1.25).
 
 #include <malloc.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include <QCoreApplication>
@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include "BenchRatio.h"
 
 #include "platform/db/TDatabase.h"
 #include "platform/db/TQuery.h"
@@ -101,20 +103,43 @@ void BM_DataSetOpenAndWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_DataSetOpenAndWalk)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-                cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
-            }
+// A footer's total over the open query: the dataset asks the engine and reads no further rows.
+void BM_DataSetOpenAndSum(benchmark::State& state) {
+    TDatabase database;
+    database.DatabaseName = "Bench_Sum";
+    database.SetParams({"SERVER NAME=" + databaseFile});
+    database.Open();
+    int read = 0;
+    for (auto _ : state) {
+        TQuery q;
+        q.SetDatabase(&database);
+        q.SQL << kSelect;
+        q.Open();
+        QVariant total;
+        if (!q.EngineSummary(false, q.FieldByName("VALOR"), &total))
+            state.SkipWithError("the engine was not asked");
+        benchmark::DoNotOptimize(total);
+        read = q.FetchedRowCount();
     }
-    std::map<std::string, double> times;
-    std::map<std::string, double> cpuTimes;
-};
+    state.counters["rows_read"] = read;
+}
+BENCHMARK(BM_DataSetOpenAndSum)->Unit(benchmark::kMillisecond);
+
+// The floor: SQLite adding up the same column of the same query.
+void BM_SqliteSum(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open(databaseFile.toUtf8().constData(), &db);
+    const std::string sql = std::string("SELECT SUM(VALOR) FROM (") + kSelect + ")";
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_double(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_SqliteSum)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -149,16 +174,14 @@ int main(int argc, char** argv) {
         warm.SetParams({"SERVER NAME=" + databaseFile});
         warm.Open();
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    std::vector<char*> args = bench::withDefaultRepetitions(argc, argv);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double raw = reporter.times["BM_SqliteApi"];
-    const double dataset = reporter.times["BM_DataSetOpenAndWalk"];
-    const double rawCpu = reporter.cpuTimes["BM_SqliteApi"];
-    const double datasetCpu = reporter.cpuTimes["BM_DataSetOpenAndWalk"];
-    if (raw > 0 && dataset > 0 && rawCpu > 0)
-        std::printf("ratio dataset/sqlite3: %.2f real time, %.2f CPU time (goal <= 1.5)\n", dataset / raw,
-                    datasetCpu / rawCpu);
+    reporter.printRatio("dataset open and walk / SQLite's own loop", "BM_DataSetOpenAndWalk", "BM_SqliteApi", 1.25);
+    reporter.printRatio("dataset open and footer sum / SQLite's sum of the query", "BM_DataSetOpenAndSum",
+                        "BM_SqliteSum", 1.25);
     benchmark::Shutdown();
     return 0;
 }

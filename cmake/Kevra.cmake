@@ -22,14 +22,40 @@ function(kevra_folder_library name)
   endif()
 endfunction()
 
+# The precompiled Qt header is made once per kind of target and reused by every library
+# (position-independent code) and every test program (position-independent executables):
+# GCC takes a precompiled header only under the same -fpic/-fpie settings. One copy per target
+# cost about 150 MB of disk and the kernel time of writing and mapping it for each target.
 function(kevra_precompile_qt target)
   if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
     # Without precompiled headers (a build that must stay small on disk) the same header is
     # included in front of every unit, so both builds see the same declarations.
     target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h>")
-  else()
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)
+    return()
   endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(shared kevra_pch_program)
+  else()
+    set(shared kevra_pch_library)
+  endif()
+  if(NOT TARGET ${shared})
+    set(stub ${PROJECT_BINARY_DIR}/${shared}.cpp)
+    if(type STREQUAL "EXECUTABLE")
+      file(WRITE ${stub} "int main() { return 0; }\n")
+      add_executable(${shared} ${stub})
+    else()
+      # C as well: a few libraries hold C units, which take the header's C half.
+      file(WRITE ${stub} "namespace { [[maybe_unused]] int kevraPrecompiled; }\n")
+      file(WRITE ${PROJECT_BINARY_DIR}/${shared}.c "int kevra_precompiled_c;\n")
+      add_library(${shared} STATIC ${stub} ${PROJECT_BINARY_DIR}/${shared}.c)
+    endif()
+    # The same Qt flags as every unit that reuses it (the Qt libraries only add definitions that
+    # the header does not read).
+    target_link_libraries(${shared} PRIVATE Qt6::Core)
+    target_precompile_headers(${shared} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${shared})
 endfunction()
 
 # One GoogleTest executable per folder of tests: every *_test.cpp in it.

@@ -163,6 +163,8 @@ bool SqliteConnection::isOpen() const {
 void SqliteConnection::close() {
     if (!db_)
         return;
+    if (auto dialect = embeddedDialect())
+        dialect->release(db_);
     db_ = nullptr;
     if (adopted_)
         return;

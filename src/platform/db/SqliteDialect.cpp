@@ -13,6 +13,8 @@ std::shared_ptr<SqliteDialect>& dialectSlot() {
 
 SqliteDialect::~SqliteDialect() = default;
 
+void SqliteDialect::release(sqlite3*) {}
+
 void SqliteDialect::interrupt(sqlite3* db) {
     sqlite3_interrupt(db);
 }

@@ -29,6 +29,8 @@ public:
     // Stops what runs on the connection (from another thread or a signal handler); the
     // default stops the SQL step only.
     virtual void interrupt(sqlite3* db);
+    // The connection is about to close: what the dialect keeps on it goes first.
+    virtual void release(sqlite3* db);
 };
 
 // Per process (per copy of this library).

@@ -223,6 +223,35 @@ void TDataSet::readBeforeWriting() {
     fetchAll();
 }
 
+bool TDataSet::AggregateOpenResult(const QString&, QVariant*) {
+    return false;
+}
+
+bool TDataSet::EngineSummary(bool count, const TField* field, QVariant* result) {
+    // While rows are still to be read the buffer holds the result's first rows unchanged: a
+    // write without cached updates reads the rest first, and a cached one is a change.
+    if (!Active() || state_ != dsBrowse || !cursor_ || !changes_.empty() || filterActive())
+        return false;
+    QString expression = QStringLiteral("COUNT(*)");
+    if (!count) {
+        if (!field || field->DataSet() != this || field->FieldKind() != fkData || !field->IsNumeric())
+            return false;
+        const QString& name = field->FieldName;
+        if (name.isEmpty() || name[0].isDigit())
+            return false;
+        for (QChar c : name)
+            if (!(c.isLetterOrNumber() || c == u'_') || c.unicode() > 127)
+                return false;
+        expression = QStringLiteral("SUM(%1)").arg(name);
+    }
+    QVariant v;
+    if (!AggregateOpenResult(expression, &v))
+        return false;
+    // As the dataset adds up: no values at all total 0.
+    *result = count ? QVariant(v.toLongLong()) : QVariant(v.isNull() ? 0.0 : v.toDouble());
+    return true;
+}
+
 void TDataSet::Refresh() {
     checkActive();
     CheckBrowseMode();

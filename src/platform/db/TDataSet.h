@@ -135,6 +135,11 @@ public:
     int FetchMore(int rows);
     // The current record's values in field order.
     QVector<QVariant> CurrentValues() const;
+    // The number of records (count) or the total of a numeric data field (otherwise) computed
+    // by the engine over the open result, without reading the rows still to be read; false
+    // when the dataset has to add up what it holds instead: every row read already, a cached
+    // change, a filter, a field of the dataset's own, or an engine that cannot be asked.
+    bool EngineSummary(bool count, const TField* field, QVariant* result);
     int CurrentRow() const { return RecNo() - 1; }
 
     // Calculated fields are persistent fields of kind fkCalculated; OnCalcFields fills them
@@ -157,6 +162,8 @@ protected:
     virtual bool NeedsReopen() const { return false; }
     // Runs after the cursor is dropped at Close.
     virtual void CloseCursor() {}
+    // One value of "SELECT expression" over the open result, or false.
+    virtual bool AggregateOpenResult(const QString& expression, QVariant* result);
     void DataEvent(TDataEvent event, TField* field = nullptr, int distance = 0);
     // Closes without firing events; a derived destructor calls it first.
     void CloseForDestroy();

@@ -87,6 +87,7 @@ std::unique_ptr<db::Cursor> TQuery::OpenCursor() {
     for (const db::Param& p : list)
         masterValues_.append(p.value);
     const QString text = SQL.join(QLatin1Char('\n'));
+    openedParams_ = list;
     db::ExecResult result = connection.execute(text, list);
     params_.fromEngine(list);
     rowsAffected_ = result.rowsAffected;
@@ -100,6 +101,24 @@ void TQuery::CloseCursor() {
     if (openedOn_)
         openedOn_->unregisterDataSet(this);
     openedOn_ = nullptr;
+}
+
+bool TQuery::AggregateOpenResult(const QString& expression, QVariant* result) {
+    if (!openedOn_)
+        return false;
+    // The open text as a subquery, with the parameter values it was opened with; a text that
+    // cannot stand there (a trailing ";", FOR UPDATE) leaves the sum to the dataset.
+    const QString sql = QStringLiteral("SELECT %1 FROM (\n%2\n)").arg(expression, openedSql_);
+    db::ParamList list = openedParams_;
+    try {
+        db::ExecResult r = EngineConnection().execute(sql, list);
+        if (!r.cursor || !r.cursor->fetch())
+            return false;
+        *result = r.cursor->value(0);
+        return true;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
 }
 
 bool TQuery::NeedsReopen() const {

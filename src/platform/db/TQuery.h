@@ -58,6 +58,7 @@ protected:
     void WriteRecord(TUpdateKind kind, const QVector<QVariant>& oldValues, const QVector<QVariant>& newValues) override;
     bool NeedsReopen() const override;
     void CloseCursor() override;
+    bool AggregateOpenResult(const QString& expression, QVariant* result) override;
 
 private:
     class MasterLink;
@@ -70,6 +71,7 @@ private:
     TParams params_;
     QString parsedSql_;
     QString openedSql_;
+    db::ParamList openedParams_;  // as the open result was asked for
     bool prepared_ = false;
     qint64 rowsAffected_ = -1;
     TUpdateSQL* updateObject_ = nullptr;

@@ -351,18 +351,31 @@ int TcxGridDBTableView::SelectedRecordIndex(int index) const {
 void TcxGridDBTableView::computeSummaries() const {
     summaries_.clear();
     TDataSet* ds = DataSet();
-    const int count = ds && ds->Active() ? ds->RowCount() : 0;
+    // A count or a sum of a plain column over rows not read yet comes from the engine; the
+    // rest reads every row (once, for all the columns).
+    int count = -1;
+    auto rowCount = [&] {
+        if (count < 0)
+            count = ds && ds->Active() ? ds->RowCount() : 0;
+        return count;
+    };
     for (const TcxGridDBColumn* c : columns_) {
         if (c->FooterKind == skNone)
             continue;
         const TField* f = c->FieldIn(ds);
+        QVariant engine;
+        if ((c->FooterKind == skCount || (c->FooterKind == skSum && f)) && ds &&
+            ds->EngineSummary(c->FooterKind == skCount, f, &engine)) {
+            summaries_.insert(c, c->FooterKind == skCount ? QVariant(engine.toInt()) : engine);
+            continue;
+        }
         if (c->FooterKind == skCount) {
-            summaries_.insert(c, count);
+            summaries_.insert(c, rowCount());
             continue;
         }
         double total = 0, low = 0, high = 0;
         int values = 0;
-        for (int r = 0; f && r < count; ++r) {
+        for (int r = 0, n = f ? rowCount() : 0; r < n; ++r) {
             const QVariant& v = ds->RowValue(r, f->Index());
             if (v.isNull())
                 continue;

@@ -1,6 +1,7 @@
 // Hostile input and broken files: long expression chains, SQLite's limits and faults as Oracle
-// errors naming the file, the statement size limit, interrupting a running statement, and the
-// translation cache across databases of different schemas.
+// errors naming the file, the statement size limit, interrupting a running statement, the
+// translation cache across databases of different schemas and routines, and the prepared
+// statements a connection keeps between runs.
 
 #include <atomic>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/db/oracle/Interrupt.h"
 #include "platform/db/oracle/OracleError.h"
+#include "platform/db/oracle/PackageRegistry.h"
 #include "OracleFixture.h"
 
 namespace {
@@ -129,6 +131,77 @@ TEST_F(OracleTest, TranslationsAreNotReusedAcrossSchemas) {
     EXPECT_FALSE(error(probe).isEmpty());
     exec(QStringLiteral("ALTER TABLE KEVRA.EMPRESA ADD SITUACAO_NOVA VARCHAR2(1) DEFAULT 'N'"));
     EXPECT_EQ(run(probe), (QStringList{"SITUACAO_NOVA", "N"}));
+}
+
+// A server routine installed on the connection after a text calling it was translated (and
+// failed) is seen by the next run: its declared DATE result types the column. With and without
+// the statements the connection keeps, whose stamp is read again only when something changed.
+TEST_F(OracleTest, RoutinesInstalledAfterATranslationAreTranslatedAfresh) {
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept statements" : "bare connection");
+        if (kept) dialect->keepStatements(db);
+        const QString name = kept ? QStringLiteral("KEVRA.F_CACHE_KEPT") : QStringLiteral("KEVRA.F_CACHE_BARE");
+        const QString sql = QStringLiteral("SELECT %1(1) V FROM DUAL").arg(name);
+        EXPECT_FALSE(error(sql).isEmpty());  // no such function yet
+        oracle::PackageRegistry::instance().addFunction(
+            name, {{QStringLiteral("N"), oracle::ParamMode::In, db::FieldType::Float}}, db::FieldType::DateTime,
+            [](oracle::RoutineCall& call) { call.result = QDateTime(QDate(2026, 3, 10), QTime(15, 40)); });
+        oracle::PackageRegistry::instance().install(db);
+        EXPECT_EQ(run(sql), (QStringList{"V", "2026-03-10 15:40:00"}));
+        if (kept) dialect->release(db);
+    }
+}
+
+// A connection that keeps its statements runs each text from one prepared statement, rebound at
+// every run (a missing bind is still refused), follows changes of its tables (a query run again
+// after one is made afresh, once), lets two cursors of one text run side by side, and hands every
+// statement back before it closes, a cursor still open then included.
+TEST_F(OracleTest, KeptStatementsAreReboundFollowTheSchemaAndLeaveWithTheConnection) {
+    dialect->keepStatements(db);
+    const QString byId = QStringLiteral("SELECT CODIGO FROM KEVRA.PEDIDO WHERE ID = :ID");
+    EXPECT_EQ(run(byId, {in(QStringLiteral("ID"), 1)}), (QStringList{"CODIGO", "010"}));
+    EXPECT_EQ(run(byId, {in(QStringLiteral("ID"), 2)}), (QStringList{"CODIGO", "2"}));
+    EXPECT_EQ(run(byId, {in(QStringLiteral("ID"), 4)}), (QStringList{"CODIGO"}));
+    EXPECT_TRUE(error(byId).startsWith(QLatin1String("ORA-01008"))) << error(byId).toStdString();
+
+    const QString update = QStringLiteral("UPDATE KEVRA.PEDIDO SET VALOR = :V WHERE ID = 1");
+    for (int v : {7, 8}) {
+        db::ParamList p{in(QStringLiteral("V"), v)};
+        EXPECT_EQ(exec(update, p).rowsAffected, 1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT VALOR FROM KEVRA.PEDIDO WHERE ID = 1")).toInt(), v);
+    }
+
+    // A column that was not there, then one whose type changed under the same text.
+    const QString probe = QStringLiteral("SELECT MARCA FROM KEVRA.EMPRESA WHERE CODIGO_EMPRESA = 1");
+    EXPECT_FALSE(error(probe).isEmpty());
+    exec(QStringLiteral("ALTER TABLE KEVRA.EMPRESA ADD MARCA VARCHAR2(1) DEFAULT 'N'"));
+    EXPECT_EQ(run(probe), (QStringList{"MARCA", "N"}));
+    const QString typed = QStringLiteral("SELECT QUANDO FROM KEVRA.AGENDA");
+    exec(QStringLiteral("CREATE TABLE KEVRA.AGENDA (QUANDO NUMBER(10))"));
+    exec(QStringLiteral("INSERT INTO KEVRA.AGENDA VALUES (2461110)"));
+    EXPECT_EQ(run(typed), (QStringList{"QUANDO", "2461110"}));
+    exec(QStringLiteral("DROP TABLE KEVRA.AGENDA"));
+    exec(QStringLiteral("CREATE TABLE KEVRA.AGENDA (QUANDO DATE)"));
+    exec(QStringLiteral("INSERT INTO KEVRA.AGENDA VALUES (TO_DATE('10/03/2026','DD/MM/YYYY'))"));
+    EXPECT_EQ(run(typed), (QStringList{"QUANDO", "2026-03-10 00:00:00"}));
+    // A query with a side effect is not run twice when the schema changed since its last run.
+    const QString next = QStringLiteral("SELECT KEVRA.SQ_PEDIDO.NEXTVAL N FROM DUAL");
+    const int first = scalar(next).toInt();
+    exec(QStringLiteral("CREATE TABLE KEVRA.OUTRA (X NUMBER)"));
+    EXPECT_EQ(scalar(next).toInt(), first + 1);
+
+    const QString all = QStringLiteral("SELECT ID FROM KEVRA.PEDIDO ORDER BY ID");
+    db::ParamList none;
+    db::ExecResult outer = exec(all, none);
+    ASSERT_TRUE(outer.cursor && outer.cursor->fetch());
+    EXPECT_EQ(run(all), (QStringList{"ID", "1", "2", "3"}));
+    ASSERT_TRUE(outer.cursor->fetch());
+    EXPECT_EQ(outer.cursor->value(0).toInt(), 2);
+
+    dialect->release(db);
+    EXPECT_NE(sqlite3_next_stmt(db, nullptr), nullptr);  // the open cursor's own
+    outer.cursor.reset();
+    EXPECT_EQ(sqlite3_next_stmt(db, nullptr), nullptr);
 }
 
 TEST_F(OracleTest, RunningStatementCanBeInterrupted) {

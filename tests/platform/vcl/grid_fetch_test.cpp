@@ -80,6 +80,39 @@ TEST_F(GridFetch, TheGridsReadABatchFirstAndTheRestAsTheUserScrolls) {
     EXPECT_EQ(dbGrid->model()->rowCount(), kRows);
 }
 
+// A footer count, or a sum of a plain column, over a result not read to its end comes from the
+// engine and reads no further rows; a filter or a cached change leaves the dataset to add up
+// what it holds, and a result read to its end is added up as it stands.
+TEST_F(GridFetch, FooterSumAndCountOfAPlainColumnReadNoFurtherRows) {
+    valor->FooterKind = skSum;
+    valor->FooterFormat = "#,0";
+    id->FooterKind = skCount;
+    view->setFooterVisible(true);
+    q.Open();
+    const int read = q.FetchedRowCount();
+    ASSERT_LT(read, kRows);
+    EXPECT_EQ(view->FooterText(valor), "500.500");
+    EXPECT_EQ(view->FooterText(id), "1000");
+    EXPECT_EQ(q.FetchedRowCount(), read);
+
+    q.SetFilter("UF = 'SP'");
+    q.SetFiltered(true);
+    EXPECT_EQ(view->FooterText(valor), "250.000");
+    EXPECT_EQ(view->FooterText(id), "500");
+    q.SetFiltered(false);
+
+    q.Close();
+    q.CachedUpdates = true;
+    q.Open();
+    q.Edit();
+    q.FieldByName("VALOR")->SetAsFloat(2);  // was 1
+    q.Post();
+    EXPECT_EQ(view->FooterText(valor), "500.501");
+    EXPECT_EQ(q.FetchedRowCount(), kRows);
+    q.CancelUpdates();
+    EXPECT_EQ(view->FooterText(valor), "500.500");
+}
+
 TEST_F(GridFetch, ARecordTheDatasetReadsAheadBecomesTheCurrentRow) {
     q.Open();
     ASSERT_LT(model()->rowCount(), 900);

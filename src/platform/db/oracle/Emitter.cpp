@@ -333,7 +333,11 @@ struct Emitter::Impl {
         return routineName(e.name) + QStringLiteral("()");
     }
 
-    static QString routineName(const Name& n) { return sqliteIdentifier(n.parts.join(QLatin1Char('.'))); }
+    QString routineName(const Name& n) {
+        if (out)
+            out->sideEffects = true;  // a server routine may write
+        return sqliteIdentifier(n.parts.join(QLatin1Char('.')));
+    }
 
     QString pseudo(const QString& n, SqlType* type, int pos) {
         if (n == QLatin1String("SYSDATE") || n == QLatin1String("CURRENT_DATE")) {
@@ -473,6 +477,8 @@ struct Emitter::Impl {
             const QString name = parts.join(QLatin1Char('.'));
             *type = SqlType::Number;
             // NEXTVAL is drawn once per row however often the statement names it.
+            if (e.text == QLatin1String("NEXTVAL") && out)
+                out->sideEffects = true;
             if (e.text == QLatin1String("NEXTVAL") && !sequencesSeen.contains(name)) {
                 sequencesSeen.insert(name);
                 return QStringLiteral("ora_nextval(") + quoteString(name) + QLatin1Char(')');

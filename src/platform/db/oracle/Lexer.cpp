@@ -13,11 +13,35 @@ bool isIdentPart(QChar c) {
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
 }
 
+// The text of each symbol, made once: most tokens of a statement are symbols.
+const QString& symbolText(const char* op, int size) {
+    static const QString two[] = {
+        QStringLiteral("||"), QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("^="), QStringLiteral("<="),
+        QStringLiteral(">="), QStringLiteral(":="), QStringLiteral("=>"), QStringLiteral(".."), QStringLiteral("**")};
+    static const QString one[] = {QStringLiteral("("), QStringLiteral(")"), QStringLiteral(","), QStringLiteral("."),
+                                  QStringLiteral(";"), QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
+                                  QStringLiteral("/"), QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">"),
+                                  QStringLiteral("@"), QStringLiteral("%"), QStringLiteral("|")};
+    static const char* const twoOps[] = {"||", "<>", "!=", "^=", "<=", ">=", ":=", "=>", "..", "**"};
+    static const char oneOps[] = "(),.;+-*/=<>@%|";
+    if (size == 2) {
+        for (int k = 0; k < 10; ++k)
+            if (twoOps[k][0] == op[0] && twoOps[k][1] == op[1])
+                return two[k];
+    }
+    for (int k = 0; k < 15; ++k)
+        if (oneOps[k] == op[0])
+            return one[k];
+    static const QString none;
+    return none;
+}
+
 }  // namespace
 
 QVector<Token> Lexer::tokenize(const QString& s) {
     QVector<Token> out;
-    out.reserve(s.size() / 4 + 2);
+    // About one token in three characters in the module's statements.
+    out.reserve(s.size() / 3 + 8);
     const int n = int(s.size());
     int i = 0, line = 1, lineStart = 0;
     auto fail = [&](const char* what, int at) {
@@ -144,22 +168,23 @@ QVector<Token> Lexer::tokenize(const QString& s) {
             t.kind = TokenKind::Bind;
             i = j;
         } else {
-            static const char* const two[] = {"||", "<>", "!=", "^=", "<=", ">=", ":=", "=>", "..", "**"};
             t.kind = TokenKind::Symbol;
-            for (const char* op : two) {
-                if (i + 1 < n && s[i] == QLatin1Char(op[0]) && s[i + 1] == QLatin1Char(op[1])) {
-                    t.text = QString::fromLatin1(op, 2);
-                    break;
-                }
+            if (i + 1 < n && s[i].unicode() < 128 && s[i + 1].unicode() < 128) {
+                const char pair[2] = {char(s[i].unicode()), char(s[i + 1].unicode())};
+                const QString& two = symbolText(pair, 2);
+                if (two.size() == 2)
+                    t.text = two;
             }
             if (t.text.isEmpty()) {
-                if (c == u'(' && i + 2 < n && s[i + 1] == u'+' && s[i + 2] == u')') {
-                    t.text = QStringLiteral("(+)");
-                } else if (QStringLiteral("(),.;+-*/=<>@%|").contains(c)) {
-                    t.text = QString(c);
-                } else {
+                static const QString outerJoin = QStringLiteral("(+)");
+                const char single = c.unicode() < 128 ? char(c.unicode()) : '\0';
+                const QString& one = symbolText(&single, 1);
+                if (c == u'(' && i + 2 < n && s[i + 1] == u'+' && s[i + 2] == u')')
+                    t.text = outerJoin;
+                else if (!one.isEmpty())
+                    t.text = one;
+                else
                     fail("invalid character", i);
-                }
             }
             i += int(t.text.size());
         }

@@ -23,6 +23,13 @@ struct Token {
     bool isSymbol(const char* s) const { return kind == TokenKind::Symbol && text == QLatin1String(s); }
 };
 
+}  // namespace oracle
+
+// A token moves as its bytes (QString does): the token list grows without a copy per token.
+Q_DECLARE_TYPEINFO(oracle::Token, Q_RELOCATABLE_TYPE);
+
+namespace oracle {
+
 class Lexer {
 public:
     // Raises oracle::SyntaxError on an unterminated string, quoted name or comment.

@@ -2,16 +2,38 @@
 
 #include <sqlite3.h>
 
+#include "platform/db/oracle/StatementShelf.h"
 #include "platform/db/oracle/Translation.h"
 
 namespace oracle {
 
 OracleCursor::OracleCursor(std::unique_ptr<db::SqliteStatement> statement, const Translation& tr)
     : statement_(std::move(statement)) {
-    sqlite3_stmt* st = statement_->handle();
-    const int n = statement_->columnCount();
     pending_ = statement_->step();
     done_ = !pending_;
+    nameColumns(tr);
+}
+
+OracleCursor::OracleCursor(std::unique_ptr<db::SqliteStatement> statement, std::shared_ptr<const Translation> tr,
+                           std::shared_ptr<StatementShelf> shelf, QVector<db::ColumnInfo> known)
+    : statement_(std::move(statement)), translation_(std::move(tr)), shelf_(std::move(shelf)) {
+    pending_ = statement_->step();
+    done_ = !pending_;
+    if (!known.isEmpty() && known.size() == statement_->columnCount())
+        columns_ = std::move(known);
+    else
+        columnsByRow_ = nameColumns(*translation_);
+}
+
+OracleCursor::~OracleCursor() {
+    if (shelf_)
+        shelf_->give(translation_, {std::move(statement_), columnsByRow_ ? QVector<db::ColumnInfo>() : columns_});
+}
+
+bool OracleCursor::nameColumns(const Translation& tr) {
+    sqlite3_stmt* st = statement_->handle();
+    const int n = statement_->columnCount();
+    bool byRow = false;
     columns_.reserve(n);
     for (int i = 0; i < n; ++i) {
         db::ColumnInfo c;
@@ -27,6 +49,7 @@ OracleCursor::OracleCursor(std::unique_ptr<db::SqliteStatement> statement, const
         } else if (typed != tr.columnTypes.constEnd()) {
             c.type = *typed;
         } else if (pending_) {
+            byRow = true;
             switch (sqlite3_column_type(st, i)) {
             case SQLITE_INTEGER: c.type = db::FieldType::Float; break;
             case SQLITE_FLOAT: c.type = db::FieldType::Float; break;
@@ -34,12 +57,14 @@ OracleCursor::OracleCursor(std::unique_ptr<db::SqliteStatement> statement, const
             default: c.type = db::FieldType::String; break;
             }
         } else {
+            byRow = true;
             c.type = db::FieldType::String;
         }
         if (typed != tr.columnTypes.constEnd() && *typed == db::FieldType::DateTime)
             c.type = db::FieldType::DateTime;
         columns_.push_back(c);
     }
+    return byRow;
 }
 
 bool OracleCursor::fetch() {

@@ -15,6 +15,7 @@
 #include "platform/db/oracle/SessionRoles.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/oracle/StatementRunner.h"
+#include "platform/db/oracle/StatementShelf.h"
 #include "platform/db/oracle/Translation.h"
 
 namespace oracle {
@@ -61,31 +62,6 @@ void attach(sqlite3* db, const QString& target, const QString& schema) {
     case SQLITE_CANTOPEN: raiseOra(1157, QStringLiteral("cannot identify/lock database file \"%1\"").arg(target));
     default: raiseSqliteError(db, rc, DmlKind::Other);
     }
-}
-
-// What a translation was made against: the database's identity (its name when it has none) and
-// the schema version of each of its schemas, which SQLite counts up at every change of tables,
-// views or indexes. A translation reads declared column types, view columns and whether a name
-// is a column at all, so it is reused only under the same stamp: another database, or the same
-// one after a CREATE or DROP, translates the text afresh.
-QByteArray schemaStamp(sqlite3* db) {
-    QByteArray stamp = databaseIdentity(db).toUtf8();
-    if (stamp.isEmpty()) {
-        const char* file = sqlite3_db_filename(db, "main");
-        stamp = file ? QByteArray(file) : QByteArray();
-    }
-    for (const QString& schema : OracleDialect::schemas()) {
-        const QByteArray pragma = "PRAGMA \"" +
-                                  (schema == OracleDialect::schemas().first() ? QByteArray("main") : schema.toUtf8()) +
-                                  "\".schema_version";
-        sqlite3_stmt* st = nullptr;
-        stamp += ':';
-        if (sqlite3_prepare_v2(db, pragma.constData(), int(pragma.size()), &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            stamp += QByteArray::number(sqlite3_column_int64(st, 0));
-        sqlite3_finalize(st);
-    }
-    return stamp;
 }
 
 }  // namespace
@@ -154,12 +130,39 @@ void OracleDialect::install(sqlite3* db) {
 }
 
 std::shared_ptr<const Translation> OracleDialect::translation(sqlite3* db, const QString& sql) {
+    return translate(db, sql, shelf(db));
+}
+
+std::shared_ptr<StatementShelf> OracleDialect::shelf(sqlite3* db) {
+    QMutexLocker lock(&mutex_);
+    return shelves_.value(db);
+}
+
+void OracleDialect::keepStatements(sqlite3* db) {
+    QMutexLocker lock(&mutex_);
+    auto& shelf = shelves_[db];
+    if (!shelf)
+        shelf = std::make_shared<StatementShelf>(db);
+}
+
+void OracleDialect::release(sqlite3* db) {
+    std::shared_ptr<StatementShelf> shelf;
+    {
+        QMutexLocker lock(&mutex_);
+        shelf = shelves_.take(db);
+    }
+    if (shelf)
+        shelf->close();
+}
+
+std::shared_ptr<const Translation> OracleDialect::translate(sqlite3* db, const QString& sql,
+                                                            const std::shared_ptr<StatementShelf>& shelf) {
     // Refused before anything is made of it: parsing costs a multiple of the text's size.
     if (sql.size() > kMaxStatementLength)
         raiseOra(
             1704,
             QStringLiteral("statement too long: %1 characters (at most %2)").arg(sql.size()).arg(kMaxStatementLength));
-    const QString key = db ? QString::fromUtf8(schemaStamp(db)) + QLatin1Char('\n') + sql : sql;
+    const Key key{db ? (shelf ? shelf->stamp() : schemaStamp(db)) : QByteArray(), sql};
     {
         QMutexLocker lock(&mutex_);
         auto it = cache_.constFind(key);
@@ -202,6 +205,7 @@ std::shared_ptr<const Translation> OracleDialect::translation(sqlite3* db, const
         Emitter emitter(db, sql);
         auto t = std::make_shared<Translation>(emitter.translate(*st));
         t->sqlText = QString::fromUtf8(t->sql);
+        t->source = sql;
         tr = t;
     }
     QMutexLocker lock(&mutex_);
@@ -216,15 +220,54 @@ void OracleDialect::interrupt(sqlite3* db) {
 }
 
 db::ExecResult OracleDialect::execute(db::SqliteConnection& connection, const QString& sql, db::ParamList& params) {
-    return execute(connection.handle(), sql, params);
+    sqlite3* db = connection.handle();
+    // A connection adopted from the host is closed by the host: nothing is kept on it.
+    if (connection.adopted())
+        return run(db, sql, params, shelf(db));
+    std::shared_ptr<StatementShelf> kept = shelf(db);
+    if (!kept) {
+        keepStatements(db);
+        kept = shelf(db);
+    }
+    return run(db, sql, params, kept);
 }
 
 db::ExecResult OracleDialect::execute(sqlite3* db, const QString& sql, db::ParamList& params) {
+    return run(db, sql, params, shelf(db));
+}
+
+db::ExecResult OracleDialect::run(sqlite3* db, const QString& sql, db::ParamList& params,
+                                  const std::shared_ptr<StatementShelf>& shelf) {
     clearInterrupt(db);  // a request made while nothing ran stops nothing, as in SQLite
-    const std::shared_ptr<const Translation> tr = translation(db, sql);
+    // A query this connection ran before, without side effects, runs from its kept statement
+    // without reading the stamp: SQLite compiles the statement again (and counts it) when a
+    // schema it reads or the connection's functions changed, and then the run is dropped and
+    // made afresh from a new translation, which a query's first row allows.
+    if (shelf) {
+        StatementShelf::Kept kept;
+        if (std::shared_ptr<const Translation> tr = shelf->takeQuery(sql, &kept)) {
+            sqlite3_stmt* handle = kept.statement->handle();
+            const int compiles = sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_REPREPARE, 0);
+            db::ExecResult result;
+            bool fresh = false;
+            try {
+                result = runTranslation(db, tr, params, shelf, std::move(kept.statement), std::move(kept.columns));
+                fresh = sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_REPREPARE, 0) == compiles;
+            } catch (const EDatabaseError& e) {
+                if (e.ErrorCode == 1013)
+                    throw;  // a cancel stays one
+                // Otherwise made afresh below: a stale translation's error is not the text's.
+            }
+            if (fresh)
+                return result;
+            result.cursor.reset();
+            shelf->discard(tr);
+        }
+    }
+    const std::shared_ptr<const Translation> tr = translate(db, sql, shelf);
     switch (tr->kind) {
     case Translation::Kind::Query:
-    case Translation::Kind::Dml:
+    case Translation::Kind::Dml: return runTranslation(db, tr, params, shelf);
     case Translation::Kind::Ddl: return runTranslation(db, *tr, params);
     case Translation::Kind::Block: return tr->program->run(db, params);
     case Translation::Kind::Commit:

@@ -708,6 +708,10 @@ void destroySession(void* p) {
 
 }  // namespace
 
+static void noRoutines(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+}
+
 void installFunctions(sqlite3* db) {
     auto* s = new Session;
     struct Def {
@@ -775,6 +779,13 @@ void installFunctions(sqlite3* db) {
                                    first ? destroySession : nullptr);
         first = false;
     }
+    // No server routines until a registry installs its own answer (see PackageRegistry.h).
+    sqlite3_stmt* st = nullptr;
+    const bool routines = sqlite3_prepare_v2(db, "SELECT ora_routine_set()", -1, &st, nullptr) == SQLITE_OK;
+    sqlite3_finalize(st);
+    if (!routines)
+        sqlite3_create_function_v2(db, "ora_routine_set", 0, SQLITE_UTF8, nullptr, noRoutines, nullptr, nullptr,
+                                   nullptr);
 }
 
 void setSessionUser(sqlite3* db, const QString& user) {

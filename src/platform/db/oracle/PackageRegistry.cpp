@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include <QCryptographicHash>
 #include <QMutexLocker>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -176,7 +178,15 @@ struct Signatures {
     PackageRegistry* registry;
     sqlite3* db;
     QHash<QString, QString> byName;
+    QByteArray set;  // names and signatures of them all, in one text's hash
 };
+
+// The routines installed on the connection, as one value that changes with any of them: part
+// of what the dialect's translation cache keys a text by.
+void answerSet(sqlite3_context* ctx, int, sqlite3_value**) {
+    auto* s = static_cast<Signatures*>(sqlite3_user_data(ctx));
+    sqlite3_result_text(ctx, s->set.constData(), int(s->set.size()), SQLITE_TRANSIENT);
+}
 
 void answerSignature(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* s = static_cast<Signatures*>(sqlite3_user_data(ctx));
@@ -255,6 +265,15 @@ void PackageRegistry::install(sqlite3* db) {
         sqlite3_create_function_v2(db, name.constData(), int(it.value()->params.size()), SQLITE_UTF8,
                                    new Binding{this, it.value()}, callRoutine, nullptr, nullptr, destroyBinding);
     }
+    QStringList all;
+    for (auto it = sigs->byName.cbegin(); it != sigs->byName.cend(); ++it)
+        all << it.key() + QLatin1Char('=') + it.value();
+    all.sort();
+    const QByteArray joined = all.join(QLatin1Char(';')).toUtf8();
+    sigs->set = QByteArray::number(all.size()) + '-' +
+                QCryptographicHash::hash(joined, QCryptographicHash::Sha1).toHex().left(16);
+    // ora_routine_set first: ora_routine's destructor frees what both answer from.
+    sqlite3_create_function_v2(db, "ora_routine_set", 0, SQLITE_UTF8, sigs, answerSet, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_routine", 1, SQLITE_UTF8, sigs, answerSignature, nullptr, nullptr,
                                destroySignatures);
 }

@@ -5,7 +5,8 @@
 // registering each as a SQLite function of the connection. A routine with OUT parameters
 // returns its OUT values marshalled as a JSON array ([result, out1, out2, ...]) that the block
 // interpreter unpacks; ora_routine(name) answers a routine's signature, so that any copy of
-// the interpreter in the process can bind parameters without this copy's objects.
+// the interpreter in the process can bind parameters without this copy's objects, and
+// ora_routine_set() one value that changes with the set of routines installed.
 
 #include <functional>
 

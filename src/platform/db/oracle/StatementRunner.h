@@ -4,25 +4,35 @@
 // PL/SQL variables through a callback), steps it, and maps SQLite's errors to Oracle's.
 
 #include <functional>
+#include <memory>
 
 #include <QVariant>
 
 #include "platform/db/Engine.h"
+#include "platform/db/SqliteStatement.h"
 
 struct sqlite3;
 
 namespace oracle {
 
 struct Translation;
+class StatementShelf;
 
 // Supplies the value of a bind key that names a PL/SQL variable ("V", "REC.FIELD").
 using VariableValue = std::function<QVariant(const QString& key)>;
 
 db::ExecResult runTranslation(sqlite3* db, const Translation& tr, const db::ParamList& params,
                               const VariableValue& variables = {});
+// The same with the statements kept on the connection's shelf: a query or DML statement run
+// before is reset and rebound instead of compiled again.
+// kept, when given, is the translation's statement taken from the shelf already.
+db::ExecResult runTranslation(sqlite3* db, const std::shared_ptr<const Translation>& tr, const db::ParamList& params,
+                              const std::shared_ptr<StatementShelf>& shelf,
+                              std::unique_ptr<db::SqliteStatement> kept = nullptr,
+                              QVector<db::ColumnInfo> keptColumns = {});
 
 // The caller's parameter for a bind name (case-insensitive; ":1" is named "1"), or null.
-const db::Param* findParam(const db::ParamList& params, const QString& name);
+const db::Param* findParam(const db::ParamList& params, QStringView name);
 db::Param* findParam(db::ParamList& params, const QString& name);
 
 // Runs plain SQLite SQL with no parameters (savepoints, transaction control).

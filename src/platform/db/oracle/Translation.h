@@ -26,6 +26,9 @@ struct Translation {
     DmlKind dml = DmlKind::Other;
     QByteArray sql;  // UTF-8; DDL may hold several statements
     QString sqlText;
+    QString source;  // the Oracle text it was made from
+    // Calls server routines or takes sequence values: running it twice is not the same as once.
+    bool sideEffects = false;
     // One entry per ?N (N = index + 1): ":NAME" for the caller's bind variables, "NAME" or
     // "REC.FIELD" for PL/SQL variables of an enclosing block.
     QVector<QString> binds;
