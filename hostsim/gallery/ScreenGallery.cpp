@@ -24,7 +24,11 @@
 #include "host/U_ProcessarContabilizacaoInconsistencia.h"
 #include "edoc/manager/U_eDoc.h"
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
+#include "edoc/dialogs/U_ImprimeDocumento.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
+#include "edoc/dialogs/U_Notify.h"
+#include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
+#include "edoc/dialogs/U_Rel_Expedicao.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "edoc/dialogs/U_eDocObservacao.h"
 #include "edoc/dialogs/U_eDocValidaNumeroNota.h"
@@ -40,7 +44,9 @@ Tour::Tour(HostDb& database, Visit visit) : db(database), visit_(std::move(visit
     Application->setUserScript(this);
 }
 
-Tour::~Tour() { Application->setUserScript(previous_); }
+Tour::~Tour() {
+    Application->setUserScript(previous_);
+}
 
 void Tour::onModal(const QString& className, std::function<void(TForm*)> step) {
     steps_[className].append(std::move(step));
@@ -55,12 +61,10 @@ vcl::DialogAnswer Tour::answerDialog(const vcl::DialogRequest& request) {
         break;
     case vcl::DialogKind::MessageBox:
         a.result = (request.flags & 0xF) == MB_YESNO || (request.flags & 0xF) == MB_YESNOCANCEL ? IDNO
-                   : (request.flags & 0xF) == 0                                                ? IDOK
-                                                                                               : IDCANCEL;
+                   : (request.flags & 0xF) == 0                                                 ? IDOK
+                                                                                                : IDCANCEL;
         break;
-    default:
-        a.result = mrCancel;
-        break;
+    default: a.result = mrCancel; break;
     }
     return a;
 }
@@ -88,7 +92,9 @@ void choosePage(TPageControl* pc, TTabSheet* page) {
     });
 }
 
-QString pageName(const TTabSheet* page) { return page->Name.isEmpty() ? page->Caption() : page->Name; }
+QString pageName(const TTabSheet* page) {
+    return page->Name.isEmpty() ? page->Caption() : page->Name;
+}
 
 // Each page of the form's page controls (pages within pages too), as the user opens them.
 void visitPages(Tour& tour, TForm* form, const QString& name) {
@@ -183,14 +189,18 @@ QList<Screen> makeScreens() {
                     tour.visit(QStringLiteral("F_MDFe"), list.get());
                 }};
     s << Screen{QStringLiteral("F_MDFeDetalhe"), [](Tour& tour) {
-                    inEditor(tour, 1, [&tour](TF_MDFeDetalhe* e) { visitPages(tour, e, QStringLiteral("F_MDFeDetalhe")); });
+                    inEditor(tour, 1,
+                             [&tour](TF_MDFeDetalhe* e) { visitPages(tour, e, QStringLiteral("F_MDFeDetalhe")); });
                 }};
-    s << editorDialog(QStringLiteral("F_MDFeDetalheDocCte"), QStringLiteral("TF_MDFeDetalheDocCte"),
-                      [](TF_MDFeDetalhe* e) { return e->btnInserirDoc; }, 0);
-    s << editorDialog(QStringLiteral("F_MDFeDetalheDocCt"), QStringLiteral("TF_MDFeDetalheDocCt"),
-                      [](TF_MDFeDetalhe* e) { return e->btnInserirDoc; }, 1);
-    s << editorDialog(QStringLiteral("F_MDFeDetalheDocNfe"), QStringLiteral("TF_MDFeDetalheDocNfe"),
-                      [](TF_MDFeDetalhe* e) { return e->btnInserirDoc; }, 2);
+    s << editorDialog(
+        QStringLiteral("F_MDFeDetalheDocCte"), QStringLiteral("TF_MDFeDetalheDocCte"),
+        [](TF_MDFeDetalhe* e) { return e->btnInserirDoc; }, 0);
+    s << editorDialog(
+        QStringLiteral("F_MDFeDetalheDocCt"), QStringLiteral("TF_MDFeDetalheDocCt"),
+        [](TF_MDFeDetalhe* e) { return e->btnInserirDoc; }, 1);
+    s << editorDialog(
+        QStringLiteral("F_MDFeDetalheDocNfe"), QStringLiteral("TF_MDFeDetalheDocNfe"),
+        [](TF_MDFeDetalhe* e) { return e->btnInserirDoc; }, 2);
     s << editorDialog(QStringLiteral("F_MDFeDetalheLacre"), QStringLiteral("TF_MDFeDetalheLacre"),
                       [](TF_MDFeDetalhe* e) { return e->btnIncluirLacre; });
     s << editorDialog(QStringLiteral("F_MDFeDetalheMotorista"), QStringLiteral("TF_MDFeDetalheMotorista"),
@@ -229,7 +239,8 @@ QList<Screen> makeScreens() {
                     InsereClausulaIn(16, 1);
                     InsereClausulaIn(16, 3);
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
-                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(centre, [](TF_eDoc_Nativo* f) { f->Free(); });
+                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(
+                        centre, [](TF_eDoc_Nativo* f) { f->Free(); });
                     manifestPage(centre);
                     centre->Show();
                     tour.visit(QStringLiteral("F_eDoc_Nativo"), centre);
@@ -239,7 +250,8 @@ QList<Screen> makeScreens() {
                     LimpaClausulaIn(14);
                     InsereClausulaIn(14, 9001);
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
-                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(centre, [](TF_eDoc_Nativo* f) { f->Free(); });
+                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(
+                        centre, [](TF_eDoc_Nativo* f) { f->Free(); });
                     centre->Q_Romaneio->Close();
                     centre->Q_Romaneio->Open();
                     choosePage(centre->PageControl1, centre->TabSheetRomaneio);
@@ -249,7 +261,8 @@ QList<Screen> makeScreens() {
                 }};
     s << Screen{QStringLiteral("F_Inutilizacao_eDoc"), [](Tour& tour) {
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
-                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(centre, [](TF_eDoc_Nativo* f) { f->Free(); });
+                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(
+                        centre, [](TF_eDoc_Nativo* f) { f->Free(); });
                     auto* dialog = new TF_Inutilizacao_eDoc(centre);
                     dialog->setarTipoInutilizacao(0);
                     showAndVisit(tour, dialog, QStringLiteral("F_Inutilizacao_eDoc"));
@@ -268,15 +281,17 @@ QList<Screen> makeScreens() {
                 }};
     s << Screen{QStringLiteral("F_eDocNFeCancelamento"), [](Tour& tour) {
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
-                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(centre, [](TF_eDoc_Nativo* f) { f->Free(); });
+                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(
+                        centre, [](TF_eDoc_Nativo* f) { f->Free(); });
                     showAndVisit(tour,
-                                 new TF_eDocNFeCancelamento(Application, centre->Q_NFeSelecionada, centre->Q_ParametrosVendas,
-                                                            false, [](TObject*) {}),
+                                 new TF_eDocNFeCancelamento(Application, centre->Q_NFeSelecionada,
+                                                            centre->Q_ParametrosVendas, false, [](TObject*) {}),
                                  QStringLiteral("F_eDocNFeCancelamento"));
                 }};
     s << Screen{QStringLiteral("F_eDocObservacao"), [](Tour& tour) {
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
-                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(centre, [](TF_eDoc_Nativo* f) { f->Free(); });
+                    std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(
+                        centre, [](TF_eDoc_Nativo* f) { f->Free(); });
                     centre->Q_Observacoes->Close();
                     centre->Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(1);
                     centre->Q_Observacoes->Open();
@@ -305,11 +320,34 @@ QList<Screen> makeScreens() {
                     showAndVisit(tour, TForm::Create<TF_ProcessarContabilizacaoInconsistencia>(Application),
                                  QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
                 }};
+    s << Screen{QStringLiteral("F_Notify"), [](Tour& tour) {
+                    // The billing process for two customers of the demo, their addresses listed.
+                    TListaEntidades entidades;
+                    for (double id : {20.0, 21.0}) {
+                        auto e = std::make_shared<TEntidade>();
+                        e->idEntidade = id;
+                        entidades.append(e);
+                    }
+                    auto* dialog = new TF_Notify(Application);
+                    dialog->gerenciarNotificacoes(1, QStringLiteral("KEVRA_VEN.ENTIDADE"), entidades, 1.0, true);
+                    showAndVisit(tour, dialog, QStringLiteral("F_Notify"));
+                }};
+    s << Screen{QStringLiteral("F_ImprimeDocumento"), [](Tour& tour) {
+                    showAndVisit(tour, new TF_ImprimeDocumento(Application), QStringLiteral("F_ImprimeDocumento"));
+                }};
+    s << Screen{QStringLiteral("F_Rel_Expedicao"), [](Tour& tour) {
+                    showAndVisit(tour, new TF_Rel_Expedicao(Application), QStringLiteral("F_Rel_Expedicao"));
+                }};
+    s << Screen{QStringLiteral("F_RRelacaoCanhotoMotorista"), [](Tour& tour) {
+                    showAndVisit(tour, new TF_RRelacaoCanhotoMotorista(Application),
+                                 QStringLiteral("F_RRelacaoCanhotoMotorista"));
+                }};
     s << Screen{QStringLiteral("F_Erro"), [](Tour& tour) {
                     // What a clerk meets most: a number typed where the field wants one.
                     auto* dialog = TForm::Create<TF_Erro>(nullptr);
                     std::unique_ptr<TF_Erro, void (*)(TF_Erro*)> guard(dialog, [](TF_Erro* f) { f->Free(); });
-                    tour.onModal(QStringLiteral("TF_Erro"), [&tour](TForm* d) { tour.visit(QStringLiteral("F_Erro"), d); });
+                    tour.onModal(QStringLiteral("TF_Erro"),
+                                 [&tour](TForm* d) { tour.visit(QStringLiteral("F_Erro"), d); });
                     dialog->Translate(nullptr, Exception(QStringLiteral("'abc' is not a valid integer value")));
                 }};
     s << Screen{QStringLiteral("EscolhaDePasta"), [](Tour& tour) {
@@ -333,7 +371,7 @@ QList<Screen> makeScreens() {
     return s;
 }
 
-} // namespace
+}  // namespace
 
 const QList<Screen>& screens() {
     static const QList<Screen> all = makeScreens();
@@ -341,10 +379,11 @@ const QList<Screen>& screens() {
 }
 
 void prepareSession(HostDb& db) {
-    db.exec(QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
-                           "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;"));
+    db.exec(
+        QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
+                       "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;"));
     vcl::applyApplicationLook();
     vcl::applySessionLanguage(1);
 }
 
-} // namespace hostsim::gallery
+}  // namespace hostsim::gallery

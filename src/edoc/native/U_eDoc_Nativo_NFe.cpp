@@ -687,9 +687,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
             return;
         }
         if (propria)
-            db->Commit();
-        else
-            executar("RELEASE SAVEPOINT CANCELAMENTO_NFE");
+            db->Commit();  // a savepoint in the caller's transaction ends with it
         setarSituacaoNFeCancelada(id_nota_fiscal, documento.protocoloCancelamento, documento.dataCancelamento, xml,
                                   propria);
         exibirLog(QString(), clGreen);

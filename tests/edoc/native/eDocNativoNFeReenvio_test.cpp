@@ -108,9 +108,6 @@ TEST_F(NFeReenvioTransacao, AnEpecNoteAnsweredInProcessingIsSentAgainOnlyOnce) {
 // Inside the caller's transaction a refused cancellation undoes only its own work, an accepted
 // one leaves the transaction open, and both keep what the caller wrote before.
 TEST_F(NFeReenvioTransacao, ACancellationInsideTheCallersTransactionKeepsToItsSavepoint) {
-    // The embedded database's dialect does not take the SAVEPOINT statements the cancellation
-    // issues inside a caller's transaction yet: it answers ORA-00900 and the cancellation fails.
-    GTEST_SKIP() << "SAVEPOINT is not a statement of the embedded database's dialect yet (ORA-00900)";
     envia(101);
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
     const QString protocolo = coluna("NUMERO_PROTOCOLO", 101).toString();

@@ -137,6 +137,36 @@ TEST_F(OracleTest, BlockCommitsTheSessionAndFailureUndoesItsOwnWork) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT VALOR FROM KEVRA.PEDIDO WHERE ID = 1")).toDouble(), 5.0);
 }
 
+// Savepoints inside the caller's transaction: ROLLBACK TO undoes only what came after its
+// savepoint (also when written "ROLLBACK WORK TO SAVEPOINT"), keeps the transaction and the
+// savepoint open, and a name used again moves the savepoint. Without a transaction each
+// statement has committed, so there is nothing to go back to and ROLLBACK TO says so.
+TEST_F(OracleTest, SavepointsUndoOnlyTheirOwnPartOfTheTransaction) {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    exec(QStringLiteral("UPDATE KEVRA.PEDIDO SET VALOR = 10 WHERE ID = 1"));
+    exec(QStringLiteral("SAVEPOINT antes_cancelamento"));
+    exec(QStringLiteral("UPDATE KEVRA.PEDIDO SET VALOR = 20 WHERE ID = 1"));
+    exec(QStringLiteral("ROLLBACK TO SAVEPOINT ANTES_CANCELAMENTO"));
+    EXPECT_FALSE(sqlite3_get_autocommit(db)) << "the caller's transaction stays open";
+    EXPECT_EQ(scalar(QStringLiteral("SELECT VALOR FROM KEVRA.PEDIDO WHERE ID = 1")).toDouble(), 10.0);
+    exec(QStringLiteral("UPDATE KEVRA.PEDIDO SET VALOR = 30 WHERE ID = 1"));
+    exec(QStringLiteral("SAVEPOINT ANTES_CANCELAMENTO"));  // moved past the 30
+    exec(QStringLiteral("UPDATE KEVRA.PEDIDO SET VALOR = 40 WHERE ID = 1"));
+    exec(QStringLiteral("ROLLBACK WORK TO antes_cancelamento"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT VALOR FROM KEVRA.PEDIDO WHERE ID = 1")).toDouble(), 30.0);
+    EXPECT_EQ(error(QStringLiteral("ROLLBACK TO SAVEPOINT NUNCA_FEITO")),
+              QStringLiteral("ORA-01086: savepoint 'NUNCA_FEITO' never established in this session or is invalid"));
+    exec(QStringLiteral("COMMIT"));
+    EXPECT_TRUE(sqlite3_get_autocommit(db));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT VALOR FROM KEVRA.PEDIDO WHERE ID = 1")).toDouble(), 30.0);
+
+    exec(QStringLiteral("SAVEPOINT FORA"));
+    exec(QStringLiteral("UPDATE KEVRA.PEDIDO SET VALOR = 50 WHERE ID = 1"));
+    EXPECT_EQ(error(QStringLiteral("ROLLBACK TO FORA")),
+              QStringLiteral("ORA-01086: savepoint 'FORA' never established in this session or is invalid"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT VALOR FROM KEVRA.PEDIDO WHERE ID = 1")).toDouble(), 50.0);
+}
+
 TEST_F(OracleTest, BlocksWithVariablesControlFlowAndHandlers) {
     db::ParamList p{in(QStringLiteral("EMPRESA"), 1), out(QStringLiteral("TOTAL")), out(QStringLiteral("MSG")), out(QStringLiteral("QUANDO"))};
     exec(QStringLiteral(

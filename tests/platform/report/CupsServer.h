@@ -16,6 +16,8 @@
 
 #include <cups/cups.h>
 
+#include "LoopbackPrinter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,8 +30,7 @@ namespace printtest {
 
 class CupsServer {
 public:
-    CupsServer()
-    {
+    CupsServer() {
         if (geteuid() != 0) {
             why_ = "cupsd needs root to run its backends";
             return;
@@ -47,13 +48,18 @@ public:
         QFile::setPermissions(root + "/tmp", QFileDevice::Permissions(0x7777));
         socket_ = root + "/cups.sock";
         write(root + "/cupsd.conf",
-              "Listen " + socket_ + "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
-              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-              "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n");
+              "Listen " + socket_ +
+                  "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n");
         write(root + "/cups-files.conf",
-              "ServerRoot " + root + "/root\nRequestRoot " + root + "/spool\nTempDir " + root + "/tmp\n"
-              "CacheDir " + root + "/cache\nStateDir " + root + "/state\nErrorLog " + root + "/log/error_log\n"
-              "AccessLog " + root + "/log/access_log\nPageLog " + root + "/log/page_log\nFileDevice Yes\n");
+              "ServerRoot " + root + "/root\nRequestRoot " + root + "/spool\nTempDir " + root +
+                  "/tmp\n"
+                  "CacheDir " +
+                  root + "/cache\nStateDir " + root + "/state\nErrorLog " + root +
+                  "/log/error_log\n"
+                  "AccessLog " +
+                  root + "/log/access_log\nPageLog " + root + "/log/page_log\nFileDevice Yes\n");
         cupsd_.setProgram("/usr/sbin/cupsd");
         cupsd_.setArguments({"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
         cupsd_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -74,8 +80,7 @@ public:
         running_ = true;
     }
 
-    ~CupsServer()
-    {
+    ~CupsServer() {
         if (running_) {
             if (previous_.isEmpty())
                 qunsetenv("CUPS_SERVER");
@@ -96,8 +101,7 @@ public:
     QString folder() const { return dir_.path(); }
 
     // lpadmin against this scheduler; true on success.
-    bool lpadmin(const QStringList& args)
-    {
+    bool lpadmin(const QStringList& args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("CUPS_SERVER", socket_);
@@ -106,19 +110,16 @@ public:
         return p.waitForFinished(15000) && p.exitCode() == 0;
     }
     // The cups-pdf queue: its jobs land as PDF files in /root/PDF.
-    bool addPdfQueue(const QString& name)
-    {
+    bool addPdfQueue(const QString& name) {
         return lpadmin({"-p", name, "-v", "cups-pdf:/", "-E", "-m", "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"});
     }
     // A raw queue on a network printer at 127.0.0.1:port (the socket backend).
-    bool addSocketQueue(const QString& name, quint16 port)
-    {
+    bool addSocketQueue(const QString& name, quint16 port) {
         return lpadmin({"-p", name, "-v", QString("socket://127.0.0.1:%1").arg(port), "-E"});
     }
     // A keyword attribute of a job as the scheduler keeps it ("media"), its values joined by
     // ","; empty when the job or the attribute is not there.
-    static QString jobAttribute(int jobId, const char* name)
-    {
+    static QString jobAttribute(int jobId, const char* name) {
         ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
@@ -133,15 +134,13 @@ public:
         return values.join(',');
     }
     // The scheduler's error log, for failure messages.
-    QString log() const
-    {
+    QString log() const {
         QFile f(folder() + "/log/error_log");
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
 private:
-    static void write(const QString& path, const QString& text)
-    {
+    static void write(const QString& path, const QString& text) {
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(text.toUtf8());
@@ -153,58 +152,6 @@ private:
     QByteArray previous_;
     QString why_;
     bool running_ = false;
-};
-
-// A network printer on loopback (port 9100 style) that keeps every byte it receives.
-class LoopbackPrinter {
-public:
-    LoopbackPrinter()
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 4) != 0
-            || getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] {
-            for (;;) {
-                const int c = accept(fd_, nullptr, nullptr);
-                if (c < 0 || stop_)
-                    break;
-                char buf[4096];
-                for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;) {
-                    std::lock_guard lock(mutex_);
-                    data_.append(buf, n);
-                }
-                close(c);
-            }
-        });
-    }
-    ~LoopbackPrinter()
-    {
-        stop_ = true;
-        shutdown(fd_, SHUT_RDWR);
-        close(fd_);
-        if (thread_.joinable())
-            thread_.join();
-    }
-    quint16 port() const { return port_; }
-    QByteArray received()
-    {
-        std::lock_guard lock(mutex_);
-        return data_;
-    }
-
-private:
-    int fd_ = -1;
-    quint16 port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::mutex mutex_;
-    QByteArray data_;
 };
 
 }  // namespace printtest

@@ -1774,6 +1774,14 @@ Translation Emitter::translate(const Statement& st) {
     case StatementKind::Drop: sql = ddlSql(*d, st, tr); break;
     case StatementKind::Commit: tr.kind = Translation::Kind::Commit; break;
     case StatementKind::Rollback: tr.kind = Translation::Kind::Rollback; break;
+    case StatementKind::Savepoint:
+        tr.kind = Translation::Kind::Savepoint;
+        tr.savepoint = st.savepoint;
+        break;
+    case StatementKind::RollbackTo:
+        tr.kind = Translation::Kind::RollbackTo;
+        tr.savepoint = st.savepoint;
+        break;
     case StatementKind::Block: tr.kind = Translation::Kind::Block; break;
     default: tr.kind = Translation::Kind::Ignored; break;
     }

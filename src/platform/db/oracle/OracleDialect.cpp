@@ -278,6 +278,24 @@ db::ExecResult OracleDialect::run(sqlite3* db, const QString& sql, db::ParamList
         if (!sqlite3_get_autocommit(db))
             execPlain(db, "ROLLBACK");
         return {};
+    case Translation::Kind::Savepoint: {
+        // Oracle's savepoint lives until the transaction ends and a second one of the same name
+        // moves it; SQLite's are a stack where the newest of a name wins, which answers alike.
+        // Outside a transaction every statement of this session commits on its own: there is
+        // nothing to go back to, and a later ROLLBACK TO says so (ORA-01086).
+        if (sqlite3_get_autocommit(db))
+            return {};
+        execPlain(db, ("SAVEPOINT \"" + tr->savepoint.toUtf8().replace('"', "\"\"") + "\"").constData());
+        return {};
+    }
+    case Translation::Kind::RollbackTo: {
+        const QByteArray sql = "ROLLBACK TO \"" + tr->savepoint.toUtf8().replace('"', "\"\"") + "\"";
+        if (sqlite3_get_autocommit(db) || sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            raiseOra(
+                1086,
+                QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(tr->savepoint));
+        return {};
+    }
     case Translation::Kind::CreateSequence: {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(

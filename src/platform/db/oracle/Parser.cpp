@@ -178,10 +178,19 @@ StatementPtr Parser::statement() {
         st = alter();
     } else if (t.isWord("SET") && atWord("ROLE", 1)) {
         st = setRole();
+    } else if (t.isWord("SAVEPOINT")) {
+        st = std::make_unique<Statement>(StatementKind::Savepoint);
+        next();
+        st->savepoint = identifier();
     } else if (t.isWord("COMMIT") || t.isWord("ROLLBACK")) {
         st = std::make_unique<Statement>(t.isWord("COMMIT") ? StatementKind::Commit : StatementKind::Rollback);
         next();
         acceptWord("WORK");
+        if (st->kind == StatementKind::Rollback && acceptWord("TO")) {
+            acceptWord("SAVEPOINT");
+            st->kind = StatementKind::RollbackTo;
+            st->savepoint = identifier();
+        }
     } else if (t.isWord("COMMENT") || t.isWord("GRANT") || t.isWord("REVOKE") || t.isWord("ANALYZE")) {
         // Without meaning for the embedded engine: accepted so schema files run unchanged.
         st = std::make_unique<Statement>(StatementKind::Ignored);

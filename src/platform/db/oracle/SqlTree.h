@@ -161,6 +161,8 @@ enum class StatementKind {
     Drop,
     Commit,
     Rollback,
+    Savepoint,   // SAVEPOINT name
+    RollbackTo,  // ROLLBACK [WORK] TO [SAVEPOINT] name
     Ignored,
     Block,
     AlterAdd,
@@ -204,6 +206,7 @@ struct Block {
 struct Statement {
     StatementKind kind;
     int line = 1, column = 1;
+    QString savepoint;  // SAVEPOINT / ROLLBACK TO
     // Select / Insert / Update / Delete
     SelectPtr select;
     Name table;

@@ -21,7 +21,20 @@ struct RoleChange;
 class BlockProgram;
 
 struct Translation {
-    enum class Kind { Query, Dml, Ddl, Block, Commit, Rollback, Ignored, CreateSequence, DropSequence, SetRole };
+    enum class Kind {
+        Query,
+        Dml,
+        Ddl,
+        Block,
+        Commit,
+        Rollback,
+        Savepoint,
+        RollbackTo,
+        Ignored,
+        CreateSequence,
+        DropSequence,
+        SetRole
+    };
     Kind kind = Kind::Ignored;
     DmlKind dml = DmlKind::Other;
     QByteArray sql;  // UTF-8; DDL may hold several statements
@@ -36,7 +49,8 @@ struct Translation {
     QSet<QString> quotedNames;                  // result names that keep their case
     QString tableSchema;  // schema and name of the statement's target table, for constraint errors
     QString table;
-    QString sequence;  // CREATE/DROP SEQUENCE
+    QString sequence;   // CREATE/DROP SEQUENCE
+    QString savepoint;  // SAVEPOINT / ROLLBACK TO
     qint64 seqStart = 1, seqIncrement = 1;
     std::shared_ptr<const BlockProgram> program;   // blocks: run by the interpreter
     std::shared_ptr<const RoleChange> roleChange;  // SET ROLE: handed to the host's handler
