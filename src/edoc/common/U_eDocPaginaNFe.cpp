@@ -9,6 +9,7 @@
 
 #include <QDate>
 
+#include "billing/rest/Webhooks.API.Reclassificacao.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
@@ -830,7 +831,16 @@ void TF_eDocCentro::excluirControleICMSST(int sequencial_nota_saida) {
     q->ExecSQL();
 }
 
-void TF_eDocCentro::enviarReclassificacao(const QString&, const QString&) {}
+// Tells the stock service that a load's invoicing was undone (or made): the post is skipped when
+// the installation has no address for it, and a refusal is shown in the progress log without
+// undoing what was committed.
+void TF_eDocCentro::enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao) {
+    TReclassificacao reclassificacao;
+    const QString resultado =
+        reclassificacao.Post_Reclassificacao(sequencial_romaneio, operacao, QStringLiteral("FAT"), QStringLiteral("N"));
+    if (resultado != QLatin1String("OK"))
+        exibirLog(QStringLiteral("Reclassificação do romaneio %1: %2").arg(sequencial_romaneio, resultado), clRed);
+}
 
 void TF_eDocCentro::imprimirDanfe(TQuery*) {
     throw Exception(QStringLiteral("A impressão da DANFE não está disponível nesta central."));
