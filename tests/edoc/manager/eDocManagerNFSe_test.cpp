@@ -252,6 +252,8 @@ TEST_F(ManagerNFSe, ReplyLinesAreReadByTheFieldsAskedFor) {
 }
 
 TEST_F(ManagerNFSe, TheRpsFollowsTheLayoutOfTheCompanysCity) {
+    db.exec("UPDATE KEVRA_MAT.NOTA_SAIDA SET OBSERVACOES_CORPO = 'Frete de grãos contratado em dezembro' "
+            "WHERE ID_NOTA_FISCAL = 9901");
     pagina({9901});
     TNFe rps;
     rps.id_nota = 9901;
