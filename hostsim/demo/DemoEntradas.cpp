@@ -379,7 +379,8 @@ void abrirCertificados() {
     auto nota = NovaConsulta(
         {QStringLiteral("SELECT N.SEQUENCIAL_NOTA_SAIDA SEQUENCIAL_NOTA, E.CIDADE || ' - ' || E.UF CIDADE, "
                         "E.RAZAO_SOCIAL NOME_EMPRESA"),
-         QStringLiteral("  FROM KEVRA_MAT.NOTA_SAIDA N JOIN KEVRA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
+         QStringLiteral(
+             "  FROM KEVRA_MAT.NOTA_SAIDA N JOIN KEVRA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
          QStringLiteral(" WHERE N.CODIGO_EMPRESA = :EMPRESA AND N.SITUACAO = 'I'"),
          QStringLiteral("   AND EXISTS (SELECT 1 FROM KEVRA_MAT.ITEM_NOTA_SERVICO I"),
          QStringLiteral("                WHERE I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA)"),
@@ -435,6 +436,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Checkout: capturar o pagamento do pedido", "checkout-captura", capturarCheckout},
         {"Cobrança", "Checkout: consultar o pagamento do pedido", "checkout-consulta", consultarCheckout},
         {"Cobrança", "Gerar e enviar os boletos das notas (97001 a 97003)", "boletos-notas", gerarBoletosDasNotas},
+        {"Cobrança", "Duplicatas das notas 9851 e 9852", "duplicatas-notas", imprimirDuplicatas},
+        {"Cobrança", "Impressão direta dos boletos da nota 97001", "boletos-impressao-direta", impressaoDiretaBoletos},
         {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
         {"e-Doc", "Notificação", "notificacao", abrirNotificacao},
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
