@@ -34,10 +34,9 @@ INSERT INTO KEVRA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_LOTE_ENTRADA, ID_R
 INSERT INTO KEVRA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_LOTE_ENTRADA, ID_REGISTRO_ABATE) VALUES (9881, 9881, 9880);
 
 -- Stock boxes of the picanha (product 48001) from three production days; romaneio 48101 asks
--- for 15 and takes the 3 of 03/12, the 10 of 05/12 and 2 of the 5 of 08/12. Its line ships
--- first produced first, and the chilled products are of conservation type 1; the first order's
+-- for 15 and takes the 3 of 03/12, the 10 of 05/12 and 2 of the 5 of 08/12 (once a product line
+-- ships first produced first). The chilled products are of conservation type 1; the first order's
 -- picanha is sold in FIFO campaign 12.
-INSERT INTO KEVRA_VEN.LINHA (CODIGO_LINHA, DESCRICAO_LINHA, LOCAL_EMBARQUE, HABILITA_PEPS) VALUES (9850, 'Cortes em Campanha', NULL, 1);
 INSERT INTO KEVRA_VEN.TIPO_CONSERVACAO (ID_TIPO_CONSERVACAO, DESCRICAO) VALUES (1, 'Resfriado');
 UPDATE KEVRA_VEN.PRODUTO SET ID_TIPO_CONSERVACAO = 1 WHERE SEQUENCIAL_PRODUTO IN (48001, 48002);
 INSERT INTO KEVRA_VEN.ITEM_CAMPANHA_FIFO (ID_ITEM_CAMPANHA_FIFO, ID_CAMPANHA_FIFO, SEQUENCIAL_PRODUTO, DATA_PRODUCAO_INICIAL, DATA_PRODUCAO_FINAL)
