@@ -478,6 +478,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Checkout: capturar o pagamento do pedido", "checkout-captura", capturarCheckout},
         {"Cobrança", "Checkout: consultar o pagamento do pedido", "checkout-consulta", consultarCheckout},
         {"Cobrança", "Gerar e enviar os boletos das notas (97001 a 97003)", "boletos-notas", gerarBoletosDasNotas},
+        {"Cobrança", "Duplicatas das notas 9851 e 9852", "duplicatas-notas", imprimirDuplicatas},
+        {"Cobrança", "Impressão direta dos boletos da nota 97001", "boletos-impressao-direta", impressaoDiretaBoletos},
         {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
         {"e-Doc", "Layout Nota Fiscal", "layout-nota-fiscal", abrirLayoutNotaFiscal},
         {"e-Doc", "Notificação", "notificacao", abrirNotificacao},

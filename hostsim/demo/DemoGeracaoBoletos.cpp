@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "billing/forms/CentroBoleto.h"
+#include "billing/forms/GeracaoBoleto.h"
 #include "billing/forms/U_EdocImpressaoBoleto.h"
 #include "framework/U_Preview.h"
 #include "platform/db/TField.h"
@@ -16,6 +17,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/TIniFile.h"
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TApplication.h"
 #include "shared/U_KEVRA.h"
 #include "shared/U_KEVRA_Arquivos.h"
@@ -145,4 +147,33 @@ void gerarBoletosDasNotas() {
     layout->addLayout(botoes);
     janela.resize(900, 520);
     janela.exec();
+}
+
+void imprimirDuplicatas() {
+    InstalaVisualizacaoRelatorios();
+    try {
+        if (!boletos::ImprimirDuplicatas({9851, 9852}, 1))
+            MessageDlg(QStringLiteral("As notas 9851 e 9852 não têm duplicatas a imprimir."), mtInformation, mbOK);
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        MessageDlg(e.Message, mtError, mbOK);
+    }
+}
+
+void impressaoDiretaBoletos() {
+    InstalaVisualizacaoRelatorios();
+    Application->CreateForm(F_eDocImpressaoBoleto);
+    TF_eDocImpressaoBoleto* form = F_eDocImpressaoBoleto;
+    form->Empresa = 1;
+    form->Imprimir = 0;
+    try {
+        LimpaClausulaIn(9);
+        InsereClausulaIn(9, 97001);
+        form->B_ImpressaoLaserClick(nullptr);
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        MessageDlg(e.Message, mtError, mbOK);
+    }
+    LimpaClausulaIn(9);
+    form->Free();
 }

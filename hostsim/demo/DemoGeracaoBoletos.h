@@ -3,3 +3,7 @@
 // The demo's slip road: the centres' "send slips" step on the demo's three invoiced notes.
 
 void gerarBoletosDasNotas();
+// The trade bills of notes 9851 and 9852 in the preview window.
+void imprimirDuplicatas();
+// The slip form's direct print of note 97001's titles, each slip in its own preview.
+void impressaoDiretaBoletos();

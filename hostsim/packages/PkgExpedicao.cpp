@@ -63,6 +63,32 @@ void calculaEstoqueEmbarque(oracle::RoutineCall& call) {
                     binds);
 }
 
+// The stock boxes (not yet on any order's lot) a romaneio takes: for each product, as many
+// boxes as its open items ask (weight items: kilos over the net weight, rounded up), first
+// produced first, counted and weighed per production and validity day.
+void caixaExpedida(oracle::RoutineCall& call) {
+    const QVariantList romaneio{call.arg(0).toDouble()};
+    NativeSql::exec(call.db, "DELETE FROM KEVRA_PCP.CAIXA_EXPEDIDA_TMP WHERE SEQUENCIAL_ROMANEIO = ?1", romaneio);
+    NativeSql::exec(
+        call.db,
+        "INSERT INTO KEVRA_PCP.CAIXA_EXPEDIDA_TMP (SEQUENCIAL_ROMANEIO, SEQUENCIAL_PRODUTO, DATA_PRODUCAO, "
+        "DATA_VALIDADE, TOTAL_CAIXAS, PESO_DATA_PRODUCAO) "
+        "SELECT ?1, B.SEQUENCIAL_PRODUTO, B.DATA_PRODUCAO, B.DATA_VALIDADE, COUNT(*), SUM(COALESCE(B.PESO, 0)) "
+        "FROM (SELECT LE.SEQUENCIAL_PRODUTO, LE.DATA_PRODUCAO, LE.DATA_VALIDADE, LE.PESO, ROW_NUMBER() OVER "
+        "(PARTITION BY LE.SEQUENCIAL_PRODUTO ORDER BY LE.DATA_PRODUCAO, LE.ID_LOTE_ENTRADA) N "
+        "FROM KEVRA_PCP.LOTE_ENTRADA LE WHERE LE.ID_ITEM_PEDIDO_LOTE IS NULL AND LE.SEQUENCIAL_PRODUTO IS NOT NULL) B "
+        "JOIN (SELECT I.SEQUENCIAL_PRODUTO, SUM(CASE WHEN I.TIPO_UNIDADE_MEDIDA = 'P' THEN "
+        "CASE WHEN COALESCE(PR.PESO_LIQUIDO, 0) = 0 THEN 0 ELSE CAST(ora_ceil(I.QUANTIDADE / PR.PESO_LIQUIDO) AS "
+        "INTEGER) "
+        "END ELSE I.QUANTIDADE END) CAIXAS "
+        "FROM KEVRA_VEN.PEDIDO P JOIN KEVRA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO "
+        "JOIN KEVRA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
+        "WHERE P.SEQUENCIAL_ROMANEIO = ?1 AND COALESCE(P.SITUACAO, 'A') NOT IN ('E', 'C') AND I.ROTULO IS NULL "
+        "GROUP BY I.SEQUENCIAL_PRODUTO) D ON D.SEQUENCIAL_PRODUTO = B.SEQUENCIAL_PRODUTO AND B.N <= D.CAIXAS "
+        "GROUP BY B.SEQUENCIAL_PRODUTO, B.DATA_PRODUCAO, B.DATA_VALIDADE",
+        romaneio);
+}
+
 oracle::RoutineParam inDate(const char* name) {
     return {QString::fromLatin1(name), oracle::ParamMode::In, db::FieldType::DateTime};
 }
@@ -82,6 +108,8 @@ void PkgExpedicao::registerRoutines() {
                    {inNumber("P_CODIGO_EMPRESA"), inDate("P_DATA_INICIAL"), inDate("P_DATA_FINAL"),
                     inNumber("P_SEQUENCIAL_PEDIDO"), inNumber("P_SEQUENCIAL_PRODUTO")},
                    calculaEstoqueEmbarque);
+    r.addProcedure(QStringLiteral("KEVRA_PCP.PKG_LOTE_ENTRADA.PPL_CAIXA_EXPEDIDA"), {inNumber("P_SEQUENCIAL_ROMANEIO")},
+                   caixaExpedida);
 }
 
 }  // namespace hostsim

@@ -24,4 +24,9 @@ struct PedidoGeracaoBoleto {
 
 bool GerarBoletos(const PedidoGeracaoBoleto& pedido);
 
+// The trade bills of the notes (key 8) in the preview window: creates the slip form, lists the
+// notes, shows its report when the query has rows, clears the key and releases the form. False
+// when the notes have no title to print.
+bool ImprimirDuplicatas(const QList<double>& notas, double empresa);
+
 }  // namespace boletos

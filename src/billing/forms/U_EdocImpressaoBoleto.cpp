@@ -115,6 +115,7 @@ TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(TComponent* owner) : TFilter(owne
     DS_Duplicata = new TDataSource(this);
     DS_Duplicata->SetDataSet(Q_Duplicata);
     ppRpDuplicata = new TppReport(this);
+    criarDuplicata();
     cbBoleto = new TcbTitulo(this);
 
     b_Sair = framework::addButton(this, ToolBar1, QStringLiteral("b_Sair"), QStringLiteral("&Sair"), QString());
@@ -164,10 +165,9 @@ void TF_eDocImpressaoBoleto::recusar(const QString& mensagem) {
 
 namespace {
 
-bool paginaNotas(boletos::Centro c, bool comNFSe) {
+bool paginaNotas(boletos::Centro c) {
     ICentroBoleto* centro = boletos::CentroRegistrado(c);
-    return centro && centro->CentroExibindo() &&
-           (centro->PaginaNFeVisivel() || (comNFSe && centro->PaginaNFSeVisivel()));
+    return centro && centro->CentroExibindo() && (centro->PaginaNFeVisivel() || centro->PaginaNFSeVisivel());
 }
 
 bool centroExibindo(boletos::Centro c) {
@@ -192,13 +192,21 @@ bool TF_eDocImpressaoBoleto::GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bo
     return GerarBoleto(origem, operacao, 0, Date(), QString(), false, Enviar, SomenteLinhaDigitavel, SomenteGerado);
 }
 
-void TF_eDocImpressaoBoleto::selecionarTexto(bool diretoNotas) {
+// The direct print's test: a centre exists (shown or not) with its NF-e page visible.
+bool TF_eDocImpressaoBoleto::paginaNFeExiste() const {
+    ICentroBoleto* centro = boletos::CentroRegistrado(boletos::Centro::Manager);
+    if (!centro)
+        centro = boletos::CentroRegistrado(boletos::Centro::Nativo);
+    return centro && centro->PaginaNFeVisivel();
+}
+
+void TF_eDocImpressaoBoleto::selecionarTexto() {
     // The note-bound text serves while a centre shows its notes.
     bool avulso;
     if (centroExibindo(boletos::Centro::Manager))
-        avulso = paginaNotas(boletos::Centro::Manager, !diretoNotas);
+        avulso = paginaNotas(boletos::Centro::Manager);
     else if (centroExibindo(boletos::Centro::Nativo))
-        avulso = paginaNotas(boletos::Centro::Nativo, !diretoNotas);
+        avulso = paginaNotas(boletos::Centro::Nativo);
     else
         avulso = false;
     Q_Impressao_Boleto_Laser->SQL = (avulso ? sql_boleto_avulso : sql_boleto_laser).split(QLatin1Char('\n'));
@@ -268,6 +276,49 @@ void TF_eDocImpressaoBoleto::verificarBancoEConta() {
         recusar(QStringLiteral("Não existe Conta Corrente cadastrada no título e nenhuma conta default neste banco!"));
 }
 
+void TF_eDocImpressaoBoleto::verificarComponentesPDF() {
+    try {
+        if (!DLLCarregavel(QStringLiteral("PDFSplitMerge.DLL")) || !DLLCarregavel(QStringLiteral("pdfkit.dll")))
+            InstalaComponentesPDF(false);
+    } catch (const Exception&) {
+        const QString m = QStringLiteral(
+            "É necessário Registrar as Dlls PDFSplitMerge.DLL e pdfkit.dll! Por favor, contacte o Setor de T.I. ");
+        if (ImpressaoBoletoPelaTelaTituloReceber)
+            throw Exception(m);
+        MessageDlg(m, mtError, mbOK);
+    }
+}
+
+void TF_eDocImpressaoBoleto::prepararNovoBoleto() {
+    TQuery* Q = Q_Impressao_Boleto_Laser;
+    Seq_Titulo = campo(Q, "SEQUENCIAL_TITULO_RECEBER")->AsFloat();
+    Codigo_Banco = campo(Q, "CODIGO_BANCO")->AsFloat();
+    Banco_Correspondente = campo(Q, "BANCO_CORRESPONDENTE")->Value();
+    conta_correspondente = campo(Q, "seq_conta_correspondente")->Value();
+    abrirAgencia();
+    NumeroBoletoTitulo = GeraNossoNumero();
+    if (!Banco_Correspondente.isNull()) {
+        banco_NN = Banco_Correspondente.toDouble();
+        sequencial_conta = conta_correspondente.toDouble();
+    } else {
+        banco_NN = Codigo_Banco;
+        sequencial_conta = campo(Q, "seq_conta_corrente_default")->AsFloat();
+    }
+    abrirParametrosCobranca();
+
+    // A number drawn past the end of the account's range is never printed: the user is told,
+    // the number stays drawn and the run stops.
+    CheckNossoNumeroRange(banco_NN, sequencial_conta);
+    if (NossoNumeroAlemDaFaixa(banco_NN, sequencial_conta, NumeroBoletoTitulo)) {
+        if (ImpressaoBoletoPelaTelaTituloReceber)
+            throw Exception(QStringLiteral("A faixa de nosso-número acabou!"));
+        Abort();
+    }
+
+    cbBoleto->TipoImpressaoBoleto =
+        Q_ParametrosCobranca->IsEmpty() ? 0 : campo(Q_ParametrosCobranca, "IMPRIME_BOLETO")->AsInteger();
+}
+
 bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, int OpcaoValor,
                                          TDateTime DataBase, const QString& Justificativa, bool regerar, bool Enviar,
                                          bool SomenteLinhaDigitavel, bool SomenteGerado) {
@@ -284,7 +335,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
     Q->Close();
     Q->SQL.clear();
     VDivergenciaHomologacao = false;
-    selecionarTexto(false);
+    selecionarTexto();
     AjustaMarcadoresSQL(Q, {QStringLiteral("CRITERIO-00"), QStringLiteral("CRITERIO-01")}, false);
     AjustaMarcadoresSQL(
         Q, {Origem == QLatin1String("A") ? QStringLiteral("CRITERIO-01") : QStringLiteral("CRITERIO-00")}, true);
@@ -300,16 +351,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
         recusar(QStringLiteral("Não há boletos a serem impressos!"));
     if (Trim(campo(Q, "SUPPLIER_CODIGO_AUTORIZACAO")->AsString()).isEmpty())
         verificarBancoEConta();
-    try {
-        if (!DLLCarregavel(QStringLiteral("PDFSplitMerge.DLL")) || !DLLCarregavel(QStringLiteral("pdfkit.dll")))
-            InstalaComponentesPDF(false);
-    } catch (const Exception&) {
-        const QString m = QStringLiteral(
-            "É necessário Registrar as Dlls PDFSplitMerge.DLL e pdfkit.dll! Por favor, contacte o Setor de T.I. ");
-        if (ImpressaoBoletoPelaTelaTituloReceber)
-            throw Exception(m);
-        MessageDlg(m, mtError, mbOK);
-    }
+    verificarComponentesPDF();
     reabrir(Q_ParametrosFinanceiro, "CODIGO_EMPRESA", "codigo_empresa");
     reabrir(Q_Parametros, "codigo_empresa", "codigo_empresa");
     reabrir(Q_DadosCedente, "EMPRESA", "EMPRESA_LOCAL");
@@ -359,33 +401,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
 
         const bool novo = regerar || (caminho.isEmpty() && !SomenteGerado);
         if (novo) {
-            Seq_Titulo = titulo;
-            Codigo_Banco = campo(Q, "CODIGO_BANCO")->AsFloat();
-            Banco_Correspondente = campo(Q, "BANCO_CORRESPONDENTE")->Value();
-            conta_correspondente = campo(Q, "seq_conta_correspondente")->Value();
-            abrirAgencia();
-            NumeroBoletoTitulo = GeraNossoNumero();
-            if (!Banco_Correspondente.isNull()) {
-                banco_NN = Banco_Correspondente.toDouble();
-                sequencial_conta = conta_correspondente.toDouble();
-            } else {
-                banco_NN = Codigo_Banco;
-                sequencial_conta = campo(Q, "seq_conta_corrente_default")->AsFloat();
-            }
-            abrirParametrosCobranca();
-
-            // A number drawn past the end of the account's range is never printed: the user is
-            // told, the number stays drawn and the run stops.
-            CheckNossoNumeroRange(banco_NN, sequencial_conta);
-            if (NossoNumeroAlemDaFaixa(banco_NN, sequencial_conta, NumeroBoletoTitulo)) {
-                if (ImpressaoBoletoPelaTelaTituloReceber)
-                    throw Exception(QStringLiteral("A faixa de nosso-número acabou!"));
-                Abort();
-            }
-
-            cbBoleto->TipoImpressaoBoleto =
-                Q_ParametrosCobranca->IsEmpty() ? 0 : campo(Q_ParametrosCobranca, "IMPRIME_BOLETO")->AsInteger();
-
+            prepararNovoBoleto();
             if (campo(Q, "UTILIZA_COBREBEMX")->AsInteger() == 1) {
                 if (Codigo_Banco == 104)
                     NumeroBoletoTitulo = NumeroBoletoTitulo.mid(1);
@@ -475,10 +491,24 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
 
 // The form's second road: every title of the notes under key 9 gets a new slip with a new
 // nosso número, previewed (Imprimir 0) or printed one by one; nothing is stored or mailed.
+// Against the generation road:
+//   query text      the note-bound one while a centre exists with its NF-e page visible
+//   selection       always by note (key 9), ordered by note; server date, value option 0
+//   first row       bank and default account always checked
+//   per title       the financial parameters reopened; no approval, listing, sending, stored
+//                   slip or regeneration rules: every row draws a new nosso número
+//   beneficiary     the account's name or the company's for every bank; every code with 9
+//                   digits and the bank's company code as agreement; agency data and the
+//                   observation are not kept for the homologation
+//   instructions    "METODO_B" without the protest line; "METODO_E" without observation gives
+//                   every bank the fine, protest and payment-order lines
+//   PIX             settings of any charge-settings row, no location created
+//   output          preview or print through the slip title; no digitable line, stored
+//                   lines, homologation, PDF, row or e-mail
 void TF_eDocImpressaoBoleto::B_ImpressaoLaserClick(TObject*) {
     TQuery* Q = Q_Impressao_Boleto_Laser;
     Q->Close();
-    selecionarTexto(true);
+    Q->SQL = (paginaNFeExiste() ? sql_boleto_avulso : sql_boleto_laser).split(QLatin1Char('\n'));
     AjustaMarcadoresSQL(Q, {QStringLiteral("CRITERIO-00"), QStringLiteral("CRITERIO-01")}, false);
     AjustaMarcadoresSQL(Q, {QStringLiteral("CRITERIO-01")}, true);
     Q->SQL << QStringLiteral(" ORDER BY t.nota_saida ");
@@ -489,26 +519,23 @@ void TF_eDocImpressaoBoleto::B_ImpressaoLaserClick(TObject*) {
     if (Q->IsEmpty())
         recusar(QStringLiteral("Não há boletos a serem impressos!"));
     verificarBancoEConta();
+    verificarComponentesPDF();
     reabrir(Q_Parametros, "codigo_empresa", "codigo_empresa");
     reabrir(Q_DadosCedente, "EMPRESA", "EMPRESA_LOCAL");
+    struct Direta {
+        bool& flag;
+        explicit Direta(bool& f) : flag(f) { flag = true; }
+        ~Direta() { flag = false; }
+    } direta(impressaoDireta_);
     for (; !Q->Eof(); Q->Next()) {
         reabrir(Q_ParametrosFinanceiro, "CODIGO_EMPRESA", "codigo_empresa");
-        Seq_Titulo = numero(Q, "SEQUENCIAL_TITULO_RECEBER");
-        Codigo_Banco = numero(Q, "CODIGO_BANCO");
-        Banco_Correspondente = campo(Q, "BANCO_CORRESPONDENTE")->Value();
-        conta_correspondente = campo(Q, "seq_conta_correspondente")->Value();
-        NumeroBoletoTitulo = GeraNossoNumero();
-        banco_NN = Banco_Correspondente.isNull() ? Codigo_Banco : Banco_Correspondente.toDouble();
-        sequencial_conta =
-            Banco_Correspondente.isNull() ? numero(Q, "seq_conta_corrente_default") : conta_correspondente.toDouble();
-        CheckNossoNumeroRange(banco_NN, sequencial_conta);
+        prepararNovoBoleto();
         if (campo(Q, "UTILIZA_COBREBEMX")->AsInteger() == 1) {
             if (Codigo_Banco == 104)
                 NumeroBoletoTitulo = NumeroBoletoTitulo.mid(1);
             ImprimirBoletoCobreBemX();
             Abort();
         }
-        abrirParametrosCobranca();
         PreencherBoleto(0);
         if (!Q_ParametrosCobranca->IsEmpty())
             PreencherPix();

@@ -22,6 +22,7 @@ class TQuery;
 class TDataSource;
 class TSpeedButton;
 class TcbTitulo;
+class TppDBPipeline;
 class TppReport;
 
 namespace os {
@@ -55,6 +56,7 @@ public:
     TQuery* qryTituloReceberBoleto = nullptr;
     TQuery* Q_Duplicata = nullptr;
     TDataSource* DS_Duplicata = nullptr;
+    TppDBPipeline* ppBDEPpDuplicata = nullptr;
     TppReport* ppRpDuplicata = nullptr;
     TcbTitulo* cbBoleto = nullptr;
     TSpeedButton* b_Sair = nullptr;
@@ -118,6 +120,7 @@ private:
     friend class TF_eDocImpressaoBoletoTeste;
 
     [[noreturn]] void recusar(const QString& mensagem);
+    void criarDuplicata();
     void PreencherBoleto(int OpcaoValor);
     QString SubstituirMarcadores(QString texto, int OpcaoValor);
     void PreencherPix();
@@ -131,11 +134,16 @@ private:
     void PreencherDocumentoCobreBemX();
     QString EmailsFinanceiros(const QVariant& idEntidade);
     void abrirAgencia();
-    void selecionarTexto(bool diretoNotas);
+    void selecionarTexto();
+    bool paginaNFeExiste() const;
     // Reopens the query with the parameter taken from the title row's column.
     void reabrir(TQuery* consulta, const char* parametro, const char* coluna);
     void verificarBancoEConta();
     void abrirParametrosCobranca();
+    // Draws the current title's nosso número and readies its accounts, charge settings and
+    // print type; a number past the account's range stops the run.
+    void prepararNovoBoleto();
+    void verificarComponentesPDF();
 
     int FEnviaBoletoApenasSeNaoExistir = 0;
     QString Metodo_Faturamento;
@@ -148,6 +156,8 @@ private:
     QString localPagamento_;
     std::unique_ptr<os::AutomationObject> cobreBemX_;
     QString CaminhoExe;
+    // Set while the direct print fills the slip title (it differs from the road's fill).
+    bool impressaoDireta_ = false;
 };
 
 extern TF_eDocImpressaoBoleto* F_eDocImpressaoBoleto;

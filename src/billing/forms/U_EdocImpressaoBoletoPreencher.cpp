@@ -174,7 +174,7 @@ void TF_eDocImpressaoBoleto::PreencherBoleto(int OpcaoValor) {
     b.CobrancaRegistrada = campo(Q, "COBRANCA_REGISTRADA")->AsInteger();
     conta.Banco.SetCodigo(banco == 107 || banco == 741 ? QStringLiteral("237") : QString::number(banco));
     ced.Nome = texto(Q, "nome_cedente").isEmpty() ? texto(Q_DadosCedente, "cedente") : texto(Q, "nome_cedente");
-    if (banco == 604 || (banco == 594 && !texto(Q, "nome_beneficiario").isEmpty()))
+    if (!impressaoDireta_ && (banco == 604 || (banco == 594 && !texto(Q, "nome_beneficiario").isEmpty())))
         ced.Nome = texto(Q, "nome_beneficiario");
     if (campo(Q, "IMPRIME_ENDERECO_CEDENTE")->AsInteger() == 1)
         ced.EnderecoCedente = texto(Q, "ENDERECO_CEDENTE");
@@ -182,7 +182,12 @@ void TF_eDocImpressaoBoleto::PreencherBoleto(int OpcaoValor) {
     ced.CodigoEmpresaBanco = texto(Q, "CODIGO_EMPRESA_BANCO");
     // 2. Beneficiary code by bank.
     const QString codigoCedente = texto(Q, "CODIGO_CEDENTE");
-    if (banco == 707) {
+    if (impressaoDireta_) {
+        // The direct print writes every bank's code with 9 digits.
+        ced.CodigoCedente = comDigitos(codigoCedente, 9);
+        ced.DigitoCodigoCedente = texto(Q, "DIGITO_CEDENTE");
+        ced.CodigoConvenio = texto(Q, "CODIGO_EMPRESA_BANCO");
+    } else if (banco == 707) {
         ced.CodigoCedente = comDigitos(texto(Q, "CODIGO_CEDENTE_DAYCOVAL"), 9);
         ced.DigitoCodigoCedente = texto(Q, "DIGITO_CEDENTE_DAYCOVAL");
         ced.CodigoConvenio = texto(Q, "OPERACAO_DAYCOVAL");
@@ -191,7 +196,8 @@ void TF_eDocImpressaoBoleto::PreencherBoleto(int OpcaoValor) {
         ced.DigitoCodigoCedente = texto(Q, "DIGITO_CEDENTE");
         ced.CodigoConvenio = banco == 224 ? texto(Q, "OPERACAO_DAYCOVAL") : texto(Q, "CODIGO_EMPRESA_BANCO");
     }
-    ced.Cedente7posicoes = banco == 104 && codigoCedente.size() == 7;
+    if (!impressaoDireta_)
+        ced.Cedente7posicoes = banco == 104 && codigoCedente.size() == 7;
     conta.NumeroConta = texto(Q, "CONTA_CORRENTE_DEFAULT");
     conta.DigitoConta = texto(Q, "DIGITO_CONTA_CORRENTE_DEFAULT");
     conta.TipoConta = texto(Q, "TIPO_CONTA");
@@ -232,14 +238,16 @@ void TF_eDocImpressaoBoleto::PreencherBoleto(int OpcaoValor) {
     conta.NumeroContaCorrespondente = texto(Q_AgenciaBoleto, "NUMERO_CONTA_CORRESPONDENTE");
     conta.DigitoContaCorrespondente = texto(Q_AgenciaBoleto, "DIGITO_CONTA_CORRESPONDENTE");
     conta.PostoAgencia = texto(Q_AgenciaBoleto, "POSTO_AGENCIA");
-    V_PostoAgencia = texto(Q_AgenciaBoleto, "POSTO_AGENCIA");
-    V_DadosAgenciaBoleto = QStringList{conta.CodigoAgencia,
-                                       conta.DigitoAgencia,
-                                       conta.CodigoAgenciaCorrespondente,
-                                       conta.DigitoAgenciaCorrespondente,
-                                       conta.NumeroContaCorrespondente,
-                                       conta.DigitoContaCorrespondente}
-                               .join(QLatin1Char('|'));
+    if (!impressaoDireta_) {
+        V_PostoAgencia = texto(Q_AgenciaBoleto, "POSTO_AGENCIA");
+        V_DadosAgenciaBoleto = QStringList{conta.CodigoAgencia,
+                                           conta.DigitoAgencia,
+                                           conta.CodigoAgenciaCorrespondente,
+                                           conta.DigitoAgenciaCorrespondente,
+                                           conta.NumeroContaCorrespondente,
+                                           conta.DigitoContaCorrespondente}
+                                   .join(QLatin1Char('|'));
+    }
     Q_AgenciaBoleto->Close();
     b.DataDocumento = campo(Q, "DATA_EMISSAO")->AsDateTime();
     b.NumeroDocumento = NomeArquivoValido(texto(Q, "NUMERO_TITULO"));
@@ -306,7 +314,8 @@ void TF_eDocImpressaoBoleto::PreencherBoleto(int OpcaoValor) {
         b.Instrucoes << ObservacaoSubstituida;
         observacaoUsada = true;
     }
-    V_ObservacaoBoleto = Q_Observacao_Banco->IsEmpty() ? QString() : texto(Q_Observacao_Banco, "OBSERVACAO_BOLETO");
+    if (!impressaoDireta_)
+        V_ObservacaoBoleto = Q_Observacao_Banco->IsEmpty() ? QString() : texto(Q_Observacao_Banco, "OBSERVACAO_BOLETO");
     Q_Observacao_Banco->Close();
 
     // 7. Species and fixed instructions.
@@ -316,7 +325,16 @@ void TF_eDocImpressaoBoleto::PreencherBoleto(int OpcaoValor) {
     else if (especie == QLatin1String("DMI"))
         b.EspecieDocumento = edDuplicataMercantialIndicacao;
     const QString multaLinha = QStringLiteral("Apos o vencimento cobrar ") + texto(Q, "MULTA") + QStringLiteral("%");
-    if (Metodo_Faturamento == QLatin1String("METODO_B") && campo(Q, "EMPRESA_LOCAL")->AsInteger() == 1) {
+    if (impressaoDireta_ && Metodo_Faturamento == QLatin1String("METODO_B") &&
+        campo(Q, "EMPRESA_LOCAL")->AsInteger() == 1) {
+        // The direct print prints no protest line.
+        b.Instrucoes << QStringLiteral("  ") << QStringLiteral("C.N.P.J./CEDENTE - ") + texto(Q_DadosCedente, "CGC")
+                     << QStringLiteral("  ");
+        if (!observacaoUsada)
+            b.Instrucoes << QStringLiteral("  ") << QStringLiteral("  ");
+        b.Instrucoes << QStringLiteral("(") + texto(Q, "codigo_cliente_representante") + QStringLiteral(") (NF: ") +
+                            FloatToStr(numero(Q, "nota_saida")) + QStringLiteral(")");
+    } else if (Metodo_Faturamento == QLatin1String("METODO_B") && campo(Q, "EMPRESA_LOCAL")->AsInteger() == 1) {
         b.Instrucoes << QStringLiteral("  ")
                      << (valor > 300 ? QStringLiteral("PROTESTAR APOS 05 DIAS CORRIDOS DO VENCIMENTO")
                                      : QStringLiteral("PROTESTAR APOS 20 DIAS CORRIDOS DO VENCIMENTO"))
@@ -331,6 +349,14 @@ void TF_eDocImpressaoBoleto::PreencherBoleto(int OpcaoValor) {
         if (OpcaoValor != 2)
             b.Instrucoes << multaLinha;
         b.Instrucoes << QStringLiteral("Sujeito a protesto apos 05 dias do vencimento");
+    } else if (impressaoDireta_ && Metodo_Faturamento == QLatin1String("METODO_E") && !observacaoUsada &&
+               correspondente != QLatin1String("320")) {
+        // The direct print gives every bank, bank 1 too, the fine and protest lines.
+        b.EspecieDocumento = edFatura;
+        b.Instrucoes << multaLinha;
+        if (ObservacaoDiasProtesto == 0)
+            b.Instrucoes << QStringLiteral("Sujeito a protesto apos 03 dias do vencimento");
+        b.Instrucoes << QStringLiteral("***Ordem de pagamento nao quita o boleto***");
     } else if (Metodo_Faturamento == QLatin1String("METODO_E") && !observacaoUsada &&
                correspondente != QLatin1String("320")) {
         b.EspecieDocumento = edFatura;
@@ -393,6 +419,8 @@ void TF_eDocImpressaoBoleto::PreencherBoleto(int OpcaoValor) {
     // 12. The stored lines: the observation's sentences, or the first eight instructions. Text
     // after the last full stop becomes a line too, so no part of the observation is lost.
     localPagamento_ = b.LocalPagamento.left(70);
+    if (impressaoDireta_)
+        return;
     if (!Trim(ObservacaoSubstituida).isEmpty()) {
         QString resto = ObservacaoSubstituida;
         resto.remove(QLatin1Char('\r'));
@@ -423,9 +451,13 @@ void TF_eDocImpressaoBoleto::PreencherPix() {
     q.Gerar = campo(P, "QR_CODE_GERAR")->AsInteger();
     q.ChavePIX = texto(P, "QR_CODE_CHAVE_PIX");
     q.RecebedorNome = b.Cedente.Nome;
-    q.RecebedorCEP = b.Cedente.Endereco.CEP.isEmpty() ? texto(Q, "CEP_CEDENTE") : b.Cedente.Endereco.CEP;
-    q.RecebedorCidade = b.Cedente.Endereco.Cidade.isEmpty() ? texto(Q, "CIDADE_CEDENTE") : b.Cedente.Endereco.Cidade;
-    q.RecebedorUF = b.Cedente.Endereco.Estado.isEmpty() ? texto(Q, "UF_CEDENTE") : b.Cedente.Endereco.Estado;
+    // The direct print creates no location: it keeps the beneficiary's address as it is and
+    // leaves the location's own settings alone.
+    const bool direta = impressaoDireta_;
+    q.RecebedorCEP = b.Cedente.Endereco.CEP.isEmpty() && !direta ? texto(Q, "CEP_CEDENTE") : b.Cedente.Endereco.CEP;
+    q.RecebedorCidade =
+        b.Cedente.Endereco.Cidade.isEmpty() && !direta ? texto(Q, "CIDADE_CEDENTE") : b.Cedente.Endereco.Cidade;
+    q.RecebedorUF = b.Cedente.Endereco.Estado.isEmpty() && !direta ? texto(Q, "UF_CEDENTE") : b.Cedente.Endereco.Estado;
     q.Ambiente = 1;
     q.TimeOut = 90000;
     q.CodigoBanco = Codigo_Banco;
@@ -438,13 +470,15 @@ void TF_eDocImpressaoBoleto::PreencherPix() {
     q.Vencimento = b.DataVencimento;
     q.DiasPagarAposVenc = 0;
     q.ValorOriginal = b.ValorDocumento.toDouble();
-    q.ValorAbatimento = 0;
     q.MultaModaliade = 0;
     q.MultaValorPerc = 0;
     q.JurosModaliade = 0;
     q.JurosValorPerc = 0;
     q.DescontoModaliade = 0;
     q.DescontoValorPerc = 0;
+    if (direta)
+        return;
+    q.ValorAbatimento = 0;
     q.AlterarValor = false;
     q.TempoExpiracao = int((std::trunc(b.DataVencimento - DataHoraServidor()) + 2) * 86400);
     q.TXID = texto(Q, "QR_CODE_ID_TX");

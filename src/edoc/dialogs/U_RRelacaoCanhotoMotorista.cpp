@@ -1,5 +1,7 @@
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
 
+#include "edoc/dialogs/ItensRelatorio.h"
+
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_Preview.h"
 #include "framework/U_Relatorio_Default5.h"
@@ -281,43 +283,17 @@ void TF_RRelacaoCanhotoMotorista::criaRelatorio() {
     const double largura = r->BandWidth();
     const auto texto = [r](report::ItemContainer* banda, const char* nome, const QString& caption, double left,
                            double top, double width, double size = 8, bool negrito = false) {
-        auto* l = new TppLabel(r);
-        l->Name = QString::fromLatin1(nome);
-        l->SetParent(banda);
-        l->Caption = caption;
-        l->Left = left;
-        l->Top = top;
-        l->Width = width;
-        l->Height = 4.5;
-        l->Font.setPointSizeF(size);
-        l->Font.setBold(negrito);
-        return l;
+        return itensrelatorio::texto(r, banda, nome, caption, left, top, width, size, negrito);
     };
     const auto campo = [this, r](report::ItemContainer* banda, const char* nome, const char* field, double left,
                                  double top, double width, double size = 8) {
-        auto* d = new TppDBText(r);
-        d->Name = QString::fromLatin1(nome);
-        d->SetParent(banda);
-        d->DataPipeline = ppDBRelatorio;
-        d->DataField = QString::fromLatin1(field);
-        d->Left = left;
-        d->Top = top;
-        d->Width = width;
-        d->Height = 4.5;
-        d->Font.setPointSizeF(size);
-        return d;
+        return itensrelatorio::campo(r, banda, ppDBRelatorio, nome, field, left, top, width, size);
     };
 
     auto* cabecalho = new TppHeaderBand(r);
     cabecalho->Name = QStringLiteral("ppHeaderBand1");
     cabecalho->Height = 32;
-    auto* logo = new TppImage(r);
-    logo->Name = QStringLiteral("ppImageLogo");
-    logo->SetParent(cabecalho);
-    logo->Width = 40;
-    logo->Height = 18;
-    logo->Stretch = true;
-    logo->Proportional = true;
+    auto* logo = itensrelatorio::logotipo(r, cabecalho, 40, 18);
     texto(cabecalho, "ppLabelTitulo", QStringLiteral("Relação de Canhotos"), 50, 0, 100, 14, true)->Height = 8;
     const struct {
         const char *rotulo, *nomeRotulo, *campo, *nome;

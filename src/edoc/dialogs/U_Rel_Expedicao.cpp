@@ -4,9 +4,11 @@
 
 #include <QStyledItemDelegate>
 
+#include "edoc/dialogs/ItensRelatorio.h"
 #include "edoc/dialogs/U_Relatorio_Resumo_Expedicao.h"
 #include "framework/FormParts.h"
 #include "framework/U_Preview.h"
+#include "framework/U_Relatorio_Default5.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
@@ -16,6 +18,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TDateTime.h"
+#include "platform/rtl/Variants.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TDBGrid.h"
@@ -145,7 +148,12 @@ const QStringList kSqlRelatorio{
     QStringLiteral("       LC.LIMITE_DATA_PRODUCAO,"),
     QStringLiteral("       REPLACE(KEVRA_FIN.PKG_CLIENTE.SIF_BLOQUEADO(C.CODIGO_CLIENTE, LI.CODIGO_LINHA), ',', ', ') "
                    "SIF_BLOQUEADO,"),
-    QStringLiteral("       '' ID_CAMPANHA_FIFO"),
+    QStringLiteral("       (SELECT 'Campanha FIFO: ' || IC.ID_CAMPANHA_FIFO || ' (Dt.Prod: ' ||"),
+    QStringLiteral("               TO_CHAR(IC.DATA_PRODUCAO_INICIAL, 'DD/MM/YYYY') || ' a ' ||"),
+    QStringLiteral("               TO_CHAR(IC.DATA_PRODUCAO_FINAL, 'DD/MM/YYYY') || ')'"),
+    QStringLiteral("          FROM KEVRA_VEN.ITEM_CAMPANHA_FIFO IC"),
+    QStringLiteral("         WHERE IC.ID_ITEM_CAMPANHA_FIFO = I.ID_ITEM_CAMPANHA_FIFO"),
+    QStringLiteral("           AND IC.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO) ID_CAMPANHA_FIFO"),
     QStringLiteral("  FROM KEVRA_VEN.ROMANEIO R"),
     QStringLiteral("  JOIN KEVRA_VEN.PEDIDO P ON P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
     QStringLiteral("  JOIN KEVRA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
@@ -237,6 +245,70 @@ const QStringList kSqlResumoLocal{
     QStringLiteral(" ORDER BY T.TIPO_RESUMO, DECODE(:ORDENAR_CODIGO, 1, LPAD(T.CODIGO_PRODUTO, 12, '0'), "
                    "T.DESCRICAO_PRODUTO)")};
 
+// One shipping place and packaging type of a romaneio by production day: the orders of the
+// user's sales teams (or of none), per conservation type, summary type and product, with the
+// stock boxes the romaneio takes first produced first. The host's box routine fills its work
+// table for the romaneio (KEVRA_PCP.PKG_LOTE_ENTRADA.PPL_CAIXA_EXPEDIDA) before the query opens.
+const QStringList kSqlResumoDataProducao{
+    QStringLiteral("/*PRG #325*/"),
+    QStringLiteral("SELECT T.TIPO_RESUMO, T.DESCRICAO_TIPO_CONSERVACAO, T.CODIGO_PRODUTO, T.DESCRICAO_PRODUTO,"),
+    QStringLiteral("       T.NUMERO_INVOICE, T.ID_ORDEM_VENDA, T.NUMERO_CONTAINER, T.TIPO_EMBALAGEM,"),
+    QStringLiteral("       CX.DATA_PRODUCAO, CX.DATA_VALIDADE, CX.TOTAL_CAIXAS, CX.PESO_DATA_PRODUCAO,"),
+    QStringLiteral("       KEVRA_VEN.PKG_ROMANEIO.CONCATENA_OBSERVACAO_TODAS(:SEQUENCIAL_ROMANEIO) OBSERVACAO"),
+    QStringLiteral("  FROM (SELECT DISTINCT DECODE(PR.ESPECIE_VOLUME, 'PC', 'Peças', 'Caixas') TIPO_RESUMO,"),
+    QStringLiteral("               NVL(TC.DESCRICAO, ' ') DESCRICAO_TIPO_CONSERVACAO, PR.SEQUENCIAL_PRODUTO, "
+                   "PR.CODIGO_PRODUTO,"),
+    QStringLiteral("               PR.DESCRICAO DESCRICAO_PRODUTO, INV.NUMERO_INVOICE, INV.ID_ORDEM_VENDA, "
+                   "INV.NUMERO_CONTAINER,"),
+    QStringLiteral("               NVL(EMB.TIPO_EMBALAGEM, 'Outros') TIPO_EMBALAGEM"),
+    QStringLiteral("          FROM KEVRA_VEN.PEDIDO P"),
+    QStringLiteral("          JOIN KEVRA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
+    QStringLiteral("          JOIN KEVRA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"),
+    QStringLiteral("          JOIN KEVRA_VEN.LINHA LI ON LI.CODIGO_LINHA = PR.CODIGO_LINHA"),
+    QStringLiteral(
+        "          LEFT JOIN KEVRA_VEN.TIPO_CONSERVACAO TC ON TC.ID_TIPO_CONSERVACAO = PR.ID_TIPO_CONSERVACAO"),
+    QStringLiteral("          LEFT JOIN KEVRA_VEN.EMBALAGEM EMB ON EMB.ID_EMBALAGEM = PR.ID_EMBALAGEM"),
+    QStringLiteral("          LEFT JOIN KEVRA_VEN.INVOICE INV ON INV.ID_INVOICE = P.ID_INVOICE"),
+    QStringLiteral("         WHERE P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"),
+    QStringLiteral("           AND NVL(P.SITUACAO, 'A') NOT IN ('E', 'C')"),
+    QStringLiteral("           AND I.ROTULO IS NULL"),
+    QStringLiteral("           AND NVL(LI.LOCAL_EMBARQUE, 0) = :LOCAL_EMBARQUE"),
+    QStringLiteral("           AND NVL(EMB.TIPO_EMBALAGEM, 'Outros') = :TIPO_EMBALAGEM"),
+    QStringLiteral("           AND (P.ID_EQUIPE_VENDA IS NULL OR P.ID_EQUIPE_VENDA IN"),
+    QStringLiteral("                (SELECT EV.ID_EQUIPE_VENDA FROM KEVRA_VEN.EQUIPE_VENDA_USUARIO EV"),
+    QStringLiteral("                  WHERE EV.USERNAME = TRIM(USER)))) T"),
+    QStringLiteral("  JOIN KEVRA_PCP.CAIXA_EXPEDIDA_TMP CX"),
+    QStringLiteral(
+        "    ON CX.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO AND CX.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO"),
+    QStringLiteral(" ORDER BY T.TIPO_RESUMO, T.DESCRICAO_TIPO_CONSERVACAO,"),
+    QStringLiteral("          DECODE(:ORDENAR_CODIGO, 1, LPAD(T.CODIGO_PRODUTO, 12, '0'), T.DESCRICAO_PRODUTO),"),
+    QStringLiteral("          CX.DATA_PRODUCAO, CX.DATA_VALIDADE")};
+
+// The slaughter lots of the boxes a romaneio ships: each box's production and slaughter dates,
+// its lot and the owner of the cattle, with the validity range over all of them. The host keeps
+// boxes, slaughter and purchases in schemas of their own, so the unit joins them itself.
+const QStringList kSqlResumoAbate{
+    QStringLiteral("SELECT X.DATA_PRODUCAO, X.DATA_ABATE, X.NUMERO_LOTE, X.ORIGEM,"),
+    QStringLiteral("       MIN(X.DATA_VALIDADE) OVER () VALIDADE_INICIAL, MAX(X.DATA_VALIDADE) OVER () VALIDADE_FINAL"),
+    QStringLiteral(
+        "  FROM (SELECT TO_CHAR(LE.DATA_PRODUCAO, 'DD/MM/YYYY') DATA_PRODUCAO, TRUNC(LE.DATA_ABATE) DATA_ABATE,"),
+    QStringLiteral(
+        "               LA.SEQUENCIA NUMERO_LOTE, NVL(EN.NOME, ' ') ORIGEM, TRUNC(LE.DATA_VALIDADE) DATA_VALIDADE"),
+    QStringLiteral("          FROM KEVRA_VEN.PEDIDO P"),
+    QStringLiteral("          JOIN KEVRA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
+    QStringLiteral(
+        "          JOIN KEVRA_VEN.ITEM_PEDIDO_LOTE L ON L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO"),
+    QStringLiteral("          JOIN KEVRA_PCP.LOTE_ENTRADA LE ON LE.ID_ITEM_PEDIDO_LOTE = L.ID_ITEM_PEDIDO_LOTE"),
+    QStringLiteral("          LEFT JOIN KEVRA_PEC.PESAGEM_DESOSSA PD ON PD.ID_LOTE_ENTRADA = LE.ID_LOTE_ENTRADA"),
+    QStringLiteral("          LEFT JOIN KEVRA_PEC.REGISTRO_ABATE RA ON RA.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE"),
+    QStringLiteral("          LEFT JOIN KEVRA_PEC.LOTE_ABATE LA ON LA.ID_LOTE_ABATE = RA.ID_LOTE_ABATE"),
+    QStringLiteral(
+        "          LEFT JOIN KEVRA_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = LA.ID_ORDEM_COMPRA_GADO"),
+    QStringLiteral("          LEFT JOIN KEVRA_VEN.ENTIDADE EN ON EN.ID_ENTIDADE = OC.ID_ENTIDADE_PROPRIETARIO"),
+    QStringLiteral("         WHERE P.SEQUENCIAL_ROMANEIO = :SEQ_ROMANEIO) X"),
+    QStringLiteral(" GROUP BY X.DATA_PRODUCAO, X.DATA_ABATE, X.NUMERO_LOTE, X.ORIGEM, X.DATA_VALIDADE"),
+    QStringLiteral(" ORDER BY X.DATA_ABATE, X.NUMERO_LOTE")};
+
 TQuery* consulta(TComponent* owner, const char* name, const QStringList& sql) {
     auto* q = new TQuery(owner);
     q->Name = QString::fromLatin1(name);
@@ -308,6 +380,10 @@ TF_Rel_Expedicao::TF_Rel_Expedicao(TComponent* owner) : TF_Print_Form(owner) {
     DS_Relatorio = fonte(this, "DS_Relatorio", Q_Relatorio);
     Q_ResumoLocalEmbarque = consulta(this, "Q_ResumoLocalEmbarque", kSqlResumoLocal);
     DS_ResumoLocalEmbarque = fonte(this, "DS_ResumoLocalEmbarque", Q_ResumoLocalEmbarque);
+    Q_ResumoDataProducao = consulta(this, "Q_ResumoDataProducao", kSqlResumoDataProducao);
+    DS_ResumoDataProducao = fonte(this, "DS_ResumoDataProducao", Q_ResumoDataProducao);
+    Q_ResumoAbate = consulta(this, "Q_ResumoAbate", kSqlResumoAbate);
+    DS_ResumoAbate = fonte(this, "DS_ResumoAbate", Q_ResumoAbate);
 
     b_seleciona =
         framework::addButton(this, ToolBar1, QStringLiteral("b_seleciona"), QStringLiteral("&Selecionar tudo"),
@@ -576,7 +652,7 @@ void TF_Rel_Expedicao::B_ImprimeClick(TObject* Sender) {
         ppRpt_Romaneio_Carregamento->DeviceType = QStringLiteral("Printer");
         ppRpt_Romaneio_Carregamento->ShowPrintDialog = false;
         ppRpt_Romaneio_Carregamento->PrinterSetup.PrinterName = PrintDialog1->PrinterName;
-        ppRpt_Romaneio_Carregamento->PrinterSetup.Copies = 1;
+        ppRpt_Romaneio_Carregamento->PrinterSetup.Copies = PrintDialog1->Copies;
     }
     ppRpt_Romaneio_Carregamento->Print();
 
@@ -585,7 +661,8 @@ void TF_Rel_Expedicao::B_ImprimeClick(TObject* Sender) {
             new TF_Relatorio_Resumo_Expedicao(this);
         TF_Relatorio_Resumo_Expedicao* resumo = F_Relatorio_Resumo_Expedicao;
         try {
-            resumo->Executa(clausula_in, cbxResumoLinha->Checked(), visualiza, PrintDialog1->PrinterName, 1);
+            resumo->Executa(clausula_in, cbxResumoLinha->Checked(), visualiza, PrintDialog1->PrinterName,
+                            PrintDialog1->Copies);
         } catch (...) {
             delete resumo;
             throw;
@@ -801,6 +878,14 @@ void TF_Rel_Expedicao::criaRelatorio() {
     ppResumoLocalEmbarque->Name = QStringLiteral("ppResumoLocalEmbarque");
     ppResumoLocalEmbarque->DataSource = DS_ResumoLocalEmbarque;
     ppResumoLocalEmbarque->OpenDataSource = false;
+    ppResumoDataProducao = new TppDBPipeline(this);
+    ppResumoDataProducao->Name = QStringLiteral("ppResumoDataProducao");
+    ppResumoDataProducao->DataSource = DS_ResumoDataProducao;
+    ppResumoDataProducao->OpenDataSource = false;
+    ppResumoAbate = new TppDBPipeline(this);
+    ppResumoAbate->Name = QStringLiteral("ppResumoAbate");
+    ppResumoAbate->DataSource = DS_ResumoAbate;
+    ppResumoAbate->OpenDataSource = false;
 
     auto* r = new TppReport(this);
     ppRpt_Romaneio_Carregamento = r;
@@ -815,36 +900,17 @@ void TF_Rel_Expedicao::criaRelatorio() {
 
     const auto texto = [r](report::ItemContainer* banda, const char* nome, const QString& caption, double left,
                            double top, double width, double size = 8, bool negrito = false) {
-        auto* l = new TppLabel(r);
-        l->Name = QString::fromLatin1(nome);
-        l->SetParent(banda);
-        l->Caption = caption;
-        l->Left = left;
-        l->Top = top;
-        l->Width = width;
-        l->Height = 4.5;
-        l->Font.setPointSizeF(size);
-        l->Font.setBold(negrito);
-        return l;
+        return itensrelatorio::texto(r, banda, nome, caption, left, top, width, size, negrito);
     };
     const auto campo = [r](report::ItemContainer* banda, TppDBPipeline* pipeline, const char* nome, const char* field,
                            double left, double top, double width, double size = 8) {
-        auto* d = new TppDBText(r);
-        d->Name = QString::fromLatin1(nome);
-        d->SetParent(banda);
-        d->DataPipeline = pipeline;
-        d->DataField = QString::fromLatin1(field);
-        d->Left = left;
-        d->Top = top;
-        d->Width = width;
-        d->Height = 4.5;
-        d->Font.setPointSizeF(size);
-        return d;
+        return itensrelatorio::campo(r, banda, pipeline, nome, field, left, top, width, size);
     };
 
     auto* cabecalho = new TppHeaderBand(r);
     cabecalho->Name = QStringLiteral("ppHeaderBand1");
     cabecalho->Height = 30;
+    itensrelatorio::logotipo(r, cabecalho, 36, 8.5);
     auto* titulo = texto(cabecalho, "ppLabelTitulo", QStringLiteral("Expedição - Romaneio:"), 40, 0, 70, 12, true);
     titulo->Height = 7;
     auto* numero = campo(cabecalho, ppRelatorio, "ppDBTextRomaneio", "SEQUENCIAL_ROMANEIO", 112, 0, 40, 12);
@@ -952,6 +1018,7 @@ void TF_Rel_Expedicao::criaRelatorio() {
         ultimoLocal = Q_Relatorio->FieldByName(QStringLiteral("LOCAL_EMBARQUE"))->Value();
         ultimoRomaneio = Q_Relatorio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value();
         ultimaEmbalagem = campoTexto(Q_Relatorio, "TIPO_EMBALAGEM");
+        ultimoPEPS = Q_Relatorio->FieldByName(QStringLiteral("HABILITA_PEPS"))->AsInteger();
     };
     campo(detalhe, ppRelatorio, "ppDbCodigoProduto", "CODIGO_PRODUTO", 0, 0, 20);
     campo(detalhe, ppRelatorio, "ppDbDescricaoProduto", "DESCRICAO_PRODUTO", 20, 0, 70);
@@ -962,6 +1029,13 @@ void TF_Rel_Expedicao::criaRelatorio() {
     campo(detalhe, ppRelatorio, "ppDbTipoEmbarque", "TIPO_EMBARQUE", 126, 0, 20);
     campo(detalhe, ppRelatorio, "ppDbLimite", "LIMITE_DATA_PRODUCAO", 148, 0, 12);
     campo(detalhe, ppRelatorio, "ppDbSif", "SIF_BLOQUEADO", 162, 0, 32);
+    // A product sold in a FIFO campaign gets a second line with the campaign's production days.
+    campo(detalhe, ppRelatorio, "ppDbCampanhaFifo", "ID_CAMPANHA_FIFO", 20, 4.5, 120, 7);
+    detalhe->BeforeGenerate = [this](report::Band* b) {
+        const bool campanha = !campoTexto(Q_Relatorio, "ID_CAMPANHA_FIFO").isEmpty();
+        b->Height = campanha ? 8.5 : 4.5;
+        ppRpt_Romaneio_Carregamento->component<report::Item>(QStringLiteral("ppDbCampanhaFifo"))->Visible = campanha;
+    };
 
     // The summary of the packaging type: its query is opened by the footer before it prints.
     auto* f3 = new TppGroupFooterBand(r);
@@ -970,51 +1044,30 @@ void TF_Rel_Expedicao::criaRelatorio() {
     f3->Height = 8;
     f3->BeforePrint = [this](report::Band* b, bool& p) { rodapeEmbalagem(b, p); };
     texto(f3, "ppLbResumo", QStringLiteral("Resumo por Produto - Tipo Embalagem"), 0, 2, 100, 9, true);
-    auto* sub = new TppSubReport(r);
-    sub->Name = QStringLiteral("ppSubReportResumoLocal");
-    sub->SetParent(f3);
-    sub->Top = 7;
-    sub->Width = largura;
-    report::Report* filho = sub->ChildReport();
-    filho->DataPipeline = ppResumoLocalEmbarque;
-    auto* gTipo = new TppGroup(filho);
-    gTipo->Name = QStringLiteral("ppGroupTipoResumo");
-    gTipo->DataPipeline = ppResumoLocalEmbarque;
-    gTipo->DataField = QStringLiteral("TIPO_RESUMO");
-    auto* hTipo = new TppGroupHeaderBand(filho);
-    hTipo->Name = QStringLiteral("ppGroupHeaderTipoResumo");
-    hTipo->BandGroup = gTipo;
-    hTipo->Height = 10;
+    using itensrelatorio::banda;
+    using itensrelatorio::grupo;
+    using itensrelatorio::subRelatorio;
+    using itensrelatorio::valor;
+    report::Report* filho = subRelatorio(r, f3, "ppSubReportResumoLocal", ppResumoLocalEmbarque, 7, largura);
+    TppGroup* gTipo = grupo(filho, "ppGroupTipoResumo", ppResumoLocalEmbarque, "TIPO_RESUMO");
+    auto* hTipo = banda<TppGroupHeaderBand>(filho, "ppGroupHeaderTipoResumo", 10, gTipo);
     campo(hTipo, ppResumoLocalEmbarque, "ppDbTipoResumo", "TIPO_RESUMO", 0, 0, 40, 9)->Font.setBold(true);
     texto(hTipo, "ppTitResumoProduto", QStringLiteral("Produto"), 0, 5, 20, 8, true);
     texto(hTipo, "ppTitResumoDescricao", QStringLiteral("Descrição"), 20, 5, 90, 8, true);
     texto(hTipo, "ppTitResumoUnidades", QStringLiteral("Total (Unidades)"), 112, 5, 30, 8, true);
     texto(hTipo, "ppTitResumoQuilos", QStringLiteral("Total (Quilos)"), 144, 5, 30, 8, true);
-    auto* dTipo = new TppDetailBand(filho);
-    dTipo->Name = QStringLiteral("ppDetailResumo");
-    dTipo->Height = 4.5;
+    const char* quantidades = "#,0.##;-#,0.##";
+    const char* pesos = "#,0.000;-#,0.000";
+    auto* dTipo = banda<TppDetailBand>(filho, "ppDetailResumo", 4.5);
     campo(dTipo, ppResumoLocalEmbarque, "ppDbResumoCodigo", "CODIGO_PRODUTO", 0, 0, 20);
     campo(dTipo, ppResumoLocalEmbarque, "ppDbResumoDescricao", "DESCRICAO_PRODUTO", 20, 0, 90);
-    auto* rq = campo(dTipo, ppResumoLocalEmbarque, "ppDbResumoQuantidade", "QUANTIDADE", 112, 0, 30);
-    rq->DisplayFormat = QStringLiteral("#,0.##;-#,0.##");
-    rq->Alignment = Qt::AlignRight;
-    auto* rp = campo(dTipo, ppResumoLocalEmbarque, "ppDbResumoPeso", "PESO", 144, 0, 30);
-    rp->DisplayFormat = QStringLiteral("#,0.000;-#,0.000");
-    rp->Alignment = Qt::AlignRight;
-    auto* fTipo = new TppGroupFooterBand(filho);
-    fTipo->Name = QStringLiteral("ppGroupFooterTipoResumo");
-    fTipo->BandGroup = gTipo;
-    fTipo->Height = 6;
+    valor(r, dTipo, ppResumoLocalEmbarque, "ppDbResumoQuantidade", "QUANTIDADE", quantidades, 112, 0, 30);
+    valor(r, dTipo, ppResumoLocalEmbarque, "ppDbResumoPeso", "PESO", pesos, 144, 0, 30);
+    auto* fTipo = banda<TppGroupFooterBand>(filho, "ppGroupFooterTipoResumo", 6, gTipo);
     texto(fTipo, "ppLbResumoTotal", QStringLiteral("Total:"), 90, 0, 20, 8, true);
-    auto* tq = campo(fTipo, ppResumoLocalEmbarque, "ppDbResumoTotalQtde", "QUANTIDADE_ACUMULADA", 112, 0, 30);
-    tq->DisplayFormat = QStringLiteral("#,0.##;-#,0.##");
-    tq->Alignment = Qt::AlignRight;
-    auto* tp = campo(fTipo, ppResumoLocalEmbarque, "ppDbResumoTotalPeso", "PESO_ACUMULADO", 144, 0, 30);
-    tp->DisplayFormat = QStringLiteral("#,0.000;-#,0.000");
-    tp->Alignment = Qt::AlignRight;
-    auto* sTipo = new TppSummaryBand(filho);
-    sTipo->Name = QStringLiteral("ppSummaryResumo");
-    sTipo->Height = 12;
+    valor(r, fTipo, ppResumoLocalEmbarque, "ppDbResumoTotalQtde", "QUANTIDADE_ACUMULADA", quantidades, 112, 0, 30);
+    valor(r, fTipo, ppResumoLocalEmbarque, "ppDbResumoTotalPeso", "PESO_ACUMULADO", pesos, 144, 0, 30);
+    auto* sTipo = banda<TppSummaryBand>(filho, "ppSummaryResumo", 12);
     texto(sTipo, "ppLbInvoiceResumo", QStringLiteral("Invoice:"), 0, 1, 16, 8, true);
     campo(sTipo, ppResumoLocalEmbarque, "ppDbInvoiceResumo", "NUMERO_INVOICE", 16, 1, 30);
     texto(sTipo, "ppLbOrdemVendaResumo", QStringLiteral("Ordem Venda:"), 50, 1, 22, 8, true);
@@ -1022,6 +1075,102 @@ void TF_Rel_Expedicao::criaRelatorio() {
     texto(sTipo, "ppLbContainerResumo", QStringLiteral("Container:"), 100, 1, 18, 8, true);
     campo(sTipo, ppResumoLocalEmbarque, "ppDbContainerResumo", "NUMERO_CONTAINER", 118, 1, 40);
     campo(sTipo, ppResumoLocalEmbarque, "ppDbObservacaoResumo", "OBSERVACAO", 0, 6, largura);
+
+    // The same place by production day, chosen by the footer when the lines ship first produced
+    // first and the romaneio has nothing loaded by lot yet.
+    report::Report* porDia = subRelatorio(r, f3, "ppSubReportResumoData", ppResumoDataProducao, 7, largura);
+    r->component<report::Item>(QStringLiteral("ppSubReportResumoData"))->Visible = false;
+    TppGroup* gConservacao = grupo(porDia, "ppGroupConservacao", ppResumoDataProducao, "DESCRICAO_TIPO_CONSERVACAO");
+    TppGroup* gResumo = grupo(porDia, "ppGroupTipoResumoData", ppResumoDataProducao, "TIPO_RESUMO");
+    TppGroup* gProduto = grupo(porDia, "ppGroupProdutoData", ppResumoDataProducao, "CODIGO_PRODUTO");
+    auto* hConservacao = banda<TppGroupHeaderBand>(porDia, "ppGroupHeaderConservacao", 5, gConservacao);
+    texto(hConservacao, "ppLbConservacao", QStringLiteral("Tipo Conservação:"), 0, 0, 30, 8, true);
+    campo(hConservacao, ppResumoDataProducao, "ppDbConservacao", "DESCRICAO_TIPO_CONSERVACAO", 30, 0, 60);
+    auto* hResumoData = banda<TppGroupHeaderBand>(porDia, "ppGroupHeaderTipoResumoData", 10, gResumo);
+    campo(hResumoData, ppResumoDataProducao, "ppDbTipoResumoData", "TIPO_RESUMO", 0, 0, 40, 9)->Font.setBold(true);
+    const struct {
+        const char *caption, *nome;
+        double left, width;
+    } titulosData[] = {{"Produto", "ppTitDataProduto", 0, 20},
+                       {"Descrição", "ppTitDataDescricao", 20, 80},
+                       {"Quantidade (Un)", "ppTitDataQuantidade", 102, 28},
+                       {"Total (Kg)", "ppTitDataPeso", 132, 28},
+                       {"Data Produção", "ppTitDataProducao", 162, 30},
+                       {"Data Validade", "ppTitDataValidade", 162, 30}};
+    for (const auto& t : titulosData)
+        texto(hResumoData, t.nome, QString::fromUtf8(t.caption), t.left, 5, t.width, 8, true);
+    auto* dData = banda<TppDetailBand>(porDia, "ppDetailResumoData", 4.5);
+    campo(dData, ppResumoDataProducao, "ppDbDataCodigo", "CODIGO_PRODUTO", 0, 0, 20);
+    campo(dData, ppResumoDataProducao, "ppDbDataDescricao", "DESCRICAO_PRODUTO", 20, 0, 80);
+    valor(r, dData, ppResumoDataProducao, "ppDbDataQuantidade", "TOTAL_CAIXAS", quantidades, 102, 0, 28);
+    valor(r, dData, ppResumoDataProducao, "ppDbDataPeso", "PESO_DATA_PRODUCAO", pesos, 132, 0, 28);
+    campo(dData, ppResumoDataProducao, "ppDbDataProducao", "DATA_PRODUCAO", 166, 0, 26)->DisplayFormat =
+        QStringLiteral("dd/mm/yyyy");
+    campo(dData, ppResumoDataProducao, "ppDbDataValidade", "DATA_VALIDADE", 166, 0, 26)->DisplayFormat =
+        QStringLiteral("dd/mm/yyyy");
+    // Totals of the product, the summary type and the packaging type.
+    const auto totais = [&](report::Band* banda, const char* prefixo, const QString& rotulo, report::Group* grupo) {
+        texto(banda, QByteArray(prefixo).append("Rotulo").constData(), rotulo, 60, 0, 40, 8, true);
+        const struct {
+            const char *sufixo, *field, *formato;
+            double left;
+        } somas[] = {{"Quantidade", "TOTAL_CAIXAS", quantidades, 102}, {"Peso", "PESO_DATA_PRODUCAO", pesos, 132}};
+        for (const auto& s : somas) {
+            auto* c = new TppDBCalc(r);
+            c->Name = QString::fromLatin1(QByteArray(prefixo).append(s.sufixo));
+            c->SetParent(banda);
+            c->DataPipeline = ppResumoDataProducao;
+            c->DataField = QString::fromLatin1(s.field);
+            c->ResetGroup = grupo;
+            c->DisplayFormat = QString::fromLatin1(s.formato);
+            c->Alignment = Qt::AlignRight;
+            c->Left = s.left;
+            c->Width = 28;
+            c->Height = 4.5;
+            c->Font.setPointSizeF(8);
+            c->Font.setBold(true);
+        }
+    };
+    totais(banda<TppGroupFooterBand>(porDia, "ppGroupFooterProdutoData", 5, gProduto), "ppTotalProduto",
+           QStringLiteral("Total:"), gProduto);
+    totais(banda<TppGroupFooterBand>(porDia, "ppGroupFooterTipoResumoData", 5, gResumo), "ppTotalGeral",
+           QStringLiteral("Total Geral:"), gResumo);
+    auto* sData = banda<TppSummaryBand>(porDia, "ppSummaryResumoData", 17);
+    totais(sData, "ppTotalEmbalagem", QStringLiteral("Total - Tipo Embalagem:"), nullptr);
+    texto(sData, "ppLbInvoiceResumoData", QStringLiteral("Invoice:"), 0, 6, 16, 8, true);
+    campo(sData, ppResumoDataProducao, "ppDbInvoiceResumoData", "NUMERO_INVOICE", 16, 6, 30);
+    texto(sData, "ppLbOrdemVendaResumoData", QStringLiteral("Ordem Venda:"), 50, 6, 22, 8, true);
+    campo(sData, ppResumoDataProducao, "ppDbOrdemVendaResumoData", "ID_ORDEM_VENDA", 72, 6, 24);
+    texto(sData, "ppLbContainerResumoData", QStringLiteral("Container:"), 100, 6, 18, 8, true);
+    campo(sData, ppResumoDataProducao, "ppDbContainerResumoData", "NUMERO_CONTAINER", 118, 6, 40);
+    campo(sData, ppResumoDataProducao, "ppDbObservacaoResumoData", "OBSERVACAO", 0, 11, largura);
+
+    // The romaneio's slaughter lots, for plants of country 5860.
+    auto* f1 = banda<TppGroupFooterBand>(r, "ppGroupFooterBand1", 6, g1);
+    f1->BeforePrint = [this](report::Band* b, bool& p) { rodapeRomaneio(b, p); };
+    report::Report* abate = subRelatorio(r, f1, "ppSubReportAbate", ppResumoAbate, 5, largura);
+    auto* tAbate = banda<TppTitleBand>(abate, "ppTitleAbate", 6);
+    const struct {
+        const char *caption, *nome, *campo, *nomeCampo;
+        double left, width;
+    } colunasAbate[] = {{"Fecha Prod.", "ppTitFechaProd", "DATA_PRODUCAO", "ppDbFechaProd", 0, 25},
+                        {"Lote", "ppTitLote", "NUMERO_LOTE", "ppDbLote", 27, 20},
+                        {"Fecha Faena", "ppTitFechaFaena", "DATA_ABATE", "ppDbFechaFaena", 49, 25},
+                        {"Origem", "ppTitOrigem", "ORIGEM", "ppDbOrigem", 76, 100}};
+    auto* dAbate = banda<TppDetailBand>(abate, "ppDetailAbate", 4.5);
+    for (const auto& c : colunasAbate) {
+        texto(tAbate, c.nome, QString::fromUtf8(c.caption), c.left, 1, c.width, 8, true);
+        campo(dAbate, ppResumoAbate, c.nomeCampo, c.campo, c.left, 0, c.width)->DisplayFormat =
+            qstrcmp(c.campo, "DATA_ABATE") == 0 ? QStringLiteral("dd/mm/yyyy") : QString();
+    }
+    auto* sAbate = banda<TppSummaryBand>(abate, "ppSummaryAbate", 6);
+    texto(sAbate, "ppLbValidadeDesde", QStringLiteral("Fecha vencimiento desde:."), 0, 1, 40, 8, true);
+    campo(sAbate, ppResumoAbate, "ppDbValidadeDesde", "VALIDADE_INICIAL", 40, 1, 22)->DisplayFormat =
+        QStringLiteral("dd/mm/yyyy");
+    texto(sAbate, "ppLbValidadeAte", QStringLiteral("hasta:"), 64, 1, 12, 8, true);
+    campo(sAbate, ppResumoAbate, "ppDbValidadeAte", "VALIDADE_FINAL", 76, 1, 22)->DisplayFormat =
+        QStringLiteral("dd/mm/yyyy");
+    texto(f1, "ppLbDiasMaximo", QStringLiteral("*Dias Máximo Produção"), 0, 0.5, 60, 7);
 
     auto* rodape = new TppFooterBand(r);
     rodape->Name = QStringLiteral("ppFooterBand1");
@@ -1051,18 +1200,21 @@ void TF_Rel_Expedicao::criaRelatorio() {
 void TF_Rel_Expedicao::relatorioInicio() {
     auto* r = ppRpt_Romaneio_Carregamento;
     r->component<TppLabel>(QStringLiteral("pplbUsuario"))->Caption = QStringLiteral("Usuário: ") + UsuarioBanco();
+    // The company's logo, read once per screen; a logo that cannot be read leaves the place empty.
+    CarregaLogotipo(r->component<TppImage>(QStringLiteral("ppImageLogo")));
     auto q = NovaConsulta(
         {QStringLiteral("SELECT COUNT(*) QTDE FROM KEVRA_VEN.LINHA WHERE NVL(HABILITA_PEPS, 0) IN (1, 2)")});
     q->Open();
     habilitaPEPS = q->FieldByName(QStringLiteral("QTDE"))->AsFloat();
     const bool preferencias = chkPreferenciasLinha->Checked();
-    for (const char* nome : {"ppTitDias", "ppTitSif", "ppDbLimite", "ppDbSif"})
+    for (const char* nome : {"ppTitDias", "ppTitSif", "ppDbLimite", "ppDbSif", "ppLbDiasMaximo"})
         r->component<report::Item>(QString::fromLatin1(nome))->Visible = preferencias;
     r->component<report::Item>(QStringLiteral("ppDbDescricaoProduto"))->Width = preferencias ? 45 : 70;
     const bool obsPedido = CHK_ImprimirPorPedido->Checked();
     r->component<report::Item>(QStringLiteral("ppLbObs"))->Visible = obsPedido;
     r->component<report::Item>(QStringLiteral("ppDbObsPedido"))->Visible = obsPedido;
     r->component<report::Item>(QStringLiteral("ppDbObservacaoResumo"))->Visible = !obsPedido;
+    r->component<report::Item>(QStringLiteral("ppDbObservacaoResumoData"))->Visible = !obsPedido;
     r->component<TppLabel>(QStringLiteral("pplbPeriodo"))->Caption =
         AdrockDateTimeEdit1->Date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" a ") +
         AdrockDateTimeEdit2->Date().toString(QStringLiteral("dd/MM/yyyy"));
@@ -1109,10 +1261,47 @@ void TF_Rel_Expedicao::cabecalhoPedido(report::Band*, bool&) {
 void TF_Rel_Expedicao::rodapeEmbalagem(report::Band*, bool&) {
     // The footer prints once the listing has moved past the group: the group's values are
     // those of the last detail printed.
-    abreResumoLocal(ultimoLocal, ultimoRomaneio, ultimaEmbalagem);
-    const bool invoice = !Q_ResumoLocalEmbarque->FieldByName(QStringLiteral("NUMERO_INVOICE"))->IsNull();
     auto* r = ppRpt_Romaneio_Carregamento;
-    for (const char* nome : {"ppLbInvoiceResumo", "ppDbInvoiceResumo", "ppLbOrdemVendaResumo", "ppDbOrdemVendaResumo",
-                             "ppLbContainerResumo", "ppDbContainerResumo"})
+    const bool validade = ultimoPEPS == 2;
+    for (const char* nome : {"ppTitDataValidade", "ppDbDataValidade"})
+        r->component<report::Item>(QString::fromLatin1(nome))->Visible = validade;
+    for (const char* nome : {"ppTitDataProducao", "ppDbDataProducao"})
+        r->component<report::Item>(QString::fromLatin1(nome))->Visible = !validade;
+    const bool porData = habilitaPEPS >= 1 && pedidoExpedido == 0;
+    r->component<report::Item>(QStringLiteral("ppSubReportResumoData"))->Visible = porData;
+    r->component<report::Item>(QStringLiteral("ppSubReportResumoLocal"))->Visible = !porData;
+    TQuery* resumo = Q_ResumoLocalEmbarque;
+    if (porData) {
+        auto caixas =
+            NovaConsulta({QStringLiteral("BEGIN KEVRA_PCP.PKG_LOTE_ENTRADA.PPL_CAIXA_EXPEDIDA(:ROMANEIO); END;")});
+        caixas->ParamByName(QStringLiteral("ROMANEIO"))->SetAsFloat(ultimoRomaneio.toDouble());
+        caixas->ExecSQL();
+        resumo = Q_ResumoDataProducao;
+        resumo->Close();
+        resumo->ParamByName(QStringLiteral("LOCAL_EMBARQUE"))->SetAsFloat(ultimoLocal.toDouble());
+        resumo->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->SetAsFloat(ultimoRomaneio.toDouble());
+        resumo->ParamByName(QStringLiteral("TIPO_EMBALAGEM"))->SetAsString(ultimaEmbalagem);
+        resumo->ParamByName(QStringLiteral("ORDENAR_CODIGO"))->SetAsInteger(chkOrdenarResumo->Checked() ? 1 : 0);
+        resumo->Open();
+    } else {
+        abreResumoLocal(ultimoLocal, ultimoRomaneio, ultimaEmbalagem);
+    }
+    const bool invoice = !resumo->FieldByName(QStringLiteral("NUMERO_INVOICE"))->IsNull();
+    for (const char* nome :
+         {"ppLbInvoiceResumo", "ppDbInvoiceResumo", "ppLbOrdemVendaResumo", "ppDbOrdemVendaResumo",
+          "ppLbContainerResumo", "ppDbContainerResumo", "ppLbInvoiceResumoData", "ppDbInvoiceResumoData",
+          "ppLbOrdemVendaResumoData", "ppDbOrdemVendaResumoData", "ppLbContainerResumoData", "ppDbContainerResumoData"})
         r->component<report::Item>(QString::fromLatin1(nome))->Visible = invoice;
+}
+
+void TF_Rel_Expedicao::rodapeRomaneio(report::Band*, bool& imprime) {
+    // The group's values are those of the last detail printed.
+    const bool abate = VarToStr(BuscaConfiguracao(QStringLiteral("codigo_pais_empresa"))) == QLatin1String("5860");
+    ppRpt_Romaneio_Carregamento->component<report::Item>(QStringLiteral("ppSubReportAbate"))->Visible = abate;
+    imprime = abate || chkPreferenciasLinha->Checked();
+    Q_ResumoAbate->Close();
+    if (!abate)
+        return;
+    Q_ResumoAbate->ParamByName(QStringLiteral("SEQ_ROMANEIO"))->SetAsFloat(ultimoRomaneio.toDouble());
+    Q_ResumoAbate->Open();
 }

@@ -56,9 +56,15 @@ public:
     TDataSource* DS_Relatorio = nullptr;
     TQuery* Q_ResumoLocalEmbarque = nullptr;
     TDataSource* DS_ResumoLocalEmbarque = nullptr;
+    TQuery* Q_ResumoDataProducao = nullptr;
+    TDataSource* DS_ResumoDataProducao = nullptr;
+    TQuery* Q_ResumoAbate = nullptr;
+    TDataSource* DS_ResumoAbate = nullptr;
 
     TppDBPipeline* ppRelatorio = nullptr;
     TppDBPipeline* ppResumoLocalEmbarque = nullptr;
+    TppDBPipeline* ppResumoDataProducao = nullptr;
+    TppDBPipeline* ppResumoAbate = nullptr;
     TppReport* ppRpt_Romaneio_Carregamento = nullptr;
     report::TRDprint* RDprint1 = nullptr;
 
@@ -87,6 +93,7 @@ private:
     void cabecalhoLocal(report::Band* band, bool& imprime);
     void rodapeEmbalagem(report::Band* band, bool& imprime);
     void cabecalhoPedido(report::Band* band, bool& imprime);
+    void rodapeRomaneio(report::Band* band, bool& imprime);
     void abreResumoLocal(const QVariant& local, const QVariant& romaneio, const QString& tipoEmbalagem);
     void verificaPesosZerados();
 
@@ -96,6 +103,7 @@ private:
     double pedidoExpedido = 0;
     QVariant ultimoLocal, ultimoRomaneio;
     QString ultimaEmbalagem;
+    int ultimoPEPS = 0;
 };
 
 extern TF_Rel_Expedicao* F_Rel_Expedicao;

@@ -44,6 +44,7 @@ struct DialogAnswer {
     QString value;          // Input, file and folder choices
     QStringList values;     // several files
     int fromPage = 0, toPage = 0;
+    int copies = 1;  // print dialog
 };
 
 QString dialogKindName(DialogKind kind);

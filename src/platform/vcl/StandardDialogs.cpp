@@ -158,6 +158,7 @@ DialogAnswer StandardDialogs::execute(const DialogRequest& r) {
         a.value = printer.printerName();
         a.fromPage = printer.fromPage();
         a.toPage = printer.toPage();
+        a.copies = printer.copyCount();
         return a;
     }
     }

@@ -15,5 +15,6 @@ bool TPrintDialog::Execute() {
     PrinterName = answer.value;
     FromPage = answer.fromPage;
     ToPage = answer.toPage;
+    Copies = answer.copies > 0 ? answer.copies : 1;
     return true;
 }

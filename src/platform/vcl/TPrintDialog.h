@@ -1,6 +1,6 @@
 #pragma once
 
-// The print dialog: page range and the printer chosen.
+// The print dialog: page range, the printer and the number of copies chosen.
 
 #include "platform/rtl/TComponent.h"
 
@@ -12,6 +12,7 @@ public:
 
     int FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
     QString PrinterName;
+    int Copies = 1;
 
     bool Execute();
 };

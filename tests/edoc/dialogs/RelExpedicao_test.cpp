@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -243,6 +244,26 @@ TEST_F(ExpedicaoFilaTest, MatrixListGoesToTheRawQueueAsEscP) {
     ASSERT_EQ(paginas.size(), 4);
     EXPECT_EQ(paginas[0], golden("romaneio_48102_local1.txt"));
     EXPECT_EQ(paginas[3], golden("romaneio_48101_local2.txt"));
+}
+
+// The banded list printed from "&Imprime" takes the copies of the print dialog.
+TEST_F(ExpedicaoFilaTest, PrintSendsTheLoadingListWithTheDialogsCopies) {
+    const QRegularExpression pagina(QStringLiteral("/Type\\s*/Page[^s]"));
+    QList<int> paginas;
+    for (int copias : {1, 2}) {
+        SCOPED_TRACE(copias);
+        headless({48102});
+        screen::ScreenScript script;
+        script.expectPrint(QStringLiteral("Matricial"), copias);
+        tela->B_Imprime->Click();
+        EXPECT_TRUE(script.satisfied());
+        ASSERT_TRUE(os::PrinterSpool::waitUntilEmpty(QStringLiteral("Matricial"), 15000));
+        const QString job = QString::fromLatin1(printer.received());
+        paginas << int(job.count(pagina));
+    }
+    ASSERT_EQ(paginas.size(), 2);
+    EXPECT_GT(paginas[0], 0) << cups.log().toStdString();
+    EXPECT_EQ(paginas[1] - paginas[0], 2 * paginas[0]);  // received() holds both runs
 }
 
 }  // namespace
