@@ -25,6 +25,7 @@
 #include "edoc/manager/U_eDoc.h"
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
 #include "edoc/dialogs/U_ImprimeDocumento.h"
+#include "edoc/dialogs/U_Inutilizacao_CTe.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_Notify.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
@@ -266,6 +267,10 @@ QList<Screen> makeScreens() {
                     auto* dialog = new TF_Inutilizacao_eDoc(centre);
                     dialog->setarTipoInutilizacao(0);
                     showAndVisit(tour, dialog, QStringLiteral("F_Inutilizacao_eDoc"));
+                }};
+    s << Screen{QStringLiteral("F_Inutilizacao_CTe"), [](Tour& tour) {
+                    // Company 1 with its own carrier preset.
+                    showAndVisit(tour, new TF_Inutilizacao_CTe(Application), QStringLiteral("F_Inutilizacao_CTe"));
                 }};
     s << Screen{QStringLiteral("F_eDoc"), [](Tour& tour) {
                     LimpaClausulaIn(16);
