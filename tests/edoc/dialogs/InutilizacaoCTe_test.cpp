@@ -88,14 +88,14 @@ TEST_F(InutilizacaoCTeDialogo, TheServiceInvalidatesTheRangeForTheCompanysOwnCar
         if (r.caminho == QLatin1String("/ManagerAPIWeb/cte/inutiliza"))
             pedidos << r;
     ASSERT_EQ(pedidos.size(), 1);
-    EXPECT_EQ(pedidos[0].cnpj, QStringLiteral("11222333000343"));
+    EXPECT_EQ(pedidos[0].cnpj, QStringLiteral("11222333009804"));
     QString arquivo;
     for (const QString& campo : pedidos[0].corpo.split(QLatin1Char('&')))
         if (campo.startsWith(QLatin1String("arquivo=")))
             arquivo = QUrl::fromPercentEncoding(QUrl::fromPercentEncoding(campo.mid(8).toUtf8()).toUtf8());
     EXPECT_TRUE(arquivo.startsWith(QStringLiteral("Ano=")));
     EXPECT_TRUE(
-        arquivo.contains(QStringLiteral("\r\ncnpj=11222333000343\r\nSerie=1\r\nCTIni=10\r\nCTFin=12\r\n"
+        arquivo.contains(QStringLiteral("\r\ncnpj=11222333009804\r\nSerie=1\r\nCTIni=10\r\nCTFin=12\r\n"
                                         "Justificativa=Numeração saltada & perdida\r\n")))
         << arquivo.toStdString();
 
