@@ -149,6 +149,40 @@ void abrirCentroManagerViagem() {
     F_eDoc->gerenciarViagem();
 }
 
+// The company's service invoices (notes with service items) handed over under CLAUSULA_IN key
+// 40, as the host's service-invoice screen hands them to a centre.
+int notasServicoEmpresa() {
+    LimpaClausulaIn(40);
+    auto q = NovaConsulta({QStringLiteral("select distinct n.ID_NOTA_FISCAL from KEVRA_NFE.NOTA_FISCAL n"),
+                           QStringLiteral("  join KEVRA_NFE.ITEM_NOTA i on i.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
+                           QStringLiteral("  join KEVRA_MAT.ITEM_NOTA_SERVICO s on s.ID_ITEM_NOTA = i.ID_ITEM_NOTA"),
+                           QStringLiteral(" where n.CODIGO_EMPRESA = :empresa")});
+    q->ParamByName(QStringLiteral("empresa"))->SetValue(EmpresaAtual());
+    q->Open();
+    for (; !q->Eof(); q->Next())
+        InsereClausulaIn(40, q->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+    return 40;
+}
+
+// The centre the company's messenger chooses on its NFS-e page; both post these notes to the
+// document-manager service kevra-host runs on loopback (the key dialog writes to the service's
+// records through the ODBC data source "EdocNFSe" kevra-host configures beside its database).
+void abrirCentroNFSe() {
+    const int chave = notasServicoEmpresa();
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
+    centro->gerenciarNFSe(chave);
+}
+
+// The document-manager centre itself on the NFS-e page, whatever the company's messenger.
+void abrirCentroManagerNFSe() {
+    const int chave = notasServicoEmpresa();
+    CarregarParametrosEmpresa(EmpresaAtual().toDouble());
+    F_eDoc = nullptr;
+    Application->CreateForm(F_eDoc);
+    F_eDoc->gerenciarNFSe(chave);
+}
+
 // The rows of a query on Data_Base, one per line, columns joined by " | ".
 QStringList linhasConsulta(const QString& sql, const QString& parametro, const QVariant& valor) {
     auto q = NovaConsulta({sql});
@@ -381,7 +415,8 @@ void abrirCertificados() {
     auto nota = NovaConsulta(
         {QStringLiteral("SELECT N.SEQUENCIAL_NOTA_SAIDA SEQUENCIAL_NOTA, E.CIDADE || ' - ' || E.UF CIDADE, "
                         "E.RAZAO_SOCIAL NOME_EMPRESA"),
-         QStringLiteral("  FROM KEVRA_MAT.NOTA_SAIDA N JOIN KEVRA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
+         QStringLiteral(
+             "  FROM KEVRA_MAT.NOTA_SAIDA N JOIN KEVRA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
          QStringLiteral(" WHERE N.CODIGO_EMPRESA = :EMPRESA AND N.SITUACAO = 'I'"),
          QStringLiteral("   AND EXISTS (SELECT 1 FROM KEVRA_MAT.ITEM_NOTA_SERVICO I"),
          QStringLiteral("                WHERE I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA)"),
@@ -469,6 +504,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "Relação de Canhotos Motorista", "relacao-canhotos", abrirRelacaoCanhotos},
         {"Gerenciador e-Doc", "Viagem subcontratada (carta frete, seguro)", "centro-viagem-subcontratada",
          abrirCentroViagemSubcontratada},
+        {"Gerenciador e-Doc", "NFS-e (notas de serviço)", "centro-nfse", abrirCentroNFSe},
+        {"Gerenciador e-Doc", "NFS-e pelo Manager eDoc", "manager-nfse", abrirCentroManagerNFSe},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
         {"Integrações", "Averbação de Seguro do CT-e", "averbacao-seguro", averbarSeguroCte},
         {"Integrações", "Viagem Ravex (SOAP)", "viagem-ravex", enviarViagemRavex},

@@ -25,6 +25,8 @@
 #include "host/U_ProcessarContabilizacaoInconsistencia.h"
 #include "edoc/manager/U_eDoc.h"
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
+#include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
+#include "platform/vcl/TEdit.h"
 #include "edoc/dialogs/U_ImprimeDocumento.h"
 #include "edoc/dialogs/U_Inutilizacao_CTe.h"
 #include "edoc/dialogs/U_LayoutDesigner.h"
@@ -312,6 +314,11 @@ QList<Screen> makeScreens() {
                     dialog->prc_set_dsObservacoes(centre->DS_Observacoes);
                     dialog->prc_set_telaEdoc(centre);
                     showAndVisit(tour, dialog, QStringLiteral("F_eDocObservacao"));
+                }};
+    s << Screen{QStringLiteral("F_eDocSetaChaveNFSe"), [](Tour& tour) {
+                    auto* f = TForm::Create<TF_eDocSetaChaveNFSe>(Application);
+                    f->edNFSe->setText(QStringLiteral("1201"));
+                    showAndVisit(tour, f, QStringLiteral("F_eDocSetaChaveNFSe"));
                 }};
     s << Screen{QStringLiteral("F_eDocValidaNumeroNota"), [](Tour& tour) {
                     auto* f = TForm::Create<TF_eDocValidaNumeroNota>(Application);

@@ -204,6 +204,15 @@ void DemoAuthority::start(db::Connection& connection) {
     managerOptions.senhaCertificado = password;
     // What the service was asked, for the person trying the document-manager road.
     managerOptions.arquivoLog = dir.filePath(QStringLiteral("manager.log"));
+    // The service invoices' records, which the NFS-e key dialog reaches as the ODBC data source
+    // "EdocNFSe": an odbc.ini beside the database, where unixODBC is pointed.
+    managerOptions.arquivoNFSe = dir.filePath(QStringLiteral("EdocNFSe.db"));
+    writeFile(
+        dir.filePath(QStringLiteral("odbc.ini")),
+        QStringLiteral("; Written by kevra-host at each start: the NFS-e records of the demo's document manager.\n"
+                       "[EdocNFSe]\nDriver=SQLite3\nDatabase=") +
+            managerOptions.arquivoNFSe + QLatin1Char('\n'));
+    qputenv("ODBCINI", QFile::encodeName(dir.filePath(QStringLiteral("odbc.ini"))));
     manager_ = std::make_unique<DocumentManagerSimulator>(managerOptions);
     const int managerPort = manager_->start();
 

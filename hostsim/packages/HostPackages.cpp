@@ -17,6 +17,7 @@
 #include "PkgPedido.h"
 #include "PkgHistoricoPlugBoleto.h"
 #include "PkgMdfe.h"
+#include "PkgNfse.h"
 #include "PkgNotaFiscal.h"
 #include "PkgNotaTecnica.h"
 #include "PkgRpl.h"
@@ -45,6 +46,7 @@ void HostPackages::registerRoutines() {
         PkgExpedicao::registerRoutines();
         PkgHistoricoPlugBoleto::registerRoutines();
         PkgTituloReceber::registerRoutines();
+        PkgNfse::registerRoutines();
         PkgComprovanteRetencao::registerRoutines();
     });
 }

@@ -1,4 +1,5 @@
 #include "DocumentManagerSimulator.h"
+#include "DocumentManagerNFSe.h"
 
 #include <atomic>
 #include <map>
@@ -99,6 +100,8 @@ struct DocumentManagerSimulator::Private {
     std::map<QString, QString> modos;  // per kind; absent: "NORMAL"
     qint64 protocolos = 0;
     qint64 lotesInternos = 900000;
+    QTemporaryDir pastaNFSe;
+    std::unique_ptr<ServicoNFSeSimulado> nfse;
 
     QString modoDe(const QString& tipo) const {
         const auto it = modos.find(tipo);
@@ -712,6 +715,9 @@ struct DocumentManagerSimulator::Private {
         const Campos q = Campos::ler(consultaBruta, true);
         const QString raiz = QStringLiteral("/ManagerAPIWeb/");
         const QString tipo = caminho.mid(raiz.size()).section(QLatin1Char('/'), 0, 0);
+        if (caminho.startsWith(raiz) && tipo == QLatin1String("nfse"))
+            return nfse->atender(metodo, caminho.mid(raiz.size() + tipo.size() + 1), consultaBruta, corpo, cnpj, port,
+                                 status);
         if (!caminho.startsWith(raiz) ||
             (tipo != QLatin1String("mdfe") && tipo != QLatin1String("nfe") && tipo != QLatin1String("cte"))) {
             status = 404;
@@ -839,6 +845,13 @@ struct DocumentManagerSimulator::Private {
 
 DocumentManagerSimulator::DocumentManagerSimulator(const Options& options) : d(std::make_unique<Private>()) {
     d->options = options;
+    d->nfse = std::make_unique<ServicoNFSeSimulado>(
+        options.arquivoNFSe.isEmpty() ? d->pastaNFSe.filePath(QStringLiteral("nfse.db")) : options.arquivoNFSe,
+        options.delimitador, options.vencimentoCertificado);
+}
+
+ServicoNFSeSimulado& DocumentManagerSimulator::nfse() {
+    return *d->nfse;
 }
 
 DocumentManagerSimulator::~DocumentManagerSimulator() {
@@ -883,6 +896,22 @@ int DocumentManagerSimulator::start(int port) {
             res.status = 500;
             res.set_content(e.Message.toStdString(), "text/plain; charset=utf-8");
         }
+    });
+    // The PDFs behind the addresses the service invoices' print requests answer.
+    d->server->Get("/ManagerAPIWeb/nfse/pdf/.*", [p](const httplib::Request& req, httplib::Response& res) {
+        const QString alvo = QString::fromStdString(req.path);
+        QByteArray pdf;
+        {
+            std::lock_guard<std::mutex> lock(p->mutex);
+            p->requisicoes.append({QStringLiteral("GET"), alvo, QString(), QString(),
+                                   QString::fromStdString(req.get_header_value("Cookie")), QString()});
+            pdf = p->nfse->pdf(alvo.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0));
+        }
+        if (pdf.isEmpty()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(pdf.toStdString(), "application/pdf");
     });
     auto atender = [p](const httplib::Request& req, httplib::Response& res) {
         const QString alvo = QString::fromStdString(req.target);

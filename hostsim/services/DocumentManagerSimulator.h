@@ -19,6 +19,8 @@
 
 namespace hostsim {
 
+class ServicoNFSeSimulado;
+
 class DocumentManagerSimulator {
 public:
     struct Options {
@@ -34,6 +36,9 @@ public:
         // The service's request log: one line per request ("date method path?query"), without
         // the cookie or the body; none when empty.
         QString arquivoLog;
+        // The SQLite file of the service invoices' records (table "TspdNFSe", the key dialog's
+        // ODBC data source); none: a file in a temporary folder of the simulator's own.
+        QString arquivoNFSe;
     };
 
     struct Documento {
@@ -99,6 +104,8 @@ public:
     QStringList emailsEnviados() const;  // "address;key"
     QStringList impressoes() const;      // "printer;key" of the documents printed by the service
     void limparRequisicoes();
+    // The service invoices' side (requests under /ManagerAPIWeb/nfse/).
+    ServicoNFSeSimulado& nfse();
 
 private:
     struct Private;

@@ -240,7 +240,7 @@ TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsReleasedHandedO
                 s->FieldByName("NOME_SEGURADORA")->SetAsString("Seguradora Paraná S.A.");
                 s->FieldByName("CNPJ_SEGURADORA")->SetAsString("33444555000181");
                 s->FieldByName("NUMERO_APOLICE")->SetAsString("AP-778899");
-                d->SpeedButton4Click(d->SpeedButton4);
+                EXPECT_EQ(screen::clickRaising(d->SpeedButton4), screen::Raised{});
                 d->Q_Averbacao->FieldByName("NUMERO_AVERBACAO")->SetAsString("0001234567890099");
                 d->Q_Averbacao->Post();
                 screen::click(d->B_Grava);

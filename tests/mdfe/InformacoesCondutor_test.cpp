@@ -12,6 +12,7 @@
 #include "LoopbackCertificates.h"
 #include "MdfeAuthoritySimulator.h"
 #include "framework/NumEdit.h"
+#include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TEdit.h"
@@ -148,9 +149,9 @@ protected:
         script.expectModal<TF_InformacoesCondutorDetalhe>([codigo](TF_InformacoesCondutorDetalhe* d) {
             d->edtMotorista->setValue(codigo);
             d->edtMotoristaExit(d->edtMotorista);
-            d->B_GravaClick(d->B_Grava);
+            EXPECT_EQ(screen::clickRaising(d->B_Grava), screen::Raised{});
         });
-        tela->btnIncluirClick(tela->btnIncluir);
+        EXPECT_EQ(screen::clickRaising(tela->btnIncluir), screen::Raised{});
     }
     struct Linha {
         QString nome, incluido;
@@ -189,7 +190,7 @@ TEST_F(EventoCondutor, DriversPickedAreRegisteredWithTheAuthorityEachUnderANewSe
               "98765432100");
     EXPECT_EQ(eventos()[1].incluido, "N");
 
-    tela->B_NovoClick(tela->B_Novo);
+    EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     EXPECT_EQ(tela->redtProgresso->Lines(),
               (QStringList{"Iniciando trasnmissão de condutores MDFe para Sefaz.", "Transmitindo condutor: Marcos Antônio Ribeiro.",
                            "Evento registrado e vinculado ao MDFe para o condutor.", "Transmitindo condutor: João Carlos Pereira.",
@@ -209,23 +210,23 @@ TEST_F(EventoCondutor, DriversPickedAreRegisteredWithTheAuthorityEachUnderANewSe
     // authority takes the new driver as a new event and not as a duplicate of the first.
     db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
             "VALUES (900, 3, 40, 'Ana Beatriz Souza', '52998224725', 'E')");
-    tela->B_NovoClick(tela->B_Novo);
+    EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     EXPECT_EQ(tela->redtProgresso->Lines().value(2), "Evento registrado e vinculado ao MDFe para o condutor.");
     e = eventos();
     ASSERT_EQ(e.size(), 3);
     EXPECT_EQ(e[2].incluido, "S");
     EXPECT_EQ(e[2].sequencia, 3);
 
-    tela->B_NovoClick(tela->B_Novo);
+    EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     EXPECT_EQ(tela->redtProgresso->Lines(), (QStringList{"Iniciando trasnmissão de condutores MDFe para Sefaz.",
                                                          "Nenhum condutor habilitado para transmitir."}));
 }
 
 TEST_F(EventoCondutor, OnlyARegisteredEventMarksTheDriverEveryRefusalLeavesItPending) {
-    tela->B_NovoClick(tela->B_Novo);  // nothing pending yet
+    EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});  // nothing pending yet
     db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
             "VALUES (901, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
-    tela->B_NovoClick(tela->B_Novo);
+    EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     ASSERT_EQ(eventos().value(0).incluido, "S");
 
     // Each refusal is red with the authority's reason and leaves its driver pending: a second
@@ -244,7 +245,7 @@ TEST_F(EventoCondutor, OnlyARegisteredEventMarksTheDriverEveryRefusalLeavesItPen
     };
     for (const Caso& c : casos) {
         db.exec(QString::fromUtf8(c.preparo));
-        tela->B_NovoClick(tela->B_Novo);
+        EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
         EXPECT_EQ(tela->redtProgresso->Lines().value(2), c.motivo);
         EXPECT_EQ(tela->redtProgresso->LineColor(2), clRed);
         EXPECT_EQ(db.scalar("SELECT INCLUIDO_MDFE_CONDUTOR FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE_MOTORISTA = 902")
@@ -263,9 +264,9 @@ TEST_F(EventoCondutor, TransmitIsOffWhileARunGoesOnAndASecondClickStartsNothing)
     QTimer::singleShot(0, [&] {
         habilitadoDurante = tela->B_Novo->isEnabled();
         ++cliques;
-        tela->B_NovoClick(tela->B_Novo);
+        EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     });
-    tela->B_NovoClick(tela->B_Novo);
+    EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     EXPECT_EQ(cliques, 1);
     EXPECT_FALSE(habilitadoDurante);
     EXPECT_TRUE(tela->B_Novo->isEnabled());
@@ -293,7 +294,7 @@ TEST_F(EventoCondutor, TheScreenFollowsTheUsersPermissions) {
     }
     // Without the right to insert nothing is transmitted, whatever calls the handler.
     tela->redtProgresso->Clear();
-    tela->B_NovoClick(tela->B_Novo);
+    EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     EXPECT_EQ(tela->redtProgresso->LineCount(), 0);
     EXPECT_EQ(eventos().value(0).incluido, "N");
 }
@@ -303,7 +304,7 @@ TEST_F(EventoCondutor, AComponentFailureStopsTheRunAndLeavesTheDriverPending) {
             "VALUES (906, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
     // Without its configuration the component knows no address of the authority.
     QFile::remove(config);
-    EXPECT_THROW(tela->B_NovoClick(tela->B_Novo), Exception);
+    EXPECT_TRUE(screen::clickRaising(tela->B_Novo));
     EXPECT_EQ(tela->redtProgresso->Lines().value(1), "Transmitindo condutor: Marcos Antônio Ribeiro.");
     EXPECT_EQ(tela->redtProgresso->LineCount(), 2);
     EXPECT_EQ(eventos().value(0).incluido, "N");
@@ -360,7 +361,7 @@ TEST_F(EventoCondutor, OnlyPendingEventDriversMayBeDeleted) {
         ASSERT_TRUE(tela->qryCondutor->Locate("ID_MDFE_MOTORISTA", c.id));
         screen::ScreenScript script;
         script.expectMessage(QString::fromUtf8(c.mensagem), c.resposta);
-        tela->btnExcluirClick(tela->btnExcluir);
+        EXPECT_EQ(screen::clickRaising(tela->btnExcluir), screen::Raised{});
         EXPECT_TRUE(script.satisfied()) << c.mensagem;
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 3").toInt(), c.restantes);
     }
@@ -379,16 +380,16 @@ TEST_F(EventoCondutor, DriverPickRefusesUnknownAndInactiveDriversAndAnEmptyPick)
         d->edtMotorista->setValue(3);
         EXPECT_THROW(d->edtMotoristaExit(d->edtMotorista), EAbort);
         interno.expectMessage("Atenção! Informe o Motorista!");
-        EXPECT_THROW(d->B_GravaClick(d->B_Grava), EAbort);
+        EXPECT_EQ(screen::clickRaising(d->B_Grava).className, "EAbort");
         d->edtMotorista->setValue(2);
         d->edtMotoristaExit(d->edtMotorista);
         EXPECT_EQ(d->edtNome->Text(), "João Carlos Pereira");
         EXPECT_EQ(d->edtCPF->Text(), "123.456.789-09");
         EXPECT_TRUE(interno.satisfied());
-        d->B_SairClick(d->B_Sair);
+        EXPECT_EQ(screen::clickRaising(d->B_Sair), screen::Raised{});
     });
     script.expectMessage("Dados alterados. Deseja gravar o registro?", mrNo);
-    tela->btnIncluirClick(tela->btnIncluir);
+    EXPECT_EQ(screen::clickRaising(tela->btnIncluir), screen::Raised{});
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 3").toInt(), 1);
 }

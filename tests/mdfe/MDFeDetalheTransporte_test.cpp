@@ -5,6 +5,7 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "platform/rtl/Exception.h"
 #include "HostDb.h"
+#include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TDBEdit.h"
@@ -202,7 +203,7 @@ TEST_F(EditorTransporte, VehicleSearchLeavesOutTheOtherPositionsAndTractorsForTr
             vistos << f->Query->Fields().at(0)->AsString();
         f->setModalResult(mrCancel);
     });
-    editor->btnVeiculo4Click(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->btnVeiculo4), screen::Raised{});
     EXPECT_EQ(vistos, QStringList({"4"})) << "1 is a tractor and 2, 3 are taken; 5 is inactive";
 }
 
@@ -249,14 +250,14 @@ TEST_F(EditorTransporte, DriverActionsSaveTheHeaderBeingChangedFirstAndOpenTheDr
         EXPECT_EQ(editor->Q_Motorista->State(), dsInsert);
         f->setModalResult(mrCancel);
     });
-    editor->btnInserirMotClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->btnInserirMot), screen::Raised{});
     EXPECT_TRUE(script->satisfied());
     EXPECT_EQ(db.scalar("select INFORMACAO_COMPLEMENTAR from KEVRA_FIS.MDFE where ID_MDFE = 1").toString(), "Carga lonada");
     EXPECT_EQ(lista->MainTable->State(), dsEdit) << "back in editing";
 }
 
 TEST_F(EditorTransporte, LeavingTheContractorPagePostsTheRowBeingTyped) {
-    editor->btnInserirContratanteClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->btnInserirContratante), screen::Raised{});
     editor->Q_Contratante->FieldByName("NOME_CONTRATANTE")->SetAsString("Cooperativa");
     editor->Q_Contratante->FieldByName("CPF_CONTRATANTE")->SetAsString("52998224725");
     editor->pgcTransporte->setActivePage(editor->tabSeguro);
@@ -266,7 +267,7 @@ TEST_F(EditorTransporte, LeavingTheContractorPagePostsTheRowBeingTyped) {
 }
 
 TEST_F(EditorTransporte, CiotRowsAreWrittenAtOnceAndNeverUpdated) {
-    editor->btnInserirCiotClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->btnInserirCiot), screen::Raised{});
     TQuery* c = editor->Q_MDfeCiot;
     ASSERT_EQ(c->State(), dsInsert);
     c->FieldByName("CNPJ_RESPONSAVEL_CIOT")->SetAsString("11222333000181");
@@ -275,9 +276,9 @@ TEST_F(EditorTransporte, CiotRowsAreWrittenAtOnceAndNeverUpdated) {
     EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_CIOT where ID_MDFE = 1 and REGISTRO_CIOT = '123456789012'").toInt(), 1);
     EXPECT_EQ(c->FieldByName("CNPJ_RESPONSAVEL_CIOT")->DisplayText(), "11.222.333/0001-81");
     EXPECT_THROW(c->Edit(), EAbort) << "a stored CIOT row has no update";
-    editor->btnExcluirCiotClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->btnExcluirCiot), screen::Raised{});
     EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_CIOT where ID_MDFE = 1").toInt(), 0);
-    editor->btnExcluirCiotClick(nullptr);  // nothing left: nothing happens
+    EXPECT_EQ(screen::clickRaising(editor->btnExcluirCiot), screen::Raised{});  // nothing left: nothing happens
 }
 
 TEST_F(EditorTransporte, ProductFromTheRegisterFillsAndLocksItsDataAndClearingUnlocks) {
@@ -338,11 +339,11 @@ TEST_F(EditorTransporte, CepChecksAndTheSearchFollowsTheLoadingUf) {
         f->setModalResult(mrCancel);
     };
     script->expectModal<TF_PesquisaGlobal5>(lerUFs);
-    editor->btnCEP_INICIALClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->btnCEP_INICIAL), screen::Raised{});
     EXPECT_EQ(ufs, QSet<QString>({"PR"}));
     campo("UF_CARREGAMENTO_INICIAL")->Clear();
     script->expectModal<TF_PesquisaGlobal5>(lerUFs);
-    editor->btnCEP_INICIALClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->btnCEP_INICIAL), screen::Raised{});
     EXPECT_TRUE(ufs.contains("SP") && ufs.contains("PR"));
     EXPECT_TRUE(script->satisfied());
 }
@@ -353,13 +354,13 @@ TEST_F(EditorTransporte, RouteStatesComeFromTheSearchInInsertionOrderAndRepeat) 
             ASSERT_TRUE(f->Query->Locate("UF", QString::fromLatin1(uf)));
             f->setModalResult(mrOk);
         });
-        editor->btnInserirPercursoClick(nullptr);
+        EXPECT_EQ(screen::clickRaising(editor->btnInserirPercurso), screen::Raised{});
     };
     escolhe("SP");
     escolhe("PR");
     escolhe("SP");
     script->expectModal<TF_PesquisaGlobal5>([](TF_PesquisaGlobal5* f) { f->setModalResult(mrCancel); });
-    editor->btnInserirPercursoClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->btnInserirPercurso), screen::Raised{});
     QStringList rota;
     TQuery gravada;
     gravada.DatabaseName = "Data_Base";
@@ -374,9 +375,9 @@ TEST_F(EditorTransporte, RouteStatesComeFromTheSearchInInsertionOrderAndRepeat) 
     EXPECT_EQ(p->FieldByName("ESTADO")->AsString(), "São Paulo");
 
     script->expectConfirmation("Deseja excluir registro?", mrNo);
-    editor->btnExcluirPercursoClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->btnExcluirPercurso), screen::Raised{});
     script->expectConfirmation("Deseja excluir registro?", mrYes);
-    editor->btnExcluirPercursoClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->btnExcluirPercurso), screen::Raised{});
     EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_UF_PERCURSO where ID_MDFE = 1").toInt(), 2);
     EXPECT_TRUE(script->satisfied());
 }
@@ -412,7 +413,7 @@ TEST_F(EditorTransporte, ContractorRowsTypedInTheGridFollowTheirRules) {
     TQuery* c = editor->Q_Contratante;
     EXPECT_FALSE(editor->grdContratanteDBTableView1->ReadOnly());
     for (const Caso& k : casos) {
-        editor->btnInserirContratanteClick(nullptr);
+        EXPECT_EQ(screen::clickRaising(editor->btnInserirContratante), screen::Raised{});
         ASSERT_EQ(c->State(), dsInsert);
         c->FieldByName("NOME_CONTRATANTE")->SetAsString(k.nome);
         c->FieldByName("CNPJ_CONTRATANTE")->SetAsString(k.cnpj);
@@ -440,7 +441,7 @@ TEST_F(EditorTransporte, ContractorRowsTypedInTheGridFollowTheirRules) {
     EXPECT_EQ(c->FieldByName("CPF_CONTRATANTE")->DisplayText(), "529.982.247-25");
 
     // Deleting needs no confirmation and is written at once.
-    editor->btnExcluirContratanteClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->btnExcluirContratante), screen::Raised{});
     EXPECT_EQ(db.scalar("select count(*) from KEVRA_FIS.MDFE_CONTRATANTE where ID_MDFE = 1").toInt(), 2);
 }
 
@@ -556,7 +557,7 @@ TEST_F(EditorTransporte, ThePaymentDialogIsMadeForEachUseAndFreedAfterwards) {
         EXPECT_EQ(f->MainTable, editor->Q_PagamentoFrete);
         f->setModalResult(mrCancel);
     });
-    editor->B_ModPagFreteClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(editor->B_ModPagFrete), screen::Raised{});
     EXPECT_TRUE(script->satisfied());
     EXPECT_NE(visto, nullptr);
     EXPECT_EQ(F_PagamentoFreteMDFe_Detalhe, nullptr);

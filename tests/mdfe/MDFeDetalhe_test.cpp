@@ -274,7 +274,7 @@ TEST_F(EditorMDFe, ReleaseStopsWhenTheHeaderCannotBeSaved) {
         campo("CEP_FINAL")->Clear();
         screen::ScreenScript script;
         script.expectMessage("Atenção! É Necessário Informar o CEP Final. Por favor Verifique! ");
-        EXPECT_THROW(e->b_FecharClick(e->b_Fechar), EAbort);
+        EXPECT_EQ(screen::clickRaising(e->b_Fechar).className, "EAbort");
         EXPECT_TRUE(script.satisfied());
         EXPECT_EQ(lista->MainTable->State(), dsEdit);
     });
@@ -296,7 +296,7 @@ TEST_F(EditorMDFe, ReleaseIsRefusedOnceTransmittedOrCancelled) {
         abre(id, [&](TF_MDFeDetalhe* e) {
             screen::ScreenScript script;
             script.expectMessage(QString::fromUtf8(c.mensagem));
-            EXPECT_THROW(e->b_FecharClick(e->b_Fechar), EAbort) << c.situacao;
+            EXPECT_EQ(screen::clickRaising(e->b_Fechar).className, "EAbort") << c.situacao;
             EXPECT_TRUE(script.satisfied()) << c.situacao;
         });
         EXPECT_EQ(

@@ -391,7 +391,7 @@ TEST_F(DialogoPagamento, AddingAComponentSavesThePaymentFirstAndWritesTheCompone
         q->FieldByName("VALOR_COMPONENTE")->SetAsFloat(80);
         f->B_Grava->Click();
     });
-    dlg->B_AddComponenteClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(dlg->B_AddComponente), screen::Raised{});
     EXPECT_TRUE(script.satisfied());
     EXPECT_DOUBLE_EQ(db.scalar("SELECT VALOR_CONTRATO FROM KEVRA_FIS.MDFE_PAGAMENTO_FRETE WHERE ID_MDFE_PAGAMENTO_FRETE = 900")
                          .toDouble(),
@@ -404,7 +404,7 @@ TEST_F(DialogoPagamento, AddingAComponentSavesThePaymentFirstAndWritesTheCompone
 
     screen::ScreenScript exclui;
     exclui.expectConfirmation("Deseja excluir registro?", mrYes);
-    dlg->B_ExcComponenteClick(nullptr);
+    EXPECT_EQ(screen::clickRaising(dlg->B_ExcComponente), screen::Raised{});
     EXPECT_TRUE(exclui.satisfied());
     EXPECT_EQ(quantas("MDFE_COMPONENTES_PAG_FRETE"), 0);
     EXPECT_FALSE(dlg->B_ModComponente->Enabled());

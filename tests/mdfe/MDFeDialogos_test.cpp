@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "HostDb.h"
+#include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TDBCheckBox.h"
@@ -418,7 +419,7 @@ protected:
     }
     QString informacao() { return lista->MainTable->FieldByName("INFORMACAO_COMPLEMENTAR")->AsString(); }
     void averba(const QString& numero) {
-        dlg->SpeedButton4Click(nullptr);
+        EXPECT_EQ(screen::clickRaising(dlg->SpeedButton4), screen::Raised{});
         dlg->Q_Averbacao->FieldByName("NUMERO_AVERBACAO")->SetAsString(numero);
         dlg->Q_Averbacao->Post();
     }
@@ -469,12 +470,12 @@ TEST_F(DialogoSeguro, AnAverbacaoIsWrittenAtOnceAfterTheNewInsuranceRowIsSaved) 
     averba("124");
     EXPECT_EQ(informacao(), "CARGA SECA NUMERO DE AVERBACAO: 124 NUMERO DE AVERBACAO: 1245");
 
-    dlg->SpeedButton3Click(nullptr);
+    EXPECT_EQ(screen::clickRaising(dlg->SpeedButton3), screen::Raised{});
     EXPECT_EQ(averbacoes(), 3);
 }
 
 TEST_F(DialogoSeguro, AnAverbacaoWithoutNumberIsNotPosted) {
-    dlg->SpeedButton4Click(nullptr);
+    EXPECT_EQ(screen::clickRaising(dlg->SpeedButton4), screen::Raised{});
     dlg->Q_Averbacao->FieldByName("NUMERO_AVERBACAO")->SetAsString("  ");
     screen::ScreenScript script;
     script.expectMessage("Atenção! É obrigatório informar a averbação!");

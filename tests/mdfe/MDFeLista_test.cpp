@@ -8,6 +8,7 @@
 #include "platform/os/Folders.h"
 #include "MDFeListaFixture.h"
 #include "framework/NumEdit.h"
+#include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/db/TField.h"
@@ -70,7 +71,7 @@ TEST_F(ListaMDFeSelecao, ExportOfOneManifestWritesItsXmlWithCrLfIntoTheChosenFol
     screen::ScreenScript script;
     script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
     script.expectMessage("XML(s) exportado(s) com sucesso!");
-    form->bExportarXMLClick(form->bExportarXML);
+    EXPECT_EQ(screen::clickRaising(form->bExportarXML), screen::Raised{});
     EXPECT_TRUE(script.satisfied());
 
     const QStringList arquivos = QDir(pasta.path()).entryList(QDir::Files);
@@ -85,7 +86,7 @@ TEST_F(ListaMDFeSelecao, ExportOfSeveralManifestsPacksThemIntoOneArchive) {
     screen::ScreenScript script;
     script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
     script.expectMessage("XML(s) exportado(s) com sucesso!");
-    form->bExportarXMLClick(form->bExportarXML);
+    EXPECT_EQ(screen::clickRaising(form->bExportarXML), screen::Raised{});
     EXPECT_TRUE(script.satisfied());
 
     EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList{"ArquivosCompactados - XML.zip"});
@@ -106,7 +107,7 @@ TEST_F(ListaMDFeSelecao, ExportRefusalsAndCancel) {
     {
         screen::ScreenScript script;
         script.expectMessage("Selecione ao menos um documento para continuar.");
-        EXPECT_THROW(form->bExportarXMLClick(form->bExportarXML), EAbort);
+        EXPECT_EQ(screen::clickRaising(form->bExportarXML).className, "EAbort");
         EXPECT_TRUE(script.satisfied());
     }
     // A tick on a row the list no longer shows does not count.
@@ -117,7 +118,7 @@ TEST_F(ListaMDFeSelecao, ExportRefusalsAndCancel) {
     {
         screen::ScreenScript script;
         script.expectMessage("Selecione ao menos um documento para continuar.");
-        EXPECT_THROW(form->bExportarXMLClick(form->bExportarXML), EAbort);
+        EXPECT_EQ(screen::clickRaising(form->bExportarXML).className, "EAbort");
     }
     form->edtMDFe->setValue(0);
     form->MainTable->Close();
@@ -127,7 +128,7 @@ TEST_F(ListaMDFeSelecao, ExportRefusalsAndCancel) {
     QTemporaryDir pasta;
     screen::ScreenScript script;
     script.expectChoice(vcl::DialogKind::Folder, mrCancel);
-    form->bExportarXMLClick(form->bExportarXML);
+    EXPECT_EQ(screen::clickRaising(form->bExportarXML), screen::Raised{});
     EXPECT_TRUE(script.satisfied());
     EXPECT_TRUE(QDir(pasta.path()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(chave(22), QList<int>{});
@@ -139,14 +140,14 @@ TEST_F(ListaMDFeSelecao, HandOverRefusesWithoutEmitterOrTick) {
     {
         screen::ScreenScript script;
         script.expectMessage("É obrigatório escolher o emitente antes de gerenciar a transmissão do MDFe!");
-        EXPECT_THROW(form->B_EdocClick(form->B_Edoc), EAbort);
+        EXPECT_EQ(screen::clickRaising(form->B_Edoc).className, "EAbort");
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(chave(16), QList<int>{99});
     form->edtEmitente->setValue(1);
     screen::ScreenScript script;
     script.expectMessage("Por favor selecione um MDFe para continuar!");
-    EXPECT_THROW(form->B_EdocClick(form->B_Edoc), EAbort);
+    EXPECT_EQ(screen::clickRaising(form->B_Edoc).className, "EAbort");
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(chave(16), QList<int>{});
 }
@@ -162,7 +163,7 @@ TEST_F(ListaMDFeSelecao, HandOverWritesTheTickedManifestsAndReopensTheListWhatev
     script.expectMessage("Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager eDoc!\r"
                          "Atenção! A conexão com o Manager eDoc não está configurada.");
     script.expectModal<TF_eDoc>([](TF_eDoc* centro) { centro->Close(); });
-    form->B_EdocClick(form->B_Edoc);
+    EXPECT_EQ(screen::clickRaising(form->B_Edoc), screen::Raised{});
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(chave(16), (QList<int>{2, 3, 5}));
     // Reopened: the ticks are gone.
@@ -178,7 +179,7 @@ TEST_F(ListaMDFeSelecao, HandOverOfManifestsStillOpenForTypingEndsWithTheCentres
     marca({1});
     screen::ScreenScript script;
     script.expectMessage("Nenhum documento eletrônico (Próprio) a ser gerenciado");
-    form->B_EdocClick(form->B_Edoc);
+    EXPECT_EQ(screen::clickRaising(form->B_Edoc), screen::Raised{});
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(chave(16), QList<int>{1});
     // The centre that was never shown frees itself on the next turn of the event loop: that
@@ -195,12 +196,9 @@ TEST_F(ListaMDFeSelecao, HandOverOfAnOutsideCarriersManifestsAsksTheCentreForTha
     form->edtEmitente->setValue(10);
     form->B_Localiza->Click();
     marca({2, 3});
-    try {
-        form->B_EdocClick(form->B_Edoc);
-        ADD_FAILURE() << "the centre was made without the carrier's certificate";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message.startsWith("Atenção! Caminho do Certificado não Informado")) << e.Message.toStdString();
-    }
+    const screen::Raised raised = screen::clickRaising(form->B_Edoc);
+    EXPECT_TRUE(raised) << "the centre was made without the carrier's certificate";
+    EXPECT_TRUE(raised.message.startsWith("Atenção! Caminho do Certificado não Informado")) << raised.message.toStdString();
     EXPECT_EQ(chave(16), (QList<int>{2, 3}));
     // A centre the factory made before the carrier's settings failed goes with this database.
     if (F_eDoc_Nativo) {
@@ -249,7 +247,7 @@ TEST_F(ListaMDFeSelecao, DriverEventOpensOnlyForOneAuthorisedManifest) {
             marca({id});
         screen::ScreenScript script;
         script.expectMessage(QString::fromUtf8(c.mensagem));
-        EXPECT_THROW(form->btnEventoCondutorClick(form->btnEventoCondutor), EAbort) << c.mensagem;
+        EXPECT_EQ(screen::clickRaising(form->btnEventoCondutor).className, "EAbort") << c.mensagem;
         EXPECT_TRUE(script.satisfied()) << c.mensagem;
         for (form->MainTable->First(); !form->MainTable->Eof(); form->MainTable->Next())
             EXPECT_EQ(form->MainTable->FieldByName("SELECAO")->AsInteger(), 0) << "refreshed after " << c.mensagem;
@@ -269,7 +267,7 @@ TEST_F(ListaMDFeSelecao, DriverEventOpensOnlyForOneAuthorisedManifest) {
         EXPECT_FALSE(f->lblTextPlaca->Caption().isEmpty());
         f->Close();
     });
-    form->btnEventoCondutorClick(form->btnEventoCondutor);
+    EXPECT_EQ(screen::clickRaising(form->btnEventoCondutor), screen::Raised{});
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(F_InformacoesCondutor, nullptr);
 }
@@ -284,7 +282,7 @@ TEST_F(ListaMDFeSelecao, WhileTheEditorShowsTheHeaderTakesTheStatesCodesFromItsL
         f->Grava();
         f->Close();
     });
-    form->B_AlteraClick(form->B_Altera);
+    EXPECT_EQ(screen::clickRaising(form->B_Altera), screen::Raised{});
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(coluna("UF_DESCARREGAMENTO_FINAL_COD", 1),
               db.scalar("SELECT CODIGO_ORGAO_SEFAZ FROM KEVRA_MAT.ESTADO WHERE UF = 'RS'").toString());
@@ -317,7 +315,7 @@ TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
             form->MainTable->Cancel();
             f->Close();
         });
-        form->B_NovoClick(form->B_Novo);
+        EXPECT_EQ(screen::clickRaising(form->B_Novo), screen::Raised{});
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE").toInt(), 7);
@@ -332,7 +330,7 @@ TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
             f->Grava();
             f->Close();
         });
-        form->B_AlteraClick(form->B_Altera);
+        EXPECT_EQ(screen::clickRaising(form->B_Altera), screen::Raised{});
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(coluna("INFORMACAO_COMPLEMENTAR", 1), "Entrega agendada");
@@ -341,9 +339,9 @@ TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
     {
         screen::ScreenScript script;
         script.expectConfirmation("Deseja excluir registro?", mrNo);
-        form->B_ExcluiClick(form->B_Exclui);
+        EXPECT_EQ(screen::clickRaising(form->B_Exclui), screen::Raised{});
         script.expectConfirmation("Deseja excluir registro?", mrYes);
-        form->B_ExcluiClick(form->B_Exclui);
+        EXPECT_EQ(screen::clickRaising(form->B_Exclui), screen::Raised{});
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1").toInt(), 0);
@@ -386,10 +384,10 @@ TEST_F(ListaMDFeSelecao, OnlyAManifestNeverTransmittedMayBeDeleted) {
             script.expectMessage(QString("Atenção! Exclusão não permitida, o MDFe já foi transmitido (situação: %1)! "
                                          "O XML e o protocolo do MDFe são o seu registro fiscal.")
                                      .arg(QLatin1String(c.situacao)));
-            EXPECT_THROW(form->B_ExcluiClick(form->B_Exclui), EAbort) << c.id;
+            EXPECT_EQ(screen::clickRaising(form->B_Exclui).className, "EAbort") << c.id;
         } else {
             script.expectConfirmation("Deseja excluir registro?", mrNo);
-            form->B_ExcluiClick(form->B_Exclui);
+            EXPECT_EQ(screen::clickRaising(form->B_Exclui), screen::Raised{});
         }
         EXPECT_TRUE(script.satisfied()) << c.id;
         EXPECT_EQ(db.scalar(QString("SELECT COUNT(*) FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %1").arg(c.id)).toInt(), 1);
@@ -435,7 +433,7 @@ TEST_F(ListaMDFeSelecao, SavingAManifestChangedOutsideTheListIsRefused) {
             }
             f->Close();
         });
-        form->B_AlteraClick(form->B_Altera);
+        EXPECT_EQ(screen::clickRaising(form->B_Altera), screen::Raised{});
         EXPECT_TRUE(script.satisfied());
         EXPECT_EQ(coluna(c.coluna, 1), QLatin1String(c.valor)) << c.coluna;
         EXPECT_EQ(coluna("INFORMACAO_COMPLEMENTAR", 1), c.fora ? QString() : QString("Entrega agendada")) << c.coluna;
@@ -486,7 +484,7 @@ TEST_F(ListaMDFeSelecao, ExportSkipsAndNamesManifestsWithoutXmlOrKey) {
         screen::ScreenScript script;
         script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
         script.expectMessage(QString::fromUtf8(c.mensagem));
-        form->bExportarXMLClick(form->bExportarXML);
+        EXPECT_EQ(screen::clickRaising(form->bExportarXML), screen::Raised{});
         EXPECT_TRUE(script.satisfied());
         EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), c.arquivos);
         if (!c.arquivos.isEmpty()) {
@@ -517,7 +515,7 @@ TEST_F(ListaMDFeSelecao, EachListWorksOnItsOwnEditorAndDialogs) {
             f->Cancela();
             f->setModalResult(mrCancel);
         });
-        lista->B_AlteraClick(lista->B_Altera);
+        EXPECT_EQ(screen::clickRaising(lista->B_Altera), screen::Raised{});
         EXPECT_TRUE(script.satisfied());
     };
     altera(primeira, 1);
@@ -536,9 +534,9 @@ TEST_F(ListaMDFeSelecao, SearchesUseTheSharedSearchDialog) {
         Application->CreateForm(F_PesquisaGlobal5);
     TF_PesquisaGlobal5* compartilhado = F_PesquisaGlobal5;
     const std::function<void()> buscas[] = {
-        [&] { form->btnMotoristaClick(form->btnMotorista); },
-        [&] { form->btnVeiculoClick(form->btnVeiculo); },
-        [&] { form->b_emitenteClick(form->b_emitente); },
+        [&] { EXPECT_EQ(screen::clickRaising(form->btnMotorista), screen::Raised{}); },
+        [&] { EXPECT_EQ(screen::clickRaising(form->btnVeiculo), screen::Raised{}); },
+        [&] { EXPECT_EQ(screen::clickRaising(form->b_emitente), screen::Raised{}); },
     };
     for (const auto& busca : buscas) {
         screen::ScreenScript script;

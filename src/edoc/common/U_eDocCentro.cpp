@@ -1,5 +1,6 @@
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
+#include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/ErroServico.h"
 #include "platform/net/HttpTransportError.h"
@@ -283,6 +284,8 @@ void TF_eDocCentro::criarComponentes() {
             selecionarTodosCTe(1);
         else if (paginaNFeAtiva())
             selecionarTodosNFe(1);
+        else if (abaNFSeAtiva())
+            selecionarTodosNFSe(1);
     };
     b_DesmarcarTodos->OnClick = [this](TObject*) {
         if (paginaMDFeAtiva())
@@ -291,6 +294,8 @@ void TF_eDocCentro::criarComponentes() {
             selecionarTodosCTe(0);
         else if (paginaNFeAtiva())
             selecionarTodosNFe(0);
+        else if (abaNFSeAtiva())
+            selecionarTodosNFSe(0);
     };
     b_InverterSelecao->OnClick = [this](TObject*) {
         if (paginaMDFeAtiva())
@@ -299,6 +304,8 @@ void TF_eDocCentro::criarComponentes() {
             inverterSelecaoCTe();
         else if (paginaNFeAtiva())
             inverterSelecaoNFe();
+        else if (abaNFSeAtiva())
+            inverterSelecaoNFSe();
     };
 
     // Pages.
@@ -445,6 +452,8 @@ void TF_eDocCentro::criarComponentes() {
     paginaCTe = new TPaginaCTe(this);
     // The NF-e pages: their lists' statements, grids and buttons (all made above).
     paginaNFe = new TPaginaNFe(this);
+    // The NFS-e page: its list's statement, grid and tick update.
+    paginaNFSe = new TPaginaNFSe(this);
     PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
     btnInutiliza->OnClick = [this](TObject*) {
         RichProgresso->Clear();
@@ -581,11 +590,6 @@ namespace {
 }
 }  // namespace
 
-void TF_eDocCentro::gerenciarNFSe(int) {
-    Release();
-    paginaIndisponivel(QStringLiteral("NFSe"));
-}
-
 TQuery* TF_eDocCentro::selecionarNFe() {
     LimpaClausulaIn(1);
     LimpaClausulaIn(10);
@@ -595,6 +599,8 @@ TQuery* TF_eDocCentro::selecionarNFe() {
         selecionarNotasRomaneio();
     else if (paginaAtiva(TabSheetNFe) && Q_NFe->Active() && !Q_NFe->IsEmpty())
         InsereClausulaIn(1, Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+    else if (abaNFSeAtiva())
+        return selecionarNFSe();
     Q_NFeSelecionada->Close();
     if (!Q_NFeSelecionada->SQL.isEmpty())
         Q_NFeSelecionada->Open();
@@ -950,6 +956,8 @@ void TF_eDocCentro::atualizarStatusFacade() {
             atualizarStatusCTe();
         else if (paginaNFeAtiva())
             atualizarStatusNFe();
+        else if (abaNFSeAtiva())
+            atualizarStatusNFSe();
         else
             paginaIndisponivel(PageControl1->ActivePage() ? PageControl1->ActivePage()->Caption() : QString());
     } catch (const EAbort&) {

@@ -55,6 +55,7 @@ namespace U_AverbacaoSeguro {
 struct TXMLAverbacao;
 }
 class TPaginaNFe;
+class TPaginaNFSe;
 
 class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
 public:
@@ -590,6 +591,62 @@ public:
     virtual void enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao);
 
     TPaginaNFe* paginaNFe = nullptr;
+
+    // NFS-e page: entry, list, RPS text, lot send, consults, resolve, e-mail, the shared
+    // operations' NFS-e requests and the status panel (U_eDoc_NFSe.cpp). Both centres post
+    // these notes to the document-manager service.
+    bool abaNFSeAtiva();
+    bool paginaNFSeAtiva() { return abaNFSeAtiva(); }
+    void Q_NFSeAfterOpen(TDataSet* DataSet);
+    TQuery* selecionarNFSe();
+    void selecionarTodosNFSe(int valor);
+    void inverterSelecaoNFSe();
+    // The Envia and Resolve checks: at least one note, at most 50 to send, all in 'D' (send) or
+    // 'P' (resolve).
+    bool validarSelecaoNFSe(const QString& operacao);
+    // The company's city (Q_Parametros); "BIRIGUI" selects the municipal RPS layout.
+    QString cidadeNFSe();
+    bool layoutBiriguiNFSe();
+    // The city the service's resolve, discard and e-mail requests name: the company's.
+    QString nomeCidadeServicoNFSe();
+    QString codigoMunicipioEmpresa();
+    void gerarNFSe(TNFe& rNFe);
+    void adicionarImpressoraTX2(QStringList& linhas);
+    void montarTX2EmailNFSe(TNFe& rNFe);
+    void enviarNFSeFacade(TQuery* selecao);
+    void enviarLoteNFSe(TQuery* selecao);
+    // The key dialog for the RPS a reply line names.
+    virtual void informarChaveNFSe(const QString& rps);
+    void resolverNFSeFacade(TQuery* selecao);
+    void resolverNFSe(TQuery* selecao);
+    QString consultarNFSePorHandle(const QString& handle);
+    QString consultarNFSePorIdIntegracao(const QString& id_nota_fiscal);
+    QString consultarNFSePorRPS(const QString& cnpj, const QString& rps, const QString& serie);
+    QString consultarNFSeJaExistente(const QString& linha);
+    static bool nfseEncontrada(const QString& retorno);
+    QString obterHandleNFSe(double id_nota);
+    // One consult line, read by the names of the fields asked for.
+    TRetornoManager montarRetornoNFSe(const QString& linha);
+    void aplicarRetornoNFSe(const TRetornoManager& retorno);
+    void descartarNFSe(double id_nota);
+    void verificaSelecaoReenviarEmailNFSe(TQuery* selecao);
+    void gerenciaReenvioemailsNFSe(TQuery* selecao);
+    void gerenciaEnvioemailsNFSe(TQuery* selecao);
+    // False when the routine ended on a failure (logged in red).
+    bool enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, const QString& numero_documento,
+                         double id_entidade_dest);
+    // One authorised note cancelled at the service and in the books, in one transaction that
+    // is committed only when the service's record reads CANCELADA.
+    void cancelarNFSe(double id_nota);
+    // The service prints each selected note (on FNomeImpressora), or hands its PDF for preview.
+    void imprimirNFSe(TQuery* selecao, bool visualizar);
+    void atualizarStatusNFSe();
+    // What differs between the centres: the Manager centre's chosen printer list entry, and
+    // its status reset before Envia and Resolve.
+    virtual bool impressoraEscolhidaNFSe() const { return false; }
+    virtual bool atualizaStatusAntesNFSe() const { return false; }
+    TPaginaNFSe* paginaNFSe = nullptr;
+    // End of the NFS-e page section.
 
     // The NF-e transport's steps; a centre without an NF-e transport refuses them.
     virtual void prepararModosNFe();

@@ -377,6 +377,8 @@ void TF_eDocCentro::enviarFacade() {
         averbarSeguroCTe(selecionarCTe(), false);
     } else if (paginaNFeAtiva())
         enviarNFeSelecionadas();
+    else if (abaNFSeAtiva())
+        enviarNFSeFacade(selecionarNFSe());
     else
         operacaoIndisponivel();
 }
@@ -398,6 +400,8 @@ void TF_eDocCentro::resolverFacade() {
         averbarSeguroCTe(selecionarCTe(), false);
     } else if (paginaNFeAtiva())
         resolverNFeSelecionadas();
+    else if (abaNFSeAtiva())
+        resolverNFSeFacade(selecionarNFSe());
     else
         operacaoIndisponivel();
 }
@@ -421,6 +425,8 @@ void TF_eDocCentro::previewFacade() {
             previewCTe();
         else if (paginaNFeAtiva())
             previewNFe();
+        else if (abaNFSeAtiva())
+            imprimirNFSe(selecionarNFSe(), true);
         else
             operacaoIndisponivel();
     } catch (const Exception& e) {
@@ -436,6 +442,8 @@ void TF_eDocCentro::imprimeFacade() {
         imprimirCTeFacade();
     else if (paginaNFeAtiva())
         imprimirNFeFacade();
+    else if (abaNFSeAtiva())
+        imprimirNFSe(selecionarNFSe(), false);
     else
         operacaoIndisponivel();
 }
@@ -445,6 +453,8 @@ void TF_eDocCentro::reenviarEmailFacade() {
         reenviarEmailMDFeFacade();
     else if (paginaCTeAtiva())
         reenviarEmailCTeFacade();
+    else if (abaNFSeAtiva())
+        gerenciaReenvioemailsNFSe(selecionarNFSe());
     else
         operacaoIndisponivel();
 }
@@ -454,7 +464,7 @@ void TF_eDocCentro::cancelarFacade() {
         cancelarMDFeFacade();
     else if (paginaCTeAtiva())
         cancelarCTeFacade();
-    else if (paginaNFeAtiva())
+    else if (paginaNFeAtiva() || abaNFSeAtiva())
         cancelarNFeFacade();
     else
         operacaoIndisponivel();

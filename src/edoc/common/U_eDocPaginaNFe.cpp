@@ -737,7 +737,9 @@ void TF_eDocCentro::gerenciaCancelamento(TQuery* selecao) {
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         notas << selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
     for (double id : notas) {
-        if (eletronica)
+        if (abaNFSeAtiva())
+            cancelarNFSe(id);
+        else if (eletronica)
             cancelarNFe(id);
         else
             cancelarNotaNaoEletronica(id);

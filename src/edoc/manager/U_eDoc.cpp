@@ -991,6 +991,10 @@ QString TF_eDoc::impressoraManager() const {
     return ComboBoxImpressoras->Text();
 }
 
+bool TF_eDoc::impressoraEscolhidaNFSe() const {
+    return ComboBoxImpressoras->ItemIndex() > 0;
+}
+
 TspdMDFe* TF_eDoc::componenteDAMDFE() {
     if (!spdMDFeImpressao) {
         spdMDFeImpressao = new TspdMDFe(this);

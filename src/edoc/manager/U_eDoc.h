@@ -151,6 +151,10 @@ public:
     void gravaPreferenciasUsuario();
     // The printer name the service's print requests carry; empty for the service's default.
     QString impressoraManager() const;
+    // The NFS-e RPS names the preferred printer when an entry other than the list's first is
+    // chosen; Envia and Resolve of NFS-e reset the status panel first.
+    bool impressoraEscolhidaNFSe() const override;
+    bool atualizaStatusAntesNFSe() const override { return true; }
 
     // One e-mail of a document of the kind (nfe, cte, mdfe) to one address, with the XML and
     // the PDF the service attaches; the reply without its "OK,".

@@ -13,9 +13,53 @@
 #include "platform/rtl/Exception.h"
 #include "platform/db/SqlParams.h"
 
+#include <odbcinst.h>
+
 namespace db {
 
 namespace {
+
+// A connection string naming a data source ("DSN=name;..."): the data source's settings from
+// the ODBC configuration (the user's odbc.ini, ODBCINI, then the system's) as a DRIVER=
+// string, the string's other attributes kept after them. Qt's driver connects through the
+// wide-character entry of the driver manager, which does not find user data sources here; a
+// data source not configured is left to the driver manager to report.
+QString resolverFonteDados(const QString& conexao) {
+    QString dsn;
+    QStringList outros;
+    for (const QString& parte : conexao.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int igual = parte.indexOf(QLatin1Char('='));
+        if (igual > 0 && parte.left(igual).trimmed().compare(QLatin1String("DSN"), Qt::CaseInsensitive) == 0)
+            dsn = parte.mid(igual + 1).trimmed();
+        else
+            outros << parte;
+    }
+    if (dsn.isEmpty())
+        return conexao;
+    const QByteArray secao = dsn.toUtf8();
+    QByteArray chaves(8192, '\0');
+    const int n = SQLGetPrivateProfileString(secao.constData(), nullptr, "", chaves.data(), chaves.size(), "odbc.ini");
+    if (n <= 0)
+        return conexao;
+    QStringList atributos;
+    QString driver;
+    for (const QByteArray& chave : chaves.left(n).split('\0')) {
+        if (chave.isEmpty())
+            continue;
+        QByteArray valor(4096, '\0');
+        const int m = SQLGetPrivateProfileString(secao.constData(), chave.constData(), "", valor.data(), valor.size(),
+                                                 "odbc.ini");
+        const QString v = QString::fromUtf8(valor.left(qMax(m, 0)));
+        if (chave.compare("Driver", Qt::CaseInsensitive) == 0)
+            driver = v;
+        else if (chave.compare("Description", Qt::CaseInsensitive) != 0)
+            atributos << QString::fromUtf8(chave) + QLatin1Char('=') + v;
+    }
+    if (driver.isEmpty())
+        return conexao;
+    return (QStringList{QStringLiteral("DRIVER={") + driver + QLatin1Char('}')} + atributos + outros)
+        .join(QLatin1Char(';'));
+}
 
 QString errorText(const QSqlError& error) {
     // The server's own message, as the driver reports it.
@@ -103,7 +147,7 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const QString& connectionSt
     c->connectionName_ = QStringLiteral("kevra_db_odbc_%1").arg(++serial);
     {
         QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), c->connectionName_);
-        qdb.setDatabaseName(connectionString);
+        qdb.setDatabaseName(resolverFonteDados(connectionString));
         if (!qdb.open(user, password)) {
             const QString message = errorText(qdb.lastError());
             qdb = QSqlDatabase();

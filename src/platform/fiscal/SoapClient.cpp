@@ -35,8 +35,8 @@ struct WipedKey {
 
 }  // namespace
 
-SoapClient::SoapClient(const SoapSettings& settings, const Pkcs12Certificate& certificate)
-    : settings_(settings), certificate_(certificate) {}
+SoapClient::SoapClient(const SoapSettings& settings, const Pkcs12Certificate& certificate, net::HttpSession* session)
+    : settings_(settings), certificate_(certificate), session_(session) {}
 
 QString SoapClient::call(const QString& url, const QString& service, const QString& payload) const {
     xml::Document message;
@@ -68,7 +68,7 @@ QString SoapClient::call(const QString& url, const QString& service, const QStri
 
     net::HttpResponse response;
     try {
-        response = net::HttpClient().send(request);
+        response = session_ ? session_->send(request) : net::HttpClient().send(request);
     } catch (const net::EHttpTransportError& e) {
         switch (e.reason) {
         case net::EHttpTransportError::Tls:

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+namespace net {
+class HttpSession;
+}
+
 namespace fiscal {
 
 class Pkcs12Certificate;
@@ -22,8 +26,9 @@ struct SoapSettings {
 
 class SoapClient {
 public:
-    // The client certificate is the one the operation already opened (it also signs).
-    SoapClient(const SoapSettings& settings, const Pkcs12Certificate& certificate);
+    // The client certificate is the one the operation already opened (it also signs). With a
+    // session, the call goes over the connection its earlier calls left open.
+    SoapClient(const SoapSettings& settings, const Pkcs12Certificate& certificate, net::HttpSession* session = nullptr);
 
     // Posts payload inside the message element of the service's namespace and returns the
     // authority's reply: the first element inside the result element of the answer body.
@@ -33,6 +38,7 @@ public:
 private:
     SoapSettings settings_;
     const Pkcs12Certificate& certificate_;
+    net::HttpSession* session_;
 };
 
 }  // namespace fiscal

@@ -12,6 +12,7 @@
 #include "platform/fiscal/MdfeXmlWriter.h"
 #include "platform/fiscal/Pkcs12Certificate.h"
 #include "platform/fiscal/SoapClient.h"
+#include "platform/net/HttpClient.h"
 #include "platform/os/TIniFile.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/fiscal/XmlSigner.h"
@@ -119,7 +120,13 @@ QString TspdMDFe::call(const QString& service, const xml::Document& payload,
     settings.caBundleFile = caBundle_;
     settings.connectTimeoutMs = connectTimeoutMs_;
     settings.timeoutMs = timeoutMs_;
-    return fiscal::SoapClient(settings, certificate).call(endpoint(service), service, payload.toString());
+    const QByteArray der = certificate.der();
+    if (!session_ || sessionCertificate_ != der) {
+        session_ = std::make_shared<net::HttpSession>();
+        sessionCertificate_ = der;
+    }
+    return fiscal::SoapClient(settings, certificate, session_.get())
+        .call(endpoint(service), service, payload.toString());
 }
 
 void TspdMDFe::writeFile(const QString& name, const QString& text) const {

@@ -27,6 +27,10 @@ class Element;
 
 enum TModoOperacao { moNormal = 0, moContingencia = 1 };
 
+namespace net {
+class HttpSession;
+}
+
 class TspdMDFe : public TComponent {
 public:
     explicit TspdMDFe(TComponent* owner = nullptr);
@@ -96,4 +100,8 @@ private:
     QString qrCodeUrl_;
     int connectTimeoutMs_ = 10000;
     int timeoutMs_ = 60000;
+    // The calls to the authority go over one connection while the client certificate stays
+    // the same (a send, then its consult, pay one handshake).
+    mutable std::shared_ptr<net::HttpSession> session_;
+    mutable QByteArray sessionCertificate_;
 };

@@ -190,9 +190,25 @@ void setTls(CURL* curl, const TlsSettings& tls, Transfer& t, bool withCredential
 
 // One exchange, no redirect followed. withCredentials is false once a redirect left the
 // original scheme, host and port.
-HttpResponse perform(const HttpRequest& r, const QString& url, bool withCredentials, QString* redirectTo) {
-    std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
-    CURL* curl = handle.get();
+HttpResponse perform(CURL* reused, const HttpRequest& r, const QString& url, bool withCredentials,
+                     QString* redirectTo) {
+    std::unique_ptr<CURL, EasyFree> own(reused ? nullptr : curl_easy_init());
+    CURL* curl = reused ? reused : own.get();
+    // A reused handle keeps its open connections and TLS sessions across a reset, and nothing
+    // of the request before (options, credentials, the key's copy).
+    struct Reset {
+        CURL* c;
+        ~Reset() {
+            if (c)
+                curl_easy_reset(c);
+        }
+    } resetAfter{reused};
+    if (reused) {
+        curl_easy_reset(reused);
+        // Only open connections are reused, no TLS session resumed on a new one: a server that
+        // asks for a client certificate may refuse a resumption it has no context for.
+        curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    }
     Transfer t;
     Received received;
     char detail[CURL_ERROR_SIZE] = {};
@@ -268,8 +284,10 @@ HttpResponse perform(const HttpRequest& r, const QString& url, bool withCredenti
     }
 
     HttpResponse response;
-    long status = 0;
+    long status = 0, connects = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+    response.newConnections = int(connects);
     response.statusCode = int(status);
     response.reasonPhrase = received.reason;
     response.httpVersion = received.version;
@@ -305,14 +323,18 @@ QByteArray HttpClient::wireUrl(const QString& url) {
 }
 
 HttpResponse HttpClient::send(const HttpRequest& original) const {
+    return sendOver(nullptr, original);
+}
+
+HttpResponse HttpClient::sendOver(void* handle, const HttpRequest& original) {
     ensureGlobalInit();
     const Origin origin = originOf(original.url);
     HttpRequest request = original;
     QString url = original.url;
     for (int redirects = 0;; ++redirects) {
         QString next;
-        HttpResponse response =
-            perform(request, url, originOf(url) == origin, request.followRedirects ? &next : nullptr);
+        HttpResponse response = perform(static_cast<CURL*>(handle), request, url, originOf(url) == origin,
+                                        request.followRedirects ? &next : nullptr);
         response.redirectCount = redirects;
         if (!request.followRedirects || !isRedirect(response.statusCode) || next.isEmpty())
             return response;
@@ -369,6 +391,23 @@ HttpResponse HttpClient::deleteResource(const QString& url, const QList<QByteArr
     r.url = url;
     r.headerLines = headerLines;
     return send(r);
+}
+
+struct HttpSession::Impl {
+    std::mutex mutex;
+    std::unique_ptr<CURL, EasyFree> handle;
+};
+
+HttpSession::HttpSession() : d(std::make_unique<Impl>()) {}
+
+HttpSession::~HttpSession() = default;
+
+HttpResponse HttpSession::send(const HttpRequest& request) {
+    ensureGlobalInit();
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (!d->handle)
+        d->handle.reset(curl_easy_init());
+    return HttpClient::sendOver(d->handle.get(), request);
 }
 
 }  // namespace net

@@ -16,6 +16,9 @@ struct HttpResponse {
     QByteArray body;
     QString url;  // the URL that answered, after redirects
     int redirectCount = 0;
+    // The connections the exchange opened: 0 when it went over one an earlier request of the
+    // same session left open.
+    int newConnections = 0;
 
     bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
     // The first header of that name (case-insensitive); a null array when absent.

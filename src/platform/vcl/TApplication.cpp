@@ -4,11 +4,21 @@
 #include <QEventLoop>
 
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/HandlerWatch.h"
 #include "platform/vcl/StandardDialogs.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/UserScript.h"
 
 TApplication* Application = new TApplication;
+
+namespace {
+TExceptionEvent handlerRaisedWatcher;
+}
+
+TExceptionEvent vcl::setHandlerRaisedWatcher(TExceptionEvent watcher) {
+    std::swap(watcher, handlerRaisedWatcher);
+    return watcher;
+}
 
 TApplication::TApplication() = default;
 
@@ -23,13 +33,18 @@ bool TApplication::Run(TObject* sender, const std::function<void()>& handler) {
         return true;
     } catch (const Exception& e) {
         try {
+            if (handlerRaisedWatcher)
+                handlerRaisedWatcher(sender, e);
             HandleException(sender, e);
         } catch (...) {
             qWarning("exception raised by the exception handler");
         }
     } catch (const std::exception& e) {
         try {
-            HandleException(sender, Exception(QString::fromLocal8Bit(e.what())));
+            const Exception converted(QString::fromLocal8Bit(e.what()));
+            if (handlerRaisedWatcher)
+                handlerRaisedWatcher(sender, converted);
+            HandleException(sender, converted);
         } catch (...) {
             qWarning("exception raised by the exception handler");
         }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
+#include <httplib.h>
+
 #include "FakeHttpServer.h"
+#include "LoopbackListener.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpTransportError.h"
 #include "TestCertificates.h"
@@ -233,17 +239,27 @@ protected:
         r.tls.caBundleFile = QString::fromStdString(certs.caFile);
         return r;
     }
+    // The same client certificate from its PKCS#12 file, or from its PEM certificate and key.
+    HttpRequest p12Request(const FakeHttpServer& server) const { return withP12(request(server)); }
+    HttpRequest withP12(HttpRequest r) const
+    {
+        r.tls.clientCertificateFile = QString::fromStdString(certs.clientP12File);
+        r.tls.clientKeyPassword = QString::fromStdString(certs.clientP12Password);
+        return r;
+    }
+    HttpRequest pemRequest(const FakeHttpServer& server) const
+    {
+        HttpRequest r = request(server);
+        r.tls.clientCertificateFile = QString::fromStdString(certs.clientCertFile);
+        r.tls.clientKeyFile = QString::fromStdString(certs.clientKeyFile);
+        return r;
+    }
 };
 
 TEST_F(HttpClientTls, ClientCertificateFromPkcs12OrPem)
 {
     FakeHttpServer server(certs, true);
-    HttpRequest p12 = request(server);
-    p12.tls.clientCertificateFile = QString::fromStdString(certs.clientP12File);
-    p12.tls.clientKeyPassword = QString::fromStdString(certs.clientP12Password);
-    HttpRequest pem = request(server);
-    pem.tls.clientCertificateFile = QString::fromStdString(certs.clientCertFile);
-    pem.tls.clientKeyFile = QString::fromStdString(certs.clientKeyFile);
+    const HttpRequest p12 = p12Request(server), pem = pemRequest(server);
 
     for (const HttpRequest& r : {p12, pem}) {
         EXPECT_EQ(HttpClient().send(r).statusCode, 404) << r.tls.clientCertificateFile.toStdString();
@@ -288,4 +304,57 @@ TEST_F(HttpClientTls, FailuresAreReportedAsTls)
         }
     }
     EXPECT_TRUE(server.requests().empty());
+}
+
+// A server that keeps its connections open between requests, as the authority's do (the fake
+// server closes each), asking for a client certificate of the test CA.
+class KeepAliveServer {
+public:
+    explicit KeepAliveServer(const fakehttp::TestCertificates& certs)
+        : server_(certs.serverCertFile.c_str(), certs.serverKeyFile.c_str(), certs.caFile.c_str())
+    {
+        server_.Get("/pix/loc", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = hostsim::listenInBackground(server_);
+    }
+    ~KeepAliveServer() { stop(); }
+    QString url() const { return QStringLiteral("https://127.0.0.1:%1/pix/loc").arg(port_); }
+    void stop()
+    {
+        server_.stop();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    httplib::SSLServer server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// A session keeps its mutual-TLS connection between requests to the same server; each plain
+// request opens one, and a session whose server went away fails as any request does.
+TEST_F(HttpClientTls, ASessionReusesItsConnectionToTheSameServer)
+{
+    KeepAliveServer server(certs);
+    HttpRequest r = withP12({});
+    r.url = server.url();
+    r.tls.caBundleFile = QString::fromStdString(certs.caFile);
+
+    net::HttpSession session;
+    struct Step { const char* what; std::function<net::HttpResponse()> send; int newConnections; };
+    const Step steps[] = {
+        {"session, first", [&] { return session.send(r); }, 1},
+        {"session, again", [&] { return session.send(r); }, 0},
+        {"session, third", [&] { return session.send(r); }, 0},
+        {"plain client", [&] { return HttpClient().send(r); }, 1},
+        {"plain client again", [&] { return HttpClient().send(r); }, 1},
+    };
+    for (const Step& s : steps) {
+        const net::HttpResponse answer = s.send();
+        EXPECT_EQ(answer.statusCode, 404) << s.what;
+        EXPECT_EQ(answer.newConnections, s.newConnections) << s.what;
+    }
+    server.stop();
+    EXPECT_THROW(session.send(r), EHttpTransportError);
 }

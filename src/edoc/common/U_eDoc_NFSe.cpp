@@ -1,0 +1,1051 @@
+// The NFS-e page of the centres: the entry that opens the centre on the service invoices handed
+// over, the RPS text in its two layouts (the service's generic pattern and the municipal one of
+// Birigui, chosen by the company's city), the lot send with its per-line handling, the consults,
+// the reading and applying of a reply, the discard, the two-attempt resolve, the e-mail resend,
+// the cancellation and printing requests of the shared operations and the page's status panel.
+// Both centres post to the document-manager service for these notes; what differs between
+// them is asked of the centre (impressoraEscolhidaNFSe, atualizaStatusAntesNFSe).
+
+#include "edoc/common/U_eDoc_NFSe.h"
+
+#include <functional>
+#include <memory>
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include "edoc/common/ClienteManager.h"
+#include "edoc/common/EdocApoio.h"
+#include "edoc/common/EscritoresNFe.h"
+#include "edoc/common/Tx2Texto.h"
+#include "edoc/common/U_eDocCentro.h"
+#include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
+#include "framework/FormParts.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/db/TUpdateSQL.h"
+#include "platform/os/Process.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TTimer.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "shared/TransacaoPropria.h"
+#include "shared/U_KEVRA.h"
+
+using edoc::texto;
+using framework::avisar;
+using framework::recusar;
+
+namespace {
+
+const QString kNFSe = QStringLiteral("/ManagerAPIWeb/nfse/");
+// The fields every NFS-e consult asks for, in the order the reply carries them.
+const QString kCamposNFSe = QStringLiteral(
+    "nprotocolo,idintegracao,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nrps,serie,"
+    "nprotcanc");
+const QString kBirigui = QStringLiteral("BIRIGUI");
+
+// The reply's lines, CR and LF both ending one; blank lines are not lines.
+QStringList linhasResposta(const QString& resposta) {
+    QStringList saida;
+    for (const QString& l : resposta.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (!l.trimmed().isEmpty())
+            saida << l;
+    return saida;
+}
+
+QStringList camposLinha(const QString& linha, const QString& delimitador) {
+    return delimitador.isEmpty() ? QStringList{linha} : linha.split(delimitador);
+}
+
+// The text between the first `abre` from `inicio` and the next ")", and where that ")" is.
+QString entre(const QString& texto, const QString& abre, int& inicio) {
+    const int a = texto.indexOf(abre, inicio, Qt::CaseInsensitive);
+    if (a < 0)
+        return {};
+    const int b = texto.indexOf(QLatin1Char(')'), a + abre.size());
+    if (b < 0)
+        return {};
+    inicio = b + 1;
+    return texto.mid(a + abre.size(), b - a - abre.size()).trimmed();
+}
+
+// A date of the service as the note's writers take it ("dd/MM/yyyy HH:mm:ss"): a date alone
+// gets midnight, an empty one the server's clock.
+QString dataHoraServico(const QString& data) {
+    const QString t = data.trimmed();
+    if (t.size() == 10)
+        return t + QStringLiteral(" 00:00:00");
+    if (!t.isEmpty())
+        return t;
+    auto q = NovaConsulta({QStringLiteral("select TO_CHAR(SYSDATE, 'dd/mm/yyyy hh24:mi:ss') AGORA from DUAL")});
+    q->Open();
+    return q->FieldByName(QStringLiteral("AGORA"))->AsString();
+}
+
+// Envia ("E") and Resolve ("R"): the selection's check, the status reset the centre asks for,
+// a cleared log, the step, an empty line and the ticks again; a failure goes to the log.
+void operacaoNFSe(TF_eDocCentro* f, const QString& operacao, TQuery* selecao, const std::function<void()>& passo) {
+    try {
+        if (!f->validarSelecaoNFSe(operacao))
+            return;
+        if (f->atualizaStatusAntesNFSe() && !selecao->IsEmpty())
+            f->atualizarStatusNFSe();
+        f->RichProgresso->Clear();
+        passo();
+        f->exibirLog(QString(), clBlack);
+        f->reselecionarDocumentos(selecao);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        f->exibirLog(e.Message, clRed);
+    }
+}
+
+std::unique_ptr<TQuery> consultaNota(const QStringList& sql, double id_nota) {
+    auto q = NovaConsulta(sql);
+    q->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota);
+    q->Open();
+    return q;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The page's statements.
+
+QStringList TPaginaNFSe::sqlNFSe() {
+    return {
+        QStringLiteral("select decode(n.SITUACAO, 'P', 1, 'D', 1, 0) SEL,"),
+        QStringLiteral("       nvl(m.CODIGO, mc.CODIGO) MODELO_DOCUMENTO_FISCAL, 'NFSE' ESPECIE, n.SERIE,"),
+        QStringLiteral(
+            "       n.NUMERO_DOCUMENTO, substr(KEVRA_NFE.DESCRICAO_SITUACAO(n.SITUACAO), 1, 100) SITUACAO_NOTA,"),
+        QStringLiteral("       substr(KEVRA_NFE.DESCRICAO_FORMA_EMISSAO(n.FORMA_EMISSAO), 1, 100) MODO,"),
+        QStringLiteral(
+            "       c.DESCRICAO CATEGORIA, n.ID_ENTIDADE_DEST, e.CODIGO_ENTIDADE CODIGO_ENTIDADE_DEST, n.NOME_DEST,"),
+        QStringLiteral("       n.DATA_EMISSAO, n.DATA_SAIDA_ENTRADA, n.VALOR_TOTAL,"),
+        QStringLiteral("       n.USUARIO_CRIACAO || ' ' || to_char(n.DATA_EMISSAO, 'dd/mm/yyyy') CRIACAO,"),
+        QStringLiteral("       n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO,"),
+        QStringLiteral("       n.FORMA_EMISSAO, s.SEQUENCIAL_NOTA_SAIDA, n.USUARIO_CRIACAO,"),
+        // One row per note: the first receivable title stands for them all.
+        QStringLiteral(
+            "       (select min(r.SEQUENCIAL_TITULO_RECEBER) from KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER r"),
+        QStringLiteral("         where r.SEQUENCIAL_NOTA_SAIDA = s.SEQUENCIAL_NOTA_SAIDA) SEQUENCIAL_TITULO_RECEBER,"),
+        QStringLiteral("       '' LINHA_DIGITAVEL"), QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
+        QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
+        QStringLiteral("  left join KEVRA_VEN.CATEGORIA_PEDIDO c on c.SEQUENCIAL_CATEGORIA_PEDIDO = "
+                       "s.SEQUENCIAL_CATEGORIA_PEDIDO"),
+        QStringLiteral(
+            "  left join KEVRA_FIS.MODELO_DOCUMENTO_EFD m on m.ID_MODELO_DOCUMENTO_EFD = n.ID_MODELO_DOCUMENTO_EFD"),
+        QStringLiteral(
+            "  left join KEVRA_FIS.MODELO_DOCUMENTO_EFD mc on mc.ID_MODELO_DOCUMENTO_EFD = c.ID_MODELO_DOCUMENTO_EFD"),
+        QStringLiteral("  left join KEVRA_VEN.ENTIDADE e on e.ID_ENTIDADE = n.ID_ENTIDADE_DEST"),
+        QStringLiteral(
+            " where n.ID_NOTA_FISCAL in (select k.NUMERO from KEVRA.CLAUSULA_IN k where k.CHAVE = :id_nota_fiscal)"),
+        QStringLiteral(" order by ESPECIE, n.SERIE, n.NUMERO_DOCUMENTO")};
+}
+
+QStringList TPaginaNFSe::sqlDadosImpressaoNFSe() {
+    return {
+        QStringLiteral("select case when count(t.SEQUENCIAL_TITULO_RECEBER) = 0 then null else"),
+        QStringLiteral("       'NumeroFatura=' || max(t.NUMERO_TITULO) || '|ValorTotalLiquido=' || sum(t.VALOR) ||"),
+        QStringLiteral("       '|DataVencimentoFatura=' || decode(count(t.SEQUENCIAL_TITULO_RECEBER), 1,"),
+        QStringLiteral("              to_char(max(t.DATA_VENCIMENTO), 'dd/mm/yyyy'), 'Parcelado') ||"),
+        QStringLiteral("       '|PrestacaoServ=xxxxx' || '|ValorExtenso=' || trim(KEVRA.EXTENSO(sum(t.VALOR))) ||"),
+        QStringLiteral("       '|EndCobranca=' || max(nvl(cl.ENDERECO_COBRANCA, cl.ENDERECO)) end DADOSIMPRESSAO"),
+        QStringLiteral("  from KEVRA_MAT.NOTA_SAIDA s"),
+        QStringLiteral(
+            "  join KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER r on r.SEQUENCIAL_NOTA_SAIDA = s.SEQUENCIAL_NOTA_SAIDA"),
+        QStringLiteral(
+            "  join KEVRA_FIN.TITULO_RECEBER t on t.SEQUENCIAL_TITULO_RECEBER = r.SEQUENCIAL_TITULO_RECEBER"),
+        QStringLiteral("  left join KEVRA_FIN.CLIENTE cl on cl.CODIGO_CLIENTE = t.CODIGO_CLIENTE"),
+        QStringLiteral(" where s.ID_NOTA_FISCAL = :id_nota_fiscal")};
+}
+
+namespace {
+
+// What both RPS layouts read of the note, its company, its taker and its service items.
+const char* const kOrigemRPS =
+    "  from KEVRA_NFE.NOTA_FISCAL n"
+    "  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"
+    "  join KEVRA_NFE.ITEM_NOTA i on i.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"
+    "  join KEVRA_MAT.ITEM_NOTA_SERVICO sv on sv.ID_ITEM_NOTA = i.ID_ITEM_NOTA"
+    "  join KEVRA_FIS.EMPRESA e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"
+    "  left join KEVRA_FIN.CEP cp on cp.CEP = e.CEP"
+    "  left join KEVRA_FIN.CIDADE ci on ci.ID_CIDADE = cp.CODIGO_CIDADE"
+    "  left join KEVRA_VEN.ENTIDADE t on t.ID_ENTIDADE = n.ID_ENTIDADE_DEST"
+    "  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"
+    " where n.ID_NOTA_FISCAL = :id_nota_fiscal";
+
+const char* const kTributos =
+    "       sum(round(i.VALOR_TOTAL * nvl(i.ALIQUOTA_PIS, 0) / 100, 2)) %1,"
+    "       sum(round(i.VALOR_TOTAL * nvl(i.ALIQUOTA_COFINS, 0) / 100, 2)) %2,"
+    "       sum(round(i.VALOR_TOTAL * nvl(sv.CSLL, 0) / 100, 2)) %3,"
+    "       sum(round(i.VALOR_TOTAL * nvl(sv.IRRF, 0) / 100, 2)) %4,"
+    "       sum(round(i.VALOR_TOTAL * nvl(sv.INSS, 0) / 100, 2)) %5,";
+
+}  // namespace
+
+QStringList TPaginaNFSe::sqlTagsNFSe() {
+    return {
+        QStringLiteral("select max(n.NUMERO_DOCUMENTO) NumeroRps, max(n.SERIE) SerieRps,"),
+        QStringLiteral("       max(to_char(n.DATA_EMISSAO, 'dd/mm/yyyy')) DataEmissao,"),
+        // 1 ISS-exempt, 2 immune, 3 not levied in the municipality, 4 not taxable, 5 withheld,
+        // 6 taxable within the municipality, 7 taxable outside it.
+        QStringLiteral("       6 TipoTributacao, max(ci.CODIGO_MUNICIPIO_IBGE) CodigoCidadePrestacao,"),
+        QStringLiteral("       max(n.NOME_DEST) RazaoSocialTomador, max(n.LOGRADOURO_DEST) EnderecoTomador,"),
+        QStringLiteral("       max(n.NUMERO_DEST) NumeroTomador, max(n.MUNICIPIO_DEST) DescricaoCidadeTomador,"),
+        QStringLiteral("       max(n.CODIGO_MUNICIPIO_DEST) CodigoCidadeTomador, max(n.UF_DEST) UfTomador,"),
+        QStringLiteral("       max(n.PAIS_DEST) PaisTomador, max(n.TELEFONE_DEST) TelefoneTomador,"),
+        QStringLiteral("       max(n.CEP_DEST) CepTomador, max(n.BAIRRO_DEST) BairroTomador,"),
+        QStringLiteral(
+            "       max(n.CNPJ_CPF_DEST) CpfCnpjTomador, max(n.INSCRICAO_ESTADUAL_DEST) InscricaoEstadualTomador,"),
+        QStringLiteral("       max(decode(nvl(p.IDENTIFICACAO_AMBIENTE_NFE, p.IDENTIFICACAO_AMBIENTE), 2, '555555',"),
+        QStringLiteral("                  e.INSCRICAO_MUNICIPAL)) InscricaoMunicipalPrestador,"),
+        QStringLiteral("       max(e.RAZAO_SOCIAL) razaoSocialPrestador, max(s.CODIGO_ATIVIDADE_SERVICO) "
+                       "CodigoTributacaoMunicipio,"),
+        QStringLiteral("       max(t.INSCRICAO_MUNICIPAL) InscricaoMunicipalTomador,"),
+        QString::fromLatin1(kTributos).arg(QStringLiteral("ValorPis"), QStringLiteral("ValorCofins"),
+                                           QStringLiteral("ValorCsll"), QStringLiteral("ValorIr"),
+                                           QStringLiteral("ValorInss")),
+        QStringLiteral("       sum(i.QUANTIDADE) QuantidadeServicos, max(i.DESCRICAO) DiscriminacaoServico,"),
+        QStringLiteral("       max(i.VALOR_UNITARIO) ValorUnitarioServico, max(sv.ALIQUOTA_ISSQN_NFE) AliquotaISS,"),
+        QStringLiteral("       2 IssRetido, n.ID_NOTA_FISCAL idIntegracao,"),
+        QStringLiteral("       :DADOS_IMPRESSAO || '|Observacao=' || max(s.OBSERVACOES_CORPO) dadosimpressao,"),
+        QStringLiteral("       n.ID_NOTA_FISCAL"), QString::fromLatin1(kOrigemRPS),
+        QStringLiteral("   and upper(nvl(p.CIDADE, nvl(e.CIDADE, ' '))) <> 'BIRIGUI'"),
+        QStringLiteral(" group by n.ID_NOTA_FISCAL")};
+}
+
+QStringList TPaginaNFSe::sqlTagsNFSeBirigui() {
+    return {
+        QStringLiteral("select max(n.NUMERO_DOCUMENTO) Numerort, max(n.SERIE) codigoseriert,"),
+        QStringLiteral("       max(to_char(n.DATA_EMISSAO, 'dd/mm/yyyy')) DataEmissaoRT, 0 NumeroNfd,"),
+        QStringLiteral("       max(n.SERIE) CodSerieDocumento, max(sv.NATUREZA_OPERACAO) CodNaturezaOperacao,"),
+        QStringLiteral("       max(ci.CODIGO_MUNICIPIO_IBGE) CodigoCidade,"),
+        QStringLiteral("       max(decode(nvl(p.IDENTIFICACAO_AMBIENTE_NFE, p.IDENTIFICACAO_AMBIENTE), 2, '555555',"),
+        QStringLiteral("                  e.INSCRICAO_MUNICIPAL)) InscricaoMunicipalEmissor,"),
+        QStringLiteral("       max(to_char(n.DATA_EMISSAO, 'dd/mm/yyyy')) DataEmissao,"),
+        QStringLiteral("       max(n.NOME_DEST) RazaoTomador, max(n.NOME_DEST) NomeFantasiaTomador,"),
+        QStringLiteral("       max(n.LOGRADOURO_DEST) EnderecoTomador, max(n.NUMERO_DEST) NumeroEnderecoTomador,"),
+        QStringLiteral(
+            "       max(n.MUNICIPIO_DEST) CidadeTomador, max(n.UF_DEST) EstadoTomador, max(n.PAIS_DEST) PaisTomador,"),
+        QStringLiteral(
+            "       max(n.TELEFONE_DEST) FoneTomador, max(n.TELEFONE_DEST) FaxTomador, max(n.CEP_DEST) CepTomador,"),
+        QStringLiteral("       max(n.BAIRRO_DEST) BairroTomador, max(e.EMAIL_FINANCEIRO) EmailTomador, "
+                       "max(n.TIPO_DEST) tppessoa,"),
+        QStringLiteral(
+            "       max(n.CNPJ_CPF_DEST) CpfCnpjTomador, max(n.INSCRICAO_ESTADUAL_DEST) InscricaoEstadualTomador,"),
+        QStringLiteral(
+            "       max(t.INSCRICAO_MUNICIPAL) InscricaoMunicipalTomador, max(s.OBSERVACOES_CORPO) Observacao,"),
+        QStringLiteral("       '' RazaoTransportadora, '' CpfCnpjTransportadora, '' EnderecoTransportadora,"),
+        QString::fromLatin1(kTributos).arg(QStringLiteral("Pis"), QStringLiteral("Cofins"), QStringLiteral("Csll"),
+                                           QStringLiteral("Irrf"), QStringLiteral("Inss")),
+        QStringLiteral("       '' DescDeducoesConstrucao, 0 TotalDeducoesConstrucao, 'True' TributadoNoMunicipio,"),
+        QStringLiteral("       :DADOS_IMPRESSAO DADOSIMPRESSAO, n.ID_NOTA_FISCAL idIntegracao, n.ID_NOTA_FISCAL"),
+        QString::fromLatin1(kOrigemRPS),
+        QStringLiteral("   and upper(nvl(p.CIDADE, e.CIDADE)) = 'BIRIGUI'"),
+        QStringLiteral(" group by n.ID_NOTA_FISCAL")};
+}
+
+QStringList TPaginaNFSe::sqlFaturaNFSe() {
+    return {
+        QStringLiteral("select t.VALOR, t.NUMERO_TITULO, to_char(t.DATA_VENCIMENTO, 'dd/mm/yyyy') DATA_VENCIMENTO,"),
+        QStringLiteral("       (select count(*) from KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER r2"),
+        QStringLiteral("         where r2.SEQUENCIAL_NOTA_SAIDA = s.SEQUENCIAL_NOTA_SAIDA) CONT"),
+        QStringLiteral("  from KEVRA_MAT.NOTA_SAIDA s"),
+        QStringLiteral(
+            "  join KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER r on r.SEQUENCIAL_NOTA_SAIDA = s.SEQUENCIAL_NOTA_SAIDA"),
+        QStringLiteral(
+            "  join KEVRA_FIN.TITULO_RECEBER t on t.SEQUENCIAL_TITULO_RECEBER = r.SEQUENCIAL_TITULO_RECEBER"),
+        QStringLiteral(" where s.ID_NOTA_FISCAL = :id_nota_fiscal"),
+        QStringLiteral(" order by t.DATA_VENCIMENTO, t.NUMERO_TITULO")};
+}
+
+QStringList TPaginaNFSe::sqlItensNFSeBirigui() {
+    return {QStringLiteral(
+                "select i.QUANTIDADE Quantidade, i.DESCRICAO Descricao, s.CODIGO_ATIVIDADE_SERVICO Codatividade,"),
+            QStringLiteral("       i.VALOR_UNITARIO ValorUnitario, sv.ALIQUOTA_ISSQN_NFE Aliquota,"),
+            QStringLiteral("       nvl(sv.IMPOSTO_RETIDO, 'False') ImpostoRetido"),
+            QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
+            QStringLiteral("  join KEVRA_MAT.ITEM_NOTA_SERVICO sv on sv.ID_ITEM_NOTA = i.ID_ITEM_NOTA"),
+            QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+            QStringLiteral(" where i.ID_NOTA_FISCAL = :id_nota_fiscal"),
+            QStringLiteral(" order by sv.SEQUENCIAL_ITEM_NOTA_SERVICO")};
+}
+
+QStringList TPaginaNFSe::sqlEmailsTX2NFSe() {
+    return {QStringLiteral("select 'D' TIPO, ee.EMAIL from KEVRA_NFE.NOTA_FISCAL n"),
+            QStringLiteral("  join KEVRA_VEN.ENTIDADE_EMAIL ee on ee.ID_ENTIDADE = n.ID_ENTIDADE_DEST"),
+            QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota_fiscal and ee.TIPO = 'FA'"),
+            QStringLiteral("union all"),
+            QStringLiteral("select 'T' TIPO, ee.EMAIL from KEVRA_MAT.NOTA_SAIDA s"),
+            QStringLiteral(
+                "  join KEVRA_VEN.TRANSPORTADORA tr on tr.SEQUENCIAL_TRANSPORTADORA = s.SEQUENCIAL_TRANSPORTADORA"),
+            QStringLiteral("  join KEVRA_VEN.ENTIDADE_EMAIL ee on ee.ID_ENTIDADE = tr.ID_ENTIDADE"),
+            QStringLiteral(" where s.ID_NOTA_FISCAL = :id_nota_fiscal and ee.TIPO = 'FA'"),
+            QStringLiteral(" order by 1, 2")};
+}
+
+TPaginaNFSe::TPaginaNFSe(TF_eDocCentro* form) : TComponent(form) {
+    Name = QStringLiteral("PaginaNFSe");
+    TQuery* lista = form->Q_NFSe;
+    lista->SQL = sqlNFSe();
+    lista->CachedUpdates = true;
+    UpdateSQLNFSe = new TUpdateSQL(form);
+    UpdateSQLNFSe->Name = QStringLiteral("UpdateSQLNFSe");
+    lista->SetUpdateObject(UpdateSQLNFSe);
+    lista->AfterOpen = [form](TDataSet* d) { form->Q_NFSeAfterOpen(d); };
+    DS_NFSe = framework::fonte(form, QStringLiteral("DS_NFSe"), lista);
+
+    cxGridNFSe = new TcxGrid(form, form->TabSheetNFSe);
+    cxGridNFSe->Name = QStringLiteral("cxGridNFSe");
+    cxGridNFSe->setAlign(alClient);
+    cxGridNFSeDBTb = new TcxGridDBTableView(form);
+    cxGridNFSeDBTb->Name = QStringLiteral("cxGridNFSeDBTb");
+    cxGridNFSeDBTb->setDataSource(DS_NFSe);
+    cxGridNFSeDBTb->setMultiSelect(true);
+    cxGridNFSeDBTbSel = cxGridNFSeDBTb->CreateColumn(QStringLiteral("SEL"), QStringLiteral(" "));
+    cxGridNFSeDBTbSel->Name = QStringLiteral("cxGridNFSeDBTbSel");
+    cxGridNFSeDBTbSel->setCheckBox(QStringLiteral("1"), QStringLiteral("0"));
+    cxGridNFSeDBTbSel->setWidth(24);
+    const struct {
+        const char* campo;
+        const char* titulo;
+        int largura;
+    } colunas[] = {{"MODELO_DOCUMENTO_FISCAL", "Mod", 35},
+                   {"ESPECIE", "Esp", 40},
+                   {"SERIE", "Série", 40},
+                   {"NUMERO_DOCUMENTO", "Documento", 75},
+                   {"SITUACAO_NOTA", "Situação", 100},
+                   {"MODO", "Modo", 70},
+                   {"CODIGO_ENTIDADE_DEST", "Destinatário", 80},
+                   {"NOME_DEST", "Razão Social", 200},
+                   {"DATA_EMISSAO", "Emissão", 120},
+                   {"VALOR_TOTAL", "Valor Total", 90},
+                   {"USUARIO_CRIACAO", "Usuário Criação", 100},
+                   {"ID_NOTA_FISCAL", "ID", 50},
+                   {"CHAVE_ACESSO", "Chave Acesso", 300}};
+    for (const auto& c : colunas) {
+        TcxGridDBColumn* col = cxGridNFSeDBTb->CreateColumn(QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo));
+        col->setWidth(c.largura);
+        col->ReadOnly = true;
+    }
+    cxGridNFSeDBTbIdNotaFisca = cxGridNFSeDBTb->ColumnByFieldName(QStringLiteral("ID_NOTA_FISCAL"));
+    cxGridNFSeDBTbIdNotaFisca->Name = QStringLiteral("cxGridNFSeDBTbIdNotaFisca");
+    cxGridNFSeDBTbIdNotaFisca->setVisible(false);
+    cxGridNFSe->setActiveView(cxGridNFSeDBTb);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry, list and selection.
+
+bool TF_eDocCentro::abaNFSeAtiva() {
+    return TabSheetNFSe->TabVisible() && PageControl1->ActivePage() == TabSheetNFSe;
+}
+
+void TF_eDocCentro::Q_NFSeAfterOpen(TDataSet* DataSet) {
+    if (TField* f = DataSet->FindField(QStringLiteral("VALOR_TOTAL")))
+        f->DisplayFormat = QStringLiteral("#,0.00");
+}
+
+void TF_eDocCentro::gerenciarNFSe(int id_nota_fiscal) {
+    mostrarSomente(TabSheetNFSe);
+    btnExportaRomaneioExcel->setVisible(false);
+    btnComprovante->setVisible(false);
+    btnEncerra->setVisible(false);
+    btnInserirCondutor->setVisible(false);
+    Q_NFSe->Close();
+    Q_NFSe->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(id_nota_fiscal);
+    Q_NFSe->Open();
+    Panel4->setVisible(true);
+    if (Q_NFSe->IsEmpty()) {
+        MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+        // Never shown: nothing else will free it.
+        Release();
+        return;
+    }
+    configurarConexaoManager(QString());
+    VerificaVencimentoCertificado(QStringLiteral("nfse"));
+    carregarMotivosContingencia();
+    const QVariant empresa = Q_NFSe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value();
+    Q_ParametrosVendas->Close();
+    Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresa);
+    Q_ParametrosVendas->Open();
+    const bool utilizaNFe = !Q_ParametrosVendas->IsEmpty() &&
+                            Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() == 1;
+    Panel1->setVisible(utilizaNFe);
+    Pnl_Impressao->setVisible(!utilizaNFe);
+    BtnCancelaFormulario->setEnabled(utilizaNFe);
+    setHeight(utilizaNFe ? 600 : 607 - Panel1->Height());
+    comboModo->Clear();
+    comboModo->AddItem(QStringLiteral("Normal"));
+    comboModo->setItemIndex(0);
+    ShowModal();
+}
+
+TQuery* TF_eDocCentro::selecionarNFSe() {
+    LimpaClausulaIn(1);
+    TcxGridDBTableView* v = paginaNFSe->cxGridNFSeDBTb;
+    if (v->DataSet() && v->DataSet()->Active()) {
+        for (int i = 0; i < v->ViewRowCount(); ++i) {
+            const TcxGridViewRow linha = v->ViewRow(i);
+            if (linha.IsData &&
+                VarToStr(v->Value(linha.RecordIndex, paginaNFSe->cxGridNFSeDBTbSel)) == QLatin1String("1"))
+                InsereClausulaIn(
+                    1, StrToFloat(VarToStr(v->Value(linha.RecordIndex, paginaNFSe->cxGridNFSeDBTbIdNotaFisca))));
+        }
+    }
+    Q_NFeSelecionada->Close();
+    Q_NFeSelecionada->Open();
+    return Q_NFeSelecionada;
+}
+
+void TF_eDocCentro::selecionarTodosNFSe(int valor) {
+    if (!Q_NFSe->Active())
+        return;
+    for (Q_NFSe->First(); !Q_NFSe->Eof(); Q_NFSe->Next()) {
+        Q_NFSe->Edit();
+        Q_NFSe->FieldByName(QStringLiteral("SEL"))->SetAsInteger(valor);
+        Q_NFSe->Post();
+    }
+    Q_NFSe->First();
+}
+
+void TF_eDocCentro::inverterSelecaoNFSe() {
+    if (!Q_NFSe->Active())
+        return;
+    for (Q_NFSe->First(); !Q_NFSe->Eof(); Q_NFSe->Next()) {
+        Q_NFSe->Edit();
+        Q_NFSe->FieldByName(QStringLiteral("SEL"))
+            ->SetAsInteger(Q_NFSe->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1 ? 0 : 1);
+        Q_NFSe->Post();
+    }
+    Q_NFSe->First();
+}
+
+bool TF_eDocCentro::validarSelecaoNFSe(const QString& operacao) {
+    const bool vazia = !Q_NFeSelecionada->Active() || Q_NFeSelecionada->IsEmpty();
+    if (vazia) {
+        avisar(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
+        return false;
+    }
+    if (operacao == QLatin1String("E") && Q_NFeSelecionada->RecordCount() > 50) {
+        avisar(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
+        return false;
+    }
+    const QString esperada = operacao == QLatin1String("E") ? QStringLiteral("D") : QStringLiteral("P");
+    bool todas = true;
+    for (Q_NFeSelecionada->First(); !Q_NFeSelecionada->Eof(); Q_NFeSelecionada->Next())
+        if (texto(Q_NFeSelecionada, "SITUACAO") != esperada)
+            todas = false;
+    Q_NFeSelecionada->First();
+    if (!todas) {
+        avisar(operacao == QLatin1String("E")
+                   ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver "
+                                    "caso tenha NFe em Processamento.")
+                   : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão "
+                                    "enviar caso tenha NFe em Digitação."));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The RPS text.
+
+QString TF_eDocCentro::cidadeNFSe() {
+    const QString cidade = texto(Q_Parametros, "CIDADE").trimmed();
+    if (!cidade.isEmpty())
+        return cidade;
+    // The company's own city when the e-document settings name none.
+    auto q =
+        NovaConsulta({QStringLiteral("select CIDADE from KEVRA_FIS.EMPRESA where CODIGO_EMPRESA = :CODIGO_EMPRESA")});
+    q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+        ->SetValue(Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    q->Open();
+    return q->IsEmpty() ? QString() : texto(q.get(), "CIDADE").trimmed();
+}
+
+bool TF_eDocCentro::layoutBiriguiNFSe() {
+    return cidadeNFSe().toUpper() == kBirigui;
+}
+
+void TF_eDocCentro::adicionarImpressoraTX2(QStringList& linhas) {
+    auto q = NovaConsulta(
+        {QStringLiteral("select count(*) LINHAS,"),
+         QStringLiteral("       max(decode(PREFERENCIA, 'UTILIZA_IMPRESSAO_EDOC', VALOR)) UTILIZA_IMPRESSAO_EDOC,"),
+         QStringLiteral("       max(decode(PREFERENCIA, 'IMPRESSORA', VALOR)) IMPRESSORA"),
+         QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"),
+         QStringLiteral(" where USERNAME = TRIM(USER) and TELA = 'F_EDOC'")});
+    q->Open();
+    if (q->FieldByName(QStringLiteral("LINHAS"))->AsInteger() == 0)
+        return;
+    const int utiliza = q->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger();
+    if (utiliza == 0 || (utiliza == 1 && !impressoraEscolhidaNFSe()))
+        return;
+    const QString linha = QStringLiteral("IMPRESSORA=") + texto(q.get(), "IMPRESSORA");
+    if (!linha.trimmed().isEmpty() && !texto(q.get(), "IMPRESSORA").trimmed().isEmpty())
+        linhas << linha;
+}
+
+void TF_eDocCentro::montarTX2EmailNFSe(TNFe& rNFe) {
+    auto q = consultaNota(TPaginaNFSe::sqlEmailsTX2NFSe(), rNFe.id_nota);
+    QStringList destinatarios, transportadora;
+    for (; !q->Eof(); q->Next())
+        (texto(q.get(), "TIPO") == QLatin1String("D") ? destinatarios : transportadora) << texto(q.get(), "EMAIL");
+    const QString d = destinatarios.join(QLatin1Char(',')).replace(QLatin1Char(','), QLatin1Char(';'));
+    const QString t = transportadora.join(QLatin1Char(',')).replace(QLatin1Char(','), QLatin1Char(';'));
+    if (!d.trimmed().isEmpty() && !t.trimmed().isEmpty()) {
+        rNFe.NFe << QStringLiteral("EmailDestinatario=") + d << QStringLiteral("EmailCCo=") + t;
+    } else if (!d.trimmed().isEmpty() || !t.trimmed().isEmpty()) {
+        rNFe.NFe << QStringLiteral("EmailDestinatario=") + (d.trimmed().isEmpty() ? t : d);
+    } else {
+        return;
+    }
+    auto numero = NovaConsulta(
+        {QStringLiteral("select NUMERO_DOCUMENTO from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota_fiscal")});
+    numero->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(rNFe.id_nota);
+    numero->Open();
+    rNFe.NFe << QStringLiteral("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : ") + texto(numero.get(), "NUMERO_DOCUMENTO")
+             << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ");
+}
+
+void TF_eDocCentro::gerarNFSe(TNFe& rNFe) {
+    rNFe.NFe.clear();
+    rNFe.NFe << QStringLiteral("INCLUIRRPS");
+    auto dados = consultaNota(TPaginaNFSe::sqlDadosImpressaoNFSe(), rNFe.id_nota);
+    const bool semDados = dados->IsEmpty() || dados->FieldByName(QStringLiteral("DADOSIMPRESSAO"))->IsNull();
+    const QString dadosImpressao = semDados ? QString() : texto(dados.get(), "DADOSIMPRESSAO");
+    if (!layoutBiriguiNFSe()) {
+        auto tags = NovaConsulta(TPaginaNFSe::sqlTagsNFSe());
+        tags->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(rNFe.id_nota);
+        tags->ParamByName(QStringLiteral("DADOS_IMPRESSAO"))
+            ->SetAsString(semDados ? QStringLiteral(" ") : dadosImpressao);
+        tags->Open();
+        if (tags->IsEmpty())
+            throw Exception(QStringLiteral("A NFSe ") + QString::number(rNFe.id_nota) +
+                            QStringLiteral(" não tem itens de serviço para o RPS."));
+        adicionarCamposTX2(rNFe.NFe, tags.get());
+        adicionarImpressoraTX2(rNFe.NFe);
+        montarTX2EmailNFSe(rNFe);
+        rNFe.NFe << QStringLiteral("SALVARRPS");
+    } else {
+        auto tags = NovaConsulta(TPaginaNFSe::sqlTagsNFSeBirigui());
+        tags->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(rNFe.id_nota);
+        if (semDados)
+            tags->ParamByName(QStringLiteral("DADOS_IMPRESSAO"))->Clear();
+        else
+            tags->ParamByName(QStringLiteral("DADOS_IMPRESSAO"))->SetAsString(dadosImpressao);
+        tags->Open();
+        if (tags->IsEmpty())
+            throw Exception(QStringLiteral("A NFSe ") + QString::number(rNFe.id_nota) +
+                            QStringLiteral(" não tem itens de serviço para o RPS."));
+        adicionarCamposTX2(rNFe.NFe, tags.get());
+        adicionarImpressoraTX2(rNFe.NFe);
+        rNFe.NFe << QStringLiteral("SALVARRPS");
+        auto faturas = consultaNota(TPaginaNFSe::sqlFaturaNFSe(), rNFe.id_nota);
+        if (!faturas->IsEmpty() && faturas->FieldByName(QStringLiteral("CONT"))->AsInteger() > 1) {
+            for (; !faturas->Eof(); faturas->Next())
+                rNFe.NFe << QStringLiteral("INCLUIRFATURA")
+                         << QStringLiteral("NumFatura=") + texto(faturas.get(), "NUMERO_TITULO")
+                         << QStringLiteral("VencimentoFatura=") + texto(faturas.get(), "DATA_VENCIMENTO")
+                         << QStringLiteral("ValorFatura=") + texto(faturas.get(), "VALOR")
+                         << QStringLiteral("SALVARFATURA");
+        }
+        auto itens = consultaNota(TPaginaNFSe::sqlItensNFSeBirigui(), rNFe.id_nota);
+        for (; !itens->Eof(); itens->Next()) {
+            rNFe.NFe << QStringLiteral("INCLUIRSERVICO");
+            adicionarCamposTX2(rNFe.NFe, itens.get());
+            rNFe.NFe << QStringLiteral("SALVARSERVICO");
+        }
+        montarTX2EmailNFSe(rNFe);
+    }
+    // The stored text is a copy for the user: a failure to keep it never stops the send.
+    try {
+        auto g = NovaConsulta({QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set ARQUIVO_TX2 = :ARQUIVO_TX2"),
+                               QStringLiteral(" where ID_NOTA_FISCAL = :id_nota_fiscal")});
+        g->ParamByName(QStringLiteral("ARQUIVO_TX2"))->SetAsMemo(textoTX2(rNFe.NFe));
+        g->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(rNFe.id_nota);
+        g->ExecSQL();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending.
+
+void TF_eDocCentro::enviarNFSeFacade(TQuery* selecao) {
+    operacaoNFSe(this, QStringLiteral("E"), selecao, [this, selecao] { enviarLoteNFSe(selecao); });
+}
+
+void TF_eDocCentro::enviarLoteNFSe(TQuery* selecao) {
+    exibirLog(QStringLiteral("Montando lote de envio NFSe..."), clBlack);
+    QStringList lote{QStringLiteral("formato=tx2")};
+    if (!layoutBiriguiNFSe())
+        lote << QStringLiteral("padrao=TecnoNFSe");
+    lote << QStringLiteral("nomecidade=") + cidadeNFSe();
+    // The notes of the lot by their RPS: a reply line names its note by number and series.
+    QList<QPair<QString, QString>> rpsDoLote;
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+        const double id = edoc::numero(selecao, "ID_NOTA_FISCAL");
+        edoc::setarSituacaoNFeProcessamento(id);
+        TNFe nota;
+        nota.id_nota = static_cast<int>(id);
+        gerarNFSe(nota);
+        lote += nota.NFe;
+        rpsDoLote << qMakePair(texto(selecao, "NUMERO_DOCUMENTO"), texto(selecao, "SERIE"));
+        exibirLog(QStringLiteral("NFSe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionada ao lote."),
+                  clBlack);
+    }
+    exibirLog(QStringLiteral("Enviando Lote...aguardando retorno..."), clBlack);
+    const QString resposta = requisitarPost(kNFSe + QStringLiteral("envia"),
+                                            {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
+    for (QString linha : linhasResposta(resposta)) {
+        try {
+            if (linha.toUpper().contains(QLatin1String("ESPDMANNFSEJAEXISTE"))) {
+                linha = consultarNFSeJaExistente(linha);
+            } else {
+                const QStringList campos = camposLinha(linha, delimitador());
+                const QString handle = campos.value(0).trimmed();
+                if (handle.isEmpty())
+                    break;
+                validaException(linha);
+                // The line names its own RPS; a line that does not is the lot's only note.
+                QString rps = campos.value(1).trimmed();
+                if (rps.isEmpty() && rpsDoLote.size() == 1)
+                    rps = rpsDoLote.first().first;
+                informarChaveNFSe(rps);
+                requisitarPost(kNFSe + QStringLiteral("resolve"),
+                               {QStringLiteral("NomeCidade=") + CodificarURLManager(nomeCidadeServicoNFSe()),
+                                QStringLiteral("Handle=") + CodificarURLManager(handle)});
+                linha = consultarNFSePorHandle(handle);
+            }
+            validaException(linha);
+            const TRetornoManager r = montarRetornoNFSe(linha);
+            aplicarRetornoNFSe(r);
+            exibirRetornoDocumento(r, QStringLiteral("NFS-e"));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            exibirLog(e.Message, clRed);
+            reselecionarDocumentos(selecao);
+        }
+    }
+}
+
+void TF_eDocCentro::informarChaveNFSe(const QString& rps) {
+    std::unique_ptr<TF_eDocSetaChaveNFSe> dialogo(new TF_eDocSetaChaveNFSe(this));
+    dialogo->edNFSe->setText(rps);
+    dialogo->codigoMunicipio = codigoMunicipioEmpresa();
+    dialogo->ShowModal();
+}
+
+QString TF_eDocCentro::codigoMunicipioEmpresa() {
+    auto q = NovaConsulta({QStringLiteral("select ci.CODIGO_MUNICIPIO_IBGE from KEVRA_FIS.EMPRESA e"),
+                           QStringLiteral("  left join KEVRA_FIN.CEP cp on cp.CEP = e.CEP"),
+                           QStringLiteral("  left join KEVRA_FIN.CIDADE ci on ci.ID_CIDADE = cp.CODIGO_CIDADE"),
+                           QStringLiteral(" where e.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
+    q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+        ->SetValue(Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    q->Open();
+    return q->IsEmpty() ? QString() : texto(q.get(), "CODIGO_MUNICIPIO_IBGE");
+}
+
+QString TF_eDocCentro::nomeCidadeServicoNFSe() {
+    return cidadeNFSe();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Consults and the record they return.
+
+QString TF_eDocCentro::consultarNFSePorHandle(const QString& handle) {
+    return requisitarGet(kNFSe + QStringLiteral("consulta?Campos=") + kCamposNFSe +
+                         QStringLiteral("&visao=TspdNFSe&Filtro=handle=") + CodificarURLManager(handle));
+}
+
+QString TF_eDocCentro::consultarNFSePorIdIntegracao(const QString& id_nota_fiscal) {
+    return requisitarGet(kNFSe + QStringLiteral("consulta?Campos=") + kCamposNFSe +
+                         QStringLiteral("&visao=TspdNFSe&Filtro=idintegracao=") + CodificarURLManager(id_nota_fiscal));
+}
+
+QString TF_eDocCentro::consultarNFSePorRPS(const QString& cnpj, const QString& rps, const QString& serie) {
+    return requisitarGet(kNFSe + QStringLiteral("consulta?Campos=") + kCamposNFSe +
+                         QStringLiteral("&Visao=TspdNFSe&Filtro=cnpj=") + CodificarURLManager(cnpj) +
+                         QStringLiteral("+and+nrps=") + CodificarURLManager(rps) + QStringLiteral("+and+serie=") +
+                         CodificarURLManager(serie));
+}
+
+QString TF_eDocCentro::consultarNFSeJaExistente(const QString& linha) {
+    int posicao = 0;
+    const QString rps = entre(linha, QStringLiteral("rps("), posicao);
+    const QString serie = entre(linha, QStringLiteral("série("), posicao);
+    return consultarNFSePorRPS(texto(Q_Parametros, "CNPJ"), rps, serie);
+}
+
+bool TF_eDocCentro::nfseEncontrada(const QString& retorno) {
+    return !retorno.toUpper().contains(QLatin1String("NENHUM"));
+}
+
+QString TF_eDocCentro::obterHandleNFSe(double id_nota) {
+    const QString id = QString::number(static_cast<qint64>(id_nota));
+    const QString cnpj = texto(Q_Parametros, "CNPJ");
+    const QString resposta =
+        requisitarGet(kNFSe + QStringLiteral("consulta?limite=1&Campos=handle&Visao=TspdNFSe&Filtro=cnpj=") +
+                      CodificarURLManager(cnpj) + QStringLiteral("+and+idintegracao=") + id);
+    if (resposta.toUpper().contains(QLatin1String("NENHUM")))
+        throw Exception(QStringLiteral("NFSe não encontrada no Manager e-Doc! CNPJ ") + cnpj +
+                        QStringLiteral("Código Integração: ") + id);
+    validaException(resposta);
+    return resposta.trimmed();
+}
+
+TRetornoManager TF_eDocCentro::montarRetornoNFSe(const QString& linha) {
+    // The reply carries the fields asked for, in their order: each is read by its name.
+    const QStringList nomes = kCamposNFSe.split(QLatin1Char(','));
+    const QStringList valores = camposLinha(linha.trimmed(), delimitador());
+    auto campo = [&](const char* nome) {
+        const int i = nomes.indexOf(QString::fromLatin1(nome));
+        return i < 0 ? QString() : valores.value(i).trimmed();
+    };
+    TRetornoManager r;
+    r.protocolo = campo("nprotocolo");
+    r.chaveAcesso = campo("idintegracao");
+    r.descricaoRetorno = campo("motivo");
+    r.eMailEnviado = campo("envemail");
+    r.destinatariosEmail = campo("email");
+    r.dataCancelamento = campo("dtCancelamento");
+    r.dataAutorizacao = campo("dtAutorizacao");
+    r.numero_documento = campo("nrps");
+    r.serie_documento = campo("serie");
+    r.protocoloCancelamento = campo("nprotcanc");
+    r.situacao = SituacaoNFSe(campo("situacao"));
+    r.descricaoSituacao = campo("situacao");
+    if (!r.chaveAcesso.isEmpty())
+        r.id_documento = r.chaveAcesso.toInt();
+    if (r.descricaoRetorno.isEmpty())
+        r.descricaoRetorno = r.descricaoSituacao;
+    return r;
+}
+
+QString SituacaoNFSe(const QString& situacao) {
+    const QString s = situacao.trimmed().toUpper();
+    if (s == QLatin1String("AUTORIZADA"))
+        return QStringLiteral("A");
+    if (s == QLatin1String("CANCELADA"))
+        return QStringLiteral("C");
+    if (s == QLatin1String("DENEGADA"))
+        return QStringLiteral("G");
+    // Received, not yet answered by the city hall: the note stays in processing and is never
+    // discarded for it.
+    if (s == QLatin1String("REGISTRADA") || s == QLatin1String("PENDENTE") || s == QLatin1String("ENVIADA") ||
+        s == QLatin1String("RECEBIDA"))
+        return QStringLiteral("P");
+    // Refused by the city hall: discarded at the service and back to typing, to be sent again.
+    if (s == QLatin1String("REJEITADA"))
+        return QStringLiteral("D");
+    return situacao.trimmed();
+}
+
+void TF_eDocCentro::aplicarRetornoNFSe(const TRetornoManager& r) {
+    const double id = r.id_documento;
+    if (r.situacao == QLatin1String("A")) {
+        edoc::setarSituacaoNFeAutorizada(r.protocolo, dataHoraServico(r.dataAutorizacao), QStringLiteral("A"), id);
+    } else if (r.situacao == QLatin1String("G")) {
+        edoc::setarSituacaoNFeDenegada(id);
+    } else if (r.situacao == QLatin1String("C")) {
+        edoc::gravarCancelamentoNFe(id, r.protocoloCancelamento, dataHoraServico(r.dataCancelamento), QString());
+    } else if (r.situacao == QLatin1String("P")) {
+        edoc::setarSituacaoNFeProcessamento(id);
+    } else if (r.situacao == QLatin1String("D")) {
+        descartarNFSe(id);
+        edoc::setarSituacaoNFeDigitacao(id);
+    }
+}
+
+void TF_eDocCentro::descartarNFSe(double id_nota) {
+    try {
+        const QString handle = obterHandleNFSe(id_nota);
+        const QString resposta =
+            requisitarPost(kNFSe + QStringLiteral("descarta"),
+                           {QStringLiteral("NomeCidade=") + CodificarURLManager(nomeCidadeServicoNFSe()),
+                            QStringLiteral("handle=") + CodificarURLManager(handle)});
+        validaException(resposta);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Problemas ao descartar NFse do Manager e-Doc!") + e.Message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resolving.
+
+void TF_eDocCentro::resolverNFSeFacade(TQuery* selecao) {
+    operacaoNFSe(this, QStringLiteral("R"), selecao, [this, selecao] { resolverNFSe(selecao); });
+}
+
+void TF_eDocCentro::resolverNFSe(TQuery* selecao) {
+    exibirLog(QStringLiteral("Resolvendo..."), clBlack);
+    struct Nota {
+        double id;
+        QString numero, serie;
+    };
+    QList<Nota> notas;
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        notas << Nota{edoc::numero(selecao, "ID_NOTA_FISCAL"), texto(selecao, "NUMERO_DOCUMENTO"),
+                      texto(selecao, "SERIE")};
+    for (const Nota& n : notas) {
+        try {
+            exibirLog(QStringLiteral("NFSe ") + n.numero, clBlack);
+            exibirLog(QStringLiteral("Consultando primeira tentativa..."), clBlack);
+            QString resposta = consultarNFSePorIdIntegracao(QString::number(static_cast<qint64>(n.id)));
+            validaException(resposta);
+            if (!nfseEncontrada(resposta)) {
+                exibirLog(QStringLiteral("  NFSe não localizada..."), clBlack);
+                exibirLog(QStringLiteral("Consultando segunda tentativa......"), clBlack);
+                resposta = consultarNFSePorRPS(texto(Q_Parametros, "CNPJ"), n.numero, n.serie);
+                validaException(resposta);
+            }
+            if (nfseEncontrada(resposta)) {
+                exibirLog(QStringLiteral("Resolvendo NFSe..."), clBlack);
+                const QStringList linhas = linhasResposta(resposta);
+                TRetornoManager r = montarRetornoNFSe(linhas.value(0));
+                // The record found is this note's, whatever integration id it was sent under.
+                r.id_documento = n.id;
+                aplicarRetornoNFSe(r);
+                exibirRetornoDocumento(r, QStringLiteral("NFS-e"));
+            } else {
+                edoc::setarSituacaoNFeDigitacao(n.id);
+                exibirLog(QStringLiteral("  NFSe não localizada, envie-a novamente..."), clBlack);
+            }
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            exibirLog(e.Message, clRed);
+            reselecionarDocumentos(selecao);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// E-mail.
+
+void TF_eDocCentro::verificaSelecaoReenviarEmailNFSe(TQuery* selecao) {
+    QStringList lista;
+    int linhas = 0;
+    for (; selecao->Active() && !selecao->Eof(); selecao->Next()) {
+        ++linhas;
+        const QString s = texto(selecao, "SITUACAO");
+        if (s.isEmpty() || (s.at(0) != QLatin1Char('A') && s.at(0) != QLatin1Char('C')))
+            lista << texto(selecao, "NUMERO_DOCUMENTO");
+    }
+    if (!lista.isEmpty())
+        recusar(QStringLiteral("Para a(s) NFSe(s) ") + lista.join(QLatin1Char(',')) +
+                QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
+                               "NFSes Autorizadas ou Canceladas! "));
+    if (linhas == 0)
+        recusar(QStringLiteral("Atenção! Selecione uma NFS-e para prosseguir! "));
+}
+
+void TF_eDocCentro::gerenciaReenvioemailsNFSe(TQuery* selecao) {
+    selecao->First();
+    verificaSelecaoReenviarEmailNFSe(selecao);
+    if (!framework::confirmar(QStringLiteral("Deseja reenviar o email da NFS-e?")))
+        return;
+    RichProgresso->Clear();
+    habilitarBotoes(false, 0);
+    struct Reabilita {
+        TF_eDocCentro* f;
+        ~Reabilita() { f->habilitarBotoes(true, 0); }
+    } reabilita{this};
+    gerenciaEnvioemailsNFSe(selecao);
+}
+
+void TF_eDocCentro::gerenciaEnvioemailsNFSe(TQuery* selecao) {
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        if (!enviarEmailNFSe(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(),
+                             texto(selecao, "NOME_DEST"), texto(selecao, "NUMERO_DOCUMENTO"),
+                             edoc::numero(selecao, "ID_ENTIDADE_DEST")))
+            break;
+}
+
+bool TF_eDocCentro::enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, const QString& numero_documento,
+                                    double id_entidade_dest) {
+    const QString assunto = QStringLiteral("Envio de Nota de Serviço Eletronica - ") + numero_documento;
+    const QString corpo =
+        QStringLiteral("Segue em anexo o XML e o PDF da Nota de Servico Eletronica, numero documento: ") +
+        numero_documento;
+    try {
+        exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
+        exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+        auto q = NovaConsulta({QStringLiteral("select EMAIL from KEVRA_VEN.ENTIDADE_EMAIL"),
+                               QStringLiteral(" where ID_ENTIDADE = :id_entidade and TIPO = 'FA' order by EMAIL")});
+        q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade_dest);
+        q->Open();
+        if (q->IsEmpty()) {
+            exibirLog(QStringLiteral("Não existe email cadastrado para destinatário: ") + nome_dest +
+                          QStringLiteral(", nota :") + numero_documento,
+                      clRed);
+            return true;
+        }
+        for (; !q->Eof(); q->Next()) {
+            QStringList campos{QStringLiteral("EmailTomador=") + texto(q.get(), "EMAIL"),
+                               QStringLiteral("Handle=") + obterHandleNFSe(id_nota_fiscal),
+                               QStringLiteral("CNPJ=") + texto(Q_Parametros, "CNPJ"),
+                               QStringLiteral("NomeCidade=") + cidadeNFSe(),
+                               QStringLiteral("Assunto=") + assunto,
+                               QStringLiteral("Texto=") + corpo};
+            exibirLog(QStringLiteral("Enviando email..."), clBlack);
+            const QString resposta = requisitarPost(kNFSe + QStringLiteral("email"),
+                                                    {CodificarURLManager(campos.join(QStringLiteral("\r\n")))});
+            exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+            validaException(resposta);
+            exibirLog(QString(resposta).remove(QStringLiteral("OK,")).trimmed() + QStringLiteral("! Nota: ") +
+                          numero_documento + QStringLiteral(" ! Destinatário :") + nome_dest,
+                      clGreen);
+        }
+        return true;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        habilitarBotoes(true, 0);
+        exibirLog(e.Message, clRed);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shared operations' NFS-e requests.
+
+void TF_eDocCentro::cancelarNFSe(double id_nota) {
+    auto q =
+        NovaConsulta({QStringLiteral("select n.SITUACAO, n.NUMERO_DOCUMENTO, n.SERIE, n.JUSTIFICATIVA_CANCELAMENTO,"),
+                      QStringLiteral("       TO_CHAR(SYSDATE, 'dd/MM/YYYY HH24:MI:ss') AGORA"),
+                      QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n where n.ID_NOTA_FISCAL = :id_nota")});
+    q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
+    q->Open();
+    if (q->IsEmpty() || texto(q.get(), "SITUACAO") != QLatin1String("A")) {
+        avisar(
+            QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                           "\"Autorizada\"!"));
+        return;
+    }
+    if (!cancelamentoConfirmado())
+        return;
+    const QString numero = texto(q.get(), "NUMERO_DOCUMENTO");
+    TransacaoPropria t(q->Database());
+    try {
+        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+        t.iniciar();
+        QString justificativa = justificativaCancelamento();
+        if (justificativa.trimmed().isEmpty())
+            justificativa = texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO");
+        edoc::cancelarNFeBanco(id_nota, reimpressaoCancelamento(), justificativa, texto(q.get(), "AGORA"),
+                               motivoCancelamento(), recepcaoCancelamento(), pedidoDestinoCancelamento());
+        const QString resposta =
+            requisitarPost(kNFSe + QStringLiteral("cancela"),
+                           {QStringLiteral("NomeCidade=") + CodificarURLManager(cidadeNFSe()),
+                            QStringLiteral("SerieRPS=") + CodificarURLManager(texto(q.get(), "SERIE")),
+                            QStringLiteral("NumRPS=") + CodificarURLManager(numero),
+                            QStringLiteral("IDIntegracao=") + QString::number(static_cast<qint64>(id_nota)),
+                            QStringLiteral("CNPJ=") + CodificarURLManager(texto(Q_Parametros, "CNPJ")),
+                            QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))});
+        validaException(resposta);
+        // The request's answer only says it was taken: the note is cancelled in the books when
+        // the service's record says so.
+        const QString consulta = consultarNFSePorIdIntegracao(QString::number(static_cast<qint64>(id_nota)));
+        validaException(consulta);
+        const TRetornoManager r =
+            nfseEncontrada(consulta) ? montarRetornoNFSe(linhasResposta(consulta).value(0)) : TRetornoManager();
+        if (r.situacao != QLatin1String("C")) {
+            t.desfazer();
+            exibirLog(QStringLiteral("NFS-e: ") + numero +
+                          QStringLiteral(" : o Manager eDoc não confirmou o cancelamento (situação ") +
+                          (r.descricaoSituacao.isEmpty() ? QStringLiteral("não localizada") : r.descricaoSituacao) +
+                          QStringLiteral(")."),
+                      clRed);
+            return;
+        }
+        edoc::gravarCancelamentoNFe(id_nota, QString(), texto(q.get(), "AGORA"), QString(), false);
+        t.confirmar();
+        exibirLog(QStringLiteral("Cancelamento de NFSe feito com sucesso!"), clGreen);
+    } catch (const EAbort&) {
+        t.desfazer();
+        throw;
+    } catch (const Exception& e) {
+        t.desfazer();
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDocCentro::imprimirNFSe(TQuery* selecao, bool visualizar) {
+    selecao->First();
+    verificaSelecaoAutorizada(selecao);
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+        const QString numero = texto(selecao, "NUMERO_DOCUMENTO");
+        QString caminho = kNFSe + QStringLiteral("imprime?NomeCidade=") + CodificarURLManager(cidadeNFSe()) +
+                          QStringLiteral("&NumRPS=") + CodificarURLManager(numero) + QStringLiteral("&SerieRPS=") +
+                          CodificarURLManager(texto(selecao, "SERIE")) + QStringLiteral("&ChaveNota=") +
+                          CodificarURLManager(texto(selecao, "CHAVE_ACESSO"));
+        if (visualizar) {
+            const QString resposta = requisitarGet(caminho + QStringLiteral("&Url=1"));
+            validaException(resposta);
+            const QString pdf = QDir(GetNomeDiretorioTemp()).filePath(numero + QStringLiteral(".pdf"));
+            clienteManager->baixarPdf(resposta.trimmed(), pdf);
+            os::shellOpen(pdf);
+            exibirLog(QStringLiteral("NFS-e: ") + numero + QStringLiteral(" : PDF gerado em ") + pdf, clGreen);
+        } else {
+            if (!FNomeImpressora.isEmpty())
+                caminho += QStringLiteral("&Impressora=") + CodificarURLManager(FNomeImpressora);
+            const QString resposta = requisitarGet(caminho);
+            validaException(resposta);
+            exibirLog(QStringLiteral("NFS-e: ") + numero + QStringLiteral(" : enviada para impressão."), clGreen);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status panel.
+
+void TF_eDocCentro::atualizarStatusNFSe() {
+    try {
+        if (!btnAtualizaStatus->Enabled())
+            return;
+        btnAtualizaStatus->setEnabled(false);
+        pnlStatusComunicacaoManager->setVisible(false);
+        MemoMensagemFalhaComunicacao->Clear();
+        pnlVerificaCertificado->setVisible(false);
+        lblAmbiente->setCaption(QStringLiteral("Produção"));
+        if (comboModo->Items().isEmpty())
+            comboModo->AddItem(QStringLiteral("Normal"));
+        comboModo->setItemIndex(0);
+        comboModo->setEnabled(false);
+        GroupBoxMotivoContingencia->setVisible(false);
+        lblSefaz->setCaption(QStringLiteral("-"));
+        lblScan->setCaption(QStringLiteral("-"));
+        TimerAtualizaStatus->setEnabled(false);
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The NFS-e page of the centres: the service invoices another screen hands over (ids under the
+// KEVRA.CLAUSULA_IN key it names), written as RPS text in TX2 form and driven through the
+// document-manager service, whichever centre shows them. The page keeps the list's statement,
+// grid and tick update and the RPS queries; the operations are the centre's methods, in this
+// unit's source.
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/rtl/TComponent.h"
+
+class TDataSource;
+class TF_eDocCentro;
+class TUpdateSQL;
+class TcxGrid;
+class TcxGridDBColumn;
+class TcxGridDBTableView;
+
+// The letter of the note's situation for a situation of the service's NFS-e record (any case):
+// AUTORIZADA A, CANCELADA C, DENEGADA G, a record still waiting for the city hall (REGISTRADA,
+// PENDENTE, ENVIADA, RECEBIDA) P, REJEITADA D; other words stay as they are.
+QString SituacaoNFSe(const QString& situacao);
+
+class TPaginaNFSe : public TComponent {
+public:
+    explicit TPaginaNFSe(TF_eDocCentro* form);
+
+    static QStringList sqlNFSe();
+    // The RPS queries, each bound by id_nota_fiscal (and DADOS_IMPRESSAO where it says so).
+    static QStringList sqlDadosImpressaoNFSe();
+    static QStringList sqlTagsNFSe();
+    static QStringList sqlTagsNFSeBirigui();
+    static QStringList sqlFaturaNFSe();
+    static QStringList sqlItensNFSeBirigui();
+    // The recipient's and the carrier's e-mail addresses of type 'FA' (two rows at most: kind
+    // 'D' recipient, 'T' carrier, each list comma-joined).
+    static QStringList sqlEmailsTX2NFSe();
+
+    TDataSource* DS_NFSe = nullptr;
+    TUpdateSQL* UpdateSQLNFSe = nullptr;
+    TcxGrid* cxGridNFSe = nullptr;
+    TcxGridDBTableView* cxGridNFSeDBTb = nullptr;
+    TcxGridDBColumn* cxGridNFSeDBTbSel = nullptr;
+    TcxGridDBColumn* cxGridNFSeDBTbIdNotaFisca = nullptr;
+};

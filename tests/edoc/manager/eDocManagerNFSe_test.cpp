@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "DocumentManagerNFSe.h"
+#include "DocumentManagerSimulator.h"
+#include "HostDb.h"
+#include "ScreenActions.h"
+#include "ScreenScript.h"
+#include "edoc/common/Tx2Texto.h"
+#include "edoc/common/U_eDoc_NFSe.h"
+#include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
+#include "edoc/manager/U_eDoc.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "shared/U_KEVRA.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString kSenhaServico = QStringLiteral("Nfs&e#1");
+
+// Company 1 (Curitiba) on the document manager, its service invoices 9901 and 9902 in typing
+// and 9903 authorised, as the demo seeds them; the service's records in a file of the test's
+// own that the key dialog reaches as the ODBC data source "EdocNFSe".
+class ManagerNFSe : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pasta = new QTemporaryDir;
+        const QString ini = pasta->filePath(QStringLiteral("odbc.ini"));
+        QFile f(ini);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("[EdocNFSe]\nDriver=SQLite3\nDatabase=%1\n").arg(arquivo()).toUtf8());
+        f.close();
+        qputenv("ODBCINI", QFile::encodeName(ini));
+    }
+    static void TearDownTestSuite() { delete pasta; }
+    static QString arquivo() { return pasta->filePath(QStringLiteral("nfse.db")); }
+
+    void SetUp() override {
+        QFile::remove(arquivo());
+        hostsim::DocumentManagerSimulator::Options o;
+        o.senha = kSenhaServico;
+        o.arquivoNFSe = arquivo();
+        servico = std::make_unique<hostsim::DocumentManagerSimulator>(o);
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        db.exec(
+            QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = "
+                           "'%1', EDOC_SENHA = '%2' WHERE CODIGO_EMPRESA = 1")
+                .arg(servico->start())
+                .arg(kSenhaServico));
+        form = TForm::Create<TF_eDoc>(Application);
+        guarda = form;
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        if (guarda)
+            guarda->Free();
+    }
+
+    // The NFS-e page as its entry leaves it, the given notes listed and ticked.
+    TQuery* pagina(const QList<int>& ids) {
+        LimpaClausulaIn(40);
+        for (int id : ids)
+            InsereClausulaIn(40, id);
+        form->TabSheetNFSe->setTabVisible(true);
+        form->PageControl1->setActivePage(form->TabSheetNFSe);
+        form->Q_NFSe->Close();
+        form->Q_NFSe->ParamByName("id_nota_fiscal")->SetAsInteger(40);
+        form->Q_NFSe->Open();
+        form->configurarConexaoManager(QString());
+        form->selecionarTodosNFSe(1);
+        return form->selecionarNFSe();
+    }
+    QVariant nota(const char* coluna, int id) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %2")
+                             .arg(QLatin1String(coluna))
+                             .arg(id));
+    }
+    QString registro(int id, const char* coluna) {
+        return servico->nfse().campo(QString::number(id), QString::fromLatin1(coluna));
+    }
+    QString log() { return form->RichProgresso->Lines().join('\n'); }
+    QList<hostsim::DocumentManagerSimulator::Requisicao> pedidos(const QString& caminho) {
+        QList<hostsim::DocumentManagerSimulator::Requisicao> saida;
+        for (const auto& r : servico->requisicoes())
+            if (r.caminho == caminho)
+                saida << r;
+        return saida;
+    }
+    // The key dialog, expected once per line of the lot: it records the RPS it was given and
+    // applies the key (or is cancelled).
+    void esperarChave(screen::ScreenScript& script, QStringList& rps, const QString& chave) {
+        script.expectModal<TF_eDocSetaChaveNFSe>([&rps, chave, &script](TF_eDocSetaChaveNFSe* f) {
+            rps << f->edNFSe->Text();
+            if (chave.isEmpty()) {
+                screen::click(f->B_Cancela);
+                return;
+            }
+            script.expectMessage(QStringLiteral("Ok, chave aplicada!"));
+            f->edChave->setText(chave);
+            screen::click(f->B_OK);
+        });
+    }
+
+    // A send whose key dialogs (one per note) are cancelled.
+    void enviarSemChave(TQuery* selecao, int notas) {
+        screen::ScreenScript script;
+        QStringList rps;
+        for (int i = 0; i < notas; ++i)
+            esperarChave(script, rps, QString());
+        form->enviarNFSeFacade(selecao);
+    }
+
+    static inline QTemporaryDir* pasta = nullptr;
+    std::unique_ptr<hostsim::DocumentManagerSimulator> servico;
+    hostsim::HostDb db;
+    TF_eDoc* form = nullptr;
+    QPointer<TF_eDoc> guarda;
+};
+
+}  // namespace
+
+TEST_F(ManagerNFSe, ALotOfTwoNotesGivesEachKeyDialogItsOwnRpsAndAuthorisesBoth) {
+    TQuery* selecao = pagina({9901, 9902});
+    QStringList rps;
+    {
+        screen::ScreenScript script;
+        esperarChave(script, rps, QStringLiteral("ABCD-EFGH"));
+        esperarChave(script, rps, QStringLiteral("WXYZ-KLMN"));
+        form->enviarNFSeFacade(selecao);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(rps, (QStringList{"1201", "1202"}));
+    for (int id : {9901, 9902})
+        EXPECT_EQ(nota("SITUACAO", id).toString(), "A") << log().toStdString();
+    // The key is the note's verification code; the protocol ends with the company's municipality.
+    EXPECT_EQ(registro(9901, "codverificacao"), "ABCD-EFGH");
+    EXPECT_EQ(registro(9902, "codverificacao"), "WXYZ-KLMN");
+    EXPECT_TRUE(registro(9901, "nprotocolo").endsWith("_1_4106902")) << registro(9901, "nprotocolo").toStdString();
+    EXPECT_EQ(nota("NUMERO_PROTOCOLO", 9901).toString(), registro(9901, "nprotocolo"));
+    EXPECT_FALSE(nota("DATA_AUTORIZACAO", 9901).isNull());
+    // One lot, then per line a resolve and a consult by its handle, naming the company's city.
+    const auto envios = pedidos("/ManagerAPIWeb/nfse/envia");
+    ASSERT_EQ(envios.size(), 1);
+    const QString lote = QUrl::fromPercentEncoding(envios.first().corpo.toUtf8());
+    EXPECT_TRUE(lote.startsWith("arquivo=formato=tx2\r\npadrao=TecnoNFSe\r\nnomecidade=Curitiba\r\n"))
+        << lote.toStdString();
+    const auto resolves = pedidos("/ManagerAPIWeb/nfse/resolve");
+    ASSERT_EQ(resolves.size(), 2);
+    EXPECT_TRUE(resolves.first().corpo.contains("NomeCidade=Curitiba")) << resolves.first().corpo.toStdString();
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfse/consulta").size(), 2);
+}
+
+TEST_F(ManagerNFSe, ACancelledKeyDialogSendsTheNoteBackToTypingAndDiscardsItsRecord) {
+    TQuery* selecao = pagina({9901});
+    QStringList rps;
+    {
+        screen::ScreenScript script;
+        esperarChave(script, rps, QString());
+        form->enviarNFSeFacade(selecao);
+    }
+    EXPECT_EQ(nota("SITUACAO", 9901).toString(), "D") << log().toStdString();
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfse/descarta").size(), 1);
+    EXPECT_TRUE(registro(9901, "situacao").isEmpty());
+}
+
+TEST_F(ManagerNFSe, AnRpsTheServiceAlreadyHasIsConsultedByNumberAndSeriesWithoutAKeyDialog) {
+    servico->nfse().chaveAutomatica = true;
+    TQuery* selecao = pagina({9901});
+    enviarSemChave(selecao, 1);
+    ASSERT_EQ(registro(9901, "situacao"), "AUTORIZADA") << log().toStdString();
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 9901");
+    servico->limparRequisicoes();
+    selecao = pagina({9901});
+    {
+        screen::ScreenScript script;  // no dialog expected
+        form->enviarNFSeFacade(selecao);
+    }
+    const auto consultas = pedidos("/ManagerAPIWeb/nfse/consulta");
+    ASSERT_EQ(consultas.size(), 1);
+    EXPECT_TRUE(consultas.first().consulta.contains("Filtro=cnpj=11222333000181+and+nrps=1201+and+serie=1"))
+        << consultas.first().consulta.toStdString();
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfse/resolve").isEmpty());
+    EXPECT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
+}
+
+TEST_F(ManagerNFSe, ResolveTriesTheIntegrationIdThenTheRpsAndReturnsAnUnknownNoteToTyping) {
+    servico->nfse().chaveAutomatica = true;
+    TQuery* selecao = pagina({9901, 9902});
+    enviarSemChave(selecao, 2);
+    // 9901 known at the service only by its RPS; 9902 not known at all.
+    QSqlDatabase s = QSqlDatabase::addDatabase("QSQLITE", "nfse_teste");
+    s.setDatabaseName(arquivo());
+    ASSERT_TRUE(s.open());
+    QSqlQuery(s).exec("UPDATE \"TspdNFSe\" SET idintegracao = 'outro' WHERE nrps = '1201'");
+    QSqlQuery(s).exec("DELETE FROM \"TspdNFSe\" WHERE nrps = '1202'");
+    s.close();
+    s = QSqlDatabase();
+    QSqlDatabase::removeDatabase("nfse_teste");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL IN (9901, 9902)");
+    servico->limparRequisicoes();
+    form->resolverNFSeFacade(pagina({9901, 9902}));
+    EXPECT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
+    EXPECT_EQ(nota("SITUACAO", 9902).toString(), "D") << log().toStdString();
+    EXPECT_TRUE(log().contains("NFSe não localizada, envie-a novamente...")) << log().toStdString();
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfse/consulta").size(), 4);
+}
+
+TEST_F(ManagerNFSe, ReplyLinesAreReadByTheFieldsAskedFor) {
+    pagina({9901});
+    const struct {
+        const char* situacao;
+        const char* letra;
+    } casos[] = {{"AUTORIZADA", "A"}, {"cancelada", "C"}, {"DENEGADA", "G"},  {"REGISTRADA", "P"},
+                 {"Pendente", "P"},   {"ENVIADA", "P"},   {"REJEITADA", "D"}, {"INUTILIZADA", "INUTILIZADA"}};
+    for (const auto& c : casos) {
+        const TRetornoManager r = form->montarRetornoNFSe(
+            QStringLiteral("PROT-1|9901|motivo x|%1|S|a@b.c|17/12/2026 10:00:00|16/12/2026 09:00:00|1201|1|C-9")
+                .arg(QLatin1String(c.situacao)));
+        EXPECT_EQ(r.situacao, c.letra) << c.situacao;
+        EXPECT_EQ(r.protocolo, "PROT-1");
+        EXPECT_EQ(r.id_documento, 9901);
+        EXPECT_EQ(r.descricaoRetorno, "motivo x");
+        EXPECT_EQ(r.dataCancelamento, "17/12/2026 10:00:00");
+        EXPECT_EQ(r.dataAutorizacao, "16/12/2026 09:00:00");
+        EXPECT_EQ(r.numero_documento, "1201");
+        EXPECT_EQ(r.serie_documento, "1");
+        EXPECT_EQ(r.protocoloCancelamento, "C-9");
+    }
+    EXPECT_EQ(form->montarRetornoNFSe("|9901||AUTORIZADA").descricaoRetorno, "AUTORIZADA");
+    EXPECT_FALSE(TF_eDocCentro::nfseEncontrada("nenhum registro"));
+    EXPECT_TRUE(TF_eDocCentro::nfseEncontrada("1|9901|x|AUTORIZADA"));
+}
+
+TEST_F(ManagerNFSe, TheRpsFollowsTheLayoutOfTheCompanysCity) {
+    db.exec("UPDATE KEVRA_MAT.NOTA_SAIDA SET OBSERVACOES_CORPO = 'Frete de grãos contratado em dezembro' "
+            "WHERE ID_NOTA_FISCAL = 9901");
+    pagina({9901});
+    TNFe rps;
+    rps.id_nota = 9901;
+    form->gerarNFSe(rps);
+    const QString generico = rps.NFe.join('\n');
+    EXPECT_EQ(rps.NFe.first(), "INCLUIRRPS");
+    EXPECT_EQ(rps.NFe.last(), "SALVARRPS");
+    for (const char* linha : {"NUMERORPS=1201", "SERIERPS=1", "TIPOTRIBUTACAO=6", "CODIGOCIDADEPRESTACAO=4106902",
+                              "INSCRICAOMUNICIPALPRESTADOR=555555", "ISSRETIDO=2", "IDINTEGRACAO=9901",
+                              "EmailDestinatario=notas@cliente-demo.com.br", "EmailCCo=faturamento@serraazul.com.br",
+                              "Assunto=NOTA FISCAL DE SERVICO ELETRONICA : 1201"})
+        EXPECT_TRUE(rps.NFe.contains(QString::fromUtf8(linha), Qt::CaseInsensitive)) << linha << "\n"
+                                                                                     << generico.toStdString();
+    EXPECT_TRUE(
+        generico.contains(QRegularExpression("dadosimpressao=NumeroFatura=1201-1\\|.*DataVencimentoFatura=\\d\\d/"
+                                             ".*\\|Observacao=Frete de grãos",
+                                             QRegularExpression::CaseInsensitiveOption)))
+        << generico.toStdString();
+    EXPECT_FALSE(generico.contains("INCLUIRFATURA"));
+    EXPECT_EQ(nota("ARQUIVO_TX2", 9901).toString(), textoTX2(rps.NFe));
+
+    // Birigui: the municipal layout, one invoice group per title of a note with two.
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET CIDADE = 'Birigui' WHERE CODIGO_EMPRESA = 1");
+    pagina({9902});
+    rps.id_nota = 9902;
+    form->gerarNFSe(rps);
+    const QString municipal = rps.NFe.join('\n');
+    EXPECT_TRUE(rps.NFe.contains("NUMERORT=1202", Qt::CaseInsensitive)) << municipal.toStdString();
+    EXPECT_TRUE(rps.NFe.contains("TRIBUTADONOMUNICIPIO=True", Qt::CaseInsensitive)) << municipal.toStdString();
+    EXPECT_FALSE(municipal.contains("RAZAOTRANSPORTADORA", Qt::CaseInsensitive));
+    EXPECT_EQ(rps.NFe.count("INCLUIRFATURA"), 2);
+    EXPECT_EQ(rps.NFe.count("SALVARFATURA"), 2);
+    EXPECT_EQ(rps.NFe.count("INCLUIRSERVICO"), 1);
+    EXPECT_TRUE(rps.NFe.contains("DESCRICAO=Armazenagem de carga", Qt::CaseInsensitive)) << municipal.toStdString();
+    EXPECT_FALSE(municipal.contains("IMPOSTORETIDO", Qt::CaseInsensitive));
+    EXPECT_LT(rps.NFe.indexOf("SALVARRPS"), rps.NFe.indexOf("INCLUIRFATURA"));
+}
+
+TEST_F(ManagerNFSe, ACancellationIsBookedOnlyWhenTheServiceRecordReadsCancelled) {
+    servico->nfse().chaveAutomatica = true;
+    TQuery* selecao = pagina({9901});
+    enviarSemChave(selecao, 1);
+    ASSERT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
+    form->dadosCancelamento(QStringLiteral("Serviço não prestado ao cliente"), "D", 0, 0, 0, true);
+    servico->nfse().cancelamentoPendente = true;
+    form->cancelarNFSe(9901);
+    EXPECT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
+    EXPECT_TRUE(log().contains("não confirmou o cancelamento")) << log().toStdString();
+
+    servico->nfse().cancelamentoPendente = false;
+    form->cancelarNFSe(9901);
+    EXPECT_EQ(nota("SITUACAO", 9901).toString(), "C") << log().toStdString();
+    EXPECT_EQ(registro(9901, "situacao"), "CANCELADA");
+    EXPECT_TRUE(log().contains("Cancelamento de NFSe feito com sucesso!"));
+}
+
+TEST_F(ManagerNFSe, EmailResendRefusesNotesNotAuthorisedAndMailsTheAuthorisedOnes) {
+    TQuery* selecao = pagina({9901, 9903});
+    selecao->First();
+    try {
+        screen::ScreenScript script;
+        script.expectMessage(
+            "Para a(s) NFSe(s) 1201 selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail "
+            "de "
+            "NFSes Autorizadas ou Canceladas! ");
+        form->verificaSelecaoReenviarEmailNFSe(selecao);
+        FAIL() << "refusal expected";
+    } catch (const EAbort&) {
+    }
+    // An authorised note known at the service: mailed to the recipient's address of type 'FA'.
+    servico->nfse().chaveAutomatica = true;
+    enviarSemChave(pagina({9901}), 1);
+    ASSERT_TRUE(form->enviarEmailNFSe(9901, "Moinho Paulista", "1201", 21));
+    EXPECT_EQ(servico->nfse().emails.size(), 1);
+    EXPECT_TRUE(servico->nfse().emails.first().startsWith("notas@cliente-demo.com.br;"));
+    // A recipient without such an address: a red line, nothing posted.
+    servico->limparRequisicoes();
+    EXPECT_TRUE(form->enviarEmailNFSe(9901, "Sem Email", "1201", 20));
+    EXPECT_TRUE(log().contains("Não existe email cadastrado para destinatário: Sem Email, nota :1201"));
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfse/email").isEmpty());
+}
