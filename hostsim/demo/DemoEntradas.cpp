@@ -11,6 +11,7 @@
 #include "edoc/common/EdocParametros.h"
 #include "edoc/common/IImplementsEdoc.h"
 #include "edoc/dialogs/U_ImprimeDocumento.h"
+#include "edoc/dialogs/U_Inutilizacao_CTe.h"
 #include "edoc/dialogs/U_LayoutNotaFiscal.h"
 #include "edoc/dialogs/U_Notify.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
@@ -455,6 +456,14 @@ void abrirNotificacao() {
     tela->ShowModal();
 }
 
+// The CT-e number invalidation, as the document-manager centre's CT-e page opens it: company 98
+// (messenger "M") asks the service, its own carrier preset; company 1, on the native centre,
+// is refused.
+void abrirInutilizacaoCTe() {
+    std::unique_ptr<TF_Inutilizacao_CTe> tela(new TF_Inutilizacao_CTe(Application));
+    tela->ShowModal();
+}
+
 // The document models of the demo user's group (the commitment term, a delivery statement).
 void abrirImpressaoDocumentos() {
     std::unique_ptr<TF_ImprimeDocumento> tela(new TF_ImprimeDocumento(Application));
@@ -485,6 +494,7 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"e-Doc", "Notificação", "notificacao", abrirNotificacao},
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
+        {"Gerenciador e-Doc", "Inutilização CTe (Manager eDoc)", "inutilizacao-cte", abrirInutilizacaoCTe},
         {"Gerenciador e-Doc", "Certificados (Guia Trânsito / Certificado Sanitário)", "certificados",
          abrirCertificados},
         {"Gerenciador e-Doc", "NF-e", "centro-nfe", abrirCentroNFe},

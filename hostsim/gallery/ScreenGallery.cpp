@@ -28,6 +28,7 @@
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
 #include "platform/vcl/TEdit.h"
 #include "edoc/dialogs/U_ImprimeDocumento.h"
+#include "edoc/dialogs/U_Inutilizacao_CTe.h"
 #include "edoc/dialogs/U_LayoutDesigner.h"
 #include "edoc/dialogs/U_LayoutNotaFiscal.h"
 #include "edoc/dialogs/U_LayoutNotaFiscalDetalhe.h"
@@ -273,6 +274,10 @@ QList<Screen> makeScreens() {
                     auto* dialog = new TF_Inutilizacao_eDoc(centre);
                     dialog->setarTipoInutilizacao(0);
                     showAndVisit(tour, dialog, QStringLiteral("F_Inutilizacao_eDoc"));
+                }};
+    s << Screen{QStringLiteral("F_Inutilizacao_CTe"), [](Tour& tour) {
+                    // Company 1 with its own carrier preset.
+                    showAndVisit(tour, new TF_Inutilizacao_CTe(Application), QStringLiteral("F_Inutilizacao_CTe"));
                 }};
     s << Screen{QStringLiteral("F_eDoc"), [](Tour& tour) {
                     LimpaClausulaIn(16);

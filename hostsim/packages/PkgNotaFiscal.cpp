@@ -43,6 +43,35 @@ void PkgNotaFiscal::registerRoutines() {
     // source documents of their own, so their records stay as they are.
     r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.GERAR_NFE"), {inNumber("P_ID_NOTA"), inNumber("P_FLAG")},
                    [](oracle::RoutineCall&) {});
+    // The note's emission form and contingency reason; its access key follows the form (the
+    // 35th digit) with its check digit computed again.
+    r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO"),
+                   {inNumber("P_ID_NOTA"), inNumber("P_FORMA_EMISSAO"), inText("P_JUSTIFICATIVA")},
+                   [](oracle::RoutineCall& call) {
+                       const int forma = call.arg(1).toInt();
+                       QString chave = NativeSql::scalar(call.db,
+                                                         "SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE "
+                                                         "ID_NOTA_FISCAL = ?1",
+                                                         {call.arg(0)})
+                                           .toString();
+                       if (chave.size() == 44 && forma >= 1 && forma <= 9) {
+                           chave = chave.left(34) + QString::number(forma) + chave.mid(35, 8);
+                           int soma = 0;
+                           int peso = 2;
+                           for (int i = chave.size() - 1; i >= 0; --i) {
+                               soma += chave.at(i).digitValue() * peso;
+                               peso = peso == 9 ? 2 : peso + 1;
+                           }
+                           const int resto = soma % 11;
+                           chave += QString::number(resto < 2 ? 0 : 11 - resto);
+                       }
+                       const QString justificativa = call.arg(2).toString().trimmed();
+                       NativeSql::exec(call.db,
+                                       "UPDATE KEVRA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = ?1, MOTIVO_CONTINGENCIA = ?2, "
+                                       "CHAVE_ACESSO = ?3 WHERE ID_NOTA_FISCAL = ?4",
+                                       {forma, forma == 1 || justificativa.isEmpty() ? QVariant() : justificativa,
+                                        chave.isEmpty() ? QVariant() : chave, call.arg(0)});
+                   });
     // The note's cancellation in the books: its justification and the mark, once.
     r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE"),
                    {inNumber("P_ID_NOTA"), inNumber("P_REIMPRIME"), inText("P_JUSTIFICATIVA"), inText("P_DATA"),

@@ -133,6 +133,35 @@ struct DocumentManagerSimulator::Private {
         return QStringLiteral("EXCEPTION") + d() + classe + d() + mensagem;
     }
 
+    // A CT-e range: the plain fields and the same lines in "arquivo" (encoded once more) must
+    // agree, name the logged-in issuer and hold an ordered range with a reason of 15 characters.
+    QString inutilizacaoCTe(const Campos& c, const QString& cnpj) {
+        const auto recusa = [this](const QString& texto) {
+            return erro(QStringLiteral("EspdManInutilizacaoException"), texto);
+        };
+        Campos arquivo;
+        for (const QString& linha :
+             decodificar(c.valor(QStringLiteral("arquivo"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            const int igual = linha.indexOf(QLatin1Char('='));
+            arquivo.pares.append({linha.left(igual), linha.mid(igual + 1)});
+        }
+        for (const char* nome : {"Ano", "cnpj", "Serie", "CTIni", "CTFin", "Justificativa"}) {
+            const QString n = QLatin1String(nome);
+            if (!c.tem(n) || arquivo.valor(n) != c.valor(n))
+                return recusa(QStringLiteral("Campo %1 ausente ou diferente no arquivo.").arg(n));
+        }
+        if (c.valor(QStringLiteral("cnpj")) != cnpj)
+            return recusa(QStringLiteral("CNPJ do emitente diferente do usuário logado."));
+        const qint64 inicial = c.valor(QStringLiteral("CTIni")).toLongLong();
+        const qint64 final_ = c.valor(QStringLiteral("CTFin")).toLongLong();
+        if (inicial <= 0 || final_ < inicial)
+            return recusa(QStringLiteral("Rejeição: Faixa de numeração inválida."));
+        if (c.valor(QStringLiteral("Justificativa")).trimmed().size() < 15)
+            return recusa(QStringLiteral("Rejeição: Justificativa com menos de 15 caracteres."));
+        return novoProtocolo() + d() + QStringLiteral("102") + d() +
+               QStringLiteral("Inutilização de número homologado");
+    }
+
     QString novoProtocolo() {
         ++protocolos;
         const qint64 base = QDateTime::currentMSecsSinceEpoch() % 1000000000LL;
@@ -784,6 +813,8 @@ struct DocumentManagerSimulator::Private {
                 return QStringLiteral("OK,Email enviado com sucesso");
             }
             const Campos c = Campos::ler(corpo, true);
+            if (operacao == QLatin1String("inutiliza") && tipo == QLatin1String("cte"))
+                return inutilizacaoCTe(c, cnpj);
             if (operacao == QLatin1String("resolve") || operacao == QLatin1String("descarta")) {
                 const QString chave = c.valor(QStringLiteral("chaveNota"));
                 Documento* doc = achar(tipo, cnpj, chave);

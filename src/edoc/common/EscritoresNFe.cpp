@@ -80,6 +80,18 @@ void setarFormaEmissaoNFeNormal(double id_nota) {
         QStringLiteral("Problemas ao setar a forma de emissão da NFe\r"));
 }
 
+void setarFormaEmissaoNFe(double id_nota, int forma_emissao, const QString& justificativa) {
+    gravar(
+        {QStringLiteral("  KEVRA_NFE.PKG_NOTA_FISCAL.setarformaemissao(:p_id_nota, :p_forma_emissao, "
+                        ":p_justificativa);")},
+        [&](TQuery* q) {
+            q->ParamByName(QStringLiteral("p_id_nota"))->SetAsFloat(id_nota);
+            q->ParamByName(QStringLiteral("p_forma_emissao"))->SetAsInteger(forma_emissao);
+            q->ParamByName(QStringLiteral("p_justificativa"))->SetAsString(justificativa);
+        },
+        QStringLiteral("Problemas ao setar a forma de Emissão para Contingência! "));
+}
+
 void gravarXMLNFe(double id_nota, const QString& xml) {
     if (xml.isEmpty())
         return;

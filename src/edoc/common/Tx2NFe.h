@@ -5,8 +5,27 @@
 
 #include "edoc/common/EdocRegistros.h"
 
-// Fills nota.NFe and nota.chave_acesso from the note nota.id_nota: the note's fields, its
-// invoice and instalments (no instalment without an invoice), its observations and its items
-// with their taxes; stores the text in the note's ARQUIVO_TX2. A note without a key raises
+// Fills nota.NFe and nota.chave_acesso from the note nota.id_nota: the note's fields (with the
+// technical responsible's hash when the company sends it, and the export place of a note
+// leaving the country), its invoice and instalments (no instalment without an invoice), the
+// parties allowed its XML, its items with their taxes, import declaration, export detail and
+// fuel origin, the documents it refers to (each key once) and its payment; stores the text in
+// the note's ARQUIVO_TX2. A note without a key raises
 // "Atenção! A Chave de acesso não foi gerada corretamente!".
 void montarTX2NFe(TNFe& nota);
+
+// The export detail of one item: per export record a "detExport" part with the item's
+// drawback act and the record's "ExportInd" part; without records, the drawback act alone.
+void montarTX2NFeExportacao(QStringList& TX2, int id_item_nota);
+
+// The origin of one fuel item: one "LA18" part per producing state.
+void montarTX2NFeOrigemCombustivel(QStringList& TX2, int id_item_nota);
+
+// The note's payment parts ("YA") and its payment intermediary ("YB"). Payment codes 16 to 19
+// before their technical note is in force set the note back to typing and raise the message
+// the caller shows.
+void montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal);
+
+// The intermediary's CNPJ and registration id of the note's order category (empty when none).
+QString buscarCNPJIntermediadorNota(int idNota);
+QString buscarPerfilNota(int idNota);

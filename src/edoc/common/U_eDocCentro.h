@@ -327,6 +327,8 @@ public:
     void comboModoChange(TObject* Sender);
     void comboModoCloseUp(TObject* Sender);
     void alterarModoFacade();
+    // The NF-e pages' mode change: the component's (native) or the service's (Manager) mode.
+    virtual void alterarModoNFe(const QString& modo) = 0;
     // One coloured progress-log line for a document-form return.
     void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
     QString validarStatus(const QString& texto);
@@ -489,7 +491,7 @@ public:
     void verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void gravarArquivoXMLExportacao(const QString& arquivo, const QString& pasta, const QString& xml);
     void exportarXmlCTeFacade();
-    void inutilizarFacade();
+    virtual void inutilizarFacade();
 
     // The CT-e's TX2 (U_eDocPaginaCTe_Tx2.cpp).
     bool validarTX2CTe(const QString& chave, double id_cte);

@@ -147,6 +147,7 @@ void TF_eDocCentro::alterarModoFacade() {
         alterarModoMDFe(formaEmissaoMDFe().descricao);
         return;
     }
+    alterarModoNFe(formaEmissaoNFe().descricao);
     HabilitarControleContingenciaEPEC(true);
 }
 

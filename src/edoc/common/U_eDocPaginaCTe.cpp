@@ -314,6 +314,8 @@ void TF_eDocCentro::gerenciarViagem() {
             return;
         }
         prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? Q_Cte : Q_Viagem);
+        // The trip's manifests on the manifest page.
+        verificaMDFeViagem(0, Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
     } catch (...) {
         Release();
         throw;

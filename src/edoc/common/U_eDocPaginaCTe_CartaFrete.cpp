@@ -43,6 +43,18 @@ using relatorio::novo;
 
 namespace {
 
+// One of the trip's vehicles as the letter names it: its brand (through its asset), its plate
+// and the plate's state.
+QString veiculo(const QString& coluna, int n) {
+    return QStringLiteral(
+               "       (select CASE WHEN MB.DESCRICAO IS NOT NULL THEN MB.DESCRICAO || ' ' END || E%2.NUMERO_PLACA"
+               " || ' - ' || E%2.UF from KEVRA_FRO.EQUIPAMENTO E%2 left join KEVRA_FIS.BEM B on B.ID_BEM = E%2.ID_BEM"
+               " left join KEVRA_FIS.MARCA_BEM MB on MB.ID_MARCA_BEM = B.ID_MARCA_BEM"
+               " where E%2.CODIGO_EQUIPAMENTO = V.%1) VEICULO%2,")
+        .arg(coluna)
+        .arg(n);
+}
+
 // The letters of the CT-e of the selection (key 1) that are also under the given key, of
 // subcontracted owners that are not one of the companies' own fleet.
 QStringList sqlCartaFrete(int chave) {
@@ -65,12 +77,9 @@ QStringList sqlCartaFrete(int chave) {
         QStringLiteral(
             "       EM.INSCRICAO_ESTADUAL EMITENTE_IE, EM.ENDERECO || ', ' || EM.ENDERECO_NUMERO EMITENTE_ENDERECO,"),
         QStringLiteral("       EM.CEP EMITENTE_CEP,"),
-        QStringLiteral("       (select E1.NUMERO_PLACA || ' - ' || E1.UF from KEVRA_FRO.EQUIPAMENTO E1"),
-        QStringLiteral("         where E1.CODIGO_EQUIPAMENTO = V.CODIGO_VEICULO) VEICULO1,"),
-        QStringLiteral("       (select E2.NUMERO_PLACA || ' - ' || E2.UF from KEVRA_FRO.EQUIPAMENTO E2"),
-        QStringLiteral("         where E2.CODIGO_EQUIPAMENTO = V.CODIGO_VEICULO2) VEICULO2,"),
-        QStringLiteral("       (select E3.NUMERO_PLACA || ' - ' || E3.UF from KEVRA_FRO.EQUIPAMENTO E3"),
-        QStringLiteral("         where E3.CODIGO_EQUIPAMENTO = V.CODIGO_VEICULO3) VEICULO3,"),
+        veiculo(QStringLiteral("CODIGO_VEICULO"), 1),
+        veiculo(QStringLiteral("CODIGO_VEICULO2"), 2),
+        veiculo(QStringLiteral("CODIGO_VEICULO3"), 3),
         QStringLiteral(
             "       (select MIN(M.NOME) from KEVRA_FIS.CTE_MOTORISTA M where M.ID_CTE = C.ID_CTE) MOTORISTA,"),
         QStringLiteral(

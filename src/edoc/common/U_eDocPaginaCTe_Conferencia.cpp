@@ -39,10 +39,13 @@ QStringList sqlDacteConferencia() {
 }
 
 // A romaneio's manifests (romaneio 0: none) and those that carry a CT-e of the trip.
+// The released manifests of a load (of its master load when it has one) or of a trip.
 const char* const kRomaneioOuViagem =
-    " where (m.SEQUENCIAL_ROMANEIO = :sequencial_romaneio and :sequencial_romaneio <> 0)"
+    " where m.SITUACAO_FECHAMENTO = 'F'"
+    "   and ((:sequencial_romaneio <> 0 and m.SEQUENCIAL_ROMANEIO = NVL((select r.SEQUENCIAL_ROMANEIO_MESTRE"
+    "          from kevra_ven.romaneio r where r.SEQUENCIAL_ROMANEIO = :sequencial_romaneio), :sequencial_romaneio))"
     "    or m.ID_MDFE in (select d.ID_MDFE from kevra_fis.mdfe_documento d, kevra_fis.cte_viagem_pedido vp"
-    "                      where vp.ID_CTE = d.ID_CTE and vp.ID_CTE_VIAGEM = :id_cte_viagem)";
+    "                      where vp.ID_CTE = d.ID_CTE and vp.ID_CTE_VIAGEM = :id_cte_viagem))";
 
 }  // namespace
 

@@ -296,6 +296,10 @@ void TF_eDocCentro::gerenciarRomaneio() {
                 prepararModosNFe();
                 setClientSize(1060, 600);
             }
+            // The load's trip with its CT-e, and the load's manifests.
+            const int romaneio = Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
+            vincularViagemRomaneio(romaneio);
+            verificaMDFeViagem(romaneio, 0);
             mostrar = true;
         }
     } catch (...) {

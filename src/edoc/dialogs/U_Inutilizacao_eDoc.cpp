@@ -171,6 +171,7 @@ void TF_Inutilizacao_eDoc::inutiliza() {
         recusa(QStringLiteral("O Campo faixa final deve ser preenchido!"), mtError);
     if (serie.isEmpty())
         recusa(QStringLiteral("O Campo Série deve ser preenchido!"), mtError);
+    validarEntradaAdicional();
     if (final_.toLongLong() < inicial.toLongLong())
         recusa(QStringLiteral("O campo faixa inicial não pode ser maior que o campo faixa final!"), mtWarning);
     if (motivo.trimmed().size() < 15)
@@ -307,6 +308,13 @@ double TF_Inutilizacao_eDoc::gravarEntrada(const QString& numero_protocolo) {
                         "INDICADOR_OPERACAO)"),
          QStringLiteral("values (:ID, :SERIE, :NUMERO_INICIAL, :NUMERO_FINAL, SYSDATE, USER, :MOTIVO, "
                         ":CODIGO_EMPRESA, :NUMERO_PROTOCOLO, :INDICADOR_OPERACAO)")});
+    ligarEntrada(q.get(), id, numero_protocolo);
+    q->ParamByName(QStringLiteral("INDICADOR_OPERACAO"))->SetAsInteger(cbOperacao->ItemIndex());
+    q->ExecSQL();
+    return id;
+}
+
+void TF_Inutilizacao_eDoc::ligarEntrada(TQuery* q, double id, const QString& numero_protocolo) {
     q->ParamByName(QStringLiteral("ID"))->SetAsFloat(id);
     q->ParamByName(QStringLiteral("SERIE"))->SetAsString(edSerie->Text().trimmed());
     q->ParamByName(QStringLiteral("NUMERO_INICIAL"))->SetAsFloat(edFaixaInicial->Text().trimmed().toDouble());
@@ -314,9 +322,6 @@ double TF_Inutilizacao_eDoc::gravarEntrada(const QString& numero_protocolo) {
     q->ParamByName(QStringLiteral("MOTIVO"))->SetAsString(edMotivo->Text());
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(codigoEmpresa_);
     q->ParamByName(QStringLiteral("NUMERO_PROTOCOLO"))->SetAsString(numero_protocolo);
-    q->ParamByName(QStringLiteral("INDICADOR_OPERACAO"))->SetAsInteger(cbOperacao->ItemIndex());
-    q->ExecSQL();
-    return id;
 }
 
 void TF_Inutilizacao_eDoc::gravarXMLInutilizacao(double id, const QString& xml) {

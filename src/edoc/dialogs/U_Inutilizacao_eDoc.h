@@ -44,25 +44,32 @@ public:
     void B_GravaClick(TObject* Sender) override;
     // Validates the entry and runs the invalidation.
     void inutiliza();
-    void executarInutilizacao(const QString& numeroInicial, const QString& numeroFinal, int codigoEmpresa,
-                              const QString& serie, const QString& motivo);
+    virtual void executarInutilizacao(const QString& numeroInicial, const QString& numeroFinal, int codigoEmpresa,
+                                      const QString& serie, const QString& motivo);
     // Raises when a service reply reports a failure.
     void validaException(const QString& retorno);
-    void validaRetornoInutilizacao(const QString& retorno);
+    virtual void validaRetornoInutilizacao(const QString& retorno);
     void setarProtocolo(const QString& numero_protocolo);
     void setarRetorno(const QString& retorno_edoc);
     void gravarXMLInutilizacao(double id, const QString& xml);
     QString protocolo() const { return protocolo_; }
     QString retorno() const { return retorno_; }
 
-private:
-    void abrirHistorico();
+protected:
+    virtual void abrirHistorico();
     // The typed entry written with its protocol (and the native reply); returns its id.
-    double gravarEntrada(const QString& numero_protocolo);
+    virtual double gravarEntrada(const QString& numero_protocolo);
+    // Binds the typed entry (ID, SERIE, NUMERO_INICIAL, NUMERO_FINAL, MOTIVO, CODIGO_EMPRESA,
+    // NUMERO_PROTOCOLO) to an insert of it.
+    void ligarEntrada(TQuery* q, double id, const QString& numero_protocolo);
+    // What a sibling dialog checks between the series and the range order (raises EAbort).
+    virtual void validarEntradaAdicional() {}
     void limparEntrada();
 
-    int tipo_ = 0;
     int codigoEmpresa_ = 0;
+
+private:
+    int tipo_ = 0;
     QString protocolo_;
     QString retorno_;
 };

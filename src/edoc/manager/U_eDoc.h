@@ -116,7 +116,7 @@ public:
                         double id_entidade);
     void atualizarStatusNFe();
     void carregarModosNFe();
-    void alterarModoNFe(const QString& modo);
+    void alterarModoNFe(const QString& modo) override;
 
     // CT-e and trip pages (U_eDoc_CTe.cpp). A trimmed "versao_cte_modal" of "4.00" sends one
     // request per CT-e in the order the grid shows them; any other value one lot.
@@ -135,6 +135,9 @@ public:
     void atualizarStatusCTe() override;
     void lerStatusCTe(const QString& resposta);
     void alterarModoCTe(const QString& modo) override;
+    // The CT-e and trip pages invalidate CT-e numbers through the service (TF_Inutilizacao_CTe);
+    // the other pages as the shared centre does.
+    void inutilizarFacade() override;
     void enviarEmailCTe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
                         double id_entidade);
 

@@ -7,6 +7,10 @@
 #include "platform/fiscal/TspdCTe.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "platform/fiscal/TspdNFe.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TGroupBox.h"
 
 TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
 
@@ -40,4 +44,26 @@ TF_eDoc_Nativo::~TF_eDoc_Nativo() {
     IInutilizacaoNFe::retirar(this);
     if (F_eDoc_Nativo == this)
         F_eDoc_Nativo = nullptr;
+}
+
+void TF_eDoc_Nativo::alterarModoComponente(const QString& modo, const std::function<bool(const QString&)>& aplicar) {
+    try {
+        const QString texto = modo.toUpper();
+        if (texto == QLatin1String("NORMAL"))
+            ComboBoxMotivoContingencia->setItemIndex(-1);
+        const bool contingencia = aplicar(texto);
+        GroupBoxMotivoContingencia->setVisible(contingencia);
+        if (contingencia)
+            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
+                           QStringLiteral("\rInforme o Motivo da Contingência."),
+                       mtInformation, mbOK);
+        else
+            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), mtInformation, mbOK);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
+                       e.Message,
+                   mtError, mbOK);
+    }
 }

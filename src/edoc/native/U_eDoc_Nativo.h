@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The native e-document centre: the shared centre screen whose transport is the fiscal
 // component on the form. It builds, signs and transmits the documents itself and reads the tax
 // authority's replies. The form frees itself when it closes, so every hand-over gets a fresh
@@ -98,6 +100,7 @@ public:
     // the environment; the send of the selection as one lot; the resolve of its notes in
     // processing; the status button.
     void carregarModosNFe();
+    void alterarModoNFe(const QString& modo) override;
     void prepararModosNFe() override;
     void transmitirNFe(TQuery* selecao) override;
     void resolverNFeSelecao(TQuery* selecao) override;
@@ -144,6 +147,11 @@ public:
                           const QString& aJustificativa, TRetornoManager& pRetorno);
 
 private:
+    // A component's mode change as the pages ask it: `aplicar` sets the mode of the upper-cased
+    // text and answers whether it is a contingency; the reason box follows it, the user is told,
+    // and a failure is shown without going further.
+    void alterarModoComponente(const QString& modo, const std::function<bool(const QString&)>& aplicar);
+
     int esperaRecibo_ = 5000;
     bool reenviandoEPEC_ = false;
 };

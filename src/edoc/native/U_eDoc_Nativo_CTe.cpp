@@ -121,36 +121,21 @@ void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
 // Emission mode and service status
 
 void TF_eDoc_Nativo::alterarModoCTe(const QString& modo) {
-    try {
-        const QString m = modo.toUpper();
-        if (m == QLatin1String("NORMAL")) {
+    alterarModoComponente(modo, [this](const QString& m) {
+        if (m == QLatin1String("NORMAL"))
             spdCTe->ModoOperacao = TspdCTe::moNormal;
-            ComboBoxMotivoContingencia->setItemIndex(-1);
-        } else if (m == QLatin1String("FS-DA")) {
+        else if (m == QLatin1String("FS-DA"))
             spdCTe->ModoOperacao = TspdCTe::moFSDA;
-        } else if (m == QLatin1String("SVC-SP")) {
+        else if (m == QLatin1String("SVC-SP"))
             spdCTe->ModoOperacao = TspdCTe::moSVCSP;
-        } else if (m == QLatin1String("SVC-RS")) {
+        else if (m == QLatin1String("SVC-RS"))
             spdCTe->ModoOperacao = TspdCTe::moSVCRS;
-        } else if (m == QLatin1String("EPEC")) {
+        else if (m == QLatin1String("EPEC"))
             spdCTe->ModoOperacao = TspdCTe::moEPEC;
-        } else if (m == QLatin1String("NFF")) {
+        else if (m == QLatin1String("NFF"))
             spdCTe->ModoOperacao = TspdCTe::moNFF;
-        }
-        GroupBoxMotivoContingencia->setVisible(spdCTe->ModoOperacao != TspdCTe::moNormal);
-        if (spdCTe->ModoOperacao == TspdCTe::moNormal)
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), mtInformation, mbOK);
-        else
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
-                           QStringLiteral("\rInforme o Motivo da Contingência."),
-                       mtInformation, mbOK);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
-                       e.Message,
-                   mtError, mbOK);
-    }
+        return spdCTe->ModoOperacao != TspdCTe::moNormal;
+    });
 }
 
 void TF_eDoc_Nativo::statusServicoCTe() {

@@ -106,28 +106,13 @@ QStringList TF_eDoc_Nativo::sqlCancelamentoMDFe() const {
 }
 
 void TF_eDoc_Nativo::alterarModoMDFe(const QString& modo) {
-    try {
-        const QString m = modo.toUpper();
-        if (m == QLatin1String("NORMAL")) {
+    alterarModoComponente(modo, [this](const QString& m) {
+        if (m == QLatin1String("NORMAL"))
             spdMDFe->ModoOperacao = moNormal;
-            ComboBoxMotivoContingencia->setItemIndex(-1);
-        } else if (m == QLatin1String("CONTINGENCIA")) {
+        else if (m == QLatin1String("CONTINGENCIA"))
             spdMDFe->ModoOperacao = moContingencia;
-        }
-        GroupBoxMotivoContingencia->setVisible(spdMDFe->ModoOperacao != moNormal);
-        if (spdMDFe->ModoOperacao != moNormal)
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
-                           QStringLiteral("\rInforme o Motivo da Contingência."),
-                       mtInformation, mbOK);
-        else
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), mtInformation, mbOK);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
-                       e.Message,
-                   mtError, mbOK);
-    }
+        return spdMDFe->ModoOperacao != moNormal;
+    });
 }
 
 void TF_eDoc_Nativo::atualizarStatusMDFe() {

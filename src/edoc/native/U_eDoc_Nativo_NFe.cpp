@@ -202,6 +202,17 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             TNFe nota;
             nota.id_nota = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
+            // A note not yet in contingency is sent in the mode chosen now, with its reason.
+            auto forma = NovaConsulta(
+                {QStringLiteral("select FORMA_EMISSAO from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
+            forma->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
+            forma->Open();
+            if (!forma->IsEmpty() && forma->Fields().at(0)->AsInteger() == 1) {
+                const TFormaEmissao atual = formaEmissaoNFe();
+                nota.descricaoFormaEmissao = atual.descricao;
+                if (atual.codigo != 1)
+                    edoc::setarFormaEmissaoNFe(nota.id_nota, atual.codigo, motivoContingencia());
+            }
             setarSituacaoNFeProcessamento(nota.id_nota);
             validarRegraTransportadora(nota.id_nota);
             montarTX2NFe(nota);
@@ -516,6 +527,20 @@ void TF_eDoc_Nativo::carregarModosNFe() {
         Label22->setCaption(QStringLiteral("Situação ") + svc);
     }
     comboModo->AddItem(QStringLiteral("EPEC"));
+}
+
+void TF_eDoc_Nativo::alterarModoNFe(const QString& modo) {
+    alterarModoComponente(modo, [this](const QString& texto) {
+        if (texto == QLatin1String("NORMAL"))
+            spdNFe->ModoOperacao = TspdNFe::moNormal;
+        else if (texto == QLatin1String("EPEC"))
+            spdNFe->ModoOperacao = TspdNFe::moEPEC;
+        else if (texto == QLatin1String("SVC-AN"))
+            spdNFe->ModoOperacao = TspdNFe::moSVCAN;
+        else if (texto == QLatin1String("SVC-RS"))
+            spdNFe->ModoOperacao = TspdNFe::moSVCRS;
+        return spdNFe->ModoOperacao != TspdNFe::moNormal;
+    });
 }
 
 void TF_eDoc_Nativo::prepararModosNFe() {

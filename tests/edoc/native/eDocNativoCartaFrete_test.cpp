@@ -89,6 +89,8 @@ TEST_F(CartaFreteCTe, APrintRecordsOneEmissionAndAPreviewNone) {
     // 3000 less INSS 110, SEST/SENAT 16.50, advance 1000, toll 180 and insurance 45.
     EXPECT_TRUE(paginas[0].contains("1.648,50")) << paginas[0].toStdString();
     EXPECT_FALSE(paginas[0].contains("S E M   V A L O R"));
+    // The truck by its brand, plate and state.
+    EXPECT_TRUE(paginas[0].contains("VOLVO ABC1D23 - PR")) << paginas[0].toStdString();
 }
 
 TEST_F(CartaFreteCTe, EachLetterGetsTheNoticesOfItsOwnContract) {
@@ -254,4 +256,26 @@ TEST_F(CartaFreteCTe, UndoingTheInvoicingCallsTheServerPerTickedCteAndStopsAtARe
     EXPECT_THROW(form->btnDesfazerFaturamentoCTeClick(nullptr), EAbort);
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_DESFATURAMENTO").toInt(), 1);
+}
+
+// The trip shown as a romaneio's (its CT-e carries a note of the load) undoes through the
+// romaneio's routine.
+TEST_F(CartaFreteCTe, UndoingTheInvoicingOfARomaneiosTripUsesTheRomaneiosRoutine) {
+    // Load 9851 carries note 101, a document of the trip's CT-e 99.
+    db.exec("INSERT INTO KEVRA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA) VALUES (9851, 1, SYSDATE)");
+    db.exec("INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
+            "SEQUENCIAL_PEDIDO, SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_ROMANEIO) VALUES (9851, 1, 101, 1, 2, 9851)");
+    db.exec("INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) VALUES (9851, 99, "
+            "'41261211222333000181550010000071011000071017')");
+    form->vincularViagemRomaneio(9851);
+    EXPECT_EQ(form->paginaCTe->v_id_viagem_romaneio, 9701);
+    marcar({99});
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?", mrYes);
+    script.expectMessage("Processamento Concluído!");
+    form->btnDesfazerFaturamentoCTeClick(nullptr);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_DESFATURAMENTO WHERE ID_CTE = 99 AND ROMANEIO = 1").toInt(),
+              1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_DESFATURAMENTO WHERE ROMANEIO = 0").toInt(), 0);
 }

@@ -14,9 +14,12 @@
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/db/TQuery.h"
+#include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/TspdNFe.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TRichEdit.h"
 #include "shared/U_KEVRA.h"
@@ -177,4 +180,43 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
         EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << log().toStdString();
         EXPECT_TRUE(coluna("ARQUIVO_NFE", id).toString().contains("<nfeProc"));
     }
+}
+
+// The mode chosen on the NF-e page is the component's; a note still in the normal form is sent
+// in that mode with the reason typed, its key following the form.
+TEST_F(PaginaNFe, TheChosenModeSendsTheNextNoteInItsContingencyForm) {
+    form->carregarModosNFe();
+    const struct {
+        const char* modo;
+        TspdNFe::TModoOperacao esperado;
+        const char* mensagem;
+    } modos[] = {
+        {"SVC-RS", TspdNFe::moSVCRS,
+         "Modo de Emissão alterado com sucesso para Contingência SVC-RS\rInforme o Motivo da Contingência."},
+        {"Normal", TspdNFe::moNormal, "Modo de Emissão alterado com sucesso para Normal"},
+        {"EPEC", TspdNFe::moEPEC,
+         "Modo de Emissão alterado com sucesso para Contingência EPEC\rInforme o Motivo da Contingência."},
+    };
+    for (const auto& m : modos) {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+        script.expectMessage(QString::fromUtf8(m.mensagem));
+        form->comboModo->setItemIndex(form->comboModo->Items().indexOf(QString::fromUtf8(m.modo)));
+        form->comboModoCloseUp(nullptr);
+        EXPECT_TRUE(script.satisfied()) << m.modo;
+        EXPECT_EQ(form->spdNFe->ModoOperacao, m.esperado) << m.modo;
+        EXPECT_EQ(form->GroupBoxMotivoContingencia->isVisibleTo(form), m.esperado != TspdNFe::moNormal) << m.modo;
+    }
+
+    // In EPEC the note is registered with the authority first and stays in processing.
+    form->ComboBoxMotivoContingencia->setText(QStringLiteral("SEFAZ FORA DO AR NO MOMENTO DA EMISSAO"));
+    const QString antes = coluna("CHAVE_ACESSO", 102).toString();
+    envia(QStringLiteral("102"));
+    const QString chave = coluna("CHAVE_ACESSO", 102).toString();
+    EXPECT_EQ(coluna("FORMA_EMISSAO", 102).toInt(), 4) << log().toStdString();
+    EXPECT_EQ(coluna("MOTIVO_CONTINGENCIA", 102).toString(), "SEFAZ FORA DO AR NO MOMENTO DA EMISSAO");
+    EXPECT_EQ(chave.left(34), antes.left(34));
+    EXPECT_EQ(chave.mid(34, 1), "4");
+    EXPECT_TRUE(fiscal::AccessKey::isValid(chave)) << chave.toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 102).toString(), "P");
 }

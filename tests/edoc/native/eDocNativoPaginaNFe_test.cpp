@@ -8,6 +8,7 @@
 #include "../../platform/report/CupsServer.h"
 #include "CentroNFeTeste.h"
 #include "ScreenScript.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
@@ -25,6 +26,7 @@
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "shared/U_KEVRA.h"
 
@@ -453,4 +455,20 @@ TEST_F(PaginaNFeImpressao, CancelOnTheLoadCancelsTheTickedAuthorisedNotes) {
     EXPECT_EQ(coluna("SITUACAO", 9104).toString(), "C");
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 9104).toString().size(), 15);
     EXPECT_EQ(coluna("SITUACAO", 9105).toString(), "A");
+}
+
+// A load with manifests: the manifest page shows the load's released ones.
+TEST_F(PaginaNFeRomaneio, TheLoadsReleasedManifestsAreOnTheManifestPage) {
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SEQUENCIAL_ROMANEIO = 9001, SITUACAO_FECHAMENTO = 'F' WHERE ID_MDFE = 1");
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SEQUENCIAL_ROMANEIO = 9001, SITUACAO_FECHAMENTO = 'A' WHERE ID_MDFE = 2");
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            EXPECT_TRUE(f->TabSheetMDFe->TabVisible());
+            TQuery* q = f->paginaMDFe->Q_MDFe;
+            ASSERT_EQ(q->RecordCount(), 1);
+            EXPECT_EQ(q->FieldByName("ID_MDFE")->AsInteger(), 1);
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
 }

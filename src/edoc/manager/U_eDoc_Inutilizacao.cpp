@@ -1,0 +1,12 @@
+#include "edoc/dialogs/U_Inutilizacao_CTe.h"
+#include "edoc/manager/U_eDoc.h"
+
+void TF_eDoc::inutilizarFacade() {
+    if (!paginaCTeAtiva()) {
+        TF_eDocCentro::inutilizarFacade();
+        return;
+    }
+    auto* dialogo = new TF_Inutilizacao_CTe(this);
+    dialogo->ShowModal();
+    dialogo->Release();
+}

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "HostDb.h"
+#include "LoopbackCertificates.h"
+#include "edoc/common/EdocRegistros.h"
+#include "edoc/common/Tx2NFe.h"
+#include "edoc/common/Tx2Texto.h"
+#include "platform/fiscal/TspdNFe.h"
+#include "platform/rtl/Exception.h"
+
+namespace {
+
+const QString kSenhaNFe = QStringLiteral("s3nh@-A1");
+const QString kChaveReferida = QStringLiteral("41261211222333000181550010000070011000070019");
+const QString kChaveEntrada = QStringLiteral("35261244555666000199550010000012341000012348");
+
+// Field ids come back as the database names the columns (unquoted aliases upper-cased); the
+// values are compared as they are.
+bool mesmaLinha(const QString& a, const QString& b) {
+    const int i = a.indexOf(QLatin1Char('='));
+    const int j = b.indexOf(QLatin1Char('='));
+    return i == j && a.left(i).compare(b.left(j), Qt::CaseInsensitive) == 0 && a.mid(i) == b.mid(j);
+}
+
+int vezes(const QStringList& linhas, const QString& linha) {
+    int n = 0;
+    for (const QString& l : linhas)
+        n += mesmaLinha(l, linha) ? 1 : 0;
+    return n;
+}
+
+int ocorrencias(const QString& xml, const QString& trecho) {
+    return static_cast<int>(xml.count(trecho));
+}
+
+// A demo note (101: one item; 102: two items) with what a case adds to it.
+struct CasoGrupos {
+    const char* nome;
+    int nota;
+    QStringList sql;
+    QStringList linhas;    // TX2 lines expected, each as often as listed
+    QStringList ausentes;  // TX2 lines that must not appear
+    QStringList xml;       // fragments of the converted batch
+};
+
+const QString kVigente = QStringLiteral(
+    "INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, AMBIENTE, DATA_VIGENCIA) "
+    "VALUES ('%1', %2, '55', 'H', TO_DATE('2022-01-03', 'YYYY-MM-DD'))");
+
+QList<CasoGrupos> casos() {
+    return {
+        {"documentos referidos, cada chave uma vez",
+         101,
+         {QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, "
+                         "CHAVE_ACESSO) VALUES (101, 1, 'DV', '%1')")
+              .arg(kChaveReferida),
+          QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, "
+                         "CHAVE_ACESSO) VALUES (101, 2, 'SA', '%1')")
+              .arg(kChaveReferida),
+          QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, UF, "
+                         "ANO_MES, CNPJ, MODELO, SERIE, NUMERO) VALUES (101, 3, 'CE', 41, '2611', '33444555000181', "
+                         "'1', 2, 4521)"),
+          QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, MODELO, "
+                         "NUMERO_ECF, NUMERO_COO) VALUES (101, 4, 'EC', '2D', 7, 1234)"),
+          QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, UF, "
+                         "ANO_MES, CPF, IE, MODELO, SERIE, NUMERO) VALUES (101, 5, 'PR', 41, '2611', '12345678909', "
+                         "'9012345678', '04', 1, 88)")},
+         {QStringLiteral("refNFe_BA02=") + kChaveReferida, QStringLiteral("nECF_BA22=007"),
+          QStringLiteral("nCOO_BA23=001234"), QStringLiteral("IE_BA15=9012345678"),
+          QStringLiteral("CNPJ_BA06=33444555000181")},
+         {},
+         {QStringLiteral("<refNFe>") + kChaveReferida + QStringLiteral("</refNFe>"),
+          QStringLiteral("<refNF><cUF>41</cUF><AAMM>2611</AAMM><CNPJ>33444555000181</CNPJ><mod>01</mod>"),
+          QStringLiteral("<refECF><mod>2D</mod><nECF>007</nECF><nCOO>001234</nCOO></refECF>"),
+          QStringLiteral("<refNFP><cUF>41</cUF><AAMM>2611</AAMM><CPF>12345678909</CPF><IE>9012345678</IE>")}},
+        {"exportação: registros com drawback, drawback sozinho e local de embarque",
+         102,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CFOP = '7101' WHERE ID_NOTA_FISCAL = 102"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET UF_EMBARQUE = 'PR', LOCAL_EMBARQUE = 'Porto de Paranagua', "
+                         "LOCAL_DESPACHO = 'Ponta Grossa' WHERE ID_NOTA_FISCAL = 102"),
+          QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET NUMERO_DRAWBACK = '20261234567' WHERE ID_NOTA_FISCAL = 102"),
+          QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_EXPORTACAO (ID_ITEM_NOTA_EXPORTACAO, ID_ITEM_NOTA, "
+                         "NUMERO_REGISTRO, CHAVE_ACESSO_ENTRADA, QUANTIDADE) VALUES (9851, 1021, '1234567', '%1', 30)")
+              .arg(kChaveEntrada),
+          QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_EXPORTACAO (ID_ITEM_NOTA_EXPORTACAO, ID_ITEM_NOTA, "
+                         "NUMERO_REGISTRO, CHAVE_ACESSO_ENTRADA, QUANTIDADE) VALUES (9852, 1021, '7654321', '%1', 20)")
+              .arg(kChaveEntrada)},
+         {QStringLiteral("INCLUIRPARTE=detExport"), QStringLiteral("INCLUIRPARTE=detExport"),
+          QStringLiteral("INCLUIRPARTE=detExport"), QStringLiteral("nDraw_I51=20261234567"),
+          QStringLiteral("nDraw_I51=20261234567"), QStringLiteral("nDraw_I51=20261234567"),
+          QStringLiteral("INCLUIRPARTE=ExportInd"), QStringLiteral("INCLUIRPARTE=ExportInd"),
+          QStringLiteral("nRE_I53=000001234567"), QStringLiteral("qExport_I55=30.0000"),
+          QStringLiteral("UFSaidaPais_ZA02=PR")},
+         {},
+         {QStringLiteral("<detExport><nDraw>20261234567</nDraw><exportInd><nRE>000001234567</nRE><chNFe>") +
+              kChaveEntrada,
+          QStringLiteral("<detExport><nDraw>20261234567</nDraw></detExport>"),
+          QStringLiteral("<exporta><UFSaidaPais>PR</UFSaidaPais><xLocExporta>Porto de Paranagua</xLocExporta>"
+                         "<xLocDespacho>Ponta Grossa</xLocDespacho></exporta>")}},
+        {"combustível com duas origens e a declaração de importação com adições",
+         101,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CODIGO_ANP = '210203001', DESCRICAO_ANP = 'GLP', "
+                         "PERCENTUAL_BIO = 12.5 WHERE ID_ITEM_NOTA = 1011"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.PRODUTO_ORIGEM_COMBUSTIVEL (CODIGO_PRODUTO, INDICADOR_IMPORTACAO, UF, "
+                         "PERCENTUAL) VALUES ('1001', 0, 'PR', 60)"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.PRODUTO_ORIGEM_COMBUSTIVEL (CODIGO_PRODUTO, INDICADOR_IMPORTACAO, UF, "
+                         "PERCENTUAL) VALUES ('1001', 1, 'SP', 40)"),
+          QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_DI (ID_ITEM_NOTA, NUMERO_DI, DATA_DI, LOCAL_DESEMBARACO, "
+                         "UF_DESEMBARACO, DATA_DESEMBARACO, VIA_TRANSPORTE, VALOR_AFRMM, FORMA_INTERMEDIO, "
+                         "CODIGO_EXPORTADOR) VALUES (1011, '2612345678', TO_DATE('2026-11-20', 'YYYY-MM-DD'), "
+                         "'Paranagua', 'PR', TO_DATE('2026-11-25', 'YYYY-MM-DD'), 1, 150.4, 1, 'EXP-77')"),
+          QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_DI_ADICAO (ID_ITEM_NOTA, NUMERO_ADICAO, CODIGO_FABRICANTE, "
+                         "VALOR_DESCONTO) VALUES (1011, 1, 'FAB-1', 0)"),
+          QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_DI_ADICAO (ID_ITEM_NOTA, NUMERO_ADICAO, CODIGO_FABRICANTE, "
+                         "VALOR_DESCONTO) VALUES (1011, 2, 'FAB-2', 12.3)")},
+         {QStringLiteral("INCLUIRPARTE=LA18"), QStringLiteral("INCLUIRPARTE=LA18"), QStringLiteral("cUFOrig_LA20=41"),
+          QStringLiteral("indImport_LA19=1"), QStringLiteral("pOrig_LA21=60.0000"), QStringLiteral("INCLUIRPARTE=DI"),
+          QStringLiteral("INCLUIRPARTE=ADI"), QStringLiteral("INCLUIRPARTE=ADI"), QStringLiteral("nSeqAdic_I27=2"),
+          QStringLiteral("vDescDI_I29=12.30")},
+         {QStringLiteral("vDescDI_I29=0.00")},
+         {QStringLiteral("<comb><cProdANP>210203001</cProdANP><descANP>GLP</descANP><UFCons>PR</UFCons>"
+                         "<pBio>12.5000</pBio><origComb><indImport>0</indImport><cUFOrig>41</cUFOrig>"),
+          QStringLiteral("<DI><nDI>2612345678</nDI><dDI>2026-11-20</dDI>"),
+          QStringLiteral("<adi><nAdicao>2</nAdicao><nSeqAdic>2</nSeqAdic><cFabricante>FAB-2</cFabricante>")}},
+        {"cartão com intermediador e as partes autorizadas ao XML",
+         101,
+         {QStringLiteral("INSERT INTO KEVRA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO, "
+                         "CNPJ_CREDENCIADORA) VALUES (9851, 'CARTAO', 'CT', '01.027.058/0001-91')"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                         "CNPJ_INTERMEDIADOR, IDENTIFICACAO_PERFIL) VALUES (9851, 'VENDA LOJA VIRTUAL', "
+                         "'55666777000199', 'LOJA-KEVRA')"),
+          QStringLiteral(
+              "INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_CATEGORIA_PEDIDO, "
+              "ID_ESPECIE_COBRANCA) VALUES (9851, 1, 9851, 9851)"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.PEDIDO_TRANSACAO_CARTAO (ID_TRANSACAO, SEQUENCIAL_PEDIDO, BANDEIRA, "
+                         "CODIGO_AUTORIZACAO) VALUES (9851, 9851, 'visa', 'OLD')"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.PEDIDO_TRANSACAO_CARTAO (ID_TRANSACAO, SEQUENCIAL_PEDIDO, BANDEIRA, "
+                         "CODIGO_AUTORIZACAO) VALUES (9852, 9851, 'American Express', 'A1B2C3')"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 9851, CATEGORIA = 9851, "
+                         "INDICADOR_INTERMEDIADOR = 1 WHERE ID_NOTA_FISCAL = 101"),
+          kVigente.arg(QStringLiteral("2020.006"), QStringLiteral("1")),
+          kVigente.arg(QStringLiteral("2020.006"), QStringLiteral("1.1")),
+          QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_AUTORIZA_XML (ID_NOTA_FISCAL, CNPJ_CPF) VALUES (101, "
+                         "'99.888.777/0001-66')"),
+          QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_AUTORIZA_XML (ID_NOTA_FISCAL, CNPJ_CPF) VALUES (101, "
+                         "'123.456.789-09')")},
+         {QStringLiteral("TPAG_YA02=03"), QStringLiteral("TBAND_YA06=03"), QStringLiteral("CAUT_YA07=A1B2C3"),
+          QStringLiteral("CNPJ_YA05=55666777000199"), QStringLiteral("CNPJ_YB02=55666777000199"),
+          QStringLiteral("idCadIntTran_YB03=LOJA-KEVRA"), QStringLiteral("CNPJ_GA02=99888777000166"),
+          QStringLiteral("CPF_GA03=12345678909")},
+         {QStringLiteral("idCadIntTran_YB02=LOJA-KEVRA")},
+         {QStringLiteral("<detPag><tPag>03</tPag><vPag>1000.00</vPag><card><tpIntegra>1</tpIntegra>"
+                         "<CNPJ>55666777000199</CNPJ><tBand>03</tBand><cAut>A1B2C3</cAut></card></detPag>"
+                         "<vTroco>0.00</vTroco>"),
+          QStringLiteral("<infIntermed><CNPJ>55666777000199</CNPJ><idCadIntTran>LOJA-KEVRA</idCadIntTran>"),
+          QStringLiteral("<indIntermed>1</indIntermed>"),
+          QStringLiteral("<autXML><CPF>12345678909</CPF></autXML><autXML><CNPJ>99888777000166</CNPJ></autXML>")}},
+        {"à vista pela espécie do pedido; o intermediador sai antes da sua nota técnica",
+         102,
+         {QStringLiteral("INSERT INTO KEVRA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) VALUES "
+                         "(9852, 'A VISTA', 'AV')"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ESPECIE_COBRANCA) "
+                         "VALUES (9852, 1, 9852)"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 9852, INDICADOR_INTERMEDIADOR = 1 "
+                         "WHERE ID_NOTA_FISCAL = 102")},
+         {QStringLiteral("TPAG_YA02=01"), QStringLiteral("VPAG_YA03=500.00")},
+         {QStringLiteral("indIntermed_b25c=1"), QStringLiteral("INCLUIRPARTE=YB")},
+         {QStringLiteral("<detPag><tPag>01</tPag><vPag>500.00</vPag></detPag>")}},
+        {"hash do responsável técnico sobre a chave da nota",
+         101,
+         {QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, "
+                         "CSRT_RESP_TECNICO = 'G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO' WHERE CODIGO_EMPRESA = 1"),
+          kVigente.arg(QStringLiteral("2020.005"), QStringLiteral("1.2"))},
+         {QStringLiteral("idCSRT_ZD08=01"),
+          QStringLiteral("hashCSRT_ZD09=") +
+              QString::fromLatin1(
+                  QCryptographicHash::hash(QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"
+                                                          "41261211222333000181550010000071011000071017")
+                                               .toUtf8(),
+                                           QCryptographicHash::Sha1)
+                      .toBase64())},
+         {},
+         {QStringLiteral("<idCSRT>01</idCSRT><hashCSRT>")}},
+        {"sem hash enquanto a nota técnica não vigora",
+         101,
+         {QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, "
+                         "CSRT_RESP_TECNICO = 'G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO' WHERE CODIGO_EMPRESA = 1")},
+         {},
+         {QStringLiteral("idCSRT_ZD08=01")},
+         {QStringLiteral("<infRespTec><CNPJ>11222333000181</CNPJ>")}},
+    };
+}
+
+class Tx2NFeGrupos : public ::testing::TestWithParam<CasoGrupos> {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenhaNFe);
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+
+    // The batch as the component writes and signs it, checked by the authority's schema.
+    QString loteValido(const TNFe& nota) {
+        TspdNFe componente;
+        componente.CaminhoCertificado = certs.clientPkcs12;
+        componente.SenhaCertificado = kSenhaNFe;
+        const QString xml = componente.AssinarNota(
+            componente.ConverterLoteParaXml(textoTX2(nota.NFe), lkTXTDataSet, QStringLiteral("pl_010b"), false));
+        QTemporaryDir tmp;
+        const QString caminho = tmp.filePath(QStringLiteral("lote.xml"));
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(xml.toUtf8());
+        f.close();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                            QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/enviNFe_v4.00.xsd"), caminho});
+        p.waitForFinished(30000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString() << xml.toStdString();
+        return xml;
+    }
+
+    hostsim::HostDb db;
+    static inline QTemporaryDir* dir = nullptr;
+    static inline hostsim::LoopbackCertificates certs;
+};
+
+}  // namespace
+
+TEST_P(Tx2NFeGrupos, TheGroupsAreWrittenAndTheSchemaAcceptsTheBatch) {
+    const CasoGrupos& caso = GetParam();
+    for (const QString& sql : caso.sql)
+        db.exec(sql);
+    TNFe nota;
+    nota.id_nota = caso.nota;
+    montarTX2NFe(nota);
+    const QString texto = nota.NFe.join(QLatin1Char('\n'));
+    for (const QString& linha : caso.linhas)
+        EXPECT_EQ(vezes(nota.NFe, linha), caso.linhas.count(linha)) << linha.toStdString() << "\n"
+                                                                    << texto.toStdString();
+    for (const QString& linha : caso.ausentes)
+        EXPECT_EQ(vezes(nota.NFe, linha), 0) << linha.toStdString();
+    const QString xml = loteValido(nota);
+    for (const QString& trecho : caso.xml)
+        EXPECT_EQ(ocorrencias(xml, trecho), 1) << trecho.toStdString() << "\n" << xml.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Tx2NFeGrupos, ::testing::ValuesIn(casos()),
+                         [](const ::testing::TestParamInfo<CasoGrupos>& info) {
+                             return "caso" + std::to_string(info.index);
+                         });
+
+// Payment codes 16 to 19 wait for their technical note: the note goes back to typing and the
+// build stops with the date it may be sent from.
+TEST_F(Tx2NFeGrupos, APaymentCodeBeforeItsTechnicalNoteSetsTheNoteBackToTyping) {
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P', FORMA_PGTO_SEFAZ = '17' WHERE ID_NOTA_FISCAL = 102");
+    db.exec(kVigente.arg(QStringLiteral("2020.006"), QStringLiteral("1"))
+                .replace(QStringLiteral("2022-01-03"), QStringLiteral("2099-04-01")));
+    TNFe nota;
+    nota.id_nota = 102;
+    try {
+        montarTX2NFe(nota);
+        FAIL() << "built";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message,
+                  QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a "
+                                 "partir do dia 01/04/2099 para o ambiente de Homologação."));
+    }
+    EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 102").toString(), "D");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 33").toInt(), 0);
+}
