@@ -20,6 +20,7 @@
 #include "PkgNotaFiscal.h"
 #include "PkgNotaTecnica.h"
 #include "PkgRpl.h"
+#include "PkgSupplierPay.h"
 #include "PkgTituloReceber.h"
 
 namespace hostsim {
@@ -44,6 +45,7 @@ void HostPackages::registerRoutines() {
         PkgExpedicao::registerRoutines();
         PkgHistoricoPlugBoleto::registerRoutines();
         PkgTituloReceber::registerRoutines();
+        PkgSupplierPay::registerRoutines();
     });
 }
 

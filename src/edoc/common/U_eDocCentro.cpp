@@ -237,6 +237,7 @@ void TF_eDocCentro::criarComponentes() {
     BtnMonitoramento =
         botao(this, p1, QStringLiteral("BtnMonitoramento"), QStringLiteral("Monitoramento"), 694, 20, 75, 40);
     BtnMonitoramento->setVisible(false);
+    BtnMonitoramento->OnClick = [this](TObject* s) { BtnMonitoramentoClick(s); };
     btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };
     btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
     btnCancela->OnClick = [this](TObject* s) { btnCancelaClick(s); };

@@ -55,6 +55,7 @@ namespace U_AverbacaoSeguro {
 struct TXMLAverbacao;
 }
 class TPaginaNFe;
+struct TContextoSeguimentos;
 
 class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
 public:
@@ -588,6 +589,12 @@ public:
     virtual void enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao);
 
     TPaginaNFe* paginaNFe = nullptr;
+
+    // What follows the NF-e pages' send, resolve and cancellation (carrier e-mail, expedition
+    // files, card capture, bank slips, Supplier Pay, trip monitoring, traceability), with this
+    // centre's progress log and situation writer (U_eDocCentro_Seguimentos.cpp).
+    virtual TContextoSeguimentos contextoSeguimentos();
+    void BtnMonitoramentoClick(TObject* Sender);
 
     // The NF-e transport's steps; a centre without an NF-e transport refuses them.
     virtual void prepararModosNFe();

@@ -4,6 +4,7 @@
 // the send, resolve and status buttons to the centre's NF-e transport.
 
 #include "edoc/common/U_eDocPaginaNFe.h"
+#include "edoc/followups/SeguimentosNFe.h"
 
 #include <memory>
 
@@ -520,7 +521,17 @@ void TF_eDocCentro::enviarNFeSelecionadas() {
     TQuery* selecao = selecionarNFe();
     if (!verificaSelecaoEnvioNFe(QStringLiteral("E")))
         Abort();
+    TSeguimentosNFe seguimentos(contextoSeguimentos());
+    try {
+        seguimentos.antesDoEnvio();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+        Abort();
+    }
     transmitirNFe(selecao);
+    seguimentos.aposEnvio();
     reselecionarDocumentos(selecionarNFe());
 }
 
@@ -529,6 +540,7 @@ void TF_eDocCentro::resolverNFeSelecionadas() {
     if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
         Abort();
     resolverNFeSelecao(selecao);
+    TSeguimentosNFe(contextoSeguimentos()).aposResolucao();
     reselecionarDocumentos(selecionarNFe());
 }
 
@@ -732,12 +744,16 @@ void TF_eDocCentro::gerenciaCancelamento(TQuery* selecao) {
     QList<double> notas;
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         notas << selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+    TSeguimentosNFe seguimentos(contextoSeguimentos());
     for (double id : notas) {
-        if (eletronica)
+        if (eletronica) {
             cancelarNFe(id);
-        else
+            seguimentos.aposCancelamentoNota(id);
+        } else {
             cancelarNotaNaoEletronica(id);
+        }
     }
+    seguimentos.aposCancelamentos();
     reselecionarDocumentos(selecionarNFe());
 }
 
