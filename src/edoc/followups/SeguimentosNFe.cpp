@@ -730,19 +730,41 @@ QString TSeguimentosNFe::layoutIntegracao() {
     return p->IsEmpty() ? QString() : texto(p.get(), "LAYOUT_INTEGRACAO").trimmed().toUpper();
 }
 
+namespace {
+
+// Runs the trip step of every qualifying load; a failure of one load is logged and the next
+// follows.
+void percorrerViagens(TQuery* romaneios, const std::function<bool(TQuery*)>& qualifica,
+                      const std::function<void(const QString&)>& etapa,
+                      const std::function<void(const QString&, TColor)>& log) {
+    for (; !romaneios->Eof(); romaneios->Next()) {
+        if (romaneios->FieldByName(QStringLiteral("UTILIZA_SISTEMA_MONITORAMENTO"))->AsInteger() != 1 ||
+            romaneios->FieldByName(QStringLiteral("POSSUI_NOTA_PENDENTES"))->AsInteger() > 0 || !qualifica(romaneios))
+            continue;
+        const QString romaneio = texto(romaneios, "SEQUENCIAL_ROMANEIO");
+        try {
+            etapa(romaneio);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            log(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio +
+                    QStringLiteral(". Erro: ") + e.Message,
+                clRed);
+        }
+    }
+}
+
+}  // namespace
+
 void TSeguimentosNFe::enviarXMLViagemMonitoramento() {
     // The trip send and cancellation here are the SOAP service's; the other services are
     // reached through the trip-monitoring form.
     if (layoutIntegracao() != QLatin1String("R"))
         return;
     auto romaneios = romaneiosMonitoramento();
-    for (; !romaneios->Eof(); romaneios->Next()) {
-        if (romaneios->FieldByName(QStringLiteral("UTILIZA_SISTEMA_MONITORAMENTO"))->AsInteger() != 1 ||
-            romaneios->FieldByName(QStringLiteral("POSSUI_NOTA_PENDENTES"))->AsInteger() > 0 ||
-            texto(romaneios.get(), "STATUS_MONITORAMENTO") != QLatin1String("P"))
-            continue;
-        const QString romaneio = texto(romaneios.get(), "SEQUENCIAL_ROMANEIO");
-        try {
+    percorrerViagens(
+        romaneios.get(), [](TQuery* r) { return texto(r, "STATUS_MONITORAMENTO") == QLatin1String("P"); },
+        [this](const QString& romaneio) {
             log(QStringLiteral(" "), clBlack);
             log(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: ") + romaneio, clBlack);
             QString envio, retorno, mensagem;
@@ -755,35 +777,29 @@ void TSeguimentosNFe::enviarXMLViagemMonitoramento() {
                 log(QStringLiteral("Envio do XML Concluído!"), clGreen);
                 log(mensagem, clGreen);
             }
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception& e) {
-            log(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio +
-                    QStringLiteral(". Erro: ") + e.Message,
-                clRed);
-        }
-    }
+        },
+        [this](const QString& t, TColor cor) { log(t, cor); });
 }
 
 void TSeguimentosNFe::cancelarIntegracaoViagem() {
     if (layoutIntegracao() != QLatin1String("R"))
         return;
     auto romaneios = romaneiosMonitoramento();
-    for (; !romaneios->Eof(); romaneios->Next()) {
-        const QString status = texto(romaneios.get(), "STATUS_MONITORAMENTO");
-        if (romaneios->FieldByName(QStringLiteral("UTILIZA_SISTEMA_MONITORAMENTO"))->AsInteger() != 1 ||
-            romaneios->FieldByName(QStringLiteral("POSSUI_NOTA_PENDENTES"))->AsInteger() > 0 ||
-            (status != QLatin1String("A") && status != QLatin1String("M")) ||
-            romaneios->FieldByName(QStringLiteral("POSSUI_NOTA_APROVADAS"))->AsInteger() > 0)
-            continue;
-        const QString romaneio = texto(romaneios.get(), "SEQUENCIAL_ROMANEIO");
-        try {
+    TQuery* lista = romaneios.get();
+    percorrerViagens(
+        lista,
+        [](TQuery* r) {
+            const QString status = texto(r, "STATUS_MONITORAMENTO");
+            return (status == QLatin1String("A") || status == QLatin1String("M")) &&
+                   r->FieldByName(QStringLiteral("POSSUI_NOTA_APROVADAS"))->AsInteger() <= 0;
+        },
+        [this, lista](const QString& romaneio) {
             log(QString(), clBlack);
             log(QStringLiteral("Iniciando o cancelamento da Integração da Viagem..."), clBlack);
             QString mensagem, retorno;
             int codigo = 0;
             U_IntegracaoMonitoramento::CancelarViagemMonitoramento(
-                c_.codigoEmpresa, romaneios->FieldByName(QStringLiteral("PROTOCOLO_ENVIO_MONI"))->AsInteger(), romaneio,
+                c_.codigoEmpresa, lista->FieldByName(QStringLiteral("PROTOCOLO_ENVIO_MONI"))->AsInteger(), romaneio,
                 QString(), true, mensagem, retorno, codigo);
             if (codigo <= 0) {
                 log(QStringLiteral("Erro: ") + mensagem, clRed);
@@ -791,14 +807,8 @@ void TSeguimentosNFe::cancelarIntegracaoViagem() {
                 log(QStringLiteral("Integração Viagem Cancelada! ") + mensagem, clGreen);
                 log(mensagem, clGreen);
             }
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception& e) {
-            log(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio +
-                    QStringLiteral(". Erro: ") + e.Message,
-                clRed);
-        }
-    }
+        },
+        [this](const QString& t, TColor cor) { log(t, cor); });
 }
 
 void TSeguimentosNFe::enviarXMLSafeTrace() {

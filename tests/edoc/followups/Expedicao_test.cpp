@@ -80,9 +80,10 @@ protected:
             ++ordem;
             host.exec(
                 QStringLiteral("insert into kevra_ven.layout_exp_rec_campos (id_layout_exp_rec_campos, "
-                               "id_layout_arquivo_exp_rec, campo, formato, ordem) values (%1, 9950, '%2', :m, %1)")
+                               "id_layout_arquivo_exp_rec, campo, formato, ordem) values (%1, 9950, '%2', :m, %3)")
                     .arg(9950 + ordem)
-                    .arg(campo),
+                    .arg(campo)
+                    .arg(ordem),
                 {db::Param{QStringLiteral("m"), db::FieldType::Unknown, db::ParamDirection::Input, mascara}});
         }
     }
@@ -235,7 +236,10 @@ TEST_F(FollowupsExpedicao, WhatStopsAFileIsOneRedLine) {
         linhas.clear();
         enviar();
         const QStringList r = vermelhas();
-        ASSERT_FALSE(r.isEmpty());
+        QStringList todas;
+        for (const Linha& l : linhas)
+            todas << l.texto;
+        ASSERT_FALSE(r.isEmpty()) << todas.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(r.first().startsWith(c.linha)) << r.first().toStdString();
         EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra.notificacao")).toInt(), c.notificacoes);
         host.exec(QStringLiteral("update kevra_ven.parametros set id_auto_texto_exped_fat_email = 9950"));
