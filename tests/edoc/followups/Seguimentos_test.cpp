@@ -131,6 +131,27 @@ TEST_F(FollowupsSeguimentos, ASendOfTwoNotesOfOneLoadQueuesTheCarrierEmailThenRe
     EXPECT_EQ(indice(QStringLiteral("Iniciando o envio do XML da Viagem")), -1);
 }
 
+TEST_F(FollowupsSeguimentos, TheDemoLoadOfTheFollowUpsRegistersItsTripAndQueuesItsMails) {
+    host.exec(
+        QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A', arquivo_nfe = '<nfeProc/>' where "
+                       "id_nota_fiscal in (9951, 9952)"));
+    selecionar({9951, 9952});
+    seguimentos().aposEnvio();
+    EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
+    const auto viagens = ravex.trips();
+    ASSERT_EQ(viagens.size(), 1u);
+    EXPECT_EQ(viagens.begin()->second, QStringLiteral("9950"));
+    EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra.notificacao where destinatario = "
+                                         "'frota@rapidosdosul.example'"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra.notificacao where destinatario = "
+                                         "'compras@bompreco.example'"))
+                  .toInt(),
+              2)
+        << "one expedition file per note";
+}
+
 TEST_F(FollowupsSeguimentos, WhichLoadsGoToTripMonitoring) {
     struct Caso {
         const char* nome;
