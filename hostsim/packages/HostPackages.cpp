@@ -22,6 +22,7 @@
 #include "PkgRpl.h"
 #include "PkgSupplierPay.h"
 #include "PkgTituloReceber.h"
+#include "PkgComprovanteRetencao.h"
 
 namespace hostsim {
 
@@ -46,6 +47,7 @@ void HostPackages::registerRoutines() {
         PkgHistoricoPlugBoleto::registerRoutines();
         PkgTituloReceber::registerRoutines();
         PkgSupplierPay::registerRoutines();
+        PkgComprovanteRetencao::registerRoutines();
     });
 }
 
