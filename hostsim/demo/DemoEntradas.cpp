@@ -1,6 +1,7 @@
 #include "DemoEntradas.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "DemoCobranca.h"
@@ -105,6 +106,42 @@ void abrirCentroRomaneio() {
     InsereClausulaIn(14, StrToFloat(valor.trimmed()));
     IImplementsEdoc* centro = nullptr;
     CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
+    centro->gerenciarRomaneio();
+}
+
+// The centre on the romaneio page for the demo's load 9950, whose notes are followed up after
+// their send: the carrier's e-mail with the notes' XML and DANFE, the market's expedition file,
+// the slip step, and the trip registered with the Ravex trip service. While the centre is open
+// the company sends its trips to that service; its own monitoring settings come back after.
+void abrirCentroSeguimentos() {
+    auto parametros =
+        NovaConsulta({QStringLiteral("select UTILIZA_MONITORAMENTO_VIAGEM, LAYOUT_INTEGRACAO from "
+                                     "KEVRA_VEN.PARAMETROS where CODIGO_EMPRESA = 1")});
+    parametros->Open();
+    const QVariant utiliza = parametros->Fields().at(0)->Value();
+    const QVariant layout = parametros->Fields().at(1)->Value();
+    const auto gravar = [](const QVariant& u, const QVariant& l) {
+        auto q =
+            NovaConsulta({QStringLiteral("update KEVRA_VEN.PARAMETROS set UTILIZA_MONITORAMENTO_VIAGEM = :u,"
+                                         " LAYOUT_INTEGRACAO = :l where CODIGO_EMPRESA = 1")});
+        q->ParamByName(QStringLiteral("u"))->SetValue(u);
+        q->ParamByName(QStringLiteral("l"))->SetValue(l);
+        q->ExecSQL();
+    };
+    gravar(1, QStringLiteral("R"));
+    struct Volta {
+        std::function<void()> f;
+        ~Volta() {
+            try {
+                f();
+            } catch (...) {
+            }
+        }
+    } volta{[&] { gravar(utiliza, layout); }};
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 9950);
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, 1);
     centro->gerenciarRomaneio();
 }
 
@@ -500,6 +537,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "NF-e", "centro-nfe", abrirCentroNFe},
         {"Gerenciador e-Doc", "Ordem de Compra (NF-e)", "centro-ordem-compra", abrirCentroOrdemCompra},
         {"Gerenciador e-Doc", "Romaneio (NF-e)", "centro-romaneio", abrirCentroRomaneio},
+        {"Gerenciador e-Doc", "Romaneio com seguimentos (e-mail, expedição, viagem)", "centro-seguimentos",
+         abrirCentroSeguimentos},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
         {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
         {"Gerenciador e-Doc", "Romaneio para Carregamento", "romaneio-carregamento", abrirRomaneioCarregamento},

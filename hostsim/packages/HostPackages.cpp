@@ -21,6 +21,7 @@
 #include "PkgNotaFiscal.h"
 #include "PkgNotaTecnica.h"
 #include "PkgRpl.h"
+#include "PkgSupplierPay.h"
 #include "PkgTituloReceber.h"
 #include "PkgComprovanteRetencao.h"
 
@@ -47,6 +48,7 @@ void HostPackages::registerRoutines() {
         PkgHistoricoPlugBoleto::registerRoutines();
         PkgTituloReceber::registerRoutines();
         PkgNfse::registerRoutines();
+        PkgSupplierPay::registerRoutines();
         PkgComprovanteRetencao::registerRoutines();
     });
 }

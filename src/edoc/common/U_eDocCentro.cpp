@@ -236,8 +236,9 @@ void TF_eDocCentro::criarComponentes() {
     btnGerarBoleto->setHint(QStringLiteral("Gerar Boletos Pendentes"));
     btnGerarBoleto->setVisible(false);
     BtnMonitoramento =
-        botao(this, p1, QStringLiteral("BtnMonitoramento"), QStringLiteral("Monitoramento"), 694, 20, 75, 40);
+        botao(this, p1, QStringLiteral("BtnMonitoramento"), QStringLiteral("Monitoramento"), 248, 20, 80, 40);
     BtnMonitoramento->setVisible(false);
+    BtnMonitoramento->OnClick = [this](TObject* s) { BtnMonitoramentoClick(s); };
     btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };
     btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
     btnCancela->OnClick = [this](TObject* s) { btnCancelaClick(s); };

@@ -56,6 +56,7 @@ struct TXMLAverbacao;
 }
 class TPaginaNFe;
 class TPaginaNFSe;
+struct TContextoSeguimentos;
 
 class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
 public:
@@ -647,6 +648,11 @@ public:
     virtual bool atualizaStatusAntesNFSe() const { return false; }
     TPaginaNFSe* paginaNFSe = nullptr;
     // End of the NFS-e page section.
+    // What follows the NF-e pages' send, resolve and cancellation (carrier e-mail, expedition
+    // files, card capture, bank slips, Supplier Pay, trip monitoring, traceability), with this
+    // centre's progress log and situation writer (U_eDocCentro_Seguimentos.cpp).
+    virtual TContextoSeguimentos contextoSeguimentos();
+    void BtnMonitoramentoClick(TObject* Sender);
 
     // The NF-e transport's steps; a centre without an NF-e transport refuses them.
     virtual void prepararModosNFe();

@@ -130,8 +130,19 @@ void TF_eDocCentro::processarAverbacaoCTe(TQuery* query) {
         const double id_cte = numero(query, "ID_CTE");
         TXMLAverbacao retorno;
         retorno.tipoRetorno = U_AverbacaoSeguro::trNaoUtilizaWebService;
-        if (paginaCTe->averbacao)
-            paginaCTe->averbacao->AverbarCTe(cancelamento ? 1 : 0, retorno, id_cte);
+        // A CT-e the insurer's client cannot register gets its own line; the next ones follow.
+        try {
+            if (paginaCTe->averbacao)
+                paginaCTe->averbacao->AverbarCTe(cancelamento ? 1 : 0, retorno, id_cte);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            exibirLog(QString(), clRed);
+            exibirLog(QStringLiteral("Averbação Seguro. CTe ") + texto(query, "NUMERO_DOCUMENTO") +
+                          QStringLiteral(". Erro: ") + e.Message,
+                      clRed);
+            continue;
+        }
         switch (retorno.tipoRetorno) {
         case U_AverbacaoSeguro::trAverbado:
             exibirLog(QString(), clGreen);

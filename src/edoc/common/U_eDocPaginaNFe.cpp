@@ -4,6 +4,7 @@
 // the send, resolve and status buttons to the centre's NF-e transport.
 
 #include "edoc/common/U_eDocPaginaNFe.h"
+#include "edoc/followups/SeguimentosNFe.h"
 
 #include <memory>
 
@@ -524,7 +525,17 @@ void TF_eDocCentro::enviarNFeSelecionadas() {
     TQuery* selecao = selecionarNFe();
     if (!verificaSelecaoEnvioNFe(QStringLiteral("E")))
         Abort();
+    TSeguimentosNFe seguimentos(contextoSeguimentos());
+    try {
+        seguimentos.antesDoEnvio();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+        Abort();
+    }
     transmitirNFe(selecao);
+    seguimentos.aposEnvio();
     reselecionarDocumentos(selecionarNFe());
 }
 
@@ -533,6 +544,7 @@ void TF_eDocCentro::resolverNFeSelecionadas() {
     if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
         Abort();
     resolverNFeSelecao(selecao);
+    TSeguimentosNFe(contextoSeguimentos()).aposResolucao();
     reselecionarDocumentos(selecionarNFe());
 }
 
@@ -736,14 +748,18 @@ void TF_eDocCentro::gerenciaCancelamento(TQuery* selecao) {
     QList<double> notas;
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         notas << selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+    TSeguimentosNFe seguimentos(contextoSeguimentos());
     for (double id : notas) {
-        if (abaNFSeAtiva())
+        if (abaNFSeAtiva()) {
             cancelarNFSe(id);
-        else if (eletronica)
+        } else if (eletronica) {
             cancelarNFe(id);
-        else
+            seguimentos.aposCancelamentoNota(id);
+        } else {
             cancelarNotaNaoEletronica(id);
+        }
     }
+    seguimentos.aposCancelamentos();
     reselecionarDocumentos(selecionarNFe());
 }
 

@@ -115,6 +115,9 @@ public:
     void enviarEmailNFe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
                         double id_entidade);
     void atualizarStatusNFe();
+    // The follow-ups queue the carrier e-mail without files and run the trip-monitoring form for
+    // the layouts "T" and "A".
+    TContextoSeguimentos contextoSeguimentos() override;
     void carregarModosNFe();
     void alterarModoNFe(const QString& modo) override;
 

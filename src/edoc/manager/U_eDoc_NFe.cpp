@@ -13,6 +13,7 @@
 #include "edoc/common/Tx2NFe.h"
 #include "edoc/common/Tx2Texto.h"
 #include "edoc/manager/U_eDoc.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
@@ -504,4 +505,12 @@ void TF_eDoc::alterarModoNFe(const QString& modo) {
                        e.Message,
                    mtError, mbOK);
     }
+}
+
+TContextoSeguimentos TF_eDoc::contextoSeguimentos() {
+    TContextoSeguimentos c = TF_eDocCentro::contextoSeguimentos();
+    c.anexosEmailTransportadora = false;
+    c.exportarDanfe = nullptr;
+    c.layoutsFormularioMonitoramento = {QStringLiteral("T"), QStringLiteral("A")};
+    return c;
 }

@@ -14,6 +14,7 @@
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TRichEdit.h"
@@ -191,6 +192,25 @@ TEST_F(AverbacaoCTe, PendingCancelledCteAreRetriedAndTheUsersSelectionComesBack)
     seguradora->chamadas.clear();
     averbar();
     EXPECT_EQ(seguradora->chamadas.size(), 1);
+}
+
+TEST_F(AverbacaoCTe, ACteTheInsurerCannotReachGetsItsLineAndTheNextOneIsRegistered) {
+    seguradora->responde = [](int, TXMLAverbacao& r) {
+        if (r.NumDoc == QLatin1String("9701"))
+            throw Exception(QStringLiteral("Tempo esgotado na seguradora"));
+        r.tipoRetorno = U_AverbacaoSeguro::trAverbado;
+        r.ProtocoloAverbacao = QStringLiteral("X-") + r.NumDoc;
+    };
+    marcar({97, 98});
+    averbar();
+    EXPECT_EQ(seguradora->chamadas.size(), 2);
+    EXPECT_TRUE(log().contains(QStringLiteral("Averbação Seguro. CTe 9701. Erro: Tempo esgotado na seguradora")))
+        << log().toStdString();
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("Averbação Seguro. CTe 9702 Averbado com Sucesso! Protocolo Averbação: "
+                                      "X-9702")))
+        << log().toStdString();
+    EXPECT_TRUE(seguro("SITUACAO_AVERBACAO").isNull()) << "the failed CT-e keeps its rows as they were";
 }
 
 TEST_F(AverbacaoCTe, ACentreWithoutAnInsurerClientRegistersNothing) {

@@ -1,0 +1,33 @@
+// The follow-ups of the NF-e pages' send, resolve and cancellation, as this centre runs them:
+// the shared steps (edoc/followups) with this centre's progress log, situation writer and DANFE.
+
+#include <memory>
+
+#include "edoc/common/EscritoresNFe.h"
+#include "edoc/common/U_eDocCentro.h"
+#include "edoc/followups/SeguimentosNFe.h"
+#include "framework/FormParts.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TSpeedButton.h"
+
+TContextoSeguimentos TF_eDocCentro::contextoSeguimentos() {
+    TContextoSeguimentos c;
+    c.exibirLog = [this](const QString& texto, TColor cor) { exibirLog(texto, cor); };
+    c.setarSituacaoNFeProcessamento = [](double id_nota) { edoc::setarSituacaoNFeProcessamento(id_nota); };
+    c.exportarDanfe = [this](TQuery* nota, const QString& pdf) { exportarDanfe(nota, pdf); };
+    c.pastaTemporaria = GetNomeDiretorioTemp();
+    const QVariant empresa = empresaListaAtiva();
+    c.codigoEmpresa = empresa.isNull() ? 0 : empresa.toDouble();
+    c.paginaRomaneio = paginaAtiva(TabSheetRomaneio);
+    return c;
+}
+
+void TF_eDocCentro::BtnMonitoramentoClick(TObject*) {
+    if (!BtnMonitoramento->Enabled())
+        return;
+    if (!framework::confirmar(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?")))
+        return;
+    selecionarNFe();
+    TSeguimentosNFe(contextoSeguimentos()).enviarXMLViagemMonitoramento();
+}

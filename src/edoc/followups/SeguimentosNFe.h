@@ -1,0 +1,123 @@
+#pragma once
+
+// What follows an NF-e send, resolve or cancellation in either e-document centre: the carrier
+// e-mail of the loads, the customers' expedition files, the card sales captured at the
+// checkout, the bank slips of the authorised notes, the Supplier Pay credit operation, trip
+// monitoring and traceability. The steps are written once here; each centre makes one
+// TSeguimentosNFe with its own progress log and situation writer and calls them from its own
+// send, resolve and cancel. The selected notes are KEVRA.CLAUSULA_IN key 1, as the centre's
+// selection left them. E-mails are only queued (KEVRA.NOTIFICACAO and its attachments); the
+// host sends them.
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "platform/vcl/Colors.h"
+
+class TDataSet;
+class TQuery;
+
+struct TContextoSeguimentos {
+    // The centre's progress log.
+    std::function<void(const QString& texto, TColor cor)> exibirLog;
+    // Puts a note back in processing ('P' and the transmitting user), as the centre writes it.
+    std::function<void(double id_nota)> setarSituacaoNFeProcessamento;
+    // The DANFE of the note the query stands on, as a PDF file; empty: the e-mails carry the XML only.
+    std::function<void(TQuery* nota, const QString& pdf)> exportarDanfe;
+    // The carrier e-mail carries the notes' XML and DANFE (the document-manager centre queues
+    // the text only).
+    bool anexosEmailTransportadora = true;
+    // Where the files to attach are written (ends with a separator).
+    QString pastaTemporaria;
+    // The company of the centre's current document list.
+    double codigoEmpresa = 0;
+    // The romaneio page is the one shown (the Supplier Pay steps of a send run only there).
+    bool paginaRomaneio = false;
+    // The trip-monitoring form runs after a send for these layouts ("T"; the document-manager
+    // centre also "A").
+    QStringList layoutsFormularioMonitoramento{QStringLiteral("T")};
+    // Runs the trip-monitoring form for one load (empty: not run).
+    std::function<void(double codigoEmpresa, double sequencialRomaneio)> integrarMonitoramentoViagem;
+};
+
+class TSeguimentosNFe {
+public:
+    explicit TSeguimentosNFe(TContextoSeguimentos contexto);
+
+    // The centre's send of the selection: before the lot (Supplier Pay pre-authorisations,
+    // raised on refusal so the lot is not sent) and after it (everything else, in the order
+    // the centres run them).
+    void antesDoEnvio();
+    void aposEnvio();
+    // After the centre resolved the selection.
+    void aposResolucao();
+    // After one note's cancellation, and after all cancellations of a run.
+    void aposCancelamentoNota(double id_nota_fiscal);
+    void aposCancelamentos();
+
+    // Carrier e-mail of the loads of the given notes (situacao, id_nota_fiscal, chave_acesso,
+    // arquivo_nfe, CODIGO_EMPRESA).
+    void EnviarEmailTransportadora(TQuery* notas);
+
+    // Expedition files: the loop over the notes (ID_ENTIDADE_DEST, ID_NOTA_FISCAL, NOME_DEST,
+    // CODIGO_EMPRESA, NUMERO_DOCUMENTO), one note's file, its notification.
+    void enviarArquivosExpedicao(TDataSet* notas);
+    void gerarArquivoExpedicao(TDataSet* campos, const QString& numero, double id_entidade, double id_nota,
+                               double id_layout, const QString& nome, double codigo_empresa);
+    void notificarArquivoExpedicao(const QString& arquivo, const QString& email, const QString& id_nota,
+                                   const QString& numero, double codigo_empresa);
+    // Writes the rows of the data query in one of the text kinds "F", "P", "T", "I" (any other
+    // kind: an empty file); CR LF line ends, the ANSI code page. Raises on failure; the file
+    // then holds the lines written so far and campoAtual() names the field being written.
+    void gravarArquivoLayout(TDataSet* query, const QString& tipo, double id_layout, const QString& arquivo);
+    QString campoAtual() const { return campoAtual_; }
+    static QString formatarNumeroLayout(const QString& mascara, const QVariant& valor);
+    static QString formatarDataHoraLayout(const QString& valor, const QString& mascara);
+    static QString formatarTextoLayout(const QString& mascara, const QString& valor);
+    int FcontrolaExibicaoMSGExpedicao = 0;
+    bool vExisteAutoTexto = false;
+
+    // Card sales of the selection (key 1): captured, or their payment consulted.
+    void capturarTransacoesCartao();
+    void consultarPagamentosCartao();
+
+    // Bank slips of the given notes (SITUACAO, ID_NOTA_FISCAL) by the path of the company's
+    // account; the host's own slips of the authorised ones.
+    void processarBoletos(TDataSet* notas);
+    void gerarBoletosAutorizadas(TDataSet* notas, bool reenviar);
+    bool boletosLiberados();
+    // The slip path of the company's default account: "SM", "PM", "PA", "PG" or another code.
+    QString tipoRemessaBoleto();
+
+    // Supplier Pay.
+    void supplierPayValidarPreAutorizacao();
+    void supplierPayEnviarFaturamento();
+    void supplierPaySolicitarBoletos();
+    void supplierPayCancelarFaturamento(double id_nota_fiscal);
+
+    // Trip monitoring and traceability of the selection's loads.
+    bool utilizaSistemaMonitoramento();
+    bool utilizaIntegracaoSafeTrace();
+    void enviarXMLViagemMonitoramento();
+    void cancelarIntegracaoViagem();
+    void enviarXMLSafeTrace();
+    void integrarMonitoramentoViagem();
+
+    // Whether the NF-e items of the company carry the presumed-credit group (0/1).
+    static int enviaGrupoCreditoPresumido(double codigo_empresa);
+
+private:
+    void log(const QString& texto, TColor cor) const;
+    void passo(const std::function<void()>& etapa);
+    QString layoutIntegracao();
+    // One notification with its attachments, stored together or not at all; the new id.
+    double inserirNotificacao(const QVariant& processo, const QString& remetente, const QString& destinatario,
+                              const QString& assunto, const QString& mensagem, const QString& chave,
+                              const QVariant& codigo_empresa, const QStringList& anexos);
+
+    TContextoSeguimentos c_;
+    QString campoAtual_;
+};
