@@ -1,8 +1,7 @@
--- The NF-e pages' documents on load 9001: the customer of its notes (entity 20) takes the notes
--- at a billing ("FA") address and pays its bank-collection titles by slips of the 001 account;
--- the titles of 9101 and 9102 (pending slips) get their due dates and bank, and that account and
--- species are homologated. Ids 9600 to 9699.
-INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO, TIPO_MAIL, EMAIL) VALUES (9601, 20, 'FA', 'FA', 'notas@coopcampos.com.br');
+-- The NF-e pages' documents on load 9001: the customer of its notes (entity 20) pays its
+-- bank-collection titles by slips of the 001 account; the titles of 9101 and 9102 (pending
+-- slips) get their due dates and bank, and that account and species are homologated.
+-- Ids 9600 to 9699.
 INSERT INTO KEVRA_FIN.CLIENTE (CODIGO_CLIENTE, NOME_FANTAZIA, RAZAO_SOCIAL, CGC, ENDERECO, NUMERO, BAIRRO, CEP, ID_CIDADE, UF, ID_ENTIDADE, TIPO_PESSOA)
 VALUES (9601, 'Coop Campos Gerais', 'Cooperativa Agroindustrial Campos Gerais', '33.444.555/0001-81', 'Avenida das Torres', '850', 'Uvaranas', '84030-000', 5, 'PR', 20, 'J');
 UPDATE KEVRA_FIN.ESPECIE_COBRANCA SET CODIGO_CARTEIRA = '17', MULTA = 2, PERCENTUAL_MORA_DIARIA = 3,

@@ -155,6 +155,8 @@ TEST_F(DocumentosNFe, EmailResendMailsTheDanfeAndXmlToTheRecipientsBillingAddres
     QCoreApplication::processEvents();
     novo();
     fiscaltest::FakeSmtpServer smtp;
+    db.exec("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO, TIPO_MAIL, EMAIL) VALUES "
+            "(9601, 20, 'FA', 'FA', 'notas@coopcampos.com.br')");
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = %1, "
                            "EMAIL_REMETENTE = 'nfe@serraazul.com.br' WHERE CODIGO_EMPRESA = 1")
                 .arg(smtp.port()));
