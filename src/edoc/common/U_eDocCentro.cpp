@@ -109,11 +109,23 @@ QStringList sqlNFeSelecionada() {
         QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
 }
 
-// The observation text of a document; the manifests are this module's documents with one.
+// The observation text of a document, tagged with its kind: an entry or output note (by the
+// note's id), a CT-e or a manifest. Each caller binds its own id and leaves the others null.
 QStringList sqlObservacoes() {
-    return {QStringLiteral("select 'mdf' TIPO, m.INFORMACAO_COMPLEMENTAR OBSERVACOES, m.ID_MDFE ID_DOCUMENTO, "
+    return {QStringLiteral("select 'ne' TIPO, e.OBSERVACOES_ADICIONAIS OBSERVACOES, e.ID_NOTA_FISCAL ID_DOCUMENTO, "
+                           "null SITUACAO"),
+            QStringLiteral("  from kevra_mat.nota_entrada e where e.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+            QStringLiteral("union all"),
+            QStringLiteral("select 'ns' TIPO, s.OBSERVACOES_CORPO OBSERVACOES, s.ID_NOTA_FISCAL ID_DOCUMENTO, "
+                           "null SITUACAO"),
+            QStringLiteral("  from kevra_mat.nota_saida s where s.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+            QStringLiteral("union all"),
+            QStringLiteral("select 'ct' TIPO, c.OBSERVACOES_GERAIS OBSERVACOES, c.ID_CTE ID_DOCUMENTO, null SITUACAO"),
+            QStringLiteral("  from kevra_fis.cte c where c.ID_CTE = :ID_CTE"),
+            QStringLiteral("union all"),
+            QStringLiteral("select 'mdf' TIPO, m.INFORMACAO_COMPLEMENTAR OBSERVACOES, m.ID_MDFE ID_DOCUMENTO, "
                            "m.SITUACAO_MDFE SITUACAO"),
-            QStringLiteral("  from kevra_fis.mdfe m"), QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
+            QStringLiteral("  from kevra_fis.mdfe m where m.ID_MDFE = :ID_MDFE")};
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ struct TXMLAverbacao;
 class TPaginaNFe;
 class TPaginaNFSe;
 struct TContextoSeguimentos;
+namespace boletos {
+struct PedidoGeracaoBoleto;
+}
 
 class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
 public:
@@ -591,6 +594,36 @@ public:
     // The stock reclassification webhook told of an undone load, once its row is committed.
     virtual void enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao);
 
+    // "Observações" of the romaneio and purchase-order pages: the first selected note's text in
+    // the observation editor (entry or output note).
+    void observacoes();
+    // The observation editor on Q_Observacoes's current text (kind "ne", "ns", "ct" or "mdf"), for
+    // a document in the given situation; shown modally and released.
+    void mostrarObservacoes(const QString& situacao, const QString& tipo);
+    // "Reenvia Email" on the NF-e pages: the check, the question, each note's DANFE and XML to
+    // its recipient; then, when the company mails its slips, the slips of the authorised notes.
+    void reenviarEmailNFeFacade();
+    // Each note of the query from its first row: with pEnviandoAposAutorizacao only the
+    // authorised ones, without progress lines.
+    void gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    // "Documentos" on the NF-e pages: the duplicatas and the slips of the selected notes, each
+    // company of the selection with a slip form of its own.
+    void btnDocumentosNFeClick();
+    // "Certificados": the certificate and guide form once per selected note.
+    void BtnCertificadosClick(TObject* Sender);
+    // "Gerar Boleto": the pending slips of the selected notes.
+    void btnGerarBoletoClick(TObject* Sender);
+    // "Termo Compromisso": the commitment term of the ticked loads with the company's model.
+    void btnTermoCompromissoClick(TObject* Sender);
+    // The slips of the authorised notes of the selection (key 9 of each company's output notes
+    // not paid by trade bill), once the accounts may issue them; lines in the progress log.
+    void gerarBoletosAutorizadas(TQuery* selecao, int operacao);
+    // Whether the titles of the output notes under key 7 may have slips issued (each account and
+    // species homologated, or authorised by the supplier).
+    bool boletosLiberados();
+    // The slip road for one company's output notes; a test may stand in for it.
+    virtual bool gerarBoletos(const boletos::PedidoGeracaoBoleto& pedido);
+
     TPaginaNFe* paginaNFe = nullptr;
 
     // NFS-e page: entry, list, RPS text, lot send, consults, resolve, e-mail, the shared
@@ -665,5 +698,9 @@ public:
     // PDF file.
     virtual void imprimirDanfe(TQuery* selecao);
     virtual void exportarDanfe(TQuery* selecao, const QString& pdf);
+    // DANFE and XML of one note to every billing ("FA") address of the recipient; never raises.
+    virtual void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,
+                                const QString& nome, double codigo_empresa, const QStringList& xml,
+                                bool exibirLogEmail);
     // End of the NF-e pages section.
 };

@@ -315,9 +315,10 @@ void TF_eDocCentro::validarDataFaturamentoRomaneio() {
         return;
     for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next())
         if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
-            validarDataFaturamento(vDataFaturamento,
-                                   DateTimeToQDate(Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
-                                   vCodigoEmpresa);
+            validarDataFaturamento(
+                vDataFaturamento,
+                DateTimeToQDate(Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
+                vCodigoEmpresa);
 }
 
 bool TF_eDocCentro::VerificaBO(double id_nota_fiscal) {
@@ -455,6 +456,8 @@ void TF_eDocCentro::reenviarEmailFacade() {
         reenviarEmailCTeFacade();
     else if (abaNFSeAtiva())
         gerenciaReenvioemailsNFSe(selecionarNFSe());
+    else if (paginaNFeAtiva())
+        reenviarEmailNFeFacade();
     else
         operacaoIndisponivel();
 }

@@ -484,8 +484,11 @@ void TF_eDocCentro::geraNotaEntradaCartaFrete() {
 }
 
 void TF_eDocCentro::btnDocumentosClick(TObject*) {
-    if (!paginaCTeAtiva())
+    if (!paginaCTeAtiva()) {
+        if (paginaNFeAtiva())
+            btnDocumentosNFeClick();
         return;
+    }
     TQuery* selecao = selecionarCTe();
     LimpaClausulaIn(16);
     for (selecao->First(); !selecao->Eof(); selecao->Next())

@@ -956,20 +956,12 @@ void TF_eDocCentro::btnObservacaoMDFeClick(TObject*) {
     verificaSelecaoObservacaoMDFe(selecao);
     selecao->First();
     Q_Observacoes->Close();
+    Q_Observacoes->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetValue(QVariant());
+    Q_Observacoes->ParamByName(QStringLiteral("ID_CTE"))->SetValue(QVariant());
     Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))
         ->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
     Q_Observacoes->Open();
-    std::unique_ptr<TF_eDocObservacao> dialogo(new TF_eDocObservacao(this));
-    F_eDocObservacao = dialogo.get();
-    struct Solta {
-        ~Solta() { F_eDocObservacao = nullptr; }
-    } solta;
-    dialogo->prc_set_situacaoDocumento(texto(selecao, "SITUACAO_MDFE"));
-    dialogo->prc_set_tipoObservacao(QStringLiteral("mdf"));
-    dialogo->prc_set_database(Q_Observacoes->DatabaseName);
-    dialogo->prc_set_dsObservacoes(DS_Observacoes);
-    dialogo->prc_set_telaEdoc(this);
-    dialogo->ShowModal();
+    mostrarObservacoes(texto(selecao, "SITUACAO_MDFE"), QStringLiteral("mdf"));
 }
 
 void TF_eDocCentro::verificaSelecaoObservacaoMDFe(TQuery* selecao) {

@@ -160,6 +160,16 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form) {
     form->btnExportaRomaneioExcel->OnClick = [form](TObject* s) { form->btnExportaRomaneioExcelClick(s); };
     form->CopiarChaveAcesso1->OnClick = [form](TObject* s) { form->CopiarChaveAcesso1Click(s); };
     form->btnDesfazer->OnClick = [form](TObject* s) { form->btnDesfazerClick(s); };
+    form->btnObservacoesRomaneio->OnClick = [form](TObject*) { form->observacoes(); };
+    form->btnObservacoesCompraGado->OnClick = [form](TObject*) { form->observacoes(); };
+    form->BtnCertificados->OnClick = [form](TObject* s) { form->BtnCertificadosClick(s); };
+    form->btnTermoCompromisso->OnClick = [form](TObject* s) { form->btnTermoCompromissoClick(s); };
+    form->btnGerarBoleto->OnClick = [form](TObject* s) { form->btnGerarBoletoClick(s); };
+    form->btnDocumentosPy->OnClick = [form](TObject* s) { form->btnDocumentosClick(s); };
+    // The pending slips are the romaneio list's: its button stands beside the list's others.
+    form->btnGerarBoleto->setParentControl(form->TabSheetRomaneio);
+    form->btnGerarBoleto->setBounds(236, 8, 100, 40);
+    form->btnGerarBoleto->setVisible(true);
 }
 
 QStringList TPaginaNFe::sqlNFe() {

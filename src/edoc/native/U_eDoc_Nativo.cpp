@@ -7,10 +7,16 @@
 #include "platform/fiscal/TspdCTe.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "platform/fiscal/TspdNFe.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/fiscal/TEmailSettings.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TTabSheet.h"
+#include "shared/U_KEVRA.h"
 
 TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
 
@@ -31,6 +37,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc_Nativo");
     F_eDoc_Nativo = this;
     IInutilizacaoNFe::registrar(this);
+    boletos::RegistrarCentro(boletos::Centro::Nativo, this);
     spdMDFe = new TspdMDFe(this);
     spdMDFe->Name = QStringLiteral("spdMDFe");
     spdNFe = new TspdNFe(this);
@@ -42,6 +49,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() {
     IInutilizacaoNFe::retirar(this);
+    if (boletos::CentroRegistrado(boletos::Centro::Nativo) == this)
+        boletos::RegistrarCentro(boletos::Centro::Nativo, nullptr);
     if (F_eDoc_Nativo == this)
         F_eDoc_Nativo = nullptr;
 }
@@ -65,5 +74,64 @@ void TF_eDoc_Nativo::alterarModoComponente(const QString& modo, const std::funct
         MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
                        e.Message,
                    mtError, mbOK);
+    }
+}
+
+bool TF_eDoc_Nativo::PaginaNFeVisivel() const {
+    return paginaAtiva(TabSheetNFe) || paginaAtiva(TabSheetRomaneio) || paginaAtiva(TabSheetOrdemCompra);
+}
+
+bool TF_eDoc_Nativo::PaginaNFSeVisivel() const {
+    return paginaAtiva(TabSheetNFSe);
+}
+
+void TF_eDoc_Nativo::enviarEmailEntidade(TEmailSettings& email, double id_entidade, double codigo_empresa,
+                                         const QString& assunto, const QString& mensagem, bool exibirLogEmail,
+                                         const QString& semEndereco, const QString& enviado,
+                                         const std::function<void()>& preparar, const std::function<void()>& enviar) {
+    try {
+        preparar();
+        if (exibirLogEmail) {
+            exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
+            exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+        }
+        auto q = NovaConsulta({
+            QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
+            QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),
+            QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
+            QStringLiteral("  join KEVRA_NFE.PARAMETROS P on P.CODIGO_EMPRESA = :codigo_empresa"),
+            QStringLiteral(" where EE.TIPO = 'FA' and EE.ID_ENTIDADE = :id_entidade"),
+            QStringLiteral(" order by EE.EMAIL"),
+        });
+        q->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
+        q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
+        q->Open();
+        if (q->IsEmpty() && exibirLogEmail)
+            exibirLog(semEndereco, clRed);
+        for (; !q->Eof(); q->Next()) {
+            if (exibirLogEmail)
+                exibirLog(QStringLiteral("Enviando email..."), clBlack);
+            email.ServidorSmtp = q->FieldByName(QStringLiteral("SERVIDOR_SMTP"))->AsString();
+            email.Porta = q->FieldByName(QStringLiteral("PORTA_SMTP"))->AsInteger();
+            email.EmailRemetente = q->FieldByName(QStringLiteral("EMAIL_REMETENTE"))->AsString();
+            email.Usuario = q->FieldByName(QStringLiteral("USUARIO_AUT_SMTP"))->AsString();
+            email.Senha = q->FieldByName(QStringLiteral("SENHA_EMAIL"))->AsString();
+            email.EmailDestinatario = q->FieldByName(QStringLiteral("EMAIL"))->AsString();
+            email.CC.clear();
+            email.CCo.clear();
+            email.Assunto = assunto;
+            email.Mensagem = mensagem;
+            enviar();
+            if (exibirLogEmail) {
+                exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+                exibirLog(enviado, clGreen);
+            }
+        }
+    } catch (const EAbort&) {
+        habilitarBotoes(true, 0);
+    } catch (const Exception& e) {
+        habilitarBotoes(true, 0);
+        if (exibirLogEmail)
+            exibirLog(e.Message, clRed);
     }
 }

@@ -7,17 +7,21 @@
 // authority's replies. The form frees itself when it closes, so every hand-over gets a fresh
 // instance from the factory; other screens reach the open centre through F_eDoc_Nativo.
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
+#include "billing/forms/CentroBoleto.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/dialogs/IInutilizacaoNFe.h"
 
+class TEmailSettings;
 class TspdMDFe;
 class TspdNFe;
 class TspdCTe;
 
-class TF_eDoc_Nativo : public TF_eDocCentro, public IInutilizacaoNFe {
+class TF_eDoc_Nativo : public TF_eDocCentro, public IInutilizacaoNFe, public ICentroBoleto {
 public:
     explicit TF_eDoc_Nativo(TComponent* owner);
     ~TF_eDoc_Nativo() override;
@@ -110,6 +114,13 @@ public:
     void imprimirDanfe(TQuery* selecao) override;
     void exportarDanfe(TQuery* selecao, const QString& pdf) override;
     QString xmlAutorizadoNFe(TQuery* selecao);
+    void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero, const QString& nome,
+                        double codigo_empresa, const QStringList& xml, bool exibirLogEmail) override;
+    // What the slip form asks of the centre that shows the notes (registered while it exists).
+    bool CentroExibindo() const override { return isVisible(); }
+    bool PaginaNFeVisivel() const override;
+    bool PaginaNFSeVisivel() const override;
+    void exibirLog(const QString& texto, TColor cor) override { TF_eDocCentro::exibirLog(texto, cor); }
     // An NF-e number-range invalidation through the NF-e component, as the invalidation dialog
     // calls it: the authority's code, reason, protocol and reply; a failure to reach it comes
     // back as the description.
@@ -151,6 +162,14 @@ private:
     // text and answers whether it is a contingency; the reason box follows it, the user is told,
     // and a failure is shown without going further.
     void alterarModoComponente(const QString& modo, const std::function<bool(const QString&)>& aplicar);
+    // One document to every billing ("FA") address of the entity through a component's e-mail
+    // settings: `preparar` writes the attachments, `enviar` sends one mail; with exibirLogEmail
+    // the progress, `semEndereco` when the entity has none and `enviado` after each mail. A
+    // failure is written in red (with exibirLogEmail) and enables the buttons again; never raises.
+    void enviarEmailEntidade(TEmailSettings& email, double id_entidade, double codigo_empresa, const QString& assunto,
+                             const QString& mensagem, bool exibirLogEmail, const QString& semEndereco,
+                             const QString& enviado, const std::function<void()>& preparar,
+                             const std::function<void()>& enviar);
 
     int esperaRecibo_ = 5000;
     bool reenviandoEPEC_ = false;

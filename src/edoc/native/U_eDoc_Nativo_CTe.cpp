@@ -481,60 +481,21 @@ void TF_eDoc_Nativo::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposA
 void TF_eDoc_Nativo::enviarEmailCTe(const QString& chave_acesso, double, double id_entidade, const QString& numero_cte,
                                     const QString& nome, double codigo_empresa, const QStringList& xml,
                                     bool exibirLogEmail) {
-    try {
-        const QString arquivoXml = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".xml");
-        const QString pdf = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".pdf");
-        const QString conteudo = xml.join(QStringLiteral("\r\n"));
-        gravarArquivo(arquivoXml, conteudo);
-        spdCTe->ExportarDACTEParaPDF(conteudo, QString(), pdf, 1);
-        const QString assunto = QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero_cte;
-        const QString mensagem = QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico");
-        if (exibirLogEmail) {
-            exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
-            exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-        }
-        auto q = NovaConsulta({
-            QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
-            QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),
-            QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
-            QStringLiteral("  join KEVRA_NFE.PARAMETROS P on P.CODIGO_EMPRESA = :codigo_empresa"),
-            QStringLiteral(" where EE.TIPO = 'FA' and EE.ID_ENTIDADE = :id_entidade"),
-            QStringLiteral(" order by EE.EMAIL"),
-        });
-        q->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
-        q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
-        q->Open();
-        if (q->IsEmpty() && exibirLogEmail)
-            exibirLog(QStringLiteral("Não existe email cadastrado para destinatário: ") + nome +
-                          QStringLiteral(", cte :") + numero_cte,
-                      clRed);
-        for (; !q->Eof(); q->Next()) {
-            if (exibirLogEmail)
-                exibirLog(QStringLiteral("Enviando email..."), clBlack);
-            TEmailSettings& m = spdCTe->EmailSettings;
-            m.ServidorSmtp = texto(q.get(), "SERVIDOR_SMTP");
-            m.Porta = q->FieldByName(QStringLiteral("PORTA_SMTP"))->AsInteger();
-            m.EmailRemetente = texto(q.get(), "EMAIL_REMETENTE");
-            m.Usuario = texto(q.get(), "USUARIO_AUT_SMTP");
-            m.Senha = texto(q.get(), "SENHA_EMAIL");
-            m.EmailDestinatario = texto(q.get(), "EMAIL");
-            m.CC.clear();
-            m.CCo.clear();
-            m.Assunto = assunto;
-            m.Mensagem = mensagem;
-            spdCTe->EnviarConhecimentoTomadorAnexos(arquivoXml, pdf, QString());
-            if (exibirLogEmail) {
-                exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
-                exibirLog(QStringLiteral("! CTe: ") + numero_cte + QStringLiteral(" ! Destinatário :") + nome, clGreen);
-            }
-        }
-    } catch (const EAbort&) {
-        habilitarBotoes(true, 0);
-    } catch (const Exception& e) {
-        habilitarBotoes(true, 0);
-        if (exibirLogEmail)
-            exibirLog(e.Message, clRed);
-    }
+    const QString arquivoXml = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".xml");
+    const QString pdf = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".pdf");
+    enviarEmailEntidade(
+        spdCTe->EmailSettings, id_entidade, codigo_empresa,
+        QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero_cte,
+        QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"), exibirLogEmail,
+        QStringLiteral("Não existe email cadastrado para destinatário: ") + nome + QStringLiteral(", cte :") +
+            numero_cte,
+        QStringLiteral("! CTe: ") + numero_cte + QStringLiteral(" ! Destinatário :") + nome,
+        [&] {
+            const QString conteudo = xml.join(QStringLiteral("\r\n"));
+            gravarArquivo(arquivoXml, conteudo);
+            spdCTe->ExportarDACTEParaPDF(conteudo, QString(), pdf, 1);
+        },
+        [&] { spdCTe->EnviarConhecimentoTomadorAnexos(arquivoXml, pdf, QString()); });
 }
 
 void TF_eDoc_Nativo::prcInutilizarCTe(TObject*, const QString& aAno, const QString&, const QString&,

@@ -1,0 +1,447 @@
+// What the NF-e pages do with notes already issued: their observations, the e-mail of their
+// DANFE and XML, the documents that go with an invoiced load (duplicatas and bank slips), the
+// pending slips, the sanitary certificates and the commitment term of the loads.
+
+#include <map>
+#include <memory>
+
+#include "billing/forms/GeracaoBoleto.h"
+#include "billing/forms/U_EdocImpressaoBoleto.h"
+#include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
+#include "edoc/dialogs/U_ImprimeDocumento.h"
+#include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "edoc/dialogs/U_eDocObservacao.h"
+#include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
+#include "framework/FormParts.h"
+#include "framework/U_Preview.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/report/TppReport.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "shared/U_KEVRA.h"
+
+using framework::avisar;
+using framework::confirmar;
+
+namespace {
+
+QString texto(TQuery* q, const char* nome) {
+    TField* f = q->FindField(QString::fromLatin1(nome));
+    return f ? f->AsString() : QString();
+}
+
+double numero(TQuery* q, const char* nome) {
+    TField* f = q->FindField(QString::fromLatin1(nome));
+    return f ? f->AsFloat() : 0;
+}
+
+// The output notes of the notes under key 7, newest first, with their company and whether
+// they are paid by trade bill (a duplicata) rather than by bank slip.
+std::unique_ptr<TQuery> documentosFinanceiros() {
+    auto q = NovaConsulta(
+        {QStringLiteral("select ns.CODIGO_EMPRESA, ns.SEQUENCIAL_ROMANEIO, ns.SEQUENCIAL_NOTA_SAIDA,"),
+         QStringLiteral("       decode(nvl(ep.TIPO, en.TIPO), 'CA', 'S', 'N') DUPLICATA"),
+         QStringLiteral("  from kevra_mat.nota_saida ns"),
+         QStringLiteral("  left join kevra_ven.pedido p on p.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO"),
+         QStringLiteral("  left join kevra_fin.especie_cobranca ep on ep.ID_ESPECIE_COBRANCA = p.ID_ESPECIE_COBRANCA"),
+         QStringLiteral("  left join kevra_fin.especie_cobranca en on en.ID_ESPECIE_COBRANCA = ns.ID_ESPECIE_COBRANCA"),
+         QStringLiteral(" where ns.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 7)"),
+         QStringLiteral(" order by ns.SEQUENCIAL_NOTA_SAIDA desc")});
+    q->Open();
+    return q;
+}
+
+// Keys 7, 8 and 9 hold one run's notes: cleared however the run ends.
+struct LimpaChavesDocumentos {
+    ~LimpaChavesDocumentos() {
+        try {
+            for (int chave : {7, 8, 9})
+                LimpaClausulaIn(chave);
+        } catch (...) {
+        }
+    }
+};
+
+const QStringList kLayoutsDuplicata{QStringLiteral("PADRAO"), QStringLiteral("EX_EDOC_IMPRESSAO_DUPLICATA_ZELMARONTE"),
+                                    QStringLiteral("EX_EDOC_IMPRESSAO_DUPLICATA_TIRVONELA"),
+                                    QStringLiteral("EX_IMPRESSAO_DUPLICATA_ZELMARONTE")};
+
+// The notes of the selection's titles still without a slip.
+int boletosPendentes() {
+    auto q = NovaConsulta(
+        {QStringLiteral("select count(*) from kevra_mat.nota_saida ns"),
+         QStringLiteral("  join kevra_nfe.nota_fiscal n on n.ID_NOTA_FISCAL = ns.ID_NOTA_FISCAL"),
+         QStringLiteral("  join kevra_fin.relacionamento_titulo_receber rt on rt.SEQUENCIAL_NOTA_SAIDA = "
+                        "ns.SEQUENCIAL_NOTA_SAIDA"),
+         QStringLiteral(
+             "  join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = rt.SEQUENCIAL_TITULO_RECEBER"),
+         QStringLiteral("  join kevra_fin.especie_cobranca e on e.ID_ESPECIE_COBRANCA = t.ID_ESPECIE_COBRANCA"),
+         QStringLiteral(" where ns.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
+         QStringLiteral("   and n.SITUACAO not in ('C', 'G') and e.TIPO = 'CO'"),
+         QStringLiteral("   and not exists (select 1 from kevra_fin.titulo_receber_boleto b"),
+         QStringLiteral("                    where b.SEQUENCIAL_TITULO_RECEBER = t.SEQUENCIAL_TITULO_RECEBER)")});
+    q->Open();
+    return q->Fields().first()->AsInteger();
+}
+
+// Whether every receivable title of the output notes under key 9 is settled.
+bool titulosNotasQuitados() {
+    auto q = NovaConsulta(
+        {QStringLiteral("select count(*) TOTAL, sum(case when t.DATA_BAIXA is not null then 1 else 0 end) QUITADOS"),
+         QStringLiteral("  from kevra_fin.relacionamento_titulo_receber rt"),
+         QStringLiteral(
+             "  join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = rt.SEQUENCIAL_TITULO_RECEBER"),
+         QStringLiteral(" where rt.SEQUENCIAL_NOTA_SAIDA in (select c.NUMERO from kevra.clausula_in c where c.CHAVE "
+                        "= 9)")});
+    q->Open();
+    const int total = q->FieldByName(QStringLiteral("TOTAL"))->AsInteger();
+    return total > 0 && q->FieldByName(QStringLiteral("QUITADOS"))->AsInteger() == total;
+}
+
+// Whether titles of the output notes under key 9 have no slip yet.
+bool existemBoletosPendentes() {
+    auto q = NovaConsulta(
+        {QStringLiteral("select count(*) from kevra_fin.relacionamento_titulo_receber rt"),
+         QStringLiteral(
+             "  join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = rt.SEQUENCIAL_TITULO_RECEBER"),
+         QStringLiteral("  join kevra_fin.especie_cobranca e on e.ID_ESPECIE_COBRANCA = t.ID_ESPECIE_COBRANCA"),
+         QStringLiteral(" where rt.SEQUENCIAL_NOTA_SAIDA in (select c.NUMERO from kevra.clausula_in c where c.CHAVE "
+                        "= 9)"),
+         QStringLiteral("   and e.TIPO = 'CO' and not exists (select 1 from kevra_fin.titulo_receber_boleto b"),
+         QStringLiteral("                    where b.SEQUENCIAL_TITULO_RECEBER = t.SEQUENCIAL_TITULO_RECEBER)")});
+    q->Open();
+    return q->Fields().first()->AsInteger() > 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Observations.
+
+void TF_eDocCentro::observacoes() {
+    TQuery* selecao = selecionarNFe();
+    verificaSelecaoObservacoes(selecao);
+    selecao->First();
+    Q_Observacoes->Close();
+    Q_Observacoes->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))
+        ->SetValue(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+    Q_Observacoes->ParamByName(QStringLiteral("ID_CTE"))->SetValue(QVariant());
+    Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(QVariant());
+    Q_Observacoes->Open();
+    mostrarObservacoes(texto(selecao, "SITUACAO"), Q_Observacoes->IsEmpty() ? QString() : texto(Q_Observacoes, "TIPO"));
+}
+
+void TF_eDocCentro::mostrarObservacoes(const QString& situacao, const QString& tipo) {
+    std::unique_ptr<TF_eDocObservacao> dialogo(new TF_eDocObservacao(this));
+    F_eDocObservacao = dialogo.get();
+    struct Solta {
+        ~Solta() { F_eDocObservacao = nullptr; }
+    } solta;
+    dialogo->prc_set_situacaoDocumento(situacao);
+    dialogo->prc_set_tipoObservacao(tipo);
+    dialogo->prc_set_database(Q_Observacoes->DatabaseName);
+    dialogo->prc_set_dsObservacoes(DS_Observacoes);
+    dialogo->prc_set_telaEdoc(this);
+    dialogo->ShowModal();
+}
+
+// ---------------------------------------------------------------------------------------------
+// E-mail of the notes.
+
+void TF_eDocCentro::reenviarEmailNFeFacade() {
+    TQuery* selecao = selecionarNFe();
+    selecao->First();
+    verificaSelecaoReenviarEmail(selecao, false);
+    if (confirmar(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?"))) {
+        RichProgresso->Clear();
+        comBotoesDesabilitados([&] { gerenciaReenvioemails(selecao, false); });
+    }
+    if (!Q_Parametros->Active() || Q_Parametros->IsEmpty() ||
+        Q_Parametros->FieldByName(QStringLiteral("ENVIAR_EMAIL_BOLETO"))->AsInteger() != 1)
+        return;
+    if (confirmar(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?"))) {
+        RichProgresso->Clear();
+        comBotoesDesabilitados([&] { gerarBoletosAutorizadas(selecao, opReenviar); });
+    }
+}
+
+void TF_eDocCentro::gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutorizacao) {
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+        if (pEnviandoAposAutorizacao && texto(selecao, "SITUACAO") != QLatin1String("A"))
+            continue;
+        enviarEmailNFe(texto(selecao, "CHAVE_ACESSO"), numero(selecao, "ID_ENTIDADE_DEST"),
+                       texto(selecao, "NUMERO_DOCUMENTO"), texto(selecao, "NOME_DEST"),
+                       numero(selecao, "CODIGO_EMPRESA"), QStringList{texto(selecao, "ARQUIVO_NFE")},
+                       !pEnviandoAposAutorizacao);
+    }
+}
+
+void TF_eDocCentro::enviarEmailNFe(const QString&, double, const QString&, const QString&, double, const QStringList&,
+                                   bool exibirLogEmail) {
+    if (exibirLogEmail)
+        exibirLog(QStringLiteral("O envio de e-mail de NF-e não está disponível nesta central."), clRed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bank slips of the notes.
+
+bool TF_eDocCentro::gerarBoletos(const boletos::PedidoGeracaoBoleto& pedido) {
+    return boletos::GerarBoletos(pedido);
+}
+
+bool TF_eDocCentro::boletosLiberados() {
+    auto q = NovaConsulta(
+        {QStringLiteral("select c.ID_ESPECIE_COBRANCA, c.SEQUENCIAL_CONTA_CORRENTE, c.SUPPLIER_CODIGO_AUTORIZACAO,"),
+         QStringLiteral("       cc.CONTA_CORRENTE || '-' || cc.DIGITO_CONTA_CORRENTE CONTA"),
+         QStringLiteral("  from (select distinct t.ID_ESPECIE_COBRANCA, t.SUPPLIER_CODIGO_AUTORIZACAO,"),
+         QStringLiteral("               nvl(t.SEQ_CONTA_CORRESPONDENTE, nvl(t.SEQUENCIAL_CONTA_CORRENTE, "
+                        "b.SEQ_CONTA_CORRENTE_DEFAULT)) SEQUENCIAL_CONTA_CORRENTE"),
+         QStringLiteral("          from kevra_fin.titulo_receber t"),
+         QStringLiteral("          join kevra_fin.relacionamento_titulo_receber rt on rt.SEQUENCIAL_TITULO_RECEBER = "
+                        "t.SEQUENCIAL_TITULO_RECEBER"),
+         QStringLiteral(
+             "          join kevra_mat.nota_saida ns on ns.SEQUENCIAL_NOTA_SAIDA = rt.SEQUENCIAL_NOTA_SAIDA"),
+         QStringLiteral("          left join kevra_fin.banco b on b.CODIGO_BANCO = t.CODIGO_BANCO"),
+         QStringLiteral("         where ns.ID_NOTA_FISCAL in (select x.NUMERO from kevra.clausula_in x where x.CHAVE "
+                        "= 7)) c"),
+         QStringLiteral("  left join kevra_fin.conta_corrente cc on cc.SEQUENCIAL_CONTA_CORRENTE = "
+                        "c.SEQUENCIAL_CONTA_CORRENTE")});
+    q->Open();
+    if (q->IsEmpty())
+        return false;
+    for (; !q->Eof(); q->Next()) {
+        if (!texto(q.get(), "SUPPLIER_CODIGO_AUTORIZACAO").trimmed().isEmpty())
+            continue;
+        if (!VerificaHomologacaoBoleto(texto(q.get(), "CONTA"), true, numero(q.get(), "SEQUENCIAL_CONTA_CORRENTE"),
+                                       numero(q.get(), "ID_ESPECIE_COBRANCA")))
+            return false;
+    }
+    return true;
+}
+
+void TF_eDocCentro::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
+    LimpaChavesDocumentos limpa;
+    try {
+        LimpaClausulaIn(7);
+        for (selecao->First(); !selecao->Eof(); selecao->Next())
+            if (texto(selecao, "SITUACAO") == QLatin1String("A"))
+                InsereClausulaIn(7, numero(selecao, "ID_NOTA_FISCAL"));
+        // Each company's output notes go to a slip form set to that company.
+        std::map<double, QList<double>> porEmpresa;
+        auto documentos = documentosFinanceiros();
+        for (; !documentos->Eof(); documentos->Next())
+            if (texto(documentos.get(), "DUPLICATA") != QLatin1String("S"))
+                porEmpresa[numero(documentos.get(), "CODIGO_EMPRESA")]
+                    << numero(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
+        if (porEmpresa.empty())
+            return;
+        exibirLog(QString(), clBlack);
+        if (!boletosLiberados())
+            return;
+        exibirLog(QStringLiteral("Iniciando geração e envio dos Boletos..."), clBlack);
+        bool gerados = true;
+        for (const auto& [empresa, notas] : porEmpresa) {
+            boletos::PedidoGeracaoBoleto pedido;
+            pedido.operacao = static_cast<TOperacaoBoleto>(operacao);
+            pedido.empresa = empresa;
+            pedido.enviaBoletoApenasSeNaoExistir = 1;
+            pedido.notas = notas;
+            pedido.enviar = true;
+            gerados = gerarBoletos(pedido) && gerados;
+        }
+        if (gerados)
+            exibirLog(QStringLiteral("Geração dos Boletos Concluída..."), clGreen);
+        else
+            exibirLog(QStringLiteral("Falha no Envio dos Boletos!"), clRed);
+    } catch (const EAbort&) {
+        // The refusal was shown by the slip road.
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
+    if (!paginaAtiva(TabSheetRomaneio) && !paginaAtiva(TabSheetNFe))
+        return;
+    TQuery* selecao = selecionarNFe();
+    selecao->First();
+    verificaSelecaoAutorizada(selecao);
+    if (boletosPendentes() == 0) {
+        avisar(QStringLiteral("Operação permitida somente para notas que possuem Boletos Pendentes!"));
+        Abort();
+    }
+    exibirLog(QString(), clBlack);
+    try {
+        gerarBoletosAutorizadas(selecao, opEnviar);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(QStringLiteral("Erro Geração de Boleto: ") + e.Message, clRed);
+    }
+    reselecionarDocumentos(selecionarNFe());
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Documentos": duplicatas and slips of the selected notes.
+
+void TF_eDocCentro::btnDocumentosNFeClick() {
+    comBotoesDesabilitados([this] {
+        LimpaChavesDocumentos limpa;
+        LimpaClausulaIn(7);
+        TQuery* selecao = selecionarNFe();
+        for (selecao->First(); !selecao->Eof(); selecao->Next())
+            InsereClausulaIn(7, numero(selecao, "ID_NOTA_FISCAL"));
+        LimpaClausulaIn(8);
+        LimpaClausulaIn(9);
+        // Every company of the selection with its own duplicatas and slips.
+        std::map<double, std::pair<QList<double>, QList<double>>> porEmpresa;
+        auto documentos = documentosFinanceiros();
+        for (; !documentos->Eof(); documentos->Next()) {
+            const double notaSaida = numero(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
+            auto& listas = porEmpresa[numero(documentos.get(), "CODIGO_EMPRESA")];
+            if (texto(documentos.get(), "DUPLICATA") == QLatin1String("S")) {
+                InsereClausulaIn(8, notaSaida);
+                listas.first << notaSaida;
+            } else {
+                InsereClausulaIn(9, notaSaida);
+                listas.second << notaSaida;
+            }
+        }
+        // The duplicatas first, with the layout of the installation.
+        bool comDuplicatas = false;
+        for (const auto& [empresa, listas] : porEmpresa)
+            comDuplicatas = comDuplicatas || !listas.first.isEmpty();
+        const QString layout = VarToStr(BuscaConfiguracao(QStringLiteral("IMPRIME_DUPLICATA"))).trimmed().toUpper();
+        if (comDuplicatas && !layout.isEmpty()) {
+            if (!kLayoutsDuplicata.contains(layout)) {
+                avisar(QStringLiteral("Layout de Duplicata (") + layout +
+                       QStringLiteral(") não homologado para o eDoc! Verifique os parametros de configuração do "
+                                      "sistema."));
+                Abort();
+            }
+            if (layout == QLatin1String("PADRAO")) {
+                for (const auto& [empresa, listas] : porEmpresa) {
+                    if (listas.first.isEmpty())
+                        continue;
+                    LimpaClausulaIn(8);
+                    for (double n : listas.first)
+                        InsereClausulaIn(8, n);
+                    std::unique_ptr<TF_eDocImpressaoBoleto> boleto(new TF_eDocImpressaoBoleto(Application));
+                    boleto->Empresa = empresa;
+                    if (boleto->Q_Duplicata->SQL.isEmpty()) {
+                        exibirLog(QStringLiteral("Impressão de duplicatas: o relatório de duplicatas do formulário de "
+                                                 "boletos não está disponível neste módulo."),
+                                  clRed);
+                        break;
+                    }
+                    boleto->Q_Duplicata->Close();
+                    boleto->Q_Duplicata->Open();
+                    if (!boleto->Q_Duplicata->IsEmpty()) {
+                        boleto->ppRpDuplicata->DeviceType = QStringLiteral("Screen");
+                        std::unique_ptr<TF_Preview> preview(new TF_Preview(this));
+                        preview->Execute(boleto->ppRpDuplicata);
+                    }
+                    boleto->Q_Duplicata->Close();
+                }
+            } else {
+                // The customers' layouts are routines this module does not export.
+                MessageDlg(QStringLiteral("Não foi possível executar a impressão da(s) duplicata(s)!"), mtError, mbOK);
+            }
+        }
+        verificaSelecaoAutorizada(selecionarNFe());
+        // The slips: each company its own slip form.
+        bool comBoletos = false;
+        for (const auto& [empresa, listas] : porEmpresa)
+            comBoletos = comBoletos || !listas.second.isEmpty();
+        if (!comBoletos)
+            return;
+        LimpaClausulaIn(9);
+        for (const auto& [empresa, listas] : porEmpresa)
+            for (double n : listas.second)
+                InsereClausulaIn(9, n);
+        if (titulosNotasQuitados()) {
+            avisar(
+                QStringLiteral("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito "
+                               "direto no programa de Títulos a Receber."));
+            return;
+        }
+        int resposta = mrYes;
+        if (existemBoletosPendentes()) {
+            std::unique_ptr<TF_eDoc_MensagemBoleto> pergunta(new TF_eDoc_MensagemBoleto(this));
+            pergunta->ShowModal();
+            resposta = pergunta->RespostaTela;
+            if (resposta != mrYes && resposta != mrNo)
+                return;
+        }
+        if (!boletosLiberados())
+            return;
+        for (const auto& [empresa, listas] : porEmpresa) {
+            if (listas.second.isEmpty())
+                continue;
+            boletos::PedidoGeracaoBoleto pedido;
+            pedido.operacao = opVisualizar;
+            pedido.empresa = empresa;
+            pedido.enviaBoletoApenasSeNaoExistir = 0;
+            pedido.notas = listas.second;
+            pedido.enviar = true;
+            pedido.somenteGerado = resposta == mrNo;
+            try {
+                gerarBoletos(pedido);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                exibirLog(QStringLiteral("Erro Geração de Boleto: ") + e.Message, clRed);
+            }
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Certificates and the commitment term.
+
+void TF_eDocCentro::BtnCertificadosClick(TObject*) {
+    TQuery* selecao = selecionarNFe();
+    selecao->First();
+    verificaSelecaoAutorizada(selecao);
+    for (Q_NFeSelecionada->First(); !Q_NFeSelecionada->Eof(); Q_NFeSelecionada->Next()) {
+        std::unique_ptr<TF_Rel_Nota_Avulsa_Certificado_Inspecao> form(
+            new TF_Rel_Nota_Avulsa_Certificado_Inspecao(this, Q_NFeSelecionada));
+        F_Rel_Nota_Avulsa_Certificado_Inspecao = form.get();
+        struct Solta {
+            ~Solta() { F_Rel_Nota_Avulsa_Certificado_Inspecao = nullptr; }
+        } solta;
+        form->ShowModal();
+    }
+}
+
+void TF_eDocCentro::btnTermoCompromissoClick(TObject*) {
+    if (!Q_ParametrosVendas->Active()) {
+        Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresaListaAtiva());
+        Q_ParametrosVendas->Open();
+    }
+    const QVariant modelo =
+        Q_ParametrosVendas->IsEmpty()
+            ? QVariant()
+            : BuscaValor(QStringLiteral("KEVRA_VEN.PARAMETROS"), QStringLiteral("ID_DOCUMENTO_TERMO_COMPROMISSO"),
+                         QStringLiteral("CODIGO_EMPRESA"), QString(),
+                         Q_ParametrosVendas->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    if (modelo.isNull() || VarToStr(modelo).trimmed().isEmpty()) {
+        MessageDlg(QStringLiteral("É necessário parametrizar o documento referente ao Termo de Compromisso nos "
+                                  "Parâmetros Comerciais aba Faturamento. Verifique!"),
+                   mtWarning, mbOK);
+        Abort();
+    }
+    LimpaClausulaIn(1);
+    selecionarNotasRomaneio();
+    ImprimeTermoCompromisso(Q_ParametrosVendas->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
+}

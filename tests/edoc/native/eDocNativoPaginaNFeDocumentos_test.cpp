@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include "../../platform/fiscal/FakeSmtpServer.h"
+#include "CentroNFeTeste.h"
+#include "ScreenActions.h"
+#include "ScreenScript.h"
+#include "DatabaseRoles.h"
+#include "billing/forms/GeracaoBoleto.h"
+#include "billing/forms/NotificacaoBoleto.h"
+#include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "edoc/dialogs/U_eDocObservacao.h"
+#include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
+#include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TDBMemo.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "shared/InstallationSettings.h"
+#include "shared/U_KEVRA.h"
+
+namespace {
+
+// A native centre whose slip road only records what it was handed.
+class CentroBoletosGravados : public TF_eDoc_Nativo {
+public:
+    using TF_eDoc_Nativo::TF_eDoc_Nativo;
+    bool gerarBoletos(const boletos::PedidoGeracaoBoleto& pedido) override {
+        pedidos.push_back(pedido);
+        return true;
+    }
+    std::vector<boletos::PedidoGeracaoBoleto> pedidos;
+};
+
+// Load 9001 with its notes 9101, 9102 (pending slips) and 9104 (paid by trade bill) authorised
+// through the authority; the others still in typing.
+class DocumentosNFe : public nfeteste::CentroNFe {
+protected:
+    void SetUp() override {
+        nfeteste::CentroNFe::SetUp();
+        guarda->Free();
+        QCoreApplication::processEvents();
+        novo();
+        auto lote =
+            NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
+                                         "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL in (9101, 9102, 9104)")});
+        lote->Open();
+        TRetornoManager retorno;
+        form->enviarLoteNFe(lote.get(), retorno);
+        ASSERT_EQ(coluna("SITUACAO", 9104).toString(), "A");
+    }
+    // A new centre recording its slips, set up as the factory does.
+    void novo() {
+        centro = TForm::Create<CentroBoletosGravados>(Application);
+        form = centro;
+        guarda = form;
+        form->spdNFe->LoadConfig(configuracao());
+        form->spdNFe->CNPJ = QStringLiteral("11222333000181");
+        form->spdNFe->UF = QStringLiteral("PR");
+        form->spdNFe->CaminhoCertificado = certs.clientPkcs12;
+        form->spdNFe->SenhaCertificado = nfeteste::kSenha;
+        form->FIntervaloConsultaSefaz = 10;
+        form->definirEsperaRecibo(10);
+        form->lblAmbiente->setCaption(QStringLiteral("Homologação"));
+    }
+    // The centre on load 9001 with exactly the given notes ticked; `act` runs while it is shown.
+    void abrirRomaneio(std::initializer_list<int> ids, const std::function<void(TF_eDoc_Nativo*)>& act,
+                       screen::ScreenScript& script) {
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 9001);
+        const QList<int> marcados(ids);
+        script.expectModal<TF_eDoc_Nativo>([act, marcados](TF_eDoc_Nativo* f) {
+            f->b_DesmarcarTodos->Click();
+            for (int id : marcados) {
+                ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
+                f->Q_Romaneio->Edit();
+                f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+                f->Q_Romaneio->Post();
+            }
+            act(f);
+            f->Close();
+        });
+        form->gerenciarRomaneio();
+    }
+    QString log(TF_eDoc_Nativo* f) { return f->RichProgresso->Lines().join(QLatin1Char('\n')); }
+    int chave(int n) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = %1").arg(n)).toInt();
+    }
+
+    CentroBoletosGravados* centro = nullptr;
+};
+
+const char* const kSomenteAutorizadas =
+    "Não é permitido a impressão dos Documentos da(s) nota(s) 9106 pois somente é permitido a impressão de "
+    "Documentos de notas fiscais Autorizadas ou Emitidas em Contingência! ";
+
+}  // namespace
+
+TEST_F(DocumentosNFe, ObservationsAreWrittenIntoEveryTickedOutputNote) {
+    {
+        // A typing note beside an authorised one is refused.
+        screen::ScreenScript script;
+        script.expectMessage("Somente é permitido alterar observações de notas fiscais em digitaçao!");
+        abrirRomaneio(
+            {9104, 9106}, [](TF_eDoc_Nativo* f) { EXPECT_THROW(f->btnObservacoesRomaneio->Click(), EAbort); }, script);
+        EXPECT_TRUE(script.satisfied());
+    }
+    QCoreApplication::processEvents();
+    novo();
+    screen::ScreenScript script;
+    script.expectConfirmation(
+        "Atenção! Existe mais de uma NFe selecionada. Esta observação será aplicada em todas NFe´s "
+        "selecionadas.\r\nCofirma a operação?",
+        IDYES);
+    abrirRomaneio(
+        {9106, 9107},
+        [&](TF_eDoc_Nativo* f) {
+            script.expectModal<TF_eDocObservacao>([](TF_eDocObservacao* d) {
+                screen::typeText(d->DBMemo1, QStringLiteral("Entregar pela portaria 2"));
+                d->B_GravaClick(nullptr);
+            });
+            f->btnObservacoesRomaneio->Click();
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    for (int id : {9106, 9107})
+        EXPECT_EQ(
+            db.scalar(QStringLiteral("SELECT OBSERVACOES_CORPO FROM KEVRA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = %1")
+                          .arg(id))
+                .toString(),
+            "Entregar pela portaria 2")
+            << id;
+    EXPECT_TRUE(db.scalar("SELECT OBSERVACOES_CORPO FROM KEVRA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = 9108").isNull());
+}
+
+TEST_F(DocumentosNFe, EmailResendMailsTheDanfeAndXmlToTheRecipientsBillingAddress) {
+    {
+        screen::ScreenScript script;
+        script.expectMessage(
+            "Para a(s) nota(s) 9106 selecionada(s) não é permitido envio de email! Somente é permitido enviar "
+            "e-mail de notas fiscais Autorizadas ou Canceladas! ");
+        abrirRomaneio(
+            {9104, 9106}, [](TF_eDoc_Nativo* f) { EXPECT_THROW(f->btnReenvia->Click(), EAbort); }, script);
+        EXPECT_TRUE(script.satisfied());
+    }
+    QCoreApplication::processEvents();
+    novo();
+    fiscaltest::FakeSmtpServer smtp;
+    db.exec("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO, TIPO_MAIL, EMAIL) VALUES "
+            "(9601, 20, 'FA', 'FA', 'notas@coopcampos.com.br')");
+    db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = %1, "
+                           "EMAIL_REMETENTE = 'nfe@serraazul.com.br' WHERE CODIGO_EMPRESA = 1")
+                .arg(smtp.port()));
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja reenviar o email da nota Fiscal eletrônica?", mrYes);
+    // The company mails its slips: the second question, answered No.
+    script.expectConfirmation("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", mrNo);
+    QString registro;
+    abrirRomaneio(
+        {9104},
+        [&](TF_eDoc_Nativo* f) {
+            f->btnReenvia->Click();
+            registro = log(f);
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    smtp.finish();
+    EXPECT_EQ(smtp.recipients, (std::vector<std::string>{"<notas@coopcampos.com.br>"}));
+    EXPECT_NE(smtp.message.find("41261211222333000181550010000091041000091043.pdf"), std::string::npos);
+    EXPECT_NE(smtp.message.find("41261211222333000181550010000091041000091043.xml"), std::string::npos);
+    EXPECT_TRUE(registro.contains("! Nota: 9104 ! Destinatário :Cooperativa Agroindustrial Campos Gerais"))
+        << registro.toStdString();
+    EXPECT_TRUE(centro->pedidos.empty());
+}
+
+TEST_F(DocumentosNFe, GenerateSlipsHandsOverTheOutputNotesWithPendingSlips) {
+    const struct {
+        std::initializer_list<int> notas;
+        const char* mensagem;  // empty: the slip road runs
+        std::vector<double> notasSaida;
+    } casos[] = {
+        {{9106}, kSomenteAutorizadas, {}},
+        {{9104}, "Operação permitida somente para notas que possuem Boletos Pendentes!", {}},
+        // The trade-bill note 9104 gets no slip; the company's notes go together.
+        {{9101, 9102, 9104}, "", {95002, 95001}},
+    };
+    for (const auto& c : casos) {
+        if (!guarda)
+            novo();
+        std::vector<boletos::PedidoGeracaoBoleto> pedidos;
+        screen::ScreenScript script;
+        if (*c.mensagem)
+            script.expectMessage(QString::fromUtf8(c.mensagem));
+        QString registro;
+        abrirRomaneio(
+            c.notas,
+            [&](TF_eDoc_Nativo* f) {
+                if (*c.mensagem)
+                    EXPECT_THROW(f->btnGerarBoleto->Click(), EAbort);
+                else
+                    f->btnGerarBoleto->Click();
+                registro = log(f);
+                if (auto* g = dynamic_cast<CentroBoletosGravados*>(f))
+                    pedidos = g->pedidos;
+            },
+            script);
+        EXPECT_TRUE(script.satisfied()) << c.mensagem;
+        if (c.notasSaida.empty()) {
+            EXPECT_TRUE(pedidos.empty()) << c.mensagem;
+        } else {
+            ASSERT_EQ(pedidos.size(), 1u);
+            EXPECT_EQ(pedidos[0].empresa, 1);
+            EXPECT_EQ(pedidos[0].operacao, opEnviar);
+            EXPECT_EQ(pedidos[0].enviaBoletoApenasSeNaoExistir, 1);
+            EXPECT_EQ(std::vector<double>(pedidos[0].notas.begin(), pedidos[0].notas.end()), c.notasSaida);
+            EXPECT_TRUE(registro.contains("Geração dos Boletos Concluída...")) << registro.toStdString();
+        }
+        for (int k : {7, 9})
+            EXPECT_EQ(chave(k), 0) << k;
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(DocumentosNFe, DocumentsGiveEachCompanyItsOwnSlipFormAndFollowTheDuplicataLayout) {
+    // The output note of 9102 belongs to company 2's books.
+    db.exec("UPDATE KEVRA_MAT.NOTA_SAIDA SET CODIGO_EMPRESA = 2 WHERE SEQUENCIAL_NOTA_SAIDA = 95002");
+    const struct {
+        const char* layout;
+        const char* aviso;  // shown before the slips; empty: none
+        bool refusal;       // the warning ends the run
+        const char* linha;  // a red line expected in the log
+    } casos[] = {
+        {" ", "", false, ""},
+        {"EX_EDOC_IMPRESSAO_DUPLICATA_TIRVONELA", "Não foi possível executar a impressão da(s) duplicata(s)!", false,
+         ""},
+        {"padrao", "", false, "relatório de duplicatas"},
+        {"XPTO",
+         "Layout de Duplicata (XPTO) não homologado para o eDoc! Verifique os parametros de configuração do "
+         "sistema.",
+         true, ""},
+    };
+    for (const auto& c : casos) {
+        db.exec(QStringLiteral("UPDATE KEVRA.CONFIG_KEVRA SET IMPRIME_DUPLICATA = '%1'").arg(QLatin1String(c.layout)));
+        if (!guarda)
+            novo();
+        std::vector<boletos::PedidoGeracaoBoleto> pedidos;
+        screen::ScreenScript script;
+        if (*c.aviso)
+            script.expectMessage(QString::fromUtf8(c.aviso));
+        QString registro;
+        abrirRomaneio(
+            {9101, 9102, 9104},
+            [&](TF_eDoc_Nativo* f) {
+                if (!c.refusal)
+                    script.expectModal<TF_eDoc_MensagemBoleto>([](TF_eDoc_MensagemBoleto* d) { d->btnNao->Click(); });
+                if (c.refusal)
+                    EXPECT_THROW(f->btnDocumentos->Click(), EAbort);
+                else
+                    f->btnDocumentos->Click();
+                registro = log(f);
+                if (auto* g = dynamic_cast<CentroBoletosGravados*>(f))
+                    pedidos = g->pedidos;
+            },
+            script);
+        EXPECT_TRUE(script.satisfied()) << c.layout;
+        if (*c.linha) {
+            EXPECT_TRUE(registro.contains(QString::fromUtf8(c.linha))) << registro.toStdString();
+        }
+        if (c.refusal) {
+            EXPECT_TRUE(pedidos.empty());
+        } else {
+            ASSERT_EQ(pedidos.size(), 2u) << c.layout;
+            EXPECT_EQ(pedidos[0].empresa, 1);
+            EXPECT_EQ(std::vector<double>(pedidos[0].notas.begin(), pedidos[0].notas.end()),
+                      std::vector<double>{95001});
+            EXPECT_EQ(pedidos[1].empresa, 2);
+            EXPECT_EQ(std::vector<double>(pedidos[1].notas.begin(), pedidos[1].notas.end()),
+                      std::vector<double>{95002});
+            for (const auto& p : pedidos) {
+                EXPECT_EQ(p.operacao, opVisualizar);
+                EXPECT_TRUE(p.somenteGerado);
+                EXPECT_EQ(p.enviaBoletoApenasSeNaoExistir, 0);
+            }
+        }
+        for (int k : {7, 8, 9})
+            EXPECT_EQ(chave(k), 0) << c.layout << " key " << k;
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(DocumentosNFe, CertificatesOpenTheCertificateFormOncePerSelectedNote) {
+    QList<int> notas;
+    screen::ScreenScript script;
+    abrirRomaneio(
+        {9101, 9104},
+        [&](TF_eDoc_Nativo* f) {
+            for (int i = 0; i < 2; ++i)
+                script.expectModal<TF_Rel_Nota_Avulsa_Certificado_Inspecao>(
+                    [&, f](TF_Rel_Nota_Avulsa_Certificado_Inspecao* c) {
+                        notas << f->Q_NFeSelecionada->FieldByName("ID_NOTA_FISCAL")->AsInteger();
+                        EXPECT_EQ(F_Rel_Nota_Avulsa_Certificado_Inspecao, c);
+                        c->Close();
+                    });
+            f->BtnCertificados->Click();
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(notas, (QList<int>{9101, 9104}));
+    EXPECT_EQ(F_Rel_Nota_Avulsa_Certificado_Inspecao, nullptr);
+}
+
+TEST_F(DocumentosNFe, GenerateSlipsOnTheLoadStoresMailsAndPrintsThePendingSlips) {
+    // The real slip road behind the centre, with its e-mails queued here and its print going to
+    // an "lp" of the test's own.
+    guarda->Free();
+    QCoreApplication::processEvents();
+    novoCentro();
+    InstallationSettings::setFileName(hostsim::DatabaseRoles::demoSettingsFile());
+    std::vector<boletos::NotificacaoBoleto> fila;
+    boletos::InstalarFilaNotificacao([&fila](const boletos::NotificacaoBoleto& n) {
+        fila.push_back(n);
+        return true;
+    });
+    QTemporaryDir bin;
+    QDir(bin.path()).mkpath(QStringLiteral("impressos"));
+    for (const char* nome : {"lp", "xdg-open"}) {
+        QFile f(QDir(bin.path()).filePath(QString::fromLatin1(nome)));
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("#!/bin/sh\nfor a; do f=\"$a\"; done\ncp \"$f\" '%1/'\n")
+                    .arg(QDir(bin.path()).filePath(QStringLiteral("impressos")))
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (bin.path() + QLatin1Char(':')).toLocal8Bit() + path);
+    struct Restaura {
+        QByteArray path;
+        ~Restaura() {
+            qputenv("PATH", path);
+            boletos::InstalarFilaNotificacao(nullptr);
+            InstallationSettings::setFileName(QString());
+        }
+    } restaura{path};
+
+    screen::ScreenScript script;
+    QString registro;
+    abrirRomaneio(
+        {9101, 9102},
+        [&](TF_eDoc_Nativo* f) {
+            f->btnGerarBoleto->Click();
+            registro = log(f);
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(registro.contains("Geração dos Boletos Concluída...")) << registro.toStdString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER IN "
+                        "(95001, 95002, 95003)")
+                  .toInt(),
+              3);
+    EXPECT_EQ(fila.size(), 3u);
+    const QDir impressos(QDir(bin.path()).filePath(QStringLiteral("impressos")));
+    QElapsedTimer t;
+    t.start();
+    while (impressos.entryList(QDir::Files).isEmpty() && t.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_EQ(impressos.entryList(QDir::Files), QStringList{QStringLiteral("Merge.pdf")});
+    // Nothing is pending any more: a second run says so.
+    QCoreApplication::processEvents();
+    novoCentro();
+    screen::ScreenScript segunda;
+    segunda.expectMessage("Operação permitida somente para notas que possuem Boletos Pendentes!");
+    abrirRomaneio(
+        {9101, 9102}, [](TF_eDoc_Nativo* f) { EXPECT_THROW(f->btnGerarBoleto->Click(), EAbort); }, segunda);
+    EXPECT_TRUE(segunda.satisfied());
+}
