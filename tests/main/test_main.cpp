@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/Folders.h"
-#include "platform/os/Shell.h"
 
 int main(int argc, char** argv) {
     // Each test process has a temporary folder of its own, removed when it ends: whatever the
@@ -43,10 +42,6 @@ int main(int argc, char** argv) {
     QTemporaryDir hostFolder;
     if (hostFolder.isValid())
         os::setHostProgramFolder(hostFolder.path());
-    // No test opens a file on the desktop or sends one to the print spool through the shell: the
-    // verbs are recorded (a test that looks at them installs a recorder of its own).
-    os::RecordingShell shell;
-    os::installShell(&shell);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -215,7 +215,7 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
     lblInfoCertificado->setCaption(QString());
     try {
         // The NF-e entries reach here first: the connection is the company's.
-        if (!clienteManager->configurado())
+        if (tipo == QLatin1String("nfe") && !clienteManager->configurado())
             configurarConexaoManager(QString());
         const int aviso = Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"))->AsInteger();
         const QString grupo = texto(Q_Parametros, "EDOC_GRUPO");
