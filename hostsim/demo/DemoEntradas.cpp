@@ -11,6 +11,7 @@
 #include "edoc/common/EdocParametros.h"
 #include "edoc/common/IImplementsEdoc.h"
 #include "edoc/dialogs/U_ImprimeDocumento.h"
+#include "edoc/dialogs/U_LayoutNotaFiscal.h"
 #include "edoc/dialogs/U_Notify.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
 #include "edoc/dialogs/U_Rel_Expedicao.h"
@@ -458,6 +459,13 @@ void abrirImpressaoDocumentos() {
     tela->ShowModal();
 }
 
+// The invoice print layouts: the list, its editor ("Altera") and, from the editor's "Abrir
+// Arquivo", the designer (invoice 101 in its preview).
+void abrirLayoutNotaFiscal() {
+    std::unique_ptr<TF_LayoutNotaFiscal> tela(TForm::Create<TF_LayoutNotaFiscal>(Application));
+    tela->ShowModal();
+}
+
 }  // namespace
 
 const std::vector<DemoEntrada>& DemoEntradas() {
@@ -469,6 +477,7 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Checkout: consultar o pagamento do pedido", "checkout-consulta", consultarCheckout},
         {"Cobrança", "Gerar e enviar os boletos das notas (97001 a 97003)", "boletos-notas", gerarBoletosDasNotas},
         {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
+        {"e-Doc", "Layout Nota Fiscal", "layout-nota-fiscal", abrirLayoutNotaFiscal},
         {"e-Doc", "Notificação", "notificacao", abrirNotificacao},
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},

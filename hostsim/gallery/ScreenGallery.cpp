@@ -4,6 +4,7 @@
 
 #include <QCalendarWidget>
 #include <QFileDialog>
+#include <QLineEdit>
 
 #include "platform/rtl/Exception.h"
 #include "HostDb.h"
@@ -25,6 +26,10 @@
 #include "edoc/manager/U_eDoc.h"
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
 #include "edoc/dialogs/U_ImprimeDocumento.h"
+#include "edoc/dialogs/U_LayoutDesigner.h"
+#include "edoc/dialogs/U_LayoutNotaFiscal.h"
+#include "edoc/dialogs/U_LayoutNotaFiscalDetalhe.h"
+#include "platform/report/TppReport.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_Notify.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
@@ -334,6 +339,32 @@ QList<Screen> makeScreens() {
                 }};
     s << Screen{QStringLiteral("F_ImprimeDocumento"), [](Tour& tour) {
                     showAndVisit(tour, new TF_ImprimeDocumento(Application), QStringLiteral("F_ImprimeDocumento"));
+                }};
+    s << Screen{QStringLiteral("F_LayoutNotaFiscal"), [](Tour& tour) {
+                    showAndVisit(tour, TForm::Create<TF_LayoutNotaFiscal>(Application),
+                                 QStringLiteral("F_LayoutNotaFiscal"));
+                }};
+    s << Screen{QStringLiteral("F_LayoutNotaFiscalDetalhe"), [](Tour& tour) {
+                    // The editor and its designer on the layout drawn for the 18 x 18 cm form.
+                    auto* lista = TForm::Create<TF_LayoutNotaFiscal>(Application);
+                    std::unique_ptr<TF_LayoutNotaFiscal, void (*)(TF_LayoutNotaFiscal*)> guard(
+                        lista, [](TF_LayoutNotaFiscal* f) { f->Free(); });
+                    lista->Show();
+                    lista->MainTable->Locate(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"), 9800);
+                    TF_LayoutNotaFiscalDetalhe* editor = lista->F_Detalhe;
+                    editor->MainTable = lista->MainTable;
+                    editor->Show();
+                    tour.visit(QStringLiteral("F_LayoutNotaFiscalDetalhe"), editor);
+                    editor->LoadReport();
+                    auto* designer = new TF_LayoutDesigner(editor);
+                    designer->PreparaDados = [editor](int id) { editor->PreparaNota(id); };
+                    designer->Abre(editor->CurrentReport,
+                                   {editor->RBpp_NotaFiscal, editor->RBpp_ItemNota,
+                                    editor->RBpp_Imprime_Comprovante_Retencao});
+                    designer->E_Nota->setText(QStringLiteral("101"));
+                    designer->AtualizaPreview();
+                    showAndVisit(tour, designer, QStringLiteral("F_LayoutDesigner"));
+                    editor->Hide();
                 }};
     s << Screen{QStringLiteral("F_Rel_Expedicao"), [](Tour& tour) {
                     showAndVisit(tour, new TF_Rel_Expedicao(Application), QStringLiteral("F_Rel_Expedicao"));

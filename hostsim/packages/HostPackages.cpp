@@ -21,6 +21,7 @@
 #include "PkgNotaTecnica.h"
 #include "PkgRpl.h"
 #include "PkgTituloReceber.h"
+#include "PkgComprovanteRetencao.h"
 
 namespace hostsim {
 
@@ -44,6 +45,7 @@ void HostPackages::registerRoutines() {
         PkgExpedicao::registerRoutines();
         PkgHistoricoPlugBoleto::registerRoutines();
         PkgTituloReceber::registerRoutines();
+        PkgComprovanteRetencao::registerRoutines();
     });
 }
 

@@ -5,7 +5,9 @@
 
 #include <QEvent>
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QValidator>
 #include <QTextEdit>
 
 #include "platform/vcl/Dialogs.h"
@@ -342,6 +344,21 @@ TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet) {
     d->Name = name;
     d->SetDataSet(dataSet);
     return d;
+}
+
+namespace {
+class Maiusculas : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+}  // namespace
+
+void maiusculas(QLineEdit* edit) {
+    edit->setValidator(new Maiusculas(edit));
 }
 
 }  // namespace framework

@@ -11,6 +11,7 @@
 #include "platform/vcl/Events.h"
 #include "platform/vcl/VclTypes.h"
 
+class QLineEdit;
 class QChar;
 class TBevel;
 class TComponent;
@@ -136,5 +137,7 @@ TGroupBox* grupo(TComponent* owner, QWidget* parent, const QString& name, const 
 TPanel* painel(TComponent* owner, QWidget* parent, const QString& name, TAlign align, int height);
 TTabSheet* pagina(TComponent* owner, TPageControl* control, const QString& name, const QString& caption);
 TDataSource* fonte(TComponent* owner, const QString& name, TDataSet* dataSet);
+// Typed letters become capitals (the VCL's upper-case character case).
+void maiusculas(QLineEdit* edit);
 
 }  // namespace framework

@@ -1,7 +1,5 @@
 #include "mdfe/MDFeDialogosParts.h"
 
-#include <QValidator>
-
 #include "framework/C_PesquisaGlobal5.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/TApplication.h"
@@ -31,19 +29,8 @@ TDBEdit* edicao(TComponent* owner, QWidget* parent, const QString& name, const Q
     return e;
 }
 
-namespace {
-class Maiusculas : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-}  // namespace
-
 void maiusculas(TDBEdit* edit) {
-    edit->setValidator(new Maiusculas(edit));
+    framework::maiusculas(edit);
 }
 
 TDBText* texto(TComponent* owner, QWidget* parent, const QString& name, const QString& field, int left, int top,

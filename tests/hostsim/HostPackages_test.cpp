@@ -182,3 +182,24 @@ TEST(PkgInconsistenciaContabil, RecordsThenClears) {
     db.exec(block);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.INCONSISTENCIA_CONTABILIZACAO")).toInt(), 0);
 }
+
+TEST(PkgComprovanteRetencao, AmountsInSpanishWords) {
+    hostsim::HostDb db(hostsim::HostDb::Seed::None);
+    const std::pair<double, const char*> cases[] = {
+        {0, "cero con 00/100"},
+        {1, "uno con 00/100"},
+        {21, "veintiuno con 00/100"},
+        {100, "cien con 00/100"},
+        {101.05, "ciento uno con 05/100"},
+        {1000, "mil con 00/100"},
+        {21000, "veintiún mil con 00/100"},
+        {31516.5, "treinta y un mil quinientos dieciséis con 50/100"},
+        {1000000, "un millón con 00/100"},
+        {2500000.99, "dos millones quinientos mil con 99/100"},
+    };
+    for (const auto& [valor, texto] : cases)
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT KEVRA.EXTENSO_ESPANHOL(%1) FROM DUAL").arg(valor, 0, 'f', 2))
+                      .toString(),
+                  QString::fromUtf8(texto))
+            << valor;
+}

@@ -18,6 +18,7 @@
 #include "platform/report/Shape.h"
 #include "platform/report/SubReport.h"
 #include "platform/report/SysData.h"
+#include "platform/report/TemplateNames.h"
 
 namespace report {
 
@@ -66,8 +67,8 @@ const json& array(const json& j, const char* key) {
     return *it;
 }
 
-template <class Enum>
-Enum choice(const json& j, const char* key, std::initializer_list<std::pair<const char*, Enum>> names, Enum def) {
+template <class Enum, std::size_t N>
+Enum choice(const json& j, const char* key, const template_names::Table<Enum, N>& names, Enum def) {
     const QString value = str(j, key);
     if (value.isEmpty())
         return def;
@@ -138,12 +139,9 @@ void Builder::readText(Label* label, const json& j) {
     if (auto it = j.find("font"); it != j.end())
         label->TextColor = color(*it, "color", label->TextColor);
     label->Color = color(j, "color");
-    const Qt::Alignment h = choice<Qt::Alignment>(
-        j, "alignment", {{"left", Qt::AlignLeft}, {"center", Qt::AlignHCenter}, {"right", Qt::AlignRight}},
-        Qt::AlignLeft);
-    const Qt::Alignment v = choice<Qt::Alignment>(
-        j, "verticalAlignment", {{"top", Qt::AlignTop}, {"center", Qt::AlignVCenter}, {"bottom", Qt::AlignBottom}},
-        Qt::AlignTop);
+    const Qt::Alignment h = choice<Qt::Alignment>(j, "alignment", template_names::kAlignment, Qt::AlignLeft);
+    const Qt::Alignment v =
+        choice<Qt::Alignment>(j, "verticalAlignment", template_names::kVerticalAlignment, Qt::AlignTop);
     label->Alignment = h | v;
     label->AutoSize = flag(j, "autoSize", label->AutoSize);
     label->AlignToBand = flag(j, "alignToBand", label->AlignToBand);
@@ -185,30 +183,14 @@ Item* Builder::makeItem(const json& j, Report&) {
     } else if (type == QLatin1String("sysData")) {
         auto* sys = new SysData(&root_);
         readText(sys, j);
-        sys->Kind = choice<SysDataKind>(j, "kind",
-                                        {{"pageNumber", SysDataKind::PageNumber},
-                                         {"pageCount", SysDataKind::PageCount},
-                                         {"pageNofM", SysDataKind::PageNofM},
-                                         {"date", SysDataKind::Date},
-                                         {"time", SysDataKind::Time},
-                                         {"dateTime", SysDataKind::DateTime},
-                                         {"recordNumber", SysDataKind::RecordNumber},
-                                         {"recordCount", SysDataKind::RecordCount},
-                                         {"title", SysDataKind::ReportTitle}},
-                                        SysDataKind::PageNumber);
+        sys->Kind = choice<SysDataKind>(j, "kind", template_names::kSysData, SysDataKind::PageNumber);
         sys->Text = str(j, "text");
         sys->DisplayFormat = str(j, "displayFormat");
         item = sys;
     } else if (type == QLatin1String("calc")) {
         auto* calc = new CalcText(&root_);
         readText(calc, j);
-        calc->Kind = choice<CalcKind>(j, "kind",
-                                      {{"sum", CalcKind::Sum},
-                                       {"count", CalcKind::Count},
-                                       {"minimum", CalcKind::Minimum},
-                                       {"maximum", CalcKind::Maximum},
-                                       {"average", CalcKind::Average}},
-                                      CalcKind::Sum);
+        calc->Kind = choice<CalcKind>(j, "kind", template_names::kCalc, CalcKind::Sum);
         calc->DataPipeline = pipeline(j);
         calc->DataField = str(j, "field");
         calc->DisplayFormat = str(j, "displayFormat");
@@ -236,18 +218,7 @@ Item* Builder::makeItem(const json& j, Report&) {
         item = picture;
     } else if (type == QLatin1String("shape") || type == QLatin1String("line")) {
         auto* shape = new Shape(&root_);
-        shape->Kind = choice<ShapeKind>(j, "shape",
-                                        {{"rectangle", ShapeKind::Rectangle},
-                                         {"roundRect", ShapeKind::RoundRect},
-                                         {"ellipse", ShapeKind::Ellipse},
-                                         {"horLine", ShapeKind::HorLine},
-                                         {"vertLine", ShapeKind::VertLine},
-                                         {"top", ShapeKind::TopLine},
-                                         {"bottom", ShapeKind::BottomLine},
-                                         {"left", ShapeKind::LeftLine},
-                                         {"right", ShapeKind::RightLine},
-                                         {"topAndBottom", ShapeKind::TopAndBottom},
-                                         {"leftAndRight", ShapeKind::LeftAndRight}},
+        shape->Kind = choice<ShapeKind>(j, "shape", template_names::kShape,
                                         type == QLatin1String("line") ? ShapeKind::TopLine : ShapeKind::Rectangle);
         shape->PenWidth = num(j, "penWidth", shape->PenWidth);
         shape->PenColor = color(j, "penColor", shape->PenColor);
@@ -255,11 +226,7 @@ Item* Builder::makeItem(const json& j, Report&) {
         item = shape;
     } else if (type == QLatin1String("barcode")) {
         auto* code = new BarCode(&root_);
-        code->Kind = choice<BarcodeKind>(j, "symbology",
-                                         {{"code128", BarcodeKind::Code128},
-                                          {"interleaved2of5", BarcodeKind::Interleaved2of5},
-                                          {"qrcode", BarcodeKind::QRCode}},
-                                         BarcodeKind::Code128);
+        code->Kind = choice<BarcodeKind>(j, "symbology", template_names::kBarcode, BarcodeKind::Code128);
         code->Data = str(j, "data");
         code->DataPipeline = pipeline(j);
         code->DataField = str(j, "field");
@@ -319,12 +286,7 @@ void Builder::readReport(Report& report, const json& j, bool withPage) {
     if (withPage) {
         if (auto it = j.find("page"); it != j.end()) {
             const json& page = *it;
-            const PaperSize paper = choice<PaperSize>(page, "paper",
-                                                      {{"A4", PaperSize::A4},
-                                                       {"Letter", PaperSize::Letter},
-                                                       {"Legal", PaperSize::Legal},
-                                                       {"Custom", PaperSize::Custom}},
-                                                      PaperSize::A4);
+            const PaperSize paper = choice<PaperSize>(page, "paper", template_names::kPaper, PaperSize::A4);
             if (paper == PaperSize::Custom) {
                 const double w = num(page, "width"), h = num(page, "height");
                 if (w <= 0 || h <= 0)
@@ -333,15 +295,9 @@ void Builder::readReport(Report& report, const json& j, bool withPage) {
             } else {
                 report.SetPaper(paper);
             }
-            report.PageOrientation = choice<Orientation>(
-                page, "orientation", {{"portrait", Orientation::Portrait}, {"landscape", Orientation::Landscape}},
-                Orientation::Portrait);
-            report.GeometryUnits = choice<Units>(page, "units",
-                                                 {{"mm", Units::Millimetres},
-                                                  {"inches", Units::Inches},
-                                                  {"pixels", Units::ScreenPixels},
-                                                  {"points", Units::Points}},
-                                                 Units::Millimetres);
+            report.PageOrientation =
+                choice<Orientation>(page, "orientation", template_names::kOrientation, Orientation::Portrait);
+            report.GeometryUnits = choice<Units>(page, "units", template_names::kUnits, Units::Millimetres);
             if (auto m = page.find("margins"); m != page.end()) {
                 report.LeftMargin = num(*m, "left", report.LeftMargin);
                 report.TopMargin = num(*m, "top", report.TopMargin);
@@ -371,17 +327,7 @@ void Builder::readReport(Report& report, const json& j, bool withPage) {
     for (const json& b : array(j, "bands")) {
         if (!b.is_object())
             invalid(QStringLiteral("banda deve ser um objeto"));
-        const BandKind kind = choice<BandKind>(b, "kind",
-                                               {{"title", BandKind::Title},
-                                                {"pageHeader", BandKind::PageHeader},
-                                                {"columnHeader", BandKind::ColumnHeader},
-                                                {"groupHeader", BandKind::GroupHeader},
-                                                {"detail", BandKind::Detail},
-                                                {"subDetail", BandKind::SubDetail},
-                                                {"groupFooter", BandKind::GroupFooter},
-                                                {"summary", BandKind::Summary},
-                                                {"pageFooter", BandKind::PageFooter}},
-                                               BandKind::Detail);
+        const BandKind kind = choice<BandKind>(b, "kind", template_names::kBand, BandKind::Detail);
         auto* band = new Band(&root_, kind);
         band->SetParentReport(&report);
         band->Name = str(b, "name");
@@ -408,6 +354,29 @@ void Builder::readReport(Report& report, const json& j, bool withPage) {
     }
 }
 
+// The components of the bands a template replaces go with them: all of them belong to the
+// root report, so a report read again would otherwise keep the old ones alive.
+void discardReport(Report& report);
+
+void discardItems(const QList<Item*>& items) {
+    for (Item* item : QList<Item*>(items)) {
+        if (auto* region = dynamic_cast<Region*>(item))
+            discardItems(region->Items());
+        if (auto* sub = dynamic_cast<SubReport*>(item))
+            discardReport(*sub->ChildReport());
+        delete item;
+    }
+}
+
+void discardReport(Report& report) {
+    for (Band* band : QList<Band*>(report.Bands())) {
+        discardItems(band->Items());
+        delete band;
+    }
+    for (Group* group : QList<Group*>(report.Groups()))
+        delete group;
+}
+
 }  // namespace
 
 TemplateReader::TemplateReader(const QList<Pipeline*>& pipelines) : pipelines_(pipelines) {}
@@ -423,10 +392,7 @@ void TemplateReader::read(Report& report, const QByteArray& text) {
         invalid(QStringLiteral("não é um modelo de relatório"));
     if (num(j, "version", 1) > 1)
         invalid(QStringLiteral("versão não suportada"));
-    for (Band* band : QList<Band*>(report.Bands()))
-        delete band;
-    for (Group* group : QList<Group*>(report.Groups()))
-        delete group;
+    discardReport(report);
     try {
         Builder(pipelines_, report).readReport(report, j, true);
     } catch (const json::exception& e) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "../../platform/report/CupsServer.h"
@@ -87,6 +88,28 @@ TEST_F(ImprimeDocumentoModelos, ADocumentPerRecordNamedAfterTheModel) {
     EXPECT_EQ(texto(esperado.at(0)), QStringLiteral("Cliente 1: Transportes Serra Azul Ltda"));
     EXPECT_EQ(texto(esperado.at(1)), QStringLiteral("Cliente 20: Cooperativa Agroindustrial Campos Gerais"));
     EXPECT_EQ(texto(esperado.at(2)), QStringLiteral("Cliente 21: <<NOME>> Moinho Paulista Alimentos Ltda"));
+}
+
+TEST_F(ImprimeDocumentoModelos, EveryTopLevelQueryGetsItsDocuments) {
+    modeloTresRegistros();
+    // A second top-level query of one record: its document follows the first query's three.
+    db.exec(QStringLiteral(
+        "INSERT INTO KEVRA.MODELO_DOCUMENTO_QUERY (ID_MODELO_DOCUMENTO_QUERY, ID_MODELO_DOCUMENTO, NOME, "
+        "COMANDO_SQL, PESQUISA) VALUES (9902, 9901, 'AVULSO', 'SELECT 99 CODIGO, ''Avulso'' NOME FROM DUAL', 0)"));
+    std::unique_ptr<TF_ImprimeDocumento> f(new TF_ImprimeDocumento(Application));
+    f->DiretorioTemp = dir.path() + QLatin1Char('/');
+    screen::ScreenScript script;
+    script.expectMessage(QStringLiteral("Processo Concluído!"));
+    f->VisualizaDocumentoSemTela(9901, TParams(), f->B_Visualiza);
+    EXPECT_TRUE(script.satisfied());
+    const QStringList docs = f->documentosGerados();
+    ASSERT_EQ(docs.size(), 4);
+    EXPECT_EQ(QSet<QString>(docs.begin(), docs.end()).size(), 4);
+    for (const QString& d : docs)
+        EXPECT_TRUE(QFile::exists(d)) << d.toStdString();
+    if (!os::LibreOffice::available())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    EXPECT_EQ(texto(docs.at(3)), QStringLiteral("Cliente 99: Avulso"));
 }
 
 TEST_F(ImprimeDocumentoModelos, AccessIsByTheUserItselfNotAPattern) {
