@@ -58,6 +58,15 @@ void abrirMonitoramentoViagens() {
     tela->ShowModal();
 }
 
+// The document-manager centre itself, as the factory makes it for a company whose messenger is
+// "M", whatever the current company's messenger.
+TF_eDoc* novoCentroManager() {
+    CarregarParametrosEmpresa(EmpresaAtual().toDouble());
+    F_eDoc = nullptr;
+    Application->CreateForm(F_eDoc);
+    return F_eDoc;
+}
+
 // The e-document centre of the current company on its CT-e page, with the company's closed CT-e
 // in typing, processing or authorised handed over, as the host's CT-e screen hands them.
 void abrirCentroCTe() {
@@ -146,16 +155,23 @@ void abrirCentroSeguimentos() {
 }
 
 // The centre on the NF-e page for the note the person names (the demo's note 101), as the
-// host's note screen opens it.
-void abrirCentroNFe() {
+// host's note screen opens it (manager: the document-manager centre itself).
+void abrirNotaNoCentro(bool manager) {
     QString valor = QStringLiteral("101");
     if (!InputQuery(QStringLiteral("NF-e"), QStringLiteral("Id da nota fiscal:"), valor))
         return;
     IImplementsEdoc* centro = nullptr;
-    CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
+    if (manager)
+        centro = novoCentroManager();
+    else
+        CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
     const TNFe nota = centro->gerenciarNFe(valor.trimmed().toInt());
     if (nota.id_nota)
         ShowMessage(QStringLiteral("NF-e %1: %2").arg(nota.id_nota).arg(nota.descricao_situacao));
+}
+
+void abrirCentroNFe() {
+    abrirNotaNoCentro(false);
 }
 
 // The centre on the purchase-order page for the order the person names (the demo's order
@@ -179,11 +195,27 @@ void abrirCentroManagerViagem() {
         return;
     LimpaClausulaIn(14);
     InsereClausulaIn(14, StrToFloat(valor.trimmed()));
-    // As the factory makes it for a company whose messenger is "M".
-    CarregarParametrosEmpresa(EmpresaAtual().toDouble());
-    F_eDoc = nullptr;
-    Application->CreateForm(F_eDoc);
-    F_eDoc->gerenciarViagem();
+    novoCentroManager()->gerenciarViagem();
+}
+
+// The document-manager centre on the NF-e page for the note the person names (the demo's note
+// 101 by default), as the factory opens it for a company whose messenger is "M": "Envia",
+// "Resolve", "Cancela", "Imprime" and "Preview" go to the service kevra-host runs on loopback
+// (the DANFE is the service's PDF, opened or printed by the desktop).
+void abrirCentroManagerNFe() {
+    abrirNotaNoCentro(true);
+}
+
+// The document-manager centre on the romaneio page for the load the person names (the demo's
+// load 9001): several notes ticked at once are sent as one lot, and their DANFEs previewed or
+// printed as one merged PDF.
+void abrirCentroManagerRomaneio() {
+    QString valor = QStringLiteral("9001");
+    if (!InputQuery(QStringLiteral("Romaneio"), QStringLiteral("Sequencial do romaneio:"), valor))
+        return;
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, StrToFloat(valor.trimmed()));
+    novoCentroManager()->gerenciarRomaneio();
 }
 
 // The company's service invoices (notes with service items) handed over under CLAUSULA_IN key
@@ -540,6 +572,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "Romaneio com seguimentos (e-mail, expedição, viagem)", "centro-seguimentos",
          abrirCentroSeguimentos},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
+        {"Gerenciador e-Doc", "NF-e pelo Manager eDoc", "manager-nfe", abrirCentroManagerNFe},
+        {"Gerenciador e-Doc", "Romaneio pelo Manager eDoc (NF-e)", "manager-romaneio", abrirCentroManagerRomaneio},
         {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
         {"Gerenciador e-Doc", "Romaneio para Carregamento", "romaneio-carregamento", abrirRomaneioCarregamento},
         {"Gerenciador e-Doc", "Relação de Canhotos Motorista", "relacao-canhotos", abrirRelacaoCanhotos},

@@ -22,6 +22,7 @@
 #include "platform/fiscal/CteXmlWriter.h"
 #include "platform/fiscal/DacteLayout.h"
 #include "platform/fiscal/DamdfeLayout.h"
+#include "platform/fiscal/DanfeLayout.h"
 #include "platform/fiscal/MdfeXmlWriter.h"
 #include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/Tx2Document.h"
@@ -89,6 +90,7 @@ struct DocumentManagerSimulator::Private {
     QList<Requisicao> requisicoes;
     QStringList emails;
     QStringList impressoes;
+    std::map<QString, QString> unidadeTributada;  // per kind: the last "ImprimirUnidadeTributada"
     QString rejeicaoStatus;
     QString rejeicaoMotivo;
     QString rejeicaoCancelamentoStatus;
@@ -739,6 +741,13 @@ struct DocumentManagerSimulator::Private {
             if (operacao == QLatin1String("modo")) {
                 if (q.tem(QStringLiteral("GETVENCIMENTOCERTIFICADO")))
                     return options.vencimentoCertificado;
+                if (q.tem(QStringLiteral("ImprimirUnidadeTributada"))) {
+                    const QString valor = q.valor(QStringLiteral("ImprimirUnidadeTributada"));
+                    if (valor != QLatin1String("0") && valor != QLatin1String("1"))
+                        return erro(QStringLiteral("EspdManModoException"), QStringLiteral("Valor inválido: ") + valor);
+                    unidadeTributada[tipo] = valor;
+                    return QStringLiteral("OK");
+                }
                 if (q.tem(QStringLiteral("Modo"))) {
                     const QString novo = q.valor(QStringLiteral("Modo")).trimmed().toUpper();
                     static const QStringList validosMDFe{QStringLiteral("NORMAL"), QStringLiteral("CONTINGENCIA")};
@@ -762,9 +771,6 @@ struct DocumentManagerSimulator::Private {
                 if (!doc || doc->xml.isEmpty())
                     return naoEncontrado(tipo);
                 if (q.valor(QStringLiteral("Url")) == QLatin1String("1")) {
-                    if (tipo == QLatin1String("nfe"))
-                        return erro(QStringLiteral("EspdManImpressaoException"),
-                                    QStringLiteral("Impressão da DANFE em PDF indisponível."));
                     // The address of the PDF the service keeps for the document.
                     return QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/%2/pdf/%3.pdf").arg(port).arg(tipo, chave);
                 }
@@ -861,8 +867,9 @@ DocumentManagerSimulator::~DocumentManagerSimulator() {
 int DocumentManagerSimulator::start(int port) {
     d->server = std::make_unique<httplib::Server>();
     Private* p = d.get();
-    // The PDFs behind the addresses the print requests answer, drawn from each manifest's XML.
-    d->server->Get("/ManagerAPIWeb/(mdfe|cte)/pdf/.*", [p](const httplib::Request& req, httplib::Response& res) {
+    // The PDFs behind the addresses the print requests answer, drawn from each document's XML by
+    // the components' layouts (DANFE, DACTE, DAMDFE).
+    d->server->Get("/ManagerAPIWeb/(mdfe|cte|nfe)/pdf/.*", [p](const httplib::Request& req, httplib::Response& res) {
         const QString alvo = QString::fromStdString(req.path);
         QString xml;
         QString tipo;
@@ -886,6 +893,8 @@ int DocumentManagerSimulator::start(int port) {
             const QString arquivo = pasta.filePath(QStringLiteral("documento.pdf"));
             if (tipo == QLatin1String("cte"))
                 fiscal::DacteLayout(xml).exportPdf(arquivo);
+            else if (tipo == QLatin1String("nfe"))
+                fiscal::DanfeLayout(xml).exportPdf(arquivo);
             else
                 fiscal::DamdfeLayout(xml).exportPdf(arquivo);
             QFile f(arquivo);
@@ -1005,6 +1014,12 @@ QList<DocumentManagerSimulator::Requisicao> DocumentManagerSimulator::requisicoe
 QStringList DocumentManagerSimulator::impressoes() const {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->impressoes;
+}
+
+QString DocumentManagerSimulator::unidadeTributada(const QString& tipo) const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const auto it = d->unidadeTributada.find(tipo);
+    return it == d->unidadeTributada.end() ? QString() : it->second;
 }
 
 QStringList DocumentManagerSimulator::emailsEnviados() const {

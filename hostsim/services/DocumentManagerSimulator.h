@@ -103,6 +103,8 @@ public:
     QList<Requisicao> requisicoes() const;
     QStringList emailsEnviados() const;  // "address;key"
     QStringList impressoes() const;      // "printer;key" of the documents printed by the service
+    // The last taxable-unit printing flag the kind's mode request set ("0", "1"; empty: none).
+    QString unidadeTributada(const QString& tipo) const;
     void limparRequisicoes();
     // The service invoices' side (requests under /ManagerAPIWeb/nfse/).
     ServicoNFSeSimulado& nfse();

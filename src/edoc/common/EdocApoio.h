@@ -5,9 +5,13 @@
 // document's file.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
+#include "platform/os/Folders.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TDateTime.h"
 
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
@@ -44,6 +48,17 @@ inline void gravarArquivo(const QString& caminho, const QString& conteudo) {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + caminho);
     f.write(conteudo.toUtf8());
+}
+
+// The name of a merged PDF in the temporary folder: prefixo ("Danfe", "Dactes") followed by the
+// local date and time "ddmmyyyyhhnnss"; a second merge within the same second gets "_2", "_3",
+// ... so that no merged file overwrites another the viewer or the spool may still read.
+inline QString nomePdfJuntado(const QString& prefixo) {
+    const QString base = prefixo + FormatDateTime(QStringLiteral("ddmmyyyyhhnnss"), Now());
+    QString nome = base + QStringLiteral(".pdf");
+    for (int n = 2; QFileInfo::exists(os::temporaryFolder() + nome); ++n)
+        nome = base + QStringLiteral("_%1.pdf").arg(n);
+    return nome;
 }
 
 }  // namespace edoc

@@ -731,6 +731,11 @@ void TF_eDocCentro::dadosCancelamento(const QString& justificativa, const QStrin
     d.cancelar = cancelamento_nota;
 }
 
+TF_eDocNFeCancelamento* TF_eDocCentro::criarDialogoCancelamento(bool abaRomaneio) {
+    return new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, abaRomaneio,
+                                      [this](TObject* s) { InformacoesDoCancelamento(s); });
+}
+
 void TF_eDocCentro::InformacoesDoCancelamento(TObject* sender) {
     auto* dialogo = dynamic_cast<TF_eDocNFeCancelamento*>(sender);
     if (!dialogo)

@@ -46,6 +46,7 @@ class TUpdateSQL;
 class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
+class TF_eDocNFeCancelamento;
 class TIdHTTP;
 class TClienteManager;
 class TspdMDFe;
@@ -244,6 +245,9 @@ public:
     // other reply, whatever words its text holds, passes.
     void validaException(const QString& retorno);
     bool validaExceptionSemRetornarExcecao(const QString& retorno);
+    // The reasons dialog of a cancellation (abaRomaneio: started from the romaneio page);
+    // the caller owns it.
+    virtual TF_eDocNFeCancelamento* criarDialogoCancelamento(bool abaRomaneio);
     void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
                            int sequencial_pedido_destino, bool cancelamento_nota);
     // The cancellation dialog's callback: on OK it hands over the answers, on its destruction the
@@ -311,9 +315,9 @@ public:
     void validarDataFaturamentoRomaneio();
     void resolverFacade();
     void enviarFacade();
-    void exportarXmlFacade();
-    void previewFacade();
-    void imprimeFacade();
+    virtual void exportarXmlFacade();
+    virtual void previewFacade();
+    virtual void imprimeFacade();
     void reenviarEmailFacade();
     void cancelarFacade();
     void encerrarFacadeClick(TObject* Sender);
@@ -554,6 +558,9 @@ public:
     virtual void atualizarStatusCTe();
     virtual void cancelarCTe(double id_cte);
     virtual void previewCTe();
+    // The conference reports of the CT-e the preview could not show as PDFs.
+    void mostrarConferenciaCTe(bool conferencia, bool manuais);
+    void previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe);
     virtual void imprimirCTeFacade();
     virtual void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao);
     // End of the CT-e and trip pages section.
@@ -578,6 +585,8 @@ public:
     // The DANFE of the selected notes: on the printer or, when the company prints to PDF, in
     // one merged "Danfe<ddmmyyyyhhnnss>.pdf"; the notes not yet valid go under key 5.
     void imprimirNFeFacade();
+    // The print facades' closing message: the documents not printed, or that all went out.
+    void avisarImpressao(const QStringList& naoImpressos, int impressos);
     void previewNFe();
     // Each selected note's XML as "<key>.xml" in a folder the user picks.
     void exportarXmlNFe();
@@ -691,6 +700,8 @@ public:
     virtual void prepararModosNFe();
     virtual void transmitirNFe(TQuery* selecao);
     virtual void resolverNFeSelecao(TQuery* selecao);
+    // The notes under key 1 as the resolve walks them, by number.
+    std::unique_ptr<TQuery> notasParaResolver();
     virtual void atualizarStatusNFe();
     virtual void cancelarNFe(double id_nota_fiscal);
     virtual void cancelarNotaNaoEletronica(double id_nota_fiscal);
@@ -702,5 +713,8 @@ public:
     virtual void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,
                                 const QString& nome, double codigo_empresa, const QStringList& xml,
                                 bool exibirLogEmail);
+    // Before the DANFEs of the selection are printed or previewed: the document manager is told
+    // whether they print the taxable unit (nothing for the native centre).
+    virtual void enviarImprimirUnidadeTributada();
     // End of the NF-e pages section.
 };

@@ -16,6 +16,8 @@
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "framework/FormParts.h"
+#include "framework/U_Preview.h"
+#include "platform/report/TppReport.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
@@ -767,9 +769,7 @@ void TF_eDocCentro::cancelarCTeFacade() {
         Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
             ->SetValue(selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
         Q_ParametrosVendas->Open();
-        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
-            new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, false,
-                                       [this](TObject* s) { InformacoesDoCancelamento(s); }));
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(criarDialogoCancelamento(false));
         paginaCTe->dialogoCancelamentoCTe = dialogo.get();
         struct Solta {
             TF_eDocCentro* form;
@@ -1004,6 +1004,69 @@ void TF_eDocCentro::cancelarCTe(double) {
 }
 void TF_eDocCentro::previewCTe() {
     semTransporteCTe();
+}
+
+// The selected CT-e: the valid ones (authorised, cancelled, FS-DA) as PDFs by pdfDoCTe (empty:
+// none for that CT-e), merged into one "Dactes" file and opened; one CT-e's failure is logged
+// and the others still shown. The others go to the conference reports.
+void TF_eDocCentro::previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe) {
+    LimpaClausulaIn(5);
+    LimpaClausulaIn(25);
+    bool conferencia = false;
+    bool manuais = false;
+    comBotoesDesabilitados([&] {
+        TQuery* selecao = selecionarCTe();
+        selecao->First();
+        if (selecao->IsEmpty())
+            recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
+        QStringList arquivos;
+        for (; !selecao->Eof(); selecao->Next()) {
+            const QString s = texto(selecao, "SITUACAO");
+            if (s == QLatin1String("A") || s == QLatin1String("C") ||
+                selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 5) {
+                try {
+                    const QString pdf = pdfDoCTe(selecao);
+                    if (!pdf.isEmpty())
+                        arquivos << pdf;
+                } catch (const EAbort&) {
+                    throw;
+                } catch (const Exception& e) {
+                    exibirLog(e.Message, clRed);
+                }
+            } else if (selecao->FieldByName(QStringLiteral("DOCUMENTO_MANUAL"))->AsInteger() != 0) {
+                InsereClausulaIn(25, numero(selecao, "ID_CTE"));
+                manuais = true;
+            } else {
+                InsereClausulaIn(5, numero(selecao, "ID_CTE"));
+                conferencia = true;
+            }
+        }
+        try {
+            if (!arquivos.isEmpty())
+                AbreArquivo(JuntaPDFs(arquivos, nomePdfJuntado(QStringLiteral("Dactes"))));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            exibirLog(e.Message, clRed);
+        }
+    });
+    mostrarConferenciaCTe(conferencia, manuais);
+}
+
+// The CT-e not yet valid (under key 5, the paper ones under key 25) in the conference report.
+void TF_eDocCentro::mostrarConferenciaCTe(bool conferencia, bool manuais) {
+    TPaginaCTe* p = paginaCTe;
+    for (int manual : {0, 1}) {
+        if (manual == 0 ? !conferencia : !manuais)
+            continue;
+        p->Q_DacteConferencia->Close();
+        p->Q_DacteConferencia->ParamByName(QStringLiteral("manual"))->SetAsInteger(manual);
+        p->Q_DacteConferencia->Open();
+        if (p->Q_DacteConferencia->IsEmpty())
+            continue;
+        p->DacteConferencia->DeviceType = QStringLiteral("Screen");
+        VisualizaRelatorio(*p->DacteConferencia);
+    }
 }
 void TF_eDocCentro::imprimirCTeFacade() {
     semTransporteCTe();

@@ -675,9 +675,7 @@ void TF_eDocCentro::cancelarMDFeFacade() {
         Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
             ->SetValue(selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
         Q_ParametrosVendas->Open();
-        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
-            new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, TabSheetRomaneio->Visible(),
-                                       [this](TObject* s) { InformacoesDoCancelamento(s); }));
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(criarDialogoCancelamento(TabSheetRomaneio->Visible()));
         paginaMDFe->dialogoCancelamentoMDFe = dialogo.get();
         struct Solta {
             TF_eDocCentro* form;

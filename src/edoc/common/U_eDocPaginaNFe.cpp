@@ -583,7 +583,7 @@ const QString kNaoImpressos =
     QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
 
 QString nomeJuntado() {
-    return QStringLiteral("Danfe") + FormatDateTime(QStringLiteral("ddmmyyyyhhnnss"), Now()) + QStringLiteral(".pdf");
+    return edoc::nomePdfJuntado(QStringLiteral("Danfe"));
 }
 
 // The selected notes to print, key 5 emptied for the ones not yet valid.
@@ -601,6 +601,7 @@ void TF_eDocCentro::imprimirNFeFacade() {
     habilitarBotoes(false, 0);
     BotoesDeVolta voltar{this};
     TQuery* selecao = selecaoImpressao(this);
+    enviarImprimirUnidadeTributada();
     selecao->First();
     const bool emPdf = selecao->FieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF"))->AsInteger() != 0;
     QStringList naoImpressos;
@@ -642,8 +643,13 @@ void TF_eDocCentro::imprimirNFeFacade() {
             naoImpressos << numero;
         }
     }
+    // The merged DANFEs go to the print spool, with no window.
     if (!pdfs.isEmpty())
-        AbreArquivo(JuntaPDFs(pdfs, nomeJuntado()));
+        ImprimeArquivo(JuntaPDFs(pdfs, nomeJuntado()));
+    avisarImpressao(naoImpressos, impressos);
+}
+
+void TF_eDocCentro::avisarImpressao(const QStringList& naoImpressos, int impressos) {
     const QString lista = naoImpressos.join(QStringLiteral(", "));
     if (impressos == 0)
         avisar(QStringLiteral("Os Documentos ") + lista + kNaoImpressos);
@@ -658,6 +664,7 @@ void TF_eDocCentro::previewNFe() {
     habilitarBotoes(false, 0);
     BotoesDeVolta voltar{this};
     TQuery* selecao = selecaoImpressao(this);
+    enviarImprimirUnidadeTributada();
     exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), clBlack);
     QStringList sDanfes;
     QStringList conferencia;
@@ -718,9 +725,7 @@ void TF_eDocCentro::cancelarNFeFacade() {
     habilitarBotoes(false, 0);
     BotoesDeVolta voltar{this};
     try {
-        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
-            new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, paginaAtiva(TabSheetRomaneio),
-                                       [this](TObject* s) { InformacoesDoCancelamento(s); }));
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(criarDialogoCancelamento(paginaAtiva(TabSheetRomaneio)));
         paginaNFe->dialogoCancelamentoNFe = dialogo.get();
         struct Solta {
             TF_eDocCentro* form;
@@ -882,7 +887,20 @@ void TF_eDocCentro::exportarDanfe(TQuery*, const QString&) {
     throw Exception(QStringLiteral("A DANFE em PDF não está disponível nesta central."));
 }
 
+std::unique_ptr<TQuery> TF_eDocCentro::notasParaResolver() {
+    auto notas = NovaConsulta(
+        {QStringLiteral("select n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.NUMERO_RECIBO, n.FORMA_EMISSAO, "
+                        "n.ARQUIVO_NFE, n.NUMERO_DOCUMENTO"),
+         QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+         QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
+         QStringLiteral(" order by n.NUMERO_DOCUMENTO")});
+    notas->Open();
+    return notas;
+}
+
 void TF_eDocCentro::prepararModosNFe() {}
+
+void TF_eDocCentro::enviarImprimirUnidadeTributada() {}
 
 void TF_eDocCentro::transmitirNFe(TQuery*) {
     throw Exception(QStringLiteral("O envio de NF-e não está disponível nesta central."));

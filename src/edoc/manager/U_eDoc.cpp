@@ -26,6 +26,7 @@
 #include "platform/vcl/TPanel.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/vcl/TOpenDialog.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabSheet.h"
@@ -119,8 +120,22 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     ComboBoxImpressoras->setBounds(170, 122, 228, 21);
     ComboBoxImpressoras->AddItem(QStringLiteral("Impressora Padrão eDoc"));
     ComboBoxImpressoras->setVisible(false);
+    Q_XMLMDeExportados = NovaConsulta(
+        this, QStringLiteral("Q_XMLMDeExportados"),
+        {QStringLiteral("select ARQUIVO_ZIP_NOME, ARQUIVO_XML"), QStringLiteral("  from KEVRA_NFE.XML_MDE_EXPORTADOS"),
+         QStringLiteral(" where CHAVE_ACESSO = :chave")});
+    SalvarXMLDFe = new TSaveDialog(this);
+    SalvarXMLDFe->Name = QStringLiteral("SalvarXMLDFe");
     // The preference is written at every close; a database error keeps the centre open.
-    OnCloseQuery = [this](TObject*, bool&) { gravaPreferenciasUsuario(); };
+    // A preference that cannot be saved is said, and the centre still closes.
+    OnCloseQuery = [this](TObject*, bool&) {
+        try {
+            gravaPreferenciasUsuario();
+        } catch (const Exception& e) {
+            MessageDlg(QStringLiteral("Não foi possível gravar a preferência de impressão!\r") + e.Message, mtWarning,
+                       mbOK);
+        }
+    };
     // The Manager centre only hides: the application object frees it.
     OnClose = [this](TObject*, TCloseAction& action) {
         RichProgresso->Clear();
@@ -199,6 +214,9 @@ void TF_eDoc::FormShow(TObject* Sender) {
 void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
     lblInfoCertificado->setCaption(QString());
     try {
+        // The NF-e entries reach here first: the connection is the company's.
+        if (tipo == QLatin1String("nfe") && !clienteManager->configurado())
+            configurarConexaoManager(QString());
         const int aviso = Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"))->AsInteger();
         const QString grupo = texto(Q_Parametros, "EDOC_GRUPO");
         const QString cnpj = texto(Q_Parametros, "CNPJ");
@@ -901,44 +919,37 @@ void TF_eDoc::imprimirDAMDFE(TQuery* selecao) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Printer preference. The host keeps per-user screen settings as rows of
-// KEVRA.USUARIO_PREFERENCIAS (user, screen, name, value); the centre's two are under "F_EDOC".
+// Printer preference: one row of KEVRA.USUARIO_PREFERENCIAS per person (the staff record of the
+// database user), made with the next value of KEVRA.SQ_USUARIO_PREFERENCIAS on first use. The
+// host keeps its per-screen settings in the same table, so the row carries the user and the
+// screen too.
 
-namespace {
-
-const QString kTelaPreferencias = QStringLiteral("F_EDOC");
-
-QString lerPreferencia(const QString& nome) {
-    auto q = NovaConsulta({QStringLiteral("select VALOR from KEVRA.USUARIO_PREFERENCIAS"),
-                           QStringLiteral(" where USERNAME = TRIM(USER) and TELA = :TELA and PREFERENCIA = :NOME")});
-    q->ParamByName(QStringLiteral("TELA"))->SetAsString(kTelaPreferencias);
-    q->ParamByName(QStringLiteral("NOME"))->SetAsString(nome);
+bool TF_eDoc::lerLinhaPreferencia() {
+    auto pessoa = NovaConsulta({QStringLiteral("select ID_ENTIDADE from KEVRA_RH.FUNCIONARIO"),
+                                QStringLiteral(" where UPPER(USERNAME) = TRIM(USER)")});
+    pessoa->Open();
+    vIdEntidadePreferencia = pessoa->IsEmpty() ? 0 : pessoa->FieldByName(QStringLiteral("ID_ENTIDADE"))->AsFloat();
+    auto q =
+        NovaConsulta({QStringLiteral("select ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA"),
+                      QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"),
+                      QStringLiteral(" where ID_ENTIDADE = :id_entidade and ID_USUARIO_PREFERENCIAS is not null")});
+    q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(vIdEntidadePreferencia);
     q->Open();
-    return q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("VALOR"))->AsString();
+    vPreferenciaLida = true;
+    vPreferenciaNova = q->IsEmpty();
+    if (vPreferenciaNova) {
+        vIdUsuarioPreferencias = ProximoSequencial(QStringLiteral("KEVRA.SQ_USUARIO_PREFERENCIAS"));
+        impressoraGuardada.clear();
+        return false;
+    }
+    vIdUsuarioPreferencias = q->FieldByName(QStringLiteral("ID_USUARIO_PREFERENCIAS"))->AsFloat();
+    impressoraGuardada = q->FieldByName(QStringLiteral("IMPRESSORA"))->AsString();
+    return q->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger() != 0;
 }
-
-void gravarPreferencia(const QString& nome, const QString& valor) {
-    auto q = NovaConsulta({
-        QStringLiteral("begin"),
-        QStringLiteral("  delete from KEVRA.USUARIO_PREFERENCIAS"),
-        QStringLiteral("   where USERNAME = TRIM(USER) and TELA = :TELA and PREFERENCIA = :NOME;"),
-        QStringLiteral("  insert into KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, VALOR)"),
-        QStringLiteral("  values (TRIM(USER), :TELA, :NOME, :VALOR);"),
-        QStringLiteral("  commit;"),
-        QStringLiteral("end;"),
-    });
-    q->ParamByName(QStringLiteral("TELA"))->SetAsString(kTelaPreferencias);
-    q->ParamByName(QStringLiteral("NOME"))->SetAsString(nome);
-    q->ParamByName(QStringLiteral("VALOR"))->SetAsString(valor);
-    q->ExecSQL();
-}
-
-}  // namespace
 
 void TF_eDoc::carregaPreferenciasUsuario() {
     ComboBoxImpressoras->Clear();
-    impressoraGuardada = lerPreferencia(QStringLiteral("IMPRESSORA"));
-    const bool utiliza = lerPreferencia(QStringLiteral("UTILIZA_IMPRESSAO_EDOC")) == QLatin1String("1");
+    const bool utiliza = lerLinhaPreferencia();
     CheckUtilizaImpressaoEdoc->blockSignals(true);
     CheckUtilizaImpressaoEdoc->setChecked(utiliza);
     CheckUtilizaImpressaoEdoc->blockSignals(false);
@@ -971,18 +982,35 @@ void TF_eDoc::CheckUtilizaImpressaoEdocClick(TObject*) {
 }
 
 void TF_eDoc::gravaPreferenciasUsuario() {
-    if (CheckUtilizaImpressaoEdoc->Checked()) {
-        gravarPreferencia(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"), QStringLiteral("1"));
-        // An empty list keeps the stored printer.
-        if (!ComboBoxImpressoras->Text().isEmpty()) {
-            impressoraGuardada = ComboBoxImpressoras->Text();
-            gravarPreferencia(QStringLiteral("IMPRESSORA"), impressoraGuardada);
-        }
-    } else {
-        gravarPreferencia(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"), QStringLiteral("0"));
-        gravarPreferencia(QStringLiteral("IMPRESSORA"), QString());
-        impressoraGuardada.clear();
-    }
+    // A centre closed before it was shown has its person and row looked up here.
+    if (!vPreferenciaLida)
+        lerLinhaPreferencia();
+    const bool utiliza = CheckUtilizaImpressaoEdoc->Checked();
+    QString impressora;
+    if (utiliza)  // an empty list keeps the stored printer
+        impressora = ComboBoxImpressoras->Text().isEmpty() ? impressoraGuardada : ComboBoxImpressoras->Text();
+    auto q = NovaConsulta(
+        vPreferenciaNova
+            ? QStringList{QStringLiteral("begin"),
+                          QStringLiteral("  insert into KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA,"),
+                          QStringLiteral("         ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, "
+                                         "ID_ENTIDADE)"),
+                          QStringLiteral(
+                              "  values (TRIM(USER), 'F_EDOC', 'IMPRESSAO_EDOC ' || :id_usuario_preferencias,"),
+                          QStringLiteral("         :id_usuario_preferencias, :utiliza, :impressora, :id_entidade);"),
+                          QStringLiteral("  commit;"), QStringLiteral("end;")}
+            : QStringList{QStringLiteral("begin"), QStringLiteral("  update KEVRA.USUARIO_PREFERENCIAS"),
+                          QStringLiteral("     set UTILIZA_IMPRESSAO_EDOC = :utiliza, IMPRESSORA = :impressora,"),
+                          QStringLiteral("         ID_ENTIDADE = :id_entidade"),
+                          QStringLiteral("   where ID_USUARIO_PREFERENCIAS = :id_usuario_preferencias;"),
+                          QStringLiteral("  commit;"), QStringLiteral("end;")});
+    q->ParamByName(QStringLiteral("id_usuario_preferencias"))->SetAsFloat(vIdUsuarioPreferencias);
+    q->ParamByName(QStringLiteral("utiliza"))->SetAsInteger(utiliza ? 1 : 0);
+    q->ParamByName(QStringLiteral("impressora"))->SetAsString(impressora);
+    q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(vIdEntidadePreferencia);
+    q->ExecSQL();
+    vPreferenciaNova = false;
+    impressoraGuardada = impressora;
 }
 
 QString TF_eDoc::impressoraManager() const {

@@ -18,6 +18,7 @@
 
 class TCheckBox;
 class TComboBox;
+class TSaveDialog;
 
 class TF_eDoc : public TF_eDocCentro, public IProgressoCentroGerenciador {
 public:
@@ -104,7 +105,7 @@ public:
     void resolverNFeContingencia(TQuery* notas) override { resolverNFeFacade(notas); }
     // The server's cancellation and the service's request in one transaction, committed only
     // when the service reports the note cancelled.
-    void cancelarNFe(double id_nota);
+    void cancelarNFe(double id_nota) override;
     using TF_eDocCentro::validaRetornoCancelamento;
     TRetornoManager validaRetornoCancelamento(const QString& resposta, const QString& chave_acesso, double id_nota);
     QString obterXmlCancelamentoNFe(const QString& chave_acesso);
@@ -114,11 +115,15 @@ public:
                                    const QString& dataCancelamento, double id_nota);
     void enviarEmailNFe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
                         double id_entidade);
-    void atualizarStatusNFe();
+    void atualizarStatusNFe() override;
     // The follow-ups queue the carrier e-mail without files and run the trip-monitoring form for
     // the layouts "T" and "A".
     TContextoSeguimentos contextoSeguimentos() override;
     void carregarModosNFe();
+    // The page's send, resolve and modes go to the service.
+    void prepararModosNFe() override;
+    void transmitirNFe(TQuery* selecao) override;
+    void resolverNFeSelecao(TQuery* selecao) override;
     void alterarModoNFe(const QString& modo) override;
 
     // CT-e and trip pages (U_eDoc_CTe.cpp). A trimmed "versao_cte_modal" of "4.00" sends one
@@ -170,12 +175,43 @@ public:
                               const QString& assunto, const QString& textoEmail, const QString& sufixoLog,
                               const QString& semEmail);
 
+    // Printing and previews (U_eDoc_Impressao.cpp). The PDFs come from the service: the reply of
+    // the kind's (nfe, cte) PDF request is an address of the service, fetched into arquivo.
+    void baixarPdfManager(const QString& tipo, const QString& chave, const QString& arquivo);
+    void enviarImprimirUnidadeTributada() override;
+    void imprimirDanfe(TQuery* selecao) override;
+    void exportarDanfe(TQuery* selecao, const QString& pdf) override;
+    void previewCTe() override;
+    void imprimirCTeFacade() override;
+    // Opened from the entry-note screen on a received document, the three facades act on it.
+    void imprimeFacade() override;
+    void previewFacade() override;
+    void exportarXmlFacade() override;
+    // The stored XML of a received document (parameter chave).
+    TQuery* Q_XMLMDeExportados = nullptr;
+    TSaveDialog* SalvarXMLDFe = nullptr;
+    // "Exportar", "Imprimir" or "Visualizar": what processarNotaImportada does.
+    QString vTipo;
+
+    // The centre's own cancellation dialog (TF_eDocCancelamento).
+    TF_eDocNFeCancelamento* criarDialogoCancelamento(bool abaRomaneio) override;
+
     // The last cancellation message of the service.
     QString ultimaMensagemCancelamento;
 
 private:
+    bool notaImportadaAtual();
+    bool tratarNotaImportada(const QString& tipo);
+    void processarNotaImportada();
     TspdMDFe* spdMDFeImpressao = nullptr;
     QString impressoraGuardada;
+    // The person the preference row belongs to, its key, and whether it is still to be made.
+    double vIdEntidadePreferencia = 0;
+    double vIdUsuarioPreferencias = 0;
+    bool vPreferenciaNova = true;
+    bool vPreferenciaLida = false;
+    // The person's row (a new key when there is none); true when it prints through the service.
+    bool lerLinhaPreferencia();
     TPaginaManager paginaManager();
     QString cnpjPrimeiroMDFe();
     QString cnpjEmitenteMDFe(double id_mdfe);

@@ -14,6 +14,7 @@
 #include "edoc/common/Tx2Texto.h"
 #include "edoc/manager/U_eDoc.h"
 #include "edoc/followups/SeguimentosNFe.h"
+#include "edoc/manager/U_eDocCancelamento.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
@@ -513,4 +514,34 @@ TContextoSeguimentos TF_eDoc::contextoSeguimentos() {
     c.exportarDanfe = nullptr;
     c.layoutsFormularioMonitoramento = {QStringLiteral("T"), QStringLiteral("A")};
     return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The NF-e pages' buttons on this centre's transport.
+
+void TF_eDoc::prepararModosNFe() {
+    carregarModosNFe();
+    comboModo->setItemIndex(0);
+    // An unreachable service is shown in the log; the page stays usable for what needs none.
+    try {
+        atualizarStatusNFe();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+}
+
+void TF_eDoc::transmitirNFe(TQuery* selecao) {
+    TRetornoManager retorno;
+    selecao->First();
+    enviarLoteNFe(selecao, retorno);
+}
+
+void TF_eDoc::resolverNFeSelecao(TQuery*) {
+    resolverNFeFacade(notasParaResolver().get());
+}
+
+TF_eDocNFeCancelamento* TF_eDoc::criarDialogoCancelamento(bool) {
+    return new TF_eDocCancelamento(this);
 }

@@ -374,63 +374,18 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
 // DACTE and invalidation
 
 void TF_eDoc_Nativo::previewCTe() {
-    LimpaClausulaIn(5);
-    LimpaClausulaIn(25);
-    bool conferencia = false;
-    bool manuais = false;
-    comBotoesDesabilitados([&] {
-        TQuery* selecao = selecionarCTe();
-        selecao->First();
-        if (selecao->IsEmpty())
-            recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
-        QStringList arquivos;
-        try {
-            for (; !selecao->Eof(); selecao->Next()) {
-                const QString s = texto(selecao, "SITUACAO");
-                if (s == QLatin1String("A") || s == QLatin1String("C") ||
-                    selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 5) {
-                    const QString xml = texto(selecao, "ARQUIVO_CTE");
-                    if (xml.trimmed().isEmpty()) {
-                        exibirLog(QStringLiteral("CTe ") + texto(selecao, "NUMERO_DOCUMENTO") +
-                                      QStringLiteral(" sem XML autorizado: DACTE não gerado."),
-                                  clRed);
-                        continue;
-                    }
-                    const QString pdf =
-                        GetNomeDiretorioTemp() + texto(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
-                    spdCTe->ExportarDACTEParaPDF(xml, QString(), pdf, 1);
-                    arquivos << pdf;
-                } else if (selecao->FieldByName(QStringLiteral("DOCUMENTO_MANUAL"))->AsInteger() != 0) {
-                    InsereClausulaIn(25, numero(selecao, "ID_CTE"));
-                    manuais = true;
-                } else {
-                    InsereClausulaIn(5, numero(selecao, "ID_CTE"));
-                    conferencia = true;
-                }
-            }
-            if (!arquivos.isEmpty())
-                AbreArquivo(JuntaPDFs(arquivos, GetNomeDiretorioTemp() + QStringLiteral("Dactes") +
-                                                    FormatDateTime(QStringLiteral("ddmmyyyyhhnnss"), Now()) +
-                                                    QStringLiteral(".pdf")));
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception& e) {
-            exibirLog(e.Message, clRed);
+    previewCTeEmPdf([this](TQuery* selecao) {
+        const QString xml = texto(selecao, "ARQUIVO_CTE");
+        if (xml.trimmed().isEmpty()) {
+            exibirLog(QStringLiteral("CTe ") + texto(selecao, "NUMERO_DOCUMENTO") +
+                          QStringLiteral(" sem XML autorizado: DACTE não gerado."),
+                      clRed);
+            return QString();
         }
+        const QString pdf = GetNomeDiretorioTemp() + texto(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        spdCTe->ExportarDACTEParaPDF(xml, QString(), pdf, 1);
+        return pdf;
     });
-    // The CT-e not yet valid are shown in the conference report, the paper ones apart.
-    TPaginaCTe* p = paginaCTe;
-    for (int manual : {0, 1}) {
-        if (manual == 0 ? !conferencia : !manuais)
-            continue;
-        p->Q_DacteConferencia->Close();
-        p->Q_DacteConferencia->ParamByName(QStringLiteral("manual"))->SetAsInteger(manual);
-        p->Q_DacteConferencia->Open();
-        if (p->Q_DacteConferencia->IsEmpty())
-            continue;
-        p->DacteConferencia->DeviceType = QStringLiteral("Screen");
-        VisualizaRelatorio(*p->DacteConferencia);
-    }
 }
 
 void TF_eDoc_Nativo::imprimirCTeFacade() {

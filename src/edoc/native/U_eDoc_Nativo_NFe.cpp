@@ -570,14 +570,7 @@ void TF_eDoc_Nativo::transmitirNFe(TQuery* selecao) {
 }
 
 void TF_eDoc_Nativo::resolverNFeSelecao(TQuery*) {
-    auto notas = NovaConsulta(
-        {QStringLiteral("select n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.NUMERO_RECIBO, n.FORMA_EMISSAO, "
-                        "n.ARQUIVO_NFE, n.NUMERO_DOCUMENTO"),
-         QStringLiteral("  from kevra_nfe.nota_fiscal n"),
-         QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
-         QStringLiteral(" order by n.NUMERO_DOCUMENTO")});
-    notas->Open();
-    resolverNFeFacade(notas.get());
+    resolverNFeFacade(notasParaResolver().get());
 }
 
 TRetornoManager TF_eDoc_Nativo::InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,

@@ -1,4 +1,5 @@
 #include "platform/os/Process.h"
+#include "platform/os/Shell.h"
 
 #include <cerrno>
 #include <cstring>
@@ -67,11 +68,11 @@ bool startDetached(const QString& program, const QStringList& arguments) {
 }
 
 bool shellOpen(const QString& fileOrUrl) {
-    return startDetached(QStringLiteral("xdg-open"), {fileOrUrl});
+    return shell().open(fileOrUrl);
 }
 
 bool shellPrint(const QString& file) {
-    return startDetached(QStringLiteral("lp"), {QStringLiteral("--"), file});
+    return shell().print(file);
 }
 
 }  // namespace os

@@ -27,8 +27,9 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments, i
 // Starts the program and returns at once; true when it started.
 bool startDetached(const QString& program, const QStringList& arguments);
 
-// The desktop's handler opens the file or address (xdg-open); the print spool prints the
-// file (CUPS "lp"). Both report only whether the helper could start.
+// The installed shell's "open" and "print" verbs (platform/os/Shell.h: by default the desktop's
+// handler, xdg-open, and the print spool, CUPS "lp"). Both report only whether the helper could
+// start.
 bool shellOpen(const QString& fileOrUrl);
 bool shellPrint(const QString& file);
 

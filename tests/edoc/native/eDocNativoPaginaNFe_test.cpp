@@ -9,6 +9,7 @@
 #include "CentroNFeTeste.h"
 #include "ScreenScript.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "platform/os/Shell.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
@@ -250,6 +251,9 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteIsNamed) {
     const QString juntados = QDir::tempPath();
     for (const QString& f : QDir(juntados).entryList({"Danfe*.pdf"}))
         QFile::remove(QDir(juntados).filePath(f));
+    // The merged file goes to the print spool through the shell.
+    os::RecordingShell shell;
+    os::ShellGuard guarda(&shell);
     screen::ScreenScript script;
     script.expectMessage(
         "Os Documentos 9107 não serão impressos pois não se encontram Autorizados, Cancelados ou "
@@ -266,6 +270,9 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteIsNamed) {
     EXPECT_TRUE(registro.contains("NFe 9107: Falha ao obter a DANFE da NFe!")) << registro.toStdString();
     const QStringList pdfs = QDir(juntados).entryList({"Danfe*.pdf"});
     ASSERT_EQ(pdfs.size(), 1);
+    ASSERT_EQ(shell.pedidos.size(), 1);
+    EXPECT_EQ(shell.pedidos.first().verbo, "print");
+    EXPECT_TRUE(shell.pedidos.first().arquivo.endsWith(pdfs.first()));
     QProcess qpdf;
     qpdf.start("qpdf", {"--check", QDir(juntados).filePath(pdfs.first())});
     ASSERT_TRUE(qpdf.waitForFinished(30000));

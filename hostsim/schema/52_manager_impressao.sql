@@ -1,0 +1,19 @@
+-- What the document-manager centre's printing reads besides: the taxable unit of a note's item
+-- (the service prints it on the DANFE when it differs from the commercial one) and the XML of
+-- the received documents kept for the entry-note screen.
+ALTER TABLE KEVRA_NFE.ITEM_NOTA ADD (UNIDADE_TRIBUTAVEL VARCHAR2(6));
+
+CREATE TABLE KEVRA_NFE.XML_MDE_EXPORTADOS (
+    CHAVE_ACESSO      VARCHAR2(44) NOT NULL,
+    ARQUIVO_ZIP_NOME  VARCHAR2(200) NOT NULL,
+    ARQUIVO_XML       BLOB,
+    CONSTRAINT PK_XML_MDE_EXPORTADOS PRIMARY KEY (CHAVE_ACESSO)
+);
+
+-- The document-manager centre's printer preference, one row per person, beside the host's
+-- per-screen settings in the same table.
+ALTER TABLE KEVRA.USUARIO_PREFERENCIAS ADD (ID_USUARIO_PREFERENCIAS NUMBER(15));
+ALTER TABLE KEVRA.USUARIO_PREFERENCIAS ADD (UTILIZA_IMPRESSAO_EDOC NUMBER(1) DEFAULT 0);
+ALTER TABLE KEVRA.USUARIO_PREFERENCIAS ADD (IMPRESSORA VARCHAR2(100));
+ALTER TABLE KEVRA.USUARIO_PREFERENCIAS ADD (ID_ENTIDADE NUMBER(10));
+CREATE SEQUENCE KEVRA.SQ_USUARIO_PREFERENCIAS START WITH 1 INCREMENT BY 1;

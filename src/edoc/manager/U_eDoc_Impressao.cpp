@@ -1,0 +1,228 @@
+// Printing and previewing through the document manager: the DANFE and the DACTE are the
+// service's; a PDF is fetched from the address its print request answers and the PDFs are merged
+// (qpdf) and opened or sent to the print spool by the shell, and a print goes to the service's
+// printer chosen in the user's preference. The received documents of the entry-note screen are
+// exported, printed or previewed from the row the centre lists.
+
+#include <QFile>
+
+#include "edoc/common/ClienteManager.h"
+#include "edoc/common/EdocApoio.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/manager/U_eDoc.h"
+#include "framework/FormParts.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TOpenDialog.h"
+#include "platform/vcl/TRichEdit.h"
+#include "shared/U_KEVRA.h"
+
+using namespace edoc;
+
+namespace {
+
+const QString kRaizImpressao = QStringLiteral("/ManagerAPIWeb/");
+
+QString pedidoPdf(const QString& tipo, const QString& chave) {
+    // The NF-e asks for the PDF mode by name; the CT-e takes the address form alone.
+    return kRaizImpressao + tipo + QStringLiteral("/imprime?ChaveNota=") + CodificarURLManager(chave) +
+           (tipo == QLatin1String("nfe") ? QStringLiteral("&url=1&ModoImpressao=PDF") : QStringLiteral("&url=1"));
+}
+
+QString pedidoImpressaoNFe(const QString& chave, const QString& impressora) {
+    return kRaizImpressao + QStringLiteral("nfe/imprime?ChaveNota=") + CodificarURLManager(chave) +
+           QStringLiteral("&Impressora=") + CodificarURLManager(impressora) +
+           QStringLiteral("&ModoImpressao=Impressora&quantidade=1&Url=0");
+}
+
+QString pedidoImpressaoCTe(const QString& chave) {
+    return kRaizImpressao + QStringLiteral("cte/imprime?ChaveNota=") + CodificarURLManager(chave) +
+           QStringLiteral("&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1");
+}
+
+bool contemExcecao(const QString& resposta) {
+    return resposta.toUpper().contains(QLatin1String("EXCEPTION"));
+}
+
+struct BotoesReabertos {
+    TF_eDoc* f;
+    ~BotoesReabertos() { f->habilitarBotoes(true, 0); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// One document's PDF and print.
+
+void TF_eDoc::baixarPdfManager(const QString& tipo, const QString& chave, const QString& arquivo) {
+    const QString endereco = requisitarGet(pedidoPdf(tipo, chave));
+    // An error reply is no address: it is raised before anything is fetched.
+    validaException(endereco);
+    if (contemExcecao(endereco))
+        throw Exception(endereco.trimmed());
+    clienteManager->baixarPdf(endereco, arquivo);
+}
+
+void TF_eDoc::enviarImprimirUnidadeTributada() {
+    auto q = NovaConsulta({
+        QStringLiteral("select count(*) QTDE from KEVRA_NFE.ITEM_NOTA i"),
+        QStringLiteral(" where i.ID_NOTA_FISCAL in (select K.NUMERO from KEVRA.CLAUSULA_IN K where K.CHAVE = 1)"),
+        QStringLiteral("   and i.UNIDADE_MEDIDA <> i.UNIDADE_TRIBUTAVEL"),
+    });
+    q->Open();
+    const bool imprimir = q->FieldByName(QStringLiteral("QTDE"))->AsInteger() > 0 ||
+                          NomeInstalacao().toUpper() == QLatin1String("QALMERA");
+    validaException(requisitarGet(kRaizImpressao + QStringLiteral("nfe/modo?ImprimirUnidadeTributada=") +
+                                  (imprimir ? QStringLiteral("1") : QStringLiteral("0"))));
+}
+
+void TF_eDoc::exportarDanfe(TQuery* selecao, const QString& pdf) {
+    baixarPdfManager(QStringLiteral("nfe"), texto(selecao, "CHAVE_ACESSO"), pdf);
+}
+
+void TF_eDoc::imprimirDanfe(TQuery* selecao) {
+    // A refusal of the service is the note's failure, not a print.
+    validaException(requisitarGet(pedidoImpressaoNFe(texto(selecao, "CHAVE_ACESSO"), impressoraManager())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// CT-e and trip pages.
+
+void TF_eDoc::previewCTe() {
+    previewCTeEmPdf([this](TQuery* selecao) {
+        const QString chave = texto(selecao, "CHAVE_ACESSO");
+        const QString pdf = GetNomeDiretorioTemp() + chave + QStringLiteral(".pdf");
+        exibirLog(QStringLiteral("Realizando download da CT-e ") + texto(selecao, "NUMERO_DOCUMENTO") +
+                      QStringLiteral(" ..."),
+                  clBlack);
+        baixarPdfManager(QStringLiteral("cte"), chave, pdf);
+        return pdf;
+    });
+}
+
+void TF_eDoc::imprimirCTeFacade() {
+    habilitarBotoes(false, 0);
+    BotoesReabertos voltar{this};
+    TQuery* selecao = selecionarCTe();
+    selecao->First();
+    if (selecao->IsEmpty())
+        framework::recusar(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+    QStringList naoImpressos;
+    int impressos = 0;
+    for (; !selecao->Eof(); selecao->Next()) {
+        const QString s = texto(selecao, "SITUACAO");
+        const QString numeroCTe = texto(selecao, "NUMERO_DOCUMENTO");
+        if (s != QLatin1String("A") && s != QLatin1String("C") &&
+            selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+            naoImpressos << numeroCTe;
+            continue;
+        }
+        try {
+            // Always the service's default printer.
+            validaException(requisitarGet(pedidoImpressaoCTe(texto(selecao, "CHAVE_ACESSO"))));
+            ++impressos;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            exibirLog(QStringLiteral("CTe %1: %2").arg(numeroCTe, e.Message.trimmed()), clRed);
+            naoImpressos << numeroCTe;
+        }
+    }
+    avisarImpressao(naoImpressos, impressos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Received documents of the entry-note screen.
+
+bool TF_eDoc::notaImportadaAtual() {
+    return vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && Q_NotasDestinadas->Active() &&
+           !Q_NotasDestinadas->IsEmpty() && Q_NotasDestinadas->FindField(QStringLiteral("Importada")) &&
+           Q_NotasDestinadas->FieldByName(QStringLiteral("Importada"))->AsInteger() == 1;
+}
+
+bool TF_eDoc::tratarNotaImportada(const QString& tipo) {
+    if (!notaImportadaAtual())
+        return false;
+    vTipo = tipo;
+    try {
+        processarNotaImportada();
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+    return true;
+}
+
+void TF_eDoc::imprimeFacade() {
+    if (!tratarNotaImportada(QStringLiteral("Imprimir")))
+        TF_eDocCentro::imprimeFacade();
+}
+
+void TF_eDoc::previewFacade() {
+    if (!tratarNotaImportada(QStringLiteral("Visualizar")))
+        TF_eDocCentro::previewFacade();
+}
+
+void TF_eDoc::exportarXmlFacade() {
+    if (!tratarNotaImportada(QStringLiteral("Exportar")))
+        TF_eDocCentro::exportarXmlFacade();
+}
+
+void TF_eDoc::processarNotaImportada() {
+    RichProgresso->Clear();
+    const QString chave = texto(Q_NotasDestinadas, "chave_acesso_nfe");
+    if (vTipo == QLatin1String("Exportar")) {
+        Q_XMLMDeExportados->Close();
+        Q_XMLMDeExportados->ParamByName(QStringLiteral("chave"))->SetAsString(chave);
+        Q_XMLMDeExportados->Open();
+        if (Q_XMLMDeExportados->IsEmpty()) {
+            exibirLog(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz..."), clRed);
+            return;
+        }
+        SalvarXMLDFe->Filter = QStringLiteral("Xml Files (.xml)|.xml");
+        SalvarXMLDFe->FileName = texto(Q_XMLMDeExportados, "arquivo_zip_nome") + QStringLiteral(".xml");
+        // Only a save is reported as one.
+        if (!SalvarXMLDFe->Execute())
+            return;
+        QFile f(SalvarXMLDFe->FileName);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + SalvarXMLDFe->FileName);
+        const QVariant xml = Q_XMLMDeExportados->FieldByName(QStringLiteral("arquivo_xml"))->Value();
+        f.write(xml.typeId() == QMetaType::QByteArray ? xml.toByteArray() : xml.toString().toUtf8());
+        f.close();
+        exibirLog(QStringLiteral("Documento eletrônico salvo na pasta selecionada..."), clGreen);
+        return;
+    }
+    const QString especie = texto(Q_NotasDestinadas, "especie").toUpper();
+    const bool nfe = especie == QLatin1String("NFE");
+    if (!nfe && especie != QLatin1String("CTE"))
+        return;
+    exibirLog(QStringLiteral("Buscando documento eletrônico..."), clBlack);
+    exibirLog((nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
+                  texto(Q_NotasDestinadas, "nota_entrada") + QStringLiteral(" ..."),
+              clBlack);
+    if (vTipo == QLatin1String("Visualizar")) {
+        const QString tipo = nfe ? QStringLiteral("nfe") : QStringLiteral("cte");
+        const QString resposta = requisitarGet(pedidoPdf(tipo, chave));
+        if (contemExcecao(resposta)) {
+            exibirLog(resposta, clRed);
+            Abort();
+        }
+        const QString pdf = GetNomeDiretorioTemp() + chave + QStringLiteral(".pdf");
+        clienteManager->baixarPdf(resposta, pdf);
+        exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clGreen);
+        AbreArquivo(JuntaPDFs({pdf}, nomePdfJuntado(nfe ? QStringLiteral("Danfe") : QStringLiteral("Dactes"))));
+    } else if (vTipo == QLatin1String("Imprimir")) {
+        const QString resposta =
+            requisitarGet(nfe ? pedidoImpressaoNFe(chave, impressoraManager()) : pedidoImpressaoCTe(chave));
+        if (contemExcecao(resposta)) {
+            exibirLog(resposta, clRed);
+            Abort();
+        }
+        MessageDlg(QStringLiteral("Documento impresso na impressora padrão!"), mtInformation, mbOK);
+    }
+}

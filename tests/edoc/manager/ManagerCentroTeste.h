@@ -1,0 +1,170 @@
+#pragma once
+
+// The document-manager centre on company 1 at a simulator on loopback, shared by the suites of
+// its NF-e, CT-e and printing roads.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "DocumentManagerSimulator.h"
+#include "HostDb.h"
+#include "LoopbackCertificates.h"
+#include "edoc/common/ClienteManager.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/manager/U_eDoc.h"
+#include "integrations/IProgressoCentroGerenciador.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/net/TIdHTTP.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "shared/U_KEVRA.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace managertest {
+
+// A password the cookie must carry encoded: "&" and "#" would otherwise cut the login.
+inline const QString kSenhaServico = QStringLiteral("Mgr&#26");
+inline const QString kSenhaCertificado = QStringLiteral("s3nh@-A1");
+
+inline bool validoNoEsquema(const QString& xml, const QString& esquema, const QString& pasta, QString& saida) {
+    const QString arquivo = QDir(pasta).filePath(QStringLiteral("documento.xml"));
+    QFile f(arquivo);
+    f.open(QIODevice::WriteOnly);
+    f.write(xml.toUtf8());
+    f.close();
+    QProcess lint;
+    lint.setProcessChannelMode(QProcess::MergedChannels);
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), esquema, arquivo});
+    lint.waitForFinished(30000);
+    saida = QString::fromUtf8(lint.readAll());
+    return lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
+}
+
+// Company 1 on the document manager (messenger "M") at a simulator that signs with the
+// company's certificate; notes 101 and 102 in typing and trip 30 with its CT-e, as the demo
+// seeds them.
+class ManagerNotasConhecimentos : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pasta = new QTemporaryDir;
+        certs = hostsim::LoopbackCertificates::create(pasta->path(), kSenhaCertificado);
+    }
+    static void TearDownTestSuite() { delete pasta; }
+
+    void SetUp() override {
+        hostsim::DocumentManagerSimulator::Options o;
+        o.senha = kSenhaServico;
+        o.certificado = certs.clientPkcs12;
+        o.senhaCertificado = kSenhaCertificado;
+        servico = std::make_unique<hostsim::DocumentManagerSimulator>(o);
+        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
+        db.exec(QStringLiteral(
+                    "UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = '%1', "
+                    "EDOC_GRUPO = 'KEVRA', EDOC_USUARIO = 'kevra', EDOC_SENHA = '%2', EDOC_DELIMITADOR = '|', "
+                    "VERSAO_CTE_MODAL = '4.00' WHERE CODIGO_EMPRESA = 1")
+                    .arg(servico->start())
+                    .arg(kSenhaServico));
+        form = TForm::Create<TF_eDoc>(Application);
+        guarda = form;
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        if (guarda)
+            guarda->Free();
+    }
+
+    // The NF-e page with the company's connection, notes ids ticked.
+    TQuery* paginaNFe(const QList<int>& ids) {
+        form->PageControl1->setActivePage(form->TabSheetNFe);
+        form->Q_Parametros->Close();
+        form->Q_Parametros->ParamByName("CODIGO_EMPRESA")->SetAsInteger(1);
+        form->Q_Parametros->Open();
+        form->configurarConexaoManager(QString());
+        form->carregarModosNFe();
+        form->comboModo->setItemIndex(0);
+        LimpaClausulaIn(1);
+        for (int id : ids)
+            InsereClausulaIn(1, id);
+        form->Q_NFeSelecionada->Close();
+        form->Q_NFeSelecionada->Open();
+        return form->Q_NFeSelecionada;
+    }
+    // The trip page for trip 30, as its entry leaves it.
+    void paginaViagem() {
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 30);
+        form->PageControl1->setActivePage(form->TabSheetViagem);
+        form->TabSheetViagem->setTabVisible(true);
+        form->Q_Viagem->Close();
+        form->Q_Viagem->Open();
+        form->configurarConexaoManager(form->Q_Viagem->FieldByName("CNPJ")->AsString());
+        form->carregarModosCTe();
+        form->comboModo->setItemIndex(0);
+    }
+    QVariant nota(const char* coluna, int id) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %2")
+                             .arg(QLatin1String(coluna))
+                             .arg(id));
+    }
+    QVariant cte(const char* coluna, int id) {
+        return db.scalar(
+            QStringLiteral("SELECT %1 FROM KEVRA_FIS.CTE WHERE ID_CTE = %2").arg(QLatin1String(coluna)).arg(id));
+    }
+    QString log() { return form->RichProgresso->Lines().join('\n'); }
+    QList<hostsim::DocumentManagerSimulator::Requisicao> pedidos(const QString& caminho) {
+        QList<hostsim::DocumentManagerSimulator::Requisicao> saida;
+        for (const auto& r : servico->requisicoes())
+            if (r.caminho == caminho)
+                saida << r;
+        return saida;
+    }
+    void enviarNotas() {
+        TRetornoManager ultimo;
+        form->enviarLoteNFe(paginaNFe({101, 102}), ultimo);
+    }
+
+    // Romaneio 9001's notes sent through the service, then its page with those ticked.
+    void romaneioComNotas(const QList<int>& enviadas, const QList<int>& ticadas) {
+        TRetornoManager r;
+        form->enviarLoteNFe(paginaNFe(enviadas), r);
+        for (int id : enviadas)
+            ASSERT_EQ(nota("SITUACAO", id).toString(), "A") << log().toStdString();
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 9001);
+        form->PageControl1->setActivePage(form->TabSheetRomaneio);
+        form->Q_Romaneio->Close();
+        form->Q_Romaneio->Open();
+        for (form->Q_Romaneio->First(); !form->Q_Romaneio->Eof(); form->Q_Romaneio->Next()) {
+            form->Q_Romaneio->Edit();
+            form->Q_Romaneio->FieldByName("SEL")->SetAsInteger(
+                ticadas.contains(form->Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger()) ? 1 : 0);
+            form->Q_Romaneio->Post();
+        }
+    }
+    static inline QTemporaryDir* pasta = nullptr;
+    static inline hostsim::LoopbackCertificates certs;
+    std::unique_ptr<hostsim::DocumentManagerSimulator> servico;
+    hostsim::HostDb db;
+    TF_eDoc* form = nullptr;
+    QPointer<TF_eDoc> guarda;
+};
+
+}  // namespace managertest

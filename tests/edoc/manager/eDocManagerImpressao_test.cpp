@@ -1,0 +1,198 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "ManagerCentroTeste.h"
+#include "ScreenScript.h"
+#include "edoc/common/EdocApoio.h"
+#include "framework/U_Preview.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Shell.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TOpenDialog.h"
+
+namespace {
+
+QString executar(const QString& programa, const QStringList& argumentos) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa, argumentos);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAll());
+}
+
+// The centre's printing and previews through the service, with the shell's verbs recorded.
+class ManagerImpressao : public managertest::ManagerNotasConhecimentos {
+protected:
+    void SetUp() override {
+        ManagerNotasConhecimentos::SetUp();
+        guardaShell = std::make_unique<os::ShellGuard>(&shell);
+    }
+    void TearDown() override {
+        guardaShell.reset();
+        ManagerNotasConhecimentos::TearDown();
+    }
+
+    // The file the shell was asked for, as it was then, kept in the test's folder.
+    QString guardado(int i) {
+        const QString arquivo = QDir(pasta->path()).filePath(QStringLiteral("pedido%1.pdf").arg(i));
+        QFile f(arquivo);
+        f.open(QIODevice::WriteOnly);
+        f.write(shell.pedidos.at(i).conteudo);
+        return arquivo;
+    }
+
+    os::RecordingShell shell;
+    std::unique_ptr<os::ShellGuard> guardaShell;
+};
+
+}  // namespace
+
+TEST_F(ManagerImpressao, PdfModeMergesTheServicesDanfesIntoOnePrintedFile) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
+    // One item whose taxable unit differs: the service is told to print it.
+    db.exec(
+        "UPDATE KEVRA_NFE.ITEM_NOTA SET UNIDADE_MEDIDA = 'CX', UNIDADE_TRIBUTAVEL = 'KG' WHERE ID_ITEM_NOTA = 91051");
+    romaneioComNotas({9104, 9105, 9107}, {9104, 9105, 9107});
+    screen::ScreenScript script;
+    script.expectMessage("Documentos impressos na impressora padrão!");
+    form->imprimirNFeFacade();
+    EXPECT_TRUE(script.satisfied()) << log().toStdString();
+
+    EXPECT_EQ(servico->unidadeTributada("nfe"), "1");
+    ASSERT_EQ(shell.pedidos.size(), 1) << log().toStdString();
+    EXPECT_EQ(shell.pedidos.first().verbo, "print");
+    EXPECT_TRUE(QRegularExpression("/Danfe\\d{14}\\.pdf$").match(shell.pedidos.first().arquivo).hasMatch())
+        << shell.pedidos.first().arquivo.toStdString();
+    const QString pdf = guardado(0);
+    EXPECT_TRUE(executar("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n")));
+    const QString texto = executar("pdftotext", {"-layout", pdf, "-"}).remove(' ');
+    for (int id : {9104, 9105, 9107})
+        EXPECT_TRUE(texto.contains(nota("CHAVE_ACESSO", id).toString())) << id;
+    const QString png = QDir(pasta->path()).filePath("danfe");
+    executar("pdftoppm", {"-png", "-r", "300", "-f", "1", "-l", "1", "-singlefile", pdf, png});
+    const QString codigos = executar("zbarimg", {"-q", png + ".png"});
+    EXPECT_TRUE(codigos.contains(QRegularExpression("CODE-128:41\\d{42}"))) << codigos.toStdString();
+    // Each PDF came through the service's own address.
+    int pdfs = 0;
+    for (const auto& r : servico->requisicoes())
+        pdfs += r.caminho.startsWith("/ManagerAPIWeb/nfe/pdf/");
+    EXPECT_EQ(pdfs, 3);
+}
+
+TEST_F(ManagerImpressao, PrinterModeUsesTheChosenPrinterAndARefusedNoteIsNamed) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = 'Padrão; Expedição & Doca 2' WHERE CODIGO_EMPRESA = 1");
+    romaneioComNotas({9104}, {9104, 9105});
+    // 9105 is authorised in the books but the service does not know it.
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 9105");
+    form->Q_Parametros->Close();
+    form->Q_Parametros->Open();
+    form->CheckUtilizaImpressaoEdoc->setChecked(true);
+    form->CheckUtilizaImpressaoEdocClick(nullptr);
+    form->ComboBoxImpressoras->setItemIndex(1);
+    screen::ScreenScript script;
+    script.expectMessage(
+        "Os Documentos 9105 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+        "Denegados!\rOS outros Documentos Selecionados foram impressos!");
+    form->imprimirNFeFacade();
+    EXPECT_TRUE(script.satisfied()) << log().toStdString();
+    EXPECT_EQ(servico->impressoes(), QStringList{"Expedição & Doca 2;" + nota("CHAVE_ACESSO", 9104).toString()});
+    EXPECT_EQ(servico->unidadeTributada("nfe"), "0");
+    EXPECT_TRUE(shell.pedidos.isEmpty());
+    EXPECT_TRUE(log().contains("NFe 9105:")) << log().toStdString();
+}
+
+TEST_F(ManagerImpressao, PreviewsOpenTheirOwnMergedFiles) {
+    romaneioComNotas({9104}, {9104});
+    screen::ScreenScript script;
+    form->previewNFe();
+    form->previewNFe();
+    ASSERT_EQ(shell.pedidos.size(), 2) << log().toStdString();
+    EXPECT_EQ(shell.pedidos.at(0).verbo, "open");
+    // Two merges within one second keep both files.
+    EXPECT_NE(shell.pedidos.at(0).arquivo, shell.pedidos.at(1).arquivo);
+    EXPECT_TRUE(QFile::exists(shell.pedidos.at(0).arquivo));
+    EXPECT_TRUE(QFile::exists(shell.pedidos.at(1).arquivo));
+    EXPECT_TRUE(executar("pdftotext", {guardado(0), "-"}).remove(' ').contains(nota("CHAVE_ACESSO", 9104).toString()));
+}
+
+TEST_F(ManagerImpressao, TheTripsDactesComeFromTheServiceAndOpenMerged) {
+    paginaViagem();
+    form->enviarCTeSelecionados(form->selecionarCTe());
+    ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
+    screen::ScreenScript script;
+    // The refused CT-e 3002 is shown in the conference report.
+    script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
+    form->previewCTe();
+    EXPECT_TRUE(script.satisfied());
+    ASSERT_EQ(shell.pedidos.size(), 1) << log().toStdString();
+    EXPECT_EQ(shell.pedidos.first().verbo, "open");
+    EXPECT_TRUE(shell.pedidos.first().arquivo.contains(QRegularExpression("/Dactes\\d{14}\\.pdf$")));
+    const QString texto = executar("pdftotext", {guardado(0), "-"}).remove(' ');
+    EXPECT_TRUE(texto.contains(cte("CHAVE_ACESSO", 91).toString())) << texto.left(300).toStdString();
+
+    // On the service's printer: one request per printable CT-e, none for the refused one.
+    script.expectMessage(
+        "Os Documentos 3002 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+        "Denegados!\rOS outros Documentos Selecionados foram impressos!");
+    form->imprimirCTeFacade();
+    EXPECT_TRUE(script.satisfied()) << log().toStdString();
+    EXPECT_EQ(servico->impressoes().size(), 2);
+    EXPECT_TRUE(servico->impressoes().contains(";" + cte("CHAVE_ACESSO", 91).toString()));
+}
+
+TEST_F(ManagerImpressao, AReceivedDocumentIsExportedPrintedAndPreviewedFromTheService) {
+    TRetornoManager r;
+    form->enviarLoteNFe(paginaNFe({101}), r);
+    const QString chave = nota("CHAVE_ACESSO", 101).toString();
+    form->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+    auto recebido = [&](const QString& chaveRecebida) {
+        form->Q_NotasDestinadas->Close();
+        form->Q_NotasDestinadas->SQL = QStringList{
+            QStringLiteral("select 1 Importada, 'NFe' especie, '7101' nota_entrada, '%1' chave_acesso_nfe from dual")
+                .arg(chaveRecebida)};
+        form->Q_NotasDestinadas->Open();
+    };
+    recebido(chave);
+
+    form->previewFacade();
+    ASSERT_EQ(shell.pedidos.size(), 1) << log().toStdString();
+    EXPECT_EQ(shell.pedidos.first().verbo, "open");
+    EXPECT_TRUE(log().contains("Realizando download da NF-e 7101 ...")) << log().toStdString();
+    EXPECT_TRUE(executar("pdftotext", {guardado(0), "-"}).remove(' ').contains(chave));
+
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Documento impresso na impressora padrão!");
+        form->imprimeFacade();
+        EXPECT_TRUE(script.satisfied()) << log().toStdString();
+        EXPECT_EQ(servico->impressoes(), QStringList{";" + chave});
+    }
+
+    // Not yet made available; then kept, but the save dialog cancelled; then saved.
+    const QString destino = QDir(pasta->path()).filePath("recebido.xml");
+    form->exportarXmlFacade();
+    EXPECT_TRUE(log().contains("Documento eletrônico ainda não disponibilizado pela Sefaz...")) << log().toStdString();
+    db.exec(QStringLiteral("INSERT INTO KEVRA_NFE.XML_MDE_EXPORTADOS (CHAVE_ACESSO, ARQUIVO_ZIP_NOME, ARQUIVO_XML) "
+                           "VALUES ('%1', 'NFe%1', '<nfeProc versao=\"4.00\"/>')")
+                .arg(chave));
+    {
+        screen::ScreenScript script;
+        script.expectChoice(vcl::DialogKind::SaveFile, mrCancel);
+        form->exportarXmlFacade();
+        EXPECT_FALSE(log().contains("salvo na pasta")) << log().toStdString();
+        EXPECT_EQ(form->SalvarXMLDFe->FileName, "NFe" + chave + ".xml");
+        script.expectChoice(vcl::DialogKind::SaveFile, mrOk, destino);
+        form->exportarXmlFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_TRUE(log().contains("Documento eletrônico salvo na pasta selecionada...")) << log().toStdString();
+    EXPECT_EQ(edoc::lerArquivo(destino), "<nfeProc versao=\"4.00\"/>");
+
+    // A document the service does not hold: its error is logged and nothing is opened.
+    recebido("41261211222333000181550010000999991000999990");
+    form->previewFacade();
+    EXPECT_EQ(shell.pedidos.size(), 1);
+    EXPECT_TRUE(log().contains("Exception")) << log().toStdString();
+}

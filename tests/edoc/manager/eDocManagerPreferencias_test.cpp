@@ -1,0 +1,79 @@
+#include "ManagerCentroTeste.h"
+#include "ScreenScript.h"
+#include "platform/vcl/TCheckBox.h"
+
+namespace {
+
+using ManagerPreferenciaImpressora = managertest::ManagerNotasConhecimentos;
+
+}  // namespace
+
+TEST_F(ManagerPreferenciaImpressora, APersonsRowIsMadeOnFirstUseAndItsPrinterReselected) {
+    paginaNFe({101});
+    const QVariant pessoa = db.scalar("SELECT ID_ENTIDADE FROM KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = USER");
+    auto linha = [&](const char* coluna) {
+        return db.scalar(
+            QStringLiteral("SELECT %1 FROM KEVRA.USUARIO_PREFERENCIAS WHERE ID_USUARIO_PREFERENCIAS IS NOT NULL")
+                .arg(QLatin1String(coluna)));
+    };
+    // First use: an unsaved row; closing with the box cleared stores 0 and no printer.
+    form->carregaPreferenciasUsuario();
+    EXPECT_FALSE(form->CheckUtilizaImpressaoEdoc->Checked());
+    EXPECT_FALSE(linha("ID_USUARIO_PREFERENCIAS").isValid());
+    form->gravaPreferenciasUsuario();
+    EXPECT_EQ(linha("UTILIZA_IMPRESSAO_EDOC").toInt(), 0);
+    EXPECT_EQ(linha("IMPRESSORA").toString(), "");
+    EXPECT_EQ(linha("ID_ENTIDADE").toDouble(), pessoa.isValid() ? pessoa.toDouble() : 0);
+    EXPECT_GT(linha("ID_USUARIO_PREFERENCIAS").toInt(), 0);
+
+    const struct {
+        const char* lista;
+        const char* guardada;
+        QStringList itens;
+        const char* escolhida;
+    } casos[] = {
+        {"A;B;C", "B", {"A", "B", "C"}, "B"},
+        {"A;B;C", "X", {"A", "B", "C"}, "A"},
+        {"A; ;B", "B", {"A", "B"}, "B"},
+        {" ", "B", {}, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.lista);
+        db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = '%1' WHERE CODIGO_EMPRESA = 1")
+                    .arg(QLatin1String(c.lista)));
+        db.exec(QStringLiteral("UPDATE KEVRA.USUARIO_PREFERENCIAS SET UTILIZA_IMPRESSAO_EDOC = 1, IMPRESSORA = '%1' "
+                               "WHERE ID_USUARIO_PREFERENCIAS IS NOT NULL")
+                    .arg(QLatin1String(c.guardada)));
+        form->Q_Parametros->Close();
+        form->Q_Parametros->Open();
+        form->carregaPreferenciasUsuario();
+        EXPECT_TRUE(form->CheckUtilizaImpressaoEdoc->Checked());
+        EXPECT_EQ(form->ComboBoxImpressoras->Items(), c.itens);
+        EXPECT_EQ(form->ComboBoxImpressoras->Text(), c.escolhida);
+        // Closing stores what is chosen; an empty list keeps the stored name.
+        form->gravaPreferenciasUsuario();
+        EXPECT_EQ(linha("IMPRESSORA").toString(), *c.escolhida ? c.escolhida : c.guardada);
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.USUARIO_PREFERENCIAS WHERE ID_USUARIO_PREFERENCIAS IS NOT NULL")
+                      .toInt(),
+                  1);
+    }
+}
+
+TEST_F(ManagerPreferenciaImpressora, ClosingHidesTheCentreEvenWhenThePreferenceCannotBeSaved) {
+    paginaNFe({101});
+    form->carregaPreferenciasUsuario();
+    form->RichProgresso->AddLine("linha", clBlack);
+    // The key the new row took is held by a row of another screen: the insert is refused.
+    for (int id = 1; id <= 5; ++id)
+        db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, VALOR) "
+                               "VALUES (TRIM(USER), 'F_EDOC', 'IMPRESSAO_EDOC %1', 'x')")
+                    .arg(id));
+    screen::ScreenScript script;
+    script.expectChoice(vcl::DialogKind::Message, mrOk);
+    form->Close();
+    ASSERT_FALSE(script.seen().isEmpty());
+    EXPECT_TRUE(script.seen().last().text.startsWith("Não foi possível gravar a preferência de impressão!"));
+    EXPECT_FALSE(form->Visible());
+    EXPECT_TRUE(form->RichProgresso->Lines().join("").isEmpty());
+    EXPECT_FALSE(guarda.isNull());
+}
