@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "billing/forms/GeracaoBoleto.h"
-#include "billing/forms/U_EdocImpressaoBoleto.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/dialogs/U_ImprimeDocumento.h"
@@ -14,7 +13,6 @@
 #include "edoc/dialogs/U_eDocObservacao.h"
 #include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
 #include "framework/FormParts.h"
-#include "framework/U_Preview.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
@@ -330,29 +328,10 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
                 Abort();
             }
             if (layout == QLatin1String("PADRAO")) {
-                for (const auto& [empresa, listas] : porEmpresa) {
-                    if (listas.first.isEmpty())
-                        continue;
-                    LimpaClausulaIn(8);
-                    for (double n : listas.first)
-                        InsereClausulaIn(8, n);
-                    std::unique_ptr<TF_eDocImpressaoBoleto> boleto(new TF_eDocImpressaoBoleto(Application));
-                    boleto->Empresa = empresa;
-                    if (boleto->Q_Duplicata->SQL.isEmpty()) {
-                        exibirLog(QStringLiteral("Impressão de duplicatas: o relatório de duplicatas do formulário de "
-                                                 "boletos não está disponível neste módulo."),
-                                  clRed);
-                        break;
-                    }
-                    boleto->Q_Duplicata->Close();
-                    boleto->Q_Duplicata->Open();
-                    if (!boleto->Q_Duplicata->IsEmpty()) {
-                        boleto->ppRpDuplicata->DeviceType = QStringLiteral("Screen");
-                        std::unique_ptr<TF_Preview> preview(new TF_Preview(this));
-                        preview->Execute(boleto->ppRpDuplicata);
-                    }
-                    boleto->Q_Duplicata->Close();
-                }
+                // Each company's trade bills in the preview, through the slip form's own report.
+                for (const auto& [empresa, listas] : porEmpresa)
+                    if (!listas.first.isEmpty())
+                        boletos::ImprimirDuplicatas(listas.first, empresa);
             } else {
                 // The customers' layouts are routines this module does not export.
                 MessageDlg(QStringLiteral("Não foi possível executar a impressão da(s) duplicata(s)!"), mtError, mbOK);

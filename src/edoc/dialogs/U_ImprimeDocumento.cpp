@@ -674,7 +674,7 @@ void TF_ImprimeDocumento::documentosOffice(bool imprimir) {
             try {
                 const QString pdf = os::LibreOffice::convert(
                     d, QStringLiteral("pdf"), trabalho.filePath(QStringLiteral("pdf")), tempoConversaoMs);
-                os::printPdfFile(impressora, pdf, QFileInfo(d).fileName());
+                os::printPdfFile(impressora, pdf, QFileInfo(d).fileName(), dialogo.Copies);
             } catch (const Exception& e) {
                 falhas.append(QFileInfo(d).fileName() + QStringLiteral(": ") + e.Message);
                 continue;

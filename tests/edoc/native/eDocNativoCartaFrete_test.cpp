@@ -261,13 +261,15 @@ TEST_F(CartaFreteCTe, UndoingTheInvoicingCallsTheServerPerTickedCteAndStopsAtARe
 // The trip shown as a romaneio's (its CT-e carries a note of the load) undoes through the
 // romaneio's routine.
 TEST_F(CartaFreteCTe, UndoingTheInvoicingOfARomaneiosTripUsesTheRomaneiosRoutine) {
-    // Load 9851 carries note 101, a document of the trip's CT-e 99.
-    db.exec("INSERT INTO KEVRA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA) VALUES (9851, 1, SYSDATE)");
-    db.exec("INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
-            "SEQUENCIAL_PEDIDO, SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_ROMANEIO) VALUES (9851, 1, 101, 1, 2, 9851)");
-    db.exec("INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) VALUES (9851, 99, "
-            "'41261211222333000181550010000071011000071017')");
-    form->vincularViagemRomaneio(9851);
+    // Load 9791 carries note 101, a document of the trip's CT-e 99.
+    db.exec("INSERT INTO KEVRA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA) VALUES (9791, 1, SYSDATE)");
+    db.exec(
+        "INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
+        "SEQUENCIAL_PEDIDO, SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_ROMANEIO) VALUES (9791, 1, 101, 1, 2, 9791)");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) VALUES (9791, 99, "
+        "'41261211222333000181550010000071011000071017')");
+    form->vincularViagemRomaneio(9791);
     EXPECT_EQ(form->paginaCTe->v_id_viagem_romaneio, 9701);
     marcar({99});
     screen::ScreenScript script;

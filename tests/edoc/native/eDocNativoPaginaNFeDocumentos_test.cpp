@@ -155,8 +155,9 @@ TEST_F(DocumentosNFe, EmailResendMailsTheDanfeAndXmlToTheRecipientsBillingAddres
     QCoreApplication::processEvents();
     novo();
     fiscaltest::FakeSmtpServer smtp;
-    db.exec("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO, TIPO_MAIL, EMAIL) VALUES "
-            "(9601, 20, 'FA', 'FA', 'notas@coopcampos.com.br')");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO, TIPO_MAIL, EMAIL) VALUES "
+        "(9601, 20, 'FA', 'FA', 'notas@coopcampos.com.br')");
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = %1, "
                            "EMAIL_REMETENTE = 'nfe@serraazul.com.br' WHERE CODIGO_EMPRESA = 1")
                 .arg(smtp.port()));
@@ -242,7 +243,7 @@ TEST_F(DocumentosNFe, DocumentsGiveEachCompanyItsOwnSlipFormAndFollowTheDuplicat
         {" ", "", false, ""},
         {"EX_EDOC_IMPRESSAO_DUPLICATA_TIRVONELA", "Não foi possível executar a impressão da(s) duplicata(s)!", false,
          ""},
-        {"padrao", "", false, "relatório de duplicatas"},
+        {"padrao", "", false, ""},
         {"XPTO",
          "Layout de Duplicata (XPTO) não homologado para o eDoc! Verifique os parametros de configuração do "
          "sistema.",
@@ -272,6 +273,8 @@ TEST_F(DocumentosNFe, DocumentsGiveEachCompanyItsOwnSlipFormAndFollowTheDuplicat
             },
             script);
         EXPECT_TRUE(script.satisfied()) << c.layout;
+        // The installation's own layout goes through the slip form's trade-bill report.
+        EXPECT_FALSE(registro.contains(QStringLiteral("não está disponível"))) << registro.toStdString();
         if (*c.linha) {
             EXPECT_TRUE(registro.contains(QString::fromUtf8(c.linha))) << registro.toStdString();
         }
