@@ -499,7 +499,10 @@ void TF_Rel_Expedicao::carregaFShow(TObject* Sender) {
         CheckBox1->setChecked(true);
         CheckBox2->setChecked(true);
     }
-    TextoSQL = Q_Relatorio->SQL.join(QChar(u'\n'));
+    // The report's text without its order; a print appends the order to Q_Relatorio, so a second
+    // showing of the screen must not take that text as the base.
+    if (TextoSQL.isEmpty())
+        TextoSQL = Q_Relatorio->SQL.join(QChar(u'\n'));
     auto q = NovaConsulta({QStringLiteral("SELECT COUNT(*) QTDE FROM KEVRA_VEN.LINHA"),
                            QStringLiteral(" WHERE LOCAL_EMBARQUE IS NOT NULL OR NVL(HABILITA_PEPS, 0) IN (1, 2)")});
     q->Open();

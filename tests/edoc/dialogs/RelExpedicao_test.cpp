@@ -248,8 +248,8 @@ TEST_F(ExpedicaoFilaTest, MatrixListGoesToTheRawQueueAsEscP) {
 
 // The banded list printed from "&Imprime" takes the copies of the print dialog.
 TEST_F(ExpedicaoFilaTest, PrintSendsTheLoadingListWithTheDialogsCopies) {
-    GTEST_SKIP() << "the printed run of load 48102 stops with ORA-00933 in one of its statements; the copies "
-                    "are handed to the printer setup but this run cannot show them yet";
+    // The screen is shown again for the second run: its report text must not carry the first
+    // run's order twice.
     const QRegularExpression pagina(QStringLiteral("/Type\\s*/Page[^s]"));
     QList<int> paginas;
     for (int copias : {1, 2}) {
