@@ -18,6 +18,7 @@
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
 #include "edoc/dialogs/U_Rel_Expedicao.h"
 #include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "edoc/dialogs/U_SAT.h"
 #include "edoc/factory/U_ControleTipoDocumento.h"
 #include "edoc/manager/U_eDoc.h"
 #include "integrations/U_AverbacaoSeguro.h"
@@ -29,7 +30,11 @@
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
+#include "platform/db/TDatabase.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TEdit.h"
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/TLabel.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -250,6 +255,93 @@ void abrirCentroManagerNFSe() {
     F_eDoc = nullptr;
     Application->CreateForm(F_eDoc);
     F_eDoc->gerenciarNFSe(chave);
+}
+
+// The point of sale's CF-e SAT as the host's point-of-sale screen drives a centre: the coupon's
+// tape, and the centre's send, resend and cancellation of the coupon at the SAT of PDV 8450
+// (coupons 8450 to 8452 of company 1; the SAT's local service runs beside kevra-host).
+void abrirCFeSAT() {
+    // The host's point-of-sale connection, under the name the module looks for: a session on
+    // the host's own database when the host registered none.
+    std::unique_ptr<TDatabase> conexao;
+    if (!TDatabase::FindDatabase(QString::fromLatin1(NomeConexaoPontoVenda))) {
+        conexao = std::make_unique<TDatabase>();
+        conexao->DatabaseName = QString::fromLatin1(NomeConexaoPontoVenda);
+        conexao->SetHandle(TDatabase::FindDatabase(QStringLiteral("Data_Base"))->Handle());
+    }
+    TF_eDoc* centro = novoCentroManager();
+    std::unique_ptr<TForm> janela(new TForm(Application));
+    janela->setCaption(QStringLiteral("Frente de caixa (simulada): CF-e SAT do PDV 8450"));
+    janela->setClientSize(720, 420);
+    auto* rotulo = new TLabel(janela.get(), janela.get());
+    rotulo->setCaption(QStringLiteral("Cupom:"));
+    rotulo->setBounds(8, 12, 50, 20);
+    auto* edCupom = new TEdit(janela.get(), janela.get());
+    edCupom->setBounds(60, 8, 80, 24);
+    edCupom->setText(QStringLiteral("8450"));
+    auto* lblSituacao = new TLabel(janela.get(), janela.get());
+    lblSituacao->setBounds(8, 40, 704, 20);
+    auto* fita = new TRichEdit(janela.get(), janela.get());
+    fita->setBounds(8, 64, 704, 348);
+    auto mostrarSituacao = [=]() {
+        auto q = NovaConsulta({QStringLiteral("select SITUACAO, CHAVE_ACESSO, NUMERO_DOCUMENTO from KEVRA_PDV.CUPOM"),
+                               QStringLiteral(" where ID_CUPOM = :id")});
+        q->ParamByName(QStringLiteral("id"))->SetAsFloat(StrToFloatDef(edCupom->Text(), 0));
+        q->Open();
+        lblSituacao->setCaption(q->Eof() ? QStringLiteral("Cupom não encontrado.")
+                                         : QStringLiteral("Situação: %1   Chave: %2   Número: %3")
+                                               .arg(q->FieldByName(QStringLiteral("SITUACAO"))->AsString(),
+                                                    q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString(),
+                                                    q->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString()));
+    };
+    TFormaEmissao normal;
+    normal.codigo = 1;
+    normal.descricao = QStringLiteral("Normal");
+    const struct {
+        const char* titulo;
+        std::function<void()> fazer;
+    } botoes[] = {
+        {"Enviar", [=]() { centro->EnviarCFeSAT(StrToFloatDef(edCupom->Text(), 0), fita, normal, TeCFE); }},
+        {"Reenviar",
+         [=]() {
+             const bool ok =
+                 centro->ReenviarCFe(StrToFloatDef(edCupom->Text(), 0), fita, normal, UsuarioBanco(), TeCFE);
+             fita->AddLine(ok ? QStringLiteral("Reenvio: autorizado") : QStringLiteral("Reenvio: não autorizado"),
+                           ok ? clGreen : clRed);
+         }},
+        {"Cancelar",
+         [=]() {
+             QString motivo = QStringLiteral("Cliente desistiu da compra");
+             if (!InputQuery(QStringLiteral("Cancelar CF-e"), QStringLiteral("Justificativa:"), motivo))
+                 return;
+             auto q = NovaConsulta({QStringLiteral("select CHAVE_ACESSO from KEVRA_PDV.CUPOM where ID_CUPOM = :id")});
+             q->ParamByName(QStringLiteral("id"))->SetAsFloat(StrToFloatDef(edCupom->Text(), 0));
+             q->Open();
+             centro->CancelarCFe(StrToFloatDef(edCupom->Text(), 0),
+                                 q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString(), motivo, fita,
+                                 UsuarioBanco(), TeCFE);
+         }},
+    };
+    int x = 160;
+    for (const auto& b : botoes) {
+        auto* botao = new TButton(janela.get(), janela.get());
+        botao->setCaption(QString::fromLatin1(b.titulo));
+        botao->setBounds(x, 6, 100, 28);
+        x += 108;
+        const std::function<void()> fazer = b.fazer;
+        botao->OnClick = [=](TObject*) {
+            try {
+                fazer();
+            } catch (...) {
+                mostrarSituacao();
+                throw;
+            }
+            mostrarSituacao();
+        };
+    }
+    edCupom->OnChange = [=](TObject*) { mostrarSituacao(); };
+    mostrarSituacao();
+    janela->ShowModal();
 }
 
 // The rows of a query on Data_Base, one per line, columns joined by " | ".
@@ -558,6 +650,7 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Gerar e enviar os boletos das notas (97001 a 97003)", "boletos-notas", gerarBoletosDasNotas},
         {"Cobrança", "Duplicatas das notas 9851 e 9852", "duplicatas-notas", imprimirDuplicatas},
         {"Cobrança", "Impressão direta dos boletos da nota 97001", "boletos-impressao-direta", impressaoDiretaBoletos},
+        {"e-Doc", "CF-e SAT (frente de caixa simulada)", "cfe-sat", abrirCFeSAT},
         {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
         {"e-Doc", "Layout Nota Fiscal", "layout-nota-fiscal", abrirLayoutNotaFiscal},
         {"e-Doc", "Notificação", "notificacao", abrirNotificacao},

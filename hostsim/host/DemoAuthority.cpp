@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "DocumentManagerSimulator.h"
+#include "PdvLocalServiceSimulator.h"
 #include "platform/db/Engine.h"
 #include "platform/rtl/Exception.h"
 #include "LoopbackCertificates.h"
@@ -215,6 +216,25 @@ void DemoAuthority::start(db::Connection& connection) {
     qputenv("ODBCINI", QFile::encodeName(dir.filePath(QStringLiteral("odbc.ini"))));
     manager_ = std::make_unique<DocumentManagerSimulator>(managerOptions);
     const int managerPort = manager_->start();
+
+    PdvLocalServiceSimulator::Options satOptions;
+    satOptions.cnpj = QStringLiteral("11222333000181");
+    satOptions.grupo = managerOptions.grupo;
+    satOptions.usuario = managerOptions.usuario;
+    satOptions.senha = randomPassword();
+    satOptions.arquivoLog = dir.filePath(QStringLiteral("sat.log"));
+    sat_ = std::make_unique<PdvLocalServiceSimulator>(satOptions);
+    {
+        db::ParamList params{param("porta", QString::number(sat_->start()))};
+        connection.execute(QStringLiteral("UPDATE KEVRA_PDV.PDV SET SAT_IP = '127.0.0.1', SAT_PORTA = :porta "
+                                          "WHERE SEQUENCIAL_PDV = 8450"),
+                           params);
+        db::ParamList login{param("senha", satOptions.senha), param("grupo", satOptions.grupo),
+                            param("usuario", satOptions.usuario)};
+        connection.execute(QStringLiteral("UPDATE KEVRA_PDV.PARAMETROS SET EDOC_SENHA = :senha, EDOC_GRUPO = :grupo, "
+                                          "EDOC_USUARIO = :usuario WHERE CODIGO_EMPRESA = 1"),
+                           login);
+    }
 
     for (const QString& company : companies) {
         db::ParamList params{param("caminho", certs.clientPkcs12),

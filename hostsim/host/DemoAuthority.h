@@ -17,6 +17,7 @@
 // It also starts the document-manager service on loopback and gives the companies its address
 // and a password drawn at each start, so a company switched to it (MENSAGEIRO 'M') transmits
 // through it, and the centre's driver inclusion reaches it.
+// The SAT's local service of the demo's point of sale starts too (its requests in "sat.log").
 // The certificates live in a folder beside the database and are made again only when a file
 // is missing or the database does not name them.
 
@@ -34,6 +35,7 @@ class DocumentManagerSimulator;
 class MdfeAuthoritySimulator;
 class NfeAuthoritySimulator;
 class CteAuthoritySimulator;
+class PdvLocalServiceSimulator;
 
 class DemoAuthority {
 public:
@@ -56,6 +58,9 @@ private:
     std::unique_ptr<DocumentManagerSimulator> manager_;
     // The CT-e side of the authority, with "cteConfig.ini" beside the program.
     std::unique_ptr<CteAuthoritySimulator> cteSimulator_;
+    // The SAT's local service of the demo's point of sale (PDV 8450 of company 1), named in
+    // its SAT_IP and SAT_PORTA, with the company's point-of-sale login.
+    std::unique_ptr<PdvLocalServiceSimulator> sat_;
 };
 
 }  // namespace hostsim

@@ -48,11 +48,18 @@ void HostDatabase::runScriptFile(db::Connection& connection, const QString& path
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EDatabaseError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    const QStringList statements = SqlScript::statements(QString::fromUtf8(file.readAll()));
+    const QString text = QString::fromUtf8(file.readAll());
+    // A script that begins with this line adds objects another script may have made already:
+    // a table, index or column that exists is kept as it is and the script goes on.
+    const bool keepExisting = text.startsWith(QLatin1String("-- keep existing objects"));
+    const QStringList statements = SqlScript::statements(text);
     for (const QString& statement : statements) {
         try {
             run(connection, statement);
         } catch (const EDatabaseError& e) {
+            if (keepExisting &&
+                (e.Message.contains(QLatin1String("ORA-00955")) || e.Message.contains(QLatin1String("ORA-01430"))))
+                continue;
             throw EDatabaseError(QStringLiteral("%1: %2\n%3").arg(QFileInfo(path).fileName(), e.Message, statement),
                                  e.ErrorCode);
         }

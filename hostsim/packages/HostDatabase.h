@@ -3,6 +3,8 @@
 // The host's database: its schemas from hostsim/schema, the demo data from hostsim/seed.
 // Scripts are read in file-name order and run statement by statement through the connection's
 // Oracle dialect; the first failure raises EDatabaseError naming the file and the statement.
+// A script whose first line is "-- keep existing objects" skips a CREATE or ADD whose table,
+// index or column exists already (ORA-00955, ORA-01430), so two scripts may share objects.
 
 #include <QByteArray>
 #include <QString>

@@ -24,6 +24,7 @@
 #include "PkgSupplierPay.h"
 #include "PkgTituloReceber.h"
 #include "PkgComprovanteRetencao.h"
+#include "PkgPdvSat.h"
 
 namespace hostsim {
 
@@ -50,6 +51,7 @@ void HostPackages::registerRoutines() {
         PkgNfse::registerRoutines();
         PkgSupplierPay::registerRoutines();
         PkgComprovanteRetencao::registerRoutines();
+        PkgPdvSat::registerRoutines();
     });
 }
 

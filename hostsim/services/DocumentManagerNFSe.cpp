@@ -1,9 +1,12 @@
 #include "DocumentManagerNFSe.h"
 
+#include "platform/xml/XmlDocument.h"
+
 #include <atomic>
 #include <functional>
 
 #include <QBuffer>
+#include <QMap>
 #include <QDateTime>
 #include <QFont>
 #include <QRegularExpression>
@@ -204,8 +207,40 @@ QString ServicoNFSeSimulado::atender(const QString& metodo, const QString& opera
                            {endereco, handle});
                 return QStringLiteral("OK,Email enviado com sucesso");
             }
-            if (operacao == QLatin1String("inutiliza"))
-                return QStringLiteral("OK") + d_ + QStringLiteral("Numeração inutilizada");
+            if (operacao == QLatin1String("inutiliza")) {
+                // The city hall's protocol, the authority's code for an accepted invalidation and
+                // its text.
+                const qint64 inicial = valorForm(corpo, QStringLiteral("NFIni")).toLongLong();
+                const qint64 final_ = valorForm(corpo, QStringLiteral("NFFin")).toLongLong();
+                if (inicial <= 0 || final_ < inicial || valorForm(corpo, QStringLiteral("Serie")).isEmpty())
+                    return QStringLiteral("EXCEPTION") + d_ + QStringLiteral("EspdManNFSeInutilizacaoException") + d_ +
+                           QStringLiteral("Faixa ou série inválida.");
+                return QStringLiteral("I%1").arg(++protocolos_) + d_ + QStringLiteral("102") + d_ +
+                       QStringLiteral("Inutilização de número homologado");
+            }
+            if (operacao == QLatin1String("exportaxml")) {
+                // The notes of the issuer whose RPS number lies in the range, issued in the period;
+                // the answer is the address of the first one's XML.
+                QMap<QString, QString> campos;
+                for (const QString& linha : decodificarNFSe(corpo).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                    campos[linha.section(QLatin1Char('='), 0, 0).toUpper()] = linha.section(QLatin1Char('='), 1);
+                if (campos.value(QStringLiteral("CNPJ")) != cnpj ||
+                    campos.value(QStringLiteral("NOMECIDADE")).isEmpty())
+                    return QStringLiteral("EXCEPTION") + d_ + QStringLiteral("EspdManNFSeExportaException") + d_ +
+                           QStringLiteral("CNPJ ou cidade da exportação inválidos.");
+                QSqlQuery q = b.executar(
+                    QStringLiteral("SELECT handle FROM \"TspdNFSe\" WHERE cnpj = ? AND upper(cidade) = upper(?) "
+                                   "AND CAST(nrps AS INTEGER) BETWEEN ? AND ? ORDER BY CAST(nrps AS INTEGER)"),
+                    {cnpj, campos.value(QStringLiteral("NOMECIDADE")),
+                     campos.value(QStringLiteral("NINICIAL")).toLongLong(),
+                     campos.value(QStringLiteral("NFINAL")).toLongLong()});
+                if (!q.next())
+                    return QStringLiteral("EXCEPTION") + d_ + QStringLiteral("EspdManNFSeExportaException") + d_ +
+                           QStringLiteral("Nenhuma NFSe encontrada no intervalo informado.");
+                return QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/nfse/xml/%2.xml")
+                    .arg(porta)
+                    .arg(q.value(0).toString());
+            }
         }
     } catch (const Exception& e) {
         status = 500;
@@ -327,6 +362,30 @@ QString ServicoNFSeSimulado::consulta(const QString& consultaBruta, const QStrin
             break;
     }
     return saida.isEmpty() ? QStringLiteral("NENHUM REGISTRO ENCONTRADO") : saida.join(QStringLiteral("\r\n"));
+}
+
+QByteArray ServicoNFSeSimulado::xml(const QString& handle) const {
+    Base b(arquivo_);
+    QSqlQuery q = b.executar(QStringLiteral("SELECT nrps, serie, nnota, codverificacao, situacao, cnpj, cidade, "
+                                            "dtautorizacao FROM \"TspdNFSe\" WHERE handle = ?"),
+                             {handle});
+    if (!q.next())
+        return {};
+    xml::Document doc =
+        xml::Document::create(QStringLiteral("CompNfse"), QStringLiteral("http://www.abrasf.org.br/nfse.xsd"));
+    xml::Element nfse = doc.root().appendElement(QStringLiteral("Nfse"));
+    nfse.appendTextElement(QStringLiteral("Numero"), q.value(2).toString());
+    nfse.appendTextElement(QStringLiteral("CodigoVerificacao"), q.value(3).toString());
+    nfse.appendTextElement(QStringLiteral("DataEmissao"), q.value(7).toString());
+    xml::Element rps = nfse.appendElement(QStringLiteral("IdentificacaoRps"));
+    rps.appendTextElement(QStringLiteral("Numero"), q.value(0).toString());
+    rps.appendTextElement(QStringLiteral("Serie"), q.value(1).toString());
+    nfse.appendTextElement(QStringLiteral("Situacao"), q.value(4).toString());
+    nfse.appendTextElement(QStringLiteral("Cnpj"), q.value(5).toString());
+    nfse.appendTextElement(QStringLiteral("Municipio"), q.value(6).toString());
+    nfse.appendTextElement(QStringLiteral("Discriminacao"),
+                           QStringLiteral("Serviço de transporte rodoviário de cargas"));
+    return doc.toBytes("UTF-8");
 }
 
 QByteArray ServicoNFSeSimulado::pdf(const QString& handle) const {

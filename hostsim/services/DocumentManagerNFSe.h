@@ -3,9 +3,9 @@
 // The document manager's service invoices (requests under /ManagerAPIWeb/nfse/): lots of RPS in
 // TX2 text (the generic pattern or the municipal one of Birigui), resolve by handle, consults of
 // the service's records (view TspdNFSe) by the fields and filter asked, discard, cancellation,
-// e-mail, printing and the certificate's validity. The records live in the table "TspdNFSe" of
-// an SQLite file, the same file the NFS-e key dialog reaches through its ODBC data source, so a
-// key applied there changes the service's next answer.
+// e-mail, printing, the XML export of a range of notes and the certificate's validity. The records live in the table
+// "TspdNFSe" of an SQLite file, the same file the NFS-e key dialog reaches through its ODBC data source, so a key
+// applied there changes the service's next answer.
 //
 // The simulated city hall returns no verification key: a new RPS is recorded REJEITADA until a
 // key is applied (situation ENVIADA), and a resolve then authorises it. With chaveAutomatica the
@@ -27,6 +27,8 @@ public:
                     const QString& cnpj, int porta, int& status);
     // The PDF of the record of that handle; empty when there is none.
     QByteArray pdf(const QString& handle) const;
+    // The note's XML (UTF-8, with the city hall's accented texts); empty when there is none.
+    QByteArray xml(const QString& handle) const;
 
     const QString& arquivo() const { return arquivo_; }
     // One record's column (by name) for the record of that integration id; empty when none.

@@ -922,6 +922,22 @@ int DocumentManagerSimulator::start(int port) {
         }
         res.set_content(pdf.toStdString(), "application/pdf");
     });
+    // The XML files behind the addresses the service invoices' export answers.
+    d->server->Get("/ManagerAPIWeb/nfse/xml/.*", [p](const httplib::Request& req, httplib::Response& res) {
+        const QString alvo = QString::fromStdString(req.path);
+        QByteArray xml;
+        {
+            std::lock_guard<std::mutex> lock(p->mutex);
+            p->requisicoes.append({QStringLiteral("GET"), alvo, QString(), QString(),
+                                   QString::fromStdString(req.get_header_value("Cookie")), QString()});
+            xml = p->nfse->xml(alvo.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0));
+        }
+        if (xml.isEmpty()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(xml.toStdString(), "application/xml; charset=utf-8");
+    });
     auto atender = [p](const httplib::Request& req, httplib::Response& res) {
         const QString alvo = QString::fromStdString(req.target);
         const int interrogacao = alvo.indexOf(QLatin1Char('?'));

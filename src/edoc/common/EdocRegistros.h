@@ -50,3 +50,20 @@ struct TStatusNFCe {
     QString SitSefaz;
     int Modo = 0;
 };
+
+// Where the point of sale's settings are read: tcDBE on the host's point-of-sale connection,
+// tcBDE on the shared session.
+enum TTipoConexao { tcBDE = 0, tcDBE = 1 };
+
+// How a coupon goes: as an NFC-e, as an NF-e of the point of sale, or as a CF-e to the SAT.
+enum TTipoEnvioNFCe { teNFCE = 0, TeNFE = 1, TeCFE = 2 };
+
+// A point-of-sale coupon (KEVRA_PDV.CUPOM.ID_CUPOM) as an operation builds and hands it back.
+struct TNFCe {
+    double id_NFCe = 0;
+    QStringList NFCe;  // the TX2 lines
+    QString chave_acesso;
+    QString situacao;
+    QString descricao_situacao;
+    TTipoEnvioNFCe TipoEnvio = teNFCE;
+};

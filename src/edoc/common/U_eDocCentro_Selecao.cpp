@@ -19,6 +19,7 @@
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "framework/FormParts.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDoc_NFSe.h"
 #include "platform/rtl/Variants.h"
 
 using framework::avisar;
@@ -414,6 +415,8 @@ void TF_eDocCentro::exportarXmlFacade() {
         exportarXmlCTeFacade();
     else if (paginaNFeAtiva())
         exportarXmlNFe();
+    else if (abaNFSeAtiva())
+        exportarXmlNFSe(this, selecionarNFSe());
     else
         operacaoIndisponivel();
 }

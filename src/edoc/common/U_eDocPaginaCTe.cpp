@@ -11,6 +11,7 @@
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/EdocParametros.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
@@ -903,6 +904,10 @@ void TF_eDocCentro::inutilizarFacade() {
         dialogo->setarTipoInutilizacao(0);
         dialogo->ShowModal();
         dialogo->Release();
+        return;
+    }
+    if (abaNFSeAtiva()) {
+        inutilizarNFSe(this);
         return;
     }
     throw Exception(QStringLiteral("A inutilização de numeração desta página não está disponível neste módulo."));

@@ -12,13 +12,17 @@
 #include <memory>
 
 #include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QRegularExpression>
 
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
+#include "edoc/common/EmailsEntidade.h"
 #include "edoc/common/EscritoresNFe.h"
 #include "edoc/common/Tx2Texto.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
 #include "framework/FormParts.h"
 #include "platform/db/TDataSource.h"
@@ -26,6 +30,7 @@
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
 #include "platform/db/TUpdateSQL.h"
+#include "platform/net/TIdHTTP.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
@@ -47,6 +52,8 @@
 #include "platform/vcl/TcxGrid.h"
 #include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TsiBrowseForFolder.h"
+#include "platform/xml/XmlDocument.h"
 #include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
 
@@ -202,68 +209,72 @@ const char* const kTributos =
     "       sum(round(i.VALOR_TOTAL * nvl(sv.IRRF, 0) / 100, 2)) %4,"
     "       sum(round(i.VALOR_TOTAL * nvl(sv.INSS, 0) / 100, 2)) %5,";
 
+// One RPS layout's query: its columns over the note's tables, the layout's city condition,
+// one row per note.
+QStringList consultaRPS(QStringList colunas, const QString& condicaoCidade) {
+    colunas << QString::fromLatin1(kOrigemRPS) << condicaoCidade << QStringLiteral(" group by n.ID_NOTA_FISCAL");
+    return colunas;
+}
+
 }  // namespace
 
 QStringList TPaginaNFSe::sqlTagsNFSe() {
-    return {
-        QStringLiteral("select max(n.NUMERO_DOCUMENTO) NumeroRps, max(n.SERIE) SerieRps,"),
-        QStringLiteral("       max(to_char(n.DATA_EMISSAO, 'dd/mm/yyyy')) DataEmissao,"),
-        // 1 ISS-exempt, 2 immune, 3 not levied in the municipality, 4 not taxable, 5 withheld,
-        // 6 taxable within the municipality, 7 taxable outside it.
-        QStringLiteral("       6 TipoTributacao, max(ci.CODIGO_MUNICIPIO_IBGE) CodigoCidadePrestacao,"),
-        QStringLiteral("       max(n.NOME_DEST) RazaoSocialTomador, max(n.LOGRADOURO_DEST) EnderecoTomador,"),
-        QStringLiteral("       max(n.NUMERO_DEST) NumeroTomador, max(n.MUNICIPIO_DEST) DescricaoCidadeTomador,"),
-        QStringLiteral("       max(n.CODIGO_MUNICIPIO_DEST) CodigoCidadeTomador, max(n.UF_DEST) UfTomador,"),
-        QStringLiteral("       max(n.PAIS_DEST) PaisTomador, max(n.TELEFONE_DEST) TelefoneTomador,"),
-        QStringLiteral("       max(n.CEP_DEST) CepTomador, max(n.BAIRRO_DEST) BairroTomador,"),
-        QStringLiteral(
-            "       max(n.CNPJ_CPF_DEST) CpfCnpjTomador, max(n.INSCRICAO_ESTADUAL_DEST) InscricaoEstadualTomador,"),
-        QStringLiteral("       max(decode(nvl(p.IDENTIFICACAO_AMBIENTE_NFE, p.IDENTIFICACAO_AMBIENTE), 2, '555555',"),
-        QStringLiteral("                  e.INSCRICAO_MUNICIPAL)) InscricaoMunicipalPrestador,"),
-        QStringLiteral("       max(e.RAZAO_SOCIAL) razaoSocialPrestador, max(s.CODIGO_ATIVIDADE_SERVICO) "
-                       "CodigoTributacaoMunicipio,"),
-        QStringLiteral("       max(t.INSCRICAO_MUNICIPAL) InscricaoMunicipalTomador,"),
-        QString::fromLatin1(kTributos).arg(QStringLiteral("ValorPis"), QStringLiteral("ValorCofins"),
-                                           QStringLiteral("ValorCsll"), QStringLiteral("ValorIr"),
-                                           QStringLiteral("ValorInss")),
-        QStringLiteral("       sum(i.QUANTIDADE) QuantidadeServicos, max(i.DESCRICAO) DiscriminacaoServico,"),
-        QStringLiteral("       max(i.VALOR_UNITARIO) ValorUnitarioServico, max(sv.ALIQUOTA_ISSQN_NFE) AliquotaISS,"),
-        QStringLiteral("       2 IssRetido, n.ID_NOTA_FISCAL idIntegracao,"),
-        QStringLiteral("       :DADOS_IMPRESSAO || '|Observacao=' || max(s.OBSERVACOES_CORPO) dadosimpressao,"),
-        QStringLiteral("       n.ID_NOTA_FISCAL"), QString::fromLatin1(kOrigemRPS),
-        QStringLiteral("   and upper(nvl(p.CIDADE, nvl(e.CIDADE, ' '))) <> 'BIRIGUI'"),
-        QStringLiteral(" group by n.ID_NOTA_FISCAL")};
+    return consultaRPS(
+        {QStringLiteral("select max(n.NUMERO_DOCUMENTO) NumeroRps, max(n.SERIE) SerieRps,"),
+         QStringLiteral("       max(to_char(n.DATA_EMISSAO, 'dd/mm/yyyy')) DataEmissao,"),
+         // 1 ISS-exempt, 2 immune, 3 not levied in the municipality, 4 not taxable, 5 withheld,
+         // 6 taxable within the municipality, 7 taxable outside it.
+         QStringLiteral("       6 TipoTributacao, max(ci.CODIGO_MUNICIPIO_IBGE) CodigoCidadePrestacao,"),
+         QStringLiteral("       max(n.NOME_DEST) RazaoSocialTomador, max(n.LOGRADOURO_DEST) EnderecoTomador,"),
+         QStringLiteral("       max(n.NUMERO_DEST) NumeroTomador, max(n.MUNICIPIO_DEST) DescricaoCidadeTomador,"),
+         QStringLiteral("       max(n.CODIGO_MUNICIPIO_DEST) CodigoCidadeTomador, max(n.UF_DEST) UfTomador,"),
+         QStringLiteral("       max(n.PAIS_DEST) PaisTomador, max(n.TELEFONE_DEST) TelefoneTomador,"),
+         QStringLiteral("       max(n.CEP_DEST) CepTomador, max(n.BAIRRO_DEST) BairroTomador,"),
+         QStringLiteral(
+             "       max(n.CNPJ_CPF_DEST) CpfCnpjTomador, max(n.INSCRICAO_ESTADUAL_DEST) InscricaoEstadualTomador,"),
+         QStringLiteral("       max(decode(nvl(p.IDENTIFICACAO_AMBIENTE_NFE, p.IDENTIFICACAO_AMBIENTE), 2, '555555',"),
+         QStringLiteral("                  e.INSCRICAO_MUNICIPAL)) InscricaoMunicipalPrestador,"),
+         QStringLiteral("       max(e.RAZAO_SOCIAL) razaoSocialPrestador, max(s.CODIGO_ATIVIDADE_SERVICO) "
+                        "CodigoTributacaoMunicipio,"),
+         QStringLiteral("       max(t.INSCRICAO_MUNICIPAL) InscricaoMunicipalTomador,"),
+         QString::fromLatin1(kTributos).arg(QStringLiteral("ValorPis"), QStringLiteral("ValorCofins"),
+                                            QStringLiteral("ValorCsll"), QStringLiteral("ValorIr"),
+                                            QStringLiteral("ValorInss")),
+         QStringLiteral("       sum(i.QUANTIDADE) QuantidadeServicos, max(i.DESCRICAO) DiscriminacaoServico,"),
+         QStringLiteral("       max(i.VALOR_UNITARIO) ValorUnitarioServico, max(sv.ALIQUOTA_ISSQN_NFE) AliquotaISS,"),
+         QStringLiteral("       2 IssRetido, n.ID_NOTA_FISCAL idIntegracao,"),
+         QStringLiteral("       :DADOS_IMPRESSAO || '|Observacao=' || max(s.OBSERVACOES_CORPO) dadosimpressao,"),
+         QStringLiteral("       n.ID_NOTA_FISCAL")},
+        QStringLiteral("   and upper(nvl(p.CIDADE, nvl(e.CIDADE, ' '))) <> 'BIRIGUI'"));
 }
 
 QStringList TPaginaNFSe::sqlTagsNFSeBirigui() {
-    return {
-        QStringLiteral("select max(n.NUMERO_DOCUMENTO) Numerort, max(n.SERIE) codigoseriert,"),
-        QStringLiteral("       max(to_char(n.DATA_EMISSAO, 'dd/mm/yyyy')) DataEmissaoRT, 0 NumeroNfd,"),
-        QStringLiteral("       max(n.SERIE) CodSerieDocumento, max(sv.NATUREZA_OPERACAO) CodNaturezaOperacao,"),
-        QStringLiteral("       max(ci.CODIGO_MUNICIPIO_IBGE) CodigoCidade,"),
-        QStringLiteral("       max(decode(nvl(p.IDENTIFICACAO_AMBIENTE_NFE, p.IDENTIFICACAO_AMBIENTE), 2, '555555',"),
-        QStringLiteral("                  e.INSCRICAO_MUNICIPAL)) InscricaoMunicipalEmissor,"),
-        QStringLiteral("       max(to_char(n.DATA_EMISSAO, 'dd/mm/yyyy')) DataEmissao,"),
-        QStringLiteral("       max(n.NOME_DEST) RazaoTomador, max(n.NOME_DEST) NomeFantasiaTomador,"),
-        QStringLiteral("       max(n.LOGRADOURO_DEST) EnderecoTomador, max(n.NUMERO_DEST) NumeroEnderecoTomador,"),
-        QStringLiteral(
-            "       max(n.MUNICIPIO_DEST) CidadeTomador, max(n.UF_DEST) EstadoTomador, max(n.PAIS_DEST) PaisTomador,"),
-        QStringLiteral(
-            "       max(n.TELEFONE_DEST) FoneTomador, max(n.TELEFONE_DEST) FaxTomador, max(n.CEP_DEST) CepTomador,"),
-        QStringLiteral("       max(n.BAIRRO_DEST) BairroTomador, max(e.EMAIL_FINANCEIRO) EmailTomador, "
-                       "max(n.TIPO_DEST) tppessoa,"),
-        QStringLiteral(
-            "       max(n.CNPJ_CPF_DEST) CpfCnpjTomador, max(n.INSCRICAO_ESTADUAL_DEST) InscricaoEstadualTomador,"),
-        QStringLiteral(
-            "       max(t.INSCRICAO_MUNICIPAL) InscricaoMunicipalTomador, max(s.OBSERVACOES_CORPO) Observacao,"),
-        QStringLiteral("       '' RazaoTransportadora, '' CpfCnpjTransportadora, '' EnderecoTransportadora,"),
-        QString::fromLatin1(kTributos).arg(QStringLiteral("Pis"), QStringLiteral("Cofins"), QStringLiteral("Csll"),
-                                           QStringLiteral("Irrf"), QStringLiteral("Inss")),
-        QStringLiteral("       '' DescDeducoesConstrucao, 0 TotalDeducoesConstrucao, 'True' TributadoNoMunicipio,"),
-        QStringLiteral("       :DADOS_IMPRESSAO DADOSIMPRESSAO, n.ID_NOTA_FISCAL idIntegracao, n.ID_NOTA_FISCAL"),
-        QString::fromLatin1(kOrigemRPS),
-        QStringLiteral("   and upper(nvl(p.CIDADE, e.CIDADE)) = 'BIRIGUI'"),
-        QStringLiteral(" group by n.ID_NOTA_FISCAL")};
+    return consultaRPS(
+        {QStringLiteral("select max(n.NUMERO_DOCUMENTO) Numerort, max(n.SERIE) codigoseriert,"),
+         QStringLiteral("       max(to_char(n.DATA_EMISSAO, 'dd/mm/yyyy')) DataEmissaoRT, 0 NumeroNfd,"),
+         QStringLiteral("       max(n.SERIE) CodSerieDocumento, max(sv.NATUREZA_OPERACAO) CodNaturezaOperacao,"),
+         QStringLiteral("       max(ci.CODIGO_MUNICIPIO_IBGE) CodigoCidade,"),
+         QStringLiteral("       max(decode(nvl(p.IDENTIFICACAO_AMBIENTE_NFE, p.IDENTIFICACAO_AMBIENTE), 2, '555555',"),
+         QStringLiteral("                  e.INSCRICAO_MUNICIPAL)) InscricaoMunicipalEmissor,"),
+         QStringLiteral("       max(to_char(n.DATA_EMISSAO, 'dd/mm/yyyy')) DataEmissao,"),
+         QStringLiteral("       max(n.NOME_DEST) RazaoTomador, max(n.NOME_DEST) NomeFantasiaTomador,"),
+         QStringLiteral("       max(n.LOGRADOURO_DEST) EnderecoTomador, max(n.NUMERO_DEST) NumeroEnderecoTomador,"),
+         QStringLiteral(
+             "       max(n.MUNICIPIO_DEST) CidadeTomador, max(n.UF_DEST) EstadoTomador, max(n.PAIS_DEST) PaisTomador,"),
+         QStringLiteral(
+             "       max(n.TELEFONE_DEST) FoneTomador, max(n.TELEFONE_DEST) FaxTomador, max(n.CEP_DEST) CepTomador,"),
+         QStringLiteral("       max(n.BAIRRO_DEST) BairroTomador, max(e.EMAIL_FINANCEIRO) EmailTomador, "
+                        "max(n.TIPO_DEST) tppessoa,"),
+         QStringLiteral(
+             "       max(n.CNPJ_CPF_DEST) CpfCnpjTomador, max(n.INSCRICAO_ESTADUAL_DEST) InscricaoEstadualTomador,"),
+         QStringLiteral(
+             "       max(t.INSCRICAO_MUNICIPAL) InscricaoMunicipalTomador, max(s.OBSERVACOES_CORPO) Observacao,"),
+         QStringLiteral("       '' RazaoTransportadora, '' CpfCnpjTransportadora, '' EnderecoTransportadora,"),
+         QString::fromLatin1(kTributos).arg(QStringLiteral("Pis"), QStringLiteral("Cofins"), QStringLiteral("Csll"),
+                                            QStringLiteral("Irrf"), QStringLiteral("Inss")),
+         QStringLiteral("       '' DescDeducoesConstrucao, 0 TotalDeducoesConstrucao, 'True' TributadoNoMunicipio,"),
+         QStringLiteral("       :DADOS_IMPRESSAO DADOSIMPRESSAO, n.ID_NOTA_FISCAL idIntegracao, n.ID_NOTA_FISCAL")},
+        QStringLiteral("   and upper(nvl(p.CIDADE, e.CIDADE)) = 'BIRIGUI'"));
 }
 
 QStringList TPaginaNFSe::sqlFaturaNFSe() {
@@ -899,18 +910,15 @@ bool TF_eDocCentro::enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest
     try {
         exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
         exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-        auto q = NovaConsulta({QStringLiteral("select EMAIL from KEVRA_VEN.ENTIDADE_EMAIL"),
-                               QStringLiteral(" where ID_ENTIDADE = :id_entidade and TIPO = 'FA' order by EMAIL")});
-        q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade_dest);
-        q->Open();
-        if (q->IsEmpty()) {
+        const QStringList enderecos = EmailsFaturamentoEntidade(id_entidade_dest);
+        if (enderecos.isEmpty()) {
             exibirLog(QStringLiteral("Não existe email cadastrado para destinatário: ") + nome_dest +
                           QStringLiteral(", nota :") + numero_documento,
                       clRed);
             return true;
         }
-        for (; !q->Eof(); q->Next()) {
-            QStringList campos{QStringLiteral("EmailTomador=") + texto(q.get(), "EMAIL"),
+        for (const QString& endereco : enderecos) {
+            QStringList campos{QStringLiteral("EmailTomador=") + endereco,
                                QStringLiteral("Handle=") + obterHandleNFSe(id_nota_fiscal),
                                QStringLiteral("CNPJ=") + texto(Q_Parametros, "CNPJ"),
                                QStringLiteral("NomeCidade=") + cidadeNFSe(),
@@ -1048,4 +1056,74 @@ void TF_eDocCentro::atualizarStatusNFSe() {
     } catch (const Exception& e) {
         throw Exception(e.Message);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// XML export and number-range invalidation of the NFS-e tab.
+
+void exportarXmlNFSe(TF_eDocCentro* f, TQuery* selecao) {
+    selecao->First();
+    f->verificaSelecaoExportaXml(selecao);
+    TsiBrowseForFolder escolha(f);
+    if (!escolha.Execute())
+        return;
+    const QUrl base(f->clienteManager->ServerURL);
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+        const QString numero = texto(selecao, "NUMERO_DOCUMENTO");
+        try {
+            // The note's own day and number, in the company's city: one note per request.
+            const QString dia = FormatDateTime(QStringLiteral("dd/mm/yyyy"),
+                                               selecao->FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime());
+            const QStringList campos{QStringLiteral("DtInicial=") + dia,
+                                     QStringLiteral("DtFinal=") + dia,
+                                     QStringLiteral("NInicial=") + numero,
+                                     QStringLiteral("NFinal=") + numero,
+                                     QStringLiteral("Tipo=EMISSAO"),
+                                     QStringLiteral("NomeCidade=") + f->cidadeNFSe(),
+                                     QStringLiteral("URL=1"),
+                                     QStringLiteral("CNPJ=") + texto(f->Q_Parametros, "CNPJ")};
+            const QString resposta = f->requisitarPost(kNFSe + QStringLiteral("exportaxml"),
+                                                       {CodificarURLManager(campos.join(QStringLiteral("\r\n")))});
+            f->validaException(resposta);
+            // The address comes in a reply: only the service's own host and port are followed.
+            const QUrl url(resposta.trimmed());
+            if (!url.isValid() || url.scheme() != base.scheme() || url.host() != base.host() ||
+                url.port() != base.port())
+                throw Exception(QStringLiteral("Atenção! O endereço do XML não pertence ao Manager eDoc: ") +
+                                resposta.trimmed().left(200));
+            const QString arquivo = QDir(escolha.Directory).filePath(numero + QStringLiteral(".xml"));
+            const QString parcial = arquivo + QStringLiteral(".parcial");
+            f->clienteManager->http()->Download(url.toString(), parcial);
+            QFile baixado(parcial);
+            QByteArray bytes;
+            if (baixado.open(QIODevice::ReadOnly))
+                bytes = baixado.readAll();
+            baixado.close();
+            try {
+                // Kept as the service wrote it (UTF-8): only a well-formed document is kept.
+                xml::Document::fromBytes(bytes);
+            } catch (const Exception&) {
+                QFile::remove(parcial);
+                throw Exception(QStringLiteral("Atenção! O Manager eDoc não devolveu um XML para a NFS-e ") + numero);
+            }
+            QFile::remove(arquivo);
+            if (!QFile::rename(parcial, arquivo)) {
+                QFile::remove(parcial);
+                throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
+            }
+            f->exibirLog(QStringLiteral("NFS-e: ") + numero + QStringLiteral(" : XML exportado em ") + arquivo,
+                         clGreen);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            f->exibirLog(QStringLiteral("NFS-e: ") + numero + QStringLiteral(" : ") + e.Message, clRed);
+        }
+    }
+}
+
+void inutilizarNFSe(TF_eDocCentro* f) {
+    auto* dialogo = new TF_Inutilizacao_eDoc(f);
+    dialogo->setarTipoInutilizacao(1);
+    dialogo->ShowModal();
+    dialogo->Release();
 }

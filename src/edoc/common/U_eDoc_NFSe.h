@@ -23,6 +23,14 @@ class TcxGridDBTableView;
 // PENDENTE, ENVIADA, RECEBIDA) P, REJEITADA D; other words stay as they are.
 QString SituacaoNFSe(const QString& situacao);
 
+class TQuery;
+
+// The NFS-e tab's XML export: each ticked note authorised or cancelled, asked of the service by
+// its own day and number in the company's city, saved as "<number>.xml" in the folder chosen.
+void exportarXmlNFSe(TF_eDocCentro* f, TQuery* selecao);
+// The NFS-e tab's number-range invalidation: the invalidation dialog set to NFS-e.
+void inutilizarNFSe(TF_eDocCentro* f);
+
 class TPaginaNFSe : public TComponent {
 public:
     explicit TPaginaNFSe(TF_eDocCentro* form);

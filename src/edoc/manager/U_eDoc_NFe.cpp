@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include "edoc/common/EmailsEntidade.h"
 #include "edoc/common/ClienteManager.h"
 #include "framework/FormParts.h"
 #include "platform/xml/XmlDocument.h"
@@ -421,18 +422,14 @@ void TF_eDoc::enviarEmailsEntidade(const QString& tipo, const QString& chave_ace
     try {
         exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
         exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-        auto q = NovaConsulta({QStringLiteral("select EMAIL from KEVRA_VEN.ENTIDADE_EMAIL"),
-                               QStringLiteral(" where ID_ENTIDADE = :id and TIPO = 'FA' order by EMAIL")});
-        q->ParamByName(QStringLiteral("id"))->SetAsFloat(id_entidade);
-        q->Open();
-        if (q->IsEmpty()) {
+        const QStringList enderecos = EmailsFaturamentoEntidade(id_entidade);
+        if (enderecos.isEmpty()) {
             exibirLog(semEmail, clRed);
             return;
         }
         // One post per address; a failure stops this document's remaining addresses.
-        for (q->First(); !q->Eof(); q->Next())
-            exibirLog(postarEmailManager(tipo, texto(q.get(), "EMAIL"), chave_acesso, assunto, textoEmail) + sufixoLog,
-                      clGreen);
+        for (const QString& endereco : enderecos)
+            exibirLog(postarEmailManager(tipo, endereco, chave_acesso, assunto, textoEmail) + sufixoLog, clGreen);
     } catch (const EAbort&) {
         habilitarBotoes(true, 0);
         throw;

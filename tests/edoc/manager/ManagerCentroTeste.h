@@ -69,11 +69,15 @@ protected:
     }
     static void TearDownTestSuite() { delete pasta; }
 
+    // What a suite's service needs besides the company's login and certificate.
+    virtual void ajustarServico(hostsim::DocumentManagerSimulator::Options&) {}
+
     void SetUp() override {
         hostsim::DocumentManagerSimulator::Options o;
         o.senha = kSenhaServico;
         o.certificado = certs.clientPkcs12;
         o.senhaCertificado = kSenhaCertificado;
+        ajustarServico(o);
         servico = std::make_unique<hostsim::DocumentManagerSimulator>(o);
         db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
         db.exec(QStringLiteral(

@@ -13,10 +13,12 @@
 #include "DocumentManagerNFSe.h"
 #include "DocumentManagerSimulator.h"
 #include "HostDb.h"
+#include "ManagerCentroTeste.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "edoc/common/Tx2Texto.h"
 #include "edoc/common/U_eDoc_NFSe.h"
+#include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
 #include "edoc/manager/U_eDoc.h"
 #include "platform/db/TField.h"
@@ -30,50 +32,32 @@
 #include "platform/vcl/TTabSheet.h"
 #include "shared/U_KEVRA.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
-
-const QString kSenhaServico = QStringLiteral("Nfs&e#1");
 
 // Company 1 (Curitiba) on the document manager, its service invoices 9901 and 9902 in typing
 // and 9903 authorised, as the demo seeds them; the service's records in a file of the test's
 // own that the key dialog reaches as the ODBC data source "EdocNFSe".
-class ManagerNFSe : public ::testing::Test {
+class ManagerNFSe : public managertest::ManagerNotasConhecimentos {
 protected:
     static void SetUpTestSuite() {
-        pasta = new QTemporaryDir;
-        const QString ini = pasta->filePath(QStringLiteral("odbc.ini"));
+        ManagerNotasConhecimentos::SetUpTestSuite();
+        pastaNFSe = new QTemporaryDir;
+        const QString ini = pastaNFSe->filePath(QStringLiteral("odbc.ini"));
         QFile f(ini);
         f.open(QIODevice::WriteOnly);
         f.write(QStringLiteral("[EdocNFSe]\nDriver=SQLite3\nDatabase=%1\n").arg(arquivo()).toUtf8());
         f.close();
         qputenv("ODBCINI", QFile::encodeName(ini));
     }
-    static void TearDownTestSuite() { delete pasta; }
-    static QString arquivo() { return pasta->filePath(QStringLiteral("nfse.db")); }
-
-    void SetUp() override {
-        QFile::remove(arquivo());
-        hostsim::DocumentManagerSimulator::Options o;
-        o.senha = kSenhaServico;
-        o.arquivoNFSe = arquivo();
-        servico = std::make_unique<hostsim::DocumentManagerSimulator>(o);
-        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
-        db.exec(
-            QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = "
-                           "'%1', EDOC_SENHA = '%2' WHERE CODIGO_EMPRESA = 1")
-                .arg(servico->start())
-                .arg(kSenhaServico));
-        form = TForm::Create<TF_eDoc>(Application);
-        guarda = form;
+    static void TearDownTestSuite() {
+        delete pastaNFSe;
+        ManagerNotasConhecimentos::TearDownTestSuite();
     }
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        if (guarda)
-            guarda->Free();
+    static QString arquivo() { return pastaNFSe->filePath(QStringLiteral("nfse.db")); }
+
+    void ajustarServico(hostsim::DocumentManagerSimulator::Options& o) override {
+        QFile::remove(arquivo());
+        o.arquivoNFSe = arquivo();
     }
 
     // The NFS-e page as its entry leaves it, the given notes listed and ticked.
@@ -90,21 +74,8 @@ protected:
         form->selecionarTodosNFSe(1);
         return form->selecionarNFSe();
     }
-    QVariant nota(const char* coluna, int id) {
-        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %2")
-                             .arg(QLatin1String(coluna))
-                             .arg(id));
-    }
     QString registro(int id, const char* coluna) {
         return servico->nfse().campo(QString::number(id), QString::fromLatin1(coluna));
-    }
-    QString log() { return form->RichProgresso->Lines().join('\n'); }
-    QList<hostsim::DocumentManagerSimulator::Requisicao> pedidos(const QString& caminho) {
-        QList<hostsim::DocumentManagerSimulator::Requisicao> saida;
-        for (const auto& r : servico->requisicoes())
-            if (r.caminho == caminho)
-                saida << r;
-        return saida;
     }
     // The key dialog, expected once per line of the lot: it records the RPS it was given and
     // applies the key (or is cancelled).
@@ -130,11 +101,7 @@ protected:
         form->enviarNFSeFacade(selecao);
     }
 
-    static inline QTemporaryDir* pasta = nullptr;
-    std::unique_ptr<hostsim::DocumentManagerSimulator> servico;
-    hostsim::HostDb db;
-    TF_eDoc* form = nullptr;
-    QPointer<TF_eDoc> guarda;
+    static inline QTemporaryDir* pastaNFSe = nullptr;
 };
 
 }  // namespace
@@ -334,4 +301,57 @@ TEST_F(ManagerNFSe, EmailResendRefusesNotesNotAuthorisedAndMailsTheAuthorisedOne
     EXPECT_TRUE(form->enviarEmailNFSe(9901, "Sem Email", "1201", 20));
     EXPECT_TRUE(log().contains("Não existe email cadastrado para destinatário: Sem Email, nota :1201"));
     EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfse/email").isEmpty());
+}
+
+TEST_F(ManagerNFSe, TheXmlExportAsksForTheNotesOwnDayNumberAndCityAndKeepsUtf8) {
+    servico->nfse().chaveAutomatica = true;
+    enviarSemChave(pagina({9901, 9902}), 2);
+    ASSERT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
+    ASSERT_EQ(nota("SITUACAO", 9902).toString(), "A") << log().toStdString();
+    // The list shows the notes as the send left them, still ticked.
+    ASSERT_TRUE(form->Q_NFSe->Locate("ID_NOTA_FISCAL", 9902));
+    EXPECT_EQ(form->Q_NFSe->FieldByName("SITUACAO")->AsString(), "A");
+    EXPECT_EQ(form->Q_NFSe->FieldByName("SEL")->AsInteger(), 1);
+    QTemporaryDir destino;
+    TQuery* selecao = pagina({9901, 9902});
+    screen::ScreenScript script;
+    script.expectChoice(vcl::DialogKind::Folder, mrOk, destino.path());
+    exportarXmlNFSe(form, selecao);
+    EXPECT_TRUE(script.satisfied());
+    for (const char* numero : {"1201", "1202"}) {
+        QFile f(QDir(destino.path()).filePath(QString::fromLatin1(numero) + ".xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << numero << "\n" << log().toStdString();
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.contains(QStringLiteral("Serviço de transporte").toUtf8())) << bytes.toStdString();
+        EXPECT_TRUE(bytes.contains(QByteArray("<Numero>") + numero)) << bytes.toStdString();
+    }
+    const auto exportacoes = pedidos("/ManagerAPIWeb/nfse/exportaxml");
+    ASSERT_EQ(exportacoes.size(), 2);
+    const QString corpo = QUrl::fromPercentEncoding(exportacoes.first().corpo.toUtf8());
+    const QString dia = nota("TO_CHAR(DATA_EMISSAO, 'dd/mm/yyyy')", 9901).toString();
+    for (const QString& campo :
+         {"DtInicial=" + dia, "DtFinal=" + dia, QStringLiteral("NInicial=1201"), QStringLiteral("NFinal=1201"),
+          QStringLiteral("NomeCidade=Curitiba"), QStringLiteral("Tipo=EMISSAO")})
+        EXPECT_TRUE(corpo.contains(campo)) << campo.toStdString() << "\n" << corpo.toStdString();
+}
+
+TEST_F(ManagerNFSe, TheNFSeTabInvalidatesThroughTheServicesNFSeRoad) {
+    pagina({9901});
+    screen::ScreenScript script;
+    script.expectModal<TF_Inutilizacao_eDoc>([&script](TF_Inutilizacao_eDoc* f) {
+        f->edSerie->setText("1");
+        f->edFaixaInicial->setText("1300");
+        f->edFaixaFinal->setText("1305");
+        f->edMotivo->setText("Numeração saltada na emissão");
+        script.expectConfirmation("Deseja realmente Inutilizar essa faixa de numeração?", IDYES);
+        script.expectMessage("102 Inutilização de número homologado");
+        f->B_GravaClick(nullptr);
+        f->Close();
+    });
+    inutilizarNFSe(form);
+    EXPECT_TRUE(script.satisfied());
+    const auto pedidosInut = pedidos("/ManagerAPIWeb/nfse/inutiliza");
+    ASSERT_EQ(pedidosInut.size(), 1);
+    EXPECT_TRUE(pedidosInut.first().corpo.contains("NFIni=1300")) << pedidosInut.first().corpo.toStdString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_MAT.INUTILIZACAO_NFE WHERE NUMERO_PROTOCOLO LIKE 'I%'").toInt(), 1);
 }

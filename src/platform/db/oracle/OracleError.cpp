@@ -341,6 +341,8 @@ void raiseSqliteError(sqlite3* db, int rc, DmlKind kind, const QString& schemaHi
         raiseOra(909, QStringLiteral("invalid number of arguments"));
     if (msg.contains(QLatin1String("already exists")))
         raiseOra(955, QStringLiteral("name is already used by an existing object"));
+    if (msg.startsWith(QLatin1String("duplicate column name")))
+        raiseOra(1430, QStringLiteral("column being added already exists in table"));
     if (msg.startsWith(QLatin1String("ambiguous column name:")))
         raiseOra(918, QStringLiteral("column ambiguously defined"));
     if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)

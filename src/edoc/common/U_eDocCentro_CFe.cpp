@@ -1,0 +1,20 @@
+#include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocCFeSAT.h"
+
+// Both centres send, resend and cancel CF-e alike, through the point of sale's SAT client.
+
+TRetornoManager TF_eDocCentro::EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada,
+                                            TTipoEnvioNFCe TipoEnvio) {
+    return TCFeSATPontoVenda(FtipoConexaoCFe).EnviarCFeSAT(id_Cupom, mmFita, FormaEmissaoSelecionada, TipoEnvio);
+}
+
+bool TF_eDocCentro::ReenviarCFe(double idCupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada,
+                                const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
+    return TCFeSATPontoVenda(FtipoConexaoCFe)
+        .ReenviarCFe(idCupom, mmFita, FormaEmissaoSelecionada, UserName, TipoEnvio);
+}
+
+void TF_eDocCentro::CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa,
+                                TRichEdit* mmFita, const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
+    TCFeSATPontoVenda(FtipoConexaoCFe).CancelarCFe(id_Cupom, chave_Acesso, Justificativa, mmFita, UserName, TipoEnvio);
+}
