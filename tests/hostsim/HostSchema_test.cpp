@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include "platform/rtl/Exception.h"
+#include "HostDatabase.h"
 #include "HostDb.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/db/TDatabase.h"
 
 using hostsim::HostDb;
@@ -72,4 +76,39 @@ TEST(HostDbFixture, DataBaseIsAttachedToTheHostSession) {
     EXPECT_EQ(db.database().Handle(), db.handle());
     db.exec(QStringLiteral("INSERT INTO KEVRA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (16, 3)"));
     EXPECT_EQ(db.database().Execute(QStringLiteral("DELETE KEVRA.CLAUSULA_IN WHERE CHAVE = 16")), 1);
+}
+
+// A script marked "keep existing objects" keeps the tables and columns another script made
+// (the shared point-of-sale tables); an unmarked one still fails on them.
+TEST(HostSchema, AMarkedScriptKeepsTheObjectsThatExistAlready) {
+    HostDb db(HostDb::Seed::None);
+    QTemporaryDir pasta;
+    auto script = [&](const char* nome, const QByteArray& texto) {
+        const QString arquivo = pasta.filePath(QString::fromLatin1(nome));
+        QFile f(arquivo);
+        f.open(QIODevice::WriteOnly);
+        f.write(texto);
+        return arquivo;
+    };
+    const QByteArray ddl =
+        "CREATE TABLE KEVRA_PDV.PARTILHADA (ID NUMBER(5) PRIMARY KEY);\n"
+        "ALTER TABLE KEVRA_PDV.PARTILHADA ADD (NOME VARCHAR2(20));\n"
+        "ALTER TABLE KEVRA_PDV.PARTILHADA ADD (VALOR NUMBER(15,2));\n";
+    hostsim::HostDatabase::runScriptFile(db.host(), script("a.sql", "-- keep existing objects\n" + ddl));
+    hostsim::HostDatabase::runScriptFile(
+        db.host(), script("b.sql", "-- keep existing objects\n" + ddl +
+                                       "ALTER TABLE KEVRA_PDV.PARTILHADA ADD (EXTRA NUMBER(1));\n"));
+    db.exec(QStringLiteral("INSERT INTO KEVRA_PDV.PARTILHADA (ID, NOME, VALOR, EXTRA) VALUES (1, 'x', 2.5, 1)"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_PDV.PARTILHADA")).toInt(), 1);
+    for (const char* repetido : {"ALTER TABLE KEVRA_PDV.PARTILHADA ADD (NOME VARCHAR2(20));\n",
+                                 "CREATE TABLE KEVRA_PDV.PARTILHADA (ID NUMBER(5) PRIMARY KEY);\n"}) {
+        try {
+            hostsim::HostDatabase::runScriptFile(db.host(), script("c.sql", repetido));
+            ADD_FAILURE() << "an unmarked script took an existing object: " << repetido;
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message.contains(QLatin1String("ORA-01430")) ||
+                        e.Message.contains(QLatin1String("ORA-00955")))
+                << e.Message.toStdString();
+        }
+    }
 }
