@@ -175,10 +175,10 @@ void abrirCentroNFe() {
     abrirNotaNoCentro(false);
 }
 
-// The centre on the purchase-order page for the order the person names (the demo's order
-// 95001), as the host's cattle purchase screen opens it.
+// The centre on the purchase-order page for the cattle order the person names (the demo's
+// order 8150: the notes of its settlement), as the host's cattle purchase screen opens it.
 void abrirCentroOrdemCompra() {
-    QString valor = QStringLiteral("95001");
+    QString valor = QStringLiteral("8150");
     if (!InputQuery(QStringLiteral("Ordem de Compra"), QStringLiteral("Ordem de compra:"), valor))
         return;
     IImplementsEdoc* centro = nullptr;
@@ -588,10 +588,10 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"e-Doc", "Exportação de Produtos Expedidos (pedidos 8161 e 8180 no MASTER)", "exportacao-produtos-expedidos",
          abrirExportacaoProdutosExpedidos},
         {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
-        {"e-Doc", "Novo Faturamento: transferência das caixas do pedido 8160 para o 8161", "transferencia-novo-faturamento",
-         abrirTransferenciaNovoFaturamento},
         {"e-Doc", "Layout Nota Fiscal", "layout-nota-fiscal", abrirLayoutNotaFiscal},
         {"e-Doc", "Notificação", "notificacao", abrirNotificacao},
+        {"e-Doc", "Novo Faturamento: transferência das caixas do pedido 8160 para o 8161",
+         "transferencia-novo-faturamento", abrirTransferenciaNovoFaturamento},
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
         {"Gerenciador e-Doc", "Inutilização CTe (Manager eDoc)", "inutilizacao-cte", abrirInutilizacaoCTe},

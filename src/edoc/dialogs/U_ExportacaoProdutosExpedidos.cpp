@@ -222,7 +222,8 @@ TF_ExportacaoProdutosExpedidos::TF_ExportacaoProdutosExpedidos(TComponent* AOwne
         auto* l = new TLabel(this, p);
         l->Name = nome;
         l->setCaption(texto);
-        l->setBounds(left, top, 300, 16);
+        // The titles stand before the edits; the names after the search buttons.
+        l->setBounds(left, top, left < 100 ? 92 : 240, 16);
         return l;
     };
     const auto botao = [this](TPanel* p, const QString& nome, int left, int top, const QString& hint) {
