@@ -4,12 +4,15 @@
 #include <memory>
 
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/dialogs/ItensRelatorio.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
 #include "edoc/dialogs/U_Rel_Expedicao.h"
 #include "edoc/dialogs/U_eDoc_Impressao_Comprovantes.h"
+#include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/report/TppReport.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TDateTime.h"
@@ -29,6 +32,75 @@ QVariant valorDaNota(const char* sql, const QVariant& idNota) {
 
 QString dataCurta(TField* data) {
     return FormatDateTime(QStringLiteral("dd/mm/yyyy"), data->IsNull() ? Date() : data->AsDateTime());
+}
+
+// The output NF-e under key 13 of the companies the user may use, one stub each.
+const QStringList kSqlCanhotos{
+    QStringLiteral("select n.ID_NOTA_FISCAL, n.NOME_DEST CLIENTE, n.SERIE, n.NUMERO_DOCUMENTO, n.DATA_EMISSAO,"),
+    QStringLiteral(
+        "       n.VALOR_TOTAL, r.PLACA_VEICULO, ns.SEQUENCIAL_ROMANEIO, n.SITUACAO, n.CHAVE_ACESSO CODBARRA,"),
+    QStringLiteral("       e.RAZAO_SOCIAL EMPRESA, rep.NOME_FANTASIA REPRESENTANTE, p.NUMERO_PEDIDO,"),
+    QStringLiteral("       ec.DESCRICAO ESPECIE_COBRANCA, 'SÉRIE : ' || n.SERIE TEXTO_SERIE,"),
+    QStringLiteral("       'No. ' || n.NUMERO_DOCUMENTO TEXTO_NUMERO, USER USUARIO"),
+    QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+    QStringLiteral("  join kevra_fis.empresa e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+    QStringLiteral("  left join kevra_mat.nota_saida ns on ns.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
+    QStringLiteral("  left join kevra_ven.romaneio r on r.SEQUENCIAL_ROMANEIO = ns.SEQUENCIAL_ROMANEIO"),
+    QStringLiteral("  left join kevra_ven.pedido p on p.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO"),
+    QStringLiteral("  left join kevra_fin.representante rep on rep.CODIGO_REPRESENTANTE = p.CODIGO_REPRESENTANTE"),
+    QStringLiteral("  left join kevra_fin.especie_cobranca ec on ec.ID_ESPECIE_COBRANCA = p.ID_ESPECIE_COBRANCA"),
+    QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 13)"),
+    QStringLiteral("   and kevra.PERMISSAO_EMPRESA(n.CODIGO_EMPRESA) = 1"),
+    QStringLiteral(" order by ns.SEQUENCIAL_ROMANEIO, n.NUMERO_DOCUMENTO")};
+
+// One stub a note: the note's data, the receipt boxes and its access key in Code 128; a
+// cancelled note says so.
+TppReport* relatorioCanhotos(TComponent* dono, TppDBPipeline* pipeline) {
+    auto* r = new TppReport(dono);
+    r->Name = QStringLiteral("ppCanhotos");
+    r->Title = QStringLiteral("Relação de Canhotos");
+    r->SetPaper(report::PaperSize::A4);
+    r->LeftMargin = r->RightMargin = r->TopMargin = r->BottomMargin = 8;
+    r->DataPipeline = pipeline;
+    const double largura = r->BandWidth();
+    auto* cabecalho = itensrelatorio::banda<TppHeaderBand>(r, "ppHeaderCanhotos", 12);
+    itensrelatorio::texto(r, cabecalho, "ppLbTituloCanhotos", r->Title, 0, 0, 120, 14, true)->Height = 8;
+    itensrelatorio::campo(r, cabecalho, pipeline, "ppDbUsuario", "USUARIO", largura - 40, 0, 40, 7);
+    auto* detalhe = itensrelatorio::banda<TppDetailBand>(r, "ppDetailCanhotos", 48);
+    auto* moldura = new TppShape(r);
+    moldura->Name = QStringLiteral("ppShapeCanhoto");
+    moldura->SetParent(detalhe);
+    moldura->Width = largura;
+    moldura->Height = 44;
+    const struct {
+        const char *nome, *campo;
+        double left, top, width, size;
+    } campos[] = {{"ppDbEmpresaCanhoto", "EMPRESA", 2, 1, 140, 7},
+                  {"ppDbNumeroCanhoto", "TEXTO_NUMERO", 150, 6, 36, 8},
+                  {"ppDbSerieCanhoto", "TEXTO_SERIE", 150, 11, 36, 8},
+                  {"ppDbClienteCanhoto", "CLIENTE", 2, 15, 140, 7},
+                  {"ppDbEmissaoCanhoto", "DATA_EMISSAO", 2, 35, 24, 7},
+                  {"ppDbValorCanhoto", "VALOR_TOTAL", 28, 35, 26, 7},
+                  {"ppDbPlacaCanhoto", "PLACA_VEICULO", 56, 35, 20, 7},
+                  {"ppDbRomaneioCanhoto", "SEQUENCIAL_ROMANEIO", 78, 35, 18, 7},
+                  {"ppDbPedidoCanhoto", "NUMERO_PEDIDO", 98, 35, 18, 7},
+                  {"ppDbEspecieCanhoto", "ESPECIE_COBRANCA", 118, 35, 34, 7},
+                  {"ppDbRepresentanteCanhoto", "REPRESENTANTE", 154, 35, 40, 7}};
+    for (const auto& c : campos)
+        itensrelatorio::campo(r, detalhe, pipeline, c.nome, c.campo, c.left, c.top, c.width, c.size);
+    itensrelatorio::texto(r, detalhe, "ppLbRecebimentoCanhoto", QStringLiteral("DATA DE RECEBIMENTO"), 2, 8, 40, 6);
+    itensrelatorio::texto(r, detalhe, "ppLbAssinaturaCanhoto",
+                          QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), 50, 8, 80, 6);
+    itensrelatorio::texto(r, detalhe, "ppLbNFeCanhoto", QStringLiteral("NF-e"), 150, 1, 20, 9, true);
+    itensrelatorio::codigoBarras(r, detalhe, pipeline, "ppDBBarCodeCanhoto", "CODBARRA", 2, 20, 110, 14);
+    auto* cancelada = itensrelatorio::texto(r, detalhe, "ppLbCanceladaCanhoto", QStringLiteral("Nota Cancelada"), 120,
+                                            22, 60, 14, true);
+    cancelada->Height = 8;
+    cancelada->TextColor = Qt::red;
+    detalhe->BeforePrint = [pipeline, cancelada](report::Band*, bool&) {
+        cancelada->Visible = pipeline->fieldValue(QStringLiteral("SITUACAO")).toString() == QLatin1String("C");
+    };
+    return r;
 }
 
 }  // namespace
@@ -105,8 +177,26 @@ void TF_eDocCentro::imprimeComprovante(int, bool) {
     MessageDlg(QStringLiteral("O Comprovante de Entrega não está disponível nesta central."), mtWarning, mbOK);
 }
 
-void TF_eDocCentro::imprimirRelacaoCanhotos(bool) {
-    MessageDlg(QStringLiteral("A Relação de Canhotos não está disponível nesta central."), mtWarning, mbOK);
+void TF_eDocCentro::imprimirRelacaoCanhotos(bool Visualiza) {
+    LimpaClausulaIn(13);
+    for (Q_NFeSelecionada->First(); !Q_NFeSelecionada->Eof(); Q_NFeSelecionada->Next())
+        InsereClausulaIn(13, Q_NFeSelecionada->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+    // The query, its pipeline and the report live for this one print.
+    TComponent dono;
+    auto* canhotos = NovaConsulta(&dono, QStringLiteral("Q_Canhotos"), kSqlCanhotos);
+    canhotos->Open();
+    if (canhotos->IsEmpty())
+        return;
+    canhotos->FieldByName(QStringLiteral("VALOR_TOTAL"))->DisplayFormat = QStringLiteral("#,0.00");
+    auto* fonte = new TDataSource(&dono);
+    fonte->SetDataSet(canhotos);
+    auto* pipeline = new TppDBPipeline(&dono);
+    pipeline->Name = QStringLiteral("ppDBCanhotos");
+    pipeline->DataSource = fonte;
+    pipeline->OpenDataSource = false;
+    TppReport* ppCanhotos = relatorioCanhotos(&dono, pipeline);
+    ppCanhotos->DeviceType = Visualiza ? QStringLiteral("Screen") : QStringLiteral("Printer");
+    ppCanhotos->Print();
 }
 
 void TF_eDocCentro::imprimirControleCanhotos(TObject* Sender, int empresa, int romaneio, const QString& diaInicial,

@@ -469,3 +469,41 @@ TEST_F(DocumentosNFe, ReceiptsChoiceRunsTheStubControlAndTheLoadingListOfTheRoma
     EXPECT_TRUE(janelas[1].contains("Expedição - Romaneio:")) << janelas[1].toStdString();
     EXPECT_TRUE(janelas[1].contains("48102"));
 }
+
+// The stub relation of the choice: one stub per selected note with its access key in Code 128;
+// a cancelled note is marked.
+TEST_F(DocumentosNFe, ReceiptsStubRelationPrintsEachSelectedNoteWithItsKey) {
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 9101");
+    QString pdf;
+    QTemporaryDir pdfs;
+    screen::ScreenScript script;
+    abrirRomaneio(
+        {9101, 9104},
+        [&](TF_eDoc_Nativo* f) {
+            script.expectModal<TF_eDoc_Impressao_Comprovantes>([](TF_eDoc_Impressao_Comprovantes* d) {
+                d->cbxComprovanteEntrega->setChecked(false);
+                d->B_Visualiza->Click();
+            });
+            script.expectModal<TF_Preview>([&](TF_Preview* p) {
+                pdf = pdfs.filePath(QStringLiteral("canhotos.pdf"));
+                report::ReportExport::writePdf(p->ppViewer1->report(), pdf);
+                p->setModalResult(mrOk);
+            });
+            f->btnComprovante->Click();
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(chave(13), 2);
+    const QString texto = reporttest::pdfPages(pdf).join(QLatin1Char('\n'));
+    for (const char* esperado : {"Relação de Canhotos", "No. 9101", "No. 9104", "SÉRIE : 1", "Nota Cancelada"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+    EXPECT_EQ(texto.count(QStringLiteral("Nota Cancelada")), 1);
+    reporttest::run(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), pdf, pdfs.filePath("p")});
+    QStringList chaves;
+    for (const QString& png : QDir(pdfs.path()).entryList({QStringLiteral("p*.png")}))
+        chaves += reporttest::decodeBarcodes(pdfs.filePath(png));
+    chaves.sort();
+    EXPECT_EQ(chaves, QStringList({QStringLiteral("41261211222333000181550010000091011000091017"),
+                                   QStringLiteral("41261211222333000181550010000091041000091043")}));
+}
