@@ -8,6 +8,7 @@
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
 #include "edoc/dialogs/U_Rel_Expedicao.h"
 #include "edoc/dialogs/U_eDoc_Impressao_Comprovantes.h"
+#include "framework/U_Preview.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
@@ -195,6 +196,7 @@ void TF_eDocCentro::imprimirRelacaoCanhotos(bool Visualiza) {
     pipeline->DataSource = fonte;
     pipeline->OpenDataSource = false;
     TppReport* ppCanhotos = relatorioCanhotos(&dono, pipeline);
+    InstalaVisualizacaoRelatorios();
     ppCanhotos->DeviceType = Visualiza ? QStringLiteral("Screen") : QStringLiteral("Printer");
     ppCanhotos->Print();
 }
