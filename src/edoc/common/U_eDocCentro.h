@@ -634,6 +634,16 @@ public:
     void btnGerarBoletoClick(TObject* Sender);
     // "Termo Compromisso": the commitment term of the ticked loads with the company's model.
     void btnTermoCompromissoClick(TObject* Sender);
+    // "Comprovantes" (also "Comprovante" of the print-only panel): the receipts choice for the
+    // selected notes, their romaneios under key 12, and the receipts it asks for.
+    void btnComprovanteClick(TObject* Sender);
+    void imprimeComprovante(int linhas, bool Visualiza);
+    void imprimirRelacaoCanhotos(bool Visualiza);
+    // The driver's stub control of a romaneio and day, previewed.
+    void imprimirControleCanhotos(TObject* Sender, int empresa, int romaneio, const QString& diaInicial,
+                                  const QString& diaFinal);
+    // Whether the note's order category gives documents of no fiscal value (1) or not (0).
+    int geraDocumentoSemValidadeFiscal(const QVariant& idNotaFiscal);
     // The slips of the authorised notes of the selection (key 9 of each company's output notes
     // not paid by trade bill), once the accounts may issue them; lines in the progress log.
     void gerarBoletosAutorizadas(TQuery* selecao, int operacao);

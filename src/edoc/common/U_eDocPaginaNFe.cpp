@@ -164,6 +164,8 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form) {
     form->btnObservacoesCompraGado->OnClick = [form](TObject*) { form->observacoes(); };
     form->BtnCertificados->OnClick = [form](TObject* s) { form->BtnCertificadosClick(s); };
     form->btnTermoCompromisso->OnClick = [form](TObject* s) { form->btnTermoCompromissoClick(s); };
+    for (TSpeedButton* b : {form->btnComprovante, form->btnComprovantePy})
+        b->OnClick = [form](TObject* s) { form->btnComprovanteClick(s); };
     form->btnGerarBoleto->OnClick = [form](TObject* s) { form->btnGerarBoletoClick(s); };
     form->btnDocumentosPy->OnClick = [form](TObject* s) { form->btnDocumentosClick(s); };
     // The pending slips are the romaneio list's: its button stands beside the list's others.

@@ -59,6 +59,23 @@ inline TppImage* logotipo(TppReport* r, report::ItemContainer* banda, double wid
     return logo;
 }
 
+// The Code 128 of a field (an access key) on the band.
+inline TppDBBarCode* codigoBarras(TppReport* r, report::ItemContainer* banda, report::Pipeline* pipeline,
+                                  const char* nome, const char* field, double left, double top, double width,
+                                  double height) {
+    auto* barras = new TppDBBarCode(r);
+    barras->Name = QString::fromLatin1(nome);
+    barras->SetParent(banda);
+    barras->Kind = report::BarcodeKind::Code128;
+    barras->DataPipeline = pipeline;
+    barras->DataField = QString::fromLatin1(field);
+    barras->Left = left;
+    barras->Top = top;
+    barras->Width = width;
+    barras->Height = height;
+    return barras;
+}
+
 // A subreport on the band, printing the records of `pipeline`.
 inline report::Report* subRelatorio(TppReport* r, report::ItemContainer* banda, const char* nome,
                                     report::Pipeline* pipeline, double top, double width) {

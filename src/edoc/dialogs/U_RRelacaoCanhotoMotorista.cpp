@@ -368,16 +368,7 @@ void TF_RRelacaoCanhotoMotorista::criaRelatorio() {
     texto(regiao, "ppLbSerie", QStringLiteral("SÉRIE :"), 150, 11, 14, 8);
     campo(regiao, "ppDbSerieCanhoto", "SERIE", 164, 11, 20);
     campo(regiao, "ppDbClienteCanhoto", "RAZAO_SOCIAL_CLIENTE", 2, 15, 140, 7);
-    auto* barras = new TppDBBarCode(r);
-    barras->Name = QStringLiteral("ppDBBarCode1");
-    barras->SetParent(regiao);
-    barras->Kind = report::BarcodeKind::Code128;
-    barras->DataPipeline = ppDBRelatorio;
-    barras->DataField = QStringLiteral("CODBARRA");
-    barras->Left = 2;
-    barras->Top = 20;
-    barras->Width = 110;
-    barras->Height = 14;
+    itensrelatorio::codigoBarras(r, regiao, ppDBRelatorio, "ppDBBarCode1", "CODBARRA", 2, 20, 110, 14);
     auto* cancelada = texto(regiao, "ppLbNotaCancelada", QStringLiteral("Nota Cancelada"), 120, 22, 60, 14, true);
     cancelada->Height = 8;
     cancelada->TextColor = Qt::red;

@@ -1,6 +1,7 @@
 #include "edoc/dialogs/U_Rel_Expedicao.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <QStyledItemDelegate>
 
@@ -873,22 +874,18 @@ void TF_Rel_Expedicao::SpeedButton1Click(TObject*) {
 // The banded loading list.
 
 void TF_Rel_Expedicao::criaRelatorio() {
-    ppRelatorio = new TppDBPipeline(this);
-    ppRelatorio->Name = QStringLiteral("ppRelatorio");
-    ppRelatorio->DataSource = DS_Relatorio;
-    ppRelatorio->OpenDataSource = false;
-    ppResumoLocalEmbarque = new TppDBPipeline(this);
-    ppResumoLocalEmbarque->Name = QStringLiteral("ppResumoLocalEmbarque");
-    ppResumoLocalEmbarque->DataSource = DS_ResumoLocalEmbarque;
-    ppResumoLocalEmbarque->OpenDataSource = false;
-    ppResumoDataProducao = new TppDBPipeline(this);
-    ppResumoDataProducao->Name = QStringLiteral("ppResumoDataProducao");
-    ppResumoDataProducao->DataSource = DS_ResumoDataProducao;
-    ppResumoDataProducao->OpenDataSource = false;
-    ppResumoAbate = new TppDBPipeline(this);
-    ppResumoAbate->Name = QStringLiteral("ppResumoAbate");
-    ppResumoAbate->DataSource = DS_ResumoAbate;
-    ppResumoAbate->OpenDataSource = false;
+    // The queries are opened by the screen and the band events, never by the report.
+    const auto pipeline = [this](const char* nome, TDataSource* fonte) {
+        auto* p = new TppDBPipeline(this);
+        p->Name = QString::fromLatin1(nome);
+        p->DataSource = fonte;
+        p->OpenDataSource = false;
+        return p;
+    };
+    ppRelatorio = pipeline("ppRelatorio", DS_Relatorio);
+    ppResumoLocalEmbarque = pipeline("ppResumoLocalEmbarque", DS_ResumoLocalEmbarque);
+    ppResumoDataProducao = pipeline("ppResumoDataProducao", DS_ResumoDataProducao);
+    ppResumoAbate = pipeline("ppResumoAbate", DS_ResumoAbate);
 
     auto* r = new TppReport(this);
     ppRpt_Romaneio_Carregamento = r;
@@ -934,49 +931,43 @@ void TF_Rel_Expedicao::criaRelatorio() {
         texto(cabecalho, QByteArray("ppOpcao").append(QByteArray::number(i + 1)).constData(),
               QString::fromUtf8(opcoes[i]), (i % 2) * 95, 20 + (i / 2) * 3.5, 95, 6.5);
 
-    auto* g1 = new TppGroup(r);
-    g1->Name = QStringLiteral("ppGroup1");
-    g1->DataPipeline = ppRelatorio;
-    g1->DataField = QStringLiteral("SEQUENCIAL_ROMANEIO");
-    g1->NewPage = true;
-    auto* g2 = new TppGroup(r);
-    g2->Name = QStringLiteral("ppGroup2");
-    g2->DataPipeline = ppRelatorio;
-    g2->DataField = QStringLiteral("LOCAL_EMBARQUE");
-    g2->NewPage = true;
-    auto* g3 = new TppGroup(r);
-    g3->Name = QStringLiteral("ppGroup3");
-    g3->DataPipeline = ppRelatorio;
-    g3->DataField = QStringLiteral("TIPO_EMBALAGEM");
-    g3->NewPage = true;
-    auto* g4 = new TppGroup(r);
-    g4->Name = QStringLiteral("ppGroup4");
-    g4->DataPipeline = ppRelatorio;
-    g4->DataField = QStringLiteral("SEQUENCIAL_PEDIDO");
+    using itensrelatorio::banda;
+    using itensrelatorio::grupo;
+    using itensrelatorio::subRelatorio;
+    using itensrelatorio::valor;
+    TppGroup* g1 = grupo(r, "ppGroup1", ppRelatorio, "SEQUENCIAL_ROMANEIO");
+    TppGroup* g2 = grupo(r, "ppGroup2", ppRelatorio, "LOCAL_EMBARQUE");
+    TppGroup* g3 = grupo(r, "ppGroup3", ppRelatorio, "TIPO_EMBALAGEM");
+    TppGroup* g4 = grupo(r, "ppGroup4", ppRelatorio, "SEQUENCIAL_PEDIDO");
+    g1->NewPage = g2->NewPage = g3->NewPage = true;
 
-    auto* h2 = new TppGroupHeaderBand(r);
-    h2->Name = QStringLiteral("ppGroupHeaderBand2");
-    h2->BandGroup = g2;
-    h2->Height = 34;
-    h2->BeforePrint = [this](report::Band* b, bool& p) { cabecalhoLocal(b, p); };
-    const struct {
+    // Labelled fields: the label at `left`, its field past the label's width.
+    struct Rotulado {
         const char *rotulo, *nomeRotulo, *campo, *nome;
-        double left, top;
-    } cab[] = {{"Romaneio:", "ppLbRomaneio", "SEQUENCIAL_ROMANEIO", "ppDbRomaneio", 0, 0},
-               {"Agente:", "ppLbAgente", "NOME_FANTASIA_AGENTE", "ppDbAgente", 45, 0},
-               {"Data:", "ppLbData", "DATA", "ppDbData", 0, 5},
-               {"Pedidos:", "ppLbPedidos", "PEDIDO", "ppDbPedidos", 45, 5},
-               {"Cidade:", "ppLbCidade", "CIDADE_AGENTE", "ppDbCidade", 90, 5},
-               {"UF:", "ppLbUF", "UF_AGENTE", "ppDbUF", 150, 5},
-               {"Invoice:", "ppLbInvoice", "NUMERO_INVOICE", "ppDbInvoice", 0, 10},
-               {"Ordem Venda:", "ppLbOrdemVenda", "ID_ORDEM_VENDA", "ppDbOrdemVenda", 60, 10},
-               {"Container:", "ppLbContainer", "NUMERO_CONTAINER", "ppDbContainer", 120, 10},
-               {"Placa:", "ppLbPlaca", "PLACA_VEICULO", "ppDbPlaca", 0, 15},
-               {"Observação:", "ppLbObservacao", "OBSERVACOES", "ppDbObservacao", 45, 15}};
-    for (const auto& c : cab) {
-        texto(h2, c.nomeRotulo, QString::fromUtf8(c.rotulo), c.left, c.top, 20, 8, true);
-        campo(h2, ppRelatorio, c.nome, c.campo, c.left + 20, c.top, qstrcmp(c.campo, "OBSERVACOES") == 0 ? 130 : 24);
-    }
+        double left, top, larguraRotulo, largura;
+    };
+    const auto rotulados = [&](report::ItemContainer* banda, TppDBPipeline* pipeline,
+                               std::initializer_list<Rotulado> itens) {
+        for (const Rotulado& c : itens) {
+            texto(banda, c.nomeRotulo, QString::fromUtf8(c.rotulo), c.left, c.top, c.larguraRotulo, 8, true);
+            campo(banda, pipeline, c.nome, c.campo, c.left + c.larguraRotulo, c.top, c.largura);
+        }
+    };
+
+    auto* h2 = banda<TppGroupHeaderBand>(r, "ppGroupHeaderBand2", 34, g2);
+    h2->BeforePrint = [this](report::Band* b, bool& p) { cabecalhoLocal(b, p); };
+    rotulados(h2, ppRelatorio,
+              {{"Romaneio:", "ppLbRomaneio", "SEQUENCIAL_ROMANEIO", "ppDbRomaneio", 0, 0, 20, 24},
+               {"Agente:", "ppLbAgente", "NOME_FANTASIA_AGENTE", "ppDbAgente", 45, 0, 20, 24},
+               {"Data:", "ppLbData", "DATA", "ppDbData", 0, 5, 20, 24},
+               {"Pedidos:", "ppLbPedidos", "PEDIDO", "ppDbPedidos", 45, 5, 20, 24},
+               {"Cidade:", "ppLbCidade", "CIDADE_AGENTE", "ppDbCidade", 90, 5, 20, 24},
+               {"UF:", "ppLbUF", "UF_AGENTE", "ppDbUF", 150, 5, 20, 24},
+               {"Invoice:", "ppLbInvoice", "NUMERO_INVOICE", "ppDbInvoice", 0, 10, 20, 24},
+               {"Ordem Venda:", "ppLbOrdemVenda", "ID_ORDEM_VENDA", "ppDbOrdemVenda", 60, 10, 20, 24},
+               {"Container:", "ppLbContainer", "NUMERO_CONTAINER", "ppDbContainer", 120, 10, 20, 24},
+               {"Placa:", "ppLbPlaca", "PLACA_VEICULO", "ppDbPlaca", 0, 15, 20, 24},
+               {"Observação:", "ppLbObservacao", "OBSERVACOES", "ppDbObservacao", 45, 15, 20, 130}});
     campo(h2, ppRelatorio, "ppDbUfPlaca", "UF_PLACA", 34, 15, 10);
     campo(h2, ppRelatorio, "ppDbLocalEmbarque", "LOCAL_EMBARQUE_DEF", 0, 21, 80, 9)->Font.setBold(true);
     const struct {
@@ -989,30 +980,19 @@ void TF_Rel_Expedicao::criaRelatorio() {
     for (const auto& t : titulos)
         texto(h2, t.nome, QString::fromUtf8(t.caption), t.left, 28, t.width, 8, true);
 
-    auto* h3 = new TppGroupHeaderBand(r);
-    h3->Name = QStringLiteral("ppGroupHeaderBand3");
-    h3->BandGroup = g3;
-    h3->Height = 6;
+    auto* h3 = banda<TppGroupHeaderBand>(r, "ppGroupHeaderBand3", 6, g3);
     texto(h3, "ppLbTipoEmbalagem", QStringLiteral("Tipo Embalagem:"), 0, 0, 26, 8, true);
     campo(h3, ppRelatorio, "ppDbTipoEmbalagem", "TIPO_EMBALAGEM", 26, 0, 60);
 
-    auto* h4 = new TppGroupHeaderBand(r);
-    h4->Name = QStringLiteral("ppGroupHeaderBand4");
-    h4->BandGroup = g4;
-    h4->Height = 11;
+    auto* h4 = banda<TppGroupHeaderBand>(r, "ppGroupHeaderBand4", 11, g4);
     h4->BeforePrint = [this](report::Band* b, bool& p) { cabecalhoPedido(b, p); };
-    texto(h4, "ppLbOrdem", QStringLiteral("Ordem Carregamento:"), 0, 1, 32, 8, true);
-    campo(h4, ppRelatorio, "ppDbOrdem", "DESCRICAO_ORDEM_CARREGAMENTO", 32, 1, 28);
-    texto(h4, "ppLbCliente", QStringLiteral("Cliente:"), 60, 1, 14, 8, true);
-    campo(h4, ppRelatorio, "ppDbCliente", "NOME_FANTASIA_CLIENTE", 74, 1, 60);
-    texto(h4, "ppLbCidadePedido", QStringLiteral("Cidade:"), 136, 1, 14, 8, true);
-    campo(h4, ppRelatorio, "ppDbCidadePedido", "CIDADE", 150, 1, 44);
-    texto(h4, "ppLbPedido", QStringLiteral("Pedido:"), 0, 6, 14, 8, true);
-    campo(h4, ppRelatorio, "ppDbPedido", "SEQUENCIAL_PEDIDO", 14, 6, 20);
-    texto(h4, "ppLbNota", QStringLiteral("Nota Fiscal:"), 36, 6, 20, 8, true);
-    campo(h4, ppRelatorio, "ppDbNota", "MAIOR_NOTA", 56, 6, 20);
-    texto(h4, "ppLbObs", QStringLiteral("Obs:"), 78, 6, 10, 8, true);
-    campo(h4, ppRelatorio, "ppDbObsPedido", "OBS_PEDIDO", 88, 6, 106);
+    rotulados(h4, ppRelatorio,
+              {{"Ordem Carregamento:", "ppLbOrdem", "DESCRICAO_ORDEM_CARREGAMENTO", "ppDbOrdem", 0, 1, 32, 28},
+               {"Cliente:", "ppLbCliente", "NOME_FANTASIA_CLIENTE", "ppDbCliente", 60, 1, 14, 60},
+               {"Cidade:", "ppLbCidadePedido", "CIDADE", "ppDbCidadePedido", 136, 1, 14, 44},
+               {"Pedido:", "ppLbPedido", "SEQUENCIAL_PEDIDO", "ppDbPedido", 0, 6, 14, 20},
+               {"Nota Fiscal:", "ppLbNota", "MAIOR_NOTA", "ppDbNota", 36, 6, 20, 20},
+               {"Obs:", "ppLbObs", "OBS_PEDIDO", "ppDbObsPedido", 78, 6, 10, 106}});
 
     auto* detalhe = new TppDetailBand(r);
     detalhe->Name = QStringLiteral("ppDetailBand1");
@@ -1041,16 +1021,9 @@ void TF_Rel_Expedicao::criaRelatorio() {
     };
 
     // The summary of the packaging type: its query is opened by the footer before it prints.
-    auto* f3 = new TppGroupFooterBand(r);
-    f3->Name = QStringLiteral("ppGroupFooterBand3");
-    f3->BandGroup = g3;
-    f3->Height = 8;
+    auto* f3 = banda<TppGroupFooterBand>(r, "ppGroupFooterBand3", 8, g3);
     f3->BeforePrint = [this](report::Band* b, bool& p) { rodapeEmbalagem(b, p); };
     texto(f3, "ppLbResumo", QStringLiteral("Resumo por Produto - Tipo Embalagem"), 0, 2, 100, 9, true);
-    using itensrelatorio::banda;
-    using itensrelatorio::grupo;
-    using itensrelatorio::subRelatorio;
-    using itensrelatorio::valor;
     report::Report* filho = subRelatorio(r, f3, "ppSubReportResumoLocal", ppResumoLocalEmbarque, 7, largura);
     TppGroup* gTipo = grupo(filho, "ppGroupTipoResumo", ppResumoLocalEmbarque, "TIPO_RESUMO");
     auto* hTipo = banda<TppGroupHeaderBand>(filho, "ppGroupHeaderTipoResumo", 10, gTipo);
@@ -1071,12 +1044,19 @@ void TF_Rel_Expedicao::criaRelatorio() {
     valor(r, fTipo, ppResumoLocalEmbarque, "ppDbResumoTotalQtde", "QUANTIDADE_ACUMULADA", quantidades, 112, 0, 30);
     valor(r, fTipo, ppResumoLocalEmbarque, "ppDbResumoTotalPeso", "PESO_ACUMULADO", pesos, 144, 0, 30);
     auto* sTipo = banda<TppSummaryBand>(filho, "ppSummaryResumo", 12);
-    texto(sTipo, "ppLbInvoiceResumo", QStringLiteral("Invoice:"), 0, 1, 16, 8, true);
-    campo(sTipo, ppResumoLocalEmbarque, "ppDbInvoiceResumo", "NUMERO_INVOICE", 16, 1, 30);
-    texto(sTipo, "ppLbOrdemVendaResumo", QStringLiteral("Ordem Venda:"), 50, 1, 22, 8, true);
-    campo(sTipo, ppResumoLocalEmbarque, "ppDbOrdemVendaResumo", "ID_ORDEM_VENDA", 72, 1, 24);
-    texto(sTipo, "ppLbContainerResumo", QStringLiteral("Container:"), 100, 1, 18, 8, true);
-    campo(sTipo, ppResumoLocalEmbarque, "ppDbContainerResumo", "NUMERO_CONTAINER", 118, 1, 40);
+    // The summaries end with the invoice, sales order and container of the place.
+    const auto exportacao = [&](report::ItemContainer* banda, TppDBPipeline* pipeline, const char* sufixo, double top) {
+        // The names live until the end of the call that reads them.
+        const auto nome = [sufixo](const char* prefixo) { return QByteArray(prefixo).append(sufixo); };
+        rotulados(banda, pipeline,
+                  {{"Invoice:", nome("ppLbInvoice").constData(), "NUMERO_INVOICE", nome("ppDbInvoice").constData(), 0,
+                    top, 16, 30},
+                   {"Ordem Venda:", nome("ppLbOrdemVenda").constData(), "ID_ORDEM_VENDA",
+                    nome("ppDbOrdemVenda").constData(), 50, top, 22, 24},
+                   {"Container:", nome("ppLbContainer").constData(), "NUMERO_CONTAINER",
+                    nome("ppDbContainer").constData(), 100, top, 18, 40}});
+    };
+    exportacao(sTipo, ppResumoLocalEmbarque, "Resumo", 1);
     campo(sTipo, ppResumoLocalEmbarque, "ppDbObservacaoResumo", "OBSERVACAO", 0, 6, largura);
 
     // The same place by production day, chosen by the footer when the lines ship first produced
@@ -1140,12 +1120,7 @@ void TF_Rel_Expedicao::criaRelatorio() {
            QStringLiteral("Total Geral:"), gResumo);
     auto* sData = banda<TppSummaryBand>(porDia, "ppSummaryResumoData", 17);
     totais(sData, "ppTotalEmbalagem", QStringLiteral("Total - Tipo Embalagem:"), nullptr);
-    texto(sData, "ppLbInvoiceResumoData", QStringLiteral("Invoice:"), 0, 6, 16, 8, true);
-    campo(sData, ppResumoDataProducao, "ppDbInvoiceResumoData", "NUMERO_INVOICE", 16, 6, 30);
-    texto(sData, "ppLbOrdemVendaResumoData", QStringLiteral("Ordem Venda:"), 50, 6, 22, 8, true);
-    campo(sData, ppResumoDataProducao, "ppDbOrdemVendaResumoData", "ID_ORDEM_VENDA", 72, 6, 24);
-    texto(sData, "ppLbContainerResumoData", QStringLiteral("Container:"), 100, 6, 18, 8, true);
-    campo(sData, ppResumoDataProducao, "ppDbContainerResumoData", "NUMERO_CONTAINER", 118, 6, 40);
+    exportacao(sData, ppResumoDataProducao, "ResumoData", 6);
     campo(sData, ppResumoDataProducao, "ppDbObservacaoResumoData", "OBSERVACAO", 0, 11, largura);
 
     // The romaneio's slaughter lots, for plants of country 5860.

@@ -1,5 +1,7 @@
 #include "platform/report/Generator.h"
 
+#include <utility>
+
 #include "platform/report/Band.h"
 #include "platform/report/CalcText.h"
 #include "platform/report/Group.h"
@@ -33,7 +35,7 @@ QString Generator::reportTitle() const {
 QVariant Generator::fieldValue(Pipeline* pipeline, const QString& field) const {
     if (!pipeline)
         return QVariant();
-    if (useSnapshots_) {
+    if (snapshotted_.contains(pipeline)) {
         auto it = snapshots_.constFind(pipeline);
         if (it != snapshots_.constEnd())
             return it->values.value(field.toUpper());
@@ -46,7 +48,7 @@ QVariant Generator::fieldValue(Pipeline* pipeline, const QString& field) const {
 QString Generator::displayText(Pipeline* pipeline, const QString& field) const {
     if (!pipeline)
         return QString();
-    if (useSnapshots_) {
+    if (snapshotted_.contains(pipeline)) {
         auto it = snapshots_.constFind(pipeline);
         if (it != snapshots_.constEnd())
             return it->texts.value(field.toUpper());
@@ -134,10 +136,9 @@ void Generator::finishPage(bool last) {
     const bool wasFrame = inFrame_;
     inFrame_ = true;
     y_ = bodyBottom_;
-    const bool snapshots = useSnapshots_;
-    useSnapshots_ = false;
+    const QSet<Pipeline*> snapshotted = std::exchange(snapshotted_, {});
     printKind(root_, int(BandKind::PageFooter), 0);
-    useSnapshots_ = snapshots;
+    snapshotted_ = snapshotted;
     inFrame_ = wasFrame;
 }
 
@@ -280,14 +281,19 @@ void Generator::body(Report& report, double left) {
             if (!root)
                 pipeline->endTraversal();
         }
-        useSnapshots_ = pipeline != nullptr && snapshots_.contains(pipeline);
+        // The walk is over: the closing footers and the summary show the last record printed.
+        const bool snapshot = pipeline != nullptr && snapshots_.contains(pipeline);
+        if (snapshot)
+            snapshotted_.insert(pipeline);
         closeGroups(level, 0);
         printKind(report, int(BandKind::Summary), left);
-        useSnapshots_ = false;
+        if (snapshot)
+            snapshotted_.remove(pipeline);
         if (pipeline)
             snapshots_.remove(pipeline);
     } catch (...) {
-        useSnapshots_ = false;
+        if (pipeline)
+            snapshotted_.remove(pipeline);
         levels_.removeOne(&level);
         throw;
     }
@@ -312,9 +318,17 @@ void Generator::details(Report& report, Level& level) {
                 break;
             }
         if (!firstRecord && changed < groups.size()) {
-            useSnapshots_ = true;
-            closeGroups(level, changed);
-            useSnapshots_ = false;
+            // The footers of the groups the record leaves show that group's last record; only
+            // this walk's pipeline reads its snapshot: a sub-report printed by one of these
+            // footers walks its own pipeline live.
+            snapshotted_.insert(pipeline);
+            try {
+                closeGroups(level, changed);
+            } catch (...) {
+                snapshotted_.remove(pipeline);
+                throw;
+            }
+            snapshotted_.remove(pipeline);
         }
         level.keys = keys;
         for (int i = changed; i < groups.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QVariant>
 
 #include "platform/report/GenerateContext.h"
@@ -68,7 +69,9 @@ private:
     int recordNo_ = 0, recordCount_ = -1;
     TDateTime printTime_ = 0;
     QHash<Pipeline*, Snapshot> snapshots_;
-    bool useSnapshots_ = false;
+    // The pipelines whose fields read their snapshot (their walk has moved past the record the
+    // bands being printed belong to).
+    QSet<Pipeline*> snapshotted_;
     QList<Level*> levels_;
 };
 

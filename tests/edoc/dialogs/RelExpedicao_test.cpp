@@ -176,6 +176,63 @@ TEST_F(ExpedicaoTest, EveryListedProductWithoutNetWeightIsNamed) {
     EXPECT_TRUE(script.satisfied());
 }
 
+TEST_F(ExpedicaoTest, EachRomaneioEndsWithItsSlaughterLotsForCountry5860AndTheHeaderShowsTheLogo) {
+    struct Caso {
+        const char* pais;
+        bool lotes;
+    };
+    // One screen shows and prints twice: the second run must not reuse the first run's report text.
+    for (const Caso& c : {Caso{"5860", true}, Caso{nullptr, false}}) {
+        SCOPED_TRACE(c.pais ? c.pais : "none");
+        db.exec(QStringLiteral("UPDATE KEVRA.CONFIG_KEVRA SET CODIGO_PAIS_EMPRESA = %1")
+                    .arg(c.pais ? QString::fromLatin1(c.pais) : QStringLiteral("NULL")));
+        headless({48102});
+        const QList<QStringList> janelas = visualiza(tela->B_Visualiza, 1);
+        ASSERT_EQ(janelas.size(), 1);
+        const QString texto = janelas[0].join(QChar(u'\n'));
+        for (const char* esperado :
+             {"Fecha Prod.", "Fecha Faena", "Agropecuária Campo Verde", "30/11/2026", "01/12/2026", "02/12/2026",
+              "Fecha vencimiento desde:.", "01/03/2027", "02/06/2027"})
+            EXPECT_EQ(texto.contains(QString::fromUtf8(esperado)), c.lotes) << esperado;
+        // The logo is the one picture of the header's page.
+        const QString imagens = reporttest::run(
+            QStringLiteral("pdfimages"), {QStringLiteral("-list"), dir.filePath(QStringLiteral("preview0.pdf"))});
+        EXPECT_GE(imagens.split(QChar(u'\n'), Qt::SkipEmptyParts).size(), 3) << imagens.toStdString();
+    }
+}
+
+TEST_F(ExpedicaoTest, ARomaneioWithoutLotsOfFirstProducedFirstLinesSumsTheBoxesItTakesByProductionDay) {
+    // The beef cuts' line ships first produced first.
+    db.exec(QStringLiteral("UPDATE KEVRA_VEN.LINHA SET HABILITA_PEPS = 1 WHERE CODIGO_LINHA = 4801"));
+    headless({48101});
+    const QList<QStringList> janelas = visualiza(tela->B_Visualiza, 1);
+    ASSERT_EQ(janelas.size(), 1);
+    const QString texto = janelas[0].join(QChar(u'\n'));
+    // The picanha asks 15 boxes: all 3 of 03/12, all 10 of 05/12 and 2 of the 5 of 08/12.
+    struct Dia {
+        const char* dia;
+        int caixas;
+        double peso;
+    };
+    const Dia dias[] = {{"03/12/2026", 3, 3.75}, {"05/12/2026", 10, 12.5}, {"08/12/2026", 2, 2.5}};
+    for (const Dia& d : dias) {
+        SCOPED_TRACE(d.dia);
+        EXPECT_EQ(
+            db.scalar(QStringLiteral("SELECT TOTAL_CAIXAS FROM KEVRA_PCP.CAIXA_EXPEDIDA_TMP WHERE SEQUENCIAL_ROMANEIO"
+                                     " = 48101 AND SEQUENCIAL_PRODUTO = 48001 AND DATA_PRODUCAO = TO_DATE('%1',"
+                                     " 'dd/mm/yyyy')")
+                          .arg(QString::fromLatin1(d.dia)))
+                .toInt(),
+            d.caixas);
+        EXPECT_TRUE(texto.contains(QString::fromLatin1(d.dia)));
+    }
+    for (const char* esperado : {"Tipo Conservação:", "Resfriado", "Quantidade (Un)", "Data Produção",
+                                 "Total:", "Total Geral:", "Total - Tipo Embalagem:", "18,75",
+                                 "Campanha FIFO: 12 (Dt.Prod: 01/12/2026 a 10/12/2026)"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+    EXPECT_EQ(texto.count(QStringLiteral("Campanha FIFO:")), 1);  // only the first order's item
+}
+
 TEST_F(ExpedicaoTest, PrintWithACancelledPrintDialogNeitherPrintsNorPreviews) {
     headless({48101});
     screen::ScreenScript script;

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "../../platform/fiscal/FakeSmtpServer.h"
+#include "../../platform/report/PdfText.h"
 #include "CentroNFeTeste.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
@@ -15,13 +17,18 @@
 #include "billing/forms/NotificacaoBoleto.h"
 #include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 #include "edoc/dialogs/U_eDocObservacao.h"
+#include "edoc/dialogs/U_eDoc_Impressao_Comprovantes.h"
 #include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
+#include "framework/U_Preview.h"
+#include "platform/report/PreviewWidget.h"
+#include "platform/report/ReportExport.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TDBMemo.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TSpeedButton.h"
@@ -385,4 +392,118 @@ TEST_F(DocumentosNFe, GenerateSlipsOnTheLoadStoresMailsAndPrintsThePendingSlips)
     abrirRomaneio(
         {9101, 9102}, [](TF_eDoc_Nativo* f) { EXPECT_THROW(f->btnGerarBoleto->Click(), EAbort); }, segunda);
     EXPECT_TRUE(segunda.satisfied());
+}
+
+// "Comprovantes": the romaneios of the selection go under key 12; a note neither authorised nor
+// cancelled, issued normally, is refused unless its category gives documents of no fiscal value;
+// with a refused note nothing is offered nor printed.
+TEST_F(DocumentosNFe, ReceiptsRefuseNotesNotAuthorisedUnlessTheirCategoryGivesDocumentsWithoutFiscalValue) {
+    struct Caso {
+        int semValidade;
+        bool escolha;
+    };
+    for (const Caso& c : {Caso{0, false}, Caso{1, true}}) {
+        SCOPED_TRACE(c.semValidade);
+        db.exec(QStringLiteral("UPDATE KEVRA_VEN.CATEGORIA_PEDIDO SET GERA_DOC_SEM_VALIDADE_FISCAL = %1 WHERE "
+                               "SEQUENCIAL_CATEGORIA_PEDIDO = 2")
+                    .arg(c.semValidade));
+        QCoreApplication::processEvents();
+        novo();
+        screen::ScreenScript script;
+        abrirRomaneio(
+            {9104, 9106},
+            [&](TF_eDoc_Nativo* f) {
+                if (c.escolha) {
+                    script.expectModal<TF_eDoc_Impressao_Comprovantes>(
+                        [](TF_eDoc_Impressao_Comprovantes* d) { d->B_Sair->Click(); });
+                    f->btnComprovante->Click();
+                } else {
+                    script.expectMessage(
+                        "Os Documentos 9106 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                        "Denegados!\rNenhum comprovante foi impresso.");
+                    EXPECT_THROW(f->btnComprovante->Click(), EAbort);
+                }
+            },
+            script);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(db.scalar("SELECT MAX(NUMERO) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 12").toInt(), 9001);
+        EXPECT_EQ(chave(12), 1);
+    }
+}
+
+// The stub control and the loading list of the choice run headless for the note's romaneio,
+// company and day, each previewed: note 4870 of load 48102.
+TEST_F(DocumentosNFe, ReceiptsChoiceRunsTheStubControlAndTheLoadingListOfTheRomaneio) {
+    QStringList janelas;
+    QTemporaryDir pdfs;
+    screen::ScreenScript script;
+    script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
+        f->b_DesmarcarTodos->Click();
+        ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", 48701));
+        f->Q_Romaneio->Edit();
+        f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+        f->Q_Romaneio->Post();
+        script.expectModal<TF_eDoc_Impressao_Comprovantes>([](TF_eDoc_Impressao_Comprovantes* d) {
+            d->cbxComprovanteEntrega->setChecked(false);
+            d->cbxRelacaoCanhotos->setChecked(false);
+            d->cbxControleCanhoto->setChecked(true);
+            d->cbxRomaneioExpedicao->setChecked(true);
+            d->B_Visualiza->Click();
+        });
+        for (int i = 0; i < 2; ++i)
+            script.expectModal<TF_Preview>([&](TF_Preview* p) {
+                const QString pdf = pdfs.filePath(QStringLiteral("janela%1.pdf").arg(janelas.size()));
+                report::ReportExport::writePdf(p->ppViewer1->report(), pdf);
+                janelas << reporttest::pdfPages(pdf).join(QLatin1Char('\n'));
+                p->setModalResult(mrOk);
+            });
+        f->btnComprovante->Click();
+        f->Close();
+    });
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 48102);
+    form->gerenciarRomaneio();
+    EXPECT_TRUE(script.satisfied());
+    ASSERT_EQ(janelas.size(), 2);
+    EXPECT_TRUE(janelas[0].contains("Colar Canhoto - 4870")) << janelas[0].toStdString();
+    EXPECT_TRUE(janelas[1].contains("Expedição - Romaneio:")) << janelas[1].toStdString();
+    EXPECT_TRUE(janelas[1].contains("48102"));
+}
+
+// The stub relation of the choice: one stub per selected note with its access key in Code 128;
+// a cancelled note is marked.
+TEST_F(DocumentosNFe, ReceiptsStubRelationPrintsEachSelectedNoteWithItsKey) {
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 9101");
+    QString pdf;
+    QTemporaryDir pdfs;
+    screen::ScreenScript script;
+    abrirRomaneio(
+        {9101, 9104},
+        [&](TF_eDoc_Nativo* f) {
+            script.expectModal<TF_eDoc_Impressao_Comprovantes>([](TF_eDoc_Impressao_Comprovantes* d) {
+                d->cbxComprovanteEntrega->setChecked(false);
+                d->B_Visualiza->Click();
+            });
+            script.expectModal<TF_Preview>([&](TF_Preview* p) {
+                pdf = pdfs.filePath(QStringLiteral("canhotos.pdf"));
+                report::ReportExport::writePdf(p->ppViewer1->report(), pdf);
+                p->setModalResult(mrOk);
+            });
+            f->btnComprovante->Click();
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(chave(13), 2);
+    const QString texto = reporttest::pdfPages(pdf).join(QLatin1Char('\n'));
+    for (const char* esperado : {"Relação de Canhotos", "No. 9101", "No. 9104", "SÉRIE : 1", "Nota Cancelada"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+    EXPECT_EQ(texto.count(QStringLiteral("Nota Cancelada")), 1);
+    reporttest::run(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), pdf, pdfs.filePath("p")});
+    QStringList chaves;
+    for (const QString& png : QDir(pdfs.path()).entryList({QStringLiteral("p*.png")}))
+        chaves += reporttest::decodeBarcodes(pdfs.filePath(png));
+    chaves.sort();
+    EXPECT_EQ(chaves, QStringList({QStringLiteral("41261211222333000181550010000091011000091017"),
+                                   QStringLiteral("41261211222333000181550010000091041000091043")}));
 }

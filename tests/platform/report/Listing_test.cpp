@@ -276,6 +276,54 @@ TEST_F(ListingTest, HandlersSetComponentsAndSkipBands)
     EXPECT_THROW(rep.component<TppDBText>("pplbTitulo"), Exception);
 }
 
+// A footer's sub-report walks its own records while the footers close around it: each of
+// its rows prints once, in order, and the outer group's footer after it still shows the
+// group it closes.
+TEST_F(ListingTest, ASubReportInAClosingFooterWalksItsOwnRecords) {
+    query.SQL.clear();
+    query.SQL << "SELECT ID, NOME, UF, POP, TRUNC((ID - 1) / 15) METADE FROM CIDADE ORDER BY UF, ID";
+    field(group->FooterBand(), "dbEstadoRodape", "UF", 110, 15);
+    TQuery capitais;
+    capitais.DatabaseName = "Data_Base";
+    capitais.SQL << "SELECT ID, 'Capital ' || ID NOME FROM CIDADE WHERE ID <= 3 ORDER BY ID";
+    TDataSource fonteCapitais;
+    fonteCapitais.SetDataSet(&capitais);
+    TppDBPipeline ppCapitais;
+    ppCapitais.Name = "ppCapitais";
+    ppCapitais.DataSource = &fonteCapitais;
+
+    auto* metade = new TppGroup(&rep);
+    metade->DataPipeline = &pipeline;
+    metade->DataField = "METADE";
+    auto* rodapeMetade = new TppGroupFooterBand(&rep);
+    rodapeMetade->BandGroup = metade;
+    rodapeMetade->Height = 2;
+    auto* sub = add<TppSubReport>(rodapeMetade, "ppSubCapitais", 0, 1, 190, 1);
+    report::Report* filho = sub->ChildReport();
+    filho->DataPipeline = &ppCapitais;
+    auto* porCapital = new TppGroup(filho);
+    porCapital->DataPipeline = &ppCapitais;
+    porCapital->DataField = "ID";
+    auto* detalhe = new TppDetailBand(filho);
+    detalhe->Height = 5;
+    auto* nome = new TppDBText(&rep);
+    nome->SetParent(detalhe);
+    nome->Left = 20;
+    nome->Width = 60;
+    nome->Height = 4.5;
+    nome->DataPipeline = &ppCapitais;
+    nome->DataField = "NOME";
+
+    const QString all = pdfPages().join("\n").simplified();
+    // Two halves per state: six footers, each with the three capitals once and in order.
+    for (const char* capital : {"Capital 1", "Capital 2", "Capital 3"})
+        EXPECT_EQ(all.count(QString::fromLatin1(capital)), 6) << capital;
+    EXPECT_GE(all.indexOf("Capital 1 Capital 2 Capital 3"), 0) << all.toStdString();
+    for (const char* total : {"Total do estado: 30 cidades MG 465.000", "Total do estado: 30 cidades RJ 1.365.000",
+                              "Total do estado: 30 cidades SP 2.265.000"})
+        EXPECT_GE(all.indexOf(QString::fromLatin1(total)), 0) << total;
+}
+
 TEST_F(ListingTest, EmptyDataPrintsFrameOrNothing)
 {
     query.SQL.clear();
