@@ -20,6 +20,7 @@
 #include "edoc/common/Tx2Texto.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "framework/FormParts.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
@@ -596,7 +597,11 @@ void TF_eDocCentro::gerarNFSe(TNFe& rNFe) {
 // Sending.
 
 void TF_eDocCentro::enviarNFSeFacade(TQuery* selecao) {
-    operacaoNFSe(this, QStringLiteral("E"), selecao, [this, selecao] { enviarLoteNFSe(selecao); });
+    operacaoNFSe(this, QStringLiteral("E"), selecao, [this, selecao] {
+        enviarLoteNFSe(selecao);
+        exibirLog(QString(), clBlack);
+        TSeguimentosNFe(contextoSeguimentos()).processarBoletos(selecao);
+    });
 }
 
 void TF_eDocCentro::enviarLoteNFSe(TQuery* selecao) {
@@ -613,6 +618,7 @@ void TF_eDocCentro::enviarLoteNFSe(TQuery* selecao) {
         TNFe nota;
         nota.id_nota = static_cast<int>(id);
         gerarNFSe(nota);
+        TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
         lote += nota.NFe;
         rpsDoLote << qMakePair(texto(selecao, "NUMERO_DOCUMENTO"), texto(selecao, "SERIE"));
         exibirLog(QStringLiteral("NFSe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionada ao lote."),
