@@ -61,14 +61,15 @@ protected:
 
     // The installation's settings: the trip monitoring's application code and the platform's
     // addresses and credentials.
-    void configurarPlataforma(const std::string& enderecoProducao, const std::string& enderecoSandbox) {
+    void configurarPlataforma(const std::string& enderecoProducao, const std::string& enderecoSandbox,
+                              const std::string& token = kTokenSh) {
         const QString ini = pasta.filePath(QStringLiteral("kevra_mdfe.ini"));
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(("[Integracoes]\nAplicacaoTrafegus=417\nTempoLimiteRest=5000\nCertificadosConfiaveis=" + certs.caFile +
                  "\n[PlugBoleto]\nEnderecoProducao=" + enderecoProducao + "\nEnderecoHomologacao=" + enderecoSandbox +
                  "\nEnderecoImpressaoProducao=" + enderecoProducao + "\nEnderecoImpressaoHomologacao=" +
-                 enderecoSandbox + "\nCnpjSoftwareHouse=" + kCnpjSh + "\nTokenSoftwareHouse=" + kTokenSh + "\n")
+                 enderecoSandbox + "\nCnpjSoftwareHouse=" + kCnpjSh + "\nTokenSoftwareHouse=" + token + "\n")
                     .c_str());
         f.close();
         InstallationSettings::setFileName(ini);
@@ -254,6 +255,24 @@ TEST_F(FollowupsSeguimentos, AFailedSlipRequestLeavesItsLineAndTheTitlesAndNotes
     EXPECT_EQ(
         host.scalar(QStringLiteral("select count(*) from kevra.clausula_in where chave in (9, 10, 12, 13)")).toInt(),
         0);
+}
+
+// The platform answers every inclusion with a refusal the client does not describe (here the
+// software house's token is wrong): each title left out is told in red.
+TEST_F(FollowupsSeguimentos, ARefusalTheClientDoesNotDescribeIsToldPerTitle) {
+    configurarPlataforma(producao.baseUrl(), sandbox.baseUrl(), "token-errado");
+    host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (9951, 9952)"));
+    selecionar({9951, 9952});
+    seguimentos(false).aposResolucao();
+    EXPECT_EQ(textos(clRed), QStringList({QStringLiteral("Boleto com título nosso número 8501 não foi incluído na "
+                                                         "plataforma PlugBoleto."),
+                                          QStringLiteral("Boleto com título nosso número 8502 não foi incluído na "
+                                                         "plataforma PlugBoleto.")}));
+    EXPECT_TRUE(producao.slips().empty());
+    EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra_fin.titulo_receber_boleto where "
+                                         "sequencial_titulo_receber in (8501, 8502)"))
+                  .toInt(),
+              0);
 }
 
 TEST_F(FollowupsSeguimentos, WhichRoadTheSlipsOfTheNotesTake) {
