@@ -75,7 +75,7 @@ protected:
         InstallationSettings::setFileName(ini);
     }
 
-    TSeguimentosNFe seguimentos(bool romaneio = true) {
+    TSeguimentosNFe seguimentos(bool romaneio = true, bool manager = false) {
         TContextoSeguimentos c;
         c.exibirLog = [this](const QString& t, TColor cor) { linhas.push_back({t, cor}); };
         c.setarSituacaoNFeProcessamento = [this](double id) { emProcessamento << int(id); };
@@ -88,6 +88,7 @@ protected:
         c.codigoEmpresa = 1;
         c.paginaRomaneio = romaneio;
         c.esperaPlugBoleto = 0;
+        c.plugBoletoManager = manager;
         return TSeguimentosNFe(c);
     }
 
@@ -273,6 +274,23 @@ TEST_F(FollowupsSeguimentos, ARefusalTheClientDoesNotDescribeIsToldPerTitle) {
                                          "sequencial_titulo_receber in (8501, 8502)"))
                   .toInt(),
               0);
+}
+
+TEST_F(FollowupsSeguimentos, TheDocumentManagerCentreOpensOnlyTheFirstStoredSlip) {
+    host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (9951, 9952)"));
+    selecionar({9951, 9952});
+    seguimentos(false, true).processarBoletosPlugBoleto();
+    EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
+    EXPECT_GE(indice(QStringLiteral("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...")), 0);
+    EXPECT_EQ(indice(QStringLiteral("Integração PlugBoleto.")), -1);
+    EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra_fin.titulo_receber_boleto where "
+                                         "sequencial_titulo_receber in (8501, 8502)"))
+                  .toInt(),
+              2);
+    ASSERT_EQ(shell.pedidos.size(), 1);
+    EXPECT_EQ(shell.pedidos.first().verbo, QStringLiteral("open"));
+    EXPECT_EQ(shell.pedidos.first().conteudo,
+              QByteArray::fromStdString(hostsim::PlugBoletoSimulator::pdfFor("prd100001")));
 }
 
 TEST_F(FollowupsSeguimentos, WhichRoadTheSlipsOfTheNotesTake) {
