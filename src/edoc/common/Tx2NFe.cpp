@@ -2,6 +2,7 @@
 
 #include "edoc/common/Tx2MDFe.h"
 #include "edoc/common/Tx2Texto.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
@@ -168,6 +169,17 @@ QStringList sqlTagsNFeItemDI() {
         QStringLiteral(" d.CODIGO_EXPORTADOR cExportador_I24, d.ID_ITEM_NOTA"),
         QStringLiteral("  from KEVRA_NFE.ITEM_NOTA_DI d"),
         QStringLiteral(" where d.ID_ITEM_NOTA = :id_item_nota"),
+    };
+}
+
+// The item's presumed credit, when it has a positive amount.
+QStringList sqlTagsNFeItemCredPresumido() {
+    return {
+        QStringLiteral("select i.CODIGO_CREDITO_PRESUMIDO cCredPresumido_I05h,"),
+        QStringLiteral(" %1 pCredPresumido_I05i,").arg(dec("i.PERCENTUAL_CREDITO_PRESUMIDO", "FM990.0000")),
+        QStringLiteral(" %1 vCredPresumido_I05j, i.ID_ITEM_NOTA").arg(dec("i.VALOR_CREDITO_PRESUMIDO")),
+        QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
+        QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and NVL(i.VALOR_CREDITO_PRESUMIDO, 0) > 0"),
     };
 }
 
@@ -615,6 +627,7 @@ void montarTX2NFe(TNFe& nota) {
         partes(nota.NFe, sqlTagsNFeAutorizaXML(), "id_nota", nota.id_nota, QStringLiteral("AUTXML"));
     }
 
+    const bool creditoPresumido = TSeguimentosNFe::enviaGrupoCreditoPresumido(dados.empresa) == 1;
     auto itens = NovaConsulta(sqlTagsNFeItem());
     itens->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(nota.id_nota);
     itens->Open();
@@ -632,6 +645,8 @@ void montarTX2NFe(TNFe& nota) {
             partes(nota.NFe, sqlTagsNFeItemDIAdicoes(), "id_item_nota", item, QStringLiteral("ADI"));
             nota.NFe << QStringLiteral("SALVARPARTE=DI");
         }
+        if (creditoPresumido)
+            partes(nota.NFe, sqlTagsNFeItemCredPresumido(), "id_item_nota", item, QStringLiteral("I05G"));
         montarTX2NFeExportacao(nota.NFe, item);
         montarTX2NFeOrigemCombustivel(nota.NFe, item);
         nota.NFe << QStringLiteral("SALVARITEM");

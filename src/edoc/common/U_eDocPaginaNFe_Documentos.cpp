@@ -12,6 +12,7 @@
 #include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 #include "edoc/dialogs/U_eDocObservacao.h"
 #include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "framework/FormParts.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
@@ -163,6 +164,13 @@ void TF_eDocCentro::reenviarEmailNFeFacade() {
     if (confirmar(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?"))) {
         RichProgresso->Clear();
         comBotoesDesabilitados([&] { gerenciaReenvioemails(selecao, false); });
+        // On the romaneio page the carrier's e-mail and the customers' expedition files go again.
+        if (paginaAtiva(TabSheetRomaneio))
+            comBotoesDesabilitados([&] {
+                TSeguimentosNFe seguimentos(contextoSeguimentos());
+                seguimentos.EnviarEmailTransportadora(selecao);
+                seguimentos.enviarArquivosExpedicao(selecao);
+            });
     }
     if (!Q_Parametros->Active() || Q_Parametros->IsEmpty() ||
         Q_Parametros->FieldByName(QStringLiteral("ENVIAR_EMAIL_BOLETO"))->AsInteger() != 1)

@@ -24,6 +24,7 @@
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "framework/FormParts.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
@@ -624,6 +625,7 @@ void TF_eDocCentro::enviarLoteNFSe(TQuery* selecao) {
         TNFe nota;
         nota.id_nota = static_cast<int>(id);
         gerarNFSe(nota);
+        TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
         lote += nota.NFe;
         rpsDoLote << qMakePair(texto(selecao, "NUMERO_DOCUMENTO"), texto(selecao, "SERIE"));
         exibirLog(QStringLiteral("NFSe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionada ao lote."),

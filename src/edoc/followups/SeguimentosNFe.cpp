@@ -435,25 +435,10 @@ void TSeguimentosNFe::consultarPagamentosCartao() {
 // ---------------------------------------------------------------------------------------------
 // Bank slips.
 
-QString TSeguimentosNFe::tipoRemessaBoleto() {
-    auto q = NovaConsulta(
-        {QStringLiteral("SELECT CASE WHEN CC.ID_CONTA_PLUGBOLETO IS NOT NULL THEN 'PG' ELSE CC.TIPO_REMESSA END TIPO"),
-         QStringLiteral("  FROM KEVRA_FIN.TITULO_RECEBER T"),
-         QStringLiteral("  JOIN KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_TITULO_RECEBER = "
-                        "T.SEQUENCIAL_TITULO_RECEBER"),
-         QStringLiteral("  JOIN KEVRA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = RT.SEQUENCIAL_NOTA_SAIDA"),
-         QStringLiteral("  LEFT JOIN KEVRA_FIN.BANCO B ON B.CODIGO_BANCO = T.CODIGO_BANCO"),
-         QStringLiteral("  JOIN KEVRA_FIN.CONTA_CORRENTE CC ON CC.SEQUENCIAL_CONTA_CORRENTE ="),
-         QStringLiteral(
-             "       NVL(T.SEQ_CONTA_CORRESPONDENTE, NVL(T.SEQUENCIAL_CONTA_CORRENTE, B.SEQ_CONTA_CORRENTE_DEFAULT))"),
-         QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN ") + kSelecao,
-         QStringLiteral(" ORDER BY NS.NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER")});
-    q->Open();
-    const QString tipo = q->IsEmpty() ? QString() : q->Fields().first()->AsString().trimmed();
-    return tipo.isEmpty() ? QStringLiteral("SM") : tipo;
-}
-
 void TSeguimentosNFe::processarBoletos(TDataSet* notas) {
+    // The notes as the send left them.
+    notas->Close();
+    notas->Open();
     const QString tipo = tipoRemessaBoleto();
     if (tipo == QLatin1String("SM")) {
         auto digitavel = NovaConsulta(
@@ -468,9 +453,7 @@ void TSeguimentosNFe::processarBoletos(TDataSet* notas) {
         digitavel->Open();
         gerarBoletosAutorizadas(notas, digitavel->Fields().first()->AsInteger() > 0);
     } else if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
-        // The bank-slip platform's inclusion runs from the slip button of the page.
-        log(QStringLiteral("Integração PlugBoleto: os boletos destas notas são incluídos pelo botão Boletos."),
-            clBlack);
+        processarBoletosPlugBoleto();
     }
 }
 

@@ -10,6 +10,7 @@
 // host sends them.
 
 #include <functional>
+#include <memory>
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,11 @@ struct TContextoSeguimentos {
     QStringList layoutsFormularioMonitoramento{QStringLiteral("T")};
     // Runs the trip-monitoring form for one load (empty: not run).
     std::function<void(double codigoEmpresa, double sequencialRomaneio)> integrarMonitoramentoViagem;
+    // Milliseconds the bank-slip platform is given to render the slips it has just included.
+    int esperaPlugBoleto = 3500;
+    // The document-manager centre's platform step: its own opening line, no wait for the
+    // rendering, the platform's print answers in dialogs and only the first stored slip shown.
+    bool plugBoletoManager = false;
 };
 
 class TSeguimentosNFe {
@@ -89,8 +95,24 @@ public:
     void processarBoletos(TDataSet* notas);
     void gerarBoletosAutorizadas(TDataSet* notas, bool reenviar);
     bool boletosLiberados();
-    // The slip path of the company's default account: "SM", "PM", "PA", "PG" or another code.
+    // The slip path of the account of the first platform title of the page's notes: "PG" when
+    // the account is on the bank-slip platform, else its remittance kind; "SM" (the host's own
+    // slips) when that is empty or no title collects through the platform.
     QString tipoRemessaBoleto();
+    // The bank-slip platform step of the page's titles: a "nosso número" for titles without
+    // one, the inclusion, the PDFs the platform renders stored as the titles' slips, then the
+    // stored slips merged and printed (or shown, as the user prefers).
+    void processarBoletosPlugBoleto();
+    static void gerarNossoNumero(double sequencialTitulo);
+    // The open titles of authorised notes that collect through the platform, with what a slip
+    // needs; regions "CRITERIO-00" (titles under key 10) and "CRITERIO-01" (notes under key 9),
+    // parameters :OPCAO_VALOR (0: the value as stored) and :DATA_BASE.
+    static QStringList sqlTitulosPlugBoleto();
+
+    // The number, series and access key of the note the query stands on, read again and set on
+    // that row and on the same note's row of the page's list (cached rows only: the database
+    // is not written).
+    static void atualizarNumeracaoNota(TDataSet* notas, TDataSet* lista);
 
     // Supplier Pay.
     void supplierPayValidarPreAutorizacao();
@@ -117,6 +139,10 @@ private:
     double inserirNotificacao(const QVariant& processo, const QString& remetente, const QString& destinatario,
                               const QString& assunto, const QString& mensagem, const QString& chave,
                               const QVariant& codigo_empresa, const QStringList& anexos);
+
+    // The titles query of the platform step for the notes of the page (keys 9, 10 and 13).
+    std::unique_ptr<TQuery> abrirTitulosPlugBoleto();
+    void imprimirBoletosGeradosPlugBoleto(TQuery* titulos);
 
     TContextoSeguimentos c_;
     QString campoAtual_;

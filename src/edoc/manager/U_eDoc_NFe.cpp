@@ -114,6 +114,7 @@ void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         setarSituacaoNFeProcessamento(nota.id_nota);
         validarRegraTransportadora(nota.id_nota);
         ::montarTX2NFe(nota);
+        TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
         lote << nota.NFe;
         exibirLog(QStringLiteral("NFe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionado ao lote."),
                   clBlack);
@@ -510,6 +511,7 @@ TContextoSeguimentos TF_eDoc::contextoSeguimentos() {
     c.anexosEmailTransportadora = false;
     c.exportarDanfe = nullptr;
     c.layoutsFormularioMonitoramento = {QStringLiteral("T"), QStringLiteral("A")};
+    c.plugBoletoManager = true;
     return c;
 }
 

@@ -13,6 +13,7 @@
 #include "edoc/common/EscritoresNFe.h"
 #include "edoc/common/Tx2NFe.h"
 #include "edoc/common/Tx2Texto.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/db/TDatabase.h"
@@ -216,6 +217,7 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
             setarSituacaoNFeProcessamento(nota.id_nota);
             validarRegraTransportadora(nota.id_nota);
             montarTX2NFe(nota);
+            TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
             lote += textoTX2(nota.NFe);
             notas << Nota{nota.id_nota, nota.chave_acesso};
             exibirLog(QStringLiteral("NFe ") + selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString() +

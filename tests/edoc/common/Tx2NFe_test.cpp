@@ -171,6 +171,28 @@ QList<CasoGrupos> casos() {
          {QStringLiteral("TPAG_YA02=01"), QStringLiteral("VPAG_YA03=500.00")},
          {QStringLiteral("indIntermed_b25c=1"), QStringLiteral("INCLUIRPARTE=YB")},
          {QStringLiteral("<detPag><tPag>01</tPag><vPag>500.00</vPag></detPag>")}},
+        {"crédito presumido do item, para a empresa que envia o grupo",
+         102,
+         {QStringLiteral("INSERT INTO KEVRA_FIS.PARAMETRO_LIVROS (CODIGO_EMPRESA, ENVIA_GRUPO_CRED_PRESUMIDO_XML) "
+                         "VALUES (1, 1)"),
+          QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CODIGO_CREDITO_PRESUMIDO = 'PR800001', "
+                         "PERCENTUAL_CREDITO_PRESUMIDO = 7, VALOR_CREDITO_PRESUMIDO = 35.5 WHERE ID_ITEM_NOTA = 1021"),
+          QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CODIGO_CREDITO_PRESUMIDO = 'PR800001', "
+                         "PERCENTUAL_CREDITO_PRESUMIDO = 7, VALOR_CREDITO_PRESUMIDO = 0 WHERE ID_ITEM_NOTA <> 1021 "
+                         "AND ID_NOTA_FISCAL = 102")},
+         {QStringLiteral("INCLUIRPARTE=I05G"), QStringLiteral("cCredPresumido_I05h=PR800001"),
+          QStringLiteral("pCredPresumido_I05i=7.0000"), QStringLiteral("vCredPresumido_I05j=35.50")},
+         {},
+         {QStringLiteral("<gCred><cCredPresumido>PR800001</cCredPresumido><pCredPresumido>7.0000</pCredPresumido>"
+                         "<vCredPresumido>35.50</vCredPresumido></gCred>")}},
+        {"sem o grupo de crédito presumido quando a empresa não o envia",
+         102,
+         {QStringLiteral(
+             "UPDATE KEVRA_NFE.ITEM_NOTA SET CODIGO_CREDITO_PRESUMIDO = 'PR800001', "
+             "PERCENTUAL_CREDITO_PRESUMIDO = 7, VALOR_CREDITO_PRESUMIDO = 35.5 WHERE ID_NOTA_FISCAL = 102")},
+         {},
+         {QStringLiteral("INCLUIRPARTE=I05G")},
+         {}},
         {"hash do responsável técnico sobre a chave da nota",
          101,
          {QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, "

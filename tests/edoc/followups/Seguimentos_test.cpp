@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "MonitoramentoFixture.h"
+#include "PlugBoletoSimulator.h"
 #include "RavexSoapSimulator.h"
+#include "TestCertificates.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/os/Folders.h"
+#include "platform/os/Shell.h"
 #include "platform/rtl/Exception.h"
 #include "shared/U_KEVRA.h"
 
@@ -23,13 +26,18 @@ struct Linha {
     TColor cor;
 };
 
+const char* const kCnpjSh = "12345678000195";
+const char* const kTokenSh = "5a4b3c2d1e0f69788796a5b4c3d2e1f0";
+
 // The demo's integration loads (30: notes 30 and 31 to two customers, carrier 1; 40 and on),
-// company 1 on the Ravex SOAP layout with its service on loopback.
+// company 1 on the Ravex SOAP layout with its service on loopback, and both environments of
+// the bank-slip platform on loopback over TLS.
 class FollowupsSeguimentos : public monitoramento::Monitoramento {
 protected:
     void SetUp() override {
         Monitoramento::SetUp();
         ASSERT_TRUE(pasta.isValid());
+        configurarPlataforma(producao.baseUrl(), sandbox.baseUrl());
         host.exec(
             QStringLiteral("update kevra_ven.parametros set utiliza_monitoramento_viagem = 1, layout_integracao = "
                            "'R', web_service_url = :url, web_service_usuario = 'kevra.ravex', web_service_senha = "
@@ -51,7 +59,23 @@ protected:
             InsereClausulaIn(1, n);
     }
 
-    TSeguimentosNFe seguimentos(bool romaneio = true) {
+    // The installation's settings: the trip monitoring's application code and the platform's
+    // addresses and credentials.
+    void configurarPlataforma(const std::string& enderecoProducao, const std::string& enderecoSandbox,
+                              const std::string& token = kTokenSh) {
+        const QString ini = pasta.filePath(QStringLiteral("kevra_mdfe.ini"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("[Integracoes]\nAplicacaoTrafegus=417\nTempoLimiteRest=5000\nCertificadosConfiaveis=" + certs.caFile +
+                 "\n[PlugBoleto]\nEnderecoProducao=" + enderecoProducao + "\nEnderecoHomologacao=" + enderecoSandbox +
+                 "\nEnderecoImpressaoProducao=" + enderecoProducao + "\nEnderecoImpressaoHomologacao=" +
+                 enderecoSandbox + "\nCnpjSoftwareHouse=" + kCnpjSh + "\nTokenSoftwareHouse=" + token + "\n")
+                    .c_str());
+        f.close();
+        InstallationSettings::setFileName(ini);
+    }
+
+    TSeguimentosNFe seguimentos(bool romaneio = true, bool manager = false) {
         TContextoSeguimentos c;
         c.exibirLog = [this](const QString& t, TColor cor) { linhas.push_back({t, cor}); };
         c.setarSituacaoNFeProcessamento = [this](double id) { emProcessamento << int(id); };
@@ -63,6 +87,8 @@ protected:
         c.pastaTemporaria = pasta.path() + QLatin1Char('/');
         c.codigoEmpresa = 1;
         c.paginaRomaneio = romaneio;
+        c.esperaPlugBoleto = 0;
+        c.plugBoletoManager = manager;
         return TSeguimentosNFe(c);
     }
 
@@ -80,7 +106,25 @@ protected:
         return -1;
     }
 
+    QString consulta(const QString& sql) {
+        auto q = NovaConsulta({sql});
+        q->Open();
+        QStringList linhas;
+        for (; !q->Eof(); q->Next()) {
+            QStringList colunas;
+            for (TField* f : q->Fields())
+                colunas << f->AsString();
+            linhas << colunas.join(QStringLiteral(" | "));
+        }
+        return linhas.join(QLatin1Char('\n'));
+    }
+
     hostsim::RavexSoapSimulator ravex{"kevra.ravex", "r4vex"};
+    fakehttp::TestCertificates certs;
+    hostsim::PlugBoletoSimulator producao{kCnpjSh, kTokenSh, certs.serverCertFile, certs.serverKeyFile, "producao"};
+    hostsim::PlugBoletoSimulator sandbox{kCnpjSh, kTokenSh, certs.serverCertFile, certs.serverKeyFile, "sandbox"};
+    os::RecordingShell shell;
+    os::ShellGuard guarda{&shell};
     QTemporaryDir pasta;
     std::vector<Linha> linhas;
     QList<int> emProcessamento;
@@ -131,25 +175,186 @@ TEST_F(FollowupsSeguimentos, ASendOfTwoNotesOfOneLoadQueuesTheCarrierEmailThenRe
     EXPECT_EQ(indice(QStringLiteral("Iniciando o envio do XML da Viagem")), -1);
 }
 
-TEST_F(FollowupsSeguimentos, TheDemoLoadOfTheFollowUpsRegistersItsTripAndQueuesItsMails) {
+// The demo's load 9950 sent: its titles get their slips from the platform, then the carrier's
+// e-mail and the customer's expedition files are queued, then the trip is registered.
+TEST_F(FollowupsSeguimentos, TheDemoLoadOfTheFollowUpsGetsItsSlipsMailsAndTrip) {
     host.exec(
         QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A', arquivo_nfe = '<nfeProc/>' where "
                        "id_nota_fiscal in (9951, 9952)"));
     selecionar({9951, 9952});
     seguimentos().aposEnvio();
     EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
+
+    // The slips: each title numbered, included in the homologated account's environment, its
+    // rendered PDF stored, and both printed as one document.
+    EXPECT_EQ(consulta(QStringLiteral(
+                  "select t.sequencial_titulo_receber, t.numero_titulo_banco, t.id_integracao_plugboleto,"
+                  " (select count(*) from kevra_fin.titulo_receber_boleto b where b.sequencial_titulo_receber ="
+                  " t.sequencial_titulo_receber and b.origem = 'A') from kevra_fin.titulo_receber t"
+                  " where t.sequencial_titulo_receber in (8501, 8502) order by 1")),
+              QStringLiteral("8501 | 8501 | prd100001 | 1\n8502 | 8502 | prd100002 | 1"));
+    EXPECT_EQ(producao.slips().size(), 2u);
+    EXPECT_TRUE(sandbox.slips().empty());
+    EXPECT_EQ(QString::fromStdString(producao.slips()["prd100001"].cnpjCedente), QStringLiteral("11222333000181"));
+    ASSERT_EQ(shell.pedidos.size(), 1);
+    EXPECT_TRUE(shell.pedidos.first().conteudo.startsWith("%PDF")) << "the merged slips";
+
+    // The carrier's e-mail with both notes' XML and DANFE; one expedition file per note.
+    EXPECT_EQ(consulta(QStringLiteral(
+                  "select n.destinatario, (select count(*) from kevra.notificacao_anexo a where a.id_notificacao ="
+                  " n.id_notificacao) from kevra.notificacao n where n.destinatario in"
+                  " ('frota@rapidosdosul.example', 'compras@bompreco.example') order by n.id_notificacao")),
+              QStringLiteral("frota@rapidosdosul.example | 4\ncompras@bompreco.example | 1\n"
+                             "compras@bompreco.example | 1"));
     const auto viagens = ravex.trips();
     ASSERT_EQ(viagens.size(), 1u);
     EXPECT_EQ(viagens.begin()->second, QStringLiteral("9950"));
-    EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra.notificacao where destinatario = "
-                                         "'frota@rapidosdosul.example'"))
+
+    // In the order of the send's follow-ups.
+    const int boletos = indice(QStringLiteral("Integração PlugBoleto. Incluindo boletos, Aguarde..."));
+    const int incluido = indice(QStringLiteral("Boleto com título nosso número 8501 foi incluído."));
+    const int email = indice(QStringLiteral("E-mail do Romaneio (9950) enviado para Transportadora (9990)."));
+    const int viagem = indice(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: 9950"));
+    EXPECT_GE(boletos, 0);
+    EXPECT_GT(incluido, boletos);
+    EXPECT_GT(email, incluido);
+    EXPECT_GT(viagem, email);
+
+    // A second send includes nothing again and stores each slip once more, in place of the first.
+    linhas.clear();
+    seguimentos().aposEnvio();
+    EXPECT_EQ(producao.slips().size(), 2u);
+    EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra_fin.titulo_receber_boleto where "
+                                         "sequencial_titulo_receber in (8501, 8502)"))
                   .toInt(),
-              1);
-    EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra.notificacao where destinatario = "
-                                         "'compras@bompreco.example'"))
+              2);
+}
+
+TEST_F(FollowupsSeguimentos, AFailedSlipRequestLeavesItsLineAndTheTitlesAndNotesAsTheyWere) {
+    // Nothing listens on the platform's addresses.
+    configurarPlataforma("https://127.0.0.1:1", "https://127.0.0.1:1");
+    host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (9951, 9952)"));
+    selecionar({9951, 9952});
+    seguimentos(false).aposResolucao();
+    EXPECT_GE(indice(QStringLiteral("Integração PlugBoleto. Incluindo boletos, Aguarde...")), 0);
+    EXPECT_EQ(indice(QStringLiteral("Integração PlugBoleto. Processando boletos...")), -1);
+    ASSERT_EQ(textos(clRed).size(), 1) << textos(clBlack).join('\n').toStdString();
+    EXPECT_TRUE(
+        textos(clRed).first().startsWith(QStringLiteral("Integração PlugBoleto. Os boletos não foram "
+                                                        "incluídos: ")))
+        << textos(clRed).first().toStdString();
+    EXPECT_EQ(consulta(QStringLiteral(
+                  "select nvl(t.id_integracao_plugboleto, '-'), (select count(*) from kevra_fin.titulo_receber_boleto"
+                  " b where b.sequencial_titulo_receber = t.sequencial_titulo_receber) from kevra_fin.titulo_receber t"
+                  " where t.sequencial_titulo_receber in (8501, 8502) order by 1")),
+              QStringLiteral("- | 0\n- | 0"));
+    EXPECT_EQ(consulta(QStringLiteral("select distinct situacao from kevra_nfe.nota_fiscal where id_nota_fiscal in "
+                                      "(9951, 9952)")),
+              QStringLiteral("A"));
+    EXPECT_TRUE(emProcessamento.isEmpty());
+    EXPECT_TRUE(shell.pedidos.isEmpty());
+    EXPECT_EQ(
+        host.scalar(QStringLiteral("select count(*) from kevra.clausula_in where chave in (9, 10, 12, 13)")).toInt(),
+        0);
+}
+
+// The platform answers every inclusion with a refusal the client does not describe (here the
+// software house's token is wrong): each title left out is told in red.
+TEST_F(FollowupsSeguimentos, ARefusalTheClientDoesNotDescribeIsToldPerTitle) {
+    configurarPlataforma(producao.baseUrl(), sandbox.baseUrl(), "token-errado");
+    host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (9951, 9952)"));
+    selecionar({9951, 9952});
+    seguimentos(false).aposResolucao();
+    EXPECT_EQ(textos(clRed), QStringList({QStringLiteral("Boleto com título nosso número 8501 não foi incluído na "
+                                                         "plataforma PlugBoleto."),
+                                          QStringLiteral("Boleto com título nosso número 8502 não foi incluído na "
+                                                         "plataforma PlugBoleto.")}));
+    EXPECT_TRUE(producao.slips().empty());
+    EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra_fin.titulo_receber_boleto where "
+                                         "sequencial_titulo_receber in (8501, 8502)"))
                   .toInt(),
-              2)
-        << "one expedition file per note";
+              0);
+}
+
+TEST_F(FollowupsSeguimentos, TheDocumentManagerCentreOpensOnlyTheFirstStoredSlip) {
+    host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (9951, 9952)"));
+    selecionar({9951, 9952});
+    seguimentos(false, true).processarBoletosPlugBoleto();
+    EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
+    EXPECT_GE(indice(QStringLiteral("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...")), 0);
+    EXPECT_EQ(indice(QStringLiteral("Integração PlugBoleto.")), -1);
+    EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra_fin.titulo_receber_boleto where "
+                                         "sequencial_titulo_receber in (8501, 8502)"))
+                  .toInt(),
+              2);
+    ASSERT_EQ(shell.pedidos.size(), 1);
+    EXPECT_EQ(shell.pedidos.first().verbo, QStringLiteral("open"));
+    EXPECT_EQ(shell.pedidos.first().conteudo,
+              QByteArray::fromStdString(hostsim::PlugBoletoSimulator::pdfFor("prd100001")));
+}
+
+TEST_F(FollowupsSeguimentos, WhichRoadTheSlipsOfTheNotesTake) {
+    struct Caso {
+        const char* nome;
+        const char* preparo;
+        const char* tipo;
+    };
+    const Caso casos[] = {
+        {"an account on the platform", "", "PG"},
+        {"an account without the platform's id takes its remittance kind",
+         "update kevra_fin.conta_corrente set id_conta_plugboleto = null, tipo_remessa = 'PA' where "
+         "sequencial_conta_corrente = 8500",
+         "PA"},
+        {"an empty remittance kind is the host's own slips",
+         "update kevra_fin.conta_corrente set id_conta_plugboleto = null, tipo_remessa = null where "
+         "sequencial_conta_corrente = 8500",
+         "SM"},
+        {"titles that do not collect through the platform",
+         "update kevra_fin.parametros_cobranca set tipo_cobranca_conta = 'B' where sequencial_conta_corrente = 8500",
+         "SM"},
+        {"a settled title",
+         "update kevra_fin.titulo_receber set data_baixa = sysdate where sequencial_titulo_receber in "
+         "(8501, 8502)",
+         "SM"},
+        {"notes not authorised", "update kevra_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal in (9951, 9952)",
+         "SM"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        host.exec(
+            QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (9951, 9952)"));
+        host.exec(
+            QStringLiteral("update kevra_fin.conta_corrente set id_conta_plugboleto = 'pb-conta-8500', "
+                           "tipo_remessa = 'CNAB400' where sequencial_conta_corrente = 8500"));
+        host.exec(
+            QStringLiteral("update kevra_fin.parametros_cobranca set tipo_cobranca_conta = 'P' where "
+                           "sequencial_conta_corrente = 8500"));
+        host.exec(
+            QStringLiteral("update kevra_fin.titulo_receber set data_baixa = null where "
+                           "sequencial_titulo_receber in (8501, 8502)"));
+        if (*c.preparo)
+            host.exec(QString::fromUtf8(c.preparo));
+        for (bool romaneio : {true, false}) {
+            selecionar({romaneio ? 9951 : 9952});
+            EXPECT_EQ(seguimentos(romaneio).tipoRemessaBoleto(), QString::fromLatin1(c.tipo));
+        }
+    }
+}
+
+TEST_F(FollowupsSeguimentos, OnlyTitlesWithoutANossoNumeroAreNumbered) {
+    host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (9951, 9952)"));
+    host.exec(
+        QStringLiteral("update kevra_fin.titulo_receber set numero_titulo_banco = '.' where "
+                       "sequencial_titulo_receber = 8501"));
+    host.exec(
+        QStringLiteral("update kevra_fin.titulo_receber set numero_titulo_banco = '00077' where "
+                       "sequencial_titulo_receber = 8502"));
+    selecionar({9951, 9952});
+    seguimentos(false).processarBoletosPlugBoleto();
+    EXPECT_EQ(consulta(QStringLiteral("select numero_titulo_banco from kevra_fin.titulo_receber where "
+                                      "sequencial_titulo_receber in (8501, 8502) order by 1")),
+              QStringLiteral("00077\n8501"));
+    EXPECT_EQ(producao.slips().size(), 2u);
 }
 
 TEST_F(FollowupsSeguimentos, WhichLoadsGoToTripMonitoring) {
@@ -324,3 +529,53 @@ TEST_F(FollowupsSeguimentos, APresumedCreditCompanyIsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+std::unique_ptr<TQuery> notasDoLote(bool cache, const char* sql = nullptr) {
+    auto q = NovaConsulta({QString::fromLatin1(
+        sql ? sql
+            : "select id_nota_fiscal, numero_documento, serie, chave_acesso from kevra_nfe.nota_fiscal"
+              " where id_nota_fiscal in (30, 31) order by 1")});
+    q->CachedUpdates = cache;
+    q->Open();
+    return q;
+}
+
+QString numeracao(TQuery* q, int id) {
+    if (!q->Locate(QStringLiteral("ID_NOTA_FISCAL"), id))
+        return QStringLiteral("(sem a nota)");
+    return q->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString() + QLatin1Char('/') +
+           q->FieldByName(QStringLiteral("SERIE"))->AsString() + QLatin1Char(' ') +
+           q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
+}
+
+}  // namespace
+
+TEST_F(FollowupsSeguimentos, ANoteJoiningABatchShowsItsNumberInTheCachedLists) {
+    auto lista = notasDoLote(true);
+    auto selecao = notasDoLote(true);
+    auto direta = notasDoLote(false);
+    const QString antes = numeracao(direta.get(), 31);
+    host.exec(
+        QStringLiteral("update kevra_nfe.nota_fiscal set numero_documento = 4711, serie = '2', chave_acesso = "
+                       "'41261211222333000181550020000047111000047110' where id_nota_fiscal = 31"));
+    ASSERT_TRUE(selecao->Locate(QStringLiteral("ID_NOTA_FISCAL"), 31));
+    TSeguimentosNFe::atualizarNumeracaoNota(selecao.get(), lista.get());
+    const QString nova = QStringLiteral("4711/2 41261211222333000181550020000047111000047110");
+    EXPECT_EQ(numeracao(selecao.get(), 31), nova);
+    EXPECT_EQ(numeracao(lista.get(), 31), nova);
+    EXPECT_NE(numeracao(lista.get(), 30), nova) << "only the note's own row";
+
+    // A list that writes through to the table is left alone.
+    ASSERT_TRUE(direta->Locate(QStringLiteral("ID_NOTA_FISCAL"), 31));
+    TSeguimentosNFe::atualizarNumeracaoNota(direta.get(), nullptr);
+    EXPECT_EQ(numeracao(direta.get(), 31), antes);
+
+    // A note that no longer exists leaves both lists as they were.
+    auto perdida =
+        notasDoLote(true, "select 99999 id_nota_fiscal, 1 numero_documento, '1' serie, 'X' chave_acesso from dual");
+    TSeguimentosNFe::atualizarNumeracaoNota(perdida.get(), lista.get());
+    EXPECT_EQ(numeracao(perdida.get(), 99999), QStringLiteral("1/1 X"));
+    EXPECT_EQ(numeracao(lista.get(), 31), nova);
+}
