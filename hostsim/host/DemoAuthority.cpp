@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -65,7 +64,7 @@ void authoriseConsumerNotes(db::Connection& connection, const QString& config, c
             "TO_CHAR(n.VALOR_TOTAL, 'FM9999999990.00'), KEVRA.SO_NUMERO(e.CGC), e.RAZAO_SOCIAL, "
             "e.INSCRICAO_ESTADUAL, e.UF, n.CODIGO_MUNICIPIO_EMIT, NVL(n.NATUREZA_OPERACAO, 'VENDA'), "
             "NVL(ee.ENDERECO, 'RUA'), NVL(ee.ENDERECO_NUMERO, 'SN'), NVL(ee.BAIRRO, 'CENTRO'), "
-            "NVL(ee.MUNICIPIO, 'CURITIBA'), n.SENHA_CHAVE_ACESSO "
+            "NVL(ee.MUNICIPIO, 'CURITIBA'), n.SENHA_CHAVE_ACESSO, NVL(KEVRA.SO_NUMERO(ee.CEP), '80010000') "
             "FROM KEVRA_NFE.NOTA_FISCAL n JOIN KEVRA_FIS.EMPRESA e ON e.CODIGO_EMPRESA = n.CODIGO_EMPRESA "
             "LEFT JOIN KEVRA_VEN.ENTIDADE ee ON ee.ID_ENTIDADE = e.ID_ENTIDADE "
             "WHERE n.MODELO = '65' AND n.SITUACAO = 'A' AND n.ARQUIVO_NFE IS NULL AND n.CHAVE_ACESSO IS NOT NULL"),
@@ -73,7 +72,7 @@ void authoriseConsumerNotes(db::Connection& connection, const QString& config, c
     struct Nota {
         QString id;
         QStringList tx2;
-        QString key, cnpj, uf;
+        QString key, cnpj, uf, total;
     };
     QList<Nota> pending;
     while (notes.cursor && notes.cursor->fetch()) {
@@ -82,6 +81,7 @@ void authoriseConsumerNotes(db::Connection& connection, const QString& config, c
         n.key = field(notes, 1);
         n.cnpj = field(notes, 6);
         n.uf = field(notes, 9);
+        n.total = field(notes, 5);
         n.tx2 = QStringList{QStringLiteral("INCLUIR"),
                             QStringLiteral("versao_A02=4.00"),
                             QStringLiteral("ID_A03=NFe") + n.key,
@@ -112,6 +112,7 @@ void authoriseConsumerNotes(db::Connection& connection, const QString& config, c
                             QStringLiteral("cMun_C10=") + field(notes, 10),
                             QStringLiteral("xMun_C11=") + field(notes, 15),
                             QStringLiteral("UF_C12=") + n.uf,
+                            QStringLiteral("CEP_C13=") + field(notes, 17),
                             QStringLiteral("IE_C17=") + field(notes, 8),
                             QStringLiteral("CRT_C21=3")};
         for (const char* zero :
@@ -131,7 +132,6 @@ void authoriseConsumerNotes(db::Connection& connection, const QString& config, c
                            "TO_CHAR(VALOR_TOTAL, 'FM9999999990.00') FROM KEVRA_NFE.ITEM_NOTA "
                            "WHERE ID_NOTA_FISCAL = :id ORDER BY NUMERO_ITEM"),
             id);
-        QString total;
         while (items.cursor && items.cursor->fetch()) {
             n.tx2 << QStringLiteral("INCLUIRITEM") << QStringLiteral("nItem_H02=") + field(items, 0)
                   << QStringLiteral("cProd_I02=") + field(items, 1) << QStringLiteral("cEAN_I03=SEM GTIN")
@@ -145,10 +145,8 @@ void authoriseConsumerNotes(db::Connection& connection, const QString& config, c
                   << QStringLiteral("CST_S06=07") << QStringLiteral("SALVARITEM");
         }
         items = {};
-        const int at = int(n.tx2.indexOf(QRegularExpression(QStringLiteral("^vNF_W16="))));
         n.tx2 << QStringLiteral("INCLUIRPARTE=YA") << QStringLiteral("tPag_YA02=01")
-              << QStringLiteral("vPag_YA03=") + n.tx2.at(at).mid(8) << QStringLiteral("SALVARPARTE=YA")
-              << QStringLiteral("SALVAR");
+              << QStringLiteral("vPag_YA03=") + n.total << QStringLiteral("SALVARPARTE=YA") << QStringLiteral("SALVAR");
         try {
             TspdNFCe nfce;
             nfce.LoadConfig(config);
