@@ -162,8 +162,8 @@ void abrirCentroSeguimentos() {
 
 // The centre on the NF-e page for the note the person names (the demo's note 101), as the
 // host's note screen opens it (manager: the document-manager centre itself).
-void abrirNotaNoCentro(bool manager) {
-    QString valor = QStringLiteral("101");
+void abrirNotaNoCentro(bool manager, const QString& sugerida = QStringLiteral("101")) {
+    QString valor = sugerida;
     if (!InputQuery(QStringLiteral("NF-e"), QStringLiteral("Id da nota fiscal:"), valor))
         return;
     IImplementsEdoc* centro = nullptr;
@@ -178,6 +178,13 @@ void abrirNotaNoCentro(bool manager) {
 
 void abrirCentroNFe() {
     abrirNotaNoCentro(false);
+}
+
+// The native centre on the demo's consumer note (8550, authorised at the host's start): its
+// NFC-e service status, the DANFCE with the QR code (Imprime/Preview) and the cancellation
+// through the consumer-note component.
+void abrirCentroNFCe() {
+    abrirNotaNoCentro(false, QStringLiteral("8550"));
 }
 
 // The centre on the purchase-order page for the cattle order the person names (the demo's
@@ -691,6 +698,7 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "Certificados (Guia Trânsito / Certificado Sanitário)", "certificados",
          abrirCertificados},
         {"Gerenciador e-Doc", "NF-e", "centro-nfe", abrirCentroNFe},
+        {"Gerenciador e-Doc", "NFC-e (nota do ponto de venda 8550)", "centro-nfce", abrirCentroNFCe},
         {"Gerenciador e-Doc", "Ordem de Compra (NF-e)", "centro-ordem-compra", abrirCentroOrdemCompra},
         {"Gerenciador e-Doc", "Romaneio (NF-e)", "centro-romaneio", abrirCentroRomaneio},
         {"Gerenciador e-Doc", "Romaneio com seguimentos (e-mail, expedição, viagem)", "centro-seguimentos",

@@ -12,6 +12,7 @@
 #include "DocumentManagerSimulator.h"
 #include "PdvLocalServiceSimulator.h"
 #include "platform/db/Engine.h"
+#include "platform/fiscal/TspdNFCe.h"
 #include "platform/rtl/Exception.h"
 #include "LoopbackCertificates.h"
 #include "CteAuthoritySimulator.h"
@@ -45,6 +46,135 @@ void writeFile(const QString& path, const QString& text) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
         throw Exception(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+QString field(const db::ExecResult& r, int column) {
+    return r.cursor->value(column).toString().trimmed();
+}
+
+// The demo's consumer notes held as authorised without their XML are transmitted once to the
+// consumer-note authoriser, as the point of sale would have done, and the row keeps the
+// protocol and the distribution XML (a failure is reported and the start goes on).
+void authoriseConsumerNotes(db::Connection& connection, const QString& config, const QString& certificate,
+                            const QString& password) {
+    db::ParamList none;
+    db::ExecResult notes = connection.execute(
+        QStringLiteral(
+            "SELECT n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.NUMERO_DOCUMENTO, n.SERIE, "
+            "TO_CHAR(n.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(n.DATA_EMISSAO, 'HH24:MI:SS'), "
+            "TO_CHAR(n.VALOR_TOTAL, 'FM9999999990.00'), KEVRA.SO_NUMERO(e.CGC), e.RAZAO_SOCIAL, "
+            "e.INSCRICAO_ESTADUAL, e.UF, n.CODIGO_MUNICIPIO_EMIT, NVL(n.NATUREZA_OPERACAO, 'VENDA'), "
+            "NVL(ee.ENDERECO, 'RUA'), NVL(ee.ENDERECO_NUMERO, 'SN'), NVL(ee.BAIRRO, 'CENTRO'), "
+            "NVL(ee.MUNICIPIO, 'CURITIBA'), n.SENHA_CHAVE_ACESSO, NVL(KEVRA.SO_NUMERO(ee.CEP), '80010000') "
+            "FROM KEVRA_NFE.NOTA_FISCAL n JOIN KEVRA_FIS.EMPRESA e ON e.CODIGO_EMPRESA = n.CODIGO_EMPRESA "
+            "LEFT JOIN KEVRA_VEN.ENTIDADE ee ON ee.ID_ENTIDADE = e.ID_ENTIDADE "
+            "WHERE n.MODELO = '65' AND n.SITUACAO = 'A' AND n.ARQUIVO_NFE IS NULL AND n.CHAVE_ACESSO IS NOT NULL"),
+        none);
+    struct Nota {
+        QString id;
+        QStringList tx2;
+        QString key, cnpj, uf, total;
+    };
+    QList<Nota> pending;
+    while (notes.cursor && notes.cursor->fetch()) {
+        Nota n;
+        n.id = field(notes, 0);
+        n.key = field(notes, 1);
+        n.cnpj = field(notes, 6);
+        n.uf = field(notes, 9);
+        n.total = field(notes, 5);
+        n.tx2 = QStringList{QStringLiteral("INCLUIR"),
+                            QStringLiteral("versao_A02=4.00"),
+                            QStringLiteral("ID_A03=NFe") + n.key,
+                            QStringLiteral("cUF_B02=") + n.key.left(2),
+                            QStringLiteral("cNF_B03=") + n.key.mid(35, 8),
+                            QStringLiteral("natOp_B04=") + field(notes, 11),
+                            QStringLiteral("mod_B06=65"),
+                            QStringLiteral("serie_B07=") + QString::number(field(notes, 3).toInt()),
+                            QStringLiteral("nNF_B08=") + field(notes, 2),
+                            QStringLiteral("dhEmi_B09=") + field(notes, 4) + QStringLiteral("-03:00"),
+                            QStringLiteral("tpNF_B11=1"),
+                            QStringLiteral("idDest_B11a=1"),
+                            QStringLiteral("cMunFG_B12=") + field(notes, 10),
+                            QStringLiteral("tpImp_B21=4"),
+                            QStringLiteral("tpEmis_B22=1"),
+                            QStringLiteral("cDV_B23=") + n.key.right(1),
+                            QStringLiteral("tpAmb_B24=2"),
+                            QStringLiteral("finNFe_B25=1"),
+                            QStringLiteral("indFinal_B25a=1"),
+                            QStringLiteral("indPres_B25b=1"),
+                            QStringLiteral("procEmi_B26=0"),
+                            QStringLiteral("verProc_B27=KEVRA 1.0"),
+                            QStringLiteral("CNPJ_C02=") + n.cnpj,
+                            QStringLiteral("xNome_C03=") + field(notes, 7),
+                            QStringLiteral("xLgr_C06=") + field(notes, 12),
+                            QStringLiteral("nro_C07=") + field(notes, 13),
+                            QStringLiteral("xBairro_C09=") + field(notes, 14),
+                            QStringLiteral("cMun_C10=") + field(notes, 10),
+                            QStringLiteral("xMun_C11=") + field(notes, 15),
+                            QStringLiteral("UF_C12=") + n.uf,
+                            QStringLiteral("CEP_C13=") + field(notes, 17),
+                            QStringLiteral("IE_C17=") + field(notes, 8),
+                            QStringLiteral("CRT_C21=3")};
+        for (const char* zero :
+             {"vBC_W03", "vICMS_W04", "vICMSDeson_W04a", "vBCST_W05", "vST_W06", "vFrete_W08", "vSeg_W09", "vDesc_W10",
+              "vII_W11", "vIPI_W12", "vPIS_W13", "vCOFINS_W14", "vOutro_W15"})
+            n.tx2 << QLatin1String(zero) + QStringLiteral("=0.00");
+        n.tx2 << QStringLiteral("vProd_W07=") + field(notes, 5) << QStringLiteral("vNF_W16=") + field(notes, 5)
+              << QStringLiteral("modFrete_X02=9");
+        pending << n;
+    }
+    notes = {};
+    for (Nota& n : pending) {
+        db::ParamList id{param("id", n.id)};
+        db::ExecResult items = connection.execute(
+            QStringLiteral("SELECT NUMERO_ITEM, CODIGO_PRODUTO, DESCRICAO, NCM, CFOP, UNIDADE, "
+                           "TO_CHAR(QUANTIDADE, 'FM9999999990.0000'), TO_CHAR(VALOR_UNITARIO, 'FM9999999990.00'), "
+                           "TO_CHAR(VALOR_TOTAL, 'FM9999999990.00') FROM KEVRA_NFE.ITEM_NOTA "
+                           "WHERE ID_NOTA_FISCAL = :id ORDER BY NUMERO_ITEM"),
+            id);
+        while (items.cursor && items.cursor->fetch()) {
+            n.tx2 << QStringLiteral("INCLUIRITEM") << QStringLiteral("nItem_H02=") + field(items, 0)
+                  << QStringLiteral("cProd_I02=") + field(items, 1) << QStringLiteral("cEAN_I03=SEM GTIN")
+                  << QStringLiteral("xProd_I04=") + field(items, 2) << QStringLiteral("NCM_I05=") + field(items, 3)
+                  << QStringLiteral("CFOP_I08=") + field(items, 4) << QStringLiteral("uCom_I09=") + field(items, 5)
+                  << QStringLiteral("qCom_I10=") + field(items, 6) << QStringLiteral("vUnCom_I10a=") + field(items, 7)
+                  << QStringLiteral("vProd_I11=") + field(items, 8) << QStringLiteral("cEANTrib_I12=SEM GTIN")
+                  << QStringLiteral("uTrib_I13=") + field(items, 5) << QStringLiteral("qTrib_I14=") + field(items, 6)
+                  << QStringLiteral("vUnTrib_I14a=") + field(items, 7) << QStringLiteral("indTot_I17b=1")
+                  << QStringLiteral("orig_N11=0") << QStringLiteral("CST_N12=41") << QStringLiteral("CST_Q06=07")
+                  << QStringLiteral("CST_S06=07") << QStringLiteral("SALVARITEM");
+        }
+        items = {};
+        n.tx2 << QStringLiteral("INCLUIRPARTE=YA") << QStringLiteral("tPag_YA02=01")
+              << QStringLiteral("vPag_YA03=") + n.total << QStringLiteral("SALVARPARTE=YA") << QStringLiteral("SALVAR");
+        try {
+            TspdNFCe nfce;
+            nfce.LoadConfig(config);
+            nfce.CNPJ = n.cnpj;
+            nfce.UF = n.uf;
+            nfce.CaminhoCertificado = certificate;
+            nfce.SenhaCertificado = password;
+            const QString reply =
+                nfce.EnviarNF(QStringLiteral("1"),
+                              nfce.AssinarNota(nfce.ConverterLoteParaXml(n.tx2.join(QLatin1Char('\n')), lkTXTDataSet,
+                                                                         QStringLiteral("pl_010b"), false)),
+                              false);
+            const QString file = QDir(nfce.DiretorioXmlDestinatario).filePath(n.key + QStringLiteral("-nfe.xml"));
+            QFile proc(file);
+            const int p = reply.indexOf(QStringLiteral("<nProt>"));
+            if (p < 0 || !proc.open(QIODevice::ReadOnly))
+                throw Exception(QStringLiteral("NFC-e %1 not authorised: %2").arg(n.key, reply));
+            const QString protocol = reply.mid(p + 7, reply.indexOf(QStringLiteral("</nProt>"), p) - p - 7);
+            db::ParamList values{param("protocolo", protocol), param("xml", QString::fromUtf8(proc.readAll())),
+                                 param("id", n.id)};
+            connection.execute(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = :protocolo, "
+                                              "ARQUIVO_NFE = :xml WHERE ID_NOTA_FISCAL = :id"),
+                               values);
+        } catch (const Exception& e) {
+            qWarning("kevra-host: %s", qPrintable(e.Message));
+        }
+    }
 }
 
 }  // namespace
@@ -156,7 +286,7 @@ void DemoAuthority::start(db::Connection& connection) {
     db::ExecResult notes = connection.execute(
         QStringLiteral("SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, SITUACAO, FORMA_EMISSAO FROM KEVRA_NFE.NOTA_FISCAL "
                        "WHERE CHAVE_ACESSO IS NOT NULL AND (SITUACAO IN ('A', 'C') OR (SITUACAO = 'P' AND "
-                       "FORMA_EMISSAO = 4))"),
+                       "FORMA_EMISSAO = 4)) AND (MODELO <> '65' OR ARQUIVO_NFE IS NOT NULL)"),
         none);
     while (notes.cursor && notes.cursor->fetch()) {
         const QString situation = notes.cursor->value(2).toString();
@@ -167,6 +297,18 @@ void DemoAuthority::start(db::Connection& connection) {
                                situation == QLatin1String("C") ? QStringLiteral("101") : QStringLiteral("100"));
     }
     notes = {};
+    // The consumer notes' authoriser beside it: its security code is drawn at each start and
+    // kept in "nfceConfig.ini" only, readable by its owner.
+    const QString consumerCsc = randomPassword();
+    nfe_->acceptConsumerToken(QStringLiteral("1"), consumerCsc);
+    const QString nfceConfig = QDir(configFolder_).filePath(QStringLiteral("nfceConfig.ini"));
+    writeFile(nfceConfig,
+              QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n") +
+                  NfeAuthoritySimulator::consumerComponentConfiguration(
+                      nfe_->baseUrl(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("xml"))), certs.caCert,
+                      QStringLiteral("000001"), consumerCsc, states, 5000, 30000));
+    QFile::setPermissions(nfceConfig, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    authoriseConsumerNotes(connection, nfceConfig, certs.clientPkcs12, password);
     QString nfeConfig = NfeAuthoritySimulator::componentConfiguration(
         nfe_->baseUrl(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("xml"))), certs.caCert, states, 5000,
         30000);

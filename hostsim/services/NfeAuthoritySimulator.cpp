@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,7 @@ struct Note {
     QString protXml;           // protNFe
     QList<QString> eventXml;   // procEventoNFe
     std::set<QString> events;  // "<tpEvento>/<nSeqEvento>"
-    QString receipt;  // the lot it came in, while the lot is in processing
+    QString receipt;           // the lot it came in, while the lot is in processing
 };
 
 struct Lot {
@@ -76,6 +77,7 @@ struct NfeAuthoritySimulator::Private {
     std::set<QString> epecs;
     std::map<QString, Lot> lots;
     QStringList denied;
+    std::map<QString, QString> consumerTokens;  // id of the security code -> the code
     QString serviceStatus = QStringLiteral("107");
     QString serviceReason = QStringLiteral("Servico em Operacao");
     int processingRounds = 0;
@@ -154,6 +156,9 @@ struct NfeAuthoritySimulator::Private {
         if (auto it = notes.find(key); it != notes.end())
             return verdict(QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de NF-e [nProt:%1][dhAut:%2]")
                                                       .arg(it->second.protocol, it->second.received));
+        if (X::text(ide, QStringLiteral("mod")) == QLatin1String("65"))
+            if (const Reply r = checkQrCode(note.root(), key); !r.status.isEmpty())
+                return verdict(r.status, r.reason);
         if (X::text(ide, QStringLiteral("tpEmis")) == QLatin1String("4") && !epecs.count(key))
             return verdict(QStringLiteral("467"), QStringLiteral("Rejeicao: Dados da NF-e divergentes do EPEC"));
         const xml::Element dest = inf.firstChild(QStringLiteral("dest"));
@@ -174,6 +179,29 @@ struct NfeAuthoritySimulator::Private {
         }
         notes[key] = n;
         return n.protXml;
+    }
+
+    // The QR code of a consumer note: present, naming the note's key and environment, and its
+    // hash made with the security code the taxpayer registered for its id. Mutex held.
+    Reply checkQrCode(const xml::Element& nfe, const QString& key) const {
+        const QString qr = X::text(nfe, QStringLiteral("infNFeSupl/qrCode"));
+        if (qr.isEmpty())
+            return {QStringLiteral("394"), QStringLiteral("Rejeicao: Nota Fiscal sem a informacao do QR-Code")};
+        const QString data = qr.mid(qr.indexOf(QStringLiteral("?p=")) + 3);
+        QStringList fields = data.split(QLatin1Char('|'));
+        const QString hash = fields.takeLast();
+        if (fields.value(0) != key)
+            return {QStringLiteral("395"), QStringLiteral("Rejeicao: Chave de acesso do QR-Code difere da NFC-e")};
+        const auto token = consumerTokens.find(fields.value(fields.size() - 1));
+        if (token == consumerTokens.end())
+            return {QStringLiteral("463"), QStringLiteral("Rejeicao: Codigo de Identificador do CSC no QR-Code "
+                                                          "nao cadastrado na SEFAZ")};
+        const QByteArray expected =
+            QCryptographicHash::hash((fields.join(QLatin1Char('|')) + token->second).toUtf8(), QCryptographicHash::Sha1)
+                .toHex();
+        if (hash.toLower().toLatin1() != expected)
+            return {QStringLiteral("464"), QStringLiteral("Rejeicao: Codigo de Hash no QR-Code difere do calculado")};
+        return {};
     }
 
     xml::Document batchReply(const xml::Document& doc, const QString& peer) {
@@ -516,7 +544,8 @@ int NfeAuthoritySimulator::start(int port) {
             p->serve(service, req, res, [&](const xml::Document& doc) { return answer(doc, cnpj); });
         });
     };
-    for (const QString& prefix : {QStringLiteral("/ws"), QStringLiteral("/svcan"), QStringLiteral("/svcrs")}) {
+    for (const QString& prefix :
+         {QStringLiteral("/ws"), QStringLiteral("/svcan"), QStringLiteral("/svcrs"), QStringLiteral("/nfce")}) {
         route(prefix + QStringLiteral("/NFeAutorizacao4"), QStringLiteral("NFeAutorizacao4"),
               [p](const xml::Document& doc, const QString& cnpj) { return p->batchReply(doc, cnpj); });
         route(prefix + QStringLiteral("/NFeRetAutorizacao4"), QStringLiteral("NFeRetAutorizacao4"),
@@ -563,6 +592,11 @@ void NfeAuthoritySimulator::registerNote(const QString& key, const QString& prot
     d->notes[key] = n;
 }
 
+void NfeAuthoritySimulator::acceptConsumerToken(const QString& id, const QString& csc) {
+    std::lock_guard lock(d->mutex);
+    d->consumerTokens[QString::number(id.toInt())] = csc;
+}
+
 void NfeAuthoritySimulator::registerEpec(const QString& key) {
     std::lock_guard lock(d->mutex);
     d->epecs.insert(key);
@@ -573,8 +607,7 @@ void NfeAuthoritySimulator::setProcessingRounds(int rounds) {
     d->processingRounds = rounds;
 }
 
-void NfeAuthoritySimulator::finishLots()
-{
+void NfeAuthoritySimulator::finishLots() {
     std::lock_guard lock(d->mutex);
     for (auto& [receipt, lot] : d->lots)
         lot.pendingRounds = 0;
@@ -625,6 +658,30 @@ QString NfeAuthoritySimulator::componentConfiguration(const QString& baseUrl, co
         config += QStringLiteral("[Servidores_AN_%1]\nRecepcaoEPEC=%2/an/RecepcaoEPEC\n")
                       .arg(QLatin1String(environment), baseUrl);
     }
+    return config;
+}
+
+QString NfeAuthoritySimulator::consumerComponentConfiguration(const QString& baseUrl, const QString& xmlFolder,
+                                                              const QString& caCert, const QString& idToken,
+                                                              const QString& csc, const QStringList& states,
+                                                              int connectTimeoutMs, int timeoutMs) {
+    QString config =
+        QStringLiteral(
+            "[NFCe]\nAmbiente=1\nDiretorioXmlDestinatario=%1\nCertificadosConfiaveis=%2\nTimeoutConexao=%3\n"
+            "Timeout=%4\nIdToken=%5\nCSC=%6\nUrlQRCode=%7/nfce/qrcode\nUrlConsulta=%7/nfce/consulta\n")
+            .arg(xmlFolder, caCert)
+            .arg(connectTimeoutMs)
+            .arg(timeoutMs)
+            .arg(idToken, csc, baseUrl);
+    const QStringList services{QStringLiteral("NFeAutorizacao4"),       QStringLiteral("NFeRetAutorizacao4"),
+                               QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("NFeStatusServico4"),
+                               QStringLiteral("NFeRecepcaoEvento4"),    QStringLiteral("NFeInutilizacao4")};
+    for (const char* environment : {"Homologacao", "Producao"})
+        for (const QString& uf : states) {
+            config += QStringLiteral("[Servidores_%1_%2]\n").arg(uf, QLatin1String(environment));
+            for (const QString& service : services)
+                config += service + QLatin1Char('=') + baseUrl + QStringLiteral("/nfce/") + service + QLatin1Char('\n');
+        }
     return config;
 }
 

@@ -6,7 +6,8 @@
 // invalidation. It checks the envelope, the schema, the signature, the access key and the state
 // of each note, answers with the authority's status codes and keeps what it authorised, so a
 // consultation answers from that state. The state's authoriser answers under "/ws", the
-// contingency authorisers under "/svcan" and "/svcrs", the national EPEC service under "/an".
+// contingency authorisers under "/svcan" and "/svcrs", the national EPEC service under "/an",
+// the consumer notes' (NFC-e) authoriser under "/nfce", which also checks each note's QR code.
 
 #include <memory>
 
@@ -34,6 +35,9 @@ public:
 
     // A note the authority already holds: status "100" authorised, "101" cancelled.
     void registerNote(const QString& key, const QString& protocol, const QString& status);
+    // A consumer notes' security code (CSC) the taxpayer registered under its id; the QR code
+    // of every NFC-e is checked against it (unknown id: 463, other hash: 464).
+    void acceptConsumerToken(const QString& id, const QString& csc);
     // An EPEC the national service already registered (the demo's contingency notes).
     void registerEpec(const QString& key);
     // How many receipt queries of an asynchronous batch answer 105 (in processing) before 104.
@@ -54,6 +58,14 @@ public:
     static QString componentConfiguration(const QString& baseUrl, const QString& xmlFolder, const QString& caCert,
                                           const QStringList& states = {QStringLiteral("PR")},
                                           int connectTimeoutMs = 3000, int timeoutMs = 5000);
+
+    // The consumer-note component's configuration ("nfceConfig.ini"): the consumer notes'
+    // authoriser under baseUrl + "/nfce" for the states, the security code and its id, the
+    // addresses printed on the receipt.
+    static QString consumerComponentConfiguration(const QString& baseUrl, const QString& xmlFolder,
+                                                  const QString& caCert, const QString& idToken, const QString& csc,
+                                                  const QStringList& states = {QStringLiteral("PR")},
+                                                  int connectTimeoutMs = 3000, int timeoutMs = 5000);
 
 private:
     struct Private;

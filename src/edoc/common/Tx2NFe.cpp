@@ -312,6 +312,19 @@ QStringList sqlTagsNFePagamentoCartao() {
     };
 }
 
+// A column of the agency of the bank account of the note's first receivable title.
+QString agencia(const QString& coluna) {
+    return QStringLiteral(
+               "(select ag.%1 from KEVRA_FIN.TITULO_RECEBER t"
+               " join KEVRA_FIN.CONTA_CORRENTE cc on cc.SEQUENCIAL_CONTA_CORRENTE = t.SEQUENCIAL_CONTA_CORRENTE"
+               " join KEVRA_FIN.AGENCIA ag on ag.SEQUENCIAL_AGENCIA = cc.SEQUENCIAL_AGENCIA"
+               " where t.SEQUENCIAL_TITULO_RECEBER = (select MIN(r.SEQUENCIAL_TITULO_RECEBER)"
+               " from KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER r"
+               " join KEVRA_MAT.NOTA_SAIDA s on s.SEQUENCIAL_NOTA_SAIDA = r.SEQUENCIAL_NOTA_SAIDA"
+               " where s.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL))")
+        .arg(coluna);
+}
+
 // The payment of any other note: its stated form, else the form of its order's species.
 QStringList sqlParteNFe() {
     const QString forma = QStringLiteral(
@@ -328,7 +341,13 @@ QStringList sqlParteNFe() {
         QStringLiteral("      THEN '1' END TPINTEGRA_YA04a,"),
         QStringLiteral(
             " CASE WHEN :NT_110 = 1 AND n.TIPO_DOCUMENTO = 1 AND :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED END"),
-        QStringLiteral("      CNPJ_YA05, n.ID_NOTA_FISCAL"),
+        QStringLiteral("      CNPJ_YA05,"),
+        // A bank slip names the agency of the account that collects the note's first title.
+        QStringLiteral(" CASE WHEN :NT_2023 = 1 AND %1 = '15' AND LENGTH(%2) > 11 THEN LPAD(%2, 14, '0') END"
+                       " CNPJPag_YA03c,")
+            .arg(forma, digitos(agencia(QStringLiteral("CNPJ")))),
+        QStringLiteral(" CASE WHEN :NT_2023 = 1 AND %1 = '15' THEN %2 END UFPag_YA03d, n.ID_NOTA_FISCAL")
+            .arg(forma, agencia(QStringLiteral("UF"))),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
         QStringLiteral("  left join KEVRA_VEN.PEDIDO pd on pd.SEQUENCIAL_PEDIDO = n.SEQUENCIAL_PEDIDO"),
         QStringLiteral("  left join KEVRA_FIN.ESPECIE_COBRANCA es on es.ID_ESPECIE_COBRANCA = pd.ID_ESPECIE_COBRANCA"),

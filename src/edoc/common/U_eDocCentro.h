@@ -718,6 +718,9 @@ public:
 
     // The NF-e transport's steps; a centre without an NF-e transport refuses them.
     virtual void prepararModosNFe();
+    // The point-of-sale (model 65) note the centre opened on: its company's consumer-note
+    // component; a centre without one refuses the note.
+    virtual void prepararNFCe();
     virtual void transmitirNFe(TQuery* selecao);
     virtual void resolverNFeSelecao(TQuery* selecao);
     // The notes under key 1 as the resolve walks them, by number.

@@ -176,8 +176,8 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form) {
 
 QStringList TPaginaNFe::sqlNFe() {
     return {QStringLiteral("select ") + QString::fromUtf8(kColunasNota) +
-                QStringLiteral(
-                    ", nvl(cat.DESCRICAO, n.NATUREZA_OPERACAO) CATEGORIA, 0 IS_NFCE, n.SEQUENCIAL_NOTA, n.ORIGEM"),
+                QStringLiteral(", nvl(cat.DESCRICAO, n.NATUREZA_OPERACAO) CATEGORIA, decode(nvl(m.CODIGO, n.MODELO), "
+                               "'65', 1, 0) IS_NFCE, n.SEQUENCIAL_NOTA, n.ORIGEM"),
             QStringLiteral("  from kevra_nfe.nota_fiscal n"),
             QStringLiteral("  left join kevra_mat.nota_saida ns on ns.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
             QStringLiteral("  left join kevra_ven.categoria_pedido cat on cat.SEQUENCIAL_CATEGORIA_PEDIDO = "
@@ -438,9 +438,7 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
         }
         FIs_NFCe = Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger() == 1;
         if (FIs_NFCe)
-            throw Exception(
-                QStringLiteral("A NFC-e (nota do ponto de venda) ainda não pode ser gerenciada por esta "
-                               "central: o componente da NFC-e não está disponível."));
+            prepararNFCe();
         abrirParametrosVendas(this);
         GroupCancelamento->setVisible(Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("C"));
         if (!layoutSomenteImpressao(this)) {
@@ -957,6 +955,12 @@ std::unique_ptr<TQuery> TF_eDocCentro::notasParaResolver() {
 }
 
 void TF_eDocCentro::prepararModosNFe() {}
+
+void TF_eDocCentro::prepararNFCe() {
+    throw Exception(
+        QStringLiteral("A NFC-e (nota do ponto de venda) não pode ser gerenciada por esta central: o "
+                       "componente da NFC-e não está disponível."));
+}
 
 void TF_eDocCentro::enviarImprimirUnidadeTributada() {}
 

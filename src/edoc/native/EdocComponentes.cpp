@@ -12,6 +12,7 @@
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdCTe.h"
 #include "platform/fiscal/TspdMDFe.h"
+#include "platform/fiscal/TspdNFCe.h"
 #include "platform/fiscal/TspdNFe.h"
 #include "shared/U_KEVRA.h"
 
@@ -34,6 +35,19 @@ void configurar(T* componente, const QString& arquivo, const QString& cnpj, cons
 
 QString arquivoDoPrograma(const char* arquivo) {
     return IncludeTrailingPathDelimiter(os::hostProgramFolder()) + QString::fromLatin1(arquivo);
+}
+
+// The company's set-up of any component: the kind's file beside the host program (none: the
+// component keeps its defaults), the issuing settings, then the logo of its printing settings.
+template <class T>
+void configurarEmpresa(T* componente, const char* nome, QString& logotipo) {
+    const QString arquivo = arquivoDoPrograma(nome);
+    if (!QFileInfo(arquivo).isFile())
+        return;
+    configurar(componente, arquivo, ParametrosEmpresaEdoc().CNPJ, ParametrosEmpresaEdoc().UF,
+               ParametrosEmpresaEdoc().CaminhoCertificado, ParametrosEmpresaEdoc().SenhaCertificado);
+    if (!ParametrosEmpresaEdoc().ArquivoLogo.isEmpty())
+        logotipo = ParametrosEmpresaEdoc().ArquivoLogo;
 }
 
 struct Transportadora {
@@ -83,13 +97,7 @@ Transportadora lerTransportadora(int sequencial_transportadora) {
 
 void ConfigurarComponenteMDFe(TspdMDFe* componente, int sequencial_transportadora) {
     if (sequencial_transportadora == 0) {
-        const QString arquivo = arquivoDoPrograma("mdfeConfig.ini");
-        if (!QFileInfo(arquivo).isFile())
-            return;
-        configurar(componente, arquivo, ParametrosEmpresaEdoc().CNPJ, ParametrosEmpresaEdoc().UF,
-                   ParametrosEmpresaEdoc().CaminhoCertificado, ParametrosEmpresaEdoc().SenhaCertificado);
-        if (!ParametrosEmpresaEdoc().ArquivoLogo.isEmpty())
-            componente->DAMDFESettings.LogotipoEmitente = ParametrosEmpresaEdoc().ArquivoLogo;
+        configurarEmpresa(componente, "mdfeConfig.ini", componente->DAMDFESettings.LogotipoEmitente);
         return;
     }
     const Transportadora t = lerTransportadora(sequencial_transportadora);
@@ -106,24 +114,23 @@ TspdMDFe* CriarComponenteMDFe(int codigo_empresa, int sequencial_transportadora)
 }
 
 void ConfigurarComponenteNFe(TspdNFe* componente) {
-    const QString arquivo = arquivoDoPrograma("nfeConfig.ini");
-    if (!QFileInfo(arquivo).isFile())
-        return;
-    configurar(componente, arquivo, ParametrosEmpresaEdoc().CNPJ, ParametrosEmpresaEdoc().UF,
-               ParametrosEmpresaEdoc().CaminhoCertificado, ParametrosEmpresaEdoc().SenhaCertificado);
-    if (!ParametrosEmpresaEdoc().ArquivoLogo.isEmpty())
-        componente->DanfeSettings.LogotipoEmitente = ParametrosEmpresaEdoc().ArquivoLogo;
+    configurarEmpresa(componente, "nfeConfig.ini", componente->DanfeSettings.LogotipoEmitente);
+}
+
+void ConfigurarComponenteNFCe(TspdNFCe* componente) {
+    configurarEmpresa(componente, "nfceConfig.ini", componente->DanfceSettings.LogotipoEmitente);
+}
+
+TspdNFCe* CriarComponenteNFCe(int codigo_empresa) {
+    auto componente = std::make_unique<TspdNFCe>(nullptr);
+    CarregarParametrosEmpresa(codigo_empresa);
+    ConfigurarComponenteNFCe(componente.get());
+    return componente.release();
 }
 
 void ConfigurarComponenteCTe(TspdCTe* componente, int sequencial_transportadora) {
     if (sequencial_transportadora == 0) {
-        const QString arquivo = arquivoDoPrograma("cteConfig.ini");
-        if (!QFileInfo(arquivo).isFile())
-            return;
-        configurar(componente, arquivo, ParametrosEmpresaEdoc().CNPJ, ParametrosEmpresaEdoc().UF,
-                   ParametrosEmpresaEdoc().CaminhoCertificado, ParametrosEmpresaEdoc().SenhaCertificado);
-        if (!ParametrosEmpresaEdoc().ArquivoLogo.isEmpty())
-            componente->DacteSettings.LogotipoEmitente = ParametrosEmpresaEdoc().ArquivoLogo;
+        configurarEmpresa(componente, "cteConfig.ini", componente->DacteSettings.LogotipoEmitente);
         return;
     }
     const Transportadora t = lerTransportadora(sequencial_transportadora);

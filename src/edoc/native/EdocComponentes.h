@@ -5,6 +5,7 @@
 
 class TspdMDFe;
 class TspdNFe;
+class TspdNFCe;
 class TspdCTe;
 
 // Fiscal component set-up. The company's settings must be loaded. For a carrier (not 0) the
@@ -21,6 +22,12 @@ TspdMDFe* CriarComponenteMDFe(int codigo_empresa, int sequencial_transportadora)
 // host program, the company's CNPJ, UF, certificate and logo. Without the file the component
 // stays unconfigured and its transmissions fail naming what is missing.
 void ConfigurarComponenteNFe(TspdNFe* componente);
+// The consumer-note component's set-up, as the NF-e's with "nfceConfig.ini" and the DANFCE's
+// logo.
+void ConfigurarComponenteNFCe(TspdNFCe* componente);
+// A free-standing consumer-note component configured for the company (its settings loaded here,
+// replacing the module's); the caller owns and frees it.
+TspdNFCe* CriarComponenteNFCe(int codigo_empresa);
 // The CT-e component's set-up: "cteConfig.ini" beside the host program for the company, the
 // carrier's caminho_ini_cte for an outside carrier (not 0), with the same checks and the same
 // silence about a missing file as the manifest component's.

@@ -48,6 +48,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() {
+    delete spdNFCe;
     IInutilizacaoNFe::retirar(this);
     if (boletos::CentroRegistrado(boletos::Centro::Nativo) == this)
         boletos::RegistrarCentro(boletos::Centro::Nativo, nullptr);

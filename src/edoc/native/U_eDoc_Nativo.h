@@ -19,6 +19,7 @@
 class TEmailSettings;
 class TspdMDFe;
 class TspdNFe;
+class TspdNFCe;
 class TspdCTe;
 
 class TF_eDoc_Nativo : public TF_eDocCentro, public IInutilizacaoNFe, public ICentroBoleto {
@@ -69,6 +70,14 @@ public:
 
     // The NF-e page through the NF-e component (U_eDoc_Nativo_NFe.cpp).
     TspdNFe* spdNFe = nullptr;
+    // The consumer-note component of a point-of-sale note's company, made when the centre opens
+    // on such a note (owned by the centre): its status, consult, cancellation and DANFCE.
+    TspdNFCe* spdNFCe = nullptr;
+    void prepararNFCe() override;
+    void carregarModosNFCe();
+    // "cStat - xMotivo" of the NFC-e service into lblSefaz; the mode is not touched.
+    QString statusServicoNFCe();
+    QString statusServico(const TspdNFe& componente);
     void montarTX2NFe(TNFe& nota);
     // The selected notes (ID_NOTA_FISCAL, CHAVE_ACESSO, NUMERO_DOCUMENTO) as one batch; the last
     // applied return comes back in retorno.

@@ -13,12 +13,14 @@
 #include "edoc/common/EscritoresNFe.h"
 #include "edoc/common/Tx2NFe.h"
 #include "edoc/common/Tx2Texto.h"
+#include "edoc/native/EdocComponentes.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
+#include "platform/fiscal/TspdNFCe.h"
 #include "platform/fiscal/TspdNFe.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
@@ -504,8 +506,12 @@ void TF_eDoc_Nativo::resolverNFe(const TRetornoManager& retorno) {
 }
 
 QString TF_eDoc_Nativo::statusServicoNFe() {
+    return statusServico(*spdNFe);
+}
+
+QString TF_eDoc_Nativo::statusServico(const TspdNFe& componente) {
     TRetornoManager r;
-    LerRetornoSefazSimples(spdNFe->StatusDoServico(), r);
+    LerRetornoSefazSimples(componente.StatusDoServico(), r);
     const QString texto = r.situacao + QStringLiteral(" - ") + r.descricaoRetorno;
     lblSefaz->setCaption(texto);
     return texto;
@@ -545,7 +551,39 @@ void TF_eDoc_Nativo::alterarModoNFe(const QString& modo) {
     });
 }
 
+void TF_eDoc_Nativo::prepararNFCe() {
+    delete spdNFCe;
+    spdNFCe = nullptr;
+    spdNFCe = CriarComponenteNFCe(Q_NFe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger());
+    spdNFCe->Name = QStringLiteral("spdNFCe");
+}
+
+void TF_eDoc_Nativo::carregarModosNFCe() {
+    comboModo->Clear();
+    comboModo->AddItem(QStringLiteral("Normal"));
+}
+
+QString TF_eDoc_Nativo::statusServicoNFCe() {
+    return statusServico(*spdNFCe);
+}
+
 void TF_eDoc_Nativo::prepararModosNFe() {
+    if (FIs_NFCe && spdNFCe) {
+        // A point-of-sale note: the normal mode only, no contingency, the consumer notes' service.
+        carregarModosNFCe();
+        comboModo->setItemIndex(0);
+        GroupBoxMotivoContingencia->setVisible(false);
+        try {
+            statusServicoNFCe();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            lblSefaz->setCaption(e.Message);
+            exibirLog(e.Message, clRed);
+        }
+        lblAmbiente->setCaption(spdNFCe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
+        return;
+    }
     carregarModosNFe();
     comboModo->setItemIndex(0);
     spdNFe->ModoOperacao = TspdNFe::moNormal;
@@ -556,7 +594,10 @@ void TF_eDoc_Nativo::prepararModosNFe() {
 
 void TF_eDoc_Nativo::atualizarStatusNFe() {
     try {
-        statusServicoNFe();
+        if (FIs_NFCe && spdNFCe)
+            statusServicoNFCe();
+        else
+            statusServicoNFe();
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -595,7 +636,8 @@ QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
     if (!xml.trimmed().isEmpty())
         return xml;
     const QString chave = selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
-    const QString arquivo = spdNFe->DiretorioXmlDestinatario + chave + QStringLiteral("-nfe.xml");
+    const TspdNFe* componente = FIs_NFCe && spdNFCe ? spdNFCe : spdNFe;
+    const QString arquivo = QDir(componente->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-nfe.xml"));
     if (!QFile::exists(arquivo))
         throw Exception(QStringLiteral("O XML da NFe %1 não foi encontrado.")
                             .arg(selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString()));
@@ -605,11 +647,20 @@ QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
 }
 
 void TF_eDoc_Nativo::imprimirDanfe(TQuery* selecao) {
+    if (FIs_NFCe && spdNFCe) {
+        spdNFCe->ImprimirDanfce(QStringLiteral("1"), xmlAutorizadoNFe(selecao), QString(), FNomeImpressora);
+        return;
+    }
     spdNFe->DanfeSettings.LogotipoEmitente = Caminho_Logo;
     spdNFe->ImprimirDanfe(QStringLiteral("1"), xmlAutorizadoNFe(selecao), QString(), FNomeImpressora);
 }
 
 void TF_eDoc_Nativo::exportarDanfe(TQuery* selecao, const QString& pdf) {
+    if (FIs_NFCe && spdNFCe) {
+        spdNFCe->ExportarDanfce(QStringLiteral("1"), xmlAutorizadoNFe(selecao),
+                                spdNFCe->DiretorioTemplates + QStringLiteral("Danfce\\retrato.rtm"), 1, pdf);
+        return;
+    }
     spdNFe->DanfeSettings.LogotipoEmitente = Caminho_Logo;
     if (Caminho_RTM.isEmpty())
         Caminho_RTM = spdNFe->DiretorioTemplates + QStringLiteral("Danfe/retrato.rtm");
@@ -671,7 +722,11 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
     // Inside the caller's transaction the cancellation keeps to a savepoint of its own, so a
     // refusal undoes only its own work and never ends the caller's.
     const bool propria = !db->InTransaction();
-    setarSituacaoNFeProcessamento(id_nota_fiscal, propria);
+    // A point-of-sale note goes through its consumer-note component and is not put in processing.
+    const bool nfce = FIs_NFCe && spdNFCe;
+    TspdNFe* componente = nfce ? spdNFCe : spdNFe;
+    if (!nfce)
+        setarSituacaoNFeProcessamento(id_nota_fiscal, propria);
     const auto executar = [](const char* sql) { NovaConsulta({QLatin1String(sql)})->ExecSQL(); };
     const auto desfazer = [&] {
         if (propria)
@@ -689,12 +744,13 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
         exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
         const QString chave = campo("CHAVE_ACESSO");
-        cancelarNFeBanco(id_nota_fiscal, campo("DATA_CANCELAMENTO_NFE"));
+        if (!nfce)
+            cancelarNFeBanco(id_nota_fiscal, campo("DATA_CANCELAMENTO_NFE"));
         QString dataHora;
         FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
         const QString resposta =
-            spdNFe->CancelarNFeEvento(chave, campo("NUMERO_PROTOCOLO"), justificativaCancelamento(), dataHora, 1,
-                                      campo("FUSO_HORARIO"), QStringLiteral("1"));
+            componente->CancelarNFeEvento(chave, campo("NUMERO_PROTOCOLO"), justificativaCancelamento(), dataHora, 1,
+                                          campo("FUSO_HORARIO"), QStringLiteral("1"));
         TRetornoManager evento;
         LerDetalheEvento(resposta, evento);
         descricaoEvento = evento.descricaoRetorno;
@@ -702,7 +758,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         TRetornoManager documento;
         QString ultima = resposta;
         try {
-            ultima = spdNFe->ConsultarNF(chave);
+            ultima = componente->ConsultarNF(chave);
             TRetornoManager bruto;
             LerRetornoEvento(ultima, bruto);
             montarRetornoDocumento(bruto, id_nota_fiscal, documento);
@@ -722,7 +778,8 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
                 ConverterDataHoraSefaz(documento.dataCancelamento, documento.dataCancelamento);
             }
         }
-        const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-caneve.xml"));
+        const QString arquivo =
+            QDir(componente->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-caneve.xml"));
         const QString xml = QFile::exists(arquivo) ? lerArquivo(arquivo) : QString();
         if (documento.situacao != QLatin1String("C")) {
             desfazer();

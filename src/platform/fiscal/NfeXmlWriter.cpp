@@ -299,6 +299,17 @@ void writeItem(xml::Element& inf, const Tx2Group& item, const QString& note) {
             putTags(ex.appendElement(QStringLiteral("exportInd")), Fields(*i),
                     {QStringLiteral("nRE"), QStringLiteral("chNFe"), QStringLiteral("qExport")}, QRegularExpression());
     }
+    // Export fields on the item itself, without group lines, are one more export detail.
+    static const QRegularExpression exportCode(QStringLiteral("^I5[1-5]$"), QRegularExpression::CaseInsensitiveOption);
+    const QStringList exportInd{QStringLiteral("nRE"), QStringLiteral("chNFe"), QStringLiteral("qExport")};
+    const bool indirect = f.tag(QStringLiteral("nRE"), exportCode) || f.tag(QStringLiteral("chNFe"), exportCode) ||
+                          f.tag(QStringLiteral("qExport"), exportCode);
+    if (f.tag(QStringLiteral("nDraw"), exportCode) || indirect) {
+        xml::Element ex = prod.appendElement(QStringLiteral("detExport"));
+        put(ex, QStringLiteral("nDraw"), f.tag(QStringLiteral("nDraw"), exportCode));
+        if (indirect)
+            putTags(ex.appendElement(QStringLiteral("exportInd")), f, exportInd, exportCode);
+    }
     putTags(prod, f, {QStringLiteral("xPed"), QStringLiteral("nItemPed")}, prodCode);
     for (const Tx2Group* g : groups(item, "I80"))
         putTags(prod.appendElement(QStringLiteral("rastro")), Fields(*g),

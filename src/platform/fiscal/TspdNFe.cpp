@@ -66,14 +66,17 @@ QString withZone(const QString& when, const QString& zone) {
 
 TspdNFe::TspdNFe(TComponent* owner) : TComponent(owner) {}
 
+TspdNFe::TspdNFe(TComponent* owner, const QString& section, const QString& kind)
+    : TComponent(owner), section_(section), kind_(kind) {}
+
 TspdNFe::~TspdNFe() = default;
 
 void TspdNFe::LoadConfig(const QString& path) {
     if (!QFileInfo(path).isFile())
-        throw EFOpenError(QStringLiteral("Arquivo de configuração da NF-e não encontrado: \"%1\"").arg(path));
+        throw EFOpenError(QStringLiteral("Arquivo de configuração da %1 não encontrado: \"%2\"").arg(kind_, path));
     configPath_ = path;
     const TIniFile ini(path);
-    const QString nfe = QStringLiteral("NFe");
+    const QString nfe = section_;
     Ambiente = ini.ReadInteger(nfe, QStringLiteral("Ambiente"), Ambiente);
     DiretorioXmlDestinatario =
         ini.ReadString(nfe, QStringLiteral("DiretorioXmlDestinatario"), DiretorioXmlDestinatario);
@@ -137,9 +140,10 @@ QString TspdNFe::authoriser() const {
 
 QString TspdNFe::endpoint(const QString& who, const QString& service) const {
     if (endpoints_.isEmpty())
-        throw Exception(QStringLiteral("Componente NF-e não configurado: \"%1\" não tem os endereços dos serviços "
-                                       "(seções [Servidores_<UF>_Homologacao] e [Servidores_<UF>_Producao])")
-                            .arg(configPath_.isEmpty() ? QStringLiteral("nfeConfig.ini") : configPath_));
+        throw Exception(
+            QStringLiteral("Componente %1 não configurado: \"%2\" não tem os endereços dos serviços "
+                           "(seções [Servidores_<UF>_Homologacao] e [Servidores_<UF>_Producao])")
+                .arg(kind_, configPath_.isEmpty() ? section_.toLower() + QStringLiteral("Config.ini") : configPath_));
     const QString environment = Ambiente == 0 ? QStringLiteral("producao") : QStringLiteral("homologacao");
     const QString url = endpoints_.value(who + QLatin1Char('/') + environment + QLatin1Char('/') + service);
     if (url.isEmpty())

@@ -100,18 +100,25 @@ public:
 
     QString ClassName() const override { return QStringLiteral("TspdNFe"); }
 
+protected:
+    // The consumer-note component reads its own section and names itself in the messages.
+    TspdNFe(TComponent* owner, const QString& section, const QString& kind);
+    std::shared_ptr<const fiscal::Pkcs12Certificate> certificate() const;
+    QString tpAmb() const;
+    QString configPath() const { return configPath_; }
+
 private:
     QString endpoint(const QString& authoriser, const QString& service) const;
     QString authoriser() const;
-    std::shared_ptr<const fiscal::Pkcs12Certificate> certificate() const;
     QString call(const QString& url, const QString& service, const xml::Document& payload,
                  const fiscal::Pkcs12Certificate& certificate) const;
     QString sendBatch(const QString& aIdLote, const QString& aXml, const QString& indSinc);
     void keepAuthorised(const xml::Document& reply);
-    QString tpAmb() const;
     QString cUF() const;
     void writeFile(const QString& name, const QString& text) const;
 
+    QString section_ = QStringLiteral("NFe");
+    QString kind_ = QStringLiteral("NF-e");
     QString configPath_;
     QMap<QString, QString> endpoints_;  // "<UF|SVCAN|SVCRS|AN>/<ambiente>/<service>" -> URL
     QMap<QString, QString> sent_;       // access key -> signed NFe, until its protocol comes

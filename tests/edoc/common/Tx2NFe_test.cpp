@@ -193,6 +193,48 @@ QList<CasoGrupos> casos() {
          {},
          {QStringLiteral("INCLUIRPARTE=I05G")},
          {}},
+        {"boleto: CNPJ e UF da agência da conta do primeiro título da nota",
+         102,
+         {QStringLiteral("INSERT INTO KEVRA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) VALUES "
+                         "(8551, 'BOLETO', 'CO')"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ESPECIE_COBRANCA) "
+                         "VALUES (8551, 1, 8551)"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 8551 WHERE ID_NOTA_FISCAL = 102"),
+          QStringLiteral("INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
+                         "SEQUENCIAL_PEDIDO) VALUES (8551, 1, 102, 8551)"),
+          QStringLiteral("INSERT INTO KEVRA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA, CNPJ, UF) "
+                         "VALUES (8551, 1, '3064', '00.000.000/3064-77', 'SC')"),
+          QStringLiteral("INSERT INTO KEVRA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA, CNPJ, UF) "
+                         "VALUES (8552, 1, '0001', '00.000.000/0001-91', 'DF')"),
+          QStringLiteral("INSERT INTO KEVRA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_BANCO, "
+                         "SEQUENCIAL_AGENCIA) VALUES (8551, '001', 8551)"),
+          QStringLiteral("INSERT INTO KEVRA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_BANCO, "
+                         "SEQUENCIAL_AGENCIA) VALUES (8552, '001', 8552)"),
+          // The second title's account is the other agency's: the first title decides.
+          QStringLiteral("INSERT INTO KEVRA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, VALOR, "
+                         "SEQUENCIAL_CONTA_CORRENTE) VALUES (8552, 1, 250, 8552)"),
+          QStringLiteral("INSERT INTO KEVRA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, VALOR, "
+                         "SEQUENCIAL_CONTA_CORRENTE) VALUES (8551, 1, 250, 8551)"),
+          QStringLiteral("INSERT INTO KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER (ID_RELACIONAMENTO, "
+                         "SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA) VALUES (8551, 8552, 8551)"),
+          QStringLiteral("INSERT INTO KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER (ID_RELACIONAMENTO, "
+                         "SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA) VALUES (8552, 8551, 8551)"),
+          kVigente.arg(QStringLiteral("2023.004"), QStringLiteral("1.11"))},
+         {QStringLiteral("TPAG_YA02=15"), QStringLiteral("CNPJPag_YA03c=00000000306477"),
+          QStringLiteral("UFPag_YA03d=SC")},
+         {QStringLiteral("UFPag_YA03d=DF")},
+         {QStringLiteral("<detPag><tPag>15</tPag><vPag>500.00</vPag><CNPJPag>00000000306477</CNPJPag>"
+                         "<UFPag>SC</UFPag></detPag>")}},
+        {"boleto antes da sua nota técnica: sem a agência",
+         102,
+         {QStringLiteral("INSERT INTO KEVRA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) VALUES "
+                         "(8553, 'BOLETO', 'CO')"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ESPECIE_COBRANCA) "
+                         "VALUES (8553, 1, 8553)"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 8553 WHERE ID_NOTA_FISCAL = 102")},
+         {QStringLiteral("TPAG_YA02=15")},
+         {},
+         {QStringLiteral("<detPag><tPag>15</tPag><vPag>500.00</vPag></detPag>")}},
         {"hash do responsável técnico sobre a chave da nota",
          101,
          {QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, "

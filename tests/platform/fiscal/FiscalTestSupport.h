@@ -50,13 +50,42 @@ inline int run(const QString& program, const QStringList& arguments, QString* ou
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-inline bool validates(const QString& xml, const QString& schema, QString* output)
+inline QString nfeSchemas()
+{
+    return QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/");
+}
+
+// The text against a schema file, with xmllint.
+inline bool validatesWith(const QString& xml, const QString& schemaFile, QString* output)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.xml"));
     writeText(path, xml);
-    return run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                           schemasDir() + schema, path}, output) == 0;
+    return run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schemaFile, path},
+               output) == 0;
+}
+
+// Against one of the NF-e 4.00 schemas.
+inline bool validatesNfe(const QString& xml, const QString& schema, QString* output)
+{
+    return validatesWith(xml, nfeSchemas() + schema, output);
+}
+
+inline bool validates(const QString& xml, const QString& schema, QString* output)
+{
+    return validatesWith(xml, schemasDir() + schema, output);
+}
+
+// The bar codes zbarimg reads on the first page of a PDF rendered at 300 dpi into folder.
+inline QString decodedCodes(const QString& pdf, const QString& folder)
+{
+    const QString png = QDir(folder).filePath(QStringLiteral("page"));
+    if (run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"),
+                                         QStringLiteral("-singlefile"), pdf, png}, nullptr) != 0)
+        return {};
+    QString codes;
+    run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png + QStringLiteral(".png")}, &codes);
+    return codes;
 }
 
 inline QString roadModal(const QString& manifestXml)

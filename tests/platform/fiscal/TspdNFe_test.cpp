@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "FiscalTestSupport.h"
+#include "NfeComponentFixture.h"
 #include "LoopbackCertificates.h"
 #include "NfeAuthoritySimulator.h"
 #include "platform/fiscal/AccessKey.h"
@@ -13,12 +14,6 @@
 using namespace fiscaltest;
 
 namespace {
-
-const QString kPassword = QStringLiteral("s3nh@-A1");
-
-QString nfeSchemas() {
-    return QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/");
-}
 
 QString tag(const QString& xml, const QString& name, int from = 0) {
     const int start = xml.indexOf(QLatin1Char('<') + name + QLatin1Char('>'), from);
@@ -56,51 +51,16 @@ QString noteTx2(int number, const QString& tpEmis = QStringLiteral("1"), QString
     return tx2;
 }
 
-bool validatesNfe(const QString& xml, const QString& schema, QString* output) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("doc.xml"));
-    writeText(path, xml);
-    return run(QStringLiteral("xmllint"),
-               {QStringLiteral("--noout"), QStringLiteral("--schema"), nfeSchemas() + schema, path}, output) == 0;
-}
-
-class TspdNFeTest : public ::testing::Test {
+class TspdNFeTest : public NfeComponentFixture<TspdNFe> {
 protected:
-    static void SetUpTestSuite() {
-        dir = new QTemporaryDir;
-        certs = hostsim::LoopbackCertificates::create(dir->path(), kPassword);
-        simulator = new hostsim::NfeAuthoritySimulator({certs.serverCert, certs.serverKey, certs.caCert, nfeSchemas()});
-        simulator->start();
-    }
-    static void TearDownTestSuite() {
-        delete simulator;
-        delete dir;
-    }
-
     void SetUp() override {
         simulator->setProcessingRounds(0);
         simulator->denyRecipients({});
-        const QString path = dir->filePath(QStringLiteral("nfeConfig.ini"));
-        writeText(path, hostsim::NfeAuthoritySimulator::componentConfiguration(
-                            simulator->baseUrl(), dir->filePath(QStringLiteral("xml")), certs.caCert));
-        nfe.LoadConfig(path);
-        nfe.CNPJ = QStringLiteral("11222333000181");
-        nfe.UF = QStringLiteral("PR");
-        nfe.CaminhoCertificado = certs.clientPkcs12;
-        nfe.SenhaCertificado = kPassword;
+        configure(QStringLiteral("nfeConfig.ini"), hostsim::NfeAuthoritySimulator::componentConfiguration(
+                                                       simulator->baseUrl(), xmlFolder(), certs.caCert));
     }
 
-    QString signedBatch(const QString& tx2) {
-        return nfe.AssinarNota(nfe.ConverterLoteParaXml(tx2, lkTXTDataSet, QStringLiteral("pl_010b"), false));
-    }
-    QString fileOf(const QString& key, const char* suffix) const {
-        return readText(QDir(nfe.DiretorioXmlDestinatario).filePath(key + QLatin1String(suffix)));
-    }
-
-    static inline QTemporaryDir* dir = nullptr;
-    static inline hostsim::LoopbackCertificates certs;
-    static inline hostsim::NfeAuthoritySimulator* simulator = nullptr;
-    TspdNFe nfe;
+    TspdNFe& nfe = component;
 };
 
 }  // namespace
@@ -133,6 +93,29 @@ TEST_F(TspdNFeTest, TheNotesTx2ConvertsToABatchTheSchemaAcceptsAndItsSignatureVe
                   &output),
               0)
         << output.toStdString();
+}
+
+TEST_F(TspdNFeTest, ExportFieldsOnTheItemItselfBecomeItsExportDetail) {
+    const QString entrada = QStringLiteral("35261244555666000199550010000012341000012348");
+    const struct {
+        const char* linhas;
+        QString trecho;
+    } casos[] = {
+        {"nDraw_I51=20261234567\nnRE_I53=000001234567\nchNFe_I54={ENTRADA}\nqExport_I55=30.0000\n",
+         QStringLiteral("<detExport><nDraw>20261234567</nDraw><exportInd><nRE>000001234567</nRE><chNFe>") + entrada +
+             QStringLiteral("</chNFe><qExport>30.0000</qExport></exportInd></detExport>")},
+        {"nDraw_I51=20261234567\n", QStringLiteral("<detExport><nDraw>20261234567</nDraw></detExport>")},
+    };
+    for (const auto& c : casos) {
+        QString tx2 = noteTx2(1003);
+        tx2.replace(
+            QStringLiteral("SALVARITEM"),
+            QString::fromLatin1(c.linhas).replace(QStringLiteral("{ENTRADA}"), entrada) + QStringLiteral("SALVARITEM"));
+        const QString xml = signedBatch(tx2);
+        EXPECT_EQ(xml.count(c.trecho), 1) << xml.toStdString();
+        QString messages;
+        EXPECT_TRUE(validatesNfe(xml, QStringLiteral("enviNFe_v4.00.xsd"), &messages)) << messages.toStdString();
+    }
 }
 
 TEST_F(TspdNFeTest, KeysThatDisagreeWithTheNoteAreRefused) {
