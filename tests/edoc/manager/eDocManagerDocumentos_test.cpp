@@ -6,9 +6,11 @@
 #include "billing/forms/GeracaoBoleto.h"
 #include "edoc/common/U_eDocAbastecimento.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/dialogs/U_eDocImpressaoDocumentos.h"
 #include "framework/U_Preview.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/TppReport.h"
+#include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TSpeedButton.h"
 
 using managertest::ManagerNotasConhecimentos;
@@ -254,6 +256,23 @@ TEST_F(ManagerDocumentos, TheFuellingReportPrintsEachOpenOrderOfTheTripWithALine
     const QString semMotorista = textoPdf();
     EXPECT_EQ(semMotorista.count("ORDEM DE ABASTECIMENTO"), 3);
     EXPECT_FALSE(semMotorista.contains("Valdir"));
+}
+
+TEST_F(ManagerDocumentos, TheDocumentsDialogOfTheTripPagePrintsItsFuellingOrders) {
+    viagemAbastecimento({8250});
+    imprimirEmPdf();
+    screen::ScreenScript script;
+    script.expectModal<TF_eDocImpressaoDocumentos>([](TF_eDocImpressaoDocumentos* d) {
+        EXPECT_TRUE(d->chkAbastecimento->isEnabled());
+        EXPECT_TRUE(d->chkAbastecimento->Checked());
+        EXPECT_FALSE(d->chkCartaFrete->isEnabled());
+        d->B_Imprime->Click();
+        d->setModalResult(mrOk);
+    });
+    script.expectMessage("Processo Concluído!");
+    form->btnDocumentos->Click();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(textoPdf().count("ORDEM DE ABASTECIMENTO"), 3);
 }
 
 TEST_F(ManagerDocumentos, WithoutOpenOrdersTheFuellingReportWarnsAndPrintsNothing) {
