@@ -2,6 +2,7 @@
 // hands out: the NF-e mode read from the combo, the e-mail and XML export through the service,
 // the bank slips of return notes, and the service connection and status of the page shown.
 
+#include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
@@ -146,12 +147,14 @@ bool TF_eDoc::boletoNotaDevolucao(double id_nota, double codigo_empresa) {
 // The page shown.
 
 void TF_eDoc::ajustarAbaAtiva() {
+    // A company whose connection is not set up (the settings' refusal is in the log) asks no
+    // status.
     if (paginaAtiva(TabSheetViagem)) {
         if (!Q_Viagem->Active() || Q_Viagem->IsEmpty())
             return;
         Q_Viagem->First();
         configurarConexaoManager(texto(Q_Viagem, "CNPJ"));
-        if (btnAtualizaStatus->Enabled())
+        if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
             atualizarStatusCTe();
         btnImprime->setLeft(274);
     } else if (paginaAtiva(TabSheetRomaneio)) {
@@ -160,7 +163,7 @@ void TF_eDoc::ajustarAbaAtiva() {
     } else if (paginaAtiva(TabSheetMDFe)) {
         TQuery* manifestos = paginaMDFe->Q_MDFe;
         configurarConexaoManager(manifestos->Active() && !manifestos->IsEmpty() ? cnpjPrimeiroMDFe() : QString());
-        if (btnAtualizaStatus->Enabled())
+        if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
             atualizarStatusMDFe();
         btnImprime->setLeft(351);
         btnPreview->setVisible(false);

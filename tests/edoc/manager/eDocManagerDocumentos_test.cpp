@@ -234,14 +234,14 @@ TEST_F(ManagerDocumentos, ShowingAPageBindsItsIssuerAndAsksTheStatusOnlyWhileThe
 }
 
 TEST_F(ManagerDocumentos, TheFuellingReportPrintsEachOpenOrderOfTheTripWithALineUnderOddOnes) {
-    viagemAbastecimento({8250});
+    viagemAbastecimento({88});
     imprimirEmPdf();
     form->previewAbastecimentoViagem(true);
     const QString texto = textoPdf();
     EXPECT_EQ(texto.count("ORDEM DE ABASTECIMENTO"), 3) << texto.toStdString();
     for (const char* esperado :
          {"501", "502", "503", "COMPLETAR O TANQUE", "300 LITROS", "150 LITROS", "Posto Rota do Sul Ltda",
-          "Ponta Grossa - PR", "QRS4E56", "OLEO DIESEL S10", "Valdir Antunes Rocha", "529.982.247-25",
+          "Ponta Grossa - PR", "ABC1D23", "OLEO DIESEL S10", "Valdir Antunes Rocha", "529.982.247-25",
           "Marta Gerente de Frota", "Transportes Serra Azul Ltda", "Insc. Estadual:", "Fone:"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
     // The cancelled order and the one already in an entry note are not printed; the second
@@ -259,7 +259,7 @@ TEST_F(ManagerDocumentos, TheFuellingReportPrintsEachOpenOrderOfTheTripWithALine
 }
 
 TEST_F(ManagerDocumentos, TheDocumentsDialogOfTheTripPagePrintsItsFuellingOrders) {
-    viagemAbastecimento({8250});
+    viagemAbastecimento({88});
     imprimirEmPdf();
     screen::ScreenScript script;
     script.expectModal<TF_eDocImpressaoDocumentos>([](TF_eDocImpressaoDocumentos* d) {
@@ -281,12 +281,12 @@ TEST_F(ManagerDocumentos, WithoutOpenOrdersTheFuellingReportWarnsAndPrintsNothin
         QList<int> ticados;
         const char* sql;
     } casos[] = {
-        {"only the manual CT-e", {8251}, nullptr},
+        {"only the manual CT-e", {89}, nullptr},
         {"only cancelled orders",
-         {8250},
+         {88},
          "UPDATE KEVRA_FIS.CTE_VIAGEM_ABASTECIMENTO SET DATA_CANCELAMENTO = SYSDATE, USUARIO_CANCELAMENTO = 'DEMO'"},
         {"only orders in an entry note",
-         {8250},
+         {88},
          "UPDATE KEVRA_FIS.CTE_VIAGEM_ABASTECIMENTO SET SEQUENCIAL_NOTA_ENTRADA = 1"},
     };
     for (const auto& c : casos) {
@@ -305,7 +305,7 @@ TEST_F(ManagerDocumentos, WithoutOpenOrdersTheFuellingReportWarnsAndPrintsNothin
 }
 
 TEST_F(ManagerDocumentos, TheFuellingPreviewRunsWithTheButtonsDisabledAndGivesThemBack) {
-    viagemAbastecimento({8250});
+    viagemAbastecimento({88});
     screen::ScreenScript script;
     bool desabilitados = false;
     script.expectModal<TF_Preview>([&](TF_Preview* f) {
@@ -324,11 +324,11 @@ TEST_F(ManagerDocumentos, TitleChecksReadTheReceivedAmountsAndTheOpenTitles) {
         "500)");
     db.exec(
         "INSERT INTO KEVRA_FIS.CTE_TITULO_RECEBER (ID_CTE_TITULO_RECEBER, ID_CTE, SEQUENCIAL_TITULO_RECEBER) "
-        "VALUES (8250, 8250, 8250)");
-    EXPECT_FALSE(form->existeTituloCTeRecebido(8250));
+        "VALUES (8250, 88, 8250)");
+    EXPECT_FALSE(form->existeTituloCTeRecebido(88));
     db.exec("UPDATE KEVRA_FIN.TITULO_RECEBER SET VALOR_RECEBIDO = 0.01 WHERE SEQUENCIAL_TITULO_RECEBER = 8250");
-    EXPECT_TRUE(form->existeTituloCTeRecebido(8250));
-    EXPECT_FALSE(form->existeTituloCTeRecebido(8251));
+    EXPECT_TRUE(form->existeTituloCTeRecebido(88));
+    EXPECT_FALSE(form->existeTituloCTeRecebido(89));
 
     // Output note 95001 (note 9101) has open collection titles without a slip; no note at all
     // counts as settled.
