@@ -211,6 +211,14 @@ void abrirCentroManagerViagem() {
     novoCentroManager()->gerenciarViagem();
 }
 
+// The same centre on trip 8250, whose fuelling orders print from "Documentos" ("Abastecimento
+// Viagem"): tick CT-e 8250 first.
+void abrirCentroManagerViagemAbastecimento() {
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 8250);
+    novoCentroManager()->gerenciarViagem();
+}
+
 // The document-manager centre on the NF-e page for the note the person names (the demo's note
 // 101 by default), as the factory opens it for a company whose messenger is "M": "Envia",
 // "Resolve", "Cancela", "Imprime" and "Preview" go to the service kevra-host runs on loopback
@@ -707,6 +715,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "NF-e pelo Manager eDoc", "manager-nfe", abrirCentroManagerNFe},
         {"Gerenciador e-Doc", "Romaneio pelo Manager eDoc (NF-e)", "manager-romaneio", abrirCentroManagerRomaneio},
         {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
+        {"Gerenciador e-Doc", "Viagem com ordens de abastecimento (Manager eDoc)", "manager-viagem-abastecimento",
+         abrirCentroManagerViagemAbastecimento},
         {"Gerenciador e-Doc", "Romaneio para Carregamento", "romaneio-carregamento", abrirRomaneioCarregamento},
         {"Gerenciador e-Doc", "Relação de Canhotos Motorista", "relacao-canhotos", abrirRelacaoCanhotos},
         {"Gerenciador e-Doc", "Viagem subcontratada (carta frete, seguro)", "centro-viagem-subcontratada",

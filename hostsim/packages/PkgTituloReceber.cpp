@@ -189,6 +189,21 @@ void PkgTituloReceber::registerRoutines() {
                       if (!call.arg(0).isNull())
                           call.result = formataCnpj(call.arg(0).toString());
                   });
+    // What was received of a title, over all its settlements.
+    r.addFunction(QStringLiteral("KEVRA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS"), {inNumber("P_TITULO")},
+                  FieldType::Float, [](oracle::RoutineCall& call) {
+                      call.result = NativeSql::scalar(call.db,
+                                                      "SELECT IFNULL(VALOR_RECEBIDO, 0) FROM KEVRA_FIN.TITULO_RECEBER"
+                                                      " WHERE SEQUENCIAL_TITULO_RECEBER = ?1",
+                                                      {call.arg(0)});
+                  });
+    r.addFunction(QStringLiteral("KEVRA.FORMATA_CPF"), {inText("P_TEXTO")}, FieldType::String,
+                  [](oracle::RoutineCall& call) {
+                      if (call.arg(0).isNull())
+                          return;
+                      const QString d = HostFunctions::soNumero(call.arg(0).toString());
+                      call.result = d.size() == 11 ? formataCnpj(d) : call.arg(0).toString();
+                  });
     r.addFunction(QStringLiteral("KEVRA.EXTENSO"), {inNumber("P_VALOR")}, FieldType::String,
                   [](oracle::RoutineCall& call) {
                       if (!call.arg(0).isNull())

@@ -11,7 +11,10 @@
 //   KEVRA_FIN.PKG_REMESSA.FORMATA_CODIGO_CEDENTE(banco, codigo): the beneficiary code as the
 //     bank prints it (digits, the last one after a hyphen);
 //   KEVRA_FIN.PARCELA(titulo): the title's instalment among the titles of its note, "001"...;
+//   KEVRA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(titulo): what was received of the title
+//     (its VALOR_RECEBIDO, 0 when none);
 //   KEVRA.FORMATA_CNPJ(texto): "99.999.999/9999-99" (eleven digits "999.999.999-99");
+//   KEVRA.FORMATA_CPF(texto): eleven digits as "999.999.999-99", anything else as it came;
 //   KEVRA.EXTENSO(valor): the amount in Portuguese words ("cento e dez reais e cinco centavos").
 
 #include <QString>

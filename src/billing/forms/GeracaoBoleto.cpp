@@ -15,6 +15,7 @@ bool GerarBoletos(const PedidoGeracaoBoleto& pedido) {
     try {
         form->Empresa = pedido.empresa;
         form->SetEnviaBoletoApenasSeNaoExistir(pedido.enviaBoletoApenasSeNaoExistir);
+        form->NotaDevolucao = pedido.notaDevolucao;
         limpar();
         for (double n : pedido.notas)
             InsereClausulaIn(9, n);

@@ -20,6 +20,7 @@ struct PedidoGeracaoBoleto {
     bool enviar = true;
     bool somenteLinhaDigitavel = false;
     bool somenteGerado = false;
+    int notaDevolucao = 0;  // the slip form's NotaDevolucao: the notes are returns
 };
 
 bool GerarBoletos(const PedidoGeracaoBoleto& pedido);

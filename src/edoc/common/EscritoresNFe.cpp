@@ -151,7 +151,7 @@ void cancelarNFeBanco(double id_nota, int reimprime, const QString& justificativ
     q->ParamByName(QStringLiteral("data"))->SetAsString(data_cancelamento);
     q->ParamByName(QStringLiteral("motivo"))->SetAsString(motivo);
     auto opcional = [&](const char* nome, const QVariant& v) {
-        if (v.isNull() || !v.isValid() || v.toInt() == 0)
+        if (v.isNull() || !v.isValid() || v.toInt() < 1)
             q->ParamByName(QString::fromLatin1(nome))->Clear();
         else
             q->ParamByName(QString::fromLatin1(nome))->SetAsInteger(v.toInt());

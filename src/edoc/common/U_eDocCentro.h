@@ -306,7 +306,9 @@ public:
     void verificaSelecaoObservacoes(TQuery* selecao);
     void verificaSelecaoAutorizada(TQuery* selecao);
     void verificaSelecaoFaturamento(TQuery* selecao);
-    void gerenciaExportacao(TQuery* selecao, const QString& pasta);
+    // Each document of the selection as "<key>.xml" in the folder: the page's stored XML, or
+    // what the transport fetches.
+    virtual void gerenciaExportacao(TQuery* selecao, const QString& pasta);
     void gerenciaObservacoes(TQuery* selecao);
     void selecionarNotasRomaneio();
     void selecionarNotasOrdemCompra();
@@ -324,13 +326,26 @@ public:
     QString modeloNotaFiscal(double id_nota);
     int tipoDocumentoNota(double id_nota);
     bool VerificaBO(double id_nota_fiscal);
+    // Whether a receivable title of the CT-e has been received in part or whole.
+    bool existeTituloCTeRecebido(double id_cte);
+    // Whether no receivable title of the output notes under key 9 is still open (true when
+    // they have none).
+    bool titulosReceberBaixados();
+    // Whether a collection title (species "CO") of the output notes under key 9 has no bank slip.
+    bool existemTitulosSemBoleto();
+    // The fuelling orders of the trips of the selected CT-e, printed without the print dialog
+    // (p_imprimir) or previewed (U_eDocCentro_Abastecimento.cpp).
+    void previewAbastecimentoViagem(bool p_imprimir);
+    class TRelatorioAbastecimento& relatorioAbastecimento();
 
     // Service status, emission modes and document returns (U_eDocCentro_Status.cpp)
     // The reasons of Q_Parametros' EDOC_MOTIVOS_CONTINGENCIA, or of the text: ";"-separated.
     void carregarMotivosContingencia();
     void carregarMotivosContingencia(const QString& motivos);
     QString motivoContingencia();
-    TFormaEmissao formaEmissaoNFe();
+    // The NF-e mode chosen in the combo, by its text (the document-manager centre knows FS-DA by
+    // its place in the list).
+    virtual TFormaEmissao formaEmissaoNFe();
     void formaEmissaoCTe(TFormaEmissao& forma);  // no item chosen: the record stays as it came
     void comboModoChange(TObject* Sender);
     void comboModoCloseUp(TObject* Sender);
@@ -478,6 +493,10 @@ public:
     void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
     void PageControl1Change(TObject* Sender);
     void configurarPaginaAtiva();
+    // What a centre does on the page just shown, after the shared set-up.
+    virtual void ajustarAbaAtiva() {}
+    // Whether showing the trip page puts the mode combo back on its first item.
+    virtual bool reiniciaModoNaViagem() const { return true; }
 
     bool validarSelecaoCTe(const QString& operacao);
     void enviarCTeSelecionados(TQuery* selecao);
@@ -498,8 +517,8 @@ public:
                                          const QString& p_justificativa_cancelamento, double id_cte,
                                          const QString& pDataCancelamento);
     void cancelarCTeBanco(int id_cte, const QString& dataCancelamento);
-    // Opens Q_CancelamentoCTe for the CT-e and refuses, with its warning, one not authorised or
-    // listed in an active manifest.
+    // Opens Q_CancelamentoCTe for the CT-e and refuses, with its warning, one not authorised,
+    // listed in an active manifest or with a receivable title already received.
     bool podeCancelarCTe(double id_cte);
     // Whether the CT-e's category marks it as issued outside the system (no event is sent).
     bool documentoEmitidoForaSistema(double id_cte);
@@ -508,6 +527,8 @@ public:
     void verificaSelecaoExportaXMLCTe(TQuery* selecao);
     void verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void gravarArquivoXMLExportacao(const QString& arquivo, const QString& pasta, const QString& xml);
+    // An export that failed: the error box, the buttons back, and the failure raised.
+    [[noreturn]] void falhaExportacaoXml(const QString& mensagem);
     void exportarXmlCTeFacade();
     virtual void inutilizarFacade();
 
@@ -652,6 +673,13 @@ public:
     bool boletosLiberados();
     // The slip road for one company's output notes; a test may stand in for it.
     virtual bool gerarBoletos(const boletos::PedidoGeracaoBoleto& pedido);
+    // Whether the note's titles go to the slips and trade bills (a return note may not), and
+    // whether its slips are made as a return's (previewed, marked on the slip form).
+    virtual bool incluirNotaBoletos(double id_nota, double codigo_empresa);
+    virtual bool boletoNotaDevolucao(double id_nota, double codigo_empresa);
+    // Whether "Documentos" asks what to do with the titles still without a slip; without the
+    // question the slips are made and their failure reaches the caller.
+    virtual bool perguntaBoletosPendentes() const { return true; }
 
     TPaginaNFe* paginaNFe = nullptr;
 
@@ -708,6 +736,8 @@ public:
     // its status reset before Envia and Resolve.
     virtual bool impressoraEscolhidaNFSe() const { return false; }
     virtual bool atualizaStatusAntesNFSe() const { return false; }
+    // Whether a confirmed CT-e cancellation refreshes the CT-e service's status first.
+    virtual bool atualizaStatusAntesCancelamentoCTe() const { return false; }
     TPaginaNFSe* paginaNFSe = nullptr;
     // End of the NFS-e page section.
     // What follows the NF-e pages' send, resolve and cancellation (carrier e-mail, expedition

@@ -268,6 +268,10 @@ void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         if (paginaMDFeAtiva())
             gravarXMLExportado(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_MDFE"));
+        else if (paginaCTeAtiva())
+            gravarArquivoXMLExportacao(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_CTE"));
+        else if (paginaNFeAtiva())
+            gravarArquivoXMLExportacao(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_NFE"));
         else
             operacaoIndisponivel();
     }

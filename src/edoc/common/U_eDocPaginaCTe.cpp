@@ -745,6 +745,12 @@ bool TF_eDocCentro::podeCancelarCTe(double id_cte) {
                QStringLiteral("\"!"));
         return false;
     }
+    if (existeTituloCTeRecebido(id_cte)) {
+        avisar(
+            QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor "
+                           "cancele a baixa do Titulo se quiser continuar o Cancelamento!\""));
+        return false;
+    }
     return true;
 }
 
@@ -799,6 +805,8 @@ void TF_eDocCentro::gerenciaCancelamentoCTe(TQuery* selecao) {
     }
     if (!cancelamentoConfirmado())
         return;
+    if (atualizaStatusAntesCancelamentoCTe())
+        atualizarStatusCTe();
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         cancelarCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
     remarcarSelecaoCTe(selecao);
@@ -859,10 +867,14 @@ void TF_eDocCentro::gravarArquivoXMLExportacao(const QString& arquivo, const QSt
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + e.Message, mtError, mbOK);
-        habilitarBotoes(true, 0);
-        throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + e.Message);
+        falhaExportacaoXml(e.Message);
     }
+}
+
+void TF_eDocCentro::falhaExportacaoXml(const QString& mensagem) {
+    MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + mensagem, mtError, mbOK);
+    habilitarBotoes(true, 0);
+    throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + mensagem);
 }
 
 void TF_eDocCentro::exportarXmlCTeFacade() {
@@ -872,8 +884,7 @@ void TF_eDocCentro::exportarXmlCTeFacade() {
     TsiBrowseForFolder escolha(this);
     if (!escolha.Execute())
         return;
-    for (selecao->First(); !selecao->Eof(); selecao->Next())
-        gravarArquivoXMLExportacao(texto(selecao, "CHAVE_ACESSO"), escolha.Directory, texto(selecao, "ARQUIVO_CTE"));
+    gerenciaExportacao(selecao, escolha.Directory);
     exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
 }
 
@@ -918,6 +929,7 @@ void TF_eDocCentro::inutilizarFacade() {
 
 void TF_eDocCentro::PageControl1Change(TObject*) {
     configurarPaginaAtiva();
+    ajustarAbaAtiva();
 }
 
 void TF_eDocCentro::configurarPaginaAtiva() {
@@ -936,8 +948,9 @@ void TF_eDocCentro::configurarPaginaAtiva() {
     btnPreview->setLeft(273);
     btnImprime->setLeft(btnPreview->Left() + btnPreview->Width() + 5);
     abrirParametros(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    const int modo = comboModo->ItemIndex();
     carregarModosCTe();
-    comboModo->setItemIndex(0);
+    comboModo->setItemIndex(reiniciaModoNaViagem() ? 0 : modo);
 }
 
 void TF_eDocCentro::vincularViagemRomaneio(int sequencial_romaneio) {

@@ -494,8 +494,9 @@ void TF_eDocCentro::btnDocumentosClick(TObject*) {
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         InsereClausulaIn(16, numero(selecao, "ID_CTE"));
     comBotoesDesabilitados([&] {
-        std::unique_ptr<TF_eDocImpressaoDocumentos> dialogo(
-            new TF_eDocImpressaoDocumentos(this, [this](bool imprimir) { imprimeCartaFrete(imprimir); }));
+        std::unique_ptr<TF_eDocImpressaoDocumentos> dialogo(new TF_eDocImpressaoDocumentos(
+            this, [this](bool imprimir) { imprimeCartaFrete(imprimir); },
+            [this](bool imprimir) { previewAbastecimentoViagem(imprimir); }));
         dialogo->ShowModal();
     });
     geraNotaEntradaCartaFrete();

@@ -764,8 +764,7 @@ void TF_eDocCentro::exportarXmlNFe() {
     if (!escolha.Execute())
         return;
     // Once per note: the selection holds each note once, whatever page it came from.
-    for (selecao->First(); !selecao->Eof(); selecao->Next())
-        gravarArquivoXMLExportacao(campo(selecao, "CHAVE_ACESSO"), escolha.Directory, campo(selecao, "ARQUIVO_NFE"));
+    gerenciaExportacao(selecao, escolha.Directory);
     exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
 }
 

@@ -48,7 +48,8 @@ double numero(TQuery* q, const char* nome) {
 // they are paid by trade bill (a duplicata) rather than by bank slip.
 std::unique_ptr<TQuery> documentosFinanceiros() {
     auto q = NovaConsulta(
-        {QStringLiteral("select ns.CODIGO_EMPRESA, ns.SEQUENCIAL_ROMANEIO, ns.SEQUENCIAL_NOTA_SAIDA,"),
+        {QStringLiteral(
+             "select ns.CODIGO_EMPRESA, ns.SEQUENCIAL_ROMANEIO, ns.SEQUENCIAL_NOTA_SAIDA, ns.ID_NOTA_FISCAL,"),
          QStringLiteral("       decode(nvl(ep.TIPO, en.TIPO), 'CA', 'S', 'N') DUPLICATA"),
          QStringLiteral("  from kevra_mat.nota_saida ns"),
          QStringLiteral("  left join kevra_ven.pedido p on p.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO"),
@@ -91,35 +92,6 @@ int boletosPendentes() {
          QStringLiteral("                    where b.SEQUENCIAL_TITULO_RECEBER = t.SEQUENCIAL_TITULO_RECEBER)")});
     q->Open();
     return q->Fields().first()->AsInteger();
-}
-
-// Whether every receivable title of the output notes under key 9 is settled.
-bool titulosNotasQuitados() {
-    auto q = NovaConsulta(
-        {QStringLiteral("select count(*) TOTAL, sum(case when t.DATA_BAIXA is not null then 1 else 0 end) QUITADOS"),
-         QStringLiteral("  from kevra_fin.relacionamento_titulo_receber rt"),
-         QStringLiteral(
-             "  join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = rt.SEQUENCIAL_TITULO_RECEBER"),
-         QStringLiteral(" where rt.SEQUENCIAL_NOTA_SAIDA in (select c.NUMERO from kevra.clausula_in c where c.CHAVE "
-                        "= 9)")});
-    q->Open();
-    const int total = q->FieldByName(QStringLiteral("TOTAL"))->AsInteger();
-    return total > 0 && q->FieldByName(QStringLiteral("QUITADOS"))->AsInteger() == total;
-}
-
-// Whether titles of the output notes under key 9 have no slip yet.
-bool existemBoletosPendentes() {
-    auto q = NovaConsulta(
-        {QStringLiteral("select count(*) from kevra_fin.relacionamento_titulo_receber rt"),
-         QStringLiteral(
-             "  join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = rt.SEQUENCIAL_TITULO_RECEBER"),
-         QStringLiteral("  join kevra_fin.especie_cobranca e on e.ID_ESPECIE_COBRANCA = t.ID_ESPECIE_COBRANCA"),
-         QStringLiteral(" where rt.SEQUENCIAL_NOTA_SAIDA in (select c.NUMERO from kevra.clausula_in c where c.CHAVE "
-                        "= 9)"),
-         QStringLiteral("   and e.TIPO = 'CO' and not exists (select 1 from kevra_fin.titulo_receber_boleto b"),
-         QStringLiteral("                    where b.SEQUENCIAL_TITULO_RECEBER = t.SEQUENCIAL_TITULO_RECEBER)")});
-    q->Open();
-    return q->Fields().first()->AsInteger() > 0;
 }
 
 }  // namespace
@@ -205,6 +177,14 @@ bool TF_eDocCentro::gerarBoletos(const boletos::PedidoGeracaoBoleto& pedido) {
     return boletos::GerarBoletos(pedido);
 }
 
+bool TF_eDocCentro::incluirNotaBoletos(double, double) {
+    return true;
+}
+
+bool TF_eDocCentro::boletoNotaDevolucao(double, double) {
+    return false;
+}
+
 bool TF_eDocCentro::boletosLiberados() {
     auto q = NovaConsulta(
         {QStringLiteral("select c.ID_ESPECIE_COBRANCA, c.SEQUENCIAL_CONTA_CORRENTE, c.SUPPLIER_CODIGO_AUTORIZACAO,"),
@@ -240,8 +220,17 @@ void TF_eDocCentro::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
     try {
         LimpaClausulaIn(7);
         for (selecao->First(); !selecao->Eof(); selecao->Next())
-            if (texto(selecao, "SITUACAO") == QLatin1String("A"))
+            if (texto(selecao, "SITUACAO") == QLatin1String("A") &&
+                incluirNotaBoletos(numero(selecao, "ID_NOTA_FISCAL"), numero(selecao, "CODIGO_EMPRESA")))
                 InsereClausulaIn(7, numero(selecao, "ID_NOTA_FISCAL"));
+        // The selection's last note decides whether the slips are a return's: then they are
+        // previewed, not sent.
+        double empresaDevolucao = -1;
+        if (selecao->Active() && !selecao->IsEmpty()) {
+            selecao->Last();
+            if (boletoNotaDevolucao(numero(selecao, "ID_NOTA_FISCAL"), numero(selecao, "CODIGO_EMPRESA")))
+                empresaDevolucao = numero(selecao, "CODIGO_EMPRESA");
+        }
         // Each company's output notes go to a slip form set to that company.
         std::map<double, QList<double>> porEmpresa;
         auto documentos = documentosFinanceiros();
@@ -263,6 +252,10 @@ void TF_eDocCentro::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
             pedido.enviaBoletoApenasSeNaoExistir = 1;
             pedido.notas = notas;
             pedido.enviar = true;
+            if (empresa == empresaDevolucao) {
+                pedido.notaDevolucao = 1;
+                pedido.operacao = opVisualizar;
+            }
             gerados = gerarBoletos(pedido) && gerados;
         }
         if (gerados)
@@ -306,13 +299,20 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
         LimpaClausulaIn(7);
         TQuery* selecao = selecionarNFe();
         for (selecao->First(); !selecao->Eof(); selecao->Next())
-            InsereClausulaIn(7, numero(selecao, "ID_NOTA_FISCAL"));
+            if (incluirNotaBoletos(numero(selecao, "ID_NOTA_FISCAL"), numero(selecao, "CODIGO_EMPRESA")))
+                InsereClausulaIn(7, numero(selecao, "ID_NOTA_FISCAL"));
         LimpaClausulaIn(8);
         LimpaClausulaIn(9);
         // Every company of the selection with its own duplicatas and slips.
         std::map<double, std::pair<QList<double>, QList<double>>> porEmpresa;
         auto documentos = documentosFinanceiros();
+        // The last financial row (the lowest output note) decides whether the slips are a return's.
+        double empresaDevolucao = -1;
         for (; !documentos->Eof(); documentos->Next()) {
+            empresaDevolucao = boletoNotaDevolucao(numero(documentos.get(), "ID_NOTA_FISCAL"),
+                                                   numero(documentos.get(), "CODIGO_EMPRESA"))
+                                   ? numero(documentos.get(), "CODIGO_EMPRESA")
+                                   : -1;
             const double notaSaida = numero(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
             auto& listas = porEmpresa[numero(documentos.get(), "CODIGO_EMPRESA")];
             if (texto(documentos.get(), "DUPLICATA") == QLatin1String("S")) {
@@ -356,14 +356,14 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
         for (const auto& [empresa, listas] : porEmpresa)
             for (double n : listas.second)
                 InsereClausulaIn(9, n);
-        if (titulosNotasQuitados()) {
+        if (titulosReceberBaixados()) {
             avisar(
                 QStringLiteral("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito "
                                "direto no programa de Títulos a Receber."));
             return;
         }
         int resposta = mrYes;
-        if (existemBoletosPendentes()) {
+        if (perguntaBoletosPendentes() && existemTitulosSemBoleto()) {
             std::unique_ptr<TF_eDoc_MensagemBoleto> pergunta(new TF_eDoc_MensagemBoleto(this));
             pergunta->ShowModal();
             resposta = pergunta->RespostaTela;
@@ -382,6 +382,11 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
             pedido.notas = listas.second;
             pedido.enviar = true;
             pedido.somenteGerado = resposta == mrNo;
+            pedido.notaDevolucao = empresa == empresaDevolucao ? 1 : 0;
+            if (!perguntaBoletosPendentes()) {
+                gerarBoletos(pedido);
+                continue;
+            }
             try {
                 gerarBoletos(pedido);
             } catch (const EAbort&) {

@@ -14,7 +14,7 @@ TF_eDocImpressaoDocumentos* F_eDocImpressaoDocumentos = nullptr;
 namespace {
 
 // The freight letters of the CT-e of key 16 (normal or substitute CT-e) whose subcontractor is
-// not one of the companies' own fleet.
+// not one of the companies' own fleet, and the CT-e whose trip has fuelling orders.
 QStringList sqlDocumentos() {
     return {
         QStringLiteral("select 0 ID_MODELO_DOCUMENTO, 'CA' TIPO, '' NOME_ARQUIVO, C.ID_CTE, C.SITUACAO,"),
@@ -28,14 +28,24 @@ QStringList sqlDocumentos() {
         QStringLiteral("                    where VP.ID_CTE = C.ID_CTE and V.ID_CTE_VIAGEM = VP.ID_CTE_VIAGEM"),
         QStringLiteral("                      and T.ID_ENTIDADE = V.SUBCONTRATADO_ID_ENTIDADE"),
         QStringLiteral("                      and KEVRA.SO_NUMERO(T.CGC) = KEVRA.SO_NUMERO(EMP.CGC))"),
-        QStringLiteral(" order by C.ID_CTE"),
+        QStringLiteral("union all"),
+        QStringLiteral("select 0 ID_MODELO_DOCUMENTO, 'AB' TIPO, '' NOME_ARQUIVO, C.ID_CTE, C.SITUACAO,"),
+        QStringLiteral("       C.FORMA_EMISSAO, C.NUMERO_DOCUMENTO"),
+        QStringLiteral("  from KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE in (select K.NUMERO from KEVRA.CLAUSULA_IN K where K.CHAVE = 16)"),
+        QStringLiteral(
+            "   and exists (select 1 from KEVRA_FIS.CTE_VIAGEM_PEDIDO VP, KEVRA_FIS.CTE_VIAGEM_ABASTECIMENTO A"),
+        QStringLiteral("                where VP.ID_CTE = C.ID_CTE and A.ID_CTE_VIAGEM = VP.ID_CTE_VIAGEM)"),
+        QStringLiteral(" order by 4, 2"),
     };
 }
 
 }  // namespace
 
-TF_eDocImpressaoDocumentos::TF_eDocImpressaoDocumentos(TComponent* AOwner, std::function<void(bool)> imprimeCartaFrete)
-    : TF_Print_Form5(AOwner), imprimeCartaFrete_(std::move(imprimeCartaFrete)) {
+TF_eDocImpressaoDocumentos::TF_eDocImpressaoDocumentos(TComponent* AOwner, std::function<void(bool)> imprimeCartaFrete,
+                                                       std::function<void(bool)> previewAbastecimentoViagem)
+    : TF_Print_Form5(AOwner), imprimeCartaFrete_(std::move(imprimeCartaFrete)),
+      previewAbastecimentoViagem_(std::move(previewAbastecimentoViagem)) {
     Name = QStringLiteral("F_eDocImpressaoDocumentos");
     F_eDocImpressaoDocumentos = this;
     setCaption(QStringLiteral("Impressão de Documentos"));
@@ -69,11 +79,16 @@ void TF_eDocImpressaoDocumentos::FormShow(TObject* Sender) {
         c->setEnabled(false);
         c->setChecked(false);
     }
-    for (ppQ_Reports->First(); !ppQ_Reports->Eof(); ppQ_Reports->Next())
-        if (ppQ_Reports->FieldByName(QStringLiteral("TIPO"))->AsString() == QLatin1String("CA")) {
-            chkCartaFrete->setEnabled(true);
-            chkCartaFrete->setChecked(true);
+    for (ppQ_Reports->First(); !ppQ_Reports->Eof(); ppQ_Reports->Next()) {
+        const QString tipo = ppQ_Reports->FieldByName(QStringLiteral("TIPO"))->AsString();
+        TCheckBox* caixa = tipo == QLatin1String("CA")                                  ? chkCartaFrete
+                           : tipo == QLatin1String("AB") && previewAbastecimentoViagem_ ? chkAbastecimento
+                                                                                        : nullptr;
+        if (caixa) {
+            caixa->setEnabled(true);
+            caixa->setChecked(true);
         }
+    }
 }
 
 void TF_eDocImpressaoDocumentos::B_VisualizaClick(TObject*) {
@@ -103,5 +118,7 @@ void TF_eDocImpressaoDocumentos::executar(bool imprimir) {
         }
     if (chkCartaFrete->Checked() && imprimeCartaFrete_)
         imprimeCartaFrete_(imprimir);
+    if (chkAbastecimento->Checked() && previewAbastecimentoViagem_)
+        previewAbastecimentoViagem_(imprimir);
     Application->MessageBox(QStringLiteral("Processo Concluído!"), QStringLiteral(".:: Aviso ::."), MB_ICONINFORMATION);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 // "Impressão de Documentos": the documents that belong to the CT-e under KEVRA.CLAUSULA_IN key 16
-// (written by the opening centre), one box per kind. The freight letters are the centre's: the
-// screen calls back its freight-letter print (true prints, false previews). The service
-// contract and declaration (document models) and the trip fuelling report are not printed from
-// here in this module: their boxes stay disabled.
+// (written by the opening centre), one box per kind. The freight letters and the trip fuelling
+// orders are the centre's: the screen calls back its prints (true prints, false previews). The
+// service contract and declaration (document models) are not printed from here in this module:
+// their boxes stay disabled.
 
 #include <functional>
 
@@ -15,7 +15,8 @@ class TQuery;
 
 class TF_eDocImpressaoDocumentos : public TF_Print_Form5 {
 public:
-    TF_eDocImpressaoDocumentos(TComponent* AOwner, std::function<void(bool)> imprimeCartaFrete);
+    TF_eDocImpressaoDocumentos(TComponent* AOwner, std::function<void(bool)> imprimeCartaFrete,
+                               std::function<void(bool)> previewAbastecimentoViagem = {});
     ~TF_eDocImpressaoDocumentos() override;
     QString ClassName() const override { return QStringLiteral("TF_eDocImpressaoDocumentos"); }
 
@@ -23,7 +24,7 @@ public:
     TCheckBox* chkDeclaracao = nullptr;
     TCheckBox* chkCartaFrete = nullptr;
     TCheckBox* chkAbastecimento = nullptr;
-    // One row per CT-e and document: TIPO "CA" for a freight letter.
+    // One row per CT-e and document: TIPO "CA" for a freight letter, "AB" for fuelling orders.
     TQuery* ppQ_Reports = nullptr;
 
     void FormShow(TObject* Sender) override;
@@ -33,6 +34,7 @@ public:
 private:
     void executar(bool imprimir);
     std::function<void(bool)> imprimeCartaFrete_;
+    std::function<void(bool)> previewAbastecimentoViagem_;
 };
 
 extern TF_eDocImpressaoDocumentos* F_eDocImpressaoDocumentos;

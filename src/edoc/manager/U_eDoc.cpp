@@ -893,9 +893,7 @@ void TF_eDoc::gravarXMLExportado(const QString& chave_acesso, const QString& pas
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + e.Message, mtError, mbOK);
-        habilitarBotoes(true, 0);
-        throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + e.Message);
+        falhaExportacaoXml(e.Message);
     }
     // The native writer names the file by the key.
     TF_eDocCentro::gravarXMLExportado(chave_acesso, pasta, xml);

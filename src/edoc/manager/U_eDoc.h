@@ -111,6 +111,10 @@ public:
     QString obterXmlCancelamentoNFe(const QString& chave_acesso);
     // The leading document of a reply when its root is raiz; empty otherwise.
     static QString cortarXmlProc(const QString& texto, const QString& raiz);
+    // The note cancelled in the books with what the cancellation dialog stored: the note's own
+    // justification when none was typed; the reception and destination order of the note's row
+    // when the dialog listed several notes with reader items; a server error translated.
+    void cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota, const QString& data_cancelamento);
     void setarSituacaoNFeCancelada(const QString& chave_acesso, const QString& protocoloCancelamento,
                                    const QString& dataCancelamento, double id_nota);
     void enviarEmailNFe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
@@ -163,6 +167,7 @@ public:
     // chosen; Envia and Resolve of NFS-e reset the status panel first.
     bool impressoraEscolhidaNFSe() const override;
     bool atualizaStatusAntesNFSe() const override { return true; }
+    bool atualizaStatusAntesCancelamentoCTe() const override { return true; }
 
     // One e-mail of a document of the kind (nfe, cte, mdfe) to one address, with the XML and
     // the PDF the service attaches; the reply without its "OK,".
@@ -192,6 +197,29 @@ public:
     TSaveDialog* SalvarXMLDFe = nullptr;
     // "Exportar", "Imprimir" or "Visualizar": what processarNotaImportada does.
     QString vTipo;
+
+    // Documents, e-mail, export, slips and the page shown (U_eDoc_Documentos.cpp).
+    TFormaEmissao formaEmissaoNFe() override;
+    using TF_eDocCentro::enviarEmailNFe;
+    void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero, const QString& nome,
+                        double codigo_empresa, const QStringList& xml, bool exibirLogEmail) override;
+    // One document's XML fetched from the service into "<key>.xml" in the folder.
+    using TF_eDocCentro::exportarXmlNFe;
+    void exportarXmlNFe(const QString& chave_acesso, const QString& pasta);
+    void exportarXmlCTe(const QString& chave_acesso, const QString& pasta);
+    void exportarXmlManager(const QString& caminho, const QString& chave_acesso, const QString& pasta);
+    void gerenciaExportacao(TQuery* selecao, const QString& pasta) override;
+    // A return note (origin "DE") has slips only when its company's materials setting
+    // DEVOLUCAO_ENTRADA_BOLETO is 1; then they are made as a return's.
+    bool notaDevolucao(double id_nota);
+    bool boletoDevolucaoEmpresa(double codigo_empresa);
+    bool incluirNotaBoletos(double id_nota, double codigo_empresa) override;
+    bool boletoNotaDevolucao(double id_nota, double codigo_empresa) override;
+    bool perguntaBoletosPendentes() const override { return false; }
+    // The trip, load and manifest pages bind the connection to their issuer and refresh the
+    // service's status while the status button allows; the mode combo keeps its item.
+    void ajustarAbaAtiva() override;
+    bool reiniciaModoNaViagem() const override { return false; }
 
     // The centre's own cancellation dialog (TF_eDocCancelamento).
     TF_eDocNFeCancelamento* criarDialogoCancelamento(bool abaRomaneio) override;

@@ -325,11 +325,8 @@ void TF_eDoc::cancelarNFe(double id_nota) {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
         t.iniciar();
         // The server's cancellation runs once, inside the transaction the request decides.
-        QString justificativa = justificativaCancelamento();
-        if (justificativa.trimmed().isEmpty())
-            justificativa = texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO");
-        cancelarNFeBanco(id_nota, reimpressaoCancelamento(), justificativa, texto(q.get(), "DATA_CANCELAMENTO_NFE"),
-                         motivoCancelamento(), recepcaoCancelamento(), pedidoDestinoCancelamento());
+        cancelarNotaFiscalBanco(id_nota, texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO"),
+                                texto(q.get(), "DATA_CANCELAMENTO_NFE"));
         // The user's justification is encoded: an "&" in it cannot add a field to the form.
         const QStringList campos{QStringLiteral("ChaveNota=") + CodificarURLManager(chave) +
                                      QStringLiteral("&Justificativa=") +

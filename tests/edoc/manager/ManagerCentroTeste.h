@@ -156,11 +156,14 @@ protected:
         form->PageControl1->setActivePage(form->TabSheetRomaneio);
         form->Q_Romaneio->Close();
         form->Q_Romaneio->Open();
-        for (form->Q_Romaneio->First(); !form->Q_Romaneio->Eof(); form->Q_Romaneio->Next()) {
-            form->Q_Romaneio->Edit();
-            form->Q_Romaneio->FieldByName("SEL")->SetAsInteger(
-                ticadas.contains(form->Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger()) ? 1 : 0);
-            form->Q_Romaneio->Post();
+        marcar(form->Q_Romaneio, "ID_NOTA_FISCAL", ticadas);
+    }
+    // Ticks exactly the rows of the list whose id column holds one of ids.
+    static void marcar(TQuery* lista, const char* coluna, const QList<int>& ids) {
+        for (lista->First(); !lista->Eof(); lista->Next()) {
+            lista->Edit();
+            lista->FieldByName("SEL")->SetAsInteger(ids.contains(lista->FieldByName(coluna)->AsInteger()) ? 1 : 0);
+            lista->Post();
         }
     }
     static inline QTemporaryDir* pasta = nullptr;

@@ -1,0 +1,171 @@
+// What the document-manager centre does otherwise than the shared screen in the documents it
+// hands out: the NF-e mode read from the combo, the e-mail and XML export through the service,
+// the bank slips of return notes, and the service connection and status of the page shown.
+
+#include "edoc/common/ClienteManager.h"
+#include "edoc/common/EdocApoio.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
+#include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "edoc/common/EscritoresNFe.h"
+#include "edoc/manager/U_eDoc.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "shared/U_KEVRA.h"
+
+using namespace edoc;
+
+namespace {
+
+const QString kRaiz = QStringLiteral("/ManagerAPIWeb/");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// NF-e mode.
+
+TFormaEmissao TF_eDoc::formaEmissaoNFe() {
+    // FS-DA is the list's second item, whatever its text says (the item is marked when the
+    // company may not use it).
+    if (comboModo->ItemIndex() == 1) {
+        TFormaEmissao forma;
+        forma.codigo = 5;
+        forma.descricao = QStringLiteral("FS-DA");
+        return forma;
+    }
+    return TF_eDocCentro::formaEmissaoNFe();
+}
+
+// ---------------------------------------------------------------------------------------------
+// E-mail and XML export.
+
+void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,
+                             const QString& nome, double, const QStringList&, bool) {
+    // The service attaches its own XML and PDF: no stored XML and no company go with it.
+    enviarEmailNFe(chave_acesso, nome, numero, id_entidade);
+}
+
+void TF_eDoc::exportarXmlManager(const QString& caminho, const QString& chave_acesso, const QString& pasta) {
+    QString xml;
+    try {
+        exibirLog(QStringLiteral("Recuperando XML"), clBlack);
+        xml = requisitarGet(caminho);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        falhaExportacaoXml(e.Message);
+    }
+    // A reply in the service's error form is refused there, before a file is written.
+    gravarArquivoXMLExportacao(chave_acesso, pasta, xml);
+}
+
+void TF_eDoc::exportarXmlNFe(const QString& chave_acesso, const QString& pasta) {
+    exportarXmlManager(kRaiz + QStringLiteral("nfe/xml?ChaveNota=") + CodificarURLManager(chave_acesso), chave_acesso,
+                       pasta);
+}
+
+void TF_eDoc::exportarXmlCTe(const QString& chave_acesso, const QString& pasta) {
+    exportarXmlManager(kRaiz + QStringLiteral("cte/xml?") + QStringLiteral("Grupo=") +
+                           CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO")) + QStringLiteral("&CNPJ=") +
+                           CodificarURLManager(texto(Q_Parametros, "CNPJ")) + QStringLiteral("&chavenota=") +
+                           CodificarURLManager(chave_acesso),
+                       chave_acesso, pasta);
+}
+
+void TF_eDoc::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
+    // The selections keep no XML here: each export asks the service for the document's.
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+        const QString chave = texto(selecao, "CHAVE_ACESSO");
+        if (paginaMDFeAtiva())
+            gravarXMLExportado(chave, pasta, QString());
+        else if (paginaCTeAtiva())
+            exportarXmlCTe(chave, pasta);
+        else
+            exportarXmlNFe(chave, pasta);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cancellation in the books.
+
+void TF_eDoc::cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota,
+                                      const QString& data_cancelamento) {
+    QString justificativa = justificativaCancelamento();
+    if (justificativa.trimmed().isEmpty())
+        justificativa = justificativaNota;
+    QVariant recepcao = recepcaoCancelamento();
+    QVariant destino = pedidoDestinoCancelamento();
+    TF_eDocNFeCancelamento* dialogo = paginaNFe->dialogoCancelamentoNFe;
+    if (dialogo && dialogo->vVariosDocumentosComLeitor && Q_NFeSelecionada->Active() &&
+        Q_NFeSelecionada->Locate(QStringLiteral("ID_NOTA_FISCAL"), id_nota)) {
+        if (TField* f = Q_NFeSelecionada->FindField(QStringLiteral("id_recepcao_produto")))
+            recepcao = f->Value();
+        if (TField* f = Q_NFeSelecionada->FindField(QStringLiteral("sequencial_pedido_destino")))
+            destino = f->Value();
+    }
+    try {
+        cancelarNFeBanco(id_nota, reimpressaoCancelamento(), justificativa, data_cancelamento, motivoCancelamento(),
+                         recepcao, destino);
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(TraduzMensagemBanco(e.Message), e.ErrorCode);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bank slips of return notes.
+
+bool TF_eDoc::notaDevolucao(double id_nota) {
+    auto q = NovaConsulta({QStringLiteral("select ORIGEM from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
+    q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
+    q->Open();
+    return !q->IsEmpty() && texto(q.get(), "ORIGEM").trimmed() == QLatin1String("DE");
+}
+
+bool TF_eDoc::boletoDevolucaoEmpresa(double codigo_empresa) {
+    auto q = NovaConsulta({QStringLiteral("select NVL(DEVOLUCAO_ENTRADA_BOLETO, 0) DEVOLUCAO_ENTRADA_BOLETO"),
+                           QStringLiteral("  from KEVRA_MAT.PARAMETRO_MATERIAIS where CODIGO_EMPRESA = :empresa")});
+    q->ParamByName(QStringLiteral("empresa"))->SetAsFloat(codigo_empresa);
+    q->Open();
+    return !q->IsEmpty() && q->FieldByName(QStringLiteral("DEVOLUCAO_ENTRADA_BOLETO"))->AsInteger() == 1;
+}
+
+bool TF_eDoc::incluirNotaBoletos(double id_nota, double codigo_empresa) {
+    return !notaDevolucao(id_nota) || boletoDevolucaoEmpresa(codigo_empresa);
+}
+
+bool TF_eDoc::boletoNotaDevolucao(double id_nota, double codigo_empresa) {
+    return notaDevolucao(id_nota) && boletoDevolucaoEmpresa(codigo_empresa);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page shown.
+
+void TF_eDoc::ajustarAbaAtiva() {
+    // A company whose connection is not set up (the settings' refusal is in the log) asks no
+    // status.
+    if (paginaAtiva(TabSheetViagem)) {
+        if (!Q_Viagem->Active() || Q_Viagem->IsEmpty())
+            return;
+        Q_Viagem->First();
+        configurarConexaoManager(texto(Q_Viagem, "CNPJ"));
+        if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
+            atualizarStatusCTe();
+        btnImprime->setLeft(274);
+    } else if (paginaAtiva(TabSheetRomaneio)) {
+        configurarConexaoManager(QString());
+        btnImprime->setLeft(274);
+    } else if (paginaAtiva(TabSheetMDFe)) {
+        TQuery* manifestos = paginaMDFe->Q_MDFe;
+        configurarConexaoManager(manifestos->Active() && !manifestos->IsEmpty() ? cnpjPrimeiroMDFe() : QString());
+        if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
+            atualizarStatusMDFe();
+        btnImprime->setLeft(351);
+        btnPreview->setVisible(false);
+    }
+}

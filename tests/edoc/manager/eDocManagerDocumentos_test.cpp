@@ -1,0 +1,387 @@
+#include <QDir>
+#include <QFile>
+
+#include "ManagerCentroTeste.h"
+#include "ScreenScript.h"
+#include "billing/forms/GeracaoBoleto.h"
+#include "edoc/common/U_eDocAbastecimento.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/dialogs/U_eDocImpressaoDocumentos.h"
+#include "framework/U_Preview.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/TppReport.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TSpeedButton.h"
+
+using managertest::ManagerNotasConhecimentos;
+
+namespace {
+
+// A document-manager centre whose slip road only records what it was handed.
+class ManagerBoletosGravados : public TF_eDoc {
+public:
+    using TF_eDoc::TF_eDoc;
+    bool gerarBoletos(const boletos::PedidoGeracaoBoleto& pedido) override {
+        pedidos.push_back(pedido);
+        return true;
+    }
+    std::vector<boletos::PedidoGeracaoBoleto> pedidos;
+};
+
+class ManagerDocumentos : public ManagerNotasConhecimentos {
+protected:
+    ManagerBoletosGravados* centroBoletos() {
+        guarda->Free();
+        QCoreApplication::processEvents();
+        auto* c = TForm::Create<ManagerBoletosGravados>(Application);
+        form = c;
+        guarda = form;
+        return c;
+    }
+    // The trip page for trip 8250 with only the given CT-e ticked.
+    void viagemAbastecimento(const QList<int>& ticados) {
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 8250);
+        form->PageControl1->setActivePage(form->TabSheetViagem);
+        form->TabSheetViagem->setTabVisible(true);
+        form->Q_Viagem->Close();
+        form->Q_Viagem->Open();
+        marcar(form->Q_Viagem, "ID_CTE", ticados);
+    }
+    // The pages the fuelling report sends to the printer, written as a PDF of this test's own.
+    QString pdfAbastecimento() { return QDir(pasta->path()).filePath("abastecimento.pdf"); }
+    void imprimirEmPdf() {
+        form->relatorioAbastecimento().enviarImpressora = [this](TppReport& r) {
+            const report::PreparedReport& p = r.Prepare();
+            linhasDivisorias.clear();
+            for (const auto& pagina : p.pages) {
+                int divisorias = 0;
+                for (const auto& op : pagina.ops)
+                    if (op.kind == report::PageOp::Line && op.rect.width() > 500)
+                        ++divisorias;
+                linhasDivisorias << divisorias;
+            }
+            report::ReportExport::writePdf(p, pdfAbastecimento());
+        };
+    }
+    QString textoPdf() {
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdfAbastecimento(), "-"});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    QList<int> linhasDivisorias;
+};
+
+}  // namespace
+
+TEST_F(ManagerDocumentos, TheNfeModeComesFromTheComboAndFsdaFromItsPlaceWhateverItsText) {
+    form->vPermiteContigenciaFSDA = false;  // the FS-DA item is marked as not permitted
+    paginaNFe({});
+    const struct {
+        int item;
+        short codigo;
+        const char* descricao;
+    } casos[] = {{0, 1, "Normal"}, {1, 5, "FS-DA"}, {2, 7, "SVC-RS"}, {3, 4, "EPEC"}};  // the company's SVC
+    for (const auto& c : casos) {
+        form->comboModo->setItemIndex(c.item);
+        const TFormaEmissao forma = form->formaEmissaoNFe();
+        EXPECT_EQ(forma.codigo, c.codigo) << form->comboModo->Text().toStdString();
+        EXPECT_EQ(forma.descricao, c.descricao);
+    }
+}
+
+TEST_F(ManagerDocumentos, EmailResendGoesThroughTheServiceOnlyForAuthorisedOrCancelledNotes) {
+    enviarNotas();
+    db.exec(QStringLiteral("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE, TIPO, EMAIL) VALUES (%1, 'FA', "
+                           "'fiscal@cooperativa.test')")
+                .arg(nota("ID_ENTIDADE_DEST", 101).toInt()));
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 102");
+    TQuery* selecao = paginaNFe({101, 102});
+    form->verificaSelecaoReenviarEmail(selecao, false);
+    form->gerenciaReenvioemails(selecao, false);
+    const QStringList emails = servico->emailsEnviados();
+    for (int id : {101, 102})
+        EXPECT_TRUE(emails.join('\n').contains(nota("CHAVE_ACESSO", id).toString())) << emails.join('\n').toStdString();
+    EXPECT_FALSE(log().contains("não está disponível")) << log().toStdString();
+
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 102");
+    selecao = paginaNFe({101, 102});
+    screen::ScreenScript script;
+    script.expectMessage(QStringLiteral("Para a(s) nota(s) %1 selecionada(s) não é permitido envio de email! Somente é "
+                                        "permitido enviar e-mail de notas fiscais Autorizadas ou Canceladas! ")
+                             .arg(nota("NUMERO_DOCUMENTO", 102).toString()));
+    EXPECT_THROW(form->verificaSelecaoReenviarEmail(selecao, false), EAbort);
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(ManagerDocumentos, TheXmlExportWritesWhatTheServiceKeepsNotTheStoredCopy) {
+    enviarNotas();
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = '<nfeProc>guardado</nfeProc>' WHERE ID_NOTA_FISCAL = 101");
+    QTemporaryDir saida(QDir(pasta->path()).filePath("exportacaoXXXXXX"));
+    form->gerenciaExportacao(paginaNFe({101}), saida.path());
+    const QString chave = nota("CHAVE_ACESSO", 101).toString();
+    QFile nfe(QDir(saida.path()).filePath(chave + ".xml"));
+    ASSERT_TRUE(nfe.open(QIODevice::ReadOnly)) << log().toStdString();
+    const QString xml = QString::fromUtf8(nfe.readAll());
+    EXPECT_TRUE(xml.contains("<nfeProc")) << xml.left(200).toStdString();
+    EXPECT_TRUE(xml.contains(chave));
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/xml").size(), 1);
+
+    // The trip's CT-e: one request naming the group and the issuer.
+    paginaViagem();
+    form->enviarCTeSelecionados(form->selecionarCTe());
+    ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
+    LimpaClausulaIn(1);
+    InsereClausulaIn(1, 91);
+    form->Q_CTeSelecionado->Close();
+    form->Q_CTeSelecionado->Open();
+    form->gerenciaExportacao(form->Q_CTeSelecionado, saida.path());
+    QFile ct(QDir(saida.path()).filePath(cte("CHAVE_ACESSO", 91).toString() + ".xml"));
+    ASSERT_TRUE(ct.open(QIODevice::ReadOnly)) << log().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(ct.readAll()).contains("<cteProc"));
+    QStringList exportacoes;
+    for (const auto& r : pedidos("/ManagerAPIWeb/cte/xml"))
+        if (r.consulta.startsWith("Grupo="))
+            exportacoes << r.consulta;
+    ASSERT_EQ(exportacoes.size(), 1);
+    EXPECT_TRUE(exportacoes.first().startsWith("Grupo=KEVRA&CNPJ=11222333000181&chavenota="))
+        << exportacoes.first().toStdString();
+}
+
+TEST_F(ManagerDocumentos, AReturnNoteHasSlipsOnlyWhenItsCompanyMakesThemAndThenAsAReturn) {
+    // Load 9001: notes 9101 (output note 95001) and 9102 (95002) with collection titles; one
+    // of them is a return note. "Documentos" decides by its last financial row (the lowest
+    // output note), the slips after a send by the selection's last note.
+    const struct {
+        const char* caminho;
+        int devolucao;
+        int parametro;
+        QList<double> notas;
+        int notaDevolucao;
+        int operacao;
+    } casos[] = {
+        {"envio", 9102, 0, {95001}, 0, opEnviar},
+        {"envio", 9102, 1, {95002, 95001}, 1, opVisualizar},
+        {"documentos", 9101, 0, {95002}, 0, opVisualizar},
+        {"documentos", 9101, 1, {95002, 95001}, 1, opVisualizar},
+        {"documentos", 9102, 1, {95002, 95001}, 0, opVisualizar},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.caminho) + " " + std::to_string(c.devolucao) + " " + std::to_string(c.parametro));
+        ManagerBoletosGravados* centro = centroBoletos();
+        db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ORIGEM = NULL WHERE ID_NOTA_FISCAL IN (9101, 9102)");
+        db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET ORIGEM = 'DE' WHERE ID_NOTA_FISCAL = %1")
+                    .arg(c.devolucao));
+        db.exec("DELETE FROM KEVRA_MAT.PARAMETRO_MATERIAIS");
+        db.exec(QStringLiteral("INSERT INTO KEVRA_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, DEVOLUCAO_ENTRADA_BOLETO) "
+                               "VALUES (1, %1)")
+                    .arg(c.parametro));
+        db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (9101, 9102)");
+        TQuery* selecao = paginaNFe({9101, 9102});
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 9001);
+        form->PageControl1->setActivePage(form->TabSheetRomaneio);
+        form->Q_Romaneio->Close();
+        form->Q_Romaneio->Open();
+        marcar(form->Q_Romaneio, "ID_NOTA_FISCAL", {9101, 9102});
+        if (QLatin1String(c.caminho) == QLatin1String("envio")) {
+            centro->gerarBoletosAutorizadas(selecao, opEnviar);
+        } else {
+            centro->btnDocumentosNFeClick();
+        }
+        ASSERT_EQ(centro->pedidos.size(), 1u) << log().toStdString();
+        const auto& p = centro->pedidos.front();
+        QList<double> notas = p.notas;
+        std::sort(notas.begin(), notas.end());
+        QList<double> esperadas = c.notas;
+        std::sort(esperadas.begin(), esperadas.end());
+        EXPECT_EQ(notas, esperadas);
+        EXPECT_EQ(p.notaDevolucao, c.notaDevolucao);
+        EXPECT_EQ(p.operacao, c.operacao);
+    }
+}
+
+TEST_F(ManagerDocumentos, ShowingAPageBindsItsIssuerAndAsksTheStatusOnlyWhileTheButtonAllows) {
+    const struct {
+        bool viagem;
+        bool statusLiberado;
+        int pedidosStatus;
+        int esquerdaImprime;
+    } casos[] = {{true, true, 1, 274}, {true, false, 0, 274}, {false, true, 1, 351}, {false, false, 0, 351}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.viagem) + " " + std::to_string(c.statusLiberado));
+        servico->limparRequisicoes();
+        if (c.viagem) {
+            paginaViagem();
+            form->comboModo->setItemIndex(2);
+        } else {
+            form->TabSheetMDFe->setTabVisible(true);
+            form->PageControl1->setActivePage(form->TabSheetMDFe);
+        }
+        const int modo = form->comboModo->ItemIndex();
+        form->btnAtualizaStatus->setEnabled(c.statusLiberado);
+        form->PageControl1Change(nullptr);
+        EXPECT_EQ(pedidos(c.viagem ? "/ManagerAPIWeb/cte/status" : "/ManagerAPIWeb/mdfe/status").size(),
+                  c.pedidosStatus);
+        EXPECT_EQ(form->btnImprime->Left(), c.esquerdaImprime);
+        // Without a status refresh (which shows the service's own mode) the mode stays as it was.
+        if (!c.statusLiberado)
+            EXPECT_EQ(form->comboModo->ItemIndex(), modo);
+        if (!c.viagem)
+            EXPECT_TRUE(form->btnPreview->isHidden());
+    }
+}
+
+TEST_F(ManagerDocumentos, TheFuellingReportPrintsEachOpenOrderOfTheTripWithALineUnderOddOnes) {
+    viagemAbastecimento({88});
+    imprimirEmPdf();
+    form->previewAbastecimentoViagem(true);
+    const QString texto = textoPdf();
+    EXPECT_EQ(texto.count("ORDEM DE ABASTECIMENTO"), 3) << texto.toStdString();
+    for (const char* esperado :
+         {"501", "502", "503", "COMPLETAR O TANQUE", "300 LITROS", "150 LITROS", "Posto Rota do Sul Ltda",
+          "Ponta Grossa - PR", "ABC1D23", "OLEO DIESEL S10", "Valdir Antunes Rocha", "529.982.247-25",
+          "Marta Gerente de Frota", "Transportes Serra Azul Ltda", "Insc. Estadual:", "Fone:"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+    // The cancelled order and the one already in an entry note are not printed; the second
+    // driver is not named.
+    for (const char* ausente : {"504", "505", "Segundo Motorista"})
+        EXPECT_FALSE(texto.contains(QString::fromUtf8(ausente))) << ausente;
+    EXPECT_EQ(linhasDivisorias, (QList<int>{1, 0, 1}));
+
+    // A trip without a driver still lists its orders, with the driver's lines empty.
+    db.exec("DELETE FROM KEVRA_FIS.CTE_VIAGEM_MOTORISTA WHERE ID_CTE_VIAGEM = 8250");
+    form->previewAbastecimentoViagem(true);
+    const QString semMotorista = textoPdf();
+    EXPECT_EQ(semMotorista.count("ORDEM DE ABASTECIMENTO"), 3);
+    EXPECT_FALSE(semMotorista.contains("Valdir"));
+}
+
+TEST_F(ManagerDocumentos, TheDocumentsDialogOfTheTripPagePrintsItsFuellingOrders) {
+    viagemAbastecimento({88});
+    imprimirEmPdf();
+    screen::ScreenScript script;
+    script.expectModal<TF_eDocImpressaoDocumentos>([](TF_eDocImpressaoDocumentos* d) {
+        EXPECT_TRUE(d->chkAbastecimento->isEnabled());
+        EXPECT_TRUE(d->chkAbastecimento->Checked());
+        EXPECT_FALSE(d->chkCartaFrete->isEnabled());
+        d->B_Imprime->Click();
+        d->setModalResult(mrOk);
+    });
+    script.expectMessage("Processo Concluído!");
+    form->btnDocumentos->Click();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(textoPdf().count("ORDEM DE ABASTECIMENTO"), 3);
+}
+
+TEST_F(ManagerDocumentos, WithoutOpenOrdersTheFuellingReportWarnsAndPrintsNothing) {
+    const struct {
+        const char* caso;
+        QList<int> ticados;
+        const char* sql;
+    } casos[] = {
+        {"only the manual CT-e", {89}, nullptr},
+        {"only cancelled orders",
+         {88},
+         "UPDATE KEVRA_FIS.CTE_VIAGEM_ABASTECIMENTO SET DATA_CANCELAMENTO = SYSDATE, USUARIO_CANCELAMENTO = 'DEMO'"},
+        {"only orders in an entry note",
+         {88},
+         "UPDATE KEVRA_FIS.CTE_VIAGEM_ABASTECIMENTO SET SEQUENCIAL_NOTA_ENTRADA = 1"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.sql)
+            db.exec(c.sql);
+        viagemAbastecimento(c.ticados);
+        bool impresso = false;
+        form->relatorioAbastecimento().enviarImpressora = [&](TppReport&) { impresso = true; };
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("Não foi Encontrado Dados para a Impressão!"));
+        form->previewAbastecimentoViagem(true);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_FALSE(impresso);
+    }
+}
+
+TEST_F(ManagerDocumentos, TheFuellingPreviewRunsWithTheButtonsDisabledAndGivesThemBack) {
+    viagemAbastecimento({88});
+    screen::ScreenScript script;
+    bool desabilitados = false;
+    script.expectModal<TF_Preview>([&](TF_Preview* f) {
+        desabilitados = !form->btnEnvia->isEnabled();
+        f->setModalResult(mrOk);
+    });
+    form->previewAbastecimentoViagem(false);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(desabilitados);
+    EXPECT_TRUE(form->btnEnvia->isEnabled());
+}
+
+TEST_F(ManagerDocumentos, TitleChecksReadTheReceivedAmountsAndTheOpenTitles) {
+    db.exec(
+        "INSERT INTO KEVRA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, VALOR) VALUES (8250, 1, "
+        "500)");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CTE_TITULO_RECEBER (ID_CTE_TITULO_RECEBER, ID_CTE, SEQUENCIAL_TITULO_RECEBER) "
+        "VALUES (8250, 88, 8250)");
+    EXPECT_FALSE(form->existeTituloCTeRecebido(88));
+    db.exec("UPDATE KEVRA_FIN.TITULO_RECEBER SET VALOR_RECEBIDO = 0.01 WHERE SEQUENCIAL_TITULO_RECEBER = 8250");
+    EXPECT_TRUE(form->existeTituloCTeRecebido(88));
+    EXPECT_FALSE(form->existeTituloCTeRecebido(89));
+
+    // Output note 95001 (note 9101) has open collection titles without a slip; no note at all
+    // counts as settled.
+    LimpaClausulaIn(9);
+    EXPECT_TRUE(form->titulosReceberBaixados());
+    EXPECT_FALSE(form->existemTitulosSemBoleto());
+    InsereClausulaIn(9, 95001);
+    EXPECT_FALSE(form->titulosReceberBaixados());
+    EXPECT_TRUE(form->existemTitulosSemBoleto());
+    db.exec(
+        "UPDATE KEVRA_FIN.TITULO_RECEBER SET DATA_BAIXA = SYSDATE WHERE SEQUENCIAL_TITULO_RECEBER IN "
+        "(SELECT SEQUENCIAL_TITULO_RECEBER FROM KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER "
+        "WHERE SEQUENCIAL_NOTA_SAIDA = 95001)");
+    EXPECT_TRUE(form->titulosReceberBaixados());
+}
+
+TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAReceivedTitle) {
+    paginaViagem();
+    form->enviarCTeSelecionados(form->selecionarCTe());
+    ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
+    db.exec(
+        "INSERT INTO KEVRA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, VALOR, VALOR_RECEBIDO) "
+        "VALUES (8251, 1, 2400, 100)");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CTE_TITULO_RECEBER (ID_CTE_TITULO_RECEBER, ID_CTE, SEQUENCIAL_TITULO_RECEBER) "
+        "VALUES (8251, 91, 8251)");
+    form->dadosCancelamento(QStringLiteral("Conhecimento emitido com o tomador errado"), "D", 0, 0, 0, true);
+    LimpaClausulaIn(1);
+    InsereClausulaIn(1, 91);
+    form->Q_CTeSelecionado->Close();
+    form->Q_CTeSelecionado->Open();
+    {
+        screen::ScreenScript script;
+        script.expectMessage(
+            QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor "
+                           "cancele a baixa do Titulo se quiser continuar o Cancelamento!\""));
+        form->gerenciaCancelamentoCTe(form->Q_CTeSelecionado);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(cte("SITUACAO", 91).toString(), "A");
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/cte/cancela").isEmpty());
+
+    // Nothing received: the status, then the cancellation.
+    db.exec("UPDATE KEVRA_FIN.TITULO_RECEBER SET VALOR_RECEBIDO = 0 WHERE SEQUENCIAL_TITULO_RECEBER = 8251");
+    servico->limparRequisicoes();
+    form->btnAtualizaStatus->setEnabled(true);
+    form->gerenciaCancelamentoCTe(form->Q_CTeSelecionado);
+    QStringList caminhos;
+    for (const auto& r : servico->requisicoes())
+        caminhos << r.caminho;
+    const int status = caminhos.indexOf("/ManagerAPIWeb/cte/status");
+    const int cancela = caminhos.indexOf("/ManagerAPIWeb/cte/cancela");
+    EXPECT_GE(status, 0) << caminhos.join(' ').toStdString();
+    EXPECT_GT(cancela, status) << caminhos.join(' ').toStdString();
+    EXPECT_EQ(cte("SITUACAO", 91).toString(), "C") << log().toStdString();
+}
