@@ -471,6 +471,8 @@ void TF_eDocCentro::enviarCTeSelecionados(TQuery* selecao) {
         return;
     try {
         RichProgresso->Clear();
+        if (atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
+            atualizarStatusCTe();
         TRetornoManager retorno;
         enviarCTe(selecao, retorno);
         exibirLog(QString(), clBlack);
@@ -495,6 +497,8 @@ void TF_eDocCentro::resolverCTeSelecionados(TQuery* selecao) {
     if (!validarSelecaoCTe(QStringLiteral("R")))
         return;
     try {
+        if (atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
+            atualizarStatusCTe();
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             TRetornoManager retorno;
             resolverCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger(), texto(selecao, "CHAVE_ACESSO"),
@@ -779,7 +783,7 @@ void TF_eDocCentro::cancelarCTeFacade() {
         limparDadosCancelamento();
         gerenciaCancelamentoCTe(selecao);
     } catch (const EAbort&) {
-        averbarSeguroCTe(selecionarCTe(), false);
+        averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
@@ -787,7 +791,7 @@ void TF_eDocCentro::cancelarCTeFacade() {
         exibirLog(e.Message, clRed);
     }
     // The cancelled CT-e's insurance registration is cancelled too, whatever the run gave.
-    averbarSeguroCTe(selecionarCTe(), false);
+    averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
 }
 
 void TF_eDocCentro::gerenciaCancelamentoCTe(TQuery* selecao) {
@@ -933,6 +937,15 @@ void TF_eDocCentro::configurarPaginaAtiva() {
     abrirParametros(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     carregarModosCTe();
     comboModo->setItemIndex(0);
+    if (!atualizaStatusCTeAntes())
+        return;
+    try {
+        atualizarStatusCTe();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
 }
 
 void TF_eDocCentro::vincularViagemRomaneio(int sequencial_romaneio) {

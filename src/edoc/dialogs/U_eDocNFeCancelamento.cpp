@@ -557,8 +557,23 @@ void TF_eDocNFeCancelamento::SpeedButton3Click(TObject*) {
 }
 
 void TF_eDocNFeCancelamento::FormClose(TObject*, TCloseAction& Action) {
-    if (!transferUndo())
-        Action = caNone;
+    if (transferUndo())
+        return;
+    // The person is told which boxes stay at which destination; closing again leaves, so a
+    // transfer that cannot be undone does not hold the dialog open for good.
+    const QString pedidos = transferenciasNaoDesfeitas_.join(QStringLiteral(", "));
+    if (desfazerFalhou_) {
+        avisar(QStringLiteral("A Transferência Expedição não foi desfeita! Os itens expedidos continuam nos "
+                              "Pedidos de Destino (Pedido Origem → Pedido Destino): ") +
+               pedidos + QStringLiteral("."));
+        return;
+    }
+    desfazerFalhou_ = true;
+    avisar(QStringLiteral("Não foi possível desfazer a Transferência Expedição! Os itens expedidos continuam nos "
+                          "Pedidos de Destino (Pedido Origem → Pedido Destino): ") +
+           pedidos + QStringLiteral(".") + kQuebra +
+           QStringLiteral("Feche novamente para sair sem desfazer a transferência."));
+    Action = caNone;
 }
 
 void TF_eDocNFeCancelamento::FormDestroy(TObject* Sender) {
@@ -941,6 +956,11 @@ void TF_eDocNFeCancelamento::gridTransferenciaButtonClick(TObject*) {
 
 bool TF_eDocNFeCancelamento::transferUndo() {
     bool resultado = true;
+    transferenciasNaoDesfeitas_.clear();
+    const auto naoDesfeita = [this](double origem, double destino) {
+        transferenciasNaoDesfeitas_ << QString::number(qint64(origem)) + QStringLiteral(" → ") +
+                                           QString::number(qint64(destino));
+    };
     if (!vNotaFaturamento || !queryOpen() || vConfirma)
         return resultado;
     const TCriaTransferenciaExpedicao& cria = criaTransferencia();
@@ -951,6 +971,8 @@ bool TF_eDocNFeCancelamento::transferUndo() {
         std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
         resultado = t->DesfazerTransferenciaPedidoOrigemDestino(valorLinha(QStringLiteral("sequencial_pedido")),
                                                                 vPedidoDestino);
+        if (!resultado)
+            naoDesfeita(valorLinha(QStringLiteral("sequencial_pedido")), vPedidoDestino);
     } else if (grdDocumentosComLeitor->Visible()) {
         std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
         TQuery* q = vQ_NFeSelecionada;
@@ -964,6 +986,11 @@ bool TF_eDocNFeCancelamento::transferUndo() {
                     q->FieldByName(kCampoFinalizada)->SetAsInteger(0);
                     q->Post();
                 }
+                if (!resultado)
+                    naoDesfeita(valorLinha(QStringLiteral("sequencial_pedido")), vPedidoDestino);
+            } else if (vPedidoDestino > 0 && (!temCampo(kCampoFinalizada) || valorLinha(kCampoFinalizada) != 0)) {
+                // Not tried after the first failure: its boxes stay where they were moved.
+                naoDesfeita(valorLinha(QStringLiteral("sequencial_pedido")), vPedidoDestino);
             }
         }
     }

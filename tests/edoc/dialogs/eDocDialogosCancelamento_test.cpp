@@ -362,3 +362,55 @@ TEST_F(Cancelamento, ADestinationOrderMustBeApprovedOnARomaneioNotShippedAndFree
 }
 
 }  // namespace
+
+namespace {
+
+// A transfer form whose moves always finish and whose undo is refused: the boxes stay at the
+// destination.
+class TransferenciaSemDesfazer : public ITransferenciaExpedicao {
+public:
+    void SetarPedidoOrigemDestino(double, double) override {}
+    bool DesfazerTransferenciaPedidoOrigemDestino(double origem, double destino) override {
+        tentativas << QStringLiteral("%1>%2").arg(origem).arg(destino);
+        return false;
+    }
+    bool vFinalizadaTransferencia() const override { return true; }
+    static inline QStringList tentativas;
+};
+
+}  // namespace
+
+TEST_F(Cancelamento, AFailedUndoNamesTheOrdersLeftAtTheDestinationAndASecondCloseLeaves) {
+    TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao([](TComponent*) { return new TransferenciaSemDesfazer; });
+    struct Volta {
+        ~Volta() { TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao(nullptr); }
+    } volta;
+    TransferenciaSemDesfazer::tentativas.clear();
+    auto parametros = consulta("select 0 utiliza_nfe from dual");
+    auto notas = notaComLeitor();
+    auto* d = cria(notas.get(), parametros.get(), true);
+    screen::ScreenScript script;
+    script.expectMessage(QStringLiteral("Transferência Concluída"));
+    script.expectMessage(
+        QStringLiteral("Não foi possível desfazer a Transferência Expedição! Os itens expedidos continuam nos Pedidos "
+                       "de Destino (Pedido Origem → Pedido Destino): 71 → 80.\r\nFeche novamente para sair sem "
+                       "desfazer a transferência."));
+    script.expectMessage(
+        QStringLiteral("A Transferência Expedição não foi desfeita! Os itens expedidos continuam nos Pedidos de "
+                       "Destino (Pedido Origem → Pedido Destino): 71 → 80."));
+    d->Show();
+    d->MemoJustificativaCancelamento->setText(kJustificativa);
+    d->rdbNovoFaturamento->setChecked(true);
+    d->edtPedidoDestino->setText("80");
+    d->btnTranferenciaExpedicao->Click();
+    ASSERT_TRUE(d->ckbRealizaTransferencia->Checked());
+    d->SpeedButton3->Click();
+    EXPECT_TRUE(d->Visible()) << "the first close after a failed undo keeps the dialog";
+    d->SpeedButton3->Click();
+    EXPECT_FALSE(d->Visible());
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(TransferenciaSemDesfazer::tentativas, QStringList({"71>80", "71>80"}));
+    d->Free();
+    ASSERT_FALSE(copias.isEmpty());
+    EXPECT_FALSE(copias.last().cancelar);
+}
