@@ -234,7 +234,7 @@ void abrirCentroManagerEmpresa3() {
     IImplementsEdoc* centro = nullptr;
     if (pagina == QLatin1String("CTE")) {
         LimpaClausulaIn(15);
-        for (int id : {8211, 8212, 8213, 8214})
+        for (int id : {82, 83, 84, 85})
             InsereClausulaIn(15, id);
         CriarGerenciadorEdoc(0, centro, 3);
         centro->gerenciarCTe();

@@ -14,7 +14,7 @@ namespace {
 const QString kCnpjEmpresa3 = QStringLiteral("11222333000343");
 
 // Company 3 of the seed, whose messenger is "M", on the same simulator: notes 8201 to 8205 and
-// trip 8200 with CT-e 8211 to 8214.
+// trip 8200 with CT-e 8211 to 8214 (ids 82 to 85).
 class MgrEmpresa3 : public managertest::ManagerNotasConhecimentos {
 protected:
     void SetUp() override {
@@ -58,7 +58,7 @@ protected:
 TEST_F(MgrEmpresa3, TwoNotesAndOneCteOfTheCompanyComeBackAuthorisedAskedAsItsOwnIssuer) {
     TRetornoManager ultimo;
     form->enviarLoteNFe(paginaNFe({8201, 8202}, 3), ultimo);
-    viagemEmpresa3({8211});
+    viagemEmpresa3({82});
     form->enviarCTeSelecionados(form->selecionarCTe());
 
     QString saida;
@@ -69,8 +69,8 @@ TEST_F(MgrEmpresa3, TwoNotesAndOneCteOfTheCompanyComeBackAuthorisedAskedAsItsOwn
             validoNoEsquema(xml, QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/procNFe_v4.00.xsd"), pasta->path(), saida))
             << saida.toStdString();
     }
-    EXPECT_EQ(cte("SITUACAO", 8211).toString(), "A") << log().toStdString();
-    const QString xml = cte("ARQUIVO_CTE", 8211).toString();
+    EXPECT_EQ(cte("SITUACAO", 82).toString(), "A") << log().toStdString();
+    const QString xml = cte("ARQUIVO_CTE", 82).toString();
     EXPECT_TRUE(
         validoNoEsquema(xml, QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/procCTe_v4.00.xsd"), pasta->path(), saida))
         << saida.toStdString();
@@ -132,23 +132,23 @@ TEST_F(MgrEmpresa3, AParalysedAuthorityEndsTheResolveWithADiscardAndTheCteBackIn
     // A CT-e the service received but did not answer yet, resolved while the authority is
     // paralysed.
     servico->adiarAutorizacao(true);
-    viagemEmpresa3({8211});
+    viagemEmpresa3({82});
     form->enviarCTeSelecionados(form->selecionarCTe());
-    ASSERT_EQ(cte("SITUACAO", 8211).toString(), "P") << log().toStdString();
-    const QString chave = cte("CHAVE_ACESSO", 8211).toString();
+    ASSERT_EQ(cte("SITUACAO", 82).toString(), "P") << log().toStdString();
+    const QString chave = cte("CHAVE_ACESSO", 82).toString();
     ASSERT_TRUE(servico->documento(chave).has_value());
     servico->paralisarResolucoes("108", QStringLiteral("Serviço Paralisado Momentaneamente"));
     form->RichProgresso->Clear();
     TRetornoManager r;
-    form->resolverCTe(8211, chave, r);
+    form->resolverCTe(82, chave, r);
     EXPECT_TRUE(form->RichProgresso->Lines().contains("SEFAZ: Serviço paralizado Momentaneamente"))
         << log().toStdString();
-    EXPECT_EQ(cte("SITUACAO", 8211).toString(), "D");
+    EXPECT_EQ(cte("SITUACAO", 82).toString(), "D");
     EXPECT_FALSE(servico->documento(chave).has_value()) << "discarded at the service";
 }
 
 TEST_F(MgrEmpresa3, AServiceDownWhenTheFormOpensKeepsTheCentreWithoutControlAfterItComesBack) {
-    viagemEmpresa3({8211});
+    viagemEmpresa3({82});
     servico->stop();
     form->lerModoManager();
     EXPECT_TRUE(form->FSemControle);
@@ -175,7 +175,7 @@ TEST_F(MgrEmpresa3, AServiceDownWhenTheFormOpensKeepsTheCentreWithoutControlAfte
         }
         EXPECT_TRUE(script.satisfied()) << rc.aviso;
     }
-    EXPECT_EQ(cte("SITUACAO", 8211).toString(), "D");
+    EXPECT_EQ(cte("SITUACAO", 82).toString(), "D");
     EXPECT_FALSE(caminhos().contains("cte/envia"));
 }
 
@@ -184,14 +184,14 @@ TEST_F(MgrEmpresa3, TheInsuranceWalkAfterACteCancellationAsksTheServicesStatusFi
     hostsim::DocumentManagerSimulator::Documento doc;
     doc.tipo = QStringLiteral("cte");
     doc.cnpj = kCnpjEmpresa3;
-    doc.chave = cte("CHAVE_ACESSO", 8212).toString();
+    doc.chave = cte("CHAVE_ACESSO", 83).toString();
     doc.numero = QStringLiteral("8212");
     doc.serie = QStringLiteral("1");
     doc.situacao = QStringLiteral("AUTORIZADA");
     doc.cstat = QStringLiteral("100");
-    doc.protocolo = cte("NUMERO_PROTOCOLO", 8212).toString();
+    doc.protocolo = cte("NUMERO_PROTOCOLO", 83).toString();
     servico->registrarDocumento(doc);
-    viagemEmpresa3({8212});
+    viagemEmpresa3({83});
 
     screen::ScreenScript script;
     script.expectConfirmation(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?"), mrYes);
@@ -203,7 +203,7 @@ TEST_F(MgrEmpresa3, TheInsuranceWalkAfterACteCancellationAsksTheServicesStatusFi
     });
     form->cancelarCTeFacade();
     EXPECT_TRUE(script.satisfied());
-    EXPECT_EQ(cte("SITUACAO", 8212).toString(), "C") << log().toStdString();
+    EXPECT_EQ(cte("SITUACAO", 83).toString(), "C") << log().toStdString();
     const QStringList c = caminhos();
     ASSERT_TRUE(c.contains("cte/cancela")) << c.join(' ').toStdString();
     EXPECT_GT(c.lastIndexOf("cte/status"), c.indexOf("cte/cancela")) << c.join(' ').toStdString();
