@@ -11,6 +11,7 @@
 #include "PkgCte.h"
 #include "PkgErro.h"
 #include "PkgInconsistenciaContabil.h"
+#include "PkgItemPedidoLote.h"
 #include "PkgKevra.h"
 #include "PkgMaterial.h"
 #include "PkgExpedicao.h"
@@ -43,6 +44,7 @@ void HostPackages::registerRoutines() {
         PkgNotaFiscal::registerSalesRoutines();
         PkgNotaTecnica::registerRoutines();
         PkgMaterial::registerRoutines();
+        PkgItemPedidoLote::registerRoutines();
         PkgPedido::registerRoutines();
         PkgExpedicao::registerRoutines();
         PkgHistoricoPlugBoleto::registerRoutines();

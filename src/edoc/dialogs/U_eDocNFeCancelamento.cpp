@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/rtl/Exception.h"
@@ -45,8 +46,11 @@ const QString kRestaramItens = QStringLiteral(
     "Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem transferidos para o "
     "Pedido de Destino! Por favor, clique novamente em \"Transferência Expedição");
 
+// The shipped-goods transfer form, made into its unit's form variable with the dialog as owner.
 TCriaTransferenciaExpedicao& criaTransferencia() {
-    static TCriaTransferenciaExpedicao cria;
+    static TCriaTransferenciaExpedicao cria = [](TComponent* owner) -> ITransferenciaExpedicao* {
+        return new TF_ExportacaoProdutosExpedidos(owner);
+    };
     return cria;
 }
 
@@ -559,21 +563,11 @@ void TF_eDocNFeCancelamento::SpeedButton3Click(TObject*) {
 void TF_eDocNFeCancelamento::FormClose(TObject*, TCloseAction& Action) {
     if (transferUndo())
         return;
-    // The person is told which boxes stay at which destination; closing again leaves, so a
-    // transfer that cannot be undone does not hold the dialog open for good.
-    const QString pedidos = transferenciasNaoDesfeitas_.join(QStringLiteral(", "));
-    if (desfazerFalhou_) {
-        avisar(QStringLiteral("A Transferência Expedição não foi desfeita! Os itens expedidos continuam nos "
-                              "Pedidos de Destino (Pedido Origem → Pedido Destino): ") +
-               pedidos + QStringLiteral("."));
-        return;
-    }
-    desfazerFalhou_ = true;
-    avisar(QStringLiteral("Não foi possível desfazer a Transferência Expedição! Os itens expedidos continuam nos "
-                          "Pedidos de Destino (Pedido Origem → Pedido Destino): ") +
-           pedidos + QStringLiteral(".") + kQuebra +
-           QStringLiteral("Feche novamente para sair sem desfazer a transferência."));
-    Action = caNone;
+    // The transfer form named the order still holding boxes; the user may still leave without
+    // confirming the cancellation and move them by hand later.
+    if (Application->MessageBox(QStringLiteral("Deseja sair assim mesmo, sem confirmar o cancelamento?"),
+                                QStringLiteral(".:: Confirmação ::."), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        Action = caNone;
 }
 
 void TF_eDocNFeCancelamento::FormDestroy(TObject* Sender) {
@@ -956,11 +950,6 @@ void TF_eDocNFeCancelamento::gridTransferenciaButtonClick(TObject*) {
 
 bool TF_eDocNFeCancelamento::transferUndo() {
     bool resultado = true;
-    transferenciasNaoDesfeitas_.clear();
-    const auto naoDesfeita = [this](double origem, double destino) {
-        transferenciasNaoDesfeitas_ << QString::number(qint64(origem)) + QStringLiteral(" → ") +
-                                           QString::number(qint64(destino));
-    };
     if (!vNotaFaturamento || !queryOpen() || vConfirma)
         return resultado;
     const TCriaTransferenciaExpedicao& cria = criaTransferencia();
@@ -971,8 +960,6 @@ bool TF_eDocNFeCancelamento::transferUndo() {
         std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
         resultado = t->DesfazerTransferenciaPedidoOrigemDestino(valorLinha(QStringLiteral("sequencial_pedido")),
                                                                 vPedidoDestino);
-        if (!resultado)
-            naoDesfeita(valorLinha(QStringLiteral("sequencial_pedido")), vPedidoDestino);
     } else if (grdDocumentosComLeitor->Visible()) {
         std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
         TQuery* q = vQ_NFeSelecionada;
@@ -986,11 +973,6 @@ bool TF_eDocNFeCancelamento::transferUndo() {
                     q->FieldByName(kCampoFinalizada)->SetAsInteger(0);
                     q->Post();
                 }
-                if (!resultado)
-                    naoDesfeita(valorLinha(QStringLiteral("sequencial_pedido")), vPedidoDestino);
-            } else if (vPedidoDestino > 0 && (!temCampo(kCampoFinalizada) || valorLinha(kCampoFinalizada) != 0)) {
-                // Not tried after the first failure: its boxes stay where they were moved.
-                naoDesfeita(valorLinha(QStringLiteral("sequencial_pedido")), vPedidoDestino);
             }
         }
     }

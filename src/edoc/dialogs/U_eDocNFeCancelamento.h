@@ -13,7 +13,6 @@
 
 #include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include "framework/C_Form5.h"
 #include "platform/vcl/Events.h"
@@ -149,10 +148,6 @@ private:
     void limpaDestinoExpedido();
     bool transferUndo();
     bool queryOpen() const;
-    // "origin → destination" of each transfer the last undo left in place; a close after a
-    // failed undo leaves the dialog whatever the new undo gives.
-    QStringList transferenciasNaoDesfeitas_;
-    bool desfazerFalhou_ = false;
 
     TQuery* vQ_NFeSelecionada;
     TQuery* vQ_ParametrosVendas;

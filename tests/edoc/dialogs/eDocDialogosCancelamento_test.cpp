@@ -14,6 +14,7 @@
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TSpeedButton.h"
+#include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 
 namespace {
@@ -365,51 +366,51 @@ TEST_F(Cancelamento, ADestinationOrderMustBeApprovedOnARomaneioNotShippedAndFree
 
 namespace {
 
-// A transfer form whose moves always finish and whose undo is refused: the boxes stay at the
-// destination.
-class TransferenciaSemDesfazer : public ITransferenciaExpedicao {
+// A transfer that always finishes and whose undo always fails (the destination keeps boxes).
+class TransferenciaSemVolta : public ITransferenciaExpedicao {
 public:
     void SetarPedidoOrigemDestino(double, double) override {}
-    bool DesfazerTransferenciaPedidoOrigemDestino(double origem, double destino) override {
-        tentativas << QStringLiteral("%1>%2").arg(origem).arg(destino);
+    bool DesfazerTransferenciaPedidoOrigemDestino(double, double) override {
+        ++desfeitas;
         return false;
     }
     bool vFinalizadaTransferencia() const override { return true; }
-    static inline QStringList tentativas;
+    static inline int desfeitas = 0;
 };
 
 }  // namespace
 
-TEST_F(Cancelamento, AFailedUndoNamesTheOrdersLeftAtTheDestinationAndASecondCloseLeaves) {
-    TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao([](TComponent*) { return new TransferenciaSemDesfazer; });
-    struct Volta {
-        ~Volta() { TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao(nullptr); }
-    } volta;
-    TransferenciaSemDesfazer::tentativas.clear();
+TEST_F(Cancelamento, AFailedUndoAtCloseLetsTheUserStayOrLeaveWithoutConfirming) {
+    TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao([](TComponent*) { return new TransferenciaSemVolta; });
+    struct Restaura {
+        ~Restaura() {
+            TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao(
+                [](TComponent* o) -> ITransferenciaExpedicao* { return new TF_ExportacaoProdutosExpedidos(o); });
+        }
+    } restaura;
+    TransferenciaSemVolta::desfeitas = 0;
     auto parametros = consulta("select 0 utiliza_nfe from dual");
     auto notas = notaComLeitor();
     auto* d = cria(notas.get(), parametros.get(), true);
-    screen::ScreenScript script;
-    script.expectMessage(QStringLiteral("Transferência Concluída"));
-    script.expectMessage(
-        QStringLiteral("Não foi possível desfazer a Transferência Expedição! Os itens expedidos continuam nos Pedidos "
-                       "de Destino (Pedido Origem → Pedido Destino): 71 → 80.\r\nFeche novamente para sair sem "
-                       "desfazer a transferência."));
-    script.expectMessage(
-        QStringLiteral("A Transferência Expedição não foi desfeita! Os itens expedidos continuam nos Pedidos de "
-                       "Destino (Pedido Origem → Pedido Destino): 71 → 80."));
+    const QString pergunta = QStringLiteral("Deseja sair assim mesmo, sem confirmar o cancelamento?");
     d->Show();
-    d->MemoJustificativaCancelamento->setText(kJustificativa);
     d->rdbNovoFaturamento->setChecked(true);
     d->edtPedidoDestino->setText("80");
-    d->btnTranferenciaExpedicao->Click();
-    ASSERT_TRUE(d->ckbRealizaTransferencia->Checked());
-    d->SpeedButton3->Click();
-    EXPECT_TRUE(d->Visible()) << "the first close after a failed undo keeps the dialog";
-    d->SpeedButton3->Click();
-    EXPECT_FALSE(d->Visible());
-    EXPECT_TRUE(script.satisfied());
-    EXPECT_EQ(TransferenciaSemDesfazer::tentativas, QStringList({"71>80", "71>80"}));
+    {
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("Transferência Concluída"));
+        d->btnTranferenciaExpedicao->Click();
+        EXPECT_TRUE(script.satisfied());
+    }
+    for (const auto& [resposta, fica] : {std::pair{IDNO, true}, std::pair{IDYES, false}}) {
+        screen::ScreenScript script;
+        script.expectConfirmation(pergunta, resposta);
+        TCloseAction acao = caHide;
+        d->FormClose(d, acao);
+        EXPECT_EQ(acao == caNone, fica);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(TransferenciaSemVolta::desfeitas, 2);
     d->Free();
     ASSERT_FALSE(copias.isEmpty());
     EXPECT_FALSE(copias.last().cancelar);
