@@ -239,6 +239,42 @@ void abrirCentroManagerRomaneio() {
     novoCentroManager()->gerenciarRomaneio();
 }
 
+// Company 3 (messenger "M") on the document-manager centre, opened through the factory as the
+// host's screens open it: "NFe" opens the NF-e page on the note named (8201 and 8202 in typing,
+// 8203 in processing, 8204 authorised, 8205 cancelled), "CTe" its closed CT-e under key 15,
+// "Viagem" its trip 8200 under key 14. "Envia" sends a note in typing, and CT-e 8211 alone (the
+// company sends one request per CT-e); CT-e 8212 and note 8204 the service already holds, so
+// "Cancela" asks it; 8213 was issued outside the system and is cancelled in the books only. The
+// printer list offers the service's default first.
+void abrirCentroManagerEmpresa3() {
+    QString pagina = QStringLiteral("NFe");
+    if (!InputQuery(QStringLiteral("Empresa 3 pelo Manager eDoc"), QStringLiteral("Página (NFe, CTe ou Viagem):"),
+                    pagina))
+        return;
+    pagina = pagina.trimmed().toUpper();
+    IImplementsEdoc* centro = nullptr;
+    if (pagina == QLatin1String("CTE")) {
+        LimpaClausulaIn(15);
+        for (int id : {82, 83, 84, 85})
+            InsereClausulaIn(15, id);
+        CriarGerenciadorEdoc(0, centro, 3);
+        centro->gerenciarCTe();
+    } else if (pagina == QLatin1String("VIAGEM")) {
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 8200);
+        CriarGerenciadorEdoc(0, centro, 3);
+        centro->gerenciarViagem();
+    } else {
+        QString valor = QStringLiteral("8201");
+        if (!InputQuery(QStringLiteral("NF-e"), QStringLiteral("Id da nota fiscal (8201 a 8205):"), valor))
+            return;
+        CriarGerenciadorEdoc(0, centro, 3);
+        const TNFe nota = centro->gerenciarNFe(valor.trimmed().toInt());
+        if (nota.id_nota)
+            ShowMessage(QStringLiteral("NF-e %1: %2").arg(nota.id_nota).arg(nota.descricao_situacao));
+    }
+}
+
 // The company's service invoices (notes with service items) handed over under CLAUSULA_IN key
 // 40, as the host's service-invoice screen hands them to a centre.
 int notasServicoEmpresa() {
@@ -717,6 +753,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
         {"Gerenciador e-Doc", "Viagem com ordens de abastecimento (Manager eDoc)", "manager-viagem-abastecimento",
          abrirCentroManagerViagemAbastecimento},
+        {"Gerenciador e-Doc", "Empresa 3 pelo Manager eDoc (NF-e, CT-e, viagem)", "manager-empresa3",
+         abrirCentroManagerEmpresa3},
         {"Gerenciador e-Doc", "Romaneio para Carregamento", "romaneio-carregamento", abrirRomaneioCarregamento},
         {"Gerenciador e-Doc", "Relação de Canhotos Motorista", "relacao-canhotos", abrirRelacaoCanhotos},
         {"Gerenciador e-Doc", "Viagem subcontratada (carta frete, seguro)", "centro-viagem-subcontratada",

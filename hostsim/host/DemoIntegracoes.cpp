@@ -43,7 +43,8 @@ DemoIntegracoes::DemoIntegracoes() = default;
 DemoIntegracoes::~DemoIntegracoes() = default;
 
 void DemoIntegracoes::acrescentarDados(db::Connection& c) {
-    if (escalar(c, QStringLiteral("select count(*) from kevra_fis.empresa where codigo_empresa = 3")).toInt() != 0)
+    if (escalar(c, QStringLiteral("select count(*) from kevra_ven.romaneio where sequencial_romaneio = 40")).toInt() !=
+        0)
         return;
     for (const char* nome : {"romaneios.sql", "ravex.sql", "safetrace.sql", "terceiro.sql"}) {
         QFile f(QStringLiteral(KEVRA_HOSTSIM_DIR "/host/integracoes/") + QLatin1String(nome));

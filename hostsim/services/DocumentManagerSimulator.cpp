@@ -98,6 +98,8 @@ struct DocumentManagerSimulator::Private {
     int falhas = 0;
     int atraso = 0;
     bool adiar = false;
+    QString paralisacaoStatus;
+    QString paralisacaoMotivo;
     bool numeracaoAutomatica = false;
     std::map<QString, QString> modos;  // per kind; absent: "NORMAL"
     qint64 protocolos = 0;
@@ -856,6 +858,8 @@ struct DocumentManagerSimulator::Private {
                     apagar(*doc);
                     return QStringLiteral("OK");
                 }
+                if (!paralisacaoStatus.isEmpty())
+                    return paralisacaoStatus + d() + paralisacaoMotivo;
                 if (doc->situacao == QLatin1String("ENVIADA")) {
                     if (manifesto)
                         autorizar(*doc, doc->xml);
@@ -1012,6 +1016,19 @@ void DocumentManagerSimulator::rejeitarEnvios(const QString& cstat, const QStrin
 void DocumentManagerSimulator::adiarAutorizacao(bool adiar) {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->adiar = adiar;
+}
+
+void DocumentManagerSimulator::paralisarResolucoes(const QString& cstat, const QString& motivo) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->paralisacaoStatus = cstat;
+    d->paralisacaoMotivo = motivo;
+}
+
+void DocumentManagerSimulator::registrarDocumento(const Documento& documento) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    Documento doc = documento;
+    doc.cnpj = Private::somenteDigitos(doc.cnpj);
+    d->guardar(doc);
 }
 
 void DocumentManagerSimulator::setNumeracaoAutomatica(bool ativa) {

@@ -94,6 +94,13 @@ public:
     // Sends are only received; a resolve then authorises them.
     void adiarAutorizacao(bool adiar);
     void setNumeracaoAutomatica(bool ativa);
+    // The next resolves answer the authority's paralysed service ("cstat|motivo", e.g. 108 and
+    // "Serviço Paralisado Momentaneamente") and leave the document as it is, until cleared
+    // (empty status).
+    void paralisarResolucoes(const QString& cstat, const QString& motivo);
+    // A document the service already holds (kept under its kind, issuer and key), as a
+    // database that was sent before the service started says.
+    void registrarDocumento(const Documento& documento);
     // The manifests' mode: "NORMAL" or "CONTINGENCIA"; the notes' and bills' modes: "NORMAL",
     // "FSDA", "SVCAN", "SVCRS", "SVCSP" or "EPEC".
     QString modo(const QString& tipo = QStringLiteral("mdfe")) const;

@@ -198,11 +198,11 @@ TEST(KevraHost, StartsTheDemoAuthorityAndGivesTheCompaniesItsCertificate) {
     ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     const QString pfx = dir.filePath(QStringLiteral("host.fiscal/client.pfx"));
     const QStringList first = certificateSettings();
-    // Companies 1, 2 and 98 (the one on the document manager).
-    ASSERT_EQ(first.size(), 3);
+    // Companies 1, 2, 3 and 98 (the last two on the document manager).
+    ASSERT_EQ(first.size(), 4);
     EXPECT_TRUE(first[0].startsWith(pfx + QLatin1Char('|')) && first[0].size() > pfx.size() + 16) << first[0].toStdString();
-    EXPECT_EQ(first[1], first[0]);
-    EXPECT_EQ(first[2], first[0]);
+    for (int i = 1; i < first.size(); ++i)
+        EXPECT_EQ(first[i], first[0]) << i;
     EXPECT_TRUE(QFile::exists(pfx));
     // The keys are the owner's alone.
     for (const QString& secret : {pfx, dir.filePath(QStringLiteral("host.fiscal/server-key.pem"))})

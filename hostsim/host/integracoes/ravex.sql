@@ -1,9 +1,7 @@
--- What the Ravex tests and the demo send, on the demo data: company 3, a meat plant of the group,
--- sends to Ravex (console account 32).
-INSERT INTO KEVRA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CGC, INSCRICAO_ESTADUAL, RAMO_ATIVIDADE, ID_ENTIDADE, UF, CIDADE)
-VALUES (3, 'Serra Azul Frigorífico Ltda', 'Serra Azul Frigorífico', '11222333000343', '556677889', 'INDUSTRIA', 1, 'PR', 'Curitiba');
-INSERT INTO KEVRA_VEN.PARAMETROS (CODIGO_EMPRESA, EMITENTE_ID_ENTIDADE, VALIDAR_CAPACIDADE_CARGA_MDFE, LAYOUT_INTEGRACAO, ID_API_RAVEX, ID_EMPRESA_RAVEX, ID_EMBARCADOR_RAVEX, FRETE_PADRAO)
-VALUES (3, 1, 0, 'X', 32, 410, 77, '1');
+-- What the Ravex tests and the demo send, on the demo data: company 3, a meat plant of the group
+-- (the seed makes it), sends to Ravex (console account 32).
+UPDATE KEVRA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'X', ID_API_RAVEX = 32, ID_EMPRESA_RAVEX = 410, ID_EMBARCADOR_RAVEX = 77, FRETE_PADRAO = '1'
+ WHERE CODIGO_EMPRESA = 3;
 INSERT INTO KEVRA.USUARIO_EMPRESA (USERNAME, CODIGO_EMPRESA) VALUES ('DEMO', 3);
 UPDATE KEVRA_FRO.PROPRIETARIO SET ID_INTEGRACAO_RAVEX = '901' WHERE ID_PROPRIETARIO = 1;
 -- The truck of the loads: its type, fleet number and tare for the vehicle upload.

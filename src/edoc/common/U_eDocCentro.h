@@ -487,7 +487,12 @@ public:
     void selecionarCTeViagem();
     void selecionarTodosCTe(int valor);
     void inverterSelecaoCTe();
-    void carregarModosCTe();
+    // The CT-e emission modes of the mode box (the document manager's list is its own).
+    virtual void carregarModosCTe();
+    // The document-manager centre asks the service's CT-e status before a CT-e send or resolve
+    // and when the trip page is shown, and before the insurance walk that follows a send,
+    // resolve or cancellation.
+    virtual bool atualizaStatusCTeAntes() const { return false; }
     // The trip page for a romaneio: its trip CT-e in the trip list.
     void vincularViagemRomaneio(int sequencial_romaneio);
     void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);

@@ -380,7 +380,7 @@ void TF_eDocCentro::enviarFacade() {
         enviarMDFeSelecionados(selecionarMDFe());
     else if (paginaCTeAtiva()) {
         enviarCTeSelecionados(selecionarCTe());
-        averbarSeguroCTe(selecionarCTe(), false);
+        averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
     } else if (paginaNFeAtiva())
         enviarNFeSelecionadas();
     else if (abaNFSeAtiva())
@@ -403,7 +403,7 @@ void TF_eDocCentro::resolverFacade() {
         resolverMDFeSelecionados(selecionarMDFe());
     else if (paginaCTeAtiva()) {
         resolverCTeSelecionados(selecionarCTe());
-        averbarSeguroCTe(selecionarCTe(), false);
+        averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
     } else if (paginaNFeAtiva())
         resolverNFeSelecionadas();
     else if (abaNFSeAtiva())

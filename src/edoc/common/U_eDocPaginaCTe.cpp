@@ -472,6 +472,8 @@ void TF_eDocCentro::enviarCTeSelecionados(TQuery* selecao) {
         return;
     try {
         RichProgresso->Clear();
+        if (atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
+            atualizarStatusCTe();
         TRetornoManager retorno;
         enviarCTe(selecao, retorno);
         exibirLog(QString(), clBlack);
@@ -496,6 +498,8 @@ void TF_eDocCentro::resolverCTeSelecionados(TQuery* selecao) {
     if (!validarSelecaoCTe(QStringLiteral("R")))
         return;
     try {
+        if (atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
+            atualizarStatusCTe();
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             TRetornoManager retorno;
             resolverCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger(), texto(selecao, "CHAVE_ACESSO"),
@@ -786,7 +790,7 @@ void TF_eDocCentro::cancelarCTeFacade() {
         limparDadosCancelamento();
         gerenciaCancelamentoCTe(selecao);
     } catch (const EAbort&) {
-        averbarSeguroCTe(selecionarCTe(), false);
+        averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
@@ -794,7 +798,7 @@ void TF_eDocCentro::cancelarCTeFacade() {
         exibirLog(e.Message, clRed);
     }
     // The cancelled CT-e's insurance registration is cancelled too, whatever the run gave.
-    averbarSeguroCTe(selecionarCTe(), false);
+    averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
 }
 
 void TF_eDocCentro::gerenciaCancelamentoCTe(TQuery* selecao) {
@@ -951,6 +955,15 @@ void TF_eDocCentro::configurarPaginaAtiva() {
     const int modo = comboModo->ItemIndex();
     carregarModosCTe();
     comboModo->setItemIndex(reiniciaModoNaViagem() ? 0 : modo);
+    if (!atualizaStatusCTeAntes())
+        return;
+    try {
+        atualizarStatusCTe();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
 }
 
 void TF_eDocCentro::vincularViagemRomaneio(int sequencial_romaneio) {

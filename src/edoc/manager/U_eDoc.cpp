@@ -341,18 +341,21 @@ void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& n
 
 void TF_eDoc::lerModoManager() {
     try {
-        const QString tipo = paginaMDFeAtiva()  ? QStringLiteral("mdfe")
-                             : paginaCTeAtiva() ? QStringLiteral("cte")
-                                                : QStringLiteral("nfe");
-        const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?getconfig"));
         QString modo;
-        for (const QString& l : LinhasManager(resposta)) {
-            const int igual = l.indexOf(QLatin1Char('='));
-            if (igual > 0 && l.left(igual).trimmed() == QLatin1String("ModoOperacao")) {
-                modo = l.mid(igual + 1).trimmed().toUpper();
-                break;
+        if (paginaCTeAtiva()) {
+            modo = retornaModoCTe();
+        } else {
+            const QString tipo = paginaMDFeAtiva() ? QStringLiteral("mdfe") : QStringLiteral("nfe");
+            const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?getconfig"));
+            for (const QString& l : LinhasManager(resposta)) {
+                const int igual = l.indexOf(QLatin1Char('='));
+                if (igual > 0 && l.left(igual).trimmed() == QLatin1String("ModoOperacao")) {
+                    modo = l.mid(igual + 1).trimmed();
+                    break;
+                }
             }
         }
+        modo = modo.toUpper();
         int item = -1;
         if (modo == QLatin1String("NORMAL"))
             item = 0;

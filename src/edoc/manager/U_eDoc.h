@@ -147,6 +147,15 @@ public:
     void atualizarStatusCTe() override;
     void lerStatusCTe(const QString& resposta);
     void alterarModoCTe(const QString& modo) override;
+    // The service's list: Normal, FS-DA, SVC-RS, SVC-SP, whatever the company's state.
+    void carregarModosCTe() override;
+    bool atualizaStatusCTeAntes() const override { return true; }
+    // "CONTINGENCIA" when the service's CT-e configuration is in FS-DA (the box then shows it,
+    // with the environment), "NORMAL" otherwise.
+    QString retornaModoCTe();
+    // True when a resolve reply reports the authority's service paralysed (108 or 109 with
+    // "PARALISADO"); the notice is logged in red.
+    bool servicoSefazParalisado(const QString& resposta);
     // The CT-e and trip pages invalidate CT-e numbers through the service (TF_Inutilizacao_CTe);
     // the other pages as the shared centre does.
     void inutilizarFacade() override;

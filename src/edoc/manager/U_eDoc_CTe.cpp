@@ -268,11 +268,9 @@ void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManag
                 const QString resposta =
                     requisitarPost(kCTe + QStringLiteral("resolve"),
                                    {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
-                const QString alto = resposta.toUpper();
-                if (alto.contains(QLatin1String("PARALISADO"))) {
-                    exibirLog(QStringLiteral("Serviço da SEFAZ paralisado: ") + resposta.trimmed(), clRed);
-                    throw Exception(QStringLiteral("Serviço da SEFAZ paralisado"));
-                }
+                // The notice is already in the log: the failure that follows carries no text.
+                if (servicoSefazParalisado(resposta))
+                    throw Exception(QString());
                 validaException(resposta);
             } catch (const EAbort&) {
                 throw;
@@ -291,8 +289,48 @@ void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManag
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+        if (!e.Message.isEmpty())
+            exibirLog(e.Message, clRed);
     }
+}
+
+bool TF_eDoc::servicoSefazParalisado(const QString& resposta) {
+    if (!resposta.toUpper().contains(QLatin1String("PARALISADO")))
+        return false;
+    if (resposta.contains(QLatin1String("108"))) {
+        exibirLog(QStringLiteral("SEFAZ: Serviço paralizado Momentaneamente"), clRed);
+        return true;
+    }
+    if (resposta.contains(QLatin1String("109"))) {
+        exibirLog(QStringLiteral("SEFAZ: Serviço paralizado sem Previsão"), clRed);
+        return true;
+    }
+    return false;
+}
+
+void TF_eDoc::carregarModosCTe() {
+    comboModo->Clear();
+    for (const char* modo : {"Normal", "FS-DA", "SVC-RS", "SVC-SP"})
+        comboModo->AddItem(QString::fromLatin1(modo));
+    if (!vPermiteContigenciaFSDA)
+        desabilitarItemCombo(comboModo, 1, true);
+}
+
+QString TF_eDoc::retornaModoCTe() {
+    const QString resposta = requisitarGet(kCTe + QStringLiteral("modo?getconfig"));
+    validaException(resposta);
+    const QString alto = resposta.toUpper();
+    if (!alto.contains(QLatin1String("MODOOPERACAO=FSDA")))
+        return QStringLiteral("NORMAL");
+    // The service writes "Ambiente=" in its own case.
+    const int p = alto.indexOf(QLatin1String("AMBIENTE="));
+    const QString ambiente =
+        p < 0 ? QString() : QString(resposta).replace(QLatin1Char('|'), QLatin1Char(' ')).mid(p + 9, 1);
+    lblAmbiente->setCaption(ambiente == QLatin1String("2") ? QStringLiteral("Homologação")
+                                                           : QStringLiteral("Produção"));
+    comboModo->setItemIndex(1);
+    GroupBoxMotivoContingencia->setVisible(true);
+    return QStringLiteral("CONTINGENCIA");
 }
 
 void TF_eDoc::cancelarCTe(double id_cte) {

@@ -96,10 +96,10 @@ protected:
     }
 
     // The NF-e page with the company's connection, notes ids ticked.
-    TQuery* paginaNFe(const QList<int>& ids) {
+    TQuery* paginaNFe(const QList<int>& ids, int empresa = 1) {
         form->PageControl1->setActivePage(form->TabSheetNFe);
         form->Q_Parametros->Close();
-        form->Q_Parametros->ParamByName("CODIGO_EMPRESA")->SetAsInteger(1);
+        form->Q_Parametros->ParamByName("CODIGO_EMPRESA")->SetAsInteger(empresa);
         form->Q_Parametros->Open();
         form->configurarConexaoManager(QString());
         form->carregarModosNFe();
@@ -111,10 +111,10 @@ protected:
         form->Q_NFeSelecionada->Open();
         return form->Q_NFeSelecionada;
     }
-    // The trip page for trip 30, as its entry leaves it.
-    void paginaViagem() {
+    // The trip page for the trip (30 by default), as its entry leaves it.
+    void paginaViagem(int viagem = 30) {
         LimpaClausulaIn(14);
-        InsereClausulaIn(14, 30);
+        InsereClausulaIn(14, viagem);
         form->PageControl1->setActivePage(form->TabSheetViagem);
         form->TabSheetViagem->setTabVisible(true);
         form->Q_Viagem->Close();
