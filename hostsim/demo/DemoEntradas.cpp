@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "DemoCobranca.h"
+#include "DemoFrenteCaixa.h"
 #include "DemoGeracaoBoletos.h"
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/U_PlugBoleto.h"
@@ -558,6 +559,9 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Gerar e enviar os boletos das notas (97001 a 97003)", "boletos-notas", gerarBoletosDasNotas},
         {"Cobrança", "Duplicatas das notas 9851 e 9852", "duplicatas-notas", imprimirDuplicatas},
         {"Cobrança", "Impressão direta dos boletos da nota 97001", "boletos-impressao-direta", impressaoDiretaBoletos},
+        {"e-Doc", "Frente de caixa (simulada) - NFC-e pelo centro nativo", "frente-caixa", abrirFrenteCaixaNativo},
+        {"e-Doc", "Frente de caixa (simulada) - NFC-e pelo Manager eDoc", "frente-caixa-manager",
+         abrirFrenteCaixaManager},
         {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
         {"e-Doc", "Layout Nota Fiscal", "layout-nota-fiscal", abrirLayoutNotaFiscal},
         {"e-Doc", "Notificação", "notificacao", abrirNotificacao},

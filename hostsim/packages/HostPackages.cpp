@@ -20,6 +20,7 @@
 #include "PkgNfse.h"
 #include "PkgNotaFiscal.h"
 #include "PkgNotaTecnica.h"
+#include "PkgPdv.h"
 #include "PkgRpl.h"
 #include "PkgSupplierPay.h"
 #include "PkgTituloReceber.h"
@@ -42,6 +43,7 @@ void HostPackages::registerRoutines() {
         PkgNotaFiscal::registerRoutines();
         PkgNotaFiscal::registerSalesRoutines();
         PkgNotaTecnica::registerRoutines();
+        PkgPdv::registerRoutines();
         PkgMaterial::registerRoutines();
         PkgPedido::registerRoutines();
         PkgExpedicao::registerRoutines();
