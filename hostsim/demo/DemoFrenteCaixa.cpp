@@ -61,6 +61,7 @@ public:
         botao(QStringLiteral("Reenviar pendentes (thread)"), &TF_FrenteCaixaDemo::reenviarPendentes);
         botao(QStringLiteral("Cancelar"), &TF_FrenteCaixaDemo::cancelar);
         botao(QStringLiteral("2ª via"), &TF_FrenteCaixaDemo::imprimir);
+        botao(QStringLiteral("PDF"), &TF_FrenteCaixaDemo::visualizar);
         botao(QStringLiteral("E-mail"), &TF_FrenteCaixaDemo::email);
         botao(QStringLiteral("XML"), &TF_FrenteCaixaDemo::xml);
         botao(QStringLiteral("Status"), &TF_FrenteCaixaDemo::status);
@@ -136,6 +137,7 @@ private:
         centro_->CancelarNFCe(id(), chave(), motivo, fita_.get(), UsuarioBanco(), teNFCE);
     }
     void imprimir() { centro_->ImprimirNFCe(chave(), fita_.get()); }
+    void visualizar() { centro_->PreviewNFCe(chave(), fita_.get()); }
     void email() {
         QString enderecos = QStringLiteral("consumidor@exemplo.com.br");
         if (InputQuery(QStringLiteral("E-mail do cupom"), QStringLiteral("Endereços:"), enderecos))

@@ -1125,6 +1125,24 @@ void TCentroPDV::ImprimirNFCe(const QString& chave_acesso, IFitaCupom*) {
     });
 }
 
+void TCentroPDV::PreviewNFCe(const QString& chave_acesso, IFitaCupom* mmFita) {
+    naThreadDaTela([&] {
+        const QString chave = chave_acesso.trimmed();
+        if (chave.isEmpty())
+            return;
+        logPDV(mmFita, kTraco, 0);
+        logPDV(mmFita, QStringLiteral("  Gerando PDF..."), 0);
+        // A coupon's PDF comes from the coupons' print path: the notes' one does not know it.
+        const QString endereco = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfce/imprime?chavenota=") + chave +
+                                                  QStringLiteral("&url=1"));
+        clientePDV().validaException(endereco);
+        const QString pdf = QDir::temp().filePath(chave + QStringLiteral(".pdf"));
+        clientePDV().baixarPdf(endereco, pdf);
+        os::shellOpen(pdf);
+        logPDV(mmFita, kTraco, 0);
+    });
+}
+
 void TCentroPDV::EnviarEmailNFCe(double, const QString& Emails, const QString& Chave_Acesso, IFitaCupom* mmFita,
                                  TTipoEnvioNFCe TipoEnvio) {
     if (Emails.isEmpty())
@@ -1305,6 +1323,51 @@ void TCentroPDV::SetarModoManagerNFCe(const QString& modo) {
                 clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfce/modo?modo=") + CodificarURLManager(nome));
             // A refused switch is a failure, not a mode in force.
             clientePDV().validaException(resposta);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            MessageDlg(QStringLiteral("Problemas ao alterar Modo!\r") + e.Message, mtError, mbOK);
+        }
+    });
+}
+
+TStatusNFCe TCentroPDV::ConsultarStatusNFe(IFitaCupom* mmFita) {
+    return naThreadDaTela([&] {
+        logPDV(nullptr, QStringLiteral("Consultando Status do Serviço..."), 0);
+        const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
+        TStatusNFCe st;
+        if (!resposta.contains(QLatin1String("CERTIFICADO VENCIDO EM"), Qt::CaseInsensitive)) {
+            clientePDV().validaException(resposta);
+            st = ValidarStatusNFeParametros(resposta);
+        }
+        logPDV(mmFita, QStringLiteral("   ") + resposta, 0);
+        return st;
+    });
+}
+
+QString TCentroPDV::ConsultarStatusNFeParametros() {
+    const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
+    if (resposta.contains(QLatin1String("CERTIFICADO VENCIDO EM"), Qt::CaseInsensitive))
+        return {};
+    clientePDV().validaException(resposta);
+    return resposta;
+}
+
+void TCentroPDV::AlterarModoNFeParametros(const QString& modo) {
+    if (modo.isEmpty())
+        return;
+    naThreadDaTela([&] {
+        try {
+            const QString nome = modo == QLatin1String("FS-DA") ? QStringLiteral("FSDA") : modo;
+            const QString resposta =
+                clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/modo?Modo=") + CodificarURLManager(nome));
+            // Success is reported only for a switch the service took.
+            clientePDV().validaException(resposta);
+            MessageDlg(modo.toUpper() != QLatin1String("NORMAL")
+                           ? QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
+                                 QLatin1Char('\r')
+                           : QStringLiteral("Modo de Emissão alterado com sucesso para ") + modo,
+                       mtInformation, mbOK);
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {

@@ -114,6 +114,8 @@ public:
     QString ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
                                         const QString& TipoImpressao);
     void ImprimirNFCe(const QString& chave_acesso, IFitaCupom* mmFita);
+    // The coupon's PDF, fetched from the service and opened.
+    void PreviewNFCe(const QString& chave_acesso, IFitaCupom* mmFita);
     void EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, IFitaCupom* mmFita,
                          TTipoEnvioNFCe TipoEnvio);
     void RecuperarXMLNFCe(const QString& chave_acesso, IFitaCupom* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio);
@@ -128,6 +130,9 @@ public:
     QString ConsultaFormaEmissaoNFCE();
     QString ConsultaFormaEmissaoNFE();
     void SetarModoManagerNFCe(const QString& modo);
+    TStatusNFCe ConsultarStatusNFe(IFitaCupom* mmFita);
+    QString ConsultarStatusNFeParametros();
+    void AlterarModoNFeParametros(const QString& modo);
     void AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
                                   const QString& Motivo_Contingencia, TDateTime Data_Contingencia);
     void InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,

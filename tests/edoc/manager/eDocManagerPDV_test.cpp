@@ -338,6 +338,22 @@ TEST_F(PDVManager, AnAcceptedInvalidationIsNoErrorAndARejectedOneRaisesItsMotive
     }
 }
 
+TEST_F(PDVManager, ModeSwitchesTranslateTheModeAndReportTheServicesRefusal) {
+    screen::ScreenScript script;
+    form->SetarModoManagerNFCe(QStringLiteral("9"));
+    EXPECT_EQ(servico->pdv().modo, "10");
+    // No mode for the code: the service refuses, and the refusal is shown, not taken as done.
+    script.expectMessage(QStringLiteral("Problemas ao alterar Modo!\rEspdManModoException Modo inválido: "));
+    form->SetarModoManagerNFCe(QStringLiteral("2"));
+    EXPECT_EQ(servico->pdv().modo, "10");
+    script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência FS-DA\r"));
+    form->AlterarModoNFeParametros(QStringLiteral("FS-DA"));
+    EXPECT_EQ(servico->modo(QStringLiteral("nfe")), "FSDA");
+    script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"));
+    form->AlterarModoNFeParametros(QStringLiteral("Normal"));
+    EXPECT_EQ(servico->modo(QStringLiteral("nfe")), "NORMAL");
+}
+
 TEST_F(PDVManager, TheScreenOriginStoresTheTapeOnlyWhenAskedTo) {
     form->setarParametrosEDocNFCe(1, tcDBE, 8401, oeGerenciadoreDOC);
     db.exec("UPDATE KEVRA_PDV.CUPOM SET LOG_OPERACAO_VENDA = '<p>venda anterior</p>' WHERE ID_CUPOM = 8401");
