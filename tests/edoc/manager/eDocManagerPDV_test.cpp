@@ -13,6 +13,7 @@
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/TComboBox.h"
 
 namespace {
 
@@ -352,6 +353,14 @@ TEST_F(PDVManager, ModeSwitchesTranslateTheModeAndReportTheServicesRefusal) {
     script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"));
     form->AlterarModoNFeParametros(QStringLiteral("Normal"));
     EXPECT_EQ(servico->modo(QStringLiteral("nfe")), "NORMAL");
+}
+
+TEST_F(PDVManager, ContingencyMotivesSkipEmptyAndBlankEntries) {
+    TComboBox combo(form);
+    form->CarregarMotivosContingenciaNFCe(&combo);
+    EXPECT_EQ(combo.Items(),
+              (QStringList{QStringLiteral("Sem comunicação com a SEFAZ"), QStringLiteral("Falha de energia no link")}));
+    EXPECT_EQ(combo.ItemIndex(), -1);
 }
 
 TEST_F(PDVManager, TheScreenOriginStoresTheTapeOnlyWhenAskedTo) {
