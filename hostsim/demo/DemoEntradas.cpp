@@ -12,6 +12,7 @@
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
 #include "edoc/common/EdocParametros.h"
 #include "edoc/common/IImplementsEdoc.h"
+#include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "edoc/dialogs/U_ImprimeDocumento.h"
 #include "edoc/dialogs/U_Inutilizacao_CTe.h"
 #include "edoc/dialogs/U_LayoutNotaFiscal.h"
@@ -175,10 +176,10 @@ void abrirCentroNFe() {
     abrirNotaNoCentro(false);
 }
 
-// The centre on the purchase-order page for the order the person names (the demo's order
-// 95001), as the host's cattle purchase screen opens it.
+// The centre on the purchase-order page for the cattle order the person names (the demo's
+// order 8150: the notes of its settlement), as the host's cattle purchase screen opens it.
 void abrirCentroOrdemCompra() {
-    QString valor = QStringLiteral("95001");
+    QString valor = QStringLiteral("8150");
     if (!InputQuery(QStringLiteral("Ordem de Compra"), QStringLiteral("Ordem de compra:"), valor))
         return;
     IImplementsEdoc* centro = nullptr;
@@ -547,6 +548,32 @@ void abrirLayoutNotaFiscal() {
     tela->ShowModal();
 }
 
+// The shipped-goods transfer as the cancellation for a re-invoicing runs it: the boxes of order
+// 8160 move to order 8161 when the form opens (the chuck box stays: 8161 does not carry it);
+// "Sair" closes it, and the undo the cancellation runs when it is left moves them back.
+void abrirTransferenciaNovoFaturamento() {
+    {
+        std::unique_ptr<TF_ExportacaoProdutosExpedidos> tela(new TF_ExportacaoProdutosExpedidos(Application));
+        tela->SetarPedidoOrigemDestino(8160, 8161);
+        MessageDlg(tela->vFinalizadaTransferencia() ? QStringLiteral("Transferência Concluída")
+                                                    : QStringLiteral("Restaram caixas no pedido 8160."),
+                   mtInformation, mbOK);
+    }
+    if (MessageDlg(QStringLiteral("Desfazer a transferência (as caixas voltam ao pedido 8160)?"), mtConfirmation,
+                   mbYes | mbNo) != mrYes)
+        return;
+    std::unique_ptr<TF_ExportacaoProdutosExpedidos> tela(new TF_ExportacaoProdutosExpedidos(Application));
+    if (tela->DesfazerTransferenciaPedidoOrigemDestino(8160, 8161))
+        MessageDlg(QStringLiteral("As caixas voltaram ao pedido 8160."), mtInformation, mbOK);
+}
+
+// The transfer form on its own: type the orders (8161 to 8180, an order of the MASTER database,
+// or back) and move the boxes with the arrows.
+void abrirExportacaoProdutosExpedidos() {
+    std::unique_ptr<TF_ExportacaoProdutosExpedidos> tela(new TF_ExportacaoProdutosExpedidos(Application));
+    tela->ShowModal();
+}
+
 }  // namespace
 
 const std::vector<DemoEntrada>& DemoEntradas() {
@@ -559,12 +586,16 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Gerar e enviar os boletos das notas (97001 a 97003)", "boletos-notas", gerarBoletosDasNotas},
         {"Cobrança", "Duplicatas das notas 9851 e 9852", "duplicatas-notas", imprimirDuplicatas},
         {"Cobrança", "Impressão direta dos boletos da nota 97001", "boletos-impressao-direta", impressaoDiretaBoletos},
+        {"e-Doc", "Exportação de Produtos Expedidos (pedidos 8161 e 8180 no MASTER)", "exportacao-produtos-expedidos",
+         abrirExportacaoProdutosExpedidos},
         {"e-Doc", "Frente de caixa (simulada) - NFC-e pelo centro nativo", "frente-caixa", abrirFrenteCaixaNativo},
         {"e-Doc", "Frente de caixa (simulada) - NFC-e pelo Manager eDoc", "frente-caixa-manager",
          abrirFrenteCaixaManager},
         {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
         {"e-Doc", "Layout Nota Fiscal", "layout-nota-fiscal", abrirLayoutNotaFiscal},
         {"e-Doc", "Notificação", "notificacao", abrirNotificacao},
+        {"e-Doc", "Novo Faturamento: transferência das caixas do pedido 8160 para o 8161",
+         "transferencia-novo-faturamento", abrirTransferenciaNovoFaturamento},
         {"Estoque", "Reclassificação de estoque do romaneio", "reclassificacao", postarReclassificacao},
         {"Gerenciador e-Doc", "CT-e", "centro-cte", abrirCentroCTe},
         {"Gerenciador e-Doc", "Inutilização CTe (Manager eDoc)", "inutilizacao-cte", abrirInutilizacaoCTe},

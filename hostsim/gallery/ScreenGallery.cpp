@@ -33,6 +33,7 @@
 #include "edoc/dialogs/U_LayoutNotaFiscal.h"
 #include "edoc/dialogs/U_LayoutNotaFiscalDetalhe.h"
 #include "platform/report/TppReport.h"
+#include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_Notify.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
@@ -266,6 +267,10 @@ QList<Screen> makeScreens() {
                     centre->btnExportaRomaneioExcel->setVisible(true);
                     centre->Show();
                     tour.visit(QStringLiteral("F_eDoc_Nativo_Romaneio"), centre);
+                }};
+    s << Screen{QStringLiteral("F_ExportacaoProdutosExpedidos"), [](Tour& tour) {
+                    showAndVisit(tour, new TF_ExportacaoProdutosExpedidos(Application),
+                                 QStringLiteral("F_ExportacaoProdutosExpedidos"));
                 }};
     s << Screen{QStringLiteral("F_Inutilizacao_eDoc"), [](Tour& tour) {
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);

@@ -29,7 +29,7 @@ void valorRegistro(oracle::RoutineCall& call) {
     const QByteArray sql = QStringLiteral("SELECT %1 FROM %2.%3 WHERE %4 = ?1 LIMIT 1")
                                .arg(column, database, table[1], key)
                                .toUtf8();
-    call.result = NativeSql::scalar(call.db, sql.constData(), {call.arg(3)});
+    call.result = NativeSql::scalarAt(call.context, 1, call.db, sql, {call.arg(3)});
 }
 
 }  // namespace

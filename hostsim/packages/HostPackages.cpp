@@ -11,6 +11,7 @@
 #include "PkgCte.h"
 #include "PkgErro.h"
 #include "PkgInconsistenciaContabil.h"
+#include "PkgItemPedidoLote.h"
 #include "PkgKevra.h"
 #include "PkgMaterial.h"
 #include "PkgExpedicao.h"
@@ -45,6 +46,7 @@ void HostPackages::registerRoutines() {
         PkgNotaTecnica::registerRoutines();
         PkgPdv::registerRoutines();
         PkgMaterial::registerRoutines();
+        PkgItemPedidoLote::registerRoutines();
         PkgPedido::registerRoutines();
         PkgExpedicao::registerRoutines();
         PkgHistoricoPlugBoleto::registerRoutines();

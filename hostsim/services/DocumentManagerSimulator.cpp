@@ -166,6 +166,30 @@ struct DocumentManagerSimulator::Private {
                QStringLiteral("Inutilização de número homologado");
     }
 
+    // An NF-e range, form fields as the invalidation dialog posts them: the logged-in issuer's
+    // tax number, a two-digit year, a series, an ordered range and a reason of 15 characters.
+    QString inutilizacaoNFe(const Campos& c, const QString& cnpj) {
+        const auto recusa = [this](const QString& texto) {
+            return erro(QStringLiteral("EspdManInutilizacaoException"), texto);
+        };
+        for (const char* nome : {"Grupo", "CNPJ", "Ano", "Serie", "NFIni", "NFFin", "Justificativa"})
+            if (!c.tem(QLatin1String(nome)))
+                return recusa(QStringLiteral("Campo %1 ausente.").arg(QLatin1String(nome)));
+        if (c.valor(QStringLiteral("CNPJ")) != cnpj)
+            return recusa(QStringLiteral("CNPJ do emitente diferente do usuário logado."));
+        static const QRegularExpression doisDigitos(QStringLiteral("^\\d{2}$"));
+        if (!doisDigitos.match(c.valor(QStringLiteral("Ano"))).hasMatch())
+            return recusa(QStringLiteral("Rejeição: Ano da inutilização inválido."));
+        const qint64 inicial = c.valor(QStringLiteral("NFIni")).toLongLong();
+        const qint64 final_ = c.valor(QStringLiteral("NFFin")).toLongLong();
+        if (inicial <= 0 || final_ < inicial || c.valor(QStringLiteral("Serie")).trimmed().isEmpty())
+            return recusa(QStringLiteral("Rejeição: Faixa de numeração inválida."));
+        if (c.valor(QStringLiteral("Justificativa")).trimmed().size() < 15)
+            return recusa(QStringLiteral("Rejeição: Justificativa com menos de 15 caracteres."));
+        return novoProtocolo() + d() + QStringLiteral("102") + d() +
+               QStringLiteral("Inutilização de número homologado");
+    }
+
     QString novoProtocolo() {
         ++protocolos;
         const qint64 base = QDateTime::currentMSecsSinceEpoch() % 1000000000LL;
@@ -826,6 +850,8 @@ struct DocumentManagerSimulator::Private {
             const Campos c = Campos::ler(corpo, true);
             if (operacao == QLatin1String("inutiliza") && tipo == QLatin1String("cte"))
                 return inutilizacaoCTe(c, cnpj);
+            if (operacao == QLatin1String("inutiliza") && tipo == QLatin1String("nfe"))
+                return inutilizacaoNFe(c, cnpj);
             if (operacao == QLatin1String("resolve") || operacao == QLatin1String("descarta")) {
                 const QString chave = c.valor(QStringLiteral("chaveNota"));
                 Documento* doc = achar(tipo, cnpj, chave);

@@ -252,12 +252,14 @@ TEST(HostFunctions, DigitsDescriptionsAndLookUps) {
 
 TEST(HostMdfeView, OneRowPerManifestWithItsEmitterVehiclesAndKey) {
     HostDb db;
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.V_MDFE")).toInt(), 7);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT ID_MDFE) FROM KEVRA_FIS.V_MDFE")).toInt(), 7);
+    const int manifestos = db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE")).toInt();
+    EXPECT_GE(manifestos, 7);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.V_MDFE")).toInt(), manifestos);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT ID_MDFE) FROM KEVRA_FIS.V_MDFE")).toInt(), manifestos);
     // a manifest just created, without any detail row, is there too
     db.exec(QStringLiteral("INSERT INTO KEVRA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, DATA_EMISSAO, EMITENTE_ID_ENTIDADE) "
                            "VALUES (200, 1, TO_DATE('15/01/2026 08:00', 'DD/MM/YYYY HH24:MI'), 1)"));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.V_MDFE")).toInt(), 8);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.V_MDFE")).toInt(), manifestos + 1);
 
     struct Case {
         int id;

@@ -306,6 +306,7 @@ TEST_F(ListaMDFeSelecao, HeaderFieldsShowTheirMasksAndKeepTheirDigits) {
 TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
     ASSERT_NE(F_MDFeDetalhe, nullptr);
     TF_MDFeDetalhe* editor = F_MDFeDetalhe;
+    const int manifestos = db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE").toInt();
     {
         screen::ScreenScript script;
         script.expectModal<TF_MDFeDetalhe>([this, editor](TF_MDFeDetalhe* f) {
@@ -318,7 +319,7 @@ TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
         EXPECT_EQ(screen::clickRaising(form->B_Novo), screen::Raised{});
         EXPECT_TRUE(script.satisfied());
     }
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE").toInt(), 7);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE").toInt(), manifestos);
 
     ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", 1));
     {
@@ -447,7 +448,7 @@ TEST_F(ListaMDFeSelecao, WithoutAChosenCompanyOnlyPermittedCompaniesAreListed) {
         int emitente;
         int linhas;
     };
-    const Caso casos[] = {{"", 1, 0}, {"1", 2, 0}, {"1, 2", 2, 1}, {"1, 2", 1, 6}};
+    const Caso casos[] = {{"", 1, 0}, {"1", 2, 0}, {"1, 2", 2, 2}, {"1, 2", 1, 6}};
     for (const Caso& c : casos) {
         db.exec("DELETE FROM KEVRA.USUARIO_EMPRESA WHERE USERNAME = 'DEMO'");
         for (const QString& e : QString::fromLatin1(c.permitidas).split(", ", Qt::SkipEmptyParts))

@@ -114,7 +114,7 @@ TEST_F(ListaMDFe, FiltersNarrowTheList) {
              f->dblEmpresa->setKeyValue(2);
              f->dblEmpresaCloseUp(f->dblEmpresa);
              EXPECT_EQ(f->edtEmitente->Value(), 2);
-         }, {7}},
+         }, {7, 86}},
     };
     for (const Caso& c : casos) {
         c.filtro(form);

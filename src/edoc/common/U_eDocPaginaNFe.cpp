@@ -225,19 +225,75 @@ QStringList TPaginaNFe::sqlRomaneio() {
         QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
 }
 
+// The notes of the order's cattle settlements, from eight sources: the settlement's own notes,
+// its return output note, its cancelled output notes, its return entry note, the complements of
+// its farmer's notes, its cancelled entry notes and its reversed entry and output notes. A note
+// is listed once its settlement is closed, or while it is authorised, cancelled or denied.
 QStringList TPaginaNFe::sqlOrdemCompra() {
-    // The notes of the order's cattle settlements are the host's; the seed of this module has
-    // no settlement, so the list reads the order's own output notes.
-    return {QStringLiteral("select 'S' TIPO, ") + QString::fromUtf8(kColunasNota) +
-                QStringLiteral(", cat.DESCRICAO CATEGORIA"),
-            QStringLiteral("  from kevra_mat.nota_saida ns"),
-            QStringLiteral("  join kevra_nfe.nota_fiscal n on n.ID_NOTA_FISCAL = ns.ID_NOTA_FISCAL"),
-            QStringLiteral("  left join kevra_ven.categoria_pedido cat on cat.SEQUENCIAL_CATEGORIA_PEDIDO = "
-                           "ns.SEQUENCIAL_CATEGORIA_PEDIDO"),
-            QStringLiteral("  left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = "
-                           "n.ID_MODELO_DOCUMENTO_EFD"),
-            QStringLiteral(" where ns.SEQUENCIAL_PEDIDO = :id_ordem_compra_gado"),
-            QStringLiteral(" order by 1, n.ID_NOTA_FISCAL")};
+    const QString colunas = QString::fromUtf8(kColunasNota);
+    const QString entrada = QStringLiteral("select 'E' TIPO, ") + colunas +
+                            QStringLiteral(", cast(null as varchar2(60)) CATEGORIA from kevra_pec.acerto a ");
+    const QString saida = QStringLiteral("select 'S' TIPO, ") + colunas +
+                          QStringLiteral(", cat.DESCRICAO CATEGORIA from kevra_pec.acerto a ");
+    const QString notaEntrada = QStringLiteral(
+        " join kevra_nfe.nota_fiscal n on n.ID_NOTA_FISCAL = e.ID_NOTA_FISCAL"
+        " left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = "
+        "n.ID_MODELO_DOCUMENTO_EFD");
+    const QString notaSaida = QStringLiteral(
+        " join kevra_nfe.nota_fiscal n on n.ID_NOTA_FISCAL = ns.ID_NOTA_FISCAL"
+        " left join kevra_ven.categoria_pedido cat on cat.SEQUENCIAL_CATEGORIA_PEDIDO = "
+        "ns.SEQUENCIAL_CATEGORIA_PEDIDO"
+        " left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = "
+        "n.ID_MODELO_DOCUMENTO_EFD");
+    const QString filtro = QStringLiteral(
+        " where a.ID_ORDEM_COMPRA_GADO = :id_ordem_compra_gado and (a.ENCERRADO = 1 or n.SITUACAO in ('A', 'C', "
+        "'G'))");
+    const QStringList fontes{
+        // the settlement's notes
+        entrada +
+            QStringLiteral("join kevra_pec.acerto_nota_fiscal anf on anf.ID_ACERTO = a.ID_ACERTO and anf.TIPO_NOTA "
+                           "in ('F', 'P') join kevra_mat.nota_entrada e on e.SEQUENCIAL_NOTA_ENTRADA = "
+                           "anf.SEQUENCIAL_NOTA_ENTRADA") +
+            notaEntrada + filtro,
+        // its return output note
+        saida +
+            QStringLiteral("join kevra_mat.nota_saida ns on ns.SEQUENCIAL_NOTA_SAIDA = a.SEQ_NOTA_SAIDA_DEVOLUCAO") +
+            notaSaida + filtro,
+        // its cancelled output notes
+        saida +
+            QStringLiteral("join kevra_pec.acerto_nota_cancelada c on c.ID_ACERTO = a.ID_ACERTO join "
+                           "kevra_mat.nota_saida ns on ns.SEQUENCIAL_NOTA_SAIDA = c.SEQUENCIAL_NOTA_SAIDA") +
+            notaSaida + filtro,
+        // its return entry note
+        entrada +
+            QStringLiteral(
+                "join kevra_mat.nota_entrada e on e.SEQUENCIAL_NOTA_ENTRADA = a.SEQ_NOTA_ENTRADA_DEVOLUCAO") +
+            notaEntrada + filtro,
+        // the complements of its farmer's notes
+        entrada +
+            QStringLiteral(
+                "join kevra_pec.acerto_nota_fiscal anf on anf.ID_ACERTO = a.ID_ACERTO and anf.TIPO_NOTA = "
+                "'F' join kevra_mat.nota_entrada f on f.SEQUENCIAL_NOTA_ENTRADA = anf.SEQUENCIAL_NOTA_ENTRADA "
+                "join kevra_mat.nota_entrada e on e.NUMERO_NOTA_COMPLEMENTADA = f.NUMERO_NOTA and e.SERIE = "
+                "f.SERIE and e.ID_ENTIDADE = f.ID_ENTIDADE and e.CODIGO_EMPRESA = f.CODIGO_EMPRESA") +
+            notaEntrada + filtro,
+        // its cancelled entry notes
+        entrada +
+            QStringLiteral("join kevra_pec.acerto_nota_cancelada c on c.ID_ACERTO = a.ID_ACERTO join "
+                           "kevra_mat.nota_entrada e on e.SEQUENCIAL_NOTA_ENTRADA = c.SEQUENCIAL_NOTA_ENTRADA") +
+            notaEntrada + filtro,
+        // its reversed entry notes
+        entrada +
+            QStringLiteral("join kevra_pec.acerto_notas_estornadas x on x.ID_ACERTO = a.ID_ACERTO join "
+                           "kevra_mat.nota_entrada e on e.SEQUENCIAL_NOTA_ENTRADA = x.SEQUENCIAL_NOTA_ENTRADA") +
+            notaEntrada + filtro,
+        // its reversed output notes
+        saida +
+            QStringLiteral("join kevra_pec.acerto_notas_estornadas x on x.ID_ACERTO = a.ID_ACERTO join "
+                           "kevra_mat.nota_saida ns on ns.SEQUENCIAL_NOTA_SAIDA = x.SEQUENCIAL_NOTA_SAIDA") +
+            notaSaida + filtro,
+    };
+    return {fontes.join(QStringLiteral(" union all ")) + QStringLiteral(" order by TIPO, ID_NOTA_FISCAL")};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -286,7 +286,13 @@ void TF_Inutilizacao_eDoc::validaRetornoInutilizacao(const QString& retorno) {
         texto = texto.mid(virgula + 1);
     setarProtocolo(numero);
     setarRetorno(texto);
-    gravarEntrada(numero);
+    try {
+        gravarEntrada(numero);
+    } catch (const Exception& e) {
+        // The service invalidated the range: the user needs its protocol to record it by hand.
+        throw Exception(QStringLiteral("Problemas ao gravar a inutilizacao!\r") + e.Message +
+                        QStringLiteral("\rProtocolo da inutilização: ") + numero);
+    }
     MessageDlg(texto, mtInformation, mbOK);
     abrirHistorico();
     limparEntrada();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/rtl/Exception.h"
@@ -45,8 +46,11 @@ const QString kRestaramItens = QStringLiteral(
     "Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem transferidos para o "
     "Pedido de Destino! Por favor, clique novamente em \"Transferência Expedição");
 
+// The shipped-goods transfer form, made into its unit's form variable with the dialog as owner.
 TCriaTransferenciaExpedicao& criaTransferencia() {
-    static TCriaTransferenciaExpedicao cria;
+    static TCriaTransferenciaExpedicao cria = [](TComponent* owner) -> ITransferenciaExpedicao* {
+        return new TF_ExportacaoProdutosExpedidos(owner);
+    };
     return cria;
 }
 
@@ -557,7 +561,12 @@ void TF_eDocNFeCancelamento::SpeedButton3Click(TObject*) {
 }
 
 void TF_eDocNFeCancelamento::FormClose(TObject*, TCloseAction& Action) {
-    if (!transferUndo())
+    if (transferUndo())
+        return;
+    // The transfer form named the order still holding boxes; the user may still leave without
+    // confirming the cancellation and move them by hand later.
+    if (Application->MessageBox(QStringLiteral("Deseja sair assim mesmo, sem confirmar o cancelamento?"),
+                                QStringLiteral(".:: Confirmação ::."), MB_YESNO | MB_ICONQUESTION) != IDYES)
         Action = caNone;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TSpeedButton.h"
+#include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 
 namespace {
@@ -362,3 +363,55 @@ TEST_F(Cancelamento, ADestinationOrderMustBeApprovedOnARomaneioNotShippedAndFree
 }
 
 }  // namespace
+
+namespace {
+
+// A transfer that always finishes and whose undo always fails (the destination keeps boxes).
+class TransferenciaSemVolta : public ITransferenciaExpedicao {
+public:
+    void SetarPedidoOrigemDestino(double, double) override {}
+    bool DesfazerTransferenciaPedidoOrigemDestino(double, double) override {
+        ++desfeitas;
+        return false;
+    }
+    bool vFinalizadaTransferencia() const override { return true; }
+    static inline int desfeitas = 0;
+};
+
+}  // namespace
+
+TEST_F(Cancelamento, AFailedUndoAtCloseLetsTheUserStayOrLeaveWithoutConfirming) {
+    TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao([](TComponent*) { return new TransferenciaSemVolta; });
+    struct Restaura {
+        ~Restaura() {
+            TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao(
+                [](TComponent* o) -> ITransferenciaExpedicao* { return new TF_ExportacaoProdutosExpedidos(o); });
+        }
+    } restaura;
+    TransferenciaSemVolta::desfeitas = 0;
+    auto parametros = consulta("select 0 utiliza_nfe from dual");
+    auto notas = notaComLeitor();
+    auto* d = cria(notas.get(), parametros.get(), true);
+    const QString pergunta = QStringLiteral("Deseja sair assim mesmo, sem confirmar o cancelamento?");
+    d->Show();
+    d->rdbNovoFaturamento->setChecked(true);
+    d->edtPedidoDestino->setText("80");
+    {
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("Transferência Concluída"));
+        d->btnTranferenciaExpedicao->Click();
+        EXPECT_TRUE(script.satisfied());
+    }
+    for (const auto& [resposta, fica] : {std::pair{IDNO, true}, std::pair{IDYES, false}}) {
+        screen::ScreenScript script;
+        script.expectConfirmation(pergunta, resposta);
+        TCloseAction acao = caHide;
+        d->FormClose(d, acao);
+        EXPECT_EQ(acao == caNone, fica);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(TransferenciaSemVolta::desfeitas, 2);
+    d->Free();
+    ASSERT_FALSE(copias.isEmpty());
+    EXPECT_FALSE(copias.last().cancelar);
+}

@@ -38,9 +38,10 @@ namespace {
 class PaginaNFeRomaneio : public nfeteste::CentroNFe {
 protected:
     // The centre on load 9001; `act` runs while it is shown.
-    void abrirRomaneio(const std::function<void(TF_eDoc_Nativo*)>& act, screen::ScreenScript& script) {
+    void abrirRomaneio(const std::function<void(TF_eDoc_Nativo*)>& act, screen::ScreenScript& script,
+                       int romaneio = 9001) {
         LimpaClausulaIn(14);
-        InsereClausulaIn(14, 9001);
+        InsereClausulaIn(14, romaneio);
         script.expectModal<TF_eDoc_Nativo>([act](TF_eDoc_Nativo* f) {
             act(f);
             f->Close();
@@ -477,5 +478,21 @@ TEST_F(PaginaNFeRomaneio, TheLoadsReleasedManifestsAreOnTheManifestPage) {
             EXPECT_EQ(q->FieldByName("ID_MDFE")->AsInteger(), 1);
         },
         script);
+    EXPECT_TRUE(script.satisfied());
+}
+
+// The demo's load 8600 carries its own authorised manifest.
+TEST_F(PaginaNFeRomaneio, TheSeededLoadShowsItsAuthorisedManifest) {
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            ASSERT_EQ(f->Q_Romaneio->RecordCount(), 1);
+            EXPECT_TRUE(f->TabSheetMDFe->TabVisible());
+            TQuery* q = f->paginaMDFe->Q_MDFe;
+            ASSERT_EQ(q->RecordCount(), 1);
+            EXPECT_EQ(q->FieldByName("ID_MDFE")->AsInteger(), 86);
+            EXPECT_EQ(q->FieldByName("SITUACAO_MDFE")->AsString(), "A");
+        },
+        script, 8600);
     EXPECT_TRUE(script.satisfied());
 }

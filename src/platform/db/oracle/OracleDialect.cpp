@@ -64,6 +64,38 @@ void attach(sqlite3* db, const QString& target, const QString& schema) {
     }
 }
 
+// The database links of the database (main.ORA_DB_LINKS, when it has the table): SQLite attaches
+// at most ten databases and the schemas take them all, so a link's objects live in the local
+// schemas under a prefix of their own (KEVRA_VEN.ITEM_PEDIDO_LOTE@MASTER is
+// KEVRA_VEN.MASTER$ITEM_PEDIDO_LOTE when MASTER's prefix is "MASTER$"). A link the table does not
+// name reaches the local objects themselves.
+QHash<QString, QString> databaseLinks(sqlite3* db) {
+    QHash<QString, QString> links;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT LINK_NAME, OBJECT_PREFIX FROM main.ORA_DB_LINKS", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString name =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).trimmed().toUpper();
+            const QString prefix =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).trimmed().toUpper();
+            if (!name.isEmpty() && !prefix.isEmpty())
+                links.insert(name, prefix);
+        }
+    }
+    sqlite3_finalize(st);
+    return links;
+}
+
+QByteArray linksStamp(const QHash<QString, QString>& links) {
+    QStringList names = links.keys();
+    names.sort();
+    QByteArray stamp("@");
+    for (const QString& n : names)
+        stamp += n.toUtf8() + '=' + links.value(n).toUtf8() + ';';
+    return stamp;
+}
+
 }  // namespace
 
 const QStringList& OracleDialect::schemas() {
@@ -162,14 +194,20 @@ std::shared_ptr<const Translation> OracleDialect::translate(sqlite3* db, const Q
         raiseOra(
             1704,
             QStringLiteral("statement too long: %1 characters (at most %2)").arg(sql.size()).arg(kMaxStatementLength));
-    const Key key{db ? (shelf ? shelf->stamp() : schemaStamp(db)) : QByteArray(), sql};
+    Key key{db ? (shelf ? shelf->stamp() : schemaStamp(db)) : QByteArray(), sql};
+    // Only a text that can name a link reads the links (they are rows, not schema).
+    QHash<QString, QString> links;
+    if (db && sql.contains(QLatin1Char('@'))) {
+        links = databaseLinks(db);
+        key.stamp += linksStamp(links);
+    }
     {
         QMutexLocker lock(&mutex_);
         auto it = cache_.constFind(key);
         if (it != cache_.constEnd())
             return *it;
     }
-    Parser parser(sql);
+    Parser parser(sql, std::move(links));
     std::shared_ptr<const Translation> tr;
     StatementPtr st;
     try {

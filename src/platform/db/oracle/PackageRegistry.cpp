@@ -146,6 +146,7 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     try {
         RoutineCall call;
         call.db = sqlite3_context_db_handle(ctx);
+        call.context = ctx;
         for (int i = 0; i < argc; ++i)
             call.args << argument(argv[i], r.params[i].type);
         attachState(call, b->registry->stateOf(call.db));

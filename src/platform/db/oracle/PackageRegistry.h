@@ -18,6 +18,8 @@
 
 #include "platform/db/Engine.h"
 
+struct sqlite3_context;
+
 struct sqlite3;
 struct sqlite3_api_routines;
 
@@ -36,6 +38,9 @@ struct RoutineParam {
 class RoutineCall {
 public:
     sqlite3* db = nullptr;
+    // The SQL function call this routine runs in (null when a block calls it): what a call site
+    // keeps between rows hangs on it (sqlite3_set_auxdata).
+    sqlite3_context* context = nullptr;
     QVariantList args;
     QVariant result;
 

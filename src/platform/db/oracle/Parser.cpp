@@ -35,6 +35,22 @@ constexpr int kMaxDepth = 200;
 
 Parser::Parser(const QString& text) : text_(text), tokens_(Lexer::tokenize(text)) {}
 
+Parser::Parser(const QString& text, QHash<QString, QString> links) : Parser(text) {
+    links_ = std::move(links);
+}
+
+void Parser::resolveLink(Name& n) const {
+    if (n.link.isEmpty() || n.parts.isEmpty())
+        return;
+    auto it = links_.constFind(n.link.toUpper());
+    if (it == links_.constEnd())
+        return;  // an unknown link reaches the local schemas
+    // SCHEMA.OBJECT[.MEMBER] and OBJECT: the object takes the link's prefix.
+    const qsizetype object = n.parts.size() >= 2 ? 1 : 0;
+    n.parts[object] = *it + n.parts[object];
+    n.link.clear();
+}
+
 const Token& Parser::peek(int ahead) const {
     const int i = at_ + ahead;
     return tokens_[i < tokens_.size() ? i : tokens_.size() - 1];
@@ -132,6 +148,7 @@ Name Parser::dottedName() {
         while (acceptSymbol("."))
             n.link += QLatin1Char('.') + identifier();
     }
+    resolveLink(n);
     return n;
 }
 
@@ -1097,11 +1114,13 @@ ExprPtr Parser::nameOrCall() {
         auto e = std::make_unique<Expr>(ExprKind::Sequence);
         e->text = last;
         n.parts.removeLast();
-        e->name = n;
         if (acceptSymbol("@"))
-            identifier();  // seq.NEXTVAL@link
+            n.link = identifier();  // seq.NEXTVAL@link
+        resolveLink(n);
+        e->name = n;
         return e;
     }
+    resolveLink(n);
     if (atSymbol("(") && !quoted) {
         next();
         auto f = std::make_unique<Expr>(ExprKind::Function);

@@ -3,6 +3,7 @@
 // Recursive-descent parser of the Oracle subset: one SQL statement, or one anonymous PL/SQL
 // block, per text. Raises oracle::SyntaxError with Oracle's code for the failure.
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -14,6 +15,8 @@ namespace oracle {
 class Parser {
 public:
     explicit Parser(const QString& text);
+    // Database links the text may name: link (upper case) -> the prefix of the link's objects.
+    Parser(const QString& text, QHash<QString, QString> links);
 
     StatementPtr parseStatement();  // the whole text: one statement, an optional ';'
     const QString& text() const { return text_; }
@@ -33,6 +36,8 @@ private:
 
     QString identifier(bool* quoted = nullptr);
     Name dottedName();
+    // A name over a known link becomes the local name of the link's object (see DatabaseLinks.h).
+    void resolveLink(Name& n) const;
 
     StatementPtr statement();
     SelectPtr query();      // SELECT ... with compounds and ORDER BY
@@ -78,6 +83,7 @@ private:
     int at_ = 0;
     int depth_ = 0;
     bool inPlsql_ = false;
+    QHash<QString, QString> links_;
 };
 
 }  // namespace oracle

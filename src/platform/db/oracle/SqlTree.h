@@ -23,7 +23,7 @@ using StatementPtr = std::unique_ptr<Statement>;
 // A dotted name as written; unquoted parts upper-cased.
 struct Name {
     QStringList parts;
-    QString link;  // after '@', dropped: every link reaches the same schemas
+    QString link;  // after '@': a known link is resolved by the parser, another one dropped
     int pos = 0;
     QString last() const { return parts.isEmpty() ? QString() : parts.last(); }
     QString joined() const { return parts.join(QLatin1Char('.')); }
