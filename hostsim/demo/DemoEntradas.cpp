@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "DemoCobranca.h"
+#include "DemoFrenteCaixa.h"
 #include "DemoGeracaoBoletos.h"
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/U_PlugBoleto.h"
@@ -731,6 +732,9 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"e-Doc", "CF-e SAT (frente de caixa simulada)", "cfe-sat", abrirCFeSAT},
         {"e-Doc", "Exportação de Produtos Expedidos (pedidos 8161 e 8180 no MASTER)", "exportacao-produtos-expedidos",
          abrirExportacaoProdutosExpedidos},
+        {"e-Doc", "Frente de caixa (simulada) - NFC-e pelo centro nativo", "frente-caixa", abrirFrenteCaixaNativo},
+        {"e-Doc", "Frente de caixa (simulada) - NFC-e pelo Manager eDoc", "frente-caixa-manager",
+         abrirFrenteCaixaManager},
         {"e-Doc", "Impressão de Documentos", "impressao-documentos", abrirImpressaoDocumentos},
         {"e-Doc", "Layout Nota Fiscal", "layout-nota-fiscal", abrirLayoutNotaFiscal},
         {"e-Doc", "Notificação", "notificacao", abrirNotificacao},

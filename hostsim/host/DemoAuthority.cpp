@@ -421,6 +421,13 @@ void DemoAuthority::start(db::Connection& connection) {
                                           "WHERE CODIGO_EMPRESA = :empresa"),
                            params);
     }
+    // The points of sale post their coupons to the same service.
+    db::ParamList pdv{param("host", manager_->host()), param("porta", QString::number(managerPort)),
+                      param("senhaManager", managerOptions.senha), param("grupo", managerOptions.grupo),
+                      param("usuario", managerOptions.usuario)};
+    connection.execute(QStringLiteral("UPDATE KEVRA_PDV.PARAMETROS SET EDOC_HOST = :host, EDOC_PORTA = :porta, "
+                                      "EDOC_SENHA = :senhaManager, EDOC_GRUPO = :grupo, EDOC_USUARIO = :usuario"),
+                       pdv);
 }
 
 }  // namespace hostsim

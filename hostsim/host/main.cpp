@@ -393,6 +393,16 @@ int main(int argc, char** argv) {
 
     const QByteArray connectionName = connection->connectionName().toUtf8();
     KevraDbHandle handle{KEVRA_DB_HANDLE_MAGIC, KEVRA_DB_HANDLE_VERSION, connectionName.constData(), "Default"};
+    // The point of sale's own session on the same database, which the point-of-sale screens
+    // hand to the centres: registered here, its connection name left where they look for it.
+    std::unique_ptr<db::SqliteConnection> pdvConnection;
+    try {
+        pdvConnection = db::SqliteConnection::open(databaseFile);
+        logIn(*pdvConnection, userName, companyCode);
+        qputenv("KEVRA_PDV_CONEXAO", pdvConnection->connectionName().toUtf8());
+    } catch (const Exception& e) {
+        qWarning("kevra-host: the point of sale's session did not open: %s", qPrintable(e.Message));
+    }
     const bool modal = !parser.isSet(nonModal);
     const QString shotFile = parser.value(screenshot);
     bool shotTaken = false;

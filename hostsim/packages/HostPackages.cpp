@@ -21,6 +21,7 @@
 #include "PkgNfse.h"
 #include "PkgNotaFiscal.h"
 #include "PkgNotaTecnica.h"
+#include "PkgPdv.h"
 #include "PkgRpl.h"
 #include "PkgSupplierPay.h"
 #include "PkgTituloReceber.h"
@@ -44,6 +45,7 @@ void HostPackages::registerRoutines() {
         PkgNotaFiscal::registerRoutines();
         PkgNotaFiscal::registerSalesRoutines();
         PkgNotaTecnica::registerRoutines();
+        PkgPdv::registerRoutines();
         PkgMaterial::registerRoutines();
         PkgItemPedidoLote::registerRoutines();
         PkgPedido::registerRoutines();

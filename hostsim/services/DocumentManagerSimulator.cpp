@@ -1,5 +1,6 @@
 #include "DocumentManagerSimulator.h"
 #include "DocumentManagerNFSe.h"
+#include "DocumentManagerPDV.h"
 
 #include <atomic>
 #include <map>
@@ -106,6 +107,7 @@ struct DocumentManagerSimulator::Private {
     qint64 lotesInternos = 900000;
     QTemporaryDir pastaNFSe;
     std::unique_ptr<ServicoNFSeSimulado> nfse;
+    std::unique_ptr<ServicoPDVSimulado> pdv;
 
     QString modoDe(const QString& tipo) const {
         const auto it = modos.find(tipo);
@@ -743,6 +745,9 @@ struct DocumentManagerSimulator::Private {
         const Campos q = Campos::ler(consultaBruta, true);
         const QString raiz = QStringLiteral("/ManagerAPIWeb/");
         const QString tipo = caminho.mid(raiz.size()).section(QLatin1Char('/'), 0, 0);
+        if (caminho.startsWith(raiz) && (tipo == QLatin1String("nfce") || tipo == QLatin1String("printmanager")))
+            return pdv->atender(metodo, tipo == QLatin1String("nfce") ? caminho.mid(raiz.size() + tipo.size() + 1) : tipo,
+                                consultaBruta, corpo, cnpj, port, status);
         if (caminho.startsWith(raiz) && tipo == QLatin1String("nfse"))
             return nfse->atender(metodo, caminho.mid(raiz.size() + tipo.size() + 1), consultaBruta, corpo, cnpj, port,
                                  status);
@@ -884,6 +889,27 @@ DocumentManagerSimulator::DocumentManagerSimulator(const Options& options) : d(s
     d->nfse = std::make_unique<ServicoNFSeSimulado>(
         options.arquivoNFSe.isEmpty() ? d->pastaNFSe.filePath(QStringLiteral("nfse.db")) : options.arquivoNFSe,
         options.delimitador, options.vencimentoCertificado);
+    Private* p = d.get();
+    d->pdv = std::make_unique<ServicoPDVSimulado>(
+        options.delimitador, options.ambiente,
+        [p](const QString& xml, const QString& elemento) { return p->assinar(xml, elemento); },
+        [p] { return p->novoProtocolo(); },
+        [p](ServicoPDVSimulado::Cupom& c, const QString& xml) {
+            Documento doc;
+            doc.tipo = QStringLiteral("nfe");
+            doc.chave = c.chave;
+            p->autorizarDocumento(doc, xml);
+            c.situacao = doc.situacao;
+            c.cstat = doc.cstat;
+            c.motivo = doc.motivo;
+            c.protocolo = doc.protocolo;
+            c.dataAutorizacao = doc.dataAutorizacao;
+            c.xml = doc.xml;
+        });
+}
+
+ServicoPDVSimulado& DocumentManagerSimulator::pdv() {
+    return *d->pdv;
 }
 
 ServicoNFSeSimulado& DocumentManagerSimulator::nfse() {
@@ -935,6 +961,26 @@ int DocumentManagerSimulator::start(int port) {
             res.status = 500;
             res.set_content(e.Message.toStdString(), "text/plain; charset=utf-8");
         }
+    });
+    // The PDFs behind the addresses the coupons' print requests answer.
+    d->server->Get("/ManagerAPIWeb/nfce/pdf/.*", [p](const httplib::Request& req, httplib::Response& res) {
+        const QString alvo = QString::fromStdString(req.path);
+        QByteArray pdf;
+        {
+            std::lock_guard<std::mutex> lock(p->mutex);
+            p->requisicoes.append({QStringLiteral("GET"), alvo, QString(), QString(),
+                                   QString::fromStdString(req.get_header_value("Cookie")), QString()});
+            p->registrar(QStringLiteral("GET"), alvo, QString());
+            try {
+                pdf = p->pdv->pdf(alvo.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0));
+            } catch (const Exception&) {
+            }
+        }
+        if (pdf.isEmpty()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(pdf.toStdString(), "application/pdf");
     });
     // The PDFs behind the addresses the service invoices' print requests answer.
     d->server->Get("/ManagerAPIWeb/nfse/pdf/.*", [p](const httplib::Request& req, httplib::Response& res) {

@@ -20,6 +20,7 @@
 namespace hostsim {
 
 class ServicoNFSeSimulado;
+class ServicoPDVSimulado;
 
 class DocumentManagerSimulator {
 public:
@@ -115,6 +116,9 @@ public:
     void limparRequisicoes();
     // The service invoices' side (requests under /ManagerAPIWeb/nfse/).
     ServicoNFSeSimulado& nfse();
+    // The point-of-sale coupons' side (requests under /ManagerAPIWeb/nfce/ and the print
+    // manager). Its scripts are set between requests, never while one runs.
+    ServicoPDVSimulado& pdv();
 
 private:
     struct Private;

@@ -24,6 +24,7 @@
 #include "platform/vcl/Colors.h"
 #include "edoc/common/EdocRegistros.h"
 #include "edoc/common/IImplementsEdoc.h"
+#include "edoc/common/U_eDoc_PDV.h"
 #include "shared/U_KEVRA.h"
 #include "platform/vcl/VclTypes.h"
 
@@ -62,7 +63,7 @@ namespace boletos {
 struct PedidoGeracaoBoleto;
 }
 
-class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
+class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc, public TCentroPDV {
 public:
     explicit TF_eDocCentro(TComponent* owner);
     ~TF_eDocCentro() override;

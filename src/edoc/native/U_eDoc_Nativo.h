@@ -27,6 +27,9 @@ public:
     explicit TF_eDoc_Nativo(TComponent* owner);
     ~TF_eDoc_Nativo() override;
     QString ClassName() const override { return QStringLiteral("TF_eDoc_Nativo"); }
+    // The point of sale's rules of this centre: REJEITADA is resolvable and "150" in the motive
+    // reads as authorised.
+    bool centroNativo() const override { return true; }
 
     // The MDF-e fiscal component, configured by the factory.
     TspdMDFe* spdMDFe = nullptr;

@@ -1,0 +1,236 @@
+#include "DemoFrenteCaixa.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "edoc/common/EdocParametros.h"
+#include "edoc/common/U_eDoc_PDV.h"
+#include "edoc/manager/U_eDoc.h"
+#include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TRichEdit.h"
+#include "shared/U_KEVRA.h"
+
+namespace {
+
+// The host's cash-register window as the demo offers it: the company's coupons, the tape of
+// the last operation and the point-of-sale calls on the centre, one button each; the resend of
+// the coupons left in processing runs on a thread of its own, as the host's sending thread does.
+class TF_FrenteCaixaDemo : public TForm {
+public:
+    TF_FrenteCaixaDemo(TComponent* owner, TCentroPDV* centro, int empresa, int pdv)
+        : TForm(owner), centro_(centro), empresa_(empresa), pdv_(pdv) {
+        setCaption(QStringLiteral("Frente de caixa (simulada) - empresa %1, PDV %2").arg(empresa).arg(pdv));
+        resize(980, 640);
+        auto* layout = new QVBoxLayout(this);
+        lista_ = new QTableWidget(this);
+        lista_->setColumnCount(6);
+        lista_->setHorizontalHeaderLabels({QStringLiteral("Cupom"), QStringLiteral("Número"),
+                                           QStringLiteral("Situação"), QStringLiteral("Consumidor"),
+                                           QStringLiteral("Protocolo"), QStringLiteral("Chave de acesso")});
+        lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
+        lista_->setSelectionMode(QAbstractItemView::SingleSelection);
+        lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        lista_->horizontalHeader()->setStretchLastSection(true);
+        layout->addWidget(lista_, 3);
+        auto* botoes = new QHBoxLayout;
+        const auto botao = [&](const QString& texto, void (TF_FrenteCaixaDemo::*acao)()) {
+            auto* b = new QPushButton(texto, this);
+            QObject::connect(b, &QPushButton::clicked, this, [this, acao] { executar(acao); });
+            botoes->addWidget(b);
+        };
+        botao(QStringLiteral("Enviar NFC-e"), &TF_FrenteCaixaDemo::enviar);
+        botao(QStringLiteral("Consultar"), &TF_FrenteCaixaDemo::consultar);
+        botao(QStringLiteral("Resolver"), &TF_FrenteCaixaDemo::resolver);
+        botao(QStringLiteral("Reenviar pendentes (thread)"), &TF_FrenteCaixaDemo::reenviarPendentes);
+        botao(QStringLiteral("Cancelar"), &TF_FrenteCaixaDemo::cancelar);
+        botao(QStringLiteral("2ª via"), &TF_FrenteCaixaDemo::imprimir);
+        botao(QStringLiteral("PDF"), &TF_FrenteCaixaDemo::visualizar);
+        botao(QStringLiteral("E-mail"), &TF_FrenteCaixaDemo::email);
+        botao(QStringLiteral("XML"), &TF_FrenteCaixaDemo::xml);
+        botao(QStringLiteral("Status"), &TF_FrenteCaixaDemo::status);
+        layout->addLayout(botoes);
+        layout->addWidget(new QLabel(QStringLiteral("Fita do cupom:"), this));
+        fitaEditor_ = new TRichEdit(this, this);
+        fita_ = std::make_unique<TFitaCupom>(fitaEditor_);
+        layout->addWidget(fitaEditor_, 2);
+        carregar();
+    }
+
+private:
+    void executar(void (TF_FrenteCaixaDemo::*acao)()) {
+        try {
+            (this->*acao)();
+        } catch (const EAbort&) {
+        } catch (const Exception& e) {
+            MessageDlg(e.Message, mtError, mbOK);
+        }
+        carregar();
+    }
+    void carregar() {
+        auto q = NovaConsulta({QStringLiteral(
+            "SELECT ID_CUPOM, NUMERO_CUPOM, SITUACAO, NVL(NOME_CONSUMIDOR, 'Consumidor não identificado') "
+            "CONSUMIDOR, NUMERO_PROTOCOLO, CHAVE_ACESSO FROM KEVRA_PDV.CUPOM WHERE CODIGO_EMPRESA = :EMPRESA "
+            "ORDER BY ID_CUPOM")});
+        q->ParamByName(QStringLiteral("EMPRESA"))->SetAsInteger(empresa_);
+        q->Open();
+        const int atual = lista_->currentRow();
+        lista_->setRowCount(0);
+        for (; !q->Eof(); q->Next()) {
+            const int linha = lista_->rowCount();
+            lista_->insertRow(linha);
+            for (int c = 0; c < 6; ++c)
+                lista_->setItem(linha, c, new QTableWidgetItem(q->Field(c)->AsString()));
+        }
+        lista_->selectRow(atual < 0 ? 0 : qMin(atual, lista_->rowCount() - 1));
+    }
+    double id() const {
+        const int l = lista_->currentRow();
+        if (l < 0)
+            throw Exception(QStringLiteral("Escolha um cupom."));
+        return lista_->item(l, 0)->text().toDouble();
+    }
+    QString chave() const {
+        id();
+        return lista_->item(lista_->currentRow(), 5)->text();
+    }
+    static TFormaEmissao normal() {
+        TFormaEmissao f;
+        f.codigo = 1;
+        f.descricao = QStringLiteral("Normal");
+        return f;
+    }
+    void enviar() {
+        fitaEditor_->Clear();
+        centro_->EnviarNFCe(id(), fita_.get(), normal(), teNFCE);
+    }
+    void consultar() {
+        fitaEditor_->Clear();
+        centro_->ConsultarNFCe(id(), chave(), fita_.get(), teNFCE);
+    }
+    void resolver() {
+        fitaEditor_->Clear();
+        centro_->ResolverNFCe(id(), chave(), fita_.get(), teNFCE);
+    }
+    void cancelar() {
+        QString motivo = QStringLiteral("Cliente desistiu da compra");
+        if (!InputQuery(QStringLiteral("Cancelar cupom"), QStringLiteral("Justificativa (15 caracteres ou mais):"),
+                        motivo))
+            return;
+        fitaEditor_->Clear();
+        centro_->CancelarNFCe(id(), chave(), motivo, fita_.get(), UsuarioBanco(), teNFCE);
+    }
+    void imprimir() { centro_->ImprimirNFCe(chave(), fita_.get()); }
+    void visualizar() { centro_->PreviewNFCe(chave(), fita_.get()); }
+    void email() {
+        QString enderecos = QStringLiteral("consumidor@exemplo.com.br");
+        if (InputQuery(QStringLiteral("E-mail do cupom"), QStringLiteral("Endereços:"), enderecos))
+            centro_->EnviarEmailNFCe(id(), enderecos, chave(), fita_.get(), teNFCE);
+    }
+    void xml() { centro_->RecuperarXMLNFCe(chave(), fita_.get(), id(), teNFCE); }
+    void status() {
+        fitaEditor_->Clear();
+        centro_->ConsultarStatusNFCe(fita_.get());
+    }
+    // The host's sending thread: every coupon left in processing is resent; each call on the
+    // centre is carried out on this window's thread.
+    void reenviarPendentes() {
+        fitaEditor_->Clear();
+        QList<double> pendentes;
+        auto q =
+            NovaConsulta({QStringLiteral("SELECT ID_CUPOM FROM KEVRA_PDV.CUPOM WHERE CODIGO_EMPRESA = :EMPRESA AND "
+                                         "SITUACAO = 'P' ORDER BY ID_CUPOM")});
+        q->ParamByName(QStringLiteral("EMPRESA"))->SetAsInteger(empresa_);
+        for (q->Open(); !q->Eof(); q->Next())
+            pendentes << q->Field(0)->AsFloat();
+        if (pendentes.isEmpty()) {
+            ShowMessage(QStringLiteral("Nenhum cupom em processamento."));
+            return;
+        }
+        std::atomic<bool> fim{false};
+        QString erro;
+        const QString usuario = UsuarioBanco();
+        std::thread envio([&] {
+            for (double cupom : pendentes) {
+                try {
+                    centro_->ReenviarNFCe(cupom, fita_.get(), normal(), usuario, teNFCE, 1);
+                } catch (const Exception& e) {
+                    erro += QStringLiteral("Cupom %1: %2\n").arg(cupom, 0, 'f', 0).arg(e.Message);
+                }
+            }
+            fim = true;
+        });
+        while (!fim)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        envio.join();
+        if (!erro.isEmpty())
+            MessageDlg(erro, mtWarning, mbOK);
+    }
+
+    TCentroPDV* centro_;
+    int empresa_;
+    int pdv_;
+    QTableWidget* lista_ = nullptr;
+    TRichEdit* fitaEditor_ = nullptr;
+    std::unique_ptr<TFitaCupom> fita_;
+};
+
+// The host's point-of-sale session, registered under the name the centres look for for as long
+// as the window is open.
+class SessaoPDVDemo {
+public:
+    SessaoPDVDemo() {
+        nome_ = qgetenv("KEVRA_PDV_CONEXAO");
+        if (nome_.isEmpty())
+            throw Exception(QStringLiteral("A sessão do ponto de venda não foi aberta pelo kevra-host."));
+        handle_ = {KEVRA_DB_HANDLE_MAGIC, KEVRA_DB_HANDLE_VERSION, nome_.constData(), "Default"};
+        database_ = std::make_unique<TDatabase>();
+        database_->DatabaseName = NomeConexaoPDV();
+        database_->SetHandle(&handle_);
+    }
+
+private:
+    QByteArray nome_;
+    KevraDbHandle handle_{};
+    std::unique_ptr<TDatabase> database_;
+};
+
+template <class Centro>
+void abrirFrenteCaixa(int empresa, int pdv) {
+    SessaoPDVDemo sessao;
+    Centro* centro = nullptr;
+    CarregarParametrosEmpresa(EmpresaAtual().toDouble());
+    Application->CreateForm(centro);
+    centro->setarParametrosEDocNFCe(empresa, tcDBE, pdv, oePDV);
+    {
+        std::unique_ptr<TF_FrenteCaixaDemo> tela(new TF_FrenteCaixaDemo(Application, centro, empresa, pdv));
+        tela->ShowModal();
+    }
+    centro->Free();
+}
+
+}  // namespace
+
+void abrirFrenteCaixaNativo() {
+    abrirFrenteCaixa<TF_eDoc_Nativo>(1, 8401);
+}
+
+void abrirFrenteCaixaManager() {
+    abrirFrenteCaixa<TF_eDoc>(3, 8431);
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+// The point-of-sale methods of both centres: the host's cash registers, its e-document screen
+// and its background sending thread hand a sale coupon of KEVRA_PDV.CUPOM to the centre, which
+// writes it as TX2 text, posts it to the document-manager service as an NFC-e (model 65) or an
+// NF-e of the point of sale, reads the service's consult, and records the coupon's situation,
+// protocol, XML and log; later it consults, resolves, resends, discards or cancels it.
+//
+// Nothing in the module calls these methods. The host registers its point-of-sale session as
+// the database named NomeConexaoPDV() before it calls, then calls setarParametrosEDocNFCe once
+// and any operation after it. Every coupon statement runs on that session; the centre never
+// opens or closes it. A call from another thread is carried out on the user-interface thread,
+// the caller waiting for it.
+
+#include <functional>
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include "edoc/common/EdocRegistros.h"
+#include "platform/rtl/TDateTime.h"
+#include "platform/vcl/Colors.h"
+#include "shared/U_KEVRA.h"
+
+class TClienteManager;
+class TComboBox;
+class TDatabase;
+class TF_eDocCentro;
+class TQuery;
+class TRichEdit;
+
+// The name the host registers its point-of-sale session under.
+QString NomeConexaoPDV();
+
+// The coupon tape of a point of sale: lines appended in the style last chosen, and its whole
+// content as rich text (what the coupon's sale log stores).
+class IFitaCupom {
+public:
+    virtual ~IFitaCupom() = default;
+    // Red and green lines are bold, black ones regular.
+    virtual void definirEstilo(TColor cor) = 0;
+    virtual void adicionarLinha(const QString& linha) = 0;
+    virtual QString conteudo() const = 0;
+};
+
+// A tape shown in a rich edit of the host's window.
+class TFitaCupom : public IFitaCupom {
+public:
+    explicit TFitaCupom(TRichEdit* editor) : editor_(editor) {}
+    void definirEstilo(TColor cor) override { cor_ = cor; }
+    void adicionarLinha(const QString& linha) override;
+    QString conteudo() const override;
+
+private:
+    TRichEdit* editor_;
+    TColor cor_ = clBlack;
+};
+
+enum TTipoConexao { tcBDE = 0, tcDBE = 1 };
+enum TTipoEnvioNFCe { teNFCE = 0, TeNFE = 1, TeCFE = 2 };
+enum TOrigemEnvio_Log { oePDV = 0, oeGerenciadoreDOC = 1, oeThreadEnvio = 2 };
+
+struct TNFCe {
+    double id_NFCe = 0;
+    QStringList NFCe;
+    QString chave_acesso;
+    QString situacao;
+    QString descricao_situacao;
+    TTipoEnvioNFCe TipoEnvio = teNFCE;
+};
+
+// The SQL expression of the card brand code of the published NFC-e table for an operator's
+// description (expressao: any SQL text expression): whole names, the longer of two names that
+// share letters first, '99' for any other.
+QString SqlBandeiraCartao(const QString& expressao);
+
+// The reading of a coupon consult line (the fields of the consult's Campos list, the XML
+// last) with the service's situation texts mapped to letters; descricaoSituacao is left to the
+// caller.
+TRetornoManager LerRetornoCupom(const QString& resposta, const QString& delimitador, double id);
+
+// The centres' point-of-sale methods. The centre form derives from this class; nativo tells the
+// native centre's rules apart where they differ.
+class TCentroPDV {
+public:
+    virtual ~TCentroPDV();
+
+    // Set-up.
+    void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                                 TOrigemEnvio_Log Origem_Envio_log);
+    void RegistrarLogNFCe(const QString& Ocorrencia, IFitaCupom* mmFita, double idCupom);
+
+    // Send, discard and the coupon's returned XML.
+    bool EnviarNFCe(double idCupom, IFitaCupom* mmFita, TFormaEmissao FormaEmissaoSelecionada,
+                    TTipoEnvioNFCe TipoEnvio);
+    void DescartarNFCe(double id_cupom, const QString& chave_Acesso, IFitaCupom* mmFita, TTipoEnvioNFCe TipoEnvio);
+    void GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom);
+    double GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio);
+    TDateTime fDataServidor();
+    TDateTime ServerDate();
+
+    // Resolve, consult, resend and cancellation.
+    QString ResolverNFCe(double id_cupom, const QString& chave_Acesso, IFitaCupom* mmFita, TTipoEnvioNFCe TipoEnvio);
+    TRetornoManager ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, IFitaCupom* mmFita,
+                                  TTipoEnvioNFCe TipoEnvio);
+    bool ReenviarNFCe(double idCupom, IFitaCupom* mmFita, TFormaEmissao FormaEmissaoSelecionada,
+                      const QString& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente);
+    void TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom);
+    void CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, IFitaCupom* mmFita,
+                      const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+
+    // Printing, e-mail, XML and invalidation.
+    QString ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+                                        const QString& TipoImpressao);
+    void ImprimirNFCe(const QString& chave_acesso, IFitaCupom* mmFita);
+    // The coupon's PDF, fetched from the service and opened.
+    void PreviewNFCe(const QString& chave_acesso, IFitaCupom* mmFita);
+    void EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, IFitaCupom* mmFita,
+                         TTipoEnvioNFCe TipoEnvio);
+    void RecuperarXMLNFCe(const QString& chave_acesso, IFitaCupom* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio);
+    TRetornoManager InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin,
+                                   const QString& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio);
+
+    // Status and emission modes.
+    TStatusNFCe ConsultarStatusNFCe(IFitaCupom* mmFita);
+    static TStatusNFCe ValidarStatusNFCe(const QString& retorno, TStatusNFCe status = {});
+    static TStatusNFCe ValidarStatusNFeParametros(const QString& retorno, TStatusNFCe status = {});
+    bool verificarManagerAtivoNFCe();
+    QString ConsultaFormaEmissaoNFCE();
+    QString ConsultaFormaEmissaoNFE();
+    void SetarModoManagerNFCe(const QString& modo);
+    TStatusNFCe ConsultarStatusNFe(IFitaCupom* mmFita);
+    QString ConsultarStatusNFeParametros();
+    void AlterarModoNFeParametros(const QString& modo);
+    void AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+                                  const QString& Motivo_Contingencia, TDateTime Data_Contingencia);
+    void InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,
+                               const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
+                               TTipoConexao TipoConexao);
+    void CarregarMotivosContingenciaNFCe(TComboBox* Combo);
+
+    // The coupon's TX2 document from "INCLUIR" to "SALVAR" (and what follows it).
+    void montarTX2Cupom(TNFCe& cupom, IFitaCupom* mmFita);
+
+    // True after a send or resolve failed with the service's stand-by error.
+    bool exceptionStandBy = false;
+
+    // The situation writers and the reading of one consult, on the point-of-sale session.
+    TRetornoManager consultarCupomManager(const QString& chave, TTipoEnvioNFCe tipo, double id);
+    void aplicarSituacaoCupom(const TRetornoManager& retorno, IFitaCupom* mmFita, TTipoEnvioNFCe tipo);
+    void setarSituacaoCupomAutorizada(const TRetornoManager& retorno);
+    void setarSituacaoCupom(double id, const QString& situacao);
+    bool fechamentoCaixaRealizado(double id);
+    void registrarCancelamentoCupom(const QString& data, const QString& motivo, const QString& usuario, double id);
+
+    QString ServerURL() const;
+    QString delimitadorPDV() const;
+
+protected:
+    // The native centre answers true.
+    virtual bool centroNativo() const { return false; }
+
+private:
+    TF_eDocCentro* centroPDV();
+    TClienteManager& clientePDV();
+    TDatabase* conexaoPDV();
+    TQuery* consultaPDV(const QStringList& sql);
+    void executarPDV(const QStringList& sql, const std::function<void(TQuery*)>& parametros);
+    // On the point-of-sale session (tcDBE) or the shared one (tcBDE).
+    void executarConexao(TTipoConexao tipo, const QStringList& sql, const std::function<void(TQuery*)>& parametros);
+    TRetornoManager lerRetornoCupom(const QString& resposta, double id);
+    QString descricaoSituacaoCupom(const QString& situacao);
+    TRetornoManager enviarCupom(IFitaCupom* mmFita, const TFormaEmissao& forma, TTipoEnvioNFCe tipo, double id,
+                                const QString& chaveGuardada);
+    TRetornoManager aplicarRetornoContingenciaCupom(const QString& resposta, const QString& nomeForma,
+                                                    TTipoEnvioNFCe tipo, double id);
+    void logPDV(IFitaCupom* fita, const QString& linha, double id, TColor cor = clBlack);
+    QString parametroPDV(const QString& campo) const;
+    QString textoAmbiente();
+    QString naoTransmitido(double id);
+
+    TClienteManager* cliente_ = nullptr;
+    TTipoConexao FtipoConexao = tcDBE;
+    TOrigemEnvio_Log fOrigemEnvioNota = oePDV;
+    // The point-of-sale parameter row the set-up read, by upper-cased column.
+    QMap<QString, QString> parametros_;
+};

@@ -1,0 +1,393 @@
+// The point-of-sale methods on the document-manager centre: a coupon sent, rejected, resolved,
+// resent from the host's sending thread, cancelled, and the readings and writers beside them.
+
+#include <atomic>
+#include <thread>
+
+#include <QThread>
+
+#include "PDVCentroTeste.h"
+#include "ScreenScript.h"
+#include "edoc/manager/U_eDoc.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TComboBox.h"
+
+namespace {
+
+using PDVManager = pdvteste::CentroPDV<TF_eDoc>;
+
+TEST_F(PDVManager, SendsACouponThatTheServiceAuthorisesAndStoresItsSchemaValidXml) {
+    // 8401: a card sale through the terminal (VISA) to an identified consumer; 8402: an
+    // unidentified consumer paying cash with change, one item of CST 900.
+    for (int id : {8401, 8402}) {
+        const QString chave = cupom("CHAVE_ACESSO", id).toString();
+        servico->limparRequisicoes();
+        ASSERT_TRUE(enviar(id)) << fitaTexto().toStdString();
+        EXPECT_EQ(cupom("SITUACAO", id).toString(), "A") << fitaTexto().toStdString();
+        EXPECT_FALSE(cupom("NUMERO_PROTOCOLO", id).toString().isEmpty());
+        EXPECT_FALSE(cupom("DATA_AUTORIZACAO", id).isNull());
+        QString saida;
+        EXPECT_TRUE(pdvteste::validoNoEsquemaNFe(cupom("XML_SEFAZ", id).toString(), pasta.path(), saida))
+            << saida.toStdString();
+        EXPECT_TRUE(cupom("XML_SEFAZ", id).toString().contains("<mod>65</mod>"));
+        // The service was asked for the send, then for the key the coupon's text carried.
+        const auto pedidos = servico->requisicoes();
+        int envia = -1, consulta = -1;
+        for (int i = 0; i < pedidos.size(); ++i) {
+            if (pedidos[i].caminho == "/ManagerAPIWeb/nfce/envia")
+                envia = i;
+            if (pedidos[i].caminho == "/ManagerAPIWeb/nfce/consulta" && pedidos[i].consulta.contains("chave=" + chave))
+                consulta = consulta < 0 ? i : consulta;
+        }
+        EXPECT_GE(envia, 0);
+        EXPECT_GT(consulta, envia);
+        EXPECT_TRUE(fitaTexto().contains("Autorizado o uso da NFCe")) << fitaTexto().toStdString();
+        EXPECT_FALSE(cupom("LOG_OPERACAO_VENDA", id).toString().isEmpty());
+    }
+    const QString cartao = cupom("TXT2", 8401).toString();
+    EXPECT_TRUE(cartao.contains("tBand_YA06=01\r\n", Qt::CaseInsensitive)) << cartao.toStdString();
+    EXPECT_TRUE(cartao.contains("tpIntegra_YA04a=1\r\n", Qt::CaseInsensitive));
+    EXPECT_TRUE(cartao.contains("CPF_E03=52998224725"));
+    EXPECT_TRUE(cartao.contains("EmailDestinatario=maria@cliente.com.br"));
+    // Terminal 8401 prints on the service's printer: the text names it.
+    EXPECT_TRUE(cartao.contains("Impressora=CAIXA01"));
+    const QString dinheiro = cupom("TXT2", 8402).toString();
+    EXPECT_FALSE(dinheiro.contains("_E0")) << "an unidentified consumer has no recipient";
+    EXPECT_TRUE(dinheiro.contains("vPag_YA03=20.00", Qt::CaseInsensitive)) << dinheiro.toStdString();
+    EXPECT_TRUE(dinheiro.contains("vTroco_YA09=5.00", Qt::CaseInsensitive));
+    EXPECT_TRUE(dinheiro.contains("CSOSN_N12A=900"));
+    EXPECT_FALSE(dinheiro.contains("EmailDestinatario"));
+
+    // Company 3's terminal: a regular-regime company without a street number, a debit card
+    // typed by hand.
+    form->setarParametrosEDocNFCe(3, tcDBE, 8431, oePDV);
+    ASSERT_TRUE(enviar(8431)) << fitaTexto().toStdString();
+    EXPECT_EQ(cupom("SITUACAO", 8431).toString(), "A");
+    QString saida;
+    EXPECT_TRUE(pdvteste::validoNoEsquemaNFe(cupom("XML_SEFAZ", 8431).toString(), pasta.path(), saida))
+        << saida.toStdString();
+    const QString debito = cupom("TXT2", 8431).toString();
+    EXPECT_TRUE(debito.contains("NRO_C07=SN"));
+    EXPECT_TRUE(debito.contains("tBand_YA06=10", Qt::CaseInsensitive)) << debito.toStdString();
+    EXPECT_TRUE(debito.contains("tpIntegra_YA04a=2", Qt::CaseInsensitive));
+}
+
+TEST_F(PDVManager, ARejectedCouponIsDiscardedAndTypedAgainWhileADuplicityStaysInProcessing) {
+    struct Caso {
+        const char* motivo;
+        const char* situacao;
+        bool descartado;
+    };
+    const Caso casos[] = {
+        {"Rejeição: CNPJ do destinatário inválido", "D", true},
+        {"Rejeição: Duplicidade de NF-e", "P", false},
+    };
+    for (const Caso& c : casos) {
+        db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 8401");
+        servico->pdv().rejeicaoStatus = QStringLiteral("539");
+        servico->pdv().rejeicaoMotivo = QString::fromUtf8(c.motivo);
+        servico->limparRequisicoes();
+        EXPECT_FALSE(enviar(8401));
+        EXPECT_EQ(cupom("SITUACAO", 8401).toString(), c.situacao) << c.motivo;
+        EXPECT_EQ(caminhos().contains("POST nfce/descarta"), c.descartado) << c.motivo;
+    }
+}
+
+TEST_F(PDVManager, RefusesACouponNotInTypingOrAContingencyWithoutAMotive) {
+    screen::ScreenScript script;
+    script.expectMessage(
+        QStringLiteral("Atenção! Somente é permitido enviar NFCe em Digitação!\rUtilize o botão "
+                       "resolver caso tenha NFCe em Processamento."));
+    EXPECT_FALSE(enviar(8403));
+    script.expectMessage(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
+    TFormaEmissao offline;
+    offline.codigo = 9;
+    offline.descricao = QStringLiteral("OFFLINE");
+    EXPECT_FALSE(form->EnviarNFCe(8401, fita.get(), offline, teNFCE));
+    for (const QString& c : caminhos())
+        EXPECT_FALSE(c.startsWith("POST")) << c.toStdString();
+    EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "D");
+}
+
+TEST_F(PDVManager, AnOfflineRegistrationIsSuccessOnlyInContingency) {
+    servico->pdv().modo = QStringLiteral("10");
+    // The terminal made the coupon's key for the off-line emission.
+    db.exec("UPDATE KEVRA_PDV.CUPOM SET TIPO_EMISSAO_NFCE = 9 WHERE ID_CUPOM = 8402");
+    db.exec("UPDATE KEVRA_PDV.CUPOM SET CHAVE_ACESSO = KEVRA_PDV.CHAVE_ACESSO_CUPOM(ID_CUPOM) WHERE ID_CUPOM = 8402");
+    TFormaEmissao offline;
+    offline.codigo = 9;
+    offline.descricao = QStringLiteral("OFFLINE");
+    offline.MotivoContingencia = QStringLiteral("Sem comunicação com a SEFAZ");
+    EXPECT_TRUE(form->EnviarNFCe(8402, fita.get(), offline, teNFCE)) << fitaTexto().toStdString();
+    EXPECT_EQ(cupom("SITUACAO", 8402).toString(), "D");
+    EXPECT_TRUE(fitaTexto().contains("NFCe emitida em Contingência OFFLINE"));
+    // The same registration answered to a normal send is no success.
+    db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 8401");
+    EXPECT_FALSE(enviar(8401));
+}
+
+TEST_F(PDVManager, SetUpRefusesMissingSettingsAndForgetsTheLastConnection) {
+    EXPECT_FALSE(form->ServerURL().isEmpty());
+    try {
+        form->setarParametrosEDocNFCe(2, tcDBE, 0, oePDV);
+        FAIL() << "company without settings accepted";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.contains("não foram encontrados para a empresa 2")) << e.Message.toStdString();
+    }
+    EXPECT_TRUE(form->ServerURL().isEmpty());
+    db.exec("UPDATE KEVRA_PDV.PARAMETROS SET EDOC_GRUPO = '  ' WHERE CODIGO_EMPRESA = 1");
+    try {
+        form->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);
+        FAIL() << "blank group accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Atenção! Grupo não configurado!"));
+    }
+}
+
+TEST_F(PDVManager, ResolveFailuresDiscardOnlyWhenTheServiceKnowsTheCoupon) {
+    struct Caso {
+        const char* erro;
+        bool descartado;
+    };
+    const Caso casos[] = {
+        {"EspdManNFCeHandleNotFoundException Documento não encontrado", false},
+        {"EspdManNFCeException Falha na SEFAZ", true},
+    };
+    for (const Caso& c : casos) {
+        db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 8401");
+        servico->pdv().adiar = true;
+        enviar(8401);
+        const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
+        db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 8401");
+        servico->pdv().erroResolve = QString::fromUtf8(c.erro);
+        servico->limparRequisicoes();
+        form->ResolverNFCe(8401, chave, fita.get(), teNFCE);
+        EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "D") << c.erro;
+        EXPECT_EQ(caminhos().contains("POST nfce/descarta"), c.descartado) << c.erro;
+        servico->pdv().cupons.clear();
+    }
+}
+
+TEST_F(PDVManager, AServiceThatCannotBeReachedLeavesTheCouponInProcessing) {
+    servico->pdv().adiar = true;
+    enviar(8401);
+    const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
+    db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 8401");
+    // The first consult answers; the resolve meets a stopped service.
+    servico->falharRequisicoes(0);
+    const TRetornoManager r = form->consultarCupomManager(chave, teNFCE, 8401);
+    EXPECT_EQ(r.situacao, "ENVIADA");
+    servico->stop();
+    EXPECT_THROW(form->ResolverNFCe(8401, chave, fita.get(), teNFCE), Exception);
+    EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "P");
+}
+
+TEST_F(PDVManager, TheSendingThreadResendsAPendingCouponOnTheScreensThread) {
+    servico->pdv().adiar = true;
+    enviar(8402);
+    // Held at the service as received, back in typing here.
+    EXPECT_EQ(cupom("SITUACAO", 8402).toString(), "D");
+    servico->pdv().adiar = false;
+    // Qt reports a widget or timer touched from another thread; none may be.
+    static QStringList avisos;
+    avisos.clear();
+    const QtMessageHandler anterior =
+        qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext&, const QString& m) {
+            if (tipo != QtDebugMsg && tipo != QtInfoMsg)
+                avisos << m;
+        });
+    std::atomic<bool> fim{false};
+    bool autorizado = false;
+    QString erro;
+    std::thread envio([&] {
+        try {
+            autorizado = form->ReenviarNFCe(8402, fita.get(), normal(), QStringLiteral("DEMO"), teNFCE, 1);
+        } catch (const Exception& e) {
+            erro = e.Message;
+        }
+        fim = true;
+    });
+    // The screen's thread keeps its loop running while the resend is carried out on it.
+    while (!fim)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    envio.join();
+    qInstallMessageHandler(anterior);
+    EXPECT_TRUE(avisos.filter("thread", Qt::CaseInsensitive).isEmpty()) << avisos.join('\n').toStdString();
+    EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+    EXPECT_TRUE(autorizado) << fitaTexto().toStdString();
+    EXPECT_EQ(cupom("SITUACAO", 8402).toString(), "A");
+}
+
+TEST_F(PDVManager, AResendOfACouponTheServiceDoesNotKnowSendsItOrAnnulsIt) {
+    // 8403 is in processing with a key the service never saw.
+    EXPECT_TRUE(form->ReenviarNFCe(8403, fita.get(), normal(), QStringLiteral("DEMO"), teNFCE, 0))
+        << fitaTexto().toStdString();
+    EXPECT_EQ(cupom("SITUACAO", 8403).toString(), "A");
+    db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'I', SITUACAO_CUPOM_IGNORADO = 'N' WHERE ID_CUPOM = 8402");
+    EXPECT_FALSE(form->ReenviarNFCe(8402, fita.get(), normal(), QStringLiteral("DEMO"), teNFCE, 0));
+    EXPECT_EQ(cupom("SITUACAO", 8402).toString(), "B");
+    EXPECT_TRUE(fitaTexto().contains("Documento Não encontrado. Cupom foi ANULADA"));
+}
+
+TEST_F(PDVManager, CancelsOnlyWhatTheServiceCancelledAndRollsBackTheRest) {
+    ASSERT_TRUE(enviar(8401));
+    const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
+    // Refused at the service: the coupon stays authorised, nothing of the cancellation kept.
+    servico->pdv().recusarCancelamento = true;
+    form->CancelarNFCe(8401, chave, QStringLiteral("Cliente desistiu da compra"), fita.get(), QStringLiteral("DEMO"),
+                       teNFCE);
+    EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "A");
+    EXPECT_TRUE(cupom("CANCELAMENTO_DATA", 8401).isNull());
+    // Accepted: cancelled with the event's protocol.
+    servico->pdv().recusarCancelamento = false;
+    form->CancelarNFCe(8401, chave, QStringLiteral("Cliente desistiu da compra"), fita.get(), QStringLiteral("DEMO"),
+                       teNFCE);
+    EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "C") << fitaTexto().toStdString();
+    EXPECT_FALSE(cupom("CANCELAMENTO_PROTOCOLO", 8401).toString().isEmpty());
+    EXPECT_EQ(cupom("CANCELAMENTO_MOTIVO", 8401).toString(), "Cliente desistiu da compra");
+}
+
+TEST_F(PDVManager, ACashClosingAfterTheSaleForbidsTheCancellation) {
+    ASSERT_TRUE(enviar(8401));
+    db.exec(
+        "INSERT INTO KEVRA_PDV.FECHAMENTO (ID_FECHAMENTO, SEQUENCIAL_PDV, DATA_FECHAMENTO) VALUES (8401, 8401, "
+        "SYSDATE + 1)");
+    screen::ScreenScript script;
+    script.expectMessage(
+        QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! Fechamento de caixa já "
+                       "realizado."));
+    EXPECT_THROW(form->CancelarNFCe(8401, cupom("CHAVE_ACESSO", 8401).toString(), QStringLiteral("Cliente desistiu"),
+                                    fita.get(), QStringLiteral("DEMO"), teNFCE),
+                 EAbort);
+    EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "A");
+}
+
+TEST_F(PDVManager, CardBrandsAreMatchedByWholeNames) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"Alelo Refeição", "10"}, {"ELO Débito", "06"},        {"Hipercard", "07"}, {"Hiper", "17"},
+        {"Visa Crédito", "01"},   {"American Express", "03"},  {"Velox", "99"},     {"Cartão VR", "26"},
+        {"Banricompras", "99"},   {"Mastercard-Maestro", "02"}};
+    TQuery q;
+    q.SetDatabase(&sessao.database());
+    q.SQL = {QStringLiteral("SELECT ") + SqlBandeiraCartao(QStringLiteral(":DESCRICAO")) +
+             QStringLiteral(" B FROM DUAL")};
+    for (const auto& [descricao, codigo] : casos) {
+        q.Close();
+        q.ParamByName(QStringLiteral("DESCRICAO"))->SetAsString(QString::fromUtf8(descricao));
+        q.Open();
+        EXPECT_EQ(q.Field(0)->AsString(), QString::fromLatin1(codigo)) << descricao;
+    }
+}
+
+TEST(PDVLeitura, ConsultLinesMapSituationsByTheMotive) {
+    struct Caso {
+        const char* linha;
+        const char* situacao;
+    };
+    const Caso casos[] = {
+        {"141|K|100|Autorizado o uso|AUTORIZADA|Não||||1|1||", "A"},
+        {"|K|204|Rejeição: Duplicidade de NF-e|REJEITADA|Não||||1|1||", "P"},
+        {"|K|539|Rejeição: CNPJ inválido|REJEITADA|Não||||1|1||", "D"},
+        {"|K|102|Inutilização homologada|INUTILIZADA|Não||||1|1||", "INUTILIZADA"},
+        {"|K|000|existe nfe ja autorizado|ENVIADA|Não||||1|1||", "P"},
+        {"|K|000|NULL|CANCELADA|Não||||1|1||", "C"},
+        {"|K|000|NULL|RECEBIDA|Não||||1|1||", "P"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(LerRetornoCupom(QString::fromUtf8(c.linha), QStringLiteral("|"), 1).situacao,
+                  QString::fromUtf8(c.situacao))
+            << c.linha;
+    const TRetornoManager r = LerRetornoCupom(
+        QStringLiteral("141|KEY9|100|ok|AUTORIZADA|Sim|a@b.c||01/02/2026 10:00:00|12|1||<![CDATA[<x/>]]>"),
+        QStringLiteral("|"), 7);
+    EXPECT_EQ(r.protocolo, "141");
+    EXPECT_EQ(r.digitoChaveAcesso, "9");
+    EXPECT_EQ(r.dataAutorizacao, "01/02/2026 10:00:00");
+    EXPECT_EQ(r.numero_documento, "12");
+    EXPECT_EQ(r.xmlDestinatario, "<![CDATA[<x/>]]>");
+}
+
+TEST(PDVLeitura, StatusRepliesOfBothKinds) {
+    const QString resposta = QStringLiteral(
+        "AMBIENTE=2 - Homologação|MODOATUAL=SVCAN|SCAN=107 Serviço em Operação;NORMAL=107 Serviço em "
+        "Operação;[Estatística]x");
+    TStatusNFCe inicial;
+    inicial.Modo = 7;
+    EXPECT_EQ(TCentroPDV::ValidarStatusNFCe(resposta, inicial).Modo, 7);
+    EXPECT_EQ(TCentroPDV::ValidarStatusNFCe(resposta, inicial).Ambiente, "2 - Homologação");
+    EXPECT_EQ(TCentroPDV::ValidarStatusNFCe(QStringLiteral("MODOATUAL=FS NORMAL=x"), inicial).Modo, 1);
+    EXPECT_EQ(TCentroPDV::ValidarStatusNFCe(QStringLiteral("MODOATUAL=normal NORMAL=x"), inicial).Modo, 0);
+    EXPECT_TRUE(TCentroPDV::ValidarStatusNFCe(QStringLiteral("AMBIENTE=1 MODOATUAL=Normal NORMAL=1234abc"), inicial)
+                    .SitSefaz.isEmpty());
+    EXPECT_EQ(TCentroPDV::ValidarStatusNFeParametros(resposta, inicial).Modo, 4);
+}
+
+TEST_F(PDVManager, AnAcceptedInvalidationIsNoErrorAndARejectedOneRaisesItsMotive) {
+    const TRetornoManager r = form->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("8450"), QStringLiteral("8455"),
+                                                   QStringLiteral("Numeração pulada no caixa"), true, teNFCE);
+    EXPECT_EQ(r.codigoRetorno, "102");
+    EXPECT_EQ(servico->pdv().inutilizacoes, QStringList{"1;8450;8455"});
+    try {
+        form->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("3"),
+                             QStringLiteral("Numeração pulada no caixa"), true, teNFCE);
+        FAIL() << "rejection not raised";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Rejeição: Faixa de numeração inválida"));
+    }
+}
+
+TEST_F(PDVManager, ModeSwitchesTranslateTheModeAndReportTheServicesRefusal) {
+    screen::ScreenScript script;
+    form->SetarModoManagerNFCe(QStringLiteral("9"));
+    EXPECT_EQ(servico->pdv().modo, "10");
+    // No mode for the code: the service refuses, and the refusal is shown, not taken as done.
+    script.expectMessage(QStringLiteral("Problemas ao alterar Modo!\rEspdManModoException Modo inválido: "));
+    form->SetarModoManagerNFCe(QStringLiteral("2"));
+    EXPECT_EQ(servico->pdv().modo, "10");
+    script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência FS-DA\r"));
+    form->AlterarModoNFeParametros(QStringLiteral("FS-DA"));
+    EXPECT_EQ(servico->modo(QStringLiteral("nfe")), "FSDA");
+    script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"));
+    form->AlterarModoNFeParametros(QStringLiteral("Normal"));
+    EXPECT_EQ(servico->modo(QStringLiteral("nfe")), "NORMAL");
+}
+
+TEST_F(PDVManager, ContingencyMotivesSkipEmptyAndBlankEntries) {
+    TComboBox combo(form);
+    form->CarregarMotivosContingenciaNFCe(&combo);
+    EXPECT_EQ(combo.Items(),
+              (QStringList{QStringLiteral("Sem comunicação com a SEFAZ"), QStringLiteral("Falha de energia no link")}));
+    EXPECT_EQ(combo.ItemIndex(), -1);
+}
+
+TEST_F(PDVManager, TheScreenOriginStoresTheTapeOnlyWhenAskedTo) {
+    form->setarParametrosEDocNFCe(1, tcDBE, 8401, oeGerenciadoreDOC);
+    db.exec("UPDATE KEVRA_PDV.CUPOM SET LOG_OPERACAO_VENDA = '<p>venda anterior</p>' WHERE ID_CUPOM = 8401");
+    form->RegistrarLogNFCe(QStringLiteral("linha da tela"), fita.get(), 8401);
+    EXPECT_EQ(cupom("LOG_OPERACAO_VENDA", 8401).toString(), "<p>venda anterior</p>");
+    form->RegistrarLogNFCe(QStringLiteral("Gravar"), fita.get(), 8401);
+    const QString log = cupom("LOG_OPERACAO_VENDA", 8401).toString();
+    EXPECT_TRUE(log.contains("venda anterior"));
+    EXPECT_TRUE(log.contains("linha da tela"));
+    EXPECT_EQ(tape->Lines().filter("Gravar").size(), 0);
+}
+
+TEST_F(PDVManager, EmissionTypeChangesReachEveryActiveTerminalAndTheirLog) {
+    form->AtualizarTipoEmissaoPDVs(QStringLiteral("9"), tcDBE, 1, QStringLiteral("Queda do link"), 0);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_PDV.PDV WHERE CODIGO_EMPRESA = 1 AND TIPO_EMISSAO = '9'").toInt(),
+              2);
+    EXPECT_EQ(db.scalar("SELECT TIPO_EMISSAO FROM KEVRA_PDV.PDV WHERE SEQUENCIAL_PDV = 8409").toString(), "1");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_PDV.PDV WHERE CONTINGENCIA_DATA IS NOT NULL").toInt(), 0);
+    form->InserirLogTipoEmissao(8402, 9, 5, 1, QStringLiteral("Queda do link"), QStringLiteral("DEMO"),
+                                QStringLiteral("OFFLINE"), tcDBE);
+    EXPECT_EQ(db.scalar("SELECT MOTIVO FROM KEVRA_PDV.PDV_LOG_TIPO_EMISSAO WHERE SEQUENCIAL_PDV = 8402").toString(),
+              "Queda do link");
+    EXPECT_EQ(db.scalar("SELECT MOTIVO FROM KEVRA_PDV.PDV_LOG_TIPO_EMISSAO WHERE SEQUENCIAL_PDV = 8401").toString(),
+              QStringLiteral("Tipo Emissão Alterado pelo PDV:  8402 Motivo: Queda do link"));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_PDV.PDV_LOG_TIPO_EMISSAO").toInt(), 2);
+}
+
+}  // namespace
