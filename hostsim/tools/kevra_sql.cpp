@@ -35,11 +35,13 @@
 namespace {
 
 QString field(const QVariant& v) {
-    if (v.isNull() || !v.isValid()) return QString();
+    if (v.isNull() || !v.isValid())
+        return QString();
     switch (v.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd")
+                                                    : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
     case QMetaType::Double: return oracle::numberText(v.toDouble());
     default: return v.toString();
@@ -61,10 +63,14 @@ QString oneLine(QString s) {
 }
 
 // Runs every statement of a script; returns false when any failed.
-bool runScript(oracle::OracleDialect& dialect, sqlite3* db, const QString& text, QTextStream& out) {
+// keepExisting: the host schema's scripts that begin "-- keep existing objects" keep a table,
+// index or column another script made already (ORA-00955, ORA-01430), as the host does.
+bool runScript(oracle::OracleDialect& dialect, sqlite3* db, const QString& text, QTextStream& out,
+               bool keepExisting = false) {
     bool ok = true;
     for (const hostsim::SqlScript::Statement& statement : hostsim::SqlScript::split(text)) {
-        if (interrupted) break;
+        if (interrupted)
+            break;
         if (statement.unterminatedQuote()) {
             out << statement.error() << '\n';
             ok = false;
@@ -74,16 +80,22 @@ bool runScript(oracle::OracleDialect& dialect, sqlite3* db, const QString& text,
         try {
             db::ParamList params;
             db::ExecResult r = dialect.execute(db, sql, params);
-            if (!r.cursor) continue;
+            if (!r.cursor)
+                continue;
             QStringList header;
-            for (const auto& c : r.cursor->columns()) header << c.name;
+            for (const auto& c : r.cursor->columns())
+                header << c.name;
             out << header.join(QLatin1Char('\t')) << '\n';
             while (r.cursor->fetch()) {
                 QStringList row;
-                for (int i = 0; i < r.cursor->columns().size(); ++i) row << oneLine(field(r.cursor->value(i)));
+                for (int i = 0; i < r.cursor->columns().size(); ++i)
+                    row << oneLine(field(r.cursor->value(i)));
                 out << row.join(QLatin1Char('\t')) << '\n';
             }
         } catch (const Exception& e) {
+            if (keepExisting &&
+                (e.Message.contains(QLatin1String("ORA-00955")) || e.Message.contains(QLatin1String("ORA-01430"))))
+                continue;
             out << oneLine(e.Message) << '\n';
             ok = false;
         }
@@ -99,19 +111,22 @@ int main(int argc, char** argv) {
     bool hostSchema = false;
     QString file;
     for (const QString& a : app.arguments().mid(1)) {
-        if (a == QLatin1String("--host-schema")) hostSchema = true;
+        if (a == QLatin1String("--host-schema"))
+            hostSchema = true;
         else if (a.startsWith(QLatin1String("--"))) {
             std::cerr << "usage: kevra-sql [--host-schema] [FILE]\n";
             return 2;
-        } else file = a;
+        } else
+            file = a;
     }
     hostsim::HostPackages::registerRoutines();
     auto dialect = oracle::installDialect();
-    const QString target = file.isEmpty()
-        ? QStringLiteral("file:kevra_sql_%1?mode=memory&cache=shared").arg(QUuid::createUuid().toString(QUuid::Id128))
-        : file;
+    const QString target = file.isEmpty() ? QStringLiteral("file:kevra_sql_%1?mode=memory&cache=shared")
+                                                .arg(QUuid::createUuid().toString(QUuid::Id128))
+                                          : file;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(target.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(target.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK) {
         std::cerr << "kevra-sql: cannot open " << target.toStdString() << ": " << sqlite3_errmsg(db) << '\n';
         return 1;
     }
@@ -135,7 +150,8 @@ int main(int argc, char** argv) {
                 ok = false;
                 continue;
             }
-            ok = runScript(*dialect, db, QString::fromUtf8(f.readAll()), out) && ok;
+            const QString text = QString::fromUtf8(f.readAll());
+            ok = runScript(*dialect, db, text, out, text.startsWith(QLatin1String("-- keep existing objects"))) && ok;
         }
     }
     QFile in;
@@ -143,6 +159,7 @@ int main(int argc, char** argv) {
     ok = runScript(*dialect, db, QString::fromUtf8(in.readAll()), out) && ok;
     running = nullptr;
     sqlite3_close_v2(db);
-    if (interrupted) std::cerr << "kevra-sql: interrupted\n";
+    if (interrupted)
+        std::cerr << "kevra-sql: interrupted\n";
     return ok && !interrupted ? 0 : 1;
 }

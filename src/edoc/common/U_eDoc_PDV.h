@@ -57,18 +57,7 @@ private:
     TColor cor_ = clBlack;
 };
 
-enum TTipoConexao { tcBDE = 0, tcDBE = 1 };
-enum TTipoEnvioNFCe { teNFCE = 0, TeNFE = 1, TeCFE = 2 };
 enum TOrigemEnvio_Log { oePDV = 0, oeGerenciadoreDOC = 1, oeThreadEnvio = 2 };
-
-struct TNFCe {
-    double id_NFCe = 0;
-    QStringList NFCe;
-    QString chave_acesso;
-    QString situacao;
-    QString descricao_situacao;
-    TTipoEnvioNFCe TipoEnvio = teNFCE;
-};
 
 // The SQL expression of the card brand code of the published NFC-e table for an operator's
 // description (expressao: any SQL text expression): whole names, the longer of two names that

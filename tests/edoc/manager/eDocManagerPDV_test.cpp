@@ -376,9 +376,11 @@ TEST_F(PDVManager, TheScreenOriginStoresTheTapeOnlyWhenAskedTo) {
 }
 
 TEST_F(PDVManager, EmissionTypeChangesReachEveryActiveTerminalAndTheirLog) {
+    const int ativos = db.scalar("SELECT COUNT(*) FROM KEVRA_PDV.PDV WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1").toInt();
+    ASSERT_GE(ativos, 2);
     form->AtualizarTipoEmissaoPDVs(QStringLiteral("9"), tcDBE, 1, QStringLiteral("Queda do link"), 0);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_PDV.PDV WHERE CODIGO_EMPRESA = 1 AND TIPO_EMISSAO = '9'").toInt(),
-              2);
+              ativos);
     EXPECT_EQ(db.scalar("SELECT TIPO_EMISSAO FROM KEVRA_PDV.PDV WHERE SEQUENCIAL_PDV = 8409").toString(), "1");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_PDV.PDV WHERE CONTINGENCIA_DATA IS NOT NULL").toInt(), 0);
     form->InserirLogTipoEmissao(8402, 9, 5, 1, QStringLiteral("Queda do link"), QStringLiteral("DEMO"),
