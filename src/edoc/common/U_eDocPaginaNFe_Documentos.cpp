@@ -186,33 +186,7 @@ bool TF_eDocCentro::boletoNotaDevolucao(double, double) {
 }
 
 bool TF_eDocCentro::boletosLiberados() {
-    auto q = NovaConsulta(
-        {QStringLiteral("select c.ID_ESPECIE_COBRANCA, c.SEQUENCIAL_CONTA_CORRENTE, c.SUPPLIER_CODIGO_AUTORIZACAO,"),
-         QStringLiteral("       cc.CONTA_CORRENTE || '-' || cc.DIGITO_CONTA_CORRENTE CONTA"),
-         QStringLiteral("  from (select distinct t.ID_ESPECIE_COBRANCA, t.SUPPLIER_CODIGO_AUTORIZACAO,"),
-         QStringLiteral("               nvl(t.SEQ_CONTA_CORRESPONDENTE, nvl(t.SEQUENCIAL_CONTA_CORRENTE, "
-                        "b.SEQ_CONTA_CORRENTE_DEFAULT)) SEQUENCIAL_CONTA_CORRENTE"),
-         QStringLiteral("          from kevra_fin.titulo_receber t"),
-         QStringLiteral("          join kevra_fin.relacionamento_titulo_receber rt on rt.SEQUENCIAL_TITULO_RECEBER = "
-                        "t.SEQUENCIAL_TITULO_RECEBER"),
-         QStringLiteral(
-             "          join kevra_mat.nota_saida ns on ns.SEQUENCIAL_NOTA_SAIDA = rt.SEQUENCIAL_NOTA_SAIDA"),
-         QStringLiteral("          left join kevra_fin.banco b on b.CODIGO_BANCO = t.CODIGO_BANCO"),
-         QStringLiteral("         where ns.ID_NOTA_FISCAL in (select x.NUMERO from kevra.clausula_in x where x.CHAVE "
-                        "= 7)) c"),
-         QStringLiteral("  left join kevra_fin.conta_corrente cc on cc.SEQUENCIAL_CONTA_CORRENTE = "
-                        "c.SEQUENCIAL_CONTA_CORRENTE")});
-    q->Open();
-    if (q->IsEmpty())
-        return false;
-    for (; !q->Eof(); q->Next()) {
-        if (!texto(q.get(), "SUPPLIER_CODIGO_AUTORIZACAO").trimmed().isEmpty())
-            continue;
-        if (!VerificaHomologacaoBoleto(texto(q.get(), "CONTA"), true, numero(q.get(), "SEQUENCIAL_CONTA_CORRENTE"),
-                                       numero(q.get(), "ID_ESPECIE_COBRANCA")))
-            return false;
-    }
-    return true;
+    return TSeguimentosNFe::boletosLiberados();
 }
 
 void TF_eDocCentro::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {

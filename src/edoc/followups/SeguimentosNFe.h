@@ -94,7 +94,9 @@ public:
     // account; the host's own slips of the authorised ones.
     void processarBoletos(TDataSet* notas);
     void gerarBoletosAutorizadas(TDataSet* notas, bool reenviar);
-    bool boletosLiberados();
+    // Whether every slip account of the notes under key 7 is homologated (the titles the
+    // supplier platform authorised are skipped); false when the notes carry no title.
+    static bool boletosLiberados();
     // The slip path of the account of the first platform title of the page's notes: "PG" when
     // the account is on the bank-slip platform, else its remittance kind; "SM" (the host's own
     // slips) when that is empty or no title collects through the platform.
