@@ -11,7 +11,6 @@
 #include "edoc/dialogs/U_ImprimeDocumento.h"
 #include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 #include "edoc/dialogs/U_eDocObservacao.h"
-#include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "framework/FormParts.h"
 #include "platform/db/TDataSource.h"
@@ -337,13 +336,8 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
             return;
         }
         int resposta = mrYes;
-        if (perguntaBoletosPendentes() && existemTitulosSemBoleto()) {
-            std::unique_ptr<TF_eDoc_MensagemBoleto> pergunta(new TF_eDoc_MensagemBoleto(this));
-            pergunta->ShowModal();
-            resposta = pergunta->RespostaTela;
-            if (resposta != mrYes && resposta != mrNo)
-                return;
-        }
+        if (perguntaBoletosPendentes() && !perguntarBoletosPendentes(resposta))
+            return;
         if (!boletosLiberados())
             return;
         for (const auto& [empresa, listas] : porEmpresa) {
