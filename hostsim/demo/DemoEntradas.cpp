@@ -181,6 +181,20 @@ void abrirCentroNFe() {
     abrirNotaNoCentro(false);
 }
 
+// The native centre as the host's entry-note screen opens it on an entry note (the demo's 8800,
+// made of supplier NF-e 4521 with its freight CT-e 912): the received-documents page lists
+// both; "Preview" and "Imprime" open the DANFE of the NF-e, "Exporta XML" saves its XML; the
+// CT-e's XML is not available yet. Entry note 8801 was not imported: nothing to manage.
+void abrirCentroDocumentosRecebidos() {
+    QString valor = QStringLiteral("8800");
+    if (!InputQuery(QStringLiteral("Nota de Entrada"), QStringLiteral("Id da nota de entrada:"), valor))
+        return;
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
+    centro->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+    centro->gerenciarNFe(valor.trimmed().toInt());
+}
+
 // The native centre on the demo's consumer note (8550, authorised at the host's start): its
 // NFC-e service status, the DANFCE with the QR code (Imprime/Preview) and the cancellation
 // through the consumer-note component.
@@ -746,6 +760,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "Certificados (Guia Trânsito / Certificado Sanitário)", "certificados",
          abrirCertificados},
         {"Gerenciador e-Doc", "NF-e", "centro-nfe", abrirCentroNFe},
+        {"Gerenciador e-Doc", "Documentos recebidos (DF-e) da nota de entrada", "centro-dfe",
+         abrirCentroDocumentosRecebidos},
         {"Gerenciador e-Doc", "NFC-e (nota do ponto de venda 8550)", "centro-nfce", abrirCentroNFCe},
         {"Gerenciador e-Doc", "Ordem de Compra (NF-e)", "centro-ordem-compra", abrirCentroOrdemCompra},
         {"Gerenciador e-Doc", "Romaneio (NF-e)", "centro-romaneio", abrirCentroRomaneio},

@@ -49,6 +49,8 @@
 #include "shared/U_KEVRA.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/common/U_eDocPaginaDFe.h"
+#include "platform/vcl/TOpenDialog.h"
 
 using framework::botao;
 using framework::fonte;
@@ -102,9 +104,23 @@ QStringList sqlNFeSelecionada() {
             "select n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO, n.FORMA_EMISSAO, n.CHAVE_ACESSO,"),
         QStringLiteral("       n.ID_ENTIDADE_DEST, n.NOME_DEST, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO, n.DATA_EMISSAO,"),
         QStringLiteral("       n.ARQUIVO_NFE, nvl(p.IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF,"),
-        QStringLiteral("       nvl(p.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA"),
+        QStringLiteral("       nvl(p.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA,"),
+        // What the cancellation dialog reads of a note shipped box by box with the reader: its
+        // output note, the order (the transfer's origin) and how many of its orders were shipped
+        // so; the four after them it edits in this query's cache only.
+        QStringLiteral("       ns.SEQUENCIAL_NOTA_SAIDA SEQUENCIAL_NOTA, ns.SEQUENCIAL_PEDIDO,"),
+        QStringLiteral("       (select count(distinct s2.SEQUENCIAL_PEDIDO) from kevra_mat.nota_saida s2"),
+        QStringLiteral("         where s2.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
+        QStringLiteral("           and exists (select 1 from kevra_ven.item_pedido ip"),
+        QStringLiteral("                        where ip.SEQUENCIAL_PEDIDO = s2.SEQUENCIAL_PEDIDO"),
+        QStringLiteral("                          and ip.MODO_EMBARQUE = 'L')) QTD_ITENS_LEITOR,"),
+        QStringLiteral("       0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO,"),
+        QStringLiteral("       0 BOTAO_TRANFERENCIA_PEDIDO"),
         QStringLiteral("  from kevra_nfe.nota_fiscal n"),
         QStringLiteral("  left join kevra_nfe.parametros p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+        QStringLiteral("  left join kevra_mat.nota_saida ns on ns.SEQUENCIAL_NOTA_SAIDA ="),
+        QStringLiteral("       (select min(s3.SEQUENCIAL_NOTA_SAIDA) from kevra_mat.nota_saida s3"),
+        QStringLiteral("         where s3.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL)"),
         QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
         QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
 }
@@ -367,6 +383,8 @@ void TF_eDocCentro::criarComponentes() {
     Q_Viagem = NovaConsulta(this, QStringLiteral("Q_Viagem"));
     Q_NFSe = NovaConsulta(this, QStringLiteral("Q_NFSe"));
     Q_NFeSelecionada = NovaConsulta(this, QStringLiteral("Q_NFeSelecionada"), sqlNFeSelecionada());
+    // The cancellation dialog's entries stay in the cache: nothing of the selection is written.
+    Q_NFeSelecionada->CachedUpdates = true;
     Q_CTeSelecionado = NovaConsulta(this, QStringLiteral("Q_CTeSelecionado"));
     Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
@@ -465,6 +483,12 @@ void TF_eDocCentro::criarComponentes() {
     paginaCTe = new TPaginaCTe(this);
     // The NF-e pages: their lists' statements, grids and buttons (all made above).
     paginaNFe = new TPaginaNFe(this);
+    // The received-documents page: its list's statement, grid and key label.
+    Q_XMLMDeExportados =
+        NovaConsulta(this, QStringLiteral("Q_XMLMDeExportados"), TPaginaDFe::sqlXMLMDeExportados());
+    SalvarXMLDFe = new TSaveDialog(this);
+    SalvarXMLDFe->Name = QStringLiteral("SalvarXMLDFe");
+    paginaDFe = new TPaginaDFe(this);
     // The NFS-e page: its list's statement, grid and tick update.
     paginaNFSe = new TPaginaNFSe(this);
     PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
@@ -535,6 +559,11 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     TF_Single_Form5::FormShow(Sender);
     pnlAlerta->setVisible(false);
     pnlAlerta->setEnabled(pnlAlerta->Visible());
+    // A received document of the entry-note screen: no transport, no contingency monitor.
+    if (notaImportadaAtual()) {
+        GroupBoxEdoc->setVisible(false);
+        return;
+    }
 
     BtnCertificados->setVisible(paginaAtiva(TabSheetNFe) && Q_NFe->Active() && !Q_NFe->IsEmpty() &&
                                 Q_NFe->FieldByName(QStringLiteral("ORIGEM"))->AsString() == QLatin1String("A") &&

@@ -57,6 +57,8 @@ namespace U_AverbacaoSeguro {
 struct TXMLAverbacao;
 }
 class TPaginaNFe;
+class TPaginaDFe;
+class TSaveDialog;
 class TPaginaNFSe;
 struct TContextoSeguimentos;
 namespace boletos {
@@ -692,6 +694,27 @@ public:
     virtual bool perguntaBoletosPendentes() const { return true; }
 
     TPaginaNFe* paginaNFe = nullptr;
+
+    // The received-documents page of an entry note (U_eDocPaginaDFe.cpp). Opened from the
+    // entry-note screen, print, preview and XML export act on its current row instead of a
+    // page's selection: vTipo ("Exportar", "Imprimir" or "Visualizar") says which.
+    TQuery* Q_XMLMDeExportados = nullptr;
+    TSaveDialog* SalvarXMLDFe = nullptr;
+    QString vTipo;
+    // The entry note's received documents (closed unless the caller is the entry-note screen);
+    // true when the current one was imported.
+    bool abrirNotasDestinadas(int id_nota_fiscal);
+    void mostrarDocumentosDestinados();
+    bool notaImportadaAtual();
+    // When the current received document is the facades' subject, its step runs (a failure in
+    // red) and the answer is true.
+    bool tratarDocumentoDestinado(const QString& tipo);
+    // The step for vTipo; the XML export is this class's, the DANFE and DACTE each centre's.
+    virtual void processarDocumentoDestinado();
+    bool abrirXMLDocumentoDestinado();
+    QString xmlDocumentoDestinado();
+    void exportarDocumentoDestinado();
+    TPaginaDFe* paginaDFe = nullptr;
 
     // NFS-e page: entry, list, RPS text, lot send, consults, resolve, e-mail, the shared
     // operations' NFS-e requests and the status panel (U_eDoc_NFSe.cpp). Both centres post

@@ -413,6 +413,8 @@ void TF_eDocCentro::resolverFacade() {
 }
 
 void TF_eDocCentro::exportarXmlFacade() {
+    if (tratarDocumentoDestinado(QStringLiteral("Exportar")))
+        return;
     if (paginaMDFeAtiva())
         exportarXmlMDFeFacade();
     else if (paginaCTeAtiva())
@@ -426,6 +428,8 @@ void TF_eDocCentro::exportarXmlFacade() {
 }
 
 void TF_eDocCentro::previewFacade() {
+    if (tratarDocumentoDestinado(QStringLiteral("Visualizar")))
+        return;
     try {
         if (paginaMDFeAtiva())
             previewMDFe();
@@ -444,6 +448,8 @@ void TF_eDocCentro::previewFacade() {
 }
 
 void TF_eDocCentro::imprimeFacade() {
+    if (tratarDocumentoDestinado(QStringLiteral("Imprimir")))
+        return;
     if (paginaMDFeAtiva())
         imprimirMDFeFacade();
     else if (paginaCTeAtiva())

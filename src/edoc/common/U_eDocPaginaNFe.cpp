@@ -420,6 +420,7 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
 
 TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
     TNFe resultado;
+    bool destinados = false;
     try {
         mostrarSomente(TabSheetNFe);
         btnExportaRomaneioExcel->setVisible(false);
@@ -429,23 +430,31 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
         Q_NFe->Close();
         Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(id_nota_fiscal);
         Q_NFe->Open();
-        if (Q_NFe->IsEmpty()) {
+        // The entry-note screen names an entry note: its received documents, when one was imported.
+        destinados = abrirNotasDestinadas(id_nota_fiscal);
+        if (Q_NFe->IsEmpty() && !destinados) {
             // The centre is not shown and frees itself; nothing of it is used afterwards.
             MessageDlg(QStringLiteral("Não foi encontrado nenhum documento eletrônico a ser gerenciado"), mtWarning,
                        mbOK);
             Release();
             return resultado;
         }
-        FIs_NFCe = Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger() == 1;
-        if (FIs_NFCe)
-            prepararNFCe();
-        abrirParametrosVendas(this);
-        GroupCancelamento->setVisible(Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("C"));
-        if (!layoutSomenteImpressao(this)) {
-            prepararEmpresa(QStringLiteral("nfe"));
-            pnlVerificaCertificado->setVisible(true);
-            setClientSize(1060, 605);
-            prepararModosNFe();
+        if (destinados) {
+            abrirParametrosVendas(this);
+            mostrarDocumentosDestinados();
+        } else {
+            FIs_NFCe = Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger() == 1;
+            if (FIs_NFCe)
+                prepararNFCe();
+            abrirParametrosVendas(this);
+            GroupCancelamento->setVisible(Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() ==
+                                          QLatin1String("C"));
+            if (!layoutSomenteImpressao(this)) {
+                prepararEmpresa(QStringLiteral("nfe"));
+                pnlVerificaCertificado->setVisible(true);
+                setClientSize(1060, 605);
+                prepararModosNFe();
+            }
         }
     } catch (...) {
         Release();
@@ -549,6 +558,12 @@ void TF_eDocCentro::inverterSelecaoNFe() {
 }
 
 void TF_eDocCentro::CopiarChaveAcesso1Click(TObject*) {
+    // On the received-documents page the key shown is the received document's.
+    if (paginaAtiva(TabSheetDFe)) {
+        if (Q_NotasDestinadas->Active() && !Q_NotasDestinadas->IsEmpty())
+            Clipboard()->setAsText(Q_NotasDestinadas->FieldByName(QStringLiteral("CHAVE_ACESSO_NFE"))->AsString());
+        return;
+    }
     if (Q_NFe->Active() && !Q_NFe->IsEmpty())
         Clipboard()->setAsText(Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
 }

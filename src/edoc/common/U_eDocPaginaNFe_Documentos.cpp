@@ -269,8 +269,26 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
 void TF_eDocCentro::btnDocumentosNFeClick() {
     comBotoesDesabilitados([this] {
         LimpaChavesDocumentos limpa;
-        LimpaClausulaIn(7);
         TQuery* selecao = selecionarNFe();
+        // The slip road of the company's account: the bank-slip platform has the titles of the
+        // selection registered and prints their slips; a road of neither kind does nothing.
+        {
+            TSeguimentosNFe seguimentos(contextoSeguimentos());
+            const QString tipo = seguimentos.tipoRemessaBoleto();
+            if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
+                try {
+                    seguimentos.processarBoletosPlugBoleto();
+                } catch (const EAbort&) {
+                    throw;
+                } catch (const Exception& e) {
+                    exibirLog(e.Message, clRed);
+                }
+                return;
+            }
+            if (tipo != QLatin1String("SM"))
+                return;
+        }
+        LimpaClausulaIn(7);
         for (selecao->First(); !selecao->Eof(); selecao->Next())
             if (incluirNotaBoletos(numero(selecao, "ID_NOTA_FISCAL"), numero(selecao, "CODIGO_EMPRESA")))
                 InsereClausulaIn(7, numero(selecao, "ID_NOTA_FISCAL"));

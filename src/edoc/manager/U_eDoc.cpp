@@ -120,12 +120,6 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     ComboBoxImpressoras->setBounds(170, 122, 228, 21);
     ComboBoxImpressoras->AddItem(QStringLiteral("Impressora Padrão eDoc"));
     ComboBoxImpressoras->setVisible(false);
-    Q_XMLMDeExportados = NovaConsulta(
-        this, QStringLiteral("Q_XMLMDeExportados"),
-        {QStringLiteral("select ARQUIVO_ZIP_NOME, ARQUIVO_XML"), QStringLiteral("  from KEVRA_NFE.XML_MDE_EXPORTADOS"),
-         QStringLiteral(" where CHAVE_ACESSO = :chave")});
-    SalvarXMLDFe = new TSaveDialog(this);
-    SalvarXMLDFe->Name = QStringLiteral("SalvarXMLDFe");
     // The preference is written at every close; a database error keeps the centre open.
     // A preference that cannot be saved is said, and the centre still closes.
     OnCloseQuery = [this](TObject*, bool&) {

@@ -197,15 +197,8 @@ public:
     void exportarDanfe(TQuery* selecao, const QString& pdf) override;
     void previewCTe() override;
     void imprimirCTeFacade() override;
-    // Opened from the entry-note screen on a received document, the three facades act on it.
-    void imprimeFacade() override;
-    void previewFacade() override;
-    void exportarXmlFacade() override;
-    // The stored XML of a received document (parameter chave).
-    TQuery* Q_XMLMDeExportados = nullptr;
-    TSaveDialog* SalvarXMLDFe = nullptr;
-    // "Exportar", "Imprimir" or "Visualizar": what processarNotaImportada does.
-    QString vTipo;
+    // A received document of the entry-note screen: its DANFE or DACTE from the service.
+    void processarDocumentoDestinado() override { processarNotaImportada(); }
 
     // Documents, e-mail, export, slips and the page shown (U_eDoc_Documentos.cpp).
     TFormaEmissao formaEmissaoNFe() override;
@@ -237,8 +230,6 @@ public:
     QString ultimaMensagemCancelamento;
 
 private:
-    bool notaImportadaAtual();
-    bool tratarNotaImportada(const QString& tipo);
     void processarNotaImportada();
     TspdMDFe* spdMDFeImpressao = nullptr;
     QString impressoraGuardada;

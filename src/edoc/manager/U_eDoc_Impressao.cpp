@@ -138,63 +138,11 @@ void TF_eDoc::imprimirCTeFacade() {
 // ---------------------------------------------------------------------------------------------
 // Received documents of the entry-note screen.
 
-bool TF_eDoc::notaImportadaAtual() {
-    return vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && Q_NotasDestinadas->Active() &&
-           !Q_NotasDestinadas->IsEmpty() && Q_NotasDestinadas->FindField(QStringLiteral("Importada")) &&
-           Q_NotasDestinadas->FieldByName(QStringLiteral("Importada"))->AsInteger() == 1;
-}
-
-bool TF_eDoc::tratarNotaImportada(const QString& tipo) {
-    if (!notaImportadaAtual())
-        return false;
-    vTipo = tipo;
-    try {
-        processarNotaImportada();
-    } catch (const EAbort&) {
-    } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
-    }
-    return true;
-}
-
-void TF_eDoc::imprimeFacade() {
-    if (!tratarNotaImportada(QStringLiteral("Imprimir")))
-        TF_eDocCentro::imprimeFacade();
-}
-
-void TF_eDoc::previewFacade() {
-    if (!tratarNotaImportada(QStringLiteral("Visualizar")))
-        TF_eDocCentro::previewFacade();
-}
-
-void TF_eDoc::exportarXmlFacade() {
-    if (!tratarNotaImportada(QStringLiteral("Exportar")))
-        TF_eDocCentro::exportarXmlFacade();
-}
-
 void TF_eDoc::processarNotaImportada() {
     RichProgresso->Clear();
     const QString chave = texto(Q_NotasDestinadas, "chave_acesso_nfe");
     if (vTipo == QLatin1String("Exportar")) {
-        Q_XMLMDeExportados->Close();
-        Q_XMLMDeExportados->ParamByName(QStringLiteral("chave"))->SetAsString(chave);
-        Q_XMLMDeExportados->Open();
-        if (Q_XMLMDeExportados->IsEmpty()) {
-            exibirLog(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz..."), clRed);
-            return;
-        }
-        SalvarXMLDFe->Filter = QStringLiteral("Xml Files (.xml)|.xml");
-        SalvarXMLDFe->FileName = texto(Q_XMLMDeExportados, "arquivo_zip_nome") + QStringLiteral(".xml");
-        // Only a save is reported as one.
-        if (!SalvarXMLDFe->Execute())
-            return;
-        QFile f(SalvarXMLDFe->FileName);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + SalvarXMLDFe->FileName);
-        const QVariant xml = Q_XMLMDeExportados->FieldByName(QStringLiteral("arquivo_xml"))->Value();
-        f.write(xml.typeId() == QMetaType::QByteArray ? xml.toByteArray() : xml.toString().toUtf8());
-        f.close();
-        exibirLog(QStringLiteral("Documento eletrônico salvo na pasta selecionada..."), clGreen);
+        exportarDocumentoDestinado();
         return;
     }
     const QString especie = texto(Q_NotasDestinadas, "especie").toUpper();

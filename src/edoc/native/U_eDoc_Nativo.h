@@ -139,6 +139,9 @@ public:
     TRetornoManager InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
                                   const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
                                   const QString& aJustificativa) override;
+    // A received NF-e's DANFE or CT-e's DACTE of the entry-note screen, made of its stored XML
+    // and opened (U_eDoc_Nativo_Destinados.cpp); its XML export is the shared one.
+    void processarDocumentoDestinado() override;
     // Milliseconds before the first receipt query of an asynchronous batch (5000).
     void definirEsperaRecibo(int ms) { esperaRecibo_ = ms; }
 

@@ -59,9 +59,17 @@ protected:
 
     QString configuracao() const { return xml->filePath(QStringLiteral("nfeConfig.ini")); }
     // A new centre, as the factory hands one out for each opening.
-    void novoCentro() {
-        form = TForm::Create<TF_eDoc_Nativo>(Application);
+    void novoCentro() { novoCentroDe<TF_eDoc_Nativo>(); }
+    // A centre of a test's own class, set up the same way.
+    template <class C>
+    C* novoCentroDe() {
+        C* c = TForm::Create<C>(Application);
+        form = c;
         guarda = form;
+        configurarCentro();
+        return c;
+    }
+    void configurarCentro() {
         form->spdNFe->LoadConfig(configuracao());
         form->spdNFe->CNPJ = QStringLiteral("11222333000181");
         form->spdNFe->UF = QStringLiteral("PR");

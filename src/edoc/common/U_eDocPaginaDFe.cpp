@@ -1,0 +1,201 @@
+// The received-documents page: its list and grid, the view of the centre opened on an entry
+// note, and the facades' step for the list's current row (the XML export is the same for both
+// centres; the DANFE or DACTE is each centre's).
+
+#include "edoc/common/U_eDocPaginaDFe.h"
+
+#include <QFile>
+
+#include "edoc/common/U_eDocCentro.h"
+#include "framework/FormParts.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TDBText.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TOpenDialog.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+
+namespace {
+
+const QString kEntradaNova = QStringLiteral("Ex_F_Nota_Entrada_Novo");
+
+}  // namespace
+
+TPaginaDFe::TPaginaDFe(TF_eDocCentro* form) : TComponent(form) {
+    Name = QStringLiteral("PaginaDFe");
+    form->Q_NotasDestinadas->SQL = sqlNotasDestinadas();
+    DS_NotasDestinadas = framework::fonte(form, QStringLiteral("DS_NotasDestinadas"), form->Q_NotasDestinadas);
+
+    cxGridDFe = new TcxGrid(form, form->TabSheetDFe);
+    cxGridDFe->Name = QStringLiteral("cxGridDFe");
+    cxGridDFe->setBounds(0, 32, 990, 220);
+    cxGridDBTDFe = new TcxGridDBTableView(form);
+    cxGridDBTDFe->Name = QStringLiteral("cxGridDBTDFe");
+    cxGridDBTDFe->setDataSource(DS_NotasDestinadas);
+    const struct {
+        const char* campo;
+        const char* titulo;
+        int largura;
+    } colunas[] = {{"ESPECIE", "Esp", 45},
+                   {"NOTA_ENTRADA", "Documento", 80},
+                   {"SERIE", "Série", 40},
+                   {"NOME_EMITENTE", "Emitente", 240},
+                   {"CNPJ_EMITENTE", "CNPJ Emitente", 120},
+                   {"DATA_EMISSAO", "Emissão", 120},
+                   {"VALOR_TOTAL", "Valor Total", 90},
+                   {"SITUACAO", "Situação", 80},
+                   {"CHAVE_ACESSO_NFE", "Chave Acesso", 300}};
+    for (const auto& c : colunas) {
+        TcxGridDBColumn* col = cxGridDBTDFe->CreateColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo));
+        col->setWidth(c.largura);
+        col->ReadOnly = true;
+    }
+    cxGridDFe->setActiveView(cxGridDBTDFe);
+
+    auto* rotulo = new TLabel(form, form->TabSheetDFe);
+    rotulo->Name = QStringLiteral("lblChaveDFe");
+    rotulo->setCaption(QStringLiteral("Chave de Acesso:"));
+    rotulo->setBounds(8, 8, 110, 16);
+    DBText18 = new TDBText(form, form->TabSheetDFe);
+    DBText18->Name = QStringLiteral("DBText18");
+    DBText18->setBounds(120, 8, 420, 16);
+    DBText18->setFontBold(true);
+    DBText18->setDataSource(DS_NotasDestinadas);
+    DBText18->setDataField(QStringLiteral("CHAVE_ACESSO_NFE"));
+    DBText18->OnClick = [form](TObject* s) { form->DBText4Click(s); };
+}
+
+QStringList TPaginaDFe::sqlNotasDestinadas() {
+    return {QStringLiteral("select d.IMPORTADA, d.ESPECIE, d.NOTA_ENTRADA, d.SERIE, d.CHAVE_ACESSO_NFE, d.SITUACAO,"),
+            QStringLiteral("       d.NOME_EMITENTE, d.CNPJ_EMITENTE, d.DATA_EMISSAO, d.VALOR_TOTAL, d.CODIGO_EMPRESA,"),
+            QStringLiteral("       d.ID_NOTA_FISCAL, d.ID_NOTA_DESTINADA"),
+            QStringLiteral("  from KEVRA_NFE.NOTAS_DESTINADAS d"),
+            QStringLiteral(" where d.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+            QStringLiteral(" order by d.IMPORTADA desc, d.ESPECIE desc, d.NOTA_ENTRADA")};
+}
+
+QStringList TPaginaDFe::sqlXMLMDeExportados() {
+    return {QStringLiteral("select ARQUIVO_ZIP_NOME, ARQUIVO_XML"),
+            QStringLiteral("  from KEVRA_NFE.XML_MDE_EXPORTADOS"), QStringLiteral(" where CHAVE_ACESSO = :chave")};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The view of an entry note.
+
+bool TF_eDocCentro::abrirNotasDestinadas(int id_nota_fiscal) {
+    Q_NotasDestinadas->Close();
+    if (vIdentificador != kEntradaNova)
+        return false;
+    Q_NotasDestinadas->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(id_nota_fiscal);
+    Q_NotasDestinadas->Open();
+    return notaImportadaAtual();
+}
+
+void TF_eDocCentro::mostrarDocumentosDestinados() {
+    mostrarSomente(TabSheetDFe);
+    comboModo->setEnabled(false);
+    Panel1->setVisible(true);
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             pnlVerificaCertificado, Pnl_Impressao, GroupCancelamento, GroupBoxEdoc, lblOperacoes, lblExtras, btnEnvia,
+             btnResolve, btnComprovante, btnDocumentos, btnTermoCompromisso, btnEncerra, btnInutiliza, BtnCertificados,
+             btnCancela, btnReenvia, BtnMonitoramento})
+        c->setVisible(false);
+    for (QWidget* c : std::initializer_list<QWidget*>{btnPreview, btnImprime, btnExporta})
+        c->setVisible(true);
+    const QString especie = Q_NotasDestinadas->FieldByName(QStringLiteral("ESPECIE"))->AsString().toUpper();
+    if (especie == QLatin1String("NFE")) {
+        LblDanfeDacte->setCaption(QStringLiteral("DANFE"));
+        TabSheetDFe->setCaption(QStringLiteral(" NFe "));
+    } else if (especie == QLatin1String("CTE")) {
+        LblDanfeDacte->setCaption(QStringLiteral("DACTE"));
+        TabSheetDFe->setCaption(QStringLiteral(" CTe "));
+    }
+    LblDanfeDacte->setLeft(14);
+    btnImprime->setLeft(11);
+    btnPreview->setLeft(90);
+    btnExporta->setLeft(169);
+    btnExporta->setWidth(75);
+    if (Q_ParametrosVendas->Active() && !Q_ParametrosVendas->IsEmpty() &&
+        Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() == 1) {
+        // The company's settings and the certificate's warning; no contingency here.
+        abrirParametros(empresaListaAtiva());
+        VerificaVencimentoCertificado(QStringLiteral("nfe"));
+        pnlVerificaCertificado->setVisible(true);
+        Pnl_Impressao->setVisible(false);
+        setClientSize(1060, 531);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The facades' step.
+
+bool TF_eDocCentro::notaImportadaAtual() {
+    return vIdentificador == kEntradaNova && Q_NotasDestinadas->Active() && !Q_NotasDestinadas->IsEmpty() &&
+           Q_NotasDestinadas->FieldByName(QStringLiteral("IMPORTADA"))->AsInteger() == 1;
+}
+
+bool TF_eDocCentro::tratarDocumentoDestinado(const QString& tipo) {
+    if (!notaImportadaAtual())
+        return false;
+    vTipo = tipo;
+    try {
+        processarDocumentoDestinado();
+    } catch (const EAbort&) {
+        // The refusal was shown.
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clRed);
+    }
+    return true;
+}
+
+void TF_eDocCentro::processarDocumentoDestinado() {
+    RichProgresso->Clear();
+    if (vTipo == QLatin1String("Exportar"))
+        exportarDocumentoDestinado();
+}
+
+bool TF_eDocCentro::abrirXMLDocumentoDestinado() {
+    Q_XMLMDeExportados->Close();
+    Q_XMLMDeExportados->ParamByName(QStringLiteral("chave"))
+        ->SetAsString(Q_NotasDestinadas->FieldByName(QStringLiteral("CHAVE_ACESSO_NFE"))->AsString());
+    Q_XMLMDeExportados->Open();
+    return !Q_XMLMDeExportados->IsEmpty();
+}
+
+QString TF_eDocCentro::xmlDocumentoDestinado() {
+    const QVariant xml = Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_XML"))->Value();
+    return xml.typeId() == QMetaType::QByteArray ? QString::fromUtf8(xml.toByteArray()) : xml.toString();
+}
+
+void TF_eDocCentro::exportarDocumentoDestinado() {
+    if (!abrirXMLDocumentoDestinado()) {
+        exibirLog(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz..."), clRed);
+        return;
+    }
+    SalvarXMLDFe->Filter = QStringLiteral("Xml Files (.xml)|.xml");
+    SalvarXMLDFe->FileName =
+        Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_ZIP_NOME"))->AsString() + QStringLiteral(".xml");
+    // Only a save is reported as one.
+    if (!SalvarXMLDFe->Execute())
+        return;
+    QFile f(SalvarXMLDFe->FileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + SalvarXMLDFe->FileName);
+    const QVariant xml = Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_XML"))->Value();
+    f.write(xml.typeId() == QMetaType::QByteArray ? xml.toByteArray() : xml.toString().toUtf8());
+    f.close();
+    exibirLog(QStringLiteral("Documento eletrônico salvo na pasta selecionada..."), clGreen);
+}

@@ -1,0 +1,191 @@
+// The native centre opened from the entry-note screen on its entry note: the received
+// documents' page, and print, preview and XML export of its current document.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+
+#include "../../platform/report/PdfText.h"
+#include "CentroNFeTeste.h"
+#include "ScreenScript.h"
+#include "edoc/common/EdocApoio.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+#include "platform/os/Shell.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TClipboard.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TOpenDialog.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+
+namespace {
+
+const QString kEntrada = QStringLiteral("Ex_F_Nota_Entrada_Novo");
+// Supplier NF-e 4521 and its freight CT-e 912, imported into entry note 8800.
+const QString kChaveNFe = QStringLiteral("41261208800880000188550010000045211088000010");
+const QString kChaveCTe = QStringLiteral("41261208800880000188570010000009121088001018");
+
+class DocumentosRecebidos : public nfeteste::CentroNFe {
+protected:
+    void SetUp() override {
+        nfeteste::CentroNFe::SetUp();
+        guardaShell = std::make_unique<os::ShellGuard>(&shell);
+    }
+    void TearDown() override {
+        guardaShell.reset();
+        nfeteste::CentroNFe::TearDown();
+    }
+    // The centre on the entry note as the entry-note screen opens it; `act` runs while it is shown.
+    void abrir(int nota, const std::function<void(TF_eDoc_Nativo*)>& act) {
+        screen::ScreenScript script;
+        script.expectModal<TF_eDoc_Nativo>([act](TF_eDoc_Nativo* f) {
+            act(f);
+            f->Close();
+        });
+        form->fncSetIdentificador(kEntrada);
+        const TNFe r = form->gerenciarNFe(nota);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(r.id_nota, 0) << "a received document is not one of the company's notes";
+    }
+    static QString log(TF_eDoc_Nativo* f) { return f->RichProgresso->Lines().join(QLatin1Char('\n')); }
+    static void irPara(TF_eDoc_Nativo* f, const QString& chave) {
+        ASSERT_TRUE(f->Q_NotasDestinadas->Locate(QStringLiteral("CHAVE_ACESSO_NFE"), chave));
+    }
+
+    os::RecordingShell shell;
+    std::unique_ptr<os::ShellGuard> guardaShell;
+};
+
+}  // namespace
+
+TEST_F(DocumentosRecebidos, TheEntryNoteShowsItsReceivedDocumentsWithOnlyTheirThreeActions) {
+    abrir(8800, [](TF_eDoc_Nativo* f) {
+        EXPECT_TRUE(f->TabSheetDFe->TabVisible());
+        EXPECT_FALSE(f->TabSheetNFe->TabVisible());
+        EXPECT_EQ(f->TabSheetDFe->Caption(), " NFe ");
+        EXPECT_FALSE(f->GroupBoxEdoc->Visible());
+        for (TSpeedButton* b : {f->btnEnvia, f->btnResolve, f->btnCancela, f->btnComprovante, f->btnDocumentos,
+                                f->btnInutiliza, f->btnReenvia, f->BtnCertificados})
+            EXPECT_FALSE(b->Visible()) << b->Name.toStdString();
+        for (TSpeedButton* b : {f->btnImprime, f->btnPreview, f->btnExporta})
+            EXPECT_TRUE(b->Visible()) << b->Name.toStdString();
+        EXPECT_EQ(f->Q_NotasDestinadas->RecordCount(), 2);
+        EXPECT_EQ(f->Q_NotasDestinadas->FieldByName("CHAVE_ACESSO_NFE")->AsString(), kChaveNFe);
+        // The key label's copy is the received document's.
+        f->CopiarChaveAcesso1Click(nullptr);
+        EXPECT_EQ(Clipboard()->AsText(), kChaveNFe);
+    });
+}
+
+TEST_F(DocumentosRecebidos, NothingToManageIsSaidAndTheCentreIsNotShown) {
+    const struct {
+        const char* caso;
+        int nota;
+        bool entrada;
+    } casos[] = {{"a received document not imported", 8801, true},
+                 {"an entry note opened by another screen", 8800, false},
+                 {"an entry note without received documents", 8849, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        screen::ScreenScript script;
+        script.expectMessage("Não foi encontrado nenhum documento eletrônico a ser gerenciado");
+        if (c.entrada)
+            form->fncSetIdentificador(kEntrada);
+        EXPECT_EQ(form->gerenciarNFe(c.nota).id_nota, 0);
+        EXPECT_TRUE(script.satisfied());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(guarda.isNull()) << "the centre frees itself";
+        novoCentro();
+    }
+}
+
+TEST_F(DocumentosRecebidos, PreviewAndPrintOpenTheDanfeOfTheReceivedNote) {
+    abrir(8800, [this](TF_eDoc_Nativo* f) {
+        // A logo of the company's own is not drawn on a supplier's DANFE, and stays the centre's.
+        f->spdNFe->DanfeSettings.LogotipoEmitente = QStringLiteral("logo-da-empresa.png");
+        for (TSpeedButton* b : {f->btnPreview, f->btnImprime}) {
+            SCOPED_TRACE(b->Name.toStdString());
+            shell.pedidos.clear();
+            b->Click();
+            ASSERT_EQ(shell.pedidos.size(), 1) << log(f).toStdString();
+            EXPECT_EQ(shell.pedidos.first().verbo, "open");
+            EXPECT_TRUE(QFileInfo(shell.pedidos.first().arquivo).fileName().startsWith("Danfe"));
+            EXPECT_TRUE(log(f).contains("Realizando download da NF-e 4521 ...")) << log(f).toStdString();
+            EXPECT_TRUE(log(f).contains("Donwload realizado com sucesso, abrindo arquivo ..."));
+            const QString pdf = QDir(xml->path()).filePath("danfe.pdf");
+            QFile out(pdf);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(shell.pedidos.first().conteudo);
+            out.close();
+            QString texto = reporttest::pdfPages(pdf).join(QLatin1Char('\n'));
+            EXPECT_TRUE(texto.contains("Embalagens Campo Largo Ltda")) << texto.toStdString();
+            EXPECT_TRUE(texto.remove(' ').contains(kChaveNFe));
+            EXPECT_EQ(f->spdNFe->DanfeSettings.LogotipoEmitente, "logo-da-empresa.png");
+        }
+    });
+}
+
+TEST_F(DocumentosRecebidos, ExportSavesTheStoredXmlOrSaysItIsNotAvailableYet) {
+    const QString destino = QDir(xml->path()).filePath("recebido.xml");
+    abrir(8800, [&](TF_eDoc_Nativo* f) {
+        {
+            screen::ScreenScript script;
+            script.expectChoice(vcl::DialogKind::SaveFile, mrOk, destino);
+            f->btnExporta->Click();
+            EXPECT_TRUE(script.satisfied());
+        }
+        EXPECT_EQ(f->SalvarXMLDFe->FileName, destino);
+        EXPECT_TRUE(log(f).contains("Documento eletrônico salvo na pasta selecionada...")) << log(f).toStdString();
+        EXPECT_TRUE(edoc::lerArquivo(destino).contains("<nNF>4521</nNF>"));
+
+        // The CT-e's XML has not come from the authority yet: nothing to save or print.
+        irPara(f, kChaveCTe);
+        f->btnExporta->Click();
+        EXPECT_EQ(log(f), "Documento eletrônico ainda não disponibilizado pela Sefaz...");
+        shell.pedidos.clear();
+        screen::ScreenScript script;
+        script.expectMessage("Nenhum Documento Selecionado para ser Impresso!");
+        f->btnImprime->Click();
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_TRUE(shell.pedidos.isEmpty());
+    });
+}
+
+TEST_F(DocumentosRecebidos, TheDocumentOfAnOpenEntryNoteIsNotDrawn) {
+    db.exec("UPDATE KEVRA_NFE.NOTAS_DESTINADAS SET SITUACAO = 'Aberta' WHERE ID_NOTA_DESTINADA = 8800");
+    abrir(8800, [this](TF_eDoc_Nativo* f) {
+        f->btnPreview->Click();
+        EXPECT_TRUE(shell.pedidos.isEmpty());
+        EXPECT_TRUE(log(f).contains("não está Fechada")) << log(f).toStdString();
+    });
+}
+
+TEST_F(DocumentosRecebidos, AReceivedXmlKeptOnlyByTheComponentIsStoredWhenFirstDrawn) {
+    // The store has the document's row but not its XML; the component's folder has the file.
+    const QString guardado =
+        db.scalar(QStringLiteral("SELECT ARQUIVO_XML FROM KEVRA_NFE.XML_MDE_EXPORTADOS WHERE CHAVE_ACESSO = '%1'")
+                      .arg(kChaveNFe))
+            .toString();
+    db.exec(QStringLiteral("UPDATE KEVRA_NFE.XML_MDE_EXPORTADOS SET ARQUIVO_XML = NULL WHERE CHAVE_ACESSO = '%1'")
+                .arg(kChaveNFe));
+    abrir(8800, [&](TF_eDoc_Nativo* f) {
+        f->btnPreview->Click();
+        EXPECT_TRUE(shell.pedidos.isEmpty());
+        EXPECT_TRUE(log(f).contains("não foi encontrado")) << log(f).toStdString();
+        QDir().mkpath(f->spdNFe->DiretorioXmlDestinatario);
+        edoc::gravarArquivo(QDir(f->spdNFe->DiretorioXmlDestinatario).filePath(kChaveNFe + "-nfe.xml"), guardado);
+        f->btnPreview->Click();
+        EXPECT_EQ(shell.pedidos.size(), 1) << log(f).toStdString();
+    });
+    EXPECT_TRUE(db.scalar(QStringLiteral("SELECT ARQUIVO_XML FROM KEVRA_NFE.XML_MDE_EXPORTADOS WHERE CHAVE_ACESSO = "
+                                         "'%1'")
+                              .arg(kChaveNFe))
+                    .toString()
+                    .contains("<nNF>4521</nNF>"));
+}
