@@ -43,12 +43,12 @@ protected:
 
     QString linhas(TF_IntegracaoMonitoramentoViagens* t) { return t->memoRetorno->Lines().join(QLatin1Char('\n')); }
 
-    // The last request the service got, kept in a folder of these tests in the build tree for
-    // a look with xmllint.
+    // The last request the service got, also written to the test process's own temporary folder
+    // (for a look with xmllint from a debugger).
     xml::Document guardar(const char* nome) {
         const auto got = smp.received();
         EXPECT_FALSE(got.empty());
-        const QString pasta = QDir::currentPath() + QStringLiteral("/soap-requests");
+        const QString pasta = QDir::tempPath() + QStringLiteral("/soap-requests");
         QDir().mkpath(pasta);
         xml::Document doc = xml::Document::fromString(got.back().body);
         const xml::Document op = xml::Document::copyOf(doc.root().firstChild(QStringLiteral("Body")).firstChild());

@@ -113,7 +113,7 @@ TEST_F(RavexSoap, SendStoresTheTripIdAndCopiesWithoutThePassword) {
               QString::number(romaneio("protocolo_envio_moni").toInt()));
 
     // The wire: each NF-e under one delivery, totals exact, instants with their offset.
-    const QString pasta = QDir::currentPath() + QStringLiteral("/soap-requests");
+    const QString pasta = QDir::tempPath() + QStringLiteral("/soap-requests");
     QDir().mkpath(pasta);
     const xml::Document wire = xml::Document::fromString(ravex.received()[0].body);
     const xml::Element call = wire.root().firstChild(QStringLiteral("Body")).firstChild();
