@@ -125,6 +125,18 @@ void abrirCentroRomaneio() {
     centro->gerenciarRomaneio();
 }
 
+// The centre of company 98, which prints its notes on pre-printed forms, on its load 8750: the
+// print panel's "Imprime" (the number of the first blank form, 501, is asked; the notes go to
+// the user's preferred printer or the default one), "Integral" and "Formulário" (printed note
+// 500 cancelled in the books).
+void abrirCentroRomaneioFormulario() {
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 8750);
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, 98);
+    centro->gerenciarRomaneio();
+}
+
 // The centre on the romaneio page for the demo's load 9950, whose notes are followed up after
 // their send: the carrier's e-mail with the notes' XML and DANFE, the market's expedition file,
 // the slip step, and the trip registered with the Ravex trip service. While the centre is open
@@ -765,6 +777,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "NFC-e (nota do ponto de venda 8550)", "centro-nfce", abrirCentroNFCe},
         {"Gerenciador e-Doc", "Ordem de Compra (NF-e)", "centro-ordem-compra", abrirCentroOrdemCompra},
         {"Gerenciador e-Doc", "Romaneio (NF-e)", "centro-romaneio", abrirCentroRomaneio},
+        {"Gerenciador e-Doc", "Romaneio em formulário pré-impresso (empresa 98)", "centro-romaneio-formulario",
+         abrirCentroRomaneioFormulario},
         {"Gerenciador e-Doc", "Romaneio com seguimentos (e-mail, expedição, viagem)", "centro-seguimentos",
          abrirCentroSeguimentos},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},

@@ -636,6 +636,9 @@ public:
     // "Cancela" on the NF-e pages: the selection checked, confirmed, the reasons dialog, then
     // each note cancelled (electronically, or in the books for a company without NF-e).
     void cancelarNFeFacade();
+    // The reasons dialog (its reprint choice imprime) and the cancellation of the selection;
+    // true when the user confirmed. Failures other than an abort are logged in red.
+    bool cancelarNFeComDialogo(TQuery* selecao, int imprime);
     void gerenciaCancelamento(TQuery* selecao);
     // "Desfazer Faturamento": each ticked row of the romaneio in a transaction of its own
     // (the server's undo and the retained ICMS-ST units given back); a failing row is rolled
@@ -802,5 +805,30 @@ public:
     // Before the DANFEs of the selection are printed or previewed: the document manager is told
     // whether they print the taxable unit (nothing for the native centre).
     virtual void enviarImprimirUnidadeTributada();
+
+    // Notes of a company without electronic NF-e, printed on pre-printed 18 x 18 cm forms
+    // through the layout of their category, and their cancellation in the books
+    // (U_eDocPaginaNFe_Formulario.cpp).
+    void btnImprimeNotaClick(TObject* Sender);
+    // Every selected note on its form: the selection checked, the number of the first blank
+    // form confirmed, then a new report per note; a note becomes "A" only once it printed.
+    // Template, printer and report failures are shown and end the run.
+    void imprimirNotaFormulario(TQuery* selecao);
+    // At least one and at most 50 notes, all in typing ("D").
+    bool validarSelecaoImpressao();
+    void CriaNovoReport();
+    void criarPipelinesNota(double id_nota_fiscal);
+    void removerPipelinesNota();
+    void Q_NotaFiscalAfterScroll(TDataSet* DataSet);
+    // The paper form "Custom" of 18 by 18 cm on the current printer.
+    void AtribuiPropriedadesImpressora();
+    void setarSituacaoNotaImpressa(double id_nota_fiscal);
+    void BtnCancelaIntegralClick(TObject* Sender);
+    void BtnCancelaFormularioClick(TObject* Sender);
+    // "Integral" (0) and "Formulário" (1): the selection's printed notes cancelled.
+    void cancelarImpressao(int pImprime);
+    void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
+    // A printed ("A") note cancelled in the books, once the user confirmed the cancellation.
+    void cancelarNotaImpressa(double id_nota_fiscal);
     // End of the NF-e pages section.
 };

@@ -4,6 +4,7 @@
 // the send, resolve and status buttons to the centre's NF-e transport.
 
 #include "edoc/common/U_eDocPaginaNFe.h"
+#include "edoc/common/U_eDocPaginaNFe_Formulario.h"
 #include "edoc/followups/SeguimentosNFe.h"
 
 #include <memory>
@@ -168,6 +169,7 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form) {
         b->OnClick = [form](TObject* s) { form->btnComprovanteClick(s); };
     form->btnGerarBoleto->OnClick = [form](TObject* s) { form->btnGerarBoletoClick(s); };
     form->btnDocumentosPy->OnClick = [form](TObject* s) { form->btnDocumentosClick(s); };
+    ligarBotoesFormulario(form);
     // The pending slips are the romaneio list's: its button stands beside the list's others.
     form->btnGerarBoleto->setParentControl(form->TabSheetRomaneio);
     form->btnGerarBoleto->setBounds(236, 8, 100, 40);
@@ -794,18 +796,26 @@ void TF_eDocCentro::cancelarNFeFacade() {
         return;
     habilitarBotoes(false, 0);
     BotoesDeVolta voltar{this};
+    RichProgresso->Clear();
+    cancelarNFeComDialogo(selecao, 0);
+}
+
+bool TF_eDocCentro::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
     try {
         std::unique_ptr<TF_eDocNFeCancelamento> dialogo(criarDialogoCancelamento(paginaAtiva(TabSheetRomaneio)));
+        dialogo->imprime = imprime;
         paginaNFe->dialogoCancelamentoNFe = dialogo.get();
         struct Solta {
             TF_eDocCentro* form;
             ~Solta() { form->paginaNFe->dialogoCancelamentoNFe = nullptr; }
         } solta{this};
-        RichProgresso->Clear();
         limparDadosCancelamento();
         gerenciaCancelamento(selecao);
-        if (cancelamentoConfirmado() && paginaAtiva(TabSheetNFe))
+        // Read while the dialog lives: its release clears the confirmation.
+        const bool confirmado = cancelamentoConfirmado();
+        if (confirmado && paginaAtiva(TabSheetNFe))
             GroupCancelamento->setVisible(true);
+        return confirmado;
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -813,6 +823,7 @@ void TF_eDocCentro::cancelarNFeFacade() {
         exibirLog(QString(), clRed);
         exibirLog(e.Message, clRed);
     }
+    return false;
 }
 
 void TF_eDocCentro::gerenciaCancelamento(TQuery* selecao) {
@@ -852,8 +863,8 @@ void TF_eDocCentro::cancelarNFe(double) {
     throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
 }
 
-void TF_eDocCentro::cancelarNotaNaoEletronica(double) {
-    throw Exception(QStringLiteral("O cancelamento de notas não eletrônicas não está disponível nesta central."));
+void TF_eDocCentro::cancelarNotaNaoEletronica(double id_nota_fiscal) {
+    cancelarNotaImpressa(id_nota_fiscal);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 class TDataSource;
 class TF_eDocCentro;
 class TF_eDocNFeCancelamento;
+class TFormularioNFe;
 class TUpdateSQL;
 class TcxGrid;
 class TcxGridDBColumn;
@@ -42,4 +43,6 @@ public:
     TcxGridDBColumn* DBTVOrdemCompraSEL = nullptr;
     // The cancellation-reasons dialog while an NF-e cancellation runs.
     TF_eDocNFeCancelamento* dialogoCancelamentoNFe = nullptr;
+    // The pre-printed notes' print data, made on their first print.
+    TFormularioNFe* formulario = nullptr;
 };

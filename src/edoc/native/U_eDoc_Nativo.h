@@ -110,7 +110,6 @@ public:
     QString statusServicoNFe();
     void cancelarNFe(double id_nota_fiscal) override;
     // A printed note of a company without NF-e cancelled in the books only, in a transaction.
-    void cancelarNotaNaoEletronica(double id_nota_fiscal) override;
     void cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento);
     // The NF-e pages' transport: the mode list of the company's state, the service status and
     // the environment; the send of the selection as one lot; the resolve of its notes in

@@ -120,44 +120,6 @@ void TF_eDoc_Nativo::cancelarNFeBanco(double id_nota_fiscal, const QString& data
     }
 }
 
-void TF_eDoc_Nativo::cancelarNotaNaoEletronica(double id_nota_fiscal) {
-    auto nota = NovaConsulta({QStringLiteral("select n.SITUACAO, to_char(nvl(n.DATA_CANCELAMENTO, SYSDATE), "
-                                             "'dd/mm/yyyy hh24:mi:ss') DATA_CANCELAMENTO_NFE"),
-                              QStringLiteral("  from kevra_nfe.nota_fiscal n where n.ID_NOTA_FISCAL = :ID")});
-    nota->ParamByName(QStringLiteral("ID"))->SetAsFloat(id_nota_fiscal);
-    nota->Open();
-    if (nota->IsEmpty() || nota->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("A")) {
-        MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
-                                  "\"Impressa\"!"),
-                   mtWarning, mbOK);
-        return;
-    }
-    if (!cancelamentoConfirmado())
-        return;
-    TDatabase* db = baseDeDados();
-    const bool propria = !db->InTransaction();
-    try {
-        if (propria)
-            db->StartTransaction();
-        cancelarNFeBanco(id_nota_fiscal, nota->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString());
-        auto marca = NovaConsulta(
-            {QStringLiteral("update kevra_nfe.nota_fiscal set SITUACAO = 'C', DATA_CANCELAMENTO = SYSDATE where "
-                            "ID_NOTA_FISCAL = :ID")});
-        marca->ParamByName(QStringLiteral("ID"))->SetAsFloat(id_nota_fiscal);
-        marca->ExecSQL();
-        if (propria)
-            db->Commit();
-    } catch (const Exception&) {
-        if (propria && db->InTransaction())
-            db->Rollback();
-        if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) != QLatin1String("5860"))
-            MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da Nota.\rVerifique a mensagem destacada "
-                                      "em vermelho no campo \"\"Progresso\"\" !"),
-                       mtError, mbOK);
-        throw;
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // Send
 

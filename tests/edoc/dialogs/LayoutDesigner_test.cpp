@@ -99,7 +99,8 @@ protected:
 
 TEST_F(LayoutsNotaFiscalTelas, ListKeepsLayoutsThroughItsEditor) {
     // The seed's layouts, by the list's own query.
-    EXPECT_EQ(lista->MainTable->RecordCount(), 3);
+    EXPECT_EQ(lista->MainTable->RecordCount(),
+              db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.LAYOUT_NOTA_FISCAL").toInt());
     EXPECT_FALSE(lista->B_Localiza->Visible());
     EXPECT_FALSE(lista->B_Print->Visible());
 

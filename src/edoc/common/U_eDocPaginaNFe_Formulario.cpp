@@ -1,0 +1,359 @@
+#include "edoc/common/U_eDocPaginaNFe_Formulario.h"
+
+#include <memory>
+
+#include "edoc/common/EscritoresNFe.h"
+#include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
+#include "edoc/dialogs/ConsultasNotaFiscal.h"
+#include "edoc/dialogs/U_LayoutNotaFiscal.h"
+#include "edoc/dialogs/U_eDocValidaNumeroNota.h"
+#include "framework/FormParts.h"
+#include "platform/db/TDataSource.h"
+#include "platform/db/TDatabase.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/os/CurrentPrinter.h"
+#include "platform/os/PrinterForm.h"
+#include "platform/report/TppDBPipeline.h"
+#include "platform/report/TppReport.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTabSheet.h"
+#include "shared/U_KEVRA.h"
+
+namespace {
+
+const QString kFormulario = QStringLiteral("Custom");
+const QString kComponentesNota[] = {QStringLiteral("DS_NotaFiscal"), QStringLiteral("DS_ItemNota"),
+                                    QStringLiteral("RBpp_NotaFiscal"), QStringLiteral("RBpp_ItemNota")};
+
+// The shared invoice texts inside a query of the form's own, with the columns its layouts add.
+QStringList envolver(const QStringList& sql, const QString& colunas, const QString& juncao = QString()) {
+    return QStringList{QStringLiteral("select q.*, ") + colunas, QStringLiteral("  from (")} + sql +
+           QStringList{QStringLiteral(") q") + juncao};
+}
+
+QStringList sqlNotaFiscal() {
+    return envolver(consultas_nota_fiscal::NotaFiscal().sql,
+                    QStringLiteral("cp.DESCRICAO DESC_CATEGORIA, KEVRA.EXTENSO(q.VALOR_TOTAL) VALOR_EXTENSO"),
+                    QStringLiteral(" left join KEVRA_VEN.CATEGORIA_PEDIDO cp on cp.SEQUENCIAL_CATEGORIA_PEDIDO = "
+                                   "q.SEQUENCIAL_CATEGORIA_PEDIDO"));
+}
+
+QStringList sqlItemNota() {
+    auto taxa = [](int aliquota) {
+        return QStringLiteral("case when nvl(q.ALIQUOTA_ICMS, 0) = %1 then q.VALOR_TOTAL else 0 end TOTAL_ALIQUOTA_%1")
+            .arg(aliquota);
+    };
+    return envolver(consultas_nota_fiscal::ItemNota().sql,
+                    taxa(0) + QStringLiteral(", ") + taxa(5) + QStringLiteral(", ") + taxa(10));
+}
+
+TFormularioNFe* formulario(TF_eDocCentro* f) {
+    if (!f->paginaNFe->formulario)
+        f->paginaNFe->formulario = new TFormularioNFe(f);
+    return f->paginaNFe->formulario;
+}
+
+// The user's printer for the centre's prints (KEVRA.USUARIO_PREFERENCIAS), blank when none.
+QString impressoraPreferida() {
+    auto q = NovaConsulta({QStringLiteral("select max(VALOR) IMPRESSORA from KEVRA.USUARIO_PREFERENCIAS"),
+                           QStringLiteral(" where USERNAME = TRIM(USER) and TELA = 'F_EDOC' and PREFERENCIA = "
+                                          "'IMPRESSORA'")});
+    q->Open();
+    return q->FieldByName(QStringLiteral("IMPRESSORA"))->AsString().trimmed();
+}
+
+}  // namespace
+
+TFormularioNFe::TFormularioNFe(TF_eDocCentro* form) : TComponent(form) {
+    Name = QStringLiteral("FormularioNFe");
+    Q_NotaFiscal = NovaConsulta(this, QStringLiteral("Q_NotaFiscal"), sqlNotaFiscal());
+    Q_NotaFiscal->AfterScroll = [form](TDataSet* d) { form->Q_NotaFiscalAfterScroll(d); };
+    Q_ItemNota = NovaConsulta(this, QStringLiteral("Q_ItemNota"), sqlItemNota());
+    ppQ_Reports = NovaConsulta(
+        this, QStringLiteral("ppQ_Reports"),
+        {QStringLiteral("select l.ID_LAYOUT_NOTA_FISCAL, l.DESCRICAO, l.LAYOUT from KEVRA_FIS.LAYOUT_NOTA_FISCAL l"),
+         QStringLiteral(" where l.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL")});
+}
+
+TDataSource* TFormularioNFe::fonte(const QString& name) const {
+    return dynamic_cast<TDataSource*>(FindComponent(name));
+}
+
+TppDBPipeline* TFormularioNFe::pipeline(const QString& name) const {
+    return dynamic_cast<TppDBPipeline*>(FindComponent(name));
+}
+
+void ligarBotoesFormulario(TF_eDocCentro* form) {
+    form->btnImprimeNota->OnClick = [form](TObject* s) { form->btnImprimeNotaClick(s); };
+    form->BtnCancelaIntegral->OnClick = [form](TObject* s) { form->BtnCancelaIntegralClick(s); };
+    form->BtnCancelaFormulario->OnClick = [form](TObject* s) { form->BtnCancelaFormularioClick(s); };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing.
+
+void TF_eDocCentro::btnImprimeNotaClick(TObject*) {
+    imprimirNotaFormulario(selecionarNFe());
+}
+
+bool TF_eDocCentro::validarSelecaoImpressao() {
+    bool valido = true;
+    const int notas = Q_NFeSelecionada->Active() ? Q_NFeSelecionada->RecordCount() : 0;
+    if (notas == 0) {
+        MessageDlg(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "), mtWarning, mbOK);
+        valido = false;
+    }
+    if (notas > 50) {
+        MessageDlg(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 Notas"), mtWarning, mbOK);
+        return false;
+    }
+    auto outras = NovaConsulta({QStringLiteral("select count(*) QTDE from KEVRA_NFE.NOTA_FISCAL n"),
+                                QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from KEVRA.CLAUSULA_IN c "
+                                               "where c.CHAVE = 1)"),
+                                QStringLiteral("   and nvl(n.SITUACAO, ' ') <> 'D'")});
+    outras->Open();
+    if (outras->FieldByName(QStringLiteral("QTDE"))->AsInteger() > 0) {
+        MessageDlg(QStringLiteral("Atenção! Somente é permitido imprimir Notas em Digitação!"), mtWarning, mbOK);
+        return false;
+    }
+    return valido;
+}
+
+void TF_eDocCentro::AtribuiPropriedadesImpressora() {
+    std::unique_ptr<TF_LayoutNotaFiscal> layouts(new TF_LayoutNotaFiscal(this));
+    layouts->SetCustomForm(kFormulario, 18, 18);
+}
+
+void TF_eDocCentro::CriaNovoReport() {
+    TFormularioNFe* f = formulario(this);
+    delete f->CurrentReport;
+    f->CurrentReport = new TppReport(f);
+    f->CurrentReport->Name = QStringLiteral("CurrentReport");
+    f->CurrentReport->DeviceType = QStringLiteral("Printer");
+    f->CurrentReport->ShowPrintDialog = false;
+    const QString impressora = impressoraPreferida();
+    f->CurrentReport->PrinterSetup.PrinterName = impressora.isEmpty() ? os::CurrentPrinter::name() : impressora;
+}
+
+void TF_eDocCentro::removerPipelinesNota() {
+    TFormularioNFe* f = formulario(this);
+    // Pipelines first: they read the data sources.
+    for (int i = 3; i >= 0; --i)
+        delete f->FindComponent(kComponentesNota[i]);
+}
+
+void TF_eDocCentro::criarPipelinesNota(double id_nota_fiscal) {
+    TFormularioNFe* f = formulario(this);
+    f->Q_ItemNota->Close();
+    f->Q_ItemNota->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
+    f->Q_NotaFiscal->Close();
+    f->Q_NotaFiscal->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
+    f->Q_NotaFiscal->Open();
+    if (!f->Q_ItemNota->Active())
+        f->Q_ItemNota->Open();
+    TDataSource* nota = framework::fonte(f, kComponentesNota[0], f->Q_NotaFiscal);
+    TDataSource* itens = framework::fonte(f, kComponentesNota[1], f->Q_ItemNota);
+    auto pipeline = [f](const QString& name, TDataSource* fonte) {
+        auto* p = new TppDBPipeline(f);
+        p->Name = name;
+        p->UserName = name;
+        p->DataSource = fonte;
+        p->OpenDataSource = true;
+    };
+    pipeline(kComponentesNota[2], nota);
+    pipeline(kComponentesNota[3], itens);
+}
+
+void TF_eDocCentro::Q_NotaFiscalAfterScroll(TDataSet*) {
+    TFormularioNFe* f = formulario(this);
+    f->Q_ItemNota->Close();
+    f->Q_ItemNota->ParamByName(QStringLiteral("id_nota_fiscal"))
+        ->SetValue(f->Q_NotaFiscal->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+    f->Q_ItemNota->Open();
+}
+
+void TF_eDocCentro::setarSituacaoNotaImpressa(double id_nota_fiscal) {
+    auto q = NovaConsulta({QStringLiteral("begin"),
+                           QStringLiteral("  update KEVRA_NFE.NOTA_FISCAL set SITUACAO = 'A' where "
+                                          "ID_NOTA_FISCAL = :ID_NOTA_FISCAL;"),
+                           QStringLiteral("end;")});
+    TDatabase* db = q->Database();
+    const bool propria = !db->InTransaction();
+    try {
+        if (propria)
+            db->StartTransaction();
+        q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
+        q->ExecSQL();
+        if (propria)
+            db->Commit();
+    } catch (const Exception& e) {
+        if (propria && db->InTransaction())
+            db->Rollback();
+        throw Exception(QStringLiteral("Problemas ao setar a situação da Nota para Impressa! \r") + e.Message);
+    }
+}
+
+void TF_eDocCentro::imprimirNotaFormulario(TQuery* selecao) {
+    if (!validarSelecaoImpressao())
+        return;
+    // The list comes back with the notes ticked, whatever became of the run.
+    struct Restaura {
+        TF_eDocCentro* f;
+        TQuery* selecao;
+        ~Restaura() { f->reselecionarDocumentos(selecao); }
+    } restaura{this, selecao};
+    AtribuiPropriedadesImpressora();
+    selecao->First();
+    std::unique_ptr<TF_eDocValidaNumeroNota> confirmacao(new TF_eDocValidaNumeroNota(this));
+    confirmacao->v_numero_nota = selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsFloat();
+    if (confirmacao->ShowModal() != mrOk)
+        return;
+    confirmacao.reset();
+    struct Nota {
+        double id;
+        QString numero;
+    };
+    QList<Nota> notas;
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        notas << Nota{selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(),
+                      selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString()};
+    TFormularioNFe* f = formulario(this);
+    for (const Nota& nota : notas) {
+        try {
+            CriaNovoReport();
+            removerPipelinesNota();
+            criarPipelinesNota(nota.id);
+            const int layout = f->Q_NotaFiscal->FieldByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"))->AsInteger();
+            if (layout <= 0) {
+                MessageDlg(QStringLiteral("Layout não cadastrado na Categoria ") +
+                               f->Q_NotaFiscal->FieldByName(QStringLiteral("DESC_CATEGORIA"))->AsString() +
+                               QStringLiteral("! Por favor, verifique!"),
+                           mtError, mbOK);
+                return;
+            }
+            f->ppQ_Reports->Close();
+            f->ppQ_Reports->ParamByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"))->SetAsInteger(layout);
+            f->ppQ_Reports->Open();
+            // The layout row of the category's own key: descriptions are not unique.
+            if (f->ppQ_Reports->IsEmpty() || f->ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->IsNull())
+                throw Exception(QStringLiteral("O layout %1 (%2) não possui modelo de impressão.")
+                                    .arg(layout)
+                                    .arg(f->ppQ_Reports->IsEmpty()
+                                             ? QStringLiteral("não encontrado")
+                                             : f->ppQ_Reports->FieldByName(QStringLiteral("DESCRICAO"))->AsString()));
+            TppReport* report = f->CurrentReport;
+            report->Title = f->ppQ_Reports->FieldByName(QStringLiteral("DESCRICAO"))->AsString().trimmed();
+            report->LoadTemplate(f->ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->Value().toByteArray(),
+                                 {f->pipeline(kComponentesNota[2]), f->pipeline(kComponentesNota[3])});
+            report->DeviceType = QStringLiteral("Printer");
+            report->ShowPrintDialog = false;
+            report->PrinterSetup.DocumentName = QStringLiteral("Nota ") + nota.numero;
+            if (os::PrinterForm::find(kFormulario))
+                report->PrinterSetup.PaperName = kFormulario;
+            if (!report->Print())
+                return;
+            setarSituacaoNotaImpressa(nota.id);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            // The note stays in typing; the ones before it are printed.
+            MessageDlg(QStringLiteral("A Nota ") + nota.numero + QStringLiteral(" não foi impressa.\r") + e.Message,
+                       mtError, mbOK);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cancellation of printed notes.
+
+void TF_eDocCentro::BtnCancelaIntegralClick(TObject*) {
+    cancelarImpressao(0);
+}
+
+void TF_eDocCentro::BtnCancelaFormularioClick(TObject*) {
+    cancelarImpressao(1);
+}
+
+void TF_eDocCentro::habilitaControlesImpressao(bool habilitar, bool habilitarCasoException) {
+    BtnCancelaIntegral->setEnabled(habilitar);
+    BtnCancelaFormulario->setEnabled(habilitar && paginaAtiva(TabSheetRomaneio));
+    btnDocumentosPy->setEnabled(habilitar || habilitarCasoException);
+    btnComprovantePy->setEnabled(habilitar || habilitarCasoException);
+}
+
+void TF_eDocCentro::cancelarImpressao(int pImprime) {
+    struct Volta {
+        TF_eDocCentro* f;
+        ~Volta() { f->habilitaControlesImpressao(true, false); }
+    } volta{this};
+    TQuery* selecao = selecionarNFe();
+    selecao->First();
+    verificaSelecaoCancelamento(selecao);
+    if (!framework::confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) Nota(s)?")))
+        return;
+    habilitaControlesImpressao(false, false);
+    if (cancelarNFeComDialogo(selecao, pImprime) && paginaAtiva(TabSheetNFe))
+        GroupCancelamento->setHeight(50);
+}
+
+void TF_eDocCentro::cancelarNotaImpressa(double id_nota_fiscal) {
+    Q_cancelamento->Close();
+    Q_cancelamento->SQL =
+        QStringList{QStringLiteral("select n.ID_NOTA_FISCAL, n.SITUACAO, n.JUSTIFICATIVA_CANCELAMENTO,"),
+                    QStringLiteral("       to_char(nvl(n.DATA_CANCELAMENTO, SYSDATE), 'dd/mm/yyyy hh24:mi:ss') "
+                                   "DATA_CANCELAMENTO_NFE"),
+                    QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")};
+    Q_cancelamento->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
+    Q_cancelamento->Open();
+    if (Q_cancelamento->IsEmpty() ||
+        Q_cancelamento->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("A")) {
+        MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                                  "\"Impressa\"!"),
+                   mtWarning, mbOK);
+        return;
+    }
+    validaRetornoCancelamento(TRetornoManager(), id_nota_fiscal, QString());
+    if (!cancelamentoConfirmado())
+        return;
+    TDatabase* db = Q_cancelamento->Database();
+    const bool propria = !db->InTransaction();
+    try {
+        if (propria)
+            db->StartTransaction();
+        QString justificativa = justificativaCancelamento();
+        if (justificativa.trimmed().isEmpty())
+            justificativa = Q_cancelamento->FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"))->AsString();
+        edoc::cancelarNFeBanco(id_nota_fiscal, reimpressaoCancelamento(), justificativa,
+                               Q_cancelamento->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString(),
+                               motivoCancelamento(), recepcaoCancelamento(), pedidoDestinoCancelamento());
+        auto marca =
+            NovaConsulta({QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set SITUACAO = 'C', DATA_CANCELAMENTO "
+                                         "= nvl(DATA_CANCELAMENTO, SYSDATE) where ID_NOTA_FISCAL = :ID")});
+        marca->ParamByName(QStringLiteral("ID"))->SetAsFloat(id_nota_fiscal);
+        marca->ExecSQL();
+        if (propria && db->InTransaction())
+            db->Commit();
+    } catch (const EAbort&) {
+        if (propria && db->InTransaction())
+            db->Rollback();
+        throw;
+    } catch (const Exception& e) {
+        if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860"))
+            MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da Nota.\rVerifique a mensagem destacada "
+                                      "em vermelho no campo \"\"Progresso\"\" !"),
+                       mtError, mbOK);
+        if (propria && db->InTransaction())
+            db->Rollback();
+        throw Exception(e.Message);
+    }
+}
