@@ -102,8 +102,20 @@ QStringList sqlNFeSelecionada() {
             "select n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO, n.FORMA_EMISSAO, n.CHAVE_ACESSO,"),
         QStringLiteral("       n.ID_ENTIDADE_DEST, n.NOME_DEST, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO, n.DATA_EMISSAO,"),
         QStringLiteral("       n.ARQUIVO_NFE, nvl(p.IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF,"),
-        QStringLiteral("       nvl(p.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA"),
-        QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+        QStringLiteral("       nvl(p.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA, n.ORIGEM,"),
+        // The output note and order of the note, how many of the order's items were shipped
+        // through the reader, and the cancellation dialog's entries for the note (in the cache).
+        QStringLiteral("       (select min(ns.SEQUENCIAL_NOTA_SAIDA) from kevra_mat.nota_saida ns"),
+        QStringLiteral("         where ns.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL) sequencial_nota,"),
+        QStringLiteral("       (select min(ns.SEQUENCIAL_PEDIDO) from kevra_mat.nota_saida ns"),
+        QStringLiteral("         where ns.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL) sequencial_pedido,"),
+        QStringLiteral("       (select count(*) from kevra_mat.nota_saida ns"),
+        QStringLiteral("          join kevra_ven.item_pedido ip on ip.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO"),
+        QStringLiteral(
+            "         where ns.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL and ip.MODO_EMBARQUE = 'L') qtd_itens_leitor,"),
+        QStringLiteral(
+            "       cast(null as number) id_recepcao_produto, cast(null as number) sequencial_pedido_destino,"),
+        QStringLiteral("       0 finalizada_tranferencia_pedido"), QStringLiteral("  from kevra_nfe.nota_fiscal n"),
         QStringLiteral("  left join kevra_nfe.parametros p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
         QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
@@ -367,6 +379,8 @@ void TF_eDocCentro::criarComponentes() {
     Q_Viagem = NovaConsulta(this, QStringLiteral("Q_Viagem"));
     Q_NFSe = NovaConsulta(this, QStringLiteral("Q_NFSe"));
     Q_NFeSelecionada = NovaConsulta(this, QStringLiteral("Q_NFeSelecionada"), sqlNFeSelecionada());
+    // What the cancellation dialog types per note stays in the selection's cache.
+    Q_NFeSelecionada->CachedUpdates = true;
     Q_CTeSelecionado = NovaConsulta(this, QStringLiteral("Q_CTeSelecionado"));
     Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
