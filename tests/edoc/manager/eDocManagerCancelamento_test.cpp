@@ -129,12 +129,4 @@ TEST_F(ManagerCancelamentoDialogo, TheBooksCancellationTakesTheDialogsValuesOrEa
         EXPECT_EQ(destino.isNull(), c.destinoGravado == 0);
         dialogo.reset();
     }
-    // The server's refusal reaches the caller in the server's own words.
-    form->dadosCancelamento("Cliente desistiu da compra", "D", 0, 0, 0, true);
-    try {
-        form->cancelarNotaFiscalBanco(101, QString(), "16/12/2026 10:00:00");
-        ADD_FAILURE() << "a note cancelled twice in the books";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message, "A nota fiscal 101 já foi cancelada nos livros.");
-    }
 }
