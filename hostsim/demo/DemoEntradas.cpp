@@ -268,19 +268,27 @@ void abrirCentroManagerRomaneio() {
 
 // Company 3 (messenger "M") on the document-manager centre, opened through the factory as the
 // host's screens open it: "NFe" opens the NF-e page on the note named (8201 and 8202 in typing,
-// 8203 in processing, 8204 authorised, 8205 cancelled), "CTe" its closed CT-e under key 15,
-// "Viagem" its trip 8200 under key 14. "Envia" sends a note in typing, and CT-e 8211 alone (the
-// company sends one request per CT-e); CT-e 8212 and note 8204 the service already holds, so
-// "Cancela" asks it; 8213 was issued outside the system and is cancelled in the books only. The
-// printer list offers the service's default first.
+// 8203 in processing, 8204 authorised, 8205 cancelled, 8862 an authorised return of goods),
+// "CTe" its closed CT-e under key 15, "Viagem" its trip 8200 under key 14 (its fuelling orders
+// print from "Documentos"), "Romaneio" its load 8850 (note 8860 in typing, 8861 authorised)
+// under key 14. "Envia" sends a note in typing, and CT-e 8211 alone (the company sends one
+// request per CT-e); the authorised and cancelled notes and CT-e the service already holds with
+// their XML, so "Imprime", "Preview" and "Exporta XML" get them from it and "Cancela" asks it;
+// 8213 was issued outside the system and is cancelled in the books only. The printer list
+// offers the service's default first.
 void abrirCentroManagerEmpresa3() {
     QString pagina = QStringLiteral("NFe");
-    if (!InputQuery(QStringLiteral("Empresa 3 pelo Manager eDoc"), QStringLiteral("Página (NFe, CTe ou Viagem):"),
-                    pagina))
+    if (!InputQuery(QStringLiteral("Empresa 3 pelo Manager eDoc"),
+                    QStringLiteral("Página (NFe, CTe, Viagem ou Romaneio):"), pagina))
         return;
     pagina = pagina.trimmed().toUpper();
     IImplementsEdoc* centro = nullptr;
-    if (pagina == QLatin1String("CTE")) {
+    if (pagina == QLatin1String("ROMANEIO")) {
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 8850);
+        CriarGerenciadorEdoc(0, centro, 3);
+        centro->gerenciarRomaneio();
+    } else if (pagina == QLatin1String("CTE")) {
         LimpaClausulaIn(15);
         for (int id : {82, 83, 84, 85})
             InsereClausulaIn(15, id);
@@ -293,7 +301,7 @@ void abrirCentroManagerEmpresa3() {
         centro->gerenciarViagem();
     } else {
         QString valor = QStringLiteral("8201");
-        if (!InputQuery(QStringLiteral("NF-e"), QStringLiteral("Id da nota fiscal (8201 a 8205):"), valor))
+        if (!InputQuery(QStringLiteral("NF-e"), QStringLiteral("Id da nota fiscal (8201 a 8205, 8862):"), valor))
             return;
         CriarGerenciadorEdoc(0, centro, 3);
         const TNFe nota = centro->gerenciarNFe(valor.trimmed().toInt());
@@ -787,7 +795,7 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
         {"Gerenciador e-Doc", "Viagem com ordens de abastecimento (Manager eDoc)", "manager-viagem-abastecimento",
          abrirCentroManagerViagemAbastecimento},
-        {"Gerenciador e-Doc", "Empresa 3 pelo Manager eDoc (NF-e, CT-e, viagem)", "manager-empresa3",
+        {"Gerenciador e-Doc", "Empresa 3 pelo Manager eDoc (NF-e, CT-e, viagem, romaneio)", "manager-empresa3",
          abrirCentroManagerEmpresa3},
         {"Gerenciador e-Doc", "Romaneio para Carregamento", "romaneio-carregamento", abrirRomaneioCarregamento},
         {"Gerenciador e-Doc", "Relação de Canhotos Motorista", "relacao-canhotos", abrirRelacaoCanhotos},

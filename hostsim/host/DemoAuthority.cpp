@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "DocumentManagerSimulator.h"
+#include "DocumentosGuardadosManager.h"
 #include "PdvLocalServiceSimulator.h"
 #include "platform/db/Engine.h"
 #include "platform/fiscal/TspdNFCe.h"
@@ -359,33 +360,12 @@ void DemoAuthority::start(db::Connection& connection) {
     manager_ = std::make_unique<DocumentManagerSimulator>(managerOptions);
     const int managerPort = manager_->start();
     // The notes and bills the demo data says the document manager already authorised or
-    // cancelled for the companies that send through it (the service keeps nothing between runs).
-    db::ExecResult kept = connection.execute(
-        QStringLiteral(
-            "SELECT 'nfe', E.CGC, N.CHAVE_ACESSO, N.NUMERO_DOCUMENTO, N.SERIE, N.SITUACAO, N.NUMERO_PROTOCOLO "
-            "FROM KEVRA_NFE.NOTA_FISCAL N, KEVRA_FIS.EMPRESA E, KEVRA_NFE.PARAMETROS P "
-            "WHERE E.CODIGO_EMPRESA = N.CODIGO_EMPRESA AND P.CODIGO_EMPRESA = N.CODIGO_EMPRESA "
-            "AND P.MENSAGEIRO = 'M' AND N.SITUACAO IN ('A', 'C') AND N.CHAVE_ACESSO IS NOT NULL "
-            "UNION ALL "
-            "SELECT 'cte', EN.CPF_CNPJ, C.CHAVE_ACESSO, C.NUMERO_DOCUMENTO, C.SERIE, C.SITUACAO, C.NUMERO_PROTOCOLO "
-            "FROM KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE EN, KEVRA_NFE.PARAMETROS P "
-            "WHERE EN.ID_ENTIDADE = C.EMITENTE_ID_ENTIDADE AND P.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
-            "AND P.MENSAGEIRO = 'M' AND C.SITUACAO IN ('A', 'C') AND C.CHAVE_ACESSO IS NOT NULL"),
-        none);
-    while (kept.cursor && kept.cursor->fetch()) {
-        DocumentManagerSimulator::Documento doc;
-        doc.tipo = kept.cursor->value(0).toString();
-        doc.cnpj = kept.cursor->value(1).toString();
-        doc.chave = kept.cursor->value(2).toString();
-        doc.numero = kept.cursor->value(3).toString();
-        doc.serie = kept.cursor->value(4).toString();
-        const bool cancelled = kept.cursor->value(5).toString() == QLatin1String("C");
-        doc.situacao = cancelled ? QStringLiteral("CANCELADA") : QStringLiteral("AUTORIZADA");
-        doc.cstat = cancelled ? QStringLiteral("101") : QStringLiteral("100");
-        doc.protocolo = kept.cursor->value(6).toString();
-        manager_->registrarDocumento(doc);
-    }
-    kept = {};
+    // cancelled for the companies that send through it (the service keeps nothing between runs),
+    // each with the TX2 it was sent with so the service has its XML to print and export.
+    QString heldErrors;
+    DocumentosGuardadosManager::registrar(connection, *manager_, &heldErrors);
+    if (!heldErrors.isEmpty())
+        qWarning("kevra-host: %s", qPrintable(heldErrors));
 
     PdvLocalServiceSimulator::Options satOptions;
     satOptions.cnpj = QStringLiteral("11222333000181");

@@ -72,15 +72,18 @@ void PkgNotaFiscal::registerRoutines() {
                                        {forma, forma == 1 || justificativa.isEmpty() ? QVariant() : justificativa,
                                         chave.isEmpty() ? QVariant() : chave, call.arg(0)});
                    });
-    // The note's cancellation in the books: its justification and the mark, once.
+    // The note's cancellation in the books: its justification, motive, reception and destination
+    // order and the mark.
     r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE"),
                    {inNumber("P_ID_NOTA"), inNumber("P_REIMPRIME"), inText("P_JUSTIFICATIVA"), inText("P_DATA"),
                     inText("P_MOTIVO"), inNumber("P_ID_RECEPCAO"), inNumber("P_PEDIDO_DESTINO")},
                    [](oracle::RoutineCall& call) {
                        NativeSql::exec(call.db,
                                        "UPDATE KEVRA_NFE.NOTA_FISCAL SET CANCELADA_LIVROS = 1, "
-                                       "JUSTIFICATIVA_CANCELAMENTO = ?1 WHERE ID_NOTA_FISCAL = ?2",
-                                       {call.arg(2), call.arg(0)});
+                                       "JUSTIFICATIVA_CANCELAMENTO = ?1, MOTIVO_CANCELAMENTO = ?2, "
+                                       "ID_RECEPCAO_CANCELAMENTO = ?3, PEDIDO_DESTINO_CANCELAMENTO = ?4 "
+                                       "WHERE ID_NOTA_FISCAL = ?5",
+                                       {call.arg(2), call.arg(4), call.arg(5), call.arg(6), call.arg(0)});
                    });
 }
 

@@ -490,14 +490,20 @@ struct DocumentManagerSimulator::Private {
 
     // nfeProc or cteProc: the signed document and the authority's protocol.
     void autorizarDocumento(Documento& doc, const QString& xml) {
+        doc.situacao = QStringLiteral("AUTORIZADA");
+        doc.protocolo = novoProtocolo().left(15);
+        doc.dataAutorizacao = agora();
+        protocolar(doc, xml);
+    }
+
+    // The authorised XML of a signed note or bill under the document's protocol (its cStat
+    // 100 and the authority's motive).
+    void protocolar(Documento& doc, const QString& xml) const {
         const bool nfe = doc.tipo == QLatin1String("nfe");
         const QString ns = nfe ? QStringLiteral("http://www.portalfiscal.inf.br/nfe")
                                : QStringLiteral("http://www.portalfiscal.inf.br/cte");
-        doc.situacao = QStringLiteral("AUTORIZADA");
         doc.cstat = QStringLiteral("100");
         doc.motivo = nfe ? QStringLiteral("Autorizado o uso da NF-e") : QStringLiteral("Autorizado o uso do CT-e");
-        doc.protocolo = novoProtocolo().left(15);
-        doc.dataAutorizacao = agora();
         const xml::Document assinado = xml::Document::fromString(xml);
         xml::Document proc = xml::Document::create(nfe ? QStringLiteral("nfeProc") : QStringLiteral("cteProc"), ns);
         proc.root().setAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
@@ -657,17 +663,74 @@ struct DocumentManagerSimulator::Private {
         doc->dataCancelamento = agora();
         doc->justificativa = justificativa;
         const bool nfe = tipo == QLatin1String("nfe");
+        doc->xmlCancelamento = xmlCancelamento(*doc);
+        return protocolo + d() + QStringLiteral("135") + d() + QStringLiteral("Evento registrado e vinculado a ") +
+               (nfe ? QStringLiteral("NF-e") : QStringLiteral("CT-e"));
+    }
+
+    // The cancellation's record of a note or bill, under its cancellation protocol.
+    static QString xmlCancelamento(const Documento& doc) {
+        const bool nfe = doc.tipo == QLatin1String("nfe");
         xml::Document evento =
             xml::Document::create(nfe ? QStringLiteral("procCancNFe") : QStringLiteral("procEventoCTe"),
                                   nfe ? QStringLiteral("http://www.portalfiscal.inf.br/nfe")
                                       : QStringLiteral("http://www.portalfiscal.inf.br/cte"));
         evento.root().setAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
-        evento.root().appendTextElement(nfe ? QStringLiteral("chNFe") : QStringLiteral("chCTe"), doc->chave);
-        evento.root().appendTextElement(QStringLiteral("nProt"), protocolo);
-        evento.root().appendTextElement(QStringLiteral("xJust"), justificativa);
-        doc->xmlCancelamento = evento.toString();
-        return protocolo + d() + QStringLiteral("135") + d() + QStringLiteral("Evento registrado e vinculado a ") +
-               (nfe ? QStringLiteral("NF-e") : QStringLiteral("CT-e"));
+        evento.root().appendTextElement(nfe ? QStringLiteral("chNFe") : QStringLiteral("chCTe"), doc.chave);
+        evento.root().appendTextElement(QStringLiteral("nProt"), doc.protocoloCancelamento);
+        evento.root().appendTextElement(QStringLiteral("xJust"), doc.justificativa);
+        return evento.toString();
+    }
+
+    // The XML of a note or bill held before the service started, written from the TX2 it was
+    // sent with by the components' writers and signed as a send signs it; its key, number,
+    // series and issuer are the written document's.
+    void escreverGuardado(Documento& doc) {
+        const bool nfe = doc.tipo == QLatin1String("nfe");
+        QStringList linhas;
+        for (const QString& linha : doc.tx2.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+            if (linha.trimmed().compare(QLatin1String("Formato=tx2"), Qt::CaseInsensitive) != 0)
+                linhas << linha;
+        const QString tx2 = linhas.join(QStringLiteral("\r\n"));
+        QString assinado;
+        if (nfe) {
+            const xml::Document envi =
+                xml::Document::fromString(fiscal::NfeXmlWriter(doc.lote.isEmpty() ? QStringLiteral("0") : doc.lote,
+                                                               QStringLiteral("0"), options.ambiente)
+                                              .write(tx2)
+                                              .xml);
+            const xml::Element nota = envi.root().firstChild(QStringLiteral("NFe"));
+            assinado = assinar(XmlDocumentTools::detach(nota).toString(), QStringLiteral("infNFe"));
+        } else {
+            assinado =
+                assinar(fiscal::CteXmlWriter(QStringLiteral("https://dfe-portal.svrs.rs.gov.br/cte/qrCode")).write(tx2),
+                        QStringLiteral("infCte"));
+        }
+        const xml::Document escrito = xml::Document::fromString(assinado);
+        const xml::Element inf = escrito.root().firstChild(nfe ? QStringLiteral("infNFe") : QStringLiteral("infCte"));
+        doc.chave = inf.attribute(QStringLiteral("Id")).mid(3);
+        doc.numero = inf.childText(nfe ? QStringLiteral("ide/nNF") : QStringLiteral("ide/nCT"));
+        doc.serie = inf.childText(QStringLiteral("ide/serie"));
+        doc.cnpj = inf.childText(QStringLiteral("emit/CNPJ"));
+        const QString situacao = doc.situacao;
+        const QString protocoloCancelamento = doc.protocoloCancelamento;
+        if (doc.protocolo.isEmpty())
+            doc.protocolo = novoProtocolo().left(15);
+        if (doc.dataAutorizacao.isEmpty())
+            doc.dataAutorizacao = agora();
+        doc.situacao = QStringLiteral("AUTORIZADA");
+        protocolar(doc, assinado);
+        if (situacao == QLatin1String("CANCELADA")) {
+            doc.situacao = situacao;
+            doc.cstat = QStringLiteral("101");
+            doc.motivo = nfe ? QStringLiteral("Cancelamento de NF-e homologado")
+                             : QStringLiteral("Cancelamento de CT-e homologado");
+            if (doc.dataCancelamento.isEmpty())
+                doc.dataCancelamento = agora();
+            doc.protocoloCancelamento =
+                protocoloCancelamento.isEmpty() ? novoProtocolo().left(15) : protocoloCancelamento;
+            doc.xmlCancelamento = xmlCancelamento(doc);
+        }
     }
 
     void autorizar(Documento& doc, const QString& xml) {
@@ -746,7 +809,8 @@ struct DocumentManagerSimulator::Private {
         const QString raiz = QStringLiteral("/ManagerAPIWeb/");
         const QString tipo = caminho.mid(raiz.size()).section(QLatin1Char('/'), 0, 0);
         if (caminho.startsWith(raiz) && (tipo == QLatin1String("nfce") || tipo == QLatin1String("printmanager")))
-            return pdv->atender(metodo, tipo == QLatin1String("nfce") ? caminho.mid(raiz.size() + tipo.size() + 1) : tipo,
+            return pdv->atender(metodo,
+                                tipo == QLatin1String("nfce") ? caminho.mid(raiz.size() + tipo.size() + 1) : tipo,
                                 consultaBruta, corpo, cnpj, port, status);
         if (caminho.startsWith(raiz) && tipo == QLatin1String("nfse"))
             return nfse->atender(metodo, caminho.mid(raiz.size() + tipo.size() + 1), consultaBruta, corpo, cnpj, port,
@@ -1073,6 +1137,9 @@ void DocumentManagerSimulator::paralisarResolucoes(const QString& cstat, const Q
 void DocumentManagerSimulator::registrarDocumento(const Documento& documento) {
     std::lock_guard<std::mutex> lock(d->mutex);
     Documento doc = documento;
+    if (doc.xml.isEmpty() && !doc.tx2.isEmpty() &&
+        (doc.tipo == QLatin1String("nfe") || doc.tipo == QLatin1String("cte")))
+        d->escreverGuardado(doc);
     doc.cnpj = Private::somenteDigitos(doc.cnpj);
     d->guardar(doc);
 }

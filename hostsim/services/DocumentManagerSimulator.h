@@ -55,6 +55,10 @@ public:
         QString protocolo;
         QString dataAutorizacao;  // dd/MM/yyyy HH:mm:ss
         QString xml;
+        // The TX2 the document was sent with: a document registered with it and without its
+        // XML gets the XML the service wrote then (signed, with its protocol, and for a
+        // cancelled one the cancellation's XML too).
+        QString tx2;
         QString protocoloCancelamento;
         QString dataCancelamento;
         QString justificativa;
@@ -100,7 +104,9 @@ public:
     // (empty status).
     void paralisarResolucoes(const QString& cstat, const QString& motivo);
     // A document the service already holds (kept under its kind, issuer and key), as a
-    // database that was sent before the service started says.
+    // database that was sent before the service started says. A note or bill given with its
+    // TX2 and no XML is written, signed and given its protocol as the send would have done; a
+    // TX2 the writers refuse raises.
     void registrarDocumento(const Documento& documento);
     // The manifests' mode: "NORMAL" or "CONTINGENCIA"; the notes' and bills' modes: "NORMAL",
     // "FSDA", "SVCAN", "SVCRS", "SVCSP" or "EPEC".

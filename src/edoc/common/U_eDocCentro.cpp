@@ -104,7 +104,7 @@ QStringList sqlNFeSelecionada() {
             "select n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO, n.FORMA_EMISSAO, n.CHAVE_ACESSO,"),
         QStringLiteral("       n.ID_ENTIDADE_DEST, n.NOME_DEST, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO, n.DATA_EMISSAO,"),
         QStringLiteral("       n.ARQUIVO_NFE, nvl(p.IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF,"),
-        QStringLiteral("       nvl(p.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA,"),
+        QStringLiteral("       nvl(p.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA, n.ORIGEM,"),
         // What the cancellation dialog reads of a note shipped box by box with the reader: its
         // output note, the order (the transfer's origin) and how many of its orders were shipped
         // so; the four after them it edits in this query's cache only.

@@ -414,7 +414,7 @@ void checkKey(const QString& key, const Fields& f, const QString& note) {
         const auto v = f.id(QLatin1String(id));
         if (v && !v->trimmed().isEmpty() && digits(*v).rightJustified(len, QLatin1Char('0')) != key.mid(pos, len))
             refuse(note,
-                   QStringLiteral("chave de acesso %1 não confere com %2 \"%3\"").arg(key, QLatin1String(what), *v));
+                   QStringLiteral("chave de acesso %1 não confere com %2 \"%3\"").arg(key, QString::fromUtf8(what), *v));
     };
     agrees("cUF_B02", 0, 2, "a UF");
     agrees("mod_B06", 20, 2, "o modelo");

@@ -3,6 +3,7 @@
 #include "ManagerCentroTeste.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/manager/U_eDocCancelamento.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TMenuItem.h"
@@ -74,4 +75,58 @@ TEST_F(ManagerCancelamentoDialogo, CancelOnTheRomaneioPageAsksTheDialogAndTheSer
     EXPECT_TRUE(script.satisfied()) << log().toStdString();
     EXPECT_EQ(nota("SITUACAO", 9104).toString(), "C") << log().toStdString();
     EXPECT_EQ(servico->documento(nota("CHAVE_ACESSO", 9104).toString())->justificativa, justificativa);
+}
+
+TEST_F(ManagerCancelamentoDialogo, TheBooksCancellationTakesTheDialogsValuesOrEachNotesOwn) {
+    const struct {
+        const char* caso;
+        const char* digitada;
+        const char* daNota;  // the note's stored justification; null: none
+        int recepcao, destino;
+        bool grade;  // the dialog listed several notes with reader items
+        int recepcaoNota, destinoNota;
+        const char* justificativa;
+        int recepcaoGravada, destinoGravado;  // 0: null
+    } casos[] = {
+        {"typed text and reception", "Cliente desistiu da compra", "Texto antigo da nota", 7, 0, false, 0, 0,
+         "Cliente desistiu da compra", 7, 0},
+        {"blank takes the note's", "  ", "Pedido lançado em duplicidade", 0, 12, false, 0, 0,
+         "Pedido lançado em duplicidade", 0, 12},
+        {"blank without the note's", "", nullptr, 0, 0, false, 0, 0, "Erro na Digitação da Nota Fiscal", 0, 0},
+        {"the grid's rows", "Mercadoria avariada na carga", nullptr, 0, 0, true, 9, 31, "Mercadoria avariada na carga",
+         9, 31},
+        {"a row without values keeps the dialog's", "Mercadoria avariada na carga", nullptr, 5, 0, true, 0, 0,
+         "Mercadoria avariada na carga", 5, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        db.exec(
+            "UPDATE KEVRA_NFE.NOTA_FISCAL SET CANCELADA_LIVROS = 0, JUSTIFICATIVA_CANCELAMENTO = :j, "
+            "ID_RECEPCAO_CANCELAMENTO = NULL, PEDIDO_DESTINO_CANCELAMENTO = NULL WHERE ID_NOTA_FISCAL = 101",
+            {db::Param{"j", db::FieldType::String, db::ParamDirection::Input,
+                       c.daNota ? QVariant(QString::fromUtf8(c.daNota)) : QVariant()}});
+        TQuery* selecao = paginaNFe({101});
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(form->criarDialogoCancelamento(false));
+        dialogo->vVariosDocumentosComLeitor = c.grade;
+        form->paginaNFe->dialogoCancelamentoNFe = dialogo.get();
+        selecao->Edit();
+        if (c.recepcaoNota)
+            selecao->FieldByName("id_recepcao_produto")->SetAsInteger(c.recepcaoNota);
+        if (c.destinoNota)
+            selecao->FieldByName("sequencial_pedido_destino")->SetAsInteger(c.destinoNota);
+        selecao->Post();
+        form->dadosCancelamento(QString::fromUtf8(c.digitada), "D", 0, c.recepcao, c.destino, true);
+        form->cancelarNotaFiscalBanco(101, nota("JUSTIFICATIVA_CANCELAMENTO", 101).toString(), "16/12/2026 10:00:00");
+        form->paginaNFe->dialogoCancelamentoNFe = nullptr;
+        EXPECT_EQ(nota("CANCELADA_LIVROS", 101).toInt(), 1);
+        EXPECT_EQ(nota("JUSTIFICATIVA_CANCELAMENTO", 101).toString(), QString::fromUtf8(c.justificativa));
+        EXPECT_EQ(nota("MOTIVO_CANCELAMENTO", 101).toString(), "D");
+        const QVariant recepcao = nota("ID_RECEPCAO_CANCELAMENTO", 101);
+        const QVariant destino = nota("PEDIDO_DESTINO_CANCELAMENTO", 101);
+        EXPECT_EQ(recepcao.isNull() ? 0 : recepcao.toInt(), c.recepcaoGravada);
+        EXPECT_EQ(recepcao.isNull(), c.recepcaoGravada == 0);
+        EXPECT_EQ(destino.isNull() ? 0 : destino.toInt(), c.destinoGravado);
+        EXPECT_EQ(destino.isNull(), c.destinoGravado == 0);
+        dialogo.reset();
+    }
 }

@@ -38,10 +38,10 @@ protected:
         guarda = form;
         return c;
     }
-    // The trip page for trip 8250 with only the given CT-e ticked.
-    void viagemAbastecimento(const QList<int>& ticados) {
+    // The trip page for the trip (8250 by default) with only the given CT-e ticked.
+    void viagemAbastecimento(const QList<int>& ticados, int viagem = 8250) {
         LimpaClausulaIn(14);
-        InsereClausulaIn(14, 8250);
+        InsereClausulaIn(14, viagem);
         form->PageControl1->setActivePage(form->TabSheetViagem);
         form->TabSheetViagem->setTabVisible(true);
         form->Q_Viagem->Close();
@@ -256,6 +256,19 @@ TEST_F(ManagerDocumentos, TheFuellingReportPrintsEachOpenOrderOfTheTripWithALine
     const QString semMotorista = textoPdf();
     EXPECT_EQ(semMotorista.count("ORDEM DE ABASTECIMENTO"), 3);
     EXPECT_FALSE(semMotorista.contains("Valdir"));
+}
+
+TEST_F(ManagerDocumentos, TheFuellingReportOfAnotherCompanysTripNamesThatCompany) {
+    // Trip 8200 of company 3: orders 8851 and 8852 (fill the tank) open, 8853 cancelled.
+    viagemAbastecimento({83}, 8200);
+    imprimirEmPdf();
+    form->previewAbastecimentoViagem(true);
+    const QString texto = textoPdf();
+    EXPECT_EQ(texto.count("ORDEM DE ABASTECIMENTO"), 2) << texto.toStdString();
+    for (const char* esperado : {"8851", "8852", "220 LITROS", "COMPLETAR O TANQUE", "Serra Azul Frigorífico Ltda"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+    for (const char* ausente : {"8853", "Transportes Serra Azul Ltda"})
+        EXPECT_FALSE(texto.contains(QString::fromUtf8(ausente))) << ausente;
 }
 
 TEST_F(ManagerDocumentos, TheDocumentsDialogOfTheTripPagePrintsItsFuellingOrders) {

@@ -1,5 +1,11 @@
+#include <QProcess>
+
+#include "DocumentosGuardadosManager.h"
 #include "ManagerCentroTeste.h"
 #include "ScreenScript.h"
+#include "XmlDocumentTools.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/os/Shell.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
@@ -211,4 +217,112 @@ TEST_F(MgrEmpresa3, TheInsuranceWalkAfterACteCancellationAsksTheServicesStatusFi
     ASSERT_TRUE(c.contains("cte/status")) << c.join(' ').toStdString();
     EXPECT_LT(c.indexOf("cte/status"), c.indexOf("cte/cancela")) << c.join(' ').toStdString();
     EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
+}
+
+TEST_F(MgrEmpresa3, WhatTheServiceHeldBeforeItStartedIsPrintedPreviewedAndExportedFromItsOwnXml) {
+    // Company 3 alone sends through the service, as in the demo data.
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'N' WHERE CODIGO_EMPRESA = 1");
+    QString erros;
+    hostsim::DocumentosGuardadosManager::registrar(db.host(), *servico, &erros);
+    EXPECT_TRUE(erros.isEmpty()) << erros.toStdString();
+
+    // Each held document as the send would have left it: written, signed with the company's
+    // certificate, valid, under its own protocol; the cancelled note with its cancellation.
+    const struct {
+        const char* tabela;
+        int id;
+        const char* raiz;
+        const char* assinado;
+        const char* esquema;
+    } guardados[] = {
+        {"KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL", 8204, "nfeProc", "infNFe", "nfe-4.00/procNFe_v4.00.xsd"},
+        {"KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL", 8205, "nfeProc", "infNFe", "nfe-4.00/procNFe_v4.00.xsd"},
+        {"KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL", 8862, "nfeProc", "infNFe", "nfe-4.00/procNFe_v4.00.xsd"},
+        {"KEVRA_FIS.CTE WHERE ID_CTE", 83, "cteProc", "infCte", "cte-4.00/procCTe_v4.00.xsd"},
+        {"KEVRA_FIS.CTE WHERE ID_CTE", 84, "cteProc", "infCte", "cte-4.00/procCTe_v4.00.xsd"},
+    };
+    for (const auto& g : guardados) {
+        SCOPED_TRACE(g.id);
+        const QString chave =
+            db.scalar(QStringLiteral("SELECT CHAVE_ACESSO FROM %1 = %2").arg(QLatin1String(g.tabela)).arg(g.id))
+                .toString();
+        const auto doc = servico->documento(chave);
+        ASSERT_TRUE(doc.has_value());
+        const xml::Document xml = xml::Document::fromString(doc->xml);
+        EXPECT_EQ(xml.root().name(), QLatin1String(g.raiz));
+        EXPECT_EQ(
+            xml.root().findDescendant(QStringLiteral("nProt")).text(),
+            db.scalar(QStringLiteral("SELECT NUMERO_PROTOCOLO FROM %1 = %2").arg(QLatin1String(g.tabela)).arg(g.id))
+                .toString());
+        EXPECT_TRUE(hostsim::XmlDocumentTools::verifySignature(xml, QLatin1String(g.assinado), certs.caCert));
+        QString saida;
+        EXPECT_TRUE(validoNoEsquema(doc->xml, QStringLiteral(KEVRA_SCHEMAS_DIR "/") + QLatin1String(g.esquema),
+                                    pasta->path(), saida))
+            << saida.toStdString();
+        EXPECT_EQ(doc->xmlCancelamento.isEmpty(), g.id != 8205);
+    }
+    EXPECT_TRUE(servico->documento(nota("CHAVE_ACESSO", 8862).toString())->xml.contains("<finNFe>4</finNFe>"));
+
+    os::RecordingShell shell;
+    os::ShellGuard guardaShell(&shell);
+    const auto texto = [&](int pedido) {
+        const QString arquivo = QDir(pasta->path()).filePath(QStringLiteral("guardado%1.pdf").arg(pedido));
+        QFile f(arquivo);
+        f.open(QIODevice::WriteOnly);
+        f.write(shell.pedidos.at(pedido).conteudo);
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {arquivo, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAll()).remove(QLatin1Char(' '));
+    };
+    // The authorised note of the company's load 8850, previewed from the load's grid.
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 8850);
+    paginaNFe({8205}, 3);
+    form->PageControl1->setActivePage(form->TabSheetRomaneio);
+    form->Q_Romaneio->Close();
+    form->Q_Romaneio->Open();
+    marcar(form->Q_Romaneio, "ID_NOTA_FISCAL", {8861});
+    form->previewNFe();
+    ASSERT_EQ(shell.pedidos.size(), 1) << log().toStdString();
+    EXPECT_EQ(shell.pedidos.at(0).verbo, "open");
+    EXPECT_TRUE(texto(0).contains(nota("CHAVE_ACESSO", 8861).toString())) << log().toStdString();
+    // The trip's two authorised CT-e, merged into one preview.
+    viagemEmpresa3({83, 84});
+    form->previewCTe();
+    ASSERT_EQ(shell.pedidos.size(), 2) << log().toStdString();
+    for (int id : {83, 84})
+        EXPECT_TRUE(texto(1).contains(cte("CHAVE_ACESSO", id).toString())) << id;
+
+    // Their XML exported as the service holds it.
+    QTemporaryDir saida(QDir(pasta->path()).filePath(QStringLiteral("exportadosXXXXXX")));
+    form->gerenciaExportacao(paginaNFe({8204, 8205}, 3), saida.path());
+    LimpaClausulaIn(1);
+    InsereClausulaIn(1, 84);
+    viagemEmpresa3({84});
+    form->Q_CTeSelecionado->Close();
+    form->Q_CTeSelecionado->Open();
+    form->gerenciaExportacao(form->Q_CTeSelecionado, saida.path());
+    for (const QString& chave : {nota("CHAVE_ACESSO", 8204).toString(), nota("CHAVE_ACESSO", 8205).toString(),
+                                 cte("CHAVE_ACESSO", 84).toString()}) {
+        QFile f(QDir(saida.path()).filePath(chave + QStringLiteral(".xml")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << chave.toStdString() << log().toStdString();
+        EXPECT_EQ(servico->documento(chave)->xml, QString::fromUtf8(f.readAll())) << chave.toStdString();
+    }
+}
+
+TEST_F(MgrEmpresa3, AHeldDocumentTheWritersRefuseIsNamedAndTheOthersStillGetTheirXml) {
+    // The note's number no longer agrees with its key.
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'N' WHERE CODIGO_EMPRESA = 1");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = 9999 WHERE ID_NOTA_FISCAL = 8861");
+    QString erros;
+    hostsim::DocumentosGuardadosManager::registrar(db.host(), *servico, &erros);
+    const QString recusada = nota("CHAVE_ACESSO", 8861).toString();
+    EXPECT_TRUE(erros.contains(recusada)) << erros.toStdString();
+    EXPECT_EQ(erros.count(QLatin1Char('\n')), 0) << erros.toStdString();
+    ASSERT_TRUE(servico->documento(recusada).has_value());
+    EXPECT_TRUE(servico->documento(recusada)->xml.isEmpty());
+    EXPECT_EQ(servico->documento(recusada)->situacao, "AUTORIZADA");
+    EXPECT_FALSE(servico->documento(nota("CHAVE_ACESSO", 8204).toString())->xml.isEmpty());
 }
