@@ -150,4 +150,45 @@ bool XmlDocumentTools::verifySignature(const xml::Document& document, const QStr
     return ok;
 }
 
+namespace {
+const char* const kSoap12Ns = "http://www.w3.org/2003/05/soap-envelope";
+}
+
+xml::Document XmlDocumentTools::soap12Request(const std::string& bytes) {
+    try {
+        return xml::Document::fromBytes(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    } catch (const xml::EXmlError&) {
+        return xml::Document();
+    }
+}
+
+xml::Element XmlDocumentTools::soap12Payload(const xml::Document& envelope, const QString& message,
+                                             const QString& messageNs) {
+    const xml::Element root = envelope.root();
+    if (!root || root.namespaceUri() != QLatin1String(kSoap12Ns) || root.name() != QLatin1String("Envelope"))
+        return xml::Element();
+    const xml::Element body = root.firstChild(QStringLiteral("Body")).firstChild(message);
+    if (!messageNs.isEmpty() && body.namespaceUri() != messageNs)
+        return xml::Element();
+    return body.firstChild();
+}
+
+xml::Document XmlDocumentTools::soap12Reply(const QString& result, const QString& resultNs, const xml::Document& body) {
+    xml::Document envelope =
+        xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoap12Ns), QStringLiteral("soap12"));
+    envelope.root().appendElement(QStringLiteral("Body")).appendElement(result, resultNs).appendCopy(body.root());
+    return envelope;
+}
+
+xml::Document XmlDocumentTools::soap12Fault(const QString& reason, const QString& lang) {
+    xml::Document fault =
+        xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoap12Ns), QStringLiteral("soap12"));
+    xml::Element f = fault.root().appendElement(QStringLiteral("Body")).appendElement(QStringLiteral("Fault"));
+    f.appendElement(QStringLiteral("Code")).appendTextElement(QStringLiteral("Value"), QStringLiteral("soap12:Sender"));
+    xml::Element text = f.appendElement(QStringLiteral("Reason")).appendTextElement(QStringLiteral("Text"), reason);
+    if (!lang.isEmpty())
+        text.setAttribute(QStringLiteral("xml:lang"), lang);
+    return fault;
+}
+
 }  // namespace hostsim
