@@ -338,6 +338,9 @@ int MdfeAuthoritySimulator::start(int port) {
                                                      QFile::encodeName(d->options.clientCa).constData());
     if (!d->server->is_valid())
         throw Exception(QStringLiteral("Simulador MDF-e: certificados do servidor inválidos"));
+    // The answer's header and body go out at once, not held back until the client
+    // acknowledges the first (tens of milliseconds per call on a kept connection).
+    d->server->set_tcp_nodelay(true);
     Private* p = d.get();
     d->server->Post(recepcaoSincPath().toStdString(), [p](const httplib::Request& req, httplib::Response& res) {
         const QString cnpj = peerCnpj(req);

@@ -1,7 +1,14 @@
 #include "XmlDocumentTools.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QMutex>
 #include <QStringList>
+
+#include <memory>
 
 #include <libxml/tree.h>
 #include <libxml/valid.h>
@@ -33,14 +40,45 @@ void collectError(void* context, const xmlError* error) {
         *message = QString::fromUtf8(error->message).trimmed();
 }
 
+// The compiled schemas, one per file as it stands on disk (a schema written again under the same
+// name is compiled again): compiling the authority's schema costs many times validating a
+// document against it. A compiled schema is only read while validating, so the services'
+// threads share it. Held for the life of the process.
+xmlSchemaPtr compiledSchema(const QString& schemaFile) {
+    struct Compiled {
+        QDateTime modified;
+        qint64 size = -1;
+        xmlSchemaPtr schema = nullptr;
+    };
+    static QMutex mutex;
+    static auto* compiled = new QHash<QString, Compiled>;
+    static auto* replaced = new QList<xmlSchemaPtr>;
+    const QFileInfo info(schemaFile);
+    const QDateTime modified = info.lastModified();
+    const qint64 size = info.size();
+    const QMutexLocker lock(&mutex);
+    Compiled& entry = (*compiled)[schemaFile];
+    if (entry.schema && entry.modified == modified && entry.size == size)
+        return entry.schema;
+    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(QFile::encodeName(schemaFile).constData());
+    xmlSchemaPtr schema = xmlSchemaParse(parser);
+    xmlSchemaFreeParserCtxt(parser);
+    // A schema replaced on disk may still be in use by another thread's validation: the old
+    // compiled form stays allocated.
+    if (schema) {
+        if (entry.schema)
+            replaced->append(entry.schema);
+        entry = {modified, size, schema};
+    }
+    return schema;
+}
+
 }  // namespace
 
 bool XmlDocumentTools::validate(const xml::Document& document, const QString& schemaFile, QString* error) {
     QString message;
     xmlDocPtr doc = document.nativeHandle();
-    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(QFile::encodeName(schemaFile).constData());
-    xmlSchemaPtr schema = xmlSchemaParse(parser);
-    xmlSchemaFreeParserCtxt(parser);
+    xmlSchemaPtr schema = compiledSchema(schemaFile);
     if (!schema) {
         if (error)
             *error = QStringLiteral("schema ilegível: ") + schemaFile;
@@ -51,7 +89,6 @@ bool XmlDocumentTools::validate(const xml::Document& document, const QString& sc
         valid, [](void* ctx, xmlErrorPtr e) { collectError(ctx, e); }, &message);
     const bool ok = xmlSchemaValidateDoc(valid, doc) == 0;
     xmlSchemaFreeValidCtxt(valid);
-    xmlSchemaFree(schema);
     if (error)
         *error = message;
     return ok;
@@ -69,21 +106,47 @@ bool XmlDocumentTools::verifySignature(const xml::Document& document, const QStr
     const QByteArray value = target.attribute(QStringLiteral("Id")).toUtf8();
     if (!xmlGetID(doc, BAD_CAST value.constData()))
         xmlAddID(nullptr, doc, BAD_CAST value.constData(), id);
-    xmlSecKeysMngrPtr manager = xmlSecKeysMngrCreate();
-    bool ok = xmlSecCryptoAppDefaultKeysMngrInit(manager) >= 0 &&
-              xmlSecCryptoAppKeysMngrCertLoad(manager, QFile::encodeName(caFile).constData(), xmlSecKeyDataFormatPem,
-                                              xmlSecKeyDataTypeTrusted) >= 0;
-    if (ok) {
-        xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(manager);
-        ok = xmlSecDSigCtxVerify(ctx, signature) >= 0 && ctx->status == xmlSecDSigStatusSucceeded;
-        // The reference must cover the element itself, not some other part of the document.
-        const xml::Element signatureElement = document.root().findDescendant(QStringLiteral("Signature"));
-        const xml::Element reference = signatureElement.findDescendant(QStringLiteral("Reference"));
-        ok = ok && reference &&
-             reference.attribute(QStringLiteral("URI")) == QStringLiteral("#") + QString::fromUtf8(value);
-        xmlSecDSigCtxDestroy(ctx);
+    // One keys manager per trusted CA file as it stands on disk: making one reads the system's
+    // certificate store, which costs many times verifying a signature. Verifications with one
+    // manager take turns.
+    struct Trust {
+        QDateTime modified;
+        qint64 size = -1;
+        xmlSecKeysMngrPtr manager = nullptr;
+        std::shared_ptr<QMutex> turn = std::make_shared<QMutex>();
+    };
+    static QMutex mutex;
+    static auto* trusted = new QHash<QString, Trust>;
+    static auto* replaced = new QList<Trust>;
+    const QFileInfo info(caFile);
+    Trust trust;
+    {
+        const QMutexLocker lock(&mutex);
+        Trust& entry = (*trusted)[caFile];
+        if (!entry.manager || entry.modified != info.lastModified() || entry.size != info.size()) {
+            xmlSecKeysMngrPtr manager = xmlSecKeysMngrCreate();
+            if (xmlSecCryptoAppDefaultKeysMngrInit(manager) < 0 ||
+                xmlSecCryptoAppKeysMngrCertLoad(manager, QFile::encodeName(caFile).constData(), xmlSecKeyDataFormatPem,
+                                                xmlSecKeyDataTypeTrusted) < 0) {
+                xmlSecKeysMngrDestroy(manager);
+                return false;
+            }
+            // One another thread still verifies with stays allocated.
+            if (entry.manager)
+                replaced->append(entry);
+            entry = Trust{info.lastModified(), info.size(), manager};
+        }
+        trust = entry;
     }
-    xmlSecKeysMngrDestroy(manager);
+    const QMutexLocker turn(trust.turn.get());
+    xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(trust.manager);
+    bool ok = xmlSecDSigCtxVerify(ctx, signature) >= 0 && ctx->status == xmlSecDSigStatusSucceeded;
+    // The reference must cover the element itself, not some other part of the document.
+    const xml::Element signatureElement = document.root().findDescendant(QStringLiteral("Signature"));
+    const xml::Element reference = signatureElement.findDescendant(QStringLiteral("Reference"));
+    ok =
+        ok && reference && reference.attribute(QStringLiteral("URI")) == QStringLiteral("#") + QString::fromUtf8(value);
+    xmlSecDSigCtxDestroy(ctx);
     return ok;
 }
 

@@ -321,7 +321,7 @@ QString MdfeXmlWriter::write(const Tx2Group& source) const {
     Tx2Group document = nestPaymentParts(source);
     Tx2Group* header = nullptr;
     for (Tx2Group& child : document.children)
-        if (child.name.toLower() == kHeader) {
+        if (child.name.compare(kHeader, Qt::CaseInsensitive) == 0) {
             if (header)
                 fail(child.line, QStringLiteral("grupo \"%1\" repetido").arg(child.name));
             header = &child;

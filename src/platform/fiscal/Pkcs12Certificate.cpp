@@ -4,6 +4,7 @@
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -40,6 +41,8 @@ Pkcs12Certificate::Pkcs12Certificate(const QString& path, const QString& passwor
 }
 
 Pkcs12Certificate::~Pkcs12Certificate() {
+    if (!pem_.isEmpty())
+        OPENSSL_cleanse(pem_.data(), size_t(pem_.size()));
     EVP_PKEY_free(key_);
     X509_free(cert_);
 }
@@ -67,17 +70,18 @@ QByteArray Pkcs12Certificate::der() const {
 }
 
 QByteArray Pkcs12Certificate::privateKeyPem() const {
-    BIO* bio = BIO_new(BIO_s_secmem());
-    if (!bio)
-        bio = BIO_new(BIO_s_mem());
-    QByteArray pem;
-    if (PEM_write_bio_PrivateKey(bio, key_, nullptr, nullptr, 0, nullptr, nullptr) == 1) {
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(bio, &data);
-        pem = QByteArray(data, int(size));
-    }
-    BIO_free(bio);
-    return pem;
+    std::call_once(pemWritten_, [this] {
+        BIO* bio = BIO_new(BIO_s_secmem());
+        if (!bio)
+            bio = BIO_new(BIO_s_mem());
+        if (PEM_write_bio_PrivateKey(bio, key_, nullptr, nullptr, 0, nullptr, nullptr) == 1) {
+            char* data = nullptr;
+            const long size = BIO_get_mem_data(bio, &data);
+            pem_ = QByteArray(data, int(size));
+        }
+        BIO_free(bio);
+    });
+    return QByteArray(pem_.constData(), pem_.size());
 }
 
 QByteArray Pkcs12Certificate::signSha1(const QByteArray& data) const {

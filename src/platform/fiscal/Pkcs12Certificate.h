@@ -3,6 +3,7 @@
 // An A1 digital certificate: a PKCS#12 file holding the private key and its certificate.
 
 #include <memory>
+#include <mutex>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -29,8 +30,9 @@ public:
     QString subjectName() const;
     // The certificate in DER, as KeyInfo carries it in Base64.
     QByteArray der() const;
-    // The private key in unencrypted PEM, for a TLS client handshake of this process; the
-    // caller wipes it once used.
+    // The private key in unencrypted PEM, for a TLS client handshake of this process: a copy
+    // of its own, which the caller wipes once used. Written once and kept with the key (wiped
+    // when the certificate goes): every call to a web service hands it to the TLS layer.
     QByteArray privateKeyPem() const;
     // RSA-SHA1 signature of data with the private key.
     QByteArray signSha1(const QByteArray& data) const;
@@ -38,6 +40,8 @@ public:
 private:
     EVP_PKEY* key_ = nullptr;
     X509* cert_ = nullptr;
+    mutable std::once_flag pemWritten_;
+    mutable QByteArray pem_;  // never shared: the copies handed out are deep
 };
 
 }  // namespace fiscal

@@ -46,6 +46,12 @@ QString SoapClient::call(const QString& url, const QString& service, const QStri
         throw Exception(
             QStringLiteral("Mensagem para a SEFAZ, serviço %1, não é XML válido: %2").arg(service, e.Message));
     }
+    return call(url, service, message);
+}
+
+QString SoapClient::call(const QString& url, const QString& service, const xml::Document& message) const {
+    if (message.isNull())
+        throw Exception(QStringLiteral("Mensagem para a SEFAZ, serviço %1, vazia").arg(service));
     xml::Document envelope = xml::Document::create(QStringLiteral("Envelope"), kSoap12, QStringLiteral("soap12"));
     envelope.root()
         .appendElement(QStringLiteral("Body"))
@@ -55,7 +61,7 @@ QString SoapClient::call(const QString& url, const QString& service, const QStri
     net::HttpRequest request;
     request.method = "POST";
     request.url = url;
-    request.body = envelope.toString().toUtf8();
+    request.body = envelope.toBytes("UTF-8", false).trimmed();
     request.contentType = "application/soap+xml; charset=utf-8";
     request.connectTimeoutMs = settings_.connectTimeoutMs;
     request.timeoutMs = settings_.timeoutMs;

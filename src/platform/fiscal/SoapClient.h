@@ -9,6 +9,9 @@
 namespace net {
 class HttpSession;
 }
+namespace xml {
+class Document;
+}
 
 namespace fiscal {
 
@@ -34,6 +37,8 @@ public:
     // authority's reply: the first element inside the result element of the answer body.
     // A payload that is not XML raises before anything is sent.
     QString call(const QString& url, const QString& service, const QString& payload) const;
+    // The same with the payload already parsed (a null document raises).
+    QString call(const QString& url, const QString& service, const xml::Document& payload) const;
 
 private:
     SoapSettings settings_;

@@ -112,8 +112,7 @@ QString TspdMDFe::call(const QString& service, const xml::Document& payload,
         session_ = std::make_shared<net::HttpSession>();
         sessionCertificate_ = der;
     }
-    return fiscal::SoapClient(settings, certificate, session_.get())
-        .call(endpoint(service), service, payload.toString());
+    return fiscal::SoapClient(settings, certificate, session_.get()).call(endpoint(service), service, payload);
 }
 
 void TspdMDFe::writeFile(const QString& name, const QString& text) const {

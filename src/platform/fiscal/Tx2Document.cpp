@@ -1,6 +1,5 @@
 #include "platform/fiscal/Tx2Document.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include "platform/rtl/Exception.h"
@@ -52,16 +51,34 @@ Parsed parseCommand(const QString& line) {
     throw EConvertError(QStringLiteral("TX2 inválido, linha %1: %2").arg(line).arg(what));
 }
 
+// The lines of a text ended by CR LF, CR or LF, as views of it.
+QList<QStringView> textLines(const QString& text) {
+    QList<QStringView> lines;
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(all.mid(start, i - start));
+        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append(all.mid(start));
+    return lines;
+}
+
 }  // namespace
 
 Tx2Group readTx2(const QString& text) {
     Tx2Group root;
     QList<Tx2Group*> open{&root};
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    const QList<QStringView> lines = textLines(text);
     bool first = true;
     for (int i = 0; i < lines.size(); ++i) {
         const int number = i + 1;
-        const QString line = lines[i].trimmed();
+        const QString line = lines[i].trimmed().toString();
         if (line.isEmpty())
             continue;
         if (first) {

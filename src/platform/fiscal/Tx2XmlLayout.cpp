@@ -47,7 +47,7 @@ bool isCommaDecimal(const QString& value) {
 
 const Tx2Field* Renderer::lookup(const Slot& slot) const {
     for (int i = context.size() - 1; i >= 0; --i)
-        if (context[i]->name.toLower() == slot.group)
+        if (context[i]->name.compare(slot.group, Qt::CaseInsensitive) == 0)
             return context[i]->field(slot.id);
     return nullptr;
 }
@@ -113,14 +113,14 @@ QList<const Tx2Group*> Renderer::instances(const Slot& slot) const {
     if (!slot.tx2Parent.isEmpty()) {
         parent = nullptr;
         for (int i = context.size() - 1; i >= 0 && !parent; --i)
-            if (context[i]->name.toLower() == slot.tx2Parent)
+            if (context[i]->name.compare(slot.tx2Parent, Qt::CaseInsensitive) == 0)
                 parent = context[i];
         if (!parent)
             return {};
     }
     QList<const Tx2Group*> result;
     for (const Tx2Group& child : parent->children)
-        if (child.name.toLower() == slot.group)
+        if (child.name.compare(slot.group, Qt::CaseInsensitive) == 0)
             result.append(&child);
     return result;
 }

@@ -21,7 +21,9 @@ namespace fiscal {
 
 namespace {
 
-// The private key and only the signer's certificate, so KeyInfo carries exactly one.
+// The private key and only the signer's certificate, so KeyInfo carries exactly one. The
+// certificate is shared with the opened PKCS#12, not copied: a copy decodes its public key
+// again, which cost a quarter of converting and signing a manifest.
 xmlSecKeyPtr signingKey(const Pkcs12Certificate& certificate) {
     EVP_PKEY* pkey = certificate.privateKey();
     EVP_PKEY_up_ref(pkey);
@@ -29,8 +31,11 @@ xmlSecKeyPtr signingKey(const Pkcs12Certificate& certificate) {
     xmlSecKeyPtr key = xmlSecKeyCreate();
     xmlSecKeySetValue(key, value);
     xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key, xmlSecOpenSSLKeyDataX509Id);
-    xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, X509_dup(certificate.certificate()));
-    xmlSecOpenSSLKeyDataX509AdoptCert(x509, X509_dup(certificate.certificate()));
+    X509* cert = certificate.certificate();
+    X509_up_ref(cert);
+    xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, cert);
+    X509_up_ref(cert);
+    xmlSecOpenSSLKeyDataX509AdoptCert(x509, cert);
     return key;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 
 #include <sqlite3.h>
 
@@ -34,8 +35,10 @@ QString forgetViewColumns(const Name& view) {
         .arg(quoteString(viewSchema(schema)), quoteString(view.last()));
 }
 
+// The text is put together with QStringBuilder's % where a statement's pieces meet, so each
+// piece is copied once into a result of its final size.
 QString call(const char* fn, const QString& args) {
-    return QLatin1String(fn) + QLatin1Char('(') + args + QLatin1Char(')');
+    return QLatin1String(fn) % QLatin1Char('(') % args % QLatin1Char(')');
 }
 
 bool looksLikeDateMask(const QString& mask) {
@@ -57,9 +60,16 @@ QString sqliteIdentifier(const QString& name) {
         }
     }
     if (plain) {
-        const QByteArray u = name.toUtf8();
-        if (sqlite3_keyword_check(u.constData(), int(u.size())))
-            plain = false;
+        // Plain names are ASCII: the keyword check reads them from a buffer on the stack.
+        char ascii[64];
+        if (name.size() <= qsizetype(sizeof ascii)) {
+            for (qsizetype i = 0; i < name.size(); ++i)
+                ascii[i] = char(name[i].unicode());
+            plain = !sqlite3_keyword_check(ascii, int(name.size()));
+        } else {
+            const QByteArray u = name.toLatin1();
+            plain = !sqlite3_keyword_check(u.constData(), int(u.size()));
+        }
     }
     if (plain)
         return name;
@@ -145,10 +155,10 @@ struct Emitter::Impl {
         case NameRef::Kind::Column: break;
         }
         if (p.size() == 3)
-            return sqliteIdentifier(databaseOf(p[0])) + QLatin1Char('.') + sqliteIdentifier(p[1]) + QLatin1Char('.') +
+            return sqliteIdentifier(databaseOf(p[0])) % QLatin1Char('.') % sqliteIdentifier(p[1]) % QLatin1Char('.') %
                    sqliteIdentifier(p[2]);
         if (p.size() == 2)
-            return sqliteIdentifier(p[0]) + QLatin1Char('.') + sqliteIdentifier(p[1]);
+            return sqliteIdentifier(p[0]) % QLatin1Char('.') % sqliteIdentifier(p[1]);
         return sqliteIdentifier(p[0]);
     }
 
@@ -205,9 +215,9 @@ struct Emitter::Impl {
         case ExprKind::Bind: return bind(QLatin1Char(':') + e.text);
         case ExprKind::Column: return emitName(e, scope);
         case ExprKind::Star: fail(936, QStringLiteral("missing expression"), e.pos);
-        case ExprKind::Unary: return QLatin1Char('(') + e.text + emitExpr(*e.args[0], scope) + QLatin1Char(')');
+        case ExprKind::Unary: return QLatin1Char('(') % e.text % emitExpr(*e.args[0], scope) % QLatin1Char(')');
         case ExprKind::Prior: fail(976, QStringLiteral("Specified pseudocolumn or operator not allowed here."), e.pos);
-        case ExprKind::Not: return QStringLiteral("(NOT ") + emitExpr(*e.args[0], scope) + QLatin1Char(')');
+        case ExprKind::Not: return QLatin1String("(NOT ") % emitExpr(*e.args[0], scope) % QLatin1Char(')');
         case ExprKind::And:
         case ExprKind::Or: {
             // Flat and left-associative, as written: one pair of parentheses around the chain.
@@ -451,7 +461,7 @@ struct Emitter::Impl {
             l = numeric(l, a, scope, rt);
             r = numeric(r, b, scope, lt);
         }
-        return QLatin1Char('(') + l + QLatin1Char(' ') + e.text + QLatin1Char(' ') + r + QLatin1Char(')');
+        return QLatin1Char('(') % l % QLatin1Char(' ') % e.text % QLatin1Char(' ') % r % QLatin1Char(')');
     }
 
     // A function call: a built-in of the table in EmitterFunctions.h as its form says, any
@@ -910,7 +920,7 @@ struct Emitter::Impl {
                 whereParts << emitExpr(*where[i], &scope);
         QString tail;
         if (!whereParts.isEmpty())
-            tail += QStringLiteral(" WHERE ") + whereParts.join(QStringLiteral(" AND "));
+            tail = QLatin1String(" WHERE ") % whereParts.join(QLatin1String(" AND "));
         if (!limit.isEmpty() && rownumBeforeTheRest(s) && s.from.size() == 1 && !dual) {
             // Oracle numbers the rows that pass WHERE before it groups, aggregates, removes
             // duplicates or sorts them: those steps see only the first rows, which a LIMIT at the
@@ -936,14 +946,14 @@ struct Emitter::Impl {
             having = QStringLiteral(" HAVING ") + emitExpr(*s.having, &scope);
         orderScope_ = &scope;
         const QString head = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString());
-        const QString fromSql = from.isEmpty() ? QString() : QStringLiteral(" FROM ") + from;
+        const QString fromSql = from.isEmpty() ? QString() : QString(QLatin1String(" FROM ") % from);
         if (limitOut)
             *limitOut = limit;
 
         if (!s.rollup) {
             if (!groupExprs.isEmpty())
                 groupBy = QStringLiteral(" GROUP BY ") + groupExprs.join(QStringLiteral(", "));
-            QString sql = head + items.join(QStringLiteral(", ")) + fromSql + tail + groupBy + having;
+            QString sql = head % items.join(QLatin1String(", ")) % fromSql % tail % groupBy % having;
             if (!limitOut && !limit.isEmpty())
                 sql += QStringLiteral(" LIMIT ") + limit;
             return sql;
@@ -1272,6 +1282,7 @@ Translation Emitter::translate(const Statement& st) {
     default: tr.kind = Translation::Kind::Ignored; break;
     }
     tr.sql = sql.toUtf8();
+    tr.sqlText = std::move(sql);
     d->finish();
     return tr;
 }

@@ -1,6 +1,7 @@
 #include "platform/db/oracle/EmitterTypes.h"
 
 #include <QSet>
+#include <QStringBuilder>
 
 #include <sqlite3.h>
 
@@ -37,7 +38,7 @@ db::FieldType fieldType(SqlType t) {
 QString quoteString(const QString& s) {
     QString r = s;
     r.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
+    return QLatin1Char('\'') % r % QLatin1Char('\'');
 }
 
 QString databaseOf(const QString& schema) {

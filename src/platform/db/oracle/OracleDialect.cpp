@@ -242,7 +242,6 @@ std::shared_ptr<const Translation> OracleDialect::translate(sqlite3* db, const Q
     } else {
         Emitter emitter(db, sql);
         auto t = std::make_shared<Translation>(emitter.translate(*st));
-        t->sqlText = QString::fromUtf8(t->sql);
         t->source = sql;
         tr = t;
     }
