@@ -3,8 +3,12 @@
 #include <atomic>
 
 #include <QFile>
+#include <QFileInfo>
 
+#include "platform/os/CurrentPrinter.h"
+#include "platform/os/OfficeDocument.h"
 #include "platform/os/Process.h"
+#include "platform/rtl/Exception.h"
 
 namespace os {
 
@@ -24,7 +28,13 @@ bool DesktopShell::open(const QString& fileOrUrl) {
 }
 
 bool DesktopShell::print(const QString& file) {
-    return startDetached(QStringLiteral("lp"), {QStringLiteral("--"), file});
+    if (!QFileInfo(file).isFile())
+        throw EInOutError(QStringLiteral("Arquivo para impressão não encontrado: ") + file);
+    const QString impressora = CurrentPrinter::name();
+    if (impressora.isEmpty())
+        throw EInOutError(QStringLiteral("Nenhuma impressora instalada para imprimir ") + QFileInfo(file).fileName());
+    printPdfFile(impressora, file, QFileInfo(file).fileName());
+    return true;
 }
 
 void RecordingShell::gravar(const QString& verbo, const QString& arquivo) {

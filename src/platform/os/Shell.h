@@ -14,10 +14,15 @@ public:
     virtual ~Shell() = default;
     // True when the helper could be started; whether it managed is not part of the answer.
     virtual bool open(const QString& fileOrUrl) = 0;
+    // True when the file was handed to the printer.
     virtual bool print(const QString& file) = 0;
 };
 
-// The desktop: xdg-open for "open", CUPS "lp" for "print" (the default printer, no window).
+// The desktop: xdg-open for "open"; "print" sends the file to the application's current printer
+// (os::CurrentPrinter: the print server's default until one is chosen) as a CUPS job titled
+// with the file's name, no window. The print raises EInOutError when there is no printer or the
+// server does not take the job (its message), so a print that did not happen is never taken
+// for one that did.
 class DesktopShell : public Shell {
 public:
     bool open(const QString& fileOrUrl) override;
