@@ -4,9 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "platform/os/CurrentPrinter.h"
-#include "platform/os/OfficeDocument.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/Exception.h"
 
@@ -30,10 +30,16 @@ bool DesktopShell::open(const QString& fileOrUrl) {
 bool DesktopShell::print(const QString& file) {
     if (!QFileInfo(file).isFile())
         throw EInOutError(QStringLiteral("Arquivo para impressão não encontrado: ") + file);
-    const QString impressora = CurrentPrinter::name();
-    if (impressora.isEmpty())
-        throw EInOutError(QStringLiteral("Nenhuma impressora instalada para imprimir ") + QFileInfo(file).fileName());
-    printPdfFile(impressora, file, QFileInfo(file).fileName());
+    // CUPS "lp" on the default destination, waited for, so a job the server refuses is known.
+    QProcess lp;
+    lp.start(QStringLiteral("lp"), {QStringLiteral("--"), file});
+    if (!lp.waitForStarted(10000))
+        throw EInOutError(QStringLiteral("Não foi possível imprimir %1: %2").arg(file, lp.errorString()));
+    lp.waitForFinished(60000);
+    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
+        throw EInOutError(
+            QStringLiteral("Não foi possível imprimir em %1: %2")
+                .arg(CurrentPrinter::name(), QString::fromLocal8Bit(lp.readAllStandardError()).trimmed()));
     return true;
 }
 

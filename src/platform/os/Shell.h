@@ -18,11 +18,9 @@ public:
     virtual bool print(const QString& file) = 0;
 };
 
-// The desktop: xdg-open for "open"; "print" sends the file to the application's current printer
-// (os::CurrentPrinter: the print server's default until one is chosen) as a CUPS job titled
-// with the file's name, no window. The print raises EInOutError when there is no printer or the
-// server does not take the job (its message), so a print that did not happen is never taken
-// for one that did.
+// The desktop: xdg-open for "open"; "print" hands the file to CUPS "lp" (the default printer, no
+// window) and waits for it: the print raises EInOutError when the file is missing or lp does not
+// take the job (its message), so a print that did not happen is never taken for one that did.
 class DesktopShell : public Shell {
 public:
     bool open(const QString& fileOrUrl) override;
