@@ -34,7 +34,7 @@ namespace {
 // the coupons left in processing runs on a thread of its own, as the host's sending thread does.
 class TF_FrenteCaixaDemo : public TForm {
 public:
-    TF_FrenteCaixaDemo(TComponent* owner, TCentroPDV* centro, int empresa, int pdv)
+    TF_FrenteCaixaDemo(TComponent* owner, TCentroPDV* centro, int empresa, int pdv, TOrigemEnvio_Log origem)
         : TForm(owner), centro_(centro), empresa_(empresa), pdv_(pdv) {
         setCaption(QStringLiteral("Frente de caixa (simulada) - empresa %1, PDV %2").arg(empresa).arg(pdv));
         resize(980, 640);
@@ -55,7 +55,7 @@ public:
             QObject::connect(b, &QPushButton::clicked, this, [this, acao] { executar(acao); });
             botoes->addWidget(b);
         };
-        botao(QStringLiteral("Enviar NFC-e"), &TF_FrenteCaixaDemo::enviar);
+        botao(QStringLiteral("Enviar"), &TF_FrenteCaixaDemo::enviar);
         botao(QStringLiteral("Consultar"), &TF_FrenteCaixaDemo::consultar);
         botao(QStringLiteral("Resolver"), &TF_FrenteCaixaDemo::resolver);
         botao(QStringLiteral("Reenviar pendentes (thread)"), &TF_FrenteCaixaDemo::reenviarPendentes);
@@ -65,6 +65,9 @@ public:
         botao(QStringLiteral("E-mail"), &TF_FrenteCaixaDemo::email);
         botao(QStringLiteral("XML"), &TF_FrenteCaixaDemo::xml);
         botao(QStringLiteral("Status"), &TF_FrenteCaixaDemo::status);
+        // From the e-document screen the tape is stored on the coupon only when asked.
+        if (origem == oeGerenciadoreDOC)
+            botao(QStringLiteral("Gravar log"), &TF_FrenteCaixaDemo::gravarLog);
         layout->addLayout(botoes);
         layout->addWidget(new QLabel(QStringLiteral("Fita do cupom:"), this));
         fitaEditor_ = new TRichEdit(this, this);
@@ -110,6 +113,13 @@ private:
         id();
         return lista_->item(lista_->currentRow(), 5)->text();
     }
+    // A coupon of kind "NFE" goes as the point of sale's NF-e (model 55).
+    TTipoEnvioNFCe tipo() const {
+        auto q = NovaConsulta({QStringLiteral("SELECT TIPO_NOTA FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :ID")});
+        q->ParamByName(QStringLiteral("ID"))->SetAsFloat(id());
+        q->Open();
+        return q->FieldByName(QStringLiteral("TIPO_NOTA"))->AsString() == QLatin1String("NFE") ? TeNFE : teNFCE;
+    }
     static TFormaEmissao normal() {
         TFormaEmissao f;
         f.codigo = 1;
@@ -118,15 +128,15 @@ private:
     }
     void enviar() {
         fitaEditor_->Clear();
-        centro_->EnviarNFCe(id(), fita_.get(), normal(), teNFCE);
+        centro_->EnviarNFCe(id(), fita_.get(), normal(), tipo());
     }
     void consultar() {
         fitaEditor_->Clear();
-        centro_->ConsultarNFCe(id(), chave(), fita_.get(), teNFCE);
+        centro_->ConsultarNFCe(id(), chave(), fita_.get(), tipo());
     }
     void resolver() {
         fitaEditor_->Clear();
-        centro_->ResolverNFCe(id(), chave(), fita_.get(), teNFCE);
+        centro_->ResolverNFCe(id(), chave(), fita_.get(), tipo());
     }
     void cancelar() {
         QString motivo = QStringLiteral("Cliente desistiu da compra");
@@ -143,7 +153,8 @@ private:
         if (InputQuery(QStringLiteral("E-mail do cupom"), QStringLiteral("Endereços:"), enderecos))
             centro_->EnviarEmailNFCe(id(), enderecos, chave(), fita_.get(), teNFCE);
     }
-    void xml() { centro_->RecuperarXMLNFCe(chave(), fita_.get(), id(), teNFCE); }
+    void xml() { centro_->RecuperarXMLNFCe(chave(), fita_.get(), id(), tipo()); }
+    void gravarLog() { centro_->RegistrarLogNFCe(QStringLiteral("Gravar"), fita_.get(), id()); }
     void status() {
         fitaEditor_->Clear();
         centro_->ConsultarStatusNFCe(fita_.get());
@@ -212,14 +223,14 @@ private:
 };
 
 template <class Centro>
-void abrirFrenteCaixa(int empresa, int pdv) {
+void abrirFrenteCaixa(int empresa, int pdv, TOrigemEnvio_Log origem = oePDV) {
     SessaoPDVDemo sessao;
     Centro* centro = nullptr;
     CarregarParametrosEmpresa(EmpresaAtual().toDouble());
     Application->CreateForm(centro);
-    centro->setarParametrosEDocNFCe(empresa, tcDBE, pdv, oePDV);
+    centro->setarParametrosEDocNFCe(empresa, tcDBE, pdv, origem);
     {
-        std::unique_ptr<TF_FrenteCaixaDemo> tela(new TF_FrenteCaixaDemo(Application, centro, empresa, pdv));
+        std::unique_ptr<TF_FrenteCaixaDemo> tela(new TF_FrenteCaixaDemo(Application, centro, empresa, pdv, origem));
         tela->ShowModal();
     }
     centro->Free();
@@ -233,4 +244,12 @@ void abrirFrenteCaixaNativo() {
 
 void abrirFrenteCaixaManager() {
     abrirFrenteCaixa<TF_eDoc>(3, 8431);
+}
+
+void abrirFrenteCaixaBalcao() {
+    abrirFrenteCaixa<TF_eDoc_Nativo>(1, 8402);
+}
+
+void abrirFrenteCaixaTelaEDoc() {
+    abrirFrenteCaixa<TF_eDoc_Nativo>(1, 8401, oeGerenciadoreDOC);
 }

@@ -25,6 +25,15 @@ QString digitos(const QString& texto, int width) {
     return d.right(width).rightJustified(width, QLatin1Char('0'));
 }
 
+// The environment as the table keeps it: 'P' or 'H'; the service's codes 1 and 2 (its status
+// texts begin with them) name the same environments.
+QString ambienteNota(const QString& texto) {
+    const QString letra = texto.trimmed().left(1).toUpper();
+    return letra == QLatin1String("1")   ? QStringLiteral("P")
+           : letra == QLatin1String("2") ? QStringLiteral("H")
+                                         : letra;
+}
+
 void dataVigencia(oracle::RoutineCall& call) {
     const QVariant julian = NativeSql::scalar(
         call.db,
@@ -32,9 +41,17 @@ void dataVigencia(oracle::RoutineCall& call) {
         " WHERE CODIGO_NOTA = ?1 AND ABS(VERSAO - ?2) < 0.000001 AND MODELO_DOCUMENTO = ?3 AND AMBIENTE = ?4 "
         "   AND (CODIGO_EMPRESA = ?5 OR CODIGO_EMPRESA IS NULL) "
         " ORDER BY CASE WHEN CODIGO_EMPRESA IS NULL THEN 1 ELSE 0 END LIMIT 1",
-        {call.arg(0).toString(), call.arg(3).toDouble(), call.arg(2).toString(), call.arg(4).toString().left(1).toUpper(),
+        {call.arg(0).toString(), call.arg(3).toDouble(), call.arg(2).toString(), ambienteNota(call.arg(4).toString()),
          call.arg(1).toDouble()});
     call.result = julian.isNull() ? QVariant() : QVariant(dataHora(julian));
+}
+
+// 1 when the consumption-tax reform is in force on the day, else 0.
+void reformaAtiva(oracle::RoutineCall& call) {
+    const QDate dia = dataHora(call.arg(0)).date();
+    const QVariant inicio =
+        NativeSql::scalar(call.db, "SELECT MIN(DATA_INICIO) FROM KEVRA_FIS.REFORMA_TRIBUTARIA_CONSUMO", {});
+    call.result = !inicio.isNull() && dia.isValid() && dataHora(inicio).date() <= dia ? 1 : 0;
 }
 
 void chaveContingencia(oracle::RoutineCall& call) {
@@ -61,10 +78,13 @@ void chaveContingencia(oracle::RoutineCall& call) {
 void PkgNotaTecnica::registerRoutines() {
     auto& r = oracle::PackageRegistry::instance();
     using db::FieldType;
-    r.addFunction(QStringLiteral("KEVRA_PDV.DATAVIGENCIANOTATECNICA"),
-                  {inText("CODTECNICO"), inNumber("EMPRESA"), inText("MODELO_DOCUMENTO"), inNumber("VERSAO"),
-                   inText("AMBIENTE")},
-                  FieldType::DateTime, dataVigencia);
+    r.addFunction(
+        QStringLiteral("KEVRA_PDV.DATAVIGENCIANOTATECNICA"),
+        {inText("CODTECNICO"), inNumber("EMPRESA"), inText("MODELO_DOCUMENTO"), inNumber("VERSAO"), inText("AMBIENTE")},
+        FieldType::DateTime, dataVigencia);
+    r.addFunction(QStringLiteral("KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA"),
+                  {{QStringLiteral("P_DATA"), oracle::ParamMode::In, FieldType::DateTime}}, FieldType::Float,
+                  reformaAtiva);
     r.addFunction(QStringLiteral("KEVRA_NFE.CHAVE_ACESSO_CONTINGENCIA"), {inNumber("P_ID_NOTA_FISCAL")},
                   FieldType::String, chaveContingencia);
 }

@@ -32,31 +32,43 @@ std::unique_ptr<TQuery> consultaPDV(const QStringList& sql) {
 // The coupon's log and situations
 
 void TCFeSATPontoVenda::RegistrarLogNFCe(const QString& Ocorrencia, TRichEdit* mmFita, double idCupom) {
+    const bool gravar = Ocorrencia == QLatin1String("Gravar");
+    if (GravaLogCupom(FOrigem, Ocorrencia, idCupom)) {
+        try {
+            auto q = consultaPDV({});
+            if (mmFita) {
+                QString texto = mmFita->toHtml();
+                if (FOrigem == oeGerenciadoreDOC && gravar) {
+                    auto guardado = consultaPDV(
+                        {QStringLiteral("SELECT LOG_OPERACAO_VENDA FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :ID_CUPOM")});
+                    guardado->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(idCupom);
+                    guardado->Open();
+                    texto = AcrescentarLogVenda(guardado->FieldByName(QStringLiteral("LOG_OPERACAO_VENDA"))->AsString(),
+                                                texto);
+                }
+                q->SQL = QStringList{QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET LOG_OPERACAO_VENDA = :LOG"),
+                                     QStringLiteral(" WHERE ID_CUPOM = :ID_CUPOM")};
+                q->ParamByName(QStringLiteral("LOG"))->SetAsString(texto);
+            } else {
+                q->SQL = QStringList{QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET LOG_OPERACAO_ENVIO = :LOG"),
+                                     QStringLiteral(" WHERE ID_CUPOM = :ID_CUPOM")};
+                q->ParamByName(QStringLiteral("LOG"))->SetAsString(Ocorrencia.left(4000));
+            }
+            q->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(idCupom);
+            q->ExecSQL();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            throw Exception(QStringLiteral("Ocorreu o seguinte erro ao tentar gerar o log no banco de dados: ") +
+                            e.Message);
+        }
+    }
     // A text of several lines (the SAT's replies carry line breaks) takes one tape line each.
-    if (mmFita && Ocorrencia != QLatin1String("Gravar")) {
+    if (mmFita && !gravar) {
         const QStringList partes =
             (QStringLiteral("   ") + Ocorrencia).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
         for (const QString& parte : partes)
             mmFita->AddLine(parte, corFita_);
-    }
-    if (idCupom <= 0)
-        return;
-    try {
-        auto q = consultaPDV({});
-        if (mmFita) {
-            q->SQL = QStringList{QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET LOG_OPERACAO_VENDA = :LOG"),
-                                 QStringLiteral(" WHERE ID_CUPOM = :ID_CUPOM")};
-            q->ParamByName(QStringLiteral("LOG"))->SetAsString(mmFita->toHtml());
-        } else {
-            q->SQL = QStringList{QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET LOG_OPERACAO_ENVIO = :LOG"),
-                                 QStringLiteral(" WHERE ID_CUPOM = :ID_CUPOM")};
-            q->ParamByName(QStringLiteral("LOG"))->SetAsString(Ocorrencia.left(4000));
-        }
-        q->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(idCupom);
-        q->ExecSQL();
-    } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Ocorreu o seguinte erro ao tentar gerar o log no banco de dados: ") +
-                        e.Message);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "edoc/common/EdocRegistros.h"
+#include "edoc/common/U_eDoc_PDV.h"
 #include "platform/vcl/Colors.h"
 #include "shared/U_KEVRA.h"
 
@@ -19,8 +20,10 @@ class TRichEdit;
 
 class TCFeSATPontoVenda {
 public:
-    // tipoConexao: where TSAT reads the coupon's settings (the centre's point-of-sale set-up).
-    explicit TCFeSATPontoVenda(TTipoConexao tipoConexao = tcDBE) : FtipoConexao(tipoConexao) {}
+    // tipoConexao: where TSAT reads the coupon's settings; origem: who calls (both as the
+    // centre's point-of-sale set-up was told).
+    explicit TCFeSATPontoVenda(TTipoConexao tipoConexao = tcDBE, TOrigemEnvio_Log origem = oePDV)
+        : FtipoConexao(tipoConexao), FOrigem(origem) {}
 
     TRetornoManager EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
                                  TTipoEnvioNFCe TipoEnvio);
@@ -31,10 +34,12 @@ public:
                      const QString& UserName, TTipoEnvioNFCe TipoEnvio);
 
     TTipoConexao FtipoConexao;
+    TOrigemEnvio_Log FOrigem;
 
-    // The coupon's log: with a tape, the line goes on it and the tape's content (rich text) is
-    // stored in LOG_OPERACAO_VENDA; without one, the line is stored in LOG_OPERACAO_ENVIO. A
-    // coupon id of 0 writes nothing to the database.
+    // The coupon's log, as the centres keep it (GravaLogCupom): when the line is stored, with a
+    // tape its content (rich text, as it was before the line; for "Gravar" from the e-document
+    // screen after the stored sale log) goes to LOG_OPERACAO_VENDA, without one the line goes to
+    // LOG_OPERACAO_ENVIO. Then the line goes on the tape, "Gravar" excepted.
     void RegistrarLogNFCe(const QString& Ocorrencia, TRichEdit* mmFita, double idCupom);
     void setarSituacaoCupomProcessamento(double idCupom);
     void setarSituacaoCupomDigitacao(double idCupom);

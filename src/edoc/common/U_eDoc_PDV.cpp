@@ -361,9 +361,23 @@ void TCentroPDV::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, 
     });
 }
 
+bool GravaLogCupom(TOrigemEnvio_Log origem, const QString& ocorrencia, double idCupom) {
+    return idCupom > 0 && (origem == oePDV || origem == oeThreadEnvio || ocorrencia == QLatin1String("Gravar"));
+}
+
+QString AcrescentarLogVenda(const QString& guardado, const QString& fita) {
+    QTextDocument combinado;
+    combinado.setHtml(guardado);
+    QTextCursor c(&combinado);
+    c.movePosition(QTextCursor::End);
+    c.insertBlock();
+    c.insertHtml(fita);
+    return combinado.toHtml();
+}
+
 void TCentroPDV::RegistrarLogNFCe(const QString& Ocorrencia, IFitaCupom* mmFita, double idCupom) {
     const bool gravar = Ocorrencia == QLatin1String("Gravar");
-    if ((fOrigemEnvioNota == oePDV || fOrigemEnvioNota == oeThreadEnvio || gravar) && idCupom > 0) {
+    if (GravaLogCupom(fOrigemEnvioNota, Ocorrencia, idCupom)) {
         try {
             if (mmFita) {
                 QString texto = mmFita->conteudo();
@@ -372,13 +386,8 @@ void TCentroPDV::RegistrarLogNFCe(const QString& Ocorrencia, IFitaCupom* mmFita,
                         {QStringLiteral("SELECT LOG_OPERACAO_VENDA FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :ID_CUPOM")}));
                     q->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(idCupom);
                     q->Open();
-                    QTextDocument combinado;
-                    combinado.setHtml(q->FieldByName(QStringLiteral("LOG_OPERACAO_VENDA"))->AsString());
-                    QTextCursor c(&combinado);
-                    c.movePosition(QTextCursor::End);
-                    c.insertBlock();
-                    c.insertHtml(texto);
-                    texto = combinado.toHtml();
+                    texto =
+                        AcrescentarLogVenda(q->FieldByName(QStringLiteral("LOG_OPERACAO_VENDA"))->AsString(), texto);
                 }
                 executarPDV({QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET LOG_OPERACAO_VENDA = :P_DESCRICAO_LOG "
                                             "WHERE ID_CUPOM = :ID_CUPOM")},
@@ -1450,6 +1459,8 @@ QStringList sqlTagsNFCe() {
         " DECODE(:PTIPO_ENVIO, 'NFE', 1, 4) TPIMP_B21,"
         " C.TIPO_EMISSAO_NFCE TPEMIS_B22, SUBSTR(C.CHAVE_ACESSO, 44, 1) CDV_B23,"
         " P.IDENTIFICACAO_AMBIENTE_NFCE TPAMB_B24, '1' FINNFE_B25, 1 INDFINAL_B25A, 1 INDPRES_B25B,"
+        " CASE WHEN :NOTA_INTERMEDIADOR = 1 THEN NVL((SELECT CAT.UTILIZA_INTERMEDIADOR FROM KEVRA_PDV.CATEGORIA_PEDIDO"
+        " CAT WHERE CAT.SEQUENCIAL_CATEGORIA_PEDIDO = C.SEQUENCIAL_CATEGORIA_PEDIDO), 0) END indIntermed_b25c,"
         " 0 PROCEMI_B26, '000' VERPROC_B27,"
         " LPAD(KEVRA_PDV.SO_NUMERO(E.CGC), 14, '0') CNPJ_C02, E.RAZAO_SOCIAL XNOME_C03, E.NOME_FANTASIA XFANT_C04,"
         " E.ENDERECO XLGR_C06, NVL(E.NUMERO, 'SN') NRO_C07, E.COMPLEMENTO XCPL_C08, E.BAIRRO XBAIRRO_C09,"
@@ -1472,6 +1483,63 @@ QStringList sqlTagsNFCe() {
         "C.CODIGO_EMPRESA")};
 }
 
+// The reform's totals: only while the reform is in force and for a coupon with items that carry
+// its taxes (else every column is NULL and nothing is written).
+QString sqlTotaisReforma() {
+    const QString com =
+        QStringLiteral("CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND COUNT(I.IBSCBS_CST) > 0 THEN %1 END");
+    const QString soma = QStringLiteral("KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(SUM(%1), 0), 2)");
+    const QString zero = QStringLiteral("'0.00'");
+    QString colunas;
+    const std::pair<const char*, QString> campos[] = {
+        {"vBCIBSCBS", soma.arg(QStringLiteral("I.IBSCBS_BASE"))},
+        {"vDif_W38", zero},
+        {"vDevTrib_W39", zero},
+        {"vIBSUF_W41", soma.arg(QStringLiteral("I.IBS_UF_VALOR"))},
+        {"vDif_W43", zero},
+        {"vDevTrib_W44", zero},
+        {"vIBSMun_W46", soma.arg(QStringLiteral("I.IBS_MUN_VALOR"))},
+        {"vIBS_W47", soma.arg(QStringLiteral("NVL(I.IBS_UF_VALOR, 0) + NVL(I.IBS_MUN_VALOR, 0)"))},
+        {"vCredPres_W48", zero},
+        {"vCredPresCondSus_W49", zero},
+        {"vDif_W53", zero},
+        {"vDevTrib_W54", zero},
+        {"vCBS_W56", soma.arg(QStringLiteral("I.CBS_VALOR"))},
+        {"vCredPres_W56a", zero},
+        {"vCredPresCondSus_W56b", zero},
+        {"vNFTot_W60",
+         soma.arg(QStringLiteral("ROUND(I.QUANTIDADE * I.VALOR_UNITARIO, 2) - NVL(I.VALOR_DESCONTO, 0) + "
+                                 "NVL(I.IBS_UF_VALOR, 0) + NVL(I.IBS_MUN_VALOR, 0) + NVL(I.CBS_VALOR, 0)"))},
+    };
+    for (const auto& [nome, valor] : campos)
+        colunas += QLatin1Char(' ') + com.arg(valor) + QLatin1Char(' ') + QLatin1String(nome) + QLatin1Char(',');
+    return colunas;
+}
+
+// The reform's group of an item (its classification, base, the state's and the city's IBS and
+// the CBS), while the reform is in force and for an item that carries the taxes.
+QString sqlItemReforma() {
+    const QString com =
+        QStringLiteral("CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND I.IBSCBS_CST IS NOT NULL THEN %1 END");
+    const std::pair<const char*, const char*> campos[] = {
+        {"CST_UB13", "I.IBSCBS_CST"},
+        {"cClassTrib_UB14", "I.IBSCBS_CLASSIFICACAO"},
+        {"vBC_UB16", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBSCBS_BASE, 0), 2)"},
+        {"pIBSUF_UB18", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBS_UF_ALIQUOTA, 0), 4)"},
+        {"vIBSUF_UB35", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBS_UF_VALOR, 0), 2)"},
+        {"pIBSMun_UB37", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBS_MUN_ALIQUOTA, 0), 4)"},
+        {"vIBSMun_UB54", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBS_MUN_VALOR, 0), 2)"},
+        {"vIBS_UB107", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBS_UF_VALOR, 0) + NVL(I.IBS_MUN_VALOR, 0), 2)"},
+        {"pCBS_UB56", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.CBS_ALIQUOTA, 0), 4)"},
+        {"vCBS_UB67", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.CBS_VALOR, 0), 2)"},
+    };
+    QString colunas;
+    for (const auto& [nome, valor] : campos)
+        colunas += QLatin1Char(' ') + com.arg(QLatin1String(valor)) + QLatin1Char(' ') + QLatin1String(nome) +
+                   QLatin1Char(',');
+    return colunas;
+}
+
 QStringList sqlTotais() {
     const QString v = QString::fromLatin1(kValorItem);
     return {
@@ -1492,11 +1560,12 @@ QStringList sqlTotais() {
             " '0.00' VOUTRO_W15,"
             " KEVRA_PDV.FORMAT_VALOR_NFCE(SUM(%1 - NVL(I.VALOR_DESCONTO, 0)), 2) VNF_W16,"
             " KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(SUM(I.VALOR_TRIBUTOS), 0), 2) vTotTrib_W16a,"
+            "%2"
             " 9 MODFRETE_X02,"
             " MAX(I.ID_CUPOM) ID_CUPOM"
             " FROM KEVRA_PDV.CUPOM_ITEM I, KEVRA_PDV.CUPOM C, KEVRA_PDV.EMPRESA E"
             " WHERE I.ID_CUPOM = :P_ID_CUPOM AND C.ID_CUPOM = I.ID_CUPOM AND E.CODIGO_EMPRESA = C.CODIGO_EMPRESA")
-            .arg(v)};
+            .arg(v, sqlTotaisReforma())};
 }
 
 QStringList sqlItens() {
@@ -1543,6 +1612,7 @@ QStringList sqlItens() {
             "KEVRA_PDV.FORMAT_VALOR_NFCE(%1, 2) END VBC_S07,"
             " CASE WHEN I.COFINS_CST NOT IN ('03','04','05','06','07','08','09') THEN '0.0000' END PCOFINS_S08,"
             " CASE WHEN I.COFINS_CST NOT IN ('04','05','06','07','08','09') THEN '0.00' END VCOFINS_S11,"
+            "%2"
             " CASE WHEN NVL(I.VALOR_DESCONTO, 0) > 0 THEN KEVRA_PDV.FORMAT_VALOR_NFCE(I.VALOR_DESCONTO, 2) END "
             "VDESC_I17,"
             " 1 INDTOT_I17B,"
@@ -1552,7 +1622,7 @@ QStringList sqlItens() {
             " FROM KEVRA_PDV.CUPOM_ITEM I, KEVRA_PDV.CUPOM C, KEVRA_PDV.PARAMETROS P"
             " WHERE I.ID_CUPOM = :P_ID_CUPOM AND C.ID_CUPOM = I.ID_CUPOM AND P.CODIGO_EMPRESA = C.CODIGO_EMPRESA"
             " ORDER BY I.SEQUENCIA")
-            .arg(v)};
+            .arg(v, sqlItemReforma())};
 }
 
 // Integrated card payments first (a terminal's card operation not undone), then the manual
@@ -1564,14 +1634,19 @@ QStringList sqlPagamentos() {
     const QString colunas = QStringLiteral(
         "F.CODIGO_FORMA_PGTO_SEFAZ tPag_YA02,"
         " KEVRA_PDV.FORMAT_VALOR_NFCE(R.VALOR + %1, 2) vPag_YA03, %2 tpIntegra_YA04a,"
-        " %3 tBand_YA06, %4 cAut_YA07,"
+        " %5 CNPJ_YA05, %3 tBand_YA06, %4 cAut_YA07,"
         " CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) <> '3' AND "
         "NVL(C.VALOR_TROCO, 0) > 0 THEN KEVRA_PDV.FORMAT_VALOR_NFCE(C.VALOR_TROCO, 2) END vTroco_YA09,"
         " R.ID_CUPOM");
     const QString bandeira = SqlBandeiraCartao(QStringLiteral("R.OPERADORA"));
     const QString cartaoManual = QStringLiteral("F.CODIGO_FORMA_PGTO_SEFAZ IN ('03','04')");
+    // While the intermediary's note is in force: the intermediary's CNPJ for a sale through one,
+    // else the card operator's.
+    const QString cnpjCartao = QStringLiteral(
+        "CASE WHEN :NOTA_INTERMEDIADOR = 1 THEN CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED ELSE "
+        "R.CNPJ_OPERADORA END END");
     return {QStringLiteral("SELECT * FROM (SELECT ") +
-            colunas.arg(troco, QStringLiteral("1"), bandeira, QStringLiteral("R.AUTORIZACAO")) +
+            colunas.arg(troco, QStringLiteral("1"), bandeira, QStringLiteral("R.AUTORIZACAO"), cnpjCartao) +
             QStringLiteral(", 1 ORDEM, R.ID_CUPOM_RECEBIMENTO"
                            " FROM KEVRA_PDV.CUPOM_RECEBIMENTO R, KEVRA_PDV.FORMA_PAGAMENTO F, KEVRA_PDV.CUPOM C"
                            " WHERE R.ID_CUPOM = :P_ID_CUPOM AND C.ID_CUPOM = R.ID_CUPOM"
@@ -1583,7 +1658,8 @@ QStringList sqlPagamentos() {
                            " UNION ALL SELECT ") +
             colunas.arg(troco, QStringLiteral("CASE WHEN %1 THEN 2 END").arg(cartaoManual),
                         QStringLiteral("CASE WHEN %1 THEN %2 END").arg(cartaoManual, bandeira),
-                        QStringLiteral("CASE WHEN %1 THEN R.AUTORIZACAO END").arg(cartaoManual)) +
+                        QStringLiteral("CASE WHEN %1 THEN R.AUTORIZACAO END").arg(cartaoManual),
+                        QStringLiteral("CASE WHEN %1 THEN %2 END").arg(cartaoManual, cnpjCartao)) +
             QStringLiteral(", 2 ORDEM, R.ID_CUPOM_RECEBIMENTO"
                            " FROM KEVRA_PDV.CUPOM_RECEBIMENTO R, KEVRA_PDV.FORMA_PAGAMENTO F, KEVRA_PDV.CUPOM C"
                            " WHERE R.ID_CUPOM = :P_ID_CUPOM AND C.ID_CUPOM = R.ID_CUPOM"
@@ -1594,8 +1670,10 @@ QStringList sqlPagamentos() {
 }  // namespace
 
 QString TCentroPDV::textoAmbiente() {
+    // The label shows the environment once a status was read; until then it holds its own title,
+    // which names no environment.
     const QString rotulo = centroPDV()->lblAmbiente ? centroPDV()->lblAmbiente->Caption().trimmed() : QString();
-    if (!rotulo.isEmpty())
+    if (!rotulo.isEmpty() && rotulo != QLatin1String("Ambiente"))
         return rotulo;
     try {
         return ValidarStatusNFCe(clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfce/status"))).Ambiente;
@@ -1621,8 +1699,53 @@ void TCentroPDV::montarTX2Cupom(TNFCe& cupom, IFitaCupom*) {
     cst900->Open();
     const int existeCST900 = cst900->FieldByName(QStringLiteral("EXISTE"))->IsNull() ? 0 : 1;
 
+    // The coupon's company, model and order category, the intermediary's note and the reform.
+    std::unique_ptr<TQuery> origem(consultaPDV(
+        {QStringLiteral("SELECT C.CODIGO_EMPRESA, C.SEQUENCIAL_CATEGORIA_PEDIDO, (SELECT M.CODIGO FROM "
+                        "KEVRA_PDV.MODELO_DOCUMENTO_EFD M WHERE M.ID_MODELO_DOCUMENTO_EFD = "
+                        "C.ID_MODELO_DOCUMENTO_EFD) MODELO FROM KEVRA_PDV.CUPOM C WHERE C.ID_CUPOM = :P_ID_CUPOM")}));
+    origem->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
+    origem->Open();
+    const int empresa = origem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
+    const QString modelo = origem->FieldByName(QStringLiteral("MODELO"))->AsString();
+    const double categoria = origem->FieldByName(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"))->AsFloat();
+    const auto vigenciaNota = [&](double versao) -> TDateTime {
+        std::unique_ptr<TQuery> q(consultaPDV(
+            {QStringLiteral("SELECT KEVRA_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, "
+                            ":VERSAO, :AMBIENTE) AS DATA_VIGENCIA FROM DUAL")}));
+        q->ParamByName(QStringLiteral("CODTECNICO"))->SetAsString(QStringLiteral("2020.006"));
+        q->ParamByName(QStringLiteral("EMPRESA"))->SetAsInteger(empresa);
+        q->ParamByName(QStringLiteral("MODELO_DOCUMENTO"))->SetAsString(modelo);
+        q->ParamByName(QStringLiteral("VERSAO"))->SetAsFloat(versao);
+        q->ParamByName(QStringLiteral("AMBIENTE"))->SetAsString(letra);
+        q->Open();
+        return q->FieldByName(QStringLiteral("DATA_VIGENCIA"))->IsNull()
+                   ? TDateTime()
+                   : q->FieldByName(QStringLiteral("DATA_VIGENCIA"))->AsDateTime();
+    };
+    const TDateTime agora = fDataServidor();
+    const auto emVigor = [&](TDateTime data) { return data > EncodeDate(2021, 1, 1) && data <= agora; };
+    const bool notaIntermediadorCabecalho = emVigor(vigenciaNota(1.10));
+    int reforma = 0;
+    if (centroNativo()) {
+        try {
+            std::unique_ptr<TQuery> q(consultaPDV(
+                {QStringLiteral("SELECT KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA("
+                                "TRUNC(DATA_EMISSAO)) TRIBUTARIA_ATIVA FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = "
+                                ":P_ID_CUPOM")}));
+            q->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
+            q->Open();
+            reforma = q->FieldByName(QStringLiteral("TRIBUTARIA_ATIVA"))->AsInteger() == 1 ? 1 : 0;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+            reforma = 0;  // a reform that cannot be asked about is not in force
+        }
+    }
+
     std::unique_ptr<TQuery> tags(consultaPDV(sqlTagsNFCe()));
     tags->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
+    tags->ParamByName(QStringLiteral("NOTA_INTERMEDIADOR"))->SetAsInteger(notaIntermediadorCabecalho ? 1 : 0);
     tags->ParamByName(QStringLiteral("PVERSAO_XML"))->SetAsString(versaoNFCe);
     tags->ParamByName(QStringLiteral("PVERSAO_XML_NFE"))->SetAsString(versaoNFe);
     tags->ParamByName(QStringLiteral("PTIPO_ENVIO"))
@@ -1638,11 +1761,13 @@ void TCentroPDV::montarTX2Cupom(TNFCe& cupom, IFitaCupom*) {
     std::unique_ptr<TQuery> totais(consultaPDV(sqlTotais()));
     totais->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
     totais->ParamByName(QStringLiteral("PEXISTECST900"))->SetAsInteger(existeCST900);
+    totais->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reforma);
     totais->Open();
     adicionarCamposTX2(linhas, totais.get());
 
     std::unique_ptr<TQuery> itens(consultaPDV(sqlItens()));
     itens->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
+    itens->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reforma);
     itens->Open();
     for (; !itens->Eof(); itens->Next()) {
         linhas << QStringLiteral("INCLUIRITEM");
@@ -1651,10 +1776,54 @@ void TCentroPDV::montarTX2Cupom(TNFCe& cupom, IFitaCupom*) {
     }
 
     if (nfce || versaoNFe == QLatin1String("4.00")) {
+        // The intermediary: declared by the header's indicator line, and only while the note
+        // that asks for it is in force (else the line goes).
+        const auto linhaIndicador = [&]() -> qsizetype {
+            for (qsizetype i = 0; i < linhas.size(); ++i)
+                if (linhas[i].startsWith(QLatin1String("indIntermed_B25c="), Qt::CaseInsensitive))
+                    return i;
+            return -1;
+        };
+        QString indicador = QStringLiteral("0");
+        if (const qsizetype i = linhaIndicador(); i >= 0)
+            indicador = linhas[i].section(QLatin1Char('='), 1).trimmed().toInt() == 1 ? QStringLiteral("1")
+                                                                                      : QStringLiteral("0");
+        const TDateTime vigencia = vigenciaNota(1);
+        const bool notaIntermediador = emVigor(vigencia);
+        if (!notaIntermediador) {
+            if (const qsizetype i = linhaIndicador(); i >= 0)
+                linhas.removeAt(i);
+            indicador = QStringLiteral("0");
+        }
+        QString cnpjIntermediador, perfil;
+        if (categoria > 0) {
+            auto q =
+                NovaConsulta({QStringLiteral("SELECT CNPJ_INTERMEDIADOR, IDENTIFICACAO_PERFIL FROM "
+                                             "KEVRA_PDV.CATEGORIA_PEDIDO WHERE SEQUENCIAL_CATEGORIA_PEDIDO = "
+                                             ":CATEGORIA")});
+            q->ParamByName(QStringLiteral("CATEGORIA"))->SetAsFloat(categoria);
+            q->Open();
+            cnpjIntermediador = q->FieldByName(QStringLiteral("CNPJ_INTERMEDIADOR"))->AsString().trimmed();
+            perfil = q->FieldByName(QStringLiteral("IDENTIFICACAO_PERFIL"))->AsString().trimmed();
+        }
         std::unique_ptr<TQuery> pagamentos(consultaPDV(sqlPagamentos()));
         pagamentos->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
         pagamentos->ParamByName(QStringLiteral("PVERSAO_XML"))->SetAsString(versaoNFCe);
+        pagamentos->ParamByName(QStringLiteral("NOTA_INTERMEDIADOR"))->SetAsInteger(notaIntermediador ? 1 : 0);
+        pagamentos->ParamByName(QStringLiteral("ENVIOU_B25C"))->SetAsString(indicador);
+        pagamentos->ParamByName(QStringLiteral("CNPJ_INTERMED"))->SetAsString(cnpjIntermediador);
         pagamentos->Open();
+        // The payment codes of the note's later version wait for the day it comes into force.
+        const int primeiroCodigo = pagamentos->FieldByName(QStringLiteral("tPag_YA02"))->AsString().toInt();
+        if (!pagamentos->IsEmpty() && primeiroCodigo >= 16 && primeiroCodigo <= 19 && vigencia > 0 &&
+            Date() < DateOf(vigencia)) {
+            centroPDV()->exibirLog(
+                QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a "
+                               "partir do dia ") +
+                    DateTimeToStr(vigencia) + QStringLiteral(" para o ambiente de ") + ambiente + QLatin1Char('.'),
+                clRed);
+            Abort();
+        }
         for (; !pagamentos->Eof(); pagamentos->Next()) {
             linhas << QStringLiteral("INCLUIRPARTE=YA");
             // The two ordering columns after the receipt's id are not fields of the layout.
@@ -1665,6 +1834,21 @@ void TCentroPDV::montarTX2Cupom(TNFCe& cupom, IFitaCupom*) {
                     !c.startsWith(QLatin1String("ORDEM="), Qt::CaseInsensitive))
                     linhas << c;
             linhas << QStringLiteral("SALVARPARTE=YA");
+        }
+        if (indicador == QLatin1String("1")) {
+            auto yb = NovaConsulta({QStringLiteral(
+                "SELECT CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED END CNPJ_YB02, CASE WHEN :ENVIOU_B25C = "
+                "'1' THEN :ID_PERFIL END idCadIntTran_YB03, 'FIXO' FIXO FROM DUAL")});
+            yb->ParamByName(QStringLiteral("ENVIOU_B25C"))->SetAsString(indicador);
+            yb->ParamByName(QStringLiteral("CNPJ_INTERMED"))->SetAsString(cnpjIntermediador);
+            yb->ParamByName(QStringLiteral("ID_PERFIL"))->SetAsString(perfil);
+            yb->Open();
+            QStringList campos;
+            if (!yb->IsEmpty())
+                adicionarCamposTX2(campos, yb.get());
+            // A category that names no intermediary gives no empty group.
+            if (!campos.isEmpty())
+                linhas << QStringLiteral("INCLUIRPARTE=YB") << campos << QStringLiteral("SALVARPARTE=YB");
         }
     }
     const QString impressora = parametroPDV(QStringLiteral("NFCE_IMPRESSORA")).trimmed();
@@ -1695,6 +1879,5 @@ void TCentroPDV::montarTX2Cupom(TNFCe& cupom, IFitaCupom*) {
         extra->Open();
         adicionarCamposTX2(linhas, extra.get());
     }
-    Q_UNUSED(letra);
     cupom.NFCe = linhas;
 }

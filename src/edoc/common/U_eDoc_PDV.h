@@ -59,6 +59,13 @@ private:
 
 enum TOrigemEnvio_Log { oePDV = 0, oeGerenciadoreDOC = 1, oeThreadEnvio = 2 };
 
+// Whether a line of a coupon's log is stored on the coupon: from the point of sale and its
+// sending thread always, from the host's e-document screen only the line "Gravar" (which stores
+// the screen's tape after the coupon's sale log); never for coupon id 0.
+bool GravaLogCupom(TOrigemEnvio_Log origem, const QString& ocorrencia, double idCupom);
+// The stored sale log (rich text) with a tape's content (rich text) after it.
+QString AcrescentarLogVenda(const QString& guardado, const QString& fita);
+
 // The SQL expression of the card brand code of the published NFC-e table for an operator's
 // description (expressao: any SQL text expression): whole names, the longer of two names that
 // share letters first, '99' for any other.
@@ -145,6 +152,8 @@ public:
 
     QString ServerURL() const;
     QString delimitadorPDV() const;
+    // Who calls the point-of-sale methods, as the set-up was told.
+    TOrigemEnvio_Log origemEnvioLog() const { return fOrigemEnvioNota; }
 
 protected:
     // The native centre answers true.

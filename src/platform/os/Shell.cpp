@@ -3,8 +3,12 @@
 #include <atomic>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
+#include "platform/os/CurrentPrinter.h"
 #include "platform/os/Process.h"
+#include "platform/rtl/Exception.h"
 
 namespace os {
 
@@ -24,7 +28,19 @@ bool DesktopShell::open(const QString& fileOrUrl) {
 }
 
 bool DesktopShell::print(const QString& file) {
-    return startDetached(QStringLiteral("lp"), {QStringLiteral("--"), file});
+    if (!QFileInfo(file).isFile())
+        throw EInOutError(QStringLiteral("Arquivo para impressão não encontrado: ") + file);
+    // CUPS "lp" on the default destination, waited for, so a job the server refuses is known.
+    QProcess lp;
+    lp.start(QStringLiteral("lp"), {QStringLiteral("--"), file});
+    if (!lp.waitForStarted(10000))
+        throw EInOutError(QStringLiteral("Não foi possível imprimir %1: %2").arg(file, lp.errorString()));
+    lp.waitForFinished(60000);
+    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
+        throw EInOutError(
+            QStringLiteral("Não foi possível imprimir em %1: %2")
+                .arg(CurrentPrinter::name(), QString::fromLocal8Bit(lp.readAllStandardError()).trimmed()));
+    return true;
 }
 
 void RecordingShell::gravar(const QString& verbo, const QString& arquivo) {

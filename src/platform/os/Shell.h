@@ -14,10 +14,13 @@ public:
     virtual ~Shell() = default;
     // True when the helper could be started; whether it managed is not part of the answer.
     virtual bool open(const QString& fileOrUrl) = 0;
+    // True when the file was handed to the printer.
     virtual bool print(const QString& file) = 0;
 };
 
-// The desktop: xdg-open for "open", CUPS "lp" for "print" (the default printer, no window).
+// The desktop: xdg-open for "open"; "print" hands the file to CUPS "lp" (the default printer, no
+// window) and waits for it: the print raises EInOutError when the file is missing or lp does not
+// take the job (its message), so a print that did not happen is never taken for one that did.
 class DesktopShell : public Shell {
 public:
     bool open(const QString& fileOrUrl) override;

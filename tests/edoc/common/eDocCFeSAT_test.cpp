@@ -129,3 +129,48 @@ TEST_F(CFeSATCentro, ACashClosingAfterTheSaleRefusesTheCancellation) {
     EXPECT_TRUE(coluna(8450, "CANCELAMENTO_MOTIVO").isNull());
     EXPECT_EQ(servico->cupons().value("8450").status, QStringLiteral("06000"));
 }
+
+// From the host's e-document screen the CF-e's lines only reach the tape; "Gravar" stores the
+// tape after the coupon's sale log. From the point of sale and its thread every line is stored.
+TEST_F(PontoVendaSat, TheCouponLogIsStoredByWhoCalls) {
+    struct Caso {
+        const char* nome;
+        TOrigemEnvio_Log origem;
+        const char* linha;
+        bool comFita;
+        const char* venda;  // what LOG_OPERACAO_VENDA then holds (a part of it); empty: unchanged
+        const char* envio;  // LOG_OPERACAO_ENVIO; empty: unchanged
+    };
+    const Caso casos[] = {
+        {"point of sale", oePDV, "segunda linha", true, "primeira linha", ""},
+        {"sending thread without a tape", oeThreadEnvio, "enviado pela thread", false, "", "enviado pela thread"},
+        {"screen line", oeGerenciadoreDOC, "linha da tela", true, "", ""},
+        {"screen line without a tape", oeGerenciadoreDOC, "linha da tela", false, "", ""},
+        {"screen asks to store", oeGerenciadoreDOC, "Gravar", true, "primeira linha", ""},
+    };
+    for (const Caso& c : casos) {
+        db.exec(
+            "UPDATE KEVRA_PDV.CUPOM SET LOG_OPERACAO_VENDA = '<p>venda anterior</p>', LOG_OPERACAO_ENVIO = "
+            "'envio anterior' WHERE ID_CUPOM = 8450");
+        TRichEdit fita{nullptr};
+        fita.AddLine(QStringLiteral("primeira linha"), clBlack);
+        TCFeSATPontoVenda pdv(tcDBE, c.origem);
+        pdv.RegistrarLogNFCe(QString::fromUtf8(c.linha), c.comFita ? &fita : nullptr, 8450);
+        pdv.RegistrarLogNFCe(QStringLiteral("sem cupom"), c.comFita ? &fita : nullptr, 0);
+        const QString venda = coluna(8450, "LOG_OPERACAO_VENDA").toString();
+        const QString envio = coluna(8450, "LOG_OPERACAO_ENVIO").toString();
+        if (*c.venda) {
+            EXPECT_TRUE(venda.contains(QString::fromUtf8(c.venda))) << c.nome << venda.toStdString();
+            EXPECT_FALSE(venda.contains(QString::fromUtf8(c.linha)))
+                << c.nome << ": the tape as it was before the line";
+        } else {
+            EXPECT_EQ(venda, "<p>venda anterior</p>") << c.nome;
+        }
+        EXPECT_EQ(venda.contains("venda anterior"), !*c.venda || c.linha == std::string("Gravar")) << c.nome;
+        EXPECT_EQ(envio, *c.envio ? QString::fromUtf8(c.envio) : QStringLiteral("envio anterior")) << c.nome;
+        if (c.comFita) {
+            EXPECT_EQ(fita.Lines().filter(QString::fromUtf8(c.linha)).size(), c.linha == std::string("Gravar") ? 0 : 1)
+                << c.nome;
+        }
+    }
+}

@@ -2,8 +2,10 @@
 
 #include <QFile>
 
+#include "../../platform/report/DefaultLoopbackQueue.h"
 #include "SatFixture.h"
 #include "edoc/dialogs/U_SAT.h"
+#include "platform/os/PrinterSpool.h"
 
 using sat_teste::PontoVendaSat;
 
@@ -162,6 +164,49 @@ TEST_F(SatCliente, ASendIsAuthorisedStoredAndItsPdfPrinted) {
     EXPECT_EQ(shell.pedidos[0].verbo, QStringLiteral("print"));
     EXPECT_TRUE(shell.pedidos[0].arquivo.endsWith(cupom.chave + ".pdf"));
     EXPECT_TRUE(shell.pedidos[0].conteudo.startsWith("%PDF-"));
+}
+
+// The coupon's PDF goes to the application's printer through the print server: a private
+// scheduler whose default queue is a network printer on loopback, so the bytes printed are the
+// bytes the printer receives.
+TEST_F(SatCliente, TheAuthorisedCouponsPdfReachesThePrinterAndARefusingQueueFailsTheSend) {
+    printtest::DefaultLoopbackQueue fila(QStringLiteral("Cupom"));
+    if (!fila.ready())
+        GTEST_SKIP() << fila.why().toStdString();
+    os::ShellGuard desktop{nullptr};
+
+    TNFCe registro;
+    registro.id_NFCe = 8450;
+    {
+        TSAT sat(8450, tcDBE);
+        EXPECT_EQ(sat.enviarCFESat(0, registro, nullptr, nullptr).situacao, QStringLiteral("A"));
+    }
+    ASSERT_TRUE(os::PrinterSpool::waitUntilEmpty(fila.name(), 20000)) << fila.cups.log().toStdString();
+    ASSERT_EQ(fila.printer.jobs().size(), 1) << fila.cups.log().toStdString();
+    const QByteArray impresso = fila.printer.jobs().first();
+    EXPECT_TRUE(impresso.startsWith("%PDF-"));
+    const QString chave = servico->cupons().value(QStringLiteral("8450")).chave;
+    // The service's extract: its number and the key (the roll cuts the key's last digits).
+    const QString texto = printtest::DefaultLoopbackQueue::pdfText(impresso);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Chave: ") + chave.left(40))) << texto.toStdString();
+    EXPECT_TRUE(
+        texto.contains(QStringLiteral("Extrato No. ") + servico->cupons().value(QStringLiteral("8450")).numero));
+
+    // A queue that takes no jobs: the send says so, naming the printer; the SAT's authorisation
+    // stays on the coupon.
+    ASSERT_TRUE(fila.reject());
+    registro = TNFCe{};
+    registro.id_NFCe = 8451;
+    TSAT sat(8451, tcDBE);
+    try {
+        sat.enviarCFESat(0, registro, nullptr, nullptr);
+        ADD_FAILURE() << "a print the queue refused was taken as done";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("Não foi possível imprimir em Cupom")))
+            << e.Message.toStdString();
+    }
+    EXPECT_EQ(situacao(8451), QStringLiteral("A"));
+    EXPECT_EQ(fila.printer.jobs().size(), 1);
 }
 
 TEST_F(SatCliente, RepliesAreReadByTheirFields) {

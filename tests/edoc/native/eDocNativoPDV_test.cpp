@@ -45,3 +45,51 @@ TEST_F(PDVNativo, ResolvesACouponTheServiceRejected) {
 }
 
 }  // namespace
+
+namespace {
+
+// The native centre writes the consumption-tax reform's fields while the reform is in force on
+// the coupon's day (coupon 8901: one item with the state's IBS, no city IBS and the CBS).
+TEST_F(PDVNativo, TheReformsTaxesAreWrittenWhileTheReformIsInForce) {
+    const QStringList reforma{"CST_UB13=000",     "CCLASSTRIB_UB14=000001", "VBC_UB16=30.00",    "PIBSUF_UB18=0.1000",
+                              "VIBSUF_UB35=0.03", "PIBSMUN_UB37=0.0000",    "VIBSMUN_UB54=0.00", "VIBS_UB107=0.03",
+                              "PCBS_UB56=0.9000", "VCBS_UB67=0.27",         "VBCIBSCBS=30.00",   "VIBSUF_W41=0.03",
+                              "VIBSMUN_W46=0.00", "VIBS_W47=0.03",          "VCBS_W56=0.27",     "VNFTOT_W60=30.30"};
+    struct Caso {
+        const char* nome;
+        const char* preparo;
+        bool escrito;
+    };
+    const Caso casos[] = {
+        {"in force", "", true},
+        {"from next year", "UPDATE KEVRA_FIS.REFORMA_TRIBUTARIA_CONSUMO SET DATA_INICIO = ADD_MONTHS(SYSDATE, 12)",
+         false},
+        {"the reform cannot be asked about", "DROP TABLE KEVRA_FIS.REFORMA_TRIBUTARIA_CONSUMO", false},
+    };
+    for (const Caso& c : casos) {
+        if (*c.preparo)
+            db.exec(QString::fromUtf8(c.preparo));
+        TNFCe cupom;
+        cupom.id_NFCe = 8901;
+        cupom.TipoEnvio = teNFCE;
+        form->montarTX2Cupom(cupom, fita.get());
+        QStringList lidas;
+        for (const QString& l : cupom.NFCe)
+            lidas << l.section('=', 0, 0).toUpper() + '=' + l.section('=', 1);
+        for (const QString& campo : reforma)
+            EXPECT_EQ(lidas.contains(campo), c.escrito) << c.nome << " " << campo.toStdString() << "\n"
+                                                        << lidas.join('\n').toStdString();
+        EXPECT_TRUE(lidas.contains("VNF_W16=30.00")) << c.nome;
+    }
+}
+
+TEST_F(PDVNativo, ACouponWithTheReformsTaxesIsAuthorised) {
+    ASSERT_TRUE(enviar(8901)) << fitaTexto().toStdString();
+    EXPECT_EQ(cupom("SITUACAO", 8901).toString(), "A");
+    QString saida;
+    EXPECT_TRUE(pdvteste::validoNoEsquemaNFe(cupom("XML_SEFAZ", 8901).toString(), pasta.path(), saida))
+        << saida.toStdString();
+    EXPECT_TRUE(cupom("TXT2", 8901).toString().contains("vCBS_UB67=0.27", Qt::CaseInsensitive));
+}
+
+}  // namespace
