@@ -2,8 +2,8 @@
 // documents, drivers and the other rows that hang on them): the real list screen opened and
 // its first screen painted, beside SQLite reading the first 256 rows of the list's own
 // translated query with the same values bound; sorting by a column title and filtering by
-// situation, each beside SQLite doing the same ORDER BY / WHERE. Prints the ratios and the
-// first screen's cost over the query's own.
+// situation (a click on one box), each beside SQLite doing the same ORDER BY / WHERE. Prints
+// the ratios and the first screen's cost over the query's own.
 
 #include <cstdio>
 #include <memory>
@@ -128,24 +128,24 @@ void SqliteOrderBy(benchmark::State& state) {
 }
 BENCHMARK(SqliteOrderBy)->Unit(benchmark::kMillisecond);
 
+// A click on the typing manifests' box, as a user filters: each change of a box searches again.
 void ListaFiltradaPorSituacao(benchmark::State& state) {
     Lista l;
-    TF_MDFe* f = l.form;
-    bool soAbertos = false;
+    TCheckBox* abertos = l.form->ckbAbertos;
     for (auto _ : state) {
-        soAbertos = !soAbertos;
-        for (TCheckBox* c : {f->ckbEmitidos, f->ckbDenegados, f->ckbCancelados, f->ckbEncerrados})
-            c->setChecked(!soAbertos);
-        f->B_Localiza->Click();
+        abertos->setChecked(!abertos->Checked());
         l.pintar();
     }
+    abertos->setChecked(true);
 }
 BENCHMARK(ListaFiltradaPorSituacao)->Unit(benchmark::kMillisecond);
 
+// The same two lists in turn: without the typing manifests, and all of them.
 void SqliteWhereSituacao(benchmark::State& state) {
+    bool semAbertos = false;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(situacaoNativa->primeiras(kFirstRows));
-        benchmark::DoNotOptimize(listaNativa->primeiras(kFirstRows));
+        semAbertos = !semAbertos;
+        benchmark::DoNotOptimize((semAbertos ? situacaoNativa : listaNativa)->primeiras(kFirstRows));
     }
 }
 BENCHMARK(SqliteWhereSituacao)->Unit(benchmark::kMillisecond);
@@ -179,8 +179,9 @@ int main(int argc, char** argv) {
         while (plano.step())
             std::printf("  plan: %s\n", qPrintable(plano.value(3, db::FieldType::String).toString()));
         ordemNativa = std::make_unique<Nativo>(q, QStringLiteral("SELECT * FROM (%1) ORDER BY NUMERO_MDFE DESC"));
-        // Only the typing manifests: the situation the list's other boxes leave out.
-        situacaoNativa = std::make_unique<Nativo>(q, QStringLiteral("SELECT * FROM (%1) WHERE SITUACAO_MDFE = 'D'"));
+        // All but the typing manifests, as the list gives them with their box cleared.
+        situacaoNativa = std::make_unique<Nativo>(
+            q, QStringLiteral("SELECT * FROM (%1) WHERE coalesce(SITUACAO_MDFE, 'D') NOT IN ('D', 'P')"));
     }
 
     std::vector<char*> args = bench::withDefaultRepetitions(argc, argv);

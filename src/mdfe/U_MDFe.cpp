@@ -925,8 +925,9 @@ void TF_MDFe::dblEmpresaCloseUp(TObject*) {
     lerParametrosEmpresa();
 }
 
+// The period and the situations are set before the base screen opens the list, so that the
+// list is read once, as the search reads it, and not a first time only to be thrown away.
 void TF_MDFe::FormShow(TObject* Sender) {
-    TF_EntryGrid5::FormShow(Sender);
     ckbPeriodoClick(ckbPeriodo);
     const std::pair<const char*, TCheckBox*> situacoes[] = {
         {"D", ckbAbertos}, {"A", ckbEmitidos}, {"R", ckbDenegados}, {"C", ckbCancelados}};
@@ -944,7 +945,9 @@ void TF_MDFe::FormShow(TObject* Sender) {
     ckbEncerrados->setFontColor(clGreen);
     edtDataInicial->setDate(DateTimeToQDate(Date() - 20));
     edtDataFinal->setDate(DateTimeToQDate(Date()));
-    B_Localiza->Click();
+    TF_EntryGrid5::FormShow(Sender);
+    TF_EntryGrid5::B_LocalizaClick(Sender);
+    AtualizarDemonstrativoPeso();
 }
 
 void TF_MDFe::MainTableBeforeOpen(TDataSet*) {

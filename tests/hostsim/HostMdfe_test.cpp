@@ -6,6 +6,9 @@
 #include "HostDb.h"
 #include "PkgMdfe.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/SqliteStatement.h"
+#include "platform/db/oracle/OracleDialect.h"
+#include "platform/db/oracle/Translation.h"
 
 using hostsim::HostDb;
 
@@ -246,7 +249,10 @@ TEST(HostFunctions, DigitsDescriptionsAndLookUps) {
     for (const char* sql :
          {"SELECT KEVRA.VALOR_REGISTRO('KEVRA_FIN.CIDADE', 'DESCRICAO FROM KEVRA.USUARIO --', 'ID_CIDADE', 1) FROM DUAL",
           "SELECT KEVRA.VALOR_REGISTRO('sqlite_master', 'sql', 'name', 'MDFE') FROM DUAL",
-          "SELECT KEVRA.VALOR_REGISTRO('OUTRO.CIDADE', 'DESCRICAO', 'ID_CIDADE', 1) FROM DUAL"})
+          "SELECT KEVRA.VALOR_REGISTRO('OUTRO.CIDADE', 'DESCRICAO', 'ID_CIDADE', 1) FROM DUAL",
+          // names that change from row to row are checked on every row
+          "SELECT COUNT(KEVRA.VALOR_REGISTRO(T, 'NOME', 'USERNAME', 'CONSULTA')) FROM (SELECT 'KEVRA.USUARIO' T FROM DUAL "
+          "UNION ALL SELECT 'sqlite_master' T FROM DUAL)"})
         EXPECT_EQ(oraCode(db, QString::fromLatin1(sql)), QStringLiteral("ORA-20900")) << sql;
 }
 
@@ -296,6 +302,47 @@ TEST(HostMdfeView, OneRowPerManifestWithItsEmitterVehiclesAndKey) {
     db.exec(QStringLiteral("UPDATE KEVRA_VEN.ENTIDADE SET NOME = 'Serra Azul Logística Ltda' WHERE ID_ENTIDADE = 1"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT EMITENTE_RAZAO_SOCIAL FROM KEVRA_FIS.V_MDFE WHERE ID_MDFE = 2")).toString(),
               QStringLiteral("Serra Azul Logística Ltda"));
+}
+
+// The list reads an emitter's manifests by series and number: an index gives them in that
+// order, NULL numbers last, so its first rows come without every manifest being read first.
+TEST(HostMdfeView, AnEmittersManifestsComeBySeriesAndNumberWithoutASort) {
+    HostDb db;
+    for (const char* row : {"9341, 1, '999', NULL", "9342, 1, '999', 1"})
+        db.exec(QStringLiteral("INSERT INTO KEVRA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, SERIE, NUMERO_MDFE, DATA_EMISSAO, "
+                               "EMITENTE_ID_ENTIDADE) VALUES (%1, SYSDATE, 1)")
+                    .arg(QLatin1String(row)));
+    const QString sql = QStringLiteral(
+        "SELECT m.ID_MDFE, m.SERIE, m.NUMERO_MDFE FROM KEVRA_FIS.V_MDFE m JOIN KEVRA_VEN.ENTIDADE e ON "
+        "e.ID_ENTIDADE = m.EMITENTE_ID_ENTIDADE WHERE e.CODIGO_ENTIDADE = :C ORDER BY m.SERIE, m.NUMERO_MDFE");
+    const QVariant emitente =
+        db.scalar(QStringLiteral("SELECT CODIGO_ENTIDADE FROM KEVRA_VEN.ENTIDADE WHERE ID_ENTIDADE = 1"));
+    auto tr = oracle::installDialect()->translation(db.host().handle(), sql);
+    db::SqliteStatement plan(db.host().handle(), QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(tr->sql));
+    plan.bind(1, emitente);
+    QStringList steps;
+    while (plan.step())
+        steps << plan.value(3, db::FieldType::String).toString();
+    EXPECT_FALSE(steps.join(QLatin1Char('\n')).contains(QLatin1String("TEMP B-TREE")))
+        << steps.join(QLatin1Char('\n')).toStdString();
+
+    db::ParamList params{{QStringLiteral("C"), db::FieldType::Float, db::ParamDirection::Input, emitente}};
+    db::ExecResult r = db.host().execute(sql, params);
+    QList<std::pair<QString, QVariant>> keys;
+    QList<int> ids;
+    while (r.cursor->fetch()) {
+        keys.append({r.cursor->value(1).toString(), r.cursor->value(2)});
+        ids.append(r.cursor->value(0).toInt());
+    }
+    ASSERT_GE(ids.size(), 3);
+    // the manifest without a number comes last of its series
+    EXPECT_EQ(ids.mid(ids.size() - 2), (QList<int>{9342, 9341}));
+    for (int i = 1; i < keys.size(); ++i) {
+        const auto &a = keys[i - 1], &b = keys[i];
+        EXPECT_TRUE(a.first < b.first ||
+                    (a.first == b.first && (b.second.isNull() || a.second.toLongLong() < b.second.toLongLong())))
+            << i;
+    }
 }
 
 TEST(HostMdfeSeed, ManifestsAreCompleteAndCoherent) {

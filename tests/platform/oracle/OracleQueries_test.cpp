@@ -25,6 +25,12 @@ const Case kQueries[] = {
     {"SELECT ID FROM KEVRA.PEDIDO ORDER BY VALOR", {"ID", "2", "1", "3"}},
     {"SELECT ID FROM KEVRA.PEDIDO ORDER BY VALOR DESC", {"ID", "3", "1", "2"}},
     {"SELECT ID FROM KEVRA.PEDIDO ORDER BY VALOR DESC NULLS LAST", {"ID", "1", "2", "3"}},
+    // the same on a later key of the ORDER BY, by column, qualified column and alias
+    {"SELECT ID FROM KEVRA.PEDIDO ORDER BY ID * 0, VALOR", {"ID", "2", "1", "3"}},
+    {"SELECT P.ID FROM KEVRA.PEDIDO P ORDER BY P.ID * 0, P.VALOR DESC", {"ID", "3", "1", "2"}},
+    {"SELECT ID, VALOR V FROM KEVRA.PEDIDO ORDER BY ID * 0, V NULLS FIRST", {"ID|V", "3|~", "2|4", "1|10.5"}},
+    {"SELECT ID FROM KEVRA.PEDIDO ORDER BY ID * 0, VALOR DESC NULLS LAST", {"ID", "1", "2", "3"}},
+    {"SELECT ID FROM KEVRA.PEDIDO ORDER BY CODIGO_EMPRESA DESC, CODIGO, VALOR", {"ID", "3", "1", "2"}},
     // ROWNUM in WHERE
     {"SELECT ID FROM KEVRA.PEDIDO WHERE ROWNUM = 1 ORDER BY ID", {"ID", "1"}},
     {"SELECT ID FROM KEVRA.PEDIDO WHERE ROWNUM <= 2 ORDER BY ID", {"ID", "1", "2"}},

@@ -603,14 +603,22 @@ struct Emitter::Impl {
         return s;
     }
 
+    // Oracle puts NULLs last ascending and first descending, SQLite the other way round. SQLite
+    // walks an index for a NULLS clause on the first key only; a later column's is written as
+    // a key of its own ("x IS NULL" before x), which SQLite drops for a NOT NULL column and an
+    // index on that expression serves, so that ORDER BY a, b can still walk an index on (a, b).
     QString orderList(const std::vector<OrderItem>& items, const Scope* scope) {
         QStringList parts;
-        for (const auto& o : items) {
-            QString s = emitExpr(*o.expr, scope);
-            s += o.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+        for (size_t i = 0; i < items.size(); ++i) {
+            const OrderItem& o = items[i];
+            const QString e = emitExpr(*o.expr, scope);
+            const QString direction = o.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
             const bool nullsFirst = o.nulls == 1 || (o.nulls == 0 && o.descending);
-            s += nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
-            parts << s;
+            if (i > 0 && o.expr->kind == ExprKind::Column && nullsFirst == o.descending) {
+                parts << QLatin1Char('(') + e + QStringLiteral(" IS NULL)") + direction << e + direction;
+                continue;
+            }
+            parts << e + direction + (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
         }
         return QStringLiteral("ORDER BY ") + parts.join(QStringLiteral(", "));
     }
