@@ -196,8 +196,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save the module's first window to a PNG file and exit."),
                                         QStringLiteral("FILE"));
-    const QCommandLineOption noAuthority(QStringLiteral("no-authority"),
-                                         QStringLiteral("Do not start the demo's tax authority and PIX services on loopback."));
+    const QCommandLineOption noAuthority(
+        QStringLiteral("no-authority"),
+        QStringLiteral("Do not start the demo's tax authority and PIX services on loopback."));
     const QCommandLineOption schemas(QStringLiteral("schemas"), QStringLiteral("The authority's MDF-e schemas."),
                                      QStringLiteral("DIR"), QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00"));
     const QCommandLineOption openEntry(
@@ -235,7 +236,7 @@ int main(int argc, char** argv) {
     // configuration behind.
     std::unique_ptr<hostsim::ModuleLibrary> library;
     try {
-        library = std::make_unique<hostsim::ModuleLibrary>(parser.value(module));
+        library = std::make_unique<hostsim::ModuleLibrary>(parser.value(module), true);
     } catch (const Exception& e) {
         return fail(Module, e.Message);
     }
@@ -364,7 +365,8 @@ int main(int argc, char** argv) {
         try {
             restServices->start(*connection);
         } catch (const Exception& e) {
-            std::fprintf(stderr, "kevra-host: the demo's REST services did not start: %s\n", e.Message.toLocal8Bit().constData());
+            std::fprintf(stderr, "kevra-host: the demo's REST services did not start: %s\n",
+                         e.Message.toLocal8Bit().constData());
         }
     }
 
@@ -413,10 +415,12 @@ int main(int argc, char** argv) {
         shot.setInterval(200);
         QObject::connect(&shot, &QTimer::timeout, [&]() {
             QWidget* w = moduleWindow();
-            if (!w || shotTaken)
+            if (!w)
                 return;
-            shotTaken = w->grab().save(shotFile, "PNG");
-            shot.stop();
+            // The first window is saved; it and whatever the module opens after it (a preview
+            // behind a dialog, a question on closing) are closed until the module returns.
+            if (!shotTaken)
+                shotTaken = w->grab().save(shotFile, "PNG");
             w->close();
         });
         shot.start();

@@ -817,9 +817,12 @@ TEST_F(DocumentosMDFe, TheLoadAndTripSearchesListOnlyWhatNoLiveManifestCarries) 
             naAba(e, aba);
             screen::ScreenScript script;
             script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* d) {
-                // The newest first: the demo's trip 1 (trip 30's CT-e are still to be sent).
-                EXPECT_EQ(listados(d).value(0), 1) << aba;
+                // The demo's load and trip 1 are offered (trip 30's CT-e are still to be sent); other
+                // seeded loads of the same day may come before it, so it is picked by its number.
+                ASSERT_TRUE(listados(d).contains(1)) << aba;
                 d->Query->First();
+                while (!d->Query->Eof() && d->Query->Fields().at(0)->AsInteger() != 1)
+                    d->Query->Next();
                 EXPECT_EQ(d->Query->Fields().at(3)->AsInteger(), 2) << aba;  // its documents
                 d->setModalResult(mrOk);
             });
