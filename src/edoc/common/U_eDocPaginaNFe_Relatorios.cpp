@@ -146,43 +146,53 @@ QStringList sqlDanfeConferencia(bool comComplemento) {
         QStringLiteral("       v.DATA_SAIDA_ENTRADA DATA_SAIDA_ENTRADA_NOTA,"),
         QStringLiteral(
             "       nvl(to_char(r.HORARIO_SAIDA, 'HH24:MI:SS'), to_char(sysdate, 'HH24:MI:SS')) HORA_SAIDA,"),
-        QStringLiteral("       decode(v.FORMA_PAGAMENTO, 0, 'PAGAMENTO A VISTA', 1, 'PAGAMENTO A PRAZO', 'OUTROS')"),
+        QStringLiteral("       decode((select count(*) from kevra_nfe.duplicata_nota dp where dp.ID_NOTA_FISCAL = "
+                       "v.ID_NOTA_FISCAL), 0,"),
+        QStringLiteral("       'PAGAMENTO A VISTA', 'PAGAMENTO A PRAZO')"),
         QStringLiteral("       DESCRICAO_FATURAMENTO,"),
-        QStringLiteral("       v.BASE_CALCULO_ICMS, v.VALOR_ICMS, 0 BASE_CALCULO_ICMS_ST, v.VALOR_ICMS_ST,"),
-        QStringLiteral("       v.TOTAL_PRODUTOS, 0 VALOR_FRETE, 0 VALOR_SEGURO, 0 VALOR_DESCONTO,"),
+        QStringLiteral("       (select nvl(sum(i.BASE_ICMS), 0) from kevra_nfe.item_nota i where i.ID_NOTA_FISCAL = "
+                       "v.ID_NOTA_FISCAL) BASE_CALCULO_ICMS,"),
+        QStringLiteral("       (select nvl(sum(i.VALOR_ICMS), 0) from kevra_nfe.item_nota i where i.ID_NOTA_FISCAL = "
+                       "v.ID_NOTA_FISCAL) VALOR_ICMS,"),
+        QStringLiteral("       0 BASE_CALCULO_ICMS_ST,"),
+        QStringLiteral("       (select nvl(sum(i.VALOR_ICMS_ST), 0) from kevra_nfe.item_nota i where i.ID_NOTA_FISCAL "
+                       "= v.ID_NOTA_FISCAL) VALOR_ICMS_ST,"),
+        QStringLiteral("       (select nvl(sum(i.VALOR_TOTAL), 0) from kevra_nfe.item_nota i where i.ID_NOTA_FISCAL = "
+                       "v.ID_NOTA_FISCAL) TOTAL_PRODUTOS,"),
+        QStringLiteral("       0 VALOR_FRETE, 0 VALOR_SEGURO, 0 VALOR_DESCONTO,"),
         QStringLiteral("       0 DESPESAS_ACESSORIAS, 0 VALOR_IPI, nvl(v.VALOR_TOTAL, 0) VALOR_TOTAL,"),
         QStringLiteral("       t.RAZAO_SOCIAL XNOME_TRANS,"),
         QStringLiteral("       nvl2(ns.SEQUENCIAL_TRANSPORTADORA, '0-Emitente', '9-Sem Frete') MODALIDADE_FRETES,"),
         QStringLiteral("       r.PLACA_VEICULO PLACA, r.UF_PLACA, KEVRA.FORMATA_CNPJ(t.CGC) CPF_CNPJ_TRANSPORTADORA,"),
         QStringLiteral("       '' XENDER_TRANS, '' XMUN_TRANS, t.UF, '' IE_TRANS,"),
-        QStringLiteral("       nvl(ns.QUANTIDADE_VOLUMES, v.QUANTIDADE_VOLUMES) QUANTIDADE_VOLUMES,"),
+        QStringLiteral("       nvl(ns.QUANTIDADE_VOLUMES, 0) QUANTIDADE_VOLUMES,"),
         QStringLiteral("       ns.ESPECIE ESPECIE_VOLUMES, ns.MARCA,"),
-        QStringLiteral("       nvl(ns.PESO_LIQUIDO, v.PESO_LIQUIDO) PESO_LIQUIDO, nvl(v.PESO_BRUTO, 0) PESO_BRUTO,"),
+        QStringLiteral("       nvl(ns.PESO_LIQUIDO, 0) PESO_LIQUIDO, nvl(v.PESO_BRUTO, 0) PESO_BRUTO,"),
         QStringLiteral("       ns.OBSERVACOES_ADICIONAIS INFORMACOES_COMPLEMENTARES, '' INFORMACOES_ADICIONAIS_FISCO,"),
-        QStringLiteral(
-            "       v.ID_NOTA ID_NOTA_FISCAL, to_char(r.HORARIO_SAIDA, 'HH24:MI:SS') HORARIO_SAIDA_ROMANEIO"),
-        QStringLiteral("  from kevra_nfe.vw_nfe2 v"),
+        QStringLiteral("       v.ID_NOTA_FISCAL, to_char(r.HORARIO_SAIDA, 'HH24:MI:SS') HORARIO_SAIDA_ROMANEIO"),
+        QStringLiteral("  from kevra_nfe.nota_fiscal v"),
         QStringLiteral("  join kevra_fis.empresa e on e.CODIGO_EMPRESA = v.CODIGO_EMPRESA"),
         QStringLiteral("  left join kevra_ven.entidade d on d.ID_ENTIDADE = v.ID_ENTIDADE_DEST"),
-        QStringLiteral("  left join kevra_mat.nota_saida ns on ns.ID_NOTA_FISCAL = v.ID_NOTA"),
+        QStringLiteral("  left join kevra_mat.nota_saida ns on ns.ID_NOTA_FISCAL = v.ID_NOTA_FISCAL"),
         QStringLiteral("  left join kevra_ven.romaneio r on r.SEQUENCIAL_ROMANEIO = ns.SEQUENCIAL_ROMANEIO"),
         QStringLiteral(
             "  left join kevra_ven.transportadora t on t.SEQUENCIAL_TRANSPORTADORA = ns.SEQUENCIAL_TRANSPORTADORA"),
-        QStringLiteral(" where v.ID_NOTA in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 5)"),
+        QStringLiteral(" where v.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 5)"),
         QStringLiteral(" order by v.NUMERO_DOCUMENTO"),
     };
 }
 
 QStringList sqlDanfeConferenciaItem() {
     return {
-        QStringLiteral("select i.CODIGO_PRODUTO, i.DESCRICAO, i.NCM, i.TAG_ICMS CST_ICMS, i.CFOP,"),
-        QStringLiteral("       nvl(i.UNIDADE_COMERCIAL, i.UNIDADE) UNIDADE_MEDIDA, i.QUANTIDADE, i.VALOR_UNITARIO,"),
-        QStringLiteral("       nvl(i.QUANTIDADE_VOLUMES, i.QUANTIDADE) QUANTIDADE_VOLUMES, i.TOTAL_ITEM,"),
-        QStringLiteral("       i.BASE_CALCULO_ICMS, i.VALOR_ICMS, 0 VALOR_IPI, i.ALIQUOTA_ICMS, 0 ALIQUOTA_IPI,"),
+        QStringLiteral("select i.CODIGO_PRODUTO, i.DESCRICAO, i.NCM, i.CST_ICMS, i.CFOP,"),
+        QStringLiteral("       nvl(i.UNIDADE_MEDIDA, i.UNIDADE) UNIDADE_MEDIDA, i.QUANTIDADE, i.VALOR_UNITARIO,"),
+        QStringLiteral("       nvl(i.QUANTIDADE_VOLUMES, i.QUANTIDADE) QUANTIDADE_VOLUMES, i.VALOR_TOTAL TOTAL_ITEM,"),
+        QStringLiteral(
+            "       i.BASE_ICMS BASE_CALCULO_ICMS, i.VALOR_ICMS, 0 VALOR_IPI, i.ALIQUOTA_ICMS, 0 ALIQUOTA_IPI,"),
         QStringLiteral("       nvl(np.CASA_DECIMAL_QUANTIDADE_NFE, 4) CASA_DECIMAL_QUANTIDADE_NFE, i.ORIGEM,"),
         QStringLiteral("       0 EMITENTE, nvl(n.TIPO_DOCUMENTO, 0) TIPO_DOCUMENTO,"),
         QStringLiteral("       nvl(n.FINALIDADE_EMISSAO, 0) FINALIDADE_EMISSAO"),
-        QStringLiteral("  from kevra_nfe.vw_item_nfe2 i"),
+        QStringLiteral("  from kevra_nfe.item_nota i"),
         QStringLiteral("  join kevra_nfe.nota_fiscal n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
         QStringLiteral("  left join kevra_nfe.parametros np on np.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral(" where i.ID_NOTA_FISCAL = :id_nota_fiscal"),
@@ -192,11 +202,11 @@ QStringList sqlDanfeConferenciaItem() {
 
 QStringList sqlDanfeConferenciaFatura() {
     return {
-        QStringLiteral("select f.NDUP, f.VDUP, f.DVENC DATA_VENCIMENTO"),
-        QStringLiteral("  from kevra_nfe.vw_fatura2 f"),
+        QStringLiteral("select f.NUMERO NDUP, f.VALOR VDUP, f.VENCIMENTO DATA_VENCIMENTO"),
+        QStringLiteral("  from kevra_nfe.duplicata_nota f"),
         QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota_fiscal"),
-        QStringLiteral("   and f.VDUP > 0"),
-        QStringLiteral(" order by f.NDUP"),
+        QStringLiteral("   and f.VALOR > 0"),
+        QStringLiteral(" order by f.NUMERO"),
     };
 }
 
