@@ -15,6 +15,14 @@ void settle() {
 
 void atBothSizes(QWidget* window, const std::function<void(const QString&)>& atSize) {
     settle();
+    if (window->windowState() & Qt::WindowMaximized) {
+        // A window that opens maximized fills the desktop, which the platform's own screen is
+        // smaller than: one picture at the desktop's size.
+        window->setGeometry(QRect(QPoint(0, 0), kDesktop));
+        settle();
+        atSize(QString());
+        return;
+    }
     atSize(QString());
     if (window->minimumSize() == window->maximumSize())
         return;
@@ -26,6 +34,8 @@ void atBothSizes(QWidget* window, const std::function<void(const QString&)>& atS
     settle();
 }
 
-bool savePicture(QWidget* window, const QString& file) { return window->grab().save(file, "PNG"); }
+bool savePicture(QWidget* window, const QString& file) {
+    return window->grab().save(file, "PNG");
+}
 
-} // namespace hostsim::gallery
+}  // namespace hostsim::gallery

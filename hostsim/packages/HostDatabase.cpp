@@ -49,16 +49,13 @@ void HostDatabase::runScriptFile(db::Connection& connection, const QString& path
     if (!file.open(QIODevice::ReadOnly))
         throw EDatabaseError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     const QString text = QString::fromUtf8(file.readAll());
-    // A script that begins with this line adds objects another script may have made already:
-    // a table, index or column that exists is kept as it is and the script goes on.
-    const bool keepExisting = text.startsWith(QLatin1String("-- keep existing objects"));
+    const bool keepExisting = SqlScript::keepsExistingObjects(text);
     const QStringList statements = SqlScript::statements(text);
     for (const QString& statement : statements) {
         try {
             run(connection, statement);
         } catch (const EDatabaseError& e) {
-            if (keepExisting &&
-                (e.Message.contains(QLatin1String("ORA-00955")) || e.Message.contains(QLatin1String("ORA-01430"))))
+            if (keepExisting && SqlScript::isExistingObjectError(e.Message))
                 continue;
             throw EDatabaseError(QStringLiteral("%1: %2\n%3").arg(QFileInfo(path).fileName(), e.Message, statement),
                                  e.ErrorCode);
@@ -117,8 +114,9 @@ void HostDatabase::seed(db::Connection& connection) {
     DatabaseRoles::createRole(connection, QStringLiteral("KEVRA_USER"), DatabaseRoles::demoRolePassword());
     seedDocumentModels(connection);
     for (int code : {1, 2}) {
-        db::ParamList params{{QStringLiteral("LOGO"), db::FieldType::Blob, db::ParamDirection::Input, companyLogo(code)},
-                             {QStringLiteral("CODIGO"), db::FieldType::Integer, db::ParamDirection::Input, code}};
+        db::ParamList params{
+            {QStringLiteral("LOGO"), db::FieldType::Blob, db::ParamDirection::Input, companyLogo(code)},
+            {QStringLiteral("CODIGO"), db::FieldType::Integer, db::ParamDirection::Input, code}};
         run(connection, QStringLiteral("UPDATE KEVRA_FIS.EMPRESA SET LOGOTIPO = :LOGO WHERE CODIGO_EMPRESA = :CODIGO"),
             params);
     }
@@ -135,12 +133,15 @@ void HostDatabase::seedDocumentModels(db::Connection& connection) {
         QList<QStringList> paragraphs;
     };
     const QList<Model> models{
-        {9401, os::OfficeFormat::Docx,
+        {9401,
+         os::OfficeFormat::Docx,
          {{QStringLiteral("TERMO DE COMPROMISSO")},
           {QStringLiteral("A empresa "), QStringLiteral("<<EMP"), QStringLiteral("RESA>>"),
-           QStringLiteral(" compromete-se a entregar a carga do romaneio <<ROMANEIO>>, com <<NOTAS>> nota(s) fiscal(is).")},
+           QStringLiteral(
+               " compromete-se a entregar a carga do romaneio <<ROMANEIO>>, com <<NOTAS>> nota(s) fiscal(is).")},
           {QStringLiteral("Assinatura do motorista: ______________________")}}},
-        {9402, os::OfficeFormat::Odt,
+        {9402,
+         os::OfficeFormat::Odt,
          {{QStringLiteral("DECLARAÇÃO DE ENTREGA")},
           {QStringLiteral("Declaramos que <<NOME>> (código <<CODIGO>>), de <<cidade>>, recebeu a mercadoria em "),
            QStringLiteral("<<DATA_ENTREGA>>.")}}},
@@ -153,7 +154,8 @@ void HostDatabase::seedDocumentModels(db::Connection& connection) {
             continue;
         db::ParamList params{{QStringLiteral("MODELO"), db::FieldType::Blob, db::ParamDirection::Input, in.readAll()},
                              {QStringLiteral("ID"), db::FieldType::Integer, db::ParamDirection::Input, m.id}};
-        run(connection, QStringLiteral("UPDATE KEVRA.MODELO_DOCUMENTO SET MODELO = :MODELO WHERE ID_MODELO_DOCUMENTO = :ID"),
+        run(connection,
+            QStringLiteral("UPDATE KEVRA.MODELO_DOCUMENTO SET MODELO = :MODELO WHERE ID_MODELO_DOCUMENTO = :ID"),
             params);
     }
 }

@@ -52,7 +52,9 @@ qsizetype openQuoteAtStatementEnd(const QString& text, qsizetype start, bool blo
 QString SqlScript::Statement::error() const {
     if (!unterminatedQuote())
         return QString();
-    return QStringLiteral("ORA-01756: quoted string not properly terminated (line %1, column %2)").arg(quoteLine).arg(quoteColumn);
+    return QStringLiteral("ORA-01756: quoted string not properly terminated (line %1, column %2)")
+        .arg(quoteLine)
+        .arg(quoteColumn);
 }
 
 QVector<SqlScript::Statement> SqlScript::split(const QString& text) {
@@ -179,6 +181,14 @@ QStringList SqlScript::statements(const QString& text) {
     for (const Statement& s : split(text))
         out << s.text;
     return out;
+}
+
+bool SqlScript::keepsExistingObjects(const QString& text) {
+    return text.startsWith(QLatin1String("-- keep existing objects"));
+}
+
+bool SqlScript::isExistingObjectError(const QString& message) {
+    return message.contains(QLatin1String("ORA-00955")) || message.contains(QLatin1String("ORA-01430"));
 }
 
 }  // namespace hostsim

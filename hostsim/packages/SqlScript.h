@@ -18,7 +18,7 @@ class SqlScript {
 public:
     struct Statement {
         QString text;
-        int line = 1;  // where the statement begins in the script
+        int line = 1;                        // where the statement begins in the script
         int quoteLine = 0, quoteColumn = 0;  // an unterminated quote's start, 0 when none
         bool unterminatedQuote() const { return quoteLine > 0; }
         // "ORA-01756: quoted string not properly terminated (line L, column C)" for such a
@@ -28,6 +28,12 @@ public:
 
     static QVector<Statement> split(const QString& text);
     static QStringList statements(const QString& text);  // the texts of split()
+
+    // A script that begins with "-- keep existing objects" adds objects another script may have
+    // made already: a table, index or column that exists (ORA-00955, ORA-01430) is kept as it is
+    // and the script goes on.
+    static bool keepsExistingObjects(const QString& text);
+    static bool isExistingObjectError(const QString& message);
 };
 
 }  // namespace hostsim

@@ -28,7 +28,6 @@ using X = XmlDocumentTools;
 
 const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/cte");
 const QString kWsdl = QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/");
-const char* const kSoapNs = "http://www.w3.org/2003/05/soap-envelope";
 const QString kVerAplic = QStringLiteral("SIM-CTe-4.0");
 
 struct Service {
@@ -304,29 +303,15 @@ struct CteAuthoritySimulator::Private {
 
     void serve(const Service& service, const httplib::Request& req, httplib::Response& res,
                const std::function<xml::Document(const xml::Document&)>& answer) {
-        xml::Document envelope;
-        try {
-            envelope = xml::Document::fromBytes(QByteArray(req.body.data(), qsizetype(req.body.size())));
-        } catch (const xml::EXmlError&) {
-        }
-        const xml::Element root = envelope.root();
-        const xml::Element message = root.firstChild(QStringLiteral("Body")).firstChild(QStringLiteral("cteDadosMsg"));
-        const bool soap12 = root && root.namespaceUri() == QLatin1String(kSoapNs) &&
-                            root.name() == QLatin1String("Envelope") &&
-                            message.namespaceUri() == kWsdl + QLatin1String(service.name);
-        xml::Document out =
-            xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs), QStringLiteral("soap12"));
-        xml::Element body = out.root().appendElement(QStringLiteral("Body"));
-        if (!soap12 || !message.firstChild()) {
+        const QString ns = kWsdl + QLatin1String(service.name);
+        const xml::Document envelope = X::soap12Request(req.body);
+        const xml::Element payload = X::soap12Payload(envelope, QStringLiteral("cteDadosMsg"), ns);
+        xml::Document out;
+        if (!payload) {
             res.status = 500;
-            xml::Element f = body.appendElement(QStringLiteral("Fault"));
-            f.appendElement(QStringLiteral("Code"))
-                .appendTextElement(QStringLiteral("Value"), QStringLiteral("soap12:Sender"));
-            f.appendElement(QStringLiteral("Reason"))
-                .appendTextElement(QStringLiteral("Text"), QStringLiteral("Envelope SOAP 1.2 invalido"));
+            out = X::soap12Fault(QStringLiteral("Envelope SOAP 1.2 invalido"));
         } else {
-            body.appendElement(QString::fromLatin1(service.result), kWsdl + QLatin1String(service.name))
-                .appendCopy(answer(X::detach(message.firstChild())).root());
+            out = X::soap12Reply(QString::fromLatin1(service.result), ns, answer(X::detach(payload)));
         }
         res.set_content(out.toString().toStdString(), "application/soap+xml; charset=utf-8");
     }

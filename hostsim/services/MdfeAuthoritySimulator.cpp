@@ -28,7 +28,6 @@ namespace {
 using X = XmlDocumentTools;
 
 const char* const kNs = "http://www.portalfiscal.inf.br/mdfe";
-const char* const kSoapNs = "http://www.w3.org/2003/05/soap-envelope";
 const QString kVerAplic = QStringLiteral("SIM-MDFe-1.0");
 
 QString now() {
@@ -86,14 +85,10 @@ struct MdfeAuthoritySimulator::Private {
     }
 
     QString soap(const char* service, const char* result, const xml::Document& body) const {
-        xml::Document envelope =
-            xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs), QStringLiteral("soap12"));
-        envelope.root()
-            .appendElement(QStringLiteral("Body"))
-            .appendElement(QString::fromLatin1(result),
-                           QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/") + QString::fromLatin1(service))
-            .appendCopy(body.root());
-        return envelope.toString();
+        return X::soap12Reply(
+                   QString::fromLatin1(result),
+                   QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/") + QString::fromLatin1(service), body)
+            .toString();
     }
 
     xml::Document statusReply(const xml::Element& request) {
@@ -312,32 +307,18 @@ struct MdfeAuthoritySimulator::Private {
 
     void serve(const char* service, const char* result, const httplib::Request& req, httplib::Response& res,
                const std::function<xml::Document(const xml::Document&)>& answer) {
-        xml::Document envelope;
-        try {
-            envelope = xml::Document::fromBytes(QByteArray(req.body.data(), qsizetype(req.body.size())));
-        } catch (const xml::EXmlError&) {
-        }
-        const xml::Element root = envelope.root();
-        const bool soap12 =
-            root && root.namespaceUri() == QLatin1String(kSoapNs) && root.name() == QLatin1String("Envelope");
-        const xml::Element payload =
-            root.firstChild(QStringLiteral("Body")).firstChild(QStringLiteral("mdfeDadosMsg")).firstChild();
-        if (!soap12 || !payload) {
+        const xml::Document envelope = X::soap12Request(req.body);
+        const xml::Element payload = X::soap12Payload(envelope, QStringLiteral("mdfeDadosMsg"));
+        if (!payload) {
             res.status = 500;
-            xml::Document fault = xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs),
-                                                        QStringLiteral("soap12"));
-            xml::Element f = fault.root().appendElement(QStringLiteral("Body")).appendElement(QStringLiteral("Fault"));
-            f.appendElement(QStringLiteral("Code"))
-                .appendTextElement(QStringLiteral("Value"), QStringLiteral("soap12:Sender"));
-            xml::Element text =
-                f.appendElement(QStringLiteral("Reason"))
-                    .appendTextElement(QStringLiteral("Text"), QStringLiteral("Envelope SOAP 1.2 invalido"));
-            text.setAttribute(QStringLiteral("xml:lang"), QStringLiteral("pt-BR"));
-            res.set_content(fault.toString().toStdString(), "application/soap+xml; charset=utf-8");
+            res.set_content(X::soap12Fault(QStringLiteral("Envelope SOAP 1.2 invalido"), QStringLiteral("pt-BR"))
+                                .toString()
+                                .toStdString(),
+                            "application/soap+xml; charset=utf-8");
             return;
         }
-        const xml::Document doc = X::detach(payload);
-        res.set_content(soap(service, result, answer(doc)).toStdString(), "application/soap+xml; charset=utf-8");
+        res.set_content(soap(service, result, answer(X::detach(payload))).toStdString(),
+                        "application/soap+xml; charset=utf-8");
     }
 };
 
@@ -349,7 +330,6 @@ MdfeAuthoritySimulator::MdfeAuthoritySimulator(const Options& options) : d(new P
 MdfeAuthoritySimulator::~MdfeAuthoritySimulator() {
     stop();
 }
-
 
 int MdfeAuthoritySimulator::start(int port) {
     stop();

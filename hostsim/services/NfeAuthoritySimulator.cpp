@@ -28,7 +28,6 @@ namespace {
 using X = XmlDocumentTools;
 
 const char* const kNs = "http://www.portalfiscal.inf.br/nfe";
-const char* const kSoapNs = "http://www.w3.org/2003/05/soap-envelope";
 const QString kVerAplic = QStringLiteral("SIM-NFe-4.0");
 
 QString now() {
@@ -95,14 +94,9 @@ struct NfeAuthoritySimulator::Private {
     }
 
     QString soap(const QString& service, const xml::Document& body) const {
-        xml::Document envelope =
-            xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs), QStringLiteral("soap12"));
-        envelope.root()
-            .appendElement(QStringLiteral("Body"))
-            .appendElement(QStringLiteral("nfeResultMsg"),
-                           QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + service)
-            .appendCopy(body.root());
-        return envelope.toString();
+        return X::soap12Reply(QStringLiteral("nfeResultMsg"),
+                              QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + service, body)
+            .toString();
     }
 
     static QString protocolGroup(const QString& tpAmb, const QString& key, const QString& received,
@@ -493,30 +487,15 @@ struct NfeAuthoritySimulator::Private {
 
     void serve(const QString& service, const httplib::Request& req, httplib::Response& res,
                const std::function<xml::Document(const xml::Document&)>& answer) {
-        xml::Document envelope;
-        try {
-            envelope = xml::Document::fromBytes(QByteArray(req.body.data(), qsizetype(req.body.size())));
-        } catch (const xml::EXmlError&) {
-        }
-        const xml::Element root = envelope.root();
-        const bool soap12 =
-            root && root.namespaceUri() == QLatin1String(kSoapNs) && root.name() == QLatin1String("Envelope");
-        const xml::Element payload =
-            root.firstChild(QStringLiteral("Body")).firstChild(QStringLiteral("nfeDadosMsg")).firstChild();
-        if (!soap12 || !payload) {
+        const xml::Document envelope = X::soap12Request(req.body);
+        const xml::Element payload = X::soap12Payload(envelope, QStringLiteral("nfeDadosMsg"));
+        if (!payload) {
             res.status = 500;
-            xml::Document fault = xml::Document::create(QStringLiteral("Envelope"), QString::fromLatin1(kSoapNs),
-                                                        QStringLiteral("soap12"));
-            xml::Element f = fault.root().appendElement(QStringLiteral("Body")).appendElement(QStringLiteral("Fault"));
-            f.appendElement(QStringLiteral("Code"))
-                .appendTextElement(QStringLiteral("Value"), QStringLiteral("soap12:Sender"));
-            f.appendElement(QStringLiteral("Reason"))
-                .appendTextElement(QStringLiteral("Text"), QStringLiteral("Envelope SOAP 1.2 invalido"));
-            res.set_content(fault.toString().toStdString(), "application/soap+xml; charset=utf-8");
+            res.set_content(X::soap12Fault(QStringLiteral("Envelope SOAP 1.2 invalido")).toString().toStdString(),
+                            "application/soap+xml; charset=utf-8");
             return;
         }
-        const xml::Document doc = X::detach(payload);
-        res.set_content(soap(service, answer(doc)).toStdString(), "application/soap+xml; charset=utf-8");
+        res.set_content(soap(service, answer(X::detach(payload))).toStdString(), "application/soap+xml; charset=utf-8");
     }
 };
 

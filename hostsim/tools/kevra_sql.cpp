@@ -63,8 +63,7 @@ QString oneLine(QString s) {
 }
 
 // Runs every statement of a script; returns false when any failed.
-// keepExisting: the host schema's scripts that begin "-- keep existing objects" keep a table,
-// index or column another script made already (ORA-00955, ORA-01430), as the host does.
+// keepExisting: as the host runs its schema scripts (SqlScript::keepsExistingObjects).
 bool runScript(oracle::OracleDialect& dialect, sqlite3* db, const QString& text, QTextStream& out,
                bool keepExisting = false) {
     bool ok = true;
@@ -93,8 +92,7 @@ bool runScript(oracle::OracleDialect& dialect, sqlite3* db, const QString& text,
                 out << row.join(QLatin1Char('\t')) << '\n';
             }
         } catch (const Exception& e) {
-            if (keepExisting &&
-                (e.Message.contains(QLatin1String("ORA-00955")) || e.Message.contains(QLatin1String("ORA-01430"))))
+            if (keepExisting && hostsim::SqlScript::isExistingObjectError(e.Message))
                 continue;
             out << oneLine(e.Message) << '\n';
             ok = false;
@@ -151,7 +149,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             const QString text = QString::fromUtf8(f.readAll());
-            ok = runScript(*dialect, db, text, out, text.startsWith(QLatin1String("-- keep existing objects"))) && ok;
+            ok = runScript(*dialect, db, text, out, hostsim::SqlScript::keepsExistingObjects(text)) && ok;
         }
     }
     QFile in;

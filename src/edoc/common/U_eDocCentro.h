@@ -336,6 +336,10 @@ public:
     bool titulosReceberBaixados();
     // Whether a collection title (species "CO") of the output notes under key 9 has no bank slip.
     bool existemTitulosSemBoleto();
+    // The pending-slips question of "Documentos": when a title of the notes under key 9 has no
+    // slip yet, the user answers (6 Yes, 7 No, 2 Cancel) in the slip-message dialog; without
+    // such titles (or when the dialog fails) the answer stays 6. False only when cancelled.
+    bool perguntarBoletosPendentes(int& resposta);
     // The fuelling orders of the trips of the selected CT-e, printed without the print dialog
     // (p_imprimir) or previewed (U_eDocCentro_Abastecimento.cpp).
     void previewAbastecimentoViagem(bool p_imprimir);

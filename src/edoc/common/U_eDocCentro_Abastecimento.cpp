@@ -7,6 +7,7 @@
 
 #include "edoc/common/U_eDocAbastecimento.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
 #include "framework/FormParts.h"
 #include "framework/RelatorioItens.h"
 #include "framework/U_Preview.h"
@@ -269,4 +270,23 @@ bool TF_eDocCentro::existemTitulosSemBoleto() {
                "T.ID_ESPECIE_COBRANCA and E.TIPO = 'CO') and not exists (select 1 from "
                "KEVRA_FIN.TITULO_RECEBER_BOLETO B where B.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER)")) >
            0;
+}
+
+bool TF_eDocCentro::perguntarBoletosPendentes(int& resposta) {
+    resposta = mrYes;
+    if (!existemTitulosSemBoleto())
+        return true;
+    try {
+        std::unique_ptr<TF_eDoc_MensagemBoleto> pergunta(new TF_eDoc_MensagemBoleto(this));
+        pergunta->ShowModal();
+        // A dialog left without one of its buttons makes nothing, as its Cancel.
+        resposta = pergunta->RespostaTela == mrNo ? mrNo : pergunta->RespostaTela == mrYes ? mrYes : mrCancel;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        // Without the question the slips are made as a Yes would make them.
+        resposta = mrYes;
+        return true;
+    }
+    return resposta != mrCancel;
 }

@@ -12,7 +12,6 @@
 #include "edoc/dialogs/U_ImprimeDocumento.h"
 #include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 #include "edoc/dialogs/U_eDocObservacao.h"
-#include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "framework/FormParts.h"
 #include "platform/db/TDataSource.h"
@@ -271,8 +270,26 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
 void TF_eDocCentro::btnDocumentosNFeClick() {
     comBotoesDesabilitados([this] {
         LimpaChavesDocumentos limpa;
-        LimpaClausulaIn(7);
         TQuery* selecao = selecionarNFe();
+        // The slip road of the company's account: the bank-slip platform has the titles of the
+        // selection registered and prints their slips; a road of neither kind does nothing.
+        {
+            TSeguimentosNFe seguimentos(contextoSeguimentos());
+            const QString tipo = seguimentos.tipoRemessaBoleto();
+            if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
+                try {
+                    seguimentos.processarBoletosPlugBoleto();
+                } catch (const EAbort&) {
+                    throw;
+                } catch (const Exception& e) {
+                    exibirLog(e.Message, clRed);
+                }
+                return;
+            }
+            if (tipo != QLatin1String("SM"))
+                return;
+        }
+        LimpaClausulaIn(7);
         for (selecao->First(); !selecao->Eof(); selecao->Next())
             if (incluirNotaBoletos(numero(selecao, "ID_NOTA_FISCAL"), numero(selecao, "CODIGO_EMPRESA")))
                 InsereClausulaIn(7, numero(selecao, "ID_NOTA_FISCAL"));
@@ -359,13 +376,8 @@ void TF_eDocCentro::imprimirBoletosDocumentos(
         return;
     }
     int resposta = mrYes;
-    if (perguntaBoletosPendentes() && existemTitulosSemBoleto()) {
-        std::unique_ptr<TF_eDoc_MensagemBoleto> pergunta(new TF_eDoc_MensagemBoleto(this));
-        pergunta->ShowModal();
-        resposta = pergunta->RespostaTela;
-        if (resposta != mrYes && resposta != mrNo)
-            return;
-    }
+    if (perguntaBoletosPendentes() && !perguntarBoletosPendentes(resposta))
+        return;
     if (!boletosLiberados())
         return;
     for (const auto& [empresa, listas] : porEmpresa) {

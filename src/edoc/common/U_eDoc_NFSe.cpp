@@ -608,7 +608,11 @@ void TF_eDocCentro::gerarNFSe(TNFe& rNFe) {
 // Sending.
 
 void TF_eDocCentro::enviarNFSeFacade(TQuery* selecao) {
-    operacaoNFSe(this, QStringLiteral("E"), selecao, [this, selecao] { enviarLoteNFSe(selecao); });
+    operacaoNFSe(this, QStringLiteral("E"), selecao, [this, selecao] {
+        enviarLoteNFSe(selecao);
+        exibirLog(QString(), clBlack);
+        TSeguimentosNFe(contextoSeguimentos()).processarBoletos(selecao);
+    });
 }
 
 void TF_eDocCentro::enviarLoteNFSe(TQuery* selecao) {

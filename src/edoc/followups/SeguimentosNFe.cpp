@@ -525,7 +525,10 @@ bool TSeguimentosNFe::boletosLiberados() {
          QStringLiteral(
              "         WHERE NS.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM KEVRA.CLAUSULA_IN C WHERE C.CHAVE = 7)) G"),
          QStringLiteral("  LEFT JOIN KEVRA_FIN.CONTA_CORRENTE CC ON CC.SEQUENCIAL_CONTA_CORRENTE = "
-                        "G.SEQUENCIAL_CONTA_CORRENTE")});
+                        "G.SEQUENCIAL_CONTA_CORRENTE"),
+         // A title without an account (of its own nor of its bank) is not collected by slip:
+         // there is no homologation to ask for it, nor a warning to show.
+         QStringLiteral(" WHERE G.SEQUENCIAL_CONTA_CORRENTE IS NOT NULL")});
     q->Open();
     if (q->IsEmpty())
         return false;

@@ -108,8 +108,9 @@ public:
     static void gerarNossoNumero(double sequencialTitulo);
     // The open titles of authorised notes that collect through the platform, with what a slip
     // needs; regions "CRITERIO-00" (titles under key 10) and "CRITERIO-01" (notes under key 9),
-    // parameters :OPCAO_VALOR (0: the value as stored) and :DATA_BASE.
-    static QStringList sqlTitulosPlugBoleto();
+    // parameters :OPCAO_VALOR (0: the value as stored) and :DATA_BASE. The document-manager
+    // centre's own list: titles of the notes' orders, any situation, no collection parameter.
+    static QStringList sqlTitulosPlugBoleto(bool manager = false);
 
     // The number, series and access key of the note the query stands on, read again and set on
     // that row and on the same note's row of the page's list (cached rows only: the database

@@ -43,8 +43,14 @@ void inserirChave(int chave, const QStringList& sql) {
 
 }  // namespace
 
-QStringList TSeguimentosNFe::sqlTitulosPlugBoleto() {
-    return {
+QStringList TSeguimentosNFe::sqlTitulosPlugBoleto(bool manager) {
+    // The document-manager centre relates titles and notes through the sales order, lists the
+    // titles whatever the note's situation and whether a platform collection parameter exists
+    // for their account and species; it has no fine. The platform client still reads the
+    // certificate's columns: there they are empty (no expiry to watch).
+    const QString notaDoTitulo = manager ? QStringLiteral("NS.SEQUENCIAL_PEDIDO = RT.SEQUENCIAL_PEDIDO")
+                                         : QStringLiteral("NS.SEQUENCIAL_NOTA_SAIDA = RT.SEQUENCIAL_NOTA_SAIDA");
+    QStringList sql{
         QStringLiteral("SELECT T.*"),
         QStringLiteral("  FROM (SELECT TR.SEQUENCIAL_TITULO_RECEBER, TR.NUMERO_TITULO_BANCO, TR.NUMERO_TITULO,"),
         QStringLiteral("               CASE WHEN :OPCAO_VALOR = 0 THEN TR.VALOR"),
@@ -68,18 +74,22 @@ QStringList TSeguimentosNFe::sqlTitulosPlugBoleto() {
         QStringLiteral("               REPLACE(NVL(CL.CEP_COBRANCA, CL.CEP), '-', '') CEP, CL.UF,"),
         QStringLiteral("               TO_CHAR(TR.DATA_EMISSAO, 'DD/MM/YYYY') DATA_EMISSAO,"),
         QStringLiteral("               TO_CHAR(TR.DATA_VENCIMENTO, 'DD/MM/YYYY') DATA_VENCIMENTO,"),
-        QStringLiteral(
-            "               0 DESCONTO_ABATIMENTO, ROUND(TR.VALOR * NVL(TR.MULTA, 0) / 100, 2) VALOR_MULTA,"),
+        manager ? QStringLiteral("               0 DESCONTO_ABATIMENTO, 0 VALOR_MULTA,")
+                : QStringLiteral("               0 DESCONTO_ABATIMENTO, ROUND(TR.VALOR * NVL(TR.MULTA, 0) / 100, 2) "
+                                 "VALOR_MULTA,"),
         QStringLiteral("               NVL(CA.DIAS_PROTESTO, 0) DIAS_PROTESTO, E.CGC CNPJ,"),
         QStringLiteral("               TO_CHAR(NVL(H.HOMOLOGADO, 0)) conta_homologada,"),
-        QStringLiteral("               PC.CERTIFICADO_BOLETO_VENCIMENTO certificado_boleto_vencimento,"),
-        QStringLiteral("               NVL(PC.CERTIFICADO_BOLETO_DIAS_AVISO, 0) certificado_boleto_dias_aviso,"),
+        manager ? QStringLiteral("               NULL certificado_boleto_vencimento,")
+                : QStringLiteral("               PC.CERTIFICADO_BOLETO_VENCIMENTO certificado_boleto_vencimento,"),
+        manager
+            ? QStringLiteral("               0 certificado_boleto_dias_aviso,")
+            : QStringLiteral("               NVL(PC.CERTIFICADO_BOLETO_DIAS_AVISO, 0) certificado_boleto_dias_aviso,"),
         QStringLiteral("               'Brasil' SacadoEnderecoPais, 'true' hibrido, 'DM' TituloDocEspecie,"),
         QStringLiteral("               NVL(CC.TIPO_IMPRESSAO_PLUGBOLETO, 0) TIPO_IMPRESSAO_PLUGBOLETO"),
         QStringLiteral("          FROM KEVRA_FIN.TITULO_RECEBER TR"),
         QStringLiteral("          JOIN KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_TITULO_RECEBER = "
                        "TR.SEQUENCIAL_TITULO_RECEBER"),
-        QStringLiteral("          JOIN KEVRA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = RT.SEQUENCIAL_NOTA_SAIDA"),
+        QStringLiteral("          JOIN KEVRA_MAT.NOTA_SAIDA NS ON ") + notaDoTitulo,
         QStringLiteral("          JOIN KEVRA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL"),
         QStringLiteral(
             "          JOIN KEVRA_FIN.ESPECIE_COBRANCA EC ON EC.ID_ESPECIE_COBRANCA = TR.ID_ESPECIE_COBRANCA"),
@@ -87,30 +97,37 @@ QStringList TSeguimentosNFe::sqlTitulosPlugBoleto() {
         QStringLiteral("          JOIN KEVRA_FIN.CONTA_CORRENTE CC ON CC.SEQUENCIAL_CONTA_CORRENTE ="),
         QStringLiteral("               NVL(TR.SEQ_CONTA_CORRESPONDENTE, NVL(TR.SEQUENCIAL_CONTA_CORRENTE, "
                        "B.SEQ_CONTA_CORRENTE_DEFAULT))"),
-        QStringLiteral("          JOIN KEVRA_FIN.PARAMETROS_COBRANCA PC ON PC.CODIGO_EMPRESA = TR.CODIGO_EMPRESA"),
-        QStringLiteral("               AND PC.SEQUENCIAL_CONTA_CORRENTE = CC.SEQUENCIAL_CONTA_CORRENTE"),
-        QStringLiteral(
-            "               AND PC.ID_ESPECIE_COBRANCA = TR.ID_ESPECIE_COBRANCA AND PC.TIPO_COBRANCA_CONTA = "
-            "'P'"),
-        QStringLiteral("          LEFT JOIN KEVRA_FIN.HOMOLOGACAO_BOLETO H ON H.SEQUENCIAL_CONTA_CORRENTE = "
-                       "CC.SEQUENCIAL_CONTA_CORRENTE"),
-        QStringLiteral("               AND H.ID_ESPECIE_COBRANCA = TR.ID_ESPECIE_COBRANCA"),
-        QStringLiteral("          LEFT JOIN KEVRA_FIN.CARTEIRA CA ON CA.CODIGO_CARTEIRA = EC.CODIGO_CARTEIRA"),
-        QStringLiteral("          LEFT JOIN KEVRA_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = TR.CODIGO_CLIENTE"),
-        QStringLiteral("          LEFT JOIN KEVRA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = TR.CODIGO_EMPRESA"),
-        QStringLiteral("         WHERE TR.DATA_BAIXA IS NULL AND EC.TIPO = 'CO' AND NF.SITUACAO = 'A'"),
-        QStringLiteral("/*CRITERIO-00(I)*/ AND TR.SEQUENCIAL_TITULO_RECEBER IN (SELECT C.NUMERO FROM KEVRA.CLAUSULA_IN "
-                       "C WHERE C.CHAVE = 10) /*CRITERIO-00(F)*/"),
-        QStringLiteral("/*CRITERIO-01(I)*/ AND NS.SEQUENCIAL_NOTA_SAIDA IN (SELECT C.NUMERO FROM KEVRA.CLAUSULA_IN C "
-                       "WHERE C.CHAVE = 9) /*CRITERIO-01(F)*/"),
-        QStringLiteral("       ) T"),
     };
+    if (!manager)
+        sql << QStringLiteral(
+                   "          JOIN KEVRA_FIN.PARAMETROS_COBRANCA PC ON PC.CODIGO_EMPRESA = TR.CODIGO_EMPRESA")
+            << QStringLiteral("               AND PC.SEQUENCIAL_CONTA_CORRENTE = CC.SEQUENCIAL_CONTA_CORRENTE")
+            << QStringLiteral(
+                   "               AND PC.ID_ESPECIE_COBRANCA = TR.ID_ESPECIE_COBRANCA AND PC.TIPO_COBRANCA_CONTA = "
+                   "'P'");
+    sql << QStringLiteral(
+               "          LEFT JOIN KEVRA_FIN.HOMOLOGACAO_BOLETO H ON H.SEQUENCIAL_CONTA_CORRENTE = "
+               "CC.SEQUENCIAL_CONTA_CORRENTE")
+        << QStringLiteral("               AND H.ID_ESPECIE_COBRANCA = TR.ID_ESPECIE_COBRANCA")
+        << QStringLiteral("          LEFT JOIN KEVRA_FIN.CARTEIRA CA ON CA.CODIGO_CARTEIRA = EC.CODIGO_CARTEIRA")
+        << QStringLiteral("          LEFT JOIN KEVRA_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = TR.CODIGO_CLIENTE")
+        << QStringLiteral("          LEFT JOIN KEVRA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = TR.CODIGO_EMPRESA")
+        << (manager ? QStringLiteral("         WHERE TR.DATA_BAIXA IS NULL AND EC.TIPO = 'CO'")
+                    : QStringLiteral("         WHERE TR.DATA_BAIXA IS NULL AND EC.TIPO = 'CO' AND NF.SITUACAO = 'A'"))
+        << QStringLiteral(
+               "/*CRITERIO-00(I)*/ AND TR.SEQUENCIAL_TITULO_RECEBER IN (SELECT C.NUMERO FROM KEVRA.CLAUSULA_IN "
+               "C WHERE C.CHAVE = 10) /*CRITERIO-00(F)*/")
+        << QStringLiteral(
+               "/*CRITERIO-01(I)*/ AND NS.SEQUENCIAL_NOTA_SAIDA IN (SELECT C.NUMERO FROM KEVRA.CLAUSULA_IN C "
+               "WHERE C.CHAVE = 9) /*CRITERIO-01(F)*/")
+        << QStringLiteral("       ) T");
+    return sql;
 }
 
 // On the romaneio page the titles of every note of the selection's loads (a transshipment load
 // by its master load); on the NF-e page the titles of the selected notes.
 std::unique_ptr<TQuery> TSeguimentosNFe::abrirTitulosPlugBoleto() {
-    auto titulos = NovaConsulta(sqlTitulosPlugBoleto());
+    auto titulos = NovaConsulta(sqlTitulosPlugBoleto(c_.plugBoletoManager));
     AjustaMarcadoresSQL(titulos.get(), {QStringLiteral("CRITERIO-00"), QStringLiteral("CRITERIO-01")}, false);
     if (c_.paginaRomaneio) {
         LimpaClausulaIn(13);
@@ -130,8 +147,10 @@ std::unique_ptr<TQuery> TSeguimentosNFe::abrirTitulosPlugBoleto() {
         LimpaClausulaIn(10);
         inserirChave(10, {QStringLiteral("SELECT DISTINCT RT.SEQUENCIAL_TITULO_RECEBER"),
                           QStringLiteral("  FROM KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER RT"),
-                          QStringLiteral("  JOIN KEVRA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = "
-                                         "RT.SEQUENCIAL_NOTA_SAIDA"),
+                          QStringLiteral("  JOIN KEVRA_MAT.NOTA_SAIDA NS ON ") +
+                              (c_.plugBoletoManager ? QStringLiteral("NS.SEQUENCIAL_PEDIDO = RT.SEQUENCIAL_PEDIDO")
+                                                    : QStringLiteral("NS.SEQUENCIAL_NOTA_SAIDA = "
+                                                                     "RT.SEQUENCIAL_NOTA_SAIDA")),
                           QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN ") + kSelecao});
         AjustaMarcadoresSQL(titulos.get(), {QStringLiteral("CRITERIO-00")}, true);
     }

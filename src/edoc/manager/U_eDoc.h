@@ -221,7 +221,7 @@ public:
     // A return note (origin "DE") has slips only when its company's materials setting
     // DEVOLUCAO_ENTRADA_BOLETO is 1; then they are made as a return's.
     bool notaDevolucao(double id_nota);
-    bool boletoDevolucaoEmpresa(double codigo_empresa);
+    bool devolucaoEntradaBoleto(double codigo_empresa);
     bool incluirNotaBoletos(double id_nota, double codigo_empresa) override;
     bool boletoNotaDevolucao(double id_nota, double codigo_empresa) override;
     bool perguntaBoletosPendentes() const override { return false; }

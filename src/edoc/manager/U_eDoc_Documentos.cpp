@@ -127,7 +127,7 @@ bool TF_eDoc::notaDevolucao(double id_nota) {
     return !q->IsEmpty() && texto(q.get(), "ORIGEM").trimmed() == QLatin1String("DE");
 }
 
-bool TF_eDoc::boletoDevolucaoEmpresa(double codigo_empresa) {
+bool TF_eDoc::devolucaoEntradaBoleto(double codigo_empresa) {
     auto q = NovaConsulta({QStringLiteral("select NVL(DEVOLUCAO_ENTRADA_BOLETO, 0) DEVOLUCAO_ENTRADA_BOLETO"),
                            QStringLiteral("  from KEVRA_MAT.PARAMETRO_MATERIAIS where CODIGO_EMPRESA = :empresa")});
     q->ParamByName(QStringLiteral("empresa"))->SetAsFloat(codigo_empresa);
@@ -136,11 +136,11 @@ bool TF_eDoc::boletoDevolucaoEmpresa(double codigo_empresa) {
 }
 
 bool TF_eDoc::incluirNotaBoletos(double id_nota, double codigo_empresa) {
-    return !notaDevolucao(id_nota) || boletoDevolucaoEmpresa(codigo_empresa);
+    return !notaDevolucao(id_nota) || devolucaoEntradaBoleto(codigo_empresa);
 }
 
 bool TF_eDoc::boletoNotaDevolucao(double id_nota, double codigo_empresa) {
-    return notaDevolucao(id_nota) && boletoDevolucaoEmpresa(codigo_empresa);
+    return notaDevolucao(id_nota) && devolucaoEntradaBoleto(codigo_empresa);
 }
 
 // ---------------------------------------------------------------------------------------------

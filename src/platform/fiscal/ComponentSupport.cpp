@@ -10,6 +10,7 @@
 #include "platform/fiscal/Pkcs12Certificate.h"
 #include "platform/fiscal/SmtpClient.h"
 #include "platform/rtl/Exception.h"
+#include "platform/os/TIniFile.h"
 
 namespace fiscal {
 
@@ -66,6 +67,25 @@ void mailComponentFiles(const TEmailSettings& settings, const QString& caBundle,
         if (i == 0 || !files[i].trimmed().isEmpty())
             message.attachments << files[i].trimmed();
     SmtpClient(smtp).send(message);
+}
+
+QMap<QString, QString> readServerSections(const TIniFile& ini, const char* const* services, std::size_t count) {
+    QMap<QString, QString> endpoints;
+    QStringList sections;
+    ini.ReadSections(sections);
+    for (const QString& section : sections) {
+        const QStringList parts = section.split(QLatin1Char('_'));
+        if (parts.size() != 3 || parts[0].compare(QLatin1String("Servidores"), Qt::CaseInsensitive) != 0)
+            continue;
+        for (std::size_t i = 0; i < count; ++i) {
+            const QLatin1String service(services[i]);
+            const QString url = ini.ReadString(section, service, QString());
+            if (!url.isEmpty())
+                endpoints[parts[1].toUpper() + QLatin1Char('/') + parts[2].toLower() + QLatin1Char('/') + service] =
+                    url;
+        }
+    }
+    return endpoints;
 }
 
 }  // namespace fiscal

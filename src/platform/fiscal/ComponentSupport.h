@@ -6,10 +6,15 @@
 
 #include <memory>
 
+#include <cstddef>
+
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include "platform/fiscal/TEmailSettings.h"
+
+class TIniFile;
 
 namespace fiscal {
 
@@ -33,5 +38,14 @@ void writeComponentFile(const QString& folder, const QString& name, const QStrin
 // separated by ";" or ",". The server's certificate is checked against caBundle.
 void mailComponentFiles(const TEmailSettings& settings, const QString& caBundle, int connectTimeoutMs, int timeoutMs,
                         const QStringList& files, const QString& recipient);
+
+// The authority's addresses of a component's configuration file: every section
+// [Servidores_<who>_<ambiente>] gives one URL per service, kept as "<WHO>/<ambiente>/<service>"
+// (who in upper case, the environment in lower case).
+QMap<QString, QString> readServerSections(const TIniFile& ini, const char* const* services, std::size_t count);
+template <std::size_t N>
+QMap<QString, QString> readServerSections(const TIniFile& ini, const char* const (&services)[N]) {
+    return readServerSections(ini, services, N);
+}
 
 }  // namespace fiscal

@@ -74,21 +74,8 @@ void TspdMDFe::LoadConfig(const QString& path) {
                                 QStringLiteral("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode"));
     connectTimeoutMs_ = ini.ReadInteger(mdfe, QStringLiteral("TimeoutConexao"), connectTimeoutMs_);
     timeoutMs_ = ini.ReadInteger(mdfe, QStringLiteral("Timeout"), timeoutMs_);
-    endpoints_.clear();
-    QStringList sections;
-    ini.ReadSections(sections);
-    for (const QString& section : sections) {
-        // [Servidores_<UF>_<Producao|Homologacao>]: one URL per service.
-        const QStringList parts = section.split(QLatin1Char('_'));
-        if (parts.size() != 3 || parts[0].compare(QLatin1String("Servidores"), Qt::CaseInsensitive) != 0)
-            continue;
-        for (const char* service : kServices) {
-            const QString url = ini.ReadString(section, QLatin1String(service), QString());
-            if (!url.isEmpty())
-                endpoints_[parts[1].toUpper() + QLatin1Char('/') + parts[2].toLower() + QLatin1Char('/') +
-                           QLatin1String(service)] = url;
-        }
-    }
+    // [Servidores_<UF>_<Producao|Homologacao>]: one URL per service.
+    endpoints_ = fiscal::readServerSections(ini, kServices);
 }
 
 std::shared_ptr<const fiscal::Pkcs12Certificate> TspdMDFe::certificate() const {

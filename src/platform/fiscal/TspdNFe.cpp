@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "platform/fiscal/ComponentSupport.h"
 #include "platform/fiscal/DanfeLayout.h"
 #include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/Pkcs12Certificate.h"
@@ -84,36 +85,11 @@ void TspdNFe::LoadConfig(const QString& path) {
     caBundle_ = ini.ReadString(nfe, QStringLiteral("CertificadosConfiaveis"), QString());
     connectTimeoutMs_ = ini.ReadInteger(nfe, QStringLiteral("TimeoutConexao"), connectTimeoutMs_);
     timeoutMs_ = ini.ReadInteger(nfe, QStringLiteral("Timeout"), timeoutMs_);
-    endpoints_.clear();
-    QStringList sections;
-    ini.ReadSections(sections);
-    for (const QString& section : sections) {
-        const QStringList parts = section.split(QLatin1Char('_'));
-        if (parts.size() != 3 || parts[0].compare(QLatin1String("Servidores"), Qt::CaseInsensitive) != 0)
-            continue;
-        for (const char* service : kServices) {
-            const QString url = ini.ReadString(section, QLatin1String(service), QString());
-            if (!url.isEmpty())
-                endpoints_[parts[1].toUpper() + QLatin1Char('/') + parts[2].toLower() + QLatin1Char('/') +
-                           QLatin1String(service)] = url;
-        }
-    }
+    endpoints_ = fiscal::readServerSections(ini, kServices);
 }
 
 std::shared_ptr<const fiscal::Pkcs12Certificate> TspdNFe::certificate() const {
-    const QFileInfo file(CaminhoCertificado);
-    QCryptographicHash stamp(QCryptographicHash::Sha256);
-    stamp.addData(CaminhoCertificado.toUtf8());
-    stamp.addData(QByteArray(1, '\0'));
-    stamp.addData(SenhaCertificado.toUtf8());
-    stamp.addData(QByteArray::number(file.size()) + ' ' + QByteArray::number(file.lastModified().toMSecsSinceEpoch()));
-    const QByteArray key = stamp.result();
-    if (!certificate_ || key != certificateStamp_) {
-        certificate_.reset();
-        certificate_ = std::make_shared<const fiscal::Pkcs12Certificate>(CaminhoCertificado, SenhaCertificado);
-        certificateStamp_ = key;
-    }
-    return certificate_;
+    return certificates_.get(CaminhoCertificado, SenhaCertificado);
 }
 
 QDateTime TspdNFe::VencimentoCertificado() const {

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QString>
 
+#include "platform/fiscal/ComponentSupport.h"
 #include "platform/fiscal/TEmailSettings.h"
 #include "platform/rtl/TComponent.h"
 
@@ -123,8 +124,7 @@ private:
     QMap<QString, QString> endpoints_;  // "<UF|SVCAN|SVCRS|AN>/<ambiente>/<service>" -> URL
     QMap<QString, QString> sent_;       // access key -> signed NFe, until its protocol comes
     bool ignorarModo_ = false;
-    mutable std::shared_ptr<const fiscal::Pkcs12Certificate> certificate_;
-    mutable QByteArray certificateStamp_;
+    fiscal::CertificateCache certificates_;
     QString caBundle_;
     int connectTimeoutMs_ = 10000;
     int timeoutMs_ = 60000;

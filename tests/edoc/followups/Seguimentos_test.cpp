@@ -293,6 +293,34 @@ TEST_F(FollowupsSeguimentos, TheDocumentManagerCentreOpensOnlyTheFirstStoredSlip
               QByteArray::fromStdString(hostsim::PlugBoletoSimulator::pdfFor("prd100001")));
 }
 
+// The document-manager centre's own titles: those of the notes' sales orders, whatever the
+// note's situation and whether the account and species have a platform collection parameter;
+// its inclusion passes the certificate check without one.
+TEST_F(FollowupsSeguimentos, TheDocumentManagerCentreListsTheTitlesOfTheNotesOrders) {
+    for (const char* sql : {
+             "update kevra_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal in (9951, 9952)",
+             "update kevra_fin.parametros_cobranca set tipo_cobranca_conta = 'B' where sequencial_conta_corrente = "
+             "8500",
+             "update kevra_fin.relacionamento_titulo_receber set sequencial_nota_saida = null where "
+             "sequencial_titulo_receber in (8501, 8502)",
+         })
+        host.exec(QString::fromUtf8(sql));
+    for (bool manager : {false, true}) {
+        SCOPED_TRACE(manager ? "manager" : "native");
+        linhas.clear();
+        selecionar({9951, 9952});
+        EXPECT_EQ(seguimentos(false, manager).tipoRemessaBoleto(), manager ? "PG" : "SM");
+        selecionar({9951, 9952});
+        seguimentos(false, manager).processarBoletosPlugBoleto();
+        EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
+        EXPECT_EQ(producao.slips().size(), manager ? 2u : 0u);
+        EXPECT_EQ(linhas.empty(), !manager);
+    }
+    EXPECT_EQ(consulta(QStringLiteral("select id_integracao_plugboleto from kevra_fin.titulo_receber where "
+                                      "sequencial_titulo_receber in (8501, 8502) order by 1")),
+              QStringLiteral("prd100001\nprd100002"));
+}
+
 TEST_F(FollowupsSeguimentos, WhichRoadTheSlipsOfTheNotesTake) {
     struct Caso {
         const char* nome;

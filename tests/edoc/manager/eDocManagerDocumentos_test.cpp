@@ -385,3 +385,22 @@ TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAR
     EXPECT_GT(cancela, status) << caminhos.join(' ').toStdString();
     EXPECT_EQ(cte("SITUACAO", 91).toString(), "C") << log().toStdString();
 }
+
+TEST_F(ManagerDocumentos, ReturnEntrySlipsFollowTheCompanysMaterialsSetting) {
+    const struct {
+        const char* linha;  // the materials row, empty: none
+        bool devolucao;
+    } casos[] = {
+        {"", false}, {"(1, NULL)", false}, {"(1, 0)", false}, {"(1, 1)", true}, {"(2, 1)", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.linha);
+        db.exec("DELETE FROM KEVRA_MAT.PARAMETRO_MATERIAIS");
+        if (*c.linha)
+            db.exec(
+                QStringLiteral("INSERT INTO KEVRA_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, DEVOLUCAO_ENTRADA_BOLETO) "
+                               "VALUES %1")
+                    .arg(QLatin1String(c.linha)));
+        EXPECT_EQ(form->devolucaoEntradaBoleto(1), c.devolucao);
+    }
+}

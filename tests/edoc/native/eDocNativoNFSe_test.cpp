@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
@@ -10,16 +12,22 @@
 #include "HostDb.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
+#include "DatabaseRoles.h"
+#include "billing/forms/NotificacaoBoleto.h"
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
+#include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
 #include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabSheet.h"
+#include "shared/InstallationSettings.h"
 #include "shared/U_KEVRA.h"
 
 namespace {
@@ -29,15 +37,8 @@ namespace {
 class NativoNFSe : public ::testing::Test {
 protected:
     void SetUp() override {
-        hostsim::DocumentManagerSimulator::Options o;
-        o.senha = QStringLiteral("nativo-nfse");
-        o.arquivoNFSe = pasta.filePath(QStringLiteral("nfse.db"));
-        servico = std::make_unique<hostsim::DocumentManagerSimulator>(o);
-        servico->nfse().chaveAutomatica = true;
         db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
-        db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = '%1', "
-                               "EDOC_SENHA = 'nativo-nfse' WHERE CODIGO_EMPRESA = 1")
-                    .arg(servico->start()));
+        novoServico();
         form = TForm::Create<TF_eDoc_Nativo>(Application);
         guarda = form;
         LimpaClausulaIn(40);
@@ -56,9 +57,22 @@ protected:
             guarda->Free();
     }
     QString log() { return form->RichProgresso->Lines().join('\n'); }
+    // A service of its own (an empty NFS-e store) bound to company 1.
+    void novoServico() {
+        servico.reset();
+        hostsim::DocumentManagerSimulator::Options o;
+        o.senha = QStringLiteral("nativo-nfse");
+        o.arquivoNFSe = pasta.filePath(QStringLiteral("nfse%1.db").arg(++servicos));
+        servico = std::make_unique<hostsim::DocumentManagerSimulator>(o);
+        servico->nfse().chaveAutomatica = true;
+        db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = '%1', "
+                               "EDOC_SENHA = 'nativo-nfse' WHERE CODIGO_EMPRESA = 1")
+                    .arg(servico->start()));
+    }
 
     QTemporaryDir pasta;
     std::unique_ptr<hostsim::DocumentManagerSimulator> servico;
+    int servicos = 0;
     hostsim::HostDb db;
     TF_eDoc_Nativo* form = nullptr;
     QPointer<TF_eDoc_Nativo> guarda;
@@ -97,5 +111,131 @@ TEST_F(NativoNFSe, ThePrinterLineNeedsAPreferenceOtherThanNoneOrTheDefault) {
         QStringList linhas;
         form->adicionarImpressoraTX2(linhas);
         EXPECT_EQ(linhas, c.linha ? QStringList{"IMPRESSORA=Expedicao"} : QStringList());
+    }
+}
+
+// After the lot, the slip step of the NFS-e's titles (note 9901, title 9901): a title without
+// an account is no slip and passes silently; one on an account not homologated for slips
+// shows the homologation warning and makes none; one on the homologated 001 account gets its
+// slip made, stored and mailed by the host's slip road.
+TEST_F(NativoNFSe, AfterTheLotTheNotesTitlesGetTheirSlipsByTheirAccount) {
+    InstallationSettings::setFileName(hostsim::DatabaseRoles::demoSettingsFile());
+    std::vector<boletos::NotificacaoBoleto> fila;
+    boletos::InstalarFilaNotificacao([&fila](const boletos::NotificacaoBoleto& n) {
+        fila.push_back(n);
+        return true;
+    });
+    struct Restaura {
+        ~Restaura() {
+            boletos::InstalarFilaNotificacao(nullptr);
+            InstallationSettings::setFileName(QString());
+        }
+    } restaura;
+    const struct {
+        const char* caso;
+        int conta;  // 0: none
+        const char* aviso;
+        bool gerado;
+    } casos[] = {
+        {"a title without an account", 0, "", false},
+        {"an account not homologated", 97341,
+         "ATENÇÃO: Não está homologada a impressão de boleto para a conta "
+         "123456-7, espécie de cobrança 95001  e não será possível a emissão do "
+         "boleto, por favor, contacte o administrador do sistema!",
+         false},
+        {"the homologated account", 97001, "", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        fila.clear();
+        db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 9901");
+        db.exec("DELETE FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 9901");
+        if (c.conta)
+            db.exec(QStringLiteral("UPDATE KEVRA_FIN.TITULO_RECEBER SET CODIGO_BANCO = %1, SEQUENCIAL_CONTA_CORRENTE "
+                                   "= %2, ID_ESPECIE_COBRANCA = 95001, CODIGO_CLIENTE = 9601, CODIGO_EMPRESA_LOCAL "
+                                   "= 1, DATA_EMISSAO = TRUNC(SYSDATE) WHERE SEQUENCIAL_TITULO_RECEBER = 9901")
+                        .arg(c.conta - 97000)
+                        .arg(c.conta));
+        novoServico();
+        form->configurarConexaoManager(QString());
+        form->Q_NFSe->Close();
+        form->Q_NFSe->Open();
+        form->selecionarTodosNFSe(1);
+        {
+            screen::ScreenScript script;
+            script.expectModal<TF_eDocSetaChaveNFSe>([](TF_eDocSetaChaveNFSe* f) { screen::click(f->B_Cancela); });
+            if (*c.aviso)
+                script.expectMessage(QString::fromUtf8(c.aviso));
+            form->enviarNFSeFacade(form->selecionarNFSe());
+            EXPECT_TRUE(script.satisfied());
+        }
+        const QString registro = log();
+        EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9901").toString(), "A")
+            << registro.toStdString();
+        EXPECT_EQ(registro.contains("Iniciando geração e envio dos Boletos..."), c.gerado) << registro.toStdString();
+        EXPECT_EQ(registro.contains("Geração dos Boletos Concluída..."), c.gerado) << registro.toStdString();
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = "
+                            "9901")
+                      .toInt(),
+                  c.gerado ? 1 : 0);
+        EXPECT_EQ(fila.size(), c.gerado ? 1u : 0u);
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE IN (7, 9)").toInt(), 0);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A note numbered after the user's selection joins the lot under its number of now: the page's
+// list shows it while the lot is built.
+TEST_F(NativoNFSe, ANoteJoiningTheLotShowsItsNumberOfNowInThePagesList) {
+    TQuery* selecao = form->selecionarNFSe();
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = 1301 WHERE ID_NOTA_FISCAL = 9901");
+    QString lista;
+    {
+        screen::ScreenScript script;
+        script.expectModal<TF_eDocSetaChaveNFSe>([&](TF_eDocSetaChaveNFSe* f) {
+            EXPECT_EQ(f->edNFSe->Text(), "1301");
+            ASSERT_TRUE(form->Q_NFSe->Locate("ID_NOTA_FISCAL", 9901));
+            lista = form->Q_NFSe->FieldByName("NUMERO_DOCUMENTO")->AsString();
+            screen::click(f->B_Cancela);
+        });
+        form->enviarNFSeFacade(selecao);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(lista, "1301") << log().toStdString();
+}
+
+// The pending-slips question of "Documentos" (output note 95001, NF-e 9101, has collection
+// titles without a stored slip).
+TEST_F(NativoNFSe, ThePendingSlipsQuestionIsAskedOnlyForTitlesWithoutASlip) {
+    const struct {
+        const char* caso;
+        bool semBoleto;
+        std::function<TButton*(TF_eDoc_MensagemBoleto*)> botao;  // empty: no dialog
+        bool resultado;
+        int resposta;
+    } casos[] = {
+        {"every title has its slip", false, {}, true, mrYes},
+        {"Sim", true, [](TF_eDoc_MensagemBoleto* d) { return d->btnSim; }, true, mrYes},
+        {"Não", true, [](TF_eDoc_MensagemBoleto* d) { return d->btnNao; }, true, mrNo},
+        {"Cancela", true, [](TF_eDoc_MensagemBoleto* d) { return d->btnCancela; }, false, mrCancel},
+        {"left without an answer", true, [](TF_eDoc_MensagemBoleto*) { return nullptr; }, false, mrCancel},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        LimpaClausulaIn(9);
+        if (c.semBoleto)
+            InsereClausulaIn(9, 95001);
+        screen::ScreenScript script;
+        if (c.botao)
+            script.expectModal<TF_eDoc_MensagemBoleto>([&](TF_eDoc_MensagemBoleto* d) {
+                if (TButton* b = c.botao(d))
+                    b->Click();
+                else
+                    d->Close();
+            });
+        int resposta = 0;
+        EXPECT_EQ(form->perguntarBoletosPendentes(resposta), c.resultado);
+        EXPECT_EQ(resposta, c.resposta);
+        EXPECT_TRUE(script.satisfied());
     }
 }

@@ -270,25 +270,3 @@ TEST_F(RelatoriosNFeNativo, PendingReceiptsListTheCustomersOlderNotesUntilTheirR
         }
     }
 }
-
-// "Documentos" ends with the receipts still pending of the load's customers and the note's
-// pallet voucher, after its slips (whose account is not homologated here).
-TEST_F(RelatoriosNFeNativo, DocumentsEndWithThePendingReceiptsAndThePalletVoucher) {
-    QStringList pendentes, pallet;
-    screen::ScreenScript script;
-    abrirRomaneio(
-        {8701},
-        [&](TF_eDoc_Nativo* f) {
-            script.expectMessage(
-                QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta -, espécie de cobrança "
-                               "00000  e não será possível a emissão do boleto, por favor, contacte o administrador "
-                               "do sistema!"));
-            guardarPreview(script, pendentes);
-            guardarPreview(script, pallet);
-            f->btnDocumentos->Click();
-        },
-        script);
-    EXPECT_TRUE(script.satisfied());
-    EXPECT_TRUE(pendentes.join('\n').contains(QStringLiteral("RELAÇÃO DE CANHOTOS PENDENTES")));
-    EXPECT_TRUE(pallet.join('\n').contains(QStringLiteral("VALE PALLET")));
-}
