@@ -13,7 +13,9 @@
 // U_eDocPaginaMDFe.h); its operations are the centre's methods in that unit's source.
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include <QDate>
 #include <QString>
@@ -664,6 +666,10 @@ public:
     // "Documentos" on the NF-e pages: the duplicatas and the slips of the selected notes, each
     // company of the selection with a slip form of its own.
     void btnDocumentosNFeClick();
+    // The slips of "Documentos": each company's output notes not paid by trade bill (the second
+    // list of each company), the company of the last financial row marked as a return's.
+    void imprimirBoletosDocumentos(const std::map<double, std::pair<QList<double>, QList<double>>>& porEmpresa,
+                                   double empresaDevolucao);
     // "Certificados": the certificate and guide form once per selected note.
     void BtnCertificadosClick(TObject* Sender);
     // "Gerar Boleto": the pending slips of the selected notes.
@@ -680,6 +686,21 @@ public:
                                   const QString& diaFinal);
     // Whether the note's order category gives documents of no fiscal value (1) or not (0).
     int geraDocumentoSemValidadeFiscal(const QVariant& idNotaFiscal);
+    // Whether the receipts write the romaneios under key 12 and act on the stub control and the
+    // loading list of the choice (the document-manager centre shows those two and does nothing).
+    virtual bool comprovantesDoRomaneio() const { return true; }
+    // The reports of the NF-e pages, made on their first print and kept by the form, so each
+    // logo is loaded once (U_eDocPaginaNFe_Relatorios.h).
+    class TRelatoriosNFe& relatoriosNFe();
+    // The DANFE conference report of the notes under key 5, titled "Documento para Conferência"
+    // or, for a cancelled note, "Documento Cancelado"; previewed, or sent to the printer.
+    void imprimirConferenciaNFe(bool cancelada, bool impressora);
+    // Whether the conference report shows the recipient's address complement after the number.
+    virtual bool conferenciaComComplemento() const { return true; }
+    // The return vouchers of the selection's current note, and its pallet voucher, previewed
+    // when it has any.
+    void imprimirVoucher();
+    void imprimirValePallet();
     // The slips of the authorised notes of the selection (key 9 of each company's output notes
     // not paid by trade bill), once the accounts may issue them; lines in the progress log.
     void gerarBoletosAutorizadas(TQuery* selecao, int operacao);

@@ -619,6 +619,13 @@ void TF_eDocCentro::enviarNFeSelecionadas() {
     }
     transmitirNFe(selecao);
     seguimentos.aposEnvio();
+    // The pallet voucher of the shipment, when the note has one; it never stops the send.
+    try {
+        imprimirValePallet();
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
+    }
     reselecionarDocumentos(selecionarNFe());
 }
 
@@ -720,6 +727,12 @@ void TF_eDocCentro::imprimirNFeFacade() {
     if (!pdfs.isEmpty())
         ImprimeArquivo(JuntaPDFs(pdfs, nomeJuntado()));
     avisarImpressao(naoImpressos, impressos);
+    // A cancelled note printed with the company's stamp: its conference report, titled
+    // "Documento Cancelado", on the printer.
+    selecao->Last();
+    if (campo(selecao, "SITUACAO") == QLatin1String("C") &&
+        selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1)
+        imprimirConferenciaNFe(true, true);
 }
 
 void TF_eDocCentro::avisarImpressao(const QStringList& naoImpressos, int impressos) {
@@ -765,12 +778,15 @@ void TF_eDocCentro::previewNFe() {
         exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clBlack);
         AbreArquivo(JuntaPDFs(sDanfes, nomeJuntado()));
     }
-    // The centre's conference report of the notes not yet valid is not built: the notes stay
-    // under key 5 and the log names them.
-    if (!conferencia.isEmpty())
-        exibirLog(QStringLiteral("Documentos sem validade fiscal (relatório de conferência indisponível): ") +
-                      conferencia.join(QStringLiteral(", ")),
-                  clRed);
+    // The notes not yet valid (under key 5) in the conference report; a cancelled note shows
+    // only when the company prints its cancelled stamp.
+    if (conferencia.isEmpty())
+        return;
+    selecao->Last();
+    const bool cancelada = campo(selecao, "SITUACAO") == QLatin1String("C");
+    if (cancelada && selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 0)
+        recusar(QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"));
+    imprimirConferenciaNFe(cancelada, false);
 }
 
 void TF_eDocCentro::exportarXmlNFe() {

@@ -1,9 +1,11 @@
 // The receipts of the NF-e pages ("Comprovantes"): the choice of receipts for the selected
 // notes and the reports it runs.
 
+#include <functional>
 #include <memory>
 
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaNFe_Relatorios.h"
 #include "edoc/dialogs/ItensRelatorio.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
 #include "edoc/dialogs/U_Rel_Expedicao.h"
@@ -29,6 +31,18 @@ QVariant valorDaNota(const char* sql, const QVariant& idNota) {
     q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetValue(idNota);
     q->Open();
     return q->IsEmpty() ? QVariant() : q->FieldByName(QStringLiteral("V"))->Value();
+}
+
+// A report that cannot be made or printed is named with the reason; the others still print.
+void imprimirMostrandoFalha(const QString& relatorio, const std::function<void()>& imprimir) {
+    try {
+        imprimir();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Não foi possível imprimir ") + relatorio + QStringLiteral(":\r") + e.Message,
+                   mtError, mbOK);
+    }
 }
 
 QString dataCurta(TField* data) {
@@ -124,16 +138,20 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
     }
     // The romaneios of the selected notes go under key 12; a note neither authorised nor
     // cancelled, issued normally and of a category without documents of no fiscal value is refused.
-    LimpaClausulaIn(12);
+    const bool doRomaneio = comprovantesDoRomaneio();
+    if (doRomaneio)
+        LimpaClausulaIn(12);
     QList<double> romaneios;
     QStringList recusadas;
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         const QVariant id = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value();
-        const QVariant romaneio = valorDaNota(
-            "select SEQUENCIAL_ROMANEIO V from kevra_mat.nota_saida where ID_NOTA_FISCAL = :ID_NOTA_FISCAL", id);
-        if (!romaneio.isNull() && !romaneios.contains(romaneio.toDouble())) {
-            romaneios << romaneio.toDouble();
-            InsereClausulaIn(12, romaneio);
+        if (doRomaneio) {
+            const QVariant romaneio = valorDaNota(
+                "select SEQUENCIAL_ROMANEIO V from kevra_mat.nota_saida where ID_NOTA_FISCAL = :ID_NOTA_FISCAL", id);
+            if (!romaneio.isNull() && !romaneios.contains(romaneio.toDouble())) {
+                romaneios << romaneio.toDouble();
+                InsereClausulaIn(12, romaneio);
+            }
         }
         const QString situacao = selecao->FieldByName(QStringLiteral("SITUACAO"))->AsString();
         if (situacao != QLatin1String("A") && situacao != QLatin1String("C") &&
@@ -159,23 +177,67 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
     const int empresa = selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
     const QString dia = dataCurta(selecao->FieldByName(QStringLiteral("DATA_EMISSAO")));
     if (escolha->cbxComprovanteEntrega->Checked())
-        imprimeComprovante(13, visualiza);
+        imprimirMostrandoFalha(QStringLiteral("o Comprovante de Entrega"),
+                               [&] { imprimeComprovante(TRelatoriosNFe::kLinhasComprovante, visualiza); });
     if (escolha->cbxRelacaoCanhotos->Checked())
-        imprimirRelacaoCanhotos(visualiza);
+        imprimirMostrandoFalha(QStringLiteral("a Relação de Canhotos"), [&] { imprimirRelacaoCanhotos(visualiza); });
+    // The stub control and the loading list belong to the romaneio's receipts.
+    if (!doRomaneio)
+        return;
     if (escolha->cbxControleCanhoto->Checked())
-        imprimirControleCanhotos(Sender, empresa, romaneios.isEmpty() ? 0 : int(romaneios.first()), dia, dia);
+        imprimirMostrandoFalha(QStringLiteral("o Controle de Canhotos"), [&] {
+            imprimirControleCanhotos(Sender, empresa, romaneios.isEmpty() ? 0 : int(romaneios.first()), dia, dia);
+        });
     if (escolha->cbxRomaneioExpedicao->Checked()) {
         // The loading list of the romaneios under key 12, for the note's company and day.
-        std::unique_ptr<TF_Rel_Expedicao> lista(new TF_Rel_Expedicao(this));
-        lista->carregaFShow(nullptr);
-        lista->executaPesquisa(nullptr, empresa, dia, dia);
-        lista->b_selecionaClick(nullptr);
-        lista->B_Visualiza->Click();
+        imprimirMostrandoFalha(QStringLiteral("o Romaneio por Expedição"), [&] {
+            std::unique_ptr<TF_Rel_Expedicao> lista(new TF_Rel_Expedicao(this));
+            lista->carregaFShow(nullptr);
+            lista->executaPesquisa(nullptr, empresa, dia, dia);
+            lista->b_selecionaClick(nullptr);
+            lista->B_Visualiza->Click();
+        });
     }
 }
 
-void TF_eDocCentro::imprimeComprovante(int, bool) {
-    MessageDlg(QStringLiteral("O Comprovante de Entrega não está disponível nesta central."), mtWarning, mbOK);
+TRelatoriosNFe& TF_eDocCentro::relatoriosNFe() {
+    if (auto* r = dynamic_cast<TRelatoriosNFe*>(FindComponent(TRelatoriosNFe::kNome)))
+        return *r;
+    return *new TRelatoriosNFe(this);
+}
+
+// The delivery receipt of the selected notes (key 1): each page of a note with `linhas` of its
+// items, in two copies, the totals on its last page; the orders printed go under key 13 and
+// their slaughter traceability follows on a page of its own.
+void TF_eDocCentro::imprimeComprovante(int linhas, bool Visualiza) {
+    TRelatoriosNFe& r = relatoriosNFe();
+    linhas = qBound(1, linhas, int(TRelatoriosNFe::kLinhasComprovante));
+    r.Q_ComprovanteQuebra->Close();
+    r.Q_ComprovanteQuebra->ParamByName(QStringLiteral("linhas"))->SetAsInteger(linhas);
+    r.Q_ComprovanteQuebra->Open();
+    if (r.Q_ComprovanteQuebra->IsEmpty()) {
+        MessageDlg(QStringLiteral("As notas selecionadas não possuem itens para o Comprovante de Entrega!"), mtWarning,
+                   mbOK);
+        return;
+    }
+    // The payment receipt under the totals: the company's sales setting, when the orders of the
+    // selection have no traceability to show.
+    auto recibo = NovaConsulta(
+        {QStringLiteral("select nvl(max(p.IMPRIME_RECIBO_PGTO_ENTREGA), 0) RECIBO,"),
+         QStringLiteral("       (select count(*) from kevra_ven.rastreabilidade_abate ra"),
+         QStringLiteral("          join kevra_mat.nota_saida s on s.SEQUENCIAL_PEDIDO = ra.SEQUENCIAL_PEDIDO"),
+         QStringLiteral("         where s.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c"),
+         QStringLiteral("                                     where c.CHAVE = 1)) RASTROS"),
+         QStringLiteral("  from kevra_ven.parametros p"),
+         QStringLiteral(" where p.CODIGO_EMPRESA in (select n.CODIGO_EMPRESA from kevra_nfe.nota_fiscal n"),
+         QStringLiteral("                             where n.ID_NOTA_FISCAL in (select c.NUMERO from"),
+         QStringLiteral("                                   kevra.clausula_in c where c.CHAVE = 1))")});
+    recibo->Open();
+    r.imprimeRecibo = recibo->FieldByName(QStringLiteral("RECIBO"))->AsInteger() == 1 &&
+                      recibo->FieldByName(QStringLiteral("RASTROS"))->AsInteger() == 0;
+    InstalaVisualizacaoRelatorios();
+    r.ppComprovante->DeviceType = Visualiza ? QStringLiteral("Screen") : QStringLiteral("Printer");
+    r.ppComprovante->Print();
 }
 
 void TF_eDocCentro::imprimirRelacaoCanhotos(bool Visualiza) {

@@ -7,6 +7,7 @@
 
 #include "billing/forms/GeracaoBoleto.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaNFe_Relatorios.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/dialogs/U_ImprimeDocumento.h"
 #include "edoc/dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
@@ -337,51 +338,71 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
             }
         }
         verificaSelecaoAutorizada(selecionarNFe());
-        // The slips: each company its own slip form.
-        bool comBoletos = false;
-        for (const auto& [empresa, listas] : porEmpresa)
-            comBoletos = comBoletos || !listas.second.isEmpty();
-        if (!comBoletos)
-            return;
-        LimpaClausulaIn(9);
-        for (const auto& [empresa, listas] : porEmpresa)
-            for (double n : listas.second)
-                InsereClausulaIn(9, n);
-        if (titulosReceberBaixados()) {
-            avisar(
-                QStringLiteral("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito "
-                               "direto no programa de Títulos a Receber."));
-            return;
+        imprimirBoletosDocumentos(porEmpresa, empresaDevolucao);
+        // The return vouchers of the current note.
+        imprimirVoucher();
+        // The receipts still pending and the pallet voucher never stop the printing.
+        try {
+            relatoriosNFe().imprimirCanhotosPendentes();
+        } catch (const EAbort&) {
+        } catch (const Exception& e) {
+            exibirLog(QStringLiteral("Canhotos Pendentes: ") + e.Message, clRed);
         }
-        int resposta = mrYes;
-        if (perguntaBoletosPendentes() && !perguntarBoletosPendentes(resposta))
-            return;
-        if (!boletosLiberados())
-            return;
-        for (const auto& [empresa, listas] : porEmpresa) {
-            if (listas.second.isEmpty())
-                continue;
-            boletos::PedidoGeracaoBoleto pedido;
-            pedido.operacao = opVisualizar;
-            pedido.empresa = empresa;
-            pedido.enviaBoletoApenasSeNaoExistir = 0;
-            pedido.notas = listas.second;
-            pedido.enviar = true;
-            pedido.somenteGerado = resposta == mrNo;
-            pedido.notaDevolucao = empresa == empresaDevolucao ? 1 : 0;
-            if (!perguntaBoletosPendentes()) {
-                gerarBoletos(pedido);
-                continue;
-            }
-            try {
-                gerarBoletos(pedido);
-            } catch (const EAbort&) {
-                throw;
-            } catch (const Exception& e) {
-                exibirLog(QStringLiteral("Erro Geração de Boleto: ") + e.Message, clRed);
-            }
+        try {
+            imprimirValePallet();
+        } catch (const EAbort&) {
+        } catch (const Exception& e) {
+            exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
         }
     });
+}
+
+void TF_eDocCentro::imprimirBoletosDocumentos(
+    const std::map<double, std::pair<QList<double>, QList<double>>>& porEmpresa, double empresaDevolucao) {
+    // The slips: each company its own slip form.
+    bool comBoletos = false;
+    for (const auto& [empresa, listas] : porEmpresa)
+        comBoletos = comBoletos || !listas.second.isEmpty();
+    if (!comBoletos)
+        return;
+    LimpaClausulaIn(9);
+    for (const auto& [empresa, listas] : porEmpresa)
+        for (double n : listas.second)
+            InsereClausulaIn(9, n);
+    if (titulosReceberBaixados()) {
+        avisar(
+            QStringLiteral("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito "
+                           "direto no programa de Títulos a Receber."));
+        return;
+    }
+    int resposta = mrYes;
+    if (perguntaBoletosPendentes() && !perguntarBoletosPendentes(resposta))
+        return;
+    if (!boletosLiberados())
+        return;
+    for (const auto& [empresa, listas] : porEmpresa) {
+        if (listas.second.isEmpty())
+            continue;
+        boletos::PedidoGeracaoBoleto pedido;
+        pedido.operacao = opVisualizar;
+        pedido.empresa = empresa;
+        pedido.enviaBoletoApenasSeNaoExistir = 0;
+        pedido.notas = listas.second;
+        pedido.enviar = true;
+        pedido.somenteGerado = resposta == mrNo;
+        pedido.notaDevolucao = empresa == empresaDevolucao ? 1 : 0;
+        if (!perguntaBoletosPendentes()) {
+            gerarBoletos(pedido);
+            continue;
+        }
+        try {
+            gerarBoletos(pedido);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            exibirLog(QStringLiteral("Erro Geração de Boleto: ") + e.Message, clRed);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -218,6 +218,10 @@ public:
     bool incluirNotaBoletos(double id_nota, double codigo_empresa) override;
     bool boletoNotaDevolucao(double id_nota, double codigo_empresa) override;
     bool perguntaBoletosPendentes() const override { return false; }
+    // The receipts write no romaneio list and act only on the delivery receipt and the stub
+    // relation; the conference report shows the recipient's street and number only.
+    bool comprovantesDoRomaneio() const override { return false; }
+    bool conferenciaComComplemento() const override { return false; }
     // The trip, load and manifest pages bind the connection to their issuer and refresh the
     // service's status while the status button allows; the mode combo keeps its item.
     void ajustarAbaAtiva() override;
