@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -92,6 +93,34 @@ protected:
     std::unique_ptr<QTemporaryDir> xml;
     TF_eDoc_Nativo* form = nullptr;
     QPointer<TF_eDoc_Nativo> guarda;
+};
+
+// The spool and the desktop of a test: an "lp" and an "xdg-open" of its own at the front of
+// PATH copy the file they are given into impressos(); PATH comes back when it goes.
+class SpoolDeTeste {
+public:
+    SpoolDeTeste() : path_(qgetenv("PATH")) {
+        QDir(bin_.path()).mkpath(QStringLiteral("impressos"));
+        for (const char* nome : {"lp", "xdg-open"}) {
+            QFile f(QDir(bin_.path()).filePath(QString::fromLatin1(nome)));
+            f.open(QIODevice::WriteOnly);
+            f.write(QStringLiteral("#!/bin/sh\nfor a; do f=\"$a\"; done\ncp \"$f\" '%1/'\n")
+                        .arg(impressos().path())
+                        .toUtf8());
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", (bin_.path() + QLatin1Char(':')).toLocal8Bit() + path_);
+    }
+    ~SpoolDeTeste() { qputenv("PATH", path_); }
+    SpoolDeTeste(const SpoolDeTeste&) = delete;
+    SpoolDeTeste& operator=(const SpoolDeTeste&) = delete;
+
+    QDir impressos() const { return QDir(QDir(bin_.path()).filePath(QStringLiteral("impressos"))); }
+
+private:
+    QTemporaryDir bin_;
+    QByteArray path_;
 };
 
 }  // namespace nfeteste

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include "CentroNFeTeste.h"
 #include "DocumentManagerNFSe.h"
 #include "DocumentManagerSimulator.h"
 #include "HostDb.h"
@@ -131,6 +132,8 @@ TEST_F(NativoNFSe, AfterTheLotTheNotesTitlesGetTheirSlipsByTheirAccount) {
             InstallationSettings::setFileName(QString());
         }
     } restaura;
+    // The slips made are printed: on a spool of the test's own, not the machine's.
+    nfeteste::SpoolDeTeste spool;
     const struct {
         const char* caso;
         int conta;  // 0: none

@@ -340,27 +340,13 @@ TEST_F(DocumentosNFe, GenerateSlipsOnTheLoadStoresMailsAndPrintsThePendingSlips)
         fila.push_back(n);
         return true;
     });
-    QTemporaryDir bin;
-    QDir(bin.path()).mkpath(QStringLiteral("impressos"));
-    for (const char* nome : {"lp", "xdg-open"}) {
-        QFile f(QDir(bin.path()).filePath(QString::fromLatin1(nome)));
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("#!/bin/sh\nfor a; do f=\"$a\"; done\ncp \"$f\" '%1/'\n")
-                    .arg(QDir(bin.path()).filePath(QStringLiteral("impressos")))
-                    .toUtf8());
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", (bin.path() + QLatin1Char(':')).toLocal8Bit() + path);
+    nfeteste::SpoolDeTeste spool;
     struct Restaura {
-        QByteArray path;
         ~Restaura() {
-            qputenv("PATH", path);
             boletos::InstalarFilaNotificacao(nullptr);
             InstallationSettings::setFileName(QString());
         }
-    } restaura{path};
+    } restaura;
 
     screen::ScreenScript script;
     QString registro;
@@ -378,7 +364,7 @@ TEST_F(DocumentosNFe, GenerateSlipsOnTheLoadStoresMailsAndPrintsThePendingSlips)
                   .toInt(),
               3);
     EXPECT_EQ(fila.size(), 3u);
-    const QDir impressos(QDir(bin.path()).filePath(QStringLiteral("impressos")));
+    const QDir impressos = spool.impressos();
     QElapsedTimer t;
     t.start();
     while (impressos.entryList(QDir::Files).isEmpty() && t.elapsed() < 5000)
