@@ -541,10 +541,8 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     for (TCheckBox* c : {ckbAbertos, ckbEmitidos, ckbDenegados, ckbCancelados, ckbEncerrados})
         c->OnClick = [this](TObject* s) { ckbSituacaoClick(s); };
 
-    // The editor and the dialogs reach this list through F_MDFe, also while the editor is made.
+    // The dialogs and the event screen reach the list last made through F_MDFe.
     F_MDFe = this;
-    editor_ = TForm::Create<TF_MDFeDetalhe>(nullptr);
-    F_MDFeDetalhe = editor_;
 
     // Creating the screen: the companies, the host's current one and its emitter.
     Q_Empresa->Open();
@@ -1021,11 +1019,24 @@ void TF_MDFe::ativar() {
         editor_->ativar();
 }
 
+// The editor and its seven dialogs cost twice the rest of the list to build, and a list opened
+// to look at manifests needs neither: they are made when a manifest is first created, altered
+// or deleted here, and live as long as the list.
+TF_MDFeDetalhe* TF_MDFe::Editor() {
+    if (!editor_) {
+        // The editor and the dialogs reach this list through F_MDFe, also while they are made.
+        F_MDFe = this;
+        editor_ = TForm::Create<TF_MDFeDetalhe>(nullptr);
+        F_MDFeDetalhe = editor_;
+    }
+    return editor_;
+}
+
 void TF_MDFe::B_NovoClick(TObject*) {
     ativar();
     if (!emitentePermiteEdicao())
         return;
-    editor_->NovoRegistro(MainTable);
+    Editor()->NovoRegistro(MainTable);
     B_Localiza->Click();
 }
 
@@ -1034,7 +1045,7 @@ void TF_MDFe::B_AlteraClick(TObject* Sender) {
     ativar();
     if (!emitentePermiteEdicao())
         return;
-    editor_->AlteraRegistro(MainTable);
+    Editor()->AlteraRegistro(MainTable);
     B_Localiza->Click();
 }
 
@@ -1056,7 +1067,7 @@ void TF_MDFe::B_ExcluiClick(TObject* Sender) {
             Abort();
         }
     }
-    editor_->ExcluiRegistro(MainTable, true, mrNo);
+    Editor()->ExcluiRegistro(MainTable, true, mrNo);
 }
 
 void TF_MDFe::ckbPeriodoClick(TObject*) {

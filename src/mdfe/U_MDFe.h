@@ -128,6 +128,8 @@ public:
     // Points F_MDFe, F_MDFeDetalhe and the editor's dialogs at this list's own before its
     // editor, its dialogs or the event screen work: with two lists open each keeps its own.
     void ativar();
+    // The one manifest editor of this list: made on the first call, freed with the list.
+    TF_MDFeDetalhe* Editor();
 
     // Ticks.
     void SelecionarMDFes(int selecao);
@@ -178,7 +180,6 @@ private:
     void poeCodigo(const QVariant& codigo, TNumEdit* edit, void (TF_MDFe::*saida)(TObject*));
     QVariantList idsMostrados();
 
-    // The one manifest editor of this list, made with it and freed with it.
     TF_MDFeDetalhe* editor_ = nullptr;
     bool postandoSelecao_ = false;
     bool haviaPendentes_ = false;

@@ -37,9 +37,7 @@ protected:
                 "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
         F_MDFe = lista = TForm::Create<TF_MDFe>(Application);
         lista->Show();
-        if (!F_MDFeDetalhe)
-            proprio.reset(new TF_MDFeDetalhe(nullptr));
-        editor = F_MDFeDetalhe;
+        editor = lista->Editor();
         editor->MainTable = lista->MainTable;
         editor->MASK_CNPJ = "99.999.999/9999-99;0;_";
         editor->MASK_CPF = "999.999.999-99;0;_";
@@ -50,7 +48,6 @@ protected:
         script.reset();
         if (lista->MainTable->State() != dsBrowse)
             lista->MainTable->Cancel();
-        proprio.reset();
         lista->Free();
         F_MDFe = nullptr;
     }
@@ -83,7 +80,6 @@ protected:
 
     hostsim::HostDb db;
     TF_MDFe* lista = nullptr;
-    std::unique_ptr<TF_MDFeDetalhe> proprio;
     TF_MDFeDetalhe* editor = nullptr;
     std::unique_ptr<screen::ScreenScript> script;
 };

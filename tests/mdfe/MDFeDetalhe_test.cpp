@@ -40,13 +40,9 @@ protected:
             "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
         F_MDFe = lista = TForm::Create<TF_MDFe>(Application);
         lista->Show();
-        // The list makes its own editor; without one this test makes it.
-        proprio = F_MDFeDetalhe == nullptr;
-        editor = proprio ? TForm::Create<TF_MDFeDetalhe>(nullptr) : F_MDFeDetalhe;
+        editor = lista->Editor();
     }
     void TearDown() override {
-        if (proprio)
-            editor->Free();
         lista->Free();
         F_MDFe = nullptr;
     }
@@ -100,7 +96,6 @@ protected:
     hostsim::HostDb db;
     TF_MDFe* lista = nullptr;
     TF_MDFeDetalhe* editor = nullptr;
-    bool proprio = false;
 };
 
 TEST_F(EditorMDFe, ANewManifestTakesTheEmitterOfTheListAndItsNumberFromTheServer) {

@@ -1,3 +1,5 @@
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -304,13 +306,15 @@ TEST_F(ListaMDFeSelecao, HeaderFieldsShowTheirMasksAndKeepTheirDigits) {
 }
 
 TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
-    ASSERT_NE(F_MDFeDetalhe, nullptr);
-    TF_MDFeDetalhe* editor = F_MDFeDetalhe;
+    // The editor is made when the list first needs it, and then kept.
+    EXPECT_EQ(F_MDFeDetalhe, nullptr);
+    TF_MDFeDetalhe* editor = nullptr;
     const int manifestos = db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE").toInt();
     {
         screen::ScreenScript script;
-        script.expectModal<TF_MDFeDetalhe>([this, editor](TF_MDFeDetalhe* f) {
-            EXPECT_EQ(f, editor);
+        script.expectModal<TF_MDFeDetalhe>([this, &editor](TF_MDFeDetalhe* f) {
+            editor = f;
+            EXPECT_EQ(f, F_MDFeDetalhe);
             EXPECT_EQ(f->MainTable, form->MainTable);
             EXPECT_EQ(form->MainTable->State(), dsInsert);
             form->MainTable->Cancel();
@@ -324,7 +328,8 @@ TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
     ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", 1));
     {
         screen::ScreenScript script;
-        script.expectModal<TF_MDFeDetalhe>([this](TF_MDFeDetalhe* f) {
+        script.expectModal<TF_MDFeDetalhe>([this, &editor](TF_MDFeDetalhe* f) {
+            EXPECT_EQ(f, editor);
             EXPECT_EQ(form->MainTable->State(), dsEdit);
             EXPECT_EQ(form->MainTable->FieldByName("ID_MDFE")->AsInteger(), 1);
             form->MainTable->FieldByName("INFORMACAO_COMPLEMENTAR")->SetAsString("Entrega agendada");
@@ -346,13 +351,16 @@ TEST_F(ListaMDFeSelecao, NewAlterAndDeleteGoThroughTheListsOneEditor) {
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1").toInt(), 0);
+    EXPECT_EQ(form->Editor(), editor);
 
     // The list frees its editor with it.
     form->Free();
     F_MDFe = form = nullptr;
     EXPECT_EQ(F_MDFeDetalhe, nullptr);
     F_MDFe = form = TForm::Create<TF_MDFe>(Application);
-    EXPECT_NE(F_MDFeDetalhe, nullptr);
+    EXPECT_EQ(F_MDFeDetalhe, nullptr);
+    EXPECT_NE(form->Editor(), nullptr);
+    EXPECT_EQ(F_MDFeDetalhe, form->Editor());
 }
 
 // A manifest that reached the authority keeps its row; the stored row decides, not the list's
@@ -499,14 +507,15 @@ TEST_F(ListaMDFeSelecao, ExportSkipsAndNamesManifestsWithoutXmlOrKey) {
 // after the other list is gone.
 TEST_F(ListaMDFeSelecao, EachListWorksOnItsOwnEditorAndDialogs) {
     TF_MDFe* primeira = form;
-    TF_MDFeDetalhe* editorPrimeira = F_MDFeDetalhe;
     TF_MDFe* segunda = TForm::Create<TF_MDFe>(Application);
     segunda->Show();
-    ASSERT_NE(F_MDFeDetalhe, editorPrimeira);
+    std::map<TF_MDFe*, TF_MDFeDetalhe*> editores;
     auto altera = [&](TF_MDFe* lista, int id) {
         ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", id));
         screen::ScreenScript script;
         script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* f) {
+            // The same editor each time the same list opens one.
+            EXPECT_EQ(editores.emplace(lista, f).first->second, f);
             EXPECT_EQ(f->Lista(), lista);
             EXPECT_EQ(F_MDFe, lista);
             EXPECT_EQ(f->edtEmitente->DataSource(), lista->DS_MainTable);
@@ -522,10 +531,10 @@ TEST_F(ListaMDFeSelecao, EachListWorksOnItsOwnEditorAndDialogs) {
     altera(primeira, 1);
     altera(segunda, 2);
     altera(primeira, 3);
+    EXPECT_NE(editores[primeira], editores[segunda]);
     segunda->Free();
     EXPECT_EQ(F_MDFe, primeira);
     altera(primeira, 1);
-    (void)editorPrimeira;
 }
 
 // Every search of the manifest screens goes through the one search dialog of the library,
