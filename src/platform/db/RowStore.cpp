@@ -30,8 +30,27 @@ int RowStore::allocate() {
     return used_++;
 }
 
-QVariant RowStore::value(int slot, int field) const {
-    const Ref c = cell(slot, field);
+namespace {
+
+// The string moved into the variant: QVariant(const QString&) would take a reference to it
+// and give the temporary's back, two atomic operations per text read.
+QVariant textVariant(QString text) {
+    QVariant v{QString()};  // a null string is copied without touching a reference count
+    static_cast<QString*>(v.data())->swap(text);
+    return v;
+}
+
+bool isAscii(const char* text, int size) {
+    // Branch-free over the whole text, so the compiler can check many bytes at a time.
+    unsigned char bits = 0;
+    for (int i = 0; i < size; ++i)
+        bits |= static_cast<unsigned char>(text[i]);
+    return bits < 0x80;
+}
+
+}  // namespace
+
+QVariant RowStore::otherValue(const Ref& c, int field) const {
     switch (*c.kind) {
     case Null: return QVariant();
     case Integer: return QVariant(static_cast<qlonglong>(c.value->i));
@@ -41,7 +60,12 @@ QVariant RowStore::value(int slot, int field) const {
     case Text: {
         quint32 size;
         std::memcpy(&size, c.value->p, sizeof size);
-        return QVariant(QString::fromUtf8(c.value->p + sizeof size, static_cast<qsizetype>(size)));
+        return textVariant(QString::fromUtf8(c.value->p + sizeof size, static_cast<qsizetype>(size)));
+    }
+    case AsciiText: {
+        quint32 size;
+        std::memcpy(&size, c.value->p, sizeof size);
+        return textVariant(QString::fromLatin1(c.value->p + sizeof size, static_cast<qsizetype>(size)));
     }
     case Bytes: {
         quint32 size;
@@ -51,12 +75,11 @@ QVariant RowStore::value(int slot, int field) const {
     case NullBytes: return QVariant(QByteArray());
     case Variant: return variants_[static_cast<size_t>(c.value->i)];
     default: {
-        const size_t size = static_cast<size_t>(*c.kind - ShortText);
         LastShortText& last = lastShortText_[static_cast<size_t>(field)];
-        if (last.kind != *c.kind || std::memcmp(last.text, c.value->text, size) != 0) {
+        if (last.kind != *c.kind || last.text != c.value->i) {
             last.kind = *c.kind;
-            std::memcpy(last.text, c.value->text, size);
-            last.value = QVariant(QString::fromUtf8(c.value->text, static_cast<qsizetype>(size)));
+            last.text = c.value->i;
+            last.value = textVariant(QString::fromUtf8(c.value->text, static_cast<qsizetype>(*c.kind - ShortText)));
         }
         return last.value;
     }
@@ -96,7 +119,7 @@ void RowStore::pool(const Ref& c, const QVariant& value) const {
 
 QVariant RowStore::sharedValue(int slot, int field) const {
     const Ref c = cell(slot, field);
-    if (*c.kind != Text && *c.kind != Bytes && *c.kind < ShortText)
+    if (*c.kind != Text && *c.kind != AsciiText && *c.kind != Bytes && *c.kind < ShortText)
         return value(slot, field);
     pool(c, value(slot, field));
     return variants_[static_cast<size_t>(c.value->i)];
@@ -104,7 +127,7 @@ QVariant RowStore::sharedValue(int slot, int field) const {
 
 void RowStore::setText(int slot, int field, const char* utf8, int size) {
     if (size <= kShortText) {
-        const Ref c = replace(slot, field);
+        const Ref c = replace(slot, field);  // zero: the bytes past the text compare equal
         if (size > 0)
             std::memcpy(c.value->text, utf8, static_cast<size_t>(size));
         *c.kind = static_cast<quint8>(ShortText + size);
@@ -112,7 +135,7 @@ void RowStore::setText(int slot, int field, const char* utf8, int size) {
     }
     const char* kept = keep(utf8, static_cast<size_t>(size));
     const Ref c = replace(slot, field);
-    *c.kind = Text;
+    *c.kind = isAscii(utf8, size) ? AsciiText : Text;
     c.value->p = kept;
 }
 
