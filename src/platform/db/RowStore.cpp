@@ -15,7 +15,8 @@ void RowStore::reset(int fieldCount) {
     blockUsed_ = kBlockSize;
     variants_.clear();
     freeVariants_.clear();
-    lastShortText_.assign(static_cast<size_t>(std::max(fieldCount, 0)), LastShortText());
+    shortTexts_.assign(static_cast<size_t>(std::max(fieldCount, 0)) * kShortTextsPerField, ShortTextEntry());
+    lastText_.assign(static_cast<size_t>(std::max(fieldCount, 0)), QString());
     used_ = 0;
     fieldCount_ = fieldCount;
 }
@@ -41,11 +42,18 @@ QVariant textVariant(QString text) {
 }
 
 bool isAscii(const char* text, int size) {
-    // Branch-free over the whole text, so the compiler can check many bytes at a time.
-    unsigned char bits = 0;
-    for (int i = 0; i < size; ++i)
+    // Eight bytes at a time: the high bit of any byte makes the text UTF-8 beyond ASCII.
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    quint64 bits = 0;
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text + i, sizeof word);
+        bits |= word;
+    }
+    for (; i < size; ++i)
         bits |= static_cast<unsigned char>(text[i]);
-    return bits < 0x80;
+    return (bits & kHighBits) == 0;
 }
 
 }  // namespace
@@ -65,7 +73,7 @@ QVariant RowStore::otherValue(const Ref& c, int field) const {
     case AsciiText: {
         quint32 size;
         std::memcpy(&size, c.value->p, sizeof size);
-        return textVariant(QString::fromLatin1(c.value->p + sizeof size, static_cast<qsizetype>(size)));
+        return asciiValue(c.value->p + sizeof size, static_cast<qsizetype>(size), field);
     }
     case Bytes: {
         quint32 size;
@@ -75,7 +83,9 @@ QVariant RowStore::otherValue(const Ref& c, int field) const {
     case NullBytes: return QVariant(QByteArray());
     case Variant: return variants_[static_cast<size_t>(c.value->i)];
     default: {
-        LastShortText& last = lastShortText_[static_cast<size_t>(field)];
+        static_assert(kShortTextsPerField == 8, "the hash's top three bits pick the entry");
+        const quint64 hash = (static_cast<quint64>(c.value->i) ^ *c.kind) * 0x9E3779B97F4A7C15ULL;
+        ShortTextEntry& last = shortTexts_[static_cast<size_t>(field) * kShortTextsPerField + (hash >> 61)];
         if (last.kind != *c.kind || last.text != c.value->i) {
             last.kind = *c.kind;
             last.text = c.value->i;
@@ -84,6 +94,18 @@ QVariant RowStore::otherValue(const Ref& c, int field) const {
         return last.value;
     }
     }
+}
+
+QVariant RowStore::asciiValue(const char* text, qsizetype size, int field) const {
+    QString& last = lastText_[static_cast<size_t>(field)];
+    // Written in place only while no reader shares it (a shared string would be copied first).
+    if (last.isDetached() && last.capacity() >= size) {
+        last.resize(0);  // keeps the capacity
+        last.append(QLatin1String(text, size));
+    } else {
+        last = QString::fromLatin1(text, size);
+    }
+    return QVariant(last);
 }
 
 void RowStore::release(qint64 variant) {

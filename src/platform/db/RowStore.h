@@ -103,6 +103,7 @@ private:
         return *c.value;
     }
     QVariant otherValue(const Ref& c, int field) const;
+    QVariant asciiValue(const char* text, qsizetype size, int field) const;
     void release(qint64 variant);
     // Puts value in the pool and the cell's kind to Variant.
     void pool(const Ref& c, const QVariant& value) const;
@@ -115,14 +116,18 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     size_t blockUsed_ = kBlockSize;
     mutable std::deque<QVariant> variants_;
-    // Per field, the last short text read: codes and states repeat down a column and share
-    // one string while they do.
-    struct LastShortText {
+    // Per field, a few short texts read lately, by a hash of their bytes: codes, flags and
+    // states repeat down a column (often alternating, as "S" and "N") and share their strings.
+    static constexpr int kShortTextsPerField = 8;
+    struct ShortTextEntry {
         quint8 kind = Null;
         qint64 text = 0;  // the cell's eight bytes; a short text's unused bytes are zero
         QVariant value;
     };
-    mutable std::vector<LastShortText> lastShortText_;
+    mutable std::vector<ShortTextEntry> shortTexts_;
+    // Per field, the string the last read of a longer ASCII text made. Once its reader lets
+    // it go the next read writes into it, so a walk down a column allocates no string per row.
+    mutable std::vector<QString> lastText_;
     mutable std::vector<qint64> freeVariants_;
 };
 
