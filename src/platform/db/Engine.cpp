@@ -11,6 +11,11 @@ void Cursor::read(int column, RowStore& store, int slot, int field) const {
     store.set(slot, field, value(column));
 }
 
+void Cursor::readRow(const ColumnRead* reads, int count, RowStore& store, int slot) const {
+    for (int i = 0; i < count; ++i)
+        read(reads[i].column, store, slot, reads[i].field);
+}
+
 namespace {
 
 ConnectionFactory& factorySlot() {

@@ -36,6 +36,12 @@ struct ColumnInfo {
     int size = 0;  // declared length of text columns, 0 when unknown
 };
 
+// A result column a dataset keeps, and the field whose cell of the row buffer holds it.
+struct ColumnRead {
+    int column;
+    int field;
+};
+
 // A forward-only result set. value() reads the current row after fetch() returned true.
 class Cursor {
 public:
@@ -46,6 +52,8 @@ public:
     // Stores value(column) into a dataset's row buffer; an engine that can keep the value
     // typed without making a variant first does so.
     virtual void read(int column, RowStore& store, int slot, int field) const;
+    // read() of each of count columns of the current row: one call per row, not per value.
+    virtual void readRow(const ColumnRead* reads, int count, RowStore& store, int slot) const;
 };
 
 struct ExecResult {

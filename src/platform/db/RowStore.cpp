@@ -15,7 +15,8 @@ void RowStore::reset(int fieldCount) {
     blockUsed_ = kBlockSize;
     variants_.clear();
     freeVariants_.clear();
-    lastShortText_.assign(static_cast<size_t>(std::max(fieldCount, 0)), LastShortText());
+    shortTexts_.assign(static_cast<size_t>(std::max(fieldCount, 0)) * kShortTextsPerField, ShortTextEntry());
+    lastText_.assign(static_cast<size_t>(std::max(fieldCount, 0)), QString());
     used_ = 0;
     fieldCount_ = fieldCount;
 }
@@ -30,8 +31,34 @@ int RowStore::allocate() {
     return used_++;
 }
 
-QVariant RowStore::value(int slot, int field) const {
-    const Ref c = cell(slot, field);
+namespace {
+
+// The string moved into the variant: QVariant(const QString&) would take a reference to it
+// and give the temporary's back, two atomic operations per text read.
+QVariant textVariant(QString text) {
+    QVariant v{QString()};  // a null string is copied without touching a reference count
+    static_cast<QString*>(v.data())->swap(text);
+    return v;
+}
+
+bool isAscii(const char* text, int size) {
+    // Eight bytes at a time: the high bit of any byte makes the text UTF-8 beyond ASCII.
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    quint64 bits = 0;
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text + i, sizeof word);
+        bits |= word;
+    }
+    for (; i < size; ++i)
+        bits |= static_cast<unsigned char>(text[i]);
+    return (bits & kHighBits) == 0;
+}
+
+}  // namespace
+
+QVariant RowStore::otherValue(const Ref& c, int field) const {
     switch (*c.kind) {
     case Null: return QVariant();
     case Integer: return QVariant(static_cast<qlonglong>(c.value->i));
@@ -41,7 +68,12 @@ QVariant RowStore::value(int slot, int field) const {
     case Text: {
         quint32 size;
         std::memcpy(&size, c.value->p, sizeof size);
-        return QVariant(QString::fromUtf8(c.value->p + sizeof size, static_cast<qsizetype>(size)));
+        return textVariant(QString::fromUtf8(c.value->p + sizeof size, static_cast<qsizetype>(size)));
+    }
+    case AsciiText: {
+        quint32 size;
+        std::memcpy(&size, c.value->p, sizeof size);
+        return asciiValue(c.value->p + sizeof size, static_cast<qsizetype>(size), field);
     }
     case Bytes: {
         quint32 size;
@@ -51,16 +83,29 @@ QVariant RowStore::value(int slot, int field) const {
     case NullBytes: return QVariant(QByteArray());
     case Variant: return variants_[static_cast<size_t>(c.value->i)];
     default: {
-        const size_t size = static_cast<size_t>(*c.kind - ShortText);
-        LastShortText& last = lastShortText_[static_cast<size_t>(field)];
-        if (last.kind != *c.kind || std::memcmp(last.text, c.value->text, size) != 0) {
+        static_assert(kShortTextsPerField == 8, "the hash's top three bits pick the entry");
+        const quint64 hash = (static_cast<quint64>(c.value->i) ^ *c.kind) * 0x9E3779B97F4A7C15ULL;
+        ShortTextEntry& last = shortTexts_[static_cast<size_t>(field) * kShortTextsPerField + (hash >> 61)];
+        if (last.kind != *c.kind || last.text != c.value->i) {
             last.kind = *c.kind;
-            std::memcpy(last.text, c.value->text, size);
-            last.value = QVariant(QString::fromUtf8(c.value->text, static_cast<qsizetype>(size)));
+            last.text = c.value->i;
+            last.value = textVariant(QString::fromUtf8(c.value->text, static_cast<qsizetype>(*c.kind - ShortText)));
         }
         return last.value;
     }
     }
+}
+
+QVariant RowStore::asciiValue(const char* text, qsizetype size, int field) const {
+    QString& last = lastText_[static_cast<size_t>(field)];
+    // Written in place only while no reader shares it (a shared string would be copied first).
+    if (last.isDetached() && last.capacity() >= size) {
+        last.resize(0);  // keeps the capacity
+        last.append(QLatin1String(text, size));
+    } else {
+        last = QString::fromLatin1(text, size);
+    }
+    return QVariant(last);
 }
 
 void RowStore::release(qint64 variant) {
@@ -96,7 +141,7 @@ void RowStore::pool(const Ref& c, const QVariant& value) const {
 
 QVariant RowStore::sharedValue(int slot, int field) const {
     const Ref c = cell(slot, field);
-    if (*c.kind != Text && *c.kind != Bytes && *c.kind < ShortText)
+    if (*c.kind != Text && *c.kind != AsciiText && *c.kind != Bytes && *c.kind < ShortText)
         return value(slot, field);
     pool(c, value(slot, field));
     return variants_[static_cast<size_t>(c.value->i)];
@@ -104,7 +149,7 @@ QVariant RowStore::sharedValue(int slot, int field) const {
 
 void RowStore::setText(int slot, int field, const char* utf8, int size) {
     if (size <= kShortText) {
-        const Ref c = replace(slot, field);
+        const Ref c = replace(slot, field);  // zero: the bytes past the text compare equal
         if (size > 0)
             std::memcpy(c.value->text, utf8, static_cast<size_t>(size));
         *c.kind = static_cast<quint8>(ShortText + size);
@@ -112,7 +157,7 @@ void RowStore::setText(int slot, int field, const char* utf8, int size) {
     }
     const char* kept = keep(utf8, static_cast<size_t>(size));
     const Ref c = replace(slot, field);
-    *c.kind = Text;
+    *c.kind = isAscii(utf8, size) ? AsciiText : Text;
     c.value->p = kept;
 }
 

@@ -22,7 +22,16 @@ public:
     int allocate();  // a new row of nulls
     int fieldCount() const { return fieldCount_; }
 
-    QVariant value(int slot, int field) const;
+    QVariant value(int slot, int field) const {
+        // Numbers and nulls, most of a result's cells, are made here without a call.
+        const Ref c = cell(slot, field);
+        switch (*c.kind) {
+        case Null: return QVariant();
+        case Integer: return QVariant(static_cast<qlonglong>(c.value->i));
+        case Float: return QVariant(c.value->d);
+        default: return otherValue(c, field);
+        }
+    }
     // value(), and a text or bytes is kept as the variant made for it, so that reading the cell
     // again (a grid painting or sorting) shares the string instead of making another.
     QVariant sharedValue(int slot, int field) const;
@@ -43,7 +52,20 @@ private:
     static constexpr int kRowsPerChunk = 256;  // small enough to stay below the allocator's mmap threshold
     static constexpr size_t kBlockSize = 64 * 1024;
 
-    enum Kind : quint8 { Null, Integer, Float, Boolean, JulianDay, Text, Bytes, NullBytes, Variant, ShortText };
+    // AsciiText is Text known to be ASCII, which reads back without UTF-8 decoding.
+    enum Kind : quint8 {
+        Null,
+        Integer,
+        Float,
+        Boolean,
+        JulianDay,
+        Text,
+        AsciiText,
+        Bytes,
+        NullBytes,
+        Variant,
+        ShortText
+    };
     static constexpr int kShortText = 8;  // kind ShortText + n: n bytes of text in the cell
 
     // A chunk holds kRowsPerChunk rows: their cells' eight bytes, then their kinds.
@@ -51,14 +73,15 @@ private:
         union Payload {
             qint64 i;
             double d;
-            const char* p;  // Text, Bytes: a 32-bit size, then the bytes
+            const char* p;  // Text, AsciiText, Bytes: a 32-bit size, then the bytes
             char text[kShortText];
         } * value;
         quint8* kind;
     };
     Ref cell(int slot, int field) const {
-        char* chunk = chunks_[static_cast<size_t>(slot / kRowsPerChunk)].get();
-        const size_t at = static_cast<size_t>((slot % kRowsPerChunk) * fieldCount_ + field);
+        const auto row = static_cast<size_t>(slot);  // slots are never negative
+        char* chunk = chunks_[row / kRowsPerChunk].get();
+        const size_t at = row % kRowsPerChunk * static_cast<size_t>(fieldCount_) + static_cast<size_t>(field);
         return {reinterpret_cast<Ref::Payload*>(chunk) + at,
                 reinterpret_cast<quint8*>(chunk +
                                           static_cast<size_t>(kRowsPerChunk) * fieldWidth() * sizeof(Ref::Payload)) +
@@ -79,6 +102,8 @@ private:
         *c.kind = kind;
         return *c.value;
     }
+    QVariant otherValue(const Ref& c, int field) const;
+    QVariant asciiValue(const char* text, qsizetype size, int field) const;
     void release(qint64 variant);
     // Puts value in the pool and the cell's kind to Variant.
     void pool(const Ref& c, const QVariant& value) const;
@@ -91,14 +116,18 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     size_t blockUsed_ = kBlockSize;
     mutable std::deque<QVariant> variants_;
-    // Per field, the last short text read: codes and states repeat down a column and share
-    // one string while they do.
-    struct LastShortText {
+    // Per field, a few short texts read lately, by a hash of their bytes: codes, flags and
+    // states repeat down a column (often alternating, as "S" and "N") and share their strings.
+    static constexpr int kShortTextsPerField = 8;
+    struct ShortTextEntry {
         quint8 kind = Null;
-        char text[kShortText];
+        qint64 text = 0;  // the cell's eight bytes; a short text's unused bytes are zero
         QVariant value;
     };
-    mutable std::vector<LastShortText> lastShortText_;
+    mutable std::vector<ShortTextEntry> shortTexts_;
+    // Per field, the string the last read of a longer ASCII text made. Once its reader lets
+    // it go the next read writes into it, so a walk down a column allocates no string per row.
+    mutable std::vector<QString> lastText_;
     mutable std::vector<qint64> freeVariants_;
 };
 

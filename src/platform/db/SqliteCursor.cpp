@@ -57,4 +57,8 @@ void SqliteCursor::read(int column, RowStore& store, int slot, int field) const 
     statement_->read(column, columns_.at(column).type, store, slot, field);
 }
 
+void SqliteCursor::readRow(const ColumnRead* reads, int count, RowStore& store, int slot) const {
+    statement_->readRow(reads, count, columns_, store, slot);
+}
+
 }  // namespace db

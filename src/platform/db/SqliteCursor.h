@@ -20,6 +20,7 @@ public:
     bool fetch() override;
     QVariant value(int column) const override;
     void read(int column, RowStore& store, int slot, int field) const override;
+    void readRow(const ColumnRead* reads, int count, RowStore& store, int slot) const override;
 
     SqliteStatement& statement() { return *statement_; }
 

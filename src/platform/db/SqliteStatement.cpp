@@ -218,6 +218,12 @@ void SqliteStatement::read(int column, FieldType type, RowStore& store, int slot
     }
 }
 
+void SqliteStatement::readRow(const ColumnRead* reads, int count, const QVector<ColumnInfo>& columns, RowStore& store,
+                              int slot) const {
+    for (int i = 0; i < count; ++i)
+        read(reads[i].column, columns[reads[i].column].type, store, slot, reads[i].field);
+}
+
 FieldType declaredFieldType(const QByteArray& declaration, int* size) {
     const QByteArray d = declaration.trimmed().toUpper();
     int open = d.indexOf('(');

@@ -177,7 +177,7 @@ void TDataSet::bindFields(const QVector<db::ColumnInfo>& columns) {
     readColumns_.clear();
     for (int i = 0; i < FieldCount(); ++i)
         if (columnOfField[i] >= 0)
-            readColumns_.push_back({i, columnOfField[i]});
+            readColumns_.push_back({columnOfField[i], i});
     rebuildFieldIndex();
 }
 
@@ -202,8 +202,7 @@ bool TDataSet::ensureRow(int index) {
         }
         Record r;
         r.slot = store_.allocate();
-        for (const ColumnRead& c : readColumns_)
-            cursor_->read(c.column, store_, r.slot, c.field);
+        cursor_->readRow(readColumns_.data(), static_cast<int>(readColumns_.size()), store_, r.slot);
         r.id = nextId_++;
         if (hasCalcFields())
             calculate(r.slot);
@@ -445,7 +444,8 @@ void TDataSet::Last() {
 
 int TDataSet::MoveBy(int distance) {
     checkActive();
-    CheckBrowseMode();
+    if (state_ != dsBrowse)  // a walk calls this per row: browsing needs no check
+        CheckBrowseMode();
     fire(BeforeScroll);
     int moved = 0;
     if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {

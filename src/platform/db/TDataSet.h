@@ -179,13 +179,15 @@ private:
         qint64 seq = 0;              // order of the first cached change
         int deletedAt = 0;           // position before a cached delete
     };
-    // Trivially copied and destroyed: a result of many rows is read and freed quickly.
+    // Trivially copied and destroyed, and sixteen bytes: a result of many rows is read, grown
+    // and freed quickly.
     struct Record {
-        int slot = 0;  // the row's values in the store
-        TUpdateStatus status = usUnmodified;
-        qint64 id = 0;
+        int slot = 0;     // the row's values in the store
         int change = -1;  // index into changes_, or none
+        qint64 id : 56 = 0;
+        TUpdateStatus status : 8 = usUnmodified;
     };
+    static_assert(sizeof(Record) == 16);
     Change& changed(Record& record);
     const QVector<QVariant>& original(const Record& record) const;
     qint64 seqOf(const Record& record) const {
@@ -233,11 +235,7 @@ private:
     TDataSetState state_ = dsInactive;
     bool closingForDestroy_ = false;
     std::unique_ptr<db::Cursor> cursor_;
-    struct ColumnRead {
-        int field;
-        int column;
-    };
-    std::vector<ColumnRead> readColumns_;  // the data fields and the result columns they read
+    std::vector<db::ColumnRead> readColumns_;  // the data fields and the result columns they read
     // Records move as the vector grows: hold indexes or slots, not references, across a read.
     std::vector<Record> rows_;
     std::vector<Record> deleted_;

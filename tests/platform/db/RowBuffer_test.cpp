@@ -15,9 +15,12 @@ TEST(RowBufferTest, EachStorageClassReadsBackAsTheEngineGaveIt) {
     db::MemoryDatabase mem;
     const QString longText = QString("Observação longa ").repeated(2000);  // past a text block's share
     mem.exec("CREATE TABLE T (N NUMBER(9), F NUMBER(12,2), D DATE, S VARCHAR2(40000), B BLOB, M CLOB, U);");
-    mem.exec("INSERT INTO T VALUES (7, 2.5, julianday('2023-02-24 06:00:00'), 'SP', x'00ff', 'Memo curto e com acento: é', 3.5);"
-             "INSERT INTO T VALUES (NULL, NULL, NULL, '', x'', '', 'texto');"
-             "INSERT INTO T VALUES (-9, 1e300, NULL, '" + longText + "', NULL, 'Exatamente nove bytes!', NULL);");
+    mem.exec(
+        "INSERT INTO T VALUES (7, 2.5, julianday('2023-02-24 06:00:00'), 'SP', x'00ff', 'Memo curto e com acento: é', "
+        "3.5);"
+        "INSERT INTO T VALUES (NULL, NULL, NULL, '', x'', '', 'texto');"
+        "INSERT INTO T VALUES (-9, 1e300, NULL, '" +
+        longText + "', NULL, 'Exatamente nove bytes!', NULL);");
     TQuery q;
     q.DatabaseName = "Data_Base";
     q.SQL << "SELECT N, F, D, S, B, M, U FROM T ORDER BY ROWID";
@@ -87,6 +90,38 @@ TEST(RowBufferTest, StoredVariantsKeepTheirTypeAndCellsCanBeRewritten) {
     EXPECT_EQ(store.value(4, 2).toString(), "abcdefghi");
     store.assign(4, {QVariant(1.5), QVariant(QString("x"))});
     EXPECT_EQ(store.copy(4), (QVector<QVariant>{QVariant(1.5), QVariant(QString("x")), QVariant()}));
+}
+
+// Reading a column row after row reuses strings nobody holds any more: a text a caller kept
+// must stay as it was read, whatever the later rows hold or their lengths.
+TEST(RowBufferTest, TextsACallerKeepsSurviveTheReadsOfLaterRows) {
+    db::MemoryDatabase mem;
+    const QStringList longTexts = {"Documento longo um",   "abcdefghijkl", "Um texto bem mais comprido que os outros",
+                                   "Acentuação não ASCII", "nove bytes",   "Documento longo um"};
+    const QStringList codes = {"S", "N", "S", "SP", "N", "RJ"};
+    mem.exec("CREATE TABLE T (ID NUMBER(9), TXT VARCHAR2(60), COD VARCHAR2(2));");
+    for (int i = 0; i < longTexts.size(); ++i)
+        mem.exec(QString("INSERT INTO T VALUES (%1, '%2', '%3');").arg(i).arg(longTexts[i], codes[i]));
+    TQuery q;
+    q.DatabaseName = "Data_Base";
+    q.SQL << "SELECT TXT, COD FROM T ORDER BY ID";
+    q.Open();
+    QVariantList kept;
+    QStringList read;
+    for (; !q.Eof(); q.Next()) {
+        kept << q.Field(0)->Value() << q.Field(1)->Value();
+        read << q.Field(0)->AsString() << q.Field(1)->AsString();  // made and let go
+    }
+    QStringList expected;
+    for (int i = 0; i < longTexts.size(); ++i)
+        expected << longTexts[i] << codes[i];
+    QStringList keptTexts;
+    for (const QVariant& v : kept)
+        keptTexts << v.toString();
+    EXPECT_EQ(keptTexts, expected);
+    EXPECT_EQ(read, expected);
+    for (int row = 0; row < longTexts.size(); ++row)
+        EXPECT_EQ(q.RowValue(row, 0).toString(), longTexts[row]) << row;
 }
 
 TEST(RowBufferTest, FieldOutOfRangeRaisesListError) {

@@ -89,6 +89,10 @@ void OracleCursor::read(int column, db::RowStore& store, int slot, int field) co
     statement_->read(column, columns_[column].type, store, slot, field);
 }
 
+void OracleCursor::readRow(const db::ColumnRead* reads, int count, db::RowStore& store, int slot) const {
+    statement_->readRow(reads, count, columns_, store, slot);
+}
+
 QVariant OracleCursor::rawValue(int column) const {
     sqlite3_stmt* st = statement_->handle();
     switch (sqlite3_column_type(st, column)) {

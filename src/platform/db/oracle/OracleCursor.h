@@ -29,6 +29,7 @@ public:
     QVariant value(int column) const override;
     // Straight into the dataset's row store, as value() would read it.
     void read(int column, db::RowStore& store, int slot, int field) const override;
+    void readRow(const db::ColumnRead* reads, int count, db::RowStore& store, int slot) const override;
 
     // The current row's value as SQLite holds it (dates as Julian numbers).
     QVariant rawValue(int column) const;
