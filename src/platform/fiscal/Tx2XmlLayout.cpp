@@ -45,10 +45,30 @@ bool isCommaDecimal(const QString& value) {
     return allDigits(digits) && allDigits(cents);
 }
 
+const Renderer::Index& Renderer::indexOf(const Tx2Group* group) const {
+    auto it = indexes_.find(group);
+    if (it != indexes_.end())
+        return *it;
+    Index index;
+    index.name = group->name.toCaseFolded();
+    index.fields.reserve(group->fields.size());
+    for (const Tx2Field& f : group->fields) {
+        const QString id = f.id.toCaseFolded();
+        if (!index.fields.contains(id))  // the first of a repeated id counts
+            index.fields.insert(id, &f);
+    }
+    for (const Tx2Group& child : group->children)
+        index.children[child.name.toCaseFolded()].append(&child);
+    return *indexes_.insert(group, std::move(index));
+}
+
+// Slot ids and group names are lower-case ASCII, which is their case-folded form.
 const Tx2Field* Renderer::lookup(const Slot& slot) const {
-    for (int i = context.size() - 1; i >= 0; --i)
-        if (context[i]->name.compare(slot.group, Qt::CaseInsensitive) == 0)
-            return context[i]->field(slot.id);
+    for (int i = context.size() - 1; i >= 0; --i) {
+        const Index& index = indexOf(context[i]);
+        if (index.name == slot.group)
+            return index.fields.value(slot.id);
+    }
     return nullptr;
 }
 
@@ -113,16 +133,12 @@ QList<const Tx2Group*> Renderer::instances(const Slot& slot) const {
     if (!slot.tx2Parent.isEmpty()) {
         parent = nullptr;
         for (int i = context.size() - 1; i >= 0 && !parent; --i)
-            if (context[i]->name.compare(slot.tx2Parent, Qt::CaseInsensitive) == 0)
+            if (indexOf(context[i]).name == slot.tx2Parent)
                 parent = context[i];
         if (!parent)
             return {};
     }
-    QList<const Tx2Group*> result;
-    for (const Tx2Group& child : parent->children)
-        if (child.name.compare(slot.group, Qt::CaseInsensitive) == 0)
-            result.append(&child);
-    return result;
+    return indexOf(parent).children.value(slot.group);
 }
 
 }  // namespace fiscal::tx2xml

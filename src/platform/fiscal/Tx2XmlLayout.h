@@ -5,6 +5,7 @@
 // (one element per instance of a TX2 group), rendered into the XML toolkit's tree. An element
 // is kept only when it received a field, an attribute or a kept child.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -51,11 +52,22 @@ public:
     bool attributes(const Slot& slot, xml::Element& e) const;
 
 private:
+    // A group instance as the layout matches it: its name and field ids case-folded (as
+    // compare(Qt::CaseInsensitive) sees them), the first field of each id, and its nested
+    // instances by name, made once per instance the layout visits.
+    struct Index {
+        QString name;
+        QHash<QString, const Tx2Field*> fields;
+        QHash<QString, QList<const Tx2Group*>> children;
+    };
+
     bool content(const Slot& slot, xml::Element& parent);
     bool element(const Slot& slot, xml::Element& parent);
     QList<const Tx2Group*> instances(const Slot& slot) const;
+    const Index& indexOf(const Tx2Group* group) const;
 
     const Tx2Group& document_;
+    mutable QHash<const Tx2Group*, Index> indexes_;
 };
 
 }  // namespace fiscal::tx2xml
