@@ -346,7 +346,7 @@ xml::Document MdfeXmlWriter::writeDocument(const Tx2Group& source) const {
     completeHeader(*header);
 
     Renderer renderer(document);
-    renderer.context.append(header);
+    renderer.enter(*header);
     xml::Document out =
         xml::Document::create(QStringLiteral("MDFe"), QStringLiteral("http://www.portalfiscal.inf.br/mdfe"));
     xml::Element root = out.root();

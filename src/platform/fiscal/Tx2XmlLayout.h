@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include "platform/fiscal/Tx2Document.h"
 
@@ -44,7 +45,9 @@ class Renderer {
 public:
     explicit Renderer(const Tx2Group& document) : document_(document) {}
 
-    QList<const Tx2Group*> context;
+    // Makes group the innermost instance fields are read from (the document's header first).
+    void enter(const Tx2Group& group);
+    void leave() { context_.removeLast(); }
 
     const Tx2Field* lookup(const Slot& slot) const;
     bool render(const Slot& slot, xml::Element& parent);
@@ -52,22 +55,25 @@ public:
     bool attributes(const Slot& slot, xml::Element& e) const;
 
 private:
-    // A group instance as the layout matches it: its name and field ids case-folded (as
-    // compare(Qt::CaseInsensitive) sees them), the first field of each id, and its nested
-    // instances by name, made once per instance the layout visits.
-    struct Index {
-        QString name;
-        QHash<QString, const Tx2Field*> fields;
-        QHash<QString, QList<const Tx2Group*>> children;
+    // A TX2 id or group name as the layout matches it, without regard to case.
+    struct Caseless {
+        QStringView text;
+        bool operator==(const Caseless& other) const { return text.compare(other.text, Qt::CaseInsensitive) == 0; }
+    };
+    friend size_t qHash(const Caseless& key, size_t seed);
+
+    // An instance in the context, with the first field of each id (a repeated id reads its first).
+    struct Instance {
+        const Tx2Group* group = nullptr;
+        QHash<Caseless, const Tx2Field*> fields;
     };
 
     bool content(const Slot& slot, xml::Element& parent);
     bool element(const Slot& slot, xml::Element& parent);
     QList<const Tx2Group*> instances(const Slot& slot) const;
-    const Index& indexOf(const Tx2Group* group) const;
 
     const Tx2Group& document_;
-    mutable QHash<const Tx2Group*, Index> indexes_;
+    QList<Instance> context_;
 };
 
 }  // namespace fiscal::tx2xml
