@@ -328,7 +328,7 @@ QString CteXmlWriter::write(const Tx2Group& source) const {
     completeKey(*main);
 
     Renderer renderer(document);
-    renderer.context.append(main);
+    renderer.enter(*main);
     xml::Document out = xml::Document::create(QStringLiteral("CTe"), kNs);
     xml::Element root = out.root();
     renderer.render(layout().root, root);

@@ -313,10 +313,18 @@ void completeHeader(Tx2Group& header) {
 MdfeXmlWriter::MdfeXmlWriter(const QString& qrCodeUrl) : qrCodeUrl_(qrCodeUrl) {}
 
 QString MdfeXmlWriter::write(const QString& tx2) const {
-    return write(readTx2(tx2));
+    return writeDocument(readTx2(tx2)).toString();
 }
 
-QString MdfeXmlWriter::write(const Tx2Group& source) const {
+QString MdfeXmlWriter::write(const Tx2Group& document) const {
+    return writeDocument(document).toString();
+}
+
+xml::Document MdfeXmlWriter::writeDocument(const QString& tx2) const {
+    return writeDocument(readTx2(tx2));
+}
+
+xml::Document MdfeXmlWriter::writeDocument(const Tx2Group& source) const {
     check(source, QString());
     Tx2Group document = nestPaymentParts(source);
     Tx2Group* header = nullptr;
@@ -338,7 +346,7 @@ QString MdfeXmlWriter::write(const Tx2Group& source) const {
     completeHeader(*header);
 
     Renderer renderer(document);
-    renderer.context.append(header);
+    renderer.enter(*header);
     xml::Document out =
         xml::Document::create(QStringLiteral("MDFe"), QStringLiteral("http://www.portalfiscal.inf.br/mdfe"));
     xml::Element root = out.root();
@@ -347,7 +355,7 @@ QString MdfeXmlWriter::write(const Tx2Group& source) const {
     const QString qrCode = qrCodeUrl_ + QStringLiteral("?chMDFe=") + key + QStringLiteral("&tpAmb=") +
                            header->value(QStringLiteral("tpAmb_6"));
     root.appendElement(QStringLiteral("infMDFeSupl")).appendTextElement(QStringLiteral("qrCodMDFe"), qrCode);
-    return out.toString();
+    return out;
 }
 
 }  // namespace fiscal

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace xml {
+class Document;
+}
+
 namespace fiscal {
 
 struct Tx2Group;
@@ -18,6 +22,9 @@ public:
     // An unknown id or group, or a group out of place, raises EConvertError naming the line.
     QString write(const Tx2Group& document) const;
     QString write(const QString& tx2) const;
+    // The same document as the toolkit's tree, for a caller that goes on working on it.
+    xml::Document writeDocument(const Tx2Group& document) const;
+    xml::Document writeDocument(const QString& tx2) const;
 
 private:
     QString qrCodeUrl_;

@@ -120,18 +120,30 @@ void TspdMDFe::writeFile(const QString& name, const QString& text) const {
 }
 
 QString TspdMDFe::ConverterTx2ParaXml(const QString& aTx2) const {
-    return fiscal::MdfeXmlWriter(qrCodeUrl_.isEmpty() ? QStringLiteral("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode")
-                                                      : qrCodeUrl_)
-        .write(aTx2);
+    converted_.reset();
+    convertedText_.clear();
+    auto doc = std::make_unique<xml::Document>(
+        fiscal::MdfeXmlWriter(qrCodeUrl_.isEmpty() ? QStringLiteral("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode")
+                                                   : qrCodeUrl_)
+            .writeDocument(aTx2));
+    convertedText_ = doc->toString();
+    converted_ = std::move(doc);
+    return convertedText_;
 }
 
 QString TspdMDFe::AssinarMDFe(const QString& aXmlMDFe) const {
     const auto certificate = this->certificate();
     xml::Document doc;
-    try {
-        doc = xml::Document::fromString(aXmlMDFe);
-    } catch (const xml::EXmlError&) {
-        throw Exception(QStringLiteral("Falha ao assinar: o documento não é XML válido"));
+    if (converted_ && aXmlMDFe == convertedText_) {
+        doc = std::move(*converted_);
+        converted_.reset();
+        convertedText_.clear();
+    } else {
+        try {
+            doc = xml::Document::fromString(aXmlMDFe);
+        } catch (const xml::EXmlError&) {
+            throw Exception(QStringLiteral("Falha ao assinar: o documento não é XML válido"));
+        }
     }
     // A manifest issued in contingency carries the key signed with the certificate in its QR code.
     const xml::Element root = doc.root();

@@ -104,4 +104,9 @@ private:
     // the same (a send, then its consult, pay one handshake).
     mutable std::shared_ptr<net::HttpSession> session_;
     mutable QByteArray sessionCertificate_;
+    // The last manifest converted, as text and as the tree it was written from: signing that
+    // very text takes the tree instead of parsing the text again (the text is the tree's
+    // serialisation, so both give the same signed bytes).
+    mutable QString convertedText_;
+    mutable std::unique_ptr<xml::Document> converted_;
 };

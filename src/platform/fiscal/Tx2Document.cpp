@@ -27,22 +27,22 @@ struct Parsed {
     QString group;
 };
 
-Parsed parseCommand(const QString& line) {
-    const int eq = line.indexOf(QLatin1Char('='));
-    const QString head = (eq < 0 ? line : line.left(eq)).trimmed();
+Parsed parseCommand(QStringView line) {
+    const qsizetype eq = line.indexOf(u'=');
+    const QStringView head = (eq < 0 ? line : line.left(eq)).trimmed();
     for (const auto& [prefix, kind] :
-         {std::pair{QStringLiteral("incluir"), Command::Open}, std::pair{QStringLiteral("salvar"), Command::Close}}) {
+         {std::pair{QLatin1String("incluir"), Command::Open}, std::pair{QLatin1String("salvar"), Command::Close}}) {
         if (!head.startsWith(prefix, Qt::CaseInsensitive))
             continue;
-        const QString rest = head.mid(prefix.size());
+        const QStringView rest = head.mid(prefix.size());
         if (eq >= 0) {
             if (rest.compare(QLatin1String("PARTE"), Qt::CaseInsensitive) != 0)
                 return {};
-            return {kind, line.mid(eq + 1).trimmed()};
+            return {kind, line.mid(eq + 1).trimmed().toString()};
         }
         // "INCLUIR"/"SALVAR" alone open and close the whole document; "INCLUIRITEM" and
         // "INCLUIRCOBRANCA" name their group by the word itself, as the group style does.
-        return {kind, rest.isEmpty() ? QStringLiteral("documento") : rest};
+        return {kind, rest.isEmpty() ? QStringLiteral("documento") : rest.toString()};
     }
     return {};
 }
@@ -78,7 +78,7 @@ Tx2Group readTx2(const QString& text) {
     bool first = true;
     for (int i = 0; i < lines.size(); ++i) {
         const int number = i + 1;
-        const QString line = lines[i].trimmed().toString();
+        const QStringView line = lines[i].trimmed();
         if (line.isEmpty())
             continue;
         if (first) {
@@ -105,13 +105,14 @@ Tx2Group readTx2(const QString& text) {
             open.removeLast();
             continue;
         }
-        const int eq = line.indexOf(QLatin1Char('='));
+        const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
             fail(number, QStringLiteral("linha \"%1\" não é comando nem campo").arg(line));
         if (open.size() == 1)
             fail(number, QStringLiteral("campo \"%1\" fora de grupo").arg(line.left(eq)));
         // Everything after the first "=" is the value, "=" signs included.
-        open.last()->fields.append(Tx2Field{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), number});
+        open.last()->fields.append(
+            Tx2Field{line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString(), number});
     }
     if (open.size() > 1)
         fail(open.last()->line, QStringLiteral("grupo \"%1\" não foi fechado").arg(open.last()->name));

@@ -45,10 +45,35 @@ bool isCommaDecimal(const QString& value) {
     return allDigits(digits) && allDigits(cents);
 }
 
+// Consistent with the case-insensitive comparison: each character hashed as it folds (a
+// surrogate as itself: folding never pairs a character of one plane with one of another).
+size_t qHash(const Renderer::Caseless& key, size_t seed) {
+    size_t h = seed;
+    for (QChar c : key.text) {
+        char16_t u = c.unicode();
+        if (u < 0x80)
+            u = u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u;
+        else if (!QChar::isSurrogate(u))
+            u = QChar::toCaseFolded(u);
+        h = h * 31 + u;
+    }
+    return h;
+}
+
+void Renderer::enter(const Tx2Group& group) {
+    Instance instance;
+    instance.group = &group;
+    instance.fields.reserve(group.fields.size());
+    for (const Tx2Field& f : group.fields)
+        if (!instance.fields.contains(Caseless{f.id}))
+            instance.fields.insert(Caseless{f.id}, &f);
+    context_.append(std::move(instance));
+}
+
 const Tx2Field* Renderer::lookup(const Slot& slot) const {
-    for (int i = context.size() - 1; i >= 0; --i)
-        if (context[i]->name.compare(slot.group, Qt::CaseInsensitive) == 0)
-            return context[i]->field(slot.id);
+    for (qsizetype i = context_.size() - 1; i >= 0; --i)
+        if (context_[i].group->name.compare(slot.group, Qt::CaseInsensitive) == 0)
+            return context_[i].fields.value(Caseless{slot.id});
     return nullptr;
 }
 
@@ -69,9 +94,9 @@ bool Renderer::render(const Slot& slot, xml::Element& parent) {
     case Slot::Group: {
         bool any = false;
         for (const Tx2Group* instance : instances(slot)) {
-            context.append(instance);
+            enter(*instance);
             any |= slot.name.isEmpty() ? content(slot, parent) : element(slot, parent);
-            context.removeLast();
+            leave();
         }
         return any;
     }
@@ -112,9 +137,9 @@ QList<const Tx2Group*> Renderer::instances(const Slot& slot) const {
     const Tx2Group* parent = &document_;
     if (!slot.tx2Parent.isEmpty()) {
         parent = nullptr;
-        for (int i = context.size() - 1; i >= 0 && !parent; --i)
-            if (context[i]->name.compare(slot.tx2Parent, Qt::CaseInsensitive) == 0)
-                parent = context[i];
+        for (qsizetype i = context_.size() - 1; i >= 0 && !parent; --i)
+            if (context_[i].group->name.compare(slot.tx2Parent, Qt::CaseInsensitive) == 0)
+                parent = context_[i].group;
         if (!parent)
             return {};
     }

@@ -5,8 +5,10 @@
 // (one element per instance of a TX2 group), rendered into the XML toolkit's tree. An element
 // is kept only when it received a field, an attribute or a kept child.
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include "platform/fiscal/Tx2Document.h"
 
@@ -43,7 +45,9 @@ class Renderer {
 public:
     explicit Renderer(const Tx2Group& document) : document_(document) {}
 
-    QList<const Tx2Group*> context;
+    // Makes group the innermost instance fields are read from (the document's header first).
+    void enter(const Tx2Group& group);
+    void leave() { context_.removeLast(); }
 
     const Tx2Field* lookup(const Slot& slot) const;
     bool render(const Slot& slot, xml::Element& parent);
@@ -51,11 +55,25 @@ public:
     bool attributes(const Slot& slot, xml::Element& e) const;
 
 private:
+    // A TX2 id or group name as the layout matches it, without regard to case.
+    struct Caseless {
+        QStringView text;
+        bool operator==(const Caseless& other) const { return text.compare(other.text, Qt::CaseInsensitive) == 0; }
+    };
+    friend size_t qHash(const Caseless& key, size_t seed);
+
+    // An instance in the context, with the first field of each id (a repeated id reads its first).
+    struct Instance {
+        const Tx2Group* group = nullptr;
+        QHash<Caseless, const Tx2Field*> fields;
+    };
+
     bool content(const Slot& slot, xml::Element& parent);
     bool element(const Slot& slot, xml::Element& parent);
     QList<const Tx2Group*> instances(const Slot& slot) const;
 
     const Tx2Group& document_;
+    QList<Instance> context_;
 };
 
 }  // namespace fiscal::tx2xml

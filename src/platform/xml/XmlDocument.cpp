@@ -181,6 +181,27 @@ void noXPathMessages(void*, xmlErrorPtr) {}
 }  // namespace
 
 QString withoutInvalidCharacters(const QString& text) {
+    // Most texts carry nothing to drop: they are returned shared, without a copy.
+    const auto valid = [](const QChar* begin, const QChar* end) {
+        for (const QChar* p = begin; p != end; ++p) {
+            const char16_t u = p->unicode();
+            if (u >= 0x20 && u < 0xD800)
+                continue;
+            if (u < 0x20) {
+                if (u != '\t' && u != '\n' && u != '\r')
+                    return false;
+            } else if (QChar::isHighSurrogate(u)) {
+                if (p + 1 == end || !p[1].isLowSurrogate())
+                    return false;
+                ++p;
+            } else if (QChar::isSurrogate(u) || u == 0xFFFE || u == 0xFFFF) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (valid(text.constData(), text.constData() + text.size()))
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -116,6 +116,21 @@ TEST_F(TspdMDFeTest, CompleteManifestIsAuthorisedAndItsFileWritten)
     EXPECT_EQ(tag(consult, QStringLiteral("nProt")), tag(reply, QStringLiteral("nProt")));
 }
 
+// The component keeps the tree of the text it converted last: signing that text takes the tree,
+// an edited text is parsed, and both roads give the bytes the text itself signs to.
+TEST_F(TspdMDFeTest, TheConvertedTextAndAnEditedOneAreSignedAsTheyRead)
+{
+    const QString converted = mdfe.ConverterTx2ParaXml(manifestTx2());
+    const QString edited =
+        QString(converted).replace(QStringLiteral("<vCarga>125000.50</vCarga>"), QStringLiteral("<vCarga>1.00</vCarga>"));
+    ASSERT_NE(edited, converted);
+    EXPECT_TRUE(mdfe.AssinarMDFe(edited).contains(QStringLiteral("<vCarga>1.00</vCarga>")));
+    const QString fromTree = mdfe.AssinarMDFe(converted);
+    const QString fromText = mdfe.AssinarMDFe(converted);
+    EXPECT_TRUE(fromTree.contains(QStringLiteral("<vCarga>125000.50</vCarga>")));
+    EXPECT_EQ(fromTree, fromText);
+}
+
 TEST_F(TspdMDFeTest, RejectionsAreReturnedWithTheirCodes)
 {
     QString key;
