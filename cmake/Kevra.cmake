@@ -15,11 +15,68 @@ function(kevra_folder_library name)
     target_include_directories(${name} PUBLIC ${include_dirs})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_DEPS})
     kevra_precompile_qt(${name})
+    kevra_unity(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${include_dirs})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_PUBLIC_DEPS})
   endif()
+endfunction()
+
+# Batched compilation: a target's C++ sources are compiled KEVRA_UNITY_BATCH at a time, each batch
+# one unit that includes its sources. Most of a unit's cost here is fixed (mapping the precompiled
+# header, the compiler's start and memory, the templates every source instantiates again), so a
+# batch costs little more than its largest source. The batches are written below the build folder
+# and include their sources by paths relative to it, so a fresh clone elsewhere hashes them alike
+# and keeps the compiler cache's hits. Sources of one folder therefore share one scope: their
+# file-local helpers need names of their own. -DKEVRA_UNITY=OFF compiles each source alone.
+option(KEVRA_UNITY "Compile each target's sources in batches" ON)
+set(KEVRA_UNITY_BATCH 8 CACHE STRING "Sources per batch when KEVRA_UNITY is on")
+
+function(kevra_unity target)
+  if(NOT KEVRA_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(cxx)
+  foreach(src ${sources})
+    if(src MATCHES "\\.cpp$")
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE path)
+      list(APPEND cxx ${path})
+    endif()
+  endforeach()
+  list(LENGTH cxx count)
+  if(count LESS 2)
+    return()
+  endif()
+  list(SORT cxx)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity)
+  set(batch 0)
+  set(content "")
+  set(inBatch 0)
+  set(made)
+  foreach(path ${cxx})
+    file(RELATIVE_PATH rel ${dir} ${path})
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR inBatch "${inBatch} + 1")
+    if(inBatch EQUAL KEVRA_UNITY_BATCH)
+      file(CONFIGURE OUTPUT ${dir}/${target}_${batch}.cpp CONTENT "${content}" @ONLY)
+      list(APPEND made ${dir}/${target}_${batch}.cpp)
+      math(EXPR batch "${batch} + 1")
+      set(content "")
+      set(inBatch 0)
+    endif()
+  endforeach()
+  if(inBatch GREATER 0)
+    file(CONFIGURE OUTPUT ${dir}/${target}_${batch}.cpp CONTENT "${content}" @ONLY)
+    list(APPEND made ${dir}/${target}_${batch}.cpp)
+  endif()
+  # The sources stay in the target (editors and the dependency scan see them) but are compiled
+  # only through their batch.
+  set_source_files_properties(${cxx} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${made})
+  # A source's file-local types reach the batch through an include, which GCC takes for a header.
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endfunction()
 
 # The precompiled Qt header is made once per kind of target and reused by every library
@@ -72,6 +129,7 @@ function(kevra_folder_tests name)
     KEVRA_BINARY_DIR="${PROJECT_BINARY_DIR}"
     KEVRA_SCHEMAS_DIR="${PROJECT_SOURCE_DIR}/schemas")
   kevra_precompile_qt(${name})
+  kevra_unity(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

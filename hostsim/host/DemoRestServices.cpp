@@ -22,7 +22,7 @@ QString randomHex(int digits) {
     return out;
 }
 
-db::Param param(const char* name, const QVariant& value) {
+db::Param restParam(const char* name, const QVariant& value) {
     return {QString::fromLatin1(name), db::FieldType::String, db::ParamDirection::Input, value};
 }
 
@@ -50,10 +50,11 @@ void DemoRestServices::start(db::Connection& connection) {
     plugProducao_ = std::make_unique<PlugBoletoSimulator>(cnpjSh, tokenSh, cert, key, "producao");
     plugSandbox_ = std::make_unique<PlugBoletoSimulator>(cnpjSh, tokenSh, cert, key, "sandbox");
 
-    db::ParamList webhooks{param("url", QString::fromStdString(webhooks_->baseUrl()))};
+    db::ParamList webhooks{restParam("url", QString::fromStdString(webhooks_->baseUrl()))};
     connection.execute(QStringLiteral("UPDATE KEVRA_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 40"),
                        webhooks);
-    db::ParamList checkout{param("url", QString::fromStdString(checkout_->baseUrl()) + QStringLiteral("/api/public"))};
+    db::ParamList checkout{
+        restParam("url", QString::fromStdString(checkout_->baseUrl()) + QStringLiteral("/api/public"))};
     connection.execute(
         QStringLiteral("UPDATE KEVRA_MAT.INTEGRACAO_API SET URL = :url, TOKEN = NULL, VALIDADE_TOKEN = NULL"
                        " WHERE ID_INTEGRACAO_API = 41"),

@@ -14,7 +14,7 @@ namespace hostsim {
 
 namespace {
 
-db::Param param(const char* name, const QVariant& value) {
+db::Param soapParam(const char* name, const QVariant& value) {
     return {QString::fromLatin1(name), db::FieldType::String, db::ParamDirection::Input, value};
 }
 
@@ -55,16 +55,16 @@ void DemoSoapServices::start(db::Connection& connection) {
                              QString::fromStdString(insurer_->url()));
     }
 
-    db::ParamList seguradora{param("usuario", QString::fromStdString(insurerUser)),
-                             param("senha", QString::fromStdString(insurerPassword)),
-                             param("codatm", QString::fromStdString(codAtm))};
+    db::ParamList seguradora{soapParam("usuario", QString::fromStdString(insurerUser)),
+                             soapParam("senha", QString::fromStdString(insurerPassword)),
+                             soapParam("codatm", QString::fromStdString(codAtm))};
     connection.execute(
         QStringLiteral("UPDATE KEVRA_FIS.SEGURADORA SET UTILIZA_WEB_SERVICE = 1, CODIGO_ATM = :codatm, "
                        "USUARIO_WEB_SERVICE = :usuario, SENHA_WEB_SERVICE = :senha WHERE ID_SEGURADORA = 1"),
         seguradora);
-    db::ParamList parametros{param("url", QString::fromStdString(ravex_->url())),
-                             param("usuario", QString::fromStdString(ravexUser)),
-                             param("senha", QString::fromStdString(ravexPassword))};
+    db::ParamList parametros{soapParam("url", QString::fromStdString(ravex_->url())),
+                             soapParam("usuario", QString::fromStdString(ravexUser)),
+                             soapParam("senha", QString::fromStdString(ravexPassword))};
     connection.execute(
         QStringLiteral("UPDATE KEVRA_VEN.PARAMETROS SET WEB_SERVICE_URL = :url, WEB_SERVICE_USUARIO = :usuario, "
                        "WEB_SERVICE_SENHA = :senha, CODIGO_CANCELAMENTO = '99'"),

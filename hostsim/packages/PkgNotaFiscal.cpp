@@ -7,12 +7,12 @@ namespace hostsim {
 
 namespace {
 
-struct Situacao {
+struct SituacaoNota {
     const char* letra;
     const char* descricao;
 };
 
-const Situacao kSituacoes[] = {
+const SituacaoNota kSituacoesNota[] = {
     {"D", "Digitação"}, {"P", "Processamento"}, {"A", "Autorizada"},       {"C", "Cancelada"},
     {"G", "Denegada"},  {"E", "Encerrada"},     {"X", "Consumo Indevido"},
 };
@@ -24,7 +24,7 @@ void PkgNotaFiscal::registerRoutines() {
         QStringLiteral("KEVRA_NFE.DESCRICAO_SITUACAO"), {inText("P_SITUACAO")}, db::FieldType::String,
         [](oracle::RoutineCall& call) {
             const QString letra = call.arg(0).toString().trimmed().toUpper();
-            for (const Situacao& s : kSituacoes)
+            for (const SituacaoNota& s : kSituacoesNota)
                 if (letra == QLatin1String(s.letra))
                     call.result = QString::fromUtf8(s.descricao);
         });

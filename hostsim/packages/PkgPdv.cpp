@@ -14,7 +14,7 @@ namespace hostsim {
 
 namespace {
 
-QDateTime dataHora(const QVariant& v) {
+QDateTime dataHoraPdv(const QVariant& v) {
     return v.metaType().id() == QMetaType::QDateTime ? v.toDateTime() : oracle::dateTimeFromJulian(v.toDouble());
 }
 
@@ -48,7 +48,7 @@ void chaveCupom(oracle::RoutineCall& call) {
         return;
     }
     const bool nfe = row[3].toString() == QLatin1String("NFE");
-    const QDateTime emissao = row[11].isNull() ? QDateTime::currentDateTime() : dataHora(row[11]);
+    const QDateTime emissao = row[11].isNull() ? QDateTime::currentDateTime() : dataHoraPdv(row[11]);
     const QString codigo = row[9].toString().isEmpty() ? QString::number(row[10].toLongLong()) : row[9].toString();
     const QString chave =
         codigoUF(row[0].toString()) + emissao.toString(QStringLiteral("yyMM")) +
@@ -95,7 +95,7 @@ void PkgPdv::registerRoutines() {
                           call.result = QVariant();
                           return;
                       }
-                      call.result = dataHora(call.arg(0)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+                      call.result = dataHoraPdv(call.arg(0)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
                                     QStringLiteral("-03:00");
                   });
     r.addFunction(QStringLiteral("KEVRA_PDV.FORMAT_DATE_PDV"), {inText("P_DATA")}, FieldType::DateTime,

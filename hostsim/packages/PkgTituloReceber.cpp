@@ -87,15 +87,15 @@ const char* const kUnidades[] = {"",         "um",     "dois",      "três",    
                                  "quatorze", "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
 const char* const kDezenas[] = {"",          "",         "vinte",   "trinta",  "quarenta",
                                 "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
-const char* const kCentenas[] = {"",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
-                                 "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
+const char* const kCentenasTitulo[] = {"",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
+                                       "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
 
 QString ate999(int n) {
     if (n == 100)
         return QStringLiteral("cem");
     QStringList partes;
     if (n >= 100)
-        partes << QString::fromUtf8(kCentenas[n / 100]);
+        partes << QString::fromUtf8(kCentenasTitulo[n / 100]);
     const int resto = n % 100;
     if (resto >= 20) {
         partes << QString::fromUtf8(kDezenas[resto / 10]);

@@ -27,21 +27,21 @@ namespace {
 
 using X = XmlDocumentTools;
 
-const char* const kNs = "http://www.portalfiscal.inf.br/mdfe";
-const QString kVerAplic = QStringLiteral("SIM-MDFe-1.0");
+const char* const kMdfeNs = "http://www.portalfiscal.inf.br/mdfe";
+const QString kMdfeVerAplic = QStringLiteral("SIM-MDFe-1.0");
 
-QString now() {
+QString mdfeNow() {
     return QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
 }
 
 // A reply of the authority's namespace and layout version.
-xml::Document authorityDocument(const QString& name) {
-    xml::Document doc = xml::Document::create(name, QString::fromLatin1(kNs));
+xml::Document mdfeAuthorityDocument(const QString& name) {
+    xml::Document doc = xml::Document::create(name, QString::fromLatin1(kMdfeNs));
     doc.root().setAttribute(QStringLiteral("versao"), QStringLiteral("3.00"));
     return doc;
 }
 
-void appendStored(xml::Element& parent, const QString& stored) {
+void appendStoredMdfe(xml::Element& parent, const QString& stored) {
     parent.appendCopy(xml::Document::fromString(stored).root());
 }
 
@@ -59,7 +59,7 @@ struct Manifest {
     QList<Event> events;
 };
 
-struct Reply {
+struct MdfeReply {
     QString status;
     QString reason;
 };
@@ -92,14 +92,14 @@ struct MdfeAuthoritySimulator::Private {
     }
 
     xml::Document statusReply(const xml::Element& request) {
-        xml::Document reply = authorityDocument(QStringLiteral("retConsStatServMDFe"));
+        xml::Document reply = mdfeAuthorityDocument(QStringLiteral("retConsStatServMDFe"));
         xml::Element r = reply.root();
         r.appendTextElement(QStringLiteral("tpAmb"), X::text(request, QStringLiteral("tpAmb")));
-        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("verAplic"), kMdfeVerAplic);
         r.appendTextElement(QStringLiteral("cStat"), QStringLiteral("107"));
         r.appendTextElement(QStringLiteral("xMotivo"), QStringLiteral("Servico em Operacao"));
         r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-        r.appendTextElement(QStringLiteral("dhRecbto"), now());
+        r.appendTextElement(QStringLiteral("dhRecbto"), mdfeNow());
         r.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
         return reply;
     }
@@ -109,15 +109,15 @@ struct MdfeAuthoritySimulator::Private {
         const xml::Element inf = root.firstChild(QStringLiteral("infMDFe"));
         const QString tpAmb = X::text(inf, QStringLiteral("ide/tpAmb"));
         auto reply = [&](const QString& status, const QString& reason, const QString& prot = {}) {
-            xml::Document out = authorityDocument(QStringLiteral("retMDFe"));
+            xml::Document out = mdfeAuthorityDocument(QStringLiteral("retMDFe"));
             xml::Element r = out.root();
             r.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
             r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-            r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+            r.appendTextElement(QStringLiteral("verAplic"), kMdfeVerAplic);
             r.appendTextElement(QStringLiteral("cStat"), status);
             r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
             if (!prot.isEmpty())
-                appendStored(r, prot);
+                appendStoredMdfe(r, prot);
             return out;
         };
         QString error;
@@ -143,7 +143,7 @@ struct MdfeAuthoritySimulator::Private {
             return reply(v.status, v.reason);
         Manifest m;
         m.protocol = nextProtocol();
-        m.received = now();
+        m.received = mdfeNow();
         const QString digest =
             X::text(root.findDescendant(QStringLiteral("SignedInfo")), QStringLiteral("Reference/DigestValue"));
         m.protXml = protocolGroup(m.protocol, tpAmb, key, m.received, digest);
@@ -165,11 +165,11 @@ struct MdfeAuthoritySimulator::Private {
 
     static QString protocolGroup(const QString& protocol, const QString& tpAmb, const QString& key,
                                  const QString& received, const QString& digest) {
-        xml::Document prot = authorityDocument(QStringLiteral("protMDFe"));
+        xml::Document prot = mdfeAuthorityDocument(QStringLiteral("protMDFe"));
         xml::Element inf = prot.root().appendElement(QStringLiteral("infProt"));
         inf.setAttribute(QStringLiteral("Id"), QStringLiteral("MDFe") + protocol);
         inf.appendTextElement(QStringLiteral("tpAmb"), tpAmb);
-        inf.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        inf.appendTextElement(QStringLiteral("verAplic"), kMdfeVerAplic);
         inf.appendTextElement(QStringLiteral("chMDFe"), key);
         inf.appendTextElement(QStringLiteral("dhRecbto"), received);
         inf.appendTextElement(QStringLiteral("nProt"), protocol);
@@ -208,15 +208,15 @@ struct MdfeAuthoritySimulator::Private {
                     groups << e.procXml;
             }
         }
-        xml::Document reply = authorityDocument(QStringLiteral("retConsSitMDFe"));
+        xml::Document reply = mdfeAuthorityDocument(QStringLiteral("retConsSitMDFe"));
         xml::Element r = reply.root();
         r.appendTextElement(QStringLiteral("tpAmb"), X::text(root, QStringLiteral("tpAmb")));
-        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("verAplic"), kMdfeVerAplic);
         r.appendTextElement(QStringLiteral("cStat"), status);
         r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
         r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
         for (const QString& group : groups)
-            appendStored(r, group);
+            appendStoredMdfe(r, group);
         return reply;
     }
 
@@ -232,7 +232,7 @@ struct MdfeAuthoritySimulator::Private {
             {QStringLiteral("110114"), {"evIncCondutorMDFe_v3.00.xsd", QStringLiteral("Inclusao Condutor")}},
         };
         const xml::Element detailElement = inf.firstChild(QStringLiteral("detEvento")).firstChild();
-        Reply r;
+        MdfeReply r;
         QString protocol, registered, error;
         if (!X::validate(doc, schema("eventoMDFe_v3.00.xsd"), &error)) {
             r = {QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']')};
@@ -263,7 +263,7 @@ struct MdfeAuthoritySimulator::Private {
             } else {
                 r = {QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a MDF-e")};
                 protocol = nextProtocol();
-                registered = now();
+                registered = mdfeNow();
             }
             xml::Document ret = retEvento(inf, r, kinds.value(type).second, protocol, registered);
             if (r.status == QLatin1String("135")) {
@@ -272,7 +272,7 @@ struct MdfeAuthoritySimulator::Private {
                     m.status = QStringLiteral("101");
                 if (type == QLatin1String("110112"))
                     m.status = QStringLiteral("132");
-                xml::Document proc = authorityDocument(QStringLiteral("procEventoMDFe"));
+                xml::Document proc = mdfeAuthorityDocument(QStringLiteral("procEventoMDFe"));
                 proc.root().appendCopy(root);
                 proc.root().appendCopy(ret.root());
                 m.events.append({type, sequence, proc.toString()});
@@ -282,13 +282,13 @@ struct MdfeAuthoritySimulator::Private {
         return retEvento(inf, r, kinds.value(type).second, protocol, registered);
     }
 
-    xml::Document retEvento(const xml::Element& inf, const Reply& r, const QString& description,
+    xml::Document retEvento(const xml::Element& inf, const MdfeReply& r, const QString& description,
                             const QString& protocol, const QString& registered) const {
-        xml::Document reply = authorityDocument(QStringLiteral("retEventoMDFe"));
+        xml::Document reply = mdfeAuthorityDocument(QStringLiteral("retEventoMDFe"));
         xml::Element body = reply.root().appendElement(QStringLiteral("infEvento"));
         const QString tpAmb = X::text(inf, QStringLiteral("tpAmb"));
         body.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
-        body.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        body.appendTextElement(QStringLiteral("verAplic"), kMdfeVerAplic);
         body.appendTextElement(QStringLiteral("cOrgao"), QStringLiteral("41"));
         body.appendTextElement(QStringLiteral("cStat"), r.status);
         body.appendTextElement(QStringLiteral("xMotivo"), r.reason.left(255));
@@ -389,7 +389,7 @@ void MdfeAuthoritySimulator::registerManifest(const QString& key, const QString&
     Manifest m;
     m.status = status;
     m.protocol = protocol;
-    m.received = now();
+    m.received = mdfeNow();
     m.protXml = Private::protocolGroup(protocol, QStringLiteral("2"), key, m.received, QString());
     std::lock_guard lock(d->mutex);
     d->manifests[key] = m;

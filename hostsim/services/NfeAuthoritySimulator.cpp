@@ -27,20 +27,20 @@ namespace {
 
 using X = XmlDocumentTools;
 
-const char* const kNs = "http://www.portalfiscal.inf.br/nfe";
-const QString kVerAplic = QStringLiteral("SIM-NFe-4.0");
+const char* const kNfeNs = "http://www.portalfiscal.inf.br/nfe";
+const QString kNfeVerAplic = QStringLiteral("SIM-NFe-4.0");
 
-QString now() {
+QString nfeNow() {
     return QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
 }
 
-xml::Document authorityDocument(const QString& name, const QString& version = QStringLiteral("4.00")) {
-    xml::Document doc = xml::Document::create(name, QString::fromLatin1(kNs));
+xml::Document nfeAuthorityDocument(const QString& name, const QString& version = QStringLiteral("4.00")) {
+    xml::Document doc = xml::Document::create(name, QString::fromLatin1(kNfeNs));
     doc.root().setAttribute(QStringLiteral("versao"), version);
     return doc;
 }
 
-void appendStored(xml::Element& parent, const QString& stored) {
+void appendStoredNfe(xml::Element& parent, const QString& stored) {
     parent.appendCopy(xml::Document::fromString(stored).root());
 }
 
@@ -59,7 +59,7 @@ struct Lot {
     int pendingRounds = 0;
 };
 
-struct Reply {
+struct NfeReply {
     QString status;
     QString reason;
 };
@@ -100,11 +100,11 @@ struct NfeAuthoritySimulator::Private {
     }
 
     static QString protocolGroup(const QString& tpAmb, const QString& key, const QString& received,
-                                 const QString& protocol, const QString& digest, const Reply& r) {
-        xml::Document prot = authorityDocument(QStringLiteral("protNFe"));
+                                 const QString& protocol, const QString& digest, const NfeReply& r) {
+        xml::Document prot = nfeAuthorityDocument(QStringLiteral("protNFe"));
         xml::Element inf = prot.root().appendElement(QStringLiteral("infProt"));
         inf.appendTextElement(QStringLiteral("tpAmb"), tpAmb);
-        inf.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        inf.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         inf.appendTextElement(QStringLiteral("chNFe"), key);
         inf.appendTextElement(QStringLiteral("dhRecbto"), received);
         if (!protocol.isEmpty())
@@ -122,7 +122,7 @@ struct NfeAuthoritySimulator::Private {
         const xml::Element inf = note.root().firstChild(QStringLiteral("infNFe"));
         const QString key = inf.attribute(QStringLiteral("Id")).mid(3);
         const xml::Element ide = inf.firstChild(QStringLiteral("ide"));
-        const QString received = now();
+        const QString received = nfeNow();
         const auto verdict = [&](const QString& status, const QString& reason) {
             return protocolGroup(tpAmb, key, received, QString(), QString(), {status, reason});
         };
@@ -151,7 +151,7 @@ struct NfeAuthoritySimulator::Private {
             return verdict(QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de NF-e [nProt:%1][dhAut:%2]")
                                                       .arg(it->second.protocol, it->second.received));
         if (X::text(ide, QStringLiteral("mod")) == QLatin1String("65"))
-            if (const Reply r = checkQrCode(note.root(), key); !r.status.isEmpty())
+            if (const NfeReply r = checkQrCode(note.root(), key); !r.status.isEmpty())
                 return verdict(r.status, r.reason);
         if (X::text(ide, QStringLiteral("tpEmis")) == QLatin1String("4") && !epecs.count(key))
             return verdict(QStringLiteral("467"), QStringLiteral("Rejeicao: Dados da NF-e divergentes do EPEC"));
@@ -177,7 +177,7 @@ struct NfeAuthoritySimulator::Private {
 
     // The QR code of a consumer note: present, naming the note's key and environment, and its
     // hash made with the security code the taxpayer registered for its id. Mutex held.
-    Reply checkQrCode(const xml::Element& nfe, const QString& key) const {
+    NfeReply checkQrCode(const xml::Element& nfe, const QString& key) const {
         const QString qr = X::text(nfe, QStringLiteral("infNFeSupl/qrCode"));
         if (qr.isEmpty())
             return {QStringLiteral("394"), QStringLiteral("Rejeicao: Nota Fiscal sem a informacao do QR-Code")};
@@ -205,15 +205,15 @@ struct NfeAuthoritySimulator::Private {
         const QString tpAmb =
             sent.isEmpty() ? QStringLiteral("2") : X::text(sent.first(), QStringLiteral("infNFe/ide/tpAmb"));
         const bool sync = X::text(root, QStringLiteral("indSinc")) == QLatin1String("1");
-        xml::Document out = authorityDocument(QStringLiteral("retEnviNFe"));
+        xml::Document out = nfeAuthorityDocument(QStringLiteral("retEnviNFe"));
         xml::Element r = out.root();
         r.appendTextElement(QStringLiteral("tpAmb"), tpAmb == QLatin1String("1") ? tpAmb : QStringLiteral("2"));
-        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         const auto status = [&](const QString& code, const QString& reason) {
             r.appendTextElement(QStringLiteral("cStat"), code);
             r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
             r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-            r.appendTextElement(QStringLiteral("dhRecbto"), now());
+            r.appendTextElement(QStringLiteral("dhRecbto"), nfeNow());
         };
         QString error;
         if (!X::validate(doc, schema("enviNFe_v4.00.xsd"), &error)) {
@@ -232,7 +232,7 @@ struct NfeAuthoritySimulator::Private {
             protocols << judge(nfe, tpAmb, peer);
         if (sync) {
             status(QStringLiteral("104"), QStringLiteral("Lote processado"));
-            appendStored(r, protocols.first());
+            appendStoredNfe(r, protocols.first());
             return out;
         }
         const QString receipt =
@@ -254,10 +254,10 @@ struct NfeAuthoritySimulator::Private {
         ++receiptQueries;
         const xml::Element root = doc.root();
         const QString receipt = X::text(root, QStringLiteral("nRec"));
-        xml::Document out = authorityDocument(QStringLiteral("retConsReciNFe"));
+        xml::Document out = nfeAuthorityDocument(QStringLiteral("retConsReciNFe"));
         xml::Element r = out.root();
         r.appendTextElement(QStringLiteral("tpAmb"), X::text(root, QStringLiteral("tpAmb")));
-        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         r.appendTextElement(QStringLiteral("nRec"), receipt);
         QString error;
         QString status, reason;
@@ -284,9 +284,9 @@ struct NfeAuthoritySimulator::Private {
         r.appendTextElement(QStringLiteral("cStat"), status);
         r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
         r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-        r.appendTextElement(QStringLiteral("dhRecbto"), now());
+        r.appendTextElement(QStringLiteral("dhRecbto"), nfeNow());
         for (const QString& p : protocols)
-            appendStored(r, p);
+            appendStoredNfe(r, p);
         return out;
     }
 
@@ -318,41 +318,41 @@ struct NfeAuthoritySimulator::Private {
                 groups << n.protXml << n.eventXml;
             }
         }
-        xml::Document out = authorityDocument(QStringLiteral("retConsSitNFe"));
+        xml::Document out = nfeAuthorityDocument(QStringLiteral("retConsSitNFe"));
         xml::Element r = out.root();
         r.appendTextElement(QStringLiteral("tpAmb"), X::text(root, QStringLiteral("tpAmb")));
-        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         r.appendTextElement(QStringLiteral("cStat"), status);
         r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
         r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-        r.appendTextElement(QStringLiteral("dhRecbto"), now());
+        r.appendTextElement(QStringLiteral("dhRecbto"), nfeNow());
         r.appendTextElement(QStringLiteral("chNFe"), key);
         for (const QString& g : groups)
-            appendStored(r, g);
+            appendStoredNfe(r, g);
         return out;
     }
 
     xml::Document statusReply(const xml::Document& doc) {
-        xml::Document out = authorityDocument(QStringLiteral("retConsStatServ"));
+        xml::Document out = nfeAuthorityDocument(QStringLiteral("retConsStatServ"));
         xml::Element r = out.root();
         std::lock_guard lock(mutex);
         r.appendTextElement(QStringLiteral("tpAmb"), X::text(doc.root(), QStringLiteral("tpAmb")));
-        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         r.appendTextElement(QStringLiteral("cStat"), serviceStatus);
         r.appendTextElement(QStringLiteral("xMotivo"), serviceReason);
         r.appendTextElement(QStringLiteral("cUF"), X::text(doc.root(), QStringLiteral("cUF")));
-        r.appendTextElement(QStringLiteral("dhRecbto"), now());
+        r.appendTextElement(QStringLiteral("dhRecbto"), nfeNow());
         r.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
         return out;
     }
 
-    xml::Document retEvento(const xml::Element& inf, const Reply& r, const QString& description,
+    xml::Document retEvento(const xml::Element& inf, const NfeReply& r, const QString& description,
                             const QString& protocol, const QString& registered) const {
-        xml::Document reply = authorityDocument(QStringLiteral("retEvento"), QStringLiteral("1.00"));
+        xml::Document reply = nfeAuthorityDocument(QStringLiteral("retEvento"), QStringLiteral("1.00"));
         xml::Element body = reply.root().appendElement(QStringLiteral("infEvento"));
         const QString tpAmb = X::text(inf, QStringLiteral("tpAmb"));
         body.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
-        body.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        body.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         body.appendTextElement(QStringLiteral("cOrgao"), X::text(inf, QStringLiteral("cOrgao")).isEmpty()
                                                              ? QStringLiteral("41")
                                                              : X::text(inf, QStringLiteral("cOrgao")));
@@ -380,7 +380,7 @@ struct NfeAuthoritySimulator::Private {
         const QString sequence = X::text(inf, QStringLiteral("nSeqEvento"));
         const QString description =
             type == QLatin1String("110140") ? QStringLiteral("EPEC") : QStringLiteral("Cancelamento");
-        Reply r;
+        NfeReply r;
         QString protocol, registered;
         if (!X::verifySignature(one, QStringLiteral("infEvento"), options.clientCa)) {
             r = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
@@ -398,7 +398,7 @@ struct NfeAuthoritySimulator::Private {
                 epecs.insert(key);
                 r = {QStringLiteral("136"), QStringLiteral("Evento registrado, mas nao vinculado a NF-e")};
                 protocol = nextProtocol();
-                registered = now();
+                registered = nfeNow();
             }
         } else {
             auto it = notes.find(key);
@@ -418,7 +418,7 @@ struct NfeAuthoritySimulator::Private {
             } else {
                 r = {QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e")};
                 protocol = nextProtocol();
-                registered = now();
+                registered = nfeNow();
             }
         }
         xml::Document ret = retEvento(inf, r, description, protocol, registered);
@@ -426,7 +426,7 @@ struct NfeAuthoritySimulator::Private {
             Note& n = notes[key];
             n.status = QStringLiteral("101");
             n.events.insert(type + QLatin1Char('/') + sequence);
-            xml::Document proc = authorityDocument(QStringLiteral("procEventoNFe"), QStringLiteral("1.00"));
+            xml::Document proc = nfeAuthorityDocument(QStringLiteral("procEventoNFe"), QStringLiteral("1.00"));
             proc.root().appendCopy(one.root());
             proc.root().appendCopy(ret.root());
             n.eventXml << proc.toString();
@@ -436,12 +436,12 @@ struct NfeAuthoritySimulator::Private {
 
     xml::Document eventReply(const xml::Document& doc, bool epecService) {
         const xml::Element root = doc.root();
-        xml::Document out = authorityDocument(QStringLiteral("retEnvEvento"), QStringLiteral("1.00"));
+        xml::Document out = nfeAuthorityDocument(QStringLiteral("retEnvEvento"), QStringLiteral("1.00"));
         xml::Element r = out.root();
         r.appendTextElement(QStringLiteral("idLote"), X::text(root, QStringLiteral("idLote")));
         const QString tpAmb = X::text(root, QStringLiteral("evento/infEvento/tpAmb"));
         r.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
-        r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        r.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         r.appendTextElement(QStringLiteral("cOrgao"), epecService ? QStringLiteral("91") : QStringLiteral("41"));
         QString error;
         const char* schemaFile = epecService ? "envEPEC_v1.00.xsd" : "envEventoCancNFe_v1.00.xsd";
@@ -462,7 +462,7 @@ struct NfeAuthoritySimulator::Private {
 
     xml::Document invalidationReply(const xml::Document& doc) {
         const xml::Element inf = doc.root().firstChild(QStringLiteral("infInut"));
-        Reply r{QStringLiteral("102"), QStringLiteral("Inutilizacao de numero homologado")};
+        NfeReply r{QStringLiteral("102"), QStringLiteral("Inutilizacao de numero homologado")};
         QString error, protocol;
         if (!X::validate(doc, schema("inutNFe_v4.00.xsd"), &error))
             r = {QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']')};
@@ -472,14 +472,14 @@ struct NfeAuthoritySimulator::Private {
             std::lock_guard lock(mutex);
             protocol = nextProtocol();
         }
-        xml::Document out = authorityDocument(QStringLiteral("retInutNFe"));
+        xml::Document out = nfeAuthorityDocument(QStringLiteral("retInutNFe"));
         xml::Element body = out.root().appendElement(QStringLiteral("infInut"));
         body.appendTextElement(QStringLiteral("tpAmb"), X::text(inf, QStringLiteral("tpAmb")));
-        body.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
+        body.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         body.appendTextElement(QStringLiteral("cStat"), r.status);
         body.appendTextElement(QStringLiteral("xMotivo"), r.reason.left(255));
         body.appendTextElement(QStringLiteral("cUF"), X::text(inf, QStringLiteral("cUF")));
-        body.appendTextElement(QStringLiteral("dhRecbto"), now());
+        body.appendTextElement(QStringLiteral("dhRecbto"), nfeNow());
         if (!protocol.isEmpty())
             body.appendTextElement(QStringLiteral("nProt"), protocol);
         return out;
@@ -564,7 +564,7 @@ void NfeAuthoritySimulator::registerNote(const QString& key, const QString& prot
     Note n;
     n.status = status;
     n.protocol = protocol;
-    n.received = now();
+    n.received = nfeNow();
     n.protXml = Private::protocolGroup(QStringLiteral("2"), key, n.received, protocol, QString(),
                                        {QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e")});
     std::lock_guard lock(d->mutex);

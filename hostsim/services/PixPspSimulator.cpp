@@ -38,7 +38,7 @@ std::string nowIso() {
     return buf;
 }
 
-std::string randomHex(int n) {
+std::string pixRandomHex(int n) {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     static const char hex[] = "0123456789abcdef";
     std::string s;
@@ -98,7 +98,7 @@ PixPspSimulator::Reply jsonReply(int status, const json& body) {
     return r;
 }
 
-bool startsWith(const std::string& s, const std::string& prefix) {
+bool pixStartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -257,7 +257,7 @@ std::string PixPspSimulator::pspSettings(const std::string& baseUrl, const std::
 
 bool PixPspSimulator::Impl::bearerValid(const RestRequest& rq) const {
     const std::string auth = rq.header("Authorization");
-    if (!startsWith(auth, "Bearer "))
+    if (!pixStartsWith(auth, "Bearer "))
         return false;
     std::lock_guard lock(mutex);
     auto it = tokens.find(auth.substr(7));
@@ -279,12 +279,12 @@ PixPspSimulator::Reply PixPspSimulator::Impl::handle(const RestRequest& rq) {
         if (rq.method == "POST" && p == prefix + "renovacao")
             return certificate(rq, !sandbox, true);
     }
-    if (startsWith(p, kProdBase + "/")) {
+    if (pixStartsWith(p, kProdBase + "/")) {
         if (rq.clientCertificateSubject.empty())
             return problem(403, "AcessoNegado", "Acesso Negado", "Certificado de cliente ausente.");
         return pixApi(rq, p.substr(kProdBase.size()));
     }
-    if (startsWith(p, kSandboxBase + "/"))
+    if (pixStartsWith(p, kSandboxBase + "/"))
         return pixApi(rq, p.substr(kSandboxBase.size()));
     return problem(404, "RecursoNaoEncontrado", "Recurso não encontrado", "Rota desconhecida: " + p);
 }
@@ -306,7 +306,7 @@ PixPspSimulator::Reply PixPspSimulator::Impl::token(const RestRequest& rq, bool 
         return jsonReply(400, {{"error", "invalid_request"}});
     if (fields[1].second != options.clientId || fields[2].second != options.clientSecret)
         return jsonReply(401, {{"error", "invalid_client"}});
-    const std::string issued = randomHex(40);
+    const std::string issued = pixRandomHex(40);
     {
         std::lock_guard lock(mutex);
         tokens[issued] = Clock::now() + std::chrono::seconds(options.tokenSeconds);
@@ -314,7 +314,7 @@ PixPspSimulator::Reply PixPspSimulator::Impl::token(const RestRequest& rq, bool 
     return jsonReply(200, {{"access_token", issued},
                            {"token_type", "Bearer"},
                            {"expires_in", options.tokenSeconds},
-                           {"refresh_token", randomHex(16)},
+                           {"refresh_token", pixRandomHex(16)},
                            {"scope", "cob.write cob.read cobv.write cobv.read pix.read payloadlocation.write"}});
 }
 
@@ -374,7 +374,7 @@ PixPspSimulator::Reply PixPspSimulator::Impl::certificate(const RestRequest& rq,
 
 json PixPspSimulator::Impl::newLocation(const std::string& tipoCob) {
     const long long id = ++nextLocation;
-    json loc{{"id", id}, {"location", locationHost() + randomHex(32)}, {"tipoCob", tipoCob}, {"criacao", nowIso()}};
+    json loc{{"id", id}, {"location", locationHost() + pixRandomHex(32)}, {"tipoCob", tipoCob}, {"criacao", nowIso()}};
     locations[id] = loc;
     return loc;
 }

@@ -11,7 +11,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-RestReply failure(int status, const std::string& text) {
+RestReply ravexFailure(int status, const std::string& text) {
     return {status, Json{{"success", false}, {"message", text}}.dump()};
 }
 
@@ -19,7 +19,7 @@ RestReply ok(const Json& data) {
     return {200, Json{{"success", true}, {"data", data}}.dump()};
 }
 
-std::string randomToken() {
+std::string ravexRandomToken() {
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device device;
     std::uniform_int_distribution<int> pick(0, sizeof alphabet - 2);
@@ -205,7 +205,7 @@ std::string layoutError(const std::string& kind, const Json& body) {
 }  // namespace
 
 RavexRestSimulator::RavexRestSimulator(std::string user, std::string password)
-    : user_(std::move(user)), password_(std::move(password)), token_(randomToken()),
+    : user_(std::move(user)), password_(std::move(password)), token_(ravexRandomToken()),
       peer_([this](const RestRequest& r) { return answer(r); }) {}
 
 std::string RavexRestSimulator::planRoute(const std::string& plate, double meters, const std::vector<Stop>& stops) {
@@ -267,7 +267,7 @@ int RavexRestSimulator::logins() const {
 RestReply RavexRestSimulator::create(const std::string& kind, const Json& body) {
     const std::string error = layoutError(kind, body);
     if (!error.empty())
-        return failure(400, error);
+        return ravexFailure(400, error);
     const std::string id = std::to_string(++nextId_);
     registered_[kind].push_back(body);
     if (kind == "pontoReferencia")
@@ -292,14 +292,14 @@ RestReply RavexRestSimulator::answer(const RestRequest& r) {
         return {200, Json{{"access_token", token_}, {"token_type", "bearer"}, {"expires_in", 7199}}.dump()};
     }
     if (r.header("Authorization") != "Bearer " + token_)
-        return failure(401, "Token inválido");
+        return ravexFailure(401, "Token inválido");
     Json body = Json::object();
     if (!r.body.empty()) {
         if (r.header("Content-Type").find("application/json") != 0)
-            return failure(415, "Content-Type deve ser application/json");
+            return ravexFailure(415, "Content-Type deve ser application/json");
         body = Json::parse(r.body, nullptr, false);
         if (body.is_discarded())
-            return failure(400, "JSON inválido");
+            return ravexFailure(400, "JSON inválido");
     }
     auto is = [&](std::initializer_list<const char*> parts) {
         if (p.size() != parts.size())
@@ -327,13 +327,13 @@ RestReply RavexRestSimulator::answer(const RestRequest& r) {
     if (get && is({"estados", "*", "*"})) {
         auto it = states_.find(decodePercent(p[1]));
         if (it == states_.end())
-            return failure(404, "Estado não encontrado");
+            return ravexFailure(404, "Estado não encontrado");
         return ok(Json::array({Json{{"id", std::stoll(it->second)}, {"sigla", p[1]}, {"pais", decodePercent(p[2])}}}));
     }
     if (get && is({"estados", "*", "cidades", "*"})) {
         auto it = cities_.find({p[1], decodePercent(p[3])});
         if (it == cities_.end())
-            return failure(404, "Cidade não encontrada");
+            return ravexFailure(404, "Cidade não encontrada");
         return ok(Json::array({Json{{"id", std::stoll(it->second)}, {"nome", decodePercent(p[3])}}}));
     }
     if (post && is({"produtos"}))
@@ -349,7 +349,7 @@ RestReply RavexRestSimulator::answer(const RestRequest& r) {
     if (get && is({"transportadoras", "cnpj", "*"})) {
         auto it = carriers_.find(p[2]);
         if (it == carriers_.end())
-            return failure(404, "Transportadora não encontrada");
+            return ravexFailure(404, "Transportadora não encontrada");
         return ok(Json{{"id", std::stoll(it->second)}, {"cnpj", p[2]}});
     }
 
@@ -365,7 +365,7 @@ RestReply RavexRestSimulator::answer(const RestRequest& r) {
         return create("viagem", body);
     const bool tripKnown = p.size() >= 2 && p[0] == "viagensFaturadas" && trips_.count(p[1]) && !trips_[p[1]];
     if (p.size() >= 2 && p[0] == "viagensFaturadas" && p[1] != "identificador" && !tripKnown)
-        return failure(404, "Viagem não encontrada: " + p[1]);
+        return ravexFailure(404, "Viagem não encontrada: " + p[1]);
     if (get && is({"viagensFaturadas", "*", "entregas", "*"}))
         return ok(nullptr);
     if (post && is({"viagensFaturadas", "*", "entregas"}))
@@ -376,14 +376,14 @@ RestReply RavexRestSimulator::answer(const RestRequest& r) {
         return create("itemNota", body);
     if (put && is({"viagensFaturadas", "*", "cancelar"})) {
         if (!body.is_object() || body.size() != 1 || !body.contains("motivoId") || !body["motivoId"].is_number())
-            return failure(400, "motivoId obrigatório");
+            return ravexFailure(400, "motivoId obrigatório");
         trips_[p[1]] = true;
         return ok(std::stoll(p[1]));
     }
 
     if (get && is({"roteirizacoes"})) {
         if (r.query.find("pDataInicial=") != 0 || r.query.find("&pDataFinal=") == std::string::npos)
-            return failure(400, "Período obrigatório");
+            return ravexFailure(400, "Período obrigatório");
         Json list = Json::array();
         for (const Route& route : routes_)
             if (!route.cancelled)
@@ -402,7 +402,7 @@ RestReply RavexRestSimulator::answer(const RestRequest& r) {
                                         {"sequencia", s.sequence}});
                 return ok(list);
             }
-        return failure(404, "Rota não encontrada");
+        return ravexFailure(404, "Rota não encontrada");
     }
     if (put && (is({"roteirizacoes", "*", "cancelar"}) || is({"roteirizacoes", "*", "pedidos", "cancelar"}))) {
         for (Route& route : routes_)
@@ -410,9 +410,9 @@ RestReply RavexRestSimulator::answer(const RestRequest& r) {
                 route.cancelled = true;
                 return ok("Roteirização " + route.id + " cancelada");
             }
-        return failure(404, "Rota não encontrada");
+        return ravexFailure(404, "Rota não encontrada");
     }
-    return failure(404, "Recurso não encontrado");
+    return ravexFailure(404, "Recurso não encontrado");
 }
 
 }  // namespace hostsim

@@ -20,8 +20,8 @@
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
 namespace {
-const QString kWhere = QStringLiteral("/* Clausula WHERE */");
-const QString kOrder = QStringLiteral("/* Clausula ORDER BY */");
+const QString kPesquisaWhere = QStringLiteral("/* Clausula WHERE */");
+const QString kPesquisaOrder = QStringLiteral("/* Clausula ORDER BY */");
 }  // namespace
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* owner) : TForm(owner) {
@@ -103,7 +103,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* owner) : TForm(owner) {
 QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int pResultField, int DefaultField, int DefaultOperator,
                                   pgStyle Style, const QString& OrderField) {
     Query->Close();
-    QStringList sql{QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"), kWhere, kOrder};
+    QStringList sql{QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"), kPesquisaWhere, kPesquisaOrder};
     if (!OrderField.isEmpty())
         sql << QStringLiteral("ORDER BY ") + framework::quotedField(Trim(OrderField));
     Query->SQL = sql;
@@ -202,9 +202,9 @@ void TF_PesquisaGlobal5::aplicaPesquisa() {
     QStringList sql = Query->SQL;
     int w = -1, o = -1;
     for (int i = 0; i < sql.size(); ++i) {
-        if (sql.at(i).contains(kWhere))
+        if (sql.at(i).contains(kPesquisaWhere))
             w = i;
-        if (sql.at(i).contains(kOrder))
+        if (sql.at(i).contains(kPesquisaOrder))
             o = i;
     }
     if (w < 0)
@@ -223,7 +223,7 @@ void TF_PesquisaGlobal5::aplicaPesquisa() {
     }
     const TPredicado p = Predicado(ComboBox2->Text(), texto);
     // The typed text is never part of the statement: it travels as the bound PESQUISA.
-    sql.insert(w, kWhere);
+    sql.insert(w, kPesquisaWhere);
     sql.insert(w + 1,
                QStringLiteral("WHERE ") + coluna + QLatin1Char(' ') + p.comparacao + QStringLiteral(" :PESQUISA"));
     Query->Close();
@@ -244,10 +244,10 @@ void TF_PesquisaGlobal5::B_LocalizaClick(TObject*) {
 void TF_PesquisaGlobal5::DBGrid1TitleClick(TColumn* Column) {
     vcl::WaitCursor wait;
     QStringList sql = Query->SQL;
-    const int o = framework::lastMarkerLine(sql, kOrder);
+    const int o = framework::lastMarkerLine(sql, kPesquisaOrder);
     if (o >= 0)
         sql = sql.mid(0, o);
-    sql << kOrder << QStringLiteral("ORDER BY ") + framework::quotedField(Column->FieldName);
+    sql << kPesquisaOrder << QStringLiteral("ORDER BY ") + framework::quotedField(Column->FieldName);
     Query->Close();
     Query->SQL = sql;
     Query->Open();

@@ -24,7 +24,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const QString kVazio = QStringLiteral("{}");
+const QString kVazioRavex = QStringLiteral("{}");
 const QString kVerifique = QStringLiteral(", verifique no console de integração");
 const QString kVerique = QStringLiteral(", verique no console de integração");
 
@@ -122,7 +122,7 @@ struct TF_IntegracaoMonitoramentoViagens::ChamadaRavex {
     bool checagemQuieta = false;  // missing console rows: red line, vErro, False, no request
     TRESTRequestMethod metodo = TRESTRequestMethod::rmGET;
     std::function<QString(const QString& recurso)> url;
-    QString corpo = kVazio;
+    QString corpo = kVazioRavex;
     std::function<void(const QString& resposta)> gravar;
     QString verde;
     QString identificador;
@@ -1124,7 +1124,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
     QString resposta;
     try {
         prepararChamada(url, false);
-        executar(TRESTRequestMethod::rmGET, kVazio);
+        executar(TRESTRequestMethod::rmGET, kVazioRavex);
         const std::optional<Json> json = respostaObjeto();
         resposta = RESTResponse1.Content;
         if (RESTResponse1.StatusCode != 200 ||
@@ -1144,12 +1144,12 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
             const int sequencia = e.contains("sequencia") && e["sequencia"].is_number() ? e["sequencia"].get<int>() : 0;
             if (ValidarPedidoEmpresa(vCodigoEmpresa, pedido) || ValidarPedidoRomaneio(vCodigoEmpresa, pedido)) {
                 aceita = false;
-                GravarLogIntegracao(ARecurso, 0, AIdAPI, vStatusCode, chave, kVazio, resposta,
+                GravarLogIntegracao(ARecurso, 0, AIdAPI, vStatusCode, chave, kVazioRavex, resposta,
                                     QStringLiteral("Atualização de Ítens Rotas Pendente"));
                 continue;
             }
             if (ValidarPedidoCancelado(vCodigoEmpresa, pedido, vSequencialRomaneio)) {
-                GravarLogIntegracao(ARecurso, 0, AIdAPI, vStatusCode, chave, kVazio, resposta,
+                GravarLogIntegracao(ARecurso, 0, AIdAPI, vStatusCode, chave, kVazioRavex, resposta,
                                     QStringLiteral("O Pedido ") + FloatToStr(pedido) +
                                         QStringLiteral(" está cancelado e não será vinculado ao Romaneio ") +
                                         romaneio());
@@ -1240,7 +1240,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
             throw;
         }
         for (int i = 0; i < vincular.size(); ++i)
-            GravarLogIntegracao(ARecurso, 0, AIdAPI, vStatusCode, chave, kVazio, resposta,
+            GravarLogIntegracao(ARecurso, 0, AIdAPI, vStatusCode, chave, kVazioRavex, resposta,
                                 QStringLiteral("Atualização de Ítens Rotas Concluído"));
         return true;
     } catch (const EAbort&) {
@@ -1248,7 +1248,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
     } catch (const Exception&) {
         vStatusCode = RESTResponse1.StatusCode;
         vRecurso = ARecurso;
-        vJsonEnvio = kVazio;
+        vJsonEnvio = kVazioRavex;
         vIdentificador = QStringLiteral("Atualização de Ítens Rotas Pendente");
         exibirLog(
             QStringLiteral("Atenção! Falha na Atualização de Ítens Rotas - ") + RESTResponse1.Content + kVerifique,
@@ -1272,14 +1272,14 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString&
         fretePadrao = QStringLiteral("0");
     try {
         prepararChamada(url, false);
-        executar(TRESTRequestMethod::rmGET, kVazio);
+        executar(TRESTRequestMethod::rmGET, kVazioRavex);
         const std::optional<Json> json = respostaObjeto();
         const QString resposta = RESTResponse1.Content;
         const QString chave = getCamposJsonString(resposta, QStringLiteral("id"));
         if (RESTResponse1.StatusCode != 200 ||
             getCamposJsonString(resposta, QStringLiteral("success")) != QLatin1String("true") || !json ||
             !(*json)["data"].is_array()) {
-            GravarLogIntegracao(ARecurso, 0, AIdAPI, RESTResponse1.StatusCode, chave, kVazio, resposta,
+            GravarLogIntegracao(ARecurso, 0, AIdAPI, RESTResponse1.StatusCode, chave, kVazioRavex, resposta,
                                 QStringLiteral("Rotas Pendente"));
             throw Exception(resposta);
         }
@@ -1304,11 +1304,11 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString&
             u->ParamByName(QStringLiteral("id"))->SetAsFloat(idRecurso);
             u->ExecSQL();
         }
-        GravarLogIntegracao(ARecurso, 0, AIdAPI, vStatusCode, chave, kVazio, resposta, identificador);
+        GravarLogIntegracao(ARecurso, 0, AIdAPI, vStatusCode, chave, kVazioRavex, resposta, identificador);
         return true;
     } catch (const Exception&) {
         vStatusCode = RESTResponse1.StatusCode;
-        vJsonEnvio = kVazio;
+        vJsonEnvio = kVazioRavex;
         vRecurso = ARecurso;
         vIdentificador = QStringLiteral("Atualização de Rotas Pendente");
         exibirLog(QStringLiteral("Atenção! Falha na Atualização de Rotas"), clRed);

@@ -26,7 +26,7 @@ namespace {
 
 const QString kSessao = QStringLiteral("SafeTrace");
 
-QString campo(TQuery* q, const char* nome) {
+QString campoTexto(TQuery* q, const char* nome) {
     return q->FieldByName(QString::fromLatin1(nome))->AsString();
 }
 
@@ -167,7 +167,7 @@ QString linkRemoto(double sequencialPedido) {
     q->Open();
     if (q->IsEmpty())
         return QString();
-    const QString link = campo(q.get(), "DBLINK").trimmed();
+    const QString link = campoTexto(q.get(), "DBLINK").trimmed();
     static const QRegularExpression identificador(
         QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*(\\.[A-Za-z][A-Za-z0-9_$#]*)*$"));
     if (link.size() > 128 || !identificador.match(link).hasMatch())
@@ -205,15 +205,15 @@ void preencherPedido(pedido& p, double sequencialPedido, bool modoAbate) {
     for (; !caixas->Eof(); caixas->Next()) {
         TQuery* c = caixas.get();
         auto cx = std::make_unique<caixa>();
-        cx->numeroPedido = campo(c, "NUMERO_PEDIDO");
-        cx->codigoProduto = inteiro64(campo(c, "CODIGO_PRODUTO"));
-        cx->nomeProduto = campo(c, "NOME_PRODUTO");
+        cx->numeroPedido = campoTexto(c, "NUMERO_PEDIDO");
+        cx->codigoProduto = inteiro64(campoTexto(c, "CODIGO_PRODUTO"));
+        cx->nomeProduto = campoTexto(c, "NOME_PRODUTO");
         cx->pesoLiquidoProduto = peso(c->FieldByName(QStringLiteral("PESO")));
-        cx->idCaixa = campo(c, "NUMERO_CAIXA");
+        cx->idCaixa = campoTexto(c, "NUMERO_CAIXA");
         cx->dataDesossa = utc(c->FieldByName(QStringLiteral("DATA_PRODUCAO")), true);
         if (modoAbate) {
             cx->loteDesossa_->inter = utc(c->FieldByName(QStringLiteral("DATA_ABATE")), false);
-            cx->sifFrigorifico = campo(c, "CODIGO_SIF");
+            cx->sifFrigorifico = campoTexto(c, "CODIGO_SIF");
         } else {
             auto mp = consulta(
                 {QStringLiteral(
@@ -232,12 +232,12 @@ void preencherPedido(pedido& p, double sequencialPedido, bool modoAbate) {
             mp->Open();
             if (!mp->IsEmpty()) {
                 cx->loteDesossa_->inter = utc(mp->FieldByName(QStringLiteral("DATA_ABATE")), false);
-                cx->sifFrigorifico = campo(mp.get(), "SIF");
+                cx->sifFrigorifico = campoTexto(mp.get(), "SIF");
             }
         }
-        cx->numeroNota = campo(c, "NOTA_SAIDA");
-        cx->palete = campo(c, "ID_PALLET_EXPEDICAO");
-        cx->cnpjDestino = inteiro64(campo(c, "CNPJ_DESTINO"));
+        cx->numeroNota = campoTexto(c, "NOTA_SAIDA");
+        cx->palete = campoTexto(c, "ID_PALLET_EXPEDICAO");
+        cx->cnpjDestino = inteiro64(campoTexto(c, "CNPJ_DESTINO"));
         if (!c->FieldByName(QStringLiteral("ID_TABELA_PCP"))->IsNull())
             // The list is written into the SQL: numbers only.
             tabelas << QString::number(c->FieldByName(QStringLiteral("ID_TABELA_PCP"))->AsLargeInt());
@@ -258,37 +258,37 @@ void preencherPedido(pedido& p, double sequencialPedido, bool modoAbate) {
     for (; !entradas->Eof(); entradas->Next()) {
         TQuery* e = entradas.get();
         auto en = std::make_unique<entrada>();
-        en->numeroPedido = campo(e, "NUMERO_PEDIDO");
+        en->numeroPedido = campoTexto(e, "NUMERO_PEDIDO");
         en->dataAbate = utc(e->FieldByName(QStringLiteral("DATA_ABATE")), true);
-        en->loteAbate = campo(e, "LOTE_ABATE");
-        en->sequencialAbateLote = campo(e, "SEQUENCIA_ABATE");
-        en->sexo = campo(e, "SEXO");
-        en->idBanda = campo(e, "BANDA");
+        en->loteAbate = campoTexto(e, "LOTE_ABATE");
+        en->sequencialAbateLote = campoTexto(e, "SEQUENCIA_ABATE");
+        en->sexo = campoTexto(e, "SEXO");
+        en->idBanda = campoTexto(e, "BANDA");
         en->qtdeDentes = e->FieldByName(QStringLiteral("QTDE_DENTES"))->AsInteger();
-        en->acabamento = campo(e, "ACABAMENTO");
+        en->acabamento = campoTexto(e, "ACABAMENTO");
         en->pesoCarcacaQuente = peso(e->FieldByName(QStringLiteral("PESO_CARCACA")));
         en->dataDesossa = utc(e->FieldByName(QStringLiteral("DATA_DESOSSA")), true);
-        en->loteDesossa = campo(e, "LOTE_DESOSSA");
-        en->nomeQuarto = campo(e, "NOME_QUARTO");
-        en->sifFrigorifico = campo(e, "SIF");
-        en->razaosocialFrigorifico = campo(e, "RAZAO_SOCIAL");
-        en->cnpjFrigorifico = inteiro64(campo(e, "CNPJ_FRIGORIFICO"));
-        en->ufFrigorifico = campo(e, "UF");
-        en->municipioFrigorifico = campo(e, "CIDADE");
-        en->nomePropriedade = campo(e, "NOME_PROPRIEDADE");
-        en->razaoSocialPropriedade = campo(e, "RAZAO_PROPRIEDADE");
-        en->cnpjPropriedade = inteiro64(campo(e, "CNPJ_PROPRIEDADE"));
-        en->ufPropriedade = campo(e, "UF_PROPRIEDADE");
-        en->nirfPropriedade = campo(e, "NIRF");
-        en->municipioPropriedade = campo(e, "MUNICIPIO_PROPRIEDADE");
-        en->latitudePropriedade = campo(e, "LATITUDE");
-        en->longitudePropriedade = campo(e, "LONGITUDE");
-        en->CAR = campo(e, "NUMERO_CAR");
-        en->codPropriedade = campo(e, "ID_PROPRIEDADE_RURAL");
-        en->nfPropriedade = campo(e, "NF_PROPRIEDADE");
-        en->GTA = campo(e, "GTA");
-        en->sifDesossa = campo(e, "SIF_DESOSSA");
-        p.tipoProteina = campo(e, "TIPO_PROTEINA");
+        en->loteDesossa = campoTexto(e, "LOTE_DESOSSA");
+        en->nomeQuarto = campoTexto(e, "NOME_QUARTO");
+        en->sifFrigorifico = campoTexto(e, "SIF");
+        en->razaosocialFrigorifico = campoTexto(e, "RAZAO_SOCIAL");
+        en->cnpjFrigorifico = inteiro64(campoTexto(e, "CNPJ_FRIGORIFICO"));
+        en->ufFrigorifico = campoTexto(e, "UF");
+        en->municipioFrigorifico = campoTexto(e, "CIDADE");
+        en->nomePropriedade = campoTexto(e, "NOME_PROPRIEDADE");
+        en->razaoSocialPropriedade = campoTexto(e, "RAZAO_PROPRIEDADE");
+        en->cnpjPropriedade = inteiro64(campoTexto(e, "CNPJ_PROPRIEDADE"));
+        en->ufPropriedade = campoTexto(e, "UF_PROPRIEDADE");
+        en->nirfPropriedade = campoTexto(e, "NIRF");
+        en->municipioPropriedade = campoTexto(e, "MUNICIPIO_PROPRIEDADE");
+        en->latitudePropriedade = campoTexto(e, "LATITUDE");
+        en->longitudePropriedade = campoTexto(e, "LONGITUDE");
+        en->CAR = campoTexto(e, "NUMERO_CAR");
+        en->codPropriedade = campoTexto(e, "ID_PROPRIEDADE_RURAL");
+        en->nfPropriedade = campoTexto(e, "NF_PROPRIEDADE");
+        en->GTA = campoTexto(e, "GTA");
+        en->sifDesossa = campoTexto(e, "SIF_DESOSSA");
+        p.tipoProteina = campoTexto(e, "TIPO_PROTEINA");
         p.entradas.push_back(std::move(en));
     }
 }
@@ -404,8 +404,8 @@ void PreencherRomaneioSafeTrace(romaneio& r, double sequencialPedido, double seq
         auto p = std::make_unique<pedido>();
         const double numero = pedidos->FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->AsFloat();
         p->numeroPedido = FloatToStr(numero);
-        p->sifFrigorifico = campo(pedidos.get(), "SIF");
-        p->emailRetorno = campo(pedidos.get(), "DESTINATARIO_SAFE_TRACE");
+        p->sifFrigorifico = campoTexto(pedidos.get(), "SIF");
+        p->emailRetorno = campoTexto(pedidos.get(), "DESTINATARIO_SAFE_TRACE");
         p->siglaWebService = QStringLiteral("SAFETRACE");
         preencherPedido(*p, numero, modoAbate);
         r.pedidos.push_back(std::move(p));
@@ -640,11 +640,11 @@ void NotificarFalhaSafeTrace(const QString& destinatario, const QString& respost
              QStringLiteral(" WHERE AT.ID_AUTO_TEXTO = :id")});
         modelo->ParamByName(QStringLiteral("id"))->SetAsFloat(idAutoTexto);
         modelo->Open();
-        const QString remetente = modelo->IsEmpty() ? QString() : campo(modelo.get(), "REMETENTE_DEFAULT");
+        const QString remetente = modelo->IsEmpty() ? QString() : campoTexto(modelo.get(), "REMETENTE_DEFAULT");
         const double processo =
             modelo->IsEmpty() ? 0 : modelo->FieldByName(QStringLiteral("ID_PROCESSO_NOTIFICACAO"))->AsFloat();
-        QString assunto = modelo->IsEmpty() ? QString() : campo(modelo.get(), "ASSUNTO");
-        QString mensagem = modelo->IsEmpty() ? QString() : campo(modelo.get(), "MENSAGEM");
+        QString assunto = modelo->IsEmpty() ? QString() : campoTexto(modelo.get(), "ASSUNTO");
+        QString mensagem = modelo->IsEmpty() ? QString() : campoTexto(modelo.get(), "MENSAGEM");
         auto carga = consulta({QStringLiteral(
             "SELECT NVL(MAX(ID_SAFETRACE), 0) ID FROM KEVRA_VEN.SAFETRACE WHERE SEQUENCIAL_ROMANEIO = :romaneio")});
         carga->ParamByName(QStringLiteral("romaneio"))->SetAsFloat(sequencialRomaneio);
@@ -705,10 +705,10 @@ void EnviarSafeTrace(QString&, bool atualizar, double codigoEmpresa, double sequ
     parametros->Open();
     if (parametros->IsEmpty() || parametros->FieldByName(QStringLiteral("INTEGRA_SAFE_TRACE"))->AsInteger() != 1)
         return;
-    const QString url = campo(parametros.get(), "URL_SAFE_TRACE");
-    const QString usuario = campo(parametros.get(), "USUARIO_SAFE_TRACE");
-    const QString senha = campo(parametros.get(), "SENHA_SAFE_TRACE");
-    const QString destinatario = campo(parametros.get(), "DESTINATARIO_SAFE_TRACE");
+    const QString url = campoTexto(parametros.get(), "URL_SAFE_TRACE");
+    const QString usuario = campoTexto(parametros.get(), "USUARIO_SAFE_TRACE");
+    const QString senha = campoTexto(parametros.get(), "SENHA_SAFE_TRACE");
+    const QString destinatario = campoTexto(parametros.get(), "DESTINATARIO_SAFE_TRACE");
     const double idAutoTexto = parametros->FieldByName(QStringLiteral("ID_AUTO_TEXTO_SAFE_TRACE"))->AsFloat();
     if (url.trimmed().isEmpty())
         throw Exception(QStringLiteral("URL do webservice não está parametrizado!"));

@@ -59,7 +59,7 @@ using framework::rotulo;
 
 namespace {
 
-const QString kEmitenteInativo =
+const QString kEmitenteInativoDetalhe =
     QStringLiteral("Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
 
 }  // namespace
@@ -701,7 +701,7 @@ void TF_MDFeDetalhe::CarregarDadosEmitente() {
     cabecalho("TIPO_EMITENTE")->SetValue(de("TIPO_EMITENTE"));
     cabecalho("TIPO_TRANSPORTADOR")->SetValue(de("TIPO_TRANSPORTADOR"));
     if (EntidadeAtiva(q->FieldByName(QStringLiteral("ID_ENTIDADE"))->AsFloat()) != 1) {
-        erro(kEmitenteInativo);
+        erro(kEmitenteInativoDetalhe);
         Abort();
     }
     // A numbered manifest keeps the category, model and series it was numbered under.

@@ -40,7 +40,7 @@ namespace {
 
 enum Operacao { kNovo, kAltera, kExclui };
 
-void volta(TControl* c) {
+void voltaPagamento(TControl* c) {
     if (c->CanFocus())
         c->SetFocus();
 }
@@ -440,7 +440,7 @@ void TF_PagamentoFreteMDFe_Detalhe::DBEBancoExit(TObject*) {
         editando(ds);
         if (VarIsNull(achado)) {
             erro(QStringLiteral("Banco não encontrado. Por favor, verifique!"));
-            volta(DBEBanco);
+            voltaPagamento(DBEBanco);
             banco->Clear();
             nome->Clear();
             Abort();
@@ -470,14 +470,14 @@ void TF_PagamentoFreteMDFe_Detalhe::DBECNPJExit(TObject*) {
     const bool habilitar = vazio(cnpj->Value());
     HabilitarDadosBancarios(habilitar);
     if (habilitar && !estavaHabilitado)
-        volta(DBEBanco);
+        voltaPagamento(DBEBanco);
 }
 
 void TF_PagamentoFreteMDFe_Detalhe::B_BancoClick(TObject*) {
     const QVariant codigo = pesquisa(
         this,
         QStringLiteral("select CODIGO_BANCO \"Código\", NOME \"Nome\" from KEVRA_FIN.BANCO order by CODIGO_BANCO"));
-    volta(DBEBanco);
+    voltaPagamento(DBEBanco);
     if (VarIsNull(codigo))
         return;
     TDataSet* ds = pagamento();
@@ -492,7 +492,7 @@ void TF_PagamentoFreteMDFe_Detalhe::B_EntidadeClick(TObject*) {
     const QVariant codigo =
         pesquisa(this, QStringLiteral("select ID_ENTIDADE \"Código\", NOME \"Nome\", FANTASIA \"Nome Fantasia\" "
                                       "from KEVRA_VEN.ENTIDADE order by ID_ENTIDADE"));
-    volta(DBEResponsavel);
+    voltaPagamento(DBEResponsavel);
     if (VarIsNull(codigo))
         return;
     TDataSet* ds = pagamento();
@@ -511,7 +511,7 @@ void TF_PagamentoFreteMDFe_Detalhe::DBEResponsavelExit(TObject*) {
     editando(ds);
     if (vazio(fantasia)) {
         erro(QStringLiteral("Entidade não encontrada. Por favor, verifique!"));
-        volta(DBEResponsavel);
+        voltaPagamento(DBEResponsavel);
         id->Clear();
         ds->FieldByName(QStringLiteral("FANTASIA"))->Clear();
         return;
@@ -524,7 +524,7 @@ void TF_PagamentoFreteMDFe_Detalhe::DBEVALORADIANTAMENTOExit(TObject*) {
     const bool habilitar = numero(pagamento()->FieldByName(QStringLiteral("VALOR_ADIANTAMENTO"))->Value()) > 0;
     HabilitarAntecipacaoAdiantamento(habilitar);
     if (habilitar && !estavaHabilitado)
-        volta(DBCKPermiteAntecipar);
+        voltaPagamento(DBCKPermiteAntecipar);
 }
 
 // ---- components and instalments ----

@@ -50,9 +50,9 @@ protected:
     }
 };
 
-struct Lista : TF_EntryGrid5 {
+struct ListaFramework : TF_EntryGrid5 {
     TDBGrid* DBGrid1;
-    explicit Lista(TComponent* owner, const QString& where = QString()) : TF_EntryGrid5(owner) {
+    explicit ListaFramework(TComponent* owner, const QString& where = QString()) : TF_EntryGrid5(owner) {
         MainTable->SQL = QStringList{QStringLiteral("select name, value from kevra.parameters") + where};
         DBGrid1 = new TDBGrid(this);
         DBGrid1->setDataSource(DS_MainTable);
@@ -75,7 +75,7 @@ TEST_F(Screens, ListButtonsFollowRowsAndPermissions) {
     for (const Case& c : cases) {
         host.exec(QStringLiteral("delete kevra.usuario_permissao"));
         permissions(c.noInsert, 0, c.noDelete);
-        auto* f = TForm::Create<Lista>(nullptr, QString::fromLatin1(c.where));
+        auto* f = TForm::Create<ListaFramework>(nullptr, QString::fromLatin1(c.where));
         f->FormShow(f);
         EXPECT_EQ(f->B_Novo->Enabled(), c.novo) << c.where << c.noInsert;
         EXPECT_EQ(f->Novo1->Enabled(), c.novo);
@@ -89,7 +89,7 @@ TEST_F(Screens, ListButtonsFollowRowsAndPermissions) {
 }
 
 TEST_F(Screens, HiddenToolBarButtonsTakeNoRoom) {
-    auto* f = TForm::Create<Lista>(nullptr);
+    auto* f = TForm::Create<ListaFramework>(nullptr);
     EXPECT_FALSE(f->B_Pesquisa_Principal->isVisibleTo(f));
     EXPECT_EQ(f->B_Altera->Left(), f->B_Novo->Left() + 70);
     EXPECT_EQ(f->B_Filtro->Left(), f->B_Localiza->Left() + 70) << "the hidden search button leaves no gap";
@@ -102,7 +102,7 @@ TEST_F(Screens, HiddenToolBarButtonsTakeNoRoom) {
 }
 
 TEST_F(Screens, TwoTitleClicksLeaveASingleOrderBy) {
-    auto* f = TForm::Create<Lista>(nullptr);
+    auto* f = TForm::Create<ListaFramework>(nullptr);
     f->FormShow(f);
     f->CliqueTitulo(f->DBGrid1->Column(1));
     f->CliqueTitulo(f->DBGrid1->Column(0));
@@ -263,7 +263,7 @@ TEST_F(Screens, SearchesInARowLeaveASingleCondition) {
 }
 
 TEST_F(Screens, FilterBindsEveryOperand) {
-    auto* f = TForm::Create<Lista>(nullptr);
+    auto* f = TForm::Create<ListaFramework>(nullptr);
     f->FormShow(f);
     screen::ScreenScript script;
     script.expectModal<TF_FiltroGlobal2>([](TF_FiltroGlobal2* d) {
@@ -392,7 +392,7 @@ TEST_F(Filter, RefusedCriteriaLeaveTheListUnchanged) {
 // New criteria start as "E" / "IGUAL" on the list's first field; the operator clears the
 // values it does not use, and the value edits take typing only where the operator uses them.
 TEST_F(Filter, CriteriaRowsFollowTheirOperator) {
-    auto* f = TForm::Create<Lista>(nullptr);
+    auto* f = TForm::Create<ListaFramework>(nullptr);
     f->FormShow(f);
     screen::ScreenScript script;
     script.expectModal<TF_FiltroGlobal2>([&](TF_FiltroGlobal2* d) {

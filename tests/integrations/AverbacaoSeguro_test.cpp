@@ -9,15 +9,14 @@
 #include "integrations/U_AverbacaoSeguro.h"
 #include "platform/soap/THTTPRIO.h"
 #include "shared/InstallationSettings.h"
+#include "MonitoramentoFixture.h"
 
 using namespace U_AverbacaoSeguro;
 using Answer = hostsim::InsurerSimulator::Answer;
 
 namespace {
 
-db::Param p(const char* name, const QVariant& value) {
-    return db::Param{QString::fromLatin1(name), db::FieldType::Unknown, db::ParamDirection::Input, value};
-}
+using monitoramento::p;
 
 const QString kCte = QStringLiteral(
     "<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\"><CTe><infCte><ide><nCT>1201</nCT></ide>"

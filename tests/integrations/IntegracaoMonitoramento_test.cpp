@@ -9,7 +9,7 @@
 
 using namespace monitoramento;
 using namespace U_IntegracaoMonitoramento;
-using Answer = hostsim::RavexSoapSimulator::Answer;
+using RavexAnswer = hostsim::RavexSoapSimulator::Answer;
 
 namespace {
 
@@ -150,14 +150,14 @@ TEST_F(RavexSoap, SendStoresTheTripIdAndCopiesWithoutThePassword) {
 TEST_F(RavexSoap, RefusalsAndFailuresLeaveTheRightState) {
     QString envio, retorno, mensagem;
     int codigo = 0;
-    ravex.setAnswer(Answer::Refused);
+    ravex.setAnswer(RavexAnswer::Refused);
     EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
     EXPECT_EQ(codigo, 0);
     EXPECT_EQ(romaneio("status_monitoramento").toString(), QStringLiteral("P"));
     EXPECT_TRUE(romaneio("protocolo_envio_moni").isNull());
     EXPECT_FALSE(romaneio("xml_retorno_monitoramento").toString().isEmpty());
 
-    ravex.setAnswer(Answer::Fault);
+    ravex.setAnswer(RavexAnswer::Fault);
     host.exec(
         QStringLiteral("update kevra_ven.romaneio set status_monitoramento = 'A', protocolo_envio_moni = 57 where "
                        "sequencial_romaneio = 30"));
@@ -167,7 +167,7 @@ TEST_F(RavexSoap, RefusalsAndFailuresLeaveTheRightState) {
     EXPECT_EQ(romaneio("status_monitoramento").toString(), QStringLiteral("A"));
 
     // A refused cancellation keeps the trip as sent.
-    ravex.setAnswer(Answer::Accepted);
+    ravex.setAnswer(RavexAnswer::Accepted);
     CancelarViagemMonitoramento(1, 57, QStringLiteral("30"), QString(), true, mensagem, retorno, codigo);
     EXPECT_EQ(codigo, 0) << mensagem.toStdString();
     EXPECT_EQ(romaneio("status_monitoramento").toString(), QStringLiteral("A"));

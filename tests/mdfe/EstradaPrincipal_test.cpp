@@ -30,9 +30,7 @@
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 

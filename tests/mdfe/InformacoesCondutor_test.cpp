@@ -26,13 +26,11 @@
 #include "mdfe/U_InformacoesCondutorDetalhe.h"
 #include "mdfe/U_MDFe.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 
-const QString kSenha = QStringLiteral("s3nh@-A1");
+const QString kSenhaCondutor = QStringLiteral("s3nh@-A1");
 
 QString le(const QString& path) {
     QFile f(path);
@@ -45,7 +43,7 @@ void grava(const QString& path, const QString& text) {
     f.write(text.toUtf8());
 }
 
-db::Param parametro(const char* nome, const QString& valor) {
+db::Param parametroCondutor(const char* nome, const QString& valor) {
     db::Param p;
     p.name = QString::fromLatin1(nome);
     p.type = db::FieldType::String;
@@ -88,7 +86,7 @@ class EventoCondutor : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new QTemporaryDir;
-        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenha);
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenhaCondutor);
         simulator = new hostsim::MdfeAuthoritySimulator(
             {certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00/")});
         simulator->start();
@@ -105,8 +103,9 @@ protected:
         grava(config, hostsim::MdfeAuthoritySimulator::componentConfiguration(base, dir->filePath("xml"), certs.caCert));
         db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
                 "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
-        db.exec("UPDATE KEVRA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :C, SENHA_CERTIFICADO = :S WHERE CODIGO_EMPRESA = 1",
-                {parametro("C", certs.clientPkcs12), parametro("S", kSenha)});
+        db.exec(
+            "UPDATE KEVRA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :C, SENHA_CERTIFICADO = :S WHERE CODIGO_EMPRESA = 1",
+            {parametroCondutor("C", certs.clientPkcs12), parametroCondutor("S", kSenhaCondutor)});
 
         // Each test authorises a manifest of its own number.
         static int numero = 5100;
@@ -121,13 +120,13 @@ protected:
         mdfe.CNPJ = QStringLiteral("11222333000181");
         mdfe.UF = QStringLiteral("PR");
         mdfe.CaminhoCertificado = certs.clientPkcs12;
-        mdfe.SenhaCertificado = kSenha;
+        mdfe.SenhaCertificado = kSenhaCondutor;
         const QString reply = mdfe.EnviarMDFeSincrono(mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(tx2)));
         ASSERT_EQ(tag(reply, "cStat"), "100") << reply.toStdString();
         // The manifest is new to the authority: no inclusion registered for it yet.
         db.exec("DELETE FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 3 AND ORIGEM = 'E'");
         db.exec("UPDATE KEVRA_FIS.MDFE SET CHAVE_ACESSO = :K, NUMERO_PROTOCOLO = :P WHERE ID_MDFE = 3",
-                {parametro("K", tag(reply, "chMDFe")), parametro("P", tag(reply, "nProt"))});
+                {parametroCondutor("K", tag(reply, "chMDFe")), parametroCondutor("P", tag(reply, "nProt"))});
 
         F_MDFe = lista = TForm::Create<TF_MDFe>(Application);
         lista->Show();

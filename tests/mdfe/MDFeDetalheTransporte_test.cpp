@@ -22,9 +22,7 @@
 #include "mdfe/U_MDFeDetalheMotorista.h"
 #include "mdfe/U_PagamentoFreteMDFe_Detalhe.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 

@@ -25,9 +25,7 @@
 #include "mdfe/U_MDFeDetalheLacre.h"
 #include "framework/C_PesquisaGlobal5.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 

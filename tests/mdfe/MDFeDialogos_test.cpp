@@ -21,9 +21,7 @@
 #include "mdfe/U_MDFeDetalheMotorista.h"
 #include "mdfe/U_MDFeDetalheSeguro.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 

@@ -28,9 +28,7 @@
 #include "platform/vcl/TDBLookupComboBox.h"
 #include "platform/os/ZipArchive.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 

@@ -23,9 +23,7 @@
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "mdfe/U_MDFe.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 

@@ -5,9 +5,7 @@
 #include "platform/fiscal/AccessKey.h"
 #include "MdfeValidationRules.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 

@@ -89,14 +89,14 @@ net::HttpResponse exigeSucesso(const net::HttpResponse& r) {
     return r;
 }
 
-Json objeto(const QString& texto) {
-    Json j = Json::parse(texto.toStdString(), nullptr, false);
+Json objeto(const QString& textoJson) {
+    Json j = Json::parse(textoJson.toStdString(), nullptr, false);
     if (!j.is_object())
-        throw Exception(QStringLiteral("Resposta da plataforma não é um objeto JSON: ") + texto);
+        throw Exception(QStringLiteral("Resposta da plataforma não é um objeto JSON: ") + textoJson);
     return j;
 }
 
-QString texto(const Json& v) {
+QString textoJson(const Json& v) {
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
 }
 
@@ -415,9 +415,9 @@ QString MontarJsonBoletos(TComponent*, TDataSet& ATitulos, const TListaMapeament
         AObservacao.Close();
         AObservacao.Open();
         TField* obs = AObservacao.FindField(QStringLiteral("OBSERVACAO_BOLETO"));
-        const QString texto =
+        const QString textoJson =
             substituiMarcadores(ATitulos, obs && !AObservacao.IsEmpty() ? obs->AsString() : QString());
-        const QStringList mensagens = MensagensObservacao(texto);
+        const QStringList mensagens = MensagensObservacao(textoJson);
         for (int k = 0; k < mensagens.size(); ++k)
             o[QStringLiteral("TituloMensagem%1").arg(k + 1, 2, 10, QLatin1Char('0')).toStdString()] =
                 mensagens[k].toStdString();
@@ -453,7 +453,7 @@ tplugBoleto ConsultarSituacaoPlugBoleto(TComponent* AForm, TDataSet& ATitulos) {
     const Json dados = j.value("_dados", Json::array());
     if (dados.is_array() && !dados.empty()) {
         situacao.id_integracao = id;
-        situacao.situacao = texto(dados[0].value("situacao", Json("")));
+        situacao.situacao = textoJson(dados[0].value("situacao", Json("")));
     }
     return situacao;
 }
@@ -512,7 +512,7 @@ void IncluirBoletosPlugBoleto(TComponent* AForm, TDataSet& ATitulos, TDataSet& A
                     const Json sucesso = dados.value("_sucesso", Json::array());
                     const QString conta = textoCampo(ATitulos, "SEQ_CONTA_CORRENTE_DEFAULT");
                     if (sucesso.is_array() && !sucesso.empty()) {
-                        const QString id = texto(sucesso[0].at("idintegracao"));
+                        const QString id = textoJson(sucesso[0].at("idintegracao"));
                         mensagem = QStringLiteral("Boleto com título nosso número ") + nossoNumero +
                                    QStringLiteral(" foi incluído.");
                         sucessos << mensagem;
@@ -525,7 +525,7 @@ void IncluirBoletosPlugBoleto(TComponent* AForm, TDataSet& ATitulos, TDataSet& A
                         if (falha.is_array() && !falha.empty()) {
                             const Json& f = falha[0];
                             if (f.contains("_dados") && f["_dados"].is_object() && f["_dados"].contains("idintegracao"))
-                                id = texto(f["_dados"]["idintegracao"]);
+                                id = textoJson(f["_dados"]["idintegracao"]);
                             if (f.contains("_erro") && f["_erro"].is_object() && f["_erro"].contains("erros"))
                                 detalhe = f["_erro"]["erros"];
                         }
@@ -614,7 +614,7 @@ void ImprimirBoletosPlugBoleto(TComponent* AForm, TDataSet& ATitulos, const QStr
                                    .text())
                             .value("_dados", Json::array());
                     const QString motivo =
-                        falha.is_array() && !falha.empty() ? texto(falha[0].value("motivo", Json(""))) : QString();
+                        falha.is_array() && !falha.empty() ? textoJson(falha[0].value("motivo", Json(""))) : QString();
                     DescartarBoletoPlugBoleto(AForm, ATitulos, id);
                     if (ALog)
                         ALog->AddLine(QStringLiteral("Boleto nosso número %1 em situação de Falha na plataforma (%2): "
@@ -636,7 +636,7 @@ void ImprimirBoletosPlugBoleto(TComponent* AForm, TDataSet& ATitulos, const QStr
                     const Json j = objeto(retorno);
                     if (!j.contains("_dados") || !j["_dados"].is_object())
                         throw Exception(QStringLiteral("Atenção boleto não processado! Objeto _dados não encontrado"));
-                    const QString protocolo = texto(j["_dados"].value("protocolo", Json("")));
+                    const QString protocolo = textoJson(j["_dados"].value("protocolo", Json("")));
                     QThread::msleep(static_cast<unsigned long>(PlugBoletoPausaImpressao));
                     const net::HttpResponse pdf =
                         exigeSucesso(cliente.envia("GET", servicos.ProtocoloPDF() + protocolo));

@@ -33,13 +33,13 @@ int valorDigito(QChar c) {
 
 // ---- class registry ----
 
-struct Registro {
+struct RegistroBanco {
     QString nome;
     TcbBancoClasse classe;
 };
 
-std::vector<Registro>& registros() {
-    static std::vector<Registro> r;
+std::vector<RegistroBanco>& registrosBancos() {
+    static std::vector<RegistroBanco> r;
     return r;
 }
 
@@ -480,18 +480,18 @@ int TcbTituloList::IndexOf(const TcbTitulo* ATitulo) const {
 
 void RegisterClass(const QString& AClassName, TcbBancoClasse AClasse) {
     std::lock_guard<std::mutex> lock(registroMutex());
-    for (Registro& r : registros())
+    for (RegistroBanco& r : registrosBancos())
         if (SameText(r.nome, AClassName)) {
             r.classe = std::move(AClasse);
             return;
         }
-    registros().push_back({AClassName, std::move(AClasse)});
+    registrosBancos().push_back({AClassName, std::move(AClasse)});
 }
 
 TcbBancoClasse GetClass(const QString& AClassName) {
     garantirBancos();
     std::lock_guard<std::mutex> lock(registroMutex());
-    for (const Registro& r : registros())
+    for (const RegistroBanco& r : registrosBancos())
         if (SameText(r.nome, AClassName))
             return r.classe;
     return {};
@@ -501,7 +501,7 @@ QStringList RegisteredClasses() {
     garantirBancos();
     std::lock_guard<std::mutex> lock(registroMutex());
     QStringList nomes;
-    for (const Registro& r : registros())
+    for (const RegistroBanco& r : registrosBancos())
         nomes << r.nome;
     return nomes;
 }

@@ -28,7 +28,7 @@ std::unique_ptr<TQuery> abrirParametrosEmpresa(double codigo_empresa) {
     return q;
 }
 
-QString texto(const TQuery& q, const char* campo) {
+QString textoParametro(const TQuery& q, const char* campo) {
     return q.FieldByName(QString::fromLatin1(campo))->AsString();
 }
 
@@ -42,12 +42,12 @@ void CarregarParametrosEmpresa(double codigo_empresa) {
     auto q = abrirParametrosEmpresa(codigo_empresa);
     TParametrosEmpresaEdoc p;
     if (!q->IsEmpty()) {
-        p.Mensageiro = texto(*q, "MENSAGEIRO");
-        p.CNPJ = texto(*q, "CNPJ");
-        p.UF = texto(*q, "UF");
-        p.CaminhoCertificado = texto(*q, "CAMINHO_CERTIFICADO");
-        p.SenhaCertificado = texto(*q, "SENHA_CERTIFICADO");
-        p.ArquivoLogo = texto(*q, "ARQUIVO_LOGO");
+        p.Mensageiro = textoParametro(*q, "MENSAGEIRO");
+        p.CNPJ = textoParametro(*q, "CNPJ");
+        p.UF = textoParametro(*q, "UF");
+        p.CaminhoCertificado = textoParametro(*q, "CAMINHO_CERTIFICADO");
+        p.SenhaCertificado = textoParametro(*q, "SENHA_CERTIFICADO");
+        p.ArquivoLogo = textoParametro(*q, "ARQUIVO_LOGO");
     }
     parametros = p;
 }
@@ -58,12 +58,12 @@ void LimparParametrosEmpresa() {
 
 void LerMensageiro(int codigo_empresa, QString& mensageiro) {
     auto q = abrirParametrosEmpresa(codigo_empresa);
-    mensageiro = q->IsEmpty() ? QString() : texto(*q, "MENSAGEIRO");
+    mensageiro = q->IsEmpty() ? QString() : textoParametro(*q, "MENSAGEIRO");
 }
 
 void FusoHorarioUF(const QString& uf, QString& fuso_horario) {
     auto q = NovaConsulta({QStringLiteral("select fuso_horario from kevra_mat.estado where uf = :pUF")});
     q->ParamByName(QStringLiteral("pUF"))->SetAsString(uf);
     q->Open();
-    fuso_horario = q->IsEmpty() ? QString() : texto(*q, "fuso_horario");
+    fuso_horario = q->IsEmpty() ? QString() : textoParametro(*q, "fuso_horario");
 }

@@ -27,7 +27,7 @@ using framework::recusar;
 
 namespace {
 
-QString texto(TQuery* q, const char* campo) {
+QString textoOuVazio(TQuery* q, const char* campo) {
     TField* f = q->FindField(QString::fromLatin1(campo));
     return f ? f->AsString() : QString();
 }
@@ -41,13 +41,13 @@ int percorrer(TQuery* selecao, const std::function<bool(TQuery*)>& recusa, QStri
     for (; !selecao->Eof(); selecao->Next()) {
         ++quantidade;
         if (recusa(selecao))
-            recusados << texto(selecao, "NUMERO_DOCUMENTO");
+            recusados << textoOuVazio(selecao, "NUMERO_DOCUMENTO");
     }
     return quantidade;
 }
 
 bool autorizadaOuCancelada(TQuery* q) {
-    const QString situacao = texto(q, "SITUACAO");
+    const QString situacao = textoOuVazio(q, "SITUACAO");
     return !situacao.isEmpty() && (situacao.at(0) == QLatin1Char('A') || situacao.at(0) == QLatin1Char('C'));
 }
 
@@ -93,10 +93,10 @@ void TF_eDocCentro::verificaSelecaoAutorizada(TQuery* selecao) {
     const int n = percorrer(
         selecao,
         [](TQuery* q) {
-            const QString situacao = texto(q, "SITUACAO");
+            const QString situacao = textoOuVazio(q, "SITUACAO");
             if (situacao == QLatin1String("A"))
                 return false;
-            const bool contingencia = texto(q, "FORMA_EMISSAO") != QLatin1String("1");
+            const bool contingencia = textoOuVazio(q, "FORMA_EMISSAO") != QLatin1String("1");
             return !((situacao == QLatin1String("D") || situacao == QLatin1String("P")) && contingencia);
         },
         lista);
@@ -115,9 +115,9 @@ void TF_eDocCentro::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
     const int n = percorrer(
         selecao,
         [&scan](TQuery* q) {
-            if (texto(q, "FORMA_EMISSAO") == QLatin1String("3"))
+            if (textoOuVazio(q, "FORMA_EMISSAO") == QLatin1String("3"))
                 scan = true;
-            return texto(q, "SITUACAO") != QLatin1String("A");
+            return textoOuVazio(q, "SITUACAO") != QLatin1String("A");
         },
         lista);
     if (!lista.isEmpty())
@@ -148,10 +148,10 @@ void TF_eDocCentro::verificaSelecaoCancelamento(TQuery* selecao) {
                            mtInformation, mbOK);
                 continue;
             }
-            if (texto(selecao, "SITUACAO") != QLatin1String("A"))
-                lista << texto(selecao, "NUMERO_DOCUMENTO");
+            if (textoOuVazio(selecao, "SITUACAO") != QLatin1String("A"))
+                lista << textoOuVazio(selecao, "NUMERO_DOCUMENTO");
             ++n;
-            if (texto(selecao, "FORMA_EMISSAO") == QLatin1String("3"))
+            if (textoOuVazio(selecao, "FORMA_EMISSAO") == QLatin1String("3"))
                 scan = true;
         }
     }
@@ -182,7 +182,7 @@ void TF_eDocCentro::verificaSelecaoObservacoes(TQuery* selecao) {
     if (selecao->Active()) {
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             ++n;
-            const QString situacao = texto(selecao, "SITUACAO");
+            const QString situacao = textoOuVazio(selecao, "SITUACAO");
             algumaNaoDigitacao = algumaNaoDigitacao || situacao != QLatin1String("D");
             algumaCancelada = algumaCancelada || situacao == QLatin1String("C");
         }
@@ -199,7 +199,7 @@ void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
     if (selecao->Active()) {
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             ++n;
-            if (texto(selecao, "SITUACAO") == QLatin1String("D"))
+            if (textoOuVazio(selecao, "SITUACAO") == QLatin1String("D"))
                 continue;
             bool excecao = false;
             try {
@@ -210,8 +210,8 @@ void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
             } catch (const Exception&) {
                 excecao = false;
             }
-            excecao = excecao || texto(selecao, "CTE_IMPORTADO_TERCEIRO") == QLatin1String("1") ||
-                      texto(selecao, "REENTREGA") == QLatin1String("Sim");
+            excecao = excecao || textoOuVazio(selecao, "CTE_IMPORTADO_TERCEIRO") == QLatin1String("1") ||
+                      textoOuVazio(selecao, "REENTREGA") == QLatin1String("Sim");
             bloqueia = bloqueia || !excecao;
         }
     }
@@ -267,11 +267,13 @@ bool TF_eDocCentro::verificaSelecaoEnvioNFe(const QString& operacao) {
 void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         if (paginaMDFeAtiva())
-            gravarXMLExportado(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_MDFE"));
+            gravarXMLExportado(textoOuVazio(selecao, "CHAVE_ACESSO"), pasta, textoOuVazio(selecao, "ARQUIVO_MDFE"));
         else if (paginaCTeAtiva())
-            gravarArquivoXMLExportacao(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_CTE"));
+            gravarArquivoXMLExportacao(textoOuVazio(selecao, "CHAVE_ACESSO"), pasta,
+                                       textoOuVazio(selecao, "ARQUIVO_CTE"));
         else if (paginaNFeAtiva())
-            gravarArquivoXMLExportacao(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_NFE"));
+            gravarArquivoXMLExportacao(textoOuVazio(selecao, "CHAVE_ACESSO"), pasta,
+                                       textoOuVazio(selecao, "ARQUIVO_NFE"));
         else
             operacaoIndisponivel();
     }

@@ -643,20 +643,20 @@ void TF_eDocCentro::resolverNFeSelecionadas() {
 
 namespace {
 
-QString campo(TQuery* q, const char* nome) {
+QString campoNota(TQuery* q, const char* nome) {
     TField* f = q->FindField(QString::fromLatin1(nome));
     return f ? f->AsString() : QString();
 }
 
 // Authorised, or issued in contingency (still valid on paper until its authorisation).
 bool imprimivel(TQuery* nota) {
-    return campo(nota, "SITUACAO") == QLatin1String("A") ||
+    return campoNota(nota, "SITUACAO") == QLatin1String("A") ||
            nota->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() != 1;
 }
 
-struct BotoesDeVolta {
+struct BotoesDeVoltaNFe {
     TF_eDocCentro* f;
-    ~BotoesDeVolta() { f->habilitarBotoes(true, 0); }
+    ~BotoesDeVoltaNFe() { f->habilitarBotoes(true, 0); }
 };
 
 const QString kNaoImpressos =
@@ -679,7 +679,7 @@ TQuery* selecaoImpressao(TF_eDocCentro* f) {
 
 void TF_eDocCentro::imprimirNFeFacade() {
     habilitarBotoes(false, 0);
-    BotoesDeVolta voltar{this};
+    BotoesDeVoltaNFe voltar{this};
     TQuery* selecao = selecaoImpressao(this);
     enviarImprimirUnidadeTributada();
     selecao->First();
@@ -688,10 +688,10 @@ void TF_eDocCentro::imprimirNFeFacade() {
     QStringList pdfs;
     int impressos = 0;
     for (; !selecao->Eof(); selecao->Next()) {
-        const QString numero = campo(selecao, "NUMERO_DOCUMENTO");
+        const QString numero = campoNota(selecao, "NUMERO_DOCUMENTO");
         if (!imprimivel(selecao)) {
             InsereClausulaIn(5, selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
-            const bool tarja = campo(selecao, "SITUACAO") == QLatin1String("C") &&
+            const bool tarja = campoNota(selecao, "SITUACAO") == QLatin1String("C") &&
                                selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1;
             if (tarja)
                 ++impressos;
@@ -703,7 +703,8 @@ void TF_eDocCentro::imprimirNFeFacade() {
         // failed is logged: the others are still printed.
         try {
             if (emPdf) {
-                const QString pdf = GetNomeDiretorioTemp() + campo(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+                const QString pdf =
+                    GetNomeDiretorioTemp() + campoNota(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
                 try {
                     exportarDanfe(selecao, pdf);
                 } catch (const EAbort&) {
@@ -730,7 +731,7 @@ void TF_eDocCentro::imprimirNFeFacade() {
     // A cancelled note printed with the company's stamp: its conference report, titled
     // "Documento Cancelado", on the printer.
     selecao->Last();
-    if (campo(selecao, "SITUACAO") == QLatin1String("C") &&
+    if (campoNota(selecao, "SITUACAO") == QLatin1String("C") &&
         selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1)
         imprimirConferenciaNFe(true, true);
 }
@@ -748,7 +749,7 @@ void TF_eDocCentro::avisarImpressao(const QStringList& naoImpressos, int impress
 
 void TF_eDocCentro::previewNFe() {
     habilitarBotoes(false, 0);
-    BotoesDeVolta voltar{this};
+    BotoesDeVoltaNFe voltar{this};
     TQuery* selecao = selecaoImpressao(this);
     enviarImprimirUnidadeTributada();
     exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), clBlack);
@@ -757,13 +758,13 @@ void TF_eDocCentro::previewNFe() {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         if (!imprimivel(selecao)) {
             InsereClausulaIn(5, selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
-            conferencia << campo(selecao, "NUMERO_DOCUMENTO");
+            conferencia << campoNota(selecao, "NUMERO_DOCUMENTO");
             continue;
         }
-        exibirLog(QStringLiteral("Realizando download da NF-e ") + campo(selecao, "NUMERO_DOCUMENTO") +
+        exibirLog(QStringLiteral("Realizando download da NF-e ") + campoNota(selecao, "NUMERO_DOCUMENTO") +
                       QStringLiteral(" ..."),
                   clBlack);
-        const QString pdf = GetNomeDiretorioTemp() + campo(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        const QString pdf = GetNomeDiretorioTemp() + campoNota(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
         try {
             exportarDanfe(selecao, pdf);
             sDanfes << pdf;
@@ -783,7 +784,7 @@ void TF_eDocCentro::previewNFe() {
     if (conferencia.isEmpty())
         return;
     selecao->Last();
-    const bool cancelada = campo(selecao, "SITUACAO") == QLatin1String("C");
+    const bool cancelada = campoNota(selecao, "SITUACAO") == QLatin1String("C");
     if (cancelada && selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 0)
         recusar(QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"));
     imprimirConferenciaNFe(cancelada, false);
@@ -811,7 +812,7 @@ void TF_eDocCentro::cancelarNFeFacade() {
     if (!framework::confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")))
         return;
     habilitarBotoes(false, 0);
-    BotoesDeVolta voltar{this};
+    BotoesDeVoltaNFe voltar{this};
     RichProgresso->Clear();
     cancelarNFeComDialogo(selecao, 0);
 }

@@ -34,12 +34,12 @@ using framework::confirmar;
 
 namespace {
 
-QString texto(TQuery* q, const char* nome) {
+QString textoNota(TQuery* q, const char* nome) {
     TField* f = q->FindField(QString::fromLatin1(nome));
     return f ? f->AsString() : QString();
 }
 
-double numero(TQuery* q, const char* nome) {
+double numeroNota(TQuery* q, const char* nome) {
     TField* f = q->FindField(QString::fromLatin1(nome));
     return f ? f->AsFloat() : 0;
 }
@@ -109,7 +109,8 @@ void TF_eDocCentro::observacoes() {
     Q_Observacoes->ParamByName(QStringLiteral("ID_CTE"))->SetValue(QVariant());
     Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(QVariant());
     Q_Observacoes->Open();
-    mostrarObservacoes(texto(selecao, "SITUACAO"), Q_Observacoes->IsEmpty() ? QString() : texto(Q_Observacoes, "TIPO"));
+    mostrarObservacoes(textoNota(selecao, "SITUACAO"),
+                       Q_Observacoes->IsEmpty() ? QString() : textoNota(Q_Observacoes, "TIPO"));
 }
 
 void TF_eDocCentro::mostrarObservacoes(const QString& situacao, const QString& tipo) {
@@ -155,11 +156,11 @@ void TF_eDocCentro::reenviarEmailNFeFacade() {
 
 void TF_eDocCentro::gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutorizacao) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-        if (pEnviandoAposAutorizacao && texto(selecao, "SITUACAO") != QLatin1String("A"))
+        if (pEnviandoAposAutorizacao && textoNota(selecao, "SITUACAO") != QLatin1String("A"))
             continue;
-        enviarEmailNFe(texto(selecao, "CHAVE_ACESSO"), numero(selecao, "ID_ENTIDADE_DEST"),
-                       texto(selecao, "NUMERO_DOCUMENTO"), texto(selecao, "NOME_DEST"),
-                       numero(selecao, "CODIGO_EMPRESA"), QStringList{texto(selecao, "ARQUIVO_NFE")},
+        enviarEmailNFe(textoNota(selecao, "CHAVE_ACESSO"), numeroNota(selecao, "ID_ENTIDADE_DEST"),
+                       textoNota(selecao, "NUMERO_DOCUMENTO"), textoNota(selecao, "NOME_DEST"),
+                       numeroNota(selecao, "CODIGO_EMPRESA"), QStringList{textoNota(selecao, "ARQUIVO_NFE")},
                        !pEnviandoAposAutorizacao);
     }
 }
@@ -194,24 +195,24 @@ void TF_eDocCentro::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
     try {
         LimpaClausulaIn(7);
         for (selecao->First(); !selecao->Eof(); selecao->Next())
-            if (texto(selecao, "SITUACAO") == QLatin1String("A") &&
-                incluirNotaBoletos(numero(selecao, "ID_NOTA_FISCAL"), numero(selecao, "CODIGO_EMPRESA")))
-                InsereClausulaIn(7, numero(selecao, "ID_NOTA_FISCAL"));
+            if (textoNota(selecao, "SITUACAO") == QLatin1String("A") &&
+                incluirNotaBoletos(numeroNota(selecao, "ID_NOTA_FISCAL"), numeroNota(selecao, "CODIGO_EMPRESA")))
+                InsereClausulaIn(7, numeroNota(selecao, "ID_NOTA_FISCAL"));
         // The selection's last note decides whether the slips are a return's: then they are
         // previewed, not sent.
         double empresaDevolucao = -1;
         if (selecao->Active() && !selecao->IsEmpty()) {
             selecao->Last();
-            if (boletoNotaDevolucao(numero(selecao, "ID_NOTA_FISCAL"), numero(selecao, "CODIGO_EMPRESA")))
-                empresaDevolucao = numero(selecao, "CODIGO_EMPRESA");
+            if (boletoNotaDevolucao(numeroNota(selecao, "ID_NOTA_FISCAL"), numeroNota(selecao, "CODIGO_EMPRESA")))
+                empresaDevolucao = numeroNota(selecao, "CODIGO_EMPRESA");
         }
         // Each company's output notes go to a slip form set to that company.
         std::map<double, QList<double>> porEmpresa;
         auto documentos = documentosFinanceiros();
         for (; !documentos->Eof(); documentos->Next())
-            if (texto(documentos.get(), "DUPLICATA") != QLatin1String("S"))
-                porEmpresa[numero(documentos.get(), "CODIGO_EMPRESA")]
-                    << numero(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
+            if (textoNota(documentos.get(), "DUPLICATA") != QLatin1String("S"))
+                porEmpresa[numeroNota(documentos.get(), "CODIGO_EMPRESA")]
+                    << numeroNota(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
         if (porEmpresa.empty())
             return;
         exibirLog(QString(), clBlack);
@@ -291,8 +292,8 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
         }
         LimpaClausulaIn(7);
         for (selecao->First(); !selecao->Eof(); selecao->Next())
-            if (incluirNotaBoletos(numero(selecao, "ID_NOTA_FISCAL"), numero(selecao, "CODIGO_EMPRESA")))
-                InsereClausulaIn(7, numero(selecao, "ID_NOTA_FISCAL"));
+            if (incluirNotaBoletos(numeroNota(selecao, "ID_NOTA_FISCAL"), numeroNota(selecao, "CODIGO_EMPRESA")))
+                InsereClausulaIn(7, numeroNota(selecao, "ID_NOTA_FISCAL"));
         LimpaClausulaIn(8);
         LimpaClausulaIn(9);
         // Every company of the selection with its own duplicatas and slips.
@@ -301,13 +302,13 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
         // The last financial row (the lowest output note) decides whether the slips are a return's.
         double empresaDevolucao = -1;
         for (; !documentos->Eof(); documentos->Next()) {
-            empresaDevolucao = boletoNotaDevolucao(numero(documentos.get(), "ID_NOTA_FISCAL"),
-                                                   numero(documentos.get(), "CODIGO_EMPRESA"))
-                                   ? numero(documentos.get(), "CODIGO_EMPRESA")
+            empresaDevolucao = boletoNotaDevolucao(numeroNota(documentos.get(), "ID_NOTA_FISCAL"),
+                                                   numeroNota(documentos.get(), "CODIGO_EMPRESA"))
+                                   ? numeroNota(documentos.get(), "CODIGO_EMPRESA")
                                    : -1;
-            const double notaSaida = numero(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
-            auto& listas = porEmpresa[numero(documentos.get(), "CODIGO_EMPRESA")];
-            if (texto(documentos.get(), "DUPLICATA") == QLatin1String("S")) {
+            const double notaSaida = numeroNota(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
+            auto& listas = porEmpresa[numeroNota(documentos.get(), "CODIGO_EMPRESA")];
+            if (textoNota(documentos.get(), "DUPLICATA") == QLatin1String("S")) {
                 InsereClausulaIn(8, notaSaida);
                 listas.first << notaSaida;
             } else {

@@ -110,7 +110,7 @@ QStringList linhaSql(bool pecas) {
     return sql;
 }
 
-TQuery* consulta(TComponent* owner, const char* name, const QStringList& sql) {
+TQuery* consultaResumo(TComponent* owner, const char* name, const QStringList& sql) {
     auto* q = new TQuery(owner);
     q->Name = QString::fromLatin1(name);
     q->DatabaseName = QStringLiteral("Data_Base");
@@ -134,10 +134,10 @@ TF_Relatorio_Resumo_Expedicao::TF_Relatorio_Resumo_Expedicao(TComponent* owner) 
     QRLabel1->Caption = QStringLiteral("Resumo por Produto");
     QRImage1->Visible = false;
 
-    Q_ProdutoCaixa = consulta(this, "Q_ProdutoCaixa", produtoSql(false));
-    Q_ProdutoPeca = consulta(this, "Q_ProdutoPeca", produtoSql(true));
-    Q_LinhaCaixa = consulta(this, "Q_LinhaCaixa", linhaSql(false));
-    Q_LinhaPeca = consulta(this, "Q_LinhaPeca", linhaSql(true));
+    Q_ProdutoCaixa = consultaResumo(this, "Q_ProdutoCaixa", produtoSql(false));
+    Q_ProdutoPeca = consultaResumo(this, "Q_ProdutoPeca", produtoSql(true));
+    Q_LinhaCaixa = consultaResumo(this, "Q_LinhaCaixa", linhaSql(false));
+    Q_LinhaPeca = consultaResumo(this, "Q_LinhaPeca", linhaSql(true));
 
     const double largura = BandWidth();
     QRBandTitulo = new TQRBand(this, rbTitle);

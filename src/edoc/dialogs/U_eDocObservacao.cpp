@@ -24,12 +24,12 @@ TF_eDocObservacao* F_eDocObservacao = nullptr;
 namespace {
 
 const QString kDataBase = QStringLiteral("Data_Base");
-const QString kQuebra = QStringLiteral("\r\n");
+const QString kQuebraLinha = QStringLiteral("\r\n");
 
 QString perguntaVarios(const QString& documento, const QString& documentos) {
     return QStringLiteral("Atenção! Existe mais de uma ") + documento +
            QStringLiteral(" selecionada. Esta observação será aplicada em todas ") + documentos +
-           QStringLiteral(" selecionadas.") + kQuebra + QStringLiteral("Cofirma a operação?");
+           QStringLiteral(" selecionadas.") + kQuebraLinha + QStringLiteral("Cofirma a operação?");
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ void TF_eDocObservacao::gravaObservacoes() {
         return;
     }
     if (!_telaEdoc) {
-        MessageDlg(QStringLiteral("Problemas ao gravar Observações!") + kQuebra +
+        MessageDlg(QStringLiteral("Problemas ao gravar Observações!") + kQuebraLinha +
                        QStringLiteral("Nenhuma tela de documentos informada."),
                    mtError, mbOK);
         return;
@@ -170,7 +170,7 @@ void TF_eDocObservacao::gravarEmTransacao(const std::function<void(TransacaoProp
     } catch (const Exception& e) {
         if (transacao)
             transacao->desfazer();
-        MessageDlg(QStringLiteral("Problemas ao gravar Observações!") + kQuebra + e.Message, mtError, mbOK);
+        MessageDlg(QStringLiteral("Problemas ao gravar Observações!") + kQuebraLinha + e.Message, mtError, mbOK);
     }
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kSelecao = QStringLiteral("(SELECT C.NUMERO FROM KEVRA.CLAUSULA_IN C WHERE C.CHAVE = 1)");
+const QString kSelecaoBoletos = QStringLiteral("(SELECT C.NUMERO FROM KEVRA.CLAUSULA_IN C WHERE C.CHAVE = 1)");
 
 void esperar(int ms) {
     if (ms > 0)
@@ -131,9 +131,9 @@ std::unique_ptr<TQuery> TSeguimentosNFe::abrirTitulosPlugBoleto() {
     AjustaMarcadoresSQL(titulos.get(), {QStringLiteral("CRITERIO-00"), QStringLiteral("CRITERIO-01")}, false);
     if (c_.paginaRomaneio) {
         LimpaClausulaIn(13);
-        inserirChave(
-            13, {QStringLiteral("SELECT DISTINCT NS.SEQUENCIAL_ROMANEIO FROM KEVRA_MAT.NOTA_SAIDA NS"),
-                 QStringLiteral(" WHERE NS.SEQUENCIAL_ROMANEIO IS NOT NULL AND NS.ID_NOTA_FISCAL IN ") + kSelecao});
+        inserirChave(13, {QStringLiteral("SELECT DISTINCT NS.SEQUENCIAL_ROMANEIO FROM KEVRA_MAT.NOTA_SAIDA NS"),
+                          QStringLiteral(" WHERE NS.SEQUENCIAL_ROMANEIO IS NOT NULL AND NS.ID_NOTA_FISCAL IN ") +
+                              kSelecaoBoletos});
         LimpaClausulaIn(9);
         inserirChave(
             9, {QStringLiteral("SELECT NS.SEQUENCIAL_NOTA_SAIDA FROM KEVRA_MAT.NOTA_SAIDA NS"),
@@ -151,7 +151,7 @@ std::unique_ptr<TQuery> TSeguimentosNFe::abrirTitulosPlugBoleto() {
                               (c_.plugBoletoManager ? QStringLiteral("NS.SEQUENCIAL_PEDIDO = RT.SEQUENCIAL_PEDIDO")
                                                     : QStringLiteral("NS.SEQUENCIAL_NOTA_SAIDA = "
                                                                      "RT.SEQUENCIAL_NOTA_SAIDA")),
-                          QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN ") + kSelecao});
+                          QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN ") + kSelecaoBoletos});
         AjustaMarcadoresSQL(titulos.get(), {QStringLiteral("CRITERIO-00")}, true);
     }
     titulos->SQL << QStringLiteral(" ORDER BY T.NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER ");

@@ -23,7 +23,7 @@ using namespace edoc;
 
 namespace {
 
-const QString kRaiz = QStringLiteral("/ManagerAPIWeb/");
+const QString kRaizDocumentos = QStringLiteral("/ManagerAPIWeb/");
 
 }  // namespace
 
@@ -66,12 +66,12 @@ void TF_eDoc::exportarXmlManager(const QString& caminho, const QString& chave_ac
 }
 
 void TF_eDoc::exportarXmlNFe(const QString& chave_acesso, const QString& pasta) {
-    exportarXmlManager(kRaiz + QStringLiteral("nfe/xml?ChaveNota=") + CodificarURLManager(chave_acesso), chave_acesso,
-                       pasta);
+    exportarXmlManager(kRaizDocumentos + QStringLiteral("nfe/xml?ChaveNota=") + CodificarURLManager(chave_acesso),
+                       chave_acesso, pasta);
 }
 
 void TF_eDoc::exportarXmlCTe(const QString& chave_acesso, const QString& pasta) {
-    exportarXmlManager(kRaiz + QStringLiteral("cte/xml?") + QStringLiteral("Grupo=") +
+    exportarXmlManager(kRaizDocumentos + QStringLiteral("cte/xml?") + QStringLiteral("Grupo=") +
                            CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO")) + QStringLiteral("&CNPJ=") +
                            CodificarURLManager(texto(Q_Parametros, "CNPJ")) + QStringLiteral("&chavenota=") +
                            CodificarURLManager(chave_acesso),

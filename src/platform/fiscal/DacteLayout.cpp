@@ -23,10 +23,6 @@ namespace {
 
 const std::vector<double> kDocumentWidths = {0.15, 0.6, 0.25};
 
-QString joined(const QStringList& parts, const QString& separator) {
-    return QStringList(parts).filter(QRegularExpression(QStringLiteral("\\S"))).join(separator);
-}
-
 QString modalName(const QString& code) {
     static const QStringList names{QString(),
                                    QStringLiteral("RODOVIÁRIO"),

@@ -29,7 +29,7 @@ using namespace sheet;
 
 namespace {
 
-const std::vector<double> kDocumentWidths = {0.1, 0.6, 0.3};
+const std::vector<double> kDamdfeDocumentWidths = {0.1, 0.6, 0.3};
 
 }  // namespace
 
@@ -161,7 +161,7 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
 
     s.title(QStringLiteral("DOCUMENTOS VINCULADOS"));
     s.row({QStringLiteral("TIPO"), QStringLiteral("CHAVE DE ACESSO"), QStringLiteral("MUNICÍPIO DE DESCARREGAMENTO")},
-          kDocumentWidths, true);
+          kDamdfeDocumentWidths, true);
     title->Height = s.y;
 
     // The documents per unloading municipality: one detail line each, across pages.
@@ -177,7 +177,7 @@ DamdfeLayout::DamdfeLayout(const QString& xml, const QString& logoFile) : d(std:
             d->documents.rows << QStringList{QStringLiteral("MDF-e"), groupedKey(text(e, QStringLiteral("chMDFe"))),
                                              town};
     }
-    detailColumns(r, d->documents, kDocumentWidths);
+    detailColumns(r, d->documents, kDamdfeDocumentWidths);
 
     // Observations: the emitter's and the tax office's.
     auto* summary = new report::Band(&r, report::BandKind::Summary);

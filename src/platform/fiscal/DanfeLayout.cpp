@@ -19,10 +19,6 @@ namespace {
 const std::vector<double> kItemWidths = {0.08, 0.25, 0.06, 0.04, 0.04, 0.04, 0.07,
                                          0.08, 0.08, 0.07, 0.06, 0.05, 0.04, 0.04};
 
-QString joined(const QStringList& parts, const QString& separator) {
-    return QStringList(parts).filter(QRegularExpression(QStringLiteral("\\S"))).join(separator);
-}
-
 QString date(const QString& iso) {
     const QDate d = QDate::fromString(iso.left(10), Qt::ISODate);
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : iso;
@@ -41,7 +37,7 @@ QString freightName(const QString& code) {
 }
 
 // "123456" as "000.123.456".
-QString noteNumber(const QString& n) {
+QString danfeNoteNumber(const QString& n) {
     const QString digits = n.rightJustified(9, QLatin1Char('0'));
     return masked(digits, QStringLiteral("###.###.###"));
 }
@@ -92,7 +88,7 @@ DanfeLayout::DanfeLayout(const QString& xml, const QString& logoFile) : d(std::m
     const xml::Element destAddress = dest.firstChild(QStringLiteral("enderDest"));
     const xml::Element total = inf.child(QStringLiteral("total/ICMSTot"));
     const xml::Element transp = inf.firstChild(QStringLiteral("transp"));
-    const QString number = noteNumber(text(ide, QStringLiteral("nNF")));
+    const QString number = danfeNoteNumber(text(ide, QStringLiteral("nNF")));
     const QString series = text(ide, QStringLiteral("serie"));
 
     report::Report& r = d->report;

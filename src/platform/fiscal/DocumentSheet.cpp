@@ -15,13 +15,9 @@
 
 namespace fiscal::sheet {
 
-namespace {
-
 QString joined(const QStringList& parts, const QString& separator) {
     return QStringList(parts).filter(QRegularExpression(QStringLiteral("\\S"))).join(separator);
 }
-
-}  // namespace
 
 void emitterBlock(Sheet& s, double x, double top, double w, double h, const xml::Element& emitter,
                   const QString& logoFile, const QString& caption, double reserveRight) {

@@ -178,6 +178,9 @@ private:
     qsizetype at_ = 0;
 };
 
+// The parts that are not blank, joined by the separator.
+QString joined(const QStringList& parts, const QString& separator);
+
 // The emitter in a box: its logo (when the file exists) on the left, the name, the CNPJ and IE,
 // the address, the phone and e-mail, and the document's caption on the last line. The texts keep
 // clear of the last reserveRight millimetres (where a QR code goes).

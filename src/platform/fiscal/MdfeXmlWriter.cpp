@@ -172,12 +172,12 @@ const QString kHeader = QStringLiteral("envimdfe");
 // TX2 groups written at the top level that the layout nests in the preceding payments.
 const QSet<QString> kPaymentParts{QStringLiteral("comp"), QStringLiteral("infprazo")};
 
-struct Layout {
+struct MdfeLayout {
     Slot root;
     QHash<QString, QSet<QString>> ids;  // TX2 group -> the field ids it may carry
     QHash<QString, QString> parents;    // TX2 group -> the group its instances stand in
 
-    Layout() : root(manifest()) {
+    MdfeLayout() : root(manifest()) {
         ids[kHeader] = {QStringLiteral("idlote"), QStringLiteral("versao")};
         parents[kHeader] = QString();
         finish(root, kHeader, QString());
@@ -201,8 +201,8 @@ struct Layout {
     }
 };
 
-const Layout& layout() {
-    static const Layout instance;
+const MdfeLayout& mdfeLayout() {
+    static const MdfeLayout instance;
     return instance;
 }
 
@@ -210,8 +210,8 @@ const Layout& layout() {
     failAt(line, what);
 }
 
-void check(const Tx2Group& group, const QString& parent) {
-    const Layout& l = layout();
+void checkMdfeGroup(const Tx2Group& group, const QString& parent) {
+    const MdfeLayout& l = mdfeLayout();
     for (const Tx2Group& child : group.children) {
         const QString name = child.name.toLower();
         if (!l.parents.contains(name))
@@ -222,7 +222,7 @@ void check(const Tx2Group& group, const QString& parent) {
         for (const Tx2Field& f : child.fields)
             if (!known.contains(f.id.toLower()))
                 fail(f.line, QStringLiteral("campo desconhecido \"%1\" no grupo \"%2\"").arg(f.id, child.name));
-        check(child, name);
+        checkMdfeGroup(child, name);
     }
 }
 
@@ -325,7 +325,7 @@ xml::Document MdfeXmlWriter::writeDocument(const QString& tx2) const {
 }
 
 xml::Document MdfeXmlWriter::writeDocument(const Tx2Group& source) const {
-    check(source, QString());
+    checkMdfeGroup(source, QString());
     Tx2Group document = nestPaymentParts(source);
     Tx2Group* header = nullptr;
     for (Tx2Group& child : document.children)
@@ -350,7 +350,7 @@ xml::Document MdfeXmlWriter::writeDocument(const Tx2Group& source) const {
     xml::Document out =
         xml::Document::create(QStringLiteral("MDFe"), QStringLiteral("http://www.portalfiscal.inf.br/mdfe"));
     xml::Element root = out.root();
-    renderer.render(layout().root, root);
+    renderer.render(mdfeLayout().root, root);
     const QString key = header->value(QStringLiteral("id_3")).mid(4);
     const QString qrCode = qrCodeUrl_ + QStringLiteral("?chMDFe=") + key + QStringLiteral("&tpAmb=") +
                            header->value(QStringLiteral("tpAmb_6"));

@@ -13,7 +13,7 @@ namespace fiscal {
 
 namespace {
 
-const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+const QString kNfeXmlNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 
 // The fields of one TX2 group instance, looked up by their whole id or by tag and item code.
 class Fields {
@@ -451,7 +451,7 @@ NfeLote NfeXmlWriter::write(const QString& tx2) const {
     if (notes.size() > 50)
         throw EConvertError(QStringLiteral("Lote de NF-e com %1 notas: o limite é 50").arg(notes.size()));
 
-    xml::Document doc = xml::Document::create(QStringLiteral("enviNFe"), kNs);
+    xml::Document doc = xml::Document::create(QStringLiteral("enviNFe"), kNfeXmlNs);
     xml::Element envi = doc.root();
     envi.setAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
     envi.appendTextElement(QStringLiteral("idLote"), idLote_);

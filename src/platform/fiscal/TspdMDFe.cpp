@@ -19,16 +19,16 @@
 
 namespace {
 
-const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
+const QString kMdfeNs = QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
 
 // A document of the authority's namespace and layout version, built with the toolkit's writer.
-xml::Document authorityDocument(const QString& name) {
-    xml::Document doc = xml::Document::create(name, kNs);
+xml::Document mdfeAuthorityDocument(const QString& name) {
+    xml::Document doc = xml::Document::create(name, kMdfeNs);
     doc.root().setAttribute(QStringLiteral("versao"), QStringLiteral("3.00"));
     return doc;
 }
 
-xml::Document parsed(const QString& text, const QString& what) {
+xml::Document parsedMdfeXml(const QString& text, const QString& what) {
     try {
         return xml::Document::fromString(text);
     } catch (const xml::EXmlError& e) {
@@ -37,7 +37,7 @@ xml::Document parsed(const QString& text, const QString& what) {
 }
 
 // The access key of a manifest: the 44 digits of infMDFe's Id after "MDFe"; empty when absent.
-QString accessKeyOf(const xml::Document& mdfe) {
+QString mdfeAccessKeyOf(const xml::Document& mdfe) {
     const QString id = mdfe.root().findDescendant(QStringLiteral("infMDFe")).attribute(QStringLiteral("Id"));
     const QString key = id.mid(4);
     if (!id.startsWith(QLatin1String("MDFe")) || key.size() != 44)
@@ -48,11 +48,11 @@ QString accessKeyOf(const xml::Document& mdfe) {
     return key;
 }
 
-QString statusOf(const xml::Document& reply) {
+QString mdfeStatusOf(const xml::Document& reply) {
     return reply.root().findDescendant(QStringLiteral("cStat")).text();
 }
 
-const char* const kServices[] = {"MDFeRecepcaoSinc", "MDFeConsulta", "MDFeStatusServico", "MDFeRecepcaoEvento"};
+const char* const kMdfeServices[] = {"MDFeRecepcaoSinc", "MDFeConsulta", "MDFeStatusServico", "MDFeRecepcaoEvento"};
 
 }  // namespace
 
@@ -75,7 +75,7 @@ void TspdMDFe::LoadConfig(const QString& path) {
     connectTimeoutMs_ = ini.ReadInteger(mdfe, QStringLiteral("TimeoutConexao"), connectTimeoutMs_);
     timeoutMs_ = ini.ReadInteger(mdfe, QStringLiteral("Timeout"), timeoutMs_);
     // [Servidores_<UF>_<Producao|Homologacao>]: one URL per service.
-    endpoints_ = fiscal::readServerSections(ini, kServices);
+    endpoints_ = fiscal::readServerSections(ini, kMdfeServices);
 }
 
 std::shared_ptr<const fiscal::Pkcs12Certificate> TspdMDFe::certificate() const {
@@ -165,13 +165,13 @@ QString TspdMDFe::EnviarMDFeSincrono(const QString& aXmlMDFe) const {
     } catch (const xml::EXmlError&) {
         throw Exception(QStringLiteral("MDF-e sem chave de acesso (atributo Id de infMDFe)"));
     }
-    const QString key = accessKeyOf(mdfe);
+    const QString key = mdfeAccessKeyOf(mdfe);
     if (key.isEmpty())
         throw Exception(QStringLiteral("MDF-e sem chave de acesso (atributo Id de infMDFe)"));
     if (ModoOperacao == moContingencia) {
         // Issued offline: the signed document is kept for the later transmission and printing.
         writeFile(key + QStringLiteral("-mdfe.xml"), mdfe.toString());
-        xml::Document reply = authorityDocument(QStringLiteral("retMDFe"));
+        xml::Document reply = mdfeAuthorityDocument(QStringLiteral("retMDFe"));
         xml::Element r = reply.root();
         r.appendTextElement(QStringLiteral("tpAmb"), tpAmb());
         r.appendTextElement(QStringLiteral("cUF"), key.left(2));
@@ -181,9 +181,9 @@ QString TspdMDFe::EnviarMDFeSincrono(const QString& aXmlMDFe) const {
         return reply.toString();
     }
     const QString reply = call(QStringLiteral("MDFeRecepcaoSinc"), mdfe, *certificate());
-    const xml::Document answer = parsed(reply, QStringLiteral("Resposta da SEFAZ"));
-    if (statusOf(answer) == QLatin1String("100")) {
-        xml::Document proc = authorityDocument(QStringLiteral("mdfeProc"));
+    const xml::Document answer = parsedMdfeXml(reply, QStringLiteral("Resposta da SEFAZ"));
+    if (mdfeStatusOf(answer) == QLatin1String("100")) {
+        xml::Document proc = mdfeAuthorityDocument(QStringLiteral("mdfeProc"));
         proc.root().appendCopy(mdfe.root());
         if (const xml::Element protocol = answer.root().findDescendant(QStringLiteral("protMDFe")))
             proc.root().appendCopy(protocol);
@@ -193,7 +193,7 @@ QString TspdMDFe::EnviarMDFeSincrono(const QString& aXmlMDFe) const {
 }
 
 QString TspdMDFe::ConsultarMDFe(const QString& aChaveMDFe) const {
-    xml::Document request = authorityDocument(QStringLiteral("consSitMDFe"));
+    xml::Document request = mdfeAuthorityDocument(QStringLiteral("consSitMDFe"));
     request.root().appendTextElement(QStringLiteral("tpAmb"), tpAmb());
     request.root().appendTextElement(QStringLiteral("xServ"), QStringLiteral("CONSULTAR"));
     request.root().appendTextElement(QStringLiteral("chMDFe"), aChaveMDFe.trimmed());
@@ -201,7 +201,7 @@ QString TspdMDFe::ConsultarMDFe(const QString& aChaveMDFe) const {
 }
 
 QString TspdMDFe::StatusDoServicoMDFe() const {
-    xml::Document request = authorityDocument(QStringLiteral("consStatServMDFe"));
+    xml::Document request = mdfeAuthorityDocument(QStringLiteral("consStatServMDFe"));
     request.root().appendTextElement(QStringLiteral("tpAmb"), tpAmb());
     request.root().appendTextElement(QStringLiteral("xServ"), QStringLiteral("STATUS"));
     return call(QStringLiteral("MDFeStatusServico"), request, *certificate());
@@ -214,7 +214,7 @@ QString TspdMDFe::sendEvent(const QString& key, const QString& type, const QStri
     // A date-time without its zone gets the state's zone.
     const QString when = dhEvento.trimmed().size() > 19 ? dhEvento.trimmed() : dhEvento.trimmed() + zone.trimmed();
     const QString cnpj = CNPJ.isEmpty() ? k.mid(6, 14) : CNPJ;
-    xml::Document event = authorityDocument(QStringLiteral("eventoMDFe"));
+    xml::Document event = mdfeAuthorityDocument(QStringLiteral("eventoMDFe"));
     xml::Element inf = event.root().appendElement(QStringLiteral("infEvento"));
     inf.setAttribute(QStringLiteral("Id"),
                      QStringLiteral("ID") + type + k + QString::number(seq).rightJustified(2, QLatin1Char('0')));
@@ -233,9 +233,9 @@ QString TspdMDFe::sendEvent(const QString& key, const QString& type, const QStri
     fiscal::XmlSigner(*certificate).sign(event, QStringLiteral("infEvento"));
     const QString reply = call(QStringLiteral("MDFeRecepcaoEvento"), event, *certificate);
     if (type == QLatin1String("110111")) {
-        const xml::Document answer = parsed(reply, QStringLiteral("Resposta da SEFAZ"));
-        if (statusOf(answer) == QLatin1String("135")) {
-            xml::Document proc = authorityDocument(QStringLiteral("procEventoMDFe"));
+        const xml::Document answer = parsedMdfeXml(reply, QStringLiteral("Resposta da SEFAZ"));
+        if (mdfeStatusOf(answer) == QLatin1String("135")) {
+            xml::Document proc = mdfeAuthorityDocument(QStringLiteral("procEventoMDFe"));
             proc.root().appendCopy(event.root());
             proc.root().appendCopy(answer.root());
             writeFile(k + QStringLiteral("-caneve.xml"), proc.toString());
@@ -300,7 +300,7 @@ void TspdMDFe::EnviaEmailXMLMDFe(const QString& aArquivoXML, const QString& aOut
 
 namespace {
 
-void refuseTemplate(const QString& aTemplate) {
+void refuseDamdfeTemplate(const QString& aTemplate) {
     // The DAMDFE has the one layout of the public model; a template cannot change it.
     if (!aTemplate.trimmed().isEmpty())
         throw ENotSupportedException(QStringLiteral("Modelo de DAMDFE não suportado: \"%1\"").arg(aTemplate));
@@ -309,13 +309,13 @@ void refuseTemplate(const QString& aTemplate) {
 }  // namespace
 
 void TspdMDFe::ImprimirMDFe(const QString& aXmlMDFe, const QString& aTemplate, const QString& aImpressora) const {
-    refuseTemplate(aTemplate);
+    refuseDamdfeTemplate(aTemplate);
     fiscal::DamdfeLayout(aXmlMDFe, DAMDFESettings.LogotipoEmitente).print(aImpressora);
 }
 
 void TspdMDFe::ExportarMDFe(const QString& aXmlMDFe, const QString& aTemplate, const QString& aArquivo,
                             int aFormato) const {
-    refuseTemplate(aTemplate);
+    refuseDamdfeTemplate(aTemplate);
     if (aFormato != 1)
         throw ENotSupportedException(QStringLiteral("Formato de exportação do DAMDFE não suportado: %1").arg(aFormato));
     const fiscal::DamdfeLayout layout(aXmlMDFe, DAMDFESettings.LogotipoEmitente);

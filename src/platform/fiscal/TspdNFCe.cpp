@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+const QString kNfceNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 
 QString sha1Hex(const QString& text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().toUpper());

@@ -19,11 +19,11 @@
 
 namespace {
 
-const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+const QString kNfeNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 
-const char* const kServices[] = {"NFeAutorizacao4",   "NFeRetAutorizacao4", "NFeConsultaProtocolo4",
-                                 "NFeStatusServico4", "NFeRecepcaoEvento4", "NFeInutilizacao4",
-                                 "RecepcaoEPEC"};
+const char* const kNfeServices[] = {"NFeAutorizacao4",   "NFeRetAutorizacao4", "NFeConsultaProtocolo4",
+                                    "NFeStatusServico4", "NFeRecepcaoEvento4", "NFeInutilizacao4",
+                                    "RecepcaoEPEC"};
 
 // IBGE codes of the states.
 QString ufCode(const QString& uf) {
@@ -35,7 +35,7 @@ QString ufCode(const QString& uf) {
     return codes.value(uf.trimmed().toUpper());
 }
 
-xml::Document parsed(const QString& text, const QString& what) {
+xml::Document parsedNfeXml(const QString& text, const QString& what) {
     try {
         return xml::Document::fromString(text);
     } catch (const xml::EXmlError& e) {
@@ -43,13 +43,13 @@ xml::Document parsed(const QString& text, const QString& what) {
     }
 }
 
-xml::Document authorityDocument(const QString& name, const QString& version) {
-    xml::Document doc = xml::Document::create(name, kNs);
+xml::Document nfeAuthorityDocument(const QString& name, const QString& version) {
+    xml::Document doc = xml::Document::create(name, kNfeNs);
     doc.root().setAttribute(QStringLiteral("versao"), version);
     return doc;
 }
 
-QString digitsOf(const QString& s) {
+QString nfeDigitsOf(const QString& s) {
     QString out;
     for (QChar c : s)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
@@ -85,7 +85,7 @@ void TspdNFe::LoadConfig(const QString& path) {
     caBundle_ = ini.ReadString(nfe, QStringLiteral("CertificadosConfiaveis"), QString());
     connectTimeoutMs_ = ini.ReadInteger(nfe, QStringLiteral("TimeoutConexao"), connectTimeoutMs_);
     timeoutMs_ = ini.ReadInteger(nfe, QStringLiteral("Timeout"), timeoutMs_);
-    endpoints_ = fiscal::readServerSections(ini, kServices);
+    endpoints_ = fiscal::readServerSections(ini, kNfeServices);
 }
 
 std::shared_ptr<const fiscal::Pkcs12Certificate> TspdNFe::certificate() const {
@@ -167,7 +167,7 @@ QString TspdNFe::ConverterLoteParaXml(const QString& aTexto, TLayoutKind aLayout
 }
 
 QString TspdNFe::AssinarNota(const QString& aXml) const {
-    const xml::Document batch = parsed(aXml, QStringLiteral("Lote da NF-e"));
+    const xml::Document batch = parsedNfeXml(aXml, QStringLiteral("Lote da NF-e"));
     const auto certificate = this->certificate();
     const fiscal::XmlSigner signer(*certificate);
     const xml::Element root = batch.root();
@@ -176,7 +176,7 @@ QString TspdNFe::AssinarNota(const QString& aXml) const {
         signer.sign(one, QStringLiteral("infNFe"));
         return one.toString();
     }
-    xml::Document out = authorityDocument(QStringLiteral("enviNFe"), QStringLiteral("4.00"));
+    xml::Document out = nfeAuthorityDocument(QStringLiteral("enviNFe"), QStringLiteral("4.00"));
     for (xml::Element child = root.firstChild(); child; child = child.nextSibling()) {
         if (child.name() != QLatin1String("NFe")) {
             out.root().appendCopy(child);
@@ -192,10 +192,10 @@ QString TspdNFe::AssinarNota(const QString& aXml) const {
 }
 
 QString TspdNFe::sendBatch(const QString& aIdLote, const QString& aXml, const QString& indSinc) {
-    const xml::Document batch = parsed(aXml, QStringLiteral("Lote da NF-e"));
-    xml::Document request = authorityDocument(QStringLiteral("enviNFe"), QStringLiteral("4.00"));
+    const xml::Document batch = parsedNfeXml(aXml, QStringLiteral("Lote da NF-e"));
+    xml::Document request = nfeAuthorityDocument(QStringLiteral("enviNFe"), QStringLiteral("4.00"));
     request.root().appendTextElement(QStringLiteral("idLote"),
-                                     digitsOf(aIdLote).isEmpty() ? QStringLiteral("1") : digitsOf(aIdLote));
+                                     nfeDigitsOf(aIdLote).isEmpty() ? QStringLiteral("1") : nfeDigitsOf(aIdLote));
     request.root().appendTextElement(QStringLiteral("indSinc"), indSinc);
     int notes = 0;
     for (const xml::Element& nfe : batch.root().children(QStringLiteral("NFe"))) {
@@ -214,7 +214,7 @@ QString TspdNFe::sendBatch(const QString& aIdLote, const QString& aXml, const QS
     const QString url = endpoint(who, QStringLiteral("NFeAutorizacao4"));
     ignorarModo_ = false;
     const QString reply = call(url, QStringLiteral("NFeAutorizacao4"), request, *certificate());
-    keepAuthorised(parsed(reply, QStringLiteral("Resposta da SEFAZ")));
+    keepAuthorised(parsedNfeXml(reply, QStringLiteral("Resposta da SEFAZ")));
     return reply;
 }
 
@@ -239,7 +239,7 @@ void TspdNFe::keepAuthorised(const xml::Document& reply) {
         const QString signedNote = sent_.take(key);
         if (signedNote.isEmpty())
             continue;
-        xml::Document proc = authorityDocument(QStringLiteral("nfeProc"), QStringLiteral("4.00"));
+        xml::Document proc = nfeAuthorityDocument(QStringLiteral("nfeProc"), QStringLiteral("4.00"));
         proc.root().appendCopy(xml::Document::fromString(signedNote).root());
         proc.root().appendCopy(prot);
         writeFile(key + QStringLiteral("-nfe.xml"), proc.toString());
@@ -247,28 +247,28 @@ void TspdNFe::keepAuthorised(const xml::Document& reply) {
 }
 
 QString TspdNFe::ConsultarRecibo(const QString& aRecibo) {
-    xml::Document request = authorityDocument(QStringLiteral("consReciNFe"), QStringLiteral("4.00"));
+    xml::Document request = nfeAuthorityDocument(QStringLiteral("consReciNFe"), QStringLiteral("4.00"));
     request.root().appendTextElement(QStringLiteral("tpAmb"), tpAmb());
     request.root().appendTextElement(QStringLiteral("nRec"), aRecibo.trimmed());
     const QString url = endpoint(authoriser(), QStringLiteral("NFeRetAutorizacao4"));
     const QString reply = call(url, QStringLiteral("NFeRetAutorizacao4"), request, *certificate());
-    keepAuthorised(parsed(reply, QStringLiteral("Resposta da SEFAZ")));
+    keepAuthorised(parsedNfeXml(reply, QStringLiteral("Resposta da SEFAZ")));
     return reply;
 }
 
 QString TspdNFe::ConsultarNF(const QString& aChave) {
-    xml::Document request = authorityDocument(QStringLiteral("consSitNFe"), QStringLiteral("4.00"));
+    xml::Document request = nfeAuthorityDocument(QStringLiteral("consSitNFe"), QStringLiteral("4.00"));
     request.root().appendTextElement(QStringLiteral("tpAmb"), tpAmb());
     request.root().appendTextElement(QStringLiteral("xServ"), QStringLiteral("CONSULTAR"));
     request.root().appendTextElement(QStringLiteral("chNFe"), aChave.trimmed());
     const QString url = endpoint(authoriser(), QStringLiteral("NFeConsultaProtocolo4"));
     const QString reply = call(url, QStringLiteral("NFeConsultaProtocolo4"), request, *certificate());
-    keepAuthorised(parsed(reply, QStringLiteral("Resposta da SEFAZ")));
+    keepAuthorised(parsedNfeXml(reply, QStringLiteral("Resposta da SEFAZ")));
     return reply;
 }
 
 QString TspdNFe::StatusDoServico() const {
-    xml::Document request = authorityDocument(QStringLiteral("consStatServ"), QStringLiteral("4.00"));
+    xml::Document request = nfeAuthorityDocument(QStringLiteral("consStatServ"), QStringLiteral("4.00"));
     request.root().appendTextElement(QStringLiteral("tpAmb"), tpAmb());
     request.root().appendTextElement(QStringLiteral("cUF"), cUF().isEmpty() ? QStringLiteral("41") : cUF());
     request.root().appendTextElement(QStringLiteral("xServ"), QStringLiteral("STATUS"));
@@ -283,15 +283,15 @@ QString TspdNFe::CancelarNFeEvento(const QString& aNotaID, const QString& aNumPr
     if (key.size() != 44)
         throw Exception(QStringLiteral("Chave de acesso da NF-e inválida: \"%1\"").arg(key));
     const QString seq = QString::number(aSequenciaEvento);
-    xml::Document request = authorityDocument(QStringLiteral("envEvento"), QStringLiteral("1.00"));
+    xml::Document request = nfeAuthorityDocument(QStringLiteral("envEvento"), QStringLiteral("1.00"));
     request.root().appendTextElement(QStringLiteral("idLote"),
-                                     digitsOf(aIdLote).isEmpty() ? QStringLiteral("1") : digitsOf(aIdLote));
-    xml::Document event = authorityDocument(QStringLiteral("evento"), QStringLiteral("1.00"));
+                                     nfeDigitsOf(aIdLote).isEmpty() ? QStringLiteral("1") : nfeDigitsOf(aIdLote));
+    xml::Document event = nfeAuthorityDocument(QStringLiteral("evento"), QStringLiteral("1.00"));
     xml::Element inf = event.root().appendElement(QStringLiteral("infEvento"));
     inf.setAttribute(QStringLiteral("Id"), QStringLiteral("ID110111") + key + seq.rightJustified(2, QLatin1Char('0')));
     inf.appendTextElement(QStringLiteral("cOrgao"), key.left(2));
     inf.appendTextElement(QStringLiteral("tpAmb"), tpAmb());
-    inf.appendTextElement(QStringLiteral("CNPJ"), CNPJ.isEmpty() ? key.mid(6, 14) : digitsOf(CNPJ));
+    inf.appendTextElement(QStringLiteral("CNPJ"), CNPJ.isEmpty() ? key.mid(6, 14) : nfeDigitsOf(CNPJ));
     inf.appendTextElement(QStringLiteral("chNFe"), key);
     inf.appendTextElement(QStringLiteral("dhEvento"), withZone(aDataHoraEvento, aFusoHorario));
     inf.appendTextElement(QStringLiteral("tpEvento"), QStringLiteral("110111"));
@@ -307,11 +307,11 @@ QString TspdNFe::CancelarNFeEvento(const QString& aNotaID, const QString& aNumPr
     request.root().appendCopy(event.root());
     const QString url = endpoint(authoriser(), QStringLiteral("NFeRecepcaoEvento4"));
     const QString reply = call(url, QStringLiteral("NFeRecepcaoEvento4"), request, *certificate);
-    const xml::Document answer = parsed(reply, QStringLiteral("Resposta da SEFAZ"));
+    const xml::Document answer = parsedNfeXml(reply, QStringLiteral("Resposta da SEFAZ"));
     const xml::Element ret = answer.root().firstChild(QStringLiteral("retEvento"));
     const QString status = ret.firstChild(QStringLiteral("infEvento")).childText(QStringLiteral("cStat"));
     if (status == QLatin1String("135") || status == QLatin1String("155")) {
-        xml::Document proc = authorityDocument(QStringLiteral("procEventoNFe"), QStringLiteral("1.00"));
+        xml::Document proc = nfeAuthorityDocument(QStringLiteral("procEventoNFe"), QStringLiteral("1.00"));
         proc.root().appendCopy(event.root());
         proc.root().appendCopy(ret);
         writeFile(key + QStringLiteral("-caneve.xml"), proc.toString());
@@ -321,7 +321,7 @@ QString TspdNFe::CancelarNFeEvento(const QString& aNotaID, const QString& aNumPr
 
 QString TspdNFe::MontarEPEC(const QString& aIdLote, const QString& aXmlNota, const QString& aDataHoraEvento,
                             const QString& aFusoHorario) const {
-    const xml::Document batch = parsed(aXmlNota, QStringLiteral("Lote da NF-e"));
+    const xml::Document batch = parsedNfeXml(aXmlNota, QStringLiteral("Lote da NF-e"));
     QList<xml::Element> notes = batch.root().children(QStringLiteral("NFe"));
     if (batch.root().name() == QLatin1String("NFe"))
         notes = {batch.root()};
@@ -329,9 +329,9 @@ QString TspdNFe::MontarEPEC(const QString& aIdLote, const QString& aXmlNota, con
         throw Exception(QStringLiteral("EPEC sem notas"));
     if (notes.size() > 20)
         throw Exception(QStringLiteral("Lote de EPEC com %1 notas: o limite é 20").arg(notes.size()));
-    xml::Document request = authorityDocument(QStringLiteral("envEvento"), QStringLiteral("1.00"));
+    xml::Document request = nfeAuthorityDocument(QStringLiteral("envEvento"), QStringLiteral("1.00"));
     request.root().appendTextElement(QStringLiteral("idLote"),
-                                     digitsOf(aIdLote).isEmpty() ? QStringLiteral("1") : digitsOf(aIdLote));
+                                     nfeDigitsOf(aIdLote).isEmpty() ? QStringLiteral("1") : nfeDigitsOf(aIdLote));
     for (const xml::Element& nfe : notes) {
         const xml::Element infNFe = nfe.firstChild(QStringLiteral("infNFe"));
         const QString key = infNFe.attribute(QStringLiteral("Id")).mid(3);
@@ -381,10 +381,10 @@ QString TspdNFe::MontarEPEC(const QString& aIdLote, const QString& aXmlNota, con
 }
 
 QString TspdNFe::AssinarEPEC(const QString& aXmlEPEC) const {
-    const xml::Document batch = parsed(aXmlEPEC, QStringLiteral("Lote do EPEC"));
+    const xml::Document batch = parsedNfeXml(aXmlEPEC, QStringLiteral("Lote do EPEC"));
     const auto certificate = this->certificate();
     const fiscal::XmlSigner signer(*certificate);
-    xml::Document out = authorityDocument(QStringLiteral("envEvento"), QStringLiteral("1.00"));
+    xml::Document out = nfeAuthorityDocument(QStringLiteral("envEvento"), QStringLiteral("1.00"));
     for (xml::Element child = batch.root().firstChild(); child; child = child.nextSibling()) {
         if (child.name() != QLatin1String("evento")) {
             out.root().appendCopy(child);
@@ -399,7 +399,7 @@ QString TspdNFe::AssinarEPEC(const QString& aXmlEPEC) const {
 }
 
 QString TspdNFe::EnviarEPEC(const QString& aXmlEPEC) const {
-    const xml::Document request = parsed(aXmlEPEC, QStringLiteral("Lote do EPEC"));
+    const xml::Document request = parsedNfeXml(aXmlEPEC, QStringLiteral("Lote do EPEC"));
     const QString url = endpoint(QStringLiteral("AN"), QStringLiteral("RecepcaoEPEC"));
     return call(url, QStringLiteral("RecepcaoEPEC"), request, *certificate());
 }
@@ -408,15 +408,15 @@ QString TspdNFe::InutilizarNF(const QString& aId, const QString& aAno, const QSt
                               const QString& aSerie, const QString& aNumeroInicial, const QString& aNumeroFinal,
                               const QString& aJustificativa) const {
     const QString uf = cUF();
-    const QString year = digitsOf(aAno).right(2);
-    const QString cnpj = digitsOf(aCNPJ.isEmpty() ? CNPJ : aCNPJ);
+    const QString year = nfeDigitsOf(aAno).right(2);
+    const QString cnpj = nfeDigitsOf(aCNPJ.isEmpty() ? CNPJ : aCNPJ);
     const QString model = aModelo.trimmed().isEmpty() ? QStringLiteral("55") : aModelo.trimmed();
     const QString id = aId.trimmed().isEmpty() ? QStringLiteral("ID") + uf + year + cnpj + model +
                                                      aSerie.trimmed().rightJustified(3, QLatin1Char('0')) +
                                                      aNumeroInicial.trimmed().rightJustified(9, QLatin1Char('0')) +
                                                      aNumeroFinal.trimmed().rightJustified(9, QLatin1Char('0'))
                                                : aId.trimmed();
-    xml::Document request = authorityDocument(QStringLiteral("inutNFe"), QStringLiteral("4.00"));
+    xml::Document request = nfeAuthorityDocument(QStringLiteral("inutNFe"), QStringLiteral("4.00"));
     xml::Element inf = request.root().appendElement(QStringLiteral("infInut"));
     inf.setAttribute(QStringLiteral("Id"), id);
     inf.appendTextElement(QStringLiteral("tpAmb"), tpAmb());

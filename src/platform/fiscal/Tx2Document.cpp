@@ -47,7 +47,7 @@ Parsed parseCommand(QStringView line) {
     return {};
 }
 
-[[noreturn]] void fail(int line, const QString& what) {
+[[noreturn]] void refuseLine(int line, const QString& what) {
     throw EConvertError(QStringLiteral("TX2 inválido, linha %1: %2").arg(line).arg(what));
 }
 
@@ -89,7 +89,7 @@ Tx2Group readTx2(const QString& text) {
         const Parsed cmd = parseCommand(line);
         if (cmd.kind == Command::Open) {
             if (cmd.group.isEmpty())
-                fail(number, QStringLiteral("grupo sem nome"));
+                refuseLine(number, QStringLiteral("grupo sem nome"));
             Tx2Group& parent = *open.last();
             parent.children.append(Tx2Group{cmd.group, number, {}, {}});
             open.append(&parent.children.last());
@@ -97,25 +97,25 @@ Tx2Group readTx2(const QString& text) {
         }
         if (cmd.kind == Command::Close) {
             if (open.size() == 1)
-                fail(number, QStringLiteral("\"%1\" sem grupo aberto").arg(line));
+                refuseLine(number, QStringLiteral("\"%1\" sem grupo aberto").arg(line));
             if (open.last()->name.compare(cmd.group, Qt::CaseInsensitive) != 0)
-                fail(number, QStringLiteral("\"%1\" não fecha o grupo \"%2\" aberto na linha %3")
-                                 .arg(line, open.last()->name)
-                                 .arg(open.last()->line));
+                refuseLine(number, QStringLiteral("\"%1\" não fecha o grupo \"%2\" aberto na linha %3")
+                                       .arg(line, open.last()->name)
+                                       .arg(open.last()->line));
             open.removeLast();
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
-            fail(number, QStringLiteral("linha \"%1\" não é comando nem campo").arg(line));
+            refuseLine(number, QStringLiteral("linha \"%1\" não é comando nem campo").arg(line));
         if (open.size() == 1)
-            fail(number, QStringLiteral("campo \"%1\" fora de grupo").arg(line.left(eq)));
+            refuseLine(number, QStringLiteral("campo \"%1\" fora de grupo").arg(line.left(eq)));
         // Everything after the first "=" is the value, "=" signs included.
         open.last()->fields.append(
             Tx2Field{line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString(), number});
     }
     if (open.size() > 1)
-        fail(open.last()->line, QStringLiteral("grupo \"%1\" não foi fechado").arg(open.last()->name));
+        refuseLine(open.last()->line, QStringLiteral("grupo \"%1\" não foi fechado").arg(open.last()->name));
     return root;
 }
 

@@ -10,13 +10,13 @@ namespace soap {
 
 namespace {
 
-struct Registry {
+struct RegisteredInterfaces {
     std::mutex mutex;
     std::map<QString, std::unique_ptr<InterfaceInfo>> interfaces;
 };
 
-Registry& registry() {
-    static Registry r;
+RegisteredInterfaces& registeredInterfaces() {
+    static RegisteredInterfaces r;
     return r;
 }
 
@@ -35,7 +35,7 @@ QString InterfaceInfo::soapAction(const OperationInfo& op) const {
 }
 
 void InvokableRegistry::registerInterface(InterfaceInfo info) {
-    Registry& r = registry();
+    RegisteredInterfaces& r = registeredInterfaces();
     std::lock_guard<std::mutex> lock(r.mutex);
     const QString name = info.name;
     if (!r.interfaces.count(name))
@@ -43,7 +43,7 @@ void InvokableRegistry::registerInterface(InterfaceInfo info) {
 }
 
 const InterfaceInfo& InvokableRegistry::find(const QString& name) {
-    Registry& r = registry();
+    RegisteredInterfaces& r = registeredInterfaces();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.interfaces.find(name);
     if (it == r.interfaces.end())
@@ -52,7 +52,7 @@ const InterfaceInfo& InvokableRegistry::find(const QString& name) {
 }
 
 bool InvokableRegistry::contains(const QString& name) {
-    Registry& r = registry();
+    RegisteredInterfaces& r = registeredInterfaces();
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.interfaces.count(name) != 0;
 }

@@ -10,13 +10,13 @@ namespace soap {
 
 namespace {
 
-struct Registry {
+struct RegisteredTypes {
     std::mutex mutex;
     std::map<QString, std::unique_ptr<TypeInfo>> types;
 };
 
-Registry& registry() {
-    static Registry r;
+RegisteredTypes& registeredTypes() {
+    static RegisteredTypes r;
     return r;
 }
 
@@ -40,7 +40,7 @@ QString xsdTypeName(XsdType type) {
 }
 
 void TypeRegistry::registerType(TypeInfo info) {
-    Registry& r = registry();
+    RegisteredTypes& r = registeredTypes();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (r.types.count(info.name))
         return;
@@ -62,7 +62,7 @@ void TypeRegistry::registerType(TypeInfo info) {
 }
 
 const TypeInfo& TypeRegistry::find(const QString& name) {
-    Registry& r = registry();
+    RegisteredTypes& r = registeredTypes();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.types.find(name);
     if (it == r.types.end())
@@ -71,7 +71,7 @@ const TypeInfo& TypeRegistry::find(const QString& name) {
 }
 
 bool TypeRegistry::contains(const QString& name) {
-    Registry& r = registry();
+    RegisteredTypes& r = registeredTypes();
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.types.count(name) != 0;
 }

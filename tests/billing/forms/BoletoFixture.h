@@ -29,12 +29,7 @@
 #include "billing/forms/U_EdocImpressaoBoleto.h"
 #include "platform/vcl/TApplication.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << '[' << l.join(QStringLiteral("; ")).toStdString() << ']';
-}
+#include "QtPrinters.h"
 
 namespace boletostest {
 

@@ -85,8 +85,4 @@ protected:
 
 }  // namespace resttest
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
+#include "QtPrinters.h"

@@ -15,9 +15,7 @@
 #include "edoc/manager/U_eDoc.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ namespace {
 
 using monitoramento::p;
 
-struct Linha {
+struct LinhaSeguimento {
     QString texto;
     TColor cor;
 };
@@ -94,7 +94,7 @@ protected:
 
     QStringList textos(TColor cor) const {
         QStringList r;
-        for (const Linha& l : linhas)
+        for (const LinhaSeguimento& l : linhas)
             if (l.cor == cor && !l.texto.trimmed().isEmpty())
                 r << l.texto;
         return r;
@@ -126,7 +126,7 @@ protected:
     os::RecordingShell shell;
     os::ShellGuard guarda{&shell};
     QTemporaryDir pasta;
-    std::vector<Linha> linhas;
+    std::vector<LinhaSeguimento> linhas;
     QList<int> emProcessamento;
 };
 

@@ -34,9 +34,7 @@
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "shared/U_KEVRA.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace managertest {
 

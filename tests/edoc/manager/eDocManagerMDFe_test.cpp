@@ -40,9 +40,7 @@
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 

@@ -3,9 +3,7 @@
 #include "platform/rtl/Exception.h"
 #include "edoc/manager/ManagerProtocolo.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 TEST(ManagerProtocolo, UrlEncodingKeepsTheServicesSafeCharactersAndEncodesTheRestAsUtf8) {
     EXPECT_EQ(CodificarURLManager("Az09!$'()*-.@_"), "Az09!$'()*-.@_");

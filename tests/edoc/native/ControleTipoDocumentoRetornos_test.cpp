@@ -6,9 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 

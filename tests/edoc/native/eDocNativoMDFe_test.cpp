@@ -36,13 +36,11 @@
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 
-const QString kSenha = QStringLiteral("s3nh@-A1");
+const QString kSenhaMdfe = QStringLiteral("s3nh@-A1");
 
 // The demo host, the authority simulator over mutual TLS and a centre whose MDF-e component
 // holds the company's certificate, with manifest 1 released and handed over.
@@ -50,7 +48,7 @@ class PaginaMDFe : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new QTemporaryDir;
-        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenha);
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenhaMdfe);
         simulador = new hostsim::MdfeAuthoritySimulator(
             {certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00/")});
         simulador->start();
@@ -82,7 +80,7 @@ protected:
         form->spdMDFe->CNPJ = QStringLiteral("11222333000181");
         form->spdMDFe->UF = QStringLiteral("PR");
         form->spdMDFe->CaminhoCertificado = certs.clientPkcs12;
-        form->spdMDFe->SenhaCertificado = kSenha;
+        form->spdMDFe->SenhaCertificado = kSenhaMdfe;
         form->carregarModosMDFe();
         entrega({1});
     }

@@ -20,13 +20,11 @@
 #include "platform/fiscal/TspdMDFe.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 
-const char kSenha[] = "senha-teste";
+const char kSenhaStatus[] = "senha-teste";
 
 std::string statusEnvelope(const char* cStat, const char* xMotivo) {
     return std::string(
@@ -43,7 +41,7 @@ class StatusCentro : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new QTemporaryDir;
-        certs = new hostsim::LoopbackCertificates(hostsim::LoopbackCertificates::create(dir->path(), kSenha));
+        certs = new hostsim::LoopbackCertificates(hostsim::LoopbackCertificates::create(dir->path(), kSenhaStatus));
     }
     static void TearDownTestSuite() {
         delete certs;
@@ -68,7 +66,7 @@ protected:
         m->LoadConfig(ini);
         m->UF = QStringLiteral("PR");
         m->CaminhoCertificado = certs->clientPkcs12;
-        m->SenhaCertificado = QString::fromLatin1(kSenha);
+        m->SenhaCertificado = QString::fromLatin1(kSenhaStatus);
     }
 
     static QTemporaryDir* dir;

@@ -33,9 +33,7 @@
 #include "shared/U_KEVRA.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace {
 

@@ -16,7 +16,7 @@ using namespace fiscaltest;
 
 namespace {
 
-const QString kKey = QStringLiteral("41261211222333000181570010000012341000123455");
+const QString kCteKey = QStringLiteral("41261211222333000181570010000012341000123455");
 const QString kPassword = QStringLiteral("s3nh@-A1");
 
 QString cteSchemas() {
@@ -92,11 +92,11 @@ TEST_F(TspdCTeTest, Tx2BecomesCte400ThatTheSchemasAcceptAndTheSignatureVerifies)
     modal.replace(0, 6, QStringLiteral("<rodo xmlns=\"http://www.portalfiscal.inf.br/cte\">"));
     EXPECT_TRUE(cteValidates(modal, QStringLiteral("cteModalRodoviario_v4.00.xsd"), &output)) << output.toStdString();
 
-    EXPECT_TRUE(xml.contains(QStringLiteral("Id=\"CTe") + kKey + QLatin1Char('"')));
+    EXPECT_TRUE(xml.contains(QStringLiteral("Id=\"CTe") + kCteKey + QLatin1Char('"')));
     EXPECT_TRUE(xml.contains(QStringLiteral("<infModal versaoModal=\"4.00\">")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<ObsCont xCampo=\"PLACA\"><xTexto>ABC1D23</xTexto></ObsCont>")));
     EXPECT_TRUE(xml.contains(QStringLiteral("Entrega em horario comercial &amp; sem agendamento")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<qrCodCTe>https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=") + kKey +
+    EXPECT_TRUE(xml.contains(QStringLiteral("<qrCodCTe>https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=") + kCteKey +
                              QStringLiteral("&amp;tpAmb=2</qrCodCTe>")));
     // A party without a name (the dispatcher here has only a street) is not written.
     EXPECT_FALSE(xml.contains(QStringLiteral("<exped>")));
@@ -128,7 +128,7 @@ TEST_F(TspdCTeTest, TextsTheLayoutCannotTakeAreRefusedByName) {
          "Versão do modal do CT-e não suportada"},
         {"key of another number", QString(base).replace(QStringLiteral("nCT_12=1234"), QStringLiteral("nCT_12=1235")),
          "não confere com a identificação"},
-        {"key with a wrong check digit", QString(base).replace(kKey, kKey.left(43) + QLatin1Char('0')),
+        {"key with a wrong check digit", QString(base).replace(kCteKey, kCteKey.left(43) + QLatin1Char('0')),
          "Chave de acesso do CT-e inválida"},
         {"unknown field",
          QString(base).replace(QStringLiteral("salvarCTe"), QStringLiteral("campoNovo_9999=1\nsalvarCTe")),

@@ -13,7 +13,7 @@ using namespace fiscaltest;
 
 namespace {
 
-const std::string kKey = "41240511222333000181580010000047111000012070";
+const std::string kEmailKey = "41240511222333000181580010000047111000012070";
 const QString kMailPassword = QStringLiteral("s3nh@-do-e-mail");
 
 // One set of test certificates for the whole file (elliptic-curve keys: only TLS is tested here).
@@ -67,8 +67,8 @@ void expectNothingSent(FakeSmtpServer& server)
 
 struct Files {
     QTemporaryDir dir;
-    QString xml = dir.filePath(QString::fromStdString(kKey) + QStringLiteral(".xml"));
-    QString pdf = dir.filePath(QString::fromStdString(kKey) + QStringLiteral(".pdf"));
+    QString xml = dir.filePath(QString::fromStdString(kEmailKey) + QStringLiteral(".xml"));
+    QString pdf = dir.filePath(QString::fromStdString(kEmailKey) + QStringLiteral(".pdf"));
     Files()
     {
         writeText(xml, QStringLiteral("<mdfeProc versao=\"3.00\"/>"));
@@ -100,8 +100,8 @@ TEST(TspdMDFeEmail, SendsTheXmlAndTheDamdfeToEveryRecipient)
                            + QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais").toUtf8().toBase64().toStdString()),
               std::string::npos)
         << headers;
-    EXPECT_NE(m.find("filename=\"" + kKey + ".xml\""), std::string::npos) << m;
-    EXPECT_NE(m.find("filename=\"" + kKey + ".pdf\""), std::string::npos) << m;
+    EXPECT_NE(m.find("filename=\"" + kEmailKey + ".xml\""), std::string::npos) << m;
+    EXPECT_NE(m.find("filename=\"" + kEmailKey + ".pdf\""), std::string::npos) << m;
     EXPECT_NE(m.find(QByteArray("<mdfeProc versao=\"3.00\"/>").toBase64().toStdString()), std::string::npos);
     // Logged in with the account of the settings.
     EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(server.auth.substr(server.auth.rfind(' ') + 1))),
@@ -164,7 +164,7 @@ TEST(SmtpClient, SwitchesToTlsWhenTheServerOffersIt)
     server.finish();
     EXPECT_TRUE(server.tls);
     EXPECT_EQ(server.recipients, std::vector<std::string>{"<cliente@destino.com.br>"});
-    EXPECT_NE(server.message.find("filename=\"" + kKey + ".xml\""), std::string::npos);
+    EXPECT_NE(server.message.find("filename=\"" + kEmailKey + ".xml\""), std::string::npos);
 
     // A server whose certificate is not trusted gets nothing, not even in the clear.
     TlsSmtpServer untrusted;
@@ -209,5 +209,5 @@ TEST(TspdMDFeEmail, AnAnonymousRelayMayStillBePlain)
     EXPECT_FALSE(plain.tls);
     EXPECT_TRUE(plain.auth.empty());
     EXPECT_EQ(plain.recipients, (std::vector<std::string>{"<cliente@destino.com.br>", "<auditoria@exemplo.com.br>"}));
-    EXPECT_NE(plain.message.find("filename=\"" + kKey + ".pdf\""), std::string::npos);
+    EXPECT_NE(plain.message.find("filename=\"" + kEmailKey + ".pdf\""), std::string::npos);
 }

@@ -19,11 +19,10 @@ using namespace fiscaltest;
 
 namespace {
 
-const QString kKey = QStringLiteral("41240511222333000181580010000047111000012070");
-const QString kPassword = QStringLiteral("s3nh@-A1");
+const QString kMdfeKey = QStringLiteral("41240511222333000181580010000047111000012070");
+const QString kMdfePassword = QStringLiteral("s3nh@-A1");
 
-QString tag(const QString& xml, const QString& name)
-{
+QString mdfeTag(const QString& xml, const QString& name) {
     const int start = xml.indexOf(QLatin1Char('<') + name + QLatin1Char('>'));
     if (start < 0)
         return {};
@@ -37,7 +36,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        certs = hostsim::LoopbackCertificates::create(dir->path(), kPassword);
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kMdfePassword);
         simulator = new hostsim::MdfeAuthoritySimulator(
             {certs.serverCert, certs.serverKey, certs.caCert, schemasDir()});
         simulator->start();
@@ -61,7 +60,7 @@ protected:
         mdfe.CNPJ = QStringLiteral("11222333000181");
         mdfe.UF = QStringLiteral("PR");
         mdfe.CaminhoCertificado = certs.clientPkcs12;
-        mdfe.SenhaCertificado = kPassword;
+        mdfe.SenhaCertificado = kMdfePassword;
     }
 
     static QString manifestTx2() { return readText(dataFile(QStringLiteral("mdfe-completo.tx2"))); }
@@ -98,22 +97,22 @@ protected:
 TEST_F(TspdMDFeTest, CompleteManifestIsAuthorisedAndItsFileWritten)
 {
     const QString reply = authorise(manifestTx2());
-    ASSERT_EQ(tag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
-    EXPECT_EQ(tag(reply, QStringLiteral("chMDFe")), kKey);
-    EXPECT_EQ(tag(reply, QStringLiteral("nProt")).size(), 15);
-    EXPECT_FALSE(tag(reply, QStringLiteral("dhRecbto")).isEmpty());
+    ASSERT_EQ(mdfeTag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
+    EXPECT_EQ(mdfeTag(reply, QStringLiteral("chMDFe")), kMdfeKey);
+    EXPECT_EQ(mdfeTag(reply, QStringLiteral("nProt")).size(), 15);
+    EXPECT_FALSE(mdfeTag(reply, QStringLiteral("dhRecbto")).isEmpty());
 
-    const QString file = readText(QDir(mdfe.DiretorioXmlDestinatario).filePath(kKey + QStringLiteral("-mdfe.xml")));
+    const QString file = readText(QDir(mdfe.DiretorioXmlDestinatario).filePath(kMdfeKey + QStringLiteral("-mdfe.xml")));
     QString messages;
     EXPECT_TRUE(validates(file, QStringLiteral("procMDFe_v3.00.xsd"), &messages)) << messages.toStdString();
 
     // Sent again, the same manifest is a duplicate: a rejection, returned, not raised.
     const QString again = mdfe.EnviarMDFeSincrono(mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(manifestTx2())));
-    EXPECT_EQ(tag(again, QStringLiteral("cStat")), QStringLiteral("204"));
+    EXPECT_EQ(mdfeTag(again, QStringLiteral("cStat")), QStringLiteral("204"));
 
-    const QString consult = mdfe.ConsultarMDFe(kKey);
-    EXPECT_EQ(tag(consult, QStringLiteral("cStat")), QStringLiteral("100"));
-    EXPECT_EQ(tag(consult, QStringLiteral("nProt")), tag(reply, QStringLiteral("nProt")));
+    const QString consult = mdfe.ConsultarMDFe(kMdfeKey);
+    EXPECT_EQ(mdfeTag(consult, QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(mdfeTag(consult, QStringLiteral("nProt")), mdfeTag(reply, QStringLiteral("nProt")));
 }
 
 // The component keeps the tree of the text it converted last: signing that text takes the tree,
@@ -137,42 +136,42 @@ TEST_F(TspdMDFeTest, RejectionsAreReturnedWithTheirCodes)
     const QString tx2 = withNumber(manifestTx2(), 4801, &key);
     QString tampered = mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(tx2));
     tampered.replace(QStringLiteral("<vCarga>125000.50</vCarga>"), QStringLiteral("<vCarga>1.00</vCarga>"));
-    EXPECT_EQ(tag(mdfe.EnviarMDFeSincrono(tampered), QStringLiteral("cStat")), QStringLiteral("297"));
+    EXPECT_EQ(mdfeTag(mdfe.EnviarMDFeSincrono(tampered), QStringLiteral("cStat")), QStringLiteral("297"));
 
     QString invalid = mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(QString(tx2).replace(QStringLiteral("UFIni_18=PR"),
                                                                                       QStringLiteral("UFIni_18=XX"))));
-    EXPECT_EQ(tag(mdfe.EnviarMDFeSincrono(invalid), QStringLiteral("cStat")), QStringLiteral("215"));
+    EXPECT_EQ(mdfeTag(mdfe.EnviarMDFeSincrono(invalid), QStringLiteral("cStat")), QStringLiteral("215"));
     EXPECT_FALSE(QFile::exists(QDir(mdfe.DiretorioXmlDestinatario).filePath(key + QStringLiteral("-mdfe.xml"))));
-    EXPECT_EQ(tag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("217"));
+    EXPECT_EQ(mdfeTag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("217"));
 }
 
 TEST_F(TspdMDFeTest, EventsRoundTrip)
 {
     QString key;
     const QString reply = authorise(withNumber(manifestTx2(), 4802, &key));
-    const QString protocol = tag(reply, QStringLiteral("nProt"));
-    ASSERT_EQ(tag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
+    const QString protocol = mdfeTag(reply, QStringLiteral("nProt"));
+    ASSERT_EQ(mdfeTag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
 
     const QString dh = QStringLiteral("2024-05-02T10:00:00");
     QString inc = mdfe.IncluirCondutorMDFe(key, protocol, dh, QStringLiteral("1"), QStringLiteral("MARIA LIMA"),
                                            QStringLiteral("111.444.777-35"), QStringLiteral("-03:00"));
-    EXPECT_EQ(tag(inc, QStringLiteral("cStat")), QStringLiteral("135")) << inc.toStdString();
+    EXPECT_EQ(mdfeTag(inc, QStringLiteral("cStat")), QStringLiteral("135")) << inc.toStdString();
     inc = mdfe.IncluirCondutorMDFe(key, protocol, dh, QStringLiteral("1"), QStringLiteral("OUTRO"),
                                    QStringLiteral("22255588846"), QStringLiteral("-03:00"));
-    EXPECT_EQ(tag(inc, QStringLiteral("cStat")), QStringLiteral("631"));
+    EXPECT_EQ(mdfeTag(inc, QStringLiteral("cStat")), QStringLiteral("631"));
 
     const QString close = mdfe.EncerrarMDFe(key, protocol, dh, QStringLiteral("1"), QStringLiteral("2024-05-03"),
                                             QStringLiteral("41"), QStringLiteral("4106902"), QStringLiteral("-03:00"),
                                             QString());
-    EXPECT_EQ(tag(close, QStringLiteral("cStat")), QStringLiteral("135")) << close.toStdString();
+    EXPECT_EQ(mdfeTag(close, QStringLiteral("cStat")), QStringLiteral("135")) << close.toStdString();
     const QString consult = mdfe.ConsultarMDFe(key);
-    EXPECT_EQ(tag(consult, QStringLiteral("cStat")), QStringLiteral("132"));
+    EXPECT_EQ(mdfeTag(consult, QStringLiteral("cStat")), QStringLiteral("132"));
     EXPECT_TRUE(consult.contains(QStringLiteral("<tpEvento>110112</tpEvento>")));
 
     // A closed manifest can no longer be cancelled.
     const QString cancel = mdfe.CancelarMDFe(key, protocol, QStringLiteral("Erro na emissao do manifesto"), dh,
                                              QStringLiteral("1"), QStringLiteral("-03:00"));
-    EXPECT_EQ(tag(cancel, QStringLiteral("cStat")), QStringLiteral("609"));
+    EXPECT_EQ(mdfeTag(cancel, QStringLiteral("cStat")), QStringLiteral("609"));
 }
 
 TEST_F(TspdMDFeTest, ManifestsMadeKnownToTheAuthorityAnswerConsultsAndEvents)
@@ -183,33 +182,33 @@ TEST_F(TspdMDFeTest, ManifestsMadeKnownToTheAuthorityAnswerConsultsAndEvents)
     withNumber(manifestTx2(), 4812, &closed);
     simulator->registerManifest(authorised, QStringLiteral("941240000000811"), QStringLiteral("100"));
     simulator->registerManifest(closed, QStringLiteral("941240000000812"), QStringLiteral("132"));
-    EXPECT_EQ(tag(mdfe.ConsultarMDFe(authorised), QStringLiteral("cStat")), QStringLiteral("100"));
-    EXPECT_EQ(tag(mdfe.ConsultarMDFe(closed), QStringLiteral("cStat")), QStringLiteral("132"));
+    EXPECT_EQ(mdfeTag(mdfe.ConsultarMDFe(authorised), QStringLiteral("cStat")), QStringLiteral("100"));
+    EXPECT_EQ(mdfeTag(mdfe.ConsultarMDFe(closed), QStringLiteral("cStat")), QStringLiteral("132"));
     const QString inc = mdfe.IncluirCondutorMDFe(authorised, QStringLiteral("941240000000811"),
                                                  QStringLiteral("2024-05-02T10:00:00"), QStringLiteral("1"),
                                                  QStringLiteral("MARIA LIMA"), QStringLiteral("111.444.777-35"),
                                                  QStringLiteral("-03:00"));
-    EXPECT_EQ(tag(inc, QStringLiteral("cStat")), QStringLiteral("135")) << inc.toStdString();
+    EXPECT_EQ(mdfeTag(inc, QStringLiteral("cStat")), QStringLiteral("135")) << inc.toStdString();
 }
 
 TEST_F(TspdMDFeTest, CancellationWritesTheEventFile)
 {
     QString key;
     const QString reply = authorise(withNumber(manifestTx2(), 4803, &key));
-    const QString protocol = tag(reply, QStringLiteral("nProt"));
+    const QString protocol = mdfeTag(reply, QStringLiteral("nProt"));
     const QString cancel = mdfe.CancelarMDFe(key, protocol, QStringLiteral("Erro na emissao do manifesto"),
                                              QStringLiteral("2024-05-02T10:00:00-03:00"), QStringLiteral("1"),
                                              QStringLiteral("-03:00"));
-    ASSERT_EQ(tag(cancel, QStringLiteral("cStat")), QStringLiteral("135")) << cancel.toStdString();
+    ASSERT_EQ(mdfeTag(cancel, QStringLiteral("cStat")), QStringLiteral("135")) << cancel.toStdString();
     const QString file = readText(QDir(mdfe.DiretorioXmlDestinatario).filePath(key + QStringLiteral("-caneve.xml")));
     QString messages;
     EXPECT_TRUE(validates(file, QStringLiteral("procEventoMDFe_v3.00.xsd"), &messages)) << messages.toStdString();
-    EXPECT_EQ(tag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("101"));
+    EXPECT_EQ(mdfeTag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("101"));
 }
 
 TEST_F(TspdMDFeTest, StatusAndContingency)
 {
-    EXPECT_EQ(tag(mdfe.StatusDoServicoMDFe(), QStringLiteral("cStat")), QStringLiteral("107"));
+    EXPECT_EQ(mdfeTag(mdfe.StatusDoServicoMDFe(), QStringLiteral("cStat")), QStringLiteral("107"));
 
     QString key;
     const QString tx2 = withNumber(manifestTx2().replace(QStringLiteral("tpEmis_15=1"), QStringLiteral("tpEmis_15=2")),
@@ -223,7 +222,7 @@ TEST_F(TspdMDFeTest, StatusAndContingency)
     EXPECT_TRUE(kept.contains(QStringLiteral("&amp;sign="))) << kept.left(300).toStdString();
     QString messages;
     EXPECT_TRUE(validates(kept, QStringLiteral("mdfe_v3.00.xsd"), &messages)) << messages.toStdString();
-    EXPECT_EQ(tag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("217"));
+    EXPECT_EQ(mdfeTag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("217"));
 }
 
 TEST_F(TspdMDFeTest, FailuresRaiseDistinctMessages)
@@ -251,14 +250,14 @@ TEST_F(TspdMDFeTest, FailuresRaiseDistinctMessages)
         m.LoadConfig(writeConfig(simulator->baseUrl()));
         m.UF = QStringLiteral("PR");
         m.CaminhoCertificado = certs.clientPkcs12;
-        m.SenhaCertificado = kPassword;
+        m.SenhaCertificado = kMdfePassword;
         c.arrange(m);
         try {
             m.StatusDoServicoMDFe();
             ADD_FAILURE() << c.what;
         } catch (const Exception& e) {
             EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.message))) << c.what << ": " << e.Message.toStdString();
-            EXPECT_FALSE(e.Message.contains(kPassword));
+            EXPECT_FALSE(e.Message.contains(kMdfePassword));
         }
     }
     try {
@@ -323,7 +322,7 @@ TEST_F(TspdMDFeTest, RepliesThatAreNotTheAuthoritysRaiseTheirOwnMessages)
         } catch (const Exception& e) {
             EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.message))) << c.what << ": " << e.Message.toStdString();
             EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.kept))) << c.what << ": " << e.Message.toStdString();
-            EXPECT_FALSE(e.Message.contains(kPassword));
+            EXPECT_FALSE(e.Message.contains(kMdfePassword));
         }
     }
     EXPECT_EQ(server.requests().size(), std::size(cases));
@@ -335,10 +334,10 @@ TEST(TspdMDFeCertificate, ExpiryComesFromTheCertificate)
     hostsim::LoopbackCertificates::Options options;
     options.clientNotAfter = QDateTime(QDate(2031, 3, 15), QTime(23, 59, 59), Qt::UTC);
     options.rsaKeys = false;
-    const auto certs = hostsim::LoopbackCertificates::create(dir.path(), kPassword, options);
+    const auto certs = hostsim::LoopbackCertificates::create(dir.path(), kMdfePassword, options);
     TspdMDFe mdfe;
     mdfe.CaminhoCertificado = certs.clientPkcs12;
-    mdfe.SenhaCertificado = kPassword;
+    mdfe.SenhaCertificado = kMdfePassword;
     EXPECT_EQ(mdfe.VencimentoCertificado(), options.clientNotAfter);
     EXPECT_EQ(mdfe.GetVencimentoCertificado().toUTC().date(), QDate(2031, 3, 15));
 
@@ -354,8 +353,8 @@ TEST(TspdMDFeCertificate, ExpiryComesFromTheCertificate)
     // The certificate is kept open between operations, but a file replaced at the same path is read anew.
     QTemporaryDir other;
     options.clientNotAfter = QDateTime(QDate(2032, 7, 1), QTime(12, 0, 0), Qt::UTC);
-    const auto renewed = hostsim::LoopbackCertificates::create(other.path(), kPassword, options);
-    mdfe.SenhaCertificado = kPassword;
+    const auto renewed = hostsim::LoopbackCertificates::create(other.path(), kMdfePassword, options);
+    mdfe.SenhaCertificado = kMdfePassword;
     EXPECT_EQ(mdfe.VencimentoCertificado().toUTC().date(), QDate(2031, 3, 15));
     ASSERT_TRUE(QFile::remove(certs.clientPkcs12));
     ASSERT_TRUE(QFile::copy(renewed.clientPkcs12, certs.clientPkcs12));

@@ -18,7 +18,7 @@ namespace {
 const QString kToken = QStringLiteral("000001");
 const QString kCsc = QStringLiteral("A1B2C3D4-E5F6-4A5B-9C8D-0123456789AB");
 
-QString tag(const QString& xml, const QString& name) {
+QString nfceTag(const QString& xml, const QString& name) {
     const int start = xml.lastIndexOf(QLatin1Char('<') + name + QLatin1Char('>'));
     if (start < 0)
         return {};
@@ -84,7 +84,7 @@ TEST_F(NfceComponentTest, CouponsCarryTheQrCodeOfTheirEmissionAndStaySignedAndVa
         EXPECT_TRUE(validatesNfe(xml, QStringLiteral("enviNFe_v4.00.xsd"), &messages))
             << c.tpEmis << messages.toStdString();
 
-        const QString qr = tag(xml, QStringLiteral("qrCode"));
+        const QString qr = nfceTag(xml, QStringLiteral("qrCode"));
         const QString prefix = simulator->baseUrl() + QStringLiteral("/nfce/qrcode?p=") + key + QStringLiteral("|2|2|");
         EXPECT_TRUE(qr.startsWith(prefix)) << qr.toStdString();
         const QStringList fields = qr.mid(qr.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char('|'));
@@ -93,9 +93,10 @@ TEST_F(NfceComponentTest, CouponsCarryTheQrCodeOfTheirEmissionAndStaySignedAndVa
         EXPECT_FALSE(qr.contains(kCsc)) << "the security code never travels";
         if (c.tpEmis == QLatin1String("9")) {
             EXPECT_EQ(fields.mid(3, 2), (QStringList{QStringLiteral("07"), QStringLiteral("42.50")}));
-            EXPECT_EQ(QByteArray::fromHex(fields.at(5).toLatin1()), tag(xml, QStringLiteral("DigestValue")).toLatin1());
+            EXPECT_EQ(QByteArray::fromHex(fields.at(5).toLatin1()),
+                      nfceTag(xml, QStringLiteral("DigestValue")).toLatin1());
         }
-        EXPECT_EQ(tag(xml, QStringLiteral("urlChave")), simulator->baseUrl() + QStringLiteral("/nfce/consulta"));
+        EXPECT_EQ(nfceTag(xml, QStringLiteral("urlChave")), simulator->baseUrl() + QStringLiteral("/nfce/consulta"));
 
         // The supplementary group sits outside what the signature covers: xmlsec1 still verifies.
         const int from = xml.indexOf(QStringLiteral("<NFe"));
@@ -118,19 +119,19 @@ TEST_F(NfceComponentTest, ACouponIsAuthorisedConsultedAndCancelledOnTheConsumerA
     QString key;
     const QString reply =
         nfce.EnviarNF(QStringLiteral("7"), signedCoupon(couponTx2(201, QStringLiteral("1"), &key, true)), false);
-    ASSERT_EQ(tag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
+    ASSERT_EQ(nfceTag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
     const QString proc = fileOf(key, "-nfe.xml");
     QString messages;
     EXPECT_TRUE(validatesNfe(proc, QStringLiteral("procNFe_v4.00.xsd"), &messages)) << messages.toStdString();
     EXPECT_TRUE(proc.contains(QStringLiteral("<infNFeSupl>")));
 
-    EXPECT_EQ(tag(nfce.StatusDoServico(), QStringLiteral("cStat")), QStringLiteral("107"));
+    EXPECT_EQ(nfceTag(nfce.StatusDoServico(), QStringLiteral("cStat")), QStringLiteral("107"));
     EXPECT_EQ(status(nfce.ConsultarNF(key)), QStringLiteral("100"));
-    const QString protocol = tag(reply, QStringLiteral("nProt"));
+    const QString protocol = nfceTag(reply, QStringLiteral("nProt"));
     const QString cancelled =
         nfce.CancelarNF(key, protocol, QStringLiteral("Venda desfeita a pedido do consumidor"),
                         QStringLiteral("2024-05-07T11:00:00"), 1, QStringLiteral("-03:00"), QStringLiteral("1"));
-    EXPECT_EQ(tag(cancelled, QStringLiteral("cStat")), QStringLiteral("135")) << cancelled.toStdString();
+    EXPECT_EQ(nfceTag(cancelled, QStringLiteral("cStat")), QStringLiteral("135")) << cancelled.toStdString();
     EXPECT_FALSE(fileOf(key, "-caneve.xml").isEmpty());
     EXPECT_EQ(status(nfce.ConsultarNF(key)), QStringLiteral("101"));
 }
@@ -139,7 +140,7 @@ TEST_F(NfceComponentTest, AWrongSecurityCodeIsRejectedAndAMissingOneIsNamed) {
     nfce.CSC = QStringLiteral("OUTRO-CODIGO");
     const QString reply =
         nfce.EnviarNFSincrono(QStringLiteral("1"), signedCoupon(couponTx2(301, QStringLiteral("1"), nullptr)), false);
-    EXPECT_EQ(tag(reply, QStringLiteral("cStat")), QStringLiteral("464")) << reply.toStdString();
+    EXPECT_EQ(nfceTag(reply, QStringLiteral("cStat")), QStringLiteral("464")) << reply.toStdString();
 
     nfce.CSC.clear();
     nfce.UrlConsulta.clear();
@@ -156,7 +157,7 @@ TEST_F(NfceComponentTest, TheDanfceShowsTheCouponAndItsQrCodeDecodes) {
     QString key;
     const QString reply =
         nfce.EnviarNF(QStringLiteral("8"), signedCoupon(couponTx2(401, QStringLiteral("1"), &key)), false);
-    ASSERT_EQ(tag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
+    ASSERT_EQ(nfceTag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
     const QString proc = fileOf(key, "-nfe.xml");
     QTemporaryDir out;
     const QString pdf = out.filePath(key + QStringLiteral(".pdf"));
@@ -175,12 +176,12 @@ TEST_F(NfceComponentTest, TheDanfceShowsTheCouponAndItsQrCodeDecodes) {
           QStringLiteral("Dinheiro"), QStringLiteral("50,00"), QStringLiteral("Troco R$"), QStringLiteral("7,50"),
           QStringLiteral("Consulte pela Chave de Acesso em"), groups.join(QLatin1Char(' ')),
           QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), QStringLiteral("NFC-e nº 000.000.401 Série 1"),
-          QStringLiteral("Protocolo de autorização: ") + tag(reply, QStringLiteral("nProt")),
+          QStringLiteral("Protocolo de autorização: ") + nfceTag(reply, QStringLiteral("nProt")),
           QStringLiteral("Tributos Totais Incidentes (Lei Federal 12.741/2012)"), QStringLiteral("R$ 7,65")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
 
     const QString codes = decodedCodes(pdf, out.path());
-    EXPECT_TRUE(codes.contains(QStringLiteral("QR-Code:") + tag(proc, QStringLiteral("qrCode"))))
+    EXPECT_TRUE(codes.contains(QStringLiteral("QR-Code:") + nfceTag(proc, QStringLiteral("qrCode"))))
         << codes.toStdString();
 
     // A note without the supplementary group is no consumer note to print.

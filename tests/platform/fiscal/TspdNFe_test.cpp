@@ -15,7 +15,7 @@ using namespace fiscaltest;
 
 namespace {
 
-QString tag(const QString& xml, const QString& name, int from = 0) {
+QString nfeTag(const QString& xml, const QString& name, int from = 0) {
     const int start = xml.indexOf(QLatin1Char('<') + name + QLatin1Char('>'), from);
     if (start < 0)
         return {};
@@ -27,7 +27,7 @@ QStringList tags(const QString& xml, const QString& name) {
     QStringList out;
     for (int at = xml.indexOf(QLatin1Char('<') + name + QLatin1Char('>')); at >= 0;
          at = xml.indexOf(QLatin1Char('<') + name + QLatin1Char('>'), at + 1))
-        out << tag(xml, name, at);
+        out << nfeTag(xml, name, at);
     return out;
 }
 
@@ -145,14 +145,14 @@ TEST_F(TspdNFeTest, TwoNotesAsALotAreReceivedProcessedAndAuthorised) {
     const QString batch =
         signedBatch(noteTx2(2001, QStringLiteral("1"), &first) + noteTx2(2002, QStringLiteral("1"), &second));
     const QString received = nfe.EnviarNF(QStringLiteral("1"), batch, false);
-    ASSERT_EQ(tag(received, QStringLiteral("cStat")), QStringLiteral("103")) << received.toStdString();
-    const QString receipt = tag(received, QStringLiteral("nRec"));
+    ASSERT_EQ(nfeTag(received, QStringLiteral("cStat")), QStringLiteral("103")) << received.toStdString();
+    const QString receipt = nfeTag(received, QStringLiteral("nRec"));
     ASSERT_FALSE(receipt.isEmpty());
 
     const QString processing = nfe.ConsultarRecibo(receipt);
-    EXPECT_EQ(tag(processing, QStringLiteral("cStat")), QStringLiteral("105"));
+    EXPECT_EQ(nfeTag(processing, QStringLiteral("cStat")), QStringLiteral("105"));
     const QString processed = nfe.ConsultarRecibo(receipt);
-    EXPECT_EQ(tag(processed, QStringLiteral("cStat")), QStringLiteral("104"));
+    EXPECT_EQ(nfeTag(processed, QStringLiteral("cStat")), QStringLiteral("104"));
     EXPECT_EQ(tags(processed, QStringLiteral("chNFe")), (QStringList{first, second}));
     EXPECT_EQ(tags(processed, QStringLiteral("cStat")).mid(1),
               (QStringList{QStringLiteral("100"), QStringLiteral("100")}));
@@ -161,7 +161,7 @@ TEST_F(TspdNFeTest, TwoNotesAsALotAreReceivedProcessedAndAuthorised) {
         const QString proc = fileOf(key, "-nfe.xml");
         QString messages;
         EXPECT_TRUE(validatesNfe(proc, QStringLiteral("procNFe_v4.00.xsd"), &messages)) << messages.toStdString();
-        EXPECT_EQ(tag(nfe.ConsultarNF(key), QStringLiteral("cStat")), QStringLiteral("100"));
+        EXPECT_EQ(nfeTag(nfe.ConsultarNF(key), QStringLiteral("cStat")), QStringLiteral("100"));
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(TspdNFeTest, OneNoteSynchronouslyADenialAndARejectedLot) {
     QString key;
     const QString reply =
         nfe.EnviarNFSincrono(QStringLiteral("1"), signedBatch(noteTx2(3001, QStringLiteral("1"), &key)), false);
-    EXPECT_EQ(tag(reply, QStringLiteral("cStat")), QStringLiteral("104"));
+    EXPECT_EQ(nfeTag(reply, QStringLiteral("cStat")), QStringLiteral("104"));
     EXPECT_EQ(tags(reply, QStringLiteral("cStat")).last(), QStringLiteral("100"));
     EXPECT_FALSE(fileOf(key, "-nfe.xml").isEmpty());
 
@@ -187,15 +187,15 @@ TEST_F(TspdNFeTest, OneNoteSynchronouslyADenialAndARejectedLot) {
     QString tx2 = noteTx2(3003);
     tx2.replace(QStringLiteral("NCM_I05=48191000"), QStringLiteral("NCM_I05=ABC"));
     const QString rejected = nfe.EnviarNF(QStringLiteral("1"), signedBatch(tx2), false);
-    EXPECT_EQ(tag(rejected, QStringLiteral("cStat")), QStringLiteral("225"));
-    EXPECT_TRUE(tag(rejected, QStringLiteral("nRec")).isEmpty());
+    EXPECT_EQ(nfeTag(rejected, QStringLiteral("cStat")), QStringLiteral("225"));
+    EXPECT_TRUE(nfeTag(rejected, QStringLiteral("nRec")).isEmpty());
 }
 
 TEST_F(TspdNFeTest, CancellationWritesTheEventFileAndAWrongProtocolIsRefused) {
     QString key;
     const QString reply =
         nfe.EnviarNFSincrono(QStringLiteral("1"), signedBatch(noteTx2(4001, QStringLiteral("1"), &key)), false);
-    const QString protocol = tag(reply, QStringLiteral("nProt"));
+    const QString protocol = nfeTag(reply, QStringLiteral("nProt"));
     ASSERT_FALSE(protocol.isEmpty()) << reply.toStdString();
 
     const QString refused = nfe.CancelarNFeEvento(
@@ -211,7 +211,7 @@ TEST_F(TspdNFeTest, CancellationWritesTheEventFileAndAWrongProtocolIsRefused) {
     QString messages;
     EXPECT_TRUE(validatesNfe(fileOf(key, "-caneve.xml"), QStringLiteral("procEventoCancNFe_v1.00.xsd"), &messages))
         << messages.toStdString();
-    EXPECT_EQ(tag(nfe.ConsultarNF(key), QStringLiteral("cStat")), QStringLiteral("101"));
+    EXPECT_EQ(nfeTag(nfe.ConsultarNF(key), QStringLiteral("cStat")), QStringLiteral("101"));
     // The same event again: a duplicate.
     const QString twice =
         nfe.CancelarNFeEvento(key, protocol, QStringLiteral("Cancelamento por erro de digitacao"),
@@ -243,9 +243,9 @@ TEST_F(TspdNFeTest, AContingencyNoteIsAuthorisedOnlyAfterItsEpec) {
 }
 
 TEST_F(TspdNFeTest, StatusAnswersAndAFileWithOnlyThePollingKeysLeavesTheComponentUnconfigured) {
-    EXPECT_EQ(tag(nfe.StatusDoServico(), QStringLiteral("cStat")), QStringLiteral("107"));
+    EXPECT_EQ(nfeTag(nfe.StatusDoServico(), QStringLiteral("cStat")), QStringLiteral("107"));
     nfe.ModoOperacao = TspdNFe::moSVCRS;
-    EXPECT_EQ(tag(nfe.StatusDoServico(), QStringLiteral("cStat")), QStringLiteral("107"));
+    EXPECT_EQ(nfeTag(nfe.StatusDoServico(), QStringLiteral("cStat")), QStringLiteral("107"));
 
     const QString path = dir->filePath(QStringLiteral("so-polling.ini"));
     writeText(path, QStringLiteral("[NFe]\nIntervaloConsulta=5000\nNumeroTentativas=2\n"));

@@ -64,7 +64,7 @@ protected:
     sqlite3* db = nullptr;
 };
 
-struct Case {
+struct ViewCase {
     const char* sql;
     db::FieldType type;
     const char* want;
@@ -75,7 +75,7 @@ constexpr auto kNumber = db::FieldType::Float;
 constexpr auto kText = db::FieldType::String;
 constexpr auto kInteger = db::FieldType::Integer;  // NUMBER(5) as declared
 
-const Case kCases[] = {
+const ViewCase kCases[] = {
     {"SELECT TRUNC(EMISSAO) FROM KEVRA_FIS.V_DOC", kDate, "2026-03-10 00:00"},
     {"SELECT TRUNC(ULTIMA) FROM KEVRA_FIS.V_DOC", kDate, "2026-03-10 00:00"},
     // unnamed: the default name keeps its quoted part
@@ -96,7 +96,8 @@ const Case kCases[] = {
     {"SELECT V.* FROM KEVRA_FIS.V_DOC2 V", kInteger, "7"},
     {"SELECT \"Dia\" FROM KEVRA_FIS.V_DOC2", kDate, "2026-03-10 00:00"},
     // the period filter: the day of a date-time within whole days
-    {"SELECT COUNT(*) FROM KEVRA_FIS.V_DOC WHERE TRUNC(EMISSAO) BETWEEN TO_DATE('10/03/2026', 'DD/MM/YYYY') AND TO_DATE('10/03/2026', 'DD/MM/YYYY')",
+    {"SELECT COUNT(*) FROM KEVRA_FIS.V_DOC WHERE TRUNC(EMISSAO) BETWEEN TO_DATE('10/03/2026', 'DD/MM/YYYY') AND "
+     "TO_DATE('10/03/2026', 'DD/MM/YYYY')",
      kNumber, "1"},
     {"SELECT COUNT(*) FROM KEVRA_FIS.V_DOC WHERE TRUNC(ULTIMA) = TO_DATE('10/03/2026', 'DD/MM/YYYY')", kNumber, "1"},
 };
@@ -107,7 +108,7 @@ TEST_F(ViewTypes, ViewColumnsKeepTheirTypesInThisSessionAndTheNext) {
             close();
             open();
         }
-        for (const Case& c : kCases) {
+        for (const ViewCase& c : kCases) {
             try {
                 const auto [type, value] = first(QString::fromUtf8(c.sql));
                 EXPECT_EQ(type, c.type) << session << ": " << c.sql;

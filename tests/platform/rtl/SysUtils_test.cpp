@@ -5,7 +5,9 @@
 
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+QString qs(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 // The message of the EConvertError a call raises, or "" when it raises none.
 template <typename F>
@@ -29,8 +31,8 @@ TEST(SysUtils, FormatSettingsAreTheBrazilianInstallation) {
     EXPECT_EQ(FormatSettings.ThousandSeparator, QLatin1Char('.'));
     EXPECT_EQ(FormatSettings.ShortDateFormat, "dd/mm/yyyy");
     EXPECT_EQ(FormatSettings.LongTimeFormat, "hh:nn:ss");
-    EXPECT_EQ(FormatSettings.LongMonthNames[2], q("março"));
-    EXPECT_EQ(FormatSettings.ShortDayNames[6], q("sáb"));
+    EXPECT_EQ(FormatSettings.LongMonthNames[2], qs("março"));
+    EXPECT_EQ(FormatSettings.ShortDayNames[6], qs("sáb"));
 }
 
 TEST(SysUtils, StrToFloatReadsTheCommaSeparator) {
@@ -195,10 +197,10 @@ TEST(SysUtils, TrimRemovesEveryCharacterUpToBlank) {
 }
 
 TEST(SysUtils, CaseConversions) {
-    EXPECT_EQ(UpperCase(q("ação x")), q("AçãO X")) << "UpperCase changes ASCII letters only";
-    EXPECT_EQ(AnsiUpperCase(q("ação x")), q("AÇÃO X"));
-    EXPECT_EQ(LowerCase(q("ÇA")), q("Ça"));
-    EXPECT_EQ(AnsiLowerCase(q("ÇA")), q("ça"));
+    EXPECT_EQ(UpperCase(qs("ação x")), qs("AçãO X")) << "UpperCase changes ASCII letters only";
+    EXPECT_EQ(AnsiUpperCase(qs("ação x")), qs("AÇÃO X"));
+    EXPECT_EQ(LowerCase(qs("ÇA")), qs("Ça"));
+    EXPECT_EQ(AnsiLowerCase(qs("ÇA")), qs("ça"));
     EXPECT_TRUE(SameText("Abc", "aBC"));
     EXPECT_FALSE(SameText("Abc", "abd"));
 }

@@ -14,11 +14,6 @@ namespace oracle {
 
 namespace {
 
-// The schema a view's column types are kept under.
-QString viewSchema(const QString& schema) {
-    return schema.isEmpty() ? QString::fromLatin1(kDefaultSchema) : schema;
-}
-
 QString storedTypeName(SqlType t) {
     switch (t) {
     case SqlType::Date: return QStringLiteral("DATE");

@@ -69,12 +69,11 @@ bool isPseudoColumn(const QString& name) {
     return s.contains(name);
 }
 
-namespace {
-
-// The schema a view's column types are kept under.
 QString viewSchema(const QString& schema) {
     return schema.isEmpty() ? QString::fromLatin1(kDefaultSchema) : schema;
 }
+
+namespace {
 
 SqlType pseudoType(const QString& n) {
     if (n == QLatin1String("SYSDATE") || n == QLatin1String("CURRENT_DATE") || n == QLatin1String("SYSTIMESTAMP") ||

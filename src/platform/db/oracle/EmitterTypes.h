@@ -125,6 +125,8 @@ private:
 QString quoteString(const QString& s);
 // SQLite attaches at most ten databases: the first schema is the main database itself.
 QString databaseOf(const QString& schema);
+// The schema a view's column types are kept under.
+QString viewSchema(const QString& schema);
 // A table's name in SQLite's syntax, its schema as the database that holds it.
 QString tableName(const Name& n);
 bool isDual(const TableRef& t);
