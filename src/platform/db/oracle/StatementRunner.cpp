@@ -13,17 +13,25 @@
 
 namespace oracle {
 
-// Case-insensitive equality implies the same length: the length is compared first.
+namespace {
+
+// Names that are equal ignoring case have the same length, and the same spelling is the usual case.
+bool sameName(const QString& a, QStringView b) {
+    return a.size() == b.size() && (QStringView(a) == b || a.compare(b, Qt::CaseInsensitive) == 0);
+}
+
+}  // namespace
+
 const db::Param* findParam(const db::ParamList& params, QStringView name) {
     for (const auto& p : params)
-        if (p.name.size() == name.size() && p.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(p.name, name))
             return &p;
     return nullptr;
 }
 
 db::Param* findParam(db::ParamList& params, const QString& name) {
     for (auto& p : params)
-        if (p.name.size() == name.size() && p.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(p.name, name))
             return &p;
     return nullptr;
 }
