@@ -78,22 +78,27 @@ db::ParamList params() {
     return p;
 }
 
+// Reads every value of every row of a run.
+int readAll(db::Cursor& cursor) {
+    int rows = 0;
+    while (cursor.fetch()) {
+        for (int i = 0; i < 6; ++i)
+            benchmark::DoNotOptimize(cursor.value(i));
+        ++rows;
+    }
+    return rows;
+}
+
 void CachedTranslatedStatement(benchmark::State& state) {
     Database d;
     const QString sql = QString::fromLatin1(kOracle);
     db::ParamList p = params();
+    readAll(*d.dialect->execute(d.db, sql, p).cursor);  // translated and kept before the timing
     for (auto _ : state) {
         db::ExecResult r = d.dialect->execute(d.db, sql, p);
-        int rows = 0;
-        while (r.cursor->fetch()) {
-            for (int i = 0; i < 6; ++i)
-                benchmark::DoNotOptimize(r.cursor->value(i));
-            ++rows;
-        }
-        benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(readAll(*r.cursor));
     }
 }
-BENCHMARK(CachedTranslatedStatement)->Unit(benchmark::kMicrosecond);
 
 // The floor: the same statement written for SQLite, prepared once and then reset, rebound and
 // stepped, its values read as the dialect's cursor reads them.
@@ -115,7 +120,6 @@ void NativeStatementReused(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(NativeStatementReused)->Unit(benchmark::kMicrosecond);
 
 // A 2 KB statement of the module's kind: functions, a subquery, an outer join, ORDER BY.
 QString statement2KB() {
@@ -145,7 +149,6 @@ void FirstTranslation2KB(benchmark::State& state) {
         benchmark::DoNotOptimize(d.dialect->translation(d.db, sql));
     }
 }
-BENCHMARK(FirstTranslation2KB)->Unit(benchmark::kMicrosecond);
 
 // The floor: SQLite compiling the text the statement translates to.
 void PrepareTranslated2KB(benchmark::State& state) {
@@ -159,12 +162,38 @@ void PrepareTranslated2KB(benchmark::State& state) {
         sqlite3_finalize(st);
     }
 }
-BENCHMARK(PrepareTranslated2KB)->Unit(benchmark::kMicrosecond);
+
+// Each ratio's two sides run in turns, in short rounds, the side that goes first changing from
+// round to round: a shared machine's load comes and goes within seconds, and the two runs of a
+// round meet the same load. The reporter takes each side's runs in order, so it pairs them
+// round by round.
+constexpr int kRounds = 15;
+constexpr double kRoundSeconds = 0.1;
+
+void registerInTurns(const char* measured, void (*run)(benchmark::State&), const char* floor,
+                     void (*floorRun)(benchmark::State&)) {
+    for (int round = 0; round < kRounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            const bool first = (side == 0) == (round % 2 == 0);
+            benchmark::RegisterBenchmark(first ? measured : floor, first ? run : floorRun)
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(kRoundSeconds)
+                ->Repetitions(1);
+        }
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args = bench::withDefaultRepetitions(argc, argv);
+    registerInTurns("CachedTranslatedStatement", CachedTranslatedStatement, "NativeStatementReused",
+                    NativeStatementReused);
+    registerInTurns("FirstTranslation2KB", FirstTranslation2KB, "PrepareTranslated2KB", PrepareTranslated2KB);
+    // The rounds keep their order (see registerInTurns) unless the command line says otherwise.
+    static char inOrder[] = "--benchmark_enable_random_interleaving=false";
+    std::vector<char*> given(argv, argv + argc);
+    given.insert(given.begin() + 1, inOrder);
+    std::vector<char*> args = bench::withDefaultRepetitions(int(given.size()), given.data());
     int count = int(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     bench::RatioReporter reporter;

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/db/RowStore.h"
+#include "platform/db/SqliteColumnValue.h"
 
 namespace db {
 
@@ -133,41 +134,7 @@ QVector<ColumnInfo> SqliteStatement::columns() const {
 }
 
 QVariant SqliteStatement::value(int column, FieldType type) const {
-    const int storage = sqlite3_column_type(stmt_, column);
-    if (storage == SQLITE_NULL)
-        return QVariant();
-    switch (type) {
-    case FieldType::Integer:
-        if (storage == SQLITE_INTEGER)
-            return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, column)));
-        return QVariant(static_cast<qlonglong>(std::llround(sqlite3_column_double(stmt_, column))));
-    case FieldType::Boolean: return QVariant(sqlite3_column_int64(stmt_, column) != 0);
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::BCD: return QVariant(sqlite3_column_double(stmt_, column));
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return QVariant(fromJulianDay(sqlite3_column_double(stmt_, column)));
-        else {
-            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
-                                                   sqlite3_column_bytes(stmt_, column));
-            const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
-            return dt.isValid() ? QVariant(dt) : QVariant();
-        }
-    case FieldType::Blob: {
-        const void* p = sqlite3_column_blob(stmt_, column);
-        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, column)));
-    }
-    default:
-        if (storage == SQLITE_BLOB && type != FieldType::Memo && type != FieldType::String) {
-            const void* p = sqlite3_column_blob(stmt_, column);
-            return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, column)));
-        }
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
-                                          sqlite3_column_bytes(stmt_, column)));
-    }
+    return columnValue(stmt_, column, type);
 }
 
 namespace {

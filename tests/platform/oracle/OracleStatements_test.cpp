@@ -34,6 +34,41 @@ TEST_F(OracleTest, BoundEmptyTextIsNullAndDatesComeBackAsDates) {
     EXPECT_EQ(r.cursor->value(3).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)));
 }
 
+// A bind taken as a number is converted as Oracle converts it, whatever its value's type: text
+// that is a number compares as that number, text that is none fails only where the comparison
+// is made, and another use of the same bind keeps its text.
+struct NumericBindCase {
+    const char* sql;
+    QVariant x;
+    const char* want;  // the rows after the header, ";" between them, or the error
+};
+const NumericBindCase kNumericBinds[] = {
+    {"SELECT ID FROM KEVRA.PEDIDO WHERE ID = :X", 2, "2"},
+    {"SELECT ID FROM KEVRA.PEDIDO WHERE ID = :X", QStringLiteral(" 2 "), "2"},
+    {"SELECT ID FROM KEVRA.PEDIDO WHERE ID = :X", QStringLiteral("2.0"), "2"},
+    {"SELECT ID FROM KEVRA.PEDIDO WHERE ID = :X", QByteArray("2"), "2"},
+    {"SELECT ID FROM KEVRA.PEDIDO WHERE ID = :X", QStringLiteral("abc"), "ORA-01722: invalid number"},
+    {"SELECT ID FROM KEVRA.PEDIDO WHERE ID > 100 AND CODIGO_EMPRESA = :X", QStringLiteral("abc"), ""},
+    {"SELECT ID FROM KEVRA.PEDIDO WHERE ID BETWEEN :X AND 2.5 ORDER BY ID", QStringLiteral("1"), "1;2"},
+    {"SELECT ID FROM KEVRA.PEDIDO WHERE ID IN (:X, 3) ORDER BY ID", QStringLiteral("1e0"), "1;3"},
+    {"SELECT ID FROM KEVRA.PEDIDO WHERE VALOR > :X + 1", QStringLiteral("3"), "1"},
+    {"SELECT :X * 2 N FROM DUAL", QStringLiteral("1.25"), "2.5"},
+    {"SELECT ID FROM KEVRA.PEDIDO WHERE ID = :X OR CODIGO = :X", QStringLiteral("010"), "1"},
+};
+
+TEST_F(OracleTest, BindsTakenAsNumbersConvertAsOraclesDo) {
+    // Twice, the second time from the statements the first one kept.
+    dialect->keepStatements(db);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const NumericBindCase& c : kNumericBinds) {
+            const QString sql = QString::fromUtf8(c.sql);
+            const QString failure = error(sql, {in(QStringLiteral("X"), c.x)});
+            const QString got =
+                failure.isEmpty() ? run(sql, {in(QStringLiteral("X"), c.x)}).mid(1).join(u';') : failure;
+            EXPECT_EQ(got, QString::fromUtf8(c.want)) << c.sql << " with " << c.x.toString().toStdString();
+        }
+}
+
 TEST_F(OracleTest, DeleteWithoutFromUpdateWithAliasAndSequencesPerRow) {
     db::ParamList none;
     EXPECT_EQ(exec(QStringLiteral("UPDATE KEVRA.PEDIDO P SET P.SITUACAO = 'C', VALOR = NVL(VALOR, 0) + 1 WHERE P.CODIGO_EMPRESA = 1"), none).rowsAffected, 2);

@@ -111,13 +111,17 @@ struct Emitter::Impl {
         types.reset();
     }
 
-    QString bind(const QString& key) {
-        auto it = bindIndex.constFind(key);
+    // A bind taken as a number has a parameter of its own, apart from its other uses: its
+    // value is converted as it is bound (see Translation::numericBinds).
+    QString bind(const QString& key, bool numeric = false) {
+        const QString slot = numeric ? QLatin1Char('#') + key : key;
+        auto it = bindIndex.constFind(slot);
         int index;
         if (it == bindIndex.constEnd()) {
             out->binds.push_back(key);
+            out->numericBinds.push_back(numeric);
             index = int(out->binds.size());
-            bindIndex.insert(key, index);
+            bindIndex.insert(slot, index);
         } else {
             index = *it;
         }
@@ -189,10 +193,21 @@ struct Emitter::Impl {
     }
 
     // Oracle compares text with a number by converting the text, and fails on non-numbers.
-    QString numeric(const QString& s, const Expr& e, const Scope* scope, SqlType other) {
-        if (other == SqlType::Number && (e.kind == ExprKind::Bind || typeOf(e, scope) == SqlType::Text))
-            return QStringLiteral("ora_num(") + s + QLatin1Char(')');
-        return s;
+    QString numeric(const Expr& e, const Scope* scope, SqlType other) {
+        if (other != SqlType::Number)
+            return emitExpr(e, scope);
+        if (e.kind == ExprKind::Bind)
+            return numericBind(e, scope);
+        const QString s = emitExpr(e, scope);
+        return typeOf(e, scope) == SqlType::Text ? call("ora_num", s) : s;
+    }
+
+    // A bind taken as a number. SQLite compares a converted value as a number without a call per
+    // row; the levels of a ROLLUP match expressions by their text, so there it keeps its call.
+    QString numericBind(const Expr& e, const Scope* scope) {
+        if (!nulled.isEmpty())
+            return call("ora_num", emitExpr(e, scope));
+        return bind(QLatin1Char(':') + e.text, true);
     }
 
     QString emitExpr(const Expr& e, const Scope* scope) {
@@ -324,10 +339,10 @@ struct Emitter::Impl {
     // takes the result so far as an argument.
     QString arith(const Expr& e, const Scope* scope) {
         auto operand = [&](const Expr& a) {
-            QString s = emitExpr(a, scope);
-            if (a.kind == ExprKind::Bind || typeOf(a, scope) == SqlType::Text)
-                s = QStringLiteral("ora_num(") + s + QLatin1Char(')');
-            return s;
+            if (a.kind == ExprKind::Bind)
+                return numericBind(a, scope);
+            const QString s = emitExpr(a, scope);
+            return typeOf(a, scope) == SqlType::Text ? call("ora_num", s) : s;
         };
         auto isConcat = [&](size_t i) {
             return i >= 1 && i < e.args.size() && e.ops[int(i - 1)] == QLatin1String("||");
@@ -384,7 +399,7 @@ struct Emitter::Impl {
             const SqlType lt = typeOf(x, scope);
             QStringList items;
             for (size_t i = 1; i < e.args.size(); ++i)
-                items << numeric(emitExpr(*e.args[i], scope), *e.args[i], scope, lt);
+                items << numeric(*e.args[i], scope, lt);
             if (lt == SqlType::Text && e.args.size() > 1 && typeOf(*e.args[1], scope) == SqlType::Number)
                 left = QStringLiteral("ora_num(") + left + QLatin1Char(')');
             return QLatin1Char('(') + left + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) +
@@ -398,9 +413,9 @@ struct Emitter::Impl {
         case ExprKind::Between: {
             const Expr &x = *e.args[0], &low = *e.args[1], &high = *e.args[2];
             QString xs = emitExpr(x, scope);
-            const QString lo0 = emitExpr(low, scope), hi0 = emitExpr(high, scope);
             const SqlType a = typeOf(x, scope);
-            const QString lo = numeric(lo0, low, scope, a), hi = numeric(hi0, high, scope, a);
+            const QString lo = numeric(low, scope, a);
+            const QString hi = numeric(high, scope, a);
             if (a == SqlType::Text && typeOf(low, scope) == SqlType::Number)
                 xs = QStringLiteral("ora_num(") + xs + QLatin1Char(')');
             return QLatin1Char('(') + xs + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN ")) +
@@ -449,13 +464,9 @@ struct Emitter::Impl {
     // converted when it is text or a bind.
     QString binary(const Expr& e, const Scope* scope) {
         const Expr &a = *e.args[0], &b = *e.args[1];
-        QString l = emitExpr(a, scope);
-        QString r = emitExpr(b, scope);
         const SqlType lt = typeOf(a, scope), rt = typeOf(b, scope);
-        if (lt == SqlType::Number || rt == SqlType::Number) {
-            l = numeric(l, a, scope, rt);
-            r = numeric(r, b, scope, lt);
-        }
+        const QString l = numeric(a, scope, rt);
+        const QString r = numeric(b, scope, lt);
         return QLatin1Char('(') % l % QLatin1Char(' ') % e.text % QLatin1Char(' ') % r % QLatin1Char(')');
     }
 

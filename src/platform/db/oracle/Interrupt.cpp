@@ -34,9 +34,11 @@ void interrupt(sqlite3* db) {
 }
 
 void clearInterrupt(sqlite3* db) {
+    // Read before it is exchanged: every run clears, and a slot is seldom the connection's.
     for (auto& slot : pending) {
         sqlite3* expected = db;
-        slot.compare_exchange_strong(expected, nullptr);
+        if (slot.load(std::memory_order_relaxed) == db)
+            slot.compare_exchange_strong(expected, nullptr);
     }
 }
 

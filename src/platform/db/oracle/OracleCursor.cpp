@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/db/SqliteColumnValue.h"
 #include "platform/db/oracle/StatementShelf.h"
 #include "platform/db/oracle/Translation.h"
 
@@ -82,7 +83,7 @@ bool OracleCursor::fetch() {
 }
 
 QVariant OracleCursor::value(int column) const {
-    return statement_->value(column, columns_[column].type);
+    return db::columnValue(statement_->handle(), column, columns_[column].type);
 }
 
 void OracleCursor::read(int column, db::RowStore& store, int slot, int field) const {

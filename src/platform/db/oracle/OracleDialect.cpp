@@ -287,9 +287,13 @@ db::ExecResult OracleDialect::run(sqlite3* db, const QString& sql, db::ParamList
             const int compiles = sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_REPREPARE, 0);
             db::ExecResult result;
             bool fresh = false;
+            // A run the kept statement cannot make (see runTranslation) is made below, from the
+            // translation the stamp gives, which may be this one.
+            bool declined = false;
             try {
-                result = runTranslation(db, tr, params, shelf, std::move(kept.statement), std::move(kept.columns));
-                fresh = sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_REPREPARE, 0) == compiles;
+                result = runTranslation(db, tr, params, shelf, std::move(kept.statement), std::move(kept.columns),
+                                        &declined);
+                fresh = !declined && sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_REPREPARE, 0) == compiles;
             } catch (const EDatabaseError& e) {
                 if (e.ErrorCode == 1013)
                     throw;  // a cancel stays one
@@ -298,7 +302,8 @@ db::ExecResult OracleDialect::run(sqlite3* db, const QString& sql, db::ParamList
             if (fresh)
                 return result;
             result.cursor.reset();
-            shelf->discard(tr);
+            if (!declined)
+                shelf->discard(tr);
         }
     }
     const std::shared_ptr<const Translation> tr = translate(db, sql, shelf);

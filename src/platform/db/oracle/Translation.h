@@ -45,6 +45,11 @@ struct Translation {
     // One entry per ?N (N = index + 1): ":NAME" for the caller's bind variables, "NAME" or
     // "REC.FIELD" for PL/SQL variables of an enclosing block.
     QVector<QString> binds;
+    // Per ?N: the bind is taken as a number (compared with one, or an operand of arithmetic). It
+    // is written without a conversion and its value converted as Oracle converts it when it is
+    // bound; a value that is not certainly a number runs the text with the conversion in SQL
+    // instead (numbersInSql), which fails only where SQLite evaluates it.
+    QVector<bool> numericBinds;
     QHash<QString, db::FieldType> columnTypes;  // typed result columns by final name
     QSet<QString> quotedNames;                  // result names that keep their case
     QString tableSchema;  // schema and name of the statement's target table, for constraint errors
