@@ -31,6 +31,25 @@ int SqliteStatement::parameterCount() const {
     return stmt_ ? sqlite3_bind_parameter_count(stmt_) : 0;
 }
 
+bool SqliteStatement::bindsAsNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: return true;
+    default: return false;
+    }
+}
+
 void SqliteStatement::bind(int index, const QVariant& value, FieldType hint) {
     int rc = SQLITE_OK;
     if (value.isNull()) {

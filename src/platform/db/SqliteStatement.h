@@ -34,6 +34,9 @@ public:
     int parameterCount() const;
     // index is 1-based, as in SQLite. A null QVariant binds NULL.
     void bind(int index, const QVariant& value, FieldType hint = FieldType::Unknown);
+    // Whether bind() binds a value of this type as a number (dates as their Julian day), whatever
+    // the hint: text and bytes are the others.
+    static bool bindsAsNumber(const QVariant& value);
     void reset();
 
     // True when a row is ready; false when done. Raises EDatabaseError on failure.

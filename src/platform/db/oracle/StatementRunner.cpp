@@ -94,24 +94,9 @@ namespace {
 bool convertNumber(QVariant& v, db::FieldType& hint) {
     if (v.isNull())
         return true;
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::QDate:
-    case QMetaType::QDateTime: return true;
-    case QMetaType::QByteArray: return false;
-    default: break;
-    }
-    if (hint == db::FieldType::Blob)
+    if (db::SqliteStatement::bindsAsNumber(v))
+        return true;
+    if (v.typeId() == QMetaType::QByteArray || hint == db::FieldType::Blob)
         return false;
     double d = 0;
     try {
