@@ -52,7 +52,8 @@ public:
     // Stores value(column) into a dataset's row buffer; an engine that can keep the value
     // typed without making a variant first does so.
     virtual void read(int column, RowStore& store, int slot, int field) const;
-    // read() of each of count columns of the current row: one call per row, not per value.
+    // read() of each of count columns of the current row into the row the store has just
+    // allocated: one call per row, not per value.
     virtual void readRow(const ColumnRead* reads, int count, RowStore& store, int slot) const;
 };
 

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <QByteArray>
 #include <QString>
 
@@ -56,6 +60,26 @@ bool isAscii(const char* text, int size) {
     return (bits & kHighBits) == 0;
 }
 
+// ASCII bytes as UTF-16 code units, sixteen at a time where the machine has SSE2.
+void widenAscii(const char* text, qsizetype size, char16_t* out) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+    if (i + 8 <= size) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        i += 8;
+    }
+#endif
+    for (; i < size; ++i)
+        out[i] = static_cast<unsigned char>(text[i]);
+}
+
 }  // namespace
 
 QVariant RowStore::otherValue(const Ref& c, int field) const {
@@ -98,10 +122,12 @@ QVariant RowStore::otherValue(const Ref& c, int field) const {
 
 QVariant RowStore::asciiValue(const char* text, qsizetype size, int field) const {
     QString& last = lastText_[static_cast<size_t>(field)];
-    // Written in place only while no reader shares it (a shared string would be copied first).
+    // Written in place only while no reader shares it (a shared string would be copied first);
+    // a column's texts are often all of one length, which leaves nothing to resize.
     if (last.isDetached() && last.capacity() >= size) {
-        last.resize(0);  // keeps the capacity
-        last.append(QLatin1String(text, size));
+        if (last.size() != size)
+            last.resize(size);  // keeps the capacity
+        widenAscii(text, size, reinterpret_cast<char16_t*>(last.data()));
     } else {
         last = QString::fromLatin1(text, size);
     }
@@ -155,10 +181,40 @@ void RowStore::setText(int slot, int field, const char* utf8, int size) {
         *c.kind = static_cast<quint8>(ShortText + size);
         return;
     }
-    const char* kept = keep(utf8, static_cast<size_t>(size));
+    bool ascii;
+    const char* kept = keepText(utf8, static_cast<size_t>(size), &ascii);
     const Ref c = replace(slot, field);
-    *c.kind = isAscii(utf8, size) ? AsciiText : Text;
+    *c.kind = ascii ? AsciiText : Text;
     c.value->p = kept;
+}
+
+const char* RowStore::keepText(const char* utf8, size_t size, bool* ascii) {
+    const size_t total = sizeof(quint32) + size;
+    if (total > kBlockSize / 4 || blockUsed_ + total > kBlockSize) {
+        *ascii = isAscii(utf8, static_cast<int>(size));
+        return keep(utf8, size);
+    }
+    // The usual text, into the current block: copied eight bytes at a time, the high bits of
+    // the words copied telling whether it is all ASCII.
+    char* p = blocks_.back().get() + blockUsed_;
+    blockUsed_ += total;
+    const quint32 length = static_cast<quint32>(size);
+    std::memcpy(p, &length, sizeof length);
+    char* out = p + sizeof length;
+    quint64 bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, utf8 + i, sizeof word);
+        std::memcpy(out + i, &word, sizeof word);
+        bits |= word;
+    }
+    for (; i < size; ++i) {
+        out[i] = utf8[i];
+        bits |= static_cast<unsigned char>(utf8[i]);
+    }
+    *ascii = (bits & 0x8080808080808080ULL) == 0;
+    return p;
 }
 
 void RowStore::setBytes(int slot, int field, const void* data, int size) {
@@ -179,12 +235,12 @@ const char* RowStore::keep(const void* data, size_t size) {
     char* p;
     if (total > kBlockSize / 4) {
         // A large value gets a block of its own; the current block stays the last.
-        auto own = std::make_unique<char[]>(total);
+        auto own = std::make_unique_for_overwrite<char[]>(total);
         p = own.get();
         blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(own));
     } else {
         if (blockUsed_ + total > kBlockSize) {
-            blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
             blockUsed_ = 0;
         }
         p = blocks_.back().get() + blockUsed_;

@@ -7,6 +7,7 @@
 // only other values (edited dates, texts that came as strings, ...) take a QVariant, in a
 // pool the store reuses. value() makes the QVariant when asked for it.
 
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -17,6 +18,37 @@
 namespace db {
 
 class RowStore {
+private:
+    static constexpr int kRowsPerChunk = 256;  // small enough to stay below the allocator's mmap threshold
+    static constexpr size_t kBlockSize = 64 * 1024;
+
+    // AsciiText is Text known to be ASCII, which reads back without UTF-8 decoding.
+    enum Kind : quint8 {
+        Null,
+        Integer,
+        Float,
+        Boolean,
+        JulianDay,
+        Text,
+        AsciiText,
+        Bytes,
+        NullBytes,
+        Variant,
+        ShortText
+    };
+    static constexpr int kShortText = 8;  // kind ShortText + n: n bytes of text in the cell
+
+    // A chunk holds kRowsPerChunk rows: their cells' eight bytes, then their kinds.
+    struct Ref {
+        union Payload {
+            qint64 i;
+            double d;
+            const char* p;  // Text, AsciiText, Bytes: a 32-bit size, then the bytes
+            char text[kShortText];
+        } * value;
+        quint8* kind;
+    };
+
 public:
     void reset(int fieldCount);
     int allocate();  // a new row of nulls
@@ -48,36 +80,44 @@ public:
     void setText(int slot, int field, const char* utf8, int size);
     void setBytes(int slot, int field, const void* data, int size);
 
+    // The cells of the row allocate() has just given, for a cursor to fill in one pass. They
+    // are null and hold nothing to give back, so a write finds its cell without looking the
+    // row up again and without releasing what the cell held; a null value is not written.
+    class NewRow {
+    public:
+        void setInteger(int field, qint64 v) { put(field, Integer).i = v; }
+        void setFloat(int field, double v) { put(field, Float).d = v; }
+        void setBoolean(int field, bool v) { put(field, Boolean).i = v ? 1 : 0; }
+        void setJulianDay(int field, double v) { put(field, JulianDay).d = v; }
+        void setText(int field, const char* utf8, int size) {
+            if (size <= kShortText) {
+                Ref::Payload& cell = put(field, static_cast<Kind>(ShortText + size));
+                cell.i = 0;  // the bytes past the text compare equal
+                if (size > 0)
+                    std::memcpy(cell.text, utf8, static_cast<size_t>(size));
+            } else {
+                bool ascii;
+                const char* kept = store_.keepText(utf8, static_cast<size_t>(size), &ascii);
+                put(field, ascii ? AsciiText : Text).p = kept;
+            }
+        }
+        void setBytes(int field, const void* data, int size) { store_.setBytes(slot_, field, data, size); }
+        void set(int field, const QVariant& value) { store_.set(slot_, field, value); }
+
+    private:
+        friend class RowStore;
+        NewRow(RowStore& store, int slot) : store_(store), slot_(slot), first_(store.cell(slot, 0)) {}
+        Ref::Payload& put(int field, Kind kind) {
+            first_.kind[field] = kind;
+            return first_.value[field];
+        }
+        RowStore& store_;
+        int slot_;
+        Ref first_;  // the row's first cell; the others follow it, as their kinds do
+    };
+    NewRow newRow(int slot) { return NewRow(*this, slot); }
+
 private:
-    static constexpr int kRowsPerChunk = 256;  // small enough to stay below the allocator's mmap threshold
-    static constexpr size_t kBlockSize = 64 * 1024;
-
-    // AsciiText is Text known to be ASCII, which reads back without UTF-8 decoding.
-    enum Kind : quint8 {
-        Null,
-        Integer,
-        Float,
-        Boolean,
-        JulianDay,
-        Text,
-        AsciiText,
-        Bytes,
-        NullBytes,
-        Variant,
-        ShortText
-    };
-    static constexpr int kShortText = 8;  // kind ShortText + n: n bytes of text in the cell
-
-    // A chunk holds kRowsPerChunk rows: their cells' eight bytes, then their kinds.
-    struct Ref {
-        union Payload {
-            qint64 i;
-            double d;
-            const char* p;  // Text, AsciiText, Bytes: a 32-bit size, then the bytes
-            char text[kShortText];
-        } * value;
-        quint8* kind;
-    };
     Ref cell(int slot, int field) const {
         const auto row = static_cast<size_t>(slot);  // slots are never negative
         char* chunk = chunks_[row / kRowsPerChunk].get();
@@ -108,6 +148,8 @@ private:
     // Puts value in the pool and the cell's kind to Variant.
     void pool(const Ref& c, const QVariant& value) const;
     const char* keep(const void* data, size_t size);
+    // keep() of a text, telling whether it is all ASCII.
+    const char* keepText(const char* utf8, size_t size, bool* ascii);
 
     int fieldCount_ = 0;
     int used_ = 0;

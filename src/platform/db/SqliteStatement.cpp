@@ -156,58 +156,83 @@ QVariant SqliteStatement::value(int column, FieldType type) const {
     return columnValue(stmt_, column, type);
 }
 
+
 namespace {
 
-void keepBytes(sqlite3_value* v, RowStore& store, int slot, int field) {
+// A cell of a row buffer written through RowStore's checked setters.
+struct StoreCell {
+    RowStore& store;
+    int slot;
+    void setNull(int field) { store.setNull(slot, field); }
+    void setInteger(int field, qint64 v) { store.setInteger(slot, field, v); }
+    void setFloat(int field, double v) { store.setFloat(slot, field, v); }
+    void setBoolean(int field, bool v) { store.setBoolean(slot, field, v); }
+    void setJulianDay(int field, double v) { store.setJulianDay(slot, field, v); }
+    void setText(int field, const char* utf8, int size) { store.setText(slot, field, utf8, size); }
+    void setBytes(int field, const void* data, int size) { store.setBytes(slot, field, data, size); }
+    void set(int field, const QVariant& value) { store.set(slot, field, value); }
+};
+
+// The cells of a new row, null already.
+struct NewRowCells : RowStore::NewRow {
+    explicit NewRowCells(RowStore::NewRow row) : RowStore::NewRow(row) {}
+    void setNull(int) {}
+};
+
+// One call into the statement per value: the sqlite3_value of a column is read without
+// locking the connection, which a dataset's connection is not shared across threads for.
+template <class Cells>
+[[gnu::always_inline]] inline void readValue(const SqliteStatement& statement, int column, FieldType type,
+                                             Cells& cells, int field) {
+    sqlite3_value* v = sqlite3_column_value(statement.handle(), column);
+    const int storage = sqlite3_value_type(v);
+    if (storage == SQLITE_NULL) {
+        cells.setNull(field);
+        return;
+    }
+    switch (type) {
+    case FieldType::Integer:
+        cells.setInteger(field, storage == SQLITE_INTEGER ? sqlite3_value_int64(v) : std::llround(sqlite3_value_double(v)));
+        return;
+    case FieldType::Boolean: cells.setBoolean(field, sqlite3_value_int64(v) != 0); return;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD: cells.setFloat(field, sqlite3_value_double(v)); return;
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            cells.setJulianDay(field, sqlite3_value_double(v));
+        else
+            cells.set(field, statement.value(column, type));
+        return;
+    case FieldType::Blob: break;
+    default:
+        if (storage != SQLITE_BLOB || type == FieldType::Memo || type == FieldType::String) {
+            // The pointer first: the size is then that of its UTF-8 text.
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            cells.setText(field, text, sqlite3_value_bytes(v));
+            return;
+        }
+        break;
+    }
     const void* data = sqlite3_value_blob(v);  // the pointer first, then its size
-    store.setBytes(slot, field, data, sqlite3_value_bytes(v));
+    cells.setBytes(field, data, sqlite3_value_bytes(v));
 }
 
 }  // namespace
 
 void SqliteStatement::read(int column, FieldType type, RowStore& store, int slot, int field) const {
-    // One call into the statement per value: the sqlite3_value of a column is read without
-    // locking the connection, which a dataset's connection is not shared across threads for.
-    sqlite3_value* v = sqlite3_column_value(stmt_, column);
-    const int storage = sqlite3_value_type(v);
-    if (storage == SQLITE_NULL) {
-        store.setNull(slot, field);
-        return;
-    }
-    switch (type) {
-    case FieldType::Integer:
-        store.setInteger(slot, field,
-                         storage == SQLITE_INTEGER ? sqlite3_value_int64(v) : std::llround(sqlite3_value_double(v)));
-        return;
-    case FieldType::Boolean: store.setBoolean(slot, field, sqlite3_value_int64(v) != 0); return;
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::BCD: store.setFloat(slot, field, sqlite3_value_double(v)); return;
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            store.setJulianDay(slot, field, sqlite3_value_double(v));
-        else
-            store.set(slot, field, value(column, type));
-        return;
-    case FieldType::Blob: keepBytes(v, store, slot, field); return;
-    default:
-        if (storage == SQLITE_BLOB && type != FieldType::Memo && type != FieldType::String) {
-            keepBytes(v, store, slot, field);
-            return;
-        }
-        // The pointer first: the size is then that of its UTF-8 text.
-        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        store.setText(slot, field, text, sqlite3_value_bytes(v));
-        return;
-    }
+    StoreCell cell{store, slot};
+    readValue(*this, column, type, cell, field);
 }
 
 void SqliteStatement::readRow(const ColumnRead* reads, int count, const QVector<ColumnInfo>& columns, RowStore& store,
                               int slot) const {
+    NewRowCells row(store.newRow(slot));
+    const ColumnInfo* info = columns.constData();
     for (int i = 0; i < count; ++i)
-        read(reads[i].column, columns[reads[i].column].type, store, slot, reads[i].field);
+        readValue(*this, reads[i].column, info[reads[i].column].type, row, reads[i].field);
 }
 
 FieldType declaredFieldType(const QByteArray& declaration, int* size) {
@@ -273,8 +298,13 @@ QDateTime fromJulianDay(double julianDay) {
     // (no daylight-saving gaps) and costs no time-zone look-up per row. Days within a few
     // thousand years take the short way through milliseconds since 1970 (Julian day 2440588).
     constexpr qint64 kUnixEpochDay = 2440588;
-    if (day > kUnixEpochDay - 3000000 && day < kUnixEpochDay + 3000000)
-        return QDateTime::fromMSecsSinceEpoch((day - kUnixEpochDay) * 86400000 + ms, Qt::UTC);
+    if (day > kUnixEpochDay - 3000000 && day < kUnixEpochDay + 3000000) {
+        // A copy of a UTC time given its new instant: half the work of making one from nothing.
+        static const QDateTime utc = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        QDateTime value = utc;
+        value.setMSecsSinceEpoch((day - kUnixEpochDay) * 86400000 + ms);
+        return value;
+    }
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
 }
 

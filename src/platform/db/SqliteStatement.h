@@ -49,7 +49,7 @@ public:
     QVariant value(int column, FieldType type) const;
     // value(column, type) written into a row buffer's cell, typed where the store can.
     void read(int column, FieldType type, RowStore& store, int slot, int field) const;
-    // read() of each column in reads, typed by columns.
+    // read() of each column in reads, typed by columns, into the row the store has just allocated.
     void readRow(const ColumnRead* reads, int count, const QVector<ColumnInfo>& columns, RowStore& store,
                  int slot) const;
 

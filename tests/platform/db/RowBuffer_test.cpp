@@ -96,9 +96,10 @@ TEST(RowBufferTest, StoredVariantsKeepTheirTypeAndCellsCanBeRewritten) {
 // must stay as it was read, whatever the later rows hold or their lengths.
 TEST(RowBufferTest, TextsACallerKeepsSurviveTheReadsOfLaterRows) {
     db::MemoryDatabase mem;
-    const QStringList longTexts = {"Documento longo um",   "abcdefghijkl", "Um texto bem mais comprido que os outros",
-                                   "Acentuação não ASCII", "nove bytes",   "Documento longo um"};
-    const QStringList codes = {"S", "N", "S", "SP", "N", "RJ"};
+    const QStringList longTexts = {"Documento longo um",   "Documento longo 02", "abcdefghijkl",
+                                   "Um texto bem mais comprido que os outros",
+                                   "Acentuação não ASCII", "nove bytes",         "Documento longo um"};
+    const QStringList codes = {"S", "N", "N", "S", "SP", "N", "RJ"};
     mem.exec("CREATE TABLE T (ID NUMBER(9), TXT VARCHAR2(60), COD VARCHAR2(2));");
     for (int i = 0; i < longTexts.size(); ++i)
         mem.exec(QString("INSERT INTO T VALUES (%1, '%2', '%3');").arg(i).arg(longTexts[i], codes[i]));
