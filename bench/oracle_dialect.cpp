@@ -101,7 +101,7 @@ void CachedTranslatedStatement(benchmark::State& state) {
 }
 
 // The floor: the same statement written for SQLite, prepared once and then reset, rebound and
-// stepped, its values read as the dialect's cursor reads them.
+// stepped, its values read through the statement's value().
 void NativeStatementReused(benchmark::State& state) {
     Database d;
     db::SqliteStatement st(d.db, QString::fromLatin1(kNative));

@@ -1,5 +1,9 @@
 // Oracle statements on a small schema, with the results Oracle gives.
 
+#include <sqlite3.h>
+
+#include "platform/db/SqliteStatement.h"
+#include "platform/db/oracle/Translation.h"
 #include "platform/rtl/Exception.h"
 #include "OracleFixture.h"
 
@@ -187,5 +191,51 @@ TEST_F(OracleTest, RownumComesBeforeAggregationGroupingAndOrdering) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(run(QString::fromUtf8(c.sql)), c.want);
+    }
+}
+
+// SQLite keeps any storage class in any column but for the affinity of its declared type: the
+// cursor gives each pair of storage class and field type the value the engine's statement gives
+// for it, from a statement run afresh and from a kept one alike.
+TEST_F(OracleTest, ValuesOfEveryStorageClassReadAsTheEngineReadsThem) {
+    const char* const rows[] = {
+        "NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+        "7, 2.5, 2459215.75, 'abc', 'texto longo', X'0102', 1",
+        "7.6, 3, 2459215, X'6869', X'00', 'bytes', 0",
+        "'sete', 'x', '2021-01-02T03:04:05', 'ação', '', 5, 't'",
+        "X'01', X'02', X'03', '', 'memo', 2.5, 2.5",
+        "-9007199254740993, -1e300, 'não é data', 'x', 'y', '', X'FF'",
+    };
+    sqlite3_exec(db,
+                 "CREATE TABLE main.TIPOS (N NUMBER(9), F NUMBER(15,2), D DATE, S VARCHAR2(10), M CLOB, B BLOB, "
+                 "L BOOLEAN)",
+                 nullptr, nullptr, nullptr);
+    for (const char* row : rows)
+        ASSERT_EQ(sqlite3_exec(db, QByteArray("INSERT INTO main.TIPOS VALUES (").append(row).append(')').constData(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << row;
+    const QString sql = QStringLiteral("SELECT N, F, D, S, M, B, L FROM KEVRA.TIPOS ORDER BY ROWID");
+    db::SqliteStatement engine(db, dialect->translation(db, sql)->sqlText);
+    dialect->keepStatements(db);
+    for (int pass = 0; pass < 2; ++pass) {
+        db::ParamList none;
+        db::ExecResult r = exec(sql, none);
+        const QVector<db::ColumnInfo> columns = r.cursor->columns();
+        ASSERT_EQ(columns.size(), 7);
+        engine.reset();
+        int row = 0;
+        while (r.cursor->fetch()) {
+            ASSERT_TRUE(engine.step());
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant got = r.cursor->value(i), want = engine.value(i, columns[i].type);
+                EXPECT_TRUE(got.typeId() == want.typeId() && got == want)
+                    << "pass " << pass << ", " << rows[row] << ", column " << columns[i].name.toStdString() << ": "
+                    << got.toString().toStdString() << " (" << got.typeName() << ") for "
+                    << want.toString().toStdString() << " (" << want.typeName() << ")";
+            }
+            ++row;
+        }
+        EXPECT_EQ(row, int(std::size(rows)));
     }
 }

@@ -47,6 +47,7 @@ const NumericBindCase kNumericBinds[] = {
     {"SELECT ID FROM KEVRA.PEDIDO WHERE ID = :X", QStringLiteral(" 2 "), "2"},
     {"SELECT ID FROM KEVRA.PEDIDO WHERE ID = :X", QStringLiteral("2.0"), "2"},
     {"SELECT ID FROM KEVRA.PEDIDO WHERE ID = :X", QByteArray("2"), "2"},
+    {"SELECT ID FROM KEVRA.PEDIDO WHERE ID = :X OR :X IS NULL AND ID = 3", QVariant(), "3"},
     {"SELECT ID FROM KEVRA.PEDIDO WHERE ID = :X", QStringLiteral("abc"), "ORA-01722: invalid number"},
     {"SELECT ID FROM KEVRA.PEDIDO WHERE ID > 100 AND CODIGO_EMPRESA = :X", QStringLiteral("abc"), ""},
     {"SELECT ID FROM KEVRA.PEDIDO WHERE ID BETWEEN :X AND 2.5 ORDER BY ID", QStringLiteral("1"), "1;2"},

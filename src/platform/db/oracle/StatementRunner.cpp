@@ -87,15 +87,17 @@ QString numbersInSql(const Translation& tr) {
 
 namespace {
 
-// A numeric bind's value made as ora_num makes it: a value SqliteStatement::bind binds as a
-// number stays as it is, text is converted as Oracle converts it. False when that is not
-// certain without SQL (text that is no number, bytes): the text with the conversions in SQL
-// runs then, so that the failure comes only where SQLite evaluates the conversion.
+// Whether a numeric bind's value is converted before it binds: NULL and a value
+// SqliteStatement::bind binds as a number bind as they are.
+bool needsConversion(const QVariant& v) {
+    return !v.isNull() && !db::SqliteStatement::bindsAsNumber(v);
+}
+
+// A numeric bind's other value made a number as ora_num makes it, text converted as Oracle
+// converts it. False when that is not certain without SQL (text that is no number, bytes): the
+// text with the conversions in SQL runs then, so that the failure comes only where SQLite
+// evaluates the conversion.
 bool convertNumber(QVariant& v, db::FieldType& hint) {
-    if (v.isNull())
-        return true;
-    if (db::SqliteStatement::bindsAsNumber(v))
-        return true;
     if (v.typeId() == QMetaType::QByteArray || hint == db::FieldType::Blob)
         return false;
     double d = 0;
@@ -140,7 +142,7 @@ bool bindAll(db::SqliteStatement& st, const Translation& tr, const db::ParamList
             st.bind(i + 1, QVariant());
             continue;
         }
-        if (!numbersInSql && i < tr.numericBinds.size() && tr.numericBinds[i]) {
+        if (!numbersInSql && i < tr.numericBinds.size() && tr.numericBinds[i] && needsConversion(*v)) {
             if (v != &local)
                 local = *v;
             if (!convertNumber(local, hint))
