@@ -19,42 +19,43 @@
 
 namespace db {
 
+// One call into the statement per value: the column's sqlite3_value is read without locking
+// the connection, which the module never shares across threads.
 [[gnu::always_inline]] inline QVariant columnValue(sqlite3_stmt* stmt, int column, FieldType type) {
-    const int storage = sqlite3_column_type(stmt, column);
+    sqlite3_value* v = sqlite3_column_value(stmt, column);
+    const int storage = sqlite3_value_type(v);
     if (storage == SQLITE_NULL)
         return QVariant();
     switch (type) {
     case FieldType::Integer:
         if (storage == SQLITE_INTEGER)
-            return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, column)));
-        return QVariant(static_cast<qlonglong>(std::llround(sqlite3_column_double(stmt, column))));
-    case FieldType::Boolean: return QVariant(sqlite3_column_int64(stmt, column) != 0);
+            return QVariant(static_cast<qlonglong>(sqlite3_value_int64(v)));
+        return QVariant(static_cast<qlonglong>(std::llround(sqlite3_value_double(v))));
+    case FieldType::Boolean: return QVariant(sqlite3_value_int64(v) != 0);
     case FieldType::Float:
     case FieldType::Currency:
-    case FieldType::BCD: return QVariant(sqlite3_column_double(stmt, column));
+    case FieldType::BCD: return QVariant(sqlite3_value_double(v));
     case FieldType::Date:
     case FieldType::Time:
     case FieldType::DateTime:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return QVariant(fromJulianDay(sqlite3_column_double(stmt, column)));
+            return QVariant(fromJulianDay(sqlite3_value_double(v)));
         else {
-            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                                   sqlite3_column_bytes(stmt, column));
-            const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+            // The pointer first: the size is then that of its UTF-8 text.
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const QDateTime dt = QDateTime::fromString(QString::fromUtf8(text, sqlite3_value_bytes(v)), Qt::ISODateWithMs);
             return dt.isValid() ? QVariant(dt) : QVariant();
         }
-    case FieldType::Blob: {
-        const void* p = sqlite3_column_blob(stmt, column);
-        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt, column)));
-    }
+    case FieldType::Blob: break;
     default:
-        if (storage == SQLITE_BLOB && type != FieldType::Memo && type != FieldType::String) {
-            const void* p = sqlite3_column_blob(stmt, column);
-            return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt, column)));
+        if (storage != SQLITE_BLOB || type == FieldType::Memo || type == FieldType::String) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(v)));
         }
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                          sqlite3_column_bytes(stmt, column)));
+        break;
     }
+    const void* p = sqlite3_value_blob(v);
+    return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_value_bytes(v)));
 }
 
 }  // namespace db

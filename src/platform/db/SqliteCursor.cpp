@@ -30,10 +30,10 @@ bool SqliteCursor::fetch() {
 
 QVariant SqliteCursor::value(int column) const {
     const FieldType type = columns_.at(column).type;
-    sqlite3_stmt* stmt = statement_->handle();
-    if ((type == FieldType::String || type == FieldType::Memo) && sqlite3_column_type(stmt, column) == SQLITE_TEXT) {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const int size = sqlite3_column_bytes(stmt, column);
+    sqlite3_value* v = sqlite3_column_value(statement_->handle(), column);
+    if ((type == FieldType::String || type == FieldType::Memo) && sqlite3_value_type(v) == SQLITE_TEXT) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int size = sqlite3_value_bytes(v);
         if (size < 16) {
             if (lastText_.size() <= column)
                 lastText_.resize(column + 1);

@@ -1,9 +1,8 @@
 #include "platform/db/oracle/OracleCursor.h"
 
-#include <cmath>
-
 #include <sqlite3.h>
 
+#include "platform/db/SqliteColumnValue.h"
 #include "platform/db/oracle/StatementShelf.h"
 #include "platform/db/oracle/Translation.h"
 
@@ -85,40 +84,7 @@ bool OracleCursor::fetch() {
 }
 
 QVariant OracleCursor::value(int column) const {
-    // The usual pairs of storage class and field type are read through the column's
-    // sqlite3_value, one call into the statement per value (as a dataset reads its rows, on a
-    // connection that is not shared across threads); the others as the statement reads them.
-    sqlite3_value* v = sqlite3_column_value(statement_->handle(), column);
-    const db::FieldType type = columns_[column].type;
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return QVariant();
-    case SQLITE_INTEGER:
-        if (type == db::FieldType::Integer)
-            return QVariant(static_cast<qlonglong>(sqlite3_value_int64(v)));
-        [[fallthrough]];
-    case SQLITE_FLOAT:
-        switch (type) {
-        case db::FieldType::Integer:  // a float: an integer returned above
-            return QVariant(static_cast<qlonglong>(std::llround(sqlite3_value_double(v))));
-        case db::FieldType::Float:
-        case db::FieldType::Currency:
-        case db::FieldType::BCD: return QVariant(sqlite3_value_double(v));
-        case db::FieldType::Date:
-        case db::FieldType::Time:
-        case db::FieldType::DateTime: return QVariant(db::fromJulianDay(sqlite3_value_double(v)));
-        default: break;
-        }
-        break;
-    case SQLITE_TEXT:
-        if (type == db::FieldType::String || type == db::FieldType::Memo || type == db::FieldType::Unknown) {
-            // The pointer first: the size is then that of its UTF-8 text.
-            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(v)));
-        }
-        break;
-    default: break;
-    }
-    return statement_->value(column, type);
+    return db::columnValue(statement_->handle(), column, columns_[column].type);
 }
 
 void OracleCursor::read(int column, db::RowStore& store, int slot, int field) const {
