@@ -2,7 +2,7 @@
 
 // Ratios between benchmarks of one run. Each figure is measured against a floor in the same
 // process, repetition by repetition (five by default, interleaved at random so that a noisy
-// moment of a shared machine falls on both sides), and printed as the median ratio with the
+// moment of a shared machine falls on both sides, or in rounds taken in turns), and printed as the median ratio with the
 // spread of the repetitions' ratios beside its target.
 
 #include <algorithm>
@@ -61,6 +61,33 @@ public:
 
     std::map<std::string, std::vector<double>> real, cpu;  // seconds per iteration
 };
+
+// A ratio's two sides registered to run in turns, in short rounds, the side that goes first
+// changing from round to round: a shared machine's load comes and goes within seconds, and the
+// two runs of a round meet the same load. The reporter takes each side's runs in order, so it
+// pairs them round by round. Run with inTurns() below, which keeps the rounds in their order.
+inline void registerInTurns(const char* measured, void (*run)(benchmark::State&), const char* floor,
+                            void (*floorRun)(benchmark::State&), benchmark::TimeUnit unit, int rounds = 15,
+                            double roundSeconds = 0.1) {
+    for (int round = 0; round < rounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            const bool first = (side == 0) == (round % 2 == 0);
+            benchmark::RegisterBenchmark(first ? measured : floor, first ? run : floorRun)
+                ->Unit(unit)
+                ->MinTime(roundSeconds)
+                ->Repetitions(1);
+        }
+    }
+}
+
+// The command line with the rounds of registerInTurns kept in order, unless it says otherwise.
+inline std::vector<char*> inTurns(int argc, char** argv) {
+    static char inOrder[] = "--benchmark_enable_random_interleaving=false";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, inOrder);
+    args.push_back(nullptr);
+    return args;
+}
 
 // Five interleaved repetitions unless the command line asks for something else.
 inline std::vector<char*> withDefaultRepetitions(int argc, char** argv) {

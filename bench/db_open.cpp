@@ -1,6 +1,7 @@
 // Opening a 100 000-row, five-column query and walking it through the dataset, beside SQLite
 // reading the same rows with its own API, in the same run; and a footer's sum over the same
-// open query beside SQLite's own sum. Prints the ratios (targets: <= 1.25).
+// open query beside SQLite's own sum; each pair runs in rounds taken in turns. Prints the ratios
+// (targets: <= 1.25).
 
 #include <malloc.h>
 
@@ -70,7 +71,6 @@ void BM_SqliteApi(benchmark::State& state) {
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_SqliteApi)->Unit(benchmark::kMillisecond);
 
 void BM_DataSetOpenAndWalk(benchmark::State& state) {
     TDatabase database;
@@ -92,16 +92,17 @@ void BM_DataSetOpenAndWalk(benchmark::State& state) {
         }
         return rows;
     };
-    // Untimed passes first: the row buffer's first uses grow the process heap (until the
-    // allocator stops returning freed memory to the system), whose page faults would
-    // otherwise dominate the timed passes; the SQLite loop keeps no rows.
-    for (int warm = 0; warm < 3; ++warm)
+    // Untimed passes first, once a process: the row buffer's first uses grow the process heap
+    // (until the allocator stops returning freed memory to the system), whose page faults
+    // would otherwise dominate the timed passes; the SQLite loop keeps no rows.
+    static bool warm = false;
+    for (int pass = 0; !warm && pass < 3; ++pass)
         openAndWalk();
+    warm = true;
     for (auto _ : state)
         if (openAndWalk() != kRows)
             state.SkipWithError("wrong row count");
 }
-BENCHMARK(BM_DataSetOpenAndWalk)->Unit(benchmark::kMillisecond);
 
 // A footer's total over the open query: the dataset asks the engine and reads no further rows.
 void BM_DataSetOpenAndSum(benchmark::State& state) {
@@ -123,7 +124,6 @@ void BM_DataSetOpenAndSum(benchmark::State& state) {
     }
     state.counters["rows_read"] = read;
 }
-BENCHMARK(BM_DataSetOpenAndSum)->Unit(benchmark::kMillisecond);
 
 // The floor: SQLite adding up the same column of the same query.
 void BM_SqliteSum(benchmark::State& state) {
@@ -139,7 +139,6 @@ void BM_SqliteSum(benchmark::State& state) {
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_SqliteSum)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -174,7 +173,11 @@ int main(int argc, char** argv) {
         warm.SetParams({"SERVER NAME=" + databaseFile});
         warm.Open();
     }
-    std::vector<char*> args = bench::withDefaultRepetitions(argc, argv);
+    bench::registerInTurns("BM_DataSetOpenAndWalk", BM_DataSetOpenAndWalk, "BM_SqliteApi", BM_SqliteApi,
+                           benchmark::kMillisecond);
+    bench::registerInTurns("BM_DataSetOpenAndSum", BM_DataSetOpenAndSum, "BM_SqliteSum", BM_SqliteSum,
+                           benchmark::kMillisecond);
+    std::vector<char*> args = bench::inTurns(argc, argv);
     int count = int(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     bench::RatioReporter reporter;

@@ -163,37 +163,14 @@ void PrepareTranslated2KB(benchmark::State& state) {
     }
 }
 
-// Each ratio's two sides run in turns, in short rounds, the side that goes first changing from
-// round to round: a shared machine's load comes and goes within seconds, and the two runs of a
-// round meet the same load. The reporter takes each side's runs in order, so it pairs them
-// round by round.
-constexpr int kRounds = 15;
-constexpr double kRoundSeconds = 0.1;
-
-void registerInTurns(const char* measured, void (*run)(benchmark::State&), const char* floor,
-                     void (*floorRun)(benchmark::State&)) {
-    for (int round = 0; round < kRounds; ++round) {
-        for (int side = 0; side < 2; ++side) {
-            const bool first = (side == 0) == (round % 2 == 0);
-            benchmark::RegisterBenchmark(first ? measured : floor, first ? run : floorRun)
-                ->Unit(benchmark::kMicrosecond)
-                ->MinTime(kRoundSeconds)
-                ->Repetitions(1);
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    registerInTurns("CachedTranslatedStatement", CachedTranslatedStatement, "NativeStatementReused",
-                    NativeStatementReused);
-    registerInTurns("FirstTranslation2KB", FirstTranslation2KB, "PrepareTranslated2KB", PrepareTranslated2KB);
-    // The rounds keep their order (see registerInTurns) unless the command line says otherwise.
-    static char inOrder[] = "--benchmark_enable_random_interleaving=false";
-    std::vector<char*> given(argv, argv + argc);
-    given.insert(given.begin() + 1, inOrder);
-    std::vector<char*> args = bench::withDefaultRepetitions(int(given.size()), given.data());
+    bench::registerInTurns("CachedTranslatedStatement", CachedTranslatedStatement, "NativeStatementReused",
+                           NativeStatementReused, benchmark::kMicrosecond);
+    bench::registerInTurns("FirstTranslation2KB", FirstTranslation2KB, "PrepareTranslated2KB", PrepareTranslated2KB,
+                           benchmark::kMicrosecond);
+    std::vector<char*> args = bench::inTurns(argc, argv);
     int count = int(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     bench::RatioReporter reporter;
