@@ -288,8 +288,13 @@ double toJulianDay(const QDateTime& value) {
 
 QDateTime fromJulianDay(double julianDay) {
     const double shifted = julianDay + 0.5;
-    qint64 day = static_cast<qint64>(std::floor(shifted));
-    qint64 ms = std::llround((shifted - static_cast<double>(day)) * 86400000.0);
+    // floor() and llround() without their calls: truncation is the floor of a positive number,
+    // and the fraction of a day in milliseconds is positive, its part past the integer exact.
+    qint64 day = shifted >= 0 ? static_cast<qint64>(shifted) : static_cast<qint64>(std::floor(shifted));
+    const double fraction = (shifted - static_cast<double>(day)) * 86400000.0;
+    qint64 ms = static_cast<qint64>(fraction);
+    if (fraction - static_cast<double>(ms) >= 0.5)
+        ++ms;
     if (ms >= 86400000) {
         ++day;
         ms -= 86400000;
