@@ -1,5 +1,7 @@
 #include "CteAuthoritySimulator.h"
 
+#include "AuthorityClock.h"
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -38,10 +40,6 @@ const Service kReception{"CTeRecepcaoSincV4", "cteRecepcaoSincResult"};
 const Service kConsult{"CTeConsultaV4", "cteConsultaCTResult"};
 const Service kStatus{"CTeStatusServicoV4", "cteStatusServicoCTResult"};
 const Service kEvent{"CTeRecepcaoEventoV4", "cteRecepcaoEventoResult"};
-
-QString now() {
-    return QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
-}
 
 xml::Document reply(const QString& name) {
     xml::Document doc = xml::Document::create(name, kNs);
@@ -97,7 +95,7 @@ struct CteAuthoritySimulator::Private {
         inf.appendTextElement(QStringLiteral("tpAmb"), tpAmb);
         inf.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
         inf.appendTextElement(QStringLiteral("chCTe"), key);
-        inf.appendTextElement(QStringLiteral("dhRecbto"), now());
+        inf.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
         inf.appendTextElement(QStringLiteral("nProt"), protocol);
         if (!digest.isEmpty())
             inf.appendTextElement(QStringLiteral("digVal"), digest);
@@ -233,7 +231,7 @@ struct CteAuthoritySimulator::Private {
         r.appendTextElement(QStringLiteral("cUF"), X::text(doc.root(), QStringLiteral("cUF")).isEmpty()
                                                        ? QStringLiteral("41")
                                                        : X::text(doc.root(), QStringLiteral("cUF")));
-        r.appendTextElement(QStringLiteral("dhRecbto"), now());
+        r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
         r.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
         return out;
     }
@@ -288,7 +286,7 @@ struct CteAuthoritySimulator::Private {
             body.appendTextElement(QStringLiteral("tpEvento"), type);
             body.appendTextElement(QStringLiteral("xEvento"), QStringLiteral("Cancelamento"));
             body.appendTextElement(QStringLiteral("nSeqEvento"), QString::number(sequence));
-            body.appendTextElement(QStringLiteral("dhRegEvento"), now());
+            body.appendTextElement(QStringLiteral("dhRegEvento"), hostsim::authorityNow());
             body.appendTextElement(QStringLiteral("nProt"), protocol);
             Held& h = it->second;
             h.status = QStringLiteral("101");

@@ -1,4 +1,6 @@
 #include "DocumentManagerSimulator.h"
+
+#include "AuthorityClock.h"
 #include "DocumentManagerNFSe.h"
 #include "DocumentManagerPDV.h"
 
@@ -517,7 +519,7 @@ struct DocumentManagerSimulator::Private {
         inf.appendTextElement(QStringLiteral("verAplic"), QStringLiteral("MANAGER-SIM-1.0"));
         inf.appendTextElement(nfe ? QStringLiteral("chNFe") : QStringLiteral("chCTe"), doc.chave);
         inf.appendTextElement(QStringLiteral("dhRecbto"),
-                              QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate));
+                              hostsim::authorityNow());
         inf.appendTextElement(QStringLiteral("nProt"), doc.protocolo);
         const QString digest = assinado.root().findDescendant(QStringLiteral("DigestValue")).text().trimmed();
         if (!digest.isEmpty())

@@ -1,5 +1,7 @@
 #include "MdfeAuthoritySimulator.h"
 
+#include "AuthorityClock.h"
+
 #include <map>
 #include <mutex>
 #include <thread>
@@ -29,10 +31,6 @@ using X = XmlDocumentTools;
 
 const char* const kMdfeNs = "http://www.portalfiscal.inf.br/mdfe";
 const QString kMdfeVerAplic = QStringLiteral("SIM-MDFe-1.0");
-
-QString mdfeNow() {
-    return QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
-}
 
 // A reply of the authority's namespace and layout version.
 xml::Document mdfeAuthorityDocument(const QString& name) {
@@ -99,7 +97,7 @@ struct MdfeAuthoritySimulator::Private {
         r.appendTextElement(QStringLiteral("cStat"), QStringLiteral("107"));
         r.appendTextElement(QStringLiteral("xMotivo"), QStringLiteral("Servico em Operacao"));
         r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-        r.appendTextElement(QStringLiteral("dhRecbto"), mdfeNow());
+        r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
         r.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
         return reply;
     }
@@ -143,7 +141,7 @@ struct MdfeAuthoritySimulator::Private {
             return reply(v.status, v.reason);
         Manifest m;
         m.protocol = nextProtocol();
-        m.received = mdfeNow();
+        m.received = hostsim::authorityNow();
         const QString digest =
             X::text(root.findDescendant(QStringLiteral("SignedInfo")), QStringLiteral("Reference/DigestValue"));
         m.protXml = protocolGroup(m.protocol, tpAmb, key, m.received, digest);
@@ -263,7 +261,7 @@ struct MdfeAuthoritySimulator::Private {
             } else {
                 r = {QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a MDF-e")};
                 protocol = nextProtocol();
-                registered = mdfeNow();
+                registered = hostsim::authorityNow();
             }
             xml::Document ret = retEvento(inf, r, kinds.value(type).second, protocol, registered);
             if (r.status == QLatin1String("135")) {
@@ -389,7 +387,7 @@ void MdfeAuthoritySimulator::registerManifest(const QString& key, const QString&
     Manifest m;
     m.status = status;
     m.protocol = protocol;
-    m.received = mdfeNow();
+    m.received = hostsim::authorityNow();
     m.protXml = Private::protocolGroup(protocol, QStringLiteral("2"), key, m.received, QString());
     std::lock_guard lock(d->mutex);
     d->manifests[key] = m;

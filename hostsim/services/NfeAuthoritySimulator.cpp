@@ -1,5 +1,7 @@
 #include "NfeAuthoritySimulator.h"
 
+#include "AuthorityClock.h"
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -29,10 +31,6 @@ using X = XmlDocumentTools;
 
 const char* const kNfeNs = "http://www.portalfiscal.inf.br/nfe";
 const QString kNfeVerAplic = QStringLiteral("SIM-NFe-4.0");
-
-QString nfeNow() {
-    return QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
-}
 
 xml::Document nfeAuthorityDocument(const QString& name, const QString& version = QStringLiteral("4.00")) {
     xml::Document doc = xml::Document::create(name, QString::fromLatin1(kNfeNs));
@@ -122,7 +120,7 @@ struct NfeAuthoritySimulator::Private {
         const xml::Element inf = note.root().firstChild(QStringLiteral("infNFe"));
         const QString key = inf.attribute(QStringLiteral("Id")).mid(3);
         const xml::Element ide = inf.firstChild(QStringLiteral("ide"));
-        const QString received = nfeNow();
+        const QString received = hostsim::authorityNow();
         const auto verdict = [&](const QString& status, const QString& reason) {
             return protocolGroup(tpAmb, key, received, QString(), QString(), {status, reason});
         };
@@ -213,7 +211,7 @@ struct NfeAuthoritySimulator::Private {
             r.appendTextElement(QStringLiteral("cStat"), code);
             r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
             r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-            r.appendTextElement(QStringLiteral("dhRecbto"), nfeNow());
+            r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
         };
         QString error;
         if (!X::validate(doc, schema("enviNFe_v4.00.xsd"), &error)) {
@@ -284,7 +282,7 @@ struct NfeAuthoritySimulator::Private {
         r.appendTextElement(QStringLiteral("cStat"), status);
         r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
         r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-        r.appendTextElement(QStringLiteral("dhRecbto"), nfeNow());
+        r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
         for (const QString& p : protocols)
             appendStoredNfe(r, p);
         return out;
@@ -325,7 +323,7 @@ struct NfeAuthoritySimulator::Private {
         r.appendTextElement(QStringLiteral("cStat"), status);
         r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
         r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-        r.appendTextElement(QStringLiteral("dhRecbto"), nfeNow());
+        r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
         r.appendTextElement(QStringLiteral("chNFe"), key);
         for (const QString& g : groups)
             appendStoredNfe(r, g);
@@ -341,7 +339,7 @@ struct NfeAuthoritySimulator::Private {
         r.appendTextElement(QStringLiteral("cStat"), serviceStatus);
         r.appendTextElement(QStringLiteral("xMotivo"), serviceReason);
         r.appendTextElement(QStringLiteral("cUF"), X::text(doc.root(), QStringLiteral("cUF")));
-        r.appendTextElement(QStringLiteral("dhRecbto"), nfeNow());
+        r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
         r.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
         return out;
     }
@@ -398,7 +396,7 @@ struct NfeAuthoritySimulator::Private {
                 epecs.insert(key);
                 r = {QStringLiteral("136"), QStringLiteral("Evento registrado, mas nao vinculado a NF-e")};
                 protocol = nextProtocol();
-                registered = nfeNow();
+                registered = hostsim::authorityNow();
             }
         } else {
             auto it = notes.find(key);
@@ -418,7 +416,7 @@ struct NfeAuthoritySimulator::Private {
             } else {
                 r = {QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e")};
                 protocol = nextProtocol();
-                registered = nfeNow();
+                registered = hostsim::authorityNow();
             }
         }
         xml::Document ret = retEvento(inf, r, description, protocol, registered);
@@ -479,7 +477,7 @@ struct NfeAuthoritySimulator::Private {
         body.appendTextElement(QStringLiteral("cStat"), r.status);
         body.appendTextElement(QStringLiteral("xMotivo"), r.reason.left(255));
         body.appendTextElement(QStringLiteral("cUF"), X::text(inf, QStringLiteral("cUF")));
-        body.appendTextElement(QStringLiteral("dhRecbto"), nfeNow());
+        body.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
         if (!protocol.isEmpty())
             body.appendTextElement(QStringLiteral("nProt"), protocol);
         return out;
@@ -564,7 +562,7 @@ void NfeAuthoritySimulator::registerNote(const QString& key, const QString& prot
     Note n;
     n.status = status;
     n.protocol = protocol;
-    n.received = nfeNow();
+    n.received = hostsim::authorityNow();
     n.protXml = Private::protocolGroup(QStringLiteral("2"), key, n.received, protocol, QString(),
                                        {QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e")});
     std::lock_guard lock(d->mutex);

@@ -98,10 +98,6 @@ PixPspSimulator::Reply jsonReply(int status, const json& body) {
     return r;
 }
 
-bool pixStartsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 struct PixPspSimulator::Impl {
@@ -257,7 +253,7 @@ std::string PixPspSimulator::pspSettings(const std::string& baseUrl, const std::
 
 bool PixPspSimulator::Impl::bearerValid(const RestRequest& rq) const {
     const std::string auth = rq.header("Authorization");
-    if (!pixStartsWith(auth, "Bearer "))
+    if (!auth.starts_with("Bearer "))
         return false;
     std::lock_guard lock(mutex);
     auto it = tokens.find(auth.substr(7));
@@ -279,12 +275,12 @@ PixPspSimulator::Reply PixPspSimulator::Impl::handle(const RestRequest& rq) {
         if (rq.method == "POST" && p == prefix + "renovacao")
             return certificate(rq, !sandbox, true);
     }
-    if (pixStartsWith(p, kProdBase + "/")) {
+    if (p.starts_with(kProdBase + "/")) {
         if (rq.clientCertificateSubject.empty())
             return problem(403, "AcessoNegado", "Acesso Negado", "Certificado de cliente ausente.");
         return pixApi(rq, p.substr(kProdBase.size()));
     }
-    if (pixStartsWith(p, kSandboxBase + "/"))
+    if (p.starts_with(kSandboxBase + "/"))
         return pixApi(rq, p.substr(kSandboxBase.size()));
     return problem(404, "RecursoNaoEncontrado", "Recurso não encontrado", "Rota desconhecida: " + p);
 }

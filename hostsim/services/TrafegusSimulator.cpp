@@ -23,10 +23,6 @@ RestReply error(int status, const std::string& text)
     return {status, Json{{"error", Json::array({text})}}.dump()};
 }
 
-bool trafegusStartsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::vector<std::string> keysOf(const Json& object)
 {
     std::vector<std::string> keys;
@@ -136,7 +132,7 @@ RestReply TrafegusSimulator::answer(const RestRequest& r)
     };
     for (const Registry& reg : registries) {
         const std::string prefix = std::string(reg.path) + "/";
-        if (r.method == "GET" && trafegusStartsWith(r.path, prefix)) {
+        if (r.method == "GET" && r.path.starts_with(prefix)) {
             const std::string key = r.path.substr(prefix.size());
             auto it = reg.codes->find(key);
             if (key.empty() || it == reg.codes->end())
@@ -151,7 +147,7 @@ RestReply TrafegusSimulator::answer(const RestRequest& r)
             (*reg.codes)[(*record)[reg.key].get<std::string>()] = code;
             return {200, Json{{reg.codeName, code}}.dump()};
         }
-        if (r.method == "PUT" && trafegusStartsWith(r.path, prefix))
+        if (r.method == "PUT" && r.path.starts_with(prefix))
             return {200, Json{{"codigo", r.path.substr(prefix.size())}}.dump()};
     }
     if (r.method == "POST" && r.path == "/viagem") {
@@ -170,7 +166,7 @@ RestReply TrafegusSimulator::answer(const RestRequest& r)
         trips_[id] = Trip{r.body, 0};
         return {200, Json{{"mensagem", Json::array({Json{{"cod_viagem", std::stoi(id)}, {"sucesso", true}}})}}.dump()};
     }
-    if (r.method == "PUT" && trafegusStartsWith(r.path, "/viagem/")) {
+    if (r.method == "PUT" && r.path.starts_with("/viagem/")) {
         const std::string rest = r.path.substr(8);
         const std::string id = rest.substr(0, rest.find('/'));
         auto it = trips_.find(id);

@@ -29,6 +29,17 @@ inline double numero(TQuery* q, const char* campo) {
     return q->FieldByName(QString::fromLatin1(campo))->AsFloat();
 }
 
+// The field's text or number when the result has the field; empty or zero when it has not.
+inline QString textoSeHouver(TQuery* q, const char* campo) {
+    TField* f = q->FindField(QString::fromLatin1(campo));
+    return f ? f->AsString() : QString();
+}
+
+inline double numeroSeHouver(TQuery* q, const char* campo) {
+    TField* f = q->FindField(QString::fromLatin1(campo));
+    return f ? f->AsFloat() : 0;
+}
+
 // The module's session ("Data_Base").
 inline TDatabase* baseDados() {
     auto q = NovaConsulta({});

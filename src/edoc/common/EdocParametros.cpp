@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "edoc/common/EdocApoio.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "shared/U_KEVRA.h"
@@ -28,10 +29,6 @@ std::unique_ptr<TQuery> abrirParametrosEmpresa(double codigo_empresa) {
     return q;
 }
 
-QString textoParametro(const TQuery& q, const char* campo) {
-    return q.FieldByName(QString::fromLatin1(campo))->AsString();
-}
-
 }  // namespace
 
 const TParametrosEmpresaEdoc& ParametrosEmpresaEdoc() {
@@ -42,12 +39,12 @@ void CarregarParametrosEmpresa(double codigo_empresa) {
     auto q = abrirParametrosEmpresa(codigo_empresa);
     TParametrosEmpresaEdoc p;
     if (!q->IsEmpty()) {
-        p.Mensageiro = textoParametro(*q, "MENSAGEIRO");
-        p.CNPJ = textoParametro(*q, "CNPJ");
-        p.UF = textoParametro(*q, "UF");
-        p.CaminhoCertificado = textoParametro(*q, "CAMINHO_CERTIFICADO");
-        p.SenhaCertificado = textoParametro(*q, "SENHA_CERTIFICADO");
-        p.ArquivoLogo = textoParametro(*q, "ARQUIVO_LOGO");
+        p.Mensageiro = edoc::texto(q.get(), "MENSAGEIRO");
+        p.CNPJ = edoc::texto(q.get(), "CNPJ");
+        p.UF = edoc::texto(q.get(), "UF");
+        p.CaminhoCertificado = edoc::texto(q.get(), "CAMINHO_CERTIFICADO");
+        p.SenhaCertificado = edoc::texto(q.get(), "SENHA_CERTIFICADO");
+        p.ArquivoLogo = edoc::texto(q.get(), "ARQUIVO_LOGO");
     }
     parametros = p;
 }
@@ -58,12 +55,12 @@ void LimparParametrosEmpresa() {
 
 void LerMensageiro(int codigo_empresa, QString& mensageiro) {
     auto q = abrirParametrosEmpresa(codigo_empresa);
-    mensageiro = q->IsEmpty() ? QString() : textoParametro(*q, "MENSAGEIRO");
+    mensageiro = q->IsEmpty() ? QString() : edoc::texto(q.get(), "MENSAGEIRO");
 }
 
 void FusoHorarioUF(const QString& uf, QString& fuso_horario) {
     auto q = NovaConsulta({QStringLiteral("select fuso_horario from kevra_mat.estado where uf = :pUF")});
     q->ParamByName(QStringLiteral("pUF"))->SetAsString(uf);
     q->Open();
-    fuso_horario = q->IsEmpty() ? QString() : textoParametro(*q, "fuso_horario");
+    fuso_horario = q->IsEmpty() ? QString() : edoc::texto(q.get(), "fuso_horario");
 }

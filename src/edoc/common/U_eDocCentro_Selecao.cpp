@@ -18,6 +18,7 @@
 #include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "framework/FormParts.h"
+#include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDoc_NFSe.h"
 #include "platform/rtl/Variants.h"
@@ -26,11 +27,6 @@ using framework::avisar;
 using framework::recusar;
 
 namespace {
-
-QString textoOuVazio(TQuery* q, const char* campo) {
-    TField* f = q->FindField(QString::fromLatin1(campo));
-    return f ? f->AsString() : QString();
-}
 
 // Walks the selection from its current row to its end; `recusa` tells whether a row is
 // refused. Returns the rows walked and fills the numbers of the refused ones.
@@ -41,13 +37,13 @@ int percorrer(TQuery* selecao, const std::function<bool(TQuery*)>& recusa, QStri
     for (; !selecao->Eof(); selecao->Next()) {
         ++quantidade;
         if (recusa(selecao))
-            recusados << textoOuVazio(selecao, "NUMERO_DOCUMENTO");
+            recusados << edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO");
     }
     return quantidade;
 }
 
 bool autorizadaOuCancelada(TQuery* q) {
-    const QString situacao = textoOuVazio(q, "SITUACAO");
+    const QString situacao = edoc::textoSeHouver(q, "SITUACAO");
     return !situacao.isEmpty() && (situacao.at(0) == QLatin1Char('A') || situacao.at(0) == QLatin1Char('C'));
 }
 
@@ -93,10 +89,10 @@ void TF_eDocCentro::verificaSelecaoAutorizada(TQuery* selecao) {
     const int n = percorrer(
         selecao,
         [](TQuery* q) {
-            const QString situacao = textoOuVazio(q, "SITUACAO");
+            const QString situacao = edoc::textoSeHouver(q, "SITUACAO");
             if (situacao == QLatin1String("A"))
                 return false;
-            const bool contingencia = textoOuVazio(q, "FORMA_EMISSAO") != QLatin1String("1");
+            const bool contingencia = edoc::textoSeHouver(q, "FORMA_EMISSAO") != QLatin1String("1");
             return !((situacao == QLatin1String("D") || situacao == QLatin1String("P")) && contingencia);
         },
         lista);
@@ -115,9 +111,9 @@ void TF_eDocCentro::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
     const int n = percorrer(
         selecao,
         [&scan](TQuery* q) {
-            if (textoOuVazio(q, "FORMA_EMISSAO") == QLatin1String("3"))
+            if (edoc::textoSeHouver(q, "FORMA_EMISSAO") == QLatin1String("3"))
                 scan = true;
-            return textoOuVazio(q, "SITUACAO") != QLatin1String("A");
+            return edoc::textoSeHouver(q, "SITUACAO") != QLatin1String("A");
         },
         lista);
     if (!lista.isEmpty())
@@ -148,10 +144,10 @@ void TF_eDocCentro::verificaSelecaoCancelamento(TQuery* selecao) {
                            mtInformation, mbOK);
                 continue;
             }
-            if (textoOuVazio(selecao, "SITUACAO") != QLatin1String("A"))
-                lista << textoOuVazio(selecao, "NUMERO_DOCUMENTO");
+            if (edoc::textoSeHouver(selecao, "SITUACAO") != QLatin1String("A"))
+                lista << edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO");
             ++n;
-            if (textoOuVazio(selecao, "FORMA_EMISSAO") == QLatin1String("3"))
+            if (edoc::textoSeHouver(selecao, "FORMA_EMISSAO") == QLatin1String("3"))
                 scan = true;
         }
     }
@@ -182,7 +178,7 @@ void TF_eDocCentro::verificaSelecaoObservacoes(TQuery* selecao) {
     if (selecao->Active()) {
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             ++n;
-            const QString situacao = textoOuVazio(selecao, "SITUACAO");
+            const QString situacao = edoc::textoSeHouver(selecao, "SITUACAO");
             algumaNaoDigitacao = algumaNaoDigitacao || situacao != QLatin1String("D");
             algumaCancelada = algumaCancelada || situacao == QLatin1String("C");
         }
@@ -199,7 +195,7 @@ void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
     if (selecao->Active()) {
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             ++n;
-            if (textoOuVazio(selecao, "SITUACAO") == QLatin1String("D"))
+            if (edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("D"))
                 continue;
             bool excecao = false;
             try {
@@ -210,8 +206,8 @@ void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
             } catch (const Exception&) {
                 excecao = false;
             }
-            excecao = excecao || textoOuVazio(selecao, "CTE_IMPORTADO_TERCEIRO") == QLatin1String("1") ||
-                      textoOuVazio(selecao, "REENTREGA") == QLatin1String("Sim");
+            excecao = excecao || edoc::textoSeHouver(selecao, "CTE_IMPORTADO_TERCEIRO") == QLatin1String("1") ||
+                      edoc::textoSeHouver(selecao, "REENTREGA") == QLatin1String("Sim");
             bloqueia = bloqueia || !excecao;
         }
     }
@@ -267,13 +263,13 @@ bool TF_eDocCentro::verificaSelecaoEnvioNFe(const QString& operacao) {
 void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         if (paginaMDFeAtiva())
-            gravarXMLExportado(textoOuVazio(selecao, "CHAVE_ACESSO"), pasta, textoOuVazio(selecao, "ARQUIVO_MDFE"));
+            gravarXMLExportado(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta, edoc::textoSeHouver(selecao, "ARQUIVO_MDFE"));
         else if (paginaCTeAtiva())
-            gravarArquivoXMLExportacao(textoOuVazio(selecao, "CHAVE_ACESSO"), pasta,
-                                       textoOuVazio(selecao, "ARQUIVO_CTE"));
+            gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
+                                       edoc::textoSeHouver(selecao, "ARQUIVO_CTE"));
         else if (paginaNFeAtiva())
-            gravarArquivoXMLExportacao(textoOuVazio(selecao, "CHAVE_ACESSO"), pasta,
-                                       textoOuVazio(selecao, "ARQUIVO_NFE"));
+            gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
+                                       edoc::textoSeHouver(selecao, "ARQUIVO_NFE"));
         else
             operacaoIndisponivel();
     }

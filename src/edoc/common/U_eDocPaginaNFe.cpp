@@ -643,14 +643,9 @@ void TF_eDocCentro::resolverNFeSelecionadas() {
 
 namespace {
 
-QString campoNota(TQuery* q, const char* nome) {
-    TField* f = q->FindField(QString::fromLatin1(nome));
-    return f ? f->AsString() : QString();
-}
-
 // Authorised, or issued in contingency (still valid on paper until its authorisation).
 bool imprimivel(TQuery* nota) {
-    return campoNota(nota, "SITUACAO") == QLatin1String("A") ||
+    return edoc::textoSeHouver(nota, "SITUACAO") == QLatin1String("A") ||
            nota->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() != 1;
 }
 
@@ -688,10 +683,10 @@ void TF_eDocCentro::imprimirNFeFacade() {
     QStringList pdfs;
     int impressos = 0;
     for (; !selecao->Eof(); selecao->Next()) {
-        const QString numero = campoNota(selecao, "NUMERO_DOCUMENTO");
+        const QString numero = edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO");
         if (!imprimivel(selecao)) {
             InsereClausulaIn(5, selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
-            const bool tarja = campoNota(selecao, "SITUACAO") == QLatin1String("C") &&
+            const bool tarja = edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("C") &&
                                selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1;
             if (tarja)
                 ++impressos;
@@ -704,7 +699,7 @@ void TF_eDocCentro::imprimirNFeFacade() {
         try {
             if (emPdf) {
                 const QString pdf =
-                    GetNomeDiretorioTemp() + campoNota(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+                    GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
                 try {
                     exportarDanfe(selecao, pdf);
                 } catch (const EAbort&) {
@@ -731,7 +726,7 @@ void TF_eDocCentro::imprimirNFeFacade() {
     // A cancelled note printed with the company's stamp: its conference report, titled
     // "Documento Cancelado", on the printer.
     selecao->Last();
-    if (campoNota(selecao, "SITUACAO") == QLatin1String("C") &&
+    if (edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("C") &&
         selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1)
         imprimirConferenciaNFe(true, true);
 }
@@ -758,13 +753,13 @@ void TF_eDocCentro::previewNFe() {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         if (!imprimivel(selecao)) {
             InsereClausulaIn(5, selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
-            conferencia << campoNota(selecao, "NUMERO_DOCUMENTO");
+            conferencia << edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO");
             continue;
         }
-        exibirLog(QStringLiteral("Realizando download da NF-e ") + campoNota(selecao, "NUMERO_DOCUMENTO") +
+        exibirLog(QStringLiteral("Realizando download da NF-e ") + edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO") +
                       QStringLiteral(" ..."),
                   clBlack);
-        const QString pdf = GetNomeDiretorioTemp() + campoNota(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        const QString pdf = GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
         try {
             exportarDanfe(selecao, pdf);
             sDanfes << pdf;
@@ -784,7 +779,7 @@ void TF_eDocCentro::previewNFe() {
     if (conferencia.isEmpty())
         return;
     selecao->Last();
-    const bool cancelada = campoNota(selecao, "SITUACAO") == QLatin1String("C");
+    const bool cancelada = edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("C");
     if (cancelada && selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 0)
         recusar(QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"));
     imprimirConferenciaNFe(cancelada, false);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "billing/forms/GeracaoBoleto.h"
+#include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaNFe_Relatorios.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
@@ -33,16 +34,6 @@ using framework::avisar;
 using framework::confirmar;
 
 namespace {
-
-QString textoNota(TQuery* q, const char* nome) {
-    TField* f = q->FindField(QString::fromLatin1(nome));
-    return f ? f->AsString() : QString();
-}
-
-double numeroNota(TQuery* q, const char* nome) {
-    TField* f = q->FindField(QString::fromLatin1(nome));
-    return f ? f->AsFloat() : 0;
-}
 
 // The output notes of the notes under key 7, newest first, with their company and whether
 // they are paid by trade bill (a duplicata) rather than by bank slip.
@@ -109,8 +100,8 @@ void TF_eDocCentro::observacoes() {
     Q_Observacoes->ParamByName(QStringLiteral("ID_CTE"))->SetValue(QVariant());
     Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(QVariant());
     Q_Observacoes->Open();
-    mostrarObservacoes(textoNota(selecao, "SITUACAO"),
-                       Q_Observacoes->IsEmpty() ? QString() : textoNota(Q_Observacoes, "TIPO"));
+    mostrarObservacoes(edoc::textoSeHouver(selecao, "SITUACAO"),
+                       Q_Observacoes->IsEmpty() ? QString() : edoc::textoSeHouver(Q_Observacoes, "TIPO"));
 }
 
 void TF_eDocCentro::mostrarObservacoes(const QString& situacao, const QString& tipo) {
@@ -156,11 +147,11 @@ void TF_eDocCentro::reenviarEmailNFeFacade() {
 
 void TF_eDocCentro::gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutorizacao) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-        if (pEnviandoAposAutorizacao && textoNota(selecao, "SITUACAO") != QLatin1String("A"))
+        if (pEnviandoAposAutorizacao && edoc::textoSeHouver(selecao, "SITUACAO") != QLatin1String("A"))
             continue;
-        enviarEmailNFe(textoNota(selecao, "CHAVE_ACESSO"), numeroNota(selecao, "ID_ENTIDADE_DEST"),
-                       textoNota(selecao, "NUMERO_DOCUMENTO"), textoNota(selecao, "NOME_DEST"),
-                       numeroNota(selecao, "CODIGO_EMPRESA"), QStringList{textoNota(selecao, "ARQUIVO_NFE")},
+        enviarEmailNFe(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), edoc::numeroSeHouver(selecao, "ID_ENTIDADE_DEST"),
+                       edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO"), edoc::textoSeHouver(selecao, "NOME_DEST"),
+                       edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA"), QStringList{edoc::textoSeHouver(selecao, "ARQUIVO_NFE")},
                        !pEnviandoAposAutorizacao);
     }
 }
@@ -195,24 +186,24 @@ void TF_eDocCentro::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
     try {
         LimpaClausulaIn(7);
         for (selecao->First(); !selecao->Eof(); selecao->Next())
-            if (textoNota(selecao, "SITUACAO") == QLatin1String("A") &&
-                incluirNotaBoletos(numeroNota(selecao, "ID_NOTA_FISCAL"), numeroNota(selecao, "CODIGO_EMPRESA")))
-                InsereClausulaIn(7, numeroNota(selecao, "ID_NOTA_FISCAL"));
+            if (edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("A") &&
+                incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"), edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
+                InsereClausulaIn(7, edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"));
         // The selection's last note decides whether the slips are a return's: then they are
         // previewed, not sent.
         double empresaDevolucao = -1;
         if (selecao->Active() && !selecao->IsEmpty()) {
             selecao->Last();
-            if (boletoNotaDevolucao(numeroNota(selecao, "ID_NOTA_FISCAL"), numeroNota(selecao, "CODIGO_EMPRESA")))
-                empresaDevolucao = numeroNota(selecao, "CODIGO_EMPRESA");
+            if (boletoNotaDevolucao(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"), edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
+                empresaDevolucao = edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA");
         }
         // Each company's output notes go to a slip form set to that company.
         std::map<double, QList<double>> porEmpresa;
         auto documentos = documentosFinanceiros();
         for (; !documentos->Eof(); documentos->Next())
-            if (textoNota(documentos.get(), "DUPLICATA") != QLatin1String("S"))
-                porEmpresa[numeroNota(documentos.get(), "CODIGO_EMPRESA")]
-                    << numeroNota(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
+            if (edoc::textoSeHouver(documentos.get(), "DUPLICATA") != QLatin1String("S"))
+                porEmpresa[edoc::numeroSeHouver(documentos.get(), "CODIGO_EMPRESA")]
+                    << edoc::numeroSeHouver(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
         if (porEmpresa.empty())
             return;
         exibirLog(QString(), clBlack);
@@ -292,8 +283,8 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
         }
         LimpaClausulaIn(7);
         for (selecao->First(); !selecao->Eof(); selecao->Next())
-            if (incluirNotaBoletos(numeroNota(selecao, "ID_NOTA_FISCAL"), numeroNota(selecao, "CODIGO_EMPRESA")))
-                InsereClausulaIn(7, numeroNota(selecao, "ID_NOTA_FISCAL"));
+            if (incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"), edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
+                InsereClausulaIn(7, edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"));
         LimpaClausulaIn(8);
         LimpaClausulaIn(9);
         // Every company of the selection with its own duplicatas and slips.
@@ -302,13 +293,13 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
         // The last financial row (the lowest output note) decides whether the slips are a return's.
         double empresaDevolucao = -1;
         for (; !documentos->Eof(); documentos->Next()) {
-            empresaDevolucao = boletoNotaDevolucao(numeroNota(documentos.get(), "ID_NOTA_FISCAL"),
-                                                   numeroNota(documentos.get(), "CODIGO_EMPRESA"))
-                                   ? numeroNota(documentos.get(), "CODIGO_EMPRESA")
+            empresaDevolucao = boletoNotaDevolucao(edoc::numeroSeHouver(documentos.get(), "ID_NOTA_FISCAL"),
+                                                   edoc::numeroSeHouver(documentos.get(), "CODIGO_EMPRESA"))
+                                   ? edoc::numeroSeHouver(documentos.get(), "CODIGO_EMPRESA")
                                    : -1;
-            const double notaSaida = numeroNota(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
-            auto& listas = porEmpresa[numeroNota(documentos.get(), "CODIGO_EMPRESA")];
-            if (textoNota(documentos.get(), "DUPLICATA") == QLatin1String("S")) {
+            const double notaSaida = edoc::numeroSeHouver(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
+            auto& listas = porEmpresa[edoc::numeroSeHouver(documentos.get(), "CODIGO_EMPRESA")];
+            if (edoc::textoSeHouver(documentos.get(), "DUPLICATA") == QLatin1String("S")) {
                 InsereClausulaIn(8, notaSaida);
                 listas.first << notaSaida;
             } else {

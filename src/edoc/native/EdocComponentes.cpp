@@ -8,6 +8,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/SysUtils.h"
+#include "edoc/common/EdocApoio.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdCTe.h"
@@ -17,10 +18,6 @@
 #include "shared/U_KEVRA.h"
 
 namespace {
-
-QString texto(const TQuery& q, const char* campo) {
-    return q.FieldByName(QString::fromLatin1(campo))->AsString();
-}
 
 template <class T>
 void configurar(T* componente, const QString& arquivo, const QString& cnpj, const QString& uf,
@@ -73,12 +70,12 @@ Transportadora lerTransportadora(int sequencial_transportadora) {
     q->Open();
     Transportadora t;
     if (!q->IsEmpty()) {
-        t.cnpj = texto(*q, "cnpj");
-        t.uf = texto(*q, "uf");
-        t.certificado = texto(*q, "caminho_certificado");
-        t.senha = texto(*q, "senha_certificado");
-        t.iniCTe = texto(*q, "caminho_ini_cte");
-        t.iniMDFe = texto(*q, "caminho_ini_mdfe");
+        t.cnpj = edoc::texto(q.get(), "cnpj");
+        t.uf = edoc::texto(q.get(), "uf");
+        t.certificado = edoc::texto(q.get(), "caminho_certificado");
+        t.senha = edoc::texto(q.get(), "senha_certificado");
+        t.iniCTe = edoc::texto(q.get(), "caminho_ini_cte");
+        t.iniMDFe = edoc::texto(q.get(), "caminho_ini_mdfe");
     }
     const QString aba =
         QStringLiteral(" no Cadastro de Entidades - Transportadora - Aba Documentos Eletrônicos - Configurações");

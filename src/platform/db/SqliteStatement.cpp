@@ -31,7 +31,12 @@ int SqliteStatement::parameterCount() const {
     return stmt_ ? sqlite3_bind_parameter_count(stmt_) : 0;
 }
 
-bool SqliteStatement::bindsAsNumber(const QVariant& value) {
+namespace {
+
+// How bind() binds a value of each type.
+enum class Binding { Integer, Float, Date, DateTime, Bytes, Text };
+
+Binding bindingOf(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -41,13 +46,21 @@ bool SqliteStatement::bindsAsNumber(const QVariant& value) {
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Char:
-    case QMetaType::UChar:
+    case QMetaType::UChar: return Binding::Integer;
     case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::QDate:
-    case QMetaType::QDateTime: return true;
-    default: return false;
+    case QMetaType::Float: return Binding::Float;
+    case QMetaType::QDate: return Binding::Date;
+    case QMetaType::QDateTime: return Binding::DateTime;
+    case QMetaType::QByteArray: return Binding::Bytes;
+    default: return Binding::Text;
     }
+}
+
+}  // namespace
+
+bool SqliteStatement::bindsAsNumber(const QVariant& value) {
+    const Binding b = bindingOf(value);
+    return b != Binding::Bytes && b != Binding::Text;
 }
 
 void SqliteStatement::bind(int index, const QVariant& value, FieldType hint) {
@@ -55,39 +68,30 @@ void SqliteStatement::bind(int index, const QVariant& value, FieldType hint) {
     if (value.isNull()) {
         rc = sqlite3_bind_null(stmt_, index);
     } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::UChar:
+        switch (bindingOf(value)) {
+        case Binding::Integer:
             if (hint == FieldType::Float || hint == FieldType::Currency || hint == FieldType::BCD)
                 rc = sqlite3_bind_double(stmt_, index, value.toDouble());
             else
                 rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
             break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case Binding::Float:
             if (hint == FieldType::Integer)
                 rc = sqlite3_bind_int64(stmt_, index, std::llround(value.toDouble()));
             else
                 rc = sqlite3_bind_double(stmt_, index, value.toDouble());
             break;
-        case QMetaType::QDate:
+        case Binding::Date:
             rc = sqlite3_bind_double(stmt_, index, toJulianDay(QDateTime(value.toDate(), QTime(0, 0))));
             break;
-        case QMetaType::QDateTime: rc = sqlite3_bind_double(stmt_, index, toJulianDay(value.toDateTime())); break;
-        case QMetaType::QByteArray: {
+        case Binding::DateTime: rc = sqlite3_bind_double(stmt_, index, toJulianDay(value.toDateTime())); break;
+        case Binding::Bytes: {
             const QByteArray bytes = value.toByteArray();
             rc = sqlite3_bind_blob64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
                                      SQLITE_TRANSIENT);
             break;
         }
-        default: {
+        case Binding::Text: {
             const QByteArray text = value.toString().toUtf8();
             if (hint == FieldType::Blob)
                 rc = sqlite3_bind_blob64(stmt_, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),

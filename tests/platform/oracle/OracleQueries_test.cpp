@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include "platform/db/SqliteStatement.h"
-#include "platform/db/oracle/Translation.h"
 #include "platform/rtl/Exception.h"
 #include "OracleFixture.h"
 
@@ -195,47 +193,56 @@ TEST_F(OracleTest, RownumComesBeforeAggregationGroupingAndOrdering) {
 }
 
 // SQLite keeps any storage class in any column but for the affinity of its declared type: the
-// cursor gives each pair of storage class and field type the value the engine's statement gives
-// for it, from a statement run afresh and from a kept one alike.
-TEST_F(OracleTest, ValuesOfEveryStorageClassReadAsTheEngineReadsThem) {
-    const char* const rows[] = {
-        "NULL, NULL, NULL, NULL, NULL, NULL, NULL",
-        "7, 2.5, 2459215.75, 'abc', 'texto longo', X'0102', 1",
-        "7.6, 3, 2459215, X'6869', X'00', 'bytes', 0",
-        "'sete', 'x', '2021-01-02T03:04:05', 'ação', '', 5, 't'",
-        "X'01', X'02', X'03', '', 'memo', 2.5, 2.5",
-        "-9007199254740993, -1e300, 'não é data', 'x', 'y', '', X'FF'",
+// cursor converts each pair of storage class and field type as the engine does, from a
+// statement run afresh and from a kept one alike.
+TEST_F(OracleTest, ValuesOfEveryStorageClassReadAsTheirFieldTypeSays) {
+    const auto at = [&](int y, int m, int d, int h) { return QDateTime(QDate(y, m, d), QTime(h, 0), Qt::UTC); };
+    struct Row {
+        const char* values;
+        QVariantList want;  // N NUMBER(9), F NUMBER(15,2), D DATE, S VARCHAR2, M CLOB, B BLOB, L BOOLEAN
+    };
+    const QVariant none;
+    const Row rows[] = {
+        {"NULL, NULL, NULL, NULL, NULL, NULL, NULL", {none, none, none, none, none, none, none}},
+        {"7, 2.5, 2459215.75, 'abc', 'texto longo', X'0102', 1",
+         {qlonglong(7), 2.5, at(2021, 1, 1, 6), QString("abc"), QString("texto longo"), QByteArray("\x01\x02", 2),
+          true}},
+        {"7.6, 3, 2459215, X'6869', X'00', 'bytes', 0",
+         {qlonglong(8), 3.0, at(2020, 12, 31, 12), QString("hi"), QString(QChar(0)), QByteArray("bytes"), false}},
+        {"'sete', 'x', '2021-01-02T03:04:05', 'ação', '', 5, 't'",
+         {qlonglong(0), 0.0, QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)), QString("ação"), QString(""),
+          QByteArray("5"), false}},
+        {"X'01', X'02', X'03', '', 'memo', 2.5, 2.5",
+         {qlonglong(0), 0.0, none, QString(""), QString("memo"), QByteArray("2.5"), true}},
+        {"-9007199254740993, -1e300, 'não é data', 'x', 'y', '', X'FF'",
+         {qlonglong(-9007199254740993LL), -1e300, none, QString("x"), QString("y"), QByteArray(), false}},
     };
     sqlite3_exec(db,
                  "CREATE TABLE main.TIPOS (N NUMBER(9), F NUMBER(15,2), D DATE, S VARCHAR2(10), M CLOB, B BLOB, "
                  "L BOOLEAN)",
                  nullptr, nullptr, nullptr);
-    for (const char* row : rows)
-        ASSERT_EQ(sqlite3_exec(db, QByteArray("INSERT INTO main.TIPOS VALUES (").append(row).append(')').constData(),
+    for (const Row& row : rows)
+        ASSERT_EQ(sqlite3_exec(db,
+                               QByteArray("INSERT INTO main.TIPOS VALUES (").append(row.values).append(')').constData(),
                                nullptr, nullptr, nullptr),
                   SQLITE_OK)
-            << row;
+            << row.values;
     const QString sql = QStringLiteral("SELECT N, F, D, S, M, B, L FROM KEVRA.TIPOS ORDER BY ROWID");
-    db::SqliteStatement engine(db, dialect->translation(db, sql)->sqlText);
     dialect->keepStatements(db);
     for (int pass = 0; pass < 2; ++pass) {
-        db::ParamList none;
-        db::ExecResult r = exec(sql, none);
+        db::ParamList params;
+        db::ExecResult r = exec(sql, params);
         const QVector<db::ColumnInfo> columns = r.cursor->columns();
         ASSERT_EQ(columns.size(), 7);
-        engine.reset();
-        int row = 0;
-        while (r.cursor->fetch()) {
-            ASSERT_TRUE(engine.step());
+        size_t row = 0;
+        for (; r.cursor->fetch() && row < std::size(rows); ++row)
             for (int i = 0; i < columns.size(); ++i) {
-                const QVariant got = r.cursor->value(i), want = engine.value(i, columns[i].type);
+                const QVariant got = r.cursor->value(i), want = rows[row].want[i];
                 EXPECT_TRUE(got.typeId() == want.typeId() && got == want)
-                    << "pass " << pass << ", " << rows[row] << ", column " << columns[i].name.toStdString() << ": "
-                    << got.toString().toStdString() << " (" << got.typeName() << ") for "
+                    << "pass " << pass << ", " << rows[row].values << ", column " << columns[i].name.toStdString()
+                    << ": " << got.toString().toStdString() << " (" << got.typeName() << ") for "
                     << want.toString().toStdString() << " (" << want.typeName() << ")";
             }
-            ++row;
-        }
-        EXPECT_EQ(row, int(std::size(rows)));
+        EXPECT_EQ(row, std::size(rows));
     }
 }
