@@ -30,7 +30,8 @@ public:
     }
 
     // Median over the repetitions of measured/floor (CPU time: the machine is shared), with the
-    // lowest and highest ratio of a repetition and each side's median.
+    // lowest and highest ratio of a repetition and each side's median. A target of 0 prints the
+    // ratio as a reference, with no target.
     void printRatio(const char* what, const std::string& measured, const std::string& floor, double target) const {
         const auto m = cpu.find(measured), f = cpu.find(floor);
         if (m == cpu.end() || f == cpu.end() || m->second.empty() || f->second.empty()) {
@@ -46,11 +47,12 @@ public:
             return;
         const double med = median(ratios);
         std::sort(ratios.begin(), ratios.end());
-        std::printf(
-            "ratio %s: %.2f (spread %.2f-%.2f over %zu repetitions; %s %.1f us, %s %.1f us CPU medians) "
-            "target <= %.2f%s\n",
-            what, med, ratios.front(), ratios.back(), ratios.size(), measured.c_str(), median(m->second) * 1e6,
-            floor.c_str(), median(f->second) * 1e6, target, med <= target ? "" : "  ABOVE TARGET");
+        std::printf("ratio %s: %.2f (spread %.2f-%.2f over %zu repetitions; %s %.1f us, %s %.1f us CPU medians)", what,
+                    med, ratios.front(), ratios.back(), ratios.size(), measured.c_str(), median(m->second) * 1e6,
+                    floor.c_str(), median(f->second) * 1e6);
+        if (target > 0)
+            std::printf(" target <= %.2f%s", target, med <= target ? "" : "  ABOVE TARGET");
+        std::printf("\n");
     }
 
     static double median(std::vector<double> v) {

@@ -1,7 +1,8 @@
 // Opening a 100 000-row, five-column query and walking it through the dataset, beside SQLite
 // reading the same rows with its own API, in the same run; and a footer's sum over the same
 // open query beside SQLite's own sum; each pair runs in rounds taken in turns. Prints the ratios
-// (targets: <= 1.25).
+// (targets: <= 1.25), and for reference what making the walk's variants alone adds to SQLite's
+// loop.
 
 #include <malloc.h>
 
@@ -18,6 +19,7 @@
 #include "BenchRatio.h"
 
 #include "platform/db/TDatabase.h"
+#include "platform/db/SqliteStatement.h"
 #include "platform/db/TQuery.h"
 
 namespace {
@@ -50,9 +52,16 @@ void createDatabase() {
     sqlite3_close(db);
 }
 
-void BM_SqliteApi(benchmark::State& state) {
+// The floors' connection is opened as the engine opens its own (QtSql's driver): without the
+// connection's mutex, which every sqlite3_column_* call would otherwise lock and unlock.
+sqlite3* openAsTheEngine() {
     sqlite3* db = nullptr;
-    sqlite3_open(databaseFile.toUtf8().constData(), &db);
+    sqlite3_open_v2(databaseFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    return db;
+}
+
+void BM_SqliteApi(benchmark::State& state) {
+    sqlite3* db = openAsTheEngine();
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
@@ -63,6 +72,34 @@ void BM_SqliteApi(benchmark::State& state) {
             benchmark::DoNotOptimize(sqlite3_column_double(stmt, 2));
             benchmark::DoNotOptimize(sqlite3_column_double(stmt, 3));
             benchmark::DoNotOptimize(sqlite3_column_text(stmt, 4));
+            ++rows;
+        }
+        sqlite3_finalize(stmt);
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
+    }
+    sqlite3_close(db);
+}
+
+// SQLite's loop again, handing out the variants a walk of the dataset gets for each row and
+// dropping them, made as cheaply as a reader's own variants allow: the texts are one string kept
+// per column (shared, not converted), the date made from its Julian day as the dataset makes
+// it. No dataset that gives its reader variants of its own can walk faster than this.
+void BM_SqliteVariants(benchmark::State& state) {
+    sqlite3* db = openAsTheEngine();
+    const QString name = QStringLiteral("Documento numero 1"), uf = QStringLiteral("SP");
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
+        long rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 4));
+            benchmark::DoNotOptimize(QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, 0))));
+            benchmark::DoNotOptimize(QVariant(name));
+            benchmark::DoNotOptimize(QVariant(sqlite3_column_double(stmt, 2)));
+            benchmark::DoNotOptimize(QVariant(db::fromJulianDay(sqlite3_column_double(stmt, 3))));
+            benchmark::DoNotOptimize(QVariant(uf));
             ++rows;
         }
         sqlite3_finalize(stmt);
@@ -127,8 +164,7 @@ void BM_DataSetOpenAndSum(benchmark::State& state) {
 
 // The floor: SQLite adding up the same column of the same query.
 void BM_SqliteSum(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open(databaseFile.toUtf8().constData(), &db);
+    sqlite3* db = openAsTheEngine();
     const std::string sql = std::string("SELECT SUM(VALOR) FROM (") + kSelect + ")";
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
@@ -175,6 +211,8 @@ int main(int argc, char** argv) {
     }
     bench::registerInTurns("BM_DataSetOpenAndWalk", BM_DataSetOpenAndWalk, "BM_SqliteApi", BM_SqliteApi,
                            benchmark::kMillisecond);
+    bench::registerInTurns("BM_SqliteVariants", BM_SqliteVariants, "BM_SqliteApi", BM_SqliteApi,
+                           benchmark::kMillisecond);
     bench::registerInTurns("BM_DataSetOpenAndSum", BM_DataSetOpenAndSum, "BM_SqliteSum", BM_SqliteSum,
                            benchmark::kMillisecond);
     std::vector<char*> args = bench::inTurns(argc, argv);
@@ -183,6 +221,8 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("dataset open and walk / SQLite's own loop", "BM_DataSetOpenAndWalk", "BM_SqliteApi", 1.25);
+    reporter.printRatio("(reference) SQLite's own loop making the walk's variants / SQLite's own loop",
+                        "BM_SqliteVariants", "BM_SqliteApi", 0);
     reporter.printRatio("dataset open and footer sum / SQLite's sum of the query", "BM_DataSetOpenAndSum",
                         "BM_SqliteSum", 1.25);
     benchmark::Shutdown();
