@@ -24,8 +24,10 @@ struct Database {
     Database() {
         const QString uri =
             QStringLiteral("file:bench_%1?mode=memory&cache=shared").arg(QUuid::createUuid().toString(QUuid::Id128));
-        sqlite3_open_v2(uri.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                        nullptr);
+        // Without the connection's mutex, as the engine's connections are opened (QtSql's driver):
+        // both sides would otherwise pay a lock at every value they read.
+        sqlite3_open_v2(uri.toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
         dialect->install(db);
         // As on every connection the module opens through the engine (SqliteConnection).
         dialect->keepStatements(db);
