@@ -224,8 +224,12 @@ void SchemaValidationFloor(benchmark::State& state) {
 BENCHMARK(SchemaValidationFloor)->Unit(benchmark::kMicrosecond);
 
 // The component's synchronous send of the signed manifest (the authority answers a duplicate
-// after the first run, the same answer the floor gets for the same bytes).
+// after the first run, the same answer the floor gets for the same bytes), as the road sends it:
+// the text the component has just signed (the road's runs in between sign manifests of their
+// own).
 void Send(benchmark::State& state) {
+    if (road->component.AssinarMDFe(road->xml) != road->signedXml)
+        state.SkipWithError("the manifest signs to other bytes");
     for (auto _ : state)
         benchmark::DoNotOptimize(road->component.EnviarMDFeSincrono(road->signedXml));
 }

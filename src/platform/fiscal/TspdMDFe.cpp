@@ -155,16 +155,23 @@ QString TspdMDFe::AssinarMDFe(const QString& aXmlMDFe) const {
             qrCode.appendText(QStringLiteral("&sign=") + sign);
     }
     fiscal::XmlSigner(*certificate).sign(doc, QStringLiteral("infMDFe"));
-    return doc.toString();
+    signed_.reset();
+    signedText_ = doc.toString();
+    signed_ = std::make_unique<xml::Document>(std::move(doc));
+    return signedText_;
 }
 
 QString TspdMDFe::EnviarMDFeSincrono(const QString& aXmlMDFe) const {
-    xml::Document mdfe;
-    try {
-        mdfe = xml::Document::fromString(aXmlMDFe);
-    } catch (const xml::EXmlError&) {
-        throw Exception(QStringLiteral("MDF-e sem chave de acesso (atributo Id de infMDFe)"));
+    const bool justSigned = signed_ && aXmlMDFe == signedText_;
+    xml::Document parsed;
+    if (!justSigned) {
+        try {
+            parsed = xml::Document::fromString(aXmlMDFe);
+        } catch (const xml::EXmlError&) {
+            throw Exception(QStringLiteral("MDF-e sem chave de acesso (atributo Id de infMDFe)"));
+        }
     }
+    const xml::Document& mdfe = justSigned ? *signed_ : parsed;
     const QString key = mdfeAccessKeyOf(mdfe);
     if (key.isEmpty())
         throw Exception(QStringLiteral("MDF-e sem chave de acesso (atributo Id de infMDFe)"));

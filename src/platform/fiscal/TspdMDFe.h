@@ -109,4 +109,8 @@ private:
     // serialisation, so both give the same signed bytes).
     mutable QString convertedText_;
     mutable std::unique_ptr<xml::Document> converted_;
+    // The last manifest signed, likewise: sending that very text reads the tree (a send only
+    // reads it, so a send again of the same text reads it too).
+    mutable QString signedText_;
+    mutable std::unique_ptr<xml::Document> signed_;
 };

@@ -130,6 +130,27 @@ TEST_F(TspdMDFeTest, TheConvertedTextAndAnEditedOneAreSignedAsTheyRead)
     EXPECT_EQ(fromTree, fromText);
 }
 
+// The component keeps the tree of the text it signed last: sending that text reads the tree, an
+// edited text is parsed and sent as it reads (its signature no longer matches), and the same
+// text sent again reads the tree again.
+TEST_F(TspdMDFeTest, TheSignedTextAndAnEditedOneAreSentAsTheyRead)
+{
+    QString key;
+    const QString signedXml = mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(withNumber(manifestTx2(), 4805, &key)));
+    const QString edited =
+        QString(signedXml).replace(QStringLiteral("<vCarga>125000.50</vCarga>"), QStringLiteral("<vCarga>1.00</vCarga>"));
+    ASSERT_NE(edited, signedXml);
+    EXPECT_EQ(mdfeTag(mdfe.EnviarMDFeSincrono(edited), QStringLiteral("cStat")), QStringLiteral("297"));
+
+    const QString reply = mdfe.EnviarMDFeSincrono(signedXml);
+    ASSERT_EQ(mdfeTag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
+    const QString file = readText(QDir(mdfe.DiretorioXmlDestinatario).filePath(key + QStringLiteral("-mdfe.xml")));
+    EXPECT_TRUE(file.contains(QStringLiteral("<vCarga>125000.50</vCarga>")));
+    QString messages;
+    EXPECT_TRUE(validates(file, QStringLiteral("procMDFe_v3.00.xsd"), &messages)) << messages.toStdString();
+    EXPECT_EQ(mdfeTag(mdfe.EnviarMDFeSincrono(signedXml), QStringLiteral("cStat")), QStringLiteral("204"));
+}
+
 TEST_F(TspdMDFeTest, RejectionsAreReturnedWithTheirCodes)
 {
     QString key;
