@@ -60,18 +60,16 @@ sqlite3* openAsTheEngine() {
     return db;
 }
 
-void BM_SqliteApi(benchmark::State& state) {
+// SQLite's own loop over the query, doing readRow(stmt) for each row.
+template <typename ReadRow>
+void sqliteLoop(benchmark::State& state, ReadRow readRow) {
     sqlite3* db = openAsTheEngine();
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
         long rows = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
-            benchmark::DoNotOptimize(sqlite3_column_double(stmt, 2));
-            benchmark::DoNotOptimize(sqlite3_column_double(stmt, 3));
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 4));
+            readRow(stmt);
             ++rows;
         }
         sqlite3_finalize(stmt);
@@ -81,32 +79,31 @@ void BM_SqliteApi(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+void BM_SqliteApi(benchmark::State& state) {
+    sqliteLoop(state, [](sqlite3_stmt* stmt) {
+        benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+        benchmark::DoNotOptimize(sqlite3_column_double(stmt, 2));
+        benchmark::DoNotOptimize(sqlite3_column_double(stmt, 3));
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 4));
+    });
+}
+
 // SQLite's loop again, handing out the variants a walk of the dataset gets for each row and
 // dropping them, made as cheaply as a reader's own variants allow: the texts are one string kept
 // per column (shared, not converted), the date made from its Julian day as the dataset makes
 // it. No dataset that gives its reader variants of its own can walk faster than this.
 void BM_SqliteVariants(benchmark::State& state) {
-    sqlite3* db = openAsTheEngine();
     const QString name = QStringLiteral("Documento numero 1"), uf = QStringLiteral("SP");
-    for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
-        long rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 4));
-            benchmark::DoNotOptimize(QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, 0))));
-            benchmark::DoNotOptimize(QVariant(name));
-            benchmark::DoNotOptimize(QVariant(sqlite3_column_double(stmt, 2)));
-            benchmark::DoNotOptimize(QVariant(db::fromJulianDay(sqlite3_column_double(stmt, 3))));
-            benchmark::DoNotOptimize(QVariant(uf));
-            ++rows;
-        }
-        sqlite3_finalize(stmt);
-        if (rows != kRows)
-            state.SkipWithError("wrong row count");
-    }
-    sqlite3_close(db);
+    sqliteLoop(state, [&](sqlite3_stmt* stmt) {
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 4));
+        benchmark::DoNotOptimize(QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, 0))));
+        benchmark::DoNotOptimize(QVariant(name));
+        benchmark::DoNotOptimize(QVariant(sqlite3_column_double(stmt, 2)));
+        benchmark::DoNotOptimize(QVariant(db::fromJulianDay(sqlite3_column_double(stmt, 3))));
+        benchmark::DoNotOptimize(QVariant(uf));
+    });
 }
 
 void BM_DataSetOpenAndWalk(benchmark::State& state) {
