@@ -155,7 +155,6 @@ QString TspdMDFe::AssinarMDFe(const QString& aXmlMDFe) const {
             qrCode.appendText(QStringLiteral("&sign=") + sign);
     }
     fiscal::XmlSigner(*certificate).sign(doc, QStringLiteral("infMDFe"));
-    signed_.reset();
     signedText_ = doc.toString();
     signed_ = std::make_unique<xml::Document>(std::move(doc));
     return signedText_;
