@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/DecimalDigits.h"
 #include "platform/rtl/Exception.h"
 
@@ -231,13 +232,13 @@ bool scanDate(Scanner& sc, const TFormatSettings& fs, TDateTime& value) {
             break;
         }
         if (yearLength <= 2) {
-            const int centuryBase = QDate::currentDate().year() - fs.TwoDigitYearCenturyWindow;
+            const int centuryBase = CurrentDateTime().date().year() - fs.TwoDigitYearCenturyWindow;
             y += centuryBase / 100 * 100;
             if (fs.TwoDigitYearCenturyWindow > 0 && y < centuryBase)
                 y += 100;
         }
     } else {
-        y = QDate::currentDate().year();
+        y = CurrentDateTime().date().year();
         if (order == DateOrder::DMY) {
             d = n1;
             m = n2;
