@@ -6,6 +6,7 @@
 
 #include "platform/rtl/DecimalDigits.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RtlMessages.h"
 
 TFormatSettings::TFormatSettings() {
     static const char* const shortMonths[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
@@ -29,8 +30,8 @@ TFormatSettings FormatSettings;
 
 namespace {
 
-[[noreturn]] void convertError(const char* pattern, const QString& s) {
-    throw EConvertError(QString::fromLatin1(pattern).arg(s));
+[[noreturn]] void convertError(rtl::Message message, const QString& s) {
+    throw EConvertError(rtl::messageText(message).arg(s));
 }
 
 bool isBlank(QChar c) {
@@ -330,7 +331,7 @@ bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& fs) {
 double StrToFloat(const QString& s, const TFormatSettings& fs) {
     double v;
     if (!scanFloat(s, fs.DecimalSeparator, v))
-        convertError("'%1' is not a valid floating point value", s);
+        convertError(rtl::Message::InvalidFloat, s);
     return v;
 }
 
@@ -368,7 +369,7 @@ bool TryStrToInt(const QString& s, int& value) {
 int StrToInt(const QString& s) {
     int v;
     if (!TryStrToInt(s, v))
-        convertError("'%1' is not a valid integer value", s);
+        convertError(rtl::Message::InvalidInteger, s);
     return v;
 }
 
@@ -384,7 +385,7 @@ bool TryStrToInt64(const QString& s, qint64& value) {
 qint64 StrToInt64(const QString& s) {
     qint64 v;
     if (!TryStrToInt64(s, v))
-        convertError("'%1' is not a valid integer value", s);
+        convertError(rtl::Message::InvalidInteger, s);
     return v;
 }
 
@@ -407,7 +408,7 @@ bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& fs)
 TDateTime StrToDate(const QString& s, const TFormatSettings& fs) {
     TDateTime v;
     if (!TryStrToDate(s, v, fs))
-        convertError("'%1' is not a valid date", s);
+        convertError(rtl::Message::InvalidDate, s);
     return v;
 }
 
@@ -428,7 +429,7 @@ bool TryStrToTime(const QString& s, TDateTime& value, const TFormatSettings& fs)
 TDateTime StrToTime(const QString& s, const TFormatSettings& fs) {
     TDateTime v;
     if (!TryStrToTime(s, v, fs))
-        convertError("'%1' is not a valid time", s);
+        convertError(rtl::Message::InvalidTime, s);
     return v;
 }
 
@@ -445,7 +446,7 @@ bool TryStrToDateTime(const QString& s, TDateTime& value, const TFormatSettings&
 TDateTime StrToDateTime(const QString& s, const TFormatSettings& fs) {
     TDateTime v;
     if (!TryStrToDateTime(s, v, fs))
-        convertError("'%1' is not a valid date and time", s);
+        convertError(rtl::Message::InvalidDateTime, s);
     return v;
 }
 
