@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QRegularExpression>
 
-#include "edoc/common/RetornoAutoridade.h"
+#include "edoc/records/RetornoAutoridade.h"
 #include "platform/rtl/Exception.h"
 #include "platform/xml/XmlDocument.h"
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DecimalDigits.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RtlMessages.h"
 
 TFormatSettings::TFormatSettings() {
     static const char* const shortMonths[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
@@ -30,8 +31,8 @@ TFormatSettings FormatSettings;
 
 namespace {
 
-[[noreturn]] void convertError(const char* pattern, const QString& s) {
-    throw EConvertError(QString::fromLatin1(pattern).arg(s));
+[[noreturn]] void convertError(rtl::Message message, const QString& s) {
+    throw EConvertError(rtl::messageText(message).arg(s));
 }
 
 bool isBlank(QChar c) {
@@ -331,7 +332,7 @@ bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& fs) {
 double StrToFloat(const QString& s, const TFormatSettings& fs) {
     double v;
     if (!scanFloat(s, fs.DecimalSeparator, v))
-        convertError("'%1' is not a valid floating point value", s);
+        convertError(rtl::Message::InvalidFloat, s);
     return v;
 }
 
@@ -369,7 +370,7 @@ bool TryStrToInt(const QString& s, int& value) {
 int StrToInt(const QString& s) {
     int v;
     if (!TryStrToInt(s, v))
-        convertError("'%1' is not a valid integer value", s);
+        convertError(rtl::Message::InvalidInteger, s);
     return v;
 }
 
@@ -385,7 +386,7 @@ bool TryStrToInt64(const QString& s, qint64& value) {
 qint64 StrToInt64(const QString& s) {
     qint64 v;
     if (!TryStrToInt64(s, v))
-        convertError("'%1' is not a valid integer value", s);
+        convertError(rtl::Message::InvalidInteger, s);
     return v;
 }
 
@@ -408,7 +409,7 @@ bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& fs)
 TDateTime StrToDate(const QString& s, const TFormatSettings& fs) {
     TDateTime v;
     if (!TryStrToDate(s, v, fs))
-        convertError("'%1' is not a valid date", s);
+        convertError(rtl::Message::InvalidDate, s);
     return v;
 }
 
@@ -429,7 +430,7 @@ bool TryStrToTime(const QString& s, TDateTime& value, const TFormatSettings& fs)
 TDateTime StrToTime(const QString& s, const TFormatSettings& fs) {
     TDateTime v;
     if (!TryStrToTime(s, v, fs))
-        convertError("'%1' is not a valid time", s);
+        convertError(rtl::Message::InvalidTime, s);
     return v;
 }
 
@@ -446,7 +447,7 @@ bool TryStrToDateTime(const QString& s, TDateTime& value, const TFormatSettings&
 TDateTime StrToDateTime(const QString& s, const TFormatSettings& fs) {
     TDateTime v;
     if (!TryStrToDateTime(s, v, fs))
-        convertError("'%1' is not a valid date and time", s);
+        convertError(rtl::Message::InvalidDateTime, s);
     return v;
 }
 
