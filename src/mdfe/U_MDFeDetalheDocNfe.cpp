@@ -26,7 +26,7 @@ TF_MDFeDetalheDocNfe* F_MDFeDetalheDocNfe = nullptr;
 
 namespace {
 
-void volta(TControl* edit) {
+void voltaNfe(TControl* edit) {
     if (edit->CanFocus())
         edit->SetFocus();
 }
@@ -183,7 +183,7 @@ void TF_MDFeDetalheDocNfe::DBENFeExit(TObject*) {
     if (VarIsNull(serie)) {
         aviso(QStringLiteral("NFe inválida ou não cadastrada."));
         ds->FieldByName(QStringLiteral("SERIE"))->Clear();
-        volta(DBENFe);
+        voltaNfe(DBENFe);
         Abort();
     }
     ds->FieldByName(QStringLiteral("SERIE"))->SetValue(serie);
@@ -303,14 +303,14 @@ void TF_MDFeDetalheDocNfe::DBEDestinatarioExit(TObject*) {
     if (numero(id) == 0) {
         aviso(QStringLiteral("Destinatário inválido ou não cadastrado."));
         ds->FieldByName(QStringLiteral("DESTINATARIO_ID_ENTIDADE"))->Clear();
-        volta(DBEDestinatario);
+        voltaNfe(DBEDestinatario);
         Abort();
     }
     ds->FieldByName(QStringLiteral("DESTINATARIO_ID_ENTIDADE"))->SetValue(id);
     if (EntidadeAtiva(numero(id)) != 1) {
         erro(QStringLiteral(
             "Atenção! Esse Destinatário encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "));
-        volta(DBEDestinatario);
+        voltaNfe(DBEDestinatario);
         Abort();
     }
 }

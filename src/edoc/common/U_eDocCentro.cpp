@@ -115,8 +115,7 @@ QStringList sqlNFeSelecionada() {
         QStringLiteral("                        where ip.SEQUENCIAL_PEDIDO = s2.SEQUENCIAL_PEDIDO"),
         QStringLiteral("                          and ip.MODO_EMBARQUE = 'L')) QTD_ITENS_LEITOR,"),
         QStringLiteral("       0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO,"),
-        QStringLiteral("       0 BOTAO_TRANFERENCIA_PEDIDO"),
-        QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+        QStringLiteral("       0 BOTAO_TRANFERENCIA_PEDIDO"), QStringLiteral("  from kevra_nfe.nota_fiscal n"),
         QStringLiteral("  left join kevra_nfe.parametros p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  left join kevra_mat.nota_saida ns on ns.SEQUENCIAL_NOTA_SAIDA ="),
         QStringLiteral("       (select min(s3.SEQUENCIAL_NOTA_SAIDA) from kevra_mat.nota_saida s3"),
@@ -484,8 +483,7 @@ void TF_eDocCentro::criarComponentes() {
     // The NF-e pages: their lists' statements, grids and buttons (all made above).
     paginaNFe = new TPaginaNFe(this);
     // The received-documents page: its list's statement, grid and key label.
-    Q_XMLMDeExportados =
-        NovaConsulta(this, QStringLiteral("Q_XMLMDeExportados"), TPaginaDFe::sqlXMLMDeExportados());
+    Q_XMLMDeExportados = NovaConsulta(this, QStringLiteral("Q_XMLMDeExportados"), TPaginaDFe::sqlXMLMDeExportados());
     SalvarXMLDFe = new TSaveDialog(this);
     SalvarXMLDFe->Name = QStringLiteral("SalvarXMLDFe");
     paginaDFe = new TPaginaDFe(this);

@@ -263,7 +263,8 @@ bool TF_eDocCentro::verificaSelecaoEnvioNFe(const QString& operacao) {
 void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         if (paginaMDFeAtiva())
-            gravarXMLExportado(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta, edoc::textoSeHouver(selecao, "ARQUIVO_MDFE"));
+            gravarXMLExportado(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
+                               edoc::textoSeHouver(selecao, "ARQUIVO_MDFE"));
         else if (paginaCTeAtiva())
             gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
                                        edoc::textoSeHouver(selecao, "ARQUIVO_CTE"));

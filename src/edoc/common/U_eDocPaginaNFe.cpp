@@ -759,7 +759,8 @@ void TF_eDocCentro::previewNFe() {
         exibirLog(QStringLiteral("Realizando download da NF-e ") + edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO") +
                       QStringLiteral(" ..."),
                   clBlack);
-        const QString pdf = GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        const QString pdf =
+            GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
         try {
             exportarDanfe(selecao, pdf);
             sDanfes << pdf;

@@ -43,7 +43,8 @@ namespace db {
         else {
             // The pointer first: the size is then that of its UTF-8 text.
             const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            const QDateTime dt = QDateTime::fromString(QString::fromUtf8(text, sqlite3_value_bytes(v)), Qt::ISODateWithMs);
+            const QDateTime dt =
+                QDateTime::fromString(QString::fromUtf8(text, sqlite3_value_bytes(v)), Qt::ISODateWithMs);
             return dt.isValid() ? QVariant(dt) : QVariant();
         }
     case FieldType::Blob: break;

@@ -160,7 +160,6 @@ QVariant SqliteStatement::value(int column, FieldType type) const {
     return columnValue(stmt_, column, type);
 }
 
-
 namespace {
 
 // A cell of a row buffer written through RowStore's checked setters.
@@ -186,8 +185,8 @@ struct NewRowCells : RowStore::NewRow {
 // One call into the statement per value: the sqlite3_value of a column is read without
 // locking the connection, which a dataset's connection is not shared across threads for.
 template <class Cells>
-[[gnu::always_inline]] inline void readValue(const SqliteStatement& statement, int column, FieldType type,
-                                             Cells& cells, int field) {
+[[gnu::always_inline]] inline void readValue(const SqliteStatement& statement, int column, FieldType type, Cells& cells,
+                                             int field) {
     sqlite3_value* v = sqlite3_column_value(statement.handle(), column);
     const int storage = sqlite3_value_type(v);
     if (storage == SQLITE_NULL) {
@@ -196,7 +195,8 @@ template <class Cells>
     }
     switch (type) {
     case FieldType::Integer:
-        cells.setInteger(field, storage == SQLITE_INTEGER ? sqlite3_value_int64(v) : std::llround(sqlite3_value_double(v)));
+        cells.setInteger(field,
+                         storage == SQLITE_INTEGER ? sqlite3_value_int64(v) : std::llround(sqlite3_value_double(v)));
         return;
     case FieldType::Boolean: cells.setBoolean(field, sqlite3_value_int64(v) != 0); return;
     case FieldType::Float:

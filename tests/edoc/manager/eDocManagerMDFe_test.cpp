@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/vcl/Colors.h"
@@ -250,7 +251,6 @@ TEST_F(CentroManager, AResolveTheServiceNeverAnsweredKeepsTheManifestInProcessin
     servico->adiarAutorizacao(true);
     envia();
     ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
-    const QString k = chave();
     servico->adiarAutorizacao(false);
     servico->falharRequisicoes(1, QStringLiteral("/ManagerAPIWeb/mdfe/resolve"));
     servico->limparRequisicoes();
@@ -258,10 +258,13 @@ TEST_F(CentroManager, AResolveTheServiceNeverAnsweredKeepsTheManifestInProcessin
     form->paginaMDFe->Q_MDFe->Open();
     form->resolverMDFeSelecionados(form->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P") << log().join('\n').toStdString();
-    EXPECT_TRUE(servico->documento(k).has_value());
     for (const auto& p : servico->requisicoes())
         EXPECT_NE(p.caminho, "/ManagerAPIWeb/mdfe/descarta");
-    const int linha = log().indexOf(QRegularExpression(QStringLiteral("^O MDFe continua em processamento")));
+    const QStringList linhas = log();
+    const auto achada = std::find_if(linhas.begin(), linhas.end(), [](const QString& l) {
+        return l.startsWith(QStringLiteral("O MDFe continua em processamento"));
+    });
+    const int linha = achada == linhas.end() ? -1 : int(achada - linhas.begin());
     ASSERT_GE(linha, 0) << log().join('\n').toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
 

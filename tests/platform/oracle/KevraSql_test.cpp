@@ -72,7 +72,7 @@ TEST(KevraSql, UnterminatedQuoteIsNamedAndLaterStatementsStillRun) {
 }
 
 // The processor time a process has used so far, in clock ticks (user and system).
-qint64 processorTicks(qint64 pid) {
+static qint64 processorTicks(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;

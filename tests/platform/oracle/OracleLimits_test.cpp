@@ -137,8 +137,10 @@ TEST_F(OracleTest, DeeplyNestedControlStatementsAreRefused) {
                 corpo = QLatin1String(f.abre) + corpo + QLatin1String(f.fecha);
             return QStringLiteral("DECLARE N NUMBER := 0; BEGIN ") + corpo + QStringLiteral(" END;");
         };
+        // A block's syntax errors are reported as PL/SQL ones.
         const QString e = error(bloco(3000));
-        EXPECT_TRUE(e.startsWith(QLatin1String("ORA-01000"))) << f.abre << e.left(200).toStdString();
+        EXPECT_TRUE(e.startsWith(QLatin1String("ORA-06550")) && e.contains(QLatin1String("too deeply nested")))
+            << f.abre << e.left(200).toStdString();
         EXPECT_EQ(error(bloco(40)), QString()) << f.abre;
     }
 }

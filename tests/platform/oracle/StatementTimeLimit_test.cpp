@@ -52,5 +52,5 @@ TEST(StatementTimeLimit, AnEndlessBlockStopsWithCancelAndSaysWhy) {
     db::SqliteConnection::setStatementTimeLimit(0);
     q.SQL = QStringList{QStringLiteral("SELECT 1 X FROM DUAL")};
     q.Open();
-    EXPECT_EQ(q.FieldByName(QStringLiteral("C"))->AsInteger(), 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("X"))->AsInteger(), 1);
 }

@@ -16,7 +16,7 @@ TEST(Folders, OnlyDigitsOfTheRightLengthGoIntoAFileName) {
             os::digitsForFileName(v, 44, 44, QStringLiteral("Chave de acesso"));
             ADD_FAILURE() << v.toStdString();
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message.startsWith(QLatin1String("Valor inválido para nome de arquivo (Chave de acesso)")))
+            EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Valor inválido para nome de arquivo (Chave de acesso)")))
                 << e.Message.toStdString();
         }
     }
