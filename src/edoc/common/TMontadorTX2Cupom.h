@@ -17,7 +17,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "edoc/common/EdocRegistros.h"
+#include "edoc/records/EdocRegistros.h"
 #include "platform/rtl/TDateTime.h"
 #include "platform/vcl/Colors.h"
 

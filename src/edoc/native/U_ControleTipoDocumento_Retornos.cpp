@@ -3,7 +3,7 @@
 // Nothing here reads the database or a form, so the readers can be fed any text.
 
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
-#include "edoc/common/RetornoAutoridade.h"
+#include "edoc/records/RetornoAutoridade.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
