@@ -20,7 +20,7 @@
 #include <QTime>
 
 #include "edoc/common/ClienteManager.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
