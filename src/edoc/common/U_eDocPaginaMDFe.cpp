@@ -30,7 +30,7 @@
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "platform/vcl/TsiBrowseForFolder.h"
 #include "platform/fiscal/TspdMDFe.h"
-#include "edoc/common/Tx2MDFe.h"
+#include "edoc/tx2/Tx2MDFe.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "shared/U_KEVRA_Arquivos.h"
 #include "edoc/common/EdocApoio.h"

@@ -20,8 +20,8 @@
 #include <QTime>
 
 #include "edoc/common/ClienteManager.h"
-#include "edoc/common/TMontadorTX2Cupom.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/TMontadorTX2Cupom.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/dialogs/U_SAT.h"
 #include "platform/db/TDatabase.h"

@@ -7,7 +7,7 @@
 
 #include "PDVCentroTeste.h"
 #include "XmlDocumentTools.h"
-#include "edoc/common/TMontadorTX2Cupom.h"
+#include "edoc/tx2/TMontadorTX2Cupom.h"
 #include "edoc/manager/U_eDoc.h"
 #include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/Pkcs12Certificate.h"

@@ -1,9 +1,9 @@
-#include "edoc/common/TMontadorTX2Cupom.h"
+#include "edoc/tx2/TMontadorTX2Cupom.h"
 
 #include <memory>
 #include <utility>
 
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
