@@ -3,6 +3,9 @@
 // Nothing here reads the database or a form, so the readers can be fed any text.
 
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
+
+#include <QDateTime>
+
 #include "edoc/common/RetornoAutoridade.h"
 
 #include "platform/rtl/Exception.h"
@@ -413,6 +416,16 @@ void ConverterDataHoraSefaz(const QString& dataHora, QString& resultado) {
     if (dataHora.trimmed().isEmpty()) {
         resultado.clear();
         return;
+    }
+    // The authority writes its own state's time with the offset: read in the workstation's zone,
+    // as the emission times are, so an authorisation never reads earlier than its emission.
+    const QString texto = dataHora.trimmed();
+    if (texto.size() > 19) {
+        const QDateTime comOffset = QDateTime::fromString(texto, Qt::ISODate);
+        if (comOffset.isValid()) {
+            resultado = comOffset.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            return;
+        }
     }
     const QString d = dataHora.left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
     resultado =
