@@ -36,7 +36,7 @@
 #include "LoopbackCertificates.h"
 #include "MdfeAuthoritySimulator.h"
 #include "XmlDocumentTools.h"
-#include "edoc/common/EdocRegistros.h"
+#include "edoc/records/EdocRegistros.h"
 #include "edoc/common/Tx2MDFe.h"
 #include "edoc/common/Tx2Texto.h"
 #include "platform/fiscal/Pkcs12Certificate.h"

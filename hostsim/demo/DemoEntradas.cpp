@@ -11,7 +11,7 @@
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
 #include "edoc/common/EdocParametros.h"
-#include "edoc/common/IImplementsEdoc.h"
+#include "edoc/records/IImplementsEdoc.h"
 #include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "edoc/dialogs/U_ImprimeDocumento.h"
 #include "edoc/dialogs/U_Inutilizacao_CTe.h"

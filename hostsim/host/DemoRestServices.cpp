@@ -1,6 +1,10 @@
 #include "DemoRestServices.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include "CheckoutSimulator.h"
@@ -34,11 +38,24 @@ DemoRestServices::DemoRestServices(const QString& folder, const QString& setting
 DemoRestServices::~DemoRestServices() = default;
 
 void DemoRestServices::start(db::Connection& connection) {
-    if (!QDir().mkpath(folder_))
-        throw Exception(QStringLiteral("cannot create the folder %1").arg(folder_));
-    LoopbackCertificates::Options options;
-    options.rsaKeys = false;
-    const LoopbackCertificates certs = LoopbackCertificates::create(folder_, randomHex(16), options);
+    // The folder holds the services' keys: readable by their owner only from the moment they
+    // exist, and so are those an earlier run left readable by others.
+    const mode_t previous = ::umask(077);
+    LoopbackCertificates certs;
+    try {
+        if (!QDir().mkpath(folder_))
+            throw Exception(QStringLiteral("cannot create the folder %1").arg(folder_));
+        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        LoopbackCertificates::Options options;
+        options.rsaKeys = false;
+        certs = LoopbackCertificates::create(folder_, randomHex(16), options);
+    } catch (...) {
+        ::umask(previous);
+        throw;
+    }
+    ::umask(previous);
+    for (const QFileInfo& f : QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden))
+        QFile::setPermissions(f.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const std::string cert = certs.serverCert.toStdString();
     const std::string key = certs.serverKey.toStdString();
 
@@ -73,6 +90,8 @@ void DemoRestServices::start(db::Connection& connection) {
                     QString::fromStdString(tokenSh));
     ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("CnpjCedentePadrao"),
                     QStringLiteral("11222333000181"));
+    // The settings hold the role's password and the software house's token.
+    QFile::setPermissions(settingsFile_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace hostsim

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -73,34 +74,91 @@ QStringList filledSchemaFiles(const QString& databaseFile) {
     return files;
 }
 
+// How a file is opened to be looked at: read-only, unless a program stopped while it changed
+// the file and left its journal beside it. Reading it then first rolls the unfinished change
+// back, which only SQLite itself may write (read-only, the read fails as "attempt to write a
+// readonly database").
+int checkMode(const QString& file) {
+    return QFileInfo(file + QStringLiteral("-journal")).size() > 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+}
+
+// The file beside a database being created, until it is whole: a process stopped while it
+// created one leaves it behind, and the database is then known to be half made.
+QString creationMarker(const QString& databaseFile) {
+    return databaseFile + QStringLiteral(".creating");
+}
+
+// The tables of sqlite_master a query counts in a file, read without writing a byte of its own
+// to it (see checkMode). Empty when it could be read (count set); else what SQLite says.
+QString countTables(const QString& file, const char* sql, int& count) {
+    sqlite3* h = nullptr;
+    QString why;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &h, checkMode(file), nullptr) != SQLITE_OK) {
+        why = QString::fromUtf8(sqlite3_errmsg(h));
+    } else {
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+        if (rc != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW)
+            why = QString::fromUtf8(sqlite3_errmsg(h));
+        else
+            count = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return why;
+}
+
+// Why a file cannot be used as an SQLite database with tables; empty when it can.
+QString unreadableDatabase(const QString& file) {
+    if (!QFileInfo::exists(file))
+        return QStringLiteral("it is missing");
+    if (QFileInfo(file).size() == 0)
+        return QStringLiteral("it is empty");
+    int tables = 0;
+    const QString why = countTables(file, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", tables);
+    if (!why.isEmpty())
+        return why;
+    return tables == 0 ? QStringLiteral("it holds no table") : QString();
+}
+
+// Every schema of a demo database has tables, each in its file beside the main one. A file
+// missing, empty or unreadable is named before the main database is opened (opening it writes
+// to it, and attaching a missing schema file would create an empty one).
+QString schemaFileProblem(const QString& databaseFile) {
+    const QFileInfo main(databaseFile);
+    for (const QString& schema : oracle::OracleDialect::schemas().mid(1)) {
+        const QString file = main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QLatin1Char('.') +
+                             schema + QStringLiteral(".db");
+        const QString why = unreadableDatabase(file);
+        if (!why.isEmpty())
+            return QStringLiteral("its schema file %1 cannot be used: %2").arg(file, why);
+    }
+    return {};
+}
+
 // Made only when the database is created there (not for --help, nor with --database).
 QString defaultDatabase() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return QDir(folder).filePath(QStringLiteral("kevra-demo.db"));
 }
 
-// Whether an existing file is this demo's database, read without writing a byte to it: opening
-// it with the dialect would add the dialect's own tables to any SQLite file. Empty when it is;
-// else why not.
+// Whether an existing file is this demo's database, read without writing a byte of its own to
+// it (see checkMode): opening it with the dialect would add the dialect's own tables to any
+// SQLite file. Empty when it is; else why not.
 QString notDemoDatabase(const QString& file) {
+    if (QFileInfo::exists(creationMarker(file)))
+        return QStringLiteral(
+                   "it was left half made: the program creating it was stopped before it finished "
+                   "(%1 is beside it)")
+            .arg(creationMarker(file));
     if (QFileInfo(file).size() == 0)
         return QStringLiteral("the file is empty");
-    sqlite3* h = nullptr;
-    QString why;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        why = QString::fromUtf8(sqlite3_errmsg(h));
-    } else {
-        sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v2(
-            h, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'KEVRA_SESSION'", -1, &st, nullptr);
-        if (rc != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW)
-            why = QString::fromUtf8(sqlite3_errmsg(h));
-        else if (sqlite3_column_int(st, 0) == 0)
-            why = QStringLiteral("it holds no KEVRA.KEVRA_SESSION table");
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return why;
+    int tables = 0;
+    const QString why =
+        countTables(file, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'KEVRA_SESSION'", tables);
+    if (!why.isEmpty())
+        return why;
+    return tables == 0 ? QStringLiteral("it holds no KEVRA.KEVRA_SESSION table") : QString();
 }
 
 // The password from --password (seen in the process list), else the KEVRA_HOST_PASSWORD
@@ -275,6 +333,12 @@ int main(int argc, char** argv) {
                     QStringLiteral("not this demo's database (%1); it was left unchanged. Name a file that "
                                    "does not exist to have a demo database created")
                         .arg(why));
+            const QString schemaWhy = schemaFileProblem(databaseFile);
+            if (!schemaWhy.isEmpty())
+                throw EDatabaseError(
+                    QStringLiteral("%1; the database was left unchanged. Delete it and its schema files to have "
+                                   "it created anew")
+                        .arg(schemaWhy));
         } else if (!parser.isSet(database) && !QDir().mkpath(QFileInfo(databaseFile).absolutePath())) {
             throw EDatabaseError(
                 QStringLiteral("cannot create the folder %1").arg(QFileInfo(databaseFile).absolutePath()));
@@ -287,16 +351,27 @@ int main(int argc, char** argv) {
                                                 "delete them to have the database created anew")
                                      .arg(schemaFiles.join(QStringLiteral(", "))));
         if (!exists) {
-            // A database that could not be made whole is not left behind half made.
+            // A database that could not be made whole is not left behind half made. Its files
+            // (the main one, the schemas' and their journals) hold the certificates' and the
+            // services' passwords: they are their owner's only from the moment they exist.
+            const mode_t previousMask = ::umask(077);
             try {
+                QFile marker(creationMarker(databaseFile));
+                if (!marker.open(QIODevice::WriteOnly))
+                    throw EDatabaseError(QStringLiteral("cannot write %1").arg(marker.fileName()));
+                marker.close();
                 connection = db::SqliteConnection::open(databaseFile);
                 connection->startTransaction();
                 hostsim::HostDatabase::createSchema(*connection);
                 hostsim::HostDatabase::seed(*connection);
                 connection->commit();
+                QFile::remove(creationMarker(databaseFile));
+                ::umask(previousMask);
             } catch (...) {
+                ::umask(previousMask);
                 connection.reset();
                 QFile::remove(databaseFile);
+                QFile::remove(creationMarker(databaseFile));
                 for (const QString& schema : oracle::OracleDialect::schemas().mid(1)) {
                     const QFileInfo main(databaseFile);
                     QFile::remove(main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QLatin1Char('.') +

@@ -99,6 +99,7 @@ struct DocumentManagerSimulator::Private {
     QString rejeicaoCancelamentoStatus;
     QString rejeicaoCancelamentoMotivo;
     int falhas = 0;
+    QString caminhoFalhas;
     int atraso = 0;
     bool adiar = false;
     QString paralisacaoStatus;
@@ -800,7 +801,7 @@ struct DocumentManagerSimulator::Private {
         registrar(metodo, caminho, consultaBruta, cnpj);
         if (atraso > 0)
             QThread::msleep(atraso);
-        if (falhas > 0) {
+        if (falhas > 0 && (caminhoFalhas.isEmpty() || caminho == caminhoFalhas)) {
             --falhas;
             status = 500;
             return QStringLiteral("Internal Server Error");
@@ -1157,9 +1158,10 @@ void DocumentManagerSimulator::rejeitarCancelamentos(const QString& cstat, const
     d->rejeicaoCancelamentoMotivo = motivo;
 }
 
-void DocumentManagerSimulator::falharRequisicoes(int n) {
+void DocumentManagerSimulator::falharRequisicoes(int n, const QString& caminho) {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->falhas = n;
+    d->caminhoFalhas = caminho;
 }
 
 void DocumentManagerSimulator::atrasarRespostas(int ms) {

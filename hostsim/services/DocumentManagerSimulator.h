@@ -92,8 +92,9 @@ public:
     // The next cancellations answer this status and motive (the document stays authorised)
     // until cleared (empty status).
     void rejeitarCancelamentos(const QString& cstat, const QString& motivo);
-    // The next n requests answer HTTP 500.
-    void falharRequisicoes(int n);
+    // The next n requests answer HTTP 500; with a path, the next n requests to that path
+    // ("/ManagerAPIWeb/mdfe/resolve") and no other.
+    void falharRequisicoes(int n, const QString& caminho = QString());
     // Every answer waits this long first (milliseconds; 0: none).
     void atrasarRespostas(int ms);
     // Sends are only received; a resolve then authorises them.

@@ -81,6 +81,18 @@ int managerTimeoutSeconds() {
     return ok && segundos > 0 ? segundos : 60;
 }
 
+int statementTimeLimitSeconds() {
+    const QString file = fileName();
+    if (!QFileInfo::exists(file))
+        return 300;
+    bool ok = false;
+    const int segundos = TIniFile(file)
+                             .ReadString(QStringLiteral("Banco"), QStringLiteral("TempoLimiteComando"), QString())
+                             .trimmed()
+                             .toInt(&ok);
+    return ok && segundos > 0 ? segundos : 300;
+}
+
 QString integrationSetting(const QString& key, const QString& fallback) {
     const QString file = fileName();
     if (!QFileInfo::exists(file))

@@ -12,6 +12,9 @@
 //   AplicacaoTrafegus=<three digits>
 //   TempoLimiteManagerEdoc=<seconds the document manager has to answer; 60 when absent>
 //
+//   [Banco]
+//   TempoLimiteComando=<seconds one statement run from a screen may take; 300 when absent>
+//
 //   [Impressoras]
 //   Matricial=<raw print queue of the dot-matrix printer>
 //
@@ -38,6 +41,10 @@ QString trafegusApplicationCode();
 // service may take (connecting included) before it is given up; 60 when the file or the key
 // is absent or holds no positive number.
 int managerTimeoutSeconds();
+
+// [Banco] TempoLimiteComando: how long, in seconds, one statement may run before it is
+// interrupted; 300 when the file or the key is absent or holds no positive number.
+int statementTimeLimitSeconds();
 
 // Another [Integracoes] value (a service's address or namespace); fallback when the file or
 // the key is missing.

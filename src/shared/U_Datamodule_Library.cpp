@@ -7,6 +7,7 @@
 #include "platform/os/Folders.h"
 #include "shared/InstallationSettings.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TcxLocalizer.h"
@@ -70,6 +71,9 @@ void TDataModule_Library::Database1AfterConnect(TObject*) {
 }
 
 void TDataModule_Library::PrepararSessao(TDatabase* database) {
+    // A statement that never ends (a loop without an exit) stops at the installation's limit
+    // instead of freezing the screen that ran it.
+    db::SqliteConnection::setStatementTimeLimit(InstallationSettings::statementTimeLimitSeconds() * 1000);
     // The role's password is a setting of the installation, never a literal of the module.
     auto q = std::make_unique<TQuery>();
     q->DatabaseName = database->DatabaseName;

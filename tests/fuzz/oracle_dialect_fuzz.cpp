@@ -19,6 +19,12 @@ struct Target {
     Target() {
         sqlite3_open(":memory:", &db);
         dialect.install(db);
+        // As a session of the module does: the connection keeps its statements, so the cache
+        // stamp is read once per schema change. Without it every translation reads the stamp
+        // anew (the identity, the version of each of the eleven schemas and the routines: a
+        // dozen SQLite statements prepared and run), which costs far more than reading a short
+        // input and left the fuzzer a twenty-fifth of its speed.
+        dialect.keepStatements(db);
         db::ParamList none;
         dialect.execute(db, QStringLiteral("CREATE TABLE KEVRA.T (ID NUMBER(10), NOME VARCHAR2(20), DATA DATE)"), none);
     }

@@ -54,9 +54,9 @@ TEST(KevraHost, ParksParametersThenCallsTheExportsInOrder) {
     QTemporaryDir dir;
     const QString database = dir.filePath(QStringLiteral("host.db"));
     const HostRun r = runHost(dir, {QStringLiteral("--database"), database, QStringLiteral("--module"),
-                                QStringLiteral(KEVRA_RECORDING_MODULE), QStringLiteral("--password"), QStringLiteral("s3cret"),
-                                QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--language"),
-                                QStringLiteral("3"), QStringLiteral("--non-modal")});
+                                    QStringLiteral(KEVRA_RECORDING_MODULE), QStringLiteral("--password"),
+                                    QStringLiteral("s3cret"), QStringLiteral("--company"), QStringLiteral("2"),
+                                    QStringLiteral("--language"), QStringLiteral("3"), QStringLiteral("--non-modal")});
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     const QStringList want{
         QStringLiteral("DBSync Default"),
@@ -95,21 +95,26 @@ TEST(KevraHost, FailuresExitWithAMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {{QStringLiteral("--database"), good, QStringLiteral("--module"), dir.filePath(QStringLiteral("missing.so"))}, 4,
+        {{QStringLiteral("--database"), good, QStringLiteral("--module"), dir.filePath(QStringLiteral("missing.so"))},
+         4,
          "cannot load the module"},
-        {{QStringLiteral("--database"), good, QStringLiteral("--module"), QStringLiteral("libz.so.1")}, 4,
+        {{QStringLiteral("--database"), good, QStringLiteral("--module"), QStringLiteral("libz.so.1")},
+         4,
          "the module does not export DBSync"},
-        {{QStringLiteral("--database"), garbage, QStringLiteral("--module"), QStringLiteral(KEVRA_RECORDING_MODULE)}, 3,
+        {{QStringLiteral("--database"), garbage, QStringLiteral("--module"), QStringLiteral(KEVRA_RECORDING_MODULE)},
+         3,
          "database"},
-        {{QStringLiteral("--database"), good, QStringLiteral("--user"), QStringLiteral("nobody"), QStringLiteral("--module"),
-          QStringLiteral(KEVRA_RECORDING_MODULE)},
-         3, "unknown or inactive user NOBODY"},
+        {{QStringLiteral("--database"), good, QStringLiteral("--user"), QStringLiteral("nobody"),
+          QStringLiteral("--module"), QStringLiteral(KEVRA_RECORDING_MODULE)},
+         3,
+         "unknown or inactive user NOBODY"},
         {{QStringLiteral("--database"), good, QStringLiteral("--language"), QStringLiteral("4")}, 2, "--language"},
     };
     for (const Case& c : cases) {
         const HostRun r = runHost(dir, c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << r.stderrText.toStdString();
-        EXPECT_TRUE(r.stderrText.contains(QLatin1String("kevra-host: ")) && r.stderrText.contains(QLatin1String(c.message)))
+        EXPECT_TRUE(r.stderrText.contains(QLatin1String("kevra-host: ")) &&
+                    r.stderrText.contains(QLatin1String(c.message)))
             << r.stderrText.toStdString();
         EXPECT_TRUE(r.calls.isEmpty()) << r.calls.join(' ').toStdString();
     }
@@ -184,10 +189,10 @@ TEST(KevraHost, StartsTheDemoAuthorityAndGivesTheCompaniesItsCertificate) {
         // Each schema lives in its own file beside the main one.
         auto c = db::SqliteConnection::open(dir.filePath(QStringLiteral("host.KEVRA_NFE.db")));
         db::ParamList none;
-        db::ExecResult rows = c->executeNative(
-            QStringLiteral("SELECT CAMINHO_CERTIFICADO || '|' || SENHA_CERTIFICADO FROM PARAMETROS "
-                           "ORDER BY CODIGO_EMPRESA"),
-            none);
+        db::ExecResult rows =
+            c->executeNative(QStringLiteral("SELECT CAMINHO_CERTIFICADO || '|' || SENHA_CERTIFICADO FROM PARAMETROS "
+                                            "ORDER BY CODIGO_EMPRESA"),
+                             none);
         QStringList values;
         while (rows.cursor && rows.cursor->fetch())
             values << rows.cursor->value(0).toString();
@@ -200,7 +205,8 @@ TEST(KevraHost, StartsTheDemoAuthorityAndGivesTheCompaniesItsCertificate) {
     const QStringList first = certificateSettings();
     // Companies 1, 2, 3 and 98 (the last two on the document manager).
     ASSERT_EQ(first.size(), 4);
-    EXPECT_TRUE(first[0].startsWith(pfx + QLatin1Char('|')) && first[0].size() > pfx.size() + 16) << first[0].toStdString();
+    EXPECT_TRUE(first[0].startsWith(pfx + QLatin1Char('|')) && first[0].size() > pfx.size() + 16)
+        << first[0].toStdString();
     for (int i = 1; i < first.size(); ++i)
         EXPECT_EQ(first[i], first[0]) << i;
     EXPECT_TRUE(QFile::exists(pfx));
@@ -222,7 +228,8 @@ TEST(KevraHost, StartsTheDemoAuthorityAndGivesTheCompaniesItsCertificate) {
         auto c = db::SqliteConnection::open(dir.filePath(QStringLiteral("host.KEVRA_NFE.db")));
         db::ParamList none;
         db::ExecResult rows = c->executeNative(
-            QStringLiteral("SELECT EDOC_HOST, EDOC_PORTA, LENGTH(EDOC_SENHA) FROM PARAMETROS WHERE CODIGO_EMPRESA = 1"), none);
+            QStringLiteral("SELECT EDOC_HOST, EDOC_PORTA, LENGTH(EDOC_SENHA) FROM PARAMETROS WHERE CODIGO_EMPRESA = 1"),
+            none);
         ASSERT_TRUE(rows.cursor && rows.cursor->fetch());
         EXPECT_EQ(rows.cursor->value(0).toString(), QStringLiteral("127.0.0.1"));
         EXPECT_GT(rows.cursor->value(1).toInt(), 0);
@@ -241,7 +248,8 @@ TEST(KevraHost, RefusesFilesThatAreNotItsDatabaseAndChecksTheModuleFirst) {
     QTemporaryDir dir;
     auto checksum = [](const QString& path) {
         QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                           : QByteArray();
     };
     const QString foreign = dir.filePath(QStringLiteral("agenda.db"));
     {
@@ -266,8 +274,8 @@ TEST(KevraHost, RefusesFilesThatAreNotItsDatabaseAndChecksTheModuleFirst) {
         EXPECT_TRUE(r.calls.isEmpty());
     }
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    const HostRun r = runHost(dir, {QStringLiteral("--database"), dir.filePath(QStringLiteral("new.db")), QStringLiteral("--module"),
-                                    dir.filePath(QStringLiteral("missing.so"))});
+    const HostRun r = runHost(dir, {QStringLiteral("--database"), dir.filePath(QStringLiteral("new.db")),
+                                    QStringLiteral("--module"), dir.filePath(QStringLiteral("missing.so"))});
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
@@ -275,8 +283,9 @@ TEST(KevraHost, RefusesFilesThatAreNotItsDatabaseAndChecksTheModuleFirst) {
 // The password need not stand on the command line, where every user sees it.
 TEST(KevraHost, TakesThePasswordFromTheEnvironmentOrStandardInput) {
     QTemporaryDir dir;
-    const QStringList args{QStringLiteral("--database"), dir.filePath(QStringLiteral("host.db")), QStringLiteral("--module"),
-                           QStringLiteral(KEVRA_RECORDING_MODULE), QStringLiteral("--non-modal")};
+    const QStringList args{QStringLiteral("--database"), dir.filePath(QStringLiteral("host.db")),
+                           QStringLiteral("--module"), QStringLiteral(KEVRA_RECORDING_MODULE),
+                           QStringLiteral("--non-modal")};
     HostRun r = runHost(dir, args, {{QStringLiteral("KEVRA_HOST_PASSWORD"), QStringLiteral("from-env")}});
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     EXPECT_TRUE(r.calls.contains(QStringLiteral("*BDE*PASSWORD=from-env 4"))) << r.calls.join(' ').toStdString();
@@ -307,6 +316,92 @@ TEST(KevraHost, OpensTheDemoModulesEntriesByName) {
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     ASSERT_GE(r.calls.size(), 3);
     EXPECT_TRUE(r.calls.first().startsWith(QLatin1String("DBSync")));
-    EXPECT_EQ(r.calls.mid(r.calls.size() - 2), (QStringList{QStringLiteral("Ex_Demo gravada"), QStringLiteral("LibExit")}));
+    EXPECT_EQ(r.calls.mid(r.calls.size() - 2),
+              (QStringList{QStringLiteral("Ex_Demo gravada"), QStringLiteral("LibExit")}));
     EXPECT_FALSE(r.calls.join(QLatin1Char('\n')).contains(QLatin1String("Ex_F_MDFe")));
+}
+
+// After a crash or a damaged disk the host names what it cannot use, and writes nothing to the
+// main database before it knows every schema file is whole. What it creates is its user's only:
+// the database files and the folder of the billing services' keys.
+TEST(KevraHost, NamesAHalfMadeDatabaseAndAnyUnusableSchemaFileBeforeWriting) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("host.db"));
+    const QStringList args{QStringLiteral("--database"), database, QStringLiteral("--module"),
+                           QStringLiteral(KEVRA_RECORDING_MODULE), QStringLiteral("--non-modal")};
+    ASSERT_EQ(runHost(dir, args).exitCode, 0);
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("host*.db")}, QDir::Files)) {
+        EXPECT_EQ(QFile::permissions(dir.filePath(f)) & others, QFileDevice::Permissions()) << f.toStdString();
+        EXPECT_EQ(QFile::permissions(dir.filePath(f)) & owner, owner) << f.toStdString();
+    }
+    const QString rest = dir.filePath(QStringLiteral("host.rest"));
+    ASSERT_TRUE(QFileInfo(rest).isDir());
+    EXPECT_EQ(QFile::permissions(rest) & others, QFileDevice::Permissions());
+    for (const QString& f : QDir(rest).entryList(QDir::Files))
+        EXPECT_EQ(QFile::permissions(QDir(rest).filePath(f)) & others, QFileDevice::Permissions()) << f.toStdString();
+
+    auto checksum = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                           : QByteArray();
+    };
+    const QString fis = dir.filePath(QStringLiteral("host.KEVRA_FIS.db"));
+    const QString saved = dir.filePath(QStringLiteral("fis.copy"));
+    ASSERT_TRUE(QFile::copy(fis, saved));
+    const QByteArray before = checksum(database);
+    auto replaceFis = [&](const QByteArray* content) {
+        QFile::remove(fis);
+        if (!content)
+            return;
+        QFile f(fis);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*content);
+    };
+    const QByteArray garbage(8192, 'x');
+    const QByteArray nothing;
+    const struct {
+        const QByteArray* content;
+        const char* why;
+    } cases[] = {
+        {&garbage, "file is not a database"},
+        {&nothing, "it is empty"},
+        {nullptr, "it is missing"},
+    };
+    for (const auto& c : cases) {
+        replaceFis(c.content);
+        const HostRun r = runHost(dir, args);
+        EXPECT_EQ(r.exitCode, 3) << c.why;
+        EXPECT_TRUE(r.stderrText.contains(fis) && r.stderrText.contains(QLatin1String(c.why)))
+            << r.stderrText.toStdString();
+        EXPECT_EQ(checksum(database), before) << c.why;
+        EXPECT_TRUE(r.calls.isEmpty());
+    }
+    // An SQLite file of someone else's, without the schema's tables.
+    QFile::remove(fis);
+    {
+        auto c = db::SqliteConnection::open(fis);
+        db::ParamList none;
+        c->executeNative(QStringLiteral("PRAGMA user_version = 7"), none);
+    }
+    HostRun r = runHost(dir, args);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.stderrText.contains(fis)) << r.stderrText.toStdString();
+    EXPECT_EQ(checksum(database), before);
+    QFile::remove(fis);
+    ASSERT_TRUE(QFile::copy(saved, fis));
+    ASSERT_EQ(runHost(dir, args).exitCode, 0);
+
+    // A process stopped while it created the database leaves its marker: the database is named
+    // half made, not "attempt to write a readonly database".
+    QFile marker(database + QStringLiteral(".creating"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    r = runHost(dir, args);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.stderrText.contains(QLatin1String("half made")) && r.stderrText.contains(marker.fileName()))
+        << r.stderrText.toStdString();
+    EXPECT_FALSE(r.stderrText.contains(QLatin1String("readonly")));
 }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "FrozenClock.h"
 #include "platform/rtl/Exception.h"
 #include "HostDb.h"
 #include "ScreenActions.h"
@@ -33,6 +34,7 @@ const char* const kParcelas =
 // Stored freight payment 900 of manifest 1, read through a query shaped as the editor's.
 class DialogoPagamento : public ::testing::Test {
 protected:
+    testclock::FrozenClock relogio;
     void SetUp() override {
         db.exec("INSERT INTO KEVRA_FIS.MDFE_PAGAMENTO_FRETE (ID_MDFE_PAGAMENTO_FRETE, ID_MDFE, ID_RESPONSAVEL_PAGAMENTO, "
                 "TIPO_PAGAMENTO, VALOR_TOTAL_FRETE, VALOR_CONTRATO) VALUES (900, 1, 1, 0, 100, 100)");
@@ -185,7 +187,7 @@ TEST_F(DialogoPagamento, AnInstalmentMayNotFallDueBeforeAnother) {
     cabecalho(1, 30);
     dlg->FormShow(nullptr);
     TQuery* q = dlg->Q_InformacoesPagPrazo;
-    const QDateTime hoje(QDate::currentDate(), QTime(0, 0));
+    const QDateTime hoje(relogio.today(), QTime(0, 0));
     const QString refusa =
         "A Data de Vencimento da Parcela precisa ser Maior que o Vencimento Anterior. Por favor, verifique!";
 

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "FrozenClock.h"
 #include "platform/vcl/Colors.h"
 #include "platform/rtl/Exception.h"
 #include "MDFeListaFixture.h"
@@ -30,6 +31,7 @@ namespace {
 // The list on the demo data, shown as the host shows it.
 class ListaMDFe : public mdfe_teste::ListaNoHost {
 protected:
+    testclock::FrozenClock relogio;
     QList<int> ids() {
         QList<int> r;
         TQuery* q = form->MainTable;
@@ -57,7 +59,7 @@ TEST_F(ListaMDFe, OpensOnTheEmitterOfTheCurrentCompanyInEverySituationOfTheLastT
     EXPECT_EQ(form->dblEmpresa->KeyValue().toInt(), 1);
     EXPECT_EQ(form->edtEmitente->Value(), 1);
     EXPECT_EQ(form->lblEmitenteNome->Caption(), "Transportes Serra Azul Ltda");
-    EXPECT_EQ(form->edtDataInicial->Date(), QDate::currentDate().addDays(-20));
+    EXPECT_EQ(form->edtDataInicial->Date(), relogio.today().addDays(-20));
     EXPECT_TRUE(form->ckbPeriodo->Checked());
     EXPECT_EQ(ids(), (QList<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_FALSE(form->B_Filtro->Visible());
@@ -98,13 +100,13 @@ TEST_F(ListaMDFe, FiltersNarrowTheList) {
         {"vehicle", [](TF_MDFe* f) { f->edtVeiculo->setValue(4); }, {}},
         {"driver by employee", [](TF_MDFe* f) { f->edtMotorista->setValue(3); }, {3}},
         {"embarked document number inside its key", [](TF_MDFe* f) { f->edtCTeEmbarcado->setValue(2005); }, {3}},
-        {"period", [](TF_MDFe* f) { f->edtDataInicial->setDate(QDate::currentDate().addDays(-5)); }, {1, 2, 3}},
+        {"period", [](TF_MDFe* f) { f->edtDataInicial->setDate(CurrentDateTime().date().addDays(-5)); }, {1, 2, 3}},
         {"whole days of the period", [](TF_MDFe* f) {
-             f->edtDataInicial->setDate(QDate::currentDate().addDays(-2));
-             f->edtDataFinal->setDate(QDate::currentDate().addDays(-1));
+             f->edtDataInicial->setDate(CurrentDateTime().date().addDays(-2));
+             f->edtDataFinal->setDate(CurrentDateTime().date().addDays(-1));
          }, {1, 2}},
         {"access key ignores the period", [chave6](TF_MDFe* f) {
-             f->edtDataInicial->setDate(QDate::currentDate());
+             f->edtDataInicial->setDate(CurrentDateTime().date());
              f->Edt_ChaveAcesso->setText(chave6);
          }, {6}},
         {"another emitter", [](TF_MDFe* f) { f->edtEmitente->setValue(10); }, {}},

@@ -2,8 +2,7 @@
 
 #include <memory>
 
-#include "edoc/dialogs/U_Notify.h"
-#include "platform/vcl/TApplication.h"
+#include "shared/Notificacoes.h"
 
 namespace boletos {
 
@@ -16,13 +15,8 @@ FilaNotificacaoBoleto& fila() {
 
 }  // namespace
 
-// The host's outbox: one notification written by the notification form, which is never shown.
+// The host's outbox: one notification.
 bool NotificarNoHost(const NotificacaoBoleto& n) {
-    auto* form = new TF_Notify(Application);
-    struct Libera {
-        TF_Notify* f;
-        ~Libera() { f->Free(); }
-    } libera{form};
     TNotificacoes notificacao;
     notificacao.chave = n.chave;
     notificacao.tabela = n.tabela;
@@ -40,10 +34,11 @@ bool NotificarNoHost(const NotificacaoBoleto& n) {
         auto anexo = std::make_shared<TAnexo>();
         anexo->nomeArquivo = a.nomeArquivo;
         anexo->caminhoArquivo = a.caminhoArquivo;
-        anexo->tamanhoArquivo = form->getTamanhoArquivoFormatado(a.caminhoArquivo);
+        anexo->tamanhoArquivo = TSaidaNotificacoes::getTamanhoArquivoFormatado(a.caminhoArquivo);
         notificacao.adicionarAnexo(anexo);
     }
-    return form->notificar({&notificacao});
+    TSaidaNotificacoes saida;
+    return saida.notificar({&notificacao});
 }
 
 FilaNotificacaoBoleto InstalarFilaNotificacao(FilaNotificacaoBoleto nova) {

@@ -2,7 +2,7 @@
 
 // The slip e-mail as the slip form hands it to the notification outbox: the notification's
 // fields, its message variables in the order they were added and its attachments. It goes to
-// the host's outbox through the notification form (notificar); a caller may put another writer
+// the host's outbox (TSaidaNotificacoes::notificar); a caller may put another writer
 // in its place (the tests record what is queued).
 
 #include <functional>

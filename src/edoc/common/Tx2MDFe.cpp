@@ -6,7 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
-#include "edoc/common/EdocRegistros.h"
+#include "edoc/records/EdocRegistros.h"
 
 namespace {
 

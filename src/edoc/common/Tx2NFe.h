@@ -3,7 +3,7 @@
 // The NF-e's TX2 text ("INCLUIR" ... "SALVAR", model 55, layout 4.00), written from the note's
 // rows in KEVRA_NFE by the tag queries whose column aliases are the layout's field ids.
 
-#include "edoc/common/EdocRegistros.h"
+#include "edoc/records/EdocRegistros.h"
 
 // Fills nota.NFe and nota.chave_acesso from the note nota.id_nota: the note's fields (with the
 // technical responsible's hash when the company sends it, and the export place of a note

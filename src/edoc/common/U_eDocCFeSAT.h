@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "edoc/common/EdocRegistros.h"
+#include "edoc/records/EdocRegistros.h"
 #include "edoc/common/U_eDoc_PDV.h"
 #include "platform/vcl/Colors.h"
 #include "shared/U_KEVRA.h"

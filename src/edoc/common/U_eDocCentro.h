@@ -24,8 +24,8 @@
 
 #include "framework/C_Form5.h"
 #include "platform/vcl/Colors.h"
-#include "edoc/common/EdocRegistros.h"
-#include "edoc/common/IImplementsEdoc.h"
+#include "edoc/records/EdocRegistros.h"
+#include "edoc/records/IImplementsEdoc.h"
 #include "edoc/common/U_eDoc_PDV.h"
 #include "shared/U_KEVRA.h"
 #include "platform/vcl/VclTypes.h"

@@ -300,6 +300,11 @@ void TF_eDocCentro::setarSituacaoMDFeProcessamento(double id_mdfe) {
 void TF_eDocCentro::setarSituacaoMDFeAutorizado(const TRetornoManager& retorno) {
     if (retorno.situacao != QLatin1String("A"))
         return;
+    // An authorisation without its protocol is none: nothing is stored as authorised.
+    if (retorno.protocolo.trimmed().isEmpty())
+        throw Exception(
+            QStringLiteral("Problemas ao setar a MDFe para Autorizada\rO retorno não traz o protocolo "
+                           "de autorização."));
     // The authorised key is kept with the manifest, so later events never depend on a key
     // worked out again from data that may have changed since.
     executarBloco(

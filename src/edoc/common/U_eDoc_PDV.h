@@ -18,7 +18,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "edoc/common/EdocRegistros.h"
+#include "edoc/records/EdocRegistros.h"
 #include "platform/rtl/TDateTime.h"
 #include "platform/vcl/Colors.h"
 #include "shared/U_KEVRA.h"

@@ -22,6 +22,7 @@
 #include "platform/vcl/TcxGrid.h"
 #include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/vcl/TcxGridDBTableView.h"
+#include "shared/InstallationSettings.h"
 #include "shared/U_KEVRA.h"
 
 TF_Inutilizacao_eDoc* F_Inutilizacao_eDoc = nullptr;
@@ -111,6 +112,9 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(TComponent* AOwner) : TF_DetailGrid5(
     cxGrid1->setActiveView(cxGrid1DBTableView1);
     IdHTTP1 = new TIdHTTP(this);
     IdHTTP1->Name = QStringLiteral("IdHTTP1");
+    // The document manager's time limit, as the centre's own client has it.
+    IdHTTP1->ReadTimeout = InstallationSettings::managerTimeoutSeconds() * 1000;
+    IdHTTP1->ConnectTimeout = IdHTTP1->ReadTimeout;
 }
 
 TF_Inutilizacao_eDoc::~TF_Inutilizacao_eDoc() {

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "edoc/common/EdocRegistros.h"
+#include "edoc/records/EdocRegistros.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TComponent.h"
 #include "shared/U_KEVRA.h"

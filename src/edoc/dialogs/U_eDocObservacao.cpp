@@ -17,7 +17,7 @@
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TSpeedButton.h"
-#include "edoc/common/IImplementsEdoc.h"
+#include "edoc/records/IImplementsEdoc.h"
 
 TF_eDocObservacao* F_eDocObservacao = nullptr;
 

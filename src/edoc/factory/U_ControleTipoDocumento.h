@@ -4,7 +4,7 @@
 // native centre or the document-manager centre, so it sits above both centre libraries.
 
 #include "edoc/common/EdocParametros.h"
-#include "edoc/common/IImplementsEdoc.h"
+#include "edoc/records/IImplementsEdoc.h"
 
 // Creates the company's centre through the application object and returns its interface.
 // sequencial_transportadora is the outside carrier that issues the CT-e and MDF-e, 0 when the

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QRegularExpression>
 
-#include "edoc/common/RetornoAutoridade.h"
+#include "edoc/records/RetornoAutoridade.h"
 #include "platform/rtl/Exception.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -52,6 +52,19 @@ QString SituacaoManager(const QString& situacao, const QString& descricaoRetorno
     if (paginaMDFe && motivo.contains(QLatin1String("POSTERIOR A DATA/HORA")))
         return QStringLiteral("P");
     return letra;
+}
+
+bool ChaveAcessoManagerValida(const QString& chave) {
+    if (chave.size() != 44 || !std::all_of(chave.begin(), chave.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    int soma = 0;
+    int peso = 2;
+    for (int i = 42; i >= 0; --i) {
+        soma += chave.at(i).digitValue() * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int resto = soma % 11;
+    return chave.at(43).digitValue() == (resto < 2 ? 0 : 11 - resto);
 }
 
 TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& delimitador, TPaginaManager pagina,
@@ -104,6 +117,20 @@ TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& del
         const int codigo = r.codigoRetorno.trimmed().toInt(&numerico);
         if (numerico && CodigoDenegacao(codigo) && r.situacao == QLatin1String("D"))
             r.situacao = QStringLiteral("G");
+        // An authorised document carries its protocol and its access key; a reply that says
+        // "authorised" without them, or with a rejection's code, is not an authorisation.
+        if (r.situacao == QLatin1String("A") && pagina != TPaginaManager::NFSe) {
+            if (r.protocolo.trimmed().isEmpty())
+                throw Exception(
+                    QStringLiteral("O retorno indica documento autorizado sem o protocolo de autorização."));
+            if (!ChaveAcessoManagerValida(r.chaveAcesso))
+                throw Exception(
+                    QStringLiteral("O retorno indica documento autorizado com a chave de acesso inválida: \"") +
+                    r.chaveAcesso.left(60) + QStringLiteral("\"."));
+            if (numerico && codigo >= 200)
+                throw Exception(QStringLiteral("O retorno indica documento autorizado com o código de rejeição ") +
+                                QString::number(codigo) + QStringLiteral("."));
+        }
         return r;
     } catch (const Exception& e) {
         throw Exception(

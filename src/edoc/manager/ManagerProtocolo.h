@@ -25,8 +25,12 @@ QStringList CamposManager(const QString& linha, const QString& delimitador);
 // return's motive; texts the map does not know stay as received.
 QString SituacaoManager(const QString& situacao, const QString& descricaoRetorno, bool epec, bool paginaMDFe);
 
+// Whether a text is an access key: 44 digits, the last the modulo-11 check digit of the others.
+bool ChaveAcessoManagerValida(const QString& chave);
+
 // One consult line as a document result; descricaoSituacao is left for the caller (it comes
-// from the database). Raises when the line cannot be read.
+// from the database). Raises when the line cannot be read, and when it reports an authorisation
+// (outside the NFS-e page) without a protocol, without a valid access key or with a rejection's code.
 TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& delimitador, TPaginaManager pagina,
                                         double id_documento);
 

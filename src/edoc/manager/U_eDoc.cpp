@@ -664,10 +664,20 @@ void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoMan
         } else {
             exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
             exibirLog(QStringLiteral("Resolvendo MDFe..."), clBlack);
+            QString resposta;
             try {
-                const QString resposta =
-                    requisitarPost(kRaiz + QStringLiteral("mdfe/resolve"),
-                                   {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+                resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/resolve"),
+                                          {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                // No answer of the service (a time-out, a refused connection, an HTTP error): what
+                // became of the manifest is unknown, so it stays in processing for a later resolve.
+                throw Exception(QStringLiteral("O MDFe continua em processamento: o Manager e-Doc não respondeu ao "
+                                               "pedido de resolução. Tente resolver novamente mais tarde.\r") +
+                                e.Message);
+            }
+            try {
                 Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
                                      QStringLiteral("Resolve MDFE - ") + texto(paginaMDFe->Q_MDFe, "NUMERO_MDFE") +
                                          QStringLiteral(" - ") + resumo(resposta));

@@ -14,6 +14,7 @@
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/os/Folders.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/Dialogs.h"
@@ -95,7 +96,9 @@ void TF_eDoc::imprimirDanfe(TQuery* selecao) {
 void TF_eDoc::previewCTe() {
     previewCTeEmPdf([this](TQuery* selecao) {
         const QString chave = texto(selecao, "CHAVE_ACESSO");
-        const QString pdf = GetNomeDiretorioTemp() + chave + QStringLiteral(".pdf");
+        const QString pdf = GetNomeDiretorioTemp() +
+                            os::digitsForFileName(chave, 44, 44, QStringLiteral("Chave de acesso")) +
+                            QStringLiteral(".pdf");
         exibirLog(QStringLiteral("Realizando download da CT-e ") + texto(selecao, "NUMERO_DOCUMENTO") +
                       QStringLiteral(" ..."),
                   clBlack);
@@ -160,7 +163,9 @@ void TF_eDoc::processarNotaImportada() {
             exibirLog(resposta, clRed);
             Abort();
         }
-        const QString pdf = GetNomeDiretorioTemp() + chave + QStringLiteral(".pdf");
+        const QString pdf = GetNomeDiretorioTemp() +
+                            os::digitsForFileName(chave, 44, 44, QStringLiteral("Chave de acesso")) +
+                            QStringLiteral(".pdf");
         clienteManager->baixarPdf(resposta, pdf);
         exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clGreen);
         AbreArquivo(JuntaPDFs({pdf}, nomePdfJuntado(nfe ? QStringLiteral("Danfe") : QStringLiteral("Dactes"))));

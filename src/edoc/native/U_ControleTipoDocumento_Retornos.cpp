@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-#include "edoc/common/RetornoAutoridade.h"
+#include "edoc/records/RetornoAutoridade.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"

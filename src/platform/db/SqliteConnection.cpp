@@ -1,6 +1,11 @@
 #include "platform/db/SqliteConnection.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -34,7 +39,102 @@ bool isBlank(const QString& text) {
     return true;
 }
 
+std::atomic<int> statementLimitMs{5 * 60 * 1000};
+
+// One thread for the whole process watches the statements that run under a time limit and
+// interrupts the connection of one that passes it. A statement leaves the watch (under the
+// lock) before its execute() returns, so the thread never touches a connection that is gone.
+class StatementWatch {
+public:
+    struct Entry {
+        SqliteConnection* connection;
+        std::chrono::steady_clock::time_point deadline;
+        bool fired = false;
+    };
+    using Handle = std::list<Entry>::iterator;
+
+    static StatementWatch& instance() {
+        static StatementWatch watch;
+        return watch;
+    }
+
+    Handle arm(SqliteConnection* connection, std::chrono::milliseconds limit) {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        entries_.push_back({connection, std::chrono::steady_clock::now() + limit});
+        changed_.notify_one();
+        return std::prev(entries_.end());
+    }
+
+    // Whether the limit interrupted the statement.
+    bool disarm(Handle h) {
+        std::lock_guard lock(mutex_);
+        const bool fired = h->fired;
+        entries_.erase(h);
+        return fired;
+    }
+
+    ~StatementWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            changed_.notify_one();
+        }
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            auto next = std::chrono::steady_clock::time_point::max();
+            const auto now = std::chrono::steady_clock::now();
+            for (Entry& e : entries_) {
+                if (e.fired)
+                    continue;
+                if (e.deadline <= now) {
+                    e.fired = true;
+                    e.connection->interrupt();
+                } else {
+                    next = std::min(next, e.deadline);
+                }
+            }
+            if (next == std::chrono::steady_clock::time_point::max())
+                changed_.wait(lock);
+            else
+                changed_.wait_until(lock, next);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::list<Entry> entries_;
+    std::thread thread_;
+    bool stop_ = false;
+};
+
+// Statements a block runs from inside the statement that is watched share its limit.
+thread_local int watchedDepth = 0;
+
+QString limitText(int ms) {
+    if (ms % 60000 == 0)
+        return QStringLiteral("%1 minuto(s)").arg(ms / 60000);
+    if (ms % 1000 == 0)
+        return QStringLiteral("%1 segundo(s)").arg(ms / 1000);
+    return QStringLiteral("%1 milissegundo(s)").arg(ms);
+}
+
 }  // namespace
+
+void SqliteConnection::setStatementTimeLimit(int ms) {
+    statementLimitMs = ms;
+}
+
+int SqliteConnection::statementTimeLimit() {
+    return statementLimitMs;
+}
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& database) {
     static std::atomic<int> serial{0};
@@ -80,6 +180,39 @@ SqliteConnection::~SqliteConnection() {
 ExecResult SqliteConnection::execute(const QString& sql, ParamList& params) {
     if (!db_)
         throw EDatabaseError(QStringLiteral("Database is not open"));
+    const int limit = statementLimitMs;
+    if (limit <= 0 || watchedDepth > 0)
+        return executeUnwatched(sql, params);
+    StatementWatch& watch = StatementWatch::instance();
+    const StatementWatch::Handle handle = watch.arm(this, std::chrono::milliseconds(limit));
+    ++watchedDepth;
+    struct Leave {
+        StatementWatch& watch;
+        StatementWatch::Handle handle;
+        bool done = false;
+        bool finish() {
+            done = true;
+            --watchedDepth;
+            return watch.disarm(handle);
+        }
+        ~Leave() {
+            if (!done)
+                finish();
+        }
+    } leave{watch, handle};
+    try {
+        ExecResult r = executeUnwatched(sql, params);
+        leave.finish();
+        return r;
+    } catch (EDatabaseError& e) {
+        if (leave.finish())
+            e.Message +=
+                QStringLiteral("\nO comando foi interrompido por passar do tempo limite de %1.").arg(limitText(limit));
+        throw;
+    }
+}
+
+ExecResult SqliteConnection::executeUnwatched(const QString& sql, ParamList& params) {
     if (auto dialect = embeddedDialect())
         return dialect->execute(*this, sql, params);
     return executeNative(sql, params);

@@ -27,6 +27,9 @@ public:
     static std::unique_ptr<SqliteConnection> adopt(const QString& connectionName);
     ~SqliteConnection() override;
 
+    // Runs under the statement time limit: a statement still running when it passes is
+    // interrupted (under the Oracle dialect, "ORA-01013: user requested cancel of current
+    // operation") and the error says the time limit stopped it.
     ExecResult execute(const QString& sql, ParamList& params) override;
     // Runs sql as SQLite SQL, binding ":name" markers from params by name (NULL when
     // missing). Several statements separated by ";" run in turn; the last one's result is
@@ -43,6 +46,11 @@ public:
     // "ORA-01013: user requested cancel of current operation" under the Oracle dialect.
     void interrupt();
 
+    // How long one statement may run, in milliseconds, for every connection of the process;
+    // 0 or less: no limit. Five minutes unless the installation sets another.
+    static void setStatementTimeLimit(int ms);
+    static int statementTimeLimit();
+
     sqlite3* handle() const { return db_; }
     QString connectionName() const { return connectionName_; }
     bool adopted() const { return adopted_; }
@@ -52,6 +60,7 @@ public:
 private:
     SqliteConnection() = default;
     void exec(const char* sql);
+    ExecResult executeUnwatched(const QString& sql, ParamList& params);
 
     QString connectionName_;
     sqlite3* db_ = nullptr;

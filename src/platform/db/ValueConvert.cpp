@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RtlMessages.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace db {
@@ -70,7 +71,7 @@ bool variantToBoolean(const QVariant& value) {
             return true;
         if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0") || t.isEmpty())
             return false;
-        throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(t));
+        throw EConvertError(rtl::messageText(rtl::Message::InvalidBoolean).arg(t));
     }
     return value.toDouble() != 0;
 }

@@ -407,16 +407,33 @@ QString digits(const QString& s) {
     return out;
 }
 
+// Every part of the key against the note: UF, year and month of emission, the emitter's CNPJ
+// or CPF, model, series, number, emission form, numeric code and check digit.
 void checkKey(const QString& key, const Fields& f, const QString& note) {
     if (!AccessKey::isValid(key))
         refuse(note, QStringLiteral("chave de acesso \"%1\" inválida (dígito verificador ou tamanho)").arg(key));
+    const auto differs = [&](const QString& part, int pos, int len, const char* what, const QString& value) {
+        if (part != key.mid(pos, len))
+            refuse(note, QStringLiteral("chave de acesso %1 não confere com %2 \"%3\"")
+                             .arg(key, QString::fromUtf8(what), value));
+    };
     const auto agrees = [&](const char* id, int pos, int len, const char* what) {
         const auto v = f.id(QLatin1String(id));
-        if (v && !v->trimmed().isEmpty() && digits(*v).rightJustified(len, QLatin1Char('0')) != key.mid(pos, len))
-            refuse(note,
-                   QStringLiteral("chave de acesso %1 não confere com %2 \"%3\"").arg(key, QString::fromUtf8(what), *v));
+        if (v && !v->trimmed().isEmpty())
+            differs(digits(*v).rightJustified(len, QLatin1Char('0')), pos, len, what, *v);
     };
     agrees("cUF_B02", 0, 2, "a UF");
+    // "yyyy-mm-ddThh:mm:ss-03:00": the key carries "yymm".
+    if (const auto dhEmi = f.id(QStringLiteral("dhEmi_B09")); dhEmi && !dhEmi->trimmed().isEmpty()) {
+        const QString d = dhEmi->trimmed();
+        differs(d.mid(2, 2) + d.mid(5, 2), 2, 4, "a data de emissão", *dhEmi);
+    }
+    // A natural-person emitter's CPF stands in the key with three leading zeros.
+    const auto cnpj = f.id(QStringLiteral("CNPJ_C02"));
+    if (cnpj && !cnpj->trimmed().isEmpty())
+        agrees("CNPJ_C02", 6, 14, "o CNPJ do emitente");
+    else
+        agrees("CPF_C02a", 6, 14, "o CPF do emitente");
     agrees("mod_B06", 20, 2, "o modelo");
     agrees("serie_B07", 22, 3, "a série");
     agrees("nNF_B08", 25, 9, "o número");

@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -70,10 +71,19 @@ struct Received {
     QByteArray version;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    qint64 limit = 0;
+    bool tooLarge = false;
 };
 
+// Returning less than was given makes the library abandon the transfer.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Received*>(user)->body.append(data, qsizetype(size * count));
+    auto* r = static_cast<Received*>(user);
+    const qint64 n = qint64(size * count);
+    if (r->limit > 0 && r->body.size() + n > r->limit) {
+        r->tooLarge = true;
+        return 0;
+    }
+    r->body.append(data, qsizetype(n));
     return size * count;
 }
 
@@ -89,7 +99,16 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         const int second = line.indexOf(' ', line.indexOf(' ') + 1);
         r->reason = second > 0 ? line.mid(second + 1) : QByteArray();
     } else if (const int colon = line.indexOf(':'); colon > 0) {
-        r->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        // A body announced larger than the limit is refused before any of it is read (the
+        // announcement of a redirect or an interim answer carries no body to speak of).
+        if (r->limit > 0 && r->statusCode >= 200 && name.compare("Content-Length", Qt::CaseInsensitive) == 0 &&
+            value.toLongLong() > r->limit) {
+            r->tooLarge = true;
+            return 0;
+        }
+        r->headers.append({name, value});
     }
     return size * count;
 }
@@ -225,10 +244,14 @@ HttpResponse perform(CURL* reused, const HttpRequest& r, const QString& url, boo
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &received);
-    if (r.connectTimeoutMs > 0)
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(r.connectTimeoutMs));
-    if (r.timeoutMs > 0)
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(r.connectTimeoutMs > 0 ? r.connectTimeoutMs : 30000));
+    if (r.timeoutMs > 0) {
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(r.timeoutMs));
+    } else if (r.stallTimeoutMs > 0) {
+        // Less than a byte a second for that long (the library counts whole seconds).
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (r.stallTimeoutMs + 999) / 1000)));
+    }
 
     t.method = r.method.toUpper();
     const bool sendsBody = !r.body.isEmpty() || t.method == "POST" || t.method == "PUT" || t.method == "PATCH";
@@ -271,7 +294,12 @@ HttpResponse perform(CURL* reused, const HttpRequest& r, const QString& url, boo
     }
     setTls(curl, r.tls, t, withCredentials);
 
+    received.limit = r.maxReplyBytes;
     const CURLcode code = curl_easy_perform(curl);
+    if (received.tooLarge)
+        throw EHttpTransportError(
+            EHttpTransportError::ReplyTooLarge,
+            QStringLiteral("Resposta de %1 maior que o limite de %2 bytes").arg(targetOf(url)).arg(r.maxReplyBytes));
     if (code != CURLE_OK) {
         long osErrno = 0;
         curl_off_t connected = 0, handshaken = 0;

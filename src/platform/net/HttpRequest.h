@@ -30,9 +30,16 @@ struct HttpRequest {
     // "Authorization: Bearer <token>" when not empty.
     QString bearerToken;
 
-    // Milliseconds; 0 leaves the library's defaults (connection: 300 s; exchange: no limit).
+    // Milliseconds. No request goes without a time-out: 0 connects within 30 s, and gives the
+    // exchange no overall limit but gives up a reply that sends nothing for stallTimeoutMs (so
+    // a long download that keeps arriving is not cut).
     int connectTimeoutMs = 0;
     int timeoutMs = 0;
+    int stallTimeoutMs = 60000;
+
+    // The largest reply body accepted, in bytes: a reply that announces or delivers more is cut
+    // off while it arrives and the request raises (EHttpTransportError::ReplyTooLarge).
+    qint64 maxReplyBytes = 32 * 1024 * 1024;
 
     // Redirects (301, 302, 303, 307, 308) are followed up to maxRedirects. Credentials
     // (basic, bearer, "Authorization" and "Cookie" lines, the TLS client certificate) go only to

@@ -9,7 +9,7 @@ namespace net {
 
 class EHttpTransportError : public EHTTPError {
 public:
-    enum Reason { ConnectionRefused, Timeout, HostNotFound, Tls, InvalidUrl, Other };
+    enum Reason { ConnectionRefused, Timeout, HostNotFound, Tls, InvalidUrl, ReplyTooLarge, Other };
 
     EHttpTransportError(Reason reason, const QString& message) : EHTTPError(message), reason(reason) {}
     const char* ClassName() const noexcept override { return "EHttpTransportError"; }

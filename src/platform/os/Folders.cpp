@@ -1,11 +1,15 @@
 #include "platform/os/Folders.h"
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include "platform/rtl/Exception.h"
 
 namespace os {
 
@@ -63,6 +67,14 @@ QString specialFolder(int csidl) {
         return systemFolder();
     default: return QString();
     }
+}
+
+QString digitsForFileName(const QString& value, int minLength, int maxLength, const QString& what) {
+    const bool digits =
+        !value.isEmpty() && std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!digits || value.size() < minLength || value.size() > maxLength)
+        throw Exception(QStringLiteral("Valor inválido para nome de arquivo (%1): \"%2\"").arg(what, value.left(60)));
+    return value;
 }
 
 }  // namespace os

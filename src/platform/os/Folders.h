@@ -29,4 +29,10 @@ QString commonAppDataFolder();
 // (desktop, documents, application data); empty for an identifier without a Linux place.
 QString specialFolder(int csidl);
 
+// A value read from a reply or from the database, checked before it becomes part of a file's
+// name: only digits, and as many as the kind of value has (minLength to maxLength). Raises an
+// Exception naming what the value is meant to be (an access key, a document number) otherwise,
+// so no path is ever built from a value that could climb out of its folder.
+QString digitsForFileName(const QString& value, int minLength, int maxLength, const QString& what);
+
 }  // namespace os

@@ -31,8 +31,15 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments, i
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
+    // The program leads a process group of its own, so a time limit ends whatever it started
+    // too (an office suite's converter hands its work to a process of its own).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
         result.error = QString::fromLocal8Bit(std::strerror(rc));
         return result;
@@ -48,12 +55,14 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments, i
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) {
             result.finished = done == pid;
+            // What the program left running when it ended is its own affair (a server it
+            // started on purpose): only a time limit ends the group.
             if (done == pid)
                 result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return result;
         }
         if ((timeoutMs >= 0 && clock.elapsed() >= timeoutMs) || QCoreApplication::closingDown()) {
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             return result;
         }

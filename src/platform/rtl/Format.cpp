@@ -4,12 +4,13 @@
 
 #include "platform/rtl/DecimalDigits.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RtlMessages.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
 
 [[noreturn]] void invalid(const QString& format) {
-    throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+    throw EConvertError(rtl::messageText(rtl::Message::InvalidFormat).arg(format));
 }
 
 bool isInteger(const QVariant& v) {

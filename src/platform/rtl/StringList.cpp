@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RtlMessages.h"
 
 namespace rtl {
 
@@ -144,7 +145,7 @@ QString valueFromIndex(const QStringList& list, int index) {
 QStringList loadFromFile(const QString& fileName, Encoding encoding) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+        throw EFOpenError(rtl::messageText(rtl::Message::FileOpen).arg(fileName, f.errorString()));
     QByteArray bytes = f.readAll();
     if (encoding == Encoding::Utf8 && bytes.startsWith(kUtf8Bom))
         bytes.remove(0, 3);
@@ -154,12 +155,12 @@ QStringList loadFromFile(const QString& fileName, Encoding encoding) {
 void saveToFile(const QStringList& list, const QString& fileName, Encoding encoding, bool byteOrderMark) {
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+        throw EFCreateError(rtl::messageText(rtl::Message::FileCreate).arg(fileName, f.errorString()));
     QByteArray bytes = encode(text(list), encoding);
     if (byteOrderMark && encoding == Encoding::Utf8)
         bytes.prepend(kUtf8Bom);
     if (f.write(bytes) != bytes.size() || !f.flush())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+        throw EFCreateError(rtl::messageText(rtl::Message::FileCreate).arg(fileName, f.errorString()));
 }
 
 }  // namespace rtl

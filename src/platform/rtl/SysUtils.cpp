@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/DecimalDigits.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RtlMessages.h"
 
 TFormatSettings::TFormatSettings() {
     static const char* const shortMonths[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
@@ -29,8 +31,8 @@ TFormatSettings FormatSettings;
 
 namespace {
 
-[[noreturn]] void convertError(const char* pattern, const QString& s) {
-    throw EConvertError(QString::fromLatin1(pattern).arg(s));
+[[noreturn]] void convertError(rtl::Message message, const QString& s) {
+    throw EConvertError(rtl::messageText(message).arg(s));
 }
 
 bool isBlank(QChar c) {
@@ -231,13 +233,13 @@ bool scanDate(Scanner& sc, const TFormatSettings& fs, TDateTime& value) {
             break;
         }
         if (yearLength <= 2) {
-            const int centuryBase = QDate::currentDate().year() - fs.TwoDigitYearCenturyWindow;
+            const int centuryBase = CurrentDateTime().date().year() - fs.TwoDigitYearCenturyWindow;
             y += centuryBase / 100 * 100;
             if (fs.TwoDigitYearCenturyWindow > 0 && y < centuryBase)
                 y += 100;
         }
     } else {
-        y = QDate::currentDate().year();
+        y = CurrentDateTime().date().year();
         if (order == DateOrder::DMY) {
             d = n1;
             m = n2;
@@ -330,7 +332,7 @@ bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& fs) {
 double StrToFloat(const QString& s, const TFormatSettings& fs) {
     double v;
     if (!scanFloat(s, fs.DecimalSeparator, v))
-        convertError("'%1' is not a valid floating point value", s);
+        convertError(rtl::Message::InvalidFloat, s);
     return v;
 }
 
@@ -368,7 +370,7 @@ bool TryStrToInt(const QString& s, int& value) {
 int StrToInt(const QString& s) {
     int v;
     if (!TryStrToInt(s, v))
-        convertError("'%1' is not a valid integer value", s);
+        convertError(rtl::Message::InvalidInteger, s);
     return v;
 }
 
@@ -384,7 +386,7 @@ bool TryStrToInt64(const QString& s, qint64& value) {
 qint64 StrToInt64(const QString& s) {
     qint64 v;
     if (!TryStrToInt64(s, v))
-        convertError("'%1' is not a valid integer value", s);
+        convertError(rtl::Message::InvalidInteger, s);
     return v;
 }
 
@@ -407,7 +409,7 @@ bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& fs)
 TDateTime StrToDate(const QString& s, const TFormatSettings& fs) {
     TDateTime v;
     if (!TryStrToDate(s, v, fs))
-        convertError("'%1' is not a valid date", s);
+        convertError(rtl::Message::InvalidDate, s);
     return v;
 }
 
@@ -428,7 +430,7 @@ bool TryStrToTime(const QString& s, TDateTime& value, const TFormatSettings& fs)
 TDateTime StrToTime(const QString& s, const TFormatSettings& fs) {
     TDateTime v;
     if (!TryStrToTime(s, v, fs))
-        convertError("'%1' is not a valid time", s);
+        convertError(rtl::Message::InvalidTime, s);
     return v;
 }
 
@@ -445,7 +447,7 @@ bool TryStrToDateTime(const QString& s, TDateTime& value, const TFormatSettings&
 TDateTime StrToDateTime(const QString& s, const TFormatSettings& fs) {
     TDateTime v;
     if (!TryStrToDateTime(s, v, fs))
-        convertError("'%1' is not a valid date and time", s);
+        convertError(rtl::Message::InvalidDateTime, s);
     return v;
 }
 

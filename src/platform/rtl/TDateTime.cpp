@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RtlMessages.h"
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
@@ -117,14 +118,14 @@ QString DateToISO8601(TDateTime value, bool inputIsUTC) {
 TDateTime EncodeDate(int year, int month, int day) {
     const QDate d(year, month, day);
     if (!d.isValid())
-        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+        throw EConvertError(rtl::messageText(rtl::Message::DateEncode));
     return QDateToDateTime(d);
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
     if (hour < 0 || hour > 24 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999 ||
         (hour == 24 && (minute || second || msec)))
-        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+        throw EConvertError(rtl::messageText(rtl::Message::TimeEncode));
     return fromParts(0, ((hour * 60LL + minute) * 60 + second) * 1000 + msec);
 }
 

@@ -57,13 +57,29 @@ SoapReply THTTPRIO::ParseReply(const QByteArray& body, const OperationInfo& op) 
     if (!soapBody)
         throw Exception(QStringLiteral("Resposta do serviço sem o corpo SOAP"));
     const xml::Element fault = soapBody.firstChild(QStringLiteral("Fault"));
-    if (fault && fault.namespaceUri() == kSoapEnvelopeNamespace) {
+    if (fault) {
         QString text = fault.childText(QStringLiteral("faultstring"));
+        QString code = fault.childText(QStringLiteral("faultcode"));
+        if (fault.namespaceUri() != kSoapEnvelopeNamespace) {
+            // A fault of another SOAP version (or of no envelope at all) is still a fault: its
+            // text is reported, never read as the operation's result.
+            const xml::Element reason = fault.firstChild(QStringLiteral("Reason"));
+            if (text.isEmpty() && reason)
+                text = reason.childText(QStringLiteral("Text"));
+            const xml::Element codigo = fault.firstChild(QStringLiteral("Code"));
+            if (code.isEmpty() && codigo)
+                code = codigo.childText(QStringLiteral("Value"));
+            if (text.isEmpty())
+                text = fault.text().trimmed();
+        }
         if (text.isEmpty())
             text = QStringLiteral("Falha SOAP sem descrição");
-        throw ESOAPFault(text, fault.childText(QStringLiteral("faultcode")));
+        throw ESOAPFault(text, code);
     }
     reply.response = soapBody.firstChild();
+    if (reply.response && reply.response.name() != op.name + QLatin1String("Response"))
+        throw Exception(QStringLiteral("Resposta do serviço para outra operação: %1 (esperada %2Response)")
+                            .arg(reply.response.name(), op.name));
     if (reply.response)
         reply.result =
             op.resultElement.isEmpty() ? reply.response.firstChild() : reply.response.firstChild(op.resultElement);

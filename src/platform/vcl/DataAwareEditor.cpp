@@ -1,6 +1,7 @@
 #include "platform/vcl/DataAwareEditor.h"
 
 #include "platform/vcl/DataAwareText.h"
+#include "platform/vcl/NumericKeys.h"
 #include "platform/vcl/TControl.h"
 #include "platform/db/TDataSet.h"
 #include "platform/db/TDataSource.h"
@@ -70,6 +71,11 @@ void DataAwareEditor::reload() {
 
 void DataAwareEditor::keyPress(QChar& key) {
     if (key.isNull() || key == QLatin1Char('\r') || key == QLatin1Char('\x1b') || key == QLatin1Char('\t'))
+        return;
+    // A numeric field takes what a number may hold, as every number field does.
+    if (const TField* field = Field())
+        vcl::filterNumberKey(key, vcl::numberKindOf(field->DataType()));
+    if (key.isNull())
         return;
     // A key that would change the text is refused when the record cannot go into edit state.
     if (!CanModify() || !link_.Edit())

@@ -158,6 +158,7 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return column->IsCheckBox() ? QVariant() : QVariant(column->displayText(f, value));
     case Qt::EditRole: return column->IsCheckBox() ? QVariant() : QVariant(column->displayText(f, value));
+    case FieldTypeRole: return static_cast<int>(f->DataType());
     case EditMaskRole: return column->IsCheckBox() || f->EditMask().isEmpty() ? QVariant() : QVariant(f->EditMask());
     case Qt::CheckStateRole:
         if (!column->IsCheckBox())

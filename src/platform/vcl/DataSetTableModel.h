@@ -36,6 +36,8 @@ public:
 
     // A text cell's field edit mask, for the in-cell editor.
     static constexpr int EditMaskRole = Qt::UserRole + 40;
+    // The field's type (TFieldType), for the in-cell editor.
+    static constexpr int FieldTypeRole = Qt::UserRole + 41;
 
     explicit DataSetTableModel(QObject* parent = nullptr);
 

@@ -10,6 +10,7 @@
 
 #include "platform/vcl/DataAwareText.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RtlMessages.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/db/TDataSet.h"
 #include "platform/db/TField.h"
@@ -104,7 +105,9 @@ QString numberFormatFor(const TField* field, const TcxGridDBColumn* column) {
 void exportGridToXlsx(TcxGridDBTableView* view, const QString& fileName) {
     Workbook book(fileName);
     if (!book.get())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(QFileInfo(fileName).absoluteFilePath()));
+        throw EFCreateError(rtl::messageText(rtl::Message::FileCreate)
+                                .arg(QFileInfo(fileName).absoluteFilePath(), QString())
+                                .trimmed());
     lxw_worksheet* sheet = workbook_add_worksheet(book.get(), nullptr);
     lxw_format* bold = workbook_add_format(book.get());
     format_set_bold(bold);
@@ -150,7 +153,7 @@ void exportGridToXlsx(TcxGridDBTableView* view, const QString& fileName) {
     }
     const lxw_error error = book.close();
     if (error != LXW_NO_ERROR)
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+        throw EFCreateError(rtl::messageText(rtl::Message::FileCreate)
                                 .arg(QFileInfo(fileName).absoluteFilePath(), QString::fromUtf8(lxw_strerror(error))));
 }
 

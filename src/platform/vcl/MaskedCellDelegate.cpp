@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "platform/vcl/DataSetTableModel.h"
+#include "platform/vcl/NumericKeys.h"
 #include "platform/rtl/MaskUtils.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TMaskEdit.h"
@@ -22,6 +23,11 @@ QWidget* MaskedCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor); line && !editMaskOf(index).isEmpty())
         line->setInputMask(qtInputMask(editMaskOf(index)));
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && editMaskOf(index).isEmpty()) {
+        const QVariant type = index.data(DataSetTableModel::FieldTypeRole);
+        if (type.isValid())
+            filterNumberKeys(line, numberKindOf(static_cast<TFieldType>(type.toInt())));
+    }
     return editor;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The in-cell editor of the dataset grids: a cell whose field has an edit mask is typed under
-// that mask, and the field receives the text with or without the mask's literals as the mask
+// that mask (a cell of a numeric field refuses what a number cannot hold, vcl/NumericKeys.h),
+// and the field receives the text with or without the mask's literals as the mask
 // says; a text leaving a required position blank is refused and the cell keeps its value.
 
 #include <QStyledItemDelegate>

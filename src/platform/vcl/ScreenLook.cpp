@@ -4,9 +4,11 @@
 #include <memory>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QToolButton>
 #include <QTranslator>
 
+#include "platform/rtl/RtlMessages.h"
 #include "platform/vcl/Accelerators.h"
 #include "platform/vcl/TControl.h"
 #include "platform/vcl/TDBText.h"
@@ -47,6 +50,7 @@ void applySessionLanguage(int language) {
         QCoreApplication::removeTranslator(qtTexts.get());
         qtTexts.reset();
     }
+    rtl::setMessageLanguage(language);
     QLocale locale;
     switch (language) {
     case 2: locale = QLocale(QLocale::Spanish, QLocale::Spain); break;
@@ -131,6 +135,22 @@ int editWidthFor(const QLineEdit* edit) {
     // The frame and the text margins of a line edit.
     return edit->fontMetrics().horizontalAdvance(widest) +
            2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 6;
+}
+
+int comboListWidthFor(const QComboBox* combo) {
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, combo->view()->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    if (widest == 0)
+        return 0;
+    // The item's text margins and focus frame, the list's frame, and its scroll bar when the
+    // items do not all fit.
+    const QStyle* style = combo->style();
+    int width = widest + 2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8 +
+                2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    if (combo->count() > combo->maxVisibleItems())
+        width += style->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return width;
 }
 
 namespace {

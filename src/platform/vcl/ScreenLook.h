@@ -8,6 +8,7 @@
 
 class QFont;
 class QHeaderView;
+class QComboBox;
 class QLineEdit;
 class QWidget;
 
@@ -33,6 +34,9 @@ QString widestAllowedText(const QLineEdit* edit);
 
 // The width an edit needs to show widestAllowedText whole (0: none).
 int editWidthFor(const QLineEdit* edit);
+
+// The width a combo box's drop-down list needs to show its widest item whole (0: no items).
+int comboListWidthFor(const QComboBox* combo);
 
 // Grows labels, buttons, check boxes, radio buttons and code edits narrower than their text, keeping their
 // position (a right-aligned label keeps its right edge), and the containers they then no

@@ -2,17 +2,45 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 
+#include "platform/rtl/RtlMessages.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace vcl {
 
 namespace {
+
+// The file model's columns: name, size, type, date modified.
+class FolderTexts : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && (index.column() == 2 || index.column() == 3)) {
+            const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+            if (files) {
+                const QModelIndex source = mapToSource(index);
+                if (index.column() == 3)
+                    return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+                if (files->isDir(source))
+                    switch (rtl::messageLanguage()) {
+                    case 2: return QStringLiteral("Carpeta");
+                    case 3: return QStringLiteral("Folder");
+                    default: return QStringLiteral("Pasta");
+                    }
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 int mrOfButton(TMsgDlgBtn b) {
     switch (b) {
@@ -104,6 +132,16 @@ DialogAnswer runMessageBox(const DialogRequest& r) {
 
 }  // namespace
 
+std::unique_ptr<QFileDialog> StandardDialogs::folderChooser(QWidget* parent, const QString& title,
+                                                            const QString& start) {
+    auto dialog = std::make_unique<QFileDialog>(parent, title, start);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setProxyModel(new FolderTexts(dialog.get()));
+    return dialog;
+}
+
 QString StandardDialogs::qtFilter(const QString& vclFilter) {
     const QStringList parts = vclFilter.split(QLatin1Char('|'));
     QStringList filters;
@@ -142,7 +180,9 @@ DialogAnswer StandardDialogs::execute(const DialogRequest& r) {
         return a;
     }
     case DialogKind::Folder: {
-        a.value = QFileDialog::getExistingDirectory(parent, r.title, r.value);
+        const std::unique_ptr<QFileDialog> dialog = folderChooser(parent, r.title, r.value);
+        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            a.value = dialog->selectedFiles().first();
         a.result = a.value.isEmpty() ? mrCancel : mrOk;
         return a;
     }

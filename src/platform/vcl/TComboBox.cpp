@@ -1,9 +1,11 @@
 #include "platform/vcl/TComboBox.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "platform/vcl/ScreenLook.h"
 #include "platform/vcl/TApplication.h"
 
 namespace {
@@ -36,6 +38,13 @@ TComboBox::TComboBox(TComponent* owner, QWidget* parent) : WidgetControl(owner, 
     setStyle(csDropDown);
     setItemDelegate(new OwnerDrawDelegate(this));
     resize(145, 21);
+    // The drop-down list is as wide as its widest item, so that no item is cut (a box narrower
+    // than its texts still shows them whole when opened).
+    const auto fitList = [this] { view()->setMinimumWidth(vcl::comboListWidthFor(this)); };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, fitList);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, fitList);
+    connect(model(), &QAbstractItemModel::modelReset, this, fitList);
+    connect(model(), &QAbstractItemModel::dataChanged, this, fitList);
     // The VCL's OnChange is the user's choice or typing, not an assignment from code.
     connect(this, &QComboBox::activated, this, [this] {
         Application->Run(this, [this] {

@@ -1,5 +1,9 @@
 #include "platform/vcl/TEdit.h"
 
+#include <QApplication>
+#include <QRegularExpressionValidator>
+
+#include "platform/vcl/NumericKeys.h"
 #include "platform/vcl/TApplication.h"
 
 TEdit::TEdit(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) {
@@ -10,6 +14,28 @@ TEdit::TEdit(TComponent* owner, QWidget* parent) : WidgetControl(owner, parent) 
 void TEdit::Change() {
     if (OnChange)
         OnChange(this);
+}
+
+void TEdit::KeyPress(QChar& key) {
+    TControl::KeyPress(key);
+    if (numbersOnly_) {
+        // Neither sign nor separator: the digits alone.
+        if (key == QLatin1Char('-') || key == QLatin1Char('+')) {
+            QApplication::beep();
+            key = QChar();
+        }
+        vcl::filterNumberKey(key, vcl::NumberKind::Integer);
+    }
+}
+
+void TEdit::setNumbersOnly(bool numbersOnly) {
+    if (numbersOnly == numbersOnly_)
+        return;
+    numbersOnly_ = numbersOnly;
+    // The validator stops what the keys do not bring: a pasted or dropped text with other
+    // characters than digits.
+    setValidator(numbersOnly ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this)
+                             : nullptr);
 }
 
 void TEdit::setAlignment(TAlignment alignment) {

@@ -21,10 +21,18 @@ public:
     void setMaxLength(int length) { QLineEdit::setMaxLength(length > 0 ? length : 32767); }
     void SelectAll() { selectAll(); }
     void setAlignment(TAlignment alignment);
+    // Digits only: any other typed key is refused with a beep, and a pasted text that is not
+    // all digits is not taken (vcl/NumericKeys.h).
+    bool NumbersOnly() const { return numbersOnly_; }
+    void setNumbersOnly(bool numbersOnly);
 
     TNotifyEvent OnChange;
     virtual void Change();
+    void KeyPress(QChar& key) override;
 
 protected:
     bool clicksOnMouseRelease() const override { return true; }
+
+private:
+    bool numbersOnly_ = false;
 };

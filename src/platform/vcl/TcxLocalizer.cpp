@@ -5,6 +5,7 @@
 
 #include "platform/vcl/ControlStrings.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/RtlMessages.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TcxLocalizer::~TcxLocalizer() {
 void TcxLocalizer::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw EFOpenError(rtl::messageText(rtl::Message::FileOpen).arg(fileName, file.errorString()));
     QList<Language> languages;
     const QStringList lines = decode(file.readAll()).split(QLatin1Char('\n'));
     for (QString line : lines) {

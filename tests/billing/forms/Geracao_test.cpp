@@ -94,8 +94,9 @@ TEST_F(BoletoGeracao, ASecondRunReusesTheStoredSlipsMailsThemAgainAndPrintsNothi
     EXPECT_EQ(fila.size(), 3u);
     for (const auto& n : fila)
         EXPECT_EQ(n.anexos.size(), 1u);
-    QThread::msleep(300);
-    EXPECT_EQ(recebidos(QStringLiteral("impressos"), 2).size(), 1);
+    // A print waits for the spool to take the job, so what the second run printed is there
+    // when it returns: still the first run's merged file alone.
+    EXPECT_EQ(recebidos(QStringLiteral("impressos"), 1).size(), 1);
     f->Free();
 }
 

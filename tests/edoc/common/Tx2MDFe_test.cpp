@@ -12,14 +12,13 @@
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "edoc/common/Tx2MDFe.h"
-#include "edoc/common/EdocRegistros.h"
+#include "edoc/records/EdocRegistros.h"
 
 namespace {
 
 const QString kSenha = QStringLiteral("s3nh@-A1");
 
-bool validaXsd(const QString& xml, const QString& xsd, QString* saida)
-{
+bool validaXsd(const QString& xml, const QString& xsd, QString* saida) {
     QTemporaryDir dir;
     const QString caminho = dir.filePath(QStringLiteral("doc.xml"));
     QFile f(caminho);
@@ -36,13 +35,13 @@ bool validaXsd(const QString& xml, const QString& xsd, QString* saida)
 }
 
 // The lines between one group's opening and closing commands, for each of its instances.
-QList<QStringList> instancias(const QStringList& tx2, const QString& grupo)
-{
+QList<QStringList> instancias(const QStringList& tx2, const QString& grupo) {
     QList<QStringList> r;
     for (int i = 0; i < tx2.size(); ++i)
         if (tx2[i] == QStringLiteral("incluir") + grupo || tx2[i] == QStringLiteral("INCLUIR") + grupo.toUpper()) {
             QStringList linhas;
-            for (int j = i + 1; j < tx2.size() && tx2[j].compare(QStringLiteral("salvar") + grupo, Qt::CaseInsensitive); ++j)
+            for (int j = i + 1; j < tx2.size() && tx2[j].compare(QStringLiteral("salvar") + grupo, Qt::CaseInsensitive);
+                 ++j)
                 linhas << tx2[j];
             r << linhas;
         }
@@ -51,15 +50,13 @@ QList<QStringList> instancias(const QStringList& tx2, const QString& grupo)
 
 class MontadorTX2 : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         dir = new QTemporaryDir;
         certs = hostsim::LoopbackCertificates::create(dir->path(), kSenha);
     }
     static void TearDownTestSuite() { delete dir; }
 
-    TMDFe montar(int id, double lote = 77)
-    {
+    TMDFe montar(int id, double lote = 77) {
         TMDFe mdfe;
         mdfe.id_mdfe = id;
         montador.montarTX2MDFe(mdfe, lote);
@@ -67,15 +64,15 @@ protected:
     }
 
     // The text as the component gets it, converted and signed: the authority's schema decides.
-    void esperaXmlValido(const TMDFe& mdfe)
-    {
+    void esperaXmlValido(const TMDFe& mdfe) {
         TspdMDFe componente;
         componente.CaminhoCertificado = certs.clientPkcs12;
         componente.SenhaCertificado = kSenha;
         const QString texto = QStringLiteral("Formato=tx2\r\n") + textoTX2(mdfe.MDFe);
         const QString xml = componente.AssinarMDFe(componente.ConverterTx2ParaXml(texto));
         QString saida;
-        EXPECT_TRUE(validaXsd(xml, QStringLiteral("mdfe_v3.00.xsd"), &saida)) << saida.toStdString() << xml.toStdString();
+        EXPECT_TRUE(validaXsd(xml, QStringLiteral("mdfe_v3.00.xsd"), &saida))
+            << saida.toStdString() << xml.toStdString();
         EXPECT_TRUE(xml.contains(QStringLiteral("Id=\"MDFe") + mdfe.chave_acesso + QLatin1Char('"')));
     }
 
@@ -88,12 +85,12 @@ protected:
     static inline hostsim::LoopbackCertificates certs;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(MontadorTX2, DemoManifestsAreWrittenStoredAndAcceptedByTheSchema)
-{
+TEST_F(MontadorTX2, DemoManifestsAreWrittenStoredAndAcceptedByTheSchema) {
     const TMDFe mdfe = montar(1);
-    const QString chave = db.scalar(QStringLiteral("SELECT CHAVE_ACESSO FROM KEVRA_FIS.V_MDFE WHERE ID_MDFE = 1")).toString();
+    const QString chave =
+        db.scalar(QStringLiteral("SELECT CHAVE_ACESSO FROM KEVRA_FIS.V_MDFE WHERE ID_MDFE = 1")).toString();
     ASSERT_EQ(chave.size(), 44);
     EXPECT_EQ(mdfe.chave_acesso, chave);
     ASSERT_GE(mdfe.MDFe.size(), 4);
@@ -109,14 +106,15 @@ TEST_F(MontadorTX2, DemoManifestsAreWrittenStoredAndAcceptedByTheSchema)
     for (const QString& l : mdfe.MDFe)
         if (l.startsWith(QStringLiteral("incluir"), Qt::CaseInsensitive) && !ordem.contains(l))
             ordem << l;
-    EXPECT_EQ(ordem, (QStringList{"incluirenviMDFe", "incluirinfMunCarrega", "incluirinfMunDescarga", "incluirinfCTe",
-                                  "incluirlacres", "incluirRodo", "incluircondutor", "incluirveicReboque",
-                                  "INCLUIRINFCONTRATANTE", "incluirseg", "INCLUIRNAVER", "incluirinfPag",
-                                  "incluirComp"}));
+    EXPECT_EQ(ordem,
+              (QStringList{"incluirenviMDFe", "incluirinfMunCarrega", "incluirinfMunDescarga", "incluirinfCTe",
+                           "incluirlacres", "incluirRodo", "incluircondutor", "incluirveicReboque",
+                           "INCLUIRINFCONTRATANTE", "incluirseg", "INCLUIRNAVER", "incluirinfPag", "incluirComp"}));
     EXPECT_EQ(instancias(mdfe.MDFe, QStringLiteral("veicReboque")).size(), 2);
     EXPECT_EQ(instancias(mdfe.MDFe, QStringLiteral("infCTe")).size(), 2);
 
-    const QString guardado = db.scalar(QStringLiteral("SELECT ARQUIVO_TX2 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1")).toString();
+    const QString guardado =
+        db.scalar(QStringLiteral("SELECT ARQUIVO_TX2 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1")).toString();
     EXPECT_EQ(guardado, textoTX2(mdfe.MDFe));
     EXPECT_FALSE(guardado.contains(QStringLiteral("Formato=tx2")));
     esperaXmlValido(mdfe);
@@ -135,46 +133,61 @@ namespace {
 // unloading municipality with an NF-e issued on security forms, only the second trailer,
 // insurances with several endorsements, two freight payments with components and
 // instalments, and the technical responsible's hash.
-void completarManifesto(hostsim::HostDb& db)
-{
+void completarManifesto(hostsim::HostDb& db) {
     const char* comandos[] = {
         "UPDATE KEVRA_FIS.MDFE SET CHAVE_ACESSO = '41261211222333000181580010000001011000000011', "
-        "CHAVE_ACESSO_DIGITO = 1, VEICULO2_CODIGO = NULL, INFORMACAO_COMPLEMENTAR = 'Primeira linha' || CHR(13) || CHR(10) || '  segunda  ' "
+        "CHAVE_ACESSO_DIGITO = 1, VEICULO2_CODIGO = NULL, INFORMACAO_COMPLEMENTAR = 'Primeira linha' || CHR(13) || "
+        "CHR(10) || '  segunda  ' "
         "WHERE ID_MDFE = 1",
-        "INSERT INTO KEVRA_FIS.MDFE_CIOT (ID_MDFE_CIOT, ID_MDFE, CNPJ_RESPONSAVEL_CIOT, REGISTRO_CIOT) VALUES (50, 1, '11222333000181', '12345')",
-        "INSERT INTO KEVRA_FIS.MDFE_CIOT (ID_MDFE_CIOT, ID_MDFE, CNPJ_RESPONSAVEL_CIOT, REGISTRO_CIOT) VALUES (51, 1, NULL, '999')",
-        "INSERT INTO KEVRA_FIS.MDFE_VALE_PEDAGIO (ID_MDFE_VALE_PEDAGIO, ID_MDFE, VALE_PEDAGIO_FORNECEDOR_CNPJ, VALE_PEDAGIO_NUM_COMPROVANTE, "
-        "VALE_PEDAGIO_RESPONSAVEL_CNPJ, VALOR, TIPO, COMBINACAO_VEICULAR) VALUES (50, 1, '66555444000100', '778899', '11222333000181', 15.5, '02', '7')",
-        "INSERT INTO KEVRA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, DATA_EMISSAO, SITUACAO, FORMA_EMISSAO, "
-        "CHAVE_ACESSO, ID_ENTIDADE_DEST, VALOR_TOTAL) VALUES (50, 1, 9001, '1', TO_DATE('2026-12-07', 'YYYY-MM-DD'), 'A', 5, "
+        "INSERT INTO KEVRA_FIS.MDFE_CIOT (ID_MDFE_CIOT, ID_MDFE, CNPJ_RESPONSAVEL_CIOT, REGISTRO_CIOT) VALUES (50, 1, "
+        "'11222333000181', '12345')",
+        "INSERT INTO KEVRA_FIS.MDFE_CIOT (ID_MDFE_CIOT, ID_MDFE, CNPJ_RESPONSAVEL_CIOT, REGISTRO_CIOT) VALUES (51, 1, "
+        "NULL, '999')",
+        "INSERT INTO KEVRA_FIS.MDFE_VALE_PEDAGIO (ID_MDFE_VALE_PEDAGIO, ID_MDFE, VALE_PEDAGIO_FORNECEDOR_CNPJ, "
+        "VALE_PEDAGIO_NUM_COMPROVANTE, "
+        "VALE_PEDAGIO_RESPONSAVEL_CNPJ, VALOR, TIPO, COMBINACAO_VEICULAR) VALUES (50, 1, '66555444000100', '778899', "
+        "'11222333000181', 15.5, '02', '7')",
+        "INSERT INTO KEVRA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, DATA_EMISSAO, "
+        "SITUACAO, FORMA_EMISSAO, "
+        "CHAVE_ACESSO, ID_ENTIDADE_DEST, VALOR_TOTAL) VALUES (50, 1, 9001, '1', TO_DATE('2026-12-07', 'YYYY-MM-DD'), "
+        "'A', 5, "
         "'41261211222333000181550010000090015000090018', 20, 1234.56)",
-        "INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, ID_NOTA_FISCAL, CHAVE_ACESSO, "
+        "INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, "
+        "ID_NOTA_FISCAL, CHAVE_ACESSO, "
         "MUNICIPIO_DESCARREGAMENTO_ID, VALOR_TOTAL_CARGA) VALUES (50, 1, 3, 1, 50, NULL, 1, 1234.56)",
         "UPDATE KEVRA_FIS.MDFE_SEGURO SET RESPONSAVEL_SEGURO = 4 WHERE ID_MDFE_SEGURO = 1",
-        "INSERT INTO KEVRA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO) VALUES (50, 1, '0001234567890099')",
-        "INSERT INTO KEVRA_FIS.MDFE_SEGURO (ID_MDFE_SEGURO, ID_MDFE, RESPONSAVEL_SEGURO, NOME_SEGURADORA, CNPJ_SEGURADORA, NUMERO_APOLICE, "
+        "INSERT INTO KEVRA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO) "
+        "VALUES (50, 1, '0001234567890099')",
+        "INSERT INTO KEVRA_FIS.MDFE_SEGURO (ID_MDFE_SEGURO, ID_MDFE, RESPONSAVEL_SEGURO, NOME_SEGURADORA, "
+        "CNPJ_SEGURADORA, NUMERO_APOLICE, "
         "CNPJ_RESPONSAVEL) VALUES (50, 1, 5, 'Outra Seguradora', '77888999000144', 'AP-9', '33444555000181')",
-        "INSERT INTO KEVRA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO) VALUES (51, 50, '   ')",
-        "INSERT INTO KEVRA_FIS.MDFE_PAGAMENTO_FRETE (ID_MDFE_PAGAMENTO_FRETE, ID_MDFE, ID_RESPONSAVEL_PAGAMENTO, TIPO_PAGAMENTO, "
+        "INSERT INTO KEVRA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO) "
+        "VALUES (51, 50, '   ')",
+        "INSERT INTO KEVRA_FIS.MDFE_PAGAMENTO_FRETE (ID_MDFE_PAGAMENTO_FRETE, ID_MDFE, ID_RESPONSAVEL_PAGAMENTO, "
+        "TIPO_PAGAMENTO, "
         "VALOR_TOTAL_FRETE, CNPJ_EPEF, CHAVE_PIX, VALOR_CONTRATO, VALOR_ADIANTAMENTO, TRANSPORTE_ALTO_DESEMPENHO, "
-        "PERMITE_ANTECIPAR_ADIANTAMENTO, ANTECIPACAO_PARCELA) VALUES (50, 1, 30, 1, 1000, '22333444000181', 'pix@joao.com.br', 1000, 400, 1, 1, '2')",
-        "INSERT INTO KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE (ID_MDFE_COMPONENTES_PAG, ID_MDFE_PAGAMENTO_FRETE, TIPO_COMPONENTE, "
+        "PERMITE_ANTECIPAR_ADIANTAMENTO, ANTECIPACAO_PARCELA) VALUES (50, 1, 30, 1, 1000, '22333444000181', "
+        "'pix@joao.com.br', 1000, 400, 1, 1, '2')",
+        "INSERT INTO KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE (ID_MDFE_COMPONENTES_PAG, ID_MDFE_PAGAMENTO_FRETE, "
+        "TIPO_COMPONENTE, "
         "VALOR_COMPONENTE, DESCRICAO) VALUES (50, 50, '99', 1000, 'Carga e descarga')",
-        "INSERT INTO KEVRA_FIS.MDFE_PAGAMENTO_PRAZO (ID_MDFE_PAGAMENTO_PRAZO, ID_MDFE_PAGAMENTO_FRETE, DATA_VENCIMENTO, VALOR_CONTRATO) "
+        "INSERT INTO KEVRA_FIS.MDFE_PAGAMENTO_PRAZO (ID_MDFE_PAGAMENTO_PRAZO, ID_MDFE_PAGAMENTO_FRETE, "
+        "DATA_VENCIMENTO, VALOR_CONTRATO) "
         "VALUES (51, 50, TO_DATE('2027-02-10', 'YYYY-MM-DD'), 300)",
-        "INSERT INTO KEVRA_FIS.MDFE_PAGAMENTO_PRAZO (ID_MDFE_PAGAMENTO_PRAZO, ID_MDFE_PAGAMENTO_FRETE, DATA_VENCIMENTO, VALOR_CONTRATO) "
+        "INSERT INTO KEVRA_FIS.MDFE_PAGAMENTO_PRAZO (ID_MDFE_PAGAMENTO_PRAZO, ID_MDFE_PAGAMENTO_FRETE, "
+        "DATA_VENCIMENTO, VALOR_CONTRATO) "
         "VALUES (50, 50, TO_DATE('2027-01-10', 'YYYY-MM-DD'), 300)",
-        "UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 7, CSRT_RESP_TECNICO = 'CSRT-DEMO-123' "
+        "UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 7, CSRT_RESP_TECNICO = "
+        "'CSRT-DEMO-123' "
         "WHERE CODIGO_EMPRESA = 1",
     };
     for (const char* sql : comandos)
         db.exec(QString::fromUtf8(sql));
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(MontadorTX2, FullerManifestKeepsTheGroupRulesAndIsAcceptedByTheSchema)
-{
+TEST_F(MontadorTX2, FullerManifestKeepsTheGroupRulesAndIsAcceptedByTheSchema) {
     completarManifesto(db);
     const TMDFe mdfe = montar(1, 1207);
     EXPECT_EQ(mdfe.MDFe.at(1), QStringLiteral("idLote=1207"));
@@ -193,7 +206,9 @@ TEST_F(MontadorTX2, FullerManifestKeepsTheGroupRulesAndIsAcceptedByTheSchema)
     const QStringList seg = descargas[1].filter(QStringLiteral("SegCodBarra_59="));
     ASSERT_EQ(seg.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^SegCodBarra_59=41533444555000181000000001234562207\\d$"))
-                    .match(seg.first()).hasMatch()) << seg.first().toStdString();
+                    .match(seg.first())
+                    .hasMatch())
+        << seg.first().toStdString();
 
     // A complete CIOT record (the incomplete one is left out) keeps the contractors out.
     EXPECT_EQ(instancias(mdfe.MDFe, QStringLiteral("INFCIOT")),
@@ -235,21 +250,24 @@ TEST_F(MontadorTX2, FullerManifestKeepsTheGroupRulesAndIsAcceptedByTheSchema)
                                   {"nParcela_197=002", "dVenc_198=2027-02-10", "vParcela_199=300.00"}}));
     const int ultimoPagamento = mdfe.MDFe.lastIndexOf(QStringLiteral("salvarinfPag"));
     EXPECT_LT(ultimoPagamento, mdfe.MDFe.indexOf(QStringLiteral("incluirComp")));
-    EXPECT_LT(mdfe.MDFe.lastIndexOf(QStringLiteral("salvarComp")), mdfe.MDFe.indexOf(QStringLiteral("incluirinfPrazo")));
+    EXPECT_LT(mdfe.MDFe.lastIndexOf(QStringLiteral("salvarComp")),
+              mdfe.MDFe.indexOf(QStringLiteral("incluirinfPrazo")));
 
     esperaXmlValido(mdfe);
 }
 
-TEST_F(MontadorTX2, ContractorFieldsFollowTheTechnicalNote)
-{
-    db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE_CONTRATANTE SET NUMERO_CONTRATO = 'CT-77', VALOR_GLOBAL_CONTRATO = 0.5 WHERE ID_MDFE = 1"));
+TEST_F(MontadorTX2, ContractorFieldsFollowTheTechnicalNote) {
+    db.exec(
+        QStringLiteral("UPDATE KEVRA_FIS.MDFE_CONTRATANTE SET NUMERO_CONTRATO = 'CT-77', VALOR_GLOBAL_CONTRATO = 0.5 "
+                       "WHERE ID_MDFE = 1"));
     auto contratante = [this] { return instancias(montar(1).MDFe, QStringLiteral("INFCONTRATANTE")).value(0); };
     EXPECT_TRUE(contratante().contains(QStringLiteral("NroContrato_219=CT-77")));
     EXPECT_TRUE(contratante().contains(QStringLiteral("vContratoGlobal_220=0.50")));
 
     // Production has the note from a later day than homologation: not in force there yet.
-    db.exec(QStringLiteral("UPDATE KEVRA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = SYSDATE + 30 "
-                           "WHERE CODIGO_NOTA = '2022.001' AND AMBIENTE = 'P'"));
+    db.exec(
+        QStringLiteral("UPDATE KEVRA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = SYSDATE + 30 "
+                       "WHERE CODIGO_NOTA = '2022.001' AND AMBIENTE = 'P'"));
     EXPECT_TRUE(contratante().contains(QStringLiteral("NroContrato_219=CT-77")));
     ambiente = QStringLiteral("Produção");
     EXPECT_TRUE(contratante().filter(QStringLiteral("NroContrato_219")).isEmpty());
@@ -264,8 +282,7 @@ TEST_F(MontadorTX2, ContractorFieldsFollowTheTechnicalNote)
     EXPECT_TRUE(notas.notaTecnica2021001VigenteMDFe(1));
 }
 
-TEST_F(MontadorTX2, ManifestWithoutKeyOrCsrtIsRefused)
-{
+TEST_F(MontadorTX2, ManifestWithoutKeyOrCsrtIsRefused) {
     auto recusa = [this](int id) {
         TMDFe mdfe;
         mdfe.id_mdfe = id;
@@ -277,14 +294,14 @@ TEST_F(MontadorTX2, ManifestWithoutKeyOrCsrtIsRefused)
         return QString();
     };
     EXPECT_EQ(recusa(999), QStringLiteral("Atenção! A Chave de acesso não foi gerada corretamente!"));
-    db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1 "
-                           "WHERE CODIGO_EMPRESA = 1"));
+    db.exec(
+        QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1 "
+                       "WHERE CODIGO_EMPRESA = 1"));
     EXPECT_EQ(recusa(1), QStringLiteral("Atenção! O código CSRT do responsável técnico não está informado nos "
                                         "parâmetros da empresa!"));
 }
 
-TEST(CamposTX2, RowBecomesFieldLinesWithoutTheLastColumn)
-{
+TEST(CamposTX2, RowBecomesFieldLinesWithoutTheLastColumn) {
     hostsim::HostDb db(hostsim::HostDb::Seed::None);
     struct Caso {
         const char* sql;
@@ -293,7 +310,8 @@ TEST(CamposTX2, RowBecomesFieldLinesWithoutTheLastColumn)
     const Caso casos[] = {
         {"select 'x' \"A\" from dual", {}},
         {"select NULL \"A\", 'chave' K from dual", {}},
-        {"select :V \"valor_1\", :W \"branco_2\", :X \"igual_3\", :E \"vazio_4\", NULL \"nulo_5\", 12.5 \"num_6\", 0 K from dual",
+        {"select :V \"valor_1\", :W \"branco_2\", :X \"igual_3\", :E \"vazio_4\", NULL \"nulo_5\", 12.5 \"num_6\", 0 K "
+         "from dual",
          {"valor_1=A  B", "branco_2=", "igual_3=a=b", "num_6=12,5"}},
     };
     for (const Caso& c : casos) {

@@ -7,7 +7,7 @@
 
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
-#include "edoc/common/EdocRegistros.h"
+#include "edoc/records/EdocRegistros.h"
 #include "edoc/common/Tx2NFe.h"
 #include "edoc/common/Tx2Texto.h"
 #include "platform/fiscal/TspdNFe.h"

@@ -78,3 +78,10 @@ TEST_F(InutilizacaoNFeManager, AnAcceptedRangeWhoseRowCannotBeWrittenShowsItsPro
         << mensagem.toStdString();
     EXPECT_EQ(linhas(), 0);
 }
+
+TEST_F(InutilizacaoNFeManager, TheDialogsCallsToTheServiceHaveTimeLimits) {
+    // The installation's limit for the document manager (60 s without a setting), to connect and
+    // for the whole exchange: a service that stops answering never freezes the dialog.
+    EXPECT_EQ(dialogo->IdHTTP1->ConnectTimeout, 60000);
+    EXPECT_EQ(dialogo->IdHTTP1->ReadTimeout, 60000);
+}

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "FrozenClock.h"
 #include "../../platform/report/CupsServer.h"
 #include "../../platform/report/EscpReader.h"
 #include "../../platform/report/LoopbackPrinter.h"
@@ -35,8 +36,9 @@ namespace {
 
 const QString kSelecione = QStringLiteral("ATENÇÃO: É necessário selecionar o(s) romaneio(s) !");
 
+// The fixture's frozen clock's day.
 QString hoje() {
-    return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    return CurrentDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 // A golden page; the romaneios are of the day the test runs ("dd/mm/aaaa" in the file).
@@ -48,6 +50,7 @@ QString golden(const char* name) {
 
 class ExpedicaoTest : public ::testing::Test {
 protected:
+    testclock::FrozenClock relogio;
     void SetUp() override {
         db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
         InstallationSettings::setFileName(dir.filePath(QStringLiteral("kevra_mdfe.ini")));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "FrozenClock.h"
 #include "../../platform/report/PdfText.h"
 #include "HostDb.h"
 #include "ScreenScript.h"
@@ -28,6 +29,7 @@ const QString kChave4873 = QStringLiteral("4126121122233300018155001000004873100
 
 class CanhotoTest : public ::testing::Test {
 protected:
+    testclock::FrozenClock relogio;
     void SetUp() override {
         db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
         tela = TForm::Create<TF_RRelacaoCanhotoMotorista>(Application);
@@ -53,7 +55,7 @@ protected:
 };
 
 TEST_F(CanhotoTest, HeadlessListShowsThePendingNotesOfTheRomaneioWithTheirKeysAsCode128) {
-    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString hoje = relogio.today().toString(QStringLiteral("dd/MM/yyyy"));
     const QString pdf = visualiza([&] { tela->VisualizaImprimeCanhoto(1, nullptr, 1, 48102, hoje, hoje); });
     const QStringList paginas = reporttest::pdfPages(pdf);
     ASSERT_FALSE(paginas.isEmpty());
@@ -99,7 +101,7 @@ TEST_F(CanhotoTest, LookUpsShowTheRomaneioAndTheSpecies) {
         const char* romaneio;
         const char* esperado;
     };
-    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString hoje = relogio.today().toString(QStringLiteral("dd/MM/yyyy"));
     const Caso casos[] = {{"0", "<Todos>"}, {"", "<Todos>"}, {"48102", ""}, {"99999999", ""}};
     for (const Caso& c : casos) {
         tela->edtRomaneio->setText(QString::fromLatin1(c.romaneio));

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include "FrozenClock.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
@@ -21,6 +22,7 @@ namespace {
 // what it read of odbc.ini: one configuration, one file, for the whole suite.
 class SetaChaveNFSe : public ::testing::Test {
 protected:
+    testclock::FrozenClock relogio;
     static void SetUpTestSuite() { pasta = new QTemporaryDir; }
     static void TearDownTestSuite() { delete pasta; }
     void SetUp() override {
@@ -91,7 +93,7 @@ TEST_F(SetaChaveNFSe, AKeyOfEightCharactersIsAppliedAsTheVerificationCodeOfEvery
     screen::ScreenScript script;
     script.expectMessage("Ok, chave aplicada!");
     EXPECT_TRUE(confirmar("77", "abcd-efg", script));
-    const QString hoje = QDate::currentDate().toString("dd/MM/yyyy");
+    const QString hoje = relogio.today().toString("dd/MM/yyyy");
     for (const char* serie : {"1", "2"})
         EXPECT_EQ(linha("77", serie),
                   (QStringList{"ENVIADA", "ABCD-EFG_" + hoje + " 00:00:00_1_4106902", hoje, "77", "ABCD-EFG"}));

@@ -12,7 +12,7 @@
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TSpeedButton.h"
-#include "edoc/common/IImplementsEdoc.h"
+#include "edoc/records/IImplementsEdoc.h"
 #include "edoc/dialogs/U_eDocObservacao.h"
 
 namespace {

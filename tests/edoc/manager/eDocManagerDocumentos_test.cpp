@@ -226,10 +226,12 @@ TEST_F(ManagerDocumentos, ShowingAPageBindsItsIssuerAndAsksTheStatusOnlyWhileThe
                   c.pedidosStatus);
         EXPECT_EQ(form->btnImprime->Left(), c.esquerdaImprime);
         // Without a status refresh (which shows the service's own mode) the mode stays as it was.
-        if (!c.statusLiberado)
+        if (!c.statusLiberado) {
             EXPECT_EQ(form->comboModo->ItemIndex(), modo);
-        if (!c.viagem)
+        }
+        if (!c.viagem) {
             EXPECT_TRUE(form->btnPreview->isHidden());
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/vcl/Colors.h"
@@ -240,6 +241,51 @@ TEST_F(CentroManager, RejectedAtSendStaysInProcessingAndResolveReturnsItToTyping
     for (const auto& p : servico->requisicoes())
         EXPECT_NE(p.caminho, "/ManagerAPIWeb/mdfe/descarta");
     EXPECT_TRUE(log().filter("EspdManCTeHandleNotFoundException").size() == 1) << log().join('\n').toStdString();
+}
+
+// A resolve that gets no answer from the service leaves the manifest's fate unknown: it stays in
+// processing, with a red line saying so, and nothing is discarded; a later resolve settles it.
+TEST_F(CentroManager, AResolveTheServiceNeverAnsweredKeepsTheManifestInProcessing) {
+    centro();
+    servico->adiarAutorizacao(true);
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
+    const QString k = chave();
+    servico->adiarAutorizacao(false);
+    servico->falharRequisicoes(1, QStringLiteral("/ManagerAPIWeb/mdfe/resolve"));
+    servico->limparRequisicoes();
+    form->paginaMDFe->Q_MDFe->Close();
+    form->paginaMDFe->Q_MDFe->Open();
+    form->resolverMDFeSelecionados(form->selecionarMDFe());
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P") << log().join('\n').toStdString();
+    EXPECT_TRUE(servico->documento(k).has_value());
+    for (const auto& p : servico->requisicoes())
+        EXPECT_NE(p.caminho, "/ManagerAPIWeb/mdfe/descarta");
+    const int linha = log().indexOf(QRegularExpression(QStringLiteral("^O MDFe continua em processamento")));
+    ASSERT_GE(linha, 0) << log().join('\n').toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
+
+    form->paginaMDFe->Q_MDFe->Close();
+    form->paginaMDFe->Q_MDFe->Open();
+    form->resolverMDFeSelecionados(form->selecionarMDFe());
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+}
+
+// A reply read as authorised without its protocol is refused where the manifest is stored: it
+// stays as it was.
+TEST_F(CentroManager, AnAuthorisationWithoutProtocolIsNotStored) {
+    centro();
+    servico->adiarAutorizacao(true);
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
+    TRetornoManager r;
+    r.id_documento = 1;
+    r.situacao = QStringLiteral("A");
+    r.chaveAcesso = chave();
+    r.dataAutorizacao = QStringLiteral("15/12/2026 10:00:00");
+    EXPECT_THROW(form->setarSituacaoMDFeAutorizado(r), Exception);
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
+    EXPECT_TRUE(coluna("NUMERO_PROTOCOLO").isNull() || coluna("NUMERO_PROTOCOLO").toString().isEmpty());
 }
 
 TEST_F(CentroManager, APendingSendIsSettledByResolve) {

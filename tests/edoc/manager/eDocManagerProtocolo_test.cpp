@@ -72,7 +72,7 @@ TEST(ManagerProtocolo, SituationTextsMapToLettersAndTheMotiveHasTheLastWord) {
 }
 
 TEST(ManagerProtocolo, AConsultLineIsReadByPositionForThePageShown) {
-    const QString chave = QStringLiteral("41261211222333000181580010000005011000005017");
+    const QString chave = QStringLiteral("41261211222333000181580010000005011000005015");
     const QString linha = QStringLiteral("941000000000001|") + chave +
                           QStringLiteral(
                               "|100|Autorizado o uso do MDF-e|AUTORIZADA|S|a@b.com||15/12/2026 10:00:00|501|1||"
@@ -81,7 +81,7 @@ TEST(ManagerProtocolo, AConsultLineIsReadByPositionForThePageShown) {
     EXPECT_EQ(r.id_documento, 7);
     EXPECT_EQ(r.protocolo, "941000000000001");
     EXPECT_EQ(r.chaveAcesso, chave);
-    EXPECT_EQ(r.digitoChaveAcesso, "7");
+    EXPECT_EQ(r.digitoChaveAcesso, "5");
     EXPECT_EQ(r.modeloDocumento, "58");
     EXPECT_EQ(r.formaEmissao, "1");
     EXPECT_EQ(r.codigoRetorno, "100");
@@ -95,7 +95,7 @@ TEST(ManagerProtocolo, AConsultLineIsReadByPositionForThePageShown) {
     EXPECT_FALSE(r.EPEC);
 
     // Elsewhere the rest of the line is the recipient's XML, after its nine-character lead.
-    const QString nfe = QStringLiteral("35261211222333000181550010000000014000000010");
+    const QString nfe = QStringLiteral("35261211222333000181550010000000014000000012");
     const TRetornoManager n = LerLinhaConsultaManager(
         QStringLiteral("1|") + nfe + QStringLiteral("|100|ok|AUTORIZADA|N||||1|1||123456789<nfeProc>x</nfeProc>lixo"),
         QStringLiteral("|"), TPaginaManager::NFe, 1);
@@ -112,6 +112,39 @@ TEST(ManagerProtocolo, AConsultLineIsReadByPositionForThePageShown) {
                                     QStringLiteral("|"), TPaginaManager::MDFe, 7);
         EXPECT_EQ(d.situacao, QLatin1String(letra)) << codigo;
     }
+}
+
+TEST(ManagerProtocolo, AnAuthorisationWithoutItsProtocolOrKeyIsAnError) {
+    const QString chave = QStringLiteral("41261211222333000181580010000005011000005015");
+    EXPECT_TRUE(ChaveAcessoManagerValida(chave));
+    const struct {
+        QString protocolo;
+        QString chave;
+        QString codigo;
+        const char* erro;
+    } casos[] = {
+        {QString(), chave, QStringLiteral("100"), "protocolo"},
+        {QStringLiteral("941000000000001"), chave, QStringLiteral("999"), "999"},
+        {QStringLiteral("941000000000001"), chave.left(30), QStringLiteral("100"), "chave"},
+        {QStringLiteral("941000000000001"), chave.left(43) + QLatin1Char('7'), QStringLiteral("100"), "chave"},
+        {QStringLiteral("941000000000001"), chave.left(42) + QStringLiteral("x5"), QStringLiteral("100"), "chave"},
+    };
+    for (const TPaginaManager pagina : {TPaginaManager::MDFe, TPaginaManager::NFe, TPaginaManager::CTe})
+        for (const auto& c : casos) {
+            const QString linha = c.protocolo + QLatin1Char('|') + c.chave + QLatin1Char('|') + c.codigo +
+                                  QStringLiteral("|Autorizado o uso|AUTORIZADA|N||||1|1||");
+            try {
+                LerLinhaConsultaManager(linha, QStringLiteral("|"), pagina, 1);
+                ADD_FAILURE() << linha.toStdString();
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message.contains(QLatin1String(c.erro))) << e.Message.toStdString();
+            }
+        }
+    // A rejection needs neither: it is read as before.
+    EXPECT_EQ(LerLinhaConsultaManager(QStringLiteral("|") + chave.left(30) + QStringLiteral("|539|Rejeição|REJEITADA"),
+                                      QStringLiteral("|"), TPaginaManager::MDFe, 1)
+                  .situacao,
+              "D");
 }
 
 TEST(ManagerProtocolo, TheLotReplysKeyIsReadByItsPositionInTheLinesFormat) {

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "CentroNFeTeste.h"
-#include "edoc/common/EdocRegistros.h"
+#include "edoc/records/EdocRegistros.h"
 #include "edoc/common/Tx2NFe.h"
 #include "edoc/common/Tx2Texto.h"
 #include "platform/db/TParam.h"

@@ -124,8 +124,11 @@ TEST_F(TspdNFeTest, KeysThatDisagreeWithTheNoteAreRefused) {
         const char* to;
     };
     const Case cases[] = {
-        {"nNF_B08=1002", "nNF_B08=1003"},  // number outside the key
-        {"tpEmis_B22=1", "tpEmis_B22=4"},  // emission type outside the key
+        {"nNF_B08=1002", "nNF_B08=1003"},                        // number outside the key
+        {"tpEmis_B22=1", "tpEmis_B22=4"},                        // emission type outside the key
+        {"dhEmi_B09=2024-05-02", "dhEmi_B09=2024-06-02"},        // year and month outside the key
+        {"CNPJ_C02=11222333000181", "CNPJ_C02=45997418000153"},  // another emitter
+        {"CNPJ_C02=11222333000181", "CPF_C02a=12345678909"},     // a natural person outside the key
     };
     for (const Case& c : cases) {
         QString tx2 = noteTx2(1002);

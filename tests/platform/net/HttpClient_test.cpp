@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
 #include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "FakeHttpServer.h"
 #include "LoopbackListener.h"
@@ -19,18 +25,21 @@ using net::HttpRequest;
 
 namespace {
 
-QString url(const FakeHttpServer& server, const char* target)
-{
+QString url(const FakeHttpServer& server, const char* target) {
     return QString::fromStdString(server.baseUrl()) + QString::fromUtf8(target);
 }
 
 const QByteArray kCookie = "Cookie: ManagerAPIWeb=cnpj=123&grupo=G&usuario=u&senha=s3cr3t;";
 
-} // namespace
+}  // namespace
 
-TEST(HttpClient, MethodsCarryBodyCookieLineAndReturnTheAnswer)
-{
-    struct Case { const char* method; QByteArray body; QByteArray contentType; std::string wantType; };
+TEST(HttpClient, MethodsCarryBodyCookieLineAndReturnTheAnswer) {
+    struct Case {
+        const char* method;
+        QByteArray body;
+        QByteArray contentType;
+        std::string wantType;
+    };
     const Case cases[] = {
         {"GET", {}, {}, ""},
         {"POST", "Formato=tx2&arquivo=a%20b", {}, "application/x-www-form-urlencoded"},
@@ -39,7 +48,8 @@ TEST(HttpClient, MethodsCarryBodyCookieLineAndReturnTheAnswer)
     };
     FakeHttpServer server;
     for (const Case& c : cases) {
-        server.reply(c.method, "/ManagerAPIWeb/mdfe/x", {201, std::string("ok ") + c.method, "text/plain", {{"X-Reply", "yes"}}});
+        server.reply(c.method, "/ManagerAPIWeb/mdfe/x",
+                     {201, std::string("ok ") + c.method, "text/plain", {{"X-Reply", "yes"}}});
         HttpRequest r;
         r.method = c.method;
         r.url = url(server, "/ManagerAPIWeb/mdfe/x");
@@ -62,8 +72,7 @@ TEST(HttpClient, MethodsCarryBodyCookieLineAndReturnTheAnswer)
     }
 }
 
-TEST(HttpClient, ErrorStatusIsAnAnswerNotAFailure)
-{
+TEST(HttpClient, ErrorStatusIsAnAnswerNotAFailure) {
     FakeHttpServer server;
     server.reply("GET", "/x", {500, "EXCEPTION|EspdManNFCeStandByException|em stand-by"});
     const net::HttpResponse response = HttpClient().get(url(server, "/x"));
@@ -74,22 +83,22 @@ TEST(HttpClient, ErrorStatusIsAnAnswerNotAFailure)
     EXPECT_EQ(HttpClient().get(url(server, "/nothing-here")).statusCode, 404);
 }
 
-TEST(HttpClient, QueryGoesAsBuiltWithOnlyBlanksAndNonAsciiEscaped)
-{
+TEST(HttpClient, QueryGoesAsBuiltWithOnlyBlanksAndNonAsciiEscaped) {
     FakeHttpServer server;
-    HttpClient().get(url(server, "/ManagerAPIWeb/nfe/consulta?Campos=chave,cstat&Filtro=chave=35+and+situacao=AUTORIZADA"
-                                 "&Ordem=handle desc&Impressora=&TextoLivre=SEGUNDA%20VIA&NomeCidade=São Paulo&a=/../b"));
+    HttpClient().get(url(server,
+                         "/ManagerAPIWeb/nfe/consulta?Campos=chave,cstat&Filtro=chave=35+and+situacao=AUTORIZADA"
+                         "&Ordem=handle desc&Impressora=&TextoLivre=SEGUNDA%20VIA&NomeCidade=São Paulo&a=/../b"));
     const fakehttp::Request got = server.lastRequest();
     EXPECT_EQ(got.path, "/ManagerAPIWeb/nfe/consulta");
-    EXPECT_EQ(got.query, "Campos=chave,cstat&Filtro=chave=35+and+situacao=AUTORIZADA&Ordem=handle%20desc&Impressora="
-                         "&TextoLivre=SEGUNDA%20VIA&NomeCidade=S%C3%A3o%20Paulo&a=/../b");
+    EXPECT_EQ(got.query,
+              "Campos=chave,cstat&Filtro=chave=35+and+situacao=AUTORIZADA&Ordem=handle%20desc&Impressora="
+              "&TextoLivre=SEGUNDA%20VIA&NomeCidade=S%C3%A3o%20Paulo&a=/../b");
 
     HttpClient().get(url(server, "/ManagerAPIWeb/nfe/modo?getconfig"));
     EXPECT_EQ(server.lastRequest().query, "getconfig");
 }
 
-TEST(HttpClient, GetWithBodySendsTheBodyAndTheNextRequestStillWorks)
-{
+TEST(HttpClient, GetWithBodySendsTheBodyAndTheNextRequestStillWorks) {
     FakeHttpServer server;
     server.on("GET", "/api/estado", [](const fakehttp::Request& r) { return Reply{200, "got " + r.body}; });
     HttpRequest r;
@@ -104,8 +113,7 @@ TEST(HttpClient, GetWithBodySendsTheBodyAndTheNextRequestStillWorks)
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
-TEST(HttpClient, HeaderLinesGoExactlyAsGiven)
-{
+TEST(HttpClient, HeaderLinesGoExactlyAsGiven) {
     FakeHttpServer server;
     HttpRequest r;
     r.url = url(server, "/h");
@@ -120,8 +128,7 @@ TEST(HttpClient, HeaderLinesGoExactlyAsGiven)
     EXPECT_EQ(got.header("x-correlationid"), "{ABC}");
 }
 
-TEST(HttpClient, BasicAndBearerAuthentication)
-{
+TEST(HttpClient, BasicAndBearerAuthentication) {
     FakeHttpServer server;
     HttpRequest r;
     r.url = url(server, "/auth");
@@ -138,8 +145,7 @@ TEST(HttpClient, BasicAndBearerAuthentication)
     EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer tok-123");
 }
 
-TEST(HttpClient, RedirectKeepsCredentialsOnTheSameOriginOnly)
-{
+TEST(HttpClient, RedirectKeepsCredentialsOnTheSameOriginOnly) {
     FakeHttpServer origin;
     FakeHttpServer elsewhere;
     origin.reply("GET", "/same", {302, "", "text/plain", {{"Location", "/final"}}});
@@ -169,12 +175,12 @@ TEST(HttpClient, RedirectKeepsCredentialsOnTheSameOriginOnly)
     EXPECT_EQ(HttpClient().send(r).statusCode, 302);
 }
 
-TEST(HttpClient, SeeOtherAfterPostContinuesAsGetWithoutBody)
-{
+TEST(HttpClient, SeeOtherAfterPostContinuesAsGetWithoutBody) {
     FakeHttpServer server;
     server.reply("POST", "/envia", {303, "", "text/plain", {{"Location", "/resultado"}}});
     server.reply("GET", "/resultado", {200, "feito"});
-    const net::HttpResponse response = HttpClient().post(url(server, "/envia"), "a=1", "application/x-www-form-urlencoded");
+    const net::HttpResponse response =
+        HttpClient().post(url(server, "/envia"), "a=1", "application/x-www-form-urlencoded");
     EXPECT_EQ(response.body, "feito");
     const fakehttp::Request got = server.lastRequest();
     EXPECT_EQ(got.method, "GET");
@@ -182,8 +188,7 @@ TEST(HttpClient, SeeOtherAfterPostContinuesAsGetWithoutBody)
     EXPECT_FALSE(got.hasHeader("Content-Type"));
 }
 
-TEST(HttpClient, RedirectLoopFails)
-{
+TEST(HttpClient, RedirectLoopFails) {
     FakeHttpServer server;
     server.reply("GET", "/loop", {302, "", "text/plain", {{"Location", "/loop"}}});
     HttpRequest r;
@@ -193,8 +198,7 @@ TEST(HttpClient, RedirectLoopFails)
     EXPECT_EQ(server.requests().size(), 4u);
 }
 
-TEST(HttpClient, TimeoutNamesTheHostAndNothingElse)
-{
+TEST(HttpClient, TimeoutNamesTheHostAndNothingElse) {
     FakeHttpServer server;
     Reply slow{200, "late"};
     slow.delay = std::chrono::milliseconds(3000);
@@ -212,8 +216,85 @@ TEST(HttpClient, TimeoutNamesTheHostAndNothingElse)
     }
 }
 
-TEST(HttpClient, RefusedConnectionSaysSoWithoutCredentials)
-{
+// A reply body larger than the request's limit is refused while it arrives: announced by its
+// length, before any of it is read; sent without a length (until the connection closes), once
+// the limit is passed, the rest never read.
+TEST(HttpClient, ReplyBodiesOverTheLimitAreCutOffWhileTheyArrive) {
+    FakeHttpServer server;
+    server.reply("GET", "/grande", {200, std::string(300 * 1024, 'x')});
+    HttpRequest r;
+    r.url = url(server, "/grande");
+    EXPECT_EQ(HttpClient().send(r).body.size(), 300 * 1024) << "the default limit is far above";
+    r.maxReplyBytes = 100 * 1024;
+    try {
+        HttpClient().send(r);
+        FAIL() << "a reply over the limit was accepted";
+    } catch (const EHttpTransportError& e) {
+        EXPECT_EQ(e.reason, EHttpTransportError::ReplyTooLarge);
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("102400"))) << e.Message.toStdString();
+    }
+
+    // A server that streams without end: the client stops reading and the server's writes fail.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::atomic<long long> sent{0};
+    std::thread streamer([&] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c < 0)
+            return;
+        char request[4096];
+        (void)::recv(c, request, sizeof request, 0);
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
+        (void)::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+        const std::string chunk(64 * 1024, 'y');
+        while (sent < 512LL * 1024 * 1024) {
+            const ssize_t n = ::send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        ::close(c);
+    });
+    r.url = QStringLiteral("http://127.0.0.1:%1/sem-fim").arg(ntohs(address.sin_port));
+    r.maxReplyBytes = 1024 * 1024;
+    try {
+        HttpClient().send(r);
+        ADD_FAILURE() << "an endless reply was accepted";
+    } catch (const EHttpTransportError& e) {
+        EXPECT_EQ(e.reason, EHttpTransportError::ReplyTooLarge);
+    }
+    streamer.join();
+    ::close(listener);
+    EXPECT_LT(sent.load(), 64LL * 1024 * 1024) << "the client read on past its limit";
+}
+
+// A request given no time-out still has one: a reply that sends nothing is given up.
+TEST(HttpClient, ARequestWithoutItsOwnTimeOutGivesUpAStalledReply) {
+    FakeHttpServer server;
+    Reply slow{200, "late"};
+    slow.delay = std::chrono::milliseconds(3000);
+    server.reply("GET", "/parado", slow);
+    HttpRequest r;
+    r.url = url(server, "/parado");
+    EXPECT_EQ(r.timeoutMs, 0);
+    r.stallTimeoutMs = 1000;
+    // The reply comes after 3 s: given up at 1 s, it never arrives.
+    try {
+        HttpClient().send(r);
+        FAIL() << "a stalled reply was waited for";
+    } catch (const EHttpTransportError& e) {
+        EXPECT_EQ(e.reason, EHttpTransportError::Timeout);
+    }
+}
+
+TEST(HttpClient, RefusedConnectionSaysSoWithoutCredentials) {
     const int port = FakeHttpServer::unusedPort();
     HttpRequest r;
     r.url = QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/nfe/status?senha=s3cr3t").arg(port);
@@ -232,8 +313,7 @@ class HttpClientTls : public ::testing::Test {
 protected:
     fakehttp::TestCertificates certs;
 
-    HttpRequest request(const FakeHttpServer& server) const
-    {
+    HttpRequest request(const FakeHttpServer& server) const {
         HttpRequest r;
         r.url = url(server, "/pix/loc");
         r.tls.caBundleFile = QString::fromStdString(certs.caFile);
@@ -241,14 +321,12 @@ protected:
     }
     // The same client certificate from its PKCS#12 file, or from its PEM certificate and key.
     HttpRequest p12Request(const FakeHttpServer& server) const { return withP12(request(server)); }
-    HttpRequest withP12(HttpRequest r) const
-    {
+    HttpRequest withP12(HttpRequest r) const {
         r.tls.clientCertificateFile = QString::fromStdString(certs.clientP12File);
         r.tls.clientKeyPassword = QString::fromStdString(certs.clientP12Password);
         return r;
     }
-    HttpRequest pemRequest(const FakeHttpServer& server) const
-    {
+    HttpRequest pemRequest(const FakeHttpServer& server) const {
         HttpRequest r = request(server);
         r.tls.clientCertificateFile = QString::fromStdString(certs.clientCertFile);
         r.tls.clientKeyFile = QString::fromStdString(certs.clientKeyFile);
@@ -256,19 +334,18 @@ protected:
     }
 };
 
-TEST_F(HttpClientTls, ClientCertificateFromPkcs12OrPem)
-{
+TEST_F(HttpClientTls, ClientCertificateFromPkcs12OrPem) {
     FakeHttpServer server(certs, true);
     const HttpRequest p12 = p12Request(server), pem = pemRequest(server);
 
     for (const HttpRequest& r : {p12, pem}) {
         EXPECT_EQ(HttpClient().send(r).statusCode, 404) << r.tls.clientCertificateFile.toStdString();
-        EXPECT_NE(server.lastRequest().clientCertificateSubject.find("CN=" + certs.clientCommonName), std::string::npos);
+        EXPECT_NE(server.lastRequest().clientCertificateSubject.find("CN=" + certs.clientCommonName),
+                  std::string::npos);
     }
 }
 
-TEST_F(HttpClientTls, ClientCertificateStaysWithTheOriginalOrigin)
-{
+TEST_F(HttpClientTls, ClientCertificateStaysWithTheOriginalOrigin) {
     FakeHttpServer origin(certs);
     FakeHttpServer elsewhere(certs);
     origin.reply("GET", "/pix/loc", {307, "", "text/plain", {{"Location", elsewhere.baseUrl() + "/pix/loc"}}});
@@ -281,8 +358,7 @@ TEST_F(HttpClientTls, ClientCertificateStaysWithTheOriginalOrigin)
     EXPECT_TRUE(elsewhere.lastRequest().clientCertificateSubject.empty());
 }
 
-TEST_F(HttpClientTls, FailuresAreReportedAsTls)
-{
+TEST_F(HttpClientTls, FailuresAreReportedAsTls) {
     FakeHttpServer server(certs, true);
     HttpRequest noClientCert = request(server);
     HttpRequest untrusted = request(server);
@@ -311,16 +387,14 @@ TEST_F(HttpClientTls, FailuresAreReportedAsTls)
 class KeepAliveServer {
 public:
     explicit KeepAliveServer(const fakehttp::TestCertificates& certs)
-        : server_(certs.serverCertFile.c_str(), certs.serverKeyFile.c_str(), certs.caFile.c_str())
-    {
+        : server_(certs.serverCertFile.c_str(), certs.serverKeyFile.c_str(), certs.caFile.c_str()) {
         server_.Get("/pix/loc", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = hostsim::listenInBackground(server_);
     }
     ~KeepAliveServer() { stop(); }
     QString url() const { return QStringLiteral("https://127.0.0.1:%1/pix/loc").arg(port_); }
-    void stop()
-    {
+    void stop() {
         server_.stop();
         if (thread_.joinable())
             thread_.join();
@@ -334,15 +408,18 @@ private:
 
 // A session keeps its mutual-TLS connection between requests to the same server; each plain
 // request opens one, and a session whose server went away fails as any request does.
-TEST_F(HttpClientTls, ASessionReusesItsConnectionToTheSameServer)
-{
+TEST_F(HttpClientTls, ASessionReusesItsConnectionToTheSameServer) {
     KeepAliveServer server(certs);
     HttpRequest r = withP12({});
     r.url = server.url();
     r.tls.caBundleFile = QString::fromStdString(certs.caFile);
 
     net::HttpSession session;
-    struct Step { const char* what; std::function<net::HttpResponse()> send; int newConnections; };
+    struct Step {
+        const char* what;
+        std::function<net::HttpResponse()> send;
+        int newConnections;
+    };
     const Step steps[] = {
         {"session, first", [&] { return session.send(r); }, 1},
         {"session, again", [&] { return session.send(r); }, 0},

@@ -25,7 +25,8 @@ QString chain(const QString& term, const QString& op, int terms) {
     QString s;
     s.reserve(terms * (term.size() + op.size()));
     for (int i = 0; i < terms; ++i) {
-        if (i) s += op;
+        if (i)
+            s += op;
         s += term;
     }
     return s;
@@ -38,19 +39,28 @@ QString chain(const QString& term, const QString& op, int terms) {
 TEST_F(OracleTest, LongChainsRunOrFailWithOneClearError) {
     struct Op {
         const char* name;
-        QString sql;  // %1: the chain
+        QString sql;   // %1: the chain
         QString want;  // the single value when it runs
     };
     const int lengths[] = {100, 1000, 10000, 100000};
     for (int n : lengths) {
         const Op ops[] = {
-            {"OR", QStringLiteral("SELECT COUNT(*) FROM DUAL WHERE %1").arg(chain(QStringLiteral("1 = 0"), QStringLiteral(" OR "), n - 1) + QStringLiteral(" OR 1 = 1")),
+            {"OR",
+             QStringLiteral("SELECT COUNT(*) FROM DUAL WHERE %1")
+                 .arg(chain(QStringLiteral("1 = 0"), QStringLiteral(" OR "), n - 1) + QStringLiteral(" OR 1 = 1")),
              QStringLiteral("1")},
-            {"AND", QStringLiteral("SELECT COUNT(*) FROM DUAL WHERE %1").arg(chain(QStringLiteral("1 = 1"), QStringLiteral(" AND "), n)),
+            {"AND",
+             QStringLiteral("SELECT COUNT(*) FROM DUAL WHERE %1")
+                 .arg(chain(QStringLiteral("1 = 1"), QStringLiteral(" AND "), n)),
              QStringLiteral("1")},
-            {"+", QStringLiteral("SELECT %1 S FROM DUAL").arg(chain(QStringLiteral("1"), QStringLiteral(" + "), n)), QString::number(n)},
-            {"*", QStringLiteral("SELECT %1 S FROM DUAL").arg(chain(QStringLiteral("1"), QStringLiteral(" * "), n)), QStringLiteral("1")},
-            {"||", QStringLiteral("SELECT LENGTH(%1) S FROM DUAL").arg(chain(QStringLiteral("'a'"), QStringLiteral(" || "), n)), QString::number(n)},
+            {"+", QStringLiteral("SELECT %1 S FROM DUAL").arg(chain(QStringLiteral("1"), QStringLiteral(" + "), n)),
+             QString::number(n)},
+            {"*", QStringLiteral("SELECT %1 S FROM DUAL").arg(chain(QStringLiteral("1"), QStringLiteral(" * "), n)),
+             QStringLiteral("1")},
+            {"||",
+             QStringLiteral("SELECT LENGTH(%1) S FROM DUAL")
+                 .arg(chain(QStringLiteral("'a'"), QStringLiteral(" || "), n)),
+             QString::number(n)},
         };
         for (const Op& op : ops) {
             SCOPED_TRACE(QStringLiteral("%1 terms of %2").arg(n).arg(QLatin1String(op.name)).toStdString());
@@ -59,18 +69,23 @@ TEST_F(OracleTest, LongChainsRunOrFailWithOneClearError) {
                 EXPECT_EQ(QString::number(v.toLongLong()), op.want);
             } catch (const EDatabaseError& e) {
                 EXPECT_EQ(e.ErrorCode, oracle::kExpressionTooComplex) << e.Message.toStdString();
-                EXPECT_TRUE(e.Message.startsWith(QLatin1String("ORA-01795: expression too complex"))) << e.Message.toStdString();
+                EXPECT_TRUE(e.Message.startsWith(QLatin1String("ORA-01795: expression too complex")))
+                    << e.Message.toStdString();
                 EXPECT_GT(n, 999) << "short chains must run";
             }
         }
     }
     // Operators of one precedence mixed, each change of kind nesting one call deeper in SQLite.
     for (int n : {100, 10000}) {
-        const QString e = error(QStringLiteral("SELECT %1 FROM DUAL").arg(chain(QStringLiteral("1 + 1"), QStringLiteral(" || "), n)));
+        const QString e =
+            error(QStringLiteral("SELECT %1 FROM DUAL").arg(chain(QStringLiteral("1 + 1"), QStringLiteral(" || "), n)));
         EXPECT_TRUE(e.isEmpty() || e.startsWith(QLatin1String("ORA-01795"))) << n << ": " << e.toStdString();
     }
     // Concatenation is not bound by the depth: any length runs.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT LENGTH(%1) FROM DUAL").arg(chain(QStringLiteral("'ab'"), QStringLiteral(" || "), 100000))).toInt(), 200000);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LENGTH(%1) FROM DUAL")
+                         .arg(chain(QStringLiteral("'ab'"), QStringLiteral(" || "), 100000)))
+                  .toInt(),
+              200000);
 }
 
 TEST_F(OracleTest, ChainsKeepOraclesMeaning) {
@@ -81,10 +96,14 @@ TEST_F(OracleTest, ChainsKeepOraclesMeaning) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT 1 + 1 || 'y' || 2 * 3 FROM DUAL")).toString(), QStringLiteral("2y6"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT '1' || 2 + 3 FROM DUAL")).toString(), QStringLiteral("15"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT 2 - 1 || 0 FROM DUAL")).toString(), QStringLiteral("10"));
-    EXPECT_EQ(run(QStringLiteral("SELECT TO_CHAR(DATA + 1 - 1 + 2, 'DD/MM/YYYY') D, DATA - DATA + 1 N FROM KEVRA.PEDIDO WHERE ID = 2")),
-              (QStringList{"D|N", "04/02/2021|1"}));
-    EXPECT_EQ(run(QStringLiteral("SELECT ID FROM KEVRA.PEDIDO WHERE ID = 1 OR ID = 3 AND VALOR IS NULL OR (ID = 2 AND 1 = 0) ORDER BY ID")),
-              (QStringList{"ID", "1", "3"}));
+    EXPECT_EQ(
+        run(QStringLiteral(
+            "SELECT TO_CHAR(DATA + 1 - 1 + 2, 'DD/MM/YYYY') D, DATA - DATA + 1 N FROM KEVRA.PEDIDO WHERE ID = 2")),
+        (QStringList{"D|N", "04/02/2021|1"}));
+    EXPECT_EQ(
+        run(QStringLiteral(
+            "SELECT ID FROM KEVRA.PEDIDO WHERE ID = 1 OR ID = 3 AND VALOR IS NULL OR (ID = 2 AND 1 = 0) ORDER BY ID")),
+        (QStringList{"ID", "1", "3"}));
     db::ParamList p{in(QStringLiteral("A"), QStringLiteral("2")), in(QStringLiteral("B"), 3)};
     EXPECT_EQ(scalar(QStringLiteral("SELECT :A + :B * 2 - 1 FROM DUAL"), p).toString(), QStringLiteral("7"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT NULL || 'a' || NULL || 'b' FROM DUAL")).toString(), QStringLiteral("ab"));
@@ -95,7 +114,33 @@ TEST_F(OracleTest, StatementsPastTheSizeLimitAreRefused) {
     const QString e = error(QStringLiteral("SELECT '") + literal + QStringLiteral("' FROM DUAL"));
     EXPECT_TRUE(e.startsWith(QLatin1String("ORA-01704: statement too long"))) << e.left(200).toStdString();
     const QString nested = QString(300, QLatin1Char('(')) + QStringLiteral("1") + QString(300, QLatin1Char(')'));
-    EXPECT_TRUE(error(QStringLiteral("SELECT ") + nested + QStringLiteral(" FROM DUAL")).startsWith(QLatin1String("ORA-01000")));
+    EXPECT_TRUE(error(QStringLiteral("SELECT ") + nested + QStringLiteral(" FROM DUAL"))
+                    .startsWith(QLatin1String("ORA-01000")));
+}
+
+// Control statements nest as deep as a block may: past that the block is refused with an Oracle
+// error, and a reasonable nesting still runs.
+TEST_F(OracleTest, DeeplyNestedControlStatementsAreRefused) {
+    const struct {
+        const char* abre;
+        const char* fecha;
+    } formas[] = {
+        {"IF 1 = 1 THEN ", " END IF;"},
+        {"LOOP ", " EXIT; END LOOP;"},
+        {"WHILE N < 1 LOOP ", " END LOOP;"},
+        {"FOR I IN 1 .. 1 LOOP ", " END LOOP;"},
+    };
+    for (const auto& f : formas) {
+        auto bloco = [&](int niveis) {
+            QString corpo = QStringLiteral("N := N + 1;");
+            for (int i = 0; i < niveis; ++i)
+                corpo = QLatin1String(f.abre) + corpo + QLatin1String(f.fecha);
+            return QStringLiteral("DECLARE N NUMBER := 0; BEGIN ") + corpo + QStringLiteral(" END;");
+        };
+        const QString e = error(bloco(3000));
+        EXPECT_TRUE(e.startsWith(QLatin1String("ORA-01000"))) << f.abre << e.left(200).toStdString();
+        EXPECT_EQ(error(bloco(40)), QString()) << f.abre;
+    }
 }
 
 TEST_F(OracleTest, UnterminatedQuoteNamesWhereItBegan) {
@@ -115,10 +160,12 @@ TEST_F(OracleTest, UnterminatedQuoteNamesWhereItBegan) {
 TEST_F(OracleTest, TranslationsAreNotReusedAcrossSchemas) {
     const QString sql = QStringLiteral("SELECT CODIGO FROM KEVRA.PEDIDO WHERE ID = 1");
     EXPECT_EQ(run(sql), (QStringList{"CODIGO", "010"}));
-    sqlite3* other = open(QStringLiteral("file:oracle_other_%1?mode=memory&cache=shared").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    sqlite3* other = open(QStringLiteral("file:oracle_other_%1?mode=memory&cache=shared")
+                              .arg(QUuid::createUuid().toString(QUuid::Id128)));
     db::ParamList none;
     dialect->execute(other, QStringLiteral("CREATE TABLE KEVRA.PEDIDO (ID NUMBER(10), CODIGO DATE)"), none);
-    dialect->execute(other, QStringLiteral("INSERT INTO KEVRA.PEDIDO VALUES (1, TO_DATE('03/04/2021','DD/MM/YYYY'))"), none);
+    dialect->execute(other, QStringLiteral("INSERT INTO KEVRA.PEDIDO VALUES (1, TO_DATE('03/04/2021','DD/MM/YYYY'))"),
+                     none);
     auto r = dialect->execute(other, sql, none);
     ASSERT_TRUE(r.cursor && r.cursor->fetch());
     EXPECT_EQ(r.cursor->columns()[0].type, db::FieldType::DateTime);
@@ -139,7 +186,8 @@ TEST_F(OracleTest, TranslationsAreNotReusedAcrossSchemas) {
 TEST_F(OracleTest, RoutinesInstalledAfterATranslationAreTranslatedAfresh) {
     for (const bool kept : {false, true}) {
         SCOPED_TRACE(kept ? "kept statements" : "bare connection");
-        if (kept) dialect->keepStatements(db);
+        if (kept)
+            dialect->keepStatements(db);
         const QString name = kept ? QStringLiteral("KEVRA.F_CACHE_KEPT") : QStringLiteral("KEVRA.F_CACHE_BARE");
         const QString sql = QStringLiteral("SELECT %1(1) V FROM DUAL").arg(name);
         EXPECT_FALSE(error(sql).isEmpty());  // no such function yet
@@ -148,7 +196,8 @@ TEST_F(OracleTest, RoutinesInstalledAfterATranslationAreTranslatedAfresh) {
             [](oracle::RoutineCall& call) { call.result = QDateTime(QDate(2026, 3, 10), QTime(15, 40)); });
         oracle::PackageRegistry::instance().install(db);
         EXPECT_EQ(run(sql), (QStringList{"V", "2026-03-10 15:40:00"}));
-        if (kept) dialect->release(db);
+        if (kept)
+            dialect->release(db);
     }
 }
 
@@ -205,16 +254,20 @@ TEST_F(OracleTest, KeptStatementsAreReboundFollowTheSchemaAndLeaveWithTheConnect
 }
 
 TEST_F(OracleTest, RunningStatementCanBeInterrupted) {
-    std::atomic<bool> started{false};
+    // A request made before the run starts is forgotten when it starts: the canceller asks
+    // until the statement is over, so one request lands while it runs, with no guessed wait.
+    std::atomic<bool> done{false};
     std::thread canceller([&] {
-        while (!started) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        oracle::interrupt(db);
+        while (!done) {
+            oracle::interrupt(db);
+            std::this_thread::yield();
+        }
     });
-    started = true;
     const QString e = error(QStringLiteral("DECLARE N NUMBER := 0; BEGIN LOOP N := N + 1; END LOOP; END;"));
+    done = true;
     canceller.join();
-    EXPECT_TRUE(e.startsWith(QLatin1String("ORA-01013: user requested cancel of current operation"))) << e.toStdString();
+    EXPECT_TRUE(e.startsWith(QLatin1String("ORA-01013: user requested cancel of current operation")))
+        << e.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA.EMPRESA")).toInt(), 2);  // the session goes on
 }
 
@@ -246,13 +299,15 @@ TEST(OracleFaults, BrokenFilesAndLimitsAreNamedOracleErrors) {
         EXPECT_EQ(failure(h, QStringLiteral("CREATE VIEW KEVRA.V1 AS SELECT 1 A FROM DUAL")), QString());
         // too many columns
         QStringList cols;
-        for (int i = 0; i < 2100; ++i) cols << QStringLiteral("C%1 NUMBER").arg(i);
+        for (int i = 0; i < 2100; ++i)
+            cols << QStringLiteral("C%1 NUMBER").arg(i);
         EXPECT_TRUE(failure(h, QStringLiteral("CREATE TABLE KEVRA.LARGA (%1)").arg(cols.join(QStringLiteral(", "))))
                         .startsWith(QLatin1String("ORA-01792: maximum number of columns")));
         // a circular view (SQLite lets a view be replaced by one reading itself through another)
         EXPECT_EQ(failure(h, QStringLiteral("CREATE VIEW KEVRA.V2 AS SELECT A FROM KEVRA.V1")), QString());
         EXPECT_EQ(failure(h, QStringLiteral("CREATE OR REPLACE VIEW KEVRA.V1 AS SELECT A FROM KEVRA.V2")), QString());
-        EXPECT_EQ(failure(h, QStringLiteral("SELECT * FROM KEVRA.V1")), QStringLiteral("ORA-01731: circular view definition encountered"));
+        EXPECT_EQ(failure(h, QStringLiteral("SELECT * FROM KEVRA.V1")),
+                  QStringLiteral("ORA-01731: circular view definition encountered"));
         sqlite3_close_v2(h);
     }
     // read-only
@@ -308,7 +363,8 @@ TEST(OracleFaults, BrokenFilesAndLimitsAreNamedOracleErrors) {
         f.close();
         h = openFile(main, SQLITE_OPEN_READWRITE);
         const QString e = failure(h, QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.T"));
-        EXPECT_TRUE(e.startsWith(QLatin1String("ORA-01578")) || e.startsWith(QLatin1String("ORA-01122"))) << e.toStdString();
+        EXPECT_TRUE(e.startsWith(QLatin1String("ORA-01578")) || e.startsWith(QLatin1String("ORA-01122")))
+            << e.toStdString();
         EXPECT_TRUE(e.contains(QLatin1String("host.KEVRA_FIS.db"))) << e.toStdString();
         sqlite3_close_v2(h);
     }

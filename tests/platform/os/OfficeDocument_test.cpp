@@ -66,8 +66,9 @@ TEST_F(OfficeFiller, FillsDocxAndOdtAndKeepsTheirFormat) {
         EXPECT_EQ(os::detectOfficeFormat(bytes(saida)), caso.formato);
 
         os::ZipArchive zip(saida, os::ZipArchive::Read);
-        if (caso.formato == OfficeFormat::Odt)
+        if (caso.formato == OfficeFormat::Odt) {
             EXPECT_EQ(zip.entryNames().first(), QStringLiteral("mimetype"));
+        }
         const xml::Document doc = xml::Document::fromBytes(zip.read(QString::fromLatin1(caso.parte)));
         EXPECT_EQ(doc.root().text(), QStringLiteral("Contrato de <<NOME>> SilvaCidade: Curitiba; sem campo: <<XYZ>>"));
     }

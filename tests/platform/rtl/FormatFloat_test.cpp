@@ -164,7 +164,7 @@ TEST(Format, IncompatibleArgumentsRaiseConvertError) {
             Format(c.format, c.args);
             ADD_FAILURE() << c.format << " was accepted";
         } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message, QString("Format '%1' invalid or incompatible with argument").arg(c.format));
+            EXPECT_EQ(e.Message, QString::fromUtf8("Formato '%1' inválido ou incompatível com o argumento").arg(c.format));
         }
     }
 }

@@ -100,7 +100,7 @@ TEST(StringList, FileErrorsRaiseFileExceptions) {
         loadFromFile(missing, Encoding::Utf8);
         ADD_FAILURE() << "missing file loaded";
     } catch (const EFOpenError& e) {
-        EXPECT_TRUE(e.Message.startsWith(QString("Cannot open file \"%1\".").arg(missing))) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.startsWith(QString::fromUtf8("Não foi possível abrir o arquivo \"%1\".").arg(missing))) << e.Message.toStdString();
     }
     EXPECT_THROW(saveToFile({"x"}, missing, Encoding::Utf8), EFCreateError);
 }

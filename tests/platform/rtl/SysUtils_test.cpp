@@ -52,7 +52,7 @@ TEST(SysUtils, StrToFloatReadsTheCommaSeparator) {
 TEST(SysUtils, StrToFloatRejectsWhatTheLibraryRejects) {
     for (const char* in : {"1.5", "abc", "", " ", "1.234,56", "1,5x", "1e", "-", "1,5,6", "\t1"}) {
         EXPECT_EQ(convertErrorOf([&] { StrToFloat(in); }),
-                  QString("'%1' is not a valid floating point value").arg(in)) << in;
+                  qs("'%1' não é um valor de ponto flutuante válido").arg(in)) << in;
         double v = 42;
         EXPECT_FALSE(TryStrToFloat(in, v)) << in;
         EXPECT_EQ(v, 42) << "a failed try leaves the value alone: " << in;
@@ -98,7 +98,7 @@ TEST(SysUtils, StrToIntReadsDecimalAndHexadecimal) {
 
 TEST(SysUtils, StrToIntRejectsWhatTheLibraryRejects) {
     for (const char* in : {"12 ", "1,5", "", "abc", "2147483648", "-2147483649", "$", "$G1", "1e3", "--1"}) {
-        EXPECT_EQ(convertErrorOf([&] { StrToInt(in); }), QString("'%1' is not a valid integer value").arg(in)) << in;
+        EXPECT_EQ(convertErrorOf([&] { StrToInt(in); }), qs("'%1' não é um valor inteiro válido").arg(in)) << in;
         EXPECT_EQ(StrToIntDef(in, 99), 99) << in;
         int v = 5;
         EXPECT_FALSE(TryStrToInt(in, v)) << in;
@@ -134,7 +134,7 @@ TEST(SysUtils, StrToDateReadsDayMonthYear) {
 TEST(SysUtils, StrToDateRejectsInvalidDates) {
     for (const char* in : {"31/02/2023", "29/02/2023", "2023-12-25", "", "abc", "25", "25/12/2023 10:00", "0/1/2023",
                            "25/13/2023", "25.12.2023"}) {
-        EXPECT_EQ(convertErrorOf([&] { StrToDate(in); }), QString("'%1' is not a valid date").arg(in)) << in;
+        EXPECT_EQ(convertErrorOf([&] { StrToDate(in); }), qs("'%1' não é uma data válida").arg(in)) << in;
         TDateTime v = 7;
         EXPECT_FALSE(TryStrToDate(in, v)) << in;
         EXPECT_EQ(v, 7) << in;
@@ -163,7 +163,7 @@ TEST(SysUtils, StrToTimeReadsHoursMinutesSeconds) {
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(StrToTime(c.in), c.want) << c.in;
     for (const char* in : {"25:00", "10:60", "abc", "", "10:", "13:00 PM", "10:20:61"})
-        EXPECT_EQ(convertErrorOf([&] { StrToTime(in); }), QString("'%1' is not a valid time").arg(in)) << in;
+        EXPECT_EQ(convertErrorOf([&] { StrToTime(in); }), qs("'%1' não é uma hora válida").arg(in)) << in;
 }
 
 TEST(SysUtils, StrToDateTimeReadsDateTimeOrEither) {
@@ -171,7 +171,7 @@ TEST(SysUtils, StrToDateTimeReadsDateTimeOrEither) {
     EXPECT_DOUBLE_EQ(StrToDateTime("25/12/2023"), at(2023, 12, 25));
     EXPECT_DOUBLE_EQ(StrToDateTime("10:20"), EncodeTime(10, 20, 0, 0));
     for (const char* in : {"25/12/2023 xx", "25/12/2023 10:20 x", "x"})
-        EXPECT_EQ(convertErrorOf([&] { StrToDateTime(in); }), QString("'%1' is not a valid date and time").arg(in))
+        EXPECT_EQ(convertErrorOf([&] { StrToDateTime(in); }), qs("'%1' não é uma data e hora válida").arg(in))
             << in;
     EXPECT_EQ(StrToDateTimeDef("", -1), -1);
 }

@@ -51,7 +51,7 @@ TEST(TDateTime, EncodeDecodeAndTheirErrors) {
             EncodeDate(bad[0], bad[1], bad[2]);
             ADD_FAILURE() << bad[1] << "/" << bad[2];
         } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message, "Invalid argument to date encode");
+            EXPECT_EQ(e.Message, QString::fromUtf8("Argumento inválido para compor uma data"));
         }
     }
     EXPECT_THROW(EncodeTime(25, 0, 0, 0), EConvertError);

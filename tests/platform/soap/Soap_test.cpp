@@ -221,6 +221,44 @@ TEST(SoapClient, FaultsAndHttpErrorsRaiseWithTheServiceText) {
     EXPECT_THROW(rio.Invoke(intf, args), Exception);
 }
 
+TEST(SoapClient, AFaultInAnyNamespaceOrAReplyForAnotherOperationIsAnError) {
+    registerTestTypes();
+    for (const char* nome : {"ITeste", "ITesteLatin"}) {
+        const OperationInfo& op =
+            InvokableRegistry::find(QString::fromLatin1(nome)).operation(QStringLiteral("Enviar"));
+        const struct {
+            std::string corpo;
+            const char* texto;
+        } faltas[] = {
+            {"<e:Fault xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Code><e:Value>e:Receiver</e:Value>"
+             "</e:Code><e:Reason><e:Text xml:lang=\"pt\">Servico parado</e:Text></e:Reason></e:Fault>",
+             "Servico parado"},
+            {"<Fault xmlns=\"urn:outro\"><faultcode>Server</faultcode><faultstring>Falhou</faultstring></Fault>",
+             "Falhou"},
+            {"<Fault>sem estrutura</Fault>", "sem estrutura"},
+        };
+        for (const auto& f : faltas) {
+            try {
+                THTTPRIO::ParseReply(QByteArray::fromStdString(envelope(f.corpo)), op);
+                ADD_FAILURE() << nome << ": " << f.corpo;
+            } catch (const ESOAPFault& e) {
+                EXPECT_EQ(e.Message, QString::fromUtf8(f.texto)) << nome;
+            }
+        }
+        try {
+            THTTPRIO::ParseReply(
+                QByteArray::fromStdString(envelope("<ConsultarResponse xmlns=\"urn:teste:servico/\"><return>ok"
+                                                   "</return></ConsultarResponse>")),
+                op);
+            ADD_FAILURE() << nome << ": a reply for another operation";
+        } catch (const ESOAPFault&) {
+            ADD_FAILURE() << "not a Fault";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("ConsultarResponse"))) << e.Message.toStdString();
+        }
+    }
+}
+
 TEST(SoapClient, RpcEncodedRequestsGoInIsoLatinWithCharacterReferences) {
     registerTestTypes();
     fakehttp::FakeHttpServer server;

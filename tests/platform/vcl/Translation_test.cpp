@@ -43,7 +43,7 @@ public:
     TsiLang* siLang;
 };
 
-} // namespace
+}  // namespace
 
 TEST(VclTranslation, SwitchingTheDispatcherRetranslatesOpenForms) {
     TsiLangDispatcher dispatcher;
@@ -78,12 +78,25 @@ TEST(VclTranslation, SwitchingTheDispatcherRetranslatesOpenForms) {
 }
 
 TEST(VclTranslation, FormFreedBeforeItsDispatcherLeavesIt) {
+    struct Vigiado : TF_Lista {
+        bool* livre;
+        Vigiado(bool* livre) : TF_Lista(nullptr), livre(livre) {}
+        ~Vigiado() override { *livre = true; }
+    };
     TsiLangDispatcher dispatcher;
-    auto* form = new TF_Lista(nullptr);
+    TF_Lista outro(nullptr);
+    outro.siLang->setLangDispatcher(&dispatcher);
+    bool livre = false;
+    auto* form = new Vigiado(&livre);
     form->siLang->setLangDispatcher(&dispatcher);
     form->Free();
-    dispatcher.setActiveLanguage(3); // would touch the freed form
-    SUCCEED();
+    ASSERT_TRUE(livre) << "Free left the form alive";
+    // The dispatcher goes on with the forms still open, past the one that left it.
+    dispatcher.setActiveLanguage(3);
+    EXPECT_EQ(dispatcher.ActiveLanguage(), 3);
+    EXPECT_EQ(outro.B_Sair->Caption(), "E&xit");
+    dispatcher.setActiveLanguage(1);
+    EXPECT_EQ(outro.B_Sair->Caption(), "&Sair");
 }
 
 TEST(VclTranslation, GridLocalizerReadsLanguagesAndClampsTheIndex) {
@@ -91,8 +104,9 @@ TEST(VclTranslation, GridLocalizerReadsLanguagesAndClampsTheIndex) {
     const QString path = dir.filePath("traducaodevexpress.ini");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("; grid texts\n[1033]\ncxSGridNoDataInfo=<No data to display>\n"
-            "[1046]\ncxSGridNoDataInfo=\"<Nenhum registro>\"\ncxSFilterBoxCaption=Filtro\n");
+    f.write(
+        "; grid texts\n[1033]\ncxSGridNoDataInfo=<No data to display>\n"
+        "[1046]\ncxSGridNoDataInfo=\"<Nenhum registro>\"\ncxSFilterBoxCaption=Filtro\n");
     f.close();
 
     TcxLocalizer localizer;

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <memory>
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
@@ -160,3 +162,51 @@ TEST_F(MaskedEdit, TheGridCellEditorTypesUnderTheFieldsMask) {
 }
 
 } // namespace
+
+// Letters in a number field: the plain edit with digits only, the data-aware edit on a
+// numeric field and the grid cell of a numeric field all refuse the key, as the numeric edit does.
+TEST_F(MaskedEdit, EveryNumberFieldRefusesWhatANumberCannotHold) {
+    other->setNumbersOnly(true);
+    other->setText("");
+    screen::typeText(other, "12a,-3");
+    EXPECT_EQ(other->Text(), "123") << "digits only";
+    other->setText("x9");
+    EXPECT_EQ(other->Text(), "x9") << "the program may still write any text";
+    other->setText("12");
+    other->end(false);
+    other->insert("4b");
+    EXPECT_EQ(other->Text(), "12") << "a pasted text with a letter is not taken";
+
+    edit->setDataField("VALOR");
+    typeAll("12a.5b");
+    EXPECT_EQ(edit->Text(), "12,5") << "the letters refused, '.' typed as the decimal separator";
+    leave();
+    EXPECT_DOUBLE_EQ(data.q->FieldByName("VALOR")->AsFloat(), 12.5);
+    edit->setDataField("ID");
+    typeAll("7x,8");
+    EXPECT_EQ(edit->Text(), "78") << "a whole number takes no separator";
+    data.q->Cancel();
+
+    auto* grid = new TcxGrid(&form);
+    grid->setBounds(0, 80, 400, 200);
+    auto* view = new TcxGridDBTableView(&form);
+    view->setDataSource(data.ds.get());
+    view->CreateColumn("VALOR", "Valor");
+    view->CreateColumn("NOME", "Nome");
+    grid->setActiveView(view);
+    TcxGridSite* site = grid->Site();
+    QAbstractItemDelegate* delegate = site->itemDelegate();
+    for (const auto& c : {std::pair{0, "3q,7"}, std::pair{1, "3q,7"}}) {
+        const QModelIndex cell = view->model()->index(0, c.first);
+        std::unique_ptr<QWidget> editor(delegate->createEditor(site->viewport(), QStyleOptionViewItem(), cell));
+        auto* line = qobject_cast<QLineEdit*>(editor.get());
+        ASSERT_NE(line, nullptr);
+        line->show();
+        line->setFocus();
+        for (QChar ch : QString(c.second)) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(line, &key);
+        }
+        EXPECT_EQ(line->text(), c.first == 0 ? "3,7" : "3q,7") << "column " << c.first;
+    }
+}

@@ -259,7 +259,7 @@ void PackageRegistry::install(sqlite3* db) {
         QMutexLocker lock(&mutex_);
         routines = routines_;
     }
-    auto* sigs = new Signatures{this, db, {}};
+    auto* sigs = new Signatures{this, db, {}, {}};
     for (auto it = routines.cbegin(); it != routines.cend(); ++it) {
         sigs->byName.insert(it.key(), it.value()->signature());
         const QByteArray name = it.key().toUtf8();

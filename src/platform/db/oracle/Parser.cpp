@@ -1280,6 +1280,16 @@ std::vector<StatementPtr> Parser::statementsUntil(std::initializer_list<const ch
 }
 
 StatementPtr Parser::plsqlStatement() {
+    // IF, LOOP, WHILE and FOR nest like blocks: their depth is bounded as a block's is, so a
+    // deep nesting is refused instead of exhausting the stack of the reader and of its checks.
+    if (++depth_ > kMaxDepth)
+        fail(1000, QStringLiteral("statement too deeply nested"));
+    StatementPtr st = plsqlStatementAt();
+    --depth_;
+    return st;
+}
+
+StatementPtr Parser::plsqlStatementAt() {
     const Token& t = peek();
     const int line = t.line, column = t.column;
     StatementPtr st;

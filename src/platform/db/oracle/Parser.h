@@ -77,6 +77,7 @@ private:
     void declarations(Block& b);
     std::vector<StatementPtr> statementsUntil(std::initializer_list<const char*> ends);
     StatementPtr plsqlStatement();
+    StatementPtr plsqlStatementAt();
 
     QString text_;
     QVector<Token> tokens_;

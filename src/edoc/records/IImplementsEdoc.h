@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "edoc/common/EdocRegistros.h"
+#include "edoc/records/EdocRegistros.h"
 
 class TQuery;
 

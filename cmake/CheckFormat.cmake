@@ -1,0 +1,28 @@
+# Run as a script (cmake -P): every C and C++ source and header below SOURCE_DIR must already be
+# in the repository's format; clang-format names each file that is not and the check fails.
+#   -DCLANG_FORMAT=<program> -DSOURCE_DIR=<folder>
+file(GLOB_RECURSE files LIST_DIRECTORIES false ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.c)
+list(SORT files)
+list(LENGTH files count)
+set(drift 0)
+# A few hundred files per call keeps the command line short.
+set(batch)
+set(n 0)
+foreach(f IN LISTS files ITEMS "")
+  if(NOT f STREQUAL "")
+    list(APPEND batch ${f})
+    math(EXPR n "${n} + 1")
+  endif()
+  if(n EQUAL 200 OR (f STREQUAL "" AND n GREATER 0))
+    execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${batch} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      set(drift 1)
+    endif()
+    set(batch)
+    set(n 0)
+  endif()
+endforeach()
+if(drift)
+  message(FATAL_ERROR "clang-format: files above are not in the repository's format (clang-format -i FILE)")
+endif()
+message(STATUS "clang-format: ${count} files in format")

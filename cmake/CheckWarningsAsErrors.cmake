@@ -1,0 +1,28 @@
+# Run as a script (cmake -P): every unit of src/ in the build's compile commands is compiled with
+# -Werror, and the libraries of src/ are up to date (built, hence free of warnings).
+#   -DBUILD_DIR=<build folder> -DSOURCE_DIR=<src folder> -DTARGET=<target that builds src/>
+file(READ ${BUILD_DIR}/compile_commands.json commands)
+string(JSON count LENGTH "${commands}")
+math(EXPR last "${count} - 1")
+set(missing)
+set(checked 0)
+foreach(i RANGE ${last})
+  string(JSON file GET "${commands}" ${i} file)
+  string(JSON command GET "${commands}" ${i} command)
+  # Units of src/ and the batches the build makes of them (below the build folder's src/).
+  if(file MATCHES "^${SOURCE_DIR}/" OR file MATCHES "^${BUILD_DIR}/src/")
+    math(EXPR checked "${checked} + 1")
+    if(NOT command MATCHES " -Werror( |$)")
+      list(APPEND missing ${file})
+    endif()
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing "\n  " text)
+  message(FATAL_ERROR "compiled without -Werror:\n  ${text}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "src/ does not build without warnings")
+endif()
+message(STATUS "-Werror: ${checked} units of src/")
