@@ -91,6 +91,8 @@ protected:
         certs = hostsim::LoopbackCertificates::create(dir->path(), kSenhaCondutor);
         simulator = new hostsim::MdfeAuthoritySimulator(
             {certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00/")});
+        // The manifests are the shared fixture's, issued on 2024-05-02: the authority takes them that morning.
+        simulator->setClock(QDateTime::fromString(QStringLiteral("2024-05-02T09:00:00-03:00"), Qt::ISODate));
         simulator->start();
     }
     static void TearDownTestSuite() {
@@ -263,7 +265,7 @@ TEST_F(EventoCondutor, ADuplicateSequenceMovesOnToTheNextAndOtherRefusalsLeaveTh
         "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
         "VALUES (903, 3, 32, 'Paulo Souza', '11144477735', 'E')");
     db.exec(
-        "UPDATE KEVRA_FIS.MDFE SET CHAVE_ACESSO = '41260111222333000181580010000001031100001034' WHERE ID_MDFE = 3");
+        "UPDATE KEVRA_FIS.MDFE SET CHAVE_ACESSO = '41240511222333000181580010000001031100001035' WHERE ID_MDFE = 3");
     EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     EXPECT_EQ(tela->redtProgresso->Lines().value(2), "Rejeicao: MDF-e nao consta na base de dados da SEFAZ");
     EXPECT_EQ(tela->redtProgresso->LineColor(2), clRed);

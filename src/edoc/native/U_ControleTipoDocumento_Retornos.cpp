@@ -5,6 +5,7 @@
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 
 #include <cstddef>
+#include <QDateTime>
 
 #include "edoc/records/RetornoAutoridade.h"
 
@@ -377,6 +378,16 @@ void ConverterDataHoraSefaz(const QString& dataHora, QString& resultado) {
     if (dataHora.trimmed().isEmpty()) {
         resultado.clear();
         return;
+    }
+    // The authority writes its own state's time with the offset: read in the workstation's zone,
+    // as the emission times are, so an authorisation never reads earlier than its emission.
+    const QString texto = dataHora.trimmed();
+    if (texto.size() > 19) {
+        const QDateTime comOffset = QDateTime::fromString(texto, Qt::ISODate);
+        if (comOffset.isValid()) {
+            resultado = comOffset.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            return;
+        }
     }
     const QString d = dataHora.left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
     resultado =

@@ -162,6 +162,7 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
     form->Q_Parametros->Close();
     form->Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(2);
     form->Q_Parametros->Open();
+    form->spdNFe->UF = QStringLiteral("SC");  // company 2's state: its authoriser
     screen::ScreenScript script;
     script.expectModal<TF_eDocContingenciaEPEC>([this](TF_eDocContingenciaEPEC* d) {
         // The centre's company only, both ticked.
