@@ -83,7 +83,6 @@ DanfceLayout::DanfceLayout(const QString& xml, const QString& logoFile) : d(std:
     r.LeftMargin = r.RightMargin = r.TopMargin = r.BottomMargin = kMargin;
     auto* band = new report::Band(&r, report::BandKind::Title);
     Sheet s(band);
-    const Qt::Alignment center = Qt::AlignCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const auto line = [&](const QString& value, double h = 3.5, double points = 6.5, bool bold = false,
                           Qt::Alignment alignment = Qt::AlignCenter) {
