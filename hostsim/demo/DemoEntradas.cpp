@@ -4,6 +4,9 @@
 #include <functional>
 #include <memory>
 
+#include <QCoreApplication>
+#include <QTextDocument>
+
 #include "DemoCobranca.h"
 #include "DemoFrenteCaixa.h"
 #include "DemoGeracaoBoletos.h"
@@ -367,6 +370,7 @@ void abrirCFeSAT() {
     auto* edCupom = new TEdit(janela.get(), janela.get());
     edCupom->setBounds(60, 8, 80, 24);
     edCupom->setText(QStringLiteral("8450"));
+    edCupom->setNumbersOnly(true);
     auto* lblSituacao = new TLabel(janela.get(), janela.get());
     lblSituacao->setBounds(8, 40, 480, 20);
     // The point-of-sale set-up's connection kind, which every SAT client of the centre takes.
@@ -398,11 +402,10 @@ void abrirCFeSAT() {
         const char* titulo;
         std::function<void()> fazer;
     } botoes[] = {
-        {"Enviar", [=]() { centro->EnviarCFeSAT(StrToFloatDef(edCupom->Text(), 0), fita, normal, TeCFE); }},
+        {"Enviar", [=]() { centro->EnviarCFeSAT(StrToFloat(edCupom->Text()), fita, normal, TeCFE); }},
         {"Reenviar",
          [=]() {
-             const bool ok =
-                 centro->ReenviarCFe(StrToFloatDef(edCupom->Text(), 0), fita, normal, UsuarioBanco(), TeCFE);
+             const bool ok = centro->ReenviarCFe(StrToFloat(edCupom->Text()), fita, normal, UsuarioBanco(), TeCFE);
              fita->AddLine(ok ? QStringLiteral("Reenvio: autorizado") : QStringLiteral("Reenvio: não autorizado"),
                            ok ? clGreen : clRed);
          }},
@@ -414,7 +417,7 @@ void abrirCFeSAT() {
              auto q = NovaConsulta({QStringLiteral("select CHAVE_ACESSO from KEVRA_PDV.CUPOM where ID_CUPOM = :id")});
              q->ParamByName(QStringLiteral("id"))->SetAsFloat(StrToFloatDef(edCupom->Text(), 0));
              q->Open();
-             centro->CancelarCFe(StrToFloatDef(edCupom->Text(), 0),
+             centro->CancelarCFe(StrToFloat(edCupom->Text()),
                                  q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString(), motivo, fita,
                                  UsuarioBanco(), TeCFE);
          }},
@@ -462,6 +465,21 @@ bool perguntaSequencial(const QString& titulo, const QString& rotulo, QString& v
     return InputQuery(titulo, rotulo, valor) && !valor.trimmed().isEmpty();
 }
 
+// A window with a progress log, shown: each line is on screen as soon as it is written, as in
+// the centres' log (which gives the screen its turn after every line).
+std::unique_ptr<TForm> janelaDeProgresso(const QString& titulo, TRichEdit*& log) {
+    std::unique_ptr<TForm> janela(new TForm(Application));
+    janela->setCaption(titulo);
+    janela->setClientSize(640, 320);
+    log = new TRichEdit(janela.get(), janela.get());
+    log->setBounds(8, 8, 624, 304);
+    log->setReadOnly(true);
+    QObject::connect(log->document(), &QTextDocument::contentsChanged,
+                     [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    janela->Show();
+    return janela;
+}
+
 // The centres' titles query for the bank-slip platform, on the demo's three titles.
 const char* const kTitulosPlugBoleto =
     "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NUMERO_TITULO_BANCO, T.NUMERO_TITULO, T.VALOR, T.ID_INTEGRACAO_PLUGBOLETO,"
@@ -494,7 +512,10 @@ void abrirPlugBoleto() {
         QStringLiteral("SELECT DECODE(UTILIZA_OBSERVACAO_BOLETO, 1, OBSERVACAO_BOLETO, NULL) OBSERVACAO_BOLETO"
                        " FROM KEVRA_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = :SEQ_CONTA_CORRENTE_DEFAULT")};
     observacao.SetDataSource(&fonte);
-    TRichEdit log(nullptr);
+    // The progress log is shown while the platform works, each line as it is written.
+    TRichEdit* logVisivel = nullptr;
+    std::unique_ptr<TForm> janela = janelaDeProgresso(QStringLiteral("Boletos na plataforma PlugBoleto"), logVisivel);
+    TRichEdit& log = *logVisivel;
     log.AddLine(QStringLiteral("Integração PlugBoleto. Incluindo boletos, Aguarde..."));
     titulos.Open();
     IncluirBoletosPlugBoleto(nullptr, titulos, observacao, &log);
@@ -503,6 +524,7 @@ void abrirPlugBoleto() {
     titulos.Open();
     ImprimirBoletosPlugBoleto(nullptr, titulos, QStringLiteral("GESTAO_VENDAS"), QStringLiteral("E-DOC"), QString(),
                               &log);
+    janela->Hide();
     const QStringList slips = linhasConsulta(
         QStringLiteral("SELECT T.SEQUENCIAL_TITULO_RECEBER, NVL(T.ID_INTEGRACAO_PLUGBOLETO, '(sem id)'),"
                        " NVL((SELECT MAX(B.NOME_ARQUIVO) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO B"
@@ -640,13 +662,8 @@ void abrirRastreabilidade() {
     double romaneio = 0;
     if (!perguntaRomaneio(romaneio))
         return;
-    std::unique_ptr<TForm> janela(new TForm(Application));
-    janela->setCaption(QStringLiteral("Rastreabilidade Safe Trace"));
-    janela->setClientSize(640, 320);
-    auto* log = new TRichEdit(janela.get(), janela.get());
-    log->setBounds(8, 8, 624, 304);
-    log->setReadOnly(true);
-    janela->Show();
+    TRichEdit* log = nullptr;
+    std::unique_ptr<TForm> janela = janelaDeProgresso(QStringLiteral("Rastreabilidade Safe Trace"), log);
     ExibirLogSafeTrace(log, QStringLiteral(" "), clBlack);
     ExibirLogSafeTrace(
         log, QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: ") + FloatToStr(romaneio), clBlack);

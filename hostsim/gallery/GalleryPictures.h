@@ -23,4 +23,4 @@ void atBothSizes(QWidget* window, const std::function<void(const QString& suffix
 
 bool savePicture(QWidget* window, const QString& file);
 
-} // namespace hostsim::gallery
+}  // namespace hostsim::gallery

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,7 +67,8 @@ int needs(const QWidget* w) {
 // forms declare it), every other control its whole box.
 QRect paintedRect(const QWidget* w) {
     auto* label = qobject_cast<const QLabel*>(w);
-    if (!label || dynamic_cast<const TDBText*>(w) || label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull())
+    if (!label || dynamic_cast<const TDBText*>(w) || label->wordWrap() || label->text().isEmpty() ||
+        !label->pixmap().isNull())
         return w->geometry();
     const int text = std::min(w->width(), needs(w));
     QRect r = w->geometry();
@@ -80,9 +82,11 @@ QRect paintedRect(const QWidget* w) {
 }
 
 // Pictures and bevels are drawn under other controls by design.
-bool decoration(const QWidget* w) { return dynamic_cast<const TImage*>(w) || dynamic_cast<const TBevel*>(w); }
+bool decoration(const QWidget* w) {
+    return dynamic_cast<const TImage*>(w) || dynamic_cast<const TBevel*>(w);
+}
 
-} // namespace
+}  // namespace
 
 QStringList layoutFaults(const QString& windowName, QWidget* window) {
     QStringList faults;
@@ -93,7 +97,10 @@ QStringList layoutFaults(const QString& windowName, QWidget* window) {
             continue;
         const int need = needs(w);
         if (need > w->width())
-            faults << QStringLiteral("%1 is %2 pixels wide, its text needs %3").arg(describe(windowName, w)).arg(w->width()).arg(need);
+            faults << QStringLiteral("%1 is %2 pixels wide, its text needs %3")
+                          .arg(describe(windowName, w))
+                          .arg(w->width())
+                          .arg(need);
         // Cut by its container (a scrolled area may hold more than it shows).
         QWidget* parent = w->parentWidget();
         const QRect painted = paintedRect(w);
@@ -104,6 +111,16 @@ QStringList layoutFaults(const QString& windowName, QWidget* window) {
                           .arg(QStringLiteral("%1,%2 %3x%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()))
                           .arg(parent->width())
                           .arg(parent->height());
+        // A drop-down list narrower than an item cuts it ("Falha de c…om a SEFAZ").
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            const int list = std::max(combo->width(), combo->view()->minimumWidth());
+            const int listNeeds = vcl::comboListWidthFor(combo);
+            if (listNeeds > list)
+                faults << QStringLiteral("%1 list is %2 pixels wide, its widest item needs %3")
+                              .arg(describe(windowName, w))
+                              .arg(list)
+                              .arg(listNeeds);
+        }
         if (auto* table = qobject_cast<QTableView*>(w)) {
             QHeaderView* header = table->horizontalHeader();
             for (int s = 0; s < header->count(); ++s) {
@@ -143,4 +160,4 @@ QStringList layoutFaults(const QString& windowName, QWidget* window) {
     return faults;
 }
 
-} // namespace hostsim::gallery
+}  // namespace hostsim::gallery

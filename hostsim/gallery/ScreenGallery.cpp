@@ -44,6 +44,12 @@
 #include "edoc/dialogs/U_eDoc_Impressao_Comprovantes.h"
 #include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
 #include "edoc/native/U_eDoc_Nativo.h"
+#include "edoc/common/EdocParametros.h"
+#include "edoc/records/IImplementsEdoc.h"
+#include "edoc/factory/U_ControleTipoDocumento.h"
+#include "platform/vcl/StandardDialogs.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TGroupBox.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 
 namespace hostsim::gallery {
@@ -191,6 +197,124 @@ void manifestPage(TF_eDocCentro* centre) {
         b->setVisible(false);
 }
 
+// The two transports of the centre for company 1: the native centre, as the factory makes it
+// for the company, and the document manager's, as the factory makes it for a company whose
+// messenger is "M".
+IImplementsEdoc* novoCentro(bool manager) {
+    IImplementsEdoc* centro = nullptr;
+    if (manager) {
+        CarregarParametrosEmpresa(1);
+        F_eDoc = nullptr;
+        Application->CreateForm(F_eDoc);
+        centro = F_eDoc;
+    } else {
+        CriarGerenciadorEdoc(0, centro, 1);
+    }
+    return centro;
+}
+
+// A centre on the page its entry opens, as the host's screens open it; `state` puts the page
+// in a state the person meets (contingency, the document manager's printers...) before the
+// visit.
+Screen centreEntry(const QString& name, bool manager, std::function<void(IImplementsEdoc*)> entry,
+                   std::function<void(TF_eDocCentro*)> state = {}) {
+    return {name, [=](Tour& tour) {
+                auto* form = dynamic_cast<TF_eDocCentro*>(novoCentro(manager));
+                if (!form)
+                    throw Exception(QStringLiteral("no centre was made for %1").arg(name));
+                tour.onModal(form->ClassName(), [&tour, name, state](TForm* f) {
+                    auto* c = static_cast<TF_eDocCentro*>(f);
+                    if (state)
+                        Application->Run(c, [&] { state(c); });
+                    tour.visit(name, f);
+                });
+                entry(form);
+            }};
+}
+
+// In contingency: the reasons box shown with the company's reasons, as after a change of mode.
+void emContingencia(TF_eDocCentro* c) {
+    c->carregarMotivosContingencia();
+    c->GroupBoxMotivoContingencia->setVisible(true);
+}
+
+// Keys of CLAUSULA_IN set as the host's screens set them before an entry.
+void chaves(int chave, std::initializer_list<double> valores) {
+    LimpaClausulaIn(chave);
+    for (double v : valores)
+        InsereClausulaIn(chave, v);
+}
+
+// Company 1's closed CT-e in typing, processing or authorised, as the host's CT-e screen hands them.
+void cteDaEmpresa() {
+    auto q = NovaConsulta({QStringLiteral("select ID_CTE from KEVRA_FIS.CTE where CODIGO_EMPRESA = 1"),
+                           QStringLiteral("   and FECHADO = 1 and SITUACAO in ('D', 'P', 'A')")});
+    q->Open();
+    LimpaClausulaIn(15);
+    for (; !q->Eof(); q->Next())
+        InsereClausulaIn(15, q->Fields().at(0)->AsFloat());
+}
+
+// The company's service invoices under key 40, as the host's service-invoice screen hands them.
+int notasServico() {
+    auto q = NovaConsulta({QStringLiteral("select distinct n.ID_NOTA_FISCAL from KEVRA_NFE.NOTA_FISCAL n"),
+                           QStringLiteral("  join KEVRA_NFE.ITEM_NOTA i on i.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
+                           QStringLiteral("  join KEVRA_MAT.ITEM_NOTA_SERVICO s on s.ID_ITEM_NOTA = i.ID_ITEM_NOTA"),
+                           QStringLiteral(" where n.CODIGO_EMPRESA = 1")});
+    q->Open();
+    LimpaClausulaIn(40);
+    for (; !q->Eof(); q->Next())
+        InsereClausulaIn(40, q->Fields().at(0)->AsFloat());
+    return 40;
+}
+
+// Every page of both centres, each through the entry that opens it on company 1's demo data
+// (the manifest page is "F_eDoc_Nativo" and "F_eDoc" of this list: its entry needs the company's
+// certificate), and the states a page shows: in contingency, with the document manager's
+// printers, a trip whose CT-e carry cargo insurance.
+QList<Screen> centreScreens() {
+    QList<Screen> s;
+    for (const bool manager : {false, true}) {
+        const QString base = manager ? QStringLiteral("CentroManager") : QStringLiteral("CentroNativo");
+        const auto nfe = [](IImplementsEdoc* c) { c->gerenciarNFe(101); };
+        const auto cte = [](IImplementsEdoc* c) {
+            cteDaEmpresa();
+            c->gerenciarCTe();
+        };
+        const auto viagem = [manager](IImplementsEdoc* c) {
+            // The subcontracted trip, whose CT-e carry cargo insurance; the manager's trip 30.
+            chaves(14, {manager ? 30.0 : 9701.0});
+            c->gerenciarViagem();
+        };
+        s << centreEntry(base + QStringLiteral("-NFe"), manager, nfe);
+        s << centreEntry(base + QStringLiteral("-NFe-Contingencia"), manager, nfe, emContingencia);
+        s << centreEntry(base + QStringLiteral("-Romaneio"), manager, [](IImplementsEdoc* c) {
+            chaves(14, {9001});
+            c->gerenciarRomaneio();
+        });
+        s << centreEntry(base + QStringLiteral("-OrdemCompra"), manager,
+                         [](IImplementsEdoc* c) { c->gerenciarOrdemCompra(8150); });
+        s << centreEntry(base + QStringLiteral("-CTe"), manager, cte);
+        s << centreEntry(base + QStringLiteral("-CTe-Contingencia"), manager, cte, emContingencia);
+        s << centreEntry(base + QStringLiteral("-Viagem"), manager, viagem);
+        s << centreEntry(base + QStringLiteral("-NFSe"), manager,
+                         [](IImplementsEdoc* c) { c->gerenciarNFSe(notasServico()); });
+    }
+    // The document manager's printers: "Utilizar Gerenciador eDoc" ticked, the list shown.
+    s << centreEntry(
+        QStringLiteral("CentroManager-NFe-Impressoras"), true, [](IImplementsEdoc* c) { c->gerenciarNFe(101); },
+        [](TF_eDocCentro* c) {
+            auto* manager = static_cast<TF_eDoc*>(c);
+            manager->CheckUtilizaImpressaoEdoc->setChecked(true);
+            manager->CheckUtilizaImpressaoEdocClick(manager->CheckUtilizaImpressaoEdoc);
+        });
+    s << centreEntry(QStringLiteral("CentroNativo-DFe"), false, [](IImplementsEdoc* c) {
+        c->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+        c->gerenciarNFe(8800);
+    });
+    return s;
+}
+
 QList<Screen> makeScreens() {
     QList<Screen> s;
     s << Screen{QStringLiteral("F_MDFe"), [](Tour& tour) {
@@ -268,6 +392,7 @@ QList<Screen> makeScreens() {
                     centre->Show();
                     tour.visit(QStringLiteral("F_eDoc_Nativo_Romaneio"), centre);
                 }};
+    s << centreScreens();
     s << Screen{QStringLiteral("F_ExportacaoProdutosExpedidos"), [](Tour& tour) {
                     showAndVisit(tour, new TF_ExportacaoProdutosExpedidos(Application),
                                  QStringLiteral("F_ExportacaoProdutosExpedidos"));
@@ -375,9 +500,8 @@ QList<Screen> makeScreens() {
                     editor->LoadReport();
                     auto* designer = new TF_LayoutDesigner(editor);
                     designer->PreparaDados = [editor](int id) { editor->PreparaNota(id); };
-                    designer->Abre(editor->CurrentReport,
-                                   {editor->RBpp_NotaFiscal, editor->RBpp_ItemNota,
-                                    editor->RBpp_Imprime_Comprovante_Retencao});
+                    designer->Abre(editor->CurrentReport, {editor->RBpp_NotaFiscal, editor->RBpp_ItemNota,
+                                                           editor->RBpp_Imprime_Comprovante_Retencao});
                     designer->E_Nota->setText(QStringLiteral("101"));
                     designer->AtualizaPreview();
                     showAndVisit(tour, designer, QStringLiteral("F_LayoutDesigner"));
@@ -396,15 +520,13 @@ QList<Screen> makeScreens() {
                     std::unique_ptr<TF_Erro, void (*)(TF_Erro*)> guard(dialog, [](TF_Erro* f) { f->Free(); });
                     tour.onModal(QStringLiteral("TF_Erro"),
                                  [&tour](TForm* d) { tour.visit(QStringLiteral("F_Erro"), d); });
-                    dialog->Translate(nullptr, Exception(QStringLiteral("'abc' is not a valid integer value")));
+                    dialog->Translate(nullptr, Exception(QString::fromUtf8("'abc' não é um valor inteiro válido")));
                 }};
     s << Screen{QStringLiteral("EscolhaDePasta"), [](Tour& tour) {
-                    QFileDialog dialog(nullptr, QStringLiteral("Pasta de destino"));
-                    dialog.setFileMode(QFileDialog::Directory);
-                    dialog.setOption(QFileDialog::ShowDirsOnly);
-                    dialog.setOption(QFileDialog::DontUseNativeDialog);
-                    dialog.show();
-                    tour.visit(QStringLiteral("EscolhaDePasta"), &dialog);
+                    const std::unique_ptr<QFileDialog> dialog =
+                        vcl::StandardDialogs::folderChooser(nullptr, QStringLiteral("Pasta de destino"), QString());
+                    dialog->show();
+                    tour.visit(QStringLiteral("EscolhaDePasta"), dialog.get());
                 }};
     s << Screen{QStringLiteral("Calendario"), [](Tour& tour) {
                     TForm form(nullptr);

@@ -65,5 +65,5 @@ const QList<Screen>& screens();
 // The session a screen is toured in: the demo user in company 1, in Portuguese.
 void prepareSession(HostDb& db);
 
-} // namespace gallery
-} // namespace hostsim
+}  // namespace gallery
+}  // namespace hostsim

@@ -1,5 +1,6 @@
 #include "HostWindow.h"
 
+#include <cstdio>
 #include <exception>
 
 #include <QLabel>
@@ -53,9 +54,9 @@ void HostWindow::openList() {
 
 void HostWindow::open(const QString& name) {
     const QByteArray n = name.toUtf8();
-    const char* why = library_.Ex_Demo(n.constData());
-    if (why)
-        QMessageBox::warning(this, windowTitle(), QString::fromUtf8(why));
+    // The module has shown its failure in its own error dialog; a second box would repeat it.
+    if (const char* why = library_.Ex_Demo(n.constData()))
+        std::fprintf(stderr, "kevra-host: %s: %s\n", n.constData(), why);
 }
 
 }  // namespace hostsim

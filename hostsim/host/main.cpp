@@ -289,6 +289,9 @@ int main(int argc, char** argv) {
     const QString userPassword = givenPassword(parser, password, passwordStdin);
 
     QApplication app(argc, argv);
+    // Window managers add the program's display name to every title: the module's name,
+    // not the executable's.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("KEVRA"));
 
     // The module first: a module that cannot be loaded leaves no database, certificate or
     // configuration behind.

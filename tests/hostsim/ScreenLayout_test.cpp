@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include "ScreenGallery.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TDateTimePicker.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TLabel.h"
@@ -62,6 +64,29 @@ TEST(ScreenLayout, TheCheckNamesTheClippedAndTheCoveredControls) {
     const QString faults = layoutFaults("F_Teste", &form).join('\n');
     EXPECT_TRUE(faults.contains("F_Teste.lblLongo is 40 pixels wide")) << faults.toStdString();
     EXPECT_TRUE(faults.contains("F_Teste.btnA and F_Teste.btnB overlap")) << faults.toStdString();
+}
+
+// A drop-down list narrower than an item cuts the item in its middle ("Falha de c…om a SEFAZ"):
+// the check names it; the module's combo box opens its list as wide as its widest item.
+TEST(ScreenLayout, TheCheckNamesADropDownListThatCutsItsItems) {
+    TForm form(nullptr);
+    form.setClientSize(300, 100);
+    const QStringList motivos = {"Falha de comunicação com a SEFAZ", "Serviço da SEFAZ indisponível"};
+    auto* combo = new TComboBox(&form);
+    combo->Name = "ComboBoxMotivoContingencia";
+    for (const QString& m : motivos)
+        combo->AddItem(m);
+    combo->setBounds(8, 40, 138, 21);
+    const QString faults = layoutFaults("F_Teste", &form).join('\n');
+    EXPECT_FALSE(faults.contains("ComboBoxMotivoContingencia")) << faults.toStdString();
+    // The same list left at the box's width.
+    auto* wrapped = new TComboBox(&form);
+    wrapped->Name = "cmbEstreita";
+    wrapped->addItems(motivos);
+    wrapped->view()->setMinimumWidth(0);
+    wrapped->setBounds(160, 8, 120, 21);
+    const QString narrow = layoutFaults("F_Teste", &form).join('\n');
+    EXPECT_TRUE(narrow.contains("F_Teste.cmbEstreita list is 120 pixels wide, its widest item needs")) << narrow.toStdString();
 }
 
 // Qt's own dialogs in a Portuguese session: the folder chooser and the date edits' calendar.

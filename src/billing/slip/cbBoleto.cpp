@@ -378,7 +378,11 @@ void TBoleto::montar() {
         if (!v104 && !semReg)
             m.caption(QStringLiteral("CIP"), 99, 109 + e);
         m.caption(QStringLiteral("Carteira"), xNum + 4, 109 + e);
-        m.caption(v104 ? QStringLiteral("Espécie Moeda") : QStringLiteral("Espécie"), v104 ? 176 : 184, 109 + e);
+        TQRLabel* especie =
+            m.caption(v104 ? QStringLiteral("Espécie Moeda") : QStringLiteral("Espécie"), v104 ? 176 : 184, 109 + e);
+        // The 104 layout's currency column is 55 px wide: its longer caption, in 7 px, stays inside it.
+        if (v104)
+            especie->Font = arial(7);
         m.caption(v104 ? QStringLiteral("Quantidade Moeda ") : QStringLiteral("Quantidade"), 234, 109 + e);
         m.caption(v104 ? QStringLiteral("xValor") : QStringLiteral("Valor"), 386, 109 + e);
         m.caption(QStringLiteral("(=) Valor do Documento"), 516, 109 + e);

@@ -218,8 +218,10 @@ void TF_eDocCentro::criarComponentes() {
     cmbImpressoras->Name = QStringLiteral("cmbImpressoras");
     cmbImpressoras->setStyle(TComboBox::csDropDownList);
     cmbImpressoras->setBounds(170, 122, 228, 21);
+    // Two lines each: a long status (a failure's message) grown further covered the SCAN status.
     for (TLabel* l : {lblSefaz, lblScan}) {
         l->setWordWrap(true);
+        l->AutoSize = false;
         l->setHeight(30);
     }
     cmbImpressoras->OnSelect = [this](TObject*) { gravarImpressoraPreferida(); };

@@ -263,6 +263,14 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form) {
     criarCartaFreteCTe(form, this);
     criarAverbacaoCTe(form, this);
     criarConferenciaCTe(form, this);
+    // The pages' own buttons ("Averbar Seguro", "Desfazer Faturamento") stand in a bar above
+    // their grid, which fills the rest of the page: on the page itself they covered its rows.
+    for (TTabSheet* pagina : {form->TabSheetCTe, form->TabSheetViagem}) {
+        TPanel* barra = framework::painel(form, pagina, pagina->Name + QStringLiteral("Botoes"), alTop, 56);
+        for (QWidget* w : vcl::clientOf(pagina)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (auto* botao = dynamic_cast<TSpeedButton*>(w))
+                botao->setParentControl(barra);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

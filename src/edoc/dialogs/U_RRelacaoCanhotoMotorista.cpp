@@ -160,6 +160,7 @@ TF_RRelacaoCanhotoMotorista::TF_RRelacaoCanhotoMotorista(TComponent* owner) : TF
         auto* e = new TEdit(this, this);
         e->Name = QString::fromLatin1(nome);
         e->setBounds(left, top, 80, 22);
+        e->setNumbersOnly(true);
         botao = new TSpeedButton(this, this);
         botao->Name = QString::fromLatin1(nomeBotao);
         botao->setCaption(QStringLiteral("..."));

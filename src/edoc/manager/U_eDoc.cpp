@@ -112,7 +112,13 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     CheckUtilizaImpressaoEdoc = new TCheckBox(this, GroupBoxEdoc);
     CheckUtilizaImpressaoEdoc->Name = QStringLiteral("CheckUtilizaImpressaoEdoc");
     CheckUtilizaImpressaoEdoc->setCaption(QStringLiteral("Utilizar Gerenciador eDoc"));
-    CheckUtilizaImpressaoEdoc->setBounds(170, 104, 228, 17);
+    // Beside the label, which reads "Impressão" here: over the native centre's "Impressoras"
+    // the box hid it.
+    if (auto* rotulo = dynamic_cast<TLabel*>(FindComponent(QStringLiteral("lblImpressoras")))) {
+        rotulo->setCaption(QStringLiteral("Impressão"));
+        rotulo->setWidth(52);
+    }
+    CheckUtilizaImpressaoEdoc->setBounds(226, 104, 172, 17);
     CheckUtilizaImpressaoEdoc->OnClick = [this](TObject* s) { CheckUtilizaImpressaoEdocClick(s); };
     ComboBoxImpressoras = new TComboBox(this, GroupBoxEdoc);
     ComboBoxImpressoras->Name = QStringLiteral("ComboBoxImpressoras");

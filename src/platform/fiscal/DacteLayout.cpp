@@ -58,7 +58,10 @@ void party(Sheet& s, double x, double top, double w, const QString& caption, con
     s.text(x + 1, top + 0.3, w - 2, 3, caption, 5.5, false, Qt::AlignLeft | Qt::AlignTop);
     if (e.isNull())
         return;
-    s.text(x + 1, top + 3.2, w - 2, 4, text(e, QStringLiteral("xNome")), 7, true);
+    // A name too long for one line of its row (the authority's homologation name is one) is
+    // printed smaller: wrapped in its row, it would run into the caption and the address.
+    const QString nome = text(e, QStringLiteral("xNome"));
+    s.text(x + 1, top + 3.2, w - 2, 4, nome, Sheet::fitting(nome, w - 2, 4, 7, true), true);
     s.text(x + 1, top + 7, w - 2, 3.5,
            joined({text(a, QStringLiteral("xLgr")), text(a, QStringLiteral("nro")), text(a, QStringLiteral("xCpl")),
                    text(a, QStringLiteral("xBairro"))},
@@ -283,6 +286,10 @@ DacteLayout::~DacteLayout() = default;
 
 void DacteLayout::exportPdf(const QString& fileName) const {
     exportReport(d->report, fileName);
+}
+
+report::PreparedReport DacteLayout::prepared() const {
+    return d->report.Prepare();
 }
 
 void DacteLayout::print(const QString& printerName) const {

@@ -200,6 +200,10 @@ void DamdfeLayout::exportPdf(const QString& fileName) const {
     exportReport(d->report, fileName);
 }
 
+report::PreparedReport DamdfeLayout::prepared() const {
+    return d->report.Prepare();
+}
+
 void DamdfeLayout::print(const QString& printerName) const {
     printReport(d->report, printerName, QStringLiteral("DAMDFE"));
 }

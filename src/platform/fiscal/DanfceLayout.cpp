@@ -132,8 +132,9 @@ DanfceLayout::DanfceLayout(const QString& xml, const QString& logoFile) : d(std:
     rule();
 
     // Items: the code and description on one line, quantity, unit, price and value under it.
-    s.text(0, s.y, kW * 0.6, 3.5, QStringLiteral("CÓDIGO  DESCRIÇÃO"), 5.5, true, Qt::AlignLeft | Qt::AlignVCenter);
-    s.text(kW * 0.6, s.y, kW * 0.4, 3.5, QStringLiteral("QTDE UN x VL UNIT = VL TOTAL"), 5.5, true, right);
+    // The second title is the longer: it takes the wider share of the line, on one line.
+    s.text(0, s.y, kW * 0.45, 3.5, QStringLiteral("CÓDIGO  DESCRIÇÃO"), 5.5, true, Qt::AlignLeft | Qt::AlignVCenter);
+    s.text(kW * 0.45, s.y, kW * 0.55, 3.5, QStringLiteral("QTDE UN x VL UNIT = VL TOTAL"), 5.5, true, right);
     s.y += 3.5;
     const QList<xml::Element> items = inf.children(QStringLiteral("det"));
     for (const xml::Element& det : items) {
@@ -222,6 +223,10 @@ QString DanfceLayout::qrCode() const {
 
 void DanfceLayout::exportPdf(const QString& fileName) const {
     exportReport(d->report, fileName);
+}
+
+report::PreparedReport DanfceLayout::prepared() const {
+    return d->report.Prepare();
 }
 
 void DanfceLayout::print(const QString& printerName) const {

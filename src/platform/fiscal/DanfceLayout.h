@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include "platform/report/PreparedPage.h"
+
 namespace fiscal {
 
 class DanfceLayout {
@@ -25,6 +27,8 @@ public:
 
     void exportPdf(const QString& fileName) const;
     void print(const QString& printerName) const;
+    // The pages as they print (for the check that no text runs into another or a box).
+    report::PreparedReport prepared() const;
 
 private:
     struct Data;

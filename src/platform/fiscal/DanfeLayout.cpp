@@ -347,6 +347,10 @@ void DanfeLayout::exportPdf(const QString& fileName) const {
     exportReport(d->report, fileName);
 }
 
+report::PreparedReport DanfeLayout::prepared() const {
+    return d->report.Prepare();
+}
+
 void DanfeLayout::print(const QString& printerName) const {
     printReport(d->report, printerName, QStringLiteral("DANFE"));
 }

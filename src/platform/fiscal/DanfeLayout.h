@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include "platform/report/PreparedPage.h"
+
 namespace fiscal {
 
 class DanfeLayout {
@@ -27,6 +29,8 @@ public:
     // exist or the job cannot start.
     void exportPdf(const QString& fileName) const;
     void print(const QString& printerName) const;
+    // The pages as they print (for the check that no text runs into another or a box).
+    report::PreparedReport prepared() const;
 
 private:
     struct Data;

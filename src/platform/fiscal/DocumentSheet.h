@@ -17,6 +17,7 @@
 #include "platform/report/Picture.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Shape.h"
+#include "platform/report/TextLayout.h"
 #include "platform/rtl/Exception.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -116,7 +117,18 @@ public:
                double points = 8, bool bold = true) {
         box(x, top, w, h);
         text(x + 1, top + 0.3, w - 2, 3, caption, 5.5, false, Qt::AlignLeft | Qt::AlignTop)->WordWrap = false;
-        text(x + 1, top + 3.2, w - 2, h - 3.5, value, points, bold);
+        text(x + 1, top + 3.2, w - 2, h - 3.5, value, fitting(value, w - 2, h - 3.5, points, bold), bold);
+    }
+    // The size, from points down to 5, at which the value wrapped in a box of w x h mm stays
+    // inside it (measured a little narrower, as another device may wrap a line sooner): a long
+    // value is printed smaller rather than over the caption and the box's border.
+    static double fitting(const QString& value, double w, double h, double points, bool bold) {
+        constexpr double kPt = 72 / 25.4;
+        while (points > 5 &&
+               report::TextLayout::measure(font(points, bold), value, w * kPt * 0.95, Qt::AlignLeft | Qt::TextWordWrap)
+                       .height() > h * kPt)
+            points -= 0.5;
+        return points;
     }
     void code(report::BarcodeKind kind, const QString& data, double x, double top, double w, double h) {
         auto* bar = new report::BarCode(band_);

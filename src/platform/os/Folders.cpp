@@ -1,12 +1,19 @@
 #include "platform/os/Folders.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStandardPaths>
 
 #include "platform/rtl/Exception.h"
@@ -37,10 +44,29 @@ QString moduleLibraryFile() {
 }
 
 QString temporaryFolder() {
-    QString path = QDir::tempPath();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
+    // The system's temporary folder is shared by every user; the module's fixed file names (a
+    // key's PDF, a merged file, eDOC.ini) go into a folder of the user's own in it, kept from
+    // one run to the next as the user's temporary folder is on the platform the module was
+    // made for. A folder of that name that is not the user's alone (another owner, a link,
+    // open to others) is not used: the run then works in a folder of its own (mkdtemp).
+    const QString base = QDir::tempPath();
+    const uid_t uid = getuid();
+    const QString folder = base + QStringLiteral("/kevra-%1").arg(uid);
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if ((mkdir(path.constData(), 0700) == 0 || errno == EEXIST) && lstat(path.constData(), &st) == 0 &&
+        S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 077) == 0)
+        return folder + QLatin1Char('/');
+    static QMutex guard;
+    static QHash<QString, QString> ownRuns;
+    QMutexLocker lock(&guard);
+    QString& own = ownRuns[base];
+    if (own.isEmpty() || !QFileInfo(own).isDir()) {
+        QByteArray pattern = QFile::encodeName(base + QStringLiteral("/kevra-%1-XXXXXX").arg(uid));
+        own = mkdtemp(pattern.data()) ? QFile::decodeName(pattern) + QLatin1Char('/')
+                                      : (base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/'));
+    }
+    return own;
 }
 
 QString systemFolder() {

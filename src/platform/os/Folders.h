@@ -4,7 +4,8 @@
 //   host program's folder      the folder of the executable that loaded the module
 //                              (QCoreApplication::applicationDirPath)
 //   module's own library file  the shared object holding this code, found with dladdr
-//   temporary folder           QDir::tempPath() ($TMPDIR or /tmp, Qt's look-up), with "/"
+//   temporary folder           the user's own folder "kevra-<uid>" in QDir::tempPath() ($TMPDIR
+//                              or /tmp), made on first use (owner only), with "/"
 //   system folder              /usr/bin, the system's programs (nothing to register there)
 //   common application data    the XDG data home (~/.local/share, or $XDG_DATA_HOME as Qt
 //                              reads it): the machine-wide XDG data folders are not

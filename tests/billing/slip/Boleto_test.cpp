@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/report/PrintLayoutCheck.h"
 #include "SlipFixture.h"
 #include "billing/pix/PixBrCode.h"
 #include "billing/slip/cbBoleto.h"
@@ -291,6 +292,19 @@ TEST(SlipBoleto, EveryLayoutPrintsDecodableBars) {
             run(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
                                             QStringLiteral("-Si25.enable"), png + ".png"});
         EXPECT_EQ(itf.trimmed(), t->CodigoBarra()->Codigo) << banco;
+    }
+}
+
+// Each layout (the standard one, the 104 and 021 ones, the unregistered one) with a full title:
+// no text of the slip runs into another or across a box.
+TEST(SlipBoleto, NoTextRunsIntoAnotherOrAcrossABox) {
+    for (const auto& [banco, registrada] :
+         {std::pair{"001", 1}, std::pair{"341", 1}, std::pair{"104", 1}, std::pair{"021", 1}, std::pair{"399", 0}}) {
+        auto t = completo(QString::fromLatin1(banco));
+        t->CobrancaRegistrada = registrada;
+        std::unique_ptr<TBoleto> b = t->CriarBoletoPreenchido();
+        b->Prepare();
+        EXPECT_EQ(report::printLayoutFaults(b->Prepared()).join(QLatin1Char('\n')).toStdString(), "") << banco;
     }
 }
 

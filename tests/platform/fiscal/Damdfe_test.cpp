@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "platform/report/PrintLayoutCheck.h"
+#include "platform/fiscal/DamdfeLayout.h"
 #include "platform/rtl/Exception.h"
 #include "FiscalTestSupport.h"
 #include "platform/fiscal/TspdMDFe.h"
@@ -57,6 +59,8 @@ TEST(Damdfe, ExportedPdfShowsTheManifestAndItsCodesDecode) {
     ASSERT_TRUE(xml.contains(QStringLiteral("<RENAVAM>")));
     const QString pdf = dir.filePath(kKey + QStringLiteral(".pdf"));
     mdfe.ExportarMDFe(xml, QString(), pdf, 1);
+    EXPECT_EQ(report::printLayoutFaults(fiscal::DamdfeLayout(xml, logo).prepared()).join(QLatin1Char('\n')).toStdString(), "")
+        << "no text runs into another or across a box";
 
     QString text;
     ASSERT_EQ(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &text), 0)

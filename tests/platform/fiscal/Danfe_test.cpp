@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "platform/report/PrintLayoutCheck.h"
+#include "platform/fiscal/DanfeLayout.h"
 #include "FiscalTestSupport.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/TspdNFe.h"
@@ -86,6 +88,8 @@ TEST(Danfe, ExportedPdfShowsTheNoteAndTheKeyDecodes) {
     const QString pdf = dir.filePath(QStringLiteral("sub/") + key + QStringLiteral(".pdf"));
     // The centre passes the company's template path; the portrait layout is drawn.
     nfe.ExportarDanfe(QStringLiteral("1"), xml, QStringLiteral("C:\\Templates\\Danfe\\retrato.rtm"), 1, pdf, false);
+    EXPECT_EQ(report::printLayoutFaults(fiscal::DanfeLayout(xml, logo).prepared()).join(QLatin1Char('\n')).toStdString(), "")
+        << "no text runs into another or across a box";
 
     const QStringList pages = pagesOf(pdf);
     ASSERT_EQ(pages.size(), 1);
@@ -139,6 +143,8 @@ TEST(Danfe, ManyItemsRunAcrossSheetsAndContingencyIsSaid) {
     TspdNFe nfe;
     const QString pdf = dir.filePath(QStringLiteral("epec.pdf"));
     nfe.ExportarDanfe(QStringLiteral("1"), danfeNote(&key, 69, false, QStringLiteral("4")), QString(), 1, pdf, false);
+    EXPECT_EQ(report::printLayoutFaults(fiscal::DanfeLayout(danfeNote(&key, 69, false, QStringLiteral("4"))).prepared()).join(QLatin1Char('\n')).toStdString(), "")
+        << "no text runs into another or across a box";
     const QStringList pages = pagesOf(pdf);
     ASSERT_GE(pages.size(), 2);
     const QString all = pages.join(QLatin1Char('\n'));

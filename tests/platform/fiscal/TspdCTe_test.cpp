@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "platform/report/PrintLayoutCheck.h"
+#include "platform/fiscal/DacteLayout.h"
 #include "CteAuthoritySimulator.h"
 #include "FiscalTestSupport.h"
 #include "LoopbackCertificates.h"
@@ -241,6 +243,9 @@ TEST_F(TspdCTeTest, DactePdfShowsTheCteAndItsCodesDecode) {
     const QString proc = readText(QDir(xmlFolder).filePath(key + QStringLiteral("-cte.xml")));
     const QString pdf = dir->filePath(key + QStringLiteral(".pdf"));
     cte.ExportarDACTEParaPDF(proc, QString(), pdf, 1);
+    // In homologation, with its notice over the first boxes.
+    EXPECT_EQ(report::printLayoutFaults(fiscal::DacteLayout(proc).prepared()).join(QLatin1Char('\n')).toStdString(), "")
+        << "no text runs into another or across a box";
 
     QString text;
     ASSERT_EQ(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &text), 0);

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "platform/report/PrintLayoutCheck.h"
+#include "platform/fiscal/DanfceLayout.h"
 #include "FiscalTestSupport.h"
 #include "NfeComponentFixture.h"
 #include "LoopbackCertificates.h"
@@ -162,6 +164,8 @@ TEST_F(NfceComponentTest, TheDanfceShowsTheCouponAndItsQrCodeDecodes) {
     QTemporaryDir out;
     const QString pdf = out.filePath(key + QStringLiteral(".pdf"));
     nfce.ExportarDanfce(QStringLiteral("1"), proc, QStringLiteral("Danfce\\retrato.rtm"), 1, pdf);
+    EXPECT_EQ(report::printLayoutFaults(fiscal::DanfceLayout(proc).prepared()).join(QLatin1Char('\n')).toStdString(), "")
+        << "no text runs into another or across a box";
 
     QString text;
     ASSERT_EQ(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &text), 0);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "platform/os/DynamicLibrary.h"
 #include "platform/os/Folders.h"
@@ -53,4 +57,31 @@ TEST(Folders, ModuleFileHostFolderAndTemporaryFolder)
     EXPECT_TRUE(QFileInfo(os::temporaryFolder()).isDir());
     EXPECT_EQ(os::specialFolder(0x0023), os::commonAppDataFolder());
     EXPECT_EQ(os::specialFolder(0x7777), QString());
+}
+
+// The shared temporary folder is everyone's: the module's files go into a folder of the user's
+// own there, and never into one another user could have made or can read.
+TEST(Folders, TheTemporaryFolderIsTheUsersOwn)
+{
+    QTemporaryDir shared;
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    const QString mine = os::temporaryFolder();
+    EXPECT_EQ(mine, shared.path() + QStringLiteral("/kevra-%1/").arg(getuid()));
+    EXPECT_EQ(QFileInfo(mine).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_EQ(os::temporaryFolder(), mine) << "the same folder for the next file, and the next run";
+
+    // A folder of that name open to others (or a link to one) is left alone.
+    QTemporaryDir other;
+    qputenv("TMPDIR", QFile::encodeName(other.path()));
+    const QString planted = other.path() + QStringLiteral("/kevra-%1").arg(getuid());
+    ASSERT_TRUE(QDir().mkdir(planted));
+    QFile::setPermissions(planted, QFileDevice::Permissions(0x7777));
+    const QString own = os::temporaryFolder();
+    EXPECT_NE(own, planted + QLatin1Char('/'));
+    EXPECT_TRUE(own.startsWith(planted + QLatin1Char('-'))) << own.toStdString();
+    EXPECT_TRUE(QFileInfo(own).isDir());
+    EXPECT_EQ(os::temporaryFolder(), own);
+    qputenv("TMPDIR", saved);
 }
