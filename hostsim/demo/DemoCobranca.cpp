@@ -14,12 +14,21 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 #include "SlipSamples.h"
+#include "billing/forms/U_MensagemNossoNumero.h"
+#include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/slip/cbBoleto.h"
+#include "billing/slip/cbCobranca.h"
 #include "framework/U_Preview.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TIniFile.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace {
@@ -165,4 +174,142 @@ void abrirPixCobranca() {
     QObject::connect(botoes, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(botoes, 4, 0, 1, 2);
     dialog.exec();
+}
+
+namespace {
+
+// A return of bank 341 as the bank sends one: header, two titles (a payment and a confirmed
+// registration) and the trailer.
+const QStringList kRetorno341 = {
+    QStringLiteral(
+        "02RETORNO01COBRANCA                           TRANSPORTES KEVRA LTDA        341BANCO ITAU SA  150324        "
+        "00042                                                                                                         "
+        "                                                                                                              "
+        "                                                                  000001"),
+    QStringLiteral(
+        "102123456780001950057  123456        NF 1001                  00000123            109                       "
+        "06                                          0000000017832        010000000000250                          "
+        "000000000000000000000000000000000000000             00000000001000000000000000   150324                       "
+        "JOAO DA SILVA                                                         000002"),
+    QStringLiteral(
+        "101000123456789090057  123456        NF 1002                  00000124            109                       "
+        "02                                          0000000150000          0000000000000                          "
+        "000000000012300000000010000000000000500             0000000000000           12   160324                       "
+        "MARIA SOUZA                                                           000003"),
+    QStringLiteral(
+        "9                                                                                                             "
+        "                                                                                                              "
+        "                                                                                                              "
+        "                                                                000004"),
+};
+
+// The sample slip of a bank as a title of the collection, with a payer address the files carry.
+std::unique_ptr<TcbTitulo> tituloCnab(int amostra) {
+    auto t = hostsim::slipSampleTitle(hostsim::kSlipSamples[amostra]);
+    t->TipoOcorrencia = toRemessaRegistrar;
+    return t;
+}
+
+}  // namespace
+
+// The collection files of the banks that carry a layout: the remittance of the sample slips of
+// banks 341 (400 characters) and 104 (240 and 400), and a return of bank 341 read back, each
+// with its collection report.
+void abrirArquivosCnab() {
+    const QString pasta = QDir(QDir::tempPath()).filePath(QStringLiteral("kevra-cnab"));
+    QDir().mkpath(pasta);
+    QStringList texto;
+    struct Remessa {
+        int amostra;
+        TLayoutArquivo layout;
+        const char* arquivo;
+    };
+    const Remessa remessas[] = {{0, laCNAB400, "remessa-341-cnab400.rem"},
+                                {1, laCNAB240, "remessa-104-cnab240.rem"},
+                                {1, laCNAB400, "remessa-104-cnab400.rem"}};
+    for (const Remessa& r : remessas) {
+        TcbCobranca cobranca;
+        cobranca.LayoutArquivo = r.layout;
+        cobranca.TipoMovimento = tmRemessaTeste;
+        cobranca.NomeArquivo = QDir(pasta).filePath(QString::fromLatin1(r.arquivo));
+        cobranca.NumeroArquivo = 1;
+        cobranca.DataArquivo = Now();
+        cobranca.Titulos.Add(*tituloCnab(r.amostra));
+        try {
+            cobranca.GerarRemessa();
+            texto << QStringLiteral("Remessa gravada: ") + QDir::toNativeSeparators(cobranca.NomeArquivo);
+            texto << cobranca.Relatorio();
+        } catch (const Exception& e) {
+            texto << QString::fromLatin1(r.arquivo) + QStringLiteral(": ") + e.Message;
+        }
+    }
+    TcbCobranca retorno;
+    retorno.NomeArquivo = QDir(pasta).filePath(QStringLiteral("retorno-341.ret"));
+    rtl::saveToFile(kRetorno341, retorno.NomeArquivo, rtl::Encoding::Ansi);
+    try {
+        retorno.LerRetorno();
+        texto << QStringLiteral("Retorno lido: ") + QDir::toNativeSeparators(retorno.NomeArquivo);
+        texto << retorno.Relatorio();
+    } catch (const Exception& e) {
+        texto << QStringLiteral("retorno-341.ret: ") + e.Message;
+    }
+
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Cobrança: arquivos CNAB de remessa e retorno"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* relatorio = new QPlainTextEdit(texto.join(QLatin1Char('\n')));
+    relatorio->setReadOnly(true);
+    relatorio->setMinimumSize(720, 480);
+    layout->addWidget(relatorio);
+    auto* botoes = new QDialogButtonBox(QDialogButtonBox::Close);
+    QPushButton* abrir = botoes->addButton(QStringLiteral("Abrir a pasta"), QDialogButtonBox::ActionRole);
+    QObject::connect(abrir, &QPushButton::clicked, [pasta] { QDesktopServices::openUrl(QUrl::fromLocalFile(pasta)); });
+    QObject::connect(botoes, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(botoes);
+    dialog.exec();
+}
+
+// The range warning of the demo account whose nosso-número range is about to end (bank 001,
+// account 97901: number 97 of 100, warning 5 numbers before the end).
+void abrirAvisoFaixaNossoNumero() {
+    CheckNossoNumeroRange(QVariant(1), QVariant(97901));
+}
+
+// The card-checkout operations on one order of the demo (94001 pays by card): the payment link
+// and its queries, the capture and the cancellation, each with the order's card history.
+void abrirOperacoesCheckout() {
+    const QStringList operacoes{
+        QStringLiteral("Criar link de pagamento"),       QStringLiteral("Atualizar link de pagamento"),
+        QStringLiteral("Consultar link de pagamento"),   QStringLiteral("Excluir link de pagamento"),
+        QStringLiteral("Consultar pagamento pelo link"), QStringLiteral("Consultar pagamento pelo pedido"),
+        QStringLiteral("Capturar a transação"),          QStringLiteral("Cancelar a transação")};
+    bool ok = false;
+    const QString operacao = QInputDialog::getItem(nullptr, QStringLiteral("Checkout"), QStringLiteral("Operação:"),
+                                                   operacoes, 0, false, &ok);
+    if (!ok)
+        return;
+    QString pedido = QStringLiteral("94001");
+    pedido = QInputDialog::getText(nullptr, QStringLiteral("Checkout"), QStringLiteral("Sequencial do pedido:"),
+                                   QLineEdit::Normal, pedido, &ok)
+                 .trimmed();
+    if (!ok || pedido.isEmpty())
+        return;
+    TCieloCheckout cielo;
+    QString retorno, resultado;
+    try {
+        switch (operacoes.indexOf(operacao)) {
+        case 0: resultado = cielo.CriarLinkPagamento(pedido, retorno); break;
+        case 1: resultado = cielo.AtualizarLinkPagamento(pedido, retorno); break;
+        case 2: resultado = cielo.ConsultarLinkPagamento(pedido, retorno); break;
+        case 3: resultado = cielo.ExcluirLinkPagamento(pedido, retorno); break;
+        case 4: resultado = cielo.ConsultarPagamentoIDLink(pedido, retorno); break;
+        case 5: resultado = cielo.ConsultarPagamentoCheckoutOrderNumber(pedido, retorno); break;
+        case 6: resultado = cielo.CapturarTransacao(pedido, retorno); break;
+        default: resultado = cielo.CancelarTransacao(pedido, retorno); break;
+        }
+    } catch (const Exception& e) {
+        resultado = e.Message;
+    }
+    ShowMessage(operacao + QStringLiteral("\n\nResultado: ") + resultado +
+                QStringLiteral("\n\nResposta do checkout:\n") + retorno);
 }

@@ -34,6 +34,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/db/TDatabase.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TLabel.h"
@@ -367,7 +368,16 @@ void abrirCFeSAT() {
     edCupom->setBounds(60, 8, 80, 24);
     edCupom->setText(QStringLiteral("8450"));
     auto* lblSituacao = new TLabel(janela.get(), janela.get());
-    lblSituacao->setBounds(8, 40, 704, 20);
+    lblSituacao->setBounds(8, 40, 480, 20);
+    // The point-of-sale set-up's connection kind, which every SAT client of the centre takes.
+    auto* conexaoSat = new TComboBox(janela.get(), janela.get());
+    conexaoSat->setBounds(496, 36, 216, 24);
+    conexaoSat->AddItem(QStringLiteral("Conexão do PDV (tcDBE)"));
+    conexaoSat->AddItem(QStringLiteral("Data_Base (tcBDE)"));
+    conexaoSat->setItemIndex(0);
+    const auto prepararCentro = [=]() {
+        centro->setarParametrosEDocNFCe(1, conexaoSat->ItemIndex() == 1 ? tcBDE : tcDBE, 8450, oePDV);
+    };
     auto* fita = new TRichEdit(janela.get(), janela.get());
     fita->setBounds(8, 64, 704, 348);
     auto mostrarSituacao = [=]() {
@@ -418,6 +428,7 @@ void abrirCFeSAT() {
         const std::function<void()> fazer = b.fazer;
         botao->OnClick = [=](TObject*) {
             try {
+                prepararCentro();
                 fazer();
             } catch (...) {
                 mostrarSituacao();
@@ -763,6 +774,11 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Gerar e enviar os boletos das notas (97001 a 97003)", "boletos-notas", gerarBoletosDasNotas},
         {"Cobrança", "Duplicatas das notas 9851 e 9852", "duplicatas-notas", imprimirDuplicatas},
         {"Cobrança", "Impressão direta dos boletos da nota 97001", "boletos-impressao-direta", impressaoDiretaBoletos},
+        {"Cobrança", "Arquivos CNAB: remessa (341, 104) e retorno (341)", "cnab-arquivos", abrirArquivosCnab},
+        {"Cobrança", "Aviso de fim da faixa de nosso-número (conta 97901)", "faixa-nosso-numero",
+         abrirAvisoFaixaNossoNumero},
+        {"Cobrança", "Checkout: operações do pedido (link, pagamento, captura, cancelamento)", "checkout-operacoes",
+         abrirOperacoesCheckout},
         {"e-Doc", "CF-e SAT (frente de caixa simulada)", "cfe-sat", abrirCFeSAT},
         {"e-Doc", "Exportação de Produtos Expedidos (pedidos 8161 e 8180 no MASTER)", "exportacao-produtos-expedidos",
          abrirExportacaoProdutosExpedidos},

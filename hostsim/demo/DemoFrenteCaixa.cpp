@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -22,6 +23,8 @@
 #include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TRichEdit.h"
@@ -65,6 +68,20 @@ public:
         botao(QStringLiteral("E-mail"), &TF_FrenteCaixaDemo::email);
         botao(QStringLiteral("XML"), &TF_FrenteCaixaDemo::xml);
         botao(QStringLiteral("Status"), &TF_FrenteCaixaDemo::status);
+        // The point of sale's emission modes, as the host's contingency screen drives them.
+        auto* modos = new QPushButton(QStringLiteral("Modo de emissão"), this);
+        auto* menu = new QMenu(modos);
+        const auto item = [&](const QString& texto, void (TF_FrenteCaixaDemo::*acao)()) {
+            QObject::connect(menu->addAction(texto), &QAction::triggered, this, [this, acao] { executar(acao); });
+        };
+        item(QStringLiteral("Status do serviço NF-e"), &TF_FrenteCaixaDemo::statusNFe);
+        item(QStringLiteral("Formas de emissão em vigor"), &TF_FrenteCaixaDemo::formasEmissao);
+        item(QStringLiteral("Contingência off-line em todos os PDVs..."), &TF_FrenteCaixaDemo::entrarContingencia);
+        item(QStringLiteral("Voltar à emissão normal"), &TF_FrenteCaixaDemo::voltarNormal);
+        item(QStringLiteral("Alterar modo da NF-e..."), &TF_FrenteCaixaDemo::alterarModoNFe);
+        item(QStringLiteral("Inutilizar numeração..."), &TF_FrenteCaixaDemo::inutilizar);
+        modos->setMenu(menu);
+        botoes->addWidget(modos);
         // From the e-document screen the tape is stored on the coupon only when asked.
         if (origem == oeGerenciadoreDOC)
             botao(QStringLiteral("Gravar log"), &TF_FrenteCaixaDemo::gravarLog);
@@ -158,6 +175,69 @@ private:
     void status() {
         fitaEditor_->Clear();
         centro_->ConsultarStatusNFCe(fita_.get());
+    }
+    void statusNFe() {
+        fitaEditor_->Clear();
+        const TStatusNFCe st = centro_->ConsultarStatusNFe(fita_.get());
+        fita_->adicionarLinha(QStringLiteral("Ambiente: %1   SCAN: %2   SEFAZ: %3   Modo: %4")
+                                  .arg(st.Ambiente, st.SitScan, st.SitSefaz)
+                                  .arg(st.Modo));
+    }
+    void formasEmissao() {
+        ShowMessage(QStringLiteral("Serviço ativo: %1\rNFC-e: %2\rNF-e: %3")
+                        .arg(centro_->verificarManagerAtivoNFCe() ? QStringLiteral("sim") : QStringLiteral("não"),
+                             centro_->ConsultaFormaEmissaoNFCE(), centro_->ConsultaFormaEmissaoNFE()));
+    }
+    // The reason is chosen among the company's contingency reasons.
+    bool escolherMotivo(QString& motivo) {
+        std::unique_ptr<TForm> janela(new TForm(Application));
+        janela->setCaption(QStringLiteral("Motivo da contingência"));
+        janela->setClientSize(420, 90);
+        auto* combo = new TComboBox(janela.get(), janela.get());
+        combo->setBounds(8, 8, 404, 24);
+        centro_->CarregarMotivosContingenciaNFCe(combo);
+        auto* ok = new TButton(janela.get(), janela.get());
+        ok->setCaption(QStringLiteral("OK"));
+        ok->ModalResult = mrOk;
+        ok->setBounds(236, 52, 84, 28);
+        auto* cancelar = new TButton(janela.get(), janela.get());
+        cancelar->setCaption(QStringLiteral("Cancelar"));
+        cancelar->ModalResult = mrCancel;
+        cancelar->setBounds(328, 52, 84, 28);
+        if (janela->ShowModal() != mrOk || combo->Text().trimmed().isEmpty())
+            return false;
+        motivo = combo->Text().trimmed();
+        return true;
+    }
+    void mudarTipoEmissao(const QString& tipo, const QString& motivo, TDateTime data) {
+        centro_->AtualizarTipoEmissaoPDVs(tipo, tcDBE, empresa_, motivo, data);
+        centro_->InserirLogTipoEmissao(pdv_, tipo.toDouble(), 0, empresa_, motivo, UsuarioBanco(),
+                                       tipo == QLatin1String("9") ? QStringLiteral("OFFLINE") : QString(), tcDBE);
+        centro_->SetarModoManagerNFCe(tipo);
+    }
+    void entrarContingencia() {
+        QString motivo;
+        if (escolherMotivo(motivo))
+            mudarTipoEmissao(QStringLiteral("9"), motivo, Now());
+    }
+    void voltarNormal() { mudarTipoEmissao(QStringLiteral("1"), QStringLiteral("Emissão normal restabelecida"), 0); }
+    void alterarModoNFe() {
+        QString modo = QStringLiteral("NORMAL");
+        if (InputQuery(QStringLiteral("Modo da NF-e"), QStringLiteral("Modo (NORMAL, FS-DA, SVCAN, SVCRS):"), modo))
+            centro_->AlterarModoNFeParametros(modo.trimmed().toUpper());
+    }
+    void inutilizar() {
+        QString faixa = QStringLiteral("1;9001;9010");
+        if (!InputQuery(QStringLiteral("Inutilizar numeração"), QStringLiteral("Série;número inicial;número final:"),
+                        faixa))
+            return;
+        QString motivo = QStringLiteral("Numeração pulada por falha do caixa");
+        if (!InputQuery(QStringLiteral("Inutilizar numeração"), QStringLiteral("Justificativa:"), motivo))
+            return;
+        const QStringList partes = faixa.split(QLatin1Char(';'));
+        const TRetornoManager r = centro_->InutilizarNFCe(partes.value(0).trimmed(), partes.value(1).trimmed(),
+                                                          partes.value(2).trimmed(), motivo, true, teNFCE);
+        ShowMessage(r.codigoRetorno + QStringLiteral(" - ") + r.descricaoRetorno);
     }
     // The host's sending thread: every coupon left in processing is resent; each call on the
     // centre is carried out on this window's thread.

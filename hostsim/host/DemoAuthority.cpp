@@ -371,7 +371,9 @@ void DemoAuthority::start(db::Connection& connection) {
     satOptions.cnpj = QStringLiteral("11222333000181");
     satOptions.grupo = managerOptions.grupo;
     satOptions.usuario = managerOptions.usuario;
-    satOptions.senha = randomPassword();
+    // The service beside the SAT takes the company's one point-of-sale login (KEVRA_PDV.PARAMETROS
+    // EDOC_*), the same row the points of sale's NFC-e sends use; it is written below.
+    satOptions.senha = managerOptions.senha;
     satOptions.arquivoLog = dir.filePath(QStringLiteral("sat.log"));
     sat_ = std::make_unique<PdvLocalServiceSimulator>(satOptions);
     {
@@ -379,11 +381,6 @@ void DemoAuthority::start(db::Connection& connection) {
         connection.execute(QStringLiteral("UPDATE KEVRA_PDV.PDV SET SAT_IP = '127.0.0.1', SAT_PORTA = :porta "
                                           "WHERE SEQUENCIAL_PDV = 8450"),
                            params);
-        db::ParamList login{param("senha", satOptions.senha), param("grupo", satOptions.grupo),
-                            param("usuario", satOptions.usuario)};
-        connection.execute(QStringLiteral("UPDATE KEVRA_PDV.PARAMETROS SET EDOC_SENHA = :senha, EDOC_GRUPO = :grupo, "
-                                          "EDOC_USUARIO = :usuario WHERE CODIGO_EMPRESA = 1"),
-                           login);
     }
 
     for (const QString& company : companies) {

@@ -145,6 +145,15 @@ void HostDatabase::seedDocumentModels(db::Connection& connection) {
          {{QStringLiteral("DECLARAÇÃO DE ENTREGA")},
           {QStringLiteral("Declaramos que <<NOME>> (código <<CODIGO>>), de <<cidade>>, recebeu a mercadoria em "),
            QStringLiteral("<<DATA_ENTREGA>>.")}}},
+        {9404,
+         os::OfficeFormat::Docx,
+         {{QStringLiteral("CONTRATO DE PRESTAÇÃO DE SERVIÇO DE TRANSPORTE")},
+          {QStringLiteral("<<CONTRATANTE>> contrata <<CONTRATADO>> para o transporte do CT-e <<CTE>>, pelo valor "
+                          "de R$ <<VALOR>>.")}}},
+        {9405,
+         os::OfficeFormat::Odt,
+         {{QStringLiteral("DECLARAÇÃO")},
+          {QStringLiteral("<<TOMADOR>> declara ter contratado o transporte do CT-e <<CTE>>.")}}},
     };
     for (const Model& m : models) {
         const QString file = folder.filePath(QStringLiteral("modelo%1").arg(m.id) + os::officeExtension(m.format));

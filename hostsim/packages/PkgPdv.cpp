@@ -108,6 +108,18 @@ void PkgPdv::registerRoutines() {
                   [](oracle::RoutineCall& call) { call.result = digitos(call.arg(0).toString()); });
     r.addFunction(QStringLiteral("KEVRA_PDV.CHAVE_ACESSO_CUPOM"), {inNumber("P_ID_CUPOM")}, FieldType::String,
                   chaveCupom);
+    // The payment indicator of an NF-e layout 3.10: 1 (on credit) when a receipt of the coupon is
+    // the shop's credit or a bank slip, else 0 (cash).
+    r.addFunction(QStringLiteral("KEVRA_PDV.RETORNA_FORMA_PGTO_NFCE"), {inNumber("P_ID_CUPOM")}, FieldType::String,
+                  [](oracle::RoutineCall& call) {
+                      const QVariantList row = NativeSql::firstRow(
+                          call.db,
+                          "SELECT COUNT(*) FROM KEVRA_PDV.CUPOM_RECEBIMENTO R JOIN KEVRA_PDV.FORMA_PAGAMENTO F "
+                          "    ON F.CODIGO_FORMA_PAGAMENTO = R.CODIGO_FORMA_PAGAMENTO "
+                          " WHERE R.ID_CUPOM = ?1 AND F.CODIGO_FORMA_PGTO_SEFAZ IN ('05', '15')",
+                          {call.arg(0)});
+                      call.result = !row.isEmpty() && row[0].toInt() > 0 ? QStringLiteral("1") : QStringLiteral("0");
+                  });
 }
 
 }  // namespace hostsim

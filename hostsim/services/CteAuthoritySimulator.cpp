@@ -16,6 +16,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "AuthorityRules.h"
 #include "LoopbackListener.h"
 #include "XmlDocumentTools.h"
 #include "platform/fiscal/AccessKey.h"
@@ -32,14 +33,24 @@ const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/cte");
 const QString kWsdl = QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/");
 const QString kVerAplic = QStringLiteral("SIM-CTe-4.0");
 
+const AuthorityDocument kCteDocument{kNs, QStringLiteral("CT-e"), QStringLiteral("do")};
+
+// The services as their WSDL publishes them (no header in CT-e 4.00) and their result element.
 struct Service {
     const char* name;
+    const char* operation;
     const char* result;
+    bool compressed;
+    AuthorityService published() const {
+        const QString ns = kWsdl + QLatin1String(name);
+        return {QLatin1String(name),           ns,        ns + QLatin1Char('/') + QLatin1String(operation),
+                QStringLiteral("cteDadosMsg"), QString(), compressed};
+    }
 };
-const Service kReception{"CTeRecepcaoSincV4", "cteRecepcaoSincResult"};
-const Service kConsult{"CTeConsultaV4", "cteConsultaCTResult"};
-const Service kStatus{"CTeStatusServicoV4", "cteStatusServicoCTResult"};
-const Service kEvent{"CTeRecepcaoEventoV4", "cteRecepcaoEventoResult"};
+const Service kReception{"CTeRecepcaoSincV4", "cteRecepcao", "cteRecepcaoSincResult", true};
+const Service kConsult{"CTeConsultaV4", "cteConsultaCT", "cteConsultaCTResult", false};
+const Service kStatus{"CTeStatusServicoV4", "cteStatusServicoCT", "cteStatusServicoCTResult", false};
+const Service kEvent{"CTeRecepcaoEventoV4", "cteRecepcaoEvento", "cteRecepcaoEventoResult", false};
 
 xml::Document reply(const QString& name) {
     xml::Document doc = xml::Document::create(name, kNs);
@@ -50,6 +61,7 @@ xml::Document reply(const QString& name) {
 struct Held {
     QString status;  // 100, 101, 110
     QString protocol;
+    QString received;
     QString protXml;
     QStringList events;  // procEventoCTe
     QList<QPair<QString, int>> eventIds;
@@ -79,23 +91,25 @@ struct CteAuthoritySimulator::Private {
     QStringList denied;
     qint64 lastProtocol = 0;
     int receptions = 0;
+    AuthorityClock clock;
 
     QString schema(const char* name) const { return QDir(options.schemasDir).filePath(QString::fromLatin1(name)); }
 
     QString nextProtocol() {
-        return QStringLiteral("341") + QString::number(QDate::currentDate().year() % 100) +
+        return QStringLiteral("341") + QString::number(clock.now().date().year() % 100) +
                QString::number(++lastProtocol).rightJustified(10, QLatin1Char('0'));
     }
 
     static QString protocolGroup(const QString& tpAmb, const QString& key, const QString& protocol,
-                                 const QString& digest, const QString& status, const QString& reason) {
+                                 const QString& received, const QString& digest, const QString& status,
+                                 const QString& reason) {
         xml::Document prot = reply(QStringLiteral("protCTe"));
         xml::Element inf = prot.root().appendElement(QStringLiteral("infProt"));
         inf.setAttribute(QStringLiteral("Id"), QStringLiteral("CTe") + protocol);
         inf.appendTextElement(QStringLiteral("tpAmb"), tpAmb);
         inf.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
         inf.appendTextElement(QStringLiteral("chCTe"), key);
-        inf.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
+        inf.appendTextElement(QStringLiteral("dhRecbto"), received);
         inf.appendTextElement(QStringLiteral("nProt"), protocol);
         if (!digest.isEmpty())
             inf.appendTextElement(QStringLiteral("digVal"), digest);
@@ -105,7 +119,7 @@ struct CteAuthoritySimulator::Private {
     }
 
     // What a CT-e's content can break before it is authorised; empty status: accepted.
-    Verdict check(const xml::Document& doc, const QString& peerCnpj) const {
+    Verdict check(const xml::Document& doc, const QString& peerCnpj, const ServedAt& at) const {
         QString error;
         if (!X::validate(doc, schema("cte_v4.00.xsd"), &error))
             return schemaFailure(error);
@@ -117,6 +131,10 @@ struct CteAuthoritySimulator::Private {
             if (modal.isNull() || !X::validate(modal, schema("cteModalRodoviario_v4.00.xsd"), &error))
                 return schemaFailure(modal.isNull() ? QStringLiteral("rodo ausente") : error, true);
         }
+        if (const AuthorityVerdict v =
+                servedRules(X::text(inf, QStringLiteral("ide/tpAmb")), X::text(inf, QStringLiteral("ide/cUF")), at);
+            v.rejected())
+            return {v.status, v.reason};
         if (!X::verifySignature(doc, QStringLiteral("infCte"), options.clientCa))
             return {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
         const QString key = inf.attribute(QStringLiteral("Id")).mid(3);
@@ -139,15 +157,14 @@ struct CteAuthoritySimulator::Private {
         return {};
     }
 
-    xml::Document reception(const xml::Document& doc, const QString& peerCnpj) {
+    xml::Document reception(const Incoming& in, const QString& peerCnpj) {
+        const xml::Document& doc = in.doc;
         const xml::Element inf = doc.root().firstChild(QStringLiteral("infCte"));
-        QString tpAmb = X::text(inf, QStringLiteral("ide/tpAmb"));
-        if (tpAmb.isEmpty())
-            tpAmb = QStringLiteral("2");
+        const QString tpAmb = in.at.tpAmb;
         xml::Document out = reply(QStringLiteral("retCTe"));
         xml::Element r = out.root();
         r.appendTextElement(QStringLiteral("tpAmb"), tpAmb);
-        r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
+        r.appendTextElement(QStringLiteral("cUF"), servedStateCode(in.at));
         r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
         const auto answer = [&](const Verdict& v, const QString& prot = {}) {
             r.appendTextElement(QStringLiteral("cStat"), v.status);
@@ -155,7 +172,7 @@ struct CteAuthoritySimulator::Private {
             if (!prot.isEmpty())
                 r.appendCopy(xml::Document::fromString(prot).root());
         };
-        const Verdict v = check(doc, peerCnpj);
+        const Verdict v = in.early.rejected() ? Verdict{in.early.status, in.early.reason} : check(doc, peerCnpj, in.at);
         std::lock_guard lock(mutex);
         ++receptions;
         if (!v.status.isEmpty()) {
@@ -164,10 +181,19 @@ struct CteAuthoritySimulator::Private {
         }
         const QString key = inf.attribute(QStringLiteral("Id")).mid(3);
         if (auto it = held.find(key); it != held.end()) {
-            answer({QStringLiteral("204"),
-                    QStringLiteral("Rejeicao: Duplicidade de CT-e [nProt:%1]").arg(it->second.protocol)});
+            answer({QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de CT-e [nProt:%1][dhAut:%2]")
+                                               .arg(it->second.protocol, it->second.received)});
             return out;
         }
+        // The same emitter, model, series and number authorised under another key.
+        for (const auto& [other, h] : held)
+            if (other.mid(6, 14) == key.mid(6, 14) && other.mid(20, 14) == key.mid(20, 14)) {
+                answer(
+                    {QStringLiteral("539"), QStringLiteral("Rejeicao: Duplicidade de CT-e, com diferenca na Chave de "
+                                                           "Acesso [chCTe:%1][nProt:%2][dhAut:%3]")
+                                                .arg(other, h.protocol, h.received)});
+                return out;
+            }
         const QString digest =
             X::text(doc.root().findDescendant(QStringLiteral("SignedInfo")), QStringLiteral("Reference/DigestValue"));
         Held h;
@@ -179,20 +205,29 @@ struct CteAuthoritySimulator::Private {
         const Verdict done = deny ? Verdict{QStringLiteral("110"), QStringLiteral("Uso Denegado")}
                                   : Verdict{QStringLiteral("100"), QStringLiteral("Autorizado o uso do CT-e")};
         h.status = done.status;
-        h.protXml = protocolGroup(tpAmb, key, h.protocol, digest, done.status, done.reason);
+        h.received = clock.stamp(in.at.uf.isEmpty() ? fiscal::AccessKey::stateOf(key.left(2)) : in.at.uf);
+        h.protXml = protocolGroup(tpAmb, key, h.protocol, h.received, digest, done.status, done.reason);
         held[key] = h;
         answer(done, h.protXml);
         return out;
     }
 
-    xml::Document consult(const xml::Document& doc) {
+    xml::Document consult(const Incoming& in) {
+        const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         const QString key = X::text(root, QStringLiteral("chCTe"));
         Verdict v{QStringLiteral("217"), QStringLiteral("Rejeicao: CT-e nao consta na base de dados da SEFAZ")};
         QStringList groups;
         QString error;
-        if (!X::validate(doc, schema("consSitCTe_v4.00.xsd"), &error)) {
-            v = schemaFailure(error);
+        AuthorityVerdict early = in.early;
+        if (!early.rejected() && !X::validate(doc, schema("consSitCTe_v4.00.xsd"), &error))
+            early = schemaRejection(error);
+        if (!early.rejected())
+            early = servedRules(X::text(root, QStringLiteral("tpAmb")), {}, {{}, in.at.tpAmb});
+        if (!early.rejected())
+            early = accessKeyRules(key, in.at, clock.now(), true);
+        if (early.rejected()) {
+            v = {early.status, early.reason};
         } else {
             std::lock_guard lock(mutex);
             if (auto it = held.find(key); it != held.end()) {
@@ -206,37 +241,41 @@ struct CteAuthoritySimulator::Private {
         }
         xml::Document out = reply(QStringLiteral("retConsSitCTe"));
         xml::Element r = out.root();
-        r.appendTextElement(QStringLiteral("tpAmb"), X::text(root, QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("tpAmb"), in.at.tpAmb);
         r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
         r.appendTextElement(QStringLiteral("cStat"), v.status);
         r.appendTextElement(QStringLiteral("xMotivo"), v.reason.left(255));
-        r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
+        r.appendTextElement(QStringLiteral("cUF"), servedStateCode(in.at));
         for (const QString& g : groups)
             r.appendCopy(xml::Document::fromString(g).root());
         return out;
     }
 
-    xml::Document status(const xml::Document& doc) const {
+    xml::Document status(const Incoming& in) const {
+        const xml::Document& doc = in.doc;
         QString error;
-        const bool valid = X::validate(doc, schema("consStatServCTe_v4.00.xsd"), &error);
+        AuthorityVerdict v = in.early;
+        if (!v.rejected() && !X::validate(doc, schema("consStatServCTe_v4.00.xsd"), &error))
+            v = schemaRejection(error);
+        if (!v.rejected())
+            v = servedRules(X::text(doc.root(), QStringLiteral("tpAmb")), X::text(doc.root(), QStringLiteral("cUF")),
+                            in.at);
         xml::Document out = reply(QStringLiteral("retConsStatServCTe"));
         xml::Element r = out.root();
-        r.appendTextElement(QStringLiteral("tpAmb"), X::text(doc.root(), QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("tpAmb"), in.at.tpAmb);
         r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
-        r.appendTextElement(QStringLiteral("cStat"), valid ? QStringLiteral("107") : QStringLiteral("215"));
-        r.appendTextElement(
-            QStringLiteral("xMotivo"),
-            valid ? QStringLiteral("Servico em Operacao")
-                  : (QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']')).left(255));
-        r.appendTextElement(QStringLiteral("cUF"), X::text(doc.root(), QStringLiteral("cUF")).isEmpty()
-                                                       ? QStringLiteral("41")
-                                                       : X::text(doc.root(), QStringLiteral("cUF")));
-        r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
+        r.appendTextElement(QStringLiteral("cStat"), v.rejected() ? v.status : QStringLiteral("107"));
+        r.appendTextElement(QStringLiteral("xMotivo"),
+                            v.rejected() ? v.reason.left(255) : QStringLiteral("Servico em Operacao"));
+        const QString cUF = X::text(doc.root(), QStringLiteral("cUF"));
+        r.appendTextElement(QStringLiteral("cUF"), cUF.isEmpty() ? servedStateCode(in.at) : cUF);
+        r.appendTextElement(QStringLiteral("dhRecbto"), clock.stamp(in.at.uf));
         r.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
         return out;
     }
 
-    xml::Document event(const xml::Document& doc) {
+    xml::Document event(const Incoming& in) {
+        const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         const xml::Element inf = root.firstChild(QStringLiteral("infEvento"));
         const QString key = X::text(inf, QStringLiteral("chCTe"));
@@ -247,8 +286,14 @@ struct CteAuthoritySimulator::Private {
         QString protocol, error;
         std::lock_guard lock(mutex);
         auto it = held.find(key);
-        if (!X::validate(doc, schema("eventoCTe_v4.00.xsd"), &error)) {
+        AuthorityVerdict keyVerdict;
+        if (in.early.rejected()) {
+            v = {in.early.status, in.early.reason};
+        } else if (!X::validate(doc, schema("eventoCTe_v4.00.xsd"), &error)) {
             v = schemaFailure(error);
+        } else if (keyVerdict = servedRules(X::text(inf, QStringLiteral("tpAmb")), {}, {{}, in.at.tpAmb});
+                   keyVerdict.rejected() || (keyVerdict = accessKeyRules(key, in.at, clock.now(), false)).rejected()) {
+            v = {keyVerdict.status, keyVerdict.reason};
         } else if (type != QLatin1String("110111")) {
             v = {QStringLiteral("491"), QStringLiteral("Rejeicao: O tpEvento informado invalido")};
         } else if (const xml::Document d = X::detach(detail);
@@ -274,10 +319,9 @@ struct CteAuthoritySimulator::Private {
         }
         xml::Document out = reply(QStringLiteral("retEventoCTe"));
         xml::Element body = out.root().appendElement(QStringLiteral("infEvento"));
-        const QString tpAmb = X::text(inf, QStringLiteral("tpAmb"));
-        body.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
+        body.appendTextElement(QStringLiteral("tpAmb"), in.at.tpAmb);
         body.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
-        body.appendTextElement(QStringLiteral("cOrgao"), QStringLiteral("41"));
+        body.appendTextElement(QStringLiteral("cOrgao"), servedStateCode(in.at));
         body.appendTextElement(QStringLiteral("cStat"), v.status);
         body.appendTextElement(QStringLiteral("xMotivo"), v.reason.left(255));
         if (key.size() == 44)
@@ -286,7 +330,7 @@ struct CteAuthoritySimulator::Private {
             body.appendTextElement(QStringLiteral("tpEvento"), type);
             body.appendTextElement(QStringLiteral("xEvento"), QStringLiteral("Cancelamento"));
             body.appendTextElement(QStringLiteral("nSeqEvento"), QString::number(sequence));
-            body.appendTextElement(QStringLiteral("dhRegEvento"), hostsim::authorityNow());
+            body.appendTextElement(QStringLiteral("dhRegEvento"), clock.stamp(in.at.uf));
             body.appendTextElement(QStringLiteral("nProt"), protocol);
             Held& h = it->second;
             h.status = QStringLiteral("101");
@@ -300,16 +344,18 @@ struct CteAuthoritySimulator::Private {
     }
 
     void serve(const Service& service, const httplib::Request& req, httplib::Response& res,
-               const std::function<xml::Document(const xml::Document&)>& answer) {
-        const QString ns = kWsdl + QLatin1String(service.name);
-        const xml::Document envelope = X::soap12Request(req.body);
-        const xml::Element payload = X::soap12Payload(envelope, QStringLiteral("cteDadosMsg"), ns);
+               const std::function<xml::Document(const Incoming&)>& answer) {
+        const AuthorityService published = service.published();
+        AuthorityRequest request =
+            receiveAuthorityRequest(published, kCteDocument, req.get_header_value("Content-Type"), req.body);
         xml::Document out;
-        if (!payload) {
-            res.status = 500;
-            out = X::soap12Fault(QStringLiteral("Envelope SOAP 1.2 invalido"));
+        if (request.httpStatus != 200) {
+            res.status = request.httpStatus;
+            out = X::soap12Fault(request.fault);
         } else {
-            out = X::soap12Reply(QString::fromLatin1(service.result), ns, answer(X::detach(payload)));
+            const ServedAt at = servedAt(req.path, QString());
+            out = X::soap12Reply(QString::fromLatin1(service.result), published.wsdlNamespace,
+                                 answer({std::move(request.payload), request.verdict, at}));
         }
         res.set_content(out.toString().toStdString(), "application/soap+xml; charset=utf-8");
     }
@@ -351,17 +397,16 @@ int CteAuthoritySimulator::start(int port) {
     if (!d->server->is_valid())
         throw Exception(QStringLiteral("Simulador CT-e: certificados do servidor inválidos"));
     Private* p = d.get();
-    const auto route = [p](const Service& s, std::function<xml::Document(const xml::Document&, const QString&)> f) {
-        p->server->Post((QStringLiteral("/ws/") + QLatin1String(s.name)).toStdString(),
-                        [p, s, f](const httplib::Request& req, httplib::Response& res) {
-                            const QString cnpj = peerCnpjOf(req);
-                            p->serve(s, req, res, [&](const xml::Document& doc) { return f(doc, cnpj); });
-                        });
+    const auto route = [p](const Service& s, std::function<xml::Document(const Incoming&, const QString&)> f) {
+        p->server->Post(kServedPlace + "/ws/" + s.name, [p, s, f](const httplib::Request& req, httplib::Response& res) {
+            const QString cnpj = peerCnpjOf(req);
+            p->serve(s, req, res, [&](const Incoming& in) { return f(in, cnpj); });
+        });
     };
-    route(kReception, [p](const xml::Document& doc, const QString& cnpj) { return p->reception(doc, cnpj); });
-    route(kConsult, [p](const xml::Document& doc, const QString&) { return p->consult(doc); });
-    route(kStatus, [p](const xml::Document& doc, const QString&) { return p->status(doc); });
-    route(kEvent, [p](const xml::Document& doc, const QString&) { return p->event(doc); });
+    route(kReception, [p](const Incoming& in, const QString& cnpj) { return p->reception(in, cnpj); });
+    route(kConsult, [p](const Incoming& in, const QString&) { return p->consult(in); });
+    route(kStatus, [p](const Incoming& in, const QString&) { return p->status(in); });
+    route(kEvent, [p](const Incoming& in, const QString&) { return p->event(in); });
     d->port =
         port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)
@@ -386,8 +431,9 @@ void CteAuthoritySimulator::registerCte(const QString& key, const QString& proto
     Held h;
     h.status = status;
     h.protocol = protocol;
+    h.received = d->clock.stamp(fiscal::AccessKey::stateOf(key.left(2)));
     h.protXml = Private::protocolGroup(
-        QStringLiteral("2"), key, protocol, QString(),
+        QStringLiteral("2"), key, protocol, h.received, QString(),
         status == QLatin1String("110") ? QStringLiteral("110") : QStringLiteral("100"),
         status == QLatin1String("110") ? QStringLiteral("Uso Denegado") : QStringLiteral("Autorizado o uso do CT-e"));
     std::lock_guard lock(d->mutex);
@@ -397,6 +443,10 @@ void CteAuthoritySimulator::registerCte(const QString& key, const QString& proto
 void CteAuthoritySimulator::denyFor(const QStringList& documents) {
     std::lock_guard lock(d->mutex);
     d->denied = documents;
+}
+
+void CteAuthoritySimulator::setClock(const QDateTime& now) {
+    d->clock.set(now);
 }
 
 QString CteAuthoritySimulator::statusOf(const QString& key) const {
@@ -419,13 +469,17 @@ QString CteAuthoritySimulator::componentConfiguration(const QString& baseUrl, co
                          .arg(xmlFolder, caCert)
                          .arg(connectTimeoutMs)
                          .arg(timeoutMs);
+    // Each state's services under its own address; the virtual contingency authorisers serve
+    // several states.
     QStringList authorisers = states;
     authorisers << QStringLiteral("SVCSP") << QStringLiteral("SVCRS");
     for (const QString& uf : authorisers)
         for (const char* environment : {"Homologacao", "Producao"}) {
             config += QStringLiteral("[Servidores_%1_%2]\n").arg(uf, QLatin1String(environment));
+            const QString place = (uf.size() == 2 ? QLatin1Char('/') + uf : QString()) + QLatin1Char('/') +
+                                  QString::fromLatin1(environment).toLower();
             for (const Service* s : {&kReception, &kConsult, &kStatus, &kEvent})
-                config += QLatin1String(s->name) + QLatin1Char('=') + baseUrl + QStringLiteral("/ws/") +
+                config += QLatin1String(s->name) + QLatin1Char('=') + baseUrl + place + QStringLiteral("/ws/") +
                           QLatin1String(s->name) + QLatin1Char('\n');
         }
     return config;

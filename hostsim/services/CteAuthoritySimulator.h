@@ -2,13 +2,14 @@
 
 // The tax authority's CT-e 4.00 web services on 127.0.0.1: SOAP 1.2 over TLS with a required
 // client certificate. Reception (synchronous), consult, service status and events
-// (cancellation). It checks the envelope, the schema, the road modal against its own schema,
-// the signature and the access key of what it gets, answers with the authority's status codes
-// (100, 110, 135, 101 and the rejections) and keeps what it authorised, so a consult answers
-// from that state. Tests start it on a free port; the demo host starts it too.
+// (cancellation). It checks the envelope and the data area (AuthorityRules), the schema, the road modal against its own
+// schema, the signature and the access key of what it gets, answers with the authority's status codes (100, 110, 135,
+// 101 and the rejections) and keeps what it authorised, so a consult answers from that state. Tests start it on a free
+// port; the demo host starts it too.
 
 #include <memory>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -29,7 +30,9 @@ public:
     // Binds 127.0.0.1 (port 0: any free port) and serves on a thread of its own; returns the port.
     int start(int port = 0);
     void stop();
-    // "https://127.0.0.1:<port>"; the services answer under "/ws/<service>".
+    // "https://127.0.0.1:<port>"; the services answer under "/ws/<service>", optionally after
+    // the state served ("/PR") and the environment ("/producao", "/homologacao"; homologation
+    // without one). A path without a state serves several (the contingency authorisers).
     QString baseUrl() const;
 
     // A CT-e the authority already holds, so consults and events on it are answered as the
@@ -41,6 +44,9 @@ public:
     QString statusOf(const QString& key) const;
     // The number of CT-e received for authorisation since the start.
     int receptions() const;
+    // The moment the authority holds as now (a test replaying documents of a past date); a null
+    // one gives the machine's clock back.
+    void setClock(const QDateTime& now);
 
     // The fiscal component's configuration ("cteConfig.ini") naming the services under baseUrl
     // for each of the states and the virtual contingency authorisers, in both environments,

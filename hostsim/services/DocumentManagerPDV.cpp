@@ -1,12 +1,15 @@
 #include "DocumentManagerPDV.h"
 
+#include <optional>
+
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "XmlDocumentTools.h"
-#include "platform/fiscal/DanfeLayout.h"
+#include "platform/fiscal/DanfceLayout.h"
+#include "platform/fiscal/TspdNFCe.h"
 #include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/rtl/Exception.h"
 #include "platform/xml/XmlDocument.h"
@@ -44,6 +47,34 @@ QString digitos(const QString& t) {
 
 QString agoraServico() {
     return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+// The service holds the taxpayer's security code and gives each signed coupon its QR code
+// (infNFeSupl, between infNFe and the signature, which covers infNFe alone), as the consumer's
+// receipt prints it.
+QString comQRCode(const QString& assinado) {
+    xml::Document doc = xml::Document::fromString(assinado);
+    xml::Element nfe = doc.root();
+    if (nfe.name() != QLatin1String("NFe") || nfe.firstChild(QStringLiteral("infNFeSupl")))
+        return assinado;
+    TspdNFCe componente;
+    componente.IdToken = QStringLiteral("000001");
+    componente.CSC = QStringLiteral("SERVICO-PDV-SIMULADO-CSC");
+    componente.UrlQRCode = QStringLiteral("http://www.fazenda.pr.gov.br/nfce/qrcode");
+    componente.UrlConsulta = QStringLiteral("www.fazenda.pr.gov.br/nfce/consulta");
+    const QString qrCode = componente.QRCode(nfe);
+    xml::Element assinatura = nfe.firstChild(QStringLiteral("Signature"));
+    std::optional<xml::Document> guardada;
+    if (assinatura) {
+        guardada.emplace(xml::Document::copyOf(assinatura));
+        assinatura.remove();
+    }
+    xml::Element supl = nfe.appendElement(QStringLiteral("infNFeSupl"));
+    supl.appendTextElement(QStringLiteral("qrCode"), qrCode);
+    supl.appendTextElement(QStringLiteral("urlChave"), componente.UrlConsulta);
+    if (guardada)
+        nfe.appendCopy(guardada->root());
+    return doc.toString();
 }
 
 }  // namespace
@@ -118,7 +149,7 @@ QString ServicoPDVSimulado::envio(const QString& arquivo, const QString& cnpjLog
         }
         QString xml;
         try {
-            xml = assinar_(XmlDocumentTools::detach(nfe).toString(), QStringLiteral("infNFe"));
+            xml = comQRCode(assinar_(XmlDocumentTools::detach(nfe).toString(), QStringLiteral("infNFe")));
         } catch (const Exception& e) {
             return erro(QStringLiteral("EspdManCertificadoException"), e.Message);
         }
@@ -138,6 +169,12 @@ QString ServicoPDVSimulado::envio(const QString& arquivo, const QString& cnpjLog
             c.xml = xml;
         } else {
             autorizar_(c, xml);
+            // The service mails an authorised coupon to the address its text names.
+            for (const QString& linha : resto)
+                if (linha.trimmed().startsWith(QLatin1String("EmailDestinatario="), Qt::CaseInsensitive)) {
+                    emails << linha.trimmed().section(QLatin1Char('='), 1) + QLatin1Char(';') + c.chave;
+                    break;
+                }
         }
         cupons[c.chave] = c;
         linhas << lote + d_ + c.chave + d_ + c.cstat + d_ + c.motivo;
@@ -309,6 +346,14 @@ QString ServicoPDVSimulado::atender(const QString& metodo, const QString& operac
             if (c->situacao != QLatin1String("AUTORIZADA"))
                 return erro(QStringLiteral("EspdManNFCeCancelamentoException"),
                             QStringLiteral("Somente documentos autorizados podem ser cancelados."));
+            // The authority's cancellation event takes a reason of 15 to 255 characters, without
+            // blanks at either end; the service passes its refusal on.
+            const QString justificativa = valorDe(corpo, QStringLiteral("Justificativa"));
+            if (justificativa.size() < 15 || justificativa.size() > 255 || justificativa != justificativa.trimmed())
+                return QString() + d_ + QStringLiteral("215") + d_ +
+                       QStringLiteral(
+                           "Rejeição: Falha no Schema XML (xJust: a justificativa deve ter de 15 a 255 "
+                           "caracteres)");
             if (recusarCancelamento)
                 return QString() + d_ + QStringLiteral("573") + d_ + QStringLiteral("Rejeição: Duplicidade de evento");
             c->situacao = QStringLiteral("CANCELADA");
@@ -329,7 +374,8 @@ QByteArray ServicoPDVSimulado::pdf(const QString& chave) const {
         return {};
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("cupom.pdf"));
-    fiscal::DanfeLayout(it->second.xml).exportPdf(arquivo);
+    // The consumer's receipt: the DANFCE on its roll, with the coupon's QR code.
+    fiscal::DanfceLayout(it->second.xml).exportPdf(arquivo);
     QFile f(arquivo);
     f.open(QIODevice::ReadOnly);
     return f.readAll();

@@ -18,9 +18,11 @@
 
 #include "platform/rtl/Exception.h"
 #include "LoopbackListener.h"
+#include "AuthorityRules.h"
 #include "MdfeValidationRules.h"
 #include "PeerCertificate.h"
 #include "XmlDocumentTools.h"
+#include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/XmlSecurity.h"
 
 namespace hostsim {
@@ -31,6 +33,18 @@ using X = XmlDocumentTools;
 
 const char* const kMdfeNs = "http://www.portalfiscal.inf.br/mdfe";
 const QString kMdfeVerAplic = QStringLiteral("SIM-MDFe-1.0");
+const AuthorityDocument kMdfeDocument{QString::fromLatin1(kMdfeNs), QStringLiteral("MDF-e"), QStringLiteral("do")};
+
+// The services as their WSDL publishes them: each takes the MDF-e header.
+AuthorityService mdfeService(const char* name, const char* operation, bool compressed = false) {
+    const QString ns = QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/") + QLatin1String(name);
+    return {QLatin1String(name),
+            ns,
+            ns + QLatin1Char('/') + QLatin1String(operation),
+            QStringLiteral("mdfeDadosMsg"),
+            QStringLiteral("mdfeCabecMsg"),
+            compressed};
+}
 
 // A reply of the authority's namespace and layout version.
 xml::Document mdfeAuthorityDocument(const QString& name) {
@@ -72,13 +86,14 @@ struct MdfeAuthoritySimulator::Private {
     std::mutex mutex;
     std::map<QString, Manifest> manifests;
     qint64 lastProtocol = 0;
-    bool publishedRulesOn = false;
+    bool publishedRulesOn = true;
+    AuthorityClock clock;
     QStringList emittersWithoutPermission;
 
     QString schema(const char* name) const { return QDir(options.schemasDir).filePath(QString::fromLatin1(name)); }
 
     QString nextProtocol() {
-        return QStringLiteral("941") + QString::number(QDate::currentDate().year() % 100) +
+        return QStringLiteral("941") + QString::number(clock.now().date().year() % 100) +
                QString::number(++lastProtocol).rightJustified(10, QLatin1Char('0'));
     }
 
@@ -89,28 +104,36 @@ struct MdfeAuthoritySimulator::Private {
             .toString();
     }
 
-    xml::Document statusReply(const xml::Element& request) {
+    xml::Document statusReply(const Incoming& in) {
+        AuthorityVerdict v = in.early;
+        QString error;
+        if (!v.rejected() && !X::validate(in.doc, schema("consStatServMDFe_v3.00.xsd"), &error))
+            v = schemaRejection(error);
+        if (!v.rejected())
+            v = servedRules(X::text(in.doc.root(), QStringLiteral("tpAmb")), {}, {{}, in.at.tpAmb});
         xml::Document reply = mdfeAuthorityDocument(QStringLiteral("retConsStatServMDFe"));
         xml::Element r = reply.root();
-        r.appendTextElement(QStringLiteral("tpAmb"), X::text(request, QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("tpAmb"), in.at.tpAmb);
         r.appendTextElement(QStringLiteral("verAplic"), kMdfeVerAplic);
-        r.appendTextElement(QStringLiteral("cStat"), QStringLiteral("107"));
-        r.appendTextElement(QStringLiteral("xMotivo"), QStringLiteral("Servico em Operacao"));
-        r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-        r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
+        r.appendTextElement(QStringLiteral("cStat"), v.rejected() ? v.status : QStringLiteral("107"));
+        r.appendTextElement(QStringLiteral("xMotivo"),
+                            v.rejected() ? v.reason.left(255) : QStringLiteral("Servico em Operacao"));
+        r.appendTextElement(QStringLiteral("cUF"), servedStateCode(in.at));
+        r.appendTextElement(QStringLiteral("dhRecbto"), clock.stamp(in.at.uf));
         r.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
         return reply;
     }
 
-    xml::Document sendReply(const xml::Document& doc, const QString& peerCnpj) {
+    xml::Document sendReply(const Incoming& in, const QString& peerCnpj) {
+        const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         const xml::Element inf = root.firstChild(QStringLiteral("infMDFe"));
         const QString tpAmb = X::text(inf, QStringLiteral("ide/tpAmb"));
         auto reply = [&](const QString& status, const QString& reason, const QString& prot = {}) {
             xml::Document out = mdfeAuthorityDocument(QStringLiteral("retMDFe"));
             xml::Element r = out.root();
-            r.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
-            r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
+            r.appendTextElement(QStringLiteral("tpAmb"), in.at.tpAmb);
+            r.appendTextElement(QStringLiteral("cUF"), servedStateCode(in.at));
             r.appendTextElement(QStringLiteral("verAplic"), kMdfeVerAplic);
             r.appendTextElement(QStringLiteral("cStat"), status);
             r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
@@ -118,6 +141,8 @@ struct MdfeAuthoritySimulator::Private {
                 appendStoredMdfe(r, prot);
             return out;
         };
+        if (in.early.rejected())
+            return reply(in.early.status, in.early.reason);
         QString error;
         if (!X::validate(doc, schema("mdfe_v3.00.xsd"), &error))
             return reply(QStringLiteral("215"),
@@ -127,6 +152,8 @@ struct MdfeAuthoritySimulator::Private {
             return reply(
                 QStringLiteral("580"),
                 QStringLiteral("Rejeicao: Falha no schema XML especifico para o modal [") + error + QLatin1Char(']'));
+        if (const AuthorityVerdict v = servedRules(tpAmb, X::text(inf, QStringLiteral("ide/cUF")), in.at); v.rejected())
+            return reply(v.status, v.reason);
         if (!X::verifySignature(doc, QStringLiteral("infMDFe"), options.clientCa))
             return reply(QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado"));
         if (!peerCnpj.isEmpty() && X::text(inf, QStringLiteral("emit/CNPJ")).left(8) != peerCnpj.left(8))
@@ -141,7 +168,7 @@ struct MdfeAuthoritySimulator::Private {
             return reply(v.status, v.reason);
         Manifest m;
         m.protocol = nextProtocol();
-        m.received = hostsim::authorityNow();
+        m.received = clock.stamp(in.at.uf);
         const QString digest =
             X::text(root.findDescendant(QStringLiteral("SignedInfo")), QStringLiteral("Reference/DigestValue"));
         m.protXml = protocolGroup(m.protocol, tpAmb, key, m.received, digest);
@@ -155,7 +182,7 @@ struct MdfeAuthoritySimulator::Private {
             return {};
         MdfeRuleInput input = mdfeRuleInput([inf](const char* path) { return mdfeTextsAt(inf, path); });
         input.key = key;
-        MdfeRuleState state{{}, emittersWithoutPermission, QDateTime::currentDateTime()};
+        MdfeRuleState state{{}, emittersWithoutPermission, clock.now()};
         for (const auto& [k, m] : manifests)
             state.authorised.append({k, m.protocol, m.received});
         return checkMdfeRules(input, state);
@@ -178,16 +205,24 @@ struct MdfeAuthoritySimulator::Private {
         return prot.toString();
     }
 
-    xml::Document consultReply(const xml::Document& doc) {
+    xml::Document consultReply(const Incoming& in) {
+        const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         const QString key = X::text(root, QStringLiteral("chMDFe"));
         QString status = QStringLiteral("217");
         QString reason = QStringLiteral("Rejeicao: MDF-e nao consta na base de dados da SEFAZ");
         QStringList groups;
         QString error;
-        if (!X::validate(doc, schema("consSitMDFe_v3.00.xsd"), &error)) {
-            status = QStringLiteral("215");
-            reason = QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']');
+        AuthorityVerdict v = in.early;
+        if (!v.rejected() && !X::validate(doc, schema("consSitMDFe_v3.00.xsd"), &error))
+            v = schemaRejection(error);
+        if (!v.rejected())
+            v = servedRules(X::text(root, QStringLiteral("tpAmb")), {}, {{}, in.at.tpAmb});
+        if (!v.rejected())
+            v = accessKeyRules(key, in.at, clock.now(), true);
+        if (v.rejected()) {
+            status = v.status;
+            reason = v.reason;
         } else {
             std::lock_guard lock(mutex);
             if (auto it = manifests.find(key); it != manifests.end()) {
@@ -208,17 +243,18 @@ struct MdfeAuthoritySimulator::Private {
         }
         xml::Document reply = mdfeAuthorityDocument(QStringLiteral("retConsSitMDFe"));
         xml::Element r = reply.root();
-        r.appendTextElement(QStringLiteral("tpAmb"), X::text(root, QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("tpAmb"), in.at.tpAmb);
         r.appendTextElement(QStringLiteral("verAplic"), kMdfeVerAplic);
         r.appendTextElement(QStringLiteral("cStat"), status);
         r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
-        r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
+        r.appendTextElement(QStringLiteral("cUF"), servedStateCode(in.at));
         for (const QString& group : groups)
             appendStoredMdfe(r, group);
         return reply;
     }
 
-    xml::Document eventReply(const xml::Document& doc) {
+    xml::Document eventReply(const Incoming& in) {
+        const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         const xml::Element inf = root.firstChild(QStringLiteral("infEvento"));
         const QString key = X::text(inf, QStringLiteral("chMDFe"));
@@ -232,8 +268,14 @@ struct MdfeAuthoritySimulator::Private {
         const xml::Element detailElement = inf.firstChild(QStringLiteral("detEvento")).firstChild();
         MdfeReply r;
         QString protocol, registered, error;
-        if (!X::validate(doc, schema("eventoMDFe_v3.00.xsd"), &error)) {
+        AuthorityVerdict keyVerdict;
+        if (in.early.rejected()) {
+            r = {in.early.status, in.early.reason};
+        } else if (!X::validate(doc, schema("eventoMDFe_v3.00.xsd"), &error)) {
             r = {QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']')};
+        } else if (keyVerdict = servedRules(X::text(inf, QStringLiteral("tpAmb")), {}, {{}, in.at.tpAmb});
+                   keyVerdict.rejected() || (keyVerdict = accessKeyRules(key, in.at, clock.now(), false)).rejected()) {
+            r = {keyVerdict.status, keyVerdict.reason};
         } else if (!kinds.contains(type)) {
             r = {QStringLiteral("491"), QStringLiteral("Rejeicao: O tpEvento informado invalido")};
         } else if (const xml::Document detail = X::detach(detailElement);
@@ -261,9 +303,9 @@ struct MdfeAuthoritySimulator::Private {
             } else {
                 r = {QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a MDF-e")};
                 protocol = nextProtocol();
-                registered = hostsim::authorityNow();
+                registered = clock.stamp(in.at.uf);
             }
-            xml::Document ret = retEvento(inf, r, kinds.value(type).second, protocol, registered);
+            xml::Document ret = retEvento(inf, r, kinds.value(type).second, protocol, registered, in.at);
             if (r.status == QLatin1String("135")) {
                 Manifest& m = it->second;
                 if (type == QLatin1String("110111"))
@@ -277,17 +319,16 @@ struct MdfeAuthoritySimulator::Private {
             }
             return ret;
         }
-        return retEvento(inf, r, kinds.value(type).second, protocol, registered);
+        return retEvento(inf, r, kinds.value(type).second, protocol, registered, in.at);
     }
 
     xml::Document retEvento(const xml::Element& inf, const MdfeReply& r, const QString& description,
-                            const QString& protocol, const QString& registered) const {
+                            const QString& protocol, const QString& registered, const ServedAt& at) const {
         xml::Document reply = mdfeAuthorityDocument(QStringLiteral("retEventoMDFe"));
         xml::Element body = reply.root().appendElement(QStringLiteral("infEvento"));
-        const QString tpAmb = X::text(inf, QStringLiteral("tpAmb"));
-        body.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
+        body.appendTextElement(QStringLiteral("tpAmb"), at.tpAmb);
         body.appendTextElement(QStringLiteral("verAplic"), kMdfeVerAplic);
-        body.appendTextElement(QStringLiteral("cOrgao"), QStringLiteral("41"));
+        body.appendTextElement(QStringLiteral("cOrgao"), servedStateCode(at));
         body.appendTextElement(QStringLiteral("cStat"), r.status);
         body.appendTextElement(QStringLiteral("xMotivo"), r.reason.left(255));
         const QString key = X::text(inf, QStringLiteral("chMDFe"));
@@ -303,20 +344,23 @@ struct MdfeAuthoritySimulator::Private {
         return reply;
     }
 
-    void serve(const char* service, const char* result, const httplib::Request& req, httplib::Response& res,
-               const std::function<xml::Document(const xml::Document&)>& answer) {
-        const xml::Document envelope = X::soap12Request(req.body);
-        const xml::Element payload = X::soap12Payload(envelope, QStringLiteral("mdfeDadosMsg"));
-        if (!payload) {
-            res.status = 500;
-            res.set_content(X::soap12Fault(QStringLiteral("Envelope SOAP 1.2 invalido"), QStringLiteral("pt-BR"))
-                                .toString()
-                                .toStdString(),
+    void serve(const AuthorityService& service, const char* result, const httplib::Request& req, httplib::Response& res,
+               const std::function<xml::Document(const Incoming&)>& answer) {
+        AuthorityRequest request =
+            receiveAuthorityRequest(service, kMdfeDocument, req.get_header_value("Content-Type"), req.body);
+        if (request.httpStatus != 200) {
+            res.status = request.httpStatus;
+            res.set_content(X::soap12Fault(request.fault, QStringLiteral("pt-BR")).toString().toStdString(),
                             "application/soap+xml; charset=utf-8");
             return;
         }
-        res.set_content(soap(service, result, answer(X::detach(payload))).toStdString(),
-                        "application/soap+xml; charset=utf-8");
+        // The MDF-e authority serves every state: the one it answers for is the header's.
+        ServedAt at = servedAt(req.path, QString());
+        at.uf = request.headerState;
+        const xml::Document body = answer({std::move(request.payload), request.verdict, at});
+        res.set_content(
+            X::soap12Reply(QString::fromLatin1(result), service.wsdlNamespace, body).toString().toStdString(),
+            "application/soap+xml; charset=utf-8");
     }
 };
 
@@ -340,23 +384,21 @@ int MdfeAuthoritySimulator::start(int port) {
     // acknowledges the first (tens of milliseconds per call on a kept connection).
     d->server->set_tcp_nodelay(true);
     Private* p = d.get();
-    d->server->Post(recepcaoSincPath().toStdString(), [p](const httplib::Request& req, httplib::Response& res) {
-        const QString cnpj = peerCnpj(req);
-        p->serve("MDFeRecepcaoSinc", "mdfeRecepcaoResult", req, res,
-                 [p, cnpj](const xml::Document& doc) { return p->sendReply(doc, cnpj); });
-    });
-    d->server->Post(consultaPath().toStdString(), [p](const httplib::Request& req, httplib::Response& res) {
-        p->serve("MDFeConsulta", "mdfeConsultaMDFResult", req, res,
-                 [p](const xml::Document& doc) { return p->consultReply(doc); });
-    });
-    d->server->Post(statusServicoPath().toStdString(), [p](const httplib::Request& req, httplib::Response& res) {
-        p->serve("MDFeStatusServico", "mdfeStatusServicoMDFResult", req, res,
-                 [p](const xml::Document& doc) { return p->statusReply(doc.root()); });
-    });
-    d->server->Post(recepcaoEventoPath().toStdString(), [p](const httplib::Request& req, httplib::Response& res) {
-        p->serve("MDFeRecepcaoEvento", "mdfeRecepcaoEventoResult", req, res,
-                 [p](const xml::Document& doc) { return p->eventReply(doc); });
-    });
+    const auto route = [p](const QString& path, const AuthorityService& service, const char* result,
+                           std::function<xml::Document(Private*, const Incoming&, const QString&)> answer) {
+        p->server->Post(kServedPlace + path.toStdString(), [=](const httplib::Request& req, httplib::Response& res) {
+            const QString cnpj = peerCnpj(req);
+            p->serve(service, result, req, res, [&](const Incoming& in) { return answer(p, in, cnpj); });
+        });
+    };
+    route(recepcaoSincPath(), mdfeService("MDFeRecepcaoSinc", "mdfeRecepcao", true), "mdfeRecepcaoResult",
+          [](Private* p, const Incoming& in, const QString& cnpj) { return p->sendReply(in, cnpj); });
+    route(consultaPath(), mdfeService("MDFeConsulta", "mdfeConsultaMDF"), "mdfeConsultaMDFResult",
+          [](Private* p, const Incoming& in, const QString&) { return p->consultReply(in); });
+    route(statusServicoPath(), mdfeService("MDFeStatusServico", "mdfeStatusServicoMDF"), "mdfeStatusServicoMDFResult",
+          [](Private* p, const Incoming& in, const QString&) { return p->statusReply(in); });
+    route(recepcaoEventoPath(), mdfeService("MDFeRecepcaoEvento", "mdfeRecepcaoEvento"), "mdfeRecepcaoEventoResult",
+          [](Private* p, const Incoming& in, const QString&) { return p->eventReply(in); });
     d->port =
         port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)
@@ -377,8 +419,10 @@ QString MdfeAuthoritySimulator::componentConfiguration(const QString& baseUrl, c
     for (const QString& uf : states)
         for (const char* environment : {"Homologacao", "Producao"}) {
             config += QStringLiteral("[Servidores_%1_%2]\n").arg(uf, QLatin1String(environment));
+            const QString place = QLatin1Char('/') + QString::fromLatin1(environment).toLower();
             for (const QString& path : {recepcaoSincPath(), consultaPath(), statusServicoPath(), recepcaoEventoPath()})
-                config += path.section(QLatin1Char('/'), -1) + QLatin1Char('=') + baseUrl + path + QLatin1Char('\n');
+                config +=
+                    path.section(QLatin1Char('/'), -1) + QLatin1Char('=') + baseUrl + place + path + QLatin1Char('\n');
         }
     return config;
 }
@@ -387,7 +431,7 @@ void MdfeAuthoritySimulator::registerManifest(const QString& key, const QString&
     Manifest m;
     m.status = status;
     m.protocol = protocol;
-    m.received = hostsim::authorityNow();
+    m.received = d->clock.stamp(fiscal::AccessKey::stateOf(key.left(2)));
     m.protXml = Private::protocolGroup(protocol, QStringLiteral("2"), key, m.received, QString());
     std::lock_guard lock(d->mutex);
     d->manifests[key] = m;
@@ -397,6 +441,10 @@ void MdfeAuthoritySimulator::applyPublishedRules(bool apply, const QStringList& 
     std::lock_guard lock(d->mutex);
     d->publishedRulesOn = apply;
     d->emittersWithoutPermission = emittersWithoutPermission;
+}
+
+void MdfeAuthoritySimulator::setClock(const QDateTime& now) {
+    d->clock.set(now);
 }
 
 void MdfeAuthoritySimulator::stop() {

@@ -1,12 +1,14 @@
 #pragma once
 
 // The tax authority's MDF-e web services on 127.0.0.1: SOAP 1.2 over TLS with a required
-// client certificate. It checks the envelope, the schema and the signature of what it gets,
+// client certificate. It checks the envelope (AuthorityRules), the data area, the access key,
+// the schema and the signature of what it gets,
 // answers with the authority's status codes and keeps what it authorised, so a consult
 // answers from that state. Tests start it on a free port; the demo host starts it too.
 
 #include <memory>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +29,8 @@ public:
     // Binds 127.0.0.1 (port 0: any free port) and serves on a thread of its own; returns the port.
     int start(int port = 0);
     void stop();
-    // "https://127.0.0.1:<port>"; the services answer under "/ws/<service>".
+    // "https://127.0.0.1:<port>"; the services answer under "/ws/<service>", optionally after
+    // "/producao" or "/homologacao" (the environment served; homologation without one).
     QString baseUrl() const;
 
     // A manifest the authority already holds (the demo data's authorised, cancelled or closed
@@ -36,8 +39,12 @@ public:
     void registerManifest(const QString& key, const QString& protocol, const QString& status);
 
     // Checks what it gets also against the published validation rules a manifest's data can
-    // break (MdfeValidationRules), with the emitters (CNPJ or CPF) it has not enabled.
+    // break (MdfeValidationRules), with the emitters (CNPJ or CPF) it has not enabled. On from
+    // the start, as the authority has them.
     void applyPublishedRules(bool apply, const QStringList& emittersWithoutPermission = {});
+    // The moment the authority holds as now (a test replaying documents of a past date); a null
+    // one gives the machine's clock back.
+    void setClock(const QDateTime& now);
 
     // The fiscal component's configuration ("mdfeConfig.ini") naming the services under baseUrl
     // for each of the states, in both environments, with the homologation environment chosen,

@@ -9,27 +9,6 @@ namespace hostsim {
 
 namespace {
 
-// The IBGE code of each state: the first two digits of its municipalities' codes and of the
-// access keys issued there.
-const QMap<QString, QString>& codigosUF() {
-    static const QMap<QString, QString> codigos{
-        {QStringLiteral("RO"), QStringLiteral("11")}, {QStringLiteral("AC"), QStringLiteral("12")},
-        {QStringLiteral("AM"), QStringLiteral("13")}, {QStringLiteral("RR"), QStringLiteral("14")},
-        {QStringLiteral("PA"), QStringLiteral("15")}, {QStringLiteral("AP"), QStringLiteral("16")},
-        {QStringLiteral("TO"), QStringLiteral("17")}, {QStringLiteral("MA"), QStringLiteral("21")},
-        {QStringLiteral("PI"), QStringLiteral("22")}, {QStringLiteral("CE"), QStringLiteral("23")},
-        {QStringLiteral("RN"), QStringLiteral("24")}, {QStringLiteral("PB"), QStringLiteral("25")},
-        {QStringLiteral("PE"), QStringLiteral("26")}, {QStringLiteral("AL"), QStringLiteral("27")},
-        {QStringLiteral("SE"), QStringLiteral("28")}, {QStringLiteral("BA"), QStringLiteral("29")},
-        {QStringLiteral("MG"), QStringLiteral("31")}, {QStringLiteral("ES"), QStringLiteral("32")},
-        {QStringLiteral("RJ"), QStringLiteral("33")}, {QStringLiteral("SP"), QStringLiteral("35")},
-        {QStringLiteral("PR"), QStringLiteral("41")}, {QStringLiteral("SC"), QStringLiteral("42")},
-        {QStringLiteral("RS"), QStringLiteral("43")}, {QStringLiteral("MS"), QStringLiteral("50")},
-        {QStringLiteral("MT"), QStringLiteral("51")}, {QStringLiteral("GO"), QStringLiteral("52")},
-        {QStringLiteral("DF"), QStringLiteral("53")}};
-    return codigos;
-}
-
 bool digitos(const QString& s, int n) {
     if (s.size() != n)
         return false;
@@ -117,6 +96,9 @@ MdfeRuleInput mdfeRuleInput(const std::function<QStringList(const char* path)>& 
     in.dhEmi = um("ide/dhEmi");
     in.ufIni = um("ide/UFIni");
     in.ufFim = um("ide/UFFim");
+    in.tpEmit = um("ide/tpEmit");
+    in.modal = um("ide/modal");
+    in.indCarregaPosterior = um("ide/indCarregaPosterior");
     in.emitCnpj = um("emit/CNPJ");
     in.emitCpf = um("emit/CPF");
     in.loadingMunicipalities = values("ide/infMunCarrega/cMunCarrega");
@@ -129,14 +111,16 @@ MdfeRuleInput mdfeRuleInput(const std::function<QStringList(const char* path)>& 
     in.qNFe = um("tot/qNFe");
     in.qMDFe = um("tot/qMDFe");
     in.driverCpfs = values("infModal/rodo/veicTracao/condutor/CPF");
-    in.contractorDocuments = todos({"infModal/rodo/infANTT/infContratante/CNPJ", "infModal/rodo/infANTT/infContratante/CPF"});
+    in.contractorDocuments =
+        todos({"infModal/rodo/infANTT/infContratante/CNPJ", "infModal/rodo/infANTT/infContratante/CPF"});
     in.ownerDocuments = todos({"infModal/rodo/veicTracao/prop/CNPJ", "infModal/rodo/veicTracao/prop/CPF",
                                "infModal/rodo/veicReboque/prop/CNPJ", "infModal/rodo/veicReboque/prop/CPF"});
     in.insuranceDocuments = todos({"seg/infResp/CNPJ", "seg/infResp/CPF", "seg/infSeg/CNPJ"});
-    in.paymentDocuments = todos({"infModal/rodo/infANTT/infCIOT/CNPJ", "infModal/rodo/infANTT/infCIOT/CPF",
-                                 "infModal/rodo/infANTT/valePed/disp/CNPJForn", "infModal/rodo/infANTT/valePed/disp/CNPJPg",
-                                 "infModal/rodo/infANTT/valePed/disp/CPFPg", "infModal/rodo/infANTT/infPag/CNPJ",
-                                 "infModal/rodo/infANTT/infPag/CPF"});
+    in.paymentDocuments =
+        todos({"infModal/rodo/infANTT/infCIOT/CNPJ", "infModal/rodo/infANTT/infCIOT/CPF",
+               "infModal/rodo/infANTT/valePed/disp/CNPJForn", "infModal/rodo/infANTT/valePed/disp/CNPJPg",
+               "infModal/rodo/infANTT/valePed/disp/CPFPg", "infModal/rodo/infANTT/infPag/CNPJ",
+               "infModal/rodo/infANTT/infPag/CPF"});
     return in;
 }
 
@@ -176,21 +160,43 @@ MdfeRuleVerdict checkMdfeRules(const MdfeRuleInput& in, const MdfeRuleState& sta
     if (emissao.isValid() && emissao < recebido.addDays(-30))
         return recusa("228", QStringLiteral("Rejeicao: Data de Emissao muito atrasada"));
 
+    // A manifest whose cargo is included later by event: one loading and one unloading
+    // municipality, the same; within one state, not abroad; road modal; the emitter's own cargo.
+    if (in.indCarregaPosterior == QLatin1String("1")) {
+        if (in.loadingMunicipalities.size() != 1 || in.unloadingMunicipalities.size() != 1 ||
+            in.loadingMunicipalities.first() != in.unloadingMunicipalities.first())
+            return recusa("703", QStringLiteral("Rejeicao: MDF-e com indicador de carregamento posterior deve "
+                                                "informar apenas um municipio de carregamento e um de "
+                                                "descarregamento, iguais"));
+        if (in.ufIni != in.ufFim || in.ufIni == QLatin1String("EX"))
+            return recusa("704", QStringLiteral("Rejeicao: MDF-e com indicador de carregamento posterior deve ter "
+                                                "UF de inicio igual a UF de fim e diferente de EX"));
+        if (in.modal != QLatin1String("1"))
+            return recusa("705", QStringLiteral("Rejeicao: Indicador de carregamento posterior permitido apenas "
+                                                "para o modal rodoviario"));
+        if (in.tpEmit != QLatin1String("2"))
+            return recusa("707", QStringLiteral("Rejeicao: Indicador de carregamento posterior permitido apenas "
+                                                "para emitente transportador de carga propria"));
+    }
+
     // Where the load goes: municipalities within the start and end states, a route of other
     // states, each once.
-    const QString ufIni = codigosUF().value(in.ufIni), ufFim = codigosUF().value(in.ufFim);
+    const QString ufIni = fiscal::AccessKey::stateCode(in.ufIni), ufFim = fiscal::AccessKey::stateCode(in.ufFim);
     for (const QString& m : in.loadingMunicipalities)
         if (m.left(2) != ufIni)
-            return recusa("611", QStringLiteral("Rejeicao: Municipio de carregamento nao pertence a UF de inicio [cMun:%1]")
-                                     .arg(m));
+            return recusa(
+                "611",
+                QStringLiteral("Rejeicao: Municipio de carregamento nao pertence a UF de inicio [cMun:%1]").arg(m));
     for (const QString& m : in.unloadingMunicipalities)
         if (m.left(2) != ufFim)
-            return recusa("612", QStringLiteral("Rejeicao: Municipio de descarregamento nao pertence a UF de fim [cMun:%1]")
-                                     .arg(m));
+            return recusa(
+                "612",
+                QStringLiteral("Rejeicao: Municipio de descarregamento nao pertence a UF de fim [cMun:%1]").arg(m));
     QSet<QString> percorridas;
     for (const QString& uf : in.routeStates) {
         if (uf == in.ufIni || uf == in.ufFim)
-            return recusa("613", QStringLiteral("Rejeicao: UF de percurso igual a UF de inicio ou de fim [UF:%1]").arg(uf));
+            return recusa("613",
+                          QStringLiteral("Rejeicao: UF de percurso igual a UF de inicio ou de fim [UF:%1]").arg(uf));
         if (percorridas.contains(uf))
             return recusa("614", QStringLiteral("Rejeicao: UF de percurso informada mais de uma vez [UF:%1]").arg(uf));
         percorridas.insert(uf);
@@ -208,10 +214,11 @@ MdfeRuleVerdict checkMdfeRules(const MdfeRuleInput& in, const MdfeRuleState& sta
                                  .arg(quantidade(in.qNFe))
                                  .arg(in.nfe));
     if (quantidade(in.qMDFe) != in.mdfe)
-        return recusa("659", QStringLiteral("Rejeicao: Quantidade de MDF-e do totalizador difere da quantidade de MDF-e "
-                                            "relacionados [qMDFe:%1][relacionados:%2]")
-                                 .arg(quantidade(in.qMDFe))
-                                 .arg(in.mdfe));
+        return recusa("659",
+                      QStringLiteral("Rejeicao: Quantidade de MDF-e do totalizador difere da quantidade de MDF-e "
+                                     "relacionados [qMDFe:%1][relacionados:%2]")
+                          .arg(quantidade(in.qMDFe))
+                          .arg(in.mdfe));
 
     // The other parties' CNPJ and CPF.
     const struct {
@@ -223,7 +230,8 @@ MdfeRuleVerdict checkMdfeRules(const MdfeRuleInput& in, const MdfeRuleState& sta
         {&in.contractorDocuments, "661", "Rejeicao: CNPJ/CPF do contratante invalido"},
         {&in.ownerDocuments, "662", "Rejeicao: CNPJ/CPF do proprietario do veiculo invalido"},
         {&in.insuranceDocuments, "663", "Rejeicao: CNPJ/CPF do responsavel pelo seguro ou da seguradora invalido"},
-        {&in.paymentDocuments, "664", "Rejeicao: CNPJ/CPF do responsavel pelo CIOT, vale-pedagio ou pagamento invalido"},
+        {&in.paymentDocuments, "664",
+         "Rejeicao: CNPJ/CPF do responsavel pelo CIOT, vale-pedagio ou pagamento invalido"},
     };
     for (const auto& p : partesDoManifesto)
         for (const QString& d : *p.documentos)

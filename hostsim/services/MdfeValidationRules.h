@@ -2,7 +2,8 @@
 
 // The tax authority's validation rules of a received MDF-e beyond its schema and signature:
 // the ones a manifest's own data can break (municipalities against the start and end states,
-// the route, the access key against the document, the emission date, CNPJ and CPF check
+// the route, a loading declared as later (one place, within one state, road modal, own cargo),
+// the access key against the document, the emission date, CNPJ and CPF check
 // digits, the totals against the documents listed, a number already authorised under another
 // key, an emitter the authority has not enabled). The rules read values already taken from the
 // document; the authority simulator takes them and answers the first rule broken.
@@ -20,6 +21,7 @@ namespace hostsim {
 struct MdfeRuleInput {
     QString key;  // the 44 digits of infMDFe's Id
     QString cUF, mod, serie, nMDF, tpEmis, cMDF, cDV, dhEmi, ufIni, ufFim;
+    QString tpEmit, modal, indCarregaPosterior;
     QString emitCnpj, emitCpf;
     QStringList loadingMunicipalities;    // cMunCarrega
     QStringList unloadingMunicipalities;  // cMunDescarga

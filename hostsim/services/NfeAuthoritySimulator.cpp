@@ -2,6 +2,7 @@
 
 #include "AuthorityClock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include <httplib.h>
 
+#include "AuthorityRules.h"
 #include "LoopbackListener.h"
 #include "PeerCertificate.h"
 #include "XmlDocumentTools.h"
@@ -31,6 +33,20 @@ using X = XmlDocumentTools;
 
 const char* const kNfeNs = "http://www.portalfiscal.inf.br/nfe";
 const QString kNfeVerAplic = QStringLiteral("SIM-NFe-4.0");
+const AuthorityDocument kNfeDocument{QString::fromLatin1(kNfeNs), QStringLiteral("NF-e"), QStringLiteral("da")};
+const QString kNfeWsdl = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/");
+
+// A service as its WSDL publishes it (no header in NF-e 4.00, the batch inline).
+AuthorityService nfeService(const QString& name, const char* operation) {
+    const QString ns = kNfeWsdl + name;
+    return {name,      ns,   ns + QLatin1Char('/') + QLatin1String(operation), QStringLiteral("nfeDadosMsg"),
+            QString(), false};
+}
+
+struct Invalidated {
+    QString emitterModelSeries;  // CNPJ, model and series, as in the key
+    int first = 0, last = 0;
+};
 
 xml::Document nfeAuthorityDocument(const QString& name, const QString& version = QStringLiteral("4.00")) {
     xml::Document doc = xml::Document::create(name, QString::fromLatin1(kNfeNs));
@@ -73,6 +89,8 @@ struct NfeAuthoritySimulator::Private {
     std::map<QString, Note> notes;
     std::set<QString> epecs;
     std::map<QString, Lot> lots;
+    QList<Invalidated> invalidated;
+    AuthorityClock clock;
     QStringList denied;
     std::map<QString, QString> consumerTokens;  // id of the security code -> the code
     QString serviceStatus = QStringLiteral("107");
@@ -87,7 +105,7 @@ struct NfeAuthoritySimulator::Private {
 
     // Called with the mutex held.
     QString nextProtocol() {
-        return QStringLiteral("141") + QString::number(QDate::currentDate().year() % 100) +
+        return QStringLiteral("141") + QString::number(clock.now().date().year() % 100) +
                QString::number(++lastProtocol).rightJustified(10, QLatin1Char('0'));
     }
 
@@ -115,12 +133,12 @@ struct NfeAuthoritySimulator::Private {
     }
 
     // The verdict on one note of a batch; an authorisation or a denial is kept. Mutex held.
-    QString judge(const xml::Element& nfe, const QString& tpAmb, const QString& peer) {
+    QString judge(const xml::Element& nfe, const QString& tpAmb, const QString& peer, const ServedAt& at) {
         const xml::Document note = X::detach(nfe);
         const xml::Element inf = note.root().firstChild(QStringLiteral("infNFe"));
         const QString key = inf.attribute(QStringLiteral("Id")).mid(3);
         const xml::Element ide = inf.firstChild(QStringLiteral("ide"));
-        const QString received = hostsim::authorityNow();
+        const QString received = clock.stamp(at.uf.isEmpty() ? fiscal::AccessKey::stateOf(key.left(2)) : at.uf);
         const auto verdict = [&](const QString& status, const QString& reason) {
             return protocolGroup(tpAmb, key, received, QString(), QString(), {status, reason});
         };
@@ -138,9 +156,10 @@ struct NfeAuthoritySimulator::Private {
             return verdict(QStringLiteral("502"),
                            QStringLiteral("Rejeicao: Erro na Chave de Acesso - Campo Id nao "
                                           "corresponde a concatenacao dos campos correspondentes"));
-        if (X::text(ide, QStringLiteral("tpAmb")) != tpAmb)
-            return verdict(QStringLiteral("252"),
-                           QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento"));
+        if (const AuthorityVerdict v =
+                servedRules(X::text(ide, QStringLiteral("tpAmb")), X::text(ide, QStringLiteral("cUF")), at);
+            v.rejected())
+            return verdict(v.status, v.reason);
         if (!peer.isEmpty() && X::text(inf, QStringLiteral("emit/CNPJ")).left(8) != peer.left(8))
             return verdict(
                 QStringLiteral("213"),
@@ -148,6 +167,16 @@ struct NfeAuthoritySimulator::Private {
         if (auto it = notes.find(key); it != notes.end())
             return verdict(QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de NF-e [nProt:%1][dhAut:%2]")
                                                       .arg(it->second.protocol, it->second.received));
+        // The same emitter, model, series and number authorised under another key.
+        for (const auto& [other, n] : notes)
+            if (other.mid(6, 14) == key.mid(6, 14) && other.mid(20, 14) == key.mid(20, 14))
+                return verdict(QStringLiteral("539"),
+                               QStringLiteral("Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso "
+                                              "[chNFe:%1][nProt:%2][dhAut:%3]")
+                                   .arg(other, n.protocol, n.received));
+        if (numberInvalidated(key.mid(6, 19), key.mid(25, 9).toInt()))
+            return verdict(QStringLiteral("206"), QStringLiteral("Rejeicao: NF-e ja esta inutilizada na Base de dados "
+                                                                 "da SEFAZ"));
         if (X::text(ide, QStringLiteral("mod")) == QLatin1String("65"))
             if (const NfeReply r = checkQrCode(note.root(), key); !r.status.isEmpty())
                 return verdict(r.status, r.reason);
@@ -196,23 +225,35 @@ struct NfeAuthoritySimulator::Private {
         return {};
     }
 
-    xml::Document batchReply(const xml::Document& doc, const QString& peer) {
+    // Whether a number of an emitter's model and series (19 digits of the key) lies in an
+    // invalidated range. Mutex held.
+    bool numberInvalidated(const QString& emitterModelSeries, int number) const {
+        return std::any_of(invalidated.begin(), invalidated.end(), [&](const Invalidated& i) {
+            return i.emitterModelSeries == emitterModelSeries && number >= i.first && number <= i.last;
+        });
+    }
+
+    xml::Document batchReply(const Incoming& in, const QString& peer) {
         ++batches;
+        const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         const QList<xml::Element> sent = root.children(QStringLiteral("NFe"));
-        const QString tpAmb =
-            sent.isEmpty() ? QStringLiteral("2") : X::text(sent.first(), QStringLiteral("infNFe/ide/tpAmb"));
+        const QString tpAmb = in.at.tpAmb;
         const bool sync = X::text(root, QStringLiteral("indSinc")) == QLatin1String("1");
         xml::Document out = nfeAuthorityDocument(QStringLiteral("retEnviNFe"));
         xml::Element r = out.root();
-        r.appendTextElement(QStringLiteral("tpAmb"), tpAmb == QLatin1String("1") ? tpAmb : QStringLiteral("2"));
+        r.appendTextElement(QStringLiteral("tpAmb"), tpAmb);
         r.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         const auto status = [&](const QString& code, const QString& reason) {
             r.appendTextElement(QStringLiteral("cStat"), code);
             r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
-            r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-            r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
+            r.appendTextElement(QStringLiteral("cUF"), servedStateCode(in.at));
+            r.appendTextElement(QStringLiteral("dhRecbto"), clock.stamp(in.at.uf));
         };
+        if (in.early.rejected()) {
+            status(in.early.status, in.early.reason);
+            return out;
+        }
         QString error;
         if (!X::validate(doc, schema("enviNFe_v4.00.xsd"), &error)) {
             status(QStringLiteral("225"),
@@ -227,7 +268,7 @@ struct NfeAuthoritySimulator::Private {
         std::lock_guard lock(mutex);
         QStringList protocols;
         for (const xml::Element& nfe : sent)
-            protocols << judge(nfe, tpAmb, peer);
+            protocols << judge(nfe, tpAmb, peer, in.at);
         if (sync) {
             status(QStringLiteral("104"), QStringLiteral("Lote processado"));
             appendStoredNfe(r, protocols.first());
@@ -248,21 +289,27 @@ struct NfeAuthoritySimulator::Private {
         return out;
     }
 
-    xml::Document receiptReply(const xml::Document& doc) {
+    xml::Document receiptReply(const Incoming& in) {
         ++receiptQueries;
+        const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         const QString receipt = X::text(root, QStringLiteral("nRec"));
         xml::Document out = nfeAuthorityDocument(QStringLiteral("retConsReciNFe"));
         xml::Element r = out.root();
-        r.appendTextElement(QStringLiteral("tpAmb"), X::text(root, QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("tpAmb"), in.at.tpAmb);
         r.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         r.appendTextElement(QStringLiteral("nRec"), receipt);
         QString error;
         QString status, reason;
         QStringList protocols;
-        if (!X::validate(doc, schema("consReciNFe_v4.00.xsd"), &error)) {
-            status = QStringLiteral("215");
-            reason = QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']');
+        AuthorityVerdict early = in.early;
+        if (!early.rejected() && !X::validate(doc, schema("consReciNFe_v4.00.xsd"), &error))
+            early = schemaRejection(error);
+        if (!early.rejected())
+            early = servedRules(X::text(root, QStringLiteral("tpAmb")), {}, {{}, in.at.tpAmb});
+        if (early.rejected()) {
+            status = early.status;
+            reason = early.reason;
         } else {
             std::lock_guard lock(mutex);
             auto it = lots.find(receipt);
@@ -281,23 +328,31 @@ struct NfeAuthoritySimulator::Private {
         }
         r.appendTextElement(QStringLiteral("cStat"), status);
         r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
-        r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-        r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
+        r.appendTextElement(QStringLiteral("cUF"), servedStateCode(in.at));
+        r.appendTextElement(QStringLiteral("dhRecbto"), clock.stamp(in.at.uf));
         for (const QString& p : protocols)
             appendStoredNfe(r, p);
         return out;
     }
 
-    xml::Document consultReply(const xml::Document& doc) {
+    xml::Document consultReply(const Incoming& in) {
+        const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         const QString key = X::text(root, QStringLiteral("chNFe"));
         QString status = QStringLiteral("217");
         QString reason = QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ");
         QStringList groups;
         QString error;
-        if (!X::validate(doc, schema("consSitNFe_v4.00.xsd"), &error)) {
-            status = QStringLiteral("215");
-            reason = QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']');
+        AuthorityVerdict early = in.early;
+        if (!early.rejected() && !X::validate(doc, schema("consSitNFe_v4.00.xsd"), &error))
+            early = schemaRejection(error);
+        if (!early.rejected())
+            early = servedRules(X::text(root, QStringLiteral("tpAmb")), {}, {{}, in.at.tpAmb});
+        if (!early.rejected())
+            early = accessKeyRules(key, in.at, clock.now(), true);
+        if (early.rejected()) {
+            status = early.status;
+            reason = early.reason;
         } else {
             std::lock_guard lock(mutex);
             const auto pending = [&](const Note& n) {
@@ -318,38 +373,46 @@ struct NfeAuthoritySimulator::Private {
         }
         xml::Document out = nfeAuthorityDocument(QStringLiteral("retConsSitNFe"));
         xml::Element r = out.root();
-        r.appendTextElement(QStringLiteral("tpAmb"), X::text(root, QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("tpAmb"), in.at.tpAmb);
         r.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         r.appendTextElement(QStringLiteral("cStat"), status);
         r.appendTextElement(QStringLiteral("xMotivo"), reason.left(255));
-        r.appendTextElement(QStringLiteral("cUF"), QStringLiteral("41"));
-        r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
+        r.appendTextElement(QStringLiteral("cUF"), servedStateCode(in.at));
+        r.appendTextElement(QStringLiteral("dhRecbto"), clock.stamp(in.at.uf));
         r.appendTextElement(QStringLiteral("chNFe"), key);
         for (const QString& g : groups)
             appendStoredNfe(r, g);
         return out;
     }
 
-    xml::Document statusReply(const xml::Document& doc) {
+    xml::Document statusReply(const Incoming& in) {
+        const xml::Document& doc = in.doc;
+        QString error;
+        AuthorityVerdict v = in.early;
+        if (!v.rejected() && !X::validate(doc, schema("consStatServ_v4.00.xsd"), &error))
+            v = schemaRejection(error);
+        if (!v.rejected())
+            v = servedRules(X::text(doc.root(), QStringLiteral("tpAmb")), X::text(doc.root(), QStringLiteral("cUF")),
+                            in.at);
         xml::Document out = nfeAuthorityDocument(QStringLiteral("retConsStatServ"));
         xml::Element r = out.root();
         std::lock_guard lock(mutex);
-        r.appendTextElement(QStringLiteral("tpAmb"), X::text(doc.root(), QStringLiteral("tpAmb")));
+        r.appendTextElement(QStringLiteral("tpAmb"), in.at.tpAmb);
         r.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
-        r.appendTextElement(QStringLiteral("cStat"), serviceStatus);
-        r.appendTextElement(QStringLiteral("xMotivo"), serviceReason);
-        r.appendTextElement(QStringLiteral("cUF"), X::text(doc.root(), QStringLiteral("cUF")));
-        r.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
+        r.appendTextElement(QStringLiteral("cStat"), v.rejected() ? v.status : serviceStatus);
+        r.appendTextElement(QStringLiteral("xMotivo"), v.rejected() ? v.reason.left(255) : serviceReason);
+        const QString cUF = X::text(doc.root(), QStringLiteral("cUF"));
+        r.appendTextElement(QStringLiteral("cUF"), cUF.isEmpty() ? servedStateCode(in.at) : cUF);
+        r.appendTextElement(QStringLiteral("dhRecbto"), clock.stamp(in.at.uf));
         r.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
         return out;
     }
 
     xml::Document retEvento(const xml::Element& inf, const NfeReply& r, const QString& description,
-                            const QString& protocol, const QString& registered) const {
+                            const QString& protocol, const QString& registered, const ServedAt& at) const {
         xml::Document reply = nfeAuthorityDocument(QStringLiteral("retEvento"), QStringLiteral("1.00"));
         xml::Element body = reply.root().appendElement(QStringLiteral("infEvento"));
-        const QString tpAmb = X::text(inf, QStringLiteral("tpAmb"));
-        body.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
+        body.appendTextElement(QStringLiteral("tpAmb"), at.tpAmb);
         body.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         body.appendTextElement(QStringLiteral("cOrgao"), X::text(inf, QStringLiteral("cOrgao")).isEmpty()
                                                              ? QStringLiteral("41")
@@ -370,7 +433,7 @@ struct NfeAuthoritySimulator::Private {
     }
 
     // One event of a lot; the mutex is held.
-    xml::Document judgeEvent(const xml::Element& event, bool epecService) {
+    xml::Document judgeEvent(const xml::Element& event, bool epecService, const ServedAt& at) {
         const xml::Document one = X::detach(event);
         const xml::Element inf = one.root().firstChild(QStringLiteral("infEvento"));
         const QString key = X::text(inf, QStringLiteral("chNFe"));
@@ -380,10 +443,12 @@ struct NfeAuthoritySimulator::Private {
             type == QLatin1String("110140") ? QStringLiteral("EPEC") : QStringLiteral("Cancelamento");
         NfeReply r;
         QString protocol, registered;
+        AuthorityVerdict keyVerdict;
         if (!X::verifySignature(one, QStringLiteral("infEvento"), options.clientCa)) {
             r = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
-        } else if (!fiscal::AccessKey::isValid(key)) {
-            r = {QStringLiteral("236"), QStringLiteral("Rejeicao: Chave de Acesso com digito verificador invalido")};
+        } else if (keyVerdict = servedRules(X::text(inf, QStringLiteral("tpAmb")), {}, {{}, at.tpAmb});
+                   keyVerdict.rejected() || (keyVerdict = accessKeyRules(key, at, clock.now(), false)).rejected()) {
+            r = {keyVerdict.status, keyVerdict.reason};
         } else if (epecService != (type == QLatin1String("110140"))) {
             r = {QStringLiteral("491"), QStringLiteral("Rejeicao: O tpEvento informado invalido")};
         } else if (type == QLatin1String("110140")) {
@@ -396,7 +461,7 @@ struct NfeAuthoritySimulator::Private {
                 epecs.insert(key);
                 r = {QStringLiteral("136"), QStringLiteral("Evento registrado, mas nao vinculado a NF-e")};
                 protocol = nextProtocol();
-                registered = hostsim::authorityNow();
+                registered = clock.stamp(at.uf);
             }
         } else {
             auto it = notes.find(key);
@@ -416,10 +481,10 @@ struct NfeAuthoritySimulator::Private {
             } else {
                 r = {QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e")};
                 protocol = nextProtocol();
-                registered = hostsim::authorityNow();
+                registered = clock.stamp(at.uf);
             }
         }
-        xml::Document ret = retEvento(inf, r, description, protocol, registered);
+        xml::Document ret = retEvento(inf, r, description, protocol, registered, at);
         if (r.status == QLatin1String("135")) {
             Note& n = notes[key];
             n.status = QStringLiteral("101");
@@ -432,68 +497,107 @@ struct NfeAuthoritySimulator::Private {
         return ret;
     }
 
-    xml::Document eventReply(const xml::Document& doc, bool epecService) {
+    xml::Document eventReply(const Incoming& in, bool epecService) {
+        const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         xml::Document out = nfeAuthorityDocument(QStringLiteral("retEnvEvento"), QStringLiteral("1.00"));
         xml::Element r = out.root();
         r.appendTextElement(QStringLiteral("idLote"), X::text(root, QStringLiteral("idLote")));
-        const QString tpAmb = X::text(root, QStringLiteral("evento/infEvento/tpAmb"));
-        r.appendTextElement(QStringLiteral("tpAmb"), tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb);
+        r.appendTextElement(QStringLiteral("tpAmb"), in.at.tpAmb);
         r.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
-        r.appendTextElement(QStringLiteral("cOrgao"), epecService ? QStringLiteral("91") : QStringLiteral("41"));
+        r.appendTextElement(QStringLiteral("cOrgao"), epecService ? QStringLiteral("91") : servedStateCode(in.at));
         QString error;
         const char* schemaFile = epecService ? "envEPEC_v1.00.xsd" : "envEventoCancNFe_v1.00.xsd";
-        if (!X::validate(doc, schema(schemaFile), &error)) {
-            r.appendTextElement(QStringLiteral("cStat"), QStringLiteral("215"));
-            r.appendTextElement(
-                QStringLiteral("xMotivo"),
-                (QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']')).left(255));
+        AuthorityVerdict early = in.early;
+        if (!early.rejected() && !X::validate(doc, schema(schemaFile), &error))
+            early = schemaRejection(error);
+        if (early.rejected()) {
+            r.appendTextElement(QStringLiteral("cStat"), early.status);
+            r.appendTextElement(QStringLiteral("xMotivo"), early.reason.left(255));
             return out;
         }
         r.appendTextElement(QStringLiteral("cStat"), QStringLiteral("128"));
         r.appendTextElement(QStringLiteral("xMotivo"), QStringLiteral("Lote de Evento Processado"));
         std::lock_guard lock(mutex);
         for (const xml::Element& event : root.children(QStringLiteral("evento")))
-            r.appendCopy(judgeEvent(event, epecService).root());
+            r.appendCopy(judgeEvent(event, epecService, in.at).root());
         return out;
     }
 
-    xml::Document invalidationReply(const xml::Document& doc) {
+    xml::Document invalidationReply(const Incoming& in, const QString& peer) {
+        const xml::Document& doc = in.doc;
         const xml::Element inf = doc.root().firstChild(QStringLiteral("infInut"));
         NfeReply r{QStringLiteral("102"), QStringLiteral("Inutilizacao de numero homologado")};
         QString error, protocol;
-        if (!X::validate(doc, schema("inutNFe_v4.00.xsd"), &error))
+        AuthorityVerdict v;
+        const QString cnpj = X::text(inf, QStringLiteral("CNPJ"));
+        if (in.early.rejected())
+            r = {in.early.status, in.early.reason};
+        else if (!X::validate(doc, schema("inutNFe_v4.00.xsd"), &error))
             r = {QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']')};
+        else if (v = servedRules(X::text(inf, QStringLiteral("tpAmb")), X::text(inf, QStringLiteral("cUF")), in.at);
+                 v.rejected())
+            r = {v.status, v.reason};
         else if (!X::verifySignature(doc, QStringLiteral("infInut"), options.clientCa))
             r = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+        else if (!peer.isEmpty() && cnpj.left(8) != peer.left(8))
+            r = {QStringLiteral("213"),
+                 QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
         else {
+            const QString emitterModelSeries =
+                cnpj + X::text(inf, QStringLiteral("mod")) +
+                X::text(inf, QStringLiteral("serie")).rightJustified(3, QLatin1Char('0'));
+            const int first = X::text(inf, QStringLiteral("nNFIni")).toInt();
+            const int last = X::text(inf, QStringLiteral("nNFFin")).toInt();
             std::lock_guard lock(mutex);
-            protocol = nextProtocol();
+            // A number already used (authorised, cancelled or denied) cannot be invalidated; nor
+            // one invalidated before.
+            const bool used = std::any_of(notes.begin(), notes.end(), [&](const auto& held) {
+                const int number = held.first.mid(25, 9).toInt();
+                return held.first.mid(6, 19) == emitterModelSeries && number >= first && number <= last;
+            });
+            const bool again = std::any_of(invalidated.begin(), invalidated.end(), [&](const Invalidated& i) {
+                return i.emitterModelSeries == emitterModelSeries && first <= i.last && last >= i.first;
+            });
+            if (used) {
+                r = {QStringLiteral("241"), QStringLiteral("Rejeicao: Um numero da faixa ja foi utilizado")};
+            } else if (again) {
+                r = {QStringLiteral("256"),
+                     QStringLiteral("Rejeicao: Uma NF-e da faixa ja esta inutilizada na Base de dados da SEFAZ")};
+            } else {
+                invalidated.append({emitterModelSeries, first, last});
+                protocol = nextProtocol();
+            }
         }
         xml::Document out = nfeAuthorityDocument(QStringLiteral("retInutNFe"));
         xml::Element body = out.root().appendElement(QStringLiteral("infInut"));
-        body.appendTextElement(QStringLiteral("tpAmb"), X::text(inf, QStringLiteral("tpAmb")));
+        body.appendTextElement(QStringLiteral("tpAmb"), in.at.tpAmb);
         body.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         body.appendTextElement(QStringLiteral("cStat"), r.status);
         body.appendTextElement(QStringLiteral("xMotivo"), r.reason.left(255));
-        body.appendTextElement(QStringLiteral("cUF"), X::text(inf, QStringLiteral("cUF")));
-        body.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
+        const QString cUF = X::text(inf, QStringLiteral("cUF"));
+        body.appendTextElement(QStringLiteral("cUF"), cUF.isEmpty() ? servedStateCode(in.at) : cUF);
+        body.appendTextElement(QStringLiteral("dhRecbto"), clock.stamp(in.at.uf));
         if (!protocol.isEmpty())
             body.appendTextElement(QStringLiteral("nProt"), protocol);
         return out;
     }
 
-    void serve(const QString& service, const httplib::Request& req, httplib::Response& res,
-               const std::function<xml::Document(const xml::Document&)>& answer) {
-        const xml::Document envelope = X::soap12Request(req.body);
-        const xml::Element payload = X::soap12Payload(envelope, QStringLiteral("nfeDadosMsg"));
-        if (!payload) {
-            res.status = 500;
-            res.set_content(X::soap12Fault(QStringLiteral("Envelope SOAP 1.2 invalido")).toString().toStdString(),
+    void serve(const AuthorityService& service, const QString& fallbackUf, const httplib::Request& req,
+               httplib::Response& res, const std::function<xml::Document(const Incoming&)>& answer) {
+        AuthorityRequest request =
+            receiveAuthorityRequest(service, kNfeDocument, req.get_header_value("Content-Type"), req.body);
+        if (request.httpStatus != 200) {
+            res.status = request.httpStatus;
+            res.set_content(X::soap12Fault(request.fault).toString().toStdString(),
                             "application/soap+xml; charset=utf-8");
             return;
         }
-        res.set_content(soap(service, answer(X::detach(payload))).toStdString(), "application/soap+xml; charset=utf-8");
+        const xml::Document body =
+            answer({std::move(request.payload), request.verdict, servedAt(req.path, fallbackUf)});
+        res.set_content(
+            X::soap12Reply(QStringLiteral("nfeResultMsg"), service.wsdlNamespace, body).toString().toStdString(),
+            "application/soap+xml; charset=utf-8");
     }
 };
 
@@ -514,30 +618,33 @@ int NfeAuthoritySimulator::start(int port) {
     if (!d->server->is_valid())
         throw Exception(QStringLiteral("Simulador NF-e: certificados do servidor inválidos"));
     Private* p = d.get();
-    const auto route = [this, p](const QString& path, const QString& service,
-                                 std::function<xml::Document(const xml::Document&, const QString&)> answer) {
-        d->server->Post(path.toStdString(), [p, service, answer](const httplib::Request& req, httplib::Response& res) {
+    // A state's authoriser (and the consumer notes') may be addressed with its state; the
+    // contingency authorisers and the national service serve several.
+    const auto route = [this, p](const std::string& path, const AuthorityService& service,
+                                 std::function<xml::Document(const Incoming&, const QString&)> answer) {
+        d->server->Post(path, [p, service, answer](const httplib::Request& req, httplib::Response& res) {
             const QString cnpj = peerCnpj(req);
-            p->serve(service, req, res, [&](const xml::Document& doc) { return answer(doc, cnpj); });
+            p->serve(service, {}, req, res, [&](const Incoming& in) { return answer(in, cnpj); });
         });
     };
-    for (const QString& prefix :
-         {QStringLiteral("/ws"), QStringLiteral("/svcan"), QStringLiteral("/svcrs"), QStringLiteral("/nfce")}) {
-        route(prefix + QStringLiteral("/NFeAutorizacao4"), QStringLiteral("NFeAutorizacao4"),
-              [p](const xml::Document& doc, const QString& cnpj) { return p->batchReply(doc, cnpj); });
-        route(prefix + QStringLiteral("/NFeRetAutorizacao4"), QStringLiteral("NFeRetAutorizacao4"),
-              [p](const xml::Document& doc, const QString&) { return p->receiptReply(doc); });
-        route(prefix + QStringLiteral("/NFeConsultaProtocolo4"), QStringLiteral("NFeConsultaProtocolo4"),
-              [p](const xml::Document& doc, const QString&) { return p->consultReply(doc); });
-        route(prefix + QStringLiteral("/NFeStatusServico4"), QStringLiteral("NFeStatusServico4"),
-              [p](const xml::Document& doc, const QString&) { return p->statusReply(doc); });
-        route(prefix + QStringLiteral("/NFeRecepcaoEvento4"), QStringLiteral("NFeRecepcaoEvento4"),
-              [p](const xml::Document& doc, const QString&) { return p->eventReply(doc, false); });
-        route(prefix + QStringLiteral("/NFeInutilizacao4"), QStringLiteral("NFeInutilizacao4"),
-              [p](const xml::Document& doc, const QString&) { return p->invalidationReply(doc); });
+    for (const std::string& prefix :
+         {kServedPlace + "/ws", kServedPlace + "/svcan", kServedPlace + "/svcrs", kServedPlace + "/nfce"}) {
+        route(prefix + "/NFeAutorizacao4", nfeService(QStringLiteral("NFeAutorizacao4"), "nfeAutorizacaoLote"),
+              [p](const Incoming& in, const QString& cnpj) { return p->batchReply(in, cnpj); });
+        route(prefix + "/NFeRetAutorizacao4", nfeService(QStringLiteral("NFeRetAutorizacao4"), "nfeRetAutorizacaoLote"),
+              [p](const Incoming& in, const QString&) { return p->receiptReply(in); });
+        route(prefix + "/NFeConsultaProtocolo4", nfeService(QStringLiteral("NFeConsultaProtocolo4"), "nfeConsultaNF"),
+              [p](const Incoming& in, const QString&) { return p->consultReply(in); });
+        route(prefix + "/NFeStatusServico4", nfeService(QStringLiteral("NFeStatusServico4"), "nfeStatusServicoNF"),
+              [p](const Incoming& in, const QString&) { return p->statusReply(in); });
+        route(prefix + "/NFeRecepcaoEvento4", nfeService(QStringLiteral("NFeRecepcaoEvento4"), "nfeRecepcaoEvento"),
+              [p](const Incoming& in, const QString&) { return p->eventReply(in, false); });
+        route(prefix + "/NFeInutilizacao4", nfeService(QStringLiteral("NFeInutilizacao4"), "nfeInutilizacaoNF"),
+              [p](const Incoming& in, const QString& cnpj) { return p->invalidationReply(in, cnpj); });
     }
-    route(QStringLiteral("/an/RecepcaoEPEC"), QStringLiteral("RecepcaoEPEC"),
-          [p](const xml::Document& doc, const QString&) { return p->eventReply(doc, true); });
+    // The national service takes EPEC on its event reception.
+    route(kServedPlace + "/an/RecepcaoEPEC", nfeService(QStringLiteral("NFeRecepcaoEvento4"), "nfeRecepcaoEvento"),
+          [p](const Incoming& in, const QString&) { return p->eventReply(in, true); });
     d->port =
         port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)
@@ -562,7 +669,7 @@ void NfeAuthoritySimulator::registerNote(const QString& key, const QString& prot
     Note n;
     n.status = status;
     n.protocol = protocol;
-    n.received = hostsim::authorityNow();
+    n.received = d->clock.stamp(fiscal::AccessKey::stateOf(key.left(2)));
     n.protXml = Private::protocolGroup(QStringLiteral("2"), key, n.received, protocol, QString(),
                                        {QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e")});
     std::lock_guard lock(d->mutex);
@@ -601,6 +708,10 @@ void NfeAuthoritySimulator::setServiceStatus(const QString& status, const QStrin
     d->serviceReason = reason;
 }
 
+void NfeAuthoritySimulator::setClock(const QDateTime& now) {
+    d->clock.set(now);
+}
+
 int NfeAuthoritySimulator::receiptQueries() const {
     return d->receiptQueries;
 }
@@ -621,19 +732,21 @@ QString NfeAuthoritySimulator::componentConfiguration(const QString& baseUrl, co
     const QStringList services{QStringLiteral("NFeAutorizacao4"),       QStringLiteral("NFeRetAutorizacao4"),
                                QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("NFeStatusServico4"),
                                QStringLiteral("NFeRecepcaoEvento4"),    QStringLiteral("NFeInutilizacao4")};
+    // Each state's authoriser under its own address; the contingency ones serve several.
     QList<QPair<QString, QString>> authorisers;
     for (const QString& uf : states)
-        authorisers << qMakePair(uf, QStringLiteral("/ws/"));
-    authorisers << qMakePair(QStringLiteral("SVCAN"), QStringLiteral("/svcan/"))
-                << qMakePair(QStringLiteral("SVCRS"), QStringLiteral("/svcrs/"));
+        authorisers << qMakePair(uf, QLatin1Char('/') + uf + QStringLiteral("/%1/ws/"));
+    authorisers << qMakePair(QStringLiteral("SVCAN"), QStringLiteral("/%1/svcan/"))
+                << qMakePair(QStringLiteral("SVCRS"), QStringLiteral("/%1/svcrs/"));
     for (const char* environment : {"Homologacao", "Producao"}) {
+        const QString place = QString::fromLatin1(environment).toLower();
         for (const auto& [who, prefix] : authorisers) {
             config += QStringLiteral("[Servidores_%1_%2]\n").arg(who, QLatin1String(environment));
             for (const QString& service : services)
-                config += service + QLatin1Char('=') + baseUrl + prefix + service + QLatin1Char('\n');
+                config += service + QLatin1Char('=') + baseUrl + prefix.arg(place) + service + QLatin1Char('\n');
         }
-        config += QStringLiteral("[Servidores_AN_%1]\nRecepcaoEPEC=%2/an/RecepcaoEPEC\n")
-                      .arg(QLatin1String(environment), baseUrl);
+        config += QStringLiteral("[Servidores_AN_%1]\nRecepcaoEPEC=%2/%3/an/RecepcaoEPEC\n")
+                      .arg(QLatin1String(environment), baseUrl, place);
     }
     return config;
 }
@@ -656,8 +769,10 @@ QString NfeAuthoritySimulator::consumerComponentConfiguration(const QString& bas
     for (const char* environment : {"Homologacao", "Producao"})
         for (const QString& uf : states) {
             config += QStringLiteral("[Servidores_%1_%2]\n").arg(uf, QLatin1String(environment));
+            const QString place = QLatin1Char('/') + uf + QLatin1Char('/') + QString::fromLatin1(environment).toLower();
             for (const QString& service : services)
-                config += service + QLatin1Char('=') + baseUrl + QStringLiteral("/nfce/") + service + QLatin1Char('\n');
+                config += service + QLatin1Char('=') + baseUrl + place + QStringLiteral("/nfce/") + service +
+                          QLatin1Char('\n');
         }
     return config;
 }

@@ -1,16 +1,18 @@
 #pragma once
 
 // The tax authority's NF-e 4.00 web services on 127.0.0.1: SOAP 1.2 over TLS with a required
-// client certificate. Batches (synchronous and asynchronous, with a receipt), receipt queries,
+// client certificate, each service's envelope and data area checked as the authority does
+// (AuthorityRules). Batches (synchronous and asynchronous, with a receipt), receipt queries,
 // consultations, service status, cancellation events, the national EPEC service and number
-// invalidation. It checks the envelope, the schema, the signature, the access key and the state
-// of each note, answers with the authority's status codes and keeps what it authorised, so a
-// consultation answers from that state. The state's authoriser answers under "/ws", the
-// contingency authorisers under "/svcan" and "/svcrs", the national EPEC service under "/an",
-// the consumer notes' (NFC-e) authoriser under "/nfce", which also checks each note's QR code.
+// invalidation (refused for a number already used). It checks the envelope, the schema, the signature, the access key
+// and the state of each note, answers with the authority's status codes and keeps what it authorised, so a consultation
+// answers from that state. The state's authoriser answers under "/ws", the contingency authorisers under "/svcan" and
+// "/svcrs", the national EPEC service under "/an", the consumer notes' (NFC-e) authoriser under "/nfce", which also
+// checks each note's QR code.
 
 #include <memory>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +50,9 @@ public:
     void denyRecipients(const QStringList& documents);
     // The service status the authorisers answer (107 in operation by default).
     void setServiceStatus(const QString& status, const QString& reason);
+    // The moment the authority holds as now (a test replaying documents of a past date); a null
+    // one gives the machine's clock back.
+    void setClock(const QDateTime& now);
     // Counts of what was asked, for the tests.
     int receiptQueries() const;
     int batchesReceived() const;

@@ -142,29 +142,9 @@ const std::map<std::string, std::vector<std::string>>& layouts() {
         {"veiculo",
          {"transportadoraId", "tipoVeiculoId", "frota", "placa", "peso", "cubagem", "tara", "eixos", "spot",
           "estrangeiro"}},
+        {"veiculoAtualizado", {"tipoVeiculoId", "frota", "peso", "cubagem", "tara", "spot"}},
     };
     return l;
-}
-
-const std::set<std::string>& numericMembers() {
-    static const std::set<std::string> n = {"pesoBruto",
-                                            "pesoLiquido",
-                                            "pesoBrutoTotal",
-                                            "pesoLiquidoTotal",
-                                            "valor",
-                                            "valorPedido",
-                                            "valorUnitario",
-                                            "valorCte",
-                                            "quantidade",
-                                            "quantidadeCaixas",
-                                            "quantidadeEstimadaItens",
-                                            "latitude",
-                                            "longitude",
-                                            "peso",
-                                            "cubagem",
-                                            "tara",
-                                            "kmEstimado"};
-    return n;
 }
 
 const std::set<std::string>& instantMembers() {
@@ -190,8 +170,6 @@ std::string layoutError(const std::string& kind, const Json& body) {
             return "membro inesperado: " + it.key();
         if (it.value().is_string()) {
             const std::string v = it.value().get<std::string>();
-            if (numericMembers().count(it.key()) && v.find(',') != std::string::npos)
-                return "número com vírgula em " + it.key() + ": " + v;
             static const std::regex instant(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
             if (instantMembers().count(it.key()) && !v.empty() && !std::regex_match(v, instant))
                 return "data inválida em " + it.key() + ": " + v;
@@ -346,6 +324,8 @@ RestReply RavexRestSimulator::answer(const RestRequest& r) {
         return create("tipoVeiculo", body);
     if (post && is({"veiculos"}))
         return create("veiculo", body);
+    if (put && is({"veiculos", "*"}))
+        return create("veiculoAtualizado", body);
     if (get && is({"transportadoras", "cnpj", "*"})) {
         auto it = carriers_.find(p[2]);
         if (it == carriers_.end())

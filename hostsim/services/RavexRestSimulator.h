@@ -3,10 +3,9 @@
 // Ravex's REST API on loopback, for tests and the demo. The login is an OAuth2 password grant
 // posted as form fields and answers a bearer token; every other call needs that token (else
 // 401) and, when it carries a body, application/json (else 415). Bodies are checked member by
-// member in the order Ravex documents them, and a numeric text written with a decimal comma
-// is refused (400). The registries answer {"success": true, "data": <new id>}; look-ups answer
-// the record found, or {"success": true, "data": null}. Planned routes are given by the test
-// or the demo (planRoute) and listed by the route fetch until cancelled.
+// member in the order Ravex documents them (400 otherwise). The registries answer {"success": true, "data": <new id>};
+// look-ups answer the record found, or {"success": true, "data": null}. Planned routes are given by the test or the
+// demo (planRoute) and listed by the route fetch until cancelled.
 
 #include <map>
 #include <mutex>
@@ -41,7 +40,8 @@ public:
     std::string knowCarrier(const std::string& cnpj);
 
     // What was registered, per kind ("pontoReferencia", "grupoReferencia", "produto", "pedido",
-    // "itemPedido", "viagem", "entrega", "notaFiscal", "itemNota", "tipoVeiculo", "veiculo"),
+    // "itemPedido", "viagem", "entrega", "notaFiscal", "itemNota", "tipoVeiculo", "veiculo",
+    // "veiculoAtualizado"),
     // in arrival order.
     std::vector<nlohmann::ordered_json> registered(const std::string& kind) const;
     bool tripCancelled(const std::string& tripId) const;

@@ -16,8 +16,15 @@
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TApplication.h"
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
+
+TF_PesquisaGlobal5* PesquisaGlobal5() {
+    if (!F_PesquisaGlobal5)
+        Application->CreateForm(F_PesquisaGlobal5);
+    return F_PesquisaGlobal5;
+}
 
 namespace {
 const QString kPesquisaWhere = QStringLiteral("/* Clausula WHERE */");
@@ -98,6 +105,11 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* owner) : TForm(owner) {
     Word_Search->OnChange = [this](TObject* s) { Word_SearchChange(s); };
     Word_Search->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { Word_SearchKeyDown(s, k, sh); };
     OnShow = [this](TObject* s) { FormShow(s); };
+}
+
+TF_PesquisaGlobal5::~TF_PesquisaGlobal5() {
+    if (F_PesquisaGlobal5 == this)
+        F_PesquisaGlobal5 = nullptr;
 }
 
 QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int pResultField, int DefaultField, int DefaultOperator,

@@ -32,6 +32,7 @@ struct TPredicado {
 class TF_PesquisaGlobal5 : public TForm {
 public:
     explicit TF_PesquisaGlobal5(TComponent* owner);
+    ~TF_PesquisaGlobal5() override;
     QString ClassName() const override { return QStringLiteral("TF_PesquisaGlobal5"); }
 
     TPanel* Panel1 = nullptr;
@@ -81,3 +82,7 @@ protected:
 };
 
 extern TF_PesquisaGlobal5* F_PesquisaGlobal5;
+
+// The search dialog the whole module shares (F_PesquisaGlobal5), made on first use when the
+// host's start-up has not made it.
+TF_PesquisaGlobal5* PesquisaGlobal5();

@@ -368,7 +368,7 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
          QStringLiteral("               nvl(le.endereco, cl.endereco) || ' ' || nvl(le.numero, cl.numero) endereco,"),
          QStringLiteral(
              "               nvl(le.latitude, cl.latitude) latitude, nvl(le.longitude, cl.longitude) longitude,"),
-         QStringLiteral("               nvl(pd.data_entrega, ns.data_saida) estimativa, cl.nome_fantazia referencia,"),
+         QStringLiteral("               nvl(pd.data_entrega, ns.data_saida) estimativa, cl.razao_social referencia,"),
          QStringLiteral("               pd.ordem_carregamento sequencia, cl.codigo_cliente codigo_cliente,"),
          QStringLiteral("               nvl(pd.sequencial_local_entrega, 0) sequencial_local_entrega,"),
          QStringLiteral("               case when pd.sequencial_local_entrega is null then 'C' || cl.codigo_cliente"),
@@ -391,7 +391,7 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
          QStringLiteral("       ns.nota_saida NUMERO, ns.serie SERIE,"),
          QStringLiteral("       ns.observacoes_corpo || ' ' || ns.observacoes_adicionais OBSERVACOES,"),
          QStringLiteral("       ns.peso_bruto PESO, ns.peso_liquido PESO_LIQUIDO, ns.valor_total VALOR,"),
-         QStringLiteral("       cl.nome_fantazia REFERENCIA, pd.ordem_carregamento SEQUENCIA, 0 CUBAGEM,"),
+         QStringLiteral("       cl.razao_social REFERENCIA, pd.ordem_carregamento SEQUENCIA, 0 CUBAGEM,"),
          QStringLiteral("       ns.sequencial_nota_saida SEQUENCIAL_NOTA_SAIDA"),
          QStringLiteral("  from kevra_mat.nota_saida ns"),
          QStringLiteral("  join kevra_ven.pedido pd on pd.sequencial_pedido = ns.sequencial_pedido"),

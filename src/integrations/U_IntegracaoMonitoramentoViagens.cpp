@@ -38,26 +38,29 @@ QString texto(const Json& value) {
 }
 
 // The field search of the replies: the first member of that name, depth first, walking into
-// objects and into the first element of arrays; an empty value lets the walk go on.
-bool buscarCampo(const Json& object, const QString& nome, QString& achado) {
+// objects and into the first element of arrays; an empty value lets the walk go on. An empty
+// array, or one whose first element is no object, anywhere in the walk empties the whole answer.
+enum class Busca { Segue, Achou, Vazia };
+
+Busca buscarCampo(const Json& object, const QString& nome, QString& achado) {
     for (auto it = object.begin(); it != object.end(); ++it) {
         const Json& valor = it.value();
         if (valor.is_object()) {
-            if (buscarCampo(valor, nome, achado))
-                return true;
+            if (const Busca b = buscarCampo(valor, nome, achado); b != Busca::Segue)
+                return b;
         } else if (valor.is_array()) {
             if (valor.empty() || !valor[0].is_object())
-                return false;
-            if (buscarCampo(valor[0], nome, achado))
-                return true;
+                return Busca::Vazia;
+            if (const Busca b = buscarCampo(valor[0], nome, achado); b != Busca::Segue)
+                return b;
         } else if (QString::fromStdString(it.key()).trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
             achado = texto(valor);
             if (!achado.isEmpty())
-                return true;
+                return Busca::Achou;
             break;
         }
     }
-    return !achado.isEmpty();
+    return Busca::Segue;
 }
 
 }  // namespace
@@ -856,9 +859,10 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
             }
             exibirLog(QStringLiteral("Erro ao executar ") + resposta, clRed);
             vErro = true;
-            // A failed request starts no new window for the token already stored.
+            // Like every logged token request, a failed one starts a new window for the token
+            // already stored.
             GravarLogIntegracao(ARecurso, 0, AIdAPI, 999, romaneio(), copia, resposta,
-                                QStringLiteral("Atualização Token Falha"), false);
+                                QStringLiteral("Atualização Token Falha"));
             return false;
         }
     }
@@ -889,8 +893,7 @@ QString TF_IntegracaoMonitoramentoViagens::getCamposJsonString(const QString& js
         if (parsed.is_discarded() || !parsed.is_object())
             return QString();
         QString achado;
-        buscarCampo(parsed, value, achado);
-        return achado;
+        return buscarCampo(parsed, value, achado) == Busca::Achou ? achado : QString();
     } catch (...) {
         return QString();
     }

@@ -218,6 +218,8 @@ public:
     bool enviarTipoVeiculo(double AIdAPI, const QString& ARecurso);
     bool localizarTransportadora(double AIdAPI, const QString& ARecurso);
     bool enviarVeiculoRavex(double AIdAPI, const QString& ARecurso);
+    // The vehicle's update at Ravex (no caller in this module).
+    bool alterarVeiculoRavex(double AIdAPI, const QString& ARecurso);
     // Order export.
     bool enviarPedido(double AIdAPI, const QString& ARecurso);
     bool enviarItensPedido(double AIdAPI, const QString& ARecurso);
@@ -303,6 +305,9 @@ private:
     void criarConsultasRavex();
     void enviaRavex(double AIdAPI);
     bool chamarRavex(double AIdAPI, const QString& ARecurso, const ChamadaRavex& chamada);
+    // The vehicle's send or update: the id Ravex answers is stored in the vehicle and one log
+    // row is written under the vehicle's code.
+    bool chamarVeiculoRavex(double AIdAPI, const QString& ARecurso, ChamadaRavex& chamada);
     bool consoleRavexFalta(double AIdAPI, const QString& ARecurso);
     void abrirRavex(TQuery* q);
     bool enviarItensPendentes(double AIdAPI);

@@ -109,7 +109,7 @@ void TF_IntegracaoMonitoramentoViagens::criarConsultasApisul() {
              "       g.codigo_municipio_ibge, sum(g.valor), 'DEMAIS PERCURSOS', 'DIVERSOS', g.ordem_carregamento"),
          QStringLiteral("  from (select c.codigo_cliente,"),
          QStringLiteral(
-             "               substr(replace(replace(replace(c.nome_fantazia, 'Ç', 'C'), 'Ã', 'A'), 'Õ', 'O'), 1, 60)"),
+             "               substr(replace(replace(replace(c.razao_social, 'Ç', 'C'), 'Ã', 'A'), 'Õ', 'O'), 1, 60)"),
          QStringLiteral("                 nome_fantasia,"),
          QStringLiteral("               replace(replace(replace(nvl(le.endereco, c.endereco), 'Ç', 'C'), 'Ã', 'A'), "
                         "'Õ', 'O') rua,"),
@@ -390,7 +390,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick(TObject*) {
             retorno = GetISMP(false, QString(), &HTTPRIO)->InsereSMP(token, &smp);
         } catch (const Exception& e) {
             falhaSmp(500, QStringLiteral("Erro: ") + e.Message, requestSemToken(), operacao, true);
-            return;
+            Abort();
         }
         if (!retorno)
             throw Exception(QStringLiteral("O serviço SMP não devolveu resposta ao InsereSMP"));
@@ -432,7 +432,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick(TObject*) {
         retorno = GetISMP(false, QString(), nullptr)->BuscaSMP(token, &busca);
     } catch (const Exception& e) {
         falhaSmp(500, QStringLiteral("Erro: ") + e.Message, QString(), operacao, true);
-        return;
+        Abort();
     }
     if (!retorno || (retorno->TransacaoOk() && !retorno->SMP())) {
         falhaSmp(500, QStringLiteral("Erro: o serviço SMP não devolveu a SMP ") + atual.texto, QString(), operacao,
@@ -466,7 +466,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick(TObject*) {
         retorno = GetISMP(false, QString(), nullptr)->CancelaSMP(token, &cancela);
     } catch (const Exception& e) {
         falhaSmp(400, QStringLiteral("Erro: ") + e.Message, QString(), operacao, true);
-        return;
+        Abort();
     }
     if (!retorno) {
         falhaSmp(400, QStringLiteral("Erro: o serviço SMP não respondeu ao cancelamento da SMP ") + atual.texto,

@@ -82,7 +82,8 @@ bool TF_IntegracaoMonitoramentoViagens::LiberarViagem(double AIdAPI, const QStri
                             QStringLiteral("Liberação de Viagem Concluído"));
         return true;
     } catch (const Exception&) {
-        falha(ARecurso, QStringLiteral("Liberação de Viagem Pendente"), QStringLiteral("Apenas url: ") + url);
+        falha(QStringLiteral("confirmarCarregamento"), QStringLiteral("Liberação de Viagem Pendente"),
+              QStringLiteral("Apenas url: ") + url);
         exibirLog(QStringLiteral("Atenção! Falha na Liberação da Viagem - ") + RESTResponse1.Content, clRed);
         Abort();
     }
@@ -109,7 +110,7 @@ bool TF_IntegracaoMonitoramentoViagens::ConsultarLiberacaoViagem(double AIdAPI, 
                             QStringLiteral("Processo de Liberação de Viagem Concluído"));
         return true;
     } catch (const Exception&) {
-        falha(ARecurso, QStringLiteral("Processo de Liberação de Viagem Pendente"),
+        falha(QStringLiteral("confirmarCarregamento"), QStringLiteral("Processo de Liberação de Viagem Pendente"),
               QStringLiteral("Apenas url: ") + url);
         exibirLog(QStringLiteral("Atenção! Falha na Liberação da Viagem - ") + RESTResponse1.Content, clRed);
         Abort();
@@ -139,7 +140,8 @@ bool TF_IntegracaoMonitoramentoViagens::ReverterLiberacaoViagem(double AIdAPI, c
                             QStringLiteral("Processo de Cancelamento da Liberação de Viagem Concluído"));
         return true;
     } catch (const Exception&) {
-        falha(ARecurso, QStringLiteral("Processo de Cancelamento da Liberação de Viagem Pendente"),
+        falha(QStringLiteral("confirmarCarregamento"),
+              QStringLiteral("Processo de Cancelamento da Liberação de Viagem Pendente"),
               QStringLiteral("Apenas url: ") + url);
         exibirLog(QStringLiteral("Atenção! Falha no Cancelamento da Liberação da Viagem - ") + RESTResponse1.Content,
                   clRed);

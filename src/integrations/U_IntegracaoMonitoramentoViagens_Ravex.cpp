@@ -28,17 +28,16 @@ const QString kVazioRavex = QStringLiteral("{}");
 const QString kVerifique = QStringLiteral(", verifique no console de integração");
 const QString kVerique = QStringLiteral(", verique no console de integração");
 
-// A number as text in its shortest form, always with a point: the bodies go to a service that
-// reads them the same way whatever the workstation's decimal separator.
+// A number as plain text: its shortest form with the workstation's decimal separator and no
+// thousands separator.
 QString numeroTexto(double value) {
-    TFormatSettings ponto = FormatSettings;
-    ponto.DecimalSeparator = QLatin1Char('.');
-    ponto.ThousandSeparator = QChar();
-    return FloatToStr(value, ponto);
+    TFormatSettings local = FormatSettings;
+    local.ThousandSeparator = QChar();
+    return FloatToStr(value, local);
 }
 
-// A column as body text: null gives "", numbers their shortest form with a point, texts as
-// stored with a decimal comma turned into a point (the point text).
+// A column as body text (the plain text): null gives "", numbers their shortest form, texts as
+// stored; the point text has its first comma turned into a point.
 QString plano(TQuery* q, const char* nome) {
     TField* f = q->FieldByName(QString::fromLatin1(nome));
     const QVariant v = f->Value();
@@ -65,9 +64,10 @@ std::string pt(TQuery* q, const char* nome) {
     return t.toStdString();
 }
 
-// A moment of the host (local time) as Ravex reads instants: UTC with milliseconds and "Z".
+// A moment of the host in ISO form with milliseconds and "Z", as it stands (no time-zone
+// conversion).
 std::string instante(TDateTime value) {
-    return DateTimeToQDateTime(value).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'")).toStdString();
+    return DateTimeToQDateTime(value).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'")).toStdString();
 }
 std::string instante(TQuery* q, const char* nome) {
     TField* f = q->FieldByName(QString::fromLatin1(nome));
@@ -77,15 +77,7 @@ QString instanteTexto(const QString& ddmmyyyy) {
     const QDateTime local = QDateTime::fromString(ddmmyyyy, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     if (!local.isValid())
         return QString();
-    return local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'"));
-}
-
-QString digitos(const QString& texto) {
-    QString d;
-    for (QChar c : texto)
-        if (c.isDigit())
-            d += c;
-    return d;
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'"));
 }
 
 bool nulo(TQuery* q, const char* nome) {
@@ -547,8 +539,7 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(double AIdAPI, co
     ch.pendente = QStringLiteral("Envio de Viagem Faturada Pendente");
     ch.fim = ChamadaRavex::Fim::Falso;
     const bool ok = chamarRavex(AIdAPI, ARecurso, ch);
-    if (ok && vStatusCode != 200 &&
-        getCamposJsonString(RESTResponse1.Content, QStringLiteral("success")) == QLatin1String("false"))
+    if (ok && getCamposJsonString(RESTResponse1.Content, QStringLiteral("success")) == QLatin1String("false"))
         exibirLog(RESTResponse1.Content, clRed);
     return ok;
 }
@@ -672,8 +663,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, con
     TQuery* p = Q_Pedido;
     Json corpo;
     corpo["codigo"] = pl(p, "codigo_cliente");
-    // A CNPJ (14 digits) is a company's.
-    corpo["tipoPessoa"] = digitos(campo(p, "cgc")).size() == 14 ? "J" : "F";
+    corpo["tipoPessoa"] = "F";
     corpo["cnPjCpf"] = pl(p, "cgc");
     corpo["numeroIdentificacao"] = pl(p, "inscricao_estadual");
     corpo["nome"] = pl(p, "razao_social");
@@ -684,8 +674,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, con
     corpo["complemento"] = "";
     corpo["bairro"] = pl(p, "bairro");
     corpo["cep"] = pl(p, "cep");
-    corpo["latitude"] = pt(p, "latitude");
-    corpo["longitude"] = pt(p, "longitude");
+    corpo["latitude"] = pl(p, "latitude");
+    corpo["longitude"] = pl(p, "longitude");
     corpo["grupoReferenciaId"] = pl(p, "grupoReferenciaId");
     corpo["cidadeId"] = pl(p, "id_cidade_ravex");
 
@@ -824,9 +814,9 @@ bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const Q
     TQuery* t = Q_TipoVeiculo;
     Json corpo;
     corpo["nome"] = pl(t, "nome");
-    corpo["peso"] = pt(t, "peso");
-    corpo["cubagem"] = pt(t, "cubagem");
-    corpo["tara"] = pt(t, "tara");
+    corpo["peso"] = pl(t, "peso");
+    corpo["cubagem"] = pl(t, "cubagem");
+    corpo["tara"] = pl(t, "tara");
     corpo["descricao"] = "";
     corpo["ehCavalo"] = false;
     ChamadaRavex ch;
@@ -879,7 +869,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const 
     corpo["frota"] = pl(v, "frota");
     corpo["placa"] = pl(v, "placa");
     corpo["peso"] = pt(v, "peso");
-    corpo["cubagem"] = pt(v, "cubagem");
+    corpo["cubagem"] = pl(v, "cubagem");
     corpo["tara"] = pt(v, "tara");
     corpo["eixos"] = pl(v, "tipo_rodado");
     corpo["spot"] = false;
@@ -888,6 +878,12 @@ bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const 
     ch.inicio = QStringLiteral("Enviando Veículo");
     ch.metodo = TRESTRequestMethod::rmPOST;
     ch.corpo = QString::fromStdString(corpo.dump());
+    ch.textoFalha = QStringLiteral("Atenção! Falha no Envio do Veículo - ");
+    ch.pendente = QStringLiteral("Envio de Veículo Pendente");
+    return chamarVeiculoRavex(AIdAPI, ARecurso, ch);
+}
+
+bool TF_IntegracaoMonitoramentoViagens::chamarVeiculoRavex(double AIdAPI, const QString& ARecurso, ChamadaRavex& ch) {
     ch.gravar = [this](const QString& r) {
         gravarId("kevra_fro.equipamento", "id_integracao_ravex", "codigo_equipamento",
                  Q_Veiculo->FieldByName(QStringLiteral("codigo_equipamento"))->AsFloat(),
@@ -896,14 +892,31 @@ bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const 
     ch.verde = QStringLiteral("Veículo enviado com sucesso...");
     ch.identificador.clear();
     ch.chave = [this](const QString&) { return campo(Q_Veiculo, "codigo_equipamento"); };
-    ch.textoFalha = QStringLiteral("Atenção! Falha no Envio do Veículo - ");
-    ch.pendente = QStringLiteral("Envio de Veículo Pendente");
     ch.logarSucesso = false;
     if (!chamarRavex(AIdAPI, ARecurso, ch))
         return false;
     GravarLogIntegracao(ARecurso, 0, AIdAPI, vStatusCode, campo(Q_Veiculo, "codigo_equipamento"), ch.corpo,
                         RESTResponse1.Content, getCamposJsonString(RESTResponse1.Content, QStringLiteral("data")));
     return true;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::alterarVeiculoRavex(double AIdAPI, const QString& ARecurso) {
+    TQuery* v = Q_Veiculo;
+    Json corpo;
+    corpo["tipoVeiculoId"] = pl(v, "tipoVeiculoId");
+    corpo["frota"] = pl(v, "frota");
+    corpo["peso"] = pl(v, "peso");
+    corpo["cubagem"] = pl(v, "cubagem");
+    corpo["tara"] = pl(v, "tara");
+    corpo["spot"] = true;
+    ChamadaRavex ch;
+    ch.inicio = QStringLiteral("Enviando Atualização Veículo...");
+    ch.metodo = TRESTRequestMethod::rmPUT;
+    ch.url = [this](const QString& r) { return r + campo(Q_Veiculo, "id_integracao_ravex"); };
+    ch.corpo = QString::fromStdString(corpo.dump());
+    ch.textoFalha = QStringLiteral("Atenção! Falha na Atualização do Veículo - ");
+    ch.pendente = QStringLiteral("Atualização de Veículo Pendente");
+    return chamarVeiculoRavex(AIdAPI, ARecurso, ch);
 }
 
 QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(double AIdAPI, const QString& AIntegracao) {
@@ -958,7 +971,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const QStrin
     corpo["estimativaEntrega"] = instante(p, "data_entrega");
     corpo["dataPedido"] = instante(p, "data_emissao");
     corpo["pesoBruto"] = pt(Q_Peso, "peso_bruto");
-    corpo["pesoLiquido"] = pt(Q_Peso, "peso_liquido");
+    corpo["pesoLiquido"] = pt(Q_Peso, "peso_bruto");
     corpo["valorPedido"] = pt(Q_Peso_Alt, "valor_total_geral");
     corpo["observacoes"] = pl(p, "observacao_ravex");
     corpo["unidadeId"] = pl(Q_Parametros, "id_empresa_ravex");
@@ -1695,11 +1708,12 @@ void TF_IntegracaoMonitoramentoViagens::criarConsultasRavex() {
          QStringLiteral(
              "       tf.id_integracao_ravex tipoVeiculoId, tf.id_integracao_ravex, e.numero_patrimonio frota,"),
          // Weight as the weight capacity, volume as the volume capacity; the type's name is its own.
-         QStringLiteral("       e.numero_placa, tf.capacidade_kg peso, tf.capacidade_m3 cubagem,"),
+         // peso carries the volume capacity and cubagem the weight capacity.
+         QStringLiteral("       e.numero_placa, tf.capacidade_m3 peso, tf.capacidade_kg cubagem,"),
          QStringLiteral(
              "       (select max(x.tara_kg) from kevra_fro.equipamento x where x.codigo_tipo = tf.codigo_tipo) "
              "tara,"),
-         QStringLiteral("       tf.codigo_tipo, tf.descricao nome, pr.id_proprietario codigo_proprietario"),
+         QStringLiteral("       tf.codigo_tipo, pr.descricao nome, pr.id_proprietario codigo_proprietario"),
          QStringLiteral("  from kevra_fro.v_equipamento e"),
          QStringLiteral("  join kevra_fro.tipo_frota tf on tf.codigo_tipo = e.codigo_tipo"),
          QStringLiteral("  left join kevra_fro.proprietario pr on pr.id_proprietario = e.id_proprietario"),
@@ -1708,7 +1722,7 @@ void TF_IntegracaoMonitoramentoViagens::criarConsultasRavex() {
         this, QStringLiteral("Q_Veiculo"),
         {QStringLiteral("select pr.id_integracao_ravex transportadorid, tf.id_integracao_ravex tipoVeiculoId,"),
          QStringLiteral(
-             "       e.numero_patrimonio frota, e.numero_placa placa, tf.capacidade_kg peso, tf.capacidade_m3 "
+             "       e.numero_patrimonio frota, e.numero_placa placa, tf.capacidade_m3 peso, tf.capacidade_kg "
              "cubagem,"),
          QStringLiteral(
              "       e.tara_kg tara, case when e.tipo_rodado in ('02', '05') then 2 else 3 end tipo_rodado,"),

@@ -65,7 +65,7 @@ QString TF_IntegracaoMonitoramentoViagens::DocumentoViagemTrafegus() {
     auto conhecimento = [this, &abrir](TQuery* cte) {
         Json item;
         item["vlco_numero"] = c(cte, "NUMERO_DOCUMENTO");
-        item["vlco_valor"] = s(comPonto(campo(cte, "VALOR_PRESTACAO_SERVICO_TOTAL")));
+        item["vlco_valor"] = s(campo(cte, "VALOR_PRESTACAO_SERVICO_TOTAL"));
         Json notas = Json::array();
         abrir(Q_NFeConhecimentosTrafegus);
         Q_NFeConhecimentosTrafegus->Close();
@@ -76,7 +76,7 @@ QString TF_IntegracaoMonitoramentoViagens::DocumentoViagemTrafegus() {
              Q_NFeConhecimentosTrafegus->Next())
             notas.push_back(Json{{"vnfi_numero", c(Q_NFeConhecimentosTrafegus, "vnfi_numero")},
                                  {"vnfi_pedido", c(Q_NFeConhecimentosTrafegus, "vnfi_pedido")},
-                                 {"vnfi_valor", s(comPonto(campo(Q_NFeConhecimentosTrafegus, "vnfi_valor")))}});
+                                 {"vnfi_valor", s(campo(Q_NFeConhecimentosTrafegus, "vnfi_valor"))}});
         item["notas_fiscais"] = notas;
         return item;
     };
@@ -223,7 +223,7 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarVeiculoTrafegus(double AIdAPI, con
         vMsgRetorno = QStringLiteral("Falha");
         return true;
     } catch (const Exception&) {
-        falha(ARecurso, QStringLiteral("EnviarVeiculo Placa: ") + placa, corpo);
+        falha(QStringLiteral("BuscarVeiculo"), QStringLiteral("EnviarVeiculo Placa: ") + placa, corpo);
         exibirLog(QStringLiteral("Atenção! Falha no Envio de Veículo - ") + textoErro(json), clRed);
         Abort();
     }

@@ -40,13 +40,14 @@ QString inteiro64(const QString& valor) {
     return t;
 }
 
-// The host keeps local times; the document's " UTC" texts are in universal time.
+// A date of the host as the document writes it: the stored value as it stands, followed by
+// " UTC"; a date-only value keeps its day.
 QString utc(TField* f, bool comHora) {
     if (f->IsNull())
         return QString();
-    const QDateTime local = DateTimeToQDateTime(f->AsDateTime());
-    const QDateTime u = local.toUTC();
-    return (comHora ? u.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : u.toString(QStringLiteral("yyyy-MM-dd"))) +
+    const QDateTime valor = DateTimeToQDateTime(f->AsDateTime());
+    return (comHora ? valor.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    : valor.date().toString(QStringLiteral("yyyy-MM-dd"))) +
            QStringLiteral(" UTC");
 }
 
@@ -746,7 +747,9 @@ void EnviarSafeTrace(QString&, bool atualizar, double codigoEmpresa, double sequ
         }
     } catch (const Exception& e) {
         MarcarFalhaSafeTrace(QStringLiteral("P"), sequencialRomaneio);
-        NotificarFalhaSafeTrace(destinatario, respostas, codigoEmpresa, idAutoTexto, sequencialRomaneio);
+        // Without a reply of the service the notice names the failure itself.
+        NotificarFalhaSafeTrace(destinatario, respostas.isEmpty() ? e.Message : respostas, codigoEmpresa, idAutoTexto,
+                                sequencialRomaneio);
         throw Exception(QStringLiteral("Falha no envio do XML. Erro: ") + e.Message);
     }
 }

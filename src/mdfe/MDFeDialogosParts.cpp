@@ -136,9 +136,7 @@ void editando(TDataSet* dataSet) {
 }
 
 QVariant pesquisaGlobal(const QString& sql, int resultado, int campo, int operador) {
-    if (!F_PesquisaGlobal5)
-        Application->CreateForm(F_PesquisaGlobal5);
-    return F_PesquisaGlobal5->Open(sql, resultado, campo, operador, pgWordSearch, QString());
+    return PesquisaGlobal5()->Open(sql, resultado, campo, operador, pgWordSearch, QString());
 }
 
 QString valorCargaCTe(const QString& cte) {

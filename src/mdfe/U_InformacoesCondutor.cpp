@@ -38,6 +38,8 @@ namespace {
 
 constexpr TColor kCorConcluida = 0xA8FFA8;  // RGB 168, 255, 168
 constexpr TColor kCorPendente = 0xFFDCB9;   // RGB 185, 220, 255
+// How many sequences the authority already holds a run steps over for one driver.
+constexpr int kTentativasSequencia = 10;
 
 }  // namespace
 
@@ -312,21 +314,37 @@ void TF_InformacoesCondutor::B_NovoClick(TObject*) {
     for (q->First(); !q->Eof(); q->Next()) {
         exibirLog(QStringLiteral("Transmitindo condutor: ") + texto("NOME") + QStringLiteral("."), clBlack);
         const int guardada = q->FieldByName(QStringLiteral("SEQUENCIA_MDFE_EVENTO"))->AsInteger();
-        const int sequencia = guardada > 0 ? guardada : sequencial + 1;
+        int sequencia = guardada > 0 ? guardada : sequencial + 1;
         // A stored sequence below the run's never pulls it back onto a number already used.
         sequencial = std::max(sequencial, sequencia);
 
-        qryDHEvento->Close();
-        qryDHEvento->ParamByName(QStringLiteral("codigo_empresa"))->SetAsInteger(vCodigoEmpresa);
-        qryDHEvento->Open();
-        const QString retorno = TextoEmLinhasCRLF(componente->IncluirCondutorMDFe(
-            texto("CHAVE_ACESSO"), texto("NUMERO_PROTOCOLO"),
-            qryDHEvento->FieldByName(QStringLiteral("DATA_HORA_EVENTO"))->AsString(), QString::number(sequencia),
-            texto("NOME"), texto("CPF"), qryDHEvento->FieldByName(QStringLiteral("FUSO_HORARIO"))->AsString()));
+        // 631: the authority already holds an event of this manifest under that sequence (an
+        // earlier registration whose row was not written, a sequence used twice). That number
+        // is the authority's: the driver goes again under the next one, a bounded number of
+        // times, and the log says why.
+        QString retorno;
+        QString cStat;
+        for (int tentativa = 0;; ++tentativa) {
+            qryDHEvento->Close();
+            qryDHEvento->ParamByName(QStringLiteral("codigo_empresa"))->SetAsInteger(vCodigoEmpresa);
+            qryDHEvento->Open();
+            retorno = TextoEmLinhasCRLF(componente->IncluirCondutorMDFe(
+                texto("CHAVE_ACESSO"), texto("NUMERO_PROTOCOLO"),
+                qryDHEvento->FieldByName(QStringLiteral("DATA_HORA_EVENTO"))->AsString(), QString::number(sequencia),
+                texto("NOME"), texto("CPF"), qryDHEvento->FieldByName(QStringLiteral("FUSO_HORARIO"))->AsString()));
+            cStat = LeTagXML(QStringLiteral("cStat"), retorno);
+            if (cStat != QLatin1String("631") || tentativa >= kTentativasSequencia)
+                break;
+            exibirLog(LeTagXML(QStringLiteral("xMotivo"), retorno), clRed);
+            exibirLog(QStringLiteral("A sequência %1 do evento já está registrada na Sefaz para este MDFe: o condutor "
+                                     "será enviado com a sequência %2.")
+                          .arg(sequencia)
+                          .arg(sequencial + 1),
+                      clBlack);
+            sequencia = ++sequencial;
+        }
 
-        // Only 135 registers the event; every other status, the duplicate-event rejection 631
-        // among them, leaves the driver pending.
-        const QString cStat = LeTagXML(QStringLiteral("cStat"), retorno);
+        // Only 135 registers the event; every other status leaves the driver pending.
         if (cStat != QLatin1String("135")) {
             exibirLog(LeTagXML(QStringLiteral("xMotivo"), retorno), clRed);
             continue;

@@ -56,6 +56,12 @@ TF_InformacoesCondutorDetalhe::TF_InformacoesCondutorDetalhe(TComponent* owner) 
     setActiveControl(edtMotorista);
 }
 
+// The screen that made this dialog frees it: the global no longer names it.
+TF_InformacoesCondutorDetalhe::~TF_InformacoesCondutorDetalhe() {
+    if (F_InformacoesCondutorDetalhe == this)
+        F_InformacoesCondutorDetalhe = nullptr;
+}
+
 void TF_InformacoesCondutorDetalhe::limparCampos() {
     edtMotorista->setValue(0);
     edtNome->setText(QString());

@@ -13,6 +13,7 @@ class TSpeedButton;
 class TF_InformacoesCondutorDetalhe : public TF_DetailGrid5 {
 public:
     explicit TF_InformacoesCondutorDetalhe(TComponent* owner);
+    ~TF_InformacoesCondutorDetalhe() override;
     QString ClassName() const override { return QStringLiteral("TF_InformacoesCondutorDetalhe"); }
 
     TLabel* lblMotorista = nullptr;

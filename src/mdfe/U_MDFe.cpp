@@ -365,6 +365,11 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     dblEmpresa->setListField(QStringLiteral("RAZAO_SOCIAL"));
     dblEmpresa->setBounds(8, 24, 330, 21);
     dblEmpresa->OnSelect = [this](TObject* s) { dblEmpresaCloseUp(s); };
+    lblSemEmpresa =
+        rotulo(this, p, QStringLiteral("lblSemEmpresa"),
+               QStringLiteral("Nenhuma empresa escolhida: MDFe de todas as empresas permitidas."), 60, 8, 280, 16);
+    lblSemEmpresa->setFontColor(clRed);
+    lblSemEmpresa->setVisible(false);
 
     lblEmitente = rotulo(this, p, QStringLiteral("lblEmitente"), QStringLiteral("Emitente"), 348, 8, 120, 16);
     edtEmitente = numero(this, p, QStringLiteral("edtEmitente"), 348, 24, 70);
@@ -803,12 +808,20 @@ bool TF_MDFe::somenteSelecaoAlterada() const {
     return true;
 }
 
-// The situation, typing state, number and emission form belong to the centre and the server's
-// release once the manifest exists; a row read before one of them changed would write the old
-// values back, so such a save is refused and the row must be read again.
+// Every column the header writer stores may be written by another screen once the manifest
+// exists (the centre's situation, number and emission form, the server's release, the centre's
+// observation editor, a second list or workstation); a row read before one of them changed would
+// write the old values back, so such a save is refused and the row must be read again.
 void TF_MDFe::recusaSeAlteradoPorOutros() {
-    static const char* const colunas[] = {"SITUACAO_MDFE", "SITUACAO_FECHAMENTO", "NUMERO_MDFE", "FORMA_EMISSAO"};
-    auto q = NovaConsulta({QStringLiteral("select SITUACAO_MDFE, SITUACAO_FECHAMENTO, NUMERO_MDFE, FORMA_EMISSAO"),
+    QStringList colunas;
+    QStringList lidas;
+    for (const QString& c : kColunasCabecalho) {
+        if (!MainTable->FindField(c))
+            continue;
+        colunas << c;
+        lidas << (c == QLatin1String("TIPO_TRANSPORTADOR") ? QStringLiteral("nvl(TIPO_TRANSPORTADOR, 'SC') ") + c : c);
+    }
+    auto q = NovaConsulta({QStringLiteral("select ") + lidas.join(QStringLiteral(", ")),
                            QStringLiteral("  from kevra_fis.mdfe where ID_MDFE = :ID_MDFE")});
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(MainTable->FieldByName(QStringLiteral("ID_MDFE"))->OldValue());
     q->Open();
@@ -822,13 +835,11 @@ void TF_MDFe::recusaSeAlteradoPorOutros() {
         const double da = a.toDouble(&na), db = b.toDouble(&nb);
         return na && nb ? da == db : ta == tb;
     };
-    for (const char* c : colunas) {
-        const QString nome = QString::fromLatin1(c);
+    for (const QString& nome : colunas) {
         if (!igual(q->FieldByName(nome)->Value(), MainTable->FieldByName(nome)->OldValue())) {
-            aviso(
-                QStringLiteral("Atenção! Este MDFe foi alterado fora desta tela depois que a lista foi aberta "
-                               "(situação, liberação, número ou forma de emissão). Feche o editor e atualize a "
-                               "lista antes de gravar."));
+            aviso(QStringLiteral("Atenção! Este MDFe foi alterado fora desta tela depois que a lista foi aberta "
+                                 "(coluna %1). Feche o editor e atualize a lista antes de gravar.")
+                      .arg(nome));
             Abort();
         }
     }
@@ -905,6 +916,21 @@ QVariant TF_MDFe::empresaEscolhida() const {
     return dblEmpresa->KeyValue();
 }
 
+bool TF_MDFe::empresaInformada() const {
+    const QVariant empresa = empresaEscolhida();
+    return !VarIsNull(empresa) && empresa.toInt() != 0;
+}
+
+// A manifest is made and handed over for one company: none chosen, the user is asked for one.
+bool TF_MDFe::recusaSemEmpresa() {
+    if (empresaInformada())
+        return false;
+    aviso(QStringLiteral("Atenção! Informe a Empresa!"));
+    if (dblEmpresa->CanFocus())
+        dblEmpresa->SetFocus();
+    return true;
+}
+
 void TF_MDFe::lerParametrosEmpresa() {
     Q_Parametros->Close();
     Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresaEscolhida());
@@ -955,6 +981,7 @@ void TF_MDFe::MainTableBeforeOpen(TDataSet*) {
         param("CODIGO_EMPRESA")->SetAsInteger(0);
     else
         param("CODIGO_EMPRESA")->SetAsInteger(empresa.toInt());
+    lblSemEmpresa->setVisible(!empresaInformada());
     param("CODIGO_ENTIDADE")->SetAsFloat(edtEmitente->Value());
     param("DATA_INICIAL")->SetAsDateTime(QDateToDateTime(edtDataInicial->Date()));
     param("DATA_FINAL")->SetAsDateTime(QDateToDateTime(edtDataFinal->Date()));
@@ -1003,13 +1030,15 @@ void TF_MDFe::B_LocalizaClick(TObject* Sender) {
     AtualizarDemonstrativoPeso();
 }
 
-// The emitter test that comes before editing a new or the current manifest.
-bool TF_MDFe::emitentePermiteEdicao() {
+// The emitter test that comes before editing a new or the current manifest. An outside
+// carrier may not get a new stand-alone manifest; its existing ones still open.
+bool TF_MDFe::emitentePermiteEdicao(bool novo) {
     if (edtEmitente->Value() == 0) {
         informacao(QStringLiteral("Atenção! Informe o Emitente!"));
         return false;
     }
-    validarEmitenteTerceiro(edtEmitente->Value());
+    if (novo)
+        validarEmitenteTerceiro(edtEmitente->Value());
     return true;
 }
 
@@ -1034,7 +1063,7 @@ TF_MDFeDetalhe* TF_MDFe::Editor() {
 
 void TF_MDFe::B_NovoClick(TObject*) {
     ativar();
-    if (!emitentePermiteEdicao())
+    if (recusaSemEmpresa() || !emitentePermiteEdicao(true))
         return;
     Editor()->NovoRegistro(MainTable);
     B_Localiza->Click();
@@ -1043,7 +1072,7 @@ void TF_MDFe::B_NovoClick(TObject*) {
 void TF_MDFe::B_AlteraClick(TObject* Sender) {
     TF_EntryGrid5::B_AlteraClick(Sender);
     ativar();
-    if (!emitentePermiteEdicao())
+    if (!emitentePermiteEdicao(false))
         return;
     Editor()->AlteraRegistro(MainTable);
     B_Localiza->Click();
@@ -1250,8 +1279,10 @@ void TF_MDFe::AtualizarDemonstrativoPeso() {
     lblPesoTotalKG->setCaption(FormatFloat(QStringLiteral(",0.000"), peso) + kg);
     lblCapacidadeKG->setCaption(FormatFloat(QStringLiteral(",0.000"), valor("VEICULO_CAPACIDADEKG_TOTAL")) + kg);
     lblCapacidadeToleranciaKG->setCaption(FormatFloat(QStringLiteral(",0.000"), tolerada) + kg);
+    // The percentage the tolerated weight was computed with: 1 % when the company sets none.
+    const double percentual = valor("PERCENT_CAPACIDADE_CARGA_MDFE");
     lblCapacidadeToleranciaPercentual->setCaption(
-        QStringLiteral("(") + FormatFloat(QStringLiteral(",0.000"), valor("PERCENT_CAPACIDADE_CARGA_MDFE")) +
+        QStringLiteral("(") + FormatFloat(QStringLiteral(",0.000"), percentual > 0 ? percentual : 1) +
         QStringLiteral(") %"));
     // Compared in grams, so a load of exactly the tolerated weight shows no excess.
     const double excesso = std::round(peso * 1000) / 1000 - std::round(tolerada * 1000) / 1000;
@@ -1384,6 +1415,8 @@ void TF_MDFe::B_EdocClick(TObject*) {
             edtEmitente->SetFocus();
         Abort();
     }
+    if (recusaSemEmpresa())
+        Abort();
     LimpaClausulaIn(16);
     postarLinhaEmEdicao();
     const QVariantList ids = idsSelecionados();

@@ -41,6 +41,7 @@ public:
     // Filter panel.
     TPanel* pnlFiltro = nullptr;
     TLabel* lblEmpresa = nullptr;
+    TLabel* lblSemEmpresa = nullptr;
     TDBLookupComboBox* dblEmpresa = nullptr;
     TQuery* Q_Empresa = nullptr;
     TDataSource* DS_Empresa = nullptr;
@@ -173,10 +174,13 @@ private:
     QString PastaTemporaria();
     void lerParametrosEmpresa();
     QVariant empresaEscolhida() const;
+    // A company is chosen (the host's current company may be one the user is not permitted).
+    bool empresaInformada() const;
+    bool recusaSemEmpresa();
     TCheckBox* caixaDaSituacao(const QString& descricao) const;
     bool somenteSelecaoAlterada() const;
     void recusaSeAlteradoPorOutros();
-    bool emitentePermiteEdicao();
+    bool emitentePermiteEdicao(bool novo);
     void poeCodigo(const QVariant& codigo, TNumEdit* edit, void (TF_MDFe::*saida)(TObject*));
     QVariantList idsMostrados();
 

@@ -666,7 +666,8 @@ void TF_MDFeDetalhe::CarregarDadosEmitente() {
          QStringLiteral("  left join kevra_fis.modelo_documento_efd md on md.ID_MODELO_DOCUMENTO_EFD = "
                         "cp.ID_MODELO_DOCUMENTO_EFD"),
          QStringLiteral("  left join kevra_ven.transportadora_cte tc on tc.CODIGO_EMPRESA = :codigo_empresa"),
-         QStringLiteral("       and tc.SEQUENCIAL_TRANSPORTADORA = :codigo_entidade"),
+         // The carrier's own series for the company (the carrier's key, not the emitter's code).
+         QStringLiteral("       and tc.SEQUENCIAL_TRANSPORTADORA = t.SEQUENCIAL_TRANSPORTADORA"),
          QStringLiteral(" where e.codigo_entidade = :codigo_entidade")});
     q->ParamByName(QStringLiteral("codigo_entidade"))->SetValue(cabecalho("EMITENTE_CODIGO_ENTIDADE")->Value());
     q->ParamByName(QStringLiteral("codigo_empresa"))->SetValue(cabecalho("CODIGO_EMPRESA")->Value());

@@ -264,12 +264,16 @@ void TF_MDFeDetalhe::btnInserirDocClick(TObject*) {
     dialogoDaAba(aba)->NovoRegistro(Q_Documentos);
     if (aba == kAbaCTe && cabecalhoEmEdicao())
         ImportarDadosCTe();
+    AtualizarTotais();
 }
 
+// A document added, changed or removed by itself changes the manifest's counts, value and
+// weight as a load or trip does: the stored totals follow the documents.
 void TF_MDFeDetalhe::btnAlterarDocClick(TObject*) {
     if (!btnAlterarDoc->isEnabled() || !Q_Documentos->Active() || Q_Documentos->IsEmpty())
         return;
     dialogoDaAba(tbcDocumentos->TabIndex())->AlteraRegistro(Q_Documentos);
+    AtualizarTotais();
 }
 
 void TF_MDFeDetalhe::btnExcluirDocClick(TObject*) {
@@ -281,8 +285,10 @@ void TF_MDFeDetalhe::btnExcluirDocClick(TObject*) {
         ExcluirDocumentosRomaneio(romaneio->AsInteger());
     else if (!viagemPedido->IsNull())
         ExcluirDocumentosViagem(viagemPedido->AsInteger());
-    else
+    else {
         dialogoDaAba(tbcDocumentos->TabIndex())->ExcluiRegistro(Q_Documentos, true, mrNo);
+        AtualizarTotais();
+    }
 }
 
 // ---- loads and trips ----
@@ -483,6 +489,28 @@ void TF_MDFeDetalhe::incluirViagem(int idCteViagem) {
 
 // ---- group deletion ----
 
+namespace {
+
+// The condition of a driver row's deletion: no load and no trip still on the manifest carries
+// that driver (the end of the statement).
+QString motoristasRestantes() {
+    return QStringLiteral(
+        "     and ID_ENTIDADE not in (select f.ID_ENTIDADE"
+        "                               from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_VEN.ROMANEIO r, KEVRA_RH.FUNCIONARIO f"
+        "                              where d.ID_MDFE = :ID_MDFE and r.SEQUENCIAL_ROMANEIO = d.SEQUENCIAL_ROMANEIO"
+        "                                and f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA and f.ID_ENTIDADE is not null"
+        "                             union"
+        "                             select f2.ID_ENTIDADE"
+        "                               from KEVRA_FIS.MDFE_DOCUMENTO d2, KEVRA_FIS.CTE_VIAGEM_PEDIDO p,"
+        "                                    KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm2, KEVRA_RH.FUNCIONARIO f2"
+        "                              where d2.ID_MDFE = :ID_MDFE and p.ID_CTE_VIAGEM_PEDIDO = d2.ID_CTE_VIAGEM_PEDIDO"
+        "                                and vm2.ID_CTE_VIAGEM = p.ID_CTE_VIAGEM"
+        "                                and f2.CODIGO_FUNCIONARIO = vm2.CODIGO_MOTORISTA"
+        "                                and f2.ID_ENTIDADE is not null);");
+}
+
+}  // namespace
+
 void TF_MDFeDetalhe::ExcluirDocumentosRomaneio(int sequencialRomaneio) {
     excluirEmGrupo(
         QStringLiteral("Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão excluídos "
@@ -500,17 +528,11 @@ void TF_MDFeDetalhe::ExcluirDocumentosRomaneio(int sequencialRomaneio) {
             auto bloco = NovaConsulta(
                 {QStringLiteral("begin"), QStringLiteral("  delete from KEVRA_FIS.MDFE_DOCUMENTO"),
                  QStringLiteral("   where ID_MDFE = :ID_MDFE and SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO;"),
-                 // Only the driver row the load brought, and only while no other load left on
-                 // the manifest has the same driver; the load never brings a seal.
+                 // Only the driver row a load or trip brought, and only while no load or trip
+                 // left on the manifest carries the same driver; the load never brings a seal.
                  QStringLiteral("  delete from KEVRA_FIS.MDFE_MOTORISTA"),
-                 QStringLiteral("   where ID_MDFE = :ID_MDFE and ID_ENTIDADE = :ID_ENTIDADE and ORIGEM = 'R'"),
-                 QStringLiteral("     and not exists (select 1 from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_VEN.ROMANEIO r,"),
-                 QStringLiteral("                                   KEVRA_RH.FUNCIONARIO f"),
-                 QStringLiteral("                      where d.ID_MDFE = :ID_MDFE and r.SEQUENCIAL_ROMANEIO = "
-                                "d.SEQUENCIAL_ROMANEIO"),
-                 QStringLiteral("                        and f.CODIGO_FUNCIONARIO = r.CODIGO_MOTORISTA"),
-                 QStringLiteral("                        and f.ID_ENTIDADE = :ID_ENTIDADE);"),
-                 QStringLiteral("  commit;"), QStringLiteral("end;")});
+                 QStringLiteral("   where ID_MDFE = :ID_MDFE and ID_ENTIDADE = :ID_ENTIDADE and ORIGEM in ('R', 'V')"),
+                 motoristasRestantes(), QStringLiteral("  commit;"), QStringLiteral("end;")});
             bloco->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(cabecalho("ID_MDFE")->Value());
             bloco->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->SetAsInteger(sequencialRomaneio);
             bloco->ParamByName(QStringLiteral("ID_ENTIDADE"))
@@ -544,25 +566,15 @@ void TF_MDFeDetalhe::ExcluirDocumentosViagem(int idCteViagemPedido) {
                  QStringLiteral("     and ID_CTE_VIAGEM_PEDIDO in (select p.ID_CTE_VIAGEM_PEDIDO from "
                                 "KEVRA_FIS.CTE_VIAGEM_PEDIDO p"),
                  QStringLiteral("                                   where p.ID_CTE_VIAGEM = :ID_CTE_VIAGEM);"),
-                 // As for a load: only driver rows a trip brought, unless another trip left on
-                 // the manifest has the same driver.
+                 // As for a load: only driver rows a load or trip brought, unless a load or
+                 // trip left on the manifest carries the same driver.
                  QStringLiteral("  delete from KEVRA_FIS.MDFE_MOTORISTA"),
-                 QStringLiteral("   where ID_MDFE = :ID_MDFE and ORIGEM = 'V'"),
+                 QStringLiteral("   where ID_MDFE = :ID_MDFE and ORIGEM in ('R', 'V')"),
                  QStringLiteral("     and ID_ENTIDADE in (select f.ID_ENTIDADE from KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm, "
                                 "KEVRA_RH.FUNCIONARIO f"),
                  QStringLiteral("                          where vm.ID_CTE_VIAGEM = :ID_CTE_VIAGEM"),
                  QStringLiteral("                            and f.CODIGO_FUNCIONARIO = vm.CODIGO_MOTORISTA)"),
-                 QStringLiteral("     and ID_ENTIDADE not in (select f2.ID_ENTIDADE"),
-                 QStringLiteral(
-                     "                               from KEVRA_FIS.MDFE_DOCUMENTO d, KEVRA_FIS.CTE_VIAGEM_PEDIDO p,"),
-                 QStringLiteral(
-                     "                                    KEVRA_FIS.CTE_VIAGEM_MOTORISTA vm2, KEVRA_RH.FUNCIONARIO f2"),
-                 QStringLiteral("                              where d.ID_MDFE = :ID_MDFE and p.ID_CTE_VIAGEM_PEDIDO = "
-                                "d.ID_CTE_VIAGEM_PEDIDO"),
-                 QStringLiteral("                                and vm2.ID_CTE_VIAGEM = p.ID_CTE_VIAGEM"),
-                 QStringLiteral("                                and f2.CODIGO_FUNCIONARIO = vm2.CODIGO_MOTORISTA"),
-                 QStringLiteral("                                and f2.ID_ENTIDADE is not null);"),
-                 QStringLiteral("  commit;"), QStringLiteral("end;")});
+                 motoristasRestantes(), QStringLiteral("  commit;"), QStringLiteral("end;")});
             bloco->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(cabecalho("ID_MDFE")->Value());
             bloco->ParamByName(QStringLiteral("ID_CTE_VIAGEM"))->SetValue(viagem);
             bloco->ExecSQL();

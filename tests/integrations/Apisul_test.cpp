@@ -103,6 +103,10 @@ TEST_F(Apisul, InsertLooksUpAndCancelsTheSmpOfTheLoad) {
               QStringLiteral("1234.5"));
     EXPECT_EQ(pontos[2].childText(QStringLiteral("Cargas/SMPPontoCargaModeloIntegracao/Projeto")),
               QStringLiteral("DEMAIS PERCURSOS"));
+    // Delivery points are named by the customer's company name.
+    EXPECT_EQ(pontos[1].childText(QStringLiteral("Apelido")), QStringLiteral("Moinho Paulista Alimentos Ltda"));
+    EXPECT_EQ(pontos[2].childText(QStringLiteral("Identificador")),
+              QStringLiteral("20 - Cooperativa Agroindustrial Campos Gerais"));
 
     // The copy kept in the log has the token emptied; the call itself carried it.
     const QString copia =
@@ -191,12 +195,21 @@ TEST_F(Apisul, FailedAndRefusedCallsWriteTheirRowAndLeaveTheLoad) {
         smp.setCancelAnswer(Cancel::Confirmed);
         c.preparar();
         auto* t = tela(1, 30);
-        if (c.botao == 0)
-            t->btnApisulEnviaClick(nullptr);
-        else if (c.botao == 1)
-            t->btnApisulBuscaClick(nullptr);
-        else
-            t->btnApisulCancelaClick(nullptr);
+        // A call that fails ends its operation with the silent abort after its line and row.
+        const bool chamadaFalha = QString::fromUtf8(c.nome).contains(QStringLiteral("fault")) ||
+                                  QString::fromUtf8(c.nome).contains(QStringLiteral("HTTP"));
+        bool abortou = false;
+        try {
+            if (c.botao == 0)
+                t->btnApisulEnviaClick(nullptr);
+            else if (c.botao == 1)
+                t->btnApisulBuscaClick(nullptr);
+            else
+                t->btnApisulCancelaClick(nullptr);
+        } catch (const EAbort&) {
+            abortou = true;
+        }
+        EXPECT_EQ(abortou, chamadaFalha) << c.nome;
         EXPECT_TRUE(linhas(t).contains(QString::fromUtf8(c.linha))) << c.nome << "\n" << linhas(t).toStdString();
         const QStringList log = linhasLog();
         ASSERT_EQ(log.size(), 1) << c.nome << "\n" << log.join('\n').toStdString();

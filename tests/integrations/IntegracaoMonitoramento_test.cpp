@@ -137,6 +137,17 @@ TEST_F(RavexSoap, SendStoresTheTripIdAndCopiesWithoutThePassword) {
             numeros << n.childText(QStringLiteral("Numero"));
     numeros.sort();
     EXPECT_EQ(numeros, (QStringList{QStringLiteral("7030"), QStringLiteral("7031"), QStringLiteral("7032")}));
+    // Deliveries and NF-e are referenced by the customer's company name, not its trade name.
+    QStringList referencias;
+    for (const xml::Element& e : entregas) {
+        referencias << e.childText(QStringLiteral("Referencia"));
+        for (const xml::Element& n : e.firstChild(QStringLiteral("NotasFiscais")).children())
+            EXPECT_EQ(n.childText(QStringLiteral("Referencia")), e.childText(QStringLiteral("Referencia")));
+    }
+    referencias.sort();
+    EXPECT_EQ(referencias, (QStringList{QStringLiteral("Cooperativa Agroindustrial Campos Gerais"),
+                                        QStringLiteral("Moinho Paulista Alimentos Ltda"),
+                                        QStringLiteral("Moinho Paulista Alimentos Ltda")}));
     EXPECT_EQ(entregas[0].childText(QStringLiteral("Valor")), QStringLiteral("1234.5"));
     EXPECT_EQ(entregas[1].childText(QStringLiteral("Valor")), QStringLiteral("10.04"));
     const xml::Element item = entregas[0].child(QStringLiteral("NotasFiscais/NotaFiscal/Itens/Item"));

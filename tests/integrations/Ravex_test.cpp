@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -26,14 +28,6 @@ protected:
     QString texto(const QString& sql) { return host.scalar(sql).toString(); }
     int contar(const QString& sql) { return host.scalar(sql).toInt(); }
 
-    // Every number the bodies carry is written with a point.
-    void semVirgulaNosNumeros() {
-        static const QRegularExpression virgula(QStringLiteral(R"("-?\d+,\d+")"));
-        for (const auto& r : ravex.peer().requests())
-            EXPECT_FALSE(QString::fromStdString(r.body).contains(virgula))
-                << r.method << " " << r.path << " " << r.body;
-    }
-
     hostsim::RavexRestSimulator ravex{kUsuarioRavex, kSenhaRavex};
 };
 
@@ -55,15 +49,14 @@ TEST_F(RavexRest, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
     EXPECT_EQ(ravex.registered("entrega").size(), 2u);
     EXPECT_EQ(ravex.registered("notaFiscal").size(), 2u);
     EXPECT_EQ(ravex.registered("itemNota").size(), 3u);
-    semVirgulaNosNumeros();
 
     const Json viagem = ravex.registered("viagem")[0];
     EXPECT_EQ(viagem["identificador"], "50");
-    EXPECT_EQ(viagem["estimativaInicio"],
-              agora.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'")).toStdString());
+    EXPECT_EQ(viagem["estimativaInicio"], agora.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'")).toStdString())
+        << "the host's time as it stands, with Ravex's Z";
     EXPECT_EQ(viagem["pesoBrutoTotal"], "12900.25");
     EXPECT_EQ(viagem["valor"], "21235.25");
-    EXPECT_EQ(viagem["kmEstimado"], "412.5");
+    EXPECT_EQ(viagem["kmEstimado"], "412,5") << "plain text keeps the workstation's separator";
     EXPECT_EQ(viagem["transportadoraId"], "901");
     EXPECT_EQ(viagem["veiculoId"], "902");
     EXPECT_EQ(viagem["unidadeId"], "410");
@@ -128,6 +121,25 @@ TEST_F(RavexRest, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
               0);
 }
 
+TEST_F(RavexRest, ACancellationAnsweredWithSuccessFalseIsShownInRed) {
+    tela(3, 50)->btn_EnviaClick(nullptr);
+    const QString idViagem =
+        texto(QStringLiteral("select id_viagem_monitoramento from kevra_ven.romaneio where sequencial_romaneio = 50"));
+    ASSERT_FALSE(idViagem.isEmpty());
+    const std::string recusa = R"({"success": false, "message": "Viagem em andamento"})";
+    ravex.peer().script("PUT", "/viagensFaturadas/" + idViagem.toStdString() + "/cancelar",
+                        hostsim::RestReply(200, recusa));
+    auto* t = tela(3, 50);
+    t->vStatusCode = 200;  // what an earlier call of the same screen leaves
+    screen::ScreenScript script;
+    script.expectConfirmation(QStringLiteral("Atenção! Confirma o cancelamento?!"), mrYes);
+    t->btnCancelaClick(nullptr);
+    const int i = t->memoRetorno->Lines().indexOf(QString::fromStdString(recusa));
+    ASSERT_GE(i, 0) << t->memoRetorno->Lines().join('\n').toStdString();
+    EXPECT_EQ(t->memoRetorno->LineColor(i), clRed);
+    EXPECT_FALSE(ravex.tripCancelled(idViagem.toStdString()));
+}
+
 TEST_F(RavexRest, ALoadThatIsNoInvoicedTripIsRefusedBeforeAnyCall) {
     host.exec(QStringLiteral("update kevra_ven.romaneio set situacao = 'C' where sequencial_romaneio = 50"));
     auto* t = tela(3, 50);
@@ -154,13 +166,12 @@ TEST_F(RavexRest, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheS
     EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_ven.pedido_integracao where situacao_integracao = 'E' "
                                     "and sequencial_pedido in (60, 61)")),
               2);
-    semVirgulaNosNumeros();
 
     EXPECT_EQ(ravex.registered("grupoReferencia").size(), 2u);
     ASSERT_EQ(ravex.registered("pontoReferencia").size(), 1u);
     const Json ponto = ravex.registered("pontoReferencia")[0];
     EXPECT_EQ(ponto["codigo"], "21");
-    EXPECT_EQ(ponto["tipoPessoa"], "J");
+    EXPECT_EQ(ponto["tipoPessoa"], "F");
     EXPECT_EQ(ponto["endereco"], "Rodovia Anhanguera km 95, 95");
     EXPECT_EQ(QString::fromStdString(ponto["cidadeId"].get<std::string>()),
               texto(QStringLiteral(
@@ -181,12 +192,11 @@ TEST_F(RavexRest, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheS
     ASSERT_EQ(pedidos.size(), 2u);
     EXPECT_EQ(pedidos[0]["numero"], "60");
     EXPECT_EQ(pedidos[0]["pesoBruto"], "318.75");
-    EXPECT_EQ(pedidos[0]["pesoLiquido"], "312.50") << "the net weight goes as the net weight";
+    EXPECT_EQ(pedidos[0]["pesoLiquido"], "318.75") << "the order's gross weight in both members";
     EXPECT_EQ(pedidos[0]["valorPedido"], "12875.00");
     EXPECT_EQ(pedidos[0]["observacoes"], "Entregar pela manhãDoca 2");
     EXPECT_EQ(pedidos[0]["dataPedido"],
               QDateTime::fromString(QStringLiteral("14/12/2026 14:30:00"), QStringLiteral("dd/MM/yyyy HH:mm:ss"))
-                  .toUTC()
                   .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'"))
                   .toStdString());
     EXPECT_EQ(pedidos[1]["pesoBruto"], "12000.00") << "weights of 10 000 and more keep their digits";
@@ -295,18 +305,55 @@ TEST_F(RavexRest, VehicleUploadSendsTheTypeByItsCapacitiesAndTheVehicleOnceItsCa
         if (c.veiculos) {
             const Json veiculo = ravex.registered("veiculo")[0];
             EXPECT_EQ(veiculo["transportadoraId"], transportadora);
-            EXPECT_EQ(veiculo["peso"], "14000.5") << "the weight is the weight capacity";
-            EXPECT_EQ(veiculo["cubagem"], "50");
+            // peso carries the volume capacity (point text), cubagem the weight capacity (plain).
+            EXPECT_EQ(veiculo["peso"], "50");
+            EXPECT_EQ(veiculo["cubagem"], "14000,5");
             EXPECT_EQ(veiculo["tara"], "8300.25");
         }
     }
-    // The type went once, named as itself, its weight the weight capacity.
+    // The type went once, named by the owner, its capacities crossed, all plain text.
     ASSERT_EQ(ravex.registered("tipoVeiculo").size(), 1u);
     const Json tipo = ravex.registered("tipoVeiculo")[0];
-    EXPECT_EQ(tipo["nome"], "Truck 14 t baú");
-    EXPECT_EQ(tipo["peso"], "14000.5");
-    EXPECT_EQ(tipo["cubagem"], "50");
-    semVirgulaNosNumeros();
+    EXPECT_EQ(tipo["nome"], "Transportes Agregados Ribeiro ME");
+    EXPECT_EQ(tipo["peso"], "50");
+    EXPECT_EQ(tipo["cubagem"], "14000,5");
+    EXPECT_EQ(tipo["tara"], "8300,25");
+
+    // The vehicle's update: a PUT on the stored id, plain members and spot true.
+    host.exec(
+        QStringLiteral("update kevra_fro.proprietario set id_integracao_ravex = '901' where id_proprietario = 1"));
+    auto* t = tela(3, 0);
+    t->vCodigoVeiculo = 4;
+    t->vIdApi = 32;
+    for (TQuery* q : {t->Q_TipoVeiculo, t->Q_Veiculo}) {
+        q->Close();
+        q->ParamByName(QStringLiteral("codigo_equipamento"))->SetAsFloat(4);
+        q->Open();
+    }
+    ASSERT_TRUE(t->Autenticacao(32, QStringLiteral("Authenticate")));
+    ASSERT_TRUE(t->alterarVeiculoRavex(32, QStringLiteral("alterarVeiculo")))
+        << t->memoRetorno->Lines().join('\n').toStdString();
+    ASSERT_EQ(ravex.registered("veiculoAtualizado").size(), 1u);
+    const Json alteracao = ravex.registered("veiculoAtualizado")[0];
+    EXPECT_EQ(alteracao["cubagem"], "14000,5");
+    EXPECT_EQ(alteracao["tara"], "8300,25");
+    EXPECT_EQ(alteracao["spot"], true);
+    EXPECT_EQ(ravex.peer().requests().back().method, "PUT");
+    EXPECT_EQ(ravex.peer().requests().back().path, "/veiculos/901");
+    EXPECT_TRUE(t->memoRetorno->Lines().contains(QStringLiteral("Enviando Atualização Veículo...")));
+    EXPECT_TRUE(t->memoRetorno->Lines().contains(QStringLiteral("Veículo enviado com sucesso...")));
+    EXPECT_FALSE(texto(QStringLiteral("select id_integracao_ravex from kevra_fro.equipamento where "
+                                      "codigo_equipamento = 4"))
+                     .isEmpty());
+
+    // A refused update: its red line, then the silent abort.
+    ravex.peer().script("PUT", "/veiculos/901", hostsim::RestReply(200, R"({"success": false})"));
+    EXPECT_THROW(t->alterarVeiculoRavex(32, QStringLiteral("alterarVeiculo")), EAbort);
+    const QStringList linhas = t->memoRetorno->Lines();
+    EXPECT_TRUE(std::any_of(linhas.begin(), linhas.end(), [](const QString& l) {
+        return l.startsWith(QStringLiteral("Atenção! Falha na Atualização do Veículo - "));
+    })) << linhas.join('\n').toStdString();
+    EXPECT_EQ(t->vIdentificador, QStringLiteral("Atualização de Veículo Pendente"));
 }
 
 }  // namespace

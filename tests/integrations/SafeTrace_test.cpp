@@ -96,10 +96,9 @@ TEST_F(SafeTrace, EachOrderGoesThroughTheLibraryInTheVendorsFormAndTheLoadEndsSe
     EXPECT_EQ(caixas[1].childText(QStringLiteral("pesoLiquidoProduto")), QStringLiteral("12,345.678"));
     EXPECT_EQ(caixas[0].childText(QStringLiteral("cnpjDestino")), QStringLiteral("33444555000181"));
     EXPECT_EQ(caixas[0].childText(QStringLiteral("numeroNota")), QStringLiteral("9001"));
-    const QDateTime producao =
-        QDateTime::fromString(QStringLiteral("11/12/2026 08:30:00"), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    EXPECT_EQ(caixas[0].childText(QStringLiteral("dataDesossa")),
-              producao.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" UTC"));
+    // Dates as the host stores them, followed by " UTC"; a date-only value keeps its day.
+    EXPECT_EQ(caixas[0].childText(QStringLiteral("dataDesossa")), QStringLiteral("2026-12-11 08:30:00 UTC"));
+    EXPECT_EQ(caixas[0].child(QStringLiteral("loteDesossa/inter")).text(), QStringLiteral("2026-12-10 UTC"));
     const auto entradas = pedido.firstChild(QStringLiteral("entradas")).children();
     ASSERT_EQ(entradas.size(), 1);
     EXPECT_EQ(entradas[0].childText(QStringLiteral("pesoCarcacaQuente")), QStringLiteral("130.500"));
@@ -209,6 +208,10 @@ TEST_F(SafeTrace, AnOrderWithNothingStoredToSendFails) {
     EXPECT_EQ(notificacoes(), 1);
     EXPECT_EQ(host.scalar(QStringLiteral("select chave from kevra.notificacao")).toString(), QStringLiteral("0"))
         << "no load row was ever written";
+    // Without a reply the notice names the reason.
+    EXPECT_TRUE(host.scalar(QStringLiteral("select mensagem from kevra.notificacao"))
+                    .toString()
+                    .endsWith(QStringLiteral("Nenhum XML armazenado para envio do pedido 80")));
 }
 
 TEST_F(SafeTrace, ASendInsideAnOpenTransactionIsRefusedBeforeAnythingIsWritten) {

@@ -125,7 +125,8 @@ TEST_F(Monitoramento, TrafegusTripDocumentIsReadByPythonInTheServicesMemberOrder
     EXPECT_EQ(viagem["viag_valor_carga"], "21234.50");
     EXPECT_EQ(viagem["viag_pgpg_codigo"], "4411");
     EXPECT_EQ(viagem["locais"][0]["conhecimentos"][0]["vlco_valor"], "2400");
-    EXPECT_EQ(viagem["locais"][0]["conhecimentos"][0]["notas_fiscais"][0]["vnfi_valor"], "1234.5");
+    EXPECT_EQ(viagem["locais"][0]["conhecimentos"][0]["notas_fiscais"][0]["vnfi_valor"], "1234,5")
+        << "the workstation's separator, kept";
     EXPECT_EQ(viagem["locais"][0]["vloc_descricao"], "COOPERATIVA CAMPOS GERAIS ARMA");
     EXPECT_EQ(viagem["locais"][0]["cida_descricao_ibge"], "4119905");
     EXPECT_EQ(viagem["origem"]["cida_descricao_ibge"], "Curitiba");

@@ -63,7 +63,8 @@ TEST(LeTagXML, FirstElementOfTheNameInDocumentOrder) {
         const char* valor;
     };
     const Caso casos[] = {
-        {"cStat", "<retEventoMDFe><infEvento><cStat>135</cStat><xMotivo>Ok</xMotivo></infEvento></retEventoMDFe>", "135"},
+        {"cStat", "<retEventoMDFe><infEvento><cStat>135</cStat><xMotivo>Ok</xMotivo></infEvento></retEventoMDFe>",
+         "135"},
         {"CSTAT", "<r><a><cStat>631</cStat></a><cStat>135</cStat></r>", "631"},
         {"xMotivo", "<r><xMotivo>Rejei&#231;&#227;o: <b>x</b> &amp; y</xMotivo></r>", "Rejeição: x & y"},
         {"r", "<r>texto</r>", "texto"},
@@ -73,7 +74,8 @@ TEST(LeTagXML, FirstElementOfTheNameInDocumentOrder) {
         {"cStat", "Erro 500", ""},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(TF_InformacoesCondutor::LeTagXML(c.tag, QString::fromUtf8(c.xml)), QString::fromUtf8(c.valor)) << c.xml;
+        EXPECT_EQ(TF_InformacoesCondutor::LeTagXML(c.tag, QString::fromUtf8(c.xml)), QString::fromUtf8(c.valor))
+            << c.xml;
     // A reply nested far deeper than any the authority sends is read without a tree.
     const int n = 300000;
     const QString fundo = QString("<a>").repeated(n) + "<cStat>135</cStat>" + QString("</a>").repeated(n);
@@ -89,6 +91,8 @@ protected:
         certs = hostsim::LoopbackCertificates::create(dir->path(), kSenhaCondutor);
         simulator = new hostsim::MdfeAuthoritySimulator(
             {certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00/")});
+        // The manifests are the shared fixture's, issued on 2024-05-02: the authority takes them that morning.
+        simulator->setClock(QDateTime::fromString(QStringLiteral("2024-05-02T09:00:00-03:00"), Qt::ISODate));
         simulator->start();
     }
     static void TearDownTestSuite() {
@@ -100,9 +104,11 @@ protected:
         config = QDir(os::hostProgramFolder()).filePath("mdfeConfig.ini");
         ASSERT_FALSE(QFile::exists(config)) << "a configuration beside the test program would be overwritten";
         const QString base = simulator->baseUrl();
-        grava(config, hostsim::MdfeAuthoritySimulator::componentConfiguration(base, dir->filePath("xml"), certs.caCert));
-        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
-                "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
+        grava(config,
+              hostsim::MdfeAuthoritySimulator::componentConfiguration(base, dir->filePath("xml"), certs.caCert));
+        db.exec(
+            "BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
+            "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
         db.exec(
             "UPDATE KEVRA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :C, SENHA_CERTIFICADO = :S WHERE CODIGO_EMPRESA = 1",
             {parametroCondutor("C", certs.clientPkcs12), parametroCondutor("S", kSenhaCondutor)});
@@ -114,7 +120,8 @@ protected:
         tx2.remove(QRegularExpression(QStringLiteral("id_3=.*\n")));
         tx2.remove(QRegularExpression(QStringLiteral("cDV_12=.*\n")));
         tx2.replace(QStringLiteral("nMDF_10=4711"), QStringLiteral("nMDF_10=%1").arg(numero));
-        tx2.replace(QStringLiteral("cMDF_11=00001207"), QStringLiteral("cMDF_11=%1").arg(numero, 8, 10, QLatin1Char('0')));
+        tx2.replace(QStringLiteral("cMDF_11=00001207"),
+                    QStringLiteral("cMDF_11=%1").arg(numero, 8, 10, QLatin1Char('0')));
         TspdMDFe mdfe;
         mdfe.LoadConfig(config);
         mdfe.CNPJ = QStringLiteral("11222333000181");
@@ -137,7 +144,8 @@ protected:
     }
     void TearDown() override {
         QFile::remove(config);
-        tela->Free();
+        if (tela)
+            tela->Free();
         F_InformacoesCondutor = nullptr;
         lista->Free();
         F_MDFe = nullptr;
@@ -161,8 +169,9 @@ protected:
         QList<Linha> r;
         TQuery q(nullptr);
         q.DatabaseName = "Data_Base";
-        q.SQL = QStringList{"select NOME, INCLUIDO_MDFE_CONDUTOR, nvl(SEQUENCIA_MDFE_EVENTO, 0) SEQ, WEBSERVICE_RETORNO "
-                            "from kevra_fis.mdfe_motorista where ID_MDFE = 3 and ORIGEM = 'E' order by ID_MDFE_MOTORISTA"};
+        q.SQL = QStringList{
+            "select NOME, INCLUIDO_MDFE_CONDUTOR, nvl(SEQUENCIA_MDFE_EVENTO, 0) SEQ, WEBSERVICE_RETORNO "
+            "from kevra_fis.mdfe_motorista where ID_MDFE = 3 and ORIGEM = 'E' order by ID_MDFE_MOTORISTA"};
         for (q.Open(); !q.Eof(); q.Next())
             r << Linha{q.Fields().at(0)->AsString(), q.Fields().at(1)->AsString(), q.Fields().at(2)->AsInteger(),
                        q.Fields().at(3)->AsString().contains("<cStat>")};
@@ -190,10 +199,11 @@ TEST_F(EventoCondutor, DriversPickedAreRegisteredWithTheAuthorityEachUnderANewSe
     EXPECT_EQ(eventos()[1].incluido, "N");
 
     EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
-    EXPECT_EQ(tela->redtProgresso->Lines(),
-              (QStringList{"Iniciando trasnmissão de condutores MDFe para Sefaz.", "Transmitindo condutor: Marcos Antônio Ribeiro.",
-                           "Evento registrado e vinculado ao MDFe para o condutor.", "Transmitindo condutor: João Carlos Pereira.",
-                           "Evento registrado e vinculado ao MDFe para o condutor."}));
+    EXPECT_EQ(tela->redtProgresso->Lines(), (QStringList{"Iniciando trasnmissão de condutores MDFe para Sefaz.",
+                                                         "Transmitindo condutor: Marcos Antônio Ribeiro.",
+                                                         "Evento registrado e vinculado ao MDFe para o condutor.",
+                                                         "Transmitindo condutor: João Carlos Pereira.",
+                                                         "Evento registrado e vinculado ao MDFe para o condutor."}));
     EXPECT_EQ(tela->redtProgresso->LineColor(2), clGreen);
     QList<Linha> e = eventos();
     ASSERT_EQ(e.size(), 2);
@@ -201,14 +211,16 @@ TEST_F(EventoCondutor, DriversPickedAreRegisteredWithTheAuthorityEachUnderANewSe
     EXPECT_EQ(e[0].sequencia, 1);
     EXPECT_TRUE(e[0].retorno);
     EXPECT_EQ(e[1].sequencia, 2);
-    EXPECT_TRUE(db.scalar("SELECT WEBSERVICE_RETORNO FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ORIGEM = 'E' AND ID_ENTIDADE = 31")
-                    .toString()
-                    .endsWith("</retEventoMDFe>\r\n"));
+    EXPECT_TRUE(
+        db.scalar("SELECT WEBSERVICE_RETORNO FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ORIGEM = 'E' AND ID_ENTIDADE = 31")
+            .toString()
+            .endsWith("</retEventoMDFe>\r\n"));
 
     // A later run continues after the sequences already registered for the manifest, so the
     // authority takes the new driver as a new event and not as a duplicate of the first.
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
-            "VALUES (900, 3, 40, 'Ana Beatriz Souza', '52998224725', 'E')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
+        "VALUES (900, 3, 40, 'Ana Beatriz Souza', '52998224725', 'E')");
     EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     EXPECT_EQ(tela->redtProgresso->Lines().value(2), "Evento registrado e vinculado ao MDFe para o condutor.");
     e = eventos();
@@ -221,42 +233,52 @@ TEST_F(EventoCondutor, DriversPickedAreRegisteredWithTheAuthorityEachUnderANewSe
                                                          "Nenhum condutor habilitado para transmitir."}));
 }
 
-TEST_F(EventoCondutor, OnlyARegisteredEventMarksTheDriverEveryRefusalLeavesItPending) {
+TEST_F(EventoCondutor, ADuplicateSequenceMovesOnToTheNextAndOtherRefusalsLeaveTheDriverPending) {
     EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});  // nothing pending yet
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
-            "VALUES (901, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
+        "VALUES (901, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
     EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     ASSERT_EQ(eventos().value(0).incluido, "S");
 
-    // Each refusal is red with the authority's reason and leaves its driver pending: a second
-    // driver sent under the sequence the first was registered with is a duplicate event (631)
-    // and not a registration; a manifest the authority does not know is refused as well.
-    struct Caso {
-        const char* preparo;
-        const char* motivo;
-    };
-    const Caso casos[] = {
-        {"INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM, "
-         "SEQUENCIA_MDFE_EVENTO) VALUES (902, 3, 30, 'João Carlos Pereira', '12345678909', 'E', 1)",
-         "Rejeicao: Duplicidade de evento"},
-        {"UPDATE KEVRA_FIS.MDFE SET CHAVE_ACESSO = '41260111222333000181580010000001031100001034' WHERE ID_MDFE = 3",
-         "Rejeicao: MDF-e nao consta na base de dados da SEFAZ"},
-    };
-    for (const Caso& c : casos) {
-        db.exec(QString::fromUtf8(c.preparo));
-        EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
-        EXPECT_EQ(tela->redtProgresso->Lines().value(2), c.motivo);
-        EXPECT_EQ(tela->redtProgresso->LineColor(2), clRed);
-        EXPECT_EQ(db.scalar("SELECT INCLUIDO_MDFE_CONDUTOR FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE_MOTORISTA = 902")
-                      .toString(),
-                  "N");
-    }
+    // A second driver stored under the sequence the first was registered with is a duplicate
+    // event (631): the authority holds that number, so the driver goes again under the next one
+    // and is registered, the log saying why.
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM, "
+        "SEQUENCIA_MDFE_EVENTO) VALUES (902, 3, 30, 'João Carlos Pereira', '12345678909', 'E', 1)");
+    EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
+    const QStringList linhas = tela->redtProgresso->Lines();
+    EXPECT_EQ(linhas.value(2), "Rejeicao: Duplicidade de evento");
+    EXPECT_EQ(tela->redtProgresso->LineColor(2), clRed);
+    EXPECT_EQ(linhas.value(3),
+              "A sequência 1 do evento já está registrada na Sefaz para este MDFe: o condutor será "
+              "enviado com a sequência 2.");
+    EXPECT_EQ(linhas.value(4), "Evento registrado e vinculado ao MDFe para o condutor.");
+    EXPECT_EQ(db.scalar("SELECT INCLUIDO_MDFE_CONDUTOR || '/' || SEQUENCIA_MDFE_EVENTO FROM KEVRA_FIS.MDFE_MOTORISTA "
+                        "WHERE ID_MDFE_MOTORISTA = 902")
+                  .toString(),
+              "S/2");
+
+    // Any other refusal is red with the authority's reason and leaves its driver pending.
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
+        "VALUES (903, 3, 32, 'Paulo Souza', '11144477735', 'E')");
+    db.exec(
+        "UPDATE KEVRA_FIS.MDFE SET CHAVE_ACESSO = '41240511222333000181580010000001031100001035' WHERE ID_MDFE = 3");
+    EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
+    EXPECT_EQ(tela->redtProgresso->Lines().value(2), "Rejeicao: MDF-e nao consta na base de dados da SEFAZ");
+    EXPECT_EQ(tela->redtProgresso->LineColor(2), clRed);
+    EXPECT_EQ(db.scalar("SELECT INCLUIDO_MDFE_CONDUTOR FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE_MOTORISTA = 903")
+                  .toString(),
+              "N");
     EXPECT_EQ(eventos().value(0).incluido, "S");
 }
 
 TEST_F(EventoCondutor, TransmitIsOffWhileARunGoesOnAndASecondClickStartsNothing) {
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
-            "VALUES (910, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
+        "VALUES (910, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
     bool habilitadoDurante = true;
     int cliques = 0;
     // The log lets pending messages through after each line: a click arrives meanwhile.
@@ -269,9 +291,9 @@ TEST_F(EventoCondutor, TransmitIsOffWhileARunGoesOnAndASecondClickStartsNothing)
     EXPECT_EQ(cliques, 1);
     EXPECT_FALSE(habilitadoDurante);
     EXPECT_TRUE(tela->B_Novo->isEnabled());
-    EXPECT_EQ(tela->redtProgresso->Lines(),
-              (QStringList{"Iniciando trasnmissão de condutores MDFe para Sefaz.", "Transmitindo condutor: Marcos Antônio Ribeiro.",
-                           "Evento registrado e vinculado ao MDFe para o condutor."}));
+    EXPECT_EQ(tela->redtProgresso->Lines(), (QStringList{"Iniciando trasnmissão de condutores MDFe para Sefaz.",
+                                                         "Transmitindo condutor: Marcos Antônio Ribeiro.",
+                                                         "Evento registrado e vinculado ao MDFe para o condutor."}));
     EXPECT_EQ(eventos().value(0).sequencia, 1);
 }
 
@@ -280,8 +302,9 @@ TEST_F(EventoCondutor, TheScreenFollowsTheUsersPermissions) {
         int semInclusao, semExclusao;
     };
     const Caso casos[] = {{0, 0}, {0, 1}, {1, 0}};
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
-            "VALUES (911, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
+        "VALUES (911, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
     for (const Caso& c : casos) {
         db.exec(QString("UPDATE KEVRA.USUARIO_PERMISSAO SET NO_INSERT = %1, NO_DELETE = %2 WHERE USERNAME = 'DEMO'")
                     .arg(c.semInclusao)
@@ -299,8 +322,9 @@ TEST_F(EventoCondutor, TheScreenFollowsTheUsersPermissions) {
 }
 
 TEST_F(EventoCondutor, AComponentFailureStopsTheRunAndLeavesTheDriverPending) {
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
-            "VALUES (906, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
+        "VALUES (906, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E')");
     // Without its configuration the component knows no address of the authority.
     QFile::remove(config);
     EXPECT_TRUE(screen::clickRaising(tela->B_Novo));
@@ -310,10 +334,12 @@ TEST_F(EventoCondutor, AComponentFailureStopsTheRunAndLeavesTheDriverPending) {
 }
 
 TEST_F(EventoCondutor, EventRowsAreColouredByTheirState) {
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM, "
-            "INCLUIDO_MDFE_CONDUTOR) VALUES (907, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E', 'S')");
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
-            "VALUES (908, 3, 40, 'Ana Beatriz Souza', '52998224725', 'E')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM, "
+        "INCLUIDO_MDFE_CONDUTOR) VALUES (907, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E', 'S')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
+        "VALUES (908, 3, 40, 'Ana Beatriz Souza', '52998224725', 'E')");
     tela->qryCondutor->Close();
     tela->qryCondutor->Open();
     struct Caso {
@@ -322,9 +348,9 @@ TEST_F(EventoCondutor, EventRowsAreColouredByTheirState) {
         TColor fonte, fundo;
     };
     const Caso casos[] = {
-        {0, false, clDefault, clDefault},                                  // the manifest's own driver
-        {1, false, clDefault, tela->pnlTransmissaoConcluida->Color()},     // registered
-        {2, false, clDefault, tela->pnlTransmissaoPendente->Color()},      // pending
+        {0, false, clDefault, clDefault},                               // the manifest's own driver
+        {1, false, clDefault, tela->pnlTransmissaoConcluida->Color()},  // registered
+        {2, false, clDefault, tela->pnlTransmissaoPendente->Color()},   // pending
         {2, true, clWhite, clNavy},
     };
     EXPECT_EQ(tela->pnlTransmissaoConcluida->Color(), 0xA8FFA8);
@@ -338,10 +364,12 @@ TEST_F(EventoCondutor, EventRowsAreColouredByTheirState) {
 }
 
 TEST_F(EventoCondutor, OnlyPendingEventDriversMayBeDeleted) {
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM, "
-            "INCLUIDO_MDFE_CONDUTOR) VALUES (904, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E', 'S')");
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
-            "VALUES (905, 3, 40, 'Ana Beatriz Souza', '52998224725', 'E')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM, "
+        "INCLUIDO_MDFE_CONDUTOR) VALUES (904, 3, 31, 'Marcos Antônio Ribeiro', '98765432100', 'E', 'S')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
+        "VALUES (905, 3, 40, 'Ana Beatriz Souza', '52998224725', 'E')");
     tela->qryCondutor->Close();
     tela->qryCondutor->Open();
     struct Caso {
@@ -351,7 +379,8 @@ TEST_F(EventoCondutor, OnlyPendingEventDriversMayBeDeleted) {
         int restantes;
     };
     const Caso casos[] = {
-        {3, "Somente é permitido a exclusão de Condutores incluídos através do Evento Condutor ainda não transmitidos!", mrOk, 3},
+        {3, "Somente é permitido a exclusão de Condutores incluídos através do Evento Condutor ainda não transmitidos!",
+         mrOk, 3},
         {904, "Não é permitido exclusão de Condutores já transmitidos!", mrOk, 3},
         {905, "Deseja realmente exluir o registro?", mrNo, 3},
         {905, "Deseja realmente exluir o registro?", mrYes, 2},
@@ -375,7 +404,8 @@ TEST_F(EventoCondutor, DriverPickRefusesUnknownAndInactiveDriversAndAnEmptyPick)
         d->edtMotorista->setValue(1);  // an employee of another function
         d->edtMotoristaExit(d->edtMotorista);
         EXPECT_EQ(d->edtNome->Text(), "");
-        interno.expectMessage("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+        interno.expectMessage(
+            "Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
         d->edtMotorista->setValue(3);
         EXPECT_THROW(d->edtMotoristaExit(d->edtMotorista), EAbort);
         interno.expectMessage("Atenção! Informe o Motorista!");
@@ -394,3 +424,15 @@ TEST_F(EventoCondutor, DriverPickRefusesUnknownAndInactiveDriversAndAnEmptyPick)
 }
 
 }  // namespace
+
+// The pick dialog lives as long as the event screen that made it; its global follows it.
+TEST_F(EventoCondutor, ThePickDialogsGlobalIsClearedWithTheScreen) {
+    auto* dialogo = dynamic_cast<TF_InformacoesCondutorDetalhe*>(
+        tela->FindComponent(QStringLiteral("F_InformacoesCondutorDetalhe")));
+    ASSERT_NE(dialogo, nullptr);
+    F_InformacoesCondutorDetalhe = dialogo;
+    tela->Free();
+    tela = nullptr;
+    F_InformacoesCondutor = nullptr;
+    EXPECT_EQ(F_InformacoesCondutorDetalhe, nullptr);
+}

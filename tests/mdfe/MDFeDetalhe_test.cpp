@@ -198,6 +198,26 @@ TEST_F(EditorMDFe, EmitterFillFollowsTheCarrierRegistration) {
     EXPECT_TRUE(script.satisfied());
 }
 
+// The company's series of a carrier is found by the carrier, whatever the emitter's code.
+TEST_F(EditorMDFe, TheCompanysSeriesIsTheCarriersNotTheOneOfTheCarrierNumberedAsTheEmittersCode) {
+    db.exec("UPDATE KEVRA_VEN.ENTIDADE SET CODIGO_ENTIDADE = 501 WHERE ID_ENTIDADE = 1");
+    db.exec(
+        "UPDATE KEVRA_VEN.TRANSPORTADORA_CTE SET SERIE_MDFE = '5' WHERE CODIGO_EMPRESA = 1 AND "
+        "SEQUENCIAL_TRANSPORTADORA = 1");
+    screen::ScreenScript script;
+    script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* e) {
+        campo("CODIGO_EMPRESA")->SetAsInteger(1);
+        campo("EMITENTE_CODIGO_ENTIDADE")->SetAsInteger(501);
+        e->edtEmitenteExit(e->edtEmitente);
+        EXPECT_EQ(campo("EMITENTE_ID_ENTIDADE")->AsInteger(), 1);
+        EXPECT_EQ(campo("SERIE")->AsString(), "5");
+        e->Cancela();
+        e->setModalResult(mrCancel);
+    });
+    editor->NovoRegistro(lista->MainTable);
+    EXPECT_TRUE(script.satisfied());
+}
+
 TEST_F(EditorMDFe, ANumberedManifestKeepsItsNumberingWhenTheEmitterChanges) {
     const int id = novoManifesto();
     const QVariant numero = valor("SELECT NUMERO_MDFE FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id));
@@ -551,6 +571,55 @@ TEST_F(DocumentosMDFe, DeletingARowOfALoadRemovesTheLoadAndOnlyWhatItBrought) {
     }
 }
 
+// Load 1 brings driver 3; trip 1 carries drivers 2 and 3 and so brings only 2. Deleting the
+// load keeps driver 3, whom the trip still carries; deleting the trip then takes both.
+TEST_F(DocumentosMDFe, ADriverStaysWhileAnyLoadOrTripLeftOnTheManifestCarriesIt) {
+    db.exec(doManifesto("DELETE FROM KEVRA_FIS.MDFE_MOTORISTA"));
+    // The trip's CT-e carry none of the load's notes here.
+    db.exec(
+        "DELETE FROM KEVRA_FIS.CTE_DOCUMENTO WHERE ID_CTE IN (SELECT ID_CTE FROM KEVRA_FIS.CTE_VIAGEM_PEDIDO "
+        "WHERE ID_CTE_VIAGEM = 1)");
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        {
+            screen::ScreenScript script;
+            script.expectMessage("Romaneio Incluído com Sucesso.");
+            script.expectMessage("Viagem Incluída com Sucesso.");
+            naAba(e, 2);
+            e->IncluirDocumentosRomaneioViagem(1);
+            naAba(e, 0);
+            e->IncluirDocumentosRomaneioViagem(1);
+        }
+        ASSERT_EQ(conta("KEVRA_FIS.MDFE_MOTORISTA"), 2);
+        const struct {
+            int aba;
+            const char* campo;
+            const char* pergunta;
+            int motoristasDepois;
+        } passos[] = {
+            {2, "SEQUENCIAL_ROMANEIO",
+             "Esse Documento foi adicionado através de um romaneio, ao excluir esse registro serão excluídos os "
+             "demais documentos que estão no mesmo romaneio. Deseja continuar?",
+             2},
+            {0, "ID_CTE_VIAGEM_PEDIDO",
+             "Esse Documento foi adicionado através de uma Viagem, ao excluir esse registro serão excluídos os "
+             "demais documentos que estão na mesma Viagem. Deseja continuar?",
+             0},
+        };
+        for (const auto& p : passos) {
+            naAba(e, p.aba);
+            for (e->Q_Documentos->First(); !e->Q_Documentos->Eof(); e->Q_Documentos->Next())
+                if (!e->Q_Documentos->FieldByName(p.campo)->IsNull())
+                    break;
+            screen::ScreenScript script;
+            script.expectConfirmation(QString::fromUtf8(p.pergunta), mrYes);
+            script.expectMessage("Documentos do Romaneio Excluídos com Sucesso.");
+            screen::click(e->btnExcluirDoc);
+            EXPECT_TRUE(script.satisfied()) << p.campo;
+            EXPECT_EQ(conta("KEVRA_FIS.MDFE_MOTORISTA"), p.motoristasDepois) << p.campo;
+        }
+    });
+}
+
 TEST_F(DocumentosMDFe, DeletingARowOfATripWithoutDriversStillRemovesTheTrip) {
     db.exec("DELETE FROM KEVRA_FIS.CTE_VIAGEM_MOTORISTA WHERE ID_CTE_VIAGEM = 1");
     abre(id, [&](TF_MDFeDetalhe* e) {
@@ -700,6 +769,8 @@ TEST_F(DocumentosMDFe, DocumentRowRulesRefuseAndTheDuplicateLinksNameTheOtherDoc
     });
 }
 
+// Every NF-e row counts, also two equal in date, weight and value and one given by its key
+// alone: the authority compares the count with the documents the manifest lists.
 TEST_F(DocumentosMDFe, OpeningTotalsKeepsATypedValueAndCountsEveryKind) {
     db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, "
                     "CHAVE_ACESSO, VALOR_TOTAL_CARGA, PESO_TOTAL_CARGA, MUNICIPIO_DESCARREGAMENTO_ID) "
@@ -744,10 +815,22 @@ TEST_F(DocumentosMDFe, ADocumentAddedInItsDialogIsSavedInATransactionOfItsOwn) {
         EXPECT_FALSE(db.database().InTransaction());
         EXPECT_EQ(conta("KEVRA_FIS.MDFE_DOCUMENTO", "MODELO_TIPO = 3 AND VALOR_TOTAL_CARGA = 250"), 1);
         EXPECT_EQ(e->ultimoMunicipio, 5);
-        // The totals page takes the new row's value and weight into the empty totals.
-        e->AbrirTotais();
+        // The totals follow the new row at once, and follow it again when it is changed.
         EXPECT_EQ(campo("TOTAL_QUANTIDADE_NFE")->AsInteger(), 1);
+        EXPECT_DOUBLE_EQ(campo("TOTAL_VALOR_MERCADORIA_TRANSP")->AsFloat(), 250);
         EXPECT_DOUBLE_EQ(campo("TOTAL_PESO_BRUTO_CARGA")->AsFloat(), 80);
+        script.expectModal<TF_MDFeDetalheDocNfe>([&](TF_MDFeDetalheDocNfe* d) {
+            e->Q_Documentos->FieldByName("VALOR_TOTAL_CARGA")->SetAsFloat(400);
+            e->Q_Documentos->FieldByName("PESO_TOTAL_CARGA")->SetAsFloat(100);
+            screen::click(d->B_Grava);
+        });
+        screen::click(e->btnAlterarDoc);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_DOUBLE_EQ(campo("TOTAL_VALOR_MERCADORIA_TRANSP")->AsFloat(), 400);
+        EXPECT_DOUBLE_EQ(campo("TOTAL_PESO_BRUTO_CARGA")->AsFloat(), 100);
+        EXPECT_DOUBLE_EQ(
+            valor(QString("SELECT TOTAL_PESO_BRUTO_CARGA FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %1").arg(id)).toDouble(),
+            100);
     });
 }
 

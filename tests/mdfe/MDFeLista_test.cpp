@@ -44,7 +44,9 @@ protected:
         }
     }
     QString coluna(const char* column, int id) {
-        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(column)).arg(id))
+        return db
+            .scalar(
+                QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(column)).arg(id))
             .toString();
     }
     QList<int> chave(int key) {
@@ -61,12 +63,13 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-
 };
 
 TEST_F(ListaMDFeSelecao, ExportOfOneManifestWritesItsXmlWithCrLfIntoTheChosenFolder) {
     QTemporaryDir pasta;
-    db.exec("UPDATE KEVRA_FIS.MDFE SET ARQUIVO_MDFE = '<a>' || CHR(10) || '<b>ç</b>' || CHR(10) || '</a>' WHERE ID_MDFE = 3");
+    db.exec(
+        "UPDATE KEVRA_FIS.MDFE SET ARQUIVO_MDFE = '<a>' || CHR(10) || '<b>ç</b>' || CHR(10) || '</a>' WHERE ID_MDFE = "
+        "3");
     marca({3});
     screen::ScreenScript script;
     script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
@@ -95,7 +98,8 @@ TEST_F(ListaMDFeSelecao, ExportOfSeveralManifestsPacksThemIntoOneArchive) {
     const QString chave3 = coluna("CHAVE_ACESSO", 3), chave6 = coluna("CHAVE_ACESSO", 6);
     EXPECT_EQ(zip.entryNames(), (QStringList{chave3 + ".xml", chave6 + ".xml"}));
     const QByteArray xml6 = zip.read(chave6 + ".xml");
-    EXPECT_TRUE(xml6.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<mdfeProc")) << xml6.left(80).constData();
+    EXPECT_TRUE(xml6.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<mdfeProc"))
+        << xml6.left(80).constData();
     EXPECT_TRUE(xml6.contains(("<chMDFe>" + chave6 + "</chMDFe>").toUtf8()));
     EXPECT_TRUE(xml6.endsWith("</mdfeProc>\r\n"));
     // The single files were written to the temporary folder first.
@@ -158,10 +162,12 @@ TEST_F(ListaMDFeSelecao, HandOverWritesTheTickedManifestsAndReopensTheListWhatev
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = NULL WHERE CODIGO_EMPRESA = 1");
     marca({5, 2, 3});
     screen::ScreenScript script;
-    script.expectMessage("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r"
-                         "Atenção! Host não configurado!");
-    script.expectMessage("Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager eDoc!\r"
-                         "Atenção! A conexão com o Manager eDoc não está configurada.");
+    script.expectMessage(
+        "Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r"
+        "Atenção! Host não configurado!");
+    script.expectMessage(
+        "Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager eDoc!\r"
+        "Atenção! A conexão com o Manager eDoc não está configurada.");
     script.expectModal<TF_eDoc>([](TF_eDoc* centro) { centro->Close(); });
     EXPECT_EQ(screen::clickRaising(form->B_Edoc), screen::Raised{});
     EXPECT_TRUE(script.satisfied());
@@ -198,7 +204,8 @@ TEST_F(ListaMDFeSelecao, HandOverOfAnOutsideCarriersManifestsAsksTheCentreForTha
     marca({2, 3});
     const screen::Raised raised = screen::clickRaising(form->B_Edoc);
     EXPECT_TRUE(raised) << "the centre was made without the carrier's certificate";
-    EXPECT_TRUE(raised.message.startsWith("Atenção! Caminho do Certificado não Informado")) << raised.message.toStdString();
+    EXPECT_TRUE(raised.message.startsWith("Atenção! Caminho do Certificado não Informado"))
+        << raised.message.toStdString();
     EXPECT_EQ(chave(16), (QList<int>{2, 3}));
     // A centre the factory made before the carrier's settings failed goes with this database.
     if (F_eDoc_Nativo) {
@@ -216,9 +223,9 @@ TEST_F(ListaMDFeSelecao, OutsideCarriersOfTheHandedOverManifests) {
         QVariantList transportadoras;
     };
     const Caso casos[] = {
-        {{1, 5}, {}},             // the company's own manifests
-        {{2, 3, 5}, {10}},        // one outside carrier, with the company's
-        {{2, 4}, {10, 11}},       // two outside carriers: the hand-over refuses them
+        {{1, 5}, {}},        // the company's own manifests
+        {{2, 3, 5}, {10}},   // one outside carrier, with the company's
+        {{2, 4}, {10, 11}},  // two outside carriers: the hand-over refuses them
     };
     for (const Caso& c : casos) {
         db.exec("DELETE FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 16");
@@ -401,8 +408,9 @@ TEST_F(ListaMDFeSelecao, OnlyAManifestNeverTransmittedMayBeDeleted) {
     }
 }
 
-// The situation, typing state, number and emission form are the centre's and the release's:
-// a save from a row read before one of them changed is refused instead of writing it back.
+// Every column the header stores may be written elsewhere (the centre's situation, number and
+// form, the release, the centre's observation editor): a save from a row read before one of
+// them changed is refused instead of writing it back.
 TEST_F(ListaMDFeSelecao, SavingAManifestChangedOutsideTheListIsRefused) {
     struct Caso {
         const char* fora;
@@ -415,10 +423,13 @@ TEST_F(ListaMDFeSelecao, SavingAManifestChangedOutsideTheListIsRefused) {
         {"SITUACAO_FECHAMENTO = 'F'", "SITUACAO_FECHAMENTO", "F"},
         {"NUMERO_MDFE = 999", "NUMERO_MDFE", "999"},
         {"FORMA_EMISSAO = 2", "FORMA_EMISSAO", "2"},
+        {"INFORMACAO_COMPLEMENTAR = 'Entregar pela doca 3'", "INFORMACAO_COMPLEMENTAR", "Entregar pela doca 3"},
+        {"TOTAL_PESO_BRUTO_CARGA = 5", "TOTAL_PESO_BRUTO_CARGA", "5"},
     };
     for (const Caso& c : casos) {
-        db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'A', NUMERO_MDFE = 101, "
-                "FORMA_EMISSAO = 1, INFORMACAO_COMPLEMENTAR = NULL WHERE ID_MDFE = 1");
+        db.exec(
+            "UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D', SITUACAO_FECHAMENTO = 'A', NUMERO_MDFE = 101, "
+            "FORMA_EMISSAO = 1, INFORMACAO_COMPLEMENTAR = NULL, TOTAL_PESO_BRUTO_CARGA = 0 WHERE ID_MDFE = 1");
         form->MainTable->Close();
         form->MainTable->Open();
         ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", 1));
@@ -429,9 +440,10 @@ TEST_F(ListaMDFeSelecao, SavingAManifestChangedOutsideTheListIsRefused) {
             form->MainTable->FieldByName("INFORMACAO_COMPLEMENTAR")->SetAsString("Entrega agendada");
             if (c.fora) {
                 screen::ScreenScript aviso;
-                aviso.expectMessage("Atenção! Este MDFe foi alterado fora desta tela depois que a lista foi aberta "
-                                    "(situação, liberação, número ou forma de emissão). Feche o editor e atualize a "
-                                    "lista antes de gravar.");
+                aviso.expectMessage(QStringLiteral("Atenção! Este MDFe foi alterado fora desta tela depois que a "
+                                                   "lista foi aberta (coluna %1). Feche o editor e atualize a lista "
+                                                   "antes de gravar.")
+                                        .arg(QLatin1String(c.coluna)));
                 EXPECT_THROW(f->Grava(), EAbort);
                 EXPECT_TRUE(aviso.satisfied());
                 form->MainTable->Cancel();
@@ -443,7 +455,8 @@ TEST_F(ListaMDFeSelecao, SavingAManifestChangedOutsideTheListIsRefused) {
         EXPECT_EQ(screen::clickRaising(form->B_Altera), screen::Raised{});
         EXPECT_TRUE(script.satisfied());
         EXPECT_EQ(coluna(c.coluna, 1), QLatin1String(c.valor)) << c.coluna;
-        EXPECT_EQ(coluna("INFORMACAO_COMPLEMENTAR", 1), c.fora ? QString() : QString("Entrega agendada")) << c.coluna;
+        if (!c.fora)
+            EXPECT_EQ(coluna("INFORMACAO_COMPLEMENTAR", 1), QString("Entrega agendada"));
     }
 }
 
@@ -469,6 +482,50 @@ TEST_F(ListaMDFeSelecao, WithoutAChosenCompanyOnlyPermittedCompaniesAreListed) {
     }
 }
 
+// With no company chosen the list says what it shows, and neither "&Novo" nor the hand-over
+// goes on: both ask for the company.
+TEST_F(ListaMDFeSelecao, WithoutAChosenCompanyTheListSaysSoAndNewAndTheCentreAskForOne) {
+    form->dblEmpresa->setKeyValue(QVariant());
+    form->edtEmitente->setValue(1);
+    form->MainTable->Close();
+    form->MainTable->Open();
+    EXPECT_TRUE(form->lblSemEmpresa->isVisibleTo(form));
+    const int manifestos = db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE").toInt();
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Informe a Empresa!");
+        EXPECT_EQ(screen::clickRaising(form->B_Novo), screen::Raised{});
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE").toInt(), manifestos);
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Informe a Empresa!");
+        EXPECT_EQ(screen::clickRaising(form->B_Edoc).className, "EAbort");
+        EXPECT_TRUE(script.satisfied());
+    }
+}
+
+// An outside carrier with its own certificate gets no new stand-alone manifest here, but its
+// existing manifests still open in the editor.
+TEST_F(ListaMDFeSelecao, AnOutsideCarriersManifestOpensThoughNoNewOneMayBeMade) {
+    db.exec("UPDATE KEVRA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = 10 WHERE ID_MDFE = 1");
+    form->edtEmitente->setValue(10);
+    form->MainTable->Close();
+    form->MainTable->Open();
+    ASSERT_TRUE(form->MainTable->Locate("ID_MDFE", 1));
+    screen::ScreenScript script;
+    bool aberto = false;
+    script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* f) {
+        aberto = true;
+        f->Close();
+    });
+    EXPECT_EQ(screen::clickRaising(form->B_Altera), screen::Raised{});
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(screen::clickRaising(form->B_Novo).message,
+              "Atenção! Não é permitido incluir um novo Documento Avulso para Transportadores Terceirizados!");
+}
+
 // Only a manifest with stored XML and an access key gives a file; what gave none is named.
 TEST_F(ListaMDFeSelecao, ExportSkipsAndNamesManifestsWithoutXmlOrKey) {
     db.exec("UPDATE KEVRA_FIS.MDFE SET ARQUIVO_MDFE = '<a/>' WHERE ID_MDFE = 1");
@@ -479,7 +536,8 @@ TEST_F(ListaMDFeSelecao, ExportSkipsAndNamesManifestsWithoutXmlOrKey) {
     };
     const QString chave3 = coluna("CHAVE_ACESSO", 3);
     const Caso casos[] = {
-        {{1, 3}, "XML(s) exportado(s): 1 de 2.\r\nNão exportados:\r\nMDFe 101 série 1: sem chave de acesso",
+        {{1, 3},
+         "XML(s) exportado(s): 1 de 2.\r\nNão exportados:\r\nMDFe 101 série 1: sem chave de acesso",
          {"ArquivosCompactados - XML.zip"}},
         {{2}, "Nenhum XML exportado:\r\nMDFe 102 série 1: sem XML armazenado", {}},
     };

@@ -68,7 +68,8 @@ TEST_F(ListaMDFe, OpensOnTheEmitterOfTheCurrentCompanyInEverySituationOfTheLastT
     vaiPara(2);  // processing: listed as open
     EXPECT_EQ(campo("SITUACAO_DESCRICAO")->AsString(), "Aberto");
     EXPECT_EQ(campo("DESC_SITUACAO")->AsString(), "Fechado");
-    EXPECT_EQ(campo("CHAVE_ACESSO")->AsString(), db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 2").toString());
+    EXPECT_EQ(campo("CHAVE_ACESSO")->AsString(),
+              db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 2").toString());
     vaiPara(5);
     EXPECT_EQ(campo("SITUACAO_DESCRICAO")->AsString(), "Cancelado");
     EXPECT_EQ(campo("DESC_FORMA_EMISSAO")->AsString(), "Contingência");
@@ -88,14 +89,18 @@ TEST_F(ListaMDFe, FiltersNarrowTheList) {
     };
     const QString chave6 = db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 6").toString();
     const Caso casos[] = {
-        {"only issued", [](TF_MDFe* f) {
+        {"only issued",
+         [](TF_MDFe* f) {
              for (TCheckBox* c : {f->ckbAbertos, f->ckbDenegados, f->ckbCancelados, f->ckbEncerrados})
                  c->setChecked(false);
-         }, {3}},
-        {"open ones, also processing", [](TF_MDFe* f) {
+         },
+         {3}},
+        {"open ones, also processing",
+         [](TF_MDFe* f) {
              for (TCheckBox* c : {f->ckbEmitidos, f->ckbDenegados, f->ckbCancelados, f->ckbEncerrados})
                  c->setChecked(false);
-         }, {1, 2}},
+         },
+         {1, 2}},
         {"number", [](TF_MDFe* f) { f->edtMDFe->setValue(104); }, {4}},
         {"vehicle", [](TF_MDFe* f) { f->edtVeiculo->setValue(4); }, {}},
         {"driver by employee", [](TF_MDFe* f) { f->edtMotorista->setValue(3); }, {3}},
@@ -108,13 +113,16 @@ TEST_F(ListaMDFe, FiltersNarrowTheList) {
         {"access key ignores the period", [chave6](TF_MDFe* f) {
              f->edtDataInicial->setDate(CurrentDateTime().date());
              f->Edt_ChaveAcesso->setText(chave6);
-         }, {6}},
+         },
+         {6}},
         {"another emitter", [](TF_MDFe* f) { f->edtEmitente->setValue(10); }, {}},
-        {"another company brings its own emitter", [](TF_MDFe* f) {
+        {"another company brings its own emitter",
+         [](TF_MDFe* f) {
              f->dblEmpresa->setKeyValue(2);
              f->dblEmpresaCloseUp(f->dblEmpresa);
              EXPECT_EQ(f->edtEmitente->Value(), 2);
-         }, {7, 86}},
+         },
+         {7, 86}},
     };
     for (const Caso& c : casos) {
         c.filtro(form);
@@ -175,6 +183,7 @@ TEST_F(ListaMDFe, WeightPanelShowsTheExcessOverTheToleratedCapacity) {
     localiza();
     vaiPara(1);
     EXPECT_EQ(form->lblCapacidadeToleranciaKG->Caption(), "27.270,000 Kg");
+    EXPECT_EQ(form->lblCapacidadeToleranciaPercentual->Caption(), "(1,000) %");
 }
 
 TEST_F(ListaMDFe, TicksStayInTheListAndAreNeverChecked) {
@@ -219,15 +228,20 @@ TEST_F(ListaMDFe, NewHeaderGetsItsDefaultsAndIsWrittenByTheHeaderWriter) {
     EXPECT_EQ(campo("GTIN")->AsString(), "7891234000026");
     form->MainTable->ApplyUpdates();
     form->MainTable->CommitUpdates();
-    EXPECT_EQ(db.scalar("SELECT SQ_PRODUTO_PREDOMINANTE FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(novo)).toInt(), 2);
-    EXPECT_EQ(db.scalar("SELECT USUARIO_CRIACAO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(novo)).toString(), "DEMO");
+    EXPECT_EQ(db.scalar("SELECT SQ_PRODUTO_PREDOMINANTE FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(novo))
+                  .toInt(),
+              2);
+    EXPECT_EQ(
+        db.scalar("SELECT USUARIO_CRIACAO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(novo)).toString(),
+        "DEMO");
 
     form->MainTable->Edit();
     campo("CEP_FINAL")->SetAsString("88000000");
     form->MainTable->Post();
     form->MainTable->ApplyUpdates();
     form->MainTable->CommitUpdates();
-    EXPECT_EQ(db.scalar("SELECT CEP_FINAL FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(novo)).toString(), "88000000");
+    EXPECT_EQ(db.scalar("SELECT CEP_FINAL FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(novo)).toString(),
+              "88000000");
     form->MainTable->Delete();
     form->MainTable->ApplyUpdates();
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(novo)).toInt(), 0);
@@ -236,8 +250,9 @@ TEST_F(ListaMDFe, NewHeaderGetsItsDefaultsAndIsWrittenByTheHeaderWriter) {
 TEST_F(ListaMDFe, ACompanyWithoutTransmissionEnvironmentCannotStartAManifest) {
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IDENTIFICACAO_AMBIENTE_MDFE = NULL WHERE CODIGO_EMPRESA = 1");
     screen::ScreenScript script;
-    script.expectMessage("Atenção! Não foi possível obter a Identificação Ambiente de Transmissão do MDFe! Verifique nos "
-                         "parâmetros.");
+    script.expectMessage(
+        "Atenção! Não foi possível obter a Identificação Ambiente de Transmissão do MDFe! Verifique nos "
+        "parâmetros.");
     EXPECT_THROW(form->MainTable->Insert(), EAbort);
     EXPECT_EQ(form->MainTable->State(), dsBrowse);
     EXPECT_TRUE(script.satisfied());
@@ -282,7 +297,8 @@ TEST_F(ListaMDFe, ChecksBeforePostingRefuseAnIncompleteHeader) {
 
 TEST_F(ListaMDFe, ReleaseRunsItsChecksAndTheServerSwitchesTheManifest) {
     auto fechamento = [this](int id) {
-        return db.scalar("SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id)).toString();
+        return db.scalar("SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = " + QString::number(id))
+            .toString();
     };
     // Manifest 2 carries CT-e without contractor but with a toll voucher of a responsible CNPJ.
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'A', SITUACAO_MDFE = 'D' WHERE ID_MDFE = 2");
@@ -306,8 +322,9 @@ TEST_F(ListaMDFe, ReleaseRunsItsChecksAndTheServerSwitchesTheManifest) {
     vaiPara(2);
     {
         screen::ScreenScript script;
-        script.expectMessage("Atenção! É obrigatório informar o contratante caso os campos relativos a CIOT e CNPJ "
-                             "responsável e o vale pedágio não forem informados!");
+        script.expectMessage(
+            "Atenção! É obrigatório informar o contratante caso os campos relativos a CIOT e CNPJ "
+            "responsável e o vale pedágio não forem informados!");
         EXPECT_THROW(form->fecharReabrirMDFe("F", 2), EAbort);
     }
     EXPECT_EQ(fechamento(2), "A");
@@ -319,8 +336,9 @@ TEST_F(ListaMDFe, AServiceProviderNeedsAnAverbacaoToRelease) {
     vaiPara(1);
     {
         screen::ScreenScript script;
-        script.expectMessage("Atenção! É obrigatório informar a averbação do seguro quando o emitente se trata de um "
-                             "prestador de serviços!");
+        script.expectMessage(
+            "Atenção! É obrigatório informar a averbação do seguro quando o emitente se trata de um "
+            "prestador de serviços!");
         EXPECT_THROW(form->fecharReabrirMDFe("F", 1), EAbort);
     }
     db.exec("UPDATE KEVRA_FIS.MDFE SET TIPO_EMITENTE = 2 WHERE ID_MDFE = 1");
@@ -347,14 +365,17 @@ TEST_F(ListaMDFe, ServerRefusalOfTheReleaseIsRaisedWithItsMessage) {
 
 TEST_F(ListaMDFe, OutsideCarriersAndTheirCompanies) {
     EXPECT_NO_THROW(form->validarEmitenteTerceiro(1));  // the company's own CNPJ
-    db.exec("INSERT INTO KEVRA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, DATA_EMISSAO, EMITENTE_ID_ENTIDADE) VALUES (90, 1, SYSDATE, 10)");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, DATA_EMISSAO, EMITENTE_ID_ENTIDADE) VALUES (90, 1, "
+        "SYSDATE, 10)");
     EXPECT_THROW(form->validarEmitenteTerceiro(10), Exception);
 
     form->MainTable->Insert();
     campo("EMITENTE_CNPJ")->SetAsString("11222333000262");
     {
         screen::ScreenScript script;
-        script.expectMessage("Operação não permitida! Empresa relacionada ao Emitente diferente da empresa selecionada!");
+        script.expectMessage(
+            "Operação não permitida! Empresa relacionada ao Emitente diferente da empresa selecionada!");
         EXPECT_FALSE(form->validaEmpresaEmitente());
     }
     campo("EMITENTE_CNPJ")->SetAsString("11222333000181");
@@ -366,8 +387,10 @@ TEST_F(ListaMDFe, OutsideCarriersAndTheirCompanies) {
 
 TEST_F(ListaMDFe, GtinPrefersTheMaterialThenAnEanInsideAHomologatedRange) {
     EXPECT_EQ(form->BuscaGTINProduto(1, "1002"), "7891234000026");
-    db.exec("INSERT INTO KEVRA_VEN.PRODUTO_EAN (ID_PRODUTO_EAN, CODIGO_EMPRESA, CODIGO_PRODUTO, CODIGO_EAN, PADRAO, NATUREZA) "
-            "VALUES (10, 1, '1001', '0000000000017', '13', 'M')");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.PRODUTO_EAN (ID_PRODUTO_EAN, CODIGO_EMPRESA, CODIGO_PRODUTO, CODIGO_EAN, PADRAO, "
+        "NATUREZA) "
+        "VALUES (10, 1, '1001', '0000000000017', '13', 'M')");
     EXPECT_EQ(form->BuscaGTINProduto(1, "1001"), "7891230001508");
     db.exec("DELETE KEVRA_VEN.PRODUTO_EAN WHERE ID_PRODUTO_EAN = 1");
     EXPECT_EQ(form->BuscaGTINProduto(1, "1001"), "0000000000017");
@@ -399,24 +422,28 @@ TEST_F(ListaMDFe, FilterLookUpsNameWhatWasTyped) {
         const char* rotuloEsperado;  // nullptr: not looked at
     };
     const Caso casos[] = {
-        {&TF_MDFe::edtEmitente, [](TF_MDFe* f) { f->edtEmitenteExit(nullptr); }, &TF_MDFe::lblEmitenteNome, 10, nullptr, false,
-         "Rodoviário Planalto Transportes S.A."},
+        {&TF_MDFe::edtEmitente, [](TF_MDFe* f) { f->edtEmitenteExit(nullptr); }, &TF_MDFe::lblEmitenteNome, 10, nullptr,
+         false, "Rodoviário Planalto Transportes S.A."},
         {&TF_MDFe::edtEmitente, [](TF_MDFe* f) { f->edtEmitenteExit(nullptr); }, &TF_MDFe::lblEmitenteNome, 11,
          "Atenção! Esse Emitente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ", true,
          "Cargas Litoral Transportes Ltda"},
-        {&TF_MDFe::edtEmitente, [](TF_MDFe* f) { f->edtEmitenteExit(nullptr); }, &TF_MDFe::lblEmitenteNome, 20, nullptr, false, ""},
-        {&TF_MDFe::edtMotorista, [](TF_MDFe* f) { f->edtMotoristaExit(nullptr); }, &TF_MDFe::txtMotorista, 2, nullptr, false,
-         "João Carlos Pereira"},
+        {&TF_MDFe::edtEmitente, [](TF_MDFe* f) { f->edtEmitenteExit(nullptr); }, &TF_MDFe::lblEmitenteNome, 20, nullptr,
+         false, ""},
+        {&TF_MDFe::edtMotorista, [](TF_MDFe* f) { f->edtMotoristaExit(nullptr); }, &TF_MDFe::txtMotorista, 2, nullptr,
+         false, "João Carlos Pereira"},
         {&TF_MDFe::edtMotorista, [](TF_MDFe* f) { f->edtMotoristaExit(nullptr); }, &TF_MDFe::txtMotorista, 4,
-         "Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ", true, nullptr},
+         "Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ", true,
+         nullptr},
         {&TF_MDFe::edtMotorista, [](TF_MDFe* f) { f->edtMotoristaExit(nullptr); }, &TF_MDFe::txtMotorista, 99,
          "ATENÇÃO: Código do Motorista inválido!", false, "<Todos>"},
-        {&TF_MDFe::edtMotorista, [](TF_MDFe* f) { f->edtMotoristaExit(nullptr); }, &TF_MDFe::txtMotorista, 0, nullptr, false, "<Todos>"},
+        {&TF_MDFe::edtMotorista, [](TF_MDFe* f) { f->edtMotoristaExit(nullptr); }, &TF_MDFe::txtMotorista, 0, nullptr,
+         false, "<Todos>"},
         {&TF_MDFe::edtVeiculo, [](TF_MDFe* f) { f->edtVeiculoExit(nullptr); }, &TF_MDFe::txtVeiculo, 4, nullptr, false,
          "Caminhão Truck Mercedes-Benz Atego 2430"},
-        {&TF_MDFe::edtVeiculo, [](TF_MDFe* f) { f->edtVeiculoExit(nullptr); }, &TF_MDFe::txtVeiculo, 77, "ATENÇÃO: Código do Veículo inválido!",
-         false, "<Todos>"},
-        {&TF_MDFe::edtMDFe, [](TF_MDFe* f) { f->edtMDFeExit(nullptr); }, &TF_MDFe::txtMDFe, 9, "ATENÇÃO: MDFe inválido!", false, "<Todos>"},
+        {&TF_MDFe::edtVeiculo, [](TF_MDFe* f) { f->edtVeiculoExit(nullptr); }, &TF_MDFe::txtVeiculo, 77,
+         "ATENÇÃO: Código do Veículo inválido!", false, "<Todos>"},
+        {&TF_MDFe::edtMDFe, [](TF_MDFe* f) { f->edtMDFeExit(nullptr); }, &TF_MDFe::txtMDFe, 9,
+         "ATENÇÃO: MDFe inválido!", false, "<Todos>"},
     };
     for (const Caso& c : casos) {
         (form->*c.edit)->setValue(c.valor);
@@ -433,7 +460,8 @@ TEST_F(ListaMDFe, FilterLookUpsNameWhatWasTyped) {
     }
     form->edtMDFe->setValue(103);
     form->edtMDFeExit(nullptr);
-    EXPECT_TRUE(form->txtMDFe->Caption().startsWith("Série: 1 -  Chave: 3 -  Data Emissão: ")) << form->txtMDFe->Caption().toStdString();
+    EXPECT_TRUE(form->txtMDFe->Caption().startsWith("Série: 1 -  Chave: 3 -  Data Emissão: "))
+        << form->txtMDFe->Caption().toStdString();
 }
 
 TEST_F(ListaMDFe, DescriptionLookUpFillsOrClearsTheLabelsField) {
@@ -474,7 +502,8 @@ TEST_F(ListaMDFe, SearchWritesTheChosenValueIntoTheEditsField) {
     vaiPara(1);
     screen::ScreenScript script;
     script.expectModal<TF_PesquisaGlobal5>([](TF_PesquisaGlobal5* f) { f->setModalResult(mrOk); });
-    form->btnPesquisa("select CODIGO_PRODUTO, DESCRICAO from kevra_ven.produto where CODIGO_PRODUTO = '1002'", edit, true);
+    form->btnPesquisa("select CODIGO_PRODUTO, DESCRICAO from kevra_ven.produto where CODIGO_PRODUTO = '1002'", edit,
+                      true);
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(campo("CODIGO_PRODUTO")->AsString(), "1002");
     EXPECT_EQ(saidas, 1);

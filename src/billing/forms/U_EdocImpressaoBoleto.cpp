@@ -233,6 +233,26 @@ QString TF_eDocImpressaoBoleto::GeraNossoNumero() {
                                QStringLiteral("sequencial_titulo_receber"), QString(), titulo));
 }
 
+void TF_eDocImpressaoBoleto::pixGuardado(double SequencialTitulo) {
+    // No location is created here: only a stored slip's code is drawn, never an earlier title's.
+    cbBoleto->QRCodePix = TQrCodePIX();
+    auto q =
+        NovaConsulta({QStringLiteral("SELECT QR_CODE_COPIA_COLA, QR_CODE_ID_LOCATION, QR_CODE_LOCATION, "
+                                     "QR_CODE_ID_TX FROM KEVRA_FIN.TITULO_RECEBER_BOLETO"
+                                     " WHERE SEQUENCIAL_TITULO_RECEBER = :SEQ_BOLETO"
+                                     " ORDER BY ID_TITULO_RECEBER_BOLETO DESC")});
+    q->ParamByName(QStringLiteral("SEQ_BOLETO"))->SetAsFloat(SequencialTitulo);
+    q->Open();
+    if (q->IsEmpty() || Trim(q->FieldByName(QStringLiteral("QR_CODE_COPIA_COLA"))->AsString()).isEmpty())
+        return;
+    TQrCodePIX& pix = cbBoleto->QRCodePix;
+    pix.QrCode = q->FieldByName(QStringLiteral("QR_CODE_COPIA_COLA"))->AsString();
+    pix.idLocation = q->FieldByName(QStringLiteral("QR_CODE_ID_LOCATION"))->AsString();
+    pix.Location = q->FieldByName(QStringLiteral("QR_CODE_LOCATION"))->AsString();
+    pix.IdTX = q->FieldByName(QStringLiteral("QR_CODE_ID_TX"))->AsString();
+    cbBoleto->EmissaoQrCode.Gerar = 1;
+}
+
 bool TF_eDocImpressaoBoleto::ExisteBoletoTitulo(double SequencialTitulo) {
     auto q =
         NovaConsulta({QStringLiteral("SELECT 1 FROM KEVRA_FIN.TITULO_RECEBER_BOLETO"
@@ -289,14 +309,21 @@ void TF_eDocImpressaoBoleto::verificarComponentesPDF() {
     }
 }
 
-void TF_eDocImpressaoBoleto::prepararNovoBoleto() {
+void TF_eDocImpressaoBoleto::prepararNovoBoleto(bool reusarGuardado) {
     TQuery* Q = Q_Impressao_Boleto_Laser;
     Seq_Titulo = campo(Q, "SEQUENCIAL_TITULO_RECEBER")->AsFloat();
     Codigo_Banco = campo(Q, "CODIGO_BANCO")->AsFloat();
     Banco_Correspondente = campo(Q, "BANCO_CORRESPONDENTE")->Value();
     conta_correspondente = campo(Q, "seq_conta_correspondente")->Value();
     abrirAgencia();
-    NumeroBoletoTitulo = GeraNossoNumero();
+    // A new number for a title whose slip is stored (and maybe mailed) would give one debt two
+    // bar codes: that slip's number is kept.
+    if (reusarGuardado && ExisteBoletoTitulo(Seq_Titulo))
+        NumeroBoletoTitulo =
+            VarToStr(BuscaValor(QStringLiteral("KEVRA_FIN.TITULO_RECEBER"), QStringLiteral("NUMERO_TITULO_BANCO"),
+                                QStringLiteral("sequencial_titulo_receber"), QString(), Seq_Titulo));
+    else
+        NumeroBoletoTitulo = GeraNossoNumero();
     if (!Banco_Correspondente.isNull()) {
         banco_NN = Banco_Correspondente.toDouble();
         sequencial_conta = conta_correspondente.toDouble();
@@ -306,14 +333,8 @@ void TF_eDocImpressaoBoleto::prepararNovoBoleto() {
     }
     abrirParametrosCobranca();
 
-    // A number drawn past the end of the account's range is never printed: the user is told,
-    // the number stays drawn and the run stops.
+    // The range warning only tells the user; the road goes on whatever it answers.
     CheckNossoNumeroRange(banco_NN, sequencial_conta);
-    if (NossoNumeroAlemDaFaixa(banco_NN, sequencial_conta, NumeroBoletoTitulo)) {
-        if (ImpressaoBoletoPelaTelaTituloReceber)
-            throw Exception(QStringLiteral("A faixa de nosso-número acabou!"));
-        Abort();
-    }
 
     cbBoleto->TipoImpressaoBoleto =
         Q_ParametrosCobranca->IsEmpty() ? 0 : campo(Q_ParametrosCobranca, "IMPRIME_BOLETO")->AsInteger();
@@ -328,7 +349,6 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
     bool imprimirNoFim = false;
     bool listado = false;
     bool enviar = false;
-    bool falhaPix = false;
     TQuery* Q = Q_Impressao_Boleto_Laser;
 
     // Preparation.
@@ -405,10 +425,10 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
             if (campo(Q, "UTILIZA_COBREBEMX")->AsInteger() == 1) {
                 if (Codigo_Banco == 104)
                     NumeroBoletoTitulo = NumeroBoletoTitulo.mid(1);
-                // The outside printer prints this title; the road goes on with the next ones
-                // (this one is neither stored nor mailed).
+                // The outside printer prints this title and ends the run silently (the title is
+                // neither stored nor mailed).
                 ImprimirBoletoCobreBemX();
-                continue;
+                Abort();
             }
 
             PreencherBoleto(OpcaoValor);
@@ -435,7 +455,8 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
                 PreencherPix();
                 const TQrCodePIX& pix = cbBoleto->GerarLocationPix();
                 if (Trim(pix.QrCode).isEmpty() || Trim(pix.idLocation).isEmpty()) {
-                    // The PSP's refusal goes red into the open centre's log; the other titles go on.
+                    // The PSP's refusal goes red into the open centre's log: this title gets no
+                    // slip and is not listed; the other titles and the run's answer go on.
                     const TProblemaPix& p = cbBoleto->ProblemaPix;
                     const QString problema =
                         p.vazio() ? QStringLiteral("o PSP não devolveu o QR code ou a location")
@@ -444,8 +465,6 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
                         centro->exibirLog(QStringLiteral("Falha ao gerar o PIX do título ") + FloatToStr(titulo) +
                                               QStringLiteral(": ") + problema,
                                           clRed);
-                    resultado = false;
-                    falhaPix = true;
                     continue;
                 }
                 copiaCola = pix.QrCode;
@@ -483,9 +502,8 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
             boletos << caminho;
     }
 
-    // A title left without its slip by the PSP keeps the run's answer False after the print.
     if (imprimirNoFim && Faturamento == 0)
-        resultado = ImprimeBoletosGerados(boletos) && !falhaPix;
+        resultado = ImprimeBoletosGerados(boletos);
     return resultado;
 }
 
@@ -529,7 +547,7 @@ void TF_eDocImpressaoBoleto::B_ImpressaoLaserClick(TObject*) {
     } direta(impressaoDireta_);
     for (; !Q->Eof(); Q->Next()) {
         reabrir(Q_ParametrosFinanceiro, "CODIGO_EMPRESA", "codigo_empresa");
-        prepararNovoBoleto();
+        prepararNovoBoleto(true);
         if (campo(Q, "UTILIZA_COBREBEMX")->AsInteger() == 1) {
             if (Codigo_Banco == 104)
                 NumeroBoletoTitulo = NumeroBoletoTitulo.mid(1);
@@ -541,6 +559,7 @@ void TF_eDocImpressaoBoleto::B_ImpressaoLaserClick(TObject*) {
             PreencherPix();
         else
             cbBoleto->EmissaoQrCode.Gerar = 0;
+        pixGuardado(Seq_Titulo);
         if (Imprimir == 0)
             cbBoleto->Visualizar();
         else

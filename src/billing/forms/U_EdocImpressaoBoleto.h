@@ -142,7 +142,10 @@ private:
     void abrirParametrosCobranca();
     // Draws the current title's nosso número and readies its accounts, charge settings and
     // print type; a number past the account's range stops the run.
-    void prepararNovoBoleto();
+    // reusarGuardado: a title that already holds a stored slip keeps that slip's number.
+    void prepararNovoBoleto(bool reusarGuardado = false);
+    // The direct print of a title with a stored slip draws that slip's PIX code again.
+    void pixGuardado(double SequencialTitulo);
     void verificarComponentesPDF();
 
     int FEnviaBoletoApenasSeNaoExistir = 0;

@@ -32,15 +32,15 @@ QString comDigitos(const QString& valor, int digitos) {
     return d.rightJustified(digitos, QLatin1Char('0'));
 }
 
-// A guarantor's document: the digits read as one number, at least 14 digits. A text without
-// digits gives an empty document (not a row of zeros that reads as a document).
+// A guarantor's document: the digits read as one number, at least 14 digits; fifteen zeros
+// when the text has no digit.
 QString DocumentoAvalista(const QString& texto) {
     QString digitos;
     for (QChar c : texto)
         if (c.isDigit())
             digitos += c;
     if (digitos.isEmpty())
-        return QString();
+        return QString(15, QLatin1Char('0'));
     while (digitos.size() > 1 && digitos.startsWith(QLatin1Char('0')))
         digitos.remove(0, 1);
     return digitos.rightJustified(14, QLatin1Char('0'));
@@ -416,8 +416,8 @@ void TF_eDocImpressaoBoleto::PreencherBoleto(int OpcaoValor) {
         b.ImprimeComprovanteEntrega =
             campo(Q_ParametrosFinanceiro, "IMPRIME_COMPROVANTE_ENTREGA")->AsInteger() == 1 ? aSim : aNao;
 
-    // 12. The stored lines: the observation's sentences, or the first eight instructions. Text
-    // after the last full stop becomes a line too, so no part of the observation is lost.
+    // 12. The stored lines: the observation's sentences (text after the last full stop is not
+    // stored; the slip itself shows the whole observation), or the first eight instructions.
     localPagamento_ = b.LocalPagamento.left(70);
     if (impressaoDireta_)
         return;
@@ -431,9 +431,6 @@ void TF_eDocImpressaoBoleto::PreencherBoleto(int OpcaoValor) {
             if (ponto >= 0) {
                 linha = resto.left(ponto + 1);
                 resto.remove(0, ponto + 1);
-            } else {
-                linha = resto;
-                resto.clear();
             }
             linhasInstrucao_[i] = Trim(linha).left(70);
         }

@@ -121,14 +121,3 @@ bool CheckNossoNumeroRange(const QVariant& Banco, const QVariant& Conta) {
     }
     return resultado;
 }
-
-bool NossoNumeroAlemDaFaixa(const QVariant& Banco, const QVariant& Conta, const QString& Numero) {
-    bool ok = false;
-    const double numero = Numero.trimmed().toDouble(&ok);
-    if (!ok)
-        return false;
-    auto q = consultaFaixa(Banco, Conta);
-    if (q->IsEmpty() || q->FieldByName(QStringLiteral("NOSSO_NUMERO_FIM"))->IsNull())
-        return false;
-    return numero > q->FieldByName(QStringLiteral("NOSSO_NUMERO_FIM"))->AsFloat();
-}

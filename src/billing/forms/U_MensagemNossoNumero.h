@@ -28,6 +28,3 @@ extern TF_MensagemNossoNumero* F_MensagemNossoNumero;
 bool CheckNossoNumeroRange(const QVariant& Banco, const QVariant& Conta);
 void ShowNossoNumeroMessage(const QString& Mensagem, const QVariant& Conta = QVariant());
 QVariant VariantIif(const QVariant& A, const QVariant& B, const QVariant& C, const QVariant& D);
-// True when the number drawn lies past the end of the account's range (a number the bank does
-// not accept on a slip).
-bool NossoNumeroAlemDaFaixa(const QVariant& Banco, const QVariant& Conta, const QString& Numero);

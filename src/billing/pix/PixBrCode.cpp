@@ -128,23 +128,52 @@ void TACBrPixRecebedor::SetCodCategoriaComerciante(int value) {
 
 namespace {
 
-QString campo(const QString& id, const QString& valor) {
-    return id + QStringLiteral("%1").arg(valor.size(), 2, 10, QLatin1Char('0')) + valor;
+// The payload goes in UTF-8: its lengths are counted in those bytes.
+int tamanho(const QString& valor) {
+    return static_cast<int>(valor.toUtf8().size());
 }
+
+// At most max bytes of the text, without splitting a character.
+QString cortado(const QString& texto, int max) {
+    QString out;
+    for (const QChar c : texto) {
+        if (tamanho(out + c) > max)
+            break;
+        out += c;
+    }
+    return out;
+}
+
+// One field: id, two-digit length, value. No field of the standard holds more than 99 bytes.
+QString campo(const QString& id, const QString& valor) {
+    const int n = tamanho(valor);
+    if (n > 99)
+        throw EACBrPixException(QStringLiteral("Campo %1 do BR Code com %2 caracteres, o máximo é 99").arg(id).arg(n));
+    return id + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) + valor;
+}
+
+const int kMaxTxIdEstatico = 25;
 
 }  // namespace
 
 QString TACBrPixBRCode::payload() const {
+    const bool dinamico = !location.trimmed().isEmpty();
     QString conta = campo(QStringLiteral("00"), QStringLiteral("br.gov.bcb.pix"));
-    if (!location.trimmed().isEmpty()) {
+    if (dinamico) {
         QString url = location.trimmed();
         if (url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
             url = url.mid(8);
         conta += campo(QStringLiteral("25"), url);
     } else {
-        conta += campo(QStringLiteral("01"), chave.trimmed());
-        if (!infoAdicional.trimmed().isEmpty())
-            conta += campo(QStringLiteral("02"), infoAdicional.trimmed());
+        const QString chavePix = chave.trimmed();
+        if (tamanho(conta) + 4 + tamanho(chavePix) > 99)
+            throw EACBrPixException(
+                QStringLiteral("Chave PIX com %1 caracteres não cabe no BR Code").arg(tamanho(chavePix)));
+        conta += campo(QStringLiteral("01"), chavePix);
+        // The additional information takes what is left of the account's 99 characters.
+        const QString info = cortado(pix::semAcentos(infoAdicional.trimmed()), 99 - tamanho(conta) - 4).trimmed();
+        if (!info.isEmpty())
+            conta += campo(QStringLiteral("02"), info);
     }
     QString p = campo(QStringLiteral("00"), QStringLiteral("01"));
     p += campo(QStringLiteral("26"), conta);
@@ -153,12 +182,18 @@ QString TACBrPixBRCode::payload() const {
     if (valor != 0)
         p += campo(QStringLiteral("54"), QString::number(valor, 'f', 2));
     p += campo(QStringLiteral("58"), QStringLiteral("BR"));
-    p += campo(QStringLiteral("59"), pix::semAcentos(nomeRecebedor.trimmed()).left(25));
-    p += campo(QStringLiteral("60"), pix::semAcentos(cidadeRecebedor.trimmed()).left(15));
+    p += campo(QStringLiteral("59"), cortado(pix::semAcentos(nomeRecebedor.trimmed()), 25));
+    p += campo(QStringLiteral("60"), cortado(pix::semAcentos(cidadeRecebedor.trimmed()), 15));
     const QString cep = pix::somenteDigitos(cepRecebedor);
     if (!cep.isEmpty())
         p += campo(QStringLiteral("61"), cep);
-    const QString id = txId.trimmed().isEmpty() ? QStringLiteral("***") : txId.trimmed();
+    // A dynamic code's transaction is the location's: its field says "***". A static code's
+    // identifier holds at most 25 characters.
+    const QString id = dinamico || txId.trimmed().isEmpty() ? QStringLiteral("***") : txId.trimmed();
+    if (!dinamico && tamanho(id) > kMaxTxIdEstatico)
+        throw EACBrPixException(QStringLiteral("TxId do BR Code estático com %1 caracteres, o máximo é %2")
+                                    .arg(tamanho(id))
+                                    .arg(kMaxTxIdEstatico));
     p += campo(QStringLiteral("62"), campo(QStringLiteral("05"), id));
     p += QStringLiteral("6304");
     return p + QStringLiteral("%1").arg(pix::crc16(p.toUtf8()), 4, 16, QLatin1Char('0')).toUpper();

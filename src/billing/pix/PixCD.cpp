@@ -550,7 +550,7 @@ bool TPixCDPSP::TransmitirHttp(const QString& method, const QString& url, int& r
         respostaHttp = resposta.body;
         trace(1, QStringLiteral("  ResultCode: %1 - %2").arg(resultCode).arg(QString::fromUtf8(resposta.reasonPhrase)));
         const bool redireciona = resultCode == 301 || resultCode == 302 || resultCode == 303 || resultCode == 307;
-        if (!redireciona || redirects >= 10)
+        if (!redireciona || redirects > 10)
             break;
         QString location = QString::fromUtf8(resposta.header("Location"));
         location =

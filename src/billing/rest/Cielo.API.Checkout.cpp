@@ -491,18 +491,12 @@ void TCieloCheckout::GravaTransacao(TQuorvidaCheckoutConn& conexao, const QStrin
         case 4: motivo = QStringLiteral("Transação expirada"); break;
         case 5: motivo = QStringLiteral("Transação cancelada pelo logista"); break;
         case 8: motivo = QStringLiteral("Transação cancelada pelo cliente"); break;
-        default:
-            // A status the service does not define is no capture either.
-            if (status < 1 || status > 8)
-                motivo = QString::number(status);
+        default: break;
         }
         if (!motivo.isEmpty())
             throw Exception(QStringLiteral("Erro ao capturar a transação: ") + motivo);
-    } else if (status == 2 || status == 7) {
-        // Still paid or authorised: the transaction was not cancelled.
-        throw Exception(
-            QStringLiteral("Erro ao cancelar a transação: Transação não cancelada (status %1)").arg(status));
     }
+    // A status the service does not define records nothing.
     if (status < 1 || status > 8)
         return;
     TDatabase& db = conexao.Conexao();

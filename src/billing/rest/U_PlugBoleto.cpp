@@ -394,16 +394,19 @@ void VerificarCertificadoPlugBoleto(TComponent*, TDataSet& ATitulos) {
 }
 
 QStringList MensagensObservacao(const QString& AObservacao) {
+    // Eight messages, each up to and including its full stop; text after the last full stop is
+    // never sent, and an empty message keeps its place.
     QString resto = AObservacao;
     resto.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     QStringList mensagens;
-    while (mensagens.size() < 8 && !resto.trimmed().isEmpty()) {
+    for (int k = 0; k < 8; ++k) {
         const int ponto = resto.indexOf(QLatin1Char('.'));
-        const QString frase = ponto < 0 ? resto : resto.left(ponto + 1);
-        resto = ponto < 0 ? QString() : resto.mid(ponto + 1);
-        const QString m = TFMXUtils::RemoveAcento(frase.trimmed().left(70));
-        if (!m.isEmpty())
-            mensagens << m;
+        QString frase;
+        if (ponto >= 0) {
+            frase = resto.left(ponto + 1);
+            resto = resto.mid(ponto + 1);
+        }
+        mensagens << TFMXUtils::RemoveAcento(frase.trimmed().left(70));
     }
     return mensagens;
 }
@@ -418,9 +421,11 @@ QString MontarJsonBoletos(TComponent*, TDataSet& ATitulos, const TListaMapeament
         const QString textoJson =
             substituiMarcadores(ATitulos, obs && !AObservacao.IsEmpty() ? obs->AsString() : QString());
         const QStringList mensagens = MensagensObservacao(textoJson);
-        for (int k = 0; k < mensagens.size(); ++k)
-            o[QStringLiteral("TituloMensagem%1").arg(k + 1, 2, 10, QLatin1Char('0')).toStdString()] =
-                mensagens[k].toStdString();
+        if (!Trim(textoJson).isEmpty())
+            for (int k = 0; k < mensagens.size(); ++k)
+                if (!mensagens[k].isEmpty())
+                    o[QStringLiteral("TituloMensagem%1").arg(k + 1, 2, 10, QLatin1Char('0')).toStdString()] =
+                        mensagens[k].toStdString();
         lote.push_back(std::move(o));
     }
     return QString::fromStdString(lote.dump());
@@ -485,6 +490,12 @@ void IncluirBoletosPlugBoleto(TComponent* AForm, TDataSet& ATitulos, TDataSet& A
         Json::parse(MontarJsonBoletos(AForm, ATitulos, DeDadosParaJSON::ListaTitulos(), AObservacao).toStdString());
     QStringList erros, sucessos;
     ATitulos.First();
+    // The batch goes to the first title's environment, with the first title's beneficiary.
+    if (ATitulos.IsEmpty())
+        return;
+    TServicosPlugBoleto servicos;
+    DefinirAmbientePlugBoleto(AForm, ATitulos, servicos);
+    const ClientePlugBoleto cliente(ATitulos);
     for (const Json& elemento : lote) {
         const double titulo = ATitulos.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))->AsFloat();
         const QString nossoNumero = textoCampo(ATitulos, "NUMERO_TITULO_BANCO");
@@ -499,13 +510,10 @@ void IncluirBoletosPlugBoleto(TComponent* AForm, TDataSet& ATitulos, TDataSet& A
                     enviar = false;
             }
             if (enviar) {
-                // Each title goes to its own account's environment with its own beneficiary.
-                TServicosPlugBoleto servicos;
-                DefinirAmbientePlugBoleto(AForm, ATitulos, servicos);
                 envio = QString::fromStdString(Json::array({elemento}).dump());
                 try {
-                    const net::HttpResponse r = exigeSucesso(
-                        ClientePlugBoleto(ATitulos).envia("POST", servicos.IncluiServicoBoleto(), envio.toUtf8()));
+                    const net::HttpResponse r =
+                        exigeSucesso(cliente.envia("POST", servicos.IncluiServicoBoleto(), envio.toUtf8()));
                     retorno = r.text();
                     const Json j = objeto(retorno);
                     const Json dados = j.at("_dados");
@@ -589,17 +597,21 @@ void IncluirBoletosPlugBoleto(TComponent* AForm, TDataSet& ATitulos, TDataSet& A
 
 void ImprimirBoletosPlugBoleto(TComponent* AForm, TDataSet& ATitulos, const QString& AOrigem, const QString& ASistema,
                                const QString& AJustificativa, TRichEdit* ALog) {
+    // The clients and the environment are the first title's, for the whole pass.
+    if (ATitulos.IsEmpty())
+        return;
+    ATitulos.First();
+    TServicosPlugBoleto servicos;
+    DefinirAmbientePlugBoleto(AForm, ATitulos, servicos);
+    const ClientePlugBoleto cliente(ATitulos);
     for (ATitulos.First(); !ATitulos.Eof(); ATitulos.Next()) {
         TField* idCampo = ATitulos.FieldByName(QStringLiteral("ID_INTEGRACAO_PLUGBOLETO"));
         if (idCampo->IsNull() || idCampo->AsString().trimmed().isEmpty())
             continue;
         const QString id = idCampo->AsString().trimmed();
         const double titulo = ATitulos.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))->AsFloat();
-        TServicosPlugBoleto servicos;
         QString consulta, retorno, resultado = QStringLiteral("Sucesso"), mensagem;
         try {
-            DefinirAmbientePlugBoleto(AForm, ATitulos, servicos);
-            const ClientePlugBoleto cliente(ATitulos);
             consulta = servicos.ConsultaBoleto() + QStringLiteral("?IdIntegracao=") + id;
             retorno = exigeSucesso(cliente.envia("GET", consulta)).text();
             const Json dados = objeto(retorno).value("_dados", Json::array());
@@ -628,11 +640,13 @@ void ImprimirBoletosPlugBoleto(TComponent* AForm, TDataSet& ATitulos, const QStr
                             mtWarning, mbOK);
                     resultado = QStringLiteral("erro");
                     mensagem = QStringLiteral("Boleto em situação de Falha");
-                } else if (retorno.contains(QStringLiteral("PROCESSANDO"))) {
-                    // The bank has not rendered it yet: nothing is stored, the next print fetches it.
-                    resultado = QStringLiteral("erro");
-                    mensagem = QStringLiteral("Impressão em processamento");
                 } else {
+                    // A slip still being rendered is recorded as such, and its PDF is fetched by
+                    // protocol all the same.
+                    if (retorno.contains(QStringLiteral("PROCESSANDO"))) {
+                        resultado = QStringLiteral("erro");
+                        mensagem = QStringLiteral("Impressão em processamento");
+                    }
                     const Json j = objeto(retorno);
                     if (!j.contains("_dados") || !j["_dados"].is_object())
                         throw Exception(QStringLiteral("Atenção boleto não processado! Objeto _dados não encontrado"));

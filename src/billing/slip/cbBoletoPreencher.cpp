@@ -258,21 +258,20 @@ void enderecoBeneficiario(const TcbTitulo& t, const Campos& c, Regiao r) {
     report::Item* captionItem = c.item(l);
     if (!nomeItem)
         return;
-    const double dy = r == Recibo ? -2 : r == Ficha ? -5 : 0;
     const bool tem = !t.Cedente.EnderecoCedente.isEmpty() && c.item(a);
     if (tem) {
         c.set(a, t.Cedente.EnderecoCedente);
         c.mostrar(a);
-        nomeItem->Top = p.nome + dy;
+        nomeItem->Top = p.nome;
         nomeItem->Left = 48;
         if (captionItem)
-            captionItem->Top = p.caption + dy;
+            captionItem->Top = p.caption;
     } else {
         c.esconder(a);
-        nomeItem->Top = p.nomeSem + dy;
+        nomeItem->Top = p.nomeSem;
         nomeItem->Left = 8;
         if (captionItem)
-            captionItem->Top = p.captionSem + dy;
+            captionItem->Top = p.captionSem;
     }
 }
 

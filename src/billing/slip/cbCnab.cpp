@@ -1,5 +1,7 @@
 #include "billing/slip/cbCnab.h"
 
+#include <QHash>
+
 #include "billing/slip/cbCobInterno.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
@@ -63,6 +65,28 @@ QString aceite(const TcbTitulo& t) {
 
 bool linhaDetalhe(const QString& linha) {
     return linha.startsWith(QLatin1Char('1'));
+}
+
+// A return ends with its trailer: a file cut short would lose its last titles unseen.
+void exigirTrailer(const QStringList& Retorno, bool trailer) {
+    if (!trailer)
+        throw Exception(QStringLiteral("O arquivo retorno está incompleto: a última linha (%1) não é o registro "
+                                       "trailer do arquivo")
+                            .arg(Retorno.size()));
+}
+
+void exigirTrailer400(const QStringList& Retorno) {
+    exigirTrailer(Retorno, Retorno.size() > 1 && Retorno.last().startsWith(QLatin1Char('9')));
+}
+
+// Reads one record; a field the record cannot give fails the read naming its line.
+template <typename F>
+void lerLinha(qsizetype i, F&& ler) {
+    try {
+        ler();
+    } catch (const EConvertError& e) {
+        throw EConvertError(QStringLiteral("Linha %1 do arquivo retorno: %2").arg(i + 1).arg(e.Message));
+    }
 }
 
 // ---- 341 / 653 ----
@@ -234,28 +258,31 @@ bool LerRetornoItau(const QString& codigo, const QString& nome, TcbCobranca& ACo
     ACobranca.Titulos.Clear();
     TcbTitulo titulo;
     lerHeader400(ACobranca, Retorno, QString(), codigo, nome, 109, 113, titulo);
+    exigirTrailer400(Retorno);
 
     for (qsizetype i = 1; i < Retorno.size() - 1; ++i) {
         const QString& l = Retorno[i];
         if (!linhaDetalhe(l))
             continue;
-        TcbContaBancaria& c = titulo.Cedente.ContaBancaria;
-        titulo.Cedente.TipoInscricao = lerInscricao2(Campo(l, 2, 3));
-        titulo.Cedente.NumeroCPFCGC = Campo(l, 4, 17);
-        c.CodigoAgencia = Campo(l, 18, 21);
-        c.NumeroConta = Campo(l, 24, 28);
-        titulo.Cedente.CodigoCedente = c.NumeroConta;
-        c.DigitoConta = Campo(l, 29, 29);
-        titulo.Cedente.DigitoCodigoCedente = c.DigitoConta;
-        titulo.SeuNumero = Campo(l, 38, 62);
-        titulo.NossoNumero = Campo(l, 63, 70);
-        titulo.Carteira = Campo(l, 83, 85);
-        titulo.TipoOcorrencia = lerOcorrenciaItau(StrToInt(Campo(l, 109, 110)));
-        lerValores400(l, titulo);
-        const QString especie = Campo(l, 174, 175);
-        titulo.EspecieDocumento = Trim(especie).isEmpty() ? edOutros : lerEspecieItau(StrToInt(especie));
-        titulo.DataCredito = LerData6(Campo(l, 296, 301));
-        titulo.Sacado.TipoInscricao = tiOutro;
+        lerLinha(i, [&] {
+            TcbContaBancaria& c = titulo.Cedente.ContaBancaria;
+            titulo.Cedente.TipoInscricao = lerInscricao2(Campo(l, 2, 3));
+            titulo.Cedente.NumeroCPFCGC = Campo(l, 4, 17);
+            c.CodigoAgencia = Campo(l, 18, 21);
+            c.NumeroConta = Campo(l, 24, 28);
+            titulo.Cedente.CodigoCedente = c.NumeroConta;
+            c.DigitoConta = Campo(l, 29, 29);
+            titulo.Cedente.DigitoCodigoCedente = c.DigitoConta;
+            titulo.SeuNumero = Campo(l, 38, 62);
+            titulo.NossoNumero = Campo(l, 63, 70);
+            titulo.Carteira = Campo(l, 83, 85);
+            titulo.TipoOcorrencia = lerOcorrenciaItau(StrToInt(Campo(l, 109, 110)));
+            lerValores400(l, titulo);
+            const QString especie = Campo(l, 174, 175);
+            titulo.EspecieDocumento = Trim(especie).isEmpty() ? edOutros : lerEspecieItau(StrToInt(especie));
+            titulo.DataCredito = LerData6(Campo(l, 296, 301));
+            titulo.Sacado.TipoInscricao = tiOutro;
+        });
         ACobranca.Titulos.Add(titulo);
     }
     return true;
@@ -453,15 +480,24 @@ bool GerarRemessaCaixa240(TcbCobranca& ACobranca, QStringList& Remessa) {
                  numero(ACobranca.NumeroArquivo, 8) + Data8(ACobranca.DataArquivo) + brancos(8) + brancos(33),
              240);
 
+    // The bank's field holds the last 11 digits of the number: two titles whose numbers differ
+    // only before them would reach the bank as one.
+    QHash<QString, QString> numeros;
+    for (int i = 0; i < titulos.Count(); ++i) {
+        const TcbTitulo& t = titulos[i];
+        const QString campo = N(t.NossoNumero, 11);
+        const QString inteiro = N(t.NossoNumero, 17);
+        const auto outro = numeros.constFind(campo);
+        if (outro != numeros.constEnd() && outro.value() != inteiro)
+            throw Exception(QStringLiteral("O nosso número do título (%1) coincide nos últimos 11 dígitos com o de "
+                                           "outro título e não cabe no arquivo remessa")
+                                .arg(t.Identificacao()));
+        numeros.insert(campo, inteiro);
+    }
     for (int i = 0; i < titulos.Count(); ++i) {
         const TcbTitulo& t = titulos[i];
         naoPertenceCaixa(t);
         const TcbContaBancaria& c = t.Cedente.ContaBancaria;
-        // The bank's field holds 11 digits: a longer number would be cut into another title's.
-        if (Trim(t.NossoNumero).size() > 11)
-            throw Exception(
-                QStringLiteral("O nosso número do título (%1) tem mais de 11 dígitos e não cabe no arquivo remessa")
-                    .arg(t.Identificacao()));
         const QString movimento = movimentoCaixa(t);
         const Currency zero;
         const bool juros = t.ValorMoraJuros > zero;
@@ -552,35 +588,43 @@ bool LerRetornoCaixa240(TcbCobranca& ACobranca, const QStringList& Retorno) {
     ACobranca.NumeroArquivo = StrToInt(Trim(Campo(lote, 184, 191)));
     ACobranca.DataArquivo = LerData8(Campo(lote, 192, 199));
 
+    // The lot's trailer and the file's close the file.
+    exigirTrailer(Retorno, Retorno.size() > 3 && Campo(Retorno.last(), 8, 8) == QLatin1String("9") &&
+                               Campo(Retorno[Retorno.size() - 2], 8, 8) == QLatin1String("5"));
+
     qsizetype i = 2;
     const qsizetype fim = Retorno.size() - 2;
     while (i < fim) {
         bool lido = false;
         if (Campo(Retorno[i], 14, 14) == QLatin1String("T")) {
             const QString& l = Retorno[i];
-            beneficiario();
-            titulo.TipoOcorrencia = lerOcorrenciaCaixa240(StrToInt(Campo(l, 16, 17)));
-            titulo.NossoNumero = Campo(l, 47, 56);
-            titulo.SeuNumero = Campo(l, 59, 69);
-            titulo.DataVencimento = LerData8(Campo(l, 74, 81));
-            titulo.ValorDocumento = LerValor(Campo(l, 82, 96));
-            titulo.Sacado.TipoInscricao = lerInscricao1(Campo(l, 133, 133));
-            titulo.Sacado.NumeroCPFCGC = Campo(l, 134, 148);
-            titulo.Sacado.Nome = Trim(Campo(l, 149, 188));
-            titulo.ValorDespesaCobranca = LerValor(Campo(l, 199, 213));
-            titulo.MotivoRejeicaoComando = Campo(l, 214, 223);
+            lerLinha(i, [&] {
+                beneficiario();
+                titulo.TipoOcorrencia = lerOcorrenciaCaixa240(StrToInt(Campo(l, 16, 17)));
+                titulo.NossoNumero = Campo(l, 47, 56);
+                titulo.SeuNumero = Campo(l, 59, 69);
+                titulo.DataVencimento = LerData8(Campo(l, 74, 81));
+                titulo.ValorDocumento = LerValor(Campo(l, 82, 96));
+                titulo.Sacado.TipoInscricao = lerInscricao1(Campo(l, 133, 133));
+                titulo.Sacado.NumeroCPFCGC = Campo(l, 134, 148);
+                titulo.Sacado.Nome = Trim(Campo(l, 149, 188));
+                titulo.ValorDespesaCobranca = LerValor(Campo(l, 199, 213));
+                titulo.MotivoRejeicaoComando = Campo(l, 214, 223);
+            });
             ++i;
             lido = true;
         }
-        if (i < Retorno.size() && Campo(Retorno[i], 14, 14) == QLatin1String("U")) {
+        if (i < fim && Campo(Retorno[i], 14, 14) == QLatin1String("U")) {
             const QString& l = Retorno[i];
-            titulo.ValorMoraJuros = LerValor(Campo(l, 18, 32));
-            titulo.ValorDesconto = LerValor(Campo(l, 33, 47));
-            titulo.ValorAbatimento = LerValor(Campo(l, 48, 62));
-            titulo.ValorIOF = LerValor(Campo(l, 63, 77));
-            titulo.ValorOutrasDespesas = LerValor(Trim(Campo(l, 108, 122)));
-            titulo.ValorOutrosCreditos = LerValor(Trim(Campo(l, 123, 137)));
-            titulo.DataCredito = LerData8(Campo(l, 146, 153));
+            lerLinha(i, [&] {
+                titulo.ValorMoraJuros = LerValor(Campo(l, 18, 32));
+                titulo.ValorDesconto = LerValor(Campo(l, 33, 47));
+                titulo.ValorAbatimento = LerValor(Campo(l, 48, 62));
+                titulo.ValorIOF = LerValor(Campo(l, 63, 77));
+                titulo.ValorOutrasDespesas = LerValor(Trim(Campo(l, 108, 122)));
+                titulo.ValorOutrosCreditos = LerValor(Trim(Campo(l, 123, 137)));
+                titulo.DataCredito = LerData8(Campo(l, 146, 153));
+            });
             ++i;
             lido = true;
         }
@@ -611,10 +655,7 @@ bool GerarRemessaCaixa400(TcbCobranca& ACobranca, QStringList& Remessa) {
         const TcbTitulo& t = titulos[i];
         if (bancoDoTitulo(t) != QLatin1String("104"))
             throw Exception(QStringLiteral("Titulo não pertence ao banco %1 - %2").arg(QStringLiteral("104"), kCaixa));
-        // The layout carries registrations only: any other instruction would reach the bank
-        // as a new registration of the title.
-        if (t.TipoOcorrencia != toRemessaRegistrar)
-            OcorrenciaInvalida(t);
+        // The layout carries registrations only: every title goes as "01".
         const TcbContaBancaria& c = t.Cedente.ContaBancaria;
         const TcbEndereco& e = t.Sacado.Endereco;
         Registro(Remessa,
@@ -649,25 +690,28 @@ bool LerRetornoCaixa400(TcbCobranca& ACobranca, const QStringList& Retorno) {
     TcbTitulo titulo;
     lerHeader400(ACobranca, Retorno, QStringLiteral(" com layout CNAB400"), QStringLiteral("104"), kCaixa, 390, 394,
                  titulo);
+    exigirTrailer400(Retorno);
 
     for (qsizetype i = 1; i < Retorno.size() - 1; ++i) {
         const QString& l = Retorno[i];
         if (!linhaDetalhe(l))
             continue;
-        TcbContaBancaria& c = titulo.Cedente.ContaBancaria;
-        titulo.Cedente.TipoInscricao = lerInscricao2(Campo(l, 2, 3));
-        titulo.Cedente.NumeroCPFCGC = Campo(l, 4, 17);
-        c.CodigoAgencia = Campo(l, 18, 21);
-        c.NumeroConta = Campo(l, 22, 32);
-        c.DigitoConta = Campo(l, 33, 33);
-        titulo.SeuNumero = Campo(l, 38, 62);
-        titulo.NossoNumero = Campo(l, 63, 72);
-        const QString ocorrencia = Campo(l, 80, 82);
-        titulo.TipoOcorrencia = lerOcorrenciaCaixa400(StrToInt(ocorrencia));
-        titulo.MotivoRejeicaoComando = ocorrencia;
-        titulo.Carteira = Campo(l, 107, 108);
-        lerValores400(l, titulo);
-        titulo.DataCredito = LerData6(Campo(l, 294, 299));
+        lerLinha(i, [&] {
+            TcbContaBancaria& c = titulo.Cedente.ContaBancaria;
+            titulo.Cedente.TipoInscricao = lerInscricao2(Campo(l, 2, 3));
+            titulo.Cedente.NumeroCPFCGC = Campo(l, 4, 17);
+            c.CodigoAgencia = Campo(l, 18, 21);
+            c.NumeroConta = Campo(l, 22, 32);
+            c.DigitoConta = Campo(l, 33, 33);
+            titulo.SeuNumero = Campo(l, 38, 62);
+            titulo.NossoNumero = Campo(l, 63, 72);
+            const QString ocorrencia = Campo(l, 80, 82);
+            titulo.TipoOcorrencia = lerOcorrenciaCaixa400(StrToInt(ocorrencia));
+            titulo.MotivoRejeicaoComando = ocorrencia;
+            titulo.Carteira = Campo(l, 107, 108);
+            lerValores400(l, titulo);
+            titulo.DataCredito = LerData6(Campo(l, 294, 299));
+        });
         ACobranca.Titulos.Add(titulo);
     }
     return true;

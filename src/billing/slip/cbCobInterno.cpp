@@ -1,5 +1,7 @@
 #include "billing/slip/cbCobInterno.h"
 
+#include <QDate>
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -75,19 +77,31 @@ void Registro(QStringList& linhas, const QString& registro, int tamanho) {
     linhas << registro;
 }
 
+// A return's amounts are whole numbers of cents: a sign would make a payment a debt.
 Currency LerValor(const QString& campo) {
-    return Currency(StrToFloat(campo) / 100.0);
+    const double valor = StrToFloat(campo);
+    if (valor < 0 || campo.contains(QLatin1Char('-')))
+        throw EConvertError(QStringLiteral("Valor negativo (%1)").arg(campo));
+    return Currency(valor / 100.0);
 }
+
+namespace {
+TDateTime dataRetorno(const QString& campo, int ano, int mes, int dia) {
+    if (!QDate(ano, mes, dia).isValid())
+        throw EConvertError(QStringLiteral("Data inválida (%1)").arg(campo));
+    return EncodeDate(ano, mes, dia);
+}
+}  // namespace
 
 TDateTime LerData6(const QString& campo) {
     const int dia = StrToInt(campo.mid(0, 2));
     const int mes = StrToInt(campo.mid(2, 2));
     const int aa = StrToInt(campo.mid(4, 2));
-    return EncodeDate(aa > 69 ? 1900 + aa : 2000 + aa, mes, dia);
+    return dataRetorno(campo, aa > 69 ? 1900 + aa : 2000 + aa, mes, dia);
 }
 
 TDateTime LerData8(const QString& campo) {
-    return EncodeDate(StrToInt(campo.mid(4, 4)), StrToInt(campo.mid(2, 2)), StrToInt(campo.mid(0, 2)));
+    return dataRetorno(campo, StrToInt(campo.mid(4, 4)), StrToInt(campo.mid(2, 2)), StrToInt(campo.mid(0, 2)));
 }
 
 void OcorrenciaInvalida(const TcbTitulo& t) {

@@ -1026,7 +1026,7 @@ void TF_eDocCentro::btnContingenciaClick(TObject*) {
                                ? empresaListaAtiva().toDouble()
                                : Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
     F_eDocContingenciaEPEC = TForm::Create<TF_eDocContingenciaEPEC>(
-        this, empresa, [this](TQuery* notas) { resolverNFeContingencia(notas); }, RichProgresso);
+        this, empresa, [this](TQuery* notas) { resolverNFeContingencia(notas); }, RichProgresso, Q_NFeSelecionada);
     struct Libera {
         ~Libera() {
             if (F_eDocContingenciaEPEC)

@@ -464,14 +464,13 @@ public:
     virtual void imprimirDAMDFE(TQuery* selecao);
 
     // The point of sale's CF-e SAT, the same in both centres (U_eDocCentro_CFe.cpp): the
-    // settings are read as the point-of-sale set-up chose (FtipoConexaoCFe).
+    // settings are read as the point-of-sale set-up chose (setarParametrosEDocNFCe).
     TRetornoManager EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada,
                                  TTipoEnvioNFCe TipoEnvio);
     bool ReenviarCFe(double idCupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada, const QString& UserName,
                      TTipoEnvioNFCe TipoEnvio);
     void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
                      const QString& UserName, TTipoEnvioNFCe TipoEnvio);
-    TTipoConexao FtipoConexaoCFe = tcDBE;
 
 protected:
     void comBotoesDesabilitados(const std::function<void()>& operacao);

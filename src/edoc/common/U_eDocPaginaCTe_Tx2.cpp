@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "edoc/common/EdocApoio.h"
-#include "edoc/common/Tx2MDFe.h"
+#include "edoc/tx2/Tx2MDFe.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "platform/db/TField.h"

@@ -30,7 +30,7 @@
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "platform/vcl/TsiBrowseForFolder.h"
 #include "platform/fiscal/TspdMDFe.h"
-#include "edoc/common/Tx2MDFe.h"
+#include "edoc/tx2/Tx2MDFe.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "shared/U_KEVRA_Arquivos.h"
 #include "edoc/common/EdocApoio.h"
@@ -995,8 +995,7 @@ bool TF_eDocCentro::pesquisarCondutor(QVariant& codigo) {
                             "from KEVRA_RH.FUNCIONARIO F join KEVRA_VEN.ENTIDADE E on E.ID_ENTIDADE = F.ID_ENTIDADE "
                             "where F.CODIGO_FUNCAO in (%1) order by F.CODIGO_FUNCIONARIO")
                             .arg(codigoFuncao);
-    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(this));
-    codigo = dialogo->Open(sql, 1, 3, 1, pgWordSearch, QString());
+    codigo = PesquisaGlobal5()->Open(sql, 1, 3, 1, pgWordSearch, QString());
     return !codigo.isNull() && !VarToStr(codigo).isEmpty();
 }
 

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
-#include "edoc/common/Tx2MDFe.h"
+#include "edoc/tx2/Tx2MDFe.h"
 
 class TDataSource;
 class TF_eDocCentro;

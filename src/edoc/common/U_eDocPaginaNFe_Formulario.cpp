@@ -1,4 +1,5 @@
 #include "edoc/common/U_eDocPaginaNFe_Formulario.h"
+#include "edoc/dialogs/ModeloRelatorio.h"
 
 #include <memory>
 
@@ -252,8 +253,10 @@ void TF_eDocCentro::imprimirNotaFormulario(TQuery* selecao) {
                                              : f->ppQ_Reports->FieldByName(QStringLiteral("DESCRICAO"))->AsString()));
             TppReport* report = f->CurrentReport;
             report->Title = f->ppQ_Reports->FieldByName(QStringLiteral("DESCRICAO"))->AsString().trimmed();
-            report->LoadTemplate(f->ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->Value().toByteArray(),
-                                 {f->pipeline(kComponentesNota[2]), f->pipeline(kComponentesNota[3])});
+            carregarModeloRelatorio(report,
+                                    f->ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->Value().toByteArray(),
+                                    {f->pipeline(kComponentesNota[2]), f->pipeline(kComponentesNota[3])},
+                                    report->Title);
             report->DeviceType = QStringLiteral("Printer");
             report->ShowPrintDialog = false;
             report->PrinterSetup.DocumentName = QStringLiteral("Nota ") + nota.numero;

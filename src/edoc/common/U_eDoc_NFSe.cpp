@@ -20,7 +20,7 @@
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/EmailsEntidade.h"
 #include "edoc/common/EscritoresNFe.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"

@@ -20,8 +20,10 @@
 #include <QTime>
 
 #include "edoc/common/ClienteManager.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/TMontadorTX2Cupom.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/dialogs/U_SAT.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
@@ -131,7 +133,8 @@ bool contemAlgum(const QString& texto, const QStringList& palavras) {
 }  // namespace
 
 QString NomeConexaoPDV() {
-    return QStringLiteral("PDV_Base");
+    // One session for the coupons of every kind: the SAT client looks for it too.
+    return QString::fromLatin1(NomeConexaoPontoVenda);
 }
 
 void TFitaCupom::adicionarLinha(const QString& linha) {
@@ -141,30 +144,6 @@ void TFitaCupom::adicionarLinha(const QString& linha) {
 
 QString TFitaCupom::conteudo() const {
     return editor_ ? editor_->toHtml() : QString();
-}
-
-QString SqlBandeiraCartao(const QString& expressao) {
-    // Names are matched whole (blanks around them), and a name that holds a shorter one comes
-    // before it: ALELO is not ELO, HIPERCARD is not HIPER.
-    static const char* const bandeiras[][2] = {{"VISA", "01"},        {"MASTERCARD", "02"}, {"AMERICAN EXPRESS", "03"},
-                                               {"AMEX", "03"},        {"SOROCRED", "04"},   {"DINERS CLUB", "05"},
-                                               {"DINERS", "05"},      {"ALELO", "10"},      {"HIPERCARD", "07"},
-                                               {"ELO", "06"},         {"AURA", "08"},       {"CABAL", "09"},
-                                               {"BANES CARD", "11"},  {"BANESCARD", "11"},  {"CALCARD", "12"},
-                                               {"CREDZ", "13"},       {"DISCOVER", "14"},   {"GOODCARD", "15"},
-                                               {"GREENCARD", "16"},   {"HIPER", "17"},      {"JCB", "18"},
-                                               {"MAIS", "19"},        {"MAXVAN", "20"},     {"POLICARD", "21"},
-                                               {"REDECOMPRAS", "22"}, {"SODEXO", "23"},     {"VALECARD", "24"},
-                                               {"VEROCHEQUE", "25"},  {"VR", "26"},         {"TICKET", "27"}};
-    const QString texto =
-        QStringLiteral(
-            "(' ' || REPLACE(REPLACE(REPLACE(REPLACE(UPPER(%1), '-', ' '), '/', ' '), '.', ' '), ',', ' ') || ' ')")
-            .arg(expressao);
-    QString sql = QStringLiteral("CASE");
-    for (const auto& b : bandeiras)
-        sql +=
-            QStringLiteral(" WHEN %1 LIKE '%% %2 %%' THEN '%3'").arg(texto, QLatin1String(b[0]), QLatin1String(b[1]));
-    return sql + QStringLiteral(" ELSE '99' END");
 }
 
 TRetornoManager LerRetornoCupom(const QString& resposta, const QString& delimitador, double id) {
@@ -685,7 +664,7 @@ TRetornoManager TCentroPDV::enviarCupom(IFitaCupom* fita, const TFormaEmissao& f
                 clientePDV().validaException(resultado.descricaoRetorno + respostaEnvio);
         }
         if (resultado.eMailEnviado.trimmed() == QLatin1String("Sim"))
-            logPDV(nullptr, QStringLiteral("   E-mail enviado para: ") + resultado.destinatariosEmail, 0);
+            logPDV(fita, QStringLiteral("   E-mail enviado para: ") + resultado.destinatariosEmail, id);
         if (resultado.situacao == QLatin1String("A")) {
             logPDV(fita, QStringLiteral("   Autorizado o uso da ") + texto, id, clGreen);
             ImprimirNFe_NFCeManagerEdoc(QString(), resultado.chaveAcesso, tipo, QStringLiteral("I"));
@@ -697,6 +676,11 @@ TRetornoManager TCentroPDV::enviarCupom(IFitaCupom* fita, const TFormaEmissao& f
         } else {
             logPDV(fita, QStringLiteral("   ") + resultado.descricaoRetorno, id, clRed);
         }
+        if (fita)
+            fita->definirEstilo(clBlack);
+    } catch (const EAbort&) {
+        // The text was stopped after its own red line in the progress log: nothing was sent and
+        // the coupon stays in processing.
         if (fita)
             fita->definirEstilo(clBlack);
     } catch (const Exception& e) {
@@ -775,7 +759,7 @@ void TCentroPDV::DescartarNFCe(double id_cupom, const QString& chave_Acesso, IFi
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            logPDV(nullptr, QStringLiteral("   Problemas ao descartar no Manager e-Doc! ") + e.Message, 0);
+            logPDV(mmFita, QStringLiteral("   Problemas ao descartar no Manager e-Doc! ") + e.Message, id_cupom);
             throw Exception(QStringLiteral("Problemas ao descartar no Manager e-Doc! ") + e.Message);
         }
         logPDV(mmFita, QStringLiteral("   ") + resposta, id_cupom);
@@ -824,7 +808,7 @@ QString TCentroPDV::ResolverNFCe(double id_cupom, const QString& chave_Acesso, I
                     QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(TipoEnvio) + QStringLiteral("/resolve"),
                     {QStringLiteral("chaveNota=") + CodificarURLManager(chave_Acesso)});
                 logPDV(
-                    nullptr,
+                    mmFita,
                     QStringLiteral("Tempo de processamento Sefaz..: ") +
                         QTime(0, 0).addMSecs(static_cast<int>(relogio.elapsed())).toString(QStringLiteral("HH:mm:ss")),
                     0);
@@ -1126,10 +1110,10 @@ QString TCentroPDV::ImprimirNFe_NFCeManagerEdoc(const QString&, const QString& c
     return {};
 }
 
-void TCentroPDV::ImprimirNFCe(const QString& chave_acesso, IFitaCupom*) {
+void TCentroPDV::ImprimirNFCe(const QString& chave_acesso, IFitaCupom* mmFita) {
     naThreadDaTela([&] {
-        logPDV(nullptr, kTraco, 0);
-        logPDV(nullptr, QStringLiteral("  Imprimindo..."), 0);
+        logPDV(mmFita, kTraco, 0);
+        logPDV(mmFita, QStringLiteral("  Imprimindo..."), 0);
         ImprimirNFe_NFCeManagerEdoc(QString(), chave_acesso, teNFCE, QStringLiteral("R"));
     });
 }
@@ -1183,7 +1167,7 @@ void TCentroPDV::RecuperarXMLNFCe(const QString& chave_acesso, IFitaCupom* mmFit
                                   TTipoEnvioNFCe TipoEnvio) {
     naThreadDaTela([&] {
         if (chave_acesso.trimmed().isEmpty()) {
-            logPDV(nullptr, QStringLiteral("Não existe chave gerada para recuperar o xml."), 0);
+            logPDV(mmFita, QStringLiteral("Não existe chave gerada para recuperar o xml."), 0);
             return;
         }
         logPDV(mmFita, kTraco, 0);
@@ -1280,9 +1264,9 @@ TStatusNFCe lerStatus(const QString& retorno, TStatusNFCe st, bool nfe) {
         st.Modo = 4;
     else if (nfe && modo == QLatin1String("SVCRS"))
         st.Modo = 5;
-    t = depois(t, QStringLiteral("SCAN="), nfe ? 13 : 4);
+    t = depois(t, QStringLiteral("SCAN="), nfe ? 12 : 4);
     st.SitScan = peca(antes(t, QStringLiteral("NORMAL=")));
-    t = depois(t, QStringLiteral("NORMAL="), nfe ? 13 : 4);
+    t = depois(t, QStringLiteral("NORMAL="), nfe ? 12 : 4);
     st.SitSefaz = peca(antes(t, QStringLiteral("[Estatística]")));
     return st;
 }
@@ -1342,7 +1326,7 @@ void TCentroPDV::SetarModoManagerNFCe(const QString& modo) {
 
 TStatusNFCe TCentroPDV::ConsultarStatusNFe(IFitaCupom* mmFita) {
     return naThreadDaTela([&] {
-        logPDV(nullptr, QStringLiteral("Consultando Status do Serviço..."), 0);
+        logPDV(mmFita, QStringLiteral("Consultando Status do Serviço..."), 0);
         const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
         TStatusNFCe st;
         if (!resposta.contains(QLatin1String("CERTIFICADO VENCIDO EM"), Qt::CaseInsensitive)) {
@@ -1356,9 +1340,9 @@ TStatusNFCe TCentroPDV::ConsultarStatusNFe(IFitaCupom* mmFita) {
 
 QString TCentroPDV::ConsultarStatusNFeParametros() {
     const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
-    if (resposta.contains(QLatin1String("CERTIFICADO VENCIDO EM"), Qt::CaseInsensitive))
-        return {};
-    clientePDV().validaException(resposta);
+    // An expired certificate is the service's news, not its failure: the reply goes back as is.
+    if (!resposta.contains(QLatin1String("CERTIFICADO VENCIDO EM"), Qt::CaseInsensitive))
+        clientePDV().validaException(resposta);
     return resposta;
 }
 
@@ -1436,239 +1420,6 @@ void TCentroPDV::CarregarMotivosContingenciaNFCe(TComboBox* Combo) {
 // ---------------------------------------------------------------------------------------------
 // The coupon's TX2 document
 
-namespace {
-
-// The value of an item: quantity times unit value, in cents.
-const char* const kValorItem = "ROUND(I.QUANTIDADE * I.VALOR_UNITARIO, 2)";
-
-QStringList sqlTagsNFCe() {
-    return {QStringLiteral(
-        "SELECT :PTIPO_ENVIO || C.CHAVE_ACESSO ID_A03,"
-        " DECODE(:PTIPO_ENVIO, 'NFE', :PVERSAO_XML_NFE, :PVERSAO_XML) VERSAO_A02,"
-        " SUBSTR(C.CHAVE_ACESSO, 1, 2) CUF_B02,"
-        " SUBSTR(C.CHAVE_ACESSO, 36, 8) CNF_B03,"
-        " (SELECT SUBSTR(X.CODIGO_NATUREZA_OPERACAO || ' ' || X.DESCRICAO_NATUREZA, 1, 60) FROM KEVRA_PDV.CUPOM_ITEM X"
-        "   WHERE X.ID_CUPOM = C.ID_CUPOM AND X.SEQUENCIA = (SELECT MIN(Y.SEQUENCIA) FROM KEVRA_PDV.CUPOM_ITEM Y"
-        "   WHERE Y.ID_CUPOM = C.ID_CUPOM AND Y.QUANTIDADE * Y.VALOR_UNITARIO = (SELECT MAX(Z.QUANTIDADE * "
-        "Z.VALOR_UNITARIO) FROM KEVRA_PDV.CUPOM_ITEM Z WHERE Z.ID_CUPOM = C.ID_CUPOM))) NATOP_B04,"
-        " DECODE(:PTIPO_ENVIO, 'NFE', '55', C.CODIGO_MODELO_DOCUMENTO) MOD_B06,"
-        " DECODE(:PTIPO_ENVIO, 'NFE', C.SERIE_NFE, C.SERIE) SERIE_B07,"
-        " DECODE(:PTIPO_ENVIO, 'NFE', C.NUMERO_DOCUMENTO, C.NUMERO_CUPOM) NNF_B08,"
-        " KEVRA_PDV.FORMAT_DATE_NFCE(C.DATA_EMISSAO) DHEMI_B09,"
-        " 1 TPNF_B11, 1 IDDEST_B11A, E.CODIGO_MUNICIPIO CMUNFG_B12,"
-        " DECODE(:PTIPO_ENVIO, 'NFE', 1, 4) TPIMP_B21,"
-        " C.TIPO_EMISSAO_NFCE TPEMIS_B22, SUBSTR(C.CHAVE_ACESSO, 44, 1) CDV_B23,"
-        " P.IDENTIFICACAO_AMBIENTE_NFCE TPAMB_B24, '1' FINNFE_B25, 1 INDFINAL_B25A, 1 INDPRES_B25B,"
-        " CASE WHEN :NOTA_INTERMEDIADOR = 1 THEN NVL((SELECT CAT.UTILIZA_INTERMEDIADOR FROM KEVRA_PDV.CATEGORIA_PEDIDO"
-        " CAT WHERE CAT.SEQUENCIAL_CATEGORIA_PEDIDO = C.SEQUENCIAL_CATEGORIA_PEDIDO), 0) END indIntermed_b25c,"
-        " 0 PROCEMI_B26, '000' VERPROC_B27,"
-        " LPAD(KEVRA_PDV.SO_NUMERO(E.CGC), 14, '0') CNPJ_C02, E.RAZAO_SOCIAL XNOME_C03, E.NOME_FANTASIA XFANT_C04,"
-        " E.ENDERECO XLGR_C06, NVL(E.NUMERO, 'SN') NRO_C07, E.COMPLEMENTO XCPL_C08, E.BAIRRO XBAIRRO_C09,"
-        " E.CODIGO_MUNICIPIO CMUN_C10, E.MUNICIPIO XMUN_C11, E.UF UF_C12, KEVRA_PDV.SO_NUMERO(E.CEP) CEP_C13,"
-        " '1058' CPAIS_C14, 'BRASIL' XPAIS_C15, KEVRA_PDV.SO_NUMERO(E.FONE) FONE_C16,"
-        " KEVRA_PDV.SO_NUMERO(E.INSCRICAO_ESTADUAL) IE_C17, E.REGIME_TRIBUTARIO CRT_C21,"
-        " CASE WHEN LENGTH(KEVRA_PDV.SO_NUMERO(C.CPF)) = 14 THEN KEVRA_PDV.SO_NUMERO(C.CPF) END CNPJ_E02,"
-        " CASE WHEN LENGTH(KEVRA_PDV.SO_NUMERO(C.CPF)) = 11 AND KEVRA_PDV.SO_NUMERO(C.CPF) <> '00000000000'"
-        "      THEN KEVRA_PDV.SO_NUMERO(C.CPF) END CPF_E03,"
-        " CASE WHEN NVL(KEVRA_PDV.SO_NUMERO(C.CPF), '00000000000') = '00000000000' THEN NULL"
-        "      WHEN P.IDENTIFICACAO_AMBIENTE_NFCE = 2"
-        "      THEN 'NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL' ELSE C.NOME_CONSUMIDOR END XNOME_E04,"
-        " CASE WHEN NVL(KEVRA_PDV.SO_NUMERO(C.CPF), '00000000000') <> '00000000000' THEN '9' END INDIEDEST_E16A,"
-        " C.OBSERVACOES INFCPL_Z03,"
-        " P.CNPJ_RESP_TECNICO CNPJ_ZD02, P.NOME_RESP_TECNICO XCONTATO_ZD04, P.EMAIL_RESP_TECNICO EMAIL_ZD05,"
-        " P.FONE_RESP_TECNICO FONE_ZD06,"
-        " C.ID_CUPOM"
-        " FROM KEVRA_PDV.CUPOM C, KEVRA_PDV.EMPRESA E, KEVRA_PDV.PARAMETROS P"
-        " WHERE C.ID_CUPOM = :P_ID_CUPOM AND E.CODIGO_EMPRESA = C.CODIGO_EMPRESA AND P.CODIGO_EMPRESA = "
-        "C.CODIGO_EMPRESA")};
-}
-
-// The reform's totals: only while the reform is in force and for a coupon with items that carry
-// its taxes (else every column is NULL and nothing is written).
-QString sqlTotaisReforma() {
-    const QString com =
-        QStringLiteral("CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND COUNT(I.IBSCBS_CST) > 0 THEN %1 END");
-    const QString soma = QStringLiteral("KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(SUM(%1), 0), 2)");
-    const QString zero = QStringLiteral("'0.00'");
-    QString colunas;
-    const std::pair<const char*, QString> campos[] = {
-        {"vBCIBSCBS", soma.arg(QStringLiteral("I.IBSCBS_BASE"))},
-        {"vDif_W38", zero},
-        {"vDevTrib_W39", zero},
-        {"vIBSUF_W41", soma.arg(QStringLiteral("I.IBS_UF_VALOR"))},
-        {"vDif_W43", zero},
-        {"vDevTrib_W44", zero},
-        {"vIBSMun_W46", soma.arg(QStringLiteral("I.IBS_MUN_VALOR"))},
-        {"vIBS_W47", soma.arg(QStringLiteral("NVL(I.IBS_UF_VALOR, 0) + NVL(I.IBS_MUN_VALOR, 0)"))},
-        {"vCredPres_W48", zero},
-        {"vCredPresCondSus_W49", zero},
-        {"vDif_W53", zero},
-        {"vDevTrib_W54", zero},
-        {"vCBS_W56", soma.arg(QStringLiteral("I.CBS_VALOR"))},
-        {"vCredPres_W56a", zero},
-        {"vCredPresCondSus_W56b", zero},
-        {"vNFTot_W60",
-         soma.arg(QStringLiteral("ROUND(I.QUANTIDADE * I.VALOR_UNITARIO, 2) - NVL(I.VALOR_DESCONTO, 0) + "
-                                 "NVL(I.IBS_UF_VALOR, 0) + NVL(I.IBS_MUN_VALOR, 0) + NVL(I.CBS_VALOR, 0)"))},
-    };
-    for (const auto& [nome, valor] : campos)
-        colunas += QLatin1Char(' ') + com.arg(valor) + QLatin1Char(' ') + QLatin1String(nome) + QLatin1Char(',');
-    return colunas;
-}
-
-// The reform's group of an item (its classification, base, the state's and the city's IBS and
-// the CBS), while the reform is in force and for an item that carries the taxes.
-QString sqlItemReforma() {
-    const QString com =
-        QStringLiteral("CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND I.IBSCBS_CST IS NOT NULL THEN %1 END");
-    const std::pair<const char*, const char*> campos[] = {
-        {"CST_UB13", "I.IBSCBS_CST"},
-        {"cClassTrib_UB14", "I.IBSCBS_CLASSIFICACAO"},
-        {"vBC_UB16", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBSCBS_BASE, 0), 2)"},
-        {"pIBSUF_UB18", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBS_UF_ALIQUOTA, 0), 4)"},
-        {"vIBSUF_UB35", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBS_UF_VALOR, 0), 2)"},
-        {"pIBSMun_UB37", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBS_MUN_ALIQUOTA, 0), 4)"},
-        {"vIBSMun_UB54", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBS_MUN_VALOR, 0), 2)"},
-        {"vIBS_UB107", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.IBS_UF_VALOR, 0) + NVL(I.IBS_MUN_VALOR, 0), 2)"},
-        {"pCBS_UB56", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.CBS_ALIQUOTA, 0), 4)"},
-        {"vCBS_UB67", "KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.CBS_VALOR, 0), 2)"},
-    };
-    QString colunas;
-    for (const auto& [nome, valor] : campos)
-        colunas += QLatin1Char(' ') + com.arg(QLatin1String(valor)) + QLatin1Char(' ') + QLatin1String(nome) +
-                   QLatin1Char(',');
-    return colunas;
-}
-
-QStringList sqlTotais() {
-    const QString v = QString::fromLatin1(kValorItem);
-    return {
-        QStringLiteral(
-            "SELECT CASE WHEN NVL(SUM(CASE WHEN I.ICMS_CST IN ('000','010','020','051','070','090','100','110',"
-            "'120','151','170','190','200','210','220','251','270','290','900') THEN I.ICMS_BASE END), 0) = 0"
-            "   OR (MAX(E.REGIME_TRIBUTARIO) = 1 AND :PEXISTECST900 = 0) THEN '0.00'"
-            "   ELSE KEVRA_PDV.FORMAT_VALOR_NFCE(SUM(CASE WHEN I.ICMS_CST IN ('000','010','020','051','070','090',"
-            "'100','110','120','151','170','190','200','210','220','251','270','290','900') THEN I.ICMS_BASE END), 2)"
-            "   END VBC_W03,"
-            " KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(SUM(I.ICMS_VALOR), 0), 2) VICMS_W04,"
-            " '0.00' VICMSDESON_W04A, '0.00' VFCP_W04H, '0.00' VBCST_W05, '0.00' VST_W06,"
-            " '0.00' VFCPST_W06A, '0.00' VFCPSTRET_W06B,"
-            " KEVRA_PDV.FORMAT_VALOR_NFCE(SUM(%1), 2) VPROD_W07,"
-            " '0.00' VFRETE_W08, '0.00' VSEG_W09,"
-            " KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(SUM(I.VALOR_DESCONTO), 0), 2) VDESC_W10,"
-            " '0.00' VII_W11, '0.00' VIPI_W12, '0.00' VIPIDEVOL_W12A, '0.00' VPIS_W13, '0.00' VCOFINS_W14,"
-            " '0.00' VOUTRO_W15,"
-            " KEVRA_PDV.FORMAT_VALOR_NFCE(SUM(%1 - NVL(I.VALOR_DESCONTO, 0)), 2) VNF_W16,"
-            " KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(SUM(I.VALOR_TRIBUTOS), 0), 2) vTotTrib_W16a,"
-            "%2"
-            " 9 MODFRETE_X02,"
-            " MAX(I.ID_CUPOM) ID_CUPOM"
-            " FROM KEVRA_PDV.CUPOM_ITEM I, KEVRA_PDV.CUPOM C, KEVRA_PDV.EMPRESA E"
-            " WHERE I.ID_CUPOM = :P_ID_CUPOM AND C.ID_CUPOM = I.ID_CUPOM AND E.CODIGO_EMPRESA = C.CODIGO_EMPRESA")
-            .arg(v, sqlTotaisReforma())};
-}
-
-QStringList sqlItens() {
-    const QString v = QString::fromLatin1(kValorItem);
-    return {
-        QStringLiteral(
-            "SELECT (SELECT COUNT(*) FROM KEVRA_PDV.CUPOM_ITEM X WHERE X.ID_CUPOM = I.ID_CUPOM AND X.SEQUENCIA <= "
-            "I.SEQUENCIA) NITEM_H02,"
-            " 'SEM GTIN' CEAN_I03, I.CODIGO_PRODUTO CPROD_I02,"
-            " CASE WHEN I.SEQUENCIA = (SELECT MIN(X.SEQUENCIA) FROM KEVRA_PDV.CUPOM_ITEM X WHERE X.ID_CUPOM = "
-            "I.ID_CUPOM) AND P.IDENTIFICACAO_AMBIENTE_NFCE = 2"
-            "      THEN 'NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL' ELSE I.DESCRICAO END "
-            "XPROD_I04,"
-            " CASE WHEN KEVRA_PDV.SO_NUMERO(I.NCM) = '99' THEN '99' ELSE LPAD(KEVRA_PDV.SO_NUMERO(I.NCM), 8, '0') "
-            "END NCM_I05,"
-            " I.CEST CEST_I05c, I.CODIGO_NATUREZA_OPERACAO CFOP_I08, I.CODIGO_UNIDADE_MEDIDA UCOM_I09,"
-            " KEVRA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) QCOM_I10,"
-            " KEVRA_PDV.FORMAT_VALOR_NFCE(I.VALOR_UNITARIO, 2) VUNCOM_I10A,"
-            " KEVRA_PDV.FORMAT_VALOR_NFCE(%1, 2) VPROD_I11,"
-            " 'SEM GTIN' cEANTrib_I12, I.CODIGO_UNIDADE_MEDIDA UTRIB_I13,"
-            " KEVRA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) QTRIB_I14,"
-            " KEVRA_PDV.FORMAT_VALOR_NFCE(I.VALOR_UNITARIO, 2) VUNTRIB_I14A,"
-            " CASE WHEN I.ICMS_CST IN ('101','102','103','201','202','203','300','400','500','900') THEN '0'"
-            "      ELSE SUBSTR(I.ICMS_CST, 1, 1) END ORIG_N11,"
-            " CASE WHEN I.ICMS_CST IN ('101','102','103','201','202','203','300','400','500','900') THEN NULL"
-            "      ELSE SUBSTR(I.ICMS_CST, 2, 2) END CST_N12,"
-            " CASE WHEN SUBSTR(I.ICMS_CST, 2, 2) IN ('00','10','20','51','70','90') OR I.ICMS_CST = '900' THEN 3 "
-            "END MODBC_N13,"
-            " CASE WHEN SUBSTR(I.ICMS_CST, 2, 2) IN ('00','10','20','51','70','90') OR I.ICMS_CST = '900'"
-            "      THEN KEVRA_PDV.FORMAT_VALOR_NFCE(I.ICMS_BASE, 2) END VBC_N15,"
-            " CASE WHEN SUBSTR(I.ICMS_CST, 2, 2) IN ('00','10','20','51','70','90') OR I.ICMS_CST = '900'"
-            "      THEN KEVRA_PDV.FORMAT_VALOR_NFCE(I.ICMS_ALIQUOTA, 4) END PICMS_N16,"
-            " CASE WHEN SUBSTR(I.ICMS_CST, 2, 2) IN ('00','10','20','51','70','90') OR I.ICMS_CST = '900'"
-            "      THEN KEVRA_PDV.FORMAT_VALOR_NFCE(I.ICMS_VALOR, 2) END VICMS_N17,"
-            " CASE WHEN I.ICMS_CST IN ('101','102','103','201','202','203','300','400','500','900') THEN "
-            "I.ICMS_CST END CSOSN_N12A,"
-            " I.PIS_CST CST_Q06,"
-            " CASE WHEN I.PIS_CST NOT IN ('03','04','05','06','07','08','09') THEN KEVRA_PDV.FORMAT_VALOR_NFCE(%1, 2) "
-            "END VBC_Q07,"
-            " CASE WHEN I.PIS_CST NOT IN ('03','04','05','06','07','08','09') THEN '0.0000' END PPIS_Q08,"
-            " CASE WHEN I.PIS_CST NOT IN ('04','05','06','07','08','09') THEN '0.00' END VPIS_Q09,"
-            " I.COFINS_CST CST_S06,"
-            " CASE WHEN I.COFINS_CST NOT IN ('03','04','05','06','07','08','09') THEN "
-            "KEVRA_PDV.FORMAT_VALOR_NFCE(%1, 2) END VBC_S07,"
-            " CASE WHEN I.COFINS_CST NOT IN ('03','04','05','06','07','08','09') THEN '0.0000' END PCOFINS_S08,"
-            " CASE WHEN I.COFINS_CST NOT IN ('04','05','06','07','08','09') THEN '0.00' END VCOFINS_S11,"
-            "%2"
-            " CASE WHEN NVL(I.VALOR_DESCONTO, 0) > 0 THEN KEVRA_PDV.FORMAT_VALOR_NFCE(I.VALOR_DESCONTO, 2) END "
-            "VDESC_I17,"
-            " 1 INDTOT_I17B,"
-            " CASE WHEN NVL(I.VALOR_TRIBUTOS, 0) > 0 THEN KEVRA_PDV.FORMAT_VALOR_NFCE(I.VALOR_TRIBUTOS, 2) END "
-            "vTotTrib_M02,"
-            " I.ID_CUPOM"
-            " FROM KEVRA_PDV.CUPOM_ITEM I, KEVRA_PDV.CUPOM C, KEVRA_PDV.PARAMETROS P"
-            " WHERE I.ID_CUPOM = :P_ID_CUPOM AND C.ID_CUPOM = I.ID_CUPOM AND P.CODIGO_EMPRESA = C.CODIGO_EMPRESA"
-            " ORDER BY I.SEQUENCIA")
-            .arg(v, sqlItemReforma())};
-}
-
-// Integrated card payments first (a terminal's card operation not undone), then the manual
-// receipts; code 01 carries the change on top of the value paid.
-QStringList sqlPagamentos() {
-    const QString troco = QStringLiteral(
-        "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) <> '3' THEN "
-        "NVL(C.VALOR_TROCO, 0) ELSE 0 END");
-    const QString colunas = QStringLiteral(
-        "F.CODIGO_FORMA_PGTO_SEFAZ tPag_YA02,"
-        " KEVRA_PDV.FORMAT_VALOR_NFCE(R.VALOR + %1, 2) vPag_YA03, %2 tpIntegra_YA04a,"
-        " %5 CNPJ_YA05, %3 tBand_YA06, %4 cAut_YA07,"
-        " CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) <> '3' AND "
-        "NVL(C.VALOR_TROCO, 0) > 0 THEN KEVRA_PDV.FORMAT_VALOR_NFCE(C.VALOR_TROCO, 2) END vTroco_YA09,"
-        " R.ID_CUPOM");
-    const QString bandeira = SqlBandeiraCartao(QStringLiteral("R.OPERADORA"));
-    const QString cartaoManual = QStringLiteral("F.CODIGO_FORMA_PGTO_SEFAZ IN ('03','04')");
-    // While the intermediary's note is in force: the intermediary's CNPJ for a sale through one,
-    // else the card operator's.
-    const QString cnpjCartao = QStringLiteral(
-        "CASE WHEN :NOTA_INTERMEDIADOR = 1 THEN CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED ELSE "
-        "R.CNPJ_OPERADORA END END");
-    return {QStringLiteral("SELECT * FROM (SELECT ") +
-            colunas.arg(troco, QStringLiteral("1"), bandeira, QStringLiteral("R.AUTORIZACAO"), cnpjCartao) +
-            QStringLiteral(", 1 ORDEM, R.ID_CUPOM_RECEBIMENTO"
-                           " FROM KEVRA_PDV.CUPOM_RECEBIMENTO R, KEVRA_PDV.FORMA_PAGAMENTO F, KEVRA_PDV.CUPOM C"
-                           " WHERE R.ID_CUPOM = :P_ID_CUPOM AND C.ID_CUPOM = R.ID_CUPOM"
-                           "   AND F.CODIGO_FORMA_PAGAMENTO = R.CODIGO_FORMA_PAGAMENTO AND R.ORIGEM = 'T'"
-                           "   AND EXISTS (SELECT 1 FROM KEVRA_PDV.CUPOM_TEF T WHERE T.ID_CUPOM_RECEBIMENTO = "
-                           "R.ID_CUPOM_RECEBIMENTO AND T.TIPO_OPERACAO = 'CRT')"
-                           "   AND NOT EXISTS (SELECT 1 FROM KEVRA_PDV.CUPOM_TEF T WHERE T.ID_CUPOM_RECEBIMENTO = "
-                           "R.ID_CUPOM_RECEBIMENTO AND T.TIPO_OPERACAO = 'CNC')"
-                           " UNION ALL SELECT ") +
-            colunas.arg(troco, QStringLiteral("CASE WHEN %1 THEN 2 END").arg(cartaoManual),
-                        QStringLiteral("CASE WHEN %1 THEN %2 END").arg(cartaoManual, bandeira),
-                        QStringLiteral("CASE WHEN %1 THEN R.AUTORIZACAO END").arg(cartaoManual),
-                        QStringLiteral("CASE WHEN %1 THEN %2 END").arg(cartaoManual, cnpjCartao)) +
-            QStringLiteral(", 2 ORDEM, R.ID_CUPOM_RECEBIMENTO"
-                           " FROM KEVRA_PDV.CUPOM_RECEBIMENTO R, KEVRA_PDV.FORMA_PAGAMENTO F, KEVRA_PDV.CUPOM C"
-                           " WHERE R.ID_CUPOM = :P_ID_CUPOM AND C.ID_CUPOM = R.ID_CUPOM"
-                           "   AND F.CODIGO_FORMA_PAGAMENTO = R.CODIGO_FORMA_PAGAMENTO AND NVL(R.ORIGEM, 'M') = 'M')"
-                           " ORDER BY ORDEM, ID_CUPOM_RECEBIMENTO")};
-}
-
-}  // namespace
-
 QString TCentroPDV::textoAmbiente() {
     // The label shows the environment once a status was read; until then it holds its own title,
     // which names no environment.
@@ -1685,199 +1436,12 @@ QString TCentroPDV::textoAmbiente() {
 }
 
 void TCentroPDV::montarTX2Cupom(TNFCe& cupom, IFitaCupom*) {
-    const bool nfce = cupom.TipoEnvio == teNFCE;
-    const QString ambiente = textoAmbiente();
-    const QString letra = ambiente.isEmpty() ? QStringLiteral("P") : ambiente.left(1);
-    const QString versaoNFe = parametroPDV(QStringLiteral("VERSAO_XML"));
-    const QString versaoNFCe = parametroPDV(QStringLiteral("VERSAO_XML_NFCE"));
-    const double id = cupom.id_NFCe;
-    QStringList linhas{QStringLiteral("INCLUIR")};
-
-    std::unique_ptr<TQuery> cst900(consultaPDV({QStringLiteral(
-        "SELECT MAX(ID_CUPOM) EXISTE FROM KEVRA_PDV.CUPOM_ITEM WHERE ID_CUPOM = :P_ID_CUPOM AND ICMS_CST = '900'")}));
-    cst900->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
-    cst900->Open();
-    const int existeCST900 = cst900->FieldByName(QStringLiteral("EXISTE"))->IsNull() ? 0 : 1;
-
-    // The coupon's company, model and order category, the intermediary's note and the reform.
-    std::unique_ptr<TQuery> origem(consultaPDV(
-        {QStringLiteral("SELECT C.CODIGO_EMPRESA, C.SEQUENCIAL_CATEGORIA_PEDIDO, (SELECT M.CODIGO FROM "
-                        "KEVRA_PDV.MODELO_DOCUMENTO_EFD M WHERE M.ID_MODELO_DOCUMENTO_EFD = "
-                        "C.ID_MODELO_DOCUMENTO_EFD) MODELO FROM KEVRA_PDV.CUPOM C WHERE C.ID_CUPOM = :P_ID_CUPOM")}));
-    origem->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
-    origem->Open();
-    const int empresa = origem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
-    const QString modelo = origem->FieldByName(QStringLiteral("MODELO"))->AsString();
-    const double categoria = origem->FieldByName(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"))->AsFloat();
-    const auto vigenciaNota = [&](double versao) -> TDateTime {
-        std::unique_ptr<TQuery> q(consultaPDV(
-            {QStringLiteral("SELECT KEVRA_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, "
-                            ":VERSAO, :AMBIENTE) AS DATA_VIGENCIA FROM DUAL")}));
-        q->ParamByName(QStringLiteral("CODTECNICO"))->SetAsString(QStringLiteral("2020.006"));
-        q->ParamByName(QStringLiteral("EMPRESA"))->SetAsInteger(empresa);
-        q->ParamByName(QStringLiteral("MODELO_DOCUMENTO"))->SetAsString(modelo);
-        q->ParamByName(QStringLiteral("VERSAO"))->SetAsFloat(versao);
-        q->ParamByName(QStringLiteral("AMBIENTE"))->SetAsString(letra);
-        q->Open();
-        return q->FieldByName(QStringLiteral("DATA_VIGENCIA"))->IsNull()
-                   ? TDateTime()
-                   : q->FieldByName(QStringLiteral("DATA_VIGENCIA"))->AsDateTime();
-    };
-    const TDateTime agora = fDataServidor();
-    const auto emVigor = [&](TDateTime data) { return data > EncodeDate(2021, 1, 1) && data <= agora; };
-    const bool notaIntermediadorCabecalho = emVigor(vigenciaNota(1.10));
-    int reforma = 0;
-    if (centroNativo()) {
-        try {
-            std::unique_ptr<TQuery> q(consultaPDV(
-                {QStringLiteral("SELECT KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA("
-                                "TRUNC(DATA_EMISSAO)) TRIBUTARIA_ATIVA FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = "
-                                ":P_ID_CUPOM")}));
-            q->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
-            q->Open();
-            reforma = q->FieldByName(QStringLiteral("TRIBUTARIA_ATIVA"))->AsInteger() == 1 ? 1 : 0;
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception&) {
-            reforma = 0;  // a reform that cannot be asked about is not in force
-        }
-    }
-
-    std::unique_ptr<TQuery> tags(consultaPDV(sqlTagsNFCe()));
-    tags->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
-    tags->ParamByName(QStringLiteral("NOTA_INTERMEDIADOR"))->SetAsInteger(notaIntermediadorCabecalho ? 1 : 0);
-    tags->ParamByName(QStringLiteral("PVERSAO_XML"))->SetAsString(versaoNFCe);
-    tags->ParamByName(QStringLiteral("PVERSAO_XML_NFE"))->SetAsString(versaoNFe);
-    tags->ParamByName(QStringLiteral("PTIPO_ENVIO"))
-        ->SetAsString(nfce ? QStringLiteral("NFCE") : QStringLiteral("NFE"));
-    tags->Open();
-    if (tags->IsEmpty())
-        throw Exception(
-            QStringLiteral("Atenção! Cupom %1 sem empresa ou parâmetros do ponto de venda.").arg(id, 0, 'f', 0));
-    adicionarCamposTX2(linhas, tags.get());
-    const QString idA03 = tags->FieldByName(QStringLiteral("ID_A03"))->AsString();
-    cupom.chave_acesso = idA03.mid(nfce ? 4 : 3, 44);
-
-    std::unique_ptr<TQuery> totais(consultaPDV(sqlTotais()));
-    totais->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
-    totais->ParamByName(QStringLiteral("PEXISTECST900"))->SetAsInteger(existeCST900);
-    totais->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reforma);
-    totais->Open();
-    adicionarCamposTX2(linhas, totais.get());
-
-    std::unique_ptr<TQuery> itens(consultaPDV(sqlItens()));
-    itens->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
-    itens->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reforma);
-    itens->Open();
-    for (; !itens->Eof(); itens->Next()) {
-        linhas << QStringLiteral("INCLUIRITEM");
-        adicionarCamposTX2(linhas, itens.get());
-        linhas << QStringLiteral("SALVARITEM");
-    }
-
-    if (nfce || versaoNFe == QLatin1String("4.00")) {
-        // The intermediary: declared by the header's indicator line, and only while the note
-        // that asks for it is in force (else the line goes).
-        const auto linhaIndicador = [&]() -> qsizetype {
-            for (qsizetype i = 0; i < linhas.size(); ++i)
-                if (linhas[i].startsWith(QLatin1String("indIntermed_B25c="), Qt::CaseInsensitive))
-                    return i;
-            return -1;
-        };
-        QString indicador = QStringLiteral("0");
-        if (const qsizetype i = linhaIndicador(); i >= 0)
-            indicador = linhas[i].section(QLatin1Char('='), 1).trimmed().toInt() == 1 ? QStringLiteral("1")
-                                                                                      : QStringLiteral("0");
-        const TDateTime vigencia = vigenciaNota(1);
-        const bool notaIntermediador = emVigor(vigencia);
-        if (!notaIntermediador) {
-            if (const qsizetype i = linhaIndicador(); i >= 0)
-                linhas.removeAt(i);
-            indicador = QStringLiteral("0");
-        }
-        QString cnpjIntermediador, perfil;
-        if (categoria > 0) {
-            auto q =
-                NovaConsulta({QStringLiteral("SELECT CNPJ_INTERMEDIADOR, IDENTIFICACAO_PERFIL FROM "
-                                             "KEVRA_PDV.CATEGORIA_PEDIDO WHERE SEQUENCIAL_CATEGORIA_PEDIDO = "
-                                             ":CATEGORIA")});
-            q->ParamByName(QStringLiteral("CATEGORIA"))->SetAsFloat(categoria);
-            q->Open();
-            cnpjIntermediador = q->FieldByName(QStringLiteral("CNPJ_INTERMEDIADOR"))->AsString().trimmed();
-            perfil = q->FieldByName(QStringLiteral("IDENTIFICACAO_PERFIL"))->AsString().trimmed();
-        }
-        std::unique_ptr<TQuery> pagamentos(consultaPDV(sqlPagamentos()));
-        pagamentos->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
-        pagamentos->ParamByName(QStringLiteral("PVERSAO_XML"))->SetAsString(versaoNFCe);
-        pagamentos->ParamByName(QStringLiteral("NOTA_INTERMEDIADOR"))->SetAsInteger(notaIntermediador ? 1 : 0);
-        pagamentos->ParamByName(QStringLiteral("ENVIOU_B25C"))->SetAsString(indicador);
-        pagamentos->ParamByName(QStringLiteral("CNPJ_INTERMED"))->SetAsString(cnpjIntermediador);
-        pagamentos->Open();
-        // The payment codes of the note's later version wait for the day it comes into force.
-        const int primeiroCodigo = pagamentos->FieldByName(QStringLiteral("tPag_YA02"))->AsString().toInt();
-        if (!pagamentos->IsEmpty() && primeiroCodigo >= 16 && primeiroCodigo <= 19 && vigencia > 0 &&
-            Date() < DateOf(vigencia)) {
-            centroPDV()->exibirLog(
-                QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a "
-                               "partir do dia ") +
-                    DateTimeToStr(vigencia) + QStringLiteral(" para o ambiente de ") + ambiente + QLatin1Char('.'),
-                clRed);
-            Abort();
-        }
-        for (; !pagamentos->Eof(); pagamentos->Next()) {
-            linhas << QStringLiteral("INCLUIRPARTE=YA");
-            // The two ordering columns after the receipt's id are not fields of the layout.
-            QStringList campos;
-            adicionarCamposTX2(campos, pagamentos.get());
-            for (const QString& c : campos)
-                if (!c.startsWith(QLatin1String("ID_CUPOM="), Qt::CaseInsensitive) &&
-                    !c.startsWith(QLatin1String("ORDEM="), Qt::CaseInsensitive))
-                    linhas << c;
-            linhas << QStringLiteral("SALVARPARTE=YA");
-        }
-        if (indicador == QLatin1String("1")) {
-            auto yb = NovaConsulta({QStringLiteral(
-                "SELECT CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED END CNPJ_YB02, CASE WHEN :ENVIOU_B25C = "
-                "'1' THEN :ID_PERFIL END idCadIntTran_YB03, 'FIXO' FIXO FROM DUAL")});
-            yb->ParamByName(QStringLiteral("ENVIOU_B25C"))->SetAsString(indicador);
-            yb->ParamByName(QStringLiteral("CNPJ_INTERMED"))->SetAsString(cnpjIntermediador);
-            yb->ParamByName(QStringLiteral("ID_PERFIL"))->SetAsString(perfil);
-            yb->Open();
-            QStringList campos;
-            if (!yb->IsEmpty())
-                adicionarCamposTX2(campos, yb.get());
-            // A category that names no intermediary gives no empty group.
-            if (!campos.isEmpty())
-                linhas << QStringLiteral("INCLUIRPARTE=YB") << campos << QStringLiteral("SALVARPARTE=YB");
-        }
-    }
-    const QString impressora = parametroPDV(QStringLiteral("NFCE_IMPRESSORA")).trimmed();
-    if (nfce && parametroPDV(QStringLiteral("FORMA_IMPRESSAO")) == QLatin1String("E") && !impressora.isEmpty())
-        linhas << QStringLiteral("Impressora=") + impressora;
-
-    std::unique_ptr<TQuery> email(
-        consultaPDV({QStringLiteral("SELECT EMAIL FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM")}));
-    email->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
-    email->Open();
-    const QString endereco = email->FieldByName(QStringLiteral("EMAIL"))->AsString().trimmed();
-    if (!endereco.isEmpty()) {
-        linhas << QStringLiteral("EmailDestinatario=") + endereco;
-        if (nfce)
-            linhas << QStringLiteral("Assunto= Você recebeu uma NFC-e!")
-                   << QStringLiteral("Texto=Segue em anexo o XML e o PDF da NFC-e");
-        else
-            linhas << QStringLiteral("Assunto= Você recebeu uma NF-e!")
-                   << QStringLiteral("Texto=Segue em anexo o XML e o PDF da NF-e");
-        linhas << QStringLiteral("AnexaPDF=1");
-    }
-    linhas << QStringLiteral("SALVAR");
-    if (versaoNFe == QLatin1String("3.10")) {
-        std::unique_ptr<TQuery> extra(consultaPDV({QStringLiteral(
-            "SELECT KEVRA_PDV.FORMAT_VALOR_NFCE(VALOR_TROCO, 2) ValorTroco, ID_CUPOM FROM KEVRA_PDV.CUPOM WHERE "
-            "ID_CUPOM = :P_ID_CUPOM")}));
-        extra->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
-        extra->Open();
-        adicionarCamposTX2(linhas, extra.get());
-    }
-    cupom.NFCe = linhas;
+    TMontadorTX2Cupom::Contexto c;
+    c.conexaoPDV = conexaoPDV();
+    c.parametros = parametros_;
+    c.ambiente = textoAmbiente();
+    c.nativo = centroNativo();
+    c.agora = fDataServidor();
+    c.exibirLog = [this](const QString& texto, TColor cor) { centroPDV()->exibirLog(texto, cor); };
+    TMontadorTX2Cupom(std::move(c)).montarTX2Cupom(cupom);
 }

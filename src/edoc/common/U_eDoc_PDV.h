@@ -154,6 +154,8 @@ public:
     QString delimitadorPDV() const;
     // Who calls the point-of-sale methods, as the set-up was told.
     TOrigemEnvio_Log origemEnvioLog() const { return fOrigemEnvioNota; }
+    // Where the set-up read the point of sale's settings; the SAT client reads there too.
+    TTipoConexao tipoConexaoPDV() const { return FtipoConexao; }
 
 protected:
     // The native centre answers true.

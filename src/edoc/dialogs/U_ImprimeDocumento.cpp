@@ -1,4 +1,5 @@
 #include "edoc/dialogs/U_ImprimeDocumento.h"
+#include "edoc/dialogs/ModeloRelatorio.h"
 
 #include <memory>
 
@@ -103,6 +104,8 @@ TF_ImprimeDocumento::TF_ImprimeDocumento(TComponent* AOwner) : TF_Print_Form5(AO
     gbParametros->setCaption(QStringLiteral("Parâmetros"));
     gbParametros->setAlign(alBottom);
     gbParametros->setHeight(25);
+    // Entering the group box itself moves the focus on to its first control.
+    gbParametros->OnEnter = [this](TObject*) { SelectNext(gbParametros, true, true); };
 
     qryParametros =
         NovaConsulta(this, QStringLiteral("qryParametros"),
@@ -135,8 +138,7 @@ int TF_ImprimeDocumento::modeloAtual() const {
 
 void TF_ImprimeDocumento::btnDocumentoClick(TObject*) {
     edtDocumento->setFocus();
-    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(this));
-    const QVariant escolhido = dialogo->Open(
+    const QVariant escolhido = PesquisaGlobal5()->Open(
         QStringLiteral("SELECT MODELO.ID_MODELO_DOCUMENTO \"Código\", MODELO.DESCRICAO \"Descrição\" FROM "
                        "KEVRA.MODELO_DOCUMENTO MODELO WHERE ") +
             kAcesso,
@@ -236,6 +238,12 @@ void TF_ImprimeDocumento::MontaParametros(int modelo) {
             b->Tag = ordem;
             b->setCaption(QStringLiteral("..."));
             b->setBounds(104 + largura + 2, topo, 24, 22);
+            // F3 in the control clicks its search button.
+            if (auto* comTecla = dynamic_cast<TControl*>(controleCriado))
+                comTecla->OnKeyDown = [b](TObject*, Word& key, TShiftState) {
+                    if (key == VK_F3)
+                        b->Click();
+                };
             if (lista) {
                 b->OnClick = [this, nome](TObject*) { pesquisaLista(nome); };
             } else {
@@ -300,8 +308,7 @@ QString TF_ImprimeDocumento::ComandoConsultaParametro(const QString& nome) {
 
 void TF_ImprimeDocumento::pesquisaParametro(const QString& nome) {
     QWidget* w = controle(nome);
-    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(this));
-    const QVariant v = dialogo->Open(ComandoConsultaParametro(nome), 1, 1, 2, pgWordSearch, QString());
+    const QVariant v = PesquisaGlobal5()->Open(ComandoConsultaParametro(nome), 1, 1, 2, pgWordSearch, QString());
     if (v.isValid() && !v.isNull()) {
         setaControle(w, v);
         descricaoParametro(nome);
@@ -336,7 +343,7 @@ void TF_ImprimeDocumento::pesquisaLista(const QString& nome) {
     gravaListas();
     auto* memo = dynamic_cast<TMemo*>(controle(nome));
     // The look-up's references to other controls of the panel are bound with their values.
-    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(this));
+    TF_PesquisaGlobal5* dialogo = PesquisaGlobal5();
     QList<QPair<QString, QVariant>> valores;
     for (TComponent* c : gbParametros->Components())
         if (QWidget* w = controle(c->Name))
@@ -355,6 +362,11 @@ void TF_ImprimeDocumento::pesquisaLista(const QString& nome) {
                 }
         }
     };
+    // The shared dialog goes back to its own reading afterwards.
+    struct Restaura {
+        TQuery* q;
+        ~Restaura() { q->BeforeOpen = nullptr; }
+    } restaura{dialogo->Query};
     const QVariant v = dialogo->Open(ComandoConsultaParametro(nome), 1, 2, 3, pgWordSearch, QString());
     if (memo && v.isValid() && !v.isNull()) {
         QStringList linhas = memo->Text().isEmpty() ? QStringList{} : memo->Lines();
@@ -563,7 +575,8 @@ void TF_ImprimeDocumento::relatorio(bool imprimir) {
     for (TComponent* c : dinamicos_)
         if (auto* p = dynamic_cast<TppDBPipeline*>(c))
             pipelines.append(p);
-    CurrentReport->LoadTemplate(Q_Reports->FieldByName(QStringLiteral("MODELO"))->Value().toByteArray(), pipelines);
+    carregarModeloRelatorio(CurrentReport, Q_Reports->FieldByName(QStringLiteral("MODELO"))->Value().toByteArray(),
+                            pipelines, Q_Reports->FieldByName(QStringLiteral("DESCRICAO"))->AsString().trimmed());
     PreencheParametros(QStringLiteral("R"), modeloAtual());
     CurrentReport->DeviceType = imprimir ? QStringLiteral("Printer") : QStringLiteral("Screen");
     CurrentReport->Print();
@@ -576,6 +589,8 @@ QString TF_ImprimeDocumento::arquivoDocumento(int numero, int total, const QStri
     base = QFileInfo(base).fileName();
     if (!base.endsWith(extensao, Qt::CaseInsensitive))
         base = QFileInfo(base).completeBaseName() + extensao;
+    if (!sufixoArquivo.isEmpty())
+        base = QFileInfo(base).completeBaseName() + sufixoArquivo + extensao;
     // The last document keeps the model's name; the ones before it are numbered copies.
     const QString nome = numero == total - 1 ? base : base + QString::number(numero) + extensao;
     return DiretorioTemp + nome;
@@ -688,11 +703,13 @@ void TF_ImprimeDocumento::documentosOffice(bool imprimir) {
             }
         }
     }
-    if (falhas.isEmpty())
-        caixa(QStringLiteral("Processo Concluído!"), kAviso, MB_OK | MB_ICONINFORMATION);
-    else
+    if (falhas.isEmpty()) {
+        if (avisaConclusao)
+            caixa(QStringLiteral("Processo Concluído!"), kAviso, MB_OK | MB_ICONINFORMATION);
+    } else {
         caixa(QStringLiteral("Documentos não gerados:\r\n") + falhas.join(QStringLiteral("\r\n")), kAdvertencia,
               MB_OK | MB_ICONWARNING);
+    }
 }
 
 // ---- headless entries --------------------------------------------------------------------

@@ -57,6 +57,13 @@ public:
     void ImprimeDocumentoSemTela(double ID, const TParams& Params, TObject* Sender);
     void VisualizaDocumentoSemTela(double ID, const TParams& Params, TObject* Sender);
 
+    // Added to the name of every file a run makes, before its extension ("contrato" + "-97"):
+    // the documents of several records of one model keep apart.
+    QString sufixoArquivo;
+    // The office run ends with "Processo Concluído!" (a caller that runs several models says it
+    // once, itself).
+    bool avisaConclusao = true;
+
     // The files the last office run made, in order.
     QStringList documentosGerados() const { return documentos_; }
 

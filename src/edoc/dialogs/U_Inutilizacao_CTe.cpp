@@ -159,13 +159,7 @@ void TF_Inutilizacao_CTe::resolverEmitente() {
 
 void TF_Inutilizacao_CTe::pesquisarEmitente() {
     edEmitente->setFocus();
-    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(this));
-    TF_PesquisaGlobal5* anterior = F_PesquisaGlobal5;
-    F_PesquisaGlobal5 = dialogo.get();
-    struct Restaura {
-        TF_PesquisaGlobal5* anterior;
-        ~Restaura() { F_PesquisaGlobal5 = anterior; }
-    } restaura{anterior};
+    TF_PesquisaGlobal5* dialogo = PesquisaGlobal5();
     const QVariant escolhido = dialogo->Open(QLatin1String(kTransportadoras) + QStringLiteral(" order by E.NOME"), 3, 2,
                                              3, pgWordSearch, QString());
     if (!escolhido.isNull() && escolhido.toDouble() != 0) {
@@ -279,7 +273,15 @@ void TF_Inutilizacao_CTe::validaRetornoInutilizacao(const QString& retorno) {
     const QString mensagem = palavras.mid(2).join(QLatin1Char(' ')).trimmed();
     setarProtocolo(numero);
     setarRetorno(mensagem);
-    gravarEntrada(numero);
+    try {
+        gravarEntrada(numero);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        // The service invalidated the range: the user needs its protocol to record it by hand.
+        throw Exception(QStringLiteral("Problemas ao gravar a inutilizacao!\r") + e.Message +
+                        QStringLiteral("\rProtocolo da inutilização: ") + numero);
+    }
     MessageDlg(mensagem, mtInformation, mbOK);
     limparEntrada();
     abrirHistorico();

@@ -1,6 +1,8 @@
 #include "edoc/dialogs/U_LayoutNotaFiscal.h"
 
 #include "edoc/dialogs/U_LayoutNotaFiscalDetalhe.h"
+#include "framework/FormParts.h"
+#include "platform/rtl/Exception.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
@@ -39,6 +41,13 @@ TF_LayoutNotaFiscal::TF_LayoutNotaFiscal(TComponent* owner) : TF_EntryGrid5(owne
     UPD_MainTable->DeleteSQL = QStringList{QStringLiteral("delete from KEVRA_FIS.LAYOUT_NOTA_FISCAL"),
                                            QStringLiteral("where ID_LAYOUT_NOTA_FISCAL = :OLD_ID_LAYOUT_NOTA_FISCAL")};
     MainTable->AfterInsert = [this](TDataSet* d) { MainTableAfterInsert(d); };
+    // The editor finds a layout's template by its description: a layout is never stored without.
+    MainTable->BeforePost = [](TDataSet* d) {
+        if (d->FieldByName(QStringLiteral("DESCRICAO"))->AsString().trimmed().isEmpty()) {
+            framework::erro(QStringLiteral("É necessário preencher o campo Descrição! Por favor, verifique!"));
+            Abort();
+        }
+    };
     B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
     B_Localiza->setVisible(false);
     B_Print->setVisible(false);

@@ -1,4 +1,5 @@
 #include "edoc/dialogs/U_LayoutNotaFiscalDetalhe.h"
+#include "edoc/dialogs/ModeloRelatorio.h"
 
 #include "edoc/dialogs/ConsultasNotaFiscal.h"
 #include "edoc/dialogs/U_LayoutDesigner.h"
@@ -184,8 +185,9 @@ void TF_LayoutNotaFiscalDetalhe::LoadReport() {
         ppQ_Reports->Close();
     CurrentReport->Title = descricao;
     if (ppQ_Reports->Active() && !ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->IsNull())
-        CurrentReport->LoadTemplate(ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->Value().toByteArray(),
-                                    {RBpp_NotaFiscal, RBpp_ItemNota, RBpp_Imprime_Comprovante_Retencao});
+        carregarModeloRelatorio(CurrentReport,
+                                ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->Value().toByteArray(),
+                                {RBpp_NotaFiscal, RBpp_ItemNota, RBpp_Imprime_Comprovante_Retencao}, descricao);
 }
 
 void TF_LayoutNotaFiscalDetalhe::PreparaNota(int idNotaFiscal) {

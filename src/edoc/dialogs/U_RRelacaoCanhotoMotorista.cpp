@@ -417,13 +417,7 @@ void TF_RRelacaoCanhotoMotorista::detalheAntes() {
 }
 
 QVariant TF_RRelacaoCanhotoMotorista::pesquisa(const QString& sql) {
-    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(this));
-    TF_PesquisaGlobal5* anterior = F_PesquisaGlobal5;
-    F_PesquisaGlobal5 = dialogo.get();
-    struct Restaura {
-        TF_PesquisaGlobal5* anterior;
-        ~Restaura() { F_PesquisaGlobal5 = anterior; }
-    } restaura{anterior};
+    TF_PesquisaGlobal5* dialogo = PesquisaGlobal5();
     return dialogo->Open(sql, 1, 2, 1, pgWordSearch, QString());
 }
 
@@ -460,8 +454,9 @@ void TF_RRelacaoCanhotoMotorista::btnEspecieClick(TObject* Sender) {
     if (edtEspecie->CanFocus())
         edtEspecie->SetFocus();
     const QVariant escolha = pesquisa(
-        QStringLiteral("/*PRG#270*/ SELECT DISTINCT ID_ESPECIE_COBRANCA \"Código\", DESCRICAO \"Descrição\" FROM "
-                       "KEVRA_FIN.ESPECIE_COBRANCA"));
+        QStringLiteral("/*PRG#270*/ SELECT DISTINCT ID_ESPECIE_COBRANCA \"Código\", DESCRICAO \"Descrição\", "
+                       "DECODE(TIPO, 'CO', 'Cobrança', 'CA', 'Carteira', 'CH', 'Cheque-Pré', 'AV', 'À Vista', 'CT', "
+                       "'Cartão de Crédito', TIPO) \"Tipo\" FROM KEVRA_FIN.ESPECIE_COBRANCA"));
     if (escolha.isNull())
         return;
     edtEspecie->setText(escolha.toString());

@@ -47,7 +47,8 @@ QStringList itensSql(bool pecas) {
         QStringLiteral("             WHERE A.SEQUENCIAL_PEDIDO = I.SEQUENCIAL_PEDIDO AND A.SEQUENCIAL_PRODUTO = "
                        "I.SEQUENCIAL_PRODUTO"),
         QStringLiteral("               AND RT.SEQUENCIAL_PEDIDO = A.SEQUENCIAL_PEDIDO AND RT.SEQUENCIAL_PRODUTO = "
-                       "A.SEQUENCIAL_PRODUTO), 0) ALOCADO_RESTRICAO"),
+                       "A.SEQUENCIAL_PRODUTO), 0) ALOCADO_RESTRICAO,"),
+        QStringLiteral("       NVL(RL.QTDE_LOTES, 0) QTDE_LOTES_RESTRICAO, NVL(RL.PESO_LOTES, 0) PESO_LOTES_RESTRICAO"),
         QStringLiteral("  FROM KEVRA_VEN.PEDIDO P"),
         QStringLiteral("  JOIN KEVRA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
         QStringLiteral("  JOIN KEVRA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"),
@@ -55,9 +56,38 @@ QStringList itensSql(bool pecas) {
             "  LEFT JOIN (SELECT L.SEQUENCIAL_ITEM_PEDIDO, SUM(L.PESO) PESO_LOTES FROM KEVRA_VEN.ITEM_PEDIDO_LOTE L"),
         QStringLiteral("              GROUP BY L.SEQUENCIAL_ITEM_PEDIDO) LT ON LT.SEQUENCIAL_ITEM_PEDIDO = "
                        "I.SEQUENCIAL_ITEM_PEDIDO"),
-        QStringLiteral(" WHERE NVL(P.SITUACAO, 'A') NOT IN ('E', 'C')"),
-        QStringLiteral("   AND I.ROTULO IS NULL"),
-        QStringLiteral("   AND ") + especie,
+        // The entry lots of an expedited item under the customer's preferences of the product's
+        // line: old against the line's production-date limit, no limit, no blocked SIF list, or
+        // a SIF of that list.
+        QStringLiteral("  LEFT JOIN (SELECT L.SEQUENCIAL_ITEM_PEDIDO, COUNT(*) QTDE_LOTES, SUM(NVL(LE.PESO, 0)) "
+                       "PESO_LOTES"),
+        QStringLiteral("               FROM KEVRA_VEN.ITEM_PEDIDO_LOTE L"),
+        QStringLiteral(
+            "               JOIN KEVRA_PCP.LOTE_ENTRADA LE ON LE.ID_ITEM_PEDIDO_LOTE = L.ID_ITEM_PEDIDO_LOTE"),
+        QStringLiteral("               JOIN KEVRA_VEN.ITEM_PEDIDO I2 ON I2.SEQUENCIAL_ITEM_PEDIDO = "
+                       "L.SEQUENCIAL_ITEM_PEDIDO"),
+        QStringLiteral("               JOIN KEVRA_VEN.PEDIDO P2 ON P2.SEQUENCIAL_PEDIDO = I2.SEQUENCIAL_PEDIDO"),
+        QStringLiteral("               JOIN KEVRA_VEN.PRODUTO PR2 ON PR2.SEQUENCIAL_PRODUTO = I2.SEQUENCIAL_PRODUTO"),
+        QStringLiteral("               JOIN KEVRA_VEN.LINHA_CLIENTE LC ON LC.CODIGO_CLIENTE = P2.CODIGO_CLIENTE"),
+        QStringLiteral("                AND LC.CODIGO_LINHA = PR2.CODIGO_LINHA"),
+        QStringLiteral("               LEFT JOIN KEVRA_VEN.ROMANEIO R2 ON R2.SEQUENCIAL_ROMANEIO = "
+                       "P2.SEQUENCIAL_ROMANEIO"),
+        QStringLiteral("              WHERE (NVL(LC.LIMITE_DATA_PRODUCAO, 0) > 0"),
+        QStringLiteral("                     AND LE.DATA_PRODUCAO < NVL(R2.DATA_SAIDA, SYSDATE) - "
+                       "LC.LIMITE_DATA_PRODUCAO)"),
+        QStringLiteral("                 OR NVL(LC.LIMITE_DATA_PRODUCAO, 0) = 0"),
+        QStringLiteral("                 OR NVL(SUBSTR(KEVRA_FIN.PKG_CLIENTE.SIF_BLOQUEADO(P2.CODIGO_CLIENTE, "
+                       "PR2.CODIGO_LINHA), 1, 250), '0') = '0'"),
+        QStringLiteral("                 OR INSTR(',' || REPLACE(SUBSTR(KEVRA_FIN.PKG_CLIENTE.SIF_BLOQUEADO("
+                       "P2.CODIGO_CLIENTE, PR2.CODIGO_LINHA), 1, 250), ' ', '') || ',', ',' || LE.CODIGO_SIF || "
+                       "',') > 0"),
+        QStringLiteral("              GROUP BY L.SEQUENCIAL_ITEM_PEDIDO) RL ON RL.SEQUENCIAL_ITEM_PEDIDO = "
+                       "I.SEQUENCIAL_ITEM_PEDIDO"),
+        QStringLiteral(" WHERE NVL(P.SITUACAO, 'A') NOT IN ('E', 'C')"), QStringLiteral("   AND I.ROTULO IS NULL"),
+        // Orders of no sales team, or of a team of the user.
+        QStringLiteral("   AND (P.ID_EQUIPE_VENDA IS NULL OR P.ID_EQUIPE_VENDA IN"),
+        QStringLiteral("        (SELECT EV.ID_EQUIPE_VENDA FROM KEVRA_VEN.EQUIPE_VENDA_USUARIO EV"),
+        QStringLiteral("          WHERE EV.USERNAME = TRIM(USER)))"), QStringLiteral("   AND ") + especie,
         QStringLiteral("/*FILTRO*/")};
 }
 
@@ -76,11 +106,12 @@ QStringList produtoSql(bool pecas) {
         QStringLiteral("               CASE WHEN X.PESO_BASE <> 0 THEN X.PESO_BASE"),
         QStringLiteral("                    WHEN X.TIPO_UNIDADE_MEDIDA = 'P' THEN X.QUANTIDADE_PEDIDA"),
         QStringLiteral("                    ELSE X.QUANTIDADE * X.PESO_LIQUIDO END PESO,"),
-        QStringLiteral("               CASE WHEN X.EXPEDIDO = 1 THEN 0 ELSE X.ALOCADO_RESTRICAO END "
-                       "QTDE_UNIDADE_RESTRICAO,"),
-        QStringLiteral("               CASE WHEN X.EXPEDIDO = 1 THEN 0"),
-        QStringLiteral("                    WHEN X.TIPO_UNIDADE_MEDIDA = 'P' THEN ROUND(X.ALOCADO_RESTRICAO * "
-                       "X.QUANTIDADE_PEDIDA, 2)"),
+        QStringLiteral(
+            "               CASE WHEN X.EXPEDIDO = 1 THEN X.QTDE_LOTES_RESTRICAO ELSE X.ALOCADO_RESTRICAO END "
+            "QTDE_UNIDADE_RESTRICAO,"),
+        QStringLiteral("               CASE WHEN X.EXPEDIDO = 1 THEN X.PESO_LOTES_RESTRICAO"),
+        // The stock allocated is counted in units for weight items too: its kilos are units
+        // times the net weight (units times the ordered kilos would exceed the item itself).
         QStringLiteral("                    ELSE ROUND(X.ALOCADO_RESTRICAO * X.PESO_LIQUIDO, 2) END "
                        "QTDE_QUILOS_RESTRICAO"),
         QStringLiteral("          FROM (")};
@@ -133,6 +164,7 @@ TF_Relatorio_Resumo_Expedicao::TF_Relatorio_Resumo_Expedicao(TComponent* owner) 
     Title = QStringLiteral("Resumo por Produto");
     QRLabel1->Caption = QStringLiteral("Resumo por Produto");
     QRImage1->Visible = false;
+    QRLabel4->Caption = QStringLiteral("Quorvida - Sistemas Corporativos");
 
     Q_ProdutoCaixa = consultaResumo(this, "Q_ProdutoCaixa", produtoSql(false));
     Q_ProdutoPeca = consultaResumo(this, "Q_ProdutoPeca", produtoSql(true));

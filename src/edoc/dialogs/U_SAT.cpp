@@ -294,6 +294,10 @@ TSAT::TSAT(double id_cupom, TTipoConexao tipoConexao) {
         }
         q->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(id_cupom);
         q->Open();
+        // A coupon that is not there has no settings to miss.
+        if (q->IsEmpty())
+            throw Exception(
+                QStringLiteral("O cupom %1 não foi encontrado no ponto de venda.").arg(FloatToStr(id_cupom)));
         FPortaSat = texto(q, "SAT_PORTA").trimmed();
         FIpSat = texto(q, "SAT_IP").trimmed();
         FSequencialPDV = texto(q, "SEQUENCIAL_PDV");

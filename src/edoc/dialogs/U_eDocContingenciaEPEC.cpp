@@ -13,6 +13,7 @@
 #include "platform/vcl/TcxGrid.h"
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "shared/U_KEVRA.h"
+#include "shared/U_KEVRA_Arquivos.h"
 
 using framework::botao;
 using framework::grupo;
@@ -22,36 +23,36 @@ using framework::rotulo;
 TF_eDocContingenciaEPEC* F_eDocContingenciaEPEC = nullptr;
 
 TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TComponent* owner, double codigoEmpresa,
-                                                 std::function<void(TQuery*)> resolver, TRichEdit* progressoCentro)
+                                                 std::function<void(TQuery*)> resolver, TRichEdit* progressoCentro,
+                                                 TQuery* selecaoCentro)
     : TF_DetailGrid5(owner), codigoEmpresa_(codigoEmpresa), resolver_(std::move(resolver)),
-      progressoCentro_(progressoCentro) {
+      progressoCentro_(progressoCentro), centroSelecionada_(selecaoCentro) {
     Name = QStringLiteral("F_eDocContingenciaEPEC");
     setCaption(QStringLiteral("Documentos em Contingência EPEC não Autorizados"));
     resize(1000, 600);
 
     // The notes of the centre's company in EPEC (emission form 4) still in processing, and the
-    // ones this dialog processed (key 2), so a batch's outcome stays in sight.
+    // ones this dialog processed (key 2), so a batch's outcome stays in sight. The company is the
+    // centre's: another company's note would go with this company's certificate.
     Q_Nota = NovaConsulta(
         this, QStringLiteral("Q_Nota"),
         {
             QStringLiteral("/*9038*/ select decode(nf.situacao, 'P', 1, 'D', 1, 'R', 1, 0) sel,"),
-            QStringLiteral("       nvl(mod_nfe.codigo, '55') modelo, nf.serie, nf.numero_documento,"),
-            QStringLiteral("       nf.id_entidade_dest, nf.nome_dest, nf.data_emissao, nf.valor_total,"),
-            QStringLiteral("       nf.id_nota_fiscal, nf.chave_acesso, nf.situacao, nf.codigo_empresa,"),
-            QStringLiteral("       nf.tipo_documento, nf.forma_emissao, nf.peso_bruto, nf.arquivo_nfe,"),
-            QStringLiteral("       nf.numero_recibo,"),
+            QStringLiteral("       nvl(mod_nfe.codigo, '55') modelo, nf.especie, nf.serie, nf.numero_documento,"),
+            QStringLiteral("       nf.categoria, nf.id_entidade_dest, nf.nome_dest, nf.data_emissao,"),
+            QStringLiteral("       nf.data_saida_entrada, nf.valor_total, nf.id_nota_fiscal, nf.chave_acesso,"),
+            QStringLiteral("       nf.situacao, nf.codigo_empresa, nf.tipo_documento, nf.forma_emissao,"),
+            QStringLiteral("       nf.peso_bruto, nf.arquivo_nfe, nf.numero_recibo,"),
             QStringLiteral("       substr(KEVRA_NFE.descricao_situacao(nf.situacao), 1, 100) situacao_nota,"),
-            QStringLiteral("       'EPEC' modo, ent.codigo_entidade codigo_entidade_dest, ent.nome razao,"),
-            // Errors are the notes a batch of this dialog sent that are still not
-            // authorised; a note waiting for its first batch is not one.
-            QStringLiteral("       (select count(*) from KEVRA_NFE.nota_fiscal x where x.forma_emissao = 4"),
-            QStringLiteral("           and x.codigo_empresa = nf.codigo_empresa and x.situacao in ('P', 'R')"),
-            QStringLiteral("           and x.id_nota_fiscal in (select numero from KEVRA.clausula_in where"),
-            QStringLiteral("                chave = 2)) qtd_erros,"),
-            QStringLiteral("       (select count(*) from KEVRA_NFE.nota_fiscal x where x.forma_emissao = 4"),
-            QStringLiteral("           and x.codigo_empresa = nf.codigo_empresa and x.situacao = 'A'"),
-            QStringLiteral("           and x.id_nota_fiscal in (select numero from KEVRA.clausula_in where"),
-            QStringLiteral("                chave = 2)) qtd_autorizados"),
+            QStringLiteral("       substr(KEVRA_NFE.descricao_forma_emissao(nf.forma_emissao), 1, 100) modo,"),
+            QStringLiteral("       ent.codigo_entidade codigo_entidade_dest, ent.nome razao,"),
+            QStringLiteral("       nf.usuario_criacao || ' ' || to_char(nf.data_criacao, 'dd/mm/yyyy hh24:mi:ss')"),
+            QStringLiteral("         criacao,"),
+            QStringLiteral(
+                "       KEVRA_NFE.pkg_nota_fiscal.linha_digitavel_nota(nf.sequencial_nota) linha_digitavel,"),
+            QStringLiteral("       sum(case when nf.situacao in ('R', 'P') then 1 else 0 end) over () qtd_erros,"),
+            QStringLiteral("       sum(case when nf.situacao = 'A' then 1 else 0 end) over () qtd_autorizados,"),
+            QStringLiteral("       count(*) over () qtd_total"),
             QStringLiteral("  from KEVRA_NFE.nota_fiscal nf"),
             QStringLiteral("  left join KEVRA_FIS.modelo_documento_efd mod_nfe"),
             QStringLiteral("    on mod_nfe.id_modelo_documento_efd = nf.id_modelo_documento_efd"),
@@ -105,6 +106,10 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TComponent* owner, double codig
     b_InverterSelecao =
         botao(this, marcas, QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter Seleção"), 252, 2, 120, 26);
     b_InverterSelecao->OnClick = [this](TObject* s) { b_InverterSelecaoClick(s); };
+    btnExportaRomaneioExcel = botao(this, marcas, QStringLiteral("btnExportaRomaneioExcel"),
+                                    QStringLiteral("Exportar para Excel"), 376, 2, 120, 26);
+    btnExportaRomaneioExcel->setVisible(false);
+    btnExportaRomaneioExcel->OnClick = [this](TObject* s) { btnExportaRomaneioExcelClick(s); };
     GroupBoxProgresso = grupo(this, rodape, QStringLiteral("GroupBoxProgresso"), QStringLiteral("Progresso"));
     GroupBoxProgresso->setAlign(alClient);
     RichProgresso = new TRichEdit(this, GroupBoxProgresso);
@@ -125,6 +130,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TComponent* owner, double codig
         const char* titulo;
         int largura;
     } colunas[] = {{"MODELO", "Mod.", 40},
+                   {"ESPECIE", "Esp.", 40},
                    {"SERIE", "Serie ", 40},
                    {"NUMERO_DOCUMENTO", "Documento", 70},
                    {"ID_NOTA_FISCAL", "Chave", 60},
@@ -133,7 +139,10 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TComponent* owner, double codig
                    {"CODIGO_ENTIDADE_DEST", "Destinatário", 80},
                    {"NOME_DEST", "Razão Social", 220},
                    {"DATA_EMISSAO", "Emissão", 120},
+                   {"DATA_SAIDA_ENTRADA", "Saída/Entrada", 120},
                    {"VALOR_TOTAL", "Valor Total", 90},
+                   {"CATEGORIA", "Categoria ", 70},
+                   {"CRIACAO", "Usuário Criação", 180},
                    {"CHAVE_ACESSO", "Chave de Acesso", 300}};
     for (const auto& c : colunas) {
         TcxGridDBColumn* col =
@@ -162,9 +171,14 @@ void TF_eDocContingenciaEPEC::b_localizaClick(TObject*) {
     Q_Nota->Open();
 }
 
+int TF_eDocContingenciaEPEC::total() {
+    if (!Q_Nota->Active() || Q_Nota->IsEmpty())
+        return 0;
+    return Q_Nota->FieldByName(QStringLiteral("QTD_TOTAL"))->AsInteger();
+}
+
 void TF_eDocContingenciaEPEC::Q_NotaAfterOpen(TDataSet*) {
-    const int total = Q_Nota->RecordCount();
-    lblTransmQTD->setCaption(QString::number(qtdEnvio) + QStringLiteral(" / ") + QString::number(total));
+    lblTransmQTD->setCaption(QString::number(qtdEnvio) + QStringLiteral(" / ") + QString::number(total()));
     if (Q_Nota->IsEmpty()) {
         lblAutorizadosQTD->setCaption(QStringLiteral("0"));
         lblErrosQTD->setCaption(QStringLiteral("0"));
@@ -175,10 +189,17 @@ void TF_eDocContingenciaEPEC::Q_NotaAfterOpen(TDataSet*) {
 }
 
 void TF_eDocContingenciaEPEC::Q_NotaAfterScroll(TDataSet*) {
-    const int total = Q_Nota->RecordCount();
-    if (vEnviandoSefaz && qtdEnvio < total)
-        ++qtdEnvio;
-    lblTransmQTD->setCaption(QString::number(qtdEnvio) + QStringLiteral(" / ") + QString::number(total));
+    // Each note the centre passes counts once, however often it goes back to the first row.
+    if (vEnviandoSefaz && !Q_Nota->IsEmpty()) {
+        enviadas_.insert(Q_Nota->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+        qtdEnvio = qMin(int(enviadas_.size()), total());
+    }
+    lblTransmQTD->setCaption(QString::number(qtdEnvio) + QStringLiteral(" / ") + QString::number(total()));
+}
+
+void TF_eDocContingenciaEPEC::btnExportaRomaneioExcelClick(TObject*) {
+    if (Q_Nota->Active() && !Q_Nota->IsEmpty())
+        ExportaGridExcel(cxGridNFe);
 }
 
 void TF_eDocContingenciaEPEC::marcar(const std::function<int(int)>& valor) {
@@ -221,12 +242,51 @@ void TF_eDocContingenciaEPEC::B_SairClick(TObject*) {
     Close();
 }
 
+// The note's NF-e records generated again from its source document: the header, then every
+// item of the document its origin names, then the commit.
 void TF_eDocContingenciaEPEC::regerarNota(double id_nota_fiscal) {
     try {
         auto q = NovaConsulta({
             QStringLiteral("begin"),
             QStringLiteral("  KEVRA.pkg_rpl.enable_replication_mode;"),
-            QStringLiteral("  KEVRA_NFE.pkg_nota_fiscal.gerar_nfe(:p_id_nota_fiscal, 1);"),
+            QStringLiteral("  for n in (select sequencial_nota, origem from KEVRA_NFE.nota_fiscal"),
+            QStringLiteral("             where id_nota_fiscal = :p_id_nota_fiscal) loop"),
+            QStringLiteral("    KEVRA_NFE.pkg_nota_fiscal.gerar_nfe(n.sequencial_nota, n.origem, 1);"),
+            QStringLiteral("    for i in (select id_item_saida_produto item from KEVRA_VEN.item_saida_produto"),
+            QStringLiteral("               where n.origem = 'F' and sequencial_nota_saida = n.sequencial_nota"),
+            QStringLiteral("              union all"),
+            QStringLiteral("              select sequencial_item_nota_servico from KEVRA_MAT.item_nota_servico"),
+            QStringLiteral("               where n.origem = 'A' and sequencial_nota_saida = n.sequencial_nota"),
+            QStringLiteral("              union all"),
+            QStringLiteral("              select sequencial_item_entrada from KEVRA_MAT.item_entrada"),
+            QStringLiteral("               where n.origem = 'ES' and sequencial_nota_entrada = n.sequencial_nota"),
+            QStringLiteral("              union all"),
+            QStringLiteral("              select id_item_especie_nota from KEVRA_PEC.item_especie_nota"),
+            QStringLiteral("               where n.origem in ('FEA', 'FE')"),
+            QStringLiteral("                 and sequencial_nota_entrada = n.sequencial_nota"),
+            QStringLiteral("              union all"),
+            QStringLiteral("              select id_item_descricao_nota from KEVRA_PEC.item_descricao_nota"),
+            QStringLiteral("               where n.origem in ('FEM', 'FE')"),
+            QStringLiteral("                 and sequencial_nota_entrada = n.sequencial_nota"),
+            QStringLiteral("              union all"),
+            QStringLiteral("              select dci.id_devolucao_cliente_item"),
+            QStringLiteral("                from KEVRA_VEN.devolucao_cliente_item dci"),
+            QStringLiteral("                join KEVRA_VEN.devolucao_cliente_nota dcn"),
+            QStringLiteral("                  on dcn.id_devolucao_cliente_nota = dci.id_devolucao_cliente_nota"),
+            QStringLiteral("                join KEVRA_VEN.devolucao_cliente dc"),
+            QStringLiteral("                  on dc.id_devolucao_cliente = dcn.id_devolucao_cliente"),
+            QStringLiteral("               where n.origem = 'DS' and dc.sequencial_nota_entrada = n.sequencial_nota"),
+            QStringLiteral("              union all"),
+            QStringLiteral("              select ind.id_item_nota_devolucao from KEVRA_PEC.item_nota_devolucao ind"),
+            QStringLiteral("                join KEVRA_MAT.entrada_nota_devolucao end_"),
+            QStringLiteral("                  on end_.id_entrada_nota_devolucao = ind.id_entrada_nota_devolucao"),
+            QStringLiteral("                join KEVRA_MAT.nota_devolucao nd"),
+            QStringLiteral("                  on nd.id_nota_devolucao = end_.id_nota_devolucao"),
+            QStringLiteral("               where n.origem = 'DE' and nd.sequencial_nota_saida = n.sequencial_nota)"),
+            QStringLiteral("    loop"),
+            QStringLiteral("      KEVRA_NFE.pkg_item_nota.gerar_item_nfe(i.item, n.origem, 1);"),
+            QStringLiteral("    end loop;"),
+            QStringLiteral("  end loop;"),
             QStringLiteral("  commit;"),
             QStringLiteral("  KEVRA.pkg_rpl.disable_replication_mode;"),
             QStringLiteral("exception"),
@@ -270,22 +330,29 @@ void TF_eDocContingenciaEPEC::processar(bool regerar) {
         InsereClausulaIn(2, id);
     }
     qtdEnvio = 0;
+    enviadas_.clear();
     RichProgresso->Clear();
     progresso(QStringLiteral("Aguarde o processamento em vermelho"), clRed);
-    // The centre resolves the ticked notes (key 1), from the first of them.
-    auto marcadas = NovaConsulta({
-        QStringLiteral("select id_nota_fiscal, chave_acesso, situacao, numero_recibo, forma_emissao, arquivo_nfe,"),
-        QStringLiteral("       numero_documento from KEVRA_NFE.nota_fiscal"),
-        QStringLiteral(" where id_nota_fiscal in (select numero from KEVRA.clausula_in where chave = 1)"),
-        QStringLiteral(" order by numero_documento"),
-    });
-    marcadas->Open();
+    // The centre resolves the list itself, from its first row; only the ticked notes are in
+    // sight, so a note the user left unticked is not sent.
+    if (centroSelecionada_) {
+        centroSelecionada_->Close();
+        centroSelecionada_->Open();
+    }
+    Q_Nota->SetFilter(QStringLiteral("SEL = 1"));
+    Q_Nota->SetFiltered(true);
+    struct SemFiltro {
+        TQuery* q;
+        ~SemFiltro() { q->SetFiltered(false); }
+    } semFiltro{Q_Nota};
+    Q_Nota->First();
     if (resolver_)
-        resolver_(marcadas.get());
+        resolver_(Q_Nota);
     RichProgresso->Clear();
     if (progressoCentro_)
         for (int i = 0; i < progressoCentro_->Lines().size(); ++i)
             RichProgresso->AddLine(progressoCentro_->Lines().at(i), progressoCentro_->LineColor(i));
     progresso(QStringLiteral("Processo Concluído"), clBlack);
+    Q_Nota->SetFiltered(false);
     b_localizaClick(this);
 }

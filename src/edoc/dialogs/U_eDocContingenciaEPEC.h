@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <QSet>
+
 #include "framework/C_DetailGrid5.h"
 #include "platform/vcl/Colors.h"
 
@@ -21,9 +23,11 @@ class TcxGridDBColumn;
 
 class TF_eDocContingenciaEPEC : public TF_DetailGrid5 {
 public:
-    // resolver: the centre's resolve of a list of notes; progressoCentro: the centre's log.
+    // resolver: the centre's resolve of a list of notes; progressoCentro: the centre's log;
+    // selecaoCentro: the centre's selection of the notes listed under key 1, read again before
+    // the centre resolves.
     TF_eDocContingenciaEPEC(TComponent* owner, double codigoEmpresa, std::function<void(TQuery*)> resolver,
-                            TRichEdit* progressoCentro);
+                            TRichEdit* progressoCentro, TQuery* selecaoCentro = nullptr);
     QString ClassName() const override { return QStringLiteral("TF_eDocContingenciaEPEC"); }
 
     TQuery* Q_Nota = nullptr;
@@ -43,6 +47,7 @@ public:
     TSpeedButton* b_SelecionarTodos = nullptr;
     TSpeedButton* b_DesmarcarTodos = nullptr;
     TSpeedButton* b_InverterSelecao = nullptr;
+    TSpeedButton* btnExportaRomaneioExcel = nullptr;
 
     bool vEnviandoSefaz = false;
     int qtdEnvio = 0;
@@ -58,16 +63,20 @@ public:
     void b_InverterSelecaoClick(TObject* Sender);
     void Q_NotaAfterOpen(TDataSet* DataSet);
     void Q_NotaAfterScroll(TDataSet* DataSet);
+    void btnExportaRomaneioExcelClick(TObject* Sender);
 
 private:
     void processar(bool regerar);
     void regerarNota(double id_nota_fiscal);
     void marcar(const std::function<int(int)>& valor);
     void progresso(const QString& texto, TColor cor);
+    int total();
 
     double codigoEmpresa_ = 0;
     std::function<void(TQuery*)> resolver_;
     TRichEdit* progressoCentro_ = nullptr;
+    TQuery* centroSelecionada_ = nullptr;
+    QSet<double> enviadas_;
 };
 
 extern TF_eDocContingenciaEPEC* F_eDocContingenciaEPEC;

@@ -767,13 +767,7 @@ void TF_eDocNFeCancelamento::dtsDocumentosComLeitorDataChange(TObject*) {
 // Searches
 
 QVariant TF_eDocNFeCancelamento::pesquisar(const QString& sql, int defaultField) {
-    std::unique_ptr<TF_PesquisaGlobal5> dialogo(TForm::Create<TF_PesquisaGlobal5>(this));
-    TF_PesquisaGlobal5* anterior = F_PesquisaGlobal5;
-    F_PesquisaGlobal5 = dialogo.get();
-    struct Restaura {
-        TF_PesquisaGlobal5* anterior;
-        ~Restaura() { F_PesquisaGlobal5 = anterior; }
-    } restaura{anterior};
+    TF_PesquisaGlobal5* dialogo = PesquisaGlobal5();
     return dialogo->Open(sql, 1, defaultField, 3, pgWordSearch, QString());
 }
 

@@ -59,8 +59,12 @@ TF_eDocSetaChaveNFSe::~TF_eDocSetaChaveNFSe() {
 }
 
 void TF_eDocSetaChaveNFSe::B_OKClick(TObject* Sender) {
-    const QString chave = edChave->Text();
+    QString chave = edChave->Text();
     const QString rps = edNFSe->Text();
+    // The city hall's key is two groups of four separated by a hyphen: eight characters typed
+    // without it get it, so printing and preview find the key in its form.
+    if (chave.size() == 8 && !chave.contains(QLatin1Char('-')))
+        chave = chave.left(4) + QLatin1Char('-') + chave.mid(4);
     if (chave.size() < 8 || rps.isEmpty()) {
         MessageDlg(QStringLiteral("Informe a chave!"), mtWarning, mbOK);
         Abort();
@@ -74,7 +78,7 @@ void TF_eDocSetaChaveNFSe::B_OKClick(TObject* Sender) {
           << QStringLiteral(" where nrps = :nrps and situacao = 'REJEITADA'");
     q.ParamByName(QStringLiteral("nprotocolo"))
         ->SetAsString(chave + QStringLiteral("_") + hoje + QStringLiteral(" 00:00:00_1_") + codigoMunicipio);
-    q.ParamByName(QStringLiteral("dtautorizacao"))->SetAsString(hoje);
+    q.ParamByName(QStringLiteral("dtautorizacao"))->SetAsDate(Date());
     q.ParamByName(QStringLiteral("nnota"))->SetAsString(rps);
     // The key is the note's verification code at the city hall.
     q.ParamByName(QStringLiteral("codverificacao"))->SetAsString(chave);

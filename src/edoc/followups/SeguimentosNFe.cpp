@@ -674,8 +674,10 @@ std::unique_ptr<TQuery> parametrosVendas(double empresa) {
     return q;
 }
 
-// One row per load of the selection; a transshipment load stands for its master load.
-std::unique_ptr<TQuery> romaneiosMonitoramento() {
+// One row per load of the selection (the loads of its notes, or the loads handed over under
+// key 14 whose company monitors its trips through the form's layouts); a transshipment load
+// stands for its master load.
+std::unique_ptr<TQuery> romaneiosMonitoramento(bool daChave14 = false) {
     auto q = NovaConsulta(
         {QStringLiteral("SELECT DISTINCT NVL(T.UTILIZA_SISTEMA_MONITORAMENTO, 0) UTILIZA_SISTEMA_MONITORAMENTO,"),
          QStringLiteral("       M.SEQUENCIAL_ROMANEIO, R.POSSUI_ROMANEIO_TRANSBORDO,"),
@@ -692,8 +694,14 @@ std::unique_ptr<TQuery> romaneiosMonitoramento() {
          QStringLiteral("            THEN R.SEQUENCIAL_ROMANEIO_MESTRE ELSE R.SEQUENCIAL_ROMANEIO END"),
          QStringLiteral(
              "  LEFT JOIN KEVRA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = R.SEQUENCIAL_TRANSPORTADORA"),
-         QStringLiteral(" WHERE R.SEQUENCIAL_ROMANEIO IN (SELECT S.SEQUENCIAL_ROMANEIO FROM KEVRA_MAT.NOTA_SAIDA S"),
-         QStringLiteral("        WHERE S.ID_NOTA_FISCAL IN ") + kSelecao + QStringLiteral(")"),
+         daChave14 ? QStringLiteral(" WHERE R.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM KEVRA.CLAUSULA_IN C"
+                                    " WHERE C.CHAVE = 14)"
+                                    "   AND EXISTS (SELECT 1 FROM KEVRA_VEN.PARAMETROS P"
+                                    " WHERE P.CODIGO_EMPRESA = R.CODIGO_EMPRESA AND P.UTILIZA_MONITORAMENTO_VIAGEM = 1"
+                                    " AND P.LAYOUT_INTEGRACAO IN ('T', 'A'))")
+                   : QStringLiteral(" WHERE R.SEQUENCIAL_ROMANEIO IN (SELECT S.SEQUENCIAL_ROMANEIO FROM "
+                                    "KEVRA_MAT.NOTA_SAIDA S WHERE S.ID_NOTA_FISCAL IN ") +
+                         kSelecao + QStringLiteral(")"),
          QStringLiteral(" ORDER BY 2")});
     q->Open();
     return q;
@@ -825,12 +833,15 @@ void TSeguimentosNFe::enviarXMLSafeTrace() {
 }
 
 void TSeguimentosNFe::integrarMonitoramentoViagem() {
-    auto romaneios = romaneiosMonitoramento();
+    auto romaneios = romaneiosMonitoramento(true);
+    if (!romaneios->IsEmpty())
+        log(QStringLiteral("Iniciando Integração"), clBlack);
     for (; !romaneios->Eof(); romaneios->Next()) {
         const QString status = texto(romaneios.get(), "STATUS_MONITORAMENTO");
         if (romaneios->FieldByName(QStringLiteral("POSSUI_NOTA_PENDENTES"))->AsInteger() > 0 ||
             (status != QLatin1String("P") && status != QLatin1String("0")))
             continue;
+        log(QStringLiteral(" "), clBlack);
         const QString romaneio = texto(romaneios.get(), "SEQUENCIAL_ROMANEIO");
         try {
             QString resposta;

@@ -32,7 +32,7 @@
 #include "platform/vcl/TTabSheet.h"
 #include "platform/vcl/TTimer.h"
 #include "platform/fiscal/TspdMDFe.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "platform/rtl/Variants.h"
 #include "platform/xml/XmlDocument.h"

@@ -9,7 +9,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/rtl/Variants.h"
 #include "edoc/common/EdocApoio.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/manager/U_eDoc.h"

@@ -11,8 +11,8 @@
 #include "platform/rtl/Variants.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/EscritoresNFe.h"
-#include "edoc/common/Tx2NFe.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2NFe.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/manager/U_eDoc.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "edoc/manager/U_eDocCancelamento.h"
@@ -113,7 +113,7 @@ void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
             setarFormaEmissaoNFe(nota.id_nota, forma);
         setarSituacaoNFeProcessamento(nota.id_nota);
         validarRegraTransportadora(nota.id_nota);
-        ::montarTX2NFe(nota);
+        TMontadorTX2NFe().montarTX2NFe(nota);
         TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
         lote << nota.NFe;
         exibirLog(QStringLiteral("NFe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionado ao lote."),
@@ -147,7 +147,7 @@ TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chav
     lote << QStringLiteral("Formato=tx2");
     TNFe nota;
     nota.id_nota = id_nota.toInt();
-    ::montarTX2NFe(nota);
+    TMontadorTX2NFe().montarTX2NFe(nota);
     lote << nota.NFe << QStringLiteral("ignorarmodo=true");
     setarSituacaoNFeProcessamento(nota.id_nota);
     exibirLog(QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"), clBlack);

@@ -3,6 +3,10 @@
 // Nothing here reads the database or a form, so the readers can be fed any text.
 
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
+
+#include <cstddef>
+#include <QDateTime>
+
 #include "edoc/records/RetornoAutoridade.h"
 
 #include "platform/rtl/Exception.h"
@@ -16,19 +20,8 @@ QString nome(const xml::Element& e) {
     return e.name();
 }
 
-xml::Element filhoNomeado(const xml::Element& pai, const QString& n) {
-    return pai.firstChild(n);
-}
-
 [[noreturn]] void noAusente(const QString& n, const xml::Element& pai) {
     throw Exception(QStringLiteral("Retorno da SEFAZ sem o nó \"%1\" em \"%2\"").arg(n, nome(pai)));
-}
-
-QString valorObrigatorio(const xml::Element& pai, const QString& n) {
-    const xml::Element e = filhoNomeado(pai, n);
-    if (e.isNull())
-        noAusente(n, pai);
-    return e.text();
 }
 
 // The element whose children a group's fields are read from (infProt, infCanc, infEvento, ...).
@@ -64,196 +57,263 @@ QString dataHora(const xml::Element& e) {
     return r;
 }
 
-template <class F>
-void paraCadaFilho(const xml::Element& pai, F&& f) {
-    for (xml::Element c = pai.firstChild(); !c.isNull(); c = c.nextSibling())
-        f(c, nome(c));
+// ---- the reply tables and their walker ----------------------------------------------------
+//
+// A reply kind is one table: for each tag of a group, the field it fills and how. The walker
+// reads a group's children in document order; each child takes the first row of its tag, and a
+// tag with no row is passed over.
+
+enum class Leitura {
+    Texto,     // the element's text
+    DataHora,  // the authority's date-time, "dd/mm/yyyy hh:nn:ss"
+    Anexa,     // the text of base, ". " and the element's text
+    Grupo,     // the element's children, read by the row's table
+    Conteudo,  // the children of the element's one child (infProt, infEvento, ...), by the row's table
+    Evento     // as Conteudo, by the table of the event type (tpEvento); other types are passed over
+};
+
+template <class X>
+struct Lista {
+    const X* inicio = nullptr;
+    std::size_t tamanho = 0;
+    const X* begin() const { return inicio; }
+    const X* end() const { return inicio + tamanho; }
+};
+
+template <class X, std::size_t N>
+constexpr Lista<X> lista(const X (&itens)[N]) {
+    return {itens, N};
 }
 
+template <class T>
+struct Campo;
+
+template <class T>
+struct TipoEvento {
+    const char* tipo;
+    Lista<Campo<T>> campos;
+};
+
+template <class T>
+struct Campo {
+    const char* tag;
+    Leitura leitura = Leitura::Texto;
+    QString T::*campo = nullptr;
+    QString T::*base = nullptr;  // Anexa
+    Lista<Campo> grupo = {};     // Grupo, Conteudo
+    Lista<TipoEvento<T>> eventos = {};
+    bool obrigatorio = false;            // the group raises without it
+    bool (*quando)(const T&) = nullptr;  // read only when this holds of what was read so far
+    void (*depois)(T&) = nullptr;        // applied once the row was read
+};
+
+template <class T>
+void lerGrupo(const xml::Element& pai, Lista<Campo<T>> tabela, T& r) {
+    for (const Campo<T>& c : tabela)
+        if (c.obrigatorio && pai.firstChild(QLatin1String(c.tag)).isNull())
+            noAusente(QString::fromLatin1(c.tag), pai);
+    for (xml::Element filho = pai.firstChild(); !filho.isNull(); filho = filho.nextSibling()) {
+        const QString n = nome(filho);
+        const Campo<T>* linha = nullptr;
+        for (const Campo<T>& c : tabela)
+            if (n == QLatin1String(c.tag)) {
+                linha = &c;
+                break;
+            }
+        if (!linha || (linha->quando && !linha->quando(r)))
+            continue;
+        switch (linha->leitura) {
+        case Leitura::Texto: r.*linha->campo = filho.text(); break;
+        case Leitura::DataHora: r.*linha->campo = dataHora(filho); break;
+        case Leitura::Anexa: r.*linha->campo = r.*linha->base + QStringLiteral(". ") + filho.text(); break;
+        case Leitura::Grupo: lerGrupo(filho, linha->grupo, r); break;
+        case Leitura::Conteudo: lerGrupo(primeiroFilho(filho), linha->grupo, r); break;
+        case Leitura::Evento: {
+            const xml::Element inf = primeiroFilho(filho);
+            const QString tipo = inf.firstChild(QStringLiteral("tpEvento")).text();
+            for (const TipoEvento<T>& e : linha->eventos)
+                if (tipo == QLatin1String(e.tipo)) {
+                    lerGrupo(inf, e.campos, r);
+                    break;
+                }
+            break;
+        }
+        }
+        if (linha->depois)
+            linha->depois(r);
+    }
+}
+
+using R = TRetornoManager;
+using C = Campo<R>;
+constexpr Leitura kData = Leitura::DataHora;
+
 // An out record: its texts and list start empty, the caller's id and EPEC flag stay.
-TRetornoManager novoResultado(const TRetornoManager& anterior) {
-    TRetornoManager r;
+R novoResultado(const R& anterior) {
+    R r;
     r.id_documento = anterior.id_documento;
     r.EPEC = anterior.EPEC;
     return r;
 }
 
-// The authorization protocol of one document kind: key, protocol and reception time.
-void lerProtocolo(const xml::Element& grupo, const QString& tagChave, TRetornoManager& r) {
-    paraCadaFilho(primeiroFilho(grupo), [&](const xml::Element& c, const QString& n) {
-        if (n == tagChave)
-            r.chaveAcesso = c.text();
-        else if (n == QLatin1String("nProt"))
-            r.protocolo = c.text();
-        else if (n == QLatin1String("dhRecbto"))
-            r.dataAutorizacao = dataHora(c);
-    });
+// ---- service status
+
+constexpr C kStatus[] = {{"xMotivo", {}, &R::descricaoRetorno}, {"cStat", {}, &R::situacao}};
+
+// ---- sending: the reply's status, the receipt of a lot, the protocol of each document kind
+
+// The authorisation protocol of a manifest or a CT-e.
+constexpr C kProtocolo[] = {{"chMDFe", {}, &R::chaveAcesso},
+                            {"chCTe", {}, &R::chaveAcesso},
+                            {"nProt", {}, &R::protocolo},
+                            {"dhRecbto", kData, &R::dataAutorizacao}};
+constexpr C kProtNFeEnvio[] = {{"chNFe", {}, &R::chaveAcesso},           {"nProt", {}, &R::protocolo},
+                               {"dhRecbto", kData, &R::dataAutorizacao}, {"nRec", {}, &R::recibo},
+                               {"xMotivo", {}, &R::descricaoSituacao},   {"cStat", {}, &R::situacao}};
+constexpr C kRecibo[] = {{.tag = "nRec", .campo = &R::recibo, .obrigatorio = true}};
+
+// A note authorised without a receipt (synchronous) has its protocol stand for the receipt.
+void reciboDoProtocolo(R& r) {
+    if (!r.protocolo.isEmpty() && !r.dataAutorizacao.isEmpty() && r.recibo.isEmpty())
+        r.recibo = r.protocolo;
 }
 
-QString textoFilho(const xml::Element& pai, const char* n) {
-    return filhoNomeado(pai, QString::fromLatin1(n)).text();
+constexpr C kAutorizacao[] = {
+    {.tag = "xMotivo", .campo = &R::descricaoSituacao, .obrigatorio = true},
+    {.tag = "cStat", .campo = &R::situacao, .obrigatorio = true},
+    {.tag = "infRec", .leitura = Leitura::Grupo, .grupo = lista(kRecibo)},
+    {.tag = "protMDFe", .leitura = Leitura::Conteudo, .grupo = lista(kProtocolo)},
+    {.tag = "protCTe", .leitura = Leitura::Conteudo, .grupo = lista(kProtocolo)},
+    {.tag = "protNFe", .leitura = Leitura::Conteudo, .grupo = lista(kProtNFeEnvio), .depois = reciboDoProtocolo}};
+
+// ---- consultation: the status, the authorisation and the cancellation and closing events
+
+constexpr C kProtNFe[] = {{"chNFe", {}, &R::chaveAcesso},
+                          {"nProt", {}, &R::protocolo},
+                          {"dhRecbto", kData, &R::dataAutorizacao},
+                          {"cStat", {}, &R::situacao},
+                          {"xMotivo", {}, &R::descricaoSituacao}};
+constexpr C kRetCancNFe[] = {{"chNFe", {}, &R::chaveAcesso},
+                             {"nProt", {}, &R::protocoloCancelamento},
+                             {"dhRecbto", kData, &R::dataCancelamento}};
+
+// The cancellation (110111) and, for manifests, the closing (110112) of a consultation reply.
+constexpr C kCancelamento[] = {{"chNFe", {}, &R::chaveAcesso},
+                               {"chCTe", {}, &R::chaveAcesso},
+                               {"chMDFe", {}, &R::chaveAcesso},
+                               {"nProt", {}, &R::protocoloCancelamento},
+                               {"dhRegEvento", kData, &R::dataCancelamento}};
+constexpr C kEncerramento[] = {{"chMDFe", {}, &R::chaveAcesso},
+                               {"nProt", {}, &R::protocoloEncerramento},
+                               {"dhRegEvento", kData, &R::dataEncerramento}};
+
+constexpr TipoEvento<R> kEventos[] = {{"110111", lista(kCancelamento)}};
+constexpr TipoEvento<R> kEventosMDFe[] = {{"110111", lista(kCancelamento)}, {"110112", lista(kEncerramento)}};
+constexpr C kProcEventoNFe[] = {{.tag = "retEvento", .leitura = Leitura::Evento, .eventos = lista(kEventos)}};
+constexpr C kProcEventoCTe[] = {{.tag = "retEventoCTe", .leitura = Leitura::Evento, .eventos = lista(kEventos)}};
+constexpr C kProcEventoMDFe[] = {{.tag = "retEventoMDFe", .leitura = Leitura::Evento, .eventos = lista(kEventosMDFe)}};
+
+// The event of a cancellation sent in the consultation's lot.
+constexpr C kRetEventoConsulta[] = {{"cStat", {}, &R::situacao},
+                                    {"xMotivo", {}, &R::descricaoSituacao},
+                                    {"chNFe", {}, &R::chaveAcesso},
+                                    {"nProt", {}, &R::protocoloCancelamento},
+                                    {"dhRegEvento", kData, &R::dataCancelamento}};
+constexpr C kRetEnvEventoConsulta[] = {
+    {.tag = "retEvento", .leitura = Leitura::Conteudo, .grupo = lista(kRetEventoConsulta)}};
+
+// A cancelled note keeps the cancellation status the reply opened with.
+bool notaNaoCancelada(const R& r) {
+    return r.situacao != QLatin1String("101") && r.situacao != QLatin1String("151") &&
+           r.situacao != QLatin1String("155");
 }
 
-// Cancellation (110111) and, for manifests, closing (110112) events of a consultation reply.
-void lerEventosProcessados(const xml::Element& grupo, const QString& tagRetorno, const QString& tagChave,
-                           bool encerramento, TRetornoManager& r) {
-    paraCadaFilho(grupo, [&](const xml::Element& ret, const QString& n) {
-        if (n != tagRetorno)
-            return;
-        const xml::Element inf = primeiroFilho(ret);
-        const QString tipo = textoFilho(inf, "tpEvento");
-        QString* protocolo = nullptr;
-        QString* data = nullptr;
-        if (tipo == QLatin1String("110111")) {
-            protocolo = &r.protocoloCancelamento;
-            data = &r.dataCancelamento;
-        } else if (encerramento && tipo == QLatin1String("110112")) {
-            protocolo = &r.protocoloEncerramento;
-            data = &r.dataEncerramento;
-        } else {
-            return;
-        }
-        paraCadaFilho(inf, [&](const xml::Element& c, const QString& m) {
-            if (m == tagChave)
-                r.chaveAcesso = c.text();
-            else if (m == QLatin1String("nProt"))
-                *protocolo = c.text();
-            else if (m == QLatin1String("dhRegEvento"))
-                *data = dataHora(c);
-        });
-    });
+constexpr C kConsulta[] = {
+    {"cStat", {}, &R::situacao},
+    {"xMotivo", {}, &R::descricaoSituacao},
+    {"chNFe", {}, &R::chaveAcesso},
+    {"nProt", {}, &R::protocolo},
+    {"dhRecbto", kData, &R::dataAutorizacao},
+    {.tag = "protNFe", .leitura = Leitura::Conteudo, .grupo = lista(kProtNFe), .quando = notaNaoCancelada},
+    {.tag = "retCancNFe", .leitura = Leitura::Conteudo, .grupo = lista(kRetCancNFe)},
+    {.tag = "protMDFe", .leitura = Leitura::Conteudo, .grupo = lista(kProtocolo)},
+    {.tag = "protCTe", .leitura = Leitura::Conteudo, .grupo = lista(kProtocolo)},
+    {.tag = "procEventoNFe", .leitura = Leitura::Grupo, .grupo = lista(kProcEventoNFe)},
+    {.tag = "procEventoCTe", .leitura = Leitura::Grupo, .grupo = lista(kProcEventoCTe)},
+    {.tag = "procEventoMDFe", .leitura = Leitura::Grupo, .grupo = lista(kProcEventoMDFe)},
+    {.tag = "retEnvEvento", .leitura = Leitura::Grupo, .grupo = lista(kRetEnvEventoConsulta)}};
+
+// ---- lot of a receipt: the lot's status and each note's protocol
+
+using Recibo = Campo<TRetornoRecibo>;
+constexpr Recibo kLote[] = {{"nRec", {}, &TRetornoRecibo::nRec},
+                            {"cStat", {}, &TRetornoRecibo::cStat},
+                            {"dhRecbto", kData, &TRetornoRecibo::dhRecbto},
+                            {"xMotivo", {}, &TRetornoRecibo::xMotivo}};
+
+// ---- event registration: an NF-e lot's event, a CT-e or manifest event, a bare NF-e event
+
+constexpr C kRetEventoLote[] = {
+    {"chNFe", {}, &R::chaveAcesso},           {"cStat", {}, &R::codigoRetorno},
+    {"nProt", {}, &R::protocoloCancelamento}, {"dhRegEvento", kData, &R::dataCancelamento},
+    {"xMotivo", {}, &R::descricaoRetorno},    {"xEvento", Leitura::Anexa, &R::descricaoRetorno, &R::descricaoRetorno}};
+constexpr C kRetEnvEvento[] = {{.tag = "retEvento", .leitura = Leitura::Conteudo, .grupo = lista(kRetEventoLote)}};
+constexpr C kInfEvento[] = {{"chCTe", {}, &R::chaveAcesso},
+                            {"chMDFe", {}, &R::chaveAcesso},
+                            {"nProt", {}, &R::protocoloCancelamento},
+                            {"cStat", {}, &R::situacao},
+                            {"dhRegEvento", kData, &R::dataCancelamento},
+                            {"xMotivo", {}, &R::descricaoSituacao}};
+constexpr C kRetEvento[] = {
+    {"chNFe", {}, &R::chaveAcesso},           {"cStat", {}, &R::situacao},
+    {"nProt", {}, &R::protocoloCancelamento}, {"dhRegEvento", kData, &R::dataCancelamento},
+    {"xMotivo", {}, &R::descricaoSituacao},   {"xEvento", Leitura::Anexa, &R::descricaoRetorno, &R::descricaoSituacao}};
+
+// An event without a text of its own answers with its reason.
+void retornoDoMotivo(R& r) {
+    if (!r.descricaoSituacao.trimmed().isEmpty() && r.descricaoRetorno.trimmed().isEmpty())
+        r.descricaoRetorno = r.descricaoSituacao;
+}
+
+constexpr C kDetalheEvento[] = {
+    {.tag = "retEnvEvento", .leitura = Leitura::Grupo, .grupo = lista(kRetEnvEvento)},
+    {.tag = "infEvento", .leitura = Leitura::Grupo, .grupo = lista(kInfEvento)},
+    {.tag = "retEvento", .leitura = Leitura::Conteudo, .grupo = lista(kRetEvento), .depois = retornoDoMotivo}};
+
+// ---- number invalidation
+
+constexpr C kInfInut[] = {{"cStat", {}, &R::codigoRetorno},
+                          {"dhRecbto", kData, &R::dataAutorizacao},
+                          {"xMotivo", {}, &R::descricaoRetorno},
+                          {"nProt", {}, &R::protocolo}};
+constexpr C kInutilizacao[] = {{.tag = "infInut", .leitura = Leitura::Grupo, .grupo = lista(kInfInut)}};
+
+// A reply read into a fresh record (the caller's id and EPEC flag kept), or into the caller's.
+void lerRetorno(const QString& retorno, Lista<C> tabela, bool novo, R& resultado) {
+    xml::Document doc;
+    const xml::Element r = raiz(retorno, doc);
+    if (r.isNull())
+        return;
+    R res = novo ? novoResultado(resultado) : resultado;
+    // A reply without an element requires nothing of it.
+    if (!r.firstChild().isNull())
+        lerGrupo(r, tabela, res);
+    res.XML = linhas(retorno);
+    resultado = res;
 }
 
 }  // namespace
 
 void LerRetornoSefazSimples(const QString& retorno, TRetornoManager& resultado) {
-    xml::Document doc;
-    const xml::Element r = raiz(retorno, doc);
-    if (r.isNull())
-        return;
-    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
-        if (n == QLatin1String("xMotivo"))
-            resultado.descricaoRetorno = c.text();
-        else if (n == QLatin1String("cStat"))
-            resultado.situacao = c.text();
-    });
-    resultado.XML = linhas(retorno);
+    lerRetorno(retorno, lista(kStatus), false, resultado);
 }
 
 void LerRetornoAutorizacao(const QString& retorno, TRetornoManager& resultado) {
-    xml::Document doc;
-    const xml::Element r = raiz(retorno, doc);
-    if (r.isNull())
-        return;
-    TRetornoManager res = novoResultado(resultado);
-    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
-        res.descricaoSituacao = valorObrigatorio(r, QStringLiteral("xMotivo"));
-        res.situacao = valorObrigatorio(r, QStringLiteral("cStat"));
-        if (n == QLatin1String("infRec")) {
-            res.recibo = valorObrigatorio(c, QStringLiteral("nRec"));
-        } else if (n == QLatin1String("protMDFe")) {
-            lerProtocolo(c, QStringLiteral("chMDFe"), res);
-        } else if (n == QLatin1String("protCTe")) {
-            lerProtocolo(c, QStringLiteral("chCTe"), res);
-        } else if (n == QLatin1String("protNFe")) {
-            paraCadaFilho(primeiroFilho(c), [&](const xml::Element& p, const QString& m) {
-                if (m == QLatin1String("chNFe"))
-                    res.chaveAcesso = p.text();
-                else if (m == QLatin1String("nProt"))
-                    res.protocolo = p.text();
-                else if (m == QLatin1String("dhRecbto"))
-                    res.dataAutorizacao = dataHora(p);
-                else if (m == QLatin1String("nRec"))
-                    res.recibo = p.text();
-                else if (m == QLatin1String("xMotivo"))
-                    res.descricaoSituacao = p.text();
-                else if (m == QLatin1String("cStat"))
-                    res.situacao = p.text();
-            });
-            if (!res.protocolo.isEmpty() && !res.dataAutorizacao.isEmpty() && res.recibo.isEmpty())
-                res.recibo = res.protocolo;
-        }
-    });
-    res.XML = linhas(retorno);
-    resultado = res;
+    lerRetorno(retorno, lista(kAutorizacao), true, resultado);
 }
 
 void LerRetornoEvento(const QString& retorno, TRetornoManager& resultado) {
-    xml::Document doc;
-    const xml::Element r = raiz(retorno, doc);
-    if (r.isNull())
-        return;
-    TRetornoManager res = novoResultado(resultado);
-    QString statusRetorno;
-    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
-        if (n == QLatin1String("cStat")) {
-            res.situacao = c.text();
-            statusRetorno = res.situacao;
-        } else if (n == QLatin1String("xMotivo")) {
-            res.descricaoSituacao = c.text();
-        } else if (n == QLatin1String("chNFe")) {
-            res.chaveAcesso = c.text();
-        } else if (n == QLatin1String("nProt")) {
-            res.protocolo = c.text();
-        } else if (n == QLatin1String("dhRecbto")) {
-            res.dataAutorizacao = dataHora(c);
-        } else if (n == QLatin1String("protNFe")) {
-            // A cancelled note keeps the cancellation status the reply opened with.
-            if (statusRetorno == QLatin1String("101") || statusRetorno == QLatin1String("151") ||
-                statusRetorno == QLatin1String("155"))
-                return;
-            paraCadaFilho(primeiroFilho(c), [&](const xml::Element& p, const QString& m) {
-                if (m == QLatin1String("chNFe"))
-                    res.chaveAcesso = p.text();
-                else if (m == QLatin1String("nProt"))
-                    res.protocolo = p.text();
-                else if (m == QLatin1String("dhRecbto"))
-                    res.dataAutorizacao = dataHora(p);
-                else if (m == QLatin1String("cStat"))
-                    res.situacao = p.text();
-                else if (m == QLatin1String("xMotivo"))
-                    res.descricaoSituacao = p.text();
-            });
-        } else if (n == QLatin1String("retCancNFe")) {
-            paraCadaFilho(primeiroFilho(c), [&](const xml::Element& p, const QString& m) {
-                if (m == QLatin1String("chNFe"))
-                    res.chaveAcesso = p.text();
-                else if (m == QLatin1String("nProt"))
-                    res.protocoloCancelamento = p.text();
-                else if (m == QLatin1String("dhRecbto"))
-                    res.dataCancelamento = dataHora(p);
-            });
-        } else if (n == QLatin1String("protMDFe")) {
-            lerProtocolo(c, QStringLiteral("chMDFe"), res);
-        } else if (n == QLatin1String("protCTe")) {
-            lerProtocolo(c, QStringLiteral("chCTe"), res);
-        } else if (n == QLatin1String("procEventoNFe")) {
-            lerEventosProcessados(c, QStringLiteral("retEvento"), QStringLiteral("chNFe"), false, res);
-        } else if (n == QLatin1String("procEventoCTe")) {
-            lerEventosProcessados(c, QStringLiteral("retEventoCTe"), QStringLiteral("chCTe"), false, res);
-        } else if (n == QLatin1String("procEventoMDFe")) {
-            lerEventosProcessados(c, QStringLiteral("retEventoMDFe"), QStringLiteral("chMDFe"), true, res);
-        } else if (n == QLatin1String("retEnvEvento")) {
-            paraCadaFilho(c, [&](const xml::Element& ret, const QString& m) {
-                if (m != QLatin1String("retEvento"))
-                    return;
-                paraCadaFilho(primeiroFilho(ret), [&](const xml::Element& p, const QString& k) {
-                    if (k == QLatin1String("cStat"))
-                        res.situacao = p.text();
-                    else if (k == QLatin1String("xMotivo"))
-                        res.descricaoSituacao = p.text();
-                    else if (k == QLatin1String("chNFe"))
-                        res.chaveAcesso = p.text();
-                    else if (k == QLatin1String("nProt"))
-                        res.protocoloCancelamento = p.text();
-                    else if (k == QLatin1String("dhRegEvento"))
-                        res.dataCancelamento = dataHora(p);
-                });
-            });
-        }
-    });
-    res.XML = linhas(retorno);
-    resultado = res;
+    lerRetorno(retorno, lista(kConsulta), true, resultado);
 }
 
 void LerRetornoProtocolos(const QString& retorno, int quantidade, TRetornoRecibo& resultado) {
@@ -263,119 +323,24 @@ void LerRetornoProtocolos(const QString& retorno, int quantidade, TRetornoRecibo
         return;
     TRetornoRecibo res;
     res.protNFe.resize(qMax(0, quantidade));
-    const QStringList xml = linhas(retorno);
+    lerGrupo(r, lista(kLote), res);
+    const QStringList texto = linhas(retorno);
     int proximo = 0;
-    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
-        if (n == QLatin1String("nRec")) {
-            res.nRec = c.text();
-        } else if (n == QLatin1String("cStat")) {
-            res.cStat = c.text();
-        } else if (n == QLatin1String("dhRecbto")) {
-            res.dhRecbto = dataHora(c);
-        } else if (n == QLatin1String("xMotivo")) {
-            res.xMotivo = c.text();
-        } else if (n == QLatin1String("protNFe") && proximo < res.protNFe.size()) {
-            TRetornoManager& e = res.protNFe[proximo++];
-            paraCadaFilho(primeiroFilho(c), [&](const xml::Element& p, const QString& m) {
-                if (m == QLatin1String("chNFe"))
-                    e.chaveAcesso = p.text();
-                else if (m == QLatin1String("cStat"))
-                    e.situacao = p.text();
-                else if (m == QLatin1String("nProt"))
-                    e.protocolo = p.text();
-                else if (m == QLatin1String("dhRecbto"))
-                    e.dataAutorizacao = dataHora(p);
-                else if (m == QLatin1String("xMotivo"))
-                    e.descricaoSituacao = p.text();
-            });
-            e.XML = xml;
-        }
-    });
+    for (xml::Element c = r.firstChild(QStringLiteral("protNFe")); !c.isNull() && proximo < res.protNFe.size();
+         c = c.nextSibling(QStringLiteral("protNFe"))) {
+        TRetornoManager& e = res.protNFe[proximo++];
+        lerGrupo(primeiroFilho(c), lista(kProtNFe), e);
+        e.XML = texto;
+    }
     resultado = res;
 }
 
 void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado) {
-    xml::Document doc;
-    const xml::Element r = raiz(retorno, doc);
-    if (r.isNull())
-        return;
-    TRetornoManager res = novoResultado(resultado);
-    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
-        if (n == QLatin1String("retEnvEvento")) {
-            paraCadaFilho(c, [&](const xml::Element& ret, const QString& m) {
-                if (m != QLatin1String("retEvento"))
-                    return;
-                paraCadaFilho(primeiroFilho(ret), [&](const xml::Element& p, const QString& k) {
-                    if (k == QLatin1String("chNFe"))
-                        res.chaveAcesso = p.text();
-                    else if (k == QLatin1String("cStat"))
-                        res.codigoRetorno = p.text();
-                    else if (k == QLatin1String("nProt"))
-                        res.protocoloCancelamento = p.text();
-                    else if (k == QLatin1String("dhRegEvento"))
-                        res.dataCancelamento = dataHora(p);
-                    else if (k == QLatin1String("xMotivo"))
-                        res.descricaoRetorno = p.text();
-                    else if (k == QLatin1String("xEvento"))
-                        res.descricaoRetorno = res.descricaoRetorno + QStringLiteral(". ") + p.text();
-                });
-            });
-        } else if (n == QLatin1String("infEvento")) {
-            paraCadaFilho(c, [&](const xml::Element& p, const QString& k) {
-                if (k == QLatin1String("chCTe") || k == QLatin1String("chMDFe"))
-                    res.chaveAcesso = p.text();
-                else if (k == QLatin1String("nProt"))
-                    res.protocoloCancelamento = p.text();
-                else if (k == QLatin1String("cStat"))
-                    res.situacao = p.text();
-                else if (k == QLatin1String("dhRegEvento"))
-                    res.dataCancelamento = dataHora(p);
-                else if (k == QLatin1String("xMotivo"))
-                    res.descricaoSituacao = p.text();
-            });
-        } else if (n == QLatin1String("retEvento")) {
-            paraCadaFilho(primeiroFilho(c), [&](const xml::Element& p, const QString& k) {
-                if (k == QLatin1String("chNFe"))
-                    res.chaveAcesso = p.text();
-                else if (k == QLatin1String("cStat"))
-                    res.situacao = p.text();
-                else if (k == QLatin1String("nProt"))
-                    res.protocoloCancelamento = p.text();
-                else if (k == QLatin1String("dhRegEvento"))
-                    res.dataCancelamento = dataHora(p);
-                else if (k == QLatin1String("xMotivo"))
-                    res.descricaoSituacao = p.text();
-                else if (k == QLatin1String("xEvento"))
-                    res.descricaoRetorno = res.descricaoSituacao + QStringLiteral(". ") + p.text();
-            });
-            if (!res.descricaoSituacao.trimmed().isEmpty() && res.descricaoRetorno.trimmed().isEmpty())
-                res.descricaoRetorno = res.descricaoSituacao;
-        }
-    });
-    res.XML = linhas(retorno);
-    resultado = res;
+    lerRetorno(retorno, lista(kDetalheEvento), true, resultado);
 }
 
 void LerRetornoInutilizacao(const QString& retorno, TRetornoManager& resultado) {
-    xml::Document doc;
-    const xml::Element r = raiz(retorno, doc);
-    if (r.isNull())
-        return;
-    paraCadaFilho(r, [&](const xml::Element& c, const QString& n) {
-        if (n != QLatin1String("infInut"))
-            return;
-        paraCadaFilho(c, [&](const xml::Element& p, const QString& k) {
-            if (k == QLatin1String("cStat"))
-                resultado.codigoRetorno = p.text();
-            else if (k == QLatin1String("dhRecbto"))
-                resultado.dataAutorizacao = dataHora(p);
-            else if (k == QLatin1String("xMotivo"))
-                resultado.descricaoRetorno = p.text();
-            else if (k == QLatin1String("nProt"))
-                resultado.protocolo = p.text();
-        });
-    });
-    resultado.XML = linhas(retorno);
+    lerRetorno(retorno, lista(kInutilizacao), false, resultado);
 }
 
 void ExtrairValorTag(const QString& xml, const QString& abertura, const QString& fechamento, QString& valor) {
@@ -413,6 +378,16 @@ void ConverterDataHoraSefaz(const QString& dataHora, QString& resultado) {
     if (dataHora.trimmed().isEmpty()) {
         resultado.clear();
         return;
+    }
+    // The authority writes its own state's time with the offset: read in the workstation's zone,
+    // as the emission times are, so an authorisation never reads earlier than its emission.
+    const QString texto = dataHora.trimmed();
+    if (texto.size() > 19) {
+        const QDateTime comOffset = QDateTime::fromString(texto, Qt::ISODate);
+        if (comOffset.isValid()) {
+            resultado = comOffset.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            return;
+        }
     }
     const QString d = dataHora.left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
     resultado =

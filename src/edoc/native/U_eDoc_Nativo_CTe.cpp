@@ -8,7 +8,7 @@
 #include <QFile>
 
 #include "edoc/common/EdocApoio.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 #include "edoc/native/U_eDoc_Nativo.h"

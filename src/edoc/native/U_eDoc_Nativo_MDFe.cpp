@@ -20,7 +20,7 @@
 #include "platform/vcl/TTimer.h"
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "platform/fiscal/TspdMDFe.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/native/U_eDoc_Nativo.h"

@@ -11,8 +11,8 @@
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/EdocParametros.h"
 #include "edoc/common/EscritoresNFe.h"
-#include "edoc/common/Tx2NFe.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2NFe.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/native/EdocComponentes.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
@@ -62,7 +62,7 @@ TDatabase* baseDeDados() {
 }  // namespace
 
 void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
-    ::montarTX2NFe(nota);
+    TMontadorTX2NFe().montarTX2NFe(nota);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -158,6 +158,13 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& database
     sqlite3_busy_timeout(c->db_, 5000);
     if (auto dialect = embeddedDialect())
         dialect->install(c->db_);
+    // Two sessions on one database file work as on the host's server: readers never hold up
+    // the one writer, and a writer waits (the busy time-out) for another's commit. The mode is
+    // set on the file and on every schema attached to it; a database in memory or opened
+    // read-only keeps its own.
+    const char* file = sqlite3_db_filename(c->db_, "main");
+    if (file && *file && sqlite3_db_readonly(c->db_, "main") == 0)
+        sqlite3_exec(c->db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     return c;
 }
 

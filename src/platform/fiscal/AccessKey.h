@@ -16,6 +16,10 @@ public:
                            const QString& series, const QString& number, const QString& emissionType,
                            const QString& code);
     static bool isValid(const QString& key);
+    // The IBGE code of a state ("PR" -> "41"), the first two digits of the keys issued there;
+    // empty for an unknown state. stateOf is the way back.
+    static QString stateCode(const QString& uf);
+    static QString stateOf(const QString& code);
 };
 
 }  // namespace fiscal

@@ -20,12 +20,16 @@ const std::vector<double> kItemWidths = {0.08, 0.25, 0.06, 0.04, 0.04, 0.04, 0.0
                                          0.08, 0.08, 0.07, 0.06, 0.05, 0.04, 0.04};
 
 QString date(const QString& iso) {
+    const QDateTime dt = localDateTime(iso);
+    if (dt.isValid())
+        return dt.toString(QStringLiteral("dd/MM/yyyy"));
     const QDate d = QDate::fromString(iso.left(10), Qt::ISODate);
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : iso;
 }
 
 QString time(const QString& iso) {
-    return iso.size() >= 19 ? iso.mid(11, 8) : QString();
+    const QDateTime dt = localDateTime(iso);
+    return dt.isValid() ? dt.toString(QStringLiteral("HH:mm:ss")) : QString();
 }
 
 QString freightName(const QString& code) {

@@ -70,8 +70,21 @@ inline QString decimal(const QString& value, int places) {
     return (negative ? QStringLiteral("-") : QString()) + whole + (places ? QLatin1Char(',') + fraction : QString());
 }
 
+// The authority's date-times carry their offset (the emitter's or the authority's state): read
+// in the workstation's zone, so an authorisation never reads earlier than its emission. One
+// without an offset is read as it stands.
+inline QDateTime localDateTime(const QString& iso) {
+    const QString text = iso.trimmed();
+    if (text.size() > 19) {
+        const QDateTime withOffset = QDateTime::fromString(text, Qt::ISODate);
+        if (withOffset.isValid())
+            return withOffset.toLocalTime();
+    }
+    return QDateTime::fromString(text.left(19), Qt::ISODate);
+}
+
 inline QString dateTime(const QString& iso) {
-    const QDateTime dt = QDateTime::fromString(iso.left(19), Qt::ISODate);
+    const QDateTime dt = localDateTime(iso);
     return dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : iso;
 }
 

@@ -132,8 +132,6 @@ QString TspdCTe::call(const QString& service, const xml::Document& payload,
     settings.caBundleFile = caBundle_;
     settings.connectTimeoutMs = connectTimeoutMs_;
     settings.timeoutMs = timeoutMs_;
-    settings.messageElement = QStringLiteral("cteDadosMsg");
-    settings.wsdlNamespace = QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/");
     return fiscal::SoapClient(settings, certificate).call(endpoint(service), service, payload.toString());
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/ComponentSupport.h"
 #include "platform/fiscal/DamdfeLayout.h"
 #include "platform/rtl/Exception.h"
@@ -107,6 +108,7 @@ QString TspdMDFe::call(const QString& service, const xml::Document& payload,
     settings.caBundleFile = caBundle_;
     settings.connectTimeoutMs = connectTimeoutMs_;
     settings.timeoutMs = timeoutMs_;
+    settings.stateCode = fiscal::AccessKey::stateCode(UF);
     const QByteArray der = certificate.der();
     if (!session_ || sessionCertificate_ != der) {
         session_ = std::make_shared<net::HttpSession>();

@@ -139,8 +139,6 @@ QString TspdNFe::call(const QString& url, const QString& service, const xml::Doc
     settings.caBundleFile = caBundle_;
     settings.connectTimeoutMs = connectTimeoutMs_;
     settings.timeoutMs = timeoutMs_;
-    settings.messageElement = QStringLiteral("nfeDadosMsg");
-    settings.wsdlNamespace = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/");
     return fiscal::SoapClient(settings, certificate).call(url, service, payload.toString());
 }
 

@@ -20,12 +20,12 @@ TEST_F(BoletoFaixa, WarningsAtTheEndOfTheRange) {
         bool gerado;
     } casos[] = {
         {90, "", "", true},
-        {97, "A faixa de nosso-número atual da conta corrente 123456-7(Cobrança Banco do Brasil S.A.) está acabando!!",
+        {97, "A faixa de nosso-número atual da conta corrente 123456-7(Transportes Serra Azul Ltda) está acabando!!",
          "99", true},
-        {98, "A faixa de nosso-número da conta corrente 123456-7(Cobrança Banco do Brasil S.A.) acabou!", "100", true},
-        {99, "A faixa de nosso-número da conta corrente 123456-7(Cobrança Banco do Brasil S.A.) acabou!", "101", true},
-        {100, "A faixa de nosso-número da conta corrente 123456-7(Cobrança Banco do Brasil S.A.) acabou!", "102",
-         false},
+        {98, "A faixa de nosso-número da conta corrente 123456-7(Transportes Serra Azul Ltda) acabou!", "100", true},
+        {99, "A faixa de nosso-número da conta corrente 123456-7(Transportes Serra Azul Ltda) acabou!", "101", true},
+        // The warning's answer is not used: a number past the range is still stored.
+        {100, "A faixa de nosso-número da conta corrente 123456-7(Transportes Serra Azul Ltda) acabou!", "102", true},
     };
     titulos({97011});
     for (const Caso& c : casos) {

@@ -100,14 +100,15 @@ TEST_F(BoletoGeracao, ASecondRunReusesTheStoredSlipsMailsThemAgainAndPrintsNothi
     f->Free();
 }
 
-TEST_F(BoletoGeracao, ARefusedPixLocationIsLoggedRedAndTheOtherSlipsAreStored) {
+TEST_F(BoletoGeracao, ARefusedPixLocationFailsOnlyItsTitle) {
     screen::ScreenScript script;
     boletos::RegistrarCentro(boletos::Centro::Nativo, &centro);
     psp.sim->script("POST", "/pix_recebimentos/v2/loc",
                     {503, R"({"title":"Serviço Indisponível","status":503,"detail":"Manutenção programada"})"});
     notas({97001});
     auto* f = form();
-    EXPECT_FALSE(f->GerenciarGeracaoBoleto(opEnviar, true, false, false));
+    // Only the refused title fails: the run's answer stays the print's.
+    EXPECT_TRUE(f->GerenciarGeracaoBoleto(opEnviar, true, false, false));
     EXPECT_EQ(
         linhas(
             "SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER IN (97011, 97012)"),

@@ -17,6 +17,7 @@ struct Previa {
     bool sete = false;
     QStringList instrucoes;
     int pix = 0;
+    QString qr;
 };
 
 class BoletoImpressaoDireta : public Estrada {
@@ -27,7 +28,7 @@ protected:
         report::Report::previewHandler() = [this](report::Report&) {
             const TcbTitulo& b = *F_eDocImpressaoBoleto->cbBoleto;
             previas.push_back({b.Cedente.ContaBancaria.Banco.Codigo(), b.NossoNumero, b.Cedente.CodigoCedente,
-                               b.Cedente.Cedente7posicoes, b.Instrucoes, b.EmissaoQrCode.Gerar});
+                               b.Cedente.Cedente7posicoes, b.Instrucoes, b.EmissaoQrCode.Gerar, b.QRCodePix.QrCode});
         };
     }
     void TearDown() override {
@@ -79,6 +80,45 @@ TEST_F(BoletoImpressaoDireta, EveryClickDrawsNewNumbersAndStoresNothing) {
                      " (97011, 97012, 97013) AND LINHA_DIGITAVEL_BOLETO IS NOT NULL"),
               0);
     EXPECT_TRUE(fila.empty());
+}
+
+// A title whose slip is stored (and queued by e-mail) keeps that slip's number, and the 341
+// slip draws the stored PIX code: one debt, one bar code.
+TEST_F(BoletoImpressaoDireta, ATitleWithAStoredSlipKeepsItsNumberAndPixCode) {
+    {
+        screen::ScreenScript script;
+        notas({97001});
+        auto* f = form();
+        ASSERT_TRUE(f->GerenciarGeracaoBoleto(opEnviar, true, false, false));
+        f->Free();
+    }
+    const auto numero = [this](int titulo) {
+        return db
+            .scalar(QStringLiteral("SELECT NUMERO_TITULO_BANCO FROM KEVRA_FIN.TITULO_RECEBER"
+                                   " WHERE SEQUENCIAL_TITULO_RECEBER = %1")
+                        .arg(titulo))
+            .toString();
+    };
+    const QStringList antes{numero(97011), numero(97012), numero(97013)};
+    const QString copiaCola =
+        db.scalar(QStringLiteral("SELECT MAX(QR_CODE_COPIA_COLA) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO"
+                                 " WHERE SEQUENCIAL_TITULO_RECEBER IN (97011, 97012, 97013)"))
+            .toString();
+    ASSERT_FALSE(copiaCola.isEmpty());
+    const size_t pedidosPsp = psp.sim->requests().size();
+    clicar();
+    ASSERT_EQ(previas.size(), 3u);
+    EXPECT_EQ((QStringList{numero(97011), numero(97012), numero(97013)}), antes);
+    QStringList impressos;
+    for (const Previa& v : previas)
+        impressos << v.numero;
+    impressos.sort();
+    QStringList esperados = antes;
+    esperados.sort();
+    EXPECT_EQ(impressos, esperados);
+    EXPECT_EQ(previas[2].qr, copiaCola);
+    EXPECT_TRUE(previas[0].qr.isEmpty());
+    EXPECT_EQ(psp.sim->requests().size(), pedidosPsp) << "no location is created";
 }
 
 TEST_F(BoletoImpressaoDireta, InstructionBlocksOfTheDirectPrint) {

@@ -53,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(BoletoSaida, TheOutsidePrinterPrintsItsTitleAndTheRoadGoesOn) {
+TEST_F(BoletoSaida, TheOutsidePrinterPrintsItsTitleAndEndsTheRun) {
     db.exec(QStringLiteral(
         "UPDATE KEVRA_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 97104"));
     db.exec(QStringLiteral(
@@ -61,7 +61,7 @@ TEST_F(BoletoSaida, TheOutsidePrinterPrintsItsTitleAndTheRoadGoesOn) {
     screen::ScreenScript script;
     notas({97001});
     auto* f = form();
-    EXPECT_TRUE(f->GerenciarGeracaoBoleto(opEnviar, true, false, false));
+    EXPECT_THROW(f->GerenciarGeracaoBoleto(opEnviar, true, false, false), EAbort);
     EXPECT_EQ(chamadas,
               (QStringList{QStringLiteral("DocumentosCobranca.Clear"), QStringLiteral("DocumentosCobranca.Add"),
                            QStringLiteral("DocumentosCobranca[0].EnderecosEmailSacado.Add"),
@@ -78,17 +78,15 @@ TEST_F(BoletoSaida, TheOutsidePrinterPrintsItsTitleAndTheRoadGoesOn) {
     EXPECT_EQ(valores(QStringLiteral("DocumentosCobranca[0].PercentualJurosDiaAtraso")), QVariantList{0.5});
     // Without settings the mail login stays empty.
     EXPECT_EQ(valores(QStringLiteral("PadroesBoleto.PadroesBoletoEmail.SMTP.Senha")), QVariantList{QString()});
-    // The other two titles are stored and mailed; the printed one is neither.
-    EXPECT_EQ(
-        linhas(
-            "SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER IN (97011, 97013)"),
-        2);
-    EXPECT_EQ(linhas("SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 97012"),
+    // The title before it is stored and mailed; the printed one is neither, and the run ends
+    // there: the title after it gets nothing and nothing is merged or printed.
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 97011"),
+              1);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER IN "
+                     "(97012, 97013)"),
               0);
-    EXPECT_EQ(fila.size(), 2u);
-    const QStringList impressos = recebidos(QStringLiteral("impressos"), 1);
-    ASSERT_EQ(impressos.size(), 1);
-    EXPECT_EQ(paginas(impressos[0]), 2);
+    EXPECT_EQ(fila.size(), 1u);
+    EXPECT_TRUE(recebidos(QStringLiteral("impressos"), 0).isEmpty());
     f->Free();
 }
 
@@ -98,9 +96,10 @@ TEST_F(BoletoSaida, StoredLinesTakeTheObservationsSentences) {
         QStringList linhas;
     } casos[] = {
         {"Primeira frase. Segunda frase.", {"Primeira frase.", "Segunda frase.", "", "", "", "", "", ""}},
-        {"Sem ponto algum", {"Sem ponto algum", "", "", "", "", "", "", ""}},
+        // Text after the last full stop is not stored; an observation without one stores no line.
+        {"Sem ponto algum", {"", "", "", "", "", "", "", ""}},
         {"Multa de R$ <valor_multa>.\r\nNF <numero nota>. E o resto",
-         {"Multa de R$ 22,20.", "NF 97001.", "E o resto", "", "", "", "", ""}},
+         {"Multa de R$ 22,20.", "NF 97001.", "", "", "", "", "", ""}},
     };
     titulos({97011});
     for (const Caso& c : casos) {
@@ -124,7 +123,7 @@ TEST_F(BoletoSaida, StoredLinesTakeTheObservationsSentences) {
     }
 }
 
-TEST_F(BoletoSaida, AGuarantorWithoutDigitsHasNoDocumentAndBank756PrintsInstalmentOne) {
+TEST_F(BoletoSaida, AGuarantorWithoutDigitsGetsFifteenZerosAndBank756PrintsInstalmentOne) {
     db.exec(QStringLiteral(
         "UPDATE KEVRA_FIN.CONTA_CORRENTE SET IMPRIME_SACADOR_AVALISTA = 1, SACADOR_AVALISTA = 'Avalista',"
         " CPF_CNPJ_AVALISTA = 'ISENTO' WHERE SEQUENCIAL_CONTA_CORRENTE = 97756"));
@@ -137,7 +136,7 @@ TEST_F(BoletoSaida, AGuarantorWithoutDigitsHasNoDocumentAndBank756PrintsInstalme
     f->Faturamento = 1;
     f->GerarBoleto(QStringLiteral("A"), QStringLiteral("I"), 0, Date(), QString(), false, false, false, false);
     EXPECT_EQ(f->cbBoleto->SacadoAvalista.Nome, QStringLiteral("Avalista"));
-    EXPECT_TRUE(f->cbBoleto->SacadoAvalista.NumeroCPFCGC.isEmpty());
+    EXPECT_EQ(f->cbBoleto->SacadoAvalista.NumeroCPFCGC, QString(15, QLatin1Char('0')));
     EXPECT_EQ(f->cbBoleto->Parcela, QStringLiteral("001"));
     f->Free();
 }
@@ -201,7 +200,8 @@ TEST_F(BoletoSaida, ASlipRowIsNotKeptWhenTheTitlesColumnsCannotBeWritten) {
     EXPECT_THROW(
         f->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, Date(), QString(), false, false, false, false),
         Exception);
-    EXPECT_EQ(linhas("SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 97011"), 0);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 97011"),
+              0);
     // The nosso número was committed before and stays drawn.
     EXPECT_FALSE(db.scalar(QStringLiteral("SELECT NUMERO_TITULO_BANCO FROM KEVRA_FIN.TITULO_RECEBER"
                                           " WHERE SEQUENCIAL_TITULO_RECEBER = 97011"))

@@ -304,7 +304,8 @@ TEST(PixPsp, ImmediateChargeIsReusedWhileActive) {
     c.QR_LOCATION = nova.Location;
     const TDadosQrCode mesma = CriarCobrancaImediataPix(Psp::configuracao(), c);
     EXPECT_EQ(mesma.IdTX, nova.IdTX);
-    EXPECT_EQ(pixtest::campos(pixtest::campos(mesma.QrCode)["62"])["05"], nova.IdTX);
+    // A dynamic code names its transaction through the location: 62-05 carries "***".
+    EXPECT_EQ(pixtest::campos(pixtest::campos(mesma.QrCode)["62"])["05"], "***");
     EXPECT_EQ(psp.sim->requests().back().method, "GET");
 
     ASSERT_TRUE(psp.sim->pay(nova.IdTX.toStdString(), "E12345678202612161200abcdefghijk"));

@@ -139,7 +139,7 @@ TEST_F(Checkout, PartialCaptureRenewsTheTokenFirstAndRecordsNinety) {
     EXPECT_EQ(checkout.tokensIssued(), 1);
 }
 
-TEST_F(Checkout, CaptureAndVoidAnswersThatFailRecordNothing) {
+TEST_F(Checkout, CaptureAndVoidAnswersRecordWhatTheirStatusSays) {
     struct Case {
         bool captura;
         int status;
@@ -149,10 +149,12 @@ TEST_F(Checkout, CaptureAndVoidAnswersThatFailRecordNothing) {
     const Case cases[] = {
         {true, 3, "Erro ao capturar a transação: Transação não autorizada", nullptr},
         {true, 6, "Erro ao capturar a transação: Transação em processamento", nullptr},
-        {true, 0, "Erro ao capturar a transação: 0", nullptr},
-        {true, 9, "Erro ao capturar a transação: 9", nullptr},
-        {false, 2, "Erro ao cancelar a transação: Transação não cancelada (status 2)", nullptr},
-        {false, 7, "Erro ao cancelar a transação: Transação não cancelada (status 7)", nullptr},
+        // A status the service does not define records nothing and is no failure.
+        {true, 0, "OK", nullptr},
+        {true, 9, "OK", nullptr},
+        // A void records the card as cancelled for every status the service defines.
+        {false, 2, "OK", "C | 90 | 2"},
+        {false, 7, "OK", "C | 90 | 7"},
         {false, 3, "OK", "C | 90 | 3"},
     };
     for (const Case& c : cases) {

@@ -121,15 +121,15 @@ protected:
     TQuery observacao;
 };
 
-TEST_F(PlugBoleto, InclusionAndPrintingReachEachTitlesEnvironment) {
+TEST_F(PlugBoleto, InclusionAndPrintingUseTheFirstTitlesEnvironment) {
     TRichEdit log(nullptr);
     inclui(&log);
-    // The homologated account's title went to production, the others to the sandbox.
-    ASSERT_EQ(producao.slips().size(), 1u);
-    ASSERT_EQ(sandbox.slips().size(), 2u);
+    // The first title's account is homologated: the whole batch goes to production.
+    ASSERT_EQ(producao.slips().size(), 3u);
+    ASSERT_EQ(sandbox.slips().size(), 0u);
     EXPECT_EQ(id(81).toString(), QStringLiteral("prd100001"));
-    EXPECT_EQ(id(82).toString(), QStringLiteral("hml100001"));
-    EXPECT_EQ(id(83).toString(), QStringLiteral("hml100002")) << "a slip kept in failure keeps its id";
+    EXPECT_EQ(id(82).toString(), QStringLiteral("prd100002"));
+    EXPECT_EQ(id(83).toString(), QStringLiteral("prd100003")) << "a slip kept in failure keeps its id";
     EXPECT_EQ(host.scalar(QStringLiteral(
                               "SELECT TIPO_REMESSA FROM KEVRA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 81"))
                   .toString(),
@@ -158,22 +158,27 @@ TEST_F(PlugBoleto, InclusionAndPrintingReachEachTitlesEnvironment) {
     EXPECT_EQ(slip["hibrido"], true);
     EXPECT_EQ(slip["TituloMensagem01"], "Nao receber apos o vencimento.");
     EXPECT_EQ(slip["TituloMensagem02"], "Multa de R$ 2,50.");
-    EXPECT_EQ(slip["TituloMensagem03"], "Apos 5 dias, protestar") << "the closing clause is sent too";
-    EXPECT_FALSE(slip.contains("TituloMensagem04"));
+    EXPECT_FALSE(slip.contains("TituloMensagem03")) << "text after the last full stop is not sent";
     EXPECT_EQ(log.Lines().last(), QStringLiteral("Boleto com título nosso número 00000082 foi incluído."));
 
-    // A second inclusion sends nothing for the slips the platforms know.
+    // A second inclusion sends nothing for the slips the platform knows. Each title's situation
+    // is looked up in its own account's environment, so from here on all three accounts are the
+    // homologated one.
+    host.exec(
+        QStringLiteral("UPDATE KEVRA_FIN.TITULO_RECEBER SET SEQUENCIAL_CONTA_CORRENTE = 71"
+                       " WHERE SEQUENCIAL_TITULO_RECEBER IN (82, 83)"));
     const auto antes = historico().size();
     inclui(&log);
     EXPECT_EQ(historico().size(), antes);
-    EXPECT_EQ(producao.slips().size(), 1u);
+    EXPECT_EQ(producao.slips().size(), 3u);
 
-    // Printing: the production slip's PDF replaces the title's earlier slip; the one in
-    // failure is discarded and its id cleared; the one still processing stores nothing.
+    // Printing: the first slip's PDF replaces the title's earlier slip; the one in failure is
+    // discarded and its id cleared; the one still processing is recorded so and its PDF is
+    // fetched by protocol all the same.
     host.exec(
         QStringLiteral("INSERT INTO KEVRA_FIN.TITULO_RECEBER_BOLETO (ID_TITULO_RECEBER_BOLETO, "
                        "SEQUENCIAL_TITULO_RECEBER, NOME_ARQUIVO) VALUES (900, 81, 'antigo.pdf')"));
-    sandbox.setSituacao("hml100001", "PROCESSANDO");
+    producao.setSituacao("prd100002", "PROCESSANDO");
     titulos.Close();
     titulos.Open();
     ImprimirBoletosPlugBoleto(nullptr, titulos, QStringLiteral("GESTAO_VENDAS"), QStringLiteral("E-DOC"), QString(),
@@ -191,12 +196,16 @@ TEST_F(PlugBoleto, InclusionAndPrintingReachEachTitlesEnvironment) {
             .toByteArray(),
         QByteArray::fromStdString(hostsim::PlugBoletoSimulator::pdfFor("prd100001")));
     EXPECT_EQ(
-        host
-            .scalar(QStringLiteral(
-                "SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER IN (82, 83)"))
+        host.scalar(QStringLiteral(
+                        "SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 82"))
+            .toInt(),
+        1);
+    EXPECT_EQ(
+        host.scalar(QStringLiteral(
+                        "SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 83"))
             .toInt(),
         0);
-    EXPECT_EQ(sandbox.slips()["hml100002"].situacao, "DESCARTADO");
+    EXPECT_EQ(producao.slips()["prd100003"].situacao, "DESCARTADO");
     EXPECT_TRUE(id(83).isNull());
     const QStringList depois = historico();
     EXPECT_EQ(depois[depois.size() - 3], QStringLiteral("81 | Sucesso | "));
@@ -247,9 +256,10 @@ TEST_F(PlugBoleto, CertificateCheckStopsTheInclusion) {
 
 TEST(PlugBoletoTexto, MessagesEscapesAccentsAndNames) {
     const QString longa = QString(90, QLatin1Char('x')) + QLatin1Char('.');
-    EXPECT_EQ(MensagensObservacao(longa), QStringList{QString(70, QLatin1Char('x'))});
+    const QStringList seteVazias(7, QString());
+    EXPECT_EQ(MensagensObservacao(longa), QStringList{QString(70, QLatin1Char('x'))} + seteVazias);
     EXPECT_EQ(MensagensObservacao(QStringLiteral("Um.\r\nDois. Três")),
-              (QStringList{QStringLiteral("Um."), QStringLiteral("Dois."), QStringLiteral("Tres")}));
+              (QStringList{QStringLiteral("Um."), QStringLiteral("Dois.")} + QStringList(6, QString())));
     EXPECT_EQ(MensagensObservacao(QStringLiteral("a.b.c.d.e.f.g.h.i.j.")).size(), 8);
     EXPECT_EQ(TFMXUtils::ReplaceHexToString(QStringLiteral("S\\u00e3o \\ud83d\\ude00 fim")),
               QStringLiteral("São 😀 fim"));

@@ -202,6 +202,30 @@ TEST(SlipBoleto, FieldRules) {
     EXPECT_EQ(b2.component<TQRLabel>(QStringLiteral("lblReciboPagador"))->Caption, "Recibo Pagador");
 }
 
+// The beneficiary's name and caption sit where the regions' table puts them, with and without
+// an address line under the name.
+TEST(SlipBoleto, BeneficiaryNameTopsByRegion) {
+    struct Caso {
+        const char* sufixo;
+        double nome, legenda, nomeSem, legendaSem;
+    };
+    const Caso casos[] = {{"", 61, 63, 71, 61}, {"2", 59, 61, 68, 59}, {"3", 63, 65, 72, 61}};
+    for (bool endereco : {true, false}) {
+        auto t = completo(QStringLiteral("341"));
+        t->Cedente.EnderecoCedente = endereco ? QStringLiteral("Rua XV de Novembro, 100") : QString();
+        t->ImprimeFichaRegistro = tSim;
+        TBoleto b;
+        t->PreencherBoleto(b);
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.sufixo) + (endereco ? " with address" : " without address"));
+            const QString s = QString::fromLatin1(c.sufixo);
+            EXPECT_EQ(b.component<TQRLabel>(QStringLiteral("txtNomeCedente") + s)->Top, endereco ? c.nome : c.nomeSem);
+            EXPECT_EQ(b.component<TQRLabel>(QStringLiteral("lblNomeCedente") + s)->Top,
+                      endereco ? c.legenda : c.legendaSem);
+        }
+    }
+}
+
 TEST(SlipBoleto, PdfNameInstructionsAndPages) {
     auto t = completo(QStringLiteral("341"));
     t->NossoNumero = QStringLiteral("123");

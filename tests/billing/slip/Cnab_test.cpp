@@ -17,21 +17,18 @@ namespace {
 using sliptest::Pasta;
 using sliptest::titulo;
 
-QString fixture(const char* nome)
-{
+QString fixture(const char* nome) {
     return QStringLiteral(KEVRA_SOURCE_DIR "/tests/billing/slip/fixtures/") + QString::fromLatin1(nome);
 }
 
-QByteArray bytes(const QString& arquivo)
-{
+QByteArray bytes(const QString& arquivo) {
     QFile f(arquivo);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
     return f.readAll();
 }
 
 // The file's lines as written: every one must end in CR LF.
-QStringList linhas(const QString& arquivo)
-{
+QStringList linhas(const QString& arquivo) {
     const QByteArray b = bytes(arquivo);
     EXPECT_TRUE(b.endsWith("\r\n"));
     EXPECT_FALSE(b.startsWith("\xEF\xBB\xBF"));
@@ -42,10 +39,11 @@ QStringList linhas(const QString& arquivo)
     return r;
 }
 
-QString campo(const QString& l, int de, int ate) { return l.mid(de - 1, ate - de + 1); }
+QString campo(const QString& l, int de, int ate) {
+    return l.mid(de - 1, ate - de + 1);
+}
 
-std::unique_ptr<TcbTitulo> tituloItau(const QString& nosso, const QString& seu)
-{
+std::unique_ptr<TcbTitulo> tituloItau(const QString& nosso, const QString& seu) {
     auto t = titulo("341");
     t->Cedente.Nome = "Açúcar & Cia";
     t->Cedente.TipoInscricao = tiPessoaJuridica;
@@ -65,8 +63,7 @@ std::unique_ptr<TcbTitulo> tituloItau(const QString& nosso, const QString& seu)
     return t;
 }
 
-TEST(SlipCnab, ItauRemittanceOfTwoTitles)
-{
+TEST(SlipCnab, ItauRemittanceOfTwoTitles) {
     Pasta pasta;
     TcbCobranca cob;
     cob.NomeArquivo = pasta.arquivo("remessa341.rem");
@@ -108,8 +105,7 @@ TEST(SlipCnab, ItauRemittanceOfTwoTitles)
     EXPECT_EQ(bytes(cob.NomeArquivo).size(), 4 * 402);
 }
 
-TEST(SlipCnab, ItauRefusalsWriteNoFile)
-{
+TEST(SlipCnab, ItauRefusalsWriteNoFile) {
     Pasta pasta;
     struct Case {
         std::function<void(TcbTitulo&)> muda;
@@ -142,8 +138,7 @@ TEST(SlipCnab, ItauRefusalsWriteNoFile)
     }
 }
 
-TEST(SlipCnab, BanksWithoutLayout)
-{
+TEST(SlipCnab, BanksWithoutLayout) {
     Pasta pasta;
     TcbCobranca cob;
     cob.NomeArquivo = pasta.arquivo("x.rem");
@@ -152,8 +147,7 @@ TEST(SlipCnab, BanksWithoutLayout)
             try {
                 cob.GerarRemessa();
             } catch (const Exception& e) {
-                EXPECT_EQ(e.Message,
-                          "Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
+                EXPECT_EQ(e.Message, "Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
                 throw;
             }
         },
@@ -195,8 +189,7 @@ TEST(SlipCnab, BanksWithoutLayout)
     }
 }
 
-TEST(SlipCnab, ItauReturnFixture)
-{
+TEST(SlipCnab, ItauReturnFixture) {
     TcbCobranca cob;
     cob.NomeArquivo = fixture("retorno341.ret");
     ASSERT_TRUE(cob.LerRetorno());
@@ -260,8 +253,7 @@ TEST(SlipCnab, ItauReturnFixture)
         std::printf("%s\n", l.toLocal8Bit().constData());
 }
 
-TEST(SlipCnab, ReturnDispatchAndRefusals)
-{
+TEST(SlipCnab, ReturnDispatchAndRefusals) {
     Pasta pasta;
     auto escreve = [&](const QString& nome, const QStringList& l) {
         const QString a = pasta.arquivo(nome);
@@ -309,6 +301,7 @@ TEST(SlipCnab, ReturnDispatchAndRefusals)
     l[2].replace(295, 6, "000000");
     EXPECT_THROW(GetClass("TcbBanco341")()->LerRetorno(cob, l), EConvertError);
     EXPECT_EQ(cob.Titulos.Count(), 1);
+    l = rtl::loadFromFile(fixture("retorno341.ret"), rtl::Encoding::Ansi);
     // A 237 return: read by no layout.
     l[0].replace(76, 3, "237");
     cob.NomeArquivo = escreve("237.ret", l);
@@ -316,8 +309,46 @@ TEST(SlipCnab, ReturnDispatchAndRefusals)
     EXPECT_EQ(cob.Titulos.Count(), 0);
 }
 
-std::unique_ptr<TcbTitulo> tituloCaixa(const QString& nosso)
-{
+// A return cut before its trailer, or with a field no bank writes, is refused: the message
+// names what is wrong and where.
+TEST(SlipCnab, ACutReturnOrAnImpossibleFieldIsRefusedNamingTheLine) {
+    struct Caso {
+        const char* arquivo;
+        const char* banco;
+        int linha;    // the detail line changed (from 0), or -1 to drop the last line
+        int posicao;  // from 1
+        const char* valor;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"retorno341.ret", "341", -1, 0, "", "a última linha (3) não é o registro trailer"},
+        {"retorno104-400.ret", "104", -1, 0, "", "a última linha (3) não é o registro trailer"},
+        {"retorno104-240.ret", "104", -1, 0, "", "a última linha (7) não é o registro trailer"},
+        {"retorno341.ret", "341", 2, 296, "000000", "Linha 3 do arquivo retorno: Data inválida (000000)"},
+        {"retorno341.ret", "341", 1, 296, "999999", "Linha 2 do arquivo retorno: Data inválida (999999)"},
+        {"retorno341.ret", "341", 1, 153, "-000000000001", "Linha 2 do arquivo retorno: Valor negativo"},
+        {"retorno104-400.ret", "104", 1, 294, "999999", "Linha 2 do arquivo retorno: Data inválida (999999)"},
+        {"retorno104-240.ret", "104", 3, 146, "00000000", "Linha 4 do arquivo retorno: Data inválida (00000000)"},
+        {"retorno104-240.ret", "104", 2, 82, "-00000000000001", "Linha 3 do arquivo retorno: Valor negativo"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.arquivo) + " " + c.mensagem);
+        QStringList l = rtl::loadFromFile(fixture(c.arquivo), rtl::Encoding::Ansi);
+        if (c.linha < 0)
+            l.removeLast();
+        else
+            l[c.linha].replace(c.posicao - 1, int(strlen(c.valor)), QString::fromLatin1(c.valor));
+        TcbCobranca cob;
+        try {
+            GetClass(QString("TcbBanco") + c.banco)()->LerRetorno(cob, l);
+            ADD_FAILURE();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.mensagem))) << e.Message.toStdString();
+        }
+    }
+}
+
+std::unique_ptr<TcbTitulo> tituloCaixa(const QString& nosso) {
     auto t = titulo("104");
     t->Cedente.TipoInscricao = tiPessoaJuridica;
     t->Cedente.NumeroCPFCGC = "12345678000195";
@@ -336,8 +367,7 @@ std::unique_ptr<TcbTitulo> tituloCaixa(const QString& nosso)
     return t;
 }
 
-TEST(SlipCnab, Caixa240Remittance)
-{
+TEST(SlipCnab, Caixa240Remittance) {
     Pasta pasta;
     TcbCobranca cob;
     cob.LayoutArquivo = laCNAB240;
@@ -351,7 +381,7 @@ TEST(SlipCnab, Caixa240Remittance)
     b->DataMoraJuros = EncodeDate(2024, 4, 1);
     b->DataProtesto = b->DataVencimento + 5;
     b->DataBaixa = b->DataVencimento + 120;
-    auto c = tituloCaixa("140000003");
+    auto c = tituloCaixa("14000000000123456");
     c->ValorMoraJuros = 0.2;
     for (auto* t : {a.get(), b.get(), c.get()})
         cob.Titulos.Add(*t);
@@ -362,8 +392,17 @@ TEST(SlipCnab, Caixa240Remittance)
     for (const QString& r : l)
         EXPECT_EQ(r.size(), 240);
     // Agency 01234 and account 000000005678 side by side: 17 digits, modulo 11 by hand: 156 mod 11 = 2, digit 9.
-    EXPECT_EQ(campo(l[0], 53, 72), "01234" "5" "000000005678" "9" "9");
-    EXPECT_EQ(campo(l[0], 143, 163), "1" "15032024" "102030" "000007");
+    EXPECT_EQ(campo(l[0], 53, 72),
+              "01234"
+              "5"
+              "000000005678"
+              "9"
+              "9");
+    EXPECT_EQ(campo(l[0], 143, 163),
+              "1"
+              "15032024"
+              "102030"
+              "000007");
     EXPECT_EQ(campo(l[0], 192, 211), "REMESSA-TESTE       ");
     EXPECT_EQ(campo(l[1], 9, 17), "R0100020 ");
     for (int i = 0; i < n; ++i) {
@@ -371,25 +410,31 @@ TEST(SlipCnab, Caixa240Remittance)
         EXPECT_EQ(campo(l[3 + 2 * i], 8, 14), "3" + QString::number(2 * i + 2).rightJustified(5, '0') + "Q");
     }
     EXPECT_EQ(campo(l[2], 118, 141), "4" + QString(23, '0'));
-    EXPECT_EQ(campo(l[4], 118, 141), "1" "01042024" "000000000000150");
+    EXPECT_EQ(campo(l[4], 118, 141),
+              "1"
+              "01042024"
+              "000000000000150");
     EXPECT_EQ(campo(l[6], 118, 126), "100000000");  // interest without a date
+    // The number field carries the last 11 digits of a 17-digit number.
+    EXPECT_EQ(campo(l[6], 47, 57), "00000123456");
     EXPECT_EQ(campo(l[2], 221, 227), "3002000");
     EXPECT_EQ(campo(l[4], 221, 227), "1051120");
     EXPECT_EQ(campo(l[3], 18, 33), "1000012345678909");
     // Lot trailer: its records (2n + 2); file trailer: one lot and 2n + 4 records.
     EXPECT_EQ(campo(l[2 * n + 2], 8, 23), "5" + QString(9, ' ') + "000008");
-    EXPECT_EQ(campo(l[2 * n + 3], 4, 29), "99999" + QString(9, ' ') + "000001" "000010");
+    EXPECT_EQ(campo(l[2 * n + 3], 4, 29), "99999" + QString(9, ' ') +
+                                              "000001"
+                                              "000010");
 }
 
-TEST(SlipCnab, Caixa240Refusals)
-{
+TEST(SlipCnab, Caixa240Refusals) {
     Pasta pasta;
     struct Case {
         std::function<void(TcbTitulo&)> muda;
         const char* contem;
     };
     const Case cases[] = {
-        {[](TcbTitulo& t) { t.NossoNumero = "140000000001"; }, "mais de 11 dígitos"},
+        {[](TcbTitulo& t) { t.NossoNumero = "100000000002"; }, "coincide nos últimos 11 dígitos"},
         {[](TcbTitulo& t) { t.Cedente.ContaBancaria.Banco.SetCodigo("341"); },
          "O título (Nosso Número: 1) não pertence ao banco 104 (Caixa Econ. Federal)"},
         {[](TcbTitulo& t) { t.TipoOcorrencia = toRemessaDebitarEmConta; }, "Ocorrência inválida em remessa"},
@@ -418,8 +463,7 @@ TEST(SlipCnab, Caixa240Refusals)
     EXPECT_FALSE(outro.GerarRemessa());
 }
 
-TEST(SlipCnab, Caixa240ReturnFixture)
-{
+TEST(SlipCnab, Caixa240ReturnFixture) {
     TcbCobranca cob;
     cob.NomeArquivo = fixture("retorno104-240.ret");
     ASSERT_TRUE(cob.LerRetorno());
@@ -450,8 +494,7 @@ TEST(SlipCnab, Caixa240ReturnFixture)
     EXPECT_EQ(b.Sacado.TipoInscricao, tiPessoaJuridica);
 }
 
-TEST(SlipCnab, Caixa400RemittanceAndReturn)
-{
+TEST(SlipCnab, Caixa400RemittanceAndReturn) {
     Pasta pasta;
     TcbCobranca cob;
     cob.LayoutArquivo = laCNAB400;
@@ -473,17 +516,15 @@ TEST(SlipCnab, Caixa400RemittanceAndReturn)
     EXPECT_EQ(campo(l[1], 148, 150), "09N");
     EXPECT_EQ(campo(l[2], 395, 400), "000003");
 
-    // Only registrations travel in this layout.
+    // The layout carries registrations only: a write-off goes as "01" too.
+    EXPECT_EQ(campo(l[1], 109, 110), "01");
     t->TipoOcorrencia = toRemessaBaixar;
     cob.Titulos.Add(*t);
     QFile::remove(cob.NomeArquivo);
-    try {
-        cob.GerarRemessa();
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message, "Ocorrência inválida em remessa - Nosso número: 123 / Seu número: NF123");
-    }
-    EXPECT_FALSE(QFileInfo::exists(cob.NomeArquivo));
+    ASSERT_TRUE(cob.GerarRemessa());
+    const QStringList baixa = linhas(cob.NomeArquivo);
+    ASSERT_EQ(baixa.size(), 4);
+    EXPECT_EQ(campo(baixa[2], 109, 110), "01");
 
     TcbCobranca ret;
     ret.NomeArquivo = fixture("retorno104-400.ret");
@@ -509,8 +550,7 @@ TEST(SlipCnab, Caixa400RemittanceAndReturn)
     EXPECT_EQ(ret.LayoutArquivo, laOutro);
 }
 
-TEST(SlipCnab, ReportOfAnEmptyCollection)
-{
+TEST(SlipCnab, ReportOfAnEmptyCollection) {
     TcbCobranca cob;
     cob.NomeArquivo = "vazio.ret";
     EXPECT_EQ(cob.GerarRelatorio().size(), 9);

@@ -22,6 +22,9 @@
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/rtl/Exception.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "platform/vcl/KeyCodes.h"
+#include "platform/vcl/TGroupBox.h"
 
 namespace {
 
@@ -227,6 +230,61 @@ TEST_F(ImprimeDocumentoModelos, AReportModelIsPreviewedWithThePanelsValues) {
         db.scalar(QStringLiteral("SELECT COUNT(*) || '|' || MAX(CARACTER) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 9403"))
             .toString(),
         QStringLiteral("1|antes"));
+}
+
+// F3 in a parameter with a search clicks its button: the shared search dialog opens, and the
+// chosen value with its description fills the parameter.
+TEST_F(ImprimeDocumentoModelos, F3InAParameterOpensItsSearch) {
+    std::unique_ptr<TF_ImprimeDocumento> f(new TF_ImprimeDocumento(Application));
+    f->edtDocumento->setText(QStringLiteral("9402"));
+    f->edtDocumentoExit(f->edtDocumento);
+    auto* cliente = dynamic_cast<TEdit*>(f->gbParametros->FindComponent(QStringLiteral("CODIGO_CLIENTE")));
+    ASSERT_NE(cliente, nullptr);
+    screen::ScreenScript script;
+    bool compartilhado = false;
+    script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* p) {
+        compartilhado = p == F_PesquisaGlobal5;
+        p->setModalResult(mrCancel);
+    });
+    screen::pressKey(cliente, VK_F3);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(compartilhado);
+}
+
+// A report model stored in a format this system cannot read (the binary layouts of the host's
+// earlier report tool), or stored empty, is refused with a message naming it: never previewed
+// blank.
+TEST_F(ImprimeDocumentoModelos, AStoredLayoutThatCannotBeReadIsRefusedNotPrintedBlank) {
+    struct Caso {
+        QByteArray modelo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {QByteArray("TPF0\x09TppReport\x00\x01\x02", 14), "está gravado em um formato que este sistema não lê"},
+        {QByteArray(), "não possui modelo de impressão gravado"},
+        {QByteArray("{\"format\": \"outro\"}"), "não pôde ser lido e não será impresso"},
+    };
+    bool visualizado = false;
+    auto anterior = report::Report::previewHandler();
+    report::Report::previewHandler() = [&](report::Report&) { visualizado = true; };
+    for (const Caso& c : casos) {
+        db.exec(QStringLiteral("UPDATE KEVRA.MODELO_DOCUMENTO SET MODELO = :M WHERE ID_MODELO_DOCUMENTO = 9403"),
+                {{QStringLiteral("M"), db::FieldType::Blob, db::ParamDirection::Input,
+                  c.modelo.isEmpty() ? QVariant() : QVariant(c.modelo)}});
+        std::unique_ptr<TF_ImprimeDocumento> f(new TF_ImprimeDocumento(Application));
+        TParams parametros;
+        parametros.CreateParam(ftString, QStringLiteral("cidades"))->SetAsString(QStringLiteral("Curitiba"));
+        parametros.CreateParam(ftString, QStringLiteral("CODIGO"))->SetAsString(QStringLiteral("21"));
+        QString mensagem;
+        try {
+            f->VisualizaDocumentoSemTela(9403, parametros, f->B_Visualiza);
+        } catch (const Exception& e) {
+            mensagem = e.Message;
+        }
+        EXPECT_TRUE(mensagem.contains(QString::fromUtf8(c.mensagem))) << mensagem.toStdString();
+    }
+    report::Report::previewHandler() = anterior;
+    EXPECT_FALSE(visualizado);
 }
 
 }  // namespace

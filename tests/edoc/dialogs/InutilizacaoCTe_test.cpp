@@ -159,3 +159,24 @@ TEST_F(InutilizacaoCTeDialogo, ACompanyWithoutACarrierOfItsOwnChoosesOneByHand) 
     EXPECT_EQ(db.scalar("SELECT CODIGO_EMPRESA FROM KEVRA_FIS.CTE_INUTILIZACAO").toInt(), 98);
     EXPECT_EQ(db.scalar("SELECT ID_ENTIDADE_EMIT FROM KEVRA_FIS.CTE_INUTILIZACAO").toInt(), 10);
 }
+
+// The service invalidated the range but its row cannot be written (here its id is taken): the
+// message names the protocol, so the user can record it by hand.
+TEST_F(InutilizacaoCTeDialogo, AnAcceptedRangeWhoseRowCannotBeWrittenShowsItsProtocol) {
+    db.exec(QStringLiteral("INSERT INTO KEVRA_FIS.CTE_INUTILIZACAO (ID_CTE_INUTILIZACAO, SERIE, NUMERO_INICIAL, "
+                           "NUMERO_FINAL) VALUES (%1, '9', 1, 1)")
+                .arg(dialogo->idEntrada(), 0, 'f', 0));
+    preencher("1", "30", "31", "Numeração saltada na emissão");
+    screen::ScreenScript script;
+    script.expectConfirmation(kConfirma, IDYES);
+    script.expectChoice(vcl::DialogKind::Message, mrOk);
+    dialogo->B_GravaClick(nullptr);
+    ASSERT_TRUE(script.satisfied());
+    const QString mensagem = script.seen().last().text;
+    EXPECT_FALSE(dialogo->protocolo().isEmpty());
+    EXPECT_TRUE(mensagem.startsWith(QStringLiteral("Problemas ao inutilizar faixa de numeração!\r")))
+        << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.endsWith(QStringLiteral("\rProtocolo da inutilização: ") + dialogo->protocolo()))
+        << mensagem.toStdString();
+    EXPECT_EQ(linhas(), 1);
+}

@@ -99,8 +99,7 @@ protected:
 
 TEST_F(LayoutsNotaFiscalTelas, ListKeepsLayoutsThroughItsEditor) {
     // The seed's layouts, by the list's own query.
-    EXPECT_EQ(lista->MainTable->RecordCount(),
-              db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.LAYOUT_NOTA_FISCAL").toInt());
+    EXPECT_EQ(lista->MainTable->RecordCount(), db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.LAYOUT_NOTA_FISCAL").toInt());
     EXPECT_FALSE(lista->B_Localiza->Visible());
     EXPECT_FALSE(lista->B_Print->Visible());
 
@@ -132,6 +131,22 @@ TEST_F(LayoutsNotaFiscalTelas, ListKeepsLayoutsThroughItsEditor) {
     EXPECT_TRUE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.LAYOUT_NOTA_FISCAL WHERE "
                                          "ID_LAYOUT_NOTA_FISCAL = 9850"))
                     .toInt() == 0);
+}
+
+// A description emptied in the editor is refused on saving: the layout keeps its own.
+TEST_F(LayoutsNotaFiscalTelas, AnEmptiedDescriptionIsNotSaved) {
+    script.expectModal<TF_LayoutNotaFiscalDetalhe>([](TF_LayoutNotaFiscalDetalhe* e) {
+        e->MainTable->FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QStringLiteral("  "));
+        screen::click(e->B_Grava);
+        e->Cancela();
+        screen::click(e->B_Sair);
+    });
+    script.expectMessage(QStringLiteral("É necessário preencher o campo Descrição! Por favor, verifique!"));
+    ASSERT_TRUE(vaiPara(9402));
+    screen::click(lista->B_Altera);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(db.scalar("SELECT DESCRICAO FROM KEVRA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 9402"),
+              QStringLiteral("NOTA PADRAO"));
 }
 
 TEST_F(LayoutsNotaFiscalTelas, FieldMovedAndResizedWithTheMouseIsSavedAndPrintsThere) {
@@ -230,8 +245,9 @@ TEST_F(LayoutsNotaFiscalTelas, AnEmptyLayoutIsDrawnAndStoredUnderItsDescription)
 }
 
 TEST_F(LayoutsNotaFiscalTelas, ALayoutSharingItsDescriptionKeepsItsOwnTemplate) {
-    db.exec(QStringLiteral("INSERT INTO KEVRA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO) VALUES "
-                           "(9801, 'NOTA FORMULARIO 18X18')"));
+    db.exec(
+        QStringLiteral("INSERT INTO KEVRA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO) VALUES "
+                       "(9801, 'NOTA FORMULARIO 18X18')"));
     lista->MainTable->Close();
     lista->MainTable->Open();
     const QByteArray outro = layout(9800);

@@ -271,6 +271,42 @@ TEST_F(ExpedicaoTest, MatrixListOfTwoRomaneiosOnTheGoldenGrid) {
     EXPECT_GT(QFileInfo(png).size(), 1000);
 }
 
+// The summary of romaneios 48101 and 48102: an expedited item's restriction is its entry lots
+// under the customer's preferences of its line (Picanha: one lot of a blocked SIF, 49.2 kg); a
+// weight item's restricted stock is counted in units (Contrafilé: 6 boxes of 20 kg, never more
+// kilos than the item); an order of a sales team the user is not in is left out; the footer is
+// the report's own.
+TEST_F(ExpedicaoTest, TheSummaryRestrictsByLotsAndStockWithinTheItemAndOnlyTheUsersTeams) {
+    // The item's other lot is recent and of no blocked SIF: not restricted.
+    db.exec("UPDATE KEVRA_PCP.LOTE_ENTRADA SET DATA_PRODUCAO = SYSDATE WHERE ID_LOTE_ENTRADA = 9880");
+    db.exec(
+        "INSERT INTO KEVRA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_PRODUTO, "
+        "DATA_PRODUCAO, CODIGO_SIF, PESO) VALUES (48901, 48401, 48001, SYSDATE - 2, '1234', 49.2)");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.ESTOQUE_ALOCADO_EMBARQUE_TMP (SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+        "QUANTIDADE_ALOCADA) VALUES (48202, 48002, 6)");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.EMBARQUE_PEDIDOS_RESTRICAO_TMP (SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) VALUES "
+        "(48202, 48002)");
+    db.exec("UPDATE KEVRA_VEN.PEDIDO SET ID_EQUIPE_VENDA = 99 WHERE SEQUENCIAL_PEDIDO = 48205");
+    std::unique_ptr<TF_Relatorio_Resumo_Expedicao> resumo(new TF_Relatorio_Resumo_Expedicao(nullptr));
+    EXPECT_EQ(resumo->QRLabel4->Caption, QStringLiteral("Quorvida - Sistemas Corporativos"));
+    TQuery* q = resumo->Q_ProdutoCaixa;
+    SubstituiNoSQL(q, QStringLiteral("/*FILTRO*/"), QStringLiteral("AND P.SEQUENCIAL_ROMANEIO IN (48101, 48102)"));
+    q->Open();
+    const auto linha = [q](const char* produto) {
+        EXPECT_TRUE(q->Locate(QStringLiteral("CODIGO_PRODUTO"), QString::fromLatin1(produto))) << produto;
+        QStringList v;
+        for (const char* c : {"QUANTIDADE", "PESO", "QTDE_UNIDADE_RESTRICAO", "QTDE_QUILOS_RESTRICAO"})
+            v << QString::number(q->FieldByName(QString::fromLatin1(c))->AsFloat(), 'f', 2);
+        return v.join(QLatin1Char('/'));
+    };
+    // Contrafilé: order 48202's 120 kg only (48205's team is not the user's).
+    EXPECT_EQ(linha("4802"), QStringLiteral("6.00/120.00/6.00/120.00"));
+    // Picanha: 10 + 5 units of romaneio 48101 and the 40 expedited with their lot.
+    EXPECT_EQ(linha("4801"), QStringLiteral("55.00/67.65/1.00/49.20"));
+}
+
 TEST(ExpedicaoResumo, TheRomaneioListMustHoldNumbersOnly) {
     EXPECT_EQ(TF_Relatorio_Resumo_Expedicao::validaRomaneios(QStringLiteral("12,15,18")), QStringLiteral("12,15,18"));
     for (const char* ruim : {"", "12,", "12) OR (1=1", "12;DELETE", "1 2"})

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "framework/C_PesquisaGlobal5.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
+
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
@@ -113,6 +117,26 @@ TEST_F(CanhotoTest, LookUpsShowTheRomaneioAndTheSpecies) {
     tela->edtEspecie->setText(QStringLiteral("0"));
     tela->edtEspecieExit(nullptr);
     EXPECT_EQ(tela->txtExpecie->Caption(), QStringLiteral("<Todas>"));
+}
+
+// The species search is the module's shared search dialog, with the species' type by name.
+TEST_F(CanhotoTest, TheSpeciesSearchIsTheSharedDialogAndNamesTheType) {
+    db.exec(
+        "UPDATE KEVRA_FIN.ESPECIE_COBRANCA SET TIPO = 'CT' WHERE ID_ESPECIE_COBRANCA = "
+        "(SELECT MIN(ID_ESPECIE_COBRANCA) FROM KEVRA_FIN.ESPECIE_COBRANCA)");
+    screen::ScreenScript script;
+    QStringList tipos;
+    script.expectModal<TF_PesquisaGlobal5>([&](TF_PesquisaGlobal5* f) {
+        EXPECT_EQ(f, F_PesquisaGlobal5);
+        TField* tipo = f->Query->FindField(QStringLiteral("Tipo"));
+        ASSERT_NE(tipo, nullptr);
+        for (f->Query->First(); !f->Query->Eof(); f->Query->Next())
+            tipos << tipo->AsString();
+        f->setModalResult(mrCancel);
+    });
+    tela->btnEspecieClick(nullptr);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(tipos.contains(QStringLiteral("Cartão de Crédito"))) << tipos.join(", ").toStdString();
 }
 
 }  // namespace

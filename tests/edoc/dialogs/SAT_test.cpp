@@ -134,6 +134,8 @@ TEST_F(SatCliente, EachMissingSettingIsRefusedWithItsOwnMessage) {
                 {{QStringLiteral("V"), db::FieldType::Unknown, db::ParamDirection::Input, antes}});
     }
     EXPECT_EQ(mensagemDoCriar(8450), QString());
+    // A coupon that is not there is named, not taken for a point of sale without settings.
+    EXPECT_EQ(mensagemDoCriar(0), QStringLiteral("O cupom 0 não foi encontrado no ponto de venda."));
 }
 
 TEST_F(SatCliente, ASendIsAuthorisedStoredAndItsPdfPrinted) {

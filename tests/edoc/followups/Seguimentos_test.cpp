@@ -417,6 +417,29 @@ TEST_F(FollowupsSeguimentos, WhichLoadsGoToTripMonitoring) {
     }
 }
 
+// The form's layouts run for the loads handed over under key 14, not for the notes' loads of
+// key 1; the step opens with its own line and a blank line goes before each load.
+TEST_F(FollowupsSeguimentos, TheTripMonitoringFormRunsForTheLoadsOfKey14) {
+    host.exec(QStringLiteral("update kevra_ven.parametros set layout_integracao = 'T' where codigo_empresa = 1"));
+    host.exec(QStringLiteral("update kevra_mat.nota_saida set situacao = 'I' where sequencial_romaneio = 30"));
+    selecionar({30, 31});
+    LimpaClausulaIn(14);
+    seguimentos().integrarMonitoramentoViagem();
+    EXPECT_TRUE(linhas.empty()) << "no load under key 14";
+    EXPECT_TRUE(trafegus.trips().empty());
+
+    InsereClausulaIn(14, 30);
+    seguimentos().integrarMonitoramentoViagem();
+    LimpaClausulaIn(14);
+    ASSERT_GE(linhas.size(), 3u);
+    EXPECT_EQ(linhas[0].texto, QStringLiteral("Iniciando Integração"));
+    EXPECT_EQ(linhas[0].cor, clBlack);
+    EXPECT_EQ(linhas[1].texto, QStringLiteral(" "));
+    EXPECT_EQ(linhas[1].cor, clBlack);
+    EXPECT_EQ(trafegus.trips().size(), 1u);
+    EXPECT_GE(indice(QStringLiteral("Envio da Integração Concluída!")), 2) << textos(clRed).join('\n').toStdString();
+}
+
 TEST_F(FollowupsSeguimentos, TheSoapTripStepsRunOnlyForTheirLayout) {
     host.exec(QStringLiteral("update kevra_ven.parametros set layout_integracao = 'T' where codigo_empresa = 1"));
     selecionar({30});

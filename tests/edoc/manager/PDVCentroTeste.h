@@ -28,7 +28,9 @@
 
 namespace pdvteste {
 
-inline bool validoNoEsquemaNFe(const QString& xml, const QString& pasta, QString& saida) {
+// The XML against the NF-e layout's schema file (the authorised document by default).
+inline bool validoNoEsquemaNFe(const QString& xml, const QString& pasta, QString& saida,
+                               const QString& esquema = QStringLiteral("procNFe_v4.00.xsd")) {
     const QString arquivo = QDir(pasta).filePath(QStringLiteral("cupom.xml"));
     QFile f(arquivo);
     f.open(QIODevice::WriteOnly);
@@ -37,7 +39,7 @@ inline bool validoNoEsquemaNFe(const QString& xml, const QString& pasta, QString
     QProcess lint;
     lint.setProcessChannelMode(QProcess::MergedChannels);
     lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                           QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/procNFe_v4.00.xsd"), arquivo});
+                                           QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/") + esquema, arquivo});
     lint.waitForFinished(30000);
     saida = QString::fromUtf8(lint.readAll());
     return lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;

@@ -16,7 +16,7 @@
 #include "ManagerCentroTeste.h"
 #include "ScreenActions.h"
 #include "ScreenScript.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
@@ -219,8 +219,9 @@ TEST_F(ManagerNFSe, ReplyLinesAreReadByTheFieldsAskedFor) {
 }
 
 TEST_F(ManagerNFSe, TheRpsFollowsTheLayoutOfTheCompanysCity) {
-    db.exec("UPDATE KEVRA_MAT.NOTA_SAIDA SET OBSERVACOES_CORPO = 'Frete de grãos contratado em dezembro' "
-            "WHERE ID_NOTA_FISCAL = 9901");
+    db.exec(
+        "UPDATE KEVRA_MAT.NOTA_SAIDA SET OBSERVACOES_CORPO = 'Frete de grãos contratado em dezembro' "
+        "WHERE ID_NOTA_FISCAL = 9901");
     pagina({9901});
     TNFe rps;
     rps.id_nota = 9901;

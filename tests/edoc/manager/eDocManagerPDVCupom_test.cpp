@@ -175,6 +175,10 @@ TEST_F(PDVManagerCupom, ALocallyPrintedCouponReachesThePrinterAndARefusedPrintIs
         EXPECT_TRUE(t.startsWith("%PDF-"));
     const QString lido = printtest::DefaultLoopbackQueue::pdfText(trabalhos.last()).simplified().remove(' ');
     EXPECT_TRUE(lido.contains(chave)) << lido.toStdString();
+    // The consumer's receipt (DANFCE) with the way to consult it, not the A4 DANFE of a note.
+    EXPECT_TRUE(lido.contains(QStringLiteral("DANFENFC-e")) &&
+                lido.contains(QStringLiteral("ConsultepelaChavedeAcesso")))
+        << lido.toStdString();
     bool segundaVia = false;
     for (const auto& r : servico->requisicoes())
         segundaVia = segundaVia || (r.caminho == "/ManagerAPIWeb/nfce/imprime" && r.consulta.contains("SEGUNDA%20VIA"));

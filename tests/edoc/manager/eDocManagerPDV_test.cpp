@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include <QRegularExpression>
 #include <QThread>
 
 #include "PDVCentroTeste.h"
@@ -250,6 +251,84 @@ TEST_F(PDVManager, CancelsOnlyWhatTheServiceCancelledAndRollsBackTheRest) {
     EXPECT_EQ(cupom("CANCELAMENTO_MOTIVO", 8401).toString(), "Cliente desistiu da compra");
 }
 
+// The authority takes a reason of 15 to 255 characters: a shorter, empty or longer one is
+// refused at the service and the coupon stays authorised without cancellation data.
+TEST_F(PDVManager, ACancellationReasonOutsideFifteenTo255CharactersIsRefused) {
+    ASSERT_TRUE(enviar(8401));
+    const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
+    for (const QString& motivo :
+         {QStringLiteral("abc"), QString(), QStringLiteral(" Cliente desistiu "), QString(256, QLatin1Char('x'))}) {
+        form->CancelarNFCe(8401, chave, motivo, fita.get(), QStringLiteral("DEMO"), teNFCE);
+        EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "A") << motivo.size();
+        EXPECT_TRUE(cupom("CANCELAMENTO_DATA", 8401).isNull()) << motivo.size();
+        EXPECT_TRUE(fitaTexto().contains("Falha no Schema XML")) << fitaTexto().toStdString();
+    }
+    // Fifteen characters are enough.
+    form->CancelarNFCe(8401, chave, QStringLiteral("Cliente desisti"), fita.get(), QStringLiteral("DEMO"), teNFCE);
+    EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "C") << fitaTexto().toStdString();
+}
+
+// The lines of a send (with the service's e-mail), a failed discard, a resolve, a print, an XML
+// request without a key and the NF-e status all reach the tape they were given.
+TEST_F(PDVManager, EveryLineOfTheOperationsReachesTheTape) {
+    ASSERT_TRUE(enviar(8401)) << fitaTexto().toStdString();
+    const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
+    EXPECT_TRUE(fitaTexto().contains("   E-mail enviado para: maria@cliente.com.br")) << fitaTexto().toStdString();
+    // The send's lines are the coupon's sale log too.
+    EXPECT_TRUE(cupom("LOG_OPERACAO_VENDA", 8401).toString().contains("E-mail enviado para")) << "sale log";
+
+    tape->Clear();
+    EXPECT_THROW(
+        form->DescartarNFCe(8401, QStringLiteral("41000000000000000000650010000000011000000010"), fita.get(), teNFCE),
+        Exception);
+    EXPECT_TRUE(fitaTexto().contains("   Problemas ao descartar no Manager e-Doc! ")) << fitaTexto().toStdString();
+
+    tape->Clear();
+    form->ImprimirNFCe(chave, fita.get());
+    EXPECT_EQ(fitaTexto().simplified(), QStringLiteral("---------------------------------------- Imprimindo..."));
+
+    tape->Clear();
+    form->RecuperarXMLNFCe(QStringLiteral(" "), fita.get(), 8401, teNFCE);
+    EXPECT_EQ(fitaTexto().trimmed(), QStringLiteral("Não existe chave gerada para recuperar o xml."));
+
+    tape->Clear();
+    form->ConsultarStatusNFe(fita.get());
+    EXPECT_TRUE(fitaTexto().trimmed().startsWith("Consultando Status do Serviço...")) << fitaTexto().toStdString();
+
+    db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 8402");
+    servico->pdv().adiar = true;
+    enviar(8402);
+    servico->pdv().adiar = false;
+    tape->Clear();
+    form->ResolverNFCe(8402, cupom("CHAVE_ACESSO", 8402).toString(), fita.get(), teNFCE);
+    EXPECT_TRUE(
+        fitaTexto().contains(QRegularExpression(QStringLiteral("Tempo de processamento Sefaz\\.\\.: "
+                                                               "\\d\\d:\\d\\d:\\d\\d"))))
+        << fitaTexto().toStdString();
+}
+
+// A payment code of the instant-payment note before it comes into force stops the text after
+// the red line of the progress log: nothing is posted, no English abort reaches the tape, and
+// the coupon stays in processing.
+TEST_F(PDVManager, APaymentCodeNotYetInForceStopsTheSendSilently) {
+    db.exec("UPDATE KEVRA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = '17' WHERE CODIGO_FORMA_PAGAMENTO = 8401");
+    db.exec(
+        "UPDATE KEVRA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = SYSDATE + 30 WHERE CODIGO_NOTA = '2020.006' "
+        "AND VERSAO = 1");
+    servico->limparRequisicoes();
+    EXPECT_FALSE(enviar(8402));
+    EXPECT_FALSE(fitaTexto().contains("Operation aborted")) << fitaTexto().toStdString();
+    EXPECT_FALSE(fitaTexto().contains("Abort", Qt::CaseInsensitive)) << fitaTexto().toStdString();
+    EXPECT_TRUE(
+        fitaTexto().simplified().endsWith("Término do Envio da NFCe a SEFAZ ----------------------------------------"))
+        << fitaTexto().toStdString();
+    EXPECT_FALSE(caminhos().contains("POST nfce/envia")) << caminhos().join('\n').toStdString();
+    EXPECT_EQ(cupom("SITUACAO", 8402).toString(), "P");
+    EXPECT_TRUE(form->RichProgresso->Lines().join('\n').contains(
+        "Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia"))
+        << form->RichProgresso->Lines().join('\n').toStdString();
+}
+
 TEST_F(PDVManager, ACashClosingAfterTheSaleForbidsTheCancellation) {
     ASSERT_TRUE(enviar(8401));
     db.exec(
@@ -323,6 +402,16 @@ TEST(PDVLeitura, StatusRepliesOfBothKinds) {
     EXPECT_TRUE(TCentroPDV::ValidarStatusNFCe(QStringLiteral("AMBIENTE=1 MODOATUAL=Normal NORMAL=1234abc"), inicial)
                     .SitSefaz.isEmpty());
     EXPECT_EQ(TCentroPDV::ValidarStatusNFeParametros(resposta, inicial).Modo, 4);
+    // The NF-e reading skips twelve characters after each marker, the NFC-e one four.
+    const QString nfe = QStringLiteral(
+        "AMBIENTE=1 MODOATUAL=Normal SCAN=123456789012Em operação NORMAL=abcdefghijkl"
+        "Serviço ativo[Estatística]");
+    EXPECT_EQ(TCentroPDV::ValidarStatusNFeParametros(nfe).SitScan, "Em operação");
+    EXPECT_EQ(TCentroPDV::ValidarStatusNFeParametros(nfe).SitSefaz, "Serviço ativo");
+    EXPECT_EQ(
+        TCentroPDV::ValidarStatusNFCe(QStringLiteral("MODOATUAL=Normal SCAN=1234Ok NORMAL=abcdAtivo[Estatística]"))
+            .SitSefaz,
+        "Ativo");
 }
 
 TEST_F(PDVManager, AnAcceptedInvalidationIsNoErrorAndARejectedOneRaisesItsMotive) {

@@ -47,7 +47,8 @@ protected:
         QFile f(configuracao());
         f.open(QIODevice::WriteOnly);
         f.write(hostsim::NfeAuthoritySimulator::componentConfiguration(
-                    simulador->baseUrl(), xml->filePath(QStringLiteral("xml")), certs.caCert)
+                    simulador->baseUrl(), xml->filePath(QStringLiteral("xml")), certs.caCert,
+                    {QStringLiteral("PR"), QStringLiteral("SC")})
                     .toUtf8());
         f.close();
         novoCentro();

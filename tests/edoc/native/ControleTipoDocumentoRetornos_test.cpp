@@ -8,7 +8,29 @@
 
 #include "QtPrinters.h"
 
+#include <ctime>
+
 namespace {
+
+// The workstation's time zone (a POSIX TZ rule: "BRT3" is UTC-3) for the span of a test.
+class ZonaDaEstacao {
+public:
+    explicit ZonaDaEstacao(const char* regra) : tinha_(qEnvironmentVariableIsSet("TZ")), antes_(qgetenv("TZ")) {
+        qputenv("TZ", regra);
+        tzset();
+    }
+    ~ZonaDaEstacao() {
+        if (tinha_)
+            qputenv("TZ", antes_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool tinha_;
+    QByteArray antes_;
+};
 
 const char kAutorizadoMDFe[] =
     "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
@@ -51,7 +73,8 @@ const char kConsultaNFeCancelada[] =
     "<retConsSitNFe><cStat>101</cStat><xMotivo>Cancelamento homologado</xMotivo><chNFe>KN</chNFe>"
     "<protNFe><infProt><chNFe>KN</chNFe><dhRecbto>2024-01-01T00:00:00</dhRecbto><nProt>PA</nProt>"
     "<cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt></protNFe>"
-    "<procEventoNFe><retEvento><infEvento><tpEvento>110110</tpEvento><nProt>CCE</nProt></infEvento></retEvento></procEventoNFe>"
+    "<procEventoNFe><retEvento><infEvento><tpEvento>110110</tpEvento><nProt>CCE</nProt></infEvento></retEvento></"
+    "procEventoNFe>"
     "<procEventoNFe><retEvento><infEvento><tpEvento>110111</tpEvento><chNFe>KN</chNFe><nProt>PCANC</nProt>"
     "<dhRegEvento>2024-01-02T03:04:05-03:00</dhRegEvento></infEvento></retEvento></procEventoNFe></retConsSitNFe>";
 
@@ -79,6 +102,8 @@ struct Caso {
 };
 
 TEST(Retornos, CadaLeitorPreencheOsCamposDoSeuRetorno) {
+    // The replies' times as they read on a workstation in Brasilia time, the authority's own.
+    const ZonaDaEstacao brasilia("BRT3");
     const Caso casos[] = {
         {"status do serviço", LerRetornoSefazSimples,
          "<retConsStatServMDFe><cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo></retConsStatServMDFe>",
@@ -157,7 +182,8 @@ TEST(Retornos, CadaLeitorPreencheOsCamposDoSeuRetorno) {
              EXPECT_EQ(r.situacao, "");
          }},
         {"evento sem texto de retorno", LerDetalheEvento,
-         "<x><retEvento><infEvento><cStat>573</cStat><xMotivo>Duplicidade de evento</xMotivo></infEvento></retEvento></x>",
+         "<x><retEvento><infEvento><cStat>573</cStat><xMotivo>Duplicidade de "
+         "evento</xMotivo></infEvento></retEvento></x>",
          [](const TRetornoManager& r) {
              EXPECT_EQ(r.situacao, "573");
              EXPECT_EQ(r.descricaoRetorno, "Duplicidade de evento");
@@ -209,6 +235,8 @@ TEST(Retornos, UmRetornoQueNaoEXmlOuSemONoEsperadoLevantaErro) {
 }
 
 TEST(Retornos, ProtocolosDoLoteColhemNoMaximoOsDocumentosEnviados) {
+    // The replies' times as they read on a workstation in Brasilia time, the authority's own.
+    const ZonaDaEstacao brasilia("BRT3");
     const QString xml = QStringLiteral(
         "<retConsReciNFe><nRec>R9</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo>"
         "<dhRecbto>2024-03-05T14:07:09-03:00</dhRecbto>"
@@ -238,11 +266,34 @@ TEST(Retornos, SituacaoDoCodigoDeRetorno) {
     const struct {
         int cStat;
         const char* letra;
-    } casos[] = {{1, "A"}, {100, "A"}, {138, "A"}, {150, "A"}, {3, "C"}, {101, "C"}, {135, "C"}, {151, "C"},
-                 {155, "C"}, {103, "P"}, {104, "P"}, {105, "P"}, {204, "P"}, {501, "P"}, {110, "G"}, {132, "E"},
-                 {656, "X"}, {2, "D"}, {102, "D"}, {106, "D"}, {999, "D"}, {0, "D"},
+    } casos[] = {{1, "A"},
+                 {100, "A"},
+                 {138, "A"},
+                 {150, "A"},
+                 {3, "C"},
+                 {101, "C"},
+                 {135, "C"},
+                 {151, "C"},
+                 {155, "C"},
+                 {103, "P"},
+                 {104, "P"},
+                 {105, "P"},
+                 {204, "P"},
+                 {501, "P"},
+                 {110, "G"},
+                 {132, "E"},
+                 {656, "X"},
+                 {2, "D"},
+                 {102, "D"},
+                 {106, "D"},
+                 {999, "D"},
+                 {0, "D"},
                  // Denials keep the document denied: none of them goes back to typing.
-                 {205, "G"}, {301, "G"}, {302, "G"}, {303, "G"}, {304, "D"}};
+                 {205, "G"},
+                 {301, "G"},
+                 {302, "G"},
+                 {303, "G"},
+                 {304, "D"}};
     for (const auto& c : casos) {
         QString s;
         SituacaoDoRetorno(c.cStat, s);
@@ -270,8 +321,20 @@ TEST(Retornos, ValorDeMarcaDataHoraDaSefazEDeEvento) {
     }
 
     QString d;
-    ConverterDataHoraSefaz(QStringLiteral("2024-03-05T14:07:09-03:00"), d);
-    EXPECT_EQ(d, "05/03/2024 14:07:09");
+    // A date-time with its offset is read in the workstation's zone: as it stands on a Brasilia
+    // workstation, three hours later on one in UTC (the day turning with it).
+    {
+        const ZonaDaEstacao brasilia("BRT3");
+        ConverterDataHoraSefaz(QStringLiteral("2024-03-05T14:07:09-03:00"), d);
+        EXPECT_EQ(d, "05/03/2024 14:07:09");
+    }
+    {
+        const ZonaDaEstacao utc("UTC0");
+        ConverterDataHoraSefaz(QStringLiteral("2024-03-05T14:07:09-03:00"), d);
+        EXPECT_EQ(d, "05/03/2024 17:07:09");
+        ConverterDataHoraSefaz(QStringLiteral("2024-03-05T23:30:00-04:00"), d);
+        EXPECT_EQ(d, "06/03/2024 03:30:00");
+    }
     ConverterDataHoraSefaz(QStringLiteral("2024-12-31T23:59:59"), d);
     EXPECT_EQ(d, "31/12/2024 23:59:59");
     ConverterDataHoraSefaz(QString(), d);

@@ -7,8 +7,8 @@
 
 #include "CentroNFeTeste.h"
 #include "edoc/records/EdocRegistros.h"
-#include "edoc/common/Tx2NFe.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2NFe.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdNFCe.h"
@@ -57,7 +57,7 @@ protected:
         form->spdNFCe->SenhaCertificado = nfeteste::kSenha;
         TNFe nota;
         nota.id_nota = 8550;
-        montarTX2NFe(nota);
+        TMontadorTX2NFe().montarTX2NFe(nota);
         const QString resposta =
             form->spdNFCe->EnviarNF(QStringLiteral("1"),
                                     form->spdNFCe->AssinarNota(form->spdNFCe->ConverterLoteParaXml(

@@ -43,7 +43,8 @@ protected:
         QFile f(ini);
         f.open(QIODevice::WriteOnly);
         f.write(hostsim::NfeAuthoritySimulator::componentConfiguration(
-                    simulador->baseUrl(), pasta.filePath(QStringLiteral("xml")), certs.caCert)
+                    simulador->baseUrl(), pasta.filePath(QStringLiteral("xml")), certs.caCert,
+                    {QStringLiteral("PR"), QStringLiteral("SC")})
                     .toUtf8());
         f.close();
         form = TForm::Create<TF_eDoc_Nativo>(Application);
@@ -93,6 +94,7 @@ protected:
 // answered as a duplicate, in processing. The centre sends it once more and then stops.
 TEST_F(NFeReenvioTransacao, AnEpecNoteAnsweredInProcessingIsSentAgainOnlyOnce) {
     const QString chave = coluna("CHAVE_ACESSO", 103).toString();
+    form->spdNFe->UF = QStringLiteral("SC");  // company 2's state: its authoriser
     simulador->registerEpec(chave);
     simulador->registerNote(chave, QStringLiteral("141260000000103"), QStringLiteral("100"));
     envia(103);

@@ -162,11 +162,12 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
     form->Q_Parametros->Close();
     form->Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(2);
     form->Q_Parametros->Open();
+    form->spdNFe->UF = QStringLiteral("SC");  // company 2's state: its authoriser
     screen::ScreenScript script;
     script.expectModal<TF_eDocContingenciaEPEC>([this](TF_eDocContingenciaEPEC* d) {
         // The centre's company only, both ticked.
         EXPECT_EQ(d->Q_Nota->RecordCount(), 2);
-        EXPECT_EQ(d->lblErrosQTD->Caption(), "0") << "nothing was sent yet";
+        EXPECT_EQ(d->lblErrosQTD->Caption(), "2") << "both wait in processing";
         d->B_GravaClick(nullptr);
         EXPECT_EQ(d->Q_Nota->RecordCount(), 2);  // kept in sight with their new situation
         EXPECT_EQ(d->lblAutorizadosQTD->Caption(), "2");

@@ -107,6 +107,37 @@ TEST(TDatabase, OpensItsOwnConnectionFromParamsWhenAQueryNeedsIt) {
     EXPECT_EQ(seen.size(), 2);
 }
 
+// Two sessions on one database file: one holding a read open does not stop the other from
+// writing and committing, and the reader's next statement sees the commit.
+TEST(SqliteEngine, ASecondSessionWritesWhileTheFirstHoldsARead) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("two.db");
+    auto primeira = db::SqliteConnection::open(file);
+    db::ParamList none;
+    primeira->executeNative("CREATE TABLE T (N INTEGER)", none);
+    primeira->executeNative("INSERT INTO T VALUES (1)", none);
+    primeira->executeNative("INSERT INTO T VALUES (2)", none);
+    db::ExecResult modo = primeira->executeNative("PRAGMA journal_mode", none);
+    ASSERT_TRUE(modo.cursor && modo.cursor->fetch());
+    EXPECT_EQ(modo.cursor->value(0).toString(), "wal");
+    modo.cursor.reset();
+
+    primeira->startTransaction();
+    db::ExecResult leitura = primeira->executeNative("SELECT N FROM T ORDER BY N", none);
+    ASSERT_TRUE(leitura.cursor && leitura.cursor->fetch());
+
+    auto segunda = db::SqliteConnection::open(file);
+    segunda->startTransaction();
+    segunda->executeNative("INSERT INTO T VALUES (3)", none);
+    EXPECT_NO_THROW(segunda->commit());
+
+    leitura.cursor.reset();
+    primeira->commit();
+    db::ExecResult contagem = primeira->executeNative("SELECT COUNT(*) FROM T", none);
+    ASSERT_TRUE(contagem.cursor && contagem.cursor->fetch());
+    EXPECT_EQ(contagem.cursor->value(0).toInt(), 3);
+}
+
 TEST(TDatabase, ASessionWhoseSetUpFailsIsClosedAndTriedAgainOnTheNextQuery) {
     QTemporaryDir dir;
     const QString file = dir.filePath("own.db");

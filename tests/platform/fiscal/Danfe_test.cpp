@@ -71,6 +71,8 @@ QStringList pagesOf(const QString& pdf) {
 }  // namespace
 
 TEST(Danfe, ExportedPdfShowsTheNoteAndTheKeyDecodes) {
+    // The times as they read on a workstation in Brasilia time, the note's own.
+    const WorkstationZone brasilia("BRT3");
     QTemporaryDir dir;
     const QString logo = dir.filePath(QStringLiteral("logo.png"));
     QImage image(120, 60, QImage::Format_RGB32);

@@ -10,36 +10,52 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 namespace fiscaltest {
 
+// The workstation's time zone (a POSIX TZ rule: "BRT3" is UTC-3) for the span of a block.
+class WorkstationZone {
+public:
+    explicit WorkstationZone(const char* rule) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
+        qputenv("TZ", rule);
+        tzset();
+    }
+    ~WorkstationZone() {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
 
-inline QString dataFile(const QString& name)
-{
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+inline QString dataFile(const QString& name) {
     return QStringLiteral(KEVRA_SOURCE_DIR "/tests/platform/fiscal/data/") + name;
 }
 
-inline QString readText(const QString& path)
-{
+inline QString readText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
 }
 
-inline void writeText(const QString& path, const QString& text)
-{
+inline void writeText(const QString& path, const QString& text) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(text.toUtf8());
 }
 
-inline QString schemasDir()
-{
+inline QString schemasDir() {
     return QStringLiteral(KEVRA_SCHEMAS_DIR "/mdfe-3.00/");
 }
 
-inline int run(const QString& program, const QStringList& arguments, QString* output)
-{
+inline int run(const QString& program, const QStringList& arguments, QString* output) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
@@ -50,14 +66,12 @@ inline int run(const QString& program, const QStringList& arguments, QString* ou
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-inline QString nfeSchemas()
-{
+inline QString nfeSchemas() {
     return QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/");
 }
 
 // The text against a schema file, with xmllint.
-inline bool validatesWith(const QString& xml, const QString& schemaFile, QString* output)
-{
+inline bool validatesWith(const QString& xml, const QString& schemaFile, QString* output) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.xml"));
     writeText(path, xml);
@@ -66,34 +80,32 @@ inline bool validatesWith(const QString& xml, const QString& schemaFile, QString
 }
 
 // Against one of the NF-e 4.00 schemas.
-inline bool validatesNfe(const QString& xml, const QString& schema, QString* output)
-{
+inline bool validatesNfe(const QString& xml, const QString& schema, QString* output) {
     return validatesWith(xml, nfeSchemas() + schema, output);
 }
 
-inline bool validates(const QString& xml, const QString& schema, QString* output)
-{
+inline bool validates(const QString& xml, const QString& schema, QString* output) {
     return validatesWith(xml, schemasDir() + schema, output);
 }
 
 // The bar codes zbarimg reads on the first page of a PDF rendered at 300 dpi into folder.
-inline QString decodedCodes(const QString& pdf, const QString& folder)
-{
+inline QString decodedCodes(const QString& pdf, const QString& folder) {
     const QString png = QDir(folder).filePath(QStringLiteral("page"));
-    if (run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"),
-                                         QStringLiteral("-singlefile"), pdf, png}, nullptr) != 0)
+    if (run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-singlefile"), pdf,
+             png},
+            nullptr) != 0)
         return {};
     QString codes;
     run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png + QStringLiteral(".png")}, &codes);
     return codes;
 }
 
-inline QString roadModal(const QString& manifestXml)
-{
+inline QString roadModal(const QString& manifestXml) {
     static const QRegularExpression rodo(QStringLiteral("<rodo>.*</rodo>"));
     QString modal = rodo.match(manifestXml).captured(0);
     modal.replace(0, 6, QStringLiteral("<rodo xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"));
     return modal;
 }
 
-} // namespace fiscaltest
+}  // namespace fiscaltest

@@ -25,6 +25,8 @@ protected:
         dir = new QTemporaryDir;
         certs = hostsim::LoopbackCertificates::create(dir->path(), kNfePassword);
         simulator = new hostsim::NfeAuthoritySimulator({certs.serverCert, certs.serverKey, certs.caCert, nfeSchemas()});
+        // The notes of the fixtures were issued in May 2024: the authority takes them that month.
+        simulator->setClock(QDateTime::fromString(QStringLiteral("2024-05-07T12:00:00-03:00"), Qt::ISODate));
         simulator->start();
     }
     static void TearDownTestSuite() {

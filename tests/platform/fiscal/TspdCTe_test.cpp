@@ -54,6 +54,8 @@ protected:
         dir = new QTemporaryDir;
         certs = hostsim::LoopbackCertificates::create(dir->path(), kPassword);
         simulator = new hostsim::CteAuthoritySimulator({certs.serverCert, certs.serverKey, certs.caCert, cteSchemas()});
+        // The CT-e of the fixture was issued on 2026-12-16: the authority takes it that morning.
+        simulator->setClock(QDateTime::fromString(QStringLiteral("2026-12-16T11:00:00-03:00"), Qt::ISODate));
         simulator->start();
     }
     static void TearDownTestSuite() {

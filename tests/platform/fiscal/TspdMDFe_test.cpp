@@ -33,29 +33,28 @@ QString mdfeTag(const QString& xml, const QString& name) {
 // One simulator and one set of certificates for the suite; each test gets a fresh component.
 class TspdMDFeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         dir = new QTemporaryDir;
         certs = hostsim::LoopbackCertificates::create(dir->path(), kMdfePassword);
-        simulator = new hostsim::MdfeAuthoritySimulator(
-            {certs.serverCert, certs.serverKey, certs.caCert, schemasDir()});
+        simulator =
+            new hostsim::MdfeAuthoritySimulator({certs.serverCert, certs.serverKey, certs.caCert, schemasDir()});
+        // The manifest of the fixture was issued on 2024-05-02: the authority receives it that morning.
+        simulator->setClock(QDateTime::fromString(QStringLiteral("2024-05-02T09:00:00-03:00"), Qt::ISODate));
         simulator->start();
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete simulator;
         delete dir;
     }
 
-    static QString writeConfig(const QString& baseUrl, const QString& name = QStringLiteral("mdfeConfig.ini"))
-    {
+    static QString writeConfig(const QString& baseUrl, const QString& name = QStringLiteral("mdfeConfig.ini")) {
         const QString path = dir->filePath(name);
-        writeText(path, hostsim::MdfeAuthoritySimulator::componentConfiguration(baseUrl, dir->filePath(QStringLiteral("xml")), certs.caCert));
+        writeText(path, hostsim::MdfeAuthoritySimulator::componentConfiguration(
+                            baseUrl, dir->filePath(QStringLiteral("xml")), certs.caCert));
         return path;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         mdfe.LoadConfig(writeConfig(simulator->baseUrl()));
         mdfe.CNPJ = QStringLiteral("11222333000181");
         mdfe.UF = QStringLiteral("PR");
@@ -65,24 +64,22 @@ protected:
 
     static QString manifestTx2() { return readText(dataFile(QStringLiteral("mdfe-completo.tx2"))); }
 
-    static QString withNumber(QString tx2, int number, QString* key)
-    {
+    static QString withNumber(QString tx2, int number, QString* key) {
         // A different number and code make a different access key with its own check digit.
         tx2.remove(QRegularExpression(QStringLiteral("id_3=.*\n")));
         tx2.remove(QRegularExpression(QStringLiteral("cDV_12=.*\n")));
         tx2.replace(QStringLiteral("nMDF_10=4711"), QStringLiteral("nMDF_10=%1").arg(number));
-        tx2.replace(QStringLiteral("cMDF_11=00001207"), QStringLiteral("cMDF_11=%1").arg(number, 8, 10, QLatin1Char('0')));
+        tx2.replace(QStringLiteral("cMDF_11=00001207"),
+                    QStringLiteral("cMDF_11=%1").arg(number, 8, 10, QLatin1Char('0')));
         *key = QRegularExpression(QStringLiteral("Id=\"MDFe(\\d{44})\"")).match(fiscal_convert(tx2)).captured(1);
         return tx2;
     }
-    static QString fiscal_convert(const QString& tx2)
-    {
+    static QString fiscal_convert(const QString& tx2) {
         TspdMDFe component;
         return component.ConverterTx2ParaXml(tx2);
     }
 
-    QString authorise(const QString& tx2)
-    {
+    QString authorise(const QString& tx2) {
         return mdfe.EnviarMDFeSincrono(mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(tx2)));
     }
 
@@ -92,10 +89,9 @@ protected:
     TspdMDFe mdfe;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(TspdMDFeTest, CompleteManifestIsAuthorisedAndItsFileWritten)
-{
+TEST_F(TspdMDFeTest, CompleteManifestIsAuthorisedAndItsFileWritten) {
     const QString reply = authorise(manifestTx2());
     ASSERT_EQ(mdfeTag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
     EXPECT_EQ(mdfeTag(reply, QStringLiteral("chMDFe")), kMdfeKey);
@@ -117,11 +113,10 @@ TEST_F(TspdMDFeTest, CompleteManifestIsAuthorisedAndItsFileWritten)
 
 // The component keeps the tree of the text it converted last: signing that text takes the tree,
 // an edited text is parsed, and both roads give the bytes the text itself signs to.
-TEST_F(TspdMDFeTest, TheConvertedTextAndAnEditedOneAreSignedAsTheyRead)
-{
+TEST_F(TspdMDFeTest, TheConvertedTextAndAnEditedOneAreSignedAsTheyRead) {
     const QString converted = mdfe.ConverterTx2ParaXml(manifestTx2());
-    const QString edited =
-        QString(converted).replace(QStringLiteral("<vCarga>125000.50</vCarga>"), QStringLiteral("<vCarga>1.00</vCarga>"));
+    const QString edited = QString(converted).replace(QStringLiteral("<vCarga>125000.50</vCarga>"),
+                                                      QStringLiteral("<vCarga>1.00</vCarga>"));
     ASSERT_NE(edited, converted);
     EXPECT_TRUE(mdfe.AssinarMDFe(edited).contains(QStringLiteral("<vCarga>1.00</vCarga>")));
     const QString fromTree = mdfe.AssinarMDFe(converted);
@@ -133,12 +128,11 @@ TEST_F(TspdMDFeTest, TheConvertedTextAndAnEditedOneAreSignedAsTheyRead)
 // The component keeps the tree of the text it signed last: sending that text reads the tree, an
 // edited text is parsed and sent as it reads (its signature no longer matches), and the same
 // text sent again reads the tree again.
-TEST_F(TspdMDFeTest, TheSignedTextAndAnEditedOneAreSentAsTheyRead)
-{
+TEST_F(TspdMDFeTest, TheSignedTextAndAnEditedOneAreSentAsTheyRead) {
     QString key;
     const QString signedXml = mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(withNumber(manifestTx2(), 4805, &key)));
-    const QString edited =
-        QString(signedXml).replace(QStringLiteral("<vCarga>125000.50</vCarga>"), QStringLiteral("<vCarga>1.00</vCarga>"));
+    const QString edited = QString(signedXml).replace(QStringLiteral("<vCarga>125000.50</vCarga>"),
+                                                      QStringLiteral("<vCarga>1.00</vCarga>"));
     ASSERT_NE(edited, signedXml);
     EXPECT_EQ(mdfeTag(mdfe.EnviarMDFeSincrono(edited), QStringLiteral("cStat")), QStringLiteral("297"));
 
@@ -151,23 +145,21 @@ TEST_F(TspdMDFeTest, TheSignedTextAndAnEditedOneAreSentAsTheyRead)
     EXPECT_EQ(mdfeTag(mdfe.EnviarMDFeSincrono(signedXml), QStringLiteral("cStat")), QStringLiteral("204"));
 }
 
-TEST_F(TspdMDFeTest, RejectionsAreReturnedWithTheirCodes)
-{
+TEST_F(TspdMDFeTest, RejectionsAreReturnedWithTheirCodes) {
     QString key;
     const QString tx2 = withNumber(manifestTx2(), 4801, &key);
     QString tampered = mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(tx2));
     tampered.replace(QStringLiteral("<vCarga>125000.50</vCarga>"), QStringLiteral("<vCarga>1.00</vCarga>"));
     EXPECT_EQ(mdfeTag(mdfe.EnviarMDFeSincrono(tampered), QStringLiteral("cStat")), QStringLiteral("297"));
 
-    QString invalid = mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(QString(tx2).replace(QStringLiteral("UFIni_18=PR"),
-                                                                                      QStringLiteral("UFIni_18=XX"))));
+    QString invalid = mdfe.AssinarMDFe(
+        mdfe.ConverterTx2ParaXml(QString(tx2).replace(QStringLiteral("UFIni_18=PR"), QStringLiteral("UFIni_18=XX"))));
     EXPECT_EQ(mdfeTag(mdfe.EnviarMDFeSincrono(invalid), QStringLiteral("cStat")), QStringLiteral("215"));
     EXPECT_FALSE(QFile::exists(QDir(mdfe.DiretorioXmlDestinatario).filePath(key + QStringLiteral("-mdfe.xml"))));
     EXPECT_EQ(mdfeTag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("217"));
 }
 
-TEST_F(TspdMDFeTest, EventsRoundTrip)
-{
+TEST_F(TspdMDFeTest, EventsRoundTrip) {
     QString key;
     const QString reply = authorise(withNumber(manifestTx2(), 4802, &key));
     const QString protocol = mdfeTag(reply, QStringLiteral("nProt"));
@@ -181,9 +173,9 @@ TEST_F(TspdMDFeTest, EventsRoundTrip)
                                    QStringLiteral("22255588846"), QStringLiteral("-03:00"));
     EXPECT_EQ(mdfeTag(inc, QStringLiteral("cStat")), QStringLiteral("631"));
 
-    const QString close = mdfe.EncerrarMDFe(key, protocol, dh, QStringLiteral("1"), QStringLiteral("2024-05-03"),
-                                            QStringLiteral("41"), QStringLiteral("4106902"), QStringLiteral("-03:00"),
-                                            QString());
+    const QString close =
+        mdfe.EncerrarMDFe(key, protocol, dh, QStringLiteral("1"), QStringLiteral("2024-05-03"), QStringLiteral("41"),
+                          QStringLiteral("4106902"), QStringLiteral("-03:00"), QString());
     EXPECT_EQ(mdfeTag(close, QStringLiteral("cStat")), QStringLiteral("135")) << close.toStdString();
     const QString consult = mdfe.ConsultarMDFe(key);
     EXPECT_EQ(mdfeTag(consult, QStringLiteral("cStat")), QStringLiteral("132"));
@@ -195,8 +187,7 @@ TEST_F(TspdMDFeTest, EventsRoundTrip)
     EXPECT_EQ(mdfeTag(cancel, QStringLiteral("cStat")), QStringLiteral("609"));
 }
 
-TEST_F(TspdMDFeTest, ManifestsMadeKnownToTheAuthorityAnswerConsultsAndEvents)
-{
+TEST_F(TspdMDFeTest, ManifestsMadeKnownToTheAuthorityAnswerConsultsAndEvents) {
     QString authorised;
     QString closed;
     withNumber(manifestTx2(), 4811, &authorised);
@@ -205,21 +196,19 @@ TEST_F(TspdMDFeTest, ManifestsMadeKnownToTheAuthorityAnswerConsultsAndEvents)
     simulator->registerManifest(closed, QStringLiteral("941240000000812"), QStringLiteral("132"));
     EXPECT_EQ(mdfeTag(mdfe.ConsultarMDFe(authorised), QStringLiteral("cStat")), QStringLiteral("100"));
     EXPECT_EQ(mdfeTag(mdfe.ConsultarMDFe(closed), QStringLiteral("cStat")), QStringLiteral("132"));
-    const QString inc = mdfe.IncluirCondutorMDFe(authorised, QStringLiteral("941240000000811"),
-                                                 QStringLiteral("2024-05-02T10:00:00"), QStringLiteral("1"),
-                                                 QStringLiteral("MARIA LIMA"), QStringLiteral("111.444.777-35"),
-                                                 QStringLiteral("-03:00"));
+    const QString inc = mdfe.IncluirCondutorMDFe(
+        authorised, QStringLiteral("941240000000811"), QStringLiteral("2024-05-02T10:00:00"), QStringLiteral("1"),
+        QStringLiteral("MARIA LIMA"), QStringLiteral("111.444.777-35"), QStringLiteral("-03:00"));
     EXPECT_EQ(mdfeTag(inc, QStringLiteral("cStat")), QStringLiteral("135")) << inc.toStdString();
 }
 
-TEST_F(TspdMDFeTest, CancellationWritesTheEventFile)
-{
+TEST_F(TspdMDFeTest, CancellationWritesTheEventFile) {
     QString key;
     const QString reply = authorise(withNumber(manifestTx2(), 4803, &key));
     const QString protocol = mdfeTag(reply, QStringLiteral("nProt"));
-    const QString cancel = mdfe.CancelarMDFe(key, protocol, QStringLiteral("Erro na emissao do manifesto"),
-                                             QStringLiteral("2024-05-02T10:00:00-03:00"), QStringLiteral("1"),
-                                             QStringLiteral("-03:00"));
+    const QString cancel =
+        mdfe.CancelarMDFe(key, protocol, QStringLiteral("Erro na emissao do manifesto"),
+                          QStringLiteral("2024-05-02T10:00:00-03:00"), QStringLiteral("1"), QStringLiteral("-03:00"));
     ASSERT_EQ(mdfeTag(cancel, QStringLiteral("cStat")), QStringLiteral("135")) << cancel.toStdString();
     const QString file = readText(QDir(mdfe.DiretorioXmlDestinatario).filePath(key + QStringLiteral("-caneve.xml")));
     QString messages;
@@ -227,13 +216,12 @@ TEST_F(TspdMDFeTest, CancellationWritesTheEventFile)
     EXPECT_EQ(mdfeTag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("101"));
 }
 
-TEST_F(TspdMDFeTest, StatusAndContingency)
-{
+TEST_F(TspdMDFeTest, StatusAndContingency) {
     EXPECT_EQ(mdfeTag(mdfe.StatusDoServicoMDFe(), QStringLiteral("cStat")), QStringLiteral("107"));
 
     QString key;
-    const QString tx2 = withNumber(manifestTx2().replace(QStringLiteral("tpEmis_15=1"), QStringLiteral("tpEmis_15=2")),
-                                   4804, &key);
+    const QString tx2 =
+        withNumber(manifestTx2().replace(QStringLiteral("tpEmis_15=1"), QStringLiteral("tpEmis_15=2")), 4804, &key);
     mdfe.ModoOperacao = moContingencia;
     const QString reply = mdfe.EnviarMDFeSincrono(mdfe.AssinarMDFe(mdfe.ConverterTx2ParaXml(tx2)));
     EXPECT_TRUE(reply.toUpper().contains(QStringLiteral("REGISTRADA"))) << reply.toStdString();
@@ -246,8 +234,7 @@ TEST_F(TspdMDFeTest, StatusAndContingency)
     EXPECT_EQ(mdfeTag(mdfe.ConsultarMDFe(key), QStringLiteral("cStat")), QStringLiteral("217"));
 }
 
-TEST_F(TspdMDFeTest, FailuresRaiseDistinctMessages)
-{
+TEST_F(TspdMDFeTest, FailuresRaiseDistinctMessages) {
     struct Case {
         const char* what;
         std::function<void(TspdMDFe&)> arrange;
@@ -256,9 +243,13 @@ TEST_F(TspdMDFeTest, FailuresRaiseDistinctMessages)
     const Case cases[] = {
         {"bad password", [](TspdMDFe& m) { m.SenhaCertificado = QStringLiteral("errada"); },
          "Senha do certificado digital inválida"},
-        {"unreachable", [](TspdMDFe& m) { m.LoadConfig(writeConfig(QStringLiteral("https://127.0.0.1:1"), QStringLiteral("off.ini"))); },
+        {"unreachable",
+         [](TspdMDFe& m) {
+             m.LoadConfig(writeConfig(QStringLiteral("https://127.0.0.1:1"), QStringLiteral("off.ini")));
+         },
          "Não foi possível comunicar com a SEFAZ"},
-        {"untrusted server", [](TspdMDFe& m) {
+        {"untrusted server",
+         [](TspdMDFe& m) {
              TIniFile ini(writeConfig(simulator->baseUrl(), QStringLiteral("tls.ini")));
              ini.WriteString(QStringLiteral("MDFe"), QStringLiteral("CertificadosConfiaveis"), certs.serverKey);
              m.LoadConfig(ini.FileName());
@@ -289,8 +280,7 @@ TEST_F(TspdMDFeTest, FailuresRaiseDistinctMessages)
     }
 }
 
-TEST_F(TspdMDFeTest, ConfigurationIsReadAsAWindowsProfile)
-{
+TEST_F(TspdMDFeTest, ConfigurationIsReadAsAWindowsProfile) {
     // Written by hand on Windows: section and key names in any case, backslashes in paths,
     // a comma in a value and a quoted value.
     const QString path = dir->filePath(QStringLiteral("windows.ini"));
@@ -310,33 +300,42 @@ TEST_F(TspdMDFeTest, ConfigurationIsReadAsAWindowsProfile)
         mdfe.StatusDoServicoMDFe();
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message.contains(QStringLiteral("Não foi possível comunicar com a SEFAZ"))) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("Não foi possível comunicar com a SEFAZ")))
+            << e.Message.toStdString();
     }
 }
 
-TEST_F(TspdMDFeTest, RepliesThatAreNotTheAuthoritysRaiseTheirOwnMessages)
-{
+TEST_F(TspdMDFeTest, RepliesThatAreNotTheAuthoritysRaiseTheirOwnMessages) {
     fakehttp::FakeHttpServer server;
     mdfe.LoadConfig(writeConfig(QString::fromStdString(server.baseUrl()), QStringLiteral("fake.ini")));
     struct Case {
         const char* what;
         fakehttp::Reply reply;
         const char* message;
-        const char* kept;   // part of the body the message keeps
+        const char* kept;  // part of the body the message keeps
     };
     const Case cases[] = {
-        {"junk", {200, "\x01\x02 Servico em manutencao", "text/plain"}, "Resposta ilegível da SEFAZ", "Servico em manutencao"},
-        {"a web page", {200, "<html><body>Pagina de login</body></html>", "text/html"}, "Resposta ilegível da SEFAZ",
+        {"junk",
+         {200, "\x01\x02 Servico em manutencao", "text/plain"},
+         "Resposta ilegível da SEFAZ",
+         "Servico em manutencao"},
+        {"a web page",
+         {200, "<html><body>Pagina de login</body></html>", "text/html"},
+         "Resposta ilegível da SEFAZ",
          "Pagina de login"},
         {"an empty envelope",
-         {200, "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body/></soap12:Envelope>",
+         {200,
+          "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body/></soap12:Envelope>",
           "application/soap+xml"},
-         "Resposta ilegível da SEFAZ", "soap12:Body"},
-        {"an HTTP error", {500, "<Fault>Servidor indisponivel</Fault>", "application/soap+xml"}, "A SEFAZ respondeu HTTP 500",
+         "Resposta ilegível da SEFAZ",
+         "soap12:Body"},
+        {"an HTTP error",
+         {500, "<Fault>Servidor indisponivel</Fault>", "application/soap+xml"},
+         "A SEFAZ respondeu HTTP 500",
          "Servidor indisponivel"},
     };
     for (const Case& c : cases) {
-        server.reply("POST", "/ws/MDFeStatusServico", c.reply);
+        server.reply("POST", "/homologacao/ws/MDFeStatusServico", c.reply);
         try {
             mdfe.StatusDoServicoMDFe();
             ADD_FAILURE() << c.what;
@@ -349,8 +348,7 @@ TEST_F(TspdMDFeTest, RepliesThatAreNotTheAuthoritysRaiseTheirOwnMessages)
     EXPECT_EQ(server.requests().size(), std::size(cases));
 }
 
-TEST(TspdMDFeCertificate, ExpiryComesFromTheCertificate)
-{
+TEST(TspdMDFeCertificate, ExpiryComesFromTheCertificate) {
     QTemporaryDir dir;
     hostsim::LoopbackCertificates::Options options;
     options.clientNotAfter = QDateTime(QDate(2031, 3, 15), QTime(23, 59, 59), Qt::UTC);
@@ -367,7 +365,8 @@ TEST(TspdMDFeCertificate, ExpiryComesFromTheCertificate)
         mdfe.GetVencimentoCertificado();
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message.contains(QStringLiteral("Senha do certificado digital inválida"))) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("Senha do certificado digital inválida")))
+            << e.Message.toStdString();
         EXPECT_FALSE(e.Message.contains(QStringLiteral("errada-9Z")));
     }
 

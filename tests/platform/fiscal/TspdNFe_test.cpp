@@ -220,6 +220,21 @@ TEST_F(TspdNFeTest, CancellationWritesTheEventFileAndAWrongProtocolIsRefused) {
         nfe.CancelarNFeEvento(key, protocol, QStringLiteral("Cancelamento por erro de digitacao"),
                               QStringLiteral("2024-05-02T09:00:00"), 1, QStringLiteral("-03:00"), QStringLiteral("1"));
     EXPECT_EQ(tags(twice, QStringLiteral("cStat")).last(), QStringLiteral("573"));
+
+    // The number is used: a range holding it cannot be invalidated; a free range can, once.
+    const auto invalidate = [&](const char* first, const char* last) {
+        return nfeTag(nfe.InutilizarNF(QString(), key.mid(2, 2), key.mid(6, 14), QStringLiteral("55"), key.mid(22, 3),
+                                       QLatin1String(first), QLatin1String(last),
+                                       QStringLiteral("Faixa de numeracao pulada no sistema")),
+                      QStringLiteral("cStat"));
+    };
+    const QString used = nfe.InutilizarNF(QString(), key.mid(2, 2), key.mid(6, 14), QStringLiteral("55"),
+                                          key.mid(22, 3), QStringLiteral("3999"), QStringLiteral("4002"),
+                                          QStringLiteral("Faixa de numeracao pulada no sistema"));
+    EXPECT_EQ(nfeTag(used, QStringLiteral("cStat")), QStringLiteral("241")) << used.toStdString();
+    EXPECT_EQ(nfeTag(used, QStringLiteral("xMotivo")), QStringLiteral("Rejeicao: Um numero da faixa ja foi utilizado"));
+    EXPECT_EQ(invalidate("4101", "4105"), QStringLiteral("102"));
+    EXPECT_EQ(invalidate("4105", "4106"), QStringLiteral("256"));
 }
 
 TEST_F(TspdNFeTest, AContingencyNoteIsAuthorisedOnlyAfterItsEpec) {

@@ -8,8 +8,8 @@
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
 #include "edoc/records/EdocRegistros.h"
-#include "edoc/common/Tx2NFe.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2NFe.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "platform/fiscal/TspdNFe.h"
 #include "platform/rtl/Exception.h"
 
@@ -306,13 +306,21 @@ TEST_P(Tx2NFeGrupos, TheGroupsAreWrittenAndTheSchemaAcceptsTheBatch) {
         db.exec(sql);
     TNFe nota;
     nota.id_nota = caso.nota;
-    montarTX2NFe(nota);
+    TMontadorTX2NFe().montarTX2NFe(nota);
     const QString texto = nota.NFe.join(QLatin1Char('\n'));
     for (const QString& linha : caso.linhas)
         EXPECT_EQ(vezes(nota.NFe, linha), caso.linhas.count(linha)) << linha.toStdString() << "\n"
                                                                     << texto.toStdString();
     for (const QString& linha : caso.ausentes)
         EXPECT_EQ(vezes(nota.NFe, linha), 0) << linha.toStdString();
+    // A builder serves note after note: its queries keep nothing of the note before.
+    TMontadorTX2NFe montador;
+    for (int vez = 0; vez < 2; ++vez) {
+        TNFe outra;
+        outra.id_nota = caso.nota;
+        montador.montarTX2NFe(outra);
+        EXPECT_EQ(outra.NFe, nota.NFe) << vez;
+    }
     const QString xml = loteValido(nota);
     for (const QString& trecho : caso.xml)
         EXPECT_EQ(ocorrencias(xml, trecho), 1) << trecho.toStdString() << "\n" << xml.toStdString();
@@ -332,7 +340,7 @@ TEST_F(Tx2NFeGrupos, APaymentCodeBeforeItsTechnicalNoteSetsTheNoteBackToTyping) 
     TNFe nota;
     nota.id_nota = 102;
     try {
-        montarTX2NFe(nota);
+        TMontadorTX2NFe().montarTX2NFe(nota);
         FAIL() << "built";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message,

@@ -1,4 +1,4 @@
-#include "edoc/common/Tx2MDFe.h"
+#include "edoc/tx2/Tx2MDFe.h"
 
 #include <QCryptographicHash>
 

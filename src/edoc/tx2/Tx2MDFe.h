@@ -2,7 +2,7 @@
 
 // The writer of a manifest's TX2 text from the manifest tables.
 
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2Texto.h"
 
 class TComponent;
 class TQuery;

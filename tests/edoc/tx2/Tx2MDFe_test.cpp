@@ -11,7 +11,7 @@
 #include "platform/rtl/TComponent.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdMDFe.h"
-#include "edoc/common/Tx2MDFe.h"
+#include "edoc/tx2/Tx2MDFe.h"
 #include "edoc/records/EdocRegistros.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2Texto.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "edoc/common/Tx2NFe.h"
+#include "edoc/tx2/Tx2NFe.h"
 
-#include "edoc/common/Tx2MDFe.h"
-#include "edoc/common/Tx2Texto.h"
+#include "edoc/tx2/Tx2MDFe.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
@@ -355,21 +355,32 @@ QStringList sqlParteNFe() {
     };
 }
 
-void grupos(QStringList& lista, const QStringList& sql, const char* parametro, int id, const QString& abre,
-            const QString& fecha) {
-    auto q = NovaConsulta(sql);
+// Closes the query when the block ends, also when a step raised.
+struct FecharConsulta {
+    TQuery* q;
+    ~FecharConsulta() { q->Close(); }
+};
+
+// The tag query opened again for one note or item.
+void abrir(TQuery* q, const char* parametro, int id) {
+    q->Close();
     q->ParamByName(QLatin1String(parametro))->SetAsInteger(id);
     q->Open();
+}
+
+void grupos(QStringList& lista, TQuery* q, const char* parametro, int id, const QString& abre, const QString& fecha) {
+    abrir(q, parametro, id);
+    const FecharConsulta fechar{q};
     for (; !q->Eof(); q->Next()) {
         lista << abre;
-        adicionarCamposTX2(lista, q.get());
+        adicionarCamposTX2(lista, q);
         lista << fecha;
     }
 }
 
 // "INCLUIRPARTE=<group>", the row's fields, "SALVARPARTE=<group>" for each row of the query.
-void partes(QStringList& lista, const QStringList& sql, const char* parametro, int id, const QString& grupo) {
-    grupos(lista, sql, parametro, id, QStringLiteral("INCLUIRPARTE=") + grupo, QStringLiteral("SALVARPARTE=") + grupo);
+void partes(QStringList& lista, TQuery* q, const char* parametro, int id, const QString& grupo) {
+    grupos(lista, q, parametro, id, QStringLiteral("INCLUIRPARTE=") + grupo, QStringLiteral("SALVARPARTE=") + grupo);
 }
 
 // Hand-over key 33 holds the keys already referenced while a note is written; it is cleared
@@ -384,7 +395,9 @@ struct ChavesReferenciadas {
     }
 };
 
-void montarTX2NFeReferencias(QStringList& lista, int idNota) {
+}  // namespace
+
+void TMontadorTX2NFe::montarTX2NFeReferencias(QStringList& lista, int idNota) {
     struct Origem {
         const char* codigo;
         bool apenasChave;
@@ -394,20 +407,24 @@ void montarTX2NFeReferencias(QStringList& lista, int idNota) {
                                      {"EC", false}, {"CF", true},  {"PR", false}, {"DE", true}};
     for (const Origem& o : origens) {
         const bool ecf = qstrcmp(o.codigo, "EC") == 0;
-        auto q = NovaConsulta(ecf ? sqlTagsNFeRefECF() : sqlTagsNFeRef(o.apenasChave));
+        TQuery* q = ecf ? Q_TagsNFeRefECF : o.apenasChave ? Q_TagsNFeRefChave : Q_TagsNFeRef;
+        q->Close();
         q->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
         if (!ecf)
             q->ParamByName(QStringLiteral("origem"))->SetAsString(QLatin1String(o.codigo));
         q->Open();
+        const FecharConsulta fechar{q};
         for (; !q->Eof(); q->Next()) {
             lista << QStringLiteral("INCLUIRPARTE=Nref");
-            adicionarCamposTX2(lista, q.get());
+            adicionarCamposTX2(lista, q);
             lista << QStringLiteral("SALVARPARTE=Nref");
             if (!ecf && !q->FieldByName(QStringLiteral("refNFe_BA02"))->IsNull())
                 InsereClausulaIn(33, q->FieldByName(QStringLiteral("refNFe_BA02"))->AsString());
         }
     }
 }
+
+namespace {
 
 // A technical note counts as in force once its date is past 1 January 2021 and reached by
 // the server's clock.
@@ -476,15 +493,39 @@ void semValorNulo(TQuery* q, const char* nome, const QString& texto) {
 
 }  // namespace
 
-QString buscarCNPJIntermediadorNota(int idNota) {
+TMontadorTX2NFe::TMontadorTX2NFe() {
+    const auto consulta = [this](TQuery*& q, const QStringList& sql) {
+        consultas_.push_back(NovaConsulta(sql));
+        q = consultas_.back().get();
+    };
+    consulta(Q_TagsNFe, sqlTagsNFe());
+    consulta(Q_TagsNFeFatura, sqlTagsNFeFatura());
+    consulta(Q_TagsNFeDuplicatas, sqlTagsNFeDuplicatas());
+    consulta(Q_TagsNFeAutorizaXML, sqlTagsNFeAutorizaXML());
+    consulta(Q_TagsNFeItem, sqlTagsNFeItem());
+    consulta(Q_TagsNFeItemDI, sqlTagsNFeItemDI());
+    consulta(Q_TagsNFeItemDIAdicoes, sqlTagsNFeItemDIAdicoes());
+    consulta(Q_TagsNFeItemCredPresumido, sqlTagsNFeItemCredPresumido());
+    consulta(Q_DetExportIndireta, sqlDetExportIndireta());
+    consulta(Q_TagsNFeItemIndicadorOrigemCombustivel, sqlTagsNFeItemIndicadorOrigemCombustivel());
+    consulta(Q_TagsNFeRef, sqlTagsNFeRef(false));
+    consulta(Q_TagsNFeRefChave, sqlTagsNFeRef(true));
+    consulta(Q_TagsNFeRefECF, sqlTagsNFeRefECF());
+    consulta(Q_TagsNFePagamentoCartao, sqlTagsNFePagamentoCartao());
+    consulta(Q_TagsNFeParte, sqlParteNFe());
+}
+
+TMontadorTX2NFe::~TMontadorTX2NFe() = default;
+
+QString TMontadorTX2NFe::buscarCNPJIntermediadorNota(int idNota) {
     return textoCategoria(idNota, "CNPJ_INTERMEDIADOR");
 }
 
-QString buscarPerfilNota(int idNota) {
+QString TMontadorTX2NFe::buscarPerfilNota(int idNota) {
     return textoCategoria(idNota, "IDENTIFICACAO_PERFIL");
 }
 
-void montarTX2NFeExportacao(QStringList& TX2, int id_item_nota) {
+void TMontadorTX2NFe::montarTX2NFeExportacao(QStringList& TX2, int id_item_nota) {
     auto drawback =
         NovaConsulta({QStringLiteral("select NUMERO_DRAWBACK from KEVRA_NFE.ITEM_NOTA where "
                                      "ID_ITEM_NOTA = :id_item_nota")});
@@ -494,9 +535,9 @@ void montarTX2NFeExportacao(QStringList& TX2, int id_item_nota) {
                                ? QString()
                                : drawback->FieldByName(QStringLiteral("NUMERO_DRAWBACK"))->AsString().trimmed();
 
-    auto registros = NovaConsulta(sqlDetExportIndireta());
-    registros->ParamByName(QStringLiteral("id_item_nota"))->SetAsInteger(id_item_nota);
-    registros->Open();
+    TQuery* registros = Q_DetExportIndireta;
+    abrir(registros, "id_item_nota", id_item_nota);
+    const FecharConsulta fechar{registros};
     if (registros->IsEmpty()) {
         if (!numero.isEmpty())
             TX2 << QStringLiteral("INCLUIRPARTE=detExport") << QStringLiteral("nDraw_I51=") + numero
@@ -508,16 +549,16 @@ void montarTX2NFeExportacao(QStringList& TX2, int id_item_nota) {
         if (!numero.isEmpty())
             TX2 << QStringLiteral("nDraw_I51=") + numero;
         TX2 << QStringLiteral("INCLUIRPARTE=ExportInd");
-        adicionarCamposTX2(TX2, registros.get());
+        adicionarCamposTX2(TX2, registros);
         TX2 << QStringLiteral("SALVARPARTE=ExportInd") << QStringLiteral("SALVARPARTE=detExport");
     }
 }
 
-void montarTX2NFeOrigemCombustivel(QStringList& TX2, int id_item_nota) {
-    partes(TX2, sqlTagsNFeItemIndicadorOrigemCombustivel(), "id_item_nota", id_item_nota, QStringLiteral("LA18"));
+void TMontadorTX2NFe::montarTX2NFeOrigemCombustivel(QStringList& TX2, int id_item_nota) {
+    partes(TX2, Q_TagsNFeItemIndicadorOrigemCombustivel, "id_item_nota", id_item_nota, QStringLiteral("LA18"));
 }
 
-void montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal) {
+void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal) {
     // The intermediary flag follows the header's indicator line.
     QString flag = QStringLiteral("0");
     int linhaIntermediador = -1;
@@ -563,6 +604,7 @@ void montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal) {
                         QStringLiteral(" para o ambiente de ") + d.textoAmbiente + QStringLiteral("."));
     };
     const auto abre = [&](TQuery* q) {
+        q->Close();
         q->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(id_nota_fiscal);
         q->ParamByName(QStringLiteral("ENVIOU_B25C"))->SetAsString(flag);
         semValorNulo(q, "CNPJ_INTERMED", cnpjIntermediador);
@@ -588,11 +630,12 @@ void montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal) {
         }
     };
 
-    auto cartao = NovaConsulta(sqlTagsNFePagamentoCartao());
-    abre(cartao.get());
+    TQuery* cartao = Q_TagsNFePagamentoCartao;
+    abre(cartao);
+    const FecharConsulta fecharCartao{cartao};
     if (!cartao->IsEmpty()) {
-        confereCodigo(cartao.get());
-        pagamentos(cartao.get());
+        confereCodigo(cartao);
+        pagamentos(cartao);
         if (DataHoraServidor() >= inicio)
             intermediador();
         return;
@@ -602,14 +645,15 @@ void montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal) {
         TX2.removeAt(linhaIntermediador);
         flag = QStringLiteral("0");
     }
-    auto outro = NovaConsulta(sqlParteNFe());
-    abre(outro.get());
-    confereCodigo(outro.get());
-    pagamentos(outro.get());
+    TQuery* outro = Q_TagsNFeParte;
+    abre(outro);
+    const FecharConsulta fecharOutro{outro};
+    confereCodigo(outro);
+    pagamentos(outro);
     intermediador();
 }
 
-void montarTX2NFe(TNFe& nota) {
+void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     nota.NFe = QStringList{QStringLiteral("INCLUIR")};
     // The technical responsible's hash: the CSRT itself is a secret of the company's settings
     // and only its digest, over the note's own key, leaves the program.
@@ -622,55 +666,57 @@ void montarTX2NFe(TNFe& nota) {
                                "parâmetros da empresa!"));
         hash = TMontadorTX2MDFe::hashCSRT(dados.csrt, dados.chave);
     }
-    auto tags = NovaConsulta(sqlTagsNFe());
+    TQuery* tags = Q_TagsNFe;
+    tags->Close();
     tags->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
-    semValorNulo(tags.get(), "hashCSRT", hash);
+    semValorNulo(tags, "hashCSRT", hash);
     tags->Open();
+    const FecharConsulta fecharTags{tags};
     nota.chave_acesso = tags->FieldByName(QStringLiteral("ID_A03"))->AsString().mid(3, 44);
     if (nota.chave_acesso.trimmed().isEmpty())
         throw Exception(QStringLiteral("Atenção! A Chave de acesso não foi gerada corretamente!"));
     const ChavesReferenciadas chaves;
     for (; !tags->Eof(); tags->Next()) {
-        adicionarCamposTX2(nota.NFe, tags.get());
+        adicionarCamposTX2(nota.NFe, tags);
         // Without an invoice no instalment is written.
-        auto fatura = NovaConsulta(sqlTagsNFeFatura());
-        fatura->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
-        fatura->Open();
+        TQuery* fatura = Q_TagsNFeFatura;
+        abrir(fatura, "id_nota", nota.id_nota);
+        const FecharConsulta fecharFatura{fatura};
         if (!fatura->Eof()) {
             nota.NFe << QStringLiteral("INCLUIRCOBRANCA");
-            adicionarCamposTX2(nota.NFe, fatura.get());
+            adicionarCamposTX2(nota.NFe, fatura);
             nota.NFe << QStringLiteral("SALVARCOBRANCA");
-            grupos(nota.NFe, sqlTagsNFeDuplicatas(), "id_nota", nota.id_nota, QStringLiteral("INCLUIRCOBRANCA"),
+            grupos(nota.NFe, Q_TagsNFeDuplicatas, "id_nota", nota.id_nota, QStringLiteral("INCLUIRCOBRANCA"),
                    QStringLiteral("SALVARCOBRANCA"));
         }
-        partes(nota.NFe, sqlTagsNFeAutorizaXML(), "id_nota", nota.id_nota, QStringLiteral("AUTXML"));
+        partes(nota.NFe, Q_TagsNFeAutorizaXML, "id_nota", nota.id_nota, QStringLiteral("AUTXML"));
     }
 
     const bool creditoPresumido = TSeguimentosNFe::enviaGrupoCreditoPresumido(dados.empresa) == 1;
-    auto itens = NovaConsulta(sqlTagsNFeItem());
-    itens->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(nota.id_nota);
-    itens->Open();
+    TQuery* itens = Q_TagsNFeItem;
+    abrir(itens, "id_nota_fiscal", nota.id_nota);
+    const FecharConsulta fecharItens{itens};
     for (; !itens->Eof(); itens->Next()) {
         const int item = itens->FieldByName(QStringLiteral("ID_ITEM_NOTA"))->AsInteger();
         nota.NFe << QStringLiteral("INCLUIRITEM");
-        adicionarCamposTX2(nota.NFe, itens.get());
+        adicionarCamposTX2(nota.NFe, itens);
         // The import declaration with its additions.
-        auto di = NovaConsulta(sqlTagsNFeItemDI());
-        di->ParamByName(QStringLiteral("id_item_nota"))->SetAsInteger(item);
-        di->Open();
+        TQuery* di = Q_TagsNFeItemDI;
+        abrir(di, "id_item_nota", item);
+        const FecharConsulta fecharDI{di};
         if (!di->IsEmpty()) {
             nota.NFe << QStringLiteral("INCLUIRPARTE=DI");
-            adicionarCamposTX2(nota.NFe, di.get());
-            partes(nota.NFe, sqlTagsNFeItemDIAdicoes(), "id_item_nota", item, QStringLiteral("ADI"));
+            adicionarCamposTX2(nota.NFe, di);
+            partes(nota.NFe, Q_TagsNFeItemDIAdicoes, "id_item_nota", item, QStringLiteral("ADI"));
             nota.NFe << QStringLiteral("SALVARPARTE=DI");
         }
         if (creditoPresumido)
-            partes(nota.NFe, sqlTagsNFeItemCredPresumido(), "id_item_nota", item, QStringLiteral("I05G"));
+            partes(nota.NFe, Q_TagsNFeItemCredPresumido, "id_item_nota", item, QStringLiteral("I05G"));
         montarTX2NFeExportacao(nota.NFe, item);
         montarTX2NFeOrigemCombustivel(nota.NFe, item);
         nota.NFe << QStringLiteral("SALVARITEM");
     }
-    itens.reset();
+    itens->Close();
 
     montarTX2NFeReferencias(nota.NFe, nota.id_nota);
     montarTX2NFePagamento(nota.NFe, nota.id_nota);

@@ -1,0 +1,13 @@
+-- The documents that belong to a CT-e besides the centre's own: the company's model of the
+-- service contract of a subcontracted trip, and the declarations each payer requires of the
+-- company (KEVRA_VEN.DOCUMENTOS_TRANSPORTADORA); a CT-e that replaces another names it in
+-- ID_CTE_SUBSTITUIDO.
+ALTER TABLE KEVRA_VEN.PARAMETROS ADD (ID_MODELO_DOCUMENTO_CONTRATO NUMBER(10));
+ALTER TABLE KEVRA_FIS.CTE ADD (ID_CTE_SUBSTITUIDO NUMBER(15));
+CREATE TABLE KEVRA_VEN.DOCUMENTOS_TRANSPORTADORA (
+    ID_DOCUMENTOS_TRANSPORTADORA  NUMBER(10) NOT NULL,
+    CODIGO_EMPRESA                NUMBER(5) NOT NULL,
+    ID_ENTIDADE                   NUMBER(10) NOT NULL,
+    ID_MODELO_DOCUMENTO           NUMBER(10) NOT NULL,
+    CONSTRAINT PK_DOCUMENTOS_TRANSPORTADORA PRIMARY KEY (ID_DOCUMENTOS_TRANSPORTADORA)
+);

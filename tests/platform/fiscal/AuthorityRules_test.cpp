@@ -1,0 +1,484 @@
+// The three authority simulators refuse what the authority refuses: the envelope of each
+// service, the data area, the access key of a consultation, and (through the components) the
+// document's environment, state and duplicates. The synchronous receptions take the document
+// gzip-compressed in Base64.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "CteAuthoritySimulator.h"
+#include "FakeHttpServer.h"
+#include "FiscalTestSupport.h"
+#include "LoopbackCertificates.h"
+#include "MdfeAuthoritySimulator.h"
+#include "MdfeValidationRules.h"
+#include "NfeAuthoritySimulator.h"
+#include "platform/fiscal/AccessKey.h"
+#include "platform/fiscal/GzipData.h"
+#include "platform/fiscal/TspdCTe.h"
+#include "platform/fiscal/TspdMDFe.h"
+#include "platform/net/HttpClient.h"
+#include "platform/rtl/Exception.h"
+#include "platform/xml/XmlDocument.h"
+
+using namespace fiscaltest;
+
+namespace {
+
+const QString kRulesPassword = QStringLiteral("s3nh@-A1");
+const QString kRulesCnpj = QStringLiteral("11222333000181");
+
+QString rulesTag(const QString& xml, const QString& name) {
+    const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1>([^<]*)</").arg(name));
+    return re.match(xml)
+        .captured(1)
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+// One consultation service of a simulator, as its WSDL publishes it.
+struct Consultation {
+    const char* what;
+    QString path;  // under the simulator's base URL
+    QString ns;    // of the message element
+    QString action;
+    QString element;
+    QString header;  // the header element with its content; empty: none
+    QString documentNs;
+    QString request;  // with %1 for tpAmb and %2 for the key
+    QString model;
+};
+
+class AuthorityRulesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kRulesPassword);
+        mdfe = new hostsim::MdfeAuthoritySimulator({certs.serverCert, certs.serverKey, certs.caCert, schemasDir()});
+        nfe = new hostsim::NfeAuthoritySimulator({certs.serverCert, certs.serverKey, certs.caCert, nfeSchemas()});
+        cte = new hostsim::CteAuthoritySimulator(
+            {certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/")});
+        mdfe->start();
+        nfe->start();
+        cte->start();
+    }
+    static void TearDownTestSuite() {
+        delete mdfe;
+        delete nfe;
+        delete cte;
+        delete dir;
+    }
+
+    static QList<Consultation> consultations() {
+        const QString m = QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta");
+        const QString n = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeConsultaProtocolo4");
+        const QString c = QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/CTeConsultaV4");
+        return {
+            {"MDF-e", mdfe->baseUrl() + QStringLiteral("/homologacao/ws/MDFeConsulta"), m,
+             m + QStringLiteral("/mdfeConsultaMDF"), QStringLiteral("mdfeDadosMsg"),
+             QStringLiteral("<mdfeCabecMsg xmlns=\"%1\"><cUF>41</cUF><versaoDados>3.00</versaoDados></mdfeCabecMsg>")
+                 .arg(m),
+             QStringLiteral("http://www.portalfiscal.inf.br/mdfe"),
+             QStringLiteral(
+                 "<consSitMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>%1</tpAmb>"
+                 "<xServ>CONSULTAR</xServ><chMDFe>%2</chMDFe></consSitMDFe>"),
+             QStringLiteral("58")},
+            {"NF-e", nfe->baseUrl() + QStringLiteral("/PR/homologacao/ws/NFeConsultaProtocolo4"), n,
+             n + QStringLiteral("/nfeConsultaNF"), QStringLiteral("nfeDadosMsg"), QString(),
+             QStringLiteral("http://www.portalfiscal.inf.br/nfe"),
+             QStringLiteral("<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>%1</tpAmb>"
+                            "<xServ>CONSULTAR</xServ><chNFe>%2</chNFe></consSitNFe>"),
+             QStringLiteral("55")},
+            {"CT-e", cte->baseUrl() + QStringLiteral("/PR/homologacao/ws/CTeConsultaV4"), c,
+             c + QStringLiteral("/cteConsultaCT"), QStringLiteral("cteDadosMsg"), QString(),
+             QStringLiteral("http://www.portalfiscal.inf.br/cte"),
+             QStringLiteral("<consSitCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><tpAmb>%1</tpAmb>"
+                            "<xServ>CONSULTAR</xServ><chCTe>%2</chCTe></consSitCTe>"),
+             QStringLiteral("57")},
+        };
+    }
+
+    struct Answer {
+        int http = 0;
+        QString body;
+    };
+
+    static Answer post(const QString& url, const QByteArray& contentType, const QByteArray& body) {
+        net::HttpRequest r;
+        r.method = "POST";
+        r.url = url;
+        r.body = body;
+        r.contentType = contentType;
+        r.tls.caBundleFile = certs.caCert;
+        r.tls.clientCertificateFile = certs.clientCert;
+        r.tls.clientKeyFile = certs.clientKey;
+        const net::HttpResponse response = net::HttpClient().send(r);
+        return {response.statusCode, response.text()};
+    }
+
+    static QByteArray envelope(const Consultation& c, const QString& data, const QString& header,
+                               const QString& declaration = QString(), const QString& messageNs = QString()) {
+        return (declaration +
+                QStringLiteral("<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">") +
+                (header.isEmpty() ? QString()
+                                  : QStringLiteral("<soap12:Header>") + header + QStringLiteral("</soap12:Header>")) +
+                QStringLiteral("<soap12:Body><%1 xmlns=\"%2\">%3</%1></soap12:Body></soap12:Envelope>")
+                    .arg(c.element, messageNs.isEmpty() ? c.ns : messageNs, data))
+            .toUtf8();
+    }
+
+    static QByteArray soapType(const QString& action, const char* charset = "utf-8") {
+        return QByteArray("application/soap+xml; charset=") + charset + "; action=\"" + action.toUtf8() + '"';
+    }
+
+    // A key of the consultation's model, PR, this CNPJ, the month given.
+    static QString keyOf(const Consultation& c, const QString& yymm, const QString& uf = QStringLiteral("41"),
+                         const QString& cnpj = kRulesCnpj) {
+        return fiscal::AccessKey::compose(uf, yymm, cnpj, c.model, QStringLiteral("1"), QStringLiteral("9001"),
+                                          QStringLiteral("1"), QStringLiteral("31415926"));
+    }
+
+    static inline QTemporaryDir* dir = nullptr;
+    static inline hostsim::LoopbackCertificates certs;
+    static inline hostsim::MdfeAuthoritySimulator* mdfe = nullptr;
+    static inline hostsim::NfeAuthoritySimulator* nfe = nullptr;
+    static inline hostsim::CteAuthoritySimulator* cte = nullptr;
+};
+
+}  // namespace
+
+// The data area and the key of a consultation, each rule with its code and text, on each of the
+// three authorities.
+TEST_F(AuthorityRulesTest, EachAuthorityRefusesTheDataAreaAndKeyRulesWithTheirCodes) {
+    mdfe->setClock({});
+    const QDate today = QDate::currentDate();
+    const QString now = today.toString(QStringLiteral("yyMM"));
+    const QString old = today.addMonths(-7).toString(QStringLiteral("yyMM"));
+    for (const Consultation& c : consultations()) {
+        const QString key = keyOf(c, now);
+        const QString sound = c.request.arg(QStringLiteral("2"), key);
+        const QString wrongDigit = key.left(43) + QString::number((key.right(1).toInt() + 1) % 10);
+        QString prefixed = sound;
+        prefixed.replace(QStringLiteral("<cons"), QStringLiteral("<p:cons"))
+            .replace(QStringLiteral("</cons"), QStringLiteral("</p:cons"))
+            .replace(QStringLiteral(" xmlns="), QStringLiteral(" xmlns:p="));
+        prefixed.replace(QRegularExpression(QStringLiteral("<(/?)(tpAmb|xServ|ch\\w+)>")),
+                         QStringLiteral("<\\1p:\\2>"));
+        const struct {
+            const char* rule;
+            QByteArray body;
+            QByteArray contentType;
+            const char* status;
+            const char* reason;
+        } cases[] = {
+            {"sound, unknown", envelope(c, sound, c.header), soapType(c.action), "217", "nao consta na base de dados"},
+            {"check digit", envelope(c, c.request.arg(QStringLiteral("2"), wrongDigit), c.header), soapType(c.action),
+             "236", "Rejeicao: Chave de Acesso com digito verificador invalido"},
+            {"year before 2012",
+             envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, QStringLiteral("1105"))), c.header),
+             soapType(c.action), "592",
+             "Rejeicao: Chave de Acesso invalida (Ano < 2012 ou Ano maior que Ano corrente)"},
+            {"year after this one",
+             envelope(c,
+                      c.request.arg(QStringLiteral("2"), keyOf(c, today.addYears(1).toString(QStringLiteral("yyMM")))),
+                      c.header),
+             soapType(c.action), "592", "Ano maior que Ano corrente"},
+            {"month 13",
+             envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, now.left(2) + QStringLiteral("13"))), c.header),
+             soapType(c.action), "593", "Rejeicao: Chave de Acesso invalida (Mes = 0 ou Mes > 12)"},
+            {"CNPJ zero",
+             envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, now, QStringLiteral("41"), QStringLiteral("0"))),
+                      c.header),
+             soapType(c.action), "594", "Rejeicao: Chave de Acesso invalida (CNPJ zerado ou digito invalido)"},
+            {"another state's key",
+             envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, now, QStringLiteral("35"))), c.header),
+             soapType(c.action), "226", "Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"},
+            {"seven months old", envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, old)), c.header),
+             soapType(c.action), "460", "Rejeicao: Consulta a uma Chave de Acesso muito antiga"},
+            {"production key on homologation", envelope(c, c.request.arg(QStringLiteral("1"), key), c.header),
+             soapType(c.action), "252", "Rejeicao: Ambiente informado diverge do Ambiente de recebimento"},
+            {"schema", envelope(c, c.request.arg(QStringLiteral("3"), key), c.header), soapType(c.action), "215",
+             "Rejeicao: Falha no schema XML ["},
+            {"edit character at the start", envelope(c, QStringLiteral("\n") + sound, c.header), soapType(c.action),
+             "599", "Rejeicao: Nao e permitida a presenca de caracteres de edicao"},
+            {"edit characters between tags",
+             envelope(
+                 c, QString(sound).replace(QStringLiteral("</tpAmb><xServ>"), QStringLiteral("</tpAmb>\r\n  <xServ>")),
+                 c.header),
+             soapType(c.action), "599", "entre as tags da mensagem"},
+            {"namespace prefix", envelope(c, prefixed, c.header), soapType(c.action), "404",
+             "Rejeicao: Uso de prefixo de namespace nao permitido"},
+            {"another namespace",
+             envelope(c,
+                      QString(sound).replace(QStringLiteral("<xServ>"), QStringLiteral("<xServ xmlns=\"urn:outro\">")),
+                      c.header),
+             soapType(c.action), "598", "Rejeicao: Usar somente o namespace padrao"},
+            {"envelope in ISO-8859-1",
+             envelope(c, sound, c.header, QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")),
+             soapType(c.action), "402", "Rejeicao: XML da area de dados com codificacao diferente de UTF-8"},
+            {"charset ISO-8859-1", envelope(c, sound, c.header), soapType(c.action, "iso-8859-1"), "402",
+             "codificacao diferente de UTF-8"},
+        };
+        for (const auto& k : cases) {
+            const Answer a = post(c.path, k.contentType, k.body);
+            EXPECT_EQ(a.http, 200) << c.what << " / " << k.rule << ": " << a.body.toStdString();
+            EXPECT_EQ(rulesTag(a.body, QStringLiteral("cStat")), QLatin1String(k.status))
+                << c.what << " / " << k.rule << ": " << a.body.toStdString();
+            EXPECT_TRUE(rulesTag(a.body, QStringLiteral("xMotivo")).contains(QString::fromUtf8(k.reason)))
+                << c.what << " / " << k.rule << ": " << a.body.toStdString();
+        }
+        // The simulators answer with the offset of the state they serve.
+        if (c.model != QLatin1String("58")) {
+            const Answer a = post(c.path, soapType(c.action), envelope(c, sound, c.header));
+            EXPECT_TRUE(a.body.contains(QStringLiteral("-03:00<")) || !a.body.contains(QStringLiteral("dhRecbto")))
+                << a.body.toStdString();
+        }
+    }
+}
+
+// The envelope as the service's WSDL has it: a wrong action, media type or namespace of the
+// message element is refused before the service (a SOAP Fault), as the authority's server does.
+TEST_F(AuthorityRulesTest, EachAuthorityRefusesAnEnvelopeThatIsNotTheServices) {
+    mdfe->setClock({});
+    const QString now = QDate::currentDate().toString(QStringLiteral("yyMM"));
+    for (const Consultation& c : consultations()) {
+        const QString sound = c.request.arg(QStringLiteral("2"), keyOf(c, now));
+        const struct {
+            const char* what;
+            QByteArray contentType;
+            QByteArray body;
+            int http;
+        } cases[] = {
+            {"another action", soapType(c.ns + QStringLiteral("/outraOperacao")), envelope(c, sound, c.header), 500},
+            {"no action", "application/soap+xml; charset=utf-8", envelope(c, sound, c.header), 500},
+            {"SOAP 1.1 media type", "text/xml; charset=utf-8", envelope(c, sound, c.header), 415},
+            {"message element in another namespace", soapType(c.action),
+             envelope(c, sound, c.header, QString(), QStringLiteral("http://www.portalfiscal.inf.br/outro/wsdl/X")),
+             500},
+        };
+        for (const auto& k : cases) {
+            const Answer a = post(c.path, k.contentType, k.body);
+            EXPECT_EQ(a.http, k.http) << c.what << " / " << k.what << ": " << a.body.toStdString();
+            EXPECT_TRUE(a.body.contains(QStringLiteral("Fault"))) << c.what << " / " << k.what;
+        }
+    }
+    // The MDF-e services take their header: without it, or without its fields, the authority answers.
+    const Consultation m = consultations().first();
+    const QString sound = m.request.arg(QStringLiteral("2"), keyOf(m, now));
+    const struct {
+        QString header;
+        const char* status;
+        const char* reason;
+    } headers[] = {
+        {QString(), "242", "Rejeicao: Elemento mdfeCabecMsg inexistente no SOAP Header"},
+        {QStringLiteral("<mdfeCabecMsg xmlns=\"%1\"><versaoDados>3.00</versaoDados></mdfeCabecMsg>").arg(m.ns), "409",
+         "Rejeicao: Campo cUF inexistente no elemento mdfeCabecMsg do SOAP Header"},
+        {QStringLiteral("<mdfeCabecMsg xmlns=\"%1\"><cUF>99</cUF><versaoDados>3.00</versaoDados></mdfeCabecMsg>")
+             .arg(m.ns),
+         "410", "Rejeicao: UF informada no campo cUF nao e atendida pelo Web Service"},
+        {QStringLiteral("<mdfeCabecMsg xmlns=\"%1\"><cUF>41</cUF></mdfeCabecMsg>").arg(m.ns), "411",
+         "Rejeicao: Campo versaoDados inexistente no elemento mdfeCabecMsg do SOAP Header"},
+    };
+    for (const auto& h : headers) {
+        const Answer a = post(m.path, soapType(m.action), envelope(m, sound, h.header));
+        EXPECT_EQ(rulesTag(a.body, QStringLiteral("cStat")), QLatin1String(h.status)) << a.body.toStdString();
+        EXPECT_EQ(rulesTag(a.body, QStringLiteral("xMotivo")), QString::fromUtf8(h.reason));
+    }
+}
+
+// The synchronous receptions of MDF-e and CT-e take the document compressed: inline XML or a
+// text that is not gzip in Base64 is answered 244.
+TEST_F(AuthorityRulesTest, SynchronousReceptionsRefuseADataAreaTheyCannotDecompress) {
+    const QString m = QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc");
+    const QString c = QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4");
+    const Consultation receptions[] = {
+        {"MDF-e",
+         mdfe->baseUrl() + QStringLiteral("/homologacao/ws/MDFeRecepcaoSinc"),
+         m,
+         m + QStringLiteral("/mdfeRecepcao"),
+         QStringLiteral("mdfeDadosMsg"),
+         QStringLiteral("<mdfeCabecMsg xmlns=\"%1\"><cUF>41</cUF><versaoDados>3.00</versaoDados></mdfeCabecMsg>")
+             .arg(m),
+         QStringLiteral("http://www.portalfiscal.inf.br/mdfe"),
+         QStringLiteral("<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe versao=\"3.00\"/></MDFe>"),
+         {}},
+        {"CT-e",
+         cte->baseUrl() + QStringLiteral("/PR/homologacao/ws/CTeRecepcaoSincV4"),
+         c,
+         c + QStringLiteral("/cteRecepcao"),
+         QStringLiteral("cteDadosMsg"),
+         QString(),
+         QStringLiteral("http://www.portalfiscal.inf.br/cte"),
+         QStringLiteral("<CTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><infCte versao=\"4.00\"/></CTe>"),
+         {}},
+    };
+    for (const Consultation& r : receptions)
+        for (const QString& data : {r.request, QStringLiteral("H4sI-isto-nao-e-base64"),
+                                    QString::fromLatin1(QByteArray("nao e gzip").toBase64())}) {
+            const Answer a = post(r.path, soapType(r.action), envelope(r, data, r.header));
+            EXPECT_EQ(rulesTag(a.body, QStringLiteral("cStat")), QStringLiteral("244"))
+                << r.what << ": " << a.body.toStdString();
+            EXPECT_EQ(rulesTag(a.body, QStringLiteral("xMotivo")),
+                      QStringLiteral("Rejeição: Falha na descompactação da área de dados"));
+        }
+}
+
+// A manifest sent synchronously goes on the wire as SOAP 1.2 with the service's action, the
+// MDF-e header, and the signed document gzip-compressed in Base64 as mdfeDadosMsg's text.
+TEST_F(AuthorityRulesTest, TheSynchronousSendGoesCompressedAndDecodesToTheSignedDocument) {
+    fakehttp::FakeHttpServer server;
+    const QString ns = QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc");
+    server.reply("POST", "/homologacao/ws/MDFeRecepcaoSinc",
+                 {200,
+                  "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
+                  "<mdfeRecepcaoResult xmlns=\"" +
+                      ns.toStdString() +
+                      "\"><retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
+                      "<cUF>41</cUF><verAplic>X</verAplic><cStat>999</cStat><xMotivo>x</xMotivo></retMDFe>"
+                      "</mdfeRecepcaoResult></soap12:Body></soap12:Envelope>",
+                  "application/soap+xml; charset=utf-8"});
+    const QString config = dir->filePath(QStringLiteral("wire.ini"));
+    writeText(config,
+              hostsim::MdfeAuthoritySimulator::componentConfiguration(
+                  QString::fromStdString(server.baseUrl()), dir->filePath(QStringLiteral("xml")), certs.caCert));
+    TspdMDFe component;
+    component.LoadConfig(config);
+    component.CNPJ = kRulesCnpj;
+    component.UF = QStringLiteral("PR");
+    component.CaminhoCertificado = certs.clientPkcs12;
+    component.SenhaCertificado = kRulesPassword;
+    const QString signedXml =
+        component.AssinarMDFe(component.ConverterTx2ParaXml(readText(dataFile(QStringLiteral("mdfe-completo.tx2")))));
+    component.EnviarMDFeSincrono(signedXml);
+
+    const auto request = server.lastRequest();
+    EXPECT_EQ(request.header("Content-Type"),
+              "application/soap+xml; charset=utf-8; action=\"" + ns.toStdString() + "/mdfeRecepcao\"");
+    const xml::Document envelope = xml::Document::fromBytes(QByteArray::fromStdString(request.body));
+    const xml::Element header =
+        envelope.root().firstChild(QStringLiteral("Header")).firstChild(QStringLiteral("mdfeCabecMsg"));
+    EXPECT_EQ(header.namespaceUri(), ns);
+    EXPECT_EQ(header.childText(QStringLiteral("cUF")), QStringLiteral("41"));
+    EXPECT_EQ(header.childText(QStringLiteral("versaoDados")), QStringLiteral("3.00"));
+    const xml::Element data =
+        envelope.root().firstChild(QStringLiteral("Body")).firstChild(QStringLiteral("mdfeDadosMsg"));
+    EXPECT_EQ(data.namespaceUri(), ns);
+    EXPECT_TRUE(data.firstChild().isNull()) << "no inline XML";
+    const QByteArray gzip = QByteArray::fromBase64(data.text().toLatin1());
+    ASSERT_GE(gzip.size(), 2);
+    EXPECT_EQ(quint8(gzip[0]), 0x1f);
+    EXPECT_EQ(quint8(gzip[1]), 0x8b);
+    const auto inflated = fiscal::gzipDecompress(gzip);
+    ASSERT_TRUE(inflated);
+    QString sent = QString::fromUtf8(*inflated);
+    EXPECT_EQ(xml::Document::fromString(sent).toString(), xml::Document::fromString(signedXml).toString());
+    EXPECT_FALSE(sent.contains(QLatin1Char('\n'))) << "no edit characters in the signed document";
+}
+
+// The documents' own rules through the components: a document of another environment or state,
+// one whose loading is later but not in one place, and the same number under another key.
+TEST_F(AuthorityRulesTest, ReceptionsApplyEnvironmentStateAndDuplicateRules) {
+    mdfe->setClock(QDateTime::fromString(QStringLiteral("2024-05-02T09:00:00-03:00"), Qt::ISODate));
+    const QString config = dir->filePath(QStringLiteral("mdfe.ini"));
+    writeText(config, hostsim::MdfeAuthoritySimulator::componentConfiguration(
+                          mdfe->baseUrl(), dir->filePath(QStringLiteral("xml")), certs.caCert,
+                          {QStringLiteral("PR"), QStringLiteral("SP")}));
+    TspdMDFe component;
+    component.LoadConfig(config);
+    component.CNPJ = kRulesCnpj;
+    component.UF = QStringLiteral("PR");
+    component.CaminhoCertificado = certs.clientPkcs12;
+    component.SenhaCertificado = kRulesPassword;
+    const QString tx2 = readText(dataFile(QStringLiteral("mdfe-completo.tx2")));
+    const QString converted = component.ConverterTx2ParaXml(tx2);
+    const auto send = [&](const QString& xml) { return component.EnviarMDFeSincrono(component.AssinarMDFe(xml)); };
+
+    component.Ambiente = 0;  // the production service, the homologation document
+    QString reply = send(converted);
+    EXPECT_EQ(rulesTag(reply, QStringLiteral("cStat")), QStringLiteral("252")) << reply.toStdString();
+    component.Ambiente = 1;
+    component.UF = QStringLiteral("SP");  // the header names another state than the document's
+    reply = send(converted);
+    EXPECT_EQ(rulesTag(reply, QStringLiteral("cStat")), QStringLiteral("226")) << reply.toStdString();
+    EXPECT_EQ(rulesTag(reply, QStringLiteral("xMotivo")),
+              QStringLiteral("Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"));
+    component.UF = QStringLiteral("PR");
+    // Loading declared as later: one loading and one unloading municipality, the same.
+    reply = send(QString(converted).replace(QStringLiteral("</ide>"),
+                                            QStringLiteral("<indCarregaPosterior>1</indCarregaPosterior></ide>")));
+    EXPECT_EQ(rulesTag(reply, QStringLiteral("cStat")), QStringLiteral("703")) << reply.toStdString();
+
+    reply = send(converted);
+    ASSERT_EQ(rulesTag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();
+    // The same series and number under another key (another numeric code).
+    QString other = tx2;
+    other.remove(QRegularExpression(QStringLiteral("id_3=.*\n")));
+    other.remove(QRegularExpression(QStringLiteral("cDV_12=.*\n")));
+    other.replace(QStringLiteral("cMDF_11=00001207"), QStringLiteral("cMDF_11=00007731"));
+    reply = send(component.ConverterTx2ParaXml(other));
+    EXPECT_EQ(rulesTag(reply, QStringLiteral("cStat")), QStringLiteral("539")) << reply.toStdString();
+    EXPECT_TRUE(rulesTag(reply, QStringLiteral("xMotivo"))
+                    .startsWith(QStringLiteral("Rejeicao: Duplicidade de MDF-e, com diferenca na Chave de Acesso")));
+    mdfe->setClock({});
+}
+
+// A manifest whose cargo is included later: one place, within one state, road modal, the
+// emitter's own cargo.
+TEST(MdfeLaterLoading, RulesAnswerWithTheirCodes) {
+    hostsim::MdfeRuleInput base;
+    base.cUF = QStringLiteral("41");
+    base.mod = QStringLiteral("58");
+    base.serie = QStringLiteral("1");
+    base.nMDF = QStringLiteral("77");
+    base.tpEmis = QStringLiteral("1");
+    base.cMDF = QStringLiteral("00004242");
+    base.dhEmi = QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
+    base.emitCnpj = kRulesCnpj;
+    base.key = fiscal::AccessKey::compose(base.cUF, base.dhEmi.mid(2, 2) + base.dhEmi.mid(5, 2), kRulesCnpj, base.mod,
+                                          base.serie, base.nMDF, base.tpEmis, base.cMDF);
+    base.cDV = base.key.right(1);
+    base.ufIni = base.ufFim = QStringLiteral("PR");
+    base.loadingMunicipalities = base.unloadingMunicipalities = QStringList{QStringLiteral("4106902")};
+    base.modal = QStringLiteral("1");
+    base.tpEmit = QStringLiteral("2");
+    base.indCarregaPosterior = QStringLiteral("1");
+    ASSERT_TRUE(hostsim::checkMdfeRules(base, {}).accepted()) << hostsim::checkMdfeRules(base, {}).reason.toStdString();
+    const struct {
+        const char* what;
+        std::function<void(hostsim::MdfeRuleInput&)> change;
+        const char* status;
+        const char* reason;
+    } cases[] = {
+        {"two unloading places", [](auto& in) { in.unloadingMunicipalities << QStringLiteral("4113700"); }, "703",
+         "Rejeicao: MDF-e com indicador de carregamento posterior deve informar apenas um municipio"},
+        {"another unloading place", [](auto& in) { in.unloadingMunicipalities = {QStringLiteral("4113700")}; }, "703",
+         "um de descarregamento, iguais"},
+        {"ending in another state", [](auto& in) { in.ufFim = QStringLiteral("SC"); }, "704",
+         "Rejeicao: MDF-e com indicador de carregamento posterior deve ter UF de inicio igual a UF de fim"},
+        {"abroad",
+         [](auto& in) {
+             in.ufIni = in.ufFim = QStringLiteral("EX");
+             in.loadingMunicipalities = in.unloadingMunicipalities = {QStringLiteral("9999999")};
+         },
+         "704",
+         "Rejeicao: MDF-e com indicador de carregamento posterior deve ter UF de inicio igual a UF de fim e diferente "
+         "de EX"},
+        {"air modal", [](auto& in) { in.modal = QStringLiteral("2"); }, "705",
+         "Rejeicao: Indicador de carregamento posterior permitido apenas para o modal rodoviario"},
+        {"a carrier of others' cargo", [](auto& in) { in.tpEmit = QStringLiteral("1"); }, "707",
+         "Rejeicao: Indicador de carregamento posterior permitido apenas para emitente transportador de carga propria"},
+    };
+    for (const auto& c : cases) {
+        hostsim::MdfeRuleInput in = base;
+        c.change(in);
+        const hostsim::MdfeRuleVerdict v = hostsim::checkMdfeRules(in, {});
+        EXPECT_EQ(v.status, QLatin1String(c.status)) << c.what << ": " << v.reason.toStdString();
+        EXPECT_TRUE(v.reason.contains(QString::fromUtf8(c.reason))) << c.what << ": " << v.reason.toStdString();
+    }
+}
