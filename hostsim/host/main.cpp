@@ -96,6 +96,9 @@ QString countTables(const QString& file, const char* sql, int& count) {
     if (sqlite3_open_v2(file.toUtf8().constData(), &h, checkMode(file), nullptr) != SQLITE_OK) {
         why = QString::fromUtf8(sqlite3_errmsg(h));
     } else {
+        // A schema file's views name the other schemas, which are not attached here: their
+        // definitions are not read (as in a recovery), the tables are still counted.
+        sqlite3_exec(h, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
         const int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
         if (rc != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW)

@@ -372,6 +372,7 @@ TEST(KevraHost, NamesAHalfMadeDatabaseAndAnyUnusableSchemaFileBeforeWriting) {
     };
     for (const auto& c : cases) {
         replaceFis(c.content);
+        QFile::remove(dir.filePath(QStringLiteral("calls.log")));  // the first run's calls
         const HostRun r = runHost(dir, args);
         EXPECT_EQ(r.exitCode, 3) << c.why;
         EXPECT_TRUE(r.stderrText.contains(fis) && r.stderrText.contains(QLatin1String(c.why)))

@@ -253,10 +253,9 @@ void TF_eDocCentro::imprimirNotaFormulario(TQuery* selecao) {
                                              : f->ppQ_Reports->FieldByName(QStringLiteral("DESCRICAO"))->AsString()));
             TppReport* report = f->CurrentReport;
             report->Title = f->ppQ_Reports->FieldByName(QStringLiteral("DESCRICAO"))->AsString().trimmed();
-            carregarModeloRelatorio(report,
-                                    f->ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->Value().toByteArray(),
-                                    {f->pipeline(kComponentesNota[2]), f->pipeline(kComponentesNota[3])},
-                                    report->Title);
+            carregarModeloRelatorio(
+                report, f->ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->Value().toByteArray(),
+                {f->pipeline(kComponentesNota[2]), f->pipeline(kComponentesNota[3])}, report->Title);
             report->DeviceType = QStringLiteral("Printer");
             report->ShowPrintDialog = false;
             report->PrinterSetup.DocumentName = QStringLiteral("Nota ") + nota.numero;
