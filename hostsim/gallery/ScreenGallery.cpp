@@ -261,8 +261,8 @@ QList<Screen> makeScreens() {
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
                     std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(
                         centre, [](TF_eDoc_Nativo* f) { f->Free(); });
-                    centre->Q_Romaneio->Close();
-                    centre->Q_Romaneio->Open();
+                    centre->paginaNFe->Q_Romaneio->Close();
+                    centre->paginaNFe->Q_Romaneio->Open();
                     choosePage(centre->PageControl1, centre->TabSheetRomaneio);
                     centre->btnExportaRomaneioExcel->setVisible(true);
                     centre->Show();
@@ -301,7 +301,7 @@ QList<Screen> makeScreens() {
                     std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(
                         centre, [](TF_eDoc_Nativo* f) { f->Free(); });
                     showAndVisit(tour,
-                                 new TF_eDocNFeCancelamento(Application, centre->Q_NFeSelecionada,
+                                 new TF_eDocNFeCancelamento(Application, centre->paginaNFe->Q_NFeSelecionada,
                                                             centre->Q_ParametrosVendas, false, [](TObject*) {}),
                                  QStringLiteral("F_eDocNFeCancelamento"));
                 }};
@@ -375,9 +375,8 @@ QList<Screen> makeScreens() {
                     editor->LoadReport();
                     auto* designer = new TF_LayoutDesigner(editor);
                     designer->PreparaDados = [editor](int id) { editor->PreparaNota(id); };
-                    designer->Abre(editor->CurrentReport,
-                                   {editor->RBpp_NotaFiscal, editor->RBpp_ItemNota,
-                                    editor->RBpp_Imprime_Comprovante_Retencao});
+                    designer->Abre(editor->CurrentReport, {editor->RBpp_NotaFiscal, editor->RBpp_ItemNota,
+                                                           editor->RBpp_Imprime_Comprovante_Retencao});
                     designer->E_Nota->setText(QStringLiteral("101"));
                     designer->AtualizaPreview();
                     showAndVisit(tour, designer, QStringLiteral("F_LayoutDesigner"));

@@ -5,18 +5,18 @@
 
 TRetornoManager TF_eDocCentro::EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada,
                                             TTipoEnvioNFCe TipoEnvio) {
-    return TCFeSATPontoVenda(FtipoConexaoCFe, origemEnvioLog())
+    return TCFeSATPontoVenda(FtipoConexaoCFe, pdv->origemEnvioLog())
         .EnviarCFeSAT(id_Cupom, mmFita, FormaEmissaoSelecionada, TipoEnvio);
 }
 
 bool TF_eDocCentro::ReenviarCFe(double idCupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada,
                                 const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
-    return TCFeSATPontoVenda(FtipoConexaoCFe, origemEnvioLog())
+    return TCFeSATPontoVenda(FtipoConexaoCFe, pdv->origemEnvioLog())
         .ReenviarCFe(idCupom, mmFita, FormaEmissaoSelecionada, UserName, TipoEnvio);
 }
 
 void TF_eDocCentro::CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa,
                                 TRichEdit* mmFita, const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
-    TCFeSATPontoVenda(FtipoConexaoCFe, origemEnvioLog())
+    TCFeSATPontoVenda(FtipoConexaoCFe, pdv->origemEnvioLog())
         .CancelarCFe(id_Cupom, chave_Acesso, Justificativa, mmFita, UserName, TipoEnvio);
 }

@@ -151,8 +151,8 @@ void TF_eDocCentro::gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAut
             continue;
         enviarEmailNFe(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), edoc::numeroSeHouver(selecao, "ID_ENTIDADE_DEST"),
                        edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO"), edoc::textoSeHouver(selecao, "NOME_DEST"),
-                       edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA"), QStringList{edoc::textoSeHouver(selecao, "ARQUIVO_NFE")},
-                       !pEnviandoAposAutorizacao);
+                       edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA"),
+                       QStringList{edoc::textoSeHouver(selecao, "ARQUIVO_NFE")}, !pEnviandoAposAutorizacao);
     }
 }
 
@@ -187,14 +187,16 @@ void TF_eDocCentro::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
         LimpaClausulaIn(7);
         for (selecao->First(); !selecao->Eof(); selecao->Next())
             if (edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("A") &&
-                incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"), edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
+                incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"),
+                                   edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
                 InsereClausulaIn(7, edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"));
         // The selection's last note decides whether the slips are a return's: then they are
         // previewed, not sent.
         double empresaDevolucao = -1;
         if (selecao->Active() && !selecao->IsEmpty()) {
             selecao->Last();
-            if (boletoNotaDevolucao(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"), edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
+            if (boletoNotaDevolucao(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"),
+                                    edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
                 empresaDevolucao = edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA");
         }
         // Each company's output notes go to a slip form set to that company.
@@ -239,6 +241,7 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
     if (!paginaAtiva(TabSheetRomaneio) && !paginaAtiva(TabSheetNFe))
         return;
     TQuery* selecao = selecionarNFe();
+    const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     selecao->First();
     verificaSelecaoAutorizada(selecao);
     if (boletosPendentes() == 0) {
@@ -253,7 +256,7 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
     } catch (const Exception& e) {
         exibirLog(QStringLiteral("Erro Geração de Boleto: ") + e.Message, clRed);
     }
-    reselecionarDocumentos(selecionarNFe());
+    reselecionarDocumentos(notas);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -283,7 +286,8 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
         }
         LimpaClausulaIn(7);
         for (selecao->First(); !selecao->Eof(); selecao->Next())
-            if (incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"), edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
+            if (incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"),
+                                   edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
                 InsereClausulaIn(7, edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"));
         LimpaClausulaIn(8);
         LimpaClausulaIn(9);
@@ -404,9 +408,10 @@ void TF_eDocCentro::BtnCertificadosClick(TObject*) {
     TQuery* selecao = selecionarNFe();
     selecao->First();
     verificaSelecaoAutorizada(selecao);
-    for (Q_NFeSelecionada->First(); !Q_NFeSelecionada->Eof(); Q_NFeSelecionada->Next()) {
+    for (paginaNFe->Q_NFeSelecionada->First(); !paginaNFe->Q_NFeSelecionada->Eof();
+         paginaNFe->Q_NFeSelecionada->Next()) {
         std::unique_ptr<TF_Rel_Nota_Avulsa_Certificado_Inspecao> form(
-            new TF_Rel_Nota_Avulsa_Certificado_Inspecao(this, Q_NFeSelecionada));
+            new TF_Rel_Nota_Avulsa_Certificado_Inspecao(this, paginaNFe->Q_NFeSelecionada));
         F_Rel_Nota_Avulsa_Certificado_Inspecao = form.get();
         struct Solta {
             ~Solta() { F_Rel_Nota_Avulsa_Certificado_Inspecao = nullptr; }
