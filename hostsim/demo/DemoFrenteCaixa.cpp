@@ -308,9 +308,10 @@ void abrirFrenteCaixa(int empresa, int pdv, TOrigemEnvio_Log origem = oePDV) {
     Centro* centro = nullptr;
     CarregarParametrosEmpresa(EmpresaAtual().toDouble());
     Application->CreateForm(centro);
-    centro->setarParametrosEDocNFCe(empresa, tcDBE, pdv, origem);
+    centro->pdv->setarParametrosEDocNFCe(empresa, tcDBE, pdv, origem);
     {
-        std::unique_ptr<TF_FrenteCaixaDemo> tela(new TF_FrenteCaixaDemo(Application, centro, empresa, pdv, origem));
+        std::unique_ptr<TF_FrenteCaixaDemo> tela(
+            new TF_FrenteCaixaDemo(Application, centro->pdv.get(), empresa, pdv, origem));
         tela->ShowModal();
     }
     centro->Free();

@@ -385,8 +385,8 @@ QList<Screen> makeScreens() {
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
                     std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(
                         centre, [](TF_eDoc_Nativo* f) { f->Free(); });
-                    centre->Q_Romaneio->Close();
-                    centre->Q_Romaneio->Open();
+                    centre->paginaNFe->Q_Romaneio->Close();
+                    centre->paginaNFe->Q_Romaneio->Open();
                     choosePage(centre->PageControl1, centre->TabSheetRomaneio);
                     centre->btnExportaRomaneioExcel->setVisible(true);
                     centre->Show();
@@ -426,7 +426,7 @@ QList<Screen> makeScreens() {
                     std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(
                         centre, [](TF_eDoc_Nativo* f) { f->Free(); });
                     showAndVisit(tour,
-                                 new TF_eDocNFeCancelamento(Application, centre->Q_NFeSelecionada,
+                                 new TF_eDocNFeCancelamento(Application, centre->paginaNFe->Q_NFeSelecionada,
                                                             centre->Q_ParametrosVendas, false, [](TObject*) {}),
                                  QStringLiteral("F_eDocNFeCancelamento"));
                 }};

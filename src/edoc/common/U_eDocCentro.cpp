@@ -98,31 +98,6 @@ QStringList sqlParametrosVendas() {
 }
 
 // The notes of the selection (CLAUSULA_IN key 1).
-QStringList sqlNFeSelecionada() {
-    return {
-        QStringLiteral(
-            "select n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO, n.FORMA_EMISSAO, n.CHAVE_ACESSO,"),
-        QStringLiteral("       n.ID_ENTIDADE_DEST, n.NOME_DEST, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO, n.DATA_EMISSAO,"),
-        QStringLiteral("       n.ARQUIVO_NFE, nvl(p.IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF,"),
-        QStringLiteral("       nvl(p.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA, n.ORIGEM,"),
-        // What the cancellation dialog reads of a note shipped box by box with the reader: its
-        // output note, the order (the transfer's origin) and how many of its orders were shipped
-        // so; the four after them it edits in this query's cache only.
-        QStringLiteral("       ns.SEQUENCIAL_NOTA_SAIDA SEQUENCIAL_NOTA, ns.SEQUENCIAL_PEDIDO,"),
-        QStringLiteral("       (select count(distinct s2.SEQUENCIAL_PEDIDO) from kevra_mat.nota_saida s2"),
-        QStringLiteral("         where s2.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
-        QStringLiteral("           and exists (select 1 from kevra_ven.item_pedido ip"),
-        QStringLiteral("                        where ip.SEQUENCIAL_PEDIDO = s2.SEQUENCIAL_PEDIDO"),
-        QStringLiteral("                          and ip.MODO_EMBARQUE = 'L')) QTD_ITENS_LEITOR,"),
-        QStringLiteral("       0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO,"),
-        QStringLiteral("       0 BOTAO_TRANFERENCIA_PEDIDO"), QStringLiteral("  from kevra_nfe.nota_fiscal n"),
-        QStringLiteral("  left join kevra_nfe.parametros p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
-        QStringLiteral("  left join kevra_mat.nota_saida ns on ns.SEQUENCIAL_NOTA_SAIDA ="),
-        QStringLiteral("       (select min(s3.SEQUENCIAL_NOTA_SAIDA) from kevra_mat.nota_saida s3"),
-        QStringLiteral("         where s3.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL)"),
-        QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
-        QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
-}
 
 // The observation text of a document, tagged with its kind: an entry or output note (by the
 // note's id), a CT-e or a manifest. Each caller binds its own id and leaves the others null.
@@ -308,34 +283,16 @@ void TF_eDocCentro::criarComponentes() {
     for (TSpeedButton* b : {b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao, btnExportaRomaneioExcel})
         b->setHeight(26);
     b_SelecionarTodos->OnClick = [this](TObject*) {
-        if (paginaMDFeAtiva())
-            selecionarTodosMDFe(1);
-        else if (paginaCTeAtiva())
-            selecionarTodosCTe(1);
-        else if (paginaNFeAtiva())
-            selecionarTodosNFe(1);
-        else if (abaNFSeAtiva())
-            selecionarTodosNFSe(1);
+        if (TPaginaDocumento* pagina = paginaDocumentoAtiva())
+            pagina->selecionarTodos(1);
     };
     b_DesmarcarTodos->OnClick = [this](TObject*) {
-        if (paginaMDFeAtiva())
-            selecionarTodosMDFe(0);
-        else if (paginaCTeAtiva())
-            selecionarTodosCTe(0);
-        else if (paginaNFeAtiva())
-            selecionarTodosNFe(0);
-        else if (abaNFSeAtiva())
-            selecionarTodosNFSe(0);
+        if (TPaginaDocumento* pagina = paginaDocumentoAtiva())
+            pagina->selecionarTodos(0);
     };
     b_InverterSelecao->OnClick = [this](TObject*) {
-        if (paginaMDFeAtiva())
-            inverterSelecaoMDFe();
-        else if (paginaCTeAtiva())
-            inverterSelecaoCTe();
-        else if (paginaNFeAtiva())
-            inverterSelecaoNFe();
-        else if (abaNFSeAtiva())
-            inverterSelecaoNFSe();
+        if (TPaginaDocumento* pagina = paginaDocumentoAtiva())
+            pagina->inverterSelecao();
     };
 
     // Pages.
@@ -371,42 +328,9 @@ void TF_eDocCentro::criarComponentes() {
     Q_ParametrosVendas = NovaConsulta(this, QStringLiteral("Q_ParametrosVendas"), sqlParametrosVendas());
     Q_ParametrosPlugBoleto = NovaConsulta(this, QStringLiteral("Q_ParametrosPlugBoleto"));
     paginaMDFe = new TPaginaMDFe(this);
-    Q_NFe = NovaConsulta(this, QStringLiteral("Q_NFe"));
-    Q_NFe->AfterOpen = [this](TDataSet* d) { Q_NFeAfterOpen(d); };
-    DS_NFE = fonte(this, QStringLiteral("DS_NFE"), Q_NFe);
-    Q_NotasDestinadas = NovaConsulta(this, QStringLiteral("Q_NotasDestinadas"));
-    Q_Romaneio = NovaConsulta(this, QStringLiteral("Q_Romaneio"));
-    DS_Romaneio = fonte(this, QStringLiteral("DS_Romaneio"), Q_Romaneio);
-    Q_OrdemCompra = NovaConsulta(this, QStringLiteral("Q_OrdemCompra"));
-    Q_OrdemCompra->AfterOpen = [this](TDataSet* d) { Q_NFeAfterOpen(d); };
-    DS_Ordemcompra = fonte(this, QStringLiteral("DS_Ordemcompra"), Q_OrdemCompra);
-    Q_Cte = NovaConsulta(this, QStringLiteral("Q_Cte"));
-    Q_Viagem = NovaConsulta(this, QStringLiteral("Q_Viagem"));
-    Q_NFSe = NovaConsulta(this, QStringLiteral("Q_NFSe"));
-    Q_NFeSelecionada = NovaConsulta(this, QStringLiteral("Q_NFeSelecionada"), sqlNFeSelecionada());
-    // The cancellation dialog's entries stay in the cache: nothing of the selection is written.
-    Q_NFeSelecionada->CachedUpdates = true;
-    Q_CTeSelecionado = NovaConsulta(this, QStringLiteral("Q_CTeSelecionado"));
     Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
     Q_cancelamento = NovaConsulta(this, QStringLiteral("Q_cancelamento"));
-
-    // Grids of the pages with a list.
-    cxGrid2 = new TcxGrid(this, TabSheetRomaneio);
-    cxGrid2->Name = QStringLiteral("cxGrid2");
-    cxGrid2->setBounds(0, 56, 990, 300);
-    DBTVRomaneio = new TcxGridDBTableView(this);
-    DBTVRomaneio->Name = QStringLiteral("DBTVRomaneio");
-    DBTVRomaneio->setDataSource(DS_Romaneio);
-    cxGrid2->setActiveView(DBTVRomaneio);
-    cxGrid3 = new TcxGrid(this, TabSheetOrdemCompra);
-    cxGrid3->Name = QStringLiteral("cxGrid3");
-    cxGrid3->setBounds(0, 56, 990, 300);
-    DBTVOrdemCompra = new TcxGridDBTableView(this);
-    DBTVOrdemCompra->Name = QStringLiteral("DBTVOrdemCompra");
-    DBTVOrdemCompra->setDataSource(DS_Ordemcompra);
-    DBTVOrdemCompraIdNotaFiscal = DBTVOrdemCompra->CreateColumn(QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("ID"));
-    cxGrid3->setActiveView(DBTVOrdemCompra);
 
     auto* barraMDFe = painel(this, TabSheetMDFe, QStringLiteral("pnlBotoesMDFe"), alTop, 32);
     btnObservacaoMDFe =
@@ -485,12 +409,13 @@ void TF_eDocCentro::criarComponentes() {
     // The NF-e pages: their lists' statements, grids and buttons (all made above).
     paginaNFe = new TPaginaNFe(this);
     // The received-documents page: its list's statement, grid and key label.
-    Q_XMLMDeExportados = NovaConsulta(this, QStringLiteral("Q_XMLMDeExportados"), TPaginaDFe::sqlXMLMDeExportados());
-    SalvarXMLDFe = new TSaveDialog(this);
-    SalvarXMLDFe->Name = QStringLiteral("SalvarXMLDFe");
     paginaDFe = new TPaginaDFe(this);
     // The NFS-e page: its list's statement, grid and tick update.
     paginaNFSe = new TPaginaNFSe(this);
+    pdv = std::make_unique<TCentroPDV>(this);
+    // The pages in the order the buttons look for the one shown: an imported received
+    // document first, as the entry-note screen opens it over the others.
+    paginas = {paginaDFe, paginaMDFe, paginaCTe, paginaNFe, paginaNFSe, pdv.get()};
     PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
     btnInutiliza->OnClick = [this](TObject*) {
         RichProgresso->Clear();
@@ -565,9 +490,10 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
         return;
     }
 
-    BtnCertificados->setVisible(paginaAtiva(TabSheetNFe) && Q_NFe->Active() && !Q_NFe->IsEmpty() &&
-                                Q_NFe->FieldByName(QStringLiteral("ORIGEM"))->AsString() == QLatin1String("A") &&
-                                Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("A"));
+    BtnCertificados->setVisible(
+        paginaAtiva(TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty() &&
+        paginaNFe->Q_NFe->FieldByName(QStringLiteral("ORIGEM"))->AsString() == QLatin1String("A") &&
+        paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("A"));
     btnDocumentos->setVisible(paginaAtiva(TabSheetNFe) || paginaAtiva(TabSheetRomaneio) ||
                               paginaAtiva(TabSheetViagem) || paginaAtiva(TabSheetCTe) || paginaAtiva(TabSheetNFSe));
     btnTermoCompromisso->setVisible(paginaAtiva(TabSheetRomaneio));
@@ -624,14 +550,6 @@ void TF_eDocCentro::fncSetEmitenteCTe(double pEmitente) {
     FEmitente_CTe = pEmitente;
 }
 
-// The entries of the other pages have no caller in this module and their pages carry no
-// lists here: they refuse plainly instead of showing an empty centre.
-namespace {
-[[noreturn]] void paginaIndisponivel(const QString& pagina) {
-    throw Exception(QStringLiteral("A página %1 do Gerenciador e-Doc não está disponível neste módulo.").arg(pagina));
-}
-}  // namespace
-
 TQuery* TF_eDocCentro::selecionarNFe() {
     LimpaClausulaIn(1);
     LimpaClausulaIn(10);
@@ -639,14 +557,14 @@ TQuery* TF_eDocCentro::selecionarNFe() {
         selecionarNotasOrdemCompra();
     else if (paginaAtiva(TabSheetRomaneio))
         selecionarNotasRomaneio();
-    else if (paginaAtiva(TabSheetNFe) && Q_NFe->Active() && !Q_NFe->IsEmpty())
-        InsereClausulaIn(1, Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
-    else if (abaNFSeAtiva())
+    else if (paginaAtiva(TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty())
+        InsereClausulaIn(1, paginaNFe->Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+    else if (paginaNFSe->ativa())
         return selecionarNFSe();
-    Q_NFeSelecionada->Close();
-    if (!Q_NFeSelecionada->SQL.isEmpty())
-        Q_NFeSelecionada->Open();
-    return Q_NFeSelecionada;
+    paginaNFe->Q_NFeSelecionada->Close();
+    if (!paginaNFe->Q_NFeSelecionada->SQL.isEmpty())
+        paginaNFe->Q_NFeSelecionada->Open();
+    return paginaNFe->Q_NFeSelecionada;
 }
 
 TQuery* TF_eDocCentro::selecionarCTe() {
@@ -655,10 +573,10 @@ TQuery* TF_eDocCentro::selecionarCTe() {
         selecionarCTeAvulso();
     else
         selecionarCTeViagem();
-    Q_CTeSelecionado->Close();
-    if (!Q_CTeSelecionado->SQL.isEmpty())
-        Q_CTeSelecionado->Open();
-    return Q_CTeSelecionado;
+    paginaCTe->Q_CTeSelecionado->Close();
+    if (!paginaCTe->Q_CTeSelecionado->SQL.isEmpty())
+        paginaCTe->Q_CTeSelecionado->Open();
+    return paginaCTe->Q_CTeSelecionado;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -761,7 +679,7 @@ void TF_eDocCentro::dadosCancelamento(const QString& justificativa, const QStrin
 }
 
 TF_eDocNFeCancelamento* TF_eDocCentro::criarDialogoCancelamento(bool abaRomaneio) {
-    return new TF_eDocNFeCancelamento(Application, Q_NFeSelecionada, Q_ParametrosVendas, abaRomaneio,
+    return new TF_eDocNFeCancelamento(Application, paginaNFe->Q_NFeSelecionada, Q_ParametrosVendas, abaRomaneio,
                                       [this](TObject* s) { InformacoesDoCancelamento(s); });
 }
 
@@ -874,9 +792,9 @@ TcxGridDBTableView* TF_eDocCentro::gridAtiva(TcxGridDBTableView* view) {
     if (paginaAtiva(TabSheetNFe))
         return nullptr;
     if (paginaAtiva(TabSheetOrdemCompra))
-        return DBTVOrdemCompra;
+        return paginaNFe->DBTVOrdemCompra;
     if (paginaAtiva(TabSheetRomaneio))
-        return DBTVRomaneio;
+        return paginaNFe->DBTVRomaneio;
     return view;
 }
 
@@ -997,16 +915,10 @@ void TF_eDocCentro::atualizarStatusFacade() {
     if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860"))
         return;
     try {
-        if (paginaMDFeAtiva())
-            atualizarStatusMDFe();
-        else if (paginaCTeAtiva())
-            atualizarStatusCTe();
-        else if (paginaNFeAtiva())
-            atualizarStatusNFe();
-        else if (abaNFSeAtiva())
-            atualizarStatusNFSe();
+        if (TPaginaDocumento* pagina = paginaDocumentoAtiva())
+            pagina->atualizarStatus();
         else
-            paginaIndisponivel(PageControl1->ActivePage() ? PageControl1->ActivePage()->Caption() : QString());
+            paginaNFe->paginaIndisponivel();
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -1028,7 +940,8 @@ void TF_eDocCentro::btnContingenciaClick(TObject*) {
                                ? empresaListaAtiva().toDouble()
                                : Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
     F_eDocContingenciaEPEC = TForm::Create<TF_eDocContingenciaEPEC>(
-        this, empresa, [this](TQuery* notas) { resolverNFeContingencia(notas); }, RichProgresso, Q_NFeSelecionada);
+        this, empresa, [this](TQuery* notas) { resolverNFeContingencia(notas); }, RichProgresso,
+        paginaNFe->Q_NFeSelecionada);
     struct Libera {
         ~Libera() {
             if (F_eDocContingenciaEPEC)

@@ -26,6 +26,12 @@
 #include "platform/vcl/Colors.h"
 #include "edoc/records/EdocRegistros.h"
 #include "edoc/records/IImplementsEdoc.h"
+#include "edoc/common/U_eDocPagina.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/common/U_eDocPaginaDFe.h"
+#include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
+#include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/common/U_eDoc_PDV.h"
 #include "shared/U_KEVRA.h"
 #include "platform/vcl/VclTypes.h"
@@ -53,21 +59,23 @@ class TF_eDocNFeCancelamento;
 class TIdHTTP;
 class TClienteManager;
 class TspdMDFe;
-class TPaginaMDFe;
-class TPaginaCTe;
 namespace U_AverbacaoSeguro {
 struct TXMLAverbacao;
 }
-class TPaginaNFe;
-class TPaginaDFe;
 class TSaveDialog;
-class TPaginaNFSe;
 struct TContextoSeguimentos;
 namespace boletos {
 struct PedidoGeracaoBoleto;
 }
 
-class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc, public TCentroPDV {
+class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
+    friend class TPaginaMDFe;
+    friend class TPaginaCTe;
+    friend class TPaginaNFe;
+    friend class TPaginaNFSe;
+    friend class TPaginaDFe;
+    friend class TCentroPDV;
+
 public:
     explicit TF_eDocCentro(TComponent* owner);
     ~TF_eDocCentro() override;
@@ -99,11 +107,6 @@ public:
     TSpeedButton* btnDesfazerFaturamentoCTe = nullptr;
     TSpeedButton* btnObservacaoMDFe = nullptr;
     TSpeedButton* btnInserirCondutor = nullptr;
-    TcxGrid* cxGrid2 = nullptr;
-    TcxGridDBTableView* DBTVRomaneio = nullptr;
-    TcxGrid* cxGrid3 = nullptr;
-    TcxGridDBTableView* DBTVOrdemCompra = nullptr;
-    TcxGridDBColumn* DBTVOrdemCompraIdNotaFiscal = nullptr;
     TcxGrid* cxGridMDFe = nullptr;
     TcxGridDBTableView* cxGridDBTVMDFe = nullptr;
     TcxGridDBColumn* cxGridDBTVMDFeSEL = nullptr;
@@ -181,18 +184,6 @@ public:
     TQuery* Q_Parametros = nullptr;
     TQuery* Q_ParametrosVendas = nullptr;
     TQuery* Q_ParametrosPlugBoleto = nullptr;
-    TQuery* Q_NFe = nullptr;
-    TDataSource* DS_NFE = nullptr;
-    TQuery* Q_NotasDestinadas = nullptr;
-    TQuery* Q_Romaneio = nullptr;
-    TDataSource* DS_Romaneio = nullptr;
-    TQuery* Q_OrdemCompra = nullptr;
-    TDataSource* DS_Ordemcompra = nullptr;
-    TQuery* Q_Cte = nullptr;
-    TQuery* Q_Viagem = nullptr;
-    TQuery* Q_NFSe = nullptr;
-    TQuery* Q_NFeSelecionada = nullptr;
-    TQuery* Q_CTeSelecionado = nullptr;
     TQuery* Q_Observacoes = nullptr;
     TDataSource* DS_Observacoes = nullptr;
     TQuery* Q_cancelamento = nullptr;
@@ -302,6 +293,14 @@ public:
     void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
     void validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica);
 
+    // The pages, in the order the buttons look for the one shown, and that page (none: the
+    // tab shown is no page of this module; paginaMostrada refuses the operation then).
+    QList<TPaginaDocumento*> paginas;
+    TPaginaDocumento* paginaDocumentoAtiva();
+    TPaginaDocumento& paginaMostrada();
+    // The point of sale's coupons, driven by the point-of-sale screen through this centre.
+    std::unique_ptr<TCentroPDV> pdv;
+
     // Selection rules and shared actions.
     bool verificaSelecaoEnvioNFe(const QString& operacao);
     void verificaSelecaoExportaXml(TQuery* selecao);
@@ -368,34 +367,11 @@ public:
 
     QString descricaoSituacaoNFe(const QString& situacao);
     TQuery* listaAtiva();
+    // The list shown read again with exactly the notes of an operation's selection ticked (the
+    // query from its first row, or the ids taken before the operation ran).
     void reselecionarDocumentos(TQuery* notas);
+    void reselecionarDocumentos(const QList<QVariant>& notas);
     // End of the service status and returns section.
-
-    // MDF-e page: TX2, send, consult, cancel, close, driver, e-mail, export, preview (U_eDocPaginaMDFe.cpp,
-    // U_eDocPaginaMDFe_Tx2.cpp)
-    bool paginaMDFeAtiva();
-    TQuery* selecionarMDFe();
-    void selecionarTodosMDFe(int valor);
-    void inverterSelecaoMDFe();
-    void Q_MDFeAfterOpen(TDataSet* DataSet);
-    void carregarModosMDFe();
-    TFormaEmissao formaEmissaoMDFe();
-    void enviarMDFeSelecionados(TQuery* selecao);
-    bool validarSelecaoMDFe(const QString& operacao);
-    void resolverMDFeSelecionados(TQuery* selecao);
-    void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo);
-    void exibirRetornoMDFe(const TRetornoManager& retorno);
-    void remarcarSelecaoMDFe(TQuery* selecao);
-    void setarSituacaoMDFeProcessamento(double id_mdfe);
-    void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno);
-    void setarSituacaoMDFeDenegado(double id_mdfe);
-    void setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso, const QStringList* pXmlCancelamento,
-                                    const QString& dataCancelamento);
-    void setarSituacaoMDFeDigitacao(double id_mdfe);
-    void setarSituacaoMDFeEncerrado(const TRetornoManager& retorno);
-    void setarFormaEmissaoMDFe(TMDFe& mdfe, int codigo, const QString& motivo);
-    void gravarXMLMDFe(int id_mdfe, const QString& xml);
-    double proximoLoteMDFe();
 
     // The manifest's TX2 (the text's rules and queries live in TMontadorTX2MDFe).
     void montarTX2MDFe(TMDFe& mdfe, double lote);
@@ -403,31 +379,8 @@ public:
     class TNotasTecnicasMDFe& notasTecnicasMDFe();
     class TMontadorTX2MDFe& montadorTX2MDFe();
 
-    void encerrarFacade();
-    void gerenciaEncerramentoMDFe(TQuery* selecao);
-    // The opening checks of a closing, the same through either transport (only an authorised
-    // manifest), then the transport's request (transmitirEncerramentoMDFe).
-    void encerrarMDFe(double id_mdfe);
-    void cancelarMDFeFacade();
-    void verificaSelecaoCancelamentoMDFe(TQuery* selecao);
-    void gerenciaCancelamentoMDFe(TQuery* selecao);
-    // The opening checks of a cancellation, the same through either transport: only an
-    // authorised manifest, put in processing, and only once the dialog confirmed; then the
-    // transport's request (transmitirCancelamentoMDFe).
-    void cancelarMDFe(double id_mdfe);
-    void reenviarEmailMDFeFacade();
-    void verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
-    void gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
-    void exportarXmlMDFeFacade();
-    void verificaSelecaoExportaXMLMDFe(TQuery* selecao);
-    void previewMDFe();
-    void imprimirMDFeFacade();
     void btnObservacaoMDFeClick(TObject* Sender);
-    void verificaSelecaoObservacaoMDFe(TQuery* selecao);
     void btnInserirCondutorClick(TObject* Sender);
-    void incluirCondutorMDFe();
-    bool pesquisarCondutor(QVariant& codigo);
-    void gravarCondutorMDFe(TQuery* condutor, double id_mdfe);
     // Writes the exported XML (the file's text) as "<key>.xml" in the folder.
     virtual void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe);
 
@@ -445,12 +398,15 @@ public:
     // The manifest row a closing reads (ID_MDFE bound; SITUACAO_MDFE and CHAVE_ACESSO among its
     // columns), and the transport's request once the checks passed.
     virtual QStringList sqlEncerramentoMDFe() const;
-    virtual void transmitirEncerramentoMDFe(TQuery* manifesto, double id_mdfe) = 0;
+    // The closing event of the manifest row asked of the authority; a refusal raises.
+    virtual void requisitarEncerramentoMDFe(TQuery* manifesto) = 0;
+    // The manifest as the authority has it now, in document form.
+    virtual TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe) = 0;
     // The manifest row the cancellation reads (ID_MDFE bound; SITUACAO_MDFE and CHAVE_ACESSO
     // among its columns, with what the transport's request needs), and the request itself,
     // run once the opening checks passed.
     virtual QStringList sqlCancelamentoMDFe() const = 0;
-    virtual void transmitirCancelamentoMDFe(TQuery* manifesto, double id_mdfe) = 0;
+    virtual TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) = 0;
     virtual void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail,
                                  const QStringList& xml, double codigo_empresa, const QString& numero_mdfe) = 0;
     // The component that draws the DAMDFE for preview and printing, and whose templates folder
@@ -487,7 +443,6 @@ protected:
 public:
     // CT-e and trip pages: lists, selection, send, resolve, situations, TX2, checks, cancellation,
     // export and e-mail checks (U_eDocPaginaCTe.cpp, U_eDocPaginaCTe_Tx2.cpp)
-    bool paginaCTeAtiva();
     // The CT-e ids of the current CT-e or trip grid in the order it shows its rows (groups
     // expanded, as sorted by the user).
     QList<QVariant> idsCTeNaOrdemDaGrade();
@@ -611,7 +566,6 @@ public:
 
     // NF-e, romaneio and purchase-order pages: entries, lists, ticks, the key's copy and the
     // dispatch of the operation buttons (U_eDocPaginaNFe.cpp)
-    bool paginaNFeAtiva();
     TQuery* listaNFeAtiva();
     void Q_RomaneioAfterOpen(TDataSet* DataSet);
     void btnExportaRomaneioExcelClick(TObject* Sender);
@@ -721,8 +675,6 @@ public:
     // The received-documents page of an entry note (U_eDocPaginaDFe.cpp). Opened from the
     // entry-note screen, print, preview and XML export act on its current row instead of a
     // page's selection: vTipo ("Exportar", "Imprimir" or "Visualizar") says which.
-    TQuery* Q_XMLMDeExportados = nullptr;
-    TSaveDialog* SalvarXMLDFe = nullptr;
     QString vTipo;
     // The entry note's received documents (closed unless the caller is the entry-note screen);
     // true when the current one was imported.
@@ -742,8 +694,6 @@ public:
     // NFS-e page: entry, list, RPS text, lot send, consults, resolve, e-mail, the shared
     // operations' NFS-e requests and the status panel (U_eDoc_NFSe.cpp). Both centres post
     // these notes to the document-manager service.
-    bool abaNFSeAtiva();
-    bool paginaNFSeAtiva() { return abaNFSeAtiva(); }
     void Q_NFSeAfterOpen(TDataSet* DataSet);
     TQuery* selecionarNFSe();
     void selecionarTodosNFSe(int valor);

@@ -49,10 +49,6 @@ bool autorizadaOuCancelada(TQuery* q) {
 
 const QString kSelecioneNota = QStringLiteral("Atenção! Selecione uma nota para prosseguir! ");
 
-[[noreturn]] void operacaoIndisponivel() {
-    throw Exception(QStringLiteral("Operação disponível apenas na página MDFe neste módulo."));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -211,7 +207,7 @@ void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
             bloqueia = bloqueia || !excecao;
         }
     }
-    const bool mdfe = paginaMDFeAtiva();
+    const bool mdfe = paginaMDFe->ativa();
     const bool cte = PageControl1->ActivePage() == TabSheetCTe || PageControl1->ActivePage() == TabSheetViagem;
     if (n == 0)
         recusar(mdfe  ? QStringLiteral("Selecione um MDFe para processeguir!")
@@ -225,12 +221,12 @@ void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
 
 bool TF_eDocCentro::verificaSelecaoEnvioNFe(const QString& operacao) {
     bool resultado = true;
-    const bool vazia = !Q_NFeSelecionada->Active() || Q_NFeSelecionada->IsEmpty();
+    const bool vazia = !paginaNFe->Q_NFeSelecionada->Active() || paginaNFe->Q_NFeSelecionada->IsEmpty();
     if (vazia) {
         avisar(kSelecioneNota);
         resultado = false;
     }
-    if (operacao == QLatin1String("E") && !vazia && Q_NFeSelecionada->RecordCount() > 50) {
+    if (operacao == QLatin1String("E") && !vazia && paginaNFe->Q_NFeSelecionada->RecordCount() > 50) {
         avisar(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
         return false;
     }
@@ -262,17 +258,17 @@ bool TF_eDocCentro::verificaSelecaoEnvioNFe(const QString& operacao) {
 
 void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-        if (paginaMDFeAtiva())
+        if (paginaMDFe->ativa())
             gravarXMLExportado(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
                                edoc::textoSeHouver(selecao, "ARQUIVO_MDFE"));
-        else if (paginaCTeAtiva())
+        else if (paginaCTe->ativa())
             gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
                                        edoc::textoSeHouver(selecao, "ARQUIVO_CTE"));
-        else if (paginaNFeAtiva())
+        else if (paginaNFe->ativa())
             gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
                                        edoc::textoSeHouver(selecao, "ARQUIVO_NFE"));
         else
-            operacaoIndisponivel();
+            TPaginaDocumento::operacaoIndisponivel();
     }
 }
 
@@ -305,23 +301,23 @@ int gravarMarcados(TcxGridDBTableView* view, const QString& campoChave, const QS
 void TF_eDocCentro::selecionarNotasRomaneio() {
     V_QtdeReentradaSelecionado = 0;
     V_QtdeReentradaSelecionado =
-        gravarMarcados(DBTVRomaneio, QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("REENTREGA"));
+        gravarMarcados(paginaNFe->DBTVRomaneio, QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("REENTREGA"));
 }
 
 void TF_eDocCentro::selecionarNotasOrdemCompra() {
-    gravarMarcados(DBTVOrdemCompra, QStringLiteral("ID_NOTA_FISCAL"), QString());
+    gravarMarcados(paginaNFe->DBTVOrdemCompra, QStringLiteral("ID_NOTA_FISCAL"), QString());
 }
 
 void TF_eDocCentro::validarDataFaturamentoRomaneio() {
     // The billing date belongs to the load lists; with no load list open there is nothing
     // to check.
-    if (vParametroDataFaturamento != 1 || !Q_Romaneio->Active())
+    if (vParametroDataFaturamento != 1 || !paginaNFe->Q_Romaneio->Active())
         return;
-    for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next())
-        if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
+    for (paginaNFe->Q_Romaneio->First(); !paginaNFe->Q_Romaneio->Eof(); paginaNFe->Q_Romaneio->Next())
+        if (paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
             validarDataFaturamento(
                 vDataFaturamento,
-                DateTimeToQDate(Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
+                DateTimeToQDate(paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
                 vCodigoEmpresa);
 }
 
@@ -356,6 +352,20 @@ int TF_eDocCentro::tipoDocumentoNota(double id_nota) {
 // ---------------------------------------------------------------------------------------------
 // Operation buttons: each runs the operation of the page shown.
 
+TPaginaDocumento* TF_eDocCentro::paginaDocumentoAtiva() {
+    for (TPaginaDocumento* pagina : paginas)
+        if (pagina->ativa())
+            return pagina;
+    return nullptr;
+}
+
+TPaginaDocumento& TF_eDocCentro::paginaMostrada() {
+    TPaginaDocumento* pagina = paginaDocumentoAtiva();
+    if (!pagina)
+        TPaginaDocumento::operacaoIndisponivel();
+    return *pagina;
+}
+
 void TF_eDocCentro::comBotoesDesabilitados(const std::function<void()>& operacao) {
     habilitarBotoes(false, 0);
     struct Reabilita {
@@ -375,17 +385,7 @@ void TF_eDocCentro::btnEnviaClick(TObject*) {
 }
 
 void TF_eDocCentro::enviarFacade() {
-    if (paginaMDFeAtiva())
-        enviarMDFeSelecionados(selecionarMDFe());
-    else if (paginaCTeAtiva()) {
-        enviarCTeSelecionados(selecionarCTe());
-        averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
-    } else if (paginaNFeAtiva())
-        enviarNFeSelecionadas();
-    else if (abaNFSeAtiva())
-        enviarNFSeFacade(selecionarNFSe());
-    else
-        operacaoIndisponivel();
+    paginaMostrada().enviar();
 }
 
 void TF_eDocCentro::btnResolveClick(TObject*) {
@@ -398,48 +398,16 @@ void TF_eDocCentro::btnResolveClick(TObject*) {
 }
 
 void TF_eDocCentro::resolverFacade() {
-    if (paginaMDFeAtiva())
-        resolverMDFeSelecionados(selecionarMDFe());
-    else if (paginaCTeAtiva()) {
-        resolverCTeSelecionados(selecionarCTe());
-        averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
-    } else if (paginaNFeAtiva())
-        resolverNFeSelecionadas();
-    else if (abaNFSeAtiva())
-        resolverNFSeFacade(selecionarNFSe());
-    else
-        operacaoIndisponivel();
+    paginaMostrada().resolver();
 }
 
 void TF_eDocCentro::exportarXmlFacade() {
-    if (tratarDocumentoDestinado(QStringLiteral("Exportar")))
-        return;
-    if (paginaMDFeAtiva())
-        exportarXmlMDFeFacade();
-    else if (paginaCTeAtiva())
-        exportarXmlCTeFacade();
-    else if (paginaNFeAtiva())
-        exportarXmlNFe();
-    else if (abaNFSeAtiva())
-        exportarXmlNFSe(this, selecionarNFSe());
-    else
-        operacaoIndisponivel();
+    paginaMostrada().exportarXml();
 }
 
 void TF_eDocCentro::previewFacade() {
-    if (tratarDocumentoDestinado(QStringLiteral("Visualizar")))
-        return;
     try {
-        if (paginaMDFeAtiva())
-            previewMDFe();
-        else if (paginaCTeAtiva())
-            previewCTe();
-        else if (paginaNFeAtiva())
-            previewNFe();
-        else if (abaNFSeAtiva())
-            imprimirNFSe(selecionarNFSe(), true);
-        else
-            operacaoIndisponivel();
+        paginaMostrada().visualizar();
     } catch (const Exception& e) {
         // A refusal is shown already; the log keeps its trace as for any failure.
         exibirLog(e.Message, clRed);
@@ -447,44 +415,17 @@ void TF_eDocCentro::previewFacade() {
 }
 
 void TF_eDocCentro::imprimeFacade() {
-    if (tratarDocumentoDestinado(QStringLiteral("Imprimir")))
-        return;
-    if (paginaMDFeAtiva())
-        imprimirMDFeFacade();
-    else if (paginaCTeAtiva())
-        imprimirCTeFacade();
-    else if (paginaNFeAtiva())
-        imprimirNFeFacade();
-    else if (abaNFSeAtiva())
-        imprimirNFSe(selecionarNFSe(), false);
-    else
-        operacaoIndisponivel();
+    paginaMostrada().imprimir();
 }
 
 void TF_eDocCentro::reenviarEmailFacade() {
-    if (paginaMDFeAtiva())
-        reenviarEmailMDFeFacade();
-    else if (paginaCTeAtiva())
-        reenviarEmailCTeFacade();
-    else if (abaNFSeAtiva())
-        gerenciaReenvioemailsNFSe(selecionarNFSe());
-    else if (paginaNFeAtiva())
-        reenviarEmailNFeFacade();
-    else
-        operacaoIndisponivel();
+    paginaMostrada().reenviarEmail();
 }
 
 void TF_eDocCentro::cancelarFacade() {
-    if (paginaMDFeAtiva())
-        cancelarMDFeFacade();
-    else if (paginaCTeAtiva())
-        cancelarCTeFacade();
-    else if (paginaNFeAtiva() || abaNFSeAtiva())
-        cancelarNFeFacade();
-    else
-        operacaoIndisponivel();
+    paginaMostrada().cancelar();
 }
 
 void TF_eDocCentro::encerrarFacadeClick(TObject*) {
-    encerrarFacade();
+    paginaMDFe->encerrarFacade();
 }

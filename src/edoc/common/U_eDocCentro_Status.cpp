@@ -137,18 +137,9 @@ void TF_eDocCentro::comboModoCloseUp(TObject*) {
 }
 
 void TF_eDocCentro::alterarModoFacade() {
-    if (paginaCTeAtiva()) {
-        TFormaEmissao forma;
-        formaEmissaoCTe(forma);
-        alterarModoCTe(forma.descricao);
-        return;
-    }
-    if (paginaAtiva(TabSheetMDFe)) {
-        alterarModoMDFe(formaEmissaoMDFe().descricao);
-        return;
-    }
-    alterarModoNFe(formaEmissaoNFe().descricao);
-    HabilitarControleContingenciaEPEC(true);
+    // With no page of its own shown, the mode is the NF-e's.
+    TPaginaDocumento* pagina = paginaDocumentoAtiva();
+    (pagina ? pagina : paginaNFe)->alterarModo();
 }
 
 void TF_eDocCentro::exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo) {
@@ -220,33 +211,39 @@ QString TF_eDocCentro::descricaoSituacaoNFe(const QString& situacao) {
 
 // The first list that has a current row, in the centre's order of pages.
 TQuery* TF_eDocCentro::listaAtiva() {
-    for (TQuery* q : {Q_NFe, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_Viagem, Q_NFSe, paginaMDFe->Q_MDFe})
+    for (TQuery* q : {paginaNFe->Q_NFe, paginaNFe->Q_Romaneio, paginaNFe->Q_OrdemCompra, paginaCTe->Q_Cte,
+                      paginaCTe->Q_Viagem, paginaNFSe->Q_NFSe, paginaMDFe->Q_MDFe})
         if (q->Active() && !q->IsEmpty())
             return q;
-    if (vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && Q_NotasDestinadas->Active() &&
-        !Q_NotasDestinadas->IsEmpty())
-        return Q_NotasDestinadas;
+    if (vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && paginaDFe->Q_NotasDestinadas->Active() &&
+        !paginaDFe->Q_NotasDestinadas->IsEmpty())
+        return paginaDFe->Q_NotasDestinadas;
     return nullptr;
 }
 
 void TF_eDocCentro::reselecionarDocumentos(TQuery* notas) {
+    try {
+        reselecionarDocumentos(TPaginaDocumento::idsDaSelecao(notas, QStringLiteral("id_nota_fiscal")));
+    } catch (const Exception& e) {
+        exibirLog(e.Message, clBlack);
+    }
+}
+
+void TF_eDocCentro::reselecionarDocumentos(const QList<QVariant>& notas) {
     try {
         TQuery* lista = listaAtiva();
         if (!lista)
             return;
         lista->Close();
         lista->Open();
-        for (notas->First(); !notas->Eof(); notas->Next()) {
-            const QVariant id = notas->FieldByName(QStringLiteral("id_nota_fiscal"))->Value();
-            if (!lista->Locate(QStringLiteral("id_nota_fiscal"), id))
-                continue;
-            lista->Edit();
-            lista->FieldByName(QStringLiteral("sel"))->SetAsInteger(1);
-            lista->Post();
-            if (paginaAtiva(TabSheetNFe) &&
-                lista->FieldByName(QStringLiteral("situacao"))->AsString() == QLatin1String("C"))
-                GroupCancelamento->setVisible(true);
-        }
+        // Exactly the notes of the operation's selection: the list's own ticks (each note in
+        // typing or processing) would bring back those the person had left out.
+        TPaginaDocumento::marcarSomente(lista, QStringLiteral("id_nota_fiscal"), notas);
+        if (paginaAtiva(TabSheetNFe))
+            for (lista->First(); !lista->Eof(); lista->Next())
+                if (lista->FieldByName(QStringLiteral("sel"))->AsInteger() == 1 &&
+                    lista->FieldByName(QStringLiteral("situacao"))->AsString() == QLatin1String("C"))
+                    GroupCancelamento->setVisible(true);
     } catch (const Exception& e) {
         exibirLog(e.Message, clBlack);
     }

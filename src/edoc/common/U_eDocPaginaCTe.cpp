@@ -11,6 +11,7 @@
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/EdocParametros.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
@@ -231,9 +232,9 @@ TcxGridDBTableView* criarGrade(TF_eDocCentro* form, TTabSheet* pagina, const QSt
 
 }  // namespace
 
-TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form) {
+TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento(form) {
     Name = QStringLiteral("PaginaCTe");
-    Q_Cte = form->Q_Cte;
+    Q_Cte = NovaConsulta(form, QStringLiteral("Q_Cte"));
     Q_Cte->SQL = sqlListaCTe();
     Q_Cte->CachedUpdates = true;
     UpdCTe = new TUpdateSQL(form);
@@ -242,7 +243,7 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form) {
     DS_Cte = new TDataSource(form);
     DS_Cte->Name = QStringLiteral("DS_Cte");
     DS_Cte->SetDataSet(Q_Cte);
-    Q_Viagem = form->Q_Viagem;
+    Q_Viagem = NovaConsulta(form, QStringLiteral("Q_Viagem"));
     Q_Viagem->SQL = sqlListaViagem();
     Q_Viagem->CachedUpdates = true;
     Upd_Viagem = new TUpdateSQL(form);
@@ -251,7 +252,7 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form) {
     DS_Viagem = new TDataSource(form);
     DS_Viagem->Name = QStringLiteral("DS_Viagem");
     DS_Viagem->SetDataSet(Q_Viagem);
-    form->Q_CTeSelecionado->SQL = sqlCTeSelecionado();
+    Q_CTeSelecionado = NovaConsulta(form, QStringLiteral("Q_CTeSelecionado"), sqlCTeSelecionado());
     Q_VerificaFat_NFe_CTe = NovaConsulta(form, QStringLiteral("Q_VerificaFat_NFe_CTe"), sqlVerificaFatNFeCTe());
     Q_CancelamentoCTe = NovaConsulta(form, QStringLiteral("Q_CancelamentoCTe"), sqlCancelamentoCTe());
     criarConsultasTagsCTe(form, this);
@@ -299,14 +300,14 @@ void mostrarPaginaCTe(TF_eDocCentro* f, TTabSheet* pagina) {
 void TF_eDocCentro::gerenciarCTe() {
     mostrarPaginaCTe(this, TabSheetCTe);
     try {
-        Q_Cte->Close();
-        Q_Cte->Open();
-        if (Q_Cte->IsEmpty()) {
+        paginaCTe->Q_Cte->Close();
+        paginaCTe->Q_Cte->Open();
+        if (paginaCTe->Q_Cte->IsEmpty()) {
             MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
             Release();
             return;
         }
-        prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? Q_Cte : Q_Viagem);
+        prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem);
     } catch (...) {
         Release();
         throw;
@@ -317,16 +318,16 @@ void TF_eDocCentro::gerenciarCTe() {
 void TF_eDocCentro::gerenciarViagem() {
     mostrarPaginaCTe(this, TabSheetViagem);
     try {
-        Q_Viagem->Close();
-        Q_Viagem->Open();
-        if (Q_Viagem->IsEmpty()) {
+        paginaCTe->Q_Viagem->Close();
+        paginaCTe->Q_Viagem->Open();
+        if (paginaCTe->Q_Viagem->IsEmpty()) {
             MessageDlg(QStringLiteral("Nenhum documento eletrônico a ser gerenciado"), mtWarning, mbOK);
             Release();
             return;
         }
-        prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? Q_Cte : Q_Viagem);
+        prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem);
         // The trip's manifests on the manifest page.
-        verificaMDFeViagem(0, Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
+        verificaMDFeViagem(0, paginaCTe->Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
     } catch (...) {
         Release();
         throw;
@@ -343,11 +344,6 @@ void TF_eDocCentro::prepararEntradaCTe(TQuery*) {
 
 // ---------------------------------------------------------------------------------------
 // Lists and selection
-
-bool TF_eDocCentro::paginaCTeAtiva() {
-    return PageControl1->ActivePage() == TabSheetCTe ||
-           (PageControl1->ActivePage() == TabSheetViagem && TabSheetViagem->TabVisible());
-}
 
 namespace {
 
@@ -390,7 +386,7 @@ void TF_eDocCentro::selecionarCTeViagem() {
 }
 
 void TF_eDocCentro::selecionarTodosCTe(int valor) {
-    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? Q_Cte : Q_Viagem;
+    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem;
     if (!lista->Active())
         return;
     for (lista->First(); !lista->Eof(); lista->Next()) {
@@ -402,7 +398,7 @@ void TF_eDocCentro::selecionarTodosCTe(int valor) {
 }
 
 void TF_eDocCentro::inverterSelecaoCTe() {
-    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? Q_Cte : Q_Viagem;
+    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem;
     if (!lista->Active())
         return;
     for (lista->First(); !lista->Eof(); lista->Next()) {
@@ -440,7 +436,7 @@ void TF_eDocCentro::carregarModosCTe() {
 
 bool TF_eDocCentro::validarSelecaoCTe(const QString& operacao) {
     bool resultado = true;
-    TQuery* selecao = Q_CTeSelecionado;
+    TQuery* selecao = paginaCTe->Q_CTeSelecionado;
     if (!selecao->Active() || selecao->IsEmpty()) {
         avisar(QStringLiteral("Atenção! Selecione um CTe para prosseguir! "));
         resultado = false;
@@ -524,26 +520,16 @@ void TF_eDocCentro::resolverCTeSelecionados(TQuery* selecao) {
 }
 
 void TF_eDocCentro::remarcarSelecaoCTe(TQuery* selecao) {
-    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? Q_Cte : Q_Viagem;
+    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem;
     try {
         lista->Close();
         lista->Open();
         if (!selecao->Active())
             return;
-        // The list's SEL starts from the documents' situations; the selection's rows are
-        // ticked again by id (two CT-e of one number in different series stay apart).
-        for (lista->First(); !lista->Eof(); lista->Next()) {
-            lista->Edit();
-            lista->FieldByName(QStringLiteral("SEL"))->SetAsInteger(0);
-            lista->Post();
-        }
-        for (selecao->First(); !selecao->Eof(); selecao->Next())
-            if (lista->Locate(QStringLiteral("ID_CTE"), selecao->FieldByName(QStringLiteral("ID_CTE"))->Value())) {
-                lista->Edit();
-                lista->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
-                lista->Post();
-            }
-        lista->First();
+        // The list's SEL starts from the documents' situations; exactly the selection's rows
+        // are ticked again, by id (two CT-e of one number in different series stay apart).
+        TPaginaDocumento::marcarSomente(lista, QStringLiteral("ID_CTE"),
+                                        TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_CTE")));
     } catch (const Exception& e) {
         exibirLog(e.Message, clBlack);
     }
@@ -911,25 +897,25 @@ void TF_eDocCentro::reenviarEmailCTeFacade() {
 }
 
 void TF_eDocCentro::inutilizarFacade() {
-    if (paginaCTeAtiva()) {
+    if (paginaCTe->ativa()) {
         MessageDlg(QStringLiteral("A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de "
                                   "produção o serviço de Inutilização de CT-e será desativado pela SEFAZ conforme "
                                   "Norma Técnica 2023.001"),
                    mtError, mbOK);
         return;
     }
-    if (paginaMDFeAtiva()) {
+    if (paginaMDFe->ativa()) {
         MessageDlg(QStringLiteral("Falta Desenvolver!"), mtWarning, mbOK);
         return;
     }
-    if (paginaNFeAtiva()) {
+    if (paginaNFe->ativa()) {
         auto* dialogo = new TF_Inutilizacao_eDoc(this);
         dialogo->setarTipoInutilizacao(0);
         dialogo->ShowModal();
         dialogo->Release();
         return;
     }
-    if (abaNFSeAtiva()) {
+    if (paginaNFSe->ativa()) {
         inutilizarNFSe(this);
         return;
     }
@@ -945,11 +931,12 @@ void TF_eDocCentro::PageControl1Change(TObject*) {
 }
 
 void TF_eDocCentro::configurarPaginaAtiva() {
-    if (PageControl1->ActivePage() != TabSheetViagem || !Q_Viagem->Active() || Q_Viagem->IsEmpty())
+    if (PageControl1->ActivePage() != TabSheetViagem || !paginaCTe->Q_Viagem->Active() ||
+        paginaCTe->Q_Viagem->IsEmpty())
         return;
     if (paginaCTe->v_sequencial_romaneio_viagem != 0) {
-        Q_Viagem->Close();
-        Q_Viagem->Open();
+        paginaCTe->Q_Viagem->Close();
+        paginaCTe->Q_Viagem->Open();
     }
     for (TSpeedButton* b : {btnDocumentos, btnPreview, btnExporta, btnInutiliza})
         b->setVisible(true);
@@ -959,7 +946,7 @@ void TF_eDocCentro::configurarPaginaAtiva() {
     LblDanfeDacte->setLeft(273);
     btnPreview->setLeft(273);
     btnImprime->setLeft(btnPreview->Left() + btnPreview->Width() + 5);
-    abrirParametros(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    abrirParametros(paginaCTe->Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     const int modo = comboModo->ItemIndex();
     carregarModosCTe();
     comboModo->setItemIndex(reiniciaModoNaViagem() ? 0 : modo);
@@ -1012,9 +999,9 @@ void TF_eDocCentro::habilitaEdoc_Nfe_Cte(int) {
     // The trip's CT-e of the romaneio, in the trip list.
     LimpaClausulaIn(14);
     InsereClausulaIn(14, paginaCTe->v_id_viagem_romaneio);
-    Q_Viagem->Close();
-    Q_Viagem->Open();
-    TabSheetViagem->setTabVisible(!Q_Viagem->IsEmpty());
+    paginaCTe->Q_Viagem->Close();
+    paginaCTe->Q_Viagem->Open();
+    TabSheetViagem->setTabVisible(!paginaCTe->Q_Viagem->IsEmpty());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1112,4 +1099,60 @@ void TF_eDocCentro::imprimirCTeFacade() {
 }
 void TF_eDocCentro::gerenciaReenvioEmailsCte(TQuery*, bool) {
     semTransporteCTe();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page's operations (the CT-e page and the trip page alike).
+
+bool TPaginaCTe::ativa() {
+    return f->PageControl1->ActivePage() == f->TabSheetCTe ||
+           (f->PageControl1->ActivePage() == f->TabSheetViagem && f->TabSheetViagem->TabVisible());
+}
+
+void TPaginaCTe::selecionarTodos(int valor) {
+    f->selecionarTodosCTe(valor);
+}
+
+void TPaginaCTe::inverterSelecao() {
+    f->inverterSelecaoCTe();
+}
+
+void TPaginaCTe::enviar() {
+    f->enviarCTeSelecionados(f->selecionarCTe());
+    f->averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+}
+
+void TPaginaCTe::resolver() {
+    f->resolverCTeSelecionados(f->selecionarCTe());
+    f->averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+}
+
+void TPaginaCTe::cancelar() {
+    f->cancelarCTeFacade();
+}
+
+void TPaginaCTe::exportarXml() {
+    f->exportarXmlCTeFacade();
+}
+
+void TPaginaCTe::visualizar() {
+    f->previewCTe();
+}
+
+void TPaginaCTe::imprimir() {
+    f->imprimirCTeFacade();
+}
+
+void TPaginaCTe::reenviarEmail() {
+    f->reenviarEmailCTeFacade();
+}
+
+void TPaginaCTe::atualizarStatus() {
+    f->atualizarStatusCTe();
+}
+
+void TPaginaCTe::alterarModo() {
+    TFormaEmissao forma;
+    f->formaEmissaoCTe(forma);
+    f->alterarModoCTe(forma.descricao);
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
+#include "edoc/common/U_eDocPagina.h"
 
 class IAverbacaoSeguroCTe;
 class TCheckBox;
@@ -34,10 +35,23 @@ class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
 
-class TPaginaCTe : public TComponent {
+class TPaginaCTe : public TComponent, public TPaginaDocumento {
 public:
-    // The queries belong to the form (under their own names); the page keeps them.
+    // The page makes its queries and grids on the form (under their own names).
     explicit TPaginaCTe(TF_eDocCentro* form);
+
+    bool ativa() override;
+    void selecionarTodos(int valor) override;
+    void inverterSelecao() override;
+    void enviar() override;
+    void resolver() override;
+    void cancelar() override;
+    void exportarXml() override;
+    void visualizar() override;
+    void imprimir() override;
+    void reenviarEmail() override;
+    void atualizarStatus() override;
+    void alterarModo() override;
 
     // The CT-e handed over under CLAUSULA_IN key 15, and the CT-e of the trips under key 14
     // (or of the trips of a romaneio), each with its tick (cached updates).
@@ -47,6 +61,8 @@ public:
     TQuery* Q_Viagem = nullptr;
     TDataSource* DS_Viagem = nullptr;
     TUpdateSQL* Upd_Viagem = nullptr;
+    // The ticked CT-e of the list shown.
+    TQuery* Q_CTeSelecionado = nullptr;
     TQuery* Q_ViagemCteNfe = nullptr;
     TQuery* Q_VerificaFat_NFe_CTe = nullptr;
     TQuery* Q_buscaNotaporCte = nullptr;

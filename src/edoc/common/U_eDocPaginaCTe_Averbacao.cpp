@@ -99,9 +99,9 @@ void TF_eDocCentro::averbarSeguroCTe(TQuery* query, bool atualizarStatus) {
         LimpaClausulaIn(1);
         for (const QVariant& id : selecaoUsuario)
             InsereClausulaIn(1, id);
-        Q_CTeSelecionado->Close();
-        Q_CTeSelecionado->Open();
-        restaurarSelecaoCTe(Q_CTeSelecionado);
+        paginaCTe->Q_CTeSelecionado->Close();
+        paginaCTe->Q_CTeSelecionado->Open();
+        restaurarSelecaoCTe(paginaCTe->Q_CTeSelecionado);
     };
     try {
         if (atualizarStatus && !selecaoUsuario.isEmpty())
@@ -281,9 +281,9 @@ TQuery* TF_eDocCentro::selecionarCTeAverbacaoPendente() {
     LimpaClausulaIn(1);
     for (pendentes->First(); !pendentes->Eof(); pendentes->Next())
         InsereClausulaIn(1, pendentes->FieldByName(QStringLiteral("ID_CTE"))->Value());
-    Q_CTeSelecionado->Close();
-    Q_CTeSelecionado->Open();
-    return Q_CTeSelecionado;
+    paginaCTe->Q_CTeSelecionado->Close();
+    paginaCTe->Q_CTeSelecionado->Open();
+    return paginaCTe->Q_CTeSelecionado;
 }
 
 void TF_eDocCentro::restaurarSelecaoCTe(TQuery* selecao) {

@@ -10,6 +10,7 @@
 
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/dialogs/U_eDocImpressaoDocumentos.h"
 #include "framework/FormParts.h"
@@ -484,8 +485,8 @@ void TF_eDocCentro::geraNotaEntradaCartaFrete() {
 }
 
 void TF_eDocCentro::btnDocumentosClick(TObject*) {
-    if (!paginaCTeAtiva()) {
-        if (paginaNFeAtiva())
+    if (!paginaCTe->ativa()) {
+        if (paginaNFe->ativa())
             btnDocumentosNFeClick();
         return;
     }
@@ -514,10 +515,10 @@ void TF_eDocCentro::btnDesfazerFaturamentoCTeClick(TObject*) {
         return;
     habilitarBotoes(false, 0);
     try {
-        for (Q_Viagem->First(); !Q_Viagem->Eof(); Q_Viagem->Next())
-            if (Q_Viagem->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1)
-                desfazerFaturamentoCTe(Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger(),
-                                       Q_Viagem->FieldByName(QStringLiteral("ID_CTE"))->AsInteger());
+        for (paginaCTe->Q_Viagem->First(); !paginaCTe->Q_Viagem->Eof(); paginaCTe->Q_Viagem->Next())
+            if (paginaCTe->Q_Viagem->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1)
+                desfazerFaturamentoCTe(paginaCTe->Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger(),
+                                       paginaCTe->Q_Viagem->FieldByName(QStringLiteral("ID_CTE"))->AsInteger());
     } catch (...) {
         habilitarBotoes(true, 0);
         remarcarSelecaoCTe(selecao);

@@ -7,11 +7,13 @@
 #include <QFile>
 
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
 #include "framework/FormParts.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/vcl/TOpenDialog.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Colors.h"
@@ -34,10 +36,13 @@ const QString kEntradaNova = QStringLiteral("Ex_F_Nota_Entrada_Novo");
 
 }  // namespace
 
-TPaginaDFe::TPaginaDFe(TF_eDocCentro* form) : TComponent(form) {
+TPaginaDFe::TPaginaDFe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento(form) {
     Name = QStringLiteral("PaginaDFe");
-    form->Q_NotasDestinadas->SQL = sqlNotasDestinadas();
-    DS_NotasDestinadas = framework::fonte(form, QStringLiteral("DS_NotasDestinadas"), form->Q_NotasDestinadas);
+    Q_NotasDestinadas = NovaConsulta(form, QStringLiteral("Q_NotasDestinadas"), sqlNotasDestinadas());
+    DS_NotasDestinadas = framework::fonte(form, QStringLiteral("DS_NotasDestinadas"), Q_NotasDestinadas);
+    Q_XMLMDeExportados = NovaConsulta(form, QStringLiteral("Q_XMLMDeExportados"), sqlXMLMDeExportados());
+    SalvarXMLDFe = new TSaveDialog(form);
+    SalvarXMLDFe->Name = QStringLiteral("SalvarXMLDFe");
 
     cxGridDFe = new TcxGrid(form, form->TabSheetDFe);
     cxGridDFe->Name = QStringLiteral("cxGridDFe");
@@ -96,11 +101,11 @@ QStringList TPaginaDFe::sqlXMLMDeExportados() {
 // The view of an entry note.
 
 bool TF_eDocCentro::abrirNotasDestinadas(int id_nota_fiscal) {
-    Q_NotasDestinadas->Close();
+    paginaDFe->Q_NotasDestinadas->Close();
     if (vIdentificador != kEntradaNova)
         return false;
-    Q_NotasDestinadas->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(id_nota_fiscal);
-    Q_NotasDestinadas->Open();
+    paginaDFe->Q_NotasDestinadas->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(id_nota_fiscal);
+    paginaDFe->Q_NotasDestinadas->Open();
     return notaImportadaAtual();
 }
 
@@ -115,7 +120,7 @@ void TF_eDocCentro::mostrarDocumentosDestinados() {
         c->setVisible(false);
     for (QWidget* c : std::initializer_list<QWidget*>{btnPreview, btnImprime, btnExporta})
         c->setVisible(true);
-    const QString especie = Q_NotasDestinadas->FieldByName(QStringLiteral("ESPECIE"))->AsString().toUpper();
+    const QString especie = paginaDFe->Q_NotasDestinadas->FieldByName(QStringLiteral("ESPECIE"))->AsString().toUpper();
     if (especie == QLatin1String("NFE")) {
         LblDanfeDacte->setCaption(QStringLiteral("DANFE"));
         TabSheetDFe->setCaption(QStringLiteral(" NFe "));
@@ -143,8 +148,9 @@ void TF_eDocCentro::mostrarDocumentosDestinados() {
 // The facades' step.
 
 bool TF_eDocCentro::notaImportadaAtual() {
-    return vIdentificador == kEntradaNova && Q_NotasDestinadas->Active() && !Q_NotasDestinadas->IsEmpty() &&
-           Q_NotasDestinadas->FieldByName(QStringLiteral("IMPORTADA"))->AsInteger() == 1;
+    return vIdentificador == kEntradaNova && paginaDFe->Q_NotasDestinadas->Active() &&
+           !paginaDFe->Q_NotasDestinadas->IsEmpty() &&
+           paginaDFe->Q_NotasDestinadas->FieldByName(QStringLiteral("IMPORTADA"))->AsInteger() == 1;
 }
 
 bool TF_eDocCentro::tratarDocumentoDestinado(const QString& tipo) {
@@ -168,15 +174,15 @@ void TF_eDocCentro::processarDocumentoDestinado() {
 }
 
 bool TF_eDocCentro::abrirXMLDocumentoDestinado() {
-    Q_XMLMDeExportados->Close();
-    Q_XMLMDeExportados->ParamByName(QStringLiteral("chave"))
-        ->SetAsString(Q_NotasDestinadas->FieldByName(QStringLiteral("CHAVE_ACESSO_NFE"))->AsString());
-    Q_XMLMDeExportados->Open();
-    return !Q_XMLMDeExportados->IsEmpty();
+    paginaDFe->Q_XMLMDeExportados->Close();
+    paginaDFe->Q_XMLMDeExportados->ParamByName(QStringLiteral("chave"))
+        ->SetAsString(paginaDFe->Q_NotasDestinadas->FieldByName(QStringLiteral("CHAVE_ACESSO_NFE"))->AsString());
+    paginaDFe->Q_XMLMDeExportados->Open();
+    return !paginaDFe->Q_XMLMDeExportados->IsEmpty();
 }
 
 QString TF_eDocCentro::xmlDocumentoDestinado() {
-    const QVariant xml = Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_XML"))->Value();
+    const QVariant xml = paginaDFe->Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_XML"))->Value();
     return xml.typeId() == QMetaType::QByteArray ? QString::fromUtf8(xml.toByteArray()) : xml.toString();
 }
 
@@ -185,17 +191,67 @@ void TF_eDocCentro::exportarDocumentoDestinado() {
         exibirLog(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz..."), clRed);
         return;
     }
-    SalvarXMLDFe->Filter = QStringLiteral("Xml Files (.xml)|.xml");
-    SalvarXMLDFe->FileName =
-        Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_ZIP_NOME"))->AsString() + QStringLiteral(".xml");
+    paginaDFe->SalvarXMLDFe->Filter = QStringLiteral("Xml Files (.xml)|.xml");
+    paginaDFe->SalvarXMLDFe->FileName =
+        paginaDFe->Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_ZIP_NOME"))->AsString() +
+        QStringLiteral(".xml");
     // Only a save is reported as one.
-    if (!SalvarXMLDFe->Execute())
+    if (!paginaDFe->SalvarXMLDFe->Execute())
         return;
-    QFile f(SalvarXMLDFe->FileName);
+    QFile f(paginaDFe->SalvarXMLDFe->FileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + SalvarXMLDFe->FileName);
-    const QVariant xml = Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_XML"))->Value();
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + paginaDFe->SalvarXMLDFe->FileName);
+    const QVariant xml = paginaDFe->Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_XML"))->Value();
     f.write(xml.typeId() == QMetaType::QByteArray ? xml.toByteArray() : xml.toString().toUtf8());
     f.close();
     exibirLog(QStringLiteral("Documento eletrônico salvo na pasta selecionada..."), clGreen);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page's operations: print, preview and XML export of the current received document; the
+// page sends, resolves and cancels nothing, and its list has no ticks.
+
+bool TPaginaDFe::ativa() {
+    return f->notaImportadaAtual();
+}
+
+void TPaginaDFe::selecionarTodos(int) {}
+
+void TPaginaDFe::inverterSelecao() {}
+
+void TPaginaDFe::enviar() {
+    operacaoIndisponivel();
+}
+
+void TPaginaDFe::resolver() {
+    operacaoIndisponivel();
+}
+
+void TPaginaDFe::cancelar() {
+    operacaoIndisponivel();
+}
+
+void TPaginaDFe::exportarXml() {
+    f->tratarDocumentoDestinado(QStringLiteral("Exportar"));
+}
+
+void TPaginaDFe::visualizar() {
+    f->tratarDocumentoDestinado(QStringLiteral("Visualizar"));
+}
+
+void TPaginaDFe::imprimir() {
+    f->tratarDocumentoDestinado(QStringLiteral("Imprimir"));
+}
+
+void TPaginaDFe::reenviarEmail() {
+    operacaoIndisponivel();
+}
+
+void TPaginaDFe::atualizarStatus() {
+    paginaIndisponivel();
+}
+
+// The received documents are NF-e and CT-e the authority addressed: the NF-e mode stands.
+void TPaginaDFe::alterarModo() {
+    f->paginaNFe->alterarModo();
 }

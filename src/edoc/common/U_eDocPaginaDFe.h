@@ -10,23 +10,44 @@
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
+#include "edoc/common/U_eDocPagina.h"
 
 class TDBText;
 class TDataSource;
+class TQuery;
+class TSaveDialog;
 class TF_eDocCentro;
 class TcxGrid;
 class TcxGridDBTableView;
 
-class TPaginaDFe : public TComponent {
+class TPaginaDFe : public TComponent, public TPaginaDocumento {
 public:
     explicit TPaginaDFe(TF_eDocCentro* form);
+
+    bool ativa() override;
+    void selecionarTodos(int valor) override;
+    void inverterSelecao() override;
+    void enviar() override;
+    void resolver() override;
+    void cancelar() override;
+    void exportarXml() override;
+    void visualizar() override;
+    void imprimir() override;
+    void reenviarEmail() override;
+    void atualizarStatus() override;
+    void alterarModo() override;
 
     // The received documents of one entry note (parameter ID_NOTA_FISCAL), an imported one first.
     static QStringList sqlNotasDestinadas();
     // The stored XML of one received document (parameter chave).
     static QStringList sqlXMLMDeExportados();
 
+    // The entry note's received documents (closed unless the caller is the entry-note screen),
+    // the stored XML of the current one, and the dialog its export saves with.
+    TQuery* Q_NotasDestinadas = nullptr;
     TDataSource* DS_NotasDestinadas = nullptr;
+    TQuery* Q_XMLMDeExportados = nullptr;
+    TSaveDialog* SalvarXMLDFe = nullptr;
     TcxGrid* cxGridDFe = nullptr;
     TcxGridDBTableView* cxGridDBTDFe = nullptr;
     // The current document's access key; a click offers its copy.

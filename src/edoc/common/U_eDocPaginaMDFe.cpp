@@ -138,15 +138,15 @@ QStringList sqlMDFeDocumentos() {
 }  // namespace
 
 TPaginaMDFe::TPaginaMDFe(TF_eDocCentro* form)
-    : TComponent(form), notas([form] { return form->lblAmbiente ? form->lblAmbiente->Caption() : QString(); }),
-      montador(this, notas) {
+    : TComponent(form), TPaginaDocumento(form),
+      notas([form] { return form->lblAmbiente ? form->lblAmbiente->Caption() : QString(); }), montador(this, notas) {
     Name = QStringLiteral("PaginaMDFe");
     Q_MDFe = NovaConsulta(form, QStringLiteral("Q_MDFe"), sqlListaMDFe());
     Q_MDFe->CachedUpdates = true;
     UpdMDFe = new TUpdateSQL(form);
     UpdMDFe->Name = QStringLiteral("UpdMDFe");
     Q_MDFe->SetUpdateObject(UpdMDFe);
-    Q_MDFe->AfterOpen = [form](TDataSet* d) { form->Q_MDFeAfterOpen(d); };
+    Q_MDFe->AfterOpen = [this](TDataSet* d) { Q_MDFeAfterOpen(d); };
     DS_MDFe = new TDataSource(form);
     DS_MDFe->Name = QStringLiteral("DS_MDFe");
     DS_MDFe->SetDataSet(Q_MDFe);
@@ -172,29 +172,25 @@ void TF_eDocCentro::mostrarPaginaMDFe() {
 // ---------------------------------------------------------------------------------------
 // List and selection
 
-bool TF_eDocCentro::paginaMDFeAtiva() {
-    return TabSheetMDFe->isVisible() || PageControl1->ActivePage() == TabSheetMDFe;
-}
-
-TQuery* TF_eDocCentro::selecionarMDFe() {
+TQuery* TPaginaMDFe::selecionarMDFe() {
     LimpaClausulaIn(1);
-    TcxGridDBTableView* v = cxGridDBTVMDFe;
+    TcxGridDBTableView* v = f->cxGridDBTVMDFe;
     for (int i = 0; i < v->ViewRowCount(); ++i) {
         const TcxGridViewRow linha = v->ViewRow(i);
         if (!linha.IsData)
             continue;
-        if (VarToStr(v->Value(linha.RecordIndex, cxGridDBTVMDFeSEL)) == QLatin1String("1"))
-            InsereClausulaIn(1, v->Value(linha.RecordIndex, cxGridDBTVMDFeID_MDFE).toDouble());
+        if (VarToStr(v->Value(linha.RecordIndex, f->cxGridDBTVMDFeSEL)) == QLatin1String("1"))
+            InsereClausulaIn(1, v->Value(linha.RecordIndex, f->cxGridDBTVMDFeID_MDFE).toDouble());
     }
-    paginaMDFe->Q_MDFeSelecionado->Close();
-    paginaMDFe->Q_MDFeSelecionado->SQL = QStringList{
+    Q_MDFeSelecionado->Close();
+    Q_MDFeSelecionado->SQL = QStringList{
         QString::fromLatin1(kColunasSelecao),
         QStringLiteral("  from KEVRA_FIS.V_MDFE m"),
         QStringLiteral(" where m.ID_MDFE in (select c.NUMERO from KEVRA.CLAUSULA_IN c where c.CHAVE = 1)"),
         QStringLiteral(" order by m.NUMERO_MDFE"),
     };
-    paginaMDFe->Q_MDFeSelecionado->Open();
-    return paginaMDFe->Q_MDFeSelecionado;
+    Q_MDFeSelecionado->Open();
+    return Q_MDFeSelecionado;
 }
 
 namespace {
@@ -219,47 +215,38 @@ void marcarLinhas(TcxGridDBTableView* v, TcxGridDBColumn* colunaNumero, TQuery* 
 
 }  // namespace
 
-void TF_eDocCentro::selecionarTodosMDFe(int valor) {
-    paginaMDFe->Q_MDFe->Close();
-    paginaMDFe->Q_MDFe->Open();
-    marcarLinhas(cxGridDBTVMDFe, cxGridDBTVMDFeNUMERO_MDFE, paginaMDFe->Q_MDFe, [valor](int) { return valor; });
+void TPaginaMDFe::selecionarTodosMDFe(int valor) {
+    Q_MDFe->Close();
+    Q_MDFe->Open();
+    marcarLinhas(f->cxGridDBTVMDFe, f->cxGridDBTVMDFeNUMERO_MDFE, Q_MDFe, [valor](int) { return valor; });
 }
 
-void TF_eDocCentro::inverterSelecaoMDFe() {
-    marcarLinhas(cxGridDBTVMDFe, cxGridDBTVMDFeNUMERO_MDFE, paginaMDFe->Q_MDFe,
-                 [](int atual) { return atual == 1 ? 0 : 1; });
+void TPaginaMDFe::inverterSelecaoMDFe() {
+    marcarLinhas(f->cxGridDBTVMDFe, f->cxGridDBTVMDFeNUMERO_MDFE, Q_MDFe, [](int atual) { return atual == 1 ? 0 : 1; });
 }
 
-void TF_eDocCentro::Q_MDFeAfterOpen(TDataSet* DataSet) {
+void TPaginaMDFe::Q_MDFeAfterOpen(TDataSet* DataSet) {
     if (TField* f = DataSet->FindField(QStringLiteral("TOTAL_VALOR_MERCADORIA_TRANSP")))
         f->DisplayFormat = QStringLiteral("#,0.00");
     if (TField* f = DataSet->FindField(QStringLiteral("TOTAL_QUANTIDADE_DOC")))
         f->DisplayFormat = QStringLiteral("#,0");
 }
 
-void TF_eDocCentro::remarcarSelecaoMDFe(TQuery* selecao) {
+void TPaginaMDFe::remarcarSelecaoMDFe(TQuery* selecao) {
     try {
         // Only the list is read again: a transaction open on the session is not the page's to
         // end (each writer commits its own work).
-        paginaMDFe->Q_MDFe->Close();
-        paginaMDFe->Q_MDFe->Open();
+        Q_MDFe->Close();
+        Q_MDFe->Open();
     } catch (const Exception& e) {
-        exibirLog(e.Message, clBlack);
+        f->exibirLog(e.Message, clBlack);
         return;
     }
     try {
-        if (!selecao->Active())
-            return;
-        selecao->First();
-        while (!selecao->Eof()) {
-            if (paginaMDFe->Q_MDFe->Locate(QStringLiteral("ID_MDFE"),
-                                           selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value())) {
-                paginaMDFe->Q_MDFe->Edit();
-                paginaMDFe->Q_MDFe->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
-                paginaMDFe->Q_MDFe->Post();
-            }
-            selecao->Next();
-        }
+        // Every manifest of the selection ticked again, and only those: the list's own ticks
+        // (each released manifest) would bring back those the person had left out.
+        TPaginaDocumento::marcarSomente(Q_MDFe, QStringLiteral("ID_MDFE"),
+                                        TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_MDFE")));
     } catch (const Exception&) {
         // Ticking again is a convenience; the list itself is already current.
     }
@@ -268,28 +255,28 @@ void TF_eDocCentro::remarcarSelecaoMDFe(TQuery* selecao) {
 // ---------------------------------------------------------------------------------------
 // Emission mode and status
 
-void TF_eDocCentro::carregarModosMDFe() {
-    comboModo->setItems({QStringLiteral("Normal"), QStringLiteral("Contingencia")});
-    comboModo->setItemIndex(emContingenciaMDFe() ? 1 : 0);
+void TPaginaMDFe::carregarModosMDFe() {
+    f->comboModo->setItems({QStringLiteral("Normal"), QStringLiteral("Contingencia")});
+    f->comboModo->setItemIndex(f->emContingenciaMDFe() ? 1 : 0);
 }
 
-TFormaEmissao TF_eDocCentro::formaEmissaoMDFe() {
+TFormaEmissao TPaginaMDFe::formaEmissaoMDFe() {
     TFormaEmissao forma;
-    if (comboModo->ItemIndex() == 1) {
+    if (f->comboModo->ItemIndex() == 1) {
         forma.codigo = 2;
         forma.descricao = QStringLiteral("CONTINGENCIA");
     } else {
         forma.codigo = 1;
         forma.descricao = QStringLiteral("NORMAL");
     }
-    forma.MotivoContingencia = motivoContingencia();
+    forma.MotivoContingencia = f->motivoContingencia();
     return forma;
 }
 
 // ---------------------------------------------------------------------------------------
 // Situation writers
 
-void TF_eDocCentro::setarSituacaoMDFeProcessamento(double id_mdfe) {
+void TPaginaMDFe::setarSituacaoMDFeProcessamento(double id_mdfe) {
     executarBloco(
         {QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'P', USUARIO_TRANSMISSAO = TRIM(USER)"),
          QStringLiteral("   where ID_MDFE = :ID_MDFE;")},
@@ -297,7 +284,7 @@ void TF_eDocCentro::setarSituacaoMDFeProcessamento(double id_mdfe) {
         QStringLiteral("Problemas ao setar a MDFe em processamento\r"));
 }
 
-void TF_eDocCentro::setarSituacaoMDFeAutorizado(const TRetornoManager& retorno) {
+void TPaginaMDFe::setarSituacaoMDFeAutorizado(const TRetornoManager& retorno) {
     if (retorno.situacao != QLatin1String("A"))
         return;
     // An authorisation without its protocol is none: nothing is stored as authorised.
@@ -346,14 +333,14 @@ void emModoReplicacao(const QStringList& update, const std::function<void(TQuery
 
 }  // namespace
 
-void TF_eDocCentro::setarSituacaoMDFeDenegado(double id_mdfe) {
+void TPaginaMDFe::setarSituacaoMDFeDenegado(double id_mdfe) {
     emModoReplicacao(
         {QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'G' where ID_MDFE = :ID_MDFE;")},
         [id_mdfe](TQuery* q) { q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe); }, QString());
 }
 
-void TF_eDocCentro::setarSituacaoMDFeCancelado(double id_mdfe, const QString&, const QStringList* pXmlCancelamento,
-                                               const QString& dataCancelamento) {
+void TPaginaMDFe::setarSituacaoMDFeCancelado(double id_mdfe, const QString&, const QStringList* pXmlCancelamento,
+                                             const QString& dataCancelamento) {
     emModoReplicacao(
         {QStringLiteral("  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'C', USUARIO_CANCELAMENTO = USER,"),
          QStringLiteral("         XML_CANCELAMENTO = NVL(:XML_CANCELAMENTO, XML_CANCELAMENTO),"),
@@ -375,7 +362,7 @@ void TF_eDocCentro::setarSituacaoMDFeCancelado(double id_mdfe, const QString&, c
         QStringLiteral("Problemas ao setar a MDFe Cancelado\r"));
 }
 
-void TF_eDocCentro::setarSituacaoMDFeDigitacao(double id_mdfe) {
+void TPaginaMDFe::setarSituacaoMDFeDigitacao(double id_mdfe) {
     executarBloco(
         {QStringLiteral(
             "  update KEVRA_FIS.MDFE set SITUACAO_MDFE = 'D', FORMA_EMISSAO = 1 where ID_MDFE = :ID_MDFE;")},
@@ -383,7 +370,7 @@ void TF_eDocCentro::setarSituacaoMDFeDigitacao(double id_mdfe) {
         QStringLiteral("Problemas ao setar a MDFe em digitação\r"));
 }
 
-void TF_eDocCentro::setarSituacaoMDFeEncerrado(const TRetornoManager& retorno) {
+void TPaginaMDFe::setarSituacaoMDFeEncerrado(const TRetornoManager& retorno) {
     if (retorno.situacao != QLatin1String("E"))
         return;
     executarBloco(
@@ -399,7 +386,7 @@ void TF_eDocCentro::setarSituacaoMDFeEncerrado(const TRetornoManager& retorno) {
         QStringLiteral("Problemas ao setar a MDFe para Encerrada\r"));
 }
 
-void TF_eDocCentro::setarFormaEmissaoMDFe(TMDFe& mdfe, int codigo, const QString& motivo) {
+void TPaginaMDFe::setarFormaEmissaoMDFe(TMDFe& mdfe, int codigo, const QString& motivo) {
     mdfe.descricaoFormaEmissao = codigo == 2 ? QStringLiteral("CONTINGENCIA") : QStringLiteral("NORMAL");
     executarBloco(
         {QStringLiteral("  update KEVRA_FIS.MDFE set FORMA_EMISSAO = :FORMA_EMISSAO,"),
@@ -414,7 +401,7 @@ void TF_eDocCentro::setarFormaEmissaoMDFe(TMDFe& mdfe, int codigo, const QString
         QStringLiteral("Problemas ao setar a forma de Emissão do MDFe! "));
 }
 
-void TF_eDocCentro::gravarXMLMDFe(int id_mdfe, const QString& xml) {
+void TPaginaMDFe::gravarXMLMDFe(int id_mdfe, const QString& xml) {
     if (xml.isEmpty())
         return;
     executarBloco(
@@ -426,11 +413,11 @@ void TF_eDocCentro::gravarXMLMDFe(int id_mdfe, const QString& xml) {
         QStringLiteral("Problemas ao setar o XML no MDFe!\r"));
 }
 
-double TF_eDocCentro::proximoLoteMDFe() {
+double TPaginaMDFe::proximoLoteMDFe() {
     return ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_MDFE_NUMERO_LOTE"));
 }
 
-void TF_eDocCentro::aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo) {
+void TPaginaMDFe::aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo) {
     const QString& s = retorno.situacao;
     if (s == QLatin1String("E"))
         setarSituacaoMDFeEncerrado(retorno);
@@ -446,12 +433,12 @@ void TF_eDocCentro::aplicarSituacaoMDFe(const TRetornoManager& retorno, bool res
         setarSituacaoMDFeDigitacao(retorno.id_documento);
 }
 
-void TF_eDocCentro::exibirRetornoMDFe(const TRetornoManager& retorno) {
+void TPaginaMDFe::exibirRetornoMDFe(const TRetornoManager& retorno) {
     const QString& s = retorno.situacao;
     const QString inicio = QStringLiteral("MDFe: ") + retorno.numero_documento + QStringLiteral(" : Resultado: ");
     if (s == QLatin1String("C") ||
         (s == QLatin1String("P") && retorno.descricaoFormaEmissao == QLatin1String("CONTINGENCIA"))) {
-        exibirLog(inicio + retorno.descricaoRetorno, clGreen);
+        f->exibirLog(inicio + retorno.descricaoRetorno, clGreen);
         return;
     }
     TColor cor = clBlack;
@@ -459,15 +446,15 @@ void TF_eDocCentro::exibirRetornoMDFe(const TRetornoManager& retorno) {
         cor = clRed;
     else if (s == QLatin1String("A") || s == QLatin1String("E"))
         cor = clGreen;
-    exibirLog(inicio + retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno, cor);
+    f->exibirLog(inicio + retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno, cor);
 }
 
 // ---------------------------------------------------------------------------------------
 // Send
 
-bool TF_eDocCentro::validarSelecaoMDFe(const QString& operacao) {
+bool TPaginaMDFe::validarSelecaoMDFe(const QString& operacao) {
     bool resultado = true;
-    TQuery* selecao = paginaMDFe->Q_MDFeSelecionado;
+    TQuery* selecao = Q_MDFeSelecionado;
     if (!selecao->Active() || selecao->IsEmpty()) {
         avisar(QStringLiteral("Atenção! Selecione um MDFe para prosseguir! "));
         resultado = false;
@@ -513,14 +500,15 @@ bool TF_eDocCentro::validarSelecaoMDFe(const QString& operacao) {
             return false;
         }
     }
-    if (operacao == QLatin1String("E") && formaEmissaoMDFe().codigo == 2 && motivoContingencia().trimmed().isEmpty()) {
+    if (operacao == QLatin1String("E") && formaEmissaoMDFe().codigo == 2 &&
+        f->motivoContingencia().trimmed().isEmpty()) {
         avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
         return false;
     }
     return resultado;
 }
 
-void TF_eDocCentro::enviarMDFeSelecionados(TQuery* selecao) {
+void TPaginaMDFe::enviarMDFeSelecionados(TQuery* selecao) {
     // Every manifest sent is checked, not only the first: each one's load must have its notes
     // settled.
     if (selecao->Active() && !selecao->IsEmpty()) {
@@ -554,25 +542,25 @@ void TF_eDocCentro::enviarMDFeSelecionados(TQuery* selecao) {
     if (!validarSelecaoMDFe(QStringLiteral("E")))
         return;
     try {
-        RichProgresso->Clear();
+        f->RichProgresso->Clear();
         TRetornoManager retorno;
-        enviarLoteMDFe(selecao, retorno);
-        exibirLog(QString(), clBlack);
+        f->enviarLoteMDFe(selecao, retorno);
+        f->exibirLog(QString(), clBlack);
         remarcarSelecaoMDFe(selecao);
     } catch (const EAbort&) {
         remarcarSelecaoMDFe(selecao);
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoMDFe(selecao);
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
 // ---------------------------------------------------------------------------------------
 // Resolve and consult
 
-void TF_eDocCentro::resolverMDFeSelecionados(TQuery* selecao) {
-    RichProgresso->Clear();
+void TPaginaMDFe::resolverMDFeSelecionados(TQuery* selecao) {
+    f->RichProgresso->Clear();
     if (formaEmissaoMDFe().codigo != 1) {
         avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
         return;
@@ -583,9 +571,9 @@ void TF_eDocCentro::resolverMDFeSelecionados(TQuery* selecao) {
         selecao->First();
         while (!selecao->Eof()) {
             TRetornoManager retorno;
-            resolverMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(),
-                         selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString(), retorno);
-            exibirLog(QString(), clBlack);
+            f->resolverMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(),
+                            selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString(), retorno);
+            f->exibirLog(QString(), clBlack);
             selecao->Next();
         }
         remarcarSelecaoMDFe(selecao);
@@ -594,7 +582,7 @@ void TF_eDocCentro::resolverMDFeSelecionados(TQuery* selecao) {
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoMDFe(selecao);
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
@@ -616,33 +604,32 @@ QStringList TPaginaMDFe::sqlEncerramento() {
     };
 }
 
-void TF_eDocCentro::encerrarFacade() {
-    if (!paginaMDFeAtiva())
+void TPaginaMDFe::encerrarFacade() {
+    if (!ativa())
         return;
     if (!confirmar(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?")))
         return;
-    BotoesDeVolta voltar{this};
+    BotoesDeVolta voltar{f};
     TQuery* selecao = nullptr;
     try {
-        RichProgresso->Clear();
-        habilitarBotoes(false, 0);
+        f->RichProgresso->Clear();
+        f->habilitarBotoes(false, 0);
         selecao = selecionarMDFe();
         gerenciaEncerramentoMDFe(selecao);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        remarcarSelecaoMDFe(selecao ? selecao : paginaMDFe->Q_MDFeSelecionado);
-        exibirLog(QString(), clRed);
-        exibirLog(e.Message, clRed);
+        remarcarSelecaoMDFe(selecao ? selecao : Q_MDFeSelecionado);
+        f->exibirLog(QString(), clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
 // The opening checks of a closing, the same through either transport.
-void TF_eDocCentro::encerrarMDFe(double id_mdfe) {
-    if (!paginaMDFe->Q_EncerramentoMDFe)
-        paginaMDFe->Q_EncerramentoMDFe =
-            NovaConsulta(this, QStringLiteral("Q_EncerramentoMDFe"), sqlEncerramentoMDFe());
-    TQuery* q = paginaMDFe->Q_EncerramentoMDFe;
+void TPaginaMDFe::encerrarMDFe(double id_mdfe) {
+    if (!Q_EncerramentoMDFe)
+        Q_EncerramentoMDFe = NovaConsulta(f, QStringLiteral("Q_EncerramentoMDFe"), f->sqlEncerramentoMDFe());
+    TQuery* q = Q_EncerramentoMDFe;
     q->Close();
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
     q->Open();
@@ -650,14 +637,37 @@ void TF_eDocCentro::encerrarMDFe(double id_mdfe) {
         avisar(QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"));
         return;
     }
-    transmitirEncerramentoMDFe(q, id_mdfe);
+    // The transport only asks for the event; the transaction, the progress lines, the consult
+    // and the situation are the same through either.
+    TransacaoPropria t(baseDados());
+    try {
+        f->exibirLog(QStringLiteral("Configurando Encerramento..."), clBlack);
+        t.iniciar();
+        f->exibirLog(QStringLiteral("Carregando dados Encerramento..."), clBlack);
+        f->exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+        f->requisitarEncerramentoMDFe(q);
+        f->exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        t.confirmar();
+        const TRetornoManager documento = f->consultarMDFe(texto(q, "CHAVE_ACESSO"), id_mdfe);
+        setarSituacaoMDFeEncerrado(documento);
+        exibirRetornoMDFe(documento);
+    } catch (const EAbort&) {
+        t.desfazer();
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
+                                  "vermelho no campo \"Progresso\" !"),
+                   mtError, mbOK);
+        t.desfazer();
+        throw Exception(e.Message);
+    }
 }
 
 QStringList TF_eDocCentro::sqlEncerramentoMDFe() const {
     return TPaginaMDFe::sqlEncerramento();
 }
 
-void TF_eDocCentro::gerenciaEncerramentoMDFe(TQuery* selecao) {
+void TPaginaMDFe::gerenciaEncerramentoMDFe(TQuery* selecao) {
     selecao->First();
     while (!selecao->Eof()) {
         encerrarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
@@ -669,37 +679,37 @@ void TF_eDocCentro::gerenciaEncerramentoMDFe(TQuery* selecao) {
 // ---------------------------------------------------------------------------------------
 // Cancellation
 
-void TF_eDocCentro::cancelarMDFeFacade() {
-    BotoesDeVolta voltar{this};
+void TPaginaMDFe::cancelarMDFeFacade() {
+    BotoesDeVolta voltar{f};
     TQuery* selecao = selecionarMDFe();
     verificaSelecaoCancelamentoMDFe(selecao);
     if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?")))
         return;
     try {
-        Q_ParametrosVendas->Close();
-        Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+        f->Q_ParametrosVendas->Close();
+        f->Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
             ->SetValue(selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-        Q_ParametrosVendas->Open();
-        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(criarDialogoCancelamento(TabSheetRomaneio->Visible()));
-        paginaMDFe->dialogoCancelamentoMDFe = dialogo.get();
+        f->Q_ParametrosVendas->Open();
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(f->criarDialogoCancelamento(f->TabSheetRomaneio->Visible()));
+        dialogoCancelamentoMDFe = dialogo.get();
         struct Solta {
-            TF_eDocCentro* form;
-            ~Solta() { form->paginaMDFe->dialogoCancelamentoMDFe = nullptr; }
+            TPaginaMDFe* pagina;
+            ~Solta() { pagina->dialogoCancelamentoMDFe = nullptr; }
         } solta{this};
-        RichProgresso->Clear();
-        limparDadosCancelamento();
-        habilitarBotoes(false, 0);
+        f->RichProgresso->Clear();
+        f->limparDadosCancelamento();
+        f->habilitarBotoes(false, 0);
         gerenciaCancelamentoMDFe(selecao);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoMDFe(selecao);
-        exibirLog(QString(), clRed);
-        exibirLog(e.Message, clRed);
+        f->exibirLog(QString(), clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
-void TF_eDocCentro::verificaSelecaoCancelamentoMDFe(TQuery* selecao) {
+void TPaginaMDFe::verificaSelecaoCancelamentoMDFe(TQuery* selecao) {
     QStringList recusadas;
     bool vazia = true;
     selecao->First();
@@ -716,13 +726,13 @@ void TF_eDocCentro::verificaSelecaoCancelamentoMDFe(TQuery* selecao) {
         recusar(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
 }
 
-void TF_eDocCentro::gerenciaCancelamentoMDFe(TQuery* selecao) {
-    if (paginaMDFe->dialogoCancelamentoMDFe) {
-        paginaMDFe->dialogoCancelamentoMDFe->MemoJustificativaCancelamento->Clear();
-        paginaMDFe->dialogoCancelamentoMDFe->validaReimpressao(QStringLiteral("0"));
-        paginaMDFe->dialogoCancelamentoMDFe->ShowModal();
+void TPaginaMDFe::gerenciaCancelamentoMDFe(TQuery* selecao) {
+    if (dialogoCancelamentoMDFe) {
+        dialogoCancelamentoMDFe->MemoJustificativaCancelamento->Clear();
+        dialogoCancelamentoMDFe->validaReimpressao(QStringLiteral("0"));
+        dialogoCancelamentoMDFe->ShowModal();
     }
-    if (!cancelamentoConfirmado())
+    if (!f->cancelamentoConfirmado())
         return;
     selecao->First();
     while (!selecao->Eof()) {
@@ -732,11 +742,10 @@ void TF_eDocCentro::gerenciaCancelamentoMDFe(TQuery* selecao) {
     remarcarSelecaoMDFe(selecao);
 }
 
-void TF_eDocCentro::cancelarMDFe(double id_mdfe) {
-    if (!paginaMDFe->Q_CancelamentoMDFe)
-        paginaMDFe->Q_CancelamentoMDFe =
-            NovaConsulta(this, QStringLiteral("Q_CancelamentoMDFe"), sqlCancelamentoMDFe());
-    TQuery* q = paginaMDFe->Q_CancelamentoMDFe;
+void TPaginaMDFe::cancelarMDFe(double id_mdfe) {
+    if (!Q_CancelamentoMDFe)
+        Q_CancelamentoMDFe = NovaConsulta(f, QStringLiteral("Q_CancelamentoMDFe"), f->sqlCancelamentoMDFe());
+    TQuery* q = Q_CancelamentoMDFe;
     q->Close();
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
     q->Open();
@@ -745,26 +754,61 @@ void TF_eDocCentro::cancelarMDFe(double id_mdfe) {
         return;
     }
     setarSituacaoMDFeProcessamento(id_mdfe);
-    if (!cancelamentoConfirmado())
+    if (!f->cancelamentoConfirmado())
         return;
-    transmitirCancelamentoMDFe(q, id_mdfe);
+    // The transport only asks for the event and reads its answer; the transaction, the progress
+    // lines and the manifest's situation are the same through either.
+    const QString justificativa = f->justificativaCancelamento().trimmed();
+    TransacaoPropria t(baseDados());
+    try {
+        f->exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+        t.iniciar();
+        f->exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
+        f->exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+        const TRespostaCancelamento resposta = f->requisitarCancelamentoMDFe(q, justificativa);
+        if (resposta.codigo.trimmed() != QLatin1String("135"))
+            throw Exception(resposta.mensagem);
+        QStringList sql{
+            QStringLiteral("update KEVRA_FIS.MDFE set NUMERO_PROTOCOLO_CANCELAMENTO = :PROTOCOLO,"),
+            QStringLiteral("       JUSTIFICATIVA_CANCELAMENTO = :JUSTIFICATIVA, USUARIO_CANCELAMENTO = TRIM(USER),")};
+        // The component's event carries its time; the service keeps its own.
+        if (resposta.comData)
+            sql << QStringLiteral("       DATA_CANCELAMENTO = TO_DATE(:DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS'),");
+        sql << QStringLiteral("       SITUACAO_MDFE = 'C'") << QStringLiteral(" where ID_MDFE = :ID_MDFE");
+        auto cancela = NovaConsulta(sql);
+        cancela->ParamByName(QStringLiteral("PROTOCOLO"))->SetAsString(resposta.protocolo);
+        cancela->ParamByName(QStringLiteral("JUSTIFICATIVA"))->SetAsString(justificativa);
+        if (resposta.comData)
+            cancela->ParamByName(QStringLiteral("DATA_CANCELAMENTO"))->SetAsString(resposta.dataCancelamento);
+        cancela->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
+        cancela->ExecSQL();
+        f->exibirLog(QString(), clGreen);
+        f->exibirLog(resposta.mensagem, clGreen);
+        t.confirmar();
+    } catch (const EAbort&) {
+        t.desfazer();
+        throw;
+    } catch (const Exception& e) {
+        t.desfazer();
+        throw Exception(e.Message);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
 // E-mail
 
-void TF_eDocCentro::reenviarEmailMDFeFacade() {
-    BotoesDeVolta voltar{this};
+void TPaginaMDFe::reenviarEmailMDFeFacade() {
+    BotoesDeVolta voltar{f};
     TQuery* selecao = selecionarMDFe();
     verificaSelecaoReenviarEmailMDFe(selecao, false);
     if (!confirmar(QStringLiteral("Deseja reenviar o email da MDFe?")))
         return;
-    RichProgresso->Clear();
-    habilitarBotoes(false, 0);
+    f->RichProgresso->Clear();
+    f->habilitarBotoes(false, 0);
     gerenciaReenvioEmailsMDFe(selecao, false);
 }
 
-void TF_eDocCentro::verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao) {
+void TPaginaMDFe::verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao) {
     if (pEnviandoAposAutorizacao)
         return;
     int contagem = 0;
@@ -783,15 +827,15 @@ void TF_eDocCentro::verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnvi
         recusar(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
 }
 
-void TF_eDocCentro::gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao) {
+void TPaginaMDFe::gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao) {
     if (!selecao->Active())
         return;
     selecao->First();
     while (!selecao->Eof()) {
         if (!pEnviandoAposAutorizacao || texto(selecao, "SITUACAO_MDFE") == QLatin1String("A"))
-            enviarEmailMDFe(texto(selecao, "CHAVE_ACESSO"), numero(selecao, "ID_MDFE"), !pEnviandoAposAutorizacao,
-                            QStringList{texto(selecao, "ARQUIVO_MDFE")}, numero(selecao, "CODIGO_EMPRESA"),
-                            texto(selecao, "NUMERO_MDFE"));
+            f->enviarEmailMDFe(texto(selecao, "CHAVE_ACESSO"), numero(selecao, "ID_MDFE"), !pEnviandoAposAutorizacao,
+                               QStringList{texto(selecao, "ARQUIVO_MDFE")}, numero(selecao, "CODIGO_EMPRESA"),
+                               texto(selecao, "NUMERO_MDFE"));
         selecao->Next();
     }
 }
@@ -799,34 +843,34 @@ void TF_eDocCentro::gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoApo
 // ---------------------------------------------------------------------------------------
 // XML export
 
-void TF_eDocCentro::exportarXmlMDFeFacade() {
-    BotoesDeVolta voltar{this};
+void TPaginaMDFe::exportarXmlMDFeFacade() {
+    BotoesDeVolta voltar{f};
     try {
         TQuery* selecao = selecionarMDFe();
         verificaSelecaoExportaXMLMDFe(selecao);
         if (!confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
             return;
-        habilitarBotoes(false, 0);
-        TsiBrowseForFolder pastaDialogo(this);
+        f->habilitarBotoes(false, 0);
+        TsiBrowseForFolder pastaDialogo(f);
         pastaDialogo.Name = QStringLiteral("siSelecionaPasta");
         if (!pastaDialogo.Execute())
             return;
         const QString pasta = pastaDialogo.Directory;
-        RichProgresso->Clear();
+        f->RichProgresso->Clear();
         selecao->First();
         while (!selecao->Eof()) {
-            gravarXMLExportado(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_MDFE"));
+            f->gravarXMLExportado(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_MDFE"));
             selecao->Next();
         }
-        exibirLog(QString(), clGreen);
-        exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
+        f->exibirLog(QString(), clGreen);
+        f->exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
     } catch (const Exception& e) {
-        exibirLog(QString(), clRed);
-        exibirLog(e.Message, clRed);
+        f->exibirLog(QString(), clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
-void TF_eDocCentro::verificaSelecaoExportaXMLMDFe(TQuery* selecao) {
+void TPaginaMDFe::verificaSelecaoExportaXMLMDFe(TQuery* selecao) {
     QStringList recusadas;
     bool vazia = true;
     while (selecao->Active() && !selecao->Eof()) {
@@ -866,9 +910,9 @@ void TF_eDocCentro::gravarXMLExportado(const QString& chave_acesso, const QStrin
 // ---------------------------------------------------------------------------------------
 // Printing and preview
 
-void TF_eDocCentro::previewMDFe() {
-    habilitarBotoes(false, 0);
-    BotoesDeVolta voltar{this};
+void TPaginaMDFe::previewMDFe() {
+    f->habilitarBotoes(false, 0);
+    BotoesDeVolta voltar{f};
     TQuery* selecao = selecionarMDFe();
     if (selecao->IsEmpty()) {
         avisar(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
@@ -885,8 +929,8 @@ void TF_eDocCentro::previewMDFe() {
             selecao->Next();
             continue;
         }
-        const QString pdf = GetNomeDiretorioTemp() + texto(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
-        exportarDAMDFE(selecao, pdf);
+        const QString pdf = f->GetNomeDiretorioTemp() + texto(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        f->exportarDAMDFE(selecao, pdf);
         impressos << pdf;
         selecao->Next();
     }
@@ -912,7 +956,7 @@ void TF_eDocCentro::exportarDAMDFE(TQuery* selecao, const QString& pdf) {
         QDir(componenteDAMDFE()->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-mdfe.xml"));
     if (xml.trimmed().isEmpty() && QFile::exists(arquivo)) {
         xml = lerArquivo(arquivo);
-        gravarXMLMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(), xml);
+        paginaMDFe->gravarXMLMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(), xml);
     }
     componenteDAMDFE()->ExportarMDFe(xml, QString(), pdf, 1);
 }
@@ -921,15 +965,15 @@ void TF_eDocCentro::imprimirDAMDFE(TQuery* selecao) {
     componenteDAMDFE()->ImprimirMDFe(texto(selecao, "ARQUIVO_MDFE"), QString(), FNomeImpressora);
 }
 
-void TF_eDocCentro::imprimirMDFeFacade() {
-    BotoesDeVolta voltar{this};
+void TPaginaMDFe::imprimirMDFeFacade() {
+    BotoesDeVolta voltar{f};
     try {
         TQuery* selecao = selecionarMDFe();
         if (selecao->IsEmpty()) {
             avisar(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
             Abort();
         }
-        habilitarBotoes(false, 0);
+        f->habilitarBotoes(false, 0);
         QStringList recusadas;
         selecao->First();
         while (!selecao->Eof()) {
@@ -938,7 +982,7 @@ void TF_eDocCentro::imprimirMDFeFacade() {
                 selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
                 recusadas << texto(selecao, "NUMERO_MDFE");
             else
-                imprimirDAMDFE(selecao);
+                f->imprimirDAMDFE(selecao);
             selecao->Next();
         }
         if (!recusadas.isEmpty())
@@ -947,7 +991,7 @@ void TF_eDocCentro::imprimirMDFeFacade() {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
@@ -955,8 +999,8 @@ void TF_eDocCentro::imprimirMDFeFacade() {
 // Observations
 
 void TF_eDocCentro::btnObservacaoMDFeClick(TObject*) {
-    TQuery* selecao = selecionarMDFe();
-    verificaSelecaoObservacaoMDFe(selecao);
+    TQuery* selecao = paginaMDFe->selecionarMDFe();
+    paginaMDFe->verificaSelecaoObservacaoMDFe(selecao);
     selecao->First();
     Q_Observacoes->Close();
     Q_Observacoes->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetValue(QVariant());
@@ -967,7 +1011,7 @@ void TF_eDocCentro::btnObservacaoMDFeClick(TObject*) {
     mostrarObservacoes(texto(selecao, "SITUACAO_MDFE"), QStringLiteral("mdf"));
 }
 
-void TF_eDocCentro::verificaSelecaoObservacaoMDFe(TQuery* selecao) {
+void TPaginaMDFe::verificaSelecaoObservacaoMDFe(TQuery* selecao) {
     if (!selecao->Active() || selecao->IsEmpty())
         recusar(QStringLiteral("Selecione um mdfe para prosseguir!"));
     selecao->First();
@@ -982,11 +1026,11 @@ void TF_eDocCentro::verificaSelecaoObservacaoMDFe(TQuery* selecao) {
 // Driver inclusion
 
 void TF_eDocCentro::btnInserirCondutorClick(TObject*) {
-    selecionarMDFe();
-    incluirCondutorMDFe();
+    paginaMDFe->selecionarMDFe();
+    paginaMDFe->incluirCondutorMDFe();
 }
 
-bool TF_eDocCentro::pesquisarCondutor(QVariant& codigo) {
+bool TPaginaMDFe::pesquisarCondutor(QVariant& codigo) {
     const QString funcao = VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_FUNCAO_MOTORISTA")));
     // The configured function is a number; anything else lists nobody.
     const int codigoFuncao = StrToIntDef(funcao.trimmed(), -1);
@@ -999,7 +1043,7 @@ bool TF_eDocCentro::pesquisarCondutor(QVariant& codigo) {
     return !codigo.isNull() && !VarToStr(codigo).isEmpty();
 }
 
-void TF_eDocCentro::gravarCondutorMDFe(TQuery* condutor, double id_mdfe) {
+void TPaginaMDFe::gravarCondutorMDFe(TQuery* condutor, double id_mdfe) {
     auto q = NovaConsulta({
         QStringLiteral(
             "insert into KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM,"),
@@ -1015,34 +1059,34 @@ void TF_eDocCentro::gravarCondutorMDFe(TQuery* condutor, double id_mdfe) {
     q->ExecSQL();
 }
 
-void TF_eDocCentro::incluirCondutorMDFe() {
+void TPaginaMDFe::incluirCondutorMDFe() {
     QVariant codigo;
     if (!pesquisarCondutor(codigo))
         return;
-    if (!paginaMDFe->Q_DadosCondutorMDFe)
-        paginaMDFe->Q_DadosCondutorMDFe = NovaConsulta(
-            this, QStringLiteral("Q_DadosCondutorMDFe"),
+    if (!Q_DadosCondutorMDFe)
+        Q_DadosCondutorMDFe = NovaConsulta(
+            f, QStringLiteral("Q_DadosCondutorMDFe"),
             {
                 QStringLiteral("select F.ID_ENTIDADE, E.CPF_CNPJ, E.NOME"),
                 QStringLiteral(
                     "  from KEVRA_RH.FUNCIONARIO F join KEVRA_VEN.ENTIDADE E on E.ID_ENTIDADE = F.ID_ENTIDADE"),
                 QStringLiteral(" where F.CODIGO_FUNCIONARIO = :CODIGO"),
             });
-    TQuery* condutor = paginaMDFe->Q_DadosCondutorMDFe;
+    TQuery* condutor = Q_DadosCondutorMDFe;
     condutor->Close();
     condutor->ParamByName(QStringLiteral("CODIGO"))->SetValue(codigo);
     condutor->Open();
-    exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), clBlack);
+    f->exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), clBlack);
     if (condutor->IsEmpty()) {
-        exibirLog(QStringLiteral("Condutor ") + VarToStr(codigo) + QStringLiteral("não localizado..."), clRed);
+        f->exibirLog(QStringLiteral("Condutor ") + VarToStr(codigo) + QStringLiteral("não localizado..."), clRed);
         return;
     }
 
     // The document manager's address, login and reply delimiter; a missing setting is shown
     // there and nothing is posted.
-    clienteManager->limpar();
-    configurarConexaoManager(QString());
-    if (!clienteManager->configurado())
+    f->clienteManager->limpar();
+    f->configurarConexaoManager(QString());
+    if (!f->clienteManager->configurado())
         return;
 
     TQuery* selecao = selecionarMDFe();
@@ -1057,12 +1101,12 @@ void TF_eDocCentro::incluirCondutorMDFe() {
         }
         TransacaoPropria t(baseDados());
         try {
-            exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), clBlack);
+            f->exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), clBlack);
             t.iniciar();
-            if (!paginaMDFe->Q_EncerramentoMDFe)
-                paginaMDFe->Q_EncerramentoMDFe =
-                    NovaConsulta(this, QStringLiteral("Q_EncerramentoMDFe"), TPaginaMDFe::sqlEncerramento());
-            TQuery* evento = paginaMDFe->Q_EncerramentoMDFe;
+            if (!Q_EncerramentoMDFe)
+                Q_EncerramentoMDFe =
+                    NovaConsulta(f, QStringLiteral("Q_EncerramentoMDFe"), TPaginaMDFe::sqlEncerramento());
+            TQuery* evento = Q_EncerramentoMDFe;
             evento->Close();
             evento->ParamByName(QStringLiteral("ID_MDFE"))
                 ->SetValue(selecao->FieldByName(QStringLiteral("ID_MDFE"))->Value());
@@ -1078,10 +1122,10 @@ void TF_eDocCentro::incluirCondutorMDFe() {
                                      campo(QStringLiteral("Documento"), QStringLiteral("ICO")),
                                      campo(QStringLiteral("NomeCondutor"), texto(condutor, "NOME")),
                                      campo(QStringLiteral("CPFCondutor"), texto(condutor, "CPF_CNPJ"))};
-            exibirLog(QStringLiteral("Carregando dados Condutor..."), clBlack);
-            exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-            const QString resposta = requisitarPost(QStringLiteral("/ManagerAPIWeb/mdfe/inccond"), campos);
-            validaException(resposta);
+            f->exibirLog(QStringLiteral("Carregando dados Condutor..."), clBlack);
+            f->exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+            const QString resposta = f->requisitarPost(QStringLiteral("/ManagerAPIWeb/mdfe/inccond"), campos);
+            f->validaException(resposta);
             gravarCondutorMDFe(condutor, selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
             t.confirmar();
         } catch (const EAbort&) {
@@ -1093,4 +1137,55 @@ void TF_eDocCentro::incluirCondutorMDFe() {
         }
         selecao->Next();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page's operations.
+
+bool TPaginaMDFe::ativa() {
+    return f->TabSheetMDFe->isVisible() || f->PageControl1->ActivePage() == f->TabSheetMDFe;
+}
+
+void TPaginaMDFe::selecionarTodos(int valor) {
+    selecionarTodosMDFe(valor);
+}
+
+void TPaginaMDFe::inverterSelecao() {
+    inverterSelecaoMDFe();
+}
+
+void TPaginaMDFe::enviar() {
+    enviarMDFeSelecionados(selecionarMDFe());
+}
+
+void TPaginaMDFe::resolver() {
+    resolverMDFeSelecionados(selecionarMDFe());
+}
+
+void TPaginaMDFe::cancelar() {
+    cancelarMDFeFacade();
+}
+
+void TPaginaMDFe::exportarXml() {
+    exportarXmlMDFeFacade();
+}
+
+void TPaginaMDFe::visualizar() {
+    previewMDFe();
+}
+
+void TPaginaMDFe::imprimir() {
+    imprimirMDFeFacade();
+}
+
+void TPaginaMDFe::reenviarEmail() {
+    reenviarEmailMDFeFacade();
+}
+
+void TPaginaMDFe::atualizarStatus() {
+    f->atualizarStatusMDFe();
+}
+
+void TPaginaMDFe::alterarModo() {
+    f->alterarModoMDFe(formaEmissaoMDFe().descricao);
 }

@@ -1,29 +1,98 @@
 #pragma once
 
-// The MDF-e page of the centres: the queries of the page and what its operations keep between
-// two calls. The operations themselves are the centre's methods, in this unit's source; the
-// page's tab, grid and buttons are the screen's. A page of another document kind gets a unit
-// like this one, so the form's own members stay those of the screen.
+// The MDF-e page of the centres: the manifests another screen hands over (KEVRA.CLAUSULA_IN key
+// 16), their selection, send, consult, cancellation, closing, driver inclusion, e-mail, export
+// and preview, the writers of their situations and the page's queries. What reaches the
+// authority is the centre's transport step (the fiscal component or the document-manager
+// service: TF_eDocCentro's requisitar... and the MDF-e steps at the end of its header); the
+// frame around each step is this page's. The page's tab, grid and buttons are the screen's.
 
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
 #include "edoc/tx2/Tx2MDFe.h"
+#include "edoc/common/U_eDocPagina.h"
+#include "shared/U_KEVRA.h"
 
+class TDataSet;
 class TDataSource;
 class TF_eDocCentro;
 class TF_eDocNFeCancelamento;
 class TQuery;
 class TUpdateSQL;
 
-class TPaginaMDFe : public TComponent {
+class TPaginaMDFe : public TComponent, public TPaginaDocumento {
 public:
-    // The queries belong to the form (under their own names); the page keeps them.
+    // The page makes its queries on the form (under their own names).
     explicit TPaginaMDFe(TF_eDocCentro* form);
+
+    bool ativa() override;
+    void selecionarTodos(int valor) override;
+    void inverterSelecao() override;
+    void enviar() override;
+    void resolver() override;
+    void cancelar() override;
+    void exportarXml() override;
+    void visualizar() override;
+    void imprimir() override;
+    void reenviarEmail() override;
+    void atualizarStatus() override;
+    void alterarModo() override;
 
     // The manifest row a closing or a driver inclusion reads (ID_MDFE bound): its key,
     // protocol, event time and closing place.
     static QStringList sqlEncerramento();
+
+    // Selection, modes, send and consult, and the situations they leave.
+    TQuery* selecionarMDFe();
+    void selecionarTodosMDFe(int valor);
+    void inverterSelecaoMDFe();
+    void Q_MDFeAfterOpen(TDataSet* DataSet);
+    void carregarModosMDFe();
+    TFormaEmissao formaEmissaoMDFe();
+    void enviarMDFeSelecionados(TQuery* selecao);
+    bool validarSelecaoMDFe(const QString& operacao);
+    void resolverMDFeSelecionados(TQuery* selecao);
+    void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo);
+    void exibirRetornoMDFe(const TRetornoManager& retorno);
+    void remarcarSelecaoMDFe(TQuery* selecao);
+    void setarSituacaoMDFeProcessamento(double id_mdfe);
+    void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno);
+    void setarSituacaoMDFeDenegado(double id_mdfe);
+    void setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso, const QStringList* pXmlCancelamento,
+                                    const QString& dataCancelamento);
+    void setarSituacaoMDFeDigitacao(double id_mdfe);
+    void setarSituacaoMDFeEncerrado(const TRetornoManager& retorno);
+    void setarFormaEmissaoMDFe(TMDFe& mdfe, int codigo, const QString& motivo);
+    void gravarXMLMDFe(int id_mdfe, const QString& xml);
+    double proximoLoteMDFe();
+
+    // Closing, cancellation, e-mail, export, preview and print, observations and drivers.
+    void encerrarFacade();
+    void gerenciaEncerramentoMDFe(TQuery* selecao);
+    // The opening checks of a closing (only an authorised manifest), then, in the manifest's
+    // own transaction, the transport's request (requisitarEncerramentoMDFe), the consult and
+    // the closed situation; a failure is shown in the error box and raised.
+    void encerrarMDFe(double id_mdfe);
+    void cancelarMDFeFacade();
+    void verificaSelecaoCancelamentoMDFe(TQuery* selecao);
+    void gerenciaCancelamentoMDFe(TQuery* selecao);
+    // The opening checks of a cancellation: only an authorised manifest, put in processing,
+    // and only once the dialog confirmed; then, in a transaction of its own, the transport's
+    // request (requisitarCancelamentoMDFe) and, for an event registered ("135"), the cancelled
+    // manifest written with the authority's protocol.
+    void cancelarMDFe(double id_mdfe);
+    void reenviarEmailMDFeFacade();
+    void verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    void gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    void exportarXmlMDFeFacade();
+    void verificaSelecaoExportaXMLMDFe(TQuery* selecao);
+    void previewMDFe();
+    void imprimirMDFeFacade();
+    void verificaSelecaoObservacaoMDFe(TQuery* selecao);
+    void incluirCondutorMDFe();
+    bool pesquisarCondutor(QVariant& codigo);
+    void gravarCondutorMDFe(TQuery* condutor, double id_mdfe);
 
     // The handed-over manifests released for emission, each with its tick (cached updates).
     TQuery* Q_MDFe = nullptr;

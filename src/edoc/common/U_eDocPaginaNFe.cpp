@@ -14,6 +14,8 @@
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDoc_NFSe.h"
+#include "edoc/common/U_eDocPaginaDFe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "framework/FormParts.h"
 #include "platform/db/TDataSource.h"
@@ -102,16 +104,74 @@ void ticarLinha(TQuery* lista, int valor) {
 
 }  // namespace
 
-TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form) {
+namespace {
+
+QStringList sqlNFeSelecionada() {
+    return {
+        QStringLiteral(
+            "select n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO, n.FORMA_EMISSAO, n.CHAVE_ACESSO,"),
+        QStringLiteral("       n.ID_ENTIDADE_DEST, n.NOME_DEST, n.CODIGO_EMPRESA, n.TIPO_DOCUMENTO, n.DATA_EMISSAO,"),
+        QStringLiteral("       n.ARQUIVO_NFE, nvl(p.IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF,"),
+        QStringLiteral("       nvl(p.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA, n.ORIGEM,"),
+        // What the cancellation dialog reads of a note shipped box by box with the reader: its
+        // output note, the order (the transfer's origin) and how many of its orders were shipped
+        // so; the four after them it edits in this query's cache only.
+        QStringLiteral("       ns.SEQUENCIAL_NOTA_SAIDA SEQUENCIAL_NOTA, ns.SEQUENCIAL_PEDIDO,"),
+        QStringLiteral("       (select count(distinct s2.SEQUENCIAL_PEDIDO) from kevra_mat.nota_saida s2"),
+        QStringLiteral("         where s2.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
+        QStringLiteral("           and exists (select 1 from kevra_ven.item_pedido ip"),
+        QStringLiteral("                        where ip.SEQUENCIAL_PEDIDO = s2.SEQUENCIAL_PEDIDO"),
+        QStringLiteral("                          and ip.MODO_EMBARQUE = 'L')) QTD_ITENS_LEITOR,"),
+        QStringLiteral("       0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO,"),
+        QStringLiteral("       0 BOTAO_TRANFERENCIA_PEDIDO"), QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+        QStringLiteral("  left join kevra_nfe.parametros p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+        QStringLiteral("  left join kevra_mat.nota_saida ns on ns.SEQUENCIAL_NOTA_SAIDA ="),
+        QStringLiteral("       (select min(s3.SEQUENCIAL_NOTA_SAIDA) from kevra_mat.nota_saida s3"),
+        QStringLiteral("         where s3.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL)"),
+        QStringLiteral(" where n.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 1)"),
+        QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
+}
+
+}  // namespace
+
+TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento(form) {
     Name = QStringLiteral("PaginaNFe");
+    Q_NFe = NovaConsulta(form, QStringLiteral("Q_NFe"));
+    Q_NFe->AfterOpen = [form](TDataSet* d) { form->Q_NFeAfterOpen(d); };
+    DS_NFE = framework::fonte(form, QStringLiteral("DS_NFE"), Q_NFe);
+    Q_Romaneio = NovaConsulta(form, QStringLiteral("Q_Romaneio"));
+    DS_Romaneio = framework::fonte(form, QStringLiteral("DS_Romaneio"), Q_Romaneio);
+    Q_OrdemCompra = NovaConsulta(form, QStringLiteral("Q_OrdemCompra"));
+    Q_OrdemCompra->AfterOpen = [form](TDataSet* d) { form->Q_NFeAfterOpen(d); };
+    DS_Ordemcompra = framework::fonte(form, QStringLiteral("DS_Ordemcompra"), Q_OrdemCompra);
+    Q_NFeSelecionada = NovaConsulta(form, QStringLiteral("Q_NFeSelecionada"), sqlNFeSelecionada());
+    // The cancellation dialog's entries stay in the cache: nothing of the selection is written.
+    Q_NFeSelecionada->CachedUpdates = true;
+
+    cxGrid2 = new TcxGrid(form, form->TabSheetRomaneio);
+    cxGrid2->Name = QStringLiteral("cxGrid2");
+    cxGrid2->setBounds(0, 56, 990, 300);
+    DBTVRomaneio = new TcxGridDBTableView(form);
+    DBTVRomaneio->Name = QStringLiteral("DBTVRomaneio");
+    DBTVRomaneio->setDataSource(DS_Romaneio);
+    cxGrid2->setActiveView(DBTVRomaneio);
+    cxGrid3 = new TcxGrid(form, form->TabSheetOrdemCompra);
+    cxGrid3->Name = QStringLiteral("cxGrid3");
+    cxGrid3->setBounds(0, 56, 990, 300);
+    DBTVOrdemCompra = new TcxGridDBTableView(form);
+    DBTVOrdemCompra->Name = QStringLiteral("DBTVOrdemCompra");
+    DBTVOrdemCompra->setDataSource(DS_Ordemcompra);
+    DBTVOrdemCompraIdNotaFiscal = DBTVOrdemCompra->CreateColumn(QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("ID"));
+    cxGrid3->setActiveView(DBTVOrdemCompra);
+
     const struct {
         TQuery* lista;
         QStringList sql;
         TUpdateSQL** upd;
         const char* nome;
-    } listas[] = {{form->Q_NFe, sqlNFe(), &UpdNFe, "UpdNFe"},
-                  {form->Q_Romaneio, sqlRomaneio(), &UpdRomaneio, "UpdRomaneio"},
-                  {form->Q_OrdemCompra, sqlOrdemCompra(), &UpdOrdemCompra, "UpdOrdemCompra"}};
+    } listas[] = {{Q_NFe, sqlNFe(), &UpdNFe, "UpdNFe"},
+                  {Q_Romaneio, sqlRomaneio(), &UpdRomaneio, "UpdRomaneio"},
+                  {Q_OrdemCompra, sqlOrdemCompra(), &UpdOrdemCompra, "UpdOrdemCompra"}};
     for (const auto& l : listas) {
         l.lista->SQL = l.sql;
         l.lista->CachedUpdates = true;
@@ -119,21 +179,21 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form) {
         (*l.upd)->Name = QString::fromLatin1(l.nome);
         l.lista->SetUpdateObject(*l.upd);
     }
-    form->Q_Romaneio->AfterOpen = [form](TDataSet* d) { form->Q_RomaneioAfterOpen(d); };
+    Q_Romaneio->AfterOpen = [form](TDataSet* d) { form->Q_RomaneioAfterOpen(d); };
 
     cxGridNFe = new TcxGrid(form, form->TabSheetNFe);
     cxGridNFe->Name = QStringLiteral("cxGridNFe");
     cxGridNFe->setBounds(0, 96, 990, 120);
     cxGridDBTNFe = new TcxGridDBTableView(form);
     cxGridDBTNFe->Name = QStringLiteral("cxGridDBTNFe");
-    cxGridDBTNFe->setDataSource(form->DS_NFE);
+    cxGridDBTNFe->setDataSource(DS_NFE);
     criarVista(form, cxGridDBTNFe,
                QList<Coluna>{{"MODELO", "Mod", 35}} + kDocumento + kDestino +
                    QList<Coluna>{{"CHAVE_ACESSO", "Chave Acesso", 300}},
                nullptr);
     cxGridNFe->setActiveView(cxGridDBTNFe);
 
-    criarVista(form, form->DBTVRomaneio,
+    criarVista(form, DBTVRomaneio,
                QList<Coluna>{{"MODELO", "Mod", 35}, {"ESPECIE", "Esp", 40}} + kDocumento +
                    QList<Coluna>{{"CATEGORIA", "Categoria", 120}} + kDestino +
                    QList<Coluna>{{"PESO_BRUTO", "Peso Bruto", 80},
@@ -145,15 +205,14 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form) {
                                  {"CHAVE_ACESSO", "Chave Acesso", 300},
                                  {"ID_NOTA_FISCAL", "ID", 60}},
                &DBTVRomaneioSEL);
-    DBTVRomaneioIdNotaFiscal = form->DBTVRomaneio->ColumnByFieldName(QStringLiteral("ID_NOTA_FISCAL"));
-    DBTVRomaneioBoletosPendentes =
-        form->DBTVRomaneio->ColumnByFieldName(QStringLiteral("QUANTIDADE_BOLETOS_PENDENTES"));
-    form->DBTVRomaneio->OnCustomDrawCell = [form](TcxGridDBTableView*, int record, TcxGridDBColumn* column, bool,
-                                                  TcxCellStyle& style) {
+    DBTVRomaneioIdNotaFiscal = DBTVRomaneio->ColumnByFieldName(QStringLiteral("ID_NOTA_FISCAL"));
+    DBTVRomaneioBoletosPendentes = DBTVRomaneio->ColumnByFieldName(QStringLiteral("QUANTIDADE_BOLETOS_PENDENTES"));
+    DBTVRomaneio->OnCustomDrawCell = [form](TcxGridDBTableView*, int record, TcxGridDBColumn* column, bool,
+                                            TcxCellStyle& style) {
         form->DBTVRomaneioCustomDrawCell(record, column, style.FontColor);
     };
 
-    criarVista(form, form->DBTVOrdemCompra,
+    criarVista(form, DBTVOrdemCompra,
                QList<Coluna>{{"TIPO", "Tipo", 35}, {"MODELO", "Mod", 35}} + kDocumento + kDestino +
                    QList<Coluna>{{"CHAVE_ACESSO", "Chave Acesso", 300}, {"ID_NOTA_FISCAL", "ID", 60}},
                &DBTVOrdemCompraSEL);
@@ -356,10 +415,10 @@ void TF_eDocCentro::gerenciarRomaneio() {
         btnExportaRomaneioExcel->setVisible(true);
         btnComprovante->setVisible(true);
         LblDanfeDacte->setCaption(QStringLiteral("DANFE"));
-        Q_Romaneio->Close();
-        Q_Romaneio->Open();
+        paginaNFe->Q_Romaneio->Close();
+        paginaNFe->Q_Romaneio->Open();
         Panel4->setVisible(true);
-        if (!Q_Romaneio->IsEmpty()) {
+        if (!paginaNFe->Q_Romaneio->IsEmpty()) {
             abrirParametrosVendas(this);
             if (!layoutSomenteImpressao(this)) {
                 pnlVerificaCertificado->setVisible(true);
@@ -368,18 +427,18 @@ void TF_eDocCentro::gerenciarRomaneio() {
                 setClientSize(1060, 600);
             }
             // The load's trip with its CT-e, and the load's manifests.
-            const int romaneio = Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
+            const int romaneio = paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
             vincularViagemRomaneio(romaneio);
             verificaMDFeViagem(romaneio, 0);
             mostrar = true;
         }
     } catch (...) {
-        Q_Romaneio->Close();
+        paginaNFe->Q_Romaneio->Close();
         Release();
         throw;
     }
     if (!mostrar) {
-        Q_Romaneio->Close();
+        paginaNFe->Q_Romaneio->Close();
         Release();
         return;
     }
@@ -398,12 +457,12 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
     V_ExistGuiaRecolhimento = false;
     try {
         mostrarSomente(TabSheetOrdemCompra);
-        DBTVOrdemCompraIdNotaFiscal->setVisible(false);
-        Q_OrdemCompra->Close();
-        Q_OrdemCompra->ParamByName(QStringLiteral("id_ordem_compra_gado"))->SetAsInteger(id_ordem_compra);
-        Q_OrdemCompra->Open();
+        paginaNFe->DBTVOrdemCompraIdNotaFiscal->setVisible(false);
+        paginaNFe->Q_OrdemCompra->Close();
+        paginaNFe->Q_OrdemCompra->ParamByName(QStringLiteral("id_ordem_compra_gado"))->SetAsInteger(id_ordem_compra);
+        paginaNFe->Q_OrdemCompra->Open();
         Panel4->setVisible(true);
-        if (Q_OrdemCompra->IsEmpty()) {
+        if (paginaNFe->Q_OrdemCompra->IsEmpty()) {
             MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
             Release();
             return;
@@ -412,7 +471,7 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
         prepararEmpresa(QStringLiteral("nfe"));
         prepararModosNFe();
         V_ExistGuiaRecolhimento = verificaGuiaRecolhimento(
-            id_ordem_compra, Q_OrdemCompra->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger());
+            id_ordem_compra, paginaNFe->Q_OrdemCompra->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger());
     } catch (...) {
         Release();
         throw;
@@ -429,12 +488,12 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
         Panel4->setVisible(false);
         btnComprovante->setVisible(true);
         LblDanfeDacte->setCaption(QStringLiteral("DANFE"));
-        Q_NFe->Close();
-        Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(id_nota_fiscal);
-        Q_NFe->Open();
+        paginaNFe->Q_NFe->Close();
+        paginaNFe->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(id_nota_fiscal);
+        paginaNFe->Q_NFe->Open();
         // The entry-note screen names an entry note: its received documents, when one was imported.
         destinados = abrirNotasDestinadas(id_nota_fiscal);
-        if (Q_NFe->IsEmpty() && !destinados) {
+        if (paginaNFe->Q_NFe->IsEmpty() && !destinados) {
             // The centre is not shown and frees itself; nothing of it is used afterwards.
             MessageDlg(QStringLiteral("Não foi encontrado nenhum documento eletrônico a ser gerenciado"), mtWarning,
                        mbOK);
@@ -445,11 +504,11 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
             abrirParametrosVendas(this);
             mostrarDocumentosDestinados();
         } else {
-            FIs_NFCe = Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger() == 1;
+            FIs_NFCe = paginaNFe->Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger() == 1;
             if (FIs_NFCe)
                 prepararNFCe();
             abrirParametrosVendas(this);
-            GroupCancelamento->setVisible(Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() ==
+            GroupCancelamento->setVisible(paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() ==
                                           QLatin1String("C"));
             if (!layoutSomenteImpressao(this)) {
                 prepararEmpresa(QStringLiteral("nfe"));
@@ -464,15 +523,15 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
     }
     ShowModal();
     // The form frees itself once the event loop runs again: its list is still readable here.
-    if (Q_NFe->Active()) {
-        Q_NFe->Close();
-        Q_NFe->Open();
+    if (paginaNFe->Q_NFe->Active()) {
+        paginaNFe->Q_NFe->Close();
+        paginaNFe->Q_NFe->Open();
     }
-    if (Q_NFe->Active() && !Q_NFe->IsEmpty()) {
-        resultado.id_nota = Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
-        resultado.situacao = Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString();
-        resultado.descricao_situacao = Q_NFe->FieldByName(QStringLiteral("SITUACAO_NOTA"))->AsString();
-        resultado.chave_acesso = Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
+    if (paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty()) {
+        resultado.id_nota = paginaNFe->Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
+        resultado.situacao = paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString();
+        resultado.descricao_situacao = paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO_NOTA"))->AsString();
+        resultado.chave_acesso = paginaNFe->Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
     }
     V_ExistGuiaRecolhimento = false;
     return resultado;
@@ -481,16 +540,12 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
 // ---------------------------------------------------------------------------------------------
 // Lists, ticks and the key's copy.
 
-bool TF_eDocCentro::paginaNFeAtiva() {
-    return paginaAtiva(TabSheetNFe) || paginaAtiva(TabSheetRomaneio) || paginaAtiva(TabSheetOrdemCompra);
-}
-
 TQuery* TF_eDocCentro::listaNFeAtiva() {
     if (paginaAtiva(TabSheetRomaneio))
-        return Q_Romaneio;
+        return paginaNFe->Q_Romaneio;
     if (paginaAtiva(TabSheetOrdemCompra))
-        return Q_OrdemCompra;
-    return Q_NFe;
+        return paginaNFe->Q_OrdemCompra;
+    return paginaNFe->Q_NFe;
 }
 
 void TF_eDocCentro::Q_RomaneioAfterOpen(TDataSet* DataSet) {
@@ -503,21 +558,21 @@ void TF_eDocCentro::Q_RomaneioAfterOpen(TDataSet* DataSet) {
 }
 
 void TF_eDocCentro::btnExportaRomaneioExcelClick(TObject*) {
-    if (Q_Romaneio->Active() && !Q_Romaneio->IsEmpty())
-        ExportaGridExcel(cxGrid2);
+    if (paginaNFe->Q_Romaneio->Active() && !paginaNFe->Q_Romaneio->IsEmpty())
+        ExportaGridExcel(paginaNFe->cxGrid2);
 }
 
 void TF_eDocCentro::DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column, TColor& fonte) {
     if (column != paginaNFe->DBTVRomaneioBoletosPendentes)
         return;
-    if (VarToStr(DBTVRomaneio->Value(record, column)).toInt() > 0)
+    if (VarToStr(paginaNFe->DBTVRomaneio->Value(record, column)).toInt() > 0)
         fonte = clRed;
 }
 
 void TF_eDocCentro::selecionarTodosNFe(int valor) {
     TQuery* lista = listaNFeAtiva();
-    TcxGridDBTableView* view = paginaAtiva(TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
-    if (!lista->Active() || lista == Q_NFe)
+    TcxGridDBTableView* view = paginaAtiva(TabSheetRomaneio) ? paginaNFe->DBTVRomaneio : paginaNFe->DBTVOrdemCompra;
+    if (!lista->Active() || lista == paginaNFe->Q_NFe)
         return;
     // Reopened first: rows the grid hides get back the list's own tick.
     lista->Close();
@@ -528,7 +583,7 @@ void TF_eDocCentro::selecionarTodosNFe(int valor) {
         ~Reabilita() { q->EnableControls(); }
     } reabilita{lista};
     int limite = view->ViewRowCount();
-    if (valor == 1 && lista == Q_Romaneio && view->ViewRowCount() > 50 &&
+    if (valor == 1 && lista == paginaNFe->Q_Romaneio && view->ViewRowCount() > 50 &&
         Application->MessageBox(QStringLiteral("Deseja selecionar apenas as 50 primeiras NFe´s ?"),
                                 QStringLiteral("Atenção"), MB_YESNO | MB_ICONQUESTION) == IDYES) {
         for (lista->First(); !lista->Eof(); lista->Next())
@@ -550,7 +605,7 @@ void TF_eDocCentro::selecionarTodosNFe(int valor) {
 
 void TF_eDocCentro::inverterSelecaoNFe() {
     TQuery* lista = listaNFeAtiva();
-    if (!lista->Active() || lista == Q_NFe)
+    if (!lista->Active() || lista == paginaNFe->Q_NFe)
         return;
     lista->DisableControls();
     for (lista->First(); !lista->Eof(); lista->Next())
@@ -562,12 +617,13 @@ void TF_eDocCentro::inverterSelecaoNFe() {
 void TF_eDocCentro::CopiarChaveAcesso1Click(TObject*) {
     // On the received-documents page the key shown is the received document's.
     if (paginaAtiva(TabSheetDFe)) {
-        if (Q_NotasDestinadas->Active() && !Q_NotasDestinadas->IsEmpty())
-            Clipboard()->setAsText(Q_NotasDestinadas->FieldByName(QStringLiteral("CHAVE_ACESSO_NFE"))->AsString());
+        if (paginaDFe->Q_NotasDestinadas->Active() && !paginaDFe->Q_NotasDestinadas->IsEmpty())
+            Clipboard()->setAsText(
+                paginaDFe->Q_NotasDestinadas->FieldByName(QStringLiteral("CHAVE_ACESSO_NFE"))->AsString());
         return;
     }
-    if (Q_NFe->Active() && !Q_NFe->IsEmpty())
-        Clipboard()->setAsText(Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
+    if (paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty())
+        Clipboard()->setAsText(paginaNFe->Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -606,6 +662,9 @@ void TF_eDocCentro::validarDataFaturamento(const QString& dataFaturamento, const
 
 void TF_eDocCentro::enviarNFeSelecionadas() {
     TQuery* selecao = selecionarNFe();
+    // The ticks the list comes back with: the notes sent, read before anything reads the list
+    // again.
+    const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     if (!verificaSelecaoEnvioNFe(QStringLiteral("E")))
         Abort();
     TSeguimentosNFe seguimentos(contextoSeguimentos());
@@ -626,16 +685,17 @@ void TF_eDocCentro::enviarNFeSelecionadas() {
     } catch (const Exception& e) {
         exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
     }
-    reselecionarDocumentos(selecionarNFe());
+    reselecionarDocumentos(notas);
 }
 
 void TF_eDocCentro::resolverNFeSelecionadas() {
     TQuery* selecao = selecionarNFe();
+    const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
         Abort();
     resolverNFeSelecao(selecao);
     TSeguimentosNFe(contextoSeguimentos()).aposResolucao();
-    reselecionarDocumentos(selecionarNFe());
+    reselecionarDocumentos(notas);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -814,6 +874,7 @@ void TF_eDocCentro::cancelarNFeFacade() {
 }
 
 bool TF_eDocCentro::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
+    const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     try {
         std::unique_ptr<TF_eDocNFeCancelamento> dialogo(criarDialogoCancelamento(paginaAtiva(TabSheetRomaneio)));
         dialogo->imprime = imprime;
@@ -832,7 +893,7 @@ bool TF_eDocCentro::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        reselecionarDocumentos(selecionarNFe());
+        reselecionarDocumentos(notas);
         exibirLog(QString(), clRed);
         exibirLog(e.Message, clRed);
     }
@@ -854,12 +915,13 @@ void TF_eDocCentro::gerenciaCancelamento(TQuery* selecao) {
         return;
     const bool eletronica = !Q_ParametrosVendas->IsEmpty() &&
                             Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
+    const QList<QVariant> selecionadas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     QList<double> notas;
-    for (selecao->First(); !selecao->Eof(); selecao->Next())
-        notas << selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+    for (const QVariant& id : selecionadas)
+        notas << id.toDouble();
     TSeguimentosNFe seguimentos(contextoSeguimentos());
     for (double id : notas) {
-        if (abaNFSeAtiva()) {
+        if (paginaNFSe->ativa()) {
             cancelarNFSe(id);
         } else if (eletronica) {
             cancelarNFe(id);
@@ -869,7 +931,7 @@ void TF_eDocCentro::gerenciaCancelamento(TQuery* selecao) {
         }
     }
     seguimentos.aposCancelamentos();
-    reselecionarDocumentos(selecionarNFe());
+    reselecionarDocumentos(selecionadas);
 }
 
 void TF_eDocCentro::cancelarNFe(double) {
@@ -884,11 +946,13 @@ void TF_eDocCentro::cancelarNotaNaoEletronica(double id_nota_fiscal) {
 // Undoing the invoicing of the romaneio's notes.
 
 void TF_eDocCentro::btnDesfazerClick(TObject*) {
-    verificaSelecaoFaturamento(selecionarNFe());
+    TQuery* selecao = selecionarNFe();
+    const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
+    verificaSelecaoFaturamento(selecao);
     if (!framework::confirmar(QStringLiteral("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?")))
         Abort();
-    if (Q_Romaneio->Active() && !Q_Romaneio->IsEmpty()) {
-        const int reentregas = Q_Romaneio->FieldByName(QStringLiteral("QTDE_REENTREGA"))->AsInteger();
+    if (paginaNFe->Q_Romaneio->Active() && !paginaNFe->Q_Romaneio->IsEmpty()) {
+        const int reentregas = paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("QTDE_REENTREGA"))->AsInteger();
         if (reentregas > 0 && reentregas != V_QtdeReentradaSelecionado &&
             !framework::confirmar(QStringLiteral("Atenção! Este Romaneio possui pedidos de Reentrega que não foram "
                                                  "selecionados. Deseja continuar?")))
@@ -897,11 +961,11 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
     habilitarBotoes(false, 0);
     TDatabase* db = NovaConsulta()->Database();
     QStringList desfeitos;
-    for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next()) {
-        if (Q_Romaneio->FieldByName(QStringLiteral("SEL"))->AsInteger() != 1)
+    for (paginaNFe->Q_Romaneio->First(); !paginaNFe->Q_Romaneio->Eof(); paginaNFe->Q_Romaneio->Next()) {
+        if (paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("SEL"))->AsInteger() != 1)
             continue;
-        const QString romaneio = Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsString();
-        const int notaSaida = Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA"))->AsInteger();
+        const QString romaneio = paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsString();
+        const int notaSaida = paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA"))->AsInteger();
         const bool propria = !db->InTransaction();
         try {
             if (propria)
@@ -911,11 +975,11 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
                 "end;")});
             desfazer->ParamByName(QStringLiteral("seq_romaneio"))->SetAsInteger(romaneio.toInt());
             desfazer->ParamByName(QStringLiteral("sequencial_pedido"))
-                ->SetAsInteger(Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->AsInteger());
+                ->SetAsInteger(paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->AsInteger());
             desfazer->ExecSQL();
             // The retained ICMS-ST units go back inside the row's transaction: a failure leaves
             // the row as it was, units included.
-            if (Q_Romaneio->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QStringLiteral("Não")) {
+            if (paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QStringLiteral("Não")) {
                 restaurarControleICMSST(notaSaida);
                 excluirControleICMSST(notaSaida);
             }
@@ -927,7 +991,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
             habilitarBotoes(true, 1);
             for (const QString& r : desfeitos)
                 enviarReclassificacao(r, QStringLiteral("D"));
-            reselecionarDocumentos(selecionarNFe());
+            reselecionarDocumentos(notas);
             throw;
         }
         if (!desfeitos.contains(romaneio))
@@ -937,7 +1001,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
     for (const QString& r : desfeitos)
         enviarReclassificacao(r, QStringLiteral("D"));
     MessageDlg(QStringLiteral("Processamento Concluído!"), mtInformation, mbOK);
-    reselecionarDocumentos(selecionarNFe());
+    reselecionarDocumentos(notas);
     habilitarBotoes(true, 0);
 }
 
@@ -1012,4 +1076,57 @@ void TF_eDocCentro::resolverNFeSelecao(TQuery*) {
 
 void TF_eDocCentro::atualizarStatusNFe() {
     throw Exception(QStringLiteral("A consulta do serviço da NF-e não está disponível nesta central."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page's operations (the NF-e, romaneio and purchase-order lists alike).
+
+bool TPaginaNFe::ativa() {
+    return f->paginaAtiva(f->TabSheetNFe) || f->paginaAtiva(f->TabSheetRomaneio) ||
+           f->paginaAtiva(f->TabSheetOrdemCompra);
+}
+
+void TPaginaNFe::selecionarTodos(int valor) {
+    f->selecionarTodosNFe(valor);
+}
+
+void TPaginaNFe::inverterSelecao() {
+    f->inverterSelecaoNFe();
+}
+
+void TPaginaNFe::enviar() {
+    f->enviarNFeSelecionadas();
+}
+
+void TPaginaNFe::resolver() {
+    f->resolverNFeSelecionadas();
+}
+
+void TPaginaNFe::cancelar() {
+    f->cancelarNFeFacade();
+}
+
+void TPaginaNFe::exportarXml() {
+    f->exportarXmlNFe();
+}
+
+void TPaginaNFe::visualizar() {
+    f->previewNFe();
+}
+
+void TPaginaNFe::imprimir() {
+    f->imprimirNFeFacade();
+}
+
+void TPaginaNFe::reenviarEmail() {
+    f->reenviarEmailNFeFacade();
+}
+
+void TPaginaNFe::atualizarStatus() {
+    f->atualizarStatusNFe();
+}
+
+void TPaginaNFe::alterarModo() {
+    f->alterarModoNFe(f->formaEmissaoNFe().descricao);
+    f->HabilitarControleContingenciaEPEC(true);
 }

@@ -9,8 +9,10 @@
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
+#include "edoc/common/U_eDocPagina.h"
 
 class TDataSource;
+class TQuery;
 class TF_eDocCentro;
 class TF_eDocNFeCancelamento;
 class TFormularioNFe;
@@ -19,16 +21,37 @@ class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
 
-class TPaginaNFe : public TComponent {
+class TPaginaNFe : public TComponent, public TPaginaDocumento {
 public:
-    // The lists belong to the form (Q_NFe, Q_Romaneio, Q_OrdemCompra); the page gives them
-    // their statements, their tick updates and their grids' columns.
+    // The page makes its lists, their tick updates and their grids on the form's tabs.
     explicit TPaginaNFe(TF_eDocCentro* form);
+
+    bool ativa() override;
+    void selecionarTodos(int valor) override;
+    void inverterSelecao() override;
+    void enviar() override;
+    void resolver() override;
+    void cancelar() override;
+    void exportarXml() override;
+    void visualizar() override;
+    void imprimir() override;
+    void reenviarEmail() override;
+    void atualizarStatus() override;
+    void alterarModo() override;
 
     static QStringList sqlNFe();
     static QStringList sqlRomaneio();
     static QStringList sqlOrdemCompra();
 
+    // The single note (key 1 of the NF-e entry), the romaneio's notes and the purchase order's
+    // notes, each with its tick (cached updates), and the ticked notes of the list shown.
+    TQuery* Q_NFe = nullptr;
+    TDataSource* DS_NFE = nullptr;
+    TQuery* Q_Romaneio = nullptr;
+    TDataSource* DS_Romaneio = nullptr;
+    TQuery* Q_OrdemCompra = nullptr;
+    TDataSource* DS_Ordemcompra = nullptr;
+    TQuery* Q_NFeSelecionada = nullptr;
     TUpdateSQL* UpdNFe = nullptr;
     TUpdateSQL* UpdRomaneio = nullptr;
     TUpdateSQL* UpdOrdemCompra = nullptr;
@@ -36,6 +59,12 @@ public:
     // The NF-e page's note.
     TcxGrid* cxGridNFe = nullptr;
     TcxGridDBTableView* cxGridDBTNFe = nullptr;
+    // The romaneio and purchase-order grids.
+    TcxGrid* cxGrid2 = nullptr;
+    TcxGridDBTableView* DBTVRomaneio = nullptr;
+    TcxGrid* cxGrid3 = nullptr;
+    TcxGridDBTableView* DBTVOrdemCompra = nullptr;
+    TcxGridDBColumn* DBTVOrdemCompraIdNotaFiscal = nullptr;
     // The romaneio grid's tick, key and pending-slips columns.
     TcxGridDBColumn* DBTVRomaneioSEL = nullptr;
     TcxGridDBColumn* DBTVRomaneioIdNotaFiscal = nullptr;

@@ -242,8 +242,8 @@ void TF_eDocCentro::imprimeComprovante(int linhas, bool Visualiza) {
 
 void TF_eDocCentro::imprimirRelacaoCanhotos(bool Visualiza) {
     LimpaClausulaIn(13);
-    for (Q_NFeSelecionada->First(); !Q_NFeSelecionada->Eof(); Q_NFeSelecionada->Next())
-        InsereClausulaIn(13, Q_NFeSelecionada->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+    for (paginaNFe->Q_NFeSelecionada->First(); !paginaNFe->Q_NFeSelecionada->Eof(); paginaNFe->Q_NFeSelecionada->Next())
+        InsereClausulaIn(13, paginaNFe->Q_NFeSelecionada->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
     // The query, its pipeline and the report live for this one print.
     TComponent dono;
     auto* canhotos = NovaConsulta(&dono, QStringLiteral("Q_Canhotos"), kSqlCanhotos);

@@ -241,6 +241,7 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
     if (!paginaAtiva(TabSheetRomaneio) && !paginaAtiva(TabSheetNFe))
         return;
     TQuery* selecao = selecionarNFe();
+    const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     selecao->First();
     verificaSelecaoAutorizada(selecao);
     if (boletosPendentes() == 0) {
@@ -255,7 +256,7 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
     } catch (const Exception& e) {
         exibirLog(QStringLiteral("Erro Geração de Boleto: ") + e.Message, clRed);
     }
-    reselecionarDocumentos(selecionarNFe());
+    reselecionarDocumentos(notas);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -407,9 +408,10 @@ void TF_eDocCentro::BtnCertificadosClick(TObject*) {
     TQuery* selecao = selecionarNFe();
     selecao->First();
     verificaSelecaoAutorizada(selecao);
-    for (Q_NFeSelecionada->First(); !Q_NFeSelecionada->Eof(); Q_NFeSelecionada->Next()) {
+    for (paginaNFe->Q_NFeSelecionada->First(); !paginaNFe->Q_NFeSelecionada->Eof();
+         paginaNFe->Q_NFeSelecionada->Next()) {
         std::unique_ptr<TF_Rel_Nota_Avulsa_Certificado_Inspecao> form(
-            new TF_Rel_Nota_Avulsa_Certificado_Inspecao(this, Q_NFeSelecionada));
+            new TF_Rel_Nota_Avulsa_Certificado_Inspecao(this, paginaNFe->Q_NFeSelecionada));
         F_Rel_Nota_Avulsa_Certificado_Inspecao = form.get();
         struct Solta {
             ~Solta() { F_Rel_Nota_Avulsa_Certificado_Inspecao = nullptr; }

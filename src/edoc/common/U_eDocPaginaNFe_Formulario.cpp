@@ -108,7 +108,7 @@ void TF_eDocCentro::btnImprimeNotaClick(TObject*) {
 
 bool TF_eDocCentro::validarSelecaoImpressao() {
     bool valido = true;
-    const int notas = Q_NFeSelecionada->Active() ? Q_NFeSelecionada->RecordCount() : 0;
+    const int notas = paginaNFe->Q_NFeSelecionada->Active() ? paginaNFe->Q_NFeSelecionada->RecordCount() : 0;
     if (notas == 0) {
         MessageDlg(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "), mtWarning, mbOK);
         valido = false;
@@ -209,9 +209,9 @@ void TF_eDocCentro::imprimirNotaFormulario(TQuery* selecao) {
     // The list comes back with the notes ticked, whatever became of the run.
     struct Restaura {
         TF_eDocCentro* f;
-        TQuery* selecao;
-        ~Restaura() { f->reselecionarDocumentos(selecao); }
-    } restaura{this, selecao};
+        QList<QVariant> notas;
+        ~Restaura() { f->reselecionarDocumentos(notas); }
+    } restaura{this, TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"))};
     AtribuiPropriedadesImpressora();
     selecao->First();
     std::unique_ptr<TF_eDocValidaNumeroNota> confirmacao(new TF_eDocValidaNumeroNota(this));

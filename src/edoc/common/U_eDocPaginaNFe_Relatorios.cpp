@@ -928,7 +928,7 @@ void mostrarSeHouver(TQuery* consulta, const char* parametro, TQuery* selecao, T
 
 void TF_eDocCentro::imprimirVoucher() {
     TRelatoriosNFe& r = relatoriosNFe();
-    mostrarSeHouver(r.QVoucher, "ID_NOTAFISCAL", Q_NFeSelecionada, r.ppVoucher);
+    mostrarSeHouver(r.QVoucher, "ID_NOTAFISCAL", paginaNFe->Q_NFeSelecionada, r.ppVoucher);
 }
 
 void TRelatoriosNFe::imprimirCanhotosPendentes() {
@@ -943,5 +943,5 @@ void TRelatoriosNFe::imprimirCanhotosPendentes() {
 
 void TF_eDocCentro::imprimirValePallet() {
     TRelatoriosNFe& r = relatoriosNFe();
-    mostrarSeHouver(r.Q_ValePallet, "p_id_nota_fiscal", Q_NFeSelecionada, r.ValePallet);
+    mostrarSeHouver(r.Q_ValePallet, "p_id_nota_fiscal", paginaNFe->Q_NFeSelecionada, r.ValePallet);
 }

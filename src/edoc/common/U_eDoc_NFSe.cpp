@@ -118,9 +118,10 @@ void operacaoNFSe(TF_eDocCentro* f, const QString& operacao, TQuery* selecao, co
         if (f->atualizaStatusAntesNFSe() && !selecao->IsEmpty())
             f->atualizarStatusNFSe();
         f->RichProgresso->Clear();
+        const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
         passo();
         f->exibirLog(QString(), clBlack);
-        f->reselecionarDocumentos(selecao);
+        f->reselecionarDocumentos(notas);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -317,9 +318,10 @@ QStringList TPaginaNFSe::sqlEmailsTX2NFSe() {
             QStringLiteral(" order by 1, 2")};
 }
 
-TPaginaNFSe::TPaginaNFSe(TF_eDocCentro* form) : TComponent(form) {
+TPaginaNFSe::TPaginaNFSe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento(form) {
     Name = QStringLiteral("PaginaNFSe");
-    TQuery* lista = form->Q_NFSe;
+    Q_NFSe = NovaConsulta(form, QStringLiteral("Q_NFSe"));
+    TQuery* lista = Q_NFSe;
     lista->SQL = sqlNFSe();
     lista->CachedUpdates = true;
     UpdateSQLNFSe = new TUpdateSQL(form);
@@ -370,10 +372,6 @@ TPaginaNFSe::TPaginaNFSe(TF_eDocCentro* form) : TComponent(form) {
 // ---------------------------------------------------------------------------------------------
 // Entry, list and selection.
 
-bool TF_eDocCentro::abaNFSeAtiva() {
-    return TabSheetNFSe->TabVisible() && PageControl1->ActivePage() == TabSheetNFSe;
-}
-
 void TF_eDocCentro::Q_NFSeAfterOpen(TDataSet* DataSet) {
     if (TField* f = DataSet->FindField(QStringLiteral("VALOR_TOTAL")))
         f->DisplayFormat = QStringLiteral("#,0.00");
@@ -385,11 +383,11 @@ void TF_eDocCentro::gerenciarNFSe(int id_nota_fiscal) {
     btnComprovante->setVisible(false);
     btnEncerra->setVisible(false);
     btnInserirCondutor->setVisible(false);
-    Q_NFSe->Close();
-    Q_NFSe->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(id_nota_fiscal);
-    Q_NFSe->Open();
+    paginaNFSe->Q_NFSe->Close();
+    paginaNFSe->Q_NFSe->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(id_nota_fiscal);
+    paginaNFSe->Q_NFSe->Open();
     Panel4->setVisible(true);
-    if (Q_NFSe->IsEmpty()) {
+    if (paginaNFSe->Q_NFSe->IsEmpty()) {
         MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
         // Never shown: nothing else will free it.
         Release();
@@ -398,7 +396,7 @@ void TF_eDocCentro::gerenciarNFSe(int id_nota_fiscal) {
     configurarConexaoManager(QString());
     VerificaVencimentoCertificado(QStringLiteral("nfse"));
     carregarMotivosContingencia();
-    const QVariant empresa = Q_NFSe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value();
+    const QVariant empresa = paginaNFSe->Q_NFSe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value();
     Q_ParametrosVendas->Close();
     Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresa);
     Q_ParametrosVendas->Open();
@@ -426,50 +424,50 @@ TQuery* TF_eDocCentro::selecionarNFSe() {
                     1, StrToFloat(VarToStr(v->Value(linha.RecordIndex, paginaNFSe->cxGridNFSeDBTbIdNotaFisca))));
         }
     }
-    Q_NFeSelecionada->Close();
-    Q_NFeSelecionada->Open();
-    return Q_NFeSelecionada;
+    paginaNFe->Q_NFeSelecionada->Close();
+    paginaNFe->Q_NFeSelecionada->Open();
+    return paginaNFe->Q_NFeSelecionada;
 }
 
 void TF_eDocCentro::selecionarTodosNFSe(int valor) {
-    if (!Q_NFSe->Active())
+    if (!paginaNFSe->Q_NFSe->Active())
         return;
-    for (Q_NFSe->First(); !Q_NFSe->Eof(); Q_NFSe->Next()) {
-        Q_NFSe->Edit();
-        Q_NFSe->FieldByName(QStringLiteral("SEL"))->SetAsInteger(valor);
-        Q_NFSe->Post();
+    for (paginaNFSe->Q_NFSe->First(); !paginaNFSe->Q_NFSe->Eof(); paginaNFSe->Q_NFSe->Next()) {
+        paginaNFSe->Q_NFSe->Edit();
+        paginaNFSe->Q_NFSe->FieldByName(QStringLiteral("SEL"))->SetAsInteger(valor);
+        paginaNFSe->Q_NFSe->Post();
     }
-    Q_NFSe->First();
+    paginaNFSe->Q_NFSe->First();
 }
 
 void TF_eDocCentro::inverterSelecaoNFSe() {
-    if (!Q_NFSe->Active())
+    if (!paginaNFSe->Q_NFSe->Active())
         return;
-    for (Q_NFSe->First(); !Q_NFSe->Eof(); Q_NFSe->Next()) {
-        Q_NFSe->Edit();
-        Q_NFSe->FieldByName(QStringLiteral("SEL"))
-            ->SetAsInteger(Q_NFSe->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1 ? 0 : 1);
-        Q_NFSe->Post();
+    for (paginaNFSe->Q_NFSe->First(); !paginaNFSe->Q_NFSe->Eof(); paginaNFSe->Q_NFSe->Next()) {
+        paginaNFSe->Q_NFSe->Edit();
+        paginaNFSe->Q_NFSe->FieldByName(QStringLiteral("SEL"))
+            ->SetAsInteger(paginaNFSe->Q_NFSe->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1 ? 0 : 1);
+        paginaNFSe->Q_NFSe->Post();
     }
-    Q_NFSe->First();
+    paginaNFSe->Q_NFSe->First();
 }
 
 bool TF_eDocCentro::validarSelecaoNFSe(const QString& operacao) {
-    const bool vazia = !Q_NFeSelecionada->Active() || Q_NFeSelecionada->IsEmpty();
+    const bool vazia = !paginaNFe->Q_NFeSelecionada->Active() || paginaNFe->Q_NFeSelecionada->IsEmpty();
     if (vazia) {
         avisar(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
         return false;
     }
-    if (operacao == QLatin1String("E") && Q_NFeSelecionada->RecordCount() > 50) {
+    if (operacao == QLatin1String("E") && paginaNFe->Q_NFeSelecionada->RecordCount() > 50) {
         avisar(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
         return false;
     }
     const QString esperada = operacao == QLatin1String("E") ? QStringLiteral("D") : QStringLiteral("P");
     bool todas = true;
-    for (Q_NFeSelecionada->First(); !Q_NFeSelecionada->Eof(); Q_NFeSelecionada->Next())
-        if (texto(Q_NFeSelecionada, "SITUACAO") != esperada)
+    for (paginaNFe->Q_NFeSelecionada->First(); !paginaNFe->Q_NFeSelecionada->Eof(); paginaNFe->Q_NFeSelecionada->Next())
+        if (texto(paginaNFe->Q_NFeSelecionada, "SITUACAO") != esperada)
             todas = false;
-    Q_NFeSelecionada->First();
+    paginaNFe->Q_NFeSelecionada->First();
     if (!todas) {
         avisar(operacao == QLatin1String("E")
                    ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver "
@@ -1132,4 +1130,57 @@ void inutilizarNFSe(TF_eDocCentro* f) {
     dialogo->setarTipoInutilizacao(1);
     dialogo->ShowModal();
     dialogo->Release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page's operations.
+
+bool TPaginaNFSe::ativa() {
+    return f->TabSheetNFSe->TabVisible() && f->PageControl1->ActivePage() == f->TabSheetNFSe;
+}
+
+void TPaginaNFSe::selecionarTodos(int valor) {
+    f->selecionarTodosNFSe(valor);
+}
+
+void TPaginaNFSe::inverterSelecao() {
+    f->inverterSelecaoNFSe();
+}
+
+void TPaginaNFSe::enviar() {
+    f->enviarNFSeFacade(f->selecionarNFSe());
+}
+
+void TPaginaNFSe::resolver() {
+    f->resolverNFSeFacade(f->selecionarNFSe());
+}
+
+// The NF-e pages' cancellation, which cancels each ticked note at the service.
+void TPaginaNFSe::cancelar() {
+    f->cancelarNFeFacade();
+}
+
+void TPaginaNFSe::exportarXml() {
+    exportarXmlNFSe(f, f->selecionarNFSe());
+}
+
+void TPaginaNFSe::visualizar() {
+    f->imprimirNFSe(f->selecionarNFSe(), true);
+}
+
+void TPaginaNFSe::imprimir() {
+    f->imprimirNFSe(f->selecionarNFSe(), false);
+}
+
+void TPaginaNFSe::reenviarEmail() {
+    f->gerenciaReenvioemailsNFSe(f->selecionarNFSe());
+}
+
+void TPaginaNFSe::atualizarStatus() {
+    f->atualizarStatusNFSe();
+}
+
+// The notes' emission mode is the NF-e's.
+void TPaginaNFSe::alterarModo() {
+    f->paginaNFe->alterarModo();
 }

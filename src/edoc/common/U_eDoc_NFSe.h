@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
+#include "edoc/common/U_eDocPagina.h"
 
 class TDataSource;
 class TF_eDocCentro;
@@ -31,9 +32,22 @@ void exportarXmlNFSe(TF_eDocCentro* f, TQuery* selecao);
 // The NFS-e tab's number-range invalidation: the invalidation dialog set to NFS-e.
 void inutilizarNFSe(TF_eDocCentro* f);
 
-class TPaginaNFSe : public TComponent {
+class TPaginaNFSe : public TComponent, public TPaginaDocumento {
 public:
     explicit TPaginaNFSe(TF_eDocCentro* form);
+
+    bool ativa() override;
+    void selecionarTodos(int valor) override;
+    void inverterSelecao() override;
+    void enviar() override;
+    void resolver() override;
+    void cancelar() override;
+    void exportarXml() override;
+    void visualizar() override;
+    void imprimir() override;
+    void reenviarEmail() override;
+    void atualizarStatus() override;
+    void alterarModo() override;
 
     static QStringList sqlNFSe();
     // The RPS queries, each bound by id_nota_fiscal (and DADOS_IMPRESSAO where it says so).
@@ -46,6 +60,8 @@ public:
     // 'D' recipient, 'T' carrier, each list comma-joined).
     static QStringList sqlEmailsTX2NFSe();
 
+    // The handed-over notes, each with its tick (cached updates).
+    TQuery* Q_NFSe = nullptr;
     TDataSource* DS_NFSe = nullptr;
     TUpdateSQL* UpdateSQLNFSe = nullptr;
     TcxGrid* cxGridNFSe = nullptr;

@@ -210,7 +210,42 @@ TRetornoManager LerRetornoCupom(const QString& resposta, const QString& delimita
 TCentroPDV::~TCentroPDV() = default;
 
 TF_eDocCentro* TCentroPDV::centroPDV() {
-    return static_cast<TF_eDocCentro*>(this);
+    return f;
+}
+
+namespace {
+[[noreturn]] void somentePeloPDV(const QString& operacao) {
+    throw Exception(QStringLiteral("Atenção! Operação não permitida. ") + operacao +
+                    QStringLiteral(" de documento NFC-e deve ser feito pelo PDV!"));
+}
+}  // namespace
+
+void TCentroPDV::enviar() {
+    somentePeloPDV(QStringLiteral("O envio"));
+}
+void TCentroPDV::resolver() {
+    somentePeloPDV(QStringLiteral("Resolver"));
+}
+void TCentroPDV::cancelar() {
+    somentePeloPDV(QStringLiteral("O cancelamento"));
+}
+void TCentroPDV::exportarXml() {
+    somentePeloPDV(QStringLiteral("A exportação"));
+}
+void TCentroPDV::visualizar() {
+    somentePeloPDV(QStringLiteral("A visualização"));
+}
+void TCentroPDV::imprimir() {
+    somentePeloPDV(QStringLiteral("A impressão"));
+}
+void TCentroPDV::reenviarEmail() {
+    somentePeloPDV(QStringLiteral("O reenvio de e-mail"));
+}
+void TCentroPDV::atualizarStatus() {
+    somentePeloPDV(QStringLiteral("O status"));
+}
+void TCentroPDV::alterarModo() {
+    somentePeloPDV(QStringLiteral("A alteração de modo"));
 }
 
 TClienteManager& TCentroPDV::clientePDV() {

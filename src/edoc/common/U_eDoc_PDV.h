@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include "edoc/records/EdocRegistros.h"
+#include "edoc/common/U_eDocPagina.h"
 #include "platform/rtl/TDateTime.h"
 #include "platform/vcl/Colors.h"
 #include "shared/U_KEVRA.h"
@@ -76,11 +77,28 @@ QString SqlBandeiraCartao(const QString& expressao);
 // caller.
 TRetornoManager LerRetornoCupom(const QString& resposta, const QString& delimitador, double id);
 
-// The centres' point-of-sale methods. The centre form derives from this class; nativo tells the
-// native centre's rules apart where they differ.
-class TCentroPDV {
+// The centres' point-of-sale methods, the point-of-sale page of the centre form (its member
+// pdv); nativo tells the native centre's rules apart where they differ.
+class TCentroPDV : public TPaginaDocumento {
 public:
-    virtual ~TCentroPDV();
+    explicit TCentroPDV(TF_eDocCentro* centro) : TPaginaDocumento(centro) {}
+    ~TCentroPDV() override;
+
+    // The point of sale's coupons are listed and driven by the point-of-sale screen, through the
+    // entries below; the centre shows no page of them, so its buttons never reach this one, and
+    // a call of the page's operations is refused as the centre refuses an NFC-e.
+    bool ativa() override { return false; }
+    void selecionarTodos(int) override {}
+    void inverterSelecao() override {}
+    void enviar() override;
+    void resolver() override;
+    void cancelar() override;
+    void exportarXml() override;
+    void visualizar() override;
+    void imprimir() override;
+    void reenviarEmail() override;
+    void atualizarStatus() override;
+    void alterarModo() override;
 
     // Set-up.
     void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
@@ -157,11 +175,12 @@ public:
     // Where the set-up read the point of sale's settings; the SAT client reads there too.
     TTipoConexao tipoConexaoPDV() const { return FtipoConexao; }
 
-protected:
-    // The native centre answers true.
-    virtual bool centroNativo() const { return false; }
+    // Set by the native centre: REJEITADA is resolvable and "150" in the motive reads as
+    // authorised.
+    bool nativo = false;
 
 private:
+    bool centroNativo() const { return nativo; }
     TF_eDocCentro* centroPDV();
     TClienteManager& clientePDV();
     TDatabase* conexaoPDV();

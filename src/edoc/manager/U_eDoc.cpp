@@ -10,6 +10,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
 #include "platform/rtl/Exception.h"
 #include "framework/FormParts.h"
 #include "platform/rtl/SysUtils.h"
@@ -160,7 +161,7 @@ void TF_eDoc::operacaoSemControle(const QString& operacao) {
 }
 
 TPaginaManager TF_eDoc::paginaManager() {
-    if (paginaMDFeAtiva())
+    if (paginaMDFe->ativa())
         return TPaginaManager::MDFe;
     if (PageControl1->ActivePage() == TabSheetCTe || PageControl1->ActivePage() == TabSheetViagem)
         return TPaginaManager::CTe;
@@ -201,7 +202,7 @@ void TF_eDoc::gerenciarMDFe() {
     configurarConexaoManager(cnpjPrimeiroMDFe());
     VerificaVencimentoCertificado(QStringLiteral("mdfe"));
     carregarMotivosContingencia();
-    carregarModosMDFe();
+    paginaMDFe->carregarModosMDFe();
     ShowModal();
 }
 
@@ -342,10 +343,10 @@ void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& n
 void TF_eDoc::lerModoManager() {
     try {
         QString modo;
-        if (paginaCTeAtiva()) {
+        if (paginaCTe->ativa()) {
             modo = retornaModoCTe();
         } else {
-            const QString tipo = paginaMDFeAtiva() ? QStringLiteral("mdfe") : QStringLiteral("nfe");
+            const QString tipo = paginaMDFe->ativa() ? QStringLiteral("mdfe") : QStringLiteral("nfe");
             const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?getconfig"));
             for (const QString& l : LinhasManager(resposta)) {
                 const int igual = l.indexOf(QLatin1Char('='));
@@ -507,19 +508,19 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
         QString numero;
     };
     QHash<QString, Manifesto> porChave;
-    const TFormaEmissao forma = formaEmissaoMDFe();
+    const TFormaEmissao forma = paginaMDFe->formaEmissaoMDFe();
     QString numeroUltimo;
     QString consultas;
     try {
         verificarNumeracaoAutomatica(QStringLiteral("mdfe"), QStringLiteral("MDF-e"));
         exibirLog(QStringLiteral("Montando lote de envio MDFe..."), clBlack);
-        const double lote = proximoLoteMDFe();
+        const double lote = paginaMDFe->proximoLoteMDFe();
         QString textoLote = textoTX2({QStringLiteral("Formato=tx2")});
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             TMDFe mdfe;
             mdfe.id_mdfe = selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
-            setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
-            setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
+            paginaMDFe->setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
+            paginaMDFe->setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
             montarTX2MDFe(mdfe, lote);
             textoLote += textoTX2(mdfe.MDFe);
             numeroUltimo = texto(selecao, "NUMERO_MDFE");
@@ -571,7 +572,7 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
         try {
             TRetornoManager documento = aplicarRetornoDocumento(m->id, chave, linha, false, forma.descricao);
             gravarRetornoMDFe(documento, false);
-            exibirRetornoMDFe(documento);
+            paginaMDFe->exibirRetornoMDFe(documento);
             retorno = documento;
         } catch (const EAbort&) {
             throw;
@@ -579,7 +580,7 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             try {
                 TMDFe mdfe;
                 mdfe.id_mdfe = m->id;
-                setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
+                paginaMDFe->setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
             } catch (const Exception&) {
                 // The line's own failure is the one to report.
             }
@@ -605,17 +606,17 @@ void TF_eDoc::gravarRetornoMDFe(const TRetornoManager& retorno, bool descartar) 
     gravarXMLMDFe(retorno);
     const QString& s = retorno.situacao;
     if (s == QLatin1String("E"))
-        setarSituacaoMDFeEncerrado(retorno);
+        paginaMDFe->setarSituacaoMDFeEncerrado(retorno);
     else if (s == QLatin1String("A"))
-        setarSituacaoMDFeAutorizado(retorno);
+        paginaMDFe->setarSituacaoMDFeAutorizado(retorno);
     else if (s == QLatin1String("G"))
-        setarSituacaoMDFeDenegado(retorno.id_documento);
+        paginaMDFe->setarSituacaoMDFeDenegado(retorno.id_documento);
     else if (s == QLatin1String("C"))
         setarSituacaoMDFeCancelado(retorno.chaveAcesso, retorno.id_documento);
     else if (s == QLatin1String("P"))
-        setarSituacaoMDFeProcessamento(retorno.id_documento);
+        paginaMDFe->setarSituacaoMDFeProcessamento(retorno.id_documento);
     else if (s == QLatin1String("D") && descartar) {
-        setarSituacaoMDFeDigitacao(retorno.id_documento);
+        paginaMDFe->setarSituacaoMDFeDigitacao(retorno.id_documento);
         descartarMDFe(retorno.chaveAcesso);
     }
 }
@@ -639,7 +640,7 @@ void TF_eDoc::gravarXMLMDFe(const TRetornoManager& retorno) {
             return;
     }
     if (!xml.trimmed().isEmpty())
-        gravarXMLMDFe(static_cast<int>(retorno.id_documento), xml);
+        paginaMDFe->gravarXMLMDFe(static_cast<int>(retorno.id_documento), xml);
 }
 
 void TF_eDoc::descartarMDFe(const QString& chave_acesso) {
@@ -693,7 +694,7 @@ void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoMan
             } catch (const Exception& e) {
                 // The service cannot settle it: it goes back to typing, and out of the service
                 // unless the service never had it.
-                setarSituacaoMDFeDigitacao(id_mdfe);
+                paginaMDFe->setarSituacaoMDFeDigitacao(id_mdfe);
                 if (!e.Message.contains(QLatin1String("EspdManCTeHandleNotFoundException")))
                     descartarMDFe(chave_acesso);
                 throw Exception(e.Message);
@@ -702,7 +703,7 @@ void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoMan
         }
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         gravarRetornoMDFe(documento, true);
-        exibirRetornoMDFe(documento);
+        paginaMDFe->exibirRetornoMDFe(documento);
         retorno = documento;
     } catch (const EAbort&) {
         throw;
@@ -720,60 +721,26 @@ QStringList TF_eDoc::sqlCancelamentoMDFe() const {
             QStringLiteral("  from KEVRA_FIS.MDFE m"), QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
 }
 
-void TF_eDoc::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe) {
-    ultimaMensagemCancelamento.clear();
-    TransacaoPropria t(baseDados());
-    try {
-        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
-        t.iniciar();
-        // The justification is the user's text: encoded, so it cannot add fields to the form.
-        const QString linha = QStringLiteral("ChaveNota=") + texto(q, "CHAVE_ACESSO") +
-                              QStringLiteral("&Justificativa=") +
-                              CodificarURLManager(justificativaCancelamento().trimmed()) +
-                              QStringLiteral("&DHEvento=") + texto(q, "DATA_HORA_EVENTO");
-        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-        const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/cancela"), {linha});
-        validaException(resposta);
-        validaRetornoCancelamentoMDFe(resposta, id_mdfe);
-        t.confirmar();
-    } catch (const EAbort&) {
-        t.desfazer();
-        throw;
-    } catch (const Exception& e) {
-        t.desfazer();
-        throw Exception(e.Message);
-    }
-}
-
-QString TF_eDoc::validaRetornoCancelamentoMDFe(const QString& resposta, double id_mdfe) {
+TRespostaCancelamento TF_eDoc::requisitarCancelamentoMDFe(TQuery* q, const QString& justificativa) {
+    // The justification is the user's text: encoded, so it cannot add fields to the form.
+    const QString linha = QStringLiteral("ChaveNota=") + texto(q, "CHAVE_ACESSO") + QStringLiteral("&Justificativa=") +
+                          CodificarURLManager(justificativa) + QStringLiteral("&DHEvento=") +
+                          texto(q, "DATA_HORA_EVENTO");
+    const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/cancela"), {linha});
+    validaException(resposta);
     const QStringList campos = CamposManager(resposta.trimmed(), delimitador());
-    const QString protocolo = campos.value(0).trimmed();
-    const QString codigo = campos.value(1).trimmed();
-    const QString mensagem = QStringList(campos.mid(2)).join(delimitador()).trimmed();
-    ultimaMensagemCancelamento = mensagem;
-    if (codigo != QLatin1String("135"))
-        throw Exception(mensagem);
-    auto q = NovaConsulta({
-        QStringLiteral("update KEVRA_FIS.MDFE set NUMERO_PROTOCOLO_CANCELAMENTO = :PROTOCOLO,"),
-        QStringLiteral("       JUSTIFICATIVA_CANCELAMENTO = :JUSTIFICATIVA, USUARIO_CANCELAMENTO = TRIM(USER),"),
-        QStringLiteral("       SITUACAO_MDFE = 'C'"),
-        QStringLiteral(" where ID_MDFE = :ID_MDFE"),
-    });
-    q->ParamByName(QStringLiteral("PROTOCOLO"))->SetAsString(protocolo);
-    q->ParamByName(QStringLiteral("JUSTIFICATIVA"))->SetAsString(justificativaCancelamento().trimmed());
-    q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
-    q->ExecSQL();
-    exibirLog(QString(), clGreen);
-    exibirLog(mensagem, clGreen);
-    return codigo;
+    TRespostaCancelamento r;
+    r.protocolo = campos.value(0).trimmed();
+    r.codigo = campos.value(1).trimmed();
+    r.mensagem = QStringList(campos.mid(2)).join(delimitador()).trimmed();
+    return r;
 }
 
 void TF_eDoc::setarSituacaoMDFeCancelado(const QString& chave_acesso, double id_mdfe) {
     const TRetornoManager consultado = consultarMDFe(chave_acesso, id_mdfe);
     const QString xml = obterXmlCancelamentoMDFe(chave_acesso);
     const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
-    setarSituacaoMDFeCancelado(id_mdfe, chave_acesso, &lista, consultado.dataCancelamento);
+    paginaMDFe->setarSituacaoMDFeCancelado(id_mdfe, chave_acesso, &lista, consultado.dataCancelamento);
 }
 
 QString TF_eDoc::obterXmlCancelamentoMDFe(const QString& chave_acesso) {
@@ -810,37 +777,17 @@ QStringList TF_eDoc::sqlEncerramentoMDFe() const {
         QStringLiteral("  from KEVRA_FIS.V_MDFE m"), QStringLiteral(" where m.ID_MDFE = :ID_MDFE")};
 }
 
-void TF_eDoc::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe) {
-    TransacaoPropria t(baseDados());
-    try {
-        exibirLog(QStringLiteral("Configurando Encerramento..."), clBlack);
-        t.iniciar();
-        const QString linha = QStringLiteral("ChaveNota=") + texto(q, "CHAVE_ACESSO") + QStringLiteral("&DHEvento=") +
-                              texto(q, "DATA_HORA_EVENTO") + QStringLiteral("&NumProtocolo=") +
-                              texto(q, "NUMERO_PROTOCOLO") + QStringLiteral("&SequenciaEvento=1&DataEncerramento=") +
-                              texto(q, "DATA_ENCERRAMENTO_MDFE") + QStringLiteral("&CodUfEncerramento=") +
-                              texto(q, "EMITENTE_UF_CODIGO_IBGE") + QStringLiteral("&CodMunicipioEncerramento=") +
-                              texto(q, "EMITENTE_MUNICIPIO_CODIGO");
-        exibirLog(QStringLiteral("Carregando dados Encerramento..."), clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-        const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/encerra"), {linha});
-        validaException(resposta);
-        exibirLog(resposta, clRed);
-        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        t.confirmar();
-        const TRetornoManager documento = consultarMDFe(texto(q, "CHAVE_ACESSO"), id_mdfe);
-        setarSituacaoMDFeEncerrado(documento);
-        exibirRetornoMDFe(documento);
-    } catch (const EAbort&) {
-        t.desfazer();
-        throw;
-    } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
-                                  "vermelho no campo \"Progresso\" !"),
-                   mtError, mbOK);
-        t.desfazer();
-        throw Exception(e.Message);
-    }
+void TF_eDoc::requisitarEncerramentoMDFe(TQuery* q) {
+    const QString linha = QStringLiteral("ChaveNota=") + texto(q, "CHAVE_ACESSO") + QStringLiteral("&DHEvento=") +
+                          texto(q, "DATA_HORA_EVENTO") + QStringLiteral("&NumProtocolo=") +
+                          texto(q, "NUMERO_PROTOCOLO") + QStringLiteral("&SequenciaEvento=1&DataEncerramento=") +
+                          texto(q, "DATA_ENCERRAMENTO_MDFE") + QStringLiteral("&CodUfEncerramento=") +
+                          texto(q, "EMITENTE_UF_CODIGO_IBGE") + QStringLiteral("&CodMunicipioEncerramento=") +
+                          texto(q, "EMITENTE_MUNICIPIO_CODIGO");
+    const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/encerra"), {linha});
+    validaException(resposta);
+    // The service's answer stands in the progress log as it came.
+    exibirLog(resposta, clRed);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -54,20 +54,17 @@ public:
     // MDF-e page: the native centre's facades, selection, checks and situation writers run
     // these transport steps.
     void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) override;
-    TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe);
+    TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe) override;
     void gravarRetornoMDFe(const TRetornoManager& retorno, bool descartar);
-    using TF_eDocCentro::gravarXMLMDFe;
     void gravarXMLMDFe(const TRetornoManager& retorno);
     void descartarMDFe(const QString& chave_acesso);
     void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) override;
     QStringList sqlCancelamentoMDFe() const override;
-    void transmitirCancelamentoMDFe(TQuery* manifesto, double id_mdfe) override;
-    QString validaRetornoCancelamentoMDFe(const QString& resposta, double id_mdfe);
-    using TF_eDocCentro::setarSituacaoMDFeCancelado;
+    TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) override;
     void setarSituacaoMDFeCancelado(const QString& chave_acesso, double id_mdfe);
     QString obterXmlCancelamentoMDFe(const QString& chave_acesso);
     QStringList sqlEncerramentoMDFe() const override;
-    void transmitirEncerramentoMDFe(TQuery* manifesto, double id_mdfe) override;
+    void requisitarEncerramentoMDFe(TQuery* manifesto) override;
     void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
                          double codigo_empresa, const QString& numero_mdfe) override;
     void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe) override;

@@ -38,7 +38,7 @@ TNotifyEvent devolucao(TF_eDoc* centro) {
 }  // namespace
 
 TF_eDocCancelamento::TF_eDocCancelamento(TComponent* owner)
-    : TF_eDocNFeCancelamento(owner, centroDe(owner)->Q_NFeSelecionada, centroDe(owner)->Q_ParametrosVendas,
+    : TF_eDocNFeCancelamento(owner, centroDe(owner)->paginaNFe->Q_NFeSelecionada, centroDe(owner)->Q_ParametrosVendas,
                              centroDe(owner)->PageControl1->ActivePage() == centroDe(owner)->TabSheetRomaneio,
                              devolucao(centroDe(owner))) {
     Name = QStringLiteral("F_eDocCancelamento");

@@ -82,9 +82,9 @@ void TF_eDoc::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
     // The selections keep no XML here: each export asks the service for the document's.
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         const QString chave = texto(selecao, "CHAVE_ACESSO");
-        if (paginaMDFeAtiva())
+        if (paginaMDFe->ativa())
             gravarXMLExportado(chave, pasta, QString());
-        else if (paginaCTeAtiva())
+        else if (paginaCTe->ativa())
             exportarXmlCTe(chave, pasta);
         else
             exportarXmlNFe(chave, pasta);
@@ -105,10 +105,10 @@ void TF_eDoc::cancelarNotaFiscalBanco(double id_nota, const QString& justificati
     QVariant recepcao = recepcaoCancelamento();
     QVariant destino = pedidoDestinoCancelamento();
     TF_eDocNFeCancelamento* dialogo = paginaNFe->dialogoCancelamentoNFe;
-    if (dialogo && dialogo->vVariosDocumentosComLeitor && Q_NFeSelecionada->Active() &&
-        Q_NFeSelecionada->Locate(QStringLiteral("ID_NOTA_FISCAL"), id_nota)) {
+    if (dialogo && dialogo->vVariosDocumentosComLeitor && paginaNFe->Q_NFeSelecionada->Active() &&
+        paginaNFe->Q_NFeSelecionada->Locate(QStringLiteral("ID_NOTA_FISCAL"), id_nota)) {
         const auto daNota = [&](const char* coluna, QVariant& valor) {
-            TField* f = Q_NFeSelecionada->FindField(QString::fromLatin1(coluna));
+            TField* f = paginaNFe->Q_NFeSelecionada->FindField(QString::fromLatin1(coluna));
             if (f && !f->IsNull() && f->AsInteger() >= 1)
                 valor = f->Value();
         };
@@ -156,10 +156,10 @@ void TF_eDoc::ajustarAbaAtiva() {
     // A company whose connection is not set up (the settings' refusal is in the log) asks no
     // status.
     if (paginaAtiva(TabSheetViagem)) {
-        if (!Q_Viagem->Active() || Q_Viagem->IsEmpty())
+        if (!paginaCTe->Q_Viagem->Active() || paginaCTe->Q_Viagem->IsEmpty())
             return;
-        Q_Viagem->First();
-        configurarConexaoManager(texto(Q_Viagem, "CNPJ"));
+        paginaCTe->Q_Viagem->First();
+        configurarConexaoManager(texto(paginaCTe->Q_Viagem, "CNPJ"));
         if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
             atualizarStatusCTe();
         btnImprime->setLeft(274);

@@ -143,18 +143,18 @@ void TF_eDoc::imprimirCTeFacade() {
 
 void TF_eDoc::processarNotaImportada() {
     RichProgresso->Clear();
-    const QString chave = texto(Q_NotasDestinadas, "chave_acesso_nfe");
+    const QString chave = texto(paginaDFe->Q_NotasDestinadas, "chave_acesso_nfe");
     if (vTipo == QLatin1String("Exportar")) {
         exportarDocumentoDestinado();
         return;
     }
-    const QString especie = texto(Q_NotasDestinadas, "especie").toUpper();
+    const QString especie = texto(paginaDFe->Q_NotasDestinadas, "especie").toUpper();
     const bool nfe = especie == QLatin1String("NFE");
     if (!nfe && especie != QLatin1String("CTE"))
         return;
     exibirLog(QStringLiteral("Buscando documento eletrônico..."), clBlack);
     exibirLog((nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
-                  texto(Q_NotasDestinadas, "nota_entrada") + QStringLiteral(" ..."),
+                  texto(paginaDFe->Q_NotasDestinadas, "nota_entrada") + QStringLiteral(" ..."),
               clBlack);
     if (vTipo == QLatin1String("Visualizar")) {
         const QString tipo = nfe ? QStringLiteral("nfe") : QStringLiteral("cte");

@@ -2,7 +2,7 @@
 #include "edoc/manager/U_eDoc.h"
 
 void TF_eDoc::inutilizarFacade() {
-    if (!paginaCTeAtiva()) {
+    if (!paginaCTe->ativa()) {
         TF_eDocCentro::inutilizarFacade();
         return;
     }

@@ -78,9 +78,9 @@ TRetornoManager TF_eDoc::consultarNFe(const QString& chave_acesso, double id_not
 }
 
 TRetornoManager TF_eDoc::consultarDocumento(const QString& chave, double id) {
-    if (paginaMDFeAtiva())
+    if (paginaMDFe->ativa())
         return consultarMDFe(chave, id);
-    if (paginaCTeAtiva())
+    if (paginaCTe->ativa())
         return consultarCTe(chave, id);
     return consultarNFe(chave, id);
 }

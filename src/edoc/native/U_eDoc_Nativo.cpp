@@ -36,6 +36,9 @@ public:
 TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc_Nativo");
     F_eDoc_Nativo = this;
+    // The point of sale's rules of this centre: REJEITADA is resolvable and "150" in the motive
+    // reads as authorised.
+    pdv->nativo = true;
     IInutilizacaoNFe::registrar(this);
     boletos::RegistrarCentro(boletos::Centro::Nativo, this);
     spdMDFe = new TspdMDFe(this);

@@ -27,9 +27,6 @@ public:
     explicit TF_eDoc_Nativo(TComponent* owner);
     ~TF_eDoc_Nativo() override;
     QString ClassName() const override { return QStringLiteral("TF_eDoc_Nativo"); }
-    // The point of sale's rules of this centre: REJEITADA is resolvable and "150" in the motive
-    // reads as authorised.
-    bool centroNativo() const override { return true; }
 
     // The MDF-e fiscal component, configured by the factory.
     TspdMDFe* spdMDFe = nullptr;
@@ -55,17 +52,13 @@ public:
     void atualizarStatusMDFe() override;
     void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) override;
     void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) override;
-    TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe);
+    TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe) override;
     // The authority's answer to a consult as the reply readers leave it (the status code in
     // situacao).
     TRetornoManager consultarMDFeBruto(const QString& chave_acesso);
-    void transmitirEncerramentoMDFe(TQuery* manifesto, double id_mdfe) override;
+    void requisitarEncerramentoMDFe(TQuery* manifesto) override;
     QStringList sqlCancelamentoMDFe() const override;
-    void transmitirCancelamentoMDFe(TQuery* manifesto, double id_mdfe) override;
-    QString validaRetornoCancelamentoMDFe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
-                                          const QString& p_mensagem_cancelamento,
-                                          const QString& p_justificativa_cancelamento, double id_mdfe,
-                                          const QString& pDataCancelamento);
+    TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) override;
     void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
                          double codigo_empresa, const QString& numero_mdfe) override;
     TspdMDFe* componenteDAMDFE() override;

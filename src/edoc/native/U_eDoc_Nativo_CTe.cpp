@@ -11,6 +11,7 @@
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
+#include "edoc/native/RespostaConsulta.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "framework/FormParts.h"
 #include "framework/U_Preview.h"
@@ -275,25 +276,8 @@ void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave_acesso, TRetor
 }
 
 TRetornoManager TF_eDoc_Nativo::consultarCTe(const QString& chave_acesso, double id_cte) {
-    const QString resposta = spdCTe->ConsultarCT(chave_acesso);
-    TRetornoManager bruto;
-    try {
-        LerRetornoEvento(resposta, bruto);
-        if (bruto.chaveAcesso.isEmpty())
-            bruto.chaveAcesso = chave_acesso;
-    } catch (const Exception&) {
-        if (resposta.contains(QStringLiteral("cStat"))) {
-            QString valor;
-            ExtrairValorTag(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"), valor);
-            // The raw return keeps the numeric status; the document form maps it to a letter.
-            bruto.situacao = QString::number(StrToIntDef(valor.trimmed(), 0));
-            ExtrairValorTag(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"), bruto.protocolo);
-            ExtrairValorTag(resposta, QStringLiteral("<chCTe"), QStringLiteral("</chCTe"), bruto.chaveAcesso);
-            ExtrairValorTag(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"), bruto.descricaoSituacao);
-            if (bruto.chaveAcesso.isEmpty())
-                bruto.chaveAcesso = chave_acesso;
-        }
-    }
+    const TRetornoManager bruto =
+        LerRespostaConsulta(spdCTe->ConsultarCT(chave_acesso), chave_acesso, QStringLiteral("chCTe"));
     TRetornoManager documento;
     montarRetornoDocumento(bruto, id_cte, documento);
     return documento;

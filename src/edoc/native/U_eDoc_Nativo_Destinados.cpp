@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "edoc/common/EdocApoio.h"
+#include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
@@ -42,7 +43,7 @@ void TF_eDoc_Nativo::processarDocumentoDestinado() {
         exportarDocumentoDestinado();
         return;
     }
-    const QString especie = campo(Q_NotasDestinadas, "ESPECIE").toUpper();
+    const QString especie = campo(paginaDFe->Q_NotasDestinadas, "ESPECIE").toUpper();
     const bool nfe = especie == QLatin1String("NFE");
     if (!nfe && especie != QLatin1String("CTE"))
         return;
@@ -53,18 +54,18 @@ void TF_eDoc_Nativo::processarDocumentoDestinado() {
     exibirLog(
         nfe ? QStringLiteral("Buscando documentos eletrônicos...") : QStringLiteral("Buscando documento eletrônico..."),
         clBlack);
-    const QString chave = campo(Q_NotasDestinadas, "CHAVE_ACESSO_NFE");
+    const QString chave = campo(paginaDFe->Q_NotasDestinadas, "CHAVE_ACESSO_NFE");
     // Only the document of a closed entry note is drawn; an open one says so instead of
     // opening an empty merge.
-    if (campo(Q_NotasDestinadas, "SITUACAO") != QLatin1String("Fechada") || abaNFSeAtiva()) {
+    if (campo(paginaDFe->Q_NotasDestinadas, "SITUACAO") != QLatin1String("Fechada") || paginaNFSe->ativa()) {
         exibirLog(QStringLiteral("A nota de entrada do documento eletrônico ") +
-                      campo(Q_NotasDestinadas, "NOTA_ENTRADA") +
+                      campo(paginaDFe->Q_NotasDestinadas, "NOTA_ENTRADA") +
                       QStringLiteral(" não está Fechada: nada foi impresso."),
                   clRed);
         return;
     }
     exibirLog((nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
-                  campo(Q_NotasDestinadas, "NOTA_ENTRADA") + QStringLiteral(" ..."),
+                  campo(paginaDFe->Q_NotasDestinadas, "NOTA_ENTRADA") + QStringLiteral(" ..."),
               clBlack);
     if ((nfe && !spdNFe) || (!nfe && !spdCTe))
         throw Exception(QStringLiteral("O componente fiscal do documento eletrônico não está configurado."));
@@ -76,7 +77,7 @@ void TF_eDoc_Nativo::processarDocumentoDestinado() {
             QDir(pasta).filePath(chave + (nfe ? QStringLiteral("-nfe.xml") : QStringLiteral("-cte.xml")));
         if (!QFile::exists(arquivo))
             throw Exception(QStringLiteral("O XML do documento eletrônico %1 não foi encontrado.")
-                                .arg(campo(Q_NotasDestinadas, "NOTA_ENTRADA")));
+                                .arg(campo(paginaDFe->Q_NotasDestinadas, "NOTA_ENTRADA")));
         xml = edoc::lerArquivo(arquivo);
         auto grava = NovaConsulta({QStringLiteral("update KEVRA_NFE.XML_MDE_EXPORTADOS set ARQUIVO_XML = :xml"),
                                    QStringLiteral(" where CHAVE_ACESSO = :chave")});

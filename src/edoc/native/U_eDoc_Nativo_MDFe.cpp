@@ -23,6 +23,7 @@
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/native/RespostaConsulta.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/rtl/Variants.h"
 
@@ -67,7 +68,7 @@ void TF_eDoc_Nativo::gerenciarMDFe() {
             return;
         }
         prepararEmpresa(QStringLiteral("mdfe"));
-        carregarModosMDFe();
+        paginaMDFe->carregarModosMDFe();
         comboModo->setItemIndex(0);
         statusServicoMDFe();
     } catch (...) {
@@ -127,8 +128,8 @@ void TF_eDoc_Nativo::atualizarStatusMDFe() {
 
 void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
     exibirLog(QStringLiteral("Montando lote de envio MDFe..."), clBlack);
-    const double lote = proximoLoteMDFe();
-    const TFormaEmissao forma = formaEmissaoMDFe();
+    const double lote = paginaMDFe->proximoLoteMDFe();
+    const TFormaEmissao forma = paginaMDFe->formaEmissaoMDFe();
 
     // The ticked manifests in the order the user sees them, by their id: two series may share
     // a number.
@@ -146,8 +147,8 @@ void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             TMDFe mdfe;
             QStringList texto{QStringLiteral("Formato=tx2")};
             mdfe.id_mdfe = selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
-            setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
-            setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
+            paginaMDFe->setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
+            paginaMDFe->setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
             montarTX2MDFe(mdfe, lote);
             const QString tx2 = textoTX2(texto) + textoTX2(mdfe.MDFe);
 
@@ -165,10 +166,10 @@ void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             const QString arquivo =
                 QDir(spdMDFe->DiretorioXmlDestinatario).filePath(mdfe.chave_acesso + QStringLiteral("-mdfe.xml"));
             if (QFile::exists(arquivo))
-                gravarXMLMDFe(mdfe.id_mdfe, lerArquivo(arquivo));
+                paginaMDFe->gravarXMLMDFe(mdfe.id_mdfe, lerArquivo(arquivo));
             TRetornoManager documento = aplicarRetornoDocumento(mdfe.id_mdfe, bruto, forma.descricao);
-            aplicarSituacaoMDFe(documento, false);
-            exibirRetornoMDFe(documento);
+            paginaMDFe->aplicarSituacaoMDFe(documento, false);
+            paginaMDFe->exibirRetornoMDFe(documento);
             retorno = documento;
         }
     } catch (const EAbort&) {
@@ -176,9 +177,9 @@ void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
     } catch (const Exception& e) {
         throw Exception(e.Message);
     }
-    TQuery* autorizados = selecionarMDFe();
-    verificaSelecaoReenviarEmailMDFe(autorizados, true);
-    gerenciaReenvioEmailsMDFe(autorizados, true);
+    TQuery* autorizados = paginaMDFe->selecionarMDFe();
+    paginaMDFe->verificaSelecaoReenviarEmailMDFe(autorizados, true);
+    paginaMDFe->gerenciaReenvioEmailsMDFe(autorizados, true);
 }
 
 void TF_eDoc_Nativo::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) {
@@ -195,8 +196,8 @@ void TF_eDoc_Nativo::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRet
             documento = aplicarRetornoDocumento(id_mdfe, bruto, QString());
         }
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        aplicarSituacaoMDFe(documento, true);
-        exibirRetornoMDFe(documento);
+        paginaMDFe->aplicarSituacaoMDFe(documento, true);
+        paginaMDFe->exibirRetornoMDFe(documento);
         retorno = documento;
     } catch (const EAbort&) {
         throw;
@@ -212,108 +213,30 @@ TRetornoManager TF_eDoc_Nativo::consultarMDFe(const QString& chave_acesso, doubl
 }
 
 TRetornoManager TF_eDoc_Nativo::consultarMDFeBruto(const QString& chave_acesso) {
-    const QString resposta = spdMDFe->ConsultarMDFe(chave_acesso);
+    return LerRespostaConsulta(spdMDFe->ConsultarMDFe(chave_acesso), chave_acesso, QStringLiteral("chMDFe"));
+}
+
+void TF_eDoc_Nativo::requisitarEncerramentoMDFe(TQuery* q) {
+    validaException(spdMDFe->EncerrarMDFe(texto(q, "CHAVE_ACESSO"), texto(q, "NUMERO_PROTOCOLO"),
+                                          texto(q, "DATA_HORA_EVENTO"), QStringLiteral("1"),
+                                          texto(q, "DATA_ENCERRAMENTO_MDFE"), texto(q, "EMITENTE_UF_CODIGO_IBGE"),
+                                          texto(q, "EMITENTE_MUNICIPIO_CODIGO"), texto(q, "FUSO_HORARIO"), QString()));
+}
+
+TRespostaCancelamento TF_eDoc_Nativo::requisitarCancelamentoMDFe(TQuery* q, const QString& justificativa) {
+    const QString resposta = spdMDFe->CancelarMDFe(texto(q, "CHAVE_ACESSO"), texto(q, "PROTOCOLO"), justificativa,
+                                                   texto(q, "DATA_HORA_EVENTO"), QStringLiteral("1"), texto(q, "FUSO"));
     TRetornoManager bruto;
-    try {
-        LerRetornoEvento(resposta, bruto);
-        if (bruto.chaveAcesso.isEmpty())
-            bruto.chaveAcesso = chave_acesso;
-    } catch (const Exception&) {
-        if (resposta.contains(QStringLiteral("cStat"))) {
-            QString valor;
-            ExtrairValorTag(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"), valor);
-            // The raw return keeps the status code; the document form maps it to a letter.
-            bruto.situacao = QString::number(StrToIntDef(valor.trimmed(), 0));
-            ExtrairValorTag(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"), bruto.protocolo);
-            ExtrairValorTag(resposta, QStringLiteral("<chMDFe"), QStringLiteral("</chMDFe"), bruto.chaveAcesso);
-            ExtrairValorTag(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"), bruto.descricaoSituacao);
-            if (bruto.chaveAcesso.isEmpty())
-                bruto.chaveAcesso = chave_acesso;
-        }
-    }
-    return bruto;
-}
-
-void TF_eDoc_Nativo::transmitirEncerramentoMDFe(TQuery* q, double id_mdfe) {
-    TransacaoPropria t(baseDados());
-    try {
-        exibirLog(QStringLiteral("Configurando Encerramento..."), clBlack);
-        t.iniciar();
-        exibirLog(QStringLiteral("Carregando dados Encerramento..."), clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-        const QString resposta = spdMDFe->EncerrarMDFe(
-            texto(q, "CHAVE_ACESSO"), texto(q, "NUMERO_PROTOCOLO"), texto(q, "DATA_HORA_EVENTO"), QStringLiteral("1"),
-            texto(q, "DATA_ENCERRAMENTO_MDFE"), texto(q, "EMITENTE_UF_CODIGO_IBGE"),
-            texto(q, "EMITENTE_MUNICIPIO_CODIGO"), texto(q, "FUSO_HORARIO"), QString());
-        validaException(resposta);
-        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        t.confirmar();
-        const TRetornoManager documento = consultarMDFe(texto(q, "CHAVE_ACESSO"), id_mdfe);
-        setarSituacaoMDFeEncerrado(documento);
-        exibirRetornoMDFe(documento);
-    } catch (const EAbort&) {
-        t.desfazer();
-        throw;
-    } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
-                                  "vermelho no campo \"Progresso\" !"),
-                   mtError, mbOK);
-        t.desfazer();
-        throw Exception(e.Message);
-    }
-}
-
-void TF_eDoc_Nativo::transmitirCancelamentoMDFe(TQuery* q, double id_mdfe) {
-    const QString justificativa = justificativaCancelamento().trimmed();
-    TransacaoPropria t(baseDados());
-    try {
-        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
-        t.iniciar();
-        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-        const QString resposta =
-            spdMDFe->CancelarMDFe(texto(q, "CHAVE_ACESSO"), texto(q, "PROTOCOLO"), justificativa,
-                                  texto(q, "DATA_HORA_EVENTO"), QStringLiteral("1"), texto(q, "FUSO"));
-        TRetornoManager bruto;
-        LerDetalheEvento(resposta, bruto);
-        // The reader leaves an event's own status in the situation fields and a batch's in
-        // the return fields; either is the authority's answer to this event.
-        const QString codigo = bruto.codigoRetorno.isEmpty() ? bruto.situacao : bruto.codigoRetorno;
-        const QString mensagem = bruto.descricaoRetorno.isEmpty() ? bruto.descricaoSituacao : bruto.descricaoRetorno;
-        validaRetornoCancelamentoMDFe(bruto.protocoloCancelamento, codigo, mensagem, justificativa, id_mdfe,
-                                      bruto.dataCancelamento);
-        t.confirmar();
-    } catch (const EAbort&) {
-        t.desfazer();
-        throw;
-    } catch (const Exception& e) {
-        t.desfazer();
-        throw Exception(e.Message);
-    }
-}
-
-QString TF_eDoc_Nativo::validaRetornoCancelamentoMDFe(const QString& p_numero_protocolo,
-                                                      const QString& p_codigo_retorno_sefaz,
-                                                      const QString& p_mensagem_cancelamento,
-                                                      const QString& p_justificativa_cancelamento, double id_mdfe,
-                                                      const QString& pDataCancelamento) {
-    if (p_codigo_retorno_sefaz.trimmed() != QLatin1String("135"))
-        throw Exception(p_mensagem_cancelamento);
-    auto q = NovaConsulta({
-        QStringLiteral("update KEVRA_FIS.MDFE set NUMERO_PROTOCOLO_CANCELAMENTO = :PROTOCOLO,"),
-        QStringLiteral("       JUSTIFICATIVA_CANCELAMENTO = :JUSTIFICATIVA, USUARIO_CANCELAMENTO = TRIM(USER),"),
-        QStringLiteral(
-            "       DATA_CANCELAMENTO = TO_DATE(:DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS'), SITUACAO_MDFE = 'C'"),
-        QStringLiteral(" where ID_MDFE = :ID_MDFE"),
-    });
-    q->ParamByName(QStringLiteral("PROTOCOLO"))->SetAsString(p_numero_protocolo);
-    q->ParamByName(QStringLiteral("JUSTIFICATIVA"))->SetAsString(p_justificativa_cancelamento);
-    q->ParamByName(QStringLiteral("DATA_CANCELAMENTO"))->SetAsString(pDataCancelamento);
-    q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
-    q->ExecSQL();
-    exibirLog(QString(), clGreen);
-    exibirLog(p_mensagem_cancelamento, clGreen);
-    return p_codigo_retorno_sefaz;
+    LerDetalheEvento(resposta, bruto);
+    // The reader leaves an event's own status in the situation fields and a batch's in the
+    // return fields; either is the authority's answer to this event.
+    TRespostaCancelamento r;
+    r.codigo = bruto.codigoRetorno.isEmpty() ? bruto.situacao : bruto.codigoRetorno;
+    r.mensagem = bruto.descricaoRetorno.isEmpty() ? bruto.descricaoSituacao : bruto.descricaoRetorno;
+    r.protocolo = bruto.protocoloCancelamento;
+    r.dataCancelamento = bruto.dataCancelamento;
+    r.comData = true;
+    return r;
 }
 
 void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail,

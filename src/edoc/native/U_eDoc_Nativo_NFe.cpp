@@ -516,7 +516,7 @@ void TF_eDoc_Nativo::alterarModoNFe(const QString& modo) {
 void TF_eDoc_Nativo::prepararNFCe() {
     delete spdNFCe;
     spdNFCe = nullptr;
-    spdNFCe = CriarComponenteNFCe(Q_NFe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger());
+    spdNFCe = CriarComponenteNFCe(paginaNFe->Q_NFe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger());
     spdNFCe->Name = QStringLiteral("spdNFCe");
 }
 

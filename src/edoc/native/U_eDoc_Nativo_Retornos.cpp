@@ -8,6 +8,7 @@
 #include "platform/vcl/TGroupBox.h"
 #include "platform/db/TQuery.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
+#include "edoc/native/RespostaConsulta.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 
 void TF_eDoc_Nativo::montarRetornoDocumento(const TRetornoManager& origem, double id_documento,
@@ -113,4 +114,26 @@ TRetornoManager TF_eDoc_Nativo::aplicarRetornoDocumento(double id_documento, con
         throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r") +
                         e.Message);
     }
+}
+
+TRetornoManager LerRespostaConsulta(const QString& resposta, const QString& chave_acesso, const QString& tagChave) {
+    TRetornoManager bruto;
+    try {
+        LerRetornoEvento(resposta, bruto);
+        if (bruto.chaveAcesso.isEmpty())
+            bruto.chaveAcesso = chave_acesso;
+    } catch (const Exception&) {
+        if (resposta.contains(QStringLiteral("cStat"))) {
+            QString valor;
+            ExtrairValorTag(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"), valor);
+            // The raw return keeps the numeric status; the document form maps it to a letter.
+            bruto.situacao = QString::number(StrToIntDef(valor.trimmed(), 0));
+            ExtrairValorTag(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"), bruto.protocolo);
+            ExtrairValorTag(resposta, QLatin1Char('<') + tagChave, QStringLiteral("</") + tagChave, bruto.chaveAcesso);
+            ExtrairValorTag(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"), bruto.descricaoSituacao);
+            if (bruto.chaveAcesso.isEmpty())
+                bruto.chaveAcesso = chave_acesso;
+        }
+    }
+    return bruto;
 }

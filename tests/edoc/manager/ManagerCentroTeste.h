@@ -105,9 +105,9 @@ protected:
         LimpaClausulaIn(1);
         for (int id : ids)
             InsereClausulaIn(1, id);
-        form->Q_NFeSelecionada->Close();
-        form->Q_NFeSelecionada->Open();
-        return form->Q_NFeSelecionada;
+        form->paginaNFe->Q_NFeSelecionada->Close();
+        form->paginaNFe->Q_NFeSelecionada->Open();
+        return form->paginaNFe->Q_NFeSelecionada;
     }
     // The trip page for the trip (30 by default), as its entry leaves it.
     void paginaViagem(int viagem = 30) {
@@ -115,9 +115,9 @@ protected:
         InsereClausulaIn(14, viagem);
         form->PageControl1->setActivePage(form->TabSheetViagem);
         form->TabSheetViagem->setTabVisible(true);
-        form->Q_Viagem->Close();
-        form->Q_Viagem->Open();
-        form->configurarConexaoManager(form->Q_Viagem->FieldByName("CNPJ")->AsString());
+        form->paginaCTe->Q_Viagem->Close();
+        form->paginaCTe->Q_Viagem->Open();
+        form->configurarConexaoManager(form->paginaCTe->Q_Viagem->FieldByName("CNPJ")->AsString());
         form->carregarModosCTe();
         form->comboModo->setItemIndex(0);
     }
@@ -152,9 +152,9 @@ protected:
         LimpaClausulaIn(14);
         InsereClausulaIn(14, 9001);
         form->PageControl1->setActivePage(form->TabSheetRomaneio);
-        form->Q_Romaneio->Close();
-        form->Q_Romaneio->Open();
-        marcar(form->Q_Romaneio, "ID_NOTA_FISCAL", ticadas);
+        form->paginaNFe->Q_Romaneio->Close();
+        form->paginaNFe->Q_Romaneio->Open();
+        marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", ticadas);
     }
     // Ticks exactly the rows of the list whose id column holds one of ids.
     static void marcar(TQuery* lista, const char* coluna, const QList<int>& ids) {

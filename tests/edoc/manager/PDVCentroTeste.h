@@ -103,7 +103,7 @@ protected:
         guarda = form;
         tape = new TRichEdit(form);
         fita = std::make_unique<TFitaCupom>(tape);
-        form->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);
+        form->pdv->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);
     }
     void TearDown() override {
         QCoreApplication::processEvents();
@@ -129,7 +129,7 @@ protected:
         f.descricao = QStringLiteral("Normal");
         return f;
     }
-    bool enviar(int id) { return form->EnviarNFCe(id, fita.get(), normal(), teNFCE); }
+    bool enviar(int id) { return form->pdv->EnviarNFCe(id, fita.get(), normal(), teNFCE); }
 
     QTemporaryDir pasta;
     std::unique_ptr<hostsim::DocumentManagerSimulator> servico;

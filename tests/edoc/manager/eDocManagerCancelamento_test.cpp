@@ -130,3 +130,41 @@ TEST_F(ManagerCancelamentoDialogo, TheBooksCancellationTakesTheDialogsValuesOrEa
         dialogo.reset();
     }
 }
+
+// After Envia and Cancela on romaneio 9001 the ticks are the operation's selection: the notes
+// in typing the person unticked stay unticked, though the list reads them as ticked.
+TEST_F(ManagerCancelamentoDialogo, AfterSendAndCancelTheRomaneioKeepsExactlyTheOperationsTicks) {
+    auto marcadas = [this] {
+        QList<int> ids;
+        TQuery* lista = form->paginaNFe->Q_Romaneio;
+        for (lista->First(); !lista->Eof(); lista->Next())
+            if (lista->FieldByName("SEL")->AsInteger() == 1)
+                ids << lista->FieldByName("ID_NOTA_FISCAL")->AsInteger();
+        return ids;
+    };
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 9001);
+    form->PageControl1->setActivePage(form->TabSheetRomaneio);
+    form->paginaNFe->Q_Romaneio->Close();
+    form->paginaNFe->Q_Romaneio->Open();
+    form->configurarConexaoManager(QString());
+    form->carregarModosNFe();
+    form->comboModo->setItemIndex(0);
+    marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {9104, 9105});
+    ASSERT_GT(form->paginaNFe->Q_Romaneio->RecordCount(), 2);
+    form->enviarFacade();
+    ASSERT_EQ(nota("SITUACAO", 9104).toString(), "A") << log().toStdString();
+    EXPECT_EQ(marcadas(), (QList<int>{9104, 9105}));
+
+    marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {9104});
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+    script.expectModal<TF_eDocCancelamento>([&](TF_eDocCancelamento* f) {
+        f->MemoJustificativaCancelamento->setText(QStringLiteral("Pedido refeito e faturado de novo"));
+        f->btnOK->Click();
+    });
+    form->cancelarFacade();
+    EXPECT_TRUE(script.satisfied()) << log().toStdString();
+    ASSERT_EQ(nota("SITUACAO", 9104).toString(), "C") << log().toStdString();
+    EXPECT_EQ(marcadas(), (QList<int>{9104}));
+}

@@ -18,9 +18,9 @@ protected:
         LimpaClausulaIn(14);
         InsereClausulaIn(14, 8701);
         form->PageControl1->setActivePage(form->TabSheetRomaneio);
-        form->Q_Romaneio->Close();
-        form->Q_Romaneio->Open();
-        marcar(form->Q_Romaneio, "ID_NOTA_FISCAL", {8701});
+        form->paginaNFe->Q_Romaneio->Close();
+        form->paginaNFe->Q_Romaneio->Open();
+        marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {8701});
     }
     int chave12() {
         return db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 12 AND NUMERO = 99").toInt();

@@ -44,9 +44,9 @@ protected:
         InsereClausulaIn(14, viagem);
         form->PageControl1->setActivePage(form->TabSheetViagem);
         form->TabSheetViagem->setTabVisible(true);
-        form->Q_Viagem->Close();
-        form->Q_Viagem->Open();
-        marcar(form->Q_Viagem, "ID_CTE", ticados);
+        form->paginaCTe->Q_Viagem->Close();
+        form->paginaCTe->Q_Viagem->Open();
+        marcar(form->paginaCTe->Q_Viagem, "ID_CTE", ticados);
     }
     // The pages the fuelling report sends to the printer, written as a PDF of this test's own.
     QString pdfAbastecimento() { return QDir(pasta->path()).filePath("abastecimento.pdf"); }
@@ -134,9 +134,9 @@ TEST_F(ManagerDocumentos, TheXmlExportWritesWhatTheServiceKeepsNotTheStoredCopy)
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     LimpaClausulaIn(1);
     InsereClausulaIn(1, 91);
-    form->Q_CTeSelecionado->Close();
-    form->Q_CTeSelecionado->Open();
-    form->gerenciaExportacao(form->Q_CTeSelecionado, saida.path());
+    form->paginaCTe->Q_CTeSelecionado->Close();
+    form->paginaCTe->Q_CTeSelecionado->Open();
+    form->gerenciaExportacao(form->paginaCTe->Q_CTeSelecionado, saida.path());
     QFile ct(QDir(saida.path()).filePath(cte("CHAVE_ACESSO", 91).toString() + ".xml"));
     ASSERT_TRUE(ct.open(QIODevice::ReadOnly)) << log().toStdString();
     EXPECT_TRUE(QString::fromUtf8(ct.readAll()).contains("<cteProc"));
@@ -182,9 +182,9 @@ TEST_F(ManagerDocumentos, AReturnNoteHasSlipsOnlyWhenItsCompanyMakesThemAndThenA
         LimpaClausulaIn(14);
         InsereClausulaIn(14, 9001);
         form->PageControl1->setActivePage(form->TabSheetRomaneio);
-        form->Q_Romaneio->Close();
-        form->Q_Romaneio->Open();
-        marcar(form->Q_Romaneio, "ID_NOTA_FISCAL", {9101, 9102});
+        form->paginaNFe->Q_Romaneio->Close();
+        form->paginaNFe->Q_Romaneio->Open();
+        marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {9101, 9102});
         if (QLatin1String(c.caminho) == QLatin1String("envio")) {
             centro->gerarBoletosAutorizadas(selecao, opEnviar);
         } else {
@@ -373,14 +373,14 @@ TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAR
     form->dadosCancelamento(QStringLiteral("Conhecimento emitido com o tomador errado"), "D", 0, 0, 0, true);
     LimpaClausulaIn(1);
     InsereClausulaIn(1, 91);
-    form->Q_CTeSelecionado->Close();
-    form->Q_CTeSelecionado->Open();
+    form->paginaCTe->Q_CTeSelecionado->Close();
+    form->paginaCTe->Q_CTeSelecionado->Open();
     {
         screen::ScreenScript script;
         script.expectMessage(
             QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor "
                            "cancele a baixa do Titulo se quiser continuar o Cancelamento!\""));
-        form->gerenciaCancelamentoCTe(form->Q_CTeSelecionado);
+        form->gerenciaCancelamentoCTe(form->paginaCTe->Q_CTeSelecionado);
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(cte("SITUACAO", 91).toString(), "A");
@@ -390,7 +390,7 @@ TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAR
     db.exec("UPDATE KEVRA_FIN.TITULO_RECEBER SET VALOR_RECEBIDO = 0 WHERE SEQUENCIAL_TITULO_RECEBER = 8251");
     servico->limparRequisicoes();
     form->btnAtualizaStatus->setEnabled(true);
-    form->gerenciaCancelamentoCTe(form->Q_CTeSelecionado);
+    form->gerenciaCancelamentoCTe(form->paginaCTe->Q_CTeSelecionado);
     QStringList caminhos;
     for (const auto& r : servico->requisicoes())
         caminhos << r.caminho;

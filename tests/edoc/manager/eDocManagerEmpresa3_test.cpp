@@ -36,11 +36,11 @@ protected:
     // The trip page on trip 8200 with only the given CT-e ticked.
     void viagemEmpresa3(const QList<int>& ticados) {
         paginaViagem(8200);
-        for (form->Q_Viagem->First(); !form->Q_Viagem->Eof(); form->Q_Viagem->Next()) {
-            form->Q_Viagem->Edit();
-            form->Q_Viagem->FieldByName("SEL")->SetAsInteger(
-                ticados.contains(form->Q_Viagem->FieldByName("ID_CTE")->AsInteger()) ? 1 : 0);
-            form->Q_Viagem->Post();
+        for (form->paginaCTe->Q_Viagem->First(); !form->paginaCTe->Q_Viagem->Eof(); form->paginaCTe->Q_Viagem->Next()) {
+            form->paginaCTe->Q_Viagem->Edit();
+            form->paginaCTe->Q_Viagem->FieldByName("SEL")->SetAsInteger(
+                ticados.contains(form->paginaCTe->Q_Viagem->FieldByName("ID_CTE")->AsInteger()) ? 1 : 0);
+            form->paginaCTe->Q_Viagem->Post();
         }
     }
     QStringList caminhos() {
@@ -281,9 +281,9 @@ TEST_F(MgrEmpresa3, WhatTheServiceHeldBeforeItStartedIsPrintedPreviewedAndExport
     InsereClausulaIn(14, 8850);
     paginaNFe({8205}, 3);
     form->PageControl1->setActivePage(form->TabSheetRomaneio);
-    form->Q_Romaneio->Close();
-    form->Q_Romaneio->Open();
-    marcar(form->Q_Romaneio, "ID_NOTA_FISCAL", {8861});
+    form->paginaNFe->Q_Romaneio->Close();
+    form->paginaNFe->Q_Romaneio->Open();
+    marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {8861});
     form->previewNFe();
     ASSERT_EQ(shell.pedidos.size(), 1) << log().toStdString();
     EXPECT_EQ(shell.pedidos.at(0).verbo, "open");
@@ -301,9 +301,9 @@ TEST_F(MgrEmpresa3, WhatTheServiceHeldBeforeItStartedIsPrintedPreviewedAndExport
     LimpaClausulaIn(1);
     InsereClausulaIn(1, 84);
     viagemEmpresa3({84});
-    form->Q_CTeSelecionado->Close();
-    form->Q_CTeSelecionado->Open();
-    form->gerenciaExportacao(form->Q_CTeSelecionado, saida.path());
+    form->paginaCTe->Q_CTeSelecionado->Close();
+    form->paginaCTe->Q_CTeSelecionado->Open();
+    form->gerenciaExportacao(form->paginaCTe->Q_CTeSelecionado, saida.path());
     for (const QString& chave : {nota("CHAVE_ACESSO", 8204).toString(), nota("CHAVE_ACESSO", 8205).toString(),
                                  cte("CHAVE_ACESSO", 84).toString()}) {
         QFile f(QDir(saida.path()).filePath(chave + QStringLiteral(".xml")));

@@ -35,9 +35,9 @@ TEST_F(ManagerFormularioPreImpresso, TheLoadsPrintPanelPrintsAndCancelsInTheBook
             d->btnOK->Click();
         });
         EXPECT_TRUE(f->Pnl_Impressao->Visible());
-        marcar(f->Q_Romaneio, "ID_NOTA_FISCAL", {8751});
+        marcar(f->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {8751});
         f->btnImprimeNota->Click();
-        marcar(f->Q_Romaneio, "ID_NOTA_FISCAL", {8754});
+        marcar(f->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {8754});
         f->BtnCancelaIntegral->Click();
         f->Close();
     });

@@ -148,11 +148,11 @@ TEST_F(ManagerImpressao, AReceivedDocumentIsExportedPrintedAndPreviewedFromTheSe
     const QString chave = nota("CHAVE_ACESSO", 101).toString();
     form->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
     auto recebido = [&](const QString& chaveRecebida) {
-        form->Q_NotasDestinadas->Close();
-        form->Q_NotasDestinadas->SQL = QStringList{
+        form->paginaDFe->Q_NotasDestinadas->Close();
+        form->paginaDFe->Q_NotasDestinadas->SQL = QStringList{
             QStringLiteral("select 1 Importada, 'NFe' especie, '7101' nota_entrada, '%1' chave_acesso_nfe from dual")
                 .arg(chaveRecebida)};
-        form->Q_NotasDestinadas->Open();
+        form->paginaDFe->Q_NotasDestinadas->Open();
     };
     recebido(chave);
 
@@ -182,7 +182,7 @@ TEST_F(ManagerImpressao, AReceivedDocumentIsExportedPrintedAndPreviewedFromTheSe
         script.expectChoice(vcl::DialogKind::SaveFile, mrCancel);
         form->exportarXmlFacade();
         EXPECT_FALSE(log().contains("salvo na pasta")) << log().toStdString();
-        EXPECT_EQ(form->SalvarXMLDFe->FileName, "NFe" + chave + ".xml");
+        EXPECT_EQ(form->paginaDFe->SalvarXMLDFe->FileName, "NFe" + chave + ".xml");
         script.expectChoice(vcl::DialogKind::SaveFile, mrOk, destino);
         form->exportarXmlFacade();
         EXPECT_TRUE(script.satisfied());

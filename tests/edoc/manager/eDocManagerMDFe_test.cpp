@@ -114,7 +114,7 @@ protected:
         form->paginaMDFe->Q_MDFe->Close();
         form->paginaMDFe->Q_MDFe->Open();
         form->configurarConexaoManager(form->paginaMDFe->Q_MDFe->FieldByName("EMITENTE_CNPJ")->AsString());
-        form->carregarModosMDFe();
+        form->paginaMDFe->carregarModosMDFe();
         return form;
     }
 
@@ -124,7 +124,7 @@ protected:
     }
     QStringList log() { return form->RichProgresso->Lines(); }
     QString chave() { return coluna("CHAVE_ACESSO").toString(); }
-    void envia() { form->enviarMDFeSelecionados(form->selecionarMDFe()); }
+    void envia() { form->paginaMDFe->enviarMDFeSelecionados(form->paginaMDFe->selecionarMDFe()); }
     void entregaDeNovo() {
         form->paginaMDFe->Q_MDFe->Close();
         form->paginaMDFe->Q_MDFe->Open();
@@ -138,7 +138,7 @@ protected:
             d->MemoJustificativaCancelamento->setPlainText(justificativa);
             d->btnOK->Click();
         });
-        form->cancelarMDFeFacade();
+        form->paginaMDFe->cancelarMDFeFacade();
         EXPECT_TRUE(script.satisfied());
     }
 
@@ -228,7 +228,7 @@ TEST_F(CentroManager, RejectedAtSendStaysInProcessingAndResolveReturnsItToTyping
 
     form->paginaMDFe->Q_MDFe->Close();
     form->paginaMDFe->Q_MDFe->Open();
-    form->resolverMDFeSelecionados(form->selecionarMDFe());
+    form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D") << log().join('\n').toStdString();
     EXPECT_FALSE(servico->documento(k).has_value());
 
@@ -237,7 +237,7 @@ TEST_F(CentroManager, RejectedAtSendStaysInProcessingAndResolveReturnsItToTyping
     servico->limparRequisicoes();
     form->paginaMDFe->Q_MDFe->Close();
     form->paginaMDFe->Q_MDFe->Open();
-    form->resolverMDFeSelecionados(form->selecionarMDFe());
+    form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "D");
     for (const auto& p : servico->requisicoes())
         EXPECT_NE(p.caminho, "/ManagerAPIWeb/mdfe/descarta");
@@ -299,7 +299,7 @@ TEST_F(CentroManager, APendingSendIsSettledByResolve) {
     servico->adiarAutorizacao(false);
     form->paginaMDFe->Q_MDFe->Close();
     form->paginaMDFe->Q_MDFe->Open();
-    form->resolverMDFeSelecionados(form->selecionarMDFe());
+    form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO").toString(), servico->documento(chave())->protocolo);
 }
@@ -320,7 +320,7 @@ TEST_F(CentroManager, CloseCancelEmailAndExportRoundTrips) {
     {
         screen::ScreenScript script;
         script.expectConfirmation("Deseja reenviar o email da MDFe?", mrYes);
-        form->reenviarEmailMDFeFacade();
+        form->paginaMDFe->reenviarEmailMDFeFacade();
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_TRUE(servico->emailsEnviados().contains("fiscal@emitente.com.br;" + k)) << log().join('\n').toStdString();
@@ -340,7 +340,7 @@ TEST_F(CentroManager, CloseCancelEmailAndExportRoundTrips) {
         screen::ScreenScript script;
         script.expectConfirmation("Deseja realmente Exportar o XML?", mrYes);
         script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
-        form->exportarXmlMDFeFacade();
+        form->paginaMDFe->exportarXmlMDFeFacade();
         EXPECT_TRUE(script.satisfied());
         QFile f(QDir(pasta.path()).filePath(k + ".xml"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << log().join('\n').toStdString();
@@ -358,7 +358,7 @@ TEST_F(CentroManager, CloseCancelEmailAndExportRoundTrips) {
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'P' WHERE ID_MDFE = 1");
     form->paginaMDFe->Q_MDFe->Close();
     form->paginaMDFe->Q_MDFe->Open();
-    form->resolverMDFeSelecionados(form->selecionarMDFe());
+    form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "C") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("XML_CANCELAMENTO").toString(), servico->documento(k)->xmlCancelamento);
     EXPECT_FALSE(coluna("DATA_CANCELAMENTO").isNull());
@@ -370,7 +370,7 @@ TEST_F(CentroManager, ClosingWritesTheClosedStateOnlyAfterTheServiceReportsIt) {
     ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
     screen::ScreenScript script;
     script.expectConfirmation("Deseja realmente Encerrar esta(s) MDFe(s)?", mrYes);
-    form->encerrarFacade();
+    form->paginaMDFe->encerrarFacade();
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "E") << log().join('\n').toStdString();
     const auto doc = servico->documento(chave());
@@ -598,7 +598,7 @@ TEST_F(CentroManager, DamdfeTimeLimitsAndTheEmittersLoginFollowTheService) {
              const QString pdf = form->GetNomeDiretorioTemp() + chave() + ".pdf";
              QFile::remove(pdf);
              servico->limparRequisicoes();
-             form->previewMDFe();
+             form->paginaMDFe->previewMDFe();
              QFile f(pdf);
              ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << log().join('\n').toStdString();
              EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
@@ -617,7 +617,7 @@ TEST_F(CentroManager, DamdfeTimeLimitsAndTheEmittersLoginFollowTheService) {
              form->CheckUtilizaImpressaoEdoc->setChecked(true);
              EXPECT_EQ(form->ComboBoxImpressoras->Items(), (QStringList{"Padrão eDoc", "Expedição", "Financeiro"}));
              form->ComboBoxImpressoras->setItemIndex(1);
-             form->imprimirMDFeFacade();
+             form->paginaMDFe->imprimirMDFeFacade();
              EXPECT_EQ(servico->impressoes().last(), "Expedição;" + chave());
              form->gravaPreferenciasUsuario();
              form->CheckUtilizaImpressaoEdoc->setChecked(false);
@@ -626,7 +626,7 @@ TEST_F(CentroManager, DamdfeTimeLimitsAndTheEmittersLoginFollowTheService) {
              EXPECT_EQ(form->ComboBoxImpressoras->Text(), "Expedição");
              // The first entry, or no preference, is the service's own default printer.
              form->ComboBoxImpressoras->setItemIndex(0);
-             form->imprimirMDFeFacade();
+             form->paginaMDFe->imprimirMDFeFacade();
              EXPECT_EQ(servico->impressoes().last(), ";" + chave());
          }},
         {"a consult logs in as the manifest's emitter, an outside carrier",

@@ -67,9 +67,9 @@ protected:
             InsereClausulaIn(40, id);
         form->TabSheetNFSe->setTabVisible(true);
         form->PageControl1->setActivePage(form->TabSheetNFSe);
-        form->Q_NFSe->Close();
-        form->Q_NFSe->ParamByName("id_nota_fiscal")->SetAsInteger(40);
-        form->Q_NFSe->Open();
+        form->paginaNFSe->Q_NFSe->Close();
+        form->paginaNFSe->Q_NFSe->ParamByName("id_nota_fiscal")->SetAsInteger(40);
+        form->paginaNFSe->Q_NFSe->Open();
         form->configurarConexaoManager(QString());
         form->selecionarTodosNFSe(1);
         return form->selecionarNFSe();
@@ -310,9 +310,9 @@ TEST_F(ManagerNFSe, TheXmlExportAsksForTheNotesOwnDayNumberAndCityAndKeepsUtf8) 
     ASSERT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
     ASSERT_EQ(nota("SITUACAO", 9902).toString(), "A") << log().toStdString();
     // The list shows the notes as the send left them, still ticked.
-    ASSERT_TRUE(form->Q_NFSe->Locate("ID_NOTA_FISCAL", 9902));
-    EXPECT_EQ(form->Q_NFSe->FieldByName("SITUACAO")->AsString(), "A");
-    EXPECT_EQ(form->Q_NFSe->FieldByName("SEL")->AsInteger(), 1);
+    ASSERT_TRUE(form->paginaNFSe->Q_NFSe->Locate("ID_NOTA_FISCAL", 9902));
+    EXPECT_EQ(form->paginaNFSe->Q_NFSe->FieldByName("SITUACAO")->AsString(), "A");
+    EXPECT_EQ(form->paginaNFSe->Q_NFSe->FieldByName("SEL")->AsInteger(), 1);
     QTemporaryDir destino;
     TQuery* selecao = pagina({9901, 9902});
     screen::ScreenScript script;
@@ -355,4 +355,18 @@ TEST_F(ManagerNFSe, TheNFSeTabInvalidatesThroughTheServicesNFSeRoad) {
     ASSERT_EQ(pedidosInut.size(), 1);
     EXPECT_TRUE(pedidosInut.first().corpo.contains("NFIni=1300")) << pedidosInut.first().corpo.toStdString();
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_MAT.INUTILIZACAO_NFE WHERE NUMERO_PROTOCOLO LIKE 'I%'").toInt(), 1);
+}
+
+// After a send the ticks are the lot's notes: a note in typing the person unticked stays
+// unticked, though the list reads every note in typing as ticked.
+TEST_F(ManagerNFSe, AfterASendOnlyTheLotsNotesAreTickedAgain) {
+    pagina({9901, 9902});
+    marcar(form->paginaNFSe->Q_NFSe, "ID_NOTA_FISCAL", {9901});
+    enviarSemChave(form->selecionarNFSe(), 1);
+    QList<int> marcadas;
+    for (form->paginaNFSe->Q_NFSe->First(); !form->paginaNFSe->Q_NFSe->Eof(); form->paginaNFSe->Q_NFSe->Next())
+        if (form->paginaNFSe->Q_NFSe->FieldByName("SEL")->AsInteger() == 1)
+            marcadas << form->paginaNFSe->Q_NFSe->FieldByName("ID_NOTA_FISCAL")->AsInteger();
+    EXPECT_EQ(marcadas, (QList<int>{9901})) << log().toStdString();
+    EXPECT_EQ(nota("SITUACAO", 9902).toString(), "D");
 }

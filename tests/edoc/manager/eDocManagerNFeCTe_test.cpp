@@ -39,7 +39,7 @@ TEST_F(ManagerNotasConhecimentos, AServiceErrorEndsTheSendBeforeANoteIsTouched) 
     paginaNFe({101});
     servico->falharRequisicoes(1);
     TRetornoManager r;
-    EXPECT_THROW(form->enviarLoteNFe(form->Q_NFeSelecionada, r), Exception);
+    EXPECT_THROW(form->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, r), Exception);
     EXPECT_EQ(nota("SITUACAO", 101).toString(), "D");
     EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/envia").isEmpty());
 }

@@ -20,7 +20,7 @@ QStringList tx2(TF_eDoc* form, IFitaCupom* fita, int id, TTipoEnvioNFCe tipo = t
     TNFCe cupom;
     cupom.id_NFCe = id;
     cupom.TipoEnvio = tipo;
-    form->montarTX2Cupom(cupom, fita);
+    form->pdv->montarTX2Cupom(cupom, fita);
     return cupom.NFCe;
 }
 
@@ -105,7 +105,7 @@ TEST_F(PDVManagerCupom, ThePointOfSalesNFeGoesAsModel55AndARefusalKeepsItsMotive
     EXPECT_TRUE(texto.contains("Assunto= Você recebeu uma NF-e!") || !texto.join('\n').contains("EmailDestinatario"));
 
     servico->rejeitarEnvios(QStringLiteral("539"), QStringLiteral("Rejeição: CNPJ do destinatário inválido"));
-    EXPECT_FALSE(form->EnviarNFCe(8902, fita.get(), normal(), TeNFE));
+    EXPECT_FALSE(form->pdv->EnviarNFCe(8902, fita.get(), normal(), TeNFE));
     EXPECT_NE(cupom("SITUACAO", 8902).toString(), "A");
     EXPECT_TRUE(fitaTexto().contains("CNPJ do destinatário inválido")) << fitaTexto().toStdString();
 
@@ -114,7 +114,7 @@ TEST_F(PDVManagerCupom, ThePointOfSalesNFeGoesAsModel55AndARefusalKeepsItsMotive
     os::RecordingShell aberto;
     os::ShellGuard guarda{&aberto};
     servico->limparRequisicoes();
-    ASSERT_TRUE(form->EnviarNFCe(8902, fita.get(), normal(), TeNFE)) << fitaTexto().toStdString();
+    ASSERT_TRUE(form->pdv->EnviarNFCe(8902, fita.get(), normal(), TeNFE)) << fitaTexto().toStdString();
     EXPECT_EQ(cupom("SITUACAO", 8902).toString(), "A");
     const QString xml = cupom("XML_SEFAZ", 8902).toString();
     EXPECT_TRUE(xml.contains("<mod>55</mod>")) << xml.left(400).toStdString();
@@ -136,24 +136,24 @@ TEST_F(PDVManagerCupom, ThePointOfSalesNFeGoesAsModel55AndARefusalKeepsItsMotive
 }
 
 TEST_F(PDVManagerCupom, TheNFeStatusIsReadWithItsModeAndAServiceErrorRaises) {
-    TStatusNFCe st = form->ConsultarStatusNFe(fita.get());
+    TStatusNFCe st = form->pdv->ConsultarStatusNFe(fita.get());
     EXPECT_EQ(st.Modo, 0);
     EXPECT_EQ(st.Ambiente, QStringLiteral("2 - Homologação"));
     EXPECT_TRUE(fitaTexto().contains("MODOATUAL=Normal")) << fitaTexto().toStdString();
     {
         screen::ScreenScript script;
         script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência SVCAN\r"));
-        form->AlterarModoNFeParametros(QStringLiteral("SVCAN"));
+        form->pdv->AlterarModoNFeParametros(QStringLiteral("SVCAN"));
     }
-    st = form->ConsultarStatusNFe(fita.get());
+    st = form->pdv->ConsultarStatusNFe(fita.get());
     EXPECT_EQ(st.Modo, 4);
-    EXPECT_TRUE(form->ConsultarStatusNFeParametros().contains("MODOATUAL=SVCAN"));
-    EXPECT_EQ(TCentroPDV::ValidarStatusNFeParametros(form->ConsultarStatusNFeParametros()).Modo, 4);
+    EXPECT_TRUE(form->pdv->ConsultarStatusNFeParametros().contains("MODOATUAL=SVCAN"));
+    EXPECT_EQ(TCentroPDV::ValidarStatusNFeParametros(form->pdv->ConsultarStatusNFeParametros()).Modo, 4);
 
     db.exec("UPDATE KEVRA_PDV.PARAMETROS SET EDOC_SENHA = 'outra' WHERE CODIGO_EMPRESA = 1");
-    form->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);
-    EXPECT_THROW(form->ConsultarStatusNFe(fita.get()), Exception);
-    EXPECT_THROW(form->ConsultarStatusNFeParametros(), Exception);
+    form->pdv->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);
+    EXPECT_THROW(form->pdv->ConsultarStatusNFe(fita.get()), Exception);
+    EXPECT_THROW(form->pdv->ConsultarStatusNFeParametros(), Exception);
 }
 
 // Terminal 8402 prints its coupons here: the PDF the service renders goes to the application's
@@ -163,11 +163,11 @@ TEST_F(PDVManagerCupom, ALocallyPrintedCouponReachesThePrinterAndARefusedPrintIs
     if (!fila.ready())
         GTEST_SKIP() << fila.why().toStdString();
     os::ShellGuard desktop{nullptr};
-    form->setarParametrosEDocNFCe(1, tcDBE, 8402, oePDV);
+    form->pdv->setarParametrosEDocNFCe(1, tcDBE, 8402, oePDV);
 
     ASSERT_TRUE(enviar(8402)) << fitaTexto().toStdString();
     const QString chave = cupom("CHAVE_ACESSO", 8402).toString();
-    form->ImprimirNFCe(chave, fita.get());
+    form->pdv->ImprimirNFCe(chave, fita.get());
     ASSERT_TRUE(os::PrinterSpool::waitUntilEmpty(fila.name(), 20000)) << fila.cups.log().toStdString();
     const QList<QByteArray> trabalhos = fila.printer.jobs();
     ASSERT_EQ(trabalhos.size(), 2) << "the first copy after the send, then the second";
@@ -186,7 +186,7 @@ TEST_F(PDVManagerCupom, ALocallyPrintedCouponReachesThePrinterAndARefusedPrintIs
 
     ASSERT_TRUE(fila.reject());
     try {
-        form->ImprimirNFCe(chave, fita.get());
+        form->pdv->ImprimirNFCe(chave, fita.get());
         ADD_FAILURE() << "a print the queue refused was taken as done";
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message.contains(QStringLiteral("Não foi possível imprimir em Balcao")))

@@ -64,7 +64,7 @@ TEST_F(PDVManager, SendsACouponThatTheServiceAuthorisesAndStoresItsSchemaValidXm
 
     // Company 3's terminal: a regular-regime company without a street number, a debit card
     // typed by hand.
-    form->setarParametrosEDocNFCe(3, tcDBE, 8431, oePDV);
+    form->pdv->setarParametrosEDocNFCe(3, tcDBE, 8431, oePDV);
     ASSERT_TRUE(enviar(8431)) << fitaTexto().toStdString();
     EXPECT_EQ(cupom("SITUACAO", 8431).toString(), "A");
     QString saida;
@@ -107,7 +107,7 @@ TEST_F(PDVManager, RefusesACouponNotInTypingOrAContingencyWithoutAMotive) {
     TFormaEmissao offline;
     offline.codigo = 9;
     offline.descricao = QStringLiteral("OFFLINE");
-    EXPECT_FALSE(form->EnviarNFCe(8401, fita.get(), offline, teNFCE));
+    EXPECT_FALSE(form->pdv->EnviarNFCe(8401, fita.get(), offline, teNFCE));
     for (const QString& c : caminhos())
         EXPECT_FALSE(c.startsWith("POST")) << c.toStdString();
     EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "D");
@@ -122,7 +122,7 @@ TEST_F(PDVManager, AnOfflineRegistrationIsSuccessOnlyInContingency) {
     offline.codigo = 9;
     offline.descricao = QStringLiteral("OFFLINE");
     offline.MotivoContingencia = QStringLiteral("Sem comunicação com a SEFAZ");
-    EXPECT_TRUE(form->EnviarNFCe(8402, fita.get(), offline, teNFCE)) << fitaTexto().toStdString();
+    EXPECT_TRUE(form->pdv->EnviarNFCe(8402, fita.get(), offline, teNFCE)) << fitaTexto().toStdString();
     EXPECT_EQ(cupom("SITUACAO", 8402).toString(), "D");
     EXPECT_TRUE(fitaTexto().contains("NFCe emitida em Contingência OFFLINE"));
     // The same registration answered to a normal send is no success.
@@ -131,17 +131,17 @@ TEST_F(PDVManager, AnOfflineRegistrationIsSuccessOnlyInContingency) {
 }
 
 TEST_F(PDVManager, SetUpRefusesMissingSettingsAndForgetsTheLastConnection) {
-    EXPECT_FALSE(form->ServerURL().isEmpty());
+    EXPECT_FALSE(form->pdv->ServerURL().isEmpty());
     try {
-        form->setarParametrosEDocNFCe(2, tcDBE, 0, oePDV);
+        form->pdv->setarParametrosEDocNFCe(2, tcDBE, 0, oePDV);
         FAIL() << "company without settings accepted";
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message.contains("não foram encontrados para a empresa 2")) << e.Message.toStdString();
     }
-    EXPECT_TRUE(form->ServerURL().isEmpty());
+    EXPECT_TRUE(form->pdv->ServerURL().isEmpty());
     db.exec("UPDATE KEVRA_PDV.PARAMETROS SET EDOC_GRUPO = '  ' WHERE CODIGO_EMPRESA = 1");
     try {
-        form->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);
+        form->pdv->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);
         FAIL() << "blank group accepted";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message, QStringLiteral("Atenção! Grupo não configurado!"));
@@ -165,7 +165,7 @@ TEST_F(PDVManager, ResolveFailuresDiscardOnlyWhenTheServiceKnowsTheCoupon) {
         db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 8401");
         servico->pdv().erroResolve = QString::fromUtf8(c.erro);
         servico->limparRequisicoes();
-        form->ResolverNFCe(8401, chave, fita.get(), teNFCE);
+        form->pdv->ResolverNFCe(8401, chave, fita.get(), teNFCE);
         EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "D") << c.erro;
         EXPECT_EQ(caminhos().contains("POST nfce/descarta"), c.descartado) << c.erro;
         servico->pdv().cupons.clear();
@@ -179,10 +179,10 @@ TEST_F(PDVManager, AServiceThatCannotBeReachedLeavesTheCouponInProcessing) {
     db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 8401");
     // The first consult answers; the resolve meets a stopped service.
     servico->falharRequisicoes(0);
-    const TRetornoManager r = form->consultarCupomManager(chave, teNFCE, 8401);
+    const TRetornoManager r = form->pdv->consultarCupomManager(chave, teNFCE, 8401);
     EXPECT_EQ(r.situacao, "ENVIADA");
     servico->stop();
-    EXPECT_THROW(form->ResolverNFCe(8401, chave, fita.get(), teNFCE), Exception);
+    EXPECT_THROW(form->pdv->ResolverNFCe(8401, chave, fita.get(), teNFCE), Exception);
     EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "P");
 }
 
@@ -205,7 +205,7 @@ TEST_F(PDVManager, TheSendingThreadResendsAPendingCouponOnTheScreensThread) {
     QString erro;
     std::thread envio([&] {
         try {
-            autorizado = form->ReenviarNFCe(8402, fita.get(), normal(), QStringLiteral("DEMO"), teNFCE, 1);
+            autorizado = form->pdv->ReenviarNFCe(8402, fita.get(), normal(), QStringLiteral("DEMO"), teNFCE, 1);
         } catch (const Exception& e) {
             erro = e.Message;
         }
@@ -224,11 +224,11 @@ TEST_F(PDVManager, TheSendingThreadResendsAPendingCouponOnTheScreensThread) {
 
 TEST_F(PDVManager, AResendOfACouponTheServiceDoesNotKnowSendsItOrAnnulsIt) {
     // 8403 is in processing with a key the service never saw.
-    EXPECT_TRUE(form->ReenviarNFCe(8403, fita.get(), normal(), QStringLiteral("DEMO"), teNFCE, 0))
+    EXPECT_TRUE(form->pdv->ReenviarNFCe(8403, fita.get(), normal(), QStringLiteral("DEMO"), teNFCE, 0))
         << fitaTexto().toStdString();
     EXPECT_EQ(cupom("SITUACAO", 8403).toString(), "A");
     db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'I', SITUACAO_CUPOM_IGNORADO = 'N' WHERE ID_CUPOM = 8402");
-    EXPECT_FALSE(form->ReenviarNFCe(8402, fita.get(), normal(), QStringLiteral("DEMO"), teNFCE, 0));
+    EXPECT_FALSE(form->pdv->ReenviarNFCe(8402, fita.get(), normal(), QStringLiteral("DEMO"), teNFCE, 0));
     EXPECT_EQ(cupom("SITUACAO", 8402).toString(), "B");
     EXPECT_TRUE(fitaTexto().contains("Documento Não encontrado. Cupom foi ANULADA"));
 }
@@ -238,14 +238,14 @@ TEST_F(PDVManager, CancelsOnlyWhatTheServiceCancelledAndRollsBackTheRest) {
     const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
     // Refused at the service: the coupon stays authorised, nothing of the cancellation kept.
     servico->pdv().recusarCancelamento = true;
-    form->CancelarNFCe(8401, chave, QStringLiteral("Cliente desistiu da compra"), fita.get(), QStringLiteral("DEMO"),
-                       teNFCE);
+    form->pdv->CancelarNFCe(8401, chave, QStringLiteral("Cliente desistiu da compra"), fita.get(),
+                            QStringLiteral("DEMO"), teNFCE);
     EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "A");
     EXPECT_TRUE(cupom("CANCELAMENTO_DATA", 8401).isNull());
     // Accepted: cancelled with the event's protocol.
     servico->pdv().recusarCancelamento = false;
-    form->CancelarNFCe(8401, chave, QStringLiteral("Cliente desistiu da compra"), fita.get(), QStringLiteral("DEMO"),
-                       teNFCE);
+    form->pdv->CancelarNFCe(8401, chave, QStringLiteral("Cliente desistiu da compra"), fita.get(),
+                            QStringLiteral("DEMO"), teNFCE);
     EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "C") << fitaTexto().toStdString();
     EXPECT_FALSE(cupom("CANCELAMENTO_PROTOCOLO", 8401).toString().isEmpty());
     EXPECT_EQ(cupom("CANCELAMENTO_MOTIVO", 8401).toString(), "Cliente desistiu da compra");
@@ -338,9 +338,10 @@ TEST_F(PDVManager, ACashClosingAfterTheSaleForbidsTheCancellation) {
     script.expectMessage(
         QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! Fechamento de caixa já "
                        "realizado."));
-    EXPECT_THROW(form->CancelarNFCe(8401, cupom("CHAVE_ACESSO", 8401).toString(), QStringLiteral("Cliente desistiu"),
-                                    fita.get(), QStringLiteral("DEMO"), teNFCE),
-                 EAbort);
+    EXPECT_THROW(
+        form->pdv->CancelarNFCe(8401, cupom("CHAVE_ACESSO", 8401).toString(), QStringLiteral("Cliente desistiu"),
+                                fita.get(), QStringLiteral("DEMO"), teNFCE),
+        EAbort);
     EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "A");
 }
 
@@ -415,13 +416,14 @@ TEST(PDVLeitura, StatusRepliesOfBothKinds) {
 }
 
 TEST_F(PDVManager, AnAcceptedInvalidationIsNoErrorAndARejectedOneRaisesItsMotive) {
-    const TRetornoManager r = form->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("8450"), QStringLiteral("8455"),
-                                                   QStringLiteral("Numeração pulada no caixa"), true, teNFCE);
+    const TRetornoManager r =
+        form->pdv->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("8450"), QStringLiteral("8455"),
+                                  QStringLiteral("Numeração pulada no caixa"), true, teNFCE);
     EXPECT_EQ(r.codigoRetorno, "102");
     EXPECT_EQ(servico->pdv().inutilizacoes, QStringList{"1;8450;8455"});
     try {
-        form->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("3"),
-                             QStringLiteral("Numeração pulada no caixa"), true, teNFCE);
+        form->pdv->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("3"),
+                                  QStringLiteral("Numeração pulada no caixa"), true, teNFCE);
         FAIL() << "rejection not raised";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message, QStringLiteral("Rejeição: Faixa de numeração inválida"));
@@ -430,34 +432,34 @@ TEST_F(PDVManager, AnAcceptedInvalidationIsNoErrorAndARejectedOneRaisesItsMotive
 
 TEST_F(PDVManager, ModeSwitchesTranslateTheModeAndReportTheServicesRefusal) {
     screen::ScreenScript script;
-    form->SetarModoManagerNFCe(QStringLiteral("9"));
+    form->pdv->SetarModoManagerNFCe(QStringLiteral("9"));
     EXPECT_EQ(servico->pdv().modo, "10");
     // No mode for the code: the service refuses, and the refusal is shown, not taken as done.
     script.expectMessage(QStringLiteral("Problemas ao alterar Modo!\rEspdManModoException Modo inválido: "));
-    form->SetarModoManagerNFCe(QStringLiteral("2"));
+    form->pdv->SetarModoManagerNFCe(QStringLiteral("2"));
     EXPECT_EQ(servico->pdv().modo, "10");
     script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência FS-DA\r"));
-    form->AlterarModoNFeParametros(QStringLiteral("FS-DA"));
+    form->pdv->AlterarModoNFeParametros(QStringLiteral("FS-DA"));
     EXPECT_EQ(servico->modo(QStringLiteral("nfe")), "FSDA");
     script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"));
-    form->AlterarModoNFeParametros(QStringLiteral("Normal"));
+    form->pdv->AlterarModoNFeParametros(QStringLiteral("Normal"));
     EXPECT_EQ(servico->modo(QStringLiteral("nfe")), "NORMAL");
 }
 
 TEST_F(PDVManager, ContingencyMotivesSkipEmptyAndBlankEntries) {
     TComboBox combo(form);
-    form->CarregarMotivosContingenciaNFCe(&combo);
+    form->pdv->CarregarMotivosContingenciaNFCe(&combo);
     EXPECT_EQ(combo.Items(),
               (QStringList{QStringLiteral("Sem comunicação com a SEFAZ"), QStringLiteral("Falha de energia no link")}));
     EXPECT_EQ(combo.ItemIndex(), -1);
 }
 
 TEST_F(PDVManager, TheScreenOriginStoresTheTapeOnlyWhenAskedTo) {
-    form->setarParametrosEDocNFCe(1, tcDBE, 8401, oeGerenciadoreDOC);
+    form->pdv->setarParametrosEDocNFCe(1, tcDBE, 8401, oeGerenciadoreDOC);
     db.exec("UPDATE KEVRA_PDV.CUPOM SET LOG_OPERACAO_VENDA = '<p>venda anterior</p>' WHERE ID_CUPOM = 8401");
-    form->RegistrarLogNFCe(QStringLiteral("linha da tela"), fita.get(), 8401);
+    form->pdv->RegistrarLogNFCe(QStringLiteral("linha da tela"), fita.get(), 8401);
     EXPECT_EQ(cupom("LOG_OPERACAO_VENDA", 8401).toString(), "<p>venda anterior</p>");
-    form->RegistrarLogNFCe(QStringLiteral("Gravar"), fita.get(), 8401);
+    form->pdv->RegistrarLogNFCe(QStringLiteral("Gravar"), fita.get(), 8401);
     const QString log = cupom("LOG_OPERACAO_VENDA", 8401).toString();
     EXPECT_TRUE(log.contains("venda anterior"));
     EXPECT_TRUE(log.contains("linha da tela"));
@@ -467,13 +469,13 @@ TEST_F(PDVManager, TheScreenOriginStoresTheTapeOnlyWhenAskedTo) {
 TEST_F(PDVManager, EmissionTypeChangesReachEveryActiveTerminalAndTheirLog) {
     const int ativos = db.scalar("SELECT COUNT(*) FROM KEVRA_PDV.PDV WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1").toInt();
     ASSERT_GE(ativos, 2);
-    form->AtualizarTipoEmissaoPDVs(QStringLiteral("9"), tcDBE, 1, QStringLiteral("Queda do link"), 0);
+    form->pdv->AtualizarTipoEmissaoPDVs(QStringLiteral("9"), tcDBE, 1, QStringLiteral("Queda do link"), 0);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_PDV.PDV WHERE CODIGO_EMPRESA = 1 AND TIPO_EMISSAO = '9'").toInt(),
               ativos);
     EXPECT_EQ(db.scalar("SELECT TIPO_EMISSAO FROM KEVRA_PDV.PDV WHERE SEQUENCIAL_PDV = 8409").toString(), "1");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_PDV.PDV WHERE CONTINGENCIA_DATA IS NOT NULL").toInt(), 0);
-    form->InserirLogTipoEmissao(8402, 9, 5, 1, QStringLiteral("Queda do link"), QStringLiteral("DEMO"),
-                                QStringLiteral("OFFLINE"), tcDBE);
+    form->pdv->InserirLogTipoEmissao(8402, 9, 5, 1, QStringLiteral("Queda do link"), QStringLiteral("DEMO"),
+                                     QStringLiteral("OFFLINE"), tcDBE);
     EXPECT_EQ(db.scalar("SELECT MOTIVO FROM KEVRA_PDV.PDV_LOG_TIPO_EMISSAO WHERE SEQUENCIAL_PDV = 8402").toString(),
               "Queda do link");
     EXPECT_EQ(db.scalar("SELECT MOTIVO FROM KEVRA_PDV.PDV_LOG_TIPO_EMISSAO WHERE SEQUENCIAL_PDV = 8401").toString(),

@@ -26,8 +26,8 @@ public:
         InsereClausulaIn(14, viagem);
         form->PageControl1->setActivePage(form->TabSheetViagem);
         form->TabSheetViagem->setTabVisible(true);
-        form->Q_Viagem->Close();
-        form->Q_Viagem->Open();
+        form->paginaCTe->Q_Viagem->Close();
+        form->paginaCTe->Q_Viagem->Open();
     }
     ~ViagemCentro() {
         QCoreApplication::processEvents();
@@ -38,7 +38,7 @@ public:
     ViagemCentro& operator=(const ViagemCentro&) = delete;
 
     void marcar(const QList<int>& ids) {
-        TQuery* q = form->Q_Viagem;
+        TQuery* q = form->paginaCTe->Q_Viagem;
         for (q->First(); !q->Eof(); q->Next()) {
             q->Edit();
             q->FieldByName("SEL")->SetAsInteger(ids.contains(q->FieldByName("ID_CTE")->AsInteger()) ? 1 : 0);

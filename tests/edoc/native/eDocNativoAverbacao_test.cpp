@@ -150,8 +150,8 @@ TEST_F(AverbacaoCTe, TheManifestListsARegistrationOnceAndLosesItWhenTheCteIsCanc
               "16/12/2026 10:15");
 
     db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = 97");
-    form->Q_Viagem->Close();
-    form->Q_Viagem->Open();
+    form->paginaCTe->Q_Viagem->Close();
+    form->paginaCTe->Q_Viagem->Open();
     marcar({97});
     averbar();
     EXPECT_EQ(seguradora->chamadas.last(), qMakePair(1, 97));
@@ -180,11 +180,11 @@ TEST_F(AverbacaoCTe, PendingCancelledCteAreRetriedAndTheUsersSelectionComesBack)
     EXPECT_EQ(seguradora->chamadas[0], qMakePair(0, 97));
     EXPECT_EQ(seguradora->chamadas[1], qMakePair(1, 98));
     EXPECT_EQ(seguro("SITUACAO_AVERBACAO", 98).toString(), "C");
-    TQuery* selecao = form->Q_CTeSelecionado;
+    TQuery* selecao = form->paginaCTe->Q_CTeSelecionado;
     ASSERT_EQ(selecao->RecordCount(), 1);
     EXPECT_EQ(selecao->FieldByName("ID_CTE")->AsInteger(), 97);
-    EXPECT_TRUE(form->Q_Viagem->Locate("ID_CTE", 97));
-    EXPECT_EQ(form->Q_Viagem->FieldByName("SEL")->AsInteger(), 1);
+    EXPECT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", 97));
+    EXPECT_EQ(form->paginaCTe->Q_Viagem->FieldByName("SEL")->AsInteger(), 1);
 
     // Outside the insurer's days nothing is retried.
     db.exec("UPDATE KEVRA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ID_CTE = 98");

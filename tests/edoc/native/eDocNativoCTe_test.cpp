@@ -69,8 +69,8 @@ protected:
         InsereClausulaIn(14, 30);
         form->PageControl1->setActivePage(form->TabSheetViagem);
         form->TabSheetViagem->setTabVisible(true);
-        form->Q_Viagem->Close();
-        form->Q_Viagem->Open();
+        form->paginaCTe->Q_Viagem->Close();
+        form->paginaCTe->Q_Viagem->Open();
         form->carregarModosCTe();
         form->comboModo->setItemIndex(0);
     }
@@ -82,7 +82,7 @@ protected:
 
     // Ticks exactly these CT-e of the trip list.
     void marcar(const QList<int>& ids) {
-        TQuery* q = form->Q_Viagem;
+        TQuery* q = form->paginaCTe->Q_Viagem;
         for (q->First(); !q->Eof(); q->Next()) {
             q->Edit();
             q->FieldByName("SEL")->SetAsInteger(ids.contains(q->FieldByName("ID_CTE")->AsInteger()) ? 1 : 0);
@@ -167,7 +167,7 @@ TEST_F(PaginaCTe, TripCteAreSentInTheOrderShownAndTheRefusedOneIsSkipped) {
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAll().toStdString();
 
     // The sent ones come back ticked, by id.
-    TQuery* lista = form->Q_Viagem;
+    TQuery* lista = form->paginaCTe->Q_Viagem;
     ASSERT_TRUE(lista->Locate("ID_CTE", 93));
     EXPECT_EQ(lista->FieldByName("SEL")->AsInteger(), 1);
 }
@@ -255,4 +255,19 @@ TEST(ValidarUF, WholeStateCodesOnly) {
                  {"EX", false}, {"SS", false}, {"S", false}, {"SPX", false}};
     for (const auto& c : casos)
         EXPECT_EQ(validarUF(QString::fromLatin1(c.uf)), c.valida) << c.uf;
+}
+
+// After a send the ticks are the CT-e sent: one the person unticked before pressing stays
+// unticked, though the list reads it as ticked.
+TEST_F(PaginaCTe, AfterASendOnlyTheSentCteAreTickedAgain) {
+    marcar({91});
+    form->enviarFacade();
+    ASSERT_EQ(coluna("SITUACAO", 91).toString(), "A") << texto().toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 93).toString(), "D");
+    QList<int> marcados;
+    TQuery* lista = form->paginaCTe->Q_Viagem;
+    for (lista->First(); !lista->Eof(); lista->Next())
+        if (lista->FieldByName("SEL")->AsInteger() == 1)
+            marcados << lista->FieldByName("ID_CTE")->AsInteger();
+    EXPECT_EQ(marcados, (QList<int>{91}));
 }

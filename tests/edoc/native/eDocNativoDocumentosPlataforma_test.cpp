@@ -109,10 +109,11 @@ TEST_F(DocumentosPlataforma, TheAccountsRoadDecidesWhatDocumentosDoes) {
         std::vector<boletos::PedidoGeracaoBoleto> pedidos;
         screen::ScreenScript script;
         script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
-            for (f->Q_Romaneio->First(); !f->Q_Romaneio->Eof(); f->Q_Romaneio->Next()) {
-                f->Q_Romaneio->Edit();
-                f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
-                f->Q_Romaneio->Post();
+            for (f->paginaNFe->Q_Romaneio->First(); !f->paginaNFe->Q_Romaneio->Eof();
+                 f->paginaNFe->Q_Romaneio->Next()) {
+                f->paginaNFe->Q_Romaneio->Edit();
+                f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+                f->paginaNFe->Q_Romaneio->Post();
             }
             f->btnDocumentos->Click();
             registro = f->RichProgresso->Lines().join(QLatin1Char('\n'));

@@ -55,7 +55,7 @@ protected:
     }
     static QString log(TF_eDoc_Nativo* f) { return f->RichProgresso->Lines().join(QLatin1Char('\n')); }
     static void irPara(TF_eDoc_Nativo* f, const QString& chave) {
-        ASSERT_TRUE(f->Q_NotasDestinadas->Locate(QStringLiteral("CHAVE_ACESSO_NFE"), chave));
+        ASSERT_TRUE(f->paginaDFe->Q_NotasDestinadas->Locate(QStringLiteral("CHAVE_ACESSO_NFE"), chave));
     }
 
     os::RecordingShell shell;
@@ -75,8 +75,8 @@ TEST_F(DocumentosRecebidos, TheEntryNoteShowsItsReceivedDocumentsWithOnlyTheirTh
             EXPECT_FALSE(b->Visible()) << b->Name.toStdString();
         for (TSpeedButton* b : {f->btnImprime, f->btnPreview, f->btnExporta})
             EXPECT_TRUE(b->Visible()) << b->Name.toStdString();
-        EXPECT_EQ(f->Q_NotasDestinadas->RecordCount(), 2);
-        EXPECT_EQ(f->Q_NotasDestinadas->FieldByName("CHAVE_ACESSO_NFE")->AsString(), kChaveNFe);
+        EXPECT_EQ(f->paginaDFe->Q_NotasDestinadas->RecordCount(), 2);
+        EXPECT_EQ(f->paginaDFe->Q_NotasDestinadas->FieldByName("CHAVE_ACESSO_NFE")->AsString(), kChaveNFe);
         // The key label's copy is the received document's.
         f->CopiarChaveAcesso1Click(nullptr);
         EXPECT_EQ(Clipboard()->AsText(), kChaveNFe);
@@ -140,7 +140,7 @@ TEST_F(DocumentosRecebidos, ExportSavesTheStoredXmlOrSaysItIsNotAvailableYet) {
             f->btnExporta->Click();
             EXPECT_TRUE(script.satisfied());
         }
-        EXPECT_EQ(f->SalvarXMLDFe->FileName, destino);
+        EXPECT_EQ(f->paginaDFe->SalvarXMLDFe->FileName, destino);
         EXPECT_TRUE(log(f).contains("Documento eletrônico salvo na pasta selecionada...")) << log(f).toStdString();
         EXPECT_TRUE(edoc::lerArquivo(destino).contains("<nNF>4521</nNF>"));
 

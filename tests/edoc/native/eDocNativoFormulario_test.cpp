@@ -49,17 +49,17 @@ protected:
     static void ticar(TF_eDoc_Nativo* f, std::initializer_list<int> ids) {
         f->b_DesmarcarTodos->Click();
         for (int id : ids) {
-            ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id)) << id;
-            f->Q_Romaneio->Edit();
-            f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
-            f->Q_Romaneio->Post();
+            ASSERT_TRUE(f->paginaNFe->Q_Romaneio->Locate("ID_NOTA_FISCAL", id)) << id;
+            f->paginaNFe->Q_Romaneio->Edit();
+            f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+            f->paginaNFe->Q_Romaneio->Post();
         }
     }
     static QList<int> ticadas(TF_eDoc_Nativo* f) {
         QList<int> ids;
-        for (f->Q_Romaneio->First(); !f->Q_Romaneio->Eof(); f->Q_Romaneio->Next())
-            if (f->Q_Romaneio->FieldByName("SEL")->AsInteger() == 1)
-                ids << f->Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger();
+        for (f->paginaNFe->Q_Romaneio->First(); !f->paginaNFe->Q_Romaneio->Eof(); f->paginaNFe->Q_Romaneio->Next())
+            if (f->paginaNFe->Q_Romaneio->FieldByName("SEL")->AsInteger() == 1)
+                ids << f->paginaNFe->Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger();
         return ids;
     }
     // The form's confirmation answered with the number typed.
@@ -260,8 +260,8 @@ TEST_F(FormularioPreImpresso, AtMostFiftyNotesInTypingMayBePrinted) {
         LimpaClausulaIn(1);
         for (int i = 0; i < notas; ++i)
             InsereClausulaIn(1, 9101 + i);
-        form->Q_NFeSelecionada->Close();
-        form->Q_NFeSelecionada->Open();
+        form->paginaNFe->Q_NFeSelecionada->Close();
+        form->paginaNFe->Q_NFeSelecionada->Open();
         screen::ScreenScript script;
         if (notas > 50)
             script.expectMessage("Atenção! Envio não permitido, selecione no máximo 50 Notas");

@@ -81,7 +81,7 @@ protected:
         form->spdMDFe->UF = QStringLiteral("PR");
         form->spdMDFe->CaminhoCertificado = certs.clientPkcs12;
         form->spdMDFe->SenhaCertificado = kSenhaMdfe;
-        form->carregarModosMDFe();
+        form->paginaMDFe->carregarModosMDFe();
         entrega({1});
     }
     void TearDown() override {
@@ -109,7 +109,7 @@ protected:
                 return l;
         return {};
     }
-    void envia() { form->enviarMDFeSelecionados(form->selecionarMDFe()); }
+    void envia() { form->paginaMDFe->enviarMDFeSelecionados(form->paginaMDFe->selecionarMDFe()); }
 
     static inline QTemporaryDir* dir = nullptr;
     static inline hostsim::LoopbackCertificates certs;
@@ -152,7 +152,7 @@ TEST_F(PaginaMDFe, SendAuthorisesTheManifestAndStoresProtocolXmlAndText) {
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'P', NUMERO_PROTOCOLO = NULL WHERE ID_MDFE = 1");
     entrega({1});
     form->RichProgresso->Clear();
-    form->resolverMDFeSelecionados(form->selecionarMDFe());
+    form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO").toString().size(), 15);
 }
@@ -189,13 +189,13 @@ TEST_F(PaginaMDFe, SelectionChecksRefuseBeforeAnythingIsSent) {
     {
         screen::ScreenScript script;
         script.expectMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
-        form->resolverMDFeSelecionados(form->selecionarMDFe());
+        form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
         EXPECT_TRUE(script.satisfied());
     }
     form->comboModo->setItemIndex(0);
     {
         // Nothing ticked: the empty selection is refused.
-        form->selecionarTodosMDFe(0);
+        form->paginaMDFe->selecionarTodosMDFe(0);
         screen::ScreenScript script;
         script.expectMessage("Atenção! Selecione um MDFe para prosseguir! ");
         envia();
@@ -216,7 +216,7 @@ TEST_F(PaginaMDFe, CloseAndCancelRoundTripsWithTheAuthority) {
             d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Viagem cancelada pelo contratante"));
             d->btnOK->Click();
         });
-        form->cancelarMDFeFacade();
+        form->paginaMDFe->cancelarMDFeFacade();
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "C") << log().join('\n').toStdString();
@@ -236,7 +236,7 @@ TEST_F(PaginaMDFe, CloseAndCancelRoundTripsWithTheAuthority) {
             d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Segunda tentativa de cancelamento"));
             d->btnOK->Click();
         });
-        form->cancelarMDFeFacade();
+        form->paginaMDFe->cancelarMDFeFacade();
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
@@ -254,7 +254,7 @@ TEST_F(PaginaMDFe, CloseAndCancelRoundTripsWithTheAuthority) {
             QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) %1 pois somente é permitido o "
                            "cancelamento de MDFe Autorizadas! ")
                 .arg(coluna("NUMERO_MDFE").toString()));
-        EXPECT_THROW(form->cancelarMDFeFacade(), EAbort);
+        EXPECT_THROW(form->paginaMDFe->cancelarMDFeFacade(), EAbort);
         EXPECT_TRUE(script.satisfied());
     }
 }
@@ -266,7 +266,7 @@ TEST_F(PaginaMDFe, ClosingAnAuthorisedManifestRecordsTheClosingProtocol) {
     {
         screen::ScreenScript script;
         script.expectConfirmation("Deseja realmente Encerrar esta(s) MDFe(s)?", mrYes);
-        form->encerrarFacade();
+        form->paginaMDFe->encerrarFacade();
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "E") << log().join('\n').toStdString();
@@ -280,7 +280,7 @@ TEST_F(PaginaMDFe, ClosingAnAuthorisedManifestRecordsTheClosingProtocol) {
     script.expectMessage(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) %1 pois somente é permitido o "
                                         "cancelamento de MDFe Autorizadas! ")
                              .arg(coluna("NUMERO_MDFE").toString()));
-    EXPECT_THROW(form->cancelarMDFeFacade(), EAbort);
+    EXPECT_THROW(form->paginaMDFe->cancelarMDFeFacade(), EAbort);
 }
 
 TEST_F(PaginaMDFe, DriverInclusionPostsToTheDocumentManagerAndRecordsTheDriver) {
@@ -361,7 +361,7 @@ TEST_F(PaginaMDFe, PreviewExportsTheAuthorisedDamdfeAndNamesTheOnesLeftOut) {
     script.expectMessage(
         "Os Documentos 104 não serão impressos pois não se encontram Autorizados, Cancelados ou "
         "Denegados!\rOS outros Documentos Selecionados foram impressos!");
-    form->previewMDFe();
+    form->paginaMDFe->previewMDFe();
     EXPECT_TRUE(script.satisfied());
     ASSERT_TRUE(QFile::exists(pdf));
     QFile f(pdf);
@@ -376,7 +376,7 @@ TEST_F(PaginaMDFe, ExportWritesTheStoredXmlIntoTheChosenFolder) {
     screen::ScreenScript script;
     script.expectConfirmation("Deseja realmente Exportar o XML?", mrYes);
     script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
-    form->exportarXmlMDFeFacade();
+    form->paginaMDFe->exportarXmlMDFeFacade();
     EXPECT_TRUE(script.satisfied());
     QFile f(pasta.filePath(coluna("CHAVE_ACESSO").toString() + ".xml"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << log().join('\n').toStdString();
@@ -420,7 +420,7 @@ TEST_F(PaginaMDFe, EmailSendsTheDamdfeAndXmlToThePartiesBillingAddress) {
     {
         screen::ScreenScript script;
         script.expectConfirmation("Deseja reenviar o email da MDFe?", mrYes);
-        form->reenviarEmailMDFeFacade();
+        form->paginaMDFe->reenviarEmailMDFeFacade();
         EXPECT_TRUE(script.satisfied());
     }
     smtp.finish();
@@ -437,13 +437,13 @@ TEST_F(PaginaMDFe, EmailSendsTheDamdfeAndXmlToThePartiesBillingAddress) {
     form->RichProgresso->Clear();
     screen::ScreenScript script;
     script.expectConfirmation("Deseja reenviar o email da MDFe?", mrYes);
-    form->reenviarEmailMDFeFacade();
+    form->paginaMDFe->reenviarEmailMDFeFacade();
     EXPECT_TRUE(log().filter("Destinatário").isEmpty());
 
     // The check refuses an empty selection.
-    form->selecionarTodosMDFe(0);
+    form->paginaMDFe->selecionarTodosMDFe(0);
     script.expectMessage("Atenção! Selecione uma MDFe para prosseguir! ");
-    EXPECT_THROW(form->reenviarEmailMDFeFacade(), EAbort);
+    EXPECT_THROW(form->paginaMDFe->reenviarEmailMDFeFacade(), EAbort);
     EXPECT_TRUE(script.satisfied());
 }
 
@@ -511,7 +511,7 @@ TEST_F(PaginaMDFe, SendResolveAndModeHandleTheCasesThatLostOrCorruptedData) {
              // Manifest 2 of the demo data is in processing.
              simulador->registerManifest(coluna("CHAVE_ACESSO", 2).toString(), QString(), QStringLiteral("105"));
              entrega({2});
-             form->resolverMDFeSelecionados(form->selecionarMDFe());
+             form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
              EXPECT_EQ(coluna("SITUACAO_MDFE", 2).toString(), "P");
              const QString linha = linhaResultado();
              EXPECT_TRUE(linha.endsWith(" : Resultado: 105  Lote em processamento")) << log().join('\n').toStdString();
@@ -520,7 +520,7 @@ TEST_F(PaginaMDFe, SendResolveAndModeHandleTheCasesThatLostOrCorruptedData) {
         {"re-ticking leaves a transaction the host holds open",
          [&] {
              db.database().StartTransaction();
-             form->remarcarSelecaoMDFe(form->selecionarMDFe());
+             form->paginaMDFe->remarcarSelecaoMDFe(form->paginaMDFe->selecionarMDFe());
              EXPECT_TRUE(db.database().InTransaction());
              db.database().Rollback();
          }},
@@ -591,4 +591,33 @@ TEST_F(PaginaMDFe, SendResolveAndModeHandleTheCasesThatLostOrCorruptedData) {
         form->RichProgresso->Clear();
         c.faz();
     }
+}
+
+// After an operation the ticks are its selection: a manifest the person unticked before
+// pressing stays unticked, though the list reads every released manifest as ticked.
+TEST_F(PaginaMDFe, AfterACancellationOnlyTheCancelledSelectionIsTickedAgain) {
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+    entrega({1, 2});
+    TQuery* lista = form->paginaMDFe->Q_MDFe;
+    for (lista->First(); !lista->Eof(); lista->Next()) {
+        lista->Edit();
+        lista->FieldByName("SEL")->SetAsInteger(lista->FieldByName("ID_MDFE")->AsInteger() == 1 ? 1 : 0);
+        lista->Post();
+    }
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
+        script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
+            d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Viagem cancelada pelo contratante"));
+            d->btnOK->Click();
+        });
+        form->paginaMDFe->cancelarMDFeFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "C") << log().join('\n').toStdString();
+    QMap<int, int> ticks;
+    for (lista->First(); !lista->Eof(); lista->Next())
+        ticks[lista->FieldByName("ID_MDFE")->AsInteger()] = lista->FieldByName("SEL")->AsInteger();
+    EXPECT_EQ(ticks, (QMap<int, int>{{1, 1}, {2, 0}}));
 }

@@ -46,10 +46,10 @@ protected:
     // What the host's point of sale did: the note authorised by the consumer-note authoriser,
     // its protocol and XML in the row.
     void abrirNotaAutorizada() {
-        form->Q_NFe->Close();
-        form->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(8550);
-        form->Q_NFe->Open();
-        ASSERT_EQ(form->Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger(), 1);
+        form->paginaNFe->Q_NFe->Close();
+        form->paginaNFe->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(8550);
+        form->paginaNFe->Q_NFe->Open();
+        ASSERT_EQ(form->paginaNFe->Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger(), 1);
         form->FIs_NFCe = true;
         form->prepararNFCe();
         ASSERT_NE(form->spdNFCe, nullptr);
@@ -128,9 +128,9 @@ TEST_F(CentroNFCe, ThePointOfSaleNoteShowsItsServicePrintsItsDanfceAndIsCancelle
 
 TEST_F(CentroNFCe, WithoutItsConfigurationTheConsumerComponentFailsNamingIt) {
     QFile::remove(programa->filePath(QStringLiteral("nfceConfig.ini")));
-    form->Q_NFe->Close();
-    form->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(8550);
-    form->Q_NFe->Open();
+    form->paginaNFe->Q_NFe->Close();
+    form->paginaNFe->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(8550);
+    form->paginaNFe->Q_NFe->Open();
     form->FIs_NFCe = true;
     form->prepararNFCe();
     ASSERT_NE(form->spdNFCe, nullptr);

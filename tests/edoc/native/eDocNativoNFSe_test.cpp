@@ -46,9 +46,9 @@ protected:
         InsereClausulaIn(40, 9901);
         form->TabSheetNFSe->setTabVisible(true);
         form->PageControl1->setActivePage(form->TabSheetNFSe);
-        form->Q_NFSe->Close();
-        form->Q_NFSe->ParamByName("id_nota_fiscal")->SetAsInteger(40);
-        form->Q_NFSe->Open();
+        form->paginaNFSe->Q_NFSe->Close();
+        form->paginaNFSe->Q_NFSe->ParamByName("id_nota_fiscal")->SetAsInteger(40);
+        form->paginaNFSe->Q_NFSe->Open();
         form->configurarConexaoManager(QString());
         form->selecionarTodosNFSe(1);
     }
@@ -161,8 +161,8 @@ TEST_F(NativoNFSe, AfterTheLotTheNotesTitlesGetTheirSlipsByTheirAccount) {
                         .arg(c.conta));
         novoServico();
         form->configurarConexaoManager(QString());
-        form->Q_NFSe->Close();
-        form->Q_NFSe->Open();
+        form->paginaNFSe->Q_NFSe->Close();
+        form->paginaNFSe->Q_NFSe->Open();
         form->selecionarTodosNFSe(1);
         {
             screen::ScreenScript script;
@@ -197,8 +197,8 @@ TEST_F(NativoNFSe, ANoteJoiningTheLotShowsItsNumberOfNowInThePagesList) {
         screen::ScreenScript script;
         script.expectModal<TF_eDocSetaChaveNFSe>([&](TF_eDocSetaChaveNFSe* f) {
             EXPECT_EQ(f->edNFSe->Text(), "1301");
-            ASSERT_TRUE(form->Q_NFSe->Locate("ID_NOTA_FISCAL", 9901));
-            lista = form->Q_NFSe->FieldByName("NUMERO_DOCUMENTO")->AsString();
+            ASSERT_TRUE(form->paginaNFSe->Q_NFSe->Locate("ID_NOTA_FISCAL", 9901));
+            lista = form->paginaNFSe->Q_NFSe->FieldByName("NUMERO_DOCUMENTO")->AsString();
             screen::click(f->B_Cancela);
         });
         form->enviarNFSeFacade(selecao);

@@ -16,7 +16,7 @@ protected:
         QStringList notas;
         screen::ScreenScript script;
         script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
-            TQuery* q = f->Q_OrdemCompra;
+            TQuery* q = f->paginaNFe->Q_OrdemCompra;
             for (q->First(); !q->Eof(); q->Next())
                 notas << q->FieldByName(QStringLiteral("TIPO"))->AsString() + QLatin1Char(':') +
                              q->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsString();

@@ -34,7 +34,7 @@ TEST_F(PDVNativo, ResolvesACouponTheServiceRejected) {
     rejeitado.motivo = QStringLiteral("Rejeição: Falha no Schema XML");
     servico->pdv().cupons[chave] = rejeitado;
     db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 8401");
-    form->ResolverNFCe(8401, chave, fita.get(), teNFCE);
+    form->pdv->ResolverNFCe(8401, chave, fita.get(), teNFCE);
     QStringList pedidos;
     for (const auto& r : servico->requisicoes())
         pedidos << r.caminho;
@@ -72,7 +72,7 @@ TEST_F(PDVNativo, TheReformsTaxesAreWrittenWhileTheReformIsInForce) {
         TNFCe cupom;
         cupom.id_NFCe = 8901;
         cupom.TipoEnvio = teNFCE;
-        form->montarTX2Cupom(cupom, fita.get());
+        form->pdv->montarTX2Cupom(cupom, fita.get());
         QStringList lidas;
         for (const QString& l : cupom.NFCe)
             lidas << l.section('=', 0, 0).toUpper() + '=' + l.section('=', 1);

@@ -88,10 +88,10 @@ protected:
         script.expectModal<TF_eDoc_Nativo>([act, marcados](TF_eDoc_Nativo* f) {
             f->b_DesmarcarTodos->Click();
             for (int id : marcados) {
-                ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
-                f->Q_Romaneio->Edit();
-                f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
-                f->Q_Romaneio->Post();
+                ASSERT_TRUE(f->paginaNFe->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
+                f->paginaNFe->Q_Romaneio->Edit();
+                f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+                f->paginaNFe->Q_Romaneio->Post();
             }
             act(f);
             f->Close();
@@ -316,7 +316,7 @@ TEST_F(DocumentosNFe, CertificatesOpenTheCertificateFormOncePerSelectedNote) {
             for (int i = 0; i < 2; ++i)
                 script.expectModal<TF_Rel_Nota_Avulsa_Certificado_Inspecao>(
                     [&, f](TF_Rel_Nota_Avulsa_Certificado_Inspecao* c) {
-                        notas << f->Q_NFeSelecionada->FieldByName("ID_NOTA_FISCAL")->AsInteger();
+                        notas << f->paginaNFe->Q_NFeSelecionada->FieldByName("ID_NOTA_FISCAL")->AsInteger();
                         EXPECT_EQ(F_Rel_Nota_Avulsa_Certificado_Inspecao, c);
                         c->Close();
                     });
@@ -425,10 +425,10 @@ TEST_F(DocumentosNFe, ReceiptsChoiceRunsTheStubControlAndTheLoadingListOfTheRoma
     screen::ScreenScript script;
     script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
         f->b_DesmarcarTodos->Click();
-        ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", 48701));
-        f->Q_Romaneio->Edit();
-        f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
-        f->Q_Romaneio->Post();
+        ASSERT_TRUE(f->paginaNFe->Q_Romaneio->Locate("ID_NOTA_FISCAL", 48701));
+        f->paginaNFe->Q_Romaneio->Edit();
+        f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+        f->paginaNFe->Q_Romaneio->Post();
         script.expectModal<TF_eDoc_Impressao_Comprovantes>([](TF_eDoc_Impressao_Comprovantes* d) {
             d->cbxComprovanteEntrega->setChecked(false);
             d->cbxRelacaoCanhotos->setChecked(false);

@@ -63,7 +63,7 @@ TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) 
     screen::ScreenScript script;
     abrirRomaneio(
         [&](TF_eDoc_Nativo* f) {
-            TQuery* q = f->Q_Romaneio;
+            TQuery* q = f->paginaNFe->Q_Romaneio;
             ASSERT_EQ(q->RecordCount(), 60);
             EXPECT_EQ(ticados(q), 60);
             EXPECT_EQ(q->FieldByName("VALOR_TOTAL")->DisplayFormat, "#,0.00");
@@ -107,18 +107,18 @@ TEST_F(PaginaNFeRomaneio, SelectAllAsksWhetherOnlyTheFirstFiftyAreTicked) {
         abrirRomaneio(
             [&, esperados = esperados](TF_eDoc_Nativo* f) {
                 f->b_DesmarcarTodos->Click();
-                EXPECT_EQ(ticados(f->Q_Romaneio), 0);
+                EXPECT_EQ(ticados(f->paginaNFe->Q_Romaneio), 0);
                 f->b_SelecionarTodos->Click();
-                EXPECT_EQ(ticados(f->Q_Romaneio), esperados);
+                EXPECT_EQ(ticados(f->paginaNFe->Q_Romaneio), esperados);
                 if (esperados == 50) {
                     // The first fifty rows the grid shows, by note number.
-                    EXPECT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", 9150));
-                    EXPECT_EQ(f->Q_Romaneio->FieldByName("SEL")->AsInteger(), 1);
-                    EXPECT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", 9151));
-                    EXPECT_EQ(f->Q_Romaneio->FieldByName("SEL")->AsInteger(), 0);
+                    EXPECT_TRUE(f->paginaNFe->Q_Romaneio->Locate("ID_NOTA_FISCAL", 9150));
+                    EXPECT_EQ(f->paginaNFe->Q_Romaneio->FieldByName("SEL")->AsInteger(), 1);
+                    EXPECT_TRUE(f->paginaNFe->Q_Romaneio->Locate("ID_NOTA_FISCAL", 9151));
+                    EXPECT_EQ(f->paginaNFe->Q_Romaneio->FieldByName("SEL")->AsInteger(), 0);
                 }
                 f->b_InverterSelecao->Click();
-                EXPECT_EQ(ticados(f->Q_Romaneio), 60 - esperados);
+                EXPECT_EQ(ticados(f->paginaNFe->Q_Romaneio), 60 - esperados);
             },
             script);
         EXPECT_TRUE(script.satisfied());
@@ -133,10 +133,10 @@ TEST_F(PaginaNFeRomaneio, SendOnTheLoadAuthorisesTheTickedNotes) {
         [&](TF_eDoc_Nativo* f) {
             f->b_DesmarcarTodos->Click();
             for (int id : {9104, 9105}) {
-                ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
-                f->Q_Romaneio->Edit();
-                f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
-                f->Q_Romaneio->Post();
+                ASSERT_TRUE(f->paginaNFe->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
+                f->paginaNFe->Q_Romaneio->Edit();
+                f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+                f->paginaNFe->Q_Romaneio->Post();
             }
             f->btnEnvia->Click();
             for (int id : {9104, 9105}) {
@@ -145,8 +145,8 @@ TEST_F(PaginaNFeRomaneio, SendOnTheLoadAuthorisesTheTickedNotes) {
             }
             EXPECT_EQ(coluna("SITUACAO", 9106).toString(), "D");
             // The list shows the new situations.
-            ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", 9104));
-            EXPECT_EQ(f->Q_Romaneio->FieldByName("SITUACAO")->AsString(), "A");
+            ASSERT_TRUE(f->paginaNFe->Q_Romaneio->Locate("ID_NOTA_FISCAL", 9104));
+            EXPECT_EQ(f->paginaNFe->Q_Romaneio->FieldByName("SITUACAO")->AsString(), "A");
         },
         script);
     EXPECT_TRUE(script.satisfied());
@@ -212,10 +212,10 @@ protected:
     static void ticar(TF_eDoc_Nativo* f, std::initializer_list<int> ids) {
         f->b_DesmarcarTodos->Click();
         for (int id : ids) {
-            ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
-            f->Q_Romaneio->Edit();
-            f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
-            f->Q_Romaneio->Post();
+            ASSERT_TRUE(f->paginaNFe->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
+            f->paginaNFe->Q_Romaneio->Edit();
+            f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+            f->paginaNFe->Q_Romaneio->Post();
         }
     }
 };
@@ -346,10 +346,10 @@ TEST_F(PaginaNFeRomaneio, UndoingTheInvoicingKeepsEachRowInItsOwnTransaction) {
         [&](TF_eDoc_Nativo* f) {
             f->b_DesmarcarTodos->Click();
             for (int id : {9101, 9102}) {
-                ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
-                f->Q_Romaneio->Edit();
-                f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
-                f->Q_Romaneio->Post();
+                ASSERT_TRUE(f->paginaNFe->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
+                f->paginaNFe->Q_Romaneio->Edit();
+                f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+                f->paginaNFe->Q_Romaneio->Post();
             }
             EXPECT_THROW(f->btnDesfazerClick(nullptr), Exception);
         },
@@ -486,7 +486,7 @@ TEST_F(PaginaNFeRomaneio, TheSeededLoadShowsItsAuthorisedManifest) {
     screen::ScreenScript script;
     abrirRomaneio(
         [&](TF_eDoc_Nativo* f) {
-            ASSERT_EQ(f->Q_Romaneio->RecordCount(), 1);
+            ASSERT_EQ(f->paginaNFe->Q_Romaneio->RecordCount(), 1);
             EXPECT_TRUE(f->TabSheetMDFe->TabVisible());
             TQuery* q = f->paginaMDFe->Q_MDFe;
             ASSERT_EQ(q->RecordCount(), 1);

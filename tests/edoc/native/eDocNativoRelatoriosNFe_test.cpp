@@ -33,11 +33,12 @@ protected:
         LimpaClausulaIn(14);
         InsereClausulaIn(14, 8701);
         script.expectModal<TF_eDoc_Nativo>([act, ids](TF_eDoc_Nativo* f) {
-            for (f->Q_Romaneio->First(); !f->Q_Romaneio->Eof(); f->Q_Romaneio->Next()) {
-                f->Q_Romaneio->Edit();
-                f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(
-                    ids.contains(f->Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger()) ? 1 : 0);
-                f->Q_Romaneio->Post();
+            for (f->paginaNFe->Q_Romaneio->First(); !f->paginaNFe->Q_Romaneio->Eof();
+                 f->paginaNFe->Q_Romaneio->Next()) {
+                f->paginaNFe->Q_Romaneio->Edit();
+                f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(
+                    ids.contains(f->paginaNFe->Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger()) ? 1 : 0);
+                f->paginaNFe->Q_Romaneio->Post();
             }
             act(f);
             f->Close();

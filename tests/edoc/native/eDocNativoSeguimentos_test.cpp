@@ -46,10 +46,10 @@ TEST_F(SeguimentosNativo, EmailResendOnTheRomaneioPageQueuesTheCarriersEmailAgai
     QString registro;
     script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
         f->b_DesmarcarTodos->Click();
-        ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", 9104));
-        f->Q_Romaneio->Edit();
-        f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
-        f->Q_Romaneio->Post();
+        ASSERT_TRUE(f->paginaNFe->Q_Romaneio->Locate("ID_NOTA_FISCAL", 9104));
+        f->paginaNFe->Q_Romaneio->Edit();
+        f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+        f->paginaNFe->Q_Romaneio->Post();
         f->btnReenvia->Click();
         registro = f->RichProgresso->Lines().join(QLatin1Char('\n'));
         f->Close();

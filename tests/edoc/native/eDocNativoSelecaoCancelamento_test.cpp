@@ -31,11 +31,12 @@ TEST_F(SelecaoCancelamento, AReaderShippedNoteOffersTheNewInvoicingWithItsOrder)
             novoCentro();
         screen::ScreenScript script;
         script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
-            for (f->Q_Romaneio->First(); !f->Q_Romaneio->Eof(); f->Q_Romaneio->Next()) {
-                f->Q_Romaneio->Edit();
-                f->Q_Romaneio->FieldByName("SEL")->SetAsInteger(
-                    f->Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger() == c.nota ? 1 : 0);
-                f->Q_Romaneio->Post();
+            for (f->paginaNFe->Q_Romaneio->First(); !f->paginaNFe->Q_Romaneio->Eof();
+                 f->paginaNFe->Q_Romaneio->Next()) {
+                f->paginaNFe->Q_Romaneio->Edit();
+                f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(
+                    f->paginaNFe->Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger() == c.nota ? 1 : 0);
+                f->paginaNFe->Q_Romaneio->Post();
             }
             TQuery* selecao = f->selecionarNFe();
             ASSERT_EQ(selecao->RecordCount(), 1);

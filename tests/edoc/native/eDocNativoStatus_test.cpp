@@ -351,7 +351,7 @@ TEST_F(StatusCentro, ProtocoloAplicadoComOsRecibosDeContingencia) {
 
 TEST_F(StatusCentro, TrocaDeModoNaPaginaDoMDFePedeConfirmacao) {
     centro->PageControl1->setActivePage(centro->TabSheetMDFe);
-    centro->carregarModosMDFe();
+    centro->paginaMDFe->carregarModosMDFe();
     centro->comboModo->setItemIndex(1);
 
     // No: the box goes back to the mode the component keeps.

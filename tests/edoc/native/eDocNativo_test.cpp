@@ -71,12 +71,14 @@ protected:
         QStringList partes;
         int numero = 101;
         for (const auto& [situacao, forma] : documentos)
-            partes << QStringLiteral("select '%1' SITUACAO, %2 FORMA_EMISSAO, %3 NUMERO_DOCUMENTO, %3 ID_NOTA_FISCAL from dual")
+            partes << QStringLiteral(
+                          "select '%1' SITUACAO, %2 FORMA_EMISSAO, %3 NUMERO_DOCUMENTO, %3 ID_NOTA_FISCAL from dual")
                           .arg(QLatin1String(situacao))
                           .arg(forma)
                           .arg(numero++);
         if (partes.isEmpty())
-            partes << QStringLiteral("select 'A' SITUACAO, 1 FORMA_EMISSAO, 0 NUMERO_DOCUMENTO, 0 ID_NOTA_FISCAL from dual where 1 = 0");
+            partes << QStringLiteral(
+                "select 'A' SITUACAO, 1 FORMA_EMISSAO, 0 NUMERO_DOCUMENTO, 0 ID_NOTA_FISCAL from dual where 1 = 0");
         auto q = std::make_unique<TQuery>(nullptr);
         q->DatabaseName = QStringLiteral("Data_Base");
         q->SQL = QStringList{partes.join(QStringLiteral(" union all "))};
@@ -182,9 +184,10 @@ TEST_F(Centro, OperationButtonsFollowTheEnableProtocol) {
 class MonitorEPEC : public Centro {
 protected:
     void notaEPEC(int id, const char* situacao) {
-        db.exec(QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, "
-                               "DATA_EMISSAO, SITUACAO, FORMA_EMISSAO, CHAVE_ACESSO) VALUES (%1, 1, %1, '1', SYSDATE, '%2', 4, "
-                               "'4126011122233300018155001%3')")
+        db.exec(QStringLiteral(
+                    "INSERT INTO KEVRA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, "
+                    "DATA_EMISSAO, SITUACAO, FORMA_EMISSAO, CHAVE_ACESSO) VALUES (%1, 1, %1, '1', SYSDATE, '%2', 4, "
+                    "'4126011122233300018155001%3')")
                     .arg(id)
                     .arg(QLatin1String(situacao))
                     .arg(id, 19, 10, QLatin1Char('0')));
@@ -216,7 +219,8 @@ TEST_F(MonitorEPEC, CountsTheCompanysModel55NotesInEPECAndHidesTheBannerOnceAuth
         EXPECT_TRUE(f->TimerStandBy->Enabled());
         EXPECT_EQ(f->TimerStandBy->Interval(), 900000);
         EXPECT_TRUE(f->pnlAlerta->Visible());
-        EXPECT_EQ(f->lblTextoDocumentosPendentes->Caption(), "Documentos em Contingência não Autorizados: 2 (Transmitir)");
+        EXPECT_EQ(f->lblTextoDocumentosPendentes->Caption(),
+                  "Documentos em Contingência não Autorizados: 2 (Transmitir)");
         db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (901, 902)");
         f->TimerStandBy->Fire();
         EXPECT_FALSE(f->pnlAlerta->Visible());
@@ -236,7 +240,8 @@ TEST_F(MonitorEPEC, AnEPECControlWithoutIntervalWarnsAtShowTime) {
     epec(1, 0);
     entrega({2});
     screen::ScreenScript script;
-    script.expectMessage("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. Por favor Verique!");
+    script.expectMessage(
+        "Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. Por favor Verique!");
     bool timer = true;
     script.expectModal<TF_eDoc_Nativo>([&timer](TF_eDoc_Nativo* f) {
         timer = f->TimerStandBy->Enabled();
@@ -257,7 +262,8 @@ TEST_F(Centro, ValidaExceptionRaisesTheClassAndMessageOfAReportedException) {
         const char* mensagem;  // nullptr: nothing raised
     };
     const Caso casos[] = {
-        {"|", "EXCEPTION|EspdManNFCeStandByException|Serviço em stand-by", "EspdManNFCeStandByException Serviço em stand-by"},
+        {"|", "EXCEPTION|EspdManNFCeStandByException|Serviço em stand-by",
+         "EspdManNFCeStandByException Serviço em stand-by"},
         {"|", "EXCEPTION|sem segundo delimitador", " sem segundo delimitador"},
         {"", "exception: falhou", " exception: falhou"},
         {"|", "OK|123|autorizado", nullptr},
@@ -298,7 +304,8 @@ TEST_F(Centro, TheLogWritesColouredLinesAndAbroadAlsoWarnsForEveryLineWithText) 
 
     db.exec("UPDATE KEVRA.CONFIG_KEVRA SET CODIGO_PAIS_EMPRESA = 5860");
     screen::ScreenScript script;
-    script.expectMessage("Ocorreu um erro ao tentar executar o processo solicitado. Segue abaixo o erro retornado.\rpasso");
+    script.expectMessage(
+        "Ocorreu um erro ao tentar executar o processo solicitado. Segue abaixo o erro retornado.\rpasso");
     form->exibirLog("passo", clBlack);
     form->exibirLog("", clBlack);
     EXPECT_TRUE(script.satisfied());
@@ -315,28 +322,43 @@ struct Recusa {
 
 TEST_F(Centro, SelectionRulesRefuseNamingTheDocumentsOrTheEmptySelection) {
     const Recusa casos[] = {
-        {"exporta", {{"A", 1}, {"P", 1}, {"C", 1}, {"D", 1}},
-         "A(s) nota(s) 102,104 selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas fiscais "
+        {"exporta",
+         {{"A", 1}, {"P", 1}, {"C", 1}, {"D", 1}},
+         "A(s) nota(s) 102,104 selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas "
+         "fiscais "
          "Autorizadas ou Canceladas! "},
-        {"exporta", {{"", 1}}, "A(s) nota(s) 101 selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de "
-                               "notas fiscais Autorizadas ou Canceladas! "},
+        {"exporta",
+         {{"", 1}},
+         "A(s) nota(s) 101 selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de "
+         "notas fiscais Autorizadas ou Canceladas! "},
         {"exporta", {}, "Atenção! Selecione uma nota para prosseguir! "},
         {"exporta", {{"A", 1}, {"C", 1}}, nullptr},
-        {"email", {{"G", 1}}, "Para a(s) nota(s) 101 selecionada(s) não é permitido envio de email! Somente é permitido "
-                              "enviar e-mail de notas fiscais Autorizadas ou Canceladas! "},
+        {"email",
+         {{"G", 1}},
+         "Para a(s) nota(s) 101 selecionada(s) não é permitido envio de email! Somente é permitido "
+         "enviar e-mail de notas fiscais Autorizadas ou Canceladas! "},
         {"autorizada", {{"A", 1}, {"D", 4}, {"P", 5}}, nullptr},
-        {"autorizada", {{"D", 1}, {"A", 1}, {"P", 1}},
+        {"autorizada",
+         {{"D", 1}, {"A", 1}, {"P", 1}},
          "Não é permitido a impressão dos Documentos da(s) nota(s) 101,103 pois somente é permitido a impressão de "
          "Documentos de notas fiscais Autorizadas ou Emitidas em Contingência! "},
-        {"cte", {{"A", 1}, {"C", 1}}, "Não é permitido o cancelamento da(s) CTe(s) 102 pois somente é permitido o "
-                                      "cancelamento de CTe Autorizadas! "},
+        {"cte",
+         {{"A", 1}, {"C", 1}},
+         "Não é permitido o cancelamento da(s) CTe(s) 102 pois somente é permitido o "
+         "cancelamento de CTe Autorizadas! "},
         {"cte", {}, "Atenção! Selecione uma CTe para prosseguir! "},
-        {"cte", {{"A", 3}}, "Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
-                            "transmitida em Contigência SCAN "},
-        {"cancela", {{"A", 1}, {"P", 1}}, "Não é permitido o cancelamento da(s) nota(s) 102 pois somente é permitido o "
-                                          "cancelamento de notas fiscais Autorizadas! "},
-        {"cancela", {{"A", 3}}, "Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada "
-                                "transmitida em Contigência SCAN "},
+        {"cte",
+         {{"A", 3}},
+         "Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
+         "transmitida em Contigência SCAN "},
+        {"cancela",
+         {{"A", 1}, {"P", 1}},
+         "Não é permitido o cancelamento da(s) nota(s) 102 pois somente é permitido o "
+         "cancelamento de notas fiscais Autorizadas! "},
+        {"cancela",
+         {{"A", 3}},
+         "Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada "
+         "transmitida em Contigência SCAN "},
         {"cancela", {{"A", 1}}, nullptr},
         {"observacoes", {{"D", 1}, {"A", 1}}, "Somente é permitido alterar observações de notas fiscais em digitaçao!"},
         {"observacoes", {{"A", 1}, {"C", 1}}, nullptr},
@@ -371,8 +393,9 @@ TEST_F(Centro, SelectionRulesRefuseNamingTheDocumentsOrTheEmptySelection) {
 }
 
 TEST_F(Centro, ANoteWithAReturnOccurrenceIsSkippedSoAloneItLeavesAnEmptySelection) {
-    db.exec("INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO) "
-            "VALUES (9001, 1, 101, 1)");
+    db.exec(
+        "INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO) "
+        "VALUES (9001, 1, 101, 1)");
     db.exec("INSERT INTO KEVRA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_ITEM, SEQUENCIAL_PEDIDO) VALUES (1, 1)");
     auto q = selecao({{"A", 1}});
     screen::ScreenScript script;
@@ -391,8 +414,9 @@ TEST_F(Centro, EmailAfterAnAuthorisationIsNotChecked) {
 void notasSelecionadas(hostsim::HostDb& db, int quantidade, const char* situacao) {
     LimpaClausulaIn(1);
     for (int i = 0; i < quantidade; ++i) {
-        db.exec(QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, "
-                               "DATA_EMISSAO, SITUACAO) VALUES (%1, 1, %1, '1', SYSDATE, '%2')")
+        db.exec(QStringLiteral(
+                    "INSERT INTO KEVRA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, "
+                    "DATA_EMISSAO, SITUACAO) VALUES (%1, 1, %1, '1', SYSDATE, '%2')")
                     .arg(501 + i)
                     .arg(QLatin1String(situacao)));
         InsereClausulaIn(1, 501 + i);
@@ -401,7 +425,7 @@ void notasSelecionadas(hostsim::HostDb& db, int quantidade, const char* situacao
 
 TEST_F(Centro, SendAcceptsAtMostFiftyNotesInTypingAndResolveOnlyNotesInProcessing) {
     notasSelecionadas(db, 51, "D");
-    form->Q_NFeSelecionada->Open();
+    form->paginaNFe->Q_NFeSelecionada->Open();
     {
         screen::ScreenScript script;
         script.expectMessage("Atenção! Envio não permitido, selecione no máximo 50 NFe´s");
@@ -410,8 +434,9 @@ TEST_F(Centro, SendAcceptsAtMostFiftyNotesInTypingAndResolveOnlyNotesInProcessin
     }
     {
         screen::ScreenScript script;
-        script.expectMessage("Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão enviar caso "
-                             "tenha NFe em Digitação.");
+        script.expectMessage(
+            "Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão enviar caso "
+            "tenha NFe em Digitação.");
         EXPECT_FALSE(form->verificaSelecaoEnvioNFe("R"));
         EXPECT_TRUE(script.satisfied());
     }
@@ -421,17 +446,20 @@ TEST_F(Centro, SendAcceptsAtMostFiftyNotesInTypingAndResolveOnlyNotesInProcessin
     LimpaClausulaIn(1);
     InsereClausulaIn(1, 502);
     InsereClausulaIn(1, 503);
-    form->Q_NFeSelecionada->Close();
-    form->Q_NFeSelecionada->Open();
+    form->paginaNFe->Q_NFeSelecionada->Close();
+    form->paginaNFe->Q_NFeSelecionada->Open();
     screen::ScreenScript script;
-    script.expectMessage("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver caso tenha NFe "
-                         "em Processamento.");
+    script.expectMessage(
+        "Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver caso tenha NFe "
+        "em Processamento.");
     EXPECT_FALSE(form->verificaSelecaoEnvioNFe("E"));
     EXPECT_TRUE(script.satisfied());
 }
 
 TEST_F(Centro, AManifestBlocksItsDocumentsUnlessTypingOrCancelled) {
-    db.exec("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_NOTA_FISCAL) VALUES (9001, 3, 2, 777)");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_NOTA_FISCAL) VALUES (9001, "
+        "3, 2, 777)");
     EXPECT_TRUE(form->verificaMDFeDocumento(0, 777));
     EXPECT_EQ(form->paginaMDFe->Q_MDFeDocumentos->FieldByName("DESCRICAO_SITUACAO")->AsString(), "Autorizado");
     db.exec("UPDATE KEVRA_FIS.MDFE_DOCUMENTO SET ID_MDFE = 5 WHERE ID_MDFE_DOCUMENTO = 9001");
@@ -457,8 +485,9 @@ TEST_F(Centro, TheSavedPrinterIsSelectedOnlyWhenInstalledAndAChoiceIsStored) {
 TEST_F(Centro, TheDocumentManagerConnectionComesFromTheCompanySettingsAndRefusesAMissingOne) {
     entrega({2});
     form->paginaMDFe->Q_MDFe->Open();
-    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = '8088', EDOC_GRUPO = 'G1', "
-            "EDOC_USUARIO = 'admin', EDOC_SENHA = 's3nh@', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1");
+    db.exec(
+        "UPDATE KEVRA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = '8088', EDOC_GRUPO = 'G1', "
+        "EDOC_USUARIO = 'admin', EDOC_SENHA = 's3nh@', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1");
     db.exec("UPDATE KEVRA_FIS.EMPRESA SET CGC = '11.222.333/0001-81' WHERE CODIGO_EMPRESA = 1");
     form->configurarConexaoManager("");
     EXPECT_EQ(form->clienteManager->ServerURL, "http://127.0.0.1:8088");
@@ -468,16 +497,18 @@ TEST_F(Centro, TheDocumentManagerConnectionComesFromTheCompanySettingsAndRefuses
 
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET EDOC_GRUPO = NULL WHERE CODIGO_EMPRESA = 1");
     screen::ScreenScript script;
-    script.expectMessage("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r"
-                         "Atenção! Grupo não configurado!");
+    script.expectMessage(
+        "Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r"
+        "Atenção! Grupo não configurado!");
     EXPECT_NO_THROW(form->configurarConexaoManager("99888777000166"));
     EXPECT_TRUE(script.satisfied());
 }
 
 TEST_F(Centro, TheHostLogKeepsTheTextAsWritten) {
     form->Registra_Log_Retorno("F_eDoc", "insert", "Retorno MDFE - 'Rejeição' do lote");
-    EXPECT_EQ(db.scalar("SELECT DESCRICAO FROM KEVRA.LOG_KEVRA WHERE TELA = 'F_eDoc' AND OPERACAO = 'insert'").toString(),
-              "Retorno MDFE - 'Rejeição' do lote");
+    EXPECT_EQ(
+        db.scalar("SELECT DESCRICAO FROM KEVRA.LOG_KEVRA WHERE TELA = 'F_eDoc' AND OPERACAO = 'insert'").toString(),
+        "Retorno MDFE - 'Rejeição' do lote");
 }
 
 TEST_F(Centro, ANaturalPersonIssuerUsesOnlySeries920To969) {
@@ -511,7 +542,7 @@ TEST_F(Centro, FSDAIsAllowedUnlessTheCompanyForbidsItAndItsEntryIsMarkedDisabled
 
 TEST_F(Centro, TheCancellationDialogsAnswerReachesTheCentreAndIsWithdrawnWhenTheDialogGoes) {
     form->limparDadosCancelamento();
-    auto* dialogo = new TF_eDocNFeCancelamento(form, form->Q_NFeSelecionada, form->Q_ParametrosVendas, false,
+    auto* dialogo = new TF_eDocNFeCancelamento(form, form->paginaNFe->Q_NFeSelecionada, form->Q_ParametrosVendas, false,
                                                [this](TObject* s) { form->InformacoesDoCancelamento(s); });
     dialogo->MemoJustificativaCancelamento->setPlainText("Manifesto emitido com o veículo errado");
     screen::ScreenScript script;

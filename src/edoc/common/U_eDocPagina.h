@@ -1,0 +1,70 @@
+#pragma once
+
+// A page of the e-document centre: one kind of document in a list of its own (the MDF-e, the
+// CT-e and trips, the NF-e with its romaneio and purchase-order lists, the NFS-e, the received
+// documents, the point of sale's coupons). The form's operation buttons and the selection bar
+// act on the page that is shown; every page answers the same operations, each with the
+// routines of its own unit, on its own queries. The form keeps the components, the lifecycle
+// and the services every page uses (progress log, status panel, timers, EPEC banner).
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class TF_eDocCentro;
+class TQuery;
+
+// The authority's answer to a cancellation event, as a transport step reads it: its status
+// code ("135" registered), message, protocol and, when the transport reports it, the event time
+// ("dd/mm/yyyy hh:nn:ss").
+struct TRespostaCancelamento {
+    QString codigo;
+    QString mensagem;
+    QString protocolo;
+    QString dataCancelamento;
+    bool comData = false;
+};
+
+class TPaginaDocumento {
+public:
+    explicit TPaginaDocumento(TF_eDocCentro* centro) : f(centro) {}
+    virtual ~TPaginaDocumento() = default;
+    TPaginaDocumento(const TPaginaDocumento&) = delete;
+    TPaginaDocumento& operator=(const TPaginaDocumento&) = delete;
+
+    // Whether the page is the one the centre shows (its operations are the buttons').
+    virtual bool ativa() = 0;
+
+    // "Selecionar Todos" (1) and "Desmarcar Todos" (0), and "Inverter Seleção".
+    virtual void selecionarTodos(int valor) = 0;
+    virtual void inverterSelecao() = 0;
+
+    // The operation buttons, each on the documents ticked on the page.
+    virtual void enviar() = 0;
+    virtual void resolver() = 0;
+    virtual void cancelar() = 0;
+    virtual void exportarXml() = 0;
+    virtual void visualizar() = 0;
+    virtual void imprimir() = 0;
+    virtual void reenviarEmail() = 0;
+
+    // The authority's (or the service's) status of the page's document kind, and its emission
+    // mode changed to the one chosen in the mode box.
+    virtual void atualizarStatus() = 0;
+    virtual void alterarModo() = 0;
+
+    // The ids of the selection's rows (from its first row) under the column campo.
+    static QList<QVariant> idsDaSelecao(TQuery* selecao, const QString& campo);
+    // The open list ticked (SEL) exactly on the rows whose campo is one of ids, every other row
+    // unticked: after an operation the ticks are the operation's selection, never rows the
+    // person had unticked before pressing. The list is left on its first row.
+    static void marcarSomente(TQuery* lista, const QString& campo, const QList<QVariant>& ids);
+
+    // The refusals of an operation the page shown does not have, and of a status asked of a page
+    // this module does not open.
+    [[noreturn]] static void operacaoIndisponivel();
+    [[noreturn]] void paginaIndisponivel();
+
+protected:
+    TF_eDocCentro* const f;
+};
