@@ -380,7 +380,7 @@ void abrirCFeSAT() {
     conexaoSat->AddItem(QStringLiteral("Data_Base (tcBDE)"));
     conexaoSat->setItemIndex(0);
     const auto prepararCentro = [=]() {
-        centro->setarParametrosEDocNFCe(1, conexaoSat->ItemIndex() == 1 ? tcBDE : tcDBE, 8450, oePDV);
+        centro->pdv->setarParametrosEDocNFCe(1, conexaoSat->ItemIndex() == 1 ? tcBDE : tcDBE, 8450, oePDV);
     };
     auto* fita = new TRichEdit(janela.get(), janela.get());
     fita->setBounds(8, 64, 704, 348);
