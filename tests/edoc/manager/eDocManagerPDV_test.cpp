@@ -258,13 +258,13 @@ TEST_F(PDVManager, ACancellationReasonOutsideFifteenTo255CharactersIsRefused) {
     const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
     for (const QString& motivo :
          {QStringLiteral("abc"), QString(), QStringLiteral(" Cliente desistiu "), QString(256, QLatin1Char('x'))}) {
-        form->CancelarNFCe(8401, chave, motivo, fita.get(), QStringLiteral("DEMO"), teNFCE);
+        form->pdv->CancelarNFCe(8401, chave, motivo, fita.get(), QStringLiteral("DEMO"), teNFCE);
         EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "A") << motivo.size();
         EXPECT_TRUE(cupom("CANCELAMENTO_DATA", 8401).isNull()) << motivo.size();
         EXPECT_TRUE(fitaTexto().contains("Falha no Schema XML")) << fitaTexto().toStdString();
     }
     // Fifteen characters are enough.
-    form->CancelarNFCe(8401, chave, QStringLiteral("Cliente desisti"), fita.get(), QStringLiteral("DEMO"), teNFCE);
+    form->pdv->CancelarNFCe(8401, chave, QStringLiteral("Cliente desisti"), fita.get(), QStringLiteral("DEMO"), teNFCE);
     EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "C") << fitaTexto().toStdString();
 }
 
@@ -278,21 +278,21 @@ TEST_F(PDVManager, EveryLineOfTheOperationsReachesTheTape) {
     EXPECT_TRUE(cupom("LOG_OPERACAO_VENDA", 8401).toString().contains("E-mail enviado para")) << "sale log";
 
     tape->Clear();
-    EXPECT_THROW(
-        form->DescartarNFCe(8401, QStringLiteral("41000000000000000000650010000000011000000010"), fita.get(), teNFCE),
-        Exception);
+    EXPECT_THROW(form->pdv->DescartarNFCe(8401, QStringLiteral("41000000000000000000650010000000011000000010"),
+                                          fita.get(), teNFCE),
+                 Exception);
     EXPECT_TRUE(fitaTexto().contains("   Problemas ao descartar no Manager e-Doc! ")) << fitaTexto().toStdString();
 
     tape->Clear();
-    form->ImprimirNFCe(chave, fita.get());
+    form->pdv->ImprimirNFCe(chave, fita.get());
     EXPECT_EQ(fitaTexto().simplified(), QStringLiteral("---------------------------------------- Imprimindo..."));
 
     tape->Clear();
-    form->RecuperarXMLNFCe(QStringLiteral(" "), fita.get(), 8401, teNFCE);
+    form->pdv->RecuperarXMLNFCe(QStringLiteral(" "), fita.get(), 8401, teNFCE);
     EXPECT_EQ(fitaTexto().trimmed(), QStringLiteral("Não existe chave gerada para recuperar o xml."));
 
     tape->Clear();
-    form->ConsultarStatusNFe(fita.get());
+    form->pdv->ConsultarStatusNFe(fita.get());
     EXPECT_TRUE(fitaTexto().trimmed().startsWith("Consultando Status do Serviço...")) << fitaTexto().toStdString();
 
     db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 8402");
@@ -300,7 +300,7 @@ TEST_F(PDVManager, EveryLineOfTheOperationsReachesTheTape) {
     enviar(8402);
     servico->pdv().adiar = false;
     tape->Clear();
-    form->ResolverNFCe(8402, cupom("CHAVE_ACESSO", 8402).toString(), fita.get(), teNFCE);
+    form->pdv->ResolverNFCe(8402, cupom("CHAVE_ACESSO", 8402).toString(), fita.get(), teNFCE);
     EXPECT_TRUE(
         fitaTexto().contains(QRegularExpression(QStringLiteral("Tempo de processamento Sefaz\\.\\.: "
                                                                "\\d\\d:\\d\\d:\\d\\d"))))
