@@ -72,11 +72,10 @@ protected:
     }
     QList<int> listados() {
         QList<int> out;
-        if (!tela->paginaNFe->Q_Romaneio->Active())
+        if (!tela->Q_Romaneio->Active())
             return out;
-        for (tela->paginaNFe->Q_Romaneio->First(); !tela->paginaNFe->Q_Romaneio->Eof();
-             tela->paginaNFe->Q_Romaneio->Next()) {
-            const int r = tela->paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
+        for (tela->Q_Romaneio->First(); !tela->Q_Romaneio->Eof(); tela->Q_Romaneio->Next()) {
+            const int r = tela->Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
             if (r >= 48000 && r < 49000)
                 out << r;
         }
@@ -123,7 +122,7 @@ TEST_F(ExpedicaoTest, TheShippedBoxesChooseTheListedRomaneios) {
         tela->b_executa->Click();
         EXPECT_EQ(listados(), c.esperados);
         if (!c.naoExpedidos && !c.expedidos) {
-            EXPECT_FALSE(tela->paginaNFe->Q_Romaneio->Active());
+            EXPECT_FALSE(tela->Q_Romaneio->Active());
         }
     }
 }

@@ -256,7 +256,7 @@ TEST_F(CentroManager, AResolveTheServiceNeverAnsweredKeepsTheManifestInProcessin
     servico->limparRequisicoes();
     form->paginaMDFe->Q_MDFe->Close();
     form->paginaMDFe->Q_MDFe->Open();
-    form->resolverMDFeSelecionados(form->selecionarMDFe());
+    form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P") << log().join('\n').toStdString();
     for (const auto& p : servico->requisicoes())
         EXPECT_NE(p.caminho, "/ManagerAPIWeb/mdfe/descarta");
@@ -270,7 +270,7 @@ TEST_F(CentroManager, AResolveTheServiceNeverAnsweredKeepsTheManifestInProcessin
 
     form->paginaMDFe->Q_MDFe->Close();
     form->paginaMDFe->Q_MDFe->Open();
-    form->resolverMDFeSelecionados(form->selecionarMDFe());
+    form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
 }
 
@@ -286,7 +286,7 @@ TEST_F(CentroManager, AnAuthorisationWithoutProtocolIsNotStored) {
     r.situacao = QStringLiteral("A");
     r.chaveAcesso = chave();
     r.dataAutorizacao = QStringLiteral("15/12/2026 10:00:00");
-    EXPECT_THROW(form->setarSituacaoMDFeAutorizado(r), Exception);
+    EXPECT_THROW(form->paginaMDFe->setarSituacaoMDFeAutorizado(r), Exception);
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
     EXPECT_TRUE(coluna("NUMERO_PROTOCOLO").isNull() || coluna("NUMERO_PROTOCOLO").toString().isEmpty());
 }
