@@ -7,6 +7,7 @@
 #include "ScreenScript.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "platform/db/TQuery.h"
+#include "platform/net/TIdHTTP.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TEdit.h"
 
