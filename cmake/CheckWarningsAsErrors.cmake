@@ -10,6 +10,13 @@ foreach(i RANGE ${last})
   string(JSON file GET "${commands}" ${i} file)
   string(JSON command GET "${commands}" ${i} command)
   # Units of src/ and the batches the build makes of them (below the build folder's src/).
+  # A unit of src/ that another part of the tree compiles into its own target (the demo module
+  # takes the module's anchor) follows that part's flags: only the objects of src/'s targets count.
+  string(REGEX MATCH " -o ([^ ]+)" output "${command}")
+  set(output "${CMAKE_MATCH_1}")
+  if(output AND NOT output MATCHES "^src/")
+    continue()
+  endif()
   if(file MATCHES "^${SOURCE_DIR}/" OR file MATCHES "^${BUILD_DIR}/src/")
     math(EXPR checked "${checked} + 1")
     if(NOT command MATCHES " -Werror( |$)")

@@ -327,6 +327,24 @@ QString ServicoNFSeSimulado::envio(const QString& lote, const QString& cnpj) {
     return saida.join(QStringLiteral("\r\n"));
 }
 
+namespace {
+
+// The service keeps its dates as dates and lists them in the Brazilian form, whatever form the
+// client bound them in (a date bound as such reaches the table as an ISO text).
+QString comoOServicoEscreve(const QVariant& valor) {
+    const QString texto = valor.toString();
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}:\\d{2}:\\d{2}))?"));
+    const QRegularExpressionMatch m = iso.match(texto);
+    if (!m.hasMatch())
+        return texto;
+    QString data = m.captured(3) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(1);
+    if (!m.captured(4).isEmpty() && m.captured(4) != QLatin1String("00:00:00"))
+        data += QLatin1Char(' ') + m.captured(4);
+    return data;
+}
+
+}  // namespace
+
 QString ServicoNFSeSimulado::consulta(const QString& consultaBruta, const QString& cnpj) const {
     const QStringList campos =
         valorForm(consultaBruta, QStringLiteral("Campos")).split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -356,7 +374,7 @@ QString ServicoNFSeSimulado::consulta(const QString& consultaBruta, const QStrin
     while (q.next()) {
         QStringList linha;
         for (const QString& nome : campos)
-            linha << q.value(nome.trimmed().toLower()).toString();
+            linha << comoOServicoEscreve(q.value(nome.trimmed().toLower()));
         saida << linha.join(d_);
         if (valorForm(consultaBruta, QStringLiteral("limite")) == QLatin1String("1"))
             break;

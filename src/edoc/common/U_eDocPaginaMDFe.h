@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
+#include "edoc/records/EdocRegistros.h"
 #include "edoc/tx2/Tx2MDFe.h"
 #include "edoc/common/U_eDocPagina.h"
 #include "shared/U_KEVRA.h"

@@ -9,6 +9,7 @@
 #include "CentroNFeTeste.h"
 #include "ScreenScript.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "platform/os/Folders.h"
 #include "platform/os/Shell.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
@@ -249,7 +250,7 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteIsNamed) {
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
     // A note authorised elsewhere whose XML never reached the row nor the component's folder.
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 9107");
-    const QString juntados = QDir::tempPath();
+    const QString juntados = os::temporaryFolder();
     for (const QString& f : QDir(juntados).entryList({"Danfe*.pdf"}))
         QFile::remove(QDir(juntados).filePath(f));
     // The merged file goes to the print spool through the shell.
