@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <QDate>
+
 #include "framework/C_Print_Form.h"
 
 class TDateTimePicker;

@@ -2,6 +2,8 @@
 
 // Virtual-key codes as the screens' key handlers compare them, and their mapping to Qt keys.
 
+#include <QtCore/qnamespace.h>
+
 #include "platform/vcl/VclTypes.h"
 
 enum : Word {

@@ -6,6 +6,7 @@
 // Do... methods below through vcl::WidgetControl, inside the application's exception wrapper;
 // derived controls (data-aware ones included) override those methods to add behaviour.
 
+#include <QObject>
 #include <QString>
 
 #include "platform/vcl/Colors.h"
