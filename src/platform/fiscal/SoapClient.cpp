@@ -101,14 +101,14 @@ QString SoapClient::call(const QString& url, const QString& service, const QStri
 QString SoapClient::call(const QString& url, const QString& service, const xml::Document& message) const {
     if (message.isNull())
         throw Exception(QStringLiteral("Mensagem para a SEFAZ, serviço %1, vazia").arg(service));
-    const SoapService* spec = soapService(service);
-    if (!spec)
+    const SoapService* servico = soapService(service);
+    if (!servico)
         throw Exception(QStringLiteral("Serviço da SEFAZ desconhecido: %1").arg(service));
-    const QString ns = QString::fromLatin1(spec->wsdlNamespace);
+    const QString ns = QString::fromLatin1(servico->wsdlNamespace);
     xml::Document envelope = xml::Document::create(QStringLiteral("Envelope"), kSoap12, QStringLiteral("soap12"));
-    if (*spec->header) {
+    if (*servico->header) {
         xml::Element header =
-            envelope.root().appendElement(QStringLiteral("Header")).appendElement(QLatin1String(spec->header), ns);
+            envelope.root().appendElement(QStringLiteral("Header")).appendElement(QLatin1String(servico->header), ns);
         header.appendTextElement(QStringLiteral("cUF"), settings_.stateCode);
         // The layout version of the message: its root's, or that of the signed group inside
         // (a manifest carries it on infMDFe).
@@ -118,8 +118,8 @@ QString SoapClient::call(const QString& url, const QString& service, const xml::
         header.appendTextElement(QStringLiteral("versaoDados"), version);
     }
     xml::Element data =
-        envelope.root().appendElement(QStringLiteral("Body")).appendElement(QLatin1String(spec->messageElement), ns);
-    if (spec->compressed)
+        envelope.root().appendElement(QStringLiteral("Body")).appendElement(QLatin1String(servico->messageElement), ns);
+    if (servico->compressed)
         data.setText(QString::fromLatin1(gzipCompress(message.toBytes("UTF-8", false).trimmed()).toBase64()));
     else
         data.appendCopy(message.root());
@@ -128,7 +128,7 @@ QString SoapClient::call(const QString& url, const QString& service, const xml::
     request.method = "POST";
     request.url = url;
     request.body = envelope.toBytes("UTF-8", false).trimmed();
-    request.contentType = QByteArray("application/soap+xml; charset=utf-8; action=\"") + spec->action + '"';
+    request.contentType = QByteArray("application/soap+xml; charset=utf-8; action=\"") + servico->action + '"';
     request.connectTimeoutMs = settings_.connectTimeoutMs;
     request.timeoutMs = settings_.timeoutMs;
     request.followRedirects = false;
