@@ -500,21 +500,9 @@ public:
     void exportarXmlCTeFacade();
     virtual void inutilizarFacade();
 
-    // The CT-e's TX2 (U_eDocPaginaCTe_Tx2.cpp).
+    // The CT-e's TX2 (the rules and queries live in TMontadorTX2CTe).
     bool validarTX2CTe(const QString& chave, double id_cte);
     void montarTX2CTe(TCTe& cte);
-    void gravarTX2CTe(const TCTe& cte);
-    void incluirDocumentosCTe(TCTe& cte);
-    void incluirComponentesCTe(TCTe& cte);
-    void incluirCargaCTe(TCTe& cte);
-    void incluirSeguroCTe(TCTe& cte);
-    void incluirDocumentoAnteriorCTe(TCTe& cte);
-    void incluirMultimodalCTe(TCTe& cte);
-    void incluirComplementoCTe(TCTe& cte);
-    void incluirComponentesComplementoCTe(double id_cte_complemento, TCTe& cte);
-    void incluirValePedagioCTe(TCTe& cte);
-    void incluirVeiculosCTe(TCTe& cte);
-    void incluirMotoristasCTe(TCTe& cte);
 
     // The freight letters of the ticked CT-e, their reprint control and entry notes, the
     // documents dialog of the CT-e, and undoing the trip CT-e's invoicing

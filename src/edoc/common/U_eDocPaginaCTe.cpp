@@ -255,7 +255,7 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
     Q_CTeSelecionado = NovaConsulta(form, QStringLiteral("Q_CTeSelecionado"), sqlCTeSelecionado());
     Q_VerificaFat_NFe_CTe = NovaConsulta(form, QStringLiteral("Q_VerificaFat_NFe_CTe"), sqlVerificaFatNFeCTe());
     Q_CancelamentoCTe = NovaConsulta(form, QStringLiteral("Q_CancelamentoCTe"), sqlCancelamentoCTe());
-    criarConsultasTagsCTe(form, this);
+    montadorTX2 = std::make_unique<TMontadorTX2CTe>(form);
 
     cxGridDBTCTeAvulso = criarGrade(form, form->TabSheetCTe, QStringLiteral("CTeAvulso"), DS_Cte, cxGridCTe,
                                     cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE, false);

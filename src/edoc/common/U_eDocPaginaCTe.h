@@ -1,7 +1,7 @@
 #pragma once
 
-// The CT-e and trip pages of the centres: the queries of the two lists, of the selection and of
-// the CT-e's TX2 field dictionary, the pages' grids, and what their operations keep between two
+// The CT-e and trip pages of the centres: the queries of the two lists and of the selection, the
+// builder of the CT-e's TX2 text, the pages' grids, and what their operations keep between two
 // calls. The operations are the centre's methods, in this unit's source; the transport steps
 // (sending, consulting, cancelling through the fiscal component) are each centre's.
 
@@ -14,6 +14,7 @@
 
 #include "platform/rtl/TComponent.h"
 #include "edoc/common/U_eDocPagina.h"
+#include "edoc/tx2/Tx2CTe.h"
 
 class IAverbacaoSeguroCTe;
 class TCheckBox;
@@ -77,21 +78,8 @@ public:
     TcxGridDBColumn* cxGridDBTViagemSEL = nullptr;
     TcxGridDBColumn* cxGridDBTViagemID_CTE = nullptr;
 
-    // The CT-e's TX2 field dictionary: the document's own fields and one query per group.
-    TQuery* Q_TagsCTe = nullptr;
-    TQuery* Q_TagsCTeInfNFe = nullptr;
-    TQuery* Q_TagsCTeInfOutros = nullptr;
-    TQuery* Q_TagsCTeCompPrest = nullptr;
-    TQuery* Q_TagsCTeCarga = nullptr;
-    TQuery* Q_TagsCTeSeguro = nullptr;
-    TQuery* Q_CTeDocAnteeriorEmissor = nullptr;
-    TQuery* Q_CteDocAnterior = nullptr;
-    TQuery* Q_TagsCTeDocMultimodal = nullptr;
-    TQuery* Q_TagsCTeComplemento = nullptr;
-    TQuery* Q_TagsCTeComplementoCompPrest = nullptr;
-    TQuery* Q_TagsCTeValePedagio = nullptr;
-    TQuery* Q_TagsCTeVeiculos = nullptr;
-    TQuery* Q_TagsCTeMotoristas = nullptr;
+    // The builder of the CT-e's TX2 text, with its field dictionary.
+    std::unique_ptr<TMontadorTX2CTe> montadorTX2;
 
     // The CT-e a cancellation reads (ID_CTE bound).
     TQuery* Q_CancelamentoCTe = nullptr;
@@ -148,14 +136,8 @@ public:
     int v_sequencial_viagem_selecionada = 0;
 };
 
-// Creates the TX2 field dictionary's queries of the page on the form.
-void criarConsultasTagsCTe(TF_eDocCentro* form, TPaginaCTe* pagina);
-
 // The freight letters, the insurance registration, the DACTE conference report and the
 // manifests of a romaneio or trip: their queries, reports and buttons on the form.
 void criarCartaFreteCTe(TF_eDocCentro* form, TPaginaCTe* pagina);
 void criarAverbacaoCTe(TF_eDocCentro* form, TPaginaCTe* pagina);
 void criarConferenciaCTe(TF_eDocCentro* form, TPaginaCTe* pagina);
-
-// True for an empty text or a whole two-letter state code (the 27 states and "FN").
-bool validarUF(const QString& uf);

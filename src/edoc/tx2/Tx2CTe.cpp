@@ -1,0 +1,774 @@
+// The CT-e's TX2 text: the field dictionary, the builder and the check before it.
+
+#include "edoc/tx2/Tx2CTe.h"
+
+#include "edoc/tx2/Tx2MDFe.h"
+#include "edoc/tx2/Tx2Texto.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Variants.h"
+#include "shared/U_KEVRA.h"
+
+namespace {
+
+QString textoCTe(TQuery* q, const char* campo) {
+    return q->FieldByName(QString::fromLatin1(campo))->AsString();
+}
+
+// "12.50": two decimals with a point, as the layout writes amounts.
+QString valorCTe(const QString& expr) {
+    return QStringLiteral("REPLACE(TRIM(TO_CHAR(%1, 'FM99999999999990.00')), ',', '.')").arg(expr);
+}
+QString quantidadeCTe(const QString& expr) {
+    return QStringLiteral("REPLACE(TRIM(TO_CHAR(%1, 'FM999999999990.0000')), ',', '.')").arg(expr);
+}
+
+const char* const kHomologacao = "'CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL'";
+
+// A party's name: the stored one in production, the fixed text otherwise; none without a party.
+QString nomeParteCTe(const char* prefixo) {
+    return QStringLiteral("DECODE(V.%1_CPF_CNPJ, NULL, NULL, DECODE(V.TIPO_AMBIENTE, 1, V.%1_NOME, %2))")
+        .arg(QLatin1String(prefixo), QLatin1String(kHomologacao));
+}
+
+// The columns of a party (sender, dispatcher, receiver, recipient) under the layout's ids.
+QStringList colunasParteCTe(const char* p, const QStringList& ids) {
+    const QString x = QLatin1String(p);
+    const QStringList fontes = {
+        QStringLiteral("DECODE(V.%1_TIPO_PESSOA, 'J', KEVRA.SO_NUMERO(V.%1_CPF_CNPJ))").arg(x),
+        QStringLiteral("DECODE(V.%1_TIPO_PESSOA, 'F', KEVRA.SO_NUMERO(V.%1_CPF_CNPJ))").arg(x),
+        QStringLiteral("DECODE(UPPER(TRIM(V.%1_IE)), 'ISENTO', 'ISENTO', KEVRA.SO_NUMERO(V.%1_IE))").arg(x),
+        nomeParteCTe(p),
+        QStringLiteral("KEVRA.SO_NUMERO(V.%1_FONE)").arg(x),
+        QStringLiteral("V.%1_ENDERECO").arg(x),
+        QStringLiteral("V.%1_NUMERO").arg(x),
+        QStringLiteral("V.%1_COMPLEMENTO").arg(x),
+        QStringLiteral("V.%1_BAIRRO").arg(x),
+        QStringLiteral("V.%1_MUNICIPIO_CODIGO").arg(x),
+        QStringLiteral("V.%1_MUNICIPIO").arg(x),
+        QStringLiteral("KEVRA.SO_NUMERO(V.%1_CEP)").arg(x),
+        QStringLiteral("V.%1_UF").arg(x),
+        QStringLiteral("DECODE(V.%1_CPF_CNPJ, NULL, NULL, '1058')").arg(x),
+        QStringLiteral("DECODE(V.%1_CPF_CNPJ, NULL, NULL, 'BRASIL')").arg(x),
+    };
+    QStringList linhas;
+    for (int i = 0; i < ids.size() && i < fontes.size(); ++i)
+        if (!ids.at(i).isEmpty())
+            linhas << QStringLiteral("       %1 \"%2\",").arg(fontes.at(i), ids.at(i));
+    return linhas;
+}
+
+// The ICMS group of the CT-e's CST: each group's columns only for its own CST.
+QStringList icmsCTe() {
+    auto cst = [](const QString& condicao, const QString& coluna, const QString& id) {
+        return QStringLiteral("       DECODE(%1, 1, %2) \"%3\",").arg(condicao, coluna, id);
+    };
+    const QString c00 = QStringLiteral("DECODE(V.ICMS_CST, '00', 1, 0)");
+    const QString c20 = QStringLiteral("DECODE(V.ICMS_CST, '20', 1, 0)");
+    const QString c45 = QStringLiteral("DECODE(V.ICMS_CST, '40', 1, '41', 1, '51', 1, '45', 1, 0)");
+    const QString c60 = QStringLiteral("DECODE(V.ICMS_CST, '60', 1, 0)");
+    const QString c90 = QStringLiteral("DECODE(V.ICMS_CST, '90', DECODE(V.INICIO_UF, V.EMITENTE_UF, 1, 0), 0)");
+    const QString c90f = QStringLiteral("DECODE(V.ICMS_CST, '90', DECODE(V.INICIO_UF, V.EMITENTE_UF, 0, 1), 0)");
+    const QString base = valorCTe(QStringLiteral("V.ICMS_BASE_CALCULO"));
+    const QString aliquota = valorCTe(QStringLiteral("V.ICMS_ALIQUOTA"));
+    const QString imposto = valorCTe(QStringLiteral("V.ICMS_VALOR"));
+    const QString reducao = valorCTe(QStringLiteral("V.ICMS_REDUCAO_BASE"));
+    const QString zero = QStringLiteral("'0.00'");
+    return {
+        cst(c00, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_609")),
+        cst(c00, base, QStringLiteral("vBC_610")),
+        cst(c00, aliquota, QStringLiteral("pICMS_611")),
+        cst(c00, imposto, QStringLiteral("vICMS_612")),
+        cst(c20, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_613")),
+        cst(c20, reducao, QStringLiteral("pRedBC_614")),
+        cst(c20, base, QStringLiteral("vBC_615")),
+        cst(c20, aliquota, QStringLiteral("pICMS_616")),
+        cst(c20, imposto, QStringLiteral("vICMS_617")),
+        cst(c20, zero, QStringLiteral("vICMSDeson_522")),
+        cst(c20, QStringLiteral("'SEM CBENEF'"), QStringLiteral("cBenef_523")),
+        cst(c45, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_618")),
+        cst(c45, zero, QStringLiteral("vICMSDeson_524")),
+        cst(c45, QStringLiteral("'SEM CBENEF'"), QStringLiteral("cBenef_525")),
+        cst(c60, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_619")),
+        cst(c60, base, QStringLiteral("vBCSTRet_620")),
+        cst(c60, imposto, QStringLiteral("vICMSSTRet_621")),
+        cst(c60, aliquota, QStringLiteral("pICMSSTRet_622")),
+        cst(c60, zero, QStringLiteral("vICMSDeson_526")),
+        cst(c60, QStringLiteral("'SEM CBENEF'"), QStringLiteral("cBenef_527")),
+        cst(c90, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_624")),
+        cst(c90, reducao, QStringLiteral("pRedBC_625")),
+        cst(c90, base, QStringLiteral("vBC_626")),
+        cst(c90, aliquota, QStringLiteral("pICMS_627")),
+        cst(c90, imposto, QStringLiteral("vICMS_628")),
+        cst(c90, zero, QStringLiteral("vICMSDeson_528")),
+        cst(c90, QStringLiteral("'SEM CBENEF'"), QStringLiteral("cBenef_529")),
+        cst(c90f, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_630")),
+        cst(c90f, reducao, QStringLiteral("pRedBCOutraUF_631")),
+        cst(c90f, base, QStringLiteral("vBCOutraUF_632")),
+        cst(c90f, aliquota, QStringLiteral("pICMSOutraUF_633")),
+        cst(c90f, imposto, QStringLiteral("vICMSOutraUF_634")),
+        cst(c90f, zero, QStringLiteral("vICMSDeson_530")),
+        cst(c90f, QStringLiteral("'SEM CBENEF'"), QStringLiteral("cBenef_531")),
+    };
+}
+
+// The taker's state-registration indicator: 9 without a registration (not a contributor),
+// 2 exempt, 1 contributor.
+QString indicadorIETomador() {
+    const QString ie =
+        QStringLiteral("DECODE(V.TOMADOR_PAPEL, 0, V.REM_IE, 1, V.EXP_IE, 2, V.REC_IE, 3, V.DEST_IE, V.TOM_IE)");
+    return QStringLiteral("DECODE(UPPER(TRIM(%1)), NULL, 9, 'ISENTO', 2, 1)").arg(ie);
+}
+
+// One row per CT-e with its parties (from their entities, with the IBGE code of their city) and
+// the values its text takes; a party role without an entity gives null columns.
+QStringList sqlCTeCompleto() {
+    return {
+        QStringLiteral("SELECT C.ID_CTE, C.CODIGO_EMPRESA, C.ID_CTE_VIAGEM, C.VERSAO_MODAL, C.CHAVE_ACESSO, "
+                       "C.TIPO_AMBIENTE, C.MODELO,"),
+        QStringLiteral("       C.SERIE, C.NUMERO_DOCUMENTO, C.CODIGO_NUMERICO, C.CFOP, C.NATUREZA_OPERACAO, "
+                       "C.TIPO_CTE, C.TIPO_SERVICO,"),
+        QStringLiteral("       C.FORMA_EMISSAO, C.TOMADOR_PAPEL, C.SITUACAO, C.FECHADO,"),
+        QStringLiteral("       TO_CHAR(C.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(C.DATA_EMISSAO, 'HH24:MI:SS') "
+                       "DATA_EMISSAO_TEXTO,"),
+        QStringLiteral("       TO_CHAR(C.CONTINGENCIA_DATA, 'YYYY-MM-DD') || 'T' || TO_CHAR(C.CONTINGENCIA_DATA, "
+                       "'HH24:MI:SS') CONTINGENCIA_DATA_TEXTO,"),
+        QStringLiteral(
+            "       C.CONTINGENCIA_JUSTIFICATIVA, C.OBSERVACOES_GERAIS, C.PRODUTO_PREDOMINANTE, C.MRODO_RNTRC,"),
+        QStringLiteral("       C.VALOR_TOTAL_CARGA, C.VALOR_PRESTACAO_SERVICO_TOTAL, C.ICMS_CST, C.ICMS_BASE_CALCULO, "
+                       "C.ICMS_ALIQUOTA,"),
+        QStringLiteral("       C.ICMS_VALOR, C.ICMS_REDUCAO_BASE,"),
+        QStringLiteral("       UE.CODIGO_IBGE EMITENTE_UF_CODIGO, UE.FUSO_HORARIO,"),
+        QStringLiteral("       EM.CPF_CNPJ EMITENTE_CNPJ, EM.INSCRICAO_ESTADUAL EMITENTE_IE, EM.NOME EMITENTE_NOME, "
+                       "EM.FANTASIA EMITENTE_FANTASIA,"),
+        QStringLiteral("       EM.ENDERECO EMITENTE_ENDERECO, EM.ENDERECO_NUMERO EMITENTE_NUMERO, EM.COMPLEMENTO "
+                       "EMITENTE_COMPLEMENTO,"),
+        QStringLiteral("       EM.BAIRRO EMITENTE_BAIRRO, CEM.CODIGO_MUNICIPIO_IBGE EMITENTE_MUNICIPIO_CODIGO, "
+                       "EM.MUNICIPIO EMITENTE_MUNICIPIO,"),
+        QStringLiteral("       EM.CEP EMITENTE_CEP, EM.UF EMITENTE_UF, EM.FONE EMITENTE_FONE,"),
+        QStringLiteral(
+            "       CI.CODIGO_MUNICIPIO_IBGE INICIO_MUNICIPIO_CODIGO, CI.DESCRICAO INICIO_MUNICIPIO, CI.UF INICIO_UF,"),
+        QStringLiteral(
+            "       CF.CODIGO_MUNICIPIO_IBGE FIM_MUNICIPIO_CODIGO, CF.DESCRICAO FIM_MUNICIPIO, CF.UF FIM_UF,"),
+        QStringLiteral("       RE.TIPO_PESSOA REM_TIPO_PESSOA, RE.CPF_CNPJ REM_CPF_CNPJ, RE.INSCRICAO_ESTADUAL REM_IE, "
+                       "RE.NOME REM_NOME,"),
+        QStringLiteral("       RE.FANTASIA REM_FANTASIA, RE.FONE REM_FONE, RE.ENDERECO REM_ENDERECO, "
+                       "RE.ENDERECO_NUMERO REM_NUMERO,"),
+        QStringLiteral("       RE.COMPLEMENTO REM_COMPLEMENTO, RE.BAIRRO REM_BAIRRO, CRE.CODIGO_MUNICIPIO_IBGE "
+                       "REM_MUNICIPIO_CODIGO,"),
+        QStringLiteral("       RE.MUNICIPIO REM_MUNICIPIO, RE.CEP REM_CEP, RE.UF REM_UF, RE.EMAIL REM_EMAIL,"),
+        QStringLiteral("       EX.TIPO_PESSOA EXP_TIPO_PESSOA, EX.CPF_CNPJ EXP_CPF_CNPJ, EX.INSCRICAO_ESTADUAL EXP_IE, "
+                       "EX.NOME EXP_NOME,"),
+        QStringLiteral("       EX.FONE EXP_FONE, EX.ENDERECO EXP_ENDERECO, EX.ENDERECO_NUMERO EXP_NUMERO, "
+                       "EX.COMPLEMENTO EXP_COMPLEMENTO,"),
+        QStringLiteral("       EX.BAIRRO EXP_BAIRRO, CEX.CODIGO_MUNICIPIO_IBGE EXP_MUNICIPIO_CODIGO, EX.MUNICIPIO "
+                       "EXP_MUNICIPIO, EX.CEP EXP_CEP,"),
+        QStringLiteral("       EX.UF EXP_UF,"),
+        QStringLiteral("       RC.TIPO_PESSOA REC_TIPO_PESSOA, RC.CPF_CNPJ REC_CPF_CNPJ, RC.INSCRICAO_ESTADUAL REC_IE, "
+                       "RC.NOME REC_NOME,"),
+        QStringLiteral("       RC.FONE REC_FONE, RC.ENDERECO REC_ENDERECO, RC.ENDERECO_NUMERO REC_NUMERO, "
+                       "RC.COMPLEMENTO REC_COMPLEMENTO,"),
+        QStringLiteral("       RC.BAIRRO REC_BAIRRO, CRC.CODIGO_MUNICIPIO_IBGE REC_MUNICIPIO_CODIGO, RC.MUNICIPIO "
+                       "REC_MUNICIPIO, RC.CEP REC_CEP,"),
+        QStringLiteral("       RC.UF REC_UF,"),
+        QStringLiteral("       DE.TIPO_PESSOA DEST_TIPO_PESSOA, DE.CPF_CNPJ DEST_CPF_CNPJ, DE.INSCRICAO_ESTADUAL "
+                       "DEST_IE, DE.NOME DEST_NOME,"),
+        QStringLiteral("       DE.FONE DEST_FONE, DE.ENDERECO DEST_ENDERECO, DE.ENDERECO_NUMERO DEST_NUMERO, "
+                       "DE.COMPLEMENTO DEST_COMPLEMENTO,"),
+        QStringLiteral("       DE.BAIRRO DEST_BAIRRO, CDE.CODIGO_MUNICIPIO_IBGE DEST_MUNICIPIO_CODIGO, DE.MUNICIPIO "
+                       "DEST_MUNICIPIO,"),
+        QStringLiteral("       DE.CEP DEST_CEP, DE.UF DEST_UF, DE.EMAIL DEST_EMAIL,"),
+        QStringLiteral("       TM.TIPO_PESSOA TOM_TIPO_PESSOA, TM.CPF_CNPJ TOM_CPF_CNPJ, TM.INSCRICAO_ESTADUAL TOM_IE, "
+                       "TM.NOME TOM_NOME,"),
+        QStringLiteral("       TM.FANTASIA TOM_FANTASIA, TM.FONE TOM_FONE, TM.ENDERECO TOM_ENDERECO, "
+                       "TM.ENDERECO_NUMERO TOM_NUMERO,"),
+        QStringLiteral("       TM.COMPLEMENTO TOM_COMPLEMENTO, TM.BAIRRO TOM_BAIRRO, CTM.CODIGO_MUNICIPIO_IBGE "
+                       "TOM_MUNICIPIO_CODIGO,"),
+        QStringLiteral("       TM.MUNICIPIO TOM_MUNICIPIO, TM.CEP TOM_CEP, TM.UF TOM_UF, TM.EMAIL TOM_EMAIL"),
+        QStringLiteral("  FROM KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE EM, KEVRA_FIN.CIDADE CEM, KEVRA_MAT.ESTADO UE,"),
+        QStringLiteral("       KEVRA_FIN.CIDADE CI, KEVRA_FIN.CIDADE CF,"),
+        QStringLiteral(
+            "       KEVRA_VEN.ENTIDADE RE, KEVRA_FIN.CIDADE CRE, KEVRA_VEN.ENTIDADE EX, KEVRA_FIN.CIDADE CEX,"),
+        QStringLiteral(
+            "       KEVRA_VEN.ENTIDADE RC, KEVRA_FIN.CIDADE CRC, KEVRA_VEN.ENTIDADE DE, KEVRA_FIN.CIDADE CDE,"),
+        QStringLiteral("       KEVRA_VEN.ENTIDADE TM, KEVRA_FIN.CIDADE CTM"),
+        QStringLiteral(" WHERE EM.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
+        QStringLiteral("   AND CEM.ID_CIDADE(+) = EM.ID_CIDADE"),
+        QStringLiteral("   AND UE.UF(+) = EM.UF"),
+        QStringLiteral("   AND CI.ID_CIDADE(+) = C.ID_CIDADE_INICIO_PRESTACAO"),
+        QStringLiteral("   AND CF.ID_CIDADE(+) = C.ID_CIDADE_FIM_PRESTACAO"),
+        QStringLiteral("   AND RE.ID_ENTIDADE(+) = C.REMETENTE_ID_ENTIDADE"),
+        QStringLiteral("   AND CRE.ID_CIDADE(+) = RE.ID_CIDADE"),
+        QStringLiteral("   AND EX.ID_ENTIDADE(+) = C.EXPEDIDOR_ID_ENTIDADE"),
+        QStringLiteral("   AND CEX.ID_CIDADE(+) = EX.ID_CIDADE"),
+        QStringLiteral("   AND RC.ID_ENTIDADE(+) = C.RECEBEDOR_ID_ENTIDADE"),
+        QStringLiteral("   AND CRC.ID_CIDADE(+) = RC.ID_CIDADE"),
+        QStringLiteral("   AND DE.ID_ENTIDADE(+) = C.DESTINATARIO_ID_ENTIDADE"),
+        QStringLiteral("   AND CDE.ID_CIDADE(+) = DE.ID_CIDADE"),
+        QStringLiteral("   AND TM.ID_ENTIDADE(+) = C.TOMADOR_ID_ENTIDADE"),
+        QStringLiteral("   AND CTM.ID_CIDADE(+) = TM.ID_CIDADE"),
+    };
+}
+
+QStringList sqlTagsCTe() {
+    QStringList s{
+        // The layout generation follows the modal version; the component writes 4.00 only and
+        // refuses the older ones by name.
+        QStringLiteral("select DECODE(V.VERSAO_MODAL, '3.00', '3.00', '4.00', '4.00', '2.00') \"versao_2\","),
+        QStringLiteral("       'CTe' || V.CHAVE_ACESSO \"id_3\","),
+        QStringLiteral("       V.EMITENTE_UF_CODIGO \"cUF_5\","),
+        QStringLiteral("       LPAD(V.CODIGO_NUMERICO, 8, '0') \"cCT_6\","),
+        QStringLiteral("       V.CFOP \"CFOP_7\","),
+        QStringLiteral("       SUBSTR(V.NATUREZA_OPERACAO, 1, 60) \"natOp_8\","),
+        QStringLiteral("       V.MODELO \"mod_10\","),
+        QStringLiteral("       V.SERIE \"serie_11\","),
+        QStringLiteral("       V.NUMERO_DOCUMENTO \"nCT_12\","),
+        QStringLiteral("       V.DATA_EMISSAO_TEXTO || DECODE(V.VERSAO_MODAL, '3.00', V.FUSO_HORARIO, '4.00', "
+                       "V.FUSO_HORARIO, '') \"dhEmi_13\","),
+        QStringLiteral("       1 \"tpImp_14\","),
+        QStringLiteral("       V.FORMA_EMISSAO \"tpEmis_15\","),
+        QStringLiteral("       SUBSTR(V.CHAVE_ACESSO, 44, 1) \"cDV_16\","),
+        QStringLiteral("       V.TIPO_AMBIENTE \"tpAmb_17\","),
+        QStringLiteral("       V.TIPO_CTE \"tpCTE_18\","),
+        QStringLiteral("       0 \"procEmi_19\","),
+        QStringLiteral("       'KEVRA 1.0' \"verProc_20\","),
+        QStringLiteral("       V.EMITENTE_MUNICIPIO_CODIGO \"cMunEnv_672\","),
+        QStringLiteral("       V.EMITENTE_MUNICIPIO \"xMunEnv_673\","),
+        QStringLiteral("       V.EMITENTE_UF \"UFEnv_674\","),
+        QStringLiteral("       '01' \"modal_25\","),
+        QStringLiteral("       V.TIPO_SERVICO \"tpServ_26\","),
+        QStringLiteral("       V.INICIO_MUNICIPIO_CODIGO \"cMunIni_27\","),
+        QStringLiteral("       V.INICIO_MUNICIPIO \"xMunIni_28\","),
+        QStringLiteral("       V.INICIO_UF \"UFini_29\","),
+        QStringLiteral("       V.FIM_MUNICIPIO_CODIGO \"cMunFim_30\","),
+        QStringLiteral("       V.FIM_MUNICIPIO \"xMunFim_31\","),
+        QStringLiteral("       V.FIM_UF \"UFFim_32\","),
+        QStringLiteral("       1 \"retira_33\","),
+        QStringLiteral("       %1 \"indIEToma_1406\",").arg(indicadorIETomador()),
+        QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, NULL, V.TOMADOR_PAPEL) \"toma_36\","),
+        QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, 4, NULL) \"toma_38\","),
+    };
+    s += colunasParteCTe("TOM", {QStringLiteral("cnpj_39"), QStringLiteral("cpf_40"), QStringLiteral("IE_41"),
+                                 QStringLiteral("xNome_42"), QStringLiteral("fone_44"), QStringLiteral("xlgr_46"),
+                                 QStringLiteral("nro_47"), QStringLiteral("xcpl_48"), QStringLiteral("xBairro_49"),
+                                 QStringLiteral("cMun_50"), QStringLiteral("xMun_51"), QStringLiteral("cep_52"),
+                                 QStringLiteral("uf_53"), QStringLiteral("cPais_54"), QStringLiteral("xPais_55")});
+    s += {
+        QStringLiteral(
+            "       DECODE(V.FORMA_EMISSAO, 5, V.CONTINGENCIA_DATA_TEXTO || V.FUSO_HORARIO) \"dhCont_602\","),
+        QStringLiteral("       DECODE(V.FORMA_EMISSAO, 5, V.CONTINGENCIA_JUSTIFICATIVA) \"xJust_603\","),
+        QStringLiteral("       V.OBSERVACOES_GERAIS \"xObs_87\","),
+        QStringLiteral("       KEVRA.SO_NUMERO(V.EMITENTE_CNPJ) \"cnpj_95\","),
+        QStringLiteral("       KEVRA.SO_NUMERO(V.EMITENTE_IE) \"ie_96\","),
+        QStringLiteral("       DECODE(V.TIPO_AMBIENTE, 1, V.EMITENTE_NOME, %1) \"xNome_97\",")
+            .arg(QLatin1String(kHomologacao)),
+        QStringLiteral("       V.EMITENTE_FANTASIA \"xFant_98\","),
+        QStringLiteral("       V.EMITENTE_ENDERECO \"xLgr_100\","),
+        QStringLiteral("       V.EMITENTE_NUMERO \"nro_101\","),
+        QStringLiteral("       V.EMITENTE_COMPLEMENTO \"xCpl_102\","),
+        QStringLiteral("       V.EMITENTE_BAIRRO \"xBairro_103\","),
+        QStringLiteral("       V.EMITENTE_MUNICIPIO_CODIGO \"cMun_104\","),
+        QStringLiteral("       V.EMITENTE_MUNICIPIO \"xMun_105\","),
+        QStringLiteral("       KEVRA.SO_NUMERO(V.EMITENTE_CEP) \"cep_106\","),
+        QStringLiteral("       V.EMITENTE_UF \"uf_107\","),
+        QStringLiteral("       KEVRA.SO_NUMERO(V.EMITENTE_FONE) \"fone_110\","),
+        QStringLiteral("       3 \"CRT_1573\","),
+    };
+    s += colunasParteCTe("REM", {QStringLiteral("cnpj_112"), QStringLiteral("cpf_113"), QStringLiteral("ie_114"),
+                                 QStringLiteral("xNome_115"), QStringLiteral("fone_117"), QStringLiteral("xLgr_119"),
+                                 QStringLiteral("nro_120"), QStringLiteral("xCpl_121"), QStringLiteral("xBairro_122"),
+                                 QStringLiteral("cMun_123"), QStringLiteral("xMun_124"), QStringLiteral("cep_125"),
+                                 QStringLiteral("uf_126"), QStringLiteral("cPais_127"), QStringLiteral("xPais_128")});
+    s += colunasParteCTe("EXP", {QStringLiteral("cnpj_165"), QStringLiteral("cpf_166"), QStringLiteral("ie_167"),
+                                 QStringLiteral("xNome_168"), QStringLiteral("fone_169"), QStringLiteral("xLgr_171"),
+                                 QStringLiteral("nro_172"), QStringLiteral("xCpl_173"), QStringLiteral("xBairro_174"),
+                                 QStringLiteral("cMun_175"), QStringLiteral("xMun_176"), QStringLiteral("CEP_177"),
+                                 QStringLiteral("UF_178"), QStringLiteral("cpais_179"), QStringLiteral("xPais_180")});
+    s += colunasParteCTe("REC", {QStringLiteral("cnpj_182"), QStringLiteral("cpf_183"), QStringLiteral("ie_184"),
+                                 QStringLiteral("xNome_185"), QStringLiteral("fone_186"), QStringLiteral("xLgr_188"),
+                                 QStringLiteral("nro_189"), QStringLiteral("xCpl_190"), QStringLiteral("xBairro_191"),
+                                 QStringLiteral("cMun_192"), QStringLiteral("xMun_193"), QStringLiteral("CEP_194"),
+                                 QStringLiteral("UF_195"), QStringLiteral("cpais_196"), QStringLiteral("xPais_197")});
+    s += colunasParteCTe("DEST", {QStringLiteral("cnpj_199"), QStringLiteral("cpf_200"), QStringLiteral("ie_201"),
+                                  QStringLiteral("xNome_202"), QStringLiteral("fone_203"), QStringLiteral("xLgr_206"),
+                                  QStringLiteral("nro_207"), QStringLiteral("xCpl_208"), QStringLiteral("xBairro_209"),
+                                  QStringLiteral("cMun_210"), QStringLiteral("xMun_211"), QStringLiteral("cep_212"),
+                                  QStringLiteral("uf_213"), QStringLiteral("cPais_214"), QStringLiteral("xPais_215")});
+    s += {
+        QStringLiteral("       V.REM_EMAIL \"email_604\","),
+        QStringLiteral("       V.DEST_EMAIL \"email_608\","),
+        QStringLiteral("       %1 \"vTPrest_228\",").arg(valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
+        QStringLiteral("       %1 \"vRec_229\",").arg(valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
+    };
+    s += icmsCTe();
+    const QString normal = QStringLiteral("DECODE(V.TIPO_CTE, 0, 1, 3, 1, 0)");
+    s += {
+        QStringLiteral("       %1 \"vTotDFe_1621\",").arg(valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
+        QStringLiteral("       DECODE(%1, 1, %2) \"vCarga_671\",")
+            .arg(normal, valorCTe(QStringLiteral("V.VALOR_TOTAL_CARGA"))),
+        QStringLiteral("       DECODE(%1, 1, V.PRODUTO_PREDOMINANTE) \"proPred_271\",").arg(normal),
+        QStringLiteral("       DECODE(%1, 1, V.VERSAO_MODAL) \"versaoModal_636\",").arg(normal),
+        QStringLiteral("       DECODE(%1, 1, V.NUMERO_DOCUMENTO) \"nfat_637\",").arg(normal),
+        QStringLiteral("       DECODE(%1, 1, %2) \"vOrig_638\",")
+            .arg(normal, valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
+        QStringLiteral("       DECODE(%1, 1, %2) \"vLiq_640\",")
+            .arg(normal, valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
+        QStringLiteral("       LPAD(V.MRODO_RNTRC, 8, '0') \"rntrc_305\","),
+        QStringLiteral("       KEVRA.SO_NUMERO(P.CNPJ_RESP_TECNICO) \"CNPJ_471\","),
+        QStringLiteral("       P.NOME_RESP_TECNICO \"xContato_472\","),
+        QStringLiteral("       P.EMAIL_RESP_TECNICO \"email_473\","),
+        QStringLiteral("       KEVRA.SO_NUMERO(P.FONE_RESP_TECNICO) \"fone_474\","),
+        QStringLiteral("       DECODE(P.ENVIA_HASH_RESP_TECNICO, 1, P.ID_CSRT_RESP_TECNICO) \"idCSRT_475\","),
+        QStringLiteral("       DECODE(P.ENVIA_HASH_RESP_TECNICO, 1, :hashCSRT) \"hashCSRT_476\","),
+        QStringLiteral("       V.ID_CTE"),
+    };
+    s << QStringLiteral("  from (");
+    s += sqlCTeCompleto();
+    s += {
+        QStringLiteral("       ) V, KEVRA_NFE.PARAMETROS P"),
+        QStringLiteral(" where P.CODIGO_EMPRESA(+) = V.CODIGO_EMPRESA"),
+        QStringLiteral("   and V.ID_CTE = :id_cte"),
+    };
+    return s;
+}
+
+// The group dictionaries, each opened with the CT-e's id. The older layouts' groups (insurance,
+// toll vouchers, the vehicle and driver groups) come out empty for 3.00 and 4.00, whose
+// vehicles and drivers travel as observation fields.
+QStringList sqlTagsCTeInfNFe() {
+    return {
+        QStringLiteral("select DECODE(D.MODELO, '55', NULL, LPAD(D.MODELO, 2, '0')) \"mod_605\","),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, D.SERIE) \"serie_132\","),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, D.NUMERO) \"nDoc_133\","),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, TO_CHAR(D.DATA_EMISSAO, 'YYYY-MM-DD')) \"dEmi_134\","),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, '0.00') \"vBC_135\","),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, '0.00') \"vICMS_136\","),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, '0.00') \"vBCST_137\","),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, '0.00') \"vST_138\","),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, %1) \"vProd_139\",")
+            .arg(valorCTe(QStringLiteral("D.VALOR_PRODUTOS"))),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, %1) \"vNF_140\",")
+            .arg(valorCTe(QStringLiteral("D.VALOR_TOTAL"))),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, D.CFOP) \"nCFOP_141\","),
+        QStringLiteral("       DECODE(D.MODELO, '55', D.NFE_CHAVE_ACESSO) \"chave_156\","),
+        QStringLiteral("       D.ID_CTE_DOCUMENTO"),
+        QStringLiteral("  from KEVRA_FIS.CTE_DOCUMENTO D, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE = D.ID_CTE and D.ID_CTE = :id_cte"),
+        QStringLiteral("   and D.MODELO in ('01', '04', '55')"),
+        QStringLiteral("   and C.TIPO_CTE not in (1, 2) and C.TIPO_SERVICO not in (3, 4)"),
+        QStringLiteral(" order by D.ID_CTE_DOCUMENTO"),
+    };
+}
+
+QStringList sqlTagsCTeInfOutros() {
+    return {
+        QStringLiteral("select LPAD(D.MODELO, 2, '0') \"tpDoc_159\","),
+        QStringLiteral("       DECODE(D.MODELO, '99', 'Outros', D.DESCRICAO_OUTROS) \"descOutros_160\","),
+        QStringLiteral("       D.NUMERO \"nDoc_161\","),
+        QStringLiteral("       TO_CHAR(D.DATA_EMISSAO, 'YYYY-MM-DD') \"dEmi_162\","),
+        QStringLiteral("       %1 \"vDocFisc_163\",").arg(valorCTe(QStringLiteral("D.VALOR_TOTAL"))),
+        QStringLiteral("       D.ID_CTE_DOCUMENTO"),
+        QStringLiteral("  from KEVRA_FIS.CTE_DOCUMENTO D, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE = D.ID_CTE and D.ID_CTE = :id_cte"),
+        QStringLiteral("   and D.MODELO in ('00', '10', '99')"),
+        QStringLiteral("   and C.TIPO_CTE <> 1 and C.TIPO_SERVICO not in (3, 4)"),
+        QStringLiteral(" order by D.ID_CTE_DOCUMENTO"),
+    };
+}
+
+QStringList sqlTagsCTeCompPrest() {
+    return {
+        QStringLiteral("select SUBSTR(M.DESCRICAO, 1, 15) \"xNome_231\","),
+        QStringLiteral("       %1 \"vComp_232\",").arg(valorCTe(QStringLiteral("S.VALOR"))),
+        QStringLiteral("       S.ID_CTE_SERVICO_COMPONENTE"),
+        QStringLiteral("  from KEVRA_FIS.CTE_SERVICO_COMPONENTE S, KEVRA_MAT.MATERIAL M, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where M.CODIGO_MATERIAL = S.CODIGO_MATERIAL and C.ID_CTE = S.ID_CTE"),
+        QStringLiteral("   and S.ID_CTE = :id_cte and C.TIPO_CTE <> 1"),
+        QStringLiteral(" order by S.ID_CTE_SERVICO_COMPONENTE"),
+    };
+}
+
+QStringList sqlTagsCTeCarga() {
+    return {
+        QStringLiteral("select G.CODIGO_UNIDADE \"cUnid_274\","),
+        QStringLiteral("       G.TIPO_MEDIDA \"tpMed_275\","),
+        QStringLiteral("       %1 \"qCarga_276\",").arg(quantidadeCTe(QStringLiteral("G.QUANTIDADE"))),
+        QStringLiteral("       G.ID_CTE_CARGA"),
+        QStringLiteral("  from KEVRA_FIS.CTE_CARGA G, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE = G.ID_CTE and G.ID_CTE = :id_cte and C.TIPO_CTE in (0, 3)"),
+        QStringLiteral(" order by G.ID_CTE_CARGA"),
+    };
+}
+
+QStringList sqlTagsCTeSeguro() {
+    return {
+        QStringLiteral("select S.RESPONSAVEL_SEGURO \"respSeg_299\","),
+        QStringLiteral("       G.NOME \"xSeg_300\","),
+        QStringLiteral("       S.NUMERO_APOLICE \"nApol_301\","),
+        QStringLiteral("       DECODE(C.TIPO_CTE, 0, S.NUMERO_AVERBACAO) \"nAver_302\","),
+        QStringLiteral("       S.ID_CTE_SEGURO"),
+        QStringLiteral("  from KEVRA_FIS.CTE_SEGURO S, KEVRA_FIS.SEGURADORA G, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where G.ID_SEGURADORA(+) = S.ID_SEGURADORA and C.ID_CTE = S.ID_CTE"),
+        QStringLiteral("   and S.ID_CTE = :id_cte and C.TIPO_CTE in (0, 3)"),
+        QStringLiteral("   and NVL(C.VERSAO_MODAL, '2.00') not in ('3.00', '4.00')"),
+    };
+}
+
+QStringList sqlDocAnteriorEmissor() {
+    return {
+        QStringLiteral("select KEVRA.SO_NUMERO(E.CPF_CNPJ) \"CNPJ_284\","),
+        QStringLiteral("       DECODE(UPPER(TRIM(E.INSCRICAO_ESTADUAL)), 'ISENTO', 'ISENTO', "
+                       "KEVRA.SO_NUMERO(E.INSCRICAO_ESTADUAL)) \"IE_286\","),
+        QStringLiteral("       E.UF \"UF_287\","),
+        QStringLiteral("       E.NOME \"xNome_288\","),
+        QStringLiteral("       MIN(A.ID_CTE_DOCANTERIOR) ID_CTE_DOCANTERIOR"),
+        QStringLiteral("  from KEVRA_FIS.CTE_DOCANTERIOR A, KEVRA_VEN.ENTIDADE E, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE = A.ID_CTE and A.ID_CTE = :id_cte and C.TIPO_SERVICO not in (3, 4)"),
+        QStringLiteral("   and KEVRA.SO_NUMERO(E.CPF_CNPJ) = SUBSTR(A.CHAVE_ACESSO, 7, 14)"),
+        QStringLiteral(" group by E.CPF_CNPJ, E.INSCRICAO_ESTADUAL, E.UF, E.NOME"),
+    };
+}
+
+QStringList sqlDocAnterior(const char* id, const char* servico) {
+    return {
+        QStringLiteral("select A.CHAVE_ACESSO \"%1\",").arg(QLatin1String(id)),
+        QStringLiteral("       A.ID_CTE_DOCANTERIOR"),
+        QStringLiteral("  from KEVRA_FIS.CTE_DOCANTERIOR A, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE = A.ID_CTE and A.ID_CTE = :id_cte and %1").arg(QLatin1String(servico)),
+        QStringLiteral(" order by A.ID_CTE_DOCANTERIOR"),
+    };
+}
+
+QStringList sqlTagsCTeComplemento() {
+    return {
+        QStringLiteral("select K.CHAVE_ACESSO \"chave_467\", NULL \"chCTE_1414\", K.ID_CTE_COMPLEMENTO"),
+        QStringLiteral("  from KEVRA_FIS.CTE_COMPLEMENTO K, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE = K.ID_CTE and K.ID_CTE = :id_cte and C.TIPO_CTE = 1"),
+        QStringLiteral(" order by 3"),
+    };
+}
+
+QStringList sqlTagsCTeComplementoCompPrest() {
+    return {
+        QStringLiteral("select SUBSTR(M.DESCRICAO, 1, 15) \"xNome_471\","),
+        QStringLiteral("       %1 \"vComp_472\",").arg(valorCTe(QStringLiteral("S.VALOR"))),
+        QStringLiteral("       S.ID_CTE_SERVICO_COMPONENTE"),
+        QStringLiteral("  from KEVRA_FIS.CTE_SERVICO_COMPONENTE S, KEVRA_MAT.MATERIAL M, KEVRA_FIS.CTE_COMPLEMENTO K"),
+        QStringLiteral(" where M.CODIGO_MATERIAL = S.CODIGO_MATERIAL and S.ID_CTE = K.ID_CTE"),
+        QStringLiteral("   and K.ID_CTE_COMPLEMENTO = :id_cte_complemento"),
+    };
+}
+
+QStringList sqlTagsCTeValePedagio() {
+    return {
+        QStringLiteral("select KEVRA.SO_NUMERO(P.CNPJ_FORNECEDOR) \"CNPJForn_1002\","),
+        QStringLiteral("       P.NUMERO_COMPROVANTE \"nCompra_1003\","),
+        QStringLiteral("       KEVRA.SO_NUMERO(P.CNPJ_PAGAMENTO) \"CNPJPg_1004\","),
+        QStringLiteral("       P.ID_CTE_VALE_PEDAGIO"),
+        QStringLiteral("  from KEVRA_FIS.CTE_VALE_PEDAGIO P, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE = P.ID_CTE and P.ID_CTE = :id_cte and C.TIPO_CTE in (0, 3)"),
+        QStringLiteral("   and NVL(C.VERSAO_MODAL, '2.00') not in ('3.00', '4.00')"),
+    };
+}
+
+// 3.00 and 4.00: the plate as an observation field; the older layout's vehicle group otherwise.
+QStringList sqlTagsCTeVeiculos() {
+    const QString novo = QStringLiteral("DECODE(C.VERSAO_MODAL, '3.00', 1, '4.00', 1, 0)");
+    return {
+        QStringLiteral("select DECODE(%1, 1, NULL, Q.CODIGO_EQUIPAMENTO) \"cInt_332\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, LPAD(Q.RENAVAM, 9, '0')) \"renavam_333\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, Q.NUMERO_PLACA) \"placa_334\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, Q.TARA) \"tara_335\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, NVL(Q.CAPACIDADE_KG, 0)) \"capKG_336\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, NVL(Q.CAPACIDADE_M3, 0)) \"capM3_337\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, DECODE(Q.OUTRO_PROPRIETARIO, 1, 'T', 'P')) \"tpProp_338\",")
+            .arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, DECODE(NVL(Q.TIPO_RODADO, '00'), '00', 1, 0)) \"tpVeic_339\",")
+            .arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, Q.TIPO_RODADO) \"tpRod_340\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, NVL(Q.TIPO_CARROCERIA, '00')) \"tpCar_341\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, Q.UF) \"uf_342\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, DECODE(Q.OUTRO_PROPRIETARIO, 1, P.UF)) \"UF_349\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, 'PLACA') \"xCampo_89\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, Q.NUMERO_PLACA) \"xTexto_90\",").arg(novo),
+        QStringLiteral("       V.ID_CTE_VEICULO"),
+        QStringLiteral(
+            "  from KEVRA_FIS.CTE_VEICULO V, KEVRA_FRO.EQUIPAMENTO Q, KEVRA_FRO.PROPRIETARIO P, KEVRA_FIS.CTE C"),
+        QStringLiteral(
+            " where Q.CODIGO_EQUIPAMENTO = V.CODIGO_EQUIPAMENTO and P.ID_PROPRIETARIO(+) = Q.ID_PROPRIETARIO"),
+        QStringLiteral("   and C.ID_CTE = V.ID_CTE and V.ID_CTE = :id_cte and C.TIPO_CTE in (0, 3)"),
+        QStringLiteral(" order by 8 desc, V.ID_CTE_VEICULO"),
+    };
+}
+
+QStringList sqlTagsCTeMotoristas() {
+    const QString novo = QStringLiteral("DECODE(C.VERSAO_MODAL, '3.00', 1, '4.00', 1, 0)");
+    return {
+        QStringLiteral("select DECODE(%1, 1, NULL, M.NOME) \"xNome_354\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, LPAD(KEVRA.SO_NUMERO(M.CPF), 11, '0')) \"CPF_355\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, 'MOTORISTA') \"xCampo_89\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, M.NOME) \"xTexto_90\",").arg(novo),
+        QStringLiteral("       M.ID_CTE_MOTORISTA"),
+        QStringLiteral("  from KEVRA_FIS.CTE_MOTORISTA M, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE = M.ID_CTE and M.ID_CTE = :id_cte and C.TIPO_CTE in (0, 3)"),
+        QStringLiteral(" order by M.ID_CTE_MOTORISTA"),
+    };
+}
+
+// Opens a group query for the CT-e and closes it again on the way out.
+struct AbertaCTe {
+    TQuery* q;
+    AbertaCTe(TQuery* query, double id_cte) : q(query) {
+        q->Close();
+        q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+        q->Open();
+    }
+    ~AbertaCTe() { q->Close(); }
+};
+
+void grupoCTe(TCTe& cte, TQuery* q, const QString& comando) {
+    AbertaCTe aberta(q, cte.id_cte);
+    for (q->First(); !q->Eof(); q->Next()) {
+        cte.CTe << QStringLiteral("incluir") + comando;
+        adicionarCamposTX2(cte.CTe, q);
+        cte.CTe << QStringLiteral("salvar") + comando;
+    }
+}
+
+// One group per row: the first command when the column is empty, the second otherwise.
+void grupoPorColunaCTe(TCTe& cte, TQuery* q, const char* coluna, const QString& vazio, const QString& preenchido) {
+    AbertaCTe aberta(q, cte.id_cte);
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString comando = q->FieldByName(QLatin1String(coluna))->IsNull() ? vazio : preenchido;
+        cte.CTe << QStringLiteral("incluir") + comando;
+        adicionarCamposTX2(cte.CTe, q);
+        cte.CTe << QStringLiteral("salvar") + comando;
+    }
+}
+
+const QString kTabelaUF = QStringLiteral("SPMGRJRSSCPRESDFMTMSGOTOBASEALPBPEMARNCEPIPAAMAPFNACRRRO");
+
+}  // namespace
+
+bool validarUF(const QString& uf) {
+    const QString valor = uf.trimmed().toUpper();
+    if (valor.isEmpty())
+        return true;
+    // A whole code only: two letters at a code's own place in the table.
+    if (valor.size() != 2)
+        return false;
+    for (int i = 0; i + 1 < kTabelaUF.size(); i += 2)
+        if (kTabelaUF.mid(i, 2) == valor)
+            return true;
+    return false;
+}
+
+TMontadorTX2CTe::TMontadorTX2CTe(TComponent* owner) {
+    auto q = [owner](const char* nome, const QStringList& sql) {
+        return NovaConsulta(owner, QLatin1String(nome), sql);
+    };
+    Q_TagsCTe = q("Q_TagsCTe", sqlTagsCTe());
+    Q_TagsCTeInfNFe = q("Q_TagsCTeInfNFe", sqlTagsCTeInfNFe());
+    Q_TagsCTeInfOutros = q("Q_TagsCTeInfOutros", sqlTagsCTeInfOutros());
+    Q_TagsCTeCompPrest = q("Q_TagsCTeCompPrest", sqlTagsCTeCompPrest());
+    Q_TagsCTeCarga = q("Q_TagsCTeCarga", sqlTagsCTeCarga());
+    Q_TagsCTeSeguro = q("Q_TagsCTeSeguro", sqlTagsCTeSeguro());
+    Q_CTeDocAnteeriorEmissor = q("Q_CTeDocAnteeriorEmissor", sqlDocAnteriorEmissor());
+    Q_CteDocAnterior = q("Q_CteDocAnterior", sqlDocAnterior("chCTe_1410", "C.TIPO_SERVICO not in (3, 4)"));
+    Q_TagsCTeDocMultimodal = q("Q_TagsCTeDocMultimodal", sqlDocAnterior("ChCTeMultimodal_1415", "C.TIPO_SERVICO = 4"));
+    Q_TagsCTeComplemento = q("Q_TagsCTeComplemento", sqlTagsCTeComplemento());
+    Q_TagsCTeComplementoCompPrest = q("Q_TagsCTeComplementoCompPrest", sqlTagsCTeComplementoCompPrest());
+    Q_TagsCTeValePedagio = q("Q_TagsCTeValePedagio", sqlTagsCTeValePedagio());
+    Q_TagsCTeVeiculos = q("Q_TagsCTeVeiculos", sqlTagsCTeVeiculos());
+    Q_TagsCTeMotoristas = q("Q_TagsCTeMotoristas", sqlTagsCTeMotoristas());
+}
+
+// ---------------------------------------------------------------------------------------
+// The check before the text is built
+
+bool TMontadorTX2CTe::validarTX2CTe(const QString& chave, double id_cte, const Log& log) {
+    bool resultado = true;
+    const auto falha = [&](const QString& texto) {
+        if (resultado)
+            log(QString(), clRed);
+        log(QStringLiteral("ERRO TAG CTe ") + chave + texto, clRed);
+        resultado = false;
+    };
+    TQuery* veiculos = Q_TagsCTeVeiculos;
+    veiculos->Close();
+    veiculos->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+    veiculos->Open();
+    if (veiculos->IsEmpty())
+        log(QStringLiteral("ERRO CTE: ") + chave + QStringLiteral(". É necessário informar um veículo."), clBlack);
+    for (veiculos->First(); !veiculos->Eof(); veiculos->Next()) {
+        const QString placa = textoCTe(veiculos, "placa_334");
+        if (textoCTe(veiculos, "capKG_336").size() > 6)
+            falha(QStringLiteral(".O campo Capacidade (KG) do Veículo ") + placa +
+                  QStringLiteral(" ultrapassou 6 caracteres."));
+        if (!validarUF(textoCTe(veiculos, "uf_342")))
+            falha(QStringLiteral(".O campo UF Placa do Veículo ") + placa + QStringLiteral(" está incorreto."));
+        if (!validarUF(textoCTe(veiculos, "UF_349")))
+            falha(QStringLiteral(".O campo UF do Proprietário do Veículo ") + placa +
+                  QStringLiteral(" está incorreto."));
+    }
+
+    TQuery* tags = Q_TagsCTe;
+    tags->Close();
+    tags->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+    tags->ParamByName(QStringLiteral("hashCSRT"))->SetAsString(QString());
+    tags->Open();
+    const auto vazio = [tags](const char* campo) { return textoCTe(tags, campo).isEmpty(); };
+    const QString base = QStringLiteral(".O campo Base de Cálculo ICMS deverá ser preenchido.");
+    const QString aliquota = QStringLiteral(".O campo Alíquota ICMS deverá ser preenchido.");
+    const QString imposto = QStringLiteral(".O campo Valor Imposto ICMS deverá ser preenchido.");
+    if (!vazio("cst_609")) {
+        if (vazio("vBC_610"))
+            falha(base);
+        if (vazio("pICMS_611"))
+            falha(aliquota);
+        if (vazio("vICMS_612"))
+            falha(imposto);
+    }
+    if (!vazio("cst_613")) {
+        if (vazio("pRedBC_614") || textoCTe(tags, "pRedBC_614") == QLatin1String("0.00"))
+            falha(QStringLiteral(".O campo Alíquota Redução ICMS deverá ser preenchido."));
+        if (vazio("vBC_615"))
+            falha(base);
+        if (vazio("pICMS_616"))
+            falha(aliquota);
+        if (vazio("vICMS_617"))
+            falha(imposto);
+    }
+    if (!vazio("cst_619")) {
+        if (vazio("vBCSTRet_620"))
+            falha(base);
+        if (vazio("vICMSSTRet_621"))
+            falha(imposto);
+        if (vazio("pICMSSTRet_622"))
+            falha(aliquota);
+    }
+    tags->Close();
+    return resultado;
+}
+
+// ---------------------------------------------------------------------------------------
+// The builder
+
+void TMontadorTX2CTe::montarTX2CTe(TCTe& cte, TQuery* parametros) {
+    cte.CTe.clear();
+    if (!parametros->Active())
+        parametros->Open();
+    QString hash;
+    if (parametros->Active() && !parametros->IsEmpty() &&
+        parametros->FindField(QStringLiteral("ENVIA_HASH_RESP_TECNICO")) &&
+        parametros->FieldByName(QStringLiteral("ENVIA_HASH_RESP_TECNICO"))->AsInteger() == 1) {
+        const QVariant csrt = BuscaValor(QStringLiteral("KEVRA_NFE.PARAMETROS"), QStringLiteral("CSRT_RESP_TECNICO"),
+                                         QStringLiteral("CODIGO_EMPRESA"), QString(),
+                                         parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+        hash = TMontadorTX2MDFe::hashCSRT(VarToStr(csrt), cte.chave_acesso);
+    }
+    TQuery* tags = Q_TagsCTe;
+    struct Fecha {
+        TQuery* q;
+        ~Fecha() { q->Close(); }
+    } fecha{tags};
+    tags->Close();
+    tags->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
+    tags->ParamByName(QStringLiteral("hashCSRT"))->SetAsString(hash);
+    tags->Open();
+    cte.chave_acesso = textoCTe(tags, "id_3").mid(3, 44);
+    if (cte.chave_acesso.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Atenção! A Chave de acesso não foi gerada corretamente!"));
+    cte.CTe << QStringLiteral("incluirCTe");
+    adicionarCamposTX2(cte.CTe, tags);
+    cte.CTe << QStringLiteral("salvarCTe");
+
+    incluirDocumentosCTe(cte);
+    grupoCTe(cte, Q_TagsCTeCompPrest, QStringLiteral("Comp"));
+    grupoCTe(cte, Q_TagsCTeCarga, QStringLiteral("infQ"));
+    grupoCTe(cte, Q_TagsCTeSeguro, QStringLiteral("seg"));
+    incluirDocumentoAnteriorCTe(cte);
+    grupoCTe(cte, Q_TagsCTeDocMultimodal, QStringLiteral("infCTeMultimodal"));
+    incluirComplementoCTe(cte);
+    grupoCTe(cte, Q_TagsCTeValePedagio, QStringLiteral("valePed"));
+    incluirVeiculosCTe(cte);
+    grupoPorColunaCTe(cte, Q_TagsCTeMotoristas, "xCampo_89", QStringLiteral("moto"), QStringLiteral("ObsCont"));
+    gravarTX2CTe(cte);
+}
+
+void TMontadorTX2CTe::incluirDocumentosCTe(TCTe& cte) {
+    grupoPorColunaCTe(cte, Q_TagsCTeInfNFe, "mod_605", QStringLiteral("InfNFe"), QStringLiteral("InfNF"));
+    grupoCTe(cte, Q_TagsCTeInfOutros, QStringLiteral("InfOutros"));
+}
+
+void TMontadorTX2CTe::incluirDocumentoAnteriorCTe(TCTe& cte) {
+    AbertaCTe emissor(Q_CTeDocAnteeriorEmissor, cte.id_cte);
+    if (emissor.q->IsEmpty())
+        return;
+    AbertaCTe documentos(Q_CteDocAnterior, cte.id_cte);
+    cte.CTe << QStringLiteral("incluiremiDocAnt");
+    emissor.q->First();
+    adicionarCamposTX2(cte.CTe, emissor.q);
+    for (documentos.q->First(); !documentos.q->Eof(); documentos.q->Next()) {
+        cte.CTe << QStringLiteral("incluiridDocAntEle");
+        adicionarCamposTX2(cte.CTe, documentos.q);
+        cte.CTe << QStringLiteral("salvaridDocAntEle");
+    }
+    cte.CTe << QStringLiteral("salvaremiDocAnt");
+}
+
+void TMontadorTX2CTe::incluirComplementoCTe(TCTe& cte) {
+    TQuery* q = Q_TagsCTeComplemento;
+    AbertaCTe aberta(q, cte.id_cte);
+    for (q->First(); !q->Eof(); q->Next()) {
+        cte.CTe << QStringLiteral("incluirinfCTeComp");
+        adicionarCamposTX2(cte.CTe, q);
+        cte.CTe << QStringLiteral("salvarinfCTeComp");
+        const double complemento = q->FieldByName(QStringLiteral("ID_CTE_COMPLEMENTO"))->AsFloat();
+        if (complemento > 0)
+            incluirComponentesComplementoCTe(complemento, cte);
+    }
+}
+
+void TMontadorTX2CTe::incluirComponentesComplementoCTe(double id_cte_complemento, TCTe& cte) {
+    TQuery* q = Q_TagsCTeComplementoCompPrest;
+    q->Close();
+    q->ParamByName(QStringLiteral("id_cte_complemento"))->SetAsFloat(id_cte_complemento);
+    q->Open();
+    for (q->First(); !q->Eof(); q->Next()) {
+        cte.CTe << QStringLiteral("incluircompComp");
+        adicionarCamposTX2(cte.CTe, q);
+        cte.CTe << QStringLiteral("salvarcompComp");
+    }
+    q->Close();
+}
+
+void TMontadorTX2CTe::incluirVeiculosCTe(TCTe& cte) {
+    // At most four vehicles travel with a CT-e.
+    TQuery* q = Q_TagsCTeVeiculos;
+    AbertaCTe aberta(q, cte.id_cte);
+    int n = 0;
+    for (q->First(); !q->Eof() && n < 4; q->Next(), ++n) {
+        const QString comando =
+            q->FieldByName(QStringLiteral("xCampo_89"))->IsNull() ? QStringLiteral("veic") : QStringLiteral("ObsCont");
+        cte.CTe << QStringLiteral("incluir") + comando;
+        adicionarCamposTX2(cte.CTe, q);
+        cte.CTe << QStringLiteral("salvar") + comando;
+    }
+}
+
+void TMontadorTX2CTe::gravarTX2CTe(const TCTe& cte) {
+    try {
+        auto q =
+            NovaConsulta({QStringLiteral("update KEVRA_FIS.CTE set ARQUIVO_TX2 = :ARQUIVO where ID_CTE = :ID_CTE")});
+        q->ParamByName(QStringLiteral("ARQUIVO"))->SetAsMemo(textoTX2(cte.CTe));
+        q->ParamByName(QStringLiteral("ID_CTE"))->SetAsFloat(cte.id_cte);
+        q->ExecSQL();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Problemas ao gravar o TX2 do CTe!\r") + e.Message);
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The CT-e's TX2 text: the field dictionary (one query per group, whose column aliases are the
+// layout's field ids), the builder that brackets each group with its command lines, and the
+// check of the values the tax authority would refuse before the text is built.
+
+#include <functional>
+
+#include <QString>
+
+#include "edoc/records/EdocRegistros.h"
+#include "platform/vcl/Colors.h"
+
+class TComponent;
+class TQuery;
+
+// Writes one CT-e (KEVRA_FIS.CTE with its detail rows) as TX2 text. The builder owns its tag
+// queries, made on the owner under their names; each is opened for one CT-e and closed again
+// when its group is done, also when it raised.
+class TMontadorTX2CTe {
+public:
+    explicit TMontadorTX2CTe(TComponent* owner);
+    TMontadorTX2CTe(const TMontadorTX2CTe&) = delete;
+    TMontadorTX2CTe& operator=(const TMontadorTX2CTe&) = delete;
+
+    // A line of the centre's log, in its colour.
+    using Log = std::function<void(const QString& texto, TColor cor)>;
+
+    // Checks the values the authority would refuse (the vehicles' capacity and states, the ICMS
+    // fields of the CT-e's CST), naming each in the log; false when one fails. A CT-e without a
+    // vehicle is named in black and not refused.
+    bool validarTX2CTe(const QString& chave, double id_cte, const Log& log);
+
+    // Fills cte.CTe (a new list) and cte.chave_acesso for cte.id_cte and stores the text in
+    // ARQUIVO_TX2. parametros is the company's settings row: when it sends the technical
+    // responsible's hash, the hash of its CSRT over the CT-e's key goes with the text. A CT-e
+    // without a key raises "Atenção! A Chave de acesso não foi gerada corretamente!".
+    void montarTX2CTe(TCTe& cte, TQuery* parametros);
+
+    // Stores the text in the CT-e's ARQUIVO_TX2; a failure raises "Problemas ao gravar o TX2
+    // do CTe!" with the database's message.
+    static void gravarTX2CTe(const TCTe& cte);
+
+    TQuery* Q_TagsCTe = nullptr;
+    TQuery* Q_TagsCTeInfNFe = nullptr;
+    TQuery* Q_TagsCTeInfOutros = nullptr;
+    TQuery* Q_TagsCTeCompPrest = nullptr;
+    TQuery* Q_TagsCTeCarga = nullptr;
+    TQuery* Q_TagsCTeSeguro = nullptr;
+    TQuery* Q_CTeDocAnteeriorEmissor = nullptr;
+    TQuery* Q_CteDocAnterior = nullptr;
+    TQuery* Q_TagsCTeDocMultimodal = nullptr;
+    TQuery* Q_TagsCTeComplemento = nullptr;
+    TQuery* Q_TagsCTeComplementoCompPrest = nullptr;
+    TQuery* Q_TagsCTeValePedagio = nullptr;
+    TQuery* Q_TagsCTeVeiculos = nullptr;
+    TQuery* Q_TagsCTeMotoristas = nullptr;
+
+private:
+    void incluirDocumentosCTe(TCTe& cte);
+    void incluirDocumentoAnteriorCTe(TCTe& cte);
+    void incluirComplementoCTe(TCTe& cte);
+    void incluirComponentesComplementoCTe(double id_cte_complemento, TCTe& cte);
+    void incluirVeiculosCTe(TCTe& cte);
+};
+
+// True for an empty text or a whole two-letter state code (the 27 states and "FN").
+bool validarUF(const QString& uf);
