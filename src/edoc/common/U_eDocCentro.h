@@ -697,7 +697,6 @@ public:
     QString codigoMunicipioEmpresa();
     void gerarNFSe(TNFe& rNFe);
     void adicionarImpressoraTX2(QStringList& linhas);
-    void montarTX2EmailNFSe(TNFe& rNFe);
     void enviarNFSeFacade(TQuery* selecao);
     void enviarLoteNFSe(TQuery* selecao);
     // The key dialog for the RPS a reply line names.

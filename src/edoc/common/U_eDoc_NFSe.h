@@ -50,15 +50,6 @@ public:
     void alterarModo() override;
 
     static QStringList sqlNFSe();
-    // The RPS queries, each bound by id_nota_fiscal (and DADOS_IMPRESSAO where it says so).
-    static QStringList sqlDadosImpressaoNFSe();
-    static QStringList sqlTagsNFSe();
-    static QStringList sqlTagsNFSeBirigui();
-    static QStringList sqlFaturaNFSe();
-    static QStringList sqlItensNFSeBirigui();
-    // The recipient's and the carrier's e-mail addresses of type 'FA' (two rows at most: kind
-    // 'D' recipient, 'T' carrier, each list comma-joined).
-    static QStringList sqlEmailsTX2NFSe();
 
     // The handed-over notes, each with its tick (cached updates).
     TQuery* Q_NFSe = nullptr;
