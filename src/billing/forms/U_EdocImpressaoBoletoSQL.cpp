@@ -33,10 +33,12 @@ std::string textoTitulos(bool avulso) {
                      "           AND NOT EXISTS (SELECT 1 FROM KEVRA_FIN.INSTRUCAO_BANCO ib"
                      " WHERE ib.ID_INSTRUCAO_COBRANCA = ic.ID_INSTRUCAO_COBRANCA"
                      " AND ib.CODIGO_BANCO = tr.CODIGO_BANCO AND ib.NAO_ENVIAR = 1)\n");
-    // Bank 756 prints instalment "001" whichever text selects the title.
-    const std::string parcela = std::string(
-        "CASE WHEN tr.CODIGO_BANCO = 756 THEN '001'"
-        " ELSE KEVRA_FIN.PARCELA(tr.SEQUENCIAL_TITULO_RECEBER) END");
+    // The title text prints instalment "001" for bank 756; the note-bound text always asks the
+    // server for the title's instalment.
+    const std::string parcela = avulso ? std::string("KEVRA_FIN.PARCELA(tr.SEQUENCIAL_TITULO_RECEBER)")
+                                       : std::string(
+                                             "CASE WHEN tr.CODIGO_BANCO = 756 THEN '001'"
+                                             " ELSE KEVRA_FIN.PARCELA(tr.SEQUENCIAL_TITULO_RECEBER) END");
     const std::string daycoval =
         avulso ? std::string(
                      "       pc.CODIGO_OPERACAO OPERACAO_DAYCOVAL, pc.CODIGO_CEDENTE CODIGO_CEDENTE_DAYCOVAL,"

@@ -424,8 +424,9 @@ TDateTime TCieloCheckout::LeDataIso(const QString& texto) {
         d = QDateTime::fromString(t, Qt::ISODate);
     if (!d.isValid())
         throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(texto));
-    if (d.timeSpec() != Qt::LocalTime)
-        d = d.toLocalTime();
+    // An offset brings the instant to UTC; "Z" or no offset at all is taken as it stands.
+    if (d.timeSpec() == Qt::OffsetFromUTC)
+        d = d.toUTC();
     return QDateTimeToDateTime(d);
 }
 

@@ -37,8 +37,8 @@ public:
     static QString getCamposJsonString(const QString& json, const QString& value);
     // 1 pending ... 8 chargeback by the API's status name; 0 for any other.
     static int RetornaStatusPagamento(const QString& nome);
-    // An ISO 8601 date and time in local time: a text with an offset or "Z" is brought from
-    // that zone, one without is taken as local.
+    // An ISO 8601 date and time: a text with an offset is brought to UTC by it; one with "Z" or
+    // without an offset is taken as it stands.
     static TDateTime LeDataIso(const QString& texto);
 
 private:

@@ -106,9 +106,9 @@ QString TQuorvidaCheckoutConn::RetornaNomeServico(const QString& AIdAPI, const Q
 }
 
 QString TQuorvidaCheckoutConn::MontaJsonLinkExpirado() {
-    // The service's own dates are UTC; so is this one, whatever the workstation's zone.
+    // The workstation's local time, written with the suffix "Z" as the reply's readers expect.
     const std::string agora =
-        CurrentDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
+        (CurrentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z')).toStdString();
     nlohmann::ordered_json pagamento;
     pagamento["$id"] = "3";
     pagamento["price"] = "0";

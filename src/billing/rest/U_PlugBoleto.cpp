@@ -47,8 +47,7 @@ public:
     // The beneficiary of the titles dataset's current row, or the installation's fallback.
     explicit ClientePlugBoleto(TDataSet& titulos) {
         TField* cnpj = campo(titulos, QStringLiteral("CNPJ"));
-        cnpjCedente_ =
-            cnpj ? FormataCNPJ(cnpj->AsString()) : RestSettings::plugBoleto(QStringLiteral("CnpjCedentePadrao"));
+        cnpjCedente_ = cnpj ? cnpj->AsString() : RestSettings::plugBoleto(QStringLiteral("CnpjCedentePadrao"));
         cnpjSh_ = RestSettings::plugBoleto(QStringLiteral("CnpjSoftwareHouse"));
         tokenSh_ = RestSettings::plugBoleto(QStringLiteral("TokenSoftwareHouse"));
     }

@@ -232,12 +232,11 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
         request.headerLines << "Content-Encoding: UTF-8"
                             << "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"
                             << "User-Agent: Mozilla/3.0 (compatible; Indy Library)";
-        if (!usuario.isEmpty() || !senha.isEmpty()) {
-            if (EnderecoSemTls(request.url))
-                throw Exception(MensagemSemTls());
-            request.userName = usuario;
-            request.password = senha;
-        }
+        // Basic authentication goes with every request, with the account's user and password as
+        // stored (empty ones included); a user or password never goes to an http:// address.
+        if ((!usuario.isEmpty() || !senha.isEmpty()) && EnderecoSemTls(request.url))
+            throw Exception(MensagemSemTls());
+        request.headerLines << "Authorization: Basic " + (usuario + QLatin1Char(':') + senha).toUtf8().toBase64();
         request.body = envio.toUtf8();
         request.followRedirects = false;
         request.connectTimeoutMs = Timeout;
@@ -348,6 +347,8 @@ void TConexao::RegistraLogIntegracao(const QString& AServico, const QString& AMe
         TIntegracaoLog->ParamByName(QStringLiteral("SITUACAO"))->SetAsString(situacao.situacao);
         TIntegracaoLog->ParamByName(QStringLiteral("ENVIO"))->SetAsString(AJsonEnvio);
         TIntegracaoLog->ParamByName(QStringLiteral("RETORNO"))->SetAsString(AJsonRetorno);
+        // The message column holds 4000 characters: a longer reply would lose the whole row (the
+        // reply itself is kept whole in JSON_RETORNO).
         TIntegracaoLog->ParamByName(QStringLiteral("MENSAGEM"))->SetAsString(mensagem.left(4000));
         TIntegracaoLog->ParamByName(QStringLiteral("RESOLVE"))->SetAsInteger(situacao.resolve);
         TIntegracaoLog->ExecSQL();

@@ -93,13 +93,14 @@ QString TReclassificacao::TextoCabecalho(const QString& tipo) {
 }
 
 QString TReclassificacao::TextoItens(const QString& tipo) {
-    // Every kind yields rows of origin, destination, warehouse, quantity and weight in x;
-    // rows whose two products are equal are left out.
+    // Every kind yields rows of origin, destination, warehouse, grouping column, quantity and
+    // weight in x; rows whose two products are equal are left out. Only "EP" groups by one more
+    // column, the composition's warehouse.
     QString linhas;
     if (tipo == QStringLiteral("FAT"))
         linhas = QStringLiteral(
             "SELECT PO.CODIGO_PRODUTO origem, PD.CODIGO_PRODUTO destino, L.CODIGO_ALMOXARIFADO almoxarifado,"
-            "       1 quantidade, L.PESO peso"
+            "       NULL grupo, 1 quantidade, L.PESO peso"
             "  FROM KEVRA_VEN.PEDIDO P, KEVRA_VEN.ITEM_PEDIDO I, KEVRA_VEN.ITEM_PEDIDO_LOTE L,"
             "       KEVRA_MAT.CONTA_CORRENTE_PRODUTO C, KEVRA_VEN.PRODUTO PO, KEVRA_VEN.PRODUTO PD, KEVRA_MAT.MATERIAL "
             "M"
@@ -114,7 +115,7 @@ QString TReclassificacao::TextoItens(const QString& tipo) {
     else if (tipo == QStringLiteral("OP"))
         linhas = QStringLiteral(
             "SELECT PO.CODIGO_PRODUTO origem, PD.CODIGO_PRODUTO destino, L.CODIGO_ALMOXARIFADO almoxarifado,"
-            "       1 quantidade, L.PESO peso"
+            "       NULL grupo, 1 quantidade, L.PESO peso"
             "  FROM KEVRA_PCP.TABELA_PCP T, KEVRA_PCP.ORDEM_PRODUCAO O, KEVRA_PCP.ITEM_TABELA_PCP IT,"
             "       KEVRA_PCP.LOTE_ENTRADA L, KEVRA_VEN.PRODUTO PO, KEVRA_VEN.PRODUTO PD, KEVRA_MAT.MATERIAL M"
             " WHERE T.ID_TABELA_PCP = :ID AND T.OPERACAO = 'C' AND :TIPO = 'OP'"
@@ -135,7 +136,7 @@ QString TReclassificacao::TextoItens(const QString& tipo) {
             "           AND PP.SEQUENCIAL_PRODUTO = C.SEQUENCIAL_PRODUTO_PAI"
             "           AND IE.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA"
             "           AND IE.CODIGO_MATERIAL = TO_CHAR(PP.CODIGO_MATERIAL)) origem,"
-            "       TO_CHAR(PR.CODIGO_MATERIAL) destino, IR.CODIGO_ALMOXARIFADO almoxarifado,"
+            "       TO_CHAR(PR.CODIGO_MATERIAL) destino, IR.CODIGO_ALMOXARIFADO almoxarifado, NULL grupo,"
             "       CASE WHEN PR.ROMANEIO_COMPOSICAO = 1"
             "            THEN (SELECT SUM(C2.QUANTIDADE) FROM KEVRA_VEN.COMPOSICAO C2"
             "                   WHERE C2.SEQUENCIAL_PRODUTO_PAI = IR.SEQUENCIAL_PRODUTO)"
@@ -152,7 +153,7 @@ QString TReclassificacao::TextoItens(const QString& tipo) {
     else if (tipo == QStringLiteral("EP"))
         linhas = QStringLiteral(
             "SELECT TO_CHAR(PF.CODIGO_MATERIAL) origem, TO_CHAR(PO.CODIGO_PRODUTO) destino,"
-            "       PO.CODIGO_ALMOXARIFADO almoxarifado, 1 quantidade, PD.PESO peso"
+            "       PO.CODIGO_ALMOXARIFADO almoxarifado, C.CODIGO_ALMOXARIFADO grupo, 1 quantidade, PD.PESO peso"
             "  FROM KEVRA_MAT.CONTA_CORRENTE_PRODUTO CC, KEVRA_MAT.TIPO_MOVIMENTACAO TM, KEVRA_PCP.ORDEM_PRODUCAO O,"
             "       KEVRA_VEN.COMPOSICAO C, KEVRA_PEC.PESAGEM_DESOSSA PD, KEVRA_VEN.PRODUTO PF, KEVRA_VEN.PRODUTO PO"
             " WHERE CC.DOCUMENTO = :ID AND :TIPO = 'EP'"
@@ -171,7 +172,7 @@ QString TReclassificacao::TextoItens(const QString& tipo) {
            QStringLiteral(" SUM(x.quantidade) quantidade, SUM(x.peso) peso FROM (") + linhas +
            QStringLiteral(
                ") x WHERE x.origem IS NOT NULL AND x.origem <> x.destino"
-               " GROUP BY x.origem, x.destino, x.almoxarifado ORDER BY 1, 4, 2");
+               " GROUP BY x.origem, x.destino, x.almoxarifado, x.grupo ORDER BY 1, 4, 2");
 }
 
 QString TReclassificacao::Post_Reclassificacao(const QString& AId_Reclassificacao, const QString& AOperacao,

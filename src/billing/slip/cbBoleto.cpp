@@ -218,8 +218,7 @@ void TBoleto::montar() {
         if (!v021) {
             TQRLabel* nome = m.label(QStringLiteral("txtNomeBancoEntrega"), QStringLiteral("txtNomeBanco"), 3, 10, 137,
                                      13, true, Qt::AlignHCenter);
-            if (!semReg)
-                nome->Color = Qt::white;
+            nome->Color = Qt::white;
         }
         m.label(QStringLiteral("txtCodigoBancoEntrega"), QStringLiteral("000-0"), 141, 7, 84, 21, true,
                 Qt::AlignHCenter);
@@ -283,8 +282,7 @@ void TBoleto::montar() {
         if (!v021) {
             TQRLabel* nome = m.label(n(QStringLiteral("txtNomeBanco")), QStringLiteral("txtNomeBanco"), -1, 6, 136, 13,
                                      true, Qt::AlignHCenter);
-            if (!semReg)
-                nome->Color = Qt::white;
+            nome->Color = Qt::white;
         }
         m.label(n(QStringLiteral("txtCodigoBanco")), QStringLiteral("000-0"), 136, 6, 84, 24, true, Qt::AlignHCenter);
         m.vline(136, 0, 36);

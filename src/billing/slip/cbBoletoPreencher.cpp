@@ -45,13 +45,6 @@ QString documento(const TcbPessoa& p) {
     return p.NumeroCPFCGC;
 }
 
-bool temDigito(const QString& s) {
-    for (const QChar c : s)
-        if (c.isDigit())
-            return true;
-    return false;
-}
-
 // The five slip texts and the CIP of one fill.
 struct Textos {
     QString agenciaCodigo, nossoNumero, carteira, especie, usoBanco, cip;
@@ -232,9 +225,7 @@ void valoresComuns(const TcbTitulo& t, const Campos& c, const Textos& x, bool en
         const QString aval = t.SacadoAvalista.Nome;
         if (!aval.isEmpty()) {
             c.set(nome(QStringLiteral("txtSacadoAvalistaNome"), r), aval.toUpper());
-            // A guarantor document without a digit prints nothing rather than an empty mask.
-            c.set(nome(QStringLiteral("txtSacadoAvalistaCPFCGC"), r),
-                  temDigito(t.SacadoAvalista.NumeroCPFCGC) ? cnpj(t.SacadoAvalista.NumeroCPFCGC) : QString());
+            c.set(nome(QStringLiteral("txtSacadoAvalistaCPFCGC"), r), cnpj(t.SacadoAvalista.NumeroCPFCGC));
         } else {
             c.set(nome(QStringLiteral("lblSacadoAvalista"), r), QString());
             c.set(nome(QStringLiteral("txtSacadoAvalistaNome"), r), QString());
@@ -408,8 +399,9 @@ void TcbTitulo::PreencherBoleto(TBoleto& Boleto) {
                       QStringLiteral(")");
         }
         c.set(nome(QStringLiteral("lblLocalPagamento"), r), legenda);
-        if (codigo != QLatin1String("409"))
-            c.set(nome(QStringLiteral("txtLocalPagamento"), r), LocalPagamento.toUpper());
+        // Bank 409 prints the place of payment as the account gives it.
+        if (codigo == QLatin1String("409"))
+            c.set(nome(QStringLiteral("txtLocalPagamento"), r), LocalPagamento);
         if (r != Entrega)
             c.pontos(nome(QStringLiteral("txtLocalPagamento"), r), codigo == QLatin1String("001") ? 7 : 8);
         c.set(nome(QStringLiteral("txtNomeCedente"), r), nomeCorrespondente(*this, r != Entrega));

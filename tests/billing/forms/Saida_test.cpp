@@ -123,7 +123,7 @@ TEST_F(BoletoSaida, StoredLinesTakeTheObservationsSentences) {
     }
 }
 
-TEST_F(BoletoSaida, AGuarantorWithoutDigitsGetsFifteenZerosAndBank756PrintsInstalmentOne) {
+TEST_F(BoletoSaida, AGuarantorWithoutDigitsGetsFifteenZerosAndTheNoteBoundTextTakesTheServersInstalment) {
     db.exec(QStringLiteral(
         "UPDATE KEVRA_FIN.CONTA_CORRENTE SET IMPRIME_SACADOR_AVALISTA = 1, SACADOR_AVALISTA = 'Avalista',"
         " CPF_CNPJ_AVALISTA = 'ISENTO' WHERE SEQUENCIAL_CONTA_CORRENTE = 97756"));
@@ -137,7 +137,8 @@ TEST_F(BoletoSaida, AGuarantorWithoutDigitsGetsFifteenZerosAndBank756PrintsInsta
     f->GerarBoleto(QStringLiteral("A"), QStringLiteral("I"), 0, Date(), QString(), false, false, false, false);
     EXPECT_EQ(f->cbBoleto->SacadoAvalista.Nome, QStringLiteral("Avalista"));
     EXPECT_EQ(f->cbBoleto->SacadoAvalista.NumeroCPFCGC, QString(15, QLatin1Char('0')));
-    EXPECT_EQ(f->cbBoleto->Parcela, QStringLiteral("001"));
+    // The note-bound text has no bank-756 case: the second title of note 97002 is instalment 2.
+    EXPECT_EQ(f->cbBoleto->Parcela, QStringLiteral("002"));
     f->Free();
 }
 

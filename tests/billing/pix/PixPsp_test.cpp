@@ -186,6 +186,33 @@ TEST(PixPsp, RedirectsOnTheSameServerAndCompressedReplies) {
     EXPECT_EQ(reqs.back().header("Accept-Encoding"), "gzip, compress, deflate");
 }
 
+// Eleven redirects in a row are followed; a twelfth is not, and its 302 ends the query.
+TEST(PixPsp, AtMostElevenRedirectsAreFollowed) {
+    for (int saltos : {11, 12}) {
+        Psp psp;
+        const TDadosQrCode criada = CriarPixLocation(Psp::configuracao(), TCobranca());
+        const std::string destino = criada.idLocation.toStdString();
+        for (int i = 0; i < saltos; ++i)
+            psp.sim->script(
+                "GET", kLoc + "/r" + std::to_string(i),
+                {302, "", "text/plain", {{"Location", i + 1 < saltos ? "r" + std::to_string(i + 1) : destino}}});
+        psp.sim->clearRequests();
+        TCobranca c;
+        c.QR_IDLOCATION = QStringLiteral("r0");
+        const TDadosQrCode r = ConsultarPixLocation(Psp::configuracao(), c);
+        int consultas = 0;
+        for (const auto& q : psp.sim->requests())
+            consultas += q.method == "GET" && q.path.rfind(kLoc + "/", 0) == 0;
+        if (saltos == 11) {
+            EXPECT_EQ(r.idLocation, criada.idLocation);
+            EXPECT_EQ(consultas, 12);  // the first address and eleven redirects
+        } else {
+            EXPECT_TRUE(r.QrCode.isEmpty());
+            EXPECT_EQ(consultas, 12) << "the twelfth redirect is not followed";
+        }
+    }
+}
+
 TEST(PixPsp, ExpiredTokenIsRenewedAnd401ForgetsIt) {
     Psp psp;
     TPixCDLoc comp;

@@ -311,18 +311,25 @@ TEST(CheckoutHelpers, StatusNamesFieldSearchAndDates) {
     const QString json = QStringLiteral(R"({"a":{"id":""},"list":[{"Id ":"x1"},{"id":"x2"}],"id":"root"})");
     EXPECT_EQ(TCieloCheckout::getCamposJsonString(json, QStringLiteral("ID")), QStringLiteral("x1"));
     EXPECT_EQ(TCieloCheckout::getCamposJsonString(QStringLiteral("not json"), QStringLiteral("id")), QString());
-    // An offset is brought to local time; a text without one is local already.
-    const QDateTime utc(QDate(2026, 12, 14), QTime(13, 0), Qt::UTC);
-    EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T10:00:00.000-03:00")),
-                     QDateTimeToDateTime(utc.toLocalTime()));
-    EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T13:00:00Z")),
-                     QDateTimeToDateTime(utc.toLocalTime()));
-    EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T10:00:00")),
-                     EncodeDateTime(2026, 12, 14, 10, 0, 0, 0));
+    // An offset is brought to UTC; "Z" and a text without an offset are taken as they stand,
+    // whatever the workstation's zone.
+    const TDateTime dezHoras = EncodeDateTime(2026, 12, 14, 10, 0, 0, 0);
+    const TDateTime trezeHoras = EncodeDateTime(2026, 12, 14, 13, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T10:00:00.000-03:00")), trezeHoras);
+    EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T15:00:00+02:00")), trezeHoras);
+    EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T10:00:00Z")), dezHoras);
+    EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T10:00:00")), dezHoras);
+    // The expired-link reply: the local time with "Z", read back as that same local time.
+    SetClock([] { return QDateTime(QDate(2026, 12, 14), QTime(9, 30, 15, 250)); });
     const auto expirado = nlohmann::ordered_json::parse(TQuorvidaCheckoutConn::MontaJsonLinkExpirado().toStdString());
+    SetClock({});
     EXPECT_EQ(expirado.dump().substr(0, 31), R"({"$id":"1","productId":"","crea)");
     EXPECT_EQ(expirado["orders"][0]["payment"]["price"], "0");
-    EXPECT_EQ(expirado["createdDate"].get<std::string>().back(), 'Z');
+    for (const auto& data : {expirado["createdDate"], expirado["orders"][0]["createdDate"],
+                             expirado["orders"][0]["payment"]["createdDate"]})
+        EXPECT_EQ(data, "2026-12-14T09:30:15.250Z");
+    EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T09:30:15.250Z")),
+                     EncodeDateTime(2026, 12, 14, 9, 30, 15, 250));
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ TEST_F(Conexao, EnvelopeAnswersAndTheirLogRows) {
     EXPECT_EQ(pedido.header("Content-Type"), "application/json");
     EXPECT_EQ(pedido.header("Content-Encoding"), "UTF-8");
     EXPECT_EQ(pedido.header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
-    EXPECT_FALSE(pedido.hasHeader("Authorization")) << "the account has no credentials";
+    // Basic authentication with the account's empty user and password.
+    EXPECT_EQ(pedido.header("Authorization"), "Basic Og==");
 }
 
 TEST_F(Conexao, RefusedBlankAndErrorStatuses) {
@@ -145,6 +146,34 @@ TEST_F(Conexao, RefusedBlankAndErrorStatuses) {
             log().last().startsWith(QStringLiteral("EXCLUSÃO | 77 | Conexão Recusada (Servidor não está online) | 1")));
         const auto erro = nlohmann::ordered_json::parse(ultimo("JSON_RETORNO").toString().toStdString());
         EXPECT_EQ(erro["errorCode"], "404");
+    }
+}
+
+// A reply longer than the message column still leaves its row: the reply whole, the message cut
+// to the column's 4000 characters. A reply that is no JSON object fails the "N" mode with a
+// logged 404 row.
+TEST_F(Conexao, LongAndUnreadableReplies) {
+    const std::string longa = R"({"status":"OK","message":")" + std::string(5000, 'x') + R"("})";
+    webhooks.peer().script("POST", "/webhooks/reclassificacao", {200, longa});
+    {
+        TConexao conexao;
+        int status = 0;
+        EXPECT_EQ(chama(conexao, QStringLiteral("N"), status), QStringLiteral("OK"));
+        EXPECT_EQ(log(), QStringList{QStringLiteral("EXCLUSÃO | 77 | Integração Concluida | 0 | ")});
+        EXPECT_EQ(ultimo("JSON_RETORNO").toString(), QString::fromStdString(longa));
+        EXPECT_EQ(ultimo("MENSAGEM_RETORNO").toString(), QString::fromStdString(longa).left(4000));
+    }
+    host.exec(QStringLiteral("DELETE FROM KEVRA_MAT.INTEGRACAO_LOG"));
+    webhooks.peer().script("POST", "/webhooks/reclassificacao", {200, R"(["status","message"])"});
+    {
+        TConexao conexao;
+        int status = 0;
+        const QString r = chama(conexao, QStringLiteral("N"), status);
+        EXPECT_TRUE(r.startsWith(QStringLiteral("raised: "))) << qPrintable(r);
+        EXPECT_EQ(log().last(), QStringLiteral("EXCLUSÃO | 77 | Integração Pendente (Cliente) | 1 | "));
+        const auto erro = nlohmann::ordered_json::parse(ultimo("JSON_RETORNO").toString().toStdString());
+        EXPECT_EQ(erro["errorCode"], "404");
+        EXPECT_EQ(QString::fromStdString(erro["message"].get<std::string>()), r.mid(8));
     }
 }
 

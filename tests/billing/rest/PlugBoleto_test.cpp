@@ -71,7 +71,7 @@ protected:
             " DECODE(T.SEQUENCIAL_TITULO_RECEBER, 83, '', '98765432000110') CNPJ_CLIENTE, 'Frigorífico Ávila' "
             "NOME_CLIENTE,"
             " '15/12/2026' DATA_EMISSAO, '30/12/2026' DATA_VENCIMENTO, 0 DESCONTO_ABATIMENTO, 2.5 VALOR_MULTA,"
-            " 0 DIAS_PROTESTO, '11.222.333/0001-81' CNPJ, DECODE(C.SEQUENCIAL_CONTA_CORRENTE, 71, '1', '0') "
+            " 0 DIAS_PROTESTO, '11222333000181' CNPJ, DECODE(C.SEQUENCIAL_CONTA_CORRENTE, 71, '1', '0') "
             "conta_homologada,"
             " NULL certificado_boleto_vencimento, 30 certificado_boleto_dias_aviso, 'Brasil' SacadoEnderecoPais, "
             "'true' hibrido,"
@@ -211,6 +211,21 @@ TEST_F(PlugBoleto, InclusionAndPrintingUseTheFirstTitlesEnvironment) {
     EXPECT_EQ(depois[depois.size() - 3], QStringLiteral("81 | Sucesso | "));
     EXPECT_EQ(depois[depois.size() - 2], QStringLiteral("82 | erro | Impressão em processamento"));
     EXPECT_EQ(depois[depois.size() - 1], QStringLiteral("83 | erro | Boleto em situação de Falha"));
+}
+
+// The beneficiary's column goes in "cnpj-cedente" as the dataset holds it; the platform refuses
+// anything but its 14 digits.
+TEST_F(PlugBoleto, TheBeneficiaryColumnGoesAsItIs) {
+    titulos.SQL = {titulos.SQL.join(QLatin1Char('\n'))
+                       .replace(QStringLiteral("'11222333000181' CNPJ"), QStringLiteral("'11.222.333/0001-81' CNPJ"))};
+    TRichEdit log(nullptr);
+    try {
+        inclui(&log);
+    } catch (const Exception&) {
+    }
+    ASSERT_FALSE(producao.peer().requests().empty());
+    EXPECT_EQ(producao.peer().requests().front().header("cnpj-cedente"), "11.222.333/0001-81");
+    EXPECT_TRUE(producao.slips().empty());
 }
 
 TEST_F(PlugBoleto, UnknownIdIsClearedAndSentAgain) {

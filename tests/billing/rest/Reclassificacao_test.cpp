@@ -1,6 +1,8 @@
 // The stock reclassification of a load posted to the webhooks fake: the document byte for byte,
 // its log row, and the cases that post nothing.
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -89,6 +91,59 @@ TEST_F(Reclassificacao, LoadIsPostedByteForByteAndLoggedOnce) {
     EXPECT_EQ(pedido.method, "POST") << "posted whatever the caller's operation";
     EXPECT_EQ(pedido.target, "/webhooks/reclassificacao");
     EXPECT_EQ(log(), QStringList{QStringLiteral("EXCLUSÃO | 97015 | Integração Concluida | 0 | ")});
+}
+
+// A boning of production table 97501: two composition children of the same material, kept in
+// two warehouses of the composition, give one item each (the composition's warehouse is one of
+// the grouping columns), both in the warehouse of the order's product.
+TEST_F(Reclassificacao, BoningGroupsByTheCompositionsWarehouseToo) {
+    for (const char* sql : {
+             "INSERT INTO KEVRA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL) "
+             "VALUES (98104, 'P-400', 'Acém', 99001)",
+             "INSERT INTO KEVRA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, DATA_CRIACAO, OPERACAO) VALUES "
+             "(97501, 1, TO_DATE('12/12/2026 06:00', 'DD/MM/YYYY HH24:MI'), 'C')",
+             "UPDATE KEVRA_VEN.PRODUTO SET CODIGO_ALMOXARIFADO = 7 WHERE SEQUENCIAL_PRODUTO = 98101",
+             "INSERT INTO KEVRA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES "
+             "(97511, 97501, 98101)",
+             "INSERT INTO KEVRA_VEN.COMPOSICAO (ID_COMPOSICAO, SEQUENCIAL_PRODUTO_PAI, SEQUENCIAL_PRODUTO_FILHO, "
+             "QUANTIDADE, CODIGO_ALMOXARIFADO) VALUES (97521, 98101, 98102, 1, 3)",
+             "INSERT INTO KEVRA_VEN.COMPOSICAO (ID_COMPOSICAO, SEQUENCIAL_PRODUTO_PAI, SEQUENCIAL_PRODUTO_FILHO, "
+             "QUANTIDADE, CODIGO_ALMOXARIFADO) VALUES (97522, 98101, 98104, 1, 4)",
+             "INSERT INTO KEVRA_MAT.TIPO_MOVIMENTACAO (ID_TIPO_MOVIMENTACAO, DESCRICAO, CLASSIFICACAO) VALUES "
+             "(97531, 'Reclassificação', 'R')",
+             "INSERT INTO KEVRA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, PESO) VALUES (97541, "
+             "97511, 12.5)",
+             "INSERT INTO KEVRA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, PESO) VALUES (97542, "
+             "97511, 7.5)",
+             "INSERT INTO KEVRA_MAT.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, DOCUMENTO, "
+             "OPERACAO, QUANTIDADE, PESO, ID_TIPO_MOVIMENTACAO, ID_PESAGEM_DESOSSA) VALUES (97551, 98102, 97501, "
+             "'S', 1, 12.5, 97531, 97541)",
+             "INSERT INTO KEVRA_MAT.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, DOCUMENTO, "
+             "OPERACAO, QUANTIDADE, PESO, ID_TIPO_MOVIMENTACAO, ID_PESAGEM_DESOSSA) VALUES (97552, 98104, 97501, "
+             "'S', 1, 7.5, 97531, 97542)",
+         })
+        host.exec(QString::fromUtf8(sql));
+    TReclassificacao r;
+    EXPECT_EQ(
+        r.Post_Reclassificacao(QStringLiteral("97501"), QStringLiteral("I"), QStringLiteral("EP"), QStringLiteral("N")),
+        QStringLiteral("OK"));
+    ASSERT_EQ(webhooks.documents().size(), 1u);
+    const auto doc = nlohmann::ordered_json::parse(webhooks.documents()[0]);
+    EXPECT_EQ(doc["operacao"], "insert");
+    EXPECT_EQ(doc["dados"]["documento"], "EP97501");
+    EXPECT_EQ(doc["dados"]["data"], "2026-12-12 06:00:00");
+    const auto& itens = doc["dados"]["itens"];
+    ASSERT_EQ(itens.size(), 2u) << doc.dump();
+    std::multiset<double> pesos;
+    for (const auto& item : itens) {
+        EXPECT_EQ(item["codigo_produto_origem"], "99001");
+        EXPECT_EQ(item["codigo_produto_destino"], "P-100");
+        EXPECT_EQ(item["codigo_almoxarifado_origem"], 7);
+        EXPECT_EQ(item["codigo_almoxarifado_destino"], 7);
+        EXPECT_EQ(item["quantidade"], 1);
+        pesos.insert(item["peso"].get<double>());
+    }
+    EXPECT_EQ(pesos, (std::multiset<double>{7.5, 12.5}));
 }
 
 TEST_F(Reclassificacao, NothingToPostAndFailures) {

@@ -13,10 +13,13 @@
 #include "billing/slip/cbBoleto.h"
 #include "billing/slip/cbCobranca.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/MaskUtils.h"
 
 namespace {
 
 using sliptest::titulo;
+
+const QString kMascaraCnpj = QStringLiteral("!00\\.000\\.000\\/0000\\-00;0; ");
 
 std::unique_ptr<TcbTitulo> completo(const QString& banco) {
     auto t = titulo(banco);
@@ -160,6 +163,55 @@ TEST(SlipBoleto, PrintedTextsOfTheBanksRules) {
     }
 }
 
+// The place of payment is upper-cased in every region, except for bank 409, whose text prints as
+// the account gives it.
+TEST(SlipBoleto, PlaceOfPaymentCase) {
+    const QString local = QStringLiteral("Pagável em qualquer banco até o vencimento");
+    for (const char* banco : {"409", "341"}) {
+        auto t = completo(QString::fromLatin1(banco));
+        t->LocalPagamento = local;
+        t->ImprimeComprovanteEntrega = aSim;
+        t->ImprimeFichaRegistro = tSim;
+        TBoleto b;
+        t->PreencherBoleto(b);
+        const QString esperado = QLatin1String(banco) == QLatin1String("409") ? local : local.toUpper();
+        for (const char* sufixo : {"Entrega", "", "2", "3"})
+            EXPECT_EQ(b.component<TQRLabel>(QStringLiteral("txtLocalPagamento") + QString::fromLatin1(sufixo))->Caption,
+                      esperado)
+                << banco << " " << sufixo;
+    }
+}
+
+// Bank 399, registered or not: in each region the opaque bank name lies over the HSBC logo, so
+// the logo's own lettering never shows through beside the name.
+TEST(SlipBoleto, Bank399NameCoversItsLogo) {
+    for (int registrada : {0, 1}) {
+        auto t = completo(QStringLiteral("399"));
+        t->CobrancaRegistrada = registrada;
+        t->ImprimeComprovanteEntrega = aSim;
+        std::unique_ptr<TBoleto> b = t->CriarBoletoPreenchido();
+        b->Prepare();
+        int nomes = 0;
+        for (const report::PreparedPage& pagina : b->Prepared().pages) {
+            const auto& ops = pagina.ops;
+            for (int i = 0; i < ops.size(); ++i) {
+                if (ops[i].kind != report::PageOp::Text || ops[i].text != QLatin1String("HSBC"))
+                    continue;
+                ++nomes;
+                EXPECT_EQ(ops[i].background, QColor(Qt::white)) << registrada;
+                bool logoAtras = false;
+                for (int j = 0; j < ops.size(); ++j)
+                    if (ops[j].kind == report::PageOp::Image && ops[j].rect.intersects(ops[i].rect)) {
+                        EXPECT_LT(j, i) << "a logo drawn over the name, " << registrada;
+                        logoAtras = true;
+                    }
+                EXPECT_TRUE(logoAtras) << registrada;
+            }
+        }
+        EXPECT_EQ(nomes, 3) << registrada;  // delivery receipt, payer's receipt, compensation slip
+    }
+}
+
 TEST(SlipBoleto, FieldRules) {
     auto t = completo(QStringLiteral("341"));
     t->SacadoAvalista.Nome = QStringLiteral("Avalista Pessoa");
@@ -175,7 +227,9 @@ TEST(SlipBoleto, FieldRules) {
     t->PreencherBoleto(b);
     const auto cap = [&](const char* n) { return b.component<TQRLabel>(QString::fromLatin1(n))->Caption; };
     EXPECT_EQ(cap("txtSacadoAvalistaNome"), "AVALISTA PESSOA");
-    EXPECT_EQ(cap("txtSacadoAvalistaCPFCGC"), "");  // no digits: no "CNPJ: " and an empty mask
+    // A document without digits still prints the prefix and the mask's literals.
+    EXPECT_EQ(cap("txtSacadoAvalistaCPFCGC"), QStringLiteral("CNPJ: ") + FormatMaskText(kMascaraCnpj, "   "));
+    EXPECT_EQ(cap("txtSacadoAvalistaCPFCGC3"), cap("txtSacadoAvalistaCPFCGC"));
     EXPECT_EQ(cap("txtSacadoCPFCGC3"), "CNPJ: 11.222.333/0001-81");
     EXPECT_EQ(cap("txtNomeCedente3"), "TRANSPORTES KEVRA LTDA      CNPJ: 11222333000181");
     EXPECT_EQ(cap("txtNomeCedenteEntrega"), "TRANSPORTES KEVRA LTDA");
