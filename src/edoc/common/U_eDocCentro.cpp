@@ -485,7 +485,7 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     pnlAlerta->setVisible(false);
     pnlAlerta->setEnabled(pnlAlerta->Visible());
     // A received document of the entry-note screen: no transport, no contingency monitor.
-    if (notaImportadaAtual()) {
+    if (paginaDFe->notaImportadaAtual()) {
         GroupBoxEdoc->setVisible(false);
         return;
     }
@@ -554,9 +554,9 @@ TQuery* TF_eDocCentro::selecionarNFe() {
     LimpaClausulaIn(1);
     LimpaClausulaIn(10);
     if (paginaAtiva(TabSheetOrdemCompra))
-        selecionarNotasOrdemCompra();
+        paginaNFe->selecionarNotasOrdemCompra();
     else if (paginaAtiva(TabSheetRomaneio))
-        selecionarNotasRomaneio();
+        paginaNFe->selecionarNotasRomaneio();
     else if (paginaAtiva(TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty())
         InsereClausulaIn(1, paginaNFe->Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
     else if (paginaNFSe->ativa())
@@ -731,7 +731,7 @@ TRetornoManager TF_eDocCentro::validaRetornoCancelamento(const TRetornoManager& 
 }
 
 void TF_eDocCentro::btnCancelaClick(TObject*) {
-    validarDataFaturamentoRomaneio();
+    paginaNFe->validarDataFaturamentoRomaneio();
     cancelarFacade();
 }
 
@@ -740,7 +740,7 @@ void TF_eDocCentro::Q_NFeAfterOpen(TDataSet* DataSet) {
         f->DisplayFormat = QStringLiteral("#,0.00");
 }
 
-bool TF_eDocCentro::verificaGuiaRecolhimento(int id_ordem_compra, int codigo_empresa) {
+bool TPaginaNFe::verificaGuiaRecolhimento(int id_ordem_compra, int codigo_empresa) {
     auto q = NovaConsulta({QStringLiteral("select nvl(p.INFORMAR_GUIA_RECOLHIMENTO, 0) INFORMAR_GUIA_RECOLHIMENTO"),
                            QStringLiteral("  from kevra_pec.parametro_ordem_compra_gado p"),
                            QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
@@ -768,7 +768,7 @@ bool TF_eDocCentro::verificaMDFeDocumento(double id_cte, double id_nota) {
     return situacao != QLatin1String("D") && situacao != QLatin1String("C");
 }
 
-double TF_eDocCentro::empresaDaNota(double id_nota) {
+double TPaginaNFe::empresaDaNota(double id_nota) {
     return BuscaValor(QStringLiteral("KEVRA_NFE.NOTA_FISCAL"), QStringLiteral("CODIGO_EMPRESA"),
                       QStringLiteral("ID_NOTA_FISCAL"), QString(), id_nota)
         .toDouble();

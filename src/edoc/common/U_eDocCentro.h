@@ -262,9 +262,7 @@ public:
                                               const QString& chave_acesso);
     void btnCancelaClick(TObject* Sender);
     void Q_NFeAfterOpen(TDataSet* DataSet);
-    bool verificaGuiaRecolhimento(int id_ordem_compra, int codigo_empresa);
     bool verificaMDFeDocumento(double id_cte, double id_nota);
-    double empresaDaNota(double id_nota);
 
     // Lifecycle, buttons, timers, EPEC monitor, printer choice.
     void FormCreate(TObject* Sender) override;
@@ -302,23 +300,15 @@ public:
     std::unique_ptr<TCentroPDV> pdv;
 
     // Selection rules and shared actions.
-    bool verificaSelecaoEnvioNFe(const QString& operacao);
     void verificaSelecaoExportaXml(TQuery* selecao);
-    void verificaSelecaoReenviarEmail(TQuery* selecao, bool pEnviandoAposAutorizacao);
-    void verificaSelecaoCancelamento(TQuery* selecao);
     void verificaSelecaoCancelamentoCTe(TQuery* selecao);
-    void verificaSelecaoObservacoes(TQuery* selecao);
     void verificaSelecaoAutorizada(TQuery* selecao);
     void verificaSelecaoFaturamento(TQuery* selecao);
     // Each document of the selection as "<key>.xml" in the folder: the page's stored XML, or
     // what the transport fetches.
     virtual void gerenciaExportacao(TQuery* selecao, const QString& pasta);
-    void gerenciaObservacoes(TQuery* selecao);
-    void selecionarNotasRomaneio();
-    void selecionarNotasOrdemCompra();
     void btnResolveClick(TObject* Sender);
     void btnEnviaClick(TObject* Sender);
-    void validarDataFaturamentoRomaneio();
     void resolverFacade();
     void enviarFacade();
     virtual void exportarXmlFacade();
@@ -327,20 +317,8 @@ public:
     void reenviarEmailFacade();
     void cancelarFacade();
     void encerrarFacadeClick(TObject* Sender);
-    QString modeloNotaFiscal(double id_nota);
-    int tipoDocumentoNota(double id_nota);
-    bool VerificaBO(double id_nota_fiscal);
     // Whether a receivable title of the CT-e has been received in part or whole.
     bool existeTituloCTeRecebido(double id_cte);
-    // Whether no receivable title of the output notes under key 9 is still open (true when
-    // they have none).
-    bool titulosReceberBaixados();
-    // Whether a collection title (species "CO") of the output notes under key 9 has no bank slip.
-    bool existemTitulosSemBoleto();
-    // The pending-slips question of "Documentos": when a title of the notes under key 9 has no
-    // slip yet, the user answers (6 Yes, 7 No, 2 Cancel) in the slip-message dialog; without
-    // such titles (or when the dialog fails) the answer stays 6. False only when cancelled.
-    bool perguntarBoletosPendentes(int& resposta);
     // The fuelling orders of the trips of the selected CT-e, printed without the print dialog
     // (p_imprimir) or previewed (U_eDocCentro_Abastecimento.cpp).
     void previewAbastecimentoViagem(bool p_imprimir);
@@ -365,7 +343,6 @@ public:
     QString validarStatus(const QString& texto);
     void validarModo(const QString& texto);
 
-    QString descricaoSituacaoNFe(const QString& situacao);
     TQuery* listaAtiva();
     // The list shown read again with exactly the notes of an operation's selection ticked (the
     // query from its first row, or the ids taken before the operation ran).
@@ -552,65 +529,32 @@ public:
     virtual void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao);
     // End of the CT-e and trip pages section.
 
-    // NF-e, romaneio and purchase-order pages: entries, lists, ticks, the key's copy and the
-    // dispatch of the operation buttons (U_eDocPaginaNFe.cpp)
-    TQuery* listaNFeAtiva();
+    // NF-e, romaneio and purchase-order pages: the handlers of their buttons and lists and what
+    // each centre does differently; the routines and queries are the page's (TPaginaNFe,
+    // U_eDocPaginaNFe.h). The entries are gerenciarNFe, gerenciarRomaneio, gerenciarOrdemCompra.
+    TPaginaNFe* paginaNFe = nullptr;
     void Q_RomaneioAfterOpen(TDataSet* DataSet);
     void btnExportaRomaneioExcelClick(TObject* Sender);
     void DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column, TColor& fonte);
-    // "Selecionar Todos" (1) and "Desmarcar Todos" (0) on the NF-e list shown; a romaneio of
-    // more than 50 rows asks whether only the first 50 are ticked.
-    void selecionarTodosNFe(int valor);
-    void inverterSelecaoNFe();
+    // The access key of the note (or received document) shown, to the clipboard.
     void CopiarChaveAcesso1Click(TObject* Sender);
-    void enviarNFeSelecionadas();
-    void resolverNFeSelecionadas();
-    // Refuses (error, then the silent abort) a billing date that is not open for the company,
-    // is closed, or is not the note's date.
-    void validarDataFaturamento(const QString& dataFaturamento, const QDate& dataNota, int codigo_empresa);
-    // The DANFE of the selected notes: on the printer or, when the company prints to PDF, in
-    // one merged "Danfe<ddmmyyyyhhnnss>.pdf"; the notes not yet valid go under key 5.
-    void imprimirNFeFacade();
-    // The print facades' closing message: the documents not printed, or that all went out.
-    void avisarImpressao(const QStringList& naoImpressos, int impressos);
-    void previewNFe();
-    // Each selected note's XML as "<key>.xml" in a folder the user picks.
-    void exportarXmlNFe();
-    // "Cancela" on the NF-e pages: the selection checked, confirmed, the reasons dialog, then
-    // each note cancelled (electronically, or in the books for a company without NF-e).
+    // "Cancela" on the NF-e and NFS-e pages: the selection checked, confirmed, the reasons
+    // dialog, then each note cancelled (electronically, or in the books for a company without
+    // NF-e).
     void cancelarNFeFacade();
-    // The reasons dialog (its reprint choice imprime) and the cancellation of the selection;
-    // true when the user confirmed. Failures other than an abort are logged in red.
-    bool cancelarNFeComDialogo(TQuery* selecao, int imprime);
-    void gerenciaCancelamento(TQuery* selecao);
     // "Desfazer Faturamento": each ticked row of the romaneio in a transaction of its own
     // (the server's undo and the retained ICMS-ST units given back); a failing row is rolled
     // back whole and ends the run, the rows before it stay undone.
     void btnDesfazerClick(TObject* Sender);
-    void restaurarControleICMSST(int sequencial_nota_saida);
-    void excluirControleICMSST(int sequencial_nota_saida);
     // The stock reclassification webhook told of an undone load, once its row is committed.
     virtual void enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao);
 
-    // "Observações" of the romaneio and purchase-order pages: the first selected note's text in
-    // the observation editor (entry or output note).
-    void observacoes();
     // The observation editor on Q_Observacoes's current text (kind "ne", "ns", "ct" or "mdf"), for
-    // a document in the given situation; shown modally and released.
+    // a document in the given situation; shown modally and released (every page's).
     void mostrarObservacoes(const QString& situacao, const QString& tipo);
-    // "Reenvia Email" on the NF-e pages: the check, the question, each note's DANFE and XML to
-    // its recipient; then, when the company mails its slips, the slips of the authorised notes.
-    void reenviarEmailNFeFacade();
-    // Each note of the query from its first row: with pEnviandoAposAutorizacao only the
-    // authorised ones, without progress lines.
-    void gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutorizacao);
     // "Documentos" on the NF-e pages: the duplicatas and the slips of the selected notes, each
     // company of the selection with a slip form of its own.
     void btnDocumentosNFeClick();
-    // The slips of "Documentos": each company's output notes not paid by trade bill (the second
-    // list of each company), the company of the last financial row marked as a return's.
-    void imprimirBoletosDocumentos(const std::map<double, std::pair<QList<double>, QList<double>>>& porEmpresa,
-                                   double empresaDevolucao);
     // "Certificados": the certificate and guide form once per selected note.
     void BtnCertificadosClick(TObject* Sender);
     // "Gerar Boleto": the pending slips of the selected notes.
@@ -620,34 +564,11 @@ public:
     // "Comprovantes" (also "Comprovante" of the print-only panel): the receipts choice for the
     // selected notes, their romaneios under key 12, and the receipts it asks for.
     void btnComprovanteClick(TObject* Sender);
-    void imprimeComprovante(int linhas, bool Visualiza);
-    void imprimirRelacaoCanhotos(bool Visualiza);
-    // The driver's stub control of a romaneio and day, previewed.
-    void imprimirControleCanhotos(TObject* Sender, int empresa, int romaneio, const QString& diaInicial,
-                                  const QString& diaFinal);
-    // Whether the note's order category gives documents of no fiscal value (1) or not (0).
-    int geraDocumentoSemValidadeFiscal(const QVariant& idNotaFiscal);
     // Whether the receipts write the romaneios under key 12 and act on the stub control and the
     // loading list of the choice (the document-manager centre shows those two and does nothing).
     virtual bool comprovantesDoRomaneio() const { return true; }
-    // The reports of the NF-e pages, made on their first print and kept by the form, so each
-    // logo is loaded once (U_eDocPaginaNFe_Relatorios.h).
-    class TRelatoriosNFe& relatoriosNFe();
-    // The DANFE conference report of the notes under key 5, titled "Documento para Conferência"
-    // or, for a cancelled note, "Documento Cancelado"; previewed, or sent to the printer.
-    void imprimirConferenciaNFe(bool cancelada, bool impressora);
     // Whether the conference report shows the recipient's address complement after the number.
     virtual bool conferenciaComComplemento() const { return true; }
-    // The return vouchers of the selection's current note, and its pallet voucher, previewed
-    // when it has any.
-    void imprimirVoucher();
-    void imprimirValePallet();
-    // The slips of the authorised notes of the selection (key 9 of each company's output notes
-    // not paid by trade bill), once the accounts may issue them; lines in the progress log.
-    void gerarBoletosAutorizadas(TQuery* selecao, int operacao);
-    // Whether the titles of the output notes under key 7 may have slips issued (each account and
-    // species homologated, or authorised by the supplier).
-    bool boletosLiberados();
     // The slip road for one company's output notes; a test may stand in for it.
     virtual bool gerarBoletos(const boletos::PedidoGeracaoBoleto& pedido);
     // Whether the note's titles go to the slips and trade bills (a return note may not), and
@@ -658,26 +579,10 @@ public:
     // question the slips are made and their failure reaches the caller.
     virtual bool perguntaBoletosPendentes() const { return true; }
 
-    TPaginaNFe* paginaNFe = nullptr;
-
-    // The received-documents page of an entry note (U_eDocPaginaDFe.cpp). Opened from the
-    // entry-note screen, print, preview and XML export act on its current row instead of a
-    // page's selection: vTipo ("Exportar", "Imprimir" or "Visualizar") says which.
-    QString vTipo;
-    // The entry note's received documents (closed unless the caller is the entry-note screen);
-    // true when the current one was imported.
-    bool abrirNotasDestinadas(int id_nota_fiscal);
-    void mostrarDocumentosDestinados();
-    bool notaImportadaAtual();
-    // When the current received document is the facades' subject, its step runs (a failure in
-    // red) and the answer is true.
-    bool tratarDocumentoDestinado(const QString& tipo);
-    // The step for vTipo; the XML export is this class's, the DANFE and DACTE each centre's.
-    virtual void processarDocumentoDestinado();
-    bool abrirXMLDocumentoDestinado();
-    QString xmlDocumentoDestinado();
-    void exportarDocumentoDestinado();
+    // The received-documents page of an entry note (TPaginaDFe, U_eDocPaginaDFe.h): the DANFE
+    // or DACTE of its current document is each centre's, for the page's vTipo.
     TPaginaDFe* paginaDFe = nullptr;
+    virtual void processarDocumentoDestinado();
 
     // NFS-e page: entry, list, RPS text, lot send, consults, resolve, e-mail, the shared
     // operations' NFS-e requests and the status panel (U_eDoc_NFSe.cpp). Both centres post
@@ -746,8 +651,6 @@ public:
     virtual void prepararNFCe();
     virtual void transmitirNFe(TQuery* selecao);
     virtual void resolverNFeSelecao(TQuery* selecao);
-    // The notes under key 1 as the resolve walks them, by number.
-    std::unique_ptr<TQuery> notasParaResolver();
     virtual void atualizarStatusNFe();
     virtual void cancelarNFe(double id_nota_fiscal);
     virtual void cancelarNotaNaoEletronica(double id_nota_fiscal);
@@ -763,29 +666,12 @@ public:
     // whether they print the taxable unit (nothing for the native centre).
     virtual void enviarImprimirUnidadeTributada();
 
-    // Notes of a company without electronic NF-e, printed on pre-printed 18 x 18 cm forms
-    // through the layout of their category, and their cancellation in the books
-    // (U_eDocPaginaNFe_Formulario.cpp).
+    // The pre-printed forms of a company without electronic NF-e (the page's routines,
+    // U_eDocPaginaNFe_Formulario.cpp): print, the note's data as the form scrolls, and the
+    // cancellation of printed notes, "Integral" and "Formulário".
     void btnImprimeNotaClick(TObject* Sender);
-    // Every selected note on its form: the selection checked, the number of the first blank
-    // form confirmed, then a new report per note; a note becomes "A" only once it printed.
-    // Template, printer and report failures are shown and end the run.
-    void imprimirNotaFormulario(TQuery* selecao);
-    // At least one and at most 50 notes, all in typing ("D").
-    bool validarSelecaoImpressao();
-    void CriaNovoReport();
-    void criarPipelinesNota(double id_nota_fiscal);
-    void removerPipelinesNota();
     void Q_NotaFiscalAfterScroll(TDataSet* DataSet);
-    // The paper form "Custom" of 18 by 18 cm on the current printer.
-    void AtribuiPropriedadesImpressora();
-    void setarSituacaoNotaImpressa(double id_nota_fiscal);
     void BtnCancelaIntegralClick(TObject* Sender);
     void BtnCancelaFormularioClick(TObject* Sender);
-    // "Integral" (0) and "Formulário" (1): the selection's printed notes cancelled.
-    void cancelarImpressao(int pImprime);
-    void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
-    // A printed ("A") note cancelled in the books, once the user confirmed the cancellation.
-    void cancelarNotaImpressa(double id_nota_fiscal);
     // End of the NF-e pages section.
 };

@@ -260,11 +260,11 @@ int titulosNotasChave9(const QString& condicao) {
 
 }  // namespace
 
-bool TF_eDocCentro::titulosReceberBaixados() {
+bool TPaginaNFe::titulosReceberBaixados() {
     return titulosNotasChave9(QStringLiteral("T.DATA_BAIXA is null")) == 0;
 }
 
-bool TF_eDocCentro::existemTitulosSemBoleto() {
+bool TPaginaNFe::existemTitulosSemBoleto() {
     return titulosNotasChave9(QStringLiteral(
                "exists (select 1 from KEVRA_FIN.ESPECIE_COBRANCA E where E.ID_ESPECIE_COBRANCA = "
                "T.ID_ESPECIE_COBRANCA and E.TIPO = 'CO') and not exists (select 1 from "
@@ -272,12 +272,12 @@ bool TF_eDocCentro::existemTitulosSemBoleto() {
            0;
 }
 
-bool TF_eDocCentro::perguntarBoletosPendentes(int& resposta) {
+bool TPaginaNFe::perguntarBoletosPendentes(int& resposta) {
     resposta = mrYes;
     if (!existemTitulosSemBoleto())
         return true;
     try {
-        std::unique_ptr<TF_eDoc_MensagemBoleto> pergunta(new TF_eDoc_MensagemBoleto(this));
+        std::unique_ptr<TF_eDoc_MensagemBoleto> pergunta(new TF_eDoc_MensagemBoleto(f));
         pergunta->ShowModal();
         // A dialog left without one of its buttons makes nothing, as its Cancel.
         resposta = pergunta->RespostaTela == mrNo ? mrNo : pergunta->RespostaTela == mrYes ? mrYes : mrCancel;

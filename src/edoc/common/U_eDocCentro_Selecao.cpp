@@ -66,7 +66,7 @@ void TF_eDocCentro::verificaSelecaoExportaXml(TQuery* selecao) {
         recusar(kSelecioneNota);
 }
 
-void TF_eDocCentro::verificaSelecaoReenviarEmail(TQuery* selecao, bool pEnviandoAposAutorizacao) {
+void TPaginaNFe::verificaSelecaoReenviarEmail(TQuery* selecao, bool pEnviandoAposAutorizacao) {
     if (pEnviandoAposAutorizacao)
         return;
     QStringList lista;
@@ -126,7 +126,7 @@ void TF_eDocCentro::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
                            "transmitida em Contigência SCAN "));
 }
 
-void TF_eDocCentro::verificaSelecaoCancelamento(TQuery* selecao) {
+void TPaginaNFe::verificaSelecaoCancelamento(TQuery* selecao) {
     QStringList lista;
     int n = 0;
     bool scan = false;
@@ -152,22 +152,22 @@ void TF_eDocCentro::verificaSelecaoCancelamento(TQuery* selecao) {
                 QStringLiteral(" pois somente é permitido o cancelamento de notas fiscais Autorizadas! "));
     if (n == 0)
         recusar(kSelecioneNota);
-    if (scan && formaEmissaoNFe().codigo != 3)
+    if (scan && f->formaEmissaoNFe().codigo != 3)
         recusar(
             QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada "
                            "transmitida em Contigência SCAN "));
-    if (V_ValidaSigSifApuracaoFechamentoAbate)
+    if (f->V_ValidaSigSifApuracaoFechamentoAbate)
         recusar(
             QStringLiteral("Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate "
                            "SIGSIF. Caso seja necessário reabra a apuração.!"));
-    if (V_ExistGuiaRecolhimento)
+    if (f->V_ExistGuiaRecolhimento)
         recusar(
             QStringLiteral("Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) "
                            "Guia(s) de Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento "
                            "ICMS Antes de prosseguir com o cancelamento."));
 }
 
-void TF_eDocCentro::verificaSelecaoObservacoes(TQuery* selecao) {
+void TPaginaNFe::verificaSelecaoObservacoes(TQuery* selecao) {
     int n = 0;
     bool algumaNaoDigitacao = false;
     bool algumaCancelada = false;
@@ -219,14 +219,14 @@ void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
                       : QStringLiteral("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"));
 }
 
-bool TF_eDocCentro::verificaSelecaoEnvioNFe(const QString& operacao) {
+bool TPaginaNFe::verificaSelecaoEnvioNFe(const QString& operacao) {
     bool resultado = true;
-    const bool vazia = !paginaNFe->Q_NFeSelecionada->Active() || paginaNFe->Q_NFeSelecionada->IsEmpty();
+    const bool vazia = !Q_NFeSelecionada->Active() || Q_NFeSelecionada->IsEmpty();
     if (vazia) {
         avisar(kSelecioneNota);
         resultado = false;
     }
-    if (operacao == QLatin1String("E") && !vazia && paginaNFe->Q_NFeSelecionada->RecordCount() > 50) {
+    if (operacao == QLatin1String("E") && !vazia && Q_NFeSelecionada->RecordCount() > 50) {
         avisar(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
         return false;
     }
@@ -246,7 +246,8 @@ bool TF_eDocCentro::verificaSelecaoEnvioNFe(const QString& operacao) {
                                  "caso tenha NFe em Digitação."));
         resultado = false;
     }
-    if (operacao == QLatin1String("E") && formaEmissaoNFe().codigo != 1 && motivoContingencia().trimmed().isEmpty()) {
+    if (operacao == QLatin1String("E") && f->formaEmissaoNFe().codigo != 1 &&
+        f->motivoContingencia().trimmed().isEmpty()) {
         avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
         resultado = false;
     }
@@ -272,7 +273,7 @@ void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
     }
 }
 
-void TF_eDocCentro::gerenciaObservacoes(TQuery*) {}
+void TPaginaNFe::gerenciaObservacoes(TQuery*) {}
 
 namespace {
 // Writes the key of every ticked row of a grid under CLAUSULA_IN key 1, in the grid's order.
@@ -298,30 +299,30 @@ int gravarMarcados(TcxGridDBTableView* view, const QString& campoChave, const QS
 }
 }  // namespace
 
-void TF_eDocCentro::selecionarNotasRomaneio() {
-    V_QtdeReentradaSelecionado = 0;
-    V_QtdeReentradaSelecionado =
-        gravarMarcados(paginaNFe->DBTVRomaneio, QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("REENTREGA"));
+void TPaginaNFe::selecionarNotasRomaneio() {
+    f->V_QtdeReentradaSelecionado = 0;
+    f->V_QtdeReentradaSelecionado =
+        gravarMarcados(DBTVRomaneio, QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("REENTREGA"));
 }
 
-void TF_eDocCentro::selecionarNotasOrdemCompra() {
-    gravarMarcados(paginaNFe->DBTVOrdemCompra, QStringLiteral("ID_NOTA_FISCAL"), QString());
+void TPaginaNFe::selecionarNotasOrdemCompra() {
+    gravarMarcados(DBTVOrdemCompra, QStringLiteral("ID_NOTA_FISCAL"), QString());
 }
 
-void TF_eDocCentro::validarDataFaturamentoRomaneio() {
+void TPaginaNFe::validarDataFaturamentoRomaneio() {
     // The billing date belongs to the load lists; with no load list open there is nothing
     // to check.
-    if (vParametroDataFaturamento != 1 || !paginaNFe->Q_Romaneio->Active())
+    if (f->vParametroDataFaturamento != 1 || !Q_Romaneio->Active())
         return;
-    for (paginaNFe->Q_Romaneio->First(); !paginaNFe->Q_Romaneio->Eof(); paginaNFe->Q_Romaneio->Next())
-        if (paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
+    for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next())
+        if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
             validarDataFaturamento(
-                vDataFaturamento,
-                DateTimeToQDate(paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
-                vCodigoEmpresa);
+                f->vDataFaturamento,
+                DateTimeToQDate(Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
+                f->vCodigoEmpresa);
 }
 
-bool TF_eDocCentro::VerificaBO(double id_nota_fiscal) {
+bool TPaginaNFe::VerificaBO(double id_nota_fiscal) {
     auto q = NovaConsulta({QStringLiteral("select count(*) QTDE"),
                            QStringLiteral("  from kevra_mat.nota_saida ns, kevra_ven.boletim_ocorrencia_dev_item b"),
                            QStringLiteral(" where ns.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
@@ -331,7 +332,7 @@ bool TF_eDocCentro::VerificaBO(double id_nota_fiscal) {
     return q->Fields().first()->AsInteger() > 0;
 }
 
-QString TF_eDocCentro::modeloNotaFiscal(double id_nota) {
+QString TPaginaNFe::modeloNotaFiscal(double id_nota) {
     auto q = NovaConsulta(
         {QStringLiteral("select nvl(m.CODIGO, '55') CODIGO"), QStringLiteral("  from kevra_nfe.nota_fiscal n"),
          QStringLiteral(
@@ -343,7 +344,7 @@ QString TF_eDocCentro::modeloNotaFiscal(double id_nota) {
     return codigo.isEmpty() ? QStringLiteral("55") : codigo;
 }
 
-int TF_eDocCentro::tipoDocumentoNota(double id_nota) {
+int TPaginaNFe::tipoDocumentoNota(double id_nota) {
     return BuscaValor(QStringLiteral("KEVRA_NFE.NOTA_FISCAL"), QStringLiteral("TIPO_DOCUMENTO"),
                       QStringLiteral("ID_NOTA_FISCAL"), QString(), id_nota)
         .toInt();
@@ -380,7 +381,7 @@ void TF_eDocCentro::btnEnviaClick(TObject*) {
         avisar(QStringLiteral("Atenção! Operação não permitida. O envio de documento NFC-e deve ser feito pelo PDV!"));
         return;
     }
-    validarDataFaturamentoRomaneio();
+    paginaNFe->validarDataFaturamentoRomaneio();
     comBotoesDesabilitados([this] { enviarFacade(); });
 }
 
@@ -393,7 +394,7 @@ void TF_eDocCentro::btnResolveClick(TObject*) {
         avisar(QStringLiteral("Atenção! Operação não permitida. Resolver documento NFC-e deve ser feito pelo PDV!"));
         return;
     }
-    validarDataFaturamentoRomaneio();
+    paginaNFe->validarDataFaturamentoRomaneio();
     comBotoesDesabilitados([this] { resolverFacade(); });
 }
 

@@ -197,7 +197,7 @@ void TF_eDocCentro::validarModo(const QString& texto) {
 // ---------------------------------------------------------------------------------------------
 // The lists.
 
-QString TF_eDocCentro::descricaoSituacaoNFe(const QString& situacao) {
+QString TPaginaNFe::descricaoSituacaoNFe(const QString& situacao) {
     auto q = std::make_unique<TQuery>();
     q->DatabaseName = QStringLiteral("data_base");
     q->SQL = QStringList{

@@ -100,111 +100,109 @@ QStringList TPaginaDFe::sqlXMLMDeExportados() {
 // ---------------------------------------------------------------------------------------------
 // The view of an entry note.
 
-bool TF_eDocCentro::abrirNotasDestinadas(int id_nota_fiscal) {
-    paginaDFe->Q_NotasDestinadas->Close();
-    if (vIdentificador != kEntradaNova)
+bool TPaginaDFe::abrirNotasDestinadas(int id_nota_fiscal) {
+    Q_NotasDestinadas->Close();
+    if (f->vIdentificador != kEntradaNova)
         return false;
-    paginaDFe->Q_NotasDestinadas->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(id_nota_fiscal);
-    paginaDFe->Q_NotasDestinadas->Open();
+    Q_NotasDestinadas->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(id_nota_fiscal);
+    Q_NotasDestinadas->Open();
     return notaImportadaAtual();
 }
 
-void TF_eDocCentro::mostrarDocumentosDestinados() {
-    mostrarSomente(TabSheetDFe);
-    comboModo->setEnabled(false);
-    Panel1->setVisible(true);
+void TPaginaDFe::mostrarDocumentosDestinados() {
+    f->mostrarSomente(f->TabSheetDFe);
+    f->comboModo->setEnabled(false);
+    f->Panel1->setVisible(true);
     for (QWidget* c : std::initializer_list<QWidget*>{
-             pnlVerificaCertificado, Pnl_Impressao, GroupCancelamento, GroupBoxEdoc, lblOperacoes, lblExtras, btnEnvia,
-             btnResolve, btnComprovante, btnDocumentos, btnTermoCompromisso, btnEncerra, btnInutiliza, BtnCertificados,
-             btnCancela, btnReenvia, BtnMonitoramento})
+             f->pnlVerificaCertificado, f->Pnl_Impressao, f->GroupCancelamento, f->GroupBoxEdoc, f->lblOperacoes,
+             f->lblExtras, f->btnEnvia, f->btnResolve, f->btnComprovante, f->btnDocumentos, f->btnTermoCompromisso,
+             f->btnEncerra, f->btnInutiliza, f->BtnCertificados, f->btnCancela, f->btnReenvia, f->BtnMonitoramento})
         c->setVisible(false);
-    for (QWidget* c : std::initializer_list<QWidget*>{btnPreview, btnImprime, btnExporta})
+    for (QWidget* c : std::initializer_list<QWidget*>{f->btnPreview, f->btnImprime, f->btnExporta})
         c->setVisible(true);
-    const QString especie = paginaDFe->Q_NotasDestinadas->FieldByName(QStringLiteral("ESPECIE"))->AsString().toUpper();
+    const QString especie = Q_NotasDestinadas->FieldByName(QStringLiteral("ESPECIE"))->AsString().toUpper();
     if (especie == QLatin1String("NFE")) {
-        LblDanfeDacte->setCaption(QStringLiteral("DANFE"));
-        TabSheetDFe->setCaption(QStringLiteral(" NFe "));
+        f->LblDanfeDacte->setCaption(QStringLiteral("DANFE"));
+        f->TabSheetDFe->setCaption(QStringLiteral(" NFe "));
     } else if (especie == QLatin1String("CTE")) {
-        LblDanfeDacte->setCaption(QStringLiteral("DACTE"));
-        TabSheetDFe->setCaption(QStringLiteral(" CTe "));
+        f->LblDanfeDacte->setCaption(QStringLiteral("DACTE"));
+        f->TabSheetDFe->setCaption(QStringLiteral(" CTe "));
     }
-    LblDanfeDacte->setLeft(14);
-    btnImprime->setLeft(11);
-    btnPreview->setLeft(90);
-    btnExporta->setLeft(169);
-    btnExporta->setWidth(75);
-    if (Q_ParametrosVendas->Active() && !Q_ParametrosVendas->IsEmpty() &&
-        Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() == 1) {
+    f->LblDanfeDacte->setLeft(14);
+    f->btnImprime->setLeft(11);
+    f->btnPreview->setLeft(90);
+    f->btnExporta->setLeft(169);
+    f->btnExporta->setWidth(75);
+    if (f->Q_ParametrosVendas->Active() && !f->Q_ParametrosVendas->IsEmpty() &&
+        f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() == 1) {
         // The company's settings and the certificate's warning; no contingency here.
-        abrirParametros(empresaListaAtiva());
-        VerificaVencimentoCertificado(QStringLiteral("nfe"));
-        pnlVerificaCertificado->setVisible(true);
-        Pnl_Impressao->setVisible(false);
-        setClientSize(1060, 531);
+        f->abrirParametros(f->empresaListaAtiva());
+        f->VerificaVencimentoCertificado(QStringLiteral("nfe"));
+        f->pnlVerificaCertificado->setVisible(true);
+        f->Pnl_Impressao->setVisible(false);
+        f->setClientSize(1060, 531);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The facades' step.
 
-bool TF_eDocCentro::notaImportadaAtual() {
-    return vIdentificador == kEntradaNova && paginaDFe->Q_NotasDestinadas->Active() &&
-           !paginaDFe->Q_NotasDestinadas->IsEmpty() &&
-           paginaDFe->Q_NotasDestinadas->FieldByName(QStringLiteral("IMPORTADA"))->AsInteger() == 1;
+bool TPaginaDFe::notaImportadaAtual() {
+    return f->vIdentificador == kEntradaNova && Q_NotasDestinadas->Active() && !Q_NotasDestinadas->IsEmpty() &&
+           Q_NotasDestinadas->FieldByName(QStringLiteral("IMPORTADA"))->AsInteger() == 1;
 }
 
-bool TF_eDocCentro::tratarDocumentoDestinado(const QString& tipo) {
+bool TPaginaDFe::tratarDocumentoDestinado(const QString& tipo) {
     if (!notaImportadaAtual())
         return false;
     vTipo = tipo;
     try {
-        processarDocumentoDestinado();
+        f->processarDocumentoDestinado();
     } catch (const EAbort&) {
         // The refusal was shown.
     } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
     return true;
 }
 
 void TF_eDocCentro::processarDocumentoDestinado() {
     RichProgresso->Clear();
-    if (vTipo == QLatin1String("Exportar"))
-        exportarDocumentoDestinado();
+    if (paginaDFe->vTipo == QLatin1String("Exportar"))
+        paginaDFe->exportarDocumentoDestinado();
 }
 
-bool TF_eDocCentro::abrirXMLDocumentoDestinado() {
-    paginaDFe->Q_XMLMDeExportados->Close();
-    paginaDFe->Q_XMLMDeExportados->ParamByName(QStringLiteral("chave"))
-        ->SetAsString(paginaDFe->Q_NotasDestinadas->FieldByName(QStringLiteral("CHAVE_ACESSO_NFE"))->AsString());
-    paginaDFe->Q_XMLMDeExportados->Open();
-    return !paginaDFe->Q_XMLMDeExportados->IsEmpty();
+bool TPaginaDFe::abrirXMLDocumentoDestinado() {
+    Q_XMLMDeExportados->Close();
+    Q_XMLMDeExportados->ParamByName(QStringLiteral("chave"))
+        ->SetAsString(Q_NotasDestinadas->FieldByName(QStringLiteral("CHAVE_ACESSO_NFE"))->AsString());
+    Q_XMLMDeExportados->Open();
+    return !Q_XMLMDeExportados->IsEmpty();
 }
 
-QString TF_eDocCentro::xmlDocumentoDestinado() {
-    const QVariant xml = paginaDFe->Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_XML"))->Value();
+QString TPaginaDFe::xmlDocumentoDestinado() {
+    const QVariant xml = Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_XML"))->Value();
     return xml.typeId() == QMetaType::QByteArray ? QString::fromUtf8(xml.toByteArray()) : xml.toString();
 }
 
-void TF_eDocCentro::exportarDocumentoDestinado() {
+void TPaginaDFe::exportarDocumentoDestinado() {
     if (!abrirXMLDocumentoDestinado()) {
-        exibirLog(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz..."), clRed);
+        f->exibirLog(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz..."), clRed);
         return;
     }
-    paginaDFe->SalvarXMLDFe->Filter = QStringLiteral("Xml Files (.xml)|.xml");
-    paginaDFe->SalvarXMLDFe->FileName =
-        paginaDFe->Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_ZIP_NOME"))->AsString() +
-        QStringLiteral(".xml");
+    SalvarXMLDFe->Filter = QStringLiteral("Xml Files (.xml)|.xml");
+    SalvarXMLDFe->FileName =
+        Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_ZIP_NOME"))->AsString() + QStringLiteral(".xml");
     // Only a save is reported as one.
-    if (!paginaDFe->SalvarXMLDFe->Execute())
+    if (!SalvarXMLDFe->Execute())
         return;
-    QFile f(paginaDFe->SalvarXMLDFe->FileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + paginaDFe->SalvarXMLDFe->FileName);
-    const QVariant xml = paginaDFe->Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_XML"))->Value();
-    f.write(xml.typeId() == QMetaType::QByteArray ? xml.toByteArray() : xml.toString().toUtf8());
-    f.close();
-    exibirLog(QStringLiteral("Documento eletrônico salvo na pasta selecionada..."), clGreen);
+    QFile arquivo(SalvarXMLDFe->FileName);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + SalvarXMLDFe->FileName);
+    const QVariant xml = Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_XML"))->Value();
+    arquivo.write(xml.typeId() == QMetaType::QByteArray ? xml.toByteArray() : xml.toString().toUtf8());
+    arquivo.close();
+    f->exibirLog(QStringLiteral("Documento eletrônico salvo na pasta selecionada..."), clGreen);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,7 +210,7 @@ void TF_eDocCentro::exportarDocumentoDestinado() {
 // page sends, resolves and cancels nothing, and its list has no ticks.
 
 bool TPaginaDFe::ativa() {
-    return f->notaImportadaAtual();
+    return notaImportadaAtual();
 }
 
 void TPaginaDFe::selecionarTodos(int) {}
@@ -232,15 +230,15 @@ void TPaginaDFe::cancelar() {
 }
 
 void TPaginaDFe::exportarXml() {
-    f->tratarDocumentoDestinado(QStringLiteral("Exportar"));
+    tratarDocumentoDestinado(QStringLiteral("Exportar"));
 }
 
 void TPaginaDFe::visualizar() {
-    f->tratarDocumentoDestinado(QStringLiteral("Visualizar"));
+    tratarDocumentoDestinado(QStringLiteral("Visualizar"));
 }
 
 void TPaginaDFe::imprimir() {
-    f->tratarDocumentoDestinado(QStringLiteral("Imprimir"));
+    tratarDocumentoDestinado(QStringLiteral("Imprimir"));
 }
 
 void TPaginaDFe::reenviarEmail() {

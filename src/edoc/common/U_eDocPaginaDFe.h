@@ -4,8 +4,8 @@
 // (identifier "Ex_F_Nota_Entrada_Novo") on an entry note, it lists the NF-e and CT-e the tax
 // authority addressed to the company that became that note. Print, preview and XML export act
 // on the list's current row: the XML comes from the distribution download's store; how a
-// DANFE or DACTE is made of it is each centre's (processarDocumentoDestinado). The page keeps
-// its statement, grid and key label; the operations are the centre's, in this unit's source.
+// DANFE or DACTE is made of it is each centre's (processarDocumentoDestinado). The page owns
+// its statement, grid, key label and routines (this unit's source).
 
 #include <QStringList>
 
@@ -41,6 +41,23 @@ public:
     static QStringList sqlNotasDestinadas();
     // The stored XML of one received document (parameter chave).
     static QStringList sqlXMLMDeExportados();
+
+    // The entry note's received documents (closed unless the caller is the entry-note screen);
+    // true when the current one was imported.
+    bool abrirNotasDestinadas(int id_nota_fiscal);
+    void mostrarDocumentosDestinados();
+    bool notaImportadaAtual();
+    // When the current received document is the facades' subject, its step runs (a failure in
+    // red) and the answer is true.
+    bool tratarDocumentoDestinado(const QString& tipo);
+    // The current document's stored XML (false when the store has none), and its export.
+    bool abrirXMLDocumentoDestinado();
+    QString xmlDocumentoDestinado();
+    void exportarDocumentoDestinado();
+
+    // Opened from the entry-note screen, print, preview and XML export act on the current row
+    // instead of a page's selection: vTipo ("Exportar", "Imprimir" or "Visualizar") says which.
+    QString vTipo;
 
     // The entry note's received documents (closed unless the caller is the entry-note screen),
     // the stored XML of the current one, and the dialog its export saves with.

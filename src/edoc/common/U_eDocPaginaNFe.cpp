@@ -220,8 +220,8 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
     form->btnExportaRomaneioExcel->OnClick = [form](TObject* s) { form->btnExportaRomaneioExcelClick(s); };
     form->CopiarChaveAcesso1->OnClick = [form](TObject* s) { form->CopiarChaveAcesso1Click(s); };
     form->btnDesfazer->OnClick = [form](TObject* s) { form->btnDesfazerClick(s); };
-    form->btnObservacoesRomaneio->OnClick = [form](TObject*) { form->observacoes(); };
-    form->btnObservacoesCompraGado->OnClick = [form](TObject*) { form->observacoes(); };
+    form->btnObservacoesRomaneio->OnClick = [this](TObject*) { observacoes(); };
+    form->btnObservacoesCompraGado->OnClick = [this](TObject*) { observacoes(); };
     form->BtnCertificados->OnClick = [form](TObject* s) { form->BtnCertificadosClick(s); };
     form->btnTermoCompromisso->OnClick = [form](TObject* s) { form->btnTermoCompromissoClick(s); };
     for (TSpeedButton* b : {form->btnComprovante, form->btnComprovantePy})
@@ -470,7 +470,7 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
         abrirParametrosVendas(this);
         prepararEmpresa(QStringLiteral("nfe"));
         prepararModosNFe();
-        V_ExistGuiaRecolhimento = verificaGuiaRecolhimento(
+        V_ExistGuiaRecolhimento = paginaNFe->verificaGuiaRecolhimento(
             id_ordem_compra, paginaNFe->Q_OrdemCompra->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger());
     } catch (...) {
         Release();
@@ -492,7 +492,7 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
         paginaNFe->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(id_nota_fiscal);
         paginaNFe->Q_NFe->Open();
         // The entry-note screen names an entry note: its received documents, when one was imported.
-        destinados = abrirNotasDestinadas(id_nota_fiscal);
+        destinados = paginaDFe->abrirNotasDestinadas(id_nota_fiscal);
         if (paginaNFe->Q_NFe->IsEmpty() && !destinados) {
             // The centre is not shown and frees itself; nothing of it is used afterwards.
             MessageDlg(QStringLiteral("Não foi encontrado nenhum documento eletrônico a ser gerenciado"), mtWarning,
@@ -502,7 +502,7 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
         }
         if (destinados) {
             abrirParametrosVendas(this);
-            mostrarDocumentosDestinados();
+            paginaDFe->mostrarDocumentosDestinados();
         } else {
             FIs_NFCe = paginaNFe->Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger() == 1;
             if (FIs_NFCe)
@@ -540,12 +540,12 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
 // ---------------------------------------------------------------------------------------------
 // Lists, ticks and the key's copy.
 
-TQuery* TF_eDocCentro::listaNFeAtiva() {
-    if (paginaAtiva(TabSheetRomaneio))
-        return paginaNFe->Q_Romaneio;
-    if (paginaAtiva(TabSheetOrdemCompra))
-        return paginaNFe->Q_OrdemCompra;
-    return paginaNFe->Q_NFe;
+TQuery* TPaginaNFe::listaNFeAtiva() {
+    if (f->paginaAtiva(f->TabSheetRomaneio))
+        return Q_Romaneio;
+    if (f->paginaAtiva(f->TabSheetOrdemCompra))
+        return Q_OrdemCompra;
+    return Q_NFe;
 }
 
 void TF_eDocCentro::Q_RomaneioAfterOpen(TDataSet* DataSet) {
@@ -569,10 +569,10 @@ void TF_eDocCentro::DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* colu
         fonte = clRed;
 }
 
-void TF_eDocCentro::selecionarTodosNFe(int valor) {
+void TPaginaNFe::selecionarTodosNFe(int valor) {
     TQuery* lista = listaNFeAtiva();
-    TcxGridDBTableView* view = paginaAtiva(TabSheetRomaneio) ? paginaNFe->DBTVRomaneio : paginaNFe->DBTVOrdemCompra;
-    if (!lista->Active() || lista == paginaNFe->Q_NFe)
+    TcxGridDBTableView* view = f->paginaAtiva(f->TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
+    if (!lista->Active() || lista == Q_NFe)
         return;
     // Reopened first: rows the grid hides get back the list's own tick.
     lista->Close();
@@ -583,7 +583,7 @@ void TF_eDocCentro::selecionarTodosNFe(int valor) {
         ~Reabilita() { q->EnableControls(); }
     } reabilita{lista};
     int limite = view->ViewRowCount();
-    if (valor == 1 && lista == paginaNFe->Q_Romaneio && view->ViewRowCount() > 50 &&
+    if (valor == 1 && lista == Q_Romaneio && view->ViewRowCount() > 50 &&
         Application->MessageBox(QStringLiteral("Deseja selecionar apenas as 50 primeiras NFe´s ?"),
                                 QStringLiteral("Atenção"), MB_YESNO | MB_ICONQUESTION) == IDYES) {
         for (lista->First(); !lista->Eof(); lista->Next())
@@ -603,9 +603,9 @@ void TF_eDocCentro::selecionarTodosNFe(int valor) {
     lista->First();
 }
 
-void TF_eDocCentro::inverterSelecaoNFe() {
+void TPaginaNFe::inverterSelecaoNFe() {
     TQuery* lista = listaNFeAtiva();
-    if (!lista->Active() || lista == paginaNFe->Q_NFe)
+    if (!lista->Active() || lista == Q_NFe)
         return;
     lista->DisableControls();
     for (lista->First(); !lista->Eof(); lista->Next())
@@ -629,7 +629,7 @@ void TF_eDocCentro::CopiarChaveAcesso1Click(TObject*) {
 // ---------------------------------------------------------------------------------------------
 // Billing dates.
 
-void TF_eDocCentro::validarDataFaturamento(const QString& dataFaturamento, const QDate& dataNota, int codigo_empresa) {
+void TPaginaNFe::validarDataFaturamento(const QString& dataFaturamento, const QDate& dataNota, int codigo_empresa) {
     // Compared as dates: "09/12/2026" comes after "10/11/2026" although it sorts before it.
     const QDate faturamento = QDate::fromString(dataFaturamento.trimmed().left(10), QStringLiteral("dd/MM/yyyy"));
     auto q = NovaConsulta({QStringLiteral("select c.SITUACAO from kevra_fis.controle_data_faturamento c"),
@@ -660,42 +660,42 @@ void TF_eDocCentro::validarDataFaturamento(const QString& dataFaturamento, const
 // ---------------------------------------------------------------------------------------------
 // Send, resolve and status of the NF-e pages.
 
-void TF_eDocCentro::enviarNFeSelecionadas() {
-    TQuery* selecao = selecionarNFe();
+void TPaginaNFe::enviarNFeSelecionadas() {
+    TQuery* selecao = f->selecionarNFe();
     // The ticks the list comes back with: the notes sent, read before anything reads the list
     // again.
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     if (!verificaSelecaoEnvioNFe(QStringLiteral("E")))
         Abort();
-    TSeguimentosNFe seguimentos(contextoSeguimentos());
+    TSeguimentosNFe seguimentos(f->contextoSeguimentos());
     try {
         seguimentos.antesDoEnvio();
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
         Abort();
     }
-    transmitirNFe(selecao);
+    f->transmitirNFe(selecao);
     seguimentos.aposEnvio();
     // The pallet voucher of the shipment, when the note has one; it never stops the send.
     try {
         imprimirValePallet();
     } catch (const EAbort&) {
     } catch (const Exception& e) {
-        exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
+        f->exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
     }
-    reselecionarDocumentos(notas);
+    f->reselecionarDocumentos(notas);
 }
 
-void TF_eDocCentro::resolverNFeSelecionadas() {
-    TQuery* selecao = selecionarNFe();
+void TPaginaNFe::resolverNFeSelecionadas() {
+    TQuery* selecao = f->selecionarNFe();
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
         Abort();
-    resolverNFeSelecao(selecao);
-    TSeguimentosNFe(contextoSeguimentos()).aposResolucao();
-    reselecionarDocumentos(notas);
+    f->resolverNFeSelecao(selecao);
+    TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
+    f->reselecionarDocumentos(notas);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -732,11 +732,11 @@ TQuery* selecaoImpressao(TF_eDocCentro* f) {
 
 }  // namespace
 
-void TF_eDocCentro::imprimirNFeFacade() {
-    habilitarBotoes(false, 0);
-    BotoesDeVoltaNFe voltar{this};
-    TQuery* selecao = selecaoImpressao(this);
-    enviarImprimirUnidadeTributada();
+void TPaginaNFe::imprimirNFeFacade() {
+    f->habilitarBotoes(false, 0);
+    BotoesDeVoltaNFe voltar{f};
+    TQuery* selecao = selecaoImpressao(f);
+    f->enviarImprimirUnidadeTributada();
     selecao->First();
     const bool emPdf = selecao->FieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF"))->AsInteger() != 0;
     QStringList naoImpressos;
@@ -759,9 +759,9 @@ void TF_eDocCentro::imprimirNFeFacade() {
         try {
             if (emPdf) {
                 const QString pdf =
-                    GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+                    f->GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
                 try {
-                    exportarDanfe(selecao, pdf);
+                    f->exportarDanfe(selecao, pdf);
                 } catch (const EAbort&) {
                     throw;
                 } catch (const Exception& e) {
@@ -769,13 +769,13 @@ void TF_eDocCentro::imprimirNFeFacade() {
                 }
                 pdfs << pdf;
             } else {
-                imprimirDanfe(selecao);
+                f->imprimirDanfe(selecao);
             }
             ++impressos;
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            exibirLog(QStringLiteral("NFe %1: %2").arg(numero, e.Message.trimmed()), clRed);
+            f->exibirLog(QStringLiteral("NFe %1: %2").arg(numero, e.Message.trimmed()), clRed);
             naoImpressos << numero;
         }
     }
@@ -791,7 +791,7 @@ void TF_eDocCentro::imprimirNFeFacade() {
         imprimirConferenciaNFe(true, true);
 }
 
-void TF_eDocCentro::avisarImpressao(const QStringList& naoImpressos, int impressos) {
+void TPaginaNFe::avisarImpressao(const QStringList& naoImpressos, int impressos) {
     const QString lista = naoImpressos.join(QStringLiteral(", "));
     if (impressos == 0)
         avisar(QStringLiteral("Os Documentos ") + lista + kNaoImpressos);
@@ -802,12 +802,12 @@ void TF_eDocCentro::avisarImpressao(const QStringList& naoImpressos, int impress
         MessageDlg(QStringLiteral("Documentos impressos na impressora padrão!"), mtInformation, mbOK);
 }
 
-void TF_eDocCentro::previewNFe() {
-    habilitarBotoes(false, 0);
-    BotoesDeVoltaNFe voltar{this};
-    TQuery* selecao = selecaoImpressao(this);
-    enviarImprimirUnidadeTributada();
-    exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), clBlack);
+void TPaginaNFe::previewNFe() {
+    f->habilitarBotoes(false, 0);
+    BotoesDeVoltaNFe voltar{f};
+    TQuery* selecao = selecaoImpressao(f);
+    f->enviarImprimirUnidadeTributada();
+    f->exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), clBlack);
     QStringList sDanfes;
     QStringList conferencia;
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
@@ -816,23 +816,23 @@ void TF_eDocCentro::previewNFe() {
             conferencia << edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO");
             continue;
         }
-        exibirLog(QStringLiteral("Realizando download da NF-e ") + edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO") +
-                      QStringLiteral(" ..."),
-                  clBlack);
+        f->exibirLog(QStringLiteral("Realizando download da NF-e ") + edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO") +
+                         QStringLiteral(" ..."),
+                     clBlack);
         const QString pdf =
-            GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+            f->GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
         try {
-            exportarDanfe(selecao, pdf);
+            f->exportarDanfe(selecao, pdf);
             sDanfes << pdf;
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            exibirLog(e.Message, clRed);
+            f->exibirLog(e.Message, clRed);
         }
         Application->ProcessMessages();
     }
     if (!sDanfes.isEmpty()) {
-        exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clBlack);
+        f->exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clBlack);
         AbreArquivo(JuntaPDFs(sDanfes, nomeJuntado()));
     }
     // The notes not yet valid (under key 5) in the conference report; a cancelled note shows
@@ -846,16 +846,16 @@ void TF_eDocCentro::previewNFe() {
     imprimirConferenciaNFe(cancelada, false);
 }
 
-void TF_eDocCentro::exportarXmlNFe() {
-    TQuery* selecao = selecionarNFe();
+void TPaginaNFe::exportarXmlNFe() {
+    TQuery* selecao = f->selecionarNFe();
     selecao->First();
-    verificaSelecaoExportaXml(selecao);
-    TsiBrowseForFolder escolha(this);
+    f->verificaSelecaoExportaXml(selecao);
+    TsiBrowseForFolder escolha(f);
     if (!escolha.Execute())
         return;
     // Once per note: the selection holds each note once, whatever page it came from.
-    gerenciaExportacao(selecao, escolha.Directory);
-    exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
+    f->gerenciaExportacao(selecao, escolha.Directory);
+    f->exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -864,74 +864,75 @@ void TF_eDocCentro::exportarXmlNFe() {
 void TF_eDocCentro::cancelarNFeFacade() {
     TQuery* selecao = selecionarNFe();
     selecao->First();
-    verificaSelecaoCancelamento(selecao);
+    paginaNFe->verificaSelecaoCancelamento(selecao);
     if (!framework::confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")))
         return;
     habilitarBotoes(false, 0);
     BotoesDeVoltaNFe voltar{this};
     RichProgresso->Clear();
-    cancelarNFeComDialogo(selecao, 0);
+    paginaNFe->cancelarNFeComDialogo(selecao, 0);
 }
 
-bool TF_eDocCentro::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
+bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     try {
-        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(criarDialogoCancelamento(paginaAtiva(TabSheetRomaneio)));
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
+            f->criarDialogoCancelamento(f->paginaAtiva(f->TabSheetRomaneio)));
         dialogo->imprime = imprime;
-        paginaNFe->dialogoCancelamentoNFe = dialogo.get();
+        dialogoCancelamentoNFe = dialogo.get();
         struct Solta {
             TF_eDocCentro* form;
             ~Solta() { form->paginaNFe->dialogoCancelamentoNFe = nullptr; }
-        } solta{this};
-        limparDadosCancelamento();
+        } solta{f};
+        f->limparDadosCancelamento();
         gerenciaCancelamento(selecao);
         // Read while the dialog lives: its release clears the confirmation.
-        const bool confirmado = cancelamentoConfirmado();
-        if (confirmado && paginaAtiva(TabSheetNFe))
-            GroupCancelamento->setVisible(true);
+        const bool confirmado = f->cancelamentoConfirmado();
+        if (confirmado && f->paginaAtiva(f->TabSheetNFe))
+            f->GroupCancelamento->setVisible(true);
         return confirmado;
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        reselecionarDocumentos(notas);
-        exibirLog(QString(), clRed);
-        exibirLog(e.Message, clRed);
+        f->reselecionarDocumentos(notas);
+        f->exibirLog(QString(), clRed);
+        f->exibirLog(e.Message, clRed);
     }
     return false;
 }
 
-void TF_eDocCentro::gerenciaCancelamento(TQuery* selecao) {
-    const QVariant empresa = Q_Parametros->Active() && !Q_Parametros->IsEmpty()
-                                 ? Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
+void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
+    const QVariant empresa = f->Q_Parametros->Active() && !f->Q_Parametros->IsEmpty()
+                                 ? f->Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
                                  : selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value();
-    Q_ParametrosVendas->Close();
-    Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresa);
-    Q_ParametrosVendas->Open();
-    if (paginaNFe->dialogoCancelamentoNFe) {
-        paginaNFe->dialogoCancelamentoNFe->MemoJustificativaCancelamento->Clear();
-        paginaNFe->dialogoCancelamentoNFe->ShowModal();
+    f->Q_ParametrosVendas->Close();
+    f->Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresa);
+    f->Q_ParametrosVendas->Open();
+    if (dialogoCancelamentoNFe) {
+        dialogoCancelamentoNFe->MemoJustificativaCancelamento->Clear();
+        dialogoCancelamentoNFe->ShowModal();
     }
-    if (!cancelamentoConfirmado())
+    if (!f->cancelamentoConfirmado())
         return;
-    const bool eletronica = !Q_ParametrosVendas->IsEmpty() &&
-                            Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
+    const bool eletronica = !f->Q_ParametrosVendas->IsEmpty() &&
+                            f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
     const QList<QVariant> selecionadas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     QList<double> notas;
     for (const QVariant& id : selecionadas)
         notas << id.toDouble();
-    TSeguimentosNFe seguimentos(contextoSeguimentos());
+    TSeguimentosNFe seguimentos(f->contextoSeguimentos());
     for (double id : notas) {
-        if (paginaNFSe->ativa()) {
-            cancelarNFSe(id);
+        if (f->paginaNFSe->ativa()) {
+            f->cancelarNFSe(id);
         } else if (eletronica) {
-            cancelarNFe(id);
+            f->cancelarNFe(id);
             seguimentos.aposCancelamentoNota(id);
         } else {
-            cancelarNotaNaoEletronica(id);
+            f->cancelarNotaNaoEletronica(id);
         }
     }
     seguimentos.aposCancelamentos();
-    reselecionarDocumentos(selecionadas);
+    f->reselecionarDocumentos(selecionadas);
 }
 
 void TF_eDocCentro::cancelarNFe(double) {
@@ -939,7 +940,7 @@ void TF_eDocCentro::cancelarNFe(double) {
 }
 
 void TF_eDocCentro::cancelarNotaNaoEletronica(double id_nota_fiscal) {
-    cancelarNotaImpressa(id_nota_fiscal);
+    paginaNFe->cancelarNotaImpressa(id_nota_fiscal);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -980,8 +981,8 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
             // The retained ICMS-ST units go back inside the row's transaction: a failure leaves
             // the row as it was, units included.
             if (paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QStringLiteral("Não")) {
-                restaurarControleICMSST(notaSaida);
-                excluirControleICMSST(notaSaida);
+                paginaNFe->restaurarControleICMSST(notaSaida);
+                paginaNFe->excluirControleICMSST(notaSaida);
             }
             if (propria)
                 db->Commit();
@@ -1005,7 +1006,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
     habilitarBotoes(true, 0);
 }
 
-void TF_eDocCentro::restaurarControleICMSST(int sequencial_nota_saida) {
+void TPaginaNFe::restaurarControleICMSST(int sequencial_nota_saida) {
     auto q = NovaConsulta(
         {QStringLiteral("update kevra_ven.controle_icmsst_retido c"),
          QStringLiteral("   set UNIDADES_DISPONIVEIS = (select i.QUANTIDADE - nvl((select sum(o.UNIDADES_UTILIZADAS)"),
@@ -1019,7 +1020,7 @@ void TF_eDocCentro::restaurarControleICMSST(int sequencial_nota_saida) {
     q->ExecSQL();
 }
 
-void TF_eDocCentro::excluirControleICMSST(int sequencial_nota_saida) {
+void TPaginaNFe::excluirControleICMSST(int sequencial_nota_saida) {
     auto q = NovaConsulta(
         {QStringLiteral("delete from kevra_ven.controle_icmsst_retido where SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA")});
     q->ParamByName(QStringLiteral("P_NOTA_SAIDA"))->SetAsInteger(sequencial_nota_saida);
@@ -1045,7 +1046,7 @@ void TF_eDocCentro::exportarDanfe(TQuery*, const QString&) {
     throw Exception(QStringLiteral("A DANFE em PDF não está disponível nesta central."));
 }
 
-std::unique_ptr<TQuery> TF_eDocCentro::notasParaResolver() {
+std::unique_ptr<TQuery> TPaginaNFe::notasParaResolver() {
     auto notas = NovaConsulta(
         {QStringLiteral("select n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.NUMERO_RECIBO, n.FORMA_EMISSAO, "
                         "n.ARQUIVO_NFE, n.NUMERO_DOCUMENTO"),
@@ -1087,19 +1088,19 @@ bool TPaginaNFe::ativa() {
 }
 
 void TPaginaNFe::selecionarTodos(int valor) {
-    f->selecionarTodosNFe(valor);
+    selecionarTodosNFe(valor);
 }
 
 void TPaginaNFe::inverterSelecao() {
-    f->inverterSelecaoNFe();
+    inverterSelecaoNFe();
 }
 
 void TPaginaNFe::enviar() {
-    f->enviarNFeSelecionadas();
+    enviarNFeSelecionadas();
 }
 
 void TPaginaNFe::resolver() {
-    f->resolverNFeSelecionadas();
+    resolverNFeSelecionadas();
 }
 
 void TPaginaNFe::cancelar() {
@@ -1107,19 +1108,19 @@ void TPaginaNFe::cancelar() {
 }
 
 void TPaginaNFe::exportarXml() {
-    f->exportarXmlNFe();
+    exportarXmlNFe();
 }
 
 void TPaginaNFe::visualizar() {
-    f->previewNFe();
+    previewNFe();
 }
 
 void TPaginaNFe::imprimir() {
-    f->imprimirNFeFacade();
+    imprimirNFeFacade();
 }
 
 void TPaginaNFe::reenviarEmail() {
-    f->reenviarEmailNFeFacade();
+    reenviarEmailNFeFacade();
 }
 
 void TPaginaNFe::atualizarStatus() {

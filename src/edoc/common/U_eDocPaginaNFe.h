@@ -2,16 +2,27 @@
 
 // The NF-e pages of the centres: the single note handed over by another screen, the notes of
 // the romaneio (loads under CLAUSULA_IN key 14) and the notes of a cattle purchase order. The
-// page keeps the queries' statements, the grids' columns and what its operations keep between
-// two calls; the operations are the centre's methods, in this unit's source. The transport
-// steps (sending, resolving, the modes through the NF-e component) are each centre's.
+// page owns their lists, grids and routines: the selection rules, send and resolve, printing,
+// the pre-printed forms, cancellation, undoing the invoicing, e-mail, slips, receipts and
+// reports (this unit's source and its _Documentos, _Comprovantes, _Formulario and _Relatorios
+// units). What reaches the authority is the centre's transport step (transmitirNFe,
+// resolverNFeSelecao, cancelarNFe, the DANFE and the modes, at the end of TF_eDocCentro).
 
+#include <map>
+#include <memory>
+#include <utility>
+
+#include <QDate>
+#include <QList>
+#include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "platform/rtl/TComponent.h"
 #include "edoc/common/U_eDocPagina.h"
 
 class TDataSource;
+class TRelatoriosNFe;
 class TQuery;
 class TF_eDocCentro;
 class TF_eDocNFeCancelamento;
@@ -42,6 +53,131 @@ public:
     static QStringList sqlNFe();
     static QStringList sqlRomaneio();
     static QStringList sqlOrdemCompra();
+
+    // The list shown (romaneio, purchase order or the single note), its ticks and the ticked
+    // notes written under key 1 (the romaneio's count of re-deliveries among them).
+    TQuery* listaNFeAtiva();
+    // "Selecionar Todos" (1) and "Desmarcar Todos" (0) on the NF-e list shown; a romaneio of
+    // more than 50 rows asks whether only the first 50 are ticked.
+    void selecionarTodosNFe(int valor);
+    void inverterSelecaoNFe();
+    void selecionarNotasRomaneio();
+    void selecionarNotasOrdemCompra();
+
+    // Selection rules of the NF-e pages.
+    bool verificaSelecaoEnvioNFe(const QString& operacao);
+    void verificaSelecaoReenviarEmail(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    void verificaSelecaoCancelamento(TQuery* selecao);
+    void verificaSelecaoObservacoes(TQuery* selecao);
+    // Refuses (error, then the silent abort) a billing date that is not open for the company,
+    // is closed, or is not the note's date; the romaneio's notes in normal mode each checked.
+    void validarDataFaturamento(const QString& dataFaturamento, const QDate& dataNota, int codigo_empresa);
+    void validarDataFaturamentoRomaneio();
+
+    // What the routines read of a note and of a purchase order.
+    QString modeloNotaFiscal(double id_nota);
+    int tipoDocumentoNota(double id_nota);
+    double empresaDaNota(double id_nota);
+    QString descricaoSituacaoNFe(const QString& situacao);
+    // Whether a note's order has a return incident report.
+    bool VerificaBO(double id_nota_fiscal);
+    bool verificaGuiaRecolhimento(int id_ordem_compra, int codigo_empresa);
+
+    // Send and resolve of the ticked notes through the centre's transport, then what follows
+    // them; the list comes back with exactly the notes of the operation ticked.
+    void enviarNFeSelecionadas();
+    void resolverNFeSelecionadas();
+    // The notes under key 1 as the resolve walks them, by number.
+    std::unique_ptr<TQuery> notasParaResolver();
+
+    // The DANFE of the selected notes: on the printer or, when the company prints to PDF, in
+    // one merged "Danfe<ddmmyyyyhhnnss>.pdf"; the notes not yet valid go under key 5.
+    void imprimirNFeFacade();
+    // The print facades' closing message: the documents not printed, or that all went out.
+    void avisarImpressao(const QStringList& naoImpressos, int impressos);
+    void previewNFe();
+    // Each selected note's XML as "<key>.xml" in a folder the user picks.
+    void exportarXmlNFe();
+
+    // The reasons dialog (its reprint choice imprime) and the cancellation of the selection;
+    // true when the user confirmed. Failures other than an abort are logged in red.
+    bool cancelarNFeComDialogo(TQuery* selecao, int imprime);
+    void gerenciaCancelamento(TQuery* selecao);
+    // The retained ICMS-ST units of an output note given back when its invoicing is undone.
+    void restaurarControleICMSST(int sequencial_nota_saida);
+    void excluirControleICMSST(int sequencial_nota_saida);
+
+    // "Observações" of the romaneio and purchase-order pages: the first selected note's text in
+    // the observation editor (entry or output note).
+    void observacoes();
+    void gerenciaObservacoes(TQuery* selecao);
+    // "Reenvia Email" on the NF-e pages: the check, the question, each note's DANFE and XML to
+    // its recipient; then, when the company mails its slips, the slips of the authorised notes.
+    void reenviarEmailNFeFacade();
+    // Each note of the query from its first row: with pEnviandoAposAutorizacao only the
+    // authorised ones, without progress lines.
+    void gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutorizacao);
+
+    // Slips and titles of the notes (U_eDocPaginaNFe_Documentos.cpp).
+    // The slips of "Documentos": each company's output notes not paid by trade bill (the second
+    // list of each company), the company of the last financial row marked as a return's.
+    void imprimirBoletosDocumentos(const std::map<double, std::pair<QList<double>, QList<double>>>& porEmpresa,
+                                   double empresaDevolucao);
+    // The slips of the authorised notes of the selection (key 9 of each company's output notes
+    // not paid by trade bill), once the accounts may issue them; lines in the progress log.
+    void gerarBoletosAutorizadas(TQuery* selecao, int operacao);
+    // Whether the titles of the output notes under key 7 may have slips issued (each account and
+    // species homologated, or authorised by the supplier).
+    bool boletosLiberados();
+    // Whether no receivable title of the output notes under key 9 is still open (true when
+    // they have none).
+    bool titulosReceberBaixados();
+    // Whether a collection title (species "CO") of the output notes under key 9 has no bank slip.
+    bool existemTitulosSemBoleto();
+    // The pending-slips question of "Documentos": when a title of the notes under key 9 has no
+    // slip yet, the user answers (6 Yes, 7 No, 2 Cancel) in the slip-message dialog; without
+    // such titles (or when the dialog fails) the answer stays 6. False only when cancelled.
+    bool perguntarBoletosPendentes(int& resposta);
+
+    // Receipts, stubs and reports (U_eDocPaginaNFe_Comprovantes.cpp, _Relatorios.cpp).
+    void imprimeComprovante(int linhas, bool Visualiza);
+    void imprimirRelacaoCanhotos(bool Visualiza);
+    // The driver's stub control of a romaneio and day, previewed.
+    void imprimirControleCanhotos(TObject* Sender, int empresa, int romaneio, const QString& diaInicial,
+                                  const QString& diaFinal);
+    // Whether the note's order category gives documents of no fiscal value (1) or not (0).
+    int geraDocumentoSemValidadeFiscal(const QVariant& idNotaFiscal);
+    // The reports of the NF-e pages, made on their first print and kept by the form, so each
+    // logo is loaded once (U_eDocPaginaNFe_Relatorios.h).
+    TRelatoriosNFe& relatoriosNFe();
+    // The DANFE conference report of the notes under key 5, titled "Documento para Conferência"
+    // or, for a cancelled note, "Documento Cancelado"; previewed, or sent to the printer.
+    void imprimirConferenciaNFe(bool cancelada, bool impressora);
+    // The return vouchers of the selection's current note, and its pallet voucher, previewed
+    // when it has any.
+    void imprimirVoucher();
+    void imprimirValePallet();
+
+    // Notes of a company without electronic NF-e, printed on pre-printed 18 x 18 cm forms
+    // through the layout of their category, and their cancellation in the books
+    // (U_eDocPaginaNFe_Formulario.cpp).
+    // Every selected note on its form: the selection checked, the number of the first blank
+    // form confirmed, then a new report per note; a note becomes "A" only once it printed.
+    // Template, printer and report failures are shown and end the run.
+    void imprimirNotaFormulario(TQuery* selecao);
+    // At least one and at most 50 notes, all in typing ("D").
+    bool validarSelecaoImpressao();
+    void CriaNovoReport();
+    void criarPipelinesNota(double id_nota_fiscal);
+    void removerPipelinesNota();
+    // The paper form "Custom" of 18 by 18 cm on the current printer.
+    void AtribuiPropriedadesImpressora();
+    void setarSituacaoNotaImpressa(double id_nota_fiscal);
+    // "Integral" (0) and "Formulário" (1): the selection's printed notes cancelled.
+    void cancelarImpressao(int pImprime);
+    void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
+    // A printed ("A") note cancelled in the books, once the user confirmed the cancellation.
+    void cancelarNotaImpressa(double id_nota_fiscal);
 
     // The single note (key 1 of the NF-e entry), the romaneio's notes and the purchase order's
     // notes, each with its tick (cached updates), and the ticked notes of the list shown.

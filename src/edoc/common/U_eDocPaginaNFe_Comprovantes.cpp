@@ -120,7 +120,7 @@ TppReport* relatorioCanhotos(TComponent* dono, TppDBPipeline* pipeline) {
 
 }  // namespace
 
-int TF_eDocCentro::geraDocumentoSemValidadeFiscal(const QVariant& idNotaFiscal) {
+int TPaginaNFe::geraDocumentoSemValidadeFiscal(const QVariant& idNotaFiscal) {
     return valorDaNota(
                "select nvl(cat.GERA_DOC_SEM_VALIDADE_FISCAL, 0) V from kevra_mat.nota_saida ns"
                "  join kevra_ven.categoria_pedido cat"
@@ -156,7 +156,7 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
         const QString situacao = selecao->FieldByName(QStringLiteral("SITUACAO"))->AsString();
         if (situacao != QLatin1String("A") && situacao != QLatin1String("C") &&
             selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1 &&
-            geraDocumentoSemValidadeFiscal(id) == 0)
+            paginaNFe->geraDocumentoSemValidadeFiscal(id) == 0)
             recusadas << selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString();
     }
     if (!recusadas.isEmpty()) {
@@ -178,15 +178,17 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
     const QString dia = dataCurta(selecao->FieldByName(QStringLiteral("DATA_EMISSAO")));
     if (escolha->cbxComprovanteEntrega->Checked())
         imprimirMostrandoFalha(QStringLiteral("o Comprovante de Entrega"),
-                               [&] { imprimeComprovante(TRelatoriosNFe::kLinhasComprovante, visualiza); });
+                               [&] { paginaNFe->imprimeComprovante(TRelatoriosNFe::kLinhasComprovante, visualiza); });
     if (escolha->cbxRelacaoCanhotos->Checked())
-        imprimirMostrandoFalha(QStringLiteral("a Relação de Canhotos"), [&] { imprimirRelacaoCanhotos(visualiza); });
+        imprimirMostrandoFalha(QStringLiteral("a Relação de Canhotos"),
+                               [&] { paginaNFe->imprimirRelacaoCanhotos(visualiza); });
     // The stub control and the loading list belong to the romaneio's receipts.
     if (!doRomaneio)
         return;
     if (escolha->cbxControleCanhoto->Checked())
         imprimirMostrandoFalha(QStringLiteral("o Controle de Canhotos"), [&] {
-            imprimirControleCanhotos(Sender, empresa, romaneios.isEmpty() ? 0 : int(romaneios.first()), dia, dia);
+            paginaNFe->imprimirControleCanhotos(Sender, empresa, romaneios.isEmpty() ? 0 : int(romaneios.first()), dia,
+                                                dia);
         });
     if (escolha->cbxRomaneioExpedicao->Checked()) {
         // The loading list of the romaneios under key 12, for the note's company and day.
@@ -200,16 +202,16 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
     }
 }
 
-TRelatoriosNFe& TF_eDocCentro::relatoriosNFe() {
-    if (auto* r = dynamic_cast<TRelatoriosNFe*>(FindComponent(TRelatoriosNFe::kNome)))
+TRelatoriosNFe& TPaginaNFe::relatoriosNFe() {
+    if (auto* r = dynamic_cast<TRelatoriosNFe*>(f->FindComponent(TRelatoriosNFe::kNome)))
         return *r;
-    return *new TRelatoriosNFe(this);
+    return *new TRelatoriosNFe(f);
 }
 
 // The delivery receipt of the selected notes (key 1): each page of a note with `linhas` of its
 // items, in two copies, the totals on its last page; the orders printed go under key 13 and
 // their slaughter traceability follows on a page of its own.
-void TF_eDocCentro::imprimeComprovante(int linhas, bool Visualiza) {
+void TPaginaNFe::imprimeComprovante(int linhas, bool Visualiza) {
     TRelatoriosNFe& r = relatoriosNFe();
     linhas = qBound(1, linhas, int(TRelatoriosNFe::kLinhasComprovante));
     r.Q_ComprovanteQuebra->Close();
@@ -240,10 +242,10 @@ void TF_eDocCentro::imprimeComprovante(int linhas, bool Visualiza) {
     r.ppComprovante->Print();
 }
 
-void TF_eDocCentro::imprimirRelacaoCanhotos(bool Visualiza) {
+void TPaginaNFe::imprimirRelacaoCanhotos(bool Visualiza) {
     LimpaClausulaIn(13);
-    for (paginaNFe->Q_NFeSelecionada->First(); !paginaNFe->Q_NFeSelecionada->Eof(); paginaNFe->Q_NFeSelecionada->Next())
-        InsereClausulaIn(13, paginaNFe->Q_NFeSelecionada->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+    for (Q_NFeSelecionada->First(); !Q_NFeSelecionada->Eof(); Q_NFeSelecionada->Next())
+        InsereClausulaIn(13, Q_NFeSelecionada->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
     // The query, its pipeline and the report live for this one print.
     TComponent dono;
     auto* canhotos = NovaConsulta(&dono, QStringLiteral("Q_Canhotos"), kSqlCanhotos);
@@ -263,9 +265,9 @@ void TF_eDocCentro::imprimirRelacaoCanhotos(bool Visualiza) {
     ppCanhotos->Print();
 }
 
-void TF_eDocCentro::imprimirControleCanhotos(TObject* Sender, int empresa, int romaneio, const QString& diaInicial,
-                                             const QString& diaFinal) {
-    std::unique_ptr<TF_RRelacaoCanhotoMotorista> controle(new TF_RRelacaoCanhotoMotorista(this));
+void TPaginaNFe::imprimirControleCanhotos(TObject* Sender, int empresa, int romaneio, const QString& diaInicial,
+                                          const QString& diaFinal) {
+    std::unique_ptr<TF_RRelacaoCanhotoMotorista> controle(new TF_RRelacaoCanhotoMotorista(f));
     controle->carregaFShow();
     controle->VisualizaImprimeCanhoto(1, Sender, empresa, romaneio, diaInicial, diaFinal);
 }

@@ -90,18 +90,18 @@ int boletosPendentes() {
 // ---------------------------------------------------------------------------------------------
 // Observations.
 
-void TF_eDocCentro::observacoes() {
-    TQuery* selecao = selecionarNFe();
+void TPaginaNFe::observacoes() {
+    TQuery* selecao = f->selecionarNFe();
     verificaSelecaoObservacoes(selecao);
     selecao->First();
-    Q_Observacoes->Close();
-    Q_Observacoes->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))
+    f->Q_Observacoes->Close();
+    f->Q_Observacoes->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))
         ->SetValue(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
-    Q_Observacoes->ParamByName(QStringLiteral("ID_CTE"))->SetValue(QVariant());
-    Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(QVariant());
-    Q_Observacoes->Open();
-    mostrarObservacoes(edoc::textoSeHouver(selecao, "SITUACAO"),
-                       Q_Observacoes->IsEmpty() ? QString() : edoc::textoSeHouver(Q_Observacoes, "TIPO"));
+    f->Q_Observacoes->ParamByName(QStringLiteral("ID_CTE"))->SetValue(QVariant());
+    f->Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(QVariant());
+    f->Q_Observacoes->Open();
+    f->mostrarObservacoes(edoc::textoSeHouver(selecao, "SITUACAO"),
+                          f->Q_Observacoes->IsEmpty() ? QString() : edoc::textoSeHouver(f->Q_Observacoes, "TIPO"));
 }
 
 void TF_eDocCentro::mostrarObservacoes(const QString& situacao, const QString& tipo) {
@@ -121,38 +121,39 @@ void TF_eDocCentro::mostrarObservacoes(const QString& situacao, const QString& t
 // ---------------------------------------------------------------------------------------------
 // E-mail of the notes.
 
-void TF_eDocCentro::reenviarEmailNFeFacade() {
-    TQuery* selecao = selecionarNFe();
+void TPaginaNFe::reenviarEmailNFeFacade() {
+    TQuery* selecao = f->selecionarNFe();
     selecao->First();
     verificaSelecaoReenviarEmail(selecao, false);
     if (confirmar(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?"))) {
-        RichProgresso->Clear();
-        comBotoesDesabilitados([&] { gerenciaReenvioemails(selecao, false); });
+        f->RichProgresso->Clear();
+        f->comBotoesDesabilitados([&] { gerenciaReenvioemails(selecao, false); });
         // On the romaneio page the carrier's e-mail and the customers' expedition files go again.
-        if (paginaAtiva(TabSheetRomaneio))
-            comBotoesDesabilitados([&] {
-                TSeguimentosNFe seguimentos(contextoSeguimentos());
+        if (f->paginaAtiva(f->TabSheetRomaneio))
+            f->comBotoesDesabilitados([&] {
+                TSeguimentosNFe seguimentos(f->contextoSeguimentos());
                 seguimentos.EnviarEmailTransportadora(selecao);
                 seguimentos.enviarArquivosExpedicao(selecao);
             });
     }
-    if (!Q_Parametros->Active() || Q_Parametros->IsEmpty() ||
-        Q_Parametros->FieldByName(QStringLiteral("ENVIAR_EMAIL_BOLETO"))->AsInteger() != 1)
+    if (!f->Q_Parametros->Active() || f->Q_Parametros->IsEmpty() ||
+        f->Q_Parametros->FieldByName(QStringLiteral("ENVIAR_EMAIL_BOLETO"))->AsInteger() != 1)
         return;
     if (confirmar(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?"))) {
-        RichProgresso->Clear();
-        comBotoesDesabilitados([&] { gerarBoletosAutorizadas(selecao, opReenviar); });
+        f->RichProgresso->Clear();
+        f->comBotoesDesabilitados([&] { gerarBoletosAutorizadas(selecao, opReenviar); });
     }
 }
 
-void TF_eDocCentro::gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutorizacao) {
+void TPaginaNFe::gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutorizacao) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         if (pEnviandoAposAutorizacao && edoc::textoSeHouver(selecao, "SITUACAO") != QLatin1String("A"))
             continue;
-        enviarEmailNFe(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), edoc::numeroSeHouver(selecao, "ID_ENTIDADE_DEST"),
-                       edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO"), edoc::textoSeHouver(selecao, "NOME_DEST"),
-                       edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA"),
-                       QStringList{edoc::textoSeHouver(selecao, "ARQUIVO_NFE")}, !pEnviandoAposAutorizacao);
+        f->enviarEmailNFe(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"),
+                          edoc::numeroSeHouver(selecao, "ID_ENTIDADE_DEST"),
+                          edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO"), edoc::textoSeHouver(selecao, "NOME_DEST"),
+                          edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA"),
+                          QStringList{edoc::textoSeHouver(selecao, "ARQUIVO_NFE")}, !pEnviandoAposAutorizacao);
     }
 }
 
@@ -177,26 +178,26 @@ bool TF_eDocCentro::boletoNotaDevolucao(double, double) {
     return false;
 }
 
-bool TF_eDocCentro::boletosLiberados() {
+bool TPaginaNFe::boletosLiberados() {
     return TSeguimentosNFe::boletosLiberados();
 }
 
-void TF_eDocCentro::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
+void TPaginaNFe::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
     LimpaChavesDocumentos limpa;
     try {
         LimpaClausulaIn(7);
         for (selecao->First(); !selecao->Eof(); selecao->Next())
             if (edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("A") &&
-                incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"),
-                                   edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
+                f->incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"),
+                                      edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
                 InsereClausulaIn(7, edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"));
         // The selection's last note decides whether the slips are a return's: then they are
         // previewed, not sent.
         double empresaDevolucao = -1;
         if (selecao->Active() && !selecao->IsEmpty()) {
             selecao->Last();
-            if (boletoNotaDevolucao(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"),
-                                    edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
+            if (f->boletoNotaDevolucao(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"),
+                                       edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
                 empresaDevolucao = edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA");
         }
         // Each company's output notes go to a slip form set to that company.
@@ -208,10 +209,10 @@ void TF_eDocCentro::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
                     << edoc::numeroSeHouver(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
         if (porEmpresa.empty())
             return;
-        exibirLog(QString(), clBlack);
+        f->exibirLog(QString(), clBlack);
         if (!boletosLiberados())
             return;
-        exibirLog(QStringLiteral("Iniciando geração e envio dos Boletos..."), clBlack);
+        f->exibirLog(QStringLiteral("Iniciando geração e envio dos Boletos..."), clBlack);
         bool gerados = true;
         for (const auto& [empresa, notas] : porEmpresa) {
             boletos::PedidoGeracaoBoleto pedido;
@@ -224,16 +225,16 @@ void TF_eDocCentro::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
                 pedido.notaDevolucao = 1;
                 pedido.operacao = opVisualizar;
             }
-            gerados = gerarBoletos(pedido) && gerados;
+            gerados = f->gerarBoletos(pedido) && gerados;
         }
         if (gerados)
-            exibirLog(QStringLiteral("Geração dos Boletos Concluída..."), clGreen);
+            f->exibirLog(QStringLiteral("Geração dos Boletos Concluída..."), clGreen);
         else
-            exibirLog(QStringLiteral("Falha no Envio dos Boletos!"), clRed);
+            f->exibirLog(QStringLiteral("Falha no Envio dos Boletos!"), clRed);
     } catch (const EAbort&) {
         // The refusal was shown by the slip road.
     } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
@@ -250,7 +251,7 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
     }
     exibirLog(QString(), clBlack);
     try {
-        gerarBoletosAutorizadas(selecao, opEnviar);
+        paginaNFe->gerarBoletosAutorizadas(selecao, opEnviar);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -334,18 +335,18 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
             }
         }
         verificaSelecaoAutorizada(selecionarNFe());
-        imprimirBoletosDocumentos(porEmpresa, empresaDevolucao);
+        paginaNFe->imprimirBoletosDocumentos(porEmpresa, empresaDevolucao);
         // The return vouchers of the current note.
-        imprimirVoucher();
+        paginaNFe->imprimirVoucher();
         // The receipts still pending and the pallet voucher never stop the printing.
         try {
-            relatoriosNFe().imprimirCanhotosPendentes();
+            paginaNFe->relatoriosNFe().imprimirCanhotosPendentes();
         } catch (const EAbort&) {
         } catch (const Exception& e) {
             exibirLog(QStringLiteral("Canhotos Pendentes: ") + e.Message, clRed);
         }
         try {
-            imprimirValePallet();
+            paginaNFe->imprimirValePallet();
         } catch (const EAbort&) {
         } catch (const Exception& e) {
             exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
@@ -353,8 +354,8 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
     });
 }
 
-void TF_eDocCentro::imprimirBoletosDocumentos(
-    const std::map<double, std::pair<QList<double>, QList<double>>>& porEmpresa, double empresaDevolucao) {
+void TPaginaNFe::imprimirBoletosDocumentos(const std::map<double, std::pair<QList<double>, QList<double>>>& porEmpresa,
+                                           double empresaDevolucao) {
     // The slips: each company its own slip form.
     bool comBoletos = false;
     for (const auto& [empresa, listas] : porEmpresa)
@@ -372,7 +373,7 @@ void TF_eDocCentro::imprimirBoletosDocumentos(
         return;
     }
     int resposta = mrYes;
-    if (perguntaBoletosPendentes() && !perguntarBoletosPendentes(resposta))
+    if (f->perguntaBoletosPendentes() && !perguntarBoletosPendentes(resposta))
         return;
     if (!boletosLiberados())
         return;
@@ -387,16 +388,16 @@ void TF_eDocCentro::imprimirBoletosDocumentos(
         pedido.enviar = true;
         pedido.somenteGerado = resposta == mrNo;
         pedido.notaDevolucao = empresa == empresaDevolucao ? 1 : 0;
-        if (!perguntaBoletosPendentes()) {
-            gerarBoletos(pedido);
+        if (!f->perguntaBoletosPendentes()) {
+            f->gerarBoletos(pedido);
             continue;
         }
         try {
-            gerarBoletos(pedido);
+            f->gerarBoletos(pedido);
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            exibirLog(QStringLiteral("Erro Geração de Boleto: ") + e.Message, clRed);
+            f->exibirLog(QStringLiteral("Erro Geração de Boleto: ") + e.Message, clRed);
         }
     }
 }
@@ -438,6 +439,6 @@ void TF_eDocCentro::btnTermoCompromissoClick(TObject*) {
         Abort();
     }
     LimpaClausulaIn(1);
-    selecionarNotasRomaneio();
+    paginaNFe->selecionarNotasRomaneio();
     ImprimeTermoCompromisso(Q_ParametrosVendas->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
 }

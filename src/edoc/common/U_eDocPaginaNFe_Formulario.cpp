@@ -57,7 +57,7 @@ QStringList sqlItemNota() {
                     taxa(0) + QStringLiteral(", ") + taxa(5) + QStringLiteral(", ") + taxa(10));
 }
 
-TFormularioNFe* formulario(TF_eDocCentro* f) {
+TFormularioNFe* formularioDe(TF_eDocCentro* f) {
     if (!f->paginaNFe->formulario)
         f->paginaNFe->formulario = new TFormularioNFe(f);
     return f->paginaNFe->formulario;
@@ -103,12 +103,12 @@ void ligarBotoesFormulario(TF_eDocCentro* form) {
 // Printing.
 
 void TF_eDocCentro::btnImprimeNotaClick(TObject*) {
-    imprimirNotaFormulario(selecionarNFe());
+    paginaNFe->imprimirNotaFormulario(selecionarNFe());
 }
 
-bool TF_eDocCentro::validarSelecaoImpressao() {
+bool TPaginaNFe::validarSelecaoImpressao() {
     bool valido = true;
-    const int notas = paginaNFe->Q_NFeSelecionada->Active() ? paginaNFe->Q_NFeSelecionada->RecordCount() : 0;
+    const int notas = Q_NFeSelecionada->Active() ? Q_NFeSelecionada->RecordCount() : 0;
     if (notas == 0) {
         MessageDlg(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "), mtWarning, mbOK);
         valido = false;
@@ -129,42 +129,42 @@ bool TF_eDocCentro::validarSelecaoImpressao() {
     return valido;
 }
 
-void TF_eDocCentro::AtribuiPropriedadesImpressora() {
-    std::unique_ptr<TF_LayoutNotaFiscal> layouts(new TF_LayoutNotaFiscal(this));
+void TPaginaNFe::AtribuiPropriedadesImpressora() {
+    std::unique_ptr<TF_LayoutNotaFiscal> layouts(new TF_LayoutNotaFiscal(f));
     layouts->SetCustomForm(kFormulario, 18, 18);
 }
 
-void TF_eDocCentro::CriaNovoReport() {
-    TFormularioNFe* f = formulario(this);
-    delete f->CurrentReport;
-    f->CurrentReport = new TppReport(f);
-    f->CurrentReport->Name = QStringLiteral("CurrentReport");
-    f->CurrentReport->DeviceType = QStringLiteral("Printer");
-    f->CurrentReport->ShowPrintDialog = false;
+void TPaginaNFe::CriaNovoReport() {
+    TFormularioNFe* dados = formularioDe(f);
+    delete dados->CurrentReport;
+    dados->CurrentReport = new TppReport(dados);
+    dados->CurrentReport->Name = QStringLiteral("CurrentReport");
+    dados->CurrentReport->DeviceType = QStringLiteral("Printer");
+    dados->CurrentReport->ShowPrintDialog = false;
     const QString impressora = impressoraPreferida();
-    f->CurrentReport->PrinterSetup.PrinterName = impressora.isEmpty() ? os::CurrentPrinter::name() : impressora;
+    dados->CurrentReport->PrinterSetup.PrinterName = impressora.isEmpty() ? os::CurrentPrinter::name() : impressora;
 }
 
-void TF_eDocCentro::removerPipelinesNota() {
-    TFormularioNFe* f = formulario(this);
+void TPaginaNFe::removerPipelinesNota() {
+    TFormularioNFe* dados = formularioDe(f);
     // Pipelines first: they read the data sources.
     for (int i = 3; i >= 0; --i)
-        delete f->FindComponent(kComponentesNota[i]);
+        delete dados->FindComponent(kComponentesNota[i]);
 }
 
-void TF_eDocCentro::criarPipelinesNota(double id_nota_fiscal) {
-    TFormularioNFe* f = formulario(this);
-    f->Q_ItemNota->Close();
-    f->Q_ItemNota->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
-    f->Q_NotaFiscal->Close();
-    f->Q_NotaFiscal->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
-    f->Q_NotaFiscal->Open();
-    if (!f->Q_ItemNota->Active())
-        f->Q_ItemNota->Open();
-    TDataSource* nota = framework::fonte(f, kComponentesNota[0], f->Q_NotaFiscal);
-    TDataSource* itens = framework::fonte(f, kComponentesNota[1], f->Q_ItemNota);
-    auto pipeline = [f](const QString& name, TDataSource* fonte) {
-        auto* p = new TppDBPipeline(f);
+void TPaginaNFe::criarPipelinesNota(double id_nota_fiscal) {
+    TFormularioNFe* dados = formularioDe(f);
+    dados->Q_ItemNota->Close();
+    dados->Q_ItemNota->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
+    dados->Q_NotaFiscal->Close();
+    dados->Q_NotaFiscal->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
+    dados->Q_NotaFiscal->Open();
+    if (!dados->Q_ItemNota->Active())
+        dados->Q_ItemNota->Open();
+    TDataSource* nota = framework::fonte(dados, kComponentesNota[0], dados->Q_NotaFiscal);
+    TDataSource* itens = framework::fonte(dados, kComponentesNota[1], dados->Q_ItemNota);
+    auto pipeline = [dados](const QString& name, TDataSource* fonte) {
+        auto* p = new TppDBPipeline(dados);
         p->Name = name;
         p->UserName = name;
         p->DataSource = fonte;
@@ -175,14 +175,14 @@ void TF_eDocCentro::criarPipelinesNota(double id_nota_fiscal) {
 }
 
 void TF_eDocCentro::Q_NotaFiscalAfterScroll(TDataSet*) {
-    TFormularioNFe* f = formulario(this);
+    TFormularioNFe* f = formularioDe(this);
     f->Q_ItemNota->Close();
     f->Q_ItemNota->ParamByName(QStringLiteral("id_nota_fiscal"))
         ->SetValue(f->Q_NotaFiscal->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
     f->Q_ItemNota->Open();
 }
 
-void TF_eDocCentro::setarSituacaoNotaImpressa(double id_nota_fiscal) {
+void TPaginaNFe::setarSituacaoNotaImpressa(double id_nota_fiscal) {
     auto q = NovaConsulta({QStringLiteral("begin"),
                            QStringLiteral("  update KEVRA_NFE.NOTA_FISCAL set SITUACAO = 'A' where "
                                           "ID_NOTA_FISCAL = :ID_NOTA_FISCAL;"),
@@ -203,7 +203,7 @@ void TF_eDocCentro::setarSituacaoNotaImpressa(double id_nota_fiscal) {
     }
 }
 
-void TF_eDocCentro::imprimirNotaFormulario(TQuery* selecao) {
+void TPaginaNFe::imprimirNotaFormulario(TQuery* selecao) {
     if (!validarSelecaoImpressao())
         return;
     // The list comes back with the notes ticked, whatever became of the run.
@@ -211,10 +211,10 @@ void TF_eDocCentro::imprimirNotaFormulario(TQuery* selecao) {
         TF_eDocCentro* f;
         QList<QVariant> notas;
         ~Restaura() { f->reselecionarDocumentos(notas); }
-    } restaura{this, TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"))};
+    } restaura{f, TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"))};
     AtribuiPropriedadesImpressora();
     selecao->First();
-    std::unique_ptr<TF_eDocValidaNumeroNota> confirmacao(new TF_eDocValidaNumeroNota(this));
+    std::unique_ptr<TF_eDocValidaNumeroNota> confirmacao(new TF_eDocValidaNumeroNota(f));
     confirmacao->v_numero_nota = selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsFloat();
     if (confirmacao->ShowModal() != mrOk)
         return;
@@ -227,35 +227,36 @@ void TF_eDocCentro::imprimirNotaFormulario(TQuery* selecao) {
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         notas << Nota{selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(),
                       selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString()};
-    TFormularioNFe* f = formulario(this);
+    TFormularioNFe* dados = formularioDe(f);
     for (const Nota& nota : notas) {
         try {
             CriaNovoReport();
             removerPipelinesNota();
             criarPipelinesNota(nota.id);
-            const int layout = f->Q_NotaFiscal->FieldByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"))->AsInteger();
+            const int layout = dados->Q_NotaFiscal->FieldByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"))->AsInteger();
             if (layout <= 0) {
                 MessageDlg(QStringLiteral("Layout não cadastrado na Categoria ") +
-                               f->Q_NotaFiscal->FieldByName(QStringLiteral("DESC_CATEGORIA"))->AsString() +
+                               dados->Q_NotaFiscal->FieldByName(QStringLiteral("DESC_CATEGORIA"))->AsString() +
                                QStringLiteral("! Por favor, verifique!"),
                            mtError, mbOK);
                 return;
             }
-            f->ppQ_Reports->Close();
-            f->ppQ_Reports->ParamByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"))->SetAsInteger(layout);
-            f->ppQ_Reports->Open();
+            dados->ppQ_Reports->Close();
+            dados->ppQ_Reports->ParamByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"))->SetAsInteger(layout);
+            dados->ppQ_Reports->Open();
             // The layout row of the category's own key: descriptions are not unique.
-            if (f->ppQ_Reports->IsEmpty() || f->ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->IsNull())
-                throw Exception(QStringLiteral("O layout %1 (%2) não possui modelo de impressão.")
-                                    .arg(layout)
-                                    .arg(f->ppQ_Reports->IsEmpty()
-                                             ? QStringLiteral("não encontrado")
-                                             : f->ppQ_Reports->FieldByName(QStringLiteral("DESCRICAO"))->AsString()));
-            TppReport* report = f->CurrentReport;
-            report->Title = f->ppQ_Reports->FieldByName(QStringLiteral("DESCRICAO"))->AsString().trimmed();
+            if (dados->ppQ_Reports->IsEmpty() || dados->ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->IsNull())
+                throw Exception(
+                    QStringLiteral("O layout %1 (%2) não possui modelo de impressão.")
+                        .arg(layout)
+                        .arg(dados->ppQ_Reports->IsEmpty()
+                                 ? QStringLiteral("não encontrado")
+                                 : dados->ppQ_Reports->FieldByName(QStringLiteral("DESCRICAO"))->AsString()));
+            TppReport* report = dados->CurrentReport;
+            report->Title = dados->ppQ_Reports->FieldByName(QStringLiteral("DESCRICAO"))->AsString().trimmed();
             carregarModeloRelatorio(
-                report, f->ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->Value().toByteArray(),
-                {f->pipeline(kComponentesNota[2]), f->pipeline(kComponentesNota[3])}, report->Title);
+                report, dados->ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->Value().toByteArray(),
+                {dados->pipeline(kComponentesNota[2]), dados->pipeline(kComponentesNota[3])}, report->Title);
             report->DeviceType = QStringLiteral("Printer");
             report->ShowPrintDialog = false;
             report->PrinterSetup.DocumentName = QStringLiteral("Nota ") + nota.numero;
@@ -279,65 +280,65 @@ void TF_eDocCentro::imprimirNotaFormulario(TQuery* selecao) {
 // Cancellation of printed notes.
 
 void TF_eDocCentro::BtnCancelaIntegralClick(TObject*) {
-    cancelarImpressao(0);
+    paginaNFe->cancelarImpressao(0);
 }
 
 void TF_eDocCentro::BtnCancelaFormularioClick(TObject*) {
-    cancelarImpressao(1);
+    paginaNFe->cancelarImpressao(1);
 }
 
-void TF_eDocCentro::habilitaControlesImpressao(bool habilitar, bool habilitarCasoException) {
-    BtnCancelaIntegral->setEnabled(habilitar);
-    BtnCancelaFormulario->setEnabled(habilitar && paginaAtiva(TabSheetRomaneio));
-    btnDocumentosPy->setEnabled(habilitar || habilitarCasoException);
-    btnComprovantePy->setEnabled(habilitar || habilitarCasoException);
+void TPaginaNFe::habilitaControlesImpressao(bool habilitar, bool habilitarCasoException) {
+    f->BtnCancelaIntegral->setEnabled(habilitar);
+    f->BtnCancelaFormulario->setEnabled(habilitar && f->paginaAtiva(f->TabSheetRomaneio));
+    f->btnDocumentosPy->setEnabled(habilitar || habilitarCasoException);
+    f->btnComprovantePy->setEnabled(habilitar || habilitarCasoException);
 }
 
-void TF_eDocCentro::cancelarImpressao(int pImprime) {
+void TPaginaNFe::cancelarImpressao(int pImprime) {
     struct Volta {
         TF_eDocCentro* f;
-        ~Volta() { f->habilitaControlesImpressao(true, false); }
-    } volta{this};
-    TQuery* selecao = selecionarNFe();
+        ~Volta() { f->paginaNFe->habilitaControlesImpressao(true, false); }
+    } volta{f};
+    TQuery* selecao = f->selecionarNFe();
     selecao->First();
     verificaSelecaoCancelamento(selecao);
     if (!framework::confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) Nota(s)?")))
         return;
     habilitaControlesImpressao(false, false);
-    if (cancelarNFeComDialogo(selecao, pImprime) && paginaAtiva(TabSheetNFe))
-        GroupCancelamento->setHeight(50);
+    if (cancelarNFeComDialogo(selecao, pImprime) && f->paginaAtiva(f->TabSheetNFe))
+        f->GroupCancelamento->setHeight(50);
 }
 
-void TF_eDocCentro::cancelarNotaImpressa(double id_nota_fiscal) {
-    Q_cancelamento->Close();
-    Q_cancelamento->SQL =
+void TPaginaNFe::cancelarNotaImpressa(double id_nota_fiscal) {
+    f->Q_cancelamento->Close();
+    f->Q_cancelamento->SQL =
         QStringList{QStringLiteral("select n.ID_NOTA_FISCAL, n.SITUACAO, n.JUSTIFICATIVA_CANCELAMENTO,"),
                     QStringLiteral("       to_char(nvl(n.DATA_CANCELAMENTO, SYSDATE), 'dd/mm/yyyy hh24:mi:ss') "
                                    "DATA_CANCELAMENTO_NFE"),
                     QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")};
-    Q_cancelamento->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
-    Q_cancelamento->Open();
-    if (Q_cancelamento->IsEmpty() ||
-        Q_cancelamento->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("A")) {
+    f->Q_cancelamento->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
+    f->Q_cancelamento->Open();
+    if (f->Q_cancelamento->IsEmpty() ||
+        f->Q_cancelamento->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("A")) {
         MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
                                   "\"Impressa\"!"),
                    mtWarning, mbOK);
         return;
     }
-    validaRetornoCancelamento(TRetornoManager(), id_nota_fiscal, QString());
-    if (!cancelamentoConfirmado())
+    f->validaRetornoCancelamento(TRetornoManager(), id_nota_fiscal, QString());
+    if (!f->cancelamentoConfirmado())
         return;
-    TDatabase* db = Q_cancelamento->Database();
+    TDatabase* db = f->Q_cancelamento->Database();
     const bool propria = !db->InTransaction();
     try {
         if (propria)
             db->StartTransaction();
-        QString justificativa = justificativaCancelamento();
+        QString justificativa = f->justificativaCancelamento();
         if (justificativa.trimmed().isEmpty())
-            justificativa = Q_cancelamento->FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"))->AsString();
-        edoc::cancelarNFeBanco(id_nota_fiscal, reimpressaoCancelamento(), justificativa,
-                               Q_cancelamento->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString(),
-                               motivoCancelamento(), recepcaoCancelamento(), pedidoDestinoCancelamento());
+            justificativa = f->Q_cancelamento->FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"))->AsString();
+        edoc::cancelarNFeBanco(id_nota_fiscal, f->reimpressaoCancelamento(), justificativa,
+                               f->Q_cancelamento->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString(),
+                               f->motivoCancelamento(), f->recepcaoCancelamento(), f->pedidoDestinoCancelamento());
         auto marca =
             NovaConsulta({QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set SITUACAO = 'C', DATA_CANCELAMENTO "
                                          "= nvl(DATA_CANCELAMENTO, SYSDATE) where ID_NOTA_FISCAL = :ID")});

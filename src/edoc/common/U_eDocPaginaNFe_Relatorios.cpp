@@ -893,7 +893,7 @@ void TRelatoriosNFe::ValePalletBeforePrint() {
 // ---------------------------------------------------------------------------------------------
 // The centre's prints of these reports.
 
-void TF_eDocCentro::imprimirConferenciaNFe(bool cancelada, bool impressora) {
+void TPaginaNFe::imprimirConferenciaNFe(bool cancelada, bool impressora) {
     TRelatoriosNFe& r = relatoriosNFe();
     r.Q_DanfeConferencia->Close();
     r.Q_DanfeConferencia->Open();
@@ -926,9 +926,9 @@ void mostrarSeHouver(TQuery* consulta, const char* parametro, TQuery* selecao, T
 
 }  // namespace
 
-void TF_eDocCentro::imprimirVoucher() {
+void TPaginaNFe::imprimirVoucher() {
     TRelatoriosNFe& r = relatoriosNFe();
-    mostrarSeHouver(r.QVoucher, "ID_NOTAFISCAL", paginaNFe->Q_NFeSelecionada, r.ppVoucher);
+    mostrarSeHouver(r.QVoucher, "ID_NOTAFISCAL", Q_NFeSelecionada, r.ppVoucher);
 }
 
 void TRelatoriosNFe::imprimirCanhotosPendentes() {
@@ -941,7 +941,7 @@ void TRelatoriosNFe::imprimirCanhotosPendentes() {
     ppRelatorio->Print();
 }
 
-void TF_eDocCentro::imprimirValePallet() {
+void TPaginaNFe::imprimirValePallet() {
     TRelatoriosNFe& r = relatoriosNFe();
-    mostrarSeHouver(r.Q_ValePallet, "p_id_nota_fiscal", paginaNFe->Q_NFeSelecionada, r.ValePallet);
+    mostrarSeHouver(r.Q_ValePallet, "p_id_nota_fiscal", Q_NFeSelecionada, r.ValePallet);
 }

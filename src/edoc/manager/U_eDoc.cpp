@@ -272,7 +272,7 @@ TRetornoManager TF_eDoc::montarRetornoDocumento(const QString& linha, double id_
     if (!r.situacao.isEmpty()) {
         try {
             r.descricaoSituacao =
-                pagina == TPaginaManager::NFSe ? r.situacao : descricaoSituacaoNFe(r.situacao).left(100);
+                pagina == TPaginaManager::NFSe ? r.situacao : paginaNFe->descricaoSituacaoNFe(r.situacao).left(100);
         } catch (const Exception& e) {
             throw Exception(
                 QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +

@@ -203,7 +203,6 @@ public:
     void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero, const QString& nome,
                         double codigo_empresa, const QStringList& xml, bool exibirLogEmail) override;
     // One document's XML fetched from the service into "<key>.xml" in the folder.
-    using TF_eDocCentro::exportarXmlNFe;
     void exportarXmlNFe(const QString& chave_acesso, const QString& pasta);
     void exportarXmlCTe(const QString& chave_acesso, const QString& pasta);
     void exportarXmlManager(const QString& caminho, const QString& chave_acesso, const QString& pasta);

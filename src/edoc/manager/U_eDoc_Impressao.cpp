@@ -135,7 +135,7 @@ void TF_eDoc::imprimirCTeFacade() {
             naoImpressos << numeroCTe;
         }
     }
-    avisarImpressao(naoImpressos, impressos);
+    paginaNFe->avisarImpressao(naoImpressos, impressos);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -144,8 +144,8 @@ void TF_eDoc::imprimirCTeFacade() {
 void TF_eDoc::processarNotaImportada() {
     RichProgresso->Clear();
     const QString chave = texto(paginaDFe->Q_NotasDestinadas, "chave_acesso_nfe");
-    if (vTipo == QLatin1String("Exportar")) {
-        exportarDocumentoDestinado();
+    if (paginaDFe->vTipo == QLatin1String("Exportar")) {
+        paginaDFe->exportarDocumentoDestinado();
         return;
     }
     const QString especie = texto(paginaDFe->Q_NotasDestinadas, "especie").toUpper();
@@ -156,7 +156,7 @@ void TF_eDoc::processarNotaImportada() {
     exibirLog((nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
                   texto(paginaDFe->Q_NotasDestinadas, "nota_entrada") + QStringLiteral(" ..."),
               clBlack);
-    if (vTipo == QLatin1String("Visualizar")) {
+    if (paginaDFe->vTipo == QLatin1String("Visualizar")) {
         const QString tipo = nfe ? QStringLiteral("nfe") : QStringLiteral("cte");
         const QString resposta = requisitarGet(pedidoPdf(tipo, chave));
         if (contemExcecao(resposta)) {
@@ -169,7 +169,7 @@ void TF_eDoc::processarNotaImportada() {
         clienteManager->baixarPdf(resposta, pdf);
         exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clGreen);
         AbreArquivo(JuntaPDFs({pdf}, nomePdfJuntado(nfe ? QStringLiteral("Danfe") : QStringLiteral("Dactes"))));
-    } else if (vTipo == QLatin1String("Imprimir")) {
+    } else if (paginaDFe->vTipo == QLatin1String("Imprimir")) {
         const QString resposta =
             requisitarGet(nfe ? pedidoImpressaoNFe(chave, impressoraManager()) : pedidoImpressaoCTe(chave));
         if (contemExcecao(resposta)) {

@@ -535,7 +535,7 @@ void TF_eDoc::transmitirNFe(TQuery* selecao) {
 }
 
 void TF_eDoc::resolverNFeSelecao(TQuery*) {
-    resolverNFeFacade(notasParaResolver().get());
+    resolverNFeFacade(paginaNFe->notasParaResolver().get());
 }
 
 TF_eDocNFeCancelamento* TF_eDoc::criarDialogoCancelamento(bool) {

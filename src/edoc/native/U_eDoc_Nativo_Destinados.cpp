@@ -39,15 +39,15 @@ struct SemLogotipo {
 
 void TF_eDoc_Nativo::processarDocumentoDestinado() {
     RichProgresso->Clear();
-    if (vTipo == QLatin1String("Exportar")) {
-        exportarDocumentoDestinado();
+    if (paginaDFe->vTipo == QLatin1String("Exportar")) {
+        paginaDFe->exportarDocumentoDestinado();
         return;
     }
     const QString especie = campo(paginaDFe->Q_NotasDestinadas, "ESPECIE").toUpper();
     const bool nfe = especie == QLatin1String("NFE");
     if (!nfe && especie != QLatin1String("CTE"))
         return;
-    if (!abrirXMLDocumentoDestinado()) {
+    if (!paginaDFe->abrirXMLDocumentoDestinado()) {
         MessageDlg(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"), mtWarning, mbOK);
         Abort();
     }
@@ -69,7 +69,7 @@ void TF_eDoc_Nativo::processarDocumentoDestinado() {
               clBlack);
     if ((nfe && !spdNFe) || (!nfe && !spdCTe))
         throw Exception(QStringLiteral("O componente fiscal do documento eletrônico não está configurado."));
-    QString xml = xmlDocumentoDestinado();
+    QString xml = paginaDFe->xmlDocumentoDestinado();
     if (xml.trimmed().isEmpty()) {
         // The component's own copy of the received XML, kept in the store from now on.
         const QString pasta = nfe ? spdNFe->DiretorioXmlDestinatario : spdCTe->DiretorioXmlDestinatario;

@@ -187,8 +187,8 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
             exibirLog(QStringLiteral("NFe ") + selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString() +
                           QStringLiteral(" adicionado ao lote."),
                       clBlack);
-            empresa = empresaDaNota(nota.id_nota);
-            modelo = modeloNotaFiscal(nota.id_nota);
+            empresa = paginaNFe->empresaDaNota(nota.id_nota);
+            modelo = paginaNFe->modeloNotaFiscal(nota.id_nota);
         }
         if (notas.isEmpty())
             return;
@@ -575,7 +575,7 @@ void TF_eDoc_Nativo::transmitirNFe(TQuery* selecao) {
 }
 
 void TF_eDoc_Nativo::resolverNFeSelecao(TQuery*) {
-    resolverNFeFacade(notasParaResolver().get());
+    resolverNFeFacade(paginaNFe->notasParaResolver().get());
 }
 
 TRetornoManager TF_eDoc_Nativo::InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,

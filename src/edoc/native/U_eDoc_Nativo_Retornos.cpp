@@ -45,7 +45,7 @@ void TF_eDoc_Nativo::montarRetornoDocumento(const TRetornoManager& origem, doubl
         SituacaoDoRetorno(StrToInt(bruto.situacao), letra);
         retorno.situacao = letra;
         if (!letra.isEmpty())
-            retorno.descricaoSituacao = descricaoSituacaoNFe(letra);
+            retorno.descricaoSituacao = paginaNFe->descricaoSituacaoNFe(letra);
     } catch (const Exception& e) {
         throw Exception(
             QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +

@@ -70,7 +70,7 @@ TEST_F(ManagerComprovantes, OnlyTheDeliveryReceiptAndTheStubRelationAreActedOn) 
 TEST_F(ManagerComprovantes, ConferenceAddressHasStreetAndNumberOnly) {
     LimpaClausulaIn(5);
     InsereClausulaIn(5, 8702);
-    TQuery* q = form->relatoriosNFe().Q_DanfeConferencia;
+    TQuery* q = form->paginaNFe->relatoriosNFe().Q_DanfeConferencia;
     q->Close();
     q->Open();
     ASSERT_FALSE(q->IsEmpty());

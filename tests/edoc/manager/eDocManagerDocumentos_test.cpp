@@ -98,8 +98,8 @@ TEST_F(ManagerDocumentos, EmailResendGoesThroughTheServiceOnlyForAuthorisedOrCan
                 .arg(nota("ID_ENTIDADE_DEST", 101).toInt()));
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 102");
     TQuery* selecao = paginaNFe({101, 102});
-    form->verificaSelecaoReenviarEmail(selecao, false);
-    form->gerenciaReenvioemails(selecao, false);
+    form->paginaNFe->verificaSelecaoReenviarEmail(selecao, false);
+    form->paginaNFe->gerenciaReenvioemails(selecao, false);
     const QStringList emails = servico->emailsEnviados();
     for (int id : {101, 102})
         EXPECT_TRUE(emails.join('\n').contains(nota("CHAVE_ACESSO", id).toString())) << emails.join('\n').toStdString();
@@ -111,7 +111,7 @@ TEST_F(ManagerDocumentos, EmailResendGoesThroughTheServiceOnlyForAuthorisedOrCan
     script.expectMessage(QStringLiteral("Para a(s) nota(s) %1 selecionada(s) não é permitido envio de email! Somente é "
                                         "permitido enviar e-mail de notas fiscais Autorizadas ou Canceladas! ")
                              .arg(nota("NUMERO_DOCUMENTO", 102).toString()));
-    EXPECT_THROW(form->verificaSelecaoReenviarEmail(selecao, false), EAbort);
+    EXPECT_THROW(form->paginaNFe->verificaSelecaoReenviarEmail(selecao, false), EAbort);
     EXPECT_TRUE(script.satisfied());
 }
 
@@ -186,7 +186,7 @@ TEST_F(ManagerDocumentos, AReturnNoteHasSlipsOnlyWhenItsCompanyMakesThemAndThenA
         form->paginaNFe->Q_Romaneio->Open();
         marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {9101, 9102});
         if (QLatin1String(c.caminho) == QLatin1String("envio")) {
-            centro->gerarBoletosAutorizadas(selecao, opEnviar);
+            centro->paginaNFe->gerarBoletosAutorizadas(selecao, opEnviar);
         } else {
             centro->btnDocumentosNFeClick();
         }
@@ -348,16 +348,16 @@ TEST_F(ManagerDocumentos, TitleChecksReadTheReceivedAmountsAndTheOpenTitles) {
     // Output note 95001 (note 9101) has open collection titles without a slip; no note at all
     // counts as settled.
     LimpaClausulaIn(9);
-    EXPECT_TRUE(form->titulosReceberBaixados());
-    EXPECT_FALSE(form->existemTitulosSemBoleto());
+    EXPECT_TRUE(form->paginaNFe->titulosReceberBaixados());
+    EXPECT_FALSE(form->paginaNFe->existemTitulosSemBoleto());
     InsereClausulaIn(9, 95001);
-    EXPECT_FALSE(form->titulosReceberBaixados());
-    EXPECT_TRUE(form->existemTitulosSemBoleto());
+    EXPECT_FALSE(form->paginaNFe->titulosReceberBaixados());
+    EXPECT_TRUE(form->paginaNFe->existemTitulosSemBoleto());
     db.exec(
         "UPDATE KEVRA_FIN.TITULO_RECEBER SET DATA_BAIXA = SYSDATE WHERE SEQUENCIAL_TITULO_RECEBER IN "
         "(SELECT SEQUENCIAL_TITULO_RECEBER FROM KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER "
         "WHERE SEQUENCIAL_NOTA_SAIDA = 95001)");
-    EXPECT_TRUE(form->titulosReceberBaixados());
+    EXPECT_TRUE(form->paginaNFe->titulosReceberBaixados());
 }
 
 TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAReceivedTitle) {

@@ -284,7 +284,7 @@ TEST_F(MgrEmpresa3, WhatTheServiceHeldBeforeItStartedIsPrintedPreviewedAndExport
     form->paginaNFe->Q_Romaneio->Close();
     form->paginaNFe->Q_Romaneio->Open();
     marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {8861});
-    form->previewNFe();
+    form->paginaNFe->previewNFe();
     ASSERT_EQ(shell.pedidos.size(), 1) << log().toStdString();
     EXPECT_EQ(shell.pedidos.at(0).verbo, "open");
     EXPECT_TRUE(texto(0).contains(nota("CHAVE_ACESSO", 8861).toString())) << log().toStdString();

@@ -57,7 +57,7 @@ TEST_F(ManagerImpressao, PdfModeMergesTheServicesDanfesIntoOnePrintedFile) {
     romaneioComNotas({9104, 9105, 9107}, {9104, 9105, 9107});
     screen::ScreenScript script;
     script.expectMessage("Documentos impressos na impressora padrão!");
-    form->imprimirNFeFacade();
+    form->paginaNFe->imprimirNFeFacade();
     EXPECT_TRUE(script.satisfied()) << log().toStdString();
 
     EXPECT_EQ(servico->unidadeTributada("nfe"), "1");
@@ -95,7 +95,7 @@ TEST_F(ManagerImpressao, PrinterModeUsesTheChosenPrinterAndARefusedNoteIsNamed) 
     script.expectMessage(
         "Os Documentos 9105 não serão impressos pois não se encontram Autorizados, Cancelados ou "
         "Denegados!\rOS outros Documentos Selecionados foram impressos!");
-    form->imprimirNFeFacade();
+    form->paginaNFe->imprimirNFeFacade();
     EXPECT_TRUE(script.satisfied()) << log().toStdString();
     EXPECT_EQ(servico->impressoes(), QStringList{"Expedição & Doca 2;" + nota("CHAVE_ACESSO", 9104).toString()});
     EXPECT_EQ(servico->unidadeTributada("nfe"), "0");
@@ -106,8 +106,8 @@ TEST_F(ManagerImpressao, PrinterModeUsesTheChosenPrinterAndARefusedNoteIsNamed) 
 TEST_F(ManagerImpressao, PreviewsOpenTheirOwnMergedFiles) {
     romaneioComNotas({9104}, {9104});
     screen::ScreenScript script;
-    form->previewNFe();
-    form->previewNFe();
+    form->paginaNFe->previewNFe();
+    form->paginaNFe->previewNFe();
     ASSERT_EQ(shell.pedidos.size(), 2) << log().toStdString();
     EXPECT_EQ(shell.pedidos.at(0).verbo, "open");
     // Two merges within one second keep both files.

@@ -265,7 +265,7 @@ TEST_F(FormularioPreImpresso, AtMostFiftyNotesInTypingMayBePrinted) {
         screen::ScreenScript script;
         if (notas > 50)
             script.expectMessage("Atenção! Envio não permitido, selecione no máximo 50 Notas");
-        EXPECT_EQ(form->validarSelecaoImpressao(), notas <= 50);
+        EXPECT_EQ(form->paginaNFe->validarSelecaoImpressao(), notas <= 50);
         EXPECT_TRUE(script.satisfied());
     }
 }

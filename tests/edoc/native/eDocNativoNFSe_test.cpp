@@ -237,7 +237,7 @@ TEST_F(NativoNFSe, ThePendingSlipsQuestionIsAskedOnlyForTitlesWithoutASlip) {
                     d->Close();
             });
         int resposta = 0;
-        EXPECT_EQ(form->perguntarBoletosPendentes(resposta), c.resultado);
+        EXPECT_EQ(form->paginaNFe->perguntarBoletosPendentes(resposta), c.resultado);
         EXPECT_EQ(resposta, c.resposta);
         EXPECT_TRUE(script.satisfied());
     }

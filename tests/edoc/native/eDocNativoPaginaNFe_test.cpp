@@ -314,15 +314,15 @@ TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
         screen::ScreenScript script;
         if (*c.mensagem) {
             script.expectMessage(QString::fromUtf8(c.mensagem));
-            EXPECT_THROW(form->validarDataFaturamento(c.faturamento, c.nota, 1), EAbort) << c.mensagem;
+            EXPECT_THROW(form->paginaNFe->validarDataFaturamento(c.faturamento, c.nota, 1), EAbort) << c.mensagem;
         } else {
-            EXPECT_NO_THROW(form->validarDataFaturamento(c.faturamento, c.nota, 1));
+            EXPECT_NO_THROW(form->paginaNFe->validarDataFaturamento(c.faturamento, c.nota, 1));
         }
         EXPECT_TRUE(script.satisfied()) << c.mensagem;
     }
     // With no load list open there is nothing to check.
     form->parametroControleDataFaturamento(1, QStringLiteral("13/11/2026"), 1);
-    EXPECT_NO_THROW(form->validarDataFaturamentoRomaneio());
+    EXPECT_NO_THROW(form->paginaNFe->validarDataFaturamentoRomaneio());
 }
 
 TEST_F(PaginaNFeRomaneio, UndoingTheInvoicingKeepsEachRowInItsOwnTransaction) {

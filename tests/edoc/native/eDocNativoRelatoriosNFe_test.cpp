@@ -151,7 +151,7 @@ TEST_F(RelatoriosNFeNativo, APrinterFailureOfTheReceiptIsShown) {
     abrirRomaneio(
         {8701},
         [&](TF_eDoc_Nativo* f) {
-            TppReport* recibo = f->relatoriosNFe().ppComprovante;
+            TppReport* recibo = f->paginaNFe->relatoriosNFe().ppComprovante;
             recibo->ShowPrintDialog = false;
             recibo->PrinterSetup.PrinterName = QStringLiteral("SEM_IMPRESSORA_8701");
             script.expectModal<TF_eDoc_Impressao_Comprovantes>([](TF_eDoc_Impressao_Comprovantes* d) {
@@ -222,10 +222,10 @@ TEST_F(RelatoriosNFeNativo, VouchersOfTheCurrentNoteArePreviewedWhenItHasAny) {
                 f->selecionarNFe();
                 if (c.voucher)
                     guardarPreview(script, voucher);
-                f->imprimirVoucher();
+                f->paginaNFe->imprimirVoucher();
                 if (c.pallet)
                     guardarPreview(script, pallet);
-                f->imprimirValePallet();
+                f->paginaNFe->imprimirValePallet();
             },
             script);
         EXPECT_TRUE(script.satisfied());
@@ -258,7 +258,7 @@ TEST_F(RelatoriosNFeNativo, PendingReceiptsListTheCustomersOlderNotesUntilTheirR
             [&](TF_eDoc_Nativo* f) {
                 if (!devolvido)
                     guardarPreview(script, paginas);
-                f->relatoriosNFe().imprimirCanhotosPendentes();
+                f->paginaNFe->relatoriosNFe().imprimirCanhotosPendentes();
             },
             script);
         EXPECT_TRUE(script.satisfied());

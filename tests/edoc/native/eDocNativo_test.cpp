@@ -374,15 +374,15 @@ TEST_F(Centro, SelectionRulesRefuseNamingTheDocumentsOrTheEmptySelection) {
             if (regra == "exporta")
                 form->verificaSelecaoExportaXml(q.get());
             else if (regra == "email")
-                form->verificaSelecaoReenviarEmail(q.get(), false);
+                form->paginaNFe->verificaSelecaoReenviarEmail(q.get(), false);
             else if (regra == "autorizada")
                 form->verificaSelecaoAutorizada(q.get());
             else if (regra == "cte")
                 form->verificaSelecaoCancelamentoCTe(q.get());
             else if (regra == "cancela")
-                form->verificaSelecaoCancelamento(q.get());
+                form->paginaNFe->verificaSelecaoCancelamento(q.get());
             else
-                form->verificaSelecaoObservacoes(q.get());
+                form->paginaNFe->verificaSelecaoObservacoes(q.get());
         };
         if (c.mensagem)
             EXPECT_THROW(roda(), EAbort) << c.regra << " " << c.mensagem;
@@ -401,13 +401,13 @@ TEST_F(Centro, ANoteWithAReturnOccurrenceIsSkippedSoAloneItLeavesAnEmptySelectio
     screen::ScreenScript script;
     script.expectMessage("Nota fiscal [00000101] \rcontem Ocorrencia de Devolução não podendo ser cancelada!");
     script.expectMessage("Atenção! Selecione uma nota para prosseguir! ");
-    EXPECT_THROW(form->verificaSelecaoCancelamento(q.get()), EAbort);
+    EXPECT_THROW(form->paginaNFe->verificaSelecaoCancelamento(q.get()), EAbort);
     EXPECT_TRUE(script.satisfied());
 }
 
 TEST_F(Centro, EmailAfterAnAuthorisationIsNotChecked) {
     auto q = selecao({{"D", 1}});
-    EXPECT_NO_THROW(form->verificaSelecaoReenviarEmail(q.get(), true));
+    EXPECT_NO_THROW(form->paginaNFe->verificaSelecaoReenviarEmail(q.get(), true));
 }
 
 // Notes numbered from 501 on, all in one situation, ticked under CLAUSULA_IN key 1.
@@ -429,7 +429,7 @@ TEST_F(Centro, SendAcceptsAtMostFiftyNotesInTypingAndResolveOnlyNotesInProcessin
     {
         screen::ScreenScript script;
         script.expectMessage("Atenção! Envio não permitido, selecione no máximo 50 NFe´s");
-        EXPECT_FALSE(form->verificaSelecaoEnvioNFe("E"));
+        EXPECT_FALSE(form->paginaNFe->verificaSelecaoEnvioNFe("E"));
         EXPECT_TRUE(script.satisfied());
     }
     {
@@ -437,11 +437,11 @@ TEST_F(Centro, SendAcceptsAtMostFiftyNotesInTypingAndResolveOnlyNotesInProcessin
         script.expectMessage(
             "Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão enviar caso "
             "tenha NFe em Digitação.");
-        EXPECT_FALSE(form->verificaSelecaoEnvioNFe("R"));
+        EXPECT_FALSE(form->paginaNFe->verificaSelecaoEnvioNFe("R"));
         EXPECT_TRUE(script.satisfied());
     }
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P'");
-    EXPECT_TRUE(form->verificaSelecaoEnvioNFe("R"));
+    EXPECT_TRUE(form->paginaNFe->verificaSelecaoEnvioNFe("R"));
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL > 502");
     LimpaClausulaIn(1);
     InsereClausulaIn(1, 502);
@@ -452,7 +452,7 @@ TEST_F(Centro, SendAcceptsAtMostFiftyNotesInTypingAndResolveOnlyNotesInProcessin
     script.expectMessage(
         "Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver caso tenha NFe "
         "em Processamento.");
-    EXPECT_FALSE(form->verificaSelecaoEnvioNFe("E"));
+    EXPECT_FALSE(form->paginaNFe->verificaSelecaoEnvioNFe("E"));
     EXPECT_TRUE(script.satisfied());
 }
 
