@@ -825,7 +825,10 @@ void TF_Rel_Expedicao::SpeedButton1Click(TObject*) {
             local = campoTexto(Q_Relatorio, "LOCAL_EMBARQUE");
             while (mesmoRomaneio() && Q_Relatorio->FieldByName(QStringLiteral("CODIGO_CLIENTE"))->Value() == cliente) {
                 rd->ImpF(linha, 32, campoTexto(Q_Relatorio, "DESCRICAO_PRODUTO"), TipoFonte::Comp12);
-                rd->ImpF(linha, 64, quantidade(Q_Relatorio->FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat()),
+                // The figure in the unit printed beside it: kilos for a weight item, as on the
+                // banded list (its box count would read as kilos).
+                rd->ImpF(linha, 64,
+                         quantidade(Q_Relatorio->FieldByName(QStringLiteral("QUANTIDADE_EXIBIR"))->AsFloat()),
                          TipoFonte::Comp17);
                 rd->ImpF(linha, 72, campoTexto(Q_Relatorio, "CODIGO_UNIDADE_MEDIDA"), TipoFonte::Comp17);
                 rd->ImpF(linha, 74, campoTexto(Q_Relatorio, "TIPO_EMBARQUE"), TipoFonte::Comp17);

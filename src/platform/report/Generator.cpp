@@ -331,12 +331,17 @@ void Generator::details(Report& report, Level& level) {
             snapshotted_.remove(pipeline);
         }
         level.keys = keys;
+        // Groups that open on the same record share one page break: an inner group's new page
+        // does not leave the outer group's header alone on the page before.
+        bool cabecalhoImpresso = false;
         for (int i = changed; i < groups.size(); ++i) {
             Group* group = groups[i];
-            if (group->NewPage && !pageEmpty_)
+            if (group->NewPage && !pageEmpty_ && !cabecalhoImpresso)
                 newPage();
-            if (Band* header = group->HeaderBand())
+            if (Band* header = group->HeaderBand()) {
                 printBand(header, level.left);
+                cabecalhoImpresso = true;
+            }
             level.openGroups.append(group);
         }
         accumulate(report);

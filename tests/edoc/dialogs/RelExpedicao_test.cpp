@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 #include <QDate>
@@ -305,6 +306,67 @@ TEST_F(ExpedicaoTest, TheSummaryRestrictsByLotsAndStockWithinTheItemAndOnlyTheUs
     EXPECT_EQ(linha("4802"), QStringLiteral("6.00/120.00/6.00/120.00"));
     // Picanha: 10 + 5 units of romaneio 48101 and the 40 expedited with their lot.
     EXPECT_EQ(linha("4801"), QStringLiteral("55.00/67.65/1.00/49.20"));
+}
+
+// Romaneio 48101 as the three reports read it: the loading list (its beef line ships first
+// produced first, so each packaging type ends with the stock boxes the load takes per
+// production day), the dot-matrix list and the product summary. Each item's kilos agree; the
+// picanha's production-day total weighs the 15 stock boxes themselves (1,25 kg each) where the
+// other two take 15 times its net weight of 1,23 kg.
+TEST_F(ExpedicaoTest, OneLoadReadByTheThreeReports) {
+    const auto simples = [](const QStringList& paginas) {
+        QStringList linhas;
+        for (const QString& p : paginas)
+            for (const QString& l : p.split(QChar(u'\n')))
+                linhas << l.simplified();
+        return linhas;
+    };
+    headless({48101});
+    const QList<QStringList> janelas = visualiza(tela->B_Visualiza, 1);
+    ASSERT_EQ(janelas.size(), 1);
+    // Every page carries lines of the load: none holds only the headers of the next.
+    for (const QString& pagina : janelas[0])
+        EXPECT_TRUE(pagina.contains(QRegularExpression(QStringLiteral("(^|\n)480[1-4] ")))) << pagina.toStdString();
+    const QStringList lista = simples(janelas[0]);
+    for (const char* linha :
+         {"4801 Picanha Bovina Resfriada 10 UN", "4802 Contrafilé Bovino Resfriado 120 KG",
+          "4801 Picanha Bovina Resfriada 5 UN", "4804 Sebo Bovino Industrial 30 KG (S/LEITOR)",
+          "4803 Fígado Bovino Congelado 50 KG (S/LEITOR)", "4802 Contrafilé Bovino Resfriado 6 120,000 04/12/2026",
+          "Total: 15 18,750", "Total - Tipo Embalagem: 21 138,750", "4803 Fígado Bovino Congelado 20 50,000 02/12/2026",
+          "Total - Tipo Embalagem: 20 50,000", "Total - Tipo Embalagem: 20 30,000"})
+        EXPECT_TRUE(lista.contains(QString::fromUtf8(linha))) << linha << "\n" << lista.join('\n').toStdString();
+
+    auto& handler = report::TRDprint::previewHandler();
+    const auto anterior = handler;
+    handler = [](const report::PreparedReport&) {};
+    tela->SpeedButton1->Click();
+    handler = anterior;
+    ASSERT_EQ(tela->RDprint1->PaginaAtual(), 2);
+    const QStringList matricial = simples({tela->RDprint1->gridText(0), tela->RDprint1->gridText(1)});
+    for (const char* linha :
+         {"1 - FUND48001 - Acougue Bom CoPicanha Bovina Resfriada 10,00UN",
+          "2 48002 - Mercado Porto Contrafile Bovino Resfriado 120,00KG", "Picanha Bovina Resfriada 5,00UN",
+          "Caixas4802 Contrafile Bovino Resfriado 6,00 120,000", "Caixas4801 Picanha Bovina Resfriada 15,00 18,450",
+          "3 - PORT48003 - Frigo Norte Sebo Bovino Industrial 30,00KG(S/LEITOR)",
+          "1 - FUND48001 - Acougue Bom CoFigado Bovino Congelado 50,00KG(S/LEITOR)",
+          "Pecas 4803 Figado Bovino Congelado 20,00 50,000", "40,00 80,000"})
+        EXPECT_TRUE(matricial.contains(QString::fromLatin1(linha))) << linha << "\n"
+                                                                    << matricial.join('\n').toStdString();
+
+    std::unique_ptr<TF_Relatorio_Resumo_Expedicao> resumo(new TF_Relatorio_Resumo_Expedicao(nullptr));
+    QStringList produtos;
+    for (TQuery* q : {resumo->Q_ProdutoCaixa, resumo->Q_ProdutoPeca}) {
+        SubstituiNoSQL(q, QStringLiteral("/*FILTRO*/"), QStringLiteral("AND P.SEQUENCIAL_ROMANEIO IN (48101)"));
+        q->Open();
+        for (; !q->Eof(); q->Next())
+            produtos << q->FieldByName(QStringLiteral("CODIGO_PRODUTO"))->AsString() + QLatin1Char(' ') +
+                            QString::number(q->FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat(), 'f', 2) +
+                            QLatin1Char('/') +
+                            QString::number(q->FieldByName(QStringLiteral("PESO"))->AsFloat(), 'f', 2);
+    }
+    produtos.sort();
+    EXPECT_EQ(produtos, (QStringList{QStringLiteral("4801 15.00/18.45"), QStringLiteral("4802 6.00/120.00"),
+                                     QStringLiteral("4803 20.00/50.00"), QStringLiteral("4804 20.00/30.00")}));
 }
 
 TEST(ExpedicaoResumo, TheRomaneioListMustHoldNumbersOnly) {
