@@ -940,8 +940,7 @@ void TF_eDocCentro::btnContingenciaClick(TObject*) {
                                ? empresaListaAtiva().toDouble()
                                : Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
     F_eDocContingenciaEPEC = TForm::Create<TF_eDocContingenciaEPEC>(
-        this, empresa, [this](TQuery* notas) { resolverNFeContingencia(notas); }, RichProgresso,
-        paginaNFe->Q_NFeSelecionada);
+        this, empresa, [this](TQuery* notas) { resolverNFeFacade(notas); }, RichProgresso, paginaNFe->Q_NFeSelecionada);
     struct Libera {
         ~Libera() {
             if (F_eDocContingenciaEPEC)
@@ -950,11 +949,6 @@ void TF_eDocCentro::btnContingenciaClick(TObject*) {
         }
     } libera;
     F_eDocContingenciaEPEC->ShowModal();
-}
-
-void TF_eDocCentro::resolverNFeContingencia(TQuery*) {
-    MessageDlg(QStringLiteral("A transmissão de documentos em Contingência EPEC não está disponível neste módulo."),
-               mtWarning, mbOK);
 }
 
 void TF_eDocCentro::DBText4Click(TObject*) {

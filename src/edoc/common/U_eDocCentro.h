@@ -9,8 +9,10 @@
 // class. An entry (gerenciar...) fills one page and shows the form modally. Operations act on
 // the rows ticked on the active page; their progress goes to the progress log.
 //
-// Each page keeps its queries and working state in a unit of its own (the MDF-e page:
-// U_eDocPaginaMDFe.h); its operations are the centre's methods in that unit's source.
+// Each page (TPaginaDocumento, U_eDocPagina.h) owns its queries, working state and routines in
+// a unit of its own (U_eDocPaginaMDFe.h, U_eDocPaginaNFe.h, U_eDocPaginaDFe.h, ...); the form
+// keeps the components, the lifecycle, the handlers, the services every page uses and the
+// transport steps each centre implements.
 
 #include <functional>
 #include <map>
@@ -284,8 +286,6 @@ public:
     void btnAtualizaStatusClick(TObject* Sender);
     void atualizarStatusFacade();
     void btnContingenciaClick(TObject* Sender);
-    // The EPEC batch dialog's resolve of its ticked notes, through the centre's transport.
-    virtual void resolverNFeContingencia(TQuery* notas);
     void DBText4Click(TObject* Sender);
     void configurarConexaoManager(const QString& cnpj);
     void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
@@ -299,7 +299,8 @@ public:
     // The point of sale's coupons, driven by the point-of-sale screen through this centre.
     std::unique_ptr<TCentroPDV> pdv;
 
-    // Selection rules and shared actions.
+    // Selection rules that more than one page runs (NF-e and NFS-e, NF-e and CT-e; each page's
+    // own are the page's), and the operation buttons: one dispatch to the page shown.
     void verificaSelecaoExportaXml(TQuery* selecao);
     void verificaSelecaoCancelamentoCTe(TQuery* selecao);
     void verificaSelecaoAutorizada(TQuery* selecao);
@@ -546,8 +547,6 @@ public:
     // (the server's undo and the retained ICMS-ST units given back); a failing row is rolled
     // back whole and ends the run, the rows before it stay undone.
     void btnDesfazerClick(TObject* Sender);
-    // The stock reclassification webhook told of an undone load, once its row is committed.
-    virtual void enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao);
 
     // The observation editor on Q_Observacoes's current text (kind "ne", "ns", "ct" or "mdf"), for
     // a document in the given situation; shown modally and released (every page's).
@@ -649,8 +648,12 @@ public:
     // The point-of-sale (model 65) note the centre opened on: its company's consumer-note
     // component; a centre without one refuses the note.
     virtual void prepararNFCe();
-    virtual void transmitirNFe(TQuery* selecao);
-    virtual void resolverNFeSelecao(TQuery* selecao);
+    // The lot of the selection (from its first row) sent to the authority, each note's answer
+    // written and logged; the last answer is left in retorno.
+    virtual void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
+    // The notes of the query (from its first row) asked of the authority and their answers
+    // written: the Resolve button's and the EPEC batch dialog's.
+    virtual void resolverNFeFacade(TQuery* notas);
     virtual void atualizarStatusNFe();
     virtual void cancelarNFe(double id_nota_fiscal);
     virtual void cancelarNotaNaoEletronica(double id_nota_fiscal);

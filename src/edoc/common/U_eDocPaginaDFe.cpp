@@ -206,8 +206,10 @@ void TPaginaDFe::exportarDocumentoDestinado() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The page's operations: print, preview and XML export of the current received document; the
-// page sends, resolves and cancels nothing, and its list has no ticks.
+// The page's operations: print, preview and XML export of the current received document. The
+// documents are another issuer's, already authorised: the view hides Envia, Resolve, Cancela and
+// Reenvia Email and the status box (mostrarDocumentosDestinados, FormShow), so those operations
+// and the status are refused here; its list has no ticks (the selection bar is hidden).
 
 bool TPaginaDFe::ativa() {
     return notaImportadaAtual();

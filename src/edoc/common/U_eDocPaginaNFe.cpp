@@ -676,7 +676,9 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         f->exibirLog(e.Message, clRed);
         Abort();
     }
-    f->transmitirNFe(selecao);
+    TRetornoManager retorno;
+    selecao->First();
+    f->enviarLoteNFe(selecao, retorno);
     seguimentos.aposEnvio();
     // The pallet voucher of the shipment, when the note has one; it never stops the send.
     try {
@@ -693,7 +695,7 @@ void TPaginaNFe::resolverNFeSelecionadas() {
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
         Abort();
-    f->resolverNFeSelecao(selecao);
+    f->resolverNFeFacade(notasParaResolver().get());
     TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
     f->reselecionarDocumentos(notas);
 }
@@ -991,7 +993,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
                 db->Rollback();
             habilitarBotoes(true, 1);
             for (const QString& r : desfeitos)
-                enviarReclassificacao(r, QStringLiteral("D"));
+                paginaNFe->enviarReclassificacao(r, QStringLiteral("D"));
             reselecionarDocumentos(notas);
             throw;
         }
@@ -1000,7 +1002,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
     }
     // Told only of what was committed.
     for (const QString& r : desfeitos)
-        enviarReclassificacao(r, QStringLiteral("D"));
+        paginaNFe->enviarReclassificacao(r, QStringLiteral("D"));
     MessageDlg(QStringLiteral("Processamento Concluído!"), mtInformation, mbOK);
     reselecionarDocumentos(notas);
     habilitarBotoes(true, 0);
@@ -1030,12 +1032,12 @@ void TPaginaNFe::excluirControleICMSST(int sequencial_nota_saida) {
 // Tells the stock service that a load's invoicing was undone (or made): the post is skipped when
 // the installation has no address for it, and a refusal is shown in the progress log without
 // undoing what was committed.
-void TF_eDocCentro::enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao) {
+void TPaginaNFe::enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao) {
     TReclassificacao reclassificacao;
     const QString resultado =
         reclassificacao.Post_Reclassificacao(sequencial_romaneio, operacao, QStringLiteral("FAT"), QStringLiteral("N"));
     if (resultado != QLatin1String("OK"))
-        exibirLog(QStringLiteral("Reclassificação do romaneio %1: %2").arg(sequencial_romaneio, resultado), clRed);
+        f->exibirLog(QStringLiteral("Reclassificação do romaneio %1: %2").arg(sequencial_romaneio, resultado), clRed);
 }
 
 void TF_eDocCentro::imprimirDanfe(TQuery*) {
@@ -1067,11 +1069,11 @@ void TF_eDocCentro::prepararNFCe() {
 
 void TF_eDocCentro::enviarImprimirUnidadeTributada() {}
 
-void TF_eDocCentro::transmitirNFe(TQuery*) {
+void TF_eDocCentro::enviarLoteNFe(TQuery*, TRetornoManager&) {
     throw Exception(QStringLiteral("O envio de NF-e não está disponível nesta central."));
 }
 
-void TF_eDocCentro::resolverNFeSelecao(TQuery*) {
+void TF_eDocCentro::resolverNFeFacade(TQuery*) {
     throw Exception(QStringLiteral("A consulta de NF-e não está disponível nesta central."));
 }
 

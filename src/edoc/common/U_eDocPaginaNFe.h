@@ -5,8 +5,8 @@
 // page owns their lists, grids and routines: the selection rules, send and resolve, printing,
 // the pre-printed forms, cancellation, undoing the invoicing, e-mail, slips, receipts and
 // reports (this unit's source and its _Documentos, _Comprovantes, _Formulario and _Relatorios
-// units). What reaches the authority is the centre's transport step (transmitirNFe,
-// resolverNFeSelecao, cancelarNFe, the DANFE and the modes, at the end of TF_eDocCentro).
+// units). What reaches the authority is the centre's transport step (enviarLoteNFe,
+// resolverNFeFacade, cancelarNFe, the DANFE and the modes, at the end of TF_eDocCentro).
 
 #include <map>
 #include <memory>
@@ -106,6 +106,8 @@ public:
     // The retained ICMS-ST units of an output note given back when its invoicing is undone.
     void restaurarControleICMSST(int sequencial_nota_saida);
     void excluirControleICMSST(int sequencial_nota_saida);
+    // The stock reclassification webhook told of an undone load, once its row is committed.
+    void enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao);
 
     // "Observações" of the romaneio and purchase-order pages: the first selected note's text in
     // the observation editor (entry or output note).

@@ -88,7 +88,7 @@ public:
     double montarLoteNFe(QStringList& lote);
     // Posts the lot's text and answers the lines of its consult.
     QStringList postarLoteNFe(const QStringList& lote, double numero);
-    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
+    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) override;
     TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
     TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
     void setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma);
@@ -98,8 +98,7 @@ public:
     void gravarXMLNFe(const TRetornoManager& retorno);
     void descartarNFe(const QString& chave_acesso);
     TRetornoManager resolverNFe(double id_nota, const QString& chave_acesso);
-    void resolverNFeFacade(TQuery* notas);
-    void resolverNFeContingencia(TQuery* notas) override { resolverNFeFacade(notas); }
+    void resolverNFeFacade(TQuery* notas) override;
     // The server's cancellation and the service's request in one transaction, committed only
     // when the service reports the note cancelled.
     void cancelarNFe(double id_nota) override;
@@ -123,8 +122,6 @@ public:
     void carregarModosNFe();
     // The page's send, resolve and modes go to the service.
     void prepararModosNFe() override;
-    void transmitirNFe(TQuery* selecao) override;
-    void resolverNFeSelecao(TQuery* selecao) override;
     void alterarModoNFe(const QString& modo) override;
 
     // CT-e and trip pages (U_eDoc_CTe.cpp). A trimmed "versao_cte_modal" of "4.00" sends one

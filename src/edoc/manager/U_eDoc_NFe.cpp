@@ -528,16 +528,6 @@ void TF_eDoc::prepararModosNFe() {
     }
 }
 
-void TF_eDoc::transmitirNFe(TQuery* selecao) {
-    TRetornoManager retorno;
-    selecao->First();
-    enviarLoteNFe(selecao, retorno);
-}
-
-void TF_eDoc::resolverNFeSelecao(TQuery*) {
-    resolverNFeFacade(paginaNFe->notasParaResolver().get());
-}
-
 TF_eDocNFeCancelamento* TF_eDoc::criarDialogoCancelamento(bool) {
     return new TF_eDocCancelamento(this);
 }

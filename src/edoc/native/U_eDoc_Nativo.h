@@ -77,7 +77,7 @@ public:
     void montarTX2NFe(TNFe& nota);
     // The selected notes (ID_NOTA_FISCAL, CHAVE_ACESSO, NUMERO_DOCUMENTO) as one batch; the last
     // applied return comes back in retorno.
-    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
+    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) override;
     TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
     void gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar);
     // confirmar false: inside a caller's transaction, which the writer then leaves open.
@@ -96,8 +96,7 @@ public:
     // The notes in processing of Q_Notas (ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO, NUMERO_RECIBO,
     // FORMA_EMISSAO, ARQUIVO_NFE), from its first row: the whole lot by its receipt when the user
     // agrees, else note by note (an EPEC note is transmitted normally, the others consulted).
-    void resolverNFeFacade(TQuery* Q_Notas);
-    void resolverNFeContingencia(TQuery* notas) override { resolverNFeFacade(notas); }
+    void resolverNFeFacade(TQuery* Q_Notas) override;
     void resolverNFe(const TRetornoManager& retorno);
     // "cStat - xMotivo" of the NF-e service in the component's mode.
     QString statusServicoNFe();
@@ -110,8 +109,6 @@ public:
     void carregarModosNFe();
     void alterarModoNFe(const QString& modo) override;
     void prepararModosNFe() override;
-    void transmitirNFe(TQuery* selecao) override;
-    void resolverNFeSelecao(TQuery* selecao) override;
     void atualizarStatusNFe() override;
     // The DANFE through the NF-e component, with the company's logo and template; a note
     // without its XML in the row takes the component's "<key>-nfe.xml" (and keeps it in the row).

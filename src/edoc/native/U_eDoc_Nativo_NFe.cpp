@@ -568,16 +568,6 @@ void TF_eDoc_Nativo::atualizarStatusNFe() {
     }
 }
 
-void TF_eDoc_Nativo::transmitirNFe(TQuery* selecao) {
-    TRetornoManager retorno;
-    selecao->First();
-    enviarLoteNFe(selecao, retorno);
-}
-
-void TF_eDoc_Nativo::resolverNFeSelecao(TQuery*) {
-    resolverNFeFacade(paginaNFe->notasParaResolver().get());
-}
-
 TRetornoManager TF_eDoc_Nativo::InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
                                               const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
                                               const QString& aJustificativa) {
