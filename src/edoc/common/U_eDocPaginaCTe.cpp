@@ -327,7 +327,8 @@ void TF_eDocCentro::gerenciarViagem() {
         }
         prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem);
         // The trip's manifests on the manifest page.
-        verificaMDFeViagem(0, paginaCTe->Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
+        paginaCTe->verificaMDFeViagem(0,
+                                      paginaCTe->Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
     } catch (...) {
         Release();
         throw;
@@ -362,10 +363,10 @@ void gravarMarcadosCTe(TcxGridDBTableView* v, TcxGridDBColumn* sel, TcxGridDBCol
 
 }  // namespace
 
-QList<QVariant> TF_eDocCentro::idsCTeNaOrdemDaGrade() {
-    const bool viagem = PageControl1->ActivePage() == TabSheetViagem;
-    TcxGridDBTableView* v = viagem ? paginaCTe->cxGridDBTViagem : paginaCTe->cxGridDBTCTeAvulso;
-    TcxGridDBColumn* colunaId = viagem ? paginaCTe->cxGridDBTViagemID_CTE : paginaCTe->cxGridDBTCTeAvulsoID_CTE;
+QList<QVariant> TPaginaCTe::idsCTeNaOrdemDaGrade() {
+    const bool viagem = f->PageControl1->ActivePage() == f->TabSheetViagem;
+    TcxGridDBTableView* v = viagem ? cxGridDBTViagem : cxGridDBTCTeAvulso;
+    TcxGridDBColumn* colunaId = viagem ? cxGridDBTViagemID_CTE : cxGridDBTCTeAvulsoID_CTE;
     v->FullExpand();
     QList<QVariant> ids;
     for (int i = 0; i < v->ViewRowCount(); ++i) {
@@ -376,17 +377,16 @@ QList<QVariant> TF_eDocCentro::idsCTeNaOrdemDaGrade() {
     return ids;
 }
 
-void TF_eDocCentro::selecionarCTeAvulso() {
-    gravarMarcadosCTe(paginaCTe->cxGridDBTCTeAvulso, paginaCTe->cxGridDBTCTeAvulsoSEL,
-                      paginaCTe->cxGridDBTCTeAvulsoID_CTE);
+void TPaginaCTe::selecionarCTeAvulso() {
+    gravarMarcadosCTe(cxGridDBTCTeAvulso, cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE);
 }
 
-void TF_eDocCentro::selecionarCTeViagem() {
-    gravarMarcadosCTe(paginaCTe->cxGridDBTViagem, paginaCTe->cxGridDBTViagemSEL, paginaCTe->cxGridDBTViagemID_CTE);
+void TPaginaCTe::selecionarCTeViagem() {
+    gravarMarcadosCTe(cxGridDBTViagem, cxGridDBTViagemSEL, cxGridDBTViagemID_CTE);
 }
 
-void TF_eDocCentro::selecionarTodosCTe(int valor) {
-    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem;
+void TPaginaCTe::selecionarTodosCTe(int valor) {
+    TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
     if (!lista->Active())
         return;
     for (lista->First(); !lista->Eof(); lista->Next()) {
@@ -397,8 +397,8 @@ void TF_eDocCentro::selecionarTodosCTe(int valor) {
     lista->First();
 }
 
-void TF_eDocCentro::inverterSelecaoCTe() {
-    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem;
+void TPaginaCTe::inverterSelecaoCTe() {
+    TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
     if (!lista->Active())
         return;
     for (lista->First(); !lista->Eof(); lista->Next()) {
@@ -434,9 +434,9 @@ void TF_eDocCentro::carregarModosCTe() {
 // ---------------------------------------------------------------------------------------
 // Send and resolve drivers
 
-bool TF_eDocCentro::validarSelecaoCTe(const QString& operacao) {
+bool TPaginaCTe::validarSelecaoCTe(const QString& operacao) {
     bool resultado = true;
-    TQuery* selecao = paginaCTe->Q_CTeSelecionado;
+    TQuery* selecao = Q_CTeSelecionado;
     if (!selecao->Active() || selecao->IsEmpty()) {
         avisar(QStringLiteral("Atenção! Selecione um CTe para prosseguir! "));
         resultado = false;
@@ -462,8 +462,8 @@ bool TF_eDocCentro::validarSelecaoCTe(const QString& operacao) {
     }
     if (operacao == QLatin1String("E")) {
         TFormaEmissao forma;
-        formaEmissaoCTe(forma);
-        if (forma.descricao == QLatin1String("FS-DA") && motivoContingencia().trimmed().isEmpty()) {
+        f->formaEmissaoCTe(forma);
+        if (forma.descricao == QLatin1String("FS-DA") && f->motivoContingencia().trimmed().isEmpty()) {
             avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
             resultado = false;
         }
@@ -471,30 +471,30 @@ bool TF_eDocCentro::validarSelecaoCTe(const QString& operacao) {
     return resultado;
 }
 
-void TF_eDocCentro::enviarCTeSelecionados(TQuery* selecao) {
+void TPaginaCTe::enviarCTeSelecionados(TQuery* selecao) {
     if (!validarSelecaoCTe(QStringLiteral("E")))
         return;
     try {
-        RichProgresso->Clear();
-        if (atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
-            atualizarStatusCTe();
+        f->RichProgresso->Clear();
+        if (f->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
+            f->atualizarStatusCTe();
         TRetornoManager retorno;
-        enviarCTe(selecao, retorno);
-        exibirLog(QString(), clBlack);
+        f->enviarCTe(selecao, retorno);
+        f->exibirLog(QString(), clBlack);
         remarcarSelecaoCTe(selecao);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
-void TF_eDocCentro::resolverCTeSelecionados(TQuery* selecao) {
-    RichProgresso->Clear();
+void TPaginaCTe::resolverCTeSelecionados(TQuery* selecao) {
+    f->RichProgresso->Clear();
     TFormaEmissao forma;
     forma.codigo = 1;
-    formaEmissaoCTe(forma);
+    f->formaEmissaoCTe(forma);
     if (forma.codigo != 1) {
         avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
         return;
@@ -502,25 +502,25 @@ void TF_eDocCentro::resolverCTeSelecionados(TQuery* selecao) {
     if (!validarSelecaoCTe(QStringLiteral("R")))
         return;
     try {
-        if (atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
-            atualizarStatusCTe();
+        if (f->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
+            f->atualizarStatusCTe();
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             TRetornoManager retorno;
-            resolverCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger(), texto(selecao, "CHAVE_ACESSO"),
-                        retorno);
-            exibirLog(QString(), clBlack);
+            f->resolverCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger(), texto(selecao, "CHAVE_ACESSO"),
+                           retorno);
+            f->exibirLog(QString(), clBlack);
         }
         remarcarSelecaoCTe(selecao);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
-void TF_eDocCentro::remarcarSelecaoCTe(TQuery* selecao) {
-    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem;
+void TPaginaCTe::remarcarSelecaoCTe(TQuery* selecao) {
+    TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
     try {
         lista->Close();
         lista->Open();
@@ -531,14 +531,14 @@ void TF_eDocCentro::remarcarSelecaoCTe(TQuery* selecao) {
         TPaginaDocumento::marcarSomente(lista, QStringLiteral("ID_CTE"),
                                         TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_CTE")));
     } catch (const Exception& e) {
-        exibirLog(e.Message, clBlack);
+        f->exibirLog(e.Message, clBlack);
     }
 }
 
 // ---------------------------------------------------------------------------------------
 // Situations
 
-void TF_eDocCentro::aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo) {
+void TPaginaCTe::aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo) {
     const QString& s = retorno.situacao;
     if (s == QLatin1String("A"))
         setarSituacaoCTeAutorizada(retorno);
@@ -554,22 +554,23 @@ void TF_eDocCentro::aplicarSituacaoCTe(const TRetornoManager& retorno, bool reso
         setarSituacaoCTeDigitacao(retorno.id_documento);
 }
 
-void TF_eDocCentro::exibirRetornoCTe(const TRetornoManager& retorno) {
+void TPaginaCTe::exibirRetornoCTe(const TRetornoManager& retorno) {
     const QString& s = retorno.situacao;
     const QString n = retorno.numero_documento;
     const QString completo = QStringLiteral("CTe: ") + n + QStringLiteral(" : Resultado: ") +
                              retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno;
     if (s == QLatin1String("C") || (s == QLatin1String("P") && retorno.descricaoFormaEmissao == QLatin1String("FS-DA")))
-        exibirLog(QStringLiteral("CTe: ") + n + QStringLiteral(" : Resultado: ") + retorno.descricaoRetorno, clGreen);
+        f->exibirLog(QStringLiteral("CTe: ") + n + QStringLiteral(" : Resultado: ") + retorno.descricaoRetorno,
+                     clGreen);
     else if (s == QLatin1String("P") || s == QLatin1String("D") || s == QLatin1String("G"))
-        exibirLog(completo, clRed);
+        f->exibirLog(completo, clRed);
     else if (s == QLatin1String("A"))
-        exibirLog(completo, clGreen);
+        f->exibirLog(completo, clGreen);
     else
-        exibirLog(completo, clBlack);
+        f->exibirLog(completo, clBlack);
 }
 
-void TF_eDocCentro::setarSituacaoCTeAutorizada(const TRetornoManager& retorno) {
+void TPaginaCTe::setarSituacaoCTeAutorizada(const TRetornoManager& retorno) {
     if (retorno.situacao != QLatin1String("A"))
         return;
     blocoCTe(
@@ -584,14 +585,14 @@ void TF_eDocCentro::setarSituacaoCTeAutorizada(const TRetornoManager& retorno) {
         QStringLiteral("Problemas ao setar a CTe para Autorizada\r"));
 }
 
-void TF_eDocCentro::setarSituacaoCTeDigitacao(double id_cte) {
+void TPaginaCTe::setarSituacaoCTeDigitacao(double id_cte) {
     blocoCTe(
         {QStringLiteral("  update KEVRA_FIS.CTE set SITUACAO = 'D', FORMA_EMISSAO = 1 where ID_CTE = :id_cte;")},
         [&](TQuery* q) { q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte); },
         QStringLiteral("Problemas ao setar a CTe em digitação\r"));
 }
 
-void TF_eDocCentro::setarSituacaoCTeDenegado(double id_cte) {
+void TPaginaCTe::setarSituacaoCTeDenegado(double id_cte) {
     blocoCTe(
         {QStringLiteral("  begin"), QStringLiteral("    KEVRA.PKG_RPL.ENABLE_REPLICATION_MODE;"),
          QStringLiteral("    update KEVRA_FIS.CTE set SITUACAO = 'G' where ID_CTE = :id_cte;"),
@@ -603,7 +604,7 @@ void TF_eDocCentro::setarSituacaoCTeDenegado(double id_cte) {
         QStringLiteral("Problemas ao setar a CTe Denegada\r"));
 }
 
-void TF_eDocCentro::setarSituacaoCTeProcessamento(double id_cte) {
+void TPaginaCTe::setarSituacaoCTeProcessamento(double id_cte) {
     blocoCTe(
         {QStringLiteral("  update KEVRA_FIS.CTE set SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER)"),
          QStringLiteral("   where ID_CTE = :id_cte;")},
@@ -611,8 +612,8 @@ void TF_eDocCentro::setarSituacaoCTeProcessamento(double id_cte) {
         QStringLiteral("Problemas ao setar a CTe em processamento\r"));
 }
 
-void TF_eDocCentro::setarSituacaoCTeCancelado(double id_cte, const QString&, const QString& tipo,
-                                              const QStringList* pXmlCancelamento, const QString& pDataCancelamento) {
+void TPaginaCTe::setarSituacaoCTeCancelado(double id_cte, const QString&, const QString& tipo,
+                                           const QStringList* pXmlCancelamento, const QString& pDataCancelamento) {
     QStringList comandos{
         QStringLiteral("  begin"),
         QStringLiteral("    KEVRA.PKG_RPL.ENABLE_REPLICATION_MODE;"),
@@ -642,11 +643,11 @@ void TF_eDocCentro::setarSituacaoCTeCancelado(double id_cte, const QString&, con
         QStringLiteral("Problemas ao setar a CTe Cancelado\r"));
 }
 
-void TF_eDocCentro::setarFormaEmissaoCTe(TCTe& cte) {
+void TPaginaCTe::setarFormaEmissaoCTe(TCTe& cte) {
     TFormaEmissao forma;
     forma.codigo = 1;
     forma.descricao = QStringLiteral("Normal");
-    formaEmissaoCTe(forma);
+    f->formaEmissaoCTe(forma);
     cte.descricaoFormaEmissao = forma.descricao;
     const bool fsda = forma.codigo == 5;
     // The access key carries the emission type (its 35th digit) and its check digit: they
@@ -662,14 +663,14 @@ void TF_eDocCentro::setarFormaEmissaoCTe(TCTe& cte) {
             q->ParamByName(QStringLiteral("fsda"))->SetAsInteger(fsda ? 1 : 0);
             q->ParamByName(QStringLiteral("agora"))
                 ->SetAsString(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), DataHoraServidor()));
-            q->ParamByName(QStringLiteral("motivo"))->SetAsString(fsda ? motivoContingencia() : QString());
+            q->ParamByName(QStringLiteral("motivo"))->SetAsString(fsda ? f->motivoContingencia() : QString());
             q->ParamByName(QStringLiteral("forma"))->SetAsInteger(forma.codigo);
             q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
         },
         QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "));
 }
 
-void TF_eDocCentro::gravarXMLCTe(const QStringList& xml, double id_cte) {
+void TPaginaCTe::gravarXMLCTe(const QStringList& xml, double id_cte) {
     if (xml.join(QString()).isEmpty())
         return;
     blocoCTe(
@@ -684,11 +685,11 @@ void TF_eDocCentro::gravarXMLCTe(const QStringList& xml, double id_cte) {
 // ---------------------------------------------------------------------------------------
 // Cancellation in the books
 
-QString TF_eDocCentro::validaRetornoCancelamentoCTe(const QString& p_numero_protocolo,
-                                                    const QString& p_codigo_retorno_sefaz,
-                                                    const QString& p_mensagem_cancelamento,
-                                                    const QString& p_justificativa_cancelamento, double id_cte,
-                                                    const QString& pDataCancelamento) {
+QString TPaginaCTe::validaRetornoCancelamentoCTe(const QString& p_numero_protocolo,
+                                                 const QString& p_codigo_retorno_sefaz,
+                                                 const QString& p_mensagem_cancelamento,
+                                                 const QString& p_justificativa_cancelamento, double id_cte,
+                                                 const QString& pDataCancelamento) {
     const QString codigo = p_codigo_retorno_sefaz.trimmed();
     if (codigo != QLatin1String("101") && codigo != QLatin1String("135"))
         throw Exception(p_mensagem_cancelamento);
@@ -703,15 +704,15 @@ QString TF_eDocCentro::validaRetornoCancelamentoCTe(const QString& p_numero_prot
     q->ParamByName(QStringLiteral("data"))->SetAsString(pDataCancelamento);
     q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
     q->ExecSQL();
-    exibirLog(QString(), clGreen);
-    exibirLog(p_mensagem_cancelamento, clGreen);
+    f->exibirLog(QString(), clGreen);
+    f->exibirLog(p_mensagem_cancelamento, clGreen);
     return codigo;
 }
 
-void TF_eDocCentro::cancelarCTeBanco(int id_cte, const QString& dataCancelamento) {
-    QString justificativa = justificativaCancelamento();
+void TPaginaCTe::cancelarCTeBanco(int id_cte, const QString& dataCancelamento) {
+    QString justificativa = f->justificativaCancelamento();
     if (justificativa.trimmed().isEmpty()) {
-        TQuery* q = paginaCTe->Q_CancelamentoCTe;
+        TQuery* q = Q_CancelamentoCTe;
         const QString guardada = q->Active() ? texto(q, "JUSTIFICATIVA_CANCELAMENTO") : QString();
         justificativa = guardada.isEmpty() ? QStringLiteral("Erro na Digitação da Nota Fiscal") : guardada;
     }
@@ -727,8 +728,8 @@ void TF_eDocCentro::cancelarCTeBanco(int id_cte, const QString& dataCancelamento
     q->ExecSQL();
 }
 
-bool TF_eDocCentro::podeCancelarCTe(double id_cte) {
-    TQuery* q = paginaCTe->Q_CancelamentoCTe;
+bool TPaginaCTe::podeCancelarCTe(double id_cte) {
+    TQuery* q = Q_CancelamentoCTe;
     q->Close();
     q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
     q->Open();
@@ -736,14 +737,14 @@ bool TF_eDocCentro::podeCancelarCTe(double id_cte) {
         avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
         return false;
     }
-    if (verificaMDFeDocumento(id_cte, 0)) {
+    if (f->verificaMDFeDocumento(id_cte, 0)) {
         avisar(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a "
                               "situação \"") +
-               paginaMDFe->Q_MDFeDocumentos->FieldByName(QStringLiteral("DESCRICAO_SITUACAO"))->AsString() +
+               f->paginaMDFe->Q_MDFeDocumentos->FieldByName(QStringLiteral("DESCRICAO_SITUACAO"))->AsString() +
                QStringLiteral("\"!"));
         return false;
     }
-    if (existeTituloCTeRecebido(id_cte)) {
+    if (f->existeTituloCTeRecebido(id_cte)) {
         avisar(
             QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor "
                            "cancele a baixa do Titulo se quiser continuar o Cancelamento!\""));
@@ -752,7 +753,7 @@ bool TF_eDocCentro::podeCancelarCTe(double id_cte) {
     return true;
 }
 
-bool TF_eDocCentro::documentoEmitidoForaSistema(double id_cte) {
+bool TPaginaCTe::documentoEmitidoForaSistema(double id_cte) {
     auto q = NovaConsulta({
         QStringLiteral("select NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FORA"),
         QStringLiteral("  from KEVRA_FIS.CTE C, KEVRA_FIS.CATEGORIA_CTE CAT"),
@@ -763,50 +764,50 @@ bool TF_eDocCentro::documentoEmitidoForaSistema(double id_cte) {
     return !q->IsEmpty() && q->FieldByName(QStringLiteral("FORA"))->AsInteger() == 1;
 }
 
-void TF_eDocCentro::cancelarCTeFacade() {
-    TQuery* selecao = selecionarCTe();
+void TPaginaCTe::cancelarCTeFacade() {
+    TQuery* selecao = f->selecionarCTe();
     selecao->First();
-    verificaSelecaoCancelamentoCTe(selecao);
+    f->verificaSelecaoCancelamentoCTe(selecao);
     if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?")))
         return;
     try {
-        Q_ParametrosVendas->Close();
-        Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+        f->Q_ParametrosVendas->Close();
+        f->Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
             ->SetValue(selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-        Q_ParametrosVendas->Open();
-        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(criarDialogoCancelamento(false));
-        paginaCTe->dialogoCancelamentoCTe = dialogo.get();
+        f->Q_ParametrosVendas->Open();
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(f->criarDialogoCancelamento(false));
+        dialogoCancelamentoCTe = dialogo.get();
         struct Solta {
-            TF_eDocCentro* form;
-            ~Solta() { form->paginaCTe->dialogoCancelamentoCTe = nullptr; }
+            TPaginaCTe* pagina;
+            ~Solta() { pagina->dialogoCancelamentoCTe = nullptr; }
         } solta{this};
-        RichProgresso->Clear();
-        limparDadosCancelamento();
+        f->RichProgresso->Clear();
+        f->limparDadosCancelamento();
         gerenciaCancelamentoCTe(selecao);
     } catch (const EAbort&) {
-        averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
+        averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
-        exibirLog(QString(), clRed);
-        exibirLog(e.Message, clRed);
+        f->exibirLog(QString(), clRed);
+        f->exibirLog(e.Message, clRed);
     }
     // The cancelled CT-e's insurance registration is cancelled too, whatever the run gave.
-    averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
+    averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
 }
 
-void TF_eDocCentro::gerenciaCancelamentoCTe(TQuery* selecao) {
-    if (paginaCTe->dialogoCancelamentoCTe) {
-        paginaCTe->dialogoCancelamentoCTe->MemoJustificativaCancelamento->Clear();
-        paginaCTe->dialogoCancelamentoCTe->validaReimpressao(QStringLiteral("0"));
-        paginaCTe->dialogoCancelamentoCTe->ShowModal();
+void TPaginaCTe::gerenciaCancelamentoCTe(TQuery* selecao) {
+    if (dialogoCancelamentoCTe) {
+        dialogoCancelamentoCTe->MemoJustificativaCancelamento->Clear();
+        dialogoCancelamentoCTe->validaReimpressao(QStringLiteral("0"));
+        dialogoCancelamentoCTe->ShowModal();
     }
-    if (!cancelamentoConfirmado())
+    if (!f->cancelamentoConfirmado())
         return;
-    if (atualizaStatusAntesCancelamentoCTe())
-        atualizarStatusCTe();
+    if (f->atualizaStatusAntesCancelamentoCTe())
+        f->atualizarStatusCTe();
     for (selecao->First(); !selecao->Eof(); selecao->Next())
-        cancelarCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
+        f->cancelarCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
     remarcarSelecaoCTe(selecao);
 }
 
@@ -831,7 +832,7 @@ int naoAutorizadas(TQuery* selecao, QStringList& numeros) {
 
 }  // namespace
 
-void TF_eDocCentro::verificaSelecaoExportaXMLCTe(TQuery* selecao) {
+void TPaginaCTe::verificaSelecaoExportaXMLCTe(TQuery* selecao) {
     QStringList numeros;
     const int n = naoAutorizadas(selecao, numeros);
     if (!numeros.isEmpty())
@@ -842,7 +843,7 @@ void TF_eDocCentro::verificaSelecaoExportaXMLCTe(TQuery* selecao) {
         recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
 }
 
-void TF_eDocCentro::verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao) {
+void TPaginaCTe::verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao) {
     if (pEnviandoAposAutorizacao)
         return;
     QStringList numeros;
@@ -875,25 +876,25 @@ void TF_eDocCentro::falhaExportacaoXml(const QString& mensagem) {
     throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + mensagem);
 }
 
-void TF_eDocCentro::exportarXmlCTeFacade() {
-    TQuery* selecao = selecionarCTe();
+void TPaginaCTe::exportarXmlCTeFacade() {
+    TQuery* selecao = f->selecionarCTe();
     selecao->First();
     verificaSelecaoExportaXMLCTe(selecao);
-    TsiBrowseForFolder escolha(this);
+    TsiBrowseForFolder escolha(f);
     if (!escolha.Execute())
         return;
-    gerenciaExportacao(selecao, escolha.Directory);
-    exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
+    f->gerenciaExportacao(selecao, escolha.Directory);
+    f->exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
 }
 
-void TF_eDocCentro::reenviarEmailCTeFacade() {
-    TQuery* selecao = selecionarCTe();
+void TPaginaCTe::reenviarEmailCTeFacade() {
+    TQuery* selecao = f->selecionarCTe();
     selecao->First();
     verificaSelecaoReenviarEmailCTe(selecao, false);
     if (!confirmar(QStringLiteral("Deseja reenviar o email da CTe?")))
         return;
-    RichProgresso->Clear();
-    comBotoesDesabilitados([&] { gerenciaReenvioEmailsCte(selecao, false); });
+    f->RichProgresso->Clear();
+    f->comBotoesDesabilitados([&] { f->gerenciaReenvioEmailsCte(selecao, false); });
 }
 
 void TF_eDocCentro::inutilizarFacade() {
@@ -926,55 +927,54 @@ void TF_eDocCentro::inutilizarFacade() {
 // Page change and the romaneio link
 
 void TF_eDocCentro::PageControl1Change(TObject*) {
-    configurarPaginaAtiva();
+    paginaCTe->configurarPaginaAtiva();
     ajustarAbaAtiva();
 }
 
-void TF_eDocCentro::configurarPaginaAtiva() {
-    if (PageControl1->ActivePage() != TabSheetViagem || !paginaCTe->Q_Viagem->Active() ||
-        paginaCTe->Q_Viagem->IsEmpty())
+void TPaginaCTe::configurarPaginaAtiva() {
+    if (f->PageControl1->ActivePage() != f->TabSheetViagem || !Q_Viagem->Active() || Q_Viagem->IsEmpty())
         return;
-    if (paginaCTe->v_sequencial_romaneio_viagem != 0) {
-        paginaCTe->Q_Viagem->Close();
-        paginaCTe->Q_Viagem->Open();
+    if (v_sequencial_romaneio_viagem != 0) {
+        Q_Viagem->Close();
+        Q_Viagem->Open();
     }
-    for (TSpeedButton* b : {btnDocumentos, btnPreview, btnExporta, btnInutiliza})
+    for (TSpeedButton* b : {f->btnDocumentos, f->btnPreview, f->btnExporta, f->btnInutiliza})
         b->setVisible(true);
-    for (TSpeedButton* b : {btnComprovante, BtnCertificados, btnTermoCompromisso, btnEncerra})
+    for (TSpeedButton* b : {f->btnComprovante, f->BtnCertificados, f->btnTermoCompromisso, f->btnEncerra})
         b->setVisible(false);
-    LblDanfeDacte->setCaption(QStringLiteral("DACTE"));
-    LblDanfeDacte->setLeft(273);
-    btnPreview->setLeft(273);
-    btnImprime->setLeft(btnPreview->Left() + btnPreview->Width() + 5);
-    abrirParametros(paginaCTe->Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-    const int modo = comboModo->ItemIndex();
-    carregarModosCTe();
-    comboModo->setItemIndex(reiniciaModoNaViagem() ? 0 : modo);
-    if (!atualizaStatusCTeAntes())
+    f->LblDanfeDacte->setCaption(QStringLiteral("DACTE"));
+    f->LblDanfeDacte->setLeft(273);
+    f->btnPreview->setLeft(273);
+    f->btnImprime->setLeft(f->btnPreview->Left() + f->btnPreview->Width() + 5);
+    f->abrirParametros(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    const int modo = f->comboModo->ItemIndex();
+    f->carregarModosCTe();
+    f->comboModo->setItemIndex(f->reiniciaModoNaViagem() ? 0 : modo);
+    if (!f->atualizaStatusCTeAntes())
         return;
     try {
-        atualizarStatusCTe();
+        f->atualizarStatusCTe();
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
-void TF_eDocCentro::vincularViagemRomaneio(int sequencial_romaneio) {
-    TQuery* q = paginaCTe->Q_VerificaFat_NFe_CTe;
+void TPaginaCTe::vincularViagemRomaneio(int sequencial_romaneio) {
+    TQuery* q = Q_VerificaFat_NFe_CTe;
     q->Close();
     q->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
     q->Open();
     if (q->IsEmpty())
         return;
-    paginaCTe->v_id_viagem_romaneio = q->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger();
-    paginaCTe->v_sequencial_romaneio_viagem = sequencial_romaneio;
+    v_id_viagem_romaneio = q->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger();
+    v_sequencial_romaneio_viagem = sequencial_romaneio;
     habilitaEdoc_Nfe_Cte(sequencial_romaneio);
 }
 
-void TF_eDocCentro::verificaMDFeViagem(int sequencial_romaneio, int id_cte_viagem) {
-    TQuery* q = paginaCTe->Q_VerificaFatVia_MDFe;
+void TPaginaCTe::verificaMDFeViagem(int sequencial_romaneio, int id_cte_viagem) {
+    TQuery* q = Q_VerificaFatVia_MDFe;
     q->Close();
     q->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
     q->ParamByName(QStringLiteral("id_cte_viagem"))->SetAsInteger(id_cte_viagem);
@@ -983,25 +983,25 @@ void TF_eDocCentro::verificaMDFeViagem(int sequencial_romaneio, int id_cte_viage
         habilitaEdocViagem(sequencial_romaneio, id_cte_viagem);
 }
 
-void TF_eDocCentro::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) {
+void TPaginaCTe::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) {
     // From here on the manifest page lists the romaneio's or the trip's manifests.
-    TQuery* mdfe = paginaMDFe->Q_MDFe;
+    TQuery* mdfe = f->paginaMDFe->Q_MDFe;
     mdfe->Close();
-    mdfe->SQL = paginaCTe->Q_MDFeRomaneioViagem->SQL;
+    mdfe->SQL = Q_MDFeRomaneioViagem->SQL;
     mdfe->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
     mdfe->ParamByName(QStringLiteral("id_cte_viagem"))->SetAsInteger(id_cte_viagem);
     mdfe->Open();
     if (!mdfe->IsEmpty())
-        TabSheetMDFe->setTabVisible(true);
+        f->TabSheetMDFe->setTabVisible(true);
 }
 
-void TF_eDocCentro::habilitaEdoc_Nfe_Cte(int) {
+void TPaginaCTe::habilitaEdoc_Nfe_Cte(int) {
     // The trip's CT-e of the romaneio, in the trip list.
     LimpaClausulaIn(14);
-    InsereClausulaIn(14, paginaCTe->v_id_viagem_romaneio);
-    paginaCTe->Q_Viagem->Close();
-    paginaCTe->Q_Viagem->Open();
-    TabSheetViagem->setTabVisible(!paginaCTe->Q_Viagem->IsEmpty());
+    InsereClausulaIn(14, v_id_viagem_romaneio);
+    Q_Viagem->Close();
+    Q_Viagem->Open();
+    f->TabSheetViagem->setTabVisible(!Q_Viagem->IsEmpty());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1035,13 +1035,13 @@ void TF_eDocCentro::previewCTe() {
 // The selected CT-e: the valid ones (authorised, cancelled, FS-DA) as PDFs by pdfDoCTe (empty:
 // none for that CT-e), merged into one "Dactes" file and opened; one CT-e's failure is logged
 // and the others still shown. The others go to the conference reports.
-void TF_eDocCentro::previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe) {
+void TPaginaCTe::previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe) {
     LimpaClausulaIn(5);
     LimpaClausulaIn(25);
     bool conferencia = false;
     bool manuais = false;
-    comBotoesDesabilitados([&] {
-        TQuery* selecao = selecionarCTe();
+    f->comBotoesDesabilitados([&] {
+        TQuery* selecao = f->selecionarCTe();
         selecao->First();
         if (selecao->IsEmpty())
             recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
@@ -1057,7 +1057,7 @@ void TF_eDocCentro::previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDo
                 } catch (const EAbort&) {
                     throw;
                 } catch (const Exception& e) {
-                    exibirLog(e.Message, clRed);
+                    f->exibirLog(e.Message, clRed);
                 }
             } else if (selecao->FieldByName(QStringLiteral("DOCUMENTO_MANUAL"))->AsInteger() != 0) {
                 InsereClausulaIn(25, numero(selecao, "ID_CTE"));
@@ -1073,15 +1073,15 @@ void TF_eDocCentro::previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDo
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            exibirLog(e.Message, clRed);
+            f->exibirLog(e.Message, clRed);
         }
     });
     mostrarConferenciaCTe(conferencia, manuais);
 }
 
 // The CT-e not yet valid (under key 5, the paper ones under key 25) in the conference report.
-void TF_eDocCentro::mostrarConferenciaCTe(bool conferencia, bool manuais) {
-    TPaginaCTe* p = paginaCTe;
+void TPaginaCTe::mostrarConferenciaCTe(bool conferencia, bool manuais) {
+    TPaginaCTe* p = this;
     for (int manual : {0, 1}) {
         if (manual == 0 ? !conferencia : !manuais)
             continue;
@@ -1110,29 +1110,29 @@ bool TPaginaCTe::ativa() {
 }
 
 void TPaginaCTe::selecionarTodos(int valor) {
-    f->selecionarTodosCTe(valor);
+    selecionarTodosCTe(valor);
 }
 
 void TPaginaCTe::inverterSelecao() {
-    f->inverterSelecaoCTe();
+    inverterSelecaoCTe();
 }
 
 void TPaginaCTe::enviar() {
-    f->enviarCTeSelecionados(f->selecionarCTe());
-    f->averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+    enviarCTeSelecionados(f->selecionarCTe());
+    averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
 }
 
 void TPaginaCTe::resolver() {
-    f->resolverCTeSelecionados(f->selecionarCTe());
-    f->averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+    resolverCTeSelecionados(f->selecionarCTe());
+    averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
 }
 
 void TPaginaCTe::cancelar() {
-    f->cancelarCTeFacade();
+    cancelarCTeFacade();
 }
 
 void TPaginaCTe::exportarXml() {
-    f->exportarXmlCTeFacade();
+    exportarXmlCTeFacade();
 }
 
 void TPaginaCTe::visualizar() {
@@ -1144,7 +1144,7 @@ void TPaginaCTe::imprimir() {
 }
 
 void TPaginaCTe::reenviarEmail() {
-    f->reenviarEmailCTeFacade();
+    reenviarEmailCTeFacade();
 }
 
 void TPaginaCTe::atualizarStatus() {

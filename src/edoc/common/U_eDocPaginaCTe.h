@@ -1,19 +1,25 @@
 #pragma once
 
 // The CT-e and trip pages of the centres: the queries of the two lists, of the selection and of
-// the CT-e's TX2 field dictionary, the pages' grids, and what their operations keep between two
-// calls. The operations are the centre's methods, in this unit's source; the transport steps
-// (sending, consulting, cancelling through the fiscal component) are each centre's.
+// the CT-e's TX2 field dictionary, the pages' grids, their operations (selection, checks, send
+// and resolve, the situations kept in KEVRA_FIS.CTE, cancellation, export, e-mail, freight
+// letters, insurance registration, the romaneio's and trip's links) and what those keep between
+// two calls. What reaches the tax authority is each centre's transport step (TF_eDocCentro's
+// CT-e steps: the fiscal component, the document-manager service); the CT-e's TX2 text is the
+// centre's (U_eDocPaginaCTe_Tx2.cpp).
 
 #include <functional>
 #include <memory>
 
 #include <QList>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
+#include "edoc/records/EdocRegistros.h"
 #include "edoc/common/U_eDocPagina.h"
+#include "shared/U_KEVRA.h"
 
 class IAverbacaoSeguroCTe;
 class TCheckBox;
@@ -34,6 +40,9 @@ class TUpdateSQL;
 class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
+namespace U_AverbacaoSeguro {
+struct TXMLAverbacao;
+}
 
 class TPaginaCTe : public TComponent, public TPaginaDocumento {
 public:
@@ -52,6 +61,82 @@ public:
     void reenviarEmail() override;
     void atualizarStatus() override;
     void alterarModo() override;
+
+    // Lists and selection. The CT-e ids of the current CT-e or trip grid in the order it shows
+    // its rows (groups expanded, as sorted by the user); the ticked rows of each grid under
+    // CLAUSULA_IN key 1.
+    QList<QVariant> idsCTeNaOrdemDaGrade();
+    void selecionarCTeAvulso();
+    void selecionarCTeViagem();
+    void selecionarTodosCTe(int valor);
+    void inverterSelecaoCTe();
+    // The trip page for a romaneio: its trip CT-e in the trip list.
+    void vincularViagemRomaneio(int sequencial_romaneio);
+    void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
+    // The trip page just shown: its buttons, its company's settings, the modes and the status.
+    void configurarPaginaAtiva();
+
+    // Send, resolve and the situations they leave.
+    bool validarSelecaoCTe(const QString& operacao);
+    void enviarCTeSelecionados(TQuery* selecao);
+    void resolverCTeSelecionados(TQuery* selecao);
+    void aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo);
+    void exibirRetornoCTe(const TRetornoManager& retorno);
+    void setarSituacaoCTeAutorizada(const TRetornoManager& retorno);
+    void setarSituacaoCTeDenegado(double id_cte);
+    void setarSituacaoCTeDigitacao(double id_cte);
+    void setarSituacaoCTeCancelado(double id_cte, const QString& chave_acesso, const QString& tipo,
+                                   const QStringList* pXmlCancelamento, const QString& pDataCancelamento);
+    void setarSituacaoCTeProcessamento(double id_cte);
+    void setarFormaEmissaoCTe(TCTe& cte);
+    void gravarXMLCTe(const QStringList& xml, double id_cte);
+    void remarcarSelecaoCTe(TQuery* selecao);
+
+    // Cancellation.
+    QString validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
+                                         const QString& p_mensagem_cancelamento,
+                                         const QString& p_justificativa_cancelamento, double id_cte,
+                                         const QString& pDataCancelamento);
+    void cancelarCTeBanco(int id_cte, const QString& dataCancelamento);
+    // Opens Q_CancelamentoCTe for the CT-e and refuses, with its warning, one not authorised,
+    // listed in an active manifest or with a receivable title already received.
+    bool podeCancelarCTe(double id_cte);
+    // Whether the CT-e's category marks it as issued outside the system (no event is sent).
+    bool documentoEmitidoForaSistema(double id_cte);
+    void cancelarCTeFacade();
+    void gerenciaCancelamentoCTe(TQuery* selecao);
+
+    // Export, e-mail and preview.
+    void verificaSelecaoExportaXMLCTe(TQuery* selecao);
+    void verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    void exportarXmlCTeFacade();
+    // E-mail resend of the CT-e pages: the check, the question, the transport's sending.
+    void reenviarEmailCTeFacade();
+    // The conference reports of the CT-e the preview could not show as PDFs.
+    void mostrarConferenciaCTe(bool conferencia, bool manuais);
+    void previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe);
+
+    // The freight letters of the ticked CT-e, their reprint control and entry notes, and undoing
+    // the trip CT-e's invoicing (U_eDocPaginaCTe_CartaFrete.cpp). p_imprimir: true prints,
+    // false previews.
+    void imprimeCartaFrete(bool p_imprimir);
+    void controlarReimpressaoCartaFrete(bool imprimir);
+    void registrarEmissaoCartaFrete(double sequencial_carta_frete);
+    void ppCartaFreteBeforePrint();
+    void geraNotaEntradaCartaFrete();
+    void desfazerFaturamentoCTe(int id_viagem, int id_cte);
+
+    // Cargo-insurance registration of the CT-e (U_eDocPaginaCTe_Averbacao.cpp).
+    void averbarSeguroCTe(TQuery* query, bool atualizarStatus);
+    void processarAverbacaoCTe(TQuery* query);
+    void gravarRetornoAverbacao(const U_AverbacaoSeguro::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
+    TQuery* selecionarCTeAverbacaoPendente();
+    // Reopens the list of the page shown with the CT-e of the selection ticked.
+    void restaurarSelecaoCTe(TQuery* selecao);
+
+    // The manifest page of a romaneio's or a trip's manifests.
+    void verificaMDFeViagem(int sequencial_romaneio, int id_cte_viagem);
+    void habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem);
 
     // The CT-e handed over under CLAUSULA_IN key 15, and the CT-e of the trips under key 14
     // (or of the trips of a romaneio), each with its tick (cached updates).

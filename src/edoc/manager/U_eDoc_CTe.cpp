@@ -87,13 +87,13 @@ void TF_eDoc::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
         try {
             TCTe cte;
             cte.id_cte = static_cast<int>(id_cte);
-            setarFormaEmissaoCTe(cte);
+            paginaCTe->setarFormaEmissaoCTe(cte);
         } catch (const Exception&) {
         }
     };
     auto prepararCTe = [this](TCTe& cte) {
-        setarFormaEmissaoCTe(cte);
-        setarSituacaoCTeProcessamento(cte.id_cte);
+        paginaCTe->setarFormaEmissaoCTe(cte);
+        paginaCTe->setarSituacaoCTeProcessamento(cte.id_cte);
         montarTX2CTe(cte);
     };
 
@@ -136,7 +136,7 @@ void TF_eDoc::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
             try {
                 TRetornoManager r = aplicarRetornoDocumento(id, chave, linha, false, forma.descricao);
                 aplicarSituacaoCTeManager(r, false);
-                exibirRetornoCTe(r);
+                paginaCTe->exibirRetornoCTe(r);
                 retorno = r;
             } catch (const EAbort&) {
                 throw;
@@ -149,7 +149,7 @@ void TF_eDoc::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
     }
 
     // One request per CT-e, in the order the grid shows them.
-    for (const QVariant& id : idsCTeNaOrdemDaGrade()) {
+    for (const QVariant& id : paginaCTe->idsCTeNaOrdemDaGrade()) {
         if (!selecao->Locate(QStringLiteral("ID_CTE"), id))
             continue;
         TCTe cte;
@@ -176,7 +176,7 @@ void TF_eDoc::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
             continue;
         try {
             aplicarSituacaoCTeManager(r, false);
-            exibirRetornoCTe(r);
+            paginaCTe->exibirRetornoCTe(r);
             exibirLog(QString(), clBlack);
             retorno = r;
         } catch (const EAbort&) {
@@ -202,7 +202,7 @@ void TF_eDoc::gravarXmlCTe(const TRetornoManager& retorno) {
     xml = cortarXmlProc(xml, QStringLiteral("cteProc"));
     if (xml.isEmpty())
         return;
-    gravarXMLCTe(QStringList{xml}, retorno.id_documento);
+    paginaCTe->gravarXMLCTe(QStringList{xml}, retorno.id_documento);
 }
 
 void TF_eDoc::descartarCTe(const QString& chave_acesso) {
@@ -240,15 +240,15 @@ void TF_eDoc::aplicarSituacaoCTeManager(const TRetornoManager& retorno, bool des
         const TRetornoManager consultado = consultarCTe(retorno.chaveAcesso, retorno.id_documento);
         const QString xml = obterXmlCancelamentoCTe(retorno.chaveAcesso);
         const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
-        setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"), &lista,
-                                  consultado.dataCancelamento);
+        paginaCTe->setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"), &lista,
+                                             consultado.dataCancelamento);
     } else if (s == QLatin1String("D")) {
         if (!descartar)
             return;
         descartarCTe(retorno.chaveAcesso);
-        setarSituacaoCTeDigitacao(retorno.id_documento);
+        paginaCTe->setarSituacaoCTeDigitacao(retorno.id_documento);
     } else {
-        aplicarSituacaoCTe(retorno, false);
+        paginaCTe->aplicarSituacaoCTe(retorno, false);
     }
 }
 
@@ -277,14 +277,14 @@ void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManag
             } catch (const Exception& e) {
                 if (!e.Message.contains(QLatin1String("EspdManCTeHandleNotFoundException")))
                     descartarCTe(chave_acesso);
-                setarSituacaoCTeDigitacao(id_cte);
+                paginaCTe->setarSituacaoCTeDigitacao(id_cte);
                 throw;
             }
             r = aplicarRetornoDocumento(id_cte, chave_acesso, QString(), true, QString());
         }
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         aplicarSituacaoCTeManager(r, true);
-        exibirRetornoCTe(r);
+        paginaCTe->exibirRetornoCTe(r);
         retorno = r;
     } catch (const EAbort&) {
         throw;
@@ -335,11 +335,11 @@ QString TF_eDoc::retornaModoCTe() {
 
 void TF_eDoc::cancelarCTe(double id_cte) {
     TQuery* q = paginaCTe->Q_CancelamentoCTe;
-    if (!podeCancelarCTe(id_cte))
+    if (!paginaCTe->podeCancelarCTe(id_cte))
         return;
     if (!cancelamentoConfirmado())
         return;
-    setarSituacaoCTeProcessamento(id_cte);
+    paginaCTe->setarSituacaoCTeProcessamento(id_cte);
     ultimaMensagemCancelamento.clear();
     const QString chave = texto(q, "CHAVE_ACESSO");
     const QString dataLivros = texto(q, "DATA_CANCELAMENTO_CTE");
@@ -347,12 +347,12 @@ void TF_eDoc::cancelarCTe(double id_cte) {
     try {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
         t.iniciar();
-        cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
-        if (documentoEmitidoForaSistema(id_cte)) {
+        paginaCTe->cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
+        if (paginaCTe->documentoEmitidoForaSistema(id_cte)) {
             // Issued outside the system: no event goes to the service; the books' cancellation
             // is committed and the row cancelled.
             t.confirmar();
-            setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), nullptr, dataLivros);
+            paginaCTe->setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), nullptr, dataLivros);
             exibirLog(QStringLiteral("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado à "
                                      "SEFAZ."),
                       clGreen);
@@ -378,14 +378,15 @@ void TF_eDoc::cancelarCTe(double id_cte) {
             exibirLog(ultimaMensagemCancelamento, clRed);
             return;
         }
-        validaRetornoCancelamentoCTe(protocolo, codigo, ultimaMensagemCancelamento,
-                                     justificativaCancelamento().trimmed(), id_cte, dataLivros);
+        paginaCTe->validaRetornoCancelamentoCTe(protocolo, codigo, ultimaMensagemCancelamento,
+                                                justificativaCancelamento().trimmed(), id_cte, dataLivros);
         t.confirmar();
         const TRetornoManager consultado = consultarCTe(chave, id_cte);
         const QString xml = obterXmlCancelamentoCTe(chave);
         const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
-        setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &lista,
-                                  consultado.dataCancelamento.isEmpty() ? dataLivros : consultado.dataCancelamento);
+        paginaCTe->setarSituacaoCTeCancelado(
+            id_cte, chave, QStringLiteral("N"), &lista,
+            consultado.dataCancelamento.isEmpty() ? dataLivros : consultado.dataCancelamento);
     } catch (const EAbort&) {
         t.desfazer();
         throw;

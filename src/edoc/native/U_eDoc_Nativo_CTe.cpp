@@ -188,7 +188,7 @@ QString TF_eDoc_Nativo::retornaModoCTe() {
 
 void TF_eDoc_Nativo::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
     // The ticked CT-e in the order the visible list shows them, found in the selection by id.
-    const QList<QVariant> ids = idsCTeNaOrdemDaGrade();
+    const QList<QVariant> ids = paginaCTe->idsCTeNaOrdemDaGrade();
     TFormaEmissao forma;
     forma.codigo = 1;
     forma.descricao = QStringLiteral("Normal");
@@ -205,8 +205,8 @@ void TF_eDoc_Nativo::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
             // A CT-e the check refuses is left in typing (the log says why); the rest go on.
             if (!validarTX2CTe(cte.chave_acesso, cte.id_cte))
                 continue;
-            setarFormaEmissaoCTe(cte);
-            setarSituacaoCTeProcessamento(cte.id_cte);
+            paginaCTe->setarFormaEmissaoCTe(cte);
+            paginaCTe->setarSituacaoCTeProcessamento(cte.id_cte);
             montarTX2CTe(cte);
             const QString tx2 = textoTX2(QStringList{QStringLiteral("Formato=tx2")}) + textoTX2(cte.CTe);
             exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
@@ -226,13 +226,13 @@ void TF_eDoc_Nativo::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
                     QDir(spdCTe->DiretorioXmlTomadorServico).filePath(cte.chave_acesso + QStringLiteral("-cte.xml"));
                 if (bruto.chaveAcesso == cte.chave_acesso && QFile::exists(arquivo)) {
                     const QStringList lido{lerArquivo(arquivo)};
-                    gravarXMLCTe(lido, cte.id_cte);
+                    paginaCTe->gravarXMLCTe(lido, cte.id_cte);
                     bruto.XML = lido;
                 }
                 TRetornoManager documento = aplicarRetornoDocumento(cte.id_cte, bruto, forma.descricao);
                 documento.XML = bruto.XML;
-                aplicarSituacaoCTe(documento, false);
-                exibirRetornoCTe(documento);
+                paginaCTe->aplicarSituacaoCTe(documento, false);
+                paginaCTe->exibirRetornoCTe(documento);
                 exibirLog(QString(), clBlack);
                 retorno = documento;
             } catch (const EAbort&) {
@@ -265,8 +265,8 @@ void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave_acesso, TRetor
         if (documento.situacao == QLatin1String("P") && documento.descricaoRetorno.isEmpty())
             documento.descricaoRetorno = QStringLiteral("CTe ainda em processamento na SEFAZ");
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        aplicarSituacaoCTe(documento, true);
-        exibirRetornoCTe(documento);
+        paginaCTe->aplicarSituacaoCTe(documento, true);
+        paginaCTe->exibirRetornoCTe(documento);
         retorno = documento;
     } catch (const EAbort&) {
         throw;
@@ -288,12 +288,12 @@ TRetornoManager TF_eDoc_Nativo::consultarCTe(const QString& chave_acesso, double
 
 void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
     TQuery* q = paginaCTe->Q_CancelamentoCTe;
-    if (!podeCancelarCTe(id_cte))
+    if (!paginaCTe->podeCancelarCTe(id_cte))
         return;
     // Nothing is touched before the user confirmed the cancellation.
     if (!cancelamentoConfirmado())
         return;
-    setarSituacaoCTeProcessamento(id_cte);
+    paginaCTe->setarSituacaoCTeProcessamento(id_cte);
     paginaCTe->mensagemCancelamento.clear();
     const QString justificativa = justificativaCancelamento().trimmed();
     const QString chave = texto(q, "CHAVE_ACESSO");
@@ -315,12 +315,12 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
         if (!propria)
             NovaConsulta({QStringLiteral("SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
-        cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
-        if (documentoEmitidoForaSistema(id_cte)) {
+        paginaCTe->cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
+        if (paginaCTe->documentoEmitidoForaSistema(id_cte)) {
             // Issued outside the system: the authority knows nothing of it here; the books'
             // cancellation stands and the row is cancelled, with no event sent.
             transacao.confirmar();
-            setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), nullptr, dataLivros);
+            paginaCTe->setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), nullptr, dataLivros);
             exibirLog(QStringLiteral("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado à "
                                      "SEFAZ."),
                       clGreen);
@@ -335,11 +335,12 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
         const QString codigo = evento.codigoRetorno.isEmpty() ? evento.situacao : evento.codigoRetorno;
         const QString mensagem = evento.descricaoRetorno.isEmpty() ? evento.descricaoSituacao : evento.descricaoRetorno;
         const QString data = evento.dataCancelamento.isEmpty() ? dataLivros : evento.dataCancelamento;
-        validaRetornoCancelamentoCTe(evento.protocoloCancelamento, codigo, mensagem, justificativa, id_cte, data);
+        paginaCTe->validaRetornoCancelamentoCTe(evento.protocoloCancelamento, codigo, mensagem, justificativa, id_cte,
+                                                data);
         transacao.confirmar();
         const QString arquivo = QDir(spdCTe->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-caneve.xml"));
         const QStringList xml{QFile::exists(arquivo) ? lerArquivo(arquivo) : resposta};
-        setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &xml, data);
+        paginaCTe->setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &xml, data);
         paginaCTe->mensagemCancelamento = mensagem;
     } catch (const EAbort&) {
         desfazerCancelamento();
@@ -358,7 +359,7 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
 // DACTE and invalidation
 
 void TF_eDoc_Nativo::previewCTe() {
-    previewCTeEmPdf([this](TQuery* selecao) {
+    paginaCTe->previewCTeEmPdf([this](TQuery* selecao) {
         const QString xml = texto(selecao, "ARQUIVO_CTE");
         if (xml.trimmed().isEmpty()) {
             exibirLog(QStringLiteral("CTe ") + texto(selecao, "NUMERO_DOCUMENTO") +

@@ -130,7 +130,7 @@ TEST_F(ManagerDocumentos, TheXmlExportWritesWhatTheServiceKeepsNotTheStoredCopy)
 
     // The trip's CT-e: one request naming the group and the issuer.
     paginaViagem();
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     LimpaClausulaIn(1);
     InsereClausulaIn(1, 91);
@@ -362,7 +362,7 @@ TEST_F(ManagerDocumentos, TitleChecksReadTheReceivedAmountsAndTheOpenTitles) {
 
 TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAReceivedTitle) {
     paginaViagem();
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     db.exec(
         "INSERT INTO KEVRA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, VALOR, VALOR_RECEBIDO) "
@@ -380,7 +380,7 @@ TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAR
         script.expectMessage(
             QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor "
                            "cancele a baixa do Titulo se quiser continuar o Cancelamento!\""));
-        form->gerenciaCancelamentoCTe(form->paginaCTe->Q_CTeSelecionado);
+        form->paginaCTe->gerenciaCancelamentoCTe(form->paginaCTe->Q_CTeSelecionado);
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(cte("SITUACAO", 91).toString(), "A");
@@ -390,7 +390,7 @@ TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAR
     db.exec("UPDATE KEVRA_FIN.TITULO_RECEBER SET VALOR_RECEBIDO = 0 WHERE SEQUENCIAL_TITULO_RECEBER = 8251");
     servico->limparRequisicoes();
     form->btnAtualizaStatus->setEnabled(true);
-    form->gerenciaCancelamentoCTe(form->paginaCTe->Q_CTeSelecionado);
+    form->paginaCTe->gerenciaCancelamentoCTe(form->paginaCTe->Q_CTeSelecionado);
     QStringList caminhos;
     for (const auto& r : servico->requisicoes())
         caminhos << r.caminho;

@@ -102,7 +102,7 @@ TEST_F(ManagerNotasConhecimentos, OnlyAWholeAuthorisedXmlReplacesTheStoredOne) {
 TEST_F(ManagerNotasConhecimentos, TripCteGoOneByOneInTheGridsOrderAndARefusedOneSendsNothing) {
     paginaViagem();
     form->paginaCTe->cxGridDBTViagem->ColumnByFieldName("NUMERO_DOCUMENTO")->setSortOrder(soDescending);
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
 
     EXPECT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     EXPECT_EQ(cte("SITUACAO", 93).toString(), "A");
@@ -126,7 +126,7 @@ TEST_F(ManagerNotasConhecimentos, TripCteGoOneByOneInTheGridsOrderAndARefusedOne
 TEST_F(ManagerNotasConhecimentos, AnotherModalVersionSendsTheTripAsOneLot) {
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '3.00' WHERE CODIGO_EMPRESA = 1");
     paginaViagem();
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     EXPECT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     EXPECT_EQ(cte("SITUACAO", 93).toString(), "A");
     const auto envios = pedidos("/ManagerAPIWeb/cte/envia");
@@ -139,7 +139,7 @@ TEST_F(ManagerNotasConhecimentos, AnotherModalVersionSendsTheTripAsOneLot) {
 
 TEST_F(ManagerNotasConhecimentos, AnAuthorisedCteIsCancelledAndARefusalRollsBack) {
     paginaViagem();
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     form->dadosCancelamento(QStringLiteral("Frete cancelado & refeito pelo tomador"), "D", 0, 0, 0, true);
 
