@@ -488,12 +488,28 @@ public:
     // What the CT-e and trip entries do once their list (Q_Cte or Q_Viagem) holds a CT-e: the
     // company's settings, the certificate notice, the reasons, the modes and the status.
     virtual void prepararEntradaCTe(TQuery* lista);
-    // The CT-e transport's steps; a centre without a CT-e transport refuses them.
-    virtual void enviarCTe(TQuery* selecao, TRetornoManager& retorno);
+    // The CT-e transport's steps; a centre without a CT-e transport refuses them. The frames of
+    // the send and the cancellation are the page's (TPaginaCTe::enviarCTe, cancelarCTe).
+    // Before a send: the transport's checks and, when it sends the selection as one lot, that
+    // lot (true: the selection was sent).
+    virtual bool enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno);
+    // One built CT-e asked of the authority; its reply read (a failure ends the send).
+    virtual TRetornoManager requisitarEnvioCTe(const TCTe& cte);
+    // The reply as the CT-e's return, its authorised XML stored; false: the reply leaves the
+    // CT-e as it stands.
+    virtual bool retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, const QString& formaEmissao);
+    // A CT-e whose reply could not be written.
+    virtual void envioCTeNaoAplicado(const TCTe& cte) {}
     virtual void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno);
     virtual void alterarModoCTe(const QString& modo);
     virtual void atualizarStatusCTe();
-    virtual void cancelarCTe(double id_cte);
+    // The cancellation event of the CT-e row (Q_CancelamentoCTe) with the justification, and its
+    // answer; a refusal the transport cannot write raises its message.
+    virtual TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa);
+    // Once a registered event is committed: the cancellation XML to store (none: the stored one
+    // stays) and its time (in: the answer's or the books'; the transport may give its own).
+    virtual QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte,
+                                           const TRespostaCancelamentoCTe& resposta, QString& dataCancelamento);
     virtual void previewCTe();
     virtual void imprimirCTeFacade();
     virtual void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao);

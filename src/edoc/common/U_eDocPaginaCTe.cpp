@@ -1,8 +1,8 @@
 // The CT-e and trip pages of the centre: the handed-over CT-e and the CT-e of the trips, their
 // selection, the checks before a send or a resolve, the send and resolve drivers, the
 // situations kept in KEVRA_FIS.CTE, the cancellation in the host's books and its answer, and the
-// export and e-mail checks. What reaches the tax authority is the transport's (enviarCTe,
-// resolverCTe, cancelarCTe, ...).
+// export and e-mail checks. What reaches the tax authority is the transport's step
+// (requisitarEnvioCTe, resolverCTe, requisitarCancelamentoCTe, ...); the frame around it is here.
 
 #include <memory>
 
@@ -44,6 +44,7 @@
 #include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "platform/vcl/TsiBrowseForFolder.h"
+#include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
 
 using namespace edoc;
@@ -479,7 +480,7 @@ void TPaginaCTe::enviarCTeSelecionados(TQuery* selecao) {
         if (f->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
             f->atualizarStatusCTe();
         TRetornoManager retorno;
-        f->enviarCTe(selecao, retorno);
+        enviarCTe(selecao, retorno);
         f->exibirLog(QString(), clBlack);
         remarcarSelecaoCTe(selecao);
     } catch (const EAbort&) {
@@ -516,6 +517,51 @@ void TPaginaCTe::resolverCTeSelecionados(TQuery* selecao) {
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
         f->exibirLog(e.Message, clRed);
+    }
+}
+
+// The frame of a send, the same through either transport: the transport's own lot (when it
+// sends one), else each ticked CT-e in the order the list shows it, checked, written with the
+// emission form in force, put in processing and built, then the transport's request and the
+// reply written to its row. A request that fails ends the send; a reply that cannot be
+// written is logged in red and the next CT-e follows.
+void TPaginaCTe::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
+    if (f->enviarLoteCTe(selecao, retorno))
+        return;
+    TFormaEmissao forma;
+    forma.codigo = 1;
+    forma.descricao = QStringLiteral("Normal");
+    f->formaEmissaoCTe(forma);
+    selecao->First();
+    for (const QVariant& id : idsCTeNaOrdemDaGrade()) {
+        if (!selecao->Locate(QStringLiteral("ID_CTE"), id))
+            continue;
+        TCTe cte;
+        cte.id_cte = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
+        cte.chave_acesso = texto(selecao, "CHAVE_ACESSO");
+        const QString numero = texto(selecao, "NUMERO_DOCUMENTO");
+        // A CT-e the check refuses is left in typing (the log says why); the rest go on.
+        if (!f->validarTX2CTe(cte.chave_acesso, cte.id_cte))
+            continue;
+        setarFormaEmissaoCTe(cte);
+        setarSituacaoCTeProcessamento(cte.id_cte);
+        f->montarTX2CTe(cte);
+        f->exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
+        f->exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
+        TRetornoManager documento = f->requisitarEnvioCTe(cte);
+        try {
+            if (!f->retornoEnvioCTe(cte, documento, forma.descricao))
+                continue;
+            aplicarSituacaoCTe(documento, false);
+            exibirRetornoCTe(documento);
+            f->exibirLog(QString(), clBlack);
+            retorno = documento;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            f->envioCTeNaoAplicado(cte);
+            f->exibirLog(e.Message, clRed);
+        }
     }
 }
 
@@ -807,8 +853,79 @@ void TPaginaCTe::gerenciaCancelamentoCTe(TQuery* selecao) {
     if (f->atualizaStatusAntesCancelamentoCTe())
         f->atualizarStatusCTe();
     for (selecao->First(); !selecao->Eof(); selecao->Next())
-        f->cancelarCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
+        cancelarCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
     remarcarSelecaoCTe(selecao);
+}
+
+// The frame of a cancellation, the same through either transport: the opening checks, the
+// processing situation, then, once the dialog confirmed, in a transaction of the cancellation's
+// own (inside one the caller holds, a savepoint, so a failure undoes the cancellation only)
+// the books' cancellation, the transport's event request and, for an event registered ("101"
+// or "135"), the cancelled CT-e written with the authority's protocol, XML and time. A CT-e
+// issued outside the system is cancelled in the books with no request. A failure is shown in
+// the error box, undone and raised.
+void TPaginaCTe::cancelarCTe(double id_cte) {
+    TQuery* q = Q_CancelamentoCTe;
+    if (!podeCancelarCTe(id_cte))
+        return;
+    // Nothing is touched before the user confirmed the cancellation.
+    if (!f->cancelamentoConfirmado())
+        return;
+    setarSituacaoCTeProcessamento(id_cte);
+    mensagemCancelamento.clear();
+    const QString justificativa = f->justificativaCancelamento().trimmed();
+    const QString chave = texto(q, "CHAVE_ACESSO");
+    const QString dataLivros = texto(q, "DATA_CANCELAMENTO_CTE");
+    TransacaoPropria transacao(baseDados());
+    transacao.iniciar();
+    const bool propria = transacao.propria();
+    const auto desfazerCancelamento = [&] {
+        if (propria)
+            transacao.desfazer();
+        else
+            NovaConsulta({QStringLiteral("ROLLBACK TO SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
+    };
+    try {
+        f->exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+        if (!propria)
+            NovaConsulta({QStringLiteral("SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
+        cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
+        if (documentoEmitidoForaSistema(id_cte)) {
+            // Issued outside the system: the authority knows nothing of it here; the books'
+            // cancellation stands and the row is cancelled, with no event sent.
+            transacao.confirmar();
+            setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), nullptr, dataLivros);
+            f->exibirLog(QStringLiteral("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado à "
+                                        "SEFAZ."),
+                         clGreen);
+            return;
+        }
+        f->exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
+        f->exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+        const TRespostaCancelamentoCTe resposta = f->requisitarCancelamentoCTe(q, justificativa);
+        mensagemCancelamento = resposta.mensagem;
+        const QString codigo = resposta.codigo.trimmed();
+        if (codigo != QLatin1String("101") && codigo != QLatin1String("135")) {
+            desfazerCancelamento();
+            f->exibirLog(QString(), clGreen);
+            f->exibirLog(resposta.mensagem, clRed);
+            return;
+        }
+        QString data = resposta.dataCancelamento.isEmpty() ? dataLivros : resposta.dataCancelamento;
+        validaRetornoCancelamentoCTe(resposta.protocolo, codigo, resposta.mensagem, justificativa, id_cte, data);
+        transacao.confirmar();
+        const QStringList xml = f->xmlCancelamentoCTe(chave, id_cte, resposta, data);
+        setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &xml, data);
+    } catch (const EAbort&) {
+        desfazerCancelamento();
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.\rVerifique a mensagem destacada em "
+                                  "vermelho no campo \"Progresso\" !"),
+                   mtError, mbOK);
+        desfazerCancelamento();
+        throw Exception(e.Message);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1013,7 +1130,13 @@ namespace {
 }
 }  // namespace
 
-void TF_eDocCentro::enviarCTe(TQuery*, TRetornoManager&) {
+bool TF_eDocCentro::enviarLoteCTe(TQuery*, TRetornoManager&) {
+    semTransporteCTe();
+}
+TRetornoManager TF_eDocCentro::requisitarEnvioCTe(const TCTe&) {
+    semTransporteCTe();
+}
+bool TF_eDocCentro::retornoEnvioCTe(const TCTe&, TRetornoManager&, const QString&) {
     semTransporteCTe();
 }
 void TF_eDocCentro::resolverCTe(int, const QString&, TRetornoManager&) {
@@ -1025,7 +1148,10 @@ void TF_eDocCentro::alterarModoCTe(const QString&) {
 void TF_eDocCentro::atualizarStatusCTe() {
     semTransporteCTe();
 }
-void TF_eDocCentro::cancelarCTe(double) {
+TRespostaCancelamentoCTe TF_eDocCentro::requisitarCancelamentoCTe(TQuery*, const QString&) {
+    semTransporteCTe();
+}
+QStringList TF_eDocCentro::xmlCancelamentoCTe(const QString&, double, const TRespostaCancelamentoCTe&, QString&) {
     semTransporteCTe();
 }
 void TF_eDocCentro::previewCTe() {

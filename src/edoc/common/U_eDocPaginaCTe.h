@@ -44,6 +44,12 @@ namespace U_AverbacaoSeguro {
 struct TXMLAverbacao;
 }
 
+// The authority's (or the service's) answer to a CT-e cancellation event, with the reply as it
+// came (the native centre keeps it as the event's XML when the component wrote no file).
+struct TRespostaCancelamentoCTe : TRespostaCancelamento {
+    QString resposta;
+};
+
 class TPaginaCTe : public TComponent, public TPaginaDocumento {
 public:
     // The page makes its queries and grids on the form (under their own names).
@@ -88,6 +94,12 @@ public:
     void setarSituacaoCTeCancelado(double id_cte, const QString& chave_acesso, const QString& tipo,
                                    const QStringList* pXmlCancelamento, const QString& pDataCancelamento);
     void setarSituacaoCTeProcessamento(double id_cte);
+    // The send of the selection: the transport's own lot when it sends one (enviarLoteCTe), else
+    // each ticked CT-e in the order the list shows it, checked, written with the emission form in
+    // force, put in processing and built, then the transport's request (requisitarEnvioCTe) and
+    // its reply written to the row. A request that fails ends the send; a reply that cannot be
+    // written is logged in red and the next CT-e follows. retorno: the last CT-e's.
+    void enviarCTe(TQuery* selecao, TRetornoManager& retorno);
     void setarFormaEmissaoCTe(TCTe& cte);
     void gravarXMLCTe(const QStringList& xml, double id_cte);
     void remarcarSelecaoCTe(TQuery* selecao);
@@ -103,6 +115,12 @@ public:
     bool podeCancelarCTe(double id_cte);
     // Whether the CT-e's category marks it as issued outside the system (no event is sent).
     bool documentoEmitidoForaSistema(double id_cte);
+    // The opening checks of a cancellation and the processing situation; then, once the dialog
+    // confirmed, in a transaction of its own (inside one the caller holds, a savepoint) the
+    // books' cancellation, the transport's event request (requisitarCancelamentoCTe) and, for an
+    // event registered ("101" or "135"), the cancelled CT-e with the authority's protocol, XML
+    // and time. Another answer is undone and logged; a failure is shown, undone and raised.
+    void cancelarCTe(double id_cte);
     void cancelarCTeFacade();
     void gerenciaCancelamentoCTe(TQuery* selecao);
 
