@@ -330,8 +330,6 @@ public:
     QString modeloNotaFiscal(double id_nota);
     int tipoDocumentoNota(double id_nota);
     bool VerificaBO(double id_nota_fiscal);
-    // Whether a receivable title of the CT-e has been received in part or whole.
-    bool existeTituloCTeRecebido(double id_cte);
     // Whether no receivable title of the output notes under key 9 is still open (true when
     // they have none).
     bool titulosReceberBaixados();
@@ -341,10 +339,6 @@ public:
     // slip yet, the user answers (6 Yes, 7 No, 2 Cancel) in the slip-message dialog; without
     // such titles (or when the dialog fails) the answer stays 6. False only when cancelled.
     bool perguntarBoletosPendentes(int& resposta);
-    // The fuelling orders of the trips of the selected CT-e, printed without the print dialog
-    // (p_imprimir) or previewed (U_eDocCentro_Abastecimento.cpp).
-    void previewAbastecimentoViagem(bool p_imprimir);
-    class TRelatorioAbastecimento& relatorioAbastecimento();
 
     // Service status, emission modes and document returns (U_eDocCentro_Status.cpp)
     // The reasons of Q_Parametros' EDOC_MOTIVOS_CONTINGENCIA, or of the text: ";"-separated.

@@ -790,7 +790,7 @@ bool TPaginaCTe::podeCancelarCTe(double id_cte) {
                QStringLiteral("\"!"));
         return false;
     }
-    if (f->existeTituloCTeRecebido(id_cte)) {
+    if (existeTituloCTeRecebido(id_cte)) {
         avisar(
             QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor "
                            "cancele a baixa do Titulo se quiser continuar o Cancelamento!\""));

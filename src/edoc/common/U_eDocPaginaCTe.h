@@ -113,6 +113,8 @@ public:
     // Opens Q_CancelamentoCTe for the CT-e and refuses, with its warning, one not authorised,
     // listed in an active manifest or with a receivable title already received.
     bool podeCancelarCTe(double id_cte);
+    // Whether a receivable title of the CT-e has been received in part or whole.
+    bool existeTituloCTeRecebido(double id_cte);
     // Whether the CT-e's category marks it as issued outside the system (no event is sent).
     bool documentoEmitidoForaSistema(double id_cte);
     // The opening checks of a cancellation and the processing situation; then, once the dialog
@@ -143,6 +145,11 @@ public:
     void ppCartaFreteBeforePrint();
     void geraNotaEntradaCartaFrete();
     void desfazerFaturamentoCTe(int id_viagem, int id_cte);
+    // The fuelling orders of the trips of the selected CT-e, printed without the print dialog
+    // (p_imprimir) or previewed, and their report, made on first use and owned by the form
+    // (U_eDocCentro_Abastecimento.cpp).
+    void previewAbastecimentoViagem(bool p_imprimir);
+    class TRelatorioAbastecimento& relatorioAbastecimento();
 
     // Cargo-insurance registration of the CT-e (U_eDocPaginaCTe_Averbacao.cpp).
     void averbarSeguroCTe(TQuery* query, bool atualizarStatus);

@@ -497,7 +497,7 @@ void TF_eDocCentro::btnDocumentosClick(TObject*) {
     comBotoesDesabilitados([&] {
         std::unique_ptr<TF_eDocImpressaoDocumentos> dialogo(new TF_eDocImpressaoDocumentos(
             this, [this](bool imprimir) { paginaCTe->imprimeCartaFrete(imprimir); },
-            [this](bool imprimir) { previewAbastecimentoViagem(imprimir); }));
+            [this](bool imprimir) { paginaCTe->previewAbastecimentoViagem(imprimir); }));
         dialogo->ShowModal();
     });
     paginaCTe->geraNotaEntradaCartaFrete();
