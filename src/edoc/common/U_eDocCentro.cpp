@@ -570,9 +570,9 @@ TQuery* TF_eDocCentro::selecionarNFe() {
 TQuery* TF_eDocCentro::selecionarCTe() {
     LimpaClausulaIn(1);
     if (paginaAtiva(TabSheetCTe))
-        selecionarCTeAvulso();
+        paginaCTe->selecionarCTeAvulso();
     else
-        selecionarCTeViagem();
+        paginaCTe->selecionarCTeViagem();
     paginaCTe->Q_CTeSelecionado->Close();
     if (!paginaCTe->Q_CTeSelecionado->SQL.isEmpty())
         paginaCTe->Q_CTeSelecionado->Open();

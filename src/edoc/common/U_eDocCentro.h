@@ -318,12 +318,6 @@ public:
     void reenviarEmailFacade();
     void cancelarFacade();
     void encerrarFacadeClick(TObject* Sender);
-    // Whether a receivable title of the CT-e has been received in part or whole.
-    bool existeTituloCTeRecebido(double id_cte);
-    // The fuelling orders of the trips of the selected CT-e, printed without the print dialog
-    // (p_imprimir) or previewed (U_eDocCentro_Abastecimento.cpp).
-    void previewAbastecimentoViagem(bool p_imprimir);
-    class TRelatorioAbastecimento& relatorioAbastecimento();
 
     // Service status, emission modes and document returns (U_eDocCentro_Status.cpp)
     // The reasons of Q_Parametros' EDOC_MOTIVOS_CONTINGENCIA, or of the text: ";"-separated.
@@ -419,113 +413,64 @@ protected:
     void criarComponentes();
 
 public:
-    // CT-e and trip pages: lists, selection, send, resolve, situations, TX2, checks, cancellation,
-    // export and e-mail checks (U_eDocPaginaCTe.cpp, U_eDocPaginaCTe_Tx2.cpp)
-    // The CT-e ids of the current CT-e or trip grid in the order it shows its rows (groups
-    // expanded, as sorted by the user).
-    QList<QVariant> idsCTeNaOrdemDaGrade();
-    void selecionarCTeAvulso();
-    void selecionarCTeViagem();
-    void selecionarTodosCTe(int valor);
-    void inverterSelecaoCTe();
+    // CT-e and trip pages (their routines and queries: TPaginaCTe, U_eDocPaginaCTe.h): what each
+    // centre answers for them, the handlers of their buttons and the TX2 text
+    // (U_eDocPaginaCTe_Tx2.cpp).
     // The CT-e emission modes of the mode box (the document manager's list is its own).
     virtual void carregarModosCTe();
     // The document-manager centre asks the service's CT-e status before a CT-e send or resolve
     // and when the trip page is shown, and before the insurance walk that follows a send,
     // resolve or cancellation.
     virtual bool atualizaStatusCTeAntes() const { return false; }
-    // The trip page for a romaneio: its trip CT-e in the trip list.
-    void vincularViagemRomaneio(int sequencial_romaneio);
-    void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
     void PageControl1Change(TObject* Sender);
-    void configurarPaginaAtiva();
     // What a centre does on the page just shown, after the shared set-up.
     virtual void ajustarAbaAtiva() {}
     // Whether showing the trip page puts the mode combo back on its first item.
     virtual bool reiniciaModoNaViagem() const { return true; }
-
-    bool validarSelecaoCTe(const QString& operacao);
-    void enviarCTeSelecionados(TQuery* selecao);
-    void resolverCTeSelecionados(TQuery* selecao);
-    void aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo);
-    void exibirRetornoCTe(const TRetornoManager& retorno);
-    void setarSituacaoCTeAutorizada(const TRetornoManager& retorno);
-    void setarSituacaoCTeDenegado(double id_cte);
-    void setarSituacaoCTeDigitacao(double id_cte);
-    void setarSituacaoCTeCancelado(double id_cte, const QString& chave_acesso, const QString& tipo,
-                                   const QStringList* pXmlCancelamento, const QString& pDataCancelamento);
-    void setarSituacaoCTeProcessamento(double id_cte);
-    void setarFormaEmissaoCTe(TCTe& cte);
-    void gravarXMLCTe(const QStringList& xml, double id_cte);
-    void remarcarSelecaoCTe(TQuery* selecao);
-    QString validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
-                                         const QString& p_mensagem_cancelamento,
-                                         const QString& p_justificativa_cancelamento, double id_cte,
-                                         const QString& pDataCancelamento);
-    void cancelarCTeBanco(int id_cte, const QString& dataCancelamento);
-    // Opens Q_CancelamentoCTe for the CT-e and refuses, with its warning, one not authorised,
-    // listed in an active manifest or with a receivable title already received.
-    bool podeCancelarCTe(double id_cte);
-    // Whether the CT-e's category marks it as issued outside the system (no event is sent).
-    bool documentoEmitidoForaSistema(double id_cte);
-    void cancelarCTeFacade();
-    void gerenciaCancelamentoCTe(TQuery* selecao);
-    void verificaSelecaoExportaXMLCTe(TQuery* selecao);
-    void verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void gravarArquivoXMLExportacao(const QString& arquivo, const QString& pasta, const QString& xml);
     // An export that failed: the error box, the buttons back, and the failure raised.
     [[noreturn]] void falhaExportacaoXml(const QString& mensagem);
-    void exportarXmlCTeFacade();
     virtual void inutilizarFacade();
 
     // The CT-e's TX2 (the rules and queries live in TMontadorTX2CTe).
     bool validarTX2CTe(const QString& chave, double id_cte);
     void montarTX2CTe(TCTe& cte);
 
-    // The freight letters of the ticked CT-e, their reprint control and entry notes, the
-    // documents dialog of the CT-e, and undoing the trip CT-e's invoicing
-    // (U_eDocPaginaCTe_CartaFrete.cpp). p_imprimir: true prints, false previews.
-    void imprimeCartaFrete(bool p_imprimir);
-    void controlarReimpressaoCartaFrete(bool imprimir);
-    void registrarEmissaoCartaFrete(double sequencial_carta_frete);
-    void ppCartaFreteBeforePrint();
-    void geraNotaEntradaCartaFrete();
+    // The freight letters' documents dialog, undoing the trip CT-e's invoicing and the
+    // cargo-insurance registration (U_eDocPaginaCTe_CartaFrete.cpp, U_eDocPaginaCTe_Averbacao.cpp).
     void btnDocumentosClick(TObject* Sender);
     void btnDesfazerFaturamentoCTeClick(TObject* Sender);
-    void desfazerFaturamentoCTe(int id_viagem, int id_cte);
-
-    // Cargo-insurance registration of the CT-e (U_eDocPaginaCTe_Averbacao.cpp).
     void btnAverbarSeguroClick(TObject* Sender);
-    void averbarSeguroCTe(TQuery* query, bool atualizarStatus);
-    void processarAverbacaoCTe(TQuery* query);
-    void gravarRetornoAverbacao(const U_AverbacaoSeguro::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
-    TQuery* selecionarCTeAverbacaoPendente();
-    // Reopens the list of the page shown with the CT-e of the selection ticked.
-    void restaurarSelecaoCTe(TQuery* selecao);
 
-    // E-mail resend of the CT-e pages: the check, the question, the transport's sending.
-    void reenviarEmailCTeFacade();
-
-    // The manifest page of a romaneio's or a trip's manifests (U_eDocPaginaCTe.cpp).
-    void verificaMDFeViagem(int sequencial_romaneio, int id_cte_viagem);
-    void habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem);
-
-    // The page's queries, grids and working state, owned by the form.
+    // The page's queries, grids, working state and routines, owned by the form.
     TPaginaCTe* paginaCTe = nullptr;
 
     // What the CT-e and trip entries do once their list (Q_Cte or Q_Viagem) holds a CT-e: the
     // company's settings, the certificate notice, the reasons, the modes and the status.
     virtual void prepararEntradaCTe(TQuery* lista);
-    // The CT-e transport's steps; a centre without a CT-e transport refuses them.
-    virtual void enviarCTe(TQuery* selecao, TRetornoManager& retorno);
+    // The CT-e transport's steps; a centre without a CT-e transport refuses them. The frames of
+    // the send and the cancellation are the page's (TPaginaCTe::enviarCTe, cancelarCTe).
+    // Before a send: the transport's checks and, when it sends the selection as one lot, that
+    // lot (true: the selection was sent).
+    virtual bool enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno);
+    // One built CT-e asked of the authority; its reply read (a failure ends the send).
+    virtual TRetornoManager requisitarEnvioCTe(const TCTe& cte);
+    // The reply as the CT-e's return, its authorised XML stored; false: the reply leaves the
+    // CT-e as it stands.
+    virtual bool retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, const QString& formaEmissao);
+    // A CT-e whose reply could not be written.
+    virtual void envioCTeNaoAplicado(const TCTe& cte) {}
     virtual void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno);
     virtual void alterarModoCTe(const QString& modo);
     virtual void atualizarStatusCTe();
-    virtual void cancelarCTe(double id_cte);
+    // The cancellation event of the CT-e row (Q_CancelamentoCTe) with the justification, and its
+    // answer; a refusal the transport cannot write raises its message.
+    virtual TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa);
+    // Once a registered event is committed: the cancellation XML to store (none: the stored one
+    // stays) and its time (in: the answer's or the books'; the transport may give its own).
+    virtual QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte,
+                                           const TRespostaCancelamentoCTe& resposta, QString& dataCancelamento);
     virtual void previewCTe();
-    // The conference reports of the CT-e the preview could not show as PDFs.
-    void mostrarConferenciaCTe(bool conferencia, bool manuais);
-    void previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe);
     virtual void imprimirCTeFacade();
     virtual void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao);
     // End of the CT-e and trip pages section.

@@ -7,6 +7,7 @@
 
 #include "edoc/common/U_eDocAbastecimento.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
 #include "framework/FormParts.h"
 #include "framework/RelatorioItens.h"
@@ -193,16 +194,16 @@ void TRelatorioAbastecimento::ppDetailBand12BeforePrint() {
     ppLinhaDivisoria->Visible = f && f->AsInteger() == 1;
 }
 
-TRelatorioAbastecimento& TF_eDocCentro::relatorioAbastecimento() {
-    if (auto* r = dynamic_cast<TRelatorioAbastecimento*>(FindComponent(kNomeRelatorio)))
+TRelatorioAbastecimento& TPaginaCTe::relatorioAbastecimento() {
+    if (auto* r = dynamic_cast<TRelatorioAbastecimento*>(f->FindComponent(kNomeRelatorio)))
         return *r;
-    return *new TRelatorioAbastecimento(this);
+    return *new TRelatorioAbastecimento(f);
 }
 
-void TF_eDocCentro::previewAbastecimentoViagem(bool p_imprimir) {
+void TPaginaCTe::previewAbastecimentoViagem(bool p_imprimir) {
     LimpaClausulaIn(5);
     try {
-        TQuery* selecao = selecionarCTe();
+        TQuery* selecao = f->selecionarCTe();
         for (selecao->First(); !selecao->Eof(); selecao->Next())
             InsereClausulaIn(5, selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
     } catch (const EAbort&) {
@@ -225,13 +226,13 @@ void TF_eDocCentro::previewAbastecimentoViagem(bool p_imprimir) {
         return;
     }
     relatorio->DeviceType = QStringLiteral("Screen");
-    comBotoesDesabilitados([&] { VisualizaRelatorio(*relatorio); });
+    f->comBotoesDesabilitados([&] { VisualizaRelatorio(*relatorio); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Checks of the receivable titles.
 
-bool TF_eDocCentro::existeTituloCTeRecebido(double id_cte) {
+bool TPaginaCTe::existeTituloCTeRecebido(double id_cte) {
     auto q = NovaConsulta({
         QStringLiteral("select count(*) from KEVRA_FIS.CTE_TITULO_RECEBER T"),
         QStringLiteral(" where T.ID_CTE = :id_cte"),

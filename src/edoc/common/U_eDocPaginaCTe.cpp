@@ -1,8 +1,8 @@
 // The CT-e and trip pages of the centre: the handed-over CT-e and the CT-e of the trips, their
 // selection, the checks before a send or a resolve, the send and resolve drivers, the
 // situations kept in KEVRA_FIS.CTE, the cancellation in the host's books and its answer, and the
-// export and e-mail checks. What reaches the tax authority is the transport's (enviarCTe,
-// resolverCTe, cancelarCTe, ...).
+// export and e-mail checks. What reaches the tax authority is the transport's step
+// (requisitarEnvioCTe, resolverCTe, requisitarCancelamentoCTe, ...); the frame around it is here.
 
 #include <memory>
 
@@ -44,6 +44,7 @@
 #include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "platform/vcl/TsiBrowseForFolder.h"
+#include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
 
 using namespace edoc;
@@ -327,7 +328,8 @@ void TF_eDocCentro::gerenciarViagem() {
         }
         prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem);
         // The trip's manifests on the manifest page.
-        verificaMDFeViagem(0, paginaCTe->Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
+        paginaCTe->verificaMDFeViagem(0,
+                                      paginaCTe->Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
     } catch (...) {
         Release();
         throw;
@@ -362,10 +364,10 @@ void gravarMarcadosCTe(TcxGridDBTableView* v, TcxGridDBColumn* sel, TcxGridDBCol
 
 }  // namespace
 
-QList<QVariant> TF_eDocCentro::idsCTeNaOrdemDaGrade() {
-    const bool viagem = PageControl1->ActivePage() == TabSheetViagem;
-    TcxGridDBTableView* v = viagem ? paginaCTe->cxGridDBTViagem : paginaCTe->cxGridDBTCTeAvulso;
-    TcxGridDBColumn* colunaId = viagem ? paginaCTe->cxGridDBTViagemID_CTE : paginaCTe->cxGridDBTCTeAvulsoID_CTE;
+QList<QVariant> TPaginaCTe::idsCTeNaOrdemDaGrade() {
+    const bool viagem = f->PageControl1->ActivePage() == f->TabSheetViagem;
+    TcxGridDBTableView* v = viagem ? cxGridDBTViagem : cxGridDBTCTeAvulso;
+    TcxGridDBColumn* colunaId = viagem ? cxGridDBTViagemID_CTE : cxGridDBTCTeAvulsoID_CTE;
     v->FullExpand();
     QList<QVariant> ids;
     for (int i = 0; i < v->ViewRowCount(); ++i) {
@@ -376,17 +378,16 @@ QList<QVariant> TF_eDocCentro::idsCTeNaOrdemDaGrade() {
     return ids;
 }
 
-void TF_eDocCentro::selecionarCTeAvulso() {
-    gravarMarcadosCTe(paginaCTe->cxGridDBTCTeAvulso, paginaCTe->cxGridDBTCTeAvulsoSEL,
-                      paginaCTe->cxGridDBTCTeAvulsoID_CTE);
+void TPaginaCTe::selecionarCTeAvulso() {
+    gravarMarcadosCTe(cxGridDBTCTeAvulso, cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE);
 }
 
-void TF_eDocCentro::selecionarCTeViagem() {
-    gravarMarcadosCTe(paginaCTe->cxGridDBTViagem, paginaCTe->cxGridDBTViagemSEL, paginaCTe->cxGridDBTViagemID_CTE);
+void TPaginaCTe::selecionarCTeViagem() {
+    gravarMarcadosCTe(cxGridDBTViagem, cxGridDBTViagemSEL, cxGridDBTViagemID_CTE);
 }
 
-void TF_eDocCentro::selecionarTodosCTe(int valor) {
-    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem;
+void TPaginaCTe::selecionarTodosCTe(int valor) {
+    TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
     if (!lista->Active())
         return;
     for (lista->First(); !lista->Eof(); lista->Next()) {
@@ -397,8 +398,8 @@ void TF_eDocCentro::selecionarTodosCTe(int valor) {
     lista->First();
 }
 
-void TF_eDocCentro::inverterSelecaoCTe() {
-    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem;
+void TPaginaCTe::inverterSelecaoCTe() {
+    TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
     if (!lista->Active())
         return;
     for (lista->First(); !lista->Eof(); lista->Next()) {
@@ -434,9 +435,9 @@ void TF_eDocCentro::carregarModosCTe() {
 // ---------------------------------------------------------------------------------------
 // Send and resolve drivers
 
-bool TF_eDocCentro::validarSelecaoCTe(const QString& operacao) {
+bool TPaginaCTe::validarSelecaoCTe(const QString& operacao) {
     bool resultado = true;
-    TQuery* selecao = paginaCTe->Q_CTeSelecionado;
+    TQuery* selecao = Q_CTeSelecionado;
     if (!selecao->Active() || selecao->IsEmpty()) {
         avisar(QStringLiteral("Atenção! Selecione um CTe para prosseguir! "));
         resultado = false;
@@ -462,8 +463,8 @@ bool TF_eDocCentro::validarSelecaoCTe(const QString& operacao) {
     }
     if (operacao == QLatin1String("E")) {
         TFormaEmissao forma;
-        formaEmissaoCTe(forma);
-        if (forma.descricao == QLatin1String("FS-DA") && motivoContingencia().trimmed().isEmpty()) {
+        f->formaEmissaoCTe(forma);
+        if (forma.descricao == QLatin1String("FS-DA") && f->motivoContingencia().trimmed().isEmpty()) {
             avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
             resultado = false;
         }
@@ -471,30 +472,30 @@ bool TF_eDocCentro::validarSelecaoCTe(const QString& operacao) {
     return resultado;
 }
 
-void TF_eDocCentro::enviarCTeSelecionados(TQuery* selecao) {
+void TPaginaCTe::enviarCTeSelecionados(TQuery* selecao) {
     if (!validarSelecaoCTe(QStringLiteral("E")))
         return;
     try {
-        RichProgresso->Clear();
-        if (atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
-            atualizarStatusCTe();
+        f->RichProgresso->Clear();
+        if (f->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
+            f->atualizarStatusCTe();
         TRetornoManager retorno;
         enviarCTe(selecao, retorno);
-        exibirLog(QString(), clBlack);
+        f->exibirLog(QString(), clBlack);
         remarcarSelecaoCTe(selecao);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
-void TF_eDocCentro::resolverCTeSelecionados(TQuery* selecao) {
-    RichProgresso->Clear();
+void TPaginaCTe::resolverCTeSelecionados(TQuery* selecao) {
+    f->RichProgresso->Clear();
     TFormaEmissao forma;
     forma.codigo = 1;
-    formaEmissaoCTe(forma);
+    f->formaEmissaoCTe(forma);
     if (forma.codigo != 1) {
         avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
         return;
@@ -502,25 +503,70 @@ void TF_eDocCentro::resolverCTeSelecionados(TQuery* selecao) {
     if (!validarSelecaoCTe(QStringLiteral("R")))
         return;
     try {
-        if (atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
-            atualizarStatusCTe();
+        if (f->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
+            f->atualizarStatusCTe();
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             TRetornoManager retorno;
-            resolverCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger(), texto(selecao, "CHAVE_ACESSO"),
-                        retorno);
-            exibirLog(QString(), clBlack);
+            f->resolverCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger(), texto(selecao, "CHAVE_ACESSO"),
+                           retorno);
+            f->exibirLog(QString(), clBlack);
         }
         remarcarSelecaoCTe(selecao);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
-void TF_eDocCentro::remarcarSelecaoCTe(TQuery* selecao) {
-    TQuery* lista = PageControl1->ActivePage() == TabSheetCTe ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem;
+// The frame of a send, the same through either transport: the transport's own lot (when it
+// sends one), else each ticked CT-e in the order the list shows it, checked, written with the
+// emission form in force, put in processing and built, then the transport's request and the
+// reply written to its row. A request that fails ends the send; a reply that cannot be
+// written is logged in red and the next CT-e follows.
+void TPaginaCTe::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
+    if (f->enviarLoteCTe(selecao, retorno))
+        return;
+    TFormaEmissao forma;
+    forma.codigo = 1;
+    forma.descricao = QStringLiteral("Normal");
+    f->formaEmissaoCTe(forma);
+    selecao->First();
+    for (const QVariant& id : idsCTeNaOrdemDaGrade()) {
+        if (!selecao->Locate(QStringLiteral("ID_CTE"), id))
+            continue;
+        TCTe cte;
+        cte.id_cte = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
+        cte.chave_acesso = texto(selecao, "CHAVE_ACESSO");
+        const QString numero = texto(selecao, "NUMERO_DOCUMENTO");
+        // A CT-e the check refuses is left in typing (the log says why); the rest go on.
+        if (!f->validarTX2CTe(cte.chave_acesso, cte.id_cte))
+            continue;
+        setarFormaEmissaoCTe(cte);
+        setarSituacaoCTeProcessamento(cte.id_cte);
+        f->montarTX2CTe(cte);
+        f->exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
+        f->exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
+        TRetornoManager documento = f->requisitarEnvioCTe(cte);
+        try {
+            if (!f->retornoEnvioCTe(cte, documento, forma.descricao))
+                continue;
+            aplicarSituacaoCTe(documento, false);
+            exibirRetornoCTe(documento);
+            f->exibirLog(QString(), clBlack);
+            retorno = documento;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            f->envioCTeNaoAplicado(cte);
+            f->exibirLog(e.Message, clRed);
+        }
+    }
+}
+
+void TPaginaCTe::remarcarSelecaoCTe(TQuery* selecao) {
+    TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
     try {
         lista->Close();
         lista->Open();
@@ -531,14 +577,14 @@ void TF_eDocCentro::remarcarSelecaoCTe(TQuery* selecao) {
         TPaginaDocumento::marcarSomente(lista, QStringLiteral("ID_CTE"),
                                         TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_CTE")));
     } catch (const Exception& e) {
-        exibirLog(e.Message, clBlack);
+        f->exibirLog(e.Message, clBlack);
     }
 }
 
 // ---------------------------------------------------------------------------------------
 // Situations
 
-void TF_eDocCentro::aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo) {
+void TPaginaCTe::aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo) {
     const QString& s = retorno.situacao;
     if (s == QLatin1String("A"))
         setarSituacaoCTeAutorizada(retorno);
@@ -554,22 +600,23 @@ void TF_eDocCentro::aplicarSituacaoCTe(const TRetornoManager& retorno, bool reso
         setarSituacaoCTeDigitacao(retorno.id_documento);
 }
 
-void TF_eDocCentro::exibirRetornoCTe(const TRetornoManager& retorno) {
+void TPaginaCTe::exibirRetornoCTe(const TRetornoManager& retorno) {
     const QString& s = retorno.situacao;
     const QString n = retorno.numero_documento;
     const QString completo = QStringLiteral("CTe: ") + n + QStringLiteral(" : Resultado: ") +
                              retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno;
     if (s == QLatin1String("C") || (s == QLatin1String("P") && retorno.descricaoFormaEmissao == QLatin1String("FS-DA")))
-        exibirLog(QStringLiteral("CTe: ") + n + QStringLiteral(" : Resultado: ") + retorno.descricaoRetorno, clGreen);
+        f->exibirLog(QStringLiteral("CTe: ") + n + QStringLiteral(" : Resultado: ") + retorno.descricaoRetorno,
+                     clGreen);
     else if (s == QLatin1String("P") || s == QLatin1String("D") || s == QLatin1String("G"))
-        exibirLog(completo, clRed);
+        f->exibirLog(completo, clRed);
     else if (s == QLatin1String("A"))
-        exibirLog(completo, clGreen);
+        f->exibirLog(completo, clGreen);
     else
-        exibirLog(completo, clBlack);
+        f->exibirLog(completo, clBlack);
 }
 
-void TF_eDocCentro::setarSituacaoCTeAutorizada(const TRetornoManager& retorno) {
+void TPaginaCTe::setarSituacaoCTeAutorizada(const TRetornoManager& retorno) {
     if (retorno.situacao != QLatin1String("A"))
         return;
     blocoCTe(
@@ -584,14 +631,14 @@ void TF_eDocCentro::setarSituacaoCTeAutorizada(const TRetornoManager& retorno) {
         QStringLiteral("Problemas ao setar a CTe para Autorizada\r"));
 }
 
-void TF_eDocCentro::setarSituacaoCTeDigitacao(double id_cte) {
+void TPaginaCTe::setarSituacaoCTeDigitacao(double id_cte) {
     blocoCTe(
         {QStringLiteral("  update KEVRA_FIS.CTE set SITUACAO = 'D', FORMA_EMISSAO = 1 where ID_CTE = :id_cte;")},
         [&](TQuery* q) { q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte); },
         QStringLiteral("Problemas ao setar a CTe em digitação\r"));
 }
 
-void TF_eDocCentro::setarSituacaoCTeDenegado(double id_cte) {
+void TPaginaCTe::setarSituacaoCTeDenegado(double id_cte) {
     blocoCTe(
         {QStringLiteral("  begin"), QStringLiteral("    KEVRA.PKG_RPL.ENABLE_REPLICATION_MODE;"),
          QStringLiteral("    update KEVRA_FIS.CTE set SITUACAO = 'G' where ID_CTE = :id_cte;"),
@@ -603,7 +650,7 @@ void TF_eDocCentro::setarSituacaoCTeDenegado(double id_cte) {
         QStringLiteral("Problemas ao setar a CTe Denegada\r"));
 }
 
-void TF_eDocCentro::setarSituacaoCTeProcessamento(double id_cte) {
+void TPaginaCTe::setarSituacaoCTeProcessamento(double id_cte) {
     blocoCTe(
         {QStringLiteral("  update KEVRA_FIS.CTE set SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER)"),
          QStringLiteral("   where ID_CTE = :id_cte;")},
@@ -611,8 +658,8 @@ void TF_eDocCentro::setarSituacaoCTeProcessamento(double id_cte) {
         QStringLiteral("Problemas ao setar a CTe em processamento\r"));
 }
 
-void TF_eDocCentro::setarSituacaoCTeCancelado(double id_cte, const QString&, const QString& tipo,
-                                              const QStringList* pXmlCancelamento, const QString& pDataCancelamento) {
+void TPaginaCTe::setarSituacaoCTeCancelado(double id_cte, const QString&, const QString& tipo,
+                                           const QStringList* pXmlCancelamento, const QString& pDataCancelamento) {
     QStringList comandos{
         QStringLiteral("  begin"),
         QStringLiteral("    KEVRA.PKG_RPL.ENABLE_REPLICATION_MODE;"),
@@ -642,11 +689,11 @@ void TF_eDocCentro::setarSituacaoCTeCancelado(double id_cte, const QString&, con
         QStringLiteral("Problemas ao setar a CTe Cancelado\r"));
 }
 
-void TF_eDocCentro::setarFormaEmissaoCTe(TCTe& cte) {
+void TPaginaCTe::setarFormaEmissaoCTe(TCTe& cte) {
     TFormaEmissao forma;
     forma.codigo = 1;
     forma.descricao = QStringLiteral("Normal");
-    formaEmissaoCTe(forma);
+    f->formaEmissaoCTe(forma);
     cte.descricaoFormaEmissao = forma.descricao;
     const bool fsda = forma.codigo == 5;
     // The access key carries the emission type (its 35th digit) and its check digit: they
@@ -662,14 +709,14 @@ void TF_eDocCentro::setarFormaEmissaoCTe(TCTe& cte) {
             q->ParamByName(QStringLiteral("fsda"))->SetAsInteger(fsda ? 1 : 0);
             q->ParamByName(QStringLiteral("agora"))
                 ->SetAsString(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), DataHoraServidor()));
-            q->ParamByName(QStringLiteral("motivo"))->SetAsString(fsda ? motivoContingencia() : QString());
+            q->ParamByName(QStringLiteral("motivo"))->SetAsString(fsda ? f->motivoContingencia() : QString());
             q->ParamByName(QStringLiteral("forma"))->SetAsInteger(forma.codigo);
             q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
         },
         QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "));
 }
 
-void TF_eDocCentro::gravarXMLCTe(const QStringList& xml, double id_cte) {
+void TPaginaCTe::gravarXMLCTe(const QStringList& xml, double id_cte) {
     if (xml.join(QString()).isEmpty())
         return;
     blocoCTe(
@@ -684,11 +731,11 @@ void TF_eDocCentro::gravarXMLCTe(const QStringList& xml, double id_cte) {
 // ---------------------------------------------------------------------------------------
 // Cancellation in the books
 
-QString TF_eDocCentro::validaRetornoCancelamentoCTe(const QString& p_numero_protocolo,
-                                                    const QString& p_codigo_retorno_sefaz,
-                                                    const QString& p_mensagem_cancelamento,
-                                                    const QString& p_justificativa_cancelamento, double id_cte,
-                                                    const QString& pDataCancelamento) {
+QString TPaginaCTe::validaRetornoCancelamentoCTe(const QString& p_numero_protocolo,
+                                                 const QString& p_codigo_retorno_sefaz,
+                                                 const QString& p_mensagem_cancelamento,
+                                                 const QString& p_justificativa_cancelamento, double id_cte,
+                                                 const QString& pDataCancelamento) {
     const QString codigo = p_codigo_retorno_sefaz.trimmed();
     if (codigo != QLatin1String("101") && codigo != QLatin1String("135"))
         throw Exception(p_mensagem_cancelamento);
@@ -703,15 +750,15 @@ QString TF_eDocCentro::validaRetornoCancelamentoCTe(const QString& p_numero_prot
     q->ParamByName(QStringLiteral("data"))->SetAsString(pDataCancelamento);
     q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
     q->ExecSQL();
-    exibirLog(QString(), clGreen);
-    exibirLog(p_mensagem_cancelamento, clGreen);
+    f->exibirLog(QString(), clGreen);
+    f->exibirLog(p_mensagem_cancelamento, clGreen);
     return codigo;
 }
 
-void TF_eDocCentro::cancelarCTeBanco(int id_cte, const QString& dataCancelamento) {
-    QString justificativa = justificativaCancelamento();
+void TPaginaCTe::cancelarCTeBanco(int id_cte, const QString& dataCancelamento) {
+    QString justificativa = f->justificativaCancelamento();
     if (justificativa.trimmed().isEmpty()) {
-        TQuery* q = paginaCTe->Q_CancelamentoCTe;
+        TQuery* q = Q_CancelamentoCTe;
         const QString guardada = q->Active() ? texto(q, "JUSTIFICATIVA_CANCELAMENTO") : QString();
         justificativa = guardada.isEmpty() ? QStringLiteral("Erro na Digitação da Nota Fiscal") : guardada;
     }
@@ -727,8 +774,8 @@ void TF_eDocCentro::cancelarCTeBanco(int id_cte, const QString& dataCancelamento
     q->ExecSQL();
 }
 
-bool TF_eDocCentro::podeCancelarCTe(double id_cte) {
-    TQuery* q = paginaCTe->Q_CancelamentoCTe;
+bool TPaginaCTe::podeCancelarCTe(double id_cte) {
+    TQuery* q = Q_CancelamentoCTe;
     q->Close();
     q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
     q->Open();
@@ -736,10 +783,10 @@ bool TF_eDocCentro::podeCancelarCTe(double id_cte) {
         avisar(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
         return false;
     }
-    if (verificaMDFeDocumento(id_cte, 0)) {
+    if (f->verificaMDFeDocumento(id_cte, 0)) {
         avisar(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a "
                               "situação \"") +
-               paginaMDFe->Q_MDFeDocumentos->FieldByName(QStringLiteral("DESCRICAO_SITUACAO"))->AsString() +
+               f->paginaMDFe->Q_MDFeDocumentos->FieldByName(QStringLiteral("DESCRICAO_SITUACAO"))->AsString() +
                QStringLiteral("\"!"));
         return false;
     }
@@ -752,7 +799,7 @@ bool TF_eDocCentro::podeCancelarCTe(double id_cte) {
     return true;
 }
 
-bool TF_eDocCentro::documentoEmitidoForaSistema(double id_cte) {
+bool TPaginaCTe::documentoEmitidoForaSistema(double id_cte) {
     auto q = NovaConsulta({
         QStringLiteral("select NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FORA"),
         QStringLiteral("  from KEVRA_FIS.CTE C, KEVRA_FIS.CATEGORIA_CTE CAT"),
@@ -763,51 +810,122 @@ bool TF_eDocCentro::documentoEmitidoForaSistema(double id_cte) {
     return !q->IsEmpty() && q->FieldByName(QStringLiteral("FORA"))->AsInteger() == 1;
 }
 
-void TF_eDocCentro::cancelarCTeFacade() {
-    TQuery* selecao = selecionarCTe();
+void TPaginaCTe::cancelarCTeFacade() {
+    TQuery* selecao = f->selecionarCTe();
     selecao->First();
-    verificaSelecaoCancelamentoCTe(selecao);
+    f->verificaSelecaoCancelamentoCTe(selecao);
     if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?")))
         return;
     try {
-        Q_ParametrosVendas->Close();
-        Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+        f->Q_ParametrosVendas->Close();
+        f->Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
             ->SetValue(selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-        Q_ParametrosVendas->Open();
-        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(criarDialogoCancelamento(false));
-        paginaCTe->dialogoCancelamentoCTe = dialogo.get();
+        f->Q_ParametrosVendas->Open();
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(f->criarDialogoCancelamento(false));
+        dialogoCancelamentoCTe = dialogo.get();
         struct Solta {
-            TF_eDocCentro* form;
-            ~Solta() { form->paginaCTe->dialogoCancelamentoCTe = nullptr; }
+            TPaginaCTe* pagina;
+            ~Solta() { pagina->dialogoCancelamentoCTe = nullptr; }
         } solta{this};
-        RichProgresso->Clear();
-        limparDadosCancelamento();
+        f->RichProgresso->Clear();
+        f->limparDadosCancelamento();
         gerenciaCancelamentoCTe(selecao);
     } catch (const EAbort&) {
-        averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
+        averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
-        exibirLog(QString(), clRed);
-        exibirLog(e.Message, clRed);
+        f->exibirLog(QString(), clRed);
+        f->exibirLog(e.Message, clRed);
     }
     // The cancelled CT-e's insurance registration is cancelled too, whatever the run gave.
-    averbarSeguroCTe(selecionarCTe(), atualizaStatusCTeAntes());
+    averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
 }
 
-void TF_eDocCentro::gerenciaCancelamentoCTe(TQuery* selecao) {
-    if (paginaCTe->dialogoCancelamentoCTe) {
-        paginaCTe->dialogoCancelamentoCTe->MemoJustificativaCancelamento->Clear();
-        paginaCTe->dialogoCancelamentoCTe->validaReimpressao(QStringLiteral("0"));
-        paginaCTe->dialogoCancelamentoCTe->ShowModal();
+void TPaginaCTe::gerenciaCancelamentoCTe(TQuery* selecao) {
+    if (dialogoCancelamentoCTe) {
+        dialogoCancelamentoCTe->MemoJustificativaCancelamento->Clear();
+        dialogoCancelamentoCTe->validaReimpressao(QStringLiteral("0"));
+        dialogoCancelamentoCTe->ShowModal();
     }
-    if (!cancelamentoConfirmado())
+    if (!f->cancelamentoConfirmado())
         return;
-    if (atualizaStatusAntesCancelamentoCTe())
-        atualizarStatusCTe();
+    if (f->atualizaStatusAntesCancelamentoCTe())
+        f->atualizarStatusCTe();
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         cancelarCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
     remarcarSelecaoCTe(selecao);
+}
+
+// The frame of a cancellation, the same through either transport: the opening checks, the
+// processing situation, then, once the dialog confirmed, in a transaction of the cancellation's
+// own (inside one the caller holds, a savepoint, so a failure undoes the cancellation only)
+// the books' cancellation, the transport's event request and, for an event registered ("101"
+// or "135"), the cancelled CT-e written with the authority's protocol, XML and time. A CT-e
+// issued outside the system is cancelled in the books with no request. A failure is shown in
+// the error box, undone and raised.
+void TPaginaCTe::cancelarCTe(double id_cte) {
+    TQuery* q = Q_CancelamentoCTe;
+    if (!podeCancelarCTe(id_cte))
+        return;
+    // Nothing is touched before the user confirmed the cancellation.
+    if (!f->cancelamentoConfirmado())
+        return;
+    setarSituacaoCTeProcessamento(id_cte);
+    mensagemCancelamento.clear();
+    const QString justificativa = f->justificativaCancelamento().trimmed();
+    const QString chave = texto(q, "CHAVE_ACESSO");
+    const QString dataLivros = texto(q, "DATA_CANCELAMENTO_CTE");
+    TransacaoPropria transacao(baseDados());
+    transacao.iniciar();
+    const bool propria = transacao.propria();
+    const auto desfazerCancelamento = [&] {
+        if (propria)
+            transacao.desfazer();
+        else
+            NovaConsulta({QStringLiteral("ROLLBACK TO SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
+    };
+    try {
+        f->exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+        if (!propria)
+            NovaConsulta({QStringLiteral("SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
+        cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
+        if (documentoEmitidoForaSistema(id_cte)) {
+            // Issued outside the system: the authority knows nothing of it here; the books'
+            // cancellation stands and the row is cancelled, with no event sent.
+            transacao.confirmar();
+            setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), nullptr, dataLivros);
+            f->exibirLog(QStringLiteral("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado à "
+                                        "SEFAZ."),
+                         clGreen);
+            return;
+        }
+        f->exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
+        f->exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+        const TRespostaCancelamentoCTe resposta = f->requisitarCancelamentoCTe(q, justificativa);
+        mensagemCancelamento = resposta.mensagem;
+        const QString codigo = resposta.codigo.trimmed();
+        if (codigo != QLatin1String("101") && codigo != QLatin1String("135")) {
+            desfazerCancelamento();
+            f->exibirLog(QString(), clGreen);
+            f->exibirLog(resposta.mensagem, clRed);
+            return;
+        }
+        QString data = resposta.dataCancelamento.isEmpty() ? dataLivros : resposta.dataCancelamento;
+        validaRetornoCancelamentoCTe(resposta.protocolo, codigo, resposta.mensagem, justificativa, id_cte, data);
+        transacao.confirmar();
+        const QStringList xml = f->xmlCancelamentoCTe(chave, id_cte, resposta, data);
+        setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &xml, data);
+    } catch (const EAbort&) {
+        desfazerCancelamento();
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.\rVerifique a mensagem destacada em "
+                                  "vermelho no campo \"Progresso\" !"),
+                   mtError, mbOK);
+        desfazerCancelamento();
+        throw Exception(e.Message);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -831,7 +949,7 @@ int naoAutorizadas(TQuery* selecao, QStringList& numeros) {
 
 }  // namespace
 
-void TF_eDocCentro::verificaSelecaoExportaXMLCTe(TQuery* selecao) {
+void TPaginaCTe::verificaSelecaoExportaXMLCTe(TQuery* selecao) {
     QStringList numeros;
     const int n = naoAutorizadas(selecao, numeros);
     if (!numeros.isEmpty())
@@ -842,7 +960,7 @@ void TF_eDocCentro::verificaSelecaoExportaXMLCTe(TQuery* selecao) {
         recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
 }
 
-void TF_eDocCentro::verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao) {
+void TPaginaCTe::verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao) {
     if (pEnviandoAposAutorizacao)
         return;
     QStringList numeros;
@@ -875,25 +993,25 @@ void TF_eDocCentro::falhaExportacaoXml(const QString& mensagem) {
     throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + mensagem);
 }
 
-void TF_eDocCentro::exportarXmlCTeFacade() {
-    TQuery* selecao = selecionarCTe();
+void TPaginaCTe::exportarXmlCTeFacade() {
+    TQuery* selecao = f->selecionarCTe();
     selecao->First();
     verificaSelecaoExportaXMLCTe(selecao);
-    TsiBrowseForFolder escolha(this);
+    TsiBrowseForFolder escolha(f);
     if (!escolha.Execute())
         return;
-    gerenciaExportacao(selecao, escolha.Directory);
-    exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
+    f->gerenciaExportacao(selecao, escolha.Directory);
+    f->exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
 }
 
-void TF_eDocCentro::reenviarEmailCTeFacade() {
-    TQuery* selecao = selecionarCTe();
+void TPaginaCTe::reenviarEmailCTeFacade() {
+    TQuery* selecao = f->selecionarCTe();
     selecao->First();
     verificaSelecaoReenviarEmailCTe(selecao, false);
     if (!confirmar(QStringLiteral("Deseja reenviar o email da CTe?")))
         return;
-    RichProgresso->Clear();
-    comBotoesDesabilitados([&] { gerenciaReenvioEmailsCte(selecao, false); });
+    f->RichProgresso->Clear();
+    f->comBotoesDesabilitados([&] { f->gerenciaReenvioEmailsCte(selecao, false); });
 }
 
 void TF_eDocCentro::inutilizarFacade() {
@@ -926,55 +1044,54 @@ void TF_eDocCentro::inutilizarFacade() {
 // Page change and the romaneio link
 
 void TF_eDocCentro::PageControl1Change(TObject*) {
-    configurarPaginaAtiva();
+    paginaCTe->configurarPaginaAtiva();
     ajustarAbaAtiva();
 }
 
-void TF_eDocCentro::configurarPaginaAtiva() {
-    if (PageControl1->ActivePage() != TabSheetViagem || !paginaCTe->Q_Viagem->Active() ||
-        paginaCTe->Q_Viagem->IsEmpty())
+void TPaginaCTe::configurarPaginaAtiva() {
+    if (f->PageControl1->ActivePage() != f->TabSheetViagem || !Q_Viagem->Active() || Q_Viagem->IsEmpty())
         return;
-    if (paginaCTe->v_sequencial_romaneio_viagem != 0) {
-        paginaCTe->Q_Viagem->Close();
-        paginaCTe->Q_Viagem->Open();
+    if (v_sequencial_romaneio_viagem != 0) {
+        Q_Viagem->Close();
+        Q_Viagem->Open();
     }
-    for (TSpeedButton* b : {btnDocumentos, btnPreview, btnExporta, btnInutiliza})
+    for (TSpeedButton* b : {f->btnDocumentos, f->btnPreview, f->btnExporta, f->btnInutiliza})
         b->setVisible(true);
-    for (TSpeedButton* b : {btnComprovante, BtnCertificados, btnTermoCompromisso, btnEncerra})
+    for (TSpeedButton* b : {f->btnComprovante, f->BtnCertificados, f->btnTermoCompromisso, f->btnEncerra})
         b->setVisible(false);
-    LblDanfeDacte->setCaption(QStringLiteral("DACTE"));
-    LblDanfeDacte->setLeft(273);
-    btnPreview->setLeft(273);
-    btnImprime->setLeft(btnPreview->Left() + btnPreview->Width() + 5);
-    abrirParametros(paginaCTe->Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-    const int modo = comboModo->ItemIndex();
-    carregarModosCTe();
-    comboModo->setItemIndex(reiniciaModoNaViagem() ? 0 : modo);
-    if (!atualizaStatusCTeAntes())
+    f->LblDanfeDacte->setCaption(QStringLiteral("DACTE"));
+    f->LblDanfeDacte->setLeft(273);
+    f->btnPreview->setLeft(273);
+    f->btnImprime->setLeft(f->btnPreview->Left() + f->btnPreview->Width() + 5);
+    f->abrirParametros(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    const int modo = f->comboModo->ItemIndex();
+    f->carregarModosCTe();
+    f->comboModo->setItemIndex(f->reiniciaModoNaViagem() ? 0 : modo);
+    if (!f->atualizaStatusCTeAntes())
         return;
     try {
-        atualizarStatusCTe();
+        f->atualizarStatusCTe();
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
-void TF_eDocCentro::vincularViagemRomaneio(int sequencial_romaneio) {
-    TQuery* q = paginaCTe->Q_VerificaFat_NFe_CTe;
+void TPaginaCTe::vincularViagemRomaneio(int sequencial_romaneio) {
+    TQuery* q = Q_VerificaFat_NFe_CTe;
     q->Close();
     q->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
     q->Open();
     if (q->IsEmpty())
         return;
-    paginaCTe->v_id_viagem_romaneio = q->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger();
-    paginaCTe->v_sequencial_romaneio_viagem = sequencial_romaneio;
+    v_id_viagem_romaneio = q->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger();
+    v_sequencial_romaneio_viagem = sequencial_romaneio;
     habilitaEdoc_Nfe_Cte(sequencial_romaneio);
 }
 
-void TF_eDocCentro::verificaMDFeViagem(int sequencial_romaneio, int id_cte_viagem) {
-    TQuery* q = paginaCTe->Q_VerificaFatVia_MDFe;
+void TPaginaCTe::verificaMDFeViagem(int sequencial_romaneio, int id_cte_viagem) {
+    TQuery* q = Q_VerificaFatVia_MDFe;
     q->Close();
     q->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
     q->ParamByName(QStringLiteral("id_cte_viagem"))->SetAsInteger(id_cte_viagem);
@@ -983,25 +1100,25 @@ void TF_eDocCentro::verificaMDFeViagem(int sequencial_romaneio, int id_cte_viage
         habilitaEdocViagem(sequencial_romaneio, id_cte_viagem);
 }
 
-void TF_eDocCentro::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) {
+void TPaginaCTe::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) {
     // From here on the manifest page lists the romaneio's or the trip's manifests.
-    TQuery* mdfe = paginaMDFe->Q_MDFe;
+    TQuery* mdfe = f->paginaMDFe->Q_MDFe;
     mdfe->Close();
-    mdfe->SQL = paginaCTe->Q_MDFeRomaneioViagem->SQL;
+    mdfe->SQL = Q_MDFeRomaneioViagem->SQL;
     mdfe->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
     mdfe->ParamByName(QStringLiteral("id_cte_viagem"))->SetAsInteger(id_cte_viagem);
     mdfe->Open();
     if (!mdfe->IsEmpty())
-        TabSheetMDFe->setTabVisible(true);
+        f->TabSheetMDFe->setTabVisible(true);
 }
 
-void TF_eDocCentro::habilitaEdoc_Nfe_Cte(int) {
+void TPaginaCTe::habilitaEdoc_Nfe_Cte(int) {
     // The trip's CT-e of the romaneio, in the trip list.
     LimpaClausulaIn(14);
-    InsereClausulaIn(14, paginaCTe->v_id_viagem_romaneio);
-    paginaCTe->Q_Viagem->Close();
-    paginaCTe->Q_Viagem->Open();
-    TabSheetViagem->setTabVisible(!paginaCTe->Q_Viagem->IsEmpty());
+    InsereClausulaIn(14, v_id_viagem_romaneio);
+    Q_Viagem->Close();
+    Q_Viagem->Open();
+    f->TabSheetViagem->setTabVisible(!Q_Viagem->IsEmpty());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1013,7 +1130,13 @@ namespace {
 }
 }  // namespace
 
-void TF_eDocCentro::enviarCTe(TQuery*, TRetornoManager&) {
+bool TF_eDocCentro::enviarLoteCTe(TQuery*, TRetornoManager&) {
+    semTransporteCTe();
+}
+TRetornoManager TF_eDocCentro::requisitarEnvioCTe(const TCTe&) {
+    semTransporteCTe();
+}
+bool TF_eDocCentro::retornoEnvioCTe(const TCTe&, TRetornoManager&, const QString&) {
     semTransporteCTe();
 }
 void TF_eDocCentro::resolverCTe(int, const QString&, TRetornoManager&) {
@@ -1025,7 +1148,10 @@ void TF_eDocCentro::alterarModoCTe(const QString&) {
 void TF_eDocCentro::atualizarStatusCTe() {
     semTransporteCTe();
 }
-void TF_eDocCentro::cancelarCTe(double) {
+TRespostaCancelamentoCTe TF_eDocCentro::requisitarCancelamentoCTe(TQuery*, const QString&) {
+    semTransporteCTe();
+}
+QStringList TF_eDocCentro::xmlCancelamentoCTe(const QString&, double, const TRespostaCancelamentoCTe&, QString&) {
     semTransporteCTe();
 }
 void TF_eDocCentro::previewCTe() {
@@ -1035,13 +1161,13 @@ void TF_eDocCentro::previewCTe() {
 // The selected CT-e: the valid ones (authorised, cancelled, FS-DA) as PDFs by pdfDoCTe (empty:
 // none for that CT-e), merged into one "Dactes" file and opened; one CT-e's failure is logged
 // and the others still shown. The others go to the conference reports.
-void TF_eDocCentro::previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe) {
+void TPaginaCTe::previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe) {
     LimpaClausulaIn(5);
     LimpaClausulaIn(25);
     bool conferencia = false;
     bool manuais = false;
-    comBotoesDesabilitados([&] {
-        TQuery* selecao = selecionarCTe();
+    f->comBotoesDesabilitados([&] {
+        TQuery* selecao = f->selecionarCTe();
         selecao->First();
         if (selecao->IsEmpty())
             recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
@@ -1057,7 +1183,7 @@ void TF_eDocCentro::previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDo
                 } catch (const EAbort&) {
                     throw;
                 } catch (const Exception& e) {
-                    exibirLog(e.Message, clRed);
+                    f->exibirLog(e.Message, clRed);
                 }
             } else if (selecao->FieldByName(QStringLiteral("DOCUMENTO_MANUAL"))->AsInteger() != 0) {
                 InsereClausulaIn(25, numero(selecao, "ID_CTE"));
@@ -1073,15 +1199,15 @@ void TF_eDocCentro::previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDo
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            exibirLog(e.Message, clRed);
+            f->exibirLog(e.Message, clRed);
         }
     });
     mostrarConferenciaCTe(conferencia, manuais);
 }
 
 // The CT-e not yet valid (under key 5, the paper ones under key 25) in the conference report.
-void TF_eDocCentro::mostrarConferenciaCTe(bool conferencia, bool manuais) {
-    TPaginaCTe* p = paginaCTe;
+void TPaginaCTe::mostrarConferenciaCTe(bool conferencia, bool manuais) {
+    TPaginaCTe* p = this;
     for (int manual : {0, 1}) {
         if (manual == 0 ? !conferencia : !manuais)
             continue;
@@ -1110,29 +1236,29 @@ bool TPaginaCTe::ativa() {
 }
 
 void TPaginaCTe::selecionarTodos(int valor) {
-    f->selecionarTodosCTe(valor);
+    selecionarTodosCTe(valor);
 }
 
 void TPaginaCTe::inverterSelecao() {
-    f->inverterSelecaoCTe();
+    inverterSelecaoCTe();
 }
 
 void TPaginaCTe::enviar() {
-    f->enviarCTeSelecionados(f->selecionarCTe());
-    f->averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+    enviarCTeSelecionados(f->selecionarCTe());
+    averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
 }
 
 void TPaginaCTe::resolver() {
-    f->resolverCTeSelecionados(f->selecionarCTe());
-    f->averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+    resolverCTeSelecionados(f->selecionarCTe());
+    averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
 }
 
 void TPaginaCTe::cancelar() {
-    f->cancelarCTeFacade();
+    cancelarCTeFacade();
 }
 
 void TPaginaCTe::exportarXml() {
-    f->exportarXmlCTeFacade();
+    exportarXmlCTeFacade();
 }
 
 void TPaginaCTe::visualizar() {
@@ -1144,7 +1270,7 @@ void TPaginaCTe::imprimir() {
 }
 
 void TPaginaCTe::reenviarEmail() {
-    f->reenviarEmailCTeFacade();
+    reenviarEmailCTeFacade();
 }
 
 void TPaginaCTe::atualizarStatus() {

@@ -1,20 +1,26 @@
 #pragma once
 
 // The CT-e and trip pages of the centres: the queries of the two lists and of the selection, the
-// builder of the CT-e's TX2 text, the pages' grids, and what their operations keep between two
-// calls. The operations are the centre's methods, in this unit's source; the transport steps
-// (sending, consulting, cancelling through the fiscal component) are each centre's.
+// builder of the CT-e's TX2 text, the pages' grids, their operations (selection, checks, send
+// and resolve, the situations kept in KEVRA_FIS.CTE, cancellation, export, e-mail, freight
+// letters, insurance registration, the romaneio's and trip's links) and what those keep between
+// two calls. What reaches the tax authority is each centre's transport step (TF_eDocCentro's
+// CT-e steps: the fiscal component, the document-manager service); the TX2 text's rules and
+// queries are TMontadorTX2CTe's (edoc/tx2).
 
 #include <functional>
 #include <memory>
 
 #include <QList>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
+#include "edoc/records/EdocRegistros.h"
 #include "edoc/common/U_eDocPagina.h"
 #include "edoc/tx2/Tx2CTe.h"
+#include "shared/U_KEVRA.h"
 
 class IAverbacaoSeguroCTe;
 class TCheckBox;
@@ -35,6 +41,15 @@ class TUpdateSQL;
 class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
+namespace U_AverbacaoSeguro {
+struct TXMLAverbacao;
+}
+
+// The authority's (or the service's) answer to a CT-e cancellation event, with the reply as it
+// came (the native centre keeps it as the event's XML when the component wrote no file).
+struct TRespostaCancelamentoCTe : TRespostaCancelamento {
+    QString resposta;
+};
 
 class TPaginaCTe : public TComponent, public TPaginaDocumento {
 public:
@@ -53,6 +68,101 @@ public:
     void reenviarEmail() override;
     void atualizarStatus() override;
     void alterarModo() override;
+
+    // Lists and selection. The CT-e ids of the current CT-e or trip grid in the order it shows
+    // its rows (groups expanded, as sorted by the user); the ticked rows of each grid under
+    // CLAUSULA_IN key 1.
+    QList<QVariant> idsCTeNaOrdemDaGrade();
+    void selecionarCTeAvulso();
+    void selecionarCTeViagem();
+    void selecionarTodosCTe(int valor);
+    void inverterSelecaoCTe();
+    // The trip page for a romaneio: its trip CT-e in the trip list.
+    void vincularViagemRomaneio(int sequencial_romaneio);
+    void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
+    // The trip page just shown: its buttons, its company's settings, the modes and the status.
+    void configurarPaginaAtiva();
+
+    // Send, resolve and the situations they leave.
+    bool validarSelecaoCTe(const QString& operacao);
+    void enviarCTeSelecionados(TQuery* selecao);
+    void resolverCTeSelecionados(TQuery* selecao);
+    void aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo);
+    void exibirRetornoCTe(const TRetornoManager& retorno);
+    void setarSituacaoCTeAutorizada(const TRetornoManager& retorno);
+    void setarSituacaoCTeDenegado(double id_cte);
+    void setarSituacaoCTeDigitacao(double id_cte);
+    void setarSituacaoCTeCancelado(double id_cte, const QString& chave_acesso, const QString& tipo,
+                                   const QStringList* pXmlCancelamento, const QString& pDataCancelamento);
+    void setarSituacaoCTeProcessamento(double id_cte);
+    // The send of the selection: the transport's own lot when it sends one (enviarLoteCTe), else
+    // each ticked CT-e in the order the list shows it, checked, written with the emission form in
+    // force, put in processing and built, then the transport's request (requisitarEnvioCTe) and
+    // its reply written to the row. A request that fails ends the send; a reply that cannot be
+    // written is logged in red and the next CT-e follows. retorno: the last CT-e's.
+    void enviarCTe(TQuery* selecao, TRetornoManager& retorno);
+    void setarFormaEmissaoCTe(TCTe& cte);
+    void gravarXMLCTe(const QStringList& xml, double id_cte);
+    void remarcarSelecaoCTe(TQuery* selecao);
+
+    // Cancellation.
+    QString validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
+                                         const QString& p_mensagem_cancelamento,
+                                         const QString& p_justificativa_cancelamento, double id_cte,
+                                         const QString& pDataCancelamento);
+    void cancelarCTeBanco(int id_cte, const QString& dataCancelamento);
+    // Opens Q_CancelamentoCTe for the CT-e and refuses, with its warning, one not authorised,
+    // listed in an active manifest or with a receivable title already received.
+    bool podeCancelarCTe(double id_cte);
+    // Whether a receivable title of the CT-e has been received in part or whole.
+    bool existeTituloCTeRecebido(double id_cte);
+    // Whether the CT-e's category marks it as issued outside the system (no event is sent).
+    bool documentoEmitidoForaSistema(double id_cte);
+    // The opening checks of a cancellation and the processing situation; then, once the dialog
+    // confirmed, in a transaction of its own (inside one the caller holds, a savepoint) the
+    // books' cancellation, the transport's event request (requisitarCancelamentoCTe) and, for an
+    // event registered ("101" or "135"), the cancelled CT-e with the authority's protocol, XML
+    // and time. Another answer is undone and logged; a failure is shown, undone and raised.
+    void cancelarCTe(double id_cte);
+    void cancelarCTeFacade();
+    void gerenciaCancelamentoCTe(TQuery* selecao);
+
+    // Export, e-mail and preview.
+    void verificaSelecaoExportaXMLCTe(TQuery* selecao);
+    void verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    void exportarXmlCTeFacade();
+    // E-mail resend of the CT-e pages: the check, the question, the transport's sending.
+    void reenviarEmailCTeFacade();
+    // The conference reports of the CT-e the preview could not show as PDFs.
+    void mostrarConferenciaCTe(bool conferencia, bool manuais);
+    void previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe);
+
+    // The freight letters of the ticked CT-e, their reprint control and entry notes, and undoing
+    // the trip CT-e's invoicing (U_eDocPaginaCTe_CartaFrete.cpp). p_imprimir: true prints,
+    // false previews.
+    void imprimeCartaFrete(bool p_imprimir);
+    void controlarReimpressaoCartaFrete(bool imprimir);
+    void registrarEmissaoCartaFrete(double sequencial_carta_frete);
+    void ppCartaFreteBeforePrint();
+    void geraNotaEntradaCartaFrete();
+    void desfazerFaturamentoCTe(int id_viagem, int id_cte);
+    // The fuelling orders of the trips of the selected CT-e, printed without the print dialog
+    // (p_imprimir) or previewed, and their report, made on first use and owned by the form
+    // (U_eDocCentro_Abastecimento.cpp).
+    void previewAbastecimentoViagem(bool p_imprimir);
+    class TRelatorioAbastecimento& relatorioAbastecimento();
+
+    // Cargo-insurance registration of the CT-e (U_eDocPaginaCTe_Averbacao.cpp).
+    void averbarSeguroCTe(TQuery* query, bool atualizarStatus);
+    void processarAverbacaoCTe(TQuery* query);
+    void gravarRetornoAverbacao(const U_AverbacaoSeguro::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
+    TQuery* selecionarCTeAverbacaoPendente();
+    // Reopens the list of the page shown with the CT-e of the selection ticked.
+    void restaurarSelecaoCTe(TQuery* selecao);
+
+    // The manifest page of a romaneio's or a trip's manifests.
+    void verificaMDFeViagem(int sequencial_romaneio, int id_cte_viagem);
+    void habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem);
 
     // The CT-e handed over under CLAUSULA_IN key 15, and the CT-e of the trips under key 14
     // (or of the trips of a romaneio), each with its tick (cached updates).

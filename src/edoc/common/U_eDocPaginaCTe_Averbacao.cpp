@@ -55,7 +55,7 @@ void executarConfirmado(const QStringList& comando, const std::function<void(TQu
     q->ExecSQL();
 }
 
-QList<QVariant> idsDaSelecao(TQuery* selecao) {
+QList<QVariant> idsSelecaoAverbacao(TQuery* selecao) {
     QList<QVariant> ids;
     if (!selecao || !selecao->Active())
         return ids;
@@ -86,26 +86,26 @@ void TF_eDocCentro::btnAverbarSeguroClick(TObject*) {
     try {
         RichProgresso->Clear();
         exibirLog(QStringLiteral("Iniciando processo de Averbação Seguro CTe..."), clBlack);
-        averbarSeguroCTe(selecionarCTe(), false);
+        paginaCTe->averbarSeguroCTe(selecionarCTe(), false);
     } catch (const Exception&) {
         // The batch wrote its own failure in the log.
     }
 }
 
-void TF_eDocCentro::averbarSeguroCTe(TQuery* query, bool atualizarStatus) {
+void TPaginaCTe::averbarSeguroCTe(TQuery* query, bool atualizarStatus) {
     // The pending pass replaces the selection of key 1; the user's is put back afterwards.
-    const QList<QVariant> selecaoUsuario = idsDaSelecao(query);
+    const QList<QVariant> selecaoUsuario = idsSelecaoAverbacao(query);
     const auto restaurar = [&] {
         LimpaClausulaIn(1);
         for (const QVariant& id : selecaoUsuario)
             InsereClausulaIn(1, id);
-        paginaCTe->Q_CTeSelecionado->Close();
-        paginaCTe->Q_CTeSelecionado->Open();
-        restaurarSelecaoCTe(paginaCTe->Q_CTeSelecionado);
+        Q_CTeSelecionado->Close();
+        Q_CTeSelecionado->Open();
+        restaurarSelecaoCTe(Q_CTeSelecionado);
     };
     try {
         if (atualizarStatus && !selecaoUsuario.isEmpty())
-            atualizarStatusCTe();
+            f->atualizarStatusCTe();
         processarAverbacaoCTe(query);
         processarAverbacaoCTe(selecionarCTeAverbacaoPendente());
         restaurar();
@@ -117,11 +117,11 @@ void TF_eDocCentro::averbarSeguroCTe(TQuery* query, bool atualizarStatus) {
             restaurar();
         } catch (const Exception&) {
         }
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
-void TF_eDocCentro::processarAverbacaoCTe(TQuery* query) {
+void TPaginaCTe::processarAverbacaoCTe(TQuery* query) {
     if (!query->Active())
         return;
     for (query->First(); !query->Eof(); query->Next()) {
@@ -132,46 +132,47 @@ void TF_eDocCentro::processarAverbacaoCTe(TQuery* query) {
         retorno.tipoRetorno = U_AverbacaoSeguro::trNaoUtilizaWebService;
         // A CT-e the insurer's client cannot register gets its own line; the next ones follow.
         try {
-            if (paginaCTe->averbacao)
-                paginaCTe->averbacao->AverbarCTe(cancelamento ? 1 : 0, retorno, id_cte);
+            if (averbacao)
+                averbacao->AverbarCTe(cancelamento ? 1 : 0, retorno, id_cte);
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            exibirLog(QString(), clRed);
-            exibirLog(QStringLiteral("Averbação Seguro. CTe ") + texto(query, "NUMERO_DOCUMENTO") +
-                          QStringLiteral(". Erro: ") + e.Message,
-                      clRed);
+            f->exibirLog(QString(), clRed);
+            f->exibirLog(QStringLiteral("Averbação Seguro. CTe ") + texto(query, "NUMERO_DOCUMENTO") +
+                             QStringLiteral(". Erro: ") + e.Message,
+                         clRed);
             continue;
         }
         switch (retorno.tipoRetorno) {
         case U_AverbacaoSeguro::trAverbado:
-            exibirLog(QString(), clGreen);
+            f->exibirLog(QString(), clGreen);
             gravarRetornoAverbacao(retorno, cancelamento, id_cte);
-            exibirLog(QStringLiteral("Averbação Seguro. CTe ") + retorno.NumDoc + QLatin1Char(' ') + operacao +
-                          QStringLiteral(" com Sucesso! Protocolo Averbação: ") + retorno.ProtocoloAverbacao,
-                      clGreen);
+            f->exibirLog(QStringLiteral("Averbação Seguro. CTe ") + retorno.NumDoc + QLatin1Char(' ') + operacao +
+                             QStringLiteral(" com Sucesso! Protocolo Averbação: ") + retorno.ProtocoloAverbacao,
+                         clGreen);
             break;
         case U_AverbacaoSeguro::trErroAverbacao:
-            exibirLog(QString(), clRed);
+            f->exibirLog(QString(), clRed);
             if (retorno.CodigoErro == QLatin1String("001")) {
                 // The insurer's "001" leaves the CT-e's rows as they are: not pending.
-                exibirLog(QStringLiteral("Averbação Seguro. CTe ") + retorno.NumDoc + QStringLiteral(". Erro: ") +
-                              retorno.CodigoErro + QStringLiteral(" | ") + retorno.DescCompletaErro,
-                          clRed);
+                f->exibirLog(QStringLiteral("Averbação Seguro. CTe ") + retorno.NumDoc + QStringLiteral(". Erro: ") +
+                                 retorno.CodigoErro + QStringLiteral(" | ") + retorno.DescCompletaErro,
+                             clRed);
             } else {
                 gravarRetornoAverbacao(retorno, cancelamento, id_cte);
-                exibirLog(QStringLiteral("Averbação Seguro. CTe ") + texto(query, "NUMERO_DOCUMENTO") +
-                              QStringLiteral(". Erro: ") + retorno.CodigoErro + QStringLiteral(" | ") +
-                              retorno.DescCompletaErro,
-                          clRed);
+                f->exibirLog(QStringLiteral("Averbação Seguro. CTe ") + texto(query, "NUMERO_DOCUMENTO") +
+                                 QStringLiteral(". Erro: ") + retorno.CodigoErro + QStringLiteral(" | ") +
+                                 retorno.DescCompletaErro,
+                             clRed);
             }
             break;
         case U_AverbacaoSeguro::trTeste:
-            exibirLog(QString(), clGreen);
+            f->exibirLog(QString(), clGreen);
             gravarRetornoAverbacao(retorno, cancelamento, id_cte);
-            exibirLog(QStringLiteral("Averbação Seguro. CTe ") + retorno.NumDoc +
-                          QStringLiteral(" Averbado com Sucesso! Protocolo Averbação: ") + retorno.ProtocoloAverbacao,
-                      clGreen);
+            f->exibirLog(QStringLiteral("Averbação Seguro. CTe ") + retorno.NumDoc +
+                             QStringLiteral(" Averbado com Sucesso! Protocolo Averbação: ") +
+                             retorno.ProtocoloAverbacao,
+                         clGreen);
             break;
         default:
             // No web service, or no insurer: nothing to say and nothing to keep.
@@ -180,7 +181,7 @@ void TF_eDocCentro::processarAverbacaoCTe(TQuery* query) {
     }
 }
 
-void TF_eDocCentro::gravarRetornoAverbacao(const TXMLAverbacao& retorno, bool cancelamento, double id_cte) {
+void TPaginaCTe::gravarRetornoAverbacao(const TXMLAverbacao& retorno, bool cancelamento, double id_cte) {
     const bool registrado =
         retorno.tipoRetorno == U_AverbacaoSeguro::trAverbado || retorno.tipoRetorno == U_AverbacaoSeguro::trTeste;
     const QString data = !retorno.DataAverbacao.trimmed().isEmpty()
@@ -274,18 +275,18 @@ void TF_eDocCentro::gravarRetornoAverbacao(const TXMLAverbacao& retorno, bool ca
             });
 }
 
-TQuery* TF_eDocCentro::selecionarCTeAverbacaoPendente() {
-    TQuery* pendentes = paginaCTe->Q_CtePendenteAverbacaoSeguro;
+TQuery* TPaginaCTe::selecionarCTeAverbacaoPendente() {
+    TQuery* pendentes = Q_CtePendenteAverbacaoSeguro;
     pendentes->Close();
     pendentes->Open();
     LimpaClausulaIn(1);
     for (pendentes->First(); !pendentes->Eof(); pendentes->Next())
         InsereClausulaIn(1, pendentes->FieldByName(QStringLiteral("ID_CTE"))->Value());
-    paginaCTe->Q_CTeSelecionado->Close();
-    paginaCTe->Q_CTeSelecionado->Open();
-    return paginaCTe->Q_CTeSelecionado;
+    Q_CTeSelecionado->Close();
+    Q_CTeSelecionado->Open();
+    return Q_CTeSelecionado;
 }
 
-void TF_eDocCentro::restaurarSelecaoCTe(TQuery* selecao) {
+void TPaginaCTe::restaurarSelecaoCTe(TQuery* selecao) {
     remarcarSelecaoCTe(selecao);
 }

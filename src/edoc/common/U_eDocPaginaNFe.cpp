@@ -428,8 +428,8 @@ void TF_eDocCentro::gerenciarRomaneio() {
             }
             // The load's trip with its CT-e, and the load's manifests.
             const int romaneio = paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
-            vincularViagemRomaneio(romaneio);
-            verificaMDFeViagem(romaneio, 0);
+            paginaCTe->vincularViagemRomaneio(romaneio);
+            paginaCTe->verificaMDFeViagem(romaneio, 0);
             mostrar = true;
         }
     } catch (...) {

@@ -130,14 +130,22 @@ public:
     // status come from the service when the form is shown and at each refresh.
     void prepararEntradaCTe(TQuery* lista) override;
     double montarLoteCTe(QStringList& lote);
-    void enviarCTe(TQuery* selecao, TRetornoManager& retorno) override;
+    bool enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno) override;
+    TRetornoManager requisitarEnvioCTe(const TCTe& cte) override;
+    bool retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, const QString& formaEmissao) override;
+    void envioCTeNaoAplicado(const TCTe& cte) override;
+    // The screen's emission form written again to a CT-e whose result could not be applied (a
+    // failure of that write is ignored).
+    void regravarFormaEmissaoCTe(double id_cte);
     TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte);
     void descartarCTe(const QString& chave_acesso);
     void gravarXmlCTe(const TRetornoManager& retorno);
     QString obterXmlCancelamentoCTe(const QString& chave_acesso);
     void aplicarSituacaoCTeManager(const TRetornoManager& retorno, bool descartar);
     void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) override;
-    void cancelarCTe(double id_cte) override;
+    TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa) override;
+    QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte, const TRespostaCancelamentoCTe& resposta,
+                                   QString& dataCancelamento) override;
     void atualizarStatusCTe() override;
     void lerStatusCTe(const QString& resposta);
     void alterarModoCTe(const QString& modo) override;

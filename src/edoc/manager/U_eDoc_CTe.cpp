@@ -25,7 +25,6 @@
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTimer.h"
-#include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
 
 using namespace edoc;
@@ -74,117 +73,98 @@ TRetornoManager TF_eDoc::consultarCTe(const QString& chave_acesso, double id_cte
     return montarRetornoDocumento(linhas.first(), id_cte);
 }
 
-void TF_eDoc::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
+bool TF_eDoc::enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno) {
     verificarNumeracaoAutomatica(QStringLiteral("cte"), QStringLiteral("CT-e"));
+    // The modal version 4.00 sends one request per CT-e (the page's send); any other one lot.
+    if (Q_Parametros->FieldByName(QStringLiteral("VERSAO_CTE_MODAL"))->AsString().trimmed() == QLatin1String("4.00"))
+        return false;
     TFormaEmissao forma;
     forma.codigo = 1;
     forma.descricao = QStringLiteral("Normal");
     formaEmissaoCTe(forma);
-    const bool porDocumento =
-        Q_Parametros->FieldByName(QStringLiteral("VERSAO_CTE_MODAL"))->AsString().trimmed() == QLatin1String("4.00");
-    // The screen's emission form written again when a CT-e's result could not be applied.
-    auto regravarForma = [this](double id_cte) {
-        try {
-            TCTe cte;
-            cte.id_cte = static_cast<int>(id_cte);
-            setarFormaEmissaoCTe(cte);
-        } catch (const Exception&) {
-        }
-    };
-    auto prepararCTe = [this](TCTe& cte) {
-        setarFormaEmissaoCTe(cte);
-        setarSituacaoCTeProcessamento(cte.id_cte);
-        montarTX2CTe(cte);
-    };
-
-    if (!porDocumento) {
-        exibirLog(QStringLiteral("Montando lote de envio CTe..."), clBlack);
-        QStringList lote;
-        const double numero = montarLoteCTe(lote);
-        lote << QStringLiteral("Formato=tx2");
-        int adicionados = 0;
-        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-            TCTe cte;
-            cte.id_cte = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
-            cte.chave_acesso = texto(selecao, "CHAVE_ACESSO");
-            const QString numeroCTe = texto(selecao, "NUMERO_DOCUMENTO");
-            if (!validarTX2CTe(numeroCTe, cte.id_cte))
-                continue;
-            prepararCTe(cte);
-            lote << cte.CTe;
-            ++adicionados;
-            exibirLog(QStringLiteral("CTe ") + numeroCTe + QStringLiteral(" adicionado ao lote."), clBlack);
-        }
-        // A lot whose every CT-e the validation refused sends nothing.
-        if (adicionados == 0)
-            return;
-        exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-        const QString resposta = requisitarPost(kCTe + QStringLiteral("envia"),
-                                                {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
-        validaException(resposta);
-        const QString consulta =
-            requisitarGet(kCTe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteCTe) +
-                          QStringLiteral("&Visao=TspdCTe&Filtro=lote=") + QString::number(qint64(numero)));
-        validaException(consulta);
-        selecao->Close();
-        selecao->Open();
-        for (const QString& linha : LinhasManager(consulta)) {
-            const QString chave = CamposManager(linha, delimitador()).value(1).trimmed();
-            if (chave.isEmpty() || !selecao->Locate(QStringLiteral("CHAVE_ACESSO"), chave))
-                continue;
-            const double id = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
-            try {
-                TRetornoManager r = aplicarRetornoDocumento(id, chave, linha, false, forma.descricao);
-                aplicarSituacaoCTeManager(r, false);
-                exibirRetornoCTe(r);
-                retorno = r;
-            } catch (const EAbort&) {
-                throw;
-            } catch (const Exception& e) {
-                regravarForma(id);
-                exibirLog(e.Message, clRed);
-            }
-        }
-        return;
-    }
-
-    // One request per CT-e, in the order the grid shows them.
-    for (const QVariant& id : idsCTeNaOrdemDaGrade()) {
-        if (!selecao->Locate(QStringLiteral("ID_CTE"), id))
-            continue;
+    exibirLog(QStringLiteral("Montando lote de envio CTe..."), clBlack);
+    QStringList lote;
+    const double numero = montarLoteCTe(lote);
+    lote << QStringLiteral("Formato=tx2");
+    int adicionados = 0;
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         TCTe cte;
         cte.id_cte = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
         cte.chave_acesso = texto(selecao, "CHAVE_ACESSO");
         const QString numeroCTe = texto(selecao, "NUMERO_DOCUMENTO");
-        // A CT-e the validation refuses is skipped: nothing of it goes to the service.
-        if (!validarTX2CTe(cte.chave_acesso, cte.id_cte))
+        if (!validarTX2CTe(numeroCTe, cte.id_cte))
             continue;
-        prepararCTe(cte);
-        QStringList pedido{QStringLiteral("Formato=tx2")};
-        pedido << cte.CTe;
-        exibirLog(QStringLiteral("CTe ") + numeroCTe + QStringLiteral(" enviado a SEFAZ."), clBlack);
-        exibirLog(QStringLiteral("CTe ") + numeroCTe + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
-        const QString resposta = requisitarPost(kCTe + QStringLiteral("envia"),
-                                                {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(pedido))});
-        validaException(resposta);
-        // The key may have changed with the emission form written.
-        const QString chave = BuscaValor(QStringLiteral("KEVRA_FIS.CTE"), QStringLiteral("CHAVE_ACESSO"),
-                                         QStringLiteral("ID_CTE"), QString(), cte.id_cte)
-                                  .toString();
-        TRetornoManager r = consultarCTe(chave.isEmpty() ? cte.chave_acesso : chave, cte.id_cte);
-        if (r.situacao != QLatin1String("A"))
+        paginaCTe->setarFormaEmissaoCTe(cte);
+        paginaCTe->setarSituacaoCTeProcessamento(cte.id_cte);
+        montarTX2CTe(cte);
+        lote << cte.CTe;
+        ++adicionados;
+        exibirLog(QStringLiteral("CTe ") + numeroCTe + QStringLiteral(" adicionado ao lote."), clBlack);
+    }
+    // A lot whose every CT-e the validation refused sends nothing.
+    if (adicionados == 0)
+        return true;
+    exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+    const QString resposta = requisitarPost(kCTe + QStringLiteral("envia"),
+                                            {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
+    validaException(resposta);
+    const QString consulta =
+        requisitarGet(kCTe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteCTe) +
+                      QStringLiteral("&Visao=TspdCTe&Filtro=lote=") + QString::number(qint64(numero)));
+    validaException(consulta);
+    selecao->Close();
+    selecao->Open();
+    for (const QString& linha : LinhasManager(consulta)) {
+        const QString chave = CamposManager(linha, delimitador()).value(1).trimmed();
+        if (chave.isEmpty() || !selecao->Locate(QStringLiteral("CHAVE_ACESSO"), chave))
             continue;
+        const double id = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
         try {
+            TRetornoManager r = aplicarRetornoDocumento(id, chave, linha, false, forma.descricao);
             aplicarSituacaoCTeManager(r, false);
-            exibirRetornoCTe(r);
-            exibirLog(QString(), clBlack);
+            paginaCTe->exibirRetornoCTe(r);
             retorno = r;
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            regravarForma(cte.id_cte);
+            regravarFormaEmissaoCTe(id);
             exibirLog(e.Message, clRed);
         }
+    }
+    return true;
+}
+
+TRetornoManager TF_eDoc::requisitarEnvioCTe(const TCTe& cte) {
+    QStringList pedido{QStringLiteral("Formato=tx2")};
+    pedido << cte.CTe;
+    const QString resposta = requisitarPost(kCTe + QStringLiteral("envia"),
+                                            {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(pedido))});
+    validaException(resposta);
+    // The key may have changed with the emission form written.
+    const QString chave = BuscaValor(QStringLiteral("KEVRA_FIS.CTE"), QStringLiteral("CHAVE_ACESSO"),
+                                     QStringLiteral("ID_CTE"), QString(), cte.id_cte)
+                              .toString();
+    return consultarCTe(chave.isEmpty() ? cte.chave_acesso : chave, cte.id_cte);
+}
+
+bool TF_eDoc::retornoEnvioCTe(const TCTe&, TRetornoManager& retorno, const QString&) {
+    // Only an authorised CT-e is written; any other stays in processing until a resolve.
+    if (retorno.situacao != QLatin1String("A"))
+        return false;
+    gravarXmlCTe(retorno);
+    return true;
+}
+
+void TF_eDoc::envioCTeNaoAplicado(const TCTe& cte) {
+    regravarFormaEmissaoCTe(cte.id_cte);
+}
+
+void TF_eDoc::regravarFormaEmissaoCTe(double id_cte) {
+    try {
+        TCTe cte;
+        cte.id_cte = static_cast<int>(id_cte);
+        paginaCTe->setarFormaEmissaoCTe(cte);
+    } catch (const Exception&) {
     }
 }
 
@@ -202,7 +182,7 @@ void TF_eDoc::gravarXmlCTe(const TRetornoManager& retorno) {
     xml = cortarXmlProc(xml, QStringLiteral("cteProc"));
     if (xml.isEmpty())
         return;
-    gravarXMLCTe(QStringList{xml}, retorno.id_documento);
+    paginaCTe->gravarXMLCTe(QStringList{xml}, retorno.id_documento);
 }
 
 void TF_eDoc::descartarCTe(const QString& chave_acesso) {
@@ -240,15 +220,15 @@ void TF_eDoc::aplicarSituacaoCTeManager(const TRetornoManager& retorno, bool des
         const TRetornoManager consultado = consultarCTe(retorno.chaveAcesso, retorno.id_documento);
         const QString xml = obterXmlCancelamentoCTe(retorno.chaveAcesso);
         const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
-        setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"), &lista,
-                                  consultado.dataCancelamento);
+        paginaCTe->setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"), &lista,
+                                             consultado.dataCancelamento);
     } else if (s == QLatin1String("D")) {
         if (!descartar)
             return;
         descartarCTe(retorno.chaveAcesso);
-        setarSituacaoCTeDigitacao(retorno.id_documento);
+        paginaCTe->setarSituacaoCTeDigitacao(retorno.id_documento);
     } else {
-        aplicarSituacaoCTe(retorno, false);
+        paginaCTe->aplicarSituacaoCTe(retorno, false);
     }
 }
 
@@ -277,14 +257,14 @@ void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManag
             } catch (const Exception& e) {
                 if (!e.Message.contains(QLatin1String("EspdManCTeHandleNotFoundException")))
                     descartarCTe(chave_acesso);
-                setarSituacaoCTeDigitacao(id_cte);
+                paginaCTe->setarSituacaoCTeDigitacao(id_cte);
                 throw;
             }
             r = aplicarRetornoDocumento(id_cte, chave_acesso, QString(), true, QString());
         }
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         aplicarSituacaoCTeManager(r, true);
-        exibirRetornoCTe(r);
+        paginaCTe->exibirRetornoCTe(r);
         retorno = r;
     } catch (const EAbort&) {
         throw;
@@ -333,69 +313,30 @@ QString TF_eDoc::retornaModoCTe() {
     return QStringLiteral("CONTINGENCIA");
 }
 
-void TF_eDoc::cancelarCTe(double id_cte) {
-    TQuery* q = paginaCTe->Q_CancelamentoCTe;
-    if (!podeCancelarCTe(id_cte))
-        return;
-    if (!cancelamentoConfirmado())
-        return;
-    setarSituacaoCTeProcessamento(id_cte);
-    ultimaMensagemCancelamento.clear();
-    const QString chave = texto(q, "CHAVE_ACESSO");
-    const QString dataLivros = texto(q, "DATA_CANCELAMENTO_CTE");
-    TransacaoPropria t(q->Database());
-    try {
-        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
-        t.iniciar();
-        cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
-        if (documentoEmitidoForaSistema(id_cte)) {
-            // Issued outside the system: no event goes to the service; the books' cancellation
-            // is committed and the row cancelled.
-            t.confirmar();
-            setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), nullptr, dataLivros);
-            exibirLog(QStringLiteral("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado à "
-                                     "SEFAZ."),
-                      clGreen);
-            return;
-        }
-        const QStringList campos{QStringLiteral("ChaveNota=") + CodificarURLManager(chave) +
-                                     QStringLiteral("&Justificativa=") +
-                                     CodificarURLManager(justificativaCancelamento().trimmed()) +
-                                     QStringLiteral("&fuso=") + CodificarURLManager(texto(q, "FUSO")),
-                                 QStringLiteral("CNPJ=") + CodificarURLManager(texto(q, "CNPJ")),
-                                 QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))};
-        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-        const QString resposta = requisitarPost(kCTe + QStringLiteral("cancela"), campos);
-        validaException(resposta);
-        const QStringList partes = CamposManager(resposta.trimmed(), delimitador());
-        const QString protocolo = partes.value(0).trimmed();
-        const QString codigo = partes.value(1).trimmed();
-        ultimaMensagemCancelamento = QStringList(partes.mid(2)).join(delimitador()).trimmed();
-        if (codigo != QLatin1String("101") && codigo != QLatin1String("135")) {
-            t.desfazer();
-            exibirLog(QString(), clGreen);
-            exibirLog(ultimaMensagemCancelamento, clRed);
-            return;
-        }
-        validaRetornoCancelamentoCTe(protocolo, codigo, ultimaMensagemCancelamento,
-                                     justificativaCancelamento().trimmed(), id_cte, dataLivros);
-        t.confirmar();
-        const TRetornoManager consultado = consultarCTe(chave, id_cte);
-        const QString xml = obterXmlCancelamentoCTe(chave);
-        const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
-        setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &lista,
-                                  consultado.dataCancelamento.isEmpty() ? dataLivros : consultado.dataCancelamento);
-    } catch (const EAbort&) {
-        t.desfazer();
-        throw;
-    } catch (const Exception& e) {
-        t.desfazer();
-        MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.\rVerifique a mensagem destacada em "
-                                  "vermelho no campo \"Progresso\" !"),
-                   mtError, mbOK);
-        throw Exception(e.Message);
-    }
+TRespostaCancelamentoCTe TF_eDoc::requisitarCancelamentoCTe(TQuery* q, const QString& justificativa) {
+    const QStringList campos{QStringLiteral("ChaveNota=") + CodificarURLManager(texto(q, "CHAVE_ACESSO")) +
+                                 QStringLiteral("&Justificativa=") + CodificarURLManager(justificativa) +
+                                 QStringLiteral("&fuso=") + CodificarURLManager(texto(q, "FUSO")),
+                             QStringLiteral("CNPJ=") + CodificarURLManager(texto(q, "CNPJ")),
+                             QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))};
+    TRespostaCancelamentoCTe r;
+    r.resposta = requisitarPost(kCTe + QStringLiteral("cancela"), campos);
+    validaException(r.resposta);
+    const QStringList partes = CamposManager(r.resposta.trimmed(), delimitador());
+    r.protocolo = partes.value(0).trimmed();
+    r.codigo = partes.value(1).trimmed();
+    r.mensagem = QStringList(partes.mid(2)).join(delimitador()).trimmed();
+    return r;
+}
+
+QStringList TF_eDoc::xmlCancelamentoCTe(const QString& chave_acesso, double id_cte, const TRespostaCancelamentoCTe&,
+                                        QString& dataCancelamento) {
+    // The service's record of the cancelled CT-e carries its time; its event XML is fetched.
+    const TRetornoManager consultado = consultarCTe(chave_acesso, id_cte);
+    if (!consultado.dataCancelamento.isEmpty())
+        dataCancelamento = consultado.dataCancelamento;
+    const QString xml = obterXmlCancelamentoCTe(chave_acesso);
+    return xml.isEmpty() ? QStringList() : QStringList{xml};
 }
 
 void TF_eDoc::atualizarStatusCTe() {

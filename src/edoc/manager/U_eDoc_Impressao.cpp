@@ -94,7 +94,7 @@ void TF_eDoc::imprimirDanfe(TQuery* selecao) {
 // CT-e and trip pages.
 
 void TF_eDoc::previewCTe() {
-    previewCTeEmPdf([this](TQuery* selecao) {
+    paginaCTe->previewCTeEmPdf([this](TQuery* selecao) {
         const QString chave = texto(selecao, "CHAVE_ACESSO");
         const QString pdf = GetNomeDiretorioTemp() +
                             os::digitsForFileName(chave, 44, 44, QStringLiteral("Chave de acesso")) +

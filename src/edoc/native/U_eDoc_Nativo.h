@@ -137,7 +137,10 @@ public:
     // The CT-e fiscal component, configured by the factory, and the CT-e and trip pages
     // through it (U_eDoc_Nativo_CTe.cpp).
     TspdCTe* spdCTe = nullptr;
-    void enviarCTe(TQuery* selecao, TRetornoManager& retorno) override;
+    // The component sends one CT-e at a time.
+    bool enviarLoteCTe(TQuery*, TRetornoManager&) override { return false; }
+    TRetornoManager requisitarEnvioCTe(const TCTe& cte) override;
+    bool retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, const QString& formaEmissao) override;
     void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) override;
     TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte);
     void alterarModoCTe(const QString& modo) override;
@@ -145,7 +148,9 @@ public:
     // Normal and contingency status of the CT-e service into lblSefaz and lblScan; the
     // component's mode is the user's again afterwards.
     void statusServicoCTe();
-    void cancelarCTe(double id_cte) override;
+    TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa) override;
+    QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte, const TRespostaCancelamentoCTe& resposta,
+                                   QString& dataCancelamento) override;
     void previewCTe() override;
     void imprimirCTeFacade() override;
     // Each CT-e of the query to its taker (with the flag only the authorised ones, silently).

@@ -24,7 +24,6 @@
 #include "platform/fiscal/TspdMDFe.h"
 #include "platform/fiscal/TspdNFe.h"
 #include "platform/os/Folders.h"
-#include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
 #include "shared/U_KEVRA_Arquivos.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
@@ -186,66 +185,32 @@ QString TF_eDoc_Nativo::retornaModoCTe() {
 // ---------------------------------------------------------------------------------------
 // Send, resolve and consult
 
-void TF_eDoc_Nativo::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
-    // The ticked CT-e in the order the visible list shows them, found in the selection by id.
-    const QList<QVariant> ids = idsCTeNaOrdemDaGrade();
-    TFormaEmissao forma;
-    forma.codigo = 1;
-    forma.descricao = QStringLiteral("Normal");
-    formaEmissaoCTe(forma);
-    selecao->First();
-    try {
-        for (const QVariant& id : ids) {
-            if (!selecao->Locate(QStringLiteral("ID_CTE"), id))
-                continue;
-            TCTe cte;
-            cte.id_cte = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
-            cte.chave_acesso = texto(selecao, "CHAVE_ACESSO");
-            const QString numero = texto(selecao, "NUMERO_DOCUMENTO");
-            // A CT-e the check refuses is left in typing (the log says why); the rest go on.
-            if (!validarTX2CTe(cte.chave_acesso, cte.id_cte))
-                continue;
-            setarFormaEmissaoCTe(cte);
-            setarSituacaoCTeProcessamento(cte.id_cte);
-            montarTX2CTe(cte);
-            const QString tx2 = textoTX2(QStringList{QStringLiteral("Formato=tx2")}) + textoTX2(cte.CTe);
-            exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
-            exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
+TRetornoManager TF_eDoc_Nativo::requisitarEnvioCTe(const TCTe& cte) {
+    const QString tx2 = textoTX2(QStringList{QStringLiteral("Formato=tx2")}) + textoTX2(cte.CTe);
+    QString xml = spdCTe->GerarXMLporTX2(tx2);
+    xml = spdCTe->AssinarCT(xml);
+    const QString resposta = spdCTe->EnviarCTSincrono(xml);
+    validaException(resposta);
+    TRetornoManager bruto;
+    LerRetornoAutorizacao(resposta, bruto);
+    if (bruto.chaveAcesso.isEmpty())
+        bruto.chaveAcesso = cte.chave_acesso;
+    return bruto;
+}
 
-            QString xml = spdCTe->GerarXMLporTX2(tx2);
-            xml = spdCTe->AssinarCT(xml);
-            const QString resposta = spdCTe->EnviarCTSincrono(xml);
-            validaException(resposta);
-            TRetornoManager bruto;
-            LerRetornoAutorizacao(resposta, bruto);
-            if (bruto.chaveAcesso.isEmpty())
-                bruto.chaveAcesso = cte.chave_acesso;
-
-            try {
-                const QString arquivo =
-                    QDir(spdCTe->DiretorioXmlTomadorServico).filePath(cte.chave_acesso + QStringLiteral("-cte.xml"));
-                if (bruto.chaveAcesso == cte.chave_acesso && QFile::exists(arquivo)) {
-                    const QStringList lido{lerArquivo(arquivo)};
-                    gravarXMLCTe(lido, cte.id_cte);
-                    bruto.XML = lido;
-                }
-                TRetornoManager documento = aplicarRetornoDocumento(cte.id_cte, bruto, forma.descricao);
-                documento.XML = bruto.XML;
-                aplicarSituacaoCTe(documento, false);
-                exibirRetornoCTe(documento);
-                exibirLog(QString(), clBlack);
-                retorno = documento;
-            } catch (const EAbort&) {
-                throw;
-            } catch (const Exception& e) {
-                exibirLog(e.Message, clRed);
-            }
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
+bool TF_eDoc_Nativo::retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, const QString& formaEmissao) {
+    // The authorised XML the component left in the service taker's folder.
+    const QString arquivo =
+        QDir(spdCTe->DiretorioXmlTomadorServico).filePath(cte.chave_acesso + QStringLiteral("-cte.xml"));
+    if (retorno.chaveAcesso == cte.chave_acesso && QFile::exists(arquivo)) {
+        const QStringList lido{lerArquivo(arquivo)};
+        paginaCTe->gravarXMLCTe(lido, cte.id_cte);
+        retorno.XML = lido;
     }
+    TRetornoManager documento = aplicarRetornoDocumento(cte.id_cte, retorno, formaEmissao);
+    documento.XML = retorno.XML;
+    retorno = documento;
+    return true;
 }
 
 void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) {
@@ -265,8 +230,8 @@ void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave_acesso, TRetor
         if (documento.situacao == QLatin1String("P") && documento.descricaoRetorno.isEmpty())
             documento.descricaoRetorno = QStringLiteral("CTe ainda em processamento na SEFAZ");
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        aplicarSituacaoCTe(documento, true);
-        exibirRetornoCTe(documento);
+        paginaCTe->aplicarSituacaoCTe(documento, true);
+        paginaCTe->exibirRetornoCTe(documento);
         retorno = documento;
     } catch (const EAbort&) {
         throw;
@@ -286,79 +251,41 @@ TRetornoManager TF_eDoc_Nativo::consultarCTe(const QString& chave_acesso, double
 // ---------------------------------------------------------------------------------------
 // Cancellation
 
-void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
-    TQuery* q = paginaCTe->Q_CancelamentoCTe;
-    if (!podeCancelarCTe(id_cte))
-        return;
-    // Nothing is touched before the user confirmed the cancellation.
-    if (!cancelamentoConfirmado())
-        return;
-    setarSituacaoCTeProcessamento(id_cte);
-    paginaCTe->mensagemCancelamento.clear();
-    const QString justificativa = justificativaCancelamento().trimmed();
-    const QString chave = texto(q, "CHAVE_ACESSO");
-    const QString dataLivros = texto(q, "DATA_CANCELAMENTO_CTE");
-    TDatabase* db = baseDados();
+TRespostaCancelamentoCTe TF_eDoc_Nativo::requisitarCancelamentoCTe(TQuery* q, const QString& justificativa) {
+    QString quando;
+    FormatarDataHoraEvento(texto(q, "FUSO"), DataHoraServidor(), quando);
+    TRespostaCancelamentoCTe r;
+    r.resposta = spdCTe->CancelarCTEvento(texto(q, "CHAVE_ACESSO"), texto(q, "PROTOCOLO"), justificativa, quando,
+                                          QStringLiteral("1"));
     TRetornoManager evento;
-    // A transaction of the cancellation's own; inside one the caller holds, a savepoint, so a
-    // failure undoes the cancellation only.
-    TransacaoPropria transacao(db);
-    transacao.iniciar();
-    const bool propria = transacao.propria();
-    const auto desfazerCancelamento = [&] {
-        if (propria)
-            transacao.desfazer();
-        else
-            NovaConsulta({QStringLiteral("ROLLBACK TO SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
-    };
-    try {
-        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
-        if (!propria)
-            NovaConsulta({QStringLiteral("SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
-        cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
-        if (documentoEmitidoForaSistema(id_cte)) {
-            // Issued outside the system: the authority knows nothing of it here; the books'
-            // cancellation stands and the row is cancelled, with no event sent.
-            transacao.confirmar();
-            setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), nullptr, dataLivros);
-            exibirLog(QStringLiteral("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado à "
-                                     "SEFAZ."),
-                      clGreen);
-            return;
-        }
-        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
-        QString quando;
-        FormatarDataHoraEvento(texto(q, "FUSO"), DataHoraServidor(), quando);
-        const QString resposta =
-            spdCTe->CancelarCTEvento(chave, texto(q, "PROTOCOLO"), justificativa, quando, QStringLiteral("1"));
-        LerDetalheEvento(resposta, evento);
-        const QString codigo = evento.codigoRetorno.isEmpty() ? evento.situacao : evento.codigoRetorno;
-        const QString mensagem = evento.descricaoRetorno.isEmpty() ? evento.descricaoSituacao : evento.descricaoRetorno;
-        const QString data = evento.dataCancelamento.isEmpty() ? dataLivros : evento.dataCancelamento;
-        validaRetornoCancelamentoCTe(evento.protocoloCancelamento, codigo, mensagem, justificativa, id_cte, data);
-        transacao.confirmar();
-        const QString arquivo = QDir(spdCTe->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-caneve.xml"));
-        const QStringList xml{QFile::exists(arquivo) ? lerArquivo(arquivo) : resposta};
-        setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &xml, data);
-        paginaCTe->mensagemCancelamento = mensagem;
-    } catch (const EAbort&) {
-        desfazerCancelamento();
-        throw;
-    } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.\rVerifique a mensagem destacada em "
-                                  "vermelho no campo \"Progresso\" !"),
-                   mtError, mbOK);
-        desfazerCancelamento();
-        exibirLog(e.Message, clRed);
-        throw Exception(e.Message);
-    }
+    LerDetalheEvento(r.resposta, evento);
+    // The reader leaves an event's own status in the situation fields and a batch's in the
+    // return fields; either is the authority's answer to this event.
+    r.codigo = evento.codigoRetorno.isEmpty() ? evento.situacao : evento.codigoRetorno;
+    r.mensagem = evento.descricaoRetorno.isEmpty() ? evento.descricaoSituacao : evento.descricaoRetorno;
+    r.protocolo = evento.protocoloCancelamento;
+    r.dataCancelamento = evento.dataCancelamento;
+    r.comData = true;
+    // An event the authority did not register fails with its message.
+    const QString codigo = r.codigo.trimmed();
+    if (codigo != QLatin1String("101") && codigo != QLatin1String("135"))
+        throw Exception(r.mensagem);
+    return r;
+}
+
+QStringList TF_eDoc_Nativo::xmlCancelamentoCTe(const QString& chave_acesso, double,
+                                               const TRespostaCancelamentoCTe& resposta, QString&) {
+    // The event the component left in the recipient's folder, else its reply.
+    const QString arquivo =
+        QDir(spdCTe->DiretorioXmlDestinatario).filePath(chave_acesso + QStringLiteral("-caneve.xml"));
+    return QStringList{QFile::exists(arquivo) ? lerArquivo(arquivo) : resposta.resposta};
 }
 
 // ---------------------------------------------------------------------------------------
 // DACTE and invalidation
 
 void TF_eDoc_Nativo::previewCTe() {
-    previewCTeEmPdf([this](TQuery* selecao) {
+    paginaCTe->previewCTeEmPdf([this](TQuery* selecao) {
         const QString xml = texto(selecao, "ARQUIVO_CTE");
         if (xml.trimmed().isEmpty()) {
             exibirLog(QStringLiteral("CTe ") + texto(selecao, "NUMERO_DOCUMENTO") +

@@ -51,7 +51,7 @@ protected:
     // The pages the fuelling report sends to the printer, written as a PDF of this test's own.
     QString pdfAbastecimento() { return QDir(pasta->path()).filePath("abastecimento.pdf"); }
     void imprimirEmPdf() {
-        form->relatorioAbastecimento().enviarImpressora = [this](TppReport& r) {
+        form->paginaCTe->relatorioAbastecimento().enviarImpressora = [this](TppReport& r) {
             const report::PreparedReport& p = r.Prepare();
             linhasDivisorias.clear();
             for (const auto& pagina : p.pages) {
@@ -130,7 +130,7 @@ TEST_F(ManagerDocumentos, TheXmlExportWritesWhatTheServiceKeepsNotTheStoredCopy)
 
     // The trip's CT-e: one request naming the group and the issuer.
     paginaViagem();
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     LimpaClausulaIn(1);
     InsereClausulaIn(1, 91);
@@ -238,7 +238,7 @@ TEST_F(ManagerDocumentos, ShowingAPageBindsItsIssuerAndAsksTheStatusOnlyWhileThe
 TEST_F(ManagerDocumentos, TheFuellingReportPrintsEachOpenOrderOfTheTripWithALineUnderOddOnes) {
     viagemAbastecimento({88});
     imprimirEmPdf();
-    form->previewAbastecimentoViagem(true);
+    form->paginaCTe->previewAbastecimentoViagem(true);
     const QString texto = textoPdf();
     EXPECT_EQ(texto.count("ORDEM DE ABASTECIMENTO"), 3) << texto.toStdString();
     for (const char* esperado :
@@ -254,7 +254,7 @@ TEST_F(ManagerDocumentos, TheFuellingReportPrintsEachOpenOrderOfTheTripWithALine
 
     // A trip without a driver still lists its orders, with the driver's lines empty.
     db.exec("DELETE FROM KEVRA_FIS.CTE_VIAGEM_MOTORISTA WHERE ID_CTE_VIAGEM = 8250");
-    form->previewAbastecimentoViagem(true);
+    form->paginaCTe->previewAbastecimentoViagem(true);
     const QString semMotorista = textoPdf();
     EXPECT_EQ(semMotorista.count("ORDEM DE ABASTECIMENTO"), 3);
     EXPECT_FALSE(semMotorista.contains("Valdir"));
@@ -264,7 +264,7 @@ TEST_F(ManagerDocumentos, TheFuellingReportOfAnotherCompanysTripNamesThatCompany
     // Trip 8200 of company 3: orders 8851 and 8852 (fill the tank) open, 8853 cancelled.
     viagemAbastecimento({83}, 8200);
     imprimirEmPdf();
-    form->previewAbastecimentoViagem(true);
+    form->paginaCTe->previewAbastecimentoViagem(true);
     const QString texto = textoPdf();
     EXPECT_EQ(texto.count("ORDEM DE ABASTECIMENTO"), 2) << texto.toStdString();
     for (const char* esperado : {"8851", "8852", "220 LITROS", "COMPLETAR O TANQUE", "Serra Azul Frigorífico Ltda"})
@@ -310,10 +310,10 @@ TEST_F(ManagerDocumentos, WithoutOpenOrdersTheFuellingReportWarnsAndPrintsNothin
             db.exec(c.sql);
         viagemAbastecimento(c.ticados);
         bool impresso = false;
-        form->relatorioAbastecimento().enviarImpressora = [&](TppReport&) { impresso = true; };
+        form->paginaCTe->relatorioAbastecimento().enviarImpressora = [&](TppReport&) { impresso = true; };
         screen::ScreenScript script;
         script.expectMessage(QStringLiteral("Não foi Encontrado Dados para a Impressão!"));
-        form->previewAbastecimentoViagem(true);
+        form->paginaCTe->previewAbastecimentoViagem(true);
         EXPECT_TRUE(script.satisfied());
         EXPECT_FALSE(impresso);
     }
@@ -327,7 +327,7 @@ TEST_F(ManagerDocumentos, TheFuellingPreviewRunsWithTheButtonsDisabledAndGivesTh
         desabilitados = !form->btnEnvia->isEnabled();
         f->setModalResult(mrOk);
     });
-    form->previewAbastecimentoViagem(false);
+    form->paginaCTe->previewAbastecimentoViagem(false);
     EXPECT_TRUE(script.satisfied());
     EXPECT_TRUE(desabilitados);
     EXPECT_TRUE(form->btnEnvia->isEnabled());
@@ -340,10 +340,10 @@ TEST_F(ManagerDocumentos, TitleChecksReadTheReceivedAmountsAndTheOpenTitles) {
     db.exec(
         "INSERT INTO KEVRA_FIS.CTE_TITULO_RECEBER (ID_CTE_TITULO_RECEBER, ID_CTE, SEQUENCIAL_TITULO_RECEBER) "
         "VALUES (8250, 88, 8250)");
-    EXPECT_FALSE(form->existeTituloCTeRecebido(88));
+    EXPECT_FALSE(form->paginaCTe->existeTituloCTeRecebido(88));
     db.exec("UPDATE KEVRA_FIN.TITULO_RECEBER SET VALOR_RECEBIDO = 0.01 WHERE SEQUENCIAL_TITULO_RECEBER = 8250");
-    EXPECT_TRUE(form->existeTituloCTeRecebido(88));
-    EXPECT_FALSE(form->existeTituloCTeRecebido(89));
+    EXPECT_TRUE(form->paginaCTe->existeTituloCTeRecebido(88));
+    EXPECT_FALSE(form->paginaCTe->existeTituloCTeRecebido(89));
 
     // Output note 95001 (note 9101) has open collection titles without a slip; no note at all
     // counts as settled.
@@ -362,7 +362,7 @@ TEST_F(ManagerDocumentos, TitleChecksReadTheReceivedAmountsAndTheOpenTitles) {
 
 TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAReceivedTitle) {
     paginaViagem();
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     db.exec(
         "INSERT INTO KEVRA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, VALOR, VALOR_RECEBIDO) "
@@ -380,7 +380,7 @@ TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAR
         script.expectMessage(
             QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor "
                            "cancele a baixa do Titulo se quiser continuar o Cancelamento!\""));
-        form->gerenciaCancelamentoCTe(form->paginaCTe->Q_CTeSelecionado);
+        form->paginaCTe->gerenciaCancelamentoCTe(form->paginaCTe->Q_CTeSelecionado);
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(cte("SITUACAO", 91).toString(), "A");
@@ -390,7 +390,7 @@ TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAR
     db.exec("UPDATE KEVRA_FIN.TITULO_RECEBER SET VALOR_RECEBIDO = 0 WHERE SEQUENCIAL_TITULO_RECEBER = 8251");
     servico->limparRequisicoes();
     form->btnAtualizaStatus->setEnabled(true);
-    form->gerenciaCancelamentoCTe(form->paginaCTe->Q_CTeSelecionado);
+    form->paginaCTe->gerenciaCancelamentoCTe(form->paginaCTe->Q_CTeSelecionado);
     QStringList caminhos;
     for (const auto& r : servico->requisicoes())
         caminhos << r.caminho;

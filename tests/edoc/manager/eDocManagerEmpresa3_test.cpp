@@ -65,7 +65,7 @@ TEST_F(MgrEmpresa3, TwoNotesAndOneCteOfTheCompanyComeBackAuthorisedAskedAsItsOwn
     TRetornoManager ultimo;
     form->enviarLoteNFe(paginaNFe({8201, 8202}, 3), ultimo);
     viagemEmpresa3({82});
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
 
     QString saida;
     for (int id : {8201, 8202}) {
@@ -139,7 +139,7 @@ TEST_F(MgrEmpresa3, AParalysedAuthorityEndsTheResolveWithADiscardAndTheCteBackIn
     // paralysed.
     servico->adiarAutorizacao(true);
     viagemEmpresa3({82});
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 82).toString(), "P") << log().toStdString();
     const QString chave = cte("CHAVE_ACESSO", 82).toString();
     ASSERT_TRUE(servico->documento(chave).has_value());
@@ -207,7 +207,7 @@ TEST_F(MgrEmpresa3, TheInsuranceWalkAfterACteCancellationAsksTheServicesStatusFi
         d->MemoJustificativaCancelamento->setText(QStringLiteral("Carga devolvida & frete refeito"));
         d->btnOK->Click();
     });
-    form->cancelarCTeFacade();
+    form->paginaCTe->cancelarCTeFacade();
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(cte("SITUACAO", 83).toString(), "C") << log().toStdString();
     const QStringList c = caminhos();

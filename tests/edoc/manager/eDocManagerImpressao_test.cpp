@@ -119,7 +119,7 @@ TEST_F(ManagerImpressao, PreviewsOpenTheirOwnMergedFiles) {
 
 TEST_F(ManagerImpressao, TheTripsDactesComeFromTheServiceAndOpenMerged) {
     paginaViagem();
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     screen::ScreenScript script;
     // The refused CT-e 3002 is shown in the conference report.

@@ -102,7 +102,7 @@ TEST_F(ManagerNotasConhecimentos, OnlyAWholeAuthorisedXmlReplacesTheStoredOne) {
 TEST_F(ManagerNotasConhecimentos, TripCteGoOneByOneInTheGridsOrderAndARefusedOneSendsNothing) {
     paginaViagem();
     form->paginaCTe->cxGridDBTViagem->ColumnByFieldName("NUMERO_DOCUMENTO")->setSortOrder(soDescending);
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
 
     EXPECT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     EXPECT_EQ(cte("SITUACAO", 93).toString(), "A");
@@ -126,7 +126,7 @@ TEST_F(ManagerNotasConhecimentos, TripCteGoOneByOneInTheGridsOrderAndARefusedOne
 TEST_F(ManagerNotasConhecimentos, AnotherModalVersionSendsTheTripAsOneLot) {
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '3.00' WHERE CODIGO_EMPRESA = 1");
     paginaViagem();
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     EXPECT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     EXPECT_EQ(cte("SITUACAO", 93).toString(), "A");
     const auto envios = pedidos("/ManagerAPIWeb/cte/envia");
@@ -139,18 +139,18 @@ TEST_F(ManagerNotasConhecimentos, AnotherModalVersionSendsTheTripAsOneLot) {
 
 TEST_F(ManagerNotasConhecimentos, AnAuthorisedCteIsCancelledAndARefusalRollsBack) {
     paginaViagem();
-    form->enviarCTeSelecionados(form->selecionarCTe());
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     form->dadosCancelamento(QStringLiteral("Frete cancelado & refeito pelo tomador"), "D", 0, 0, 0, true);
 
     servico->rejeitarCancelamentos("217", "Rejeição: CT-e não consta na base de dados");
-    form->cancelarCTe(91);
+    form->paginaCTe->cancelarCTe(91);
     EXPECT_NE(cte("SITUACAO", 91).toString(), "C") << log().toStdString();
     EXPECT_TRUE(cte("NUMERO_PROTOCOLO_CANCELAMENTO", 91).isNull());
 
     servico->rejeitarCancelamentos(QString(), QString());
     db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE = 91");
-    form->cancelarCTe(91);
+    form->paginaCTe->cancelarCTe(91);
     EXPECT_EQ(cte("SITUACAO", 91).toString(), "C") << log().toStdString();
     EXPECT_EQ(cte("NUMERO_PROTOCOLO_CANCELAMENTO", 91).toString().size(), 15);
     EXPECT_TRUE(cte("XML_CANCELAMENTO", 91).toString().contains("procEventoCTe"));
@@ -161,7 +161,7 @@ TEST_F(ManagerNotasConhecimentos, AnAuthorisedCteIsCancelledAndARefusalRollsBack
 TEST_F(ManagerNotasConhecimentos, ACteIssuedOutsideTheSystemCommitsItsBooksWithoutARequest) {
     paginaViagem();
     form->dadosCancelamento(QStringLiteral("Documento emitido em outro sistema"), "D", 0, 0, 0, true);
-    form->cancelarCTe(95);
+    form->paginaCTe->cancelarCTe(95);
     EXPECT_EQ(cte("SITUACAO", 95).toString(), "C") << log().toStdString();
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CANCELAMENTO_LIVROS WHERE ID_CTE = 95").toInt(), 1);
     EXPECT_TRUE(pedidos("/ManagerAPIWeb/cte/cancela").isEmpty());

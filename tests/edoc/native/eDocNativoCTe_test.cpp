@@ -108,7 +108,7 @@ protected:
             d->MemoJustificativaCancelamento->setPlainText(justificativa);
             d->btnOK->Click();
         });
-        form->cancelarCTeFacade();
+        form->paginaCTe->cancelarCTeFacade();
         EXPECT_TRUE(script.satisfied());
     }
 
@@ -233,7 +233,7 @@ TEST_F(PaginaCTe, ChecksBeforeSendResolveAndCancel) {
         script.expectMessage(
             "Não é permitido o cancelamento da(s) CTe(s) 3001 pois somente é permitido o "
             "cancelamento de CTe Autorizadas! ");
-        EXPECT_THROW(form->cancelarCTeFacade(), EAbort);
+        EXPECT_THROW(form->paginaCTe->cancelarCTeFacade(), EAbort);
         EXPECT_TRUE(script.satisfied());
     }
     {

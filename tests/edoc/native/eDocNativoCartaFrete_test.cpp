@@ -74,13 +74,13 @@ TEST_F(CartaFreteCTe, APrintRecordsOneEmissionAndAPreviewNone) {
     {
         screen::ScreenScript script;
         script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
-        form->imprimeCartaFrete(false);
+        form->paginaCTe->imprimeCartaFrete(false);
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(emissoes(9701), 0);
     EXPECT_TRUE(paginas.isEmpty());
 
-    form->imprimeCartaFrete(true);
+    form->paginaCTe->imprimeCartaFrete(true);
     EXPECT_EQ(emissoes(9701), 1);
     ASSERT_EQ(paginas.size(), 1);
     EXPECT_EQ(paginas[0].count("REGISTRO NO CIOT: 970100000001"), 3) << paginas[0].toStdString();
@@ -95,7 +95,7 @@ TEST_F(CartaFreteCTe, APrintRecordsOneEmissionAndAPreviewNone) {
 
 TEST_F(CartaFreteCTe, EachLetterGetsTheNoticesOfItsOwnContract) {
     marcar({97, 98});
-    form->imprimeCartaFrete(true);
+    form->paginaCTe->imprimeCartaFrete(true);
     ASSERT_EQ(paginas.size(), 2);
     EXPECT_TRUE(paginas[0].contains("REGISTRO NO CIOT: 970100000001"));
     EXPECT_FALSE(paginas[1].contains("REGISTRO NO CIOT"));
@@ -110,7 +110,7 @@ TEST_F(CartaFreteCTe, ACarrierThatDropsTheHeaderPrintsLettersWithoutCiotWithoutI
         "UPDATE KEVRA_VEN.PARAMETROS SET SEQUENCIAL_TRANSPORTADORA = 1, RETIRAR_CABECALHO_CARTA_FRETE = 1 "
         "WHERE CODIGO_EMPRESA = 1");
     marcar({97, 98});
-    form->imprimeCartaFrete(true);
+    form->paginaCTe->imprimeCartaFrete(true);
     ASSERT_EQ(paginas.size(), 2);
     EXPECT_TRUE(paginas[0].contains("ADIANTAMENTO DE FRETE"));
     EXPECT_FALSE(paginas[0].contains("CONTRATO DE TRANSPORTES"));
@@ -157,7 +157,7 @@ TEST_F(CartaFreteCTe, AReprintCountsOnlyAsAValidCopySentToThePrinter) {
             });
         if (c.sai && !c.imprimir)
             script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
-        form->imprimeCartaFrete(c.imprimir);
+        form->paginaCTe->imprimeCartaFrete(c.imprimir);
         EXPECT_TRUE(script.satisfied());
         EXPECT_EQ(emissoes(9702) - antes, c.emissoesAcrescidas);
         if (c.imprimir) {
@@ -175,7 +175,7 @@ TEST_F(CartaFreteCTe, OnlyAuthorisedOrContingencyCteOfAnotherOwnerGetALetter) {
     {
         screen::ScreenScript script;
         script.expectMessage("O CT-e 9702 Não esta com situação Autorizada! Por favor Verifique.");
-        form->imprimeCartaFrete(true);
+        form->paginaCTe->imprimeCartaFrete(true);
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(paginas.size(), 1);
@@ -185,7 +185,7 @@ TEST_F(CartaFreteCTe, OnlyAuthorisedOrContingencyCteOfAnotherOwnerGetALetter) {
     db.exec("UPDATE KEVRA_FIS.CTE SET FORMA_EMISSAO = 5 WHERE ID_CTE = 98");
     paginas.clear();
     marcar({98});
-    form->imprimeCartaFrete(true);
+    form->paginaCTe->imprimeCartaFrete(true);
     EXPECT_EQ(emissoes(9702), 1);
 
     // An owner that is a registered carrier with a company's tax number is the own fleet.
@@ -194,7 +194,7 @@ TEST_F(CartaFreteCTe, OnlyAuthorisedOrContingencyCteOfAnotherOwnerGetALetter) {
         "VALUES (9701, 9701, '11.222.333/0001-81')");
     paginas.clear();
     marcar({97});
-    form->imprimeCartaFrete(true);
+    form->paginaCTe->imprimeCartaFrete(true);
     EXPECT_TRUE(paginas.isEmpty());
     EXPECT_EQ(emissoes(9701), 1);
 }
@@ -204,14 +204,14 @@ TEST_F(CartaFreteCTe, EachPrintedLetterGetsOneEntryNote) {
     {
         screen::ScreenScript script;
         script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
-        form->imprimeCartaFrete(false);
+        form->paginaCTe->imprimeCartaFrete(false);
     }
-    form->geraNotaEntradaCartaFrete();
+    form->paginaCTe->geraNotaEntradaCartaFrete();
     EXPECT_EQ(notasEntrada(9701), 0);
 
-    form->imprimeCartaFrete(true);
-    form->geraNotaEntradaCartaFrete();
-    form->geraNotaEntradaCartaFrete();
+    form->paginaCTe->imprimeCartaFrete(true);
+    form->paginaCTe->geraNotaEntradaCartaFrete();
+    form->paginaCTe->geraNotaEntradaCartaFrete();
     EXPECT_EQ(notasEntrada(9701), 1);
     EXPECT_EQ(notasEntrada(9702), 1);
 }
@@ -269,7 +269,7 @@ TEST_F(CartaFreteCTe, UndoingTheInvoicingOfARomaneiosTripUsesTheRomaneiosRoutine
     db.exec(
         "INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) VALUES (9791, 99, "
         "'41261211222333000181550010000071011000071017')");
-    form->vincularViagemRomaneio(9791);
+    form->paginaCTe->vincularViagemRomaneio(9791);
     EXPECT_EQ(form->paginaCTe->v_id_viagem_romaneio, 9701);
     marcar({99});
     screen::ScreenScript script;
