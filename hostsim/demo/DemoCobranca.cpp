@@ -17,6 +17,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 
+#include "DemoPixCertificado.h"
 #include "SlipSamples.h"
 #include "billing/forms/U_MensagemNossoNumero.h"
 #include "billing/rest/Cielo.API.Checkout.h"
@@ -213,8 +214,8 @@ std::unique_ptr<TcbTitulo> tituloCnab(int amostra) {
 }  // namespace
 
 // The collection files of the banks that carry a layout: the remittance of the sample slips of
-// banks 341 (400 characters) and 104 (240 and 400), and a return of bank 341 read back, each
-// with its collection report.
+// banks 341 (400 characters) and 104 (240 and 400), and the returns of banks 341 and 104 (240
+// and 400) read back, each with its collection report.
 void abrirArquivosCnab() {
     const QString pasta = QDir(QDir::tempPath()).filePath(QStringLiteral("kevra-cnab"));
     QDir().mkpath(pasta);
@@ -243,16 +244,8 @@ void abrirArquivosCnab() {
             texto << QString::fromLatin1(r.arquivo) + QStringLiteral(": ") + e.Message;
         }
     }
-    TcbCobranca retorno;
-    retorno.NomeArquivo = QDir(pasta).filePath(QStringLiteral("retorno-341.ret"));
-    rtl::saveToFile(kRetorno341, retorno.NomeArquivo, rtl::Encoding::Ansi);
-    try {
-        retorno.LerRetorno();
-        texto << QStringLiteral("Retorno lido: ") + QDir::toNativeSeparators(retorno.NomeArquivo);
-        texto << retorno.Relatorio();
-    } catch (const Exception& e) {
-        texto << QStringLiteral("retorno-341.ret: ") + e.Message;
-    }
+    texto << lerRetorno(pasta, QStringLiteral("retorno-341.ret"), kRetorno341);
+    texto << lerRetornosCaixa(pasta);
 
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Cobrança: arquivos CNAB de remessa e retorno"));

@@ -10,6 +10,7 @@
 #include "DemoCobranca.h"
 #include "DemoFrenteCaixa.h"
 #include "DemoGeracaoBoletos.h"
+#include "DemoPixCertificado.h"
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
@@ -791,7 +792,10 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Cobrança", "Gerar e enviar os boletos das notas (97001 a 97003)", "boletos-notas", gerarBoletosDasNotas},
         {"Cobrança", "Duplicatas das notas 9851 e 9852", "duplicatas-notas", imprimirDuplicatas},
         {"Cobrança", "Impressão direta dos boletos da nota 97001", "boletos-impressao-direta", impressaoDiretaBoletos},
-        {"Cobrança", "Arquivos CNAB: remessa (341, 104) e retorno (341)", "cnab-arquivos", abrirArquivosCnab},
+        {"Cobrança", "Arquivos CNAB: remessa (341, 104) e retorno (341, 104)", "cnab-arquivos", abrirArquivosCnab},
+        {"Cobrança", "PIX: renovação do certificado do cliente no PSP", "pix-renovacao-certificado",
+         abrirRenovacaoCertificadoPix},
+        {"Cobrança", "PIX: QR Code estático da chave da empresa", "pix-qrcode-estatico", abrirQrCodeEstaticoPix},
         {"Cobrança", "Aviso de fim da faixa de nosso-número (conta 97901)", "faixa-nosso-numero",
          abrirAvisoFaixaNossoNumero},
         {"Cobrança", "Checkout: operações do pedido (link, pagamento, captura, cancelamento)", "checkout-operacoes",
