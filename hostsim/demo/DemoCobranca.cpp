@@ -20,6 +20,8 @@
 #include "DemoPixCertificado.h"
 #include "SlipSamples.h"
 #include "billing/forms/U_MensagemNossoNumero.h"
+#include "billing/pix/PixBridge.h"
+#include "billing/pix/PixCD.h"
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/slip/cbBoleto.h"
 #include "billing/slip/cbCobranca.h"
@@ -82,16 +84,21 @@ void abrirBoletosPdf() {
     dialog.exec();
 }
 
-// A location for the standard sample slip and an immediate charge of its amount at the bank's
-// PSP (production, mutual TLS), with the QR codes they give.
-void abrirPixCobranca() {
-    InstalaVisualizacaoRelatorios();
+namespace {
+
+// The demo company's credentials at the bank's PSP, written by kevra-host at each start.
+QString configuracaoPixDemo() {
     const QString ini = QDir(os::hostProgramFolder()).filePath(QStringLiteral("pixDemo.ini"));
     if (!QFileInfo::exists(ini)) {
         ShowMessage(
             QStringLiteral("Os serviços PIX de demonstração não estão ativos (kevra-host sem --no-authority)."));
-        return;
+        return QString();
     }
+    return ini;
+}
+
+// The standard sample slip with the PIX settings of the demo company (production, mutual TLS).
+std::unique_ptr<TcbTitulo> tituloPix(const QString& ini) {
     const TIniFile config(ini);
     const QString secao = QStringLiteral("PSP341");
     auto titulo = hostsim::slipSampleTitle(hostsim::kSlipSamples[0]);
@@ -113,16 +120,41 @@ void abrirPixCobranca() {
     q.TempoExpiracao = 3600;
     q.CompradorNome = titulo->Sacado.Nome;
     q.CompradorDocumento = titulo->Sacado.NumeroCPFCGC;
+    q.Vencimento = titulo->DataVencimento;
+    q.DiasPagarAposVenc = 30;
     titulo->QRCodePix = TQrCodePIX();
+    return titulo;
+}
+
+QString descreverPix(const TQrCodePIX& r) {
+    return QStringLiteral("Location %1: %2\ntxid: %3\nQR Code (copia e cola):\n%4")
+        .arg(r.idLocation, r.Location, r.IdTX.isEmpty() ? QStringLiteral("—") : r.IdTX, r.QrCode);
+}
+
+QString problemaPix(const TcbTitulo& t) {
+    return t.ProblemaPix.vazio()
+               ? QStringLiteral("o PSP não devolveu o QR code")
+               : QStringLiteral("%1 %2 - %3").arg(t.ProblemaPix.status).arg(t.ProblemaPix.title, t.ProblemaPix.detail);
+}
+
+}  // namespace
+
+// A location for the standard sample slip and an immediate charge of its amount at the bank's
+// PSP (production, mutual TLS), with the QR codes they give.
+void abrirPixCobranca() {
+    InstalaVisualizacaoRelatorios();
+    const QString ini = configuracaoPixDemo();
+    if (ini.isEmpty())
+        return;
+    auto titulo = tituloPix(ini);
+    const TEmissaoQrCode q = titulo->EmissaoQrCode;
 
     QString local, cobranca, erro;
     TQrCodePIX location;
     try {
         location = titulo->GerarLocationPix();
         if (location.QrCode.isEmpty())
-            erro = QStringLiteral("O PSP recusou a location: %1 %2 - %3")
-                       .arg(titulo->ProblemaPix.status)
-                       .arg(titulo->ProblemaPix.title, titulo->ProblemaPix.detail);
+            erro = QStringLiteral("O PSP recusou a location: ") + problemaPix(*titulo);
     } catch (const Exception& e) {
         erro = e.Message;
     }
@@ -305,4 +337,95 @@ void abrirOperacoesCheckout() {
     }
     ShowMessage(operacao + QStringLiteral("\n\nResultado: ") + resultado +
                 QStringLiteral("\n\nResposta do checkout:\n") + retorno);
+}
+
+// The other PIX operations of the sample slip at the demo PSP: the charge with a due date, the
+// queries of a location and of an immediate charge, and the request and renewal of the
+// company's client certificate (a CSR signed by the bank).
+void abrirOperacoesPix() {
+    const QString ini = configuracaoPixDemo();
+    if (ini.isEmpty())
+        return;
+    const QStringList operacoes{QStringLiteral("Cobrança com vencimento (PUT /cobv)"),
+                                QStringLiteral("Consultar a location do boleto (GET /loc)"),
+                                QStringLiteral("Consultar a cobrança imediata (GET /cob)"),
+                                QStringLiteral("Solicitar o certificado do cliente (CSR)"),
+                                QStringLiteral("Renovar o certificado do cliente")};
+    bool ok = false;
+    const QString operacao =
+        QInputDialog::getItem(nullptr, QStringLiteral("PIX"), QStringLiteral("Operação:"), operacoes, 0, false, &ok);
+    if (!ok)
+        return;
+    auto titulo = tituloPix(ini);
+    QString resultado;
+    // A location or charge made first, then asked back by its location.
+    const auto criada = [&](const TQrCodePIX& r) {
+        if (r.idLocation.isEmpty())
+            resultado = QStringLiteral("Recusada: ") + problemaPix(*titulo);
+        else
+            titulo->EmissaoQrCode.idLocation = r.idLocation;
+        return !r.idLocation.isEmpty();
+    };
+    try {
+        switch (operacoes.indexOf(operacao)) {
+        case 0: {
+            const TQrCodePIX r = titulo->GerarCobrancaPix();
+            resultado = r.QrCode.isEmpty() ? QStringLiteral("Recusada: ") + problemaPix(*titulo)
+                                           : QStringLiteral("Vencimento %1, %2 dias para pagar depois dele\n")
+                                                     .arg(DateToStr(titulo->EmissaoQrCode.Vencimento))
+                                                     .arg(titulo->EmissaoQrCode.DiasPagarAposVenc) +
+                                                 descreverPix(r);
+            break;
+        }
+        case 1:
+            if (criada(titulo->GerarLocationPix()))
+                resultado = QStringLiteral("Location criada e consultada de volta:\n") +
+                            descreverPix(titulo->ConsultarLocation());
+            break;
+        case 2:
+            if (criada(titulo->GerarCobrancaImediataPix())) {
+                const std::unique_ptr<TConsultaImediata> c = titulo->ConsultarCobrancaImediataTXId();
+                resultado = descreverPix(c->QrCodePIX) + QStringLiteral("\n\nResposta da consulta:\n") + c->RetornoJson;
+            }
+            break;
+        default: {
+            const TIniFile config(ini);
+            const TEmissaoQrCode& q = titulo->EmissaoQrCode;
+            const TConfiguracaoPix c{q.ChavePIX,    q.RecebedorNome, q.RecebedorCEP,    q.RecebedorCidade,
+                                     q.RecebedorUF, q.Ambiente,      q.TimeOut,         q.CodigoBanco,
+                                     q.ClientID,    q.ClientSecret,  q.ArqChavePrivada, q.ArqCertificado};
+            TPixCDLoc componente;
+            TPixCDPSPItau psp;
+            ConfigurarPixLocation(c, componente, psp);
+            componente.DadosAutomacao.NomeAplicacao = QStringLiteral("Kevra MDF-e");
+            if (operacoes.indexOf(operacao) == 3) {
+                const QString token = QInputDialog::getText(
+                    nullptr, QStringLiteral("PIX"), QStringLiteral("Token temporário dado pelo banco:"),
+                    QLineEdit::Normal,
+                    config.ReadString(QStringLiteral("PSP341"), QStringLiteral("TokenTemporario"), QString()), &ok);
+                if (!ok)
+                    return;
+                const QString csr = psp.GerarCertificadoCSR();
+                resultado = QStringLiteral("Pedido (CSR):\n") + csr + QStringLiteral("\nCertificado emitido:\n") +
+                            psp.SolicitarCertificado(token.trimmed());
+            } else {
+                resultado = QStringLiteral("Certificado renovado:\n") + psp.RenovarCertificado();
+            }
+            break;
+        }
+        }
+    } catch (const Exception& e) {
+        resultado = e.Message;
+    }
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("PIX: ") + operacao);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* texto = new QPlainTextEdit(resultado);
+    texto->setReadOnly(true);
+    texto->setMinimumSize(640, 360);
+    layout->addWidget(texto);
+    auto* botoes = new QDialogButtonBox(QDialogButtonBox::Close);
+    QObject::connect(botoes, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(botoes);
+    dialog.exec();
 }

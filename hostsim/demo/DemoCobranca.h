@@ -9,3 +9,4 @@ void abrirPixCobranca();
 void abrirArquivosCnab();
 void abrirAvisoFaixaNossoNumero();
 void abrirOperacoesCheckout();
+void abrirOperacoesPix();

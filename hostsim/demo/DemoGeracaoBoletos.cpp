@@ -1,5 +1,7 @@
 #include "DemoGeracaoBoletos.h"
 
+#include <memory>
+
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include "billing/forms/CentroBoleto.h"
 #include "billing/forms/GeracaoBoleto.h"
 #include "billing/forms/U_EdocImpressaoBoleto.h"
+#include "billing/forms/U_Rel_DivergenciaHomologacao.h"
 #include "framework/U_Preview.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
@@ -176,4 +179,67 @@ void impressaoDiretaBoletos() {
     }
     LimpaClausulaIn(9);
     form->Free();
+}
+
+// The homologation of the 341 account's slip settings (account 97341, species 97004) on title
+// 97013, made from the title screen as the check runs there. While the pair is in homologation
+// the slip stores the snapshot of its settings; once the bank has homologated it, a changed
+// setting is a divergence, which the report lists.
+void homologacaoBoleto() {
+    InstalaVisualizacaoRelatorios();
+    const auto valor = [](const char* sql) {
+        auto q = NovaConsulta({QString::fromLatin1(sql)});
+        q->Open();
+        return q->IsEmpty() ? QString() : q->Fields().at(0)->AsString();
+    };
+    const auto executar = [](const QString& sql) { NovaConsulta({sql})->ExecSQL(); };
+    const QString homologado = valor(
+        "SELECT NVL(TO_CHAR(HOMOLOGADO), '0') FROM KEVRA_FIN.HOMOLOGACAO_BOLETO WHERE ID_HOMOLOGACAO_BOLETO = 97001");
+    const bool comChave =
+        !valor("SELECT CHAVE_BOLETO FROM KEVRA_FIN.HOMOLOGACAO_BOLETO WHERE ID_HOMOLOGACAO_BOLETO = 97001").isEmpty();
+    const bool emHomologacao = homologado.isEmpty() || homologado == QLatin1String("0");
+    if (!emHomologacao) {
+        const QString aceite = valor(
+            "SELECT NVL(ACEITE_COBRANCA, 'N') FROM KEVRA_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = 97341");
+        if (MessageDlg(QStringLiteral("A parametrização da conta 97341 está homologada. Alterar o aceite da conta "
+                                      "(hoje \"%1\") antes de gerar o boleto, para ver a divergência?")
+                           .arg(aceite),
+                       mtConfirmation, mbYes | mbNo) == mrYes)
+            executar(QStringLiteral("UPDATE KEVRA_FIN.CONTA_CORRENTE SET ACEITE_COBRANCA = '%1'"
+                                    " WHERE SEQUENCIAL_CONTA_CORRENTE = 97341")
+                         .arg(aceite == QLatin1String("S") ? QStringLiteral("N") : QStringLiteral("S")));
+    }
+    configurarPix();
+    Application->CreateForm(F_eDocImpressaoBoleto);
+    TF_eDocImpressaoBoleto* form = F_eDocImpressaoBoleto;
+    form->Empresa = 1;
+    form->Imprimir = 0;
+    form->ImpressaoBoletoPelaTelaTituloReceber = true;
+    try {
+        LimpaClausulaIn(9);
+        LimpaClausulaIn(10);
+        InsereClausulaIn(10, 97013);
+        form->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, Date(), QString(), true, false, false, false);
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        MessageDlg(e.Message, mtError, mbOK);
+    }
+    LimpaClausulaIn(10);
+    form->Free();
+
+    if (emHomologacao) {
+        // The bank approves the slips made so far: the host marks the pair homologated.
+        if (MessageDlg(QStringLiteral("A chave da parametrização foi %1. Marcar a conta 97341 como homologada pelo "
+                                      "banco? (a próxima execução confere a parametrização com esta chave)")
+                           .arg(comChave ? QStringLiteral("atualizada") : QStringLiteral("gravada")),
+                       mtConfirmation, mbYes | mbNo) == mrYes)
+            executar(QStringLiteral(
+                "UPDATE KEVRA_FIN.HOMOLOGACAO_BOLETO SET HOMOLOGADO = 1 WHERE ID_HOMOLOGACAO_BOLETO = 97001"));
+        return;
+    }
+    std::unique_ptr<TF_Rel_DivergenciaHomologacao> relatorio(TForm::Create<TF_Rel_DivergenciaHomologacao>(Application));
+    relatorio->SequencialContaCorrente = 97341;
+    relatorio->IdEspecieCobranca = 97004;
+    relatorio->SequencialTitulo = 97013;
+    relatorio->Pr_ImprimeDivergenciaHomologacao();
 }

@@ -7,3 +7,6 @@ void gerarBoletosDasNotas();
 void imprimirDuplicatas();
 // The slip form's direct print of note 97001's titles, each slip in its own preview.
 void impressaoDiretaBoletos();
+// The homologation check of the 341 account's slip settings on title 97013 and, once the
+// settings are homologated, the divergence report.
+void homologacaoBoleto();

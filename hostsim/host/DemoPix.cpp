@@ -66,7 +66,8 @@ void DemoPix::start() {
         "[PSP341]\nClientID=" +
         QByteArray::fromStdString(o.clientId) + "\nClientSecret=" + QByteArray::fromStdString(o.clientSecret) +
         "\nArqCertificado=" + certs.clientCert.toUtf8() + "\nArqChavePrivada=" + certs.clientKey.toUtf8() +
-        "\nChavePIX=123e4567-e12b-12d1-a456-426655440000\n";
+        "\nChavePIX=123e4567-e12b-12d1-a456-426655440000\nTokenTemporario=" +
+        QByteArray::fromStdString(o.temporaryToken) + "\n";
     writePrivate(config.filePath(QStringLiteral("pixDemo.ini")), demo);
 }
 

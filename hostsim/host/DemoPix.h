@@ -6,7 +6,8 @@
 //   simulator) and the trust root of its loopback certificate;
 // - "pixDemo.ini" beside it (readable by its owner only): the demo company's PSP credentials,
 //   a client id, a secret drawn at each start and the client certificate and key files that
-//   the production token service and PIX API ask for.
+//   the production token service and PIX API ask for, and the temporary token the bank hands
+//   out for a first certificate request.
 // The certificates live in a folder beside the database and are made at each start.
 
 #include <memory>

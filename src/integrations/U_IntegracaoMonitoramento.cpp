@@ -471,16 +471,21 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
 
     entregas->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsFloat(sequencialRomaneio);
     entregas->Open();
-    // Every delivery's and NF-e's window is the latest date of the load.
-    soap::XsdDateTime ultima;
-    bool temData = false;
-    for (entregas->First(); !entregas->Eof(); entregas->Next()) {
-        TField* f = entregas->FieldByName(QStringLiteral("ESTIMATIVA"));
-        if (!f->IsNull() && (!temData || DateTimeToQDateTime(f->AsDateTime()) > ultima.toDateTime())) {
-            ultima = instante(f);
-            temData = true;
+    // The latest date of a query's rows: of the whole load for the deliveries, of the
+    // delivery's own NF-e for its notes.
+    const auto maisRecente = [](TQuery* q) {
+        soap::XsdDateTime ultima;
+        bool temData = false;
+        for (q->First(); !q->Eof(); q->Next()) {
+            TField* f = q->FieldByName(QStringLiteral("ESTIMATIVA"));
+            if (!f->IsNull() && (!temData || DateTimeToQDateTime(f->AsDateTime()) > ultima.toDateTime())) {
+                ultima = instante(f);
+                temData = true;
+            }
         }
-    }
+        return ultima;
+    };
+    const soap::XsdDateTime ultima = maisRecente(entregas.get());
     std::vector<std::unique_ptr<Entrega>> listaEntregas;
     qint64 valorViagem = 0;
     bool primeira = true;
@@ -507,6 +512,7 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
         notas->ParamByName(QStringLiteral("codigo_cliente"))
             ->SetAsFloat(entregas->FieldByName(QStringLiteral("CODIGO_CLIENTE"))->AsFloat());
         notas->Open();
+        const soap::XsdDateTime ultimaNota = maisRecente(notas.get());
         std::vector<std::unique_ptr<NotaFiscal>> listaNotas;
         qint64 pesoEntrega = 0;
         qint64 valorEntrega = 0;
@@ -540,8 +546,8 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
             n->setPeso(peso);
             n->setValor(valor);
             n->setPesoLiquido(decimal(notas->FieldByName(QStringLiteral("PESO_LIQUIDO"))));
-            n->setEstimativaInicio(ultima);
-            n->setEstimativaFim(ultima);
+            n->setEstimativaInicio(ultimaNota);
+            n->setEstimativaFim(ultimaNota);
             n->setSequencia(qint16(inteiro(notas.get(), "SEQUENCIA")));
             n->setSerie(texto(notas.get(), "SERIE").trimmed().toInt());
 

@@ -153,6 +153,20 @@ TEST_F(RavexSoap, SendStoresTheTripIdAndCopiesWithoutThePassword) {
     const xml::Element item = entregas[0].child(QStringLiteral("NotasFiscais/NotaFiscal/Itens/Item"));
     EXPECT_EQ(item.childText(QStringLiteral("ValorUnitario")), QStringLiteral("12.345"));
     EXPECT_EQ(item.childText(QStringLiteral("Sequencia")), QStringLiteral("1"));
+    // Every delivery's window is the load's latest date; an NF-e's is the latest of its own
+    // delivery's notes (7032 leaves on 01/03 with no delivery date of its order).
+    for (const xml::Element& e : entregas) {
+        EXPECT_TRUE(e.childText(QStringLiteral("EstimativaFim")).startsWith(QStringLiteral("2026-03-03T14:30:00")));
+        for (const xml::Element& n : e.firstChild(QStringLiteral("NotasFiscais")).children()) {
+            const char* esperado = n.childText(QStringLiteral("Numero")) == QLatin1String("7032")
+                                       ? "2026-03-01T00:00:00"
+                                       : "2026-03-03T14:30:00";
+            for (const char* campo : {"EstimativaInicio", "EstimativaFim"})
+                EXPECT_TRUE(n.childText(QString::fromLatin1(campo)).startsWith(QLatin1String(esperado)))
+                    << n.childText(QStringLiteral("Numero")).toStdString() << " " << campo << " "
+                    << n.childText(QString::fromLatin1(campo)).toStdString();
+        }
+    }
     EXPECT_TRUE(
         viagem.firstChild(QStringLiteral("InicioPreFrio")).attribute(QStringLiteral("nil"), soap::kXsiNamespace) ==
         QStringLiteral("true"));

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include "TraceabilitySimulator.h"
 #include "integrations/U_IntegracaoSafeTrace.h"
 #include "platform/db/TDatabase.h"
+#include "platform/db/TQuery.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/Exception.h"
 #include "platform/xml/XmlDocument.h"
@@ -25,6 +28,11 @@ const std::string kSenha = "s3nha-rastreio";
 
 class SafeTrace : public testing::Test {
 protected:
+    // emArquivo: the database in a file beside its schema files, as the demo host keeps it.
+    explicit SafeTrace(bool emArquivo = false)
+        : banco(emArquivo ? std::make_unique<hostsim::HostDb>(dir.filePath(QStringLiteral("demo.db")))
+                          : std::make_unique<hostsim::HostDb>()),
+          host(*banco) {}
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         const QString ini = dir.filePath(QStringLiteral("kevra_mdfe.ini"));
@@ -59,8 +67,16 @@ protected:
     int notificacoes() { return host.scalar(QStringLiteral("select count(*) from kevra.notificacao")).toInt(); }
 
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/safetrace-XXXXXX")};
-    hostsim::HostDb host;
+    std::unique_ptr<hostsim::HostDb> banco;
+    hostsim::HostDb& host;
     hostsim::TraceabilitySimulator servico{kUsuario, kSenha};
+};
+
+// The demo's road: the demo database in its files, the host's session in the middle of a
+// list's rows (as a screen leaves it), and the send's own session with the same login.
+class SafeTraceDemo : public SafeTrace {
+protected:
+    SafeTraceDemo() : SafeTrace(true) {}
 };
 
 TEST_F(SafeTrace, EachOrderGoesThroughTheLibraryInTheVendorsFormAndTheLoadEndsSent) {
@@ -224,3 +240,23 @@ TEST_F(SafeTrace, ASendInsideAnOpenTransactionIsRefusedBeforeAnythingIsWritten) 
 }
 
 }  // namespace
+
+TEST_F(SafeTraceDemo, TheSendWorksBesideTheHostsOpenReadAndAFailureNoticeNamesItsReason) {
+    TQuery lista;
+    lista.DatabaseName = QStringLiteral("Data_Base");
+    lista.SQL = QStringList{QStringLiteral("select sequencial_romaneio from kevra_ven.romaneio order by 1")};
+    lista.Open();
+    ASSERT_FALSE(lista.Eof());
+    QString xml;
+    EnviarSafeTrace(xml, true, 1, 80);
+    EXPECT_EQ(situacao(), QStringLiteral("E"));
+    EXPECT_EQ(servico.received().size(), 2u);
+
+    servico.scriptReply("Falha: caixa CX0000001 sem abate registrado");
+    EXPECT_THROW(EnviarSafeTrace(xml, true, 1, 80), Exception);
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_EQ(host.scalar(QStringLiteral("select mensagem from kevra.notificacao")).toString(),
+              QStringLiteral("Romaneio 80 não enviado: Falha: caixa CX0000001 sem abate registrado"));
+    lista.Next();
+    EXPECT_FALSE(lista.Eof()) << "the host's list reads on";
+}

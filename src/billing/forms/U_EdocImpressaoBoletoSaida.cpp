@@ -475,9 +475,8 @@ void TF_eDocImpressaoBoleto::PreencherDocumentoCobreBemX() {
     if (!NumeroBoletoTitulo.isEmpty() &&
         NumeroBoletoTitulo.size() < o.property(QStringLiteral("MascaraNossoNumero")).toString().toInt() + 1)
         set(QStringLiteral("CalculaDacNossoNumero"), true);
-    bool ok = false;
-    const double nn = NumeroBoletoTitulo.toDouble(&ok);
-    if (NumeroBoletoTitulo.isEmpty() || (ok && nn == 0) || !ok) {
+    // A number that is not one at all fails with the conversion's own error.
+    if (NumeroBoletoTitulo.isEmpty() || StrToFloat(NumeroBoletoTitulo) == 0) {
         const QString m =
             QStringLiteral("Nosso Número em branco ou Inválido (") + NumeroBoletoTitulo + QStringLiteral(")");
         if (ImpressaoBoletoPelaTelaTituloReceber)

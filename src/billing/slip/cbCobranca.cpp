@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "billing/slip/cbCobInterno.h"
@@ -409,8 +410,19 @@ QString TcbCobCodBar::MontarPadraoBarras() const {
 
 QImage TcbCobCodBar::Imagem() const {
     const QString padrao = MontarPadraoBarras();
-    if (padrao == QLatin1String("Erro"))
-        return QImage();
+    if (padrao == QLatin1String("Erro")) {
+        // No bars: the text "Erro" at the top-left corner, on an image as wide as the text
+        // (an image of no width cannot hold it).
+        const QFont fonte(QStringLiteral("Arial"), 8);
+        const QString texto = QStringLiteral("Erro");
+        QImage imagem(QFontMetrics(fonte).horizontalAdvance(texto) + 1, 50, QImage::Format_RGB32);
+        imagem.fill(Qt::white);
+        QPainter pintor(&imagem);
+        pintor.setFont(fonte);
+        pintor.setPen(Qt::black);
+        pintor.drawText(QPoint(0, QFontMetrics(fonte).ascent()), texto);
+        return imagem;
+    }
     int largura = 0;
     for (QChar c : padrao)
         largura += c == QLatin1Char('1') ? 3 : 1;

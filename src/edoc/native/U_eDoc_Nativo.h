@@ -78,6 +78,7 @@ public:
     // The selected notes (ID_NOTA_FISCAL, CHAVE_ACESSO, NUMERO_DOCUMENTO) as one batch; the last
     // applied return comes back in retorno.
     void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) override;
+    void exibirEventosEPEC(const QString& resposta);
     TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
     void gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar);
     // confirmar false: inside a caller's transaction, which the writer then leaves open.

@@ -30,6 +30,7 @@
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TRichEdit.h"
+#include "platform/xml/XmlDocument.h"
 #include "shared/U_KEVRA.h"
 
 using edoc::lerArquivo;
@@ -153,6 +154,44 @@ void TF_eDoc_Nativo::gravarRetornoNFe(const TRetornoManager& retorno, bool reenv
     }
 }
 
+// One line per event of an EPEC reply: the note's number (from its key) and the authority's
+// answer, green when the event was registered, red with its code otherwise.
+void TF_eDoc_Nativo::exibirEventosEPEC(const QString& resposta) {
+    QList<xml::Element> eventos;
+    xml::Document doc;
+    try {
+        doc = xml::Document::fromString(resposta);
+        if (const xml::Element lote = doc.root().name() == QLatin1String("retEnvEvento")
+                                          ? doc.root()
+                                          : doc.root().findDescendant(QStringLiteral("retEnvEvento")))
+            eventos = lote.children(QStringLiteral("retEvento"));
+    } catch (const Exception&) {
+        eventos.clear();
+    }
+    if (eventos.isEmpty()) {
+        TRetornoManager lido;
+        LerDetalheEvento(resposta, lido);
+        exibirLog(QStringLiteral("EPEC: ") + lido.codigoRetorno + QStringLiteral(" - ") + lido.descricaoRetorno, clRed);
+        return;
+    }
+    for (const xml::Element& evento : eventos) {
+        const xml::Element inf = evento.firstChild(QStringLiteral("infEvento"));
+        const QString chave = inf.childText(QStringLiteral("chNFe"));
+        const QString cStat = inf.childText(QStringLiteral("cStat")).trimmed();
+        const QString numero = QString::number(chave.mid(25, 9).toLongLong());
+        const bool registrado =
+            cStat == QLatin1String("135") || cStat == QLatin1String("136") || cStat == QLatin1String("124");
+        if (registrado)
+            exibirLog(
+                QStringLiteral("EPEC: ") + numero + QStringLiteral(" : ") + inf.childText(QStringLiteral("xMotivo")),
+                clGreen);
+        else
+            exibirLog(QStringLiteral("EPEC: ") + numero + QStringLiteral(" : Código ") + cStat + QStringLiteral("  ") +
+                          inf.childText(QStringLiteral("xMotivo")),
+                      clRed);
+    }
+}
+
 void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
     struct Nota {
         int id = 0;
@@ -203,14 +242,10 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
             QString epec = spdNFe->MontarEPEC(QStringLiteral("1"), xml, dataHora, fuso);
             epec = spdNFe->AssinarEPEC(epec);
             const QString resposta = spdNFe->EnviarEPEC(epec);
-            // The EPEC reply is read: each event's status and reason; the notes stay in
-            // processing for their normal transmission.
-            TRetornoManager lido;
-            LerDetalheEvento(resposta, lido);
-            const bool registrado =
-                lido.codigoRetorno == QLatin1String("136") || lido.codigoRetorno == QLatin1String("124");
-            exibirLog(QStringLiteral("EPEC: ") + lido.codigoRetorno + QStringLiteral(" - ") + lido.descricaoRetorno,
-                      registrado ? clGreen : clRed);
+            // The EPEC reply is read, one line per note's event, so that a refused event is not
+            // taken for a registered one; the notes stay in processing for their normal
+            // transmission.
+            exibirEventosEPEC(resposta);
             exibirLog(QStringLiteral("Finalizada transmissao EPEC"), clBlack);
             return;
         }

@@ -11,6 +11,15 @@
 
 using namespace boletostest;
 
+// Reaches the outside printer's document filling of a form.
+class TF_eDocImpressaoBoletoTeste {
+public:
+    static void preencherCobreBemX(TF_eDocImpressaoBoleto* f, const QString& nossoNumero) {
+        f->NumeroBoletoTitulo = nossoNumero;
+        f->PreencherDocumentoCobreBemX();
+    }
+};
+
 namespace {
 
 // Records what the slip form sets and calls on the outside slip printer.
@@ -87,6 +96,23 @@ TEST_F(BoletoSaida, TheOutsidePrinterPrintsItsTitleAndEndsTheRun) {
               0);
     EXPECT_EQ(fila.size(), 1u);
     EXPECT_TRUE(recebidos(QStringLiteral("impressos"), 0).isEmpty());
+    // A blank or zero number is refused by name; one that is not a number at all fails with the
+    // conversion's own error.
+    f->ImpressaoBoletoPelaTelaTituloReceber = true;
+    const struct {
+        const char* numero;
+        const char* mensagem;
+    } recusas[] = {{"0000000000", "Nosso Número em branco ou Inválido (0000000000)"},
+                   {"", "Nosso Número em branco ou Inválido ()"},
+                   {"12A45", "'12A45' não é um valor de ponto flutuante válido"}};
+    for (const auto& r : recusas) {
+        try {
+            TF_eDocImpressaoBoletoTeste::preencherCobreBemX(f, QString::fromLatin1(r.numero));
+            ADD_FAILURE() << r.numero;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, QString::fromUtf8(r.mensagem)) << r.numero;
+        }
+    }
     f->Free();
 }
 

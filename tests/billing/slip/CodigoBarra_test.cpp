@@ -16,8 +16,7 @@ using sliptest::titulo;
 
 // ---- routines ----
 
-TEST(SlipRotinas, FormatarCampoFoldsAccentsAndFits)
-{
+TEST(SlipRotinas, FormatarCampoFoldsAccentsAndFits) {
     struct Case {
         const char* texto;
         int tamanho;
@@ -41,8 +40,7 @@ TEST(SlipRotinas, FormatarCampoFoldsAccentsAndFits)
             << c.texto;
 }
 
-TEST(SlipRotinas, CheckDigitRoutines)
-{
+TEST(SlipRotinas, CheckDigitRoutines) {
     // Worked by hand: 0057 12345 110 12345678 is the bank's own example (DAC 8).
     EXPECT_EQ(CalcularModulo10("00571234511012345678"), "8");
     EXPECT_EQ(CalcularModulo10("005712345"), "7");
@@ -63,22 +61,20 @@ TEST(SlipRotinas, CheckDigitRoutines)
     EXPECT_THROW(CalcularModulo11("1 2", 9, false), EConvertError);
 }
 
-TEST(SlipRotinas, DueFactorRestartsIn2025)
-{
+TEST(SlipRotinas, DueFactorRestartsIn2025) {
     struct Case {
         int y, m, d;
         const char* want;
     };
     const Case cases[] = {
-        {1997, 10, 7, "0"},   {2000, 7, 3, "1000"}, {2013, 2, 19, "5614"},
+        {1997, 10, 7, "0"},    {2000, 7, 3, "1000"},  {2013, 2, 19, "5614"},
         {2025, 2, 21, "9999"}, {2025, 2, 22, "1000"}, {2025, 2, 23, "1001"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CalcularFatorVencimento(EncodeDate(c.y, c.m, c.d) + 0.75), c.want) << c.y << "-" << c.m << "-" << c.d;
 }
 
-TEST(SlipRotinas, RemoverZerosEMascara)
-{
+TEST(SlipRotinas, RemoverZerosEMascara) {
     EXPECT_EQ(RemoverZerosAEsquerda("000123"), "123");
     EXPECT_EQ(RemoverZerosAEsquerda("00-5"), "-5");
     EXPECT_EQ(RemoverZerosAEsquerda("000"), "");
@@ -87,8 +83,7 @@ TEST(SlipRotinas, RemoverZerosEMascara)
 
 // ---- model ----
 
-TEST(SlipModelo, BankCodeDigitAndName)
-{
+TEST(SlipModelo, BankCodeDigitAndName) {
     struct Case {
         const char* codigo;
         const char* digito;
@@ -118,8 +113,7 @@ TEST(SlipModelo, BankCodeDigitAndName)
     }
 }
 
-TEST(SlipModelo, InitialValues)
-{
+TEST(SlipModelo, InitialValues) {
     TcbTitulo t;
     EXPECT_EQ(t.TipoOcorrencia, toRemessaRegistrar);
     EXPECT_EQ(t.LocalPagamento, "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO");
@@ -135,8 +129,7 @@ TEST(SlipModelo, InitialValues)
     EXPECT_EQ(cob.TipoMovimento, tmRetorno);
 }
 
-TEST(SlipModelo, AssignCopiesOnlyWhatCarriesOver)
-{
+TEST(SlipModelo, AssignCopiesOnlyWhatCarriesOver) {
     auto a = titulo("237");
     a->Cedente.ContaBancaria.BancoCorrespondente = "422";
     a->Cedente.ContaBancaria.ImprimirDigitoBoleto = 1;
@@ -164,8 +157,7 @@ TEST(SlipModelo, AssignCopiesOnlyWhatCarriesOver)
     EXPECT_EQ(b.TipoImpressaoBoleto, 0);
 }
 
-TEST(SlipModelo, ListOwnsItsTitles)
-{
+TEST(SlipModelo, ListOwnsItsTitles) {
     TcbTituloList lista;
     auto t = titulo("341");
     EXPECT_EQ(lista.Add(*t), 0);
@@ -185,16 +177,14 @@ TEST(SlipModelo, ListOwnsItsTitles)
 // ---- bar code ----
 
 // The bar code rebuilt from a digitable line: its fields in their places.
-QString codigoDaLinha(const QString& linha)
-{
+QString codigoDaLinha(const QString& linha) {
     QString s = linha;
     s.remove(QLatin1Char('.')).remove(QLatin1Char(' '));
     return s.mid(0, 4) + s.mid(32, 1) + s.mid(33, 14) + s.mid(4, 5) + s.mid(10, 10) + s.mid(21, 10);
 }
 
 // The general digit as the interbank standard defines it, for the table below.
-QString digitoGeral(const QString& codigo)
-{
+QString digitoGeral(const QString& codigo) {
     const QString semDigito = codigo.left(4) + codigo.mid(5);
     int soma = 0, peso = 2;
     for (qsizetype i = semDigito.size() - 1; i >= 0; --i) {
@@ -205,8 +195,7 @@ QString digitoGeral(const QString& codigo)
     return QString::number(d == 0 || d >= 10 ? 1 : d);
 }
 
-TEST(SlipCodigoBarra, PublishedPairAndEveryBank)
-{
+TEST(SlipCodigoBarra, PublishedPairAndEveryBank) {
     const QString bancos[] = {"001", "004", "021", "033", "094", "104", "133", "208", "212", "224", "237", "246",
                               "274", "275", "329", "336", "341", "347", "356", "399", "409", "422", "453", "457",
                               "479", "594", "604", "637", "643", "653", "707", "745", "748", "756"};
@@ -238,8 +227,7 @@ TEST(SlipCodigoBarra, PublishedPairAndEveryBank)
     }
 }
 
-TEST(SlipCodigoBarra, ValueFieldAndGeneralDigit)
-{
+TEST(SlipCodigoBarra, ValueFieldAndGeneralDigit) {
     auto t = titulo("341");
     t->ValorDocumento = 12.34;
     EXPECT_EQ(t->CodigoBarra()->Codigo.mid(9, 10), "0000001234");
@@ -258,8 +246,7 @@ TEST(SlipCodigoBarra, ValueFieldAndGeneralDigit)
     EXPECT_TRUE(visto);
 }
 
-TEST(SlipCodigoBarra, RefusesWhatCannotMakeFortyFourDigits)
-{
+TEST(SlipCodigoBarra, RefusesWhatCannotMakeFortyFourDigits) {
     auto t = titulo("341");
     t->NossoNumero = "77";
     t->SeuNumero = "NF 10";
@@ -293,8 +280,7 @@ TEST(SlipCodigoBarra, RefusesWhatCannotMakeFortyFourDigits)
 // The pattern of each digit, written out as the interleaved 2 of 5 tables give them.
 const char* kPadroes[] = {"00110", "10001", "01001", "11000", "00101", "10100", "01100", "00011", "10010", "01010"};
 
-QString padraoEsperado(QString digitos)
-{
+QString padraoEsperado(QString digitos) {
     if (digitos.size() % 2)
         digitos.prepend('0');
     QString r = "0000";
@@ -307,8 +293,7 @@ QString padraoEsperado(QString digitos)
     return r + "100";
 }
 
-TEST(SlipCodigoBarra, BarPatternAndImage)
-{
+TEST(SlipCodigoBarra, BarPatternAndImage) {
     TcbCobCodBar cb;
     for (const char* codigo : {"12", "123", "03394561400000178329632964000000000012520102", "9"}) {
         cb.Codigo = codigo;
@@ -323,11 +308,21 @@ TEST(SlipCodigoBarra, BarPatternAndImage)
     EXPECT_EQ(QColor(img.pixel(1, 49)), QColor(Qt::white));
     cb.Codigo = "12A4";
     EXPECT_EQ(cb.PadraoBarras(), "Erro");
-    EXPECT_TRUE(cb.Imagem().isNull());
+    // No bars: the text "Erro" at the top-left, the rest of the image white.
+    const QImage erro = cb.Imagem();
+    ASSERT_FALSE(erro.isNull());
+    EXPECT_EQ(erro.height(), 50);
+    EXPECT_LT(erro.width(), 40);
+    int tinta = 0, abaixo = 0;
+    for (int y = 0; y < erro.height(); ++y)
+        for (int x = 0; x < erro.width(); ++x)
+            if (qGray(erro.pixel(x, y)) < 128)
+                ++(y < 16 ? tinta : abaixo);
+    EXPECT_GT(tinta, 10) << "the text is written";
+    EXPECT_EQ(abaixo, 0) << "and nothing below it: no bars";
 }
 
-TEST(SlipCodigoBarra, ImageDecodesToItsDigits)
-{
+TEST(SlipCodigoBarra, ImageDecodesToItsDigits) {
     auto t = titulo("104");
     const QString codigo = t->CodigoBarra()->Codigo;
     TcbCobCodBar cb;

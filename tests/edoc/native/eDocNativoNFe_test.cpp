@@ -159,6 +159,9 @@ TEST_F(PaginaNFe, AComponentWithOnlyThePollingKeysFailsNamingWhatIsMissing) {
 TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
     for (int id : {103, 104})
         simulador->registerEpec(coluna("CHAVE_ACESSO", id).toString());
+    db.exec(
+        "UPDATE KEVRA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 1, CONTROLE_EPEC_INTERVALO = 5"
+        " WHERE CODIGO_EMPRESA = 2");
     form->Q_Parametros->Close();
     form->Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(2);
     form->Q_Parametros->Open();
@@ -175,12 +178,22 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
         EXPECT_EQ(d->RichProgresso->Lines().last(), "Processo Concluído");
         d->Close();
     });
+    form->TrataIndicadoresContingencia(form->formaEmissaoNFe());
+    EXPECT_EQ(form->lblTextoDocumentosPendentes->Caption(),
+              "Documentos em Contingência não Autorizados: 2 (Transmitir)");
+    EXPECT_TRUE(form->pnlAlerta->isVisibleTo(form));
     form->btnContingenciaClick(nullptr);
     EXPECT_TRUE(script.satisfied());
     for (int id : {103, 104}) {
         EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << log().toStdString();
         EXPECT_TRUE(coluna("ARQUIVO_NFE", id).toString().contains("<nfeProc"));
     }
+    // The banner is the monitor's: it keeps its count until the next tick, which hides it.
+    EXPECT_TRUE(form->pnlAlerta->isVisibleTo(form));
+    form->TimerStandByTimer(nullptr);
+    EXPECT_EQ(form->lblTextoDocumentosPendentes->Caption(),
+              "Documentos em Contingência não Autorizados: 0 (Transmitir)");
+    EXPECT_FALSE(form->pnlAlerta->isVisibleTo(form));
 }
 
 // The mode chosen on the NF-e page is the component's; a note still in the normal form is sent
@@ -220,4 +233,20 @@ TEST_F(PaginaNFe, TheChosenModeSendsTheNextNoteInItsContingencyForm) {
     EXPECT_EQ(chave.mid(34, 1), "4");
     EXPECT_TRUE(fiscal::AccessKey::isValid(chave)) << chave.toStdString();
     EXPECT_EQ(coluna("SITUACAO", 102).toString(), "P");
+    // The event's line names the note and is green; sent again, the refused event is red with
+    // its code.
+    const auto linha = [this](const QString& texto) -> TColor {
+        const QStringList linhas = form->RichProgresso->Lines();
+        for (int i = 0; i < linhas.size(); ++i)
+            if (linhas[i] == texto)
+                return form->RichProgresso->LineColor(i);
+        ADD_FAILURE() << "no line " << texto.toStdString() << " in\n" << log().toStdString();
+        return clNone;
+    };
+    const QString numero = coluna("NUMERO_DOCUMENTO", 102).toString();
+    EXPECT_EQ(linha("EPEC: " + numero + " : Evento registrado, mas nao vinculado a NF-e"), clGreen);
+    form->RichProgresso->Clear();
+    envia(QStringLiteral("102"));
+    EXPECT_EQ(linha("EPEC: " + numero + " : Código 573  Rejeicao: Duplicidade de Evento"), clRed);
+    EXPECT_EQ(form->RichProgresso->Lines().last(), "Finalizada transmissao EPEC");
 }
