@@ -17,6 +17,7 @@
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/QuorvidaCheckout.API.Conn.h"
 #include "billing/rest/Webhooks.API.Conn.h"
+#include "platform/rtl/Exception.h"
 
 namespace {
 
@@ -319,6 +320,12 @@ TEST(CheckoutHelpers, StatusNamesFieldSearchAndDates) {
                      QDateTimeToDateTime(utc.toLocalTime()));
     EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T10:00:00")),
                      EncodeDateTime(2026, 12, 14, 10, 0, 0, 0));
+    try {
+        TCieloCheckout::LeDataIso(QStringLiteral("31/02/2026"));
+        ADD_FAILURE() << "no refusal";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message, QString::fromUtf8("'31/02/2026' não é uma data e hora válida"));
+    }
     const auto expirado = nlohmann::ordered_json::parse(TQuorvidaCheckoutConn::MontaJsonLinkExpirado().toStdString());
     EXPECT_EQ(expirado.dump().substr(0, 31), R"({"$id":"1","productId":"","crea)");
     EXPECT_EQ(expirado["orders"][0]["payment"]["price"], "0");
