@@ -18,6 +18,7 @@
 #include "edoc/common/U_eDocPaginaDFe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "framework/FormParts.h"
+#include "platform/os/Folders.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
@@ -758,8 +759,9 @@ void TF_eDocCentro::imprimirNFeFacade() {
         // failed is logged: the others are still printed.
         try {
             if (emPdf) {
-                const QString pdf =
-                    GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+                const QString pdf = GetNomeDiretorioTemp() +
+                                    os::accessKeyForFileName(edoc::textoSeHouver(selecao, "CHAVE_ACESSO")) +
+                                    QStringLiteral(".pdf");
                 try {
                     exportarDanfe(selecao, pdf);
                 } catch (const EAbort&) {
@@ -819,8 +821,9 @@ void TF_eDocCentro::previewNFe() {
         exibirLog(QStringLiteral("Realizando download da NF-e ") + edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO") +
                       QStringLiteral(" ..."),
                   clBlack);
-        const QString pdf =
-            GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        const QString pdf = GetNomeDiretorioTemp() +
+                            os::accessKeyForFileName(edoc::textoSeHouver(selecao, "CHAVE_ACESSO")) +
+                            QStringLiteral(".pdf");
         try {
             exportarDanfe(selecao, pdf);
             sDanfes << pdf;

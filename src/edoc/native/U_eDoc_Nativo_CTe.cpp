@@ -223,7 +223,8 @@ void TF_eDoc_Nativo::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
 
             try {
                 const QString arquivo =
-                    QDir(spdCTe->DiretorioXmlTomadorServico).filePath(cte.chave_acesso + QStringLiteral("-cte.xml"));
+                    QDir(spdCTe->DiretorioXmlTomadorServico)
+                        .filePath(os::accessKeyForFileName(cte.chave_acesso) + QStringLiteral("-cte.xml"));
                 if (bruto.chaveAcesso == cte.chave_acesso && QFile::exists(arquivo)) {
                     const QStringList lido{lerArquivo(arquivo)};
                     gravarXMLCTe(lido, cte.id_cte);
@@ -337,7 +338,8 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
         const QString data = evento.dataCancelamento.isEmpty() ? dataLivros : evento.dataCancelamento;
         validaRetornoCancelamentoCTe(evento.protocoloCancelamento, codigo, mensagem, justificativa, id_cte, data);
         transacao.confirmar();
-        const QString arquivo = QDir(spdCTe->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-caneve.xml"));
+        const QString arquivo = QDir(spdCTe->DiretorioXmlDestinatario)
+                                    .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-caneve.xml"));
         const QStringList xml{QFile::exists(arquivo) ? lerArquivo(arquivo) : resposta};
         setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &xml, data);
         paginaCTe->mensagemCancelamento = mensagem;
@@ -366,7 +368,8 @@ void TF_eDoc_Nativo::previewCTe() {
                       clRed);
             return QString();
         }
-        const QString pdf = GetNomeDiretorioTemp() + texto(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        const QString pdf =
+            GetNomeDiretorioTemp() + os::accessKeyForFileName(texto(selecao, "CHAVE_ACESSO")) + QStringLiteral(".pdf");
         spdCTe->ExportarDACTEParaPDF(xml, QString(), pdf, 1);
         return pdf;
     });
@@ -420,7 +423,7 @@ void TF_eDoc_Nativo::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposA
 void TF_eDoc_Nativo::enviarEmailCTe(const QString& chave_acesso, double, double id_entidade, const QString& numero_cte,
                                     const QString& nome, double codigo_empresa, const QStringList& xml,
                                     bool exibirLogEmail) {
-    const QString arquivoXml = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".xml");
+    const QString arquivoXml = GetNomeDiretorioTemp() + os::accessKeyForFileName(chave_acesso) + QStringLiteral(".xml");
     const QString pdf = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".pdf");
     enviarEmailEntidade(
         spdCTe->EmailSettings, id_entidade, codigo_empresa,
