@@ -10,7 +10,6 @@
 #include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 #include "integrations/U_IntegracaoSafeTrace.h"
-#include "platform/os/Folders.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TDataSet.h"
 #include "platform/db/TField.h"
@@ -297,8 +296,7 @@ void TSeguimentosNFe::EnviarEmailTransportadora(TQuery* notas) {
                     for (const QString& chave : chaves) {
                         if (!notaDada(chave))
                             continue;
-                        const QString xml =
-                            c_.pastaTemporaria + os::accessKeyForFileName(chave) + QStringLiteral(".xml");
+                        const QString xml = c_.pastaTemporaria + chave + QStringLiteral(".xml");
                         QFile f(xml);
                         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
                             f.write(texto(notas, "ARQUIVO_NFE").toUtf8()) < 0)
@@ -306,8 +304,7 @@ void TSeguimentosNFe::EnviarEmailTransportadora(TQuery* notas) {
                         f.close();
                         arquivos << xml;
                         if (c_.exportarDanfe) {
-                            const QString pdf =
-                                c_.pastaTemporaria + os::accessKeyForFileName(chave) + QStringLiteral(".pdf");
+                            const QString pdf = c_.pastaTemporaria + chave + QStringLiteral(".pdf");
                             c_.exportarDanfe(notas, pdf);
                             arquivos << pdf;
                         }
