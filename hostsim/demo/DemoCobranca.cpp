@@ -249,7 +249,7 @@ std::unique_ptr<TcbTitulo> tituloCnab(int amostra) {
 // banks 341 (400 characters) and 104 (240 and 400), and the returns of banks 341 and 104 (240
 // and 400) read back, each with its collection report.
 void abrirArquivosCnab() {
-    const QString pasta = QDir(QDir::tempPath()).filePath(QStringLiteral("kevra-cnab"));
+    const QString pasta = os::temporaryFolder() + QStringLiteral("cnab");
     QDir().mkpath(pasta);
     QStringList texto;
     struct Remessa {

@@ -352,6 +352,8 @@ void abrirCentroManagerNFSe() {
 // The point of sale's CF-e SAT as the host's point-of-sale screen drives a centre: the coupon's
 // tape, and the centre's send, resend and cancellation of the coupon at the SAT of PDV 8450
 // (coupons 8450 to 8452 of company 1; the SAT's local service runs beside kevra-host).
+std::unique_ptr<TForm> janelaCFeSATDemo(TF_eDoc* centro);
+
 void abrirCFeSAT() {
     // The host's point-of-sale connection, under the name the module looks for: a session on
     // the host's own database when the host registered none.
@@ -361,8 +363,12 @@ void abrirCFeSAT() {
         conexao->DatabaseName = QString::fromLatin1(NomeConexaoPontoVenda);
         conexao->SetHandle(TDatabase::FindDatabase(QStringLiteral("Data_Base"))->Handle());
     }
-    TF_eDoc* centro = novoCentroManager();
+    janelaCFeSATDemo(novoCentroManager())->ShowModal();
+}
+
+std::unique_ptr<TForm> janelaCFeSATDemo(TF_eDoc* centro) {
     std::unique_ptr<TForm> janela(new TForm(Application));
+    janela->Name = QStringLiteral("F_FrenteCaixaCFeSAT");
     janela->setCaption(QStringLiteral("Frente de caixa (simulada): CF-e SAT do PDV 8450"));
     janela->setClientSize(720, 420);
     auto* rotulo = new TLabel(janela.get(), janela.get());
@@ -443,7 +449,7 @@ void abrirCFeSAT() {
     }
     edCupom->OnChange = [=](TObject*) { mostrarSituacao(); };
     mostrarSituacao();
-    janela->ShowModal();
+    return janela;
 }
 
 // The rows of a query on Data_Base, one per line, columns joined by " | ".
@@ -781,6 +787,10 @@ void abrirExportacaoProdutosExpedidos() {
 }
 
 }  // namespace
+
+std::unique_ptr<TForm> janelaCFeSAT(TF_eDoc* centro) {
+    return janelaCFeSATDemo(centro);
+}
 
 const std::vector<DemoEntrada>& DemoEntradas() {
     static const std::vector<DemoEntrada> entradas{

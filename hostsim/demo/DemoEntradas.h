@@ -4,7 +4,11 @@
 // romaneio or an order, a report, a bank slip), which kevra-host offers in its menus and opens
 // through the demo module's one extra export, Ex_Demo.
 
+#include <memory>
 #include <vector>
+
+class TF_eDoc;
+class TForm;
 
 struct DemoEntrada {
     const char* menu;    // the host's menu the entry appears in
@@ -18,3 +22,7 @@ const std::vector<DemoEntrada>& DemoEntradas();
 
 // The entry named `nome`, or null.
 const DemoEntrada* DemoEntradaPorNome(const char* nome);
+
+// The CF-e SAT window of the "cfe-sat" entry on the document-manager centre given, not yet shown
+// (the screen gallery shows it as the entry does).
+std::unique_ptr<TForm> janelaCFeSAT(TF_eDoc* centro);

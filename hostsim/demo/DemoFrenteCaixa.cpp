@@ -39,6 +39,7 @@ class TF_FrenteCaixaDemo : public TForm {
 public:
     TF_FrenteCaixaDemo(TComponent* owner, TCentroPDV* centro, int empresa, int pdv, TOrigemEnvio_Log origem)
         : TForm(owner), centro_(centro), empresa_(empresa), pdv_(pdv) {
+        Name = QStringLiteral("F_FrenteCaixa");
         setCaption(QStringLiteral("Frente de caixa (simulada) - empresa %1, PDV %2").arg(empresa).arg(pdv));
         resize(980, 640);
         auto* layout = new QVBoxLayout(this);
@@ -318,6 +319,10 @@ void abrirFrenteCaixa(int empresa, int pdv, TOrigemEnvio_Log origem = oePDV) {
 }
 
 }  // namespace
+
+std::unique_ptr<TForm> janelaFrenteCaixa(TCentroPDV* centro, int empresa, int pdv) {
+    return std::make_unique<TF_FrenteCaixaDemo>(Application, centro, empresa, pdv, oePDV);
+}
 
 void abrirFrenteCaixaNativo() {
     abrirFrenteCaixa<TF_eDoc_Nativo>(1, 8401);

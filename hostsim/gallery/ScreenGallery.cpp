@@ -7,6 +7,8 @@
 #include <QLineEdit>
 
 #include "platform/rtl/Exception.h"
+#include "DemoEntradas.h"
+#include "DemoFrenteCaixa.h"
 #include "HostDb.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/db/TDataSource.h"
@@ -238,6 +240,21 @@ void emContingencia(TF_eDocCentro* c) {
     c->GroupBoxMotivoContingencia->setVisible(true);
 }
 
+// The manifest page of a centre form (manifest 1 handed over) in contingency.
+template <class Centro>
+Screen manifestoEmContingencia(const QString& name) {
+    return {name, [name](Tour& tour) {
+                LimpaClausulaIn(16);
+                InsereClausulaIn(16, 1);
+                auto* centre = TForm::Create<Centro>(Application);
+                std::unique_ptr<Centro, void (*)(Centro*)> guard(centre, [](Centro* f) { f->Free(); });
+                manifestPage(centre);
+                centre->Show();
+                Application->Run(centre, [&] { emContingencia(centre); });
+                tour.visit(name, centre);
+            }};
+}
+
 // Keys of CLAUSULA_IN set as the host's screens set them before an entry.
 void chaves(int chave, std::initializer_list<double> valores) {
     LimpaClausulaIn(chave);
@@ -300,18 +317,46 @@ QList<Screen> centreScreens() {
         s << centreEntry(base + QStringLiteral("-NFSe"), manager,
                          [](IImplementsEdoc* c) { c->gerenciarNFSe(notasServico()); });
     }
-    // The document manager's printers: "Utilizar Gerenciador eDoc" ticked, the list shown.
-    s << centreEntry(
+    // The document manager's printers as a person with the service at hand sees them: the
+    // service answers (no failure banner over the group), the company lists its printers and
+    // "Utilizar Gerenciador eDoc" is ticked, the list shown under it.
+    const Screen impressoras = centreEntry(
         QStringLiteral("CentroManager-NFe-Impressoras"), true, [](IImplementsEdoc* c) { c->gerenciarNFe(101); },
         [](TF_eDocCentro* c) {
             auto* manager = static_cast<TF_eDoc*>(c);
+            manager->exibirStatusComunicacao(false);
+            c->Q_Parametros->Close();
+            c->Q_Parametros->Open();
             manager->CheckUtilizaImpressaoEdoc->setChecked(true);
             manager->CheckUtilizaImpressaoEdocClick(manager->CheckUtilizaImpressaoEdoc);
         });
-    s << centreEntry(QStringLiteral("CentroNativo-DFe"), false, [](IImplementsEdoc* c) {
-        c->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
-        c->gerenciarNFe(8800);
-    });
+    s << Screen{impressoras.name, [impressoras](Tour& tour) {
+                    const QString antes =
+                        tour.db
+                            .scalar(QStringLiteral("SELECT IMPRESSORAS_EDOC FROM KEVRA_NFE.PARAMETROS "
+                                                   "WHERE CODIGO_EMPRESA = 1"))
+                            .toString();
+                    const auto lista = [&tour](const QString& valor) {
+                        tour.db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = '%1' "
+                                                    "WHERE CODIGO_EMPRESA = 1")
+                                         .arg(valor));
+                    };
+                    lista(QString::fromUtf8("Impressora Padrão eDoc; Expedição ;Faturamento"));
+                    try {
+                        impressoras.show(tour);
+                    } catch (...) {
+                        lista(antes);
+                        throw;
+                    }
+                    lista(antes);
+                }};
+    // The received documents (DF-e) of both transports, as the host's entry-invoice screen opens them.
+    for (const bool manager : {false, true})
+        s << centreEntry(manager ? QStringLiteral("CentroManager-DFe") : QStringLiteral("CentroNativo-DFe"), manager,
+                         [](IImplementsEdoc* c) {
+                             c->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+                             c->gerenciarNFe(8800);
+                         });
     return s;
 }
 
@@ -378,6 +423,8 @@ QList<Screen> makeScreens() {
                     centre->Show();
                     tour.visit(QStringLiteral("F_eDoc_Nativo"), centre);
                 }};
+    s << manifestoEmContingencia<TF_eDoc_Nativo>(QStringLiteral("F_eDoc_Nativo-Contingencia"));
+    s << manifestoEmContingencia<TF_eDoc>(QStringLiteral("F_eDoc-Contingencia"));
     s << Screen{QStringLiteral("F_eDoc_Nativo_Romaneio"), [](Tour& tour) {
                     // The demo's load 9001 (60 notes, pending slips in red) on the romaneio page.
                     LimpaClausulaIn(14);
@@ -393,6 +440,25 @@ QList<Screen> makeScreens() {
                     tour.visit(QStringLiteral("F_eDoc_Nativo_Romaneio"), centre);
                 }};
     s << centreScreens();
+    // The point of sale: the cash-register window of company 1's PDV 8401 on the native centre's
+    // point-of-sale page, and the CF-e SAT window of PDV 8450 on the document manager's.
+    s << Screen{QStringLiteral("F_FrenteCaixa"), [](Tour& tour) {
+                    auto* centro = dynamic_cast<TF_eDocCentro*>(novoCentro(false));
+                    if (!centro)
+                        throw Exception(QStringLiteral("no centre was made for the point of sale"));
+                    std::unique_ptr<TF_eDocCentro, void (*)(TF_eDocCentro*)> guard(centro,
+                                                                                   [](TF_eDocCentro* f) { f->Free(); });
+                    const std::unique_ptr<TForm> janela = janelaFrenteCaixa(centro->pdv.get(), 1, 8401);
+                    janela->Show();
+                    tour.visit(QStringLiteral("F_FrenteCaixa"), janela.get());
+                }};
+    s << Screen{QStringLiteral("F_FrenteCaixaCFeSAT"), [](Tour& tour) {
+                    auto* centro = static_cast<TF_eDoc*>(novoCentro(true));
+                    std::unique_ptr<TF_eDoc, void (*)(TF_eDoc*)> guard(centro, [](TF_eDoc* f) { f->Free(); });
+                    const std::unique_ptr<TForm> janela = janelaCFeSAT(centro);
+                    janela->Show();
+                    tour.visit(QStringLiteral("F_FrenteCaixaCFeSAT"), janela.get());
+                }};
     s << Screen{QStringLiteral("F_ExportacaoProdutosExpedidos"), [](Tour& tour) {
                     showAndVisit(tour, new TF_ExportacaoProdutosExpedidos(Application),
                                  QStringLiteral("F_ExportacaoProdutosExpedidos"));

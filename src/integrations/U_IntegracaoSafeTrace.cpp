@@ -19,6 +19,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "shared/U_Datamodule_Library.h"
 #include "shared/U_KEVRA.h"
+#include "platform/rtl/RtlMessages.h"
 
 using namespace WSIntegracaoSafeTrace;
 
@@ -36,7 +37,7 @@ QString inteiro64(const QString& valor) {
     const QString t = valor.trimmed();
     static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,18}$"));
     if (!digitos.match(t).hasMatch())
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(valor));
+        throw Exception(rtl::messageText(rtl::Message::InvalidInteger).arg(valor));
     return t;
 }
 

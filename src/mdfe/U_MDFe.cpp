@@ -1503,9 +1503,7 @@ void TF_MDFe::exportarXML(const QString& pasta, int quantidade) {
             continue;
         }
         // The key names a file inside the chosen folder and nothing else.
-        if (chave.contains(QLatin1Char('/')) || chave.contains(QLatin1Char('\\')) || chave == QLatin1String(".."))
-            throw Exception(QStringLiteral("Chave de acesso inválida para nome de arquivo: ") + chave);
-        arquivos.append({chave + QStringLiteral(".xml"), TextoEmLinhasCRLF(xml).toUtf8()});
+        arquivos.append({os::accessKeyForFileName(chave) + QStringLiteral(".xml"), TextoEmLinhasCRLF(xml).toUtf8()});
     }
     if (arquivos.isEmpty()) {
         aviso(QStringLiteral("Nenhum XML exportado:\r\n") + ignorados.join(QStringLiteral("\r\n")));

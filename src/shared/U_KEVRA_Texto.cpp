@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/db/TQuery.h"
 #include "shared/U_KEVRA.h"
+#include "platform/rtl/RtlMessages.h"
 
 QString SubstituiTexto(const QString& Texto, const QString& Antigo, const QString& Novo) {
     if (Antigo.isEmpty())
@@ -122,7 +123,7 @@ int hexPar(const QString& texto, qsizetype posicao) {
         v = v * 16 + digito;
     }
     if (par.isEmpty() || v < 0)
-        throw EConvertError(QStringLiteral("'$%1' is not a valid integer value").arg(par));
+        throw EConvertError(rtl::messageText(rtl::Message::InvalidInteger).arg(QLatin1Char('$') + par));
     return v;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/vcl/TDateTimePicker.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TLabel.h"
+#include "platform/vcl/TcxGrid.h"
 
 namespace {
 
@@ -66,6 +67,35 @@ TEST(ScreenLayout, TheCheckNamesTheClippedAndTheCoveredControls) {
     EXPECT_TRUE(faults.contains("F_Teste.btnA and F_Teste.btnB overlap")) << faults.toStdString();
 }
 
+// The overlaps a clerk met before the gallery opened those states: a button drawn over the first
+// row of a grid (the trip page's "Averbar Seguro") and a label over a label (the status line's
+// "SEFAZ" over "SCAN"). The check names both pairs, and nothing once they stand apart.
+TEST(ScreenLayout, TheCheckNamesAButtonOverAGridAndALabelOverALabel) {
+    TForm form(nullptr);
+    form.setClientSize(400, 240);
+    auto* grid = new TcxGrid(&form, &form);
+    grid->Name = "cxGridViagem";
+    grid->setBounds(8, 8, 380, 150);
+    auto* button = new TButton(&form);
+    button->Name = "btnAverbarSeguro";
+    button->setCaption("Averbar Seguro");
+    button->setBounds(270, 30, 110, 25);
+    auto* sefaz = new TLabel(&form);
+    sefaz->Name = "lblSefaz";
+    sefaz->setCaption("SEFAZ: Em operação");
+    sefaz->setBounds(8, 200, 150, 13);
+    auto* scan = new TLabel(&form);
+    scan->Name = "lblScan";
+    scan->setCaption("SCAN: Desativado");
+    scan->setBounds(60, 200, 150, 13);
+    const QString faults = layoutFaults("F_Teste", &form).join('\n');
+    EXPECT_TRUE(faults.contains("F_Teste.cxGridViagem and F_Teste.btnAverbarSeguro overlap")) << faults.toStdString();
+    EXPECT_TRUE(faults.contains("F_Teste.lblSefaz and F_Teste.lblScan overlap")) << faults.toStdString();
+    button->setBounds(270, 165, 110, 25);
+    scan->setBounds(180, 200, 150, 13);
+    EXPECT_EQ(layoutFaults("F_Teste", &form), QStringList());
+}
+
 // A drop-down list narrower than an item cuts the item in its middle ("Falha de c…om a SEFAZ"):
 // the check names it; the module's combo box opens its list as wide as its widest item.
 TEST(ScreenLayout, TheCheckNamesADropDownListThatCutsItsItems) {
@@ -86,7 +116,8 @@ TEST(ScreenLayout, TheCheckNamesADropDownListThatCutsItsItems) {
     wrapped->view()->setMinimumWidth(0);
     wrapped->setBounds(160, 8, 120, 21);
     const QString narrow = layoutFaults("F_Teste", &form).join('\n');
-    EXPECT_TRUE(narrow.contains("F_Teste.cmbEstreita list is 120 pixels wide, its widest item needs")) << narrow.toStdString();
+    EXPECT_TRUE(narrow.contains("F_Teste.cmbEstreita list is 120 pixels wide, its widest item needs"))
+        << narrow.toStdString();
 }
 
 // Qt's own dialogs in a Portuguese session: the folder chooser and the date edits' calendar.
@@ -118,4 +149,4 @@ TEST(ScreenLayout, QtsOwnDialogsSpeakTheSessionsLanguage) {
     EXPECT_EQ(calendar->locale().language(), QLocale::Portuguese);
 }
 
-} // namespace
+}  // namespace

@@ -178,8 +178,8 @@ TEST_F(SafeTrace, SettingsAndPlatformFailuresRaiseTheirMessages) {
          "O email do destinatário de Notificação em caso de falha de envio/estrutura não está parametrizado!", false},
         {"a product without code", "update kevra_ven.produto set codigo_barra = null where sequencial_produto = 80",
          "update kevra_ven.produto set codigo_barra = '0789100001234' where sequencial_produto = 80",
-         "Falha no envio do XML. Erro: Erro na geração dos dados de Integração Safe Trace: '' is not a valid integer "
-         "value",
+         "Falha no envio do XML. Erro: Erro na geração dos dados de Integração Safe Trace: '' não é um valor inteiro "
+         "válido",
          true},
     };
     for (const Caso& c : casos) {

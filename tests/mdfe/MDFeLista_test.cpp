@@ -559,6 +559,27 @@ TEST_F(ListaMDFeSelecao, ExportSkipsAndNamesManifestsWithoutXmlOrKey) {
     }
 }
 
+// A stored key that is no access key never becomes a file's name: the export stops, naming it,
+// and writes nothing.
+TEST_F(ListaMDFeSelecao, AStoredKeyThatIsNoAccessKeyNamesNoFile) {
+    const QString chave3 = coluna("CHAVE_ACESSO", 3);
+    db.exec("UPDATE KEVRA_FIS.MDFE SET ARQUIVO_MDFE = '<a/>' WHERE ID_MDFE = 3");
+    for (const QString& ruim :
+         {QStringLiteral("../../../tmp/kevra"), chave3.left(43), chave3.left(40) + "/../", chave3.left(43) + "x"}) {
+        db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET CHAVE_ACESSO = '%1' WHERE ID_MDFE = 3").arg(ruim));
+        form->MainTable->Close();
+        form->MainTable->Open();
+        marca({3});
+        QTemporaryDir pasta;
+        screen::ScreenScript script;
+        script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
+        const screen::Raised r = screen::clickRaising(form->bExportarXML);
+        EXPECT_TRUE(r.message.startsWith(QString::fromUtf8("Valor inválido para nome de arquivo (Chave de acesso)")))
+            << ruim.toStdString() << ": " << r.message.toStdString();
+        EXPECT_TRUE(QDir(pasta.path()).entryList(QDir::Files).isEmpty()) << ruim.toStdString();
+    }
+}
+
 // Two lists open at once: each works on its own editor and the editor's own dialogs, also
 // after the other list is gone.
 TEST_F(ListaMDFeSelecao, EachListWorksOnItsOwnEditorAndDialogs) {

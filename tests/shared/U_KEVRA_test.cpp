@@ -39,7 +39,8 @@ protected:
 TEST(UKevraText, SubstituiTextoDoesNotScanReplacedText) {
     EXPECT_EQ(SubstituiTexto(QStringLiteral("aaa"), QStringLiteral("aa"), QStringLiteral("a")), QStringLiteral("aa"));
     EXPECT_EQ(SubstituiTexto(QStringLiteral("abc"), QString(), QStringLiteral("x")), QStringLiteral("abc"));
-    EXPECT_EQ(SubstituiTexto(QStringLiteral("a-b-c"), QStringLiteral("-"), QStringLiteral("--")), QStringLiteral("a--b--c"));
+    EXPECT_EQ(SubstituiTexto(QStringLiteral("a-b-c"), QStringLiteral("-"), QStringLiteral("--")),
+              QStringLiteral("a--b--c"));
 }
 
 TEST(UKevraText, JuntaLinhasTrimsEachLineAndKeepsABlankPerEmptyLine) {
@@ -110,6 +111,13 @@ TEST_F(Scrambler, UnscramblingReadsWholeHexPairsOnly) {
     EXPECT_EQ(EmbaralhaTexto(QStringLiteral("D"), s.toLower(), QStringLiteral("k")), QStringLiteral("abc"));
     for (const char* t : {"A1-1", "A1+F", "A1 F", "-1A1"})
         EXPECT_THROW(EmbaralhaTexto(QStringLiteral("D"), QString::fromLatin1(t), QString()), EConvertError) << t;
+    // The refusal speaks the session's language, as every conversion of the run-time does.
+    try {
+        EmbaralhaTexto(QStringLiteral("D"), QStringLiteral("A1ZZ"), QString());
+        ADD_FAILURE() << "no refusal";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message, QString::fromUtf8("'$ZZ' não é um valor inteiro válido"));
+    }
 }
 
 TEST(UKevraSettings, MissingSettingsFileIsAnError) {
@@ -125,7 +133,9 @@ TEST_F(UKevra, SessionRoutines) {
     EXPECT_EQ(NomeEmpresa(-3), QStringLiteral("<Todas>"));
     host.exec(QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;"));
     EXPECT_EQ(EmpresaAtual().toInt(), 1);
-    const QString razao = host.scalar(QStringLiteral("select upper(razao_social) from kevra_fis.empresa where codigo_empresa = 1")).toString();
+    const QString razao =
+        host.scalar(QStringLiteral("select upper(razao_social) from kevra_fis.empresa where codigo_empresa = 1"))
+            .toString();
     EXPECT_FALSE(razao.isEmpty());
     EXPECT_EQ(NomeEmpresa(1), razao);
     EXPECT_EQ(NomeEmpresa(99999), QString());
@@ -178,8 +188,13 @@ TEST_F(UKevra, InsereClausulaInChoosesTheColumnByType) {
     InsereClausulaIn(16, QStringLiteral("chave'--)"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from kevra.clausula_in where chave = 16 and numero = 12345")), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from kevra.clausula_in where chave = 16 and numero = 2.5")), 1);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from kevra.clausula_in where chave = 16 and data = to_date('04/03/2026','dd/mm/yyyy')")), 1);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from kevra.clausula_in where chave = 16 and caracter = 'chave''--)'")), 1);
+    EXPECT_EQ(
+        count(QStringLiteral(
+            "select count(*) from kevra.clausula_in where chave = 16 and data = to_date('04/03/2026','dd/mm/yyyy')")),
+        1);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from kevra.clausula_in where chave = 16 and caracter = 'chave''--)'")),
+        1);
     for (const QVariant& v : {QVariant(true), QVariant(), QVariant(QByteArray("x"))}) {
         try {
             InsereClausulaIn(16, v);
@@ -195,11 +210,15 @@ TEST_F(UKevra, InsereClausulaInChoosesTheColumnByType) {
 
 TEST_F(UKevra, LookupsAndSequences) {
     EXPECT_EQ(BuscaValor(QStringLiteral("KEVRA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
-                         QStringLiteral("CODIGO_EMPRESA"), QString(), 1).toInt(), 1);
+                         QStringLiteral("CODIGO_EMPRESA"), QString(), 1)
+                  .toInt(),
+              1);
     EXPECT_TRUE(BuscaValor(QStringLiteral("KEVRA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
-                           QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("1 = 0"), 1).isNull());
+                           QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("1 = 0"), 1)
+                    .isNull());
     EXPECT_TRUE(BuscaValor(QStringLiteral("KEVRA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
-                           QStringLiteral("RAZAO_SOCIAL"), QString(), QStringLiteral("x' or '1'='1")).isNull());
+                           QStringLiteral("RAZAO_SOCIAL"), QString(), QStringLiteral("x' or '1'='1"))
+                    .isNull());
     const double a = ProximoSequencial(QStringLiteral(" KEVRA_FIS.SQ_MDFE "));
     EXPECT_EQ(ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_MDFE")), a + 1);
     try {
@@ -248,12 +267,14 @@ TEST_F(UKevra, RegistroAlteradoComparesTexts) {
     TQuery q;
     q.DatabaseName = QStringLiteral("Data_Base");
     q.CachedUpdates = true;
-    q.SQL = QStringList{QStringLiteral("select codigo_empresa, razao_social from kevra_fis.empresa where codigo_empresa = 1")};
+    q.SQL = QStringList{
+        QStringLiteral("select codigo_empresa, razao_social from kevra_fis.empresa where codigo_empresa = 1")};
     EXPECT_FALSE(RegistroAlterado(&q));
     q.Open();
     EXPECT_FALSE(RegistroAlterado(&q));
     q.Edit();
-    q.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->SetAsString(q.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->AsString());
+    q.FieldByName(QStringLiteral("RAZAO_SOCIAL"))
+        ->SetAsString(q.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->AsString());
     EXPECT_FALSE(RegistroAlterado(&q));
     q.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->SetAsString(QStringLiteral("outra"));
     EXPECT_TRUE(RegistroAlterado(&q));
@@ -264,7 +285,9 @@ TEST_F(UKevra, RegistroAlteradoComparesTexts) {
     EXPECT_TRUE(RegistroAlterado(&q));
 }
 
-bool paradaTab(TControl* c) { return c->widget()->focusPolicy() & Qt::TabFocus; }
+bool paradaTab(TControl* c) {
+    return c->widget()->focusPolicy() & Qt::TabFocus;
+}
 
 struct Editor {
     const char* classe;
@@ -318,8 +341,12 @@ TEST(UKevraControls, HabilitaCampoSetsTheEditingStateOfEachKnownEditor) {
 }
 
 TEST_F(UKevra, IntegracaoConfiguradaMatchesNamesLiterally) {
-    host.exec(QStringLiteral("insert into kevra_mat.integracao_api (id_integracao_api, nome, url) values (1, 'Trafegus Rastreamento', 'http://127.0.0.1:1')"));
-    host.exec(QStringLiteral("insert into kevra_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso) values (1, 1, 'Viagem')"));
+    host.exec(
+        QStringLiteral("insert into kevra_mat.integracao_api (id_integracao_api, nome, url) values (1, 'Trafegus "
+                       "Rastreamento', 'http://127.0.0.1:1')"));
+    host.exec(
+        QStringLiteral("insert into kevra_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, "
+                       "nome_recurso) values (1, 1, 'Viagem')"));
     EXPECT_TRUE(IntegracaoConfigurada(QStringLiteral("trafegus"), QStringLiteral("VIAGEM")));
     EXPECT_FALSE(IntegracaoConfigurada(QStringLiteral("trafegus"), QStringLiteral("Token")));
     EXPECT_FALSE(IntegracaoConfigurada(QStringLiteral("%"), QStringLiteral("Viagem")));
@@ -330,18 +357,20 @@ TEST_F(UKevra, IntegracaoConfiguradaMatchesNamesLiterally) {
 TEST_F(UKevra, VerificaPermissaoCTeWarnsAndAborts) {
     host.exec(QStringLiteral("delete kevra_rh.funcionario where username = 'DEMO'"));
     screen::ScreenScript script;
-    script.expectMessage(QStringLiteral("O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário "
-                                        "aba \"Permissões\" sub-aba \"CTe\". Por Favor Verifique!"));
+    script.expectMessage(
+        QStringLiteral("O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário "
+                       "aba \"Permissões\" sub-aba \"CTe\". Por Favor Verifique!"));
     EXPECT_THROW(VerificaPermissaoCTe(), EAbort);
 }
 
 TEST_F(UKevra, VerificaHomologacaoBoleto) {
     screen::ScreenScript script;
-    script.expectDialog(vcl::DialogKind::MessageBox,
-                        QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta 123-4, espécie de "
-                                       "cobrança 00007  e não será possível a emissão do boleto, por favor, contacte o "
-                                       "administrador do sistema!"),
-                        IDOK);
+    script.expectDialog(
+        vcl::DialogKind::MessageBox,
+        QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta 123-4, espécie de "
+                       "cobrança 00007  e não será possível a emissão do boleto, por favor, contacte o "
+                       "administrador do sistema!"),
+        IDOK);
     EXPECT_FALSE(VerificaHomologacaoBoleto(QStringLiteral("123-4"), true, 99, 7));
     EXPECT_FALSE(VerificaHomologacaoBoleto(QStringLiteral("123-4"), false, 99, 7));
     EXPECT_EQ(script.seen().value(0).title, QStringLiteral(".:: Advertência ::."));

@@ -13,6 +13,7 @@
 #include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/RtlMessages.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ double numero(const Json& v) {
     bool ok = false;
     const double d = texto(v).trimmed().toDouble(&ok);
     if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(texto(v)));
+        throw EConvertError(rtl::messageText(rtl::Message::InvalidFloat).arg(texto(v)));
     return d;
 }
 
@@ -423,7 +424,7 @@ TDateTime TCieloCheckout::LeDataIso(const QString& texto) {
     if (!d.isValid())
         d = QDateTime::fromString(t, Qt::ISODate);
     if (!d.isValid())
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(texto));
+        throw EConvertError(rtl::messageText(rtl::Message::InvalidDateTime).arg(texto));
     // An offset brings the instant to UTC; "Z" or no offset at all is taken as it stands.
     if (d.timeSpec() == Qt::OffsetFromUTC)
         d = d.toUTC();
@@ -481,7 +482,7 @@ void TCieloCheckout::GravaTransacao(TQuorvidaCheckoutConn& conexao, const QStrin
     bool ok = false;
     const int status = statusTexto.trimmed().toInt(&ok);
     if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(statusTexto));
+        throw EConvertError(rtl::messageText(rtl::Message::InvalidInteger).arg(statusTexto));
     const bool captura = AOperacao == QStringLiteral("U");
     if (captura) {
         QString motivo;

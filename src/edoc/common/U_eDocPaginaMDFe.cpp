@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include "platform/os/Folders.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TMemo.h"
@@ -929,7 +930,8 @@ void TPaginaMDFe::previewMDFe() {
             selecao->Next();
             continue;
         }
-        const QString pdf = f->GetNomeDiretorioTemp() + texto(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        const QString pdf = f->GetNomeDiretorioTemp() + os::accessKeyForFileName(texto(selecao, "CHAVE_ACESSO")) +
+                            QStringLiteral(".pdf");
         f->exportarDAMDFE(selecao, pdf);
         impressos << pdf;
         selecao->Next();
@@ -952,8 +954,8 @@ void TPaginaMDFe::previewMDFe() {
 void TF_eDocCentro::exportarDAMDFE(TQuery* selecao, const QString& pdf) {
     const QString chave = texto(selecao, "CHAVE_ACESSO");
     QString xml = texto(selecao, "ARQUIVO_MDFE");
-    const QString arquivo =
-        QDir(componenteDAMDFE()->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-mdfe.xml"));
+    const QString arquivo = QDir(componenteDAMDFE()->DiretorioXmlDestinatario)
+                                .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-mdfe.xml"));
     if (xml.trimmed().isEmpty() && QFile::exists(arquivo)) {
         xml = lerArquivo(arquivo);
         paginaMDFe->gravarXMLMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(), xml);

@@ -18,6 +18,7 @@
 #include "edoc/common/U_eDocPaginaDFe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "framework/FormParts.h"
+#include "platform/os/Folders.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
@@ -760,8 +761,9 @@ void TPaginaNFe::imprimirNFeFacade() {
         // failed is logged: the others are still printed.
         try {
             if (emPdf) {
-                const QString pdf =
-                    f->GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+                const QString pdf = f->GetNomeDiretorioTemp() +
+                                    os::accessKeyForFileName(edoc::textoSeHouver(selecao, "CHAVE_ACESSO")) +
+                                    QStringLiteral(".pdf");
                 try {
                     f->exportarDanfe(selecao, pdf);
                 } catch (const EAbort&) {
@@ -821,8 +823,9 @@ void TPaginaNFe::previewNFe() {
         f->exibirLog(QStringLiteral("Realizando download da NF-e ") + edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO") +
                          QStringLiteral(" ..."),
                      clBlack);
-        const QString pdf =
-            f->GetNomeDiretorioTemp() + edoc::textoSeHouver(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        const QString pdf = f->GetNomeDiretorioTemp() +
+                            os::accessKeyForFileName(edoc::textoSeHouver(selecao, "CHAVE_ACESSO")) +
+                            QStringLiteral(".pdf");
         try {
             f->exportarDanfe(selecao, pdf);
             sDanfes << pdf;

@@ -27,6 +27,7 @@
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "framework/FormParts.h"
+#include "platform/os/Folders.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
@@ -777,7 +778,10 @@ void TF_eDocCentro::imprimirNFSe(TQuery* selecao, bool visualizar) {
         if (visualizar) {
             const QString resposta = requisitarGet(caminho + QStringLiteral("&Url=1"));
             validaException(resposta);
-            const QString pdf = QDir(GetNomeDiretorioTemp()).filePath(numero + QStringLiteral(".pdf"));
+            const QString pdf =
+                QDir(GetNomeDiretorioTemp())
+                    .filePath(os::digitsForFileName(numero, 1, 15, QStringLiteral("Número do documento")) +
+                              QStringLiteral(".pdf"));
             clienteManager->baixarPdf(resposta.trimmed(), pdf);
             os::shellOpen(pdf);
             exibirLog(QStringLiteral("NFS-e: ") + numero + QStringLiteral(" : PDF gerado em ") + pdf, clGreen);
@@ -849,7 +853,10 @@ void exportarXmlNFSe(TF_eDocCentro* f, TQuery* selecao) {
                 url.port() != base.port())
                 throw Exception(QStringLiteral("Atenção! O endereço do XML não pertence ao Manager eDoc: ") +
                                 resposta.trimmed().left(200));
-            const QString arquivo = QDir(escolha.Directory).filePath(numero + QStringLiteral(".xml"));
+            const QString arquivo =
+                QDir(escolha.Directory)
+                    .filePath(os::digitsForFileName(numero, 1, 15, QStringLiteral("Número do documento")) +
+                              QStringLiteral(".xml"));
             const QString parcial = arquivo + QStringLiteral(".parcial");
             f->clienteManager->http()->Download(url.toString(), parcial);
             QFile baixado(parcial);

@@ -24,6 +24,7 @@
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/dialogs/U_SAT.h"
+#include "platform/os/Folders.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
@@ -1104,7 +1105,7 @@ QString TCentroPDV::ImprimirNFe_NFCeManagerEdoc(const QString&, const QString& c
     const QString chave = chave_acesso.trimmed();
     if (chave.isEmpty())
         return {};
-    const QString pdf = QDir::temp().filePath(chave + QStringLiteral(".pdf"));
+    const QString pdf = os::temporaryFolder() + os::accessKeyForFileName(chave) + QStringLiteral(".pdf");
     if (TipoEnvio != teNFCE) {
         const QString endereco = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/imprime?chavenota=") + chave +
                                                   QStringLiteral("&url=1&ModoImpressao=PDF"));
@@ -1164,7 +1165,7 @@ void TCentroPDV::PreviewNFCe(const QString& chave_acesso, IFitaCupom* mmFita) {
         const QString endereco = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfce/imprime?chavenota=") + chave +
                                                   QStringLiteral("&url=1"));
         clientePDV().validaException(endereco);
-        const QString pdf = QDir::temp().filePath(chave + QStringLiteral(".pdf"));
+        const QString pdf = os::temporaryFolder() + os::accessKeyForFileName(chave) + QStringLiteral(".pdf");
         clientePDV().baixarPdf(endereco, pdf);
         os::shellOpen(pdf);
         logPDV(mmFita, kTraco, 0);
@@ -1215,7 +1216,8 @@ void TCentroPDV::RecuperarXMLNFCe(const QString& chave_acesso, IFitaCupom* mmFit
         clientePDV().validaException(resposta);
         const QString xml = limparCDATA(resposta).trimmed();
         if (!xml.isEmpty()) {
-            const QString arquivo = QDir::temp().filePath(chave_acesso.trimmed() + QStringLiteral(".xml"));
+            const QString arquivo =
+                os::temporaryFolder() + os::accessKeyForFileName(chave_acesso.trimmed()) + QStringLiteral(".xml");
             QFile f(arquivo);
             // The service's XML declares UTF-8; it is written so.
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -15,6 +15,7 @@
 #include "platform/db/TParam.h"
 #include "platform/db/TParams.h"
 #include "platform/db/TQuery.h"
+#include "platform/os/Folders.h"
 #include "platform/os/OfficeDocument.h"
 #include "platform/os/PrinterSpool.h"
 #include "platform/os/Process.h"
@@ -76,7 +77,7 @@ TF_ImprimeDocumento::TF_ImprimeDocumento(TComponent* AOwner) : TF_Print_Form5(AO
     F_ImprimeDocumento = this;
     setCaption(QStringLiteral("Impressão de Documentos"));
     setClientSize(520, 145);
-    DiretorioTemp = QDir::tempPath() + QLatin1Char('/');
+    DiretorioTemp = os::temporaryFolder();
 
     lblModelo = new TLabel(this, this);
     lblModelo->setCaption(QStringLiteral("Documento"));

@@ -531,7 +531,7 @@ QString TSAT::ImprimirCFE(const QString& chaveAcesso) {
         if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host() != FIpSat ||
             url.port() != FPortaSat.toInt())
             throw Exception(QStringLiteral("O endereço do PDF não pertence ao SAT: ") + retorno.trimmed().left(200));
-        const QString arquivo = os::temporaryFolder() + chaveAcesso + QStringLiteral(".pdf");
+        const QString arquivo = os::temporaryFolder() + os::accessKeyForFileName(chaveAcesso) + QStringLiteral(".pdf");
         F_SAT->IdHTTP1->Download(url.toString(), arquivo);
         QFile f(arquivo);
         QByteArray inicio;

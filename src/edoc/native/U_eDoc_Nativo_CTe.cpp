@@ -200,8 +200,8 @@ TRetornoManager TF_eDoc_Nativo::requisitarEnvioCTe(const TCTe& cte) {
 
 bool TF_eDoc_Nativo::retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, const QString& formaEmissao) {
     // The authorised XML the component left in the service taker's folder.
-    const QString arquivo =
-        QDir(spdCTe->DiretorioXmlTomadorServico).filePath(cte.chave_acesso + QStringLiteral("-cte.xml"));
+    const QString arquivo = QDir(spdCTe->DiretorioXmlTomadorServico)
+                                .filePath(os::accessKeyForFileName(cte.chave_acesso) + QStringLiteral("-cte.xml"));
     if (retorno.chaveAcesso == cte.chave_acesso && QFile::exists(arquivo)) {
         const QStringList lido{lerArquivo(arquivo)};
         paginaCTe->gravarXMLCTe(lido, cte.id_cte);
@@ -276,8 +276,8 @@ TRespostaCancelamentoCTe TF_eDoc_Nativo::requisitarCancelamentoCTe(TQuery* q, co
 QStringList TF_eDoc_Nativo::xmlCancelamentoCTe(const QString& chave_acesso, double,
                                                const TRespostaCancelamentoCTe& resposta, QString&) {
     // The event the component left in the recipient's folder, else its reply.
-    const QString arquivo =
-        QDir(spdCTe->DiretorioXmlDestinatario).filePath(chave_acesso + QStringLiteral("-caneve.xml"));
+    const QString arquivo = QDir(spdCTe->DiretorioXmlDestinatario)
+                                .filePath(os::accessKeyForFileName(chave_acesso) + QStringLiteral("-caneve.xml"));
     return QStringList{QFile::exists(arquivo) ? lerArquivo(arquivo) : resposta.resposta};
 }
 
@@ -293,7 +293,8 @@ void TF_eDoc_Nativo::previewCTe() {
                       clRed);
             return QString();
         }
-        const QString pdf = GetNomeDiretorioTemp() + texto(selecao, "CHAVE_ACESSO") + QStringLiteral(".pdf");
+        const QString pdf =
+            GetNomeDiretorioTemp() + os::accessKeyForFileName(texto(selecao, "CHAVE_ACESSO")) + QStringLiteral(".pdf");
         spdCTe->ExportarDACTEParaPDF(xml, QString(), pdf, 1);
         return pdf;
     });
@@ -347,7 +348,7 @@ void TF_eDoc_Nativo::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposA
 void TF_eDoc_Nativo::enviarEmailCTe(const QString& chave_acesso, double, double id_entidade, const QString& numero_cte,
                                     const QString& nome, double codigo_empresa, const QStringList& xml,
                                     bool exibirLogEmail) {
-    const QString arquivoXml = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".xml");
+    const QString arquivoXml = GetNomeDiretorioTemp() + os::accessKeyForFileName(chave_acesso) + QStringLiteral(".xml");
     const QString pdf = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".pdf");
     enviarEmailEntidade(
         spdCTe->EmailSettings, id_entidade, codigo_empresa,

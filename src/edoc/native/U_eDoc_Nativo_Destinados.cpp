@@ -8,6 +8,7 @@
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/os/Folders.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
@@ -73,8 +74,8 @@ void TF_eDoc_Nativo::processarDocumentoDestinado() {
     if (xml.trimmed().isEmpty()) {
         // The component's own copy of the received XML, kept in the store from now on.
         const QString pasta = nfe ? spdNFe->DiretorioXmlDestinatario : spdCTe->DiretorioXmlDestinatario;
-        const QString arquivo =
-            QDir(pasta).filePath(chave + (nfe ? QStringLiteral("-nfe.xml") : QStringLiteral("-cte.xml")));
+        const QString arquivo = QDir(pasta).filePath(os::accessKeyForFileName(chave) +
+                                                     (nfe ? QStringLiteral("-nfe.xml") : QStringLiteral("-cte.xml")));
         if (!QFile::exists(arquivo))
             throw Exception(QStringLiteral("O XML do documento eletrônico %1 não foi encontrado.")
                                 .arg(campo(paginaDFe->Q_NotasDestinadas, "NOTA_ENTRADA")));
@@ -85,7 +86,7 @@ void TF_eDoc_Nativo::processarDocumentoDestinado() {
         grava->ParamByName(QStringLiteral("chave"))->SetAsString(chave);
         grava->ExecSQL();
     }
-    const QString pdf = GetNomeDiretorioTemp() + chave + QStringLiteral(".pdf");
+    const QString pdf = GetNomeDiretorioTemp() + os::accessKeyForFileName(chave) + QStringLiteral(".pdf");
     if (nfe) {
         // The DANFE of a received note carries no logo of ours.
         SemLogotipo semLogo(spdNFe->DanfeSettings.LogotipoEmitente);

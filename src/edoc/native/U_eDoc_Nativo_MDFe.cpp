@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/os/Folders.h"
 #include "platform/vcl/Dialogs.h"
 #include "edoc/common/EdocApoio.h"
 #include "platform/rtl/Exception.h"
@@ -164,7 +165,8 @@ void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             if (bruto.chaveAcesso.isEmpty())
                 bruto.chaveAcesso = mdfe.chave_acesso;
             const QString arquivo =
-                QDir(spdMDFe->DiretorioXmlDestinatario).filePath(mdfe.chave_acesso + QStringLiteral("-mdfe.xml"));
+                QDir(spdMDFe->DiretorioXmlDestinatario)
+                    .filePath(os::accessKeyForFileName(mdfe.chave_acesso) + QStringLiteral("-mdfe.xml"));
             if (QFile::exists(arquivo))
                 paginaMDFe->gravarXMLMDFe(mdfe.id_mdfe, lerArquivo(arquivo));
             TRetornoManager documento = aplicarRetornoDocumento(mdfe.id_mdfe, bruto, forma.descricao);
@@ -243,7 +245,7 @@ void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe
                                      const QStringList& xml, double codigo_empresa, const QString& numero_mdfe) {
     try {
         const QString pasta = GetNomeDiretorioTemp();
-        const QString pdf = pasta + chave_acesso + QStringLiteral(".pdf");
+        const QString pdf = pasta + os::accessKeyForFileName(chave_acesso) + QStringLiteral(".pdf");
         const QString arquivoXml = pasta + chave_acesso + QStringLiteral(".xml");
         const QString conteudo = xml.join(QStringLiteral("\r\n"));
         gravarArquivo(arquivoXml, conteudo);

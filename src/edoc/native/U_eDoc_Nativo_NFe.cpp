@@ -17,6 +17,7 @@
 #include "edoc/followups/SeguimentosNFe.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 #include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/os/Folders.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
@@ -291,8 +292,8 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         for (const Nota& n : notas) {
             if (!r.recibo.isEmpty() && !sincrono)
                 gravarNumeroReciboNFe(n.id, r.recibo);
-            const QString arquivo =
-                QDir(spdNFe->DiretorioXmlDestinatario).filePath(n.chave + QStringLiteral("-nfe.xml"));
+            const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario)
+                                        .filePath(os::accessKeyForFileName(n.chave) + QStringLiteral("-nfe.xml"));
             if (QFile::exists(arquivo))
                 gravarXMLNFe(n.id, QStringList{lerArquivo(arquivo)});
         }
@@ -349,7 +350,8 @@ TRetornoManager TF_eDoc_Nativo::reenviarNFe(const QString& id_nota, const QStrin
             if (!r.recibo.isEmpty())
                 gravarNumeroReciboNFe(nota.id_nota, r.recibo);
             const QString arquivo =
-                QDir(spdNFe->DiretorioXmlDestinatario).filePath(nota.chave_acesso + QStringLiteral("-nfe.xml"));
+                QDir(spdNFe->DiretorioXmlDestinatario)
+                    .filePath(os::accessKeyForFileName(nota.chave_acesso) + QStringLiteral("-nfe.xml"));
             if (QFile::exists(arquivo)) {
                 protocolo.XML = QStringList{lerArquivo(arquivo)};
                 gravarXMLNFe(nota.id_nota, protocolo.XML);
@@ -403,7 +405,8 @@ void TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
     }
     const auto texto = [&](const char* campo) { return Q_Notas->FieldByName(QLatin1String(campo))->AsString(); };
     const auto gravarArquivo = [&](double id, const QString& chave, const QString& arquivoAtual) {
-        const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-nfe.xml"));
+        const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario)
+                                    .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-nfe.xml"));
         if (arquivoAtual.isEmpty() && QFile::exists(arquivo))
             gravarXMLNFe(id, QStringList{lerArquivo(arquivo)});
     };
@@ -624,7 +627,8 @@ QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
         return xml;
     const QString chave = selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
     const TspdNFe* componente = FIs_NFCe && spdNFCe ? spdNFCe : spdNFe;
-    const QString arquivo = QDir(componente->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-nfe.xml"));
+    const QString arquivo = QDir(componente->DiretorioXmlDestinatario)
+                                .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-nfe.xml"));
     if (!QFile::exists(arquivo))
         throw Exception(QStringLiteral("O XML da NFe %1 não foi encontrado.")
                             .arg(selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString()));
@@ -660,7 +664,7 @@ void TF_eDoc_Nativo::exportarDanfe(TQuery* selecao, const QString& pdf) {
 void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,
                                     const QString& nome, double codigo_empresa, const QStringList& xml,
                                     bool exibirLogEmail) {
-    const QString pdf = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".pdf");
+    const QString pdf = GetNomeDiretorioTemp() + os::accessKeyForFileName(chave_acesso) + QStringLiteral(".pdf");
     const QString arquivoXml = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".xml");
     enviarEmailEntidade(
         spdNFe->EmailSettings, id_entidade, codigo_empresa, QStringLiteral("NOTA FISCAL ELETRÔNICA : ") + numero,
@@ -765,8 +769,8 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
                 ConverterDataHoraSefaz(documento.dataCancelamento, documento.dataCancelamento);
             }
         }
-        const QString arquivo =
-            QDir(componente->DiretorioXmlDestinatario).filePath(chave + QStringLiteral("-caneve.xml"));
+        const QString arquivo = QDir(componente->DiretorioXmlDestinatario)
+                                    .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-caneve.xml"));
         const QString xml = QFile::exists(arquivo) ? lerArquivo(arquivo) : QString();
         if (documento.situacao != QLatin1String("C")) {
             desfazer();

@@ -9,6 +9,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TDateTime.h"
 #include "shared/U_KEVRA.h"
+#include "platform/rtl/RtlMessages.h"
 
 namespace {
 
@@ -571,7 +572,7 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
                 bool ok = false;
                 const int v = valor.toInt(&ok);
                 if (!ok)
-                    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(valor));
+                    throw EConvertError(rtl::messageText(rtl::Message::InvalidInteger).arg(valor));
                 flag = v == 1 ? QStringLiteral("1") : QStringLiteral("0");
             }
             break;

@@ -1,5 +1,6 @@
 #include "platform/db/SqliteConnection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -62,8 +63,12 @@ public:
         std::lock_guard lock(mutex_);
         if (!thread_.joinable())
             thread_ = std::thread([this] { run(); });
-        entries_.push_back({connection, std::chrono::steady_clock::now() + limit});
-        changed_.notify_one();
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        entries_.push_back({connection, deadline});
+        // The rows of one result are read each under what is left of the same limit: the
+        // deadline stays where the thread already wakes, and it need not be woken for each row.
+        if (deadline < wakeAt_)
+            changed_.notify_one();
         return std::prev(entries_.end());
     }
 
@@ -101,6 +106,7 @@ private:
                     next = std::min(next, e.deadline);
                 }
             }
+            wakeAt_ = next;
             if (next == std::chrono::steady_clock::time_point::max())
                 changed_.wait(lock);
             else
@@ -113,6 +119,7 @@ private:
     std::list<Entry> entries_;
     std::thread thread_;
     bool stop_ = false;
+    std::chrono::steady_clock::time_point wakeAt_ = std::chrono::steady_clock::time_point::min();
 };
 
 // Statements a block runs from inside the statement that is watched share its limit.
@@ -125,6 +132,72 @@ QString limitText(int ms) {
         return QStringLiteral("%1 segundo(s)").arg(ms / 1000);
     return QStringLiteral("%1 milissegundo(s)").arg(ms);
 }
+
+void sayTheLimitStoppedIt(EDatabaseError& e, int limit) {
+    e.Message += QStringLiteral("\nO comando foi interrompido por passar do tempo limite de %1.").arg(limitText(limit));
+}
+
+// The rows of a result are read under the limit of the statement that made it: the time its
+// fetches take adds to the time execute() took, and the time between two fetches (a grid
+// waiting for its user) does not count.
+class WatchedCursor : public Cursor {
+public:
+    WatchedCursor(std::unique_ptr<Cursor> inner, SqliteConnection* connection, int limitMs,
+                  std::chrono::steady_clock::duration left)
+        : inner_(std::move(inner)), connection_(connection), limitMs_(limitMs), left_(left) {}
+
+    const QVector<ColumnInfo>& columns() const override { return inner_->columns(); }
+    QVariant value(int column) const override { return inner_->value(column); }
+    void read(int column, RowStore& store, int slot, int field) const override {
+        inner_->read(column, store, slot, field);
+    }
+    void readRow(const ColumnRead* reads, int count, RowStore& store, int slot) const override {
+        inner_->readRow(reads, count, store, slot);
+    }
+
+    bool fetch() override {
+        if (watchedDepth > 0)
+            return inner_->fetch();
+        StatementWatch& watch = StatementWatch::instance();
+        const auto start = std::chrono::steady_clock::now();
+        const StatementWatch::Handle handle = watch.arm(
+            connection_,
+            std::max(std::chrono::duration_cast<std::chrono::milliseconds>(left_), std::chrono::milliseconds(1)));
+        ++watchedDepth;
+        struct Leave {
+            WatchedCursor& cursor;
+            StatementWatch& watch;
+            StatementWatch::Handle handle;
+            std::chrono::steady_clock::time_point start;
+            bool done = false;
+            bool finish() {
+                done = true;
+                --watchedDepth;
+                cursor.left_ -= std::chrono::steady_clock::now() - start;
+                return watch.disarm(handle);
+            }
+            ~Leave() {
+                if (!done)
+                    finish();
+            }
+        } leave{*this, watch, handle, start};
+        try {
+            const bool more = inner_->fetch();
+            leave.finish();
+            return more;
+        } catch (EDatabaseError& e) {
+            if (leave.finish())
+                sayTheLimitStoppedIt(e, limitMs_);
+            throw;
+        }
+    }
+
+private:
+    std::unique_ptr<Cursor> inner_;
+    SqliteConnection* connection_;
+    int limitMs_;
+    std::chrono::steady_clock::duration left_;
+};
 
 }  // namespace
 
@@ -207,14 +280,18 @@ ExecResult SqliteConnection::execute(const QString& sql, ParamList& params) {
                 finish();
         }
     } leave{watch, handle};
+    const auto start = std::chrono::steady_clock::now();
     try {
         ExecResult r = executeUnwatched(sql, params);
         leave.finish();
+        if (r.cursor)
+            r.cursor = std::make_unique<WatchedCursor>(
+                std::move(r.cursor), this, limit,
+                std::chrono::milliseconds(limit) - (std::chrono::steady_clock::now() - start));
         return r;
     } catch (EDatabaseError& e) {
         if (leave.finish())
-            e.Message +=
-                QStringLiteral("\nO comando foi interrompido por passar do tempo limite de %1.").arg(limitText(limit));
+            sayTheLimitStoppedIt(e, limit);
         throw;
     }
 }

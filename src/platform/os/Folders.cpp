@@ -103,4 +103,8 @@ QString digitsForFileName(const QString& value, int minLength, int maxLength, co
     return value;
 }
 
+QString accessKeyForFileName(const QString& key) {
+    return digitsForFileName(key, 44, 44, QStringLiteral("Chave de acesso"));
+}
+
 }  // namespace os

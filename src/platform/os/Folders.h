@@ -35,5 +35,7 @@ QString specialFolder(int csidl);
 // Exception naming what the value is meant to be (an access key, a document number) otherwise,
 // so no path is ever built from a value that could climb out of its folder.
 QString digitsForFileName(const QString& value, int minLength, int maxLength, const QString& what);
+// An electronic document's access key (44 digits) as above.
+QString accessKeyForFileName(const QString& key);
 
 }  // namespace os

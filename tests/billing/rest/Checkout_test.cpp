@@ -17,6 +17,7 @@
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/QuorvidaCheckout.API.Conn.h"
 #include "billing/rest/Webhooks.API.Conn.h"
+#include "platform/rtl/Exception.h"
 
 namespace {
 
@@ -319,6 +320,12 @@ TEST(CheckoutHelpers, StatusNamesFieldSearchAndDates) {
     EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T15:00:00+02:00")), trezeHoras);
     EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T10:00:00Z")), dezHoras);
     EXPECT_DOUBLE_EQ(TCieloCheckout::LeDataIso(QStringLiteral("2026-12-14T10:00:00")), dezHoras);
+    try {
+        TCieloCheckout::LeDataIso(QStringLiteral("31/02/2026"));
+        ADD_FAILURE() << "no refusal";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message, QString::fromUtf8("'31/02/2026' não é uma data e hora válida"));
+    }
     // The expired-link reply: the local time with "Z", read back as that same local time.
     SetClock([] { return QDateTime(QDate(2026, 12, 14), QTime(9, 30, 15, 250)); });
     const auto expirado = nlohmann::ordered_json::parse(TQuorvidaCheckoutConn::MontaJsonLinkExpirado().toStdString());

@@ -14,6 +14,7 @@
 #include "ScreenScript.h"
 #include "edoc/dialogs/U_ImprimeDocumento.h"
 #include "platform/db/TParams.h"
+#include "platform/os/Folders.h"
 #include "platform/os/OfficeDocument.h"
 #include "platform/report/Report.h"
 #include "platform/vcl/DialogRequest.h"
@@ -76,6 +77,8 @@ protected:
 TEST_F(ImprimeDocumentoModelos, ADocumentPerRecordNamedAfterTheModel) {
     modeloTresRegistros();
     std::unique_ptr<TF_ImprimeDocumento> f(new TF_ImprimeDocumento(Application));
+    // The documents go to the person's own temporary folder, never the shared one.
+    EXPECT_EQ(f->DiretorioTemp, os::temporaryFolder());
     f->DiretorioTemp = dir.path() + QLatin1Char('/');
     screen::ScreenScript script;
     script.expectMessage(QStringLiteral("Processo Concluído!"));

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/db/SqliteColumnValue.h"
+#include "platform/db/oracle/OracleError.h"
 #include "platform/db/oracle/StatementShelf.h"
 #include "platform/db/oracle/Translation.h"
 
@@ -76,7 +77,17 @@ bool OracleCursor::fetch() {
     }
     if (done_)
         return false;
-    if (!statement_->step()) {
+    bool more = false;
+    try {
+        more = statement_->step();
+    } catch (const EDatabaseError&) {
+        // A later row fails in the dialect's words as the first one does (an interrupted read
+        // is ORA-01013); any other failure goes on as the engine said it.
+        sqlite3* db = sqlite3_db_handle(statement_->handle());
+        raiseSqliteLimitOrFault(db, sqlite3_extended_errcode(db));
+        throw;
+    }
+    if (!more) {
         done_ = true;
         return false;
     }
