@@ -144,9 +144,12 @@ struct NfeAuthoritySimulator::Private {
         };
         if (!X::verifySignature(note, QStringLiteral("infNFe"), options.clientCa))
             return verdict(QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado"));
-        const QString composed = X::text(ide, QStringLiteral("cUF")) + key.mid(2, 4) +
-                                 X::text(inf, QStringLiteral("emit/CNPJ")).rightJustified(14, QLatin1Char('0')) +
-                                 X::text(ide, QStringLiteral("mod")) +
+        // Every part of the key against the note: the year and month of its emission, the
+        // emitter's CNPJ or CPF among them.
+        const QString emitted = X::text(ide, QStringLiteral("dhEmi"));
+        const QString emitter = X::text(inf, QStringLiteral("emit/CNPJ")) + X::text(inf, QStringLiteral("emit/CPF"));
+        const QString composed = X::text(ide, QStringLiteral("cUF")) + emitted.mid(2, 2) + emitted.mid(5, 2) +
+                                 emitter.rightJustified(14, QLatin1Char('0')) + X::text(ide, QStringLiteral("mod")) +
                                  X::text(ide, QStringLiteral("serie")).rightJustified(3, QLatin1Char('0')) +
                                  X::text(ide, QStringLiteral("nNF")).rightJustified(9, QLatin1Char('0')) +
                                  X::text(ide, QStringLiteral("tpEmis")) +

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "platform/rtl/Exception.h"
+#include "AuthorityRules.h"
 #include "HostDb.h"
 #include "PkgMdfe.h"
 #include "platform/db/SqliteConnection.h"
@@ -396,4 +397,25 @@ TEST(HostMdfeSeed, ManifestsAreCompleteAndCoherent) {
         const int max = db.scalar(QStringLiteral("SELECT MAX(%1) FROM KEVRA_FIS.%2").arg(id, QLatin1String(table))).toInt();
         EXPECT_GT(next, max) << table;
     }
+}
+
+// The demo's sent manifests carry keys of their own emission dates, so a consultation from the
+// demo host is answered as the authority answers a recent manifest (never "muito antiga").
+TEST(HostMdfeSeed, EverySentManifestIsConsultableOnTheDayTheDemoIsMade) {
+    HostDb db;
+    db::ParamList none;
+    db::ExecResult rows = db.host().execute(
+        QStringLiteral("SELECT ID_MDFE, CHAVE_ACESSO, TO_CHAR(DATA_EMISSAO, 'YYMM') FROM KEVRA_FIS.MDFE "
+                       "WHERE SITUACAO_MDFE <> 'D' ORDER BY ID_MDFE"),
+        none);
+    int manifests = 0;
+    while (rows.cursor && rows.cursor->fetch()) {
+        ++manifests;
+        const QString key = rows.cursor->value(1).toString();
+        EXPECT_EQ(key.mid(2, 4), rows.cursor->value(2).toString()) << "manifest " << rows.cursor->value(0).toInt();
+        const hostsim::AuthorityVerdict v = hostsim::accessKeyRules(key, {}, QDateTime::currentDateTimeUtc(), true);
+        EXPECT_FALSE(v.rejected()) << "manifest " << rows.cursor->value(0).toInt() << " " << key.toStdString() << ": "
+                                   << v.status.toStdString() << " " << v.reason.toStdString();
+    }
+    EXPECT_GE(manifests, 5);
 }

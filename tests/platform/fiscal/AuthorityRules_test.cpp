@@ -22,6 +22,7 @@
 #include "platform/fiscal/GzipData.h"
 #include "platform/fiscal/TspdCTe.h"
 #include "platform/fiscal/TspdMDFe.h"
+#include "platform/fiscal/TspdNFe.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rtl/Exception.h"
 #include "platform/xml/XmlDocument.h"
@@ -41,6 +42,69 @@ QString rulesTag(const QString& xml, const QString& name) {
         .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
         .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
 }
+
+// The text of the first element named tag at or after from; where it starts in *at.
+QString fieldText(const QString& xml, const QString& tag, qsizetype from = 0, qsizetype* at = nullptr) {
+    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
+    const qsizetype start = from < 0 ? -1 : xml.indexOf(open, from);
+    if (start < 0)
+        return {};
+    const qsizetype begin = start + open.size();
+    if (at)
+        *at = begin;
+    return xml.mid(begin, xml.indexOf(QLatin1Char('<'), begin) - begin);
+}
+
+// The document with one field changed: "nNF", or "emit/CNPJ" for the first CNPJ of a group.
+QString withField(QString xml, const QString& path, const QString& value) {
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    const qsizetype from = slash < 0 ? 0 : xml.indexOf(QLatin1Char('<') + path.left(slash) + QLatin1Char('>'));
+    qsizetype at = -1;
+    const QString old = fieldText(xml, path.mid(slash + 1), from, &at);
+    return at < 0 ? xml : xml.replace(at, old.size(), value);
+}
+
+// The first emission date of a document moved a month back, its key left as it was.
+QString emittedAMonthBefore(const QString& xml) {
+    const QString emitted = fieldText(xml, QStringLiteral("dhEmi"));
+    const QDate day = QDate::fromString(emitted.left(10), Qt::ISODate).addMonths(-1);
+    return withField(xml, QStringLiteral("dhEmi"), day.toString(Qt::ISODate) + emitted.mid(10));
+}
+
+// One authority's reception through its component: how its documents name the key's parts,
+// a document it would authorise, and how the component signs and sends one.
+struct Reception {
+    const char* what;     // "NF-e"
+    QString idPrefix;     // before the key in the Id attribute
+    QString number;       // the tag of the number
+    QString code;         // the tag of the numeric code
+    QString keyMismatch;  // the code of a key other than its fields' concatenation
+    QString keyMismatchReason;
+    QString unsignedDocument;
+    std::function<QString(const QString&)> sign;
+    std::function<QString(const QString&, bool production)> send;
+
+    // The document with its key composed again from its fields, as the emitter's system does.
+    QString rekeyed(QString xml) const {
+        const QString old =
+            QRegularExpression(QStringLiteral("Id=\"%1(\\d{44})\"").arg(idPrefix)).match(xml).captured(1);
+        const QString emitted = fieldText(xml, QStringLiteral("dhEmi"));
+        const QString key = fiscal::AccessKey::compose(
+            fieldText(xml, QStringLiteral("cUF")), emitted.mid(2, 2) + emitted.mid(5, 2),
+            fieldText(xml, QStringLiteral("CNPJ"), xml.indexOf(QStringLiteral("<emit>"))),
+            fieldText(xml, QStringLiteral("mod")), fieldText(xml, QStringLiteral("serie")), fieldText(xml, number),
+            fieldText(xml, QStringLiteral("tpEmis")), fieldText(xml, code));
+        xml = withField(xml, QStringLiteral("cDV"), key.right(1));
+        return xml.replace(old, key);
+    }
+    // The sound document under its own number, with other fields changed before its key is made.
+    QString numbered(int n, const QList<std::pair<QString, QString>>& changes = {}) const {
+        QString xml = withField(unsignedDocument, number, QString::number(n));
+        for (const auto& [field, value] : changes)
+            xml = withField(xml, field, value);
+        return rekeyed(xml);
+    }
+};
 
 // One consultation service of a simulator, as its WSDL publishes it.
 struct Consultation {
@@ -329,56 +393,142 @@ TEST_F(AuthorityRulesTest, SynchronousReceptionsRefuseADataAreaTheyCannotDecompr
         }
 }
 
-// A manifest sent synchronously goes on the wire as SOAP 1.2 with the service's action, the
-// MDF-e header, and the signed document gzip-compressed in Base64 as mdfeDadosMsg's text.
-TEST_F(AuthorityRulesTest, TheSynchronousSendGoesCompressedAndDecodesToTheSignedDocument) {
-    fakehttp::FakeHttpServer server;
-    const QString ns = QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc");
-    server.reply("POST", "/homologacao/ws/MDFeRecepcaoSinc",
-                 {200,
-                  "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
-                  "<mdfeRecepcaoResult xmlns=\"" +
-                      ns.toStdString() +
-                      "\"><retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
-                      "<cUF>41</cUF><verAplic>X</verAplic><cStat>999</cStat><xMotivo>x</xMotivo></retMDFe>"
-                      "</mdfeRecepcaoResult></soap12:Body></soap12:Envelope>",
-                  "application/soap+xml; charset=utf-8"});
-    const QString config = dir->filePath(QStringLiteral("wire.ini"));
-    writeText(config,
-              hostsim::MdfeAuthoritySimulator::componentConfiguration(
-                  QString::fromStdString(server.baseUrl()), dir->filePath(QStringLiteral("xml")), certs.caCert));
-    TspdMDFe component;
-    component.LoadConfig(config);
+namespace {
+
+QString lastTag(const QString& xml, const QString& name) {
+    QString last;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("<(?:\\w+:)?%1>([^<]*)</").arg(name)).globalMatch(xml);
+    while (it.hasNext())
+        last = it.next().captured(1);
+    return last;
+}
+
+template <class Component>
+void configureComponent(Component& component, const QString& path, const QString& configuration,
+                        const hostsim::LoopbackCertificates& certs) {
+    writeText(path, configuration);
+    component.LoadConfig(path);
     component.CNPJ = kRulesCnpj;
     component.UF = QStringLiteral("PR");
     component.CaminhoCertificado = certs.clientPkcs12;
     component.SenhaCertificado = kRulesPassword;
-    const QString signedXml =
-        component.AssinarMDFe(component.ConverterTx2ParaXml(readText(dataFile(QStringLiteral("mdfe-completo.tx2")))));
-    component.EnviarMDFeSincrono(signedXml);
+}
 
-    const auto request = server.lastRequest();
+// The NF-e fixture as a sound note of PR, its key composed from its fields.
+QString soundNoteTx2() {
+    const QString code = QStringLiteral("31415926");
+    const QString key =
+        fiscal::AccessKey::compose(QStringLiteral("41"), QStringLiteral("2405"), kRulesCnpj, QStringLiteral("55"),
+                                   QStringLiteral("1"), QStringLiteral("8001"), QStringLiteral("1"), code);
+    return readText(dataFile(QStringLiteral("nfe-nota.tx2")))
+        .replace(QStringLiteral("{CHAVE}"), key)
+        .replace(QStringLiteral("{CNF}"), code)
+        .replace(QStringLiteral("{NUMERO}"), QStringLiteral("8001"))
+        .replace(QStringLiteral("{TPEMIS}"), QStringLiteral("1"))
+        .replace(QStringLiteral("{CDV}"), key.right(1))
+        .replace(QStringLiteral("{DESTINATARIO}"), QStringLiteral("45997418000153"));
+}
+
+// A synchronous reception's request as it went on the wire: SOAP 1.2 with the service's action,
+// the message element in the service's namespace and, as its text, the signed document
+// gzip-compressed in Base64; the message element's parent is returned for the header's checks.
+xml::Document expectCompressedOnTheWire(const fakehttp::Request& request, const QString& ns, const char* operation,
+                                        const QString& element, const QString& signedXml) {
     EXPECT_EQ(request.header("Content-Type"),
-              "application/soap+xml; charset=utf-8; action=\"" + ns.toStdString() + "/mdfeRecepcao\"");
-    const xml::Document envelope = xml::Document::fromBytes(QByteArray::fromStdString(request.body));
-    const xml::Element header =
-        envelope.root().firstChild(QStringLiteral("Header")).firstChild(QStringLiteral("mdfeCabecMsg"));
-    EXPECT_EQ(header.namespaceUri(), ns);
-    EXPECT_EQ(header.childText(QStringLiteral("cUF")), QStringLiteral("41"));
-    EXPECT_EQ(header.childText(QStringLiteral("versaoDados")), QStringLiteral("3.00"));
-    const xml::Element data =
-        envelope.root().firstChild(QStringLiteral("Body")).firstChild(QStringLiteral("mdfeDadosMsg"));
+              "application/soap+xml; charset=utf-8; action=\"" + ns.toStdString() + '/' + operation + '"');
+    xml::Document envelope = xml::Document::fromBytes(QByteArray::fromStdString(request.body));
+    const xml::Element data = envelope.root().firstChild(QStringLiteral("Body")).firstChild(element);
     EXPECT_EQ(data.namespaceUri(), ns);
     EXPECT_TRUE(data.firstChild().isNull()) << "no inline XML";
     const QByteArray gzip = QByteArray::fromBase64(data.text().toLatin1());
-    ASSERT_GE(gzip.size(), 2);
-    EXPECT_EQ(quint8(gzip[0]), 0x1f);
-    EXPECT_EQ(quint8(gzip[1]), 0x8b);
+    EXPECT_GE(gzip.size(), 2);
+    if (gzip.size() >= 2) {
+        EXPECT_EQ(quint8(gzip[0]), 0x1f);
+        EXPECT_EQ(quint8(gzip[1]), 0x8b);
+    }
     const auto inflated = fiscal::gzipDecompress(gzip);
-    ASSERT_TRUE(inflated);
-    QString sent = QString::fromUtf8(*inflated);
-    EXPECT_EQ(xml::Document::fromString(sent).toString(), xml::Document::fromString(signedXml).toString());
-    EXPECT_FALSE(sent.contains(QLatin1Char('\n'))) << "no edit characters in the signed document";
+    EXPECT_TRUE(inflated);
+    if (inflated) {
+        const QString sent = QString::fromUtf8(*inflated);
+        EXPECT_EQ(xml::Document::fromString(sent).toString(), xml::Document::fromString(signedXml).toString());
+        EXPECT_FALSE(sent.contains(QLatin1Char('\n'))) << "no edit characters in the signed document";
+    }
+    return envelope;
+}
+
+std::string replyOn(const QString& ns, const char* result, const char* document) {
+    return "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><" +
+           std::string(result) + " xmlns=\"" + ns.toStdString() + "\">" + document + "</" + result +
+           "></soap12:Body></soap12:Envelope>";
+}
+
+}  // namespace
+
+// A document sent synchronously goes on the wire as SOAP 1.2 with the service's action and, as
+// the message element's text, the signed document gzip-compressed in Base64: the manifest with
+// the MDF-e header, the CT-e without a header.
+TEST_F(AuthorityRulesTest, TheSynchronousSendsGoCompressedAndDecodeToTheSignedDocument) {
+    fakehttp::FakeHttpServer server;
+    const QString base = QString::fromStdString(server.baseUrl());
+    TspdMDFe m;
+    configureComponent(m, dir->filePath(QStringLiteral("wire.ini")),
+                       hostsim::MdfeAuthoritySimulator::componentConfiguration(
+                           base, dir->filePath(QStringLiteral("xml")), certs.caCert),
+                       certs);
+    TspdCTe c;
+    configureComponent(c, dir->filePath(QStringLiteral("wire-cte.ini")),
+                       hostsim::CteAuthoritySimulator::componentConfiguration(
+                           base, dir->filePath(QStringLiteral("xml")), certs.caCert),
+                       certs);
+    const struct {
+        const char* path;
+        QString ns;
+        const char* operation;
+        QString element;
+        QString header;  // empty: the service takes none
+        std::string reply;
+        std::function<QString()> send;  // the signed document it sent
+    } sends[] = {
+        {"/homologacao/ws/MDFeRecepcaoSinc",
+         QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc"), "mdfeRecepcao",
+         QStringLiteral("mdfeDadosMsg"), QStringLiteral("mdfeCabecMsg"),
+         replyOn(QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc"), "mdfeRecepcaoResult",
+                 "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
+                 "<cUF>41</cUF><verAplic>X</verAplic><cStat>999</cStat><xMotivo>x</xMotivo></retMDFe>"),
+         [&] {
+             const QString signedXml =
+                 m.AssinarMDFe(m.ConverterTx2ParaXml(readText(dataFile(QStringLiteral("mdfe-completo.tx2")))));
+             m.EnviarMDFeSincrono(signedXml);
+             return signedXml;
+         }},
+        {"/PR/homologacao/ws/CTeRecepcaoSincV4",
+         QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4"), "cteRecepcao",
+         QStringLiteral("cteDadosMsg"), QString(),
+         replyOn(QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4"), "cteRecepcaoSincResult",
+                 "<retCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                 "<cUF>41</cUF><verAplic>X</verAplic><cStat>999</cStat><xMotivo>x</xMotivo></retCTe>"),
+         [&] {
+             const QString signedXml =
+                 c.AssinarCT(c.GerarXMLporTX2(readText(dataFile(QStringLiteral("cte-rodoviario.tx2")))));
+             c.EnviarCTSincrono(signedXml);
+             return signedXml;
+         }},
+    };
+    for (const auto& s : sends) {
+        server.reply("POST", s.path, {200, s.reply, "application/soap+xml; charset=utf-8"});
+        const QString signedXml = s.send();
+        const xml::Document envelope =
+            expectCompressedOnTheWire(server.lastRequest(), s.ns, s.operation, s.element, signedXml);
+        const xml::Element header = envelope.root().firstChild(QStringLiteral("Header"));
+        if (s.header.isEmpty()) {
+            EXPECT_TRUE(header.firstChild().isNull()) << s.path << ": no header";
+            continue;
+        }
+        EXPECT_EQ(header.firstChild(s.header).namespaceUri(), s.ns);
+        EXPECT_EQ(header.firstChild(s.header).childText(QStringLiteral("cUF")), QStringLiteral("41"));
+        EXPECT_EQ(header.firstChild(s.header).childText(QStringLiteral("versaoDados")), QStringLiteral("3.00"));
+    }
 }
 
 // The documents' own rules through the components: a document of another environment or state,
@@ -480,5 +630,165 @@ TEST(MdfeLaterLoading, RulesAnswerWithTheirCodes) {
         const hostsim::MdfeRuleVerdict v = hostsim::checkMdfeRules(in, {});
         EXPECT_EQ(v.status, QLatin1String(c.status)) << c.what << ": " << v.reason.toStdString();
         EXPECT_TRUE(v.reason.contains(QString::fromUtf8(c.reason))) << c.what << ": " << v.reason.toStdString();
+    }
+}
+
+// The rules on the document a reception gets, each with its code and the authority's text, on
+// each of the three authorities: the emitter against the certificate, the document's state and
+// environment against the service's, its signature, its key against its fields, the same
+// document again and the same number under another key.
+TEST_F(AuthorityRulesTest, EachReceptionRefusesTheDocumentsRulesWithTheAuthoritysCodesAndTexts) {
+    mdfe->setClock(QDateTime::fromString(QStringLiteral("2024-05-02T09:00:00-03:00"), Qt::ISODate));
+    TspdMDFe m;
+    configureComponent(m, dir->filePath(QStringLiteral("rules-mdfe.ini")),
+                       hostsim::MdfeAuthoritySimulator::componentConfiguration(
+                           mdfe->baseUrl(), dir->filePath(QStringLiteral("rules-mdfe")), certs.caCert),
+                       certs);
+    TspdNFe n;
+    configureComponent(n, dir->filePath(QStringLiteral("rules-nfe.ini")),
+                       hostsim::NfeAuthoritySimulator::componentConfiguration(
+                           nfe->baseUrl(), dir->filePath(QStringLiteral("rules-nfe")), certs.caCert),
+                       certs);
+    TspdCTe c;
+    configureComponent(c, dir->filePath(QStringLiteral("rules-cte.ini")),
+                       hostsim::CteAuthoritySimulator::componentConfiguration(
+                           cte->baseUrl(), dir->filePath(QStringLiteral("rules-cte")), certs.caCert),
+                       certs);
+    const QString concatenation = QStringLiteral(
+        "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a "
+        "concatenacao dos campos correspondentes");
+    const Reception receptions[] = {
+        {"MDF-e", QStringLiteral("MDFe"), QStringLiteral("nMDF"), QStringLiteral("cMDF"), QStringLiteral("502"),
+         concatenation, m.ConverterTx2ParaXml(readText(dataFile(QStringLiteral("mdfe-completo.tx2")))),
+         [&](const QString& xml) { return m.AssinarMDFe(xml); },
+         [&](const QString& xml, bool production) {
+             m.Ambiente = production ? 0 : 1;
+             return m.EnviarMDFeSincrono(xml);
+         }},
+        {"NF-e", QStringLiteral("NFe"), QStringLiteral("nNF"), QStringLiteral("cNF"), QStringLiteral("502"),
+         concatenation, n.ConverterLoteParaXml(soundNoteTx2(), lkTXTDataSet, QStringLiteral("pl_010b"), false),
+         [&](const QString& xml) { return n.AssinarNota(xml); },
+         [&](const QString& xml, bool production) {
+             n.Ambiente = production ? 0 : 1;
+             return n.EnviarNFSincrono(QStringLiteral("1"), xml, false);
+         }},
+        {"CT-e", QStringLiteral("CTe"), QStringLiteral("nCT"), QStringLiteral("cCT"), QStringLiteral("227"),
+         QStringLiteral("Rejeicao: Chave de Acesso do Campo Id difere da concatenacao dos campos correspondentes"),
+         c.GerarXMLporTX2(readText(dataFile(QStringLiteral("cte-rodoviario.tx2")))),
+         [&](const QString& xml) { return c.AssinarCT(xml); },
+         [&](const QString& xml, bool production) {
+             c.Ambiente = production ? 0 : 1;
+             return c.EnviarCTSincrono(xml);
+         }},
+    };
+    for (const Reception& r : receptions) {
+        int number = 8100;
+        const auto sent = [&](const QString& xml, bool production = false) { return r.send(r.sign(xml), production); };
+        const auto expect = [&](const char* rule, const QString& reply, const QString& status, const QString& reason) {
+            EXPECT_EQ(lastTag(reply, QStringLiteral("cStat")), status)
+                << r.what << " / " << rule << ": " << reply.toStdString();
+            EXPECT_TRUE(lastTag(reply, QStringLiteral("xMotivo")).startsWith(reason))
+                << r.what << " / " << rule << ": " << reply.toStdString();
+        };
+        expect("an emitter of another company than the certificate's",
+               sent(r.numbered(++number, {{QStringLiteral("emit/CNPJ"), QStringLiteral("45997418000153")}})),
+               QStringLiteral("213"),
+               QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"));
+        expect("a document of another state",
+               sent(r.numbered(++number, {{QStringLiteral("cUF"), QStringLiteral("35")}})), QStringLiteral("226"),
+               QStringLiteral("Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"));
+        expect("a homologation document sent to production", sent(r.numbered(++number), true), QStringLiteral("252"),
+               QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento"));
+        QString altered = r.sign(r.numbered(++number));
+        const QString emitted = fieldText(altered, QStringLiteral("dhEmi"));
+        altered =
+            withField(altered, QStringLiteral("dhEmi"), emitted.left(17) + QStringLiteral("59") + emitted.mid(19));
+        expect("changed after signing", r.send(altered, false), QStringLiteral("297"),
+               QStringLiteral("Rejeicao: Assinatura difere do calculado"));
+        expect("a key of another month than the emission's", sent(emittedAMonthBefore(r.numbered(++number))),
+               r.keyMismatch, r.keyMismatchReason);
+        expect("a key of another emitter than the document's",
+               sent(withField(r.numbered(++number), QStringLiteral("emit/CNPJ"), QStringLiteral("11222333000262"))),
+               r.keyMismatch, r.keyMismatchReason);
+
+        const QString sound = r.numbered(++number);
+        const QString first = sent(sound);
+        ASSERT_EQ(lastTag(first, QStringLiteral("cStat")), QStringLiteral("100"))
+            << r.what << ": " << first.toStdString();
+        const QString protocol = lastTag(first, QStringLiteral("nProt"));
+        const QString key = lastTag(first, QStringLiteral("ch") + r.idPrefix);
+        expect("the same document again", sent(sound), QStringLiteral("204"),
+               QStringLiteral("Rejeicao: Duplicidade de %1 [nProt:%2][dhAut:").arg(QLatin1String(r.what), protocol));
+        expect("the same number under another key",
+               sent(r.rekeyed(withField(sound, r.code, QStringLiteral("27182818")))), QStringLiteral("539"),
+               QStringLiteral("Rejeicao: Duplicidade de %1, com diferenca na Chave de Acesso [ch%2:%3][nProt:%4]")
+                   .arg(QLatin1String(r.what), r.idPrefix, key, protocol));
+    }
+    mdfe->setClock({});
+}
+
+// The authorities write their times in the legal time of the state they serve, with its offset:
+// the MDF-e one in the time of the state its header names, the NF-e and CT-e ones in that of the
+// state at whose address they answer.
+TEST_F(AuthorityRulesTest, EachAuthorityAnswersInTheTimeOfTheStateItServes) {
+    const QString m = QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico");
+    const QString n = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4");
+    const QString c = QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4");
+    const auto mdfeStatus = [&](const char* cUF) {
+        return Consultation{
+            "MDF-e",
+            mdfe->baseUrl() + QStringLiteral("/homologacao/ws/MDFeStatusServico"),
+            m,
+            m + QStringLiteral("/mdfeStatusServicoMDF"),
+            QStringLiteral("mdfeDadosMsg"),
+            QStringLiteral("<mdfeCabecMsg xmlns=\"%1\"><cUF>%2</cUF><versaoDados>3.00</versaoDados></mdfeCabecMsg>")
+                .arg(m, QLatin1String(cUF)),
+            {},
+            QStringLiteral("<consStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                           "<tpAmb>2</tpAmb><xServ>STATUS</xServ></consStatServMDFe>"),
+            {}};
+    };
+    // The NF-e and CT-e status services, at the address of a state, for the cUF of that state.
+    const auto stateStatus = [](const char* what, const QString& base, const QString& ns, const char* operation,
+                                const char* root, const char* uf) {
+        const QString service = ns.section(QLatin1Char('/'), -1);
+        const QString document = ns.section(QStringLiteral("/wsdl/"), 0, 0);
+        return Consultation{
+            what,
+            base + QStringLiteral("/%1/homologacao/ws/%2").arg(QLatin1String(uf), service),
+            ns,
+            ns + QLatin1Char('/') + QLatin1String(operation),
+            document.section(QLatin1Char('/'), -1) + QStringLiteral("DadosMsg"),
+            {},
+            {},
+            QStringLiteral("<%1 xmlns=\"%2\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>%3</cUF><xServ>STATUS</xServ></%1>")
+                .arg(QLatin1String(root), document, fiscal::AccessKey::stateCode(QLatin1String(uf))),
+            {}};
+    };
+    const auto nfeStatus = [&](const char* uf) {
+        return stateStatus("NF-e", nfe->baseUrl(), n, "nfeStatusServicoNF", "consStatServ", uf);
+    };
+    const auto cteStatus = [&](const char* uf) {
+        return stateStatus("CT-e", cte->baseUrl(), c, "cteStatusServicoCT", "consStatServCTe", uf);
+    };
+    const struct {
+        const char* state;
+        Consultation service;
+        const char* offset;
+    } cases[] = {
+        {"PR", mdfeStatus("41"), "-03:00"}, {"AM", mdfeStatus("13"), "-04:00"}, {"AC", mdfeStatus("12"), "-05:00"},
+        {"PR", nfeStatus("PR"), "-03:00"},  {"AM", nfeStatus("AM"), "-04:00"},  {"AC", cteStatus("AC"), "-05:00"},
+        {"MS", cteStatus("MS"), "-04:00"},
+    };
+    for (const auto& k : cases) {
+        const Answer a =
+            post(k.service.path, soapType(k.service.action), envelope(k.service, k.service.request, k.service.header));
+        EXPECT_EQ(rulesTag(a.body, QStringLiteral("cStat")), QStringLiteral("107"))
+            << k.service.what << " / " << k.state << ": " << a.body.toStdString();
+        const QDateTime received = QDateTime::fromString(rulesTag(a.body, QStringLiteral("dhRecbto")), Qt::ISODate);
+        EXPECT_TRUE(rulesTag(a.body, QStringLiteral("dhRecbto")).endsWith(QLatin1String(k.offset)))
+            << k.service.what << " / " << k.state << ": " << a.body.toStdString();
+        EXPECT_LE(qAbs(received.secsTo(QDateTime::currentDateTimeUtc())), 120)
+            << "the same moment, in the state's time";
     }
 }
