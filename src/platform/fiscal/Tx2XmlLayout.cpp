@@ -5,11 +5,33 @@
 
 namespace fiscal::tx2xml {
 
+namespace {
+
+Slot slot(Slot::Kind kind, const QString& name, QList<Slot> children = {}) {
+    Slot s;
+    s.kind = kind;
+    s.name = name;
+    s.children = std::move(children);
+    return s;
+}
+
+// The part of an id before its last "_" and the item code after it (empty without one).
+std::pair<QStringView, std::optional<QStringView>> tagAndCode(const QString& id) {
+    const qsizetype sep = id.lastIndexOf(QLatin1Char('_'));
+    if (sep < 0)
+        return {QStringView(id), std::nullopt};
+    return {QStringView(id).left(sep), QStringView(id).mid(sep + 1)};
+}
+
+}  // namespace
+
 Slot E(const char* name, QList<Slot> children) {
-    return {Slot::Element, name, {}, {}, {}, false, std::move(children)};
+    return slot(Slot::Element, QLatin1String(name), std::move(children));
 }
 Slot F(const char* name, const char* id) {
-    return {Slot::Field, name, QString::fromLatin1(id).toLower(), {}, {}, false, {}};
+    Slot s = slot(Slot::Field, QLatin1String(name));
+    s.id = QString::fromLatin1(id).toLower();
+    return s;
 }
 Slot D(const char* name, const char* id) {
     Slot s = F(name, id);
@@ -17,10 +39,85 @@ Slot D(const char* name, const char* id) {
     return s;
 }
 Slot A(const char* name, const char* id) {
-    return {Slot::Attribute, name, QString::fromLatin1(id).toLower(), {}, {}, false, {}};
+    Slot s = slot(Slot::Attribute, QLatin1String(name));
+    s.id = QString::fromLatin1(id).toLower();
+    return s;
 }
 Slot G(const char* element, const char* group, QList<Slot> children) {
-    return {Slot::Group, element, {}, QString::fromLatin1(group).toLower(), {}, false, std::move(children)};
+    Slot s = slot(Slot::Group, QLatin1String(element), std::move(children));
+    s.group = QString::fromLatin1(group).toLower();
+    return s;
+}
+Slot T(const QString& name, const QString& tag, const QString& code) {
+    Slot s = slot(Slot::Field, name);
+    s.byTag = true;
+    s.tag = tag;
+    s.id = tag.toLower();
+    if (!code.isEmpty())
+        s.code = QRegularExpression(code, QRegularExpression::CaseInsensitiveOption);
+    return s;
+}
+Slot AT(const char* name, const char* tag, const QString& code) {
+    Slot s = T(QLatin1String(name), QLatin1String(tag), code);
+    s.kind = Slot::Attribute;
+    return s;
+}
+Slot C(const char* name, const char* value) {
+    Slot s = slot(Slot::Field, QLatin1String(name));
+    s.fallback = QString::fromUtf8(value);
+    return s;
+}
+Slot Choice(QList<Slot> selectors, QList<Slot> cases) {
+    Slot s = slot(Slot::Choice, QString(), std::move(cases));
+    s.selectors = std::move(selectors);
+    return s;
+}
+
+Slot Slot::orElse(const QString& value) const {
+    Slot s = *this;
+    s.fallback = value;
+    return s;
+}
+Slot Slot::when(QList<Slot> present) const {
+    Slot s = *this;
+    s.anyOf = std::move(present);
+    return s;
+}
+Slot Slot::unless(QList<Slot> absent) const {
+    Slot s = *this;
+    s.noneOf = std::move(absent);
+    return s;
+}
+Slot Slot::forCodes(QStringList values) const {
+    Slot s = *this;
+    s.codes = std::move(values);
+    return s;
+}
+Slot Slot::take(int from, int howMany) const {
+    Slot s = *this;
+    s.first = from;
+    s.count = howMany;
+    return s;
+}
+Slot Slot::inEach(const char* group) const {
+    Slot s = *this;
+    s.via = QString::fromLatin1(group).toLower();
+    return s;
+}
+Slot Slot::withoutOrigin() const {
+    Slot s = *this;
+    s.dropOrigin = true;
+    return s;
+}
+Slot Slot::asNumber() const {
+    Slot s = *this;
+    s.number = true;
+    return s;
+}
+Slot Slot::fromLast(const char* group) const {
+    Slot s = *this;
+    s.lastOf = QString::fromLatin1(group).toLower();
+    return s;
 }
 
 void failAt(int line, const QString& what) {
@@ -70,27 +167,99 @@ void Renderer::enter(const Tx2Group& group) {
     context_.append(std::move(instance));
 }
 
-const Tx2Field* Renderer::lookup(const Slot& slot) const {
-    for (qsizetype i = context_.size() - 1; i >= 0; --i)
-        if (context_[i].group->name.compare(slot.group, Qt::CaseInsensitive) == 0)
-            return context_[i].fields.value(Caseless{slot.id});
+namespace {
+
+// The first field of group the slot takes by tag and item code.
+const Tx2Field* byTag(const Tx2Group& group, const Slot& slot) {
+    for (const Tx2Field& f : group.fields) {
+        const auto [tag, code] = tagAndCode(f.id);
+        if (tag.compare(slot.tag, Qt::CaseInsensitive) != 0)
+            continue;
+        if (slot.code.pattern().isEmpty() || (code && slot.code.match(code->toString()).hasMatch()))
+            return &f;
+    }
     return nullptr;
 }
 
+}  // namespace
+
+const Tx2Field* Renderer::lookup(const Slot& slot) const {
+    if (slot.id.isEmpty())
+        return nullptr;
+    if (!slot.lastOf.isEmpty()) {
+        for (qsizetype i = document_.children.size() - 1; i >= 0; --i) {
+            const Tx2Group& g = document_.children[i];
+            if (g.name.compare(slot.lastOf, Qt::CaseInsensitive) != 0)
+                continue;
+            if (const Tx2Field* f = slot.byTag ? byTag(g, slot) : g.field(slot.id))
+                return f;
+        }
+        return nullptr;
+    }
+    for (qsizetype i = context_.size() - 1; i >= 0; --i)
+        if (context_[i].group->name.compare(slot.group, Qt::CaseInsensitive) == 0)
+            return slot.byTag ? byTag(*context_[i].group, slot) : context_[i].fields.value(Caseless{slot.id});
+    return nullptr;
+}
+
+bool Renderer::present(const Slot& slot) const {
+    switch (slot.kind) {
+    case Slot::Field:
+    case Slot::Attribute: return lookup(slot) != nullptr;
+    case Slot::Group: return !instances(slot).isEmpty();
+    case Slot::Element:
+    case Slot::Choice:
+        for (const Slot& child : slot.children)
+            if (present(child))
+                return true;
+        return false;
+    }
+    return false;
+}
+
+std::optional<QString> Renderer::value(const Slot& slot) const {
+    const Tx2Field* f = lookup(slot);
+    if (!f)
+        return slot.fallback;
+    QString value = f->value;
+    if (slot.decimal && isCommaDecimal(value))
+        value.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (slot.dropOrigin && value.size() == 3)
+        value = value.right(2);
+    return value;
+}
+
+bool Renderer::applies(const Slot& slot) const {
+    if (!slot.anyOf.isEmpty()) {
+        bool any = false;
+        for (const Slot& s : slot.anyOf)
+            if (present(s)) {
+                any = true;
+                break;
+            }
+        if (!any)
+            return false;
+    }
+    for (const Slot& s : slot.noneOf)
+        if (present(s))
+            return false;
+    return true;
+}
+
 bool Renderer::render(const Slot& slot, xml::Element& parent) {
+    if (!applies(slot))
+        return false;
     switch (slot.kind) {
     case Slot::Field: {
-        const Tx2Field* f = lookup(slot);
-        if (!f)
+        const std::optional<QString> v = value(slot);
+        if (!v)
             return false;
-        QString value = f->value;
-        if (slot.decimal && isCommaDecimal(value))
-            value.replace(QLatin1Char(','), QLatin1Char('.'));
-        parent.appendTextElement(slot.name, value);
+        parent.appendTextElement(slot.name, *v);
         return true;
     }
     case Slot::Attribute: return false;
-    case Slot::Element: return element(slot, parent);
+    case Slot::Element: return slot.name.isEmpty() ? content(slot, parent) : element(slot, parent);
+    case Slot::Choice: return choose(slot, parent);
     case Slot::Group: {
         bool any = false;
         for (const Tx2Group* instance : instances(slot)) {
@@ -104,12 +273,33 @@ bool Renderer::render(const Slot& slot, xml::Element& parent) {
     return false;
 }
 
+bool Renderer::choose(const Slot& slot, xml::Element& parent) {
+    std::optional<QString> chosen;
+    if (!slot.selectors.isEmpty()) {
+        for (const Slot& selector : slot.selectors)
+            if (lookup(selector)) {
+                chosen = value(selector);
+                if (selector.number)
+                    chosen = QString::number(chosen->toInt());
+                break;
+            }
+        if (!chosen)
+            return false;
+    }
+    for (const Slot& option : slot.children)
+        if (applies(option) && (option.codes.isEmpty() || (chosen && option.codes.contains(*chosen))))
+            return render(option, parent);
+    if (chosen && onUnknown)
+        onUnknown(slot, *chosen);
+    return false;
+}
+
 bool Renderer::attributes(const Slot& slot, xml::Element& e) const {
     bool any = false;
     for (const Slot& child : slot.children)
-        if (child.kind == Slot::Attribute)
-            if (const Tx2Field* f = lookup(child)) {
-                e.setAttribute(child.name, f->value);
+        if (child.kind == Slot::Attribute && applies(child))
+            if (const std::optional<QString> v = value(child)) {
+                e.setAttribute(child.name, *v);
                 any = true;
             }
     return any;
@@ -143,10 +333,20 @@ QList<const Tx2Group*> Renderer::instances(const Slot& slot) const {
         if (!parent)
             return {};
     }
+    QList<const Tx2Group*> parents{parent};
+    if (!slot.via.isEmpty()) {
+        parents.clear();
+        for (const Tx2Group& child : parent->children)
+            if (child.name.compare(slot.via, Qt::CaseInsensitive) == 0)
+                parents.append(&child);
+    }
     QList<const Tx2Group*> result;
-    for (const Tx2Group& child : parent->children)
-        if (child.name.compare(slot.group, Qt::CaseInsensitive) == 0)
-            result.append(&child);
+    for (const Tx2Group* p : parents)
+        for (const Tx2Group& child : p->children)
+            if (child.name.compare(slot.group, Qt::CaseInsensitive) == 0)
+                result.append(&child);
+    if (slot.first > 0 || slot.count >= 0)
+        result = result.mid(slot.first, slot.count);
     return result;
 }
 
