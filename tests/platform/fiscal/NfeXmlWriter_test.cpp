@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "FiscalTestSupport.h"
+#include "NfeAuthoritySimulator.h"
+#include "NfeComponentFixture.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/NfeXmlWriter.h"
+#include "platform/fiscal/TspdNFe.h"
 #include "platform/rtl/Exception.h"
 
 using namespace fiscaltest;
@@ -27,18 +30,26 @@ QString note(const char* icmsPis, const char* item = "", const char* notes = "",
                                "CST_Q06=01\nvBC_Q07=1000.00\npPis_Q08=1.6500\nvPIS_Q09=16.50\n"),
                 QString::fromLatin1(icmsPis));
     tx2.replace(QStringLiteral("SALVARITEM"), QString::fromLatin1(item) + QStringLiteral("SALVARITEM"));
-    tx2.replace(QStringLiteral("INCLUIRCOBRANCA"), QString::fromLatin1(notes) + QStringLiteral("INCLUIRCOBRANCA"),
-                Qt::CaseSensitive);
+    tx2.insert(tx2.indexOf(QStringLiteral("INCLUIRCOBRANCA")), QString::fromLatin1(notes));
     tx2.replace(QStringLiteral("SALVARPARTE=YA"), QString::fromLatin1(payment) + QStringLiteral("SALVARPARTE=YA"));
     return tx2;
 }
+
+// The batch signed by the component, as the schema wants it.
+class NfeXmlWriterTest : public NfeComponentFixture<TspdNFe> {
+protected:
+    void SetUp() override {
+        configure(QStringLiteral("nfeConfig.ini"), hostsim::NfeAuthoritySimulator::componentConfiguration(
+                                                       simulator->baseUrl(), xmlFolder(), certs.caCert));
+    }
+};
 
 }  // namespace
 
 // The item's tax groups are chosen by their situation codes, the intermediary is read from a
 // payment when the note has none of its own, the change from the last payment that has it, and
 // a reference by the fields it carries; each batch passes the schema.
-TEST(NfeXmlWriter, TaxGroupsIntermediaryChangeAndReferencesFollowTheirCodesAndFields) {
+TEST_F(NfeXmlWriterTest, TaxGroupsIntermediaryChangeAndReferencesFollowTheirCodesAndFields) {
     const char* const pis99 = "CST_Q06=99\nqBCProd_Q10=5.0000\nvAliqProd_Q11=0.1000\nvPIS_Q09=0.50\n";
     const struct {
         const char* icmsPis;
@@ -76,7 +87,7 @@ TEST(NfeXmlWriter, TaxGroupsIntermediaryChangeAndReferencesFollowTheirCodesAndFi
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fragment);
         const QString tx2 = note(c.icmsPis, c.item, c.notes, c.payment);
-        const QString xml = fiscal::NfeXmlWriter(QStringLiteral("1"), QStringLiteral("1"), 1).write(tx2).xml;
+        const QString xml = signedBatch(tx2);
         EXPECT_EQ(xml.count(QString::fromLatin1(c.fragment)), 1) << xml.toStdString();
         QString messages;
         EXPECT_TRUE(validatesNfe(xml, QStringLiteral("enviNFe_v4.00.xsd"), &messages)) << messages.toStdString();
