@@ -541,6 +541,7 @@ void TPaginaMDFe::enviarMDFeSelecionados(TQuery* selecao) {
     }
     if (!validarSelecaoMDFe(QStringLiteral("E")))
         return;
+    atualizarStatusAntesOperacaoMDFe(selecao);
     try {
         f->RichProgresso->Clear();
         TRetornoManager retorno;
@@ -567,6 +568,7 @@ void TPaginaMDFe::resolverMDFeSelecionados(TQuery* selecao) {
     }
     if (!validarSelecaoMDFe(QStringLiteral("R")))
         return;
+    atualizarStatusAntesOperacaoMDFe(selecao);
     try {
         selecao->First();
         while (!selecao->Eof()) {
@@ -667,7 +669,13 @@ QStringList TF_eDocCentro::sqlEncerramentoMDFe() const {
     return TPaginaMDFe::sqlEncerramento();
 }
 
+void TPaginaMDFe::atualizarStatusAntesOperacaoMDFe(TQuery* selecao) {
+    if (f->atualizaStatusAntesMDFe() && selecao->Active() && !selecao->IsEmpty())
+        f->atualizarStatusMDFe();
+}
+
 void TPaginaMDFe::gerenciaEncerramentoMDFe(TQuery* selecao) {
+    atualizarStatusAntesOperacaoMDFe(selecao);
     selecao->First();
     while (!selecao->Eof()) {
         encerrarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
@@ -734,6 +742,7 @@ void TPaginaMDFe::gerenciaCancelamentoMDFe(TQuery* selecao) {
     }
     if (!f->cancelamentoConfirmado())
         return;
+    atualizarStatusAntesOperacaoMDFe(selecao);
     selecao->First();
     while (!selecao->Eof()) {
         cancelarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());

@@ -922,7 +922,7 @@ void TF_eDocCentro::gerenciaCancelamento(TQuery* selecao) {
     TSeguimentosNFe seguimentos(contextoSeguimentos());
     for (double id : notas) {
         if (paginaNFSe->ativa()) {
-            cancelarNFSe(id);
+            paginaNFSe->cancelarNFSe(id);
         } else if (eletronica) {
             cancelarNFe(id);
             seguimentos.aposCancelamentoNota(id);
