@@ -15,7 +15,7 @@
 
 #include "platform/rtl/TComponent.h"
 #include "edoc/common/U_eDocPagina.h"
-#include "edoc/records/EdocRegistros.h"
+#include "shared/U_KEVRA.h"
 
 class TDataSet;
 class TDataSource;
