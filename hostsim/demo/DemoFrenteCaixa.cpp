@@ -76,6 +76,7 @@ public:
             QObject::connect(menu->addAction(texto), &QAction::triggered, this, [this, acao] { executar(acao); });
         };
         item(QStringLiteral("Status do serviço NF-e"), &TF_FrenteCaixaDemo::statusNFe);
+        item(QStringLiteral("Status da NF-e (resposta do serviço)"), &TF_FrenteCaixaDemo::statusNFeParametros);
         item(QStringLiteral("Formas de emissão em vigor"), &TF_FrenteCaixaDemo::formasEmissao);
         item(QStringLiteral("Contingência off-line em todos os PDVs..."), &TF_FrenteCaixaDemo::entrarContingencia);
         item(QStringLiteral("Voltar à emissão normal"), &TF_FrenteCaixaDemo::voltarNormal);
@@ -183,6 +184,11 @@ private:
         fita_->adicionarLinha(QStringLiteral("Ambiente: %1   SCAN: %2   SEFAZ: %3   Modo: %4")
                                   .arg(st.Ambiente, st.SitScan, st.SitSefaz)
                                   .arg(st.Modo));
+    }
+    // The service's NF-e status reply as the company's settings screen reads it.
+    void statusNFeParametros() {
+        fitaEditor_->Clear();
+        fita_->adicionarLinha(centro_->ConsultarStatusNFeParametros());
     }
     void formasEmissao() {
         ShowMessage(QStringLiteral("Serviço ativo: %1\rNFC-e: %2\rNF-e: %3")

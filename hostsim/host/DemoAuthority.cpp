@@ -364,6 +364,14 @@ void DemoAuthority::start(db::Connection& connection) {
     // each with the TX2 it was sent with so the service has its XML to print and export.
     QString heldErrors;
     DocumentosGuardadosManager::registrar(connection, *manager_, &heldErrors);
+    // The issuers whose certificate the service holds with another expiry.
+    db::ExecResult certificados = connection.execute(
+        QStringLiteral("SELECT CNPJ, TO_CHAR(VENCIMENTO, 'DD/MM/YYYY HH24:MI:SS') FROM KEVRA_NFE.MANAGER_CERTIFICADO"),
+        none);
+    while (certificados.cursor && certificados.cursor->fetch())
+        manager_->definirVencimentoCertificado(certificados.cursor->value(0).toString(),
+                                               certificados.cursor->value(1).toString());
+    certificados = {};
     if (!heldErrors.isEmpty())
         qWarning("kevra-host: %s", qPrintable(heldErrors));
 

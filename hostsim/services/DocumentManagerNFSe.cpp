@@ -131,8 +131,18 @@ QString ServicoNFSeSimulado::atender(const QString& metodo, const QString& opera
                 if (!q.next())
                     return erroNaoEncontrada;
                 const QString handle = q.value(0).toString();
-                if (valorForm(consultaBruta, QStringLiteral("Url")) == QLatin1String("1"))
+                const QString url = valorForm(consultaBruta, QStringLiteral("Url"));
+                if (url == QLatin1String("1"))
                     return QStringLiteral("http://127.0.0.1:%1/ManagerAPIWeb/nfse/pdf/%2.pdf").arg(porta).arg(handle);
+                // A print asks for the printer mode, a number of copies and no address.
+                bool numero = false;
+                const int copias = valorForm(consultaBruta, QStringLiteral("quantidade")).toInt(&numero);
+                if (url != QLatin1String("0") ||
+                    valorForm(consultaBruta, QStringLiteral("ModoImpressao"))
+                            .compare(QLatin1String("Impressora"), Qt::CaseInsensitive) != 0 ||
+                    !numero || copias < 1)
+                    return QStringLiteral("EXCEPTION") + d_ + QStringLiteral("EspdManNFSeImpressaoException") + d_ +
+                           QStringLiteral("Modo de impressão não informado.");
                 impressoes << valorForm(consultaBruta, QStringLiteral("Impressora")) + QLatin1Char(';') + handle;
                 return QStringLiteral("OK") + d_ + QStringLiteral("Documento enviado para a impressora");
             }

@@ -105,7 +105,8 @@ struct DocumentManagerSimulator::Private {
     QString paralisacaoStatus;
     QString paralisacaoMotivo;
     bool numeracaoAutomatica = false;
-    std::map<QString, QString> modos;  // per kind; absent: "NORMAL"
+    std::map<QString, QString> modos;        // per kind; absent: "NORMAL"
+    std::map<QString, QString> vencimentos;  // per issuer's CNPJ; absent: the options'
     qint64 protocolos = 0;
     qint64 lotesInternos = 900000;
     QTemporaryDir pastaNFSe;
@@ -519,8 +520,7 @@ struct DocumentManagerSimulator::Private {
         inf.appendTextElement(QStringLiteral("tpAmb"), QString::number(options.ambiente));
         inf.appendTextElement(QStringLiteral("verAplic"), QStringLiteral("MANAGER-SIM-1.0"));
         inf.appendTextElement(nfe ? QStringLiteral("chNFe") : QStringLiteral("chCTe"), doc.chave);
-        inf.appendTextElement(QStringLiteral("dhRecbto"),
-                              hostsim::authorityNow());
+        inf.appendTextElement(QStringLiteral("dhRecbto"), hostsim::authorityNow());
         inf.appendTextElement(QStringLiteral("nProt"), doc.protocolo);
         const QString digest = assinado.root().findDescendant(QStringLiteral("DigestValue")).text().trimmed();
         if (!digest.isEmpty())
@@ -826,7 +826,15 @@ struct DocumentManagerSimulator::Private {
         const bool manifesto = tipo == QLatin1String("mdfe");
         const QString operacao = caminho.mid(raiz.size() + tipo.size() + 1);
         const QString modoAtual = modoDe(tipo);
+        const auto vencimentoProprio = vencimentos.find(cnpj);
+        const QString vencimento =
+            vencimentoProprio == vencimentos.end() ? options.vencimentoCertificado : vencimentoProprio->second;
         if (metodo == QLatin1String("GET")) {
+            // With its certificate expired the service reaches no authority for the issuer.
+            const QDateTime validade = QDateTime::fromString(vencimento, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            if (operacao == QLatin1String("status") && validade.isValid() && validade < QDateTime::currentDateTime())
+                return QStringLiteral("Erro: Certificado vencido em %1 - renove o certificado digital do emitente")
+                    .arg(vencimento);
             if (operacao == QLatin1String("status"))
                 return QStringLiteral(
                            "AMBIENTE=%1|MODOATUAL=%2|SCAN=107 Serviço em Operação;NORMAL=107 Serviço em "
@@ -838,7 +846,7 @@ struct DocumentManagerSimulator::Private {
                     .arg(documentos.size());
             if (operacao == QLatin1String("modo")) {
                 if (q.tem(QStringLiteral("GETVENCIMENTOCERTIFICADO")))
-                    return options.vencimentoCertificado;
+                    return vencimento;
                 if (q.tem(QStringLiteral("ImprimirUnidadeTributada"))) {
                     const QString valor = q.valor(QStringLiteral("ImprimirUnidadeTributada"));
                     if (valor != QLatin1String("0") && valor != QLatin1String("1"))
@@ -1145,6 +1153,11 @@ void DocumentManagerSimulator::registrarDocumento(const Documento& documento) {
         d->escreverGuardado(doc);
     doc.cnpj = Private::somenteDigitos(doc.cnpj);
     d->guardar(doc);
+}
+
+void DocumentManagerSimulator::definirVencimentoCertificado(const QString& cnpj, const QString& vencimento) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->vencimentos[cnpj] = vencimento;
 }
 
 void DocumentManagerSimulator::setNumeracaoAutomatica(bool ativa) {

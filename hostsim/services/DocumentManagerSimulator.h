@@ -100,6 +100,10 @@ public:
     // Sends are only received; a resolve then authorises them.
     void adiarAutorizacao(bool adiar);
     void setNumeracaoAutomatica(bool ativa);
+    // The expiry ("dd/MM/yyyy HH:mm:ss") of the certificate the service holds for one issuer
+    // (digits of its CNPJ); the others keep Options::vencimentoCertificado. Once it is past, the
+    // service's status answers for that issuer that the certificate expired.
+    void definirVencimentoCertificado(const QString& cnpj, const QString& vencimento);
     // The next resolves answer the authority's paralysed service ("cstat|motivo", e.g. 108 and
     // "Serviço Paralisado Momentaneamente") and leave the document as it is, until cleared
     // (empty status).

@@ -205,13 +205,16 @@ void TF_eDocCentro::criarComponentes() {
     btnAtualizaStatus->setHeight(28);
     btnAtualizaStatus->setHint(QStringLiteral("Consulta e Atualiza Status Serviço"));
     btnAtualizaStatus->OnClick = [this](TObject* s) { btnAtualizaStatusClick(s); };
-    pnlStatusComunicacaoManager = painel(this, GroupBoxEdoc, QStringLiteral("pnlStatusComunicacaoManager"), alNone, 24);
-    pnlStatusComunicacaoManager->setBounds(100, 132, 290, 26);
+    // The communication panel fills the manager area in place of the progress and status groups
+    // it hides while it shows.
+    pnlStatusComunicacaoManager =
+        painel(this, pnlGerenciador, QStringLiteral("pnlStatusComunicacaoManager"), alClient, 24);
     pnlStatusComunicacaoManager->setVisible(false);
     MemoMensagemFalhaComunicacao = new TMemo(this, pnlStatusComunicacaoManager);
     MemoMensagemFalhaComunicacao->Name = QStringLiteral("MemoMensagemFalhaComunicacao");
     MemoMensagemFalhaComunicacao->setFontColor(clRed);
-    MemoMensagemFalhaComunicacao->setBounds(0, 0, 290, 26);
+    MemoMensagemFalhaComunicacao->setAlign(alClient);
+    MemoMensagemFalhaComunicacao->setReadOnly(true);
 
     // Operations.
     Panel1 = painel(this, this, QStringLiteral("Panel1"), alBottom, 64);
@@ -560,7 +563,7 @@ TQuery* TF_eDocCentro::selecionarNFe() {
     else if (paginaAtiva(TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty())
         InsereClausulaIn(1, paginaNFe->Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
     else if (paginaNFSe->ativa())
-        return selecionarNFSe();
+        return paginaNFSe->selecionarNFSe();
     paginaNFe->Q_NFeSelecionada->Close();
     if (!paginaNFe->Q_NFeSelecionada->SQL.isEmpty())
         paginaNFe->Q_NFeSelecionada->Open();

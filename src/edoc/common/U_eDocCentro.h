@@ -285,6 +285,14 @@ public:
     QString GetNomeDiretorioTemp();
     void btnAtualizaStatusClick(TObject* Sender);
     void atualizarStatusFacade();
+    // A service status reply that tells of an expired signing certificate ("CERTIFICADO VENCIDO
+    // EM", any case): the notice "Atenção! " + the 43 characters from there in the communication
+    // panel, and true; otherwise a panel still showing is taken away, and false.
+    bool verificarCertificadoVencido(const QString& resposta);
+    // The communication panel over the operations: a text over 99 characters small and plain, a
+    // shorter one big, bold and centred; while it shows, the operation buttons are disabled (the
+    // extra ones stay) and the progress and service groups are hidden.
+    void exibirFalhaComunicacao(bool exibir, const QString& texto = QString());
     void btnContingenciaClick(TObject* Sender);
     void DBText4Click(TObject* Sender);
     void configurarConexaoManager(const QString& cnpj);
@@ -386,6 +394,9 @@ public:
     virtual TspdMDFe* componenteDAMDFE() = 0;
     // Whether the transport is in contingency when the page opens.
     virtual bool emContingenciaMDFe() { return false; }
+    // Whether the centre reads the manifests' service status before a send, resolve,
+    // cancellation or closing of a selection that holds one (the document manager does).
+    virtual bool atualizaStatusAntesMDFe() const { return false; }
     // The DAMDFE of the selection's current manifest: as a PDF file for the preview, and on
     // the printer. The native centre draws it from the stored XML with its component.
     virtual void exportarDAMDFE(TQuery* selecao, const QString& pdf);
@@ -528,55 +539,17 @@ public:
     TPaginaDFe* paginaDFe = nullptr;
     virtual void processarDocumentoDestinado();
 
-    // NFS-e page: entry, list, RPS text, lot send, consults, resolve, e-mail, the shared
-    // operations' NFS-e requests and the status panel (U_eDoc_NFSe.cpp). Both centres post
-    // these notes to the document-manager service.
-    void Q_NFSeAfterOpen(TDataSet* DataSet);
-    TQuery* selecionarNFSe();
-    void selecionarTodosNFSe(int valor);
-    void inverterSelecaoNFSe();
-    // The Envia and Resolve checks: at least one note, at most 50 to send, all in 'D' (send) or
-    // 'P' (resolve).
-    bool validarSelecaoNFSe(const QString& operacao);
-    // The company's city (Q_Parametros); "BIRIGUI" selects the municipal RPS layout.
-    QString cidadeNFSe();
+    // NFS-e page (U_eDoc_NFSe.cpp; its operations are TPaginaNFSe's): the RPS text the lot
+    // sends. Both centres post these notes to the document-manager service.
     bool layoutBiriguiNFSe();
-    // The city the service's resolve, discard and e-mail requests name: the company's.
-    QString nomeCidadeServicoNFSe();
-    QString codigoMunicipioEmpresa();
     void gerarNFSe(TNFe& rNFe);
     void adicionarImpressoraTX2(QStringList& linhas);
-    void enviarNFSeFacade(TQuery* selecao);
-    void enviarLoteNFSe(TQuery* selecao);
-    // The key dialog for the RPS a reply line names.
-    virtual void informarChaveNFSe(const QString& rps);
-    void resolverNFSeFacade(TQuery* selecao);
-    void resolverNFSe(TQuery* selecao);
-    QString consultarNFSePorHandle(const QString& handle);
-    QString consultarNFSePorIdIntegracao(const QString& id_nota_fiscal);
-    QString consultarNFSePorRPS(const QString& cnpj, const QString& rps, const QString& serie);
-    QString consultarNFSeJaExistente(const QString& linha);
-    static bool nfseEncontrada(const QString& retorno);
-    QString obterHandleNFSe(double id_nota);
-    // One consult line, read by the names of the fields asked for.
-    TRetornoManager montarRetornoNFSe(const QString& linha);
-    void aplicarRetornoNFSe(const TRetornoManager& retorno);
-    void descartarNFSe(double id_nota);
-    void verificaSelecaoReenviarEmailNFSe(TQuery* selecao);
-    void gerenciaReenvioemailsNFSe(TQuery* selecao);
-    void gerenciaEnvioemailsNFSe(TQuery* selecao);
-    // False when the routine ended on a failure (logged in red).
-    bool enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, const QString& numero_documento,
-                         double id_entidade_dest);
-    // One authorised note cancelled at the service and in the books, in one transaction that
-    // is committed only when the service's record reads CANCELADA.
-    void cancelarNFSe(double id_nota);
-    // The service prints each selected note (on FNomeImpressora), or hands its PDF for preview.
-    void imprimirNFSe(TQuery* selecao, bool visualizar);
-    void atualizarStatusNFSe();
     // What differs between the centres: the Manager centre's chosen printer list entry, and
     // its status reset before Envia and Resolve.
     virtual bool impressoraEscolhidaNFSe() const { return false; }
+    // The printer an NFS-e print request names: the Manager centre's chosen one; none for the
+    // native centre (the service prints on its own).
+    virtual QString impressoraNFSe() const { return {}; }
     virtual bool atualizaStatusAntesNFSe() const { return false; }
     // Whether a confirmed CT-e cancellation refreshes the CT-e service's status first.
     virtual bool atualizaStatusAntesCancelamentoCTe() const { return false; }

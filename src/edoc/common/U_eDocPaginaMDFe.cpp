@@ -542,6 +542,7 @@ void TPaginaMDFe::enviarMDFeSelecionados(TQuery* selecao) {
     }
     if (!validarSelecaoMDFe(QStringLiteral("E")))
         return;
+    atualizarStatusAntesOperacaoMDFe(selecao);
     try {
         f->RichProgresso->Clear();
         TRetornoManager retorno;
@@ -568,6 +569,7 @@ void TPaginaMDFe::resolverMDFeSelecionados(TQuery* selecao) {
     }
     if (!validarSelecaoMDFe(QStringLiteral("R")))
         return;
+    atualizarStatusAntesOperacaoMDFe(selecao);
     try {
         selecao->First();
         while (!selecao->Eof()) {
@@ -668,7 +670,13 @@ QStringList TF_eDocCentro::sqlEncerramentoMDFe() const {
     return TPaginaMDFe::sqlEncerramento();
 }
 
+void TPaginaMDFe::atualizarStatusAntesOperacaoMDFe(TQuery* selecao) {
+    if (f->atualizaStatusAntesMDFe() && selecao->Active() && !selecao->IsEmpty())
+        f->atualizarStatusMDFe();
+}
+
 void TPaginaMDFe::gerenciaEncerramentoMDFe(TQuery* selecao) {
+    atualizarStatusAntesOperacaoMDFe(selecao);
     selecao->First();
     while (!selecao->Eof()) {
         encerrarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
@@ -735,6 +743,7 @@ void TPaginaMDFe::gerenciaCancelamentoMDFe(TQuery* selecao) {
     }
     if (!f->cancelamentoConfirmado())
         return;
+    atualizarStatusAntesOperacaoMDFe(selecao);
     selecao->First();
     while (!selecao->Eof()) {
         cancelarMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());

@@ -57,6 +57,9 @@ public:
     void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo);
     void exibirRetornoMDFe(const TRetornoManager& retorno);
     void remarcarSelecaoMDFe(TQuery* selecao);
+    // The centre's status read before an operation on a selection that holds a manifest, when
+    // the centre asks for it.
+    void atualizarStatusAntesOperacaoMDFe(TQuery* selecao);
     void setarSituacaoMDFeProcessamento(double id_mdfe);
     void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno);
     void setarSituacaoMDFeDenegado(double id_mdfe);

@@ -928,7 +928,7 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
     TSeguimentosNFe seguimentos(f->contextoSeguimentos());
     for (double id : notas) {
         if (f->paginaNFSe->ativa()) {
-            f->cancelarNFSe(id);
+            f->paginaNFSe->cancelarNFSe(id);
         } else if (eletronica) {
             f->cancelarNFe(id);
             seguimentos.aposCancelamentoNota(id);

@@ -59,6 +59,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
+#include "shared/U_KEVRA_Arquivos.h"
 
 using edoc::texto;
 using framework::avisar;
@@ -111,24 +112,6 @@ QString dataHoraServico(const QString& data) {
     return q->FieldByName(QStringLiteral("AGORA"))->AsString();
 }
 
-// Envia ("E") and Resolve ("R"): the selection's check, the status reset the centre asks for,
-// a cleared log, the step, an empty line and the ticks again; a failure goes to the log.
-void operacaoNFSe(TF_eDocCentro* f, const QString& operacao, TQuery* selecao, const std::function<void()>& passo) {
-    try {
-        if (!f->validarSelecaoNFSe(operacao))
-            return;
-        if (f->atualizaStatusAntesNFSe() && !selecao->IsEmpty())
-            f->atualizarStatusNFSe();
-        f->RichProgresso->Clear();
-        const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
-        passo();
-        f->exibirLog(QString(), clBlack);
-        f->reselecionarDocumentos(notas);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        f->exibirLog(e.Message, clRed);
-    }
 }
 
 }  // namespace
@@ -176,7 +159,7 @@ TPaginaNFSe::TPaginaNFSe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumen
     UpdateSQLNFSe = new TUpdateSQL(form);
     UpdateSQLNFSe->Name = QStringLiteral("UpdateSQLNFSe");
     lista->SetUpdateObject(UpdateSQLNFSe);
-    lista->AfterOpen = [form](TDataSet* d) { form->Q_NFSeAfterOpen(d); };
+    lista->AfterOpen = [this](TDataSet* d) { Q_NFSeAfterOpen(d); };
     DS_NFSe = framework::fonte(form, QStringLiteral("DS_NFSe"), lista);
 
     cxGridNFSe = new TcxGrid(form, form->TabSheetNFSe);
@@ -221,9 +204,9 @@ TPaginaNFSe::TPaginaNFSe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumen
 // ---------------------------------------------------------------------------------------------
 // Entry, list and selection.
 
-void TF_eDocCentro::Q_NFSeAfterOpen(TDataSet* DataSet) {
-    if (TField* f = DataSet->FindField(QStringLiteral("VALOR_TOTAL")))
-        f->DisplayFormat = QStringLiteral("#,0.00");
+void TPaginaNFSe::Q_NFSeAfterOpen(TDataSet* DataSet) {
+    if (TField* valor = DataSet->FindField(QStringLiteral("VALOR_TOTAL")))
+        valor->DisplayFormat = QStringLiteral("#,0.00");
 }
 
 void TF_eDocCentro::gerenciarNFSe(int id_nota_fiscal) {
@@ -261,62 +244,61 @@ void TF_eDocCentro::gerenciarNFSe(int id_nota_fiscal) {
     ShowModal();
 }
 
-TQuery* TF_eDocCentro::selecionarNFSe() {
+TQuery* TPaginaNFSe::selecionarNFSe() {
     LimpaClausulaIn(1);
-    TcxGridDBTableView* v = paginaNFSe->cxGridNFSeDBTb;
+    TcxGridDBTableView* v = cxGridNFSeDBTb;
     if (v->DataSet() && v->DataSet()->Active()) {
         for (int i = 0; i < v->ViewRowCount(); ++i) {
             const TcxGridViewRow linha = v->ViewRow(i);
-            if (linha.IsData &&
-                VarToStr(v->Value(linha.RecordIndex, paginaNFSe->cxGridNFSeDBTbSel)) == QLatin1String("1"))
-                InsereClausulaIn(
-                    1, StrToFloat(VarToStr(v->Value(linha.RecordIndex, paginaNFSe->cxGridNFSeDBTbIdNotaFisca))));
+            if (linha.IsData && VarToStr(v->Value(linha.RecordIndex, cxGridNFSeDBTbSel)) == QLatin1String("1"))
+                InsereClausulaIn(1, StrToFloat(VarToStr(v->Value(linha.RecordIndex, cxGridNFSeDBTbIdNotaFisca))));
         }
     }
-    paginaNFe->Q_NFeSelecionada->Close();
-    paginaNFe->Q_NFeSelecionada->Open();
-    return paginaNFe->Q_NFeSelecionada;
+    f->paginaNFe->Q_NFeSelecionada->Close();
+    f->paginaNFe->Q_NFeSelecionada->Open();
+    return f->paginaNFe->Q_NFeSelecionada;
 }
 
-void TF_eDocCentro::selecionarTodosNFSe(int valor) {
-    if (!paginaNFSe->Q_NFSe->Active())
+void TPaginaNFSe::selecionarTodos(int valor) {
+    if (!Q_NFSe->Active())
         return;
-    for (paginaNFSe->Q_NFSe->First(); !paginaNFSe->Q_NFSe->Eof(); paginaNFSe->Q_NFSe->Next()) {
-        paginaNFSe->Q_NFSe->Edit();
-        paginaNFSe->Q_NFSe->FieldByName(QStringLiteral("SEL"))->SetAsInteger(valor);
-        paginaNFSe->Q_NFSe->Post();
+    for (Q_NFSe->First(); !Q_NFSe->Eof(); Q_NFSe->Next()) {
+        Q_NFSe->Edit();
+        Q_NFSe->FieldByName(QStringLiteral("SEL"))->SetAsInteger(valor);
+        Q_NFSe->Post();
     }
-    paginaNFSe->Q_NFSe->First();
+    Q_NFSe->First();
 }
 
-void TF_eDocCentro::inverterSelecaoNFSe() {
-    if (!paginaNFSe->Q_NFSe->Active())
+void TPaginaNFSe::inverterSelecao() {
+    if (!Q_NFSe->Active())
         return;
-    for (paginaNFSe->Q_NFSe->First(); !paginaNFSe->Q_NFSe->Eof(); paginaNFSe->Q_NFSe->Next()) {
-        paginaNFSe->Q_NFSe->Edit();
-        paginaNFSe->Q_NFSe->FieldByName(QStringLiteral("SEL"))
-            ->SetAsInteger(paginaNFSe->Q_NFSe->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1 ? 0 : 1);
-        paginaNFSe->Q_NFSe->Post();
+    for (Q_NFSe->First(); !Q_NFSe->Eof(); Q_NFSe->Next()) {
+        Q_NFSe->Edit();
+        Q_NFSe->FieldByName(QStringLiteral("SEL"))
+            ->SetAsInteger(Q_NFSe->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1 ? 0 : 1);
+        Q_NFSe->Post();
     }
-    paginaNFSe->Q_NFSe->First();
+    Q_NFSe->First();
 }
 
-bool TF_eDocCentro::validarSelecaoNFSe(const QString& operacao) {
-    const bool vazia = !paginaNFe->Q_NFeSelecionada->Active() || paginaNFe->Q_NFeSelecionada->IsEmpty();
+bool TPaginaNFSe::validarSelecaoNFSe(const QString& operacao) {
+    const bool vazia = !f->paginaNFe->Q_NFeSelecionada->Active() || f->paginaNFe->Q_NFeSelecionada->IsEmpty();
     if (vazia) {
         avisar(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
         return false;
     }
-    if (operacao == QLatin1String("E") && paginaNFe->Q_NFeSelecionada->RecordCount() > 50) {
+    if (operacao == QLatin1String("E") && f->paginaNFe->Q_NFeSelecionada->RecordCount() > 50) {
         avisar(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
         return false;
     }
     const QString esperada = operacao == QLatin1String("E") ? QStringLiteral("D") : QStringLiteral("P");
     bool todas = true;
-    for (paginaNFe->Q_NFeSelecionada->First(); !paginaNFe->Q_NFeSelecionada->Eof(); paginaNFe->Q_NFeSelecionada->Next())
-        if (texto(paginaNFe->Q_NFeSelecionada, "SITUACAO") != esperada)
+    for (f->paginaNFe->Q_NFeSelecionada->First(); !f->paginaNFe->Q_NFeSelecionada->Eof();
+         f->paginaNFe->Q_NFeSelecionada->Next())
+        if (texto(f->paginaNFe->Q_NFeSelecionada, "SITUACAO") != esperada)
             todas = false;
-    paginaNFe->Q_NFeSelecionada->First();
+    f->paginaNFe->Q_NFeSelecionada->First();
     if (!todas) {
         avisar(operacao == QLatin1String("E")
                    ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver "
@@ -331,21 +313,21 @@ bool TF_eDocCentro::validarSelecaoNFSe(const QString& operacao) {
 // ---------------------------------------------------------------------------------------------
 // The RPS text.
 
-QString TF_eDocCentro::cidadeNFSe() {
-    const QString cidade = texto(Q_Parametros, "CIDADE").trimmed();
+QString TPaginaNFSe::cidadeNFSe() {
+    const QString cidade = texto(f->Q_Parametros, "CIDADE").trimmed();
     if (!cidade.isEmpty())
         return cidade;
     // The company's own city when the e-document settings name none.
     auto q =
         NovaConsulta({QStringLiteral("select CIDADE from KEVRA_FIS.EMPRESA where CODIGO_EMPRESA = :CODIGO_EMPRESA")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
-        ->SetValue(Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+        ->SetValue(f->Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     q->Open();
     return q->IsEmpty() ? QString() : texto(q.get(), "CIDADE").trimmed();
 }
 
 bool TF_eDocCentro::layoutBiriguiNFSe() {
-    return cidadeNFSe().toUpper() == kBirigui;
+    return paginaNFSe->cidadeNFSe().toUpper() == kBirigui;
 }
 
 // The RPS text is TMontadorTX2NFSe's; the centre tells it the layout and the printer chosen.
@@ -360,18 +342,38 @@ void TF_eDocCentro::gerarNFSe(TNFe& rNFe) {
 // ---------------------------------------------------------------------------------------------
 // Sending.
 
-void TF_eDocCentro::enviarNFSeFacade(TQuery* selecao) {
-    operacaoNFSe(this, QStringLiteral("E"), selecao, [this, selecao] {
+// Envia ("E") and Resolve ("R"): the selection's check, the status reset the centre asks for,
+// a cleared log, the step, an empty line and the ticks again; a failure goes to the log.
+void TPaginaNFSe::operacaoNFSe(const QString& operacao, TQuery* selecao, const std::function<void()>& passo) {
+    try {
+        if (!validarSelecaoNFSe(operacao))
+            return;
+        if (f->atualizaStatusAntesNFSe() && !selecao->IsEmpty())
+            atualizarStatusNFSe();
+        f->RichProgresso->Clear();
+        const QList<QVariant> notas = idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
+        passo();
+        f->exibirLog(QString(), clBlack);
+        f->reselecionarDocumentos(notas);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        f->exibirLog(e.Message, clRed);
+    }
+}
+
+void TPaginaNFSe::enviarNFSeFacade(TQuery* selecao) {
+    operacaoNFSe(QStringLiteral("E"), selecao, [this, selecao] {
         enviarLoteNFSe(selecao);
-        exibirLog(QString(), clBlack);
-        TSeguimentosNFe(contextoSeguimentos()).processarBoletos(selecao);
+        f->exibirLog(QString(), clBlack);
+        TSeguimentosNFe(f->contextoSeguimentos()).processarBoletos(selecao);
     });
 }
 
-void TF_eDocCentro::enviarLoteNFSe(TQuery* selecao) {
-    exibirLog(QStringLiteral("Montando lote de envio NFSe..."), clBlack);
+void TPaginaNFSe::enviarLoteNFSe(TQuery* selecao) {
+    f->exibirLog(QStringLiteral("Montando lote de envio NFSe..."), clBlack);
     QStringList lote{QStringLiteral("formato=tx2")};
-    if (!layoutBiriguiNFSe())
+    if (!f->layoutBiriguiNFSe())
         lote << QStringLiteral("padrao=TecnoNFSe");
     lote << QStringLiteral("nomecidade=") + cidadeNFSe();
     // The notes of the lot by their RPS: a reply line names its note by number and series.
@@ -381,119 +383,121 @@ void TF_eDocCentro::enviarLoteNFSe(TQuery* selecao) {
         edoc::setarSituacaoNFeProcessamento(id);
         TNFe nota;
         nota.id_nota = static_cast<int>(id);
-        gerarNFSe(nota);
-        TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
+        f->gerarNFSe(nota);
+        TSeguimentosNFe::atualizarNumeracaoNota(selecao, f->listaAtiva());
         lote += nota.NFe;
         rpsDoLote << qMakePair(texto(selecao, "NUMERO_DOCUMENTO"), texto(selecao, "SERIE"));
-        exibirLog(QStringLiteral("NFSe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionada ao lote."),
-                  clBlack);
+        f->exibirLog(
+            QStringLiteral("NFSe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionada ao lote."),
+            clBlack);
     }
-    exibirLog(QStringLiteral("Enviando Lote...aguardando retorno..."), clBlack);
-    const QString resposta = requisitarPost(kNFSe + QStringLiteral("envia"),
-                                            {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
+    f->exibirLog(QStringLiteral("Enviando Lote...aguardando retorno..."), clBlack);
+    const QString resposta = f->requisitarPost(kNFSe + QStringLiteral("envia"),
+                                               {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
     for (QString linha : linhasResposta(resposta)) {
         try {
             if (linha.toUpper().contains(QLatin1String("ESPDMANNFSEJAEXISTE"))) {
                 linha = consultarNFSeJaExistente(linha);
             } else {
-                const QStringList campos = camposLinha(linha, delimitador());
+                const QStringList campos = camposLinha(linha, f->delimitador());
                 const QString handle = campos.value(0).trimmed();
                 if (handle.isEmpty())
                     break;
-                validaException(linha);
+                f->validaException(linha);
                 // The line names its own RPS; a line that does not is the lot's only note.
                 QString rps = campos.value(1).trimmed();
                 if (rps.isEmpty() && rpsDoLote.size() == 1)
                     rps = rpsDoLote.first().first;
                 informarChaveNFSe(rps);
-                requisitarPost(kNFSe + QStringLiteral("resolve"),
-                               {QStringLiteral("NomeCidade=") + CodificarURLManager(nomeCidadeServicoNFSe()),
-                                QStringLiteral("Handle=") + CodificarURLManager(handle)});
+                f->requisitarPost(kNFSe + QStringLiteral("resolve"),
+                                  {QStringLiteral("NomeCidade=") + CodificarURLManager(nomeCidadeServicoNFSe()),
+                                   QStringLiteral("Handle=") + CodificarURLManager(handle)});
                 linha = consultarNFSePorHandle(handle);
             }
-            validaException(linha);
+            f->validaException(linha);
             const TRetornoManager r = montarRetornoNFSe(linha);
             aplicarRetornoNFSe(r);
-            exibirRetornoDocumento(r, QStringLiteral("NFS-e"));
+            f->exibirRetornoDocumento(r, QStringLiteral("NFS-e"));
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            exibirLog(e.Message, clRed);
-            reselecionarDocumentos(selecao);
+            f->exibirLog(e.Message, clRed);
+            f->reselecionarDocumentos(selecao);
         }
     }
 }
 
-void TF_eDocCentro::informarChaveNFSe(const QString& rps) {
-    std::unique_ptr<TF_eDocSetaChaveNFSe> dialogo(new TF_eDocSetaChaveNFSe(this));
+void TPaginaNFSe::informarChaveNFSe(const QString& rps) {
+    std::unique_ptr<TF_eDocSetaChaveNFSe> dialogo(new TF_eDocSetaChaveNFSe(f));
     dialogo->edNFSe->setText(rps);
     dialogo->codigoMunicipio = codigoMunicipioEmpresa();
     dialogo->ShowModal();
 }
 
-QString TF_eDocCentro::codigoMunicipioEmpresa() {
+QString TPaginaNFSe::codigoMunicipioEmpresa() {
     auto q = NovaConsulta({QStringLiteral("select ci.CODIGO_MUNICIPIO_IBGE from KEVRA_FIS.EMPRESA e"),
                            QStringLiteral("  left join KEVRA_FIN.CEP cp on cp.CEP = e.CEP"),
                            QStringLiteral("  left join KEVRA_FIN.CIDADE ci on ci.ID_CIDADE = cp.CODIGO_CIDADE"),
                            QStringLiteral(" where e.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
-        ->SetValue(Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+        ->SetValue(f->Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     q->Open();
     return q->IsEmpty() ? QString() : texto(q.get(), "CODIGO_MUNICIPIO_IBGE");
 }
 
-QString TF_eDocCentro::nomeCidadeServicoNFSe() {
+QString TPaginaNFSe::nomeCidadeServicoNFSe() {
     return cidadeNFSe();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Consults and the record they return.
 
-QString TF_eDocCentro::consultarNFSePorHandle(const QString& handle) {
-    return requisitarGet(kNFSe + QStringLiteral("consulta?Campos=") + kCamposNFSe +
-                         QStringLiteral("&visao=TspdNFSe&Filtro=handle=") + CodificarURLManager(handle));
+QString TPaginaNFSe::consultarNFSePorHandle(const QString& handle) {
+    return f->requisitarGet(kNFSe + QStringLiteral("consulta?Campos=") + kCamposNFSe +
+                            QStringLiteral("&visao=TspdNFSe&Filtro=handle=") + CodificarURLManager(handle));
 }
 
-QString TF_eDocCentro::consultarNFSePorIdIntegracao(const QString& id_nota_fiscal) {
-    return requisitarGet(kNFSe + QStringLiteral("consulta?Campos=") + kCamposNFSe +
-                         QStringLiteral("&visao=TspdNFSe&Filtro=idintegracao=") + CodificarURLManager(id_nota_fiscal));
+QString TPaginaNFSe::consultarNFSePorIdIntegracao(const QString& id_nota_fiscal) {
+    return f->requisitarGet(kNFSe + QStringLiteral("consulta?Campos=") + kCamposNFSe +
+                            QStringLiteral("&visao=TspdNFSe&Filtro=idintegracao=") +
+                            CodificarURLManager(id_nota_fiscal));
 }
 
-QString TF_eDocCentro::consultarNFSePorRPS(const QString& cnpj, const QString& rps, const QString& serie) {
-    return requisitarGet(kNFSe + QStringLiteral("consulta?Campos=") + kCamposNFSe +
-                         QStringLiteral("&Visao=TspdNFSe&Filtro=cnpj=") + CodificarURLManager(cnpj) +
-                         QStringLiteral("+and+nrps=") + CodificarURLManager(rps) + QStringLiteral("+and+serie=") +
-                         CodificarURLManager(serie));
+QString TPaginaNFSe::consultarNFSePorRPS(const QString& cnpj, const QString& rps, const QString& serie) {
+    return f->requisitarGet(kNFSe + QStringLiteral("consulta?Campos=") + kCamposNFSe +
+                            QStringLiteral("&Visao=TspdNFSe&Filtro=cnpj=") + CodificarURLManager(cnpj) +
+                            QStringLiteral("+and+nrps=") + CodificarURLManager(rps) + QStringLiteral("+and+serie=") +
+                            CodificarURLManager(serie));
 }
 
-QString TF_eDocCentro::consultarNFSeJaExistente(const QString& linha) {
+QString TPaginaNFSe::consultarNFSeJaExistente(const QString& linha) {
     int posicao = 0;
     const QString rps = entre(linha, QStringLiteral("rps("), posicao);
     const QString serie = entre(linha, QStringLiteral("série("), posicao);
-    return consultarNFSePorRPS(texto(Q_Parametros, "CNPJ"), rps, serie);
+    return consultarNFSePorRPS(texto(f->Q_Parametros, "CNPJ"), rps, serie);
 }
 
-bool TF_eDocCentro::nfseEncontrada(const QString& retorno) {
+bool TPaginaNFSe::nfseEncontrada(const QString& retorno) {
     return !retorno.toUpper().contains(QLatin1String("NENHUM"));
 }
 
-QString TF_eDocCentro::obterHandleNFSe(double id_nota) {
+QString TPaginaNFSe::obterHandleNFSe(double id_nota) {
     const QString id = QString::number(static_cast<qint64>(id_nota));
-    const QString cnpj = texto(Q_Parametros, "CNPJ");
+    const QString cnpj = texto(f->Q_Parametros, "CNPJ");
     const QString resposta =
-        requisitarGet(kNFSe + QStringLiteral("consulta?limite=1&Campos=handle&Visao=TspdNFSe&Filtro=cnpj=") +
-                      CodificarURLManager(cnpj) + QStringLiteral("+and+idintegracao=") + id);
+        f->requisitarGet(kNFSe + QStringLiteral("consulta?limite=1&Campos=handle&Visao=TspdNFSe&Filtro=cnpj=") +
+                         CodificarURLManager(cnpj) + QStringLiteral("+and+idintegracao=") + id);
     if (resposta.toUpper().contains(QLatin1String("NENHUM")))
         throw Exception(QStringLiteral("NFSe não encontrada no Manager e-Doc! CNPJ ") + cnpj +
                         QStringLiteral("Código Integração: ") + id);
-    validaException(resposta);
+    f->validaException(resposta);
     return resposta.trimmed();
 }
 
-TRetornoManager TF_eDocCentro::montarRetornoNFSe(const QString& linha) {
+TRetornoManager TPaginaNFSe::montarRetornoNFSe(const QString& linha) {
     // The reply carries the fields asked for, in their order: each is read by its name.
     const QStringList nomes = kCamposNFSe.split(QLatin1Char(','));
-    const QStringList valores = camposLinha(linha.trimmed(), delimitador());
+    const QStringList valores = camposLinha(linha.trimmed(), f->delimitador());
     auto campo = [&](const char* nome) {
         const int i = nomes.indexOf(QString::fromLatin1(nome));
         return i < 0 ? QString() : valores.value(i).trimmed();
@@ -537,7 +541,7 @@ QString SituacaoNFSe(const QString& situacao) {
     return situacao.trimmed();
 }
 
-void TF_eDocCentro::aplicarRetornoNFSe(const TRetornoManager& r) {
+void TPaginaNFSe::aplicarRetornoNFSe(const TRetornoManager& r) {
     const double id = r.id_documento;
     if (r.situacao == QLatin1String("A")) {
         edoc::setarSituacaoNFeAutorizada(r.protocolo, dataHoraServico(r.dataAutorizacao), QStringLiteral("A"), id);
@@ -553,14 +557,14 @@ void TF_eDocCentro::aplicarRetornoNFSe(const TRetornoManager& r) {
     }
 }
 
-void TF_eDocCentro::descartarNFSe(double id_nota) {
+void TPaginaNFSe::descartarNFSe(double id_nota) {
     try {
         const QString handle = obterHandleNFSe(id_nota);
         const QString resposta =
-            requisitarPost(kNFSe + QStringLiteral("descarta"),
-                           {QStringLiteral("NomeCidade=") + CodificarURLManager(nomeCidadeServicoNFSe()),
-                            QStringLiteral("handle=") + CodificarURLManager(handle)});
-        validaException(resposta);
+            f->requisitarPost(kNFSe + QStringLiteral("descarta"),
+                              {QStringLiteral("NomeCidade=") + CodificarURLManager(nomeCidadeServicoNFSe()),
+                               QStringLiteral("handle=") + CodificarURLManager(handle)});
+        f->validaException(resposta);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -571,12 +575,12 @@ void TF_eDocCentro::descartarNFSe(double id_nota) {
 // ---------------------------------------------------------------------------------------------
 // Resolving.
 
-void TF_eDocCentro::resolverNFSeFacade(TQuery* selecao) {
-    operacaoNFSe(this, QStringLiteral("R"), selecao, [this, selecao] { resolverNFSe(selecao); });
+void TPaginaNFSe::resolverNFSeFacade(TQuery* selecao) {
+    operacaoNFSe(QStringLiteral("R"), selecao, [this, selecao] { resolverNFSe(selecao); });
 }
 
-void TF_eDocCentro::resolverNFSe(TQuery* selecao) {
-    exibirLog(QStringLiteral("Resolvendo..."), clBlack);
+void TPaginaNFSe::resolverNFSe(TQuery* selecao) {
+    f->exibirLog(QStringLiteral("Resolvendo..."), clBlack);
     struct Nota {
         double id;
         QString numero, serie;
@@ -587,33 +591,33 @@ void TF_eDocCentro::resolverNFSe(TQuery* selecao) {
                       texto(selecao, "SERIE")};
     for (const Nota& n : notas) {
         try {
-            exibirLog(QStringLiteral("NFSe ") + n.numero, clBlack);
-            exibirLog(QStringLiteral("Consultando primeira tentativa..."), clBlack);
+            f->exibirLog(QStringLiteral("NFSe ") + n.numero, clBlack);
+            f->exibirLog(QStringLiteral("Consultando primeira tentativa..."), clBlack);
             QString resposta = consultarNFSePorIdIntegracao(QString::number(static_cast<qint64>(n.id)));
-            validaException(resposta);
+            f->validaException(resposta);
             if (!nfseEncontrada(resposta)) {
-                exibirLog(QStringLiteral("  NFSe não localizada..."), clBlack);
-                exibirLog(QStringLiteral("Consultando segunda tentativa......"), clBlack);
-                resposta = consultarNFSePorRPS(texto(Q_Parametros, "CNPJ"), n.numero, n.serie);
-                validaException(resposta);
+                f->exibirLog(QStringLiteral("  NFSe não localizada..."), clBlack);
+                f->exibirLog(QStringLiteral("Consultando segunda tentativa......"), clBlack);
+                resposta = consultarNFSePorRPS(texto(f->Q_Parametros, "CNPJ"), n.numero, n.serie);
+                f->validaException(resposta);
             }
             if (nfseEncontrada(resposta)) {
-                exibirLog(QStringLiteral("Resolvendo NFSe..."), clBlack);
+                f->exibirLog(QStringLiteral("Resolvendo NFSe..."), clBlack);
                 const QStringList linhas = linhasResposta(resposta);
                 TRetornoManager r = montarRetornoNFSe(linhas.value(0));
                 // The record found is this note's, whatever integration id it was sent under.
                 r.id_documento = n.id;
                 aplicarRetornoNFSe(r);
-                exibirRetornoDocumento(r, QStringLiteral("NFS-e"));
+                f->exibirRetornoDocumento(r, QStringLiteral("NFS-e"));
             } else {
                 edoc::setarSituacaoNFeDigitacao(n.id);
-                exibirLog(QStringLiteral("  NFSe não localizada, envie-a novamente..."), clBlack);
+                f->exibirLog(QStringLiteral("  NFSe não localizada, envie-a novamente..."), clBlack);
             }
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            exibirLog(e.Message, clRed);
-            reselecionarDocumentos(selecao);
+            f->exibirLog(e.Message, clRed);
+            f->reselecionarDocumentos(selecao);
         }
     }
 }
@@ -621,7 +625,7 @@ void TF_eDocCentro::resolverNFSe(TQuery* selecao) {
 // ---------------------------------------------------------------------------------------------
 // E-mail.
 
-void TF_eDocCentro::verificaSelecaoReenviarEmailNFSe(TQuery* selecao) {
+void TPaginaNFSe::verificaSelecaoReenviarEmailNFSe(TQuery* selecao) {
     QStringList lista;
     int linhas = 0;
     for (; selecao->Active() && !selecao->Eof(); selecao->Next()) {
@@ -638,66 +642,66 @@ void TF_eDocCentro::verificaSelecaoReenviarEmailNFSe(TQuery* selecao) {
         recusar(QStringLiteral("Atenção! Selecione uma NFS-e para prosseguir! "));
 }
 
-void TF_eDocCentro::gerenciaReenvioemailsNFSe(TQuery* selecao) {
+void TPaginaNFSe::gerenciaReenvioemailsNFSe(TQuery* selecao) {
     selecao->First();
     verificaSelecaoReenviarEmailNFSe(selecao);
     if (!framework::confirmar(QStringLiteral("Deseja reenviar o email da NFS-e?")))
         return;
-    RichProgresso->Clear();
-    habilitarBotoes(false, 0);
+    f->RichProgresso->Clear();
+    f->habilitarBotoes(false, 0);
     struct Reabilita {
         TF_eDocCentro* f;
         ~Reabilita() { f->habilitarBotoes(true, 0); }
-    } reabilita{this};
+    } reabilita{f};
     gerenciaEnvioemailsNFSe(selecao);
 }
 
-void TF_eDocCentro::gerenciaEnvioemailsNFSe(TQuery* selecao) {
+void TPaginaNFSe::gerenciaEnvioemailsNFSe(TQuery* selecao) {
+    // A note whose e-mail fails is logged in red; the next notes are still mailed.
     for (selecao->First(); !selecao->Eof(); selecao->Next())
-        if (!enviarEmailNFSe(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(),
-                             texto(selecao, "NOME_DEST"), texto(selecao, "NUMERO_DOCUMENTO"),
-                             edoc::numero(selecao, "ID_ENTIDADE_DEST")))
-            break;
+        enviarEmailNFSe(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(),
+                        texto(selecao, "NOME_DEST"), texto(selecao, "NUMERO_DOCUMENTO"),
+                        edoc::numero(selecao, "ID_ENTIDADE_DEST"));
 }
 
-bool TF_eDocCentro::enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, const QString& numero_documento,
-                                    double id_entidade_dest) {
+bool TPaginaNFSe::enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, const QString& numero_documento,
+                                  double id_entidade_dest) {
     const QString assunto = QStringLiteral("Envio de Nota de Serviço Eletronica - ") + numero_documento;
     const QString corpo =
         QStringLiteral("Segue em anexo o XML e o PDF da Nota de Servico Eletronica, numero documento: ") +
         numero_documento;
     try {
-        exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
-        exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+        f->exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
+        f->exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
         const QStringList enderecos = EmailsFaturamentoEntidade(id_entidade_dest);
         if (enderecos.isEmpty()) {
-            exibirLog(QStringLiteral("Não existe email cadastrado para destinatário: ") + nome_dest +
-                          QStringLiteral(", nota :") + numero_documento,
-                      clRed);
+            f->exibirLog(QStringLiteral("Não existe email cadastrado para destinatário: ") + nome_dest +
+                             QStringLiteral(", nota :") + numero_documento,
+                         clRed);
             return true;
         }
         for (const QString& endereco : enderecos) {
             QStringList campos{QStringLiteral("EmailTomador=") + endereco,
                                QStringLiteral("Handle=") + obterHandleNFSe(id_nota_fiscal),
-                               QStringLiteral("CNPJ=") + texto(Q_Parametros, "CNPJ"),
+                               QStringLiteral("CNPJ=") + texto(f->Q_Parametros, "CNPJ"),
                                QStringLiteral("NomeCidade=") + cidadeNFSe(),
                                QStringLiteral("Assunto=") + assunto,
                                QStringLiteral("Texto=") + corpo};
-            exibirLog(QStringLiteral("Enviando email..."), clBlack);
-            const QString resposta = requisitarPost(kNFSe + QStringLiteral("email"),
-                                                    {CodificarURLManager(campos.join(QStringLiteral("\r\n")))});
-            exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
-            validaException(resposta);
-            exibirLog(QString(resposta).remove(QStringLiteral("OK,")).trimmed() + QStringLiteral("! Nota: ") +
-                          numero_documento + QStringLiteral(" ! Destinatário :") + nome_dest,
-                      clGreen);
+            f->exibirLog(QStringLiteral("Enviando email..."), clBlack);
+            const QString resposta = f->requisitarPost(kNFSe + QStringLiteral("email"),
+                                                       {CodificarURLManager(campos.join(QStringLiteral("\r\n")))});
+            f->exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+            f->validaException(resposta);
+            f->exibirLog(QString(resposta).remove(QStringLiteral("OK,")).trimmed() + QStringLiteral("! Nota: ") +
+                             numero_documento + QStringLiteral(" ! Destinatário :") + nome_dest,
+                         clGreen);
         }
         return true;
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        habilitarBotoes(true, 0);
-        exibirLog(e.Message, clRed);
+        f->habilitarBotoes(true, 0);
+        f->exibirLog(e.Message, clRed);
         return false;
     }
 }
@@ -705,7 +709,7 @@ bool TF_eDocCentro::enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest
 // ---------------------------------------------------------------------------------------------
 // The shared operations' NFS-e requests.
 
-void TF_eDocCentro::cancelarNFSe(double id_nota) {
+void TPaginaNFSe::cancelarNFSe(double id_nota) {
     auto q =
         NovaConsulta({QStringLiteral("select n.SITUACAO, n.NUMERO_DOCUMENTO, n.SERIE, n.JUSTIFICATIVA_CANCELAMENTO,"),
                       QStringLiteral("       TO_CHAR(SYSDATE, 'dd/MM/YYYY HH24:MI:ss') AGORA"),
@@ -718,103 +722,121 @@ void TF_eDocCentro::cancelarNFSe(double id_nota) {
                            "\"Autorizada\"!"));
         return;
     }
-    if (!cancelamentoConfirmado())
+    if (!f->cancelamentoConfirmado())
         return;
     const QString numero = texto(q.get(), "NUMERO_DOCUMENTO");
     TransacaoPropria t(q->Database());
     try {
-        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+        f->exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
         t.iniciar();
-        QString justificativa = justificativaCancelamento();
+        QString justificativa = f->justificativaCancelamento();
         if (justificativa.trimmed().isEmpty())
             justificativa = texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO");
-        edoc::cancelarNFeBanco(id_nota, reimpressaoCancelamento(), justificativa, texto(q.get(), "AGORA"),
-                               motivoCancelamento(), recepcaoCancelamento(), pedidoDestinoCancelamento());
+        edoc::cancelarNFeBanco(id_nota, f->reimpressaoCancelamento(), justificativa, texto(q.get(), "AGORA"),
+                               f->motivoCancelamento(), f->recepcaoCancelamento(), f->pedidoDestinoCancelamento());
         const QString resposta =
-            requisitarPost(kNFSe + QStringLiteral("cancela"),
-                           {QStringLiteral("NomeCidade=") + CodificarURLManager(cidadeNFSe()),
-                            QStringLiteral("SerieRPS=") + CodificarURLManager(texto(q.get(), "SERIE")),
-                            QStringLiteral("NumRPS=") + CodificarURLManager(numero),
-                            QStringLiteral("IDIntegracao=") + QString::number(static_cast<qint64>(id_nota)),
-                            QStringLiteral("CNPJ=") + CodificarURLManager(texto(Q_Parametros, "CNPJ")),
-                            QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))});
-        validaException(resposta);
+            f->requisitarPost(kNFSe + QStringLiteral("cancela"),
+                              {QStringLiteral("NomeCidade=") + CodificarURLManager(cidadeNFSe()),
+                               QStringLiteral("SerieRPS=") + CodificarURLManager(texto(q.get(), "SERIE")),
+                               QStringLiteral("NumRPS=") + CodificarURLManager(numero),
+                               QStringLiteral("IDIntegracao=") + QString::number(static_cast<qint64>(id_nota)),
+                               QStringLiteral("CNPJ=") + CodificarURLManager(texto(f->Q_Parametros, "CNPJ")),
+                               QStringLiteral("Grupo=") + CodificarURLManager(texto(f->Q_Parametros, "EDOC_GRUPO"))});
+        f->validaException(resposta);
         // The request's answer only says it was taken: the note is cancelled in the books when
         // the service's record says so.
         const QString consulta = consultarNFSePorIdIntegracao(QString::number(static_cast<qint64>(id_nota)));
-        validaException(consulta);
+        f->validaException(consulta);
         const TRetornoManager r =
             nfseEncontrada(consulta) ? montarRetornoNFSe(linhasResposta(consulta).value(0)) : TRetornoManager();
         if (r.situacao != QLatin1String("C")) {
             t.desfazer();
-            exibirLog(QStringLiteral("NFS-e: ") + numero +
-                          QStringLiteral(" : o Manager eDoc não confirmou o cancelamento (situação ") +
-                          (r.descricaoSituacao.isEmpty() ? QStringLiteral("não localizada") : r.descricaoSituacao) +
-                          QStringLiteral(")."),
-                      clRed);
+            f->exibirLog(QStringLiteral("NFS-e: ") + numero +
+                             QStringLiteral(" : o Manager eDoc não confirmou o cancelamento (situação ") +
+                             (r.descricaoSituacao.isEmpty() ? QStringLiteral("não localizada") : r.descricaoSituacao) +
+                             QStringLiteral(")."),
+                         clRed);
             return;
         }
         edoc::gravarCancelamentoNFe(id_nota, QString(), texto(q.get(), "AGORA"), QString(), false);
         t.confirmar();
-        exibirLog(QStringLiteral("Cancelamento de NFSe feito com sucesso!"), clGreen);
+        f->exibirLog(QStringLiteral("Cancelamento de NFSe feito com sucesso!"), clGreen);
     } catch (const EAbort&) {
         t.desfazer();
         throw;
     } catch (const Exception& e) {
         t.desfazer();
-        exibirLog(e.Message, clRed);
+        f->exibirLog(e.Message, clRed);
     }
 }
 
-void TF_eDocCentro::imprimirNFSe(TQuery* selecao, bool visualizar) {
+void TPaginaNFSe::imprimirNFSe(TQuery* selecao, bool visualizar) {
     selecao->First();
-    verificaSelecaoAutorizada(selecao);
+    f->verificaSelecaoAutorizada(selecao);
+    // The company's PDF mode: each note's PDF comes from the service and the merged file goes
+    // to the print spool here.
+    selecao->First();
+    const bool emPdf = !visualizar && !selecao->Eof() &&
+                       selecao->FieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF"))->AsInteger() != 0;
+    QStringList pdfs;
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         const QString numero = texto(selecao, "NUMERO_DOCUMENTO");
-        QString caminho = kNFSe + QStringLiteral("imprime?NomeCidade=") + CodificarURLManager(cidadeNFSe()) +
-                          QStringLiteral("&NumRPS=") + CodificarURLManager(numero) + QStringLiteral("&SerieRPS=") +
-                          CodificarURLManager(texto(selecao, "SERIE")) + QStringLiteral("&ChaveNota=") +
-                          CodificarURLManager(texto(selecao, "CHAVE_ACESSO"));
-        if (visualizar) {
-            const QString resposta = requisitarGet(caminho + QStringLiteral("&Url=1"));
-            validaException(resposta);
+        const QString caminho = kNFSe + QStringLiteral("imprime?NomeCidade=") + CodificarURLManager(cidadeNFSe()) +
+                                QStringLiteral("&NumRPS=") + CodificarURLManager(numero) +
+                                QStringLiteral("&SerieRPS=") + CodificarURLManager(texto(selecao, "SERIE")) +
+                                QStringLiteral("&ChaveNota=") + CodificarURLManager(texto(selecao, "CHAVE_ACESSO"));
+        if (visualizar || emPdf) {
+            const QString resposta = f->requisitarGet(caminho + QStringLiteral("&url=1"));
+            f->validaException(resposta);
             const QString pdf =
-                QDir(GetNomeDiretorioTemp())
+                QDir(f->GetNomeDiretorioTemp())
                     .filePath(os::digitsForFileName(numero, 1, 15, QStringLiteral("Número do documento")) +
                               QStringLiteral(".pdf"));
-            clienteManager->baixarPdf(resposta.trimmed(), pdf);
+            f->clienteManager->baixarPdf(resposta.trimmed(), pdf);
+            if (emPdf) {
+                pdfs << pdf;
+                continue;
+            }
             os::shellOpen(pdf);
-            exibirLog(QStringLiteral("NFS-e: ") + numero + QStringLiteral(" : PDF gerado em ") + pdf, clGreen);
+            f->exibirLog(QStringLiteral("NFS-e: ") + numero + QStringLiteral(" : PDF gerado em ") + pdf, clGreen);
         } else {
-            if (!FNomeImpressora.isEmpty())
-                caminho += QStringLiteral("&Impressora=") + CodificarURLManager(FNomeImpressora);
-            const QString resposta = requisitarGet(caminho);
-            validaException(resposta);
-            exibirLog(QStringLiteral("NFS-e: ") + numero + QStringLiteral(" : enviada para impressão."), clGreen);
+            // On the centre's printer (the document manager's choice; none for the native
+            // centre: the service's own).
+            const QString resposta =
+                f->requisitarGet(caminho + QStringLiteral("&Impressora=") + CodificarURLManager(f->impressoraNFSe()) +
+                                 QStringLiteral("&ModoImpressao=Impressora&quantidade=1&Url=0"));
+            f->validaException(resposta);
+            f->exibirLog(QStringLiteral("NFS-e: ") + numero + QStringLiteral(" : enviada para impressão."), clGreen);
         }
+    }
+    if (!pdfs.isEmpty()) {
+        const QString juntado = JuntaPDFs(pdfs, edoc::nomePdfJuntado(QStringLiteral("Danfe")));
+        if (!ImprimeArquivo(juntado))
+            throw Exception(QStringLiteral("Não foi possível imprimir o arquivo ") + juntado);
+        f->exibirLog(QStringLiteral("NFS-e: %1 nota(s) enviada(s) para impressão.").arg(pdfs.size()), clGreen);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Status panel.
 
-void TF_eDocCentro::atualizarStatusNFSe() {
+void TPaginaNFSe::atualizarStatusNFSe() {
     try {
-        if (!btnAtualizaStatus->Enabled())
+        if (!f->btnAtualizaStatus->Enabled())
             return;
-        btnAtualizaStatus->setEnabled(false);
-        pnlStatusComunicacaoManager->setVisible(false);
-        MemoMensagemFalhaComunicacao->Clear();
-        pnlVerificaCertificado->setVisible(false);
-        lblAmbiente->setCaption(QStringLiteral("Produção"));
-        if (comboModo->Items().isEmpty())
-            comboModo->AddItem(QStringLiteral("Normal"));
-        comboModo->setItemIndex(0);
-        comboModo->setEnabled(false);
-        GroupBoxMotivoContingencia->setVisible(false);
-        lblSefaz->setCaption(QStringLiteral("-"));
-        lblScan->setCaption(QStringLiteral("-"));
-        TimerAtualizaStatus->setEnabled(false);
+        f->btnAtualizaStatus->setEnabled(false);
+        f->pnlStatusComunicacaoManager->setVisible(false);
+        f->MemoMensagemFalhaComunicacao->Clear();
+        f->pnlVerificaCertificado->setVisible(false);
+        f->lblAmbiente->setCaption(QStringLiteral("Produção"));
+        if (f->comboModo->Items().isEmpty())
+            f->comboModo->AddItem(QStringLiteral("Normal"));
+        f->comboModo->setItemIndex(0);
+        f->comboModo->setEnabled(false);
+        f->GroupBoxMotivoContingencia->setVisible(false);
+        f->lblSefaz->setCaption(QStringLiteral("-"));
+        f->lblScan->setCaption(QStringLiteral("-"));
+        f->TimerAtualizaStatus->setEnabled(false);
     } catch (const Exception& e) {
         throw Exception(e.Message);
     }
@@ -841,7 +863,7 @@ void exportarXmlNFSe(TF_eDocCentro* f, TQuery* selecao) {
                                      QStringLiteral("NInicial=") + numero,
                                      QStringLiteral("NFinal=") + numero,
                                      QStringLiteral("Tipo=EMISSAO"),
-                                     QStringLiteral("NomeCidade=") + f->cidadeNFSe(),
+                                     QStringLiteral("NomeCidade=") + f->paginaNFSe->cidadeNFSe(),
                                      QStringLiteral("URL=1"),
                                      QStringLiteral("CNPJ=") + texto(f->Q_Parametros, "CNPJ")};
             const QString resposta = f->requisitarPost(kNFSe + QStringLiteral("exportaxml"),
@@ -900,20 +922,12 @@ bool TPaginaNFSe::ativa() {
     return f->TabSheetNFSe->TabVisible() && f->PageControl1->ActivePage() == f->TabSheetNFSe;
 }
 
-void TPaginaNFSe::selecionarTodos(int valor) {
-    f->selecionarTodosNFSe(valor);
-}
-
-void TPaginaNFSe::inverterSelecao() {
-    f->inverterSelecaoNFSe();
-}
-
 void TPaginaNFSe::enviar() {
-    f->enviarNFSeFacade(f->selecionarNFSe());
+    enviarNFSeFacade(selecionarNFSe());
 }
 
 void TPaginaNFSe::resolver() {
-    f->resolverNFSeFacade(f->selecionarNFSe());
+    resolverNFSeFacade(selecionarNFSe());
 }
 
 // The NF-e pages' cancellation, which cancels each ticked note at the service.
@@ -922,23 +936,23 @@ void TPaginaNFSe::cancelar() {
 }
 
 void TPaginaNFSe::exportarXml() {
-    exportarXmlNFSe(f, f->selecionarNFSe());
+    exportarXmlNFSe(f, selecionarNFSe());
 }
 
 void TPaginaNFSe::visualizar() {
-    f->imprimirNFSe(f->selecionarNFSe(), true);
+    imprimirNFSe(selecionarNFSe(), true);
 }
 
 void TPaginaNFSe::imprimir() {
-    f->imprimirNFSe(f->selecionarNFSe(), false);
+    imprimirNFSe(selecionarNFSe(), false);
 }
 
 void TPaginaNFSe::reenviarEmail() {
-    f->gerenciaReenvioemailsNFSe(f->selecionarNFSe());
+    gerenciaReenvioemailsNFSe(selecionarNFSe());
 }
 
 void TPaginaNFSe::atualizarStatus() {
-    f->atualizarStatusNFSe();
+    atualizarStatusNFSe();
 }
 
 // The notes' emission mode is the NF-e's.

@@ -3,15 +3,21 @@
 // The NFS-e page of the centres: the service invoices another screen hands over (ids under the
 // KEVRA.CLAUSULA_IN key it names), written as RPS text in TX2 form and driven through the
 // document-manager service, whichever centre shows them. The page keeps the list's statement,
-// grid and tick update and the RPS queries; the operations are the centre's methods, in this
-// unit's source.
+// grid and tick update, the RPS queries and the page's operations: the selection and its checks,
+// the lot send, the consults and the record they return, the resolve, the e-mail, and the NFS-e
+// requests of the shared cancellation and printing. The RPS text itself is the centre's
+// (gerarNFSe); what differs between the centres is asked of the centre.
+
+#include <functional>
 
 #include <QString>
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
 #include "edoc/common/U_eDocPagina.h"
+#include "shared/U_KEVRA.h"
 
+class TDataSet;
 class TDataSource;
 class TF_eDocCentro;
 class TUpdateSQL;
@@ -49,6 +55,55 @@ public:
     void atualizarStatus() override;
     void alterarModo() override;
 
+    // The list and its selection: the ticked notes under CLAUSULA_IN key 1, in the centre's NF-e
+    // selection query (which every NFS-e operation walks).
+    void Q_NFSeAfterOpen(TDataSet* DataSet);
+    TQuery* selecionarNFSe();
+    // The Envia and Resolve checks: at least one note, at most 50 to send, all in 'D' (send) or
+    // 'P' (resolve).
+    bool validarSelecaoNFSe(const QString& operacao);
+    // The company's city (Q_Parametros); "BIRIGUI" selects the municipal RPS layout.
+    QString cidadeNFSe();
+    // The city the service's resolve, discard and e-mail requests name: the company's.
+    QString nomeCidadeServicoNFSe();
+    QString codigoMunicipioEmpresa();
+
+    // Sending: the lot of the selection's RPS and each line of the service's reply.
+    void enviarNFSeFacade(TQuery* selecao);
+    void enviarLoteNFSe(TQuery* selecao);
+    // The key dialog for the RPS a reply line names.
+    void informarChaveNFSe(const QString& rps);
+
+    // Resolving, the consults and the record they return.
+    void resolverNFSeFacade(TQuery* selecao);
+    void resolverNFSe(TQuery* selecao);
+    QString consultarNFSePorHandle(const QString& handle);
+    QString consultarNFSePorIdIntegracao(const QString& id_nota_fiscal);
+    QString consultarNFSePorRPS(const QString& cnpj, const QString& rps, const QString& serie);
+    QString consultarNFSeJaExistente(const QString& linha);
+    static bool nfseEncontrada(const QString& retorno);
+    QString obterHandleNFSe(double id_nota);
+    // One consult line, read by the names of the fields asked for.
+    TRetornoManager montarRetornoNFSe(const QString& linha);
+    void aplicarRetornoNFSe(const TRetornoManager& retorno);
+    void descartarNFSe(double id_nota);
+
+    // E-mail.
+    void verificaSelecaoReenviarEmailNFSe(TQuery* selecao);
+    void gerenciaReenvioemailsNFSe(TQuery* selecao);
+    void gerenciaEnvioemailsNFSe(TQuery* selecao);
+    // False when the routine ended on a failure (logged in red).
+    bool enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, const QString& numero_documento,
+                         double id_entidade_dest);
+
+    // The shared operations' NFS-e requests and the status panel.
+    // One authorised note cancelled at the service and in the books, in one transaction that
+    // is committed only when the service's record reads CANCELADA.
+    void cancelarNFSe(double id_nota);
+    // The service prints each selected note (on FNomeImpressora), or hands its PDF for preview.
+    void imprimirNFSe(TQuery* selecao, bool visualizar);
+    void atualizarStatusNFSe();
+
     static QStringList sqlNFSe();
 
     // The handed-over notes, each with its tick (cached updates).
@@ -59,4 +114,8 @@ public:
     TcxGridDBTableView* cxGridNFSeDBTb = nullptr;
     TcxGridDBColumn* cxGridNFSeDBTbSel = nullptr;
     TcxGridDBColumn* cxGridNFSeDBTbIdNotaFisca = nullptr;
+
+private:
+    // Envia ("E") and Resolve ("R") around their step.
+    void operacaoNFSe(const QString& operacao, TQuery* selecao, const std::function<void()>& passo);
 };

@@ -186,9 +186,8 @@ TRetornoManager LerRetornoCupom(const QString& resposta, const QString& delimita
         r.situacao = QStringLiteral("C");
     else if (s == QLatin1String("DENEGADA"))
         r.situacao = QStringLiteral("G");
-    else if (s == QLatin1String("REJEITADA"))
+    else if (s == QLatin1String("REJEITADA") || s == QLatin1String("INUTILIZADA"))
         r.situacao = QStringLiteral("D");
-    // An invalidated number is not a coupon to type again: it stays as the service says.
     static const QStringList processando{QStringLiteral("INDEVIDO"),
                                          QStringLiteral("EXISTE NFe JA AUTORIZADO"),
                                          QStringLiteral("LOTE EM PROCESSAMENTO"),
@@ -1287,9 +1286,9 @@ TStatusNFCe lerStatus(const QString& retorno, TStatusNFCe st, bool nfe) {
     t = depois(t, QStringLiteral("AMBIENTE="), 0);
     st.Ambiente = peca(antes(t, QStringLiteral("MODOATUAL")));
     t = depois(t, QStringLiteral("MODOATUAL="), 0);
-    // The service writes its mode names in any case.
-    const QString modo = peca(antes(t, nfe ? QStringLiteral("SCAN=") : QStringLiteral("NORMAL="))).toUpper();
-    if (modo == QLatin1String("NORMAL"))
+    // The mode as the service names it, compared exactly ("Normal", "FSDA", ...).
+    const QString modo = peca(antes(t, nfe ? QStringLiteral("SCAN=") : QStringLiteral("NORMAL=")));
+    if (modo == QLatin1String("Normal"))
         st.Modo = 0;
     else if (modo == QLatin1String("FSDA") || modo == QLatin1String("FS"))
         st.Modo = 1;
@@ -1366,7 +1365,7 @@ TStatusNFCe TCentroPDV::ConsultarStatusNFe(IFitaCupom* mmFita) {
         logPDV(mmFita, QStringLiteral("Consultando Status do Serviço..."), 0);
         const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
         TStatusNFCe st;
-        if (!resposta.contains(QLatin1String("CERTIFICADO VENCIDO EM"), Qt::CaseInsensitive)) {
+        if (!f->verificarCertificadoVencido(resposta)) {
             clientePDV().validaException(resposta);
             st = ValidarStatusNFeParametros(resposta);
         }
@@ -1376,11 +1375,14 @@ TStatusNFCe TCentroPDV::ConsultarStatusNFe(IFitaCupom* mmFita) {
 }
 
 QString TCentroPDV::ConsultarStatusNFeParametros() {
-    const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
-    // An expired certificate is the service's news, not its failure: the reply goes back as is.
-    if (!resposta.contains(QLatin1String("CERTIFICADO VENCIDO EM"), Qt::CaseInsensitive))
-        clientePDV().validaException(resposta);
-    return resposta;
+    return naThreadDaTela([&] {
+        const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
+        // An expired certificate is the service's news, not its failure: the notice shows and
+        // the reply goes back as is.
+        if (!f->verificarCertificadoVencido(resposta))
+            clientePDV().validaException(resposta);
+        return resposta;
+    });
 }
 
 void TCentroPDV::AlterarModoNFeParametros(const QString& modo) {

@@ -90,10 +90,6 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     F_eDoc = this;
     integracoes::RegistrarCentroGerenciador(this);
 
-    // The banner takes the place of the progress and status groups it hides.
-    pnlStatusComunicacaoManager->setParentControl(pnlGerenciador);
-    pnlStatusComunicacaoManager->setAlign(alClient);
-
     // Without control of the service, the operations that change documents refuse first; the
     // rest of the page runs the native centre's handlers, which reach this centre's transport.
     btnEnvia->OnClick = [this](TObject* s) {
@@ -380,47 +376,6 @@ void TF_eDoc::lerModoManager() {
                                                "está ativo. [") +
                                     e.Message + QLatin1Char(']'));
     }
-}
-
-void TF_eDoc::exibirStatusComunicacao(bool exibir, const QString& texto) {
-    if (exibir) {
-        QFont fonte = MemoMensagemFalhaComunicacao->font();
-        if (texto.size() > 99) {
-            fonte.setPointSize(8);
-            fonte.setBold(false);
-            MemoMensagemFalhaComunicacao->setFont(fonte);
-            MemoMensagemFalhaComunicacao->setText(texto);
-            MemoMensagemFalhaComunicacao->document()->setDefaultTextOption(QTextOption(Qt::AlignLeft));
-        } else {
-            fonte.setPointSize(12);
-            fonte.setBold(true);
-            MemoMensagemFalhaComunicacao->setFont(fonte);
-            MemoMensagemFalhaComunicacao->setText(QStringLiteral("\n\n") + texto);
-            MemoMensagemFalhaComunicacao->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
-        }
-        pnlStatusComunicacaoManager->setVisible(true);
-        habilitarBotoes(false, 1);
-        GroupBoxProgresso->setVisible(false);
-        GroupBoxEdoc->setVisible(false);
-    } else {
-        pnlStatusComunicacaoManager->setVisible(false);
-        habilitarBotoes(true, 0);
-        GroupBoxProgresso->setVisible(true);
-        GroupBoxEdoc->setVisible(true);
-    }
-}
-
-bool TF_eDoc::verificarCertificadoVencido(const QString& resposta) {
-    const QString marca = QStringLiteral("CERTIFICADO VENCIDO EM");
-    const int p = resposta.toUpper().indexOf(marca);
-    if (p < 0) {
-        // A later good reply takes the banner away; a centre without control stays so.
-        if (pnlStatusComunicacaoManager->isVisibleTo(this))
-            exibirStatusComunicacao(false);
-        return false;
-    }
-    exibirStatusComunicacao(true, QStringLiteral("Atenção! ") + resposta.mid(p, 43));
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -48,8 +48,9 @@ public:
 
     // Mode and reachability.
     void lerModoManager();
-    void exibirStatusComunicacao(bool exibir, const QString& texto = QString());
-    bool verificarCertificadoVencido(const QString& resposta);
+    void exibirStatusComunicacao(bool exibir, const QString& texto = QString()) {
+        exibirFalhaComunicacao(exibir, texto);
+    }
 
     // MDF-e page: the native centre's facades, selection, checks and situation writers run
     // these transport steps.
@@ -177,7 +178,9 @@ public:
     // The NFS-e RPS names the preferred printer when an entry other than the list's first is
     // chosen; Envia and Resolve of NFS-e reset the status panel first.
     bool impressoraEscolhidaNFSe() const override;
+    QString impressoraNFSe() const override { return impressoraManager(); }
     bool atualizaStatusAntesNFSe() const override { return true; }
+    bool atualizaStatusAntesMDFe() const override { return true; }
     bool atualizaStatusAntesCancelamentoCTe() const override { return true; }
 
     // One e-mail of a document of the kind (nfe, cte, mdfe) to one address, with the XML and

@@ -189,12 +189,14 @@ TMontadorTX2NFSe::TMontadorTX2NFSe(std::function<bool()> impressoraEscolhida)
 TMontadorTX2NFSe::~TMontadorTX2NFSe() = default;
 
 void TMontadorTX2NFSe::adicionarImpressoraTX2(QStringList& linhas) {
+    // The person's printing preference, the row the document-manager centre keeps for the staff
+    // record of the database user (0 without one), the flag and the printer in their columns.
     auto q = NovaConsulta(
-        {QStringLiteral("select count(*) LINHAS,"),
-         QStringLiteral("       max(decode(PREFERENCIA, 'UTILIZA_IMPRESSAO_EDOC', VALOR)) UTILIZA_IMPRESSAO_EDOC,"),
-         QStringLiteral("       max(decode(PREFERENCIA, 'IMPRESSORA', VALOR)) IMPRESSORA"),
-         QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"),
-         QStringLiteral(" where USERNAME = TRIM(USER) and TELA = 'F_EDOC'")});
+        {QStringLiteral("select count(*) LINHAS, max(UTILIZA_IMPRESSAO_EDOC) UTILIZA_IMPRESSAO_EDOC,"),
+         QStringLiteral("       max(IMPRESSORA) IMPRESSORA"), QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"),
+         QStringLiteral(" where ID_USUARIO_PREFERENCIAS is not null"),
+         QStringLiteral("   and ID_ENTIDADE = nvl((select max(ID_ENTIDADE) from KEVRA_RH.FUNCIONARIO"),
+         QStringLiteral("                          where upper(USERNAME) = TRIM(USER)), 0)")});
     q->Open();
     if (q->FieldByName(QStringLiteral("LINHAS"))->AsInteger() == 0)
         return;

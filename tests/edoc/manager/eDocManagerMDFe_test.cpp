@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -302,6 +303,54 @@ TEST_F(CentroManager, APendingSendIsSettledByResolve) {
     form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO").toString(), servico->documento(chave())->protocolo);
+}
+
+// Before a send, resolve, cancellation and closing of a selection that holds a manifest the
+// service's status is read first (while "Atualiza" is enabled, as the status refresh asks), so
+// the operation starts on the service's own mode.
+TEST_F(CentroManager, EachOperationOnAManifestReadsTheServicesStatusFirst) {
+    centro();
+    form->dadosCancelamento(QStringLiteral("Carga devolvida ao remetente"), "D", 0, 0, 0, true);
+    const struct {
+        const char* operacao;
+        const char* situacaoAntes;
+        const char* situacaoDepois;
+        std::function<void(TQuery*)> passo;
+    } casos[] = {
+        {"send", nullptr, "A", [&](TQuery* s) { form->paginaMDFe->enviarMDFeSelecionados(s); }},
+        {"resolve", "P", "A", [&](TQuery* s) { form->paginaMDFe->resolverMDFeSelecionados(s); }},
+        {"closing", nullptr, "E", [&](TQuery* s) { form->paginaMDFe->gerenciaEncerramentoMDFe(s); }},
+        // The service has the manifest closed by now: only the order of the requests counts.
+        {"cancellation", "A", nullptr,
+         [&](TQuery* s) {
+             try {
+                 form->paginaMDFe->gerenciaCancelamentoMDFe(s);
+             } catch (const Exception&) {
+             }
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.operacao);
+        if (c.situacaoAntes)
+            db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = '%1' WHERE ID_MDFE = 1")
+                        .arg(QLatin1String(c.situacaoAntes)));
+        entregaDeNovo();
+        form->btnAtualizaStatus->setEnabled(true);
+        servico->limparRequisicoes();
+        c.passo(form->paginaMDFe->selecionarMDFe());
+        const auto pedidos = servico->requisicoes();
+        ASSERT_FALSE(pedidos.isEmpty());
+        EXPECT_EQ(pedidos.first().caminho, "/ManagerAPIWeb/mdfe/status") << log().join('\n').toStdString();
+        if (c.situacaoDepois) {
+            EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), c.situacaoDepois) << log().join('\n').toStdString();
+        }
+    }
+    // With nothing ticked there is no status read.
+    form->btnAtualizaStatus->setEnabled(true);
+    servico->limparRequisicoes();
+    form->paginaMDFe->selecionarTodos(0);
+    form->paginaMDFe->gerenciaEncerramentoMDFe(form->paginaMDFe->selecionarMDFe());
+    EXPECT_TRUE(servico->requisicoes().isEmpty());
 }
 
 TEST_F(CentroManager, CloseCancelEmailAndExportRoundTrips) {

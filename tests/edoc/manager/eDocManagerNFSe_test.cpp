@@ -23,8 +23,11 @@
 #include "edoc/manager/U_eDoc.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
+#include "platform/os/Shell.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TApplication.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TRichEdit.h"
@@ -71,8 +74,8 @@ protected:
         form->paginaNFSe->Q_NFSe->ParamByName("id_nota_fiscal")->SetAsInteger(40);
         form->paginaNFSe->Q_NFSe->Open();
         form->configurarConexaoManager(QString());
-        form->selecionarTodosNFSe(1);
-        return form->selecionarNFSe();
+        form->paginaNFSe->selecionarTodos(1);
+        return form->paginaNFSe->selecionarNFSe();
     }
     QString registro(int id, const char* coluna) {
         return servico->nfse().campo(QString::number(id), QString::fromLatin1(coluna));
@@ -98,7 +101,7 @@ protected:
         QStringList rps;
         for (int i = 0; i < notas; ++i)
             esperarChave(script, rps, QString());
-        form->enviarNFSeFacade(selecao);
+        form->paginaNFSe->enviarNFSeFacade(selecao);
     }
 
     static inline QTemporaryDir* pastaNFSe = nullptr;
@@ -113,7 +116,7 @@ TEST_F(ManagerNFSe, ALotOfTwoNotesGivesEachKeyDialogItsOwnRpsAndAuthorisesBoth) 
         screen::ScreenScript script;
         esperarChave(script, rps, QStringLiteral("ABCD-EFGH"));
         esperarChave(script, rps, QStringLiteral("WXYZ-KLMN"));
-        form->enviarNFSeFacade(selecao);
+        form->paginaNFSe->enviarNFSeFacade(selecao);
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(rps, (QStringList{"1201", "1202"}));
@@ -143,7 +146,7 @@ TEST_F(ManagerNFSe, ACancelledKeyDialogSendsTheNoteBackToTypingAndDiscardsItsRec
     {
         screen::ScreenScript script;
         esperarChave(script, rps, QString());
-        form->enviarNFSeFacade(selecao);
+        form->paginaNFSe->enviarNFSeFacade(selecao);
     }
     EXPECT_EQ(nota("SITUACAO", 9901).toString(), "D") << log().toStdString();
     EXPECT_EQ(pedidos("/ManagerAPIWeb/nfse/descarta").size(), 1);
@@ -160,7 +163,7 @@ TEST_F(ManagerNFSe, AnRpsTheServiceAlreadyHasIsConsultedByNumberAndSeriesWithout
     selecao = pagina({9901});
     {
         screen::ScreenScript script;  // no dialog expected
-        form->enviarNFSeFacade(selecao);
+        form->paginaNFSe->enviarNFSeFacade(selecao);
     }
     const auto consultas = pedidos("/ManagerAPIWeb/nfse/consulta");
     ASSERT_EQ(consultas.size(), 1);
@@ -185,7 +188,7 @@ TEST_F(ManagerNFSe, ResolveTriesTheIntegrationIdThenTheRpsAndReturnsAnUnknownNot
     QSqlDatabase::removeDatabase("nfse_teste");
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL IN (9901, 9902)");
     servico->limparRequisicoes();
-    form->resolverNFSeFacade(pagina({9901, 9902}));
+    form->paginaNFSe->resolverNFSeFacade(pagina({9901, 9902}));
     EXPECT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
     EXPECT_EQ(nota("SITUACAO", 9902).toString(), "D") << log().toStdString();
     EXPECT_TRUE(log().contains("NFSe não localizada, envie-a novamente...")) << log().toStdString();
@@ -200,7 +203,7 @@ TEST_F(ManagerNFSe, ReplyLinesAreReadByTheFieldsAskedFor) {
     } casos[] = {{"AUTORIZADA", "A"}, {"cancelada", "C"}, {"DENEGADA", "G"},  {"REGISTRADA", "P"},
                  {"Pendente", "P"},   {"ENVIADA", "P"},   {"REJEITADA", "D"}, {"INUTILIZADA", "INUTILIZADA"}};
     for (const auto& c : casos) {
-        const TRetornoManager r = form->montarRetornoNFSe(
+        const TRetornoManager r = form->paginaNFSe->montarRetornoNFSe(
             QStringLiteral("PROT-1|9901|motivo x|%1|S|a@b.c|17/12/2026 10:00:00|16/12/2026 09:00:00|1201|1|C-9")
                 .arg(QLatin1String(c.situacao)));
         EXPECT_EQ(r.situacao, c.letra) << c.situacao;
@@ -213,9 +216,9 @@ TEST_F(ManagerNFSe, ReplyLinesAreReadByTheFieldsAskedFor) {
         EXPECT_EQ(r.serie_documento, "1");
         EXPECT_EQ(r.protocoloCancelamento, "C-9");
     }
-    EXPECT_EQ(form->montarRetornoNFSe("|9901||AUTORIZADA").descricaoRetorno, "AUTORIZADA");
-    EXPECT_FALSE(TF_eDocCentro::nfseEncontrada("nenhum registro"));
-    EXPECT_TRUE(TF_eDocCentro::nfseEncontrada("1|9901|x|AUTORIZADA"));
+    EXPECT_EQ(form->paginaNFSe->montarRetornoNFSe("|9901||AUTORIZADA").descricaoRetorno, "AUTORIZADA");
+    EXPECT_FALSE(TPaginaNFSe::nfseEncontrada("nenhum registro"));
+    EXPECT_TRUE(TPaginaNFSe::nfseEncontrada("1|9901|x|AUTORIZADA"));
 }
 
 TEST_F(ManagerNFSe, TheRpsFollowsTheLayoutOfTheCompanysCity) {
@@ -267,15 +270,67 @@ TEST_F(ManagerNFSe, ACancellationIsBookedOnlyWhenTheServiceRecordReadsCancelled)
     ASSERT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
     form->dadosCancelamento(QStringLiteral("Serviço não prestado ao cliente"), "D", 0, 0, 0, true);
     servico->nfse().cancelamentoPendente = true;
-    form->cancelarNFSe(9901);
+    form->paginaNFSe->cancelarNFSe(9901);
     EXPECT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
     EXPECT_TRUE(log().contains("não confirmou o cancelamento")) << log().toStdString();
 
     servico->nfse().cancelamentoPendente = false;
-    form->cancelarNFSe(9901);
+    form->paginaNFSe->cancelarNFSe(9901);
     EXPECT_EQ(nota("SITUACAO", 9901).toString(), "C") << log().toStdString();
     EXPECT_EQ(registro(9901, "situacao"), "CANCELADA");
     EXPECT_TRUE(log().contains("Cancelamento de NFSe feito com sucesso!"));
+}
+
+// The printer the person chose in the document manager, kept as that centre stores it, names
+// the RPS's printer and the print request's, with the print mode; the preview asks for the PDF;
+// in the company's PDF mode the notes' PDFs come from the service and print merged here.
+TEST_F(ManagerNFSe, ThePrinterPreferenceReachesTheRpsAndThePrintRequestsAndPdfModePrintsHere) {
+    servico->nfse().chaveAutomatica = true;
+    db.exec(
+        "UPDATE KEVRA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = 'Impressora Padrão eDoc;Expedição 2' WHERE "
+        "CODIGO_EMPRESA = 1");
+    TQuery* selecao = pagina({9901});
+    form->Q_Parametros->Close();
+    form->Q_Parametros->Open();
+    form->carregaPreferenciasUsuario();
+    form->CheckUtilizaImpressaoEdoc->setChecked(true);
+    form->carregaListaImpressoras(QStringLiteral("Impressora Padrão eDoc;Expedição 2"), QStringLiteral("Expedição 2"));
+    form->gravaPreferenciasUsuario();
+    QStringList linhas;
+    form->adicionarImpressoraTX2(linhas);
+    EXPECT_EQ(linhas, QStringList{"IMPRESSORA=Expedição 2"});
+
+    enviarSemChave(selecao, 1);
+    ASSERT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
+    EXPECT_TRUE(nota("ARQUIVO_TX2", 9901).toString().contains("IMPRESSORA=Expedição 2"));
+    const auto consultaDe = [&](const char* caminho) {
+        const auto lista = pedidos(caminho);
+        return lista.isEmpty() ? QString() : lista.last().consulta;
+    };
+    servico->limparRequisicoes();
+    form->paginaNFSe->imprimirNFSe(form->paginaNFSe->selecionarNFSe(), false);
+    ASSERT_EQ(servico->nfse().impressoes.size(), 1) << log().toStdString();
+    EXPECT_TRUE(servico->nfse().impressoes.first().startsWith("Expedição 2;"));
+    EXPECT_TRUE(consultaDe("/ManagerAPIWeb/nfse/imprime")
+                    .endsWith("&Impressora=Expedi%C3%A7%C3%A3o+2&ModoImpressao=Impressora&quantidade=1&Url=0"))
+        << consultaDe("/ManagerAPIWeb/nfse/imprime").toStdString();
+
+    os::RecordingShell shell;
+    os::ShellGuard guarda(&shell);
+    form->paginaNFSe->imprimirNFSe(form->paginaNFSe->selecionarNFSe(), true);
+    EXPECT_TRUE(consultaDe("/ManagerAPIWeb/nfse/imprime").endsWith("&url=1"));
+    ASSERT_EQ(shell.pedidos.size(), 1);
+    EXPECT_EQ(shell.pedidos.first().verbo, "open");
+
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
+    servico->nfse().impressoes.clear();
+    form->paginaNFSe->imprimirNFSe(form->paginaNFSe->selecionarNFSe(), false);
+    EXPECT_TRUE(servico->nfse().impressoes.isEmpty());
+    ASSERT_EQ(shell.pedidos.size(), 2) << log().toStdString();
+    EXPECT_EQ(shell.pedidos.last().verbo, "print");
+    EXPECT_TRUE(QRegularExpression("/Danfe\\d{14}\\.pdf$").match(shell.pedidos.last().arquivo).hasMatch())
+        << shell.pedidos.last().arquivo.toStdString();
+    EXPECT_TRUE(shell.pedidos.last().conteudo.startsWith("%PDF-"));
 }
 
 TEST_F(ManagerNFSe, EmailResendRefusesNotesNotAuthorisedAndMailsTheAuthorisedOnes) {
@@ -287,21 +342,26 @@ TEST_F(ManagerNFSe, EmailResendRefusesNotesNotAuthorisedAndMailsTheAuthorisedOne
             "Para a(s) NFSe(s) 1201 selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail "
             "de "
             "NFSes Autorizadas ou Canceladas! ");
-        form->verificaSelecaoReenviarEmailNFSe(selecao);
+        form->paginaNFSe->verificaSelecaoReenviarEmailNFSe(selecao);
         FAIL() << "refusal expected";
     } catch (const EAbort&) {
     }
     // An authorised note known at the service: mailed to the recipient's address of type 'FA'.
     servico->nfse().chaveAutomatica = true;
     enviarSemChave(pagina({9901}), 1);
-    ASSERT_TRUE(form->enviarEmailNFSe(9901, "Moinho Paulista", "1201", 21));
+    ASSERT_TRUE(form->paginaNFSe->enviarEmailNFSe(9901, "Moinho Paulista", "1201", 21));
     EXPECT_EQ(servico->nfse().emails.size(), 1);
     EXPECT_TRUE(servico->nfse().emails.first().startsWith("notas@cliente-demo.com.br;"));
     // A recipient without such an address: a red line, nothing posted.
     servico->limparRequisicoes();
-    EXPECT_TRUE(form->enviarEmailNFSe(9901, "Sem Email", "1201", 20));
+    EXPECT_TRUE(form->paginaNFSe->enviarEmailNFSe(9901, "Sem Email", "1201", 20));
     EXPECT_TRUE(log().contains("Não existe email cadastrado para destinatário: Sem Email, nota :1201"));
     EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfse/email").isEmpty());
+    // The resend walks on past a note that fails: 1190 is not at the service, 1201 is mailed.
+    servico->nfse().emails.clear();
+    form->paginaNFSe->gerenciaEnvioemailsNFSe(pagina({9901, 9903}));
+    EXPECT_TRUE(log().contains("NFSe não encontrada no Manager e-Doc!")) << log().toStdString();
+    EXPECT_EQ(servico->nfse().emails.size(), 1);
 }
 
 TEST_F(ManagerNFSe, TheXmlExportAsksForTheNotesOwnDayNumberAndCityAndKeepsUtf8) {
@@ -362,7 +422,7 @@ TEST_F(ManagerNFSe, TheNFSeTabInvalidatesThroughTheServicesNFSeRoad) {
 TEST_F(ManagerNFSe, AfterASendOnlyTheLotsNotesAreTickedAgain) {
     pagina({9901, 9902});
     marcar(form->paginaNFSe->Q_NFSe, "ID_NOTA_FISCAL", {9901});
-    enviarSemChave(form->selecionarNFSe(), 1);
+    enviarSemChave(form->paginaNFSe->selecionarNFSe(), 1);
     QList<int> marcadas;
     for (form->paginaNFSe->Q_NFSe->First(); !form->paginaNFSe->Q_NFSe->Eof(); form->paginaNFSe->Q_NFSe->Next())
         if (form->paginaNFSe->Q_NFSe->FieldByName("SEL")->AsInteger() == 1)

@@ -371,7 +371,7 @@ TEST(PDVLeitura, ConsultLinesMapSituationsByTheMotive) {
         {"141|K|100|Autorizado o uso|AUTORIZADA|Não||||1|1||", "A"},
         {"|K|204|Rejeição: Duplicidade de NF-e|REJEITADA|Não||||1|1||", "P"},
         {"|K|539|Rejeição: CNPJ inválido|REJEITADA|Não||||1|1||", "D"},
-        {"|K|102|Inutilização homologada|INUTILIZADA|Não||||1|1||", "INUTILIZADA"},
+        {"|K|102|Inutilização homologada|INUTILIZADA|Não||||1|1||", "D"},
         {"|K|000|existe nfe ja autorizado|ENVIADA|Não||||1|1||", "P"},
         {"|K|000|NULL|CANCELADA|Não||||1|1||", "C"},
         {"|K|000|NULL|RECEBIDA|Não||||1|1||", "P"},
@@ -399,7 +399,9 @@ TEST(PDVLeitura, StatusRepliesOfBothKinds) {
     EXPECT_EQ(TCentroPDV::ValidarStatusNFCe(resposta, inicial).Modo, 7);
     EXPECT_EQ(TCentroPDV::ValidarStatusNFCe(resposta, inicial).Ambiente, "2 - Homologação");
     EXPECT_EQ(TCentroPDV::ValidarStatusNFCe(QStringLiteral("MODOATUAL=FS NORMAL=x"), inicial).Modo, 1);
-    EXPECT_EQ(TCentroPDV::ValidarStatusNFCe(QStringLiteral("MODOATUAL=normal NORMAL=x"), inicial).Modo, 0);
+    // Mode names are the service's own, compared exactly: another spelling leaves the mode.
+    EXPECT_EQ(TCentroPDV::ValidarStatusNFCe(QStringLiteral("MODOATUAL=Normal NORMAL=x"), inicial).Modo, 0);
+    EXPECT_EQ(TCentroPDV::ValidarStatusNFCe(QStringLiteral("MODOATUAL=normal NORMAL=x"), inicial).Modo, 7);
     EXPECT_TRUE(TCentroPDV::ValidarStatusNFCe(QStringLiteral("AMBIENTE=1 MODOATUAL=Normal NORMAL=1234abc"), inicial)
                     .SitSefaz.isEmpty());
     EXPECT_EQ(TCentroPDV::ValidarStatusNFeParametros(resposta, inicial).Modo, 4);

@@ -50,7 +50,7 @@ protected:
         form->paginaNFSe->Q_NFSe->ParamByName("id_nota_fiscal")->SetAsInteger(40);
         form->paginaNFSe->Q_NFSe->Open();
         form->configurarConexaoManager(QString());
-        form->selecionarTodosNFSe(1);
+        form->paginaNFSe->selecionarTodos(1);
     }
     void TearDown() override {
         QCoreApplication::processEvents();
@@ -88,27 +88,31 @@ TEST_F(NativoNFSe, SendsTheLotThroughTheDocumentManagerAndAuthorisesTheNote) {
             EXPECT_EQ(f->edNFSe->Text(), "1201");
             screen::click(f->B_Cancela);
         });
-        form->enviarNFSeFacade(form->selecionarNFSe());
+        form->paginaNFSe->enviarNFSeFacade(form->paginaNFSe->selecionarNFSe());
     }
     EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9901").toString(), "A")
         << log().toStdString();
     EXPECT_EQ(servico->nfse().campo("9901", "situacao"), "AUTORIZADA");
 }
 
+// The person's preference row, as the document-manager centre keeps it (the staff record of the
+// database user): the native centre, without a printer list, writes its printer only for a
+// flag other than none or the default; another person's row does not count.
 TEST_F(NativoNFSe, ThePrinterLineNeedsAPreferenceOtherThanNoneOrTheDefault) {
     const struct {
         const char* utiliza;
+        const char* pessoa;
         bool linha;
-    } casos[] = {{nullptr, false}, {"0", false}, {"1", false}, {"2", true}};
+    } casos[] = {{nullptr, "", false}, {"0", "", false}, {"1", "", false}, {"2", "", true}, {"2", "outra", false}};
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.utiliza ? c.utiliza : "none");
+        SCOPED_TRACE(std::string(c.utiliza ? c.utiliza : "none") + c.pessoa);
         db.exec("DELETE FROM KEVRA.USUARIO_PREFERENCIAS WHERE TELA = 'F_EDOC'");
         if (c.utiliza)
-            db.exec(QStringLiteral("BEGIN INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, VALOR) "
-                                   "VALUES (TRIM(USER), 'F_EDOC', 'UTILIZA_IMPRESSAO_EDOC', '%1'); "
-                                   "INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, VALOR) "
-                                   "VALUES (TRIM(USER), 'F_EDOC', 'IMPRESSORA', 'Expedicao'); END;")
-                        .arg(QLatin1String(c.utiliza)));
+            db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, "
+                                   "ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE) "
+                                   "SELECT TRIM(USER), 'F_EDOC', 'IMPRESSAO_EDOC 9901', 9901, %1, 'Expedicao', "
+                                   "ID_ENTIDADE + %2 FROM KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = TRIM(USER)")
+                        .arg(QLatin1String(c.utiliza), *c.pessoa ? QStringLiteral("1") : QStringLiteral("0")));
         QStringList linhas;
         form->adicionarImpressoraTX2(linhas);
         EXPECT_EQ(linhas, c.linha ? QStringList{"IMPRESSORA=Expedicao"} : QStringList());
@@ -163,13 +167,13 @@ TEST_F(NativoNFSe, AfterTheLotTheNotesTitlesGetTheirSlipsByTheirAccount) {
         form->configurarConexaoManager(QString());
         form->paginaNFSe->Q_NFSe->Close();
         form->paginaNFSe->Q_NFSe->Open();
-        form->selecionarTodosNFSe(1);
+        form->paginaNFSe->selecionarTodos(1);
         {
             screen::ScreenScript script;
             script.expectModal<TF_eDocSetaChaveNFSe>([](TF_eDocSetaChaveNFSe* f) { screen::click(f->B_Cancela); });
             if (*c.aviso)
                 script.expectMessage(QString::fromUtf8(c.aviso));
-            form->enviarNFSeFacade(form->selecionarNFSe());
+            form->paginaNFSe->enviarNFSeFacade(form->paginaNFSe->selecionarNFSe());
             EXPECT_TRUE(script.satisfied());
         }
         const QString registro = log();
@@ -190,7 +194,7 @@ TEST_F(NativoNFSe, AfterTheLotTheNotesTitlesGetTheirSlipsByTheirAccount) {
 // A note numbered after the user's selection joins the lot under its number of now: the page's
 // list shows it while the lot is built.
 TEST_F(NativoNFSe, ANoteJoiningTheLotShowsItsNumberOfNowInThePagesList) {
-    TQuery* selecao = form->selecionarNFSe();
+    TQuery* selecao = form->paginaNFSe->selecionarNFSe();
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = 1301 WHERE ID_NOTA_FISCAL = 9901");
     QString lista;
     {
@@ -201,7 +205,7 @@ TEST_F(NativoNFSe, ANoteJoiningTheLotShowsItsNumberOfNowInThePagesList) {
             lista = form->paginaNFSe->Q_NFSe->FieldByName("NUMERO_DOCUMENTO")->AsString();
             screen::click(f->B_Cancela);
         });
-        form->enviarNFSeFacade(selecao);
+        form->paginaNFSe->enviarNFSeFacade(selecao);
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(lista, "1301") << log().toStdString();

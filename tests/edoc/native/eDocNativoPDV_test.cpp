@@ -2,6 +2,12 @@
 // does from the other centre; a coupon the service rejected can be resolved here.
 
 #include "../manager/PDVCentroTeste.h"
+#include "FakeHttpServer.h"
+#include "edoc/common/U_eDocCentro.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TSpeedButton.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 
 namespace {
@@ -42,6 +48,34 @@ TEST_F(PDVNativo, ResolvesACouponTheServiceRejected) {
     // Still rejected after the resolve: discarded and typed again.
     EXPECT_TRUE(pedidos.contains("/ManagerAPIWeb/nfce/descarta"));
     EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "D");
+}
+
+// The NF-e status through the document manager, when the service's certificate expired: the
+// notice shows in the centre's communication panel with the operations held, the reply is not
+// read, and a later good reply takes the notice away.
+TEST_F(PDVNativo, AnExpiredCertificateInTheNFeStatusShowsTheNoticeUntilAGoodReply) {
+    fakehttp::FakeHttpServer falso;
+    falso.reply("GET", "/ManagerAPIWeb/nfe/status",
+                {200, "Erro: Certificado vencido em 01/12/2026 23:59:59 - renove o certificado do emitente"});
+    db.exec(QStringLiteral("UPDATE KEVRA_PDV.PARAMETROS SET EDOC_PORTA = '%1'").arg(falso.port()));
+    form->pdv->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);
+    form->habilitarBotoes(true, 0);
+    const TStatusNFCe st = form->pdv->ConsultarStatusNFe(fita.get());
+    EXPECT_TRUE(st.Ambiente.isEmpty());
+    EXPECT_EQ(form->MemoMensagemFalhaComunicacao->Text().trimmed(),
+              "Atenção! Certificado vencido em 01/12/2026 23:59:59");
+    EXPECT_TRUE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+    EXPECT_FALSE(form->btnEnvia->Enabled());
+    EXPECT_TRUE(form->btnDocumentos->Enabled());
+    EXPECT_FALSE(form->GroupBoxProgresso->isVisibleTo(form));
+
+    falso.reply("GET", "/ManagerAPIWeb/nfe/status",
+                {200,
+                 "AMBIENTE=2 - Homologação|MODOATUAL=Normal|SCAN=107 Serviço em Operação;NORMAL=107 Serviço em "
+                 "Operação;[Estatística]Documentos=0"});
+    EXPECT_TRUE(form->pdv->ConsultarStatusNFeParametros().contains("MODOATUAL=Normal"));
+    EXPECT_FALSE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+    EXPECT_TRUE(form->btnEnvia->Enabled());
 }
 
 }  // namespace
