@@ -112,8 +112,6 @@ QString dataHoraServico(const QString& data) {
     return q->FieldByName(QStringLiteral("AGORA"))->AsString();
 }
 
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
