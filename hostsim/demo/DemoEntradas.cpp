@@ -11,6 +11,7 @@
 #include "DemoFrenteCaixa.h"
 #include "DemoGeracaoBoletos.h"
 #include "DemoPixCertificado.h"
+#include "DemoRoteirizacao.h"
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
@@ -863,6 +864,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Integrações", "Ravex: Envia Pedidos", "ravex-envia-pedidos", abrirRavexPedidos},
         {"Integrações", "Ravex: Processa Retorno do Roteirizador", "ravex-processa-retorno", abrirRavexRotas},
         {"Integrações", "Ravex: Envia Carga (veículo)", "ravex-envia-carga", abrirRavexCarga},
+        {"Integrações", "Ravex: Atualiza Veículo", "ravex-altera-veiculo", abrirRavexAlteraVeiculo},
+        {"Integrações", "Ravex: Cancelar Rotas", "ravex-cancela-rotas", abrirRavexCancelaRotas},
         {"Integrações", "Rastreabilidade Safe Trace", "safe-trace", abrirRastreabilidade},
     };
     return entradas;

@@ -105,14 +105,6 @@ void AverbarCTe(int tipo, TXMLAverbacao& retorno, double idCte) {
     if (tipo != 0 && tipo != 1)
         return;
     const QString xml = tipo == 0 ? dados.xmlCte : dados.xmlCteCancel;
-    if (xml.trimmed().isEmpty()) {
-        // An empty document would only earn the insurer's refusal, or worse be counted.
-        retorno.tipoRetorno = trErroAverbacao;
-        retorno.DescCompletaErro =
-            tipo == 0 ? QStringLiteral("CT-e sem o XML autorizado; nada foi enviado à seguradora")
-                      : QStringLiteral("CT-e sem o XML do cancelamento; nada foi enviado à seguradora");
-        return;
-    }
     auto porta = U_AverbacaoSeguroATM::GetATMWebSvrPortType(false, QString(), nullptr);
     const QString resposta = porta->averbaCTe20(dados.usuario, dados.senha, dados.codAtm, xml);
     LerRetornoAverbacao(resposta, retorno);

@@ -103,6 +103,19 @@ soap::XsdDecimal deMilionesimos(qint64 v) {
     return soap::XsdDecimal::fromXml(negativo ? QLatin1Char('-') + t : t);
 }
 
+// A total with one decimal place, rounded half away from zero, as the service takes the
+// delivery and trip totals.
+soap::XsdDecimal umaCasa(qint64 v) {
+    const bool negativo = v < 0;
+    const qint64 a = negativo ? -v : v;
+    const qint64 decimos = (a + 50000) / 100000;
+    const QString t = QStringLiteral("%1%2.%3")
+                          .arg(negativo && decimos != 0 ? QStringLiteral("-") : QString())
+                          .arg(decimos / 10)
+                          .arg(decimos % 10);
+    return soap::XsdDecimal::fromXml(t);
+}
+
 // A column as an exact decimal: a number as the database holds it, a text (coordinates) read
 // with "," or "." as its decimal point; empty or unreadable text counts as 0.
 soap::XsdDecimal decimal(TField* f) {
@@ -116,11 +129,12 @@ soap::XsdDecimal decimal(TField* f) {
     return deMilionesimos(qRound64(f->AsFloat() * 1000000.0));
 }
 
-// A database date and time as the instant it is: the workstation's local time with its offset.
+// A database date and time goes as the service reads it: its clock reading with a zero offset.
 soap::XsdDateTime instante(TField* f) {
     if (f->IsNull())
         return soap::XsdDateTime();
-    return soap::XsdDateTime::fromDateTime(DateTimeToQDateTime(f->AsDateTime()));
+    const QDateTime local = DateTimeToQDateTime(f->AsDateTime());
+    return soap::XsdDateTime::fromDateTime(QDateTime(local.date(), local.time(), Qt::UTC));
 }
 
 QString texto(TQuery* q, const char* coluna) {
@@ -325,11 +339,9 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
          QStringLiteral(" where r.sequencial_romaneio = :sequencial_romaneio")});
     cabecalho->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsFloat(sequencialRomaneio);
     cabecalho->Open();
-    // Without its header a trip would reach the service with nothing but zero dates.
+    // Without its header row the trip stays as the caller created it.
     if (cabecalho->IsEmpty())
-        throw Exception(QStringLiteral("Romaneio %1 sem os dados da viagem (empresa sem cidade do CEP, sem região de "
-                                       "venda ou sem parâmetros de venda); nada foi enviado")
-                            .arg(QString::number(sequencialRomaneio, 'f', 0)));
+        return;
     Viagem& v = *viagem;
     v.setIdentificador(texto(cabecalho.get(), "IDENTIFICADOR"));
     v.setIdCliente(inteiro(cabecalho.get(), "ID_CLIENTE"));
@@ -558,9 +570,7 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
             std::vector<std::unique_ptr<Item>> listaItens;
             int linha = 0;
             for (itens->First(); !itens->Eof(); itens->Next()) {
-                if (++linha > 255)
-                    throw Exception(QStringLiteral("A NF-e %1 tem mais de 255 itens, o limite de uma nota na viagem")
-                                        .arg(n->Numero()));
+                ++linha;
                 auto i = std::make_unique<Item>();
                 i->setCodigo(texto(itens.get(), "CODIGO"));
                 i->setDescricao(texto(itens.get(), "DESCRICAO"));
@@ -573,7 +583,7 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
                 i->setPesoLiquidoUnitario(decimal(itens->FieldByName(QStringLiteral("PESO_LIQUIDO_UNITARIO"))));
                 i->setPesoTotalBruto(decimal(itens->FieldByName(QStringLiteral("PESO_TOTAL_BRUTO"))));
                 i->setPesoTotalLiquido(decimal(itens->FieldByName(QStringLiteral("PESO_TOTAL_LIQUIDO"))));
-                i->setSequencia(quint8(linha));
+                i->setSequencia(quint8(linha & 0xFF));  // the line number in one byte
                 i->setDiasValidade(inteiro(itens.get(), "DIAS_VALIDADE"));
                 // A product without lots has no dates: the fields stay out of the item.
                 if (TField* f = itens->FieldByName(QStringLiteral("FABRICADO_EM")); !f->IsNull())
@@ -594,12 +604,12 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
             fimViagem = e->EstimativaFim();
             primeira = false;
         }
-        e->setValor(deMilionesimos(valorEntrega));
-        e->setPeso(deMilionesimos(pesoEntrega));
+        e->setValor(umaCasa(valorEntrega));
+        e->setPeso(umaCasa(pesoEntrega));
         listaEntregas.push_back(std::move(e));
     }
     v.setEntregas(std::move(listaEntregas));
-    v.setValor(deMilionesimos(valorViagem));
+    v.setValor(umaCasa(valorViagem));
     v.setEstimativaInicio(inicioViagem);
     v.setEstimativaFim(fimViagem);
 }

@@ -253,6 +253,7 @@ private:
     // "number/year" (valido) or anything else (named in red by each handler).
     struct SmpRomaneio {
         QString texto;
+        bool barra = false;  // holds a number part: the text before its first "/"
         bool valido = false;
         int numero = 0;
         int ano = 0;

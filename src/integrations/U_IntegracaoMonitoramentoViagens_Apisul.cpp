@@ -161,6 +161,7 @@ TF_IntegracaoMonitoramentoViagens::SmpRomaneio TF_IntegracaoMonitoramentoViagens
     if (f->IsNull() || f->AsString().trimmed().isEmpty())
         return smp;
     smp.texto = f->AsString().trimmed();
+    smp.barra = smp.texto.contains(QLatin1Char('/'));
     static const QRegularExpression formato(QStringLiteral(R"(^(\d{1,9})/(\d{1,4})$)"));
     const QRegularExpressionMatch m = formato.match(smp.texto);
     if (m.hasMatch() && m.captured(2).toInt() <= 32767) {
@@ -171,8 +172,9 @@ TF_IntegracaoMonitoramentoViagens::SmpRomaneio TF_IntegracaoMonitoramentoViagens
     return smp;
 }
 
+// A number and year that are not digits cannot go into the service's numeric fields.
 bool TF_IntegracaoMonitoramentoViagens::smpInvalida(const SmpRomaneio& smp) {
-    if (smp.texto.isEmpty() || smp.valido)
+    if (!smp.barra || smp.valido)
         return false;
     exibirLog(QStringLiteral("SMP do romaneio em formato inválido: \"") + smp.texto +
                   QStringLiteral("\" (esperado número/ano). Verifique o romaneio ") + romaneio() + QLatin1Char('.'),
@@ -255,9 +257,7 @@ int TF_IntegracaoMonitoramentoViagens::tokenConsole() {
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick(TObject*) {
     const SmpRomaneio atual = lerSmpRomaneio();
-    if (smpInvalida(atual))
-        return;
-    if (atual.valido) {
+    if (!atual.texto.isEmpty()) {
         exibirLog(QStringLiteral("Romaneio já possui SMP"), clGreen);
         return;
     }

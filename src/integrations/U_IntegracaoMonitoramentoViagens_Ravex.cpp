@@ -104,6 +104,7 @@ struct TF_IntegracaoMonitoramentoViagens::ChamadaRavex {
     enum class Resposta {
         ComoErro,      // a failed response takes the error path
         Quieta,        // returns True with nothing written
+        QuietaFalsa,   // returns False with nothing written
         Destaque,      // writes `aviso` in the highlight colour, returns True
         Vermelha,      // writes the response in red, returns True
         VermelhaErro,  // writes the response in red, sets vErro, returns True
@@ -167,6 +168,7 @@ bool TF_IntegracaoMonitoramentoViagens::chamarRavex(double AIdAPI, const QString
             switch (ch.resposta) {
             case ChamadaRavex::Resposta::ComoErro: throw Exception(resposta);
             case ChamadaRavex::Resposta::Quieta: return true;
+            case ChamadaRavex::Resposta::QuietaFalsa: return false;
             case ChamadaRavex::Resposta::Destaque: exibirLog(ch.aviso, clHighlight); return true;
             case ChamadaRavex::Resposta::Vermelha: exibirLog(resposta, clRed); return true;
             case ChamadaRavex::Resposta::VermelhaErro:
@@ -328,8 +330,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QStri
     Json corpo;
     corpo["sequencia"] = pl(e, "sequencia");
     corpo["quantidadeEstimadaNotasFiscais"] = pl(e, "quantidadeestimadanotasfiscais");
-    corpo["latitude"] = pt(e, "latitude");
-    corpo["longitude"] = pt(e, "longitude");
+    corpo["latitude"] = pl(e, "latitude");
+    corpo["longitude"] = pl(e, "longitude");
     corpo["dataEstimadaInicioEntrega"] = nullptr;
     corpo["dataEstimadaFimEntrega"] = nullptr;
     corpo["pesoBruto"] = pt(e, "peso_bruto");
@@ -710,8 +712,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(double AIdAPI, con
     ch.chave = [this](const QString& r) { return getCamposJsonString(r, QStringLiteral("data")); };
     ch.textoFalha = QStringLiteral("Atenção! Falha no Envio do Grupo de Referência - ");
     ch.pendente = QStringLiteral("Envio de Grupo de Referência Pendente");
-    // A group Ravex refuses would leave the reference point without its group: the export
-    // stops there with the response in red.
+    // A refused group is a failure, not a quiet success: passed over, the customer would go
+    // without its group. The export stops there with the response in red.
     ch.resposta = ChamadaRavex::Resposta::ComoErro;
     return chamarRavex(AIdAPI, ARecurso, ch);
 }
@@ -789,9 +791,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const QStr
     corpo["codigo"] = pl(i, "codigo_produto");
     corpo["descricao"] = pl(i, "descricao");
     corpo["unidade"] = pl(i, "unidade_medida_indea");
-    // The net weight goes as the net weight.
-    corpo["pesoLiquido"] = pt(i, "peso_liquido");
-    corpo["pesoBruto"] = pt(i, "peso_bruto");
+    corpo["pesoLiquido"] = pl(i, "peso_liquido");
+    corpo["pesoBruto"] = pl(i, "peso_bruto");
     const QString produto = FloatToStr(vSequencialProduto);
     ChamadaRavex ch;
     ch.inicio = QStringLiteral("Enviando Produto: ") + produto;
@@ -999,8 +1000,15 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const Q
     corpo["quantidade"] = pt(i, "quantidade");
     corpo["valorUnitario"] = pt(i, "valor_unitario");
     corpo["produtoId"] = pl(i, "prod_integracao_ravex");
-    corpo["pesoBruto"] = pt(i, "item_peso_bruto");
-    corpo["pesoLiquido"] = pt(i, "item_peso_liquido");
+    // The product's weight over the whole order, in both members.
+    Q_Peso->Close();
+    Q_Peso->ParamByName(QStringLiteral("codigo_produto"))->SetAsString(campo(i, "codigo_produto"));
+    Q_Peso->ParamByName(QStringLiteral("codigo_empresa"))->SetAsInteger(vCodigoEmpresa);
+    Q_Peso->ParamByName(QStringLiteral("sequencial_pedido"))->SetAsFloat(vSequencialPedido);
+    Q_Peso->Open();
+    Q_Peso->First();
+    corpo["pesoBruto"] = pt(Q_Peso, "peso_bruto");
+    corpo["pesoLiquido"] = pt(Q_Peso, "peso_bruto");
     const QString pedidoRavex = campo(i, "ped_integracao_ravex");
     ChamadaRavex ch;
     ch.inicio = QStringLiteral("Enviando Item: ") + item;
@@ -1015,6 +1023,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const Q
     ch.identificador = QStringLiteral("Confirmação de Envio de Itens do Pedido Concluído");
     ch.chave = [item](const QString&) { return item; };
     ch.textoFalha = QStringLiteral("Atenção! Falha no Envio de Itens do Pedido - ");
+    ch.resposta = ChamadaRavex::Resposta::QuietaFalsa;
     ch.pendente = QStringLiteral("Envio de Itens do Pedido Pendente");
     ch.fim = ChamadaRavex::Fim::Falso;
     return chamarRavex(AIdAPI, ARecurso, ch);
@@ -1439,8 +1448,10 @@ void TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick(TObject*) {
             mensagem.clear();
         exibirLog(mensagem, clRed);
         vJsonRetorno = mensagem;
-        GravarLogIntegracao(campo(Q_ParametrosIntegracao, "nome_recurso"), 0, vIdApi, vStatusCode, romaneio(),
-                            vJsonEnvio, mensagem, vIdentificador);
+        // An error before the first look-up has no console row to log under: its line is all.
+        if (Q_ParametrosIntegracao->Active())
+            GravarLogIntegracao(campo(Q_ParametrosIntegracao, "nome_recurso"), 0, vIdApi, vStatusCode, romaneio(),
+                                vJsonEnvio, mensagem, vIdentificador);
     }
 }
 
@@ -1660,11 +1671,6 @@ void TF_IntegracaoMonitoramentoViagens::criarConsultasRavex() {
              "       pr.codigo_produto, pr.descricao, pr.unidade_medida_indea, pr.peso_bruto, pr.peso_liquido,"),
          QStringLiteral("       pr.sequencial_produto, pr.id_integracao_ravex prod_integracao_ravex,"),
          QStringLiteral("       p.id_integracao_ravex ped_integracao_ravex,"),
-         // The item's own weights, written as the order's totals are.
-         QStringLiteral("       replace(to_char(") + pesoBruto + QStringLiteral(", ") + mascara +
-             QStringLiteral("), ',', '.') item_peso_bruto,"),
-         QStringLiteral("       replace(to_char(") + peso + QStringLiteral(", ") + mascara +
-             QStringLiteral("), ',', '.') item_peso_liquido,"),
          QStringLiteral("       (select count(*) from kevra_ven.item_pedido x where x.sequencial_pedido = "
                         "p.sequencial_pedido) total_registro"),
          QStringLiteral("  from kevra_ven.item_pedido ip"),

@@ -487,7 +487,7 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
         GravarLogIntegracao(ARecurso, 0, AIdAPI, 999, romaneio(), corpo, RESTResponse1.Content, prefixo);
         return true;
     } catch (const Exception&) {
-        falha(ARecurso, prefixo, corpo);
+        falha(QStringLiteral("enviarViagem"), prefixo, corpo);
         exibirLog(QStringLiteral("Atenção! Falha no Envio de Viagem - ") + textoMensagens, clRed);
         throw;
     }
@@ -528,7 +528,7 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarViagem(double AIdAPI, const QSt
                             QStringLiteral("Efetivando viagem"));
         return false;
     } catch (const Exception&) {
-        falha(ARecurso, QStringLiteral("Efetivando viagem Pendente"), copia);
+        falha(QStringLiteral("efetivarviagem"), QStringLiteral("Efetivando viagem Pendente"), copia);
         vViagemFaturada = false;
         exibirLog(QStringLiteral("Atenção! Falha na efetivação da viagem - ") + RESTResponse1.Content, clRed);
         throw;

@@ -602,9 +602,6 @@ QString EnviarXMLPedidoSafeTrace(const QString& url, const QString& usuario, con
             const QString resposta =
                 ChamarEnvioXML(rtl::encode(url, rtl::Encoding::Ansi), rtl::encode(linhas, rtl::Encoding::Ansi),
                                rtl::encode(usuario, rtl::Encoding::Ansi), rtl::encode(senha, rtl::Encoding::Ansi));
-            if (resposta.trimmed().isEmpty())
-                throw Exception(QStringLiteral("O WebService Safe Trace não retornou resposta para o pedido ") +
-                                FloatToStr(sequencialPedido));
             respostas += (respostas.isEmpty() ? QString() : QStringLiteral(", ")) + resposta;
         }
     } catch (...) {

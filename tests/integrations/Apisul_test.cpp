@@ -228,17 +228,40 @@ TEST_F(Apisul, AnAcceptedInsertKeepsItsSmpEvenWithoutSuccessMessages) {
     EXPECT_TRUE(linhas(t).contains(QStringLiteral("SMP Inserido")));
 }
 
-TEST_F(Apisul, AStoredSmpOutOfFormatIsNamedByEachOperation) {
+TEST_F(Apisul, AStoredSmpWithoutItsYearIsHeldByTheInsertAndMissingForTheOthers) {
     host.exec(
         QStringLiteral("update kevra_ven.romaneio set id_integracao_apisul = '12001' where sequencial_romaneio = 30"));
     auto* t = tela(1, 30);
     t->btnApisulEnviaClick(nullptr);
+    EXPECT_TRUE(t->memoRetorno->Lines().contains(QStringLiteral("Romaneio já possui SMP"))) << linhas(t).toStdString();
     t->btnApisulBuscaClick(nullptr);
     t->btnApisulCancelaClick(nullptr);
-    EXPECT_EQ(t->memoRetorno->Lines().filter(QStringLiteral("SMP do romaneio em formato inválido: \"12001\"")).size(),
-              3)
+    EXPECT_EQ(t->memoRetorno->Lines().filter(QStringLiteral("Romaneio não possui SMP, necessita ser enviado")).size(),
+              2)
         << linhas(t).toStdString();
     EXPECT_TRUE(smp.received().empty());
+
+    // A number and year that are not digits never reach the service's numeric fields.
+    host.exec(QStringLiteral(
+        "update kevra_ven.romaneio set id_integracao_apisul = 'A1/2026' where sequencial_romaneio = 30"));
+    auto* u = tela(1, 30);
+    u->btnApisulBuscaClick(nullptr);
+    EXPECT_EQ(u->memoRetorno->Lines().filter(QStringLiteral("SMP do romaneio em formato inválido: \"A1/2026\"")).size(),
+              1)
+        << linhas(u).toStdString();
+    EXPECT_TRUE(smp.received().empty());
+}
+
+// The demo's company 4 works on layout "A" of its own: its load 4040 gets its SMP.
+TEST_F(Apisul, TheDemoCompanyOnTheSmpLayoutRegistersItsLoad) {
+    auto* t = tela(4, 4040);
+    t->btnApisulEnviaClick(nullptr);
+    ASSERT_EQ(smp.received().size(), 1u) << linhas(t).toStdString();
+    EXPECT_TRUE(linhas(t).contains(QStringLiteral("SMP Inserido"))) << linhas(t).toStdString();
+    EXPECT_FALSE(
+        host.scalar(
+                QStringLiteral("select id_integracao_apisul from kevra_ven.romaneio where sequencial_romaneio = 4040"))
+            .isNull());
 }
 
 TEST_F(Apisul, TheServiceRefusesARequestOutOfItsContract) {

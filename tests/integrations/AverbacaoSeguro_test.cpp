@@ -141,13 +141,18 @@ TEST_F(Averbacao, RowsThatDoNotQualifySendNothing) {
     EXPECT_TRUE(seguradora.received().empty());
 }
 
-TEST_F(Averbacao, AnEmptyDocumentIsNotSent) {
+TEST_F(Averbacao, ACteWithoutItsCancellationDocumentSendsAnEmptyOneAndTheInsurersRefusalComesBack) {
     host.exec(QStringLiteral("update kevra_fis.cte set xml_cancelamento = null where id_cte = 10"));
     TXMLAverbacao r;
-    AverbarCTe(1, r, 10);
-    EXPECT_EQ(r.tipoRetorno, trErroAverbacao);
-    EXPECT_FALSE(r.DescCompletaErro.isEmpty());
-    EXPECT_TRUE(seguradora.received().empty());
+    bool recusado = false;
+    try {
+        AverbarCTe(1, r, 10);
+    } catch (...) {
+        recusado = true;
+    }
+    ASSERT_EQ(seguradora.received().size(), 1u);
+    EXPECT_TRUE(seguradora.received()[0].xml.isEmpty());
+    EXPECT_TRUE(recusado || r.tipoRetorno != trAverbado) << "the refusal is never a registration";
 }
 
 TEST_F(Averbacao, TheFirstQualifyingRowByItsIdGivesTheInsurer) {

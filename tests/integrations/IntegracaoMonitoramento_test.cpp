@@ -112,7 +112,8 @@ TEST_F(RavexSoap, SendStoresTheTripIdAndCopiesWithoutThePassword) {
                   .text(),
               QString::number(romaneio("protocolo_envio_moni").toInt()));
 
-    // The wire: each NF-e under one delivery, totals exact, instants with their offset.
+    // The wire: each NF-e under one delivery, totals to one decimal, instants as their clock
+    // reading with a zero offset.
     const QString pasta = QDir::tempPath() + QStringLiteral("/soap-requests");
     QDir().mkpath(pasta);
     const xml::Document wire = xml::Document::fromString(ravex.received()[0].body);
@@ -122,13 +123,10 @@ TEST_F(RavexSoap, SendStoresTheTripIdAndCopiesWithoutThePassword) {
         f.write(xml::Document::copyOf(call).toBytes("utf-8", true));
     EXPECT_EQ(call.childText(QStringLiteral("Senha")), QStringLiteral("r4vex")) << "the call itself carries it";
     const xml::Element viagem = call.firstChild(QStringLiteral("Viagem"));
-    EXPECT_EQ(viagem.childText(QStringLiteral("Valor")), QStringLiteral("1254.58"));
+    EXPECT_EQ(viagem.childText(QStringLiteral("Valor")), QStringLiteral("1254.6")) << "1254.58 rounded once";
     EXPECT_EQ(viagem.childText(QStringLiteral("TemperaturaMinima")), QStringLiteral("-18"));
     const QString inicio = viagem.childText(QStringLiteral("EstimativaInicio"));
-    EXPECT_TRUE(inicio.startsWith(QStringLiteral("2026-03-03T14:30:00")));
-    EXPECT_TRUE(inicio.endsWith(QLatin1Char('Z')) ||
-                inicio.contains(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$"))))
-        << inicio.toStdString();
+    EXPECT_EQ(inicio, QStringLiteral("2026-03-03T14:30:00Z"));
     const QList<xml::Element> entregas = viagem.firstChild(QStringLiteral("Entregas")).children();
     ASSERT_EQ(entregas.size(), 3) << "the cooperative, the mill's place and the mill without place";
     QStringList numeros;
@@ -149,7 +147,7 @@ TEST_F(RavexSoap, SendStoresTheTripIdAndCopiesWithoutThePassword) {
                                         QStringLiteral("Moinho Paulista Alimentos Ltda"),
                                         QStringLiteral("Moinho Paulista Alimentos Ltda")}));
     EXPECT_EQ(entregas[0].childText(QStringLiteral("Valor")), QStringLiteral("1234.5"));
-    EXPECT_EQ(entregas[1].childText(QStringLiteral("Valor")), QStringLiteral("10.04"));
+    EXPECT_EQ(entregas[1].childText(QStringLiteral("Valor")), QStringLiteral("10.0"));
     const xml::Element item = entregas[0].child(QStringLiteral("NotasFiscais/NotaFiscal/Itens/Item"));
     EXPECT_EQ(item.childText(QStringLiteral("ValorUnitario")), QStringLiteral("12.345"));
     EXPECT_EQ(item.childText(QStringLiteral("Sequencia")), QStringLiteral("1"));
@@ -221,8 +219,6 @@ TEST_F(RavexSoap, NothingIsSentWithoutSettingsOrWithAPayloadThatCannotBeRight) {
          "URL do webservice não está parametrizado!"},
         {"no password", "update kevra_ven.parametros set web_service_senha = null where codigo_empresa = 1", -1,
          "A Senha do webservice não está parametrizado!"},
-        {"no header row", "update kevra_ven.romaneio set sequencial_regiao_venda = null where sequencial_romaneio = 30",
-         -1, "Falha no envio do XML. Erro: Romaneio 30 sem os dados da viagem"},
     };
     for (const Caso& c : casos) {
         host.exec(QStringLiteral("update kevra_ven.parametros set layout_integracao = 'R', web_service_url = :url,"
@@ -242,7 +238,30 @@ TEST_F(RavexSoap, NothingIsSentWithoutSettingsOrWithAPayloadThatCannotBeRight) {
     }
     host.exec(
         QStringLiteral("update kevra_ven.romaneio set sequencial_regiao_venda = 3 where sequencial_romaneio = 30"));
-    // An NF-e of 256 lines is refused whole, not sent with its 256th line numbered 0.
+    // A romaneio without its header row still goes, as an empty trip.
+    {
+        host.exec(QStringLiteral("update kevra_ven.parametros set layout_integracao = 'R', web_service_url = :url,"
+                                 " web_service_senha = 'r4vex' where codigo_empresa = 1"),
+                  {p("url", QString::fromStdString(ravex.url()))});
+        host.exec(QStringLiteral(
+            "update kevra_ven.romaneio set sequencial_regiao_venda = null where sequencial_romaneio = 30"));
+        QString envio, retorno, mensagem;
+        int codigo = 0;
+        EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
+        ASSERT_EQ(ravex.received().size(), 1u) << mensagem.toStdString();
+        const xml::Element viagem = xml::Document::fromString(ravex.received()[0].body)
+                                        .root()
+                                        .firstChild(QStringLiteral("Body"))
+                                        .firstChild()
+                                        .firstChild(QStringLiteral("Viagem"));
+        EXPECT_TRUE(viagem.childText(QStringLiteral("Identificador")).isEmpty());
+        EXPECT_TRUE(viagem.firstChild(QStringLiteral("Entregas")).children().isEmpty());
+        host.exec(
+            QStringLiteral("update kevra_ven.romaneio set sequencial_regiao_venda = 3 where sequencial_romaneio = 30"));
+    }
+    // An NF-e of 256 lines goes whole, its 256th line numbered 0 (the number is one byte).
+    host.exec(
+        QStringLiteral("update kevra_ven.romaneio set status_monitoramento = 'P' where sequencial_romaneio = 30"));
     for (int i = 2; i <= 256; ++i)
         host.exec(
             QStringLiteral("insert into kevra_ven.item_saida_produto (sequencial_item_saida, sequencial_nota_saida,"
@@ -251,10 +270,20 @@ TEST_F(RavexSoap, NothingIsSentWithoutSettingsOrWithAPayloadThatCannotBeRight) {
     QString envio, retorno, mensagem;
     int codigo = 0;
     EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
-    EXPECT_EQ(codigo, -1);
-    EXPECT_TRUE(mensagem.contains(QStringLiteral("mais de 255 itens"))) << mensagem.toStdString();
-    EXPECT_TRUE(ravex.received().empty());
-    EXPECT_TRUE(romaneio("xml_envio_monitoramento").isNull());
+    ASSERT_EQ(ravex.received().size(), 2u) << mensagem.toStdString();
+    QStringList sequencias;
+    const xml::Document wire = xml::Document::fromString(ravex.received()[1].body);
+    for (const xml::Element& e : wire.root()
+                                     .firstChild(QStringLiteral("Body"))
+                                     .firstChild()
+                                     .child(QStringLiteral("Viagem/Entregas"))
+                                     .children())
+        for (const xml::Element& n : e.firstChild(QStringLiteral("NotasFiscais")).children())
+            for (const xml::Element& i : n.firstChild(QStringLiteral("Itens")).children())
+                sequencias << i.childText(QStringLiteral("Sequencia"));
+    ASSERT_GE(sequencias.size(), 256);
+    EXPECT_EQ(sequencias.count(QStringLiteral("0")), 1);
+    EXPECT_EQ(sequencias.count(QStringLiteral("255")), 1);
 }
 
 // The items of NF-e 30 carry their order's lot summary: dates from the boxes' lots, the gross

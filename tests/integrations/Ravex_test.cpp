@@ -35,6 +35,9 @@ TEST_F(RavexRest, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
     const QDateTime agora =
         QDateTime::fromString(QStringLiteral("16/12/2026 10:15:30"), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     SetClock([agora] { return agora; });
+    // A coordinate stored with a comma goes as it is stored.
+    host.exec(
+        QStringLiteral("update kevra_fin.local_entrega set latitude = '-22,9056' where sequencial_local_entrega = 1"));
     auto* t = tela(3, 50);
     EXPECT_EQ(t->Caption(), QStringLiteral("Integração Monioramento de Viagem - Ravex"));
     t->btn_EnviaClick(nullptr);
@@ -64,6 +67,8 @@ TEST_F(RavexRest, TripSendStoresEveryIdResumesWithNothingAndCancelClearsThem) {
     const auto entregas = ravex.registered("entrega");
     EXPECT_EQ(entregas[0]["pontoReferenciaId"], "812");
     EXPECT_EQ(entregas[0]["cidade"], "Campinas/SP");
+    EXPECT_EQ(entregas[0]["latitude"], "-22,9056");
+    EXPECT_EQ(entregas[0]["longitude"], "-47.0608");
     EXPECT_EQ(entregas[1]["pontoReferenciaId"], "811");
     const QString idViagem =
         texto(QStringLiteral("select id_viagem_monitoramento from kevra_ven.romaneio where sequencial_romaneio = 50"));
@@ -187,7 +192,7 @@ TEST_F(RavexRest, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheS
     ASSERT_EQ(produtos.size(), 2u);
     EXPECT_EQ(produtos[0]["codigo"], "0045");
     EXPECT_EQ(produtos[0]["pesoLiquido"], "25");
-    EXPECT_EQ(produtos[0]["pesoBruto"], "25.5");
+    EXPECT_EQ(produtos[0]["pesoBruto"], "25,5") << "plain text keeps the workstation's separator";
     const auto pedidos = ravex.registered("pedido");
     ASSERT_EQ(pedidos.size(), 2u);
     EXPECT_EQ(pedidos[0]["numero"], "60");
@@ -203,11 +208,11 @@ TEST_F(RavexRest, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheS
     const auto itens = ravex.registered("itemPedido");
     ASSERT_EQ(itens.size(), 3u);
     EXPECT_EQ(itens[1]["quantidade"], "2.5");
-    // Each item carries its own weights.
-    EXPECT_EQ(itens[0]["pesoBruto"], "255.00");
-    EXPECT_EQ(itens[0]["pesoLiquido"], "250.00");
-    EXPECT_EQ(itens[1]["pesoBruto"], "63.75");
-    EXPECT_EQ(itens[1]["pesoLiquido"], "62.50");
+    // Both flour items carry the flour's weight over the whole order, in both members.
+    for (int k : {0, 1}) {
+        EXPECT_EQ(itens[k]["pesoBruto"], "318.75") << k;
+        EXPECT_EQ(itens[k]["pesoLiquido"], "318.75") << k;
+    }
 
     // Everything has its id now: a second run sends nothing.
     ravex.peer().clearRequests();
@@ -217,6 +222,40 @@ TEST_F(RavexRest, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheS
         EXPECT_TRUE(r.method == "GET" || r.path == "/oauth/token") << r.method << " " << r.path;
     EXPECT_EQ(ravex.registered("pedido").size(), 2u);
     EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_ven.pedido_integracao")), 2);
+}
+
+TEST_F(RavexRest, ARefusedCustomerTypeStopsTheExportInRed) {
+    host.exec(QStringLiteral("update kevra_fin.cliente set id_integracao_ravex = null where codigo_cliente = 21"));
+    ravex.peer().script("POST", "/gruposReferencia", hostsim::RestReply(400, R"({"success": false})"));
+    auto* t = tela(3, 0);
+    t->btnEnviaPedidosClick(nullptr);
+    const QStringList linhas = t->memoRetorno->Lines();
+    const QStringList falhas = linhas.filter(QStringLiteral("Atenção! Falha no Envio do Grupo de Referência - "));
+    ASSERT_EQ(falhas.size(), 1) << linhas.join('\n').toStdString();
+    EXPECT_EQ(t->memoRetorno->LineColor(linhas.indexOf(falhas[0])), clRed);
+    EXPECT_TRUE(ravex.registered("pontoReferencia").empty()) << "no customer goes without its group";
+    EXPECT_TRUE(ravex.registered("pedido").empty());
+    EXPECT_EQ(
+        contar(QStringLiteral("select count(*) from kevra_ven.pedido_integracao where situacao_integracao = 'E'")), 0);
+}
+
+TEST_F(RavexRest, AVehicleUploadFailingBeforeItsFirstLookUpStaysInsideTheButton) {
+    auto* t = tela(3, 0);
+    t->vCodigoVeiculo = 4;
+    t->Q_ParametrosIntegracao->Close();
+    // The load's check is the first thing the upload reads: it fails before any console look-up.
+    t->Q_ValidaStatusRomaneio->Close();
+    t->Q_ValidaStatusRomaneio->SQL = QStringList{QStringLiteral("select * from kevra_ven.romaneio_inexistente")};
+    EXPECT_NO_THROW(t->btnEnviaCargaClick(nullptr));
+    const QStringList linhas = t->memoRetorno->Lines();
+    ASSERT_FALSE(linhas.isEmpty());
+    int vermelhas = 0;
+    for (int i = 0; i < linhas.size(); ++i)
+        vermelhas += t->memoRetorno->LineColor(i) == clRed && !linhas[i].isEmpty();
+    EXPECT_EQ(vermelhas, 1) << linhas.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_mat.integracao_log")), 0)
+        << "no console row to log under";
+    EXPECT_TRUE(ravex.registered("veiculo").empty());
 }
 
 TEST_F(RavexRest, RouteImportMakesOneLoadPerRouteInLoadingOrderAndARejectedOrderLeavesNothing) {

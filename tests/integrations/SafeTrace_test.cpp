@@ -1,3 +1,4 @@
+#include <ctime>
 #include <memory>
 
 #include <QDir>
@@ -134,6 +135,31 @@ TEST_F(SafeTrace, EachOrderGoesThroughTheLibraryInTheVendorsFormAndTheLoadEndsSe
     EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra_ven.safetrace_pedido")).toInt(), 2);
 }
 
+// A date-only value keeps its day whatever the workstation's zone, east of UTC included.
+TEST_F(SafeTrace, ADateOnlyValueKeepsItsDayInAZoneEastOfUtc) {
+    const QByteArray antes = qgetenv("TZ");
+    const bool tinha = qEnvironmentVariableIsSet("TZ");
+    for (const char* zona : {"JST-9", "NZST-12"}) {
+        SCOPED_TRACE(zona);
+        qputenv("TZ", zona);
+        tzset();
+        const size_t primeiro = servico.received().size();
+        QString xml;
+        EnviarSafeTrace(xml, true, 1, 80);
+        const auto recebidos = servico.received();
+        ASSERT_GT(recebidos.size(), primeiro);
+        const xml::Document doc = xml::Document::fromString(recebidos[primeiro].text);
+        const xml::Element caixa = doc.root().firstChild(QStringLiteral("caixas")).firstChild();
+        EXPECT_EQ(caixa.child(QStringLiteral("loteDesossa/inter")).text(), QStringLiteral("2026-12-10 UTC"));
+        EXPECT_EQ(caixa.childText(QStringLiteral("dataDesossa")), QStringLiteral("2026-12-11 08:30:00 UTC"));
+    }
+    if (tinha)
+        qputenv("TZ", antes);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
 TEST_F(SafeTrace, AFailureReplyLeavesTheLoadPendingQueuesOneNoticeAndRaises) {
     servico.scriptReply("Falha: caixa CX0000001 sem abate registrado");
     QString xml;
@@ -159,6 +185,15 @@ TEST_F(SafeTrace, AFailureReplyLeavesTheLoadPendingQueuesOneNoticeAndRaises) {
     servico.scriptReply(std::string());
     EnviarSafeTrace(xml, true, 1, 80);
     EXPECT_EQ(situacao(), QStringLiteral("E"));
+}
+
+TEST_F(SafeTrace, ABlankReplyCountsAsSent) {
+    servico.scriptReply(" ");
+    QString xml;
+    EnviarSafeTrace(xml, true, 1, 80);
+    EXPECT_EQ(servico.received().size(), 2u) << "both orders go";
+    EXPECT_EQ(situacao(), QStringLiteral("E"));
+    EXPECT_EQ(notificacoes(), 0);
 }
 
 TEST_F(SafeTrace, SettingsAndPlatformFailuresRaiseTheirMessages) {

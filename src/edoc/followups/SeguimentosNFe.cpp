@@ -683,7 +683,7 @@ std::unique_ptr<TQuery> romaneiosMonitoramento(bool daChave14 = false) {
          QStringLiteral("       M.SEQUENCIAL_ROMANEIO, R.POSSUI_ROMANEIO_TRANSBORDO,"),
          QStringLiteral(
              "       (SELECT COUNT(*) FROM KEVRA_MAT.NOTA_SAIDA X WHERE X.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
-         QStringLiteral("           AND (X.SITUACAO = 'G' OR X.SITUACAO IS NULL)) POSSUI_NOTA_PENDENTES,"),
+         QStringLiteral("           AND X.SITUACAO = 'G') POSSUI_NOTA_PENDENTES,"),
          QStringLiteral(
              "       (SELECT COUNT(*) FROM KEVRA_MAT.NOTA_SAIDA X WHERE X.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
          QStringLiteral("           AND X.SITUACAO = 'I') POSSUI_NOTA_APROVADAS,"),
@@ -844,24 +844,15 @@ void TSeguimentosNFe::integrarMonitoramentoViagem() {
         log(QStringLiteral(" "), clBlack);
         const QString romaneio = texto(romaneios.get(), "SEQUENCIAL_ROMANEIO");
         try {
-            QString resposta;
-            bool faturada = false;
-            if (c_.integrarMonitoramentoViagem) {
-                c_.integrarMonitoramentoViagem(c_.codigoEmpresa, romaneio.toDouble());
-                faturada = true;
-            } else {
-                TF_IntegracaoMonitoramentoViagens form(nullptr);
-                form.vCodigoEmpresa = int(c_.codigoEmpresa);
-                form.vSequencialRomaneio = romaneio.toDouble();
-                form.FormShow();
-                form.btn_EnviaClick();
-                resposta = form.memoRetorno->Lines().join(QStringLiteral("\r\n")).trimmed();
-                faturada = form.vViagemFaturada;
-            }
-            if (faturada) {
+            TF_IntegracaoMonitoramentoViagens form(nullptr);
+            form.vCodigoEmpresa = int(c_.codigoEmpresa);
+            form.vSequencialRomaneio = romaneio.toDouble();
+            form.FormShow();
+            form.btn_EnviaClick();
+            const QString resposta = form.memoRetorno->Lines().join(QStringLiteral("\r\n")).trimmed();
+            if (form.vViagemFaturada) {
                 log(QStringLiteral("Envio da Integração Concluída!"), clGreen);
-                if (!resposta.isEmpty())
-                    log(resposta, clGreen);
+                log(resposta, clGreen);
             } else {
                 log(QStringLiteral("Erro: ") + resposta, clRed);
             }

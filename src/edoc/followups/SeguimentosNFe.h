@@ -40,8 +40,6 @@ struct TContextoSeguimentos {
     // The trip-monitoring form runs after a send for these layouts ("T"; the document-manager
     // centre also "A").
     QStringList layoutsFormularioMonitoramento{QStringLiteral("T")};
-    // Runs the trip-monitoring form for one load (empty: not run).
-    std::function<void(double codigoEmpresa, double sequencialRomaneio)> integrarMonitoramentoViagem;
     // Milliseconds the bank-slip platform is given to render the slips it has just included.
     int esperaPlugBoleto = 3500;
     // The document-manager centre's platform step: its own opening line, no wait for the

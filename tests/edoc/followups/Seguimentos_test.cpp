@@ -440,6 +440,23 @@ TEST_F(FollowupsSeguimentos, TheTripMonitoringFormRunsForTheLoadsOfKey14) {
     EXPECT_GE(indice(QStringLiteral("Envio da Integração Concluída!")), 2) << textos(clRed).join('\n').toStdString();
 }
 
+// Only a note still being generated ("G") holds its load back; a note without a situation does not.
+TEST_F(FollowupsSeguimentos, ANoteWithoutSituationDoesNotHoldItsLoadBack) {
+    host.exec(QStringLiteral("update kevra_ven.parametros set layout_integracao = 'T' where codigo_empresa = 1"));
+    host.exec(QStringLiteral("update kevra_mat.nota_saida set situacao = 'G' where sequencial_romaneio = 30"));
+    InsereClausulaIn(14, 30);
+    seguimentos().integrarMonitoramentoViagem();
+    EXPECT_TRUE(trafegus.trips().empty()) << "a note being generated holds the load";
+    host.exec(QStringLiteral("update kevra_mat.nota_saida set situacao = null where sequencial_romaneio = 30"));
+    seguimentos().integrarMonitoramentoViagem();
+    LimpaClausulaIn(14);
+    EXPECT_EQ(trafegus.trips().size(), 1u);
+    const int i = indice(QStringLiteral("Envio da Integração Concluída!"));
+    ASSERT_GE(i, 0);
+    ASSERT_LT(i + 1, int(linhas.size()));
+    EXPECT_EQ(linhas[size_t(i) + 1].cor, clGreen) << "the form's progress follows in green";
+}
+
 TEST_F(FollowupsSeguimentos, TheSoapTripStepsRunOnlyForTheirLayout) {
     host.exec(QStringLiteral("update kevra_ven.parametros set layout_integracao = 'T' where codigo_empresa = 1"));
     selecionar({30});
