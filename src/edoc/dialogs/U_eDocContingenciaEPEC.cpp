@@ -314,6 +314,8 @@ void TF_eDocContingenciaEPEC::processar(bool regerar) {
             f->B_Grava->setEnabled(true);
             f->b_Resolver->setEnabled(true);
             f->vEnviandoSefaz = false;
+            if (f->RichProgresso->CanFocus())
+                f->RichProgresso->SetFocus();
         }
     } fim{this};
     if (!Q_Nota->Active())
@@ -352,7 +354,6 @@ void TF_eDocContingenciaEPEC::processar(bool regerar) {
     if (progressoCentro_)
         for (int i = 0; i < progressoCentro_->Lines().size(); ++i)
             RichProgresso->AddLine(progressoCentro_->Lines().at(i), progressoCentro_->LineColor(i));
+    RichProgresso->SetFocus();
     progresso(QStringLiteral("Processo Concluído"), clBlack);
-    Q_Nota->SetFiltered(false);
-    b_localizaClick(this);
 }

@@ -172,10 +172,24 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
         EXPECT_EQ(d->Q_Nota->RecordCount(), 2);
         EXPECT_EQ(d->lblErrosQTD->Caption(), "2") << "both wait in processing";
         d->B_GravaClick(nullptr);
+        EXPECT_EQ(d->lblTransmQTD->Caption(), "2 / 2");
+        // The centre's lines, each in its own colour: each note's authorisation in green, none
+        // of its lines in red.
+        const QStringList linhas = d->RichProgresso->Lines();
+        for (const QString numero : {QStringLiteral("7103"), QStringLiteral("7104")}) {
+            QList<TColor> cores;
+            for (int i = 0; i < linhas.size(); ++i)
+                if (linhas.at(i).contains(numero))
+                    cores << d->RichProgresso->LineColor(i);
+            EXPECT_TRUE(cores.contains(clGreen)) << numero.toStdString() << "\n" << linhas.join('\n').toStdString();
+            EXPECT_FALSE(cores.contains(clRed)) << numero.toStdString();
+        }
+        EXPECT_EQ(linhas.last(), "Processo Concluído");
+        EXPECT_TRUE(d->RichProgresso->Focused());
+        d->b_localizaClick(nullptr);
         EXPECT_EQ(d->Q_Nota->RecordCount(), 2);  // kept in sight with their new situation
         EXPECT_EQ(d->lblAutorizadosQTD->Caption(), "2");
         EXPECT_EQ(d->lblErrosQTD->Caption(), "0");
-        EXPECT_EQ(d->RichProgresso->Lines().last(), "Processo Concluído");
         d->Close();
     });
     form->TrataIndicadoresContingencia(form->formaEmissaoNFe());
