@@ -854,6 +854,9 @@ void TF_MDFeDetalhe::b_FecharClick(TObject*) {
 // ---- new manifest and closing ----
 
 void TF_MDFeDetalhe::B_NovoClick(TObject* Sender) {
+    // The new header takes the list's company: with none chosen there is nothing to make it for.
+    if (lista_->recusaSemEmpresa())
+        return;
     lista_->validarEmitenteTerceiro(lista_->edtEmitente->Value());
     posicionarUFs();
     TF_DetailGrid5::B_NovoClick(Sender);
