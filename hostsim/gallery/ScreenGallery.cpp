@@ -15,6 +15,7 @@
 #include "platform/vcl/TDateTimePicker.h"
 #include "platform/vcl/TPageControl.h"
 #include "platform/db/TQuery.h"
+#include "platform/vcl/TDBLookupComboBox.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabControl.h"
 #include "platform/vcl/TTabSheet.h"
@@ -365,6 +366,14 @@ QList<Screen> makeScreens() {
     s << Screen{QStringLiteral("F_MDFe"), [](Tour& tour) {
                     auto list = openList();
                     tour.visit(QStringLiteral("F_MDFe"), list.get());
+                }};
+    // No company chosen: the list of every permitted company, and its notice saying so.
+    s << Screen{QStringLiteral("F_MDFe-SemEmpresa"), [](Tour& tour) {
+                    auto list = openList();
+                    list->dblEmpresa->setKeyValue(QVariant());
+                    list->MainTable->Close();
+                    list->MainTable->Open();
+                    tour.visit(QStringLiteral("F_MDFe-SemEmpresa"), list.get());
                 }};
     s << Screen{QStringLiteral("F_MDFeDetalhe"), [](Tour& tour) {
                     inEditor(tour, 1,

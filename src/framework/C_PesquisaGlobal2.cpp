@@ -10,8 +10,15 @@
 #include "platform/vcl/TPopupMenu.h"
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TApplication.h"
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
+
+TF_PesquisaGlobal2* PesquisaGlobal2() {
+    if (!F_PesquisaGlobal2)
+        Application->CreateForm(F_PesquisaGlobal2);
+    return F_PesquisaGlobal2;
+}
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(TComponent* owner) : TF_PesquisaGlobal5(owner) {
     Name = QStringLiteral("F_PesquisaGlobal2");

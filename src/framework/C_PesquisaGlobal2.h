@@ -20,3 +20,6 @@ public:
 };
 
 extern TF_PesquisaGlobal2* F_PesquisaGlobal2;
+
+// The library's one instance of this dialog, made on first use when the start-up has not run.
+TF_PesquisaGlobal2* PesquisaGlobal2();

@@ -365,11 +365,6 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
     dblEmpresa->setListField(QStringLiteral("RAZAO_SOCIAL"));
     dblEmpresa->setBounds(8, 24, 330, 21);
     dblEmpresa->OnSelect = [this](TObject* s) { dblEmpresaCloseUp(s); };
-    lblSemEmpresa =
-        rotulo(this, p, QStringLiteral("lblSemEmpresa"),
-               QStringLiteral("Nenhuma empresa escolhida: MDFe de todas as empresas permitidas."), 60, 8, 280, 16);
-    lblSemEmpresa->setFontColor(clRed);
-    lblSemEmpresa->setVisible(false);
 
     lblEmitente = rotulo(this, p, QStringLiteral("lblEmitente"), QStringLiteral("Emitente"), 348, 8, 120, 16);
     edtEmitente = numero(this, p, QStringLiteral("edtEmitente"), 348, 24, 70);
@@ -466,6 +461,12 @@ TF_MDFe::TF_MDFe(TComponent* owner) : TF_EntryGrid5(owner) {
         tick(QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Nenhum"), QStringLiteral("Desmarcar Todos"), 128);
     b_InverterSelecao =
         tick(QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter"), QStringLiteral("Inverter Seleção"), 252);
+    // Beside the tick buttons, clear of the filter's labels, with room for the whole text.
+    lblSemEmpresa =
+        rotulo(this, pnlSelecao, QStringLiteral("lblSemEmpresa"),
+               QStringLiteral("Nenhuma empresa escolhida: MDFe de todas as empresas permitidas."), 384, 6, 600, 16);
+    lblSemEmpresa->setFontColor(clRed);
+    lblSemEmpresa->setVisible(false);
     b_SelecionarTodos->OnClick = [this](TObject*) { SelecionarMDFes(1); };
     b_DesmarcarTodos->OnClick = [this](TObject*) { SelecionarMDFes(0); };
     b_InverterSelecao->OnClick = [this](TObject*) { InverterSelecao(); };

@@ -111,6 +111,9 @@ public:
                       const QVariant& valor, TDBText* DBText, const QString& vSQL);
     bool validaEmpresaEmitente();
     void validarEmitenteTerceiro(double codigo_emitente);
+    // A manifest is made and handed over for one company: with none chosen the user is asked for
+    // one and true is returned.
+    bool recusaSemEmpresa();
     QString BuscaGTINProduto(int vCodigoEmpresa, const QString& vCodigoProduto);
     // The shared search dialog (style pgWordSearch, no order field): the chosen value, null when
     // the user cancels.
@@ -176,7 +179,6 @@ private:
     QVariant empresaEscolhida() const;
     // A company is chosen (the host's current company may be one the user is not permitted).
     bool empresaInformada() const;
-    bool recusaSemEmpresa();
     TCheckBox* caixaDaSituacao(const QString& descricao) const;
     bool somenteSelecaoAlterada() const;
     void recusaSeAlteradoPorOutros();

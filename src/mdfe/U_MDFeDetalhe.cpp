@@ -413,6 +413,9 @@ void TF_MDFeDetalhe::criarTotais() {
     Q_Lacre->OnNewRecord = [this](TDataSet* d) { Q_LacreNewRecord(d); };
     DS_Lacre = mdfe_dialogos::fonte(this, QStringLiteral("DS_Lacre"), Q_Lacre);
     // One row per kind of document the manifest has: paper documents, NF-e, CT-e.
+    // Every NF-e row of the manifest is counted, with no join to the notes or orders behind it:
+    // the header's qNFe must equal the NF-e the manifest lists, and a count that differs from
+    // the documents is refused by the authority (rejection 658).
     Q_Totais = NovaConsulta(
         this, QStringLiteral("Q_Totais"),
         {QStringLiteral(
@@ -854,6 +857,9 @@ void TF_MDFeDetalhe::b_FecharClick(TObject*) {
 // ---- new manifest and closing ----
 
 void TF_MDFeDetalhe::B_NovoClick(TObject* Sender) {
+    // The new header takes the list's company: with none chosen there is nothing to make it for.
+    if (lista_->recusaSemEmpresa())
+        return;
     lista_->validarEmitenteTerceiro(lista_->edtEmitente->Value());
     posicionarUFs();
     TF_DetailGrid5::B_NovoClick(Sender);

@@ -659,6 +659,9 @@ void TF_PagamentoFreteMDFe_Detalhe::Q_InformacoesPagPrazoBeforePost(TDataSet* Da
 
 // ---- closing ----
 
+// The checks run however the dialog is closed (Cancel, Sair or the window's own close): the
+// payment, its components and its instalments are already stored while the dialog is open, so
+// leaving by Cancel would keep an inconsistent payment on the manifest just as well.
 void TF_PagamentoFreteMDFe_Detalhe::FormClose(TObject* Sender, TCloseAction& Action) {
     TDataSet* ds = pagamento();
     if (ds && ds->Active()) {

@@ -504,6 +504,20 @@ TEST_F(ListaMDFeSelecao, WithoutAChosenCompanyTheListSaysSoAndNewAndTheCentreAsk
         EXPECT_EQ(screen::clickRaising(form->B_Edoc).className, "EAbort");
         EXPECT_TRUE(script.satisfied());
     }
+    // The editor opened on an existing manifest asks for the company on its own "&Novo" too.
+    ASSERT_FALSE(form->MainTable->IsEmpty());
+    screen::ScreenScript script;
+    script.expectModal<TF_MDFeDetalhe>([&](TF_MDFeDetalhe* f) {
+        screen::ScreenScript aviso;
+        aviso.expectMessage("Atenção! Informe a Empresa!");
+        EXPECT_EQ(screen::clickRaising(f->B_Novo), screen::Raised{});
+        EXPECT_TRUE(aviso.satisfied());
+        form->MainTable->Cancel();
+        f->Close();
+    });
+    EXPECT_EQ(screen::clickRaising(form->B_Altera), screen::Raised{});
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE").toInt(), manifestos);
 }
 
 // An outside carrier with its own certificate gets no new stand-alone manifest here, but its

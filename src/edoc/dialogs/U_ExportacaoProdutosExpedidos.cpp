@@ -639,7 +639,7 @@ void TF_ExportacaoProdutosExpedidos::pesquisar(TNumEdit* edit, const QString& sq
                                                void (TF_ExportacaoProdutosExpedidos::*aoSair)(TObject*)) {
     if (Showing() && edit->CanFocus())
         edit->SetFocus();
-    std::unique_ptr<TF_PesquisaGlobal2> dialogo(TForm::Create<TF_PesquisaGlobal2>(this));
+    TF_PesquisaGlobal2* dialogo = PesquisaGlobal2();
     const QVariant escolha = dialogo->Open(sql, 1, 1, 4, pgWordSearch);
     if (escolha.isNull() || !escolha.isValid() || escolha.toString().isEmpty())
         return;

@@ -407,7 +407,7 @@ void TF_Notify::btnEnviarClick(TObject*) {
 }
 
 void TF_Notify::btnLocalizarAssuntoClick(TObject*) {
-    std::unique_ptr<TF_PesquisaGlobal2> dialogo(TForm::Create<TF_PesquisaGlobal2>(this));
+    TF_PesquisaGlobal2* dialogo = PesquisaGlobal2();
     const QString processo = FloatToStr(idProcesso_);
     const QVariant id =
         dialogo->Open(QStringLiteral("select ID_AUTO_TEXTO \"Código\", ASSUNTO \"Assunto\", MENSAGEM \"Mensagem\" "
@@ -437,7 +437,7 @@ void TF_Notify::btnEmailDestinatarioClick(TObject*) {
         qryDestinatario->Post();
     const QString excluido = (idProcesso_ == 1 || idProcesso_ == 2) ? tipoEmailProcesso() : QStringLiteral("TODOS");
     const QString codigo = FloatToStr(qryDestinatario->FieldByName(QStringLiteral("CODIGO_CLIENTE"))->AsFloat());
-    std::unique_ptr<TF_PesquisaGlobal2> dialogo(TForm::Create<TF_PesquisaGlobal2>(this));
+    TF_PesquisaGlobal2* dialogo = PesquisaGlobal2();
     const QVariant email = dialogo->Open(
         QStringLiteral("select EE.EMAIL \"Email\", ") + sqlTipoEmail(QStringLiteral("NVL(EE.TIPO_MAIL, 'PE')")) +
             QStringLiteral(" \"Tipo de Email\" from KEVRA_VEN.ENTIDADE E, KEVRA_VEN.ENTIDADE_EMAIL EE "

@@ -9,6 +9,7 @@
 #include "HostDb.h"
 #include "ScreenScript.h"
 #include "edoc/dialogs/U_Notify.h"
+#include "framework/C_PesquisaGlobal2.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
@@ -372,6 +373,34 @@ TEST_F(NotifyDialog, SendQueuesOneMailPerTickedRowAndRegistersNewAddresses) {
               QStringLiteral("FI|FI"));
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from KEVRA_VEN.ENTIDADE_EMAIL where ID_ENTIDADE = 20")).toInt(),
               4);
+}
+
+// The subject and the address searches are served by the library's one search dialog, which
+// stays alive between them and is left closed after each.
+TEST_F(NotifyDialog, BothSearchesUseTheOneSharedSearchDialog) {
+    std::unique_ptr<TF_Notify> f(TForm::Create<TF_Notify>(Application));
+    f->gerenciarNotificacoes(1, QStringLiteral("KEVRA_VEN.ENTIDADE"), entidades({20}), 1, true);
+    QList<TF_PesquisaGlobal2*> vistos;
+    screen::ScreenScript script;
+    script.expectModal<TF_PesquisaGlobal2>([&](TF_PesquisaGlobal2* d) {
+        vistos << d;
+        for (d->Query->First(); !d->Query->Eof() && d->Query->Field(0)->AsInteger() != 9402;)
+            d->Query->Next();
+        d->setModalResult(mrOk);
+    });
+    script.expectModal<TF_PesquisaGlobal2>([&](TF_PesquisaGlobal2* d) {
+        vistos << d;
+        EXPECT_FALSE(d->Query->IsEmpty());
+        d->setModalResult(mrCancel);
+    });
+    f->btnLocalizarAssuntoClick(nullptr);
+    f->btnEmailDestinatarioClick(nullptr);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(f->edtAssunto->Text(), QStringLiteral("Títulos em aberto"));
+    ASSERT_EQ(vistos.size(), 2);
+    EXPECT_EQ(vistos[0], F_PesquisaGlobal2);
+    EXPECT_EQ(vistos[1], F_PesquisaGlobal2);
+    EXPECT_FALSE(F_PesquisaGlobal2->Query->Active());
 }
 
 }  // namespace
