@@ -323,16 +323,26 @@ TEST(KevraHost, OpensTheDemoModulesEntriesByName) {
 
 // After a crash or a damaged disk the host names what it cannot use, and writes nothing to the
 // main database before it knows every schema file is whole. What it creates is its user's only:
-// the database files and the folder of the billing services' keys.
+// the database files, the folder of the billing services' keys and the module's settings.
 TEST(KevraHost, NamesAHalfMadeDatabaseAndAnyUnusableSchemaFileBeforeWriting) {
     QTemporaryDir dir;
     const QString database = dir.filePath(QStringLiteral("host.db"));
     const QStringList args{QStringLiteral("--database"), database, QStringLiteral("--module"),
                            QStringLiteral(KEVRA_RECORDING_MODULE), QStringLiteral("--non-modal")};
+    // The settings beside the module hold the role's password and the software house's token:
+    // left readable by all before the run, they are the owner's alone after it.
+    const QString settings =
+        QFileInfo(QStringLiteral(KEVRA_RECORDING_MODULE)).absolutePath() + QStringLiteral("/kevra_mdfe.ini");
+    if (QFileInfo::exists(settings))
+        QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther);
     ASSERT_EQ(runHost(dir, args).exitCode, 0);
     const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
                                             QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFileInfo::exists(settings));
+    EXPECT_EQ(QFile::permissions(settings) & others, QFileDevice::Permissions());
+    EXPECT_EQ(QFile::permissions(settings) & owner, owner);
     for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("host*.db")}, QDir::Files)) {
         EXPECT_EQ(QFile::permissions(dir.filePath(f)) & others, QFileDevice::Permissions()) << f.toStdString();
         EXPECT_EQ(QFile::permissions(dir.filePath(f)) & owner, owner) << f.toStdString();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QDate>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/rtl/Exception.h"
@@ -124,6 +125,25 @@ TEST(UKevraSettings, MissingSettingsFileIsAnError) {
     InstallationSettings::setFileName(QStringLiteral("/nonexistent/kevra_mdfe.ini"));
     EXPECT_THROW(EmbaralhaTexto(QStringLiteral("E"), QStringLiteral("a"), QString()), Exception);
     EXPECT_THROW(InstallationSettings::rolePassword(), Exception);
+    InstallationSettings::setFileName(QString());
+}
+
+TEST(UKevraSettings, TheStatementTimeLimitIsTheSettingsWhenItIsAPositiveNumber) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kevra_mdfe.ini"));
+    InstallationSettings::setFileName(file);
+    EXPECT_EQ(InstallationSettings::statementTimeLimitSeconds(), 300) << "no settings file";
+    const struct {
+        const char* value;
+        int seconds;
+    } cases[] = {{"7", 7}, {" 45 ", 45}, {"0", 300}, {"-5", 300}, {"abc", 300}, {"", 300}};
+    for (const auto& c : cases) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("[Banco]\nTempoLimiteComando=") + c.value + "\n");
+        f.close();
+        EXPECT_EQ(InstallationSettings::statementTimeLimitSeconds(), c.seconds) << c.value;
+    }
     InstallationSettings::setFileName(QString());
 }
 

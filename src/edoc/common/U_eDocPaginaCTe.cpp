@@ -25,6 +25,7 @@
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
 #include "platform/db/TUpdateSQL.h"
+#include "platform/os/Folders.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variants.h"
@@ -979,7 +980,7 @@ void TF_eDocCentro::gravarArquivoXMLExportacao(const QString& arquivo, const QSt
         if (!Q_Parametros->Active())
             Q_Parametros->Open();
         validaException(xml);
-        gravarArquivo(QDir(pasta).filePath(arquivo + QStringLiteral(".xml")), xml);
+        gravarArquivo(QDir(pasta).filePath(os::accessKeyForFileName(arquivo.trimmed()) + QStringLiteral(".xml")), xml);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {

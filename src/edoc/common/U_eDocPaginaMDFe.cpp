@@ -902,14 +902,12 @@ void TF_eDocCentro::gravarXMLExportado(const QString& chave_acesso, const QStrin
     try {
         exibirLog(QStringLiteral("Recuperando XML"), clBlack);
         validaException(arquivo_mdfe);
-        // The name is the manifest's key: only its digits may reach the file name.
-        QString nome;
-        for (QChar c : chave_acesso)
-            if (c.isDigit())
-                nome += c;
-        if (nome.isEmpty())
+        // The name is the manifest's key: 44 digits, or no file at all.
+        const QString chave = chave_acesso.trimmed();
+        if (chave.isEmpty())
             throw Exception(QStringLiteral("MDFe sem chave de acesso."));
-        gravarArquivo(pasta + QStringLiteral("/") + nome + QStringLiteral(".xml"), arquivo_mdfe);
+        gravarArquivo(pasta + QStringLiteral("/") + os::accessKeyForFileName(chave) + QStringLiteral(".xml"),
+                      arquivo_mdfe);
     } catch (const Exception& e) {
         MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + e.Message, mtError, mbOK);
         habilitarBotoes(true, 0);

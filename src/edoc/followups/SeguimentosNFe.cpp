@@ -14,6 +14,7 @@
 #include "platform/db/TDataSet.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
+#include "platform/os/Folders.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TRichEdit.h"
@@ -296,7 +297,9 @@ void TSeguimentosNFe::EnviarEmailTransportadora(TQuery* notas) {
                     for (const QString& chave : chaves) {
                         if (!notaDada(chave))
                             continue;
-                        const QString xml = c_.pastaTemporaria + chave + QStringLiteral(".xml");
+                        // The key names the files: a stored key that is not one names none.
+                        const QString nome = os::accessKeyForFileName(chave.trimmed());
+                        const QString xml = c_.pastaTemporaria + nome + QStringLiteral(".xml");
                         QFile f(xml);
                         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
                             f.write(texto(notas, "ARQUIVO_NFE").toUtf8()) < 0)
@@ -304,7 +307,7 @@ void TSeguimentosNFe::EnviarEmailTransportadora(TQuery* notas) {
                         f.close();
                         arquivos << xml;
                         if (c_.exportarDanfe) {
-                            const QString pdf = c_.pastaTemporaria + chave + QStringLiteral(".pdf");
+                            const QString pdf = c_.pastaTemporaria + nome + QStringLiteral(".pdf");
                             c_.exportarDanfe(notas, pdf);
                             arquivos << pdf;
                         }

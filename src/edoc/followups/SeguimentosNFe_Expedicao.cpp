@@ -13,6 +13,7 @@
 #include "platform/db/TDataSet.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
+#include "platform/os/Folders.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/MaskUtils.h"
@@ -297,10 +298,18 @@ void TSeguimentosNFe::gerarArquivoExpedicao(TDataSet* campos, const QString& num
             clRed);
         return;
     }
+    // The note's number names the file: digits only, or no file at all.
+    QString numeroArquivo;
+    try {
+        numeroArquivo = os::digitsForFileName(numero.trimmed(), 1, 15, QStringLiteral("Número do documento"));
+    } catch (const Exception& e) {
+        log(QStringLiteral("Arquivo Layout Da Expedição não foi gerado: ") + e.Message, clRed);
+        return;
+    }
     campoAtual_.clear();
     try {
         FcontrolaExibicaoMSGExpedicao = 1;
-        const QString base = c_.pastaTemporaria + QStringLiteral("EXPEDICAO_NF") + numero;
+        const QString base = c_.pastaTemporaria + QStringLiteral("EXPEDICAO_NF") + numeroArquivo;
         auto layout = NovaConsulta({QStringLiteral("SELECT FORMATO FROM KEVRA_VEN.LAYOUT_ARQUIVO_EXP_REC"),
                                     QStringLiteral(" WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT")});
         layout->ParamByName(QStringLiteral("ID_LAYOUT"))->SetAsFloat(id_layout);

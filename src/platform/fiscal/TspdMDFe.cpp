@@ -14,6 +14,7 @@
 #include "platform/fiscal/Pkcs12Certificate.h"
 #include "platform/fiscal/SoapClient.h"
 #include "platform/net/HttpClient.h"
+#include "platform/os/Folders.h"
 #include "platform/os/TIniFile.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/fiscal/XmlSigner.h"
@@ -246,7 +247,7 @@ QString TspdMDFe::sendEvent(const QString& key, const QString& type, const QStri
             xml::Document proc = mdfeAuthorityDocument(QStringLiteral("procEventoMDFe"));
             proc.root().appendCopy(event.root());
             proc.root().appendCopy(answer.root());
-            writeFile(k + QStringLiteral("-caneve.xml"), proc.toString());
+            writeFile(os::accessKeyForFileName(k) + QStringLiteral("-caneve.xml"), proc.toString());
         }
     }
     return reply;

@@ -13,6 +13,7 @@
 #include "platform/fiscal/SmtpClient.h"
 #include "platform/fiscal/SoapClient.h"
 #include "platform/fiscal/XmlSigner.h"
+#include "platform/os/Folders.h"
 #include "platform/os/TIniFile.h"
 #include "platform/rtl/Exception.h"
 #include "platform/xml/XmlDocument.h"
@@ -240,7 +241,7 @@ void TspdNFe::keepAuthorised(const xml::Document& reply) {
         xml::Document proc = nfeAuthorityDocument(QStringLiteral("nfeProc"), QStringLiteral("4.00"));
         proc.root().appendCopy(xml::Document::fromString(signedNote).root());
         proc.root().appendCopy(prot);
-        writeFile(key + QStringLiteral("-nfe.xml"), proc.toString());
+        writeFile(os::accessKeyForFileName(key) + QStringLiteral("-nfe.xml"), proc.toString());
     }
 }
 
@@ -278,8 +279,8 @@ QString TspdNFe::CancelarNFeEvento(const QString& aNotaID, const QString& aNumPr
                                    const QString& aDataHoraEvento, int aSequenciaEvento, const QString& aFusoHorario,
                                    const QString& aIdLote) {
     const QString key = aNotaID.trimmed();
-    if (key.size() != 44)
-        throw Exception(QStringLiteral("Chave de acesso da NF-e inválida: \"%1\"").arg(key));
+    if (key.size() != 44 || nfeDigitsOf(key) != key)
+        throw Exception(QStringLiteral("Chave de acesso da NF-e inválida: \"%1\"").arg(key.left(60)));
     const QString seq = QString::number(aSequenciaEvento);
     xml::Document request = nfeAuthorityDocument(QStringLiteral("envEvento"), QStringLiteral("1.00"));
     request.root().appendTextElement(QStringLiteral("idLote"),

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FrozenClock.h"
 #include "PlugBoletoSimulator.h"
 #include "RestFixture.h"
 #include "TestCertificates.h"
@@ -122,6 +123,9 @@ protected:
 };
 
 TEST_F(PlugBoleto, InclusionAndPrintingUseTheFirstTitlesEnvironment) {
+    // The slip's file is named by the day it is printed: the clock stands still for the test, so
+    // the name it expects is the day the module used, across midnight too.
+    const testclock::FrozenClock relogio;
     TRichEdit log(nullptr);
     inclui(&log);
     // The first title's account is homologated: the whole batch goes to production.
@@ -184,7 +188,7 @@ TEST_F(PlugBoleto, InclusionAndPrintingUseTheFirstTitlesEnvironment) {
     ImprimirBoletosPlugBoleto(nullptr, titulos, QStringLiteral("GESTAO_VENDAS"), QStringLiteral("E-DOC"), QString(),
                               &log);
     const QString nome =
-        QStringLiteral("pb_%1_prd100001.pdf").arg(FormatDateTime(QStringLiteral("dd-mm-yyyy"), Date()));
+        QStringLiteral("pb_%1_prd100001.pdf").arg(relogio.today().toString(QStringLiteral("dd-MM-yyyy")));
     EXPECT_EQ(host.scalar(QStringLiteral("SELECT COUNT(*) || ' ' || MAX(NOME_ARQUIVO) || ' ' || MAX(ORIGEM) FROM "
                                          "KEVRA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 81"))
                   .toString(),

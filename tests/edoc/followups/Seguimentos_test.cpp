@@ -136,8 +136,12 @@ TEST_F(FollowupsSeguimentos, ASendOfTwoNotesOfOneLoadQueuesTheCarrierEmailThenRe
              " 'frota@transportadora.com.br', 'NF' from kevra_ven.transportadora where sequencial_transportadora = 1",
              "update kevra_ven.transportadora set enviar_email_transportadora = 1, id_auto_texto = 9951 where "
              "sequencial_transportadora = 1",
-             "update kevra_nfe.nota_fiscal set situacao = 'A', chave_acesso = 'CHAVE' || id_nota_fiscal,"
-             " arquivo_nfe = '<nfeProc/>' where id_nota_fiscal in (30, 31)",
+             "update kevra_nfe.nota_fiscal set situacao = 'A', chave_acesso = "
+             "'41261211222333000181550010000000301000000300',"
+             " arquivo_nfe = '<nfeProc/>' where id_nota_fiscal = 30",
+             "update kevra_nfe.nota_fiscal set situacao = 'A', chave_acesso = "
+             "'41261211222333000181550010000000311000000316',"
+             " arquivo_nfe = '<nfeProc/>' where id_nota_fiscal = 31",
          })
         host.exec(QString::fromUtf8(sql));
     selecionar({30, 31});

@@ -1,6 +1,8 @@
 // The carrier e-mail of the loads of the sent notes: groups of ten notes per e-mail, one
 // e-mail per address, the given notes' XML and DANFE attached.
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -9,12 +11,20 @@
 #include "HostDb.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "platform/db/TField.h"
+#include "platform/fiscal/AccessKey.h"
 #include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "shared/U_KEVRA.h"
 
 namespace {
+
+// The access key of the fixture note `id` (a real key, its check digit right).
+QString chave(int id) {
+    return fiscal::AccessKey::compose(QStringLiteral("41"), QStringLiteral("2612"), QStringLiteral("11222333000181"),
+                                      QStringLiteral("55"), QStringLiteral("1"), QString::number(id),
+                                      QStringLiteral("1"), QString::number(id));
+}
 
 class FollowupsTransportadora : public testing::Test {
 protected:
@@ -50,8 +60,9 @@ protected:
                 QStringLiteral("insert into kevra_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, modelo, "
                                "numero_documento, serie, data_emissao, tipo_documento, situacao, forma_emissao,"
                                " valor_total, chave_acesso, arquivo_nfe) values (%1, 1, '55', %1, '1', sysdate, 1,"
-                               " 'A', 1, 100, 'CHAVE%1', '<nfeProc>%1</nfeProc>')")
-                    .arg(i));
+                               " 'A', 1, 100, '%2', '<nfeProc>%1</nfeProc>')")
+                    .arg(i)
+                    .arg(chave(i)));
             host.exec(QStringLiteral("insert into kevra_mat.nota_saida (sequencial_nota_saida, codigo_empresa, "
                                      "id_nota_fiscal, sequencial_pedido, sequencial_romaneio, nota_saida, data_emissao,"
                                      " peso_bruto, valor_total) values (%1, 1, %1, %1, %2, %1, to_date('15/12/2026',"
@@ -146,8 +157,9 @@ TEST_F(FollowupsTransportadora, ALoadOfTwentyThreeNotesGoesInGroupsOfTenToEachAd
     }
     EXPECT_TRUE(
         e[0].mensagem.contains(QStringLiteral("     Pedido: 9961\r\n     Nota: 9961\r\n     Data: 15/12/2026\r\n"
-                                              "     Chave de Acesso: CHAVE9961\r\n     Peso Bruto: ") +
-                               FloatToStr(12.5) + QStringLiteral(" Kg \r\n     Valor Total: R$ 100\r\n\r\n")));
+                                              "     Chave de Acesso: ") +
+                               chave(9961) + QStringLiteral("\r\n     Peso Bruto: ") + FloatToStr(12.5) +
+                               QStringLiteral(" Kg \r\n     Valor Total: R$ 100\r\n\r\n")));
     EXPECT_EQ(linhas.count(QStringLiteral("E-mail do Romaneio (9960) enviado para Transportadora (9960).")), 3);
     EXPECT_EQ(linhas.first(), QStringLiteral("Enviando e-mail para Transportadora ..."));
     EXPECT_EQ(linhas.last(), QStringLiteral("Envio de email para Transportadora finalizado."));
@@ -159,12 +171,30 @@ TEST_F(FollowupsTransportadora, NotesNotGivenAreListedWithoutFiles) {
     const auto e = emails();
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(notasNaMensagem(e[0].mensagem), 3);
-    EXPECT_EQ(e[0].anexos, QStringList({QStringLiteral("CHAVE9961.pdf"), QStringLiteral("CHAVE9961.xml"),
-                                        QStringLiteral("CHAVE9963.pdf"), QStringLiteral("CHAVE9963.xml")}));
+    EXPECT_EQ(e[0].anexos, QStringList({chave(9961) + QStringLiteral(".pdf"), chave(9961) + QStringLiteral(".xml"),
+                                        chave(9963) + QStringLiteral(".pdf"), chave(9963) + QStringLiteral(".xml")}));
     // The document-manager centre queues the text alone.
     host.exec(QStringLiteral("delete from kevra.notificacao"));
     enviar(QStringLiteral("9961"), false);
     EXPECT_TRUE(emails().at(0).anexos.isEmpty());
+}
+
+TEST_F(FollowupsTransportadora, AStoredKeyThatIsNotOneNamesNoAttachment) {
+    romaneio(9960, 9960, 9961, 1);
+    for (const char* ruim :
+         {"../x", "4126121122233300018155001000000030100000030", "41261211222333000181550010000000301A00000300"}) {
+        host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set chave_acesso = '%1' where id_nota_fiscal = 9961")
+                      .arg(QLatin1String(ruim)));
+        linhas.clear();
+        enviar(QStringLiteral("9961"));
+        EXPECT_TRUE(emails().empty()) << ruim;
+        EXPECT_TRUE(
+            linhas.contains(QStringLiteral("Erro ao enviar email. Verifique os dados do Remetente e/ou "
+                                           "Destinatário")))
+            << ruim;
+        EXPECT_TRUE(QDir(pasta.path()).entryList(QDir::Files).isEmpty()) << ruim;
+        EXPECT_FALSE(QFileInfo::exists(QDir(pasta.path()).filePath(QStringLiteral("../x.xml"))));
+    }
 }
 
 TEST_F(FollowupsTransportadora, EachLoadIsItsOwnGroupAndAMissingTextOrAddressIsSaid) {

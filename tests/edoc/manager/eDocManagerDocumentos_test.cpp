@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "ManagerCentroTeste.h"
 #include "ScreenScript.h"
@@ -147,6 +148,24 @@ TEST_F(ManagerDocumentos, TheXmlExportWritesWhatTheServiceKeepsNotTheStoredCopy)
     ASSERT_EQ(exportacoes.size(), 1);
     EXPECT_TRUE(exportacoes.first().startsWith("Grupo=KEVRA&CNPJ=11222333000181&chavenota="))
         << exportacoes.first().toStdString();
+}
+
+TEST_F(ManagerDocumentos, AStoredKeyThatIsNotOneNamesNoExportFile) {
+    // The CT-e and NF-e exports name the file by the stored key: one that is not a key is said,
+    // and nothing is written, neither in the chosen folder nor above it.
+    QTemporaryDir saida(QDir(pasta->path()).filePath("exportacaoXXXXXX"));
+    for (const char* chave :
+         {"../x", "4126121122233300018155001000000030100000030", "41261211222333000181550010000000301A00000300"}) {
+        screen::ScreenScript script;
+        script.expectMessage(
+            QStringLiteral("Problemas ao exportar XML!\rValor inválido para nome de arquivo (Chave de acesso): \"%1\"")
+                .arg(QLatin1String(chave)));
+        EXPECT_THROW(form->gravarArquivoXMLExportacao(QLatin1String(chave), saida.path(), "<cteProc/>"), Exception)
+            << chave;
+        EXPECT_TRUE(script.satisfied()) << chave;
+    }
+    EXPECT_TRUE(QDir(saida.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QDir(pasta->path()).filePath("x.xml")));
 }
 
 TEST_F(ManagerDocumentos, AReturnNoteHasSlipsOnlyWhenItsCompanyMakesThemAndThenAsAReturn) {

@@ -208,6 +208,29 @@ protected:
                                           QStringLiteral("1"), QStringLiteral("31415926"));
     }
 
+    // The three authorities hold one moment, mid-month and mid-day, for as long as it lives, so
+    // a key of "this month" stays the authorities' month however long the test runs.
+    class AuthoritiesStill {
+    public:
+        explicit AuthoritiesStill(const QDateTime& at = QDateTime(QDate(2026, 6, 15), QTime(15, 0), Qt::UTC))
+            : at_(at) {
+            mdfe->setClock(at);
+            nfe->setClock(at);
+            cte->setClock(at);
+        }
+        ~AuthoritiesStill() {
+            mdfe->setClock({});
+            nfe->setClock({});
+            cte->setClock({});
+        }
+        AuthoritiesStill(const AuthoritiesStill&) = delete;
+        AuthoritiesStill& operator=(const AuthoritiesStill&) = delete;
+        QDate today() const { return at_.date(); }
+
+    private:
+        QDateTime at_;
+    };
+
     static inline QTemporaryDir* dir = nullptr;
     static inline hostsim::LoopbackCertificates certs;
     static inline hostsim::MdfeAuthoritySimulator* mdfe = nullptr;
@@ -220,8 +243,8 @@ protected:
 // The data area and the key of a consultation, each rule with its code and text, on each of the
 // three authorities.
 TEST_F(AuthorityRulesTest, EachAuthorityRefusesTheDataAreaAndKeyRulesWithTheirCodes) {
-    mdfe->setClock({});
-    const QDate today = QDate::currentDate();
+    const AuthoritiesStill still;
+    const QDate today = still.today();
     const QString now = today.toString(QStringLiteral("yyMM"));
     const QString old = today.addMonths(-7).toString(QStringLiteral("yyMM"));
     for (const Consultation& c : consultations()) {
@@ -309,8 +332,8 @@ TEST_F(AuthorityRulesTest, EachAuthorityRefusesTheDataAreaAndKeyRulesWithTheirCo
 // The envelope as the service's WSDL has it: a wrong action, media type or namespace of the
 // message element is refused before the service (a SOAP Fault), as the authority's server does.
 TEST_F(AuthorityRulesTest, EachAuthorityRefusesAnEnvelopeThatIsNotTheServices) {
-    mdfe->setClock({});
-    const QString now = QDate::currentDate().toString(QStringLiteral("yyMM"));
+    const AuthoritiesStill still;
+    const QString now = still.today().toString(QStringLiteral("yyMM"));
     for (const Consultation& c : consultations()) {
         const QString sound = c.request.arg(QStringLiteral("2"), keyOf(c, now));
         const struct {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "FiscalTestSupport.h"
@@ -192,6 +193,23 @@ TEST_F(TspdNFeTest, OneNoteSynchronouslyADenialAndARejectedLot) {
     const QString rejected = nfe.EnviarNF(QStringLiteral("1"), signedBatch(tx2), false);
     EXPECT_EQ(nfeTag(rejected, QStringLiteral("cStat")), QStringLiteral("225"));
     EXPECT_TRUE(nfeTag(rejected, QStringLiteral("nRec")).isEmpty());
+}
+
+TEST_F(TspdNFeTest, AKeyThatIsNotOneIsRefusedBeforeAnEventOrAFileIsMade) {
+    const QString folder = nfe.DiretorioXmlDestinatario;
+    const auto files = [&] { return QDir(folder).entryList(QDir::Files); };
+    const QStringList before = files();
+    for (const char* bad : {"../x", "4126121122233300018155001000000030100000030",
+                            "41261211222333000181550010000000301A00000300", "../../../../../../../../../../x/y"}) {
+        EXPECT_THROW(nfe.CancelarNFeEvento(QLatin1String(bad), QStringLiteral("141240000000000"),
+                                           QStringLiteral("Cancelamento por erro de digitacao"),
+                                           QStringLiteral("2024-05-02T09:00:00"), 1, QStringLiteral("-03:00"),
+                                           QStringLiteral("1")),
+                     Exception)
+            << bad;
+    }
+    EXPECT_EQ(files(), before);
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("../x-caneve.xml"))));
 }
 
 TEST_F(TspdNFeTest, CancellationWritesTheEventFileAndAWrongProtocolIsRefused) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "FrozenClock.h"
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -36,10 +38,13 @@ TEST(SysUtils, FormatSettingsAreTheBrazilianInstallation) {
 }
 
 TEST(SysUtils, StrToFloatReadsTheCommaSeparator) {
-    struct Case { const char* in; double want; };
+    struct Case {
+        const char* in;
+        double want;
+    };
     const Case cases[] = {
-        {"1,5", 1.5}, {" 2,25 ", 2.25}, {"-3", -3}, {"+4", 4}, {"1e3", 1000},
-        {"1,5E-2", 0.015}, {",5", 0.5}, {"7,", 7}, {"0", 0}, {"1234567,891", 1234567.891},
+        {"1,5", 1.5},      {" 2,25 ", 2.25}, {"-3", -3}, {"+4", 4}, {"1e3", 1000},
+        {"1,5E-2", 0.015}, {",5", 0.5},      {"7,", 7},  {"0", 0},  {"1234567,891", 1234567.891},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(StrToFloat(c.in), c.want) << c.in;
@@ -51,8 +56,8 @@ TEST(SysUtils, StrToFloatReadsTheCommaSeparator) {
 
 TEST(SysUtils, StrToFloatRejectsWhatTheLibraryRejects) {
     for (const char* in : {"1.5", "abc", "", " ", "1.234,56", "1,5x", "1e", "-", "1,5,6", "\t1"}) {
-        EXPECT_EQ(convertErrorOf([&] { StrToFloat(in); }),
-                  qs("'%1' não é um valor de ponto flutuante válido").arg(in)) << in;
+        EXPECT_EQ(convertErrorOf([&] { StrToFloat(in); }), qs("'%1' não é um valor de ponto flutuante válido").arg(in))
+            << in;
         double v = 42;
         EXPECT_FALSE(TryStrToFloat(in, v)) << in;
         EXPECT_EQ(v, 42) << "a failed try leaves the value alone: " << in;
@@ -61,11 +66,23 @@ TEST(SysUtils, StrToFloatRejectsWhatTheLibraryRejects) {
 }
 
 TEST(SysUtils, FloatToStrUsesFifteenDigits) {
-    struct Case { double in; const char* want; };
+    struct Case {
+        double in;
+        const char* want;
+    };
     const Case cases[] = {
-        {1.5, "1,5"}, {0, "0"}, {-2.25, "-2,25"}, {100, "100"}, {0.1 + 0.2, "0,3"},
-        {1e20, "1E20"}, {1.5e-6, "1,5E-6"}, {0.00001, "0,00001"}, {123456789012345.0, "123456789012345"},
-        {1234567890123456.0, "1,23456789012346E15"}, {-0.125, "-0,125"}, {2.0 / 3.0, "0,666666666666667"},
+        {1.5, "1,5"},
+        {0, "0"},
+        {-2.25, "-2,25"},
+        {100, "100"},
+        {0.1 + 0.2, "0,3"},
+        {1e20, "1E20"},
+        {1.5e-6, "1,5E-6"},
+        {0.00001, "0,00001"},
+        {123456789012345.0, "123456789012345"},
+        {1234567890123456.0, "1,23456789012346E15"},
+        {-0.125, "-0,125"},
+        {2.0 / 3.0, "0,666666666666667"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FloatToStr(c.in), c.want) << c.in;
@@ -84,10 +101,21 @@ TEST(SysUtils, CurrToStrKeepsFourDecimals) {
 }
 
 TEST(SysUtils, StrToIntReadsDecimalAndHexadecimal) {
-    struct Case { const char* in; int want; };
+    struct Case {
+        const char* in;
+        int want;
+    };
     const Case cases[] = {
-        {"12", 12}, {"  12", 12}, {"-7", -7}, {"+7", 7}, {"$FF", 255}, {"0x10", 16},
-        {"-2147483648", -2147483647 - 1}, {"2147483647", 2147483647}, {"007", 7}, {"$FFFFFFFF", -1},
+        {"12", 12},
+        {"  12", 12},
+        {"-7", -7},
+        {"+7", 7},
+        {"$FF", 255},
+        {"0x10", 16},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483647", 2147483647},
+        {"007", 7},
+        {"$FFFFFFFF", -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StrToInt(c.in), c.want) << c.in;
@@ -110,18 +138,18 @@ TEST(SysUtils, StrToIntRejectsWhatTheLibraryRejects) {
 }
 
 TEST(SysUtils, StrToDateReadsDayMonthYear) {
-    const int year = QDate::currentDate().year();
-    struct Case { const char* in; TDateTime want; };
+    // A date without its year takes the clock's: the last instant of a year, so the cases
+    // below and the clock's own year cannot part ways while the test runs.
+    const testclock::FrozenClock relogio(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)));
+    const int year = relogio.today().year();
+    struct Case {
+        const char* in;
+        TDateTime want;
+    };
     const Case cases[] = {
-        {"25/12/2023", at(2023, 12, 25)},
-        {"1/2/2023", at(2023, 2, 1)},
-        {" 01 / 02 / 2023 ", at(2023, 2, 1)},
-        {"29/02/2024", at(2024, 2, 29)},
-        {"1/1/99", at(1999, 1, 1)},
-        {"1/1/10", at(2010, 1, 1)},
-        {"25/12/2023/", at(2023, 12, 25)},
-        {"25/12", at(year, 12, 25)},
-        {"5/3", at(year, 3, 5)},
+        {"25/12/2023", at(2023, 12, 25)},  {"1/2/2023", at(2023, 2, 1)}, {" 01 / 02 / 2023 ", at(2023, 2, 1)},
+        {"29/02/2024", at(2024, 2, 29)},   {"1/1/99", at(1999, 1, 1)},   {"1/1/10", at(2010, 1, 1)},
+        {"25/12/2023/", at(2023, 12, 25)}, {"25/12", at(year, 12, 25)},  {"5/3", at(year, 3, 5)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StrToDate(c.in), c.want) << c.in;
@@ -153,12 +181,19 @@ TEST(SysUtils, StrToDateFollowsTheShortDateFormatOrder) {
 }
 
 TEST(SysUtils, StrToTimeReadsHoursMinutesSeconds) {
-    struct Case { const char* in; TDateTime want; };
+    struct Case {
+        const char* in;
+        TDateTime want;
+    };
     const Case cases[] = {
-        {"10:20", EncodeTime(10, 20, 0, 0)},        {"10:20:30", EncodeTime(10, 20, 30, 0)},
-        {"10:20:30,500", EncodeTime(10, 20, 30, 500)}, {"1:05 PM", EncodeTime(13, 5, 0, 0)},
-        {"12:00 AM", 0},                            {"12:30 pm", EncodeTime(12, 30, 0, 0)},
-        {"03:00", 0.125},                           {"7", EncodeTime(7, 0, 0, 0)},
+        {"10:20", EncodeTime(10, 20, 0, 0)},
+        {"10:20:30", EncodeTime(10, 20, 30, 0)},
+        {"10:20:30,500", EncodeTime(10, 20, 30, 500)},
+        {"1:05 PM", EncodeTime(13, 5, 0, 0)},
+        {"12:00 AM", 0},
+        {"12:30 pm", EncodeTime(12, 30, 0, 0)},
+        {"03:00", 0.125},
+        {"7", EncodeTime(7, 0, 0, 0)},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(StrToTime(c.in), c.want) << c.in;
@@ -171,8 +206,7 @@ TEST(SysUtils, StrToDateTimeReadsDateTimeOrEither) {
     EXPECT_DOUBLE_EQ(StrToDateTime("25/12/2023"), at(2023, 12, 25));
     EXPECT_DOUBLE_EQ(StrToDateTime("10:20"), EncodeTime(10, 20, 0, 0));
     for (const char* in : {"25/12/2023 xx", "25/12/2023 10:20 x", "x"})
-        EXPECT_EQ(convertErrorOf([&] { StrToDateTime(in); }), qs("'%1' não é uma data e hora válida").arg(in))
-            << in;
+        EXPECT_EQ(convertErrorOf([&] { StrToDateTime(in); }), qs("'%1' não é uma data e hora válida").arg(in)) << in;
     EXPECT_EQ(StrToDateTimeDef("", -1), -1);
 }
 
@@ -212,7 +246,13 @@ TEST(SysUtils, QuotedStrDoublesApostrophes) {
 }
 
 TEST(SysUtils, StringReplaceFlags) {
-    struct Case { const char* s; const char* from; const char* to; TReplaceFlags flags; const char* want; };
+    struct Case {
+        const char* s;
+        const char* from;
+        const char* to;
+        TReplaceFlags flags;
+        const char* want;
+    };
     const Case cases[] = {
         {"a.b.c", ".", ",", {}, "a,b.c"},
         {"a.b.c", ".", ",", rfReplaceAll, "a,b,c"},
@@ -234,7 +274,13 @@ TEST(SysUtils, StringOfChar) {
 }
 
 TEST(SysUtils, FileNameParts) {
-    struct Case { const char* in; const char* name; const char* path; const char* dir; const char* ext; };
+    struct Case {
+        const char* in;
+        const char* name;
+        const char* path;
+        const char* dir;
+        const char* ext;
+    };
     const Case cases[] = {
         {"/tmp/x/nota.xml", "nota.xml", "/tmp/x/", "/tmp/x", ".xml"},
         {"nota.tar.gz", "nota.tar.gz", "", "", ".gz"},
