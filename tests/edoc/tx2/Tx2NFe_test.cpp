@@ -239,12 +239,16 @@ QList<CasoGrupos> casos() {
          101,
          {QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, "
                          "CSRT_RESP_TECNICO = 'G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO' WHERE CODIGO_EMPRESA = 1"),
+          // The note of a known day, so that its key (and the hash over it) is known.
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('2026-12-16 10:00:00', "
+                         "'YYYY-MM-DD HH24:MI:SS'), CHAVE_ACESSO = '41261211222333000181550010000071011574673869' "
+                         "WHERE ID_NOTA_FISCAL = 101"),
           kVigente.arg(QStringLiteral("2020.005"), QStringLiteral("1.2"))},
          {QStringLiteral("idCSRT_ZD08=01"),
           QStringLiteral("hashCSRT_ZD09=") +
               QString::fromLatin1(
                   QCryptographicHash::hash(QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"
-                                                          "41261211222333000181550010000071011000071017")
+                                                          "41261211222333000181550010000071011574673869")
                                                .toUtf8(),
                                            QCryptographicHash::Sha1)
                       .toBase64())},
@@ -350,3 +354,4 @@ TEST_F(Tx2NFeGrupos, APaymentCodeBeforeItsTechnicalNoteSetsTheNoteBackToTyping) 
     EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 102").toString(), "D");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 33").toInt(), 0);
 }
+
