@@ -202,10 +202,14 @@ AuthorityRequest receiveAuthorityRequest(const AuthorityService& service, const 
         if (headerState.isEmpty())
             return rejected(
                 verdict("410", QStringLiteral("Rejeicao: UF informada no campo cUF nao e atendida pelo Web Service")));
-        if (!header.firstChild(QStringLiteral("versaoDados")))
+        const xml::Element version = header.firstChild(QStringLiteral("versaoDados"));
+        if (!version)
             return rejected(verdict("411", QStringLiteral("Rejeicao: Campo versaoDados inexistente no elemento %1 "
                                                           "do SOAP Header")
                                                .arg(service.header)),
+                            headerState);
+        if (!service.dataVersion.isEmpty() && version.text().trimmed() != service.dataVersion)
+            return rejected(verdict("239", QStringLiteral("Rejeição: Cabeçalho - Versão do arquivo XML não suportada")),
                             headerState);
     }
     const xml::Element message = root.firstChild(QStringLiteral("Body")).firstChild(service.messageElement);

@@ -24,6 +24,7 @@ struct AuthorityService {
     QString messageElement;   // "mdfeDadosMsg"
     QString header;           // "mdfeCabecMsg"; empty: the service takes no header
     bool compressed = false;  // the data area goes gzip-compressed in Base64
+    QString dataVersion;      // the versaoDados the header must carry ("3.00")
 };
 
 // The document family a simulator serves: its namespace and how its texts name it.

@@ -43,8 +43,13 @@ struct Service {
     bool compressed;
     AuthorityService published() const {
         const QString ns = kWsdl + QLatin1String(name);
-        return {QLatin1String(name),           ns,        ns + QLatin1Char('/') + QLatin1String(operation),
-                QStringLiteral("cteDadosMsg"), QString(), compressed};
+        return {QLatin1String(name),
+                ns,
+                ns + QLatin1Char('/') + QLatin1String(operation),
+                QStringLiteral("cteDadosMsg"),
+                QString(),
+                compressed,
+                QString()};
     }
 };
 const Service kReception{"CTeRecepcaoSincV4", "cteRecepcao", "cteRecepcaoSincResult", true};
@@ -274,7 +279,7 @@ struct CteAuthoritySimulator::Private {
         return out;
     }
 
-    xml::Document event(const Incoming& in) {
+    xml::Document event(const Incoming& in, const QString& peerCnpj) {
         const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         const xml::Element inf = root.firstChild(QStringLiteral("infEvento"));
@@ -302,6 +307,9 @@ struct CteAuthoritySimulator::Private {
                  QStringLiteral("Rejeicao: Falha no schema XML do evento [") + error + QLatin1Char(']')};
         } else if (!X::verifySignature(doc, QStringLiteral("infEvento"), options.clientCa)) {
             v = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+        } else if (!peerCnpj.isEmpty() && X::text(inf, QStringLiteral("CNPJ")).left(8) != peerCnpj.left(8)) {
+            v = {QStringLiteral("213"),
+                 QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
         } else if (it == held.end()) {
             v = {QStringLiteral("217"), QStringLiteral("Rejeicao: CT-e nao consta na base de dados da SEFAZ")};
         } else if (it->second.eventIds.contains(qMakePair(type, sequence))) {
@@ -406,7 +414,7 @@ int CteAuthoritySimulator::start(int port) {
     route(kReception, [p](const Incoming& in, const QString& cnpj) { return p->reception(in, cnpj); });
     route(kConsult, [p](const Incoming& in, const QString&) { return p->consult(in); });
     route(kStatus, [p](const Incoming& in, const QString&) { return p->status(in); });
-    route(kEvent, [p](const Incoming& in, const QString&) { return p->event(in); });
+    route(kEvent, [p](const Incoming& in, const QString& cnpj) { return p->event(in, cnpj); });
     d->port =
         port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)

@@ -43,7 +43,8 @@ AuthorityService mdfeService(const char* name, const char* operation, bool compr
             ns + QLatin1Char('/') + QLatin1String(operation),
             QStringLiteral("mdfeDadosMsg"),
             QStringLiteral("mdfeCabecMsg"),
-            compressed};
+            compressed,
+            QStringLiteral("3.00")};
 }
 
 // A reply of the authority's namespace and layout version.
@@ -147,8 +148,17 @@ struct MdfeAuthoritySimulator::Private {
         if (!X::validate(doc, schema("mdfe_v3.00.xsd"), &error))
             return reply(QStringLiteral("215"),
                          QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']'));
-        const xml::Document modal = X::detach(inf.findDescendant(QStringLiteral("rodo")));
-        if (modal.isNull() || !X::validate(modal, schema("mdfeModalRodoviario_v3.00.xsd"), &error))
+        // The modal group is the one the manifest declares, checked against that modal's schema.
+        static const std::map<QString, std::pair<const char*, const char*>> modals = {
+            {QStringLiteral("1"), {"rodo", "mdfeModalRodoviario_v3.00.xsd"}},
+            {QStringLiteral("2"), {"aereo", "mdfeModalAereo_v3.00.xsd"}},
+            {QStringLiteral("3"), {"aquav", "mdfeModalAquaviario_v3.00.xsd"}},
+            {QStringLiteral("4"), {"ferrov", "mdfeModalFerroviario_v3.00.xsd"}}};
+        const auto declared = modals.find(X::text(inf, QStringLiteral("ide/modal")));
+        const xml::Document modal = declared == modals.end()
+                                        ? xml::Document()
+                                        : X::detach(inf.findDescendant(QString::fromLatin1(declared->second.first)));
+        if (modal.isNull() || !X::validate(modal, schema(declared->second.second), &error))
             return reply(
                 QStringLiteral("580"),
                 QStringLiteral("Rejeicao: Falha no schema XML especifico para o modal [") + error + QLatin1Char(']'));
@@ -253,7 +263,7 @@ struct MdfeAuthoritySimulator::Private {
         return reply;
     }
 
-    xml::Document eventReply(const Incoming& in) {
+    xml::Document eventReply(const Incoming& in, const QString& peerCnpj) {
         const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         const xml::Element inf = root.firstChild(QStringLiteral("infEvento"));
@@ -284,6 +294,9 @@ struct MdfeAuthoritySimulator::Private {
                  QStringLiteral("Rejeicao: Falha no schema XML do evento [") + error + QLatin1Char(']')};
         } else if (!X::verifySignature(doc, QStringLiteral("infEvento"), options.clientCa)) {
             r = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+        } else if (!peerCnpj.isEmpty() && X::text(inf, QStringLiteral("CNPJ")).left(8) != peerCnpj.left(8)) {
+            r = {QStringLiteral("213"),
+                 QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
         } else {
             std::lock_guard lock(mutex);
             auto it = manifests.find(key);
@@ -398,7 +411,7 @@ int MdfeAuthoritySimulator::start(int port) {
     route(statusServicoPath(), mdfeService("MDFeStatusServico", "mdfeStatusServicoMDF"), "mdfeStatusServicoMDFResult",
           [](Private* p, const Incoming& in, const QString&) { return p->statusReply(in); });
     route(recepcaoEventoPath(), mdfeService("MDFeRecepcaoEvento", "mdfeRecepcaoEvento"), "mdfeRecepcaoEventoResult",
-          [](Private* p, const Incoming& in, const QString&) { return p->eventReply(in); });
+          [](Private* p, const Incoming& in, const QString& cnpj) { return p->eventReply(in, cnpj); });
     d->port =
         port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)

@@ -39,8 +39,8 @@ const QString kNfeWsdl = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl
 // A service as its WSDL publishes it (no header in NF-e 4.00, the batch inline).
 AuthorityService nfeService(const QString& name, const char* operation) {
     const QString ns = kNfeWsdl + name;
-    return {name,      ns,   ns + QLatin1Char('/') + QLatin1String(operation), QStringLiteral("nfeDadosMsg"),
-            QString(), false};
+    return {name,  ns,       ns + QLatin1Char('/') + QLatin1String(operation), QStringLiteral("nfeDadosMsg"), QString(),
+            false, QString()};
 }
 
 struct Invalidated {
@@ -436,7 +436,7 @@ struct NfeAuthoritySimulator::Private {
     }
 
     // One event of a lot; the mutex is held.
-    xml::Document judgeEvent(const xml::Element& event, bool epecService, const ServedAt& at) {
+    xml::Document judgeEvent(const xml::Element& event, bool epecService, const ServedAt& at, const QString& peer) {
         const xml::Document one = X::detach(event);
         const xml::Element inf = one.root().firstChild(QStringLiteral("infEvento"));
         const QString key = X::text(inf, QStringLiteral("chNFe"));
@@ -452,6 +452,9 @@ struct NfeAuthoritySimulator::Private {
         } else if (keyVerdict = servedRules(X::text(inf, QStringLiteral("tpAmb")), {}, {{}, at.tpAmb});
                    keyVerdict.rejected() || (keyVerdict = accessKeyRules(key, at, clock.now(), false)).rejected()) {
             r = {keyVerdict.status, keyVerdict.reason};
+        } else if (!peer.isEmpty() && X::text(inf, QStringLiteral("CNPJ")).left(8) != peer.left(8)) {
+            r = {QStringLiteral("213"),
+                 QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
         } else if (epecService != (type == QLatin1String("110140"))) {
             r = {QStringLiteral("491"), QStringLiteral("Rejeicao: O tpEvento informado invalido")};
         } else if (type == QLatin1String("110140")) {
@@ -500,7 +503,7 @@ struct NfeAuthoritySimulator::Private {
         return ret;
     }
 
-    xml::Document eventReply(const Incoming& in, bool epecService) {
+    xml::Document eventReply(const Incoming& in, bool epecService, const QString& peer) {
         const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         xml::Document out = nfeAuthorityDocument(QStringLiteral("retEnvEvento"), QStringLiteral("1.00"));
@@ -523,7 +526,7 @@ struct NfeAuthoritySimulator::Private {
         r.appendTextElement(QStringLiteral("xMotivo"), QStringLiteral("Lote de Evento Processado"));
         std::lock_guard lock(mutex);
         for (const xml::Element& event : root.children(QStringLiteral("evento")))
-            r.appendCopy(judgeEvent(event, epecService, in.at).root());
+            r.appendCopy(judgeEvent(event, epecService, in.at, peer).root());
         return out;
     }
 
@@ -641,13 +644,13 @@ int NfeAuthoritySimulator::start(int port) {
         route(prefix + "/NFeStatusServico4", nfeService(QStringLiteral("NFeStatusServico4"), "nfeStatusServicoNF"),
               [p](const Incoming& in, const QString&) { return p->statusReply(in); });
         route(prefix + "/NFeRecepcaoEvento4", nfeService(QStringLiteral("NFeRecepcaoEvento4"), "nfeRecepcaoEvento"),
-              [p](const Incoming& in, const QString&) { return p->eventReply(in, false); });
+              [p](const Incoming& in, const QString& cnpj) { return p->eventReply(in, false, cnpj); });
         route(prefix + "/NFeInutilizacao4", nfeService(QStringLiteral("NFeInutilizacao4"), "nfeInutilizacaoNF"),
               [p](const Incoming& in, const QString& cnpj) { return p->invalidationReply(in, cnpj); });
     }
     // The national service takes EPEC on its event reception.
     route(kServedPlace + "/an/RecepcaoEPEC", nfeService(QStringLiteral("NFeRecepcaoEvento4"), "nfeRecepcaoEvento"),
-          [p](const Incoming& in, const QString&) { return p->eventReply(in, true); });
+          [p](const Incoming& in, const QString& cnpj) { return p->eventReply(in, true, cnpj); });
     d->port =
         port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)

@@ -16,7 +16,8 @@ using hostsim::HostDb;
 namespace {
 
 db::Param in(const char* name, const QVariant& value) {
-    return {QString::fromLatin1(name), value.typeId() == QMetaType::QString ? db::FieldType::String : db::FieldType::Float,
+    return {QString::fromLatin1(name),
+            value.typeId() == QMetaType::QString ? db::FieldType::String : db::FieldType::Float,
             db::ParamDirection::Input, value};
 }
 
@@ -31,7 +32,8 @@ QString oraCode(HostDb& db, const QString& sql, db::ParamList params = {}) {
 }
 
 QString fechamento(HostDb& db, int id) {
-    return db.scalar(QStringLiteral("SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %1").arg(id)).toString();
+    return db.scalar(QStringLiteral("SELECT SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %1").arg(id))
+        .toString();
 }
 
 }  // namespace
@@ -40,26 +42,66 @@ TEST(HostMdfeSchema, EveryObjectOpensOnAFreshDatabase) {
     HostDb db(HostDb::Seed::None);
     // Views are checked only when read: reading each one proves its joins and functions.
     const char* objects[] = {
-        "KEVRA_FIS.MDFE", "KEVRA_FIS.MDFE_DOCUMENTO", "KEVRA_FIS.MDFE_LOCAL_CARREGAMENTO", "KEVRA_FIS.MDFE_LACRE",
-        "KEVRA_FIS.MDFE_MOTORISTA", "KEVRA_FIS.MDFE_CIOT", "KEVRA_FIS.MDFE_UF_PERCURSO", "KEVRA_FIS.MDFE_CONTRATANTE",
-        "KEVRA_FIS.MDFE_VALE_PEDAGIO", "KEVRA_FIS.MDFE_SEGURO", "KEVRA_FIS.MDFE_SEGURO_AVERBACAO",
-        "KEVRA_FIS.MDFE_PAGAMENTO_FRETE", "KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE", "KEVRA_FIS.MDFE_PAGAMENTO_PRAZO",
-        "KEVRA_FIS.V_MDFE", "KEVRA_FIS.V_TIPO_CARGA", "KEVRA_FIS.V_TIPO_COMPONENTE_FRETE", "KEVRA_FIS.V_TIPO_VALE_PEDAGIO",
-        "KEVRA_FIS.V_TIPO_PAGAMENTO_FRETE", "KEVRA_FIS.V_COMBINACAO_VEICULAR", "KEVRA_FIS.CTE", "KEVRA_FIS.CTE_VIAGEM",
-        "KEVRA_FIS.CTE_VIAGEM_PEDIDO", "KEVRA_FIS.CTE_VIAGEM_MOTORISTA", "KEVRA_FIS.CTE_DOCUMENTO", "KEVRA_FIS.CTE_CARGA",
-        "KEVRA_FIS.CTE_VALE_PEDAGIO", "KEVRA_FIS.CTE_SEGURO", "KEVRA_FIS.SEGURADORA", "KEVRA_FIS.PAIS",
-        "KEVRA_FIS.CLASSIFICACAO_FISCAL", "KEVRA_FIS.MODELO_DOCUMENTO_EFD", "KEVRA_FRO.EQUIPAMENTO",
-        "KEVRA_FRO.PROPRIETARIO", "KEVRA_FRO.EQUIPAMENTO_VINCULADO", "KEVRA_VEN.V_ENTIDADE", "KEVRA_VEN.TRANSPORTADORA",
-        "KEVRA_VEN.TRANSPORTADORA_CTE", "KEVRA_VEN.CATEGORIA_PEDIDO", "KEVRA_VEN.PARAMETROS", "KEVRA_VEN.PRODUTO",
-        "KEVRA_VEN.PRODUTO_EAN", "KEVRA_VEN.PEDIDO", "KEVRA_VEN.ROMANEIO", "KEVRA_RH.V_FUNCIONARIO_ATIVO",
-        "KEVRA_MAT.NOTA_SAIDA", "KEVRA_MAT.MATERIAL", "KEVRA_MAT.EAN_HOMOLOGADO", "KEVRA_FIN.CIDADE", "KEVRA_FIN.CEP",
-        "KEVRA_FIN.BANCO", "KEVRA_NFE.NOTA_FISCAL", "KEVRA_NFE.PARAMETROS",
+        "KEVRA_FIS.MDFE",
+        "KEVRA_FIS.MDFE_DOCUMENTO",
+        "KEVRA_FIS.MDFE_LOCAL_CARREGAMENTO",
+        "KEVRA_FIS.MDFE_LACRE",
+        "KEVRA_FIS.MDFE_MOTORISTA",
+        "KEVRA_FIS.MDFE_CIOT",
+        "KEVRA_FIS.MDFE_UF_PERCURSO",
+        "KEVRA_FIS.MDFE_CONTRATANTE",
+        "KEVRA_FIS.MDFE_VALE_PEDAGIO",
+        "KEVRA_FIS.MDFE_SEGURO",
+        "KEVRA_FIS.MDFE_SEGURO_AVERBACAO",
+        "KEVRA_FIS.MDFE_PAGAMENTO_FRETE",
+        "KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE",
+        "KEVRA_FIS.MDFE_PAGAMENTO_PRAZO",
+        "KEVRA_FIS.V_MDFE",
+        "KEVRA_FIS.V_TIPO_CARGA",
+        "KEVRA_FIS.V_TIPO_COMPONENTE_FRETE",
+        "KEVRA_FIS.V_TIPO_VALE_PEDAGIO",
+        "KEVRA_FIS.V_TIPO_PAGAMENTO_FRETE",
+        "KEVRA_FIS.V_COMBINACAO_VEICULAR",
+        "KEVRA_FIS.CTE",
+        "KEVRA_FIS.CTE_VIAGEM",
+        "KEVRA_FIS.CTE_VIAGEM_PEDIDO",
+        "KEVRA_FIS.CTE_VIAGEM_MOTORISTA",
+        "KEVRA_FIS.CTE_DOCUMENTO",
+        "KEVRA_FIS.CTE_CARGA",
+        "KEVRA_FIS.CTE_VALE_PEDAGIO",
+        "KEVRA_FIS.CTE_SEGURO",
+        "KEVRA_FIS.SEGURADORA",
+        "KEVRA_FIS.PAIS",
+        "KEVRA_FIS.CLASSIFICACAO_FISCAL",
+        "KEVRA_FIS.MODELO_DOCUMENTO_EFD",
+        "KEVRA_FRO.EQUIPAMENTO",
+        "KEVRA_FRO.PROPRIETARIO",
+        "KEVRA_FRO.EQUIPAMENTO_VINCULADO",
+        "KEVRA_VEN.V_ENTIDADE",
+        "KEVRA_VEN.TRANSPORTADORA",
+        "KEVRA_VEN.TRANSPORTADORA_CTE",
+        "KEVRA_VEN.CATEGORIA_PEDIDO",
+        "KEVRA_VEN.PARAMETROS",
+        "KEVRA_VEN.PRODUTO",
+        "KEVRA_VEN.PRODUTO_EAN",
+        "KEVRA_VEN.PEDIDO",
+        "KEVRA_VEN.ROMANEIO",
+        "KEVRA_RH.V_FUNCIONARIO_ATIVO",
+        "KEVRA_MAT.NOTA_SAIDA",
+        "KEVRA_MAT.MATERIAL",
+        "KEVRA_MAT.EAN_HOMOLOGADO",
+        "KEVRA_FIN.CIDADE",
+        "KEVRA_FIN.CEP",
+        "KEVRA_FIN.BANCO",
+        "KEVRA_NFE.NOTA_FISCAL",
+        "KEVRA_NFE.PARAMETROS",
     };
     for (const char* name : objects) {
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(name));
         try {
             const int rows = db.scalar(sql).toInt();
-            const bool codeList = QByteArray(name).startsWith("KEVRA_FIS.V_TIPO") || QByteArray(name).contains("COMBINACAO");
+            const bool codeList =
+                QByteArray(name).startsWith("KEVRA_FIS.V_TIPO") || QByteArray(name).contains("COMBINACAO");
             EXPECT_EQ(rows > 0, codeList) << name;
         } catch (const EDatabaseError& e) {
             ADD_FAILURE() << name << ": " << e.Message.toStdString();
@@ -77,8 +119,10 @@ TEST(HostMdfeSchema, ConstraintsOfTheManifestTables) {
         // a number is given once per emitter and series
         {"UPDATE KEVRA_FIS.MDFE SET NUMERO_MDFE = 102 WHERE ID_MDFE = 1", "ORA-00001"},
         {"UPDATE KEVRA_FIS.MDFE SET NUMERO_MDFE = 102, SERIE = '2' WHERE ID_MDFE = 1", ""},
-        {"INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO) VALUES (500, 77, 1)", "ORA-02291"},
-        {"INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO) VALUES (501, 1, 5)", "ORA-02290"},
+        {"INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO) VALUES (500, 77, 1)",
+         "ORA-02291"},
+        {"INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO) VALUES (501, 1, 5)",
+         "ORA-02290"},
         {"INSERT INTO KEVRA_FIS.MDFE_PAGAMENTO_FRETE (ID_MDFE_PAGAMENTO_FRETE, ID_MDFE, ID_RESPONSAVEL_PAGAMENTO, "
          "TIPO_PAGAMENTO) VALUES (500, 1, 20, 0)",
          "ORA-01400"},
@@ -91,11 +135,14 @@ TEST(HostMdfeSchema, ConstraintsOfTheManifestTables) {
         EXPECT_EQ(oraCode(db, QString::fromUtf8(c.sql)), QString::fromLatin1(c.ora)) << c.sql;
 
     // a driver added by the inclusion event starts as not registered
-    db.exec(QStringLiteral("INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
-                           "VALUES (500, 3, 30, 'JOÃO CARLOS PEREIRA', '12345678909', 'E')"));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT INCLUIDO_MDFE_CONDUTOR FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE_MOTORISTA = 500"))
-                  .toString(),
-              QStringLiteral("N"));
+    db.exec(QStringLiteral(
+        "INSERT INTO KEVRA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF, ORIGEM) "
+        "VALUES (500, 3, 30, 'JOÃO CARLOS PEREIRA', '12345678909', 'E')"));
+    EXPECT_EQ(
+        db.scalar(QStringLiteral(
+                      "SELECT INCLUIDO_MDFE_CONDUTOR FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE_MOTORISTA = 500"))
+            .toString(),
+        QStringLiteral("N"));
 
     // deleting a manifest takes its detail rows, down to averbações and instalments
     db.exec(QStringLiteral("DELETE KEVRA_FIS.MDFE WHERE ID_MDFE = 3"));
@@ -116,20 +163,18 @@ TEST(PkgMdfe, NumberingByEmitterSeriesAndKind) {
         const char* ora;  // the failure
     };
     const Case cases[] = {
-        {1, "1", "MDF", 107, ""},   // after the company's manifests 101 .. 106
-        {1, " 1 ", "mdf", 107, ""}, // series and kind as typed
-        {2, "1", "MDF", 2, ""},
-        {1, "9", "MDF", 1, ""},     // a series without manifests starts at 1
-        {10, "2", "MDF", 1, ""},
-        {QVariant(), "1", "MDF", 0, "ORA-20100"},
-        {1, "", "MDF", 0, "ORA-20100"},
-        {1, "1", "CTE", 0, "ORA-20101"},
+        {1, "1", "MDF", 107, ""},                                // after the company's manifests 101 .. 106
+        {1, " 1 ", "mdf", 107, ""},                              // series and kind as typed
+        {2, "1", "MDF", 2, ""},         {1, "9", "MDF", 1, ""},  // a series without manifests starts at 1
+        {10, "2", "MDF", 1, ""},        {QVariant(), "1", "MDF", 0, "ORA-20100"},
+        {1, "", "MDF", 0, "ORA-20100"}, {1, "1", "CTE", 0, "ORA-20101"},
     };
     const QString sql = QStringLiteral(
         "select kevra_fis.pkg_mdfe.gerar_numero_mdfe(:p_entidade,:p_serie,:p_especie) numeracao from dual");
     for (const Case& c : cases) {
         db::ParamList p{{QStringLiteral("p_entidade"), db::FieldType::Float, db::ParamDirection::Input, c.entidade},
-                        in("p_serie", QString::fromLatin1(c.serie)), in("p_especie", QString::fromLatin1(c.especie))};
+                        in("p_serie", QString::fromLatin1(c.serie)),
+                        in("p_especie", QString::fromLatin1(c.especie))};
         try {
             EXPECT_EQ(db.scalar(sql, p).toInt(), c.numero) << c.serie << c.especie;
             EXPECT_EQ(QString(), QString::fromLatin1(c.ora));
@@ -139,7 +184,8 @@ TEST(PkgMdfe, NumberingByEmitterSeriesAndKind) {
     }
     // the number follows what is saved
     db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET NUMERO_MDFE = 2, SERIE = '1' WHERE ID_MDFE = 7"));
-    EXPECT_EQ(db.scalar(sql, {in("p_entidade", 2), in("p_serie", QStringLiteral("1")), in("p_especie", QStringLiteral("MDF"))})
+    EXPECT_EQ(db.scalar(sql, {in("p_entidade", 2), in("p_serie", QStringLiteral("1")),
+                              in("p_especie", QStringLiteral("MDF"))})
                   .toInt(),
               3);
 }
@@ -157,7 +203,8 @@ TEST(PkgMdfe, CloseAndReopenOnlyWhileTyping) {
         const char* ora;
         const char* fechamento;  // left as it was
     };
-    const Case refused[] = {{2, "ORA-20111", "F"}, {3, "ORA-20111", "F"}, {5, "ORA-20111", "F"}, {999, "ORA-20110", ""}};
+    const Case refused[] = {
+        {2, "ORA-20111", "F"}, {3, "ORA-20111", "F"}, {5, "ORA-20111", "F"}, {999, "ORA-20110", ""}};
     for (const Case& c : refused) {
         EXPECT_EQ(run(c.id), QString::fromLatin1(c.ora)) << c.id;
         EXPECT_EQ(fechamento(db, c.id), QString::fromLatin1(c.fechamento)) << c.id;
@@ -177,7 +224,8 @@ TEST(PkgMdfe, ReleaseRecordsTheLoadingCitiesOfTheDocuments) {
 
     // A manifest typed without them gets one row per distinct city of its documents.
     db.exec("DELETE FROM KEVRA_FIS.MDFE_LOCAL_CARREGAMENTO WHERE ID_MDFE = 1");
-    const QVariant city = db.scalar("SELECT MIN(ID_CIDADE) FROM KEVRA_FIN.CIDADE WHERE CODIGO_MUNICIPIO_IBGE IS NOT NULL");
+    const QVariant city =
+        db.scalar("SELECT MIN(ID_CIDADE) FROM KEVRA_FIN.CIDADE WHERE CODIGO_MUNICIPIO_IBGE IS NOT NULL");
     db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE_DOCUMENTO SET MUNICIPIO_CARREGAMENTO_ID = %1 WHERE ID_MDFE = 1")
                 .arg(city.toString()));
     ASSERT_EQ(oraCode(db, block, {in("p_id_mdfe", 1)}), QString());
@@ -194,13 +242,14 @@ TEST(PkgCte, SituationCaptionsAndColours) {
         const char* rotulo;
         const char* cor;
     };
-    const Case cases[] = {{"D", "Abertos", "clBlack"},    {"A", "Emitidos", "clBlue"}, {"R", "Denegados", "clPurple"},
-                          {"C", "Cancelados", "clRed"},   {"E", "Encerrados", "clGreen"}, {"X", "X", "clBlack"}};
+    const Case cases[] = {{"D", "Abertos", "clBlack"},  {"A", "Emitidos", "clBlue"},    {"R", "Denegados", "clPurple"},
+                          {"C", "Cancelados", "clRed"}, {"E", "Encerrados", "clGreen"}, {"X", "X", "clBlack"}};
     for (const Case& c : cases) {
         db::ParamList p{{QStringLiteral("SITUACAO"), db::FieldType::String, db::ParamDirection::InputOutput,
                          QString::fromLatin1(c.letra)},
                         {QStringLiteral("COR_LABEL"), db::FieldType::String, db::ParamDirection::Output, QVariant()}};
-        db.host().execute(QStringLiteral("BEGIN KEVRA_FIS.PKG_CTE.DESCRICAO_SITUACAO_TELAS(:SITUACAO, :COR_LABEL); END;"), p);
+        db.host().execute(
+            QStringLiteral("BEGIN KEVRA_FIS.PKG_CTE.DESCRICAO_SITUACAO_TELAS(:SITUACAO, :COR_LABEL); END;"), p);
         EXPECT_EQ(p[0].value.toString(), QString::fromUtf8(c.rotulo)) << c.letra;
         EXPECT_EQ(p[1].value.toString(), QString::fromLatin1(c.cor)) << c.letra;
     }
@@ -219,9 +268,9 @@ TEST(PkgMdfe, AccessKeyCarriesTheManifestAndItsCheckDigit) {
                                             QStringLiteral("1"), 1, 1, 1),
               QString());
     // a manifest not yet numbered has zeros in the number's place
-    const QString unnumbered = hostsim::PkgMdfe::chaveAcesso(42, QDateTime(QDate(2026, 12, 1), QTime()),
-                                                             QStringLiteral("11222333000262"), QStringLiteral("58"),
-                                                             QString(), 0, 1, 123456789);
+    const QString unnumbered =
+        hostsim::PkgMdfe::chaveAcesso(42, QDateTime(QDate(2026, 12, 1), QTime()), QStringLiteral("11222333000262"),
+                                      QStringLiteral("58"), QString(), 0, 1, 123456789);
     EXPECT_EQ(unnumbered.left(43), QStringLiteral("4226121122233300026258000000000000123456789"));
     EXPECT_EQ(unnumbered.size(), 44);
 }
@@ -235,7 +284,8 @@ TEST(HostFunctions, DigitsDescriptionsAndLookUps) {
     const Case cases[] = {
         {"SELECT KEVRA.SO_NUMERO('11.222.333/0001-81') FROM DUAL", QStringLiteral("11222333000181")},
         {"SELECT NVL(KEVRA.SO_NUMERO('s/n'), 'nulo') FROM DUAL", QStringLiteral("nulo")},
-        {"SELECT SUBSTR(KEVRA_FRO.DESCRICAO_EQUIPAMENTO(4), 1, 30) FROM DUAL", QStringLiteral("Caminhão Truck Mercedes-Benz A")},
+        {"SELECT SUBSTR(KEVRA_FRO.DESCRICAO_EQUIPAMENTO(4), 1, 30) FROM DUAL",
+         QStringLiteral("Caminhão Truck Mercedes-Benz A")},
         {"SELECT NVL(KEVRA_FRO.DESCRICAO_EQUIPAMENTO(99), 'nulo') FROM DUAL", QStringLiteral("nulo")},
         {"SELECT KEVRA.VALOR_REGISTRO('kevra_fro.equipamento', 'numero_placa', 'codigo_equipamento', 2) FROM DUAL",
          QStringLiteral("DEF4G56")},
@@ -247,13 +297,14 @@ TEST(HostFunctions, DigitsDescriptionsAndLookUps) {
     for (const Case& c : cases)
         EXPECT_EQ(db.scalar(QString::fromUtf8(c.sql)).toString(), c.want.toString()) << c.sql;
     // only plain names of the host's schemas are taken
-    for (const char* sql :
-         {"SELECT KEVRA.VALOR_REGISTRO('KEVRA_FIN.CIDADE', 'DESCRICAO FROM KEVRA.USUARIO --', 'ID_CIDADE', 1) FROM DUAL",
-          "SELECT KEVRA.VALOR_REGISTRO('sqlite_master', 'sql', 'name', 'MDFE') FROM DUAL",
-          "SELECT KEVRA.VALOR_REGISTRO('OUTRO.CIDADE', 'DESCRICAO', 'ID_CIDADE', 1) FROM DUAL",
-          // names that change from row to row are checked on every row
-          "SELECT COUNT(KEVRA.VALOR_REGISTRO(T, 'NOME', 'USERNAME', 'CONSULTA')) FROM (SELECT 'KEVRA.USUARIO' T FROM DUAL "
-          "UNION ALL SELECT 'sqlite_master' T FROM DUAL)"})
+    for (const char* sql : {"SELECT KEVRA.VALOR_REGISTRO('KEVRA_FIN.CIDADE', 'DESCRICAO FROM KEVRA.USUARIO --', "
+                            "'ID_CIDADE', 1) FROM DUAL",
+                            "SELECT KEVRA.VALOR_REGISTRO('sqlite_master', 'sql', 'name', 'MDFE') FROM DUAL",
+                            "SELECT KEVRA.VALOR_REGISTRO('OUTRO.CIDADE', 'DESCRICAO', 'ID_CIDADE', 1) FROM DUAL",
+                            // names that change from row to row are checked on every row
+                            "SELECT COUNT(KEVRA.VALOR_REGISTRO(T, 'NOME', 'USERNAME', 'CONSULTA')) FROM (SELECT "
+                            "'KEVRA.USUARIO' T FROM DUAL "
+                            "UNION ALL SELECT 'sqlite_master' T FROM DUAL)"})
         EXPECT_EQ(oraCode(db, QString::fromLatin1(sql)), QStringLiteral("ORA-20900")) << sql;
 }
 
@@ -264,8 +315,9 @@ TEST(HostMdfeView, OneRowPerManifestWithItsEmitterVehiclesAndKey) {
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.V_MDFE")).toInt(), manifestos);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT ID_MDFE) FROM KEVRA_FIS.V_MDFE")).toInt(), manifestos);
     // a manifest just created, without any detail row, is there too
-    db.exec(QStringLiteral("INSERT INTO KEVRA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, DATA_EMISSAO, EMITENTE_ID_ENTIDADE) "
-                           "VALUES (200, 1, TO_DATE('15/01/2026 08:00', 'DD/MM/YYYY HH24:MI'), 1)"));
+    db.exec(
+        QStringLiteral("INSERT INTO KEVRA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, DATA_EMISSAO, EMITENTE_ID_ENTIDADE) "
+                       "VALUES (200, 1, TO_DATE('15/01/2026 08:00', 'DD/MM/YYYY HH24:MI'), 1)"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.V_MDFE")).toInt(), manifestos + 1);
 
     struct Case {
@@ -295,14 +347,16 @@ TEST(HostMdfeView, OneRowPerManifestWithItsEmitterVehiclesAndKey) {
         {200, "CEAN", QVariant()},
     };
     for (const Case& c : cases) {
-        const QVariant got =
-            db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.V_MDFE WHERE ID_MDFE = %2").arg(QLatin1String(c.column)).arg(c.id));
+        const QVariant got = db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.V_MDFE WHERE ID_MDFE = %2")
+                                           .arg(QLatin1String(c.column))
+                                           .arg(c.id));
         EXPECT_EQ(got.toString().toStdString(), c.want.toString().toStdString()) << c.id << " " << c.column;
     }
     // the emitter's data are the entity's current ones
     db.exec(QStringLiteral("UPDATE KEVRA_VEN.ENTIDADE SET NOME = 'Serra Azul Logística Ltda' WHERE ID_ENTIDADE = 1"));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT EMITENTE_RAZAO_SOCIAL FROM KEVRA_FIS.V_MDFE WHERE ID_MDFE = 2")).toString(),
-              QStringLiteral("Serra Azul Logística Ltda"));
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT EMITENTE_RAZAO_SOCIAL FROM KEVRA_FIS.V_MDFE WHERE ID_MDFE = 2")).toString(),
+        QStringLiteral("Serra Azul Logística Ltda"));
 }
 
 // The list reads an emitter's manifests by series and number: an index gives them in that
@@ -351,50 +405,64 @@ TEST(HostMdfeSeed, ManifestsAreCompleteAndCoherent) {
     // the seven manifests keep their situations
     QStringList situacoes;
     for (int id = 1; id <= 7; ++id)
-        situacoes << db.scalar(QStringLiteral("SELECT SITUACAO_MDFE || SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %1")
+        situacoes << db.scalar(QStringLiteral(
+                                   "SELECT SITUACAO_MDFE || SITUACAO_FECHAMENTO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %1")
                                    .arg(id))
                          .toString();
     EXPECT_EQ(situacoes.join(QLatin1Char(',')), QStringLiteral("DA,PF,AF,GF,CF,EF,DA"));
     // the header totals are those of the documents
-    EXPECT_EQ(db.scalar(QStringLiteral(
-                            "SELECT COUNT(*) FROM KEVRA_FIS.MDFE M WHERE "
-                            "M.TOTAL_VALOR_MERCADORIA_TRANSP <> (SELECT SUM(D.VALOR_TOTAL_CARGA) FROM KEVRA_FIS.MDFE_DOCUMENTO D WHERE D.ID_MDFE = M.ID_MDFE) "
-                            "OR M.TOTAL_PESO_BRUTO_CARGA <> (SELECT SUM(D.PESO_TOTAL_CARGA) FROM KEVRA_FIS.MDFE_DOCUMENTO D WHERE D.ID_MDFE = M.ID_MDFE) "
-                            "OR M.TOTAL_QUANTIDADE_CTE <> (SELECT COUNT(*) FROM KEVRA_FIS.MDFE_DOCUMENTO D WHERE D.ID_MDFE = M.ID_MDFE AND D.MODELO_TIPO = 1) "
-                            "OR M.TOTAL_QUANTIDADE_NFE <> (SELECT COUNT(*) FROM KEVRA_FIS.MDFE_DOCUMENTO D WHERE D.ID_MDFE = M.ID_MDFE AND D.MODELO_TIPO = 3)"))
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE M WHERE "
+                                       "M.TOTAL_VALOR_MERCADORIA_TRANSP <> (SELECT SUM(D.VALOR_TOTAL_CARGA) FROM "
+                                       "KEVRA_FIS.MDFE_DOCUMENTO D WHERE D.ID_MDFE = M.ID_MDFE) "
+                                       "OR M.TOTAL_PESO_BRUTO_CARGA <> (SELECT SUM(D.PESO_TOTAL_CARGA) FROM "
+                                       "KEVRA_FIS.MDFE_DOCUMENTO D WHERE D.ID_MDFE = M.ID_MDFE) "
+                                       "OR M.TOTAL_QUANTIDADE_CTE <> (SELECT COUNT(*) FROM KEVRA_FIS.MDFE_DOCUMENTO D "
+                                       "WHERE D.ID_MDFE = M.ID_MDFE AND D.MODELO_TIPO = 1) "
+                                       "OR M.TOTAL_QUANTIDADE_NFE <> (SELECT COUNT(*) FROM KEVRA_FIS.MDFE_DOCUMENTO D "
+                                       "WHERE D.ID_MDFE = M.ID_MDFE AND D.MODELO_TIPO = 3)"))
                   .toInt(),
               0);
     // every manifest has a driver, a traction vehicle, insurance, a loading municipality and
     // the header fields its save checks ask for
-    EXPECT_EQ(db.scalar(QStringLiteral(
-                            "SELECT COUNT(*) FROM KEVRA_FIS.V_MDFE V WHERE V.VEICULO1_PLACA IS NULL OR V.TIPO_CARGA IS NULL "
-                            "OR V.ID_CLASSIFICACAO_FISCAL IS NULL OR V.CEP_INICIAL IS NULL OR V.CEP_FINAL IS NULL "
-                            "OR V.UF_CARREGAMENTO_INICIAL_CODIGO IS NULL OR V.UF_DESCARREGAMENTO_FINAL_COD IS NULL "
-                            "OR LENGTH(V.CHAVE_ACESSO) <> 44 "
-                            "OR NOT EXISTS (SELECT 1 FROM KEVRA_FIS.MDFE_MOTORISTA R WHERE R.ID_MDFE = V.ID_MDFE) "
-                            "OR NOT EXISTS (SELECT 1 FROM KEVRA_FIS.MDFE_SEGURO S WHERE S.ID_MDFE = V.ID_MDFE) "
-                            "OR NOT EXISTS (SELECT 1 FROM KEVRA_FIS.MDFE_LOCAL_CARREGAMENTO L WHERE L.ID_MDFE = V.ID_MDFE)"))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        db.scalar(QStringLiteral(
+                      "SELECT COUNT(*) FROM KEVRA_FIS.V_MDFE V WHERE V.VEICULO1_PLACA IS NULL OR V.TIPO_CARGA IS NULL "
+                      "OR V.ID_CLASSIFICACAO_FISCAL IS NULL OR V.CEP_INICIAL IS NULL OR V.CEP_FINAL IS NULL "
+                      "OR V.UF_CARREGAMENTO_INICIAL_CODIGO IS NULL OR V.UF_DESCARREGAMENTO_FINAL_COD IS NULL "
+                      "OR LENGTH(V.CHAVE_ACESSO) <> 44 "
+                      "OR NOT EXISTS (SELECT 1 FROM KEVRA_FIS.MDFE_MOTORISTA R WHERE R.ID_MDFE = V.ID_MDFE) "
+                      "OR NOT EXISTS (SELECT 1 FROM KEVRA_FIS.MDFE_SEGURO S WHERE S.ID_MDFE = V.ID_MDFE) "
+                      "OR NOT EXISTS (SELECT 1 FROM KEVRA_FIS.MDFE_LOCAL_CARREGAMENTO L WHERE L.ID_MDFE = V.ID_MDFE)"))
+            .toInt(),
+        0);
     // the typing manifest of company 1 passes the release checks: a contractor for its CT-e
     // and an averbação for its service-provider emitter, and it carries a freight payment
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_CONTRATANTE WHERE ID_MDFE = 1")).toInt(), 1);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO A JOIN KEVRA_FIS.MDFE_SEGURO S "
-                                       "ON S.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO WHERE S.ID_MDFE = 1"))
-                  .toInt(),
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_CONTRATANTE WHERE ID_MDFE = 1")).toInt(),
               1);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT SUM(C.VALOR_COMPONENTE) - MAX(P.VALOR_CONTRATO) FROM KEVRA_FIS.MDFE_PAGAMENTO_FRETE P "
-                                       "JOIN KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE C ON C.ID_MDFE_PAGAMENTO_FRETE = P.ID_MDFE_PAGAMENTO_FRETE "
-                                       "WHERE P.ID_MDFE = 1"))
-                  .toDouble(),
-              0.0);
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO A JOIN KEVRA_FIS.MDFE_SEGURO S "
+                                 "ON S.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO WHERE S.ID_MDFE = 1"))
+            .toInt(),
+        1);
+    EXPECT_EQ(
+        db
+            .scalar(QStringLiteral(
+                "SELECT SUM(C.VALOR_COMPONENTE) - MAX(P.VALOR_CONTRATO) FROM KEVRA_FIS.MDFE_PAGAMENTO_FRETE P "
+                "JOIN KEVRA_FIS.MDFE_COMPONENTES_PAG_FRETE C ON C.ID_MDFE_PAGAMENTO_FRETE = P.ID_MDFE_PAGAMENTO_FRETE "
+                "WHERE P.ID_MDFE = 1"))
+            .toDouble(),
+        0.0);
     // the environment a new manifest takes is there for both companies
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(IDENTIFICACAO_AMBIENTE_MDFE) FROM KEVRA_NFE.PARAMETROS")).toInt(), 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(IDENTIFICACAO_AMBIENTE_MDFE) FROM KEVRA_NFE.PARAMETROS")).toInt(),
+              2);
     // new rows take ids after the demo rows
-    for (const char* table : {"MDFE", "MDFE_DOCUMENTO", "MDFE_MOTORISTA", "MDFE_SEGURO", "MDFE_PAGAMENTO_FRETE", "CTE"}) {
+    for (const char* table :
+         {"MDFE", "MDFE_DOCUMENTO", "MDFE_MOTORISTA", "MDFE_SEGURO", "MDFE_PAGAMENTO_FRETE", "CTE"}) {
         const QString id = QStringLiteral("ID_") + QLatin1String(table);
-        const int next = db.scalar(QStringLiteral("SELECT KEVRA_FIS.SQ_%1.NEXTVAL FROM DUAL").arg(QLatin1String(table))).toInt();
-        const int max = db.scalar(QStringLiteral("SELECT MAX(%1) FROM KEVRA_FIS.%2").arg(id, QLatin1String(table))).toInt();
+        const int next =
+            db.scalar(QStringLiteral("SELECT KEVRA_FIS.SQ_%1.NEXTVAL FROM DUAL").arg(QLatin1String(table))).toInt();
+        const int max =
+            db.scalar(QStringLiteral("SELECT MAX(%1) FROM KEVRA_FIS.%2").arg(id, QLatin1String(table))).toInt();
         EXPECT_GT(next, max) << table;
     }
 }
@@ -418,4 +486,44 @@ TEST(HostMdfeSeed, EverySentManifestIsConsultableOnTheDayTheDemoIsMade) {
                                    << v.status.toStdString() << " " << v.reason.toStdString();
     }
     EXPECT_GE(manifests, 5);
+}
+
+// The demo's notes carry keys made from their own data: the year-month of the emission, the
+// company's CNPJ and state, the model, series, number and emission form, a numeric code other
+// than the number and the check digit; so a note of the demo converts on any day it is made.
+TEST(HostNfeSeed, EveryNoteKeyAgreesWithItsNote) {
+    HostDb db;
+    db::ParamList none;
+    db::ExecResult rows = db.host().execute(
+        QStringLiteral(
+            "SELECT N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, TO_CHAR(N.DATA_EMISSAO, 'YYMM'), EM.CGC, E.CODIGO_ORGAO_SEFAZ, "
+            "N.MODELO, N.SERIE, N.NUMERO_DOCUMENTO, N.FORMA_EMISSAO, N.SENHA_CHAVE_ACESSO "
+            "FROM KEVRA_NFE.NOTA_FISCAL N, KEVRA_FIS.EMPRESA EM, KEVRA_MAT.ESTADO E "
+            "WHERE EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA AND E.UF = EM.UF "
+            "AND (N.ID_NOTA_FISCAL BETWEEN 101 AND 104 OR N.ID_NOTA_FISCAL BETWEEN 9101 AND 9160) "
+            "ORDER BY N.ID_NOTA_FISCAL"),
+        none);
+    int notes = 0;
+    while (rows.cursor && rows.cursor->fetch()) {
+        ++notes;
+        const int id = rows.cursor->value(0).toInt();
+        const QString key = rows.cursor->value(1).toString();
+        ASSERT_EQ(key.size(), 44) << "note " << id;
+        const qint64 numero = rows.cursor->value(7).toLongLong();
+        const qint64 codigo = rows.cursor->value(9).toLongLong();
+        EXPECT_EQ(key.left(2).toInt(), rows.cursor->value(4).toInt()) << "note " << id;
+        EXPECT_EQ(key.mid(2, 4), rows.cursor->value(2).toString()) << "note " << id;
+        EXPECT_EQ(key.mid(6, 14), rows.cursor->value(3).toString()) << "note " << id;
+        EXPECT_EQ(key.mid(20, 2), rows.cursor->value(5).toString()) << "note " << id;
+        EXPECT_EQ(key.mid(22, 3).toInt(), rows.cursor->value(6).toInt()) << "note " << id;
+        EXPECT_EQ(key.mid(25, 9).toLongLong(), numero) << "note " << id;
+        EXPECT_EQ(key.mid(34, 1).toInt(), rows.cursor->value(8).toInt()) << "note " << id;
+        EXPECT_EQ(key.mid(35, 8).toLongLong(), codigo) << "note " << id;
+        EXPECT_NE(codigo, numero) << "note " << id;
+        // The authority's own reading of the key: check digit, date and CNPJ.
+        const hostsim::AuthorityVerdict v = hostsim::accessKeyRules(key, {}, QDateTime::currentDateTimeUtc(), true);
+        EXPECT_FALSE(v.rejected()) << "note " << id << " " << key.toStdString() << ": " << v.status.toStdString() << " "
+                                   << v.reason.toStdString();
+    }
+    EXPECT_EQ(notes, 64);
 }

@@ -225,8 +225,9 @@ QStringList sqlTagsCTe() {
         QStringLiteral("       V.MODELO \"mod_10\","),
         QStringLiteral("       V.SERIE \"serie_11\","),
         QStringLiteral("       V.NUMERO_DOCUMENTO \"nCT_12\","),
-        QStringLiteral("       V.DATA_EMISSAO_TEXTO || DECODE(V.VERSAO_MODAL, '3.00', V.FUSO_HORARIO, '4.00', "
-                       "V.FUSO_HORARIO, '') \"dhEmi_13\","),
+        // The emission and contingency times are the workstation's clock, with that clock's offset.
+        QStringLiteral("       V.DATA_EMISSAO_TEXTO || DECODE(V.VERSAO_MODAL, '3.00', SESSIONTIMEZONE, '4.00', "
+                       "SESSIONTIMEZONE, '') \"dhEmi_13\","),
         QStringLiteral("       1 \"tpImp_14\","),
         QStringLiteral("       V.FORMA_EMISSAO \"tpEmis_15\","),
         QStringLiteral("       SUBSTR(V.CHAVE_ACESSO, 44, 1) \"cDV_16\","),
@@ -257,7 +258,7 @@ QStringList sqlTagsCTe() {
                                  QStringLiteral("uf_53"), QStringLiteral("cPais_54"), QStringLiteral("xPais_55")});
     s += {
         QStringLiteral(
-            "       DECODE(V.FORMA_EMISSAO, 5, V.CONTINGENCIA_DATA_TEXTO || V.FUSO_HORARIO) \"dhCont_602\","),
+            "       DECODE(V.FORMA_EMISSAO, 5, V.CONTINGENCIA_DATA_TEXTO || SESSIONTIMEZONE) \"dhCont_602\","),
         QStringLiteral("       DECODE(V.FORMA_EMISSAO, 5, V.CONTINGENCIA_JUSTIFICATIVA) \"xJust_603\","),
         QStringLiteral("       V.OBSERVACOES_GERAIS \"xObs_87\","),
         QStringLiteral("       KEVRA.SO_NUMERO(V.EMITENTE_CNPJ) \"cnpj_95\","),

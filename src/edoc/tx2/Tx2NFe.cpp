@@ -24,9 +24,9 @@ QString somaItens(const char* column) {
 }
 
 QStringList sqlTagsNFe() {
+    // The emission is the workstation's clock, written with that clock's offset.
     const QString dataHora = QStringLiteral(
-        "TO_CHAR(n.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(n.DATA_EMISSAO, 'HH24:MI:SS') || NVL(uf.FUSO_HORARIO, "
-        "'-03:00')");
+        "TO_CHAR(n.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(n.DATA_EMISSAO, 'HH24:MI:SS') || SESSIONTIMEZONE");
     const QString exporta = QStringLiteral(
         "CASE WHEN n.TIPO_DOCUMENTO = 1 AND n.UF_EMBARQUE IS NOT NULL AND n.LOCAL_EMBARQUE IS NOT NULL AND EXISTS "
         "(select 1 from KEVRA_NFE.ITEM_NOTA x where x.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL and x.CFOP LIKE '7%') THEN");

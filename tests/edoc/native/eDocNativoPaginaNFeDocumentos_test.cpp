@@ -183,8 +183,11 @@ TEST_F(DocumentosNFe, EmailResendMailsTheDanfeAndXmlToTheRecipientsBillingAddres
     EXPECT_TRUE(script.satisfied());
     smtp.finish();
     EXPECT_EQ(smtp.recipients, (std::vector<std::string>{"<notas@coopcampos.com.br>"}));
-    EXPECT_NE(smtp.message.find("41261211222333000181550010000091041000091043.pdf"), std::string::npos);
-    EXPECT_NE(smtp.message.find("41261211222333000181550010000091041000091043.xml"), std::string::npos);
+    const std::string chave = db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9104")
+                                  .toString()
+                                  .toStdString();
+    EXPECT_NE(smtp.message.find(chave + ".pdf"), std::string::npos);
+    EXPECT_NE(smtp.message.find(chave + ".xml"), std::string::npos);
     EXPECT_TRUE(registro.contains("! Nota: 9104 ! Destinatário :Cooperativa Agroindustrial Campos Gerais"))
         << registro.toStdString();
     EXPECT_TRUE(centro->pedidos.empty());
@@ -490,6 +493,12 @@ TEST_F(DocumentosNFe, ReceiptsStubRelationPrintsEachSelectedNoteWithItsKey) {
     for (const QString& png : QDir(pdfs.path()).entryList({QStringLiteral("p*.png")}))
         chaves += reporttest::decodeBarcodes(pdfs.filePath(png));
     chaves.sort();
-    EXPECT_EQ(chaves, QStringList({QStringLiteral("41261211222333000181550010000091011000091017"),
-                                   QStringLiteral("41261211222333000181550010000091041000091043")}));
+    QStringList esperadas;
+    for (int nota : {9101, 9104})
+        esperadas +=
+            db.scalar(
+                  QStringLiteral("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %1").arg(nota))
+                .toString();
+    esperadas.sort();
+    EXPECT_EQ(chaves, esperadas);
 }

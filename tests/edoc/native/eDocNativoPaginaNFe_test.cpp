@@ -191,7 +191,8 @@ TEST_F(PaginaNFeRomaneio, TheNotePageReturnsTheNoteAndCopiesItsKey) {
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(nota.id_nota, 101);
     EXPECT_EQ(nota.situacao, "D");
-    EXPECT_EQ(Clipboard()->AsText(), "41261211222333000181550010000071011000071017");
+    EXPECT_EQ(Clipboard()->AsText(),
+              db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 101").toString());
 }
 
 namespace {

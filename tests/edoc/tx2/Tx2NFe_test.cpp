@@ -8,10 +8,14 @@
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
 #include "edoc/records/EdocRegistros.h"
+#include "edoc/tx2/Tx2CTe.h"
 #include "edoc/tx2/Tx2NFe.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "platform/fiscal/TspdNFe.h"
+#include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TComponent.h"
+#include "../../platform/fiscal/FiscalTestSupport.h"
 
 namespace {
 
@@ -239,12 +243,16 @@ QList<CasoGrupos> casos() {
          101,
          {QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, "
                          "CSRT_RESP_TECNICO = 'G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO' WHERE CODIGO_EMPRESA = 1"),
+          // The note of a known day, so that its key (and the hash over it) is known.
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('2026-12-16 10:00:00', "
+                         "'YYYY-MM-DD HH24:MI:SS'), CHAVE_ACESSO = '41261211222333000181550010000071011574673869' "
+                         "WHERE ID_NOTA_FISCAL = 101"),
           kVigente.arg(QStringLiteral("2020.005"), QStringLiteral("1.2"))},
          {QStringLiteral("idCSRT_ZD08=01"),
           QStringLiteral("hashCSRT_ZD09=") +
               QString::fromLatin1(
                   QCryptographicHash::hash(QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"
-                                                          "41261211222333000181550010000071011000071017")
+                                                          "41261211222333000181550010000071011574673869")
                                                .toUtf8(),
                                            QCryptographicHash::Sha1)
                       .toBase64())},
@@ -349,4 +357,43 @@ TEST_F(Tx2NFeGrupos, APaymentCodeBeforeItsTechnicalNoteSetsTheNoteBackToTyping) 
     }
     EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 102").toString(), "D");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 33").toInt(), 0);
+}
+
+// On a workstation whose clock is UTC, the note's and the CT-e's emission are that clock's time
+// with that clock's offset: the same instant the database holds, never after the authority
+// (which answers in its state's time) receives it, so an authorisation never reads as earlier
+// than its emission.
+TEST(Tx2Emissao, TheEmissionCarriesTheOffsetOfTheWorkstationsClock) {
+    const fiscaltest::WorkstationZone utc("UTC0");
+    hostsim::HostDb db;
+    TNFe nota;
+    nota.id_nota = 101;
+    TMontadorTX2NFe().montarTX2NFe(nota);
+    QString dhEmiNFe;
+    for (const QString& linha : nota.NFe)
+        if (linha.startsWith(QLatin1String("dhEmi_B09="), Qt::CaseInsensitive))
+            dhEmiNFe = linha.mid(10);
+    TComponent dono;
+    TMontadorTX2CTe montador(&dono);
+    montador.Q_TagsCTe->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(91);
+    montador.Q_TagsCTe->ParamByName(QStringLiteral("hashCSRT"))->SetAsString(QString());
+    montador.Q_TagsCTe->Open();
+    const QString dhEmiCTe = montador.Q_TagsCTe->FieldByName(QStringLiteral("dhEmi_13"))->AsString();
+    montador.Q_TagsCTe->Close();
+    const struct {
+        const char* what;
+        QString dhEmi;
+        QString stored;
+    } cases[] = {
+        {"NF-e", dhEmiNFe, QStringLiteral("SELECT DATA_EMISSAO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 101")},
+        {"CT-e", dhEmiCTe, QStringLiteral("SELECT DATA_EMISSAO FROM KEVRA_FIS.CTE WHERE ID_CTE = 91")},
+    };
+    const QDateTime recebida = QDateTime::currentDateTimeUtc().addSecs(1).toOffsetFromUtc(-3 * 3600);
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.dhEmi.endsWith(QLatin1String("+00:00"))) << c.what << ": " << c.dhEmi.toStdString();
+        const QDateTime emissao = QDateTime::fromString(c.dhEmi, Qt::ISODate);
+        ASSERT_TRUE(emissao.isValid()) << c.what << ": " << c.dhEmi.toStdString();
+        EXPECT_EQ(emissao.toUTC(), db.scalar(c.stored).toDateTime().toUTC()) << c.what;
+        EXPECT_LE(emissao, recebida) << c.what << ": " << c.dhEmi.toStdString();
+    }
 }

@@ -379,6 +379,23 @@ TEST_F(AuthorityRulesTest, EachAuthorityRefusesAnEnvelopeThatIsNotTheServices) {
     }
 }
 
+// The MDF-e header names the version of the data area: one the service does not take is answered 239.
+TEST_F(AuthorityRulesTest, TheMdfeServicesRefuseADataVersionTheyDoNotTake) {
+    const Consultation m = consultations().first();
+    const QString sound =
+        m.request.arg(QStringLiteral("2"), keyOf(m, QDate::currentDate().toString(QStringLiteral("yyMM"))));
+    for (const char* version : {"1.00", "4.00", ""}) {
+        const QString header =
+            QStringLiteral("<mdfeCabecMsg xmlns=\"%1\"><cUF>41</cUF><versaoDados>%2</versaoDados></mdfeCabecMsg>")
+                .arg(m.ns, QLatin1String(version));
+        const Answer a = post(m.path, soapType(m.action), envelope(m, sound, header));
+        EXPECT_EQ(rulesTag(a.body, QStringLiteral("cStat")), QStringLiteral("239"))
+            << version << ": " << a.body.toStdString();
+        EXPECT_EQ(rulesTag(a.body, QStringLiteral("xMotivo")),
+                  QStringLiteral("Rejeição: Cabeçalho - Versão do arquivo XML não suportada"));
+    }
+}
+
 // The synchronous receptions of MDF-e and CT-e take the document compressed: inline XML or a
 // text that is not gzip in Base64 is answered 244.
 TEST_F(AuthorityRulesTest, SynchronousReceptionsRefuseADataAreaTheyCannotDecompress) {
@@ -653,6 +670,119 @@ TEST(MdfeLaterLoading, RulesAnswerWithTheirCodes) {
         const hostsim::MdfeRuleVerdict v = hostsim::checkMdfeRules(in, {});
         EXPECT_EQ(v.status, QLatin1String(c.status)) << c.what << ": " << v.reason.toStdString();
         EXPECT_TRUE(v.reason.contains(QString::fromUtf8(c.reason))) << c.what << ": " << v.reason.toStdString();
+    }
+}
+
+// The later-loading rules on what the MDF-e reception gets: a manifest of one place that ends in
+// another state (704), one of the air modal with its own modal group (705) and one of a carrier
+// of others' cargo (707), each answered with its code and text.
+TEST_F(AuthorityRulesTest, TheMdfeReceptionAnswersTheLaterLoadingRules) {
+    mdfe->setClock(QDateTime::fromString(QStringLiteral("2024-05-02T09:00:00-03:00"), Qt::ISODate));
+    const QString config = dir->filePath(QStringLiteral("mdfe-posterior.ini"));
+    writeText(config, hostsim::MdfeAuthoritySimulator::componentConfiguration(
+                          mdfe->baseUrl(), dir->filePath(QStringLiteral("xml-posterior")), certs.caCert,
+                          {QStringLiteral("PR")}));
+    TspdMDFe component;
+    component.LoadConfig(config);
+    component.CNPJ = kRulesCnpj;
+    component.UF = QStringLiteral("PR");
+    component.Ambiente = 1;
+    component.CaminhoCertificado = certs.clientPkcs12;
+    component.SenhaCertificado = kRulesPassword;
+    // A manifest of its own number, so that no other test's manifest answers for it; its key is made anew.
+    QString tx2 = readText(dataFile(QStringLiteral("mdfe-completo.tx2")));
+    tx2.remove(QRegularExpression(QStringLiteral("id_3=.*\n")));
+    tx2.remove(QRegularExpression(QStringLiteral("cDV_12=.*\n")));
+    tx2.replace(QStringLiteral("nMDF_10=4711"), QStringLiteral("nMDF_10=4799"));
+    tx2.replace(QStringLiteral("cMDF_11=00001207"), QStringLiteral("cMDF_11=00007319"));
+    QString converted = component.ConverterTx2ParaXml(tx2);
+    // Loading declared as later, at one place: the loading city is the only unloading one.
+    converted.replace(QStringLiteral("</ide>"), QStringLiteral("<indCarregaPosterior>1</indCarregaPosterior></ide>"));
+    const QRegularExpression unloading(QStringLiteral("<infMunDescarga>.*?</infMunDescarga>"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    const QString first = unloading.match(converted).captured(0);
+    ASSERT_FALSE(first.isEmpty()) << converted.toStdString();
+    converted.remove(unloading);
+    converted.replace(
+        QStringLiteral("<infDoc>"),
+        QStringLiteral("<infDoc>") +
+            QString(first).replace(QRegularExpression(QStringLiteral("<cMunDescarga>\\d+</cMunDescarga>")),
+                                   QStringLiteral("<cMunDescarga>4106902</cMunDescarga>")));
+    const QString withinTheState =
+        QString(converted).replace(QStringLiteral("<UFFim>SP</UFFim>"), QStringLiteral("<UFFim>PR</UFFim>"));
+    QString byAir =
+        QString(withinTheState).replace(QStringLiteral("<modal>1</modal>"), QStringLiteral("<modal>2</modal>"));
+    byAir.replace(QRegularExpression(QStringLiteral("<rodo>.*</rodo>"), QRegularExpression::DotMatchesEverythingOption),
+                  QStringLiteral("<aereo><nac>PR</nac><matr>PTABC</matr><nVoo>AB1234</nVoo><cAerEmb>SBCT</cAerEmb>"
+                                 "<cAerDes>SBCT</cAerDes><dVoo>2024-05-02</dVoo></aereo>"));
+    const struct {
+        const char* what;
+        QString xml;
+        const char* status;
+        const char* reason;
+    } cases[] = {
+        {"ending in another state", converted, "704",
+         "Rejeicao: MDF-e com indicador de carregamento posterior deve ter UF de inicio igual a UF de fim e diferente "
+         "de EX"},
+        {"air modal", byAir, "705",
+         "Rejeicao: Indicador de carregamento posterior permitido apenas para o modal rodoviario"},
+        {"a carrier of others' cargo", withinTheState, "707",
+         "Rejeicao: Indicador de carregamento posterior permitido apenas para emitente transportador de carga propria"},
+    };
+    for (const auto& c : cases) {
+        const QString reply = component.EnviarMDFeSincrono(component.AssinarMDFe(c.xml));
+        EXPECT_EQ(rulesTag(reply, QStringLiteral("cStat")), QLatin1String(c.status))
+            << c.what << ": " << reply.toStdString();
+        EXPECT_EQ(rulesTag(reply, QStringLiteral("xMotivo")), QString::fromUtf8(c.reason)) << c.what;
+    }
+    mdfe->setClock({});
+}
+
+// An event's author is the certificate's company: an event of another company's document, sent
+// under this certificate, is answered 213 by each authority.
+TEST_F(AuthorityRulesTest, EachEventServiceRefusesAnAuthorOfAnotherCompanyThanTheCertificates) {
+    const QString other = QStringLiteral("45997418000153");
+    const QDateTime now = QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600);
+    const QString when = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const auto keyOfOther = [&](const char* model) {
+        return fiscal::AccessKey::compose(QStringLiteral("41"), now.toString(QStringLiteral("yyMM")), other,
+                                          QLatin1String(model), QStringLiteral("1"), QStringLiteral("9001"),
+                                          QStringLiteral("1"), QStringLiteral("31415926"));
+    };
+    TspdMDFe m;
+    configureComponent(m, dir->filePath(QStringLiteral("author-mdfe.ini")),
+                       hostsim::MdfeAuthoritySimulator::componentConfiguration(
+                           mdfe->baseUrl(), dir->filePath(QStringLiteral("author-mdfe")), certs.caCert),
+                       certs);
+    TspdNFe n;
+    configureComponent(n, dir->filePath(QStringLiteral("author-nfe.ini")),
+                       hostsim::NfeAuthoritySimulator::componentConfiguration(
+                           nfe->baseUrl(), dir->filePath(QStringLiteral("author-nfe")), certs.caCert),
+                       certs);
+    TspdCTe c;
+    configureComponent(c, dir->filePath(QStringLiteral("author-cte.ini")),
+                       hostsim::CteAuthoritySimulator::componentConfiguration(
+                           cte->baseUrl(), dir->filePath(QStringLiteral("author-cte")), certs.caCert),
+                       certs);
+    m.CNPJ = n.CNPJ = c.CNPJ = other;
+    const QString justification = QStringLiteral("Cancelamento por erro de digitacao");
+    const struct {
+        const char* what;
+        QString reply;
+    } cases[] = {
+        {"MDF-e", m.CancelarMDFe(keyOfOther("58"), QStringLiteral("941240000000001"), justification, when,
+                                 QStringLiteral("1"), QStringLiteral("-03:00"))},
+        {"NF-e", n.CancelarNFeEvento(keyOfOther("55"), QStringLiteral("141240000000001"), justification, when, 1,
+                                     QStringLiteral("-03:00"), QStringLiteral("1"))},
+        {"CT-e", c.CancelarCTEvento(keyOfOther("57"), QStringLiteral("341240000000001"), justification,
+                                    when + QStringLiteral("-03:00"), QStringLiteral("1"))},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(lastTag(k.reply, QStringLiteral("cStat")), QStringLiteral("213"))
+            << k.what << ": " << k.reply.toStdString();
+        EXPECT_EQ(lastTag(k.reply, QStringLiteral("xMotivo")),
+                  QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"))
+            << k.what;
     }
 }
 
