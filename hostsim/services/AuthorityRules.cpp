@@ -34,7 +34,7 @@ AuthorityRequest rejected(const AuthorityVerdict& v, const QString& headerState 
 }
 
 AuthorityVerdict notUtf8() {
-    return verdict("402", QStringLiteral("Rejeicao: XML da area de dados com codificacao diferente de UTF-8"));
+    return verdict("402", QStringLiteral("Rejeição: XML da área de dados com codificação diferente de UTF-8"));
 }
 
 bool isUtf8(QString encoding) {
@@ -93,21 +93,21 @@ AuthorityVerdict dataAreaRules(const QByteArray& bytes, const AuthorityDocument&
         return schemaRejection(QStringLiteral("area de dados vazia"));
     static const QRegularExpression between(QStringLiteral(">\\s+<"));
     if (data.front().isSpace() || data.back().isSpace() || between.match(data).hasMatch())
-        return verdict("599", QStringLiteral("Rejeicao: Nao e permitida a presenca de caracteres de edicao no "
-                                             "inicio/fim da mensagem ou entre as tags da mensagem"));
+        return verdict("599", QStringLiteral("Rejeição: Não é permitida a presença de caracteres de edição no "
+                                             "início/fim da mensagem ou entre as tags da mensagem"));
     static const QRegularExpression prefix(QStringLiteral("(<\\/?[A-Za-z_][\\w.\\-]*:)|(\\sxmlns:[A-Za-z_])"));
     if (prefix.match(data).hasMatch())
-        return verdict("404", QStringLiteral("Rejeicao: Uso de prefixo de namespace nao permitido"));
+        return verdict("404", QStringLiteral("Rejeição: Uso de prefixo de namespace não permitido"));
     try {
         parsed = xml::Document::fromString(data);
     } catch (const xml::EXmlError&) {
-        return verdict("243", QStringLiteral("Rejeicao: XML Mal Formado"));
+        return verdict("243", QStringLiteral("Rejeição: XML Mal Formado"));
     }
     if (foreignNamespace(parsed.root(), document.ns)) {
         parsed = xml::Document();
         return verdict(
             "598",
-            QStringLiteral("Rejeicao: Usar somente o namespace padrao %1 %2").arg(document.article, document.name));
+            QStringLiteral("Rejeição: Usar somente o namespace padrão %1 %2").arg(document.article, document.name));
     }
     return {};
 }
@@ -157,7 +157,7 @@ QString servedStateCode(const ServedAt& at) {
 }
 
 AuthorityVerdict schemaRejection(const QString& error) {
-    return verdict("215", QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']'));
+    return verdict("215", QStringLiteral("Rejeição: Falha no schema XML [") + error + QLatin1Char(']'));
 }
 
 AuthorityRequest receiveAuthorityRequest(const AuthorityService& service, const AuthorityDocument& document,
@@ -192,19 +192,19 @@ AuthorityRequest receiveAuthorityRequest(const AuthorityService& service, const 
         const xml::Element header = root.firstChild(QStringLiteral("Header")).firstChild(service.header);
         if (!header || header.namespaceUri() != service.wsdlNamespace)
             return rejected(
-                verdict("242", QStringLiteral("Rejeicao: Elemento %1 inexistente no SOAP Header").arg(service.header)));
+                verdict("242", QStringLiteral("Rejeição: Elemento %1 inexistente no SOAP Header").arg(service.header)));
         const xml::Element cUF = header.firstChild(QStringLiteral("cUF"));
         if (!cUF)
-            return rejected(verdict("409", QStringLiteral("Rejeicao: Campo cUF inexistente no elemento %1 do "
+            return rejected(verdict("409", QStringLiteral("Rejeição: Campo cUF inexistente no elemento %1 do "
                                                           "SOAP Header")
                                                .arg(service.header)));
         headerState = fiscal::AccessKey::stateOf(cUF.text());
         if (headerState.isEmpty())
             return rejected(
-                verdict("410", QStringLiteral("Rejeicao: UF informada no campo cUF nao e atendida pelo Web Service")));
+                verdict("410", QStringLiteral("Rejeição: UF informada no campo cUF não é atendida pelo Web Service")));
         const xml::Element version = header.firstChild(QStringLiteral("versaoDados"));
         if (!version)
-            return rejected(verdict("411", QStringLiteral("Rejeicao: Campo versaoDados inexistente no elemento %1 "
+            return rejected(verdict("411", QStringLiteral("Rejeição: Campo versaoDados inexistente no elemento %1 "
                                                           "do SOAP Header")
                                                .arg(service.header)),
                             headerState);
@@ -238,30 +238,30 @@ AuthorityRequest receiveAuthorityRequest(const AuthorityService& service, const 
 
 AuthorityVerdict accessKeyRules(const QString& key, const ServedAt& at, const QDateTime& now, bool consultation) {
     if (!fiscal::AccessKey::isValid(key))
-        return verdict("236", QStringLiteral("Rejeicao: Chave de Acesso com digito verificador invalido"));
+        return verdict("236", QStringLiteral("Rejeição: Chave de Acesso com dígito verificador inválido"));
     const int year = 2000 + key.mid(2, 2).toInt();
     const int month = key.mid(4, 2).toInt();
     if (year < 2012 || year > now.date().year())
-        return verdict("592", QStringLiteral("Rejeicao: Chave de Acesso invalida (Ano < 2012 ou Ano maior que Ano "
+        return verdict("592", QStringLiteral("Rejeição: Chave de Acesso inválida (Ano < 2012 ou Ano maior que Ano "
                                              "corrente)"));
     if (month < 1 || month > 12)
-        return verdict("593", QStringLiteral("Rejeicao: Chave de Acesso invalida (Mes = 0 ou Mes > 12)"));
+        return verdict("593", QStringLiteral("Rejeição: Chave de Acesso inválida (Mês = 0 ou Mês > 12)"));
     const QString emitter = key.mid(6, 14);
     if (!validCnpj(emitter) && !(emitter.startsWith(QLatin1String("000")) && validCpf(emitter.mid(3))))
-        return verdict("594", QStringLiteral("Rejeicao: Chave de Acesso invalida (CNPJ zerado ou digito invalido)"));
+        return verdict("594", QStringLiteral("Rejeição: Chave de Acesso inválida (CNPJ zerado ou dígito inválido)"));
     if (!at.uf.isEmpty() && key.left(2) != fiscal::AccessKey::stateCode(at.uf))
-        return verdict("226", QStringLiteral("Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"));
+        return verdict("226", QStringLiteral("Rejeição: Código da UF do Emitente diverge da UF autorizadora"));
     const QDate today = now.toOffsetFromUtc(stateOffsetSeconds(at.uf)).date();
     if (consultation && (today.year() * 12 + today.month()) - (year * 12 + month) > 6)
-        return verdict("460", QStringLiteral("Rejeicao: Consulta a uma Chave de Acesso muito antiga"));
+        return verdict("460", QStringLiteral("Rejeição: Consulta a uma Chave de Acesso muito antiga"));
     return {};
 }
 
 AuthorityVerdict servedRules(const QString& tpAmb, const QString& cUF, const ServedAt& at) {
     if (tpAmb != at.tpAmb)
-        return verdict("252", QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento"));
+        return verdict("252", QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento"));
     if (!at.uf.isEmpty() && cUF != fiscal::AccessKey::stateCode(at.uf))
-        return verdict("226", QStringLiteral("Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"));
+        return verdict("226", QStringLiteral("Rejeição: Código da UF do Emitente diverge da UF autorizadora"));
     return {};
 }
 

@@ -79,8 +79,8 @@ struct Verdict {
 
 Verdict schemaFailure(const QString& error, bool modal = false) {
     return {modal ? QStringLiteral("580") : QStringLiteral("215"),
-            (modal ? QStringLiteral("Rejeicao: Falha no schema XML especifico para o modal [")
-                   : QStringLiteral("Rejeicao: Falha no schema XML [")) +
+            (modal ? QStringLiteral("Rejeição: Falha no schema XML específico para o modal [")
+                   : QStringLiteral("Rejeição: Falha no schema XML [")) +
                 error + QLatin1Char(']')};
 }
 
@@ -141,7 +141,7 @@ struct CteAuthoritySimulator::Private {
             v.rejected())
             return {v.status, v.reason};
         if (!X::verifySignature(doc, QStringLiteral("infCte"), options.clientCa))
-            return {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+            return {QStringLiteral("297"), QStringLiteral("Rejeição: Assinatura difere do calculado")};
         const QString key = inf.attribute(QStringLiteral("Id")).mid(3);
         const QString fromFields = fiscal::AccessKey::compose(
             X::text(inf, QStringLiteral("ide/cUF")),
@@ -151,14 +151,14 @@ struct CteAuthoritySimulator::Private {
             X::text(inf, QStringLiteral("ide/tpEmis")), X::text(inf, QStringLiteral("ide/cCT")));
         if (!fiscal::AccessKey::isValid(key))
             return {QStringLiteral("253"),
-                    QStringLiteral("Rejeicao: Digito Verificador da chave de acesso composta invalido")};
+                    QStringLiteral("Rejeição: Dígito Verificador da chave de acesso composta inválido")};
         if (key != fromFields)
             return {QStringLiteral("227"),
                     QStringLiteral(
-                        "Rejeicao: Chave de Acesso do Campo Id difere da concatenacao dos campos correspondentes")};
+                        "Rejeição: Chave de Acesso do Campo Id difere da concatenação dos campos correspondentes")};
         if (!peerCnpj.isEmpty() && X::text(inf, QStringLiteral("emit/CNPJ")).left(8) != peerCnpj.left(8))
             return {QStringLiteral("213"),
-                    QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
+                    QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
         return {};
     }
 
@@ -186,7 +186,7 @@ struct CteAuthoritySimulator::Private {
         }
         const QString key = inf.attribute(QStringLiteral("Id")).mid(3);
         if (auto it = held.find(key); it != held.end()) {
-            answer({QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de CT-e [nProt:%1][dhAut:%2]")
+            answer({QStringLiteral("204"), QStringLiteral("Rejeição: Duplicidade de CT-e [nProt:%1][dhAut:%2]")
                                                .arg(it->second.protocol, it->second.received)});
             return out;
         }
@@ -194,7 +194,7 @@ struct CteAuthoritySimulator::Private {
         for (const auto& [other, h] : held)
             if (other.mid(6, 14) == key.mid(6, 14) && other.mid(20, 14) == key.mid(20, 14)) {
                 answer(
-                    {QStringLiteral("539"), QStringLiteral("Rejeicao: Duplicidade de CT-e, com diferenca na Chave de "
+                    {QStringLiteral("539"), QStringLiteral("Rejeição: Duplicidade de CT-e, com diferença na Chave de "
                                                            "Acesso [chCTe:%1][nProt:%2][dhAut:%3]")
                                                 .arg(other, h.protocol, h.received)});
                 return out;
@@ -221,7 +221,7 @@ struct CteAuthoritySimulator::Private {
         const xml::Document& doc = in.doc;
         const xml::Element root = doc.root();
         const QString key = X::text(root, QStringLiteral("chCTe"));
-        Verdict v{QStringLiteral("217"), QStringLiteral("Rejeicao: CT-e nao consta na base de dados da SEFAZ")};
+        Verdict v{QStringLiteral("217"), QStringLiteral("Rejeição: CT-e não consta na base de dados da SEFAZ")};
         QStringList groups;
         QString error;
         AuthorityVerdict early = in.early;
@@ -271,7 +271,7 @@ struct CteAuthoritySimulator::Private {
         r.appendTextElement(QStringLiteral("verAplic"), kVerAplic);
         r.appendTextElement(QStringLiteral("cStat"), v.rejected() ? v.status : QStringLiteral("107"));
         r.appendTextElement(QStringLiteral("xMotivo"),
-                            v.rejected() ? v.reason.left(255) : QStringLiteral("Servico em Operacao"));
+                            v.rejected() ? v.reason.left(255) : QStringLiteral("Serviço em Operação"));
         const QString cUF = X::text(doc.root(), QStringLiteral("cUF"));
         r.appendTextElement(QStringLiteral("cUF"), cUF.isEmpty() ? servedStateCode(in.at) : cUF);
         r.appendTextElement(QStringLiteral("dhRecbto"), clock.stamp(in.at.uf));
@@ -300,27 +300,27 @@ struct CteAuthoritySimulator::Private {
                    keyVerdict.rejected() || (keyVerdict = accessKeyRules(key, in.at, clock.now(), false)).rejected()) {
             v = {keyVerdict.status, keyVerdict.reason};
         } else if (type != QLatin1String("110111")) {
-            v = {QStringLiteral("491"), QStringLiteral("Rejeicao: O tpEvento informado invalido")};
+            v = {QStringLiteral("491"), QStringLiteral("Rejeição: O tpEvento informado inválido")};
         } else if (const xml::Document d = X::detach(detail);
                    d.isNull() || !X::validate(d, schema("evCancCTe_v4.00.xsd"), &error)) {
             v = {QStringLiteral("215"),
-                 QStringLiteral("Rejeicao: Falha no schema XML do evento [") + error + QLatin1Char(']')};
+                 QStringLiteral("Rejeição: Falha no schema XML do evento [") + error + QLatin1Char(']')};
         } else if (!X::verifySignature(doc, QStringLiteral("infEvento"), options.clientCa)) {
-            v = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+            v = {QStringLiteral("297"), QStringLiteral("Rejeição: Assinatura difere do calculado")};
         } else if (!peerCnpj.isEmpty() && X::text(inf, QStringLiteral("CNPJ")).left(8) != peerCnpj.left(8)) {
             v = {QStringLiteral("213"),
-                 QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
+                 QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
         } else if (it == held.end()) {
-            v = {QStringLiteral("217"), QStringLiteral("Rejeicao: CT-e nao consta na base de dados da SEFAZ")};
+            v = {QStringLiteral("217"), QStringLiteral("Rejeição: CT-e não consta na base de dados da SEFAZ")};
         } else if (it->second.eventIds.contains(qMakePair(type, sequence))) {
-            v = {QStringLiteral("573"), QStringLiteral("Rejeicao: Duplicidade de Evento")};
+            v = {QStringLiteral("573"), QStringLiteral("Rejeição: Duplicidade de Evento")};
         } else if (it->second.status == QLatin1String("101")) {
-            v = {QStringLiteral("218"), QStringLiteral("Rejeicao: CT-e ja esta cancelado na base de dados da SEFAZ")};
+            v = {QStringLiteral("218"), QStringLiteral("Rejeição: CT-e já está cancelado na base de dados da SEFAZ")};
         } else if (it->second.status == QLatin1String("110")) {
-            v = {QStringLiteral("220"), QStringLiteral("Rejeicao: CT-e denegado nao pode ser cancelado")};
+            v = {QStringLiteral("220"), QStringLiteral("Rejeição: CT-e denegado não pode ser cancelado")};
         } else if (X::text(detail, QStringLiteral("nProt")) != it->second.protocol) {
             v = {QStringLiteral("222"),
-                 QStringLiteral("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado")};
+                 QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado")};
         } else {
             v = {QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a CT-e")};
             protocol = nextProtocol();

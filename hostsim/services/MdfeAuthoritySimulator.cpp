@@ -118,7 +118,7 @@ struct MdfeAuthoritySimulator::Private {
         r.appendTextElement(QStringLiteral("verAplic"), kMdfeVerAplic);
         r.appendTextElement(QStringLiteral("cStat"), v.rejected() ? v.status : QStringLiteral("107"));
         r.appendTextElement(QStringLiteral("xMotivo"),
-                            v.rejected() ? v.reason.left(255) : QStringLiteral("Servico em Operacao"));
+                            v.rejected() ? v.reason.left(255) : QStringLiteral("Serviço em Operação"));
         r.appendTextElement(QStringLiteral("cUF"), servedStateCode(in.at));
         r.appendTextElement(QStringLiteral("dhRecbto"), clock.stamp(in.at.uf));
         r.appendTextElement(QStringLiteral("tMed"), QStringLiteral("1"));
@@ -147,7 +147,7 @@ struct MdfeAuthoritySimulator::Private {
         QString error;
         if (!X::validate(doc, schema("mdfe_v3.00.xsd"), &error))
             return reply(QStringLiteral("215"),
-                         QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']'));
+                         QStringLiteral("Rejeição: Falha no schema XML [") + error + QLatin1Char(']'));
         // The modal group is the one the manifest declares, checked against that modal's schema.
         static const std::map<QString, std::pair<const char*, const char*>> modals = {
             {QStringLiteral("1"), {"rodo", "mdfeModalRodoviario_v3.00.xsd"}},
@@ -161,18 +161,18 @@ struct MdfeAuthoritySimulator::Private {
         if (modal.isNull() || !X::validate(modal, schema(declared->second.second), &error))
             return reply(
                 QStringLiteral("580"),
-                QStringLiteral("Rejeicao: Falha no schema XML especifico para o modal [") + error + QLatin1Char(']'));
+                QStringLiteral("Rejeição: Falha no schema XML específico para o modal [") + error + QLatin1Char(']'));
         if (const AuthorityVerdict v = servedRules(tpAmb, X::text(inf, QStringLiteral("ide/cUF")), in.at); v.rejected())
             return reply(v.status, v.reason);
         if (!X::verifySignature(doc, QStringLiteral("infMDFe"), options.clientCa))
-            return reply(QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado"));
+            return reply(QStringLiteral("297"), QStringLiteral("Rejeição: Assinatura difere do calculado"));
         if (!peerCnpj.isEmpty() && X::text(inf, QStringLiteral("emit/CNPJ")).left(8) != peerCnpj.left(8))
             return reply(QStringLiteral("213"),
-                         QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"));
+                         QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"));
         const QString key = inf.attribute(QStringLiteral("Id")).mid(4);
         std::lock_guard lock(mutex);
         if (auto it = manifests.find(key); it != manifests.end())
-            return reply(QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de MDF-e [nProt:%1][dhAut:%2]")
+            return reply(QStringLiteral("204"), QStringLiteral("Rejeição: Duplicidade de MDF-e [nProt:%1][dhAut:%2]")
                                                     .arg(it->second.protocol, it->second.received));
         if (const MdfeRuleVerdict v = publishedRules(inf, key); !v.accepted())
             return reply(v.status, v.reason);
@@ -220,7 +220,7 @@ struct MdfeAuthoritySimulator::Private {
         const xml::Element root = doc.root();
         const QString key = X::text(root, QStringLiteral("chMDFe"));
         QString status = QStringLiteral("217");
-        QString reason = QStringLiteral("Rejeicao: MDF-e nao consta na base de dados da SEFAZ");
+        QString reason = QStringLiteral("Rejeição: MDF-e não consta na base de dados da SEFAZ");
         QStringList groups;
         QString error;
         AuthorityVerdict v = in.early;
@@ -282,37 +282,37 @@ struct MdfeAuthoritySimulator::Private {
         if (in.early.rejected()) {
             r = {in.early.status, in.early.reason};
         } else if (!X::validate(doc, schema("eventoMDFe_v3.00.xsd"), &error)) {
-            r = {QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']')};
+            r = {QStringLiteral("215"), QStringLiteral("Rejeição: Falha no schema XML [") + error + QLatin1Char(']')};
         } else if (keyVerdict = servedRules(X::text(inf, QStringLiteral("tpAmb")), {}, {{}, in.at.tpAmb});
                    keyVerdict.rejected() || (keyVerdict = accessKeyRules(key, in.at, clock.now(), false)).rejected()) {
             r = {keyVerdict.status, keyVerdict.reason};
         } else if (!kinds.contains(type)) {
-            r = {QStringLiteral("491"), QStringLiteral("Rejeicao: O tpEvento informado invalido")};
+            r = {QStringLiteral("491"), QStringLiteral("Rejeição: O tpEvento informado inválido")};
         } else if (const xml::Document detail = X::detach(detailElement);
                    detail.isNull() || !X::validate(detail, schema(kinds[type].first), &error)) {
             r = {QStringLiteral("215"),
-                 QStringLiteral("Rejeicao: Falha no schema XML do evento [") + error + QLatin1Char(']')};
+                 QStringLiteral("Rejeição: Falha no schema XML do evento [") + error + QLatin1Char(']')};
         } else if (!X::verifySignature(doc, QStringLiteral("infEvento"), options.clientCa)) {
-            r = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+            r = {QStringLiteral("297"), QStringLiteral("Rejeição: Assinatura difere do calculado")};
         } else if (!peerCnpj.isEmpty() && X::text(inf, QStringLiteral("CNPJ")).left(8) != peerCnpj.left(8)) {
             r = {QStringLiteral("213"),
-                 QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
+                 QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
         } else {
             std::lock_guard lock(mutex);
             auto it = manifests.find(key);
             const QString nProt = X::text(detailElement, QStringLiteral("nProt"));
             if (it == manifests.end()) {
-                r = {QStringLiteral("217"), QStringLiteral("Rejeicao: MDF-e nao consta na base de dados da SEFAZ")};
+                r = {QStringLiteral("217"), QStringLiteral("Rejeição: MDF-e não consta na base de dados da SEFAZ")};
             } else if (std::any_of(it->second.events.begin(), it->second.events.end(),
                                    [&](const Event& e) { return e.type == type && e.sequence == sequence; })) {
-                r = {QStringLiteral("631"), QStringLiteral("Rejeicao: Duplicidade de evento")};
+                r = {QStringLiteral("631"), QStringLiteral("Rejeição: Duplicidade de evento")};
             } else if (it->second.status == QLatin1String("101")) {
-                r = {QStringLiteral("218"), QStringLiteral("Rejeicao: MDF-e ja esta cancelado")};
+                r = {QStringLiteral("218"), QStringLiteral("Rejeição: MDF-e já está cancelado")};
             } else if (it->second.status == QLatin1String("132")) {
-                r = {QStringLiteral("609"), QStringLiteral("Rejeicao: MDF-e ja esta encerrado")};
+                r = {QStringLiteral("609"), QStringLiteral("Rejeição: MDF-e já está encerrado")};
             } else if (type != QLatin1String("110114") && nProt != it->second.protocol) {
                 r = {QStringLiteral("222"),
-                     QStringLiteral("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado")};
+                     QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado")};
             } else {
                 r = {QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a MDF-e")};
                 protocol = nextProtocol();

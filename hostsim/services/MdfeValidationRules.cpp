@@ -133,50 +133,50 @@ MdfeRuleVerdict checkMdfeRules(const MdfeRuleInput& in, const MdfeRuleState& sta
 
     // The emitter.
     if (!in.emitCnpj.isEmpty() && !validCnpj(in.emitCnpj))
-        return recusa("207", QStringLiteral("Rejeicao: CNPJ do emitente invalido"));
+        return recusa("207", QStringLiteral("Rejeição: CNPJ do emitente inválido"));
     if (!in.emitCpf.isEmpty() && !validCpf(in.emitCpf))
-        return recusa("401", QStringLiteral("Rejeicao: CPF do emitente invalido"));
+        return recusa("401", QStringLiteral("Rejeição: CPF do emitente inválido"));
     const QString emitente = in.emitCnpj.isEmpty() ? in.emitCpf : in.emitCnpj;
     if (state.emittersWithoutPermission.contains(emitente))
-        return recusa("203", QStringLiteral("Rejeicao: Emissor nao habilitado para emissao do MDF-e"));
+        return recusa("203", QStringLiteral("Rejeição: Emissor não habilitado para emissão do MDF-e"));
 
     // The access key: its check digit, then each of its parts against the document.
     if (!digitos(in.key, 44) || !fiscal::AccessKey::isValid(in.key))
-        return recusa("253", QStringLiteral("Rejeicao: Digito verificador da chave de acesso composta invalido"));
+        return recusa("253", QStringLiteral("Rejeição: Dígito verificador da chave de acesso composta inválido"));
     const QDateTime emissao = dataHora(in.dhEmi);
     const QString partes = in.cUF + (emissao.isValid() ? emissao.toString(QStringLiteral("yyMM")) : QString()) +
                            emitente.rightJustified(14, QLatin1Char('0')) + in.mod.rightJustified(2, QLatin1Char('0')) +
                            in.serie.rightJustified(3, QLatin1Char('0')) + in.nMDF.rightJustified(9, QLatin1Char('0')) +
                            in.tpEmis + in.cMDF.rightJustified(8, QLatin1Char('0')) + in.cDV;
     if (partes != in.key)
-        return recusa("502", QStringLiteral("Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a "
-                                            "concatenacao dos campos correspondentes"));
+        return recusa("502", QStringLiteral("Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à "
+                                            "concatenação dos campos correspondentes"));
 
     // The emission date: not after its receipt (a few minutes of clock difference allowed)
     // and not more than thirty days before it.
     const QDateTime recebido = state.received.isValid() ? state.received : QDateTime::currentDateTime();
     if (emissao.isValid() && emissao > recebido.addSecs(5 * 60))
-        return recusa("212", QStringLiteral("Rejeicao: Data de emissao MDF-e posterior a data de recebimento"));
+        return recusa("212", QStringLiteral("Rejeição: Data de emissão MDF-e posterior a data de recebimento"));
     if (emissao.isValid() && emissao < recebido.addDays(-30))
-        return recusa("228", QStringLiteral("Rejeicao: Data de Emissao muito atrasada"));
+        return recusa("228", QStringLiteral("Rejeição: Data de Emissão muito atrasada"));
 
     // A manifest whose cargo is included later by event: one loading and one unloading
     // municipality, the same; within one state, not abroad; road modal; the emitter's own cargo.
     if (in.indCarregaPosterior == QLatin1String("1")) {
         if (in.loadingMunicipalities.size() != 1 || in.unloadingMunicipalities.size() != 1 ||
             in.loadingMunicipalities.first() != in.unloadingMunicipalities.first())
-            return recusa("703", QStringLiteral("Rejeicao: MDF-e com indicador de carregamento posterior deve "
-                                                "informar apenas um municipio de carregamento e um de "
+            return recusa("703", QStringLiteral("Rejeição: MDF-e com indicador de carregamento posterior deve "
+                                                "informar apenas um município de carregamento e um de "
                                                 "descarregamento, iguais"));
         if (in.ufIni != in.ufFim || in.ufIni == QLatin1String("EX"))
-            return recusa("704", QStringLiteral("Rejeicao: MDF-e com indicador de carregamento posterior deve ter "
-                                                "UF de inicio igual a UF de fim e diferente de EX"));
+            return recusa("704", QStringLiteral("Rejeição: MDF-e com indicador de carregamento posterior deve ter "
+                                                "UF de início igual a UF de fim e diferente de EX"));
         if (in.modal != QLatin1String("1"))
-            return recusa("705", QStringLiteral("Rejeicao: Indicador de carregamento posterior permitido apenas "
-                                                "para o modal rodoviario"));
+            return recusa("705", QStringLiteral("Rejeição: Indicador de carregamento posterior permitido apenas "
+                                                "para o modal rodoviário"));
         if (in.tpEmit != QLatin1String("2"))
-            return recusa("707", QStringLiteral("Rejeicao: Indicador de carregamento posterior permitido apenas "
-                                                "para emitente transportador de carga propria"));
+            return recusa("707", QStringLiteral("Rejeição: Indicador de carregamento posterior permitido apenas "
+                                                "para emitente transportador de carga própria"));
     }
 
     // Where the load goes: municipalities within the start and end states, a route of other
@@ -186,36 +186,36 @@ MdfeRuleVerdict checkMdfeRules(const MdfeRuleInput& in, const MdfeRuleState& sta
         if (m.left(2) != ufIni)
             return recusa(
                 "611",
-                QStringLiteral("Rejeicao: Municipio de carregamento nao pertence a UF de inicio [cMun:%1]").arg(m));
+                QStringLiteral("Rejeição: Município de carregamento não pertence a UF de início [cMun:%1]").arg(m));
     for (const QString& m : in.unloadingMunicipalities)
         if (m.left(2) != ufFim)
             return recusa(
                 "612",
-                QStringLiteral("Rejeicao: Municipio de descarregamento nao pertence a UF de fim [cMun:%1]").arg(m));
+                QStringLiteral("Rejeição: Município de descarregamento não pertence a UF de fim [cMun:%1]").arg(m));
     QSet<QString> percorridas;
     for (const QString& uf : in.routeStates) {
         if (uf == in.ufIni || uf == in.ufFim)
             return recusa("613",
-                          QStringLiteral("Rejeicao: UF de percurso igual a UF de inicio ou de fim [UF:%1]").arg(uf));
+                          QStringLiteral("Rejeição: UF de percurso igual a UF de início ou de fim [UF:%1]").arg(uf));
         if (percorridas.contains(uf))
-            return recusa("614", QStringLiteral("Rejeicao: UF de percurso informada mais de uma vez [UF:%1]").arg(uf));
+            return recusa("614", QStringLiteral("Rejeição: UF de percurso informada mais de uma vez [UF:%1]").arg(uf));
         percorridas.insert(uf);
     }
 
     // The totals against the documents listed.
     if (quantidade(in.qCTe) != in.cte)
-        return recusa("657", QStringLiteral("Rejeicao: Quantidade de CT-e do totalizador difere da quantidade de CT-e "
+        return recusa("657", QStringLiteral("Rejeição: Quantidade de CT-e do totalizador difere da quantidade de CT-e "
                                             "relacionados [qCTe:%1][relacionados:%2]")
                                  .arg(quantidade(in.qCTe))
                                  .arg(in.cte));
     if (quantidade(in.qNFe) != in.nfe)
-        return recusa("658", QStringLiteral("Rejeicao: Quantidade de NF-e do totalizador difere da quantidade de NF-e "
+        return recusa("658", QStringLiteral("Rejeição: Quantidade de NF-e do totalizador difere da quantidade de NF-e "
                                             "relacionadas [qNFe:%1][relacionadas:%2]")
                                  .arg(quantidade(in.qNFe))
                                  .arg(in.nfe));
     if (quantidade(in.qMDFe) != in.mdfe)
         return recusa("659",
-                      QStringLiteral("Rejeicao: Quantidade de MDF-e do totalizador difere da quantidade de MDF-e "
+                      QStringLiteral("Rejeição: Quantidade de MDF-e do totalizador difere da quantidade de MDF-e "
                                      "relacionados [qMDFe:%1][relacionados:%2]")
                           .arg(quantidade(in.qMDFe))
                           .arg(in.mdfe));
@@ -226,12 +226,12 @@ MdfeRuleVerdict checkMdfeRules(const MdfeRuleInput& in, const MdfeRuleState& sta
         const char* codigo;
         const char* texto;
     } partesDoManifesto[] = {
-        {&in.driverCpfs, "660", "Rejeicao: CPF do condutor invalido"},
-        {&in.contractorDocuments, "661", "Rejeicao: CNPJ/CPF do contratante invalido"},
-        {&in.ownerDocuments, "662", "Rejeicao: CNPJ/CPF do proprietario do veiculo invalido"},
-        {&in.insuranceDocuments, "663", "Rejeicao: CNPJ/CPF do responsavel pelo seguro ou da seguradora invalido"},
+        {&in.driverCpfs, "660", "Rejeição: CPF do condutor inválido"},
+        {&in.contractorDocuments, "661", "Rejeição: CNPJ/CPF do contratante inválido"},
+        {&in.ownerDocuments, "662", "Rejeição: CNPJ/CPF do proprietário do veículo inválido"},
+        {&in.insuranceDocuments, "663", "Rejeição: CNPJ/CPF do responsável pelo seguro ou da seguradora inválido"},
         {&in.paymentDocuments, "664",
-         "Rejeicao: CNPJ/CPF do responsavel pelo CIOT, vale-pedagio ou pagamento invalido"},
+         "Rejeição: CNPJ/CPF do responsável pelo CIOT, vale-pedágio ou pagamento inválido"},
     };
     for (const auto& p : partesDoManifesto)
         for (const QString& d : *p.documentos)
@@ -241,7 +241,7 @@ MdfeRuleVerdict checkMdfeRules(const MdfeRuleInput& in, const MdfeRuleState& sta
     // The same emitter, model, series and number authorised under another key.
     for (const MdfeRuleState::Authorised& a : state.authorised)
         if (a.key != in.key && a.key.mid(6, 14) == in.key.mid(6, 14) && a.key.mid(20, 14) == in.key.mid(20, 14))
-            return recusa("539", QStringLiteral("Rejeicao: Duplicidade de MDF-e, com diferenca na Chave de Acesso "
+            return recusa("539", QStringLiteral("Rejeição: Duplicidade de MDF-e, com diferença na Chave de Acesso "
                                                 "[chMDFe:%1][nProt:%2][dhAut:%3]")
                                      .arg(a.key, a.protocol, a.received));
     return {};

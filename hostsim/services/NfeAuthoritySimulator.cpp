@@ -94,7 +94,7 @@ struct NfeAuthoritySimulator::Private {
     QStringList denied;
     std::map<QString, QString> consumerTokens;  // id of the security code -> the code
     QString serviceStatus = QStringLiteral("107");
-    QString serviceReason = QStringLiteral("Servico em Operacao");
+    QString serviceReason = QStringLiteral("Serviço em Operação");
     int processingRounds = 0;
     qint64 lastProtocol = 0;
     qint64 lastReceipt = 0;
@@ -143,7 +143,7 @@ struct NfeAuthoritySimulator::Private {
             return protocolGroup(tpAmb, key, received, QString(), QString(), {status, reason});
         };
         if (!X::verifySignature(note, QStringLiteral("infNFe"), options.clientCa))
-            return verdict(QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado"));
+            return verdict(QStringLiteral("297"), QStringLiteral("Rejeição: Assinatura difere do calculado"));
         // Every part of the key against the note: the year and month of its emission, the
         // emitter's CNPJ or CPF among them.
         const QString emitted = X::text(ide, QStringLiteral("dhEmi"));
@@ -157,8 +157,8 @@ struct NfeAuthoritySimulator::Private {
                                  X::text(ide, QStringLiteral("cDV"));
         if (composed != key || !fiscal::AccessKey::isValid(key))
             return verdict(QStringLiteral("502"),
-                           QStringLiteral("Rejeicao: Erro na Chave de Acesso - Campo Id nao "
-                                          "corresponde a concatenacao dos campos correspondentes"));
+                           QStringLiteral("Rejeição: Erro na Chave de Acesso - Campo Id não "
+                                          "corresponde à concatenação dos campos correspondentes"));
         if (const AuthorityVerdict v =
                 servedRules(X::text(ide, QStringLiteral("tpAmb")), X::text(ide, QStringLiteral("cUF")), at);
             v.rejected())
@@ -166,25 +166,25 @@ struct NfeAuthoritySimulator::Private {
         if (!peer.isEmpty() && X::text(inf, QStringLiteral("emit/CNPJ")).left(8) != peer.left(8))
             return verdict(
                 QStringLiteral("213"),
-                QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"));
+                QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"));
         if (auto it = notes.find(key); it != notes.end())
-            return verdict(QStringLiteral("204"), QStringLiteral("Rejeicao: Duplicidade de NF-e [nProt:%1][dhAut:%2]")
+            return verdict(QStringLiteral("204"), QStringLiteral("Rejeição: Duplicidade de NF-e [nProt:%1][dhAut:%2]")
                                                       .arg(it->second.protocol, it->second.received));
         // The same emitter, model, series and number authorised under another key.
         for (const auto& [other, n] : notes)
             if (other.mid(6, 14) == key.mid(6, 14) && other.mid(20, 14) == key.mid(20, 14))
                 return verdict(QStringLiteral("539"),
-                               QStringLiteral("Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso "
+                               QStringLiteral("Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso "
                                               "[chNFe:%1][nProt:%2][dhAut:%3]")
                                    .arg(other, n.protocol, n.received));
         if (numberInvalidated(key.mid(6, 19), key.mid(25, 9).toInt()))
-            return verdict(QStringLiteral("206"), QStringLiteral("Rejeicao: NF-e ja esta inutilizada na Base de dados "
+            return verdict(QStringLiteral("206"), QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados "
                                                                  "da SEFAZ"));
         if (X::text(ide, QStringLiteral("mod")) == QLatin1String("65"))
             if (const NfeReply r = checkQrCode(note.root(), key); !r.status.isEmpty())
                 return verdict(r.status, r.reason);
         if (X::text(ide, QStringLiteral("tpEmis")) == QLatin1String("4") && !epecs.count(key))
-            return verdict(QStringLiteral("467"), QStringLiteral("Rejeicao: Dados da NF-e divergentes do EPEC"));
+            return verdict(QStringLiteral("467"), QStringLiteral("Rejeição: Dados da NF-e divergentes do EPEC"));
         const xml::Element dest = inf.firstChild(QStringLiteral("dest"));
         const QString recipient = X::text(dest, QStringLiteral("CNPJ")) + X::text(dest, QStringLiteral("CPF"));
         Note n;
@@ -210,21 +210,21 @@ struct NfeAuthoritySimulator::Private {
     NfeReply checkQrCode(const xml::Element& nfe, const QString& key) const {
         const QString qr = X::text(nfe, QStringLiteral("infNFeSupl/qrCode"));
         if (qr.isEmpty())
-            return {QStringLiteral("394"), QStringLiteral("Rejeicao: Nota Fiscal sem a informacao do QR-Code")};
+            return {QStringLiteral("394"), QStringLiteral("Rejeição: Nota Fiscal sem a informação do QR-Code")};
         const QString data = qr.mid(qr.indexOf(QStringLiteral("?p=")) + 3);
         QStringList fields = data.split(QLatin1Char('|'));
         const QString hash = fields.takeLast();
         if (fields.value(0) != key)
-            return {QStringLiteral("395"), QStringLiteral("Rejeicao: Chave de acesso do QR-Code difere da NFC-e")};
+            return {QStringLiteral("395"), QStringLiteral("Rejeição: Chave de acesso do QR-Code difere da NFC-e")};
         const auto token = consumerTokens.find(fields.value(fields.size() - 1));
         if (token == consumerTokens.end())
-            return {QStringLiteral("463"), QStringLiteral("Rejeicao: Codigo de Identificador do CSC no QR-Code "
-                                                          "nao cadastrado na SEFAZ")};
+            return {QStringLiteral("463"), QStringLiteral("Rejeição: Código de Identificador do CSC no QR-Code "
+                                                          "não cadastrado na SEFAZ")};
         const QByteArray expected =
             QCryptographicHash::hash((fields.join(QLatin1Char('|')) + token->second).toUtf8(), QCryptographicHash::Sha1)
                 .toHex();
         if (hash.toLower().toLatin1() != expected)
-            return {QStringLiteral("464"), QStringLiteral("Rejeicao: Codigo de Hash no QR-Code difere do calculado")};
+            return {QStringLiteral("464"), QStringLiteral("Rejeição: Código de Hash no QR-Code difere do calculado")};
         return {};
     }
 
@@ -260,12 +260,12 @@ struct NfeAuthoritySimulator::Private {
         QString error;
         if (!X::validate(doc, schema("enviNFe_v4.00.xsd"), &error)) {
             status(QStringLiteral("225"),
-                   QStringLiteral("Rejeicao: Falha no Schema XML do lote de NFe [") + error + QLatin1Char(']'));
+                   QStringLiteral("Rejeição: Falha no Schema XML do lote de NFe [") + error + QLatin1Char(']'));
             return out;
         }
         if (sync && sent.size() > 1) {
             status(QStringLiteral("452"),
-                   QStringLiteral("Rejeicao: Solicitada resposta sincrona para Lote com mais de uma NF-e"));
+                   QStringLiteral("Rejeição: Solicitada resposta síncrona para Lote com mais de uma NF-e"));
             return out;
         }
         std::lock_guard lock(mutex);
@@ -318,7 +318,7 @@ struct NfeAuthoritySimulator::Private {
             auto it = lots.find(receipt);
             if (it == lots.end()) {
                 status = QStringLiteral("106");
-                reason = QStringLiteral("Lote nao localizado");
+                reason = QStringLiteral("Lote não localizado");
             } else if (it->second.pendingRounds > 0) {
                 --it->second.pendingRounds;
                 status = QStringLiteral("105");
@@ -343,7 +343,7 @@ struct NfeAuthoritySimulator::Private {
         const xml::Element root = doc.root();
         const QString key = X::text(root, QStringLiteral("chNFe"));
         QString status = QStringLiteral("217");
-        QString reason = QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ");
+        QString reason = QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
         QStringList groups;
         QString error;
         AuthorityVerdict early = in.early;
@@ -448,24 +448,24 @@ struct NfeAuthoritySimulator::Private {
         QString protocol, registered;
         AuthorityVerdict keyVerdict;
         if (!X::verifySignature(one, QStringLiteral("infEvento"), options.clientCa)) {
-            r = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+            r = {QStringLiteral("297"), QStringLiteral("Rejeição: Assinatura difere do calculado")};
         } else if (keyVerdict = servedRules(X::text(inf, QStringLiteral("tpAmb")), {}, {{}, at.tpAmb});
                    keyVerdict.rejected() || (keyVerdict = accessKeyRules(key, at, clock.now(), false)).rejected()) {
             r = {keyVerdict.status, keyVerdict.reason};
         } else if (!peer.isEmpty() && X::text(inf, QStringLiteral("CNPJ")).left(8) != peer.left(8)) {
             r = {QStringLiteral("213"),
-                 QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
+                 QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
         } else if (epecService != (type == QLatin1String("110140"))) {
-            r = {QStringLiteral("491"), QStringLiteral("Rejeicao: O tpEvento informado invalido")};
+            r = {QStringLiteral("491"), QStringLiteral("Rejeição: O tpEvento informado inválido")};
         } else if (type == QLatin1String("110140")) {
             if (epecs.count(key) || notes.count(key)) {
-                r = {QStringLiteral("573"), QStringLiteral("Rejeicao: Duplicidade de Evento")};
+                r = {QStringLiteral("573"), QStringLiteral("Rejeição: Duplicidade de Evento")};
             } else if (key.mid(34, 1) != QLatin1String("4")) {
                 r = {QStringLiteral("489"),
-                     QStringLiteral("Rejeicao: Chave de acesso com tipo de emissao diferente de 4")};
+                     QStringLiteral("Rejeição: Chave de acesso com tipo de emissão diferente de 4")};
             } else {
                 epecs.insert(key);
-                r = {QStringLiteral("136"), QStringLiteral("Evento registrado, mas nao vinculado a NF-e")};
+                r = {QStringLiteral("136"), QStringLiteral("Evento registrado, mas não vinculado a NF-e")};
                 protocol = nextProtocol();
                 registered = clock.stamp(at.uf);
             }
@@ -473,17 +473,17 @@ struct NfeAuthoritySimulator::Private {
             auto it = notes.find(key);
             const QString nProt = X::text(inf, QStringLiteral("detEvento/nProt"));
             if (it == notes.end()) {
-                r = {QStringLiteral("217"), QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ")};
+                r = {QStringLiteral("217"), QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ")};
             } else if (it->second.events.count(type + QLatin1Char('/') + sequence)) {
-                r = {QStringLiteral("573"), QStringLiteral("Rejeicao: Duplicidade de Evento")};
+                r = {QStringLiteral("573"), QStringLiteral("Rejeição: Duplicidade de Evento")};
             } else if (it->second.status == QLatin1String("101")) {
                 r = {QStringLiteral("218"),
-                     QStringLiteral("Rejeicao: NF-e ja esta cancelada na base de dados da SEFAZ")};
+                     QStringLiteral("Rejeição: NF-e já está cancelada na base de dados da SEFAZ")};
             } else if (it->second.status != QLatin1String("100")) {
-                r = {QStringLiteral("219"), QStringLiteral("Rejeicao: Circulacao da NF-e verificada")};
+                r = {QStringLiteral("219"), QStringLiteral("Rejeição: Circulação da NF-e verificada")};
             } else if (nProt != it->second.protocol) {
                 r = {QStringLiteral("222"),
-                     QStringLiteral("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado")};
+                     QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado")};
             } else {
                 r = {QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e")};
                 protocol = nextProtocol();
@@ -533,22 +533,22 @@ struct NfeAuthoritySimulator::Private {
     xml::Document invalidationReply(const Incoming& in, const QString& peer) {
         const xml::Document& doc = in.doc;
         const xml::Element inf = doc.root().firstChild(QStringLiteral("infInut"));
-        NfeReply r{QStringLiteral("102"), QStringLiteral("Inutilizacao de numero homologado")};
+        NfeReply r{QStringLiteral("102"), QStringLiteral("Inutilização de número homologado")};
         QString error, protocol;
         AuthorityVerdict v;
         const QString cnpj = X::text(inf, QStringLiteral("CNPJ"));
         if (in.early.rejected())
             r = {in.early.status, in.early.reason};
         else if (!X::validate(doc, schema("inutNFe_v4.00.xsd"), &error))
-            r = {QStringLiteral("215"), QStringLiteral("Rejeicao: Falha no schema XML [") + error + QLatin1Char(']')};
+            r = {QStringLiteral("215"), QStringLiteral("Rejeição: Falha no schema XML [") + error + QLatin1Char(']')};
         else if (v = servedRules(X::text(inf, QStringLiteral("tpAmb")), X::text(inf, QStringLiteral("cUF")), in.at);
                  v.rejected())
             r = {v.status, v.reason};
         else if (!X::verifySignature(doc, QStringLiteral("infInut"), options.clientCa))
-            r = {QStringLiteral("297"), QStringLiteral("Rejeicao: Assinatura difere do calculado")};
+            r = {QStringLiteral("297"), QStringLiteral("Rejeição: Assinatura difere do calculado")};
         else if (!peer.isEmpty() && cnpj.left(8) != peer.left(8))
             r = {QStringLiteral("213"),
-                 QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
+                 QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital")};
         else {
             const QString emitterModelSeries =
                 cnpj + X::text(inf, QStringLiteral("mod")) +
@@ -566,10 +566,10 @@ struct NfeAuthoritySimulator::Private {
                 return i.emitterModelSeries == emitterModelSeries && first <= i.last && last >= i.first;
             });
             if (used) {
-                r = {QStringLiteral("241"), QStringLiteral("Rejeicao: Um numero da faixa ja foi utilizado")};
+                r = {QStringLiteral("241"), QStringLiteral("Rejeição: Um número da faixa já foi utilizado")};
             } else if (again) {
                 r = {QStringLiteral("256"),
-                     QStringLiteral("Rejeicao: Uma NF-e da faixa ja esta inutilizada na Base de dados da SEFAZ")};
+                     QStringLiteral("Rejeição: Uma NF-e da faixa já está inutilizada na Base de dados da SEFAZ")};
             } else {
                 invalidated.append({emitterModelSeries, first, last});
                 protocol = nextProtocol();

@@ -69,13 +69,16 @@ protected:
         ASSERT_FALSE(QFile::exists(config)) << "a configuration beside the test program would be overwritten";
         QFile f(config);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(hostsim::MdfeAuthoritySimulator::componentConfiguration(simulador->baseUrl(), xml.filePath(QStringLiteral("xml")), certs.caCert)
+        f.write(hostsim::MdfeAuthoritySimulator::componentConfiguration(
+                    simulador->baseUrl(), xml.filePath(QStringLiteral("xml")), certs.caCert)
                     .toUtf8());
         f.close();
-        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
-                "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
-        db.exec("UPDATE KEVRA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :C, SENHA_CERTIFICADO = :S WHERE CODIGO_EMPRESA = 1",
-                {parametro("C", certs.clientPkcs12), parametro("S", kSenha)});
+        db.exec(
+            "BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
+            "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
+        db.exec(
+            "UPDATE KEVRA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :C, SENHA_CERTIFICADO = :S WHERE CODIGO_EMPRESA = 1",
+            {parametro("C", certs.clientPkcs12), parametro("S", kSenha)});
         F_MDFe = lista = TForm::Create<TF_MDFe>(Application);
         lista->Show();
     }
@@ -90,7 +93,8 @@ protected:
 
     TField* campo(const char* nome) { return lista->MainTable->FieldByName(QString::fromLatin1(nome)); }
     QVariant coluna(const char* nome, int id) {
-        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(nome)).arg(id));
+        return db.scalar(
+            QStringLiteral("SELECT %1 FROM KEVRA_FIS.MDFE WHERE ID_MDFE = %2").arg(QLatin1String(nome)).arg(id));
     }
 
     // Opens the manifest in the editor from the list, presses "Liberar Emissão" and leaves.
@@ -181,13 +185,14 @@ TEST_F(EstradaPrincipal, TheAuthoritysRuleRejectionReachesTheUserWithItsCodeAndT
     // The demo manifest ending in SC while its documents unload in SP.
     const int numero = QRandomGenerator::global()->bounded(100000, 999999);
     db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET NUMERO_MDFE = %1, UF_DESCARREGAMENTO_FINAL = 'SC', "
-                           "UF_DESCARREGAMENTO_FINAL_COD = 42 WHERE ID_MDFE = 1").arg(numero));
+                           "UF_DESCARREGAMENTO_FINAL_COD = 42 WHERE ID_MDFE = 1")
+                .arg(numero));
     db.exec("DELETE FROM KEVRA_FIS.MDFE_UF_PERCURSO WHERE ID_MDFE = 1");
     screen::click(lista->B_Localiza);
     liberaNoEditor(1);
     transmite(1);
     EXPECT_TRUE(log.contains("612")) << log.toStdString();
-    EXPECT_TRUE(log.contains("Rejeicao: Municipio de descarregamento nao pertence a UF de fim")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Rejeição: Município de descarregamento não pertence a UF de fim")) << log.toStdString();
     ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", 1));
     EXPECT_NE(campo("SITUACAO_MDFE")->AsString(), "A");
     EXPECT_TRUE(campo("NUMERO_PROTOCOLO")->IsNull());
@@ -259,8 +264,14 @@ TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsReleasedHandedO
     }
     ASSERT_GT(id, 7);
     EXPECT_EQ(coluna("SITUACAO_FECHAMENTO", id).toString(), "F");
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = %1 AND ID_CTE = 9").arg(id)).toInt(), 1);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = %1").arg(id)).toInt(), 1);
+    EXPECT_EQ(
+        db.scalar(
+              QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = %1 AND ID_CTE = 9").arg(id))
+            .toInt(),
+        1);
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = %1").arg(id)).toInt(),
+        1);
     EXPECT_DOUBLE_EQ(coluna("TOTAL_VALOR_MERCADORIA_TRANSP", id).toDouble(), 15000);
 
     screen::click(lista->B_Localiza);
@@ -293,9 +304,10 @@ protected:
     }
     void SetUp() override {
         EstradaPrincipal::SetUp();
-        db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = '%1', "
-                               "EDOC_GRUPO = 'KEVRA', EDOC_USUARIO = 'kevra', EDOC_SENHA = 'Mgr#2026', "
-                               "EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1")
+        db.exec(QStringLiteral(
+                    "UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = '%1', "
+                    "EDOC_GRUPO = 'KEVRA', EDOC_USUARIO = 'kevra', EDOC_SENHA = 'Mgr#2026', "
+                    "EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1")
                     .arg(servico->port()));
     }
     void TearDown() override {

@@ -249,7 +249,7 @@ TEST_F(EventoCondutor, ADuplicateSequenceMovesOnToTheNextAndOtherRefusalsLeaveTh
         "SEQUENCIA_MDFE_EVENTO) VALUES (902, 3, 30, 'João Carlos Pereira', '12345678909', 'E', 1)");
     EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     const QStringList linhas = tela->redtProgresso->Lines();
-    EXPECT_EQ(linhas.value(2), "Rejeicao: Duplicidade de evento");
+    EXPECT_EQ(linhas.value(2), "Rejeição: Duplicidade de evento");
     EXPECT_EQ(tela->redtProgresso->LineColor(2), clRed);
     EXPECT_EQ(linhas.value(3),
               "A sequência 1 do evento já está registrada na Sefaz para este MDFe: o condutor será "
@@ -267,7 +267,7 @@ TEST_F(EventoCondutor, ADuplicateSequenceMovesOnToTheNextAndOtherRefusalsLeaveTh
     db.exec(
         "UPDATE KEVRA_FIS.MDFE SET CHAVE_ACESSO = '41240511222333000181580010000001031100001035' WHERE ID_MDFE = 3");
     EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
-    EXPECT_EQ(tela->redtProgresso->Lines().value(2), "Rejeicao: MDF-e nao consta na base de dados da SEFAZ");
+    EXPECT_EQ(tela->redtProgresso->Lines().value(2), "Rejeição: MDF-e não consta na base de dados da SEFAZ");
     EXPECT_EQ(tela->redtProgresso->LineColor(2), clRed);
     EXPECT_EQ(db.scalar("SELECT INCLUIDO_MDFE_CONDUTOR FROM KEVRA_FIS.MDFE_MOTORISTA WHERE ID_MDFE_MOTORISTA = 903")
                   .toString(),

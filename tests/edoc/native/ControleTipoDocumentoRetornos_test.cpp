@@ -42,7 +42,7 @@ const char kAutorizadoMDFe[] =
 
 const char kRejeitadoMDFe[] =
     "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
-    "<cStat>611</cStat><xMotivo>Rejeicao: Existe MDF-e nao encerrado</xMotivo></retMDFe>";
+    "<cStat>611</cStat><xMotivo>Rejeição: Existe MDF-e não encerrado</xMotivo></retMDFe>";
 
 const char kLoteNFe[] =
     "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><cStat>104</cStat>"
@@ -123,7 +123,7 @@ TEST(Retornos, CadaLeitorPreencheOsCamposDoSeuRetorno) {
         {"manifesto rejeitado", LerRetornoAutorizacao, kRejeitadoMDFe,
          [](const TRetornoManager& r) {
              EXPECT_EQ(r.situacao, "611");
-             EXPECT_EQ(r.descricaoSituacao, "Rejeicao: Existe MDF-e nao encerrado");
+             EXPECT_EQ(r.descricaoSituacao, "Rejeição: Existe MDF-e não encerrado");
              EXPECT_EQ(r.protocolo, "");
              EXPECT_EQ(r.chaveAcesso, "");
          }},

@@ -163,7 +163,7 @@ TEST_F(PaginaMDFe, ARejectionLeavesTheManifestInProcessingWithTheAuthoritysReaso
     envia();
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
     EXPECT_TRUE(coluna("NUMERO_PROTOCOLO").isNull());
-    EXPECT_TRUE(linhaResultado().contains(" : Resultado: 215  Rejeicao: Falha no schema XML"))
+    EXPECT_TRUE(linhaResultado().contains(" : Resultado: 215  Rejeição: Falha no schema XML"))
         << linhaResultado().toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(log().indexOf(linhaResultado())), clRed);
 
@@ -241,7 +241,7 @@ TEST_F(PaginaMDFe, CloseAndCancelRoundTripsWithTheAuthority) {
     }
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
     EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO").toString(), "Viagem cancelada pelo contratante");
-    const int recusa = log().indexOf("Rejeicao: Duplicidade de evento");
+    const int recusa = log().indexOf("Rejeição: Duplicidade de evento");
     ASSERT_GE(recusa, 0) << log().join('\n').toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(recusa), clRed);
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'C' WHERE ID_MDFE = 1");

@@ -87,7 +87,7 @@ TEST_F(CentroNFCe, ThePointOfSaleNoteShowsItsServicePrintsItsDanfceAndIsCancelle
         return;
     form->prepararModosNFe();
     EXPECT_EQ(form->comboModo->Items().size(), 1);
-    EXPECT_EQ(form->lblSefaz->Caption(), QStringLiteral("107 - Servico em Operacao")) << log().toStdString();
+    EXPECT_EQ(form->lblSefaz->Caption(), QStringLiteral("107 - Serviço em Operação")) << log().toStdString();
     EXPECT_FALSE(form->GroupBoxMotivoContingencia->isVisible());
 
     auto selecao =
@@ -112,7 +112,7 @@ TEST_F(CentroNFCe, ThePointOfSaleNoteShowsItsServicePrintsItsDanfceAndIsCancelle
     form->cancelarNFe(8550);
     EXPECT_EQ(coluna("SITUACAO", 8550).toString(), "A") << log().toStdString();
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 8550).toInt(), 0);
-    EXPECT_TRUE(log().contains("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado"))
+    EXPECT_TRUE(log().contains("Rejeição: Protocolo de Autorização de Uso difere do cadastrado"))
         << log().toStdString();
 
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '%1' WHERE ID_NOTA_FISCAL = 8550")

@@ -84,7 +84,7 @@ TEST_F(PaginaNFe, OneNoteGoesSynchronouslyOnceTheTechnicalNoteIsInForce) {
 TEST_F(PaginaNFe, ALotRejectedWithoutReceiptLogsItsReasonAndAsksNothingMore) {
     db.exec("UPDATE KEVRA_NFE.ITEM_NOTA SET NCM = 'ABC' WHERE ID_NOTA_FISCAL = 101");
     envia(QStringLiteral("101, 102"));
-    EXPECT_TRUE(log().contains("225 - Rejeicao: Falha no Schema XML")) << log().toStdString();
+    EXPECT_TRUE(log().contains("225 - Rejeição: Falha no Schema XML")) << log().toStdString();
     EXPECT_EQ(simulador->receiptQueries(), 0);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     EXPECT_TRUE(coluna("NUMERO_RECIBO", 101).isNull());
@@ -101,7 +101,7 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     form->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
-    EXPECT_TRUE(log().contains("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado"))
+    EXPECT_TRUE(log().contains("Rejeição: Protocolo de Autorização de Uso difere do cadastrado"))
         << log().toStdString();
 
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '%1' WHERE "
@@ -258,9 +258,9 @@ TEST_F(PaginaNFe, TheChosenModeSendsTheNextNoteInItsContingencyForm) {
         return clNone;
     };
     const QString numero = coluna("NUMERO_DOCUMENTO", 102).toString();
-    EXPECT_EQ(linha("EPEC: " + numero + " : Evento registrado, mas nao vinculado a NF-e"), clGreen);
+    EXPECT_EQ(linha("EPEC: " + numero + " : Evento registrado, mas não vinculado a NF-e"), clGreen);
     form->RichProgresso->Clear();
     envia(QStringLiteral("102"));
-    EXPECT_EQ(linha("EPEC: " + numero + " : Código 573  Rejeicao: Duplicidade de Evento"), clRed);
+    EXPECT_EQ(linha("EPEC: " + numero + " : Código 573  Rejeição: Duplicidade de Evento"), clRed);
     EXPECT_EQ(form->RichProgresso->Lines().last(), "Finalizada transmissao EPEC");
 }

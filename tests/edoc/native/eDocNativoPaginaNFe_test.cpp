@@ -410,7 +410,7 @@ TEST_F(PaginaNFeRomaneio, NativeInvalidationKeepsTheProtocolAndTheAuthoritysRepl
         // One number, a reason of exactly 15 characters: accepted by the authority's schema.
         screen::ScreenScript script;
         script.expectConfirmation("Deseja realmente Inutilizar essa faixa de numeração?", IDYES);
-        script.expectMessage("102 - Inutilizacao de numero homologado");
+        script.expectMessage("102 - Inutilização de número homologado");
         preencher(dialogo, "1", "9990", "9990", "Numero saltado.");
         dialogo->B_GravaClick(nullptr);
         EXPECT_TRUE(script.satisfied());

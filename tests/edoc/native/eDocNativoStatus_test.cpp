@@ -334,11 +334,11 @@ TEST_F(StatusCentro, ProtocoloAplicadoComOsRecibosDeContingencia) {
     TRetornoManager bruto;
     bruto.chaveAcesso = chave("55", '4');
     bruto.situacao = QStringLiteral("468");
-    bruto.descricaoSituacao = QStringLiteral("Rejeicao: NF-e com EPEC nao compartilhado");
+    bruto.descricaoSituacao = QStringLiteral("Rejeição: NF-e com EPEC não compartilhado");
     const TRetornoManager r = centro->aplicarRetornoDocumento(6, bruto, QStringLiteral("Normal"));
     EXPECT_TRUE(r.EPEC);
     EXPECT_EQ(r.descricaoRetorno,
-              "Rejeicao: NF-e com EPEC nao compartilhado\rPor Favor Aguarde o Compartilhamento do "
+              "Rejeição: NF-e com EPEC não compartilhado\rPor Favor Aguarde o Compartilhamento do "
               "Evento EPEC pela Sefaz Nacional e Realize a Trasmissão da NFe Novamente.");
     bruto.situacao = QString();
     try {

@@ -264,13 +264,13 @@ TEST_F(AuthorityRulesTest, EachAuthorityRefusesTheDataAreaAndKeyRulesWithTheirCo
             const char* status;
             const char* reason;
         } cases[] = {
-            {"sound, unknown", envelope(c, sound, c.header), soapType(c.action), "217", "nao consta na base de dados"},
+            {"sound, unknown", envelope(c, sound, c.header), soapType(c.action), "217", "não consta na base de dados"},
             {"check digit", envelope(c, c.request.arg(QStringLiteral("2"), wrongDigit), c.header), soapType(c.action),
-             "236", "Rejeicao: Chave de Acesso com digito verificador invalido"},
+             "236", "Rejeição: Chave de Acesso com dígito verificador inválido"},
             {"year before 2012",
              envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, QStringLiteral("1105"))), c.header),
              soapType(c.action), "592",
-             "Rejeicao: Chave de Acesso invalida (Ano < 2012 ou Ano maior que Ano corrente)"},
+             "Rejeição: Chave de Acesso inválida (Ano < 2012 ou Ano maior que Ano corrente)"},
             {"year after this one",
              envelope(c,
                       c.request.arg(QStringLiteral("2"), keyOf(c, today.addYears(1).toString(QStringLiteral("yyMM")))),
@@ -278,39 +278,39 @@ TEST_F(AuthorityRulesTest, EachAuthorityRefusesTheDataAreaAndKeyRulesWithTheirCo
              soapType(c.action), "592", "Ano maior que Ano corrente"},
             {"month 13",
              envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, now.left(2) + QStringLiteral("13"))), c.header),
-             soapType(c.action), "593", "Rejeicao: Chave de Acesso invalida (Mes = 0 ou Mes > 12)"},
+             soapType(c.action), "593", "Rejeição: Chave de Acesso inválida (Mês = 0 ou Mês > 12)"},
             {"CNPJ zero",
              envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, now, QStringLiteral("41"), QStringLiteral("0"))),
                       c.header),
-             soapType(c.action), "594", "Rejeicao: Chave de Acesso invalida (CNPJ zerado ou digito invalido)"},
+             soapType(c.action), "594", "Rejeição: Chave de Acesso inválida (CNPJ zerado ou dígito inválido)"},
             {"another state's key",
              envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, now, QStringLiteral("35"))), c.header),
-             soapType(c.action), "226", "Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"},
+             soapType(c.action), "226", "Rejeição: Código da UF do Emitente diverge da UF autorizadora"},
             {"seven months old", envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, old)), c.header),
-             soapType(c.action), "460", "Rejeicao: Consulta a uma Chave de Acesso muito antiga"},
+             soapType(c.action), "460", "Rejeição: Consulta a uma Chave de Acesso muito antiga"},
             {"production key on homologation", envelope(c, c.request.arg(QStringLiteral("1"), key), c.header),
-             soapType(c.action), "252", "Rejeicao: Ambiente informado diverge do Ambiente de recebimento"},
+             soapType(c.action), "252", "Rejeição: Ambiente informado diverge do Ambiente de recebimento"},
             {"schema", envelope(c, c.request.arg(QStringLiteral("3"), key), c.header), soapType(c.action), "215",
-             "Rejeicao: Falha no schema XML ["},
+             "Rejeição: Falha no schema XML ["},
             {"edit character at the start", envelope(c, QStringLiteral("\n") + sound, c.header), soapType(c.action),
-             "599", "Rejeicao: Nao e permitida a presenca de caracteres de edicao"},
+             "599", "Rejeição: Não é permitida a presença de caracteres de edição"},
             {"edit characters between tags",
              envelope(
                  c, QString(sound).replace(QStringLiteral("</tpAmb><xServ>"), QStringLiteral("</tpAmb>\r\n  <xServ>")),
                  c.header),
              soapType(c.action), "599", "entre as tags da mensagem"},
             {"namespace prefix", envelope(c, prefixed, c.header), soapType(c.action), "404",
-             "Rejeicao: Uso de prefixo de namespace nao permitido"},
+             "Rejeição: Uso de prefixo de namespace não permitido"},
             {"another namespace",
              envelope(c,
                       QString(sound).replace(QStringLiteral("<xServ>"), QStringLiteral("<xServ xmlns=\"urn:outro\">")),
                       c.header),
-             soapType(c.action), "598", "Rejeicao: Usar somente o namespace padrao"},
+             soapType(c.action), "598", "Rejeição: Usar somente o namespace padrão"},
             {"envelope in ISO-8859-1",
              envelope(c, sound, c.header, QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")),
-             soapType(c.action), "402", "Rejeicao: XML da area de dados com codificacao diferente de UTF-8"},
+             soapType(c.action), "402", "Rejeição: XML da área de dados com codificação diferente de UTF-8"},
             {"charset ISO-8859-1", envelope(c, sound, c.header), soapType(c.action, "iso-8859-1"), "402",
-             "codificacao diferente de UTF-8"},
+             "codificação diferente de UTF-8"},
         };
         for (const auto& k : cases) {
             const Answer a = post(c.path, k.contentType, k.body);
@@ -363,14 +363,14 @@ TEST_F(AuthorityRulesTest, EachAuthorityRefusesAnEnvelopeThatIsNotTheServices) {
         const char* status;
         const char* reason;
     } headers[] = {
-        {QString(), "242", "Rejeicao: Elemento mdfeCabecMsg inexistente no SOAP Header"},
+        {QString(), "242", "Rejeição: Elemento mdfeCabecMsg inexistente no SOAP Header"},
         {QStringLiteral("<mdfeCabecMsg xmlns=\"%1\"><versaoDados>3.00</versaoDados></mdfeCabecMsg>").arg(m.ns), "409",
-         "Rejeicao: Campo cUF inexistente no elemento mdfeCabecMsg do SOAP Header"},
+         "Rejeição: Campo cUF inexistente no elemento mdfeCabecMsg do SOAP Header"},
         {QStringLiteral("<mdfeCabecMsg xmlns=\"%1\"><cUF>99</cUF><versaoDados>3.00</versaoDados></mdfeCabecMsg>")
              .arg(m.ns),
-         "410", "Rejeicao: UF informada no campo cUF nao e atendida pelo Web Service"},
+         "410", "Rejeição: UF informada no campo cUF não é atendida pelo Web Service"},
         {QStringLiteral("<mdfeCabecMsg xmlns=\"%1\"><cUF>41</cUF></mdfeCabecMsg>").arg(m.ns), "411",
-         "Rejeicao: Campo versaoDados inexistente no elemento mdfeCabecMsg do SOAP Header"},
+         "Rejeição: Campo versaoDados inexistente no elemento mdfeCabecMsg do SOAP Header"},
     };
     for (const auto& h : headers) {
         const Answer a = post(m.path, soapType(m.action), envelope(m, sound, h.header));
@@ -597,7 +597,7 @@ TEST_F(AuthorityRulesTest, ReceptionsApplyEnvironmentStateAndDuplicateRules) {
     reply = send(converted);
     EXPECT_EQ(rulesTag(reply, QStringLiteral("cStat")), QStringLiteral("226")) << reply.toStdString();
     EXPECT_EQ(rulesTag(reply, QStringLiteral("xMotivo")),
-              QStringLiteral("Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"));
+              QStringLiteral("Rejeição: Código da UF do Emitente diverge da UF autorizadora"));
     component.UF = QStringLiteral("PR");
     // Loading declared as later: one loading and one unloading municipality, the same.
     reply = send(QString(converted).replace(QStringLiteral("</ide>"),
@@ -614,7 +614,7 @@ TEST_F(AuthorityRulesTest, ReceptionsApplyEnvironmentStateAndDuplicateRules) {
     reply = send(component.ConverterTx2ParaXml(other));
     EXPECT_EQ(rulesTag(reply, QStringLiteral("cStat")), QStringLiteral("539")) << reply.toStdString();
     EXPECT_TRUE(rulesTag(reply, QStringLiteral("xMotivo"))
-                    .startsWith(QStringLiteral("Rejeicao: Duplicidade de MDF-e, com diferenca na Chave de Acesso")));
+                    .startsWith(QStringLiteral("Rejeição: Duplicidade de MDF-e, com diferença na Chave de Acesso")));
     mdfe->setClock({});
 }
 
@@ -646,23 +646,23 @@ TEST(MdfeLaterLoading, RulesAnswerWithTheirCodes) {
         const char* reason;
     } cases[] = {
         {"two unloading places", [](auto& in) { in.unloadingMunicipalities << QStringLiteral("4113700"); }, "703",
-         "Rejeicao: MDF-e com indicador de carregamento posterior deve informar apenas um municipio"},
+         "Rejeição: MDF-e com indicador de carregamento posterior deve informar apenas um município"},
         {"another unloading place", [](auto& in) { in.unloadingMunicipalities = {QStringLiteral("4113700")}; }, "703",
          "um de descarregamento, iguais"},
         {"ending in another state", [](auto& in) { in.ufFim = QStringLiteral("SC"); }, "704",
-         "Rejeicao: MDF-e com indicador de carregamento posterior deve ter UF de inicio igual a UF de fim"},
+         "Rejeição: MDF-e com indicador de carregamento posterior deve ter UF de início igual a UF de fim"},
         {"abroad",
          [](auto& in) {
              in.ufIni = in.ufFim = QStringLiteral("EX");
              in.loadingMunicipalities = in.unloadingMunicipalities = {QStringLiteral("9999999")};
          },
          "704",
-         "Rejeicao: MDF-e com indicador de carregamento posterior deve ter UF de inicio igual a UF de fim e diferente "
+         "Rejeição: MDF-e com indicador de carregamento posterior deve ter UF de início igual a UF de fim e diferente "
          "de EX"},
         {"air modal", [](auto& in) { in.modal = QStringLiteral("2"); }, "705",
-         "Rejeicao: Indicador de carregamento posterior permitido apenas para o modal rodoviario"},
+         "Rejeição: Indicador de carregamento posterior permitido apenas para o modal rodoviário"},
         {"a carrier of others' cargo", [](auto& in) { in.tpEmit = QStringLiteral("1"); }, "707",
-         "Rejeicao: Indicador de carregamento posterior permitido apenas para emitente transportador de carga propria"},
+         "Rejeição: Indicador de carregamento posterior permitido apenas para emitente transportador de carga própria"},
     };
     for (const auto& c : cases) {
         hostsim::MdfeRuleInput in = base;
@@ -722,12 +722,12 @@ TEST_F(AuthorityRulesTest, TheMdfeReceptionAnswersTheLaterLoadingRules) {
         const char* reason;
     } cases[] = {
         {"ending in another state", converted, "704",
-         "Rejeicao: MDF-e com indicador de carregamento posterior deve ter UF de inicio igual a UF de fim e diferente "
+         "Rejeição: MDF-e com indicador de carregamento posterior deve ter UF de início igual a UF de fim e diferente "
          "de EX"},
         {"air modal", byAir, "705",
-         "Rejeicao: Indicador de carregamento posterior permitido apenas para o modal rodoviario"},
+         "Rejeição: Indicador de carregamento posterior permitido apenas para o modal rodoviário"},
         {"a carrier of others' cargo", withinTheState, "707",
-         "Rejeicao: Indicador de carregamento posterior permitido apenas para emitente transportador de carga propria"},
+         "Rejeição: Indicador de carregamento posterior permitido apenas para emitente transportador de carga própria"},
     };
     for (const auto& c : cases) {
         const QString reply = component.EnviarMDFeSincrono(component.AssinarMDFe(c.xml));
@@ -781,7 +781,7 @@ TEST_F(AuthorityRulesTest, EachEventServiceRefusesAnAuthorOfAnotherCompanyThanTh
         EXPECT_EQ(lastTag(k.reply, QStringLiteral("cStat")), QStringLiteral("213"))
             << k.what << ": " << k.reply.toStdString();
         EXPECT_EQ(lastTag(k.reply, QStringLiteral("xMotivo")),
-                  QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"))
+                  QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"))
             << k.what;
     }
 }
@@ -808,8 +808,8 @@ TEST_F(AuthorityRulesTest, EachReceptionRefusesTheDocumentsRulesWithTheAuthority
                            cte->baseUrl(), dir->filePath(QStringLiteral("rules-cte")), certs.caCert),
                        certs);
     const QString concatenation = QStringLiteral(
-        "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a "
-        "concatenacao dos campos correspondentes");
+        "Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à "
+        "concatenação dos campos correspondentes");
     const Reception receptions[] = {
         {"MDF-e", QStringLiteral("MDFe"), QStringLiteral("nMDF"), QStringLiteral("cMDF"), QStringLiteral("502"),
          concatenation, m.ConverterTx2ParaXml(readText(dataFile(QStringLiteral("mdfe-completo.tx2")))),
@@ -826,7 +826,7 @@ TEST_F(AuthorityRulesTest, EachReceptionRefusesTheDocumentsRulesWithTheAuthority
              return n.EnviarNFSincrono(QStringLiteral("1"), xml, false);
          }},
         {"CT-e", QStringLiteral("CTe"), QStringLiteral("nCT"), QStringLiteral("cCT"), QStringLiteral("227"),
-         QStringLiteral("Rejeicao: Chave de Acesso do Campo Id difere da concatenacao dos campos correspondentes"),
+         QStringLiteral("Rejeição: Chave de Acesso do Campo Id difere da concatenação dos campos correspondentes"),
          c.GerarXMLporTX2(readText(dataFile(QStringLiteral("cte-rodoviario.tx2")))),
          [&](const QString& xml) { return c.AssinarCT(xml); },
          [&](const QString& xml, bool production) {
@@ -846,18 +846,18 @@ TEST_F(AuthorityRulesTest, EachReceptionRefusesTheDocumentsRulesWithTheAuthority
         expect("an emitter of another company than the certificate's",
                sent(r.numbered(++number, {{QStringLiteral("emit/CNPJ"), QStringLiteral("45997418000153")}})),
                QStringLiteral("213"),
-               QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"));
+               QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"));
         expect("a document of another state",
                sent(r.numbered(++number, {{QStringLiteral("cUF"), QStringLiteral("35")}})), QStringLiteral("226"),
-               QStringLiteral("Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"));
+               QStringLiteral("Rejeição: Código da UF do Emitente diverge da UF autorizadora"));
         expect("a homologation document sent to production", sent(r.numbered(++number), true), QStringLiteral("252"),
-               QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento"));
+               QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento"));
         QString altered = r.sign(r.numbered(++number));
         const QString emitted = fieldText(altered, QStringLiteral("dhEmi"));
         altered =
             withField(altered, QStringLiteral("dhEmi"), emitted.left(17) + QStringLiteral("59") + emitted.mid(19));
         expect("changed after signing", r.send(altered, false), QStringLiteral("297"),
-               QStringLiteral("Rejeicao: Assinatura difere do calculado"));
+               QStringLiteral("Rejeição: Assinatura difere do calculado"));
         expect("a key of another month than the emission's", sent(emittedAMonthBefore(r.numbered(++number))),
                r.keyMismatch, r.keyMismatchReason);
         expect("a key of another emitter than the document's",
@@ -871,10 +871,10 @@ TEST_F(AuthorityRulesTest, EachReceptionRefusesTheDocumentsRulesWithTheAuthority
         const QString protocol = lastTag(first, QStringLiteral("nProt"));
         const QString key = lastTag(first, QStringLiteral("ch") + r.idPrefix);
         expect("the same document again", sent(sound), QStringLiteral("204"),
-               QStringLiteral("Rejeicao: Duplicidade de %1 [nProt:%2][dhAut:").arg(QLatin1String(r.what), protocol));
+               QStringLiteral("Rejeição: Duplicidade de %1 [nProt:%2][dhAut:").arg(QLatin1String(r.what), protocol));
         expect("the same number under another key",
                sent(r.rekeyed(withField(sound, r.code, QStringLiteral("27182818")))), QStringLiteral("539"),
-               QStringLiteral("Rejeicao: Duplicidade de %1, com diferenca na Chave de Acesso [ch%2:%3][nProt:%4]")
+               QStringLiteral("Rejeição: Duplicidade de %1, com diferença na Chave de Acesso [ch%2:%3][nProt:%4]")
                    .arg(QLatin1String(r.what), r.idPrefix, key, protocol));
     }
     mdfe->setClock({});

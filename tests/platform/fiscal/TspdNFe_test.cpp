@@ -250,7 +250,7 @@ TEST_F(TspdNFeTest, CancellationWritesTheEventFileAndAWrongProtocolIsRefused) {
                                           key.mid(22, 3), QStringLiteral("3999"), QStringLiteral("4002"),
                                           QStringLiteral("Faixa de numeracao pulada no sistema"));
     EXPECT_EQ(nfeTag(used, QStringLiteral("cStat")), QStringLiteral("241")) << used.toStdString();
-    EXPECT_EQ(nfeTag(used, QStringLiteral("xMotivo")), QStringLiteral("Rejeicao: Um numero da faixa ja foi utilizado"));
+    EXPECT_EQ(nfeTag(used, QStringLiteral("xMotivo")), QStringLiteral("Rejeição: Um número da faixa já foi utilizado"));
     EXPECT_EQ(invalidate("4101", "4105"), QStringLiteral("102"));
     EXPECT_EQ(invalidate("4105", "4106"), QStringLiteral("256"));
 }
