@@ -88,7 +88,8 @@ TEST(Danfe, ExportedPdfShowsTheNoteAndTheKeyDecodes) {
     const QString pdf = dir.filePath(QStringLiteral("sub/") + key + QStringLiteral(".pdf"));
     // The centre passes the company's template path; the portrait layout is drawn.
     nfe.ExportarDanfe(QStringLiteral("1"), xml, QStringLiteral("C:\\Templates\\Danfe\\retrato.rtm"), 1, pdf, false);
-    EXPECT_EQ(report::printLayoutFaults(fiscal::DanfeLayout(xml, logo).prepared()).join(QLatin1Char('\n')).toStdString(), "")
+    EXPECT_EQ(
+        report::printLayoutFaults(fiscal::DanfeLayout(xml, logo).prepared()).join(QLatin1Char('\n')).toStdString(), "")
         << "no text runs into another or across a box";
 
     const QStringList pages = pagesOf(pdf);
@@ -143,7 +144,10 @@ TEST(Danfe, ManyItemsRunAcrossSheetsAndContingencyIsSaid) {
     TspdNFe nfe;
     const QString pdf = dir.filePath(QStringLiteral("epec.pdf"));
     nfe.ExportarDanfe(QStringLiteral("1"), danfeNote(&key, 69, false, QStringLiteral("4")), QString(), 1, pdf, false);
-    EXPECT_EQ(report::printLayoutFaults(fiscal::DanfeLayout(danfeNote(&key, 69, false, QStringLiteral("4"))).prepared()).join(QLatin1Char('\n')).toStdString(), "")
+    EXPECT_EQ(report::printLayoutFaults(fiscal::DanfeLayout(danfeNote(&key, 69, false, QStringLiteral("4"))).prepared())
+                  .join(QLatin1Char('\n'))
+                  .toStdString(),
+              "")
         << "no text runs into another or across a box";
     const QStringList pages = pagesOf(pdf);
     ASSERT_GE(pages.size(), 2);
@@ -153,6 +157,27 @@ TEST(Danfe, ManyItemsRunAcrossSheetsAndContingencyIsSaid) {
     EXPECT_TRUE(all.contains(QStringLiteral("PRODUTO EXTRA 70")));
     EXPECT_TRUE(pages.last().contains(QStringLiteral("DADOS ADICIONAIS")));
     EXPECT_TRUE(pages.last().contains(QStringLiteral("FL %1/%1").arg(pages.size())));
+}
+
+// On a workstation in UTC, a note emitted late in the evening in Brasilia time and authorised a
+// minute later: both read in the workstation's zone, on the next day, the protocol after the
+// emission.
+TEST(Danfe, TimesReadInTheWorkstationsZone) {
+    const WorkstationZone utc("UTC0");
+    QTemporaryDir dir;
+    QString key;
+    const QString xml =
+        danfeNote(&key)
+            .replace(QStringLiteral("2024-05-02T08:30:00-03:00"), QStringLiteral("2024-05-02T22:30:00-03:00"))
+            .replace(QStringLiteral("2024-05-02T08:31:05-03:00"), QStringLiteral("2024-05-02T22:31:05-03:00"));
+    ASSERT_EQ(xml.count(QStringLiteral("T22:3")), 3) << "emission, exit and protocol";
+    const QString pdf = dir.filePath(key + QStringLiteral(".pdf"));
+    TspdNFe().ExportarDanfe(QStringLiteral("1"), xml, QString(), 1, pdf, false);
+    const QString text = pagesOf(pdf).value(0);
+    EXPECT_TRUE(text.contains(QStringLiteral("141240000098765 - 03/05/2024 01:31:05"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("01:30:00"))) << "the time of exit\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("02/05/2024"))) << "the emission and exit dates\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("22:3")));
 }
 
 TEST(Danfe, RefusesWhatItCannotDraw) {

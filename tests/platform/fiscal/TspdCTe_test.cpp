@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -271,4 +272,29 @@ TEST_F(TspdCTeTest, DactePdfShowsTheCteAndItsCodesDecode) {
         << codes.toStdString();
     EXPECT_THROW(cte.ExportarDACTEParaPDF(QStringLiteral("<CTe/>"), QString(), pdf, 1), Exception);
     EXPECT_THROW(cte.ExportarDACTEParaPDF(proc, QStringLiteral("Dacte\\retrato.rtm"), pdf, 1), ENotSupportedException);
+}
+
+// On a workstation in UTC, the CT-e emitted at 10:00 in Brasilia time and authorised by the
+// authority (which answers in its own state's offset) prints both times in the workstation's
+// zone: the authorisation never reads earlier than the emission.
+TEST_F(TspdCTeTest, DacteTimesReadInTheWorkstationsZone) {
+    const WorkstationZone utc("UTC0");
+    const QString xml = signedCte(withNumber(cteTx2(), 7201));
+    const QString key = QRegularExpression(QStringLiteral("Id=\"CTe(\\d{44})\"")).match(xml).captured(1);
+    ASSERT_EQ(tag(cte.EnviarCTSincrono(xml), QStringLiteral("cStat")), QStringLiteral("100"));
+    const QString proc = readText(QDir(xmlFolder).filePath(key + QStringLiteral("-cte.xml")));
+    const QString received = tag(proc, QStringLiteral("dhRecbto"));
+    ASSERT_TRUE(received.endsWith(QLatin1String("-03:00"))) << received.toStdString();
+    const QString pdf = dir->filePath(key + QStringLiteral(".pdf"));
+    cte.ExportarDACTEParaPDF(proc, QString(), pdf, 1);
+    QString text;
+    ASSERT_EQ(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &text), 0);
+    const QDateTime emitted = QDateTime::fromString(QStringLiteral("2026-12-16T10:00:00-03:00"), Qt::ISODate);
+    const QDateTime authorised = QDateTime::fromString(received, Qt::ISODate);
+    ASSERT_GE(authorised, emitted);
+    EXPECT_TRUE(text.contains(QStringLiteral("16/12/2026 13:00:00"))) << "the emission\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(authorised.toUTC().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))))
+        << "the protocol\n"
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("10:00:00")));
 }
