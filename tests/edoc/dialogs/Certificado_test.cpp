@@ -96,29 +96,35 @@ protected:
 };
 
 TEST_F(CertificadoTest, TotalsBlocksOnTheGoldenGrids) {
+    // Each block is called through a plain function: GCC 12 with -fsanitize=undefined miscompiles
+    // a call through a member-function pointer here (the type check before a non-virtual call
+    // reads a stack slot only the virtual path writes), which AddressSanitizer then reports.
     struct Caso {
         const char* golden;
-        void (Form::*bloco)();
+        void (*bloco)(Form&);
         bool metodoC, dados, diversos;
         int col;
     };
     const Caso casos[] = {
-        {"totais_certificado_metodo_c_dados.txt", &Form::ImprimeTotaisCertificadoSanitario, true, true, false, 0},
-        {"totais_certificado_outro_col5.txt", &Form::ImprimeTotaisCertificadoSanitario, false, false, true, 5},
-        {"totais_guia_vinsketa_outro_dados.txt", &Form::ImprimeTotaisGuiaTransitoVinsketa, false, true, false, 0},
-        {"totais_guia_cassilandia_outro.txt", &Form::ImprimeTotaisGuiaTransitoVinsketaCassilandia, false, false, false,
-         0},
-        {"totais_guia_cassilandia_metodo_c.txt", &Form::ImprimeTotaisGuiaTransitoVinsketaCassilandia, true, true, false,
-         0},
-        {"totais_pombrita_dados.txt", &Form::ImprimeTotaisGuiaTransitoPomBrita, false, true, false, 0},
-        {"totais_haskeli.txt", &Form::ImprimeTotaisGuiaTransitoHaskeli, false, false, false, 0},
+        {"totais_certificado_metodo_c_dados.txt", [](Form& f) { f.ImprimeTotaisCertificadoSanitario(); }, true, true,
+         false, 0},
+        {"totais_certificado_outro_col5.txt", [](Form& f) { f.ImprimeTotaisCertificadoSanitario(); }, false, false,
+         true, 5},
+        {"totais_guia_vinsketa_outro_dados.txt", [](Form& f) { f.ImprimeTotaisGuiaTransitoVinsketa(); }, false, true,
+         false, 0},
+        {"totais_guia_cassilandia_outro.txt", [](Form& f) { f.ImprimeTotaisGuiaTransitoVinsketaCassilandia(); }, false,
+         false, false, 0},
+        {"totais_guia_cassilandia_metodo_c.txt", [](Form& f) { f.ImprimeTotaisGuiaTransitoVinsketaCassilandia(); },
+         true, true, false, 0},
+        {"totais_pombrita_dados.txt", [](Form& f) { f.ImprimeTotaisGuiaTransitoPomBrita(); }, false, true, false, 0},
+        {"totais_haskeli.txt", [](Form& f) { f.ImprimeTotaisGuiaTransitoHaskeli(); }, false, false, false, 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.golden);
         prepara(c.metodoC, c.dados);
         form->ImprimeDiversos = c.diversos;
         form->Col = c.col;
-        (form->*c.bloco)();
+        c.bloco(*form);
         const QString grade = form->RDprint1->gridText(0);
         const QString esperado = golden(QString::fromLatin1(c.golden));
         EXPECT_TRUE(grade == esperado) << "grid of " << c.golden << ":\n<<<" << grade.toStdString() << ">>>";
