@@ -12,6 +12,7 @@
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/os/Folders.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TComboBox.h"
@@ -54,6 +55,8 @@ void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, double id_entidade, co
 void TF_eDoc::exportarXmlManager(const QString& caminho, const QString& chave_acesso, const QString& pasta) {
     QString xml;
     try {
+        // The stored key names the file: one that is not a key is refused before anything is fetched.
+        os::accessKeyForFileName(chave_acesso.trimmed());
         exibirLog(QStringLiteral("Recuperando XML"), clBlack);
         xml = requisitarGet(caminho);
     } catch (const EAbort&) {

@@ -228,6 +228,17 @@ TEST_F(FollowupsExpedicao, WhatStopsAFileIsOneRedLine) {
                         "configurado possui o campo 3 - Nome Cliente com problema de formato. Por favor, verifique o "
                         "Cadastro de Layout de Arquivo Expedição/Recepção! "),
          0},
+        // The note's number names the file: one that is not a number names none.
+        {"a number that is not one", "P",
+         "update kevra_nfe.nota_fiscal set numero_documento = '12/../34' where id_nota_fiscal = 9950",
+         QStringLiteral("Arquivo Layout Da Expedição não foi gerado: Valor inválido para nome de arquivo (Número do "
+                        "documento): \"12/../34\""),
+         0},
+        {"a number longer than a number", "P",
+         "update kevra_nfe.nota_fiscal set numero_documento = '1234567890123456' where id_nota_fiscal = 9950",
+         QStringLiteral("Arquivo Layout Da Expedição não foi gerado: Valor inválido para nome de arquivo (Número do "
+                        "documento): \"1234567890123456\""),
+         0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -242,6 +253,9 @@ TEST_F(FollowupsExpedicao, WhatStopsAFileIsOneRedLine) {
         ASSERT_FALSE(r.isEmpty()) << todas.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(r.first().startsWith(c.linha)) << r.first().toStdString();
         EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra.notificacao")).toInt(), c.notificacoes);
+        EXPECT_TRUE(QDir(pasta.path()).isEmpty()) << "no file is left or made";
+        host.exec(
+            QStringLiteral("update kevra_nfe.nota_fiscal set numero_documento = 1234 where id_nota_fiscal = 9950"));
         host.exec(QStringLiteral("update kevra_ven.parametros set id_auto_texto_exped_fat_email = 9950"));
         host.exec(QStringLiteral("delete from kevra_ven.entidade_email where id_entidade = 9950"));
         host.exec(

@@ -164,6 +164,26 @@ TEST_F(ManagerDocumentos, AStoredKeyThatIsNotOneNamesNoExportFile) {
             << chave;
         EXPECT_TRUE(script.satisfied()) << chave;
     }
+    // The service's export is not asked for a key that is not one: nothing is fetched.
+    form->RichProgresso->Clear();
+    const auto nfeAntes = pedidos("/ManagerAPIWeb/nfe/xml").size(), cteAntes = pedidos("/ManagerAPIWeb/cte/xml").size();
+    for (const char* chave : {"../x", "41261211222333000181550010000000301A00000300"}) {
+        for (const bool conhecimento : {false, true}) {
+            screen::ScreenScript script;
+            script.expectMessage(
+                QStringLiteral(
+                    "Problemas ao exportar XML!\rValor inválido para nome de arquivo (Chave de acesso): \"%1\"")
+                    .arg(QLatin1String(chave)));
+            EXPECT_THROW(conhecimento ? form->exportarXmlCTe(QLatin1String(chave), saida.path())
+                                      : form->exportarXmlNFe(QLatin1String(chave), saida.path()),
+                         Exception)
+                << chave;
+            EXPECT_TRUE(script.satisfied()) << chave;
+        }
+    }
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/xml").size(), nfeAntes);
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/cte/xml").size(), cteAntes);
+    EXPECT_FALSE(log().contains("Recuperando XML")) << log().toStdString();
     EXPECT_TRUE(QDir(saida.path()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QDir(pasta->path()).filePath("x.xml")));
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -346,6 +347,41 @@ TEST_F(TspdMDFeTest, RepliesThatAreNotTheAuthoritysRaiseTheirOwnMessages) {
         }
     }
     EXPECT_EQ(server.requests().size(), std::size(cases));
+}
+
+// The cancellation's file is named by the key the caller gave: even when an answer registers
+// the event, a key that is not 44 digits names no file, in the folder or above it.
+TEST_F(TspdMDFeTest, AKeyThatIsNotOneNamesNoEventFile) {
+    fakehttp::FakeHttpServer server;
+    mdfe.LoadConfig(writeConfig(QString::fromStdString(server.baseUrl()), QStringLiteral("fake-event.ini")));
+    const std::string registered =
+        "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
+        "<mdfeRecepcaoEventoResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoEvento\">"
+        "<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><infEvento><tpAmb>2</tpAmb>"
+        "<verAplic>SVRS</verAplic><cOrgao>41</cOrgao><cStat>135</cStat>"
+        "<xMotivo>Evento registrado e vinculado a MDF-e</xMotivo><tpEvento>110111</tpEvento>"
+        "<nProt>941240000000999</nProt></infEvento></retEventoMDFe></mdfeRecepcaoEventoResult>"
+        "</soap12:Body></soap12:Envelope>";
+    server.reply("POST", "/homologacao/ws/MDFeRecepcaoEvento", {200, registered, "application/soap+xml"});
+    const QDir folder(mdfe.DiretorioXmlDestinatario);
+    const QStringList before = folder.entryList(QDir::Files);
+    for (const char* bad :
+         {"../x", "4124051122233300018158001000004711100001207", "4124051122233300018158001000004711A000012070"}) {
+        try {
+            mdfe.CancelarMDFe(
+                QLatin1String(bad), QStringLiteral("941240000000811"), QStringLiteral("Erro na emissao do manifesto"),
+                QStringLiteral("2024-05-02T10:00:00-03:00"), QStringLiteral("1"), QStringLiteral("-03:00"));
+            ADD_FAILURE() << bad;
+        } catch (const Exception& e) {
+            EXPECT_EQ(
+                e.Message,
+                QStringLiteral("Valor inválido para nome de arquivo (Chave de acesso): \"%1\"").arg(QLatin1String(bad)))
+                << bad;
+        }
+    }
+    EXPECT_EQ(server.requests().size(), 3u) << "each event was answered as registered";
+    EXPECT_EQ(folder.entryList(QDir::Files), before);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("../x-caneve.xml"))));
 }
 
 TEST(TspdMDFeCertificate, ExpiryComesFromTheCertificate) {
