@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -314,7 +315,8 @@ TEST(SlipBoleto, BarCodeAndPixQrDecode) {
     t->EmissaoQrCode.Gerar = 1;
     t->QRCodePix.QrCode = qr.payload();
     const QString pdf = gerar(*t);
-    const QString png = QDir::temp().filePath(QStringLiteral("slip"));
+    QTemporaryDir pasta;
+    const QString png = pasta.filePath(QStringLiteral("slip"));
     run(QStringLiteral("pdftoppm"),
         {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, png});
     QByteArray bytes;
@@ -335,11 +337,12 @@ TEST(SlipBoleto, BarCodeAndPixQrDecode) {
 }
 
 TEST(SlipBoleto, EveryLayoutPrintsDecodableBars) {
+    QTemporaryDir pasta;
     for (const auto& [banco, registrada] : {std::pair{"104", 1}, std::pair{"021", 1}, std::pair{"399", 0}}) {
         auto t = completo(QString::fromLatin1(banco));
         t->CobrancaRegistrada = registrada;
         const QString pdf = gerar(*t);
-        const QString png = QDir::temp().filePath(QStringLiteral("barras-") + QString::fromLatin1(banco));
+        const QString png = pasta.filePath(QStringLiteral("barras-") + QString::fromLatin1(banco));
         run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
                                          QStringLiteral("-singlefile"), pdf, png});
         const QString itf =

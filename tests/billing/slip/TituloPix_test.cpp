@@ -2,6 +2,7 @@
 // stored, and the QR printed on the slip.
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ TEST(SlipTituloPix, LocationIsCreatedOnceThenRebuiltAndPrinted) {
     // The slip prints it: the QR decodes to the payload.
     QStringList linhas;
     const QString pdf = guardado->GerarPDF(QStringLiteral("X"), QStringLiteral("A"), linhas);
-    const QString png = QDir::temp().filePath(QStringLiteral("pix-slip"));
+    QTemporaryDir pasta;
+    const QString png = pasta.filePath(QStringLiteral("pix-slip"));
     QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
                                                    QStringLiteral("-singlefile"), pdf, png});
     QProcess zbar;

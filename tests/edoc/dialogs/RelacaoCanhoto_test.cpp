@@ -4,13 +4,16 @@
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 
+#include <QClipboard>
 #include <QDate>
+#include <QGuiApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "FrozenClock.h"
 #include "../../platform/report/PdfText.h"
 #include "HostDb.h"
+#include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
 #include "framework/U_Preview.h"
@@ -117,6 +120,27 @@ TEST_F(CanhotoTest, LookUpsShowTheRomaneioAndTheSpecies) {
     tela->edtEspecie->setText(QStringLiteral("0"));
     tela->edtEspecieExit(nullptr);
     EXPECT_EQ(tela->txtExpecie->Caption(), QStringLiteral("<Todas>"));
+}
+
+// The romaneio and species boxes take digits only: letters typed are not written and a pasted
+// text with anything else is refused whole, so a number with letters never reads as "every
+// romaneio".
+TEST_F(CanhotoTest, TheNumberBoxesTakeDigitsOnly) {
+    for (TEdit* caixa : {tela->edtRomaneio, tela->edtEspecie}) {
+        SCOPED_TRACE(caixa->Name.toStdString());
+        caixa->clear();
+        screen::typeText(caixa, QStringLiteral("48a1-0 ,x"));
+        EXPECT_EQ(caixa->Text(), QStringLiteral("4810"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("2ab"));
+        caixa->paste();
+        EXPECT_EQ(caixa->Text(), QStringLiteral("4810"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("2"));
+        caixa->paste();
+        EXPECT_EQ(caixa->Text(), QStringLiteral("48102"));
+    }
+    tela->edtRomaneioExit(nullptr);
+    EXPECT_EQ(tela->txtRomaneio->Caption(),
+              relogio.today().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - XYZ9K88"));
 }
 
 // The species search is the module's shared search dialog, with the species' type by name.
