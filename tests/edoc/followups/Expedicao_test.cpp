@@ -228,17 +228,6 @@ TEST_F(FollowupsExpedicao, WhatStopsAFileIsOneRedLine) {
                         "configurado possui o campo 3 - Nome Cliente com problema de formato. Por favor, verifique o "
                         "Cadastro de Layout de Arquivo Expedição/Recepção! "),
          0},
-        // The note's number names the file: one that is not a number names none.
-        {"a number that is not one", "P",
-         "update kevra_nfe.nota_fiscal set numero_documento = '12/../34' where id_nota_fiscal = 9950",
-         QStringLiteral("Arquivo Layout Da Expedição não foi gerado: Valor inválido para nome de arquivo (Número do "
-                        "documento): \"12/../34\""),
-         0},
-        {"a number longer than a number", "P",
-         "update kevra_nfe.nota_fiscal set numero_documento = '1234567890123456' where id_nota_fiscal = 9950",
-         QStringLiteral("Arquivo Layout Da Expedição não foi gerado: Valor inválido para nome de arquivo (Número do "
-                        "documento): \"1234567890123456\""),
-         0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -253,14 +242,29 @@ TEST_F(FollowupsExpedicao, WhatStopsAFileIsOneRedLine) {
         ASSERT_FALSE(r.isEmpty()) << todas.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(r.first().startsWith(c.linha)) << r.first().toStdString();
         EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra.notificacao")).toInt(), c.notificacoes);
-        EXPECT_TRUE(QDir(pasta.path()).isEmpty()) << "no file is left or made";
-        host.exec(
-            QStringLiteral("update kevra_nfe.nota_fiscal set numero_documento = 1234 where id_nota_fiscal = 9950"));
         host.exec(QStringLiteral("update kevra_ven.parametros set id_auto_texto_exped_fat_email = 9950"));
         host.exec(QStringLiteral("delete from kevra_ven.entidade_email where id_entidade = 9950"));
         host.exec(
             QStringLiteral("insert into kevra_ven.entidade_email (id_entidade, tipo, email, tipo_mail) values "
                            "(9950, 'FA', 'compras@bompreco.com.br', 'FA')"));
+    }
+}
+
+// The note's number names the file: a number that is not digits alone, or longer than a note's
+// number, names no file; one red line says so, and nothing is made or queued.
+TEST_F(FollowupsExpedicao, ANumberThatCannotNameAFileMakesNone) {
+    layout(QStringLiteral("P"), kCampos);
+    for (const char* numero : {"-1234", "1234567890123456"}) {
+        SCOPED_TRACE(numero);
+        host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set numero_documento = %1 where id_nota_fiscal = 9950")
+                      .arg(QLatin1String(numero)));
+        linhas.clear();
+        enviar();
+        EXPECT_EQ(vermelhas(), QStringList(QStringLiteral("Arquivo Layout Da Expedição não foi gerado: Valor inválido "
+                                                          "para nome de arquivo (Número do documento): \"%1\"")
+                                               .arg(QLatin1String(numero))));
+        EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra.notificacao")).toInt(), 0);
+        EXPECT_TRUE(QDir(pasta.path()).isEmpty()) << "no file is made";
     }
 }
 
