@@ -340,8 +340,8 @@ void abrirOperacoesCheckout() {
 }
 
 // The other PIX operations of the sample slip at the demo PSP: the charge with a due date, the
-// queries of a location and of an immediate charge, and the request and renewal of the
-// company's client certificate (a CSR signed by the bank).
+// queries of a location and of an immediate charge, and the request of the company's client
+// certificate (a CSR signed by the bank). Its renewal has an entry of its own.
 void abrirOperacoesPix() {
     const QString ini = configuracaoPixDemo();
     if (ini.isEmpty())
@@ -349,8 +349,7 @@ void abrirOperacoesPix() {
     const QStringList operacoes{QStringLiteral("Cobrança com vencimento (PUT /cobv)"),
                                 QStringLiteral("Consultar a location do boleto (GET /loc)"),
                                 QStringLiteral("Consultar a cobrança imediata (GET /cob)"),
-                                QStringLiteral("Solicitar o certificado do cliente (CSR)"),
-                                QStringLiteral("Renovar o certificado do cliente")};
+                                QStringLiteral("Solicitar o certificado do cliente (CSR)")};
     bool ok = false;
     const QString operacao =
         QInputDialog::getItem(nullptr, QStringLiteral("PIX"), QStringLiteral("Operação:"), operacoes, 0, false, &ok);
@@ -398,19 +397,14 @@ void abrirOperacoesPix() {
             TPixCDPSPItau psp;
             ConfigurarPixLocation(c, componente, psp);
             componente.DadosAutomacao.NomeAplicacao = QStringLiteral("Kevra MDF-e");
-            if (operacoes.indexOf(operacao) == 3) {
-                const QString token = QInputDialog::getText(
-                    nullptr, QStringLiteral("PIX"), QStringLiteral("Token temporário dado pelo banco:"),
-                    QLineEdit::Normal,
-                    config.ReadString(QStringLiteral("PSP341"), QStringLiteral("TokenTemporario"), QString()), &ok);
-                if (!ok)
-                    return;
-                const QString csr = psp.GerarCertificadoCSR();
-                resultado = QStringLiteral("Pedido (CSR):\n") + csr + QStringLiteral("\nCertificado emitido:\n") +
-                            psp.SolicitarCertificado(token.trimmed());
-            } else {
-                resultado = QStringLiteral("Certificado renovado:\n") + psp.RenovarCertificado();
-            }
+            const QString token = QInputDialog::getText(
+                nullptr, QStringLiteral("PIX"), QStringLiteral("Token temporário dado pelo banco:"), QLineEdit::Normal,
+                config.ReadString(QStringLiteral("PSP341"), QStringLiteral("TokenTemporario"), QString()), &ok);
+            if (!ok)
+                return;
+            const QString csr = psp.GerarCertificadoCSR();
+            resultado = QStringLiteral("Pedido (CSR):\n") + csr + QStringLiteral("\nCertificado emitido:\n") +
+                        psp.SolicitarCertificado(token.trimmed());
             break;
         }
         }

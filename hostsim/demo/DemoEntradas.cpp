@@ -12,6 +12,7 @@
 #include "DemoGeracaoBoletos.h"
 #include "DemoPixCertificado.h"
 #include "DemoRoteirizacao.h"
+#include "DemoSmp.h"
 #include "billing/rest/Cielo.API.Checkout.h"
 #include "billing/rest/U_PlugBoleto.h"
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
@@ -866,6 +867,7 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Integrações", "Ravex: Envia Carga (veículo)", "ravex-envia-carga", abrirRavexCarga},
         {"Integrações", "Ravex: Atualiza Veículo", "ravex-altera-veiculo", abrirRavexAlteraVeiculo},
         {"Integrações", "Ravex: Cancelar Rotas", "ravex-cancela-rotas", abrirRavexCancelaRotas},
+        {"Integrações", "SMP: operações adicionais do serviço (romaneio 4040)", "smp-operacoes", abrirOperacoesSmp},
         {"Integrações", "Rastreabilidade Safe Trace", "safe-trace", abrirRastreabilidade},
     };
     return entradas;

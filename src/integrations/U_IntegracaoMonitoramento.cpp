@@ -599,11 +599,12 @@ void PreencherViagem(Viagem* viagem, double sequencialRomaneio) {
             listaNotas.push_back(std::move(n));
         }
         e->setNotasFiscais(std::move(listaNotas));
-        if (primeira) {
+        // The trip runs from its earliest delivery start to its latest delivery end.
+        if (primeira || e->EstimativaInicio().toDateTime() < inicioViagem.toDateTime())
             inicioViagem = e->EstimativaInicio();
+        if (primeira || e->EstimativaFim().toDateTime() > fimViagem.toDateTime())
             fimViagem = e->EstimativaFim();
-            primeira = false;
-        }
+        primeira = false;
         e->setValor(umaCasa(valorEntrega));
         e->setPeso(umaCasa(pesoEntrega));
         listaEntregas.push_back(std::move(e));

@@ -1645,16 +1645,13 @@ void TF_IntegracaoMonitoramentoViagens::criarConsultasRavex() {
         " when pr.tipo_unidade_medida = 'U' then nvl(ip.quantidade, 1)"
         " when ip.quantidade / nvl(pr.peso_medio_estoque, pr.peso_liquido) < 1 then 1"
         " else ip.quantidade / nvl(pr.peso_medio_estoque, pr.peso_liquido) end");
-    // Net weight: what left, weighed; else the quantity in kilos, or units times their average
-    // weight. Gross weight: the same, units weighing their gross weight.
-    const QString pesoDe = QStringLiteral(
+    // Weight: what left, weighed; else the quantity in kilos, or units times their average
+    // stock weight (the net weight when the stock has none).
+    const QString peso = QStringLiteral(
         "case when nvl(ip.expedido, 0) = 1 and nvl(ip.modo_embarque, ' ') <> 'B'"
         " then decode(nvl(ip.quantidade_peso, 0), 0, ip.quantidade, ip.quantidade_peso)"
-        " when pr.tipo_unidade_medida = 'U' then ip.quantidade * %1"
+        " when pr.tipo_unidade_medida = 'U' then ip.quantidade * nvl(pr.peso_medio_estoque, pr.peso_liquido)"
         " else ip.quantidade end");
-    const QString peso = pesoDe.arg(QStringLiteral("nvl(pr.peso_medio_estoque, pr.peso_liquido)"));
-    const QString pesoBruto =
-        pesoDe.arg(QStringLiteral("nvl(pr.peso_bruto, nvl(pr.peso_medio_estoque, pr.peso_liquido))"));
     const QString mascara = QStringLiteral("'FM9999999999999D00'");
     const QString filtro = QStringLiteral(
         " where ip.sequencial_pedido = :sequencial_pedido and p.codigo_empresa = :codigo_empresa"
@@ -1684,10 +1681,8 @@ void TF_IntegracaoMonitoramentoViagens::criarConsultasRavex() {
         {QStringLiteral("select nvl(pr.codigo_produto, 'TOTAL') codigo_produto,"),
          QStringLiteral("       replace(to_char(round(sum(") + caixas + QStringLiteral(")), ") + mascara +
              QStringLiteral("), ',', '.') quantidade_caixa,"),
-         QStringLiteral("       replace(to_char(sum(") + pesoBruto + QStringLiteral("), ") + mascara +
-             QStringLiteral("), ',', '.') peso_bruto,"),
          QStringLiteral("       replace(to_char(sum(") + peso + QStringLiteral("), ") + mascara +
-             QStringLiteral("), ',', '.') peso_liquido,"),
+             QStringLiteral("), ',', '.') peso_bruto,"),
          QStringLiteral("       0 volume"), origem, filtro, QStringLiteral(" group by rollup (pr.codigo_produto)")});
     Q_Peso_Alt = NovaConsulta(
         this, QStringLiteral("Q_Peso_Alt"),

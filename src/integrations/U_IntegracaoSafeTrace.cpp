@@ -573,26 +573,32 @@ QString EnviarXMLPedidoSafeTrace(const QString& url, const QString& usuario, con
         auto q = std::make_unique<TQuery>();
         q->DatabaseName = kSessao;
         q->SQL = QStringList{
-            QStringLiteral("SELECT PD.SEQUENCIAL_PEDIDO, SP.XML_REMESSA FROM KEVRA_VEN.PEDIDO PD"),
+            QStringLiteral("SELECT PD.SEQUENCIAL_PEDIDO, SP.XML_REMESSA, NVL(CL.ATIVO_SAFE_TRACE, 0) ATIVO_SAFE_TRACE"),
+            QStringLiteral("  FROM KEVRA_VEN.PEDIDO PD"),
             QStringLiteral(
                 "  JOIN KEVRA_VEN.SAFETRACE_PEDIDO SP ON SP.SEQUENCIAL_PEDIDO = TO_CHAR(PD.SEQUENCIAL_PEDIDO)"),
             QStringLiteral("  JOIN KEVRA_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = PD.CODIGO_CLIENTE"),
             QStringLiteral(" WHERE PD.SEQUENCIAL_ROMANEIO = :romaneio AND PD.SEQUENCIAL_PEDIDO = :pedido"),
-            QStringLiteral("   AND SP.XML_REMESSA IS NOT NULL"),
-            // The same customers as the document was built for: the order's own or a branch of
-            // the same head office takes part.
-            QStringLiteral("   AND EXISTS (SELECT 1 FROM KEVRA_FIN.CLIENTE C2 WHERE NVL(C2.ATIVO_SAFE_TRACE, 0) = 1"),
-            QStringLiteral("                  AND NVL(C2.CGC_MATRIZ, C2.CGC) = NVL(CL.CGC_MATRIZ, CL.CGC))")};
+            QStringLiteral("   AND SP.XML_REMESSA IS NOT NULL")};
         q->ParamByName(QStringLiteral("romaneio"))->SetAsFloat(sequencialRomaneio);
         q->ParamByName(QStringLiteral("pedido"))->SetAsFloat(sequencialPedido);
         q->Open();
+        // Only the documents of an order whose own customer takes part are sent.
         QStringList documentos;
-        for (; !q->Eof(); q->Next())
-            documentos << q->FieldByName(QStringLiteral("XML_REMESSA"))->AsString();
+        bool armazenado = false;
+        for (; !q->Eof(); q->Next()) {
+            armazenado = true;
+            if (q->FieldByName(QStringLiteral("ATIVO_SAFE_TRACE"))->AsInteger() == 1)
+                documentos << q->FieldByName(QStringLiteral("XML_REMESSA"))->AsString();
+        }
         q->Close();
+        // Nothing sent is no send: the load would read as sent while the vendor got nothing.
         if (documentos.isEmpty())
-            throw Exception(QStringLiteral("Nenhum XML armazenado para envio do pedido ") +
-                            FloatToStr(sequencialPedido));
+            throw Exception(armazenado ? QStringLiteral("O cliente do pedido ") + FloatToStr(sequencialPedido) +
+                                             QStringLiteral(" não participa da Safe Trace: o XML armazenado não "
+                                                            "foi enviado")
+                                       : QStringLiteral("Nenhum XML armazenado para envio do pedido ") +
+                                             FloatToStr(sequencialPedido));
         for (const QString& documento : documentos) {
             QString linhas;
             for (const QString& linha : documento.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))

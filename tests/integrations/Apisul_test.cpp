@@ -1,9 +1,15 @@
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 
 #include "MonitoramentoFixture.h"
 #include "ScreenScript.h"
 #include "SmpSimulator.h"
+#include "integrations/ApisulLogProd.h"
 #include "platform/net/HttpClient.h"
 #include "platform/vcl/TMemo.h"
 
@@ -284,4 +290,120 @@ TEST_F(Apisul, TheServiceRefusesARequestOutOfItsContract) {
     EXPECT_EQ(resposta.statusCode, 500);
     EXPECT_TRUE(resposta.text().contains(QStringLiteral("Requisição fora do contrato")))
         << resposta.text().toStdString();
+}
+
+// Nothing in the module calls the service's nine further operations; their requests still reach
+// the service inside its contract, which it checks against its schemas before it says that it
+// does not serve them.
+TEST_F(Apisul, TheFurtherOperationsWriteRequestsTheServicesContractTakes) {
+    using namespace ApisulLogProd;
+    auto s = GetISMP(false, QString::fromStdString(smp.url()));
+    const auto novo = [](const char* tipo) { return soap::TypeRegistry::create(registered(tipo)); };
+    const auto smpDe = [](soap::TRemotable& r) {
+        r.setInteger(QStringLiteral("AnoSMP"), 2026);
+        r.setInteger(QStringLiteral("NumeroSMP"), 12001);
+    };
+    const auto lista = [&](const char* tipo, const std::function<void(soap::TRemotable&)>& preencher) {
+        std::vector<std::unique_ptr<soap::TRemotable>> l;
+        l.push_back(novo(tipo));
+        preencher(*l.back());
+        return l;
+    };
+    const auto ponto = [](soap::TRemotable& p) {
+        p.setString(QStringLiteral("Cidade"), QStringLiteral("Campinas"));
+        p.setString(QStringLiteral("Estado"), QStringLiteral("SP"));
+        p.setInteger(QStringLiteral("IdTipoPontoSMP"), 2);
+        p.setString(QStringLiteral("Identificador"), QStringLiteral("4041"));
+    };
+    const auto placa = [](soap::TRemotable& v) { v.setString(QStringLiteral("Placa"), QStringLiteral("ABC1D23")); };
+    const soap::XsdDateTime saida(QDate(2026, 3, 2), QTime(7, 45));
+    const std::vector<std::pair<QString, std::function<void()>>> casos{
+        {QStringLiteral("BuscaListaSMP"), [&] { s->BuscaListaSMP(4711); }},
+        {QStringLiteral("InserePontoSMP"),
+         [&] {
+             std::vector<std::unique_ptr<SMPPontoModeloIntegracao>> l;
+             l.push_back(std::make_unique<SMPPontoModeloIntegracao>());
+             ponto(*l.back());
+             s->InserePontoSMP(4711, std::move(l), 12001);
+         }},
+        {QStringLiteral("FinalizaSMP"),
+         [&] {
+             auto r = novo("FinalizaSMPModeloIntegracao");
+             smpDe(*r);
+             s->FinalizaSMP(4711, r.get());
+         }},
+        {QStringLiteral("BuscaTiposCarga"),
+         [&] {
+             auto r = novo("BuscaTiposCargaModeloIntegracao");
+             r->setString(QStringLiteral("TipoCarga"), QStringLiteral("Alimentos"));
+             s->BuscaTiposCarga(4711, r.get());
+         }},
+        {QStringLiteral("BuscaTipoCarga"),
+         [&] {
+             auto r = novo("BuscaTipoCargaModeloIntegracao");
+             r->setString(QStringLiteral("TipoCarga"), QStringLiteral("Carga paletizada"));
+             s->BuscaTipoCarga(4711, r.get());
+         }},
+        {QStringLiteral("BuscaSMPPlanoViagem"),
+         [&] {
+             auto r = novo("BuscaSMPPlanoViagemModeloIntegracao");
+             r->setItems(QStringLiteral("BuscaSMPPlanoViagem"), lista("FiltroBuscaSMPPlanoViagem", smpDe));
+             s->BuscaSMPPlanoViagem(4711, r.get());
+         }},
+        {QStringLiteral("AtualizaPreSMPCarregamento"),
+         [&] {
+             auto r = novo("PreSMPCarregamentoModeloIntegracao");
+             smpDe(*r);
+             r->setDateTime(QStringLiteral("DataInicioCarregamento"), saida);
+             r->setItems(QStringLiteral("Pontos"), lista("SMPPontoModeloIntegracao", ponto));
+             r->setItems(QStringLiteral("Veiculos"), lista("VeiculoModeloIntegracao", placa));
+             s->AtualizaPreSMPCarregamento(4711, r.get());
+         }},
+        {QStringLiteral("ReprogramaSMP"),
+         [&] {
+             auto r = novo("ReprogramaSMPModeloIntegracao");
+             smpDe(*r);
+             r->setItems(QStringLiteral("Pontos"), lista("SMPPontoReprogramacaoModeloIntegracao", [&](auto& p) {
+                             ponto(p);
+                             p.setInteger(QStringLiteral("StatusPonto"), 1);
+                         }));
+             s->ReprogramaSMP(4711, r.get());
+         }},
+        {QStringLiteral("InserePreSMP"),
+         [&] {
+             auto r = novo("PreSMPModeloIntegracao");
+             r->setString(QStringLiteral("CNPJEmbarcador"), QStringLiteral("11222333000424"));
+             r->setDateTime(QStringLiteral("DataInicioViagem"), saida);
+             r->setItems(QStringLiteral("Pontos"), lista("PreSMPPontoModeloIntegracao", ponto));
+             r->setItems(QStringLiteral("Rastreadores"), lista("PreSMPRastreadorModeloIntegracao", [](auto& t) {
+                             t.setString(QStringLiteral("Numero"), QStringLiteral("R-77"));
+                         }));
+             r->setItems(QStringLiteral("Veiculos"), lista("PreSMPVeiculoModeloIntegracao", placa));
+             s->InserePreSMP(4711, r.get());
+         }},
+    };
+    for (const auto& [operacao, enviar] : casos) {
+        SCOPED_TRACE(operacao.toStdString());
+        try {
+            enviar();
+            ADD_FAILURE() << "the service serves none of them";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("Operação ") + operacao + QStringLiteral(" não atendida")))
+                << e.Message.toStdString();
+        }
+        ASSERT_FALSE(smp.received().empty());
+        EXPECT_EQ(smp.received().back().operation, operacao);
+        EXPECT_TRUE(smp.received().back().error.isEmpty()) << smp.received().back().error.toStdString();
+        if (operacao == QLatin1String("ReprogramaSMP")) {
+            // The reprogrammed point writes the point's own fields first and its status last.
+            const xml::Document doc = guardar("ReprogramaSMP");
+            const xml::Element p = doc.root().findDescendant(QStringLiteral("SMPPontoReprogramacaoModeloIntegracao"));
+            ASSERT_FALSE(p.isNull());
+            const QList<xml::Element> campos = p.children();
+            ASSERT_EQ(campos.size(), 5);
+            EXPECT_EQ(campos.front().name(), QStringLiteral("Cidade"));
+            EXPECT_EQ(campos.back().name(), QStringLiteral("StatusPonto"));
+            EXPECT_EQ(campos.back().namespaceUri(), dataContractNamespace(kModelo));
+        }
+    }
 }

@@ -6,6 +6,9 @@
 #include "MonitoramentoFixture.h"
 #include "RavexRestSimulator.h"
 #include "ScreenScript.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
 
 using namespace monitoramento;
 using Json = nlohmann::ordered_json;
@@ -196,8 +199,8 @@ TEST_F(RavexRest, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheS
     const auto pedidos = ravex.registered("pedido");
     ASSERT_EQ(pedidos.size(), 2u);
     EXPECT_EQ(pedidos[0]["numero"], "60");
-    EXPECT_EQ(pedidos[0]["pesoBruto"], "318.75");
-    EXPECT_EQ(pedidos[0]["pesoLiquido"], "318.75") << "the order's gross weight in both members";
+    EXPECT_EQ(pedidos[0]["pesoBruto"], "312.50") << "12,5 units of the flour's average stock weight";
+    EXPECT_EQ(pedidos[0]["pesoLiquido"], "312.50") << "the order's weight in both members";
     EXPECT_EQ(pedidos[0]["valorPedido"], "12875.00");
     EXPECT_EQ(pedidos[0]["observacoes"], "Entregar pela manhãDoca 2");
     EXPECT_EQ(pedidos[0]["dataPedido"],
@@ -210,8 +213,8 @@ TEST_F(RavexRest, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheS
     EXPECT_EQ(itens[1]["quantidade"], "2.5");
     // Both flour items carry the flour's weight over the whole order, in both members.
     for (int k : {0, 1}) {
-        EXPECT_EQ(itens[k]["pesoBruto"], "318.75") << k;
-        EXPECT_EQ(itens[k]["pesoLiquido"], "318.75") << k;
+        EXPECT_EQ(itens[k]["pesoBruto"], "312.50") << k;
+        EXPECT_EQ(itens[k]["pesoLiquido"], "312.50") << k;
     }
 
     // Everything has its id now: a second run sends nothing.
@@ -222,6 +225,37 @@ TEST_F(RavexRest, OrderExportSendsWhatLacksAnIdMarksTheOrdersAndSendsNothingTheS
         EXPECT_TRUE(r.method == "GET" || r.path == "/oauth/token") << r.method << " " << r.path;
     EXPECT_EQ(ravex.registered("pedido").size(), 2u);
     EXPECT_EQ(contar(QStringLiteral("select count(*) from kevra_ven.pedido_integracao")), 2);
+}
+
+// An order's weight: unit items weigh their average stock weight, else the product's net
+// weight; the gross weight of the product's registration plays no part.
+TEST_F(RavexRest, AnOrdersWeightTakesTheAverageStockWeightElseTheNetWeight) {
+    const struct {
+        const char* medio;
+        const char* liquido;
+        const char* bruto;
+        const char* peso;
+    } casos[] = {{"25", "25", "25.5", "312.50"},
+                 {"20", "24", "25.5", "250.00"},
+                 {"null", "24", "25.5", "300.00"},
+                 {"null", "24", "null", "300.00"}};
+    auto* t = tela(3, 0);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.peso);
+        host.exec(QStringLiteral("update kevra_ven.produto set peso_medio_estoque = %1, peso_liquido = %2, "
+                                 "peso_bruto = %3 where sequencial_produto = 50")
+                      .arg(QLatin1String(c.medio), QLatin1String(c.liquido), QLatin1String(c.bruto)));
+        for (const char* produto : {"0", "0045"}) {
+            TQuery* q = t->Q_Peso;
+            q->Close();
+            q->ParamByName(QStringLiteral("codigo_produto"))->SetAsString(QLatin1String(produto));
+            q->ParamByName(QStringLiteral("codigo_empresa"))->SetAsInteger(3);
+            q->ParamByName(QStringLiteral("sequencial_pedido"))->SetAsFloat(60);
+            q->Open();
+            q->Last();
+            EXPECT_EQ(q->FieldByName(QStringLiteral("peso_bruto"))->AsString(), QLatin1String(c.peso)) << produto;
+        }
+    }
 }
 
 TEST_F(RavexRest, ARefusedCustomerTypeStopsTheExportInRed) {
@@ -316,6 +350,40 @@ TEST_F(RavexRest, RouteImportMakesOneLoadPerRouteInLoadingOrderAndARejectedOrder
                 "select ponteiro_integracao from kevra_mat.integracao_recurso where id_integracao_recurso = 357"))
             .isNull());
     EXPECT_TRUE(rerun->memoRetorno->Lines().contains(QStringLiteral("Pedido não é da empresa corrente")));
+}
+
+// The route-planning screen cancels a planned route: the route, then its orders, each a PUT on
+// the route's path; a route the planner does not know ends in red after the route's PUT.
+TEST_F(RavexRest, RouteCancellationCancelsTheRouteThenItsOrdersAndAnUnknownRouteEndsInRed) {
+    const std::string rota = ravex.planRoute("JKL-0M12", 125400, {{"70", 1}});
+    const struct {
+        std::string id;
+        std::vector<std::string> caminhos;
+        const char* linha;
+    } casos[] = {
+        {rota,
+         {"/roteirizacoes/" + rota + "/cancelar", "/roteirizacoes/" + rota + "/pedidos/cancelar"},
+         "Roteirização Cancelada com sucesso..."},
+        // Never set by the planning screen: 0 goes in the path.
+        {"0", {"/roteirizacoes/0/cancelar"}, "Atenção! Falha no Cancelamento da Roteirização - "},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.id);
+        ravex.peer().clearRequests();
+        auto* t = tela(3, 0);
+        t->vidRetornoRoteirizador = std::stod(c.id);
+        t->btnCancelaRotaClick(nullptr);
+        std::vector<std::string> puts;
+        for (const auto& r : ravex.peer().requests())
+            if (r.method == "PUT")
+                puts.push_back(r.path);
+        EXPECT_EQ(puts, c.caminhos);
+        const QStringList linhas = t->memoRetorno->Lines();
+        EXPECT_TRUE(std::any_of(linhas.begin(), linhas.end(), [&](const QString& l) {
+            return l.startsWith(QString::fromUtf8(c.linha));
+        })) << linhas.join('\n').toStdString();
+        EXPECT_TRUE(ravex.routeCancelled(rota));
+    }
 }
 
 TEST_F(RavexRest, VehicleUploadSendsTheTypeByItsCapacitiesAndTheVehicleOnceItsCarrierIsFound) {

@@ -143,6 +143,8 @@ void TF_LayoutNotaFiscalDetalhe::NewReport() {
     delete CurrentReport;
     CurrentReport = new TppReport(this);
     CurrentReport->Name = QStringLiteral("CurrentReport");
+    // The layouts are drawn for the dot-matrix printer of the pre-printed forms.
+    CurrentReport->PrinterSetup.PrinterName = QStringLiteral("Epson LX-300");
 }
 
 void TF_LayoutNotaFiscalDetalhe::DestroiFonteDados() {

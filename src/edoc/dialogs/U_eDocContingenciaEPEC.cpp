@@ -189,8 +189,9 @@ void TF_eDocContingenciaEPEC::Q_NotaAfterOpen(TDataSet*) {
 }
 
 void TF_eDocContingenciaEPEC::Q_NotaAfterScroll(TDataSet*) {
-    // Each note the centre passes counts once, however often it goes back to the first row.
-    if (vEnviandoSefaz && !Q_Nota->IsEmpty()) {
+    // Each ticked note the centre passes counts once, however often it goes back to the first
+    // row; a row the cursor crosses while the list is walked or its filter lifted is no note sent.
+    if (vEnviandoSefaz && !Q_Nota->IsEmpty() && Q_Nota->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1) {
         enviadas_.insert(Q_Nota->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
         qtdEnvio = qMin(int(enviadas_.size()), total());
     }

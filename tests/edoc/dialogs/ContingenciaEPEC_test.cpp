@@ -197,16 +197,33 @@ TEST_F(ContingenciaEPEC, AnotherCompanysEpecNoteIsNeitherListedNorSent) {
     EXPECT_EQ(nota("SITUACAO", 101).toString(), "P");
 }
 
-TEST_F(ContingenciaEPEC, AnUntickedNoteIsNeitherRegeneratedNorSent) {
-    ASSERT_TRUE(dialogo->Q_Nota->Locate("ID_NOTA_FISCAL", 104));
-    dialogo->Q_Nota->Edit();
-    dialogo->Q_Nota->FieldByName("SEL")->SetAsInteger(0);
-    dialogo->Q_Nota->Post();
-    dialogo->b_ResolverClick(nullptr);
-    EXPECT_EQ(resolvidas, QStringList({"103"}));
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = 104").toInt(), 1);
-    EXPECT_EQ(nota("SITUACAO", 104).toString(), "P");
-    EXPECT_EQ(dialogo->lblTransmQTD->Caption(), "1 / 2");
+TEST_F(ContingenciaEPEC, AnUntickedNoteIsNeitherRegeneratedNorSentNorCounted) {
+    // The unticked note first in the list, or after the ticked one.
+    const struct {
+        int desmarcada;
+        const char* resolvida;
+    } casos[] = {{103, "104"}, {104, "103"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.desmarcada);
+        db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL IN (103, 104)");
+        resolvidas.clear();
+        dialogo->b_localizaClick(nullptr);
+        const int itens = db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = %1")
+                                        .arg(c.desmarcada))
+                              .toInt();
+        ASSERT_TRUE(dialogo->Q_Nota->Locate("ID_NOTA_FISCAL", c.desmarcada));
+        dialogo->Q_Nota->Edit();
+        dialogo->Q_Nota->FieldByName("SEL")->SetAsInteger(0);
+        dialogo->Q_Nota->Post();
+        dialogo->b_ResolverClick(nullptr);
+        EXPECT_EQ(resolvidas, QStringList({c.resolvida}));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = %1")
+                                .arg(c.desmarcada))
+                      .toInt(),
+                  itens);
+        EXPECT_EQ(nota("SITUACAO", c.desmarcada).toString(), "P");
+        EXPECT_EQ(dialogo->lblTransmQTD->Caption(), "1 / 2");
+    }
 }
 
 // The server refuses a note of an origin it does not know: the batch stops there with the

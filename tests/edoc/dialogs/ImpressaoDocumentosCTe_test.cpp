@@ -79,4 +79,23 @@ TEST_F(DocumentosCTe, AnUntickedKindIsLeftOutAndAnUnauthorisedCTeInNormalEmissio
     EXPECT_TRUE(script.satisfied());
 }
 
+// The contract is no document of a trip subcontracted to one of the host's own companies: the
+// carrier's registered tax number is compared, whatever its other number field holds.
+TEST_F(DocumentosCTe, NoContractWhenTheSubcontractedCarrierIsOneOfTheHostsCompanies) {
+    const struct {
+        const char* cpfCnpj;
+        bool contrato;
+    } casos[] = {{"11.222.333/0002-62", false}, {"44555666000172", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cpfCnpj);
+        db.exec("DELETE FROM KEVRA_VEN.TRANSPORTADORA WHERE ID_ENTIDADE = 9701");
+        db.exec(QStringLiteral("INSERT INTO KEVRA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, CGC, "
+                               "CPF_CNPJ) VALUES (9701, 9701, '44555666000172', '%1')")
+                    .arg(QLatin1String(c.cpfCnpj)));
+        tela->FormShow(nullptr);
+        EXPECT_EQ(tela->chkContrato->isEnabled(), c.contrato);
+        EXPECT_TRUE(tela->chkDeclaracao->isEnabled());
+    }
+}
+
 }  // namespace

@@ -232,6 +232,10 @@ TEST_F(LayoutsNotaFiscalTelas, KeysUndoRedoAndTheCloseQuestion) {
 TEST_F(LayoutsNotaFiscalTelas, AnEmptyLayoutIsDrawnAndStoredUnderItsDescription) {
     ASSERT_TRUE(layout(9401).isNull());
     desenha(9401, [&](TF_LayoutDesigner* d) {
+        // The layouts are drawn for the dot-matrix printer of the pre-printed forms.
+        auto* relatorio = dynamic_cast<TppReport*>(d->Relatorio());
+        ASSERT_NE(relatorio, nullptr);
+        EXPECT_EQ(relatorio->PrinterSetup.PrinterName, QStringLiteral("Epson LX-300"));
         ASSERT_FALSE(d->Relatorio()->Bands().isEmpty());
         EXPECT_EQ(d->Relatorio()->Bands().size(), 3);
         d->SelecionaBanda(d->Relatorio()->Bands().at(1));
