@@ -4,6 +4,7 @@
 // export and e-mail checks. What reaches the tax authority is the transport's step
 // (requisitarEnvioCTe, resolverCTe, requisitarCancelamentoCTe, ...); the frame around it is here.
 
+#include <functional>
 #include <memory>
 
 #include <QDir>
@@ -422,29 +423,46 @@ void TPaginaCTe::selecionarCTeViagem() {
     gravarMarcadosCTe(cxGridDBTViagem, cxGridDBTViagemSEL, cxGridDBTViagemID_CTE);
 }
 
-void TPaginaCTe::selecionarTodosCTe(int valor) {
-    TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
+namespace {
+
+// Sets the tick of the rows the grid shows (a filter hides the others), by id; the list is
+// reopened first when asked, so the ticks start from what is stored.
+void marcarLinhasVisiveisCTe(TcxGridDBTableView* v, TcxGridDBColumn* id, TQuery* lista,
+                             const std::function<int(int)>& marca) {
     if (!lista->Active())
         return;
-    for (lista->First(); !lista->Eof(); lista->Next()) {
+    v->FullExpand();
+    QList<QVariant> ids;
+    for (int i = 0; i < v->ViewRowCount(); ++i) {
+        const TcxGridViewRow linha = v->ViewRow(i);
+        if (linha.IsData)
+            ids << v->Value(linha.RecordIndex, id);
+    }
+    for (const QVariant& valor : ids) {
+        if (!lista->Locate(QStringLiteral("ID_CTE"), valor))
+            continue;
         lista->Edit();
-        lista->FieldByName(QStringLiteral("SEL"))->SetAsInteger(valor);
+        lista->FieldByName(QStringLiteral("SEL"))
+            ->SetAsInteger(marca(lista->FieldByName(QStringLiteral("SEL"))->AsInteger()));
         lista->Post();
     }
     lista->First();
 }
 
+}  // namespace
+
+void TPaginaCTe::selecionarTodosCTe(int valor) {
+    const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
+    marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
+                            cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
+                            [valor](int) { return valor; });
+}
+
 void TPaginaCTe::inverterSelecaoCTe() {
-    TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
-    if (!lista->Active())
-        return;
-    for (lista->First(); !lista->Eof(); lista->Next()) {
-        lista->Edit();
-        lista->FieldByName(QStringLiteral("SEL"))
-            ->SetAsInteger(lista->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1 ? 0 : 1);
-        lista->Post();
-    }
-    lista->First();
+    const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
+    marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
+                            cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
+                            [](int atual) { return atual == 1 ? 0 : 1; });
 }
 
 void TF_eDocCentro::carregarModosCTe() {
@@ -1055,14 +1073,29 @@ void TF_eDocCentro::falhaExportacaoXml(const QString& mensagem) {
 }
 
 void TPaginaCTe::exportarXmlCTeFacade() {
-    TQuery* selecao = f->selecionarCTe();
-    selecao->First();
-    verificaSelecaoExportaXMLCTe(selecao);
-    TsiBrowseForFolder escolha(f);
-    if (!escolha.Execute())
-        return;
-    f->gerenciaExportacao(selecao, escolha.Directory);
-    f->exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
+    struct Botoes {
+        TF_eDocCentro* f;
+        ~Botoes() { f->habilitarBotoes(true, 0); }
+    } voltar{f};
+    try {
+        TQuery* selecao = f->selecionarCTe();
+        selecao->First();
+        verificaSelecaoExportaXMLCTe(selecao);
+        if (!confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
+            return;
+        f->habilitarBotoes(false, 0);
+        TsiBrowseForFolder escolha(f);
+        escolha.Name = QStringLiteral("siSelecionaPasta");
+        if (!escolha.Execute())
+            return;
+        f->RichProgresso->Clear();
+        f->gerenciaExportacao(selecao, escolha.Directory);
+        f->exibirLog(QString(), clGreen);
+        f->exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + escolha.Directory, clGreen);
+    } catch (const Exception& e) {
+        f->exibirLog(QString(), clRed);
+        f->exibirLog(e.Message, clRed);
+    }
 }
 
 void TPaginaCTe::reenviarEmailCTeFacade() {

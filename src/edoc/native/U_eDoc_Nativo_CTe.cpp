@@ -312,16 +312,33 @@ void TF_eDoc_Nativo::previewCTe() {
 void TF_eDoc_Nativo::imprimirCTeFacade() {
     TQuery* selecao = selecionarCTe();
     selecao->First();
-    if (selecao->IsEmpty())
-        recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
-    for (; !selecao->Eof(); selecao->Next()) {
-        const QString xml = texto(selecao, "ARQUIVO_CTE");
-        if (xml.trimmed().isEmpty())
-            continue;
-        spdCTe->ImprimirDACTE(xml, QString(), cmbImpressoras->Text());
-        exibirLog(QStringLiteral("DACTE do CTe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" impresso."),
-                  clGreen);
+    if (selecao->IsEmpty()) {
+        MessageDlg(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"), mtWarning, mbOK);
+        Abort();
     }
+    // Only a CT-e authorised or cancelled, or issued in contingency, reaches paper.
+    QStringList naoImpressos;
+    int impressos = 0;
+    for (; !selecao->Eof(); selecao->Next()) {
+        const QString situacao = texto(selecao, "SITUACAO");
+        if (situacao != QLatin1String("A") && situacao != QLatin1String("C") &&
+            selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+            naoImpressos << texto(selecao, "NUMERO_DOCUMENTO");
+            continue;
+        }
+        spdCTe->ImprimirDACTE(texto(selecao, "ARQUIVO_CTE"), QString(), cmbImpressoras->Text());
+        ++impressos;
+    }
+    const QString recusa = QStringLiteral("Os Documentos ") + naoImpressos.join(QStringLiteral(", ")) +
+                           QStringLiteral(
+                               " não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                               "Denegados!");
+    if (impressos == 0)
+        MessageDlg(recusa, mtWarning, mbOK);
+    else if (!naoImpressos.isEmpty())
+        MessageDlg(recusa + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"), mtWarning, mbOK);
+    else
+        MessageDlg(QStringLiteral("Documentos impressos na impressora padrão!"), mtInformation, mbOK);
 }
 
 // ---------------------------------------------------------------------------------------

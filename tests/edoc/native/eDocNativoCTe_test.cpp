@@ -409,3 +409,13 @@ TEST_F(PaginaCTe, TheCteEntryMarksFsdaForACompanyThatForbidsIt) {
     EXPECT_FALSE(form->vPermiteContigenciaFSDA);
     EXPECT_EQ(form->comboModo->Object(1).toInt(), 1);
 }
+
+// Only an authorised, cancelled or contingency CT-e reaches paper; the others are named.
+TEST_F(PaginaCTe, PrintingNamesTheCteThatAreNotPrintable) {
+    marcar({93});
+    screen::ScreenScript script;
+    script.expectMessage(
+        "Os Documentos 3003 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
+    form->imprimeFacade();
+    EXPECT_TRUE(script.satisfied());
+}
