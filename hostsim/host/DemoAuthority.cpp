@@ -327,12 +327,17 @@ void DemoAuthority::start(db::Connection& connection) {
         db::ExecResult ctes = connection.execute(
             QStringLiteral(
                 "SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, SITUACAO FROM KEVRA_FIS.CTE "
-                "WHERE SITUACAO IN ('A', 'C') AND CHAVE_ACESSO IS NOT NULL AND NUMERO_PROTOCOLO IS NOT NULL"),
+                "WHERE CHAVE_ACESSO IS NOT NULL AND (SITUACAO IN ('A', 'C') AND NUMERO_PROTOCOLO IS NOT NULL "
+                "OR SITUACAO = 'P')"),
             none);
-        while (ctes.cursor && ctes.cursor->fetch())
-            cteSimulator_->registerCte(
-                ctes.cursor->value(0).toString(), ctes.cursor->value(1).toString(),
-                ctes.cursor->value(2).toString() == QLatin1String("C") ? QStringLiteral("101") : QStringLiteral("100"));
+        // A CT-e the demo left in processing is one the authority is still processing.
+        while (ctes.cursor && ctes.cursor->fetch()) {
+            const QString situacao = ctes.cursor->value(2).toString();
+            cteSimulator_->registerCte(ctes.cursor->value(0).toString(), ctes.cursor->value(1).toString(),
+                                       situacao == QLatin1String("C")   ? QStringLiteral("101")
+                                       : situacao == QLatin1String("P") ? QStringLiteral("105")
+                                                                        : QStringLiteral("100"));
+        }
         ctes = {};
         writeFile(
             QDir(configFolder_).filePath(QStringLiteral("cteConfig.ini")),

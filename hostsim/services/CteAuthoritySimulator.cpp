@@ -240,8 +240,11 @@ struct CteAuthoritySimulator::Private {
                 v.status = h.status;
                 v.reason = h.status == QLatin1String("101")   ? QStringLiteral("Cancelamento de CT-e homologado")
                            : h.status == QLatin1String("110") ? QStringLiteral("Uso Denegado")
+                           : h.status == QLatin1String("105") ? QStringLiteral("Lote em processamento")
                                                               : QStringLiteral("Autorizado o uso do CT-e");
-                groups << h.protXml << h.events;
+                // A CT-e still in processing has no protocol yet.
+                if (h.status != QLatin1String("105"))
+                    groups << h.protXml << h.events;
             }
         }
         xml::Document out = reply(QStringLiteral("retConsSitCTe"));

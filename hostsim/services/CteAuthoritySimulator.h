@@ -36,7 +36,8 @@ public:
     QString baseUrl() const;
 
     // A CT-e the authority already holds, so consults and events on it are answered as the
-    // authority would. status: "100" authorised, "101" cancelled, "110" denied.
+    // authority would. status: "100" authorised, "101" cancelled, "110" denied, "105" still in
+    // processing (no protocol yet).
     void registerCte(const QString& key, const QString& protocol, const QString& status);
     // CT-e whose reception is answered "110" (use denied), by emitter CNPJ or recipient CNPJ/CPF.
     void denyFor(const QStringList& documents);

@@ -584,9 +584,14 @@ struct DocumentManagerSimulator::Private {
     // document; the groups after it are its own.
     QString envioCTe(const QString& arquivo, const QString& cnpjLogin) {
         QStringList resto;
-        for (const QString& linha : arquivo.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        for (const QString& linha : arquivo.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+            // The line after a CT-e's groups that names whom the service mails once it is
+            // authorised; it belongs to no group.
+            if (linha.trimmed().startsWith(QLatin1String("emaildestinatario="), Qt::CaseInsensitive))
+                continue;
             if (linha.trimmed().compare(QLatin1String("Formato=tx2"), Qt::CaseInsensitive) != 0)
                 resto << linha;
+        }
         fiscal::Tx2Group raiz;
         try {
             raiz = fiscal::readTx2(resto.join(QStringLiteral("\r\n")));

@@ -445,7 +445,7 @@ public:
 
     // The CT-e's TX2 (the rules and queries live in TMontadorTX2CTe).
     bool validarTX2CTe(const QString& chave, double id_cte);
-    void montarTX2CTe(TCTe& cte);
+    virtual void montarTX2CTe(TCTe& cte);
 
     // The freight letters' documents dialog, undoing the trip CT-e's invoicing and the
     // cargo-insurance registration (U_eDocPaginaCTe_CartaFrete.cpp, U_eDocPaginaCTe_Averbacao.cpp).

@@ -4,6 +4,7 @@
 // export and e-mail checks. What reaches the tax authority is the transport's step
 // (requisitarEnvioCTe, resolverCTe, requisitarCancelamentoCTe, ...); the frame around it is here.
 
+#include <functional>
 #include <memory>
 
 #include <QDir>
@@ -186,6 +187,36 @@ QStringList sqlVerificaFatNFeCTe() {
     };
 }
 
+// The notes of a CT-e's trip orders, with their situation.
+QStringList sqlBuscaNotaPorCTe() {
+    return {
+        QStringLiteral("select N.SITUACAO, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO"),
+        QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM_PEDIDO VP, KEVRA_MAT.NOTA_SAIDA S, KEVRA_NFE.NOTA_FISCAL N"),
+        QStringLiteral(" where VP.ID_CTE = :id_cte"),
+        QStringLiteral("   and S.SEQUENCIAL_NOTA_SAIDA = VP.SEQUENCIAL_NOTA_SAIDA"),
+        QStringLiteral("   and N.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL"),
+        QStringLiteral(" order by N.NUMERO_DOCUMENTO"),
+    };
+}
+
+// The party that takes the service, by the CT-e's taker role, with its billing addresses.
+QStringList sqlEnvEmail() {
+    return {
+        QStringLiteral("select T.ENTIDADE, E.ID_ENTIDADE, E.NOME, M.EMAIL"),
+        QStringLiteral("  from (select DECODE(C.TOMADOR_PAPEL, 0, 'Remetente', 1, 'Expedidor', 2, 'Recebedor',"),
+        QStringLiteral("                      3, 'Destinatario', 4, 'Tomador') ENTIDADE,"),
+        QStringLiteral(
+            "               DECODE(C.TOMADOR_PAPEL, 0, C.REMETENTE_ID_ENTIDADE, 1, C.EXPEDIDOR_ID_ENTIDADE,"),
+        QStringLiteral("                      2, C.RECEBEDOR_ID_ENTIDADE, 3, C.DESTINATARIO_ID_ENTIDADE,"),
+        QStringLiteral("                      4, C.TOMADOR_ID_ENTIDADE) ID_ENTIDADE"),
+        QStringLiteral("          from KEVRA_FIS.CTE C where C.ID_CTE = :id_cte) T,"),
+        QStringLiteral("       KEVRA_VEN.ENTIDADE E, KEVRA_VEN.ENTIDADE_EMAIL M"),
+        QStringLiteral(" where E.ID_ENTIDADE = T.ID_ENTIDADE"),
+        QStringLiteral("   and M.ID_ENTIDADE(+) = E.ID_ENTIDADE and M.TIPO(+) = 'FA'"),
+        QStringLiteral(" order by M.EMAIL"),
+    };
+}
+
 TcxGridDBTableView* criarGrade(TF_eDocCentro* form, TTabSheet* pagina, const QString& nome, TDataSource* fonte,
                                TcxGrid*& grade, TcxGridDBColumn*& sel, TcxGridDBColumn*& id, bool viagem) {
     grade = new TcxGrid(form, pagina);
@@ -257,6 +288,8 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
     Q_CTeSelecionado = NovaConsulta(form, QStringLiteral("Q_CTeSelecionado"), sqlCTeSelecionado());
     Q_VerificaFat_NFe_CTe = NovaConsulta(form, QStringLiteral("Q_VerificaFat_NFe_CTe"), sqlVerificaFatNFeCTe());
     Q_CancelamentoCTe = NovaConsulta(form, QStringLiteral("Q_CancelamentoCTe"), sqlCancelamentoCTe());
+    Q_buscaNotaporCte = NovaConsulta(form, QStringLiteral("Q_buscaNotaporCte"), sqlBuscaNotaPorCTe());
+    Q_EnvEmail = NovaConsulta(form, QStringLiteral("Q_EnvEmail"), sqlEnvEmail());
     montadorTX2 = std::make_unique<TMontadorTX2CTe>(form);
 
     cxGridDBTCTeAvulso = criarGrade(form, form->TabSheetCTe, QStringLiteral("CTeAvulso"), DS_Cte, cxGridCTe,
@@ -338,8 +371,11 @@ void TF_eDocCentro::gerenciarViagem() {
     ShowModal();
 }
 
-void TF_eDocCentro::prepararEntradaCTe(TQuery*) {
+void TF_eDocCentro::prepararEntradaCTe(TQuery* lista) {
     prepararEmpresa(QStringLiteral("cte"));
+    // The company's FS-DA switch is read before the mode list is filled, which marks the item.
+    TField* empresa = lista ? lista->FindField(QStringLiteral("CODIGO_EMPRESA")) : nullptr;
+    vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa ? empresa->AsFloat() : 0);
     carregarModosCTe();
     comboModo->setItemIndex(0);
     atualizarStatusCTe();
@@ -387,29 +423,46 @@ void TPaginaCTe::selecionarCTeViagem() {
     gravarMarcadosCTe(cxGridDBTViagem, cxGridDBTViagemSEL, cxGridDBTViagemID_CTE);
 }
 
-void TPaginaCTe::selecionarTodosCTe(int valor) {
-    TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
+namespace {
+
+// Sets the tick of the rows the grid shows (a filter hides the others), by id; the list is
+// reopened first when asked, so the ticks start from what is stored.
+void marcarLinhasVisiveisCTe(TcxGridDBTableView* v, TcxGridDBColumn* id, TQuery* lista,
+                             const std::function<int(int)>& marca) {
     if (!lista->Active())
         return;
-    for (lista->First(); !lista->Eof(); lista->Next()) {
+    v->FullExpand();
+    QList<QVariant> ids;
+    for (int i = 0; i < v->ViewRowCount(); ++i) {
+        const TcxGridViewRow linha = v->ViewRow(i);
+        if (linha.IsData)
+            ids << v->Value(linha.RecordIndex, id);
+    }
+    for (const QVariant& valor : ids) {
+        if (!lista->Locate(QStringLiteral("ID_CTE"), valor))
+            continue;
         lista->Edit();
-        lista->FieldByName(QStringLiteral("SEL"))->SetAsInteger(valor);
+        lista->FieldByName(QStringLiteral("SEL"))
+            ->SetAsInteger(marca(lista->FieldByName(QStringLiteral("SEL"))->AsInteger()));
         lista->Post();
     }
     lista->First();
 }
 
+}  // namespace
+
+void TPaginaCTe::selecionarTodosCTe(int valor) {
+    const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
+    marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
+                            cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
+                            [valor](int) { return valor; });
+}
+
 void TPaginaCTe::inverterSelecaoCTe() {
-    TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
-    if (!lista->Active())
-        return;
-    for (lista->First(); !lista->Eof(); lista->Next()) {
-        lista->Edit();
-        lista->FieldByName(QStringLiteral("SEL"))
-            ->SetAsInteger(lista->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1 ? 0 : 1);
-        lista->Post();
-    }
-    lista->First();
+    const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
+    marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
+                            cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
+                            [](int atual) { return atual == 1 ? 0 : 1; });
 }
 
 void TF_eDocCentro::carregarModosCTe() {
@@ -461,6 +514,29 @@ bool TPaginaCTe::validarSelecaoCTe(const QString& operacao) {
                    : QStringLiteral("Atenção! Somente é permitido resolver CTe em Processamento!\rUtilize o botão "
                                     "enviar caso tenha CTe em Digitação."));
         resultado = false;
+    }
+    // A romaneio's trip CT-e go only once the notes of their trip orders are authorised.
+    if (Q_VerificaFat_NFe_CTe->Active() && !Q_VerificaFat_NFe_CTe->IsEmpty() && selecao->Active()) {
+        QStringList pendentes;
+        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+            TQuery* notas = Q_buscaNotaporCte;
+            notas->Close();
+            notas->ParamByName(QStringLiteral("id_cte"))
+                ->SetAsFloat(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
+            notas->Open();
+            for (notas->First(); !notas->Eof(); notas->Next())
+                if (texto(notas, "SITUACAO") != QLatin1String("A"))
+                    pendentes << QStringLiteral("CTe ") + texto(selecao, "NUMERO_DOCUMENTO") +
+                                     QStringLiteral(" - NFe ") + texto(notas, "NUMERO_DOCUMENTO");
+            notas->Close();
+        }
+        selecao->First();
+        if (operacao == QLatin1String("E") && !pendentes.isEmpty()) {
+            avisar(
+                QStringLiteral("Atenção! O(s) CTe(s) possuem NFe(s) que ainda não foram Autorizadas!\rVerifique: \r") +
+                pendentes.join(QLatin1Char(',')));
+            resultado = false;
+        }
     }
     if (operacao == QLatin1String("E")) {
         TFormaEmissao forma;
@@ -564,6 +640,8 @@ void TPaginaCTe::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
             f->exibirLog(e.Message, clRed);
         }
     }
+    // The authorised CT-e of the selection go to their takers by e-mail.
+    f->gerenciaReenvioEmailsCte(f->selecionarCTe(), true);
 }
 
 void TPaginaCTe::remarcarSelecaoCTe(TQuery* selecao) {
@@ -995,14 +1073,29 @@ void TF_eDocCentro::falhaExportacaoXml(const QString& mensagem) {
 }
 
 void TPaginaCTe::exportarXmlCTeFacade() {
-    TQuery* selecao = f->selecionarCTe();
-    selecao->First();
-    verificaSelecaoExportaXMLCTe(selecao);
-    TsiBrowseForFolder escolha(f);
-    if (!escolha.Execute())
-        return;
-    f->gerenciaExportacao(selecao, escolha.Directory);
-    f->exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
+    struct Botoes {
+        TF_eDocCentro* f;
+        ~Botoes() { f->habilitarBotoes(true, 0); }
+    } voltar{f};
+    try {
+        TQuery* selecao = f->selecionarCTe();
+        selecao->First();
+        verificaSelecaoExportaXMLCTe(selecao);
+        if (!confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
+            return;
+        f->habilitarBotoes(false, 0);
+        TsiBrowseForFolder escolha(f);
+        escolha.Name = QStringLiteral("siSelecionaPasta");
+        if (!escolha.Execute())
+            return;
+        f->RichProgresso->Clear();
+        f->gerenciaExportacao(selecao, escolha.Directory);
+        f->exibirLog(QString(), clGreen);
+        f->exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + escolha.Directory, clGreen);
+    } catch (const Exception& e) {
+        f->exibirLog(QString(), clRed);
+        f->exibirLog(e.Message, clRed);
+    }
 }
 
 void TPaginaCTe::reenviarEmailCTeFacade() {
@@ -1013,6 +1106,50 @@ void TPaginaCTe::reenviarEmailCTeFacade() {
         return;
     f->RichProgresso->Clear();
     f->comBotoesDesabilitados([&] { f->gerenciaReenvioEmailsCte(selecao, false); });
+}
+
+void TPaginaCTe::tomadorCTe(TQuery* selecao, double& id_entidade, QString& nome) {
+    struct Papel {
+        const char* id;
+        const char* nome;
+    };
+    static const Papel papeis[] = {{"REMETENTE_ID_ENTIDADE", "REMETENTE_RAZAO_SOCIAL"},
+                                   {"EXPEDIDOR_ID_ENTIDADE", "EXPEDIDOR_RAZAO_SOCIAL"},
+                                   {"RECEBEDOR_ID_ENTIDADE", "RECEBEDOR_RAZAO_SOCIAL"},
+                                   {"DESTINATARIO_ID_ENTIDADE", "DESTINATARIO_RAZAO_SOCIAL"},
+                                   {"TOMADOR_ID_ENTIDADE", "TOMADOR_RAZAO_SOCIAL"}};
+    const int papel = selecao->FieldByName(QStringLiteral("TOMADOR_PAPEL"))->AsInteger();
+    id_entidade = 0;
+    nome.clear();
+    if (papel < 0 || papel > 4)
+        return;
+    id_entidade = selecao->FieldByName(QLatin1String(papeis[papel].id))->AsFloat();
+    nome = texto(selecao, papeis[papel].nome);
+}
+
+void TPaginaCTe::montarEmailDestinatarioCTe(TCTe& cte) {
+    TQuery* q = Q_EnvEmail;
+    q->Close();
+    q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
+    q->Open();
+    QString emails;
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString email = texto(q, "EMAIL").trimmed();
+        const QString papel = texto(q, "ENTIDADE");
+        if (!email.isEmpty()) {
+            emails = emails.trimmed();
+            emails += (emails.isEmpty() ? QString() : QStringLiteral(",")) + email;
+        } else {
+            f->exibirLog(QStringLiteral("Email não enviado ao ") + papel, clRed);
+            f->exibirLog(QStringLiteral("Informe o email do tipo Faturamento no cadastro de Entidade - Aba \"Email\""),
+                         clRed);
+            f->exibirLog(
+                papel + QStringLiteral(": ") + texto(q, "ID_ENTIDADE") + QStringLiteral(" - ") + texto(q, "NOME"),
+                clRed);
+        }
+    }
+    q->Close();
+    cte.CTe << QStringLiteral("emaildestinatario=") + emails;
 }
 
 void TF_eDocCentro::inutilizarFacade() {
@@ -1066,6 +1203,8 @@ void TPaginaCTe::configurarPaginaAtiva() {
     f->btnImprime->setLeft(f->btnPreview->Left() + f->btnPreview->Width() + 5);
     f->abrirParametros(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     const int modo = f->comboModo->ItemIndex();
+    f->vPermiteContigenciaFSDA =
+        f->permiteContingenciaFSDA(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
     f->carregarModosCTe();
     f->comboModo->setItemIndex(f->reiniciaModoNaViagem() ? 0 : modo);
     if (!f->atualizaStatusCTeAntes())

@@ -133,6 +133,12 @@ public:
     void exportarXmlCTeFacade();
     // E-mail resend of the CT-e pages: the check, the question, the transport's sending.
     void reenviarEmailCTeFacade();
+    // The line "emaildestinatario=" with the billing addresses ("FA") of the CT-e's taker,
+    // joined by ","; a taker without one is named in three red lines of the log.
+    void montarEmailDestinatarioCTe(TCTe& cte);
+    // The party the CT-e's taker role (TOMADOR_PAPEL 0-4) names in a row of the selection: its
+    // entity and name; another role names none (0 and empty).
+    static void tomadorCTe(TQuery* selecao, double& id_entidade, QString& nome);
     // The conference reports of the CT-e the preview could not show as PDFs.
     void mostrarConferenciaCTe(bool conferencia, bool manuais);
     void previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe);
@@ -177,6 +183,8 @@ public:
     TQuery* Q_ViagemCteNfe = nullptr;
     TQuery* Q_VerificaFat_NFe_CTe = nullptr;
     TQuery* Q_buscaNotaporCte = nullptr;
+    // The taker of a CT-e (by its role) with its billing addresses, one row per address.
+    TQuery* Q_EnvEmail = nullptr;
 
     // The grids of the two pages: a tick, the document, and the hidden id the selection reads.
     TcxGrid* cxGridCTe = nullptr;

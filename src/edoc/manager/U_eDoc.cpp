@@ -8,6 +8,7 @@
 #include <QTextOption>
 
 #include "platform/vcl/Dialogs.h"
+#include "edoc/common/AverbacaoSeguroCTe.h"
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
@@ -89,6 +90,8 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc");
     F_eDoc = this;
     integracoes::RegistrarCentroGerenciador(this);
+    // The CT-e pages register cargo insurance with the insurer as the native centre does.
+    paginaCTe->averbacao = std::make_shared<TAverbacaoSeguroIntegracao>();
 
     // Without control of the service, the operations that change documents refuse first; the
     // rest of the page runs the native centre's handlers, which reach this centre's transport.

@@ -164,6 +164,11 @@ public:
     void inutilizarFacade() override;
     void enviarEmailCTe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
                         double id_entidade);
+    // The CT-e of the selection to their takers, one request per billing address. Right after
+    // a send it does nothing: the CT-e's text named the takers and the service mails them.
+    void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao) override;
+    // The shared CT-e text with the line "emaildestinatario=" of the taker's addresses.
+    void montarTX2CTe(TCTe& cte) override;
 
     // The printer preference of the service's prints, per user: "Utilizar Gerenciador eDoc"
     // and one of the company's printer names (the first stands for the service's default).

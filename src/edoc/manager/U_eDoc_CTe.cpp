@@ -9,6 +9,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/rtl/Variants.h"
 #include "edoc/common/EdocApoio.h"
+#include "edoc/tx2/Tx2CTe.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
@@ -48,6 +49,8 @@ void TF_eDoc::prepararEntradaCTe(TQuery* lista) {
     configurarConexaoManager(texto(lista, "CNPJ"));
     VerificaVencimentoCertificado(QStringLiteral("cte"));
     carregarMotivosContingencia();
+    // The company's FS-DA switch is read before the mode list is filled, which marks the item.
+    vPermiteContigenciaFSDA = permiteContingenciaFSDA(lista->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
     carregarModosCTe();
 }
 
@@ -406,4 +409,20 @@ void TF_eDoc::enviarEmailCTe(const QString& chave_acesso, const QString& destina
                          QStringLiteral("! CTe: ") + numero + QStringLiteral(" ! Destinatário :") + destinatario,
                          QStringLiteral("Não existe email cadastrado para destinatário: ") + destinatario +
                              QStringLiteral(", cte :") + numero);
+}
+
+void TF_eDoc::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao) {
+    if (pEnviandoAposAutorizacao)
+        return;
+    for (query->First(); !query->Eof(); query->Next()) {
+        double entidade = 0;
+        QString nome;
+        TPaginaCTe::tomadorCTe(query, entidade, nome);
+        enviarEmailCTe(texto(query, "CHAVE_ACESSO"), nome, texto(query, "NUMERO_DOCUMENTO"), entidade);
+    }
+}
+
+void TF_eDoc::montarTX2CTe(TCTe& cte) {
+    paginaCTe->montadorTX2->montarTX2CTe(cte, Q_Parametros,
+                                         [this](TCTe& texto) { paginaCTe->montarEmailDestinatarioCTe(texto); });
 }

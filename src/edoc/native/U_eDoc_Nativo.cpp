@@ -20,19 +20,6 @@
 
 TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
 
-namespace {
-
-// The insurer's registration service of the logistics integrations: it reads the CT-e's XML and
-// its insurer's account itself, and answers "no web service" for an insurer without one.
-class TAverbacaoSeguroATM : public IAverbacaoSeguroCTe {
-public:
-    void AverbarCTe(int tipo, U_AverbacaoSeguro::TXMLAverbacao& retorno, double id_cte) override {
-        U_AverbacaoSeguro::AverbarCTe(tipo, retorno, id_cte);
-    }
-};
-
-}  // namespace
-
 TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc_Nativo");
     F_eDoc_Nativo = this;
@@ -47,7 +34,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     spdNFe->Name = QStringLiteral("spdNFe");
     spdCTe = new TspdCTe(this);
     spdCTe->Name = QStringLiteral("spdCTe");
-    paginaCTe->averbacao = std::make_shared<TAverbacaoSeguroATM>();
+    paginaCTe->averbacao = std::make_shared<TAverbacaoSeguroIntegracao>();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() {

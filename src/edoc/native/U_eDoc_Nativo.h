@@ -144,6 +144,7 @@ public:
     bool retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, const QString& formaEmissao) override;
     void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) override;
     TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte);
+    TRetornoManager consultarCTeBruto(const QString& chave_acesso);
     void alterarModoCTe(const QString& modo) override;
     void atualizarStatusCTe() override;
     // Normal and contingency status of the CT-e service into lblSefaz and lblScan; the

@@ -216,19 +216,26 @@ bool TF_eDoc_Nativo::retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, 
 void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) {
     try {
         exibirLog(QStringLiteral("Consultando CTe ..."), clBlack);
-        TRetornoManager documento = consultarCTe(chave_acesso, id_cte);
+        const TRetornoManager bruto = consultarCTeBruto(chave_acesso);
+        TRetornoManager documento;
+        montarRetornoDocumento(bruto, id_cte, documento);
         const QString& s = documento.situacao;
         if (s == QLatin1String("P") || s.isEmpty() || s == QLatin1String("REGISTRADA") ||
             s == QLatin1String("ENVIADA") || s == QLatin1String("REJEITADA")) {
             exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
             exibirLog(QStringLiteral("Resolvendo CTe..."), clBlack);
-            documento = aplicarRetornoDocumento(id_cte, documento, QString());
+            // Mapped again from the authority's own answer (its status code), not from the
+            // letter the first reading made of it.
+            documento = aplicarRetornoDocumento(id_cte, bruto, QString());
         } else if (documento.descricaoRetorno.isEmpty()) {
             documento.descricaoRetorno = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
         }
         // A CT-e the authority is still processing is said so and stays in processing.
-        if (documento.situacao == QLatin1String("P") && documento.descricaoRetorno.isEmpty())
-            documento.descricaoRetorno = QStringLiteral("CTe ainda em processamento na SEFAZ");
+        if (documento.situacao == QLatin1String("P"))
+            documento.descricaoRetorno =
+                documento.descricaoRetorno.trimmed().isEmpty()
+                    ? QStringLiteral("CTe ainda em processamento na SEFAZ")
+                    : QStringLiteral("CTe ainda em processamento na SEFAZ: ") + documento.descricaoRetorno;
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         paginaCTe->aplicarSituacaoCTe(documento, true);
         paginaCTe->exibirRetornoCTe(documento);
@@ -240,11 +247,13 @@ void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave_acesso, TRetor
     }
 }
 
+TRetornoManager TF_eDoc_Nativo::consultarCTeBruto(const QString& chave_acesso) {
+    return LerRespostaConsulta(spdCTe->ConsultarCT(chave_acesso), chave_acesso, QStringLiteral("chCTe"));
+}
+
 TRetornoManager TF_eDoc_Nativo::consultarCTe(const QString& chave_acesso, double id_cte) {
-    const TRetornoManager bruto =
-        LerRespostaConsulta(spdCTe->ConsultarCT(chave_acesso), chave_acesso, QStringLiteral("chCTe"));
     TRetornoManager documento;
-    montarRetornoDocumento(bruto, id_cte, documento);
+    montarRetornoDocumento(consultarCTeBruto(chave_acesso), id_cte, documento);
     return documento;
 }
 
@@ -303,16 +312,33 @@ void TF_eDoc_Nativo::previewCTe() {
 void TF_eDoc_Nativo::imprimirCTeFacade() {
     TQuery* selecao = selecionarCTe();
     selecao->First();
-    if (selecao->IsEmpty())
-        recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
-    for (; !selecao->Eof(); selecao->Next()) {
-        const QString xml = texto(selecao, "ARQUIVO_CTE");
-        if (xml.trimmed().isEmpty())
-            continue;
-        spdCTe->ImprimirDACTE(xml, QString(), cmbImpressoras->Text());
-        exibirLog(QStringLiteral("DACTE do CTe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" impresso."),
-                  clGreen);
+    if (selecao->IsEmpty()) {
+        MessageDlg(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"), mtWarning, mbOK);
+        Abort();
     }
+    // Only a CT-e authorised or cancelled, or issued in contingency, reaches paper.
+    QStringList naoImpressos;
+    int impressos = 0;
+    for (; !selecao->Eof(); selecao->Next()) {
+        const QString situacao = texto(selecao, "SITUACAO");
+        if (situacao != QLatin1String("A") && situacao != QLatin1String("C") &&
+            selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+            naoImpressos << texto(selecao, "NUMERO_DOCUMENTO");
+            continue;
+        }
+        spdCTe->ImprimirDACTE(texto(selecao, "ARQUIVO_CTE"), QString(), cmbImpressoras->Text());
+        ++impressos;
+    }
+    const QString recusa = QStringLiteral("Os Documentos ") + naoImpressos.join(QStringLiteral(", ")) +
+                           QStringLiteral(
+                               " não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                               "Denegados!");
+    if (impressos == 0)
+        MessageDlg(recusa, mtWarning, mbOK);
+    else if (!naoImpressos.isEmpty())
+        MessageDlg(recusa + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"), mtWarning, mbOK);
+    else
+        MessageDlg(QStringLiteral("Documentos impressos na impressora padrão!"), mtInformation, mbOK);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -322,23 +348,9 @@ void TF_eDoc_Nativo::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposA
     for (query->First(); !query->Eof(); query->Next()) {
         if (pEnviandoAposAutorizacao && texto(query, "SITUACAO") != QLatin1String("A"))
             continue;
-        // The taker's role names the recipient; any other role has none.
-        struct Papel {
-            const char* id;
-            const char* nome;
-        };
-        static const Papel papeis[] = {{"REMETENTE_ID_ENTIDADE", "REMETENTE_RAZAO_SOCIAL"},
-                                       {"EXPEDIDOR_ID_ENTIDADE", "EXPEDIDOR_RAZAO_SOCIAL"},
-                                       {"RECEBEDOR_ID_ENTIDADE", "RECEBEDOR_RAZAO_SOCIAL"},
-                                       {"DESTINATARIO_ID_ENTIDADE", "DESTINATARIO_RAZAO_SOCIAL"},
-                                       {"TOMADOR_ID_ENTIDADE", "TOMADOR_RAZAO_SOCIAL"}};
-        const int papel = query->FieldByName(QStringLiteral("TOMADOR_PAPEL"))->AsInteger();
         double entidade = 0;
         QString nome;
-        if (papel >= 0 && papel <= 4) {
-            entidade = numero(query, papeis[papel].id);
-            nome = texto(query, papeis[papel].nome);
-        }
+        TPaginaCTe::tomadorCTe(query, entidade, nome);
         enviarEmailCTe(texto(query, "CHAVE_ACESSO"), numero(query, "ID_CTE"), entidade,
                        texto(query, "NUMERO_DOCUMENTO"), nome, numero(query, "CODIGO_EMPRESA"),
                        QStringList{texto(query, "ARQUIVO_CTE")}, !pEnviandoAposAutorizacao);

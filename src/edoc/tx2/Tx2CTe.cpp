@@ -62,8 +62,10 @@ QStringList colunasParteCTe(const char* p, const QStringList& ids) {
 
 // The ICMS group of the CT-e's CST: each group's columns only for its own CST.
 QStringList icmsCTe() {
+    // Each CST's group only for a company outside the simplified regime, which writes indSN.
     auto cst = [](const QString& condicao, const QString& coluna, const QString& id) {
-        return QStringLiteral("       DECODE(%1, 1, %2) \"%3\",").arg(condicao, coluna, id);
+        return QStringLiteral("       DECODE(NVL(V.ICMS_SIMPLES_NACIONAL, 0), 1, NULL, DECODE(%1, 1, %2)) \"%3\",")
+            .arg(condicao, coluna, id);
     };
     const QString c00 = QStringLiteral("DECODE(V.ICMS_CST, '00', 1, 0)");
     const QString c20 = QStringLiteral("DECODE(V.ICMS_CST, '20', 1, 0)");
@@ -71,11 +73,15 @@ QStringList icmsCTe() {
     const QString c60 = QStringLiteral("DECODE(V.ICMS_CST, '60', 1, 0)");
     const QString c90 = QStringLiteral("DECODE(V.ICMS_CST, '90', DECODE(V.INICIO_UF, V.EMITENTE_UF, 1, 0), 0)");
     const QString c90f = QStringLiteral("DECODE(V.ICMS_CST, '90', DECODE(V.INICIO_UF, V.EMITENTE_UF, 0, 1), 0)");
+    // The relief and its benefit code are the CT-e's own, in the 3.00 and 4.00 layouts.
+    const QString deson = QStringLiteral("DECODE(V.VERSAO_MODAL, '3.00', %1, '4.00', %1)")
+                              .arg(valorCTe(QStringLiteral("V.VALOR_DESONERACAO_ICMS")));
+    const QString beneficio =
+        QStringLiteral("DECODE(V.VERSAO_MODAL, '3.00', V.CODIGO_BENEFICIO_ICMS, '4.00', V.CODIGO_BENEFICIO_ICMS)");
     const QString base = valorCTe(QStringLiteral("V.ICMS_BASE_CALCULO"));
     const QString aliquota = valorCTe(QStringLiteral("V.ICMS_ALIQUOTA"));
     const QString imposto = valorCTe(QStringLiteral("V.ICMS_VALOR"));
     const QString reducao = valorCTe(QStringLiteral("V.ICMS_REDUCAO_BASE"));
-    const QString zero = QStringLiteral("'0.00'");
     return {
         cst(c00, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_609")),
         cst(c00, base, QStringLiteral("vBC_610")),
@@ -86,40 +92,44 @@ QStringList icmsCTe() {
         cst(c20, base, QStringLiteral("vBC_615")),
         cst(c20, aliquota, QStringLiteral("pICMS_616")),
         cst(c20, imposto, QStringLiteral("vICMS_617")),
-        cst(c20, zero, QStringLiteral("vICMSDeson_522")),
-        cst(c20, QStringLiteral("'SEM CBENEF'"), QStringLiteral("cBenef_523")),
+        cst(c20, deson, QStringLiteral("vICMSDeson_522")),
+        cst(c20, beneficio, QStringLiteral("cBenef_523")),
         cst(c45, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_618")),
-        cst(c45, zero, QStringLiteral("vICMSDeson_524")),
-        cst(c45, QStringLiteral("'SEM CBENEF'"), QStringLiteral("cBenef_525")),
+        cst(c45, deson, QStringLiteral("vICMSDeson_524")),
+        cst(c45, beneficio, QStringLiteral("cBenef_525")),
         cst(c60, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_619")),
         cst(c60, base, QStringLiteral("vBCSTRet_620")),
         cst(c60, imposto, QStringLiteral("vICMSSTRet_621")),
         cst(c60, aliquota, QStringLiteral("pICMSSTRet_622")),
-        cst(c60, zero, QStringLiteral("vICMSDeson_526")),
-        cst(c60, QStringLiteral("'SEM CBENEF'"), QStringLiteral("cBenef_527")),
+        cst(c60, deson, QStringLiteral("vICMSDeson_526")),
+        cst(c60, beneficio, QStringLiteral("cBenef_527")),
         cst(c90, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_624")),
         cst(c90, reducao, QStringLiteral("pRedBC_625")),
         cst(c90, base, QStringLiteral("vBC_626")),
         cst(c90, aliquota, QStringLiteral("pICMS_627")),
         cst(c90, imposto, QStringLiteral("vICMS_628")),
-        cst(c90, zero, QStringLiteral("vICMSDeson_528")),
-        cst(c90, QStringLiteral("'SEM CBENEF'"), QStringLiteral("cBenef_529")),
+        cst(c90, deson, QStringLiteral("vICMSDeson_528")),
+        cst(c90, beneficio, QStringLiteral("cBenef_529")),
         cst(c90f, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_630")),
         cst(c90f, reducao, QStringLiteral("pRedBCOutraUF_631")),
         cst(c90f, base, QStringLiteral("vBCOutraUF_632")),
         cst(c90f, aliquota, QStringLiteral("pICMSOutraUF_633")),
         cst(c90f, imposto, QStringLiteral("vICMSOutraUF_634")),
-        cst(c90f, zero, QStringLiteral("vICMSDeson_530")),
-        cst(c90f, QStringLiteral("'SEM CBENEF'"), QStringLiteral("cBenef_531")),
+        cst(c90f, deson, QStringLiteral("vICMSDeson_530")),
+        cst(c90f, beneficio, QStringLiteral("cBenef_531")),
+        QStringLiteral("       DECODE(NVL(V.ICMS_SIMPLES_NACIONAL, 0), 1, 1) \"indSN_635\","),
     };
 }
 
-// The taker's state-registration indicator: 9 without a registration (not a contributor),
-// 2 exempt, 1 contributor.
+// The taker's state-registration indicator (3.00 and 4.00): 9 for a party flagged as not an
+// ICMS contributor, else 2 exempt, else 1 contributor.
 QString indicadorIETomador() {
     const QString ie =
         QStringLiteral("DECODE(V.TOMADOR_PAPEL, 0, V.REM_IE, 1, V.EXP_IE, 2, V.REC_IE, 3, V.DEST_IE, V.TOM_IE)");
-    return QStringLiteral("DECODE(UPPER(TRIM(%1)), NULL, 9, 'ISENTO', 2, 1)").arg(ie);
+    const QString naoContribuinte = QStringLiteral(
+        "DECODE(V.TOMADOR_PAPEL, 0, V.REM_NAOCONTRIBUINTE_ICMS, 1, V.EXP_NAOCONTRIBUINTE_ICMS, 2, "
+        "V.REC_NAOCONTRIBUINTE_ICMS, 3, V.DEST_NAOCONTRIBUINTE_ICMS, V.TOM_NAOCONTRIBUINTE_ICMS)");
+    return QStringLiteral("DECODE(NVL(%1, 0), 1, 9, DECODE(UPPER(TRIM(%2)), 'ISENTO', 2, 1))").arg(naoContribuinte, ie);
 }
 
 // One row per CT-e with its parties (from their entities, with the IBGE code of their city) and
@@ -139,7 +149,8 @@ QStringList sqlCTeCompleto() {
             "       C.CONTINGENCIA_JUSTIFICATIVA, C.OBSERVACOES_GERAIS, C.PRODUTO_PREDOMINANTE, C.MRODO_RNTRC,"),
         QStringLiteral("       C.VALOR_TOTAL_CARGA, C.VALOR_PRESTACAO_SERVICO_TOTAL, C.ICMS_CST, C.ICMS_BASE_CALCULO, "
                        "C.ICMS_ALIQUOTA,"),
-        QStringLiteral("       C.ICMS_VALOR, C.ICMS_REDUCAO_BASE,"),
+        QStringLiteral("       C.ICMS_VALOR, C.ICMS_REDUCAO_BASE, C.VALOR_DESONERACAO_ICMS, C.CODIGO_BENEFICIO_ICMS,"),
+        QStringLiteral("       EP.REGIME_TRIBUTARIO, EP.ICMS_SIMPLES_NACIONAL,"),
         QStringLiteral("       UE.CODIGO_IBGE EMITENTE_UF_CODIGO, UE.FUSO_HORARIO,"),
         QStringLiteral("       EM.CPF_CNPJ EMITENTE_CNPJ, EM.INSCRICAO_ESTADUAL EMITENTE_IE, EM.NOME EMITENTE_NOME, "
                        "EM.FANTASIA EMITENTE_FANTASIA,"),
@@ -158,43 +169,48 @@ QStringList sqlCTeCompleto() {
                        "RE.ENDERECO_NUMERO REM_NUMERO,"),
         QStringLiteral("       RE.COMPLEMENTO REM_COMPLEMENTO, RE.BAIRRO REM_BAIRRO, CRE.CODIGO_MUNICIPIO_IBGE "
                        "REM_MUNICIPIO_CODIGO,"),
-        QStringLiteral("       RE.MUNICIPIO REM_MUNICIPIO, RE.CEP REM_CEP, RE.UF REM_UF, RE.EMAIL REM_EMAIL,"),
+        QStringLiteral("       RE.MUNICIPIO REM_MUNICIPIO, RE.CEP REM_CEP, RE.UF REM_UF, RE.EMAIL REM_EMAIL, "
+                       "RE.NAOCONTRIBUINTE_ICMS REM_NAOCONTRIBUINTE_ICMS,"),
         QStringLiteral("       EX.TIPO_PESSOA EXP_TIPO_PESSOA, EX.CPF_CNPJ EXP_CPF_CNPJ, EX.INSCRICAO_ESTADUAL EXP_IE, "
                        "EX.NOME EXP_NOME,"),
         QStringLiteral("       EX.FONE EXP_FONE, EX.ENDERECO EXP_ENDERECO, EX.ENDERECO_NUMERO EXP_NUMERO, "
                        "EX.COMPLEMENTO EXP_COMPLEMENTO,"),
         QStringLiteral("       EX.BAIRRO EXP_BAIRRO, CEX.CODIGO_MUNICIPIO_IBGE EXP_MUNICIPIO_CODIGO, EX.MUNICIPIO "
                        "EXP_MUNICIPIO, EX.CEP EXP_CEP,"),
-        QStringLiteral("       EX.UF EXP_UF,"),
+        QStringLiteral("       EX.UF EXP_UF, EX.NAOCONTRIBUINTE_ICMS EXP_NAOCONTRIBUINTE_ICMS,"),
         QStringLiteral("       RC.TIPO_PESSOA REC_TIPO_PESSOA, RC.CPF_CNPJ REC_CPF_CNPJ, RC.INSCRICAO_ESTADUAL REC_IE, "
                        "RC.NOME REC_NOME,"),
         QStringLiteral("       RC.FONE REC_FONE, RC.ENDERECO REC_ENDERECO, RC.ENDERECO_NUMERO REC_NUMERO, "
                        "RC.COMPLEMENTO REC_COMPLEMENTO,"),
         QStringLiteral("       RC.BAIRRO REC_BAIRRO, CRC.CODIGO_MUNICIPIO_IBGE REC_MUNICIPIO_CODIGO, RC.MUNICIPIO "
                        "REC_MUNICIPIO, RC.CEP REC_CEP,"),
-        QStringLiteral("       RC.UF REC_UF,"),
+        QStringLiteral("       RC.UF REC_UF, RC.NAOCONTRIBUINTE_ICMS REC_NAOCONTRIBUINTE_ICMS,"),
         QStringLiteral("       DE.TIPO_PESSOA DEST_TIPO_PESSOA, DE.CPF_CNPJ DEST_CPF_CNPJ, DE.INSCRICAO_ESTADUAL "
                        "DEST_IE, DE.NOME DEST_NOME,"),
         QStringLiteral("       DE.FONE DEST_FONE, DE.ENDERECO DEST_ENDERECO, DE.ENDERECO_NUMERO DEST_NUMERO, "
                        "DE.COMPLEMENTO DEST_COMPLEMENTO,"),
         QStringLiteral("       DE.BAIRRO DEST_BAIRRO, CDE.CODIGO_MUNICIPIO_IBGE DEST_MUNICIPIO_CODIGO, DE.MUNICIPIO "
                        "DEST_MUNICIPIO,"),
-        QStringLiteral("       DE.CEP DEST_CEP, DE.UF DEST_UF, DE.EMAIL DEST_EMAIL,"),
+        QStringLiteral("       DE.CEP DEST_CEP, DE.UF DEST_UF, DE.EMAIL DEST_EMAIL, "
+                       "DE.NAOCONTRIBUINTE_ICMS DEST_NAOCONTRIBUINTE_ICMS,"),
         QStringLiteral("       TM.TIPO_PESSOA TOM_TIPO_PESSOA, TM.CPF_CNPJ TOM_CPF_CNPJ, TM.INSCRICAO_ESTADUAL TOM_IE, "
                        "TM.NOME TOM_NOME,"),
         QStringLiteral("       TM.FANTASIA TOM_FANTASIA, TM.FONE TOM_FONE, TM.ENDERECO TOM_ENDERECO, "
                        "TM.ENDERECO_NUMERO TOM_NUMERO,"),
         QStringLiteral("       TM.COMPLEMENTO TOM_COMPLEMENTO, TM.BAIRRO TOM_BAIRRO, CTM.CODIGO_MUNICIPIO_IBGE "
                        "TOM_MUNICIPIO_CODIGO,"),
-        QStringLiteral("       TM.MUNICIPIO TOM_MUNICIPIO, TM.CEP TOM_CEP, TM.UF TOM_UF, TM.EMAIL TOM_EMAIL"),
-        QStringLiteral("  FROM KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE EM, KEVRA_FIN.CIDADE CEM, KEVRA_MAT.ESTADO UE,"),
+        QStringLiteral("       TM.MUNICIPIO TOM_MUNICIPIO, TM.CEP TOM_CEP, TM.UF TOM_UF, TM.EMAIL TOM_EMAIL, "
+                       "TM.NAOCONTRIBUINTE_ICMS TOM_NAOCONTRIBUINTE_ICMS"),
+        QStringLiteral("  FROM KEVRA_FIS.CTE C, KEVRA_FIS.EMPRESA EP, KEVRA_VEN.ENTIDADE EM, KEVRA_FIN.CIDADE CEM, "
+                       "KEVRA_MAT.ESTADO UE,"),
         QStringLiteral("       KEVRA_FIN.CIDADE CI, KEVRA_FIN.CIDADE CF,"),
         QStringLiteral(
             "       KEVRA_VEN.ENTIDADE RE, KEVRA_FIN.CIDADE CRE, KEVRA_VEN.ENTIDADE EX, KEVRA_FIN.CIDADE CEX,"),
         QStringLiteral(
             "       KEVRA_VEN.ENTIDADE RC, KEVRA_FIN.CIDADE CRC, KEVRA_VEN.ENTIDADE DE, KEVRA_FIN.CIDADE CDE,"),
         QStringLiteral("       KEVRA_VEN.ENTIDADE TM, KEVRA_FIN.CIDADE CTM"),
-        QStringLiteral(" WHERE EM.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
+        QStringLiteral(" WHERE EP.CODIGO_EMPRESA(+) = C.CODIGO_EMPRESA"),
+        QStringLiteral("   AND EM.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
         QStringLiteral("   AND CEM.ID_CIDADE(+) = EM.ID_CIDADE"),
         QStringLiteral("   AND UE.UF(+) = EM.UF"),
         QStringLiteral("   AND CI.ID_CIDADE(+) = C.ID_CIDADE_INICIO_PRESTACAO"),
@@ -247,7 +263,8 @@ QStringList sqlTagsCTe() {
         QStringLiteral("       V.FIM_MUNICIPIO \"xMunFim_31\","),
         QStringLiteral("       V.FIM_UF \"UFFim_32\","),
         QStringLiteral("       1 \"retira_33\","),
-        QStringLiteral("       %1 \"indIEToma_1406\",").arg(indicadorIETomador()),
+        QStringLiteral("       DECODE(V.VERSAO_MODAL, '3.00', %1, '4.00', %1) \"indIEToma_1406\",")
+            .arg(indicadorIETomador()),
         QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, NULL, V.TOMADOR_PAPEL) \"toma_36\","),
         QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, 4, NULL) \"toma_38\","),
     };
@@ -257,6 +274,8 @@ QStringList sqlTagsCTe() {
                                  QStringLiteral("cMun_50"), QStringLiteral("xMun_51"), QStringLiteral("cep_52"),
                                  QStringLiteral("uf_53"), QStringLiteral("cPais_54"), QStringLiteral("xPais_55")});
     s += {
+        QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, V.TOM_FANTASIA) \"xFant_43\","),
+        QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, V.TOM_EMAIL) \"Email_601\","),
         QStringLiteral(
             "       DECODE(V.FORMA_EMISSAO, 5, V.CONTINGENCIA_DATA_TEXTO || SESSIONTIMEZONE) \"dhCont_602\","),
         QStringLiteral("       DECODE(V.FORMA_EMISSAO, 5, V.CONTINGENCIA_JUSTIFICATIVA) \"xJust_603\","),
@@ -275,7 +294,7 @@ QStringList sqlTagsCTe() {
         QStringLiteral("       KEVRA.SO_NUMERO(V.EMITENTE_CEP) \"cep_106\","),
         QStringLiteral("       V.EMITENTE_UF \"uf_107\","),
         QStringLiteral("       KEVRA.SO_NUMERO(V.EMITENTE_FONE) \"fone_110\","),
-        QStringLiteral("       3 \"CRT_1573\","),
+        QStringLiteral("       DECODE(V.VERSAO_MODAL, '4.00', V.REGIME_TRIBUTARIO) \"CRT_1573\","),
     };
     s += colunasParteCTe("REM", {QStringLiteral("cnpj_112"), QStringLiteral("cpf_113"), QStringLiteral("ie_114"),
                                  QStringLiteral("xNome_115"), QStringLiteral("fone_117"), QStringLiteral("xLgr_119"),
@@ -321,7 +340,8 @@ QStringList sqlTagsCTe() {
         QStringLiteral("       P.NOME_RESP_TECNICO \"xContato_472\","),
         QStringLiteral("       P.EMAIL_RESP_TECNICO \"email_473\","),
         QStringLiteral("       KEVRA.SO_NUMERO(P.FONE_RESP_TECNICO) \"fone_474\","),
-        QStringLiteral("       DECODE(P.ENVIA_HASH_RESP_TECNICO, 1, P.ID_CSRT_RESP_TECNICO) \"idCSRT_475\","),
+        QStringLiteral(
+            "       DECODE(P.ENVIA_HASH_RESP_TECNICO, 1, LPAD(P.ID_CSRT_RESP_TECNICO, 3, '0')) \"idCSRT_475\","),
         QStringLiteral("       DECODE(P.ENVIA_HASH_RESP_TECNICO, 1, :hashCSRT) \"hashCSRT_476\","),
         QStringLiteral("       V.ID_CTE"),
     };
@@ -344,10 +364,14 @@ QStringList sqlTagsCTeInfNFe() {
         QStringLiteral("       DECODE(D.MODELO, '55', NULL, D.SERIE) \"serie_132\","),
         QStringLiteral("       DECODE(D.MODELO, '55', NULL, D.NUMERO) \"nDoc_133\","),
         QStringLiteral("       DECODE(D.MODELO, '55', NULL, TO_CHAR(D.DATA_EMISSAO, 'YYYY-MM-DD')) \"dEmi_134\","),
-        QStringLiteral("       DECODE(D.MODELO, '55', NULL, '0.00') \"vBC_135\","),
-        QStringLiteral("       DECODE(D.MODELO, '55', NULL, '0.00') \"vICMS_136\","),
-        QStringLiteral("       DECODE(D.MODELO, '55', NULL, '0.00') \"vBCST_137\","),
-        QStringLiteral("       DECODE(D.MODELO, '55', NULL, '0.00') \"vST_138\","),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, %1) \"vBC_135\",")
+            .arg(valorCTe(QStringLiteral("NVL(D.VALOR_BASE_ICMS, 0)"))),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, %1) \"vICMS_136\",")
+            .arg(valorCTe(QStringLiteral("NVL(D.VALOR_ICMS, 0)"))),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, %1) \"vBCST_137\",")
+            .arg(valorCTe(QStringLiteral("NVL(D.VALOR_BASE_ST, 0)"))),
+        QStringLiteral("       DECODE(D.MODELO, '55', NULL, %1) \"vST_138\",")
+            .arg(valorCTe(QStringLiteral("NVL(D.VALOR_ST, 0)"))),
         QStringLiteral("       DECODE(D.MODELO, '55', NULL, %1) \"vProd_139\",")
             .arg(valorCTe(QStringLiteral("D.VALOR_PRODUTOS"))),
         QStringLiteral("       DECODE(D.MODELO, '55', NULL, %1) \"vNF_140\",")
@@ -657,18 +681,32 @@ bool TMontadorTX2CTe::validarTX2CTe(const QString& chave, double id_cte, const L
 // ---------------------------------------------------------------------------------------
 // The builder
 
-void TMontadorTX2CTe::montarTX2CTe(TCTe& cte, TQuery* parametros) {
+void TMontadorTX2CTe::montarTX2CTe(TCTe& cte, TQuery* parametros, const std::function<void(TCTe&)>& antesDeGravar) {
     cte.CTe.clear();
-    if (!parametros->Active())
+    if (parametros && !parametros->Active())
         parametros->Open();
+    // The technical responsible's hash goes over the key the document carries: the one stored
+    // now, after the emission form in force rewrote it. The CSRT itself is a secret of the
+    // company's settings, read here only.
     QString hash;
-    if (parametros->Active() && !parametros->IsEmpty() &&
-        parametros->FindField(QStringLiteral("ENVIA_HASH_RESP_TECNICO")) &&
-        parametros->FieldByName(QStringLiteral("ENVIA_HASH_RESP_TECNICO"))->AsInteger() == 1) {
-        const QVariant csrt = BuscaValor(QStringLiteral("KEVRA_NFE.PARAMETROS"), QStringLiteral("CSRT_RESP_TECNICO"),
-                                         QStringLiteral("CODIGO_EMPRESA"), QString(),
-                                         parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-        hash = TMontadorTX2MDFe::hashCSRT(VarToStr(csrt), cte.chave_acesso);
+    {
+        auto dados = NovaConsulta({
+            QStringLiteral("select C.CHAVE_ACESSO, NVL(P.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH_RESP_TECNICO,"),
+            QStringLiteral("       P.CSRT_RESP_TECNICO"),
+            QStringLiteral("  from KEVRA_FIS.CTE C, KEVRA_NFE.PARAMETROS P"),
+            QStringLiteral(" where P.CODIGO_EMPRESA(+) = C.CODIGO_EMPRESA and C.ID_CTE = :id_cte"),
+        });
+        dados->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
+        dados->Open();
+        if (!dados->IsEmpty() && dados->FieldByName(QStringLiteral("ENVIA_HASH_RESP_TECNICO"))->AsInteger() == 1) {
+            const QString csrt = textoCTe(dados.get(), "CSRT_RESP_TECNICO").trimmed();
+            // A digest of the key alone would only be refused by the authority later.
+            if (csrt.isEmpty())
+                throw Exception(
+                    QStringLiteral("Atenção! O código CSRT do responsável técnico não está informado nos "
+                                   "parâmetros da empresa!"));
+            hash = TMontadorTX2MDFe::hashCSRT(csrt, textoCTe(dados.get(), "CHAVE_ACESSO"));
+        }
     }
     TQuery* tags = Q_TagsCTe;
     struct Fecha {
@@ -696,6 +734,8 @@ void TMontadorTX2CTe::montarTX2CTe(TCTe& cte, TQuery* parametros) {
     grupoCTe(cte, Q_TagsCTeValePedagio, QStringLiteral("valePed"));
     incluirVeiculosCTe(cte);
     grupoPorColunaCTe(cte, Q_TagsCTeMotoristas, "xCampo_89", QStringLiteral("moto"), QStringLiteral("ObsCont"));
+    if (antesDeGravar)
+        antesDeGravar(cte);
     gravarTX2CTe(cte);
 }
 
@@ -769,7 +809,7 @@ void TMontadorTX2CTe::gravarTX2CTe(const TCTe& cte) {
         q->ExecSQL();
     } catch (const EAbort&) {
         throw;
-    } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Problemas ao gravar o TX2 do CTe!\r") + e.Message);
+    } catch (const Exception&) {
+        // The stored text is a copy for consultation: the CT-e goes on without it.
     }
 }

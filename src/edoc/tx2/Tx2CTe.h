@@ -32,13 +32,15 @@ public:
     bool validarTX2CTe(const QString& chave, double id_cte, const Log& log);
 
     // Fills cte.CTe (a new list) and cte.chave_acesso for cte.id_cte and stores the text in
-    // ARQUIVO_TX2. parametros is the company's settings row: when it sends the technical
-    // responsible's hash, the hash of its CSRT over the CT-e's key goes with the text. A CT-e
-    // without a key raises "Atenção! A Chave de acesso não foi gerada corretamente!".
-    void montarTX2CTe(TCTe& cte, TQuery* parametros);
+    // ARQUIVO_TX2 (antesDeGravar, when given, adds its lines first). When the company sends the
+    // technical responsible's hash, the hash of its CSRT over the key the CT-e carries goes
+    // with the text; a company that sends it without a CSRT raises "Atenção! O código CSRT do
+    // responsável técnico não está informado nos parâmetros da empresa!". A CT-e without a key
+    // raises "Atenção! A Chave de acesso não foi gerada corretamente!".
+    void montarTX2CTe(TCTe& cte, TQuery* parametros, const std::function<void(TCTe&)>& antesDeGravar = {});
 
-    // Stores the text in the CT-e's ARQUIVO_TX2; a failure raises "Problemas ao gravar o TX2
-    // do CTe!" with the database's message.
+    // Stores the text in the CT-e's ARQUIVO_TX2; a failure to store is not the send's: it is
+    // ignored.
     static void gravarTX2CTe(const TCTe& cte);
 
     TQuery* Q_TagsCTe = nullptr;

@@ -1,4 +1,9 @@
+#include <QTemporaryDir>
+
+#include "InsurerSimulator.h"
 #include "ManagerCentroTeste.h"
+#include "ScreenScript.h"
+#include "shared/InstallationSettings.h"
 
 using managertest::ManagerNotasConhecimentos;
 using managertest::validoNoEsquema;
@@ -211,4 +216,66 @@ TEST_F(ManagerNotasConhecimentos, AnFsdaReceiptIsToldByItsStatusFieldNotByDigits
         const TRetornoManager r = form->aplicarRetornoDocumento(101, chave, linha, false, QStringLiteral("FS-DA"));
         EXPECT_EQ(r.situacao, QString::fromUtf8(c.situacao)) << c.linha;
     }
+}
+
+// The CT-e text names its taker's billing addresses for the service to mail; a taker without one
+// is named in red. "Reenvia Email" mails the taker of each ticked CT-e through the service.
+TEST_F(ManagerNotasConhecimentos, TheCteTextNamesItsTakersAddressesAndTheResendMailsThem) {
+    db.exec("UPDATE KEVRA_FIS.CTE SET TOMADOR_PAPEL = 3 WHERE ID_CTE = 93");
+    paginaViagem();
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
+    ASSERT_EQ(cte("SITUACAO", 93).toString(), "A") << log().toStdString();
+    EXPECT_TRUE(cte("ARQUIVO_TX2", 93).toString().contains("\r\nemaildestinatario=notas@cliente-demo.com.br"));
+    EXPECT_TRUE(cte("ARQUIVO_TX2", 91).toString().trimmed().endsWith("\r\nemaildestinatario="))
+        << cte("ARQUIVO_TX2", 91).toString().right(80).toStdString();
+    const QString texto = log();
+    EXPECT_TRUE(
+        texto.contains("Email não enviado ao Remetente\nInforme o email do tipo Faturamento no cadastro de "
+                       "Entidade - Aba \"Email\"\nRemetente: 20 - "))
+        << texto.toStdString();
+    // The service mails the authorised CT-e itself: the send posts no e-mail.
+    EXPECT_TRUE(servico->emailsEnviados().isEmpty());
+
+    TQuery* lista = form->paginaCTe->Q_Viagem;
+    for (lista->First(); !lista->Eof(); lista->Next()) {
+        lista->Edit();
+        lista->FieldByName("SEL")->SetAsInteger(lista->FieldByName("ID_CTE")->AsInteger() == 93 ? 1 : 0);
+        lista->Post();
+    }
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja reenviar o email da CTe?", mrYes);
+    form->reenviarEmailFacade();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(servico->emailsEnviados(),
+              QStringList{QStringLiteral("notas@cliente-demo.com.br;") + cte("CHAVE_ACESSO", 93).toString()})
+        << log().toStdString();
+}
+
+// "Averbar Seguro" registers the trip's insured CT-e with its insurer, as in the native centre.
+TEST_F(ManagerNotasConhecimentos, AverbarSeguroRegistersTheCteWithTheInsurer) {
+    hostsim::InsurerSimulator seguradora{"kevra.seguro", "s3gur0", "ATM-77"};
+    QTemporaryDir ini;
+    QFile f(ini.filePath(QStringLiteral("kevra_mdfe.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Integracoes]\nSeguroATMEndereco=" + QByteArray::fromStdString(seguradora.url()) + "\n");
+    f.close();
+    InstallationSettings::setFileName(f.fileName());
+    db.exec(
+        "UPDATE KEVRA_FIS.SEGURADORA SET UTILIZA_WEB_SERVICE = 1, CODIGO_ATM = 'ATM-77', USUARIO_WEB_SERVICE = "
+        "'kevra.seguro', SENHA_WEB_SERVICE = 's3gur0' WHERE ID_SEGURADORA = 1");
+    db.exec(
+        "UPDATE KEVRA_FIS.CTE SET ARQUIVO_CTE = '<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\"><CTe>"
+        "<infCte><ide><nCT>9701</nCT></ide></infCte></CTe></cteProc>' WHERE ID_CTE = 97");
+    paginaViagem(9701);
+    TQuery* lista = form->paginaCTe->Q_Viagem;
+    for (lista->First(); !lista->Eof(); lista->Next()) {
+        lista->Edit();
+        lista->FieldByName("SEL")->SetAsInteger(lista->FieldByName("ID_CTE")->AsInteger() == 97 ? 1 : 0);
+        lista->Post();
+    }
+    form->btnAverbarSeguroClick(nullptr);
+    InstallationSettings::setFileName(QString());
+    EXPECT_EQ(db.scalar("SELECT SITUACAO_AVERBACAO FROM KEVRA_FIS.CTE_SEGURO WHERE ID_CTE = 97").toString(), "A")
+        << log().toStdString();
+    EXPECT_TRUE(log().contains("CTe 9701 Averbado com Sucesso!")) << log().toStdString();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "edoc/native/U_eDoc_Nativo.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdCTe.h"
@@ -92,6 +94,14 @@ protected:
     QVariant coluna(const char* nome, int id) {
         return db.scalar(
             QStringLiteral("SELECT %1 FROM KEVRA_FIS.CTE WHERE ID_CTE = %2").arg(QLatin1String(nome)).arg(id));
+    }
+    // The trip page of trip 48 (the romaneio's), exactly these CT-e ticked.
+    void marcarViagem48(const QList<int>& ids) {
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 48);
+        form->paginaCTe->Q_Viagem->Close();
+        form->paginaCTe->Q_Viagem->Open();
+        marcar(ids);
     }
     QStringList log() { return form->RichProgresso->Lines(); }
     QString texto() { return log().join('\n'); }
@@ -270,4 +280,142 @@ TEST_F(PaginaCTe, AfterASendOnlyTheSentCteAreTickedAgain) {
         if (lista->FieldByName("SEL")->AsInteger() == 1)
             marcados << lista->FieldByName("ID_CTE")->AsInteger();
     EXPECT_EQ(marcados, (QList<int>{91}));
+}
+
+// Resolve on CT-e left in processing: one the authority is still processing stays so and is
+// said so; one the authority never received goes back to typing.
+TEST_F(PaginaCTe, ResolveKeepsACteTheAuthorityIsStillProcessing) {
+    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'P' WHERE ID_CTE IN (91, 93)");
+    simulador->registerCte(coluna("CHAVE_ACESSO", 93).toString(), QString(), QStringLiteral("105"));
+    form->paginaCTe->Q_Viagem->Close();
+    form->paginaCTe->Q_Viagem->Open();
+    marcar({91, 93});
+    form->resolverFacade();
+
+    EXPECT_EQ(coluna("SITUACAO", 93).toString(), "P") << texto().toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 91).toString(), "D") << texto().toStdString();
+    const int emProcessamento = linha("CTe: 000003003 : Resultado: 105  CTe ainda em processamento na SEFAZ");
+    ASSERT_GE(emProcessamento, 0) << texto().toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(emProcessamento), clRed);
+    EXPECT_GE(linha("CTe: 000003001 : Resultado: 217"), 0) << texto().toStdString();
+    EXPECT_FALSE(texto().contains("encontrou problemas")) << texto().toStdString();
+}
+
+// The demo trip's CT-e, each with its own tax data, written in the form in force (one in FS-DA
+// contingency): the text's values are the rows', the technical responsible's hash is over the
+// key the document carries, and the component's XML passes the CT-e 4.00 schema.
+TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
+    const QString csrt = QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
+    db.exec(QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, "
+                           "CSRT_RESP_TECNICO = '%1' WHERE CODIGO_EMPRESA = 1")
+                .arg(csrt));
+    db.exec("UPDATE KEVRA_VEN.ENTIDADE SET NAOCONTRIBUINTE_ICMS = 1 WHERE ID_ENTIDADE = 21");
+    const struct {
+        int id;
+        int modo;  // item of the mode list: 0 Normal, 1 FS-DA
+        const char* tpEmis;
+        QStringList linhas;
+        QStringList ausentes;
+    } casos[] = {
+        {4801,
+         0,
+         "1",
+         {"cst_613=20", "pRedBC_614=20.00", "vBC_615=2000.00", "vICMS_617=240.00", "vICMSDeson_522=60.00",
+          "cBenef_523=PR830001", "CRT_1573=3", "indIEToma_1406=1"},
+         {"SEM CBENEF", "indSN_635"}},
+        {4802,
+         0,
+         "1",
+         {"cst_618=40", "vICMSDeson_524=144.00", "cBenef_525=PR810002", "indIEToma_1406=9", "vBC_135=5000.00",
+          "vICMS_136=600.00", "vBCST_137=1000.00", "vST_138=150.00"},
+         {"SEM CBENEF"}},
+        {4801, 1, "5", {"tpEmis_15=5", "xJust_603=Falha de comunicação com a SEFAZ"}, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.id);
+        db.exec(QStringLiteral("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'D' WHERE ID_CTE = %1").arg(c.id));
+        form->comboModo->setItemIndex(c.modo);
+        form->ComboBoxMotivoContingencia->setText(QStringLiteral("Falha de comunicação com a SEFAZ"));
+        TCTe cte;
+        cte.id_cte = c.id;
+        cte.chave_acesso = coluna("CHAVE_ACESSO", c.id).toString();
+        form->paginaCTe->setarFormaEmissaoCTe(cte);
+        form->montarTX2CTe(cte);
+        const QString chave = coluna("CHAVE_ACESSO", c.id).toString();
+        EXPECT_EQ(chave.mid(34, 1), QString::fromLatin1(c.tpEmis));
+        EXPECT_EQ(cte.chave_acesso, chave);
+        const QString tx2 = textoTX2(cte.CTe);
+        for (const QString& l : c.linhas)
+            EXPECT_TRUE(cte.CTe.contains(l)) << l.toStdString() << "\n" << tx2.toStdString();
+        for (const QString& a : c.ausentes)
+            EXPECT_FALSE(tx2.contains(a)) << a.toStdString();
+        const QString hash =
+            QString::fromLatin1(QCryptographicHash::hash((csrt + chave).toUtf8(), QCryptographicHash::Sha1).toBase64());
+        EXPECT_TRUE(cte.CTe.contains(QStringLiteral("hashCSRT_476=") + hash)) << tx2.toStdString();
+
+        const QString xmlCTe = form->spdCTe->AssinarCT(
+            form->spdCTe->GerarXMLporTX2(textoTX2(QStringList{QStringLiteral("Formato=tx2")}) + tx2));
+        const QString arquivo = xml->filePath(QStringLiteral("cte-%1-%2.xml").arg(c.id).arg(c.modo));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xmlCTe.toUtf8());
+        f.close();
+        QProcess lint;
+        lint.setProcessChannelMode(QProcess::MergedChannels);
+        lint.start("xmllint",
+                   {"--noout", "--schema", QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/cte_v4.00.xsd"), arquivo});
+        ASSERT_TRUE(lint.waitForFinished(30000));
+        EXPECT_EQ(lint.exitCode(), 0) << lint.readAll().toStdString();
+    }
+    // A company that sends the hash without its CSRT is refused before any text.
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET CSRT_RESP_TECNICO = NULL WHERE CODIGO_EMPRESA = 1");
+    TCTe cte;
+    cte.id_cte = 4802;
+    try {
+        form->montarTX2CTe(cte);
+        ADD_FAILURE() << "no refusal";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message,
+                  "Atenção! O código CSRT do responsável técnico não está informado nos parâmetros da empresa!");
+    }
+}
+
+// A romaneio's trip CT-e whose trip-order note is not yet authorised is refused before anything
+// changes; the others of the trip are not held by it.
+TEST_F(PaginaCTe, ARomaneiosTripCteWaitsForItsNotesAuthorisation) {
+    form->paginaCTe->vincularViagemRomaneio(4801);
+    ASSERT_EQ(form->paginaCTe->v_id_viagem_romaneio, 48);
+    marcarViagem48({4801, 4802});
+    {
+        screen::ScreenScript script;
+        script.expectMessage(
+            "Atenção! O(s) CTe(s) possuem NFe(s) que ainda não foram Autorizadas!\rVerifique: \rCTe 4801 - NFe 4801");
+        form->enviarFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(coluna("SITUACAO", 4801).toString(), "D");
+    EXPECT_EQ(simulador->receptions(), 0);
+    // Once the note is authorised the CT-e go; the taker without a billing e-mail is not mailed.
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 4801");
+    marcarViagem48({4801});
+    form->enviarFacade();
+    EXPECT_EQ(coluna("SITUACAO", 4801).toString(), "A") << texto().toStdString();
+}
+
+// The FS-DA item cannot be chosen on the CT-e entry of a company that forbids it.
+TEST_F(PaginaCTe, TheCteEntryMarksFsdaForACompanyThatForbidsIt) {
+    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET PERMITE_CONTIGENCIA_FSDA = 0 WHERE CODIGO_EMPRESA = 1");
+    form->prepararEntradaCTe(form->paginaCTe->Q_Viagem);
+    EXPECT_FALSE(form->vPermiteContigenciaFSDA);
+    EXPECT_EQ(form->comboModo->Object(1).toInt(), 1);
+}
+
+// Only an authorised, cancelled or contingency CT-e reaches paper; the others are named.
+TEST_F(PaginaCTe, PrintingNamesTheCteThatAreNotPrintable) {
+    marcar({93});
+    screen::ScreenScript script;
+    script.expectMessage(
+        "Os Documentos 3003 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
+    form->imprimeFacade();
+    EXPECT_TRUE(script.satisfied());
 }
