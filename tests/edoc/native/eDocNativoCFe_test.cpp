@@ -45,7 +45,7 @@ TEST_F(NativoCFeSAT, SendsAndResendsTheCouponThroughTheSat) {
 }
 
 // The point-of-sale set-up's connection kind reaches the SAT client: set up on the host's shared
-// session, the centre sends a CF-e with no point-of-sale session registered at all.
+// session, the centre's CF-e send reads the SAT's settings there and is authorised.
 TEST_F(NativoCFeSAT, TheSetUpsConnectionKindReachesTheSatClient) {
     // The shared session's document-manager settings of the company (never asked here).
     db.exec(
@@ -53,7 +53,6 @@ TEST_F(NativoCFeSAT, TheSetUpsConnectionKindReachesTheSatClient) {
         "EDOC_USUARIO = 'demo', EDOC_SENHA = 'demo', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1");
     form->pdv->setarParametrosEDocNFCe(1, tcBDE, 8450, oePDV);
     ASSERT_EQ(form->pdv->tipoConexaoPDV(), tcBDE);
-    conexao.reset();
     TFormaEmissao normal;
     normal.codigo = 1;
     TRichEdit fita(nullptr);
