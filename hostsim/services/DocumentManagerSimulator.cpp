@@ -878,6 +878,9 @@ struct DocumentManagerSimulator::Private {
                 return consulta(tipo, q, cnpj);
             if (operacao == QLatin1String("imprime")) {
                 const QString chave = q.valor(QStringLiteral("ChaveNota"));
+                // A consumer note (model 65) asked on the notes' path is the coupon's own PDF.
+                if (tipo == QLatin1String("nfe") && chave.mid(20, 2) == QLatin1String("65"))
+                    return pdv->atender(metodo, operacao, consultaBruta, corpo, cnpj, port, status);
                 const Documento* doc = achar(tipo, cnpj, chave);
                 if (!doc || doc->xml.isEmpty())
                     return naoEncontrado(tipo);

@@ -397,6 +397,9 @@ public:
     // Whether the centre reads the manifests' service status before a send, resolve,
     // cancellation or closing of a selection that holds one (the document manager does).
     virtual bool atualizaStatusAntesMDFe() const { return false; }
+    // Whether the cancellation's selection check lets closed manifests ("E") through besides the
+    // authorised ones (the document manager does).
+    virtual bool cancelaMDFeEncerrado() const { return false; }
     // The DAMDFE of the selection's current manifest: as a PDF file for the preview, and on
     // the printer. The native centre draws it from the stored XML with its component.
     virtual void exportarDAMDFE(TQuery* selecao, const QString& pdf);

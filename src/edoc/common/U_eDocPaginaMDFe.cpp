@@ -724,7 +724,8 @@ void TPaginaMDFe::verificaSelecaoCancelamentoMDFe(TQuery* selecao) {
     selecao->First();
     while (!selecao->Eof()) {
         vazia = false;
-        if (texto(selecao, "SITUACAO_MDFE") != QLatin1String("A"))
+        const QString situacao = texto(selecao, "SITUACAO_MDFE");
+        if (situacao != QLatin1String("A") && !(f->cancelaMDFeEncerrado() && situacao == QLatin1String("E")))
             recusadas << texto(selecao, "NUMERO_MDFE");
         selecao->Next();
     }

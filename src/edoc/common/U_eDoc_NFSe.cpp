@@ -280,7 +280,7 @@ void TPaginaNFSe::inverterSelecao() {
     Q_NFSe->First();
 }
 
-bool TPaginaNFSe::validarSelecaoNFSe(const QString& operacao) {
+bool TPaginaNFSe::validarSelecaoOperacao(const QString& operacao) {
     const bool vazia = !f->paginaNFe->Q_NFeSelecionada->Active() || f->paginaNFe->Q_NFeSelecionada->IsEmpty();
     if (vazia) {
         avisar(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "));
@@ -344,7 +344,7 @@ void TF_eDocCentro::gerarNFSe(TNFe& rNFe) {
 // a cleared log, the step, an empty line and the ticks again; a failure goes to the log.
 void TPaginaNFSe::operacaoNFSe(const QString& operacao, TQuery* selecao, const std::function<void()>& passo) {
     try {
-        if (!validarSelecaoNFSe(operacao))
+        if (!validarSelecaoOperacao(operacao))
             return;
         if (f->atualizaStatusAntesNFSe() && !selecao->IsEmpty())
             atualizarStatusNFSe();
@@ -413,7 +413,7 @@ void TPaginaNFSe::enviarLoteNFSe(TQuery* selecao) {
                 linha = consultarNFSePorHandle(handle);
             }
             f->validaException(linha);
-            const TRetornoManager r = montarRetornoNFSe(linha);
+            const TRetornoManager r = lerRetornoNFSe(linha);
             aplicarRetornoNFSe(r);
             f->exibirRetornoDocumento(r, QStringLiteral("NFS-e"));
         } catch (const EAbort&) {
@@ -455,7 +455,7 @@ QString TPaginaNFSe::consultarNFSePorHandle(const QString& handle) {
                             QStringLiteral("&visao=TspdNFSe&Filtro=handle=") + CodificarURLManager(handle));
 }
 
-QString TPaginaNFSe::consultarNFSePorIdIntegracao(const QString& id_nota_fiscal) {
+QString TPaginaNFSe::consultarNFSePorIntegracao(const QString& id_nota_fiscal) {
     return f->requisitarGet(kNFSe + QStringLiteral("consulta?Campos=") + kCamposNFSe +
                             QStringLiteral("&visao=TspdNFSe&Filtro=idintegracao=") +
                             CodificarURLManager(id_nota_fiscal));
@@ -479,7 +479,7 @@ bool TPaginaNFSe::nfseEncontrada(const QString& retorno) {
     return !retorno.toUpper().contains(QLatin1String("NENHUM"));
 }
 
-QString TPaginaNFSe::obterHandleNFSe(double id_nota) {
+QString TPaginaNFSe::handleNFSePorIntegracao(double id_nota) {
     const QString id = QString::number(static_cast<qint64>(id_nota));
     const QString cnpj = texto(f->Q_Parametros, "CNPJ");
     const QString resposta =
@@ -492,7 +492,7 @@ QString TPaginaNFSe::obterHandleNFSe(double id_nota) {
     return resposta.trimmed();
 }
 
-TRetornoManager TPaginaNFSe::montarRetornoNFSe(const QString& linha) {
+TRetornoManager TPaginaNFSe::lerRetornoNFSe(const QString& linha) {
     // The reply carries the fields asked for, in their order: each is read by its name.
     const QStringList nomes = kCamposNFSe.split(QLatin1Char(','));
     const QStringList valores = camposLinha(linha.trimmed(), f->delimitador());
@@ -557,7 +557,7 @@ void TPaginaNFSe::aplicarRetornoNFSe(const TRetornoManager& r) {
 
 void TPaginaNFSe::descartarNFSe(double id_nota) {
     try {
-        const QString handle = obterHandleNFSe(id_nota);
+        const QString handle = handleNFSePorIntegracao(id_nota);
         const QString resposta =
             f->requisitarPost(kNFSe + QStringLiteral("descarta"),
                               {QStringLiteral("NomeCidade=") + CodificarURLManager(nomeCidadeServicoNFSe()),
@@ -591,7 +591,7 @@ void TPaginaNFSe::resolverNFSe(TQuery* selecao) {
         try {
             f->exibirLog(QStringLiteral("NFSe ") + n.numero, clBlack);
             f->exibirLog(QStringLiteral("Consultando primeira tentativa..."), clBlack);
-            QString resposta = consultarNFSePorIdIntegracao(QString::number(static_cast<qint64>(n.id)));
+            QString resposta = consultarNFSePorIntegracao(QString::number(static_cast<qint64>(n.id)));
             f->validaException(resposta);
             if (!nfseEncontrada(resposta)) {
                 f->exibirLog(QStringLiteral("  NFSe não localizada..."), clBlack);
@@ -602,7 +602,7 @@ void TPaginaNFSe::resolverNFSe(TQuery* selecao) {
             if (nfseEncontrada(resposta)) {
                 f->exibirLog(QStringLiteral("Resolvendo NFSe..."), clBlack);
                 const QStringList linhas = linhasResposta(resposta);
-                TRetornoManager r = montarRetornoNFSe(linhas.value(0));
+                TRetornoManager r = lerRetornoNFSe(linhas.value(0));
                 // The record found is this note's, whatever integration id it was sent under.
                 r.id_documento = n.id;
                 aplicarRetornoNFSe(r);
@@ -680,7 +680,7 @@ bool TPaginaNFSe::enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, 
         }
         for (const QString& endereco : enderecos) {
             QStringList campos{QStringLiteral("EmailTomador=") + endereco,
-                               QStringLiteral("Handle=") + obterHandleNFSe(id_nota_fiscal),
+                               QStringLiteral("Handle=") + handleNFSePorIntegracao(id_nota_fiscal),
                                QStringLiteral("CNPJ=") + texto(f->Q_Parametros, "CNPJ"),
                                QStringLiteral("NomeCidade=") + cidadeNFSe(),
                                QStringLiteral("Assunto=") + assunto,
@@ -743,10 +743,10 @@ void TPaginaNFSe::cancelarNFSe(double id_nota) {
         f->validaException(resposta);
         // The request's answer only says it was taken: the note is cancelled in the books when
         // the service's record says so.
-        const QString consulta = consultarNFSePorIdIntegracao(QString::number(static_cast<qint64>(id_nota)));
+        const QString consulta = consultarNFSePorIntegracao(QString::number(static_cast<qint64>(id_nota)));
         f->validaException(consulta);
         const TRetornoManager r =
-            nfseEncontrada(consulta) ? montarRetornoNFSe(linhasResposta(consulta).value(0)) : TRetornoManager();
+            nfseEncontrada(consulta) ? lerRetornoNFSe(linhasResposta(consulta).value(0)) : TRetornoManager();
         if (r.situacao != QLatin1String("C")) {
             t.desfazer();
             f->exibirLog(QStringLiteral("NFS-e: ") + numero +
@@ -916,8 +916,16 @@ void inutilizarNFSe(TF_eDocCentro* f) {
 // ---------------------------------------------------------------------------------------------
 // The page's operations.
 
-bool TPaginaNFSe::ativa() {
+bool TPaginaNFSe::paginaNFSeAtiva() {
     return f->TabSheetNFSe->TabVisible() && f->PageControl1->ActivePage() == f->TabSheetNFSe;
+}
+
+bool TPaginaNFSe::abaNFSeAtiva() {
+    return paginaNFSeAtiva();
+}
+
+bool TPaginaNFSe::ativa() {
+    return paginaNFSeAtiva();
 }
 
 void TPaginaNFSe::enviar() {

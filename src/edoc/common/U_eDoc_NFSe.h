@@ -43,6 +43,10 @@ public:
     explicit TPaginaNFSe(TF_eDocCentro* form);
 
     bool ativa() override;
+    // The NFS-e tab is visible and showing (the native centre's name, and the document
+    // manager's).
+    bool paginaNFSeAtiva();
+    bool abaNFSeAtiva();
     void selecionarTodos(int valor) override;
     void inverterSelecao() override;
     void enviar() override;
@@ -61,7 +65,7 @@ public:
     TQuery* selecionarNFSe();
     // The Envia and Resolve checks: at least one note, at most 50 to send, all in 'D' (send) or
     // 'P' (resolve).
-    bool validarSelecaoNFSe(const QString& operacao);
+    bool validarSelecaoOperacao(const QString& operacao);
     // The company's city (Q_Parametros); "BIRIGUI" selects the municipal RPS layout.
     QString cidadeNFSe();
     // The city the service's resolve, discard and e-mail requests name: the company's.
@@ -78,13 +82,13 @@ public:
     void resolverNFSeFacade(TQuery* selecao);
     void resolverNFSe(TQuery* selecao);
     QString consultarNFSePorHandle(const QString& handle);
-    QString consultarNFSePorIdIntegracao(const QString& id_nota_fiscal);
+    QString consultarNFSePorIntegracao(const QString& id_nota_fiscal);
     QString consultarNFSePorRPS(const QString& cnpj, const QString& rps, const QString& serie);
     QString consultarNFSeJaExistente(const QString& linha);
     static bool nfseEncontrada(const QString& retorno);
-    QString obterHandleNFSe(double id_nota);
+    QString handleNFSePorIntegracao(double id_nota);
     // One consult line, read by the names of the fields asked for.
-    TRetornoManager montarRetornoNFSe(const QString& linha);
+    TRetornoManager lerRetornoNFSe(const QString& linha);
     void aplicarRetornoNFSe(const TRetornoManager& retorno);
     void descartarNFSe(double id_nota);
 

@@ -98,7 +98,7 @@ auto naThreadDaTela(F&& f) -> decltype(f()) {
 
 // The text of a consult's wrapper freed: the CDATA opening, the line-delimiter marker and the
 // closing.
-QString limparCDATA(const QString& xml) {
+QString extrairXMLRetorno(const QString& xml) {
     QString t = xml;
     if (t.toUpper().contains(QLatin1String("<![CDATA[<")))
         t.remove(0, 9);
@@ -543,13 +543,14 @@ void TCentroPDV::aplicarSituacaoCupom(const TRetornoManager& r, IFitaCupom* mmFi
 void TCentroPDV::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ,
                                        double id_cupom) {
     try {
-        executarPDV({QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET XML_SEFAZ = :XML_SEFAZ, RETORNO_SEFAZ = :RETORNO_SEFAZ "
-                                    "WHERE ID_CUPOM = :ID_CUPOM")},
-                    [&](TQuery* u) {
-                        u->ParamByName(QStringLiteral("XML_SEFAZ"))->SetAsMemo(limparCDATA(XMLEnvio_RetornadoSEFAZ));
-                        u->ParamByName(QStringLiteral("RETORNO_SEFAZ"))->SetAsMemo(RetornoSEFAZ);
-                        u->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(id_cupom);
-                    });
+        executarPDV(
+            {QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET XML_SEFAZ = :XML_SEFAZ, RETORNO_SEFAZ = :RETORNO_SEFAZ "
+                            "WHERE ID_CUPOM = :ID_CUPOM")},
+            [&](TQuery* u) {
+                u->ParamByName(QStringLiteral("XML_SEFAZ"))->SetAsMemo(extrairXMLRetorno(XMLEnvio_RetornadoSEFAZ));
+                u->ParamByName(QStringLiteral("RETORNO_SEFAZ"))->SetAsMemo(RetornoSEFAZ);
+                u->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(id_cupom);
+            });
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -637,13 +638,10 @@ TRetornoManager TCentroPDV::enviarCupom(IFitaCupom* fita, const TFormaEmissao& f
         centroPDV()->RichProgresso->Clear();
     try {
         // The service numbering the kind itself would give the coupon a number of its own.
-        const QString config = clientePDV().get(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(tipo) +
-                                                QStringLiteral("/modo?GetConfig=1"));
-        for (const QString& linha : config.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
-            if (linha.trimmed().compare(QLatin1String("NumeroAutomatico=1"), Qt::CaseInsensitive) == 0)
-                throw Exception(QStringLiteral("Atenção! Operação não permitida!\r    O ducumento ") +
-                                (nfce ? QStringLiteral("NFC-e") : QStringLiteral("NF-e")) +
-                                QStringLiteral(" está com numeração\r      automática ativa no ManagerEdoc."));
+        if (consultarNumeroAutomatico(tipo))
+            throw Exception(QStringLiteral("Atenção! Operação não permitida!\r    O ducumento ") +
+                            (nfce ? QStringLiteral("NFC-e") : QStringLiteral("NF-e")) +
+                            QStringLiteral(" está com numeração\r      automática ativa no ManagerEdoc."));
         TNFCe cupom;
         cupom.id_NFCe = id;
         cupom.TipoEnvio = tipo;
@@ -654,24 +652,20 @@ TRetornoManager TCentroPDV::enviarCupom(IFitaCupom* fita, const TFormaEmissao& f
         logPDV(fita, kTraco, id);
         logPDV(fita, QStringLiteral("Início do Envio da ") + texto + QStringLiteral(" a SEFAZ"), id);
         logPDV(fita, QStringLiteral(" "), id);
-        setarSituacaoCupom(id, QStringLiteral("P"));
+        setarSituacaoCupomProcessamento(id);
         QStringList cabecalho = cupom.NFCe;
-        montarTX2Cupom(cupom, fita);
+        if (centroNativo())
+            montarTX2NFCe(cupom, fita);
+        else
+            montarTX2Cupom(cupom, fita);
         cupom.NFCe = cabecalho + cupom.NFCe;
         if (nfce && chaveGuardada.size() >= 35 && chaveGuardada.at(34) == QLatin1Char('9') && forma.codigo != 9)
             cupom.NFCe << QStringLiteral("ignorarmodo=true");
         const QString documento = textoTX2(cupom.NFCe);
-        try {
-            executarPDV({QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET TXT2 = :PTXT2 WHERE ID_CUPOM = :PID_CUPOM")},
-                        [&](TQuery* u) {
-                            u->ParamByName(QStringLiteral("PTXT2"))->SetAsMemo(documento);
-                            u->ParamByName(QStringLiteral("PID_CUPOM"))->SetAsFloat(id);
-                        });
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception&) {
-            // The stored text only documents the send.
-        }
+        if (centroNativo())
+            gravarTX2NFCe(cupom);
+        else
+            gravarTX2Cupom(cupom);
         logPDV(fita, QStringLiteral("   Enviando arquivo..."), id);
         logPDV(fita, QStringLiteral("   Aguardando retorno da SEFAZ..."), id);
         const QString respostaEnvio =
@@ -687,11 +681,11 @@ TRetornoManager TCentroPDV::enviarCupom(IFitaCupom* fita, const TFormaEmissao& f
         if (clientePDV().validaExceptionSemRetornarExcecao(respostaConsulta) &&
             !clientePDV().validaExceptionSemRetornarExcecao(respostaEnvio))
             clientePDV().validaException(respostaConsulta);
-        resultado = aplicarRetornoContingenciaCupom(respostaConsulta, forma.descricao, tipo, id);
+        resultado = lerRetornoEnvioNFCe(respostaConsulta, forma.descricao, tipo, id);
         if (resultado.chaveAcesso.isEmpty())
             resultado.chaveAcesso = chave;
         GravarXMLRetornoSefaz(resultado.xmlDestinatario, respostaConsulta, id);
-        aplicarSituacaoCupom(resultado, fita, tipo);
+        aplicarRetornoNFCe(resultado, fita, tipo);
         if (resultado.situacao != QLatin1String("A")) {
             if (nfce)
                 clientePDV().validaException(respostaEnvio);
@@ -713,9 +707,13 @@ TRetornoManager TCentroPDV::enviarCupom(IFitaCupom* fita, const TFormaEmissao& f
         }
         if (fita)
             fita->definirEstilo(clBlack);
-    } catch (const EAbort&) {
+    } catch (const EAbort& e) {
         // The text was stopped after its own red line in the progress log: nothing was sent and
-        // the coupon stays in processing.
+        // the coupon stays in processing. The tape names why.
+        try {
+            logPDV(fita, QStringLiteral("   ") + e.Message, id, clRed);
+        } catch (const Exception&) {
+        }
         if (fita)
             fita->definirEstilo(clBlack);
     } catch (const Exception& e) {
@@ -751,23 +749,25 @@ bool TCentroPDV::EnviarNFCe(double idCupom, IFitaCupom* mmFita, TFormaEmissao Fo
                             u->ParamByName(QStringLiteral("TIPO"))->SetAsInteger(FormaEmissaoSelecionada.codigo);
                             u->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(idCupom);
                         });
-        executarPDV({QStringLiteral("BEGIN UPDATE KEVRA_PDV.CUPOM SET DATA_EMISSAO = CURRENT_DATE WHERE ID_CUPOM = "
-                                    ":ID_CUPOM AND TO_CHAR(DATA_EMISSAO, 'MMYYYY') = TO_CHAR(SYSDATE, 'MMYYYY') AND "
-                                    "DATA_AUTORIZACAO IS NULL; COMMIT; END;")},
-                    [&](TQuery* u) { u->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(idCupom); });
-        if (q->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("D")) {
-            MessageDlg(QStringLiteral("Atenção! Somente é permitido enviar NFCe em Digitação!\rUtilize o botão "
-                                      "resolver caso tenha NFCe em Processamento."),
-                       mtWarning, mbOK);
-            return false;
-        }
-        if (FormaEmissaoSelecionada.codigo != 1 && FormaEmissaoSelecionada.MotivoContingencia.trimmed().isEmpty()) {
-            MessageDlg(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "), mtWarning, mbOK);
-            return false;
+        const QString situacaoCupom = q->FieldByName(QStringLiteral("SITUACAO"))->AsString();
+        if (centroNativo()) {
+            atualizarDataEmissaoNFCe(idCupom);
+            if (!validarEnvioNFCe(situacaoCupom, FormaEmissaoSelecionada))
+                return false;
+        } else {
+            atualizarDataEmissaoCupom(idCupom);
+            if (!validarEnvioCupom(situacaoCupom, FormaEmissaoSelecionada))
+                return false;
         }
         if (TipoEnvio == TeCFE)
             return false;
-        const TRetornoManager r = enviarCupom(mmFita, FormaEmissaoSelecionada, TipoEnvio, idCupom, chaveGuardada);
+        const bool nfce = TipoEnvio == teNFCE;
+        const TRetornoManager r =
+            centroNativo()
+                ? (nfce ? transmitirNFCe(mmFita, FormaEmissaoSelecionada, idCupom, chaveGuardada)
+                        : transmitirNFeManager(mmFita, FormaEmissaoSelecionada, TipoEnvio, idCupom, chaveGuardada))
+                : (nfce ? enviarCupomNFCe(mmFita, FormaEmissaoSelecionada, idCupom, chaveGuardada)
+                        : enviarCupomNFe(mmFita, FormaEmissaoSelecionada, TipoEnvio, idCupom, chaveGuardada));
         if (r.descricaoRetorno.contains(QLatin1String("Exception")))
             return false;
         q->Close();
@@ -787,10 +787,8 @@ void TCentroPDV::DescartarNFCe(double id_cupom, const QString& chave_Acesso, IFi
         logPDV(mmFita, QStringLiteral("   Descartando ") + textoTipo(TipoEnvio) + QStringLiteral("..."), id_cupom);
         QString resposta;
         try {
-            resposta = clientePDV().post(
-                QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(TipoEnvio) + QStringLiteral("/descarta"),
-                {QStringLiteral("chaveNota=") + CodificarURLManager(chave_Acesso)});
-            clientePDV().validaException(resposta);
+            resposta = centroNativo() ? postarDescarteNFCe(chave_Acesso, TipoEnvio)
+                                      : descartarCupomManager(chave_Acesso, TipoEnvio);
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
@@ -839,9 +837,8 @@ QString TCentroPDV::ResolverNFCe(double id_cupom, const QString& chave_Acesso, I
                 Application->ProcessMessages();
                 QElapsedTimer relogio;
                 relogio.start();
-                const QString resposta = clientePDV().post(
-                    QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(TipoEnvio) + QStringLiteral("/resolve"),
-                    {QStringLiteral("chaveNota=") + CodificarURLManager(chave_Acesso)});
+                const QString resposta = centroNativo() ? postarResolucaoNFCe(chave_Acesso, TipoEnvio)
+                                                        : resolverCupomManager(chave_Acesso, TipoEnvio);
                 logPDV(
                     mmFita,
                     QStringLiteral("Tempo de processamento Sefaz..: ") +
@@ -891,7 +888,7 @@ TRetornoManager TCentroPDV::ConsultarNFCe(double id_Cupom, const QString& chave_
     });
 }
 
-bool TCentroPDV::fechamentoCaixaRealizado(double id) {
+bool TCentroPDV::caixaFechadoCupom(double id) {
     std::unique_ptr<TQuery> q(consultaPDV(
         {QStringLiteral("SELECT COUNT(1) QTDE FROM KEVRA_PDV.FECHAMENTO F, KEVRA_PDV.CUPOM C WHERE C.ID_CUPOM = "
                         ":ID_CUPOM AND F.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV AND F.DATA_FECHAMENTO >= C.CRIACAO_DATA")}));
@@ -919,9 +916,8 @@ void TCentroPDV::registrarCancelamentoCupom(const QString& data, const QString& 
         });
 }
 
-QString TCentroPDV::naoTransmitido(double id) {
+void TCentroPDV::setarSituacaoCupomNaoTransmitido(double id) {
     setarSituacaoCupom(id, QStringLiteral("B"));
-    return {};
 }
 
 bool TCentroPDV::ReenviarNFCe(double idCupom, IFitaCupom* mmFita, TFormaEmissao FormaEmissaoSelecionada,
@@ -995,7 +991,7 @@ bool TCentroPDV::ReenviarNFCe(double idCupom, IFitaCupom* mmFita, TFormaEmissao 
             setarSituacaoCupom(idCupom, QStringLiteral("D"));
         if (ignorado != QLatin1String("N") || situacaoCupom != QLatin1String("I"))
             return EnviarNFCe(idCupom, mmFita, FormaEmissaoSelecionada, TipoEnvio);
-        naoTransmitido(idCupom);
+        setarSituacaoCupomNaoTransmitido(idCupom);
         logPDV(mmFita, QStringLiteral("Documento Não encontrado. Cupom foi ANULADA"), idCupom);
         return false;
     });
@@ -1034,40 +1030,25 @@ void TCentroPDV::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, cons
             db->StartTransaction();
         bool abortar = false;
         try {
-            if (fechamentoCaixaRealizado(id_Cupom))
+            if (caixaFechadoCupom(id_Cupom))
                 throw Exception(QStringLiteral("Fechamento de caixa já realizado."));
-            registrarCancelamentoCupom(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), fDataServidor()),
-                                       Justificativa, UserName, id_Cupom);
-            const QString resposta = clientePDV().post(
-                QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(TipoEnvio) + QStringLiteral("/cancela"),
-                {QStringLiteral("ChaveNota=") + CodificarURLManager(chaveCupom) + QStringLiteral("&Justificativa=") +
-                     CodificarURLManager(Justificativa),
-                 QStringLiteral("CNPJ=") + parametroPDV(QStringLiteral("CNPJ")),
-                 QStringLiteral("Grupo=") + CodificarURLManager(parametroPDV(QStringLiteral("EDOC_GRUPO")))});
-            clientePDV().validaException(resposta);
-            const QStringList partes = resposta.split(clientePDV().delimitador);
-            TRetornoManager r;
-            r.protocoloCancelamento = partes.value(0).trimmed();
-            r.codigoRetorno = partes.value(1).trimmed();
-            r.descricaoRetorno = partes.mid(2).join(clientePDV().delimitador).trimmed();
+            const QString data = FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), fDataServidor());
+            if (centroNativo())
+                setarNFCeCancelada(data, Justificativa, UserName, id_Cupom);
+            else
+                registrarCancelamentoCupom(data, Justificativa, UserName, id_Cupom);
+            const QString resposta = centroNativo() ? postarCancelamentoNFCe(chaveCupom, Justificativa, TipoEnvio)
+                                                    : enviarCancelamentoCupom(chaveCupom, Justificativa, TipoEnvio);
+            TRetornoManager r =
+                centroNativo() ? lerRetornoCancelamentoNFCe(resposta) : lerRetornoCancelamentoCupom(resposta);
             const QString mensagem = r.descricaoRetorno;
             if (TipoEnvio == teNFCE || TipoEnvio == TeNFE)
                 r = consultarCupomManager(chave_Acesso.isEmpty() ? chaveCupom : chave_Acesso, TipoEnvio, id_Cupom);
             if (r.situacao == QLatin1String("C")) {
-                try {
-                    executarPDV({QStringLiteral("BEGIN UPDATE KEVRA_PDV.CUPOM SET CANCELAMENTO_PROTOCOLO = :PROTOCOLO "
-                                                "WHERE ID_CUPOM = :ID_CUPOM; END;")},
-                                [&](TQuery* u) {
-                                    u->ParamByName(QStringLiteral("PROTOCOLO"))->SetAsString(r.protocoloCancelamento);
-                                    u->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(id_Cupom);
-                                });
-                } catch (const EAbort&) {
-                    throw;
-                } catch (const Exception& e) {
-                    throw Exception(QStringLiteral("Ocorreu o seguinte erro ao atualizar no banco de dados o XML de "
-                                                   "cancelamento: ") +
-                                    e.Message);
-                }
+                if (centroNativo())
+                    gravarProtocoloCancelamentoNFCe(r.protocoloCancelamento, id_Cupom);
+                else
+                    gravarProtocoloCancelamentoCupom(r.protocoloCancelamento, id_Cupom);
                 logPDV(
                     mmFita,
                     QStringLiteral("   Evento Registrado e Vinculado a ") + textoTipo(TipoEnvio) + QStringLiteral("!"),
@@ -1160,13 +1141,9 @@ void TCentroPDV::PreviewNFCe(const QString& chave_acesso, IFitaCupom* mmFita) {
             return;
         logPDV(mmFita, kTraco, 0);
         logPDV(mmFita, QStringLiteral("  Gerando PDF..."), 0);
-        // A coupon's PDF comes from the coupons' print path: the notes' one does not know it.
-        const QString endereco = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfce/imprime?chavenota=") + chave +
-                                                  QStringLiteral("&url=1"));
-        clientePDV().validaException(endereco);
-        const QString pdf = os::temporaryFolder() + os::accessKeyForFileName(chave) + QStringLiteral(".pdf");
-        clientePDV().baixarPdf(endereco, pdf);
-        os::shellOpen(pdf);
+        // The notes' print path fetches the PDF into the temporary folder and opens it.
+        ImprimirNFe_NFCeManagerEdoc(QString(), chave, TeNFE, QStringLiteral("I"));
+        os::shellOpen(os::temporaryFolder() + os::accessKeyForFileName(chave) + QStringLiteral(".pdf"));
         logPDV(mmFita, kTraco, 0);
     });
 }
@@ -1180,10 +1157,8 @@ void TCentroPDV::EnviarEmailNFCe(double, const QString& Emails, const QString& C
         logPDV(mmFita, QStringLiteral("Enviando e-mail..."), 0);
         QString resposta;
         try {
-            resposta = clientePDV().post(
-                QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(TipoEnvio) + QStringLiteral("/email"),
-                {CodificarURLManager(QStringLiteral("EmailDestinatario=") + Emails + QStringLiteral("\r\nChaveNota=") +
-                                     Chave_Acesso + QStringLiteral("\r\n"))});
+            resposta = centroNativo() ? postarEmailNFCe(Emails, Chave_Acesso, TipoEnvio)
+                                      : enviarEmailCupomManager(Emails, Chave_Acesso, TipoEnvio);
             clientePDV().validaException(resposta);
         } catch (const Exception& e) {
             // Only a mail the service took is reported as sent.
@@ -1202,18 +1177,15 @@ void TCentroPDV::RecuperarXMLNFCe(const QString& chave_acesso, IFitaCupom* mmFit
                                   TTipoEnvioNFCe TipoEnvio) {
     naThreadDaTela([&] {
         if (chave_acesso.trimmed().isEmpty()) {
-            logPDV(mmFita, QStringLiteral("Não existe chave gerada para recuperar o xml."), 0);
+            // The native centre puts the line on the tape; the document manager's only logs it.
+            logPDV(centroNativo() ? mmFita : nullptr, QStringLiteral("Não existe chave gerada para recuperar o xml."),
+                   0);
             return;
         }
         logPDV(mmFita, kTraco, 0);
         logPDV(mmFita, QStringLiteral("Recuperando o xml..."), 0);
-        const QString resposta =
-            clientePDV().get(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(TipoEnvio) +
-                             QStringLiteral("/consulta?&Campos=xmldestinatario&Visao=") + visaoTipo(TipoEnvio) +
-                             QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso) +
-                             QStringLiteral("+and+situacao=AUTORIZADA&Limite=100&Inicio=0&Ordem=handle desc"));
-        clientePDV().validaException(resposta);
-        const QString xml = limparCDATA(resposta).trimmed();
+        const QString resposta = consultarXMLCupom(chave_acesso, TipoEnvio);
+        const QString xml = extrairXMLRetorno(resposta).trimmed();
         if (!xml.isEmpty()) {
             const QString arquivo =
                 os::temporaryFolder() + os::accessKeyForFileName(chave_acesso.trimmed()) + QStringLiteral(".xml");
@@ -1239,27 +1211,16 @@ TRetornoManager TCentroPDV::InutilizarNFCe(const QString& Serie, const QString& 
                                            const QString& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio) {
     return naThreadDaTela([&] {
         const QString ano = FormatDateTime(QStringLiteral("yy"), ServerDate());
-        const QString resposta =
-            clientePDV().post(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(TipoEnvio) + QStringLiteral("/inutiliza"),
-                              {QStringLiteral("Ano=") + ano, QStringLiteral("Serie=") + CodificarURLManager(Serie),
-                               QStringLiteral("NFIni=") + CodificarURLManager(NotaIni),
-                               QStringLiteral("NFFin=") + CodificarURLManager(NotaFin),
-                               QStringLiteral("CNPJ=") + parametroPDV(QStringLiteral("CNPJ")),
-                               QStringLiteral("Justificativa=") + CodificarURLManager(motivo)});
-        const QString d = clientePDV().delimitador;
-        const QStringList partes = resposta.split(d);
-        TRetornoManager r;
-        r.protocolo = partes.value(0);
-        r.codigoRetorno = partes.value(1);
-        r.descricaoRetorno = partes.mid(2).join(d);
-        r.retorno_completo = resposta;
+        const QString resposta = centroNativo()
+                                     ? postarInutilizacaoNFCe(ano, Serie, NotaIni, NotaFin, motivo, TipoEnvio)
+                                     : enviarInutilizacaoCupom(ano, Serie, NotaIni, NotaFin, motivo, TipoEnvio);
+        const TRetornoManager r =
+            centroNativo() ? lerRetornoInutilizacaoNFCe(resposta) : lerRetornoInutilizacaoCupom(resposta);
         if (MostrarExcecao) {
-            // 102 is the authority's "invalidation accepted": only rejections and errors raise.
-            const bool rejeitada = resposta.contains(QLatin1String("EXCEPTION")) ||
-                                   resposta.toUpper().contains(QLatin1String("REJEICAO")) ||
-                                   resposta.contains(QStringLiteral("Rejeição"), Qt::CaseInsensitive);
-            if (rejeitada)
-                throw Exception(r.descricaoRetorno);
+            if (centroNativo())
+                validarRetornoInutilizacaoNFCe(resposta, r);
+            else
+                validarRejeicaoInutilizacao(resposta, r);
         }
         return r;
     });
@@ -1362,7 +1323,8 @@ void TCentroPDV::SetarModoManagerNFCe(const QString& modo) {
 
 TStatusNFCe TCentroPDV::ConsultarStatusNFe(IFitaCupom* mmFita) {
     return naThreadDaTela([&] {
-        logPDV(mmFita, QStringLiteral("Consultando Status do Serviço..."), 0);
+        // The native centre puts the line on the tape; the document manager's only logs it.
+        logPDV(centroNativo() ? mmFita : nullptr, QStringLiteral("Consultando Status do Serviço..."), 0);
         const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
         TStatusNFCe st;
         if (!f->verificarCertificadoVencido(resposta)) {
@@ -1378,9 +1340,10 @@ QString TCentroPDV::ConsultarStatusNFeParametros() {
     return naThreadDaTela([&] {
         const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
         // An expired certificate is the service's news, not its failure: the notice shows and
-        // the reply goes back as is.
-        if (!f->verificarCertificadoVencido(resposta))
-            clientePDV().validaException(resposta);
+        // no status is returned.
+        if (f->verificarCertificadoVencido(resposta))
+            return QString();
+        clientePDV().validaException(resposta);
         return resposta;
     });
 }
@@ -1474,7 +1437,7 @@ QString TCentroPDV::textoAmbiente() {
     }
 }
 
-void TCentroPDV::montarTX2Cupom(TNFCe& cupom, IFitaCupom*) {
+TMontadorTX2Cupom TCentroPDV::montadorCupom() {
     TMontadorTX2Cupom::Contexto c;
     c.conexaoPDV = conexaoPDV();
     c.parametros = parametros_;
@@ -1482,5 +1445,271 @@ void TCentroPDV::montarTX2Cupom(TNFCe& cupom, IFitaCupom*) {
     c.nativo = centroNativo();
     c.agora = fDataServidor();
     c.exibirLog = [this](const QString& texto, TColor cor) { centroPDV()->exibirLog(texto, cor); };
-    TMontadorTX2Cupom(std::move(c)).montarTX2Cupom(cupom);
+    return TMontadorTX2Cupom(std::move(c));
+}
+
+void TCentroPDV::montarTX2Cupom(TNFCe& cupom, IFitaCupom*) {
+    montadorCupom().montarTX2Cupom(cupom);
+}
+
+void TCentroPDV::montarTX2NFCe(TNFCe& cupom, IFitaCupom*) {
+    montadorCupom().montarTX2NFCe(cupom);
+}
+
+void TCentroPDV::gravarTX2Cupom(const TNFCe& cupom) {
+    TMontadorTX2Cupom::Contexto c;
+    c.conexaoPDV = conexaoPDV();
+    TMontadorTX2Cupom(std::move(c)).gravarTX2Cupom(cupom);
+}
+
+void TCentroPDV::gravarTX2NFCe(const TNFCe& cupom) {
+    gravarTX2Cupom(cupom);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The steps of the operations, by the names each centre gives them
+
+bool TCentroPDV::consultarNumeroAutomatico(TTipoEnvioNFCe tipo) {
+    const QString config =
+        clientePDV().get(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(tipo) + QStringLiteral("/modo?GetConfig=1"));
+    for (const QString& linha : config.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (linha.trimmed().compare(QLatin1String("NumeroAutomatico=1"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool TCentroPDV::validarEnvioCupom(const QString& situacao, const TFormaEmissao& forma) {
+    if (situacao != QLatin1String("D")) {
+        MessageDlg(QStringLiteral("Atenção! Somente é permitido enviar NFCe em Digitação!\rUtilize o botão "
+                                  "resolver caso tenha NFCe em Processamento."),
+                   mtWarning, mbOK);
+        return false;
+    }
+    if (forma.codigo != 1 && forma.MotivoContingencia.trimmed().isEmpty()) {
+        MessageDlg(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "), mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
+bool TCentroPDV::validarEnvioNFCe(const QString& situacao, const TFormaEmissao& forma) {
+    return validarEnvioCupom(situacao, forma);
+}
+
+void TCentroPDV::atualizarDataEmissaoCupom(double id) {
+    executarPDV({QStringLiteral("BEGIN UPDATE KEVRA_PDV.CUPOM SET DATA_EMISSAO = CURRENT_DATE WHERE ID_CUPOM = "
+                                ":ID_CUPOM AND TO_CHAR(DATA_EMISSAO, 'MMYYYY') = TO_CHAR(SYSDATE, 'MMYYYY') AND "
+                                "DATA_AUTORIZACAO IS NULL; COMMIT; END;")},
+                [&](TQuery* u) { u->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(id); });
+}
+
+void TCentroPDV::atualizarDataEmissaoNFCe(double id) {
+    atualizarDataEmissaoCupom(id);
+}
+
+TRetornoManager TCentroPDV::enviarCupomNFCe(IFitaCupom* fita, const TFormaEmissao& forma, double id,
+                                            const QString& chaveGuardada) {
+    return enviarCupom(fita, forma, teNFCE, id, chaveGuardada);
+}
+
+TRetornoManager TCentroPDV::enviarCupomNFe(IFitaCupom* fita, const TFormaEmissao& forma, TTipoEnvioNFCe tipo, double id,
+                                           const QString& chaveGuardada) {
+    return enviarCupom(fita, forma, tipo, id, chaveGuardada);
+}
+
+TRetornoManager TCentroPDV::transmitirNFCe(IFitaCupom* fita, const TFormaEmissao& forma, double id,
+                                           const QString& chaveGuardada) {
+    return enviarCupom(fita, forma, teNFCE, id, chaveGuardada);
+}
+
+TRetornoManager TCentroPDV::transmitirNFeManager(IFitaCupom* fita, const TFormaEmissao& forma, TTipoEnvioNFCe tipo,
+                                                 double id, const QString& chaveGuardada) {
+    return enviarCupom(fita, forma, tipo, id, chaveGuardada);
+}
+
+TRetornoManager TCentroPDV::consultarNFCePorChave(const QString& chave, TTipoEnvioNFCe tipo, double id) {
+    return consultarCupomManager(chave, tipo, id);
+}
+
+TRetornoManager TCentroPDV::lerRetornoConsultaNFCe(const QString& resposta, double id) {
+    return lerRetornoCupom(resposta, id);
+}
+
+TRetornoManager TCentroPDV::lerRetornoEnvioNFCe(const QString& resposta, const QString& nomeForma, TTipoEnvioNFCe tipo,
+                                                double id) {
+    return aplicarRetornoContingenciaCupom(resposta, nomeForma, tipo, id);
+}
+
+void TCentroPDV::aplicarRetornoNFCe(const TRetornoManager& retorno, IFitaCupom* mmFita, TTipoEnvioNFCe tipo) {
+    aplicarSituacaoCupom(retorno, mmFita, tipo);
+}
+
+QString TCentroPDV::descricaoSituacaoNFCe(const QString& situacao) {
+    return descricaoSituacaoCupom(situacao);
+}
+
+void TCentroPDV::setarNFCeAutorizada(const TRetornoManager& retorno) {
+    setarSituacaoCupomAutorizada(retorno);
+}
+
+void TCentroPDV::setarSituacaoCupomDenegada(const TRetornoManager& retorno) {
+    setarSituacaoCupomAutorizada(retorno);
+    setarSituacaoCupom(retorno.id_documento, QStringLiteral("G"));
+}
+
+void TCentroPDV::setarNFCeDenegada(const TRetornoManager& retorno) {
+    setarSituacaoCupomDenegada(retorno);
+}
+
+void TCentroPDV::setarSituacaoCupomProcessamento(double id) {
+    setarSituacaoCupom(id, QStringLiteral("P"));
+}
+
+void TCentroPDV::setarNFCeProcessamento(double id) {
+    setarSituacaoCupomProcessamento(id);
+}
+
+void TCentroPDV::setarSituacaoCupomDigitacao(double id) {
+    setarSituacaoCupom(id, QStringLiteral("D"));
+}
+
+void TCentroPDV::setarNFCeDigitacao(double id) {
+    setarSituacaoCupomDigitacao(id);
+}
+
+void TCentroPDV::setarNFCeCancelada(const QString& data, const QString& motivo, const QString& usuario, double id) {
+    registrarCancelamentoCupom(data, motivo, usuario, id);
+}
+
+QString TCentroPDV::descartarCupomManager(const QString& chave, TTipoEnvioNFCe tipo) {
+    const QString resposta =
+        clientePDV().post(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(tipo) + QStringLiteral("/descarta"),
+                          {QStringLiteral("chaveNota=") + CodificarURLManager(chave)});
+    clientePDV().validaException(resposta);
+    return resposta;
+}
+
+QString TCentroPDV::postarDescarteNFCe(const QString& chave, TTipoEnvioNFCe tipo) {
+    return descartarCupomManager(chave, tipo);
+}
+
+QString TCentroPDV::resolverCupomManager(const QString& chave, TTipoEnvioNFCe tipo) {
+    return clientePDV().post(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(tipo) + QStringLiteral("/resolve"),
+                             {QStringLiteral("chaveNota=") + CodificarURLManager(chave)});
+}
+
+QString TCentroPDV::postarResolucaoNFCe(const QString& chave, TTipoEnvioNFCe tipo) {
+    return resolverCupomManager(chave, tipo);
+}
+
+QString TCentroPDV::enviarCancelamentoCupom(const QString& chave, const QString& justificativa, TTipoEnvioNFCe tipo) {
+    const QString resposta =
+        clientePDV().post(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(tipo) + QStringLiteral("/cancela"),
+                          {QStringLiteral("ChaveNota=") + CodificarURLManager(chave) +
+                               QStringLiteral("&Justificativa=") + CodificarURLManager(justificativa),
+                           QStringLiteral("CNPJ=") + parametroPDV(QStringLiteral("CNPJ")),
+                           QStringLiteral("Grupo=") + CodificarURLManager(parametroPDV(QStringLiteral("EDOC_GRUPO")))});
+    clientePDV().validaException(resposta);
+    return resposta;
+}
+
+QString TCentroPDV::postarCancelamentoNFCe(const QString& chave, const QString& justificativa, TTipoEnvioNFCe tipo) {
+    return enviarCancelamentoCupom(chave, justificativa, tipo);
+}
+
+TRetornoManager TCentroPDV::lerRetornoCancelamentoCupom(const QString& resposta) {
+    const QStringList partes = resposta.split(clientePDV().delimitador);
+    TRetornoManager r;
+    r.protocoloCancelamento = partes.value(0).trimmed();
+    r.codigoRetorno = partes.value(1).trimmed();
+    r.descricaoRetorno = partes.mid(2).join(clientePDV().delimitador).trimmed();
+    return r;
+}
+
+TRetornoManager TCentroPDV::lerRetornoCancelamentoNFCe(const QString& resposta) {
+    return lerRetornoCancelamentoCupom(resposta);
+}
+
+void TCentroPDV::gravarProtocoloCancelamentoCupom(const QString& protocolo, double id) {
+    try {
+        executarPDV({QStringLiteral("BEGIN UPDATE KEVRA_PDV.CUPOM SET CANCELAMENTO_PROTOCOLO = :PROTOCOLO WHERE "
+                                    "ID_CUPOM = :ID_CUPOM; END;")},
+                    [&](TQuery* u) {
+                        u->ParamByName(QStringLiteral("PROTOCOLO"))->SetAsString(protocolo);
+                        u->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(id);
+                    });
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(
+            QStringLiteral("Ocorreu o seguinte erro ao atualizar no banco de dados o XML de cancelamento: ") +
+            e.Message);
+    }
+}
+
+void TCentroPDV::gravarProtocoloCancelamentoNFCe(const QString& protocolo, double id) {
+    gravarProtocoloCancelamentoCupom(protocolo, id);
+}
+
+QString TCentroPDV::enviarEmailCupomManager(const QString& emails, const QString& chave, TTipoEnvioNFCe tipo) {
+    return clientePDV().post(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(tipo) + QStringLiteral("/email"),
+                             {CodificarURLManager(QStringLiteral("EmailDestinatario=") + emails +
+                                                  QStringLiteral("\r\nChaveNota=") + chave + QStringLiteral("\r\n"))});
+}
+
+QString TCentroPDV::postarEmailNFCe(const QString& emails, const QString& chave, TTipoEnvioNFCe tipo) {
+    return enviarEmailCupomManager(emails, chave, tipo);
+}
+
+QString TCentroPDV::consultarXMLCupom(const QString& chave, TTipoEnvioNFCe tipo) {
+    const QString resposta =
+        clientePDV().get(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(tipo) +
+                         QStringLiteral("/consulta?&Campos=xmldestinatario&Visao=") + visaoTipo(tipo) +
+                         QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave) +
+                         QStringLiteral("+and+situacao=AUTORIZADA&Limite=100&Inicio=0&Ordem=handle desc"));
+    clientePDV().validaException(resposta);
+    return resposta;
+}
+
+QString TCentroPDV::enviarInutilizacaoCupom(const QString& ano, const QString& serie, const QString& notaIni,
+                                            const QString& notaFin, const QString& motivo, TTipoEnvioNFCe tipo) {
+    return clientePDV().post(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(tipo) + QStringLiteral("/inutiliza"),
+                             {QStringLiteral("Ano=") + ano, QStringLiteral("Serie=") + CodificarURLManager(serie),
+                              QStringLiteral("NFIni=") + CodificarURLManager(notaIni),
+                              QStringLiteral("NFFin=") + CodificarURLManager(notaFin),
+                              QStringLiteral("CNPJ=") + parametroPDV(QStringLiteral("CNPJ")),
+                              QStringLiteral("Justificativa=") + CodificarURLManager(motivo)});
+}
+
+QString TCentroPDV::postarInutilizacaoNFCe(const QString& ano, const QString& serie, const QString& notaIni,
+                                           const QString& notaFin, const QString& motivo, TTipoEnvioNFCe tipo) {
+    return enviarInutilizacaoCupom(ano, serie, notaIni, notaFin, motivo, tipo);
+}
+
+TRetornoManager TCentroPDV::lerRetornoInutilizacaoCupom(const QString& resposta) {
+    const QString d = clientePDV().delimitador;
+    const QStringList partes = resposta.split(d);
+    TRetornoManager r;
+    r.protocolo = partes.value(0);
+    r.codigoRetorno = partes.value(1);
+    r.descricaoRetorno = partes.mid(2).join(d);
+    r.retorno_completo = resposta;
+    return r;
+}
+
+TRetornoManager TCentroPDV::lerRetornoInutilizacaoNFCe(const QString& resposta) {
+    return lerRetornoInutilizacaoCupom(resposta);
+}
+
+void TCentroPDV::validarRejeicaoInutilizacao(const QString& resposta, const TRetornoManager& retorno) {
+    // 102 is the authority's "invalidation accepted": only rejections and errors raise.
+    const bool rejeitada = resposta.contains(QLatin1String("EXCEPTION")) ||
+                           resposta.toUpper().contains(QLatin1String("REJEICAO")) ||
+                           resposta.contains(QStringLiteral("Rejeição"), Qt::CaseInsensitive);
+    if (rejeitada)
+        throw Exception(retorno.descricaoRetorno);
+}
+
+void TCentroPDV::validarRetornoInutilizacaoNFCe(const QString& resposta, const TRetornoManager& retorno) {
+    validarRejeicaoInutilizacao(resposta, retorno);
 }

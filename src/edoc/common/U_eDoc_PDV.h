@@ -25,6 +25,7 @@
 #include "shared/U_KEVRA.h"
 
 class TClienteManager;
+class TMontadorTX2Cupom;
 class TComboBox;
 class TDatabase;
 class TF_eDocCentro;
@@ -68,8 +69,8 @@ bool GravaLogCupom(TOrigemEnvio_Log origem, const QString& ocorrencia, double id
 QString AcrescentarLogVenda(const QString& guardado, const QString& fita);
 
 // The SQL expression of the card brand code of the published NFC-e table for an operator's
-// description (expressao: any SQL text expression): whole names, the longer of two names that
-// share letters first, '99' for any other.
+// description (expressao: any SQL text expression): the first of the table's patterns it holds,
+// '99' for none.
 QString SqlBandeiraCartao(const QString& expressao);
 
 // The reading of a coupon consult line (the fields of the consult's Campos list, the XML
@@ -154,8 +155,12 @@ public:
                                TTipoConexao TipoConexao);
     void CarregarMotivosContingenciaNFCe(TComboBox* Combo);
 
-    // The coupon's TX2 document from "INCLUIR" to "SALVAR" (and what follows it).
+    // The coupon's TX2 document from "INCLUIR" to "SALVAR" (and what follows it): the document
+    // manager's build, and the native centre's; the whole text stored in the coupon's TXT2.
     void montarTX2Cupom(TNFCe& cupom, IFitaCupom* mmFita);
+    void montarTX2NFCe(TNFCe& cupom, IFitaCupom* mmFita);
+    void gravarTX2Cupom(const TNFCe& cupom);
+    void gravarTX2NFCe(const TNFCe& cupom);
 
     // True after a send or resolve failed with the service's stand-by error.
     bool exceptionStandBy = false;
@@ -165,7 +170,7 @@ public:
     void aplicarSituacaoCupom(const TRetornoManager& retorno, IFitaCupom* mmFita, TTipoEnvioNFCe tipo);
     void setarSituacaoCupomAutorizada(const TRetornoManager& retorno);
     void setarSituacaoCupom(double id, const QString& situacao);
-    bool fechamentoCaixaRealizado(double id);
+    bool caixaFechadoCupom(double id);
     void registrarCancelamentoCupom(const QString& data, const QString& motivo, const QString& usuario, double id);
 
     QString ServerURL() const;
@@ -197,8 +202,63 @@ private:
     void logPDV(IFitaCupom* fita, const QString& linha, double id, TColor cor = clBlack);
     QString parametroPDV(const QString& campo) const;
     QString textoAmbiente();
-    QString naoTransmitido(double id);
+    TMontadorTX2Cupom montadorCupom();
 
+public:
+    // The steps of the operations. The document manager's names and the native centre's name
+    // the same steps; each centre calls its own.
+    bool consultarNumeroAutomatico(TTipoEnvioNFCe tipo);
+    bool validarEnvioCupom(const QString& situacao, const TFormaEmissao& forma);
+    bool validarEnvioNFCe(const QString& situacao, const TFormaEmissao& forma);
+    void atualizarDataEmissaoCupom(double id);
+    void atualizarDataEmissaoNFCe(double id);
+    TRetornoManager enviarCupomNFCe(IFitaCupom* fita, const TFormaEmissao& forma, double id,
+                                    const QString& chaveGuardada);
+    TRetornoManager enviarCupomNFe(IFitaCupom* fita, const TFormaEmissao& forma, TTipoEnvioNFCe tipo, double id,
+                                   const QString& chaveGuardada);
+    TRetornoManager transmitirNFCe(IFitaCupom* fita, const TFormaEmissao& forma, double id,
+                                   const QString& chaveGuardada);
+    TRetornoManager transmitirNFeManager(IFitaCupom* fita, const TFormaEmissao& forma, TTipoEnvioNFCe tipo, double id,
+                                         const QString& chaveGuardada);
+    TRetornoManager consultarNFCePorChave(const QString& chave, TTipoEnvioNFCe tipo, double id);
+    TRetornoManager lerRetornoConsultaNFCe(const QString& resposta, double id);
+    TRetornoManager lerRetornoEnvioNFCe(const QString& resposta, const QString& nomeForma, TTipoEnvioNFCe tipo,
+                                        double id);
+    void aplicarRetornoNFCe(const TRetornoManager& retorno, IFitaCupom* mmFita, TTipoEnvioNFCe tipo);
+    QString descricaoSituacaoNFCe(const QString& situacao);
+    void setarNFCeAutorizada(const TRetornoManager& retorno);
+    void setarSituacaoCupomDenegada(const TRetornoManager& retorno);
+    void setarNFCeDenegada(const TRetornoManager& retorno);
+    void setarSituacaoCupomProcessamento(double id);
+    void setarNFCeProcessamento(double id);
+    void setarSituacaoCupomDigitacao(double id);
+    void setarNFCeDigitacao(double id);
+    void setarSituacaoCupomNaoTransmitido(double id);
+    void setarNFCeCancelada(const QString& data, const QString& motivo, const QString& usuario, double id);
+    QString descartarCupomManager(const QString& chave, TTipoEnvioNFCe tipo);
+    QString postarDescarteNFCe(const QString& chave, TTipoEnvioNFCe tipo);
+    QString resolverCupomManager(const QString& chave, TTipoEnvioNFCe tipo);
+    QString postarResolucaoNFCe(const QString& chave, TTipoEnvioNFCe tipo);
+    QString enviarCancelamentoCupom(const QString& chave, const QString& justificativa, TTipoEnvioNFCe tipo);
+    QString postarCancelamentoNFCe(const QString& chave, const QString& justificativa, TTipoEnvioNFCe tipo);
+    TRetornoManager lerRetornoCancelamentoCupom(const QString& resposta);
+    TRetornoManager lerRetornoCancelamentoNFCe(const QString& resposta);
+    void gravarProtocoloCancelamentoCupom(const QString& protocolo, double id);
+    void gravarProtocoloCancelamentoNFCe(const QString& protocolo, double id);
+    QString enviarEmailCupomManager(const QString& emails, const QString& chave, TTipoEnvioNFCe tipo);
+    QString postarEmailNFCe(const QString& emails, const QString& chave, TTipoEnvioNFCe tipo);
+    QString consultarXMLCupom(const QString& chave, TTipoEnvioNFCe tipo);
+    QString enviarInutilizacaoCupom(const QString& ano, const QString& serie, const QString& notaIni,
+                                    const QString& notaFin, const QString& motivo, TTipoEnvioNFCe tipo);
+    QString postarInutilizacaoNFCe(const QString& ano, const QString& serie, const QString& notaIni,
+                                   const QString& notaFin, const QString& motivo, TTipoEnvioNFCe tipo);
+    TRetornoManager lerRetornoInutilizacaoCupom(const QString& resposta);
+    TRetornoManager lerRetornoInutilizacaoNFCe(const QString& resposta);
+    // Raises the reply's message when the service rejected the invalidation or failed.
+    void validarRejeicaoInutilizacao(const QString& resposta, const TRetornoManager& retorno);
+    void validarRetornoInutilizacaoNFCe(const QString& resposta, const TRetornoManager& retorno);
+
+private:
     TClienteManager* cliente_ = nullptr;
     TTipoConexao FtipoConexao = tcDBE;
     TOrigemEnvio_Log fOrigemEnvioNota = oePDV;

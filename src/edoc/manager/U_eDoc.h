@@ -186,6 +186,7 @@ public:
     QString impressoraNFSe() const override { return impressoraManager(); }
     bool atualizaStatusAntesNFSe() const override { return true; }
     bool atualizaStatusAntesMDFe() const override { return true; }
+    bool cancelaMDFeEncerrado() const override { return true; }
     bool atualizaStatusAntesCancelamentoCTe() const override { return true; }
 
     // One e-mail of a document of the kind (nfe, cte, mdfe) to one address, with the XML and

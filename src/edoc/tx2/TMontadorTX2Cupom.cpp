@@ -67,7 +67,7 @@ const char* const kJuncoesCupom =
     " LEFT JOIN KEVRA_PDV.PROPRIEDADE_RURAL PR ON PR.ID_PROPRIEDADE_RURAL = C.ID_PROPRIEDADE_RURAL"
     " LEFT JOIN KEVRA_PDV.CEP CEPP ON CEPP.CEP = PR.CEP";
 
-QStringList sqlTagsNFCe(bool nativo) {
+QStringList Q_TagsNFCe(bool nativo) {
     const QString cpf = QStringLiteral("KEVRA_PDV.SO_NUMERO(C.CPF)");
     const QString estrangeiro = QStringLiteral("NVL(CEPC.UF, ' ') = 'EX'");
     const QString ie = QStringLiteral("UPPER(TRIM(%1))").arg(deUm("PR.INSCRICAO_ESTADUAL", "CL.INSCRICAO_ESTADUAL"));
@@ -82,7 +82,7 @@ QStringList sqlTagsNFCe(bool nativo) {
         "   WHERE Y.ID_CUPOM = C.ID_CUPOM AND Y.QUANTIDADE * Y.VALOR_UNITARIO = (SELECT MAX(Z.QUANTIDADE * "
         "Z.VALOR_UNITARIO) FROM KEVRA_PDV.CUPOM_ITEM Z WHERE Z.ID_CUPOM = C.ID_CUPOM))) NATOP_B04,"
         " CASE WHEN :PVERSAO_XML_NFE = '3.10' THEN KEVRA_PDV.RETORNA_FORMA_PGTO_NFCE(C.ID_CUPOM) END INDPAG_B05,"
-        " DECODE(:PTIPO_ENVIO, 'NFE', '55', C.CODIGO_MODELO_DOCUMENTO) MOD_B06, NULL MOD_B06,"
+        " C.CODIGO_MODELO_DOCUMENTO MOD_B06, NULL MOD_B06,"
         " DECODE(:PTIPO_ENVIO, 'NFE', C.SERIE_NFE, C.SERIE) SERIE_B07,"
         " DECODE(:PTIPO_ENVIO, 'NFE', C.NUMERO_DOCUMENTO, C.NUMERO_CUPOM) NNF_B08,"
         " CASE WHEN :PTIPO_ENVIO = 'NFCE' OR :PVERSAO_XML_NFE IN ('3.10', '4.00')"
@@ -98,7 +98,8 @@ QStringList sqlTagsNFCe(bool nativo) {
         " P.IDENTIFICACAO_AMBIENTE_NFCE TPAMB_B24, '1' FINNFE_B25,"
         " CASE WHEN :PTIPO_ENVIO = 'NFCE' OR :PVERSAO_XML_NFE IN ('3.10', '4.00') THEN 1 END INDFINAL_B25A,"
         " CASE WHEN :PTIPO_ENVIO = 'NFCE' OR :PVERSAO_XML_NFE IN ('3.10', '4.00') THEN 1 END INDPRES_B25B,"
-        " CASE WHEN :NOTA_INTERMEDIADOR = 1 THEN NVL((SELECT CAT.UTILIZA_INTERMEDIADOR FROM KEVRA_PDV.CATEGORIA_PEDIDO"
+        " CASE WHEN :NOTA_INTERMEDIADOR = 1 AND (:PTIPO_ENVIO = 'NFCE' OR :PVERSAO_XML_NFE IN ('3.10', '4.00'))"
+        " THEN NVL((SELECT CAT.UTILIZA_INTERMEDIADOR FROM KEVRA_PDV.CATEGORIA_PEDIDO"
         " CAT WHERE CAT.SEQUENCIAL_CATEGORIA_PEDIDO = C.SEQUENCIAL_CATEGORIA_PEDIDO), 0) END indIntermed_b25c,"
         " 0 PROCEMI_B26, '000' VERPROC_B27,");
     if (nativo)
@@ -116,7 +117,7 @@ QStringList sqlTagsNFCe(bool nativo) {
              " CASE WHEN NOT %1 THEN NULL WHEN PR.CNPJ_PROPRIEDADE IS NOT NULL THEN "
              "KEVRA_PDV.SO_NUMERO(PR.CNPJ_PROPRIEDADE)"
              "      WHEN LENGTH(%2) = 14 AND NOT %3 THEN %2 END CNPJ_E02,"
-             " CASE WHEN %1 AND PR.CNPJ_PROPRIEDADE IS NULL AND LENGTH(%2) < 14 AND NOT %3 THEN %2 END CPF_E03,"
+             " CASE WHEN %1 AND PR.CNPJ_PROPRIEDADE IS NULL AND LENGTH(%2) < 14 THEN %2 END CPF_E03,"
              " CASE WHEN NOT %1 THEN NULL WHEN P.IDENTIFICACAO_AMBIENTE_NFCE = 2"
              "      THEN 'NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL' ELSE CL.RAZAO_SOCIAL END "
              "XNOME_E04,")
@@ -185,7 +186,7 @@ QStringList sqlTagsNFCe(bool nativo) {
 
 // The reform's totals: only while the reform is in force and for a coupon with items that carry
 // its taxes (else every column is NULL and nothing is written).
-QString sqlTotaisReforma() {
+QString totaisReforma() {
     const QString com =
         QStringLiteral("CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND COUNT(I.IBSCBS_CST) > 0 THEN %1 END");
     const QString soma = fmt(QStringLiteral("NVL(SUM(%1), 0)"));
@@ -225,7 +226,7 @@ QString sqlTotaisReforma() {
     return colunas;
 }
 
-QStringList sqlTotais(bool nativo) {
+QStringList Q_TagsNFCe_Soma_Totais(bool nativo) {
     const QString v = QString::fromLatin1(kValorItem);
     const QString desconto = QString::fromLatin1(kDescontoItem);
     const QString acrescimo = QString::fromLatin1(kAcrescimoItem);
@@ -264,7 +265,7 @@ QStringList sqlTotais(bool nativo) {
                                          "I.VALOR_TRIBUTOS) END"))) +
         QStringLiteral(" %1 vICMSDeson_W04a,").arg(soma.arg(QStringLiteral("I.ICMS_DESONERADO_VALOR"))) +
         QStringLiteral(" %1 VFCP_W04H,").arg(soma.arg(QStringLiteral("I.FCP_VALOR"))) +
-        QStringLiteral(" '0.00' VFRETE_W08, '0.00' VSEG_W09,") + (nativo ? sqlTotaisReforma() : QString()) +
+        QStringLiteral(" '0.00' VFRETE_W08, '0.00' VSEG_W09,") + (nativo ? totaisReforma() : QString()) +
         QStringLiteral(" 9 MODFRETE_X02,"
                        " MAX(I.ID_CUPOM) ID_CUPOM"
                        " FROM KEVRA_PDV.CUPOM_ITEM I, KEVRA_PDV.CUPOM C, KEVRA_PDV.EMPRESA E"
@@ -275,7 +276,7 @@ QStringList sqlTotais(bool nativo) {
 // The reform's groups of an item (the selective tax, the classification, base, the state's and
 // the city's IBS and the CBS), while the reform is in force and for an item that carries the
 // taxes; the groups no coupon item feeds stay NULL.
-QString sqlItemReforma() {
+QString itemReforma() {
     const QString com =
         QStringLiteral("CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND I.IBSCBS_CST IS NOT NULL THEN %1 END");
     const char* const nenhum = "NULL";
@@ -347,7 +348,10 @@ QString sqlItemReforma() {
     return colunas;
 }
 
-QStringList sqlItens(bool nativo) {
+// One of the two variants of the item query: the later layouts' (layout3 false) or the 3.x
+// layout's, which has no scale, manufacturer, tax benefit, FCP or retained-ST fields.
+QString itemVariante(bool nativo, bool layout3) {
+    const auto so4 = [layout3](const QString& valor) { return layout3 ? QStringLiteral("NULL") : valor; };
     const QString v = QString::fromLatin1(kValorItem);
     // The ICMS situation (two digits, the origin left out) or the CSOSN of the item.
     const QString cst = QStringLiteral("SUBSTR(I.ICMS_CST, 2, 2)");
@@ -407,19 +411,22 @@ QStringList sqlItens(bool nativo) {
     QString s = QStringLiteral(
         "SELECT (SELECT COUNT(*) FROM KEVRA_PDV.CUPOM_ITEM X WHERE X.ID_CUPOM = I.ID_CUPOM AND X.SEQUENCIA <= "
         "I.SEQUENCIA) NITEM_H02,"
-        " 'SEM GTIN' CEAN_I03, I.CODIGO_PRODUTO CPROD_I02,"
+        " ' ' CEAN_I03, I.CODIGO_PRODUTO CPROD_I02,"
         " CASE WHEN I.SEQUENCIA = (SELECT MIN(X.SEQUENCIA) FROM KEVRA_PDV.CUPOM_ITEM X WHERE X.ID_CUPOM = "
         "I.ID_CUPOM) AND P.IDENTIFICACAO_AMBIENTE_NFCE = 2"
         "      THEN 'NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL' ELSE I.DESCRICAO END "
         "XPROD_I04,"
         " CASE WHEN KEVRA_PDV.SO_NUMERO(I.NCM) = '99' THEN '99' ELSE LPAD(KEVRA_PDV.SO_NUMERO(I.NCM), 8, '0') "
         "END NCM_I05,"
-        " I.CEST CEST_I05c, I.INDICADOR_ESCALA indEscala_I05d, KEVRA_PDV.SO_NUMERO(I.CNPJ_FABRICANTE) "
-        "CNPJFab_I05e, I.CODIGO_BENEFICIO cBenef_I05f, I.EXTIPI EXTIPI_I06,"
-        " I.CODIGO_NATUREZA_OPERACAO CFOP_I08, I.CODIGO_UNIDADE_MEDIDA UCOM_I09,");
+        " I.CEST CEST_I05c,");
+    s += QStringLiteral(" %1 indEscala_I05d, %2 CNPJFab_I05e, %3 cBenef_I05f,")
+             .arg(so4(QStringLiteral("I.INDICADOR_ESCALA")),
+                  so4(QStringLiteral("KEVRA_PDV.SO_NUMERO(I.CNPJ_FABRICANTE)")),
+                  so4(QStringLiteral("I.CODIGO_BENEFICIO")));
+    s += QStringLiteral(" I.EXTIPI EXTIPI_I06, I.CODIGO_NATUREZA_OPERACAO CFOP_I08, I.CODIGO_UNIDADE_MEDIDA UCOM_I09,");
     s += QStringLiteral(" %1 QCOM_I10, %2 VUNCOM_I10A, %3 VPROD_I11,")
              .arg(fmt(QStringLiteral("I.QUANTIDADE"), 4), fmt(QStringLiteral("I.VALOR_UNITARIO")), fmt(v));
-    s += QStringLiteral(" 'SEM GTIN' cEANTrib_I12, I.CODIGO_UNIDADE_MEDIDA UTRIB_I13, %1 QTRIB_I14, %2 VUNTRIB_I14A,")
+    s += QStringLiteral(" ' ' cEANTrib_I12, I.CODIGO_UNIDADE_MEDIDA UTRIB_I13, %1 QTRIB_I14, %2 VUNTRIB_I14A,")
              .arg(fmt(QStringLiteral("I.QUANTIDADE"), 4), fmt(QStringLiteral("I.VALOR_UNITARIO")));
     s += QStringLiteral(
              " CASE WHEN %1 THEN '0' ELSE SUBSTR(I.ICMS_CST, 1, 1) END ORIG_N11,"
@@ -462,12 +469,19 @@ QStringList sqlItens(bool nativo) {
         {"pIPI_O13", se(ipi, fmt(QStringLiteral("NVL(I.IPI_ALIQUOTA, 0)"), 4))},
         {"vIPI_O14", se(ipi, fmt(QStringLiteral("I.IPI_VALOR")))},
     };
+    static const QStringList soLayout4{QStringLiteral("vBCFCP_N17a"),      QStringLiteral("pFCP_N17b"),
+                                       QStringLiteral("vFCP_N17c"),        QStringLiteral("vBCFCPST_N23a"),
+                                       QStringLiteral("pFCPST_N23b"),      QStringLiteral("vFCPST_N23d"),
+                                       QStringLiteral("pST_N26a"),         QStringLiteral("vICMSSubstituto_N26b"),
+                                       QStringLiteral("vBCFCPSTRet_N27a"), QStringLiteral("pFCPSTRet_N27b"),
+                                       QStringLiteral("vFCPSTRet_N27d")};
     for (const auto& [nome, valor] : icms)
-        s += QLatin1Char(' ') + valor + QLatin1Char(' ') + QLatin1String(nome) + QLatin1Char(',');
+        s += QLatin1Char(' ') + (soLayout4.contains(QLatin1String(nome)) ? so4(valor) : valor) + QLatin1Char(' ') +
+             QLatin1String(nome) + QLatin1Char(',');
     s += contribuicao("PIS", "VBC_Q07", "PPIS_Q08", "VPIS_Q09", "QBCPROD_Q10", "VALIQPROD_Q11", "CST_Q06");
     s += contribuicao("COFINS", "VBC_S07", "PCOFINS_S08", "VCOFINS_S11", "QBCPROD_S09", "VALIQPROD_S10", "CST_S06");
     if (nativo)
-        s += sqlItemReforma();
+        s += itemReforma();
     s += QStringLiteral(" %1 VDESC_I17, %2 VOUTRO_I17A, 1 INDTOT_I17B,")
              .arg(se(QString::fromLatin1(kDescontoItem) + QStringLiteral(" > 0"),
                      fmt(QString::fromLatin1(kDescontoItem))),
@@ -476,18 +490,25 @@ QStringList sqlItens(bool nativo) {
     s += QStringLiteral(
         " CASE WHEN NVL(I.VALOR_APROXIMADO_TRIBUTOS, 0) > 0 THEN "
         "KEVRA_PDV.FORMAT_VALOR_NFCE(I.VALOR_APROXIMADO_TRIBUTOS,"
-        " 2) WHEN NVL(NVL(I.VALOR_TOTAL_TRIBUTOS, I.VALOR_TRIBUTOS), 0) > 0 THEN KEVRA_PDV.FORMAT_VALOR_NFCE(NVL("
-        "I.VALOR_TOTAL_TRIBUTOS, I.VALOR_TRIBUTOS), 2) END vTotTrib_M02,"
+        " 2) ELSE KEVRA_PDV.FORMAT_VALOR_NFCE(NVL(I.VALOR_TOTAL_TRIBUTOS, I.VALOR_TRIBUTOS), 2) END vTotTrib_M02,"
         " I.ID_CUPOM"
         " FROM KEVRA_PDV.CUPOM_ITEM I, KEVRA_PDV.CUPOM C, KEVRA_PDV.PARAMETROS P"
-        " WHERE I.ID_CUPOM = :P_ID_CUPOM AND C.ID_CUPOM = I.ID_CUPOM AND P.CODIGO_EMPRESA = C.CODIGO_EMPRESA"
-        " ORDER BY I.SEQUENCIA");
-    return {s};
+        " WHERE I.ID_CUPOM = :P_ID_CUPOM AND C.ID_CUPOM = I.ID_CUPOM AND P.CODIGO_EMPRESA = C.CODIGO_EMPRESA");
+    // The coupon's layout: the NF-e's for a coupon issued as an NF-e, else the NFC-e's.
+    s += QStringLiteral(
+             " AND %1SUBSTR(NVL(DECODE(C.TIPO_NOTA, 'NFE', P.VERSAO_XML, P.VERSAO_XML_NFCE), '4'), 1, 1) = '3'")
+             .arg(layout3 ? QString() : QStringLiteral("NOT "));
+    return s;
+}
+
+QStringList Q_TagsNFCeItem(bool nativo) {
+    return {itemVariante(nativo, false) + QStringLiteral(" UNION ALL ") + itemVariante(nativo, true) +
+            QStringLiteral(" ORDER BY 1")};
 }
 
 // Integrated card payments first (a terminal's card operation not undone), then the manual
 // receipts; code 01 carries the change on top of the value paid.
-QStringList sqlPagamentos(bool nativo) {
+QStringList Q_ParteNFCe(bool nativo) {
     const QString troco = QStringLiteral(
         "CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) <> '3' THEN "
         "NVL(C.VALOR_TROCO, 0) ELSE 0 END");
@@ -511,8 +532,10 @@ QStringList sqlPagamentos(bool nativo) {
                            recebedor.arg(QStringLiteral("E.UF")))
                 : QString()) +
         QStringLiteral(" R.ID_CUPOM");
-    const QString bandeira = SqlBandeiraCartao(QStringLiteral("R.OPERADORA"));
+    const QString bandeira = SqlBandeiraCartao(QStringLiteral("NVL(TRIM(R.OPERADORA), R.ADMINISTRADORA)"));
     const QString cartaoManual = QStringLiteral("F.CODIGO_FORMA_PGTO_SEFAZ IN ('03','04')");
+    // A manual receipt names the card's brand and operator for a credit card only.
+    const QString credito = QStringLiteral("F.CODIGO_FORMA_PGTO_SEFAZ = '03'");
     // While the intermediary's note is in force: the intermediary's CNPJ for a sale through one,
     // else the card operator's.
     const QString cnpjCartao = QStringLiteral(
@@ -537,37 +560,56 @@ QStringList sqlPagamentos(bool nativo) {
                            "R.ID_CUPOM_RECEBIMENTO AND T.TIPO_OPERACAO = 'CNC')"
                            " UNION ALL SELECT ") +
             colunas.arg(troco, QStringLiteral("CASE WHEN %1 THEN 2 END").arg(cartaoManual),
-                        QStringLiteral("CASE WHEN %1 THEN %2 END").arg(cartaoManual, bandeira),
+                        QStringLiteral("CASE WHEN %1 THEN %2 END").arg(credito, bandeira),
                         QStringLiteral("CASE WHEN %1 THEN R.AUTORIZACAO END").arg(cartaoManual),
-                        QStringLiteral("CASE WHEN %1 THEN %2 END").arg(cartaoManual, cnpjCartao), descricao) +
+                        QStringLiteral("CASE WHEN %1 THEN %2 END").arg(credito, cnpjCartao), descricao) +
             QStringLiteral(", 2 ORDEM, R.ID_CUPOM_RECEBIMENTO") + de +
             QStringLiteral("   AND NVL(R.ORIGEM, 'M') = 'M')"
                            " ORDER BY ORDEM, ID_CUPOM_RECEBIMENTO")};
 }
 
+QStringList Q_TagsNFCeExtra() {
+    return {
+        QStringLiteral("SELECT KEVRA_PDV.FORMAT_VALOR_NFCE(VALOR_TROCO, 2) ValorTroco, ID_CUPOM FROM KEVRA_PDV.CUPOM "
+                       "WHERE ID_CUPOM = :P_ID_CUPOM")};
+}
+
+QStringList Q_existeCST900_NFCe() {
+    return {QStringLiteral(
+        "SELECT MAX(ID_CUPOM) EXISTE FROM KEVRA_PDV.CUPOM_ITEM WHERE ID_CUPOM = :P_ID_CUPOM AND ICMS_CST = '900'")};
+}
+
+QStringList Qr_ReformaTributariaAtiva_NFCe() {
+    return {
+        QStringLiteral("SELECT KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA(TRUNC(DATA_EMISSAO)) "
+                       "TRIBUTARIA_ATIVA FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM")};
+}
+
+// The intermediary's group: one row, its fields set only for a sale through an intermediary.
+QStringList Q_Parte_YB() {
+    return {
+        QStringLiteral("SELECT CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED END CNPJ_YB02, CASE WHEN "
+                       ":ENVIOU_B25C = '1' THEN :ID_PERFIL END idCadIntTran_YB03, 'FIXO' FIXO FROM DUAL")};
+}
+
 }  // namespace montagemCupom
 
 QString SqlBandeiraCartao(const QString& expressao) {
-    // Names are matched whole (blanks around them), and a name that holds a shorter one comes
-    // before it: ALELO is not ELO, HIPERCARD is not HIPER.
-    static const char* const bandeiras[][2] = {{"VISA", "01"},        {"MASTERCARD", "02"}, {"AMERICAN EXPRESS", "03"},
-                                               {"AMEX", "03"},        {"SOROCRED", "04"},   {"DINERS CLUB", "05"},
-                                               {"DINERS", "05"},      {"ALELO", "10"},      {"HIPERCARD", "07"},
-                                               {"ELO", "06"},         {"AURA", "08"},       {"CABAL", "09"},
-                                               {"BANES CARD", "11"},  {"BANESCARD", "11"},  {"CALCARD", "12"},
-                                               {"CREDZ", "13"},       {"DISCOVER", "14"},   {"GOODCARD", "15"},
-                                               {"GREENCARD", "16"},   {"HIPER", "17"},      {"JCB", "18"},
-                                               {"MAIS", "19"},        {"MAXVAN", "20"},     {"POLICARD", "21"},
-                                               {"REDECOMPRAS", "22"}, {"SODEXO", "23"},     {"VALECARD", "24"},
-                                               {"VEROCHEQUE", "25"},  {"VR", "26"},         {"TICKET", "27"}};
-    const QString texto =
-        QStringLiteral(
-            "(' ' || REPLACE(REPLACE(REPLACE(REPLACE(UPPER(%1), '-', ' '), '/', ' '), '.', ' '), ',', ' ') || ' ')")
-            .arg(expressao);
+    // The first pattern the upper-cased description holds wins, in the published table's order;
+    // ALELO is asked before ELO, which it holds.
+    static const char* const bandeiras[][2] = {{"VISA", "01"},        {"MASTERCARD", "02"},  {"AMERICAN%EXPRESS", "03"},
+                                               {"SOROCRED", "04"},    {"DINERS%CLUB", "05"}, {"ALELO", "10"},
+                                               {"ELO", "06"},         {"HIPERCARD", "07"},   {"AURA", "08"},
+                                               {"CABAL", "09"},       {"BANES CARD", "11"},  {"CALCARD", "12"},
+                                               {"CREDZ", "13"},       {"DISCOVER", "14"},    {"GOODCARD", "15"},
+                                               {"GREENCARD", "16"},   {"HIPER", "17"},       {"JCB", "18"},
+                                               {"MAIS", "19"},        {"MAXVAN", "20"},      {"POLICARD", "21"},
+                                               {"REDECOMPRAS", "22"}, {"SODEXO", "23"},      {"VALECARD", "24"},
+                                               {"VEROCHEQUE", "25"},  {"VR", "26"},          {"TICKET", "27"}};
+    const QString texto = QStringLiteral("UPPER(%1)").arg(expressao);
     QString sql = QStringLiteral("CASE");
     for (const auto& b : bandeiras)
-        sql +=
-            QStringLiteral(" WHEN %1 LIKE '%% %2 %%' THEN '%3'").arg(texto, QLatin1String(b[0]), QLatin1String(b[1]));
+        sql += QStringLiteral(" WHEN %1 LIKE '%%2%' THEN '%3'").arg(texto, QLatin1String(b[0]), QLatin1String(b[1]));
     return sql + QStringLiteral(" ELSE '99' END");
 }
 
@@ -591,35 +633,69 @@ QString TMontadorTX2Cupom::letraAmbiente() const {
     return c_.ambiente.isEmpty() ? QStringLiteral("P") : c_.ambiente.left(1);
 }
 
-const TMontadorTX2Cupom::Origem& TMontadorTX2Cupom::origem(double idCupom) {
-    if (origem_.carregada)
-        return origem_;
-    std::unique_ptr<TQuery> q(consulta(
-        {QStringLiteral("SELECT C.CODIGO_EMPRESA, C.SEQUENCIAL_CATEGORIA_PEDIDO, (SELECT M.CODIGO FROM "
-                        "KEVRA_PDV.MODELO_DOCUMENTO_EFD M WHERE M.ID_MODELO_DOCUMENTO_EFD = "
-                        "C.ID_MODELO_DOCUMENTO_EFD) MODELO FROM KEVRA_PDV.CUPOM C WHERE C.ID_CUPOM = :P_ID_CUPOM")}));
-    q->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(idCupom);
+int TMontadorTX2Cupom::empresaDoCupom(double idCupom) {
+    std::unique_ptr<TQuery> q(
+        consulta({QStringLiteral("SELECT CODIGO_EMPRESA FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :CUPOM")}));
+    q->ParamByName(QStringLiteral("CUPOM"))->SetAsFloat(idCupom);
     q->Open();
-    origem_.empresa = q->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
-    origem_.modelo = q->FieldByName(QStringLiteral("MODELO"))->AsString();
-    origem_.categoria = q->FieldByName(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"))->AsFloat();
-    origem_.carregada = true;
-    return origem_;
+    return q->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
 }
 
-TDateTime TMontadorTX2Cupom::vigenciaNota(const QString& nota, double versao, double idCupom) {
-    const Origem& o = origem(idCupom);
+QString TMontadorTX2Cupom::modeloDocumentoCupom(double idCupom) {
+    std::unique_ptr<TQuery> q(consulta(
+        {QStringLiteral("SELECT M.CODIGO FROM KEVRA_PDV.CUPOM C, KEVRA_PDV.MODELO_DOCUMENTO_EFD M WHERE C.ID_CUPOM = "
+                        ":CUPOM AND M.ID_MODELO_DOCUMENTO_EFD = C.ID_MODELO_DOCUMENTO_EFD")}));
+    q->ParamByName(QStringLiteral("CUPOM"))->SetAsFloat(idCupom);
+    q->Open();
+    return q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("CODIGO"))->AsString();
+}
+
+double TMontadorTX2Cupom::buscarCategoriaCupom(double idCupom) {
+    std::unique_ptr<TQuery> q(
+        consulta({QStringLiteral("SELECT SEQUENCIAL_CATEGORIA_PEDIDO FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :CUPOM")}));
+    q->ParamByName(QStringLiteral("CUPOM"))->SetAsFloat(idCupom);
+    q->Open();
+    return q->FieldByName(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"))->AsFloat();
+}
+
+namespace {
+QString campoCategoria(double categoria, const QString& coluna) {
+    if (categoria <= 0)
+        return {};
+    auto q = NovaConsulta({QStringLiteral("SELECT ") + coluna +
+                           QStringLiteral(" VALOR FROM KEVRA_PDV.CATEGORIA_PEDIDO WHERE SEQUENCIAL_CATEGORIA_PEDIDO = "
+                                          ":CATEGORIA")});
+    q->ParamByName(QStringLiteral("CATEGORIA"))->SetAsFloat(categoria);
+    q->Open();
+    return q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("VALOR"))->AsString().trimmed();
+}
+}  // namespace
+
+QString TMontadorTX2Cupom::buscarCNPJIntermediadorCategoriaPDV(double categoria) {
+    return campoCategoria(categoria, QStringLiteral("CNPJ_INTERMEDIADOR"));
+}
+
+QString TMontadorTX2Cupom::buscarPerfilCategoriaPDV(double categoria) {
+    return campoCategoria(categoria, QStringLiteral("IDENTIFICACAO_PERFIL"));
+}
+
+TDateTime TMontadorTX2Cupom::dataVigenciaNotaTecnicaNFCe(const QString& nota, const QString& modelo,
+                                                         const QString& ambiente, double versao, int empresa) {
     std::unique_ptr<TQuery> q(
         consulta({QStringLiteral("SELECT KEVRA_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, "
                                  ":VERSAO, :AMBIENTE) AS DATA_VIGENCIA FROM DUAL")}));
     q->ParamByName(QStringLiteral("CODTECNICO"))->SetAsString(nota);
-    q->ParamByName(QStringLiteral("EMPRESA"))->SetAsInteger(o.empresa);
-    q->ParamByName(QStringLiteral("MODELO_DOCUMENTO"))->SetAsString(o.modelo);
+    q->ParamByName(QStringLiteral("EMPRESA"))->SetAsInteger(empresa);
+    q->ParamByName(QStringLiteral("MODELO_DOCUMENTO"))->SetAsString(modelo);
     q->ParamByName(QStringLiteral("VERSAO"))->SetAsFloat(versao);
-    q->ParamByName(QStringLiteral("AMBIENTE"))->SetAsString(letraAmbiente());
+    q->ParamByName(QStringLiteral("AMBIENTE"))->SetAsString(ambiente);
     q->Open();
     TField* f = q->FieldByName(QStringLiteral("DATA_VIGENCIA"));
     return f->IsNull() ? TDateTime() : f->AsDateTime();
+}
+
+TDateTime TMontadorTX2Cupom::vigenciaNota(const QString& nota, double versao, const QString& ambiente) {
+    return dataVigenciaNotaTecnicaNFCe(nota, modelo_, ambiente, versao, empresa_);
 }
 
 bool TMontadorTX2Cupom::emVigor(TDateTime data) const {
@@ -630,10 +706,7 @@ int TMontadorTX2Cupom::reformaAtiva(double idCupom) {
     if (!c_.nativo)
         return 0;
     try {
-        std::unique_ptr<TQuery> q(
-            consulta({QStringLiteral("SELECT KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA("
-                                     "TRUNC(DATA_EMISSAO)) TRIBUTARIA_ATIVA FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = "
-                                     ":P_ID_CUPOM")}));
+        std::unique_ptr<TQuery> q(consulta(montagemCupom::Qr_ReformaTributariaAtiva_NFCe()));
         q->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(idCupom);
         q->Open();
         return q->FieldByName(QStringLiteral("TRIBUTARIA_ATIVA"))->AsInteger() == 1 ? 1 : 0;
@@ -644,25 +717,43 @@ int TMontadorTX2Cupom::reformaAtiva(double idCupom) {
     }
 }
 
+void TMontadorTX2Cupom::montarTX2NFCe(TNFCe& cupom) {
+    montarTX2Cupom(cupom);
+}
+
+void TMontadorTX2Cupom::adicionarItensNFCe(QStringList& lista, double idCupom) {
+    montarItensTX2Cupom(lista, idCupom);
+}
+
+void TMontadorTX2Cupom::adicionarPagamentosNFCe(QStringList& lista, double idCupom) {
+    montarPagamentoTX2Cupom(lista, idCupom);
+}
+
+void TMontadorTX2Cupom::adicionarEmailNFCe(QStringList& lista, TTipoEnvioNFCe tipo, double idCupom) {
+    montarEmailTX2Cupom(lista, tipo, idCupom);
+}
+
 void TMontadorTX2Cupom::montarTX2Cupom(TNFCe& cupom) {
     const bool nfce = cupom.TipoEnvio == teNFCE;
     const QString versaoNFe = c_.parametros.value(QStringLiteral("VERSAO_XML"));
     const QString versaoNFCe = c_.parametros.value(QStringLiteral("VERSAO_XML_NFCE"));
     const double id = cupom.id_NFCe;
-    origem_ = Origem();
     QStringList linhas{QStringLiteral("INCLUIR")};
+    empresa_ = empresaDoCupom(id);
+    modelo_ = modeloDocumentoCupom(id);
 
-    std::unique_ptr<TQuery> cst900(consulta({QStringLiteral(
-        "SELECT MAX(ID_CUPOM) EXISTE FROM KEVRA_PDV.CUPOM_ITEM WHERE ID_CUPOM = :P_ID_CUPOM AND ICMS_CST = '900'")}));
+    std::unique_ptr<TQuery> cst900(consulta(montagemCupom::Q_existeCST900_NFCe()));
     cst900->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
     cst900->Open();
     const int existeCST900 = cst900->FieldByName(QStringLiteral("EXISTE"))->IsNull() ? 0 : 1;
     reforma_ = reformaAtiva(id);
 
-    std::unique_ptr<TQuery> tags(consulta(montagemCupom::sqlTagsNFCe(c_.nativo)));
+    std::unique_ptr<TQuery> tags(consulta(montagemCupom::Q_TagsNFCe(c_.nativo)));
     tags->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
+    // The header's environment is the known one only: none when neither the label nor the
+    // status names it.
     tags->ParamByName(QStringLiteral("NOTA_INTERMEDIADOR"))
-        ->SetAsInteger(emVigor(vigenciaNota(QStringLiteral("2020.006"), 1.10, id)) ? 1 : 0);
+        ->SetAsInteger(emVigor(vigenciaNota(QStringLiteral("2020.006"), 1.10, c_.ambiente.left(1))) ? 1 : 0);
     tags->ParamByName(QStringLiteral("PVERSAO_XML"))->SetAsString(versaoNFCe);
     tags->ParamByName(QStringLiteral("PVERSAO_XML_NFE"))->SetAsString(versaoNFe);
     tags->ParamByName(QStringLiteral("PTIPO_ENVIO"))
@@ -676,7 +767,7 @@ void TMontadorTX2Cupom::montarTX2Cupom(TNFCe& cupom) {
     cupom.chave_acesso = idA03.mid(nfce ? 4 : 3, 44);
     tags->Close();
 
-    std::unique_ptr<TQuery> totais(consulta(montagemCupom::sqlTotais(c_.nativo)));
+    std::unique_ptr<TQuery> totais(consulta(montagemCupom::Q_TagsNFCe_Soma_Totais(c_.nativo)));
     totais->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
     totais->ParamByName(QStringLiteral("PEXISTECST900"))->SetAsInteger(existeCST900);
     if (c_.nativo)
@@ -693,9 +784,7 @@ void TMontadorTX2Cupom::montarTX2Cupom(TNFCe& cupom) {
     montarEmailTX2Cupom(linhas, cupom.TipoEnvio, id);
     linhas << QStringLiteral("SALVAR");
     if (versaoNFe == QLatin1String("3.10")) {
-        std::unique_ptr<TQuery> extra(consulta({QStringLiteral(
-            "SELECT KEVRA_PDV.FORMAT_VALOR_NFCE(VALOR_TROCO, 2) ValorTroco, ID_CUPOM FROM KEVRA_PDV.CUPOM WHERE "
-            "ID_CUPOM = :P_ID_CUPOM")}));
+        std::unique_ptr<TQuery> extra(consulta(montagemCupom::Q_TagsNFCeExtra()));
         extra->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id);
         extra->Open();
         adicionarCamposTX2Cupom(linhas, extra.get());
@@ -703,8 +792,22 @@ void TMontadorTX2Cupom::montarTX2Cupom(TNFCe& cupom) {
     cupom.NFCe = linhas;
 }
 
+void TMontadorTX2Cupom::gravarTX2Cupom(const TNFCe& cupom) {
+    try {
+        std::unique_ptr<TQuery> u(
+            consulta({QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET TXT2 = :PTXT2 WHERE ID_CUPOM = :PID_CUPOM")}));
+        u->ParamByName(QStringLiteral("PTXT2"))->SetAsMemo(textoTX2(cupom.NFCe));
+        u->ParamByName(QStringLiteral("PID_CUPOM"))->SetAsFloat(cupom.id_NFCe);
+        u->ExecSQL();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        // The stored text only documents the send.
+    }
+}
+
 void TMontadorTX2Cupom::montarItensTX2Cupom(QStringList& lista, double idCupom) {
-    std::unique_ptr<TQuery> itens(consulta(montagemCupom::sqlItens(c_.nativo)));
+    std::unique_ptr<TQuery> itens(consulta(montagemCupom::Q_TagsNFCeItem(c_.nativo)));
     itens->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(idCupom);
     if (c_.nativo)
         itens->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reforma_);
@@ -729,35 +832,32 @@ void TMontadorTX2Cupom::montarPagamentoTX2Cupom(QStringList& lista, double idCup
     if (const qsizetype i = linhaIndicador(); i >= 0)
         indicador =
             lista[i].section(QLatin1Char('='), 1).trimmed().toInt() == 1 ? QStringLiteral("1") : QStringLiteral("0");
-    const Origem& o = origem(idCupom);
-    const TDateTime vigencia = vigenciaNota(QStringLiteral("2020.006"), 1, idCupom);
-    const bool notaIntermediador = emVigor(vigencia);
-    if (!notaIntermediador) {
+    const double categoria = buscarCategoriaCupom(idCupom);
+    const QString letra = letraAmbiente();
+    if (empresa_ == 0 && modelo_.isEmpty()) {
+        empresa_ = empresaDoCupom(idCupom);
+        modelo_ = modeloDocumentoCupom(idCupom);
+    }
+    const TDateTime vigencia = vigenciaNota(QStringLiteral("2020.006"), 1, letra);
+    if (!emVigor(vigencia)) {
         if (const qsizetype i = linhaIndicador(); i >= 0)
             lista.removeAt(i);
         indicador = QStringLiteral("0");
     }
-    QString cnpjIntermediador, perfil;
-    if (o.categoria > 0) {
-        auto q =
-            NovaConsulta({QStringLiteral("SELECT CNPJ_INTERMEDIADOR, IDENTIFICACAO_PERFIL FROM "
-                                         "KEVRA_PDV.CATEGORIA_PEDIDO WHERE SEQUENCIAL_CATEGORIA_PEDIDO = "
-                                         ":CATEGORIA")});
-        q->ParamByName(QStringLiteral("CATEGORIA"))->SetAsFloat(o.categoria);
-        q->Open();
-        cnpjIntermediador = q->FieldByName(QStringLiteral("CNPJ_INTERMEDIADOR"))->AsString().trimmed();
-        perfil = q->FieldByName(QStringLiteral("IDENTIFICACAO_PERFIL"))->AsString().trimmed();
-    }
-    std::unique_ptr<TQuery> pagamentos(consulta(montagemCupom::sqlPagamentos(c_.nativo)));
+    const QString cnpjIntermediador = buscarCNPJIntermediadorCategoriaPDV(categoria);
+    const QString perfil = buscarPerfilCategoriaPDV(categoria);
+    std::unique_ptr<TQuery> pagamentos(consulta(montagemCupom::Q_ParteNFCe(c_.nativo)));
     pagamentos->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(idCupom);
     pagamentos->ParamByName(QStringLiteral("PVERSAO_XML"))
         ->SetAsString(c_.parametros.value(QStringLiteral("VERSAO_XML_NFCE")));
-    pagamentos->ParamByName(QStringLiteral("NOTA_INTERMEDIADOR"))->SetAsInteger(notaIntermediador ? 1 : 0);
+    // The operator's CNPJ is asked by the note's version 1.10, the description of code 99 by 1.20.
+    pagamentos->ParamByName(QStringLiteral("NOTA_INTERMEDIADOR"))
+        ->SetAsInteger(emVigor(vigenciaNota(QStringLiteral("2020.006"), 1.10, letra)) ? 1 : 0);
     pagamentos->ParamByName(QStringLiteral("NOTA_XPAG"))
-        ->SetAsInteger(emVigor(vigenciaNota(QStringLiteral("2020.006"), 1.20, idCupom)) ? 1 : 0);
+        ->SetAsInteger(emVigor(vigenciaNota(QStringLiteral("2020.006"), 1.20, letra)) ? 1 : 0);
     if (c_.nativo)
         pagamentos->ParamByName(QStringLiteral("NOTA_PAGAMENTO_INSTANTANEO"))
-            ->SetAsInteger(emVigor(vigenciaNota(QStringLiteral("2023.004"), 1.11, idCupom)) ? 1 : 0);
+            ->SetAsInteger(emVigor(vigenciaNota(QStringLiteral("2023.004"), 1.11, letra)) ? 1 : 0);
     pagamentos->ParamByName(QStringLiteral("ENVIOU_B25C"))->SetAsString(indicador);
     pagamentos->ParamByName(QStringLiteral("CNPJ_INTERMED"))->SetAsString(cnpjIntermediador);
     pagamentos->Open();
@@ -765,13 +865,15 @@ void TMontadorTX2Cupom::montarPagamentoTX2Cupom(QStringList& lista, double idCup
     const int primeiroCodigo = pagamentos->FieldByName(QStringLiteral("tPag_YA02"))->AsString().toInt();
     if (!pagamentos->IsEmpty() && primeiroCodigo >= 16 && primeiroCodigo <= 19 && vigencia > 0 &&
         Date() < DateOf(vigencia)) {
+        const QString aviso = QStringLiteral(
+                                  "Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a "
+                                  "partir do dia ") +
+                              DateTimeToStr(vigencia) + QStringLiteral(" para o ambiente de ") + c_.ambiente +
+                              QLatin1Char('.');
         if (c_.exibirLog)
-            c_.exibirLog(QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão "
-                                        "válidos a partir do dia ") +
-                             DateTimeToStr(vigencia) + QStringLiteral(" para o ambiente de ") + c_.ambiente +
-                             QLatin1Char('.'),
-                         clRed);
-        Abort();
+            c_.exibirLog(aviso, clRed);
+        // A silent stop that carries the notice, for the send's own line on the tape.
+        throw EAbort(aviso);
     }
     for (; !pagamentos->Eof(); pagamentos->Next()) {
         lista << QStringLiteral("INCLUIRPARTE=YA");
@@ -779,9 +881,7 @@ void TMontadorTX2Cupom::montarPagamentoTX2Cupom(QStringList& lista, double idCup
         lista << QStringLiteral("SALVARPARTE=YA");
     }
     if (indicador == QLatin1String("1")) {
-        auto yb = NovaConsulta({QStringLiteral(
-            "SELECT CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED END CNPJ_YB02, CASE WHEN :ENVIOU_B25C = "
-            "'1' THEN :ID_PERFIL END idCadIntTran_YB03, 'FIXO' FIXO FROM DUAL")});
+        auto yb = NovaConsulta(montagemCupom::Q_Parte_YB());
         yb->ParamByName(QStringLiteral("ENVIOU_B25C"))->SetAsString(indicador);
         yb->ParamByName(QStringLiteral("CNPJ_INTERMED"))->SetAsString(cnpjIntermediador);
         yb->ParamByName(QStringLiteral("ID_PERFIL"))->SetAsString(perfil);

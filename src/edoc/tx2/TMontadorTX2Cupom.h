@@ -26,8 +26,8 @@ class TDatabase;
 class TQuery;
 
 // The SQL expression of the card brand code of the published NFC-e table for an operator's
-// description (expressao: any SQL text expression): whole names, the longer of two names that
-// share letters first, '99' for any other.
+// description (expressao: any SQL text expression): the first of the table's patterns it holds,
+// '99' for none.
 QString SqlBandeiraCartao(const QString& expressao);
 
 class TMontadorTX2Cupom {
@@ -45,32 +45,42 @@ public:
     explicit TMontadorTX2Cupom(Contexto contexto);
 
     // Fills the record's list with the document and its access key. A payment code of the
-    // instant-payment note before it comes into force ends the build silently (Abort) after a
-    // red line in the progress log; a database failure raises.
+    // instant-payment note before it comes into force ends the build silently (EAbort carrying
+    // the notice) after a red line in the progress log; a database failure raises.
     void montarTX2Cupom(TNFCe& cupom);
-
     void montarItensTX2Cupom(QStringList& lista, double idCupom);
     void montarPagamentoTX2Cupom(QStringList& lista, double idCupom);
     void montarEmailTX2Cupom(QStringList& lista, TTipoEnvioNFCe tipo, double idCupom);
+    // The native centre's entries of the same build.
+    void montarTX2NFCe(TNFCe& cupom);
+    void adicionarItensNFCe(QStringList& lista, double idCupom);
+    void adicionarPagamentosNFCe(QStringList& lista, double idCupom);
+    void adicionarEmailNFCe(QStringList& lista, TTipoEnvioNFCe tipo, double idCupom);
     // The field lines of the query's current row: every column but the last, NULL ones left out.
     static void adicionarCamposTX2Cupom(QStringList& lista, TDataSet* query);
+    // Stores the whole document in the coupon's TXT2; a failure is swallowed.
+    void gravarTX2Cupom(const TNFCe& cupom);
+
+    // The coupon's company and document model (empty when none), on the point-of-sale session.
+    int empresaDoCupom(double idCupom);
+    QString modeloDocumentoCupom(double idCupom);
+    // The coupon's order category and the category's intermediary and profile (shared session).
+    double buscarCategoriaCupom(double idCupom);
+    static QString buscarCNPJIntermediadorCategoriaPDV(double categoria);
+    static QString buscarPerfilCategoriaPDV(double categoria);
+    // The day a version of a technical note comes into force (0: never).
+    TDateTime dataVigenciaNotaTecnicaNFCe(const QString& nota, const QString& modelo, const QString& ambiente,
+                                          double versao, int empresa);
 
 private:
-    struct Origem {
-        int empresa = 0;
-        QString modelo;
-        double categoria = 0;
-        bool carregada = false;
-    };
     TQuery* consulta(const QStringList& sql);
-    const Origem& origem(double idCupom);
     QString letraAmbiente() const;
-    // The day the version of a technical note comes into force for the coupon (0: never).
-    TDateTime vigenciaNota(const QString& nota, double versao, double idCupom);
+    TDateTime vigenciaNota(const QString& nota, double versao, const QString& ambiente);
     bool emVigor(TDateTime data) const;
     int reformaAtiva(double idCupom);
 
     Contexto c_;
-    Origem origem_;
+    int empresa_ = 0;
+    QString modelo_;
     int reforma_ = 0;
 };

@@ -74,7 +74,9 @@ TEST_F(MontadorCupom, TheDemoSaleCarriesItsTaxesDiscountsAndAdditionsInItemsAndT
     for (const auto& [id, nativo] : {std::pair{8472, false}, std::pair{8470, true}}) {
         const QStringList l = montar(id, nativo);
         const std::pair<const char*, const char*> esperados[] = {
-            {"CEAN_I03", "SEM GTIN"},
+            // A single blank, which the line's trimming leaves empty: the layout takes no GTIN so.
+            {"CEAN_I03", ""},
+            {"cEANTrib_I12", ""},
             {"CST_Q06", "01"},
             {"VBC_Q07", "48.80"},
             {"PPIS_Q08", "1.6500"},
@@ -145,7 +147,8 @@ TEST_F(MontadorCupom, TheNativeTextCarriesTheDeliveryPlaceAndThePaymentReceiver)
 // The point of sale's NF-e (model 55) carries the IPI group of an item with IPI.
 TEST_F(MontadorCupom, AnNFeOfThePointOfSaleCarriesTheItemsIPI) {
     db.exec(
-        "UPDATE KEVRA_PDV.CUPOM SET TIPO_NOTA = 'NFE', SERIE_NFE = '2', NUMERO_DOCUMENTO = 8472 WHERE ID_CUPOM = 8472");
+        "UPDATE KEVRA_PDV.CUPOM SET TIPO_NOTA = 'NFE', CODIGO_MODELO_DOCUMENTO = '55', SERIE_NFE = '2', "
+        "NUMERO_DOCUMENTO = 8472 WHERE ID_CUPOM = 8472");
     db.exec("UPDATE KEVRA_PDV.CUPOM SET CHAVE_ACESSO = KEVRA_PDV.CHAVE_ACESSO_CUPOM(ID_CUPOM) WHERE ID_CUPOM = 8472");
     db.exec(
         "UPDATE KEVRA_PDV.CUPOM_ITEM SET IPI_CST = '050', IPI_BASE = 48.80, IPI_ALIQUOTA = 5, IPI_VALOR = 2.44 "
@@ -158,6 +161,63 @@ TEST_F(MontadorCupom, AnNFeOfThePointOfSaleCarriesTheItemsIPI) {
     EXPECT_EQ(campo(l, QStringLiteral("VNF_W16")), QStringLiteral("61.14"));
     // The second item has no IPI: its group is left out.
     EXPECT_EQ(campo(l, QStringLiteral("CST_O09"), 1), QStringLiteral("<none>"));
+    // The model is the coupon's own.
+    EXPECT_EQ(campo(l, QStringLiteral("MOD_B06")), QStringLiteral("55"));
+}
+
+// The header's rules of the recipient and the intermediary, and the items' taxes.
+TEST_F(MontadorCupom, HeaderAndItemRulesFollowTheCouponsData) {
+    // A foreign client with a CPF-sized document is still named by its CPF; only the CNPJ choice
+    // asks whether the client is foreign.
+    db.exec(
+        "UPDATE KEVRA_PDV.CEP SET UF = 'EX' WHERE CEP = (SELECT CL.CEP FROM KEVRA_PDV.CLIENTE CL, "
+        "KEVRA_PDV.CUPOM C WHERE C.ID_CUPOM = 8472 AND CL.ID_CLIENTE = C.ID_CLIENTE)");
+    const QString cpf =
+        db.scalar("SELECT KEVRA_PDV.SO_NUMERO(CPF) FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = 8472").toString();
+    ASSERT_LT(cpf.size(), 14);
+    QStringList l = montar(8472, false);
+    EXPECT_EQ(campo(l, QStringLiteral("CPF_E03")), cpf);
+    // Total taxes of 0 are still written when no approximate value is known.
+    db.exec(
+        "UPDATE KEVRA_PDV.CUPOM_ITEM SET VALOR_APROXIMADO_TRIBUTOS = NULL, VALOR_TOTAL_TRIBUTOS = 0 WHERE "
+        "ID_CUPOM = 8472");
+    l = montar(8472, false);
+    EXPECT_EQ(campo(l, QStringLiteral("vTotTrib_M02")), QStringLiteral("0.00"));
+    // Layout 3.10 leaves out the later layouts' item fields.
+    db.exec(
+        "UPDATE KEVRA_PDV.CUPOM_ITEM SET FCP_VALOR = 0.50, FCP_ALIQUOTA = 2, CODIGO_BENEFICIO = 'PR800001' WHERE "
+        "ID_CUPOM = 8472");
+    l = montar(8472, false);
+    const int itens = l.count(QStringLiteral("INCLUIRITEM"));
+    EXPECT_NE(campo(l, QStringLiteral("cBenef_I05f")), QStringLiteral("<none>"));
+    db.exec(
+        "UPDATE KEVRA_PDV.PARAMETROS SET VERSAO_XML_NFCE = '3.10' WHERE CODIGO_EMPRESA = (SELECT CODIGO_EMPRESA "
+        "FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = 8472)");
+    l = montar(8472, false);
+    EXPECT_EQ(l.count(QStringLiteral("INCLUIRITEM")), itens);
+    EXPECT_EQ(campo(l, QStringLiteral("cBenef_I05f")), QStringLiteral("<none>"));
+    EXPECT_EQ(campo(l, QStringLiteral("pFCP_N17b")), QStringLiteral("<none>"));
+    EXPECT_EQ(campo(l, QStringLiteral("NITEM_H02"), 1), QStringLiteral("2"));
+}
+
+// The intermediary's indicator is asked by the note's version 1.10 and only where the presence
+// indicator is written; with no environment known the header asks for none.
+TEST_F(MontadorCupom, TheIntermediaryFollowsTheNotesVersionAndTheEnvironment) {
+    db.exec("UPDATE KEVRA_PDV.CUPOM SET SEQUENCIAL_CATEGORIA_PEDIDO = 8900 WHERE ID_CUPOM = 8472");
+    db.exec("DELETE FROM KEVRA_PDV.NOTA_TECNICA_VIGENCIA WHERE CODIGO_NOTA = '2020.006'");
+    for (const char* versao : {"1.00", "1.10"})
+        db.exec(QStringLiteral("INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, "
+                               "AMBIENTE, CODIGO_EMPRESA, DATA_VIGENCIA) VALUES ('2020.006', %1, '65', 'H', NULL, "
+                               "SYSDATE - 10)")
+                    .arg(QLatin1String(versao)));
+    QStringList l = montar(8472, false);
+    EXPECT_EQ(campo(l, QStringLiteral("indIntermed_b25c")), QStringLiteral("1"));
+    EXPECT_EQ(campo(l, QStringLiteral("CNPJ_YB02")), QStringLiteral("14380200000121"));
+    // Only version 1.00 in force: the indicator is not written, and no YB group.
+    db.exec("DELETE FROM KEVRA_PDV.NOTA_TECNICA_VIGENCIA WHERE VERSAO = 1.10");
+    l = montar(8472, false);
+    EXPECT_EQ(campo(l, QStringLiteral("indIntermed_b25c")), QStringLiteral("<none>"));
+    EXPECT_FALSE(l.contains(QStringLiteral("INCLUIRPARTE=YB")));
 }
 
 }  // namespace

@@ -717,3 +717,24 @@ TEST_F(CentroManager, DamdfeTimeLimitsAndTheEmittersLoginFollowTheService) {
         c.faz();
     }
 }
+
+// The document manager's cancellation check lets a closed manifest through with the authorised
+// ones; any other situation is refused (the native centre refuses the closed one too).
+TEST_F(CentroManager, TheCancellationCheckLetsAClosedManifestThrough) {
+    centro();
+    for (const char* situacao : {"E", "A"}) {
+        db.exec(QStringLiteral("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = '%1' WHERE ID_MDFE = 1")
+                    .arg(QLatin1String(situacao)));
+        entregaDeNovo();
+        EXPECT_NO_THROW(form->paginaMDFe->verificaSelecaoCancelamentoMDFe(form->paginaMDFe->selecionarMDFe()))
+            << situacao;
+    }
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'C' WHERE ID_MDFE = 1");
+    entregaDeNovo();
+    screen::ScreenScript script;
+    script.expectMessage(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) %1 pois somente é permitido o "
+                                        "cancelamento de MDFe Autorizadas! ")
+                             .arg(coluna("NUMERO_MDFE").toString()));
+    EXPECT_THROW(form->paginaMDFe->verificaSelecaoCancelamentoMDFe(form->paginaMDFe->selecionarMDFe()), EAbort);
+    EXPECT_TRUE(script.satisfied());
+}

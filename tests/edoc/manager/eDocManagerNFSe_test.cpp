@@ -203,7 +203,7 @@ TEST_F(ManagerNFSe, ReplyLinesAreReadByTheFieldsAskedFor) {
     } casos[] = {{"AUTORIZADA", "A"}, {"cancelada", "C"}, {"DENEGADA", "G"},  {"REGISTRADA", "P"},
                  {"Pendente", "P"},   {"ENVIADA", "P"},   {"REJEITADA", "D"}, {"INUTILIZADA", "INUTILIZADA"}};
     for (const auto& c : casos) {
-        const TRetornoManager r = form->paginaNFSe->montarRetornoNFSe(
+        const TRetornoManager r = form->paginaNFSe->lerRetornoNFSe(
             QStringLiteral("PROT-1|9901|motivo x|%1|S|a@b.c|17/12/2026 10:00:00|16/12/2026 09:00:00|1201|1|C-9")
                 .arg(QLatin1String(c.situacao)));
         EXPECT_EQ(r.situacao, c.letra) << c.situacao;
@@ -216,7 +216,7 @@ TEST_F(ManagerNFSe, ReplyLinesAreReadByTheFieldsAskedFor) {
         EXPECT_EQ(r.serie_documento, "1");
         EXPECT_EQ(r.protocoloCancelamento, "C-9");
     }
-    EXPECT_EQ(form->paginaNFSe->montarRetornoNFSe("|9901||AUTORIZADA").descricaoRetorno, "AUTORIZADA");
+    EXPECT_EQ(form->paginaNFSe->lerRetornoNFSe("|9901||AUTORIZADA").descricaoRetorno, "AUTORIZADA");
     EXPECT_FALSE(TPaginaNFSe::nfseEncontrada("nenhum registro"));
     EXPECT_TRUE(TPaginaNFSe::nfseEncontrada("1|9901|x|AUTORIZADA"));
 }

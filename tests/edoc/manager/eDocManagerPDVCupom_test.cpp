@@ -149,6 +149,10 @@ TEST_F(PDVManagerCupom, TheNFeStatusIsReadWithItsModeAndAServiceErrorRaises) {
     EXPECT_EQ(st.Modo, 4);
     EXPECT_TRUE(form->pdv->ConsultarStatusNFeParametros().contains("MODOATUAL=SVCAN"));
     EXPECT_EQ(TCentroPDV::ValidarStatusNFeParametros(form->pdv->ConsultarStatusNFeParametros()).Modo, 4);
+    // An expired certificate shows its notice and gives no status.
+    servico->definirVencimentoCertificado(QStringLiteral("11222333000181"), QStringLiteral("01/12/2020 23:59:59"));
+    EXPECT_EQ(form->pdv->ConsultarStatusNFeParametros(), QString());
+    servico->definirVencimentoCertificado(QStringLiteral("11222333000181"), QString());
 
     db.exec("UPDATE KEVRA_PDV.PARAMETROS SET EDOC_SENHA = 'outra' WHERE CODIGO_EMPRESA = 1");
     form->pdv->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);

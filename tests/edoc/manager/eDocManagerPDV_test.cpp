@@ -13,6 +13,7 @@
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/os/Shell.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TComboBox.h"
 
@@ -72,7 +73,9 @@ TEST_F(PDVManager, SendsACouponThatTheServiceAuthorisesAndStoresItsSchemaValidXm
         << saida.toStdString();
     const QString debito = cupom("TXT2", 8431).toString();
     EXPECT_TRUE(debito.contains("NRO_C07=SN"));
-    EXPECT_TRUE(debito.contains("tBand_YA06=10", Qt::CaseInsensitive)) << debito.toStdString();
+    // A debit card typed by hand names no brand nor operator: only a credit card does.
+    EXPECT_FALSE(debito.contains("tBand_YA06=", Qt::CaseInsensitive)) << debito.toStdString();
+    EXPECT_FALSE(debito.contains("CNPJ_YA05=", Qt::CaseInsensitive)) << debito.toStdString();
     EXPECT_TRUE(debito.contains("tpIntegra_YA04a=2", Qt::CaseInsensitive));
 }
 
@@ -268,8 +271,9 @@ TEST_F(PDVManager, ACancellationReasonOutsideFifteenTo255CharactersIsRefused) {
     EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "C") << fitaTexto().toStdString();
 }
 
-// The lines of a send (with the service's e-mail), a failed discard, a resolve, a print, an XML
-// request without a key and the NF-e status all reach the tape they were given.
+// The lines of a send (with the service's e-mail), a failed discard, a resolve and a print reach
+// the tape they were given; the document manager logs the no-key XML line and the NF-e status
+// line without it.
 TEST_F(PDVManager, EveryLineOfTheOperationsReachesTheTape) {
     ASSERT_TRUE(enviar(8401)) << fitaTexto().toStdString();
     const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
@@ -287,13 +291,14 @@ TEST_F(PDVManager, EveryLineOfTheOperationsReachesTheTape) {
     form->pdv->ImprimirNFCe(chave, fita.get());
     EXPECT_EQ(fitaTexto().simplified(), QStringLiteral("---------------------------------------- Imprimindo..."));
 
+    // The document manager keeps the no-key XML line and the NF-e status line off the tape.
     tape->Clear();
     form->pdv->RecuperarXMLNFCe(QStringLiteral(" "), fita.get(), 8401, teNFCE);
-    EXPECT_EQ(fitaTexto().trimmed(), QStringLiteral("Não existe chave gerada para recuperar o xml."));
+    EXPECT_EQ(fitaTexto().trimmed(), QString());
 
     tape->Clear();
     form->pdv->ConsultarStatusNFe(fita.get());
-    EXPECT_TRUE(fitaTexto().trimmed().startsWith("Consultando Status do Serviço...")) << fitaTexto().toStdString();
+    EXPECT_FALSE(fitaTexto().contains("Consultando Status do Serviço...")) << fitaTexto().toStdString();
 
     db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 8402");
     servico->pdv().adiar = true;
@@ -305,6 +310,29 @@ TEST_F(PDVManager, EveryLineOfTheOperationsReachesTheTape) {
         fitaTexto().contains(QRegularExpression(QStringLiteral("Tempo de processamento Sefaz\\.\\.: "
                                                                "\\d\\d:\\d\\d:\\d\\d"))))
         << fitaTexto().toStdString();
+}
+
+// The coupon's PDF on screen comes through the notes' print path, opened; a mail the service
+// refuses is reported as not sent, and the error goes on to the caller.
+TEST_F(PDVManager, ThePreviewUsesTheNotesPrintPathAndARefusedMailIsNotReportedAsSent) {
+    ASSERT_TRUE(enviar(8401)) << fitaTexto().toStdString();
+    const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
+    os::RecordingShell aberto;
+    os::ShellGuard guarda{&aberto};
+    servico->limparRequisicoes();
+    tape->Clear();
+    form->pdv->PreviewNFCe(chave, fita.get());
+    EXPECT_TRUE(caminhos().contains("GET nfe/imprime")) << caminhos().join('\n').toStdString();
+    EXPECT_FALSE(caminhos().contains("GET nfce/imprime")) << caminhos().join('\n').toStdString();
+    ASSERT_FALSE(aberto.pedidos.isEmpty());
+    EXPECT_TRUE(aberto.pedidos.last().arquivo.endsWith(chave + ".pdf"));
+    EXPECT_TRUE(aberto.pedidos.last().conteudo.startsWith("%PDF-"));
+    EXPECT_TRUE(fitaTexto().contains("  Gerando PDF...")) << fitaTexto().toStdString();
+
+    tape->Clear();
+    EXPECT_THROW(form->pdv->EnviarEmailNFCe(8401, QStringLiteral("sem-arroba"), chave, fita.get(), teNFCE), Exception);
+    EXPECT_TRUE(fitaTexto().contains("   E-mail não enviado para: sem-arroba")) << fitaTexto().toStdString();
+    EXPECT_FALSE(fitaTexto().contains("E-mail enviado para")) << fitaTexto().toStdString();
 }
 
 // A payment code of the instant-payment note before it comes into force stops the text after
@@ -319,6 +347,9 @@ TEST_F(PDVManager, APaymentCodeNotYetInForceStopsTheSendSilently) {
     EXPECT_FALSE(enviar(8402));
     EXPECT_FALSE(fitaTexto().contains("Operation aborted")) << fitaTexto().toStdString();
     EXPECT_FALSE(fitaTexto().contains("Abort", Qt::CaseInsensitive)) << fitaTexto().toStdString();
+    // The tape names why, in red.
+    EXPECT_TRUE(fitaTexto().contains("   Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19)"))
+        << fitaTexto().toStdString();
     EXPECT_TRUE(
         fitaTexto().simplified().endsWith("Término do Envio da NFCe a SEFAZ ----------------------------------------"))
         << fitaTexto().toStdString();
@@ -345,21 +376,28 @@ TEST_F(PDVManager, ACashClosingAfterTheSaleForbidsTheCancellation) {
     EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "A");
 }
 
-TEST_F(PDVManager, CardBrandsAreMatchedByWholeNames) {
+// The first of the table's patterns the description holds wins; ALELO is asked before the ELO
+// it holds (else every Alelo card would read as Elo). The acquirer names the brand when the
+// operator is not known.
+TEST_F(PDVManager, CardBrandsFollowTheTablesPatternsInOrder) {
     const std::pair<const char*, const char*> casos[] = {
-        {"Alelo Refeição", "10"}, {"ELO Débito", "06"},        {"Hipercard", "07"}, {"Hiper", "17"},
-        {"Visa Crédito", "01"},   {"American Express", "03"},  {"Velox", "99"},     {"Cartão VR", "26"},
-        {"Banricompras", "99"},   {"Mastercard-Maestro", "02"}};
+        {"Alelo Refeição", "10"},     {"ELO Débito", "06"},       {"Hipercard", "07"}, {"Hiper", "17"},
+        {"Visa Electron", "01"},      {"American Express", "03"}, {"Cartão VR", "26"}, {"Banricompras", "99"},
+        {"Mastercard-Maestro", "02"}, {"Diners Club Intl", "05"}};
     TQuery q;
     q.SetDatabase(&sessao.database());
-    q.SQL = {QStringLiteral("SELECT ") + SqlBandeiraCartao(QStringLiteral(":DESCRICAO")) +
+    q.SQL = {QStringLiteral("SELECT ") + SqlBandeiraCartao(QStringLiteral("NVL(TRIM(:DESCRICAO), :ADQUIRENTE)")) +
              QStringLiteral(" B FROM DUAL")};
-    for (const auto& [descricao, codigo] : casos) {
+    const auto bandeira = [&](const QString& descricao, const QString& adquirente) {
         q.Close();
-        q.ParamByName(QStringLiteral("DESCRICAO"))->SetAsString(QString::fromUtf8(descricao));
+        q.ParamByName(QStringLiteral("DESCRICAO"))->SetAsString(descricao);
+        q.ParamByName(QStringLiteral("ADQUIRENTE"))->SetAsString(adquirente);
         q.Open();
-        EXPECT_EQ(q.Field(0)->AsString(), QString::fromLatin1(codigo)) << descricao;
-    }
+        return q.Field(0)->AsString();
+    };
+    for (const auto& [descricao, codigo] : casos)
+        EXPECT_EQ(bandeira(QString::fromUtf8(descricao), QString()), QString::fromLatin1(codigo)) << descricao;
+    EXPECT_EQ(bandeira(QString(), QStringLiteral("Mastercard")), QStringLiteral("02"));
 }
 
 TEST(PDVLeitura, ConsultLinesMapSituationsByTheMotive) {

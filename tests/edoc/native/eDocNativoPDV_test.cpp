@@ -68,6 +68,12 @@ TEST_F(PDVNativo, AnExpiredCertificateInTheNFeStatusShowsTheNoticeUntilAGoodRepl
     EXPECT_FALSE(form->btnEnvia->Enabled());
     EXPECT_TRUE(form->btnDocumentos->Enabled());
     EXPECT_FALSE(form->GroupBoxProgresso->isVisibleTo(form));
+    // The native centre puts the status line on the tape; the expired certificate gives no status.
+    EXPECT_TRUE(fitaTexto().contains("Consultando Status do Serviço...")) << fitaTexto().toStdString();
+    EXPECT_EQ(form->pdv->ConsultarStatusNFeParametros(), QString());
+    // So does the no-key line of the XML request.
+    form->pdv->RecuperarXMLNFCe(QStringLiteral(" "), fita.get(), 8401, teNFCE);
+    EXPECT_TRUE(fitaTexto().contains("Não existe chave gerada para recuperar o xml.")) << fitaTexto().toStdString();
 
     falso.reply("GET", "/ManagerAPIWeb/nfe/status",
                 {200,
