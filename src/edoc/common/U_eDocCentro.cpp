@@ -899,11 +899,8 @@ void TF_eDocCentro::gravarImpressoraPreferida() {
 void TF_eDocCentro::Q_ParametrosAfterOpen(TDataSet* DataSet) {
     Caminho_Logo = DataSet->FieldByName(QStringLiteral("ARQUIVO_LOGO"))->AsString();
     Caminho_RTM = DataSet->FieldByName(QStringLiteral("ARQUIVO_RTM"))->AsString();
-    // Without a DANFE template of its own the company uses the one beside the component's
-    // templates; the NF-e component is not part of this module, so the MDF-e one's folder
-    // stands for it.
-    if (Caminho_RTM.isEmpty())
-        Caminho_RTM = componenteDAMDFE()->DiretorioTemplates + QStringLiteral("Danfe/retrato.rtm");
+    // Without a template of its own the company's DANFE is the NF-e component's (the native
+    // centre's, which owns one).
 }
 
 QString TF_eDocCentro::GetNomeDiretorioTemp() {
@@ -943,7 +940,8 @@ void TF_eDocCentro::btnContingenciaClick(TObject*) {
                                ? empresaListaAtiva().toDouble()
                                : Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
     F_eDocContingenciaEPEC = TForm::Create<TF_eDocContingenciaEPEC>(
-        this, empresa, [this](TQuery* notas) { resolverNFeFacade(notas); }, RichProgresso, paginaNFe->Q_NFeSelecionada);
+        this, empresa, [this](TQuery* notas) { paginaNFe->resolverNFeComSeguimentos(notas); }, RichProgresso,
+        paginaNFe->Q_NFeSelecionada);
     struct Libera {
         ~Libera() {
             if (F_eDocContingenciaEPEC)
@@ -1002,7 +1000,7 @@ void TF_eDocCentro::Registra_Log_Retorno(const QString& form, const QString& act
     // cannot run at all reaches the caller.
     auto q = NovaConsulta(
         {QStringLiteral("begin"), QStringLiteral("  begin"),
-         QStringLiteral("    insert into kevra.log_kevra (ID_LOG_KEVRA, USERNAME, DATA, TELA, OPERACAO, DESCRICAO)"),
+         QStringLiteral("    insert into kevra.log_kevra (ID_LOG_KEVRA, USUARIO, DATA, FORM, ACTION, OBSERVACAO)"),
          QStringLiteral("    values (kevra.sq_log_kevra.nextval, user, sysdate, :FORM, :ACAO, :OBSERVACAO);"),
          QStringLiteral("    commit;"), QStringLiteral("  exception"), QStringLiteral("    when others then null;"),
          QStringLiteral("  end;"), QStringLiteral("end;")});

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "billing/forms/GeracaoBoleto.h"
 #include "edoc/common/EscritoresNFe.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/followups/SeguimentosNFe.h"
@@ -14,6 +15,7 @@
 TContextoSeguimentos TF_eDocCentro::contextoSeguimentos() {
     TContextoSeguimentos c;
     c.exibirLog = [this](const QString& texto, TColor cor) { exibirLog(texto, cor); };
+    c.gerarBoletos = [this](const boletos::PedidoGeracaoBoleto& pedido) { return gerarBoletos(pedido); };
     c.setarSituacaoNFeProcessamento = [](double id_nota) { edoc::setarSituacaoNFeProcessamento(id_nota); };
     c.exportarDanfe = [this](TQuery* nota, const QString& pdf) { exportarDanfe(nota, pdf); };
     c.pastaTemporaria = GetNomeDiretorioTemp();

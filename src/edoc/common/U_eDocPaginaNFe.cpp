@@ -13,8 +13,10 @@
 
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
 #include "edoc/common/EdocApoio.h"
+#include "edoc/common/EscritoresNFe.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDoc_NFSe.h"
+#include "edoc/common/U_eDoc_PDV.h"
 #include "edoc/common/U_eDocPaginaDFe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "framework/FormParts.h"
@@ -46,6 +48,7 @@
 #include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "platform/vcl/TsiBrowseForFolder.h"
+#include "shared/Rotinas.h"
 #include "shared/U_KEVRA.h"
 #include "shared/U_KEVRA_Arquivos.h"
 
@@ -269,7 +272,18 @@ QStringList TPaginaNFe::sqlRomaneio() {
         QStringLiteral("         where rt.SEQUENCIAL_NOTA_SAIDA = ns.SEQUENCIAL_NOTA_SAIDA and e.TIPO = 'CO'"),
         QStringLiteral("           and not exists (select 1 from kevra_fin.titulo_receber_boleto b"),
         QStringLiteral("                            where b.SEQUENCIAL_TITULO_RECEBER = t.SEQUENCIAL_TITULO_RECEBER))"),
-        QStringLiteral("       end QUANTIDADE_BOLETOS_PENDENTES"),
+        QStringLiteral("       end QUANTIDADE_BOLETOS_PENDENTES,"),
+        // The remittance on account and order: its closing, the acquirer's notes of the load and
+        // the categories' key flag summed over the whole list.
+        QStringLiteral("       r.DATA_FECHAMENTO_REMESSA,"),
+        QStringLiteral("       (select count(*) from kevra_ven.nota_venda_adquirente a"),
+        QStringLiteral("         where a.SEQUENCIAL_ROMANEIO = ns.SEQUENCIAL_ROMANEIO) NOTA_REMESSA_REFERENCIADA,"),
+        QStringLiteral(
+            "       (select nvl(sum(nvl(c3.EXIGIR_CHAVE_ADIQUIRENTE_ROMAN, 0)), 0) from kevra_mat.nota_saida ns3"),
+        QStringLiteral("          join kevra_ven.categoria_pedido c3 on c3.SEQUENCIAL_CATEGORIA_PEDIDO = "
+                       "ns3.SEQUENCIAL_CATEGORIA_PEDIDO"),
+        QStringLiteral("         where ns3.SEQUENCIAL_ROMANEIO in (select c.NUMERO from kevra.clausula_in c where "
+                       "c.CHAVE = 14)) EXIGIR_CHAVE_ADIQUIRENTE_ROMAN"),
         QStringLiteral("  from kevra_mat.nota_saida ns"),
         QStringLiteral("  join kevra_ven.romaneio r on r.SEQUENCIAL_ROMANEIO = ns.SEQUENCIAL_ROMANEIO"),
         QStringLiteral("  join kevra_nfe.nota_fiscal n on n.ID_NOTA_FISCAL = ns.ID_NOTA_FISCAL and n.CODIGO_EMPRESA = "
@@ -471,6 +485,7 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
         abrirParametrosVendas(this);
         prepararEmpresa(QStringLiteral("nfe"));
         prepararModosNFe();
+        V_ValidaSigSifApuracaoFechamentoAbate = paginaNFe->existeApuracaoAbateFechada(id_ordem_compra);
         V_ExistGuiaRecolhimento = paginaNFe->verificaGuiaRecolhimento(
             id_ordem_compra, paginaNFe->Q_OrdemCompra->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger());
     } catch (...) {
@@ -591,6 +606,13 @@ void TPaginaNFe::selecionarTodosNFe(int valor) {
             ticarLinha(lista, 0);
         limite = 50;
     }
+    for (const QVariant& id : notasMostradas(view, limite))
+        if (lista->Locate(QStringLiteral("ID_NOTA_FISCAL"), id))
+            ticarLinha(lista, valor);
+    lista->First();
+}
+
+QList<QVariant> TPaginaNFe::notasMostradas(TcxGridDBTableView* view, int limite) {
     const QString chave = QStringLiteral("ID_NOTA_FISCAL");
     QList<QVariant> ids;
     for (int linha = 0; linha < view->ViewRowCount() && ids.size() < limite; ++linha) {
@@ -598,19 +620,20 @@ void TPaginaNFe::selecionarTodosNFe(int valor) {
         if (row.RecordIndex >= 0)
             ids << view->Value(row.RecordIndex, view->ColumnByFieldName(chave));
     }
-    for (const QVariant& id : ids)
-        if (lista->Locate(chave, id))
-            ticarLinha(lista, valor);
-    lista->First();
+    return ids;
 }
 
 void TPaginaNFe::inverterSelecaoNFe() {
     TQuery* lista = listaNFeAtiva();
+    TcxGridDBTableView* view = f->paginaAtiva(f->TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
     if (!lista->Active() || lista == Q_NFe)
         return;
+    // Only the rows the grid shows: a filter keeps the others as they were.
+    const QList<QVariant> ids = notasMostradas(view, view->ViewRowCount());
     lista->DisableControls();
-    for (lista->First(); !lista->Eof(); lista->Next())
-        ticarLinha(lista, lista->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1 ? 0 : 1);
+    for (const QVariant& id : ids)
+        if (lista->Locate(QStringLiteral("ID_NOTA_FISCAL"), id))
+            ticarLinha(lista, lista->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1 ? 0 : 1);
     lista->First();
     lista->EnableControls();
 }
@@ -677,18 +700,60 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         f->exibirLog(e.Message, clRed);
         Abort();
     }
-    TRetornoManager retorno;
-    selecao->First();
-    f->enviarLoteNFe(selecao, retorno);
-    seguimentos.aposEnvio();
-    // The pallet voucher of the shipment, when the note has one; it never stops the send.
+    // A failed send comes back to the list, ticked as it was, with its reason in red; the notes
+    // already put in processing stay so for the resolve.
     try {
-        imprimirValePallet();
+        TRetornoManager retorno;
+        selecao->First();
+        f->enviarLoteNFe(selecao, retorno);
+        seguimentos.aposEnvio();
+        // The pallet voucher of the shipment, when the note has one; it never stops the send.
+        try {
+            imprimirValePallet();
+        } catch (const EAbort&) {
+        } catch (const Exception& e) {
+            f->exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
+        }
     } catch (const EAbort&) {
+        f->reselecionarDocumentos(notas);
+        throw;
     } catch (const Exception& e) {
-        f->exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
+        f->reselecionarDocumentos(notas);
+        f->exibirLog(QString(), clRed);
+        f->exibirLog(e.Message, clRed);
+        return;
     }
     f->reselecionarDocumentos(notas);
+}
+
+void TPaginaNFe::enviarEmailAposAutorizacao(const QList<int>& notas) {
+    if (notas.isEmpty())
+        return;
+    QStringList ids;
+    for (int id : notas)
+        ids << QString::number(id);
+    auto selecao = NovaConsulta(
+        {QStringLiteral("select n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.ID_ENTIDADE_DEST, n.NUMERO_DOCUMENTO, n.NOME_DEST, "
+                        "n.CODIGO_EMPRESA, n.ARQUIVO_NFE, n.SITUACAO"),
+         QStringLiteral("  from kevra_nfe.nota_fiscal n"),
+         QStringLiteral(" where n.ID_NOTA_FISCAL in (") + ids.join(QLatin1Char(',')) + QStringLiteral(")"),
+         QStringLiteral(" order by n.NUMERO_DOCUMENTO")});
+    selecao->Open();
+    verificaSelecaoReenviarEmail(selecao.get(), true);
+    gerenciaReenvioemails(selecao.get(), true);
+}
+
+void TPaginaNFe::resolverNFeComSeguimentos(TQuery* notas) {
+    // The follow-ups read the notes under key 1.
+    QList<QVariant> ids;
+    for (notas->First(); !notas->Eof(); notas->Next())
+        ids << notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value();
+    LimpaClausulaIn(1);
+    for (const QVariant& id : ids)
+        InsereClausulaIn(1, id);
+    notas->First();
+    f->resolverNFeFacade(notas);
+    TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
 }
 
 void TPaginaNFe::resolverNFeSelecionadas() {
@@ -696,8 +761,7 @@ void TPaginaNFe::resolverNFeSelecionadas() {
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
         Abort();
-    f->resolverNFeFacade(notasParaResolver().get());
-    TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
+    resolverNFeComSeguimentos(notasParaResolver().get());
     f->reselecionarDocumentos(notas);
 }
 
@@ -852,15 +916,28 @@ void TPaginaNFe::previewNFe() {
 }
 
 void TPaginaNFe::exportarXmlNFe() {
-    TQuery* selecao = f->selecionarNFe();
-    selecao->First();
-    f->verificaSelecaoExportaXml(selecao);
-    TsiBrowseForFolder escolha(f);
-    if (!escolha.Execute())
-        return;
-    // Once per note: the selection holds each note once, whatever page it came from.
-    f->gerenciaExportacao(selecao, escolha.Directory);
-    f->exibirLog(QStringLiteral("XML exportado com sucesso!"), clGreen);
+    BotoesDeVoltaNFe voltar{f};
+    try {
+        TQuery* selecao = f->selecionarNFe();
+        selecao->First();
+        f->verificaSelecaoExportaXml(selecao);
+        if (!framework::confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
+            return;
+        f->habilitarBotoes(false, 0);
+        TsiBrowseForFolder escolha(f);
+        if (!escolha.Execute())
+            return;
+        f->RichProgresso->Clear();
+        // Once per note: the selection holds each note once, whatever page it came from.
+        f->gerenciaExportacao(selecao, escolha.Directory);
+        f->exibirLog(QString(), clGreen);
+        f->exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + escolha.Directory, clGreen);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        f->exibirLog(QString(), clRed);
+        f->exibirLog(e.Message, clRed);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -948,6 +1025,50 @@ void TF_eDocCentro::cancelarNotaNaoEletronica(double id_nota_fiscal) {
     paginaNFe->cancelarNotaImpressa(id_nota_fiscal);
 }
 
+void TPaginaNFe::cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota,
+                                         const QString& data_cancelamento) {
+    // A blank justification is the note's own, and then the typing error's (cancelarNFeBanco).
+    QString justificativa = f->justificativaCancelamento();
+    if (justificativa.trimmed().isEmpty())
+        justificativa = justificativaNota;
+    // The reception and the destination order are the dialog's, or, when it listed several
+    // notes with reader items, each note's own; one below 1 on both sides goes as null.
+    QVariant recepcao = f->recepcaoCancelamento();
+    QVariant destino = f->pedidoDestinoCancelamento();
+    TF_eDocNFeCancelamento* dialogo = dialogoCancelamentoNFe;
+    if (dialogo && dialogo->vVariosDocumentosComLeitor && Q_NFeSelecionada->Active() &&
+        Q_NFeSelecionada->Locate(QStringLiteral("ID_NOTA_FISCAL"), id_nota)) {
+        const auto daNota = [&](const char* coluna, QVariant& valor) {
+            TField* campo = Q_NFeSelecionada->FindField(QString::fromLatin1(coluna));
+            if (campo && !campo->IsNull() && campo->AsInteger() >= 1)
+                valor = campo->Value();
+        };
+        daNota("id_recepcao_produto", recepcao);
+        daNota("sequencial_pedido_destino", destino);
+    }
+    try {
+        edoc::cancelarNFeBanco(id_nota, f->reimpressaoCancelamento(), justificativa, data_cancelamento,
+                               f->motivoCancelamento(), recepcao, destino);
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(TraduzMensagemBanco(e.Message), e.ErrorCode);
+    }
+}
+
+void TPaginaNFe::setarNFCeCancelada(double id_nota_fiscal, const QString& justificativa) {
+    auto cupom = NovaConsulta({QStringLiteral("select ns.ID_CUPOM from kevra_mat.nota_saida ns"),
+                               QStringLiteral("  join kevra_pdv.cupom c on c.ID_CUPOM = ns.ID_CUPOM"),
+                               QStringLiteral(" where ns.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
+    cupom->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
+    cupom->Open();
+    if (cupom->IsEmpty())
+        return;
+    auto q = NovaConsulta(TCentroPDV::sqlCancelamentoCupom());
+    TCentroPDV::parametrosCancelamentoCupom(q.get(),
+                                            FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), DataHoraServidor()),
+                                            justificativa, UsuarioBanco(), cupom->Fields().first()->AsFloat());
+    q->ExecSQL();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Undoing the invoicing of the romaneio's notes.
 
@@ -966,7 +1087,6 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
     }
     habilitarBotoes(false, 0);
     TDatabase* db = NovaConsulta()->Database();
-    QStringList desfeitos;
     for (paginaNFe->Q_Romaneio->First(); !paginaNFe->Q_Romaneio->Eof(); paginaNFe->Q_Romaneio->Next()) {
         if (paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("SEL"))->AsInteger() != 1)
             continue;
@@ -976,6 +1096,9 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
         try {
             if (propria)
                 db->StartTransaction();
+            paginaNFe->recusarDesfazerRemessaFechada(paginaNFe->Q_Romaneio);
+            // The stock service hears of the undo first: its refusal stops the row.
+            paginaNFe->enviarReclassificacaoWebhook(romaneio, QStringLiteral("D"));
             auto desfazer = NovaConsulta({QStringLiteral(
                 "begin KEVRA_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(:seq_romaneio, :sequencial_pedido); "
                 "end;")});
@@ -995,17 +1118,10 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
             if (propria && db->InTransaction())
                 db->Rollback();
             habilitarBotoes(true, 1);
-            for (const QString& r : desfeitos)
-                paginaNFe->enviarReclassificacao(r, QStringLiteral("D"));
             reselecionarDocumentos(notas);
             throw;
         }
-        if (!desfeitos.contains(romaneio))
-            desfeitos << romaneio;
     }
-    // Told only of what was committed.
-    for (const QString& r : desfeitos)
-        paginaNFe->enviarReclassificacao(r, QStringLiteral("D"));
     MessageDlg(QStringLiteral("Processamento Concluído!"), mtInformation, mbOK);
     reselecionarDocumentos(notas);
     habilitarBotoes(true, 0);
@@ -1032,15 +1148,40 @@ void TPaginaNFe::excluirControleICMSST(int sequencial_nota_saida) {
     q->ExecSQL();
 }
 
-// Tells the stock service that a load's invoicing was undone (or made): the post is skipped when
-// the installation has no address for it, and a refusal is shown in the progress log without
-// undoing what was committed.
-void TPaginaNFe::enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao) {
-    TReclassificacao reclassificacao;
-    const QString resultado =
-        reclassificacao.Post_Reclassificacao(sequencial_romaneio, operacao, QStringLiteral("FAT"), QStringLiteral("N"));
-    if (resultado != QLatin1String("OK"))
-        f->exibirLog(QStringLiteral("Reclassificação do romaneio %1: %2").arg(sequencial_romaneio, resultado), clRed);
+bool TPaginaNFe::romaneioPossuiItemLote(double sequencial_romaneio) {
+    auto q = NovaConsulta(
+        {QStringLiteral("select count(*) from kevra_ven.pedido p"),
+         QStringLiteral(" where p.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"),
+         QStringLiteral("   and exists (select 1 from kevra_ven.item_pedido i"),
+         QStringLiteral("                 join kevra_mat.conta_corrente_produto c on c.SEQUENCIAL_CONTA_CORRENTE = "
+                        "i.SEQ_CONTA_CORRENTE_ENTRADA"),
+         QStringLiteral("                 join kevra_ven.produto pr on pr.SEQUENCIAL_PRODUTO = c.SEQUENCIAL_PRODUTO"),
+         QStringLiteral(
+             "                 join kevra_mat.material m on m.CODIGO_MATERIAL = TO_CHAR(pr.CODIGO_MATERIAL)"),
+         QStringLiteral("                where i.SEQUENCIAL_PEDIDO = p.SEQUENCIAL_PEDIDO"),
+         QStringLiteral("                  and m.ID_TIPO_ITEM_EFD is not null"),
+         QStringLiteral("                  and exists (select 1 from kevra_ven.item_pedido_lote l"),
+         QStringLiteral("                               where l.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO))")});
+    q->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->SetAsFloat(sequencial_romaneio);
+    q->Open();
+    return q->Fields().first()->AsInteger() > 0;
+}
+
+void TPaginaNFe::enviarReclassificacaoWebhook(const QString& AId_Reclassificacao, const QString& AOperacao) {
+    if (!romaneioPossuiItemLote(TextoParaFloat(AId_Reclassificacao, 0)) ||
+        !IntegracaoConfigurada(QStringLiteral("QuorvidaWebhooks"), QStringLiteral("Reclassificacao")))
+        return;
+    try {
+        TReclassificacao reclassificacao(f);
+        const QString resultado = reclassificacao.Post_Reclassificacao(AId_Reclassificacao, AOperacao,
+                                                                       QStringLiteral("FAT"), QStringLiteral("N"));
+        if (resultado != QLatin1String("OK"))
+            throw Exception(resultado);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Erro ao comunicar com o WebHooks \r") + e.Message);
+    }
 }
 
 void TF_eDocCentro::imprimirDanfe(TQuery*) {

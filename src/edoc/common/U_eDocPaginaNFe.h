@@ -60,7 +60,10 @@ public:
     // "Selecionar Todos" (1) and "Desmarcar Todos" (0) on the NF-e list shown; a romaneio of
     // more than 50 rows asks whether only the first 50 are ticked.
     void selecionarTodosNFe(int valor);
+    // "Inverter Seleção": the rows the grid shows change, the rows a filter hides keep theirs.
     void inverterSelecaoNFe();
+    // The ids of the first `limite` notes the grid shows, in its order.
+    QList<QVariant> notasMostradas(TcxGridDBTableView* view, int limite);
     void selecionarNotasRomaneio();
     void selecionarNotasOrdemCompra();
 
@@ -83,10 +86,36 @@ public:
     bool VerificaBO(double id_nota_fiscal);
     bool verificaGuiaRecolhimento(int id_ordem_compra, int codigo_empresa);
 
+    // Refusals made before any note changes (U_eDocPaginaNFe_Recusas.cpp).
+    // Whether the load has an order on account and order (its category asks for the acquirer's
+    // sales-note key) whose acquirer's key or remittance closing is still missing; a database
+    // failure is logged in red and counts as none.
+    bool remessaContaOrdemPendente(int sequencialRomaneio);
+    // Whether a slaughter lot of the cattle order's settlements is in a closed SIF assessment.
+    bool existeApuracaoAbateFechada(int id_ordem_compra_gado);
+    // Whether the selection holds both entry (0) and return (1) notes.
+    bool misturaEntradaDevolucao(TQuery* selecao);
+    // The lot send's refusals, told to the user (true when refused): on the romaneio page a load
+    // of the ticked notes whose remittance on account and order is not complete (red line), on
+    // the purchase-order page entry and return notes together (error box).
+    bool recusarEnvioLote(TQuery* selecao);
+    bool recusarLoteEntradaDevolucao(TQuery* selecao);
+    // Warns, naming the manifest's situation, when a manifest not in typing or cancelled carries
+    // the note (true: the note must not be cancelled).
+    bool recusarCancelamentoPorMDFe(double id_nota);
+    // The undo of a load's invoicing stops (warning, then the silent abort) on the romaneio row
+    // whose remittance on account and order was closed.
+    void recusarDesfazerRemessaFechada(TQuery* romaneio);
+
     // Send and resolve of the ticked notes through the centre's transport, then what follows
     // them; the list comes back with exactly the notes of the operation ticked.
     void enviarNFeSelecionadas();
     void resolverNFeSelecionadas();
+    // The e-mail of the lot's notes the authority authorised (no progress lines).
+    void enviarEmailAposAutorizacao(const QList<int>& notas);
+    // The resolve of the notes (the centre's transport) and the follow-ups of the notes it
+    // settled: Supplier Pay, slips and card capture (the Resolve button and the EPEC dialog).
+    void resolverNFeComSeguimentos(TQuery* notas);
     // The notes under key 1 as the resolve walks them, by number.
     std::unique_ptr<TQuery> notasParaResolver();
 
@@ -103,11 +132,23 @@ public:
     // true when the user confirmed. Failures other than an abort are logged in red.
     bool cancelarNFeComDialogo(TQuery* selecao, int imprime);
     void gerenciaCancelamento(TQuery* selecao);
+    // A note cancelled in the host's books with the dialog's answers: its reprint flag, physical
+    // reception and destination order (each note's own when the dialog listed several notes with
+    // reader items), the note's justification when the user gave none; a server error is
+    // raised in the user's words.
+    void cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota, const QString& data_cancelamento);
+    // The coupon of a point-of-sale note marked cancelled, inside the caller's transaction.
+    void setarNFCeCancelada(double id_nota_fiscal, const QString& justificativa);
     // The retained ICMS-ST units of an output note given back when its invoicing is undone.
     void restaurarControleICMSST(int sequencial_nota_saida);
     void excluirControleICMSST(int sequencial_nota_saida);
-    // The stock reclassification webhook told of an undone load, once its row is committed.
-    void enviarReclassificacao(const QString& sequencial_romaneio, const QString& operacao);
+    // Whether an order of the load has an item with an entry current account of a product, a
+    // lot row and a material of a fiscal item type.
+    bool romaneioPossuiItemLote(double sequencial_romaneio);
+    // The stock reclassification webhook told of a load's undone invoicing, before it is undone
+    // in the database; only for such a load and when the webhooks integration is configured. A
+    // failure raises "Erro ao comunicar com o WebHooks" with its reason.
+    void enviarReclassificacaoWebhook(const QString& AId_Reclassificacao, const QString& AOperacao);
 
     // "Observações" of the romaneio and purchase-order pages: the first selected note's text in
     // the observation editor (entry or output note).

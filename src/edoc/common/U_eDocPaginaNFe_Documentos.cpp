@@ -251,7 +251,8 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
     }
     exibirLog(QString(), clBlack);
     try {
-        paginaNFe->gerarBoletosAutorizadas(selecao, opEnviar);
+        // The company's remittance kind decides: the host's slips, the slip platform or none.
+        TSeguimentosNFe(contextoSeguimentos()).processarBoletos(selecao);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {

@@ -63,11 +63,14 @@ TFormularioNFe* formularioDe(TF_eDocCentro* f) {
     return f->paginaNFe->formulario;
 }
 
-// The user's printer for the centre's prints (KEVRA.USUARIO_PREFERENCIAS), blank when none.
+// The person's printer for the centre's prints: the printing-preference row kept for the staff
+// record of the database user (0 without one) in KEVRA.USUARIO_PREFERENCIAS, blank when none.
 QString impressoraPreferida() {
-    auto q = NovaConsulta({QStringLiteral("select max(VALOR) IMPRESSORA from KEVRA.USUARIO_PREFERENCIAS"),
-                           QStringLiteral(" where USERNAME = TRIM(USER) and TELA = 'F_EDOC' and PREFERENCIA = "
-                                          "'IMPRESSORA'")});
+    auto q =
+        NovaConsulta({QStringLiteral("select max(IMPRESSORA) IMPRESSORA from KEVRA.USUARIO_PREFERENCIAS"),
+                      QStringLiteral(" where ID_USUARIO_PREFERENCIAS is not null"),
+                      QStringLiteral("   and ID_ENTIDADE = nvl((select max(ID_ENTIDADE) from KEVRA_RH.FUNCIONARIO"),
+                      QStringLiteral("                          where upper(USERNAME) = TRIM(USER)), 0)")});
     q->Open();
     return q->FieldByName(QStringLiteral("IMPRESSORA"))->AsString().trimmed();
 }

@@ -897,23 +897,29 @@ bool TCentroPDV::caixaFechadoCupom(double id) {
     return q->Field(0)->AsInteger() > 0;
 }
 
+QStringList TCentroPDV::sqlCancelamentoCupom() {
+    return {
+        QStringLiteral("BEGIN"),
+        QStringLiteral("  UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'C', CANCELAMENTO_DATA = "
+                       "TO_DATE(:CANCELAMENTO_DATA,'DD/MM/YYYY HH24:MI:ss'), CANCELAMENTO_MOTIVO = :MOTIVO, "
+                       "CANCELAMENTO_USER = :USERNAME, SITUACAO_WS_OFFLINE = 'P' WHERE ID_CUPOM = :ID_CUPOM;"),
+        QStringLiteral("  UPDATE KEVRA_PDV.CUPOM_RECEBIMENTO SET RECEBIMENTO_ENVIADO = 0 WHERE ID_CUPOM = :ID_CUPOM "
+                       "AND EXISTS (SELECT 1 FROM KEVRA_PDV.FORMA_PAGAMENTO WHERE ATIVO = 1 AND "
+                       "CODIGO_FORMA_PGTO_SEFAZ = '05');"),
+        QStringLiteral("END;")};
+}
+
+void TCentroPDV::parametrosCancelamentoCupom(TQuery* u, const QString& data, const QString& motivo,
+                                             const QString& usuario, double id) {
+    u->ParamByName(QStringLiteral("CANCELAMENTO_DATA"))->SetAsString(data);
+    u->ParamByName(QStringLiteral("MOTIVO"))->SetAsString(motivo);
+    u->ParamByName(QStringLiteral("USERNAME"))->SetAsString(usuario);
+    u->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(id);
+}
+
 void TCentroPDV::registrarCancelamentoCupom(const QString& data, const QString& motivo, const QString& usuario,
                                             double id) {
-    executarPDV(
-        {QStringLiteral("BEGIN"),
-         QStringLiteral("  UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'C', CANCELAMENTO_DATA = "
-                        "TO_DATE(:CANCELAMENTO_DATA,'DD/MM/YYYY HH24:MI:ss'), CANCELAMENTO_MOTIVO = :MOTIVO, "
-                        "CANCELAMENTO_USER = :USERNAME, SITUACAO_WS_OFFLINE = 'P' WHERE ID_CUPOM = :ID_CUPOM;"),
-         QStringLiteral("  UPDATE KEVRA_PDV.CUPOM_RECEBIMENTO SET RECEBIMENTO_ENVIADO = 0 WHERE ID_CUPOM = :ID_CUPOM "
-                        "AND EXISTS (SELECT 1 FROM KEVRA_PDV.FORMA_PAGAMENTO WHERE ATIVO = 1 AND "
-                        "CODIGO_FORMA_PGTO_SEFAZ = '05');"),
-         QStringLiteral("END;")},
-        [&](TQuery* u) {
-            u->ParamByName(QStringLiteral("CANCELAMENTO_DATA"))->SetAsString(data);
-            u->ParamByName(QStringLiteral("MOTIVO"))->SetAsString(motivo);
-            u->ParamByName(QStringLiteral("USERNAME"))->SetAsString(usuario);
-            u->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(id);
-        });
+    executarPDV(sqlCancelamentoCupom(), [&](TQuery* u) { parametrosCancelamentoCupom(u, data, motivo, usuario, id); });
 }
 
 void TCentroPDV::setarSituacaoCupomNaoTransmitido(double id) {

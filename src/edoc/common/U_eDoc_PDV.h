@@ -172,6 +172,11 @@ public:
     void setarSituacaoCupom(double id, const QString& situacao);
     bool caixaFechadoCupom(double id);
     void registrarCancelamentoCupom(const QString& data, const QString& motivo, const QString& usuario, double id);
+    // The coupon's cancellation block (no commit of its own) and its parameters for one coupon;
+    // the NF-e page runs it too, for a point-of-sale note it cancels.
+    static QStringList sqlCancelamentoCupom();
+    static void parametrosCancelamentoCupom(TQuery* u, const QString& data, const QString& motivo,
+                                            const QString& usuario, double id);
 
     QString ServerURL() const;
     QString delimitadorPDV() const;

@@ -493,7 +493,7 @@ void TSeguimentosNFe::gerarBoletosAutorizadas(TDataSet* notas, bool reenviar) {
         if (boletosLiberados()) {
             log(QStringLiteral("Iniciando geração e envio dos Boletos..."), clBlack);
             pedido.enviaBoletoApenasSeNaoExistir = 1;
-            if (boletos::GerarBoletos(pedido))
+            if (c_.gerarBoletos ? c_.gerarBoletos(pedido) : boletos::GerarBoletos(pedido))
                 log(QStringLiteral("Geração dos Boletos Concluída..."), clGreen);
             else
                 log(QStringLiteral("Falha no Envio dos Boletos!"), clRed);

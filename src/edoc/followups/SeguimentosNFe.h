@@ -21,9 +21,15 @@
 class TDataSet;
 class TQuery;
 
+namespace boletos {
+struct PedidoGeracaoBoleto;
+}
+
 struct TContextoSeguimentos {
     // The centre's progress log.
     std::function<void(const QString& texto, TColor cor)> exibirLog;
+    // The centre's slip road for one request (empty: the bank-slip generation itself).
+    std::function<bool(const boletos::PedidoGeracaoBoleto& pedido)> gerarBoletos;
     // Puts a note back in processing ('P' and the transmitting user), as the centre writes it.
     std::function<void(double id_nota)> setarSituacaoNFeProcessamento;
     // The DANFE of the note the query stands on, as a PDF file; empty: the e-mails carry the XML only.

@@ -124,6 +124,7 @@ public:
     // The page's send, resolve and modes go to the service.
     void prepararModosNFe() override;
     void alterarModoNFe(const QString& modo) override;
+    void prepararNFCe() override;
 
     // CT-e and trip pages (U_eDoc_CTe.cpp). A trimmed "versao_cte_modal" of "4.00" sends one
     // request per CT-e in the order the grid shows them; any other value one lot.

@@ -99,31 +99,7 @@ void TF_eDoc::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
 
 void TF_eDoc::cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota,
                                       const QString& data_cancelamento) {
-    // A blank justification is the note's own, and then the typing error's (cancelarNFeBanco).
-    QString justificativa = justificativaCancelamento();
-    if (justificativa.trimmed().isEmpty())
-        justificativa = justificativaNota;
-    // The reception and the destination order are the dialog's, or, when it listed several
-    // notes with reader items, each note's own; one below 1 on both sides goes as null.
-    QVariant recepcao = recepcaoCancelamento();
-    QVariant destino = pedidoDestinoCancelamento();
-    TF_eDocNFeCancelamento* dialogo = paginaNFe->dialogoCancelamentoNFe;
-    if (dialogo && dialogo->vVariosDocumentosComLeitor && paginaNFe->Q_NFeSelecionada->Active() &&
-        paginaNFe->Q_NFeSelecionada->Locate(QStringLiteral("ID_NOTA_FISCAL"), id_nota)) {
-        const auto daNota = [&](const char* coluna, QVariant& valor) {
-            TField* f = paginaNFe->Q_NFeSelecionada->FindField(QString::fromLatin1(coluna));
-            if (f && !f->IsNull() && f->AsInteger() >= 1)
-                valor = f->Value();
-        };
-        daNota("id_recepcao_produto", recepcao);
-        daNota("sequencial_pedido_destino", destino);
-    }
-    try {
-        cancelarNFeBanco(id_nota, reimpressaoCancelamento(), justificativa, data_cancelamento, motivoCancelamento(),
-                         recepcao, destino);
-    } catch (const EDatabaseError& e) {
-        throw EDatabaseError(TraduzMensagemBanco(e.Message), e.ErrorCode);
-    }
+    paginaNFe->cancelarNotaFiscalBanco(id_nota, justificativaNota, data_cancelamento);
 }
 
 // ---------------------------------------------------------------------------------------------

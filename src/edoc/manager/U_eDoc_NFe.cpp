@@ -87,20 +87,8 @@ TRetornoManager TF_eDoc::consultarDocumento(const QString& chave, double id) {
 
 void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
     verificarNumeracaoAutomatica(QStringLiteral("nfe"), QStringLiteral("NF-e"));
-    if (paginaAtiva(TabSheetOrdemCompra)) {
-        bool entrada = false, devolucao = false;
-        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-            const int tipo = selecao->FieldByName(QStringLiteral("TIPO_DOCUMENTO"))->AsInteger();
-            entrada = entrada || tipo == 0;
-            devolucao = devolucao || tipo == 1;
-        }
-        if (entrada && devolucao) {
-            MessageDlg(QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de "
-                                      "Devolução!"),
-                       mtError, mbOK);
-            return;
-        }
-    }
+    if (paginaNFe->recusarLoteEntradaDevolucao(selecao))
+        return;
     exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
     QStringList lote;
     const double numero = montarLoteNFe(lote);
@@ -162,15 +150,8 @@ TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chav
 }
 
 void TF_eDoc::setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma) {
-    auto q = NovaConsulta({
-        QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set FORMA_EMISSAO = :forma,"),
-        QStringLiteral("       MOTIVO_CONTINGENCIA = DECODE(:forma, 1, NULL, :motivo)"),
-        QStringLiteral(" where ID_NOTA_FISCAL = :id_nota"),
-    });
-    q->ParamByName(QStringLiteral("forma"))->SetAsInteger(forma.codigo);
-    q->ParamByName(QStringLiteral("motivo"))->SetAsString(forma.codigo == 1 ? QString() : motivoContingencia());
-    q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
-    q->ExecSQL();
+    // Through the server's package, which also makes the key follow the form.
+    edoc::setarFormaEmissaoNFe(id_nota, forma.codigo, forma.codigo == 1 ? QString() : motivoContingencia());
 }
 
 void TF_eDoc::gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar) {
@@ -311,10 +292,8 @@ void TF_eDoc::cancelarNFe(double id_nota) {
                            "\"Autorizada\"!"));
         return;
     }
-    if (verificaMDFeDocumento(0, id_nota)) {
-        avisar(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe ativo!"));
+    if (paginaNFe->recusarCancelamentoPorMDFe(id_nota))
         return;
-    }
     const QString chave = texto(q.get(), "CHAVE_ACESSO");
     setarSituacaoNFeProcessamento(id_nota);
     ultimaMensagemCancelamento.clear();
@@ -500,7 +479,20 @@ void TF_eDoc::alterarModoNFe(const QString& modo) {
         MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
                        e.Message,
                    mtError, mbOK);
+        // The labels and the combo follow what the service says its mode is.
+        try {
+            atualizarStatusNFe();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& erro) {
+            exibirLog(erro.Message, clRed);
+        }
     }
+}
+
+void TF_eDoc::prepararNFCe() {
+    // The service takes the point-of-sale note as any other note: no consumer-note component.
+    FIs_NFCe = false;
 }
 
 TContextoSeguimentos TF_eDoc::contextoSeguimentos() {

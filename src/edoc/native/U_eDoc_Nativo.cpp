@@ -35,6 +35,12 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     spdCTe = new TspdCTe(this);
     spdCTe->Name = QStringLiteral("spdCTe");
     paginaCTe->averbacao = std::make_shared<TAverbacaoSeguroIntegracao>();
+    // Without a DANFE template of its own the company uses the NF-e component's.
+    Q_Parametros->AfterOpen = [this](TDataSet* d) {
+        Q_ParametrosAfterOpen(d);
+        if (Caminho_RTM.isEmpty())
+            Caminho_RTM = spdNFe->DiretorioTemplates + QStringLiteral("Danfe/retrato.rtm");
+    };
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() {

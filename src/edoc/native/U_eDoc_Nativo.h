@@ -71,15 +71,23 @@ public:
     TspdNFCe* spdNFCe = nullptr;
     void prepararNFCe() override;
     void carregarModosNFCe();
-    // "cStat - xMotivo" of the NFC-e service into lblSefaz; the mode is not touched.
+    // The NFC-e service's status into lblSefaz; the mode is not touched.
     QString statusServicoNFCe();
+    // The labels' text of a component's answer ("Serviço em operação" for "107", else its
+    // reason; a failure to ask or read it is the text "Não foi possível verificar o status do
+    // serviço", never raised).
     QString statusServico(const TspdNFe& componente);
+    QString textoStatusNFe(const TspdNFe& componente, bool& emOperacao);
     void montarTX2NFe(TNFe& nota);
     // The selected notes (ID_NOTA_FISCAL, CHAVE_ACESSO, NUMERO_DOCUMENTO) as one batch; the last
     // applied return comes back in retorno.
     void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) override;
     void exibirEventosEPEC(const QString& resposta);
     TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
+    // The EPEC notes of q_notas (ID_NOTA_FISCAL, CHAVE_ACESSO, ARQUIVO_NFE), from its current row
+    // to its end, sent whole from their stored XML as one lot; each protocol of the receipt is
+    // applied to its note. A lot the authority did not receive changes nothing; failures raise.
+    void enviar_nfeEpec_completo(TQuery* q_notas);
     void gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar);
     // confirmar false: inside a caller's transaction, which the writer then leaves open.
     void setarSituacaoNFeProcessamento(double id_nota, bool confirmar = true);
@@ -89,7 +97,7 @@ public:
     void setarSituacaoNFeDigitacao(double id_nota);
     void setarSituacaoNFeCancelada(double id_nota, const QString& protocoloCancelamento,
                                    const QString& dataCancelamento, const QString& xmlDestinatario,
-                                   bool confirmar = true);
+                                   bool confirmar = true, bool cancelarLivros = true);
     void gravarXMLNFe(double id_nota, const QStringList& xml);
     void gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo);
     void validarRegraTransportadora(double id_nota);
@@ -99,11 +107,14 @@ public:
     // agrees, else note by note (an EPEC note is transmitted normally, the others consulted).
     void resolverNFeFacade(TQuery* Q_Notas) override;
     void resolverNFe(const TRetornoManager& retorno);
-    // "cStat - xMotivo" of the NF-e service in the component's mode.
+    // The NF-e service in normal mode into lblSefaz and, when it is not in operation, the
+    // state's SVC authoriser into lblScan; the component's mode is the user's again afterwards.
     QString statusServicoNFe();
     void cancelarNFe(double id_nota_fiscal) override;
-    // A printed note of a company without NF-e cancelled in the books only, in a transaction.
-    void cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento);
+    // A note cancelled in the host's books with the cancellation dialog's answers (the note's
+    // own justification when the user gave none).
+    void cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento,
+                          const QString& justificativaNota = QString());
     // The NF-e pages' transport: the mode list of the company's state, the service status and
     // the environment; the send of the selection as one lot; the resolve of its notes in
     // processing; the status button.

@@ -61,6 +61,15 @@ TDatabase* baseDeDados() {
     return NovaConsulta()->Database();
 }
 
+// The virtual contingency authoriser of each state, as the authority publishes it: SVC-RS
+// serves AM, BA, GO, MA, MS, MT, PE and PR; SVC-AN the others.
+const QStringList& ufsSvcRS() {
+    static const QStringList svcRS{QStringLiteral("AM"), QStringLiteral("BA"), QStringLiteral("GO"),
+                                   QStringLiteral("MA"), QStringLiteral("MS"), QStringLiteral("MT"),
+                                   QStringLiteral("PE"), QStringLiteral("PR")};
+    return svcRS;
+}
+
 }  // namespace
 
 void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
@@ -101,9 +110,10 @@ void TF_eDoc_Nativo::validarRegraTransportadora(double id_nota) {
 
 void TF_eDoc_Nativo::setarSituacaoNFeCancelada(double id_nota, const QString& protocoloCancelamento,
                                                const QString& dataCancelamento, const QString& xmlDestinatario,
-                                               bool confirmar) {
+                                               bool confirmar, bool cancelarLivros) {
     try {
-        cancelarNFeBanco(id_nota, dataCancelamento);
+        if (cancelarLivros)
+            cancelarNFeBanco(id_nota, dataCancelamento);
         edoc::gravarCancelamentoNFe(id_nota, protocoloCancelamento, dataCancelamento, xmlDestinatario, confirmar);
     } catch (const EAbort&) {
         throw;
@@ -112,9 +122,10 @@ void TF_eDoc_Nativo::setarSituacaoNFeCancelada(double id_nota, const QString& pr
     }
 }
 
-void TF_eDoc_Nativo::cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento) {
+void TF_eDoc_Nativo::cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento,
+                                      const QString& justificativaNota) {
     try {
-        edoc::cancelarNFeBanco(id_nota_fiscal, 0, justificativaCancelamento(), data_cancelamento, motivoCancelamento());
+        paginaNFe->cancelarNotaFiscalBanco(id_nota_fiscal, justificativaNota, data_cancelamento);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -199,6 +210,8 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         QString chave;
     };
     QList<Nota> notas;
+    if (paginaNFe->recusarEnvioLote(selecao))
+        return;
     try {
         exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
         QString lote;
@@ -313,6 +326,10 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         } else {
             exibirLog(q.xMotivo, clBlack);
         }
+        QList<int> enviadas;
+        for (const Nota& n : notas)
+            enviadas << n.id;
+        paginaNFe->enviarEmailAposAutorizacao(enviadas);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -361,6 +378,53 @@ TRetornoManager TF_eDoc_Nativo::reenviarNFe(const QString& id_nota, const QStrin
             exibirRetornoDocumento(m, QStringLiteral("NFe"));
         }
         return m;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+}
+
+// The notes issued in EPEC, sent whole from their stored XML: one lot of the rows from the
+// query's current one on, its receipt queried once and each protocol applied to its note.
+void TF_eDoc_Nativo::enviar_nfeEpec_completo(TQuery* q_notas) {
+    try {
+        // The stored documents' notes (a signed NFe, or one inside its nfeProc) in one lot.
+        xml::Document lote =
+            xml::Document::create(QStringLiteral("enviNFe"), QStringLiteral("http://www.portalfiscal.inf.br/nfe"));
+        lote.root().setAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+        int quantidade = 0;
+        for (; !q_notas->Eof(); q_notas->Next()) {
+            const xml::Document nota =
+                xml::Document::fromString(q_notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
+            const xml::Element nfe = nota.root().name() == QLatin1String("NFe")
+                                         ? nota.root()
+                                         : nota.root().findDescendant(QStringLiteral("NFe"));
+            if (nfe)
+                lote.root().appendCopy(nfe);
+            ++quantidade;
+        }
+        const QString resposta = spdNFe->EnviarNF(QStringLiteral("1"), lote.toString(), false);
+        TRetornoManager r;
+        LerRetornoAutorizacao(resposta, r);
+        validaException(resposta);
+        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        if (r.situacao != QLatin1String("103"))
+            return;
+        TRetornoRecibo q;
+        LerRetornoProtocolos(spdNFe->ConsultarRecibo(r.recibo), quantidade, q);
+        for (TRetornoManager protocolo : q.protNFe) {
+            if (protocolo.chaveAcesso.isEmpty() ||
+                !q_notas->Locate(QStringLiteral("CHAVE_ACESSO"), protocolo.chaveAcesso))
+                continue;
+            const double id = q_notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+            if (!r.recibo.isEmpty())
+                gravarNumeroReciboNFe(id, r.recibo);
+            protocolo.XML = QStringList{q_notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString()};
+            const TRetornoManager m = aplicarRetornoDocumento(id, protocolo, formaEmissaoNFe().descricao);
+            gravarRetornoNFe(m, true);
+            exibirRetornoDocumento(m, QStringLiteral("NFe"));
+        }
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -506,15 +570,44 @@ void TF_eDoc_Nativo::resolverNFe(const TRetornoManager& retorno) {
 }
 
 QString TF_eDoc_Nativo::statusServicoNFe() {
-    return statusServico(*spdNFe);
+    // The status requests switch the component's mode for a moment; the user's choice is put
+    // back whatever happens.
+    struct Restaura {
+        TspdNFe* componente;
+        TspdNFe::TModoOperacao modo;
+        ~Restaura() { componente->ModoOperacao = modo; }
+    } restaura{spdNFe, spdNFe->ModoOperacao};
+    spdNFe->ModoOperacao = TspdNFe::moNormal;
+    bool emOperacao = false;
+    const QString normal = textoStatusNFe(*spdNFe, emOperacao);
+    lblSefaz->setCaption(normal);
+    if (emOperacao) {
+        lblScan->setCaption(QStringLiteral("Status do serviço não consultado - SEFAZ em Operação"));
+        return normal;
+    }
+    // The state's virtual contingency authoriser.
+    const QString uf = spdNFe->UF.trimmed().toUpper();
+    if (!uf.isEmpty())
+        spdNFe->ModoOperacao = ufsSvcRS().contains(uf) ? TspdNFe::moSVCRS : TspdNFe::moSVCAN;
+    lblScan->setCaption(textoStatusNFe(*spdNFe, emOperacao));
+    return normal;
 }
 
 QString TF_eDoc_Nativo::statusServico(const TspdNFe& componente) {
-    TRetornoManager r;
-    LerRetornoSefazSimples(componente.StatusDoServico(), r);
-    const QString texto = r.situacao + QStringLiteral(" - ") + r.descricaoRetorno;
-    lblSefaz->setCaption(texto);
-    return texto;
+    bool emOperacao = false;
+    return textoStatusNFe(componente, emOperacao);
+}
+
+QString TF_eDoc_Nativo::textoStatusNFe(const TspdNFe& componente, bool& emOperacao) {
+    emOperacao = false;
+    try {
+        TRetornoManager r;
+        LerRetornoSefazSimples(componente.StatusDoServico(), r);
+        emOperacao = r.situacao == QLatin1String("107");
+        return emOperacao ? QStringLiteral("Serviço em operação") : r.descricaoRetorno;
+    } catch (...) {
+        return QStringLiteral("Não foi possível verificar o status do serviço");
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -523,14 +616,9 @@ QString TF_eDoc_Nativo::statusServico(const TspdNFe& componente) {
 void TF_eDoc_Nativo::carregarModosNFe() {
     comboModo->Clear();
     comboModo->AddItem(QStringLiteral("Normal"));
-    // The virtual contingency authoriser of each state, as the authority publishes it: SVC-RS
-    // serves AM, BA, GO, MA, MS, MT, PE and PR; SVC-AN the others.
-    static const QStringList svcRS{QStringLiteral("AM"), QStringLiteral("BA"), QStringLiteral("GO"),
-                                   QStringLiteral("MA"), QStringLiteral("MS"), QStringLiteral("MT"),
-                                   QStringLiteral("PE"), QStringLiteral("PR")};
     const QString uf = spdNFe->UF.trimmed().toUpper();
     if (!uf.isEmpty()) {
-        const QString svc = svcRS.contains(uf) ? QStringLiteral("SVC-RS") : QStringLiteral("SVC-AN");
+        const QString svc = ufsSvcRS().contains(uf) ? QStringLiteral("SVC-RS") : QStringLiteral("SVC-AN");
         comboModo->AddItem(svc);
         Label22->setCaption(QStringLiteral("Situação ") + svc);
     }
@@ -564,7 +652,9 @@ void TF_eDoc_Nativo::carregarModosNFCe() {
 }
 
 QString TF_eDoc_Nativo::statusServicoNFCe() {
-    return statusServico(*spdNFCe);
+    const QString texto = statusServico(*spdNFCe);
+    lblSefaz->setCaption(texto);
+    return texto;
 }
 
 void TF_eDoc_Nativo::prepararModosNFe() {
@@ -587,22 +677,36 @@ void TF_eDoc_Nativo::prepararModosNFe() {
     carregarModosNFe();
     comboModo->setItemIndex(0);
     spdNFe->ModoOperacao = TspdNFe::moNormal;
-    atualizarStatusNFe();
+    statusServicoNFe();
     GroupBoxMotivoContingencia->setVisible(spdNFe->ModoOperacao != TspdNFe::moNormal);
     lblAmbiente->setCaption(spdNFe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
 }
 
 void TF_eDoc_Nativo::atualizarStatusNFe() {
+    if (FIs_NFCe && spdNFCe) {
+        statusServicoNFCe();
+        return;
+    }
+    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))).trimmed() == QLatin1String("5860") ||
+        !btnAtualizaStatus->Enabled())
+        return;
+    // Contingencies on paper and EPEC do not ask the authority.
+    const QString forma = formaEmissaoNFe().descricao;
+    if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
+        return;
     try {
-        if (FIs_NFCe && spdNFCe)
-            statusServicoNFCe();
-        else
-            statusServicoNFe();
+        btnAtualizaStatus->setEnabled(false);
+        exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+        statusServicoNFe();
+        // With an expired certificate the button stays off and the log keeps its lines.
+        if (DataHoraServidor() <= QDateTimeToDateTime(spdNFe->GetVencimentoCertificado())) {
+            TimerAtualizaStatus->setEnabled(spdNFe->ModoOperacao != TspdNFe::moEPEC);
+            RichProgresso->Clear();
+        }
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        lblSefaz->setCaption(e.Message);
-        exibirLog(e.Message, clRed);
+        throw Exception(e.Message);
     }
 }
 
@@ -706,6 +810,8 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
                    mtWarning, {mbOK}, 0);
         return;
     }
+    if (paginaNFe->recusarCancelamentoPorMDFe(id_nota_fiscal))
+        return;
     // Unconfirmed, nothing changes: the note keeps its situation.
     if (!cancelamentoConfirmado())
         return;
@@ -735,8 +841,10 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
         exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
         const QString chave = campo("CHAVE_ACESSO");
-        if (!nfce)
-            cancelarNFeBanco(id_nota_fiscal, campo("DATA_CANCELAMENTO_NFE"));
+        if (nfce)
+            paginaNFe->setarNFCeCancelada(id_nota_fiscal, justificativaCancelamento());
+        else
+            cancelarNFeBanco(id_nota_fiscal, campo("DATA_CANCELAMENTO_NFE"), campo("JUSTIFICATIVA_CANCELAMENTO"));
         QString dataHora;
         FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
         const QString resposta =
@@ -780,16 +888,29 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         }
         if (propria)
             db->Commit();  // a savepoint in the caller's transaction ends with it
+        // The books were cancelled inside the transaction, once.
         setarSituacaoNFeCancelada(id_nota_fiscal, documento.protocoloCancelamento, documento.dataCancelamento, xml,
-                                  propria);
+                                  propria, false);
         exibirLog(QString(), clGreen);
         exibirLog(documento.descricaoRetorno.isEmpty() ? evento.descricaoRetorno : documento.descricaoRetorno, clGreen);
     } catch (const EAbort&) {
         desfazer();
         throw;
     } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rSegue abaixo o erro retornado.\r") +
-                       e.Message,
+        if (!Q_ParametrosVendas->Active()) {
+            Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+                ->SetValue(Q_Parametros->Active() && !Q_Parametros->IsEmpty()
+                               ? Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
+                               : QVariant(paginaNFe->empresaDaNota(id_nota_fiscal)));
+            Q_ParametrosVendas->Open();
+        }
+        const bool eletronica = !Q_ParametrosVendas->IsEmpty() &&
+                                Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
+        MessageDlg(eletronica ? QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rVerifique a mensagem "
+                                               "destacada em vermelho no campo \"Progresso\" !")
+                              : QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rSegue abaixo o erro "
+                                               "retornado.\r") +
+                                    e.Message,
                    mtError, {mbOK}, 0);
         if (propria ? db->InTransaction() : true) {
             try {

@@ -17,8 +17,9 @@ using ManagerFormularioPreImpresso = managertest::ManagerNotasConhecimentos;
 // 8750 on the print panel as the native one does, with its own cancellation dialog.
 TEST_F(ManagerFormularioPreImpresso, TheLoadsPrintPanelPrintsAndCancelsInTheBooks) {
     db.exec(
-        "INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, VALOR) "
-        "VALUES (TRIM(USER), 'F_EDOC', 'IMPRESSORA', 'Inexistente')");
+        "INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, ID_USUARIO_PREFERENCIAS, ID_ENTIDADE, "
+        "UTILIZA_IMPRESSAO_EDOC, IMPRESSORA) VALUES (TRIM(USER), 'F_EDOC', 'IMPRESSAO_EDOC 98761', 98761, nvl((select "
+        "max(ID_ENTIDADE) from KEVRA_RH.FUNCIONARIO where upper(USERNAME) = TRIM(USER)), 0), 1, 'Inexistente')");
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 8750);
     screen::ScreenScript script;

@@ -194,7 +194,7 @@ TEST_F(CentroManager, AHandOverSendsTheManifestThroughTheServiceAndStoresItsSitu
     EXPECT_EQ(coluna("USUARIO_TRANSMISSAO").toString(), "DEMO");
     EXPECT_TRUE(coluna("ARQUIVO_TX2").toString().contains("incluirenviMDFe"));
     EXPECT_EQ(
-        db.scalar("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE TELA = 'F_eDoc' AND DESCRICAO LIKE 'Retorno MDFE - %'")
+        db.scalar("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE FORM = 'F_eDoc' AND OBSERVACAO LIKE 'Retorno MDFE - %'")
             .toInt(),
         1);
 
@@ -445,9 +445,9 @@ TEST_F(CentroManager, AServiceErrorReplyIsShownAndTheManifestStaysInProcessing) 
     ASSERT_GE(linha, 0) << log().join('\n').toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
     // The refused lot's reply stays with the host.
-    EXPECT_EQ(
-        db.scalar("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE DESCRICAO LIKE 'Retorno MDFE - % - EXCEPTION|%'").toInt(),
-        1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE OBSERVACAO LIKE 'Retorno MDFE - % - EXCEPTION|%'")
+                  .toInt(),
+              1);
 
     // A service numbering the manifests itself refuses the send before anything changes.
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = 1");
@@ -577,7 +577,7 @@ TEST_F(CentroManager, TwoManifestsGoInOneLotWithAConsultEach) {
     // The host log names the selection's last manifest.
     const QString ultimo = db.scalar("SELECT MAX(NUMERO_MDFE) FROM KEVRA_FIS.MDFE WHERE ID_MDFE IN (1, 2)").toString();
     EXPECT_EQ(
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE DESCRICAO LIKE 'Consulta MDFE - %1 - %'")
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA.LOG_KEVRA WHERE OBSERVACAO LIKE 'Consulta MDFE - %1 - %'")
                       .arg(ultimo))
             .toInt(),
         2);

@@ -71,8 +71,12 @@ protected:
         });
     }
     void impressoraPreferida(const QString& fila) {
-        db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, VALOR) "
-                               "VALUES (TRIM(USER), 'F_EDOC', 'IMPRESSORA', '%1')")
+        // The person's printing-preference row, as the document-manager centre keeps it.
+        db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, "
+                               "ID_USUARIO_PREFERENCIAS, ID_ENTIDADE, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA) "
+                               "VALUES (TRIM(USER), 'F_EDOC', 'IMPRESSAO_EDOC 98761', 98761, nvl((select "
+                               "max(ID_ENTIDADE) from KEVRA_RH.FUNCIONARIO where upper(USERNAME) = TRIM(USER)), 0), "
+                               "1, '%1')")
                     .arg(fila));
     }
     QString situacao(int id) { return coluna("SITUACAO", id).toString(); }

@@ -11,8 +11,10 @@
 #include "LoopbackCertificates.h"
 #include "NfeAuthoritySimulator.h"
 #include "ScreenScript.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
 #include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/TspdNFe.h"
@@ -22,6 +24,7 @@
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
 #include "shared/U_KEVRA.h"
 
 namespace {
@@ -154,6 +157,24 @@ TEST_F(PaginaNFe, AComponentWithOnlyThePollingKeysFailsNamingWhatIsMissing) {
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message.contains("Servidores_")) << e.Message.toStdString();
     }
+    // Through the page's "Envia" the failure stays on the page: the note is ticked again and the
+    // reason is written in red after an empty red line.
+    form->Free();
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 101");
+    novoCentro();
+    screen::ScreenScript script;
+    script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
+        f->spdNFe->LoadConfig(ini);
+        EXPECT_NO_THROW(f->btnEnvia->Click());
+        const QStringList linhas = f->RichProgresso->Lines();
+        ASSERT_GE(linhas.size(), 2);
+        EXPECT_TRUE(linhas.last().contains("Servidores_")) << linhas.join('\n').toStdString();
+        EXPECT_EQ(linhas.at(linhas.size() - 2), QString());
+        EXPECT_EQ(f->paginaNFe->Q_NFe->FieldByName("SEL")->AsInteger(), 1);
+        f->Close();
+    });
+    form->gerenciarNFe(101);
+    EXPECT_TRUE(script.satisfied());
 }
 
 TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {

@@ -92,7 +92,8 @@ TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) 
             EXPECT_TRUE(f->btnExportaRomaneioExcel->Visible());
             EXPECT_TRUE(f->Panel1->Visible());
             EXPECT_EQ(f->lblAmbiente->Caption(), "Homologação");
-            EXPECT_TRUE(f->lblSefaz->Caption().startsWith("107")) << f->lblSefaz->Caption().toStdString();
+            EXPECT_EQ(f->lblSefaz->Caption(), "Serviço em operação");
+            EXPECT_EQ(f->lblScan->Caption(), "Status do serviço não consultado - SEFAZ em Operação");
         },
         script);
     EXPECT_TRUE(script.satisfied());

@@ -507,7 +507,7 @@ TEST_F(Centro, TheDocumentManagerConnectionComesFromTheCompanySettingsAndRefuses
 TEST_F(Centro, TheHostLogKeepsTheTextAsWritten) {
     form->Registra_Log_Retorno("F_eDoc", "insert", "Retorno MDFE - 'Rejeição' do lote");
     EXPECT_EQ(
-        db.scalar("SELECT DESCRICAO FROM KEVRA.LOG_KEVRA WHERE TELA = 'F_eDoc' AND OPERACAO = 'insert'").toString(),
+        db.scalar("SELECT OBSERVACAO FROM KEVRA.LOG_KEVRA WHERE FORM = 'F_eDoc' AND ACTION = 'insert'").toString(),
         "Retorno MDFE - 'Rejeição' do lote");
 }
 

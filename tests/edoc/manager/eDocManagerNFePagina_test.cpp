@@ -1,0 +1,85 @@
+#include "ManagerCentroTeste.h"
+#include "ScreenScript.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
+#include "platform/vcl/TSpeedButton.h"
+
+// The NF-e page of the document-manager centre: the emission form written through the server's
+// package, the point-of-sale note opened as any note, the manifest refusal of a cancellation and
+// a failed mode change.
+
+using managertest::ManagerNotasConhecimentos;
+
+namespace {
+
+bool digitoConfere(const QString& chave) {
+    int soma = 0;
+    int peso = 2;
+    for (int i = 42; i >= 0; --i) {
+        soma += chave.at(i).digitValue() * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int resto = soma % 11;
+    return chave.at(43).digitValue() == (resto < 2 ? 0 : 11 - resto);
+}
+
+}  // namespace
+
+TEST_F(ManagerNotasConhecimentos, TheEmissionFormOfANoteMovesItsKeyWithIt) {
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = '41261211222333000181550010000001011000001010' "
+        "WHERE ID_NOTA_FISCAL = 101");
+    paginaNFe({101});
+    form->ComboBoxMotivoContingencia->setText(QStringLiteral("Falha de comunicação com a SEFAZ autorizadora"));
+    for (const auto& [codigo, descricao] : {std::pair{6, "SVC-AN"}, std::pair{1, "Normal"}}) {
+        TFormaEmissao forma;
+        forma.codigo = codigo;
+        forma.descricao = QString::fromLatin1(descricao);
+        form->setarFormaEmissaoNFe(101, forma);
+        const QString chave = nota("CHAVE_ACESSO", 101).toString();
+        EXPECT_EQ(nota("FORMA_EMISSAO", 101).toInt(), codigo);
+        ASSERT_EQ(chave.size(), 44);
+        EXPECT_EQ(chave.at(34).digitValue(), codigo) << chave.toStdString();
+        EXPECT_TRUE(digitoConfere(chave)) << chave.toStdString();
+        EXPECT_EQ(nota("MOTIVO_CONTINGENCIA", 101).isNull(), codigo == 1);
+    }
+}
+
+TEST_F(ManagerNotasConhecimentos, APointOfSaleNoteOpensAsAnyNote) {
+    screen::ScreenScript script;
+    bool aberta = false;
+    script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
+        aberta = true;
+        EXPECT_FALSE(f->FIs_NFCe);
+        EXPECT_EQ(f->paginaNFe->Q_NFe->FieldByName("ID_NOTA_FISCAL")->AsInteger(), 8550);
+        f->Close();
+    });
+    form->gerenciarNFe(8550);
+    EXPECT_TRUE(aberta);
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(ManagerNotasConhecimentos, ANoteCarriedByAManifestNamesItsSituation) {
+    const QString situacao = db.scalar("SELECT KEVRA_FIS.PKG_MDFE.DESCRICAO_SITUACAO('A') FROM DUAL").toString();
+    screen::ScreenScript script;
+    script.expectMessage(
+        QStringLiteral(
+            "Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a situação \"") +
+        situacao + QStringLiteral("\"!"));
+    form->dadosCancelamento(QStringLiteral("Pedido cancelado pelo cliente"), QStringLiteral("1"), 0, 0, 0, true);
+    form->cancelarNFe(8600);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(nota("SITUACAO", 8600).toString(), "A");
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/cancela").isEmpty());
+}
+
+TEST_F(ManagerNotasConhecimentos, AFailedModeChangeAsksTheServicesStatusAgain) {
+    paginaNFe({101});
+    form->btnAtualizaStatus->setEnabled(true);
+    const int antes = pedidos("/ManagerAPIWeb/nfe/status").size();
+    servico->falharRequisicoes(1);
+    screen::ScreenScript script;
+    script.expectChoice(vcl::DialogKind::Message, mrOk);
+    form->alterarModoNFe(QStringLiteral("SVC-AN"));
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/status").size(), antes + 1) << log().toStdString();
+}

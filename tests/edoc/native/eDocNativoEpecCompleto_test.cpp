@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "CentroNFeTeste.h"
+#include "edoc/records/EdocRegistros.h"
+#include "edoc/tx2/Tx2NFe.h"
+#include "edoc/tx2/Tx2Texto.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/fiscal/TspdNFe.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/TRichEdit.h"
+
+// The complete send of notes issued in EPEC: the demo's notes 101 and 102, signed and kept in
+// processing with their XML in the row, as an EPEC issue leaves them.
+
+namespace {
+
+class EpecCompleto : public nfeteste::CentroNFe {
+protected:
+    void emitirEmEpec(int id) {
+        TNFe nota;
+        nota.id_nota = id;
+        TMontadorTX2NFe().montarTX2NFe(nota);
+        const QString xml = form->spdNFe->AssinarNota(
+            form->spdNFe->ConverterLoteParaXml(textoTX2(nota.NFe), lkTXTDataSet, QStringLiteral("pl_010b"), false));
+        auto q =
+            NovaConsulta({QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set SITUACAO = 'P', FORMA_EMISSAO = 4, "
+                                         "ARQUIVO_NFE = :x where ID_NOTA_FISCAL = :id")});
+        q->ParamByName(QStringLiteral("x"))->SetAsString(xml);
+        q->ParamByName(QStringLiteral("id"))->SetAsInteger(id);
+        q->ExecSQL();
+    }
+    std::unique_ptr<TQuery> notas(const QString& ids) {
+        auto q = NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, CHAVE_ACESSO, ARQUIVO_NFE from "
+                                              "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL in (%1) order by "
+                                              "ID_NOTA_FISCAL")
+                                   .arg(ids)});
+        q->Open();
+        return q;
+    }
+    QString log() { return form->RichProgresso->Lines().join(QLatin1Char('\n')); }
+};
+
+}  // namespace
+
+TEST_F(EpecCompleto, TheRowsFromTheCurrentOneAreSentAndEachProtocolGoesToItsNote) {
+    simulador->setProcessingRounds(0);
+    for (int id : {101, 102})
+        emitirEmEpec(id);
+    auto q = notas(QStringLiteral("101, 102"));
+    q->Next();  // on 102: 101 is not sent
+    form->enviar_nfeEpec_completo(q.get());
+    EXPECT_EQ(coluna("SITUACAO", 102).toString(), "A") << log().toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO", 102).toString().size(), 15);
+    EXPECT_FALSE(coluna("NUMERO_RECIBO", 102).toString().isEmpty());
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
+    EXPECT_TRUE(coluna("NUMERO_RECIBO", 101).isNull());
+    EXPECT_TRUE(log().contains("Processando retorno...")) << log().toStdString();
+    EXPECT_EQ(simulador->batchesReceived(), 1);
+
+    auto primeira = notas(QStringLiteral("101"));
+    form->enviar_nfeEpec_completo(primeira.get());
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
+}
+
+TEST_F(EpecCompleto, AFailureOfTheLotIsRaisedAndChangesNoNote) {
+    emitirEmEpec(101);
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = '<NFe>sem assinatura</NFe>' WHERE ID_NOTA_FISCAL = 101");
+    auto q = notas(QStringLiteral("101"));
+    EXPECT_THROW(form->enviar_nfeEpec_completo(q.get()), Exception);
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
+    EXPECT_EQ(simulador->batchesReceived(), 0);
+}
