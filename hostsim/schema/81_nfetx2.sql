@@ -4,7 +4,7 @@
 -- parameters that switch the carrier group off and mark a natural-person emitter; the entry
 -- categories; the livestock transit guide; the note's observations for the tax authority;
 -- the items' lots and the note an item was returned from; the export containers of an
--- indirect export; and the views vw_nfe2 / vw_item_nfe2 the tag queries read.
+-- indirect export.
 
 -- The note's declarations: IND_CONSUMIDOR_FINAL 0/1, IND_PRESENCA (0-9 of the layout),
 -- MODALIDADE_FRETE (0-4, 9), CODIGO_CLIENTE the recipient client.
@@ -111,19 +111,6 @@ CREATE TABLE KEVRA_VEN.CONTAINER_EXPORT_INDIRETA (
     CHAVE_ACESSO_NFE              VARCHAR2(44) NOT NULL,
     CONSTRAINT PK_CONTAINER_EXPORT_INDIRETA PRIMARY KEY (ID_CONTAINER_EXPORT_INDIRETA)
 );
-
--- The note as the NF-e reads it: its row with the sums of its items.
-CREATE VIEW KEVRA_NFE.VW_NFE2 AS
-SELECT N.*,
-       (SELECT SUM(I.BASE_ICMS) FROM KEVRA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) VALOR_BASE_ICMS,
-       (SELECT SUM(I.VALOR_ICMS) FROM KEVRA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) VALOR_ICMS,
-       (SELECT SUM(I.VALOR_TOTAL) FROM KEVRA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) VALOR_PRODUTOS,
-       (SELECT SUM(I.VALOR_PIS) FROM KEVRA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) VALOR_PIS,
-       (SELECT SUM(I.VALOR_COFINS) FROM KEVRA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) VALOR_COFINS
-  FROM KEVRA_NFE.NOTA_FISCAL N;
-
-CREATE VIEW KEVRA_NFE.VW_ITEM_NFE2 AS
-SELECT I.* FROM KEVRA_NFE.ITEM_NOTA I;
 
 -- The retained ICMS-ST control names the entry item by its entry note and material.
 ALTER TABLE KEVRA_VEN.CONTROLE_ICMSST_RETIDO ADD (SEQUENCIAL_NOTA_ENTRADA NUMBER(15));

@@ -161,7 +161,23 @@ QStringList sqlTagsNFe() {
         // The printer of the person's e-document preference.
         QStringLiteral(" :impressora_edoc impressora,"),
         QStringLiteral(" n.ID_NOTA_FISCAL"),
-        QStringLiteral("  from KEVRA_NFE.VW_NFE2 n"),
+        // The note with the sums of its items.
+        QStringLiteral("  from (select x.*,"),
+        QStringLiteral(
+            "   (select SUM(i.BASE_ICMS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
+            "VALOR_BASE_ICMS,"),
+        QStringLiteral(
+            "   (select SUM(i.VALOR_ICMS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
+            "VALOR_ICMS,"),
+        QStringLiteral(
+            "   (select SUM(i.VALOR_TOTAL) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
+            "VALOR_PRODUTOS,"),
+        QStringLiteral(
+            "   (select SUM(i.VALOR_PIS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
+            "VALOR_PIS,"),
+        QStringLiteral("   (select SUM(i.VALOR_COFINS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL) VALOR_COFINS"),
+        QStringLiteral("   from KEVRA_NFE.NOTA_FISCAL x where x.ID_NOTA_FISCAL = :id_nota) n"),
         QStringLiteral("  join KEVRA_FIS.EMPRESA e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  left join KEVRA_MAT.ESTADO uf on uf.UF = e.UF"),
         QStringLiteral("  left join KEVRA_VEN.ENTIDADE ee on ee.ID_ENTIDADE = e.ID_ENTIDADE"),
@@ -250,8 +266,8 @@ QStringList sqlTagsNFeItem() {
             .arg(reformaItem.arg(dec("i.VALOR_IBS_MUN")), reformaItem.arg(dec("i.VALOR_IBS")),
                  reformaItem.arg(dec("i.ALIQUOTA_CBS", "FM990.0000")), reformaItem.arg(dec("i.VALOR_CBS"))),
         QStringLiteral(" i.ID_ITEM_NOTA"),
-        QStringLiteral("  from KEVRA_NFE.VW_ITEM_NFE2 i"),
-        QStringLiteral("  join KEVRA_NFE.VW_NFE2 n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+        QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
+        QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
         QStringLiteral(" where i.ID_NOTA_FISCAL = :id_nota_fiscal"),
         QStringLiteral(" order by i.NUMERO_ITEM"),
     };

@@ -37,7 +37,7 @@ public:
     TMontadorTX2NFe& operator=(const TMontadorTX2NFe&) = delete;
 
     // Fills nota.NFe and nota.chave_acesso from the note nota.id_nota: the note's fields from
-    // KEVRA_NFE.VW_NFE2 (the emitter's regime, the recipient's registration and indicator, the
+    // the note (the emitter's regime, the recipient's registration and indicator, the
     // note's declarations, totals, carrier, plates and volumes, the technical responsible's
     // hash, the export place, the printer line), the livestock transit guide, its invoice and
     // instalments (no instalment without an invoice), its observations, the parties allowed its
