@@ -20,6 +20,7 @@
 #include "PkgMdfe.h"
 #include "PkgNfse.h"
 #include "PkgNotaFiscal.h"
+#include "PkgNfeTx2.h"
 #include "PkgNotaTecnica.h"
 #include "PkgPdv.h"
 #include "PkgRpl.h"
@@ -45,6 +46,7 @@ void HostPackages::registerRoutines() {
         PkgNotaFiscal::registerRoutines();
         PkgNotaFiscal::registerSalesRoutines();
         PkgNotaTecnica::registerRoutines();
+        PkgNfeTx2::registerRoutines();
         PkgPdv::registerRoutines();
         PkgMaterial::registerRoutines();
         PkgItemPedidoLote::registerRoutines();

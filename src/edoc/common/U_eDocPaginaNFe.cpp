@@ -1127,18 +1127,49 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
     habilitarBotoes(true, 0);
 }
 
+// The units of the entry items this exit note used are counted again as available: on the
+// first control row of another exit note of the same entry note and material, the entry item's
+// quantity less every other exit note's use. The caller's transaction keeps the recount with the
+// undo it belongs to.
 void TPaginaNFe::restaurarControleICMSST(int sequencial_nota_saida) {
-    auto q = NovaConsulta(
-        {QStringLiteral("update kevra_ven.controle_icmsst_retido c"),
-         QStringLiteral("   set UNIDADES_DISPONIVEIS = (select i.QUANTIDADE - nvl((select sum(o.UNIDADES_UTILIZADAS)"),
-         QStringLiteral("                                 from kevra_ven.controle_icmsst_retido o"),
-         QStringLiteral("                                where o.ID_ITEM_ENTRADA = c.ID_ITEM_ENTRADA"),
-         QStringLiteral("                                  and o.SEQUENCIAL_NOTA_SAIDA <> :P_NOTA_SAIDA), 0)"),
-         QStringLiteral("                                from kevra_mat.item_entrada i"),
-         QStringLiteral("                               where i.ID_ITEM_ENTRADA = c.ID_ITEM_ENTRADA)"),
+    const QString saida = QString::number(sequencial_nota_saida);
+    auto usadas = NovaConsulta(
+        {QStringLiteral("select c.ID_CONTROLE_ICMSST_RETIDO, c.SEQUENCIAL_NOTA_ENTRADA, c.CODIGO_MATERIAL"),
+         QStringLiteral("  from kevra_ven.controle_icmsst_retido c"),
+         QStringLiteral("  join kevra_mat.item_entrada i on i.SEQUENCIAL_NOTA_ENTRADA = c.SEQUENCIAL_NOTA_ENTRADA"),
+         QStringLiteral("   and i.CODIGO_MATERIAL = c.CODIGO_MATERIAL"),
          QStringLiteral(" where c.SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA")});
-    q->ParamByName(QStringLiteral("P_NOTA_SAIDA"))->SetAsInteger(sequencial_nota_saida);
-    q->ExecSQL();
+    usadas->ParamByName(QStringLiteral("P_NOTA_SAIDA"))->SetAsString(saida);
+    usadas->Open();
+    if (usadas->IsEmpty() || usadas->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->AsFloat() <= 0)
+        return;
+    auto outras = NovaConsulta(
+        {QStringLiteral("select i.QUANTIDADE - sum(c.UNIDADES_UTILIZADAS) over () QUANTIDADE,"),
+         QStringLiteral("       c.ID_CONTROLE_ICMSST_RETIDO"),
+         QStringLiteral("  from kevra_ven.controle_icmsst_retido c"),
+         QStringLiteral("  join kevra_mat.item_entrada i on i.SEQUENCIAL_NOTA_ENTRADA = c.SEQUENCIAL_NOTA_ENTRADA"),
+         QStringLiteral("   and i.CODIGO_MATERIAL = c.CODIGO_MATERIAL"),
+         QStringLiteral(" where c.SEQUENCIAL_NOTA_ENTRADA = :P_NOTA_ENTRADA and c.CODIGO_MATERIAL = :P_MATERIAL"),
+         QStringLiteral("   and c.SEQUENCIAL_NOTA_SAIDA <> :P_NOTA_SAIDA")});
+    auto grava =
+        NovaConsulta({QStringLiteral("update kevra_ven.controle_icmsst_retido set UNIDADES_DISPONIVEIS = "
+                                     ":P_QUANTIDADE where ID_CONTROLE_ICMSST_RETIDO = :P_ID")});
+    for (; !usadas->Eof(); usadas->Next()) {
+        outras->Close();
+        outras->ParamByName(QStringLiteral("P_NOTA_ENTRADA"))
+            ->SetAsString(usadas->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->AsString());
+        outras->ParamByName(QStringLiteral("P_MATERIAL"))
+            ->SetAsString(usadas->FieldByName(QStringLiteral("CODIGO_MATERIAL"))->AsString());
+        outras->ParamByName(QStringLiteral("P_NOTA_SAIDA"))->SetAsString(saida);
+        outras->Open();
+        const double quantidade = outras->IsEmpty() ? 0 : outras->FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
+        if (quantidade <= 0)
+            continue;
+        grava->ParamByName(QStringLiteral("P_QUANTIDADE"))->SetAsFloat(quantidade);
+        grava->ParamByName(QStringLiteral("P_ID"))
+            ->SetAsFloat(outras->FieldByName(QStringLiteral("ID_CONTROLE_ICMSST_RETIDO"))->AsFloat());
+        grava->ExecSQL();
+    }
 }
 
 void TPaginaNFe::excluirControleICMSST(int sequencial_nota_saida) {

@@ -24,6 +24,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTimer.h"
@@ -34,6 +35,15 @@ using namespace edoc;
 using framework::avisar;
 
 namespace {
+
+// The NF-e text takes the centre's environment label, log and typing writer.
+TMontadorTX2NFe::Contexto contextoTX2(TF_eDoc& centro) {
+    TMontadorTX2NFe::Contexto c;
+    c.legendaAmbiente = centro.lblAmbiente ? centro.lblAmbiente->Caption() : QString();
+    c.exibirLog = [&centro](const QString& texto, TColor cor) { centro.exibirLog(texto, cor); };
+    c.setarSituacaoNFeDigitacao = [](double id) { setarSituacaoNFeDigitacao(id); };
+    return c;
+}
 
 const QString kNFe = QStringLiteral("/ManagerAPIWeb/nfe/");
 
@@ -101,7 +111,7 @@ void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
             setarFormaEmissaoNFe(nota.id_nota, forma);
         setarSituacaoNFeProcessamento(nota.id_nota);
         validarRegraTransportadora(nota.id_nota);
-        TMontadorTX2NFe().montarTX2NFe(nota);
+        TMontadorTX2NFe(contextoTX2(*this)).montarTX2NFe(nota);
         TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
         lote << nota.NFe;
         exibirLog(QStringLiteral("NFe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionado ao lote."),
@@ -135,7 +145,7 @@ TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chav
     lote << QStringLiteral("Formato=tx2");
     TNFe nota;
     nota.id_nota = id_nota.toInt();
-    TMontadorTX2NFe().montarTX2NFe(nota);
+    TMontadorTX2NFe(contextoTX2(*this)).montarTX2NFe(nota);
     lote << nota.NFe << QStringLiteral("ignorarmodo=true");
     setarSituacaoNFeProcessamento(nota.id_nota);
     exibirLog(QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"), clBlack);

@@ -73,7 +73,11 @@ const QStringList& ufsSvcRS() {
 }  // namespace
 
 void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
-    TMontadorTX2NFe().montarTX2NFe(nota);
+    TMontadorTX2NFe::Contexto c;
+    c.legendaAmbiente = lblAmbiente ? lblAmbiente->Caption() : QString();
+    c.exibirLog = [this](const QString& texto, TColor cor) { exibirLog(texto, cor); };
+    c.setarSituacaoNFeDigitacao = [this](double id) { setarSituacaoNFeDigitacao(id); };
+    TMontadorTX2NFe(std::move(c)).montarTX2NFe(nota);
 }
 
 // ---------------------------------------------------------------------------------------

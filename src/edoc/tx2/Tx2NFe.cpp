@@ -18,45 +18,135 @@ QString dec(const char* expr, const char* mask = "FM9999999999990.00") {
     return QStringLiteral("REPLACE(TO_CHAR(%1, '%2'), ',', '.')").arg(QLatin1String(expr), QLatin1String(mask));
 }
 
-QString somaItens(const char* column) {
-    return QStringLiteral("(SELECT %1 FROM KEVRA_NFE.ITEM_NOTA i WHERE i.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL)")
-        .arg(dec(QStringLiteral("NVL(SUM(i.%1), 0)").arg(QLatin1String(column)).toLatin1().constData()));
+// Digits only of a CNPJ, CPF or registration as typed ("11.222.333/0001-81").
+QString digitos(const QString& expr) {
+    return QStringLiteral("REPLACE(REPLACE(REPLACE(REPLACE(%1, '.', ''), '/', ''), '-', ''), ' ', '')").arg(expr);
+}
+
+// A plate as the layout wants it: without "-", blanks or dots.
+QString placa(const QString& expr) {
+    return QStringLiteral("UPPER(REPLACE(REPLACE(REPLACE(%1, '-', ''), ' ', ''), '.', ''))").arg(expr);
 }
 
 QStringList sqlTagsNFe() {
     // The emission is the workstation's clock, written with that clock's offset.
     const QString dataHora = QStringLiteral(
         "TO_CHAR(n.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(n.DATA_EMISSAO, 'HH24:MI:SS') || SESSIONTIMEZONE");
+    const QString saida = QStringLiteral(
+        "TO_CHAR(n.DATA_SAIDA_ENTRADA, 'YYYY-MM-DD') || 'T' || TO_CHAR(n.DATA_SAIDA_ENTRADA, 'HH24:MI:SS') || "
+        "SESSIONTIMEZONE");
     const QString exporta = QStringLiteral(
         "CASE WHEN n.TIPO_DOCUMENTO = 1 AND n.UF_EMBARQUE IS NOT NULL AND n.LOCAL_EMBARQUE IS NOT NULL AND EXISTS "
         "(select 1 from KEVRA_NFE.ITEM_NOTA x where x.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL and x.CFOP LIKE '7%') THEN");
+    // ICMS base and value are declared zero for a simplified-regime emitter without CST 900,
+    // with a deferral (CST 51) or a single-phase item.
+    const QString icmsZero = QStringLiteral(
+        "CASE WHEN NVL(n.VALOR_BASE_ICMS, 0) = 0 OR (NVL(e.REGIME_TRIBUTARIO, 3) = 1 AND :existeCST900 = 0)"
+        " OR :existeCST51 = 1 OR :existeCSTMonofasica = 1 THEN '0' ELSE %1 END");
+    const QString transp = QStringLiteral("CASE WHEN :NAO_ENVIA_TRANSP = 0 THEN %1 END");
+    const QString td = digitos(QStringLiteral("te.CPF_CNPJ"));
+    const QString reforma = QStringLiteral("CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 THEN %1 END");
+    const QString estrangeiro = QStringLiteral("NVL(d.TIPO_ENTIDADE, 'J') = 'E'");
+    const QString compraGoverno =
+        QStringLiteral("CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND NVL(c.TPENTEGOV, 0) > 0 THEN %1 END");
+    // The recipient client's indicator; a recipient without a client row is a contributor when
+    // it has a state registration.
+    const QString indicadorIE = QStringLiteral(
+                                    "NVL(c.INDICADOR_IE_DESTINATARIO, CASE WHEN %1 OR d.INSCRICAO_ESTADUAL IS NULL OR "
+                                    "UPPER(d.INSCRICAO_ESTADUAL) = 'ISENTO' THEN 9 ELSE 1 END)")
+                                    .arg(estrangeiro);
     return {
         QStringLiteral("select '4.00' versao_A02, 'NFe' || n.CHAVE_ACESSO ID_A03, uf.CODIGO_IBGE cUF_B02,"),
         QStringLiteral(
             " LPAD(NVL(n.SENHA_CHAVE_ACESSO, n.ID_NOTA_FISCAL), 8, '0') cNF_B03, n.NATUREZA_OPERACAO natOp_B04,"),
         QStringLiteral(" NVL(n.MODELO, '55') mod_B06, n.SERIE serie_B07, n.NUMERO_DOCUMENTO nNF_B08,"),
-        QStringLiteral(" %1 dhEmi_B09, n.TIPO_DOCUMENTO tpNF_B11,").arg(dataHora),
-        QStringLiteral(" DECODE(n.UF_DEST, e.UF, 1, 2) idDest_B11a, n.CODIGO_MUNICIPIO_EMIT cMunFG_B12, 1 tpImp_B21,"),
+        QStringLiteral(" %1 dhEmi_B09, CASE WHEN n.DATA_SAIDA_ENTRADA IS NOT NULL THEN %2 END dhSaiEnt_B10,")
+            .arg(dataHora, saida),
+        QStringLiteral(" n.TIPO_DOCUMENTO tpNF_B11, CASE WHEN %1 OR n.UF_DEST = 'EX' THEN 3"
+                       " WHEN n.UF_DEST = e.UF THEN 1 ELSE 2 END idDest_B11a,")
+            .arg(estrangeiro),
+        QStringLiteral(" n.CODIGO_MUNICIPIO_EMIT cMunFG_B12, 1 tpImp_B21,"),
         QStringLiteral(" n.FORMA_EMISSAO tpEmis_B22, SUBSTR(n.CHAVE_ACESSO, 44, 1) cDV_B23,"),
         QStringLiteral(" NVL(p.IDENTIFICACAO_AMBIENTE, 2) tpAmb_B24, NVL(n.FINALIDADE_EMISSAO, 1) finNFe_B25,"),
-        QStringLiteral(" 0 indFinal_B25a, 1 indPres_B25b, n.INDICADOR_INTERMEDIADOR indIntermed_b25c,"),
-        QStringLiteral(" 0 procEmi_B26, 'KEVRA 1.0' verProc_B27,"),
+        QStringLiteral(" n.IND_CONSUMIDOR_FINAL indFinal_B25a,"),
+        // A government purchase, while the reform is in force, for a client that is a public entity.
+        QStringLiteral(" %1 tpEnteGov_B32, %2 pRedutor_B33, %3 tpOperGov_B34,")
+            .arg(compraGoverno.arg(QStringLiteral("c.TPENTEGOV")),
+                 compraGoverno.arg(dec("n.PERCENTUAL_REDUTOR_GOV", "FM990.0000")),
+                 compraGoverno.arg(QStringLiteral("n.TIPO_OPERACAO_GOV"))),
+        QStringLiteral(" n.IND_PRESENCA indPres_B25b,"),
+        QStringLiteral(" n.INDICADOR_INTERMEDIADOR indIntermed_b25c, 0 procEmi_B26, 'KEVRA 1.0' verProc_B27,"),
         QStringLiteral(" DECODE(n.FORMA_EMISSAO, 1, NULL, %1) dhCont_B28,").arg(dataHora),
         QStringLiteral(" DECODE(n.FORMA_EMISSAO, 1, NULL, n.MOTIVO_CONTINGENCIA) xJust_B29,"),
         QStringLiteral(" e.CGC CNPJ_C02, e.RAZAO_SOCIAL xNome_C03, e.NOME_FANTASIA xFant_C04, ee.ENDERECO xLgr_C06,"),
         QStringLiteral(" ee.ENDERECO_NUMERO nro_C07, ee.BAIRRO xBairro_C09, n.CODIGO_MUNICIPIO_EMIT cMun_C10,"),
         QStringLiteral(" ee.MUNICIPIO xMun_C11, e.UF UF_C12, ee.CEP CEP_C13, 1058 cPais_C14, 'BRASIL' xPais_C15,"),
-        QStringLiteral(" ee.FONE fone_C16, e.INSCRICAO_ESTADUAL IE_C17, 3 CRT_C21,"),
-        QStringLiteral(" DECODE(LENGTH(n.CNPJ_CPF_DEST), 14, n.CNPJ_CPF_DEST) CNPJ_E02,"),
-        QStringLiteral(" DECODE(LENGTH(n.CNPJ_CPF_DEST), 11, n.CNPJ_CPF_DEST) CPF_E03, n.NOME_DEST xNome_E04,"),
-        QStringLiteral(" d.ENDERECO xLgr_E06, d.ENDERECO_NUMERO nro_E07, d.BAIRRO xBairro_E09,"),
-        QStringLiteral(
-            " n.CODIGO_MUNICIPIO_DEST cMun_E10, n.MUNICIPIO_DEST xMun_E11, n.UF_DEST UF_E12, d.CEP CEP_E13,"),
-        QStringLiteral(" 1058 cPais_E14, 'BRASIL' xPais_E15, 9 indIEDest_E16a, d.EMAIL email_E19,"),
-        QStringLiteral(" %1 vBC_W03, %2 vICMS_W04,").arg(somaItens("BASE_ICMS"), somaItens("VALOR_ICMS")),
-        QStringLiteral(" %1 vProd_W07, %2 vPIS_W13, %3 vCOFINS_W14, %4 vNF_W16,")
-            .arg(somaItens("VALOR_TOTAL"), somaItens("VALOR_PIS"), somaItens("VALOR_COFINS"), dec("n.VALOR_TOTAL")),
-        QStringLiteral(" 9 modFrete_X02, %1 pesoB_X32,").arg(dec("n.PESO_BRUTO", "FM999999999990.000")),
+        QStringLiteral(" ee.FONE fone_C16, e.INSCRICAO_ESTADUAL IE_C17, e.REGIME_TRIBUTARIO CRT_C21,"),
+        QStringLiteral(" CASE WHEN NOT %1 AND LENGTH(n.CNPJ_CPF_DEST) = 14 THEN n.CNPJ_CPF_DEST END CNPJ_E02,")
+            .arg(estrangeiro),
+        QStringLiteral(" CASE WHEN NOT %1 AND LENGTH(n.CNPJ_CPF_DEST) = 11 THEN n.CNPJ_CPF_DEST END CPF_E03,")
+            .arg(estrangeiro),
+        QStringLiteral(" CASE WHEN %1 THEN NVL(d.CPF_CNPJ, ' ') END idEstrangeiro_E03a, n.NOME_DEST xNome_E04,")
+            .arg(estrangeiro),
+        QStringLiteral(" %1 indIEDest_E16a, d.ENDERECO xLgr_E06, d.ENDERECO_NUMERO nro_E07,").arg(indicadorIE),
+        QStringLiteral(" d.COMPLEMENTO xCpl_E08, d.BAIRRO xBairro_E09,"),
+        QStringLiteral(" CASE WHEN %1 THEN 9999999 ELSE n.CODIGO_MUNICIPIO_DEST END cMun_E10,").arg(estrangeiro),
+        QStringLiteral(" CASE WHEN %1 THEN 'EXTERIOR' ELSE n.MUNICIPIO_DEST END xMun_E11,").arg(estrangeiro),
+        QStringLiteral(" CASE WHEN %1 THEN 'EX' ELSE n.UF_DEST END UF_E12, CASE WHEN NOT %1 THEN d.CEP END CEP_E13,")
+            .arg(estrangeiro),
+        QStringLiteral(" NVL(pa.CODIGO_PAIS, 1058) cPais_E14, NVL(pa.DESCRICAO, 'BRASIL') xPais_E15,"),
+        QStringLiteral(" CASE WHEN %1 = 1 THEN %2 END IE_E17, c.INSCRICAO_SUFRAMA ISUF_E18,")
+            .arg(indicadorIE, digitos(QStringLiteral("NVL(c.INSCRICAO_ESTADUAL, d.INSCRICAO_ESTADUAL)"))),
+        QStringLiteral(" d.EMAIL email_E19,"),
+        QStringLiteral(" %1 vBC_W03, %2 vICMS_W04,")
+            .arg(icmsZero.arg(dec("n.VALOR_BASE_ICMS")), icmsZero.arg(dec("n.VALOR_ICMS"))),
+        QStringLiteral(" %1 vBCST_W05, %2 vST_W06,")
+            .arg(dec("NVL(n.VALOR_BASE_ICMS_ST, 0)"), dec("NVL(n.VALOR_ICMS_ST, 0)")),
+        QStringLiteral(" %1 vProd_W07, %2 vFrete_W08, %3 vSeg_W09, %4 vDesc_W10,")
+            .arg(dec("NVL(n.VALOR_PRODUTOS, 0)"), dec("NVL(n.VALOR_FRETE, 0)"), dec("NVL(n.VALOR_SEGURO, 0)"),
+                 dec("NVL(n.VALOR_DESCONTO, 0)")),
+        QStringLiteral(" %1 vIPI_W12, %2 vPIS_W13, %3 vCOFINS_W14, %4 vOutro_W15, %5 vNF_W16,")
+            .arg(dec("NVL(n.VALOR_IPI, 0)"), dec("NVL(n.VALOR_PIS, 0)"), dec("NVL(n.VALOR_COFINS, 0)"),
+                 dec("NVL(n.VALOR_OUTRAS_DESPESAS, 0)"), dec("n.VALOR_TOTAL")),
+        QStringLiteral(" CASE WHEN n.VALOR_TOTAL_TRIBUTOS IS NOT NULL THEN %1 END vTotTrib_W16a,")
+            .arg(dec("n.VALOR_TOTAL_TRIBUTOS")),
+        // The consumption-tax reform's totals, while it is in force and where the note has them.
+        QStringLiteral(" %1 vBCIBSCBS_W35, %2 vIBSUF_W41, %3 vIBSMun_W46,")
+            .arg(reforma.arg(dec("n.VALOR_BC_IBS_CBS")), reforma.arg(dec("n.VALOR_IBS_UF")),
+                 reforma.arg(dec("n.VALOR_IBS_MUN"))),
+        QStringLiteral(" %1 vIBS_W47, %2 vCBS_W56, %3 vNFTot_W60,")
+            .arg(reforma.arg(dec("n.VALOR_IBS")), reforma.arg(dec("n.VALOR_CBS")),
+                 reforma.arg(dec("n.VALOR_TOTAL_NF_REFORMA"))),
+        // Transport: the freight mode, the carrier of the note's exit and the plates of its load
+        // (the trailer's from the master load), unless the sales parameters leave it out.
+        QStringLiteral(" n.MODALIDADE_FRETE modFrete_X02,"),
+        QStringLiteral(" %1 CNPJ_X04,")
+            .arg(transp.arg(QStringLiteral("CASE WHEN LENGTH(%1) = 14 THEN %1 END").arg(td))),
+        QStringLiteral(" %1 CPF_X05,").arg(transp.arg(QStringLiteral("CASE WHEN LENGTH(%1) = 11 THEN %1 END").arg(td))),
+        QStringLiteral(" %1 xNome_X06, %2 IE_X07,")
+            .arg(transp.arg(QStringLiteral("te.NOME")),
+                 transp.arg(QStringLiteral("CASE WHEN te.INSCRICAO_ESTADUAL IS NOT NULL THEN %1 END")
+                                .arg(digitos(QStringLiteral("te.INSCRICAO_ESTADUAL"))))),
+        QStringLiteral(" %1 xEnder_X08, %2 xMun_X09, %3 UF_X10,")
+            .arg(transp.arg(QStringLiteral("CASE WHEN te.ENDERECO IS NOT NULL THEN SUBSTR(te.ENDERECO || "
+                                           "NVL2(te.ENDERECO_NUMERO, ', ' || te.ENDERECO_NUMERO, ''), 1, 60) END")),
+                 transp.arg(QStringLiteral("te.MUNICIPIO")), transp.arg(QStringLiteral("te.UF"))),
+        QStringLiteral(" %1 placa_X19, %2 UF_X20, %3 RNTC_X21,")
+            .arg(transp.arg(placa(QStringLiteral("r.PLACA_VEICULO"))),
+                 transp.arg(QStringLiteral("CASE WHEN r.PLACA_VEICULO IS NOT NULL THEN "
+                                           "KEVRA_FRO.PKG_EQUIPAMENTO.UF_PLACA(%1) END")
+                                .arg(placa(QStringLiteral("r.PLACA_VEICULO")))),
+                 transp.arg(QStringLiteral("CASE WHEN r.PLACA_VEICULO IS NOT NULL THEN tr.RNTRC END"))),
+        QStringLiteral(" %1 placa_X23, %2 UF_X24,")
+            .arg(transp.arg(placa(QStringLiteral("rm.PLACA_VEICULO"))),
+                 transp.arg(QStringLiteral("CASE WHEN rm.PLACA_VEICULO IS NOT NULL THEN "
+                                           "KEVRA_FRO.PKG_EQUIPAMENTO.UF_PLACA(%1) END")
+                                .arg(placa(QStringLiteral("rm.PLACA_VEICULO"))))),
+        QStringLiteral(" n.QUANTIDADE_VOLUMES qVol_X27, n.ESPECIE_VOLUMES esp_X28, n.MARCA_VOLUMES marca_X29,"),
+        QStringLiteral(" CASE WHEN n.PESO_LIQUIDO IS NOT NULL THEN %1 END pesoL_X31, %2 pesoB_X32,")
+            .arg(dec("n.PESO_LIQUIDO", "FM999999999990.000"), dec("n.PESO_BRUTO", "FM999999999990.000")),
+        QStringLiteral(" r.NUMERO_LACRE nLacre_X34, n.INFORMACOES_FISCO infAdFisco_Z02,"),
+        QStringLiteral(" n.INFORMACOES_COMPLEMENTARES infCpl_Z03,"),
         QStringLiteral(" p.CNPJ_RESP_TECNICO CNPJ_ZD02, DECODE(p.CNPJ_RESP_TECNICO, NULL, NULL, p.NOME_RESP_TECNICO) "
                        "XCONTATO_ZD04,"),
         QStringLiteral(" DECODE(p.CNPJ_RESP_TECNICO, NULL, NULL, p.EMAIL_RESP_TECNICO) EMAIL_ZD05,"),
@@ -68,13 +158,41 @@ QStringList sqlTagsNFe() {
         QStringLiteral(" %1 n.UF_EMBARQUE END UFSaidaPais_ZA02, %1 n.LOCAL_EMBARQUE END xLocExporta_ZA03,")
             .arg(exporta),
         QStringLiteral(" %1 n.LOCAL_DESPACHO END xLocDespacho_ZA04,").arg(exporta),
+        // The printer of the person's e-document preference.
+        QStringLiteral(" :impressora_edoc impressora,"),
         QStringLiteral(" n.ID_NOTA_FISCAL"),
-        QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
+        // The note with the sums of its items.
+        QStringLiteral("  from (select x.*,"),
+        QStringLiteral(
+            "   (select SUM(i.BASE_ICMS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
+            "VALOR_BASE_ICMS,"),
+        QStringLiteral(
+            "   (select SUM(i.VALOR_ICMS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
+            "VALOR_ICMS,"),
+        QStringLiteral(
+            "   (select SUM(i.VALOR_TOTAL) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
+            "VALOR_PRODUTOS,"),
+        QStringLiteral(
+            "   (select SUM(i.VALOR_PIS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
+            "VALOR_PIS,"),
+        QStringLiteral("   (select SUM(i.VALOR_COFINS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL) VALOR_COFINS"),
+        QStringLiteral("   from KEVRA_NFE.NOTA_FISCAL x where x.ID_NOTA_FISCAL = :id_nota) n"),
         QStringLiteral("  join KEVRA_FIS.EMPRESA e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  left join KEVRA_MAT.ESTADO uf on uf.UF = e.UF"),
         QStringLiteral("  left join KEVRA_VEN.ENTIDADE ee on ee.ID_ENTIDADE = e.ID_ENTIDADE"),
         QStringLiteral("  left join KEVRA_VEN.ENTIDADE d on d.ID_ENTIDADE = n.ID_ENTIDADE_DEST"),
+        QStringLiteral("  left join KEVRA_FIS.PAIS pa on pa.ID_PAIS = d.ID_PAIS"),
+        QStringLiteral("  left join KEVRA_FIN.CLIENTE c on c.CODIGO_CLIENTE = n.CODIGO_CLIENTE"),
         QStringLiteral("  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+        QStringLiteral(
+            "  left join KEVRA_MAT.NOTA_SAIDA s on s.SEQUENCIAL_NOTA_SAIDA = (select MIN(s2.SEQUENCIAL_NOTA_SAIDA)"),
+        QStringLiteral("       from KEVRA_MAT.NOTA_SAIDA s2 where s2.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL)"),
+        QStringLiteral(
+            "  left join KEVRA_VEN.TRANSPORTADORA tr on tr.SEQUENCIAL_TRANSPORTADORA = s.SEQUENCIAL_TRANSPORTADORA"),
+        QStringLiteral("  left join KEVRA_VEN.ENTIDADE te on te.ID_ENTIDADE = tr.ID_ENTIDADE"),
+        QStringLiteral("  left join KEVRA_VEN.ROMANEIO r on r.SEQUENCIAL_ROMANEIO = s.SEQUENCIAL_ROMANEIO"),
+        QStringLiteral("  left join KEVRA_VEN.ROMANEIO rm on rm.SEQUENCIAL_ROMANEIO = r.SEQUENCIAL_ROMANEIO_MESTRE"),
         QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota and NVL(n.VISUALIZAR, 1) = 1"),
     };
 }
@@ -110,6 +228,8 @@ QStringList sqlTagsNFeItem() {
     const QString tributado =
         QStringLiteral("CASE WHEN i.CST_ICMS IN ('00', '10', '20', '51', '70', '90') THEN %1 END");
     const QString aliquota = QStringLiteral("CASE WHEN i.%1 IN ('01', '02') THEN %2 END");
+    const QString reformaItem = QStringLiteral(
+        "CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND i.CST_IBS_CBS IS NOT NULL AND %1 IS NOT NULL THEN %1 END");
     return {
         QStringLiteral("select i.NUMERO_ITEM nItem_H02, i.CODIGO_PRODUTO cProd_I02, 'SEM GTIN' cEAN_I03,"),
         QStringLiteral(" i.DESCRICAO xProd_I04, i.NCM NCM_I05, i.CFOP CFOP_I08, i.UNIDADE uCom_I09,"),
@@ -135,6 +255,16 @@ QStringList sqlTagsNFeItem() {
         QStringLiteral(" CASE WHEN i.CODIGO_ANP IS NOT NULL THEN NVL(i.UF_CONSUMO, n.UF_DEST) END UFCons_LA06,"),
         QStringLiteral(" CASE WHEN i.CODIGO_ANP IS NOT NULL THEN %1 END pBio_LA17,")
             .arg(dec("i.PERCENTUAL_BIO", "FM9990.0000")),
+        // The consumption-tax reform's IBS/CBS of an item with its situation code, while in force.
+        QStringLiteral(" %1 CST_UB13, %2 cClassTrib_UB14, %3 vBC_UB16,")
+            .arg(reformaItem.arg(QStringLiteral("i.CST_IBS_CBS")), reformaItem.arg(QStringLiteral("i.CCLASS_TRIB")),
+                 reformaItem.arg(dec("i.BASE_IBS_CBS"))),
+        QStringLiteral(" %1 pIBSUF_UB18, %2 vIBSUF_UB35, %3 pIBSMun_UB37,")
+            .arg(reformaItem.arg(dec("i.ALIQUOTA_IBS_UF", "FM990.0000")), reformaItem.arg(dec("i.VALOR_IBS_UF")),
+                 reformaItem.arg(dec("i.ALIQUOTA_IBS_MUN", "FM990.0000"))),
+        QStringLiteral(" %1 vIBSMun_UB54, %2 vIBS_UB54a, %3 pCBS_UB56, %4 vCBS_UB67,")
+            .arg(reformaItem.arg(dec("i.VALOR_IBS_MUN")), reformaItem.arg(dec("i.VALOR_IBS")),
+                 reformaItem.arg(dec("i.ALIQUOTA_CBS", "FM990.0000")), reformaItem.arg(dec("i.VALOR_CBS"))),
         QStringLiteral(" i.ID_ITEM_NOTA"),
         QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
         QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
@@ -143,16 +273,14 @@ QStringList sqlTagsNFeItem() {
     };
 }
 
-// Digits only of a CNPJ or CPF as typed ("11.222.333/0001-81").
-QString digitos(const QString& expr) {
-    return QStringLiteral("REPLACE(REPLACE(REPLACE(%1, '.', ''), '/', ''), '-', '')").arg(expr);
-}
-
 QStringList sqlTagsNFeAutorizaXML() {
     const QString d = digitos(QStringLiteral("a.CNPJ_CPF"));
     return {
-        QStringLiteral("select CASE WHEN LENGTH(%1) > 11 THEN LPAD(%1, 14, '0') END CNPJ_GA02,").arg(d),
-        QStringLiteral(" CASE WHEN LENGTH(%1) <= 11 THEN LPAD(%1, 11, '0') END CPF_GA03, a.ID_NOTA_FISCAL").arg(d),
+        // Fourteen digits are a CNPJ; any shorter document is a CPF.
+        QStringLiteral("select CASE WHEN LENGTH(%1) = 14 THEN %1 END CNPJ_GA02,").arg(d),
+        QStringLiteral(" CASE WHEN LENGTH(%1) < 11 THEN LPAD(%1, 11, '0') WHEN LENGTH(%1) < 14 THEN %1 END CPF_GA03,")
+            .arg(d),
+        QStringLiteral(" a.ID_NOTA_FISCAL"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL_AUTORIZA_XML a"),
         QStringLiteral(" where a.ID_NOTA_FISCAL = :id_nota"),
         QStringLiteral(" order by a.CNPJ_CPF"),
@@ -199,17 +327,45 @@ QStringList sqlTagsNFeItemDIAdicoes() {
     };
 }
 
-// The export records of an exported item of an outgoing note.
+// The export records of an item of an outgoing note whose order category is an export ("EXP"),
+// for a company whose layout is not version 2: the item's own records, then the containers of
+// the order's indirect export, among which the item's quantity is shared (four decimals, the
+// remainder on the first container).
 QStringList sqlDetExportIndireta() {
+    const QString exportacao = QStringLiteral(
+        "  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"
+        "  join KEVRA_VEN.CATEGORIA_PEDIDO cp on cp.SEQUENCIAL_CATEGORIA_PEDIDO = n.CATEGORIA"
+        "  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"
+        " where i.ID_ITEM_NOTA = :id_item_nota and n.TIPO_DOCUMENTO = 1 and cp.SUB_OPERACAO = 'EXP'"
+        "   and SUBSTR(NVL(p.VERSAO_XML, '4'), 1, 1) <> '2'");
+    const QString conteineres = QStringLiteral(
+        "(select count(*) from KEVRA_VEN.CONTAINER_EXPORT_INDIRETA c2 where c2.SEQUENCIAL_PEDIDO = "
+        "c.SEQUENCIAL_PEDIDO)");
+    const QString parte = QStringLiteral("TRUNC(i.QUANTIDADE / %1, 4)").arg(conteineres);
+    const QString primeiro = QStringLiteral(
+        "(select MIN(c3.ID_CONTAINER_EXPORT_INDIRETA) from KEVRA_VEN.CONTAINER_EXPORT_INDIRETA c3 "
+        "where c3.SEQUENCIAL_PEDIDO = c.SEQUENCIAL_PEDIDO)");
+    const QString quantidade = QStringLiteral(
+                                   "%1 + CASE WHEN c.ID_CONTAINER_EXPORT_INDIRETA = %2 THEN i.QUANTIDADE - "
+                                   "%1 * %3 ELSE 0 END")
+                                   .arg(parte, primeiro, conteineres);
     return {
+        QStringLiteral("select nRE_I53, chNFe_I54, %1 qExport_I55, ID_REGISTRO from (")
+            .arg(dec("QUANTIDADE_EXPORTADA", "FM99999999990.0000")),
         QStringLiteral(
             "select LPAD(SUBSTR(x.NUMERO_REGISTRO, 1, 12), 12, '0') nRE_I53, x.CHAVE_ACESSO_ENTRADA chNFe_I54,"),
-        QStringLiteral(" %1 qExport_I55, x.ID_ITEM_NOTA_EXPORTACAO").arg(dec("x.QUANTIDADE", "FM99999999990.0000")),
+        QStringLiteral(" x.QUANTIDADE QUANTIDADE_EXPORTADA, 1 ORIGEM, x.ID_ITEM_NOTA_EXPORTACAO ID_REGISTRO"),
         QStringLiteral("  from KEVRA_NFE.ITEM_NOTA_EXPORTACAO x"),
         QStringLiteral("  join KEVRA_NFE.ITEM_NOTA i on i.ID_ITEM_NOTA = x.ID_ITEM_NOTA"),
-        QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
-        QStringLiteral(" where x.ID_ITEM_NOTA = :id_item_nota and n.TIPO_DOCUMENTO = 1"),
-        QStringLiteral(" order by x.ID_ITEM_NOTA_EXPORTACAO"),
+        exportacao,
+        QStringLiteral("union all"),
+        QStringLiteral("select LPAD(SUBSTR(c.NUMERO_REGISTRO_EXPORTACAO, 1, 12), 12, '0'), c.CHAVE_ACESSO_NFE,"),
+        QStringLiteral(" %1, 2, c.ID_CONTAINER_EXPORT_INDIRETA").arg(quantidade),
+        QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
+        QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL nc on nc.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+        QStringLiteral("  join KEVRA_VEN.CONTAINER_EXPORT_INDIRETA c on c.SEQUENCIAL_PEDIDO = nc.SEQUENCIAL_PEDIDO"),
+        exportacao,
+        QStringLiteral(") order by ORIGEM, ID_REGISTRO"),
     };
 }
 
@@ -222,6 +378,53 @@ QStringList sqlTagsNFeItemIndicadorOrigemCombustivel() {
         QStringLiteral("  join KEVRA_MAT.ESTADO uf on uf.UF = o.UF"),
         QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and i.CODIGO_ANP IS NOT NULL"),
         QStringLiteral(" order by NVL(o.INDICADOR_IMPORTACAO, 0), uf.CODIGO_ORGAO_SEFAZ"),
+    };
+}
+
+// The livestock transit guide of the cattle purchase behind the note, when the company's cattle
+// parameters send it in the XML and do not keep it per slaughter batch.
+QStringList sqlNFeTagsGTA() {
+    return {
+        QStringLiteral("select 1 tpGuia_ZF05, g.UF UFGuia_ZF06, g.SERIE serieGuia_ZF07, g.NUMERO_GTA nGuia_ZF08,"),
+        QStringLiteral(" n.ID_NOTA_FISCAL"),
+        QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
+        QStringLiteral("  join KEVRA_PEC.PARAMETRO_ORDEM_COMPRA_GADO pg on pg.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+        QStringLiteral("  join KEVRA_PEC.GTA g on g.ID_GTA = (select MIN(g2.ID_GTA) from KEVRA_PEC.GTA g2"),
+        QStringLiteral("       where g2.ID_ORDEM_COMPRA_GADO = n.ID_ORDEM_COMPRA_GADO)"),
+        QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL and NVL(pg.ENVIA_GTA_XML_NFE, 0) = 1"),
+        QStringLiteral("   and NVL(pg.GTA_POR_LOTE_ABATE, 0) = 0"),
+    };
+}
+
+QStringList sqlObsCont() {
+    return {
+        QStringLiteral("select o.CAMPO xCampo_Z05, o.TEXTO xTexto_Z06, o.ID_NOTA_FISCAL"),
+        QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL_OBS_CONT o"),
+        QStringLiteral(" where o.ID_NOTA_FISCAL = :id_nota"),
+        QStringLiteral(" order by o.SEQUENCIA"),
+    };
+}
+
+// The note a returned item came from and the item's number there.
+QStringList sqlTagsNFeItemDfeRef() {
+    return {
+        QStringLiteral("select o.CHAVE_ACESSO chaveAcesso_VC02,"),
+        QStringLiteral(" KEVRA_NFE.PKG_ITEM_NOTA.NITEMNFE(oi.ID_ITEM_NOTA) nitem_VC03, i.ID_ITEM_NOTA"),
+        QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
+        QStringLiteral("  join KEVRA_NFE.ITEM_NOTA oi on oi.ID_ITEM_NOTA = i.ID_ITEM_NOTA_ORIGEM"),
+        QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL o on o.ID_NOTA_FISCAL = oi.ID_NOTA_FISCAL"),
+        QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and o.CHAVE_ACESSO is not null"),
+    };
+}
+
+QStringList sqlTagsNfeItemRastro() {
+    return {
+        QStringLiteral("select r.NUMERO_LOTE nLote_I81, %1 qLote_I82,")
+            .arg(dec("r.QUANTIDADE_LOTE", "FM99999999990.000")),
+        QStringLiteral(" TO_CHAR(r.DATA_FABRICACAO, 'YYYY-MM-DD') dFab_I83,"),
+        QStringLiteral(" TO_CHAR(r.DATA_VALIDADE, 'YYYY-MM-DD') dVal_I84, r.ID_ITEM_NOTA"),
+        QStringLiteral("  from KEVRA_NFE.ITEM_NOTA_RASTRO r"),
+        QStringLiteral(" where r.ID_ITEM_NOTA = :id_item_nota"),
     };
 }
 
@@ -270,7 +473,7 @@ QStringList sqlTagsNFePagamentoCartao() {
     const QString credenciadora = digitos(QStringLiteral("es.CNPJ_CREDENCIADORA"));
     const QString empresa = digitos(QStringLiteral("e.CGC"));
     const QStringList bandeiras{
-        QStringLiteral("VISA"),        QStringLiteral("MASTERCARD"),  QStringLiteral("AMERICAN EXPRESS"),
+        QStringLiteral("VISA"),        QStringLiteral("MASTERCARD"),  QStringLiteral("AMEREICAN EXPRESS"),
         QStringLiteral("SOROCRED"),    QStringLiteral("DINERS CLUB"), QStringLiteral("ELO"),
         QStringLiteral("HIPERCARD"),   QStringLiteral("AURA"),        QStringLiteral("CABAL"),
         QStringLiteral("ALELO"),       QStringLiteral("BANES CARD"),  QStringLiteral("CALCARD"),
@@ -299,12 +502,20 @@ QStringList sqlTagsNFePagamentoCartao() {
         QStringLiteral("      THEN :CNPJ_INTERMED ELSE %1 END END ELSE %1 END CNPJ_YA05,").arg(credenciadora),
         bandeira,
         QStringLiteral(" t.CODIGO_AUTORIZACAO CAUT_YA07,"),
-        QStringLiteral(" CASE WHEN :NT_2023 = 1 THEN LPAD(%1, 14, '0') END CNPJReceb_YA07a,").arg(empresa),
+        // The receiver is the company: its document as typed in an installation of country 5860, no
+        // receiver for a natural-person company, else its CNPJ in 14 digits.
+        QStringLiteral(" CASE WHEN :NT_2023 = 1 THEN CASE WHEN (select MAX(k.CODIGO_PAIS_EMPRESA) from "
+                       "KEVRA.CONFIG_KEVRA k) = 5860 THEN %1")
+            .arg(empresa),
+        QStringLiteral(
+            "      WHEN NVL(v.TIPO_PESSOA, 'J') = 'F' THEN NULL ELSE LPAD(%1, 14, '0') END END CNPJReceb_YA07a,")
+            .arg(empresa),
         QStringLiteral(" '0.00' VTROCO_YA09, n.ID_NOTA_FISCAL"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
         QStringLiteral("  join KEVRA_FIS.EMPRESA e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  join KEVRA_VEN.PEDIDO pd on pd.SEQUENCIAL_PEDIDO = n.SEQUENCIAL_PEDIDO"),
         QStringLiteral("  join KEVRA_FIN.ESPECIE_COBRANCA es on es.ID_ESPECIE_COBRANCA = pd.ID_ESPECIE_COBRANCA"),
+        QStringLiteral("  left join KEVRA_VEN.PARAMETROS v on v.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral(
             "  left join KEVRA_VEN.PEDIDO_TRANSACAO_CARTAO t on t.ID_TRANSACAO = (select MAX(u.ID_TRANSACAO)"),
         QStringLiteral(
@@ -440,17 +651,22 @@ struct DadosNota {
     QString textoAmbiente;
     int tipoDocumento = 1;
     QString chave;
+    TDateTime emissao;
     bool enviaHash = false;
     QString csrt;
+    bool emitentePessoaFisica = false;
+    int naoEnviaTransp = 0;
 };
 
-DadosNota dadosNota(int idNota) {
+DadosNota dadosNota(int idNota, const QString& legendaAmbiente) {
     auto q = NovaConsulta({
         QStringLiteral("select n.CODIGO_EMPRESA, NVL(n.MODELO, '55') MODELO, n.TIPO_DOCUMENTO, n.CHAVE_ACESSO,"),
-        QStringLiteral(" NVL(p.IDENTIFICACAO_AMBIENTE, 2) AMBIENTE, NVL(p.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH,"),
-        QStringLiteral(" p.CSRT_RESP_TECNICO"),
+        QStringLiteral(" n.DATA_EMISSAO, NVL(p.IDENTIFICACAO_AMBIENTE, 2) AMBIENTE,"),
+        QStringLiteral(" NVL(p.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH, p.CSRT_RESP_TECNICO,"),
+        QStringLiteral(" v.TIPO_PESSOA, NVL(v.NAO_ENVIAR_TRANSP_OP_INTERMUN, 0) NAO_ENVIA_TRANSP"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
         QStringLiteral("  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+        QStringLiteral("  left join KEVRA_VEN.PARAMETROS v on v.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota"),
     });
     q->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
@@ -462,12 +678,58 @@ DadosNota dadosNota(int idNota) {
     d.modelo = q->FieldByName(QStringLiteral("MODELO"))->AsString();
     d.tipoDocumento = q->FieldByName(QStringLiteral("TIPO_DOCUMENTO"))->AsInteger();
     d.chave = q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
-    const bool producao = q->FieldByName(QStringLiteral("AMBIENTE"))->AsInteger() == 1;
-    d.textoAmbiente = producao ? QStringLiteral("Produção") : QStringLiteral("Homologação");
-    d.letraAmbiente = producao ? QStringLiteral("P") : QStringLiteral("H");
+    d.emissao = q->FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime();
+    // The environment is the centre's label; without one, the company's NF-e environment.
+    if (!legendaAmbiente.trimmed().isEmpty()) {
+        d.textoAmbiente = legendaAmbiente.trimmed();
+    } else {
+        const bool producao = q->FieldByName(QStringLiteral("AMBIENTE"))->AsInteger() == 1;
+        d.textoAmbiente = producao ? QStringLiteral("Produção") : QStringLiteral("Homologação");
+    }
+    d.letraAmbiente = d.textoAmbiente.left(1).toUpper();
     d.enviaHash = q->FieldByName(QStringLiteral("ENVIA_HASH"))->AsInteger() == 1;
     d.csrt = q->FieldByName(QStringLiteral("CSRT_RESP_TECNICO"))->AsString().trimmed();
+    d.emitentePessoaFisica = q->FieldByName(QStringLiteral("TIPO_PESSOA"))->AsString().trimmed() == QLatin1String("F");
+    d.naoEnviaTransp = q->FieldByName(QStringLiteral("NAO_ENVIA_TRANSP"))->AsInteger();
     return d;
+}
+
+// 1 when the note has an item with one of the ICMS situation codes, else 0.
+int existeCST(int idNota, const char* lista) {
+    auto q = NovaConsulta(
+        {QStringLiteral("select max(ID_NOTA_FISCAL) from KEVRA_NFE.ITEM_NOTA"),
+         QStringLiteral(" where ID_NOTA_FISCAL = :id_nota and CST_ICMS in (%1)").arg(QLatin1String(lista))});
+    q->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
+    q->Open();
+    return q->Fields().at(0)->IsNull() ? 0 : 1;
+}
+
+// The printer of the person's e-document preference (the staff record of the database user),
+// empty unless the preference says the centre prints.
+QString impressoraEdoc() {
+    auto q =
+        NovaConsulta({QStringLiteral("select UTILIZA_IMPRESSAO_EDOC, IMPRESSORA from KEVRA.USUARIO_PREFERENCIAS"),
+                      QStringLiteral(" where ID_USUARIO_PREFERENCIAS is not null"),
+                      QStringLiteral("   and ID_ENTIDADE = nvl((select max(ID_ENTIDADE) from KEVRA_RH.FUNCIONARIO"),
+                      QStringLiteral("                          where upper(USERNAME) = TRIM(USER)), 0)")});
+    q->Open();
+    if (q->IsEmpty() || q->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger() != 1)
+        return QString();
+    return q->FieldByName(QStringLiteral("IMPRESSORA"))->AsString().trimmed();
+}
+
+// The consumption-tax reform on the note's day; 0 when it cannot be read.
+int reformaTributariaAtiva(TDateTime emissao) {
+    try {
+        auto q =
+            NovaConsulta({QStringLiteral("select KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO."
+                                         "REFORMA_TRIBUTARIA_ATIVA(:data) TRIBUTARIA_ATIVA from DUAL")});
+        q->ParamByName(QStringLiteral("data"))->SetAsDateTime(emissao);
+        q->Open();
+        return q->FieldByName(QStringLiteral("TRIBUTARIA_ATIVA"))->AsInteger();
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 TDateTime vigencia(const DadosNota& d, const char* nota, double versao) {
@@ -494,7 +756,9 @@ void semValorNulo(TQuery* q, const char* nome, const QString& texto) {
 
 }  // namespace
 
-TMontadorTX2NFe::TMontadorTX2NFe() {
+TMontadorTX2NFe::TMontadorTX2NFe() : TMontadorTX2NFe(Contexto{}) {}
+
+TMontadorTX2NFe::TMontadorTX2NFe(Contexto contexto) : c_(std::move(contexto)) {
     const auto consulta = [this](TQuery*& q, const QStringList& sql) {
         consultas_.push_back(NovaConsulta(sql));
         q = consultas_.back().get();
@@ -514,6 +778,77 @@ TMontadorTX2NFe::TMontadorTX2NFe() {
     consulta(Q_TagsNFeRefECF, sqlTagsNFeRefECF());
     consulta(Q_TagsNFePagamentoCartao, sqlTagsNFePagamentoCartao());
     consulta(Q_TagsNFeParte, sqlParteNFe());
+    consulta(Q_NFeTagsGTA, sqlNFeTagsGTA());
+    consulta(Q_ObsCont, sqlObsCont());
+    consulta(Q_TagsNFeItemDfeRef, sqlTagsNFeItemDfeRef());
+    consulta(Q_TagsNfeItemRastro, sqlTagsNfeItemRastro());
+}
+
+void TMontadorTX2NFe::exibirLog(const QString& texto, TColor cor) const {
+    if (c_.exibirLog)
+        c_.exibirLog(texto, cor);
+}
+
+void TMontadorTX2NFe::validarCategoriaNotaEntrada(int tpNF, int idNota) {
+    if (tpNF != 0)
+        return;
+    exibirLog(QStringLiteral("Validando Categoria da Nota de Entrada"), clBlack);
+    auto q = NovaConsulta(
+        {QStringLiteral("select c.SEQUENCIAL_CATEGORIA_ENTRADA, c.DESCRICAO from KEVRA_NFE.NOTA_FISCAL n"),
+         QStringLiteral("  join KEVRA_MAT.CATEGORIA_NOTA_ENTRADA c on c.SEQUENCIAL_CATEGORIA_ENTRADA = n.CATEGORIA"),
+         QStringLiteral(" where c.ATUALIZA_ESTOQUE_ENTRADA = 'N' and c.TIPO_MOVIMENTACAO_CANCELAMENTO is null"),
+         QStringLiteral("   and n.ORIGEM = 'ES' and n.ID_NOTA_FISCAL = :id_nota")});
+    q->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
+    q->Open();
+    if (!q->IsEmpty())
+        throw Exception(
+            QStringLiteral("Atenção! Operação não permitida! É necessário parametrizar o Tipo de Movimentação de "
+                           "Estorno(Saída) na Categoria da Nota!\rCategoria de Entrada: ") +
+            q->FieldByName(QStringLiteral("SEQUENCIAL_CATEGORIA_ENTRADA"))->AsString() + QStringLiteral("-") +
+            q->FieldByName(QStringLiteral("DESCRICAO"))->AsString());
+    exibirLog(QStringLiteral("Categoria da Nota de Entrada Validada!!"), clBlack);
+}
+
+void TMontadorTX2NFe::buscarEmailsNota(int idNota, QString& destinatarios, QString& numero, QString& transportadoras) {
+    auto q = NovaConsulta(
+        {QStringLiteral("select 'D' TIPO, ee.EMAIL from KEVRA_NFE.NOTA_FISCAL n"),
+         QStringLiteral("  join KEVRA_VEN.ENTIDADE_EMAIL ee on ee.ID_ENTIDADE = n.ID_ENTIDADE_DEST"),
+         QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota and ee.TIPO = 'FA'"), QStringLiteral("union all"),
+         QStringLiteral("select 'T' TIPO, ee.EMAIL from KEVRA_NFE.NOTA_FISCAL n"),
+         QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
+         QStringLiteral(
+             "  join KEVRA_VEN.TRANSPORTADORA tr on tr.SEQUENCIAL_TRANSPORTADORA = s.SEQUENCIAL_TRANSPORTADORA"),
+         QStringLiteral("  join KEVRA_VEN.ENTIDADE_EMAIL ee on ee.ID_ENTIDADE = tr.ID_ENTIDADE"),
+         QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota and ee.TIPO = 'FA'"), QStringLiteral(" order by 1, 2")});
+    q->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
+    q->Open();
+    QStringList d, t;
+    for (; !q->Eof(); q->Next())
+        (q->FieldByName(QStringLiteral("TIPO"))->AsString() == QLatin1String("D") ? d : t)
+            << q->FieldByName(QStringLiteral("EMAIL"))->AsString().trimmed();
+    destinatarios = d.join(QLatin1Char(','));
+    transportadoras = t.join(QLatin1Char(','));
+    auto n = NovaConsulta(
+        {QStringLiteral("select NUMERO_DOCUMENTO from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
+    n->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
+    n->Open();
+    numero = n->IsEmpty() ? QString() : n->Fields().at(0)->AsString();
+}
+
+void TMontadorTX2NFe::incluirEmailsTX2NFe(TNFe& nota) {
+    QString d, numero, t;
+    buscarEmailsNota(nota.id_nota, d, numero, t);
+    const bool temD = !d.trimmed().isEmpty();
+    const bool temT = !t.trimmed().isEmpty();
+    if (temD && temT)
+        nota.NFe << QStringLiteral("EmailDestinatario=") + d << QStringLiteral("EmailCCo=") + t;
+    else if (temD || temT)
+        nota.NFe << QStringLiteral("EmailDestinatario=") + (temD ? d : t);
+    else
+        return;
+    nota.NFe << QStringLiteral("Assunto=NOTA FISCAL ELETRÔNICA : ") + numero
+             << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ")
+             << QStringLiteral("AnexaPDF=1");
 }
 
 TMontadorTX2NFe::~TMontadorTX2NFe() = default;
@@ -527,14 +862,22 @@ QString TMontadorTX2NFe::buscarPerfilNota(int idNota) {
 }
 
 void TMontadorTX2NFe::montarTX2NFeExportacao(QStringList& TX2, int id_item_nota) {
-    auto drawback =
-        NovaConsulta({QStringLiteral("select NUMERO_DRAWBACK from KEVRA_NFE.ITEM_NOTA where "
-                                     "ID_ITEM_NOTA = :id_item_nota")});
+    // The drawback act of the item's service item, else of the order item of its outgoing note.
+    auto drawback = NovaConsulta(
+        {QStringLiteral("select sv.NUMERO_DRAWNBACK, 1 ORDEM from KEVRA_MAT.ITEM_NOTA_SERVICO sv"),
+         QStringLiteral(" where sv.ID_ITEM_NOTA = :id_item_nota and sv.NUMERO_DRAWNBACK is not null"),
+         QStringLiteral("union all"), QStringLiteral("select ip.NUMERO_DRAWNBACK, 2 from KEVRA_NFE.ITEM_NOTA i"),
+         QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+         QStringLiteral("  join KEVRA_VEN.PRODUTO pr on pr.CODIGO_PRODUTO = i.CODIGO_PRODUTO"),
+         QStringLiteral("  join KEVRA_VEN.ITEM_PEDIDO ip on ip.SEQUENCIAL_PEDIDO = s.SEQUENCIAL_PEDIDO"),
+         QStringLiteral("   and ip.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO"),
+         QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and ip.NUMERO_DRAWNBACK is not null"),
+         QStringLiteral(" order by 2")});
     drawback->ParamByName(QStringLiteral("id_item_nota"))->SetAsInteger(id_item_nota);
     drawback->Open();
     const QString numero = drawback->IsEmpty()
                                ? QString()
-                               : drawback->FieldByName(QStringLiteral("NUMERO_DRAWBACK"))->AsString().trimmed();
+                               : drawback->FieldByName(QStringLiteral("NUMERO_DRAWNBACK"))->AsString().trimmed();
 
     TQuery* registros = Q_DetExportIndireta;
     abrir(registros, "id_item_nota", id_item_nota);
@@ -578,7 +921,7 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
             break;
         }
     }
-    const DadosNota d = dadosNota(id_nota_fiscal);
+    const DadosNota d = dadosNota(id_nota_fiscal, c_.legendaAmbiente);
     const TDateTime inicio = vigencia(d, "2020.006", 1);
     const bool nt110 = emVigor(vigencia(d, "2020.006", 1.10));
     const bool nt120 = emVigor(vigencia(d, "2020.006", 1.20));
@@ -591,18 +934,24 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
         if (q->IsEmpty())
             return;
         const int codigo = q->FieldByName(QStringLiteral("TPAG_YA02"))->AsString().toInt();
-        if (codigo < 16 || codigo > 19 || DataHoraServidor() >= inicio)
+        if (codigo < 16 || codigo > 19 || Now() >= inicio)
             return;
-        auto digitacao = NovaConsulta(
-            {QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set SITUACAO = 'D' where ID_NOTA_FISCAL = :id_nota_fiscal")});
-        digitacao->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(id_nota_fiscal);
-        digitacao->ExecSQL();
         const QString hora = FormatDateTime(QStringLiteral("hh:nn:ss"), inicio);
-        throw Exception(QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão "
-                                       "válidos a partir do dia ") +
-                        FormatDateTime(QStringLiteral("dd/mm/yyyy"), inicio) +
-                        (hora == QLatin1String("00:00:00") ? QString() : QStringLiteral(" ") + hora) +
-                        QStringLiteral(" para o ambiente de ") + d.textoAmbiente + QStringLiteral("."));
+        exibirLog(QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a "
+                                 "partir do dia ") +
+                      FormatDateTime(QStringLiteral("dd/mm/yyyy"), inicio) +
+                      (hora == QLatin1String("00:00:00") ? QString() : QStringLiteral(" ") + hora) +
+                      QStringLiteral(" para o ambiente de ") + d.textoAmbiente + QStringLiteral("."),
+                  clRed);
+        if (c_.setarSituacaoNFeDigitacao) {
+            c_.setarSituacaoNFeDigitacao(id_nota_fiscal);
+        } else {
+            auto digitacao = NovaConsulta({QStringLiteral(
+                "update KEVRA_NFE.NOTA_FISCAL set SITUACAO = 'D' where ID_NOTA_FISCAL = :id_nota_fiscal")});
+            digitacao->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(id_nota_fiscal);
+            digitacao->ExecSQL();
+        }
+        Abort();
     };
     const auto abre = [&](TQuery* q) {
         q->Close();
@@ -658,7 +1007,7 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     nota.NFe = QStringList{QStringLiteral("INCLUIR")};
     // The technical responsible's hash: the CSRT itself is a secret of the company's settings
     // and only its digest, over the note's own key, leaves the program.
-    const DadosNota dados = dadosNota(nota.id_nota);
+    const DadosNota dados = dadosNota(nota.id_nota, c_.legendaAmbiente);
     QString hash;
     if (dados.enviaHash && emVigor(vigencia(dados, "2020.005", 1.20)) && dados.chave.size() == 44) {
         if (dados.csrt.isEmpty())
@@ -667,10 +1016,18 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
                                "parâmetros da empresa!"));
         hash = TMontadorTX2MDFe::hashCSRT(dados.csrt, dados.chave);
     }
+    const int reforma = reformaTributariaAtiva(dados.emissao);
     TQuery* tags = Q_TagsNFe;
     tags->Close();
     tags->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
     semValorNulo(tags, "hashCSRT", hash);
+    tags->ParamByName(QStringLiteral("existeCST900"))->SetAsInteger(existeCST(nota.id_nota, "'900'"));
+    tags->ParamByName(QStringLiteral("existeCST51"))->SetAsInteger(existeCST(nota.id_nota, "'051', '151', '251'"));
+    tags->ParamByName(QStringLiteral("existeCSTMonofasica"))
+        ->SetAsInteger(existeCST(nota.id_nota, "'002', '015', '053'"));
+    semValorNulo(tags, "impressora_edoc", impressoraEdoc());
+    tags->ParamByName(QStringLiteral("NAO_ENVIA_TRANSP"))->SetAsInteger(dados.naoEnviaTransp);
+    tags->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reforma);
     tags->Open();
     const FecharConsulta fecharTags{tags};
     nota.chave_acesso = tags->FieldByName(QStringLiteral("ID_A03"))->AsString().mid(3, 44);
@@ -678,7 +1035,22 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
         throw Exception(QStringLiteral("Atenção! A Chave de acesso não foi gerada corretamente!"));
     const ChavesReferenciadas chaves;
     for (; !tags->Eof(); tags->Next()) {
+        validarCategoriaNotaEntrada(tags->FieldByName(QStringLiteral("tpNF_B11"))->AsInteger(), nota.id_nota);
+        // A natural-person emitter issues only in the series 920 to 969.
+        const int serie = tags->FieldByName(QStringLiteral("serie_B07"))->AsInteger();
+        if (dados.emitentePessoaFisica && (serie < 920 || serie > 969))
+            throw Exception(
+                QStringLiteral("Atenção! Série ") + QString::number(serie) +
+                QStringLiteral(" não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série "
+                               "entre 920 e 969"));
         adicionarCamposTX2(nota.NFe, tags);
+        TQuery* gta = Q_NFeTagsGTA;
+        abrir(gta, "ID_NOTA_FISCAL", nota.id_nota);
+        {
+            const FecharConsulta fecharGTA{gta};
+            if (!gta->IsEmpty())
+                adicionarCamposTX2(nota.NFe, gta);
+        }
         // Without an invoice no instalment is written.
         TQuery* fatura = Q_TagsNFeFatura;
         abrir(fatura, "id_nota", nota.id_nota);
@@ -690,17 +1062,32 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
             grupos(nota.NFe, Q_TagsNFeDuplicatas, "id_nota", nota.id_nota, QStringLiteral("INCLUIRCOBRANCA"),
                    QStringLiteral("SALVARCOBRANCA"));
         }
+        partes(nota.NFe, Q_ObsCont, "id_nota", nota.id_nota, QStringLiteral("OBSCONT"));
         partes(nota.NFe, Q_TagsNFeAutorizaXML, "id_nota", nota.id_nota, QStringLiteral("AUTXML"));
     }
 
     const bool creditoPresumido = TSeguimentosNFe::enviaGrupoCreditoPresumido(dados.empresa) == 1;
     TQuery* itens = Q_TagsNFeItem;
-    abrir(itens, "id_nota_fiscal", nota.id_nota);
+    itens->Close();
+    itens->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(nota.id_nota);
+    itens->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reforma);
+    itens->Open();
     const FecharConsulta fecharItens{itens};
     for (; !itens->Eof(); itens->Next()) {
         const int item = itens->FieldByName(QStringLiteral("ID_ITEM_NOTA"))->AsInteger();
         nota.NFe << QStringLiteral("INCLUIRITEM");
         adicionarCamposTX2(nota.NFe, itens);
+        // The note a returned item came from.
+        LimpaClausulaIn(33);
+        TQuery* dfe = Q_TagsNFeItemDfeRef;
+        abrir(dfe, "id_item_nota", item);
+        {
+            const FecharConsulta fecharDfe{dfe};
+            if (!dfe->IsEmpty()) {
+                InsereClausulaIn(33, dfe->FieldByName(QStringLiteral("chaveAcesso_VC02"))->AsString());
+                adicionarCamposTX2(nota.NFe, dfe);
+            }
+        }
         // The import declaration with its additions.
         TQuery* di = Q_TagsNFeItemDI;
         abrir(di, "id_item_nota", item);
@@ -715,17 +1102,23 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
             partes(nota.NFe, Q_TagsNFeItemCredPresumido, "id_item_nota", item, QStringLiteral("I05G"));
         montarTX2NFeExportacao(nota.NFe, item);
         montarTX2NFeOrigemCombustivel(nota.NFe, item);
+        partes(nota.NFe, Q_TagsNfeItemRastro, "id_item_nota", item, QStringLiteral("I80"));
         nota.NFe << QStringLiteral("SALVARITEM");
     }
     itens->Close();
 
     montarTX2NFeReferencias(nota.NFe, nota.id_nota);
     montarTX2NFePagamento(nota.NFe, nota.id_nota);
+    incluirEmailsTX2NFe(nota);
     nota.NFe << QStringLiteral("SALVAR");
 
-    auto grava = NovaConsulta(
-        {QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set ARQUIVO_TX2 = :tx2 where ID_NOTA_FISCAL = :id_nota")});
-    grava->ParamByName(QStringLiteral("tx2"))->SetAsString(textoTX2(nota.NFe));
-    grava->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
-    grava->ExecSQL();
+    // The text is kept with the note; a failure to keep it never stops the send.
+    try {
+        auto grava = NovaConsulta(
+            {QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set ARQUIVO_TX2 = :tx2 where ID_NOTA_FISCAL = :id_nota")});
+        grava->ParamByName(QStringLiteral("tx2"))->SetAsString(textoTX2(nota.NFe));
+        grava->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
+        grava->ExecSQL();
+    } catch (const std::exception&) {
+    }
 }

@@ -3,6 +3,7 @@
 // The NF-e's TX2 text ("INCLUIR" ... "SALVAR", model 55, layout 4.00), written from the note's
 // rows in KEVRA_NFE by the tag queries whose column aliases are the layout's field ids.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include "edoc/records/EdocRegistros.h"
+#include "platform/vcl/Colors.h"
 
 class TQuery;
 
@@ -17,19 +19,46 @@ class TQuery;
 // item and closed again when the step is done, also when it raised.
 class TMontadorTX2NFe {
 public:
+    // What the builder takes from the centre that sends the note.
+    struct Contexto {
+        // The caption of the centre's environment label ("Produção", "Homologação"); empty:
+        // the company's NF-e environment.
+        QString legendaAmbiente;
+        // The centre's progress log (nothing is logged without one).
+        std::function<void(const QString&, TColor)> exibirLog;
+        // Sets a note back to typing ("D"); without one the note's row is updated here.
+        std::function<void(double)> setarSituacaoNFeDigitacao;
+    };
+
     TMontadorTX2NFe();
+    explicit TMontadorTX2NFe(Contexto contexto);
     ~TMontadorTX2NFe();
     TMontadorTX2NFe(const TMontadorTX2NFe&) = delete;
     TMontadorTX2NFe& operator=(const TMontadorTX2NFe&) = delete;
 
-    // Fills nota.NFe and nota.chave_acesso from the note nota.id_nota: the note's fields (with
-    // the technical responsible's hash when the company sends it, and the export place of a
-    // note leaving the country), its invoice and instalments (no instalment without an
-    // invoice), the parties allowed its XML, its items with their taxes, import declaration,
-    // export detail and fuel origin, the documents it refers to (each key once) and its
-    // payment; stores the text in the note's ARQUIVO_TX2. A note without a key raises
-    // "Atenção! A Chave de acesso não foi gerada corretamente!".
+    // Fills nota.NFe and nota.chave_acesso from the note nota.id_nota: the note's fields from
+    // the note (the emitter's regime, the recipient's registration and indicator, the
+    // note's declarations, totals, carrier, plates and volumes, the technical responsible's
+    // hash, the export place, the printer line), the livestock transit guide, its invoice and
+    // instalments (no instalment without an invoice), its observations, the parties allowed its
+    // XML, its items with their taxes, returned-item reference, import declaration, presumed
+    // credit, export detail, fuel origin and lot, the documents it refers to (each key once),
+    // its payment and the recipients' e-mail lines; stores the text in the note's ARQUIVO_TX2
+    // (a failure to store never stops the send). A note without a key raises "Atenção! A Chave
+    // de acesso não foi gerada corretamente!"; an entry category without its reversal movement
+    // and a natural-person emitter's series outside 920-969 raise their messages.
     void montarTX2NFe(TNFe& nota);
+
+    // An entry note (tpNF 0) whose category does not update stock needs the movement type of
+    // its reversal: raises "Atenção! Operação não permitida! ..." naming the category.
+    void validarCategoriaNotaEntrada(int tpNF, int idNota);
+
+    // The recipient's ('D') and the carrier's ('T') e-mail addresses of type 'FA', each list
+    // joined by ",", and the note's number.
+    void buscarEmailsNota(int idNota, QString& destinatarios, QString& numero, QString& transportadoras);
+    // "EmailDestinatario=" / "EmailCCo=" with the subject, text and PDF lines; nothing without
+    // an address.
+    void incluirEmailsTX2NFe(TNFe& nota);
 
     // The export detail of one item: per export record a "detExport" part with the item's
     // drawback act and the record's "ExportInd" part; without records, the drawback act alone.
@@ -39,8 +68,8 @@ public:
     void montarTX2NFeOrigemCombustivel(QStringList& TX2, int id_item_nota);
 
     // The note's payment parts ("YA") and its payment intermediary ("YB"). Payment codes 16 to
-    // 19 before their technical note is in force set the note back to typing and raise the
-    // message the caller shows.
+    // 19 before their technical note is in force write the date they may be sent from in red
+    // in the log, set the note back to typing and end the build silently (Abort).
     void montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal);
 
     // The intermediary's CNPJ and registration id of the note's order category (empty when none).
@@ -62,10 +91,17 @@ public:
     TQuery* Q_TagsNFeRefECF = nullptr;
     TQuery* Q_TagsNFePagamentoCartao = nullptr;
     TQuery* Q_TagsNFeParte = nullptr;  // the other payments
+    TQuery* Q_NFeTagsGTA = nullptr;
+    TQuery* Q_ObsCont = nullptr;
+    TQuery* Q_TagsNFeItemDfeRef = nullptr;
+    TQuery* Q_TagsNfeItemRastro = nullptr;
 
 private:
     // The documents the note refers to ("Nref"), each key once (hand-over key 33).
     void montarTX2NFeReferencias(QStringList& lista, int idNota);
 
+    void exibirLog(const QString& texto, TColor cor) const;
+
+    Contexto c_;
     std::vector<std::unique_ptr<TQuery>> consultas_;
 };

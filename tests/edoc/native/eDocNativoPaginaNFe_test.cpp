@@ -335,8 +335,8 @@ TEST_F(PaginaNFeRomaneio, UndoingTheInvoicingKeepsEachRowInItsOwnTransaction) {
         "VALUES (9901, 9901, '1001', 100)");
     for (const auto& [id, notaSaida, usadas] : {std::tuple{9901, 95001, 10}, {9902, 95002, 5}, {9903, 95003, 20}})
         db.exec(QStringLiteral("INSERT INTO KEVRA_VEN.CONTROLE_ICMSST_RETIDO (ID_CONTROLE_ICMSST_RETIDO, "
-                               "SEQUENCIAL_NOTA_SAIDA, ID_ITEM_ENTRADA, UNIDADES_UTILIZADAS, UNIDADES_DISPONIVEIS) "
-                               "VALUES (%1, %2, 9901, %3, 0)")
+                               "SEQUENCIAL_NOTA_SAIDA, ID_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+                               "UNIDADES_UTILIZADAS, UNIDADES_DISPONIVEIS) VALUES (%1, %2, 9901, 9901, '1001', %3, 0)")
                     .arg(id)
                     .arg(notaSaida)
                     .arg(usadas));
@@ -364,13 +364,18 @@ TEST_F(PaginaNFeRomaneio, UndoingTheInvoicingKeepsEachRowInItsOwnTransaction) {
     EXPECT_EQ(
         db.scalar("SELECT COUNT(*) FROM KEVRA_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = 95001").toInt(),
         0);
-    // The second is rolled back whole: its note, its output note and its control row untouched.
+    // The units are counted again on the row of one of the other exit notes of the entry item:
+    // its quantity less what those notes used (100 - 5 - 20).
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_VEN.CONTROLE_ICMSST_RETIDO WHERE UNIDADES_DISPONIVEIS = 75 "
+                        "AND SEQUENCIAL_NOTA_SAIDA IN (95002, 95003)")
+                  .toInt(),
+              1);
+    // The second is rolled back whole: its note, its output note and its control row kept.
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 95002").toInt(), 1);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9102").toInt(), 1);
-    EXPECT_EQ(db.scalar("SELECT UNIDADES_DISPONIVEIS FROM KEVRA_VEN.CONTROLE_ICMSST_RETIDO WHERE "
-                        "ID_CONTROLE_ICMSST_RETIDO = 9902")
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        db.scalar("SELECT COUNT(*) FROM KEVRA_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = 95002").toInt(),
+        1);
     EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 95001").toString(), "A");
 }
 

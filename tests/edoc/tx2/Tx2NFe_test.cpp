@@ -7,6 +7,7 @@
 
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
+#include "XmlDocumentTools.h"
 #include "edoc/records/EdocRegistros.h"
 #include "edoc/tx2/Tx2CTe.h"
 #include "edoc/tx2/Tx2NFe.h"
@@ -15,6 +16,7 @@
 #include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TComponent.h"
+#include "platform/xml/XmlDocument.h"
 #include "../../platform/fiscal/FiscalTestSupport.h"
 
 namespace {
@@ -87,7 +89,14 @@ QList<CasoGrupos> casos() {
          {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CFOP = '7101' WHERE ID_NOTA_FISCAL = 102"),
           QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET UF_EMBARQUE = 'PR', LOCAL_EMBARQUE = 'Porto de Paranagua', "
                          "LOCAL_DESPACHO = 'Ponta Grossa' WHERE ID_NOTA_FISCAL = 102"),
-          QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET NUMERO_DRAWBACK = '20261234567' WHERE ID_NOTA_FISCAL = 102"),
+          // An export sale: its order category's sub-operation is "EXP"; the drawback act stands on
+          // the items' service items.
+          QStringLiteral("INSERT INTO KEVRA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                         "SUB_OPERACAO) VALUES (9861, 'VENDA EXPORTACAO', 'EXP')"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET CATEGORIA = 9861 WHERE ID_NOTA_FISCAL = 102"),
+          QStringLiteral("INSERT INTO KEVRA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, "
+                         "DESCRICAO, ID_ITEM_NOTA, NUMERO_DRAWNBACK) SELECT ID_ITEM_NOTA, 9861, DESCRICAO, "
+                         "ID_ITEM_NOTA, '20261234567' FROM KEVRA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = 102"),
           QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_EXPORTACAO (ID_ITEM_NOTA_EXPORTACAO, ID_ITEM_NOTA, "
                          "NUMERO_REGISTRO, CHAVE_ACESSO_ENTRADA, QUANTIDADE) VALUES (9851, 1021, '1234567', '%1', 30)")
               .arg(kChaveEntrada),
@@ -106,6 +115,45 @@ QList<CasoGrupos> casos() {
           QStringLiteral("<detExport><nDraw>20261234567</nDraw></detExport>"),
           QStringLiteral("<exporta><UFSaidaPais>PR</UFSaidaPais><xLocExporta>Porto de Paranagua</xLocExporta>"
                          "<xLocDespacho>Ponta Grossa</xLocDespacho></exporta>")}},
+        {"exportação indireta: os contêineres do pedido dividem a quantidade do item",
+         101,
+         {QStringLiteral("INSERT INTO KEVRA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                         "SUB_OPERACAO, VENDA_EXPORTACAO_INDIRETA) VALUES (9862, 'EXPORTACAO INDIRETA', 'EXP', 1)"),
+          QStringLiteral(
+              "INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_CATEGORIA_PEDIDO) "
+              "VALUES (9862, 1, 9862)"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET CATEGORIA = 9862, SEQUENCIAL_PEDIDO = 9862 WHERE "
+                         "ID_NOTA_FISCAL = 101"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.CONTAINER_EXPORT_INDIRETA (ID_CONTAINER_EXPORT_INDIRETA, "
+                         "SEQUENCIAL_PEDIDO, NUMERO_REGISTRO_EXPORTACAO, CHAVE_ACESSO_NFE) VALUES (3, 9862, '303', "
+                         "'%1')")
+              .arg(kChaveEntrada),
+          QStringLiteral("INSERT INTO KEVRA_VEN.CONTAINER_EXPORT_INDIRETA (ID_CONTAINER_EXPORT_INDIRETA, "
+                         "SEQUENCIAL_PEDIDO, NUMERO_REGISTRO_EXPORTACAO, CHAVE_ACESSO_NFE) VALUES (1, 9862, '101', "
+                         "'%1')")
+              .arg(kChaveEntrada),
+          QStringLiteral("INSERT INTO KEVRA_VEN.CONTAINER_EXPORT_INDIRETA (ID_CONTAINER_EXPORT_INDIRETA, "
+                         "SEQUENCIAL_PEDIDO, NUMERO_REGISTRO_EXPORTACAO, CHAVE_ACESSO_NFE) VALUES (2, 9862, '202', "
+                         "'%1')")
+              .arg(kChaveEntrada)},
+         {QStringLiteral("INCLUIRPARTE=ExportInd"), QStringLiteral("INCLUIRPARTE=ExportInd"),
+          QStringLiteral("INCLUIRPARTE=ExportInd"), QStringLiteral("nRE_I53=000000000101"),
+          QStringLiteral("qExport_I55=33.3334"), QStringLiteral("qExport_I55=33.3333"),
+          QStringLiteral("qExport_I55=33.3333")},
+         {},
+         {QStringLiteral("<exportInd><nRE>000000000101</nRE><chNFe>") + kChaveEntrada +
+          QStringLiteral("</chNFe><qExport>33.3334</qExport></exportInd>")}},
+        {"sem detalhe de exportação fora de uma categoria de exportação",
+         101,
+         {QStringLiteral("INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA) VALUES (9863, 1)"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 9863 WHERE ID_NOTA_FISCAL = 101"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.CONTAINER_EXPORT_INDIRETA (ID_CONTAINER_EXPORT_INDIRETA, "
+                         "SEQUENCIAL_PEDIDO, NUMERO_REGISTRO_EXPORTACAO, CHAVE_ACESSO_NFE) VALUES (4, 9863, '404', "
+                         "'%1')")
+              .arg(kChaveEntrada)},
+         {},
+         {QStringLiteral("INCLUIRPARTE=detExport")},
+         {}},
         {"combustível com duas origens e a declaração de importação com adições",
          101,
          {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CODIGO_ANP = '210203001', DESCRICAO_ANP = 'GLP', "
@@ -144,7 +192,7 @@ QList<CasoGrupos> casos() {
           QStringLiteral("INSERT INTO KEVRA_VEN.PEDIDO_TRANSACAO_CARTAO (ID_TRANSACAO, SEQUENCIAL_PEDIDO, BANDEIRA, "
                          "CODIGO_AUTORIZACAO) VALUES (9851, 9851, 'visa', 'OLD')"),
           QStringLiteral("INSERT INTO KEVRA_VEN.PEDIDO_TRANSACAO_CARTAO (ID_TRANSACAO, SEQUENCIAL_PEDIDO, BANDEIRA, "
-                         "CODIGO_AUTORIZACAO) VALUES (9852, 9851, 'American Express', 'A1B2C3')"),
+                         "CODIGO_AUTORIZACAO) VALUES (9852, 9851, 'Amereican Express', 'A1B2C3')"),
           QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 9851, CATEGORIA = 9851, "
                          "INDICADOR_INTERMEDIADOR = 1 WHERE ID_NOTA_FISCAL = 101"),
           kVigente.arg(QStringLiteral("2020.006"), QStringLiteral("1")),
@@ -339,24 +387,33 @@ INSTANTIATE_TEST_SUITE_P(Casos, Tx2NFeGrupos, ::testing::ValuesIn(casos()),
                              return "caso" + std::to_string(info.index);
                          });
 
-// Payment codes 16 to 19 wait for their technical note: the note goes back to typing and the
-// build stops with the date it may be sent from.
+// Payment codes 16 to 19 wait for their technical note: the date they may be sent from goes to
+// the log in red, the note goes back to typing and the build ends silently.
 TEST_F(Tx2NFeGrupos, APaymentCodeBeforeItsTechnicalNoteSetsTheNoteBackToTyping) {
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P', FORMA_PGTO_SEFAZ = '17' WHERE ID_NOTA_FISCAL = 102");
     db.exec(kVigente.arg(QStringLiteral("2020.006"), QStringLiteral("1"))
-                .replace(QStringLiteral("2022-01-03"), QStringLiteral("2099-04-01")));
+                .replace(QStringLiteral("2022-01-03"), QStringLiteral("2099-04-01"))
+                .replace(QStringLiteral("'H'"), QStringLiteral("'P'")));
+    QStringList log;
+    QList<double> digitacao;
+    TMontadorTX2NFe::Contexto c;
+    c.legendaAmbiente = QStringLiteral("Produção");
+    c.exibirLog = [&](const QString& texto, TColor cor) {
+        if (cor == clRed)
+            log << texto;
+    };
     TNFe nota;
     nota.id_nota = 102;
-    try {
-        TMontadorTX2NFe().montarTX2NFe(nota);
-        FAIL() << "built";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message,
-                  QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a "
-                                 "partir do dia 01/04/2099 para o ambiente de Homologação."));
-    }
+    EXPECT_THROW(TMontadorTX2NFe(c).montarTX2NFe(nota), EAbort);
+    EXPECT_EQ(log, QStringList{QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão "
+                                              "válidos a partir do dia 01/04/2099 para o ambiente de Produção.")});
     EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 102").toString(), "D");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 33").toInt(), 0);
+    // The centre's own writer sets the note back to typing when it gives one.
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 102");
+    c.setarSituacaoNFeDigitacao = [&](double id) { digitacao << id; };
+    EXPECT_THROW(TMontadorTX2NFe(c).montarTX2NFe(nota), EAbort);
+    EXPECT_EQ(digitacao, QList<double>{102});
 }
 
 // On a workstation whose clock is UTC, the note's and the CT-e's emission are that clock's time
@@ -395,5 +452,244 @@ TEST(Tx2Emissao, TheEmissionCarriesTheOffsetOfTheWorkstationsClock) {
         ASSERT_TRUE(emissao.isValid()) << c.what << ": " << c.dhEmi.toStdString();
         EXPECT_EQ(emissao.toUTC(), db.scalar(c.stored).toDateTime().toUTC()) << c.what;
         EXPECT_LE(emissao, recebida) << c.what << ": " << c.dhEmi.toStdString();
+    }
+}
+
+namespace {
+
+// A demo note of the NF-e centre (seed 81) with what a case changes in the host's data.
+struct CasoNota {
+    const char* nome;
+    int nota;
+    QStringList sql;
+    QStringList linhas;    // TX2 lines the note's own data gives
+    QStringList ausentes;  // fields (by name) the note must not declare
+    QStringList xml;       // fragments of the signed NFe
+};
+
+QList<CasoNota> notasDemo() {
+    return {
+        {"frete do emitente, transportadora e placas do romaneio",
+         6401,
+         {},
+         {QStringLiteral("CRT_C21=3"),
+          QStringLiteral("indIEDest_E16a=1"),
+          QStringLiteral("IE_E17=555000333"),
+          QStringLiteral("indFinal_B25a=0"),
+          QStringLiteral("indPres_B25b=1"),
+          QStringLiteral("modFrete_X02=0"),
+          QStringLiteral("CNPJ_X04=44555666000181"),
+          QStringLiteral("xNome_X06=Rodoviário Planalto Transportes S.A."),
+          QStringLiteral("IE_X07=555000111"),
+          QStringLiteral("xMun_X09=Maringá"),
+          QStringLiteral("UF_X10=PR"),
+          QStringLiteral("placa_X19=ABC1D23"),
+          QStringLiteral("UF_X20=PR"),
+          QStringLiteral("placa_X23=DEF4G56"),
+          QStringLiteral("qVol_X27=10"),
+          QStringLiteral("nLacre_X34=LAC-6401"),
+          QStringLiteral("vFrete_W08=150.00"),
+          QStringLiteral("vProd_W07=1000.00"),
+          QStringLiteral("vBC_W03=1000.00"),
+          QStringLiteral("vICMS_W04=180.00"),
+          QStringLiteral("vNF_W16=1150.00"),
+          QStringLiteral("EmailDestinatario=fiscal@planalto.com.br"),
+          QStringLiteral("Assunto=NOTA FISCAL ELETRÔNICA : 6401"),
+          QStringLiteral("AnexaPDF=1")},
+         {QStringLiteral("EmailCCo")},
+         {QStringLiteral("<indIEDest>1</indIEDest><IE>555000333</IE>"),
+          QStringLiteral("<transp><modFrete>0</modFrete><transporta><CNPJ>44555666000181</CNPJ>"),
+          QStringLiteral("<veicTransp><placa>ABC1D23</placa><UF>PR</UF><RNTC>23456789</RNTC></veicTransp>"
+                         "<reboque><placa>DEF4G56</placa><UF>PR</UF></reboque>"),
+          QStringLiteral("<vFrete>150.00</vFrete>"), QStringLiteral("<vNF>1150.00</vNF>")}},
+        {"sem o grupo da transportadora quando os parâmetros de vendas não o enviam",
+         6401,
+         {QStringLiteral("UPDATE KEVRA_VEN.PARAMETROS SET NAO_ENVIAR_TRANSP_OP_INTERMUN = 1 WHERE CODIGO_EMPRESA = 1")},
+         {QStringLiteral("modFrete_X02=0"), QStringLiteral("qVol_X27=10")},
+         {QStringLiteral("CNPJ_X04"), QStringLiteral("xNome_X06"), QStringLiteral("placa_X19"),
+          QStringLiteral("placa_X23")},
+         {QStringLiteral("<transp><modFrete>0</modFrete><vol><qVol>10</qVol>")}},
+        {"cliente contribuinte de outro estado com a sua inscrição",
+         6402,
+         {},
+         {QStringLiteral("CRT_C21=3"), QStringLiteral("idDest_B11a=2"), QStringLiteral("indIEDest_E16a=1"),
+          QStringLiteral("IE_E17=110042490114"), QStringLiteral("indPres_B25b=9"), QStringLiteral("modFrete_X02=1"),
+          QStringLiteral("vDesc_W10=50.00"), QStringLiteral("vSeg_W09=20.00"), QStringLiteral("vNF_W16=1970.00")},
+         {QStringLiteral("CNPJ_X04")},
+         {QStringLiteral("<dest><CNPJ>12312312000110</CNPJ>"),
+          QStringLiteral("<indIEDest>1</indIEDest><IE>110042490114</IE>"),
+          QStringLiteral("<vSeg>20.00</vSeg><vDesc>50.00</vDesc>")}},
+        {"consumidor final no balcão",
+         6403,
+         {},
+         {QStringLiteral("indFinal_B25a=1"), QStringLiteral("indPres_B25b=1"), QStringLiteral("indIEDest_E16a=9"),
+          QStringLiteral("CPF_E03=52998224725"), QStringLiteral("modFrete_X02=9"), QStringLiteral("vNF_W16=120.00"),
+          QStringLiteral("vICMS_W04=22.80")},
+         {QStringLiteral("IE_E17"), QStringLiteral("CNPJ_E02")},
+         {QStringLiteral("<indFinal>1</indFinal><indPres>1</indPres>"), QStringLiteral("<dest><CPF>52998224725</CPF>"),
+          QStringLiteral("<transp><modFrete>9</modFrete>")}},
+        {"emitente do Simples sem CST 900: base e ICMS totais zerados",
+         6403,
+         {QStringLiteral("UPDATE KEVRA_FIS.EMPRESA SET REGIME_TRIBUTARIO = 1 WHERE CODIGO_EMPRESA = 1")},
+         {QStringLiteral("CRT_C21=1"), QStringLiteral("vBC_W03=0"), QStringLiteral("vICMS_W04=0")},
+         {},
+         {QStringLiteral("<CRT>1</CRT>"), QStringLiteral("<ICMSTot><vBC>0</vBC><vICMS>0</vICMS>")}},
+        {"exportação a um destinatário estrangeiro",
+         6404,
+         {},
+         {QStringLiteral("idDest_B11a=3"), QStringLiteral("idEstrangeiro_E03a=AR30712345678"),
+          QStringLiteral("indIEDest_E16a=9"), QStringLiteral("UF_E12=EX"), QStringLiteral("cMun_E10=9999999"),
+          QStringLiteral("cPais_E14=639"), QStringLiteral("xPais_E15=ARGENTINA"), QStringLiteral("UFSaidaPais_ZA02=PR"),
+          QStringLiteral("vNF_W16=2000.00")},
+         {QStringLiteral("CNPJ_E02"), QStringLiteral("CPF_E03"), QStringLiteral("IE_E17"), QStringLiteral("CEP_E13")},
+         {QStringLiteral("<idDest>3</idDest>"), QStringLiteral("<idEstrangeiro>AR30712345678</idEstrangeiro>"),
+          QStringLiteral("<exporta><UFSaidaPais>PR</UFSaidaPais><xLocExporta>Porto de Paranagua</xLocExporta>")}},
+    };
+}
+
+bool declara(const QStringList& linhas, const QString& campo) {
+    for (const QString& l : linhas)
+        if (l.section(QLatin1Char('='), 0, 0).compare(campo, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+class Tx2NFeNotasDemo : public ::testing::TestWithParam<CasoNota> {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenhaNFe);
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+
+    // The note as the component converts and signs it, checked by nfe_v4.00.xsd.
+    QString nfeAssinada(const TNFe& nota) {
+        TspdNFe componente;
+        componente.CaminhoCertificado = certs.clientPkcs12;
+        componente.SenhaCertificado = kSenhaNFe;
+        const QString lote = componente.AssinarNota(
+            componente.ConverterLoteParaXml(textoTX2(nota.NFe), lkTXTDataSet, QStringLiteral("pl_010b"), false));
+        const xml::Document envi = xml::Document::fromString(lote);
+        const QString nfe = hostsim::XmlDocumentTools::detach(envi.root().firstChild(QStringLiteral("NFe"))).toString();
+        QTemporaryDir tmp;
+        const QString caminho = tmp.filePath(QStringLiteral("nfe.xml"));
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(nfe.toUtf8());
+        f.close();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                            QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/nfe_v4.00.xsd"), caminho});
+        p.waitForFinished(30000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString() << nfe.toStdString();
+        return nfe;
+    }
+
+    hostsim::HostDb db;
+    static inline QTemporaryDir* dir = nullptr;
+    static inline hostsim::LoopbackCertificates certs;
+};
+
+}  // namespace
+
+// Each demo note declares its own emitter regime, recipient registration and indicator,
+// presence, freight mode, carrier and totals, and the signed note passes the layout's schema.
+TEST_P(Tx2NFeNotasDemo, TheNoteDeclaresItsOwnFactsAndPassesTheSchema) {
+    const CasoNota& caso = GetParam();
+    for (const QString& sql : caso.sql)
+        db.exec(sql);
+    TNFe nota;
+    nota.id_nota = caso.nota;
+    TMontadorTX2NFe().montarTX2NFe(nota);
+    const std::string texto = nota.NFe.join(QLatin1Char('\n')).toStdString();
+    for (const QString& linha : caso.linhas)
+        EXPECT_EQ(vezes(nota.NFe, linha), 1) << linha.toStdString() << "\n" << texto;
+    for (const QString& campo : caso.ausentes)
+        EXPECT_FALSE(declara(nota.NFe, campo)) << campo.toStdString() << "\n" << texto;
+    const QString xml = nfeAssinada(nota);
+    for (const QString& trecho : caso.xml)
+        EXPECT_EQ(ocorrencias(xml, trecho), 1) << trecho.toStdString() << "\n" << xml.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Notas, Tx2NFeNotasDemo, ::testing::ValuesIn(notasDemo()),
+                         [](const ::testing::TestParamInfo<CasoNota>& info) {
+                             return "nota" + std::to_string(info.index);
+                         });
+
+// The steps around the note's own fields: the entry category, the natural-person series, the
+// livestock guide, the observations, the returned item's note, the lot, the printer line and
+// the parties allowed the XML (every document under 14 digits is a CPF).
+TEST(Tx2NFePassos, TheNotesOtherGroupsComeFromTheirRows) {
+    hostsim::HostDb db;
+    db.exec("INSERT INTO KEVRA_PEC.PARAMETRO_ORDEM_COMPRA_GADO (CODIGO_EMPRESA, ENVIA_GTA_XML_NFE) VALUES (1, 1)");
+    db.exec(
+        "INSERT INTO KEVRA_PEC.GTA (ID_GTA, ID_ORDEM_COMPRA_GADO, UF, SERIE, NUMERO_GTA) VALUES (1, 77, 'MS', 'A', "
+        "'123456')");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ID_ORDEM_COMPRA_GADO = 77 WHERE ID_NOTA_FISCAL = 101");
+    db.exec(
+        "INSERT INTO KEVRA_NFE.NOTA_FISCAL_OBS_CONT (ID_NOTA_FISCAL, SEQUENCIA, CAMPO, TEXTO) VALUES (101, 1, "
+        "'Filial', 'Ponta Grossa')");
+    db.exec("UPDATE KEVRA_NFE.ITEM_NOTA SET ID_ITEM_NOTA_ORIGEM = 64011 WHERE ID_ITEM_NOTA = 1011");
+    db.exec(
+        "INSERT INTO KEVRA_NFE.ITEM_NOTA_RASTRO (ID_ITEM_NOTA, NUMERO_LOTE, QUANTIDADE_LOTE, DATA_FABRICACAO, "
+        "DATA_VALIDADE) VALUES (1011, 'L-77', 100, TO_DATE('2026-10-01', 'YYYY-MM-DD'), "
+        "TO_DATE('2027-10-01', 'YYYY-MM-DD'))");
+    db.exec("INSERT INTO KEVRA_NFE.NOTA_FISCAL_AUTORIZA_XML (ID_NOTA_FISCAL, CNPJ_CPF) VALUES (101, '1234567890123')");
+    // The person of the session prints the centre's documents on a printer of their own.
+    db.exec(
+        "INSERT INTO KEVRA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, ID_ENTIDADE, NOME, USERNAME) SELECT 6401, 6401, "
+        "'DEMO', USER FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = "
+        "TRIM(USER))");
+    const QString pessoa =
+        QStringLiteral("(SELECT MAX(ID_ENTIDADE) FROM KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = TRIM(USER))");
+    db.exec(QStringLiteral("DELETE FROM KEVRA.USUARIO_PREFERENCIAS WHERE ID_ENTIDADE = %1").arg(pessoa));
+    db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, "
+                           "ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE) VALUES (USER, "
+                           "'F_EDOC', 'IMPRESSAO_EDOC 6401', 6401, 1, 'Expedicao-01', %1)")
+                .arg(pessoa));
+    TNFe nota;
+    nota.id_nota = 101;
+    TMontadorTX2NFe().montarTX2NFe(nota);
+    const QString chaveOrigem =
+        db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 6401").toString();
+    for (const QString& linha :
+         {QStringLiteral("tpGuia_ZF05=1"), QStringLiteral("UFGuia_ZF06=MS"), QStringLiteral("nGuia_ZF08=123456"),
+          QStringLiteral("INCLUIRPARTE=OBSCONT"), QStringLiteral("xCampo_Z05=Filial"),
+          QStringLiteral("chaveAcesso_VC02=") + chaveOrigem, QStringLiteral("nitem_VC03=1"),
+          QStringLiteral("INCLUIRPARTE=I80"), QStringLiteral("nLote_I81=L-77"), QStringLiteral("dVal_I84=2027-10-01"),
+          QStringLiteral("impressora=Expedicao-01"), QStringLiteral("CPF_GA03=1234567890123")})
+        EXPECT_EQ(vezes(nota.NFe, linha), 1) << linha.toStdString() << "\n"
+                                             << nota.NFe.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 33").toInt(), 0);
+
+    // An entry note of a category that keeps no stock needs its reversal movement.
+    db.exec(
+        "INSERT INTO KEVRA_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, "
+        "ATUALIZA_ESTOQUE_ENTRADA) VALUES (31, 'DEVOLUCAO SEM ESTOQUE', 'N')");
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET TIPO_DOCUMENTO = 0, CATEGORIA = 31, ORIGEM = 'ES' WHERE "
+        "ID_NOTA_FISCAL = 102");
+    TNFe entrada;
+    entrada.id_nota = 102;
+    try {
+        TMontadorTX2NFe().montarTX2NFe(entrada);
+        ADD_FAILURE() << "built";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Atenção! Operação não permitida! É necessário parametrizar o Tipo de "
+                                            "Movimentação de Estorno(Saída) na Categoria da Nota!\rCategoria de "
+                                            "Entrada: 31-DEVOLUCAO SEM ESTOQUE"));
+    }
+    // A natural-person emitter issues in the series 920 to 969 only.
+    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET TIPO_PESSOA = 'F' WHERE CODIGO_EMPRESA = 1");
+    try {
+        TMontadorTX2NFe().montarTX2NFe(nota);
+        ADD_FAILURE() << "built";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Atenção! Série 1 não permitida para emitente Pessoa Física. Para este "
+                                            "tipo de emitente utilize série entre 920 e 969"));
     }
 }
