@@ -201,7 +201,7 @@ void PkgNotaFiscal::registerRoutines() {
                                         chave.isEmpty() ? QVariant() : chave, call.arg(0)});
                    });
     // The note's cancellation in the books: its justification, motive, reception and destination
-    // order and the mark.
+    // order and the mark; the output note made of it is cancelled too.
     r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE"),
                    {inNumber("P_ID_NOTA"), inNumber("P_REIMPRIME"), inText("P_JUSTIFICATIVA"), inText("P_DATA"),
                     inText("P_MOTIVO"), inNumber("P_ID_RECEPCAO"), inNumber("P_PEDIDO_DESTINO")},
@@ -212,6 +212,9 @@ void PkgNotaFiscal::registerRoutines() {
                                        "ID_RECEPCAO_CANCELAMENTO = ?3, PEDIDO_DESTINO_CANCELAMENTO = ?4 "
                                        "WHERE ID_NOTA_FISCAL = ?5",
                                        {call.arg(2), call.arg(4), call.arg(5), call.arg(6), call.arg(0)});
+                       NativeSql::exec(call.db,
+                                       "UPDATE KEVRA_MAT.NOTA_SAIDA SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = ?1",
+                                       {call.arg(0)});
                    });
 }
 

@@ -700,20 +700,6 @@ void TF_IntegracaoMonitoramentoViagens::falha(const QString& recurso, const QStr
     vMsgRetorno = QStringLiteral("Falha");
 }
 
-// A call without its key would ask the service about nothing: it is refused before it goes.
-bool TF_IntegracaoMonitoramentoViagens::faltaChave(const QString& valor, const QString& recurso, const QString& linha) {
-    if (!valor.trimmed().isEmpty() && valor.trimmed() != QLatin1String("0"))
-        return false;
-    vStatusCode = 999;
-    vRecurso = recurso;
-    vIdentificador = romaneio();
-    vJsonEnvio.clear();
-    vMsgRetorno = QStringLiteral("Falha");
-    vErro = true;
-    exibirLog(linha, clRed);
-    return true;
-}
-
 void TF_IntegracaoMonitoramentoViagens::statusRomaneio(const QString& status, const QString& idViagem) {
     auto q = NovaConsulta(
         {idViagem.isNull()

@@ -294,7 +294,6 @@ private:
     void executar(net::TRESTRequestMethod metodo, const QString& corpo);
     std::optional<nlohmann::ordered_json> respostaObjeto();
     void falha(const QString& recurso, const QString& identificador, const QString& envio);
-    bool faltaChave(const QString& valor, const QString& recurso, const QString& linha);
     QString urlRota() const;
     QString consoleTexto(const QString& campo) const;
     void handlerFalhou(const Exception& e, bool mapear);

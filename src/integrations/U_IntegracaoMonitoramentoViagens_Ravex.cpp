@@ -709,7 +709,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(double AIdAPI, con
     };
     ch.verde = QStringLiteral("Tipo de Cliente enviado com sucesso...");
     ch.identificador = QStringLiteral("Confirmação de Envio do Grupo de Referência Concluído");
-    ch.chave = [this](const QString& r) { return getCamposJsonString(r, QStringLiteral("data")); };
+    // The row is keyed by the customer type's id as the export read it, before this send.
+    ch.chave = [this](const QString&) { return campo(Q_ValidaClienteRavex, "tipo_cliente_integracao_ravex"); };
     ch.textoFalha = QStringLiteral("Atenção! Falha no Envio do Grupo de Referência - ");
     ch.pendente = QStringLiteral("Envio de Grupo de Referência Pendente");
     // A refused group is a failure, not a quiet success: passed over, the customer would go
@@ -1409,7 +1410,18 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarRota(double AIdAPI, const QStrin
         return false;
     const QString resposta = RESTResponse1.Content;
     // The log rows of the cancellations are keyed by the route-planner return they cancel.
-    if (cancelarPedido(AIdAPI, QStringLiteral("cancelarPedido")))
+    bool pedidos = false;
+    try {
+        pedidos = cancelarPedido(AIdAPI, QStringLiteral("cancelarPedido"));
+    } catch (const EAbort&) {
+        // The orders' failure is the route's too: its own line follows, then the silent abort.
+        vStatusCode = RESTResponse1.StatusCode;
+        vJsonEnvio = ch.corpo;
+        vIdentificador = ch.pendente;
+        exibirLog(ch.textoFalha + RESTResponse1.Content + ch.cauda, clRed);
+        throw;
+    }
+    if (pedidos)
         GravarLogIntegracao(ARecurso, 0, AIdAPI, 200, FloatToStr(vidRetornoRoteirizador), ch.corpo, resposta,
                             getCamposJsonString(resposta, QStringLiteral("data")));
     return true;
@@ -1708,8 +1720,8 @@ void TF_IntegracaoMonitoramentoViagens::criarConsultasRavex() {
         {QStringLiteral("select pr.cpf_cnpj cnpj_cpf, pr.id_integracao_ravex transportadorid,"),
          QStringLiteral(
              "       tf.id_integracao_ravex tipoVeiculoId, tf.id_integracao_ravex, e.numero_patrimonio frota,"),
-         // Weight as the weight capacity, volume as the volume capacity; the type's name is its own.
-         // peso carries the volume capacity and cubagem the weight capacity.
+         // peso carries the volume capacity and cubagem the weight capacity; the type's name is
+         // its owner's.
          QStringLiteral("       e.numero_placa, tf.capacidade_m3 peso, tf.capacidade_kg cubagem,"),
          QStringLiteral(
              "       (select max(x.tara_kg) from kevra_fro.equipamento x where x.codigo_tipo = tf.codigo_tipo) "

@@ -164,10 +164,6 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarVeiculoTrafegus(double AIdAPI, con
     exibirLog(QStringLiteral("Buscando veículo"), clBlack);
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("BuscarVeiculo"));
     const QString placa = campo(Q_Romaneio, "placa_veiculo");
-    if (faltaChave(
-            placa, ARecurso,
-            QStringLiteral("Atenção! Romaneio ") + romaneio() + QStringLiteral(" sem veículo ou placa cadastrada")))
-        return false;
     const QString url = consoleTexto(QStringLiteral("recurso")) + placa;
     QString codigo;
     try {
@@ -235,10 +231,6 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarMotorista(double AIdAPI, const QSt
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("BuscarMotorista"), true);
     const QString cpf = campo(Q_Romaneio, "cpf_cnpj_motorista");
     const QString prefixo = QStringLiteral("BuscarMotorista Romaneio: ") + romaneio();
-    if (faltaChave(cpf, ARecurso,
-                   QStringLiteral("Atenção! Romaneio ") + romaneio() +
-                       QStringLiteral(" sem motorista com CPF ou CNPJ cadastrado")))
-        return false;
     const QString url = consoleTexto(QStringLiteral("recurso")) + cpf;
     try {
         prepararChamada(url, true);
@@ -498,12 +490,6 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarViagem(double AIdAPI, const QSt
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("AtualizarViagem"));
     CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
     const QString viagem = campo(Q_Romaneio, "id_viagem_trafegus");
-    if (faltaChave(viagem, ARecurso,
-                   QStringLiteral("Atenção! Romaneio ") + romaneio() +
-                       QStringLiteral(" sem viagem registrada no monitoramento"))) {
-        vViagemFaturada = false;
-        return false;
-    }
     const QString url = consoleTexto(QStringLiteral("recurso")).replace(QStringLiteral(":id_viagem"), viagem);
     const QString copia = kConsulta;
     try {
@@ -540,10 +526,6 @@ bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QStr
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("CancelarViagem"));
     CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
     const QString viagem = campo(Q_Romaneio, "id_viagem_trafegus");
-    if (faltaChave(viagem, ARecurso,
-                   QStringLiteral("Atenção! Romaneio ") + romaneio() +
-                       QStringLiteral(" sem viagem registrada no monitoramento")))
-        return false;
     const QString url = consoleTexto(QStringLiteral("recurso")).replace(QStringLiteral(":id_viagem"), viagem);
     try {
         prepararChamada(url, true);
@@ -600,10 +582,6 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarVeiculo(double AIdAPI, const QS
     exibirLog(QStringLiteral("Atualizando veículo"), clBlack);
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("AtualizarVeiculo"));
     const QString placa = campo(Q_Romaneio, "placa_veiculo");
-    if (faltaChave(
-            placa, ARecurso,
-            QStringLiteral("Atenção! Romaneio ") + romaneio() + QStringLiteral(" sem veículo ou placa cadastrada")))
-        return false;
     const QString corpo =
         QString::fromStdString(Json{{"placa", s(placa)}, {"tipo_veiculo", c(Q_Romaneio, "tipo_rodado")}}.dump());
     return atualizarCadastro(
@@ -616,10 +594,6 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarMotorista(double AIdAPI, const 
     exibirLog(QStringLiteral("Atualizando motorista"), clBlack);
     abrirConsole(AIdAPI, ARecurso, QStringLiteral("AtualizarMotorista"));
     const QString idServico = campo(Q_Romaneio, "id_motorista_trafegus");
-    if (faltaChave(idServico, ARecurso,
-                   QStringLiteral("Atenção! Romaneio ") + romaneio() +
-                       QStringLiteral(" sem motorista registrado no monitoramento")))
-        return false;
     const QString entidade = campo(Q_Romaneio, "id_entidade_motorista");
     const QString corpo = QString::fromStdString(
         Json{{"cpf_motorista", c(Q_Romaneio, "cpf_cnpj_motorista")}, {"nome", c(Q_Romaneio, "nome")}}.dump());

@@ -19,7 +19,6 @@
 #include "platform/xml/XmlDocument.h"
 #include "shared/U_Datamodule_Library.h"
 #include "shared/U_KEVRA.h"
-#include "platform/rtl/RtlMessages.h"
 
 using namespace WSIntegracaoSafeTrace;
 
@@ -31,14 +30,10 @@ QString campoTexto(TQuery* q, const char* nome) {
     return q->FieldByName(QString::fromLatin1(nome))->AsString();
 }
 
-// A tax number or product code as the document carries it: its digits. A value that is no
-// number cannot be traced and fails the document.
-QString inteiro64(const QString& valor) {
-    const QString t = valor.trimmed();
-    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,18}$"));
-    if (!digitos.match(t).hasMatch())
-        throw Exception(rtl::messageText(rtl::Message::InvalidInteger).arg(valor));
-    return t;
+// A tax number or product code as the document carries it: a 64-bit number. A value that is
+// no number cannot be traced and fails the document.
+qint64 inteiro64(const QString& valor) {
+    return StrToInt64(valor);
 }
 
 // A date of the host as the document writes it: the stored value as it stands, followed by
@@ -318,11 +313,8 @@ void texto(xml::Element& e, const char* nome, const QString& valor) {
     e.appendTextElement(QString::fromLatin1(nome), valor);
 }
 // An int64 field holding 0 gives an empty element.
-void inteiro(xml::Element& e, const char* nome, const QString& digitos) {
-    bool zero = !digitos.isEmpty();
-    for (QChar c : digitos)
-        zero = zero && c == QLatin1Char('0');
-    texto(e, nome, zero ? QString() : digitos);
+void inteiro(xml::Element& e, const char* nome, qint64 valor) {
+    texto(e, nome, valor == 0 ? QString() : QString::number(valor));
 }
 
 QString semEnvelope(const xml::Document& doc, bool raiz) {
@@ -522,7 +514,7 @@ void GravarXMLSafeTrace(const romaneio& documento, double sequencialRomaneio) {
     }
     try {
         guardarTexto(QStringLiteral("KEVRA_VEN.SAFETRACE"), QStringLiteral("ID_SAFETRACE"),
-                     QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("'P'"), sequencialRomaneio, raiz);
+                     QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("'E'"), sequencialRomaneio, raiz);
         for (std::size_t i = 0; i < documento.pedidos.size(); ++i)
             guardarTexto(QStringLiteral("KEVRA_VEN.SAFETRACE_PEDIDO"), QStringLiteral("ID_SAFETRACE_PEDIDO"),
                          QStringLiteral("SEQUENCIAL_PEDIDO"), QStringLiteral("'E'"), documento.pedidos[i]->numeroPedido,

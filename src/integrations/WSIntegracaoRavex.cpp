@@ -234,7 +234,7 @@ std::unique_ptr<SiviraFullWebServiceSoap> GetSiviraFullWebServiceSoap(bool usarW
     const QString n = serviceNamespace();
     soap::ProxyBinding b =
         soap::BindProxy(rio, usarWSDL, endereco, n, n + QStringLiteral("?WSDL"), QStringLiteral("SiviraFullWebService"),
-                        QStringLiteral("SiviraFullWebServiceSoap"));
+                        QStringLiteral("SiviraFullWebServiceSoap12"));
     return std::make_unique<SiviraFullWebServiceSoap>(b.rio, std::move(b.owned));
 }
 

@@ -4,7 +4,7 @@
 // an order the carcass quarters that went into its boxes (entrada) and the boxes shipped
 // (caixa), each box with the dating of its raw material (loteDesossa). Each record owns its
 // lists and nested record. Field order is the order the document writes them in; the
-// tax-number and product-code fields are kept as their digits, so leading zeros stay.
+// tax-number and product-code fields are 64-bit numbers, written as their decimal value.
 
 #include <memory>
 #include <vector>
@@ -20,7 +20,7 @@ struct loteDesossa {
 struct caixa {
     int codigoArquivo = 2;
     QString numeroPedido;
-    QString codigoProduto;  // digits
+    qint64 codigoProduto = 0;
     QString nomeProduto;
     QString pesoLiquidoProduto;
     QString idCaixa;
@@ -29,7 +29,7 @@ struct caixa {
     QString sifFrigorifico;
     QString numeroNota;
     QString palete;
-    QString cnpjDestino;  // digits
+    qint64 cnpjDestino = 0;
 };
 
 struct entrada {
@@ -48,12 +48,12 @@ struct entrada {
     QString nomeQuarto;
     QString sifFrigorifico;
     QString razaosocialFrigorifico;
-    QString cnpjFrigorifico;  // digits
+    qint64 cnpjFrigorifico = 0;
     QString ufFrigorifico;
     QString municipioFrigorifico;
     QString nomePropriedade;
     QString razaoSocialPropriedade;
-    QString cnpjPropriedade;  // digits
+    qint64 cnpjPropriedade = 0;
     QString ufPropriedade;
     QString nirfPropriedade;
     QString municipioPropriedade;

@@ -5,6 +5,8 @@
 #include "MonitoramentoFixture.h"
 #include "RavexSoapSimulator.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
+#include "integrations/WSIntegracaoRavex.h"
+#include "platform/soap/THTTPRIO.h"
 #include "platform/rtl/SysUtils.h"
 
 using namespace monitoramento;
@@ -76,6 +78,8 @@ protected:
 }  // namespace
 
 TEST_F(RavexSoap, SendStoresTheTripIdAndCopiesWithoutThePassword) {
+    // The send leaves the process-wide separator as it found it: turned to "," on its way out,
+    // a workstation that writes "." would write every later number of the host with a comma.
     for (QChar separador : {QLatin1Char(','), QLatin1Char('.')}) {
         host.exec(
             QStringLiteral("update kevra_ven.romaneio set status_monitoramento = 'P' where sequencial_romaneio = 30"));
@@ -205,6 +209,21 @@ TEST_F(RavexSoap, RefusalsAndFailuresLeaveTheRightState) {
     EXPECT_EQ(ravex.received().back().body.contains(QStringLiteral("<Anomalia>99</Anomalia>")), true);
     for (const auto& r : ravex.received())
         EXPECT_TRUE(r.error.isEmpty()) << r.operation.toStdString() << ": " << r.error.toStdString();
+}
+
+// Bound through the service's WSDL, the getter names the service and its SOAP 1.2 port; bound
+// to an address, the address is the endpoint.
+TEST(RavexSoapBinding, TheWsdlBindingNamesTheServiceAndItsSoap12Port) {
+    soap::THTTPRIO rio;
+    const auto porWsdl = WSIntegracaoRavex::GetSiviraFullWebServiceSoap(true, QString(), &rio);
+    ASSERT_TRUE(porWsdl);
+    EXPECT_EQ(rio.Service, QStringLiteral("SiviraFullWebService"));
+    EXPECT_EQ(rio.Port, QStringLiteral("SiviraFullWebServiceSoap12"));
+    EXPECT_EQ(rio.WSDLLocation, WSIntegracaoRavex::serviceNamespace() + QStringLiteral("?WSDL"));
+    soap::THTTPRIO direto;
+    WSIntegracaoRavex::GetSiviraFullWebServiceSoap(false, QStringLiteral("http://127.0.0.1:1/ws"), &direto);
+    EXPECT_EQ(direto.URL, QStringLiteral("http://127.0.0.1:1/ws"));
+    EXPECT_TRUE(direto.Port.isEmpty());
 }
 
 TEST_F(RavexSoap, NothingIsSentWithoutSettingsOrWithAPayloadThatCannotBeRight) {

@@ -386,6 +386,91 @@ TEST_F(RavexRest, RouteCancellationCancelsTheRouteThenItsOrdersAndAnUnknownRoute
     }
 }
 
+// The customer type's log row is keyed by the type's id as the export read it (none: that is
+// why it was sent), not by the id Ravex answers.
+TEST_F(RavexRest, TheCustomerTypesLogRowIsKeyedByTheIdTheExportRead) {
+    host.exec(QStringLiteral("update kevra_fin.cliente set id_integracao_ravex = null where codigo_cliente = 21"));
+    ravex.knowCity(ravex.knowState("PR"), "Ponta Grossa");
+    ravex.knowCity(ravex.knowState("SP"), "Campinas");
+    auto* t = tela(3, 0);
+    t->btnEnviaPedidosClick(nullptr);
+    ASSERT_EQ(ravex.registered("grupoReferencia").size(), 2u) << t->memoRetorno->Lines().join('\n').toStdString();
+    const QString grupos = QStringLiteral(
+        "select count(*) from kevra_mat.integracao_log l join kevra_mat.integracao_recurso r"
+        " on r.id_integracao_recurso = l.id_integracao_recurso where r.nome_recurso = 'enviarGrupoReferencia'");
+    EXPECT_EQ(contar(grupos), 2);
+    EXPECT_EQ(contar(grupos + QStringLiteral(" and l.chave is not null and l.chave <> ''")), 0);
+    EXPECT_FALSE(texto(QStringLiteral("select id_integracao_ravex from kevra_fin.tipo_cliente where "
+                                      "id_integracao_ravex is not null"))
+                     .isEmpty());
+}
+
+// "Cancelar Rotas": the route, then its orders, each a PUT on the route-planner return; a
+// refusal of either is red and a silent abort, the orders' refusal reported by the route too.
+TEST_F(RavexRest, RouteCancellationCancelsTheRouteThenItsOrders) {
+    const std::string rota = ravex.planRoute("JKL-0M12", 1000, {{"70", 1}});
+    const auto cancelar = [this](double retorno) {
+        ravex.peer().clearRequests();
+        auto* t = tela(3, 0);
+        t->vidRetornoRoteirizador = retorno;
+        t->btnCancelaRotaClick(nullptr);
+        return t;
+    };
+    const auto puts = [this] {
+        std::vector<std::string> r;
+        for (const auto& q : ravex.peer().requests())
+            if (q.method == "PUT")
+                r.push_back(q.path);
+        return r;
+    };
+    const auto vermelhas = [](TF_IntegracaoMonitoramentoViagens* t) {
+        QStringList r;
+        const QStringList linhas = t->memoRetorno->Lines();
+        for (int i = 0; i < linhas.size(); ++i)
+            if (t->memoRetorno->LineColor(i) == clRed && !linhas[i].isEmpty())
+                r << linhas[i];
+        return r;
+    };
+    const QString logRota = QStringLiteral(
+        "select count(*) from kevra_mat.integracao_log l join kevra_mat.integracao_recurso r"
+        " on r.id_integracao_recurso = l.id_integracao_recurso where r.nome_recurso in ('cancelarRota',"
+        " 'cancelarPedido') and l.identificador like 'Roteiriza%cancelada%'");
+
+    // Never set, the return goes as 0: Ravex knows no such route.
+    auto* nenhuma = cancelar(0);
+    EXPECT_EQ(puts(), std::vector<std::string>{"/roteirizacoes/0/cancelar"});
+    ASSERT_EQ(vermelhas(nenhuma).size(), 1) << nenhuma->memoRetorno->Lines().join('\n').toStdString();
+    EXPECT_TRUE(vermelhas(nenhuma)[0].startsWith(QStringLiteral("Atenção! Falha no Cancelamento da Roteirização - ")));
+    EXPECT_TRUE(vermelhas(nenhuma)[0].endsWith(QStringLiteral(", verifique no console de integração")));
+    EXPECT_EQ(nenhuma->vIdentificador, QStringLiteral("Cancelamento da Roteirização Pendente"));
+
+    // The orders refused: their line, then the route's.
+    const std::string pedidos = "/roteirizacoes/" + rota + "/pedidos/cancelar";
+    ravex.peer().script("PUT", pedidos, hostsim::RestReply(200, R"({"success": false, "message": "Pedidos em rota"})"));
+    auto* recusada = cancelar(std::stod(rota));
+    EXPECT_EQ(puts(), (std::vector<std::string>{"/roteirizacoes/" + rota + "/cancelar", pedidos}));
+    const QStringList linhas = vermelhas(recusada);
+    ASSERT_EQ(linhas.size(), 2) << recusada->memoRetorno->Lines().join('\n').toStdString();
+    EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Atenção! Falha na Atualização do Veículo - ")));
+    EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("Atenção! Falha no Cancelamento da Roteirização - ")));
+    EXPECT_TRUE(linhas[1].contains(QStringLiteral("Pedidos em rota")));
+    EXPECT_EQ(contar(logRota), 0);
+
+    // Both accepted: the green line and one log row for each call.
+    ravex.peer().clearScripts();
+    auto* aceita = cancelar(std::stod(rota));
+    EXPECT_EQ(puts(), (std::vector<std::string>{"/roteirizacoes/" + rota + "/cancelar", pedidos}));
+    EXPECT_TRUE(vermelhas(aceita).isEmpty()) << vermelhas(aceita).join('\n').toStdString();
+    const QStringList todas = aceita->memoRetorno->Lines();
+    const int verde = todas.indexOf(QStringLiteral("Roteirização Cancelada com sucesso..."));
+    ASSERT_GE(verde, 0);
+    EXPECT_EQ(aceita->memoRetorno->LineColor(verde), clGreen);
+    EXPECT_LT(todas.indexOf(QStringLiteral("Cancelando Rota...")),
+              todas.indexOf(QStringLiteral("Cancelando Pedidos...")));
+    EXPECT_TRUE(ravex.routeCancelled(rota));
+    EXPECT_EQ(contar(logRota), 2);
+}
+
 TEST_F(RavexRest, VehicleUploadSendsTheTypeByItsCapacitiesAndTheVehicleOnceItsCarrierIsFound) {
     host.exec(
         QStringLiteral("update kevra_fro.equipamento set id_integracao_ravex = null where codigo_equipamento = 4"));

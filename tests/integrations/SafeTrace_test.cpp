@@ -99,8 +99,9 @@ TEST_F(SafeTrace, EachOrderGoesThroughTheLibraryInTheVendorsFormAndTheLoadEndsSe
             .isNull());
     EXPECT_EQ(notificacoes(), 0);
 
-    // What order 80 carried: its two boxes with every digit of their weights and the product
-    // code's leading zero, and the animal they came from.
+    // What order 80 carried: its two boxes with every digit of their weights (a mask of four
+    // places would print 12,345.678 as "#"s), the product code as a number (its leading zero
+    // goes), and the animal they came from.
     const QString texto = recebidos[0].text;
     const xml::Document doc = xml::Document::fromString(texto);
     const xml::Element pedido = doc.root();
@@ -108,7 +109,7 @@ TEST_F(SafeTrace, EachOrderGoesThroughTheLibraryInTheVendorsFormAndTheLoadEndsSe
     EXPECT_EQ(pedido.childText(QStringLiteral("emailRetorno")), QStringLiteral("qualidade@serraazul.example"));
     const auto caixas = pedido.firstChild(QStringLiteral("caixas")).children();
     ASSERT_EQ(caixas.size(), 2);
-    EXPECT_EQ(caixas[0].childText(QStringLiteral("codigoProduto")), QStringLiteral("0789100001234"));
+    EXPECT_EQ(caixas[0].childText(QStringLiteral("codigoProduto")), QStringLiteral("789100001234"));
     EXPECT_EQ(caixas[0].childText(QStringLiteral("pesoLiquidoProduto")), QStringLiteral("24.500"));
     EXPECT_EQ(caixas[1].childText(QStringLiteral("pesoLiquidoProduto")), QStringLiteral("12,345.678"));
     EXPECT_EQ(caixas[0].childText(QStringLiteral("cnpjDestino")), QStringLiteral("33444555000181"));
@@ -185,6 +186,22 @@ TEST_F(SafeTrace, AFailureReplyLeavesTheLoadPendingQueuesOneNoticeAndRaises) {
     servico.scriptReply(std::string());
     EnviarSafeTrace(xml, true, 1, 80);
     EXPECT_EQ(situacao(), QStringLiteral("E"));
+}
+
+// The first store of a load writes its row as sent ("E", not sent by hand, no send date yet),
+// and each order's row the same way.
+TEST_F(SafeTrace, TheFirstStoreOfALoadWritesItsRowAsSent) {
+    const auto documento = CriarRomaneioSafeTrace(80, 80);
+    GravarXMLSafeTrace(*documento, 80);
+    EXPECT_EQ(host.scalar(QStringLiteral("select situacao || '|' || enviado_manual || '|' || nvl(to_char(data_envio),"
+                                         " '-') from kevra_ven.safetrace where sequencial_romaneio = 80"))
+                  .toString(),
+              QStringLiteral("E|0|-"));
+    EXPECT_EQ(host.scalar(QStringLiteral("select situacao || '|' || enviado_manual from kevra_ven.safetrace_pedido"
+                                         " where sequencial_pedido = '80'"))
+                  .toString(),
+              QStringLiteral("E|0"));
+    EXPECT_TRUE(servico.received().empty());
 }
 
 TEST_F(SafeTrace, ABlankReplyCountsAsSent) {

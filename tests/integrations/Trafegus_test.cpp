@@ -254,22 +254,24 @@ TEST_F(Monitoramento, TrafegusTimeOutLeavesARowUnderTheLookUpCalled) {
     EXPECT_TRUE(achou) << t->memoRetorno->Lines().join('\n').toStdString();
 }
 
-TEST_F(Monitoramento, TrafegusMissingKeysStopWithoutAnEmptyRequest) {
+// A missing plate or driver document goes to the service as it stands: the look-up finds
+// nothing, the insert is refused, and the refusal's red line ends the chain.
+TEST_F(Monitoramento, TrafegusMissingKeysGoAsTheyAreAndTheRefusalEndsTheChain) {
     struct Caso {
         const char* nome;
         const char* preparo;
-        const char* linha;
+        const char* recusa;
         std::vector<std::string> chamadas;
     };
     const Caso casos[] = {
         {"no plate",
          "update kevra_ven.romaneio set placa_veiculo = null where sequencial_romaneio = 30",
-         "Atenção! Romaneio 30 sem veículo ou placa cadastrada",
-         {}},
+         "placa obrigatório",
+         {"GET /veiculo/", "POST /veiculo"}},
         {"no driver document",
          "update kevra_ven.entidade set cpf_cnpj = null where id_entidade = 30",
-         "Atenção! Romaneio 30 sem motorista com CPF ou CNPJ cadastrado",
-         {"GET /veiculo/ABC1D23", "POST /veiculo"}},
+         "cpf_motorista obrigatório",
+         {"GET /veiculo/ABC1D23", "POST /veiculo", "GET /motorista/", "POST /motorista"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -278,8 +280,13 @@ TEST_F(Monitoramento, TrafegusMissingKeysStopWithoutAnEmptyRequest) {
         auto* t = tela(1, 30);
         t->btn_EnviaClick(nullptr);
         EXPECT_EQ(chamadas(trafegus.peer()), c.chamadas);
-        EXPECT_TRUE(t->memoRetorno->Lines().contains(QString::fromUtf8(c.linha)))
-            << t->memoRetorno->Lines().join('\n').toStdString();
+        const QStringList linhas = t->memoRetorno->Lines();
+        bool recusada = false;
+        for (int i = 0; i < linhas.size(); ++i)
+            recusada =
+                recusada || (linhas[i].startsWith(QStringLiteral("Falha! ")) &&
+                             linhas[i].contains(QString::fromUtf8(c.recusa)) && t->memoRetorno->LineColor(i) == clRed);
+        EXPECT_TRUE(recusada) << linhas.join('\n').toStdString();
         EXPECT_EQ(status(30), QStringLiteral("0"));
         EXPECT_FALSE(t->vViagemFaturada);
         host.exec(

@@ -679,14 +679,17 @@ std::unique_ptr<TQuery> parametrosVendas(double empresa) {
 
 // One row per load of the selection (the loads of its notes, or the loads handed over under
 // key 14 whose company monitors its trips through the form's layouts); a transshipment load
-// stands for its master load.
+// stands for its master load. The SOAP trip steps count a note still generated or without a
+// situation as pending; the form's loads only a note still generated.
 std::unique_ptr<TQuery> romaneiosMonitoramento(bool daChave14 = false) {
     auto q = NovaConsulta(
         {QStringLiteral("SELECT DISTINCT NVL(T.UTILIZA_SISTEMA_MONITORAMENTO, 0) UTILIZA_SISTEMA_MONITORAMENTO,"),
          QStringLiteral("       M.SEQUENCIAL_ROMANEIO, R.POSSUI_ROMANEIO_TRANSBORDO,"),
          QStringLiteral(
              "       (SELECT COUNT(*) FROM KEVRA_MAT.NOTA_SAIDA X WHERE X.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
-         QStringLiteral("           AND X.SITUACAO = 'G') POSSUI_NOTA_PENDENTES,"),
+         daChave14 ? QStringLiteral("           AND X.SITUACAO = 'G') POSSUI_NOTA_PENDENTES,")
+                   : QStringLiteral("           AND (X.SITUACAO = 'G' OR TRIM(X.SITUACAO) IS NULL OR TRIM(X.SITUACAO) "
+                                    "= '')) POSSUI_NOTA_PENDENTES,"),
          QStringLiteral(
              "       (SELECT COUNT(*) FROM KEVRA_MAT.NOTA_SAIDA X WHERE X.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
          QStringLiteral("           AND X.SITUACAO = 'I') POSSUI_NOTA_APROVADAS,"),
@@ -754,10 +757,7 @@ void percorrerViagens(TQuery* romaneios, const std::function<bool(TQuery*)>& qua
 }  // namespace
 
 void TSeguimentosNFe::enviarXMLViagemMonitoramento() {
-    // The trip send and cancellation here are the SOAP service's; the other services are
-    // reached through the trip-monitoring form.
-    if (layoutIntegracao() != QLatin1String("R"))
-        return;
+    // The SOAP client itself answers a company of another layout (an empty refusal).
     auto romaneios = romaneiosMonitoramento();
     percorrerViagens(
         romaneios.get(), [](TQuery* r) { return texto(r, "STATUS_MONITORAMENTO") == QLatin1String("P"); },
@@ -779,8 +779,6 @@ void TSeguimentosNFe::enviarXMLViagemMonitoramento() {
 }
 
 void TSeguimentosNFe::cancelarIntegracaoViagem() {
-    if (layoutIntegracao() != QLatin1String("R"))
-        return;
     auto romaneios = romaneiosMonitoramento();
     TQuery* lista = romaneios.get();
     percorrerViagens(
@@ -826,11 +824,9 @@ void TSeguimentosNFe::enviarXMLSafeTrace() {
             log(QStringLiteral("Envio do XML Concluído!"), clGreen);
         } catch (const EAbort&) {
             throw;
-        } catch (const Exception& e) {
-            // The client has marked the load and queued its notice; the user is told here too.
-            log(QStringLiteral("Falha ao enviar o XML da Safe Trace do Romaneio: ") + romaneio +
-                    QStringLiteral(". Erro: ") + e.Message,
-                clRed);
+        } catch (const Exception&) {
+            // The client has marked the load pending and queued its notice; the missing green
+            // line tells the rest. The next load follows.
         }
     }
 }

@@ -232,6 +232,25 @@ TEST_F(PlugBoleto, TheBeneficiaryColumnGoesAsItIs) {
     EXPECT_TRUE(producao.slips().empty());
 }
 
+// The slips go as UTF-8 JSON, every character as it stands: a curly quote or the euro sign
+// brought back from its \u escape as one byte would be a control character (invalid JSON) or
+// another letter.
+TEST_F(PlugBoleto, TheSlipsGoAsValidUtf8JsonWithEveryCharacterKept) {
+    titulos.SQL = {titulos.SQL.join(QLatin1Char('\n'))
+                       .replace(QStringLiteral("'Frigorífico Ávila' NOME_CLIENTE"),
+                                QStringLiteral("'Açougue “Boi Bom” € Ltda' NOME_CLIENTE"))};
+    TRichEdit log(nullptr);
+    inclui(&log);
+    ASSERT_FALSE(producao.peer().requests().empty());
+    const std::string corpo = producao.peer().requests().front().body;
+    EXPECT_TRUE(QString::fromUtf8(corpo.data(), qsizetype(corpo.size())).toUtf8() == QByteArray::fromStdString(corpo))
+        << "the body is UTF-8";
+    nlohmann::ordered_json lote;
+    ASSERT_NO_THROW(lote = nlohmann::ordered_json::parse(corpo)) << corpo;
+    EXPECT_EQ(lote[0]["SacadoNome"], "Açougue “Boi Bom” € Ltda");
+    EXPECT_EQ(producao.slips().size(), 3u);
+}
+
 TEST_F(PlugBoleto, UnknownIdIsClearedAndSentAgain) {
     host.exec(
         QStringLiteral("UPDATE KEVRA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = 'perdido' WHERE "

@@ -5,6 +5,7 @@
 
 #include "SlipFixture.h"
 #include "billing/slip/cbCobranca.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -120,8 +121,23 @@ TEST(SlipBancos, BradescoRuleP)
 
 TEST(SlipBancos, CorrespondentSafraKeepsTheDocumentYear)
 {
-    // With correspondent 422 the year in the title number is the document's, so a slip printed
-    // again next year keeps its digit and bar code.
+    // With correspondent 422 the year in the title number is the document's, not the clock's.
+    // A stored slip keeps its nosso número when the direct print draws it again: with the
+    // clock's year a print in the next year would give the same title a second digit and bar
+    // code while the first is still with the payer.
+    {
+        auto t = titulo("237");
+        t->Cedente.ContaBancaria.BancoCorrespondente = "422";
+        t->DataDocumento = EncodeDate(2026, 12, 30);
+        QStringList vistos;
+        for (int ano : {2026, 2027}) {
+            SetClock([ano] { return QDateTime(QDate(ano, 1, 5), QTime(9, 0)); });
+            vistos << t->CalcularDigitoNossoNumero() + "|" + banco("237")->GetCampoLivreCodigoBarra(*t);
+        }
+        SetClock({});
+        EXPECT_EQ(vistos[0], vistos[1]);
+        EXPECT_EQ(vistos[0].mid(vistos[0].indexOf('|') + 7, 2), "26");
+    }
     for (const char* codigo : {"237", "208"}) {
         auto t = titulo(codigo);
         t->Cedente.ContaBancaria.BancoCorrespondente = "422";

@@ -324,7 +324,9 @@ TEST(SlipBoleto, BarCodeAndPixQrDecode) {
         {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"),
          QStringLiteral("-Sbinary"), png + ".png"},
         &bytes);
-    // Two QR symbols (payer's receipt and compensation slip), each the payload byte for byte.
+    // Two QR symbols (payer's receipt and compensation slip), each the payload byte for byte,
+    // with no byte-order mark before it: a BR Code begins with its "000201", and a payer's app
+    // refuses one that does not.
     const QByteArray payload = t->QRCodePix.QrCode.toUtf8();
     EXPECT_TRUE(bytes.startsWith(payload)) << bytes.constData();
     EXPECT_FALSE(bytes.contains("\xEF\xBB\xBF"));

@@ -8,6 +8,7 @@
 #include "MonitoramentoFixture.h"
 #include "PlugBoletoSimulator.h"
 #include "RavexSoapSimulator.h"
+#include "SmpSimulator.h"
 #include "TestCertificates.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "platform/db/TField.h"
@@ -399,6 +400,9 @@ TEST_F(FollowupsSeguimentos, WhichLoadsGoToTripMonitoring) {
         {"every note invoiced", "", true},
         {"a note still pending", "update kevra_mat.nota_saida set situacao = 'G' where sequencial_nota_saida = 31",
          false},
+        // The SOAP send counts a note without a situation as pending too (the form's loads do not).
+        {"a note without situation", "update kevra_mat.nota_saida set situacao = null where sequencial_nota_saida = 31",
+         false},
         {"already sent", "update kevra_ven.romaneio set status_monitoramento = 'A' where sequencial_romaneio = 30",
          false},
         {"carrier without monitoring",
@@ -444,6 +448,38 @@ TEST_F(FollowupsSeguimentos, TheTripMonitoringFormRunsForTheLoadsOfKey14) {
     EXPECT_GE(indice(QStringLiteral("Envio da Integração Concluída!")), 2) << textos(clRed).join('\n').toStdString();
 }
 
+// The demo's company 4 follows its trips on the SMP layout: after a send on the document-manager
+// centre's romaneio page its load 8640, handed over under key 14, gets its SMP.
+TEST_F(FollowupsSeguimentos, TheDemoCompanyOnTheSmpLayoutRegistersItsLoadAfterASend) {
+    hostsim::SmpSimulator smp{4711};
+    const QString ini = pasta.filePath(QStringLiteral("kevra_mdfe.ini"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Integracoes]\nAplicacaoTrafegus=417\nApisulLogEndereco=" + QByteArray::fromStdString(smp.url()) + "\n");
+    f.close();
+    InstallationSettings::setFileName(ini);
+    TContextoSeguimentos c;
+    c.exibirLog = [this](const QString& t, TColor cor) { linhas.push_back({t, cor}); };
+    c.codigoEmpresa = 4;
+    c.paginaRomaneio = true;
+    c.layoutsFormularioMonitoramento = {QStringLiteral("T"), QStringLiteral("A")};
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 8640);
+    TSeguimentosNFe(c).integrarMonitoramentoViagem();
+    LimpaClausulaIn(14);
+    QStringList todas;
+    for (const LinhaSeguimento& l : linhas)
+        todas << l.texto;
+    ASSERT_GE(linhas.size(), 2u) << todas.join('\n').toStdString();
+    EXPECT_EQ(linhas[0].texto, QStringLiteral("Iniciando Integração"));
+    EXPECT_GE(indice(QStringLiteral("Envio da Integração Concluída!")), 1) << todas.join('\n').toStdString();
+    EXPECT_EQ(smp.received().size(), 1u);
+    EXPECT_FALSE(
+        host.scalar(
+                QStringLiteral("select id_integracao_apisul from kevra_ven.romaneio where sequencial_romaneio = 8640"))
+            .isNull());
+}
+
 // Only a note still being generated ("G") holds its load back; a note without a situation does not.
 TEST_F(FollowupsSeguimentos, ANoteWithoutSituationDoesNotHoldItsLoadBack) {
     host.exec(QStringLiteral("update kevra_ven.parametros set layout_integracao = 'T' where codigo_empresa = 1"));
@@ -461,16 +497,64 @@ TEST_F(FollowupsSeguimentos, ANoteWithoutSituationDoesNotHoldItsLoadBack) {
     EXPECT_EQ(linhas[size_t(i) + 1].cor, clGreen) << "the form's progress follows in green";
 }
 
-TEST_F(FollowupsSeguimentos, TheSoapTripStepsRunOnlyForTheirLayout) {
+// The centres call the SOAP trip steps whatever the company's layout; the client answers a
+// company of another layout with an empty refusal, which the centre writes as a bare red
+// "Erro: ". Nothing reaches the service and the load stays as it was.
+TEST_F(FollowupsSeguimentos, ACompanyOfAnotherLayoutGetsABareErrorLineFromEachSoapTripStep) {
     host.exec(QStringLiteral("update kevra_ven.parametros set layout_integracao = 'T' where codigo_empresa = 1"));
     selecionar({30});
     seguimentos().enviarXMLViagemMonitoramento();
+    ASSERT_GE(indice(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: 30")), 0);
+    EXPECT_EQ(textos(clRed), QStringList{QStringLiteral("Erro: ")});
+    EXPECT_EQ(host.scalar(QStringLiteral("select status_monitoramento from kevra_ven.romaneio where "
+                                         "sequencial_romaneio = 30"))
+                  .toString(),
+              QStringLiteral("P"));
+    linhas.clear();
     host.exec(
         QStringLiteral("update kevra_ven.romaneio set status_monitoramento = 'A' where sequencial_romaneio = 30"));
     host.exec(QStringLiteral("update kevra_mat.nota_saida set situacao = 'C' where sequencial_romaneio = 30"));
     seguimentos().cancelarIntegracaoViagem();
-    EXPECT_TRUE(linhas.empty()) << "no spurious \"Erro: \" line";
+    ASSERT_GE(indice(QStringLiteral("Iniciando o cancelamento da Integração da Viagem...")), 0);
+    EXPECT_EQ(textos(clRed), QStringList{QStringLiteral("Erro: ")});
     EXPECT_TRUE(ravex.received().empty());
+    EXPECT_EQ(host.scalar(QStringLiteral("select status_monitoramento from kevra_ven.romaneio where "
+                                         "sequencial_romaneio = 30"))
+                  .toString(),
+              QStringLiteral("A"));
+}
+
+// The demo's load 9950: its trip goes with its notes, and goes away once the last of them is
+// cancelled in the books (the host cancels the output note with it).
+TEST_F(FollowupsSeguimentos, TheDemoLoadsTripIsCancelledWithItsLastNote) {
+    const auto cancelarNosLivros = [](int nota) {
+        auto q =
+            NovaConsulta({QStringLiteral("begin kevra_nfe.pkg_nota_fiscal.cancelar_nfe(:id_nota, 0, "
+                                         "'Pedido cancelado', '17/12/2026', 'Cliente', :recepcao, :pedido); end;")});
+        q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(nota);
+        q->ParamByName(QStringLiteral("recepcao"))->Clear();
+        q->ParamByName(QStringLiteral("pedido"))->Clear();
+        q->ExecSQL();
+    };
+    const auto status = [this] {
+        return host
+            .scalar(
+                QStringLiteral("select status_monitoramento from kevra_ven.romaneio where sequencial_romaneio = 9950"))
+            .toString();
+    };
+    selecionar({9951, 9952});
+    seguimentos().enviarXMLViagemMonitoramento();
+    ASSERT_EQ(status(), QStringLiteral("A")) << textos(clRed).join('\n').toStdString();
+    ASSERT_EQ(ravex.trips().size(), 1u);
+    cancelarNosLivros(9951);
+    selecionar({9951});
+    seguimentos().aposCancelamentos();
+    EXPECT_EQ(ravex.trips().size(), 1u) << "note 9952 still stands";
+    cancelarNosLivros(9952);
+    selecionar({9952});
+    seguimentos().aposCancelamentos();
+    EXPECT_TRUE(ravex.trips().empty());
+    EXPECT_EQ(status(), QStringLiteral("C"));
 }
 
 TEST_F(FollowupsSeguimentos, ACancelledLoadCancelsItsTripUnderTheMasterLoad) {
@@ -577,7 +661,8 @@ TEST_F(FollowupsSeguimentos, AFailedCardCaptureLeavesItsLineAndThePaymentAsItWas
               0);
 }
 
-TEST_F(FollowupsSeguimentos, AFailedTraceabilitySendIsToldInTheLog) {
+// A failed traceability send writes no line of its own: its green line is missing.
+TEST_F(FollowupsSeguimentos, AFailedTraceabilitySendLeavesOutItsGreenLine) {
     monitoramento::executarScript(host, QStringLiteral("safetrace.sql"));
     host.exec(QStringLiteral("update kevra_mat.nota_saida set situacao = 'I' where sequencial_romaneio = 80"));
     // No vendor library beside the host program: the send cannot reach the service.
@@ -587,9 +672,7 @@ TEST_F(FollowupsSeguimentos, AFailedTraceabilitySendIsToldInTheLog) {
     os::setHostProgramFolder(QString());
     EXPECT_GE(indice(QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: 80")), 0);
     EXPECT_EQ(indice(QStringLiteral("Envio do XML Concluído!")), -1);
-    ASSERT_EQ(textos(clRed).size(), 1);
-    EXPECT_TRUE(
-        textos(clRed).first().startsWith(QStringLiteral("Falha ao enviar o XML da Safe Trace do Romaneio: 80")));
+    EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
 }
 
 TEST_F(FollowupsSeguimentos, APresumedCreditCompanyIsOne) {
