@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/fiscal/AccessKey.h"
+#include "ManifestoValido.h"
 #include "MdfeValidationRules.h"
 
 #include "QtPrinters.h"
@@ -11,38 +11,11 @@ namespace {
 
 using hostsim::MdfeRuleInput;
 using hostsim::MdfeRuleState;
-
-// A manifest from PR to SC the authority accepts: loading in Curitiba, unloading in
-// Florianópolis, one CT-e, route through no other state.
-MdfeRuleInput valido() {
-    MdfeRuleInput in;
-    in.cUF = "41";
-    in.mod = "58";
-    in.serie = "1";
-    in.nMDF = "101";
-    in.tpEmis = "1";
-    in.cMDF = "00000101";
-    in.dhEmi = QDateTime::currentDateTime().addSecs(-3600).toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
-    in.ufIni = "PR";
-    in.ufFim = "SC";
-    in.emitCnpj = "11222333000181";
-    const QString chave = fiscal::AccessKey::compose(
-        in.cUF, QDateTime::fromString(in.dhEmi, Qt::ISODate).toString("yyMM"), in.emitCnpj, in.mod,
-        in.serie.rightJustified(3, '0'), in.nMDF.rightJustified(9, '0'), in.tpEmis, in.cMDF);
-    in.key = chave;
-    in.cDV = chave.right(1);
-    in.loadingMunicipalities = {"4106902"};
-    in.unloadingMunicipalities = {"4205407"};
-    in.cte = 1;
-    in.qCTe = "1";
-    in.driverCpfs = {"12345678909"};
-    in.contractorDocuments = {"11222333000181"};
-    in.insuranceDocuments = {"11222333000181"};
-    return in;
-}
+using mdfetest::valido;
 
 TEST(RegrasAutoridade, AValidManifestPassesAndEachBrokenRuleAnswersWithItsCode) {
-    ASSERT_TRUE(hostsim::checkMdfeRules(valido(), {}).accepted()) << hostsim::checkMdfeRules(valido(), {}).reason.toStdString();
+    ASSERT_TRUE(hostsim::checkMdfeRules(valido(), {}).accepted())
+        << hostsim::checkMdfeRules(valido(), {}).reason.toStdString();
     struct Caso {
         const char* regra;
         std::function<void(MdfeRuleInput&, MdfeRuleState&)> quebra;
@@ -51,36 +24,48 @@ TEST(RegrasAutoridade, AValidManifestPassesAndEachBrokenRuleAnswersWithItsCode) 
     };
     const Caso casos[] = {
         {"CT-e unloading in Porto Alegre (RS) on a manifest ending in SC",
-         [](MdfeRuleInput& in, MdfeRuleState&) { in.unloadingMunicipalities = {"4205407", "4314902"}; }, "612",
-         "Rejeicao: Municipio de descarregamento nao pertence a UF de fim [cMun:4314902]"},
-        {"loading outside the start state", [](MdfeRuleInput& in, MdfeRuleState&) { in.loadingMunicipalities = {"4205407"}; },
-         "611", "Rejeicao: Municipio de carregamento nao pertence a UF de inicio [cMun:4205407]"},
+         [](MdfeRuleInput& in, MdfeRuleState&) {
+             in.unloadingMunicipalities = {"4205407", "4314902"};
+         },
+         "612", "Rejeicao: Municipio de descarregamento nao pertence a UF de fim [cMun:4314902]"},
+        {"loading outside the start state",
+         [](MdfeRuleInput& in, MdfeRuleState&) { in.loadingMunicipalities = {"4205407"}; }, "611",
+         "Rejeicao: Municipio de carregamento nao pertence a UF de inicio [cMun:4205407]"},
         {"route through the end state", [](MdfeRuleInput& in, MdfeRuleState&) { in.routeStates = {"SC"}; }, "613",
          "Rejeicao: UF de percurso igual a UF de inicio ou de fim [UF:SC]"},
-        {"route state twice", [](MdfeRuleInput& in, MdfeRuleState&) { in.routeStates = {"SP", "SP"}; }, "614",
-         "Rejeicao: UF de percurso informada mais de uma vez [UF:SP]"},
-        {"key check digit", [](MdfeRuleInput& in, MdfeRuleState&) { in.key[43] = in.key[43] == '0' ? '1' : '0'; }, "253",
-         "Rejeicao: Digito verificador da chave de acesso composta invalido"},
+        {"route state twice",
+         [](MdfeRuleInput& in, MdfeRuleState&) {
+             in.routeStates = {"SP", "SP"};
+         },
+         "614", "Rejeicao: UF de percurso informada mais de uma vez [UF:SP]"},
+        {"key check digit", [](MdfeRuleInput& in, MdfeRuleState&) { in.key[43] = in.key[43] == '0' ? '1' : '0'; },
+         "253", "Rejeicao: Digito verificador da chave de acesso composta invalido"},
         {"key of another number", [](MdfeRuleInput& in, MdfeRuleState&) { in.nMDF = "102"; }, "502",
          "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes"},
         {"key of another emission form", [](MdfeRuleInput& in, MdfeRuleState&) { in.tpEmis = "2"; }, "502",
          "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes"},
         {"emitted tomorrow",
-         [](MdfeRuleInput& in, MdfeRuleState& s) { s.received = QDateTime::fromString(in.dhEmi, Qt::ISODate).addDays(-1); },
+         [](MdfeRuleInput& in, MdfeRuleState& s) {
+             s.received = QDateTime::fromString(in.dhEmi, Qt::ISODate).addDays(-1);
+         },
          "212", "Rejeicao: Data de emissao MDF-e posterior a data de recebimento"},
         {"emitted 31 days ago",
-         [](MdfeRuleInput& in, MdfeRuleState& s) { s.received = QDateTime::fromString(in.dhEmi, Qt::ISODate).addDays(31); },
+         [](MdfeRuleInput& in, MdfeRuleState& s) {
+             s.received = QDateTime::fromString(in.dhEmi, Qt::ISODate).addDays(31);
+         },
          "228", "Rejeicao: Data de Emissao muito atrasada"},
         {"emitter CNPJ", [](MdfeRuleInput& in, MdfeRuleState&) { in.emitCnpj = "11222333000182"; }, "207",
          "Rejeicao: CNPJ do emitente invalido"},
         {"driver CPF", [](MdfeRuleInput& in, MdfeRuleState&) { in.driverCpfs = {"12345678900"}; }, "660",
          "Rejeicao: CPF do condutor invalido [12345678900]"},
-        {"contractor CNPJ", [](MdfeRuleInput& in, MdfeRuleState&) { in.contractorDocuments = {"55666777000199"}; }, "661",
-         "Rejeicao: CNPJ/CPF do contratante invalido [55666777000199]"},
+        {"contractor CNPJ", [](MdfeRuleInput& in, MdfeRuleState&) { in.contractorDocuments = {"55666777000199"}; },
+         "661", "Rejeicao: CNPJ/CPF do contratante invalido [55666777000199]"},
         {"CT-e count", [](MdfeRuleInput& in, MdfeRuleState&) { in.qCTe = "2"; }, "657",
-         "Rejeicao: Quantidade de CT-e do totalizador difere da quantidade de CT-e relacionados [qCTe:2][relacionados:1]"},
+         "Rejeicao: Quantidade de CT-e do totalizador difere da quantidade de CT-e relacionados "
+         "[qCTe:2][relacionados:1]"},
         {"NF-e count", [](MdfeRuleInput& in, MdfeRuleState&) { in.nfe = 1; }, "658",
-         "Rejeicao: Quantidade de NF-e do totalizador difere da quantidade de NF-e relacionadas [qNFe:0][relacionadas:1]"},
+         "Rejeicao: Quantidade de NF-e do totalizador difere da quantidade de NF-e relacionadas "
+         "[qNFe:0][relacionadas:1]"},
         {"emitter not enabled",
          [](MdfeRuleInput&, MdfeRuleState& s) { s.emittersWithoutPermission = QStringList{"11222333000181"}; }, "203",
          "Rejeicao: Emissor nao habilitado para emissao do MDF-e"},
@@ -101,7 +86,8 @@ TEST(RegrasAutoridade, AValidManifestPassesAndEachBrokenRuleAnswersWithItsCode) 
         if (c.motivo)
             EXPECT_EQ(v.reason, QString::fromUtf8(c.motivo)) << c.regra;
         else
-            EXPECT_TRUE(v.reason.startsWith("Rejeicao: Duplicidade de MDF-e, com diferenca na Chave de Acesso")) << c.regra;
+            EXPECT_TRUE(v.reason.startsWith("Rejeicao: Duplicidade de MDF-e, com diferenca na Chave de Acesso"))
+                << c.regra;
     }
 }
 
@@ -111,11 +97,12 @@ TEST(RegrasAutoridade, CnpjAndCpfCheckDigits) {
         bool valido;
     };
     const Caso casos[] = {{"11222333000181", true}, {"11222333000182", false}, {"00000000000000", false},
-                          {"1122233300018", false},  {"12345678909", true},     {"12345678900", false},
-                          {"11111111111", false},    {"5299822472A", false}};
+                          {"1122233300018", false}, {"12345678909", true},     {"12345678900", false},
+                          {"11111111111", false},   {"5299822472A", false}};
     for (const Caso& c : casos) {
         const QString d = QString::fromLatin1(c.documento);
-        EXPECT_EQ(d.size() == 14 || d.size() == 13 ? hostsim::validCnpj(d) : hostsim::validCpf(d), c.valido) << c.documento;
+        EXPECT_EQ(d.size() == 14 || d.size() == 13 ? hostsim::validCnpj(d) : hostsim::validCpf(d), c.valido)
+            << c.documento;
     }
 }
 
