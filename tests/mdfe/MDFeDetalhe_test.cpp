@@ -24,6 +24,7 @@
 #include "mdfe/U_MDFeDetalheDocNfe.h"
 #include "mdfe/U_MDFeDetalheLacre.h"
 #include "framework/C_PesquisaGlobal5.h"
+#include "ManifestoValido.h"
 
 #include "QtPrinters.h"
 
@@ -795,6 +796,44 @@ TEST_F(DocumentosMDFe, OpeningTotalsKeepsATypedValueAndCountsEveryKind) {
         EXPECT_DOUBLE_EQ(campo("TOTAL_VALOR_MERCADORIA_TRANSP")->AsFloat(), 999);
         EXPECT_DOUBLE_EQ(campo("TOTAL_PESO_BRUTO_CARGA")->AsFloat(), 21.5);
     });
+}
+
+// Counted through the notes' orders and grouped by date, weight and value, the two NF-e above
+// (given by their keys) make a header count that differs from the documents the manifest lists,
+// and the authority refuses it; the editor's count passes.
+TEST_F(DocumentosMDFe, AnNFeCountJoinedToOrdersAndGroupedIsRefusedByTheAuthority) {
+    for (const char* chave : {"3", "4"})
+        db.exec(QString("INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, "
+                        "INFORMAR_CTE_NFE, CHAVE_ACESSO, VALOR_TOTAL_CARGA, PESO_TOTAL_CARGA, "
+                        "MUNICIPIO_DESCARREGAMENTO_ID) VALUES (900%1, %2, 3, 0, '%3', 100, 10, 5)")
+                    .arg(chave)
+                    .arg(id)
+                    .arg(QString(44, QLatin1Char(chave[0]))));
+    const int agrupadas =
+        valor(QString("SELECT COUNT(*) FROM (SELECT d.DATA_EMISSAO, d.PESO_TOTAL_CARGA, d.VALOR_TOTAL_CARGA "
+                      "FROM KEVRA_FIS.MDFE_DOCUMENTO d "
+                      "JOIN KEVRA_MAT.NOTA_SAIDA s ON s.ID_NOTA_FISCAL = d.ID_NOTA_FISCAL "
+                      "JOIN KEVRA_VEN.CATEGORIA_PEDIDO c ON c.SEQUENCIAL_CATEGORIA_PEDIDO = "
+                      "s.SEQUENCIAL_CATEGORIA_PEDIDO "
+                      "JOIN KEVRA_VEN.PEDIDO p ON p.SEQUENCIAL_PEDIDO = NVL(s.SQ_PEDIDO_REMESSA_CONTA_ORDEM, "
+                      "s.SEQUENCIAL_PEDIDO) "
+                      "WHERE d.ID_MDFE = %1 AND d.MODELO_TIPO = 3 "
+                      "GROUP BY d.DATA_EMISSAO, d.PESO_TOTAL_CARGA, d.VALOR_TOTAL_CARGA)")
+                  .arg(id))
+            .toInt();
+    int editor = -1;
+    abre(id, [&](TF_MDFeDetalhe* e) {
+        e->AbrirTotais();
+        editor = campo("TOTAL_QUANTIDADE_NFE")->AsInteger();
+    });
+    hostsim::MdfeRuleInput in = mdfetest::valido();
+    in.nfe = conta("KEVRA_FIS.MDFE_DOCUMENTO", "MODELO_TIPO = 3");
+    ASSERT_EQ(in.nfe, 2);
+    ASSERT_NE(agrupadas, in.nfe);
+    in.qNFe = QString::number(agrupadas);
+    EXPECT_EQ(hostsim::checkMdfeRules(in, {}).status, "658");
+    in.qNFe = QString::number(editor);
+    EXPECT_TRUE(hostsim::checkMdfeRules(in, {}).accepted()) << hostsim::checkMdfeRules(in, {}).reason.toStdString();
 }
 
 TEST_F(DocumentosMDFe, ADocumentAddedInItsDialogIsSavedInATransactionOfItsOwn) {

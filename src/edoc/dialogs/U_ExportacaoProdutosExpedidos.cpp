@@ -406,13 +406,11 @@ bool TF_ExportacaoProdutosExpedidos::DesfazerTransferenciaPedidoOrigemDestino(do
             fixarValor(resta.get(), "sequencial_pedido", ADestino);
             resta->Open();
             if (!resta->IsEmpty()) {
-                // The order still holding the boxes is named, so the user knows where to move them from.
-                MessageDlg(
-                    QStringLiteral("Não é possível prosseguir com o Cancelamento porque restaram itens da "
-                                   "expedição pra serem transferidos para o Pedido de Destino! Por favor, clique "
-                                   "novamente em \"Transferência Expedição\" de todos os Pedidos de Destino") +
-                        QStringLiteral("\nPedido com caixas: %1").arg(static_cast<qint64>(ADestino)),
-                    mtError, mbOK);
+                MessageDlg(QStringLiteral("Não é possível prosseguir com o Cancelamento porque restaram itens da "
+                                          "expedição pra serem transferidos para o Pedido de Destino! Por favor, "
+                                          "clique novamente em \"Transferência Expedição\" de todos os Pedidos de "
+                                          "Destino"),
+                           mtError, mbOK);
                 return false;
             }
             return true;

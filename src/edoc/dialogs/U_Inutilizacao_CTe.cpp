@@ -295,8 +295,11 @@ double TF_Inutilizacao_CTe::gravarEntrada(const QString& numero_protocolo) {
                         "ID_ENTIDADE_EMIT)"),
          QStringLiteral("values (:ID, :SERIE, :NUMERO_INICIAL, :NUMERO_FINAL, SYSDATE, USER, :MOTIVO, "
                         ":CODIGO_EMPRESA, :NUMERO_PROTOCOLO, :ID_ENTIDADE_EMIT)")});
-    // The row keeps the company it was asked for, also when the carrier was chosen by hand.
     ligarEntrada(q.get(), idEntrada_, numero_protocolo);
+    // A company without a carrier of its own: the carrier was chosen by hand and the row is kept
+    // under the carrier only (the history reads by carrier).
+    if (semEmitentePadrao_)
+        q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->Clear();
     q->ParamByName(QStringLiteral("ID_ENTIDADE_EMIT"))->SetAsFloat(idEntidadeEmit_.toDouble());
     q->ExecSQL();
     return idEntrada_;

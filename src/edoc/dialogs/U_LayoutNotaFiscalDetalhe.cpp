@@ -186,10 +186,21 @@ void TF_LayoutNotaFiscalDetalhe::LoadReport() {
     if (!ppQ_Reports->Locate(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"), id))
         ppQ_Reports->Close();
     CurrentReport->Title = descricao;
-    if (ppQ_Reports->Active() && !ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->IsNull())
+    if (!ppQ_Reports->Active() || ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->IsNull())
+        return;
+    try {
         carregarModeloRelatorio(CurrentReport,
                                 ppQ_Reports->FieldByName(QStringLiteral("LAYOUT"))->Value().toByteArray(),
                                 {RBpp_NotaFiscal, RBpp_ItemNota, RBpp_Imprime_Comprovante_Retencao}, descricao);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        // A stored layout this system cannot read is redrawn under its own row: the designer
+        // opens on an empty template, and the stored one stays until the new one is saved.
+        NewReport();
+        CurrentReport->Title = descricao;
+        MessageDlg(e.Message, mtWarning, mbOK);
+    }
 }
 
 void TF_LayoutNotaFiscalDetalhe::PreparaNota(int idNotaFiscal) {

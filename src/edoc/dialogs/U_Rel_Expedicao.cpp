@@ -650,14 +650,9 @@ void TF_Rel_Expedicao::B_ImprimeClick(TObject* Sender) {
     }
     verificaPesosZerados();
 
-    if (visualiza) {
-        ppRpt_Romaneio_Carregamento->DeviceType = QStringLiteral("Screen");
-    } else {
-        ppRpt_Romaneio_Carregamento->DeviceType = QStringLiteral("Printer");
-        ppRpt_Romaneio_Carregamento->ShowPrintDialog = false;
-        ppRpt_Romaneio_Carregamento->PrinterSetup.PrinterName = PrintDialog1->PrinterName;
-        ppRpt_Romaneio_Carregamento->PrinterSetup.Copies = PrintDialog1->Copies;
-    }
+    // The loading list is shown on screen from both buttons; the print dialog's printer and
+    // copies serve the summary below.
+    ppRpt_Romaneio_Carregamento->DeviceType = QStringLiteral("Screen");
     ppRpt_Romaneio_Carregamento->Print();
 
     if (clausula_in.count(QLatin1Char(',')) >= 1) {

@@ -3,8 +3,9 @@
 // The loading list ("Romaneio para Carregamento"): the romaneios of a company and period, of
 // which the user selects some and prints, per romaneio, shipping place, packaging type and
 // order, the products to load with their quantities and the per-place product summaries; in
-// bands on the preview or a printer, or as text on a dot-matrix printer ("&Matricial"). With
-// more than one romaneio selected the shipment summary by product follows.
+// bands on the preview (from "&Visualiza" and "&Imprime"), or as text on a dot-matrix printer
+// ("&Matricial"). With more than one romaneio selected the shipment summary by product follows,
+// previewed or, from "&Imprime", printed with the print dialog's printer and copies.
 //
 // The receipts choice of the native centre runs it headless: carregaFShow(nullptr),
 // executaPesquisa(nullptr, company, date, date) with the romaneios written under key 12 of

@@ -43,11 +43,13 @@ QStringList itensSql(bool pecas) {
             QStringLiteral(" END PESO_BASE,"),
         QStringLiteral("       NVL(LT.PESO_LOTES, 0) PESO_LOTES,"),
         QStringLiteral("       NVL((SELECT SUM(A.QUANTIDADE_ALOCADA) FROM KEVRA_VEN.ESTOQUE_ALOCADO_EMBARQUE_TMP A,"),
-        QStringLiteral("                   KEVRA_VEN.EMBARQUE_PEDIDOS_RESTRICAO_TMP RT"),
+        QStringLiteral("                   KEVRA_VEN.EMBARQUE_PEDIDOS_RESTRICAO_TMP RT, "
+                       "KEVRA_VEN.ESTOQUE_PRODUTO_PEDIDO_TMP EP"),
         QStringLiteral("             WHERE A.SEQUENCIAL_PEDIDO = I.SEQUENCIAL_PEDIDO AND A.SEQUENCIAL_PRODUTO = "
                        "I.SEQUENCIAL_PRODUTO"),
         QStringLiteral("               AND RT.SEQUENCIAL_PEDIDO = A.SEQUENCIAL_PEDIDO AND RT.SEQUENCIAL_PRODUTO = "
-                       "A.SEQUENCIAL_PRODUTO), 0) ALOCADO_RESTRICAO,"),
+                       "A.SEQUENCIAL_PRODUTO"),
+        QStringLiteral("               AND EP.SEQUENCIAL_PRODUTO = A.SEQUENCIAL_PRODUTO), 0) ALOCADO_RESTRICAO,"),
         QStringLiteral("       NVL(RL.QTDE_LOTES, 0) QTDE_LOTES_RESTRICAO, NVL(RL.PESO_LOTES, 0) PESO_LOTES_RESTRICAO"),
         QStringLiteral("  FROM KEVRA_VEN.PEDIDO P"),
         QStringLiteral("  JOIN KEVRA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),

@@ -59,12 +59,9 @@ TF_eDocSetaChaveNFSe::~TF_eDocSetaChaveNFSe() {
 }
 
 void TF_eDocSetaChaveNFSe::B_OKClick(TObject* Sender) {
-    QString chave = edChave->Text();
+    // The key is stored as typed: the hyphen counts as one of its characters.
+    const QString chave = edChave->Text();
     const QString rps = edNFSe->Text();
-    // The city hall's key is two groups of four separated by a hyphen: eight characters typed
-    // without it get it, so printing and preview find the key in its form.
-    if (chave.size() == 8 && !chave.contains(QLatin1Char('-')))
-        chave = chave.left(4) + QLatin1Char('-') + chave.mid(4);
     if (chave.size() < 8 || rps.isEmpty()) {
         MessageDlg(QStringLiteral("Informe a chave!"), mtWarning, mbOK);
         Abort();

@@ -125,10 +125,14 @@ TEST_F(ContingenciaEPEC, ResolveRegeneratesEachTickedNoteAndItsItemsFromTheSales
     EXPECT_EQ(dialogo->lblTransmQTD->Caption(), "2 / 2");
 }
 
-// Each origin's note is generated again from the items of its own source document only: an
-// entry, a cattle entry by species and by description, a customer's return and a return to a
-// supplier.
+// Each origin's note is generated again from the items of its own source document only: a
+// service note, an entry, a cattle entry by species, by description and by both, a customer's
+// return and a return to a supplier.
 TEST_F(ContingenciaEPEC, ResolveRegeneratesANoteFromTheSourceItsOriginNames) {
+    db.exec(
+        "INSERT INTO KEVRA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, CODIGO_PRODUTO, "
+        "DESCRICAO, QUANTIDADE, SEQUENCIAL_ITEM_NOTA_SERVICO, VALOR_UNITARIO, PESO) VALUES (90306, 103, '1001', "
+        "'Trigo em grão', 5, 90306, 20, 15)");
     db.exec(
         "INSERT INTO KEVRA_MAT.ITEM_ENTRADA (ID_ITEM_ENTRADA, SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
         "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, PESO) VALUES (90301, 90301, 103, '1002', 4, 2.5, 40)");
@@ -159,7 +163,10 @@ TEST_F(ContingenciaEPEC, ResolveRegeneratesANoteFromTheSourceItsOriginNames) {
         double valor, peso;
         const char* descricoes;
     } casos[] = {
+        {"A", 1, 100.0, 15.0, "Trigo em grão"},
         {"ES", 1, 10.0, 40.0, "Soja em grão"},
+        {"FEA", 1, 300.0, 900.0, "Trigo em grão"},
+        {"FEM", 1, 100.0, 400.0, "Soja em grão"},
         {"FE", 2, 400.0, 1300.0, "Soja em grão|Trigo em grão"},
         {"DS", 1, 70.0, 70.0, "Trigo em grão"},
         {"DE", 1, 9.0, 90.0, "Soja em grão"},

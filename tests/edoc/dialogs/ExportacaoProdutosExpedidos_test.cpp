@@ -127,7 +127,7 @@ TEST_F(TransferenciaExpedicao, AnOrderOnMasterIsReachedThroughTheLinkAndBoxesAre
     EXPECT_EQ(controles(), 0);
 }
 
-TEST_F(TransferenciaExpedicao, CompositeOriginsAreNeverMovedAutomaticallyAndTheirUndoNamesTheOrderHoldingBoxes) {
+TEST_F(TransferenciaExpedicao, CompositeOriginsAreNeverMovedAutomaticallyAndTheirUndoRefuses) {
     db.exec(QStringLiteral("UPDATE KEVRA_VEN.PRODUTO SET ROMANEIO_COMPOSICAO = 1 WHERE SEQUENCIAL_PRODUTO = 8150"));
     EXPECT_FALSE(transferir(8160, 8161));
     EXPECT_EQ(caixasDoPedido(8160), 6);
@@ -138,7 +138,7 @@ TEST_F(TransferenciaExpedicao, CompositeOriginsAreNeverMovedAutomaticallyAndThei
     script.expectMessage(
         QStringLiteral("Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem "
                        "transferidos para o Pedido de Destino! Por favor, clique novamente em \"Transferência "
-                       "Expedição\" de todos os Pedidos de Destino\nPedido com caixas: 8161"));
+                       "Expedição\" de todos os Pedidos de Destino"));
     std::unique_ptr<TF_ExportacaoProdutosExpedidos> f(new TF_ExportacaoProdutosExpedidos(Application));
     EXPECT_FALSE(f->DesfazerTransferenciaPedidoOrigemDestino(8160, 8161));
     EXPECT_TRUE(script.satisfied());

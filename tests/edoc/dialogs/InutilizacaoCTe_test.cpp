@@ -156,7 +156,7 @@ TEST_F(InutilizacaoCTeDialogo, ACompanyWithoutACarrierOfItsOwnChoosesOneByHand) 
     dialogo->resolverEmitente();
     EXPECT_EQ(dialogo->emitente().toInt(), 10);
     EXPECT_TRUE(inutilizar(QStringLiteral("Inutilização de número homologado")));
-    EXPECT_EQ(db.scalar("SELECT CODIGO_EMPRESA FROM KEVRA_FIS.CTE_INUTILIZACAO").toInt(), 98);
+    EXPECT_TRUE(db.scalar("SELECT CODIGO_EMPRESA FROM KEVRA_FIS.CTE_INUTILIZACAO").isNull());
     EXPECT_EQ(db.scalar("SELECT ID_ENTIDADE_EMIT FROM KEVRA_FIS.CTE_INUTILIZACAO").toInt(), 10);
 }
 

@@ -248,6 +248,37 @@ TEST_F(LayoutsNotaFiscalTelas, AnEmptyLayoutIsDrawnAndStoredUnderItsDescription)
     EXPECT_EQ(salvo["bands"][1]["items"][0]["type"], "label");
 }
 
+// A layout stored in another tool's binary format is redrawn under its own row: the editor warns
+// and opens the designer on an empty template; the old template stays until the new one is saved.
+TEST_F(LayoutsNotaFiscalTelas, AnUnreadableStoredLayoutIsRedrawnOnAnEmptyTemplate) {
+    db.exec(
+        QStringLiteral("INSERT INTO KEVRA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO, LAYOUT) VALUES "
+                       "(9802, 'NOTA BINARIA', 'TPF0' || CHR(9) || 'TppReport')"));
+    lista->MainTable->Close();
+    lista->MainTable->Open();
+    const QByteArray antigo = layout(9802);
+    for (const bool salva : {false, true}) {
+        SCOPED_TRACE(salva);
+        script.expectMessage(
+            QStringLiteral("O layout \"NOTA BINARIA\" está gravado em um formato que este sistema não lê "
+                           "(layout binário de outro gerador de relatórios) e não será impresso. "
+                           "Desenhe-o novamente no designer de layouts."));
+        desenha(9802, [&](TF_LayoutDesigner* d) {
+            EXPECT_EQ(d->Relatorio()->Bands().size(), 3);
+            d->SelecionaBanda(d->Relatorio()->Bands().at(1));
+            ASSERT_TRUE(d->Adiciona(QStringLiteral("label")));
+            script.expectConfirmation(QStringLiteral("Deseja salvar as alterações?"), salva ? mrYes : mrNo);
+            d->Close();
+        });
+        if (!salva) {
+            EXPECT_EQ(layout(9802), antigo);
+        }
+    }
+    const json salvo = json::parse(layout(9802).toStdString());
+    EXPECT_EQ(salvo["title"], "NOTA BINARIA");
+    EXPECT_EQ(salvo["bands"][1]["items"][0]["type"], "label");
+}
+
 TEST_F(LayoutsNotaFiscalTelas, ALayoutSharingItsDescriptionKeepsItsOwnTemplate) {
     db.exec(
         QStringLiteral("INSERT INTO KEVRA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO) VALUES "

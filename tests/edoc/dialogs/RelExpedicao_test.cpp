@@ -274,9 +274,9 @@ TEST_F(ExpedicaoTest, MatrixListOfTwoRomaneiosOnTheGoldenGrid) {
 
 // The summary of romaneios 48101 and 48102: an expedited item's restriction is its entry lots
 // under the customer's preferences of its line (Picanha: one lot of a blocked SIF, 49.2 kg); a
-// weight item's restricted stock is counted in units (Contrafilé: 6 boxes of 20 kg, never more
-// kilos than the item); an order of a sales team the user is not in is left out; the footer is
-// the report's own.
+// weight item's restricted stock is counted in units from the three allocation work tables
+// (Contrafilé: 6 boxes of 20 kg, never more kilos than the item); an order of a sales team the user is not in is left
+// out; the footer is the report's own.
 TEST_F(ExpedicaoTest, TheSummaryRestrictsByLotsAndStockWithinTheItemAndOnlyTheUsersTeams) {
     // The item's other lot is recent and of no blocked SIF: not restricted.
     db.exec("UPDATE KEVRA_PCP.LOTE_ENTRADA SET DATA_PRODUCAO = SYSDATE WHERE ID_LOTE_ENTRADA = 9880");
@@ -302,7 +302,13 @@ TEST_F(ExpedicaoTest, TheSummaryRestrictsByLotsAndStockWithinTheItemAndOnlyTheUs
             v << QString::number(q->FieldByName(QString::fromLatin1(c))->AsFloat(), 'f', 2);
         return v.join(QLatin1Char('/'));
     };
-    // Contrafilé: order 48202's 120 kg only (48205's team is not the user's).
+    // Contrafilé: order 48202's 120 kg only (48205's team is not the user's); its allocation
+    // counts only with the product's stock row of the same run.
+    EXPECT_EQ(linha("4802"), QStringLiteral("6.00/120.00/0.00/0.00"));
+    db.exec(
+        "INSERT INTO KEVRA_VEN.ESTOQUE_PRODUTO_PEDIDO_TMP (SEQUENCIAL_PRODUTO, QUANTIDADE_ESTOQUE) VALUES (48002, 6)");
+    q->Close();
+    q->Open();
     EXPECT_EQ(linha("4802"), QStringLiteral("6.00/120.00/6.00/120.00"));
     // Picanha: 10 + 5 units of romaneio 48101 and the 40 expedited with their lot.
     EXPECT_EQ(linha("4801"), QStringLiteral("55.00/67.65/1.00/49.20"));
@@ -404,19 +410,29 @@ TEST_F(ExpedicaoFilaTest, MatrixListGoesToTheRawQueueAsEscP) {
     EXPECT_EQ(paginas[3], golden("romaneio_48101_local2.txt"));
 }
 
-// The banded list printed from "&Imprime" takes the copies of the print dialog.
-TEST_F(ExpedicaoFilaTest, PrintSendsTheLoadingListWithTheDialogsCopies) {
+// "&Imprime" shows the loading list on screen like "&Visualiza"; the summary of two romaneios
+// goes to the printer with the print dialog's copies.
+TEST_F(ExpedicaoFilaTest, PrintPreviewsTheLoadingListAndPrintsTheSummaryWithTheDialogsCopies) {
     // The screen is shown again for the second run: its report text must not carry the first
     // run's order twice.
     const QRegularExpression pagina(QStringLiteral("/Type\\s*/Page[^s]"));
     QList<int> paginas;
     for (int copias : {1, 2}) {
         SCOPED_TRACE(copias);
-        headless({48102});
+        headless({48101, 48102});
         screen::ScreenScript script;
         script.expectPrint(QStringLiteral("Matricial"), copias);
+        QStringList lista;
+        script.expectModal<TF_Preview>([&](TF_Preview* f) {
+            const QString pdf = dir.filePath(QStringLiteral("lista%1.pdf").arg(copias));
+            report::ReportExport::writePdf(f->ppViewer1->report(), pdf);
+            lista = reporttest::pdfPages(pdf);
+            f->setModalResult(mrOk);
+        });
         tela->B_Imprime->Click();
         EXPECT_TRUE(script.satisfied());
+        ASSERT_FALSE(lista.isEmpty());
+        EXPECT_TRUE(lista.join(QLatin1Char('\n')).contains(QStringLiteral("48102")));
         ASSERT_TRUE(os::PrinterSpool::waitUntilEmpty(QStringLiteral("Matricial"), 15000));
         const QString job = QString::fromLatin1(printer.received());
         paginas << int(job.count(pagina));

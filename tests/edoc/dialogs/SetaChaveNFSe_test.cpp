@@ -97,20 +97,19 @@ TEST_F(SetaChaveNFSe, AKeyOfEightCharactersIsAppliedAsTheVerificationCodeOfEvery
     for (const char* serie : {"1", "2"}) {
         QStringList l = linha("77", serie);
         // The authorisation day is bound as a date, not as a text in one locale's format.
-        EXPECT_EQ(QDate::fromString(l.value(2).left(10), Qt::ISODate), relogio.today())
-            << l.value(2).toStdString();
+        EXPECT_EQ(QDate::fromString(l.value(2).left(10), Qt::ISODate), relogio.today()) << l.value(2).toStdString();
         l.removeAt(2);
         EXPECT_EQ(l, (QStringList{"ENVIADA", "ABCD-EFG_" + hoje + " 00:00:00_1_4106902", "77", "ABCD-EFG"}));
     }
     EXPECT_EQ(linha("78", "1").at(4), "OLD-CODE");
 }
 
-TEST_F(SetaChaveNFSe, EightCharactersTypedWithoutTheHyphenAreStoredWithIt) {
+TEST_F(SetaChaveNFSe, EightCharactersTypedWithoutTheHyphenAreStoredAsTyped) {
     screen::ScreenScript script;
     script.expectMessage("Ok, chave aplicada!");
     EXPECT_TRUE(confirmar("77", "ABCDXYZW", script));
-    EXPECT_EQ(linha("77", "1").at(4), "ABCD-XYZW");
-    EXPECT_TRUE(linha("77", "1").at(1).startsWith("ABCD-XYZW_"));
+    EXPECT_EQ(linha("77", "1").at(4), "ABCDXYZW");
+    EXPECT_TRUE(linha("77", "1").at(1).startsWith("ABCDXYZW_"));
 }
 
 TEST_F(SetaChaveNFSe, RefusesAShortKeyAndSaysSoWhenNoRowWaitedForIt) {
