@@ -37,7 +37,7 @@ ALTER TABLE KEVRA_NFE.NOTA_FISCAL ADD (INFORMACOES_FISCO VARCHAR2(2000));
 ALTER TABLE KEVRA_NFE.NOTA_FISCAL ADD (INFORMACOES_COMPLEMENTARES VARCHAR2(4000));
 
 -- The company's tax regime (CRT): 1 simplified, 2 simplified above the limit, 3 normal, 4 MEI.
-ALTER TABLE KEVRA_FIS.EMPRESA ADD (REGIME_TRIBUTARIO NUMBER(1) DEFAULT 3);
+-- made by 81_cte48.sql: ALTER TABLE KEVRA_FIS.EMPRESA ADD (REGIME_TRIBUTARIO NUMBER(1) DEFAULT 3);
 -- The recipient client: 1 contributor with IE, 2 exempt, 9 not a contributor; the government
 -- entity type of a public purchase; SUFRAMA registration.
 ALTER TABLE KEVRA_FIN.CLIENTE ADD (INDICADOR_IE_DESTINATARIO NUMBER(1));
