@@ -191,7 +191,7 @@ void abrirNotaNoCentro(bool manager, const QString& sugerida = QStringLiteral("1
         centro = novoCentroManager();
     else
         CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
-    const TNFe nota = centro->gerenciarNFe(valor.trimmed().toInt());
+    const TNFe nota = centro->gerenciarNFe(StrToInt(valor.trimmed()));
     if (nota.id_nota)
         ShowMessage(QStringLiteral("NF-e %1: %2").arg(nota.id_nota).arg(nota.descricao_situacao));
 }
@@ -211,7 +211,7 @@ void abrirCentroDocumentosRecebidos() {
     IImplementsEdoc* centro = nullptr;
     CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
     centro->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
-    centro->gerenciarNFe(valor.trimmed().toInt());
+    centro->gerenciarNFe(StrToInt(valor.trimmed()));
 }
 
 // The native centre on the demo's consumer note (8550, authorised at the host's start): its
@@ -229,7 +229,7 @@ void abrirCentroOrdemCompra() {
         return;
     IImplementsEdoc* centro = nullptr;
     CriarGerenciadorEdoc(0, centro, EmpresaAtual().toDouble());
-    centro->gerenciarOrdemCompra(valor.trimmed().toInt());
+    centro->gerenciarOrdemCompra(StrToInt(valor.trimmed()));
 }
 
 // The document-manager centre itself (whatever the company's messenger) on the trip page for the
@@ -311,7 +311,7 @@ void abrirCentroManagerEmpresa3() {
         if (!InputQuery(QStringLiteral("NF-e"), QStringLiteral("Id da nota fiscal (8201 a 8205, 8862):"), valor))
             return;
         CriarGerenciadorEdoc(0, centro, 3);
-        const TNFe nota = centro->gerenciarNFe(valor.trimmed().toInt());
+        const TNFe nota = centro->gerenciarNFe(StrToInt(valor.trimmed()));
         if (nota.id_nota)
             ShowMessage(QStringLiteral("NF-e %1: %2").arg(nota.id_nota).arg(nota.descricao_situacao));
     }

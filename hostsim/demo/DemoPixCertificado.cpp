@@ -243,7 +243,11 @@ QStringList lerRetorno(const QString& pasta, const QString& arquivo, const QStri
     rtl::saveToFile(linhas, retorno.NomeArquivo, rtl::Encoding::Ansi);
     QStringList texto;
     try {
-        retorno.LerRetorno();
+        // The component answers false, with nothing read, for a file of fewer than three lines.
+        if (!retorno.LerRetorno()) {
+            texto << arquivo + QStringLiteral(": retorno não lido (menos de três linhas)");
+            return texto;
+        }
         texto << QStringLiteral("Retorno lido: ") + QDir::toNativeSeparators(retorno.NomeArquivo);
         texto << retorno.Relatorio();
     } catch (const Exception& e) {

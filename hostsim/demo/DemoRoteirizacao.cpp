@@ -63,7 +63,7 @@ void abrirRavexCancelaRotas() {
     if (!InputQuery(QStringLiteral("Cancelar Rotas"), QStringLiteral("Roteirização a cancelar (id Ravex):"), valor))
         return;
     auto tela = telaRoteirizacao();
-    tela->vidRetornoRoteirizador = StrToFloatDef(valor.trimmed(), 0);
+    tela->vidRetornoRoteirizador = StrToFloat(valor.trimmed());
     tela->btnCancelaRotaClick(nullptr);
     tela->ShowModal();
 }

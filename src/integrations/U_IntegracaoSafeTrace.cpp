@@ -584,13 +584,12 @@ QString EnviarXMLPedidoSafeTrace(const QString& url, const QString& usuario, con
                 documentos << q->FieldByName(QStringLiteral("XML_REMESSA"))->AsString();
         }
         q->Close();
-        // Nothing sent is no send: the load would read as sent while the vendor got nothing.
-        if (documentos.isEmpty())
-            throw Exception(armazenado ? QStringLiteral("O cliente do pedido ") + FloatToStr(sequencialPedido) +
-                                             QStringLiteral(" não participa da Safe Trace: o XML armazenado não "
-                                                            "foi enviado")
-                                       : QStringLiteral("Nenhum XML armazenado para envio do pedido ") +
-                                             FloatToStr(sequencialPedido));
+        // No stored document is no send: the load would read as sent while the vendor got nothing.
+        // A stored order whose own customer does not take part is not the vendor's: nothing goes,
+        // and the order counts as sent.
+        if (!armazenado)
+            throw Exception(QStringLiteral("Nenhum XML armazenado para envio do pedido ") +
+                            FloatToStr(sequencialPedido));
         for (const QString& documento : documentos) {
             QString linhas;
             for (const QString& linha : documento.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))

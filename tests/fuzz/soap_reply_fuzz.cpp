@@ -32,14 +32,20 @@ struct Operations {
                                     QString(),
                                     QStringLiteral("urn:fuzz"),
                                     QString(),
-                                    {field("Codigo", XsdType::Int), field("Texto", XsdType::String)}});
+                                    {field("Codigo", XsdType::Int), field("Texto", XsdType::String)},
+                                    {},
+                                    {},
+                                    {}});
         TypeRegistry::registerType({QStringLiteral("TFuzzRetorno"),
                                     QString(),
                                     QStringLiteral("urn:fuzz"),
                                     QString(),
                                     {field("Itens", XsdType::List, "TFuzzItem"), field("Ok", XsdType::Boolean),
                                      field("Quando", XsdType::DateTime), field("Valor", XsdType::Decimal),
-                                     field("Filho", XsdType::Object, "TFuzzItem")}});
+                                     field("Filho", XsdType::Object, "TFuzzItem")},
+                                    {},
+                                    {},
+                                    {}});
         literal.name = QStringLiteral("Enviar");
         literal.resultElement = QStringLiteral("EnviarResult");
         literal.result.type = XsdType::Object;

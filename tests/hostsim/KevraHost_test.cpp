@@ -203,8 +203,8 @@ TEST(KevraHost, StartsTheDemoAuthorityAndGivesTheCompaniesItsCertificate) {
     ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     const QString pfx = dir.filePath(QStringLiteral("host.fiscal/client.pfx"));
     const QStringList first = certificateSettings();
-    // Companies 1, 2, 3 and 98 (the last two on the document manager).
-    ASSERT_EQ(first.size(), 4);
+    // Companies 1, 2, 3, 4 and 98 (3, 4 and 98 on the document manager).
+    ASSERT_EQ(first.size(), 5);
     EXPECT_TRUE(first[0].startsWith(pfx + QLatin1Char('|')) && first[0].size() > pfx.size() + 16)
         << first[0].toStdString();
     for (int i = 1; i < first.size(); ++i)

@@ -174,6 +174,8 @@ TEST_F(RavexSoap, SendStoresTheTripIdAndCopiesWithoutThePassword) {
         QStringLiteral("true"));
 }
 
+// A refused cancellation keeps the trip "A": with no state, a trip still live at the service
+// would read as never sent, and the next send would register it a second time.
 TEST_F(RavexSoap, RefusalsAndFailuresLeaveTheRightState) {
     QString envio, retorno, mensagem;
     int codigo = 0;

@@ -46,7 +46,7 @@ std::string enviar(const char* url, const char* xml, const char* usuario, const 
     if (rc != CURLE_OK)
         return std::string("FALHA: ") + (*erro ? erro : curl_easy_strerror(rc));
     if (status >= 400) {
-        char linha[32];
+        char linha[48];
         std::snprintf(linha, sizeof linha, "FALHA: HTTP %ld ", status);
         return linha + corpo;
     }

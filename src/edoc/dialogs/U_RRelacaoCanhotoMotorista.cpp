@@ -161,6 +161,8 @@ TF_RRelacaoCanhotoMotorista::TF_RRelacaoCanhotoMotorista(TComponent* owner) : TF
         e->Name = QString::fromLatin1(nome);
         e->setBounds(left, top, 80, 22);
         e->setNumbersOnly(true);
+        // Nine digits always hold as a number; a longer one would read as 0, every romaneio.
+        e->setMaxLength(9);
         botao = new TSpeedButton(this, this);
         botao->Name = QString::fromLatin1(nomeBotao);
         botao->setCaption(QStringLiteral("..."));

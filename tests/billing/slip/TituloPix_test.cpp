@@ -77,8 +77,10 @@ TEST(SlipTituloPix, LocationIsCreatedOnceThenRebuiltAndPrinted) {
 
 TEST(SlipTituloPix, RefusedLocationLeavesTheProblemForTheRoad) {
     pixtest::Psp psp;
-    psp.sim->script("POST", "/pix_recebimentos/v2/loc",
-                    {503, R"({"title":"Serviço Indisponível","status":503,"detail":"Manutenção programada"})"});
+    hostsim::PixPspSimulator::Reply recusa;
+    recusa.status = 503;
+    recusa.body = R"({"title":"Serviço Indisponível","status":503,"detail":"Manutenção programada"})";
+    psp.sim->script("POST", "/pix_recebimentos/v2/loc", recusa);
     auto t = sliptest::titulo(QStringLiteral("341"));
     configurar(*t);
     EXPECT_TRUE(t->GerarLocationPix().QrCode.isEmpty());

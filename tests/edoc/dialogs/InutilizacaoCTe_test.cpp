@@ -134,11 +134,12 @@ TEST_F(InutilizacaoCTeDialogo, RefusalsLeaveTheEntryAsTypedAndWriteNothing) {
             script.expectChoice(vcl::DialogKind::Message, mrOk);
         dialogo->B_GravaClick(nullptr);
         EXPECT_TRUE(script.satisfied()) << c.nome;
-        if (!*c.mensagem)
+        if (!*c.mensagem) {
             EXPECT_TRUE(
                 script.seen().last().text.startsWith(QStringLiteral("Problemas ao inutilizar faixa de "
                                                                     "numeração!\r")))
                 << script.seen().last().text.toStdString();
+        }
         EXPECT_EQ(linhas(), 0) << c.nome;
         EXPECT_EQ(dialogo->edFaixaInicial->Text(), QStringLiteral("30")) << c.nome;
     }

@@ -137,6 +137,12 @@ TEST_F(CanhotoTest, TheNumberBoxesTakeDigitsOnly) {
         QGuiApplication::clipboard()->setText(QStringLiteral("2"));
         caixa->paste();
         EXPECT_EQ(caixa->Text(), QStringLiteral("48102"));
+        // A number too long to hold is cut where it still reads as itself, never as 0.
+        caixa->clear();
+        screen::typeText(caixa, QStringLiteral("99999999999"));
+        EXPECT_EQ(caixa->Text(), QStringLiteral("999999999"));
+        caixa->clear();
+        screen::typeText(caixa, QStringLiteral("48102"));
     }
     tela->edtRomaneioExit(nullptr);
     EXPECT_EQ(tela->txtRomaneio->Caption(),

@@ -128,8 +128,9 @@ TEST_F(SatCliente, EachMissingSettingIsRefusedWithItsOwnMessage) {
         db.exec(QStringLiteral("UPDATE %1 SET %2 = %3").arg(tabela, QLatin1String(c.coluna), QLatin1String(c.valor)));
         EXPECT_TRUE(mensagemDoCriar(8450).startsWith(QString::fromUtf8(c.mensagem))) << c.coluna;
         // The unidentified consumer of 8451 needs no address.
-        if (QByteArray(c.tabela) == "CLIENTE")
+        if (QByteArray(c.tabela) == "CLIENTE") {
             EXPECT_EQ(mensagemDoCriar(8451), QString()) << c.coluna;
+        }
         db.exec(QStringLiteral("UPDATE %1 SET %2 = :V").arg(tabela, QLatin1String(c.coluna)),
                 {{QStringLiteral("V"), db::FieldType::Unknown, db::ParamDirection::Input, antes}});
     }

@@ -160,8 +160,9 @@ TEST_F(FormularioPreImpresso, TheNotesPrintOnTheirFormWithTheTemplatesFieldsInPl
         SCOPED_TRACE(c.texto.toStdString());
         ASSERT_TRUE(achadas.contains(c.texto)) << QStringList(achadas.keys()).join(' ').toStdString();
         const QPointF p = achadas.value(c.texto);
-        if (!std::isnan(c.esquerda))
+        if (!std::isnan(c.esquerda)) {
             EXPECT_NEAR(p.x(), c.esquerda, 1.5);
+        }
         EXPECT_NEAR(p.y(), c.topo, 2.0);
     }
     // The total in words.

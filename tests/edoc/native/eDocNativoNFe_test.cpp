@@ -197,7 +197,7 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
         // The centre's lines, each in its own colour: each note's authorisation in green, none
         // of its lines in red.
         const QStringList linhas = d->RichProgresso->Lines();
-        for (const QString numero : {QStringLiteral("7103"), QStringLiteral("7104")}) {
+        for (const QString& numero : {QStringLiteral("7103"), QStringLiteral("7104")}) {
             QList<TColor> cores;
             for (int i = 0; i < linhas.size(); ++i)
                 if (linhas.at(i).contains(numero))

@@ -29,20 +29,29 @@ void registerTestTypes() {
                       QString(),
                       kA,
                       QString(),
-                      {field("Codigo", XsdType::Int), field("Texto", XsdType::String, true)}};
+                      {field("Codigo", XsdType::Int), field("Texto", XsdType::String, true)},
+                      {},
+                      {},
+                      {}};
         TypeRegistry::registerType(item);
         TypeInfo base{QStringLiteral("TBase"),
                       QString(),
                       kA,
                       QString(),
-                      {field("Itens", XsdType::List, true, "TItem"), field("Ok", XsdType::Boolean)}};
+                      {field("Itens", XsdType::List, true, "TItem"), field("Ok", XsdType::Boolean)},
+                      {},
+                      {},
+                      {}};
         TypeRegistry::registerType(base);
         TypeInfo derived{QStringLiteral("TDerivado"),
                          QString(),
                          kB,
                          QStringLiteral("TBase"),
                          {field("Byte", XsdType::UnsignedByte), field("Quando", XsdType::DateTime),
-                          field("Valor", XsdType::Decimal), field("Filho", XsdType::Object, true, "TItem")}};
+                          field("Valor", XsdType::Decimal), field("Filho", XsdType::Object, true, "TItem")},
+                         {},
+                         {},
+                         {}};
         TypeRegistry::registerType(derived);
         InterfaceInfo intf;
         intf.name = QStringLiteral("ITeste");
