@@ -3,7 +3,8 @@
 -- values the letter shows, the entry notes generated for printed letters, the calls undoing a
 -- trip CT-e's invoicing, and what the cargo-insurance registration stores.
 
--- A trip is subcontracted (SUBCONTRATACAO 1) to the owner whose entity SUBCONTRATADO_ID_ENTIDADE is.
+-- A trip is subcontracted (SUBCONTRATACAO 1) to the owner SUBCONTRATADO_ID_ENTIDADE names: the owner's entity code
+-- (the demo's owners have the same code and id).
 ALTER TABLE KEVRA_FIS.CTE_VIAGEM ADD (SUBCONTRATACAO NUMBER(1) DEFAULT 0);
 ALTER TABLE KEVRA_FIS.CTE_VIAGEM ADD (SUBCONTRATADO_ID_ENTIDADE NUMBER(10));
 

@@ -18,13 +18,15 @@ TF_eDocImpressaoDocumentos* F_eDocImpressaoDocumentos = nullptr;
 
 namespace {
 
-// The subcontracted owner of the CT-e's trip is not one of the host's own companies: no carrier
-// registered with the owner's entity has a tax number that is a company's CGC.
+// The subcontracted owner of the CT-e's trip (the trip names it by its entity code) is not one
+// of the host's own companies: no carrier registered with the owner's entity has a tax number
+// that is a company's CGC.
 const char* const kSubcontratadoExterno =
     "   and not exists (select 1 from KEVRA_FIS.CTE_VIAGEM_PEDIDO VP, KEVRA_FIS.CTE_VIAGEM V,"
-    "                          KEVRA_VEN.TRANSPORTADORA T, KEVRA_FIS.EMPRESA EMP"
+    "                          KEVRA_VEN.ENTIDADE E, KEVRA_VEN.TRANSPORTADORA T, KEVRA_FIS.EMPRESA EMP"
     "                    where VP.ID_CTE = C.ID_CTE and V.ID_CTE_VIAGEM = VP.ID_CTE_VIAGEM"
-    "                      and T.ID_ENTIDADE = V.SUBCONTRATADO_ID_ENTIDADE"
+    "                      and E.CODIGO_ENTIDADE = V.SUBCONTRATADO_ID_ENTIDADE"
+    "                      and T.ID_ENTIDADE = E.ID_ENTIDADE"
     "                      and KEVRA.SO_NUMERO(T.CPF_CNPJ) = KEVRA.SO_NUMERO(EMP.CGC))";
 
 // The user reaches the model through a group of its folder.

@@ -82,12 +82,19 @@ TEST_F(DocumentosCTe, AnUntickedKindIsLeftOutAndAnUnauthorisedCTeInNormalEmissio
 // The contract is no document of a trip subcontracted to one of the host's own companies: the
 // carrier's registered tax number is compared, whatever its other number field holds.
 TEST_F(DocumentosCTe, NoContractWhenTheSubcontractedCarrierIsOneOfTheHostsCompanies) {
+    // The trip names its owner by the entity's code, which need not be the entity's id.
     const struct {
         const char* cpfCnpj;
+        int codigo;
         bool contrato;
-    } casos[] = {{"11.222.333/0002-62", false}, {"44555666000172", true}};
+    } casos[] = {{"11.222.333/0002-62", 9701, false}, {"44555666000172", 9701, true}, {"11222333000262", 19701, false}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.cpfCnpj);
+        db.exec(QStringLiteral("UPDATE KEVRA_VEN.ENTIDADE SET CODIGO_ENTIDADE = %1 WHERE ID_ENTIDADE = 9701")
+                    .arg(c.codigo));
+        db.exec(
+            QStringLiteral("UPDATE KEVRA_FIS.CTE_VIAGEM SET SUBCONTRATADO_ID_ENTIDADE = %1 WHERE ID_CTE_VIAGEM = 9601")
+                .arg(c.codigo));
         db.exec("DELETE FROM KEVRA_VEN.TRANSPORTADORA WHERE ID_ENTIDADE = 9701");
         db.exec(QStringLiteral("INSERT INTO KEVRA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, CGC, "
                                "CPF_CNPJ) VALUES (9701, 9701, '44555666000172', '%1')")
