@@ -62,7 +62,7 @@ void authoriseConsumerNotes(db::Connection& connection, const QString& config, c
     db::ExecResult notes = connection.execute(
         QStringLiteral(
             "SELECT n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.NUMERO_DOCUMENTO, n.SERIE, "
-            "TO_CHAR(n.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(n.DATA_EMISSAO, 'HH24:MI:SS'), "
+            "TO_CHAR(n.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(n.DATA_EMISSAO, 'HH24:MI:SS') || SESSIONTIMEZONE, "
             "TO_CHAR(n.VALOR_TOTAL, 'FM9999999990.00'), KEVRA.SO_NUMERO(e.CGC), e.RAZAO_SOCIAL, "
             "e.INSCRICAO_ESTADUAL, e.UF, n.CODIGO_MUNICIPIO_EMIT, NVL(n.NATUREZA_OPERACAO, 'VENDA'), "
             "NVL(ee.ENDERECO, 'RUA'), NVL(ee.ENDERECO_NUMERO, 'SN'), NVL(ee.BAIRRO, 'CENTRO'), "
@@ -93,7 +93,7 @@ void authoriseConsumerNotes(db::Connection& connection, const QString& config, c
                             QStringLiteral("mod_B06=65"),
                             QStringLiteral("serie_B07=") + QString::number(field(notes, 3).toInt()),
                             QStringLiteral("nNF_B08=") + field(notes, 2),
-                            QStringLiteral("dhEmi_B09=") + field(notes, 4) + QStringLiteral("-03:00"),
+                            QStringLiteral("dhEmi_B09=") + field(notes, 4),
                             QStringLiteral("tpNF_B11=1"),
                             QStringLiteral("idDest_B11a=1"),
                             QStringLiteral("cMunFG_B12=") + field(notes, 10),

@@ -196,7 +196,7 @@ struct NfeAuthoritySimulator::Private {
             n.status = QStringLiteral("302");
             n.protXml =
                 protocolGroup(tpAmb, key, received, n.protocol, digest,
-                              {n.status, QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatario")});
+                              {n.status, QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatário")});
         } else {
             n.protXml = protocolGroup(tpAmb, key, received, n.protocol, digest,
                                       {QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e")});

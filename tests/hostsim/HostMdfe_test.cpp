@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "platform/rtl/Exception.h"
+#include "FrozenClock.h"
 #include "AuthorityRules.h"
 #include "HostDb.h"
 #include "PkgMdfe.h"
@@ -488,42 +489,114 @@ TEST(HostMdfeSeed, EverySentManifestIsConsultableOnTheDayTheDemoIsMade) {
     EXPECT_GE(manifests, 5);
 }
 
-// The demo's notes carry keys made from their own data: the year-month of the emission, the
-// company's CNPJ and state, the model, series, number and emission form, a numeric code other
-// than the number and the check digit; so a note of the demo converts on any day it is made.
+// The demo's notes and CT-e carry keys made from their own data: the year-month of the emission,
+// the issuer's CNPJ and state, the model, series, number and emission form, a numeric code other
+// than the number and the check digit; so a document of the demo converts, and is consulted, on
+// any day it is made. Loaded today and loaded in another year, on the database's own clock.
+namespace {
+
+const QDateTime kDiasDaSemente[] = {QDateTime::currentDateTime(), QDateTime(QDate(2027, 1, 15), QTime(9, 30)),
+                                    QDateTime(QDate(2028, 2, 29), QTime(23, 59))};
+
+void expectAuthorityReads(const QString& what, const QString& key, const QDateTime& now) {
+    const hostsim::AuthorityVerdict v = hostsim::accessKeyRules(key, {}, now.toUTC(), true);
+    EXPECT_FALSE(v.rejected()) << what.toStdString() << " " << key.toStdString() << " on "
+                               << now.toString(Qt::ISODate).toStdString() << ": " << v.status.toStdString() << " "
+                               << v.reason.toStdString();
+}
+
+}  // namespace
+
 TEST(HostNfeSeed, EveryNoteKeyAgreesWithItsNote) {
-    HostDb db;
-    db::ParamList none;
-    db::ExecResult rows = db.host().execute(
-        QStringLiteral(
-            "SELECT N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, TO_CHAR(N.DATA_EMISSAO, 'YYMM'), EM.CGC, E.CODIGO_ORGAO_SEFAZ, "
-            "N.MODELO, N.SERIE, N.NUMERO_DOCUMENTO, N.FORMA_EMISSAO, N.SENHA_CHAVE_ACESSO "
-            "FROM KEVRA_NFE.NOTA_FISCAL N, KEVRA_FIS.EMPRESA EM, KEVRA_MAT.ESTADO E "
-            "WHERE EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA AND E.UF = EM.UF "
-            "AND (N.ID_NOTA_FISCAL BETWEEN 101 AND 104 OR N.ID_NOTA_FISCAL BETWEEN 9101 AND 9160) "
-            "ORDER BY N.ID_NOTA_FISCAL"),
-        none);
-    int notes = 0;
-    while (rows.cursor && rows.cursor->fetch()) {
-        ++notes;
-        const int id = rows.cursor->value(0).toInt();
-        const QString key = rows.cursor->value(1).toString();
-        ASSERT_EQ(key.size(), 44) << "note " << id;
-        const qint64 numero = rows.cursor->value(7).toLongLong();
-        const qint64 codigo = rows.cursor->value(9).toLongLong();
-        EXPECT_EQ(key.left(2).toInt(), rows.cursor->value(4).toInt()) << "note " << id;
-        EXPECT_EQ(key.mid(2, 4), rows.cursor->value(2).toString()) << "note " << id;
-        EXPECT_EQ(key.mid(6, 14), rows.cursor->value(3).toString()) << "note " << id;
-        EXPECT_EQ(key.mid(20, 2), rows.cursor->value(5).toString()) << "note " << id;
-        EXPECT_EQ(key.mid(22, 3).toInt(), rows.cursor->value(6).toInt()) << "note " << id;
-        EXPECT_EQ(key.mid(25, 9).toLongLong(), numero) << "note " << id;
-        EXPECT_EQ(key.mid(34, 1).toInt(), rows.cursor->value(8).toInt()) << "note " << id;
-        EXPECT_EQ(key.mid(35, 8).toLongLong(), codigo) << "note " << id;
-        EXPECT_NE(codigo, numero) << "note " << id;
-        // The authority's own reading of the key: check digit, date and CNPJ.
-        const hostsim::AuthorityVerdict v = hostsim::accessKeyRules(key, {}, QDateTime::currentDateTimeUtc(), true);
-        EXPECT_FALSE(v.rejected()) << "note " << id << " " << key.toStdString() << ": " << v.status.toStdString() << " "
-                                   << v.reason.toStdString();
+    for (const QDateTime& dia : kDiasDaSemente) {
+        const testclock::FrozenClock relogio(dia);
+        HostDb db;
+        db::ParamList none;
+        // A note of one of the companies carries that company's CNPJ and state; one of another
+        // issuer is checked by the authority's reading below.
+        QStringList cnpjs;
+        db::ExecResult empresas = db.host().execute(QStringLiteral("SELECT CGC FROM KEVRA_FIS.EMPRESA"), none);
+        while (empresas.cursor && empresas.cursor->fetch())
+            cnpjs << empresas.cursor->value(0).toString();
+        db::ExecResult rows = db.host().execute(
+            QStringLiteral("SELECT N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, TO_CHAR(N.DATA_EMISSAO, 'YYMM'), EM.CGC, "
+                           "E.CODIGO_ORGAO_SEFAZ, NVL(N.MODELO, '55'), N.SERIE, N.NUMERO_DOCUMENTO, "
+                           "NVL(N.FORMA_EMISSAO, 1), N.SENHA_CHAVE_ACESSO "
+                           "FROM KEVRA_NFE.NOTA_FISCAL N, KEVRA_FIS.EMPRESA EM, KEVRA_MAT.ESTADO E "
+                           "WHERE EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA AND E.UF = EM.UF AND N.CHAVE_ACESSO IS NOT NULL "
+                           "ORDER BY N.ID_NOTA_FISCAL"),
+            none);
+        int notes = 0;
+        while (rows.cursor && rows.cursor->fetch()) {
+            ++notes;
+            const QString id = QStringLiteral("note %1").arg(rows.cursor->value(0).toInt());
+            const std::string at = id.toStdString() + " on " + dia.date().toString(Qt::ISODate).toStdString();
+            const QString key = rows.cursor->value(1).toString();
+            ASSERT_EQ(key.size(), 44) << at;
+            const qint64 numero = rows.cursor->value(7).toLongLong();
+            EXPECT_EQ(key.mid(2, 4), rows.cursor->value(2).toString()) << at;
+            if (cnpjs.contains(key.mid(6, 14))) {
+                EXPECT_EQ(key.left(2).toInt(), rows.cursor->value(4).toInt()) << at;
+                EXPECT_EQ(key.mid(6, 14), rows.cursor->value(3).toString()) << at;
+            }
+            EXPECT_EQ(key.mid(20, 2), rows.cursor->value(5).toString()) << at;
+            EXPECT_EQ(key.mid(22, 3).toInt(), rows.cursor->value(6).toInt()) << at;
+            EXPECT_EQ(key.mid(25, 9).toLongLong(), numero) << at;
+            EXPECT_EQ(key.mid(34, 1).toInt(), rows.cursor->value(8).toInt()) << at;
+            if (!rows.cursor->value(9).isNull()) {
+                EXPECT_EQ(key.mid(35, 8).toLongLong(), rows.cursor->value(9).toLongLong()) << at;
+            }
+            EXPECT_NE(key.mid(35, 8).toLongLong(), numero) << at;
+            expectAuthorityReads(id, key, dia);
+        }
+        EXPECT_GE(notes, 90);
     }
-    EXPECT_EQ(notes, 64);
+}
+
+TEST(HostNfeSeed, EveryCteKeyAgreesWithItsCte) {
+    for (const QDateTime& dia : kDiasDaSemente) {
+        const testclock::FrozenClock relogio(dia);
+        HostDb db;
+        db::ParamList none;
+        // The CT-e dated from the day the demo is made; the ones of fixed dates are replayed as
+        // they were issued.
+        db::ExecResult rows = db.host().execute(
+            QStringLiteral("SELECT C.ID_CTE, C.CHAVE_ACESSO, TO_CHAR(C.DATA_EMISSAO, 'YYMM'), EM.CGC, "
+                           "E.CODIGO_ORGAO_SEFAZ, C.SERIE, C.NUMERO_DOCUMENTO, C.CODIGO_NUMERICO "
+                           "FROM KEVRA_FIS.CTE C, KEVRA_FIS.EMPRESA EM, KEVRA_MAT.ESTADO E "
+                           "WHERE EM.CODIGO_EMPRESA = C.CODIGO_EMPRESA AND E.UF = EM.UF AND C.CHAVE_ACESSO IS NOT NULL "
+                           "AND C.DATA_EMISSAO >= TRUNC(SYSDATE) - 60 ORDER BY C.ID_CTE"),
+            none);
+        int ctes = 0;
+        while (rows.cursor && rows.cursor->fetch()) {
+            ++ctes;
+            const QString id = QStringLiteral("CT-e %1").arg(rows.cursor->value(0).toInt());
+            const std::string at = id.toStdString() + " on " + dia.date().toString(Qt::ISODate).toStdString();
+            const QString key = rows.cursor->value(1).toString();
+            ASSERT_EQ(key.size(), 44) << at;
+            const qint64 numero = rows.cursor->value(6).toLongLong();
+            EXPECT_EQ(key.left(2).toInt(), rows.cursor->value(4).toInt()) << at;
+            EXPECT_EQ(key.mid(2, 4), rows.cursor->value(2).toString()) << at;
+            EXPECT_EQ(key.mid(6, 14), rows.cursor->value(3).toString()) << at;
+            EXPECT_EQ(key.mid(20, 2), QStringLiteral("57")) << at;
+            EXPECT_EQ(key.mid(22, 3).toInt(), rows.cursor->value(5).toInt()) << at;
+            EXPECT_EQ(key.mid(25, 9).toLongLong(), numero) << at;
+            EXPECT_NE(key.mid(35, 8).toLongLong(), numero) << at;
+            if (!rows.cursor->value(7).isNull()) {
+                EXPECT_EQ(key.mid(35, 8).toLongLong(), rows.cursor->value(7).toLongLong()) << at;
+            }
+            expectAuthorityReads(id, key, dia);
+        }
+        EXPECT_GE(ctes, 15);
+        // Every key a manifest or a CT-e quotes is one the authority reads as well.
+        db::ExecResult quoted = db.host().execute(
+            QStringLiteral("SELECT 'manifest document', CHAVE_ACESSO FROM KEVRA_FIS.MDFE_DOCUMENTO "
+                           "WHERE CHAVE_ACESSO IS NOT NULL AND DATA_EMISSAO >= TRUNC(SYSDATE) - 60 "
+                           "UNION ALL SELECT 'CT-e document', D.NFE_CHAVE_ACESSO FROM KEVRA_FIS.CTE_DOCUMENTO D, "
+                           "KEVRA_FIS.CTE C WHERE C.ID_CTE = D.ID_CTE AND D.NFE_CHAVE_ACESSO IS NOT NULL "
+                           "AND C.DATA_EMISSAO >= TRUNC(SYSDATE) - 60"),
+            none);
+        while (quoted.cursor && quoted.cursor->fetch())
+            expectAuthorityReads(quoted.cursor->value(0).toString(), quoted.cursor->value(1).toString(), dia);
+    }
 }

@@ -279,11 +279,12 @@ TEST_F(EstradaPrincipal, AManifestTypedInTheEditorAndItsDialogsIsReleasedHandedO
     confereAutorizado(id);
     // What was typed is in the authorised document.
     const QString arquivo = coluna("ARQUIVO_MDFE", id).toString();
-    for (const char* trecho : {"<UFIni>PR</UFIni><UFFim>SP</UFFim>", "<infMunCarrega>",
-                               "<chCTe>41261211222333000181570010000020091300020091</chCTe>", "<placa>JKL0M12</placa>",
-                               "<CPF>98765432100</CPF>", "<CNPJ>33444555000181</CNPJ>",
-                               "<nApol>AP-778899</nApol><nAver>0001234567890099</nAver>", "<qCTe>1</qCTe>",
-                               "<vCarga>15000.00</vCarga>", "<xProd>Carga geral</xProd>"})
+    const QString chaveCte = db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.CTE WHERE ID_CTE = 9").toString();
+    EXPECT_TRUE(arquivo.contains("<chCTe>" + chaveCte + "</chCTe>")) << chaveCte.toStdString();
+    for (const char* trecho :
+         {"<UFIni>PR</UFIni><UFFim>SP</UFFim>", "<infMunCarrega>", "<placa>JKL0M12</placa>", "<CPF>98765432100</CPF>",
+          "<CNPJ>33444555000181</CNPJ>", "<nApol>AP-778899</nApol><nAver>0001234567890099</nAver>", "<qCTe>1</qCTe>",
+          "<vCarga>15000.00</vCarga>", "<xProd>Carga geral</xProd>"})
         EXPECT_TRUE(arquivo.contains(QString::fromUtf8(trecho))) << trecho;
 }
 

@@ -33,18 +33,19 @@ const char* const kDestinatarioInativo =
 class DialogosDocumento : public ::testing::Test {
 protected:
     void SetUp() override {
-        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
-                "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
+        db.exec(
+            "BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
+            "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
         F_MDFe = lista = TForm::Create<TF_MDFe>(Application);
         documentos = std::make_unique<TQuery>(nullptr);
         documentos->DatabaseName = "Data_Base";
-        documentos->SQL = QStringList{
-            "select D.*, C.TOMADOR_RAZAO_SOCIAL, E.NOME RAZAO_SOCIAL, E.CODIGO_ENTIDADE, M.UF",
-            "  from KEVRA_FIS.MDFE_DOCUMENTO D",
-            "  left join KEVRA_FIS.CTE C on C.ID_CTE = D.ID_CTE",
-            "  left join KEVRA_VEN.ENTIDADE E on E.ID_ENTIDADE = D.DESTINATARIO_ID_ENTIDADE",
-            "  left join KEVRA_FIN.CIDADE M on M.ID_CIDADE = D.MUNICIPIO_DESCARREGAMENTO_ID",
-            " where D.ID_MDFE = -1"};
+        documentos->SQL =
+            QStringList{"select D.*, C.TOMADOR_RAZAO_SOCIAL, E.NOME RAZAO_SOCIAL, E.CODIGO_ENTIDADE, M.UF",
+                        "  from KEVRA_FIS.MDFE_DOCUMENTO D",
+                        "  left join KEVRA_FIS.CTE C on C.ID_CTE = D.ID_CTE",
+                        "  left join KEVRA_VEN.ENTIDADE E on E.ID_ENTIDADE = D.DESTINATARIO_ID_ENTIDADE",
+                        "  left join KEVRA_FIN.CIDADE M on M.ID_CIDADE = D.MUNICIPIO_DESCARREGAMENTO_ID",
+                        " where D.ID_MDFE = -1"};
         documentos->CachedUpdates = true;
         fonte = std::make_unique<TDataSource>(nullptr);
         fonte->SetDataSet(documentos.get());
@@ -92,7 +93,9 @@ TEST_F(DialogosDocumento, OwnCteByIdFillsTheRowAndTheSameCteAgainChangesNothing)
     campo("ID_CTE")->SetAsInteger(1);
     dlg.DBECTeExit(nullptr);
     EXPECT_EQ(campo("SERIE")->AsString(), "1");
-    EXPECT_EQ(campo("CHAVE_ACESSO")->AsString(), "41261211222333000181570010000020011300020018");
+    // The demo's keys are made from their documents' emission dates.
+    EXPECT_EQ(campo("CHAVE_ACESSO")->AsString(),
+              db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.CTE WHERE ID_CTE = 1").toString());
     EXPECT_EQ(campo("NUMERO_DOCUMENTO")->AsString(), "2001");
     EXPECT_EQ(campo("TOMADOR_RAZAO_SOCIAL")->AsString(), "Cooperativa Agroindustrial Campos Gerais");
     EXPECT_EQ(campo("MUNICIPIO_DESCARREGAMENTO_ID")->AsInteger(), 6);
@@ -125,8 +128,10 @@ TEST_F(DialogosDocumento, CteCargoWeighsAsThroughATrip) {
     };
     for (const Caso& c : casos) {
         db.exec("DELETE FROM KEVRA_FIS.CTE_CARGA WHERE ID_CTE_CARGA > 90");
-        db.exec(QString("INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, TIPO_MEDIDA, QUANTIDADE) "
-                        "VALUES %1").arg(QLatin1String(c.linhas)));
+        db.exec(
+            QString("INSERT INTO KEVRA_FIS.CTE_CARGA (ID_CTE_CARGA, ID_CTE, CODIGO_UNIDADE, TIPO_MEDIDA, QUANTIDADE) "
+                    "VALUES %1")
+                .arg(QLatin1String(c.linhas)));
         TF_MDFeDetalheDocCte dlg(nullptr);
         dlg.ConectaDados(fonte.get());
         campo("ID_CTE")->Clear();
@@ -166,7 +171,7 @@ TEST_F(DialogosDocumento, CteKeyFillsFromAnyCteAndAnUnknownKeyStaysAsTyped) {
     EXPECT_TRUE(campo("SERIE")->IsNull());
 
     // The key look-up does not ask for the situation.
-    campo("CHAVE_ACESSO")->SetAsString("41261211222333000181570010000020021300020023");
+    campo("CHAVE_ACESSO")->SetAsString(db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.CTE WHERE ID_CTE = 2").toString());
     dlg.DBEChaveAcessoExit(nullptr);
     EXPECT_EQ(campo("ID_CTE")->AsInteger(), 2);
     EXPECT_DOUBLE_EQ(campo("PESO_TOTAL_CARGA")->AsFloat(), 8000);
@@ -244,7 +249,8 @@ TEST_F(DialogosDocumento, NfeFillsTheRowAndClearsTheLoadingMunicipality) {
     campo("MUNICIPIO_CARREGAMENTO_NOM")->SetAsString("Curitiba");
     campo("ID_NOTA_FISCAL")->SetAsInteger(1);
     dlg.DBENFeExit(nullptr);
-    EXPECT_EQ(campo("CHAVE_ACESSO")->AsString(), "42261211222333000262550010000050011100050017");
+    EXPECT_EQ(campo("CHAVE_ACESSO")->AsString(),
+              db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 1").toString());
     EXPECT_EQ(campo("TOMADOR_RAZAO_SOCIAL")->AsString(), "Cooperativa Agroindustrial Campos Gerais");
     EXPECT_EQ(campo("MUNICIPIO_DESCARREGAMENTO_ID")->AsInteger(), 5);
     EXPECT_EQ(campo("MUNICIPIO_DESCARREGAMENTO_COD")->AsInteger(), 4119905);
@@ -295,8 +301,10 @@ TEST_F(DialogosDocumento, ANewCteRowIsSavedThroughTheDialog) {
     documentos->Cancel();
     TUpdateSQL grava(nullptr);
     grava.InsertSQL = QStringList{
-        "insert into KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, ID_CTE, CHAVE_ACESSO,",
-        "       SERIE, VALOR_TOTAL_CARGA, PESO_TOTAL_CARGA, MUNICIPIO_DESCARREGAMENTO_ID, MUNICIPIO_DESCARREGAMENTO_NOM)",
+        "insert into KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, ID_CTE, "
+        "CHAVE_ACESSO,",
+        "       SERIE, VALOR_TOTAL_CARGA, PESO_TOTAL_CARGA, MUNICIPIO_DESCARREGAMENTO_ID, "
+        "MUNICIPIO_DESCARREGAMENTO_NOM)",
         "values (:ID_MDFE_DOCUMENTO, :ID_MDFE, :MODELO_TIPO, :INFORMAR_CTE_NFE, :ID_CTE, :CHAVE_ACESSO, :SERIE,",
         "       :VALOR_TOTAL_CARGA, :PESO_TOTAL_CARGA, :MUNICIPIO_DESCARREGAMENTO_ID, :MUNICIPIO_DESCARREGAMENTO_NOM)"};
     documentos->SetUpdateObject(&grava);
@@ -323,11 +331,13 @@ TEST_F(DialogosDocumento, ANewCteRowIsSavedThroughTheDialog) {
     dlg->NovoRegistro(documentos.get());
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(db.scalar("SELECT ID_CTE FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE_DOCUMENTO = 900").toInt(), 3);
-    EXPECT_EQ(db.scalar("SELECT MUNICIPIO_DESCARREGAMENTO_NOM FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE_DOCUMENTO = 900")
-                  .toString(),
-              "SÃO PAULO");
-    EXPECT_DOUBLE_EQ(db.scalar("SELECT PESO_TOTAL_CARGA FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE_DOCUMENTO = 900").toDouble(),
-                     6250);
+    EXPECT_EQ(
+        db.scalar("SELECT MUNICIPIO_DESCARREGAMENTO_NOM FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE_DOCUMENTO = 900")
+            .toString(),
+        "SÃO PAULO");
+    EXPECT_DOUBLE_EQ(
+        db.scalar("SELECT PESO_TOTAL_CARGA FROM KEVRA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE_DOCUMENTO = 900").toDouble(),
+        6250);
     documentos->Insert();  // for the fixture's tear-down
 }
 
@@ -335,7 +345,8 @@ TEST(DialogoMotorista, DriverComesFromTheConfiguredFunctionAndMustBeActive) {
     hostsim::HostDb db;
     TQuery q(nullptr);
     q.DatabaseName = "Data_Base";
-    q.SQL = QStringList{"select M.*, CAST(NULL AS NUMBER(10)) CODIGO_FUNCIONARIO from KEVRA_FIS.MDFE_MOTORISTA M where 1 = 0"};
+    q.SQL = QStringList{
+        "select M.*, CAST(NULL AS NUMBER(10)) CODIGO_FUNCIONARIO from KEVRA_FIS.MDFE_MOTORISTA M where 1 = 0"};
     q.CachedUpdates = true;
     TDataSource fonte(nullptr);
     fonte.SetDataSet(&q);
@@ -353,8 +364,9 @@ TEST(DialogoMotorista, DriverComesFromTheConfiguredFunctionAndMustBeActive) {
         const char* mensagem;
     };
     // 1 is of another function; 4 is a driver whose entity is inactive.
-    const Caso casos[] = {{1, "ATENÇÃO: Código do Motorista inválido!"},
-                          {4, "Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "}};
+    const Caso casos[] = {
+        {1, "ATENÇÃO: Código do Motorista inválido!"},
+        {4, "Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "}};
     for (const Caso& c : casos) {
         q.FieldByName("CODIGO_FUNCIONARIO")->SetAsInteger(c.codigo);
         screen::ScreenScript script;
@@ -374,8 +386,9 @@ namespace {
 class DialogoSeguro : public ::testing::Test {
 protected:
     void SetUp() override {
-        db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
-                "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
+        db.exec(
+            "BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); "
+            "KEVRA.PKG_KEVRA.SET_TELA('F_MDFE'); END;");
         F_MDFe = lista = TForm::Create<TF_MDFe>(Application);
         lista->Show();
         ASSERT_TRUE(lista->MainTable->Locate("ID_MDFE", 1));
@@ -385,10 +398,12 @@ protected:
         seguro.DatabaseName = "Data_Base";
         seguro.SQL = QStringList{"select * from KEVRA_FIS.MDFE_SEGURO where ID_MDFE = 1 order by 1"};
         gravaSeguro.InsertSQL = QStringList{
-            "insert into KEVRA_FIS.MDFE_SEGURO (ID_MDFE_SEGURO, ID_MDFE, RESPONSAVEL_SEGURO, NOME_SEGURADORA, NUMERO_APOLICE)",
+            "insert into KEVRA_FIS.MDFE_SEGURO (ID_MDFE_SEGURO, ID_MDFE, RESPONSAVEL_SEGURO, NOME_SEGURADORA, "
+            "NUMERO_APOLICE)",
             "values (:ID_MDFE_SEGURO, :ID_MDFE, :RESPONSAVEL_SEGURO, :NOME_SEGURADORA, :NUMERO_APOLICE)"};
         gravaSeguro.ModifySQL = QStringList{
-            "update KEVRA_FIS.MDFE_SEGURO set NOME_SEGURADORA = :NOME_SEGURADORA where ID_MDFE_SEGURO = :OLD_ID_MDFE_SEGURO"};
+            "update KEVRA_FIS.MDFE_SEGURO set NOME_SEGURADORA = :NOME_SEGURADORA where ID_MDFE_SEGURO = "
+            ":OLD_ID_MDFE_SEGURO"};
         seguro.SetUpdateObject(&gravaSeguro);
         seguro.CachedUpdates = true;
         fonte.SetDataSet(&seguro);
@@ -434,8 +449,9 @@ TEST_F(DialogoSeguro, AnAverbacaoIsWrittenAtOnceAfterTheNewInsuranceRowIsSaved) 
     averba("123");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_SEGURO WHERE ID_MDFE_SEGURO = 900").toInt(), 1);
     EXPECT_EQ(seguro.State(), dsEdit);
-    EXPECT_EQ(db.scalar("SELECT NUMERO_AVERBACAO FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO WHERE ID_MDFE_SEGURO = 900").toString(),
-              "123");
+    EXPECT_EQ(
+        db.scalar("SELECT NUMERO_AVERBACAO FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO WHERE ID_MDFE_SEGURO = 900").toString(),
+        "123");
     EXPECT_EQ(informacao(), "CARGA SECA NUMERO DE AVERBACAO: 123");
 
     // Twenty zeros is stored but says nothing in the complementary information.
@@ -461,7 +477,8 @@ TEST_F(DialogoSeguro, AnAverbacaoIsWrittenAtOnceAfterTheNewInsuranceRowIsSaved) 
         dlg->Q_Averbacao->Post();
         EXPECT_EQ(informacao(), p.informacao) << p.numero;
     }
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO WHERE NUMERO_AVERBACAO = '124'").toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO WHERE NUMERO_AVERBACAO = '124'").toInt(),
+              1);
     // A second averbação whose number extends the first's is a number of its own.
     averba("1245");
     EXPECT_EQ(informacao(), "CARGA SECA NUMERO DE AVERBACAO: 124 NUMERO DE AVERBACAO: 1245");

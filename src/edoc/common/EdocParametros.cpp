@@ -64,3 +64,9 @@ void FusoHorarioUF(const QString& uf, QString& fuso_horario) {
     q->Open();
     fuso_horario = q->IsEmpty() ? QString() : edoc::texto(q.get(), "fuso_horario");
 }
+
+QString FusoHorarioEstacao() {
+    auto q = NovaConsulta({QStringLiteral("select SESSIONTIMEZONE FUSO from DUAL")});
+    q->Open();
+    return edoc::texto(q.get(), "FUSO");
+}

@@ -25,3 +25,6 @@ void LerMensageiro(int codigo_empresa, QString& mensageiro);
 
 // The time-zone text of a state ("-03:00"); empty for an unknown state.
 void FusoHorarioUF(const QString& uf, QString& fuso_horario);
+
+// The offset of the workstation's clock ("-03:00", "+00:00"), the one the times it reads are in.
+QString FusoHorarioEstacao();

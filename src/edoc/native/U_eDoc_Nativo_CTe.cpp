@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "edoc/common/EdocApoio.h"
+#include "edoc/common/EdocParametros.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
@@ -262,7 +263,8 @@ TRetornoManager TF_eDoc_Nativo::consultarCTe(const QString& chave_acesso, double
 
 TRespostaCancelamentoCTe TF_eDoc_Nativo::requisitarCancelamentoCTe(TQuery* q, const QString& justificativa) {
     QString quando;
-    FormatarDataHoraEvento(texto(q, "FUSO"), DataHoraServidor(), quando);
+    // The event's time is the workstation's clock, with that clock's offset.
+    FormatarDataHoraEvento(FusoHorarioEstacao(), DataHoraServidor(), quando);
     TRespostaCancelamentoCTe r;
     r.resposta = spdCTe->CancelarCTEvento(texto(q, "CHAVE_ACESSO"), texto(q, "PROTOCOLO"), justificativa, quando,
                                           QStringLiteral("1"));

@@ -254,9 +254,10 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         QString xml = spdNFe->ConverterLoteParaXml(lote, lkTXTDataSet, QStringLiteral("pl_010b"), false);
 
         if (spdNFe->ModoOperacao == TspdNFe::moEPEC) {
-            QString dataHora, fuso;
+            // The event's time is the workstation's clock, with that clock's offset.
+            QString dataHora;
             FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
-            FusoHorarioUF(spdNFe->UF, fuso);
+            const QString fuso = FusoHorarioEstacao();
             QString epec = spdNFe->MontarEPEC(QStringLiteral("1"), xml, dataHora, fuso);
             epec = spdNFe->AssinarEPEC(epec);
             const QString resposta = spdNFe->EnviarEPEC(epec);
@@ -799,10 +800,9 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         QStringLiteral("       n.justificativa_cancelamento, n.data_emissao, n.numero_protocolo,"),
         QStringLiteral(
             "       TO_CHAR(NVL(n.data_cancelamento, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') data_cancelamento_nfe,"),
-        QStringLiteral("       NVL(es.fuso_horario, '-03:00') fuso_horario"),
+        // The event's time is the workstation's clock, with that clock's offset.
+        QStringLiteral("       SESSIONTIMEZONE fuso_horario"),
         QStringLiteral("  from KEVRA_NFE.nota_fiscal n"),
-        QStringLiteral("  join KEVRA_FIS.empresa e on e.codigo_empresa = n.codigo_empresa"),
-        QStringLiteral("  left join KEVRA_MAT.estado es on es.uf = e.uf"),
         QStringLiteral(" where n.id_nota_fiscal = :id_nota_fiscal"),
     });
     nota->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);

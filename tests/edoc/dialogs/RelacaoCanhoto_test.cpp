@@ -31,9 +31,6 @@
 
 namespace {
 
-const QString kChave4870 = QStringLiteral("41261211222333000181550010000048701000487016");
-const QString kChave4873 = QStringLiteral("41261211222333000181550010000048731000487317");
-
 class CanhotoTest : public ::testing::Test {
 protected:
     testclock::FrozenClock relogio;
@@ -79,7 +76,12 @@ TEST_F(CanhotoTest, HeadlessListShowsThePendingNotesOfTheRomaneioWithTheirKeysAs
     for (const QString& png : QDir(dir.path()).entryList({QStringLiteral("pagina*.png")}))
         chaves += reporttest::decodeBarcodes(dir.filePath(png));
     chaves.sort();
-    EXPECT_EQ(chaves, QStringList({kChave4870, kChave4873}));
+    // The notes' keys are made from their emission dates when the demo is loaded.
+    const QString chave4870 =
+        db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 48701").toString();
+    const QString chave4873 =
+        db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 48705").toString();
+    EXPECT_EQ(chaves, QStringList({chave4870, chave4873}));
 }
 
 TEST_F(CanhotoTest, WithoutThePendingBoxTheReturnedStubsListAndACancelledNoteIsMarked) {

@@ -48,8 +48,8 @@ protected:
         db.exec("BEGIN KEVRA.PKG_KEVRA.SET_USUARIO(USER); KEVRA.PKG_KEVRA.SET_EMPRESA(1); END;");
         db.exec(
             "INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, "
-            "ID_CTE, CHAVE_ACESSO, NUMERO_DOCUMENTO, SERIE) VALUES (9801, 1, 1, 1, 97, "
-            "'41261211222333000181570010000097011000097011', '9701', '1')");
+            "ID_CTE, CHAVE_ACESSO, NUMERO_DOCUMENTO, SERIE) SELECT 9801, 1, 1, 1, 97, CHAVE_ACESSO, '9701', '1' "
+            "FROM KEVRA_FIS.CTE WHERE ID_CTE = 97");
         centro = std::make_unique<edoctest::ViagemCentro>(9701);
         form = centro->form;
         form->paginaCTe->averbacao = seguradora;

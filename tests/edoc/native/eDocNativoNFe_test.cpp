@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/TspdNFe.h"
+#include "../../platform/fiscal/FiscalTestSupport.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TComboBox.h"
@@ -117,6 +120,30 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     EXPECT_TRUE(coluna("XML_CANCELAMENTO", 101).toString().contains("<procEventoNFe"));
     const QString chave = coluna("CHAVE_ACESSO", 101).toString();
     EXPECT_TRUE(QFile::exists(QDir(form->spdNFe->DiretorioXmlDestinatario).filePath(chave + "-caneve.xml")));
+}
+
+// On a workstation whose clock is UTC, the cancellation event carries that clock's time and
+// offset: the instant it was asked, never after the authority registered it.
+TEST_F(PaginaNFe, TheCancellationEventCarriesTheOffsetOfTheWorkstationsClock) {
+    const fiscaltest::WorkstationZone utc("UTC0");
+    envia(QStringLiteral("101"));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
+    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
+    form->cancelarNFe(101);
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "C") << log().toStdString();
+    const QString xml = coluna("XML_CANCELAMENTO", 101).toString();
+    const auto valor = [&xml](const char* tag) {
+        const QRegularExpression re(QStringLiteral("<%1>([^<]+)</%1>").arg(QLatin1String(tag)));
+        return re.match(xml).captured(1);
+    };
+    const QString evento = valor("dhEvento");
+    EXPECT_TRUE(evento.endsWith(QStringLiteral("+00:00"))) << xml.toStdString();
+    const QDateTime pedido = QDateTime::fromString(evento, Qt::ISODate);
+    const QDateTime registro = QDateTime::fromString(valor("dhRegEvento"), Qt::ISODate);
+    ASSERT_TRUE(pedido.isValid() && registro.isValid()) << xml.toStdString();
+    EXPECT_GE(pedido.toUTC(), antes);
+    EXPECT_LE(pedido.toUTC(), registro.toUTC().addSecs(1));
 }
 
 TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {

@@ -251,6 +251,7 @@ TEST_F(AuthorityRulesTest, EachAuthorityRefusesTheDataAreaAndKeyRulesWithTheirCo
         const QString key = keyOf(c, now);
         const QString sound = c.request.arg(QStringLiteral("2"), key);
         const QString wrongDigit = key.left(43) + QString::number((key.right(1).toInt() + 1) % 10);
+        const QString wrongCnpj = kRulesCnpj.left(13) + QString::number((kRulesCnpj.right(1).toInt() + 1) % 10);
         QString prefixed = sound;
         prefixed.replace(QStringLiteral("<cons"), QStringLiteral("<p:cons"))
             .replace(QStringLiteral("</cons"), QStringLiteral("</p:cons"))
@@ -282,6 +283,9 @@ TEST_F(AuthorityRulesTest, EachAuthorityRefusesTheDataAreaAndKeyRulesWithTheirCo
             {"CNPJ zero",
              envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, now, QStringLiteral("41"), QStringLiteral("0"))),
                       c.header),
+             soapType(c.action), "594", "Rejeição: Chave de Acesso inválida (CNPJ zerado ou dígito inválido)"},
+            {"CNPJ check digit",
+             envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, now, QStringLiteral("41"), wrongCnpj)), c.header),
              soapType(c.action), "594", "Rejeição: Chave de Acesso inválida (CNPJ zerado ou dígito inválido)"},
             {"another state's key",
              envelope(c, c.request.arg(QStringLiteral("2"), keyOf(c, now, QStringLiteral("35"))), c.header),
