@@ -56,26 +56,24 @@ TEST_F(NumEditTest, TypingKeepsOneSeparatorTheDecimalsAndTheSign) {
         const char* esperado;
         int caretEsperado;  // -1: not checked
     } cases[] = {
-        {2, "", 0, "12,34", "12,34", 5},
-        {2, "", 0, "12.34", "12,34", 5},   // a point is the decimal separator too
-        {2, "", 0, "1a2 x", "12", 2},      // letters and blanks are refused
-        {2, "12,34", 5, "5", "12,34", 5},  // the decimals are complete
-        {2, "12,34", 1, ",9", "12,93", 4}, // a second separator goes behind the first; the digit takes a decimal's place
-        {2, "12345", 1, ",", "1,23", 2},   // what follows beyond the decimals is cut
-        {0, "", 0, "1,5", "15", 2},
-        {2, "12,34", 5, "\b", "12,3", 4},
-        {2, "5,00", 1, "-", "-5,00", 2},
-        {2, "-5,00", 2, "-", "5,00", 1},
-        {2, "0,00", 4, "-", "0,00", 4},
-        {2, "-5,00", 0, "1", "-5,00", 0},  // nothing in front of the sign
-        {2, "5,00", -1, "-3", "-3", 2},    // over a selected text the minus is typed
+        {2, "", 0, "12,34", "12,34", 5},   {2, "", 0, "12.34", "12,34", 5},  // a point is the decimal separator too
+        {2, "", 0, "1a2 x", "12", 2},                                        // letters and blanks are refused
+        {2, "12,34", 5, "5", "12,34", 5},                                    // the decimals are complete
+        {2, "12,34", 1, ",9", "12,93", 4},  // a second separator goes behind the first; the digit takes a decimal's
+                                            // place
+        {2, "12345", 1, ",", "1,23", 2},    // what follows beyond the decimals is cut
+        {0, "", 0, "1,5", "15", 2},        {2, "12,34", 5, "\b", "12,3", 4},
+        {2, "5,00", 1, "-", "-5,00", 2},   {2, "-5,00", 2, "-", "5,00", 1},
+        {2, "0,00", 4, "-", "0,00", 4},    {2, "-5,00", 0, "1", "-5,00", 0},  // nothing in front of the sign
+        {2, "5,00", -1, "-3", "-3", 2},                                       // over a selected text the minus is typed
     };
     for (const Case& c : cases) {
         num->setDecimals(c.decimais);
         digita(QString::fromLatin1(c.texto), c.caret, QString::fromLatin1(c.teclas));
         EXPECT_EQ(num->Text(), QString::fromLatin1(c.esperado)) << c.texto << " + " << c.teclas;
-        if (c.caretEsperado >= 0)
+        if (c.caretEsperado >= 0) {
             EXPECT_EQ(num->cursorPosition(), c.caretEsperado) << c.texto << " + " << c.teclas;
+        }
     }
 }
 
@@ -84,8 +82,8 @@ TEST_F(NumEditTest, ValueReadsTheDigitsTheFirstSeparatorAndALeadingMinus) {
         const char* texto;
         double valor;
     } cases[] = {
-        {"1.234,56", 1234.56}, {"-7,5", -7.5}, {"R$ 1a2,3,4", 12.34}, {"12-3", 123},
-        {"", 0},               {"-", 0},       {"-0,00", 0},           {"NumEdit1", 0},  // the control's own name
+        {"1.234,56", 1234.56}, {"-7,5", -7.5},  {"R$ 1a2,3,4", 12.34}, {"12-3", 123}, {"", 0}, {"-", 0},
+        {"-0,00", 0},          {"NumEdit1", 0},  // the control's own name
     };
     for (const Case& c : cases) {
         num->setText(QString::fromUtf8(c.texto));
@@ -101,10 +99,8 @@ TEST_F(NumEditTest, ValueIsWrittenWithTheDecimalsAndShownWithSeparatorsWithoutFo
         const char* texto;
         const char* mostrado;
     } cases[] = {
-        {2, 1234.5, true, "1234,50", "1.234,50"},
-        {2, 1234567.891, true, "1234567,89", "1.234.567,89"},
-        {2, 1234.5, false, "1234,50", "1234,50"},
-        {0, 1234.4, true, "1234", "1.234"},
+        {2, 1234.5, true, "1234,50", "1.234,50"}, {2, 1234567.891, true, "1234567,89", "1.234.567,89"},
+        {2, 1234.5, false, "1234,50", "1234,50"}, {0, 1234.4, true, "1234", "1.234"},
         {3, -0.5, true, "-0,500", "-0,500"},
     };
     for (const Case& c : cases) {
@@ -155,7 +151,7 @@ TEST_F(NumEditTest, LeavingOutOfRangeKeepsTheFocus) {
         double minimo, maximo, valor;
         bool avisa, sai;
     } cases[] = {
-        {0, 0, 1000, true, true}, {1, 10, 5, true, true},   {1, 10, 10, true, true}, {1, 10, 20, true, false},
+        {0, 0, 1000, true, true},  {1, 10, 5, true, true},  {1, 10, 10, true, true},   {1, 10, 20, true, false},
         {1, 10, 0.5, true, false}, {-5, 0, 3, true, false}, {1, 10, 20, false, false},
     };
     for (const Case& c : cases) {
@@ -171,8 +167,9 @@ TEST_F(NumEditTest, LeavingOutOfRangeKeepsTheFocus) {
         EXPECT_EQ(num->hasFocus(), !c.sai);
         EXPECT_EQ(saidas, c.sai ? 1 : 0);
         EXPECT_EQ(avisos, c.avisa && !c.sai ? 1 : 0);
-        if (!c.sai)
+        if (!c.sai) {
             EXPECT_EQ(num->selectedText(), num->Text());
+        }
         num->OnExit = nullptr;
         num->MinValue = num->MaxValue = 0;
         outro->SetFocus();

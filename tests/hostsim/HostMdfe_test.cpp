@@ -524,6 +524,8 @@ TEST(HostNfeSeed, EveryNoteKeyAgreesWithItsNote) {
                            "NVL(N.FORMA_EMISSAO, 1), N.SENHA_CHAVE_ACESSO "
                            "FROM KEVRA_NFE.NOTA_FISCAL N, KEVRA_FIS.EMPRESA EM, KEVRA_MAT.ESTADO E "
                            "WHERE EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA AND E.UF = EM.UF AND N.CHAVE_ACESSO IS NOT NULL "
+                           // A service invoice's key is the city hall's verification code.
+                           "AND NVL(N.MODELO, '55') <> '99' "
                            "ORDER BY N.ID_NOTA_FISCAL"),
             none);
         int notes = 0;
@@ -532,7 +534,9 @@ TEST(HostNfeSeed, EveryNoteKeyAgreesWithItsNote) {
             const QString id = QStringLiteral("note %1").arg(rows.cursor->value(0).toInt());
             const std::string at = id.toStdString() + " on " + dia.date().toString(Qt::ISODate).toStdString();
             const QString key = rows.cursor->value(1).toString();
-            ASSERT_EQ(key.size(), 44) << at;
+            EXPECT_EQ(key.size(), 44) << at;
+            if (key.size() != 44)
+                continue;
             const qint64 numero = rows.cursor->value(7).toLongLong();
             EXPECT_EQ(key.mid(2, 4), rows.cursor->value(2).toString()) << at;
             if (cnpjs.contains(key.mid(6, 14))) {
@@ -573,7 +577,9 @@ TEST(HostNfeSeed, EveryCteKeyAgreesWithItsCte) {
             const QString id = QStringLiteral("CT-e %1").arg(rows.cursor->value(0).toInt());
             const std::string at = id.toStdString() + " on " + dia.date().toString(Qt::ISODate).toStdString();
             const QString key = rows.cursor->value(1).toString();
-            ASSERT_EQ(key.size(), 44) << at;
+            EXPECT_EQ(key.size(), 44) << at;
+            if (key.size() != 44)
+                continue;
             const qint64 numero = rows.cursor->value(6).toLongLong();
             EXPECT_EQ(key.left(2).toInt(), rows.cursor->value(4).toInt()) << at;
             EXPECT_EQ(key.mid(2, 4), rows.cursor->value(2).toString()) << at;

@@ -42,8 +42,9 @@ TEST_F(Monitoramento, TrafegusEnviaRegistersTheTripInChainOrderAndMakesItEffecti
     for (const auto& r : trafegus.peer().requests()) {
         EXPECT_EQ(r.header("X-App-Trafegus"), kAplicacao);
         EXPECT_EQ(r.header("Content-Type"), "application/json");
-        if (r.method == "GET")
+        if (r.method == "GET") {
             EXPECT_EQ(r.body, "{}") << r.target;
+        }
     }
     EXPECT_EQ(
         linhasLog(),

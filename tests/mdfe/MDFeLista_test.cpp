@@ -455,8 +455,9 @@ TEST_F(ListaMDFeSelecao, SavingAManifestChangedOutsideTheListIsRefused) {
         EXPECT_EQ(screen::clickRaising(form->B_Altera), screen::Raised{});
         EXPECT_TRUE(script.satisfied());
         EXPECT_EQ(coluna(c.coluna, 1), QLatin1String(c.valor)) << c.coluna;
-        if (!c.fora)
+        if (!c.fora) {
             EXPECT_EQ(coluna("INFORMACAO_COMPLEMENTAR", 1), QString("Entrega agendada"));
+        }
     }
 }
 

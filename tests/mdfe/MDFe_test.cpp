@@ -106,11 +106,14 @@ TEST_F(ListaMDFe, FiltersNarrowTheList) {
         {"driver by employee", [](TF_MDFe* f) { f->edtMotorista->setValue(3); }, {3}},
         {"embarked document number inside its key", [](TF_MDFe* f) { f->edtCTeEmbarcado->setValue(2005); }, {3}},
         {"period", [](TF_MDFe* f) { f->edtDataInicial->setDate(CurrentDateTime().date().addDays(-5)); }, {1, 2, 3}},
-        {"whole days of the period", [](TF_MDFe* f) {
+        {"whole days of the period",
+         [](TF_MDFe* f) {
              f->edtDataInicial->setDate(CurrentDateTime().date().addDays(-2));
              f->edtDataFinal->setDate(CurrentDateTime().date().addDays(-1));
-         }, {1, 2}},
-        {"access key ignores the period", [chave6](TF_MDFe* f) {
+         },
+         {1, 2}},
+        {"access key ignores the period",
+         [chave6](TF_MDFe* f) {
              f->edtDataInicial->setDate(CurrentDateTime().date());
              f->Edt_ChaveAcesso->setText(chave6);
          },
@@ -455,8 +458,9 @@ TEST_F(ListaMDFe, FilterLookUpsNameWhatWasTyped) {
         else
             EXPECT_NO_THROW(c.sai(form)) << c.valor;
         EXPECT_TRUE(script.satisfied()) << c.valor;
-        if (c.rotuloEsperado)
+        if (c.rotuloEsperado) {
             EXPECT_EQ((form->*c.rotulo)->Caption(), QString::fromUtf8(c.rotuloEsperado)) << c.valor;
+        }
     }
     form->edtMDFe->setValue(103);
     form->edtMDFeExit(nullptr);

@@ -50,13 +50,14 @@ TEST_F(BoletoFaixa, WarningsAtTheEndOfTheRange) {
             abortou = true;
         }
         EXPECT_TRUE(script.satisfied()) << c.ultimo;
-        if (*c.cabeca)
+        if (*c.cabeca) {
             EXPECT_EQ(
                 texto,
                 QString::fromUtf8(c.cabeca) + r + QStringLiteral("Nosso-Número: ") + r + QStringLiteral(" Atual  -> ") +
                     QString::fromLatin1(c.atual) + r + QStringLiteral(" Limite -> 100") + r + r +
                     QStringLiteral("Entre em contato com o Banco Banco do Brasil S.A., para obter uma nova faixa."))
                 << c.ultimo;
+        }
         EXPECT_EQ(abortou, !c.gerado) << c.ultimo;
         EXPECT_EQ(linhas("SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER_BOLETO"), c.gerado ? 1 : 0) << c.ultimo;
         // The number stays drawn either way.

@@ -103,8 +103,9 @@ TEST_F(BoletoGeracao, ASecondRunReusesTheStoredSlipsMailsThemAgainAndPrintsNothi
 TEST_F(BoletoGeracao, ARefusedPixLocationFailsOnlyItsTitle) {
     screen::ScreenScript script;
     boletos::RegistrarCentro(boletos::Centro::Nativo, &centro);
-    psp.sim->script("POST", "/pix_recebimentos/v2/loc",
-                    {503, R"({"title":"Serviço Indisponível","status":503,"detail":"Manutenção programada"})"});
+    psp.sim->script(
+        "POST", "/pix_recebimentos/v2/loc",
+        pixtest::resposta(503, R"({"title":"Serviço Indisponível","status":503,"detail":"Manutenção programada"})"));
     notas({97001});
     auto* f = form();
     // Only the refused title fails: the run's answer stays the print's.

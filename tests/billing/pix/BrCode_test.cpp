@@ -111,8 +111,9 @@ TEST(PixBrCode, LongInfoLongKeysAndAccentsStayValidEmv) {
         EXPECT_EQ(account.at("01"), c.key) << c.what;
         EXPECT_LE(pixtest::campos(p)["26"].toUtf8().size(), 99) << c.what;
         // The information is what is left of the account, without accents, never a split field.
-        if (account.count("02"))
+        if (account.count("02")) {
             EXPECT_TRUE(pix::semAcentos(c.info).startsWith(account.at("02"))) << c.what;
+        }
     }
     qr.chave = QStringLiteral("+5541999998888");
     qr.infoAdicional = QStringLiteral("Ação, pão e café à vista");

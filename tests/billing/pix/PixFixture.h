@@ -17,6 +17,14 @@
 
 namespace pixtest {
 
+// A scripted answer of the PSP: its status and body, the other fields as the simulator sets them.
+inline hostsim::PixPspSimulator::Reply resposta(int status, std::string body) {
+    hostsim::PixPspSimulator::Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
 inline const hostsim::LoopbackCertificates& certificados() {
     static QTemporaryDir dir;
     static const hostsim::LoopbackCertificates certs = [] {

@@ -81,18 +81,18 @@ TEST(PixPsp, LocationInProductionOverMutualTls) {
 TEST(PixPsp, LocationRefusalsLeaveAnEmptyResultAndKeepTheProblem) {
     Psp psp;
     // 200 is not the 201 a new location answers with.
-    psp.sim->script("POST", kLoc, {200, R"({"id":7,"location":"x.example/7"})"});
+    psp.sim->script("POST", kLoc, pixtest::resposta(200, R"({"id":7,"location":"x.example/7"})"));
     TProblemaPix problema;
     EXPECT_TRUE(CriarPixLocation(Psp::configuracao(), TCobranca(), &problema).QrCode.isEmpty());
     EXPECT_EQ(problema.status, 200);
     EXPECT_EQ(problema.title, "OK");
     EXPECT_EQ(problema.detail, R"({"id":7,"location":"x.example/7"})");
 
-    psp.sim->script("POST", kLoc,
-                    {400,
-                     R"({"type":"https://pix.bcb.gov.br/api/v2/error/PayloadLocationOperacaoInvalida",)"
-                     R"("title":"Location inválida","status":400,"detail":"tipoCob inválido"})",
-                     "application/problem+json"});
+    auto invalida =
+        pixtest::resposta(400, R"({"type":"https://pix.bcb.gov.br/api/v2/error/PayloadLocationOperacaoInvalida",)"
+                               R"("title":"Location inválida","status":400,"detail":"tipoCob inválido"})");
+    invalida.contentType = "application/problem+json";
+    psp.sim->script("POST", kLoc, invalida);
     problema = {};
     const TDadosQrCode r = CriarPixLocation(Psp::configuracao(), TCobranca(), &problema);
     EXPECT_TRUE(r.idLocation.isEmpty());
@@ -124,7 +124,7 @@ TEST(PixPsp, TokenRefusedOrWithoutTokenRaises) {
         EXPECT_EQ(e.Message, QStringLiteral("Erro HTTP: 401, Metodo: POST, URL: %1/as/token.oauth2")
                                  .arg(QString::fromStdString(psp.sim->baseUrl())));
     }
-    psp.sim->script("POST", "/as/token.oauth2", {200, R"({"access_token":"","expires_in":300})"});
+    psp.sim->script("POST", "/as/token.oauth2", pixtest::resposta(200, R"({"access_token":"","expires_in":300})"));
     EXPECT_THROW(CriarPixLocation(Psp::configuracao(), TCobranca()), EACBrPixHttpException);
 }
 

@@ -105,7 +105,7 @@ public:
     TPanel* Panel_ToolBar;
 };
 
-} // namespace
+}  // namespace
 
 TEST(VclSample, ToolBarOfSpeedButtonsRendersWithBoldNavyCaptions) {
     TF_Amostra form(nullptr);
@@ -118,6 +118,7 @@ TEST(VclSample, ToolBarOfSpeedButtonsRendersWithBoldNavyCaptions) {
     const QImage image = form.grab().toImage();
     EXPECT_EQ(image.pixelColor(form.width() - 5, 10), QColor(Qt::white)) << "white tool bar";
     const QByteArray dir = qgetenv("KEVRA_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(dir)).filePath("vcl-sample.png")));
+    }
 }
