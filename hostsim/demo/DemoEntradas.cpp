@@ -351,6 +351,22 @@ void abrirCentroManagerNFSe() {
     F_eDoc->gerenciarNFSe(chave);
 }
 
+// The document-manager centre itself on the current company's manifests, whatever the company's
+// messenger: the send, resolve, cancellation and closing of a manifest each ask the service's
+// status first.
+void abrirCentroManagerMDFe() {
+    LimpaClausulaIn(16);
+    auto q = NovaConsulta({QStringLiteral("select ID_MDFE from KEVRA_FIS.MDFE where CODIGO_EMPRESA = :empresa")});
+    q->ParamByName(QStringLiteral("empresa"))->SetAsFloat(EmpresaAtual().toDouble());
+    q->Open();
+    for (; !q->Eof(); q->Next())
+        InsereClausulaIn(16, q->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
+    CarregarParametrosEmpresa(EmpresaAtual().toDouble());
+    F_eDoc = nullptr;
+    Application->CreateForm(F_eDoc);
+    F_eDoc->gerenciarMDFe();
+}
+
 // The point of sale's CF-e SAT as the host's point-of-sale screen drives a centre: the coupon's
 // tape, and the centre's send, resend and cancellation of the coupon at the SAT of PDV 8450
 // (coupons 8450 to 8452 of company 1; the SAT's local service runs beside kevra-host).
@@ -859,6 +875,7 @@ const std::vector<DemoEntrada>& DemoEntradas() {
          abrirCentroViagemSubcontratada},
         {"Gerenciador e-Doc", "NFS-e (notas de serviço)", "centro-nfse", abrirCentroNFSe},
         {"Gerenciador e-Doc", "NFS-e pelo Manager eDoc", "manager-nfse", abrirCentroManagerNFSe},
+        {"Gerenciador e-Doc", "MDF-e pelo Manager eDoc", "manager-mdfe", abrirCentroManagerMDFe},
         {"Integrações", "Monitoramento de Viagens", "monitoramento-viagens", abrirMonitoramentoViagens},
         {"Integrações", "Averbação de Seguro do CT-e", "averbacao-seguro", averbarSeguroCte},
         {"Integrações", "Viagem Ravex (SOAP)", "viagem-ravex", enviarViagemRavex},

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -381,7 +382,15 @@ void DemoAuthority::start(db::Connection& connection) {
         qWarning("kevra-host: %s", qPrintable(heldErrors));
 
     PdvLocalServiceSimulator::Options satOptions;
-    satOptions.cnpj = QStringLiteral("11222333000181");
+    // The SAT is registered to the company of its point of sale (PDV 8450).
+    {
+        db::ExecResult cgc = connection.execute(
+            QStringLiteral("SELECT E.CGC FROM KEVRA_PDV.EMPRESA E, KEVRA_PDV.PDV P WHERE P.SEQUENCIAL_PDV = 8450 "
+                           "AND E.CODIGO_EMPRESA = P.CODIGO_EMPRESA"),
+            none);
+        if (cgc.cursor && cgc.cursor->fetch())
+            satOptions.cnpj = cgc.cursor->value(0).toString().remove(QRegularExpression(QStringLiteral("\\D")));
+    }
     satOptions.grupo = managerOptions.grupo;
     satOptions.usuario = managerOptions.usuario;
     // The service beside the SAT takes the company's one point-of-sale login (KEVRA_PDV.PARAMETROS

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <QString>
+
 #include "platform/rtl/TComponent.h"
 
 class TDataSource;
@@ -39,3 +41,7 @@ public:
     void ppRViagemAbastecimentoBeforePrint();
     void ppDetailBand12BeforePrint();
 };
+
+// The loading list ("Romaneio para Carregamento") of the company's romaneios under
+// KEVRA.CLAUSULA_IN key 12 between the two dates, every row chosen, in the preview.
+void imprimirRomaneioCarregamento(TComponent* owner, int empresa, const QString& de, const QString& ate);

@@ -8,6 +8,7 @@
 #include "edoc/common/U_eDocAbastecimento.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/dialogs/U_Rel_Expedicao.h"
 #include "edoc/dialogs/U_eDoc_MensagemBoleto.h"
 #include "framework/FormParts.h"
 #include "framework/RelatorioItens.h"
@@ -229,6 +230,14 @@ void TPaginaCTe::previewAbastecimentoViagem(bool p_imprimir) {
     f->comBotoesDesabilitados([&] { VisualizaRelatorio(*relatorio); });
 }
 
+void imprimirRomaneioCarregamento(TComponent* owner, int empresa, const QString& de, const QString& ate) {
+    std::unique_ptr<TF_Rel_Expedicao> lista(new TF_Rel_Expedicao(owner));
+    lista->carregaFShow(nullptr);
+    lista->executaPesquisa(nullptr, empresa, de, ate);
+    lista->b_selecionaClick(nullptr);
+    lista->B_Visualiza->Click();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Checks of the receivable titles.
 
@@ -266,11 +275,8 @@ bool TPaginaNFe::titulosReceberBaixados() {
 }
 
 bool TPaginaNFe::existemTitulosSemBoleto() {
-    return titulosNotasChave9(QStringLiteral(
-               "exists (select 1 from KEVRA_FIN.ESPECIE_COBRANCA E where E.ID_ESPECIE_COBRANCA = "
-               "T.ID_ESPECIE_COBRANCA and E.TIPO = 'CO') and not exists (select 1 from "
-               "KEVRA_FIN.TITULO_RECEBER_BOLETO B where B.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER)")) >
-           0;
+    return titulosNotasChave9(QStringLiteral("not exists (select 1 from KEVRA_FIN.TITULO_RECEBER_BOLETO B where "
+                                             "B.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER)")) > 0;
 }
 
 bool TPaginaNFe::perguntarBoletosPendentes(int& resposta) {

@@ -71,6 +71,19 @@ public:
     void gravarXMLMDFe(int id_mdfe, const QString& xml);
     double proximoLoteMDFe();
 
+    // The same routines under the names the document manager's centre gives them.
+    bool abaMDFeAtiva() { return ativa(); }
+    void marcarTodosMDFe(int valor) { selecionarTodosMDFe(valor); }
+    TFormaEmissao lerFormaEmissaoMDFe() { return formaEmissaoMDFe(); }
+    void enviarMDFeFacade(TQuery* selecao) { enviarMDFeSelecionados(selecao); }
+    void resolverMDFeFacade(TQuery* selecao) { resolverMDFeSelecionados(selecao); }
+    void restaurarSelecaoMDFe(TQuery* selecao) { remarcarSelecaoMDFe(selecao); }
+    void setarSituacaoMDFeAutorizada(const TRetornoManager& retorno) { setarSituacaoMDFeAutorizado(retorno); }
+    void setarSituacaoMDFeEncerrada(const TRetornoManager& retorno) { setarSituacaoMDFeEncerrado(retorno); }
+    void gravarFormaEmissaoMDFe(TMDFe& mdfe, int codigo, const QString& motivo) {
+        setarFormaEmissaoMDFe(mdfe, codigo, motivo);
+    }
+
     // Closing, cancellation, e-mail, export, preview and print, observations and drivers.
     void encerrarFacade();
     void gerenciaEncerramentoMDFe(TQuery* selecao);
@@ -90,6 +103,7 @@ public:
     void verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void exportarXmlMDFeFacade();
+    void exportarXmlMDFe() { exportarXmlMDFeFacade(); }
     void verificaSelecaoExportaXMLMDFe(TQuery* selecao);
     void previewMDFe();
     void imprimirMDFeFacade();

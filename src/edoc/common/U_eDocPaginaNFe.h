@@ -175,7 +175,7 @@ public:
     // Whether no receivable title of the output notes under key 9 is still open (true when
     // they have none).
     bool titulosReceberBaixados();
-    // Whether a collection title (species "CO") of the output notes under key 9 has no bank slip.
+    // Whether a receivable title of the output notes under key 9 has no bank slip.
     bool existemTitulosSemBoleto();
     // The pending-slips question of "Documentos": when a title of the notes under key 9 has no
     // slip yet, the user answers (6 Yes, 7 No, 2 Cancel) in the slip-message dialog; without

@@ -4,11 +4,11 @@
 #include <functional>
 #include <memory>
 
+#include "edoc/common/U_eDocAbastecimento.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaNFe_Relatorios.h"
 #include "edoc/dialogs/ItensRelatorio.h"
 #include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
-#include "edoc/dialogs/U_Rel_Expedicao.h"
 #include "edoc/dialogs/U_eDoc_Impressao_Comprovantes.h"
 #include "framework/U_Preview.h"
 #include "platform/db/TDataSource.h"
@@ -192,13 +192,8 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
         });
     if (escolha->cbxRomaneioExpedicao->Checked()) {
         // The loading list of the romaneios under key 12, for the note's company and day.
-        imprimirMostrandoFalha(QStringLiteral("o Romaneio por Expedição"), [&] {
-            std::unique_ptr<TF_Rel_Expedicao> lista(new TF_Rel_Expedicao(this));
-            lista->carregaFShow(nullptr);
-            lista->executaPesquisa(nullptr, empresa, dia, dia);
-            lista->b_selecionaClick(nullptr);
-            lista->B_Visualiza->Click();
-        });
+        imprimirMostrandoFalha(QStringLiteral("o Romaneio por Expedição"),
+                               [&] { imprimirRomaneioCarregamento(this, empresa, dia, dia); });
     }
 }
 

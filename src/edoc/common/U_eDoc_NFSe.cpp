@@ -236,10 +236,10 @@ void TF_eDocCentro::gerenciarNFSe(int id_nota_fiscal) {
     Pnl_Impressao->setVisible(!utilizaNFe);
     BtnCancelaFormulario->setEnabled(utilizaNFe);
     setHeight(utilizaNFe ? 600 : 607 - Panel1->Height());
+    ShowModal();
     comboModo->Clear();
     comboModo->AddItem(QStringLiteral("Normal"));
     comboModo->setItemIndex(0);
-    ShowModal();
 }
 
 TQuery* TPaginaNFSe::selecionarNFSe() {
@@ -364,8 +364,20 @@ void TPaginaNFSe::enviarNFSeFacade(TQuery* selecao) {
     operacaoNFSe(QStringLiteral("E"), selecao, [this, selecao] {
         enviarLoteNFSe(selecao);
         f->exibirLog(QString(), clBlack);
-        TSeguimentosNFe(f->contextoSeguimentos()).processarBoletos(selecao);
+        processarCobrancaAposEnvio(selecao);
     });
+}
+
+void TPaginaNFSe::atualizarDadosDocumento(TQuery* selecao) {
+    TSeguimentosNFe::atualizarNumeracaoNota(selecao, f->listaAtiva());
+}
+
+void TPaginaNFSe::processarCobrancaAposEnvio(TQuery* selecao) {
+    TSeguimentosNFe(f->contextoSeguimentos()).processarBoletos(selecao);
+}
+
+void TPaginaNFSe::restaurarSelecao(TQuery* selecao) {
+    f->reselecionarDocumentos(selecao);
 }
 
 void TPaginaNFSe::enviarLoteNFSe(TQuery* selecao) {
@@ -379,10 +391,10 @@ void TPaginaNFSe::enviarLoteNFSe(TQuery* selecao) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         const double id = edoc::numero(selecao, "ID_NOTA_FISCAL");
         edoc::setarSituacaoNFeProcessamento(id);
+        atualizarDadosDocumento(selecao);
         TNFe nota;
         nota.id_nota = static_cast<int>(id);
         f->gerarNFSe(nota);
-        TSeguimentosNFe::atualizarNumeracaoNota(selecao, f->listaAtiva());
         lote += nota.NFe;
         rpsDoLote << qMakePair(texto(selecao, "NUMERO_DOCUMENTO"), texto(selecao, "SERIE"));
         f->exibirLog(
@@ -420,7 +432,7 @@ void TPaginaNFSe::enviarLoteNFSe(TQuery* selecao) {
             throw;
         } catch (const Exception& e) {
             f->exibirLog(e.Message, clRed);
-            f->reselecionarDocumentos(selecao);
+            restaurarSelecao(selecao);
         }
     }
 }
@@ -528,14 +540,13 @@ QString SituacaoNFSe(const QString& situacao) {
         return QStringLiteral("C");
     if (s == QLatin1String("DENEGADA"))
         return QStringLiteral("G");
-    // Received, not yet answered by the city hall: the note stays in processing and is never
-    // discarded for it.
-    if (s == QLatin1String("REGISTRADA") || s == QLatin1String("PENDENTE") || s == QLatin1String("ENVIADA") ||
-        s == QLatin1String("RECEBIDA"))
-        return QStringLiteral("P");
-    // Refused by the city hall: discarded at the service and back to typing, to be sent again.
-    if (s == QLatin1String("REJEITADA"))
+    // A record the service only registered (or holds pending) and one the city hall refused are
+    // discarded at the service and the note goes back to typing, to be sent again.
+    if (s == QLatin1String("REGISTRADA") || s == QLatin1String("PENDENTE") || s == QLatin1String("REJEITADA"))
         return QStringLiteral("D");
+    // Sent, not yet answered by the city hall: the note stays in processing.
+    if (s == QLatin1String("ENVIADA") || s == QLatin1String("RECEBIDA"))
+        return QStringLiteral("P");
     return situacao.trimmed();
 }
 
@@ -615,7 +626,7 @@ void TPaginaNFSe::resolverNFSe(TQuery* selecao) {
             throw;
         } catch (const Exception& e) {
             f->exibirLog(e.Message, clRed);
-            f->reselecionarDocumentos(selecao);
+            restaurarSelecao(selecao);
         }
     }
 }
@@ -685,6 +696,8 @@ bool TPaginaNFSe::enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, 
                                QStringLiteral("NomeCidade=") + cidadeNFSe(),
                                QStringLiteral("Assunto=") + assunto,
                                QStringLiteral("Texto=") + corpo};
+            // A line without a value is left out.
+            campos.removeIf([](const QString& l) { return l.section(QLatin1Char('='), 1).isEmpty(); });
             f->exibirLog(QStringLiteral("Enviando email..."), clBlack);
             const QString resposta = f->requisitarPost(kNFSe + QStringLiteral("email"),
                                                        {CodificarURLManager(campos.join(QStringLiteral("\r\n")))});
@@ -823,8 +836,8 @@ void TPaginaNFSe::atualizarStatusNFSe() {
         if (!f->btnAtualizaStatus->Enabled())
             return;
         f->btnAtualizaStatus->setEnabled(false);
-        f->pnlStatusComunicacaoManager->setVisible(false);
         f->MemoMensagemFalhaComunicacao->Clear();
+        f->exibirFalhaComunicacao(false);
         f->pnlVerificaCertificado->setVisible(false);
         f->lblAmbiente->setCaption(QStringLiteral("Produção"));
         if (f->comboModo->Items().isEmpty())

@@ -26,8 +26,8 @@ class TcxGridDBColumn;
 class TcxGridDBTableView;
 
 // The letter of the note's situation for a situation of the service's NFS-e record (any case):
-// AUTORIZADA A, CANCELADA C, DENEGADA G, a record still waiting for the city hall (REGISTRADA,
-// PENDENTE, ENVIADA, RECEBIDA) P, REJEITADA D; other words stay as they are.
+// AUTORIZADA A, CANCELADA C, DENEGADA G, a record sent and still waiting for the city hall
+// (ENVIADA, RECEBIDA) P, REGISTRADA, PENDENTE and REJEITADA D; other words stay as they are.
 QString SituacaoNFSe(const QString& situacao);
 
 class TQuery;
@@ -75,6 +75,14 @@ public:
     // Sending: the lot of the selection's RPS and each line of the service's reply.
     void enviarNFSeFacade(TQuery* selecao);
     void enviarLoteNFSe(TQuery* selecao);
+    // The note the selection stands on: its number, series and key as the books now hold them,
+    // in the centre's list and in the selection.
+    void atualizarDadosDocumento(TQuery* selecao);
+    // The bank-slip follow-up of the company's remittance type for the notes sent.
+    void processarCobrancaAposEnvio(TQuery* selecao);
+    // The list reopened with exactly the selection's notes ticked again; a failure goes to the
+    // log in black.
+    void restaurarSelecao(TQuery* selecao);
     // The key dialog for the RPS a reply line names.
     void informarChaveNFSe(const QString& rps);
 
@@ -89,6 +97,15 @@ public:
     QString handleNFSePorIntegracao(double id_nota);
     // One consult line, read by the names of the fields asked for.
     TRetornoManager lerRetornoNFSe(const QString& linha);
+    // The same consults and reader under the names the document manager's transport gives them.
+    QString consultarNFSePorIdIntegracao(const QString& id_nota_fiscal) {
+        return consultarNFSePorIntegracao(id_nota_fiscal);
+    }
+    QString consultarNFSePorRps(const QString& cnpj, const QString& rps, const QString& serie) {
+        return consultarNFSePorRPS(cnpj, rps, serie);
+    }
+    QString obterHandleNFSe(double id_nota) { return handleNFSePorIntegracao(id_nota); }
+    TRetornoManager montarRetornoNFSe(const QString& linha) { return lerRetornoNFSe(linha); }
     void aplicarRetornoNFSe(const TRetornoManager& retorno);
     void descartarNFSe(double id_nota);
 

@@ -1183,9 +1183,9 @@ void TCentroPDV::RecuperarXMLNFCe(const QString& chave_acesso, IFitaCupom* mmFit
                                   TTipoEnvioNFCe TipoEnvio) {
     naThreadDaTela([&] {
         if (chave_acesso.trimmed().isEmpty()) {
-            // The native centre puts the line on the tape; the document manager's only logs it.
-            logPDV(centroNativo() ? mmFita : nullptr, QStringLiteral("Não existe chave gerada para recuperar o xml."),
-                   0);
+            // On the tape in both centres, as every other line of the operations: logged to no
+            // tape and no coupon the line would reach nobody.
+            logPDV(mmFita, QStringLiteral("Não existe chave gerada para recuperar o xml."), 0);
             return;
         }
         logPDV(mmFita, kTraco, 0);
@@ -1329,8 +1329,8 @@ void TCentroPDV::SetarModoManagerNFCe(const QString& modo) {
 
 TStatusNFCe TCentroPDV::ConsultarStatusNFe(IFitaCupom* mmFita) {
     return naThreadDaTela([&] {
-        // The native centre puts the line on the tape; the document manager's only logs it.
-        logPDV(centroNativo() ? mmFita : nullptr, QStringLiteral("Consultando Status do Serviço..."), 0);
+        // On the tape in both centres (logged to no tape and no coupon it would be lost).
+        logPDV(mmFita, QStringLiteral("Consultando Status do Serviço..."), 0);
         const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
         TStatusNFCe st;
         if (!f->verificarCertificadoVencido(resposta)) {
@@ -1449,7 +1449,8 @@ TMontadorTX2Cupom TCentroPDV::montadorCupom() {
     c.parametros = parametros_;
     c.ambiente = textoAmbiente();
     c.nativo = centroNativo();
-    c.agora = fDataServidor();
+    // Whether a note is in force is asked of the host's clock.
+    c.agora = DataHoraServidor();
     c.exibirLog = [this](const QString& texto, TColor cor) { centroPDV()->exibirLog(texto, cor); };
     return TMontadorTX2Cupom(std::move(c));
 }

@@ -863,8 +863,7 @@ void TMontadorTX2Cupom::montarPagamentoTX2Cupom(QStringList& lista, double idCup
     pagamentos->Open();
     // The payment codes of the note's later version wait for the day it comes into force.
     const int primeiroCodigo = pagamentos->FieldByName(QStringLiteral("tPag_YA02"))->AsString().toInt();
-    if (!pagamentos->IsEmpty() && primeiroCodigo >= 16 && primeiroCodigo <= 19 && vigencia > 0 &&
-        Date() < DateOf(vigencia)) {
+    if (!pagamentos->IsEmpty() && primeiroCodigo >= 16 && primeiroCodigo <= 19 && vigencia > 0 && Date() < vigencia) {
         const QString aviso = QStringLiteral(
                                   "Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a "
                                   "partir do dia ") +

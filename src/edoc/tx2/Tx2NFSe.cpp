@@ -188,7 +188,7 @@ TMontadorTX2NFSe::TMontadorTX2NFSe(std::function<bool()> impressoraEscolhida)
 
 TMontadorTX2NFSe::~TMontadorTX2NFSe() = default;
 
-void TMontadorTX2NFSe::adicionarImpressoraTX2(QStringList& linhas) {
+QString TMontadorTX2NFSe::linhaImpressoraNFSe() {
     // The person's printing preference, the row the document-manager centre keeps for the staff
     // record of the database user (0 without one), the flag and the printer in their columns.
     auto q = NovaConsulta(
@@ -199,16 +199,21 @@ void TMontadorTX2NFSe::adicionarImpressoraTX2(QStringList& linhas) {
          QStringLiteral("                          where upper(USERNAME) = TRIM(USER)), 0)")});
     q->Open();
     if (q->FieldByName(QStringLiteral("LINHAS"))->AsInteger() == 0)
-        return;
+        return QString();
     const int utiliza = q->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger();
     if (utiliza == 0 || (utiliza == 1 && !impressoraEscolhida_()))
-        return;
-    const QString linha = QStringLiteral("IMPRESSORA=") + textoRPS(q.get(), "IMPRESSORA");
-    if (!linha.trimmed().isEmpty() && !textoRPS(q.get(), "IMPRESSORA").trimmed().isEmpty())
+        return QString();
+    const QString impressora = textoRPS(q.get(), "IMPRESSORA");
+    return impressora.trimmed().isEmpty() ? QString() : QStringLiteral("IMPRESSORA=") + impressora;
+}
+
+void TMontadorTX2NFSe::adicionarImpressoraTX2(QStringList& linhas) {
+    const QString linha = linhaImpressoraNFSe();
+    if (!linha.isEmpty())
         linhas << linha;
 }
 
-void TMontadorTX2NFSe::montarTX2EmailNFSe(TNFe& rNFe) {
+void TMontadorTX2NFSe::incluirEmailsTX2NFSe(TNFe& rNFe) {
     TQuery* q = abrirRPS(Q_EmailsTX2NFSe, rNFe.id_nota);
     const FecharRPS fechaEmails{q};
     QStringList destinatarios, transportadora;
@@ -252,13 +257,10 @@ void TMontadorTX2NFSe::gerarNFSe(TNFe& rNFe, bool birigui) {
     else
         dadosImpressaoTags->SetAsString(QStringLiteral(" "));
     tags->Open();
-    if (tags->IsEmpty())
-        throw Exception(QStringLiteral("A NFSe ") + QString::number(rNFe.id_nota) +
-                        QStringLiteral(" não tem itens de serviço para o RPS."));
     adicionarCamposTX2(rNFe.NFe, tags);
     adicionarImpressoraTX2(rNFe.NFe);
     if (!birigui) {
-        montarTX2EmailNFSe(rNFe);
+        incluirEmailsTX2NFSe(rNFe);
         rNFe.NFe << QStringLiteral("SALVARRPS");
     } else {
         rNFe.NFe << QStringLiteral("SALVARRPS");
@@ -279,14 +281,18 @@ void TMontadorTX2NFSe::gerarNFSe(TNFe& rNFe, bool birigui) {
             adicionarCamposTX2(rNFe.NFe, itens);
             rNFe.NFe << QStringLiteral("SALVARSERVICO");
         }
-        montarTX2EmailNFSe(rNFe);
+        incluirEmailsTX2NFSe(rNFe);
     }
-    // The stored text is a copy for the user: a failure to keep it never stops the send.
+    gravarArquivoTX2(rNFe.NFe, rNFe.id_nota);
+}
+
+// The stored text is a copy for the user: a failure to keep it never stops the send.
+void TMontadorTX2NFSe::gravarArquivoTX2(const QStringList& tx2, double id_nota_fiscal) {
     try {
         auto g = NovaConsulta({QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set ARQUIVO_TX2 = :ARQUIVO_TX2"),
                                QStringLiteral(" where ID_NOTA_FISCAL = :id_nota_fiscal")});
-        g->ParamByName(QStringLiteral("ARQUIVO_TX2"))->SetAsMemo(textoTX2(rNFe.NFe));
-        g->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(rNFe.id_nota);
+        g->ParamByName(QStringLiteral("ARQUIVO_TX2"))->SetAsMemo(textoTX2(tx2));
+        g->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
         g->ExecSQL();
     } catch (const EAbort&) {
         throw;

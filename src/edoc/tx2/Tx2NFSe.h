@@ -27,18 +27,23 @@ public:
 
     // Fills nota.NFe ("INCLUIRRPS" ... "SALVARRPS") for the note nota.id_nota in the generic
     // pattern, or in the Birigui layout when birigui; stores the text in the note's ARQUIVO_TX2
-    // (a failure to store never stops the send). A note without service items raises
-    // "A NFSe <id> não tem itens de serviço para o RPS.".
+    // (a failure to store never stops the send).
     void gerarNFSe(TNFe& nota, bool birigui);
 
-    // The "IMPRESSORA=" line of the user's e-document printer preference: none without the
-    // preference, when it says "none" (0), or when it says "chosen at each print" (1) and no
-    // printer was chosen.
+    // The "IMPRESSORA=" line of the user's e-document printer preference; empty without the
+    // preference, when it says "none" (0), when it says "chosen at each print" (1) and no
+    // printer was chosen, or when the printer is blank.
+    QString linhaImpressoraNFSe();
+    // Appends that line when there is one.
     void adicionarImpressoraTX2(QStringList& linhas);
 
-    // The e-mail lines: the recipient's and the carrier's addresses of type 'FA', the subject
-    // with the note's number and the text; nothing without an address.
-    void montarTX2EmailNFSe(TNFe& nota);
+    // The e-mail lines: the recipient's and the carrier's addresses of type 'FA' (each list's
+    // "," as ";"), the subject with the note's number and the text; nothing without an address.
+    void incluirEmailsTX2NFSe(TNFe& nota);
+    void montarTX2EmailNFSe(TNFe& nota) { incluirEmailsTX2NFSe(nota); }
+
+    // Keeps the RPS text in the note's ARQUIVO_TX2; a failure to keep it is ignored.
+    static void gravarArquivoTX2(const QStringList& tx2, double id_nota_fiscal);
 
     TQuery* Q_DadosImpressaoNFSe = nullptr;
     TQuery* Q_TagsNFSe = nullptr;

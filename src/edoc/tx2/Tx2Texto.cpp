@@ -48,18 +48,27 @@ TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnica(const QString& CodigoNota,
     return campo->IsNull() ? 0 : campo->AsDateTime();
 }
 
-TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnicaMDFe(const QString& CodigoNota, double Versao,
-                                                          double IdMDFe) const {
+bool lerEmpresaModeloMDFe(double idMDFe, double& empresa, QString& modelo) {
     auto q = NovaConsulta({QStringLiteral("select CODIGO_EMPRESA, NVL(MODELO_CODIGO_DOCUMENTO, '58') MODELO"),
                            QStringLiteral("  from KEVRA_FIS.MDFE"), QStringLiteral(" where ID_MDFE = :p_id_mdfe")});
-    q->ParamByName(QStringLiteral("p_id_mdfe"))->SetAsFloat(IdMDFe);
+    q->ParamByName(QStringLiteral("p_id_mdfe"))->SetAsFloat(idMDFe);
     q->Open();
     if (q->IsEmpty())
+        return false;
+    empresa = q->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
+    modelo = q->FieldByName(QStringLiteral("MODELO"))->AsString();
+    return true;
+}
+
+TDateTime TNotasTecnicasMDFe::dataVigenciaNotaTecnicaMDFe(const QString& CodigoNota, double Versao,
+                                                          double IdMDFe) const {
+    double empresa = 0;
+    QString modelo;
+    if (!lerEmpresaModeloMDFe(IdMDFe, empresa, modelo))
         return EncodeDate(2021, 1, 1);
     const QString ambiente = letraAmbiente_ ? letraAmbiente_() : QString();
     const QString letra = ambiente.isEmpty() ? QStringLiteral("P") : ambiente.left(1);
-    return dataVigenciaNotaTecnica(CodigoNota, q->FieldByName(QStringLiteral("MODELO"))->AsString(), letra, Versao,
-                                   q->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
+    return dataVigenciaNotaTecnica(CodigoNota, modelo, letra, Versao, empresa);
 }
 
 bool TNotasTecnicasMDFe::notaTecnicaVigenteMDFe(const QString& CodigoNota, double Versao, double IdMDFe) const {

@@ -28,6 +28,10 @@ QString textoTX2(const QStringList& lista);
 // The technical-note checks of the manifest paths. A note is in force for a manifest when its
 // validity date for the manifest's company, model and environment is later than 1 January
 // 2021 and not later than the server's clock.
+// The company and document model (58 when the row has none) of the manifest of KEVRA_FIS.MDFE;
+// false when there is no such manifest.
+bool lerEmpresaModeloMDFe(double idMDFe, double& empresa, QString& modelo);
+
 class TNotasTecnicasMDFe {
 public:
     // letraAmbiente gives the environment letter ("P" or "H") the validity is asked for.

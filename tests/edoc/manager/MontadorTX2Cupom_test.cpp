@@ -20,12 +20,14 @@ namespace {
 
 class MontadorCupom : public pdvteste::CentroPDV<TF_eDoc> {
 protected:
-    QStringList montar(int id, bool nativo, TTipoEnvioNFCe tipo = teNFCE) {
+    QStringList montar(int id, bool nativo, TTipoEnvioNFCe tipo = teNFCE,
+                       const QString& ambiente = QStringLiteral("Homologação"),
+                       const QString& versaoNFe = QStringLiteral("4.00")) {
         TMontadorTX2Cupom::Contexto c;
         c.conexaoPDV = &sessao.database();
-        c.parametros.insert(QStringLiteral("VERSAO_XML"), QStringLiteral("4.00"));
+        c.parametros.insert(QStringLiteral("VERSAO_XML"), versaoNFe);
         c.parametros.insert(QStringLiteral("VERSAO_XML_NFCE"), QStringLiteral("4.00"));
-        c.ambiente = QStringLiteral("Homologação");
+        c.ambiente = ambiente;
         c.nativo = nativo;
         c.agora = Now();
         c.exibirLog = [this](const QString& t, TColor) { log << t; };
@@ -218,6 +220,69 @@ TEST_F(MontadorCupom, TheIntermediaryFollowsTheNotesVersionAndTheEnvironment) {
     l = montar(8472, false);
     EXPECT_EQ(campo(l, QStringLiteral("indIntermed_b25c")), QStringLiteral("<none>"));
     EXPECT_FALSE(l.contains(QStringLiteral("INCLUIRPARTE=YB")));
+}
+
+// The card payment's CNPJ while the intermediary's note is in force: the intermediary's for a
+// sale through one, else the card operator's; none when the note is not in force, and none when
+// the environment is not known (the header then asks for no note at all).
+TEST_F(MontadorCupom, TheCardPaymentsCnpjFollowsTheIntermediarysNoteAndTheEnvironment) {
+    db.exec("DELETE FROM KEVRA_PDV.NOTA_TECNICA_VIGENCIA WHERE CODIGO_NOTA = '2020.006'");
+    for (const char* versao : {"1.00", "1.10"})
+        db.exec(QStringLiteral("INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, "
+                               "AMBIENTE, CODIGO_EMPRESA, DATA_VIGENCIA) VALUES ('2020.006', %1, '65', 'H', NULL, "
+                               "SYSDATE - 10)")
+                    .arg(QLatin1String(versao)));
+    // 8401 is paid by a card through the terminal (operator 01027058000191).
+    const struct {
+        const char* caso;
+        const char* ambiente;
+        bool intermediador;
+        bool notaEmVigor;
+        const char* cnpj;
+        const char* indicador;
+    } casos[] = {
+        {"card operator", "Homologação", false, true, "01027058000191", "0"},
+        {"through an intermediary", "Homologação", true, true, "14380200000121", "1"},
+        {"note not in force", "Homologação", true, false, "<none>", "<none>"},
+        {"no environment known", "", true, true, "<none>", "<none>"},
+    };
+    for (const auto& c : casos) {
+        db.exec(QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET SEQUENCIAL_CATEGORIA_PEDIDO = %1 WHERE ID_CUPOM = 8401")
+                    .arg(c.intermediador ? QStringLiteral("8900") : QStringLiteral("NULL")));
+        if (!c.notaEmVigor)
+            db.exec(
+                "UPDATE KEVRA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = SYSDATE + 10 WHERE "
+                "CODIGO_NOTA = '2020.006'");
+        const QStringList l = montar(8401, false, teNFCE, QString::fromUtf8(c.ambiente));
+        EXPECT_EQ(campo(l, QStringLiteral("CNPJ_YA05")), QLatin1String(c.cnpj)) << c.caso;
+        EXPECT_EQ(campo(l, QStringLiteral("indIntermed_b25c")), QLatin1String(c.indicador)) << c.caso;
+        EXPECT_EQ(campo(l, QStringLiteral("tPag_YA02")), QStringLiteral("03")) << c.caso;
+        // The header's own environment stays the company's.
+        EXPECT_EQ(campo(l, QStringLiteral("TPAMB_B24")), QStringLiteral("2")) << c.caso;
+    }
+}
+
+// The destination, final-consumer and presence indicators go with an NFC-e and with the NF-e
+// layouts 3.10 and 4.00 only; the intermediary's indicator only where the presence one goes.
+TEST_F(MontadorCupom, ThePresenceIndicatorsFollowTheKindAndTheNFeLayout) {
+    db.exec("UPDATE KEVRA_PDV.CUPOM SET SEQUENCIAL_CATEGORIA_PEDIDO = 8900 WHERE ID_CUPOM = 8472");
+    db.exec(
+        "INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, AMBIENTE, "
+        "CODIGO_EMPRESA, DATA_VIGENCIA) VALUES ('2020.006', 1.10, '65', 'H', NULL, SYSDATE - 10)");
+    const struct {
+        TTipoEnvioNFCe tipo;
+        const char* versao;
+        bool escritos;
+    } casos[] = {{teNFCE, "2.00", true}, {TeNFE, "4.00", true}, {TeNFE, "3.10", true}, {TeNFE, "2.00", false}};
+    for (const auto& c : casos) {
+        const QStringList l = montar(8472, false, c.tipo, QStringLiteral("Homologação"), QLatin1String(c.versao));
+        for (const char* nome : {"IDDEST_B11A", "INDFINAL_B25A", "INDPRES_B25B"})
+            EXPECT_EQ(campo(l, QLatin1String(nome)), c.escritos ? QStringLiteral("1") : QStringLiteral("<none>"))
+                << nome << " " << c.versao << " " << (c.tipo == TeNFE ? "NF-e" : "NFC-e");
+        if (!c.escritos) {
+            EXPECT_EQ(campo(l, QStringLiteral("indIntermed_b25c")), QStringLiteral("<none>")) << c.versao;
+        }
+    }
 }
 
 }  // namespace

@@ -149,7 +149,11 @@ TEST_F(ManagerNFSe, ACancelledKeyDialogSendsTheNoteBackToTypingAndDiscardsItsRec
         form->paginaNFSe->enviarNFSeFacade(selecao);
     }
     EXPECT_EQ(nota("SITUACAO", 9901).toString(), "D") << log().toStdString();
-    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfse/descarta").size(), 1);
+    const auto descartes = pedidos("/ManagerAPIWeb/nfse/descarta");
+    ASSERT_EQ(descartes.size(), 1);
+    // The discard names the company's city, as the resolve does: the service keeps the record
+    // under it.
+    EXPECT_TRUE(descartes.first().corpo.contains("NomeCidade=Curitiba")) << descartes.first().corpo.toStdString();
     EXPECT_TRUE(registro(9901, "situacao").isEmpty());
 }
 
@@ -200,8 +204,8 @@ TEST_F(ManagerNFSe, ReplyLinesAreReadByTheFieldsAskedFor) {
     const struct {
         const char* situacao;
         const char* letra;
-    } casos[] = {{"AUTORIZADA", "A"}, {"cancelada", "C"}, {"DENEGADA", "G"},  {"REGISTRADA", "P"},
-                 {"Pendente", "P"},   {"ENVIADA", "P"},   {"REJEITADA", "D"}, {"INUTILIZADA", "INUTILIZADA"}};
+    } casos[] = {{"AUTORIZADA", "A"}, {"cancelada", "C"}, {"DENEGADA", "G"},  {"REGISTRADA", "D"},
+                 {"Pendente", "D"},   {"ENVIADA", "P"},   {"REJEITADA", "D"}, {"INUTILIZADA", "INUTILIZADA"}};
     for (const auto& c : casos) {
         const TRetornoManager r = form->paginaNFSe->lerRetornoNFSe(
             QStringLiteral("PROT-1|9901|motivo x|%1|S|a@b.c|17/12/2026 10:00:00|16/12/2026 09:00:00|1201|1|C-9")

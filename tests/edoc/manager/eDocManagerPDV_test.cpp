@@ -271,9 +271,8 @@ TEST_F(PDVManager, ACancellationReasonOutsideFifteenTo255CharactersIsRefused) {
     EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "C") << fitaTexto().toStdString();
 }
 
-// The lines of a send (with the service's e-mail), a failed discard, a resolve and a print reach
-// the tape they were given; the document manager logs the no-key XML line and the NF-e status
-// line without it.
+// The lines of a send (with the service's e-mail), a failed discard, a resolve, a print, the
+// no-key XML request and the NF-e status reach the tape they were given.
 TEST_F(PDVManager, EveryLineOfTheOperationsReachesTheTape) {
     ASSERT_TRUE(enviar(8401)) << fitaTexto().toStdString();
     const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
@@ -291,14 +290,14 @@ TEST_F(PDVManager, EveryLineOfTheOperationsReachesTheTape) {
     form->pdv->ImprimirNFCe(chave, fita.get());
     EXPECT_EQ(fitaTexto().simplified(), QStringLiteral("---------------------------------------- Imprimindo..."));
 
-    // The document manager keeps the no-key XML line and the NF-e status line off the tape.
+    // So do the no-key XML line and the NF-e status line.
     tape->Clear();
     form->pdv->RecuperarXMLNFCe(QStringLiteral(" "), fita.get(), 8401, teNFCE);
-    EXPECT_EQ(fitaTexto().trimmed(), QString());
+    EXPECT_EQ(fitaTexto().trimmed(), QStringLiteral("Não existe chave gerada para recuperar o xml."));
 
     tape->Clear();
     form->pdv->ConsultarStatusNFe(fita.get());
-    EXPECT_FALSE(fitaTexto().contains("Consultando Status do Serviço...")) << fitaTexto().toStdString();
+    EXPECT_TRUE(fitaTexto().contains("Consultando Status do Serviço...")) << fitaTexto().toStdString();
 
     db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 8402");
     servico->pdv().adiar = true;
@@ -340,24 +339,31 @@ TEST_F(PDVManager, ThePreviewUsesTheNotesPrintPathAndARefusedMailIsNotReportedAs
 // the coupon stays in processing.
 TEST_F(PDVManager, APaymentCodeNotYetInForceStopsTheSendSilently) {
     db.exec("UPDATE KEVRA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = '17' WHERE CODIGO_FORMA_PAGAMENTO = 8401");
-    db.exec(
-        "UPDATE KEVRA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = SYSDATE + 30 WHERE CODIGO_NOTA = '2020.006' "
-        "AND VERSAO = 1");
-    servico->limparRequisicoes();
-    EXPECT_FALSE(enviar(8402));
-    EXPECT_FALSE(fitaTexto().contains("Operation aborted")) << fitaTexto().toStdString();
-    EXPECT_FALSE(fitaTexto().contains("Abort", Qt::CaseInsensitive)) << fitaTexto().toStdString();
-    // The tape names why, in red.
-    EXPECT_TRUE(fitaTexto().contains("   Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19)"))
-        << fitaTexto().toStdString();
-    EXPECT_TRUE(
-        fitaTexto().simplified().endsWith("Término do Envio da NFCe a SEFAZ ----------------------------------------"))
-        << fitaTexto().toStdString();
-    EXPECT_FALSE(caminhos().contains("POST nfce/envia")) << caminhos().join('\n').toStdString();
-    EXPECT_EQ(cupom("SITUACAO", 8402).toString(), "P");
-    EXPECT_TRUE(form->RichProgresso->Lines().join('\n').contains(
-        "Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia"))
-        << form->RichProgresso->Lines().join('\n').toStdString();
+    // In a month, and later today: the workstation's day is before the moment it comes into force.
+    for (const char* vigencia : {"SYSDATE + 30", "TRUNC(SYSDATE) + 1 - 1 / 86400"}) {
+        SCOPED_TRACE(vigencia);
+        db.exec(QStringLiteral("UPDATE KEVRA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = %1 WHERE CODIGO_NOTA = "
+                               "'2020.006' AND VERSAO = 1")
+                    .arg(QLatin1String(vigencia)));
+        db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 8402");
+        tape->Clear();
+        form->RichProgresso->Clear();
+        servico->limparRequisicoes();
+        EXPECT_FALSE(enviar(8402));
+        EXPECT_FALSE(fitaTexto().contains("Operation aborted")) << fitaTexto().toStdString();
+        EXPECT_FALSE(fitaTexto().contains("Abort", Qt::CaseInsensitive)) << fitaTexto().toStdString();
+        // The tape names why, in red.
+        EXPECT_TRUE(fitaTexto().contains("   Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19)"))
+            << fitaTexto().toStdString();
+        EXPECT_TRUE(fitaTexto().simplified().endsWith(
+            "Término do Envio da NFCe a SEFAZ ----------------------------------------"))
+            << fitaTexto().toStdString();
+        EXPECT_FALSE(caminhos().contains("POST nfce/envia")) << caminhos().join('\n').toStdString();
+        EXPECT_EQ(cupom("SITUACAO", 8402).toString(), "P");
+        EXPECT_TRUE(form->RichProgresso->Lines().join('\n').contains(
+            "Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia"))
+            << form->RichProgresso->Lines().join('\n').toStdString();
+    }
 }
 
 TEST_F(PDVManager, ACashClosingAfterTheSaleForbidsTheCancellation) {

@@ -4,6 +4,9 @@
 #include <QPointer>
 
 #include "../dialogs/SatFixture.h"
+#include "HostDb.h"
+#include "edoc/dialogs/U_SAT.h"
+#include "platform/rtl/Exception.h"
 #include "edoc/common/U_eDoc_PDV.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/vcl/TApplication.h"
@@ -44,19 +47,52 @@ TEST_F(NativoCFeSAT, SendsAndResendsTheCouponThroughTheSat) {
     EXPECT_EQ(servico->cupons().size(), 2);
 }
 
-// The point-of-sale set-up's connection kind reaches the SAT client: set up on the host's shared
-// session, the centre's CF-e send reads the SAT's settings there and is authorised.
+// The point-of-sale set-up's connection kind reaches every SAT client of the centre. The host's
+// point-of-sale session (registered under the one name both the centre and the SAT client look
+// for) is here a database of its own, where PDV 8450's SAT has no address: set up on it, the
+// send reads the SAT's settings there and stops; set up on the shared session, the SAT named
+// there authorises the point-of-sale session's coupon.
 TEST_F(NativoCFeSAT, TheSetUpsConnectionKindReachesTheSatClient) {
+    hostsim::HostDb pontoVenda;
+    pontoVenda.database().DatabaseName = QStringLiteral("PDV_Teste");
+    pontoVenda.exec("UPDATE KEVRA_PDV.PDV SET SAT_IP = NULL WHERE SEQUENCIAL_PDV = 8450");
+    pontoVenda.exec(QStringLiteral("UPDATE KEVRA_PDV.PARAMETROS SET EDOC_SENHA = '%1' WHERE CODIGO_EMPRESA = 1")
+                        .arg(sat_teste::kSenhaSat));
+    conexao.reset();
+    conexao = std::make_unique<TDatabase>();
+    conexao->DatabaseName = NomeConexaoPDV();
+    conexao->SetHandle(pontoVenda.handle());
+    ASSERT_EQ(&ConexaoPontoVenda(), conexao.get());
     // The shared session's document-manager settings of the company (never asked here).
     db.exec(
         "UPDATE KEVRA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = '1', EDOC_GRUPO = 'demo', "
         "EDOC_USUARIO = 'demo', EDOC_SENHA = 'demo', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1");
-    form->pdv->setarParametrosEDocNFCe(1, tcBDE, 8450, oePDV);
-    ASSERT_EQ(form->pdv->tipoConexaoPDV(), tcBDE);
     TFormaEmissao normal;
     normal.codigo = 1;
     TRichEdit fita(nullptr);
-    EXPECT_EQ(form->EnviarCFeSAT(8450, &fita, normal, TeCFE).situacao, QStringLiteral("A"))
+    const auto enviar = [&] {
+        try {
+            const TRetornoManager r = form->EnviarCFeSAT(8450, &fita, normal, TeCFE);
+            return r.situacao == QLatin1String("A") ? QStringLiteral("A") : r.descricaoRetorno;
+        } catch (const Exception& e) {
+            return e.Message;
+        }
+    };
+
+    form->pdv->setarParametrosEDocNFCe(1, tcDBE, 8450, oePDV);
+    EXPECT_TRUE(enviar().contains(QStringLiteral("Os parâmetros de comunicação do SAT não estão informados")))
         << fita.Lines().join('\n').toStdString();
-    EXPECT_EQ(situacao(8450), QStringLiteral("A"));
+    EXPECT_TRUE(servico->requisicoes().isEmpty());
+
+    form->pdv->setarParametrosEDocNFCe(1, tcBDE, 8450, oePDV);
+    ASSERT_EQ(form->pdv->tipoConexaoPDV(), tcBDE);
+    EXPECT_EQ(enviar(), QStringLiteral("A")) << fita.Lines().join('\n').toStdString();
+    EXPECT_EQ(pontoVenda.scalar("SELECT SITUACAO FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = 8450").toString(),
+              QStringLiteral("A"));
+    // The shared session's own copy of the coupon is not the point of sale's.
+    EXPECT_NE(situacao(8450), QStringLiteral("A"));
+    // A resend and a cancellation take the same kind: the SAT knows the coupon from the send.
+    EXPECT_TRUE(form->ReenviarCFe(8450, nullptr, normal, QStringLiteral("DEMO"), TeCFE));
+    EXPECT_EQ(servico->requisicoes().last().caminho.section('/', -1), QStringLiteral("consultaoffline"));
+    conexao.reset();
 }

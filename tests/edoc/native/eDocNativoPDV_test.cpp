@@ -3,6 +3,7 @@
 
 #include "../manager/PDVCentroTeste.h"
 #include "FakeHttpServer.h"
+#include "platform/rtl/Exception.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TMemo.h"
@@ -82,6 +83,42 @@ TEST_F(PDVNativo, AnExpiredCertificateInTheNFeStatusShowsTheNoticeUntilAGoodRepl
     EXPECT_TRUE(form->pdv->ConsultarStatusNFeParametros().contains("MODOATUAL=Normal"));
     EXPECT_FALSE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
     EXPECT_TRUE(form->btnEnvia->Enabled());
+}
+
+// The native centre's lines of a send (with the service's e-mail), a failed discard and a print
+// reach the tape they were given, as the document manager's do.
+TEST_F(PDVNativo, EveryLineOfTheOperationsReachesTheTape) {
+    ASSERT_TRUE(enviar(8401)) << fitaTexto().toStdString();
+    const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
+    EXPECT_TRUE(fitaTexto().contains("   E-mail enviado para: maria@cliente.com.br")) << fitaTexto().toStdString();
+
+    tape->Clear();
+    EXPECT_THROW(form->pdv->DescartarNFCe(8401, QStringLiteral("41000000000000000000650010000000011000000010"),
+                                          fita.get(), teNFCE),
+                 Exception);
+    EXPECT_TRUE(fitaTexto().contains("Problemas ao descartar")) << fitaTexto().toStdString();
+
+    tape->Clear();
+    form->pdv->ImprimirNFCe(chave, fita.get());
+    EXPECT_TRUE(fitaTexto().contains("Imprimindo...")) << fitaTexto().toStdString();
+}
+
+// A status the service answers with an exception is a failure, not a status: read as one it
+// would name the normal mode for a service that did not answer.
+TEST_F(PDVNativo, AnExceptionToTheCouponStatusIsRaisedAndNoStatusIsRead) {
+    fakehttp::FakeHttpServer falso;
+    falso.reply("GET", "/ManagerAPIWeb/nfce/status", {200, "EXCEPTION|EspdManServicoParado|Serviço parado"});
+    db.exec(QStringLiteral("UPDATE KEVRA_PDV.PARAMETROS SET EDOC_PORTA = '%1'").arg(falso.port()));
+    form->pdv->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);
+    QString erro;
+    try {
+        form->pdv->ConsultarStatusNFCe(fita.get());
+    } catch (const Exception& e) {
+        erro = e.Message;
+    }
+    EXPECT_TRUE(erro.contains("Serviço parado")) << erro.toStdString();
+    EXPECT_TRUE(fitaTexto().contains("Consultando Status do Serviço...")) << fitaTexto().toStdString();
+    EXPECT_FALSE(fitaTexto().contains("EXCEPTION")) << fitaTexto().toStdString();
 }
 
 }  // namespace
