@@ -112,6 +112,11 @@ QString extrairXMLRetorno(const QString& xml) {
     return t;
 }
 
+// The document manager's name for it where the returned XML is stored.
+QString limparCDATA(const QString& xml) {
+    return extrairXMLRetorno(xml);
+}
+
 // Accents and special characters folded to plain letters, as the service's answers are shown on
 // the tape.
 QString ReplaceCaracteres(const QString& texto) {
@@ -543,14 +548,13 @@ void TCentroPDV::aplicarSituacaoCupom(const TRetornoManager& r, IFitaCupom* mmFi
 void TCentroPDV::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ,
                                        double id_cupom) {
     try {
-        executarPDV(
-            {QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET XML_SEFAZ = :XML_SEFAZ, RETORNO_SEFAZ = :RETORNO_SEFAZ "
-                            "WHERE ID_CUPOM = :ID_CUPOM")},
-            [&](TQuery* u) {
-                u->ParamByName(QStringLiteral("XML_SEFAZ"))->SetAsMemo(extrairXMLRetorno(XMLEnvio_RetornadoSEFAZ));
-                u->ParamByName(QStringLiteral("RETORNO_SEFAZ"))->SetAsMemo(RetornoSEFAZ);
-                u->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(id_cupom);
-            });
+        executarPDV({QStringLiteral("UPDATE KEVRA_PDV.CUPOM SET XML_SEFAZ = :XML_SEFAZ, RETORNO_SEFAZ = :RETORNO_SEFAZ "
+                                    "WHERE ID_CUPOM = :ID_CUPOM")},
+                    [&](TQuery* u) {
+                        u->ParamByName(QStringLiteral("XML_SEFAZ"))->SetAsMemo(limparCDATA(XMLEnvio_RetornadoSEFAZ));
+                        u->ParamByName(QStringLiteral("RETORNO_SEFAZ"))->SetAsMemo(RetornoSEFAZ);
+                        u->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(id_cupom);
+                    });
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {

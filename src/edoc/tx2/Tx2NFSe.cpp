@@ -197,14 +197,15 @@ QString TMontadorTX2NFSe::linhaImpressoraNFSe() {
          QStringLiteral(" where ID_USUARIO_PREFERENCIAS is not null"),
          QStringLiteral("   and ID_ENTIDADE = nvl((select max(ID_ENTIDADE) from KEVRA_RH.FUNCIONARIO"),
          QStringLiteral("                          where upper(USERNAME) = TRIM(USER)), 0)")});
+    q->Name = QStringLiteral("Q_UsuarioPreferencias");
     q->Open();
     if (q->FieldByName(QStringLiteral("LINHAS"))->AsInteger() == 0)
         return QString();
     const int utiliza = q->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger();
     if (utiliza == 0 || (utiliza == 1 && !impressoraEscolhida_()))
         return QString();
-    const QString impressora = textoRPS(q.get(), "IMPRESSORA");
-    return impressora.trimmed().isEmpty() ? QString() : QStringLiteral("IMPRESSORA=") + impressora;
+    // A blank printer still writes the line: "IMPRESSORA=" never trims to nothing.
+    return QStringLiteral("IMPRESSORA=") + textoRPS(q.get(), "IMPRESSORA");
 }
 
 void TMontadorTX2NFSe::adicionarImpressoraTX2(QStringList& linhas) {

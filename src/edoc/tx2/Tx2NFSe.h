@@ -31,8 +31,8 @@ public:
     void gerarNFSe(TNFe& nota, bool birigui);
 
     // The "IMPRESSORA=" line of the user's e-document printer preference; empty without the
-    // preference, when it says "none" (0), when it says "chosen at each print" (1) and no
-    // printer was chosen, or when the printer is blank.
+    // preference, when it says "none" (0), or when it says "chosen at each print" (1) and no
+    // printer was chosen.
     QString linhaImpressoraNFSe();
     // Appends that line when there is one.
     void adicionarImpressoraTX2(QStringList& linhas);

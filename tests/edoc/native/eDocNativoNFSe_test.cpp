@@ -117,6 +117,13 @@ TEST_F(NativoNFSe, ThePrinterLineNeedsAPreferenceOtherThanNoneOrTheDefault) {
         form->adicionarImpressoraTX2(linhas);
         EXPECT_EQ(linhas, c.linha ? QStringList{"IMPRESSORA=Expedicao"} : QStringList());
     }
+    // A preference without a printer still writes the line.
+    db.exec(
+        "UPDATE KEVRA.USUARIO_PREFERENCIAS SET IMPRESSORA = NULL, ID_ENTIDADE = (SELECT ID_ENTIDADE FROM "
+        "KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = TRIM(USER)) WHERE TELA = 'F_EDOC'");
+    QStringList linhas;
+    form->adicionarImpressoraTX2(linhas);
+    EXPECT_EQ(linhas, QStringList{"IMPRESSORA="});
 }
 
 // After the lot, the slip step of the NFS-e's titles (note 9901, title 9901): a title without
