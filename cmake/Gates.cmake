@@ -9,7 +9,10 @@ if(KEVRA_CLANG_FORMAT)
     COMMAND ${CMAKE_COMMAND} -DCLANG_FORMAT=${KEVRA_CLANG_FORMAT} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src
       -P ${PROJECT_SOURCE_DIR}/cmake/CheckFormat.cmake)
 else()
-  message(WARNING "clang-format not found: the format gate is left out (scripts/setup installs it)")
+  # Without the formatter the gate cannot pass: the test command fails rather than let a drift by.
+  message(WARNING "clang-format not found: the format gate fails (scripts/setup installs it)")
+  add_test(NAME gate_clang_format
+    COMMAND sh -c "echo 'gate_clang_format: clang-format not found; scripts/setup installs it' >&2; exit 1")
 endif()
 
 if(KEVRA_WERROR)

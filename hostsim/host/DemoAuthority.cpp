@@ -280,14 +280,14 @@ void DemoAuthority::start(db::Connection& connection) {
                                                        certs.caCert, states, 5000, 30000);
     writeFile(QDir(configFolder_).filePath(QStringLiteral("mdfeConfig.ini")), config);
 
-    // The NF-e side: the notes the demo holds as authorised or cancelled, and the EPEC events of
-    // its contingency notes still waiting for their normal transmission.
+    // The NF-e side: the notes the demo holds as authorised, cancelled or denied, and the EPEC
+    // events of its contingency notes still waiting for their normal transmission.
     nfe_ = std::make_unique<NfeAuthoritySimulator>(NfeAuthoritySimulator::Options{
         certs.serverCert, certs.serverKey, certs.caCert, QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00")});
     nfe_->start();
     db::ExecResult notes = connection.execute(
         QStringLiteral("SELECT CHAVE_ACESSO, NUMERO_PROTOCOLO, SITUACAO, FORMA_EMISSAO FROM KEVRA_NFE.NOTA_FISCAL "
-                       "WHERE CHAVE_ACESSO IS NOT NULL AND (SITUACAO IN ('A', 'C') OR (SITUACAO = 'P' AND "
+                       "WHERE CHAVE_ACESSO IS NOT NULL AND (SITUACAO IN ('A', 'C', 'G') OR (SITUACAO = 'P' AND "
                        "FORMA_EMISSAO = 4)) AND (MODELO <> '65' OR ARQUIVO_NFE IS NOT NULL)"),
         none);
     while (notes.cursor && notes.cursor->fetch()) {
@@ -296,7 +296,9 @@ void DemoAuthority::start(db::Connection& connection) {
             nfe_->registerEpec(notes.cursor->value(0).toString());
         else
             nfe_->registerNote(notes.cursor->value(0).toString(), notes.cursor->value(1).toString(),
-                               situation == QLatin1String("C") ? QStringLiteral("101") : QStringLiteral("100"));
+                               situation == QLatin1String("C")   ? QStringLiteral("101")
+                               : situation == QLatin1String("G") ? QStringLiteral("302")
+                                                                 : QStringLiteral("100"));
     }
     notes = {};
     // The consumer notes' authoriser beside it: its security code is drawn at each start and
@@ -304,11 +306,21 @@ void DemoAuthority::start(db::Connection& connection) {
     const QString consumerCsc = randomPassword();
     nfe_->acceptConsumerToken(QStringLiteral("1"), consumerCsc);
     const QString nfceConfig = QDir(configFolder_).filePath(QStringLiteral("nfceConfig.ini"));
-    writeFile(nfceConfig,
-              QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n") +
-                  NfeAuthoritySimulator::consumerComponentConfiguration(
-                      nfe_->baseUrl(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("xml"))), certs.caCert,
-                      QStringLiteral("000001"), consumerCsc, states, 5000, 30000));
+    // Made anew, its owner's only from the moment it exists (an earlier run's may be readable).
+    QFile::remove(nfceConfig);
+    const mode_t previousMask = ::umask(077);
+    try {
+        writeFile(
+            nfceConfig,
+            QStringLiteral("; Written by kevra-host at each start: the demo's tax authority runs on loopback.\n") +
+                NfeAuthoritySimulator::consumerComponentConfiguration(
+                    nfe_->baseUrl(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("xml"))), certs.caCert,
+                    QStringLiteral("000001"), consumerCsc, states, 5000, 30000));
+    } catch (...) {
+        ::umask(previousMask);
+        throw;
+    }
+    ::umask(previousMask);
     QFile::setPermissions(nfceConfig, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     authoriseConsumerNotes(connection, nfceConfig, certs.clientPkcs12, password);
     QString nfeConfig = NfeAuthoritySimulator::componentConfiguration(

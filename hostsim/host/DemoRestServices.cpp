@@ -77,6 +77,11 @@ void DemoRestServices::start(db::Connection& connection) {
                        " WHERE ID_INTEGRACAO_API = 41"),
         checkout);
 
+    // The settings hold the role's password and the software house's token: their owner's only
+    // before anything is written to them.
+    if (QFileInfo::exists(settingsFile_))
+        QFile::setPermissions(settingsFile_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const mode_t previousMask = ::umask(077);
     TIniFile ini(settingsFile_);
     ini.WriteString(QStringLiteral("Integracoes"), QStringLiteral("CertificadosConfiaveis"), certs.caCert);
     const QString producao = QString::fromStdString(plugProducao_->baseUrl());
@@ -90,7 +95,7 @@ void DemoRestServices::start(db::Connection& connection) {
                     QString::fromStdString(tokenSh));
     ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("CnpjCedentePadrao"),
                     QStringLiteral("11222333000181"));
-    // The settings hold the role's password and the software house's token.
+    ::umask(previousMask);
     QFile::setPermissions(settingsFile_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 

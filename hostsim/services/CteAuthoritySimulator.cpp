@@ -93,6 +93,7 @@ struct CteAuthoritySimulator::Private {
     int port = 0;
     mutable std::mutex mutex;
     std::map<QString, Held> held;
+    std::map<QString, QString> eventTimes;  // "<tpEvento>/<chCTe>" -> dhEvento
     QStringList denied;
     qint64 lastProtocol = 0;
     int receptions = 0;
@@ -293,6 +294,7 @@ struct CteAuthoritySimulator::Private {
         Verdict v;
         QString protocol, error;
         std::lock_guard lock(mutex);
+        eventTimes[type + QLatin1Char('/') + key] = X::text(inf, QStringLiteral("dhEvento"));
         auto it = held.find(key);
         AuthorityVerdict keyVerdict;
         if (in.early.rejected()) {
@@ -464,6 +466,12 @@ QString CteAuthoritySimulator::statusOf(const QString& key) const {
     std::lock_guard lock(d->mutex);
     const auto it = d->held.find(key);
     return it == d->held.end() ? QString() : it->second.status;
+}
+
+QString CteAuthoritySimulator::eventTime(const QString& key, const QString& type) const {
+    std::lock_guard lock(d->mutex);
+    const auto it = d->eventTimes.find(type + QLatin1Char('/') + key);
+    return it == d->eventTimes.end() ? QString() : it->second;
 }
 
 int CteAuthoritySimulator::receptions() const {

@@ -43,6 +43,9 @@ public:
     void denyFor(const QStringList& documents);
     // The situation the authority holds of a key ("" when it does not know it).
     QString statusOf(const QString& key) const;
+    // The dhEvento of the last event of a type (e.g. "110111") received for a key, whatever the
+    // answer; empty when none came.
+    QString eventTime(const QString& key, const QString& type) const;
     // The number of CT-e received for authorisation since the start.
     int receptions() const;
     // The moment the authority holds as now (a test replaying documents of a past date); a null

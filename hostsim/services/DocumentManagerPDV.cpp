@@ -169,6 +169,8 @@ QString ServicoPDVSimulado::envio(const QString& arquivo, const QString& cnpjLog
             c.xml = xml;
         } else {
             autorizar_(c, xml);
+            if (autorizarSemProtocolo)
+                c.protocolo.clear();
             // The service mails an authorised coupon to the address its text names.
             for (const QString& linha : resto)
                 if (linha.trimmed().startsWith(QLatin1String("EmailDestinatario="), Qt::CaseInsensitive)) {

@@ -57,6 +57,7 @@ public:
     bool numeracaoAutomatica = false;
     QString erroResolve;                 // "Class message": the next resolves fail with it
     bool recusarCancelamento = false;    // cancellations are refused (the coupon stays authorised)
+    bool autorizarSemProtocolo = false;  // a faulty service: authorised coupons lack their protocol
     QString modo = QStringLiteral("1");  // "1" normal, "FSDA", "10" off-line contingency
 
     std::map<QString, Cupom> cupons;  // by key

@@ -84,7 +84,8 @@ struct MdfeAuthoritySimulator::Private {
     std::unique_ptr<httplib::SSLServer> server;
     std::thread thread;
     int port = 0;
-    std::mutex mutex;
+    mutable std::mutex mutex;
+    std::map<QString, QString> eventTimes;  // "<tpEvento>/<chMDFe>" -> dhEvento
     std::map<QString, Manifest> manifests;
     qint64 lastProtocol = 0;
     bool publishedRulesOn = true;
@@ -270,6 +271,10 @@ struct MdfeAuthoritySimulator::Private {
         const QString key = X::text(inf, QStringLiteral("chMDFe"));
         const QString type = X::text(inf, QStringLiteral("tpEvento"));
         const int sequence = X::text(inf, QStringLiteral("nSeqEvento")).toInt();
+        {
+            std::lock_guard lock(mutex);
+            eventTimes[type + QLatin1Char('/') + key] = X::text(inf, QStringLiteral("dhEvento"));
+        }
         static const QMap<QString, QPair<const char*, QString>> kinds{
             {QStringLiteral("110111"), {"evCancMDFe_v3.00.xsd", QStringLiteral("Cancelamento")}},
             {QStringLiteral("110112"), {"evEncMDFe_v3.00.xsd", QStringLiteral("Encerramento")}},
@@ -458,6 +463,12 @@ void MdfeAuthoritySimulator::applyPublishedRules(bool apply, const QStringList& 
 
 void MdfeAuthoritySimulator::setClock(const QDateTime& now) {
     d->clock.set(now);
+}
+
+QString MdfeAuthoritySimulator::eventTime(const QString& key, const QString& type) const {
+    std::lock_guard lock(d->mutex);
+    const auto it = d->eventTimes.find(type + QLatin1Char('/') + key);
+    return it == d->eventTimes.end() ? QString() : it->second;
 }
 
 void MdfeAuthoritySimulator::stop() {

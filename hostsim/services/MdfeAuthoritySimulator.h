@@ -45,6 +45,9 @@ public:
     // The moment the authority holds as now (a test replaying documents of a past date); a null
     // one gives the machine's clock back.
     void setClock(const QDateTime& now);
+    // The dhEvento of the last event of a type (e.g. "110114") received for a key, whatever the
+    // answer; empty when none came.
+    QString eventTime(const QString& key, const QString& type) const;
 
     // The fiscal component's configuration ("mdfeConfig.ini") naming the services under baseUrl
     // for each of the states, in both environments, with the homologation environment chosen,

@@ -88,6 +88,7 @@ struct NfeAuthoritySimulator::Private {
     mutable std::mutex mutex;
     std::map<QString, Note> notes;
     std::set<QString> epecs;
+    std::map<QString, QString> eventTimes;  // "<tpEvento>/<chNFe>" -> dhEvento
     std::map<QString, Lot> lots;
     QList<Invalidated> invalidated;
     AuthorityClock clock;
@@ -444,6 +445,7 @@ struct NfeAuthoritySimulator::Private {
         const QString sequence = X::text(inf, QStringLiteral("nSeqEvento"));
         const QString description =
             type == QLatin1String("110140") ? QStringLiteral("EPEC") : QStringLiteral("Cancelamento");
+        eventTimes[type + QLatin1Char('/') + key] = X::text(inf, QStringLiteral("dhEvento"));
         NfeReply r;
         QString protocol, registered;
         AuthorityVerdict keyVerdict;
@@ -676,8 +678,13 @@ void NfeAuthoritySimulator::registerNote(const QString& key, const QString& prot
     n.status = status;
     n.protocol = protocol;
     n.received = d->clock.stamp(fiscal::AccessKey::stateOf(key.left(2)));
-    n.protXml = Private::protocolGroup(QStringLiteral("2"), key, n.received, protocol, QString(),
-                                       {QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e")});
+    // A cancelled note was authorised first: its protocol is the authorisation's. A denied one's
+    // protocol is the denial's.
+    const bool denied = status == QLatin1String("302");
+    n.protXml = Private::protocolGroup(
+        QStringLiteral("2"), key, n.received, protocol, QString(),
+        denied ? NfeReply{status, QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatário")}
+               : NfeReply{QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e")});
     std::lock_guard lock(d->mutex);
     d->notes[key] = n;
 }
@@ -716,6 +723,12 @@ void NfeAuthoritySimulator::setServiceStatus(const QString& status, const QStrin
 
 void NfeAuthoritySimulator::setClock(const QDateTime& now) {
     d->clock.set(now);
+}
+
+QString NfeAuthoritySimulator::eventTime(const QString& key, const QString& type) const {
+    std::lock_guard lock(d->mutex);
+    const auto it = d->eventTimes.find(type + QLatin1Char('/') + key);
+    return it == d->eventTimes.end() ? QString() : it->second;
 }
 
 int NfeAuthoritySimulator::receiptQueries() const {

@@ -35,7 +35,7 @@ public:
     void stop();
     QString baseUrl() const;
 
-    // A note the authority already holds: status "100" authorised, "101" cancelled.
+    // A note the authority already holds: status "100" authorised, "101" cancelled, "302" denied.
     void registerNote(const QString& key, const QString& protocol, const QString& status);
     // A consumer notes' security code (CSC) the taxpayer registered under its id; the QR code
     // of every NFC-e is checked against it (unknown id: 463, other hash: 464).
@@ -53,6 +53,9 @@ public:
     // The moment the authority holds as now (a test replaying documents of a past date); a null
     // one gives the machine's clock back.
     void setClock(const QDateTime& now);
+    // The dhEvento of the last event of a type (e.g. "110140", "110111") received for a key,
+    // whatever the answer; empty when none came.
+    QString eventTime(const QString& key, const QString& type) const;
     // Counts of what was asked, for the tests.
     int receiptQueries() const;
     int batchesReceived() const;

@@ -115,8 +115,10 @@ TF_InformacoesCondutor::TF_InformacoesCondutor(TComponent* owner) : TF_DetailGri
         this, QStringLiteral("qryDHEvento"),
         {QStringLiteral("select to_char(current_date, 'RRRR-MM-DD') || 'T' || to_char(current_date, 'HH24:MI:SS') "
                         "data_hora_evento,"),
-         QStringLiteral("       es.fuso_horario"), QStringLiteral("  from kevra_fis.empresa e, kevra_mat.estado es"),
-         QStringLiteral(" where es.uf = e.uf"), QStringLiteral("   and e.codigo_empresa = :codigo_empresa")});
+         // The event's time is the workstation's clock, with that clock's offset.
+         QStringLiteral("       SESSIONTIMEZONE fuso_horario"),
+         QStringLiteral("  from kevra_fis.empresa e, kevra_mat.estado es"), QStringLiteral(" where es.uf = e.uf"),
+         QStringLiteral("   and e.codigo_empresa = :codigo_empresa")});
 
     gbProgresso = new TGroupBox(this, this);
     gbProgresso->Name = QStringLiteral("gbProgresso");

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include "platform/db/SqliteConnection.h"
 
 namespace {
@@ -210,9 +212,13 @@ TEST(KevraHost, StartsTheDemoAuthorityAndGivesTheCompaniesItsCertificate) {
     for (int i = 1; i < first.size(); ++i)
         EXPECT_EQ(first[i], first[0]) << i;
     EXPECT_TRUE(QFile::exists(pfx));
-    // The keys are the owner's alone.
-    for (const QString& secret : {pfx, dir.filePath(QStringLiteral("host.fiscal/server-key.pem"))})
-        EXPECT_EQ(QFile::permissions(secret) & 0x0077, QFileDevice::Permissions()) << secret.toStdString();
+    // The keys, and the consumer notes' configuration that holds their security code, are the
+    // owner's alone.
+    for (const QString& secret :
+         {pfx, dir.filePath(QStringLiteral("host.fiscal/server-key.pem")),
+          QFileInfo(QStringLiteral(KEVRA_HOST_PATH)).absolutePath() + QStringLiteral("/nfceConfig.ini")})
+        EXPECT_TRUE(QFile::exists(secret) && (QFile::permissions(secret) & 0x0077) == QFileDevice::Permissions())
+            << secret.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("host.fiscal/client-key.pem"))));
     EXPECT_FALSE(r.stderrText.contains(first[0].section(QLatin1Char('|'), 1)));
 
@@ -390,12 +396,16 @@ TEST(KevraHost, NamesAHalfMadeDatabaseAndAnyUnusableSchemaFileBeforeWriting) {
         EXPECT_EQ(checksum(database), before) << c.why;
         EXPECT_TRUE(r.calls.isEmpty());
     }
-    // An SQLite file of someone else's, without the schema's tables.
+    // An SQLite file of someone else's, without the schema's tables. Made with SQLite alone: once
+    // an earlier test of this program has installed the Oracle dialect, a connection of the
+    // module's would add the dialect's own tables (and schema files beside it) to any file.
     QFile::remove(fis);
     {
-        auto c = db::SqliteConnection::open(fis);
-        db::ParamList none;
-        c->executeNative(QStringLiteral("PRAGMA user_version = 7"), none);
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(fis.toUtf8().constData(), &h), SQLITE_OK);
+        const int rc = sqlite3_exec(h, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        ASSERT_EQ(rc, SQLITE_OK);
     }
     HostRun r = runHost(dir, args);
     EXPECT_EQ(r.exitCode, 3);

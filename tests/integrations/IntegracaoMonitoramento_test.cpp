@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "platform/rtl/Clock.h"
 #include "MonitoramentoFixture.h"
 #include "RavexSoapSimulator.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
@@ -376,6 +377,13 @@ TEST_F(RavexSoap, ItemsCarryTheirOrdersLotDatesAndGrossWeight) {
                            " sequencial_produto, quantidade, valor_unitario, peso) values (:i, 30, :i, 1, 1, 7)"),
             {p("i", produto)});
 
+    // The days left are counted from the database's clock: a clock of the test's own, so that the
+    // count it expects is the one the module makes whenever the test runs.
+    const QDateTime agora(QDate::currentDate(), QTime(12, 0));
+    SetClock([agora] { return agora; });
+    struct Relogio {
+        ~Relogio() { SetClock({}); }
+    } relogio;
     QString envio, retorno, mensagem;
     int codigo = 0;
     EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
@@ -390,9 +398,7 @@ TEST_F(RavexSoap, ItemsCarryTheirOrdersLotDatesAndGrossWeight) {
     QMap<QString, xml::Element> itens;
     for (const xml::Element& i : nota.firstChild(QStringLiteral("Itens")).children())
         itens.insert(i.childText(QStringLiteral("Codigo")), i);
-    const auto diasAte = [](const QDate& d) {
-        return int(QDateTime::currentDateTime().secsTo(QDateTime(d, QTime(0, 0))) / 86400);
-    };
+    const auto diasAte = [agora](const QDate& d) { return int(agora.secsTo(QDateTime(d, QTime(0, 0))) / 86400); };
     const struct {
         const char* codigo;
         const char* bruto;

@@ -10,6 +10,7 @@
 #include "platform/os/Folders.h"
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
+#include "../platform/fiscal/FiscalTestSupport.h"
 #include "MdfeAuthoritySimulator.h"
 #include "framework/NumEdit.h"
 #include "ScreenActions.h"
@@ -231,6 +232,26 @@ TEST_F(EventoCondutor, DriversPickedAreRegisteredWithTheAuthorityEachUnderANewSe
     EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
     EXPECT_EQ(tela->redtProgresso->Lines(), (QStringList{"Iniciando trasnmissão de condutores MDFe para Sefaz.",
                                                          "Nenhum condutor habilitado para transmitir."}));
+}
+
+// On a workstation whose clock is UTC, the inclusion event carries that clock's time and offset,
+// not the state's.
+TEST_F(EventoCondutor, TheInclusionEventCarriesTheOffsetOfTheWorkstationsClock) {
+    const fiscaltest::WorkstationZone utc("UTC0");
+    screen::ScreenScript script;
+    incluir(script, 3);
+    EXPECT_TRUE(script.satisfied());
+    const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
+    EXPECT_EQ(screen::clickRaising(tela->B_Novo), screen::Raised{});
+    const QDateTime depois = QDateTime::currentDateTimeUtc().addSecs(1);
+    ASSERT_EQ(eventos().value(0).incluido, "S") << tela->redtProgresso->Lines().join('\n').toStdString();
+    const QString evento = simulator->eventTime(
+        db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 3").toString(), QStringLiteral("110114"));
+    EXPECT_TRUE(evento.endsWith(QStringLiteral("+00:00"))) << evento.toStdString();
+    const QDateTime pedido = QDateTime::fromString(evento, Qt::ISODate);
+    ASSERT_TRUE(pedido.isValid()) << evento.toStdString();
+    EXPECT_GE(pedido.toUTC(), antes);
+    EXPECT_LE(pedido.toUTC(), depois);
 }
 
 TEST_F(EventoCondutor, ADuplicateSequenceMovesOnToTheNextAndOtherRefusalsLeaveTheDriverPending) {

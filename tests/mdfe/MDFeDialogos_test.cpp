@@ -163,7 +163,7 @@ TEST_F(DialogosDocumento, CteKeyFillsFromAnyCteAndAnUnknownKeyStaysAsTyped) {
     db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = 2");
     TF_MDFeDetalheDocCte dlg(nullptr);
     dlg.ConectaDados(fonte.get());
-    const QString desconhecida = "35261299999999000199570010000999991000099999";
+    const QString desconhecida = "35261299999999000199570010000999991830156290";
     campo("CHAVE_ACESSO")->SetAsString(desconhecida);
     dlg.DBEChaveAcessoExit(nullptr);
     EXPECT_EQ(campo("CHAVE_ACESSO")->AsString(), desconhecida);

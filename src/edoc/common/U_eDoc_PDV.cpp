@@ -24,11 +24,13 @@
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/dialogs/U_SAT.h"
+#include "edoc/records/RetornoAutoridade.h"
 #include "platform/os/Folders.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/fiscal/AccessKey.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
@@ -209,6 +211,23 @@ TRetornoManager LerRetornoCupom(const QString& resposta, const QString& delimita
              !r.situacao.startsWith(QLatin1Char('A')) && !r.situacao.startsWith(QLatin1Char('C')) &&
              !r.situacao.startsWith(QLatin1Char('G')))
         r.situacao = QStringLiteral("P");
+    // A denial's code is a denial, whatever the situation's text. An authorised coupon carries
+    // its protocol and its access key; a reply that says "authorised" without them, or with a
+    // rejection's code, is not an authorisation.
+    bool numerico = false;
+    const int codigo = r.codigoRetorno.toInt(&numerico);
+    if (numerico && CodigoDenegacao(codigo) && r.situacao == QLatin1String("A"))
+        r.situacao = QStringLiteral("G");
+    if (r.situacao == QLatin1String("A")) {
+        if (r.protocolo.isEmpty())
+            throw Exception(QStringLiteral("O retorno indica documento autorizado sem o protocolo de autorização."));
+        if (!fiscal::AccessKey::isValid(r.chaveAcesso))
+            throw Exception(QStringLiteral("O retorno indica documento autorizado com a chave de acesso inválida: \"") +
+                            r.chaveAcesso.left(60) + QStringLiteral("\"."));
+        if (numerico && codigo >= 200)
+            throw Exception(QStringLiteral("O retorno indica documento autorizado com o código de rejeição ") +
+                            QString::number(codigo) + QStringLiteral("."));
+    }
     return r;
 }
 

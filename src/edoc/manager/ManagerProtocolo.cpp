@@ -111,11 +111,12 @@ TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& del
         r.EPEC = r.modeloDocumento == QLatin1String("55") &&
                  (linha.contains(QLatin1String(" EPEC ")) || r.formaEmissao == QLatin1String("4"));
         r.situacao = SituacaoManager(situacao, r.descricaoRetorno, r.EPEC, pagina == TPaginaManager::MDFe);
-        // A denial rejected in the service's words is still a denial: the document never goes
-        // back to typing.
+        // A denial rejected, or reported authorised, in the service's words is still a denial:
+        // the document never goes back to typing nor reads as authorised.
         bool numerico = false;
         const int codigo = r.codigoRetorno.trimmed().toInt(&numerico);
-        if (numerico && CodigoDenegacao(codigo) && r.situacao == QLatin1String("D"))
+        if (numerico && CodigoDenegacao(codigo) &&
+            (r.situacao == QLatin1String("D") || r.situacao == QLatin1String("A")))
             r.situacao = QStringLiteral("G");
         // An authorised document carries its protocol and its access key; a reply that says
         // "authorised" without them, or with a rejection's code, is not an authorisation.

@@ -29,7 +29,7 @@ bool AccessKey::isValid(const QString& key) {
     if (key.size() != 44)
         return false;
     for (QChar c : key)
-        if (!c.isDigit())
+        if (c < u'0' || c > u'9')
             return false;
     return checkDigit(key.left(43)) == key.at(43).digitValue();
 }

@@ -42,8 +42,10 @@ public:
 
     TIdHTTPRequest Request;
     TIdHTTPResponse Response;
-    int ConnectTimeout = 0;  // milliseconds; 0: the library's default
-    int ReadTimeout = 0;     // milliseconds for the whole exchange; 0: none
+    int ConnectTimeout = 0;  // milliseconds; 0: the client's default (30 s)
+    // Milliseconds for the whole exchange; 0: no overall limit, but a reply that sends nothing
+    // for a minute is still given up (HttpRequest::stallTimeoutMs).
+    int ReadTimeout = 0;
     bool HandleRedirects = true;
     net::TlsSettings Tls;  // trusted roots and client certificate of https addresses
 

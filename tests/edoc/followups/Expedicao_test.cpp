@@ -45,7 +45,7 @@ protected:
                  "insert into kevra_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, modelo, numero_documento, serie,"
                  " data_emissao, tipo_documento, situacao, forma_emissao, valor_total, id_entidade_dest, nome_dest,"
                  " chave_acesso, data_autorizacao) values (9950, 1, '55', 1234, '1', to_date('16/12/2026', "
-                 "'dd/mm/yyyy'), 1, 'A', 1, 1500.5, 9950, 'Cliente; A', '41261211222333000181550010000012341000012345',"
+                 "'dd/mm/yyyy'), 1, 'A', 1, 1500.5, 9950, 'Cliente; A', '41261211222333000181550010000012341406281753',"
                  " to_date('16/12/2026 10:30:00', 'dd/mm/yyyy hh24:mi:ss'))",
                  "insert into kevra_ven.pedido (sequencial_pedido, codigo_empresa, data, numero_pedido, codigo_cliente)"
                  " values (9950, 1, sysdate, 77123, 9950)",

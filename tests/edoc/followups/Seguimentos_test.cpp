@@ -138,10 +138,10 @@ TEST_F(FollowupsSeguimentos, ASendOfTwoNotesOfOneLoadQueuesTheCarrierEmailThenRe
              "update kevra_ven.transportadora set enviar_email_transportadora = 1, id_auto_texto = 9951 where "
              "sequencial_transportadora = 1",
              "update kevra_nfe.nota_fiscal set situacao = 'A', chave_acesso = "
-             "'41261211222333000181550010000000301000000300',"
+             "'41261211222333000181550010000000301739205143',"
              " arquivo_nfe = '<nfeProc/>' where id_nota_fiscal = 30",
              "update kevra_nfe.nota_fiscal set situacao = 'A', chave_acesso = "
-             "'41261211222333000181550010000000311000000316',"
+             "'41261211222333000181550010000000311264819379',"
              " arquivo_nfe = '<nfeProc/>' where id_nota_fiscal = 31",
          })
         host.exec(QString::fromUtf8(sql));
@@ -714,10 +714,10 @@ TEST_F(FollowupsSeguimentos, ANoteJoiningABatchShowsItsNumberInTheCachedLists) {
     const QString antes = numeracao(direta.get(), 31);
     host.exec(
         QStringLiteral("update kevra_nfe.nota_fiscal set numero_documento = 4711, serie = '2', chave_acesso = "
-                       "'41261211222333000181550020000047111000047110' where id_nota_fiscal = 31"));
+                       "'41261211222333000181550020000047111915374027' where id_nota_fiscal = 31"));
     ASSERT_TRUE(selecao->Locate(QStringLiteral("ID_NOTA_FISCAL"), 31));
     TSeguimentosNFe::atualizarNumeracaoNota(selecao.get(), lista.get());
-    const QString nova = QStringLiteral("4711/2 41261211222333000181550020000047111000047110");
+    const QString nova = QStringLiteral("4711/2 41261211222333000181550020000047111915374027");
     EXPECT_EQ(numeracao(selecao.get(), 31), nova);
     EXPECT_EQ(numeracao(lista.get(), 31), nova);
     EXPECT_NE(numeracao(lista.get(), 30), nova) << "only the note's own row";

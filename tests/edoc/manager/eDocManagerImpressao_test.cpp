@@ -191,7 +191,7 @@ TEST_F(ManagerImpressao, AReceivedDocumentIsExportedPrintedAndPreviewedFromTheSe
     EXPECT_EQ(edoc::lerArquivo(destino), "<nfeProc versao=\"4.00\"/>");
 
     // A document the service does not hold: its error is logged and nothing is opened.
-    recebido("41261211222333000181550010000999991000999990");
+    recebido("41261211222333000181550010000999991178430522");
     form->previewFacade();
     EXPECT_EQ(shell.pedidos.size(), 1);
     EXPECT_TRUE(log().contains("Exception")) << log().toStdString();

@@ -290,6 +290,34 @@ TEST_F(CentroManager, AnAuthorisationWithoutProtocolIsNotStored) {
     EXPECT_THROW(form->paginaMDFe->setarSituacaoMDFeAutorizado(r), Exception);
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P");
     EXPECT_TRUE(coluna("NUMERO_PROTOCOLO").isNull() || coluna("NUMERO_PROTOCOLO").toString().isEmpty());
+
+    // The whole road: a faulty service answers the manifest "AUTORIZADA" without a protocol. The
+    // resolve shows the error in red, stores nothing as authorised and discards nothing.
+    // Until it is authorised the manifest's key is the one its data make (the view's).
+    const QString enviada = db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.V_MDFE WHERE ID_MDFE = 1").toString();
+    std::optional<hostsim::DocumentManagerSimulator::Documento> falho = servico->documento(enviada);
+    ASSERT_TRUE(falho.has_value()) << enviada.toStdString();
+    falho->situacao = QStringLiteral("AUTORIZADA");
+    falho->cstat = QStringLiteral("100");
+    falho->motivo = QStringLiteral("Autorizado o uso do MDF-e");
+    falho->protocolo.clear();
+    falho->dataAutorizacao = QStringLiteral("15/12/2026 10:00:00");
+    servico->registrarDocumento(*falho);
+    servico->limparRequisicoes();
+    form->paginaMDFe->Q_MDFe->Close();
+    form->paginaMDFe->Q_MDFe->Open();
+    form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
+    EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P") << log().join('\n').toStdString();
+    EXPECT_TRUE(coluna("NUMERO_PROTOCOLO").isNull() || coluna("NUMERO_PROTOCOLO").toString().isEmpty());
+    for (const auto& p : servico->requisicoes())
+        EXPECT_NE(p.caminho, "/ManagerAPIWeb/mdfe/descarta");
+    const QStringList linhas = log();
+    int linha = -1;
+    for (int i = 0; i < linhas.size(); ++i)
+        if (linhas[i].contains(QStringLiteral("sem o protocolo de autorização")))
+            linha = i;
+    ASSERT_GE(linha, 0) << linhas.join('\n').toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
 }
 
 TEST_F(CentroManager, APendingSendIsSettledByResolve) {

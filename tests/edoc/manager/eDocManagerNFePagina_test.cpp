@@ -26,7 +26,7 @@ bool digitoConfere(const QString& chave) {
 
 TEST_F(ManagerNotasConhecimentos, TheEmissionFormOfANoteMovesItsKeyWithIt) {
     db.exec(
-        "UPDATE KEVRA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = '41261211222333000181550010000001011000001010' "
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = '41261211222333000181550010000001011652903187' "
         "WHERE ID_NOTA_FISCAL = 101");
     paginaNFe({101});
     form->ComboBoxMotivoContingencia->setText(QStringLiteral("Falha de comunicação com a SEFAZ autorizadora"));

@@ -13,6 +13,7 @@
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/fiscal/AccessKey.h"
 #include "platform/os/Shell.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TComboBox.h"
@@ -98,6 +99,19 @@ TEST_F(PDVManager, ARejectedCouponIsDiscardedAndTypedAgainWhileADuplicityStaysIn
         EXPECT_EQ(cupom("SITUACAO", 8401).toString(), c.situacao) << c.motivo;
         EXPECT_EQ(caminhos().contains("POST nfce/descarta"), c.descartado) << c.motivo;
     }
+}
+
+// A service that answers "authorised" without the protocol: the send fails in red and the
+// coupon stays in processing, nothing stored as authorised.
+TEST_F(PDVManager, AnAuthorisationWithoutItsProtocolLeavesTheCouponInProcessing) {
+    servico->pdv().autorizarSemProtocolo = true;
+    EXPECT_FALSE(enviar(8401));
+    EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "P") << fitaTexto().toStdString();
+    EXPECT_TRUE(cupom("NUMERO_PROTOCOLO", 8401).toString().isEmpty());
+    EXPECT_TRUE(cupom("DATA_AUTORIZACAO", 8401).isNull());
+    EXPECT_TRUE(fitaTexto().contains("O retorno indica documento autorizado sem o protocolo de autorização."))
+        << fitaTexto().toStdString();
+    EXPECT_FALSE(fitaTexto().contains("Autorizado o uso da NFCe"));
 }
 
 TEST_F(PDVManager, RefusesACouponNotInTypingOrAContingencyWithoutAMotive) {
@@ -407,12 +421,21 @@ TEST_F(PDVManager, CardBrandsFollowTheTablesPatternsInOrder) {
 }
 
 TEST(PDVLeitura, ConsultLinesMapSituationsByTheMotive) {
+    // "K" stands for a right key of a consumer note.
+    const QString chave = fiscal::AccessKey::compose(
+        QStringLiteral("41"), QStringLiteral("2601"), QStringLiteral("11222333000181"), QStringLiteral("65"),
+        QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("1"), QStringLiteral("57467386"));
+    const auto comChave = [&chave](const char* linha) {
+        return QString::fromUtf8(linha).replace(QStringLiteral("|K|"), QLatin1Char('|') + chave + QLatin1Char('|'));
+    };
     struct Caso {
         const char* linha;
         const char* situacao;
     };
     const Caso casos[] = {
         {"141|K|100|Autorizado o uso|AUTORIZADA|Não||||1|1||", "A"},
+        {"141|K|150|Autorizado o uso, fora de prazo|AUTORIZADA|Não||||1|1||", "A"},
+        {"141|K|110|Uso Denegado|AUTORIZADA|Não||||1|1||", "G"},
         {"|K|204|Rejeição: Duplicidade de NF-e|REJEITADA|Não||||1|1||", "P"},
         {"|K|539|Rejeição: CNPJ inválido|REJEITADA|Não||||1|1||", "D"},
         {"|K|102|Inutilização homologada|INUTILIZADA|Não||||1|1||", "D"},
@@ -421,17 +444,47 @@ TEST(PDVLeitura, ConsultLinesMapSituationsByTheMotive) {
         {"|K|000|NULL|RECEBIDA|Não||||1|1||", "P"},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(LerRetornoCupom(QString::fromUtf8(c.linha), QStringLiteral("|"), 1).situacao,
-                  QString::fromUtf8(c.situacao))
+        EXPECT_EQ(LerRetornoCupom(comChave(c.linha), QStringLiteral("|"), 1).situacao, QString::fromUtf8(c.situacao))
             << c.linha;
-    const TRetornoManager r = LerRetornoCupom(
-        QStringLiteral("141|KEY9|100|ok|AUTORIZADA|Sim|a@b.c||01/02/2026 10:00:00|12|1||<![CDATA[<x/>]]>"),
-        QStringLiteral("|"), 7);
+    const TRetornoManager r =
+        LerRetornoCupom(comChave("141|K|100|ok|AUTORIZADA|Sim|a@b.c||01/02/2026 10:00:00|12|1||<![CDATA[<x/>]]>"),
+                        QStringLiteral("|"), 7);
     EXPECT_EQ(r.protocolo, "141");
-    EXPECT_EQ(r.digitoChaveAcesso, "9");
+    EXPECT_EQ(r.digitoChaveAcesso, chave.right(1));
     EXPECT_EQ(r.dataAutorizacao, "01/02/2026 10:00:00");
     EXPECT_EQ(r.numero_documento, "12");
     EXPECT_EQ(r.xmlDestinatario, "<![CDATA[<x/>]]>");
+}
+
+// A reply that says "authorised" is an authorisation only with its protocol, a 44-digit key with
+// its right check digit and no rejection's code; anything else is an error.
+TEST(PDVLeitura, AnAuthorisationWithoutProtocolOrRightKeyOrWithARejectionsCodeIsAnError) {
+    const QString chave = fiscal::AccessKey::compose(
+        QStringLiteral("41"), QStringLiteral("2601"), QStringLiteral("11222333000181"), QStringLiteral("65"),
+        QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("1"), QStringLiteral("57467386"));
+    QString digitoErrado = chave;
+    digitoErrado[43] = QChar(u'0' + (chave.at(43).digitValue() + 1) % 10);
+    // The same digits, one of them written in another script: no key.
+    QString outraEscrita = chave;
+    outraEscrita[10] = QChar(char16_t(0x0660 + chave.at(10).digitValue()));
+    const struct {
+        QString linha;
+        const char* motivo;
+    } casos[] = {
+        {"|" + chave + "|100|Autorizado o uso|AUTORIZADA|Não||||1|1||", "sem o protocolo de autorização"},
+        {"141|" + chave.left(30) + "|100|Autorizado o uso|AUTORIZADA|Não||||1|1||", "chave de acesso inválida"},
+        {"141|" + digitoErrado + "|100|Autorizado o uso|AUTORIZADA|Não||||1|1||", "chave de acesso inválida"},
+        {"141|" + outraEscrita + "|100|Autorizado o uso|AUTORIZADA|Não||||1|1||", "chave de acesso inválida"},
+        {"141|" + chave + "|999|Rejeição: Erro não catalogado|AUTORIZADA|Não||||1|1||", "código de rejeição 999"},
+    };
+    for (const auto& c : casos) {
+        try {
+            LerRetornoCupom(c.linha, QStringLiteral("|"), 1);
+            ADD_FAILURE() << "read as authorised: " << c.linha.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.motivo))) << e.Message.toStdString();
+        }
+    }
 }
 
 TEST(PDVLeitura, StatusRepliesOfBothKinds) {

@@ -140,6 +140,14 @@ TEST(ManagerProtocolo, AnAuthorisationWithoutItsProtocolOrKeyIsAnError) {
                 EXPECT_TRUE(e.Message.contains(QLatin1String(c.erro))) << e.Message.toStdString();
             }
         }
+    // A denial's code under "AUTORIZADA" is a denial, never an authorisation.
+    for (const char* codigo : {"110", "301"})
+        EXPECT_EQ(LerLinhaConsultaManager(QStringLiteral("941000000000001|") + chave + QLatin1Char('|') +
+                                              QLatin1String(codigo) + QStringLiteral("|Uso Denegado|AUTORIZADA|N"),
+                                          QStringLiteral("|"), TPaginaManager::MDFe, 1)
+                      .situacao,
+                  "G")
+            << codigo;
     // A rejection needs neither: it is read as before.
     EXPECT_EQ(LerLinhaConsultaManager(QStringLiteral("|") + chave.left(30) + QStringLiteral("|539|Rejeição|REJEITADA"),
                                       QStringLiteral("|"), TPaginaManager::MDFe, 1)

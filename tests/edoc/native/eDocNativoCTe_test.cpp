@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "../../platform/fiscal/FiscalTestSupport.h"
 #include "CteAuthoritySimulator.h"
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
@@ -198,6 +199,26 @@ TEST_F(PaginaCTe, AnAuthorisedCteIsCancelledWithTheAuthorityAndInTheBooks) {
         db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CANCELAMENTO_LIVROS WHERE ID_CTE = 91 AND TIPO = 'C'").toInt(),
         1);
     EXPECT_TRUE(log().contains("Evento registrado e vinculado a CT-e")) << texto().toStdString();
+}
+
+// On a workstation whose clock is UTC, the cancellation event carries that clock's time and
+// offset, not the state's.
+TEST_F(PaginaCTe, TheCancellationEventCarriesTheOffsetOfTheWorkstationsClock) {
+    const fiscaltest::WorkstationZone utc("UTC0");
+    marcar({91});
+    form->enviarFacade();
+    ASSERT_EQ(coluna("SITUACAO", 91).toString(), "A") << texto().toStdString();
+    marcar({91});
+    const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
+    cancela(QStringLiteral("Frete cancelado pelo tomador do servico"));
+    const QDateTime depois = QDateTime::currentDateTimeUtc().addSecs(1);
+    ASSERT_EQ(coluna("SITUACAO", 91).toString(), "C") << texto().toStdString();
+    const QString evento = simulador->eventTime(coluna("CHAVE_ACESSO", 91).toString(), QStringLiteral("110111"));
+    EXPECT_TRUE(evento.endsWith(QStringLiteral("+00:00"))) << evento.toStdString();
+    const QDateTime pedido = QDateTime::fromString(evento, Qt::ISODate);
+    ASSERT_TRUE(pedido.isValid()) << evento.toStdString();
+    EXPECT_GE(pedido.toUTC(), antes);
+    EXPECT_LE(pedido.toUTC(), depois);
 }
 
 TEST_F(PaginaCTe, ACteIssuedOutsideTheSystemIsCancelledWithoutAnEvent) {

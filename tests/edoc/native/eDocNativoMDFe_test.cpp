@@ -12,6 +12,7 @@
 #include "platform/rtl/Exception.h"
 #include "FakeHttpServer.h"
 #include "../../platform/fiscal/FakeSmtpServer.h"
+#include "../../platform/fiscal/FiscalTestSupport.h"
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
 #include "MdfeAuthoritySimulator.h"
@@ -155,6 +156,27 @@ TEST_F(PaginaMDFe, SendAuthorisesTheManifestAndStoresProtocolXmlAndText) {
     form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO").toString().size(), 15);
+}
+
+// The authority answers in its state's time (PR, -03:00); on a workstation whose clock is UTC
+// the authorisation is stored in the workstation's time, after the emission, not three hours
+// before it.
+TEST_F(PaginaMDFe, TheStoredAuthorisationIsNotEarlierThanTheEmissionOnAWorkstationInUtc) {
+    const fiscaltest::WorkstationZone utc("UTC0");
+    db.exec("UPDATE KEVRA_FIS.MDFE SET DATA_EMISSAO = SYSDATE WHERE ID_MDFE = 1");
+    entrega({1});
+    envia();
+    ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
+    EXPECT_TRUE(coluna("ARQUIVO_MDFE").toString().contains("-03:00</dhRecbto>"));
+    const QString datas = db.scalar(
+                                "SELECT TO_CHAR(DATA_EMISSAO, 'HH24:MI:SS') || ' / ' || "
+                                "TO_CHAR(DATA_AUTORIZACAO, 'HH24:MI:SS') FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1")
+                              .toString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE WHERE ID_MDFE = 1 AND DATA_AUTORIZACAO >= DATA_EMISSAO "
+                        "AND DATA_AUTORIZACAO <= SYSDATE")
+                  .toInt(),
+              1)
+        << "emission / authorisation: " << datas.toStdString();
 }
 
 TEST_F(PaginaMDFe, ARejectionLeavesTheManifestInProcessingWithTheAuthoritysReason) {

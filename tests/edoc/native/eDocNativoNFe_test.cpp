@@ -146,6 +146,54 @@ TEST_F(PaginaNFe, TheCancellationEventCarriesTheOffsetOfTheWorkstationsClock) {
     EXPECT_LE(pedido.toUTC(), registro.toUTC().addSecs(1));
 }
 
+// The authority answers in its state's time (PR, -03:00); on a workstation whose clock is UTC
+// the authorisation is stored in the workstation's time, after the emission, not three hours
+// before it.
+TEST_F(PaginaNFe, TheStoredAuthorisationIsNotEarlierThanTheEmissionOnAWorkstationInUtc) {
+    const fiscaltest::WorkstationZone utc("UTC0");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET DATA_EMISSAO = SYSDATE WHERE ID_NOTA_FISCAL = 101");
+    envia(QStringLiteral("101"));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
+    EXPECT_TRUE(coluna("ARQUIVO_NFE", 101).toString().contains("-03:00</dhRecbto>"));
+    const QString datas = db.scalar(
+                                "SELECT TO_CHAR(DATA_EMISSAO, 'HH24:MI:SS') || ' / ' || "
+                                "TO_CHAR(DATA_AUTORIZACAO, 'HH24:MI:SS') FROM KEVRA_NFE.NOTA_FISCAL "
+                                "WHERE ID_NOTA_FISCAL = 101")
+                              .toString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 101 AND "
+                        "DATA_AUTORIZACAO >= DATA_EMISSAO AND DATA_AUTORIZACAO <= SYSDATE")
+                  .toInt(),
+              1)
+        << "emission / authorisation: " << datas.toStdString();
+}
+
+// The EPEC event, like the cancellation, carries the workstation's clock and offset.
+TEST_F(PaginaNFe, TheEpecEventCarriesTheOffsetOfTheWorkstationsClock) {
+    const fiscaltest::WorkstationZone utc("UTC0");
+    form->carregarModosNFe();
+    {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+        script.expectMessage(
+            QStringLiteral("Modo de Emissão alterado com sucesso para Contingência EPEC\rInforme o Motivo da "
+                           "Contingência."));
+        form->comboModo->setItemIndex(form->comboModo->Items().indexOf(QStringLiteral("EPEC")));
+        form->comboModoCloseUp(nullptr);
+        ASSERT_TRUE(script.satisfied());
+    }
+    form->ComboBoxMotivoContingencia->setText(QStringLiteral("SEFAZ FORA DO AR NO MOMENTO DA EMISSAO"));
+    const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
+    envia(QStringLiteral("102"));
+    const QDateTime depois = QDateTime::currentDateTimeUtc().addSecs(1);
+    const QString evento = simulador->eventTime(coluna("CHAVE_ACESSO", 102).toString(), QStringLiteral("110140"));
+    ASSERT_FALSE(evento.isEmpty()) << log().toStdString();
+    EXPECT_TRUE(evento.endsWith(QStringLiteral("+00:00"))) << evento.toStdString();
+    const QDateTime pedido = QDateTime::fromString(evento, Qt::ISODate);
+    ASSERT_TRUE(pedido.isValid()) << evento.toStdString();
+    EXPECT_GE(pedido.toUTC(), antes);
+    EXPECT_LE(pedido.toUTC(), depois);
+}
+
 TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {
     simulador->setProcessingRounds(10);
     form->FNumeroTentativas = 0;

@@ -151,7 +151,7 @@ void completarManifesto(hostsim::HostDb& db) {
         "SITUACAO, FORMA_EMISSAO, "
         "CHAVE_ACESSO, ID_ENTIDADE_DEST, VALOR_TOTAL) VALUES (50, 1, 9001, '1', TO_DATE('2026-12-07', 'YYYY-MM-DD'), "
         "'A', 5, "
-        "'41261211222333000181550010000090015000090018', 20, 1234.56)",
+        "'41261211222333000181550010000090015304177296', 20, 1234.56)",
         "INSERT INTO KEVRA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, INFORMAR_CTE_NFE, "
         "ID_NOTA_FISCAL, CHAVE_ACESSO, "
         "MUNICIPIO_DESCARREGAMENTO_ID, VALOR_TOTAL_CARGA) VALUES (50, 1, 3, 1, 50, NULL, 1, 1234.56)",
@@ -202,7 +202,7 @@ TEST_F(MontadorTX2, FullerManifestKeepsTheGroupRulesAndIsAcceptedByTheSchema) {
     EXPECT_EQ(descargas[1].first(), QStringLiteral("cMunDescarga_46=4106902"));
     EXPECT_EQ(descargas[0].filter(QStringLiteral("chCTe_49=")).size(), 2);
     EXPECT_TRUE(descargas[0].filter(QStringLiteral("chNFe_58=")).isEmpty());
-    EXPECT_TRUE(descargas[1].contains(QStringLiteral("chNFe_58=41261211222333000181550010000090015000090018")));
+    EXPECT_TRUE(descargas[1].contains(QStringLiteral("chNFe_58=41261211222333000181550010000090015304177296")));
     const QStringList seg = descargas[1].filter(QStringLiteral("SegCodBarra_59="));
     ASSERT_EQ(seg.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^SegCodBarra_59=41533444555000181000000001234562207\\d$"))

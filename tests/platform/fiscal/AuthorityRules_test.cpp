@@ -607,6 +607,9 @@ TEST_F(AuthorityRulesTest, ReceptionsApplyEnvironmentStateAndDuplicateRules) {
     reply = send(QString(converted).replace(QStringLiteral("</ide>"),
                                             QStringLiteral("<indCarregaPosterior>1</indCarregaPosterior></ide>")));
     EXPECT_EQ(rulesTag(reply, QStringLiteral("cStat")), QStringLiteral("703")) << reply.toStdString();
+    EXPECT_EQ(rulesTag(reply, QStringLiteral("xMotivo")),
+              QStringLiteral("Rejeição: MDF-e com indicador de carregamento posterior deve informar apenas um "
+                             "município de carregamento e um de descarregamento, iguais"));
 
     reply = send(converted);
     ASSERT_EQ(rulesTag(reply, QStringLiteral("cStat")), QStringLiteral("100")) << reply.toStdString();

@@ -79,10 +79,10 @@ TEST_F(NfeXmlWriterTest, TaxGroupsIntermediaryChangeAndReferencesFollowTheirCode
          "</infIntermed>"},
         {"CST_N12=41\nCST_Q06=07\n", "",
          "INCLUIRPARTE=Nref\nmod_BA21=2D\nnECF_BA22=1\nnCOO_BA23=2\nSALVARPARTE=Nref\n"
-         "INCLUIRPARTE=Nref\nrefNFe_BA02=35261244555666000199550010000012341000012348\nSALVARPARTE=Nref\n",
+         "INCLUIRPARTE=Nref\nrefNFe_BA02=35261244555666000199550010000012341583017469\nSALVARPARTE=Nref\n",
          "",
          "<NFref><refECF><mod>2D</mod><nECF>1</nECF><nCOO>2</nCOO></refECF></NFref>"
-         "<NFref><refNFe>35261244555666000199550010000012341000012348</refNFe></NFref>"},
+         "<NFref><refNFe>35261244555666000199550010000012341583017469</refNFe></NFref>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fragment);

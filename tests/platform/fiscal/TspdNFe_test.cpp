@@ -97,7 +97,7 @@ TEST_F(TspdNFeTest, TheNotesTx2ConvertsToABatchTheSchemaAcceptsAndItsSignatureVe
 }
 
 TEST_F(TspdNFeTest, ExportFieldsOnTheItemItselfBecomeItsExportDetail) {
-    const QString entrada = QStringLiteral("35261244555666000199550010000012341000012348");
+    const QString entrada = QStringLiteral("35261244555666000199550010000012341583017469");
     const struct {
         const char* linhas;
         QString trecho;
@@ -123,24 +123,35 @@ TEST_F(TspdNFeTest, KeysThatDisagreeWithTheNoteAreRefused) {
     struct Case {
         const char* from;
         const char* to;
+        const char* named;  // the part the refusal names
     };
     const Case cases[] = {
-        {"nNF_B08=1002", "nNF_B08=1003"},                        // number outside the key
-        {"tpEmis_B22=1", "tpEmis_B22=4"},                        // emission type outside the key
-        {"dhEmi_B09=2024-05-02", "dhEmi_B09=2024-06-02"},        // year and month outside the key
-        {"CNPJ_C02=11222333000181", "CNPJ_C02=45997418000153"},  // another emitter
-        {"CNPJ_C02=11222333000181", "CPF_C02a=12345678909"},     // a natural person outside the key
+        {"nNF_B08=1002", "nNF_B08=1003", "o número"},                                  // number outside the key
+        {"tpEmis_B22=1", "tpEmis_B22=4", "a forma de emissão"},                        // emission type outside the key
+        {"dhEmi_B09=2024-05-02", "dhEmi_B09=2024-06-02", "a data de emissão"},         // year and month outside the key
+        {"CNPJ_C02=11222333000181", "CNPJ_C02=45997418000153", "o CNPJ do emitente"},  // another emitter
+        {"CNPJ_C02=11222333000181", "CPF_C02a=12345678909", "o CPF do emitente"},      // a natural person
+    };
+    const auto refusal = [this](const QString& tx2) {
+        try {
+            nfe.ConverterLoteParaXml(tx2, lkTXTDataSet, QStringLiteral("pl_010b"), false);
+        } catch (const EConvertError& e) {
+            return e.Message;
+        }
+        return QStringLiteral("(converted)");
     };
     for (const Case& c : cases) {
         QString tx2 = noteTx2(1002);
         tx2.replace(QLatin1String(c.from), QLatin1String(c.to));
-        EXPECT_THROW(nfe.ConverterLoteParaXml(tx2, lkTXTDataSet, QStringLiteral("pl_010b"), false), EConvertError)
-            << c.to;
+        const QString why = refusal(tx2);
+        EXPECT_TRUE(why.contains(QStringLiteral("não confere com ") + QString::fromUtf8(c.named)))
+            << c.to << ": " << why.toStdString();
     }
     QString key;
     QString broken = noteTx2(1002, QStringLiteral("1"), &key);
     broken.replace(key, key.left(43) + QString::number((key.right(1).toInt() + 1) % 10));
-    EXPECT_THROW(nfe.ConverterLoteParaXml(broken, lkTXTDataSet, QStringLiteral("pl_010b"), false), EConvertError);
+    EXPECT_TRUE(refusal(broken).contains(QStringLiteral("inválida (dígito verificador ou tamanho)")))
+        << refusal(broken).toStdString();
 }
 
 TEST_F(TspdNFeTest, TwoNotesAsALotAreReceivedProcessedAndAuthorised) {

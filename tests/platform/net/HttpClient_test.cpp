@@ -223,6 +223,7 @@ TEST(HttpClient, ReplyBodiesOverTheLimitAreCutOffWhileTheyArrive) {
     FakeHttpServer server;
     server.reply("GET", "/grande", {200, std::string(300 * 1024, 'x')});
     HttpRequest r;
+    EXPECT_EQ(r.maxReplyBytes, 32 * 1024 * 1024) << "every request has a reply limit by default";
     r.url = url(server, "/grande");
     EXPECT_EQ(HttpClient().send(r).body.size(), 300 * 1024) << "the default limit is far above";
     r.maxReplyBytes = 100 * 1024;
@@ -282,6 +283,7 @@ TEST(HttpClient, ARequestWithoutItsOwnTimeOutGivesUpAStalledReply) {
     slow.delay = std::chrono::milliseconds(3000);
     server.reply("GET", "/parado", slow);
     HttpRequest r;
+    EXPECT_EQ(r.stallTimeoutMs, 60000) << "a stalled reply is given up after a minute by default";
     r.url = url(server, "/parado");
     EXPECT_EQ(r.timeoutMs, 0);
     r.stallTimeoutMs = 1000;
