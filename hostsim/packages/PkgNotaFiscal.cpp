@@ -201,13 +201,15 @@ void PkgNotaFiscal::registerRoutines() {
                                         chave.isEmpty() ? QVariant() : chave, call.arg(0)});
                    });
     // The note's cancellation in the books: its justification, motive, reception and destination
-    // order and the mark; the output note made of it is cancelled too.
+    // order, the mark and the situation 'C' (its date kept when already stored); the output note
+    // made of it is cancelled too.
     r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE"),
                    {inNumber("P_ID_NOTA"), inNumber("P_REIMPRIME"), inText("P_JUSTIFICATIVA"), inText("P_DATA"),
                     inText("P_MOTIVO"), inNumber("P_ID_RECEPCAO"), inNumber("P_PEDIDO_DESTINO")},
                    [](oracle::RoutineCall& call) {
                        NativeSql::exec(call.db,
-                                       "UPDATE KEVRA_NFE.NOTA_FISCAL SET CANCELADA_LIVROS = 1, "
+                                       "UPDATE KEVRA_NFE.NOTA_FISCAL SET CANCELADA_LIVROS = 1, SITUACAO = 'C', "
+                                       "DATA_CANCELAMENTO = COALESCE(DATA_CANCELAMENTO, ora_sysdate()), "
                                        "JUSTIFICATIVA_CANCELAMENTO = ?1, MOTIVO_CANCELAMENTO = ?2, "
                                        "ID_RECEPCAO_CANCELAMENTO = ?3, PEDIDO_DESTINO_CANCELAMENTO = ?4 "
                                        "WHERE ID_NOTA_FISCAL = ?5",

@@ -46,6 +46,7 @@
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
@@ -334,6 +335,32 @@ void TF_eDocCentro::criarComponentes() {
     Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
     Q_cancelamento = NovaConsulta(this, QStringLiteral("Q_cancelamento"));
+    Q_UsuarioPreferencias =
+        NovaConsulta(this, QStringLiteral("Q_UsuarioPreferencias"),
+                     {QStringLiteral("select ID_USUARIO_PREFERENCIAS, ID_ENTIDADE, USERNAME, TELA, PREFERENCIA, "
+                                     "UTILIZA_IMPRESSAO_EDOC, IMPRESSORA"),
+                      QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"),
+                      QStringLiteral(" where ID_ENTIDADE = :ID_ENTIDADE and ID_USUARIO_PREFERENCIAS is not null")});
+    Q_UsuarioPreferencias->CachedUpdates = true;
+    Q_UsuarioPreferencias->AfterInsert = [this](TDataSet* d) {
+        d->FieldByName(QStringLiteral("ID_USUARIO_PREFERENCIAS"))
+            ->SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA.SQ_USUARIO_PREFERENCIAS")));
+        d->FieldByName(QStringLiteral("ID_ENTIDADE"))
+            ->SetValue(Q_UsuarioPreferencias->ParamByName(QStringLiteral("ID_ENTIDADE"))->Value());
+        d->FieldByName(QStringLiteral("USERNAME"))->SetAsString(UsuarioBanco().trimmed().toUpper());
+        d->FieldByName(QStringLiteral("TELA"))->SetAsString(QStringLiteral("F_EDOC"));
+        d->FieldByName(QStringLiteral("PREFERENCIA"))
+            ->SetAsString(QStringLiteral("IMPRESSAO_EDOC ") +
+                          d->FieldByName(QStringLiteral("ID_USUARIO_PREFERENCIAS"))->AsString());
+        d->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->SetAsInteger(0);
+    };
+    Q_UsuarioPreferencias->AfterPost = [this](TDataSet* d) {
+        TransacaoPropria t(Q_UsuarioPreferencias->Database());
+        t.iniciar();
+        d->ApplyUpdates();
+        d->CommitUpdates();
+        t.confirmar();
+    };
 
     auto* barraMDFe = painel(this, TabSheetMDFe, QStringLiteral("pnlBotoesMDFe"), alTop, 32);
     btnObservacaoMDFe =
@@ -489,9 +516,11 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     pnlAlerta->setEnabled(pnlAlerta->Visible());
     // A received document of the entry-note screen: no transport, no contingency monitor.
     if (paginaDFe->notaImportadaAtual()) {
+        carregarPreferenciaUsuario();
         GroupBoxEdoc->setVisible(false);
         return;
     }
+    carregarPreferenciaUsuario();
 
     BtnCertificados->setVisible(
         paginaAtiva(TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty() &&
@@ -500,6 +529,7 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     btnDocumentos->setVisible(paginaAtiva(TabSheetNFe) || paginaAtiva(TabSheetRomaneio) ||
                               paginaAtiva(TabSheetViagem) || paginaAtiva(TabSheetCTe) || paginaAtiva(TabSheetNFSe));
     btnTermoCompromisso->setVisible(paginaAtiva(TabSheetRomaneio));
+    carregarPreferenciaUsuario();
     btnImprimeNota->setEnabled(true);
     BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
 
@@ -888,6 +918,21 @@ void TF_eDocCentro::selecionarImpressoraPreferida() {
     for (int i = 0; i < itens.size(); ++i)
         if (itens[i] == FNomeImpressora)
             cmbImpressoras->setItemIndex(i);
+}
+
+void TF_eDocCentro::carregarPreferenciaUsuario() {
+    auto pessoa = NovaConsulta({QStringLiteral("select ID_ENTIDADE from KEVRA_RH.FUNCIONARIO"),
+                                QStringLiteral(" where UPPER(USERNAME) = :USUARIO")});
+    pessoa->ParamByName(QStringLiteral("USUARIO"))->SetAsString(UsuarioBanco().trimmed().toUpper());
+    pessoa->Open();
+    Q_UsuarioPreferencias->Close();
+    Q_UsuarioPreferencias->ParamByName(QStringLiteral("ID_ENTIDADE"))
+        ->SetAsFloat(pessoa->IsEmpty() ? 0 : pessoa->Fields().first()->AsFloat());
+    Q_UsuarioPreferencias->Open();
+    if (Q_UsuarioPreferencias->IsEmpty())
+        Q_UsuarioPreferencias->Append();
+    else
+        Q_UsuarioPreferencias->Edit();
 }
 
 void TF_eDocCentro::gravarImpressoraPreferida() {

@@ -189,6 +189,8 @@ public:
     TQuery* Q_Observacoes = nullptr;
     TDataSource* DS_Observacoes = nullptr;
     TQuery* Q_cancelamento = nullptr;
+    // The person's printing preference, opened for editing when the centre is shown.
+    TQuery* Q_UsuarioPreferencias = nullptr;
 
     // Fields of the form.
     QString vIdentificador;
@@ -280,6 +282,13 @@ public:
     void desabilitarItemCombo(TComboBox* combo, int index, bool desabilitar);
     void selecionarImpressoraPreferida();
     void gravarImpressoraPreferida();
+    // The printing preference row of the session's person opened for editing (a new row when
+    // the person has none); the Manager centre reads its own with its printer boxes.
+    virtual void carregarPreferenciaUsuario();
+    // What the NF-e entry says when the id names no note of the company's own.
+    virtual QString textoSemNotaPropria() const {
+        return QStringLiteral("Não foi encontrado nenhum documento eletrônico a ser gerenciado");
+    }
     void Q_ParametrosAfterOpen(TDataSet* DataSet);
     void parametroControleCTe(double vEmitente_CTe);
     QString GetNomeDiretorioTemp();
@@ -574,7 +583,9 @@ public:
     virtual void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
     // The notes of the query (from its first row) asked of the authority and their answers
     // written: the Resolve button's and the EPEC batch dialog's.
-    virtual void resolverNFeFacade(TQuery* notas);
+    // False when the resolve was refused before any note was looked at (its follow-ups then
+    // do not run either).
+    virtual bool resolverNFeFacade(TQuery* notas);
     virtual void atualizarStatusNFe();
     virtual void cancelarNFe(double id_nota_fiscal);
     virtual void cancelarNotaNaoEletronica(double id_nota_fiscal);

@@ -33,6 +33,7 @@
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TApplication.h"
+#include "platform/vcl/TDBText.h"
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
@@ -196,6 +197,13 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
                    QList<Coluna>{{"CHAVE_ACESSO", "Chave Acesso", 300}},
                nullptr);
     cxGridNFe->setActiveView(cxGridDBTNFe);
+    DBText4 = new TDBText(form, form->TabSheetNFe);
+    DBText4->Name = QStringLiteral("DBText4");
+    DBText4->setBounds(420, 72, 420, 16);
+    DBText4->setFontBold(true);
+    DBText4->setDataSource(DS_NFE);
+    DBText4->setDataField(QStringLiteral("CHAVE_ACESSO"));
+    DBText4->OnClick = [form](TObject* s) { form->DBText4Click(s); };
 
     criarVista(form, DBTVRomaneio,
                QList<Coluna>{{"MODELO", "Mod", 35}, {"ESPECIE", "Esp", 40}} + kDocumento +
@@ -259,6 +267,13 @@ QStringList TPaginaNFe::sqlRomaneio() {
                        "p.SEQUENCIAL_PEDIDO, p.NUMERO_PEDIDO,"),
         QStringLiteral("       ec.DESCRICAO ESPECIE_COBRANCA, decode(ec.TIPO, 'CA', 'S', 'N') DUPLICATA,"),
         QStringLiteral("       decode(nvl(p.REENTREGA, 0), 1, 'Sim', 'Não') REENTREGA,"),
+        // The recipient, the carrier (the note's, else the load's), the bank of the note's titles.
+        QStringLiteral("       ed.CODIGO_ENTIDADE CODIGO_ENTIDADE_DEST, ed.NOME RAZAO, et.NOME NOME_TRANSPORTADORA,"),
+        QStringLiteral("       (select max(t.CODIGO_BANCO) from kevra_fin.relacionamento_titulo_receber rb"),
+        QStringLiteral("          join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = "
+                       "rb.SEQUENCIAL_TITULO_RECEBER"),
+        QStringLiteral("         where rb.SEQUENCIAL_NOTA_SAIDA = ns.SEQUENCIAL_NOTA_SAIDA) BANCO,"),
+        QStringLiteral("       r.DISTRIBUIR, cast(null as varchar2(60)) LINHA_DIGITAVEL,"),
         QStringLiteral("       (select count(*) from kevra_mat.nota_saida ns2"),
         QStringLiteral("          join kevra_ven.pedido p2 on p2.SEQUENCIAL_PEDIDO = ns2.SEQUENCIAL_PEDIDO"),
         QStringLiteral("         where ns2.SEQUENCIAL_ROMANEIO in (select c.NUMERO from kevra.clausula_in c where "
@@ -295,6 +310,10 @@ QStringList TPaginaNFe::sqlRomaneio() {
                        "ns.SEQUENCIAL_CATEGORIA_PEDIDO"),
         QStringLiteral("  left join kevra_fis.modelo_documento_efd m on m.ID_MODELO_DOCUMENTO_EFD = "
                        "nvl(n.ID_MODELO_DOCUMENTO_EFD, cat.ID_MODELO_DOCUMENTO_EFD)"),
+        QStringLiteral("  left join kevra_ven.entidade ed on ed.ID_ENTIDADE = n.ID_ENTIDADE_DEST"),
+        QStringLiteral("  left join kevra_ven.transportadora tr on tr.SEQUENCIAL_TRANSPORTADORA = "
+                       "nvl(ns.SEQUENCIAL_TRANSPORTADORA, r.SEQUENCIAL_TRANSPORTADORA)"),
+        QStringLiteral("  left join kevra_ven.entidade et on et.ID_ENTIDADE = tr.ID_ENTIDADE"),
         QStringLiteral(
             " where ns.SEQUENCIAL_ROMANEIO in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 14)"),
         QStringLiteral("   and (nvl(p.REENTREGA, 0) = 0 or exists (select 1 from kevra_ven.controle_pedido_entregas e"),
@@ -511,8 +530,7 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
         destinados = paginaDFe->abrirNotasDestinadas(id_nota_fiscal);
         if (paginaNFe->Q_NFe->IsEmpty() && !destinados) {
             // The centre is not shown and frees itself; nothing of it is used afterwards.
-            MessageDlg(QStringLiteral("Não foi encontrado nenhum documento eletrônico a ser gerenciado"), mtWarning,
-                       mbOK);
+            MessageDlg(textoSemNotaPropria(), mtWarning, mbOK);
             Release();
             return resultado;
         }
@@ -532,6 +550,13 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
                 setClientSize(1060, 605);
                 prepararModosNFe();
             }
+            // An entry note of a cattle settlement: the settlement's order may hold ICMS
+            // collection guides, which keep the note from being cancelled.
+            if (paginaNFe->Q_NFe->FieldByName(QStringLiteral("ORIGEM"))->AsString() == QLatin1String("FE"))
+                V_ExistGuiaRecolhimento = paginaNFe->verificaGuiaRecolhimento(
+                    paginaNFe->ordemCompraDoAcerto(
+                        paginaNFe->Q_NFe->FieldByName(QStringLiteral("SEQUENCIAL_NOTA"))->AsFloat()),
+                    listaAtiva() ? listaAtiva()->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0);
         }
     } catch (...) {
         Release();
@@ -691,6 +716,7 @@ void TPaginaNFe::enviarNFeSelecionadas() {
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     if (!verificaSelecaoEnvioNFe(QStringLiteral("E")))
         Abort();
+    f->RichProgresso->Clear();
     TSeguimentosNFe seguimentos(f->contextoSeguimentos());
     try {
         seguimentos.antesDoEnvio();
@@ -752,8 +778,8 @@ void TPaginaNFe::resolverNFeComSeguimentos(TQuery* notas) {
     for (const QVariant& id : ids)
         InsereClausulaIn(1, id);
     notas->First();
-    f->resolverNFeFacade(notas);
-    TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
+    if (f->resolverNFeFacade(notas))
+        TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
 }
 
 void TPaginaNFe::resolverNFeSelecionadas() {
@@ -821,8 +847,8 @@ void TPaginaNFe::imprimirNFeFacade() {
                 naoImpressos << numero;
             continue;
         }
-        // A note whose DANFE cannot be made is named with the notes not printed, and why it
-        // failed is logged: the others are still printed.
+        // A note whose DANFE cannot be made ends the run without its closing message; why it
+        // failed is logged.
         try {
             if (emPdf) {
                 const QString pdf = f->GetNomeDiretorioTemp() +
@@ -844,7 +870,7 @@ void TPaginaNFe::imprimirNFeFacade() {
             throw;
         } catch (const Exception& e) {
             f->exibirLog(QStringLiteral("NFe %1: %2").arg(numero, e.Message.trimmed()), clRed);
-            naoImpressos << numero;
+            return;
         }
     }
     // The merged DANFEs go to the print spool, with no window.
@@ -983,6 +1009,17 @@ bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
     return false;
 }
 
+namespace {
+
+QString situacaoDaNota(double id_nota) {
+    auto q = NovaConsulta({QStringLiteral("select SITUACAO from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :ID")});
+    q->ParamByName(QStringLiteral("ID"))->SetAsFloat(id_nota);
+    q->Open();
+    return q->IsEmpty() ? QString() : q->Fields().first()->AsString();
+}
+
+}  // namespace
+
 void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
     const QVariant empresa = f->Q_Parametros->Active() && !f->Q_Parametros->IsEmpty()
                                  ? f->Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
@@ -1008,7 +1045,9 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
             f->paginaNFSe->cancelarNFSe(id);
         } else if (eletronica) {
             f->cancelarNFe(id);
-            seguimentos.aposCancelamentoNota(id);
+            // The Supplier Pay cancellation follows only a note the authority cancelled.
+            if (situacaoDaNota(id) == QLatin1String("C"))
+                seguimentos.aposCancelamentoNota(id);
         } else {
             f->cancelarNotaNaoEletronica(id);
         }
@@ -1052,6 +1091,24 @@ void TPaginaNFe::cancelarNotaFiscalBanco(double id_nota, const QString& justific
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(TraduzMensagemBanco(e.Message), e.ErrorCode);
     }
+}
+
+void TPaginaNFe::avisarErroCancelamento(double id_nota, const QString& mensagem) {
+    if (!f->Q_ParametrosVendas->Active()) {
+        f->Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+            ->SetValue(f->Q_Parametros->Active() && !f->Q_Parametros->IsEmpty()
+                           ? f->Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
+                           : QVariant(empresaDaNota(id_nota)));
+        f->Q_ParametrosVendas->Open();
+    }
+    const bool eletronica = !f->Q_ParametrosVendas->IsEmpty() &&
+                            f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
+    MessageDlg(eletronica ? QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rVerifique a mensagem "
+                                           "destacada em vermelho no campo \"Progresso\" !")
+                          : QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rSegue abaixo o erro "
+                                           "retornado.\r") +
+                                mensagem,
+               mtError, {mbOK}, 0);
 }
 
 void TPaginaNFe::setarNFCeCancelada(double id_nota_fiscal, const QString& justificativa) {
@@ -1179,23 +1236,38 @@ void TPaginaNFe::excluirControleICMSST(int sequencial_nota_saida) {
     q->ExecSQL();
 }
 
-bool TPaginaNFe::romaneioPossuiItemLote(double sequencial_romaneio) {
+int TPaginaNFe::ordemCompraDoAcerto(double sequencial_nota_entrada) {
+    auto q = NovaConsulta({QStringLiteral("select a.ID_ORDEM_COMPRA_GADO from kevra_pec.acerto_nota_fiscal an"),
+                           QStringLiteral("  join kevra_pec.acerto a on a.ID_ACERTO = an.ID_ACERTO"),
+                           QStringLiteral(" where an.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA")});
+    q->ParamByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->SetAsFloat(sequencial_nota_entrada);
+    q->Open();
+    return q->IsEmpty() ? 0 : q->Fields().first()->AsInteger();
+}
+
+bool TPaginaNFe::romaneioPossuiReclassificacao(double sequencial_romaneio) {
     auto q = NovaConsulta(
         {QStringLiteral("select count(*) from kevra_ven.pedido p"),
          QStringLiteral(" where p.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"),
          QStringLiteral("   and exists (select 1 from kevra_ven.item_pedido i"),
-         QStringLiteral("                 join kevra_mat.conta_corrente_produto c on c.SEQUENCIAL_CONTA_CORRENTE = "
+         QStringLiteral("                 join kevra_ven.conta_corrente_produto c on c.SEQUENCIAL_CONTA_CORRENTE = "
                         "i.SEQ_CONTA_CORRENTE_ENTRADA"),
          QStringLiteral("                 join kevra_ven.produto pr on pr.SEQUENCIAL_PRODUTO = c.SEQUENCIAL_PRODUTO"),
          QStringLiteral(
              "                 join kevra_mat.material m on m.CODIGO_MATERIAL = TO_CHAR(pr.CODIGO_MATERIAL)"),
+         QStringLiteral("                 join kevra_fis.tipo_item_efd t on t.ID_TIPO_ITEM_EFD = m.ID_TIPO_ITEM_EFD"),
          QStringLiteral("                where i.SEQUENCIAL_PEDIDO = p.SEQUENCIAL_PEDIDO"),
-         QStringLiteral("                  and m.ID_TIPO_ITEM_EFD is not null"),
          QStringLiteral("                  and exists (select 1 from kevra_ven.item_pedido_lote l"),
+         QStringLiteral("                                join kevra_ven.produto lp on lp.SEQUENCIAL_PRODUTO = "
+                        "l.SEQUENCIAL_PRODUTO"),
          QStringLiteral("                               where l.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO))")});
     q->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->SetAsFloat(sequencial_romaneio);
     q->Open();
     return q->Fields().first()->AsInteger() > 0;
+}
+
+bool TPaginaNFe::romaneioPossuiItemLote(double sequencial_romaneio) {
+    return romaneioPossuiReclassificacao(sequencial_romaneio);
 }
 
 void TPaginaNFe::enviarReclassificacaoWebhook(const QString& AId_Reclassificacao, const QString& AOperacao) {
@@ -1248,7 +1320,7 @@ void TF_eDocCentro::enviarLoteNFe(TQuery*, TRetornoManager&) {
     throw Exception(QStringLiteral("O envio de NF-e não está disponível nesta central."));
 }
 
-void TF_eDocCentro::resolverNFeFacade(TQuery*) {
+bool TF_eDocCentro::resolverNFeFacade(TQuery*) {
     throw Exception(QStringLiteral("A consulta de NF-e não está disponível nesta central."));
 }
 

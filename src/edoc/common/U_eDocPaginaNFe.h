@@ -22,6 +22,7 @@
 #include "edoc/common/U_eDocPagina.h"
 
 class TDataSource;
+class TDBText;
 class TRelatoriosNFe;
 class TQuery;
 class TF_eDocCentro;
@@ -139,12 +140,19 @@ public:
     void cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota, const QString& data_cancelamento);
     // The coupon of a point-of-sale note marked cancelled, inside the caller's transaction.
     void setarNFCeCancelada(double id_nota_fiscal, const QString& justificativa);
+    // The error box of a failed cancellation: a company issuing electronic notes is pointed to
+    // the red line of the log, any other is shown the error itself.
+    void avisarErroCancelamento(double id_nota, const QString& mensagem);
     // The retained ICMS-ST units of an output note given back when its invoicing is undone.
     void restaurarControleICMSST(int sequencial_nota_saida);
     void excluirControleICMSST(int sequencial_nota_saida);
-    // Whether an order of the load has an item with an entry current account of a product, a
-    // lot row and a material of a fiscal item type.
+    // An order of the load carries an item taken from a product account entry, with lots and
+    // a material of an EFD item type (a stock reclassification); the webhook's guard names it
+    // romaneioPossuiItemLote.
+    bool romaneioPossuiReclassificacao(double sequencial_romaneio);
     bool romaneioPossuiItemLote(double sequencial_romaneio);
+    // The cattle purchase order whose settlement gathers the entry note (0 when none).
+    int ordemCompraDoAcerto(double sequencial_nota_entrada);
     // The stock reclassification webhook told of a load's undone invoicing, before it is undone
     // in the database; only for such a load and when the webhooks integration is configured. A
     // failure raises "Erro ao comunicar com o WebHooks" with its reason.
@@ -226,6 +234,8 @@ public:
     // notes, each with its tick (cached updates), and the ticked notes of the list shown.
     TQuery* Q_NFe = nullptr;
     TDataSource* DS_NFE = nullptr;
+    // The current note's access key; a click offers "Copiar Chave Acesso".
+    TDBText* DBText4 = nullptr;
     TQuery* Q_Romaneio = nullptr;
     TDataSource* DS_Romaneio = nullptr;
     TQuery* Q_OrdemCompra = nullptr;

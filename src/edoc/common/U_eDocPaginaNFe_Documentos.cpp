@@ -265,7 +265,7 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
 // "Documentos": duplicatas and slips of the selected notes.
 
 void TF_eDocCentro::btnDocumentosNFeClick() {
-    comBotoesDesabilitados([this] {
+    const auto documentos = [this] {
         LimpaChavesDocumentos limpa;
         TQuery* selecao = selecionarNFe();
         // The slip road of the company's account: the bank-slip platform has the titles of the
@@ -352,7 +352,18 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
         } catch (const Exception& e) {
             exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
         }
-    });
+    };
+    // Where the company's country is 5860 the print panel's own enabler holds the buttons.
+    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) != QLatin1String("5860")) {
+        comBotoesDesabilitados(documentos);
+        return;
+    }
+    paginaNFe->habilitaControlesImpressao(false, false);
+    struct Reabilita {
+        TPaginaNFe* pagina;
+        ~Reabilita() { pagina->habilitaControlesImpressao(true, false); }
+    } reabilita{paginaNFe};
+    documentos();
 }
 
 void TPaginaNFe::imprimirBoletosDocumentos(const std::map<double, std::pair<QList<double>, QList<double>>>& porEmpresa,

@@ -63,9 +63,12 @@ TFormularioNFe* formularioDe(TF_eDocCentro* f) {
     return f->paginaNFe->formulario;
 }
 
-// The person's printer for the centre's prints: the printing-preference row kept for the staff
-// record of the database user (0 without one) in KEVRA.USUARIO_PREFERENCIAS, blank when none.
-QString impressoraPreferida() {
+// The person's printer for the centre's prints: the printing-preference row the centre opened
+// when shown, else the row kept for the staff record of the database user (0 without one) in
+// KEVRA.USUARIO_PREFERENCIAS; blank when none.
+QString impressoraPreferida(TF_eDocCentro* f) {
+    if (f->Q_UsuarioPreferencias && f->Q_UsuarioPreferencias->Active())
+        return f->Q_UsuarioPreferencias->FieldByName(QStringLiteral("IMPRESSORA"))->AsString().trimmed();
     auto q =
         NovaConsulta({QStringLiteral("select max(IMPRESSORA) IMPRESSORA from KEVRA.USUARIO_PREFERENCIAS"),
                       QStringLiteral(" where ID_USUARIO_PREFERENCIAS is not null"),
@@ -144,7 +147,7 @@ void TPaginaNFe::CriaNovoReport() {
     dados->CurrentReport->Name = QStringLiteral("CurrentReport");
     dados->CurrentReport->DeviceType = QStringLiteral("Printer");
     dados->CurrentReport->ShowPrintDialog = false;
-    const QString impressora = impressoraPreferida();
+    const QString impressora = impressoraPreferida(f);
     dados->CurrentReport->PrinterSetup.PrinterName = impressora.isEmpty() ? os::CurrentPrinter::name() : impressora;
 }
 
@@ -336,17 +339,9 @@ void TPaginaNFe::cancelarNotaImpressa(double id_nota_fiscal) {
     try {
         if (propria)
             db->StartTransaction();
-        QString justificativa = f->justificativaCancelamento();
-        if (justificativa.trimmed().isEmpty())
-            justificativa = f->Q_cancelamento->FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"))->AsString();
-        edoc::cancelarNFeBanco(id_nota_fiscal, f->reimpressaoCancelamento(), justificativa,
-                               f->Q_cancelamento->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString(),
-                               f->motivoCancelamento(), f->recepcaoCancelamento(), f->pedidoDestinoCancelamento());
-        auto marca =
-            NovaConsulta({QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set SITUACAO = 'C', DATA_CANCELAMENTO "
-                                         "= nvl(DATA_CANCELAMENTO, SYSDATE) where ID_NOTA_FISCAL = :ID")});
-        marca->ParamByName(QStringLiteral("ID"))->SetAsFloat(id_nota_fiscal);
-        marca->ExecSQL();
+        cancelarNotaFiscalBanco(
+            id_nota_fiscal, f->Q_cancelamento->FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"))->AsString(),
+            f->Q_cancelamento->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString());
         if (propria && db->InTransaction())
             db->Commit();
     } catch (const EAbort&) {

@@ -95,7 +95,8 @@ void TSeguimentosNFe::aposResolucao() {
     notas->Open();
     if (notas->IsEmpty())
         return;
-    passo([&] { processarBoletos(notas.get()); });
+    if (c_.boletosAposResolucao)
+        passo([&] { processarBoletos(notas.get()); });
     for (notas->First(); !notas->Eof(); notas->Next()) {
         const double id = notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
         passo([&] { supplierPayCancelarFaturamento(id); });

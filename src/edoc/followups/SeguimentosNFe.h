@@ -51,6 +51,9 @@ struct TContextoSeguimentos {
     // The document-manager centre's platform step: its own opening line, no wait for the
     // rendering, the platform's print answers in dialogs and only the first stored slip shown.
     bool plugBoletoManager = false;
+    // The slips of the resolved notes follow a resolve (the document-manager centre's resolve
+    // leaves them out).
+    bool boletosAposResolucao = true;
 };
 
 class TSeguimentosNFe {

@@ -126,14 +126,16 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     ComboBoxImpressoras->setBounds(170, 122, 228, 21);
     ComboBoxImpressoras->AddItem(QStringLiteral("Impressora Padrão eDoc"));
     ComboBoxImpressoras->setVisible(false);
-    // The preference is written at every close; a database error keeps the centre open.
-    // A preference that cannot be saved is said, and the centre still closes.
-    OnCloseQuery = [this](TObject*, bool&) {
+    // The preference is written at every close; a database error goes to the application's
+    // error dialog and keeps the centre open.
+    OnCloseQuery = [this](TObject*, bool& podeFechar) {
         try {
             gravaPreferenciasUsuario();
+        } catch (const EAbort&) {
+            podeFechar = false;
         } catch (const Exception& e) {
-            MessageDlg(QStringLiteral("Não foi possível gravar a preferência de impressão!\r") + e.Message, mtWarning,
-                       mbOK);
+            podeFechar = false;
+            Application->HandleException(this, e);
         }
     };
     // The Manager centre only hides: the application object frees it.

@@ -28,6 +28,11 @@ public:
 
     void gerenciarMDFe() override;
     void FormShow(TObject* Sender) override;
+    // The Manager's preference is read with its printer boxes (carregaPreferenciasUsuario).
+    void carregarPreferenciaUsuario() override {}
+    QString textoSemNotaPropria() const override {
+        return QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado");
+    }
 
     // The integrations' progress lines go into this centre's log while it is shown.
     bool ProgressoVisivel() const override;
@@ -99,7 +104,7 @@ public:
     void gravarXMLNFe(const TRetornoManager& retorno);
     void descartarNFe(const QString& chave_acesso);
     TRetornoManager resolverNFe(double id_nota, const QString& chave_acesso);
-    void resolverNFeFacade(TQuery* notas) override;
+    bool resolverNFeFacade(TQuery* notas) override;
     // The server's cancellation and the service's request in one transaction, committed only
     // when the service reports the note cancelled.
     void cancelarNFe(double id_nota) override;

@@ -5,7 +5,7 @@
 #include "edoc/manager/U_eDoc.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TMemo.h"
-#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TTabSheet.h"
 
 TF_eDocCancelamento* F_eDocCancelamento = nullptr;
 
@@ -39,8 +39,7 @@ TNotifyEvent devolucao(TF_eDoc* centro) {
 
 TF_eDocCancelamento::TF_eDocCancelamento(TComponent* owner)
     : TF_eDocNFeCancelamento(owner, centroDe(owner)->paginaNFe->Q_NFeSelecionada, centroDe(owner)->Q_ParametrosVendas,
-                             centroDe(owner)->PageControl1->ActivePage() == centroDe(owner)->TabSheetRomaneio,
-                             devolucao(centroDe(owner))) {
+                             centroDe(owner)->TabSheetRomaneio->TabVisible(), devolucao(centroDe(owner))) {
     Name = QStringLiteral("F_eDocCancelamento");
     F_eDocCancelamento = this;
 }

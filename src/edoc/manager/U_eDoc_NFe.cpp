@@ -111,8 +111,8 @@ void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
             setarFormaEmissaoNFe(nota.id_nota, forma);
         setarSituacaoNFeProcessamento(nota.id_nota);
         validarRegraTransportadora(nota.id_nota);
-        TMontadorTX2NFe(contextoTX2(*this)).montarTX2NFe(nota);
         TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
+        TMontadorTX2NFe(contextoTX2(*this)).montarTX2NFe(nota);
         lote << nota.NFe;
         exibirLog(QStringLiteral("NFe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionado ao lote."),
                   clBlack);
@@ -122,19 +122,13 @@ void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         const QString chave = CamposManager(linha, delimitador()).value(1).trimmed();
         if (chave.isEmpty() || !selecao->Locate(QStringLiteral("CHAVE_ACESSO"), chave))
             continue;
-        // One note's failure is logged and the lot goes on with the others.
-        try {
-            TRetornoManager r =
-                aplicarRetornoDocumento(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), chave, linha,
-                                        false, forma.descricao);
-            gravarRetornoNFe(r, true);
-            exibirRetornoDocumento(r, QStringLiteral("NFe"));
-            retorno = r;
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception& e) {
-            exibirLog(e.Message, clRed);
-        }
+        // A line that cannot be applied stops the lot: the send facade tells why in red, and the
+        // notes not yet applied stay in processing for the resolve.
+        TRetornoManager r = aplicarRetornoDocumento(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(),
+                                                    chave, linha, false, forma.descricao);
+        gravarRetornoNFe(r, true);
+        exibirRetornoDocumento(r, QStringLiteral("NFe"));
+        retorno = r;
     }
 }
 
@@ -258,11 +252,11 @@ TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso
     return r;
 }
 
-void TF_eDoc::resolverNFeFacade(TQuery* notas) {
+bool TF_eDoc::resolverNFeFacade(TQuery* notas) {
     RichProgresso->Clear();
     if (formaEmissaoNFe().codigo != 1) {
         avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
-        return;
+        return false;
     }
     try {
         for (notas->First(); !notas->Eof(); notas->Next()) {
@@ -282,6 +276,7 @@ void TF_eDoc::resolverNFeFacade(TQuery* notas) {
     } catch (const Exception& e) {
         exibirLog(e.Message, clRed);
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,10 +336,8 @@ void TF_eDoc::cancelarNFe(double id_nota) {
         t.desfazer();
         throw;
     } catch (const Exception& e) {
+        paginaNFe->avisarErroCancelamento(id_nota, e.Message);
         t.desfazer();
-        MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rVerifique a mensagem destacada em "
-                                  "vermelho no campo \"Progresso\" !"),
-                   mtError, mbOK);
         throw Exception(e.Message);
     }
 }
@@ -511,6 +504,7 @@ TContextoSeguimentos TF_eDoc::contextoSeguimentos() {
     c.exportarDanfe = nullptr;
     c.layoutsFormularioMonitoramento = {QStringLiteral("T"), QStringLiteral("A")};
     c.plugBoletoManager = true;
+    c.boletosAposResolucao = false;
     return c;
 }
 

@@ -102,10 +102,12 @@ public:
     void gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo);
     void validarRegraTransportadora(double id_nota);
     TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
+    // The document form of a synchronous send's reply for its one note.
+    void lerRetornoSincronoNFe(const QString& resposta, TRetornoManager& retorno, double id_nota);
     // The notes in processing of Q_Notas (ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO, NUMERO_RECIBO,
     // FORMA_EMISSAO, ARQUIVO_NFE), from its first row: the whole lot by its receipt when the user
     // agrees, else note by note (an EPEC note is transmitted normally, the others consulted).
-    void resolverNFeFacade(TQuery* Q_Notas) override;
+    bool resolverNFeFacade(TQuery* Q_Notas) override;
     void resolverNFe(const TRetornoManager& retorno);
     // The NF-e service in normal mode into lblSefaz and, when it is not in operation, the
     // state's SVC authoriser into lblScan; the component's mode is the user's again afterwards.

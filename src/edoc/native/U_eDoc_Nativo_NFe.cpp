@@ -38,6 +38,14 @@ using edoc::lerArquivo;
 
 namespace {
 
+// Whether the note has no signed XML stored yet.
+bool arquivoNFeVazio(int id_nota) {
+    auto q = NovaConsulta({QStringLiteral("select ARQUIVO_NFE from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :ID")});
+    q->ParamByName(QStringLiteral("ID"))->SetAsInteger(id_nota);
+    q->Open();
+    return q->IsEmpty() || q->Fields().first()->AsString().trimmed().isEmpty();
+}
+
 // Waits on the user-interface thread with the window kept alive.
 void aguardar(int ms) {
     QElapsedTimer relogio;
@@ -237,8 +245,8 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
             }
             setarSituacaoNFeProcessamento(nota.id_nota);
             validarRegraTransportadora(nota.id_nota);
-            montarTX2NFe(nota);
             TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
+            montarTX2NFe(nota);
             lote += textoTX2(nota.NFe);
             notas << Nota{nota.id_nota, nota.chave_acesso};
             exibirLog(QStringLiteral("NFe ") + selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString() +
@@ -287,7 +295,10 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
 
         TRetornoRecibo q;
         if (sincrono) {
-            LerRetornoProtocolos(resposta, int(notas.size()), q);
+            q.nRec = r.recibo;
+            q.cStat = r.situacao;
+            q.xMotivo = r.descricaoSituacao;
+            q.dhRecbto = r.dataAutorizacao;
         } else if (r.situacao != QLatin1String("103") && r.recibo.isEmpty()) {
             // A lot refused without a receipt: nothing to ask about; its reason is the answer.
             TRetornoManager lote;
@@ -315,7 +326,20 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
             if (QFile::exists(arquivo))
                 gravarXMLNFe(n.id, QStringList{lerArquivo(arquivo)});
         }
-        if (q.cStat == QLatin1String("104")) {
+        if (sincrono && (r.situacao == QLatin1String("104") || r.situacao == QLatin1String("100") ||
+                         r.situacao == QLatin1String("150"))) {
+            exibirLog(QStringLiteral("Processando Retorno Sincrono NFe ..."), clBlack);
+            TRetornoManager documento;
+            lerRetornoSincronoNFe(resposta, documento, notas.first().id);
+            resolverNFe(documento);
+            retorno = documento;
+            const QString arquivo =
+                QDir(spdNFe->DiretorioXmlDestinatario)
+                    .filePath(os::accessKeyForFileName(notas.first().chave) + QStringLiteral("-nfe.xml"));
+            if (QFile::exists(arquivo) && arquivoNFeVazio(notas.first().id))
+                gravarXMLNFe(notas.first().id, QStringList{lerArquivo(arquivo)});
+            habilitarBotoes(true, 0);
+        } else if (q.cStat == QLatin1String("104")) {
             for (const TRetornoManager& protocolo : q.protNFe) {
                 for (const Nota& n : notas) {
                     if (protocolo.chaveAcesso.isEmpty() || protocolo.chaveAcesso != n.chave)
@@ -440,10 +464,11 @@ void TF_eDoc_Nativo::enviar_nfeEpec_completo(TQuery* q_notas) {
 // ---------------------------------------------------------------------------------------
 // Resolve and status
 
-TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double id_nota) {
-    const QString resposta = spdNFe->ConsultarNF(chave_acesso);
-    validaException(resposta);
-    TRetornoManager bruto;
+namespace {
+
+// A consultation or synchronous reply read with the event parser; an unreadable one that still
+// carries a status is scanned for its tags.
+void lerRetornoBrutoNFe(const QString& resposta, TRetornoManager& bruto) {
     try {
         LerRetornoEvento(resposta, bruto);
     } catch (const Exception&) {
@@ -457,6 +482,21 @@ TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double
             ExtrairValorTag(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"), bruto.descricaoSituacao);
         }
     }
+}
+
+}  // namespace
+
+void TF_eDoc_Nativo::lerRetornoSincronoNFe(const QString& resposta, TRetornoManager& retorno, double id_nota) {
+    TRetornoManager bruto;
+    lerRetornoBrutoNFe(resposta, bruto);
+    montarRetornoDocumento(bruto, id_nota, retorno);
+}
+
+TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double id_nota) {
+    const QString resposta = spdNFe->ConsultarNF(chave_acesso);
+    validaException(resposta);
+    TRetornoManager bruto;
+    lerRetornoBrutoNFe(resposta, bruto);
     if (bruto.chaveAcesso.isEmpty())
         bruto.chaveAcesso = chave_acesso;
     bruto.XML = QStringList{resposta};
@@ -465,12 +505,13 @@ TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double
     return documento;
 }
 
-void TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
+bool TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
     RichProgresso->Clear();
-    if (spdNFe->ModoOperacao != TspdNFe::moNormal) {
+    const int modo = formaEmissaoNFe().codigo;
+    if (modo != 1 && modo != 3) {
         MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), mtWarning, {mbOK},
                    0);
-        return;
+        return false;
     }
     const auto texto = [&](const char* campo) { return Q_Notas->FieldByName(QLatin1String(campo))->AsString(); };
     const auto gravarArquivo = [&](double id, const QString& chave, const QString& arquivoAtual) {
@@ -519,7 +560,7 @@ void TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
         lote = false;
     }
     if (lote)
-        return;
+        return true;
     // Note by note, from the first row of the list.
     try {
         for (Q_Notas->First(); !Q_Notas->Eof(); Q_Notas->Next()) {
@@ -552,6 +593,7 @@ void TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
     } catch (const Exception& e) {
         exibirLog(e.Message, clRed);
     }
+    return true;
 }
 
 void TF_eDoc_Nativo::resolverNFe(const TRetornoManager& retorno) {
@@ -851,9 +893,12 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
             cancelarNFeBanco(id_nota_fiscal, campo("DATA_CANCELAMENTO_NFE"), campo("JUSTIFICATIVA_CANCELAMENTO"));
         QString dataHora;
         FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
+        // A consumer note's event goes through the point-of-sale component's own cancellation.
         const QString resposta =
-            componente->CancelarNFeEvento(chave, campo("NUMERO_PROTOCOLO"), justificativaCancelamento(), dataHora, 1,
-                                          campo("FUSO_HORARIO"), QStringLiteral("1"));
+            nfce ? spdNFCe->CancelarNF(chave, campo("NUMERO_PROTOCOLO"), justificativaCancelamento(), dataHora, 1,
+                                       campo("FUSO_HORARIO"), QStringLiteral("1"))
+                 : componente->CancelarNFeEvento(chave, campo("NUMERO_PROTOCOLO"), justificativaCancelamento(),
+                                                 dataHora, 1, campo("FUSO_HORARIO"), QStringLiteral("1"));
         TRetornoManager evento;
         LerDetalheEvento(resposta, evento);
         descricaoEvento = evento.descricaoRetorno;
@@ -901,21 +946,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         desfazer();
         throw;
     } catch (const Exception& e) {
-        if (!Q_ParametrosVendas->Active()) {
-            Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
-                ->SetValue(Q_Parametros->Active() && !Q_Parametros->IsEmpty()
-                               ? Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
-                               : QVariant(paginaNFe->empresaDaNota(id_nota_fiscal)));
-            Q_ParametrosVendas->Open();
-        }
-        const bool eletronica = !Q_ParametrosVendas->IsEmpty() &&
-                                Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
-        MessageDlg(eletronica ? QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rVerifique a mensagem "
-                                               "destacada em vermelho no campo \"Progresso\" !")
-                              : QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rSegue abaixo o erro "
-                                               "retornado.\r") +
-                                    e.Message,
-                   mtError, {mbOK}, 0);
+        paginaNFe->avisarErroCancelamento(id_nota_fiscal, e.Message);
         if (propria ? db->InTransaction() : true) {
             try {
                 desfazer();

@@ -1,3 +1,4 @@
+#include "../common/RecusaNotaManifesto.h"
 #include "ManagerCentroTeste.h"
 #include "ScreenScript.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
@@ -59,16 +60,7 @@ TEST_F(ManagerNotasConhecimentos, APointOfSaleNoteOpensAsAnyNote) {
 }
 
 TEST_F(ManagerNotasConhecimentos, ANoteCarriedByAManifestNamesItsSituation) {
-    const QString situacao = db.scalar("SELECT KEVRA_FIS.PKG_MDFE.DESCRICAO_SITUACAO('A') FROM DUAL").toString();
-    screen::ScreenScript script;
-    script.expectMessage(
-        QStringLiteral(
-            "Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a situação \"") +
-        situacao + QStringLiteral("\"!"));
-    form->dadosCancelamento(QStringLiteral("Pedido cancelado pelo cliente"), QStringLiteral("1"), 0, 0, 0, true);
-    form->cancelarNFe(8600);
-    EXPECT_TRUE(script.satisfied());
-    EXPECT_EQ(nota("SITUACAO", 8600).toString(), "A");
+    nfeteste::cancelarNotaDoManifesto(form, db);
     EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/cancela").isEmpty());
 }
 
@@ -82,4 +74,29 @@ TEST_F(ManagerNotasConhecimentos, AFailedModeChangeAsksTheServicesStatusAgain) {
     form->alterarModoNFe(QStringLiteral("SVC-AN"));
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/status").size(), antes + 1) << log().toStdString();
+}
+
+TEST_F(ManagerNotasConhecimentos, AServiceThatNumbersNotesItselfRefusesTheSendBeforeAnyNoteChanges) {
+    servico->setNumeracaoAutomatica(true);
+    const QString antes = nota("SITUACAO", 101).toString() + nota("FORMA_EMISSAO", 101).toString();
+    TRetornoManager ultimo;
+    try {
+        form->enviarLoteNFe(paginaNFe({101}), ultimo);
+        ADD_FAILURE() << "the send went out";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Atenção! Operação não permitida!\r    O ducumento NF-e está com "
+                                            "numeração\r      automática ativa no ManagerEdoc."));
+    }
+    EXPECT_EQ(nota("SITUACAO", 101).toString() + nota("FORMA_EMISSAO", 101).toString(), antes);
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/envia").isEmpty());
+}
+
+TEST_F(ManagerNotasConhecimentos, AnIdWithNoOwnNoteSaysSoAndAsksTheServiceNothing) {
+    const auto antes = servico->requisicoes().size();
+    screen::ScreenScript script;
+    script.expectMessage("Nenhum documento eletrônico (Próprio) a ser gerenciado");
+    const TNFe nota = form->gerenciarNFe(424242);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(nota.id_nota, 0);
+    EXPECT_EQ(servico->requisicoes().size(), antes);
 }

@@ -18,9 +18,11 @@
 #include "LoopbackCertificates.h"
 #include "NfeAuthoritySimulator.h"
 #include "edoc/native/U_eDoc_Nativo.h"
+#include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdNFe.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TLabel.h"
+#include "platform/vcl/TRichEdit.h"
 #include "shared/U_KEVRA.h"
 
 namespace nfeteste {
@@ -81,6 +83,17 @@ protected:
         form->definirEsperaRecibo(10);
         form->lblAmbiente->setCaption(QStringLiteral("Homologação"));
     }
+    // The notes' rows, in id order: a selection to send, or what the send and its replies left.
+    std::unique_ptr<TQuery> notas(const QString& ids) {
+        auto q = NovaConsulta(
+            {QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO, SITUACAO, NUMERO_RECIBO, "
+                            "FORMA_EMISSAO, ARQUIVO_NFE from KEVRA_NFE.NOTA_FISCAL where "
+                            "ID_NOTA_FISCAL in (%1) order by ID_NOTA_FISCAL")
+                 .arg(ids)});
+        q->Open();
+        return q;
+    }
+    QString progresso() { return form->RichProgresso->Lines().join(QLatin1Char('\n')); }
     QVariant coluna(const char* nome, int id) {
         return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %2")
                              .arg(QLatin1String(nome))

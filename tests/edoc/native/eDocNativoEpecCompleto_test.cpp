@@ -31,15 +31,6 @@ protected:
         q->ParamByName(QStringLiteral("id"))->SetAsInteger(id);
         q->ExecSQL();
     }
-    std::unique_ptr<TQuery> notas(const QString& ids) {
-        auto q = NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, CHAVE_ACESSO, ARQUIVO_NFE from "
-                                              "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL in (%1) order by "
-                                              "ID_NOTA_FISCAL")
-                                   .arg(ids)});
-        q->Open();
-        return q;
-    }
-    QString log() { return form->RichProgresso->Lines().join(QLatin1Char('\n')); }
 };
 
 }  // namespace
@@ -51,17 +42,17 @@ TEST_F(EpecCompleto, TheRowsFromTheCurrentOneAreSentAndEachProtocolGoesToItsNote
     auto q = notas(QStringLiteral("101, 102"));
     q->Next();  // on 102: 101 is not sent
     form->enviar_nfeEpec_completo(q.get());
-    EXPECT_EQ(coluna("SITUACAO", 102).toString(), "A") << log().toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 102).toString(), "A") << progresso().toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO", 102).toString().size(), 15);
     EXPECT_FALSE(coluna("NUMERO_RECIBO", 102).toString().isEmpty());
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     EXPECT_TRUE(coluna("NUMERO_RECIBO", 101).isNull());
-    EXPECT_TRUE(log().contains("Processando retorno...")) << log().toStdString();
+    EXPECT_TRUE(progresso().contains("Processando retorno...")) << progresso().toStdString();
     EXPECT_EQ(simulador->batchesReceived(), 1);
 
     auto primeira = notas(QStringLiteral("101"));
     form->enviar_nfeEpec_completo(primeira.get());
-    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
 }
 
 TEST_F(EpecCompleto, AFailureOfTheLotIsRaisedAndChangesNoNote) {

@@ -36,26 +36,9 @@ namespace {
 // each test and a centre whose NF-e component holds the company's certificate.
 class PaginaNFe : public nfeteste::CentroNFe {
 protected:
-    std::unique_ptr<TQuery> selecao(const QString& ids) {
-        auto q = NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
-                                              "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL in (%1) order by "
-                                              "ID_NOTA_FISCAL")
-                                   .arg(ids)});
-        q->Open();
-        return q;
-    }
-    std::unique_ptr<TQuery> notas(const QString& ids) {
-        auto q = NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO, NUMERO_RECIBO, "
-                                              "FORMA_EMISSAO, ARQUIVO_NFE from KEVRA_NFE.NOTA_FISCAL where "
-                                              "ID_NOTA_FISCAL in (%1)")
-                                   .arg(ids)});
-        q->Open();
-        return q;
-    }
-    QString log() { return form->RichProgresso->Lines().join(QLatin1Char('\n')); }
     void envia(const QString& ids) {
         TRetornoManager retorno;
-        form->enviarLoteNFe(selecao(ids).get(), retorno);
+        form->enviarLoteNFe(notas(ids).get(), retorno);
     }
 };
 
@@ -65,7 +48,7 @@ TEST_F(PaginaNFe, TwoNotesAsALotAreAuthorisedWithProtocolReceiptAndXml) {
     simulador->setProcessingRounds(1);
     envia(QStringLiteral("101, 102"));
     for (int id : {101, 102}) {
-        ASSERT_EQ(coluna("SITUACAO", id).toString(), "A") << log().toStdString();
+        ASSERT_EQ(coluna("SITUACAO", id).toString(), "A") << progresso().toStdString();
         EXPECT_EQ(coluna("NUMERO_PROTOCOLO", id).toString().size(), 15);
         EXPECT_FALSE(coluna("NUMERO_RECIBO", id).toString().isEmpty());
         EXPECT_FALSE(coluna("DATA_AUTORIZACAO", id).isNull());
@@ -74,7 +57,7 @@ TEST_F(PaginaNFe, TwoNotesAsALotAreAuthorisedWithProtocolReceiptAndXml) {
     }
     // One receipt query answered "in processing", the next one with the protocols.
     EXPECT_EQ(simulador->receiptQueries(), 2);
-    EXPECT_TRUE(log().contains("NFe 7101 adicionado ao lote."));
+    EXPECT_TRUE(progresso().contains("NFe 7101 adicionado ao lote."));
 }
 
 TEST_F(PaginaNFe, OneNoteGoesSynchronouslyOnceTheTechnicalNoteIsInForce) {
@@ -82,7 +65,7 @@ TEST_F(PaginaNFe, OneNoteGoesSynchronouslyOnceTheTechnicalNoteIsInForce) {
         "INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, AMBIENTE, "
         "DATA_VIGENCIA) VALUES ('2025.001', 1.01, '55', 'H', TO_DATE('01/03/2025', 'DD/MM/YYYY'))");
     envia(QStringLiteral("102"));
-    EXPECT_EQ(coluna("SITUACAO", 102).toString(), "A") << log().toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 102).toString(), "A") << progresso().toStdString();
     EXPECT_EQ(simulador->receiptQueries(), 0);
     EXPECT_TRUE(coluna("NUMERO_RECIBO", 102).isNull());
 }
@@ -90,7 +73,7 @@ TEST_F(PaginaNFe, OneNoteGoesSynchronouslyOnceTheTechnicalNoteIsInForce) {
 TEST_F(PaginaNFe, ALotRejectedWithoutReceiptLogsItsReasonAndAsksNothingMore) {
     db.exec("UPDATE KEVRA_NFE.ITEM_NOTA SET NCM = 'ABC' WHERE ID_NOTA_FISCAL = 101");
     envia(QStringLiteral("101, 102"));
-    EXPECT_TRUE(log().contains("225 - Rejeição: Falha no Schema XML")) << log().toStdString();
+    EXPECT_TRUE(progresso().contains("225 - Rejeição: Falha no Schema XML")) << progresso().toStdString();
     EXPECT_EQ(simulador->receiptQueries(), 0);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     EXPECT_TRUE(coluna("NUMERO_RECIBO", 101).isNull());
@@ -98,7 +81,7 @@ TEST_F(PaginaNFe, ALotRejectedWithoutReceiptLogsItsReasonAndAsksNothingMore) {
 
 TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     envia(QStringLiteral("101"));
-    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
     form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
 
     // A protocol the authority does not know: the event is refused and the books cancellation undone.
@@ -107,14 +90,14 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     form->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
-    EXPECT_TRUE(log().contains("Rejeição: Protocolo de Autorização de Uso difere do cadastrado"))
-        << log().toStdString();
+    EXPECT_TRUE(progresso().contains("Rejeição: Protocolo de Autorização de Uso difere do cadastrado"))
+        << progresso().toStdString();
 
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '%1' WHERE "
                            "ID_NOTA_FISCAL = 101")
                 .arg(protocolo));
     form->cancelarNFe(101);
-    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << log().toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
     EXPECT_TRUE(coluna("XML_CANCELAMENTO", 101).toString().contains("<procEventoNFe"));
@@ -127,11 +110,11 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
 TEST_F(PaginaNFe, TheCancellationEventCarriesTheOffsetOfTheWorkstationsClock) {
     const fiscaltest::WorkstationZone utc("UTC0");
     envia(QStringLiteral("101"));
-    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
     form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
     const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
     form->cancelarNFe(101);
-    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "C") << log().toStdString();
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     const QString xml = coluna("XML_CANCELAMENTO", 101).toString();
     const auto valor = [&xml](const char* tag) {
         const QRegularExpression re(QStringLiteral("<%1>([^<]+)</%1>").arg(QLatin1String(tag)));
@@ -202,7 +185,7 @@ TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {
     // Still in processing at the authority: kept "P", and said so.
     form->resolverNFeFacade(notas(QStringLiteral("102, 101")).get());
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
-    EXPECT_TRUE(log().contains("ainda em processamento")) << log().toStdString();
+    EXPECT_TRUE(progresso().contains("ainda em processamento")) << progresso().toStdString();
 
     // Once the authority is done with the lot, the receipt brings both protocols at once.
     simulador->finishLots();
@@ -214,7 +197,7 @@ TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {
         form->resolverNFeFacade(notas(QStringLiteral("101, 102")).get());
     }
     for (int id : {101, 102}) {
-        EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << log().toStdString();
+        EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << progresso().toStdString();
         EXPECT_TRUE(coluna("ARQUIVO_NFE", id).toString().contains("<nfeProc"));
     }
 }
@@ -295,7 +278,7 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
     form->btnContingenciaClick(nullptr);
     EXPECT_TRUE(script.satisfied());
     for (int id : {103, 104}) {
-        EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << log().toStdString();
+        EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << progresso().toStdString();
         EXPECT_TRUE(coluna("ARQUIVO_NFE", id).toString().contains("<nfeProc"));
     }
     // The banner is the monitor's: it keeps its count until the next tick, which hides it.
@@ -337,7 +320,7 @@ TEST_F(PaginaNFe, TheChosenModeSendsTheNextNoteInItsContingencyForm) {
     const QString antes = coluna("CHAVE_ACESSO", 102).toString();
     envia(QStringLiteral("102"));
     const QString chave = coluna("CHAVE_ACESSO", 102).toString();
-    EXPECT_EQ(coluna("FORMA_EMISSAO", 102).toInt(), 4) << log().toStdString();
+    EXPECT_EQ(coluna("FORMA_EMISSAO", 102).toInt(), 4) << progresso().toStdString();
     EXPECT_EQ(coluna("MOTIVO_CONTINGENCIA", 102).toString(), "SEFAZ FORA DO AR NO MOMENTO DA EMISSAO");
     EXPECT_EQ(chave.left(34), antes.left(34));
     EXPECT_EQ(chave.mid(34, 1), "4");
@@ -350,7 +333,7 @@ TEST_F(PaginaNFe, TheChosenModeSendsTheNextNoteInItsContingencyForm) {
         for (int i = 0; i < linhas.size(); ++i)
             if (linhas[i] == texto)
                 return form->RichProgresso->LineColor(i);
-        ADD_FAILURE() << "no line " << texto.toStdString() << " in\n" << log().toStdString();
+        ADD_FAILURE() << "no line " << texto.toStdString() << " in\n" << progresso().toStdString();
         return clNone;
     };
     const QString numero = coluna("NUMERO_DOCUMENTO", 102).toString();
@@ -359,4 +342,57 @@ TEST_F(PaginaNFe, TheChosenModeSendsTheNextNoteInItsContingencyForm) {
     envia(QStringLiteral("102"));
     EXPECT_EQ(linha("EPEC: " + numero + " : Código 573  Rejeição: Duplicidade de Evento"), clRed);
     EXPECT_EQ(form->RichProgresso->Lines().last(), "Finalizada transmissao EPEC");
+}
+
+TEST_F(PaginaNFe, ResolveOutsideTheNormalModeIsRefusedBeforeAnyNoteOrFollowUp) {
+    simulador->setProcessingRounds(10);
+    form->FNumeroTentativas = 0;
+    envia(QStringLiteral("101"));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "P");
+    simulador->finishLots();
+    form->carregarModosNFe();
+    form->comboModo->setItemIndex(form->comboModo->Items().indexOf(QStringLiteral("EPEC")));
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
+        form->paginaNFe->resolverNFeComSeguimentos(notas(QStringLiteral("101")).get());
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
+    // Nothing after the refusal: neither the consultation nor the follow-ups wrote a line.
+    EXPECT_TRUE(progresso().trimmed().isEmpty()) << progresso().toStdString();
+    // In Normal mode the same note is resolved.
+    form->comboModo->setItemIndex(0);
+    EXPECT_TRUE(form->resolverNFeFacade(notas(QStringLiteral("101")).get()));
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
+}
+
+namespace {
+
+// A centre that records the notes it is asked to e-mail instead of mailing them.
+class CentroQueAnotaEmails : public TF_eDoc_Nativo {
+public:
+    using TF_eDoc_Nativo::TF_eDoc_Nativo;
+    void enviarEmailNFe(const QString&, double, const QString& numero, const QString&, double, const QStringList&,
+                        bool exibirLogEmail) override {
+        enviados << numero + (exibirLogEmail ? QStringLiteral(" com linhas") : QString());
+    }
+    QStringList enviados;
+};
+
+}  // namespace
+
+TEST_F(PaginaNFe, OnlyTheNotesTheAuthorityAuthorisedAreEmailedAfterTheSend) {
+    auto* centro = novoCentroDe<CentroQueAnotaEmails>();
+    // Still in processing at the authority: nothing is mailed.
+    simulador->setProcessingRounds(10);
+    centro->FNumeroTentativas = 0;
+    envia(QStringLiteral("101"));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "P");
+    EXPECT_TRUE(centro->enviados.isEmpty());
+    // Authorised: its e-mail goes, without the resend's progress lines.
+    simulador->setProcessingRounds(0);
+    envia(QStringLiteral("102"));
+    ASSERT_EQ(coluna("SITUACAO", 102).toString(), "A") << progresso().toStdString();
+    EXPECT_EQ(centro->enviados, QStringList{coluna("NUMERO_DOCUMENTO", 102).toString()});
 }

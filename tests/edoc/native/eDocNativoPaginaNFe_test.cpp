@@ -248,7 +248,7 @@ TEST_F(PaginaNFeImpressao, PrinterModePrintsTheAuthorisedNotesAndNamesTheOneInTy
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 9106").toInt(), 1);
 }
 
-TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteIsNamed) {
+TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunWithoutItsMessage) {
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
     // A note authorised elsewhere whose XML never reached the row nor the component's folder.
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 9107");
@@ -258,20 +258,25 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteIsNamed) {
     // The merged file goes to the print spool through the shell.
     os::RecordingShell shell;
     os::ShellGuard guarda(&shell);
+    // Two printable notes: one merged file and the closing message. With the failing note as
+    // well the run ends at it: its reason in red, no message and nothing more printed.
     screen::ScreenScript script;
-    script.expectMessage(
-        "Os Documentos 9107 não serão impressos pois não se encontram Autorizados, Cancelados ou "
-        "Denegados!\rOS outros Documentos Selecionados foram impressos!");
+    script.expectMessage("Documentos impressos na impressora padrão!");
     QString registro;
+    bool botoes = false;
     abrirRomaneio(
         [&](TF_eDoc_Nativo* f) {
+            ticar(f, {9104, 9105});
+            f->btnImprime->Click();
             ticar(f, {9104, 9105, 9107});
             f->btnImprime->Click();
             registro = log(f);
+            botoes = f->btnImprime->Enabled();
         },
         script);
     EXPECT_TRUE(script.satisfied());
     EXPECT_TRUE(registro.contains("NFe 9107: Falha ao obter a DANFE da NFe!")) << registro.toStdString();
+    EXPECT_TRUE(botoes);
     const QStringList pdfs = QDir(juntados).entryList({"Danfe*.pdf"});
     ASSERT_EQ(pdfs.size(), 1);
     ASSERT_EQ(shell.pedidos.size(), 1);

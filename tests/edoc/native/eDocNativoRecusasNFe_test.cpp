@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "../common/RecusaNotaManifesto.h"
 #include "CentroNFeTeste.h"
 #include "ScreenScript.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
@@ -142,18 +143,33 @@ TEST_F(RecusasNFe, ANoteOfAClosedSlaughterAssessmentIsNotCancelled) {
     EXPECT_FALSE(form->paginaNFe->existeApuracaoAbateFechada(9490));
 }
 
-TEST_F(RecusasNFe, ANoteCarriedByAnActiveManifestIsNotCancelled) {
-    const QString situacao = db.scalar("SELECT KEVRA_FIS.PKG_MDFE.DESCRICAO_SITUACAO('A') FROM DUAL").toString();
+TEST_F(RecusasNFe, AnEntryNoteOfASettlementWhoseOrderHoldsCollectionGuidesIsNotCancelled) {
+    // Note 9821 (origin 'FE') belongs to settlement 9820 of order 9820, which holds a guide;
+    // company 2 requires the guides.
+    EXPECT_EQ(form->paginaNFe->ordemCompraDoAcerto(9821), 9820);
+    EXPECT_EQ(form->paginaNFe->ordemCompraDoAcerto(1), 0);
     screen::ScreenScript script;
     script.expectMessage(
-        QStringLiteral(
-            "Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a situação \"") +
-        situacao + QStringLiteral("\"!"));
-    // Even with the cancellation confirmed, nothing is asked of the authority.
-    form->dadosCancelamento(QStringLiteral("Pedido cancelado pelo cliente"), QStringLiteral("1"), 0, 0, 0, true);
-    form->cancelarNFe(8600);
+        "Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) Guia(s) de "
+        "Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento ICMS Antes de prosseguir com o "
+        "cancelamento.");
+    script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
+        EXPECT_TRUE(f->V_ExistGuiaRecolhimento);
+        EXPECT_THROW(f->cancelarFacade(), EAbort);
+        f->Close();
+    });
+    form->gerenciarNFe(9821);
     EXPECT_TRUE(script.satisfied());
-    EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 8600").toString(), "A");
+    EXPECT_EQ(estado(9821), "A/1/-");
+    EXPECT_EQ(
+        db.scalar("SELECT NVL(CANCELADA_LIVROS, 0) FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9821").toInt(), 0);
+    // Once the guide is removed the order no longer holds the note back.
+    db.exec("DELETE FROM KEVRA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS WHERE ID_ORDEM_COMPRA_GADO = 9820");
+    EXPECT_FALSE(form->paginaNFe->verificaGuiaRecolhimento(9820, 2));
+}
+
+TEST_F(RecusasNFe, ANoteCarriedByAnActiveManifestIsNotCancelled) {
+    nfeteste::cancelarNotaDoManifesto(form, db);
     EXPECT_EQ(simulador->batchesReceived(), 0);
     // Once the manifest is cancelled the check lets the note through.
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'C' WHERE ID_MDFE = 86");
@@ -191,7 +207,7 @@ TEST_F(RecusasNFe, AWebhookThatCannotBeReachedStopsTheUndoBeforeTheLoadChanges) 
              "'Carcaça', 94901)",
              "INSERT INTO KEVRA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL) VALUES "
              "(94901, 'P-9490', 'Traseiro', 94901)",
-             "INSERT INTO KEVRA_MAT.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, OPERACAO) "
+             "INSERT INTO KEVRA_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, OPERACAO) "
              "VALUES (94901, 94901, 'E')",
              "UPDATE KEVRA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = 9001 WHERE SEQUENCIAL_PEDIDO = 95001",
              "INSERT INTO KEVRA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
