@@ -266,11 +266,8 @@ bool TPaginaNFe::titulosReceberBaixados() {
 }
 
 bool TPaginaNFe::existemTitulosSemBoleto() {
-    return titulosNotasChave9(QStringLiteral(
-               "exists (select 1 from KEVRA_FIN.ESPECIE_COBRANCA E where E.ID_ESPECIE_COBRANCA = "
-               "T.ID_ESPECIE_COBRANCA and E.TIPO = 'CO') and not exists (select 1 from "
-               "KEVRA_FIN.TITULO_RECEBER_BOLETO B where B.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER)")) >
-           0;
+    return titulosNotasChave9(QStringLiteral("not exists (select 1 from KEVRA_FIN.TITULO_RECEBER_BOLETO B where "
+                                             "B.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER)")) > 0;
 }
 
 bool TPaginaNFe::perguntarBoletosPendentes(int& resposta) {
