@@ -85,6 +85,10 @@ void PkgNotaTecnica::registerRoutines() {
     r.addFunction(QStringLiteral("KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA"),
                   {{QStringLiteral("P_DATA"), oracle::ParamMode::In, FieldType::DateTime}}, FieldType::Float,
                   reformaAtiva);
+    // The CT-e reads the reform's first day from the same table.
+    r.addFunction(QStringLiteral("KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA_CTE"),
+                  {{QStringLiteral("P_DATA"), oracle::ParamMode::In, FieldType::DateTime}}, FieldType::Float,
+                  reformaAtiva);
     r.addFunction(QStringLiteral("KEVRA_NFE.CHAVE_ACESSO_CONTINGENCIA"), {inNumber("P_ID_NOTA_FISCAL")},
                   FieldType::String, chaveContingencia);
 }

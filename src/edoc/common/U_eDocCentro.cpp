@@ -322,7 +322,7 @@ void TF_eDocCentro::criarComponentes() {
                                      QStringLiteral("Observações"), 8, 8, 90, 40);
     TabSheetViagem = pagina(this, PageControl1, QStringLiteral("TabSheetViagem"), QStringLiteral("Viagem"));
     btnDesfazerFaturamentoCTe = botao(this, TabSheetViagem, QStringLiteral("btnDesfazerFaturamentoCTe"),
-                                      QStringLiteral("Desfazer Faturamento"), 8, 8, 130, 40);
+                                      QStringLiteral("Desfazer Manifestação"), 8, 8, 130, 40);
     TabSheetMDFe = pagina(this, PageControl1, QStringLiteral("TabSheetMDFe"), QStringLiteral("MDFe"));
     TabSheetDFe = pagina(this, PageControl1, QStringLiteral("TabSheetDFe"), QStringLiteral(" DFe "));
 
@@ -438,6 +438,8 @@ void TF_eDocCentro::criarComponentes() {
     paginaCTe = new TPaginaCTe(this);
     // The NF-e pages: their lists' statements, grids and buttons (all made above).
     paginaNFe = new TPaginaNFe(this);
+    // The romaneio under the cursor brings its trip and its manifests.
+    paginaCTe->acompanharRomaneios(paginaNFe->Q_Romaneio);
     // The received-documents page: its list's statement, grid and key label.
     paginaDFe = new TPaginaDFe(this);
     // The NFS-e page: its list's statement, grid and tick update.

@@ -5,6 +5,7 @@
 // (requisitarEnvioCTe, resolverCTe, requisitarCancelamentoCTe, ...); the frame around it is here.
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include <QDir>
@@ -177,6 +178,22 @@ QStringList sqlCancelamentoCTe() {
 }
 
 // The trip orders invoiced from notes of a romaneio.
+// The CT-e of the trip orders whose notes belong to the romaneio, ticked by the same rule.
+QStringList sqlListaViagemRomaneio() {
+    return QStringList{QStringLiteral("select ") + QLatin1String(kSel) + QLatin1Char(',')} + colunasLista() +
+           QStringList{
+               QStringLiteral("  from KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE E, KEVRA_FIS.CATEGORIA_CTE CAT"),
+               QStringLiteral(" where E.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
+               QStringLiteral("   and CAT.ID_CATEGORIA_CTE(+) = C.ID_CATEGORIA_CTE"),
+               QStringLiteral("   and C.ID_CTE in (select VP.ID_CTE from KEVRA_FIS.CTE_VIAGEM_PEDIDO VP, "
+                              "KEVRA_MAT.NOTA_SAIDA NS"),
+               QStringLiteral("                     where NS.SEQUENCIAL_NOTA_SAIDA = VP.SEQUENCIAL_NOTA_SAIDA"),
+               QStringLiteral("                       and NS.SEQUENCIAL_ROMANEIO = :sequencial_romaneio)"),
+               QStringLiteral("   and C.FECHADO = 1"),
+               QStringLiteral(" order by C.ESPECIE, C.SERIE, C.NUMERO_DOCUMENTO"),
+           };
+}
+
 QStringList sqlVerificaFatNFeCTe() {
     return {
         QStringLiteral("select distinct VP.ID_CTE_VIAGEM"),
@@ -282,11 +299,20 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
     Upd_Viagem = new TUpdateSQL(form);
     Upd_Viagem->Name = QStringLiteral("Upd_Viagem");
     Q_Viagem->SetUpdateObject(Upd_Viagem);
+    // Both lists show the cargo and service totals with thousands and two decimals.
+    for (TQuery* lista : {Q_Cte, Q_Viagem})
+        lista->AfterOpen = [](TDataSet* d) {
+            for (const char* campo :
+                 {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_PREST_SERVICO_TOTAL"})
+                if (TField* f = d->FindField(QString::fromLatin1(campo)))
+                    f->DisplayFormat = QStringLiteral("#,0.00");
+        };
     DS_Viagem = new TDataSource(form);
     DS_Viagem->Name = QStringLiteral("DS_Viagem");
     DS_Viagem->SetDataSet(Q_Viagem);
     Q_CTeSelecionado = NovaConsulta(form, QStringLiteral("Q_CTeSelecionado"), sqlCTeSelecionado());
     Q_VerificaFat_NFe_CTe = NovaConsulta(form, QStringLiteral("Q_VerificaFat_NFe_CTe"), sqlVerificaFatNFeCTe());
+    Q_ViagemCteNfe = NovaConsulta(form, QStringLiteral("Q_ViagemCteNfe"), sqlListaViagemRomaneio());
     Q_CancelamentoCTe = NovaConsulta(form, QStringLiteral("Q_CancelamentoCTe"), sqlCancelamentoCTe());
     Q_buscaNotaporCte = NovaConsulta(form, QStringLiteral("Q_buscaNotaporCte"), sqlBuscaNotaPorCTe());
     Q_EnvEmail = NovaConsulta(form, QStringLiteral("Q_EnvEmail"), sqlEnvEmail());
@@ -296,10 +322,15 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
                                     cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE, false);
     cxGridDBTViagem = criarGrade(form, form->TabSheetViagem, QStringLiteral("Viagem"), DS_Viagem, cxGridViagem,
                                  cxGridDBTViagemSEL, cxGridDBTViagemID_CTE, true);
+    cxGridDBTViagemSEL->OnEditValueChanged = [this](TObject*) { marcacaoCTeAlterada(true); };
+    cxGridDBTCTeAvulsoSEL->OnEditValueChanged = [this](TObject*) { marcacaoCTeAlterada(false); };
     criarCartaFreteCTe(form, this);
     criarAverbacaoCTe(form, this);
     criarConferenciaCTe(form, this);
-    // The pages' own buttons ("Averbar Seguro", "Desfazer Faturamento") stand in a bar above
+    btnObservacoesViagem = framework::botao(form, form->TabSheetViagem, QStringLiteral("btnObservacoesViagem"),
+                                            QStringLiteral("Observações"), 246, 8, 90, 40);
+    btnObservacoesViagem->OnClick = [this](TObject*) { btnObservacoesViagemClick(); };
+    // The pages' own buttons ("Averbar Seguro", "Desfazer Manifestação", "Observações") stand in a bar above
     // their grid, which fills the rest of the page: on the page itself they covered its rows.
     for (TTabSheet* pagina : {form->TabSheetCTe, form->TabSheetViagem}) {
         TPanel* barra = framework::painel(form, pagina, pagina->Name + QStringLiteral("Botoes"), alTop, 56);
@@ -428,10 +459,14 @@ namespace {
 // Sets the tick of the rows the grid shows (a filter hides the others), by id; the list is
 // reopened first when asked, so the ticks start from what is stored.
 void marcarLinhasVisiveisCTe(TcxGridDBTableView* v, TcxGridDBColumn* id, TQuery* lista,
-                             const std::function<int(int)>& marca) {
+                             const std::function<int(int)>& marca, bool reabrir) {
     if (!lista->Active())
         return;
     v->FullExpand();
+    if (reabrir) {
+        lista->Close();
+        lista->Open();
+    }
     QList<QVariant> ids;
     for (int i = 0; i < v->ViewRowCount(); ++i) {
         const TcxGridViewRow linha = v->ViewRow(i);
@@ -453,16 +488,16 @@ void marcarLinhasVisiveisCTe(TcxGridDBTableView* v, TcxGridDBColumn* id, TQuery*
 
 void TPaginaCTe::selecionarTodosCTe(int valor) {
     const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
-    marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
-                            cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
-                            [valor](int) { return valor; });
+    marcarLinhasVisiveisCTe(
+        cte ? cxGridDBTCTeAvulso : cxGridDBTViagem, cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE,
+        cte ? Q_Cte : Q_Viagem, [valor](int) { return valor; }, true);
 }
 
 void TPaginaCTe::inverterSelecaoCTe() {
     const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
-    marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
-                            cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
-                            [](int atual) { return atual == 1 ? 0 : 1; });
+    marcarLinhasVisiveisCTe(
+        cte ? cxGridDBTCTeAvulso : cxGridDBTViagem, cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE,
+        cte ? Q_Cte : Q_Viagem, [](int atual) { return atual == 1 ? 0 : 1; }, false);
 }
 
 void TF_eDocCentro::carregarModosCTe() {
@@ -549,9 +584,9 @@ bool TPaginaCTe::validarSelecaoCTe(const QString& operacao) {
     return resultado;
 }
 
-void TPaginaCTe::enviarCTeSelecionados(TQuery* selecao) {
+bool TPaginaCTe::enviarCTeSelecionados(TQuery* selecao) {
     if (!validarSelecaoCTe(QStringLiteral("E")))
-        return;
+        return false;
     try {
         f->RichProgresso->Clear();
         if (f->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
@@ -560,25 +595,27 @@ void TPaginaCTe::enviarCTeSelecionados(TQuery* selecao) {
         enviarCTe(selecao, retorno);
         f->exibirLog(QString(), clBlack);
         remarcarSelecaoCTe(selecao);
+        return true;
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
         f->exibirLog(e.Message, clRed);
     }
+    return false;
 }
 
-void TPaginaCTe::resolverCTeSelecionados(TQuery* selecao) {
+bool TPaginaCTe::resolverCTeSelecionados(TQuery* selecao) {
     f->RichProgresso->Clear();
     TFormaEmissao forma;
     forma.codigo = 1;
     f->formaEmissaoCTe(forma);
     if (forma.codigo != 1) {
         avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
-        return;
+        return false;
     }
     if (!validarSelecaoCTe(QStringLiteral("R")))
-        return;
+        return false;
     try {
         if (f->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
             f->atualizarStatusCTe();
@@ -588,13 +625,14 @@ void TPaginaCTe::resolverCTeSelecionados(TQuery* selecao) {
                            retorno);
             f->exibirLog(QString(), clBlack);
         }
-        remarcarSelecaoCTe(selecao);
+        return true;
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
         f->exibirLog(e.Message, clRed);
     }
+    return false;
 }
 
 // The frame of a send, the same through either transport: the transport's own lot (when it
@@ -1186,27 +1224,82 @@ void TF_eDocCentro::PageControl1Change(TObject*) {
     ajustarAbaAtiva();
 }
 
+namespace {
+
+// "Preview" at the print label's left and "Imprime" 5 pixels right of it (at the label's left
+// when "Preview" is hidden).
+void posicionarImpressaoCTe(TF_eDocCentro* f, const QString& rotulo, int esquerda) {
+    f->LblDanfeDacte->setCaption(rotulo);
+    f->LblDanfeDacte->setLeft(esquerda);
+    f->btnPreview->setLeft(esquerda);
+    f->btnImprime->setLeft(f->btnPreview->Visible() ? esquerda + f->btnPreview->Width() + 5 : esquerda);
+}
+
+void mostrarBotoesCTe(std::initializer_list<TSpeedButton*> mostrar, std::initializer_list<TSpeedButton*> ocultar) {
+    for (TSpeedButton* b : mostrar)
+        b->setVisible(true);
+    for (TSpeedButton* b : ocultar)
+        b->setVisible(false);
+}
+
+}  // namespace
+
 void TPaginaCTe::configurarPaginaAtiva() {
-    if (f->PageControl1->ActivePage() != f->TabSheetViagem || !Q_Viagem->Active() || Q_Viagem->IsEmpty())
+    TTabSheet* ativa = f->PageControl1->ActivePage();
+    if (ativa == f->TabSheetRomaneio) {
+        mostrarBotoesCTe({f->btnComprovante, f->btnDocumentos, f->btnTermoCompromisso, f->btnPreview, f->btnExporta,
+                          f->btnInutiliza},
+                         {f->BtnCertificados, f->btnEncerra});
+        posicionarImpressaoCTe(f, QStringLiteral("DANFE"), 273);
+        TQuery* romaneios = f->paginaNFe->Q_Romaneio;
+        if (romaneios->Active() && !romaneios->IsEmpty())
+            f->abrirParametros(romaneios->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+        f->comboModo->setItemIndex(0);
+        f->GroupBoxMotivoContingencia->setVisible(f->formaEmissaoNFe().codigo != 1);
+        return;
+    }
+    if (ativa == f->TabSheetMDFe) {
+        TQuery* manifestos = f->paginaMDFe->Q_MDFe;
+        if (manifestos->Active()) {
+            manifestos->Close();
+            manifestos->Open();
+        }
+        mostrarBotoesCTe({f->btnEncerra, f->btnPreview, f->btnExporta},
+                         {f->btnInserirCondutor, f->btnComprovante, f->btnDocumentos, f->btnTermoCompromisso,
+                          f->btnInutiliza, f->BtnCertificados});
+        posicionarImpressaoCTe(f, QStringLiteral("DAMDFE"), 350);
+        if (manifestos->Active() && !manifestos->IsEmpty()) {
+            f->abrirParametros(manifestos->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+            f->carregarMotivosContingencia();
+            f->paginaMDFe->carregarModosMDFe();
+            f->comboModo->setItemIndex(0);
+            f->GroupBoxMotivoContingencia->setVisible(f->paginaMDFe->formaEmissaoMDFe().codigo != 1);
+        }
+        return;
+    }
+    if (ativa != f->TabSheetViagem || !Q_Viagem->Active() || Q_Viagem->IsEmpty())
         return;
     if (v_sequencial_romaneio_viagem != 0) {
         Q_Viagem->Close();
+        if (Q_Viagem->Params().FindParam(QStringLiteral("sequencial_romaneio")))
+            Q_Viagem->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(v_sequencial_romaneio_viagem);
         Q_Viagem->Open();
+        if (Q_Viagem->IsEmpty())
+            return;
     }
-    for (TSpeedButton* b : {f->btnDocumentos, f->btnPreview, f->btnExporta, f->btnInutiliza})
-        b->setVisible(true);
-    for (TSpeedButton* b : {f->btnComprovante, f->BtnCertificados, f->btnTermoCompromisso, f->btnEncerra})
-        b->setVisible(false);
-    f->LblDanfeDacte->setCaption(QStringLiteral("DACTE"));
-    f->LblDanfeDacte->setLeft(273);
-    f->btnPreview->setLeft(273);
-    f->btnImprime->setLeft(f->btnPreview->Left() + f->btnPreview->Width() + 5);
+    mostrarBotoesCTe({f->btnDocumentos, f->btnPreview, f->btnExporta, f->btnInutiliza},
+                     {f->btnComprovante, f->BtnCertificados, f->btnTermoCompromisso, f->btnEncerra});
+    posicionarImpressaoCTe(f, QStringLiteral("DACTE"), 273);
     f->abrirParametros(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     const int modo = f->comboModo->ItemIndex();
     f->vPermiteContigenciaFSDA =
         f->permiteContingenciaFSDA(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
     f->carregarModosCTe();
     f->comboModo->setItemIndex(f->reiniciaModoNaViagem() ? 0 : modo);
+    TFormaEmissao forma;
+    forma.codigo = 1;
+    f->formaEmissaoCTe(forma);
+    f->GroupBoxMotivoContingencia->setVisible(forma.codigo != 1);
     if (!f->atualizaStatusCTeAntes())
         return;
     try {
@@ -1216,6 +1309,85 @@ void TPaginaCTe::configurarPaginaAtiva() {
     } catch (const Exception& e) {
         f->exibirLog(e.Message, clRed);
     }
+}
+
+void TPaginaCTe::acompanharRomaneios(TQuery* romaneios) {
+    romaneios->AfterScroll = [this, anterior = romaneios->AfterScroll](TDataSet* d) {
+        if (anterior)
+            anterior(d);
+        Q_RomaneioAfterScroll(d);
+    };
+}
+
+void TPaginaCTe::Q_RomaneioAfterScroll(TDataSet* DataSet) {
+    if (!DataSet->Active() || DataSet->IsEmpty())
+        return;
+    const int romaneio = DataSet->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
+    if (romaneio == f->v_sequencial_romaneio_selecionado)
+        return;
+    f->v_sequencial_romaneio_selecionado = romaneio;
+    vincularViagemRomaneio(romaneio);
+    verificaMDFeViagem(romaneio, 0);
+}
+
+void TPaginaCTe::marcacaoCTeAlterada(bool viagem) {
+    LimpaClausulaIn(1);
+    if (viagem)
+        selecionarCTeViagem();
+    else
+        selecionarCTeAvulso();
+    Q_CTeSelecionado->Close();
+    Q_CTeSelecionado->Open();
+    QString especie;
+    bool foraDoSistema = false;
+    if (!Q_CTeSelecionado->IsEmpty()) {
+        Q_CTeSelecionado->Last();
+        especie = Q_CTeSelecionado->FieldByName(QStringLiteral("ESPECIE"))->AsString().trimmed();
+        foraDoSistema =
+            Q_CTeSelecionado->FieldByName(QStringLiteral("DOCUMENTO_EMITIDO_FORA_SISTEMA"))->AsInteger() == 1;
+    }
+    if (especie.compare(QLatin1String("CTe"), Qt::CaseInsensitive) == 0) {
+        f->habilitarBotoes(true, 1);
+    } else if (especie.compare(QLatin1String("CT"), Qt::CaseInsensitive) == 0) {
+        // A paper transport document is printed only.
+        for (TSpeedButton* b : {f->btnImprime, f->btnPreview})
+            b->setEnabled(true);
+        for (TSpeedButton* b : {f->btnEnvia, f->btnResolve, f->btnCancela, f->btnEncerra, f->btnReenvia, f->btnExporta,
+                                f->btnInutiliza, f->btnDocumentos, f->BtnCertificados})
+            b->setEnabled(false);
+        f->btnTermoCompromisso->setVisible(false);
+    } else {
+        f->habilitarBotoes(false, 0);
+    }
+    if (foraDoSistema)
+        f->btnCancela->setEnabled(true);
+}
+
+void TPaginaCTe::btnObservacoesViagemClick() {
+    LimpaClausulaIn(1);
+    selecionarCTeViagem();
+    Q_CTeSelecionado->Close();
+    Q_CTeSelecionado->Open();
+    verificaSelecaoObservacoesCTe(Q_CTeSelecionado);
+    Q_CTeSelecionado->First();
+    TQuery* q = f->Q_Observacoes;
+    q->Close();
+    q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetValue(QVariant());
+    q->ParamByName(QStringLiteral("ID_MDFE"))->SetValue(QVariant());
+    q->ParamByName(QStringLiteral("ID_CTE"))
+        ->SetValue(Q_CTeSelecionado->FieldByName(QStringLiteral("ID_CTE"))->Value());
+    q->Open();
+    f->mostrarObservacoes(Q_CTeSelecionado->FieldByName(QStringLiteral("SITUACAO"))->AsString(), QStringLiteral("ct"));
+}
+
+void TPaginaCTe::verificaSelecaoObservacoesCTe(TQuery* selecao) {
+    if (!selecao->Active() || selecao->IsEmpty())
+        recusar(QStringLiteral("Selecione um conhecimento para prosseguir!"));
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        if (selecao->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("D"))
+            recusar(
+                QStringLiteral("Somente é permitido alterar observações de conhecimento de transporte em "
+                               "digitaçao!"));
 }
 
 void TPaginaCTe::vincularViagemRomaneio(int sequencial_romaneio) {
@@ -1252,11 +1424,11 @@ void TPaginaCTe::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) 
         f->TabSheetMDFe->setTabVisible(true);
 }
 
-void TPaginaCTe::habilitaEdoc_Nfe_Cte(int) {
-    // The trip's CT-e of the romaneio, in the trip list.
-    LimpaClausulaIn(14);
-    InsereClausulaIn(14, v_id_viagem_romaneio);
+void TPaginaCTe::habilitaEdoc_Nfe_Cte(int sequencial_romaneio) {
+    // From here on the trip list shows the CT-e of the romaneio's notes.
     Q_Viagem->Close();
+    Q_Viagem->SQL = Q_ViagemCteNfe->SQL;
+    Q_Viagem->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
     Q_Viagem->Open();
     f->TabSheetViagem->setTabVisible(!Q_Viagem->IsEmpty());
 }
@@ -1356,8 +1528,10 @@ void TPaginaCTe::mostrarConferenciaCTe(bool conferencia, bool manuais) {
         p->Q_DacteConferencia->Open();
         if (p->Q_DacteConferencia->IsEmpty())
             continue;
-        p->DacteConferencia->DeviceType = QStringLiteral("Screen");
-        VisualizaRelatorio(*p->DacteConferencia);
+        p->paginasDacte = 0;
+        TppReport* relatorio = manual == 0 ? p->DacteConferencia : p->ppRCT;
+        relatorio->DeviceType = QStringLiteral("Screen");
+        VisualizaRelatorio(*relatorio);
     }
 }
 void TF_eDocCentro::imprimirCTeFacade() {
@@ -1384,13 +1558,13 @@ void TPaginaCTe::inverterSelecao() {
 }
 
 void TPaginaCTe::enviar() {
-    enviarCTeSelecionados(f->selecionarCTe());
-    averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+    if (enviarCTeSelecionados(f->selecionarCTe()))
+        averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
 }
 
 void TPaginaCTe::resolver() {
-    resolverCTeSelecionados(f->selecionarCTe());
-    averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+    if (resolverCTeSelecionados(f->selecionarCTe()))
+        averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
 }
 
 void TPaginaCTe::cancelar() {

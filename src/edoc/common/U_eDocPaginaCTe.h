@@ -31,6 +31,7 @@ class TppReport;
 namespace report {
 class Label;
 class Memo;
+class Picture;
 }  // namespace report
 
 class TDataSource;
@@ -80,13 +81,25 @@ public:
     // The trip page for a romaneio: its trip CT-e in the trip list.
     void vincularViagemRomaneio(int sequencial_romaneio);
     void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
-    // The trip page just shown: its buttons, its company's settings, the modes and the status.
+    // The page just shown (trip, romaneio or manifest page): its buttons, its company's
+    // settings, the modes and the status.
     void configurarPaginaAtiva();
+    // The romaneio under the cursor of the romaneio list: its trip page and its manifests.
+    void Q_RomaneioAfterScroll(TDataSet* DataSet);
+    void acompanharRomaneios(TQuery* romaneios);
+    // A tick changed in the trip grid or in the stand-alone grid: the action buttons follow the
+    // last ticked CT-e's kind.
+    void marcacaoCTeAlterada(bool viagem);
+    // "Observações" of the trip page: the first ticked CT-e's observations, in typing only.
+    void btnObservacoesViagemClick();
+    void verificaSelecaoObservacoesCTe(TQuery* selecao);
+    TSpeedButton* btnObservacoesViagem = nullptr;
 
     // Send, resolve and the situations they leave.
     bool validarSelecaoCTe(const QString& operacao);
-    void enviarCTeSelecionados(TQuery* selecao);
-    void resolverCTeSelecionados(TQuery* selecao);
+    // True when the selection went through: the cargo-insurance follow-up runs after it only.
+    bool enviarCTeSelecionados(TQuery* selecao);
+    bool resolverCTeSelecionados(TQuery* selecao);
     void aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo);
     void exibirRetornoCTe(const TRetornoManager& retorno);
     void setarSituacaoCTeAutorizada(const TRetornoManager& retorno);
@@ -247,6 +260,20 @@ public:
     TDataSource* DS_DacteConferencia = nullptr;
     TppDBPipeline* ppDBDacteConferencia = nullptr;
     TppReport* DacteConferencia = nullptr;
+    // Its company logo (loaded once), page label and each CT-e's documents, service components
+    // with cargo quantities, and vehicles.
+    report::Picture* ppImageDacte = nullptr;
+    report::Label* ppLabelPagina = nullptr;
+    int paginasDacte = 0;
+    TQuery* Q_DocDacte = nullptr;
+    TQuery* Q_ServicoDacte = nullptr;
+    TQuery* Q_DacteTransportador = nullptr;
+    void ppHeaderBand1BeforePrint(report::Label* pagina);
+    void ppDetailBand4BeforePrint();
+    // The paper CT's conference report (key 25), with its own logo.
+    TppReport* ppRCT = nullptr;
+    report::Picture* ppImage4 = nullptr;
+    void ppRCTBeforePrint();
 
     // The manifests of a romaneio or a trip, for the manifest page.
     TQuery* Q_VerificaFatVia_MDFe = nullptr;

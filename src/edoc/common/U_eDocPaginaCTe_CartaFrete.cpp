@@ -81,6 +81,7 @@ QStringList sqlCartaFrete(int chave) {
         veiculo(QStringLiteral("CODIGO_VEICULO"), 1),
         veiculo(QStringLiteral("CODIGO_VEICULO2"), 2),
         veiculo(QStringLiteral("CODIGO_VEICULO3"), 3),
+        veiculo(QStringLiteral("CODIGO_VEICULO4"), 4),
         QStringLiteral(
             "       (select MIN(M.NOME) from KEVRA_FIS.CTE_MOTORISTA M where M.ID_CTE = C.ID_CTE) MOTORISTA,"),
         QStringLiteral(
@@ -95,13 +96,14 @@ QStringList sqlCartaFrete(int chave) {
         QStringLiteral("       KEVRA_FIS.CTE_VIAGEM V, KEVRA_VEN.ENTIDADE S, KEVRA_VEN.ENTIDADE EM"),
         QStringLiteral(" where C.ID_CTE = F.ID_CTE"),
         QStringLiteral("   and VP.ID_CTE = C.ID_CTE and V.ID_CTE_VIAGEM = VP.ID_CTE_VIAGEM"),
-        QStringLiteral("   and S.ID_ENTIDADE = V.SUBCONTRATADO_ID_ENTIDADE"),
+        // The trip names its subcontracted owner by the owner's entity code.
+        QStringLiteral("   and S.CODIGO_ENTIDADE = V.SUBCONTRATADO_ID_ENTIDADE"),
         QStringLiteral("   and EM.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
         QStringLiteral("   and C.ID_CTE in (select K.NUMERO from KEVRA.CLAUSULA_IN K where K.CHAVE = 1)"),
         QStringLiteral("   and C.ID_CTE in (select K.NUMERO from KEVRA.CLAUSULA_IN K where K.CHAVE = %1)").arg(chave),
         QStringLiteral("   and not exists (select 1 from KEVRA_VEN.TRANSPORTADORA T, KEVRA_FIS.EMPRESA EMP"),
         QStringLiteral("                    where T.ID_ENTIDADE = S.ID_ENTIDADE"),
-        QStringLiteral("                      and KEVRA.SO_NUMERO(T.CGC) = KEVRA.SO_NUMERO(EMP.CGC))"),
+        QStringLiteral("                      and KEVRA.SO_NUMERO(T.CPF_CNPJ) = KEVRA.SO_NUMERO(EMP.CGC))"),
         QStringLiteral(" order by C.NUMERO_DOCUMENTO"),
     };
 }
@@ -161,9 +163,10 @@ void copiaCartaFrete(TPaginaCTe* p, TComponent* dono, report::Band* banda, doubl
     campo("MOTORISTA", 30, 25, 90);
     campo("MOTORISTA_CPF", 122, 25, 40);
     rotulo(QStringLiteral("pplblVeiculos") + n, QStringLiteral("Veículos"), 0, 29.5, 30, true);
-    campo("VEICULO1", 30, 29.5, 40);
-    campo("VEICULO2", 72, 29.5, 40);
-    campo("VEICULO3", 114, 29.5, 40);
+    campo("VEICULO1", 30, 29.5, 38);
+    campo("VEICULO2", 69, 29.5, 38);
+    campo("VEICULO3", 108, 29.5, 38);
+    campo("VEICULO4", 147, 29.5, 38);
     rotulo(QStringLiteral("pplblMercadoria") + n, QStringLiteral("Mercadoria"), 0, 34, 30, true);
     campo("PRODUTO_PREDOMINANTE", 30, 34, 60);
     campo("QUANTIDADE", 92, 34, 25);

@@ -6,12 +6,15 @@
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/common/U_eDocPaginaNFe_Relatorios.h"
+#include "edoc/dialogs/ItensRelatorio.h"
 #include "framework/FormParts.h"
 #include "framework/RelatorioItens.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/report/Picture.h"
 #include "platform/report/TppReport.h"
 #include "platform/rtl/Exception.h"
 #include "shared/U_KEVRA.h"
@@ -28,14 +31,66 @@ QStringList sqlDacteConferencia() {
         QStringLiteral("       C.ICMS_BASE_CALCULO, C.ICMS_ALIQUOTA, C.ICMS_REDUCAO_BASE ICMS_ALIQUOTA_REDUCAO,"),
         QStringLiteral(
             "       C.ICMS_VALOR, C.VALOR_TOTAL_CARGA, C.VALOR_PRESTACAO_SERVICO_TOTAL VALOR_PREST_SERVICO_TOTAL,"),
-        QStringLiteral(
-            "       C.VALOR_PRESTACAO_SERVICO_TOTAL VALOR_PRESTACAO_SERV_RECEBER, 0 CTESUB_VALOR_DOCUMENTO,"),
+        QStringLiteral("       C.VALOR_PRESTACAO_SERVICO_TOTAL VALOR_PRESTACAO_SERV_RECEBER, C.CTESUB_VALOR "
+                       "CTESUB_VALOR_DOCUMENTO,"),
         QStringLiteral("       SUBSTR(KEVRA_FIS.PKG_CTE.DESCRICAO_SITUACAO(C.SITUACAO), 1, 100) DESCRICAO_SITUACAO"),
         QStringLiteral("  from KEVRA_FIS.CTE C"),
         QStringLiteral(" where C.ID_CTE in (select K.NUMERO from KEVRA.CLAUSULA_IN K"),
         QStringLiteral("                     where K.CHAVE = DECODE(:manual, 1, 25, 5))"),
         QStringLiteral(" order by C.NUMERO_DOCUMENTO"),
     };
+}
+
+// The CT-e's documents: an NF-e by its key and the number the key carries, another by series
+// and number.
+QStringList sqlDocDacte() {
+    return {
+        QStringLiteral("select DECODE(D.NFE_CHAVE_ACESSO, NULL, D.SERIE || '/' || D.NUMERO,"),
+        QStringLiteral("              'CHAVE: ' || D.NFE_CHAVE_ACESSO || ' NF ' || "
+                       "TO_NUMBER(SUBSTR(D.NFE_CHAVE_ACESSO, 26, 9))) DOCUMENTO,"),
+        QStringLiteral("       D.ID_CTE_DOCUMENTO"),
+        QStringLiteral("  from KEVRA_FIS.CTE_DOCUMENTO D"),
+        QStringLiteral(" where D.ID_CTE = :ID_CTE"),
+        QStringLiteral(" order by D.ID_CTE_DOCUMENTO"),
+    };
+}
+
+// The service components with their values, then the cargo quantities.
+QStringList sqlServicoDacte() {
+    return {
+        QStringLiteral("select 1 ORDEM, M.DESCRICAO, S.VALOR"),
+        QStringLiteral("  from KEVRA_FIS.CTE_SERVICO_COMPONENTE S, KEVRA_MAT.MATERIAL M"),
+        QStringLiteral(" where M.CODIGO_MATERIAL = S.CODIGO_MATERIAL and S.ID_CTE = :ID_CTE"),
+        QStringLiteral("union all"),
+        QStringLiteral("select 2 ORDEM, G.TIPO_MEDIDA, G.QUANTIDADE"),
+        QStringLiteral("  from KEVRA_FIS.CTE_CARGA G"),
+        QStringLiteral(" where G.ID_CTE = :ID_CTE"),
+        QStringLiteral(" order by 1, 2"),
+    };
+}
+
+// The CT-e's vehicles: kind, wheel type, plate, state and the owner's RNTRC (the carrier's for
+// its own vehicles).
+QStringList sqlDacteTransportador() {
+    return {
+        QStringLiteral("select DECODE(NVL(Q.TIPO_RODADO, '00'), '00', 'REBOQUE', 'TRAÇÃO') TIPO_VEICULO,"),
+        QStringLiteral("       Q.TIPO_RODADO, Q.NUMERO_PLACA, Q.UF,"),
+        QStringLiteral("       DECODE(Q.OUTRO_PROPRIETARIO, 1, P.RNTRC, C.MRODO_RNTRC) RNTRC"),
+        QStringLiteral(
+            "  from KEVRA_FIS.CTE_VEICULO V, KEVRA_FRO.EQUIPAMENTO Q, KEVRA_FRO.PROPRIETARIO P, KEVRA_FIS.CTE C"),
+        QStringLiteral(
+            " where Q.CODIGO_EQUIPAMENTO = V.CODIGO_EQUIPAMENTO and P.ID_PROPRIETARIO(+) = Q.ID_PROPRIETARIO"),
+        QStringLiteral("   and C.ID_CTE = V.ID_CTE and V.ID_CTE = :ID_CTE"),
+        QStringLiteral(" order by V.ID_CTE_VEICULO"),
+    };
+}
+
+TppDBPipeline* pipelineDacte(TComponent* dono, const QString& nome, TQuery* consulta) {
+    auto* p = new TppDBPipeline(dono);
+    p->Name = nome;
+    p->DataSource = framework::fonte(dono, QStringLiteral("DS_") + consulta->Name, consulta);
+    p->OpenDataSource = false;
+    return p;
 }
 
 // A romaneio's manifests (romaneio 0: none) and those that carry a CT-e of the trip.
@@ -49,37 +104,71 @@ const char* const kRomaneioOuViagem =
 
 }  // namespace
 
-void criarConferenciaCTe(TF_eDocCentro* form, TPaginaCTe* p) {
-    p->Q_DacteConferencia = NovaConsulta(form, QStringLiteral("Q_DacteConferencia"), sqlDacteConferencia());
-    p->Q_DacteConferencia->AfterOpen = [](TDataSet* d) {
-        for (const char* campo :
-             {"ICMS_BASE_CALCULO", "ICMS_ALIQUOTA", "ICMS_ALIQUOTA_REDUCAO", "ICMS_VALOR", "VALOR_TOTAL_CARGA",
-              "CTESUB_VALOR_DOCUMENTO", "VALOR_PRESTACAO_SERV_RECEBER", "VALOR_PREST_SERVICO_TOTAL"})
-            if (TField* f = d->FindField(QString::fromLatin1(campo)))
-                f->DisplayFormat = QStringLiteral("#,0.00");
-    };
-    p->DS_DacteConferencia = framework::fonte(form, QStringLiteral("DS_DacteConferencia"), p->Q_DacteConferencia);
-    p->ppDBDacteConferencia = new TppDBPipeline(form);
-    p->ppDBDacteConferencia->Name = QStringLiteral("ppDBDacteConferencia");
-    p->ppDBDacteConferencia->DataSource = p->DS_DacteConferencia;
-    p->ppDBDacteConferencia->OpenDataSource = false;
+// The page label counts the headers printed since the preview began.
+void TPaginaCTe::ppHeaderBand1BeforePrint(report::Label* pagina) {
+    // The company logo goes into the image once (its tag marks it loaded).
+    TRelatoriosNFe::carregarLogotipo(ppImageDacte);
+    ++paginasDacte;
+    if (pagina)
+        pagina->Caption = QStringLiteral("1/%1").arg(paginasDacte);
+}
+
+void TPaginaCTe::ppRCTBeforePrint() {
+    TRelatoriosNFe::carregarLogotipo(ppImage4);
+}
+
+void TPaginaCTe::ppDetailBand4BeforePrint() {
+    const QVariant id = Q_DacteConferencia->FieldByName(QStringLiteral("ID_CTE"))->Value();
+    for (TQuery* q : {Q_DocDacte, Q_ServicoDacte, Q_DacteTransportador}) {
+        q->Close();
+        q->ParamByName(QStringLiteral("ID_CTE"))->SetValue(id);
+        q->Open();
+    }
+}
+
+namespace {
+
+// The names of one of the two conference reports (the CT-e's, the paper CT's).
+struct NomesConferenciaCTe {
+    const char* relatorio;
+    const char* titulo;
+    const char* cabecalhoTexto;
+    const char* cabecalho;
+    const char* imagem;
+    const char* pagina;
+    const char* detalhe;
+    const char* sufixo;
+};
+
+// One conference report over Q_DacteConferencia: the header with the company logo, the title
+// and the page label, and per CT-e its data, documents, service components with cargo, and
+// vehicles (the detail band reopens them).
+TppReport* montarConferenciaCTe(TF_eDocCentro* form, TPaginaCTe* p, const NomesConferenciaCTe& n,
+                                report::Picture*& imagem, report::Label*& pagina) {
     auto* r = new TppReport(form);
-    p->DacteConferencia = r;
-    r->Name = QStringLiteral("DacteConferencia");
-    r->Title = QStringLiteral("DACTE - Documento para Conferência");
+    r->Name = QLatin1String(n.relatorio);
+    r->Title = QString::fromUtf8(n.titulo);
     r->SetPaper(report::PaperSize::A4);
     r->DataPipeline = p->ppDBDacteConferencia;
     auto* cabecalho = new TppHeaderBand(r);
-    cabecalho->Name = QStringLiteral("ppHeaderBand1");
+    cabecalho->Name = QLatin1String(n.cabecalho);
     cabecalho->Height = 14;
-    auto* titulo = novo<TppLabel>(form, cabecalho, "ppLabelTitulo", 0, 0, 190, 7);
-    titulo->Caption = QStringLiteral("DACTE - Documento sem valor fiscal, somente para Conferência");
+    imagem = novo<TppImage>(form, cabecalho, n.imagem, 0, 0, 24, 12);
+    imagem->Stretch = true;
+    imagem->Proportional = true;
+    pagina = novo<TppLabel>(form, cabecalho, n.pagina, 170, 0, 20, 5);
+    pagina->Alignment = Qt::AlignRight;
+    report::Label* rotuloPagina = pagina;
+    cabecalho->BeforePrint = [p, rotuloPagina](report::Band*, bool&) { p->ppHeaderBand1BeforePrint(rotuloPagina); };
+    auto* titulo = novo<TppLabel>(form, cabecalho, "", 25, 0, 145, 7);
+    titulo->Name = QStringLiteral("ppLabelTitulo") + QLatin1String(n.sufixo);
+    titulo->Caption = QString::fromUtf8(n.cabecalhoTexto);
     titulo->Font.setPointSize(11);
     titulo->Font.setBold(true);
     titulo->Alignment = Qt::AlignHCenter;
     auto* detalhe = new TppDetailBand(r);
-    detalhe->Name = QStringLiteral("ppDetailBand6");
-    detalhe->Height = 44;
+    detalhe->Name = QLatin1String(n.detalhe);
+    detalhe->Height = 38;
     struct Campo {
         const char* rotulo;
         const char* campo;
@@ -102,20 +191,107 @@ void criarConferenciaCTe(TF_eDocCentro* form, TPaginaCTe* p) {
         {"Alíquota", "ICMS_ALIQUOTA", 50, 30, 30},
         {"Valor ICMS", "ICMS_VALOR", 95, 30, 45},
     };
-    int n = 0;
+    int k = 0;
     for (const Campo& c : campos) {
-        ++n;
+        ++k;
         auto* l = novo<TppLabel>(form, detalhe, "", c.left, c.top, 22, 3);
-        l->Name = QStringLiteral("ppLabelDacte%1").arg(n);
+        l->Name = QStringLiteral("ppLabelDacte%1%2").arg(QLatin1String(n.sufixo)).arg(k);
         l->Caption = QString::fromUtf8(c.rotulo);
         l->Font.setPointSize(6);
         auto* t = novo<TppDBText>(form, detalhe, "", c.left, c.top + 2.5, c.width, 3.5);
-        t->Name = QStringLiteral("ppDBTextDacte%1").arg(n);
+        t->Name = QStringLiteral("ppDBTextDacte%1%2").arg(QLatin1String(n.sufixo)).arg(k);
         t->DataPipeline = p->ppDBDacteConferencia;
         t->DataField = QString::fromLatin1(c.campo);
         t->Font.setPointSize(8);
     }
-    novo<TppLine>(form, detalhe, "ppLineDacte", 0, 42, 190, 1);
+    detalhe->BeforePrint = [p](report::Band*, bool&) { p->ppDetailBand4BeforePrint(); };
+    using namespace itensrelatorio;
+    struct Coluna {
+        const char* titulo;
+        const char* campo;
+        double left, width;
+    };
+    const struct {
+        const char* nome;
+        const char* titulo;
+        TQuery* consulta;
+        QList<Coluna> colunas;
+    } listas[] = {
+        {"DocDacte", "Documentos", p->Q_DocDacte, {{"Documento", "DOCUMENTO", 0, 190}}},
+        {"ServicoDacte",
+         "Componentes do serviço e carga",
+         p->Q_ServicoDacte,
+         {{"Descrição", "DESCRICAO", 0, 80}, {"Valor / Quantidade", "VALOR", 80, 40}}},
+        {"Transportador",
+         "Veículos",
+         p->Q_DacteTransportador,
+         {{"Tipo", "TIPO_VEICULO", 0, 30},
+          {"Rodado", "TIPO_RODADO", 30, 20},
+          {"Placa", "NUMERO_PLACA", 50, 30},
+          {"UF", "UF", 80, 15},
+          {"RNTRC", "RNTRC", 95, 30}}},
+    };
+    const double topo = 37;
+    for (const auto& l : listas) {
+        const QString nome = QLatin1String(l.nome) + QLatin1String(n.sufixo);
+        TppDBPipeline* pipeline = pipelineDacte(form, QStringLiteral("pp") + nome, l.consulta);
+        report::Report* sub = subRelatorio(r, detalhe, "", pipeline, topo, 190);
+        sub->Name = QStringLiteral("ppSubReport") + nome;
+        auto* cab = banda<TppTitleBand>(sub, "", 8);
+        cab->Name = QStringLiteral("ppTitleBand") + nome;
+        auto* linha = banda<TppDetailBand>(sub, "", 4);
+        linha->Name = QStringLiteral("ppDetailBand") + nome;
+        texto(r, cab, "", QString::fromUtf8(l.titulo), 0, 0, 190, 7, true)->Name = QStringLiteral("ppLabel") + nome;
+        int i = 0;
+        for (const Coluna& c : l.colunas) {
+            texto(r, cab, "", QString::fromUtf8(c.titulo), c.left, 3.5, c.width, 6, true)->Name =
+                QStringLiteral("ppLabel%1%2").arg(nome).arg(i);
+            campo(r, linha, pipeline, "", c.campo, c.left, 0, c.width, 7)->Name =
+                QStringLiteral("ppDBText%1%2").arg(nome).arg(i);
+            ++i;
+        }
+    }
+    novo<TppLine>(form, detalhe, "", 0, 36, 190, 1)->Name = QStringLiteral("ppLineDacte") + QLatin1String(n.sufixo);
+    return r;
+}
+
+}  // namespace
+
+void criarConferenciaCTe(TF_eDocCentro* form, TPaginaCTe* p) {
+    p->Q_DacteConferencia = NovaConsulta(form, QStringLiteral("Q_DacteConferencia"), sqlDacteConferencia());
+    p->Q_DacteConferencia->AfterOpen = [](TDataSet* d) {
+        for (const char* campo :
+             {"ICMS_BASE_CALCULO", "ICMS_ALIQUOTA", "ICMS_ALIQUOTA_REDUCAO", "ICMS_VALOR", "VALOR_TOTAL_CARGA",
+              "CTESUB_VALOR_DOCUMENTO", "VALOR_PRESTACAO_SERV_RECEBER", "VALOR_PREST_SERVICO_TOTAL"})
+            if (TField* f = d->FindField(QString::fromLatin1(campo)))
+                f->DisplayFormat = QStringLiteral("#,0.00");
+    };
+    p->DS_DacteConferencia = framework::fonte(form, QStringLiteral("DS_DacteConferencia"), p->Q_DacteConferencia);
+    p->ppDBDacteConferencia = new TppDBPipeline(form);
+    p->ppDBDacteConferencia->Name = QStringLiteral("ppDBDacteConferencia");
+    p->ppDBDacteConferencia->DataSource = p->DS_DacteConferencia;
+    p->ppDBDacteConferencia->OpenDataSource = false;
+    // The CT-e's documents, its service components and cargo, and its vehicles, below its data.
+    p->Q_DocDacte = NovaConsulta(form, QStringLiteral("Q_DocDacte"), sqlDocDacte());
+    p->Q_ServicoDacte = NovaConsulta(form, QStringLiteral("Q_ServicoDacte"), sqlServicoDacte());
+    p->Q_ServicoDacte->AfterOpen = [](TDataSet* d) {
+        if (TField* f = d->FindField(QStringLiteral("VALOR")))
+            f->DisplayFormat = QStringLiteral("#,0.00");
+    };
+    p->Q_DacteTransportador = NovaConsulta(form, QStringLiteral("Q_DacteTransportador"), sqlDacteTransportador());
+    p->DacteConferencia = montarConferenciaCTe(form, p,
+                                               {"DacteConferencia", "DACTE - Documento para Conferência",
+                                                "DACTE - Documento sem valor fiscal, somente para Conferência",
+                                                "ppHeaderBand1", "ppImageDacte", "ppLabelPagina", "ppDetailBand4", ""},
+                                               p->ppImageDacte, p->ppLabelPagina);
+    // The paper CT, handed over under key 25, in a report of its own.
+    report::Label* paginaRCT = nullptr;
+    p->ppRCT = montarConferenciaCTe(
+        form, p,
+        {"ppRCT", "CT - Documento para Conferência", "CT - Conhecimento de Transporte, somente para Conferência",
+         "ppHeaderBand7", "ppImage4", "ppLabelPaginaRCT", "ppDetailBand15", "RCT"},
+        p->ppImage4, paginaRCT);
+    p->ppRCT->BeforePrint = [p](report::Report*) { p->ppRCTBeforePrint(); };
 
     p->Q_VerificaFatVia_MDFe = NovaConsulta(
         form, QStringLiteral("Q_VerificaFatVia_MDFe"),

@@ -219,7 +219,9 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
         // The NF-e entries reach here first: the connection is the company's.
         if (tipo == QLatin1String("nfe") && !clienteManager->configurado())
             configurarConexaoManager(QString());
-        const int aviso = Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"))->AsInteger();
+        // The company's days of warning; 50 when it has none.
+        TField* diasAviso = Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"));
+        const int aviso = diasAviso->IsNull() ? 50 : diasAviso->AsInteger();
         const QString grupo = texto(Q_Parametros, "EDOC_GRUPO");
         const QString cnpj = texto(Q_Parametros, "CNPJ");
         QString caminho = kRaiz + tipo + QStringLiteral("/modo?GETVENCIMENTOCERTIFICADO");

@@ -90,7 +90,7 @@ void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
             return;
         }
         const QString data = FormatDateTime(QStringLiteral("dd/mm/yyyy"), QDateTimeToDateTime(vencimento));
-        lblInfoDataCertificado->setCaption(QStringLiteral("Vencimento do Certificado: ") + data);
+        lblInfoDataCertificado->setCaption(data);
         const int dias = static_cast<int>(DateOf(QDateTimeToDateTime(vencimento)) - DateOf(DataHoraServidor()));
         QString aviso_;
         if (dias > 0 && dias < aviso)
@@ -318,9 +318,15 @@ void TF_eDoc_Nativo::imprimirCTeFacade() {
         MessageDlg(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"), mtWarning, mbOK);
         Abort();
     }
-    // Only a CT-e authorised or cancelled, or issued in contingency, reaches paper.
+    // Only a CT-e authorised or cancelled, or issued in contingency, reaches paper, on the
+    // printer chosen for the centre; the buttons wait meanwhile.
     QStringList naoImpressos;
     int impressos = 0;
+    habilitarBotoes(false, 0);
+    struct Botoes {
+        TF_eDoc_Nativo* f;
+        ~Botoes() { f->habilitarBotoes(true, 0); }
+    } voltar{this};
     for (; !selecao->Eof(); selecao->Next()) {
         const QString situacao = texto(selecao, "SITUACAO");
         if (situacao != QLatin1String("A") && situacao != QLatin1String("C") &&
@@ -328,7 +334,7 @@ void TF_eDoc_Nativo::imprimirCTeFacade() {
             naoImpressos << texto(selecao, "NUMERO_DOCUMENTO");
             continue;
         }
-        spdCTe->ImprimirDACTE(texto(selecao, "ARQUIVO_CTE"), QString(), cmbImpressoras->Text());
+        spdCTe->ImprimirDACTE(texto(selecao, "ARQUIVO_CTE"), QString(), FNomeImpressora);
         ++impressos;
     }
     const QString recusa = QStringLiteral("Os Documentos ") + naoImpressos.join(QStringLiteral(", ")) +

@@ -25,22 +25,39 @@ QString quantidadeCTe(const QString& expr) {
     return QStringLiteral("REPLACE(TRIM(TO_CHAR(%1, 'FM999999999990.0000')), ',', '.')").arg(expr);
 }
 
-const char* const kHomologacao = "'CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL'";
+// The three layout generations the field dictionary serves, one UNION ALL branch each: the
+// CT-e whose modal version is neither "3.00" nor "4.00" (written as "2.00"), "3.00" and "4.00".
+enum class RamoCTe { Anterior, V300, V400 };
+
+bool recenteCTe(RamoCTe r) {
+    return r != RamoCTe::Anterior;
+}
+
+// The branch's column or NULL: each branch carries the same columns.
+QString soCTe(bool presente, const QString& expr) {
+    return presente ? expr : QStringLiteral("NULL");
+}
+
+QString homologacaoCTe(RamoCTe r) {
+    return r == RamoCTe::V400 ? QStringLiteral("'CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL'")
+                              : QStringLiteral("'CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL'");
+}
 
 // A party's name: the stored one in production, the fixed text otherwise; none without a party.
-QString nomeParteCTe(const char* prefixo) {
+QString nomeParteCTe(const char* prefixo, RamoCTe r) {
     return QStringLiteral("DECODE(V.%1_CPF_CNPJ, NULL, NULL, DECODE(V.TIPO_AMBIENTE, 1, V.%1_NOME, %2))")
-        .arg(QLatin1String(prefixo), QLatin1String(kHomologacao));
+        .arg(QLatin1String(prefixo), homologacaoCTe(r));
 }
 
 // The columns of a party (sender, dispatcher, receiver, recipient) under the layout's ids.
-QStringList colunasParteCTe(const char* p, const QStringList& ids) {
+// A condition, when given, keeps each column to the rows it holds for.
+QStringList colunasParteCTe(const char* p, RamoCTe r, const QStringList& ids, const QString& condicao = QString()) {
     const QString x = QLatin1String(p);
     const QStringList fontes = {
         QStringLiteral("DECODE(V.%1_TIPO_PESSOA, 'J', KEVRA.SO_NUMERO(V.%1_CPF_CNPJ))").arg(x),
         QStringLiteral("DECODE(V.%1_TIPO_PESSOA, 'F', KEVRA.SO_NUMERO(V.%1_CPF_CNPJ))").arg(x),
         QStringLiteral("DECODE(UPPER(TRIM(V.%1_IE)), 'ISENTO', 'ISENTO', KEVRA.SO_NUMERO(V.%1_IE))").arg(x),
-        nomeParteCTe(p),
+        nomeParteCTe(p, r),
         QStringLiteral("KEVRA.SO_NUMERO(V.%1_FONE)").arg(x),
         QStringLiteral("V.%1_ENDERECO").arg(x),
         QStringLiteral("V.%1_NUMERO").arg(x),
@@ -56,12 +73,15 @@ QStringList colunasParteCTe(const char* p, const QStringList& ids) {
     QStringList linhas;
     for (int i = 0; i < ids.size() && i < fontes.size(); ++i)
         if (!ids.at(i).isEmpty())
-            linhas << QStringLiteral("       %1 \"%2\",").arg(fontes.at(i), ids.at(i));
+            linhas << QStringLiteral("       %1 \"%2\",")
+                          .arg(condicao.isEmpty() ? fontes.at(i)
+                                                  : QStringLiteral("DECODE(%1, 1, %2)").arg(condicao, fontes.at(i)),
+                               ids.at(i));
     return linhas;
 }
 
 // The ICMS group of the CT-e's CST: each group's columns only for its own CST.
-QStringList icmsCTe() {
+QStringList icmsCTe(RamoCTe r) {
     // Each CST's group only for a company outside the simplified regime, which writes indSN.
     auto cst = [](const QString& condicao, const QString& coluna, const QString& id) {
         return QStringLiteral("       DECODE(NVL(V.ICMS_SIMPLES_NACIONAL, 0), 1, NULL, DECODE(%1, 1, %2)) \"%3\",")
@@ -74,10 +94,8 @@ QStringList icmsCTe() {
     const QString c90 = QStringLiteral("DECODE(V.ICMS_CST, '90', DECODE(V.INICIO_UF, V.EMITENTE_UF, 1, 0), 0)");
     const QString c90f = QStringLiteral("DECODE(V.ICMS_CST, '90', DECODE(V.INICIO_UF, V.EMITENTE_UF, 0, 1), 0)");
     // The relief and its benefit code are the CT-e's own, in the 3.00 and 4.00 layouts.
-    const QString deson = QStringLiteral("DECODE(V.VERSAO_MODAL, '3.00', %1, '4.00', %1)")
-                              .arg(valorCTe(QStringLiteral("V.VALOR_DESONERACAO_ICMS")));
-    const QString beneficio =
-        QStringLiteral("DECODE(V.VERSAO_MODAL, '3.00', V.CODIGO_BENEFICIO_ICMS, '4.00', V.CODIGO_BENEFICIO_ICMS)");
+    const QString deson = soCTe(recenteCTe(r), valorCTe(QStringLiteral("V.VALOR_DESONERACAO_ICMS")));
+    const QString beneficio = soCTe(recenteCTe(r), QStringLiteral("V.CODIGO_BENEFICIO_ICMS"));
     const QString base = valorCTe(QStringLiteral("V.ICMS_BASE_CALCULO"));
     const QString aliquota = valorCTe(QStringLiteral("V.ICMS_ALIQUOTA"));
     const QString imposto = valorCTe(QStringLiteral("V.ICMS_VALOR"));
@@ -132,6 +150,104 @@ QString indicadorIETomador() {
     return QStringLiteral("DECODE(NVL(%1, 0), 1, 9, DECODE(UPPER(TRIM(%2)), 'ISENTO', 2, 1))").arg(naoContribuinte, ie);
 }
 
+// The consumption-tax reform's group, written only while the reform is in force on the CT-e's
+// day (:REFORMA_TRIBUTARIA_ATIVA = 1): the deferral, the returned amount and the rate reduction
+// of each tax only when the CT-e has them, the regular taxation only when it is flagged.
+QStringList reformaTributariaCTe() {
+    const auto col = [](const QString& expr, const char* id) {
+        return QStringLiteral("       CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 THEN %1 END \"%2\",")
+            .arg(expr, QLatin1String(id));
+    };
+    const auto se = [](const QString& teste, const QString& expr) {
+        return QStringLiteral("CASE WHEN NVL(V.%1, 0) > 0 THEN %2 END").arg(teste, expr);
+    };
+    const auto v = [](const QString& c) { return valorCTe(QStringLiteral("V.") + c); };
+    const auto p = [](const QString& c) { return quantidadeCTe(QStringLiteral("V.") + c); };
+    QStringList s{
+        col(QStringLiteral("V.IBSCBS_CST"), "CST_1580"),
+        col(QStringLiteral("V.IBSCBS_CLASSIFICACAO"), "cClassTrib_1581"),
+        col(v(QStringLiteral("IBS_VALOR")), "vIBS_1628"),
+        col(v(QStringLiteral("IBSCBS_BASE")), "vBC_1582"),
+    };
+    // State IBS, city IBS and CBS carry the same seven fields.
+    const struct {
+        const char* prefixo;
+        const char* ids[7];
+    } tributos[] = {
+        {"IBS_UF_",
+         {"pIBSUF_1583", "pDif_1584", "vDif_1585", "vDevTrib_1586", "pRedAliq_1587", "pAliqEfet_1588", "vIBSUF_1589"}},
+        {"IBS_MUN_",
+         {"pIBSMun_1590", "pDif_1591", "vDif_1592", "vDevTrib_1593", "pRedAliq_1594", "pAliqEfet_1595",
+          "vIBSMun_1596"}},
+        {"CBS_",
+         {"pCBS_1597", "pDif_1598", "vDif_1599", "vDevTrib_1600", "pRedAliq_1601", "pAliqEfet_1602", "vCBS_1603"}},
+    };
+    for (const auto& t : tributos) {
+        const auto c = [&t](const char* sufixo) { return QLatin1String(t.prefixo) + QLatin1String(sufixo); };
+        s += {
+            col(p(c("ALIQUOTA")), t.ids[0]),
+            col(se(c("DIFERIMENTO"), p(c("DIFERIMENTO"))), t.ids[1]),
+            col(se(c("DIFERIMENTO"), v(c("VALOR_DIFERIDO"))), t.ids[2]),
+            col(se(c("DEVOLVIDO"), v(c("DEVOLVIDO"))), t.ids[3]),
+            col(se(c("REDUCAO"), p(c("REDUCAO"))), t.ids[4]),
+            col(se(c("REDUCAO"), p(c("ALIQUOTA_EFETIVA"))), t.ids[5]),
+            col(v(c("VALOR")), t.ids[6]),
+        };
+    }
+    const auto reg = [&](const QString& expr, const char* id) {
+        return col(QStringLiteral("DECODE(NVL(V.IND_GTRIBREGULAR, 0), 1, %1)").arg(expr), id);
+    };
+    s += {
+        reg(QStringLiteral("V.TRIBREG_CST"), "CSTReg_1604"),
+        reg(QStringLiteral("V.TRIBREG_CLASSIFICACAO"), "cClassTribReg_1605"),
+        reg(p(QStringLiteral("TRIBREG_ALIQUOTA_IBS_UF")), "pAliqEfetRegIBSUF_1606"),
+        reg(v(QStringLiteral("TRIBREG_VALOR_IBS_UF")), "vTribRegIBSUF_1607"),
+        reg(p(QStringLiteral("TRIBREG_ALIQUOTA_IBS_MUN")), "pAliqEfetRegIBSMun_1608"),
+        reg(v(QStringLiteral("TRIBREG_VALOR_IBS_MUN")), "vTribRegIBSMun_1609"),
+        reg(p(QStringLiteral("TRIBREG_ALIQUOTA_CBS")), "pAliqEfetRegCBS_1610"),
+        reg(v(QStringLiteral("TRIBREG_VALOR_CBS")), "vTribRegCBS_1611"),
+    };
+    // The presumed credits and the government purchase's rates are not kept by the CT-e.
+    for (const char* id :
+         {"cCredPres_1612", "pCredPres_1613", "vCredPres_1614", "vCredPresCondSus_1615", "cCredPres_1616",
+          "pCredPres_1617", "vCredPres_1618", "vCredPresCondSus_1619", "pAliqIBSUF_1622", "vTribIBSUF_1623",
+          "pAliqIBSMun_1624", "vTribIBSMun_1625", "pAliqCBS_1626", "vTribCBS_1627"})
+        s << QStringLiteral("       NULL \"%1\",").arg(QLatin1String(id));
+    return s;
+}
+
+// A substitute CT-e (type 3): the substituted CT-e's key, whether the taker changed (4.00), and
+// either the taker's own ICMS document (a taker that pays ICMS) or the cancelling CT-e's key.
+QStringList substituicaoCTe(RamoCTe r) {
+    const bool v400 = r == RamoCTe::V400;
+    const auto col = [](const QString& expr, const char* id) {
+        return QStringLiteral("       %1 \"%2\",").arg(expr, QLatin1String(id));
+    };
+    const auto contribuinte = [&](const QString& expr, const char* id) {
+        return col(QStringLiteral("DECODE(V.TIPO_CTE, 3, DECODE(V.CTESUB_TOMADOR_ICMS, 1, %1))").arg(expr), id);
+    };
+    return {
+        col(QStringLiteral("DECODE(V.TIPO_CTE, 3, V.SUB_CHAVE_ACESSO)"), "chcte_452"),
+        col(v400 ? QStringLiteral(
+                       "CASE WHEN V.TIPO_CTE = 3 AND (NVL(V.TOMADOR_PAPEL, -1) <> NVL(V.SUB_TOMADOR_PAPEL, -1) "
+                       "OR NVL(V.TOMADOR_ID_ENTIDADE, 0) <> NVL(V.SUB_TOMADOR_ID_ENTIDADE, 0)) THEN 1 END")
+                 : QStringLiteral("NULL"),
+            "indAlteraToma_1412"),
+        contribuinte(QStringLiteral("V.CTESUB_NFE_CHAVE"), "refNFe_454"),
+        contribuinte(v400 ? QStringLiteral("NULL") : QStringLiteral("V.CTESUB_CTE_CHAVE"), "refCTe_463"),
+        contribuinte(QStringLiteral("KEVRA.SO_NUMERO(V.CTESUB_CNPJ)"), "cnpj_456"),
+        contribuinte(QStringLiteral("V.CTESUB_MODELO"), "mod_457"),
+        contribuinte(QStringLiteral("V.CTESUB_SERIE"), "serie_458"),
+        contribuinte(QStringLiteral("V.CTESUB_NUMERO"), "nro_460"),
+        contribuinte(valorCTe(QStringLiteral("V.CTESUB_VALOR")), "valor_461"),
+        contribuinte(QStringLiteral("V.CTESUB_DATA_EMISSAO_TEXTO"), "dEmi_462"),
+        col(r == RamoCTe::Anterior
+                ? QStringLiteral("DECODE(V.TIPO_CTE, 3, DECODE(V.CTESUB_TOMADOR_ICMS, 0, V.CHAVE_CTE_ANULACAO))")
+                : QStringLiteral("NULL"),
+            "refCTeAnu_465"),
+    };
+}
+
 // One row per CT-e with its parties (from their entities, with the IBGE code of their city) and
 // the values its text takes; a party role without an entity gives null columns.
 QStringList sqlCTeCompleto() {
@@ -150,6 +266,50 @@ QStringList sqlCTeCompleto() {
         QStringLiteral("       C.VALOR_TOTAL_CARGA, C.VALOR_PRESTACAO_SERVICO_TOTAL, C.ICMS_CST, C.ICMS_BASE_CALCULO, "
                        "C.ICMS_ALIQUOTA,"),
         QStringLiteral("       C.ICMS_VALOR, C.ICMS_REDUCAO_BASE, C.VALOR_DESONERACAO_ICMS, C.CODIGO_BENEFICIO_ICMS,"),
+        QStringLiteral("       C.FORMA_PAGAMENTO, C.CHAVE_CTE_REFERENCIADO, C.CHAVE_CTE_COMPLEMENTADO, "
+                       "C.RETIRADA_DIFERENTE,"),
+        QStringLiteral("       C.CTESUB_TOMADOR_ICMS, C.CTESUB_NFE_CHAVE, C.CTESUB_CTE_CHAVE, C.CTESUB_CNPJ, "
+                       "C.CTESUB_MODELO, C.CTESUB_SERIE,"),
+        QStringLiteral("       C.CTESUB_NUMERO, C.CTESUB_VALOR, TO_CHAR(C.CTESUB_DATA_EMISSAO, 'YYYY-MM-DD') "
+                       "CTESUB_DATA_EMISSAO_TEXTO,"),
+        QStringLiteral("       C.CHAVE_CTE_ANULACAO, C.CHAVE_CTE_ANULADO, TO_CHAR(C.DATA_DECLARACAO_ANULACAO, "
+                       "'YYYY-MM-DD') DATA_DECLARACAO_ANULACAO_TEXTO,"),
+        QStringLiteral("       TO_CHAR(C.DATA_PREVISTA_ENTREGA, 'YYYY-MM-DD') DATA_PREVISTA_ENTREGA_TEXTO, C.LOTACAO, "
+                       "C.REGISTRO_CIOT, C.INFORMACOES_FISCO,"),
+        QStringLiteral("       C.DIFAL_BASE_UF_FIM, C.DIFAL_ALIQUOTA_UF_FIM, C.DIFAL_ALIQUOTA_INTERESTADUAL, "
+                       "C.DIFAL_PERCENTUAL_PARTILHA,"),
+        QStringLiteral(
+            "       C.DIFAL_VALOR_UF_FIM, C.DIFAL_VALOR_UF_INICIO, C.DIFAL_ALIQUOTA_FCP, C.DIFAL_VALOR_FCP,"),
+        QStringLiteral("       C.IBSCBS_CST, C.IBSCBS_CLASSIFICACAO, C.IBSCBS_BASE, C.IBS_VALOR,"),
+        QStringLiteral("       C.IBS_UF_ALIQUOTA, C.IBS_UF_DIFERIMENTO, C.IBS_UF_VALOR_DIFERIDO, C.IBS_UF_DEVOLVIDO, "
+                       "C.IBS_UF_REDUCAO,"),
+        QStringLiteral("       C.IBS_UF_ALIQUOTA_EFETIVA, C.IBS_UF_VALOR,"),
+        QStringLiteral(
+            "       C.IBS_MUN_ALIQUOTA, C.IBS_MUN_DIFERIMENTO, C.IBS_MUN_VALOR_DIFERIDO, C.IBS_MUN_DEVOLVIDO, "
+            "C.IBS_MUN_REDUCAO,"),
+        QStringLiteral("       C.IBS_MUN_ALIQUOTA_EFETIVA, C.IBS_MUN_VALOR,"),
+        QStringLiteral(
+            "       C.CBS_ALIQUOTA, C.CBS_DIFERIMENTO, C.CBS_VALOR_DIFERIDO, C.CBS_DEVOLVIDO, C.CBS_REDUCAO, "
+            "C.CBS_ALIQUOTA_EFETIVA, C.CBS_VALOR,"),
+        QStringLiteral("       C.IND_GTRIBREGULAR, C.TRIBREG_CST, C.TRIBREG_CLASSIFICACAO, C.TRIBREG_ALIQUOTA_IBS_UF, "
+                       "C.TRIBREG_VALOR_IBS_UF,"),
+        QStringLiteral("       C.TRIBREG_ALIQUOTA_IBS_MUN, C.TRIBREG_VALOR_IBS_MUN, C.TRIBREG_ALIQUOTA_CBS, "
+                       "C.TRIBREG_VALOR_CBS,"),
+        QStringLiteral("       C.TOMADOR_ID_ENTIDADE, SB.CHAVE_ACESSO SUB_CHAVE_ACESSO, SB.TOMADOR_PAPEL "
+                       "SUB_TOMADOR_PAPEL,"),
+        QStringLiteral("       SB.TOMADOR_ID_ENTIDADE SUB_TOMADOR_ID_ENTIDADE,"),
+        // The road modal's driver: the CT-e's first.
+        QStringLiteral("       (SELECT M1.NOME FROM KEVRA_FIS.CTE_MOTORISTA M1 WHERE M1.ID_CTE_MOTORISTA = (SELECT "
+                       "MIN(M2.ID_CTE_MOTORISTA) FROM KEVRA_FIS.CTE_MOTORISTA M2 WHERE M2.ID_CTE = C.ID_CTE)) "
+                       "MOTORISTA_NOME,"),
+        QStringLiteral("       (SELECT M1.CPF FROM KEVRA_FIS.CTE_MOTORISTA M1 WHERE M1.ID_CTE_MOTORISTA = (SELECT "
+                       "MIN(M2.ID_CTE_MOTORISTA) FROM KEVRA_FIS.CTE_MOTORISTA M2 WHERE M2.ID_CTE = C.ID_CTE)) "
+                       "MOTORISTA_CPF,"),
+        QStringLiteral(
+            "       RI.CPF_CNPJ RET_CPF_CNPJ, RI.NOME RET_NOME, RI.ENDERECO RET_ENDERECO, RI.ENDERECO_NUMERO "
+            "RET_NUMERO,"),
+        QStringLiteral("       RI.BAIRRO RET_BAIRRO, CRI.CODIGO_MUNICIPIO_IBGE RET_MUNICIPIO_CODIGO, RI.MUNICIPIO "
+                       "RET_MUNICIPIO, RI.UF RET_UF,"),
         QStringLiteral("       EP.REGIME_TRIBUTARIO, EP.ICMS_SIMPLES_NACIONAL,"),
         QStringLiteral("       UE.CODIGO_IBGE EMITENTE_UF_CODIGO, UE.FUSO_HORARIO,"),
         QStringLiteral("       EM.CPF_CNPJ EMITENTE_CNPJ, EM.INSCRICAO_ESTADUAL EMITENTE_IE, EM.NOME EMITENTE_NOME, "
@@ -208,7 +368,9 @@ QStringList sqlCTeCompleto() {
             "       KEVRA_VEN.ENTIDADE RE, KEVRA_FIN.CIDADE CRE, KEVRA_VEN.ENTIDADE EX, KEVRA_FIN.CIDADE CEX,"),
         QStringLiteral(
             "       KEVRA_VEN.ENTIDADE RC, KEVRA_FIN.CIDADE CRC, KEVRA_VEN.ENTIDADE DE, KEVRA_FIN.CIDADE CDE,"),
-        QStringLiteral("       KEVRA_VEN.ENTIDADE TM, KEVRA_FIN.CIDADE CTM"),
+        QStringLiteral(
+            "       KEVRA_VEN.ENTIDADE TM, KEVRA_FIN.CIDADE CTM, KEVRA_VEN.ENTIDADE RI, KEVRA_FIN.CIDADE CRI,"),
+        QStringLiteral("       KEVRA_FIS.CTE SB"),
         QStringLiteral(" WHERE EP.CODIGO_EMPRESA(+) = C.CODIGO_EMPRESA"),
         QStringLiteral("   AND EM.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
         QStringLiteral("   AND CEM.ID_CIDADE(+) = EM.ID_CIDADE"),
@@ -225,32 +387,45 @@ QStringList sqlCTeCompleto() {
         QStringLiteral("   AND CDE.ID_CIDADE(+) = DE.ID_CIDADE"),
         QStringLiteral("   AND TM.ID_ENTIDADE(+) = C.TOMADOR_ID_ENTIDADE"),
         QStringLiteral("   AND CTM.ID_CIDADE(+) = TM.ID_CIDADE"),
+        QStringLiteral("   AND RI.ID_ENTIDADE(+) = C.RETIRADA_ID_ENTIDADE"),
+        QStringLiteral("   AND CRI.ID_CIDADE(+) = RI.ID_CIDADE"),
+        QStringLiteral("   AND SB.ID_CTE(+) = C.ID_CTE_SUBSTITUIDO"),
     };
 }
 
-QStringList sqlTagsCTe() {
+// One branch of the field dictionary: the CT-e's fields as its layout generation writes them.
+QStringList ramoTagsCTe(RamoCTe r) {
+    const bool anterior = r == RamoCTe::Anterior;
+    const bool recente = recenteCTe(r);
+    const bool v400 = r == RamoCTe::V400;
+    const auto coluna = [](const QString& expr, const char* id) {
+        return QStringLiteral("       %1 \"%2\",").arg(expr, QLatin1String(id));
+    };
     QStringList s{
-        // The layout generation follows the modal version; the component writes 4.00 only and
-        // refuses the older ones by name.
-        QStringLiteral("select DECODE(V.VERSAO_MODAL, '3.00', '3.00', '4.00', '4.00', '2.00') \"versao_2\","),
+        QStringLiteral("select %1 \"versao_2\",")
+            .arg(anterior ? QStringLiteral("'2.00'") : QStringLiteral("V.VERSAO_MODAL")),
         QStringLiteral("       'CTe' || V.CHAVE_ACESSO \"id_3\","),
         QStringLiteral("       V.EMITENTE_UF_CODIGO \"cUF_5\","),
         QStringLiteral("       LPAD(V.CODIGO_NUMERICO, 8, '0') \"cCT_6\","),
         QStringLiteral("       V.CFOP \"CFOP_7\","),
         QStringLiteral("       SUBSTR(V.NATUREZA_OPERACAO, 1, 60) \"natOp_8\","),
+        coluna(soCTe(anterior, QStringLiteral("V.FORMA_PAGAMENTO")), "forpag_9"),
         QStringLiteral("       V.MODELO \"mod_10\","),
         QStringLiteral("       V.SERIE \"serie_11\","),
         QStringLiteral("       V.NUMERO_DOCUMENTO \"nCT_12\","),
         // The emission and contingency times are the workstation's clock, with that clock's offset.
-        QStringLiteral("       V.DATA_EMISSAO_TEXTO || DECODE(V.VERSAO_MODAL, '3.00', SESSIONTIMEZONE, '4.00', "
-                       "SESSIONTIMEZONE, '') \"dhEmi_13\","),
+        QStringLiteral("       V.DATA_EMISSAO_TEXTO%1 \"dhEmi_13\",")
+            .arg(recente ? QStringLiteral(" || SESSIONTIMEZONE") : QString()),
         QStringLiteral("       1 \"tpImp_14\","),
         QStringLiteral("       V.FORMA_EMISSAO \"tpEmis_15\","),
         QStringLiteral("       SUBSTR(V.CHAVE_ACESSO, 44, 1) \"cDV_16\","),
         QStringLiteral("       V.TIPO_AMBIENTE \"tpAmb_17\","),
         QStringLiteral("       V.TIPO_CTE \"tpCTE_18\","),
+        coluna(soCTe(r == RamoCTe::V300, QStringLiteral("DECODE(V.TIPO_CTE, 1, V.CHAVE_CTE_COMPLEMENTADO)")),
+               "chCTE_1414"),
         QStringLiteral("       0 \"procEmi_19\","),
         QStringLiteral("       'KEVRA 1.0' \"verProc_20\","),
+        coluna(soCTe(anterior, QStringLiteral("V.CHAVE_CTE_REFERENCIADO")), "RefCTE_21"),
         QStringLiteral("       V.EMITENTE_MUNICIPIO_CODIGO \"cMunEnv_672\","),
         QStringLiteral("       V.EMITENTE_MUNICIPIO \"xMunEnv_673\","),
         QStringLiteral("       V.EMITENTE_UF \"UFEnv_674\","),
@@ -263,16 +438,19 @@ QStringList sqlTagsCTe() {
         QStringLiteral("       V.FIM_MUNICIPIO \"xMunFim_31\","),
         QStringLiteral("       V.FIM_UF \"UFFim_32\","),
         QStringLiteral("       1 \"retira_33\","),
-        QStringLiteral("       DECODE(V.VERSAO_MODAL, '3.00', %1, '4.00', %1) \"indIEToma_1406\",")
-            .arg(indicadorIETomador()),
+        coluna(soCTe(recente, indicadorIETomador()), "indIEToma_1406"),
         QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, NULL, V.TOMADOR_PAPEL) \"toma_36\","),
         QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, 4, NULL) \"toma_38\","),
     };
-    s += colunasParteCTe("TOM", {QStringLiteral("cnpj_39"), QStringLiteral("cpf_40"), QStringLiteral("IE_41"),
-                                 QStringLiteral("xNome_42"), QStringLiteral("fone_44"), QStringLiteral("xlgr_46"),
-                                 QStringLiteral("nro_47"), QStringLiteral("xcpl_48"), QStringLiteral("xBairro_49"),
-                                 QStringLiteral("cMun_50"), QStringLiteral("xMun_51"), QStringLiteral("cep_52"),
-                                 QStringLiteral("uf_53"), QStringLiteral("cPais_54"), QStringLiteral("xPais_55")});
+    // The other party that takes the service is written only when it is the taker (role 4).
+    const QString outro = QStringLiteral("DECODE(V.TOMADOR_PAPEL, 4, 1, 0)");
+    s += colunasParteCTe(
+        "TOM", r,
+        {QStringLiteral("cnpj_39"), QStringLiteral("cpf_40"), QStringLiteral("IE_41"), QStringLiteral("xNome_42"),
+         QStringLiteral("fone_44"), QStringLiteral("xlgr_46"), QStringLiteral("nro_47"), QStringLiteral("xcpl_48"),
+         QStringLiteral("xBairro_49"), QStringLiteral("cMun_50"), QStringLiteral("xMun_51"), QStringLiteral("cep_52"),
+         QStringLiteral("uf_53"), QStringLiteral("cPais_54"), QStringLiteral("xPais_55")},
+        outro);
     s += {
         QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, V.TOM_FANTASIA) \"xFant_43\","),
         QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, V.TOM_EMAIL) \"Email_601\","),
@@ -282,8 +460,7 @@ QStringList sqlTagsCTe() {
         QStringLiteral("       V.OBSERVACOES_GERAIS \"xObs_87\","),
         QStringLiteral("       KEVRA.SO_NUMERO(V.EMITENTE_CNPJ) \"cnpj_95\","),
         QStringLiteral("       KEVRA.SO_NUMERO(V.EMITENTE_IE) \"ie_96\","),
-        QStringLiteral("       DECODE(V.TIPO_AMBIENTE, 1, V.EMITENTE_NOME, %1) \"xNome_97\",")
-            .arg(QLatin1String(kHomologacao)),
+        QStringLiteral("       DECODE(V.TIPO_AMBIENTE, 1, V.EMITENTE_NOME, %1) \"xNome_97\",").arg(homologacaoCTe(r)),
         QStringLiteral("       V.EMITENTE_FANTASIA \"xFant_98\","),
         QStringLiteral("       V.EMITENTE_ENDERECO \"xLgr_100\","),
         QStringLiteral("       V.EMITENTE_NUMERO \"nro_101\","),
@@ -294,35 +471,56 @@ QStringList sqlTagsCTe() {
         QStringLiteral("       KEVRA.SO_NUMERO(V.EMITENTE_CEP) \"cep_106\","),
         QStringLiteral("       V.EMITENTE_UF \"uf_107\","),
         QStringLiteral("       KEVRA.SO_NUMERO(V.EMITENTE_FONE) \"fone_110\","),
-        QStringLiteral("       DECODE(V.VERSAO_MODAL, '4.00', V.REGIME_TRIBUTARIO) \"CRT_1573\","),
+        coluna(soCTe(v400, QStringLiteral("V.REGIME_TRIBUTARIO")), "CRT_1573"),
     };
-    s += colunasParteCTe("REM", {QStringLiteral("cnpj_112"), QStringLiteral("cpf_113"), QStringLiteral("ie_114"),
-                                 QStringLiteral("xNome_115"), QStringLiteral("fone_117"), QStringLiteral("xLgr_119"),
-                                 QStringLiteral("nro_120"), QStringLiteral("xCpl_121"), QStringLiteral("xBairro_122"),
-                                 QStringLiteral("cMun_123"), QStringLiteral("xMun_124"), QStringLiteral("cep_125"),
-                                 QStringLiteral("uf_126"), QStringLiteral("cPais_127"), QStringLiteral("xPais_128")});
-    s += colunasParteCTe("EXP", {QStringLiteral("cnpj_165"), QStringLiteral("cpf_166"), QStringLiteral("ie_167"),
-                                 QStringLiteral("xNome_168"), QStringLiteral("fone_169"), QStringLiteral("xLgr_171"),
-                                 QStringLiteral("nro_172"), QStringLiteral("xCpl_173"), QStringLiteral("xBairro_174"),
-                                 QStringLiteral("cMun_175"), QStringLiteral("xMun_176"), QStringLiteral("CEP_177"),
-                                 QStringLiteral("UF_178"), QStringLiteral("cpais_179"), QStringLiteral("xPais_180")});
-    s += colunasParteCTe("REC", {QStringLiteral("cnpj_182"), QStringLiteral("cpf_183"), QStringLiteral("ie_184"),
-                                 QStringLiteral("xNome_185"), QStringLiteral("fone_186"), QStringLiteral("xLgr_188"),
-                                 QStringLiteral("nro_189"), QStringLiteral("xCpl_190"), QStringLiteral("xBairro_191"),
-                                 QStringLiteral("cMun_192"), QStringLiteral("xMun_193"), QStringLiteral("CEP_194"),
-                                 QStringLiteral("UF_195"), QStringLiteral("cpais_196"), QStringLiteral("xPais_197")});
-    s += colunasParteCTe("DEST", {QStringLiteral("cnpj_199"), QStringLiteral("cpf_200"), QStringLiteral("ie_201"),
-                                  QStringLiteral("xNome_202"), QStringLiteral("fone_203"), QStringLiteral("xLgr_206"),
-                                  QStringLiteral("nro_207"), QStringLiteral("xCpl_208"), QStringLiteral("xBairro_209"),
-                                  QStringLiteral("cMun_210"), QStringLiteral("xMun_211"), QStringLiteral("cep_212"),
-                                  QStringLiteral("uf_213"), QStringLiteral("cPais_214"), QStringLiteral("xPais_215")});
+    s += colunasParteCTe("REM", r,
+                         {QStringLiteral("cnpj_112"), QStringLiteral("cpf_113"), QStringLiteral("ie_114"),
+                          QStringLiteral("xNome_115"), QStringLiteral("fone_117"), QStringLiteral("xLgr_119"),
+                          QStringLiteral("nro_120"), QStringLiteral("xCpl_121"), QStringLiteral("xBairro_122"),
+                          QStringLiteral("cMun_123"), QStringLiteral("xMun_124"), QStringLiteral("cep_125"),
+                          QStringLiteral("uf_126"), QStringLiteral("cPais_127"), QStringLiteral("xPais_128")});
+    s += colunasParteCTe("EXP", r,
+                         {QStringLiteral("cnpj_165"), QStringLiteral("cpf_166"), QStringLiteral("ie_167"),
+                          QStringLiteral("xNome_168"), QStringLiteral("fone_169"), QStringLiteral("xLgr_171"),
+                          QStringLiteral("nro_172"), QStringLiteral("xCpl_173"), QStringLiteral("xBairro_174"),
+                          QStringLiteral("cMun_175"), QStringLiteral("xMun_176"), QStringLiteral("CEP_177"),
+                          QStringLiteral("UF_178"), QStringLiteral("cpais_179"), QStringLiteral("xPais_180")});
+    s += colunasParteCTe("REC", r,
+                         {QStringLiteral("cnpj_182"), QStringLiteral("cpf_183"), QStringLiteral("ie_184"),
+                          QStringLiteral("xNome_185"), QStringLiteral("fone_186"), QStringLiteral("xLgr_188"),
+                          QStringLiteral("nro_189"), QStringLiteral("xCpl_190"), QStringLiteral("xBairro_191"),
+                          QStringLiteral("cMun_192"), QStringLiteral("xMun_193"), QStringLiteral("CEP_194"),
+                          QStringLiteral("UF_195"), QStringLiteral("cpais_196"), QStringLiteral("xPais_197")});
+    s += colunasParteCTe("DEST", r,
+                         {QStringLiteral("cnpj_199"), QStringLiteral("cpf_200"), QStringLiteral("ie_201"),
+                          QStringLiteral("xNome_202"), QStringLiteral("fone_203"), QStringLiteral("xLgr_206"),
+                          QStringLiteral("nro_207"), QStringLiteral("xCpl_208"), QStringLiteral("xBairro_209"),
+                          QStringLiteral("cMun_210"), QStringLiteral("xMun_211"), QStringLiteral("cep_212"),
+                          QStringLiteral("uf_213"), QStringLiteral("cPais_214"), QStringLiteral("xPais_215")});
     s += {
         QStringLiteral("       V.REM_EMAIL \"email_604\","),
         QStringLiteral("       V.DEST_EMAIL \"email_608\","),
+    };
+    // The pick-up place, when it is not the sender's (older layouts only).
+    const QString retirada = anterior ? QStringLiteral("DECODE(NVL(V.RETIRADA_DIFERENTE, 0), 1, %1)") : QString();
+    const auto ret = [&](const QString& expr, const char* id) {
+        return coluna(anterior ? retirada.arg(expr) : QStringLiteral("NULL"), id);
+    };
+    s += {
+        ret(QStringLiteral("KEVRA.SO_NUMERO(V.RET_CPF_CNPJ)"), "cnpj_217"),
+        ret(QStringLiteral("V.RET_NOME"), "xNome_219"),
+        ret(QStringLiteral("V.RET_ENDERECO"), "xLgr_220"),
+        ret(QStringLiteral("V.RET_NUMERO"), "nro_221"),
+        ret(QStringLiteral("V.RET_BAIRRO"), "xBairro_223"),
+        ret(QStringLiteral("V.RET_MUNICIPIO_CODIGO"), "cMun_224"),
+        ret(QStringLiteral("V.RET_MUNICIPIO"), "xMun_225"),
+        ret(QStringLiteral("V.RET_UF"), "uf_226"),
         QStringLiteral("       %1 \"vTPrest_228\",").arg(valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
         QStringLiteral("       %1 \"vRec_229\",").arg(valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
     };
-    s += icmsCTe();
+    s += icmsCTe(r);
+    s << QStringLiteral("       V.INFORMACOES_FISCO \"infAdFisco_267\",");
+    s += reformaTributariaCTe();
     const QString normal = QStringLiteral("DECODE(V.TIPO_CTE, 0, 1, 3, 1, 0)");
     s += {
         QStringLiteral("       %1 \"vTotDFe_1621\",").arg(valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
@@ -333,9 +531,37 @@ QStringList sqlTagsCTe() {
         QStringLiteral("       DECODE(%1, 1, V.NUMERO_DOCUMENTO) \"nfat_637\",").arg(normal),
         QStringLiteral("       DECODE(%1, 1, %2) \"vOrig_638\",")
             .arg(normal, valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
+        QStringLiteral("       NULL \"vDesc_639\","),
         QStringLiteral("       DECODE(%1, 1, %2) \"vLiq_640\",")
             .arg(normal, valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
+    };
+    s += substituicaoCTe(r);
+    s += {
+        // The cancelling CT-e names the CT-e it annuls and the day of the taker's declaration.
+        coluna(soCTe(!v400, QStringLiteral("DECODE(V.TIPO_CTE, 2, V.CHAVE_CTE_ANULADO)")), "chCTe_509"),
+        coluna(soCTe(!v400, QStringLiteral("DECODE(V.TIPO_CTE, 2, V.DATA_DECLARACAO_ANULACAO_TEXTO)")), "dEmi_510"),
         QStringLiteral("       LPAD(V.MRODO_RNTRC, 8, '0') \"rntrc_305\","),
+        coluna(soCTe(anterior, QStringLiteral("V.DATA_PREVISTA_ENTREGA_TEXTO")), "dPrev_306"),
+        coluna(soCTe(anterior, QStringLiteral("DECODE(%1, 1, V.LOTACAO)").arg(normal)), "lota_307"),
+        coluna(soCTe(anterior, QStringLiteral("V.REGISTRO_CIOT")), "CIOT_1001"),
+        coluna(soCTe(anterior, QStringLiteral("V.CHAVE_CTE_COMPLEMENTADO")), "chave_467"),
+        QStringLiteral("       V.MOTORISTA_NOME \"xNome_354\","),
+        QStringLiteral("       LPAD(KEVRA.SO_NUMERO(V.MOTORISTA_CPF), 11, '0') \"cpf_355\","),
+    };
+    // The interstate rate difference, when the destination state has a rate.
+    const QString difal = QStringLiteral("CASE WHEN NVL(V.DIFAL_ALIQUOTA_UF_FIM, 0) > 0 THEN %1 END");
+    const auto d = [&](const char* col, const char* id) {
+        return coluna(difal.arg(valorCTe(QStringLiteral("V.") + QLatin1String(col))), id);
+    };
+    s += {
+        d("DIFAL_BASE_UF_FIM", "vBCUFFim_676"),
+        d("DIFAL_ALIQUOTA_UF_FIM", "pICMSUFFim_677"),
+        d("DIFAL_ALIQUOTA_INTERESTADUAL", "pICMSInter_678"),
+        d("DIFAL_PERCENTUAL_PARTILHA", "pICMSInterPart_679"),
+        d("DIFAL_VALOR_UF_FIM", "vICMSUFFim_680"),
+        d("DIFAL_VALOR_UF_INICIO", "vICMSUFIni_681"),
+        d("DIFAL_ALIQUOTA_FCP", "pFCPUFFim_682"),
+        d("DIFAL_VALOR_FCP", "vFCPUFFim_683"),
         QStringLiteral("       KEVRA.SO_NUMERO(P.CNPJ_RESP_TECNICO) \"CNPJ_471\","),
         QStringLiteral("       P.NOME_RESP_TECNICO \"xContato_472\","),
         QStringLiteral("       P.EMAIL_RESP_TECNICO \"email_473\","),
@@ -347,17 +573,37 @@ QStringList sqlTagsCTe() {
     };
     s << QStringLiteral("  from (");
     s += sqlCTeCompleto();
+    const QString versao = r == RamoCTe::Anterior ? QStringLiteral("NVL(V.VERSAO_MODAL, ' ') not in ('3.00', '4.00')")
+                           : r == RamoCTe::V300   ? QStringLiteral("V.VERSAO_MODAL = '3.00'")
+                                                  : QStringLiteral("V.VERSAO_MODAL = '4.00'");
     s += {
         QStringLiteral("       ) V, KEVRA_NFE.PARAMETROS P"),
         QStringLiteral(" where P.CODIGO_EMPRESA(+) = V.CODIGO_EMPRESA"),
         QStringLiteral("   and V.ID_CTE = :id_cte"),
+        QStringLiteral("   and %1").arg(versao),
     };
+    return s;
+}
+
+QStringList sqlTagsCTe() {
+    QStringList s = ramoTagsCTe(RamoCTe::Anterior);
+    s << QStringLiteral("union all");
+    s += ramoTagsCTe(RamoCTe::V300);
+    s << QStringLiteral("union all");
+    s += ramoTagsCTe(RamoCTe::V400);
     return s;
 }
 
 // The group dictionaries, each opened with the CT-e's id. The older layouts' groups (insurance,
 // toll vouchers, the vehicle and driver groups) come out empty for 3.00 and 4.00, whose
 // vehicles and drivers travel as observation fields.
+QString retiradaNotaCTe(const char* expr, const char* id) {
+    return QStringLiteral(
+               "       DECODE(D.MODELO, '55', NULL, DECODE(NVL(C.VERSAO_MODAL, ' '), '3.00', NULL, '4.00', "
+               "NULL, DECODE(NVL(C.RETIRADA_DIFERENTE, 0), 1, %1))) \"%2\",")
+        .arg(QLatin1String(expr), QLatin1String(id));
+}
+
 QStringList sqlTagsCTeInfNFe() {
     return {
         QStringLiteral("select DECODE(D.MODELO, '55', NULL, LPAD(D.MODELO, 2, '0')) \"mod_605\","),
@@ -377,10 +623,21 @@ QStringList sqlTagsCTeInfNFe() {
         QStringLiteral("       DECODE(D.MODELO, '55', NULL, %1) \"vNF_140\",")
             .arg(valorCTe(QStringLiteral("D.VALOR_TOTAL"))),
         QStringLiteral("       DECODE(D.MODELO, '55', NULL, D.CFOP) \"nCFOP_141\","),
+        // A paper note's pick-up place, when it is not the sender's (older layouts only).
+        retiradaNotaCTe("KEVRA.SO_NUMERO(R.CPF_CNPJ)", "cnpj_145"),
+        retiradaNotaCTe("R.NOME", "xNome_147"),
+        retiradaNotaCTe("R.ENDERECO", "xLgr_148"),
+        retiradaNotaCTe("R.ENDERECO_NUMERO", "nro_149"),
+        retiradaNotaCTe("R.BAIRRO", "xBairro_151"),
+        retiradaNotaCTe("CR.CODIGO_MUNICIPIO_IBGE", "cMun_152"),
+        retiradaNotaCTe("R.MUNICIPIO", "xMun_153"),
+        retiradaNotaCTe("R.UF", "uf_154"),
         QStringLiteral("       DECODE(D.MODELO, '55', D.NFE_CHAVE_ACESSO) \"chave_156\","),
+        QStringLiteral("       DECODE(D.MODELO, '55', D.PIN_SUFRAMA) \"pin_157\","),
         QStringLiteral("       D.ID_CTE_DOCUMENTO"),
-        QStringLiteral("  from KEVRA_FIS.CTE_DOCUMENTO D, KEVRA_FIS.CTE C"),
+        QStringLiteral("  from KEVRA_FIS.CTE_DOCUMENTO D, KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE R, KEVRA_FIN.CIDADE CR"),
         QStringLiteral(" where C.ID_CTE = D.ID_CTE and D.ID_CTE = :id_cte"),
+        QStringLiteral("   and R.ID_ENTIDADE(+) = C.RETIRADA_ID_ENTIDADE and CR.ID_CIDADE(+) = R.ID_CIDADE"),
         QStringLiteral("   and D.MODELO in ('01', '04', '55')"),
         QStringLiteral("   and C.TIPO_CTE not in (1, 2) and C.TIPO_SERVICO not in (3, 4)"),
         QStringLiteral(" order by D.ID_CTE_DOCUMENTO"),
@@ -394,6 +651,7 @@ QStringList sqlTagsCTeInfOutros() {
         QStringLiteral("       D.NUMERO \"nDoc_161\","),
         QStringLiteral("       TO_CHAR(D.DATA_EMISSAO, 'YYYY-MM-DD') \"dEmi_162\","),
         QStringLiteral("       %1 \"vDocFisc_163\",").arg(valorCTe(QStringLiteral("D.VALOR_TOTAL"))),
+        QStringLiteral("       TO_CHAR(D.DATA_PREVISTA_ENTREGA, 'YYYY-MM-DD') \"dPrev_801\","),
         QStringLiteral("       D.ID_CTE_DOCUMENTO"),
         QStringLiteral("  from KEVRA_FIS.CTE_DOCUMENTO D, KEVRA_FIS.CTE C"),
         QStringLiteral(" where C.ID_CTE = D.ID_CTE and D.ID_CTE = :id_cte"),
@@ -418,11 +676,12 @@ QStringList sqlTagsCTeCompPrest() {
 QStringList sqlTagsCTeCarga() {
     return {
         QStringLiteral("select G.CODIGO_UNIDADE \"cUnid_274\","),
-        QStringLiteral("       G.TIPO_MEDIDA \"tpMed_275\","),
+        QStringLiteral("       NVL(T.TIPO_MEDIDA, G.TIPO_MEDIDA) \"tpMed_275\","),
         QStringLiteral("       %1 \"qCarga_276\",").arg(quantidadeCTe(QStringLiteral("G.QUANTIDADE"))),
         QStringLiteral("       G.ID_CTE_CARGA"),
-        QStringLiteral("  from KEVRA_FIS.CTE_CARGA G, KEVRA_FIS.CTE C"),
+        QStringLiteral("  from KEVRA_FIS.CTE_CARGA G, KEVRA_FIS.CTE C, KEVRA_FIS.V_CTE_TIPO_MEDIDA T"),
         QStringLiteral(" where C.ID_CTE = G.ID_CTE and G.ID_CTE = :id_cte and C.TIPO_CTE in (0, 3)"),
+        QStringLiteral("   and T.CODIGO_UNIDADE(+) = G.CODIGO_UNIDADE"),
         QStringLiteral(" order by G.ID_CTE_CARGA"),
     };
 }
@@ -433,6 +692,8 @@ QStringList sqlTagsCTeSeguro() {
         QStringLiteral("       G.NOME \"xSeg_300\","),
         QStringLiteral("       S.NUMERO_APOLICE \"nApol_301\","),
         QStringLiteral("       DECODE(C.TIPO_CTE, 0, S.NUMERO_AVERBACAO) \"nAver_302\","),
+        QStringLiteral("       DECODE(NVL(S.VALOR_CARGA, 0), 0, NULL, %1) \"vCarga_675\",")
+            .arg(valorCTe(QStringLiteral("S.VALOR_CARGA"))),
         QStringLiteral("       S.ID_CTE_SEGURO"),
         QStringLiteral("  from KEVRA_FIS.CTE_SEGURO S, KEVRA_FIS.SEGURADORA G, KEVRA_FIS.CTE C"),
         QStringLiteral(" where G.ID_SEGURADORA(+) = S.ID_SEGURADORA and C.ID_CTE = S.ID_CTE"),
@@ -471,18 +732,26 @@ QStringList sqlTagsCTeComplemento() {
         QStringLiteral("select K.CHAVE_ACESSO \"chave_467\", NULL \"chCTE_1414\", K.ID_CTE_COMPLEMENTO"),
         QStringLiteral("  from KEVRA_FIS.CTE_COMPLEMENTO K, KEVRA_FIS.CTE C"),
         QStringLiteral(" where C.ID_CTE = K.ID_CTE and K.ID_CTE = :id_cte and C.TIPO_CTE = 1"),
+        // From the 4.00 layout on the complemented CT-e's own key goes as one more group.
+        QStringLiteral("union"),
+        QStringLiteral("select NULL \"chave_467\", C.CHAVE_CTE_COMPLEMENTADO \"chCTE_1414\", NULL ID_CTE_COMPLEMENTO"),
+        QStringLiteral("  from KEVRA_FIS.CTE C"),
+        QStringLiteral(
+            " where C.ID_CTE = :id_cte and C.TIPO_CTE = 1 and SUBSTR(NVL(C.VERSAO_MODAL, '0'), 1, 1) >= '4'"),
         QStringLiteral(" order by 3"),
     };
 }
 
+// The components of one value complement, from the complement's own rows.
 QStringList sqlTagsCTeComplementoCompPrest() {
     return {
         QStringLiteral("select SUBSTR(M.DESCRICAO, 1, 15) \"xNome_471\","),
-        QStringLiteral("       %1 \"vComp_472\",").arg(valorCTe(QStringLiteral("S.VALOR"))),
-        QStringLiteral("       S.ID_CTE_SERVICO_COMPONENTE"),
-        QStringLiteral("  from KEVRA_FIS.CTE_SERVICO_COMPONENTE S, KEVRA_MAT.MATERIAL M, KEVRA_FIS.CTE_COMPLEMENTO K"),
-        QStringLiteral(" where M.CODIGO_MATERIAL = S.CODIGO_MATERIAL and S.ID_CTE = K.ID_CTE"),
+        QStringLiteral("       %1 \"vComp_472\",").arg(valorCTe(QStringLiteral("K.VALOR"))),
+        QStringLiteral("       K.ID_CTE_COMPLEMENTO_COMPONENTE"),
+        QStringLiteral("  from KEVRA_FIS.CTE_COMPLEMENTO_COMPONENTE K, KEVRA_MAT.MATERIAL M"),
+        QStringLiteral(" where M.CODIGO_MATERIAL = K.CODIGO_MATERIAL"),
         QStringLiteral("   and K.ID_CTE_COMPLEMENTO = :id_cte_complemento"),
+        QStringLiteral(" order by K.ID_CTE_COMPLEMENTO_COMPONENTE"),
     };
 }
 
@@ -496,6 +765,11 @@ QStringList sqlTagsCTeValePedagio() {
         QStringLiteral(" where C.ID_CTE = P.ID_CTE and P.ID_CTE = :id_cte and C.TIPO_CTE in (0, 3)"),
         QStringLiteral("   and NVL(C.VERSAO_MODAL, '2.00') not in ('3.00', '4.00')"),
     };
+}
+
+QString proprietarioCTe(const QString& novo, const char* expr, const char* id) {
+    return QStringLiteral("       DECODE(%1, 1, NULL, DECODE(Q.OUTRO_PROPRIETARIO, 1, %2)) \"%3\",")
+        .arg(novo, QLatin1String(expr), QLatin1String(id));
 }
 
 // 3.00 and 4.00: the plate as an observation field; the older layout's vehicle group otherwise.
@@ -516,6 +790,16 @@ QStringList sqlTagsCTeVeiculos() {
         QStringLiteral("       DECODE(%1, 1, NULL, NVL(Q.TIPO_CARROCERIA, '00')) \"tpCar_341\",").arg(novo),
         QStringLiteral("       DECODE(%1, 1, NULL, Q.UF) \"uf_342\",").arg(novo),
         QStringLiteral("       DECODE(%1, 1, NULL, DECODE(Q.OUTRO_PROPRIETARIO, 1, P.UF)) \"UF_349\",").arg(novo),
+        // A vehicle of another owner names its owner.
+        proprietarioCTe(novo, "DECODE(P.TIPO, 'F', LPAD(KEVRA.SO_NUMERO(P.CPF_CNPJ), 11, '0'))", "CPF_344"),
+        proprietarioCTe(novo, "DECODE(P.TIPO, 'F', NULL, LPAD(KEVRA.SO_NUMERO(P.CPF_CNPJ), 14, '0'))", "CNPJ_345"),
+        proprietarioCTe(novo, "LPAD(KEVRA.SO_NUMERO(P.RNTRC), 8, '0')", "RNTRC_346"),
+        proprietarioCTe(novo, "P.DESCRICAO", "xNome_347"),
+        proprietarioCTe(novo,
+                        "DECODE(UPPER(TRIM(P.INSCRICAO_ESTADUAL)), 'ISENTO', 'ISENTO', "
+                        "KEVRA.SO_NUMERO(P.INSCRICAO_ESTADUAL))",
+                        "IE_348"),
+        proprietarioCTe(novo, "2", "tpProp_350"),
         QStringLiteral("       DECODE(%1, 1, 'PLACA') \"xCampo_89\",").arg(novo),
         QStringLiteral("       DECODE(%1, 1, Q.NUMERO_PLACA) \"xTexto_90\",").arg(novo),
         QStringLiteral("       V.ID_CTE_VEICULO"),
@@ -608,6 +892,29 @@ TMontadorTX2CTe::TMontadorTX2CTe(TComponent* owner) {
     Q_TagsCTeValePedagio = q("Q_TagsCTeValePedagio", sqlTagsCTeValePedagio());
     Q_TagsCTeVeiculos = q("Q_TagsCTeVeiculos", sqlTagsCTeVeiculos());
     Q_TagsCTeMotoristas = q("Q_TagsCTeMotoristas", sqlTagsCTeMotoristas());
+    Qr_ReformaTributariaAtivaCTE =
+        q("Qr_ReformaTributariaAtivaCTE",
+          {QStringLiteral("select KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA_CTE("
+                          "TRUNC(C.DATA_EMISSAO)) TRIBUTARIA_ATIVA"),
+           QStringLiteral("  from KEVRA_FIS.CTE C"), QStringLiteral(" where C.ID_CTE = :id_cte")});
+}
+
+int TMontadorTX2CTe::reformaTributariaAtivaCTe(double id_cte) {
+    TQuery* q = Qr_ReformaTributariaAtivaCTE;
+    try {
+        q->Close();
+        q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+        q->Open();
+        const int ativa = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("TRIBUTARIA_ATIVA"))->AsInteger();
+        q->Close();
+        return ativa;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        // The reform's taxes go only where it is known to be in force.
+        q->Close();
+        return 0;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -643,6 +950,7 @@ bool TMontadorTX2CTe::validarTX2CTe(const QString& chave, double id_cte, const L
     tags->Close();
     tags->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
     tags->ParamByName(QStringLiteral("hashCSRT"))->SetAsString(QString());
+    tags->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reformaTributariaAtivaCTe(id_cte));
     tags->Open();
     const auto vazio = [tags](const char* campo) { return textoCTe(tags, campo).isEmpty(); };
     const QString base = QStringLiteral(".O campo Base de Cálculo ICMS deverá ser preenchido.");
@@ -716,6 +1024,7 @@ void TMontadorTX2CTe::montarTX2CTe(TCTe& cte, TQuery* parametros, const std::fun
     tags->Close();
     tags->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
     tags->ParamByName(QStringLiteral("hashCSRT"))->SetAsString(hash);
+    tags->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reformaTributariaAtivaCTe(cte.id_cte));
     tags->Open();
     cte.chave_acesso = textoCTe(tags, "id_3").mid(3, 44);
     if (cte.chave_acesso.trimmed().isEmpty())

@@ -57,8 +57,12 @@ public:
     TQuery* Q_TagsCTeValePedagio = nullptr;
     TQuery* Q_TagsCTeVeiculos = nullptr;
     TQuery* Q_TagsCTeMotoristas = nullptr;
+    // Whether the consumption-tax reform's group goes with the CT-e (its emission day).
+    TQuery* Qr_ReformaTributariaAtivaCTE = nullptr;
 
 private:
+    // 1 while the reform is in force on the CT-e's day; 0 also when that cannot be read.
+    int reformaTributariaAtivaCTe(double id_cte);
     void incluirDocumentosCTe(TCTe& cte);
     void incluirDocumentoAnteriorCTe(TCTe& cte);
     void incluirComplementoCTe(TCTe& cte);

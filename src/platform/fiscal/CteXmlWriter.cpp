@@ -28,6 +28,35 @@ QList<Slot> address(const char* lgr, const char* nro, const char* cpl, const cha
             F("xMun", xMun), F("CEP", cep), F("UF", uf),    F("cPais", cPais),    F("xPais", xPais)};
 }
 
+// One of the reform's taxes (IBS of the state, of the city, CBS): its rate, deferral, returned
+// amount, rate reduction and value.
+Slot tributoReforma(const char* grupo, const char* aliquota, const char* valor, const char* const ids[7]) {
+    return E(grupo, {D(aliquota, ids[0]), E("gDif", {D("pDif", ids[1]), D("vDif", ids[2])}),
+                     E("gDevTrib", {D("vDevTrib", ids[3])}), E("gRed", {D("pRedAliq", ids[4]), D("pAliqEfet", ids[5])}),
+                     D(valor, ids[6])});
+}
+
+// The consumption-tax reform's group (IBS and CBS).
+Slot reformaTributaria() {
+    static const char* const uf[7] = {"pIBSUF_1583",   "pDif_1584",      "vDif_1585",  "vDevTrib_1586",
+                                      "pRedAliq_1587", "pAliqEfet_1588", "vIBSUF_1589"};
+    static const char* const mun[7] = {"pIBSMun_1590",  "pDif_1591",      "vDif_1592",   "vDevTrib_1593",
+                                       "pRedAliq_1594", "pAliqEfet_1595", "vIBSMun_1596"};
+    static const char* const cbs[7] = {"pCBS_1597",     "pDif_1598",      "vDif_1599", "vDevTrib_1600",
+                                       "pRedAliq_1601", "pAliqEfet_1602", "vCBS_1603"};
+    return E("IBSCBS",
+             {F("CST", "CST_1580"), F("cClassTrib", "cClassTrib_1581"),
+              E("gIBSCBS",
+                {D("vBC", "vBC_1582"), tributoReforma("gIBSUF", "pIBSUF", "vIBSUF", uf),
+                 tributoReforma("gIBSMun", "pIBSMun", "vIBSMun", mun), D("vIBS", "vIBS_1628"),
+                 tributoReforma("gCBS", "pCBS", "vCBS", cbs),
+                 E("gTribRegular",
+                   {F("CSTReg", "CSTReg_1604"), F("cClassTribReg", "cClassTribReg_1605"),
+                    D("pAliqEfetRegIBSUF", "pAliqEfetRegIBSUF_1606"), D("vTribRegIBSUF", "vTribRegIBSUF_1607"),
+                    D("pAliqEfetRegIBSMun", "pAliqEfetRegIBSMun_1608"), D("vTribRegIBSMun", "vTribRegIBSMun_1609"),
+                    D("pAliqEfetRegCBS", "pAliqEfetRegCBS_1610"), D("vTribRegCBS", "vTribRegCBS_1611")})})});
+}
+
 Slot identification() {
     return E("ide", {
                         F("cUF", "cUF_5"),
@@ -112,6 +141,7 @@ Slot taxes() {
                    {D("vBCUFFim", "vBCUFFim_676"), D("pFCPUFFim", "pFCPUFFim_682"), D("pICMSUFFim", "pICMSUFFim_677"),
                     D("pICMSInter", "pICMSInter_678"), D("vFCPUFFim", "vFCPUFFim_683"),
                     D("vICMSUFFim", "vICMSUFFim_680"), D("vICMSUFIni", "vICMSUFIni_681")}),
+                 reformaTributaria(),
                  D("vTotDFe", "vTotDFe_1621"),
              });
 }

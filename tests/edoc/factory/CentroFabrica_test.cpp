@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include "HostDb.h"
 #include "ScreenScript.h"
@@ -48,7 +49,9 @@ TEST(CentroFabrica, TheFactorysCentreShowsTheHandedOverManifestsAndFreesItselfOn
     QCoreApplication::processEvents();
     EXPECT_EQ(ids, (QList<int>{2, 3}));
     EXPECT_EQ(ambiente, "Homologação");
-    EXPECT_TRUE(vencimento.startsWith("Vencimento do Certificado: ")) << vencimento.toStdString();
+    // The label beside the caption "Data Certificado" holds the date alone.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$")).match(vencimento).hasMatch())
+        << vencimento.toStdString();
     EXPECT_TRUE(forma.isNull());
     EXPECT_TRUE(script.satisfied());
     LimparParametrosEmpresa();

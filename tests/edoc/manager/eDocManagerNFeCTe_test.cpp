@@ -1,8 +1,10 @@
+#include <QDate>
 #include <QTemporaryDir>
 
 #include "InsurerSimulator.h"
 #include "ManagerCentroTeste.h"
 #include "ScreenScript.h"
+#include "platform/vcl/TLabel.h"
 #include "shared/InstallationSettings.h"
 
 using managertest::ManagerNotasConhecimentos;
@@ -278,4 +280,24 @@ TEST_F(ManagerNotasConhecimentos, AverbarSeguroRegistersTheCteWithTheInsurer) {
     EXPECT_EQ(db.scalar("SELECT SITUACAO_AVERBACAO FROM KEVRA_FIS.CTE_SEGURO WHERE ID_CTE = 97").toString(), "A")
         << log().toStdString();
     EXPECT_TRUE(log().contains("CTe 9701 Averbado com Sucesso!")) << log().toStdString();
+}
+
+// A company without its own days of warning is warned from 50 days before the expiry on.
+TEST_F(ManagerNotasConhecimentos, ACompanyWithoutItsOwnWarningDaysIsWarnedFromFiftyDaysOn) {
+    paginaViagem();
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET QTD_DIAS_NOTIFICACAO = NULL");
+    form->Q_Parametros->Close();
+    form->Q_Parametros->Open();
+    const struct {
+        int dias;
+        const char* aviso;
+    } casos[] = {{49, "Faltam 49 Dia(s) para vencer o Certificado Digital!"}, {50, ""}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.dias);
+        servico->definirVencimentoCertificado(
+            QStringLiteral("11222333000181"),
+            QDate::currentDate().addDays(c.dias).toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 23:59:59"));
+        form->VerificaVencimentoCertificado(QStringLiteral("cte"));
+        EXPECT_EQ(form->lblInfoCertificado->Caption(), QString::fromUtf8(c.aviso));
+    }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,23 +11,32 @@
 #include <QTemporaryDir>
 
 #include "../../platform/fiscal/FiscalTestSupport.h"
+#include "../../platform/report/PdfText.h"
 #include "CteAuthoritySimulator.h"
 #include "HostDb.h"
 #include "LoopbackCertificates.h"
 #include "ScreenScript.h"
+#include "edoc/common/AverbacaoSeguroCTe.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "edoc/dialogs/U_eDocObservacao.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "edoc/tx2/Tx2Texto.h"
+#include "framework/U_Preview.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdCTe.h"
+#include "platform/report/PreviewWidget.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/TppReport.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TDBMemo.h"
+#include "platform/vcl/TLabel.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TRichEdit.h"
@@ -104,6 +115,23 @@ protected:
         form->paginaCTe->Q_Viagem->Open();
         marcar(ids);
     }
+    // What the CT-e 4.00 schema says of a document, written into the test's folder; empty when
+    // it passes.
+    QString esquema(const QString& documento, const QString& nome, const char* xsd) {
+        const QString arquivo = xml->filePath(nome);
+        QFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write ") + arquivo;
+        f.write(documento.toUtf8());
+        f.close();
+        QProcess lint;
+        lint.setProcessChannelMode(QProcess::MergedChannels);
+        lint.start("xmllint", {"--noout", "--schema",
+                               QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/") + QLatin1String(xsd), arquivo});
+        if (!lint.waitForFinished(30000))
+            return QStringLiteral("xmllint did not finish");
+        return lint.exitCode() == 0 ? QString() : QString::fromUtf8(lint.readAll());
+    }
     QStringList log() { return form->RichProgresso->Lines(); }
     QString texto() { return log().join('\n'); }
     int linha(const QString& inicio) {
@@ -165,17 +193,7 @@ TEST_F(PaginaCTe, TripCteAreSentInTheOrderShownAndTheRefusedOneIsSkipped) {
     // The authorised XML (the CT-e with its protocol) is stored and is what the schema accepts.
     const QString proc = coluna("ARQUIVO_CTE", 91).toString();
     ASSERT_TRUE(proc.contains("<cteProc")) << proc.left(300).toStdString();
-    const QString arquivo = xml->filePath("proc.xml");
-    QFile f(arquivo);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(proc.toUtf8());
-    f.close();
-    QProcess lint;
-    lint.setProcessChannelMode(QProcess::MergedChannels);
-    lint.start("xmllint",
-               {"--noout", "--schema", QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/procCTe_v4.00.xsd"), arquivo});
-    ASSERT_TRUE(lint.waitForFinished(30000));
-    EXPECT_EQ(lint.exitCode(), 0) << lint.readAll().toStdString();
+    EXPECT_EQ(esquema(proc, QStringLiteral("proc.xml"), "procCTe_v4.00.xsd"), QString());
 
     // The sent ones come back ticked, by id.
     TQuery* lista = form->paginaCTe->Q_Viagem;
@@ -322,6 +340,8 @@ TEST_F(PaginaCTe, ResolveKeepsACteTheAuthorityIsStillProcessing) {
     EXPECT_FALSE(texto().contains("encontrou problemas")) << texto().toStdString();
 }
 
+const QString kChave4821 = QStringLiteral("41261211222333000181570010000048211000482119");
+
 // The demo trip's CT-e, each with its own tax data, written in the form in force (one in FS-DA
 // contingency): the text's values are the rows', the technical responsible's hash is over the
 // key the document carries, and the component's XML passes the CT-e 4.00 schema.
@@ -351,6 +371,43 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
           "vICMS_136=600.00", "vBCST_137=1000.00", "vST_138=150.00"},
          {"SEM CBENEF"}},
         {4801, 1, "5", {"tpEmis_15=5", "xJust_603=Falha de comunicação com a SEFAZ"}, {}},
+        // A substitute of an authorised CT-e taken by another party, interstate to a final
+        // consumer, under the consumption-tax reform with a deferred state IBS.
+        {4822,
+         0,
+         "1",
+         {"tpCTE_18=3",
+          "chcte_452=K4821",
+          "indAlteraToma_1412=1",
+          "refNFe_454=41261233444555000181550010000048011048010004",
+          "vBCUFFim_676=2000.00",
+          "pICMSUFFim_677=18.00",
+          "pICMSInter_678=12.00",
+          "vICMSUFFim_680=120.00",
+          "vICMSUFIni_681=0.00",
+          "pFCPUFFim_682=2.00",
+          "vFCPUFFim_683=40.00",
+          "infAdFisco_267=Partilha do ICMS para a UF de destino",
+          "CST_1580=000",
+          "cClassTrib_1581=000001",
+          "vBC_1582=2000.00",
+          "pIBSUF_1583=0.1000",
+          "pDif_1584=10.0000",
+          "vDif_1585=0.20",
+          "vIBSUF_1589=1.80",
+          "pCBS_1597=0.9000",
+          "vCBS_1603=18.00",
+          "vIBS_1628=1.80",
+          "CSTReg_1604=000",
+          "vTribRegCBS_1611=18.00",
+          "xNome_115=CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"},
+         {"refCTe_463", "refCTeAnu_465", "vDevTrib_1586", "pRedAliq_1587", "pDif_1591", "forpag_9", "dPrev_306"}},
+        // A value complement in the 4.00 layout: its complement and the complemented CT-e's key.
+        {4825,
+         0,
+         "1",
+         {"tpCTE_18=1", "chave_467=K4821", "chCTE_1414=K4821", "incluircompComp", "vComp_472=150.00"},
+         {"incluirinfQ", "vComp_472=2150.00"}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.id);
@@ -366,8 +423,9 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         EXPECT_EQ(chave.mid(34, 1), QString::fromLatin1(c.tpEmis));
         EXPECT_EQ(cte.chave_acesso, chave);
         const QString tx2 = textoTX2(cte.CTe);
-        for (const QString& l : c.linhas)
-            EXPECT_TRUE(cte.CTe.contains(l)) << l.toStdString() << "\n" << tx2.toStdString();
+        for (QString l : c.linhas)
+            EXPECT_TRUE(cte.CTe.contains(l.replace(QLatin1String("K4821"), kChave4821))) << l.toStdString() << "\n"
+                                                                                         << tx2.toStdString();
         for (const QString& a : c.ausentes)
             EXPECT_FALSE(tx2.contains(a)) << a.toStdString();
         const QString hash =
@@ -376,17 +434,25 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
 
         const QString xmlCTe = form->spdCTe->AssinarCT(
             form->spdCTe->GerarXMLporTX2(textoTX2(QStringList{QStringLiteral("Formato=tx2")}) + tx2));
-        const QString arquivo = xml->filePath(QStringLiteral("cte-%1-%2.xml").arg(c.id).arg(c.modo));
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(xmlCTe.toUtf8());
-        f.close();
-        QProcess lint;
-        lint.setProcessChannelMode(QProcess::MergedChannels);
-        lint.start("xmllint",
-                   {"--noout", "--schema", QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/cte_v4.00.xsd"), arquivo});
-        ASSERT_TRUE(lint.waitForFinished(30000));
-        EXPECT_EQ(lint.exitCode(), 0) << lint.readAll().toStdString();
+        EXPECT_EQ(esquema(xmlCTe, QStringLiteral("cte-%1-%2.xml").arg(c.id).arg(c.modo), "cte_v4.00.xsd"), QString());
+    }
+    // The 4.00 complement writes its complement group and one more for the complemented key.
+    {
+        TCTe cte;
+        cte.id_cte = 4825;
+        form->montarTX2CTe(cte);
+        EXPECT_EQ(cte.CTe.count(QStringLiteral("incluirinfCTeComp")), 2) << textoTX2(cte.CTe).toStdString();
+    }
+    // Before the reform's first day, or when it cannot be asked about, the reform's group stays out.
+    for (const char* sql : {"UPDATE KEVRA_FIS.REFORMA_TRIBUTARIA_CONSUMO SET DATA_INICIO = ADD_MONTHS(SYSDATE, 12)",
+                            "DROP TABLE KEVRA_FIS.REFORMA_TRIBUTARIA_CONSUMO"}) {
+        SCOPED_TRACE(sql);
+        db.exec(sql);
+        TCTe cte;
+        cte.id_cte = 4822;
+        form->montarTX2CTe(cte);
+        EXPECT_FALSE(textoTX2(cte.CTe).contains("CST_1580")) << textoTX2(cte.CTe).toStdString();
+        EXPECT_TRUE(cte.CTe.contains(QStringLiteral("vBCUFFim_676=2000.00")));
     }
     // A company that sends the hash without its CSRT is refused before any text.
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET CSRT_RESP_TECNICO = NULL WHERE CODIGO_EMPRESA = 1");
@@ -401,9 +467,59 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
     }
 }
 
+// The older layouts, which the authority's component no longer writes, keep their own fields: the
+// payment form, the referenced CT-e, the pick-up place, the road fields, the vehicle of another
+// owner and the driver in the one before 3.00; the complemented key in the identification of
+// 3.00. Both name the parties with the older homologation text.
+TEST_F(PaginaCTe, TheOlderLayoutsKeepTheirOwnFields) {
+    const QString homologacao = QStringLiteral("CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+    const struct {
+        int id;
+        QStringList linhas;
+        QStringList ausentes;
+    } casos[] = {
+        {4824,
+         {"versao_2=2.00", "forpag_9=1", "RefCTE_21=K4821", "cnpj_217=12312312000110",
+          "xNome_219=Moinho Paulista Alimentos Ltda", "dPrev_306=2026-12-20", "lota_307=1", "CIOT_1001=123456789012",
+          "xNome_354=João Batista Moreira", "cpf_355=12345678909", "incluirveic", "CNPJ_345=55666777000181",
+          "RNTRC_346=87654321", "xNome_347=Transportes Agregados Ribeiro ME", "IE_348=9012345678", "tpProp_350=2",
+          "xNome_97=" + homologacao},
+         {"indIEToma_1406", "CRT_1573", "chCTE_1414", "incluirObsCont", "CPF_344"}},
+        {4823,
+         {"versao_2=3.00", "tpCTE_18=1", "chCTE_1414=K4821", "indIEToma_1406=1", "xNome_97=" + homologacao,
+          "incluirinfCTeComp", "chave_467=K4821"},
+         {"CRT_1573", "forpag_9", "RefCTE_21", "cnpj_217", "dPrev_306"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.id);
+        TCTe cte;
+        cte.id_cte = c.id;
+        form->montarTX2CTe(cte);
+        const QString tx2 = textoTX2(cte.CTe);
+        for (QString l : c.linhas)
+            EXPECT_TRUE(cte.CTe.contains(l.replace(QLatin1String("K4821"), kChave4821))) << l.toStdString() << "\n"
+                                                                                         << tx2.toStdString();
+        for (const QString& a : c.ausentes)
+            EXPECT_FALSE(tx2.contains(a)) << a.toStdString();
+        // The main group appears once: each CT-e falls in one layout's branch only.
+        EXPECT_EQ(cte.CTe.count(QStringLiteral("incluirCTe")), 1);
+    }
+}
+
 // A romaneio's trip CT-e whose trip-order note is not yet authorised is refused before anything
 // changes; the others of the trip are not held by it.
 TEST_F(PaginaCTe, ARomaneiosTripCteWaitsForItsNotesAuthorisation) {
+    // The insurer hears of the CT-e only once they went.
+    struct Seguradora : IAverbacaoSeguroCTe {
+        QList<int> chamadas;
+        void AverbarCTe(int, U_AverbacaoSeguro::TXMLAverbacao& retorno, double id_cte) override {
+            chamadas << static_cast<int>(id_cte);
+            retorno = U_AverbacaoSeguro::TXMLAverbacao();
+            retorno.tipoRetorno = U_AverbacaoSeguro::trNaoUtilizaWebService;
+        }
+    };
+    auto seguradora = std::make_shared<Seguradora>();
+    form->paginaCTe->averbacao = seguradora;
     form->paginaCTe->vincularViagemRomaneio(4801);
     ASSERT_EQ(form->paginaCTe->v_id_viagem_romaneio, 48);
     marcarViagem48({4801, 4802});
@@ -416,11 +532,13 @@ TEST_F(PaginaCTe, ARomaneiosTripCteWaitsForItsNotesAuthorisation) {
     }
     EXPECT_EQ(coluna("SITUACAO", 4801).toString(), "D");
     EXPECT_EQ(simulador->receptions(), 0);
+    EXPECT_TRUE(seguradora->chamadas.isEmpty());
     // Once the note is authorised the CT-e go; the taker without a billing e-mail is not mailed.
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 4801");
     marcarViagem48({4801});
     form->enviarFacade();
     EXPECT_EQ(coluna("SITUACAO", 4801).toString(), "A") << texto().toStdString();
+    EXPECT_TRUE(seguradora->chamadas.contains(4801));
 }
 
 // The FS-DA item cannot be chosen on the CT-e entry of a company that forbids it.
@@ -439,4 +557,199 @@ TEST_F(PaginaCTe, PrintingNamesTheCteThatAreNotPrintable) {
         "Os Documentos 3003 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
     form->imprimeFacade();
     EXPECT_TRUE(script.satisfied());
+}
+
+// A tick in the trip grid judges by the last ticked CT-e: an electronic one enables the actions,
+// a paper one ("CT") only printing, and a CT-e issued outside the system may be cancelled.
+TEST_F(PaginaCTe, TheLastTickedCteKindSetsTheButtons) {
+    const auto marca = [this](const QList<int>& ids) {
+        marcar(ids);
+        form->paginaCTe->cxGridDBTViagemSEL->OnEditValueChanged(nullptr);
+    };
+    marca({94});
+    EXPECT_TRUE(form->btnImprime->Enabled());
+    EXPECT_TRUE(form->btnPreview->Enabled());
+    for (TSpeedButton* b : {form->btnEnvia, form->btnResolve, form->btnCancela, form->btnExporta, form->btnInutiliza,
+                            form->btnDocumentos, form->btnReenvia})
+        EXPECT_FALSE(b->Enabled()) << b->Name.toStdString();
+    EXPECT_TRUE(form->btnTermoCompromisso->isHidden());
+    marca({91});
+    EXPECT_TRUE(form->btnEnvia->Enabled());
+    EXPECT_TRUE(form->btnExporta->Enabled());
+    marca({});
+    EXPECT_FALSE(form->btnEnvia->Enabled());
+    EXPECT_FALSE(form->btnImprime->Enabled());
+    db.exec("UPDATE KEVRA_FIS.CTE SET ESPECIE = 'NFS' WHERE ID_CTE = 95");
+    marca({95});
+    EXPECT_FALSE(form->btnEnvia->Enabled());
+    EXPECT_EQ(form->btnCancela->Enabled(),
+              db.scalar("SELECT NVL(T.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FROM KEVRA_FIS.CTE C, "
+                        "KEVRA_FIS.CATEGORIA_CTE T WHERE T.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE AND C.ID_CTE = 95")
+                      .toInt() == 1);
+}
+
+// "Observações" of the trip page edits the first ticked CT-e's observations, only in typing.
+TEST_F(PaginaCTe, TripObservationsOnlyForCteInTyping) {
+    const struct {
+        QList<int> ids;
+        const char* aviso;
+    } recusas[] = {
+        {{}, "Selecione um conhecimento para prosseguir!"},
+        {{91, 95}, "Somente é permitido alterar observações de conhecimento de transporte em digitaçao!"},
+    };
+    for (const auto& r : recusas) {
+        SCOPED_TRACE(r.aviso);
+        marcar(r.ids);
+        screen::ScreenScript script;
+        script.expectMessage(r.aviso);
+        EXPECT_THROW(form->paginaCTe->btnObservacoesViagem->Click(), EAbort);
+        EXPECT_TRUE(script.satisfied());
+    }
+    db.exec("UPDATE KEVRA_FIS.CTE SET OBSERVACOES_GERAIS = 'Entregar na doca 3' WHERE ID_CTE = 93");
+    marcar({93});
+    screen::ScreenScript script;
+    QString mostrado;
+    script.expectModal<TF_eDocObservacao>([&mostrado](TF_eDocObservacao* d) {
+        mostrado = d->DBMemo1->toPlainText();
+        d->Close();
+    });
+    form->paginaCTe->btnObservacoesViagem->Click();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(mostrado, "Entregar na doca 3");
+}
+
+// The romaneio under the cursor brings the CT-e of its notes into the trip list; a page change
+// sets the buttons and the print label of the page shown.
+TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
+    TQuery* romaneios = form->paginaNFe->Q_Romaneio;
+    romaneios->Close();
+    romaneios->SQL = QStringList{
+        QStringLiteral("select SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA from KEVRA_VEN.ROMANEIO where SEQUENCIAL_ROMANEIO "
+                       "= 4801")};
+    romaneios->Open();
+    form->v_sequencial_romaneio_selecionado = 0;
+    romaneios->First();
+    romaneios->AfterScroll(romaneios);
+    EXPECT_EQ(form->v_sequencial_romaneio_selecionado, 4801);
+    EXPECT_EQ(form->paginaCTe->v_id_viagem_romaneio, 48);
+    QList<int> ids;
+    TQuery* lista = form->paginaCTe->Q_Viagem;
+    for (lista->First(); !lista->Eof(); lista->Next())
+        ids << lista->FieldByName("ID_CTE")->AsInteger();
+    EXPECT_EQ(ids, (QList<int>{4801}));
+
+    form->PageControl1->setActivePage(form->TabSheetRomaneio);
+    form->paginaCTe->configurarPaginaAtiva();
+    EXPECT_EQ(form->LblDanfeDacte->Caption(), "DANFE");
+    EXPECT_EQ(form->btnPreview->Left(), 273);
+    EXPECT_TRUE(form->btnEncerra->isHidden());
+    EXPECT_FALSE(form->btnComprovante->isHidden());
+    form->PageControl1->setActivePage(form->TabSheetMDFe);
+    form->paginaCTe->configurarPaginaAtiva();
+    EXPECT_EQ(form->LblDanfeDacte->Caption(), "DAMDFE");
+    EXPECT_EQ(form->LblDanfeDacte->Left(), 350);
+    EXPECT_FALSE(form->btnEncerra->isHidden());
+    EXPECT_TRUE(form->btnInutiliza->isHidden());
+    form->PageControl1->setActivePage(form->TabSheetViagem);
+    form->paginaCTe->configurarPaginaAtiva();
+    EXPECT_EQ(form->LblDanfeDacte->Caption(), "DACTE");
+    EXPECT_FALSE(form->btnInutiliza->isHidden());
+}
+
+// The list buttons find each row by its CT-e: two CT-e of one number in two series are each
+// inverted once; ticking all starts from the list as stored and ticks every row shown.
+TEST_F(PaginaCTe, TheListButtonsTickEachCteByItsOwnRow) {
+    db.exec("UPDATE KEVRA_FIS.CTE SET NUMERO_DOCUMENTO = 3001, SERIE = '2' WHERE ID_CTE = 92");
+    form->paginaCTe->Q_Viagem->Close();
+    form->paginaCTe->Q_Viagem->Open();
+    const auto marcados = [this] {
+        QList<int> ids;
+        TQuery* lista = form->paginaCTe->Q_Viagem;
+        for (lista->First(); !lista->Eof(); lista->Next())
+            if (lista->FieldByName("SEL")->AsInteger() == 1)
+                ids << lista->FieldByName("ID_CTE")->AsInteger();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    marcar({91});
+    form->b_InverterSelecao->Click();
+    EXPECT_EQ(marcados(), (QList<int>{92, 93, 94, 95}));
+    form->b_DesmarcarTodos->Click();
+    EXPECT_EQ(marcados(), QList<int>{});
+    form->b_SelecionarTodos->Click();
+    EXPECT_EQ(marcados(), (QList<int>{91, 92, 93, 94, 95}));
+}
+
+// Export: a CT-e not yet valid is named and nothing is asked; an authorised one is asked about
+// and written with its stored XML into the chosen folder.
+TEST_F(PaginaCTe, ExportRefusesCteNotYetValidAndWritesTheStoredXml) {
+    marcar({91, 95});
+    {
+        screen::ScreenScript script;
+        script.expectMessage(
+            "A(s) CTe(s) 3001 selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de CTes "
+            "Autorizadas ou Canceladas! ");
+        form->paginaCTe->exportarXmlCTeFacade();
+        EXPECT_TRUE(script.satisfied());
+    }
+    db.exec("UPDATE KEVRA_FIS.CTE SET ARQUIVO_CTE = '<cteProc versao=\"4.00\"/>' WHERE ID_CTE = 95");
+    marcar({95});
+    QTemporaryDir pasta;
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja realmente Exportar o XML?", mrYes);
+    script.expectChoice(vcl::DialogKind::Folder, mrOk, pasta.path());
+    form->paginaCTe->exportarXmlCTeFacade();
+    EXPECT_TRUE(script.satisfied());
+    QFile f(pasta.filePath(coluna("CHAVE_ACESSO", 95).toString() + ".xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << texto().toStdString();
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "<cteProc versao=\"4.00\"/>");
+    EXPECT_TRUE(log().contains("Xml gerado com Sucesso no caminho: " + pasta.path())) << texto().toStdString();
+}
+
+// The conference report of a CT-e not yet valid lists its documents, its service components and
+// cargo, and its vehicles; the paper CT has a report of its own. Both carry the page label.
+TEST_F(PaginaCTe, TheConferenceReportsListEachCtesDocumentsServicesAndVehicles) {
+    QTemporaryDir pdfs;
+    LimpaClausulaIn(25);
+    {
+        LimpaClausulaIn(5);
+        InsereClausulaIn(5, 91);
+        QStringList texto;
+        screen::ScreenScript script;
+        script.expectModal<TF_Preview>([&](TF_Preview* p) {
+            const QString pdf = pdfs.filePath(QStringLiteral("c.pdf"));
+            report::ReportExport::writePdf(p->ppViewer1->report(), pdf);
+            texto = reporttest::pdfPages(pdf);
+            p->setModalResult(mrOk);
+        });
+        form->paginaCTe->mostrarConferenciaCTe(true, true);
+        EXPECT_TRUE(script.satisfied());
+        const QString tudo = texto.join('\n');
+        EXPECT_TRUE(tudo.contains("CHAVE: " + db.scalar("SELECT NFE_CHAVE_ACESSO FROM KEVRA_FIS.CTE_DOCUMENTO "
+                                                        "WHERE ID_CTE = 91")
+                                                  .toString()))
+            << tudo.toStdString();
+        EXPECT_TRUE(tudo.contains("FRETE PESO")) << tudo.toStdString();
+        EXPECT_TRUE(tudo.contains("ABC1D23")) << tudo.toStdString();
+        EXPECT_TRUE(tudo.contains("TRAÇÃO")) << tudo.toStdString();
+        EXPECT_TRUE(tudo.contains("1/1")) << tudo.toStdString();
+        EXPECT_TRUE(tudo.contains("DACTE - Documento sem valor fiscal")) << tudo.toStdString();
+    }
+    {
+        LimpaClausulaIn(5);
+        InsereClausulaIn(25, 94);
+        QStringList texto;
+        screen::ScreenScript script;
+        script.expectModal<TF_Preview>([&](TF_Preview* p) {
+            const QString pdf = pdfs.filePath(QStringLiteral("rct.pdf"));
+            report::ReportExport::writePdf(p->ppViewer1->report(), pdf);
+            texto = reporttest::pdfPages(pdf);
+            p->setModalResult(mrOk);
+        });
+        form->paginaCTe->mostrarConferenciaCTe(true, true);
+        EXPECT_TRUE(script.satisfied());
+        const QString tudo = texto.join('\n');
+        EXPECT_TRUE(tudo.contains("CT - Conhecimento de Transporte")) << tudo.toStdString();
+        EXPECT_FALSE(tudo.contains("DACTE - Documento sem valor fiscal")) << tudo.toStdString();
+    }
 }

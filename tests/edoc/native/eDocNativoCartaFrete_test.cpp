@@ -188,15 +188,26 @@ TEST_F(CartaFreteCTe, OnlyAuthorisedOrContingencyCteOfAnotherOwnerGetALetter) {
     form->paginaCTe->imprimeCartaFrete(true);
     EXPECT_EQ(emissoes(9702), 1);
 
+    // The trip names its owner by the owner's entity code, which need not be the entity's id.
+    db.exec("UPDATE KEVRA_VEN.ENTIDADE SET CODIGO_ENTIDADE = 97010 WHERE ID_ENTIDADE = 9701");
+    db.exec("UPDATE KEVRA_FIS.CTE_VIAGEM SET SUBCONTRATADO_ID_ENTIDADE = 97010 WHERE ID_CTE_VIAGEM = 9701");
+    db.exec("DELETE FROM KEVRA_FIS.CTE_CARTA_FRETE_EMISSAO");
+    paginas.clear();
+    marcar({97});
+    form->paginaCTe->imprimeCartaFrete(true);
+    EXPECT_EQ(paginas.size(), 1);
+    EXPECT_EQ(emissoes(9701), 1);
+    db.exec("DELETE FROM KEVRA_FIS.CTE_CARTA_FRETE_EMISSAO");
+
     // An owner that is a registered carrier with a company's tax number is the own fleet.
     db.exec(
-        "INSERT INTO KEVRA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, CGC) "
-        "VALUES (9701, 9701, '11.222.333/0001-81')");
+        "INSERT INTO KEVRA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, CGC, CPF_CNPJ) "
+        "VALUES (9701, 9701, NULL, '11.222.333/0001-81')");
     paginas.clear();
     marcar({97});
     form->paginaCTe->imprimeCartaFrete(true);
     EXPECT_TRUE(paginas.isEmpty());
-    EXPECT_EQ(emissoes(9701), 1);
+    EXPECT_EQ(emissoes(9701), 0);
 }
 
 TEST_F(CartaFreteCTe, EachPrintedLetterGetsOneEntryNote) {
@@ -261,7 +272,7 @@ TEST_F(CartaFreteCTe, UndoingTheInvoicingCallsTheServerPerTickedCteAndStopsAtARe
 // The trip shown as a romaneio's (its CT-e carries a note of the load) undoes through the
 // romaneio's routine.
 TEST_F(CartaFreteCTe, UndoingTheInvoicingOfARomaneiosTripUsesTheRomaneiosRoutine) {
-    // Load 9791 carries note 101, a document of the trip's CT-e 99.
+    // Load 9791 carries note 101, a document of the trip's CT-e 99 and the note of its trip order.
     db.exec("INSERT INTO KEVRA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA) VALUES (9791, 1, SYSDATE)");
     db.exec(
         "INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
@@ -270,6 +281,8 @@ TEST_F(CartaFreteCTe, UndoingTheInvoicingOfARomaneiosTripUsesTheRomaneiosRoutine
         "INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, NFE_CHAVE_ACESSO) SELECT 9791, 99, "
         "CHAVE_ACESSO "
         "FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 101");
+    // The trip order of CT-e 99 is the one of that note: the romaneio's trip list shows it.
+    db.exec("UPDATE KEVRA_FIS.CTE_VIAGEM_PEDIDO SET SEQUENCIAL_NOTA_SAIDA = 9791 WHERE ID_CTE = 99");
     form->paginaCTe->vincularViagemRomaneio(9791);
     EXPECT_EQ(form->paginaCTe->v_id_viagem_romaneio, 9701);
     marcar({99});
