@@ -42,6 +42,10 @@ TMontadorTX2NFe::Contexto contextoTX2(TF_eDoc& centro) {
     c.legendaAmbiente = centro.lblAmbiente ? centro.lblAmbiente->Caption() : QString();
     c.exibirLog = [&centro](const QString& texto, TColor cor) { centro.exibirLog(texto, cor); };
     c.setarSituacaoNFeDigitacao = [](double id) { setarSituacaoNFeDigitacao(id); };
+    c.gerenciador = true;
+    c.entradaImpressora = [&centro] {
+        return centro.ComboBoxImpressoras ? centro.ComboBoxImpressoras->ItemIndex() : 0;
+    };
     return c;
 }
 

@@ -83,6 +83,7 @@ const QStringList& ufsSvcRS() {
 void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
     TMontadorTX2NFe::Contexto c;
     c.legendaAmbiente = lblAmbiente ? lblAmbiente->Caption() : QString();
+    c.ambienteNFCe = [this] { return spdNFCe ? spdNFCe->Ambiente : -1; };
     c.exibirLog = [this](const QString& texto, TColor cor) { exibirLog(texto, cor); };
     c.setarSituacaoNFeDigitacao = [this](double id) { setarSituacaoNFeDigitacao(id); };
     TMontadorTX2NFe(std::move(c)).montarTX2NFe(nota);

@@ -55,10 +55,24 @@ QStringList sqlTagsNFe() {
                                     "NVL(c.INDICADOR_IE_DESTINATARIO, CASE WHEN %1 OR d.INSCRICAO_ESTADUAL IS NULL OR "
                                     "UPPER(d.INSCRICAO_ESTADUAL) = 'ISENTO' THEN 9 ELSE 1 END)")
                                     .arg(estrangeiro);
+    // The company's layout: "3" the older one (payment indicator in the header, no poverty
+    // fund, no technical responsible's hash), anything else 4.00.
+    const QString leiaute3 = QStringLiteral("SUBSTR(NVL(p.VERSAO_XML, '4'), 1, 1) = '3'");
+    const QString naoLeiaute3 = QStringLiteral("SUBSTR(NVL(p.VERSAO_XML, '4'), 1, 1) <> '3'");
+    const QString leiaute4 = QStringLiteral("CASE WHEN %1 THEN %2 END").arg(naoLeiaute3);
+    // The delivery place of the note's order.
+    const QString entrega = QStringLiteral("CASE WHEN le.SEQUENCIAL_LOCAL_ENTREGA IS NOT NULL THEN %1 END");
     return {
-        QStringLiteral("select '4.00' versao_A02, 'NFe' || n.CHAVE_ACESSO ID_A03, uf.CODIGO_IBGE cUF_B02,"),
+        QStringLiteral("select CASE WHEN %1 THEN '3.10' ELSE '4.00' END versao_A02, 'NFe' || n.CHAVE_ACESSO ID_A03,")
+            .arg(leiaute3),
+        QStringLiteral(" uf.CODIGO_IBGE cUF_B02,"),
         QStringLiteral(
             " LPAD(NVL(n.SENHA_CHAVE_ACESSO, n.ID_NOTA_FISCAL), 8, '0') cNF_B03, n.NATUREZA_OPERACAO natOp_B04,"),
+        // Layout 3: paid at sight (0) unless an instalment falls due after the issue (1).
+        QStringLiteral(" CASE WHEN %1 THEN CASE WHEN EXISTS (select 1 from KEVRA_NFE.DUPLICATA_NOTA f where "
+                       "f.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL and TRUNC(f.VENCIMENTO) > TRUNC(n.DATA_EMISSAO)) THEN 1 "
+                       "ELSE 0 END END indPag_B05,")
+            .arg(leiaute3),
         QStringLiteral(" NVL(n.MODELO, '55') mod_B06, n.SERIE serie_B07, n.NUMERO_DOCUMENTO nNF_B08,"),
         QStringLiteral(" %1 dhEmi_B09, CASE WHEN n.DATA_SAIDA_ENTRADA IS NOT NULL THEN %2 END dhSaiEnt_B10,")
             .arg(dataHora, saida),
@@ -75,11 +89,14 @@ QStringList sqlTagsNFe() {
                  compraGoverno.arg(dec("n.PERCENTUAL_REDUTOR_GOV", "FM990.0000")),
                  compraGoverno.arg(QStringLiteral("n.TIPO_OPERACAO_GOV"))),
         QStringLiteral(" n.IND_PRESENCA indPres_B25b,"),
-        QStringLiteral(" n.INDICADOR_INTERMEDIADOR indIntermed_b25c, 0 procEmi_B26, 'KEVRA 1.0' verProc_B27,"),
+        QStringLiteral(" %1 indIntermed_b25c, 0 procEmi_B26, 'KEVRA 1.0' verProc_B27,")
+            .arg(leiaute4.arg(
+                QStringLiteral("CASE WHEN :INTERMEDIADOR_VIGENTE = 1 THEN n.INDICADOR_INTERMEDIADOR END"))),
         QStringLiteral(" DECODE(n.FORMA_EMISSAO, 1, NULL, %1) dhCont_B28,").arg(dataHora),
         QStringLiteral(" DECODE(n.FORMA_EMISSAO, 1, NULL, n.MOTIVO_CONTINGENCIA) xJust_B29,"),
         QStringLiteral(" e.CGC CNPJ_C02, e.RAZAO_SOCIAL xNome_C03, e.NOME_FANTASIA xFant_C04, ee.ENDERECO xLgr_C06,"),
-        QStringLiteral(" ee.ENDERECO_NUMERO nro_C07, ee.BAIRRO xBairro_C09, n.CODIGO_MUNICIPIO_EMIT cMun_C10,"),
+        QStringLiteral(" ee.ENDERECO_NUMERO nro_C07, ee.COMPLEMENTO xCpl_C08, ee.BAIRRO xBairro_C09,"),
+        QStringLiteral(" n.CODIGO_MUNICIPIO_EMIT cMun_C10,"),
         QStringLiteral(" ee.MUNICIPIO xMun_C11, e.UF UF_C12, ee.CEP CEP_C13, 1058 cPais_C14, 'BRASIL' xPais_C15,"),
         QStringLiteral(" ee.FONE fone_C16, e.INSCRICAO_ESTADUAL IE_C17, e.REGIME_TRIBUTARIO CRT_C21,"),
         QStringLiteral(" CASE WHEN NOT %1 AND LENGTH(n.CNPJ_CPF_DEST) = 14 THEN n.CNPJ_CPF_DEST END CNPJ_E02,")
@@ -98,16 +115,44 @@ QStringList sqlTagsNFe() {
         QStringLiteral(" CASE WHEN %1 = 1 THEN %2 END IE_E17, c.INSCRICAO_SUFRAMA ISUF_E18,")
             .arg(indicadorIE, digitos(QStringLiteral("NVL(c.INSCRICAO_ESTADUAL, d.INSCRICAO_ESTADUAL)"))),
         QStringLiteral(" d.EMAIL email_E19,"),
+        QStringLiteral(" %1 CNPJ_G02, %2 CPF_G02a, %3 xNome_G02b,")
+            .arg(entrega.arg(QStringLiteral("CASE WHEN LENGTH(le.CNPJ_CPF) = 14 THEN le.CNPJ_CPF END")),
+                 entrega.arg(QStringLiteral("CASE WHEN LENGTH(le.CNPJ_CPF) = 11 THEN le.CNPJ_CPF END")),
+                 entrega.arg(QStringLiteral("le.NOME"))),
+        QStringLiteral(" %1 xLgr_G03, %2 nro_G04, %3 xCpl_G05, %4 xBairro_G06,")
+            .arg(entrega.arg(QStringLiteral("le.ENDERECO")), entrega.arg(QStringLiteral("NVL(le.NUMERO, 'S/N')")),
+                 entrega.arg(QStringLiteral("le.COMPLEMENTO")), entrega.arg(QStringLiteral("le.BAIRRO"))),
+        QStringLiteral(" %1 cMun_G07, %2 xMun_G08, %3 UF_G09, %4 CEP_G10,")
+            .arg(entrega.arg(QStringLiteral("le.CODIGO_MUNICIPIO")), entrega.arg(QStringLiteral("le.MUNICIPIO")),
+                 entrega.arg(QStringLiteral("le.UF")), entrega.arg(QStringLiteral("le.CEP"))),
+        QStringLiteral(" %1 cPais_G11, %2 xPais_G12, %3 fone_G13, %4 email_G14, %5 IE_G15,")
+            .arg(entrega.arg(QStringLiteral("1058")), entrega.arg(QStringLiteral("'BRASIL'")),
+                 entrega.arg(QStringLiteral("le.FONE")), entrega.arg(QStringLiteral("le.EMAIL")),
+                 entrega.arg(digitos(QStringLiteral("le.INSCRICAO_ESTADUAL")))),
         QStringLiteral(" %1 vBC_W03, %2 vICMS_W04,")
             .arg(icmsZero.arg(dec("n.VALOR_BASE_ICMS")), icmsZero.arg(dec("n.VALOR_ICMS"))),
-        QStringLiteral(" %1 vBCST_W05, %2 vST_W06,")
-            .arg(dec("NVL(n.VALOR_BASE_ICMS_ST, 0)"), dec("NVL(n.VALOR_ICMS_ST, 0)")),
+        // Totals of what only some items carry: no line when none does (the layout's zero).
+        QStringLiteral(" %1 vICMSDeson_W04a, %2 vII_W11,")
+            .arg(dec("n.VALOR_ICMS_DESONERADO_ITENS"), dec("n.VALOR_II_ITENS")),
+        // The shared ICMS of sales to final consumers of other states and the poverty fund.
+        QStringLiteral(" CASE WHEN n.VALOR_ICMS_UF_DEST_ITENS IS NOT NULL THEN %1 END vFCPUFDest_W04c,")
+            .arg(dec("NVL(n.VALOR_FCP_UF_DEST_ITENS, 0)")),
+        QStringLiteral(" %1 vICMSUFDest_W04e, %2 vICMSUFRemet_W04g,")
+            .arg(QStringLiteral("CASE WHEN n.VALOR_ICMS_UF_DEST_ITENS IS NOT NULL THEN %1 END")
+                     .arg(dec("n.VALOR_ICMS_UF_DEST_ITENS")),
+                 QStringLiteral("CASE WHEN n.VALOR_ICMS_UF_DEST_ITENS IS NOT NULL THEN %1 END")
+                     .arg(dec("NVL(n.VALOR_ICMS_UF_REMET_ITENS, 0)"))),
+        QStringLiteral(" %1 vFCP_W04h,").arg(leiaute4.arg(dec("n.VALOR_FCP_ITENS"))),
+        QStringLiteral(" %1 vBCST_W05, %2 vST_W06, %3 vFCPST_W06a, %4 vFCPSTRet_W06b,")
+            .arg(dec("NVL(n.VALOR_BASE_ICMS_ST, NVL(n.BASE_ICMS_ST_ITENS, 0))"),
+                 dec("NVL(n.VALOR_ICMS_ST, NVL(n.VALOR_ICMS_ST_ITENS, 0))"), leiaute4.arg(dec("n.VALOR_FCP_ST_ITENS")),
+                 QStringLiteral("NULL")),
         QStringLiteral(" %1 vProd_W07, %2 vFrete_W08, %3 vSeg_W09, %4 vDesc_W10,")
             .arg(dec("NVL(n.VALOR_PRODUTOS, 0)"), dec("NVL(n.VALOR_FRETE, 0)"), dec("NVL(n.VALOR_SEGURO, 0)"),
                  dec("NVL(n.VALOR_DESCONTO, 0)")),
         QStringLiteral(" %1 vIPI_W12, %2 vPIS_W13, %3 vCOFINS_W14, %4 vOutro_W15, %5 vNF_W16,")
-            .arg(dec("NVL(n.VALOR_IPI, 0)"), dec("NVL(n.VALOR_PIS, 0)"), dec("NVL(n.VALOR_COFINS, 0)"),
-                 dec("NVL(n.VALOR_OUTRAS_DESPESAS, 0)"), dec("n.VALOR_TOTAL")),
+            .arg(dec("NVL(n.VALOR_IPI, NVL(n.VALOR_IPI_ITENS, 0))"), dec("NVL(n.VALOR_PIS, 0)"),
+                 dec("NVL(n.VALOR_COFINS, 0)"), dec("NVL(n.VALOR_OUTRAS_DESPESAS, 0)"), dec("n.VALOR_TOTAL")),
         QStringLiteral(" CASE WHEN n.VALOR_TOTAL_TRIBUTOS IS NOT NULL THEN %1 END vTotTrib_W16a,")
             .arg(dec("n.VALOR_TOTAL_TRIBUTOS")),
         // The consumption-tax reform's totals, while it is in force and where the note has them.
@@ -151,13 +196,13 @@ QStringList sqlTagsNFe() {
                        "XCONTATO_ZD04,"),
         QStringLiteral(" DECODE(p.CNPJ_RESP_TECNICO, NULL, NULL, p.EMAIL_RESP_TECNICO) EMAIL_ZD05,"),
         QStringLiteral(" DECODE(p.CNPJ_RESP_TECNICO, NULL, NULL, p.FONE_RESP_TECNICO) FONE_ZD06,"),
-        QStringLiteral(" CASE WHEN p.CNPJ_RESP_TECNICO IS NOT NULL AND :hashCSRT IS NOT NULL"),
+        QStringLiteral(" CASE WHEN p.CNPJ_RESP_TECNICO IS NOT NULL AND :hashCSRT IS NOT NULL AND %1").arg(naoLeiaute3),
         QStringLiteral("      THEN LPAD(p.ID_CSRT_RESP_TECNICO, 2, '0') END idCSRT_ZD08,"),
-        QStringLiteral(" CASE WHEN p.CNPJ_RESP_TECNICO IS NOT NULL THEN :hashCSRT END hashCSRT_ZD09,"),
+        QStringLiteral(" CASE WHEN p.CNPJ_RESP_TECNICO IS NOT NULL AND %1 THEN :hashCSRT END hashCSRT_ZD09,")
+            .arg(naoLeiaute3),
         // A note leaving the country names where it is shipped from.
         QStringLiteral(" %1 n.UF_EMBARQUE END UFSaidaPais_ZA02, %1 n.LOCAL_EMBARQUE END xLocExporta_ZA03,")
             .arg(exporta),
-        QStringLiteral(" %1 n.LOCAL_DESPACHO END xLocDespacho_ZA04,").arg(exporta),
         // The printer of the person's e-document preference.
         QStringLiteral(" :impressora_edoc impressora,"),
         QStringLiteral(" n.ID_NOTA_FISCAL"),
@@ -176,7 +221,27 @@ QStringList sqlTagsNFe() {
             "   (select SUM(i.VALOR_PIS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
             "VALOR_PIS,"),
         QStringLiteral("   (select SUM(i.VALOR_COFINS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL) VALOR_COFINS"),
+                       "x.ID_NOTA_FISCAL) VALOR_COFINS,"),
+        QStringLiteral("   (select SUM(i.VALOR_IPI) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL) VALOR_IPI_ITENS,"),
+        QStringLiteral("   (select SUM(i.BASE_ICMS_ST) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL) BASE_ICMS_ST_ITENS,"),
+        QStringLiteral("   (select SUM(i.VALOR_ICMS_ST) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL and i.BASE_ICMS_ST is not null) VALOR_ICMS_ST_ITENS,"),
+        QStringLiteral("   (select SUM(i.VALOR_FCP) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL) VALOR_FCP_ITENS,"),
+        QStringLiteral("   (select SUM(i.VALOR_FCP_ST) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL) VALOR_FCP_ST_ITENS,"),
+        QStringLiteral("   (select SUM(i.VALOR_FCP_UF_DEST) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL) VALOR_FCP_UF_DEST_ITENS,"),
+        QStringLiteral("   (select SUM(i.VALOR_ICMS_UF_DEST) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL and i.BASE_ICMS_UF_DEST is not null) VALOR_ICMS_UF_DEST_ITENS,"),
+        QStringLiteral("   (select SUM(i.VALOR_ICMS_UF_REMET) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL) VALOR_ICMS_UF_REMET_ITENS,"),
+        QStringLiteral("   (select SUM(i.VALOR_ICMS_DESONERADO) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL) VALOR_ICMS_DESONERADO_ITENS,"),
+        QStringLiteral("   (select SUM(i.VALOR_II) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
+                       "x.ID_NOTA_FISCAL) VALOR_II_ITENS"),
         QStringLiteral("   from KEVRA_NFE.NOTA_FISCAL x where x.ID_NOTA_FISCAL = :id_nota) n"),
         QStringLiteral("  join KEVRA_FIS.EMPRESA e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  left join KEVRA_MAT.ESTADO uf on uf.UF = e.UF"),
@@ -185,6 +250,9 @@ QStringList sqlTagsNFe() {
         QStringLiteral("  left join KEVRA_FIS.PAIS pa on pa.ID_PAIS = d.ID_PAIS"),
         QStringLiteral("  left join KEVRA_FIN.CLIENTE c on c.CODIGO_CLIENTE = n.CODIGO_CLIENTE"),
         QStringLiteral("  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+        QStringLiteral("  left join KEVRA_VEN.PEDIDO pd on pd.SEQUENCIAL_PEDIDO = n.SEQUENCIAL_PEDIDO"),
+        QStringLiteral(
+            "  left join KEVRA_FIN.V_LOCAL_ENTREGA le on le.SEQUENCIAL_LOCAL_ENTREGA = pd.SEQUENCIAL_LOCAL_ENTREGA"),
         QStringLiteral(
             "  left join KEVRA_MAT.NOTA_SAIDA s on s.SEQUENCIAL_NOTA_SAIDA = (select MIN(s2.SEQUENCIAL_NOTA_SAIDA)"),
         QStringLiteral("       from KEVRA_MAT.NOTA_SAIDA s2 where s2.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL)"),
@@ -199,9 +267,14 @@ QStringList sqlTagsNFe() {
 
 QStringList sqlTagsNFeFatura() {
     return {
-        QStringLiteral(
-            "select n.NUMERO_DOCUMENTO nFat_Y03, %1 vOrig_Y04, '0.00' vDesc_Y05, %1 vLiq_Y06, n.ID_NOTA_FISCAL")
-            .arg(dec("SUM(f.VALOR)")),
+        // The invoice's discount ("0.00" without one) in homologation, from 03/09/2018 or when
+        // there is one; the instalments hold the net amount.
+        QStringLiteral("select n.NUMERO_DOCUMENTO nFat_Y03, %1 vOrig_Y04,")
+            .arg(dec("SUM(f.VALOR) + NVL(MAX(n.DESCONTO_FATURA), 0)")),
+        QStringLiteral(" CASE WHEN :ambiente = 2 OR SYSDATE >= TO_DATE('2018-09-03', 'YYYY-MM-DD') OR "
+                       "NVL(MAX(n.DESCONTO_FATURA), 0) > 0 THEN NVL(TRIM(%1), '0.00') END vDesc_Y05,")
+            .arg(dec("MAX(n.DESCONTO_FATURA)")),
+        QStringLiteral(" %1 vLiq_Y06, n.ID_NOTA_FISCAL").arg(dec("SUM(f.VALOR)")),
         QStringLiteral(
             "  from KEVRA_NFE.DUPLICATA_NOTA f join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL"),
         QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota and f.VALOR > 0"),
@@ -225,49 +298,148 @@ QStringList sqlTagsNFeDuplicatas() {
 }
 
 QStringList sqlTagsNFeItem() {
-    const QString tributado =
-        QStringLiteral("CASE WHEN i.CST_ICMS IN ('00', '10', '20', '51', '70', '90') THEN %1 END");
+    // The ICMS situation without the origin some codes carry in front ("000", "151").
+    const QString cst = QStringLiteral("SUBSTR(i.CST_ICMS, -2)");
+    // The item's own ICMS (the simplified regime's 300, 400 and 500 have none).
+    const QString proprio = QStringLiteral(
+                                "CASE WHEN %1 IN ('00', '10', '20', '51', '70', '90') AND i.CST_ICMS NOT "
+                                "IN ('300', '400', '500') THEN %2 END")
+                                .arg(cst);
+    // The ICMS-ST of the situations that carry it (normal regime and simplified regime).
+    const QString st = QStringLiteral(
+                           "CASE WHEN i.BASE_ICMS_ST IS NOT NULL AND (%1 IN ('10', '30', '70', '90') OR i.CST_ICMS IN "
+                           "('201', '202', '203', '900')) THEN %2 END")
+                           .arg(cst);
+    const QString quando = QStringLiteral("CASE WHEN %1 IS NOT NULL THEN %2 END");
     const QString aliquota = QStringLiteral("CASE WHEN i.%1 IN ('01', '02') THEN %2 END");
+    const QString ipiTributado = QStringLiteral("CASE WHEN i.CST_IPI IN ('00', '49', '50', '99') THEN %1 END");
+    const QString difal = QStringLiteral("CASE WHEN i.BASE_ICMS_UF_DEST IS NOT NULL THEN %1 END");
     const QString reformaItem = QStringLiteral(
         "CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND i.CST_IBS_CBS IS NOT NULL AND %1 IS NOT NULL THEN %1 END");
+    const QString seletivo = QStringLiteral(
+        "CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND i.CST_IS IS NOT NULL AND %1 IS NOT NULL THEN %1 END");
+    const auto percentual = [](const char* coluna) { return dec(coluna, "FM990.0000"); };
+    // A simplified-regime emitter (CRT 1, or 4 for the individual micro-entrepreneur) declares
+    // its items by CSOSN.
+    const QString simples = QStringLiteral("NVL(e.REGIME_TRIBUTARIO, 3) IN (1, 4)");
+    // The item's GTIN, else the product's for the company, else none.
+    const QString gtin = QStringLiteral(
+        "NVL(i.CODIGO_EAN, NVL((select MIN(pe.CODIGO_EAN) from KEVRA_VEN.PRODUTO_EAN pe where pe.CODIGO_PRODUTO = "
+        "i.CODIGO_PRODUTO and pe.CODIGO_EMPRESA = n.CODIGO_EMPRESA), 'SEM GTIN'))");
+    const QString importacao = QStringLiteral("CASE WHEN i.VALOR_II IS NOT NULL THEN %1 END");
+    const QString desoneracao = QStringLiteral("CASE WHEN i.VALOR_ICMS_DESONERADO IS NOT NULL THEN %1 END");
     return {
-        QStringLiteral("select i.NUMERO_ITEM nItem_H02, i.CODIGO_PRODUTO cProd_I02, 'SEM GTIN' cEAN_I03,"),
-        QStringLiteral(" i.DESCRICAO xProd_I04, i.NCM NCM_I05, i.CFOP CFOP_I08, i.UNIDADE uCom_I09,"),
+        QStringLiteral("select i.NUMERO_ITEM nItem_H02, i.CODIGO_PRODUTO cProd_I02, %1 cEAN_I03,").arg(gtin),
+        // The own bar code from the technical note that brought it in.
+        QStringLiteral(" CASE WHEN :NT_CBARRA = 1 THEN i.CODIGO_BARRAS END cBarra_I03a,"),
+        QStringLiteral(
+            " i.DESCRICAO xProd_I04, i.NCM NCM_I05, i.CEST CEST_I05c, i.CODIGO_BENEFICIO_FISCAL cBenef_I05f,"),
+        QStringLiteral(" i.CFOP CFOP_I08, i.UNIDADE uCom_I09,"),
         QStringLiteral(" %1 qCom_I10, %2 vUnCom_I10a, %3 vProd_I11,")
             .arg(dec("i.QUANTIDADE", "FM99999999990.0000"), dec("i.VALOR_UNITARIO", "FM99999999990.0000000000"),
                  dec("i.VALOR_TOTAL")),
-        QStringLiteral(" 'SEM GTIN' cEANTrib_I12, i.UNIDADE uTrib_I13, %1 qTrib_I14, %2 vUnTrib_I14a, 1 indTot_I17b,")
+        QStringLiteral(" %1 cEANTrib_I12,").arg(gtin),
+        QStringLiteral(" CASE WHEN :NT_CBARRA = 1 THEN i.CODIGO_BARRAS END cBarraTrib_I71,"),
+        QStringLiteral(" i.UNIDADE uTrib_I13, %1 qTrib_I14, %2 vUnTrib_I14a,")
             .arg(dec("i.QUANTIDADE", "FM99999999990.0000"), dec("i.VALOR_UNITARIO", "FM99999999990.0000000000")),
-        QStringLiteral(" i.ORIGEM orig_N11, i.CST_ICMS CST_N12, %1 modBC_N13, %2 vBC_N15, %3 pICMS_N16, %4 vICMS_N17,")
-            .arg(tributado.arg(QStringLiteral("3")), tributado.arg(dec("i.BASE_ICMS")),
-                 tributado.arg(dec("i.ALIQUOTA_ICMS", "FM990.0000")), tributado.arg(dec("i.VALOR_ICMS"))),
+        QStringLiteral(" %1 vFrete_I15, %2 vSeg_I16, %3 vDesc_I17, %4 vOutro_I17a, 1 indTot_I17b,")
+            .arg(quando.arg(QStringLiteral("i.VALOR_FRETE"), dec("i.VALOR_FRETE")),
+                 quando.arg(QStringLiteral("i.VALOR_SEGURO"), dec("i.VALOR_SEGURO")),
+                 quando.arg(QStringLiteral("i.VALOR_DESCONTO"), dec("i.VALOR_DESCONTO")),
+                 quando.arg(QStringLiteral("i.VALOR_OUTRAS_DESPESAS"), dec("i.VALOR_OUTRAS_DESPESAS"))),
+        QStringLiteral(" i.INFORMACOES_ADICIONAIS infAdProd_V01,"),
+        // ICMS: the item's own tax, its base reduction and its poverty-fund share.
+        QStringLiteral(" i.ORIGEM orig_N11, CASE WHEN NOT %1 THEN i.CST_ICMS END CST_N12,").arg(simples),
+        QStringLiteral(" %1 modBC_N13, %2 vBC_N15, %3 pICMS_N16, %4 vICMS_N17,")
+            .arg(proprio.arg(QStringLiteral("NVL(i.MODALIDADE_BC, 3)")), proprio.arg(dec("i.BASE_ICMS")),
+                 proprio.arg(percentual("i.ALIQUOTA_ICMS")), proprio.arg(dec("i.VALOR_ICMS"))),
+        QStringLiteral(" %1 vBCFCP_N17a, %2 pFCP_N17b, %3 vFCP_N17c,")
+            .arg(proprio.arg(quando.arg(QStringLiteral("i.VALOR_FCP"), dec("NVL(i.BASE_FCP, i.BASE_ICMS)"))),
+                 proprio.arg(quando.arg(QStringLiteral("i.VALOR_FCP"), percentual("i.ALIQUOTA_FCP"))),
+                 proprio.arg(quando.arg(QStringLiteral("i.VALOR_FCP"), dec("i.VALOR_FCP")))),
+        // ICMS-ST with its margin, reduction and poverty-fund share.
+        QStringLiteral(" %1 vBCFCPST_N23a, %2 pFCPST_N23b, %3 vFCPST_N23d,")
+            .arg(st.arg(quando.arg(QStringLiteral("i.VALOR_FCP_ST"), dec("NVL(i.BASE_FCP_ST, i.BASE_ICMS_ST)"))),
+                 st.arg(quando.arg(QStringLiteral("i.VALOR_FCP_ST"), percentual("i.ALIQUOTA_FCP_ST"))),
+                 st.arg(quando.arg(QStringLiteral("i.VALOR_FCP_ST"), dec("i.VALOR_FCP_ST")))),
+        QStringLiteral(" %1 modBCST_N18, %2 pMVAST_N19, %3 vBCST_N21, %4 pICMSST_N22, %5 vICMSST_N23,")
+            .arg(st.arg(QStringLiteral("NVL(i.MODALIDADE_BC_ST, 4)")),
+                 st.arg(quando.arg(QStringLiteral("i.MVA_ST"), percentual("i.MVA_ST"))), st.arg(dec("i.BASE_ICMS_ST")),
+                 st.arg(percentual("NVL(i.ALIQUOTA_ICMS_ST, 0)")), st.arg(dec("NVL(i.VALOR_ICMS_ST, 0)"))),
+        QStringLiteral(" %1 pRedBC_N14, %2 pRedBCST_N20,")
+            .arg(proprio.arg(quando.arg(QStringLiteral("i.REDUCAO_BC"), percentual("i.REDUCAO_BC"))),
+                 st.arg(quando.arg(QStringLiteral("i.REDUCAO_BC_ST"), percentual("i.REDUCAO_BC_ST")))),
+        // The ICMS relieved and its reason.
+        QStringLiteral(" %1 vICMSDeson_N28a, %2 motDesICMS_N28,")
+            .arg(desoneracao.arg(dec("i.VALOR_ICMS_DESONERADO")),
+                 desoneracao.arg(QStringLiteral("i.MOTIVO_DESONERACAO"))),
+        // The simplified regime: the CSOSN and the credit the item grants.
+        QStringLiteral(" CASE WHEN %1 THEN i.CST_ICMS END CSOSN_N12a,").arg(simples),
+        QStringLiteral(" CASE WHEN %1 AND i.CST_ICMS IN ('101', '201', '900') AND i.VALOR_CREDITO_SN IS NOT NULL THEN "
+                       "%2 END pCredSN_N29,")
+            .arg(simples, percentual("NVL(i.ALIQUOTA_CREDITO_SN, 0)")),
+        QStringLiteral(" CASE WHEN %1 AND i.CST_ICMS IN ('101', '201', '900') AND i.VALOR_CREDITO_SN IS NOT NULL THEN "
+                       "%2 END vCredICMSSN_N30,")
+            .arg(simples, dec("i.VALOR_CREDITO_SN")),
+        // IPI: the framework code and, for the taxed situations, base, rate and value.
+        QStringLiteral(" CASE WHEN i.CST_IPI IS NOT NULL THEN NVL(i.ENQUADRAMENTO_IPI, '999') END cEnq_O06,"),
+        QStringLiteral(" i.CST_IPI CST_O09, %1 vBC_O10, %2 pIPI_O13, %3 vIPI_O14,")
+            .arg(ipiTributado.arg(dec("NVL(i.BASE_IPI, 0)")), ipiTributado.arg(percentual("NVL(i.ALIQUOTA_IPI, 0)")),
+                 ipiTributado.arg(dec("NVL(i.VALOR_IPI, 0)"))),
+        // The import tax of an imported item.
+        QStringLiteral(" %1 vBC_P02, %2 vDespAdu_P03, %3 vII_P04, %4 vIOF_P05,")
+            .arg(importacao.arg(dec("NVL(i.BASE_II, 0)")), importacao.arg(dec("NVL(i.VALOR_DESPESAS_ADUANEIRAS, 0)")),
+                 importacao.arg(dec("i.VALOR_II")), importacao.arg(dec("NVL(i.VALOR_IOF, 0)"))),
         QStringLiteral(" i.CST_PIS CST_Q06, %1 vBC_Q07, %2 pPis_Q08, %3 vPIS_Q09,")
             .arg(aliquota.arg(QStringLiteral("CST_PIS"), dec("i.VALOR_TOTAL")),
-                 aliquota.arg(QStringLiteral("CST_PIS"), dec("i.ALIQUOTA_PIS", "FM990.0000")),
+                 aliquota.arg(QStringLiteral("CST_PIS"), percentual("i.ALIQUOTA_PIS")),
                  aliquota.arg(QStringLiteral("CST_PIS"), dec("i.VALOR_PIS"))),
         QStringLiteral(" i.CST_COFINS CST_S06, %1 vBC_S07, %2 pcofins_S08, %3 vcofins_S11,")
             .arg(aliquota.arg(QStringLiteral("CST_COFINS"), dec("i.VALOR_TOTAL")),
-                 aliquota.arg(QStringLiteral("CST_COFINS"), dec("i.ALIQUOTA_COFINS", "FM990.0000")),
+                 aliquota.arg(QStringLiteral("CST_COFINS"), percentual("i.ALIQUOTA_COFINS")),
                  aliquota.arg(QStringLiteral("CST_COFINS"), dec("i.VALOR_COFINS"))),
+        QStringLiteral(" %1 vTotTrib_M02,")
+            .arg(quando.arg(QStringLiteral("i.VALOR_TOTAL_TRIBUTOS"), dec("i.VALOR_TOTAL_TRIBUTOS"))),
         // Fuel: the ANP product, the consuming state (the recipient's unless told) and the biofuel share.
-        QStringLiteral(
-            " i.CODIGO_ANP cProdANP_LA02, CASE WHEN i.CODIGO_ANP IS NOT NULL THEN i.DESCRICAO_ANP END descANP_LA03,"),
+        QStringLiteral(" i.CODIGO_ANP cProdANP_LA02, CASE WHEN i.CODIGO_ANP IS NOT NULL THEN i.DESCRICAO_ANP END "
+                       "descANP_LA03,"),
         QStringLiteral(" CASE WHEN i.CODIGO_ANP IS NOT NULL THEN NVL(i.UF_CONSUMO, n.UF_DEST) END UFCons_LA06,"),
         QStringLiteral(" CASE WHEN i.CODIGO_ANP IS NOT NULL THEN %1 END pBio_LA17,")
             .arg(dec("i.PERCENTUAL_BIO", "FM9990.0000")),
-        // The consumption-tax reform's IBS/CBS of an item with its situation code, while in force.
+        // The ICMS owed to the state of a final consumer elsewhere, shared between the states.
+        QStringLiteral(" %1 vBCUFDest_NA03, %2 vBCFCPUfDest_NA04, %3 pFCPUFDest_NA05,")
+            .arg(difal.arg(dec("i.BASE_ICMS_UF_DEST")),
+                 difal.arg(quando.arg(QStringLiteral("i.ALIQUOTA_FCP_UF_DEST"),
+                                      dec("NVL(i.BASE_FCP_UF_DEST, i.BASE_ICMS_UF_DEST)"))),
+                 difal.arg(quando.arg(QStringLiteral("i.ALIQUOTA_FCP_UF_DEST"), percentual("i.ALIQUOTA_FCP_UF_DEST")))),
+        QStringLiteral(" %1 pICMSUFDest_NA07, %2 pICMSInter_NA09, %3 pICMSInterPart_NA11,")
+            .arg(difal.arg(percentual("NVL(i.ALIQUOTA_ICMS_UF_DEST, 0)")),
+                 difal.arg(dec("NVL(i.ALIQUOTA_ICMS_INTERESTADUAL, 0)", "FM90.00")),
+                 difal.arg(percentual("NVL(i.PERCENTUAL_PARTILHA, 100)"))),
+        QStringLiteral(" %1 vFCPUFDest_NA13, %2 vICMSUFDest_NA15, %3 vICMSUFRemet_NA17,")
+            .arg(difal.arg(quando.arg(QStringLiteral("i.VALOR_FCP_UF_DEST"), dec("i.VALOR_FCP_UF_DEST"))),
+                 difal.arg(dec("NVL(i.VALOR_ICMS_UF_DEST, 0)")), difal.arg(dec("NVL(i.VALOR_ICMS_UF_REMET, 0)"))),
+        QStringLiteral(" i.NUMERO_PEDIDO_COMPRA xPED_I60, CASE WHEN i.NUMERO_PEDIDO_COMPRA IS NOT NULL THEN "
+                       "i.ITEM_PEDIDO_COMPRA END nItemPed_I61,"),
+        // The consumption-tax reform: the selective tax and the IBS/CBS of an item with its
+        // situation code, while the reform is in force.
+        QStringLiteral(" %1 CSTIS_UB02, %2 cClassTribIS_UB03, %3 vBCIS_UB05, %4 pIS_UB06, %5 vIS_UB11,")
+            .arg(seletivo.arg(QStringLiteral("i.CST_IS")), seletivo.arg(QStringLiteral("i.CCLASS_TRIB_IS")),
+                 seletivo.arg(dec("i.BASE_IS")), seletivo.arg(percentual("i.ALIQUOTA_IS")),
+                 seletivo.arg(dec("i.VALOR_IS"))),
         QStringLiteral(" %1 CST_UB13, %2 cClassTrib_UB14, %3 vBC_UB16,")
             .arg(reformaItem.arg(QStringLiteral("i.CST_IBS_CBS")), reformaItem.arg(QStringLiteral("i.CCLASS_TRIB")),
                  reformaItem.arg(dec("i.BASE_IBS_CBS"))),
         QStringLiteral(" %1 pIBSUF_UB18, %2 vIBSUF_UB35, %3 pIBSMun_UB37,")
-            .arg(reformaItem.arg(dec("i.ALIQUOTA_IBS_UF", "FM990.0000")), reformaItem.arg(dec("i.VALOR_IBS_UF")),
-                 reformaItem.arg(dec("i.ALIQUOTA_IBS_MUN", "FM990.0000"))),
+            .arg(reformaItem.arg(percentual("i.ALIQUOTA_IBS_UF")), reformaItem.arg(dec("i.VALOR_IBS_UF")),
+                 reformaItem.arg(percentual("i.ALIQUOTA_IBS_MUN"))),
         QStringLiteral(" %1 vIBSMun_UB54, %2 vIBS_UB54a, %3 pCBS_UB56, %4 vCBS_UB67,")
             .arg(reformaItem.arg(dec("i.VALOR_IBS_MUN")), reformaItem.arg(dec("i.VALOR_IBS")),
-                 reformaItem.arg(dec("i.ALIQUOTA_CBS", "FM990.0000")), reformaItem.arg(dec("i.VALOR_CBS"))),
+                 reformaItem.arg(percentual("i.ALIQUOTA_CBS")), reformaItem.arg(dec("i.VALOR_CBS"))),
         QStringLiteral(" i.ID_ITEM_NOTA"),
         QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
         QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+        QStringLiteral("  join KEVRA_FIS.EMPRESA e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral(" where i.ID_NOTA_FISCAL = :id_nota_fiscal"),
         QStringLiteral(" order by i.NUMERO_ITEM"),
     };
@@ -328,9 +500,12 @@ QStringList sqlTagsNFeItemDIAdicoes() {
 }
 
 // The export records of an item of an outgoing note whose order category is an export ("EXP"),
-// for a company whose layout is not version 2: the item's own records, then the containers of
-// the order's indirect export, among which the item's quantity is shared (four decimals, the
-// remainder on the first container).
+// for a company whose layout is not version 2. A note made by the module ("A") finds them on
+// the item's service item, a note typed in ("F") on the order item of the same material; an
+// indirect-export category names the incoming note the goods came by, a lot-export category the
+// lot's outgoing note. Last come the containers of the order's indirect export, also of the
+// order of a note this one returns goods of, among which the item's quantity is shared (four
+// decimals, the remainder on the first container).
 QStringList sqlDetExportIndireta() {
     const QString exportacao = QStringLiteral(
         "  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"
@@ -338,6 +513,26 @@ QStringList sqlDetExportIndireta() {
         "  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"
         " where i.ID_ITEM_NOTA = :id_item_nota and n.TIPO_DOCUMENTO = 1 and cp.SUB_OPERACAO = 'EXP'"
         "   and SUBSTR(NVL(p.VERSAO_XML, '4'), 1, 1) <> '2'");
+    // The registrations of a service item ("A") or of an order item ("F").
+    const QString servico = QStringLiteral(
+        "  from KEVRA_NFE.ITEM_NOTA i"
+        "  join KEVRA_MAT.ITEM_NOTA_SERVICO sv on sv.ID_ITEM_NOTA = i.ID_ITEM_NOTA"
+        "  join KEVRA_VEN.REGISTRO_EXPORTACAO r on r.SEQUENCIAL_ITEM_NOTA = sv.SEQUENCIAL_ITEM_NOTA");
+    const QString pedido = QStringLiteral(
+        "  from KEVRA_NFE.ITEM_NOTA i"
+        "  join KEVRA_NFE.NOTA_FISCAL np on np.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"
+        "  join KEVRA_VEN.PRODUTO pr on pr.CODIGO_PRODUTO = i.CODIGO_PRODUTO"
+        "  join KEVRA_VEN.ITEM_PEDIDO ip on ip.SEQUENCIAL_PEDIDO = np.SEQUENCIAL_PEDIDO"
+        "   and ip.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO"
+        "  join KEVRA_VEN.REGISTRO_EXPORTACAO r on r.SEQUENCIAL_ITEM_PEDIDO = ip.SEQUENCIAL_ITEM_PEDIDO");
+    const QString indireta =
+        QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL ne on ne.ID_NOTA_FISCAL = r.ID_NOTA_FISCAL_ENTRADA");
+    const QString lote = QStringLiteral(
+        "  join KEVRA_VEN.LOTE_EXPORTACAO l on l.ID_LOTE_EXPORTACAO = r.ID_LOTE_EXPORTACAO"
+        "  join KEVRA_NFE.NOTA_FISCAL ne on ne.ID_NOTA_FISCAL = l.ID_NOTA_FISCAL_SAIDA");
+    const QString registro = QStringLiteral(
+        "select LPAD(SUBSTR(r.NUMERO_REGISTRO, 1, 12), 12, '0') nRE_I53, ne.CHAVE_ACESSO chNFe_I54,"
+        " r.QUANTIDADE QUANTIDADE_EXPORTADA, %1 ORIGEM, r.ID_REGISTRO_EXPORTACAO ID_REGISTRO");
     const QString conteineres = QStringLiteral(
         "(select count(*) from KEVRA_VEN.CONTAINER_EXPORT_INDIRETA c2 where c2.SEQUENCIAL_PEDIDO = "
         "c.SEQUENCIAL_PEDIDO)");
@@ -349,35 +544,100 @@ QStringList sqlDetExportIndireta() {
                                    "%1 + CASE WHEN c.ID_CONTAINER_EXPORT_INDIRETA = %2 THEN i.QUANTIDADE - "
                                    "%1 * %3 ELSE 0 END")
                                    .arg(parte, primeiro, conteineres);
+    const QString conteiner = QStringLiteral(
+                                  "select LPAD(SUBSTR(c.NUMERO_REGISTRO_EXPORTACAO, 1, 12), 12, '0'), "
+                                  "c.CHAVE_ACESSO_NFE, %1, %2, c.ID_CONTAINER_EXPORT_INDIRETA")
+                                  .arg(quantidade);
     return {
         QStringLiteral("select nRE_I53, chNFe_I54, %1 qExport_I55, ID_REGISTRO from (")
             .arg(dec("QUANTIDADE_EXPORTADA", "FM99999999990.0000")),
-        QStringLiteral(
-            "select LPAD(SUBSTR(x.NUMERO_REGISTRO, 1, 12), 12, '0') nRE_I53, x.CHAVE_ACESSO_ENTRADA chNFe_I54,"),
-        QStringLiteral(" x.QUANTIDADE QUANTIDADE_EXPORTADA, 1 ORIGEM, x.ID_ITEM_NOTA_EXPORTACAO ID_REGISTRO"),
-        QStringLiteral("  from KEVRA_NFE.ITEM_NOTA_EXPORTACAO x"),
-        QStringLiteral("  join KEVRA_NFE.ITEM_NOTA i on i.ID_ITEM_NOTA = x.ID_ITEM_NOTA"),
+        registro.arg(1),
+        servico,
+        indireta,
         exportacao,
+        QStringLiteral("   and n.ORIGEM = 'A' and NVL(cp.VENDA_EXPORTACAO_INDIRETA, 0) = 1"),
         QStringLiteral("union all"),
-        QStringLiteral("select LPAD(SUBSTR(c.NUMERO_REGISTRO_EXPORTACAO, 1, 12), 12, '0'), c.CHAVE_ACESSO_NFE,"),
-        QStringLiteral(" %1, 2, c.ID_CONTAINER_EXPORT_INDIRETA").arg(quantidade),
+        registro.arg(2),
+        servico,
+        lote,
+        exportacao,
+        QStringLiteral("   and n.ORIGEM = 'A' and NVL(cp.VENDA_EXPORTACAO_LOTE, 0) = 1"),
+        QStringLiteral("union all"),
+        registro.arg(3),
+        pedido,
+        indireta,
+        exportacao,
+        QStringLiteral("   and n.ORIGEM = 'F' and NVL(cp.VENDA_EXPORTACAO_INDIRETA, 0) = 1"),
+        QStringLiteral("union all"),
+        registro.arg(4),
+        pedido,
+        lote,
+        exportacao,
+        QStringLiteral("   and n.ORIGEM = 'F' and NVL(cp.VENDA_EXPORTACAO_LOTE, 0) = 1"),
+        QStringLiteral("union all"),
+        conteiner.arg(5),
         QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
         QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL nc on nc.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
         QStringLiteral("  join KEVRA_VEN.CONTAINER_EXPORT_INDIRETA c on c.SEQUENCIAL_PEDIDO = nc.SEQUENCIAL_PEDIDO"),
+        exportacao,
+        QStringLiteral("union all"),
+        // The containers of the order of the note whose goods this note returns.
+        conteiner.arg(6),
+        QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
+        QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL_REFERENCIA rf on rf.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"
+                       " and rf.ORIGEM = 'DV'"),
+        QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL nr on nr.CHAVE_ACESSO = rf.CHAVE_ACESSO"),
+        QStringLiteral("  join KEVRA_VEN.CONTAINER_EXPORT_INDIRETA c on c.SEQUENCIAL_PEDIDO = nr.SEQUENCIAL_PEDIDO"),
         exportacao,
         QStringLiteral(") order by ORIGEM, ID_REGISTRO"),
     };
 }
 
-QStringList sqlTagsNFeItemIndicadorOrigemCombustivel() {
+// The export fields the item itself carries: its drawback act and its first export record.
+QStringList sqlTagsNFeItemExportacao() {
     return {
-        QStringLiteral("select NVL(o.INDICADOR_IMPORTACAO, 0) indImport_LA19, uf.CODIGO_ORGAO_SEFAZ cUFOrig_LA20,"),
-        QStringLiteral(" %1 pOrig_LA21, i.ID_ITEM_NOTA").arg(dec("o.PERCENTUAL", "FM9990.0000")),
+        QStringLiteral("select i.NUMERO_DRAWBACK nDraw_I51, LPAD(SUBSTR(x.NUMERO_REGISTRO, 1, 12), 12, '0') nRE_I53,"),
+        QStringLiteral(" x.CHAVE_ACESSO_ENTRADA chNFe_I54, %1 qExport_I55, i.ID_ITEM_NOTA")
+            .arg(dec("x.QUANTIDADE", "FM99999999990.0000")),
         QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
-        QStringLiteral("  join KEVRA_VEN.PRODUTO_ORIGEM_COMBUSTIVEL o on o.CODIGO_PRODUTO = i.CODIGO_PRODUTO"),
-        QStringLiteral("  join KEVRA_MAT.ESTADO uf on uf.UF = o.UF"),
-        QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and i.CODIGO_ANP IS NOT NULL"),
-        QStringLiteral(" order by NVL(o.INDICADOR_IMPORTACAO, 0), uf.CODIGO_ORGAO_SEFAZ"),
+        QStringLiteral("  left join KEVRA_NFE.ITEM_NOTA_EXPORTACAO x on x.ID_ITEM_NOTA_EXPORTACAO ="),
+        QStringLiteral("       (select MIN(x2.ID_ITEM_NOTA_EXPORTACAO) from KEVRA_NFE.ITEM_NOTA_EXPORTACAO x2"),
+        QStringLiteral("         where x2.ID_ITEM_NOTA = i.ID_ITEM_NOTA)"),
+        QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota"),
+        QStringLiteral("   and (i.NUMERO_DRAWBACK is not null or x.ID_ITEM_NOTA_EXPORTACAO is not null)"),
+    };
+}
+
+// The fuel-origin rows of an item's product, found through the item's outgoing product item,
+// its service item, its incoming item or its returned item.
+QStringList sqlTagsNFeItemIndicadorOrigemCombustivel() {
+    const QString origem =
+        QStringLiteral(
+            "select NVL(o.INDICADOR_IMPORTACAO, 0) indImport_LA19, uf.CODIGO_ORGAO_SEFAZ cUFOrig_LA20, %1 pOrig_LA21,"
+            " i.ID_ITEM_NOTA from KEVRA_NFE.ITEM_NOTA i")
+            .arg(dec("o.PERCENTUAL", "FM9990.0000"));
+    const QString produto = QStringLiteral(
+        "  join KEVRA_VEN.PRODUTO_ORIGEM_COMBUSTIVEL o on o.CODIGO_PRODUTO = x.CODIGO_PRODUTO"
+        "  join KEVRA_MAT.ESTADO uf on uf.UF = o.UF"
+        " where i.ID_ITEM_NOTA = :id_item_nota and i.CODIGO_ANP IS NOT NULL");
+    return {
+        QStringLiteral("select indImport_LA19, cUFOrig_LA20, pOrig_LA21, ID_ITEM_NOTA from ("),
+        origem,
+        QStringLiteral("  join KEVRA_MAT.ITEM_NOTA_SAIDA x on x.ID_ITEM_NOTA = i.ID_ITEM_NOTA"),
+        produto,
+        QStringLiteral("union"),
+        origem,
+        QStringLiteral("  join KEVRA_MAT.ITEM_NOTA_SERVICO x on x.ID_ITEM_NOTA = i.ID_ITEM_NOTA"),
+        produto,
+        QStringLiteral("union"),
+        origem,
+        QStringLiteral("  join KEVRA_MAT.ITEM_NOTA_ENTRADA x on x.ID_ITEM_NOTA = i.ID_ITEM_NOTA"),
+        produto,
+        QStringLiteral("union"),
+        origem,
+        QStringLiteral("  join KEVRA_VEN.DEVOLUCAO_CLIENTE_ITEM x on x.ID_ITEM_NOTA = i.ID_ITEM_NOTA"),
+        produto,
+        QStringLiteral(") order by indImport_LA19, cUFOrig_LA20"),
     };
 }
 
@@ -493,7 +753,9 @@ QStringList sqlTagsNFePagamentoCartao() {
         QStringLiteral("      END xPag_YA02a, %1 VPAG_YA03,").arg(dec("n.VALOR_TOTAL", "FM999999999999990.00")),
         QStringLiteral(" CASE WHEN :NT_2023 = 1 AND LENGTH(%1) > 11 THEN LPAD(%1, 14, '0') END CNPJPag_YA03c,")
             .arg(credenciadora),
-        QStringLiteral(" CASE WHEN :NT_2023 = 1 AND LENGTH(%1) > 11 THEN (select MIN(en.UF) from KEVRA_VEN.ENTIDADE en")
+        // The acquirer's state (the document-manager centre declares none).
+        QStringLiteral(" CASE WHEN :NT_2023 = 1 AND :GERENCIADOR = 0 AND LENGTH(%1) > 11 THEN (select MIN(en.UF) from "
+                       "KEVRA_VEN.ENTIDADE en")
             .arg(credenciadora),
         QStringLiteral("      where %1 = %2) END UFPag_YA03d,")
             .arg(digitos(QStringLiteral("en.CPF_CNPJ")), credenciadora),
@@ -563,7 +825,9 @@ QStringList sqlParteNFe() {
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
         QStringLiteral("  left join KEVRA_VEN.PEDIDO pd on pd.SEQUENCIAL_PEDIDO = n.SEQUENCIAL_PEDIDO"),
         QStringLiteral("  left join KEVRA_FIN.ESPECIE_COBRANCA es on es.ID_ESPECIE_COBRANCA = pd.ID_ESPECIE_COBRANCA"),
-        QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota_fiscal"),
+        QStringLiteral("  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+        // The older layout declares its payment in the note's header.
+        QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota_fiscal and SUBSTR(NVL(p.VERSAO_XML, '4'), 1, 1) <> '3'"),
     };
 }
 
@@ -656,17 +920,21 @@ struct DadosNota {
     QString csrt;
     bool emitentePessoaFisica = false;
     int naoEnviaTransp = 0;
+    int ambienteNFe = 2;  // the company's NF-e environment (1 production, 2 homologation)
 };
 
 DadosNota dadosNota(int idNota, const QString& legendaAmbiente) {
     auto q = NovaConsulta({
-        QStringLiteral("select n.CODIGO_EMPRESA, NVL(n.MODELO, '55') MODELO, n.TIPO_DOCUMENTO, n.CHAVE_ACESSO,"),
+        // The note's model is the code of its fiscal-book model, "55" without one.
+        QStringLiteral("select n.CODIGO_EMPRESA, NVL(m.CODIGO, '55') MODELO, n.TIPO_DOCUMENTO, n.CHAVE_ACESSO,"),
         QStringLiteral(" n.DATA_EMISSAO, NVL(p.IDENTIFICACAO_AMBIENTE, 2) AMBIENTE,"),
         QStringLiteral(" NVL(p.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH, p.CSRT_RESP_TECNICO,"),
         QStringLiteral(" v.TIPO_PESSOA, NVL(v.NAO_ENVIAR_TRANSP_OP_INTERMUN, 0) NAO_ENVIA_TRANSP"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
         QStringLiteral("  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  left join KEVRA_VEN.PARAMETROS v on v.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+        QStringLiteral(
+            "  left join KEVRA_FIS.MODELO_DOCUMENTO_EFD m on m.ID_MODELO_DOCUMENTO_EFD = n.ID_MODELO_DOCUMENTO_EFD"),
         QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota"),
     });
     q->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
@@ -679,18 +947,14 @@ DadosNota dadosNota(int idNota, const QString& legendaAmbiente) {
     d.tipoDocumento = q->FieldByName(QStringLiteral("TIPO_DOCUMENTO"))->AsInteger();
     d.chave = q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
     d.emissao = q->FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime();
-    // The environment is the centre's label; without one, the company's NF-e environment.
-    if (!legendaAmbiente.trimmed().isEmpty()) {
-        d.textoAmbiente = legendaAmbiente.trimmed();
-    } else {
-        const bool producao = q->FieldByName(QStringLiteral("AMBIENTE"))->AsInteger() == 1;
-        d.textoAmbiente = producao ? QStringLiteral("Produção") : QStringLiteral("Homologação");
-    }
-    d.letraAmbiente = d.textoAmbiente.left(1).toUpper();
+    // The environment is the centre's label ("P" without one).
+    d.textoAmbiente = legendaAmbiente.trimmed();
+    d.letraAmbiente = d.textoAmbiente.isEmpty() ? QStringLiteral("P") : d.textoAmbiente.left(1).toUpper();
     d.enviaHash = q->FieldByName(QStringLiteral("ENVIA_HASH"))->AsInteger() == 1;
     d.csrt = q->FieldByName(QStringLiteral("CSRT_RESP_TECNICO"))->AsString().trimmed();
     d.emitentePessoaFisica = q->FieldByName(QStringLiteral("TIPO_PESSOA"))->AsString().trimmed() == QLatin1String("F");
     d.naoEnviaTransp = q->FieldByName(QStringLiteral("NAO_ENVIA_TRANSP"))->AsInteger();
+    d.ambienteNFe = q->FieldByName(QStringLiteral("AMBIENTE"))->AsInteger();
     return d;
 }
 
@@ -706,16 +970,20 @@ int existeCST(int idNota, const char* lista) {
 
 // The printer of the person's e-document preference (the staff record of the database user),
 // empty unless the preference says the centre prints.
-QString impressoraEdoc() {
+QString impressoraEdoc(bool gerenciador, int entradaCombo) {
     auto q =
         NovaConsulta({QStringLiteral("select UTILIZA_IMPRESSAO_EDOC, IMPRESSORA from KEVRA.USUARIO_PREFERENCIAS"),
                       QStringLiteral(" where ID_USUARIO_PREFERENCIAS is not null"),
                       QStringLiteral("   and ID_ENTIDADE = nvl((select max(ID_ENTIDADE) from KEVRA_RH.FUNCIONARIO"),
                       QStringLiteral("                          where upper(USERNAME) = TRIM(USER)), 0)")});
     q->Open();
-    if (q->IsEmpty() || q->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger() != 1)
+    if (q->IsEmpty())
         return QString();
-    return q->FieldByName(QStringLiteral("IMPRESSORA"))->AsString().trimmed();
+    const int utiliza = q->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger();
+    // The document-manager centre takes any preference that prints, but a printing one only
+    // while its printer combo is past its first entry.
+    const bool imprime = gerenciador ? utiliza != 0 && (utiliza != 1 || entradaCombo > 0) : utiliza == 1;
+    return imprime ? q->FieldByName(QStringLiteral("IMPRESSORA"))->AsString().trimmed() : QString();
 }
 
 // The consumption-tax reform on the note's day; 0 when it cannot be read.
@@ -771,6 +1039,7 @@ TMontadorTX2NFe::TMontadorTX2NFe(Contexto contexto) : c_(std::move(contexto)) {
     consulta(Q_TagsNFeItemDI, sqlTagsNFeItemDI());
     consulta(Q_TagsNFeItemDIAdicoes, sqlTagsNFeItemDIAdicoes());
     consulta(Q_TagsNFeItemCredPresumido, sqlTagsNFeItemCredPresumido());
+    consulta(Q_TagsNFeItemExportacao, sqlTagsNFeItemExportacao());
     consulta(Q_DetExportIndireta, sqlDetExportIndireta());
     consulta(Q_TagsNFeItemIndicadorOrigemCombustivel, sqlTagsNFeItemIndicadorOrigemCombustivel());
     consulta(Q_TagsNFeRef, sqlTagsNFeRef(false));
@@ -898,6 +1167,17 @@ void TMontadorTX2NFe::montarTX2NFeExportacao(QStringList& TX2, int id_item_nota)
     }
 }
 
+void TMontadorTX2NFe::montarTX2NFeItemExportacao(QStringList& TX2, int id_item_nota) {
+    abrir(Q_TagsNFeItemExportacao, "id_item_nota", id_item_nota);
+    const FecharConsulta fechar{Q_TagsNFeItemExportacao};
+    if (!Q_TagsNFeItemExportacao->IsEmpty())
+        adicionarCamposTX2(TX2, Q_TagsNFeItemExportacao);
+}
+
+void TMontadorTX2NFe::montarTX2NFeAutXML(QStringList& TX2, int id_nota) {
+    partes(TX2, Q_TagsNFeAutorizaXML, "id_nota", id_nota, QStringLiteral("AUTXML"));
+}
+
 void TMontadorTX2NFe::montarTX2NFeOrigemCombustivel(QStringList& TX2, int id_item_nota) {
     partes(TX2, Q_TagsNFeItemIndicadorOrigemCombustivel, "id_item_nota", id_item_nota, QStringLiteral("LA18"));
 }
@@ -921,7 +1201,14 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
             break;
         }
     }
-    const DadosNota d = dadosNota(id_nota_fiscal, c_.legendaAmbiente);
+    // The environment of the centre's label; without a caption, the environment of the
+    // centre's NFC-e component.
+    QString ambiente = c_.legendaAmbiente.trimmed();
+    if (ambiente.isEmpty() && c_.ambienteNFCe) {
+        const int a = c_.ambienteNFCe();
+        ambiente = a == 0 ? QStringLiteral("Produção") : a == 1 ? QStringLiteral("Homologação") : QString();
+    }
+    const DadosNota d = dadosNota(id_nota_fiscal, ambiente);
     const TDateTime inicio = vigencia(d, "2020.006", 1);
     const bool nt110 = emVigor(vigencia(d, "2020.006", 1.10));
     const bool nt120 = emVigor(vigencia(d, "2020.006", 1.20));
@@ -960,6 +1247,8 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
         semValorNulo(q, "CNPJ_INTERMED", cnpjIntermediador);
         q->ParamByName(QStringLiteral("NT_110"))->SetAsInteger(nt110 ? 1 : 0);
         q->ParamByName(QStringLiteral("NT_120"))->SetAsInteger(nt120 ? 1 : 0);
+        if (q->Params().FindParam(QStringLiteral("GERENCIADOR")))
+            q->ParamByName(QStringLiteral("GERENCIADOR"))->SetAsInteger(c_.gerenciador ? 1 : 0);
         if (q->Params().FindParam(QStringLiteral("NT_2023")))
             q->ParamByName(QStringLiteral("NT_2023"))->SetAsInteger(nt2023 ? 1 : 0);
         q->Open();
@@ -1016,7 +1305,8 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
                                "parâmetros da empresa!"));
         hash = TMontadorTX2MDFe::hashCSRT(dados.csrt, dados.chave);
     }
-    const int reforma = reformaTributariaAtiva(dados.emissao);
+    // The document-manager centre reads no reform flag: its notes carry no IBS/CBS.
+    const int reforma = c_.gerenciador ? 0 : reformaTributariaAtiva(dados.emissao);
     TQuery* tags = Q_TagsNFe;
     tags->Close();
     tags->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
@@ -1025,9 +1315,17 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     tags->ParamByName(QStringLiteral("existeCST51"))->SetAsInteger(existeCST(nota.id_nota, "'051', '151', '251'"));
     tags->ParamByName(QStringLiteral("existeCSTMonofasica"))
         ->SetAsInteger(existeCST(nota.id_nota, "'002', '015', '053'"));
-    semValorNulo(tags, "impressora_edoc", impressoraEdoc());
+    semValorNulo(tags, "impressora_edoc",
+                 impressoraEdoc(c_.gerenciador, c_.entradaImpressora ? c_.entradaImpressora() : 0));
     tags->ParamByName(QStringLiteral("NAO_ENVIA_TRANSP"))->SetAsInteger(dados.naoEnviaTransp);
     tags->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reforma);
+    // The intermediary indicator from its technical note (version 1.10, or 1.00).
+    const auto vigorou = [&](const char* nota, double versao) {
+        const TDateTime v = vigencia(dados, nota, versao);
+        return v > 0 && v <= DataHoraServidor();
+    };
+    tags->ParamByName(QStringLiteral("INTERMEDIADOR_VIGENTE"))
+        ->SetAsInteger(vigorou("2020.006", 1.10) || vigorou("2020.006", 1.00) ? 1 : 0);
     tags->Open();
     const FecharConsulta fecharTags{tags};
     nota.chave_acesso = tags->FieldByName(QStringLiteral("ID_A03"))->AsString().mid(3, 44);
@@ -1053,6 +1351,8 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
         }
         // Without an invoice no instalment is written.
         TQuery* fatura = Q_TagsNFeFatura;
+        fatura->Close();
+        fatura->ParamByName(QStringLiteral("ambiente"))->SetAsInteger(dados.ambienteNFe);
         abrir(fatura, "id_nota", nota.id_nota);
         const FecharConsulta fecharFatura{fatura};
         if (!fatura->Eof()) {
@@ -1062,8 +1362,16 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
             grupos(nota.NFe, Q_TagsNFeDuplicatas, "id_nota", nota.id_nota, QStringLiteral("INCLUIRCOBRANCA"),
                    QStringLiteral("SALVARCOBRANCA"));
         }
-        partes(nota.NFe, Q_ObsCont, "id_nota", nota.id_nota, QStringLiteral("OBSCONT"));
-        partes(nota.NFe, Q_TagsNFeAutorizaXML, "id_nota", nota.id_nota, QStringLiteral("AUTXML"));
+        if (c_.gerenciador) {
+            // The document-manager centre writes the first observation alone, without its part.
+            abrir(Q_ObsCont, "id_nota", nota.id_nota);
+            const FecharConsulta fecharObs{Q_ObsCont};
+            if (!Q_ObsCont->IsEmpty())
+                adicionarCamposTX2(nota.NFe, Q_ObsCont);
+        } else {
+            partes(nota.NFe, Q_ObsCont, "id_nota", nota.id_nota, QStringLiteral("OBSCONT"));
+        }
+        montarTX2NFeAutXML(nota.NFe, nota.id_nota);
     }
 
     const bool creditoPresumido = TSeguimentosNFe::enviaGrupoCreditoPresumido(dados.empresa) == 1;
@@ -1071,6 +1379,8 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     itens->Close();
     itens->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(nota.id_nota);
     itens->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reforma);
+    // The own bar code is declared from the date its technical note came in force.
+    itens->ParamByName(QStringLiteral("NT_CBARRA"))->SetAsInteger(vigorou("2020.005", 1.00) ? 1 : 0);
     itens->Open();
     const FecharConsulta fecharItens{itens};
     for (; !itens->Eof(); itens->Next()) {
@@ -1100,6 +1410,7 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
         }
         if (creditoPresumido)
             partes(nota.NFe, Q_TagsNFeItemCredPresumido, "id_item_nota", item, QStringLiteral("I05G"));
+        montarTX2NFeItemExportacao(nota.NFe, item);
         montarTX2NFeExportacao(nota.NFe, item);
         montarTX2NFeOrigemCombustivel(nota.NFe, item);
         partes(nota.NFe, Q_TagsNfeItemRastro, "id_item_nota", item, QStringLiteral("I80"));

@@ -21,13 +21,20 @@ class TMontadorTX2NFe {
 public:
     // What the builder takes from the centre that sends the note.
     struct Contexto {
-        // The caption of the centre's environment label ("Produção", "Homologação"); empty:
-        // the company's NF-e environment.
+        // The caption of the centre's environment label ("Produção", "Homologação").
         QString legendaAmbiente;
+        // The environment of the centre's NFC-e component (0 production, 1 homologation), which
+        // names the payment's environment when the label has no caption; without one, "P".
+        std::function<int()> ambienteNFCe;
         // The centre's progress log (nothing is logged without one).
         std::function<void(const QString&, TColor)> exibirLog;
         // Sets a note back to typing ("D"); without one the note's row is updated here.
         std::function<void(double)> setarSituacaoNFeDigitacao;
+        // The document-manager centre's text: no reform flag (no IBS/CBS), the printer only past
+        // the first entry of its printer combo (entradaImpressora), the first observation alone
+        // without its part, no acquirer's state in a card payment.
+        bool gerenciador = false;
+        std::function<int()> entradaImpressora;
     };
 
     TMontadorTX2NFe();
@@ -64,6 +71,13 @@ public:
     // drawback act and the record's "ExportInd" part; without records, the drawback act alone.
     void montarTX2NFeExportacao(QStringList& TX2, int id_item_nota);
 
+    // The export fields of one item itself (drawback act, registration, incoming key, quantity),
+    // without a part.
+    void montarTX2NFeItemExportacao(QStringList& TX2, int id_item_nota);
+
+    // The parties allowed the note's XML: one "AUTXML" part each.
+    void montarTX2NFeAutXML(QStringList& TX2, int id_nota);
+
     // The origin of one fuel item: one "LA18" part per producing state.
     void montarTX2NFeOrigemCombustivel(QStringList& TX2, int id_item_nota);
 
@@ -84,6 +98,7 @@ public:
     TQuery* Q_TagsNFeItemDI = nullptr;
     TQuery* Q_TagsNFeItemDIAdicoes = nullptr;
     TQuery* Q_TagsNFeItemCredPresumido = nullptr;
+    TQuery* Q_TagsNFeItemExportacao = nullptr;
     TQuery* Q_DetExportIndireta = nullptr;
     TQuery* Q_TagsNFeItemIndicadorOrigemCombustivel = nullptr;
     TQuery* Q_TagsNFeRef = nullptr;       // documents referred to with their data

@@ -204,6 +204,80 @@ Slot ipi() {
         .when({cst});
 }
 
+// The consumption-tax reform's taxes of an item: the selective tax and the IBS/CBS with the
+// state's and the municipality's IBS, each with its deferral, returned tax and rate reduction.
+Slot reformaItem() {
+    const QString zero = QStringLiteral("0.00");
+    const auto partes = [&](const char* aliquota, const char* idAliquota, const char* dif, const char* vDif,
+                            const char* dev, const char* red, const char* efet, const char* valor,
+                            const char* idValor) {
+        const Slot pDif = F("pDif", dif);
+        const Slot vDevTrib = F("vDevTrib", dev);
+        const Slot pRedAliq = F("pRedAliq", red);
+        return QList<Slot>{
+            F(aliquota, idAliquota).orElse(QStringLiteral("0.0000")),
+            E("gDif", {pDif, F("vDif", vDif).orElse(zero)}).when({pDif}), E("gDevTrib", {vDevTrib}).when({vDevTrib}),
+            E("gRed", {pRedAliq, F("pAliqEfet", efet).orElse(QStringLiteral("0.0000"))}).when({pRedAliq}),
+            F(valor, idValor).orElse(zero)};
+    };
+    const Slot cstIs = F("CSTIS", "CSTIS_UB02");
+    const Slot cst = F("CST", "CST_UB13");
+    const Slot base = F("vBC", "vBC_UB16");
+    const Slot cstReg = F("CSTReg", "CSTReg_UB69");
+    const Slot compraGov = F("pAliqIBSUF", "pAliqIBSUF_UB82b");
+    return E(
+        "",
+        {
+            E("IS", {cstIs, F("cClassTribIS", "cClassTribIS_UB03"), F("vBCIS", "vBCIS_UB05"), F("pIS", "pIS_UB06"),
+                     F("pISEspec", "pISEspec_UB07"), F("uTrib", "uTrib_UB09"), F("qTrib", "qTrib_UB10"),
+                     F("vIS", "vIS_UB11")})
+                .when({cstIs}),
+            E("IBSCBS",
+              {cst, F("cClassTrib", "cClassTrib_UB14"),
+               E("gIBSCBS",
+                 {base,
+                  E("gIBSUF", partes("pIBSUF", "pIBSUF_UB18", "pDif_UB22", "vDif_UB23", "vDevTrib_UB25",
+                                     "pRedAliq_UB27", "pAliqEfet_UB28", "vIBSUF", "vIBSUF_UB35")),
+                  E("gIBSMun", partes("pIBSMun", "pIBSMun_UB37", "pDif_UB41", "vDif_UB42", "vDevTrib_UB44",
+                                      "pRedAliq_UB46", "pAliqEfet_UB47", "vIBSMun", "vIBSMun_UB54")),
+                  F("vIBS", "vIBS_UB54a").orElse(zero),
+                  E("gCBS", partes("pCBS", "pCBS_UB56", "pDif_UB60", "vDif_UB61", "vDevTrib_UB63", "pRedAliq_UB65",
+                                   "pAliqEfet_UB66", "vCBS", "vCBS_UB67")),
+                  E("gTribRegular",
+                    {cstReg, F("cClassTribReg", "cClassTribReg_UB70"), F("pAliqEfetRegIBSUF", "pAliqEfetRegIBSUF_UB71"),
+                     F("vTribRegIBSUF", "vTribRegIBSUF_UB72"), F("pAliqEfetRegIBSMun", "pAliqEfetRegIBSMun_UB72a"),
+                     F("vTribRegIBSMun", "vTribRegIBSMun_UB72b"), F("pAliqEfetRegCBS", "pAliqEfetRegCBS_UB72c"),
+                     F("vTribRegCBS", "vTribRegCBS_UB72d")})
+                      .when({cstReg}),
+                  E("gTribCompraGov", {compraGov, F("vTribIBSUF", "vTribIBSUF_UB82c"),
+                                       F("pAliqIBSMun", "pAliqIBSMun_UB82d"), F("vTribIBSMun", "vTribIBSMun_UB82e"),
+                                       F("pAliqCBS", "pAliqCBS_UB82f"), F("vTribCBS", "vTribCBS_UB82g")})
+                      .when({compraGov})})
+                   .when({base})})
+                .when({cst}),
+        });
+}
+
+// The note's IBS/CBS totals (the state's and the municipality's IBS, the CBS).
+Slot reformaTotal() {
+    const QString zero = QStringLiteral("0.00");
+    const auto z = [&](const char* tag, const char* id) { return F(tag, id).orElse(zero); };
+    const Slot base = F("vBCIBSCBS", "vBCIBSCBS_W35");
+    const Slot ibs = F("vIBS", "vIBS_W47");
+    const Slot cbs = F("vCBS", "vCBS_W56");
+    return E("IBSCBSTot",
+             {base,
+              E("gIBS",
+                {E("gIBSUF", {z("vDif", "vDif_W38"), z("vDevTrib", "vDevTrib_W39"), z("vIBSUF", "vIBSUF_W41")}),
+                 E("gIBSMun", {z("vDif", "vDif_W43"), z("vDevTrib", "vDevTrib_W44"), z("vIBSMun", "vIBSMun_W46")}), ibs,
+                 z("vCredPres", "vCredPres_W48"), z("vCredPresCondSus", "vCredPresCondSus_W49")})
+                  .when({ibs}),
+              E("gCBS", {z("vDif", "vDif_W53"), z("vDevTrib", "vDevTrib_W54"), cbs, z("vCredPres", "vCredPres_W56a"),
+                         z("vCredPresCondSus", "vCredPresCondSus_W56b")})
+                  .when({cbs})})
+        .when({base});
+}
+
 Slot item() {
     const QList<Slot> exportInd = tags({QStringLiteral("nRE"), QStringLiteral("chNFe"), QStringLiteral("qExport")});
     const Slot anp = T(QStringLiteral("cProdANP"), QStringLiteral("cProdANP"), kComb);
@@ -276,6 +350,7 @@ Slot item() {
                       QStringLiteral("vFCPUFDest"), QStringLiteral("vICMSUFDest"), QStringLiteral("vICMSUFRemet")},
                      kUfDest))
                   .when({vBCUFDest}),
+              reformaItem(),
           });
     const Slot devolution = F("pDevol", "pDevol_UA02");
     const Slot referred = F("chaveAcesso", "chaveAcesso_VC02");
@@ -403,7 +478,8 @@ QList<Slot> noteLayout(const QString& tpAmb) {
                                   required("vCOFINS", "vCOFINS_W14"),
                                   required("vOutro", "vOutro_W15"),
                                   required("vNF", "vNF_W16"),
-                                  F("vTotTrib", "vTotTrib_W16a")})}),
+                                  F("vTotTrib", "vTotTrib_W16a")}),
+                    reformaTotal(), F("vNFTot", "vNFTot_W60")}),
         E("transp",
           {F("modFrete", "modFrete_X02").orElse(QStringLiteral("9")),
            E("transporta", {F("CNPJ", "CNPJ_X04"), F("CPF", "CPF_X05"), F("xNome", "xNome_X06"), F("IE", "IE_X07"),
@@ -568,6 +644,12 @@ NfeLote NfeXmlWriter::write(const QString& tx2) const {
         const QString id = note->value(QStringLiteral("ID_A03")).trimmed();
         const QString key = id.startsWith(QLatin1String("NFe"), Qt::CaseInsensitive) ? id.mid(3) : id;
         checkKey(key, *note, label);
+        // The batch is written in layout 4.00 alone; a note of an older layout is not rewritten.
+        if (const auto versao = fieldOf(*note, "versao_A02");
+            versao && !versao->trimmed().isEmpty() && versao->trimmed() != QLatin1String("4.00"))
+            refuse(
+                label,
+                QStringLiteral("leiaute \"%1\" não é aceito: o lote é escrito no leiaute 4.00").arg(versao->trimmed()));
         if (groups(*note, "ITEM").isEmpty())
             refuse(label, QStringLiteral("nota sem itens"));
 

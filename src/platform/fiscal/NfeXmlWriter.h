@@ -25,7 +25,8 @@ public:
     // Places each field by its tag and its layout item code (the id's part after the last
     // "_") in schema order; groups the layout does not know are refused. The key of ID_A03 must
     // be a valid access key whose check digit, model, series, number and emission type agree
-    // with the note's fields, else EConvertError names the note.
+    // with the note's fields, else EConvertError names the note; so does a note whose
+    // versao_A02 is not "4.00".
     NfeLote write(const QString& tx2) const;
 
 private:

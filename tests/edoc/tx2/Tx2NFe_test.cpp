@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "HostDb.h"
@@ -12,6 +10,7 @@
 #include "edoc/tx2/Tx2CTe.h"
 #include "edoc/tx2/Tx2NFe.h"
 #include "edoc/tx2/Tx2Texto.h"
+#include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/TspdNFe.h"
 #include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
@@ -24,6 +23,11 @@ namespace {
 const QString kSenhaNFe = QStringLiteral("s3nh@-A1");
 const QString kChaveReferida = QStringLiteral("41261211222333000181550010000070011000070019");
 const QString kChaveEntrada = QStringLiteral("35261244555666000199550010000012341000012348");
+// The incoming note the exported goods came by.
+const QString kNotaEntrada = QStringLiteral(
+    "INSERT INTO KEVRA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, DATA_EMISSAO, "
+    "TIPO_DOCUMENTO, SITUACAO, CHAVE_ACESSO) VALUES (9850, 1, 1234, '1', SYSDATE, 0, 'A', "
+    "'35261244555666000199550010000012341000012348')");
 
 // Field ids come back as the database names the columns (unquoted aliases upper-cased); the
 // values are compared as they are.
@@ -56,7 +60,7 @@ struct CasoGrupos {
 
 const QString kVigente = QStringLiteral(
     "INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, AMBIENTE, DATA_VIGENCIA) "
-    "VALUES ('%1', %2, '55', 'H', TO_DATE('2022-01-03', 'YYYY-MM-DD'))");
+    "VALUES ('%1', %2, '55', 'P', TO_DATE('2022-01-03', 'YYYY-MM-DD'))");
 
 QList<CasoGrupos> casos() {
     return {
@@ -89,32 +93,38 @@ QList<CasoGrupos> casos() {
          {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CFOP = '7101' WHERE ID_NOTA_FISCAL = 102"),
           QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET UF_EMBARQUE = 'PR', LOCAL_EMBARQUE = 'Porto de Paranagua', "
                          "LOCAL_DESPACHO = 'Ponta Grossa' WHERE ID_NOTA_FISCAL = 102"),
-          // An export sale: its order category's sub-operation is "EXP"; the drawback act stands on
-          // the items' service items.
+          // An indirect-export sale made by the module: its order category's sub-operation is
+          // "EXP"; the drawback act and the registrations stand on the items' service items.
           QStringLiteral("INSERT INTO KEVRA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
-                         "SUB_OPERACAO) VALUES (9861, 'VENDA EXPORTACAO', 'EXP')"),
-          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET CATEGORIA = 9861 WHERE ID_NOTA_FISCAL = 102"),
+                         "SUB_OPERACAO, VENDA_EXPORTACAO_INDIRETA) VALUES (9861, 'VENDA EXPORTACAO', 'EXP', 1)"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET CATEGORIA = 9861, ORIGEM = 'A' WHERE ID_NOTA_FISCAL = 102"),
           QStringLiteral("INSERT INTO KEVRA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, "
                          "DESCRICAO, ID_ITEM_NOTA, NUMERO_DRAWNBACK) SELECT ID_ITEM_NOTA, 9861, DESCRICAO, "
                          "ID_ITEM_NOTA, '20261234567' FROM KEVRA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = 102"),
-          QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_EXPORTACAO (ID_ITEM_NOTA_EXPORTACAO, ID_ITEM_NOTA, "
-                         "NUMERO_REGISTRO, CHAVE_ACESSO_ENTRADA, QUANTIDADE) VALUES (9851, 1021, '1234567', '%1', 30)")
-              .arg(kChaveEntrada),
-          QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_EXPORTACAO (ID_ITEM_NOTA_EXPORTACAO, ID_ITEM_NOTA, "
-                         "NUMERO_REGISTRO, CHAVE_ACESSO_ENTRADA, QUANTIDADE) VALUES (9852, 1021, '7654321', '%1', 20)")
-              .arg(kChaveEntrada)},
+          kNotaEntrada,
+          QStringLiteral("INSERT INTO KEVRA_VEN.REGISTRO_EXPORTACAO (ID_REGISTRO_EXPORTACAO, SEQUENCIAL_ITEM_NOTA, "
+                         "NUMERO_REGISTRO, ID_NOTA_FISCAL_ENTRADA, QUANTIDADE) VALUES (9851, 1021, '1234567', 9850, "
+                         "30)"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.REGISTRO_EXPORTACAO (ID_REGISTRO_EXPORTACAO, SEQUENCIAL_ITEM_NOTA, "
+                         "NUMERO_REGISTRO, ID_NOTA_FISCAL_ENTRADA, QUANTIDADE) VALUES (9852, 1021, '7654321', 9850, "
+                         "20)"),
+          // A registration of a lot export does not count for an indirect-export category.
+          QStringLiteral("INSERT INTO KEVRA_VEN.LOTE_EXPORTACAO (ID_LOTE_EXPORTACAO, ID_NOTA_FISCAL_SAIDA) VALUES "
+                         "(9853, 9850)"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.REGISTRO_EXPORTACAO (ID_REGISTRO_EXPORTACAO, SEQUENCIAL_ITEM_NOTA, "
+                         "NUMERO_REGISTRO, ID_LOTE_EXPORTACAO, QUANTIDADE) VALUES (9853, 1021, '999', 9853, 5)")},
          {QStringLiteral("INCLUIRPARTE=detExport"), QStringLiteral("INCLUIRPARTE=detExport"),
           QStringLiteral("INCLUIRPARTE=detExport"), QStringLiteral("nDraw_I51=20261234567"),
           QStringLiteral("nDraw_I51=20261234567"), QStringLiteral("nDraw_I51=20261234567"),
           QStringLiteral("INCLUIRPARTE=ExportInd"), QStringLiteral("INCLUIRPARTE=ExportInd"),
           QStringLiteral("nRE_I53=000001234567"), QStringLiteral("qExport_I55=30.0000"),
           QStringLiteral("UFSaidaPais_ZA02=PR")},
-         {},
+         {QStringLiteral("nRE_I53=000000000999")},
          {QStringLiteral("<detExport><nDraw>20261234567</nDraw><exportInd><nRE>000001234567</nRE><chNFe>") +
               kChaveEntrada,
           QStringLiteral("<detExport><nDraw>20261234567</nDraw></detExport>"),
           QStringLiteral("<exporta><UFSaidaPais>PR</UFSaidaPais><xLocExporta>Porto de Paranagua</xLocExporta>"
-                         "<xLocDespacho>Ponta Grossa</xLocDespacho></exporta>")}},
+                         "</exporta>")}},
         {"exportação indireta: os contêineres do pedido dividem a quantidade do item",
          101,
          {QStringLiteral("INSERT INTO KEVRA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
@@ -143,6 +153,58 @@ QList<CasoGrupos> casos() {
          {},
          {QStringLiteral("<exportInd><nRE>000000000101</nRE><chNFe>") + kChaveEntrada +
           QStringLiteral("</chNFe><qExport>33.3334</qExport></exportInd>")}},
+        {"nota digitada de exportação em lote: os registros do item do pedido, pela nota de saída do lote",
+         101,
+         {QStringLiteral("INSERT INTO KEVRA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                         "SUB_OPERACAO, VENDA_EXPORTACAO_LOTE) VALUES (9864, 'EXPORTACAO EM LOTE', 'EXP', 1)"),
+          QStringLiteral(
+              "INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_CATEGORIA_PEDIDO) "
+              "VALUES (9864, 1, 9864)"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+                         "SEQUENCIAL_PRODUTO) VALUES (9864, 9864, 1)"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET CATEGORIA = 9864, SEQUENCIAL_PEDIDO = 9864, ORIGEM = 'F' "
+                         "WHERE ID_NOTA_FISCAL = 101"),
+          kNotaEntrada,
+          QStringLiteral("INSERT INTO KEVRA_VEN.LOTE_EXPORTACAO (ID_LOTE_EXPORTACAO, ID_NOTA_FISCAL_SAIDA) VALUES "
+                         "(9864, 9850)"),
+          QStringLiteral("INSERT INTO KEVRA_VEN.REGISTRO_EXPORTACAO (ID_REGISTRO_EXPORTACAO, SEQUENCIAL_ITEM_PEDIDO, "
+                         "NUMERO_REGISTRO, ID_LOTE_EXPORTACAO, QUANTIDADE) VALUES (9864, 9864, '4444', 9864, 70)")},
+         {QStringLiteral("INCLUIRPARTE=ExportInd"), QStringLiteral("nRE_I53=000000004444"),
+          QStringLiteral("chNFe_I54=") + kChaveEntrada, QStringLiteral("qExport_I55=70.0000")},
+         {},
+         {QStringLiteral("<exportInd><nRE>000000004444</nRE><chNFe>") + kChaveEntrada +
+          QStringLiteral("</chNFe><qExport>70.0000</qExport></exportInd>")}},
+        {"devolução de exportação indireta: os contêineres do pedido da nota devolvida",
+         101,
+         {QStringLiteral("INSERT INTO KEVRA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                         "SUB_OPERACAO, VENDA_EXPORTACAO_INDIRETA) VALUES (9865, 'EXPORTACAO INDIRETA', 'EXP', 1)"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET CATEGORIA = 9865 WHERE ID_NOTA_FISCAL = 101"), kNotaEntrada,
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 9865 WHERE ID_NOTA_FISCAL = 9850"),
+          QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, "
+                         "CHAVE_ACESSO) VALUES (101, 1, 'DV', '%1')")
+              .arg(kChaveEntrada),
+          QStringLiteral("INSERT INTO KEVRA_VEN.CONTAINER_EXPORT_INDIRETA (ID_CONTAINER_EXPORT_INDIRETA, "
+                         "SEQUENCIAL_PEDIDO, NUMERO_REGISTRO_EXPORTACAO, CHAVE_ACESSO_NFE) VALUES (5, 9865, '505', "
+                         "'%1')")
+              .arg(kChaveEntrada)},
+         {QStringLiteral("INCLUIRPARTE=ExportInd"), QStringLiteral("nRE_I53=000000000505"),
+          QStringLiteral("qExport_I55=100.0000")},
+         {},
+         {}},
+        {"os campos de exportação do próprio item: o seu drawback e o seu primeiro registro",
+         101,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET NUMERO_DRAWBACK = '20269990001' WHERE ID_ITEM_NOTA = 1011"),
+          QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_EXPORTACAO (ID_ITEM_NOTA_EXPORTACAO, ID_ITEM_NOTA, "
+                         "NUMERO_REGISTRO, CHAVE_ACESSO_ENTRADA, QUANTIDADE) VALUES (9871, 1011, '8888', '%1', 12)")
+              .arg(kChaveEntrada),
+          QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_EXPORTACAO (ID_ITEM_NOTA_EXPORTACAO, ID_ITEM_NOTA, "
+                         "NUMERO_REGISTRO, CHAVE_ACESSO_ENTRADA, QUANTIDADE) VALUES (9872, 1011, '9999', '%1', 13)")
+              .arg(kChaveEntrada)},
+         {QStringLiteral("nDraw_I51=20269990001"), QStringLiteral("nRE_I53=000000008888"),
+          QStringLiteral("qExport_I55=12.0000")},
+         {QStringLiteral("INCLUIRPARTE=detExport"), QStringLiteral("nRE_I53=000000009999")},
+         {QStringLiteral("<detExport><nDraw>20269990001</nDraw><exportInd><nRE>000000008888</nRE><chNFe>") +
+          kChaveEntrada + QStringLiteral("</chNFe><qExport>12.0000</qExport></exportInd></detExport>")}},
         {"sem detalhe de exportação fora de uma categoria de exportação",
          101,
          {QStringLiteral("INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA) VALUES (9863, 1)"),
@@ -158,6 +220,9 @@ QList<CasoGrupos> casos() {
          101,
          {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CODIGO_ANP = '210203001', DESCRICAO_ANP = 'GLP', "
                          "PERCENTUAL_BIO = 12.5 WHERE ID_ITEM_NOTA = 1011"),
+          // The item's product is the one of its service item.
+          QStringLiteral("INSERT INTO KEVRA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, "
+                         "DESCRICAO, ID_ITEM_NOTA, CODIGO_PRODUTO) VALUES (1011, 101, 'GLP', 1011, '1001')"),
           QStringLiteral("INSERT INTO KEVRA_VEN.PRODUTO_ORIGEM_COMBUSTIVEL (CODIGO_PRODUTO, INDICADOR_IMPORTACAO, UF, "
                          "PERCENTUAL) VALUES ('1001', 0, 'PR', 60)"),
           QStringLiteral("INSERT INTO KEVRA_VEN.PRODUTO_ORIGEM_COMBUSTIVEL (CODIGO_PRODUTO, INDICADOR_IMPORTACAO, UF, "
@@ -316,7 +381,9 @@ QList<CasoGrupos> casos() {
     };
 }
 
-class Tx2NFeGrupos : public ::testing::TestWithParam<CasoGrupos> {
+// The notes as the component converts and signs them, with a client certificate of their own.
+template <typename Caso>
+class NFeAssinada : public ::testing::TestWithParam<Caso> {
 protected:
     static void SetUpTestSuite() {
         dir = new QTemporaryDir;
@@ -327,31 +394,29 @@ protected:
         dir = nullptr;
     }
 
-    // The batch as the component writes and signs it, checked by the authority's schema.
-    QString loteValido(const TNFe& nota) {
+    static QString loteAssinado(const TNFe& nota) {
         TspdNFe componente;
         componente.CaminhoCertificado = certs.clientPkcs12;
         componente.SenhaCertificado = kSenhaNFe;
-        const QString xml = componente.AssinarNota(
+        return componente.AssinarNota(
             componente.ConverterLoteParaXml(textoTX2(nota.NFe), lkTXTDataSet, QStringLiteral("pl_010b"), false));
-        QTemporaryDir tmp;
-        const QString caminho = tmp.filePath(QStringLiteral("lote.xml"));
-        QFile f(caminho);
-        f.open(QIODevice::WriteOnly);
-        f.write(xml.toUtf8());
-        f.close();
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                            QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/enviNFe_v4.00.xsd"), caminho});
-        p.waitForFinished(30000);
-        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString() << xml.toStdString();
-        return xml;
     }
 
     hostsim::HostDb db;
     static inline QTemporaryDir* dir = nullptr;
     static inline hostsim::LoopbackCertificates certs;
+};
+
+class Tx2NFeGrupos : public NFeAssinada<CasoGrupos> {
+protected:
+    // The signed batch, checked by the authority's schema.
+    QString loteValido(const TNFe& nota) {
+        const QString xml = loteAssinado(nota);
+        QString saida;
+        EXPECT_TRUE(fiscaltest::validatesNfe(xml, QStringLiteral("enviNFe_v4.00.xsd"), &saida))
+            << saida.toStdString() << xml.toStdString();
+        return xml;
+    }
 };
 
 }  // namespace
@@ -392,8 +457,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, Tx2NFeGrupos, ::testing::ValuesIn(casos()),
 TEST_F(Tx2NFeGrupos, APaymentCodeBeforeItsTechnicalNoteSetsTheNoteBackToTyping) {
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P', FORMA_PGTO_SEFAZ = '17' WHERE ID_NOTA_FISCAL = 102");
     db.exec(kVigente.arg(QStringLiteral("2020.006"), QStringLiteral("1"))
-                .replace(QStringLiteral("2022-01-03"), QStringLiteral("2099-04-01"))
-                .replace(QStringLiteral("'H'"), QStringLiteral("'P'")));
+                .replace(QStringLiteral("2022-01-03"), QStringLiteral("2099-04-01")));
     QStringList log;
     QList<double> digitacao;
     TMontadorTX2NFe::Contexto c;
@@ -528,12 +592,18 @@ QList<CasoNota> notasDemo() {
          {QStringLiteral("IE_E17"), QStringLiteral("CNPJ_E02")},
          {QStringLiteral("<indFinal>1</indFinal><indPres>1</indPres>"), QStringLiteral("<dest><CPF>52998224725</CPF>"),
           QStringLiteral("<transp><modFrete>9</modFrete>")}},
-        {"emitente do Simples sem CST 900: base e ICMS totais zerados",
+        {"emitente do Simples sem CST 900: o item pelo CSOSN com o seu crédito, base e ICMS totais zerados",
          6403,
-         {QStringLiteral("UPDATE KEVRA_FIS.EMPRESA SET REGIME_TRIBUTARIO = 1 WHERE CODIGO_EMPRESA = 1")},
-         {QStringLiteral("CRT_C21=1"), QStringLiteral("vBC_W03=0"), QStringLiteral("vICMS_W04=0")},
-         {},
-         {QStringLiteral("<CRT>1</CRT>"), QStringLiteral("<ICMSTot><vBC>0</vBC><vICMS>0</vICMS>")}},
+         {QStringLiteral("UPDATE KEVRA_FIS.EMPRESA SET REGIME_TRIBUTARIO = 1 WHERE CODIGO_EMPRESA = 1"),
+          QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CST_ICMS = '101', ALIQUOTA_CREDITO_SN = 1.25, "
+                         "VALOR_CREDITO_SN = 1.50 WHERE ID_ITEM_NOTA = 64031")},
+         {QStringLiteral("CRT_C21=1"), QStringLiteral("vBC_W03=0"), QStringLiteral("vICMS_W04=0"),
+          QStringLiteral("CSOSN_N12a=101"), QStringLiteral("pCredSN_N29=1.2500"),
+          QStringLiteral("vCredICMSSN_N30=1.50")},
+         {QStringLiteral("CST_N12"), QStringLiteral("vBC_N15")},
+         {QStringLiteral("<CRT>1</CRT>"), QStringLiteral("<ICMSTot><vBC>0</vBC><vICMS>0</vICMS>"),
+          QStringLiteral("<ICMSSN101><orig>0</orig><CSOSN>101</CSOSN><pCredSN>1.2500</pCredSN>"
+                         "<vCredICMSSN>1.50</vCredICMSSN></ICMSSN101>")}},
         {"exportação a um destinatário estrangeiro",
          6404,
          {},
@@ -544,6 +614,89 @@ QList<CasoNota> notasDemo() {
          {QStringLiteral("CNPJ_E02"), QStringLiteral("CPF_E03"), QStringLiteral("IE_E17"), QStringLiteral("CEP_E13")},
          {QStringLiteral("<idDest>3</idDest>"), QStringLiteral("<idEstrangeiro>AR30712345678</idEstrangeiro>"),
           QStringLiteral("<exporta><UFSaidaPais>PR</UFSaidaPais><xLocExporta>Porto de Paranagua</xLocExporta>")}},
+        {"local de entrega do pedido, item com IPI e ICMS-ST com FCP, IBS e CBS da reforma",
+         6405,
+         {},
+         {QStringLiteral("CNPJ_G02=12312312000110"),
+          QStringLiteral("xNome_G02b=Moinho Paulista"),
+          QStringLiteral("xLgr_G03=Rodovia Anhanguera km 95"),
+          QStringLiteral("cMun_G07=3509502"),
+          QStringLiteral("xMun_G08=Campinas"),
+          QStringLiteral("CEP_G10=13069000"),
+          QStringLiteral("CEST_I05c=1000100"),
+          QStringLiteral("CST_N12=10"),
+          QStringLiteral("modBCST_N18=4"),
+          QStringLiteral("pMVAST_N19=40.0000"),
+          QStringLiteral("vBCST_N21=1540.00"),
+          QStringLiteral("vICMSST_N23=157.20"),
+          QStringLiteral("vFCPST_N23d=30.80"),
+          QStringLiteral("cEnq_O06=999"),
+          QStringLiteral("CST_O09=50"),
+          QStringLiteral("vIPI_O14=100.00"),
+          QStringLiteral("xPED_I60=OC-2026-118"),
+          QStringLiteral("vBCST_W05=1540.00"),
+          QStringLiteral("vST_W06=157.20"),
+          QStringLiteral("vFCPST_W06a=30.80"),
+          QStringLiteral("vIPI_W12=100.00"),
+          QStringLiteral("vNF_W16=1288.00"),
+          QStringLiteral("CST_UB13=000"),
+          QStringLiteral("vCBS_UB67=9.00"),
+          QStringLiteral("vBCIBSCBS_W35=1000.00"),
+          QStringLiteral("vNFTot_W60=1288.00")},
+         {QStringLiteral("CPF_G02a"), QStringLiteral("vBCUFDest_NA03"), QStringLiteral("cBarra_I03a")},
+         {QStringLiteral("<entrega><CNPJ>12312312000110</CNPJ><xNome>Moinho Paulista</xNome><xLgr>Rodovia Anhanguera "
+                         "km 95</xLgr><nro>95</nro><xBairro>Distrito Industrial</xBairro><cMun>3509502</cMun>"
+                         "<xMun>Campinas</xMun><UF>SP</UF><CEP>13069000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais>"
+                         "</entrega>"),
+          QStringLiteral("<ICMS10><orig>0</orig><CST>10</CST><modBC>3</modBC><vBC>1000.00</vBC><pICMS>12.0000</pICMS>"
+                         "<vICMS>120.00</vICMS><modBCST>4</modBCST><pMVAST>40.0000</pMVAST><vBCST>1540.00</vBCST>"
+                         "<pICMSST>18.0000</pICMSST><vICMSST>157.20</vICMSST><vBCFCPST>1540.00</vBCFCPST>"
+                         "<pFCPST>2.0000</pFCPST><vFCPST>30.80</vFCPST></ICMS10>"),
+          QStringLiteral("<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vBC>1000.00</vBC><pIPI>10.0000</pIPI>"
+                         "<vIPI>100.00</vIPI></IPITrib></IPI>"),
+          QStringLiteral("<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>1000.00</vBC><gIBSUF>"
+                         "<pIBSUF>0.1000</pIBSUF><vIBSUF>1.00</vIBSUF></gIBSUF><gIBSMun><pIBSMun>0.0000</pIBSMun>"
+                         "<vIBSMun>0.00</vIBSMun></gIBSMun><vIBS>1.00</vIBS><gCBS><pCBS>0.9000</pCBS><vCBS>9.00</vCBS>"
+                         "</gCBS></gIBSCBS></IBSCBS>"),
+          QStringLiteral("<vBCST>1540.00</vBCST><vST>157.20</vST><vFCPST>30.80</vFCPST>"),
+          QStringLiteral("<IBSCBSTot><vBCIBSCBS>1000.00</vBCIBSCBS><gIBS><gIBSUF><vDif>0.00</vDif><vDevTrib>0.00"
+                         "</vDevTrib><vIBSUF>1.00</vIBSUF></gIBSUF>"),
+          QStringLiteral("</IBSCBSTot><vNFTot>1288.00</vNFTot></total>")}},
+        {"exportação com os registros do item de serviço contra a nota de entrada",
+         6406,
+         {},
+         {QStringLiteral("nRE_I53=261234560001"), QStringLiteral("nRE_I53=261234560002"),
+          QStringLiteral("qExport_I55=200.0000"), QStringLiteral("qExport_I55=100.0000")},
+         {QStringLiteral("nDraw_I51")},
+         {QStringLiteral("<exportInd><nRE>261234560001</nRE><chNFe>"),
+          QStringLiteral("<qExport>100.0000</qExport></exportInd></detExport>")}},
+        {"diesel com as duas origens do produto",
+         6407,
+         {},
+         {QStringLiteral("cProdANP_LA02=820101034"), QStringLiteral("pBio_LA17=14.0000"),
+          QStringLiteral("cUFOrig_LA20=41"), QStringLiteral("cUFOrig_LA20=35"), QStringLiteral("indImport_LA19=1"),
+          QStringLiteral("pOrig_LA21=86.0000")},
+         {},
+         {QStringLiteral("<pBio>14.0000</pBio><origComb><indImport>0</indImport><cUFOrig>41</cUFOrig><pOrig>86.0000"
+                         "</pOrig></origComb><origComb><indImport>1</indImport><cUFOrig>35</cUFOrig>"
+                         "<pOrig>14.0000</pOrig></origComb></comb>")}},
+        {"consumidor final de outro estado (ICMS partilhado) e código de barras próprio",
+         6403,
+         {QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET UF_DEST = 'SP' WHERE ID_NOTA_FISCAL = 6403"),
+          QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET BASE_ICMS_UF_DEST = 120, ALIQUOTA_FCP_UF_DEST = 2, "
+                         "ALIQUOTA_ICMS_UF_DEST = 18, ALIQUOTA_ICMS_INTERESTADUAL = 12, VALOR_FCP_UF_DEST = 2.40, "
+                         "VALOR_ICMS_UF_DEST = 7.20, VALOR_ICMS_UF_REMET = 0, CODIGO_BARRAS = 'FITA48-CX' WHERE "
+                         "ID_ITEM_NOTA = 64031"),
+          kVigente.arg(QStringLiteral("2020.005"), QStringLiteral("1"))},
+         {QStringLiteral("idDest_B11a=2"), QStringLiteral("pICMSInter_NA09=12.00"),
+          QStringLiteral("vICMSUFDest_NA15=7.20"), QStringLiteral("vICMSUFDest_W04e=7.20"),
+          QStringLiteral("vFCPUFDest_W04c=2.40"), QStringLiteral("cBarra_I03a=FITA48-CX")},
+         {},
+         {QStringLiteral("<ICMSUFDest><vBCUFDest>120.00</vBCUFDest><vBCFCPUFDest>120.00</vBCFCPUFDest><pFCPUFDest>"
+                         "2.0000</pFCPUFDest><pICMSUFDest>18.0000</pICMSUFDest><pICMSInter>12.00</pICMSInter>"
+                         "<pICMSInterPart>100.0000</pICMSInterPart><vFCPUFDest>2.40</vFCPUFDest><vICMSUFDest>7.20"
+                         "</vICMSUFDest><vICMSUFRemet>0.00</vICMSUFRemet></ICMSUFDest>"),
+          QStringLiteral("<cEAN>SEM GTIN</cEAN><cBarra>FITA48-CX</cBarra>")}},
     };
 }
 
@@ -554,44 +707,17 @@ bool declara(const QStringList& linhas, const QString& campo) {
     return false;
 }
 
-class Tx2NFeNotasDemo : public ::testing::TestWithParam<CasoNota> {
+class Tx2NFeNotasDemo : public NFeAssinada<CasoNota> {
 protected:
-    static void SetUpTestSuite() {
-        dir = new QTemporaryDir;
-        certs = hostsim::LoopbackCertificates::create(dir->path(), kSenhaNFe);
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-
-    // The note as the component converts and signs it, checked by nfe_v4.00.xsd.
+    // The signed note, checked by nfe_v4.00.xsd.
     QString nfeAssinada(const TNFe& nota) {
-        TspdNFe componente;
-        componente.CaminhoCertificado = certs.clientPkcs12;
-        componente.SenhaCertificado = kSenhaNFe;
-        const QString lote = componente.AssinarNota(
-            componente.ConverterLoteParaXml(textoTX2(nota.NFe), lkTXTDataSet, QStringLiteral("pl_010b"), false));
-        const xml::Document envi = xml::Document::fromString(lote);
+        const xml::Document envi = xml::Document::fromString(loteAssinado(nota));
         const QString nfe = hostsim::XmlDocumentTools::detach(envi.root().firstChild(QStringLiteral("NFe"))).toString();
-        QTemporaryDir tmp;
-        const QString caminho = tmp.filePath(QStringLiteral("nfe.xml"));
-        QFile f(caminho);
-        f.open(QIODevice::WriteOnly);
-        f.write(nfe.toUtf8());
-        f.close();
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                            QStringLiteral(KEVRA_SCHEMAS_DIR "/nfe-4.00/nfe_v4.00.xsd"), caminho});
-        p.waitForFinished(30000);
-        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString() << nfe.toStdString();
+        QString saida;
+        EXPECT_TRUE(fiscaltest::validatesNfe(nfe, QStringLiteral("nfe_v4.00.xsd"), &saida))
+            << saida.toStdString() << nfe.toStdString();
         return nfe;
     }
-
-    hostsim::HostDb db;
-    static inline QTemporaryDir* dir = nullptr;
-    static inline hostsim::LoopbackCertificates certs;
 };
 
 }  // namespace
@@ -620,6 +746,27 @@ INSTANTIATE_TEST_SUITE_P(Notas, Tx2NFeNotasDemo, ::testing::ValuesIn(notasDemo()
                              return "nota" + std::to_string(info.index);
                          });
 
+namespace {
+
+// The person of the session keeps the printer "Expedicao-01" for the centre's documents, with
+// the preference's printing switch.
+void preferirImpressora(hostsim::HostDb& db, int utiliza) {
+    db.exec(
+        "INSERT INTO KEVRA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, ID_ENTIDADE, NOME, USERNAME) SELECT 6401, 6401, "
+        "'DEMO', USER FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = "
+        "TRIM(USER))");
+    const QString pessoa =
+        QStringLiteral("(SELECT MAX(ID_ENTIDADE) FROM KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = TRIM(USER))");
+    db.exec(QStringLiteral("DELETE FROM KEVRA.USUARIO_PREFERENCIAS WHERE ID_ENTIDADE = %1").arg(pessoa));
+    db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, "
+                           "ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE) VALUES (USER, "
+                           "'F_EDOC', 'IMPRESSAO_EDOC 6401', 6401, %1, 'Expedicao-01', %2)")
+                .arg(utiliza)
+                .arg(pessoa));
+}
+
+}  // namespace
+
 // The steps around the note's own fields: the entry category, the natural-person series, the
 // livestock guide, the observations, the returned item's note, the lot, the printer line and
 // the parties allowed the XML (every document under 14 digits is a CPF).
@@ -640,17 +787,7 @@ TEST(Tx2NFePassos, TheNotesOtherGroupsComeFromTheirRows) {
         "TO_DATE('2027-10-01', 'YYYY-MM-DD'))");
     db.exec("INSERT INTO KEVRA_NFE.NOTA_FISCAL_AUTORIZA_XML (ID_NOTA_FISCAL, CNPJ_CPF) VALUES (101, '1234567890123')");
     // The person of the session prints the centre's documents on a printer of their own.
-    db.exec(
-        "INSERT INTO KEVRA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, ID_ENTIDADE, NOME, USERNAME) SELECT 6401, 6401, "
-        "'DEMO', USER FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = "
-        "TRIM(USER))");
-    const QString pessoa =
-        QStringLiteral("(SELECT MAX(ID_ENTIDADE) FROM KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = TRIM(USER))");
-    db.exec(QStringLiteral("DELETE FROM KEVRA.USUARIO_PREFERENCIAS WHERE ID_ENTIDADE = %1").arg(pessoa));
-    db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, "
-                           "ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE) VALUES (USER, "
-                           "'F_EDOC', 'IMPRESSAO_EDOC 6401', 6401, 1, 'Expedicao-01', %1)")
-                .arg(pessoa));
+    preferirImpressora(db, 1);
     TNFe nota;
     nota.id_nota = 101;
     TMontadorTX2NFe().montarTX2NFe(nota);
@@ -692,4 +829,71 @@ TEST(Tx2NFePassos, TheNotesOtherGroupsComeFromTheirRows) {
         EXPECT_EQ(e.Message, QStringLiteral("Atenção! Série 1 não permitida para emitente Pessoa Física. Para este "
                                             "tipo de emitente utilize série entre 920 e 969"));
     }
+}
+
+// A company on the older layout gets that layout's header (version 3.10, the payment indicator,
+// no poverty fund, no intermediary, no payment part); the batch writer, which speaks layout 4.00 alone, refuses
+// such a note rather than send it as a 4.00 one.
+TEST(Tx2NFeLeiaute3, TheOlderLayoutsHeaderAndTheWritersRefusal) {
+    hostsim::HostDb db;
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET VERSAO_XML = '3.10' WHERE CODIGO_EMPRESA = 1");
+    TNFe nota;
+    nota.id_nota = 6402;
+    TMontadorTX2NFe().montarTX2NFe(nota);
+    const std::string texto = nota.NFe.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(vezes(nota.NFe, QStringLiteral("versao_A02=3.10")), 1) << texto;
+    EXPECT_EQ(vezes(nota.NFe, QStringLiteral("indPag_B05=0")), 1) << texto;
+    EXPECT_FALSE(declara(nota.NFe, QStringLiteral("vFCP_W04h"))) << texto;
+    EXPECT_FALSE(declara(nota.NFe, QStringLiteral("indIntermed_b25c"))) << texto;
+    EXPECT_FALSE(nota.NFe.contains(QStringLiteral("INCLUIRPARTE=YA"))) << texto;
+    try {
+        fiscal::NfeXmlWriter(QStringLiteral("1"), QStringLiteral("1"), 1).write(textoTX2(nota.NFe));
+        ADD_FAILURE() << "written";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("NF-e 6402: leiaute \"3.10\" não é aceito: o lote é escrito no leiaute "
+                                            "4.00"));
+    }
+    // The layout-4 company declares neither the payment indicator nor the older version.
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET VERSAO_XML = '4.00' WHERE CODIGO_EMPRESA = 1");
+    TNFe atual;
+    atual.id_nota = 6402;
+    TMontadorTX2NFe().montarTX2NFe(atual);
+    EXPECT_EQ(vezes(atual.NFe, QStringLiteral("versao_A02=4.00")), 1);
+    EXPECT_FALSE(declara(atual.NFe, QStringLiteral("indPag_B05")));
+}
+
+// The document-manager centre's text: no IBS/CBS even while the reform is in force, the first
+// observation alone without its part, and the preferred printer only once the printer combo is
+// past its first entry.
+TEST(Tx2NFeGerenciador, TheManagersTextKeepsItsOwnRules) {
+    hostsim::HostDb db;
+    db.exec(
+        "INSERT INTO KEVRA_NFE.NOTA_FISCAL_OBS_CONT (ID_NOTA_FISCAL, SEQUENCIA, CAMPO, TEXTO) VALUES (6405, 1, "
+        "'Filial', 'Ponta Grossa')");
+    db.exec(
+        "INSERT INTO KEVRA_NFE.NOTA_FISCAL_OBS_CONT (ID_NOTA_FISCAL, SEQUENCIA, CAMPO, TEXTO) VALUES (6405, 2, "
+        "'RCDC', '123')");
+    preferirImpressora(db, 1);
+    int entrada = 0;
+    TMontadorTX2NFe::Contexto c;
+    c.gerenciador = true;
+    c.entradaImpressora = [&] { return entrada; };
+    TNFe nota;
+    nota.id_nota = 6405;
+    TMontadorTX2NFe(c).montarTX2NFe(nota);
+    const std::string texto = nota.NFe.join(QLatin1Char('\n')).toStdString();
+    for (const char* campo : {"CST_UB13", "vBC_UB16", "vBCIBSCBS_W35", "vNFTot_W60", "impressora"})
+        EXPECT_FALSE(declara(nota.NFe, QLatin1String(campo))) << campo << "\n" << texto;
+    EXPECT_EQ(vezes(nota.NFe, QStringLiteral("xCampo_Z05=Filial")), 1) << texto;
+    EXPECT_EQ(vezes(nota.NFe, QStringLiteral("xCampo_Z05=RCDC")), 0) << texto;
+    EXPECT_FALSE(nota.NFe.contains(QStringLiteral("INCLUIRPARTE=OBSCONT"))) << texto;
+    entrada = 1;
+    TMontadorTX2NFe(c).montarTX2NFe(nota);
+    EXPECT_EQ(vezes(nota.NFe, QStringLiteral("impressora=Expedicao-01")), 1);
+    // The native centre writes both observations as parts and the reform's groups.
+    TNFe nativa;
+    nativa.id_nota = 6405;
+    TMontadorTX2NFe().montarTX2NFe(nativa);
+    EXPECT_EQ(nativa.NFe.count(QStringLiteral("INCLUIRPARTE=OBSCONT")), 2);
+    EXPECT_TRUE(declara(nativa.NFe, QStringLiteral("CST_UB13")));
 }
