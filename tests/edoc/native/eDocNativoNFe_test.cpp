@@ -136,7 +136,7 @@ TEST_F(PaginaNFe, TheStoredAuthorisationIsNotEarlierThanTheEmissionOnAWorkstatio
     const fiscaltest::WorkstationZone utc("UTC0");
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET DATA_EMISSAO = SYSDATE WHERE ID_NOTA_FISCAL = 101");
     envia(QStringLiteral("101"));
-    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
     EXPECT_TRUE(coluna("ARQUIVO_NFE", 101).toString().contains("-03:00</dhRecbto>"));
     const QString datas = db.scalar(
                                 "SELECT TO_CHAR(DATA_EMISSAO, 'HH24:MI:SS') || ' / ' || "
@@ -169,7 +169,7 @@ TEST_F(PaginaNFe, TheEpecEventCarriesTheOffsetOfTheWorkstationsClock) {
     envia(QStringLiteral("102"));
     const QDateTime depois = QDateTime::currentDateTimeUtc().addSecs(1);
     const QString evento = simulador->eventTime(coluna("CHAVE_ACESSO", 102).toString(), QStringLiteral("110140"));
-    ASSERT_FALSE(evento.isEmpty()) << log().toStdString();
+    ASSERT_FALSE(evento.isEmpty()) << progresso().toStdString();
     EXPECT_TRUE(evento.endsWith(QStringLiteral("+00:00"))) << evento.toStdString();
     const QDateTime pedido = QDateTime::fromString(evento, Qt::ISODate);
     ASSERT_TRUE(pedido.isValid()) << evento.toStdString();
