@@ -150,7 +150,7 @@ void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             mdfe.id_mdfe = selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
             paginaMDFe->setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
             paginaMDFe->setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
-            montarTX2MDFe(mdfe, lote);
+            paginaMDFe->montador.montarTX2MDFe(mdfe, lote);
             const QString tx2 = textoTX2(texto) + textoTX2(mdfe.MDFe);
 
             exibirLog(QStringLiteral("MDFe ") + numeroMDFe + QStringLiteral(" adicionado ao lote."), clBlack);

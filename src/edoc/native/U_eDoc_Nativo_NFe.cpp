@@ -275,7 +275,7 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         if (letra.isEmpty())
             letra = spdNFe->Ambiente == 0 ? QStringLiteral("P") : QStringLiteral("H");
         const TDateTime vigencia =
-            notasTecnicasMDFe().dataVigenciaNotaTecnica(QStringLiteral("2025.001"), modelo, letra, 1.01, empresa);
+            paginaMDFe->notas.dataVigenciaNotaTecnica(QStringLiteral("2025.001"), modelo, letra, 1.01, empresa);
         const bool sincrono =
             notas.size() == 1 && vigencia >= EncodeDate(2025, 1, 1) && DateOf(DataHoraServidor()) >= DateOf(vigencia);
         const QString resposta = sincrono ? spdNFe->EnviarNFSincrono(QStringLiteral("1"), xml, false)
