@@ -604,15 +604,7 @@ QString TF_eDoc_Nativo::statusServico(const TspdNFe& componente) {
 }
 
 QString TF_eDoc_Nativo::textoStatusNFe(const TspdNFe& componente, bool& emOperacao) {
-    emOperacao = false;
-    try {
-        TRetornoManager r;
-        LerRetornoSefazSimples(componente.StatusDoServico(), r);
-        emOperacao = r.situacao == QLatin1String("107");
-        return emOperacao ? QStringLiteral("Serviço em operação") : r.descricaoRetorno;
-    } catch (...) {
-        return QStringLiteral("Não foi possível verificar o status do serviço");
-    }
+    return textoStatusServico([&componente] { return componente.StatusDoServico(); }, &emOperacao);
 }
 
 // ---------------------------------------------------------------------------------------
