@@ -362,16 +362,11 @@ public:
     void reselecionarDocumentos(const QList<QVariant>& notas);
     // End of the service status and returns section.
 
-    // The manifest's TX2 (the text's rules and queries live in TMontadorTX2MDFe).
-    void montarTX2MDFe(TMDFe& mdfe, double lote);
-    void gravarTX2MDFe(const TMDFe& mdfe);
-    class TNotasTecnicasMDFe& notasTecnicasMDFe();
-    class TMontadorTX2MDFe& montadorTX2MDFe();
-
     void btnObservacaoMDFeClick(TObject* Sender);
     void btnInserirCondutorClick(TObject* Sender);
-    // Writes the exported XML (the file's text) as "<key>.xml" in the folder.
-    virtual void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe);
+    // The manifest's XML an export writes: the one stored with it (the document manager asks
+    // the service for its own).
+    virtual QString xmlExportacaoMDFe(const QString& chave_acesso, const QString& arquivo_mdfe);
 
     // The page's queries and working state, owned by the form.
     TPaginaMDFe* paginaMDFe = nullptr;

@@ -260,8 +260,8 @@ bool TPaginaNFe::verificaSelecaoEnvioNFe(const QString& operacao) {
 void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         if (paginaMDFe->ativa())
-            gravarXMLExportado(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
-                               edoc::textoSeHouver(selecao, "ARQUIVO_MDFE"));
+            paginaMDFe->gravarXMLExportado(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
+                                           edoc::textoSeHouver(selecao, "ARQUIVO_MDFE"));
         else if (paginaCTe->ativa())
             gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
                                        edoc::textoSeHouver(selecao, "ARQUIVO_CTE"));

@@ -870,7 +870,7 @@ void TPaginaMDFe::exportarXmlMDFeFacade() {
         f->RichProgresso->Clear();
         selecao->First();
         while (!selecao->Eof()) {
-            f->gravarXMLExportado(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_MDFE"));
+            gravarXMLExportado(texto(selecao, "CHAVE_ACESSO"), pasta, texto(selecao, "ARQUIVO_MDFE"));
             selecao->Next();
         }
         f->exibirLog(QString(), clGreen);
@@ -899,19 +899,23 @@ void TPaginaMDFe::verificaSelecaoExportaXMLMDFe(TQuery* selecao) {
         recusar(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
 }
 
-void TF_eDocCentro::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe) {
+QString TF_eDocCentro::xmlExportacaoMDFe(const QString&, const QString& arquivo_mdfe) {
+    return arquivo_mdfe;
+}
+
+void TPaginaMDFe::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe) {
+    const QString xml = f->xmlExportacaoMDFe(chave_acesso, arquivo_mdfe);
     try {
-        exibirLog(QStringLiteral("Recuperando XML"), clBlack);
-        validaException(arquivo_mdfe);
+        f->exibirLog(QStringLiteral("Recuperando XML"), clBlack);
+        f->validaException(xml);
         // The name is the manifest's key: 44 digits, or no file at all.
         const QString chave = chave_acesso.trimmed();
         if (chave.isEmpty())
             throw Exception(QStringLiteral("MDFe sem chave de acesso."));
-        gravarArquivo(pasta + QStringLiteral("/") + os::accessKeyForFileName(chave) + QStringLiteral(".xml"),
-                      arquivo_mdfe);
+        gravarArquivo(pasta + QStringLiteral("/") + os::accessKeyForFileName(chave) + QStringLiteral(".xml"), xml);
     } catch (const Exception& e) {
         MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + e.Message, mtError, mbOK);
-        habilitarBotoes(true, 0);
+        f->habilitarBotoes(true, 0);
         throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + e.Message);
     }
 }

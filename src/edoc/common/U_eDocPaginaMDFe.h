@@ -105,6 +105,9 @@ public:
     void exportarXmlMDFeFacade();
     void exportarXmlMDFe() { exportarXmlMDFeFacade(); }
     void verificaSelecaoExportaXMLMDFe(TQuery* selecao);
+    // Writes the manifest's exported XML (the transport's, from the stored text) as
+    // "<key>.xml" in the folder.
+    void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe);
     void previewMDFe();
     void imprimirMDFeFacade();
     void verificaSelecaoObservacaoMDFe(TQuery* selecao);

@@ -483,7 +483,7 @@ void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             mdfe.id_mdfe = selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
             paginaMDFe->setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
             paginaMDFe->setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
-            montarTX2MDFe(mdfe, lote);
+            paginaMDFe->montador.montarTX2MDFe(mdfe, lote);
             textoLote += textoTX2(mdfe.MDFe);
             numeroUltimo = texto(selecao, "NUMERO_MDFE");
             const Manifesto m{mdfe.id_mdfe, numeroUltimo};
@@ -806,7 +806,7 @@ QString TF_eDoc::postarEmailManager(const QString& tipo, const QString& email, c
     return QString(resposta).remove(QStringLiteral("OK,"));
 }
 
-void TF_eDoc::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString&) {
+QString TF_eDoc::xmlExportacaoMDFe(const QString& chave_acesso, const QString&) {
     // The file is the service's XML, not the copy stored with the manifest.
     QString xml;
     try {
@@ -817,8 +817,7 @@ void TF_eDoc::gravarXMLExportado(const QString& chave_acesso, const QString& pas
     } catch (const Exception& e) {
         falhaExportacaoXml(e.Message);
     }
-    // The native writer names the file by the key.
-    TF_eDocCentro::gravarXMLExportado(chave_acesso, pasta, xml);
+    return xml;
 }
 
 void TF_eDoc::exportarDAMDFE(TQuery* selecao, const QString& pdf) {

@@ -73,7 +73,7 @@ public:
     void requisitarEncerramentoMDFe(TQuery* manifesto) override;
     void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
                          double codigo_empresa, const QString& numero_mdfe) override;
-    void gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe) override;
+    QString xmlExportacaoMDFe(const QString& chave_acesso, const QString& arquivo_mdfe) override;
     void atualizarStatusMDFe() override;
     void lerStatusMDFe(const QString& resposta);
     // The status of the kind's service (mdfe, cte) read by leitor into the panel; an expired

@@ -86,7 +86,7 @@ void TF_eDoc::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         const QString chave = texto(selecao, "CHAVE_ACESSO");
         if (paginaMDFe->ativa())
-            gravarXMLExportado(chave, pasta, QString());
+            paginaMDFe->gravarXMLExportado(chave, pasta, QString());
         else if (paginaCTe->ativa())
             exportarXmlCTe(chave, pasta);
         else

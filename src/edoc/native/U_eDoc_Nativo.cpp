@@ -124,10 +124,32 @@ void TF_eDoc_Nativo::enviarEmailEntidade(TEmailSettings& email, double id_entida
                 exibirLog(enviado, clGreen);
             }
         }
+    } catch (const Exception&) {
+        falhaEmail(exibirLogEmail);
+    }
+}
+
+QString TF_eDoc_Nativo::textoStatusServico(const std::function<QString()>& consultar, bool* emOperacao) {
+    if (emOperacao)
+        *emOperacao = false;
+    try {
+        TRetornoManager retorno;
+        LerRetornoSefazSimples(consultar(), retorno);
+        const bool operando = retorno.situacao == QLatin1String("107");
+        if (emOperacao)
+            *emOperacao = operando;
+        return operando ? QStringLiteral("Serviço em operação") : retorno.descricaoRetorno;
+    } catch (...) {
+        return QStringLiteral("Não foi possível verificar o status do serviço");
+    }
+}
+
+void TF_eDoc_Nativo::falhaEmail(bool exibirLogEmail) {
+    habilitarBotoes(true, 0);
+    try {
+        throw;
     } catch (const EAbort&) {
-        habilitarBotoes(true, 0);
     } catch (const Exception& e) {
-        habilitarBotoes(true, 0);
         if (exibirLogEmail)
             exibirLog(e.Message, clRed);
     }

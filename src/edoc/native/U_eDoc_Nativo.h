@@ -194,6 +194,12 @@ private:
                              const QString& mensagem, bool exibirLogEmail, const QString& semEndereco,
                              const QString& enviado, const std::function<void()>& preparar,
                              const std::function<void()>& enviar);
+    // The labels' text for one status request: "107" is the service in operation (emOperacao,
+    // when given, says so); a failure to ask or to read the answer is shown, never raised.
+    static QString textoStatusServico(const std::function<QString()>& consultar, bool* emOperacao = nullptr);
+    // An e-mail that failed, called inside the catch of an Exception: the buttons again, and the
+    // failure in red with exibirLogEmail (an abort writes nothing).
+    void falhaEmail(bool exibirLogEmail);
 
     int esperaRecibo_ = 5000;
     bool reenviandoEPEC_ = false;

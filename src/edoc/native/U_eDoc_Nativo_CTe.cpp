@@ -48,18 +48,6 @@ using framework::recusar;
 
 namespace {
 
-QString textoStatusCTe(const std::function<QString()>& consultar) {
-    try {
-        TRetornoManager retorno;
-        LerRetornoSefazSimples(consultar(), retorno);
-        if (retorno.situacao == QLatin1String("107"))
-            return QStringLiteral("Serviço em operação");
-        return retorno.descricaoRetorno;
-    } catch (...) {
-        return QStringLiteral("Não foi possível verificar o status do serviço");
-    }
-}
-
 // The states the CT-e's virtual contingency authorisers serve: SVC-SP these, SVC-RS the others.
 const QStringList kSvcSP{QStringLiteral("AP"), QStringLiteral("MT"), QStringLiteral("MS"),
                          QStringLiteral("PE"), QStringLiteral("RR"), QStringLiteral("SP")};
@@ -147,14 +135,14 @@ void TF_eDoc_Nativo::statusServicoCTe() {
         ~Restaura() { componente->ModoOperacao = modo; }
     } restaura{spdCTe, escolhido};
     spdCTe->ModoOperacao = TspdCTe::moNormal;
-    lblSefaz->setCaption(textoStatusCTe([this] { return spdCTe->StatusDoServico(); }));
+    lblSefaz->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
     const QString uf = spdCTe->UF.trimmed().toUpper();
     if (uf.isEmpty()) {
         lblScan->setCaption(QStringLiteral("UF não possui servidor de SCAN"));
         return;
     }
     spdCTe->ModoOperacao = kSvcSP.contains(uf) ? TspdCTe::moSVCSP : TspdCTe::moSVCRS;
-    lblScan->setCaption(textoStatusCTe([this] { return spdCTe->StatusDoServico(); }));
+    lblScan->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
 }
 
 void TF_eDoc_Nativo::atualizarStatusCTe() {

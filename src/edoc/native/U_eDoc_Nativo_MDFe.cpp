@@ -31,24 +31,6 @@
 using namespace edoc;
 using framework::avisar;
 
-namespace {
-
-// The labels' text for one status request: "107" is the service in operation; a failure to
-// ask or to read the answer is shown, never raised.
-QString textoStatus(const std::function<QString()>& consultar) {
-    try {
-        TRetornoManager retorno;
-        LerRetornoSefazSimples(consultar(), retorno);
-        if (retorno.situacao == QLatin1String("107"))
-            return QStringLiteral("Serviço em operação");
-        return retorno.descricaoRetorno;
-    } catch (...) {
-        return QStringLiteral("Não foi possível verificar o status do serviço");
-    }
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
 // Entry
 
@@ -150,7 +132,7 @@ void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             mdfe.id_mdfe = selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
             paginaMDFe->setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
             paginaMDFe->setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
-            montarTX2MDFe(mdfe, lote);
+            paginaMDFe->montador.montarTX2MDFe(mdfe, lote);
             const QString tx2 = textoTX2(texto) + textoTX2(mdfe.MDFe);
 
             exibirLog(QStringLiteral("MDFe ") + numeroMDFe + QStringLiteral(" adicionado ao lote."), clBlack);
@@ -304,12 +286,8 @@ void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe
             }
             q->Next();
         }
-    } catch (const EAbort&) {
-        habilitarBotoes(true, 0);
-    } catch (const Exception& e) {
-        habilitarBotoes(true, 0);
-        if (exibirLogEmail)
-            exibirLog(e.Message, clRed);
+    } catch (const Exception&) {
+        falhaEmail(exibirLogEmail);
     }
 }
 
@@ -323,7 +301,7 @@ void TF_eDoc_Nativo::statusServicoMDFe() {
         ~Restaura() { componente->ModoOperacao = modo; }
     } restaura{spdMDFe, escolhido};
     spdMDFe->ModoOperacao = moNormal;
-    lblSefaz->setCaption(textoStatus([this] { return spdMDFe->StatusDoServicoMDFe(); }));
+    lblSefaz->setCaption(textoStatusServico([this] { return spdMDFe->StatusDoServicoMDFe(); }));
     spdMDFe->ModoOperacao = moContingencia;
-    lblScan->setCaption(textoStatus([this] { return spdMDFe->StatusDoServicoMDFe(); }));
+    lblScan->setCaption(textoStatusServico([this] { return spdMDFe->StatusDoServicoMDFe(); }));
 }

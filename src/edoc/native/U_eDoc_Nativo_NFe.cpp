@@ -284,7 +284,7 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         if (letra.isEmpty())
             letra = spdNFe->Ambiente == 0 ? QStringLiteral("P") : QStringLiteral("H");
         const TDateTime vigencia =
-            notasTecnicasMDFe().dataVigenciaNotaTecnica(QStringLiteral("2025.001"), modelo, letra, 1.01, empresa);
+            paginaMDFe->notas.dataVigenciaNotaTecnica(QStringLiteral("2025.001"), modelo, letra, 1.01, empresa);
         const bool sincrono =
             notas.size() == 1 && vigencia >= EncodeDate(2025, 1, 1) && DateOf(DataHoraServidor()) >= DateOf(vigencia);
         const QString resposta = sincrono ? spdNFe->EnviarNFSincrono(QStringLiteral("1"), xml, false)
@@ -647,15 +647,7 @@ QString TF_eDoc_Nativo::statusServico(const TspdNFe& componente) {
 }
 
 QString TF_eDoc_Nativo::textoStatusNFe(const TspdNFe& componente, bool& emOperacao) {
-    emOperacao = false;
-    try {
-        TRetornoManager r;
-        LerRetornoSefazSimples(componente.StatusDoServico(), r);
-        emOperacao = r.situacao == QLatin1String("107");
-        return emOperacao ? QStringLiteral("Serviço em operação") : r.descricaoRetorno;
-    } catch (...) {
-        return QStringLiteral("Não foi possível verificar o status do serviço");
-    }
+    return textoStatusServico([&componente] { return componente.StatusDoServico(); }, &emOperacao);
 }
 
 // ---------------------------------------------------------------------------------------
