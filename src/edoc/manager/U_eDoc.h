@@ -186,6 +186,7 @@ public:
     bool impressoraEscolhidaNFSe() const override;
     QString impressoraNFSe() const override { return impressoraManager(); }
     bool atualizaStatusAntesNFSe() const override { return true; }
+    bool emailNFSeComCopias() const override { return true; }
     bool atualizaStatusAntesMDFe() const override { return true; }
     bool cancelaMDFeEncerrado() const override { return true; }
     bool atualizaStatusAntesCancelamentoCTe() const override { return true; }
