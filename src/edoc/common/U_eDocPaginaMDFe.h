@@ -103,7 +103,6 @@ public:
     void verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void exportarXmlMDFeFacade();
-    void exportarXmlMDFe() { exportarXmlMDFeFacade(); }
     void verificaSelecaoExportaXMLMDFe(TQuery* selecao);
     void previewMDFe();
     void imprimirMDFeFacade();
