@@ -97,6 +97,7 @@ void TCFeSATPontoVenda::setarSituacaoCupomDigitacao(double idCupom) {
 
 QString TCFeSATPontoVenda::situacaoCupom(double idCupom) {
     auto q = consultaPDV({QStringLiteral("SELECT SITUACAO FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :ID_CUPOM")});
+    q->Name = QStringLiteral("Q_NFCe");
     q->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(idCupom);
     q->Open();
     return q->Eof() ? QString() : q->FieldByName(QStringLiteral("SITUACAO"))->AsString();
@@ -163,19 +164,14 @@ TRetornoManager TCFeSATPontoVenda::EnviarCFeSAT(double id_Cupom, TRichEdit* mmFi
     setarSituacaoCupomProcessamento(id_Cupom);
     auto q = consultaPDV({QStringLiteral("SELECT MAX(ID_CUPOM) EXISTE FROM KEVRA_PDV.CUPOM_ITEM"),
                           QStringLiteral(" WHERE ID_CUPOM = :P_ID_CUPOM AND ICMS_CST = '900'")});
+    q->Name = QStringLiteral("Q_existeCST900_NFCe");
     q->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id_Cupom);
     q->Open();
     const int existeCST900 = !q->Eof() && !q->FieldByName(QStringLiteral("EXISTE"))->IsNull() ? 1 : 0;
     q.reset();
     try {
         log(QStringLiteral("   Enviando arquivo..."));
-        std::unique_ptr<TQuery> parametros = consultaPDV(
-            {QStringLiteral(
-                 "SELECT PDV.FORMA_IMPRESSAO, PDV.NFCE_IMPRESSORA FROM KEVRA_PDV.PDV PDV, KEVRA_PDV.CUPOM C"),
-             QStringLiteral(" WHERE C.ID_CUPOM = :ID_CUPOM AND PDV.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV")});
-        parametros->ParamByName(QStringLiteral("ID_CUPOM"))->SetAsFloat(id_Cupom);
-        parametros->Open();
-        resultado = sat->enviarCFESat(existeCST900, cupom, parametros.get(), mmFita);
+        resultado = sat->enviarCFESat(existeCST900, cupom, Q_Parametros_NFCe_DBE, mmFita);
         log(QStringLiteral("   Aguardando retorno do SAT..."));
         log(QStringLiteral("   Processando retorno do SAT..."));
         const QString s = resultado.situacao;
@@ -238,6 +234,7 @@ void TCFeSATPontoVenda::CancelarCFe(double id_Cupom, const QString& chave_Acesso
     auto q = consultaPDV({QStringLiteral("SELECT CANCELAMENTO_DATA, SITUACAO, CANCELAMENTO_MOTIVO, NUMERO_CUPOM,"),
                           QStringLiteral("       DATA_EMISSAO, CHAVE_ACESSO, ID_CUPOM"),
                           QStringLiteral("  FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM")});
+    q->Name = QStringLiteral("Q_Cancelamento_NFCe");
     q->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(id_Cupom);
     q->Open();
     const QString situacao = q->Eof() ? QString() : q->FieldByName(QStringLiteral("SITUACAO"))->AsString();

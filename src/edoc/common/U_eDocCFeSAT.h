@@ -20,10 +20,12 @@ class TRichEdit;
 
 class TCFeSATPontoVenda {
 public:
-    // tipoConexao: where TSAT reads the coupon's settings; origem: who calls (both as the
-    // centre's point-of-sale set-up was told).
-    explicit TCFeSATPontoVenda(TTipoConexao tipoConexao = tcDBE, TOrigemEnvio_Log origem = oePDV)
-        : FtipoConexao(tipoConexao), FOrigem(origem) {}
+    // tipoConexao: where TSAT reads the coupon's settings; origem: who calls; parametros: the
+    // point-of-sale parameter row handed to the SAT on a send (all three as the centre's
+    // point-of-sale set-up left them; no row, no printer line).
+    explicit TCFeSATPontoVenda(TTipoConexao tipoConexao = tcDBE, TOrigemEnvio_Log origem = oePDV,
+                               TQuery* parametros = nullptr)
+        : FtipoConexao(tipoConexao), FOrigem(origem), Q_Parametros_NFCe_DBE(parametros) {}
 
     TRetornoManager EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
                                  TTipoEnvioNFCe TipoEnvio);
@@ -35,6 +37,7 @@ public:
 
     TTipoConexao FtipoConexao;
     TOrigemEnvio_Log FOrigem;
+    TQuery* Q_Parametros_NFCe_DBE;
 
     // The coupon's log, as the centres keep it (GravaLogCupom): when the line is stored, with a
     // tape its content (rich text, as it was before the line; for "Gravar" from the e-document

@@ -558,6 +558,8 @@ public:
     // native centre (the service prints on its own).
     virtual QString impressoraNFSe() const { return {}; }
     virtual bool atualizaStatusAntesNFSe() const { return false; }
+    // Whether the NFS-e e-mail form carries the empty copy lines and keeps lines without value.
+    virtual bool emailNFSeComCopias() const { return false; }
     // Whether a confirmed CT-e cancellation refreshes the CT-e service's status first.
     virtual bool atualizaStatusAntesCancelamentoCTe() const { return false; }
     TPaginaNFSe* paginaNFSe = nullptr;

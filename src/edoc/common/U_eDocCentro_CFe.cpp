@@ -6,18 +6,18 @@
 
 TRetornoManager TF_eDocCentro::EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada,
                                             TTipoEnvioNFCe TipoEnvio) {
-    return TCFeSATPontoVenda(pdv->tipoConexaoPDV(), pdv->origemEnvioLog())
+    return TCFeSATPontoVenda(pdv->tipoConexaoPDV(), pdv->origemEnvioLog(), pdv->parametrosNFCeDBE())
         .EnviarCFeSAT(id_Cupom, mmFita, FormaEmissaoSelecionada, TipoEnvio);
 }
 
 bool TF_eDocCentro::ReenviarCFe(double idCupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada,
                                 const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
-    return TCFeSATPontoVenda(pdv->tipoConexaoPDV(), pdv->origemEnvioLog())
+    return TCFeSATPontoVenda(pdv->tipoConexaoPDV(), pdv->origemEnvioLog(), pdv->parametrosNFCeDBE())
         .ReenviarCFe(idCupom, mmFita, FormaEmissaoSelecionada, UserName, TipoEnvio);
 }
 
 void TF_eDocCentro::CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa,
                                 TRichEdit* mmFita, const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
-    TCFeSATPontoVenda(pdv->tipoConexaoPDV(), pdv->origemEnvioLog())
+    TCFeSATPontoVenda(pdv->tipoConexaoPDV(), pdv->origemEnvioLog(), pdv->parametrosNFCeDBE())
         .CancelarCFe(id_Cupom, chave_Acesso, Justificativa, mmFita, UserName, TipoEnvio);
 }

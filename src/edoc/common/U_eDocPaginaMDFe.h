@@ -103,7 +103,6 @@ public:
     void verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void exportarXmlMDFeFacade();
-    void exportarXmlMDFe() { exportarXmlMDFeFacade(); }
     void verificaSelecaoExportaXMLMDFe(TQuery* selecao);
     // Writes the manifest's exported XML (the transport's, from the stored text) as
     // "<key>.xml" in the folder.

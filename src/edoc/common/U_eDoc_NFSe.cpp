@@ -18,7 +18,6 @@
 
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
-#include "edoc/common/EmailsEntidade.h"
 #include "edoc/common/EscritoresNFe.h"
 #include "edoc/tx2/Tx2NFSe.h"
 #include "edoc/tx2/Tx2Texto.h"
@@ -670,11 +669,33 @@ void TPaginaNFSe::gerenciaEnvioemailsNFSe(TQuery* selecao) {
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         enviarEmailNFSe(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(),
                         texto(selecao, "NOME_DEST"), texto(selecao, "NUMERO_DOCUMENTO"),
-                        edoc::numero(selecao, "ID_ENTIDADE_DEST"));
+                        edoc::numero(selecao, "ID_ENTIDADE_DEST"),
+                        selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger());
+}
+
+std::unique_ptr<TQuery> TPaginaNFSe::abrirEmailsNFSe(double id_entidade, int codigo_empresa) {
+    // The recipient's billing addresses. The native centre mails through the company's own mail
+    // settings, so it takes only the addresses of a company that has them.
+    std::unique_ptr<TQuery> q;
+    if (f->emailNFSeComCopias()) {
+        q = NovaConsulta({QStringLiteral("select EMAIL from KEVRA_VEN.ENTIDADE_EMAIL"),
+                          QStringLiteral(" where ID_ENTIDADE = :id_entidade and TIPO = 'FA' order by EMAIL")});
+    } else {
+        q = NovaConsulta({QStringLiteral("select e.EMAIL, p.SERVIDOR_SMTP, p.EMAIL_REMETENTE, p.PORTA_SMTP,"),
+                          QStringLiteral("       p.USUARIO_AUT_SMTP"),
+                          QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL e, KEVRA_NFE.PARAMETROS p"),
+                          QStringLiteral(" where e.ID_ENTIDADE = :id_entidade and e.TIPO = 'FA'"),
+                          QStringLiteral("   and p.CODIGO_EMPRESA = :codigo_empresa order by e.EMAIL")});
+        q->ParamByName(QStringLiteral("codigo_empresa"))->SetAsInteger(codigo_empresa);
+    }
+    q->Name = QStringLiteral("Q_email");
+    q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
+    q->Open();
+    return q;
 }
 
 bool TPaginaNFSe::enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, const QString& numero_documento,
-                                  double id_entidade_dest) {
+                                  double id_entidade_dest, int codigo_empresa) {
     const QString assunto = QStringLiteral("Envio de Nota de Serviço Eletronica - ") + numero_documento;
     const QString corpo =
         QStringLiteral("Segue em anexo o XML e o PDF da Nota de Servico Eletronica, numero documento: ") +
@@ -682,22 +703,28 @@ bool TPaginaNFSe::enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, 
     try {
         f->exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
         f->exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-        const QStringList enderecos = EmailsFaturamentoEntidade(id_entidade_dest);
-        if (enderecos.isEmpty()) {
+        if (codigo_empresa == 0)
+            codigo_empresa = f->Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
+        const auto Q_email = abrirEmailsNFSe(id_entidade_dest, codigo_empresa);
+        if (Q_email->IsEmpty()) {
             f->exibirLog(QStringLiteral("Não existe email cadastrado para destinatário: ") + nome_dest +
                              QStringLiteral(", nota :") + numero_documento,
                          clRed);
             return true;
         }
-        for (const QString& endereco : enderecos) {
-            QStringList campos{QStringLiteral("EmailTomador=") + endereco,
+        const bool comCopias = f->emailNFSeComCopias();
+        for (; !Q_email->Eof(); Q_email->Next()) {
+            QStringList campos{QStringLiteral("EmailTomador=") + texto(Q_email.get(), "EMAIL"),
                                QStringLiteral("Handle=") + handleNFSePorIntegracao(id_nota_fiscal),
                                QStringLiteral("CNPJ=") + texto(f->Q_Parametros, "CNPJ"),
-                               QStringLiteral("NomeCidade=") + cidadeNFSe(),
-                               QStringLiteral("Assunto=") + assunto,
-                               QStringLiteral("Texto=") + corpo};
-            // A line without a value is left out.
-            campos.removeIf([](const QString& l) { return l.section(QLatin1Char('='), 1).isEmpty(); });
+                               QStringLiteral("NomeCidade=") + cidadeNFSe()};
+            if (comCopias)
+                campos << QStringLiteral("EmailCCo=") << QStringLiteral("EmailCC=");
+            campos << QStringLiteral("Assunto=") + assunto << QStringLiteral("Texto=") + corpo;
+            // The native centre leaves out a line without a value; the Manager centre posts
+            // every line, the copy lines empty.
+            if (!comCopias)
+                campos.removeIf([](const QString& l) { return l.section(QLatin1Char('='), 1).isEmpty(); });
             f->exibirLog(QStringLiteral("Enviando email..."), clBlack);
             const QString resposta = f->requisitarPost(kNFSe + QStringLiteral("email"),
                                                        {CodificarURLManager(campos.join(QStringLiteral("\r\n")))});

@@ -9,6 +9,7 @@
 // (gerarNFSe); what differs between the centres is asked of the centre.
 
 #include <functional>
+#include <memory>
 
 #include <QString>
 #include <QStringList>
@@ -114,8 +115,11 @@ public:
     void gerenciaReenvioemailsNFSe(TQuery* selecao);
     void gerenciaEnvioemailsNFSe(TQuery* selecao);
     // False when the routine ended on a failure (logged in red).
+    // codigo_empresa 0: the centre's company.
     bool enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, const QString& numero_documento,
-                         double id_entidade_dest);
+                         double id_entidade_dest, int codigo_empresa = 0);
+    // Q_email: the recipient's addresses of type 'FA'.
+    std::unique_ptr<TQuery> abrirEmailsNFSe(double id_entidade, int codigo_empresa);
 
     // The shared operations' NFS-e requests and the status panel.
     // One authorised note cancelled at the service and in the books, in one transaction that

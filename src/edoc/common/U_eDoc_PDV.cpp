@@ -231,6 +231,8 @@ TRetornoManager LerRetornoCupom(const QString& resposta, const QString& delimita
     return r;
 }
 
+TCentroPDV::TCentroPDV(TF_eDocCentro* centro) : TPaginaDocumento(centro) {}
+
 TCentroPDV::~TCentroPDV() = default;
 
 TF_eDocCentro* TCentroPDV::centroPDV() {
@@ -355,6 +357,7 @@ void TCentroPDV::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, 
                  QStringLiteral("   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
                  QStringLiteral("   AND (PDV.SEQUENCIAL_PDV = :SEQUENCIAL_PDV OR :SEQUENCIAL_PDV = 0)"),
                  QStringLiteral(" ORDER BY PDV.SEQUENCIAL_PDV")}));
+            q->Name = QStringLiteral("Q_Parametros_NFCe_DBE");
             q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(empresa);
             q->ParamByName(QStringLiteral("SEQUENCIAL_PDV"))->SetAsFloat(Sequencial_PDV);
         } else {
@@ -366,6 +369,7 @@ void TCentroPDV::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, 
                                              ":CODIGO_EMPRESA")});
             q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(empresa);
         }
+        Q_Parametros_NFCe_DBE.reset();
         q->Open();
         if (q->IsEmpty()) {
             // A company without settings must not keep talking to the last one's service.
@@ -396,7 +400,18 @@ void TCentroPDV::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, 
                                 q->FieldByName(QStringLiteral("EDOC_SENHA"))->AsString(),
                                 q->FieldByName(QStringLiteral("EDOC_DELIMITADOR"))->AsString(), cnpj);
         fOrigemEnvioNota = Origem_Envio_log;
+        if (tipoConexao == tcDBE) {
+            // The row is kept for the send; the cursor is read to its end so that it holds
+            // nothing on the point-of-sale session.
+            q->Last();
+            q->First();
+            Q_Parametros_NFCe_DBE = std::move(q);
+        }
     });
+}
+
+TQuery* TCentroPDV::parametrosNFCeDBE() const {
+    return Q_Parametros_NFCe_DBE && Q_Parametros_NFCe_DBE->Active() ? Q_Parametros_NFCe_DBE.get() : nullptr;
 }
 
 bool GravaLogCupom(TOrigemEnvio_Log origem, const QString& ocorrencia, double idCupom) {
@@ -760,6 +775,7 @@ bool TCentroPDV::EnviarNFCe(double idCupom, IFitaCupom* mmFita, TFormaEmissao Fo
         std::unique_ptr<TQuery> q(
             consultaPDV({QStringLiteral("SELECT SITUACAO, CHAVE_ACESSO, NUMERO_CUPOM, CRIACAO_USER, TIPO_EMISSAO_NFCE, "
                                         "SITUACAO_CUPOM_IGNORADO FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM")}));
+        q->Name = QStringLiteral("Q_NFCe");
         q->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(idCupom);
         q->Open();
         if (q->IsEmpty())
@@ -955,6 +971,7 @@ bool TCentroPDV::ReenviarNFCe(double idCupom, IFitaCupom* mmFita, TFormaEmissao 
         std::unique_ptr<TQuery> q(consultaPDV(
             {QStringLiteral("SELECT SITUACAO, CHAVE_ACESSO, SITUACAO_CUPOM_IGNORADO FROM KEVRA_PDV.CUPOM WHERE "
                             "ID_CUPOM = :P_ID_CUPOM")}));
+        q->Name = QStringLiteral("Q_NFCe");
         q->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsFloat(idCupom);
         q->Open();
         const QString chave = q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString().trimmed();
@@ -1043,6 +1060,7 @@ void TCentroPDV::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, cons
         std::unique_ptr<TQuery> q(consultaPDV(
             {QStringLiteral("SELECT CANCELAMENTO_DATA, SITUACAO, CANCELAMENTO_MOTIVO, NUMERO_CUPOM, DATA_EMISSAO, "
                             "CHAVE_ACESSO, ID_CUPOM FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM")}));
+        q->Name = QStringLiteral("Q_Cancelamento_NFCe");
         q->ParamByName(QStringLiteral("P_ID_CUPOM"))->SetAsInteger(static_cast<int>(id_Cupom));
         q->Open();
         if (q->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("A")) {

@@ -13,6 +13,7 @@
 // the caller waiting for it.
 
 #include <functional>
+#include <memory>
 
 #include <QMap>
 #include <QString>
@@ -82,7 +83,7 @@ TRetornoManager LerRetornoCupom(const QString& resposta, const QString& delimita
 // pdv); nativo tells the native centre's rules apart where they differ.
 class TCentroPDV : public TPaginaDocumento {
 public:
-    explicit TCentroPDV(TF_eDocCentro* centro) : TPaginaDocumento(centro) {}
+    explicit TCentroPDV(TF_eDocCentro* centro);
     ~TCentroPDV() override;
 
     // The point of sale's coupons are listed and driven by the point-of-sale screen, through the
@@ -184,6 +185,9 @@ public:
     TOrigemEnvio_Log origemEnvioLog() const { return fOrigemEnvioNota; }
     // Where the set-up read the point of sale's settings; the SAT client reads there too.
     TTipoConexao tipoConexaoPDV() const { return FtipoConexao; }
+    // The point-of-sale parameter row as the set-up opened it on the point-of-sale session;
+    // none after a set-up on the shared session (or before any).
+    TQuery* parametrosNFCeDBE() const;
 
     // Set by the native centre: REJEITADA is resolvable and "150" in the motive reads as
     // authorised.
@@ -269,4 +273,5 @@ private:
     TOrigemEnvio_Log fOrigemEnvioNota = oePDV;
     // The point-of-sale parameter row the set-up read, by upper-cased column.
     QMap<QString, QString> parametros_;
+    std::unique_ptr<TQuery> Q_Parametros_NFCe_DBE;
 };

@@ -690,11 +690,20 @@ TRespostaCancelamento TF_eDoc::requisitarCancelamentoMDFe(TQuery* q, const QStri
                           texto(q, "DATA_HORA_EVENTO");
     const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/cancela"), {linha});
     validaException(resposta);
+    QString codigo;
+    return validaRetornoCancelamentoMDFe(resposta, codigo);
+}
+
+TRespostaCancelamento TF_eDoc::validaRetornoCancelamentoMDFe(const QString& resposta, QString& codigo) {
     const QStringList campos = CamposManager(resposta.trimmed(), delimitador());
     TRespostaCancelamento r;
     r.protocolo = campos.value(0).trimmed();
     r.codigo = campos.value(1).trimmed();
     r.mensagem = QStringList(campos.mid(2)).join(delimitador()).trimmed();
+    ultimaMensagemCancelamento = r.mensagem;
+    codigo = r.codigo;
+    if (codigo != QLatin1String("135"))
+        throw Exception(r.mensagem);
     return r;
 }
 

@@ -67,6 +67,9 @@ public:
     void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) override;
     QStringList sqlCancelamentoMDFe() const override;
     TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) override;
+    // The service's cancellation reply: protocol, status code (also in codigo) and message; the
+    // message is kept as the last cancellation message, and a code other than "135" raises it.
+    TRespostaCancelamento validaRetornoCancelamentoMDFe(const QString& resposta, QString& codigo);
     void setarSituacaoMDFeCancelado(const QString& chave_acesso, double id_mdfe);
     QString obterXmlCancelamentoMDFe(const QString& chave_acesso);
     QStringList sqlEncerramentoMDFe() const override;
@@ -74,6 +77,10 @@ public:
     void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
                          double codigo_empresa, const QString& numero_mdfe) override;
     QString xmlExportacaoMDFe(const QString& chave_acesso, const QString& arquivo_mdfe) override;
+    // One manifest's XML, as the service keeps it, saved in the folder under its key.
+    void exportarXmlMDFe(const QString& chave_acesso, const QString& pasta) {
+        paginaMDFe->gravarXMLExportado(chave_acesso, pasta, QString());
+    }
     void atualizarStatusMDFe() override;
     void lerStatusMDFe(const QString& resposta);
     // The status of the kind's service (mdfe, cte) read by leitor into the panel; an expired
@@ -191,6 +198,7 @@ public:
     bool impressoraEscolhidaNFSe() const override;
     QString impressoraNFSe() const override { return impressoraManager(); }
     bool atualizaStatusAntesNFSe() const override { return true; }
+    bool emailNFSeComCopias() const override { return true; }
     bool atualizaStatusAntesMDFe() const override { return true; }
     bool cancelaMDFeEncerrado() const override { return true; }
     bool atualizaStatusAntesCancelamentoCTe() const override { return true; }

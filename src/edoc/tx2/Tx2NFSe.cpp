@@ -284,7 +284,7 @@ void TMontadorTX2NFSe::gerarNFSe(TNFe& rNFe, bool birigui) {
         }
         incluirEmailsTX2NFSe(rNFe);
     }
-    gravarArquivoTX2(rNFe.NFe, rNFe.id_nota);
+    gravarTX2NFe(rNFe.NFe, rNFe.id_nota);
 }
 
 // The stored text is a copy for the user: a failure to keep it never stops the send.

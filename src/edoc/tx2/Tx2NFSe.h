@@ -44,6 +44,8 @@ public:
 
     // Keeps the RPS text in the note's ARQUIVO_TX2; a failure to keep it is ignored.
     static void gravarArquivoTX2(const QStringList& tx2, double id_nota_fiscal);
+    // The RPS text stored with the note, as the NF-e text is.
+    static void gravarTX2NFe(const QStringList& tx2, double id_nota_fiscal) { gravarArquivoTX2(tx2, id_nota_fiscal); }
 
     TQuery* Q_DadosImpressaoNFSe = nullptr;
     TQuery* Q_TagsNFSe = nullptr;

@@ -368,6 +368,28 @@ TEST_F(ManagerNFSe, EmailResendRefusesNotesNotAuthorisedAndMailsTheAuthorisedOne
     EXPECT_EQ(servico->nfse().emails.size(), 1);
 }
 
+// The Manager centre's e-mail form: all eight lines in their order, the copy lines empty.
+TEST_F(ManagerNFSe, TheEmailFormCarriesEveryLineWithTheCopyLinesEmpty) {
+    servico->nfse().chaveAutomatica = true;
+    enviarSemChave(pagina({9901}), 1);
+    servico->limparRequisicoes();
+    ASSERT_TRUE(form->paginaNFSe->enviarEmailNFSe(9901, "Moinho Paulista", "1201", 21));
+    const auto emails = pedidos("/ManagerAPIWeb/nfse/email");
+    ASSERT_EQ(emails.size(), 1) << log().toStdString();
+    QByteArray corpo = emails.first().corpo.toUtf8();
+    corpo.replace('+', ' ');
+    const QStringList linhas = QString::fromUtf8(QByteArray::fromPercentEncoding(corpo)).split("\r\n");
+    ASSERT_EQ(linhas.size(), 8) << linhas.join('|').toStdString();
+    EXPECT_EQ(linhas[0], "EmailTomador=notas@cliente-demo.com.br");
+    EXPECT_TRUE(linhas[1].startsWith("Handle=") && linhas[1].size() > 7);
+    EXPECT_EQ(linhas[2], "CNPJ=11222333000181");
+    EXPECT_EQ(linhas[3], "NomeCidade=Curitiba");
+    EXPECT_EQ(linhas[4], "EmailCCo=");
+    EXPECT_EQ(linhas[5], "EmailCC=");
+    EXPECT_EQ(linhas[6], "Assunto=Envio de Nota de Serviço Eletronica - 1201");
+    EXPECT_EQ(linhas[7], "Texto=Segue em anexo o XML e o PDF da Nota de Servico Eletronica, numero documento: 1201");
+}
+
 TEST_F(ManagerNFSe, TheXmlExportAsksForTheNotesOwnDayNumberAndCityAndKeepsUtf8) {
     servico->nfse().chaveAutomatica = true;
     enviarSemChave(pagina({9901, 9902}), 2);

@@ -96,3 +96,33 @@ TEST_F(NativoCFeSAT, TheSetUpsConnectionKindReachesTheSatClient) {
     EXPECT_EQ(servico->requisicoes().last().caminho.section('/', -1), QStringLiteral("consultaoffline"));
     conexao.reset();
 }
+
+// The SAT is handed the point-of-sale parameter row the set-up opened: its printer goes with
+// the coupon, whatever the coupon's own point of sale says; a set-up on the shared session
+// opens no such row, so no printer is named.
+TEST_F(NativoCFeSAT, TheSatIsHandedTheSetUpsParameterRow) {
+    db.exec("UPDATE KEVRA_PDV.PDV SET FORMA_IMPRESSAO = 'E', NFCE_IMPRESSORA = 'SAT8450' WHERE SEQUENCIAL_PDV = 8450");
+    TFormaEmissao normal;
+    normal.codigo = 1;
+    // The TX2 of the coupon the send added at the SAT.
+    const auto enviado = [&](double cupom) {
+        const auto antes = servico->cupons();
+        EXPECT_EQ(form->EnviarCFeSAT(cupom, nullptr, normal, TeCFE).situacao, QStringLiteral("A"));
+        const auto depois = servico->cupons();
+        for (auto i = depois.cbegin(); i != depois.cend(); ++i)
+            if (!antes.contains(i.key()))
+                return i.value().tx2.join('\n');
+        return QString();
+    };
+    form->pdv->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);
+    const QString corpo = enviado(8450);
+    EXPECT_TRUE(corpo.contains("Impressora=CAIXA01")) << corpo.toStdString();
+    EXPECT_FALSE(corpo.contains("Impressora=SAT8450"));
+    db.exec(
+        "UPDATE KEVRA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = '1', EDOC_GRUPO = 'demo', "
+        "EDOC_USUARIO = 'demo', EDOC_SENHA = 'demo', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1");
+    form->pdv->setarParametrosEDocNFCe(1, tcBDE, 8450, oePDV);
+    const QString semLinha = enviado(8452);
+    EXPECT_TRUE(semLinha.contains("SALVAR")) << semLinha.toStdString();
+    EXPECT_FALSE(semLinha.contains("Impressora="));
+}

@@ -95,6 +95,39 @@ TEST_F(NativoNFSe, SendsTheLotThroughTheDocumentManagerAndAuthorisesTheNote) {
     EXPECT_EQ(servico->nfse().campo("9901", "situacao"), "AUTORIZADA");
 }
 
+// The native centre's e-mail: no copy lines, and only for a company with its mail settings.
+TEST_F(NativoNFSe, TheEmailLeavesOutTheCopyLinesAndNeedsTheCompanysMailSettings) {
+    {
+        screen::ScreenScript script;
+        script.expectModal<TF_eDocSetaChaveNFSe>([](TF_eDocSetaChaveNFSe* f) { screen::click(f->B_Cancela); });
+        form->paginaNFSe->enviarNFSeFacade(form->paginaNFSe->selecionarNFSe());
+    }
+    servico->limparRequisicoes();
+    ASSERT_TRUE(form->paginaNFSe->enviarEmailNFSe(9901, "Moinho Paulista", "1201", 21, 1));
+    QList<hostsim::DocumentManagerSimulator::Requisicao> emails;
+    for (const auto& r : servico->requisicoes())
+        if (r.caminho == "/ManagerAPIWeb/nfse/email")
+            emails << r;
+    ASSERT_EQ(emails.size(), 1) << log().toStdString();
+    QByteArray corpo = emails.first().corpo.toUtf8();
+    corpo.replace('+', ' ');
+    const QStringList linhas = QString::fromUtf8(QByteArray::fromPercentEncoding(corpo)).split("\r\n");
+    QStringList nomes;
+    for (const QString& l : linhas)
+        nomes << l.section('=', 0, 0);
+    EXPECT_EQ(nomes, QStringList({"EmailTomador", "Handle", "CNPJ", "NomeCidade", "Assunto", "Texto"}))
+        << linhas.join('|').toStdString();
+    EXPECT_EQ(linhas.first(), "EmailTomador=notas@cliente-demo.com.br");
+    // A company without e-document settings has no mail settings: nothing is posted.
+    servico->limparRequisicoes();
+    form->RichProgresso->Clear();
+    EXPECT_TRUE(form->paginaNFSe->enviarEmailNFSe(9901, "Moinho Paulista", "1201", 21, 99));
+    EXPECT_TRUE(log().contains("Não existe email cadastrado para destinatário: Moinho Paulista, nota :1201"))
+        << log().toStdString();
+    for (const auto& r : servico->requisicoes())
+        EXPECT_NE(r.caminho, "/ManagerAPIWeb/nfse/email");
+}
+
 // The person's preference row, as the document-manager centre keeps it (the staff record of the
 // database user): the native centre, without a printer list, writes its printer only for a
 // flag other than none or the default; another person's row does not count.

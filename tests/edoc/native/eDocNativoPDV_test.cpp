@@ -1,6 +1,8 @@
 // The point-of-sale methods on the native centre: the coupon goes to the document manager as it
 // does from the other centre; a coupon the service rejected can be resolved here.
 
+#include <QRegularExpression>
+
 #include "../manager/PDVCentroTeste.h"
 #include "FakeHttpServer.h"
 #include "platform/rtl/Exception.h"
@@ -14,6 +16,18 @@
 namespace {
 
 using PDVNativo = pdvteste::CentroPDV<TF_eDoc_Nativo>;
+
+// Coupon 8401 in processing here, and rejected at the service.
+void rejeitarNoServico(hostsim::DocumentManagerSimulator& servico, hostsim::HostDb& db, const QString& chave) {
+    hostsim::ServicoPDVSimulado::Cupom rejeitado;
+    rejeitado.chave = chave;
+    rejeitado.cnpj = QStringLiteral("11222333000181");
+    rejeitado.situacao = QStringLiteral("REJEITADA");
+    rejeitado.cstat = QStringLiteral("225");
+    rejeitado.motivo = QStringLiteral("Rejeição: Falha no Schema XML");
+    servico.pdv().cupons[chave] = rejeitado;
+    db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 8401");
+}
 
 TEST_F(PDVNativo, SendsACouponThroughTheDocumentManager) {
     const QString chave = cupom("CHAVE_ACESSO", 8402).toString();
@@ -33,14 +47,7 @@ TEST_F(PDVNativo, SendsACouponThroughTheDocumentManager) {
 
 TEST_F(PDVNativo, ResolvesACouponTheServiceRejected) {
     const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
-    hostsim::ServicoPDVSimulado::Cupom rejeitado;
-    rejeitado.chave = chave;
-    rejeitado.cnpj = QStringLiteral("11222333000181");
-    rejeitado.situacao = QStringLiteral("REJEITADA");
-    rejeitado.cstat = QStringLiteral("225");
-    rejeitado.motivo = QStringLiteral("Rejeição: Falha no Schema XML");
-    servico->pdv().cupons[chave] = rejeitado;
-    db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 8401");
+    rejeitarNoServico(*servico, db, chave);
     form->pdv->ResolverNFCe(8401, chave, fita.get(), teNFCE);
     QStringList pedidos;
     for (const auto& r : servico->requisicoes())
@@ -101,6 +108,14 @@ TEST_F(PDVNativo, EveryLineOfTheOperationsReachesTheTape) {
     tape->Clear();
     form->pdv->ImprimirNFCe(chave, fita.get());
     EXPECT_TRUE(fitaTexto().contains("Imprimindo...")) << fitaTexto().toStdString();
+
+    // A resolve writes the authority's processing time.
+    tape->Clear();
+    rejeitarNoServico(*servico, db, chave);
+    form->pdv->ResolverNFCe(8401, chave, fita.get(), teNFCE);
+    EXPECT_TRUE(
+        QRegularExpression("Tempo de processamento Sefaz\\.\\.: \\d\\d:\\d\\d:\\d\\d").match(fitaTexto()).hasMatch())
+        << fitaTexto().toStdString();
 }
 
 // A status the service answers with an exception is a failure, not a status: read as one it
