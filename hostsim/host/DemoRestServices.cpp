@@ -82,19 +82,25 @@ void DemoRestServices::start(db::Connection& connection) {
     if (QFileInfo::exists(settingsFile_))
         QFile::setPermissions(settingsFile_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const mode_t previousMask = ::umask(077);
-    TIniFile ini(settingsFile_);
-    ini.WriteString(QStringLiteral("Integracoes"), QStringLiteral("CertificadosConfiaveis"), certs.caCert);
-    const QString producao = QString::fromStdString(plugProducao_->baseUrl());
-    const QString sandbox = QString::fromStdString(plugSandbox_->baseUrl());
-    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoProducao"), producao);
-    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoHomologacao"), sandbox);
-    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoImpressaoProducao"), producao);
-    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoImpressaoHomologacao"), sandbox);
-    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("CnpjSoftwareHouse"), QString::fromStdString(cnpjSh));
-    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("TokenSoftwareHouse"),
-                    QString::fromStdString(tokenSh));
-    ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("CnpjCedentePadrao"),
-                    QStringLiteral("11222333000181"));
+    try {
+        TIniFile ini(settingsFile_);
+        ini.WriteString(QStringLiteral("Integracoes"), QStringLiteral("CertificadosConfiaveis"), certs.caCert);
+        const QString producao = QString::fromStdString(plugProducao_->baseUrl());
+        const QString sandbox = QString::fromStdString(plugSandbox_->baseUrl());
+        ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoProducao"), producao);
+        ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoHomologacao"), sandbox);
+        ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoImpressaoProducao"), producao);
+        ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("EnderecoImpressaoHomologacao"), sandbox);
+        ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("CnpjSoftwareHouse"),
+                        QString::fromStdString(cnpjSh));
+        ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("TokenSoftwareHouse"),
+                        QString::fromStdString(tokenSh));
+        ini.WriteString(QStringLiteral("PlugBoleto"), QStringLiteral("CnpjCedentePadrao"),
+                        QStringLiteral("11222333000181"));
+    } catch (...) {
+        ::umask(previousMask);
+        throw;
+    }
     ::umask(previousMask);
     QFile::setPermissions(settingsFile_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
@@ -111,17 +113,54 @@ QString countTables(const QString& file, const char* sql, int& count) {
     return why;
 }
 
-// Why a file cannot be used as an SQLite database with tables; empty when it can.
-QString unreadableDatabase(const QString& file) {
+// The tables the host's schema scripts create in a schema, in upper case.
+QStringList scriptedTables(const QString& schema) {
+    static const QHash<QString, QStringList> tables = [] {
+        QHash<QString, QStringList> found;
+        static const QRegularExpression create(
+            QStringLiteral(
+                R"re(\bCREATE\s+(?:GLOBAL\s+TEMPORARY\s+)?TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?(\w+)"?\s*\.\s*"?(\w+)"?)re"),
+            QRegularExpression::CaseInsensitiveOption);
+        for (const QString& path : hostsim::HostDatabase::scriptFiles(hostsim::HostDatabase::schemaFolder())) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(f.readAll());
+            for (auto m = create.globalMatch(text); m.hasNext();) {
+                const QRegularExpressionMatch one = m.next();
+                QStringList& list = found[one.captured(1).toUpper()];
+                const QString name = one.captured(2).toUpper();
+                if (!list.contains(name))
+                    list << name;
+            }
+        }
+        return found;
+    }();
+    return tables.value(schema.toUpper());
+}
+
+// Why a file cannot be used as the file of a schema; empty when it can. It must hold a table
+// the schema's scripts create: a file of another program's, or one holding only what the SQL
+// dialect keeps for itself, is not the schema's.
+QString unusableSchemaFile(const QString& file, const QString& schema) {
     if (!QFileInfo::exists(file))
         return QStringLiteral("it is missing");
     if (QFileInfo(file).size() == 0)
         return QStringLiteral("it is empty");
+    const QStringList expected = scriptedTables(schema);
+    if (expected.isEmpty())
+        return QStringLiteral("the host's scripts create no table of %1").arg(schema);
+    // The names come from the host's own scripts and are words only.
+    const QByteArray sql = QStringLiteral(
+                               "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                               "UPPER(name) IN ('%1')")
+                               .arg(expected.join(QStringLiteral("', '")))
+                               .toUtf8();
     int tables = 0;
-    const QString why = countTables(file, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", tables);
+    const QString why = countTables(file, sql.constData(), tables);
     if (!why.isEmpty())
         return why;
-    return tables == 0 ? QStringLiteral("it holds no table") : QString();
+    return tables == 0 ? QStringLiteral("it holds none of the %1 schema's tables").arg(schema) : QString();
 }
 
 // Every schema of a demo database has tables, each in its file beside the main one. A file
@@ -132,7 +171,7 @@ QString schemaFileProblem(const QString& databaseFile) {
     for (const QString& schema : oracle::OracleDialect::schemas().mid(1)) {
         const QString file = main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QLatin1Char('.') +
                              schema + QStringLiteral(".db");
-        const QString why = unreadableDatabase(file);
+        const QString why = unusableSchemaFile(file, schema);
         if (!why.isEmpty())
             return QStringLiteral("its schema file %1 cannot be used: %2").arg(file, why);
     }

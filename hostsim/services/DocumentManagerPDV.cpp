@@ -337,8 +337,11 @@ QString ServicoPDVSimulado::atender(const QString& metodo, const QString& operac
                 erroResolve.clear();
                 return erro(e.section(QLatin1Char(' '), 0, 0), e.section(QLatin1Char(' '), 1));
             }
-            if (c->situacao == QLatin1String("ENVIADA") || c->situacao == QLatin1String("REGISTRADA"))
+            if (c->situacao == QLatin1String("ENVIADA") || c->situacao == QLatin1String("REGISTRADA")) {
                 autorizar_(*c, c->xml);
+                if (autorizarSemProtocolo)
+                    c->protocolo.clear();
+            }
             return QStringLiteral("OK") + d_ + QStringLiteral("Documento resolvido");
         }
         if (operacao == QLatin1String("cancela")) {

@@ -396,21 +396,31 @@ TEST(KevraHost, NamesAHalfMadeDatabaseAndAnyUnusableSchemaFileBeforeWriting) {
         EXPECT_EQ(checksum(database), before) << c.why;
         EXPECT_TRUE(r.calls.isEmpty());
     }
-    // An SQLite file of someone else's, without the schema's tables. Made with SQLite alone: once
+    // SQLite files that are not the schema's: without a table, another program's with tables of
+    // its own, one holding only what the SQL dialect keeps for itself. Made with SQLite alone: once
     // an earlier test of this program has installed the Oracle dialect, a connection of the
     // module's would add the dialect's own tables (and schema files beside it) to any file.
-    QFile::remove(fis);
-    {
+    const char* const foreign[] = {
+        "PRAGMA user_version = 7",
+        "CREATE TABLE CLIENTES (ID INTEGER PRIMARY KEY, NOME TEXT); INSERT INTO CLIENTES VALUES (1, 'x')",
+        "CREATE TABLE ORA_SEQUENCES (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER, START_WITH INTEGER NOT NULL, "
+        "INCREMENT_BY INTEGER NOT NULL); CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X')",
+    };
+    HostRun r;
+    for (const char* sql : foreign) {
+        QFile::remove(fis);
         sqlite3* h = nullptr;
         ASSERT_EQ(sqlite3_open(fis.toUtf8().constData(), &h), SQLITE_OK);
-        const int rc = sqlite3_exec(h, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
+        const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
         sqlite3_close(h);
-        ASSERT_EQ(rc, SQLITE_OK);
+        ASSERT_EQ(rc, SQLITE_OK) << sql;
+        r = runHost(dir, args);
+        EXPECT_EQ(r.exitCode, 3) << sql;
+        EXPECT_TRUE(r.stderrText.contains(fis) && r.stderrText.contains(QLatin1String("none of the KEVRA_FIS")))
+            << r.stderrText.toStdString();
+        EXPECT_EQ(checksum(database), before) << sql;
+        EXPECT_TRUE(r.calls.isEmpty()) << sql;
     }
-    HostRun r = runHost(dir, args);
-    EXPECT_EQ(r.exitCode, 3);
-    EXPECT_TRUE(r.stderrText.contains(fis)) << r.stderrText.toStdString();
-    EXPECT_EQ(checksum(database), before);
     QFile::remove(fis);
     ASSERT_TRUE(QFile::copy(saved, fis));
     ASSERT_EQ(runHost(dir, args).exitCode, 0);

@@ -211,12 +211,13 @@ TRetornoManager LerRetornoCupom(const QString& resposta, const QString& delimita
              !r.situacao.startsWith(QLatin1Char('A')) && !r.situacao.startsWith(QLatin1Char('C')) &&
              !r.situacao.startsWith(QLatin1Char('G')))
         r.situacao = QStringLiteral("P");
-    // A denial's code is a denial, whatever the situation's text. An authorised coupon carries
-    // its protocol and its access key; a reply that says "authorised" without them, or with a
+    // A denial rejected, or reported authorised, in the service's words is still a denial: the
+    // coupon never goes back to typing nor reads as authorised. An authorised coupon carries its
+    // protocol and its access key; a reply that says "authorised" without them, or with a
     // rejection's code, is not an authorisation.
     bool numerico = false;
     const int codigo = r.codigoRetorno.toInt(&numerico);
-    if (numerico && CodigoDenegacao(codigo) && r.situacao == QLatin1String("A"))
+    if (numerico && CodigoDenegacao(codigo) && (r.situacao == QLatin1String("A") || r.situacao == QLatin1String("D")))
         r.situacao = QStringLiteral("G");
     if (r.situacao == QLatin1String("A")) {
         if (r.protocolo.isEmpty())
@@ -871,6 +872,9 @@ QString TCentroPDV::ResolverNFCe(double id_cupom, const QString& chave_Acesso, I
                                   "podem ser resolvidos!"),
                    0);
         } else {
+            // Set once the service has answered the resolve without an error: from then on a
+            // failure (the consult, its reading, the store) leaves the coupon's fate unknown.
+            bool resolvido = false;
             try {
                 logPDV(mmFita, QStringLiteral("Resolvendo..."), 0);
                 Application->ProcessMessages();
@@ -886,6 +890,7 @@ QString TCentroPDV::ResolverNFCe(double id_cupom, const QString& chave_Acesso, I
                 Application->ProcessMessages();
                 resultado = ReplaceCaracteres(resposta);
                 clientePDV().validaException(resposta);
+                resolvido = true;
                 r = consultarCupomManager(chave_Acesso, TipoEnvio, id_cupom);
                 aplicarSituacaoCupom(r, mmFita, TipoEnvio);
                 logPDV(mmFita, r.descricaoRetorno, 0);
@@ -894,7 +899,17 @@ QString TCentroPDV::ResolverNFCe(double id_cupom, const QString& chave_Acesso, I
             } catch (const Exception& e) {
                 logPDV(mmFita, QStringLiteral("   ") + e.Message, 0);
                 exceptionStandBy = e.Message.toUpper().contains(QLatin1String("ESPDMANNFCESTANDBYEXCEPTION"));
-                if (!falhaDeTransporte(e.Message)) {
+                if (resolvido) {
+                    // Only the service's refusal of the resolve discards: the coupon stays in
+                    // processing for a later resolve.
+                    logPDV(mmFita, QStringLiteral("   A NFCe continua em processamento. Resolva novamente mais tarde."),
+                           0);
+                    try {
+                        setarSituacaoCupom(id_cupom, QStringLiteral("P"));
+                    } catch (const Exception& p) {
+                        logPDV(mmFita, QStringLiteral("   ") + p.Message, 0);
+                    }
+                } else if (!falhaDeTransporte(e.Message)) {
                     if (!e.Message.contains(QLatin1String("EspdManNFCeHandleNotFoundException")) &&
                         !e.Message.contains(QLatin1String("O ManagerEdoc está em modo de contingência")) &&
                         !e.Message.contains(QLatin1String("EspdManNFCeStandByException"))) {

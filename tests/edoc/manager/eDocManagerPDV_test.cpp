@@ -203,6 +203,25 @@ TEST_F(PDVManager, AServiceThatCannotBeReachedLeavesTheCouponInProcessing) {
     EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "P");
 }
 
+// The resolve is answered, but the consult after it says "authorised" without the protocol:
+// what became of the coupon is unknown, so it is neither discarded nor typed again.
+TEST_F(PDVManager, AnAuthorisationWithoutItsProtocolAfterAResolveLeavesTheCouponInProcessing) {
+    servico->pdv().adiar = true;
+    enviar(8401);
+    const QString chave = cupom("CHAVE_ACESSO", 8401).toString();
+    db.exec("UPDATE KEVRA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 8401");
+    servico->pdv().autorizarSemProtocolo = true;
+    servico->limparRequisicoes();
+    form->pdv->ResolverNFCe(8401, chave, fita.get(), teNFCE);
+    EXPECT_TRUE(caminhos().contains("POST nfce/resolve"));
+    EXPECT_FALSE(caminhos().contains("POST nfce/descarta"));
+    EXPECT_EQ(cupom("SITUACAO", 8401).toString(), "P") << fitaTexto().toStdString();
+    EXPECT_TRUE(cupom("NUMERO_PROTOCOLO", 8401).toString().isEmpty());
+    EXPECT_TRUE(fitaTexto().contains("O retorno indica documento autorizado sem o protocolo de autorização."))
+        << fitaTexto().toStdString();
+    EXPECT_TRUE(fitaTexto().contains("A NFCe continua em processamento."));
+}
+
 TEST_F(PDVManager, TheSendingThreadResendsAPendingCouponOnTheScreensThread) {
     servico->pdv().adiar = true;
     enviar(8402);
@@ -436,6 +455,7 @@ TEST(PDVLeitura, ConsultLinesMapSituationsByTheMotive) {
         {"141|K|100|Autorizado o uso|AUTORIZADA|Não||||1|1||", "A"},
         {"141|K|150|Autorizado o uso, fora de prazo|AUTORIZADA|Não||||1|1||", "A"},
         {"141|K|110|Uso Denegado|AUTORIZADA|Não||||1|1||", "G"},
+        {"141|K|301|Uso Denegado: Irregularidade fiscal do emitente|REJEITADA|Não||||1|1||", "G"},
         {"|K|204|Rejeição: Duplicidade de NF-e|REJEITADA|Não||||1|1||", "P"},
         {"|K|539|Rejeição: CNPJ inválido|REJEITADA|Não||||1|1||", "D"},
         {"|K|102|Inutilização homologada|INUTILIZADA|Não||||1|1||", "D"},
