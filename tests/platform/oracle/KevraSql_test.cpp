@@ -22,7 +22,10 @@ ToolRun kevraSql(const QStringList& args, const QByteArray& input) {
     p.start(QStringLiteral(KEVRA_SQL_TOOL), args);
     p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(30000);
+    // No wait of its own: loading the host schema takes longer on a loaded or instrumented build,
+    // and the test's own time limit stops a tool that hangs.
+    const bool ended = p.waitForFinished(-1);
+    EXPECT_TRUE(ended) << p.errorString().toStdString();
     return {QString::fromUtf8(p.readAllStandardOutput()), p.exitCode()};
 }
 
