@@ -89,3 +89,15 @@ TEST(RomaneioTitulos, TheRedeliveryCountIsOfTheListedOrders) {
     for (q->First(); !q->Eof(); q->Next())
         EXPECT_EQ(q->FieldByName(QStringLiteral("QTDE_REENTREGA"))->AsInteger(), 1);
 }
+
+// The emission mode is the server's description and the creation names the user and the date.
+TEST(RomaneioTitulos, TheModeIsTheServersAndTheCreationHasItsDate) {
+    hostsim::HostDb db;
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 4, DATA_CRIACAO = TO_DATE('2026-12-10 08:30:00', "
+        "'YYYY-MM-DD HH24:MI:SS') WHERE ID_NOTA_FISCAL = 9101");
+    auto q = romaneio(9001);
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID_NOTA_FISCAL"), 9101));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("MODO"))->AsString(), QStringLiteral("EPEC"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("CRIACAO"))->AsString(), QStringLiteral("DEMO 10/12/2026 08:30:00"));
+}
