@@ -1,11 +1,12 @@
 -- More of the NF-e text's groups on the demo notes of company 1 ("Gerenciador e-Doc" -> NF-e):
--- 6401 declares the ICMS its issuer retains on the freight it hired; 6405 (ICMS-ST to São
--- Paulo) names the company's registration as substitute taxpayer there and carries the reform's
--- deferred IBS and CBS; 6407's diesel shows the ICMS-ST charged earlier with its poverty fund;
--- 6408 sells fuels under the single-phase ICMS, gasoline with its own tax (CST 02) and diesel
--- whose tax was retained earlier (CST 61); 6410 a sale with deferred ICMS (CST 51), PIS under
--- "other" situations and COFINS by quantity. On load 9001, order 95001 is bought by its own
--- representative (a marchant order of the load).
+-- 6401 declares the ICMS its issuer retains on the freight it hired; 6405 (ICMS-ST to São Paulo)
+-- names the company's registration as substitute taxpayer there and carries the reform's deferred
+-- IBS and CBS and the item's total with its taxes; 6407's diesel shows the ICMS-ST charged
+-- earlier with its poverty fund; 6408 sells fuels under the single-phase ICMS, gasoline with its
+-- own tax (CST 02) and diesel whose tax was retained earlier (CST 61); 6410 a sale with deferred
+-- ICMS (CST 51), PIS under "other" situations and COFINS by quantity; 6411 is paid by credit
+-- card. On load 9001, order 95001 is bought by its own representative (a marchant order of the
+-- load).
 
 INSERT INTO KEVRA_FIS.EMPRESA_INSCRICAO_ST (CODIGO_EMPRESA, UF, INSCRICAO_ESTADUAL_ST) VALUES (1, 'SP', '148003925110');
 
@@ -14,7 +15,8 @@ UPDATE KEVRA_NFE.NOTA_FISCAL SET VALOR_SERVICO_TRANSPORTE = 150.00, BASE_ICMS_RE
  WHERE ID_NOTA_FISCAL = 6401;
 
 -- A tenth of the state's IBS and of the CBS deferred; no tax returned, no presumed credit.
-UPDATE KEVRA_NFE.ITEM_NOTA SET PERCENTUAL_DIF_IBS_UF = 10, VALOR_DIF_IBS_UF = 0.10, PERCENTUAL_DIF_CBS = 10, VALOR_DIF_CBS = 0.90
+UPDATE KEVRA_NFE.ITEM_NOTA SET PERCENTUAL_DIF_IBS_UF = 10, VALOR_DIF_IBS_UF = 0.10, PERCENTUAL_DIF_CBS = 10, VALOR_DIF_CBS = 0.90,
+       VALOR_ITEM_REFORMA = 1288.00
  WHERE ID_ITEM_NOTA = 64051;
 UPDATE KEVRA_NFE.NOTA_FISCAL SET VALOR_DIF_IBS_UF = 0.10, VALOR_DEV_TRIB_IBS_UF = 0.00, VALOR_DIF_IBS_MUN = 0.00, VALOR_DEV_TRIB_IBS_MUN = 0.00,
        VALOR_CRED_PRES_IBS = 0.00, VALOR_CRED_PRES_COND_SUS_IBS = 0.00, VALOR_DIF_CBS = 0.90, VALOR_DEV_TRIB_CBS = 0.00,

@@ -1,6 +1,7 @@
 #include "edoc/tx2/Tx2NFe.h"
 
 #include "edoc/tx2/Tx2MDFe.h"
+#include "edoc/tx2/Tx2NFSe.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "platform/db/TField.h"
@@ -549,6 +550,30 @@ QStringList sqlTagsNFeItem() {
         QStringLiteral(" %1 vIBSMun_UB54, %2 vIBS_UB54a, %3 pCBS_UB56, %4 vCBS_UB67,")
             .arg(reformaItem.arg(dec("i.VALOR_IBS_MUN")), reformaItem.arg(dec("i.VALOR_IBS")),
                  reformaItem.arg(percentual("i.ALIQUOTA_CBS")), reformaItem.arg(dec("i.VALOR_CBS"))),
+        QStringLiteral(" %1 pISEspec_UB07, %2 uTrib_UB09, %3 qTrib_UB10,")
+            .arg(seletivo.arg(dec("i.ALIQUOTA_IS_ESPECIFICA", "FM99999999990.0000")),
+                 seletivo.arg(QStringLiteral("i.UNIDADE_TRIB_IS")),
+                 seletivo.arg(dec("i.QTDE_TRIB_IS", "FM99999999990.0000"))),
+        // The regular regime's taxation beside a special one: its situation, class, effective rates and taxes.
+        QStringLiteral(" %1 CSTReg_UB69, %2 cClassTribReg_UB70, %3 pAliqEfetRegIBSUF_UB71, %4 vTribRegIBSUF_UB72,")
+            .arg(reformaItem.arg(QStringLiteral("i.CST_REGULAR")),
+                 reformaItem.arg(QStringLiteral("i.CCLASS_TRIB_REGULAR")),
+                 reformaItem.arg(percentual("i.ALIQ_EFET_REG_IBS_UF")),
+                 reformaItem.arg(dec("i.VALOR_TRIB_REG_IBS_UF"))),
+        QStringLiteral(" %1 pAliqEfetRegIBSMun_UB72a, %2 vTribRegIBSMun_UB72b, %3 pAliqEfetRegCBS_UB72c, %4 "
+                       "vTribRegCBS_UB72d,")
+            .arg(reformaItem.arg(percentual("i.ALIQ_EFET_REG_IBS_MUN")),
+                 reformaItem.arg(dec("i.VALOR_TRIB_REG_IBS_MUN")), reformaItem.arg(percentual("i.ALIQ_EFET_REG_CBS")),
+                 reformaItem.arg(dec("i.VALOR_TRIB_REG_CBS"))),
+        // A government purchase: the rates and taxes the purchase would bear.
+        QStringLiteral(" %1 pAliqIBSUF_UB82b, %2 vTribIBSUF_UB82c, %3 pAliqIBSMun_UB82d,")
+            .arg(reformaItem.arg(percentual("i.ALIQ_COMPRA_GOV_IBS_UF")),
+                 reformaItem.arg(dec("i.VALOR_COMPRA_GOV_IBS_UF")),
+                 reformaItem.arg(percentual("i.ALIQ_COMPRA_GOV_IBS_MUN"))),
+        QStringLiteral(" %1 vTribIBSMun_UB82e, %2 pAliqCBS_UB82f, %3 vTribCBS_UB82g,")
+            .arg(reformaItem.arg(dec("i.VALOR_COMPRA_GOV_IBS_MUN")),
+                 reformaItem.arg(percentual("i.ALIQ_COMPRA_GOV_CBS")), reformaItem.arg(dec("i.VALOR_COMPRA_GOV_CBS"))),
+        QStringLiteral(" %1 vItem_VB01,").arg(reformaItem.arg(dec("i.VALOR_ITEM_REFORMA"))),
         QStringLiteral(" i.ID_ITEM_NOTA"),
         QStringLiteral("  from KEVRA_NFE.VW_ITEM_NFE2 i"),
         QStringLiteral("  join KEVRA_NFE.VW_NFE2 n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
@@ -1604,12 +1629,5 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     nota.NFe << QStringLiteral("SALVAR");
 
     // The text is kept with the note; a failure to keep it never stops the send.
-    try {
-        auto grava = NovaConsulta(
-            {QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set ARQUIVO_TX2 = :tx2 where ID_NOTA_FISCAL = :id_nota")});
-        grava->ParamByName(QStringLiteral("tx2"))->SetAsString(textoTX2(nota.NFe));
-        grava->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
-        grava->ExecSQL();
-    } catch (const std::exception&) {
-    }
+    TMontadorTX2NFSe::gravarTX2NFe(nota.NFe, nota.id_nota);
 }

@@ -688,7 +688,8 @@ QList<CasoNota> notasDemo() {
           QStringLiteral("vDevTrib_W39=0.00"),
           QStringLiteral("vCredPres_W48=0.00"),
           QStringLiteral("vDif_W53=0.90"),
-          QStringLiteral("vCredPresCondSus_W56b=0.00")},
+          QStringLiteral("vCredPresCondSus_W56b=0.00"),
+          QStringLiteral("vItem_VB01=1288.00")},
          {QStringLiteral("CPF_G02a"), QStringLiteral("vBCUFDest_NA03"), QStringLiteral("cBarra_I03a")},
          {QStringLiteral("<entrega><CNPJ>12312312000110</CNPJ><xNome>Moinho Paulista</xNome><xLgr>Rodovia Anhanguera "
                          "km 95</xLgr><nro>95</nro><xBairro>Distrito Industrial</xBairro><cMun>3509502</cMun>"
@@ -806,6 +807,19 @@ QList<CasoNota> notasDemo() {
           QStringLiteral("<COFINSQtde><CST>03</CST><qBCProd>100.0000</qBCProd><vAliqProd>0.7600</vAliqProd>"
                          "<vCOFINS>76.00</vCOFINS></COFINSQtde>"),
           QStringLiteral("<ICMSTot><vBC>0</vBC><vICMS>126.67</vICMS>")}},
+        {"regime regular ao lado de um regime especial do IBS e da CBS",
+         6405,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CST_IBS_CBS = '550', CCLASS_TRIB = '550001', CST_REGULAR = "
+                         "'000', CCLASS_TRIB_REGULAR = '000001', ALIQ_EFET_REG_IBS_UF = 0.1, VALOR_TRIB_REG_IBS_UF = "
+                         "1.00, ALIQ_EFET_REG_IBS_MUN = 0, VALOR_TRIB_REG_IBS_MUN = 0, ALIQ_EFET_REG_CBS = 0.9, "
+                         "VALOR_TRIB_REG_CBS = 9.00 WHERE ID_ITEM_NOTA = 64051")},
+         {QStringLiteral("CSTReg_UB69=000"), QStringLiteral("vTribRegCBS_UB72d=9.00")},
+         {QStringLiteral("pAliqIBSUF_UB82b")},
+         {QStringLiteral("<gTribRegular><CSTReg>000</CSTReg><cClassTribReg>000001</cClassTribReg><pAliqEfetRegIBSUF>"
+                         "0.1000</pAliqEfetRegIBSUF><vTribRegIBSUF>1.00</vTribRegIBSUF><pAliqEfetRegIBSMun>0.0000"
+                         "</pAliqEfetRegIBSMun><vTribRegIBSMun>0.00</vTribRegIBSMun><pAliqEfetRegCBS>0.9000"
+                         "</pAliqEfetRegCBS><vTribRegCBS>9.00</vTribRegCBS></gTribRegular>"),
+          QStringLiteral("<vItem>1288.00</vItem>")}},
         {"venda no cartão: a bandeira e a autorização da última transação do pedido",
          6411,
          {},
@@ -852,6 +866,12 @@ TEST_P(Tx2NFeNotasDemo, TheNoteDeclaresItsOwnFactsAndPassesTheSchema) {
         EXPECT_EQ(vezes(nota.NFe, linha), 1) << linha.toStdString() << "\n" << texto;
     for (const QString& campo : caso.ausentes)
         EXPECT_FALSE(declara(nota.NFe, campo)) << campo.toStdString() << "\n" << texto;
+    // The text is kept with the note.
+    EXPECT_EQ(
+        db.scalar(
+              QStringLiteral("SELECT ARQUIVO_TX2 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %1").arg(caso.nota))
+            .toString(),
+        textoTX2(nota.NFe));
     const QString xml = nfeAssinada(nota);
     for (const QString& trecho : caso.xml)
         EXPECT_EQ(ocorrencias(xml, trecho), 1) << trecho.toStdString() << "\n" << xml.toStdString();
