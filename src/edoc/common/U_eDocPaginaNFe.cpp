@@ -63,9 +63,9 @@ namespace {
 const char* const kColunasNota =
     "decode(n.SITUACAO, 'P', 1, 'D', 1, 0) SEL, nvl(m.CODIGO, '55') MODELO, 'NFE' ESPECIE, n.SERIE, "
     "n.NUMERO_DOCUMENTO, substr(KEVRA_NFE.DESCRICAO_SITUACAO(n.SITUACAO), 1, 100) SITUACAO_NOTA, "
-    "decode(n.FORMA_EMISSAO, 1, 'Normal', 2, 'Contingência', 3, 'SCAN', 4, 'EPEC', 5, 'FS-DA', 6, 'SVC-AN', "
-    "7, 'SVC-RS', 9, 'Off-line', 'Normal') MODO, n.ID_ENTIDADE_DEST, n.NOME_DEST, n.DATA_EMISSAO, "
-    "n.VALOR_TOTAL, n.USUARIO_CRIACAO CRIACAO, n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.CODIGO_EMPRESA, "
+    "substr(KEVRA_NFE.DESCRICAO_FORMA_EMISSAO(n.FORMA_EMISSAO), 1, 100) MODO, n.ID_ENTIDADE_DEST, n.NOME_DEST, "
+    "n.DATA_EMISSAO, n.VALOR_TOTAL, n.USUARIO_CRIACAO || ' ' || to_char(n.DATA_CRIACAO, 'dd/mm/yyyy hh24:mi:ss') "
+    "CRIACAO, n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.CODIGO_EMPRESA, "
     "n.TIPO_DOCUMENTO, n.FORMA_EMISSAO, n.PESO_BRUTO, nvl(n.DATA_SAIDA_ENTRADA, n.DATA_EMISSAO) DATA_SAIDA_ENTRADA";
 
 struct Coluna {
@@ -261,24 +261,59 @@ QStringList TPaginaNFe::sqlNFe() {
 }
 
 QStringList TPaginaNFe::sqlRomaneio() {
+    const QString titulosNota = QStringLiteral(
+        "(select %1 from kevra_fin.relacionamento_titulo_receber rb join kevra_fin.titulo_receber t on "
+        "t.SEQUENCIAL_TITULO_RECEBER = rb.SEQUENCIAL_TITULO_RECEBER where rb.SEQUENCIAL_NOTA_SAIDA = "
+        "ns.SEQUENCIAL_NOTA_SAIDA)");
+    const QString titulosPedido = QStringLiteral(
+        "(select %1 from kevra_fin.relacionamento_titulo_receber rb join kevra_fin.titulo_receber t on "
+        "t.SEQUENCIAL_TITULO_RECEBER = rb.SEQUENCIAL_TITULO_RECEBER where rb.SEQUENCIAL_PEDIDO = "
+        "p.SEQUENCIAL_PEDIDO and rb.SEQUENCIAL_NOTA_SAIDA is null)");
+    // The rows the list shows: the notes of the loads under key 14, a re-delivery order only on
+    // the load a finished delivery control names for it.
+    const QString listadas = QStringLiteral(
+        " where %1.SEQUENCIAL_ROMANEIO in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 14)"
+        "   and (nvl(%2.REENTREGA, 0) = 0 or exists (select 1 from kevra_ven.controle_pedido_entregas e"
+        "         where e.SEQUENCIAL_PEDIDO = %2.SEQUENCIAL_PEDIDO and e.SITUACAO = 'F'"
+        "           and e.SEQUENCIAL_ROMANEIO_REENTREGA = %1.SEQUENCIAL_ROMANEIO))");
     return {
         QStringLiteral("select ") + QString::fromUtf8(kColunasNota) + QStringLiteral(","),
         QStringLiteral("       cat.DESCRICAO CATEGORIA, ns.SEQUENCIAL_ROMANEIO, ns.SEQUENCIAL_NOTA_SAIDA, "
                        "p.SEQUENCIAL_PEDIDO, p.NUMERO_PEDIDO,"),
-        QStringLiteral("       ec.DESCRICAO ESPECIE_COBRANCA, decode(ec.TIPO, 'CA', 'S', 'N') DUPLICATA,"),
+        // The titles' highest charge type and bank: the note's receivable titles, else the order's
+        // titles not yet tied to a note.
+        QStringLiteral("       (select e1.DESCRICAO from kevra_fin.especie_cobranca e1 where e1.ID_ESPECIE_COBRANCA = "
+                       "case when %1 then %2 else %3 end) ESPECIE_COBRANCA,")
+            .arg(titulosNota.arg(QStringLiteral("count(*)")) + QStringLiteral(" > 0"),
+                 titulosNota.arg(QStringLiteral("max(t.ID_ESPECIE_COBRANCA)")),
+                 titulosPedido.arg(QStringLiteral("max(t.ID_ESPECIE_COBRANCA)"))),
+        QStringLiteral("       case when %1 then %2 else %3 end BANCO,")
+            .arg(titulosNota.arg(QStringLiteral("count(*)")) + QStringLiteral(" > 0"),
+                 titulosNota.arg(QStringLiteral("max(t.CODIGO_BANCO)")),
+                 titulosPedido.arg(QStringLiteral("max(t.CODIGO_BANCO)"))),
+        QStringLiteral("       decode(ec.TIPO, 'CA', 'S', 'N') DUPLICATA,"),
         QStringLiteral("       decode(nvl(p.REENTREGA, 0), 1, 'Sim', 'Não') REENTREGA,"),
-        // The recipient, the carrier (the note's, else the load's), the bank of the note's titles.
+        // The recipient and the carrier (the note's, else the load's).
         QStringLiteral("       ed.CODIGO_ENTIDADE CODIGO_ENTIDADE_DEST, ed.NOME RAZAO, et.NOME NOME_TRANSPORTADORA,"),
-        QStringLiteral("       (select max(t.CODIGO_BANCO) from kevra_fin.relacionamento_titulo_receber rb"),
-        QStringLiteral("          join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = "
-                       "rb.SEQUENCIAL_TITULO_RECEBER"),
-        QStringLiteral("         where rb.SEQUENCIAL_NOTA_SAIDA = ns.SEQUENCIAL_NOTA_SAIDA) BANCO,"),
         QStringLiteral("       r.DISTRIBUIR, cast(null as varchar2(60)) LINHA_DIGITAVEL,"),
-        QStringLiteral("       (select count(*) from kevra_mat.nota_saida ns2"),
-        QStringLiteral("          join kevra_ven.pedido p2 on p2.SEQUENCIAL_PEDIDO = ns2.SEQUENCIAL_PEDIDO"),
-        QStringLiteral("         where ns2.SEQUENCIAL_ROMANEIO in (select c.NUMERO from kevra.clausula_in c where "
-                       "c.CHAVE = 14)"),
-        QStringLiteral("           and nvl(p2.REENTREGA, 0) = 1) QTDE_REENTREGA,"),
+        // The load's orders whose representative, of a commission type of composition 'R', is the
+        // order's customer (the client's entity, or the order's own when it names no client).
+        QStringLiteral("       (select count(*) from kevra_ven.pedido pm"),
+        QStringLiteral("          left join kevra_fin.cliente cm on cm.CODIGO_CLIENTE = pm.CODIGO_CLIENTE"),
+        QStringLiteral(
+            "          join kevra_fin.representante rm on rm.CODIGO_REPRESENTANTE = pm.CODIGO_REPRESENTANTE"),
+        QStringLiteral("          join kevra_fin.tipo_comissao tc on tc.ID_TIPO_COMISSAO = rm.ID_TIPO_COMISSAO"),
+        QStringLiteral("         where pm.SEQUENCIAL_ROMANEIO = ns.SEQUENCIAL_ROMANEIO and tc.COMPOSICAO = 'R'"),
+        QStringLiteral("           and rm.ID_ENTIDADE = nvl(cm.ID_ENTIDADE, pm.ID_ENTIDADE)) MARCHANT,"),
+        // The re-delivery orders among the rows of the whole list.
+        QStringLiteral("       (select count(distinct p2.SEQUENCIAL_PEDIDO) from kevra_mat.nota_saida ns2"),
+        QStringLiteral("          join kevra_ven.romaneio r2 on r2.SEQUENCIAL_ROMANEIO = ns2.SEQUENCIAL_ROMANEIO"),
+        QStringLiteral("          join kevra_nfe.nota_fiscal n2 on n2.ID_NOTA_FISCAL = ns2.ID_NOTA_FISCAL and "
+                       "n2.CODIGO_EMPRESA = r2.CODIGO_EMPRESA"),
+        QStringLiteral("          join kevra_ven.pedido p2 on p2.SEQUENCIAL_PEDIDO = "
+                       "nvl(ns2.SQ_PEDIDO_REMESSA_CONTA_ORDEM, ns2.SEQUENCIAL_PEDIDO)"),
+        listadas.arg(QStringLiteral("ns2"), QStringLiteral("p2")) + QStringLiteral(" and nvl(p2.REENTREGA, 0) = 1)"),
+        QStringLiteral("       QTDE_REENTREGA,"),
         QStringLiteral("       case when n.SITUACAO in ('C', 'G') then 0 else"),
         QStringLiteral("       (select count(*) from kevra_fin.relacionamento_titulo_receber rt"),
         QStringLiteral("          join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = "
@@ -314,12 +349,7 @@ QStringList TPaginaNFe::sqlRomaneio() {
         QStringLiteral("  left join kevra_ven.transportadora tr on tr.SEQUENCIAL_TRANSPORTADORA = "
                        "nvl(ns.SEQUENCIAL_TRANSPORTADORA, r.SEQUENCIAL_TRANSPORTADORA)"),
         QStringLiteral("  left join kevra_ven.entidade et on et.ID_ENTIDADE = tr.ID_ENTIDADE"),
-        QStringLiteral(
-            " where ns.SEQUENCIAL_ROMANEIO in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 14)"),
-        QStringLiteral("   and (nvl(p.REENTREGA, 0) = 0 or exists (select 1 from kevra_ven.controle_pedido_entregas e"),
-        QStringLiteral("         where e.SEQUENCIAL_PEDIDO = p.SEQUENCIAL_PEDIDO and e.SITUACAO = 'F'"),
-        QStringLiteral("           and e.SEQUENCIAL_ROMANEIO_REENTREGA = ns.SEQUENCIAL_ROMANEIO))"),
-        QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
+        listadas.arg(QStringLiteral("ns"), QStringLiteral("p")), QStringLiteral(" order by n.NUMERO_DOCUMENTO")};
 }
 
 // The notes of the order's cattle settlements, from eight sources: the settlement's own notes,

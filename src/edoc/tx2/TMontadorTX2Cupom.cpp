@@ -585,13 +585,6 @@ QStringList Qr_ReformaTributariaAtiva_NFCe() {
                        "TRIBUTARIA_ATIVA FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM")};
 }
 
-// The intermediary's group: one row, its fields set only for a sale through an intermediary.
-QStringList Q_Parte_YB() {
-    return {
-        QStringLiteral("SELECT CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED END CNPJ_YB02, CASE WHEN "
-                       ":ENVIOU_B25C = '1' THEN :ID_PERFIL END idCadIntTran_YB03, 'FIXO' FIXO FROM DUAL")};
-}
-
 }  // namespace montagemCupom
 
 QString SqlBandeiraCartao(const QString& expressao) {
@@ -880,7 +873,7 @@ void TMontadorTX2Cupom::montarPagamentoTX2Cupom(QStringList& lista, double idCup
         lista << QStringLiteral("SALVARPARTE=YA");
     }
     if (indicador == QLatin1String("1")) {
-        auto yb = NovaConsulta(montagemCupom::Q_Parte_YB());
+        auto yb = NovaConsulta(sqlParteYB());
         yb->ParamByName(QStringLiteral("ENVIOU_B25C"))->SetAsString(indicador);
         yb->ParamByName(QStringLiteral("CNPJ_INTERMED"))->SetAsString(cnpjIntermediador);
         yb->ParamByName(QStringLiteral("ID_PERFIL"))->SetAsString(perfil);

@@ -1,6 +1,7 @@
 #include "edoc/tx2/Tx2NFe.h"
 
 #include "edoc/tx2/Tx2MDFe.h"
+#include "edoc/tx2/Tx2NFSe.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "platform/db/TField.h"
@@ -14,8 +15,12 @@
 namespace {
 
 // Decimal texts as the layout wants them: point separator, fixed places.
+QString dec(const QString& expr, const char* mask = "FM9999999999990.00") {
+    return QStringLiteral("REPLACE(TO_CHAR(%1, '%2'), ',', '.')").arg(expr, QLatin1String(mask));
+}
+
 QString dec(const char* expr, const char* mask = "FM9999999999990.00") {
-    return QStringLiteral("REPLACE(TO_CHAR(%1, '%2'), ',', '.')").arg(QLatin1String(expr), QLatin1String(mask));
+    return dec(QLatin1String(expr), mask);
 }
 
 // Digits only of a CNPJ, CPF or registration as typed ("11.222.333/0001-81").
@@ -35,14 +40,11 @@ QStringList sqlTagsNFe() {
     const QString saida = QStringLiteral(
         "TO_CHAR(n.DATA_SAIDA_ENTRADA, 'YYYY-MM-DD') || 'T' || TO_CHAR(n.DATA_SAIDA_ENTRADA, 'HH24:MI:SS') || "
         "SESSIONTIMEZONE");
-    const QString exporta = QStringLiteral(
-        "CASE WHEN n.TIPO_DOCUMENTO = 1 AND n.UF_EMBARQUE IS NOT NULL AND n.LOCAL_EMBARQUE IS NOT NULL AND EXISTS "
-        "(select 1 from KEVRA_NFE.ITEM_NOTA x where x.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL and x.CFOP LIKE '7%') THEN");
-    // ICMS base and value are declared zero for a simplified-regime emitter without CST 900,
-    // with a deferral (CST 51) or a single-phase item.
+    // ICMS base and value are declared zero for a simplified-regime emitter without CST 900 or
+    // with a single-phase item; a deferral (CST 51) zeroes the base alone.
     const QString icmsZero = QStringLiteral(
         "CASE WHEN NVL(n.VALOR_BASE_ICMS, 0) = 0 OR (NVL(e.REGIME_TRIBUTARIO, 3) = 1 AND :existeCST900 = 0)"
-        " OR :existeCST51 = 1 OR :existeCSTMonofasica = 1 THEN '0' ELSE %1 END");
+        " OR %1 = 1 OR :existeCSTMonofasica = 1 THEN '0' ELSE %2 END");
     const QString transp = QStringLiteral("CASE WHEN :NAO_ENVIA_TRANSP = 0 THEN %1 END");
     const QString td = digitos(QStringLiteral("te.CPF_CNPJ"));
     const QString reforma = QStringLiteral("CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 THEN %1 END");
@@ -62,6 +64,8 @@ QStringList sqlTagsNFe() {
     const QString leiaute4 = QStringLiteral("CASE WHEN %1 THEN %2 END").arg(naoLeiaute3);
     // The delivery place of the note's order.
     const QString entrega = QStringLiteral("CASE WHEN le.SEQUENCIAL_LOCAL_ENTREGA IS NOT NULL THEN %1 END");
+    const QString monofasico = QStringLiteral("CASE WHEN :existeCSTMonofasica = 1 OR NVL(%1, 0) > 0 THEN %2 END");
+    const QString retido = QStringLiteral("CASE WHEN n.VALOR_SERVICO_TRANSPORTE IS NOT NULL THEN %1 END");
     return {
         QStringLiteral("select CASE WHEN %1 THEN '3.10' ELSE '4.00' END versao_A02, 'NFe' || n.CHAVE_ACESSO ID_A03,")
             .arg(leiaute3),
@@ -94,11 +98,20 @@ QStringList sqlTagsNFe() {
                 QStringLiteral("CASE WHEN :INTERMEDIADOR_VIGENTE = 1 THEN n.INDICADOR_INTERMEDIADOR END"))),
         QStringLiteral(" DECODE(n.FORMA_EMISSAO, 1, NULL, %1) dhCont_B28,").arg(dataHora),
         QStringLiteral(" DECODE(n.FORMA_EMISSAO, 1, NULL, n.MOTIVO_CONTINGENCIA) xJust_B29,"),
-        QStringLiteral(" e.CGC CNPJ_C02, e.RAZAO_SOCIAL xNome_C03, e.NOME_FANTASIA xFant_C04, ee.ENDERECO xLgr_C06,"),
+        // A natural-person emitter is named by its CPF.
+        QStringLiteral(
+            " CASE WHEN LENGTH(%1) = 14 THEN %1 END CNPJ_C02, CASE WHEN LENGTH(%1) = 11 THEN %1 END CPF_C02a,")
+            .arg(digitos(QStringLiteral("e.CGC"))),
+        QStringLiteral(" e.RAZAO_SOCIAL xNome_C03, e.NOME_FANTASIA xFant_C04, ee.ENDERECO xLgr_C06,"),
         QStringLiteral(" ee.ENDERECO_NUMERO nro_C07, ee.COMPLEMENTO xCpl_C08, ee.BAIRRO xBairro_C09,"),
         QStringLiteral(" n.CODIGO_MUNICIPIO_EMIT cMun_C10,"),
-        QStringLiteral(" ee.MUNICIPIO xMun_C11, e.UF UF_C12, ee.CEP CEP_C13, 1058 cPais_C14, 'BRASIL' xPais_C15,"),
-        QStringLiteral(" ee.FONE fone_C16, e.INSCRICAO_ESTADUAL IE_C17, e.REGIME_TRIBUTARIO CRT_C21,"),
+        QStringLiteral(" ee.MUNICIPIO xMun_C11, e.UF UF_C12, ee.CEP CEP_C13,"),
+        // The emitter's country is its entity's (Brazil when the entity names none).
+        QStringLiteral(" NVL(pe.CODIGO_PAIS, 1058) cPais_C14, NVL(pe.DESCRICAO, 'BRASIL') xPais_C15,"),
+        // The emitter's registration as substitute taxpayer in the recipient's state.
+        QStringLiteral(" ee.FONE fone_C16, e.INSCRICAO_ESTADUAL IE_C17, %1 IEST_C18, e.REGIME_TRIBUTARIO CRT_C21,")
+            .arg(digitos(QStringLiteral("(select st.INSCRICAO_ESTADUAL_ST from KEVRA_FIS.EMPRESA_INSCRICAO_ST st where "
+                                        "st.CODIGO_EMPRESA = n.CODIGO_EMPRESA and st.UF = n.UF_DEST)"))),
         QStringLiteral(" CASE WHEN NOT %1 AND LENGTH(n.CNPJ_CPF_DEST) = 14 THEN n.CNPJ_CPF_DEST END CNPJ_E02,")
             .arg(estrangeiro),
         QStringLiteral(" CASE WHEN NOT %1 AND LENGTH(n.CNPJ_CPF_DEST) = 11 THEN n.CNPJ_CPF_DEST END CPF_E03,")
@@ -112,6 +125,7 @@ QStringList sqlTagsNFe() {
         QStringLiteral(" CASE WHEN %1 THEN 'EX' ELSE n.UF_DEST END UF_E12, CASE WHEN NOT %1 THEN d.CEP END CEP_E13,")
             .arg(estrangeiro),
         QStringLiteral(" NVL(pa.CODIGO_PAIS, 1058) cPais_E14, NVL(pa.DESCRICAO, 'BRASIL') xPais_E15,"),
+        QStringLiteral(" %1 fone_E16,").arg(digitos(QStringLiteral("d.FONE"))),
         QStringLiteral(" CASE WHEN %1 = 1 THEN %2 END IE_E17, c.INSCRICAO_SUFRAMA ISUF_E18,")
             .arg(indicadorIE, digitos(QStringLiteral("NVL(c.INSCRICAO_ESTADUAL, d.INSCRICAO_ESTADUAL)"))),
         QStringLiteral(" d.EMAIL email_E19,"),
@@ -130,7 +144,8 @@ QStringList sqlTagsNFe() {
                  entrega.arg(QStringLiteral("le.FONE")), entrega.arg(QStringLiteral("le.EMAIL")),
                  entrega.arg(digitos(QStringLiteral("le.INSCRICAO_ESTADUAL")))),
         QStringLiteral(" %1 vBC_W03, %2 vICMS_W04,")
-            .arg(icmsZero.arg(dec("n.VALOR_BASE_ICMS")), icmsZero.arg(dec("n.VALOR_ICMS"))),
+            .arg(icmsZero.arg(QStringLiteral(":existeCST51"), dec("n.VALOR_BASE_ICMS")),
+                 icmsZero.arg(QStringLiteral("0"), dec("n.VALOR_ICMS"))),
         // Totals of what only some items carry: no line when none does (the layout's zero).
         QStringLiteral(" %1 vICMSDeson_W04a, %2 vII_W11,")
             .arg(dec("n.VALOR_ICMS_DESONERADO_ITENS"), dec("n.VALOR_II_ITENS")),
@@ -146,22 +161,44 @@ QStringList sqlTagsNFe() {
         QStringLiteral(" %1 vBCST_W05, %2 vST_W06, %3 vFCPST_W06a, %4 vFCPSTRet_W06b,")
             .arg(dec("NVL(n.VALOR_BASE_ICMS_ST, NVL(n.BASE_ICMS_ST_ITENS, 0))"),
                  dec("NVL(n.VALOR_ICMS_ST, NVL(n.VALOR_ICMS_ST_ITENS, 0))"), leiaute4.arg(dec("n.VALOR_FCP_ST_ITENS")),
-                 QStringLiteral("NULL")),
+                 leiaute4.arg(dec("n.VALOR_FCP_ST_RET_ITENS"))),
+        // The same retained poverty fund under the id's second spelling.
+        QStringLiteral(" %1 vFCPSRRet_W06B,").arg(leiaute4.arg(dec("n.VALOR_FCP_ST_RET_ITENS"))),
+        // The single-phase ICMS of fuels: with a single-phase item, or where the items carry some.
+        QStringLiteral(" %1 qBCMono_W06b1, %2 vICMSMono_W06c,")
+            .arg(monofasico.arg(QStringLiteral("n.QTDE_BC_MONO_ITENS"), dec("NVL(n.QTDE_BC_MONO_ITENS, 0)")),
+                 monofasico.arg(QStringLiteral("n.VALOR_ICMS_MONO_ITENS"), dec("NVL(n.VALOR_ICMS_MONO_ITENS, 0)"))),
+        QStringLiteral(" %1 qBCMonoReten_W06c1, %2 vICMSMonoReten_W06d,")
+            .arg(
+                monofasico.arg(QStringLiteral("n.QTDE_BC_MONO_RETEN_ITENS"), dec("NVL(n.QTDE_BC_MONO_RETEN_ITENS, 0)")),
+                monofasico.arg(QStringLiteral("n.VALOR_ICMS_MONO_RETEN_ITENS"),
+                               dec("NVL(n.VALOR_ICMS_MONO_RETEN_ITENS, 0)"))),
+        QStringLiteral(" %1 qBCMonoRet_W06d1, %2 vICMSMonoRet_W06e,")
+            .arg(monofasico.arg(QStringLiteral("n.QTDE_BC_MONO_RET_ITENS"), dec("NVL(n.QTDE_BC_MONO_RET_ITENS, 0)")),
+                 monofasico.arg(QStringLiteral("n.VALOR_ICMS_MONO_RET_ITENS"),
+                                dec("NVL(n.VALOR_ICMS_MONO_RET_ITENS, 0)"))),
         QStringLiteral(" %1 vProd_W07, %2 vFrete_W08, %3 vSeg_W09, %4 vDesc_W10,")
             .arg(dec("NVL(n.VALOR_PRODUTOS, 0)"), dec("NVL(n.VALOR_FRETE, 0)"), dec("NVL(n.VALOR_SEGURO, 0)"),
                  dec("NVL(n.VALOR_DESCONTO, 0)")),
+        QStringLiteral(" %1 vIPIDevol_W12a,").arg(leiaute4.arg(dec("n.VALOR_IPI_DEVOLVIDO_ITENS"))),
         QStringLiteral(" %1 vIPI_W12, %2 vPIS_W13, %3 vCOFINS_W14, %4 vOutro_W15, %5 vNF_W16,")
             .arg(dec("NVL(n.VALOR_IPI, NVL(n.VALOR_IPI_ITENS, 0))"), dec("NVL(n.VALOR_PIS, 0)"),
                  dec("NVL(n.VALOR_COFINS, 0)"), dec("NVL(n.VALOR_OUTRAS_DESPESAS, 0)"), dec("n.VALOR_TOTAL")),
         QStringLiteral(" CASE WHEN n.VALOR_TOTAL_TRIBUTOS IS NOT NULL THEN %1 END vTotTrib_W16a,")
             .arg(dec("n.VALOR_TOTAL_TRIBUTOS")),
         // The consumption-tax reform's totals, while it is in force and where the note has them.
-        QStringLiteral(" %1 vBCIBSCBS_W35, %2 vIBSUF_W41, %3 vIBSMun_W46,")
-            .arg(reforma.arg(dec("n.VALOR_BC_IBS_CBS")), reforma.arg(dec("n.VALOR_IBS_UF")),
-                 reforma.arg(dec("n.VALOR_IBS_MUN"))),
-        QStringLiteral(" %1 vIBS_W47, %2 vCBS_W56, %3 vNFTot_W60,")
-            .arg(reforma.arg(dec("n.VALOR_IBS")), reforma.arg(dec("n.VALOR_CBS")),
-                 reforma.arg(dec("n.VALOR_TOTAL_NF_REFORMA"))),
+        QStringLiteral(" %1 vBCIBSCBS_W35, %2 vDif_W38, %3 vDevTrib_W39, %4 vIBSUF_W41,")
+            .arg(reforma.arg(dec("n.VALOR_BC_IBS_CBS")), reforma.arg(dec("n.VALOR_DIF_IBS_UF")),
+                 reforma.arg(dec("n.VALOR_DEV_TRIB_IBS_UF")), reforma.arg(dec("n.VALOR_IBS_UF"))),
+        QStringLiteral(" %1 vDif_W43, %2 vDevTrib_W44, %3 vIBSMun_W46, %4 vIBS_W47,")
+            .arg(reforma.arg(dec("n.VALOR_DIF_IBS_MUN")), reforma.arg(dec("n.VALOR_DEV_TRIB_IBS_MUN")),
+                 reforma.arg(dec("n.VALOR_IBS_MUN")), reforma.arg(dec("n.VALOR_IBS"))),
+        QStringLiteral(" %1 vCredPres_W48, %2 vCredPresCondSus_W49, %3 vCredPres_W56a, %4 vCredPresCondSus_W56b,")
+            .arg(reforma.arg(dec("n.VALOR_CRED_PRES_IBS")), reforma.arg(dec("n.VALOR_CRED_PRES_COND_SUS_IBS")),
+                 reforma.arg(dec("n.VALOR_CRED_PRES_CBS")), reforma.arg(dec("n.VALOR_CRED_PRES_COND_SUS_CBS"))),
+        QStringLiteral(" %1 vDif_W53, %2 vDevTrib_W54, %3 vCBS_W56, %4 vNFTot_W60,")
+            .arg(reforma.arg(dec("n.VALOR_DIF_CBS")), reforma.arg(dec("n.VALOR_DEV_TRIB_CBS")),
+                 reforma.arg(dec("n.VALOR_CBS")), reforma.arg(dec("n.VALOR_TOTAL_NF_REFORMA"))),
         // Transport: the freight mode, the carrier of the note's exit and the plates of its load
         // (the trailer's from the master load), unless the sales parameters leave it out.
         QStringLiteral(" n.MODALIDADE_FRETE modFrete_X02,"),
@@ -192,6 +229,14 @@ QStringList sqlTagsNFe() {
             .arg(dec("n.PESO_LIQUIDO", "FM999999999990.000"), dec("n.PESO_BRUTO", "FM999999999990.000")),
         QStringLiteral(" r.NUMERO_LACRE nLacre_X34, n.INFORMACOES_FISCO infAdFisco_Z02,"),
         QStringLiteral(" n.INFORMACOES_COMPLEMENTARES infCpl_Z03,"),
+        // The ICMS retained on the transport service of the note's goods.
+        QStringLiteral(" %1 vServ_X12, %2 vBCRet_X13, %3 pICMSRet_X14, %4 vICMSRet_X15,")
+            .arg(retido.arg(dec("n.VALOR_SERVICO_TRANSPORTE")), retido.arg(dec("NVL(n.BASE_ICMS_RET_TRANSPORTE, 0)")),
+                 retido.arg(dec("NVL(n.ALIQUOTA_ICMS_RET_TRANSPORTE, 0)", "FM990.0000")),
+                 retido.arg(dec("NVL(n.VALOR_ICMS_RET_TRANSPORTE, 0)"))),
+        QStringLiteral(" %1 CFOP_X16, %2 cMunFG_X17,")
+            .arg(retido.arg(QStringLiteral("n.CFOP_TRANSPORTE")),
+                 retido.arg(QStringLiteral("n.CODIGO_MUNICIPIO_TRANSPORTE"))),
         QStringLiteral(" p.CNPJ_RESP_TECNICO CNPJ_ZD02, DECODE(p.CNPJ_RESP_TECNICO, NULL, NULL, p.NOME_RESP_TECNICO) "
                        "XCONTATO_ZD04,"),
         QStringLiteral(" DECODE(p.CNPJ_RESP_TECNICO, NULL, NULL, p.EMAIL_RESP_TECNICO) EMAIL_ZD05,"),
@@ -200,52 +245,14 @@ QStringList sqlTagsNFe() {
         QStringLiteral("      THEN LPAD(p.ID_CSRT_RESP_TECNICO, 2, '0') END idCSRT_ZD08,"),
         QStringLiteral(" CASE WHEN p.CNPJ_RESP_TECNICO IS NOT NULL AND %1 THEN :hashCSRT END hashCSRT_ZD09,")
             .arg(naoLeiaute3),
-        // A note leaving the country names where it is shipped from.
-        QStringLiteral(" %1 n.UF_EMBARQUE END UFSaidaPais_ZA02, %1 n.LOCAL_EMBARQUE END xLocExporta_ZA03,")
-            .arg(exporta),
         // The printer of the person's e-document preference.
         QStringLiteral(" :impressora_edoc impressora,"),
         QStringLiteral(" n.ID_NOTA_FISCAL"),
-        // The note with the sums of its items.
-        QStringLiteral("  from (select x.*,"),
-        QStringLiteral(
-            "   (select SUM(i.BASE_ICMS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
-            "VALOR_BASE_ICMS,"),
-        QStringLiteral(
-            "   (select SUM(i.VALOR_ICMS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
-            "VALOR_ICMS,"),
-        QStringLiteral(
-            "   (select SUM(i.VALOR_TOTAL) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
-            "VALOR_PRODUTOS,"),
-        QStringLiteral(
-            "   (select SUM(i.VALOR_PIS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = x.ID_NOTA_FISCAL) "
-            "VALOR_PIS,"),
-        QStringLiteral("   (select SUM(i.VALOR_COFINS) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL) VALOR_COFINS,"),
-        QStringLiteral("   (select SUM(i.VALOR_IPI) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL) VALOR_IPI_ITENS,"),
-        QStringLiteral("   (select SUM(i.BASE_ICMS_ST) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL) BASE_ICMS_ST_ITENS,"),
-        QStringLiteral("   (select SUM(i.VALOR_ICMS_ST) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL and i.BASE_ICMS_ST is not null) VALOR_ICMS_ST_ITENS,"),
-        QStringLiteral("   (select SUM(i.VALOR_FCP) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL) VALOR_FCP_ITENS,"),
-        QStringLiteral("   (select SUM(i.VALOR_FCP_ST) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL) VALOR_FCP_ST_ITENS,"),
-        QStringLiteral("   (select SUM(i.VALOR_FCP_UF_DEST) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL) VALOR_FCP_UF_DEST_ITENS,"),
-        QStringLiteral("   (select SUM(i.VALOR_ICMS_UF_DEST) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL and i.BASE_ICMS_UF_DEST is not null) VALOR_ICMS_UF_DEST_ITENS,"),
-        QStringLiteral("   (select SUM(i.VALOR_ICMS_UF_REMET) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL) VALOR_ICMS_UF_REMET_ITENS,"),
-        QStringLiteral("   (select SUM(i.VALOR_ICMS_DESONERADO) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL) VALOR_ICMS_DESONERADO_ITENS,"),
-        QStringLiteral("   (select SUM(i.VALOR_II) from KEVRA_NFE.ITEM_NOTA i where i.ID_NOTA_FISCAL = "
-                       "x.ID_NOTA_FISCAL) VALOR_II_ITENS"),
-        QStringLiteral("   from KEVRA_NFE.NOTA_FISCAL x where x.ID_NOTA_FISCAL = :id_nota) n"),
+        QStringLiteral("  from KEVRA_NFE.VW_NFE2 n"),
         QStringLiteral("  join KEVRA_FIS.EMPRESA e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  left join KEVRA_MAT.ESTADO uf on uf.UF = e.UF"),
         QStringLiteral("  left join KEVRA_VEN.ENTIDADE ee on ee.ID_ENTIDADE = e.ID_ENTIDADE"),
+        QStringLiteral("  left join KEVRA_FIS.PAIS pe on pe.ID_PAIS = ee.ID_PAIS"),
         QStringLiteral("  left join KEVRA_VEN.ENTIDADE d on d.ID_ENTIDADE = n.ID_ENTIDADE_DEST"),
         QStringLiteral("  left join KEVRA_FIS.PAIS pa on pa.ID_PAIS = d.ID_PAIS"),
         QStringLiteral("  left join KEVRA_FIN.CLIENTE c on c.CODIGO_CLIENTE = n.CODIGO_CLIENTE"),
@@ -261,7 +268,7 @@ QStringList sqlTagsNFe() {
         QStringLiteral("  left join KEVRA_VEN.ENTIDADE te on te.ID_ENTIDADE = tr.ID_ENTIDADE"),
         QStringLiteral("  left join KEVRA_VEN.ROMANEIO r on r.SEQUENCIAL_ROMANEIO = s.SEQUENCIAL_ROMANEIO"),
         QStringLiteral("  left join KEVRA_VEN.ROMANEIO rm on rm.SEQUENCIAL_ROMANEIO = r.SEQUENCIAL_ROMANEIO_MESTRE"),
-        QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota and NVL(n.VISUALIZAR, 1) = 1"),
+        QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota and n.VISUALIZAR = 1"),
     };
 }
 
@@ -270,30 +277,32 @@ QStringList sqlTagsNFeFatura() {
         // The invoice's discount ("0.00" without one) in homologation, from 03/09/2018 or when
         // there is one; the instalments hold the net amount.
         QStringLiteral("select n.NUMERO_DOCUMENTO nFat_Y03, %1 vOrig_Y04,")
-            .arg(dec("SUM(f.VALOR) + NVL(MAX(n.DESCONTO_FATURA), 0)")),
+            .arg(dec("SUM(f.VDUP) + NVL(MAX(n.DESCONTO_FATURA), 0)")),
         QStringLiteral(" CASE WHEN :ambiente = 2 OR SYSDATE >= TO_DATE('2018-09-03', 'YYYY-MM-DD') OR "
                        "NVL(MAX(n.DESCONTO_FATURA), 0) > 0 THEN NVL(TRIM(%1), '0.00') END vDesc_Y05,")
             .arg(dec("MAX(n.DESCONTO_FATURA)")),
-        QStringLiteral(" %1 vLiq_Y06, n.ID_NOTA_FISCAL").arg(dec("SUM(f.VALOR)")),
+        QStringLiteral(" %1 vLiq_Y06, n.ID_NOTA_FISCAL").arg(dec("SUM(f.VDUP)")),
         QStringLiteral(
-            "  from KEVRA_NFE.DUPLICATA_NOTA f join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL"),
-        QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota and f.VALOR > 0"),
+            "  from KEVRA_NFE.VW_FATURA2 f join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL"),
+        QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota and f.VDUP > 0"),
         QStringLiteral(" group by n.NUMERO_DOCUMENTO, n.ID_NOTA_FISCAL"),
     };
 }
 
 QStringList sqlTagsNFeDuplicatas() {
-    // An instalment is written when it falls due after the issue or when there are several.
+    // An instalment is written when it falls due after the issue or when there are several; the
+    // ones written are numbered from 001 on.
     return {
-        QStringLiteral("select LPAD(f.NUMERO, 3, '0') nDup_Y08, TO_CHAR(f.VENCIMENTO, 'YYYY-MM-DD') dVenc_Y09,"),
-        QStringLiteral(" %1 vDup_Y10, f.ID_NOTA_FISCAL").arg(dec("f.VALOR")),
+        QStringLiteral("select LPAD(ROW_NUMBER() OVER (order by f.NUMERO, f.VENCIMENTO, f.VDUP), 3, '0') nDup_Y08,"),
+        QStringLiteral(" TO_CHAR(f.VENCIMENTO, 'YYYY-MM-DD') dVenc_Y09, %1 vDup_Y10, f.ID_NOTA_FISCAL")
+            .arg(dec("f.VDUP")),
         QStringLiteral(
-            "  from KEVRA_NFE.DUPLICATA_NOTA f join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL"),
-        QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota and f.VALOR > 0"),
+            "  from KEVRA_NFE.VW_FATURA2 f join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL"),
+        QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota and f.VDUP > 0"),
         QStringLiteral("   and (TRUNC(f.VENCIMENTO) > TRUNC(n.DATA_EMISSAO)"),
-        QStringLiteral("        or (select count(*) from KEVRA_NFE.DUPLICATA_NOTA g where g.ID_NOTA_FISCAL = "
-                       "f.ID_NOTA_FISCAL and g.VALOR > 0) > 1)"),
-        QStringLiteral(" order by f.NUMERO, f.VENCIMENTO, f.VALOR"),
+        QStringLiteral("        or (select count(*) from KEVRA_NFE.VW_FATURA2 g where g.ID_NOTA_FISCAL = "
+                       "f.ID_NOTA_FISCAL and g.VDUP > 0) > 1)"),
+        QStringLiteral(" order by f.NUMERO, f.VENCIMENTO, f.VDUP"),
     };
 }
 
@@ -311,13 +320,50 @@ QStringList sqlTagsNFeItem() {
                            "('201', '202', '203', '900')) THEN %2 END")
                            .arg(cst);
     const QString quando = QStringLiteral("CASE WHEN %1 IS NOT NULL THEN %2 END");
-    const QString aliquota = QStringLiteral("CASE WHEN i.%1 IN ('01', '02') THEN %2 END");
     const QString ipiTributado = QStringLiteral("CASE WHEN i.CST_IPI IN ('00', '49', '50', '99') THEN %1 END");
     const QString difal = QStringLiteral("CASE WHEN i.BASE_ICMS_UF_DEST IS NOT NULL THEN %1 END");
     const QString reformaItem = QStringLiteral(
         "CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND i.CST_IBS_CBS IS NOT NULL AND %1 IS NOT NULL THEN %1 END");
+    // The selective tax is one of the reform's groups: it too needs the item's IBS/CBS code.
     const QString seletivo = QStringLiteral(
-        "CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND i.CST_IS IS NOT NULL AND %1 IS NOT NULL THEN %1 END");
+        "CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND i.CST_IBS_CBS IS NOT NULL AND i.CST_IS IS NOT NULL AND %1 IS NOT "
+        "NULL THEN %1 END");
+    // The single-phase ICMS of a fuel item by its situation (02, 15, 53 and 61).
+    const QString mono = QStringLiteral("CASE WHEN %1 IN (%2) AND %3 IS NOT NULL THEN %4 END").arg(cst);
+    const auto monoQtde = [&](const char* csts, const char* coluna) {
+        return mono.arg(QLatin1String(csts), QLatin1String(coluna), dec(coluna, "FM99999999990.0000"));
+    };
+    const auto monoValor = [&](const char* csts, const char* coluna, const char* mascara = "FM9999999999990.00") {
+        return mono.arg(QLatin1String(csts), QLatin1String(coluna), dec(coluna, mascara));
+    };
+    // ICMS charged earlier by substitution (60, and 500 of the simplified regime).
+    const QString retido =
+        QStringLiteral("CASE WHEN (%1 = '60' OR i.CST_ICMS = '500') AND %2 IS NOT NULL THEN %3 END").arg(cst);
+    // PIS and COFINS: by rate (01, 02) or by quantity (03); the other situations (49 to 99) by
+    // quantity when the item has one, else by rate.
+    const QString porAliquota =
+        QStringLiteral("CASE WHEN i.%1 IN ('01', '02') OR (i.%1 >= '49' AND i.%2 IS NULL) THEN %3 END");
+    const QString porQuantidade =
+        QStringLiteral("CASE WHEN i.%1 = '03' OR (i.%1 >= '49' AND i.%2 IS NOT NULL) THEN %3 END");
+    const QString contribuicao = QStringLiteral("CASE WHEN i.%1 IN ('01', '02', '03') OR i.%1 >= '49' THEN %2 END");
+    // PIS and COFINS alike (tributo: "PIS" or "COFINS"): base, rate and value, then quantity
+    // and amount a unit, each written where the situation carries it.
+    const auto contribuicaoSocial = [&](const QString& aliquotaIds, const QString& quantidadeIds,
+                                        const QString& tributo) {
+        const QString situacao = QStringLiteral("CST_") + tributo;
+        const QString qtde = QStringLiteral("QTDE_BC_") + tributo;
+        const QString coluna = QStringLiteral("NVL(i.%1, 0)");
+        return aliquotaIds.arg(porAliquota.arg(situacao, qtde, dec("i.VALOR_TOTAL")),
+                               porAliquota.arg(situacao, qtde,
+                                               dec(coluna.arg(QStringLiteral("ALIQUOTA_") + tributo), "FM990.0000")),
+                               contribuicao.arg(situacao, dec(coluna.arg(QStringLiteral("VALOR_") + tributo)))) +
+               quantidadeIds.arg(porQuantidade.arg(situacao, qtde, dec(coluna.arg(qtde), "FM99999999990.0000")),
+                                 porQuantidade.arg(situacao, qtde,
+                                                   dec(coluna.arg(QStringLiteral("ALIQUOTA_%1_QTDE").arg(tributo)),
+                                                       "FM99999999990.0000")));
+    };
+    // The deferral of CST 51.
+    const QString diferimento = QStringLiteral("CASE WHEN %1 = '51' AND %2 IS NOT NULL THEN %3 END").arg(cst);
     const auto percentual = [](const char* coluna) { return dec(coluna, "FM990.0000"); };
     // A simplified-regime emitter (CRT 1, or 4 for the individual micro-entrepreneur) declares
     // its items by CSOSN.
@@ -327,19 +373,27 @@ QStringList sqlTagsNFeItem() {
         "NVL(i.CODIGO_EAN, NVL((select MIN(pe.CODIGO_EAN) from KEVRA_VEN.PRODUTO_EAN pe where pe.CODIGO_PRODUTO = "
         "i.CODIGO_PRODUTO and pe.CODIGO_EMPRESA = n.CODIGO_EMPRESA), 'SEM GTIN'))");
     const QString importacao = QStringLiteral("CASE WHEN i.VALOR_II IS NOT NULL THEN %1 END");
+    const QString combustivel = QStringLiteral("CASE WHEN i.CODIGO_ANP IS NOT NULL THEN %1 END");
+    // The own bar code from the date its technical note came in force, for the note's company,
+    // model and environment.
+    const QString codigoBarras =
+        QStringLiteral("KEVRA_PDV.DATAVIGENCIANOTATECNICA('2020.005', :EMPRESA, :MODELO_DOC, 1, :AMBIENTE) <= SYSDATE");
     const QString desoneracao = QStringLiteral("CASE WHEN i.VALOR_ICMS_DESONERADO IS NOT NULL THEN %1 END");
     return {
         QStringLiteral("select i.NUMERO_ITEM nItem_H02, i.CODIGO_PRODUTO cProd_I02, %1 cEAN_I03,").arg(gtin),
         // The own bar code from the technical note that brought it in.
-        QStringLiteral(" CASE WHEN :NT_CBARRA = 1 THEN i.CODIGO_BARRAS END cBarra_I03a,"),
-        QStringLiteral(
-            " i.DESCRICAO xProd_I04, i.NCM NCM_I05, i.CEST CEST_I05c, i.CODIGO_BENEFICIO_FISCAL cBenef_I05f,"),
+        QStringLiteral(" CASE WHEN %1 THEN i.CODIGO_BARRAS END cBarra_I03a,").arg(codigoBarras),
+        QStringLiteral(" i.DESCRICAO xProd_I04, i.NCM NCM_I05, i.CEST CEST_I05c, CASE WHEN i.CEST IS NOT NULL THEN "
+                       "i.INDICADOR_ESCALA END indEscala_I05d,"),
+        QStringLiteral(" CASE WHEN i.CEST IS NOT NULL AND NVL(i.INDICADOR_ESCALA, 'S') = 'N' THEN %1 END CNPJFab_I05e,")
+            .arg(digitos(QStringLiteral("i.CNPJ_FABRICANTE"))),
+        QStringLiteral(" i.CODIGO_BENEFICIO_FISCAL cBenef_I05f, i.EXTIPI EXTIPI_I06,"),
         QStringLiteral(" i.CFOP CFOP_I08, i.UNIDADE uCom_I09,"),
         QStringLiteral(" %1 qCom_I10, %2 vUnCom_I10a, %3 vProd_I11,")
             .arg(dec("i.QUANTIDADE", "FM99999999990.0000"), dec("i.VALOR_UNITARIO", "FM99999999990.0000000000"),
                  dec("i.VALOR_TOTAL")),
         QStringLiteral(" %1 cEANTrib_I12,").arg(gtin),
-        QStringLiteral(" CASE WHEN :NT_CBARRA = 1 THEN i.CODIGO_BARRAS END cBarraTrib_I71,"),
+        QStringLiteral(" CASE WHEN %1 THEN i.CODIGO_BARRAS END cBarraTrib_I71,").arg(codigoBarras),
         QStringLiteral(" i.UNIDADE uTrib_I13, %1 qTrib_I14, %2 vUnTrib_I14a,")
             .arg(dec("i.QUANTIDADE", "FM99999999990.0000"), dec("i.VALOR_UNITARIO", "FM99999999990.0000000000")),
         QStringLiteral(" %1 vFrete_I15, %2 vSeg_I16, %3 vDesc_I17, %4 vOutro_I17a, 1 indTot_I17b,")
@@ -366,13 +420,51 @@ QStringList sqlTagsNFeItem() {
             .arg(st.arg(QStringLiteral("NVL(i.MODALIDADE_BC_ST, 4)")),
                  st.arg(quando.arg(QStringLiteral("i.MVA_ST"), percentual("i.MVA_ST"))), st.arg(dec("i.BASE_ICMS_ST")),
                  st.arg(percentual("NVL(i.ALIQUOTA_ICMS_ST, 0)")), st.arg(dec("NVL(i.VALOR_ICMS_ST, 0)"))),
+        // The single-phase ICMS: own (02, 15, 53), retained by substitution (15) and retained
+        // earlier (61); the reduction of 15 and the deferral of 53.
+        QStringLiteral(" %1 qBCMono_N37a, %2 adRemICMS_N38, %3 vICMSMono_N39,")
+            .arg(monoQtde("'02', '15', '53'", "i.QTDE_BC_MONO"),
+                 monoValor("'02', '15', '53'", "i.ALIQUOTA_AD_REM", "FM990.0000"),
+                 monoValor("'02', '15', '53'", "i.VALOR_ICMS_MONO")),
+        QStringLiteral(" %1 qBCMonoReten_N39a, %2 adRemICMSReten_N40, %3 vICMSMonoReten_N41,")
+            .arg(monoQtde("'15'", "i.QTDE_BC_MONO_RETEN"), monoValor("'15'", "i.ALIQUOTA_AD_REM_RETEN", "FM990.0000"),
+                 monoValor("'15'", "i.VALOR_ICMS_MONO_RETEN")),
+        QStringLiteral(" %1 pRedAdRem_N47, %2 motRedAdRem_N48,")
+            .arg(monoValor("'15'", "i.PERCENTUAL_REDUCAO_AD_REM"),
+                 mono.arg(QStringLiteral("'15'"), QStringLiteral("i.PERCENTUAL_REDUCAO_AD_REM"),
+                          QStringLiteral("i.MOTIVO_REDUCAO_AD_REM"))),
+        QStringLiteral(" %1 vICMSMonoOP_N41a, %2 pDif_n42, %3 vICMSMonoDif_N43,")
+            .arg(monoValor("'53'", "i.VALOR_ICMS_MONO_OPERACAO"),
+                 monoValor("'53'", "i.PERCENTUAL_DIFERIMENTO_MONO", "FM990.0000"),
+                 monoValor("'53'", "i.VALOR_ICMS_MONO_DIFERIDO")),
+        QStringLiteral(" %1 qBCMonoRet_N43a, %2 adRemICMSRet_N44, %3 vICMSMonoRet_N45,")
+            .arg(monoQtde("'61'", "i.QTDE_BC_MONO_RET"), monoValor("'61'", "i.ALIQUOTA_AD_REM_RET", "FM990.0000"),
+                 monoValor("'61'", "i.VALOR_ICMS_MONO_RET")),
+        // ICMS charged earlier by substitution, with the consumer's rate and the poverty fund.
+        QStringLiteral(" %1 vBCSTRet_N26, %2 pST_N26a, %3 vICMSSubstituto_N26b, %4 vICMSSTRet_N27,")
+            .arg(retido.arg(QStringLiteral("i.BASE_ICMS_ST_RET"), dec("i.BASE_ICMS_ST_RET")),
+                 retido.arg(QStringLiteral("i.ALIQUOTA_ST_CONSUMIDOR"), percentual("i.ALIQUOTA_ST_CONSUMIDOR")),
+                 retido.arg(QStringLiteral("i.VALOR_ICMS_SUBSTITUTO"), dec("i.VALOR_ICMS_SUBSTITUTO")),
+                 retido.arg(QStringLiteral("i.VALOR_ICMS_ST_RET"), dec("i.VALOR_ICMS_ST_RET"))),
+        QStringLiteral(" %1 vBCFCPSTRet_N27a, %2 pFCPSTRet_N27b, %3 vFCPSTRet_N27d,")
+            .arg(retido.arg(QStringLiteral("i.VALOR_FCP_ST_RET"), dec("NVL(i.BASE_FCP_ST_RET, 0)")),
+                 retido.arg(QStringLiteral("i.VALOR_FCP_ST_RET"), percentual("NVL(i.ALIQUOTA_FCP_ST_RET, 0)")),
+                 retido.arg(QStringLiteral("i.VALOR_FCP_ST_RET"), dec("i.VALOR_FCP_ST_RET"))),
         QStringLiteral(" %1 pRedBC_N14, %2 pRedBCST_N20,")
             .arg(proprio.arg(quando.arg(QStringLiteral("i.REDUCAO_BC"), percentual("i.REDUCAO_BC"))),
                  st.arg(quando.arg(QStringLiteral("i.REDUCAO_BC_ST"), percentual("i.REDUCAO_BC_ST")))),
-        // The ICMS relieved and its reason.
-        QStringLiteral(" %1 vICMSDeson_N28a, %2 motDesICMS_N28,")
+        QStringLiteral(" %1 cBenefRBC_N14a,")
+            .arg(proprio.arg(quando.arg(QStringLiteral("i.REDUCAO_BC"), QStringLiteral("i.CODIGO_BENEFICIO_RBC")))),
+        // The deferred ICMS of CST 51: the operation's tax, the share deferred and its value.
+        QStringLiteral(" %1 VICMSOP_N16A, %2 PDIF_N16B, %3 VICMSDIF_N16C,")
+            .arg(diferimento.arg(QStringLiteral("i.VALOR_ICMS_OPERACAO"), dec("i.VALOR_ICMS_OPERACAO")),
+                 diferimento.arg(QStringLiteral("i.PERCENTUAL_DIFERIMENTO"), percentual("i.PERCENTUAL_DIFERIMENTO")),
+                 diferimento.arg(QStringLiteral("i.VALOR_ICMS_DIFERIDO"), dec("i.VALOR_ICMS_DIFERIDO"))),
+        // The ICMS relieved, its reason and whether it is taken off the item's value.
+        QStringLiteral(" %1 vICMSDeson_N28a, %2 motDesICMS_N28, %3 indDeduzDeson_N28b,")
             .arg(desoneracao.arg(dec("i.VALOR_ICMS_DESONERADO")),
-                 desoneracao.arg(QStringLiteral("i.MOTIVO_DESONERACAO"))),
+                 desoneracao.arg(QStringLiteral("i.MOTIVO_DESONERACAO")),
+                 desoneracao.arg(QStringLiteral("i.IND_DEDUZ_DESONERACAO"))),
         // The simplified regime: the CSOSN and the credit the item grants.
         QStringLiteral(" CASE WHEN %1 THEN i.CST_ICMS END CSOSN_N12a,").arg(simples),
         QStringLiteral(" CASE WHEN %1 AND i.CST_ICMS IN ('101', '201', '900') AND i.VALOR_CREDITO_SN IS NOT NULL THEN "
@@ -390,14 +482,14 @@ QStringList sqlTagsNFeItem() {
         QStringLiteral(" %1 vBC_P02, %2 vDespAdu_P03, %3 vII_P04, %4 vIOF_P05,")
             .arg(importacao.arg(dec("NVL(i.BASE_II, 0)")), importacao.arg(dec("NVL(i.VALOR_DESPESAS_ADUANEIRAS, 0)")),
                  importacao.arg(dec("i.VALOR_II")), importacao.arg(dec("NVL(i.VALOR_IOF, 0)"))),
-        QStringLiteral(" i.CST_PIS CST_Q06, %1 vBC_Q07, %2 pPis_Q08, %3 vPIS_Q09,")
-            .arg(aliquota.arg(QStringLiteral("CST_PIS"), dec("i.VALOR_TOTAL")),
-                 aliquota.arg(QStringLiteral("CST_PIS"), percentual("i.ALIQUOTA_PIS")),
-                 aliquota.arg(QStringLiteral("CST_PIS"), dec("i.VALOR_PIS"))),
-        QStringLiteral(" i.CST_COFINS CST_S06, %1 vBC_S07, %2 pcofins_S08, %3 vcofins_S11,")
-            .arg(aliquota.arg(QStringLiteral("CST_COFINS"), dec("i.VALOR_TOTAL")),
-                 aliquota.arg(QStringLiteral("CST_COFINS"), percentual("i.ALIQUOTA_COFINS")),
-                 aliquota.arg(QStringLiteral("CST_COFINS"), dec("i.VALOR_COFINS"))),
+        contribuicaoSocial(QStringLiteral(" i.CST_PIS CST_Q06, %1 vBC_Q07, %2 pPis_Q08, %3 vPIS_Q09,"),
+                           QStringLiteral(" %1 qBCProd_Q10, %2 vAliqProd_Q11,"), QStringLiteral("PIS")),
+        contribuicaoSocial(QStringLiteral(" i.CST_COFINS CST_S06, %1 vBC_S07, %2 pcofins_S08, %3 vcofins_S11,"),
+                           QStringLiteral(" %1 qBCProd_S09, %2 vAliqProd_S10,"), QStringLiteral("COFINS")),
+        // A returned item: the share returned and the IPI returned with it.
+        QStringLiteral(" %1 pDevol_UA02, %2 vIPIDevol_UA04,")
+            .arg(quando.arg(QStringLiteral("i.PERCENTUAL_DEVOLUCAO"), dec("i.PERCENTUAL_DEVOLUCAO", "FM990.00")),
+                 quando.arg(QStringLiteral("i.PERCENTUAL_DEVOLUCAO"), dec("NVL(i.VALOR_IPI_DEVOLVIDO, 0)"))),
         QStringLiteral(" %1 vTotTrib_M02,")
             .arg(quando.arg(QStringLiteral("i.VALOR_TOTAL_TRIBUTOS"), dec("i.VALOR_TOTAL_TRIBUTOS"))),
         // Fuel: the ANP product, the consuming state (the recipient's unless told) and the biofuel share.
@@ -406,6 +498,13 @@ QStringList sqlTagsNFeItem() {
         QStringLiteral(" CASE WHEN i.CODIGO_ANP IS NOT NULL THEN NVL(i.UF_CONSUMO, n.UF_DEST) END UFCons_LA06,"),
         QStringLiteral(" CASE WHEN i.CODIGO_ANP IS NOT NULL THEN %1 END pBio_LA17,")
             .arg(dec("i.PERCENTUAL_BIO", "FM9990.0000")),
+        // The gas shares of LPG, the state's authorisation code and the RECOPI of paper free of tax.
+        QStringLiteral(" %1 pGLP_LA03a, %2 pGNn_LA03b, %3 pGNi_LA03c, %4 vPart_LA03d,")
+            .arg(combustivel.arg(dec("i.PERCENTUAL_GLP", "FM990.0000")),
+                 combustivel.arg(dec("i.PERCENTUAL_GN_NACIONAL", "FM990.0000")),
+                 combustivel.arg(dec("i.PERCENTUAL_GN_IMPORTADO", "FM990.0000")),
+                 combustivel.arg(dec("i.VALOR_PARTIDA_GLP"))),
+        QStringLiteral(" %1 CODIF_LA04, i.NUMERO_RECOPI nRECOPI_LB01,").arg(combustivel.arg(QStringLiteral("i.CODIF"))),
         // The ICMS owed to the state of a final consumer elsewhere, shared between the states.
         QStringLiteral(" %1 vBCUFDest_NA03, %2 vBCFCPUfDest_NA04, %3 pFCPUFDest_NA05,")
             .arg(difal.arg(dec("i.BASE_ICMS_UF_DEST")),
@@ -430,15 +529,54 @@ QStringList sqlTagsNFeItem() {
         QStringLiteral(" %1 CST_UB13, %2 cClassTrib_UB14, %3 vBC_UB16,")
             .arg(reformaItem.arg(QStringLiteral("i.CST_IBS_CBS")), reformaItem.arg(QStringLiteral("i.CCLASS_TRIB")),
                  reformaItem.arg(dec("i.BASE_IBS_CBS"))),
+        // Deferral, returned tax and rate reduction of the state's IBS, the municipality's and the CBS.
+        QStringLiteral(" %1 pDif_UB22, %2 vDif_UB23, %3 vDevTrib_UB25, %4 pRedAliq_UB27, %5 pAliqEfet_UB28,")
+            .arg(reformaItem.arg(percentual("i.PERCENTUAL_DIF_IBS_UF")), reformaItem.arg(dec("i.VALOR_DIF_IBS_UF")),
+                 reformaItem.arg(dec("i.VALOR_DEV_TRIB_IBS_UF")),
+                 reformaItem.arg(percentual("i.PERCENTUAL_RED_IBS_UF")),
+                 reformaItem.arg(percentual("i.ALIQUOTA_EFETIVA_IBS_UF"))),
+        QStringLiteral(" %1 pDif_UB41, %2 vDif_UB42, %3 vDevTrib_UB44, %4 pRedAliq_UB46, %5 pAliqEfet_UB47,")
+            .arg(reformaItem.arg(percentual("i.PERCENTUAL_DIF_IBS_MUN")), reformaItem.arg(dec("i.VALOR_DIF_IBS_MUN")),
+                 reformaItem.arg(dec("i.VALOR_DEV_TRIB_IBS_MUN")),
+                 reformaItem.arg(percentual("i.PERCENTUAL_RED_IBS_MUN")),
+                 reformaItem.arg(percentual("i.ALIQUOTA_EFETIVA_IBS_MUN"))),
+        QStringLiteral(" %1 pDif_UB60, %2 vDif_UB61, %3 vDevTrib_UB63, %4 pRedAliq_UB65, %5 pAliqEfet_UB66,")
+            .arg(reformaItem.arg(percentual("i.PERCENTUAL_DIF_CBS")), reformaItem.arg(dec("i.VALOR_DIF_CBS")),
+                 reformaItem.arg(dec("i.VALOR_DEV_TRIB_CBS")), reformaItem.arg(percentual("i.PERCENTUAL_RED_CBS")),
+                 reformaItem.arg(percentual("i.ALIQUOTA_EFETIVA_CBS"))),
         QStringLiteral(" %1 pIBSUF_UB18, %2 vIBSUF_UB35, %3 pIBSMun_UB37,")
             .arg(reformaItem.arg(percentual("i.ALIQUOTA_IBS_UF")), reformaItem.arg(dec("i.VALOR_IBS_UF")),
                  reformaItem.arg(percentual("i.ALIQUOTA_IBS_MUN"))),
         QStringLiteral(" %1 vIBSMun_UB54, %2 vIBS_UB54a, %3 pCBS_UB56, %4 vCBS_UB67,")
             .arg(reformaItem.arg(dec("i.VALOR_IBS_MUN")), reformaItem.arg(dec("i.VALOR_IBS")),
                  reformaItem.arg(percentual("i.ALIQUOTA_CBS")), reformaItem.arg(dec("i.VALOR_CBS"))),
+        QStringLiteral(" %1 pISEspec_UB07, %2 uTrib_UB09, %3 qTrib_UB10,")
+            .arg(seletivo.arg(dec("i.ALIQUOTA_IS_ESPECIFICA", "FM99999999990.0000")),
+                 seletivo.arg(QStringLiteral("i.UNIDADE_TRIB_IS")),
+                 seletivo.arg(dec("i.QTDE_TRIB_IS", "FM99999999990.0000"))),
+        // The regular regime's taxation beside a special one: its situation, class, effective rates and taxes.
+        QStringLiteral(" %1 CSTReg_UB69, %2 cClassTribReg_UB70, %3 pAliqEfetRegIBSUF_UB71, %4 vTribRegIBSUF_UB72,")
+            .arg(reformaItem.arg(QStringLiteral("i.CST_REGULAR")),
+                 reformaItem.arg(QStringLiteral("i.CCLASS_TRIB_REGULAR")),
+                 reformaItem.arg(percentual("i.ALIQ_EFET_REG_IBS_UF")),
+                 reformaItem.arg(dec("i.VALOR_TRIB_REG_IBS_UF"))),
+        QStringLiteral(" %1 pAliqEfetRegIBSMun_UB72a, %2 vTribRegIBSMun_UB72b, %3 pAliqEfetRegCBS_UB72c, %4 "
+                       "vTribRegCBS_UB72d,")
+            .arg(reformaItem.arg(percentual("i.ALIQ_EFET_REG_IBS_MUN")),
+                 reformaItem.arg(dec("i.VALOR_TRIB_REG_IBS_MUN")), reformaItem.arg(percentual("i.ALIQ_EFET_REG_CBS")),
+                 reformaItem.arg(dec("i.VALOR_TRIB_REG_CBS"))),
+        // A government purchase: the rates and taxes the purchase would bear.
+        QStringLiteral(" %1 pAliqIBSUF_UB82b, %2 vTribIBSUF_UB82c, %3 pAliqIBSMun_UB82d,")
+            .arg(reformaItem.arg(percentual("i.ALIQ_COMPRA_GOV_IBS_UF")),
+                 reformaItem.arg(dec("i.VALOR_COMPRA_GOV_IBS_UF")),
+                 reformaItem.arg(percentual("i.ALIQ_COMPRA_GOV_IBS_MUN"))),
+        QStringLiteral(" %1 vTribIBSMun_UB82e, %2 pAliqCBS_UB82f, %3 vTribCBS_UB82g,")
+            .arg(reformaItem.arg(dec("i.VALOR_COMPRA_GOV_IBS_MUN")),
+                 reformaItem.arg(percentual("i.ALIQ_COMPRA_GOV_CBS")), reformaItem.arg(dec("i.VALOR_COMPRA_GOV_CBS"))),
+        QStringLiteral(" %1 vItem_VB01,").arg(reformaItem.arg(dec("i.VALOR_ITEM_REFORMA"))),
         QStringLiteral(" i.ID_ITEM_NOTA"),
-        QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
-        QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+        QStringLiteral("  from KEVRA_NFE.VW_ITEM_NFE2 i"),
+        QStringLiteral("  join KEVRA_NFE.VW_NFE2 n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
         QStringLiteral("  join KEVRA_FIS.EMPRESA e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral(" where i.ID_NOTA_FISCAL = :id_nota_fiscal"),
         QStringLiteral(" order by i.NUMERO_ITEM"),
@@ -459,28 +597,40 @@ QStringList sqlTagsNFeAutorizaXML() {
     };
 }
 
+// The import declaration of an item of an entry note; the acquirer or the party it was ordered
+// for (a CNPJ or a CPF) when the import went through one.
 QStringList sqlTagsNFeItemDI() {
+    const QString adquirente = digitos(QStringLiteral("d.CNPJ_ADQUIRENTE"));
     return {
         QStringLiteral("select d.NUMERO_DI nDI_I19, TO_CHAR(d.DATA_DI, 'YYYY-MM-DD') dDI_I20,"),
         QStringLiteral(" d.LOCAL_DESEMBARACO xLocDesemb_I21, d.UF_DESEMBARACO UFDesemb_I22,"),
+        QStringLiteral(" CASE WHEN d.FORMA_INTERMEDIO <> 1 THEN d.UF_TERCEIRO END ufTerceiro_I23e,"),
         QStringLiteral(" TO_CHAR(d.DATA_DESEMBARACO, 'YYYY-MM-DD') dDesemb_I23, d.VIA_TRANSPORTE tpViaTransp_I23a,"),
         QStringLiteral(" %1 vAFRMM_I23b, d.FORMA_INTERMEDIO tpIntermedio_I23c,").arg(dec("d.VALOR_AFRMM")),
-        QStringLiteral(" CASE WHEN d.FORMA_INTERMEDIO <> 1 THEN d.CNPJ_ADQUIRENTE END cnpj_I23d,"),
-        QStringLiteral(" CASE WHEN d.FORMA_INTERMEDIO <> 1 THEN d.UF_TERCEIRO END ufTerceiro_I23e,"),
+        QStringLiteral(" CASE WHEN d.FORMA_INTERMEDIO <> 1 AND LENGTH(%1) = 14 THEN %1 END cnpj_I23d,").arg(adquirente),
+        QStringLiteral(" CASE WHEN d.FORMA_INTERMEDIO <> 1 AND LENGTH(%1) = 11 THEN %1 END CPF_I23d1,").arg(adquirente),
         QStringLiteral(" d.CODIGO_EXPORTADOR cExportador_I24, d.ID_ITEM_NOTA"),
         QStringLiteral("  from KEVRA_NFE.ITEM_NOTA_DI d"),
-        QStringLiteral(" where d.ID_ITEM_NOTA = :id_item_nota"),
+        QStringLiteral("  join KEVRA_NFE.ITEM_NOTA i on i.ID_ITEM_NOTA = d.ID_ITEM_NOTA"),
+        QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+        QStringLiteral(" where d.ID_ITEM_NOTA = :id_item_nota and n.TIPO_DOCUMENTO = 0 and d.NUMERO_DI is not null"),
     };
 }
 
-// The item's presumed credit, when it has a positive amount.
+// The item's presumed credit, when it has a positive amount, in layout 4 from the date its
+// technical note came in force for the note's company, model and environment.
 QStringList sqlTagsNFeItemCredPresumido() {
     return {
         QStringLiteral("select i.CODIGO_CREDITO_PRESUMIDO cCredPresumido_I05h,"),
         QStringLiteral(" %1 pCredPresumido_I05i,").arg(dec("i.PERCENTUAL_CREDITO_PRESUMIDO", "FM990.0000")),
         QStringLiteral(" %1 vCredPresumido_I05j, i.ID_ITEM_NOTA").arg(dec("i.VALOR_CREDITO_PRESUMIDO")),
         QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i"),
+        QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+        QStringLiteral("  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and NVL(i.VALOR_CREDITO_PRESUMIDO, 0) > 0"),
+        QStringLiteral("   and SUBSTR(NVL(p.VERSAO_XML, '4'), 1, 1) <> '3'"),
+        QStringLiteral("   and KEVRA_PDV.DATAVIGENCIANOTATECNICA('2019.001', :EMPRESA, :MODELO_DOC, 1, :AMBIENTE) <= "
+                       "SYSDATE"),
     };
 }
 
@@ -506,7 +656,7 @@ QStringList sqlTagsNFeItemDIAdicoes() {
 // lot's outgoing note. Last come the containers of the order's indirect export, also of the
 // order of a note this one returns goods of, among which the item's quantity is shared (four
 // decimals, the remainder on the first container).
-QStringList sqlDetExportIndireta() {
+QStringList sqlDetExportIndireta(bool gerenciador) {
     const QString exportacao = QStringLiteral(
         "  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"
         "  join KEVRA_VEN.CATEGORIA_PEDIDO cp on cp.SEQUENCIAL_CATEGORIA_PEDIDO = n.CATEGORIA"
@@ -531,7 +681,7 @@ QStringList sqlDetExportIndireta() {
         "  join KEVRA_VEN.LOTE_EXPORTACAO l on l.ID_LOTE_EXPORTACAO = r.ID_LOTE_EXPORTACAO"
         "  join KEVRA_NFE.NOTA_FISCAL ne on ne.ID_NOTA_FISCAL = l.ID_NOTA_FISCAL_SAIDA");
     const QString registro = QStringLiteral(
-        "select LPAD(SUBSTR(r.NUMERO_REGISTRO, 1, 12), 12, '0') nRE_I53, ne.CHAVE_ACESSO chNFe_I54,"
+        "select SUBSTR(r.NUMERO_REGISTRO, 1, 12) nRE_I53, ne.CHAVE_ACESSO chNFe_I54,"
         " r.QUANTIDADE QUANTIDADE_EXPORTADA, %1 ORIGEM, r.ID_REGISTRO_EXPORTACAO ID_REGISTRO");
     const QString conteineres = QStringLiteral(
         "(select count(*) from KEVRA_VEN.CONTAINER_EXPORT_INDIRETA c2 where c2.SEQUENCIAL_PEDIDO = "
@@ -548,7 +698,7 @@ QStringList sqlDetExportIndireta() {
                                   "select LPAD(SUBSTR(c.NUMERO_REGISTRO_EXPORTACAO, 1, 12), 12, '0'), "
                                   "c.CHAVE_ACESSO_NFE, %1, %2, c.ID_CONTAINER_EXPORT_INDIRETA")
                                   .arg(quantidade);
-    return {
+    QStringList sql{
         QStringLiteral("select nRE_I53, chNFe_I54, %1 qExport_I55, ID_REGISTRO from (")
             .arg(dec("QUANTIDADE_EXPORTADA", "FM99999999990.0000")),
         registro.arg(1),
@@ -589,8 +739,20 @@ QStringList sqlDetExportIndireta() {
         QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL nr on nr.CHAVE_ACESSO = rf.CHAVE_ACESSO"),
         QStringLiteral("  join KEVRA_VEN.CONTAINER_EXPORT_INDIRETA c on c.SEQUENCIAL_PEDIDO = nr.SEQUENCIAL_PEDIDO"),
         exportacao,
-        QStringLiteral(") order by ORIGEM, ID_REGISTRO"),
     };
+    // The containers of the order behind a stand-alone incoming note this note returns goods of
+    // (the document-manager centre's query has no such source).
+    if (!gerenciador)
+        sql << QStringLiteral("union all") << conteiner.arg(7) << QStringLiteral("  from KEVRA_NFE.ITEM_NOTA i")
+            << QStringLiteral(
+                   "  join KEVRA_NFE.NOTA_FISCAL_REFERENCIA rf on rf.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"
+                   " and rf.ORIGEM = 'DV'")
+            << QStringLiteral("  join KEVRA_MAT.NOTA_ENTRADA_DOCUMENTOS nd on nd.CHAVE_ACESSO = rf.CHAVE_ACESSO")
+            << QStringLiteral(
+                   "  join KEVRA_VEN.CONTAINER_EXPORT_INDIRETA c on c.SEQUENCIAL_PEDIDO = nd.SEQUENCIAL_PEDIDO")
+            << exportacao;
+    sql << QStringLiteral(") order by ORIGEM, ID_REGISTRO");
+    return sql;
 }
 
 // The export fields the item itself carries: its drawback act and its first export record.
@@ -609,8 +771,8 @@ QStringList sqlTagsNFeItemExportacao() {
 }
 
 // The fuel-origin rows of an item's product, found through the item's outgoing product item,
-// its service item, its incoming item or its returned item.
-QStringList sqlTagsNFeItemIndicadorOrigemCombustivel() {
+// its service item, its incoming item or (not in the document-manager centre) its returned item.
+QStringList sqlTagsNFeItemIndicadorOrigemCombustivel(bool gerenciador) {
     const QString origem =
         QStringLiteral(
             "select NVL(o.INDICADOR_IMPORTACAO, 0) indImport_LA19, uf.CODIGO_ORGAO_SEFAZ cUFOrig_LA20, %1 pOrig_LA21,"
@@ -619,8 +781,8 @@ QStringList sqlTagsNFeItemIndicadorOrigemCombustivel() {
     const QString produto = QStringLiteral(
         "  join KEVRA_VEN.PRODUTO_ORIGEM_COMBUSTIVEL o on o.CODIGO_PRODUTO = x.CODIGO_PRODUTO"
         "  join KEVRA_MAT.ESTADO uf on uf.UF = o.UF"
-        " where i.ID_ITEM_NOTA = :id_item_nota and i.CODIGO_ANP IS NOT NULL");
-    return {
+        " where i.ID_ITEM_NOTA = :id_item_nota");
+    QStringList sql{
         QStringLiteral("select indImport_LA19, cUFOrig_LA20, pOrig_LA21, ID_ITEM_NOTA from ("),
         origem,
         QStringLiteral("  join KEVRA_MAT.ITEM_NOTA_SAIDA x on x.ID_ITEM_NOTA = i.ID_ITEM_NOTA"),
@@ -633,12 +795,13 @@ QStringList sqlTagsNFeItemIndicadorOrigemCombustivel() {
         origem,
         QStringLiteral("  join KEVRA_MAT.ITEM_NOTA_ENTRADA x on x.ID_ITEM_NOTA = i.ID_ITEM_NOTA"),
         produto,
-        QStringLiteral("union"),
-        origem,
-        QStringLiteral("  join KEVRA_VEN.DEVOLUCAO_CLIENTE_ITEM x on x.ID_ITEM_NOTA = i.ID_ITEM_NOTA"),
-        produto,
-        QStringLiteral(") order by indImport_LA19, cUFOrig_LA20"),
     };
+    if (!gerenciador)
+        sql << QStringLiteral("union") << origem
+            << QStringLiteral("  join KEVRA_VEN.DEVOLUCAO_CLIENTE_ITEM x on x.ID_ITEM_NOTA = i.ID_ITEM_NOTA")
+            << produto;
+    sql << QStringLiteral(") order by indImport_LA19, cUFOrig_LA20");
+    return sql;
 }
 
 // The livestock transit guide of the cattle purchase behind the note, when the company's cattle
@@ -653,6 +816,19 @@ QStringList sqlNFeTagsGTA() {
         QStringLiteral("       where g2.ID_ORDEM_COMPRA_GADO = n.ID_ORDEM_COMPRA_GADO)"),
         QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL and NVL(pg.ENVIA_GTA_XML_NFE, 0) = 1"),
         QStringLiteral("   and NVL(pg.GTA_POR_LOTE_ABATE, 0) = 0"),
+    };
+}
+
+// A note leaving the country names where it is shipped from: its shipping state and place, for
+// an exit with an item of CFOP family 7.
+QStringList sqlTagsNFeExportacao() {
+    return {
+        QStringLiteral("select n.UF_EMBARQUE UFSaidaPais_ZA02, n.LOCAL_EMBARQUE xLocExporta_ZA03, n.ID_NOTA_FISCAL"),
+        QStringLiteral("  from KEVRA_NFE.VW_NFE2 n"),
+        QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota and n.TIPO_DOCUMENTO = 1"),
+        QStringLiteral("   and n.UF_EMBARQUE IS NOT NULL and n.LOCAL_EMBARQUE IS NOT NULL"),
+        QStringLiteral("   and EXISTS (select 1 from KEVRA_NFE.ITEM_NOTA x where x.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
+        QStringLiteral("               and x.CFOP LIKE '7%')"),
     };
 }
 
@@ -691,7 +867,7 @@ QStringList sqlTagsNfeItemRastro() {
 // The documents a note refers to, by where the reference came from. A key already written
 // (hand-over key 33) is not written again.
 const char* const kJaReferenciada =
-    " and (r.CHAVE_ACESSO is null or r.CHAVE_ACESSO not in (select c.CARACTER from KEVRA.CLAUSULA_IN c"
+    " and (:PRIMEIRA = 1 or r.CHAVE_ACESSO is null or r.CHAVE_ACESSO not in (select c.CARACTER from KEVRA.CLAUSULA_IN c"
     " where c.CHAVE = 33 and c.CARACTER is not null))";
 
 QStringList sqlTagsNFeRef(bool apenasChave) {
@@ -753,12 +929,11 @@ QStringList sqlTagsNFePagamentoCartao() {
         QStringLiteral("      END xPag_YA02a, %1 VPAG_YA03,").arg(dec("n.VALOR_TOTAL", "FM999999999999990.00")),
         QStringLiteral(" CASE WHEN :NT_2023 = 1 AND LENGTH(%1) > 11 THEN LPAD(%1, 14, '0') END CNPJPag_YA03c,")
             .arg(credenciadora),
-        // The acquirer's state (the document-manager centre declares none).
-        QStringLiteral(" CASE WHEN :NT_2023 = 1 AND :GERENCIADOR = 0 AND LENGTH(%1) > 11 THEN (select MIN(en.UF) from "
-                       "KEVRA_VEN.ENTIDADE en")
-            .arg(credenciadora),
-        QStringLiteral("      where %1 = %2) END UFPag_YA03d,")
-            .arg(digitos(QStringLiteral("en.CPF_CNPJ")), credenciadora),
+        // The acquirer's state: the first entity of its document (the document-manager centre declares none).
+        QStringLiteral(" CASE WHEN :NT_2023 = 1 AND :GERENCIADOR = 0 THEN (select en.UF from KEVRA_VEN.ENTIDADE en"),
+        QStringLiteral("      where en.ID_ENTIDADE = (select MIN(e1.ID_ENTIDADE) from KEVRA_VEN.ENTIDADE e1 where %1 = "
+                       "%2)) END UFPag_YA03d,")
+            .arg(digitos(QStringLiteral("e1.CPF_CNPJ")), credenciadora),
         QStringLiteral(" CASE WHEN n.TIPO_DOCUMENTO = 1 THEN '1' END TPINTEGRA_YA04A,"),
         QStringLiteral(" CASE WHEN :NT_110 = 1 THEN CASE WHEN n.TIPO_DOCUMENTO = 1 THEN CASE WHEN :ENVIOU_B25C = '1'"),
         QStringLiteral("      THEN :CNPJ_INTERMED ELSE %1 END END ELSE %1 END CNPJ_YA05,").arg(credenciadora),
@@ -772,7 +947,10 @@ QStringList sqlTagsNFePagamentoCartao() {
         QStringLiteral(
             "      WHEN NVL(v.TIPO_PESSOA, 'J') = 'F' THEN NULL ELSE LPAD(%1, 14, '0') END END CNPJReceb_YA07a,")
             .arg(empresa),
-        QStringLiteral(" '0.00' VTROCO_YA09, n.ID_NOTA_FISCAL"),
+        QStringLiteral(" '0.00' VTROCO_YA09,"),
+        // The intermediary of a sale through a platform, inside the card's payment.
+        QStringLiteral(" CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED END CNPJ_YB02,"),
+        QStringLiteral(" CASE WHEN :ENVIOU_B25C = '1' THEN :ID_PERFIL END idCadIntTran_YB02, n.ID_NOTA_FISCAL"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
         QStringLiteral("  join KEVRA_FIS.EMPRESA e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  join KEVRA_VEN.PEDIDO pd on pd.SEQUENCIAL_PEDIDO = n.SEQUENCIAL_PEDIDO"),
@@ -886,8 +1064,10 @@ void TMontadorTX2NFe::montarTX2NFeReferencias(QStringList& lista, int idNota) {
         TQuery* q = ecf ? Q_TagsNFeRefECF : o.apenasChave ? Q_TagsNFeRefChave : Q_TagsNFeRef;
         q->Close();
         q->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
-        if (!ecf)
+        if (!ecf) {
             q->ParamByName(QStringLiteral("origem"))->SetAsString(QLatin1String(o.codigo));
+            q->ParamByName(QStringLiteral("PRIMEIRA"))->SetAsInteger(&o == &origens[0] ? 1 : 0);
+        }
         q->Open();
         const FecharConsulta fechar{q};
         for (; !q->Eof(); q->Next()) {
@@ -1040,14 +1220,15 @@ TMontadorTX2NFe::TMontadorTX2NFe(Contexto contexto) : c_(std::move(contexto)) {
     consulta(Q_TagsNFeItemDIAdicoes, sqlTagsNFeItemDIAdicoes());
     consulta(Q_TagsNFeItemCredPresumido, sqlTagsNFeItemCredPresumido());
     consulta(Q_TagsNFeItemExportacao, sqlTagsNFeItemExportacao());
-    consulta(Q_DetExportIndireta, sqlDetExportIndireta());
-    consulta(Q_TagsNFeItemIndicadorOrigemCombustivel, sqlTagsNFeItemIndicadorOrigemCombustivel());
+    consulta(Q_DetExportIndireta, sqlDetExportIndireta(c_.gerenciador));
+    consulta(Q_TagsNFeItemIndicadorOrigemCombustivel, sqlTagsNFeItemIndicadorOrigemCombustivel(c_.gerenciador));
     consulta(Q_TagsNFeRef, sqlTagsNFeRef(false));
     consulta(Q_TagsNFeRefChave, sqlTagsNFeRef(true));
     consulta(Q_TagsNFeRefECF, sqlTagsNFeRefECF());
     consulta(Q_TagsNFePagamentoCartao, sqlTagsNFePagamentoCartao());
     consulta(Q_TagsNFeParte, sqlParteNFe());
     consulta(Q_NFeTagsGTA, sqlNFeTagsGTA());
+    consulta(Q_TagsNFeExportacao, sqlTagsNFeExportacao());
     consulta(Q_ObsCont, sqlObsCont());
     consulta(Q_TagsNFeItemDfeRef, sqlTagsNFeItemDfeRef());
     consulta(Q_TagsNfeItemRastro, sqlTagsNfeItemRastro());
@@ -1131,17 +1312,18 @@ QString TMontadorTX2NFe::buscarPerfilNota(int idNota) {
 }
 
 void TMontadorTX2NFe::montarTX2NFeExportacao(QStringList& TX2, int id_item_nota) {
-    // The drawback act of the item's service item, else of the order item of its outgoing note.
-    auto drawback = NovaConsulta(
-        {QStringLiteral("select sv.NUMERO_DRAWNBACK, 1 ORDEM from KEVRA_MAT.ITEM_NOTA_SERVICO sv"),
-         QStringLiteral(" where sv.ID_ITEM_NOTA = :id_item_nota and sv.NUMERO_DRAWNBACK is not null"),
-         QStringLiteral("union all"), QStringLiteral("select ip.NUMERO_DRAWNBACK, 2 from KEVRA_NFE.ITEM_NOTA i"),
-         QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
-         QStringLiteral("  join KEVRA_VEN.PRODUTO pr on pr.CODIGO_PRODUTO = i.CODIGO_PRODUTO"),
-         QStringLiteral("  join KEVRA_VEN.ITEM_PEDIDO ip on ip.SEQUENCIAL_PEDIDO = s.SEQUENCIAL_PEDIDO"),
-         QStringLiteral("   and ip.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO"),
-         QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and ip.NUMERO_DRAWNBACK is not null"),
-         QStringLiteral(" order by 2")});
+    // The drawback act of the item's service item, else of the order item of its outgoing note:
+    // the first row answers, a service item without an act included.
+    auto drawback =
+        NovaConsulta({QStringLiteral("select sv.NUMERO_DRAWNBACK, 1 ORDEM from KEVRA_MAT.ITEM_NOTA_SERVICO sv"),
+                      QStringLiteral(" where sv.ID_ITEM_NOTA = :id_item_nota"), QStringLiteral("union all"),
+                      QStringLiteral("select ip.NUMERO_DRAWNBACK, 2 from KEVRA_NFE.ITEM_NOTA i"),
+                      QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+                      QStringLiteral("  join KEVRA_VEN.PRODUTO pr on pr.CODIGO_PRODUTO = i.CODIGO_PRODUTO"),
+                      QStringLiteral("  join KEVRA_VEN.ITEM_PEDIDO ip on ip.SEQUENCIAL_PEDIDO = s.SEQUENCIAL_PEDIDO"),
+                      QStringLiteral("   and ip.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO"),
+                      QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and ip.NUMERO_DRAWNBACK is not null"),
+                      QStringLiteral(" order by 2")});
     drawback->ParamByName(QStringLiteral("id_item_nota"))->SetAsInteger(id_item_nota);
     drawback->Open();
     const QString numero = drawback->IsEmpty()
@@ -1221,7 +1403,7 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
         if (q->IsEmpty())
             return;
         const int codigo = q->FieldByName(QStringLiteral("TPAG_YA02"))->AsString().toInt();
-        if (codigo < 16 || codigo > 19 || Now() >= inicio)
+        if (codigo < 16 || codigo > 19 || Date() >= inicio)
             return;
         const QString hora = FormatDateTime(QStringLiteral("hh:nn:ss"), inicio);
         exibirLog(QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a "
@@ -1251,14 +1433,23 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
             q->ParamByName(QStringLiteral("GERENCIADOR"))->SetAsInteger(c_.gerenciador ? 1 : 0);
         if (q->Params().FindParam(QStringLiteral("NT_2023")))
             q->ParamByName(QStringLiteral("NT_2023"))->SetAsInteger(nt2023 ? 1 : 0);
+        if (q->Params().FindParam(QStringLiteral("ID_PERFIL")))
+            semValorNulo(q, "ID_PERFIL", perfil);
         q->Open();
     };
     const auto intermediador = [&] {
-        if (flag != QLatin1String("1") || d.tipoDocumento != 1 || cnpjIntermediador.isEmpty())
+        if (flag != QLatin1String("1") || d.tipoDocumento != 1)
             return;
-        TX2 << QStringLiteral("INCLUIRPARTE=YB") << QStringLiteral("CNPJ_YB02=") + cnpjIntermediador;
-        if (!perfil.isEmpty())
-            TX2 << QStringLiteral("idCadIntTran_YB03=") + perfil;
+        auto yb = NovaConsulta(sqlParteYB());
+        yb->ParamByName(QStringLiteral("ENVIOU_B25C"))->SetAsString(flag);
+        semValorNulo(yb.get(), "CNPJ_INTERMED", cnpjIntermediador);
+        semValorNulo(yb.get(), "ID_PERFIL", perfil);
+        yb->Open();
+        // The group's CNPJ is required: without it the group would be refused, so none is written.
+        if (yb->IsEmpty() || yb->FieldByName(QStringLiteral("CNPJ_YB02"))->IsNull())
+            return;
+        TX2 << QStringLiteral("INCLUIRPARTE=YB");
+        adicionarCamposTX2(TX2, yb.get());
         TX2 << QStringLiteral("SALVARPARTE=YB");
     };
     const auto pagamentos = [&](TQuery* q) {
@@ -1275,7 +1466,7 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
     if (!cartao->IsEmpty()) {
         confereCodigo(cartao);
         pagamentos(cartao);
-        if (DataHoraServidor() >= inicio)
+        if (Date() >= inicio)
             intermediador();
         return;
     }
@@ -1362,6 +1553,12 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
             grupos(nota.NFe, Q_TagsNFeDuplicatas, "id_nota", nota.id_nota, QStringLiteral("INCLUIRCOBRANCA"),
                    QStringLiteral("SALVARCOBRANCA"));
         }
+        abrir(Q_TagsNFeExportacao, "id_nota", nota.id_nota);
+        {
+            const FecharConsulta fecharExportacao{Q_TagsNFeExportacao};
+            if (!Q_TagsNFeExportacao->IsEmpty())
+                adicionarCamposTX2(nota.NFe, Q_TagsNFeExportacao);
+        }
         if (c_.gerenciador) {
             // The document-manager centre writes the first observation alone, without its part.
             abrir(Q_ObsCont, "id_nota", nota.id_nota);
@@ -1379,8 +1576,16 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     itens->Close();
     itens->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(nota.id_nota);
     itens->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reforma);
-    // The own bar code is declared from the date its technical note came in force.
-    itens->ParamByName(QStringLiteral("NT_CBARRA"))->SetAsInteger(vigorou("2020.005", 1.00) ? 1 : 0);
+    // The items read the technical notes for the note's company and model and the environment's
+    // letter as the label gives it.
+    itens->ParamByName(QStringLiteral("EMPRESA"))->SetAsFloat(dados.empresa);
+    itens->ParamByName(QStringLiteral("MODELO_DOC"))->SetAsString(dados.modelo);
+    const QString legenda = c_.legendaAmbiente.trimmed();
+    const QString letra = legenda.isEmpty() ? QStringLiteral("P") : legenda.left(1);
+    itens->ParamByName(QStringLiteral("AMBIENTE"))->SetAsString(letra);
+    Q_TagsNFeItemCredPresumido->ParamByName(QStringLiteral("EMPRESA"))->SetAsFloat(dados.empresa);
+    Q_TagsNFeItemCredPresumido->ParamByName(QStringLiteral("MODELO_DOC"))->SetAsString(dados.modelo);
+    Q_TagsNFeItemCredPresumido->ParamByName(QStringLiteral("AMBIENTE"))->SetAsString(letra);
     itens->Open();
     const FecharConsulta fecharItens{itens};
     for (; !itens->Eof(); itens->Next()) {
@@ -1424,12 +1629,5 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     nota.NFe << QStringLiteral("SALVAR");
 
     // The text is kept with the note; a failure to keep it never stops the send.
-    try {
-        auto grava = NovaConsulta(
-            {QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set ARQUIVO_TX2 = :tx2 where ID_NOTA_FISCAL = :id_nota")});
-        grava->ParamByName(QStringLiteral("tx2"))->SetAsString(textoTX2(nota.NFe));
-        grava->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
-        grava->ExecSQL();
-    } catch (const std::exception&) {
-    }
+    TMontadorTX2NFSe::gravarTX2NFe(nota.NFe, nota.id_nota);
 }

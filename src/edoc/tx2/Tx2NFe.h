@@ -107,6 +107,7 @@ public:
     TQuery* Q_TagsNFePagamentoCartao = nullptr;
     TQuery* Q_TagsNFeParte = nullptr;  // the other payments
     TQuery* Q_NFeTagsGTA = nullptr;
+    TQuery* Q_TagsNFeExportacao = nullptr;
     TQuery* Q_ObsCont = nullptr;
     TQuery* Q_TagsNFeItemDfeRef = nullptr;
     TQuery* Q_TagsNfeItemRastro = nullptr;

@@ -30,6 +30,12 @@ QString textoTX2(const QStringList& lista) {
     return texto;
 }
 
+QStringList sqlParteYB() {
+    return {
+        QStringLiteral("SELECT CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED END CNPJ_YB02, CASE WHEN "
+                       ":ENVIOU_B25C = '1' THEN :ID_PERFIL END idCadIntTran_YB03, 'FIXO' FIXO FROM DUAL")};
+}
+
 TNotasTecnicasMDFe::TNotasTecnicasMDFe(std::function<QString()> letraAmbiente)
     : letraAmbiente_(std::move(letraAmbiente)) {}
 

@@ -25,6 +25,10 @@ void adicionarCamposTX2(QStringList& lista, TDataSet* query);
 // The list's text as handed on: every line followed by CR LF.
 QString textoTX2(const QStringList& lista);
 
+// The intermediary's group of a coupon or note: one row (parameters ENVIOU_B25C, CNPJ_INTERMED,
+// ID_PERFIL) whose fields are set only when the intermediary flag is "1".
+QStringList sqlParteYB();
+
 // The technical-note checks of the manifest paths. A note is in force for a manifest when its
 // validity date for the manifest's company, model and environment is later than 1 January
 // 2021 and not later than the server's clock.

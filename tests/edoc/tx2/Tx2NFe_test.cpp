@@ -117,11 +117,10 @@ QList<CasoGrupos> casos() {
           QStringLiteral("INCLUIRPARTE=detExport"), QStringLiteral("nDraw_I51=20261234567"),
           QStringLiteral("nDraw_I51=20261234567"), QStringLiteral("nDraw_I51=20261234567"),
           QStringLiteral("INCLUIRPARTE=ExportInd"), QStringLiteral("INCLUIRPARTE=ExportInd"),
-          QStringLiteral("nRE_I53=000001234567"), QStringLiteral("qExport_I55=30.0000"),
+          QStringLiteral("nRE_I53=1234567"), QStringLiteral("qExport_I55=30.0000"),
           QStringLiteral("UFSaidaPais_ZA02=PR")},
-         {QStringLiteral("nRE_I53=000000000999")},
-         {QStringLiteral("<detExport><nDraw>20261234567</nDraw><exportInd><nRE>000001234567</nRE><chNFe>") +
-              kChaveEntrada,
+         {QStringLiteral("nRE_I53=999")},
+         {QStringLiteral("<detExport><nDraw>20261234567</nDraw><exportInd><nRE>1234567</nRE><chNFe>") + kChaveEntrada,
           QStringLiteral("<detExport><nDraw>20261234567</nDraw></detExport>"),
           QStringLiteral("<exporta><UFSaidaPais>PR</UFSaidaPais><xLocExporta>Porto de Paranagua</xLocExporta>"
                          "</exporta>")}},
@@ -169,10 +168,10 @@ QList<CasoGrupos> casos() {
                          "(9864, 9850)"),
           QStringLiteral("INSERT INTO KEVRA_VEN.REGISTRO_EXPORTACAO (ID_REGISTRO_EXPORTACAO, SEQUENCIAL_ITEM_PEDIDO, "
                          "NUMERO_REGISTRO, ID_LOTE_EXPORTACAO, QUANTIDADE) VALUES (9864, 9864, '4444', 9864, 70)")},
-         {QStringLiteral("INCLUIRPARTE=ExportInd"), QStringLiteral("nRE_I53=000000004444"),
+         {QStringLiteral("INCLUIRPARTE=ExportInd"), QStringLiteral("nRE_I53=4444"),
           QStringLiteral("chNFe_I54=") + kChaveEntrada, QStringLiteral("qExport_I55=70.0000")},
          {},
-         {QStringLiteral("<exportInd><nRE>000000004444</nRE><chNFe>") + kChaveEntrada +
+         {QStringLiteral("<exportInd><nRE>4444</nRE><chNFe>") + kChaveEntrada +
           QStringLiteral("</chNFe><qExport>70.0000</qExport></exportInd>")}},
         {"devolução de exportação indireta: os contêineres do pedido da nota devolvida",
          101,
@@ -189,6 +188,29 @@ QList<CasoGrupos> casos() {
               .arg(kChaveEntrada)},
          {QStringLiteral("INCLUIRPARTE=ExportInd"), QStringLiteral("nRE_I53=000000000505"),
           QStringLiteral("qExport_I55=100.0000")},
+         {},
+         {}},
+        {"devolução de nota de entrada avulsa: os contêineres do pedido do documento que ela recebeu",
+         101,
+         {QStringLiteral("INSERT INTO KEVRA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                         "SUB_OPERACAO, VENDA_EXPORTACAO_INDIRETA) VALUES (9866, 'EXPORTACAO INDIRETA', 'EXP', 1)"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET CATEGORIA = 9866 WHERE ID_NOTA_FISCAL = 101"),
+          QStringLiteral("INSERT INTO KEVRA_MAT.NOTA_ENTRADA_DOCUMENTOS (SEQUENCIAL_NOTA_ENTRADA, CHAVE_ACESSO, "
+                         "SEQUENCIAL_PEDIDO) VALUES (9866, '%1', 9866)")
+              .arg(kChaveEntrada),
+          QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, "
+                         "CHAVE_ACESSO) VALUES (101, 1, 'DV', '%1')")
+              .arg(kChaveEntrada),
+          QStringLiteral("INSERT INTO KEVRA_VEN.CONTAINER_EXPORT_INDIRETA (ID_CONTAINER_EXPORT_INDIRETA, "
+                         "SEQUENCIAL_PEDIDO, NUMERO_REGISTRO_EXPORTACAO, CHAVE_ACESSO_NFE) VALUES (6, 9866, '606', "
+                         "'%1')")
+              .arg(kChaveEntrada),
+          QStringLiteral("INSERT INTO KEVRA_VEN.CONTAINER_EXPORT_INDIRETA (ID_CONTAINER_EXPORT_INDIRETA, "
+                         "SEQUENCIAL_PEDIDO, NUMERO_REGISTRO_EXPORTACAO, CHAVE_ACESSO_NFE) VALUES (7, 9866, '707', "
+                         "'%1')")
+              .arg(kChaveEntrada)},
+         {QStringLiteral("nRE_I53=000000000606"), QStringLiteral("nRE_I53=000000000707"),
+          QStringLiteral("qExport_I55=50.0000"), QStringLiteral("qExport_I55=50.0000")},
          {},
          {}},
         {"os campos de exportação do próprio item: o seu drawback e o seu primeiro registro",
@@ -234,7 +256,9 @@ QList<CasoGrupos> casos() {
           QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_DI_ADICAO (ID_ITEM_NOTA, NUMERO_ADICAO, CODIGO_FABRICANTE, "
                          "VALOR_DESCONTO) VALUES (1011, 1, 'FAB-1', 0)"),
           QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_DI_ADICAO (ID_ITEM_NOTA, NUMERO_ADICAO, CODIGO_FABRICANTE, "
-                         "VALOR_DESCONTO) VALUES (1011, 2, 'FAB-2', 12.3)")},
+                         "VALOR_DESCONTO) VALUES (1011, 2, 'FAB-2', 12.3)"),
+          // An import declaration is declared by the entry note of the import.
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET TIPO_DOCUMENTO = 0 WHERE ID_NOTA_FISCAL = 101")},
          {QStringLiteral("INCLUIRPARTE=LA18"), QStringLiteral("INCLUIRPARTE=LA18"), QStringLiteral("cUFOrig_LA20=41"),
           QStringLiteral("indImport_LA19=1"), QStringLiteral("pOrig_LA21=60.0000"), QStringLiteral("INCLUIRPARTE=DI"),
           QStringLiteral("INCLUIRPARTE=ADI"), QStringLiteral("INCLUIRPARTE=ADI"), QStringLiteral("nSeqAdic_I27=2"),
@@ -244,6 +268,15 @@ QList<CasoGrupos> casos() {
                          "<pBio>12.5000</pBio><origComb><indImport>0</indImport><cUFOrig>41</cUFOrig>"),
           QStringLiteral("<DI><nDI>2612345678</nDI><dDI>2026-11-20</dDI>"),
           QStringLiteral("<adi><nAdicao>2</nAdicao><nSeqAdic>2</nSeqAdic><cFabricante>FAB-2</cFabricante>")}},
+        {"sem declaração de importação numa nota de saída",
+         101,
+         {QStringLiteral("INSERT INTO KEVRA_NFE.ITEM_NOTA_DI (ID_ITEM_NOTA, NUMERO_DI, DATA_DI, LOCAL_DESEMBARACO, "
+                         "UF_DESEMBARACO, DATA_DESEMBARACO, VIA_TRANSPORTE, VALOR_AFRMM, FORMA_INTERMEDIO, "
+                         "CODIGO_EXPORTADOR) VALUES (1011, '2612345678', TO_DATE('2026-11-20', 'YYYY-MM-DD'), "
+                         "'Paranagua', 'PR', TO_DATE('2026-11-25', 'YYYY-MM-DD'), 1, 150.4, 1, 'EXP-77')")},
+         {},
+         {QStringLiteral("INCLUIRPARTE=DI")},
+         {}},
         {"cartão com intermediador e as partes autorizadas ao XML",
          101,
          {QStringLiteral("INSERT INTO KEVRA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO, "
@@ -267,10 +300,12 @@ QList<CasoGrupos> casos() {
           QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_AUTORIZA_XML (ID_NOTA_FISCAL, CNPJ_CPF) VALUES (101, "
                          "'123.456.789-09')")},
          {QStringLiteral("TPAG_YA02=03"), QStringLiteral("TBAND_YA06=03"), QStringLiteral("CAUT_YA07=A1B2C3"),
+          // The intermediary in the card's payment and in its own part.
           QStringLiteral("CNPJ_YA05=55666777000199"), QStringLiteral("CNPJ_YB02=55666777000199"),
+          QStringLiteral("CNPJ_YB02=55666777000199"), QStringLiteral("idCadIntTran_YB02=LOJA-KEVRA"),
           QStringLiteral("idCadIntTran_YB03=LOJA-KEVRA"), QStringLiteral("CNPJ_GA02=99888777000166"),
           QStringLiteral("CPF_GA03=12345678909")},
-         {QStringLiteral("idCadIntTran_YB02=LOJA-KEVRA")},
+         {},
          {QStringLiteral("<detPag><tPag>03</tPag><vPag>1000.00</vPag><card><tpIntegra>1</tpIntegra>"
                          "<CNPJ>55666777000199</CNPJ><tBand>03</tBand><cAut>A1B2C3</cAut></card></detPag>"
                          "<vTroco>0.00</vTroco>"),
@@ -572,7 +607,9 @@ QList<CasoNota> notasDemo() {
          {QStringLiteral("modFrete_X02=0"), QStringLiteral("qVol_X27=10")},
          {QStringLiteral("CNPJ_X04"), QStringLiteral("xNome_X06"), QStringLiteral("placa_X19"),
           QStringLiteral("placa_X23")},
-         {QStringLiteral("<transp><modFrete>0</modFrete><vol><qVol>10</qVol>")}},
+         // The ICMS retained on the freight is the note's, not the carrier's: it stays.
+         {QStringLiteral("<transp><modFrete>0</modFrete><retTransp>"),
+          QStringLiteral("</retTransp><vol><qVol>10</qVol>")}},
         {"cliente contribuinte de outro estado com a sua inscrição",
          6402,
          {},
@@ -642,7 +679,17 @@ QList<CasoNota> notasDemo() {
           QStringLiteral("CST_UB13=000"),
           QStringLiteral("vCBS_UB67=9.00"),
           QStringLiteral("vBCIBSCBS_W35=1000.00"),
-          QStringLiteral("vNFTot_W60=1288.00")},
+          QStringLiteral("vNFTot_W60=1288.00"),
+          QStringLiteral("IEST_C18=148003925110"),
+          QStringLiteral("pDif_UB22=10.0000"),
+          QStringLiteral("vDif_UB23=0.10"),
+          QStringLiteral("vDif_UB61=0.90"),
+          QStringLiteral("vDif_W38=0.10"),
+          QStringLiteral("vDevTrib_W39=0.00"),
+          QStringLiteral("vCredPres_W48=0.00"),
+          QStringLiteral("vDif_W53=0.90"),
+          QStringLiteral("vCredPresCondSus_W56b=0.00"),
+          QStringLiteral("vItem_VB01=1288.00")},
          {QStringLiteral("CPF_G02a"), QStringLiteral("vBCUFDest_NA03"), QStringLiteral("cBarra_I03a")},
          {QStringLiteral("<entrega><CNPJ>12312312000110</CNPJ><xNome>Moinho Paulista</xNome><xLgr>Rodovia Anhanguera "
                          "km 95</xLgr><nro>95</nro><xBairro>Distrito Industrial</xBairro><cMun>3509502</cMun>"
@@ -655,12 +702,18 @@ QList<CasoNota> notasDemo() {
           QStringLiteral("<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vBC>1000.00</vBC><pIPI>10.0000</pIPI>"
                          "<vIPI>100.00</vIPI></IPITrib></IPI>"),
           QStringLiteral("<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>1000.00</vBC><gIBSUF>"
-                         "<pIBSUF>0.1000</pIBSUF><vIBSUF>1.00</vIBSUF></gIBSUF><gIBSMun><pIBSMun>0.0000</pIBSMun>"
-                         "<vIBSMun>0.00</vIBSMun></gIBSMun><vIBS>1.00</vIBS><gCBS><pCBS>0.9000</pCBS><vCBS>9.00</vCBS>"
-                         "</gCBS></gIBSCBS></IBSCBS>"),
+                         "<pIBSUF>0.1000</pIBSUF><gDif><pDif>10.0000</pDif><vDif>0.10</vDif></gDif><vIBSUF>1.00"
+                         "</vIBSUF></gIBSUF><gIBSMun><pIBSMun>0.0000</pIBSMun><vIBSMun>0.00</vIBSMun></gIBSMun>"
+                         "<vIBS>1.00</vIBS><gCBS><pCBS>0.9000</pCBS><gDif><pDif>10.0000</pDif><vDif>0.90</vDif>"
+                         "</gDif><vCBS>9.00</vCBS></gCBS></gIBSCBS></IBSCBS>"),
           QStringLiteral("<vBCST>1540.00</vBCST><vST>157.20</vST><vFCPST>30.80</vFCPST>"),
-          QStringLiteral("<IBSCBSTot><vBCIBSCBS>1000.00</vBCIBSCBS><gIBS><gIBSUF><vDif>0.00</vDif><vDevTrib>0.00"
+          QStringLiteral("<IBSCBSTot><vBCIBSCBS>1000.00</vBCIBSCBS><gIBS><gIBSUF><vDif>0.10</vDif><vDevTrib>0.00"
                          "</vDevTrib><vIBSUF>1.00</vIBSUF></gIBSUF>"),
+          QStringLiteral("<vIBS>1.00</vIBS><vCredPres>0.00</vCredPres><vCredPresCondSus>0.00</vCredPresCondSus></gIBS>"
+                         "<gCBS><vDif>0.90</vDif><vDevTrib>0.00</vDevTrib><vCBS>9.00</vCBS><vCredPres>0.00</vCredPres>"
+                         "<vCredPresCondSus>0.00</vCredPresCondSus></gCBS>"),
+          // The company collects ICMS-ST in São Paulo under a registration of its own.
+          QStringLiteral("<IE>123456789</IE><IEST>148003925110</IEST><CRT>3</CRT>"),
           QStringLiteral("</IBSCBSTot><vNFTot>1288.00</vNFTot></total>")}},
         {"exportação com os registros do item de serviço contra a nota de entrada",
          6406,
@@ -697,6 +750,83 @@ QList<CasoNota> notasDemo() {
                          "<pICMSInterPart>100.0000</pICMSInterPart><vFCPUFDest>2.40</vFCPUFDest><vICMSUFDest>7.20"
                          "</vICMSUFDest><vICMSUFRemet>0.00</vICMSUFRemet></ICMSUFDest>"),
           QStringLiteral("<cEAN>SEM GTIN</cEAN><cBarra>FITA48-CX</cBarra>")}},
+        {"ICMS retido sobre o frete contratado e o telefone do destinatário",
+         6401,
+         {},
+         {QStringLiteral("vServ_X12=150.00"), QStringLiteral("vBCRet_X13=150.00"),
+          QStringLiteral("pICMSRet_X14=12.0000"), QStringLiteral("vICMSRet_X15=18.00"), QStringLiteral("CFOP_X16=5352"),
+          QStringLiteral("cMunFG_X17=4106902"), QStringLiteral("fone_E16=4232220000")},
+         {QStringLiteral("CPF_C02a"), QStringLiteral("IEST_C18")},
+         {QStringLiteral("</transporta><retTransp><vServ>150.00</vServ><vBCRet>150.00</vBCRet><pICMSRet>12.0000"
+                         "</pICMSRet><vICMSRet>18.00</vICMSRet><CFOP>5352</CFOP><cMunFG>4106902</cMunFG></retTransp>"
+                         "<veicTransp>"),
+          QStringLiteral("<fone>4232220000</fone></enderDest>")}},
+        {"diesel com o ICMS-ST cobrado antes e o seu fundo de pobreza",
+         6407,
+         {},
+         {QStringLiteral("vBCSTRet_N26=6150.00"), QStringLiteral("pST_N26a=12.0000"),
+          QStringLiteral("vICMSSubstituto_N26b=400.00"), QStringLiteral("vICMSSTRet_N27=338.00"),
+          QStringLiteral("vFCPSTRet_N27d=61.50"), QStringLiteral("vFCPSTRet_W06b=61.50")},
+         {QStringLiteral("qBCMono_W06b1")},
+         {QStringLiteral("<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>6150.00</vBCSTRet><pST>12.0000</pST>"
+                         "<vICMSSubstituto>400.00</vICMSSubstituto><vICMSSTRet>338.00</vICMSSTRet><vBCFCPSTRet>6150.00"
+                         "</vBCFCPSTRet><pFCPSTRet>1.0000</pFCPSTRet><vFCPSTRet>61.50</vFCPSTRet></ICMS60>"),
+          QStringLiteral("<vFCPST>0.00</vFCPST><vFCPSTRet>61.50</vFCPSTRet><vProd>")}},
+        {"combustíveis do ICMS monofásico: próprio (02) e retido antes (61)",
+         6408,
+         {},
+         {QStringLiteral("qBCMono_N37a=500.0000"), QStringLiteral("adRemICMS_N38=1.4700"),
+          QStringLiteral("vICMSMono_N39=735.00"), QStringLiteral("qBCMonoRet_N43a=1000.0000"),
+          QStringLiteral("adRemICMSRet_N44=1.1200"), QStringLiteral("vICMSMonoRet_N45=1120.00"),
+          QStringLiteral("qBCMono_W06b1=500.00"), QStringLiteral("vICMSMono_W06c=735.00"),
+          QStringLiteral("qBCMonoReten_W06c1=0.00"), QStringLiteral("vICMSMonoReten_W06d=0.00"),
+          QStringLiteral("qBCMonoRet_W06d1=1000.00"), QStringLiteral("vICMSMonoRet_W06e=1120.00"),
+          QStringLiteral("vBC_W03=0"), QStringLiteral("vICMS_W04=0")},
+         {QStringLiteral("qBCMonoReten_N39a"), QStringLiteral("vBC_N15")},
+         {QStringLiteral("<ICMS02><orig>0</orig><CST>02</CST><qBCMono>500.0000</qBCMono><adRemICMS>1.4700</adRemICMS>"
+                         "<vICMSMono>735.00</vICMSMono></ICMS02>"),
+          QStringLiteral("<ICMS61><orig>0</orig><CST>61</CST><qBCMonoRet>1000.0000</qBCMonoRet><adRemICMSRet>1.1200"
+                         "</adRemICMSRet><vICMSMonoRet>1120.00</vICMSMonoRet></ICMS61>"),
+          QStringLiteral(
+              "<vFCPSTRet>0.00</vFCPSTRet><qBCMono>500.00</qBCMono><vICMSMono>735.00</vICMSMono><qBCMonoReten>"
+              "0.00</qBCMonoReten><vICMSMonoReten>0.00</vICMSMonoReten><qBCMonoRet>1000.00</qBCMonoRet>"
+              "<vICMSMonoRet>1120.00</vICMSMonoRet><vProd>9250.00</vProd>")}},
+        {"ICMS diferido (51), PIS em outras situações e COFINS por quantidade",
+         6410,
+         {},
+         {QStringLiteral("VICMSOP_N16A=190.00"), QStringLiteral("PDIF_N16B=33.3333"),
+          QStringLiteral("VICMSDIF_N16C=63.33"), QStringLiteral("vICMS_N17=126.67"), QStringLiteral("vBC_W03=0"),
+          QStringLiteral("vICMS_W04=126.67"), QStringLiteral("CST_Q06=99"), QStringLiteral("vBC_Q07=1000.00"),
+          QStringLiteral("vPIS_Q09=16.50"), QStringLiteral("qBCProd_S09=100.0000"),
+          QStringLiteral("vAliqProd_S10=0.7600"), QStringLiteral("vcofins_S11=76.00")},
+         {QStringLiteral("qBCProd_Q10"), QStringLiteral("vBC_S07")},
+         {QStringLiteral("<ICMS51><orig>0</orig><CST>51</CST><modBC>3</modBC><vBC>1000.00</vBC><pICMS>19.0000</pICMS>"
+                         "<vICMSOp>190.00</vICMSOp><pDif>33.3333</pDif><vICMSDif>63.33</vICMSDif><vICMS>126.67</vICMS>"
+                         "</ICMS51>"),
+          QStringLiteral("<PISOutr><CST>99</CST><vBC>1000.00</vBC><pPIS>1.6500</pPIS><vPIS>16.50</vPIS></PISOutr>"),
+          QStringLiteral("<COFINSQtde><CST>03</CST><qBCProd>100.0000</qBCProd><vAliqProd>0.7600</vAliqProd>"
+                         "<vCOFINS>76.00</vCOFINS></COFINSQtde>"),
+          QStringLiteral("<ICMSTot><vBC>0</vBC><vICMS>126.67</vICMS>")}},
+        {"regime regular ao lado de um regime especial do IBS e da CBS",
+         6405,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CST_IBS_CBS = '550', CCLASS_TRIB = '550001', CST_REGULAR = "
+                         "'000', CCLASS_TRIB_REGULAR = '000001', ALIQ_EFET_REG_IBS_UF = 0.1, VALOR_TRIB_REG_IBS_UF = "
+                         "1.00, ALIQ_EFET_REG_IBS_MUN = 0, VALOR_TRIB_REG_IBS_MUN = 0, ALIQ_EFET_REG_CBS = 0.9, "
+                         "VALOR_TRIB_REG_CBS = 9.00 WHERE ID_ITEM_NOTA = 64051")},
+         {QStringLiteral("CSTReg_UB69=000"), QStringLiteral("vTribRegCBS_UB72d=9.00")},
+         {QStringLiteral("pAliqIBSUF_UB82b")},
+         {QStringLiteral("<gTribRegular><CSTReg>000</CSTReg><cClassTribReg>000001</cClassTribReg><pAliqEfetRegIBSUF>"
+                         "0.1000</pAliqEfetRegIBSUF><vTribRegIBSUF>1.00</vTribRegIBSUF><pAliqEfetRegIBSMun>0.0000"
+                         "</pAliqEfetRegIBSMun><vTribRegIBSMun>0.00</vTribRegIBSMun><pAliqEfetRegCBS>0.9000"
+                         "</pAliqEfetRegCBS><vTribRegCBS>9.00</vTribRegCBS></gTribRegular>"),
+          QStringLiteral("<vItem>1288.00</vItem>")}},
+        {"venda no cartão: a bandeira e a autorização da última transação do pedido",
+         6411,
+         {},
+         {QStringLiteral("TPAG_YA02=03"), QStringLiteral("VPAG_YA03=500.00"), QStringLiteral("TPINTEGRA_YA04A=1"),
+          QStringLiteral("TBAND_YA06=02"), QStringLiteral("CAUT_YA07=M64111")},
+         {},
+         {QStringLiteral("<detPag><tPag>03</tPag><vPag>500.00</vPag><card><tpIntegra>1</tpIntegra>")}},
     };
 }
 
@@ -736,6 +866,12 @@ TEST_P(Tx2NFeNotasDemo, TheNoteDeclaresItsOwnFactsAndPassesTheSchema) {
         EXPECT_EQ(vezes(nota.NFe, linha), 1) << linha.toStdString() << "\n" << texto;
     for (const QString& campo : caso.ausentes)
         EXPECT_FALSE(declara(nota.NFe, campo)) << campo.toStdString() << "\n" << texto;
+    // The text is kept with the note.
+    EXPECT_EQ(
+        db.scalar(
+              QStringLiteral("SELECT ARQUIVO_TX2 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %1").arg(caso.nota))
+            .toString(),
+        textoTX2(nota.NFe));
     const QString xml = nfeAssinada(nota);
     for (const QString& trecho : caso.xml)
         EXPECT_EQ(ocorrencias(xml, trecho), 1) << trecho.toStdString() << "\n" << xml.toStdString();
@@ -829,6 +965,26 @@ TEST(Tx2NFePassos, TheNotesOtherGroupsComeFromTheirRows) {
         EXPECT_EQ(e.Message, QStringLiteral("Atenção! Série 1 não permitida para emitente Pessoa Física. Para este "
                                             "tipo de emitente utilize série entre 920 e 969"));
     }
+}
+
+// A company that sends the technical responsible's hash but keeps no CSRT gets no note: a hash
+// of the key alone is one the authority refuses.
+TEST(Tx2NFeCSRT, AHashWithoutTheCompanysCSRTIsRefused) {
+    hostsim::HostDb db;
+    db.exec(
+        "UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, "
+        "CSRT_RESP_TECNICO = NULL WHERE CODIGO_EMPRESA = 1");
+    db.exec(kVigente.arg(QStringLiteral("2020.005"), QStringLiteral("1.2")));
+    TNFe nota;
+    nota.id_nota = 101;
+    try {
+        TMontadorTX2NFe().montarTX2NFe(nota);
+        ADD_FAILURE() << "built";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Atenção! O código CSRT do responsável técnico não está informado nos "
+                                            "parâmetros da empresa!"));
+    }
+    EXPECT_TRUE(db.scalar("SELECT ARQUIVO_TX2 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 101").isNull());
 }
 
 // A company on the older layout gets that layout's header (version 3.10, the payment indicator,
