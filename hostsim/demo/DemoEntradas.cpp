@@ -132,6 +132,29 @@ void abrirCentroRomaneio() {
     centro->gerenciarRomaneio();
 }
 
+// The centre on a load of a company that controls invoicing by date, handed the invoicing date
+// chosen in the host's main screen: "Envia", "Resolve" and "Cancela" first check that date
+// against each note's departure date (company 2: today open, yesterday closed; load 8890's note
+// leaves today, load 8891's tomorrow, whose "Desfazer Faturamento" also counts its retained
+// ICMS-ST units again).
+void abrirCentroRomaneioDataFaturamento() {
+    QString romaneio = QStringLiteral("8890");
+    if (!InputQuery(QStringLiteral("Romaneio"), QStringLiteral("Sequencial do romaneio:"), romaneio))
+        return;
+    QString data = FormatDateTime(QStringLiteral("dd/mm/yyyy"), DataHoraServidor());
+    if (!InputQuery(QStringLiteral("Data de Faturamento"), QStringLiteral("Data de faturamento (dd/mm/aaaa):"), data))
+        return;
+    const QVariant empresa =
+        BuscaValor(QStringLiteral("KEVRA_VEN.ROMANEIO"), QStringLiteral("CODIGO_EMPRESA"),
+                   QStringLiteral("SEQUENCIAL_ROMANEIO"), QString(), StrToFloat(romaneio.trimmed()));
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, StrToFloat(romaneio.trimmed()));
+    IImplementsEdoc* centro = nullptr;
+    CriarGerenciadorEdoc(0, centro, empresa.toDouble());
+    centro->parametroControleDataFaturamento(1, data.trimmed(), empresa.toInt());
+    centro->gerenciarRomaneio();
+}
+
 // The centre of company 98, which prints its notes on pre-printed forms, on its load 8750: the
 // print panel's "Imprime" (the number of the first blank form, 501, is asked; the notes go to
 // the user's preferred printer or the default one), "Integral" and "Formulário" (printed note
@@ -859,6 +882,8 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "Romaneio (NF-e)", "centro-romaneio", abrirCentroRomaneio},
         {"Gerenciador e-Doc", "Romaneio em formulário pré-impresso (empresa 98)", "centro-romaneio-formulario",
          abrirCentroRomaneioFormulario},
+        {"Gerenciador e-Doc", "Romaneio com data de faturamento (NF-e)", "centro-romaneio-data-faturamento",
+         abrirCentroRomaneioDataFaturamento},
         {"Gerenciador e-Doc", "Romaneio com seguimentos (e-mail, expedição, viagem)", "centro-seguimentos",
          abrirCentroSeguimentos},
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},

@@ -27,6 +27,7 @@
 #include "mdfe/U_MDFeDetalhe.h"
 #include "host/U_ProcessarContabilizacaoInconsistencia.h"
 #include "edoc/manager/U_eDoc.h"
+#include "edoc/manager/U_eDocCancelamento.h"
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
 #include "platform/vcl/TEdit.h"
@@ -496,6 +497,22 @@ QList<Screen> makeScreens() {
                     showAndVisit(tour, TForm::Create<TF_eDocContingenciaEPEC>(Application, 2.0, nullptr, nullptr),
                                  QStringLiteral("F_eDocContingenciaEPEC"));
                 }};
+    // The document-manager centre's cancellation of company 3's reader-shipped notes from the
+    // romaneio page: two notes give the grid, one alone its reception edit.
+    for (const auto& [nome, notas] : {std::pair{QStringLiteral("F_eDocCancelamento"), QList<int>{8870, 8871}},
+                                      std::pair{QStringLiteral("F_eDocCancelamento-Recepcao"), QList<int>{8880}}}) {
+        s << Screen{nome, [nome, notas](Tour& tour) {
+                        auto* centre = TForm::Create<TF_eDoc>(Application);
+                        std::unique_ptr<TF_eDoc, void (*)(TF_eDoc*)> guard(centre, [](TF_eDoc* f) { f->Free(); });
+                        centre->TabSheetRomaneio->setTabVisible(true);
+                        LimpaClausulaIn(1);
+                        for (int id : notas)
+                            InsereClausulaIn(1, id);
+                        centre->paginaNFe->Q_NFeSelecionada->Close();
+                        centre->paginaNFe->Q_NFeSelecionada->Open();
+                        showAndVisit(tour, new TF_eDocCancelamento(centre), nome);
+                    }};
+    }
     s << Screen{QStringLiteral("F_eDocNFeCancelamento"), [](Tour& tour) {
                     auto* centre = TForm::Create<TF_eDoc_Nativo>(Application);
                     std::unique_ptr<TF_eDoc_Nativo, void (*)(TF_eDoc_Nativo*)> guard(

@@ -436,15 +436,12 @@ public:
     // (U_eDocPaginaCTe_Tx2.cpp).
     // The CT-e emission modes of the mode box (the document manager's list is its own).
     virtual void carregarModosCTe();
-    // The document-manager centre asks the service's CT-e status before a CT-e send or resolve
-    // and when the trip page is shown, and before the insurance walk that follows a send,
-    // resolve or cancellation.
+    // The document-manager centre asks the service's CT-e status before a CT-e send or resolve,
+    // and before the insurance walk that follows a send, resolve or cancellation.
     virtual bool atualizaStatusCTeAntes() const { return false; }
     void PageControl1Change(TObject* Sender);
     // What a centre does on the page just shown, after the shared set-up.
     virtual void ajustarAbaAtiva() {}
-    // Whether showing the trip page puts the mode combo back on its first item.
-    virtual bool reiniciaModoNaViagem() const { return true; }
     void gravarArquivoXMLExportacao(const QString& arquivo, const QString& pasta, const QString& xml);
     // An export that failed: the error box, the buttons back, and the failure raised.
     [[noreturn]] void falhaExportacaoXml(const QString& mensagem);

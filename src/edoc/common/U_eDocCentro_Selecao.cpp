@@ -318,7 +318,8 @@ void TPaginaNFe::validarDataFaturamentoRomaneio() {
         if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
             validarDataFaturamento(
                 f->vDataFaturamento,
-                DateTimeToQDate(Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
+                FormatDateTime(QStringLiteral("dd/mm/yyyy"),
+                               Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
                 f->vCodigoEmpresa);
 }
 

@@ -1254,8 +1254,10 @@ void TPaginaCTe::configurarPaginaAtiva() {
         TQuery* romaneios = f->paginaNFe->Q_Romaneio;
         if (romaneios->Active() && !romaneios->IsEmpty())
             f->abrirParametros(romaneios->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-        f->comboModo->setItemIndex(0);
-        f->GroupBoxMotivoContingencia->setVisible(f->formaEmissaoNFe().codigo != 1);
+        if (reiniciaModoAoTrocarPagina) {
+            f->comboModo->setItemIndex(0);
+            f->GroupBoxMotivoContingencia->setVisible(f->formaEmissaoNFe().codigo != 1);
+        }
         return;
     }
     if (ativa == f->TabSheetMDFe) {
@@ -1272,8 +1274,10 @@ void TPaginaCTe::configurarPaginaAtiva() {
             f->abrirParametros(manifestos->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
             f->carregarMotivosContingencia();
             f->paginaMDFe->carregarModosMDFe();
-            f->comboModo->setItemIndex(0);
-            f->GroupBoxMotivoContingencia->setVisible(f->paginaMDFe->formaEmissaoMDFe().codigo != 1);
+            if (reiniciaModoAoTrocarPagina) {
+                f->comboModo->setItemIndex(0);
+                f->GroupBoxMotivoContingencia->setVisible(f->paginaMDFe->formaEmissaoMDFe().codigo != 1);
+            }
         }
         return;
     }
@@ -1295,20 +1299,17 @@ void TPaginaCTe::configurarPaginaAtiva() {
     f->vPermiteContigenciaFSDA =
         f->permiteContingenciaFSDA(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
     f->carregarModosCTe();
-    f->comboModo->setItemIndex(f->reiniciaModoNaViagem() ? 0 : modo);
+    if (!reiniciaModoAoTrocarPagina) {
+        // The document-manager centre keeps the mode; its status comes once its connection is
+        // set up for the trip's issuer (ajustarAbaAtiva).
+        f->comboModo->setItemIndex(modo);
+        return;
+    }
+    f->comboModo->setItemIndex(0);
     TFormaEmissao forma;
     forma.codigo = 1;
     f->formaEmissaoCTe(forma);
     f->GroupBoxMotivoContingencia->setVisible(forma.codigo != 1);
-    if (!f->atualizaStatusCTeAntes())
-        return;
-    try {
-        f->atualizarStatusCTe();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        f->exibirLog(e.Message, clRed);
-    }
 }
 
 void TPaginaCTe::acompanharRomaneios(TQuery* romaneios) {

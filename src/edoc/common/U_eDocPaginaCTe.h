@@ -82,8 +82,11 @@ public:
     void vincularViagemRomaneio(int sequencial_romaneio);
     void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
     // The page just shown (trip, romaneio or manifest page): its buttons, its company's
-    // settings, the modes and the status.
+    // settings and the modes.
     void configurarPaginaAtiva();
+    // Whether showing a page puts the mode combo back on its first item and shows the
+    // contingency box from the page's own mode (false in the document-manager centre).
+    bool reiniciaModoAoTrocarPagina = true;
     // The romaneio under the cursor of the romaneio list: its trip page and its manifests.
     void Q_RomaneioAfterScroll(TDataSet* DataSet);
     void acompanharRomaneios(TQuery* romaneios);

@@ -708,32 +708,34 @@ void TF_eDocCentro::CopiarChaveAcesso1Click(TObject*) {
 // ---------------------------------------------------------------------------------------------
 // Billing dates.
 
-void TPaginaNFe::validarDataFaturamento(const QString& dataFaturamento, const QDate& dataNota, int codigo_empresa) {
-    // Compared as dates: "09/12/2026" comes after "10/11/2026" although it sorts before it.
-    const QDate faturamento = QDate::fromString(dataFaturamento.trimmed().left(10), QStringLiteral("dd/MM/yyyy"));
+void TPaginaNFe::validarDataFaturamento(const QString& dataFaturamento, const QString& dataNota,
+                                        double codigo_empresa) {
+    // Compared as dates ("09/12/2026" comes after "10/11/2026" although it sorts before it); a
+    // text that is not a date raises the conversion error.
+    const TDateTime faturamento = StrToDate(dataFaturamento);
     auto q = NovaConsulta({QStringLiteral("select c.SITUACAO from kevra_fis.controle_data_faturamento c"),
                            QStringLiteral(" where c.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
                            QStringLiteral("   and trunc(c.DATA_FATURAMENTO) = :DATA_FATURAMENTO")});
-    q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(codigo_empresa);
-    q->ParamByName(QStringLiteral("DATA_FATURAMENTO"))->SetAsDateTime(QDateToDateTime(faturamento));
+    q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(codigo_empresa);
+    q->ParamByName(QStringLiteral("DATA_FATURAMENTO"))->SetAsDateTime(faturamento);
     q->Open();
     const QString situacao = q->IsEmpty() ? QString() : q->Fields().first()->AsString().trimmed();
     auto recusa = [](const QString& texto) {
         framework::erro(texto);
         Abort();
     };
-    if (!faturamento.isValid() || situacao.isEmpty() || situacao == QLatin1String("P"))
+    if (situacao.isEmpty() || situacao == QLatin1String("P"))
         recusa(QStringLiteral("Operação não permitida! A Data de Faturamento escolhida não foi aberta! "));
     if (situacao == QLatin1String("F"))
         recusa(QStringLiteral("Operação não permitida! A Data de Faturamento escolhida está Fechada! "));
-    const QString nota = dataNota.toString(QStringLiteral("dd/MM/yyyy"));
-    const QString dia = faturamento.toString(QStringLiteral("dd/MM/yyyy"));
-    if (dataNota < faturamento)
+    const TDateTime saida = StrToDate(dataNota);
+    if (saida < faturamento)
         recusa(QStringLiteral("Operação não permitida! A nota selecionada não pertence a mesma data de faturamento "
                               "escolhida na tela principal! (Data Saída Nota: ") +
-               nota + QStringLiteral(" Data de Faturamento: ") + dia + QStringLiteral(")"));
-    if (dataNota > faturamento)
-        recusa(QStringLiteral("A Data Movimento ") + nota + QStringLiteral(" maior que a Data do Faturamento ") + dia);
+               dataNota + QStringLiteral(" Data de Faturamento: ") + dataFaturamento + QStringLiteral(")"));
+    if (saida > faturamento)
+        recusa(QStringLiteral("A Data Movimento ") + dataNota + QStringLiteral(" maior que a Data do Faturamento ") +
+               dataFaturamento);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1059,6 +1061,7 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
     f->Q_ParametrosVendas->Open();
     if (dialogoCancelamentoNFe) {
         dialogoCancelamentoNFe->MemoJustificativaCancelamento->Clear();
+        dialogoCancelamentoNFe->validaReimpressao(QStringLiteral("0"));
         dialogoCancelamentoNFe->ShowModal();
     }
     if (!f->cancelamentoConfirmado())
@@ -1183,7 +1186,8 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
         try {
             if (propria)
                 db->StartTransaction();
-            paginaNFe->recusarDesfazerRemessaFechada(paginaNFe->Q_Romaneio);
+            if (paginaNFe->recusaRemessaFechadaNoDesfazer)
+                paginaNFe->recusarDesfazerRemessaFechada(paginaNFe->Q_Romaneio);
             // The stock service hears of the undo first: its refusal stops the row.
             paginaNFe->enviarReclassificacaoWebhook(romaneio, QStringLiteral("D"));
             auto desfazer = NovaConsulta({QStringLiteral(
@@ -1196,7 +1200,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
             // The retained ICMS-ST units go back inside the row's transaction: a failure leaves
             // the row as it was, units included.
             if (paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QStringLiteral("Não")) {
-                paginaNFe->restaurarControleICMSST(notaSaida);
+                paginaNFe->recalcularICMSSTRetido(QString::number(notaSaida));
                 paginaNFe->excluirControleICMSST(notaSaida);
             }
             if (propria)
@@ -1218,8 +1222,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
 // first control row of another exit note of the same entry note and material, the entry item's
 // quantity less every other exit note's use. The caller's transaction keeps the recount with the
 // undo it belongs to.
-void TPaginaNFe::restaurarControleICMSST(int sequencial_nota_saida) {
-    const QString saida = QString::number(sequencial_nota_saida);
+void TPaginaNFe::recalcularICMSSTRetido(const QString& saida) {
     auto usadas = NovaConsulta(
         {QStringLiteral("select c.ID_CONTROLE_ICMSST_RETIDO, c.SEQUENCIAL_NOTA_ENTRADA, c.CODIGO_MATERIAL"),
          QStringLiteral("  from kevra_ven.controle_icmsst_retido c"),

@@ -75,7 +75,8 @@ public:
     void verificaSelecaoObservacoes(TQuery* selecao);
     // Refuses (error, then the silent abort) a billing date that is not open for the company,
     // is closed, or is not the note's date; the romaneio's notes in normal mode each checked.
-    void validarDataFaturamento(const QString& dataFaturamento, const QDate& dataNota, int codigo_empresa);
+    // Both dates are texts dd/mm/yyyy, shown as given.
+    void validarDataFaturamento(const QString& dataFaturamento, const QString& dataNota, double codigo_empresa);
     void validarDataFaturamentoRomaneio();
 
     // What the routines read of a note and of a purchase order.
@@ -107,6 +108,8 @@ public:
     // The undo of a load's invoicing stops (warning, then the silent abort) on the romaneio row
     // whose remittance on account and order was closed.
     void recusarDesfazerRemessaFechada(TQuery* romaneio);
+    // False in the document-manager centre, whose undo goes on for such a load.
+    bool recusaRemessaFechadaNoDesfazer = true;
 
     // Send and resolve of the ticked notes through the centre's transport, then what follows
     // them; the list comes back with exactly the notes of the operation ticked.
@@ -144,7 +147,7 @@ public:
     // the red line of the log, any other is shown the error itself.
     void avisarErroCancelamento(double id_nota, const QString& mensagem);
     // The retained ICMS-ST units of an output note given back when its invoicing is undone.
-    void restaurarControleICMSST(int sequencial_nota_saida);
+    void recalcularICMSSTRetido(const QString& sequencial_nota_saida);
     void excluirControleICMSST(int sequencial_nota_saida);
     // An order of the load carries an item taken from a product account entry, with lots and
     // a material of an EFD item type (a stock reclassification); the webhook's guard names it

@@ -160,11 +160,11 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
             recusadas << selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString();
     }
     if (!recusadas.isEmpty()) {
-        // The choice is not offered while a note is refused: nothing is printed, and the
-        // message says so.
+        // The choice is not offered while a note is refused: nothing is printed, so the line
+        // about the other documents being printed is left out.
         MessageDlg(QStringLiteral("Os Documentos ") + recusadas.join(QStringLiteral(", ")) +
                        QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou "
-                                      "Denegados!\rNenhum comprovante foi impresso."),
+                                      "Denegados!"),
                    mtWarning, mbOK);
         Abort();
     }

@@ -186,18 +186,19 @@ void TPaginaNFe::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
     LimpaChavesDocumentos limpa;
     try {
         LimpaClausulaIn(7);
-        for (selecao->First(); !selecao->Eof(); selecao->Next())
+        // The return notes' slip setting is the first note's company's, for the whole walk.
+        selecao->First();
+        const double primeiraEmpresa = selecao->Eof() ? 0 : edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA");
+        for (; !selecao->Eof(); selecao->Next())
             if (edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("A") &&
-                f->incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"),
-                                      edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
+                f->incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"), primeiraEmpresa))
                 InsereClausulaIn(7, edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"));
         // The selection's last note decides whether the slips are a return's: then they are
         // previewed, not sent.
         double empresaDevolucao = -1;
         if (selecao->Active() && !selecao->IsEmpty()) {
             selecao->Last();
-            if (f->boletoNotaDevolucao(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"),
-                                       edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
+            if (f->boletoNotaDevolucao(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"), primeiraEmpresa))
                 empresaDevolucao = edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA");
         }
         // Each company's output notes go to a slip form set to that company.

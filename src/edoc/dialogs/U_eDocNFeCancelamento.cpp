@@ -34,8 +34,6 @@ namespace {
 
 const QString kQuebra = QStringLiteral("\r\n");
 constexpr int kMinimoJustificativa = 15;
-// The authority refuses a cancellation whose justification is longer.
-constexpr int kMaximoJustificativa = 255;
 
 const QString kCampoLeitor = QStringLiteral("qtd_itens_leitor");
 const QString kCampoRecepcao = QStringLiteral("id_recepcao_produto");
@@ -120,10 +118,10 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
     SpeedButton3->OnClick = [this](TObject* s) { B_SairClick(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 
-    lblJustificativa = new TLabel(this, this);
-    lblJustificativa->Name = QStringLiteral("lblJustificativa");
-    lblJustificativa->setCaption(QStringLiteral("Justificativa"));
-    lblJustificativa->setBounds(8, 44, 200, 16);
+    Label1 = new TLabel(this, this);
+    Label1->Name = QStringLiteral("Label1");
+    Label1->setCaption(QStringLiteral("Justificativa"));
+    Label1->setBounds(8, 44, 200, 16);
     MemoJustificativaCancelamento = new TMemo(this, this);
     MemoJustificativaCancelamento->Name = QStringLiteral("MemoJustificativaCancelamento");
     MemoJustificativaCancelamento->setBounds(8, 62, 584, 90);
@@ -131,20 +129,23 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
     pnlMotivoCancelamento = new TPanel(this, this);
     pnlMotivoCancelamento->Name = QStringLiteral("pnlMotivoCancelamento");
     pnlMotivoCancelamento->setBounds(8, 156, 584, 50);
-    grpMotivo = new TGroupBox(this, pnlMotivoCancelamento);
-    grpMotivo->Name = QStringLiteral("grpMotivo");
-    grpMotivo->setCaption(QStringLiteral("Motivo"));
-    grpMotivo->setBounds(0, 0, 584, 48);
-    rdbDesistenciaVenda = new TRadioButton(this, grpMotivo);
+    lblMotivo = new TLabel(this, pnlMotivoCancelamento);
+    lblMotivo->Name = QStringLiteral("lblMotivo");
+    lblMotivo->setCaption(QStringLiteral("Motivo"));
+    lblMotivo->setBounds(4, 4, 200, 16);
+    Panel1 = new TPanel(this, pnlMotivoCancelamento);
+    Panel1->Name = QStringLiteral("Panel1");
+    Panel1->setBounds(0, 22, 584, 28);
+    rdbDesistenciaVenda = new TRadioButton(this, Panel1);
     rdbDesistenciaVenda->Name = QStringLiteral("rdbDesistenciaVenda");
     rdbDesistenciaVenda->setCaption(QStringLiteral("Desistência da Venda"));
-    rdbDesistenciaVenda->setBounds(12, 20, 200, 20);
+    rdbDesistenciaVenda->setBounds(12, 4, 200, 20);
     rdbDesistenciaVenda->setChecked(true);
     rdbDesistenciaVenda->OnClick = [this](TObject* s) { rdbDesistenciaVendaClick(s); };
-    rdbNovoFaturamento = new TRadioButton(this, grpMotivo);
+    rdbNovoFaturamento = new TRadioButton(this, Panel1);
     rdbNovoFaturamento->Name = QStringLiteral("rdbNovoFaturamento");
     rdbNovoFaturamento->setCaption(QStringLiteral("Novo Faturamento"));
-    rdbNovoFaturamento->setBounds(240, 20, 200, 20);
+    rdbNovoFaturamento->setBounds(240, 4, 200, 20);
     rdbNovoFaturamento->OnClick = [this](TObject* s) { rdbNovoFaturamentoClick(s); };
 
     const auto painelPesquisa = [this](const QString& nome, const QString& rotulo, int top, TPanel*& painel,
@@ -164,8 +165,9 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
         botao->setBounds(244, 3, 26, 22);
     };
     painelPesquisa(QStringLiteral("RecepcaoFisica"), QStringLiteral("Recepção Física"), 210, pnlRecepcaoFisica,
-                   lblRecepcaoFisica, edtRecepcaoFisica, spBtnPesquisaRecepFisica);
+                   lblRecpFisica, edtRecepcaoFisica, spBtnPesquisaRecepFisica);
     spBtnPesquisaRecepFisica->Name = QStringLiteral("spBtnPesquisaRecepFisica");
+    lblRecpFisica->Name = QStringLiteral("lblRecpFisica");
     edtRecepcaoFisica->OnExit = [this](TObject* s) { edtRecepcaoFisicaExit(s); };
     edtRecepcaoFisica->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { edtRecepcaoFisicaKeyDown(s, k, sh); };
     spBtnPesquisaRecepFisica->OnClick = [this](TObject* s) { spBtnPesquisaRecepFisicaClick(s); };
@@ -202,29 +204,26 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
     dtsDocumentosComLeitor = new TDataSource(this);
     dtsDocumentosComLeitor->Name = QStringLiteral("dtsDocumentosComLeitor");
     dtsDocumentosComLeitor->SetDataSet(vQ_NFeSelecionada);
-    dtsDocumentosComLeitor->OnDataChange = [this](TObject* s, TField* f) {
-        if (f)
-            dtsDocumentosComLeitorDataChange(s);
-    };
-    grdDocumentosComLeitor = new TDBGrid(this, grpBoxVariasNotasSelecionadas);
-    grdDocumentosComLeitor->Name = QStringLiteral("grdDocumentosComLeitor");
-    grdDocumentosComLeitor->setBounds(8, 20, 568, 146);
-    grdDocumentosComLeitor->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grdDocumentosComLeitor->setDataSource(dtsDocumentosComLeitor);
-    colDocumento = grdDocumentosComLeitor->AddColumn(QStringLiteral("numero_documento"), QStringLiteral("Documento"));
-    colDocumento->ReadOnly = true;
-    colDocumento->setWidth(90);
-    colRecepcaoFisica = grdDocumentosComLeitor->AddColumn(kCampoRecepcao, QStringLiteral("Recepção Física"));
-    colPedidoDestino = grdDocumentosComLeitor->AddColumn(kCampoDestino, QStringLiteral("Pedido Destino"));
-    colRecepcaoFisica->setWidth(120);
-    colPedidoDestino->setWidth(120);
-    colTransferencia = grdDocumentosComLeitor->AddColumn(kCampoFinalizada, QStringLiteral("Transferência Expedição"));
-    colTransferencia->setCheckBox(1, 0);
-    colTransferencia->ReadOnly = true;
-    colTransferencia->setWidth(170);
-    grdDocumentosComLeitor->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) {
-        grdDocumentosComLeitorKeyDown(s, k, sh);
-    };
+    dtsDocumentosComLeitor->OnDataChange = [this](TObject* s, TField*) { dtsDocumentosComLeitorDataChange(s); };
+    cxGrid2 = new TDBGrid(this, grpBoxVariasNotasSelecionadas);
+    cxGrid2->Name = QStringLiteral("cxGrid2");
+    cxGrid2->setBounds(8, 20, 568, 146);
+    cxGrid2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    cxGrid2->setDataSource(dtsDocumentosComLeitor);
+    cxGrid2Level1NotasFatNumeroDocumento =
+        cxGrid2->AddColumn(QStringLiteral("numero_documento"), QStringLiteral("Documento"));
+    cxGrid2Level1NotasFatNumeroDocumento->ReadOnly = true;
+    cxGrid2Level1NotasFatNumeroDocumento->setWidth(90);
+    cxGrid2Level1NotasFatRecepcaoFisica = cxGrid2->AddColumn(kCampoRecepcao, QStringLiteral("Recepção Física"));
+    cxGrid2Level1NotasFatPedidoDestino = cxGrid2->AddColumn(kCampoDestino, QStringLiteral("Pedido Destino"));
+    cxGrid2Level1NotasFatRecepcaoFisica->setWidth(120);
+    cxGrid2Level1NotasFatPedidoDestino->setWidth(120);
+    cxGrid2Level1NotasFatTranferenciaExpedicao =
+        cxGrid2->AddColumn(kCampoFinalizada, QStringLiteral("Transferência Expedição"));
+    cxGrid2Level1NotasFatTranferenciaExpedicao->setCheckBox(1, 0);
+    cxGrid2Level1NotasFatTranferenciaExpedicao->ReadOnly = true;
+    cxGrid2Level1NotasFatTranferenciaExpedicao->setWidth(170);
+    cxGrid2->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { cxGrid2Level1NotasFatEditKeyDown(s, k, sh); };
     // The cell buttons of the current row.
     pnlBotoesGrade = new TPanel(this, grpBoxVariasNotasSelecionadas);
     pnlBotoesGrade->Name = QStringLiteral("pnlBotoesGrade");
@@ -234,17 +233,21 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
                                                     QStringLiteral("Recepção Física..."),
                                                     QStringLiteral("Pesquisar a Recepção Física do documento"));
     btnGridRecepcaoFisica->setBounds(8, 2, 150, 26);
-    btnGridRecepcaoFisica->OnClick = [this](TObject* s) { gridRecepcaoFisicaButtonClick(s); };
+    btnGridRecepcaoFisica->OnClick = [this](TObject* s) {
+        cxGrid2Level1NotasFatRecepcaoFisicaPropertiesButtonClick(s);
+    };
     btnGridPedidoDestino = framework::createButton(this, pnlBotoesGrade, QStringLiteral("btnGridPedidoDestino"),
                                                    QStringLiteral("Pedido Destino..."),
                                                    QStringLiteral("Pesquisar o Pedido Destino do documento"));
     btnGridPedidoDestino->setBounds(164, 2, 150, 26);
-    btnGridPedidoDestino->OnClick = [this](TObject* s) { gridPedidoDestinoButtonClick(s); };
+    btnGridPedidoDestino->OnClick = [this](TObject* s) { cxGrid2Level1NotasFatPedidoDestinoPropertiesButtonClick(s); };
     btnGridTransferencia = framework::createButton(
         this, pnlBotoesGrade, QStringLiteral("btnGridTransferencia"), QStringLiteral("Transferir Expedição"),
         QStringLiteral("Transferir Expedição do Pedido Origem para o Pedido Destino"));
     btnGridTransferencia->setBounds(320, 2, 160, 26);
-    btnGridTransferencia->OnClick = [this](TObject* s) { gridTransferenciaButtonClick(s); };
+    btnGridTransferencia->OnClick = [this](TObject* s) {
+        cxGrid2Level1NotasFatbotaoTranferenciaExpedicaoPropertiesButtonClick(s);
+    };
 }
 
 TF_eDocNFeCancelamento::~TF_eDocNFeCancelamento() {
@@ -285,39 +288,48 @@ void TF_eDocNFeCancelamento::FormShow(TObject* Sender) {
     vExistePedidoItensLeitor = false;
     vQtdNfeSelecComLeitor = 0;
     destinoAnteriorLinha_.clear();
-
-    if (queryOpen()) {
-        TQuery* q = vQ_NFeSelecionada;
-        for (q->First(); !q->Eof(); q->Next())
-            if (valorLinha(kCampoLeitor) > 0) {
-                vExistePedidoItensLeitor = true;
-                break;
-            }
-        // The per-row entries live in the centre's cache only: a selection that writes its
-        // edits at once is never touched.
-        const bool limpa = q->CachedUpdates && temCampo(kCampoRecepcao) && temCampo(kCampoDestino);
-        for (q->First(); !q->Eof(); q->Next()) {
-            if (limpa) {
-                q->Edit();
-                q->FieldByName(kCampoRecepcao)->Clear();
-                q->FieldByName(kCampoDestino)->Clear();
-                q->Post();
-            }
-            if (valorLinha(kCampoLeitor) > 0)
-                ++vQtdNfeSelecComLeitor;
-        }
-        q->First();
-    }
-
-    panelSetup();
-    motiveRules();
+    verificaItensLeitor();
+    limpaDocumentosComLeitor();
+    configuraPaineis();
+    habilitaCamposMotivo();
     if (temCampo(kCampoLeitor)) {
         vQ_NFeSelecionada->SetFilter(QStringLiteral("qtd_itens_leitor >= 1"));
         vQ_NFeSelecionada->SetFiltered(true);
     }
-    transferControls();
+    habilitaTransferencia();
     arrumaPaineis();
     mostrado_ = true;
+}
+
+void TF_eDocNFeCancelamento::verificaItensLeitor() {
+    if (!queryOpen())
+        return;
+    TQuery* q = vQ_NFeSelecionada;
+    for (q->First(); !q->Eof(); q->Next())
+        if (valorLinha(kCampoLeitor) > 0) {
+            vExistePedidoItensLeitor = true;
+            break;
+        }
+}
+
+void TF_eDocNFeCancelamento::limpaDocumentosComLeitor() {
+    if (!queryOpen())
+        return;
+    TQuery* q = vQ_NFeSelecionada;
+    // The per-row entries live in the centre's cache only: a selection that writes its edits at
+    // once is never touched.
+    const bool limpa = q->CachedUpdates && temCampo(kCampoRecepcao) && temCampo(kCampoDestino);
+    for (q->First(); !q->Eof(); q->Next()) {
+        if (limpa) {
+            q->Edit();
+            q->FieldByName(kCampoRecepcao)->Clear();
+            q->FieldByName(kCampoDestino)->Clear();
+            q->Post();
+        }
+        if (valorLinha(kCampoLeitor) > 0)
+            ++vQtdNfeSelecComLeitor;
+    }
+    q->First();
 }
 
 // The panels stack under the justification in their order; hidden ones take no room, so the
@@ -334,7 +346,7 @@ void TF_eDocNFeCancelamento::arrumaPaineis() {
     setClientSize(600, top + 4);
 }
 
-void TF_eDocNFeCancelamento::panelSetup() {
+void TF_eDocNFeCancelamento::configuraPaineis() {
     vNotaFaturamento = false;
     vExigeRecepcaoFisicaDesistencia = false;
     vRecepcaoAutomatica = false;
@@ -378,7 +390,7 @@ void TF_eDocNFeCancelamento::panelSetup() {
 // ---------------------------------------------------------------------------------------------
 // Motive rules and transfer controls
 
-void TF_eDocNFeCancelamento::motiveRules() {
+void TF_eDocNFeCancelamento::habilitaCamposMotivo() {
     edtRecepcaoFisica->setEnabled(false);
     spBtnPesquisaRecepFisica->setEnabled(false);
     edtPedidoDestino->setEnabled(false);
@@ -410,11 +422,11 @@ void TF_eDocNFeCancelamento::motiveRules() {
             pnlDocumentosItensLeitor->setVisible(vExigeRecepcaoFisicaDesistencia || vRecepcaoAutomatica);
         else
             pnlDocumentosItensLeitor->setVisible(novo);
-        colRecepcaoFisica->setVisible(desistencia);
-        colRecepcaoFisica->ReadOnly = vRecepcaoAutomatica;
+        cxGrid2Level1NotasFatRecepcaoFisica->setVisible(desistencia);
+        cxGrid2Level1NotasFatRecepcaoFisica->ReadOnly = vRecepcaoAutomatica;
         btnGridRecepcaoFisica->setVisible(desistencia);
         btnGridRecepcaoFisica->setEnabled(!vRecepcaoAutomatica);
-        colPedidoDestino->setVisible(novo);
+        cxGrid2Level1NotasFatPedidoDestino->setVisible(novo);
         btnGridPedidoDestino->setVisible(novo);
         if (vRecepcaoAutomatica)
             pnlDocumentosItensLeitor->setVisible(grpBoxVariasNotasSelecionadas->Visible());
@@ -423,32 +435,32 @@ void TF_eDocNFeCancelamento::motiveRules() {
     }
 }
 
-void TF_eDocNFeCancelamento::transferControls() {
+void TF_eDocNFeCancelamento::habilitaTransferencia() {
     const bool novo = rdbNovoFaturamento->Checked();
     const bool grade = pnlDocumentosItensLeitor->Visible();
     btnTranferenciaExpedicao->setVisible(!grade && novo);
     pnlRealizouTransferencia->setVisible(!grade && novo);
-    colTransferencia->setVisible(grade && novo);
+    cxGrid2Level1NotasFatTranferenciaExpedicao->setVisible(grade && novo);
     btnGridTransferencia->setVisible(grade && novo);
 }
 
 void TF_eDocNFeCancelamento::rdbDesistenciaVendaClick(TObject*) {
     if (!mostrado_)
         return;
-    if (!transferUndo()) {
+    if (!desfazerTransferencias()) {
         rdbNovoFaturamento->setChecked(true);
         Abort();
     }
-    motiveRules();
-    transferControls();
+    habilitaCamposMotivo();
+    habilitaTransferencia();
     arrumaPaineis();
 }
 
 void TF_eDocNFeCancelamento::rdbNovoFaturamentoClick(TObject*) {
     if (!mostrado_)
         return;
-    motiveRules();
-    transferControls();
+    habilitaCamposMotivo();
+    habilitaTransferencia();
     arrumaPaineis();
 }
 
@@ -460,13 +472,9 @@ void TF_eDocNFeCancelamento::validaJustificativa(const QString& justificativa) {
         MessageDlg(QStringLiteral("A justificativa deve conter mais de 15 caracteres!"), mtError, mbOK);
         Abort();
     }
-    if (justificativa.size() > kMaximoJustificativa) {
-        MessageDlg(QStringLiteral("A justificativa deve conter no máximo 255 caracteres!"), mtError, mbOK);
-        Abort();
-    }
 }
 
-void TF_eDocNFeCancelamento::collectResults() {
+void TF_eDocNFeCancelamento::carregaDadosCancelamento() {
     const bool desistencia = rdbDesistenciaVenda->Checked();
     vMotivoCancelamento = desistencia ? QStringLiteral("D") : QStringLiteral("N");
     vRecepcaoFisica = desistencia ? inteiroDoTexto(edtRecepcaoFisica->Text()) : 0;
@@ -523,18 +531,29 @@ void TF_eDocNFeCancelamento::motiveChecks() {
             edtPedidoDestino->SetFocus();
         Abort();
     }
-    bool completa = true;
-    if (pnlRealizouTransferencia->Visible()) {
-        completa = ckbRealizaTransferencia->Checked();
-    } else if (grade && novo && queryOpen()) {
-        TQuery* q = vQ_NFeSelecionada;
-        for (q->First(); !q->Eof() && completa; q->Next())
-            completa = valorLinha(kCampoFinalizada) == 1;
-    }
-    if (!completa) {
+    if (!validaTransferenciaConcluida()) {
         avisar(QStringLiteral("ATENÇÃO!") + kQuebra + kRestaramItens + QStringLiteral("."));
         Abort();
     }
+}
+
+bool TF_eDocNFeCancelamento::validaTransferenciaConcluida() {
+    if (pnlRealizouTransferencia->Visible() && vNotaFaturamento)
+        return ckbRealizaTransferencia->Checked();
+    if (!pnlDocumentosItensLeitor->Visible() || !rdbNovoFaturamento->Checked() || !queryOpen())
+        return true;
+    try {
+        TQuery* q = vQ_NFeSelecionada;
+        for (q->First(); !q->Eof(); q->Next())
+            if (valorLinha(kCampoFinalizada) != 1)
+                return false;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        // A row that cannot be read counts as not transferred.
+        return false;
+    }
+    return true;
 }
 
 void TF_eDocNFeCancelamento::SpeedButton3Click(TObject*) {
@@ -548,7 +567,7 @@ void TF_eDocNFeCancelamento::SpeedButton3Click(TObject*) {
         if (utiliza && utiliza->AsInteger() == 1)
             imprime = 0;
     }
-    collectResults();
+    carregaDadosCancelamento();
     vReimprime = imprime;
     vCancelar = true;
     if (procedimento_)
@@ -560,13 +579,10 @@ void TF_eDocNFeCancelamento::SpeedButton3Click(TObject*) {
         Close();
 }
 
+// Boxes moved to a destination order may not stay there without the cancellation they were
+// moved for: a failed undo keeps the dialog open.
 void TF_eDocNFeCancelamento::FormClose(TObject*, TCloseAction& Action) {
-    if (transferUndo())
-        return;
-    // The transfer form named the order still holding boxes; the user may still leave without
-    // confirming the cancellation and move them by hand later.
-    if (Application->MessageBox(QStringLiteral("Deseja sair assim mesmo, sem confirmar o cancelamento?"),
-                                QStringLiteral(".:: Confirmação ::."), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!desfazerTransferencias())
         Action = caNone;
 }
 
@@ -579,9 +595,12 @@ void TF_eDocNFeCancelamento::informaDestruicao() {
     if (destruicaoInformada_)
         return;
     destruicaoInformada_ = true;
+    // A dialog that is going checks nothing more: its checks would raise or warn from its
+    // destruction.
+    mostrado_ = false;
     if (queryOpen())
         vQ_NFeSelecionada->SetFiltered(false);
-    collectResults();
+    carregaDadosCancelamento();
     vReimprime = 0;
     vCancelar = false;
     if (procedimento_)
@@ -594,7 +613,7 @@ void TF_eDocNFeCancelamento::informaDestruicao() {
 void TF_eDocNFeCancelamento::ValidarRecepcaoFisica() {
     double recepcao = 0;
     if (!vVariosDocumentosComLeitor && !edtRecepcaoFisica->Text().isEmpty())
-        recepcao = inteiroDoTexto(edtRecepcaoFisica->Text());
+        recepcao = StrToInt(edtRecepcaoFisica->Text().trimmed());
     else
         recepcao = valorLinha(kCampoRecepcao);
     if (recepcao == 0)
@@ -736,7 +755,7 @@ void TF_eDocNFeCancelamento::edtPedidoDestinoExit(TObject*) {
     newPedido = inteiroDoTexto(edtPedidoDestino->Text());
     if (newPedido > 0 && !ValidaPedido(valorLinha(QStringLiteral("sequencial_pedido")), newPedido, oldPedido))
         newPedido = oldPedido;
-    if (oldPedido > 0 && oldPedido != newPedido && !transferUndo()) {
+    if (oldPedido > 0 && oldPedido != newPedido && !desfazerTransferencias()) {
         edtPedidoDestino->setText(QString::number(static_cast<qint64>(oldPedido)));
         newPedido = oldPedido;
     }
@@ -754,7 +773,9 @@ void TF_eDocNFeCancelamento::edtPedidoDestinoKeyDown(TObject*, Word& Key, TShift
 }
 
 void TF_eDocNFeCancelamento::dtsDocumentosComLeitorDataChange(TObject*) {
-    if (!mostrado_ || !vNotaFaturamento || !rdbDesistenciaVenda->Checked())
+    // After OK the centre walks the same selection to cancel each note: a reception warning
+    // then would tell of a cancellation that is going on.
+    if (!mostrado_ || vConfirma || !vNotaFaturamento || !rdbDesistenciaVenda->Checked())
         return;
     try {
         ValidarRecepcaoFisica();
@@ -773,9 +794,9 @@ QVariant TF_eDocNFeCancelamento::pesquisar(const QString& sql, int defaultField)
 
 // The values put into the statements below come from the selection's own row (numbers),
 // never from what the user typed.
-namespace {
-
-QString sqlRecepcoes(qint64 nota, qint64 empresa) {
+QString TF_eDocNFeCancelamento::sqlPesquisaRecepcaoFisica() const {
+    const auto nota = static_cast<qint64>(valorLinha(QStringLiteral("sequencial_nota")));
+    const auto empresa = static_cast<qint64>(valorLinha(QStringLiteral("codigo_empresa")));
     return QStringLiteral(
                "select RP.ID_RECEPCAO_PRODUTO \"Nº Recepção Física\", RP.DATA_RECEPCAO \"Data Recepção\""
                "  from KEVRA_VEN.RECEPCAO_PRODUTO RP"
@@ -794,7 +815,8 @@ QString sqlRecepcoes(qint64 nota, qint64 empresa) {
         .arg(nota);
 }
 
-QString sqlPedidosDestino(qint64 empresa) {
+QString TF_eDocNFeCancelamento::sqlPesquisaPedidoDestino() const {
+    const auto empresa = static_cast<qint64>(valorLinha(QStringLiteral("codigo_empresa")));
     return QStringLiteral(
                "select P.SEQUENCIAL_PEDIDO \"Nº Pedido Destino\", P.CODIGO_CLIENTE \"Cliente\","
                "       E.FANTASIA \"Nome Fantasia\", P.DATA_EMISSAO \"Data Emissao\""
@@ -810,14 +832,10 @@ QString sqlPedidosDestino(qint64 empresa) {
         .arg(empresa);
 }
 
-}  // namespace
-
 void TF_eDocNFeCancelamento::spBtnPesquisaRecepFisicaClick(TObject*) {
     if (edtRecepcaoFisica->CanFocus())
         edtRecepcaoFisica->SetFocus();
-    const QVariant valor = pesquisar(sqlRecepcoes(static_cast<qint64>(valorLinha(QStringLiteral("sequencial_nota"))),
-                                                  static_cast<qint64>(valorLinha(QStringLiteral("codigo_empresa")))),
-                                     1);
+    const QVariant valor = pesquisar(sqlPesquisaRecepcaoFisica(), 1);
     if (valor.isNull() || !valor.isValid())
         return;
     edtRecepcaoFisica->setText(valor.toString());
@@ -827,20 +845,17 @@ void TF_eDocNFeCancelamento::spBtnPesquisaRecepFisicaClick(TObject*) {
 void TF_eDocNFeCancelamento::spBtnPesquisaPedidoDestinoClick(TObject*) {
     if (edtPedidoDestino->CanFocus())
         edtPedidoDestino->SetFocus();
-    const QVariant valor =
-        pesquisar(sqlPedidosDestino(static_cast<qint64>(valorLinha(QStringLiteral("codigo_empresa")))), 2);
+    const QVariant valor = pesquisar(sqlPesquisaPedidoDestino(), 2);
     if (valor.isNull() || !valor.isValid())
         return;
     edtPedidoDestino->setText(valor.toString());
     edtPedidoDestinoExit(edtPedidoDestino);
 }
 
-void TF_eDocNFeCancelamento::gridRecepcaoFisicaButtonClick(TObject*) {
+void TF_eDocNFeCancelamento::cxGrid2Level1NotasFatRecepcaoFisicaPropertiesButtonClick(TObject*) {
     if (!temCampo(kCampoRecepcao))
         return;
-    const QVariant valor = pesquisar(sqlRecepcoes(static_cast<qint64>(valorLinha(QStringLiteral("sequencial_nota"))),
-                                                  static_cast<qint64>(valorLinha(QStringLiteral("codigo_empresa")))),
-                                     1);
+    const QVariant valor = pesquisar(sqlPesquisaRecepcaoFisica(), 1);
     if (valor.isNull() || !valor.isValid())
         return;
     vQ_NFeSelecionada->Edit();
@@ -848,11 +863,10 @@ void TF_eDocNFeCancelamento::gridRecepcaoFisicaButtonClick(TObject*) {
     vQ_NFeSelecionada->Post();
 }
 
-void TF_eDocNFeCancelamento::gridPedidoDestinoButtonClick(TObject*) {
+void TF_eDocNFeCancelamento::cxGrid2Level1NotasFatPedidoDestinoPropertiesButtonClick(TObject*) {
     if (!temCampo(kCampoDestino))
         return;
-    const QVariant valor =
-        pesquisar(sqlPedidosDestino(static_cast<qint64>(valorLinha(QStringLiteral("codigo_empresa")))), 1);
+    const QVariant valor = pesquisar(sqlPesquisaPedidoDestino(), 1);
     if (valor.isNull() || !valor.isValid())
         return;
     vQ_NFeSelecionada->Edit();
@@ -860,40 +874,37 @@ void TF_eDocNFeCancelamento::gridPedidoDestinoButtonClick(TObject*) {
     vQ_NFeSelecionada->Post();
 }
 
-void TF_eDocNFeCancelamento::grdDocumentosComLeitorKeyDown(TObject*, Word& Key, TShiftState) {
+void TF_eDocNFeCancelamento::cxGrid2Level1NotasFatEditKeyDown(TObject*, Word& Key, TShiftState) {
     if (Key != VK_RETURN || !queryOpen())
         return;
-    TField* selecionado = grdDocumentosComLeitor->SelectedField();
+    TField* selecionado = cxGrid2->SelectedField();
     const QString relevante = rdbDesistenciaVenda->Checked() ? kCampoRecepcao : kCampoDestino;
     if (!selecionado || selecionado->FieldName.compare(relevante, Qt::CaseInsensitive) != 0)
         return;
     TQuery* q = vQ_NFeSelecionada;
     if (q->State() == dsEdit || q->State() == dsInsert)
         q->Post();
+    const int nota = static_cast<int>(valorLinha(QStringLiteral("sequencial_nota")));
     if (relevante == kCampoDestino) {
-        const int nota = static_cast<int>(valorLinha(QStringLiteral("sequencial_nota")));
         const double novoDestino = valorLinha(kCampoDestino);
         const double anterior = destinoAnteriorLinha_.value(nota, 0);
         if (anterior > 0 && anterior != novoDestino) {
-            bool desfeita = true;
-            if (auto cria = criaTransferencia()) {
-                std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
-                desfeita = t->DesfazerTransferenciaPedidoOrigemDestino(valorLinha(QStringLiteral("sequencial_pedido")),
-                                                                       anterior);
-            }
-            if (!desfeita) {
+            if (!desfazerTransferencia(valorLinha(QStringLiteral("sequencial_pedido")), anterior)) {
                 q->Edit();
                 q->FieldByName(kCampoDestino)->SetAsFloat(anterior);
                 q->Post();
             } else if (temCampo(kCampoFinalizada)) {
+                // The tick was the transfer to the earlier order, which went back: the new
+                // order has had none yet.
                 q->Edit();
                 q->FieldByName(kCampoFinalizada)->SetAsInteger(0);
                 q->Post();
             }
         }
-        ValidaPedidoDestino();
-        destinoAnteriorLinha_[nota] = valorLinha(kCampoDestino);
     }
+    ValidaPedidoDestino();
+    if (relevante == kCampoDestino)
+        destinoAnteriorLinha_[nota] = valorLinha(kCampoDestino);
     q->Next();
     Key = 0;
 }
@@ -914,7 +925,7 @@ void TF_eDocNFeCancelamento::transferirLinha(double pedidoOrigem, double pedidoD
 }
 
 void TF_eDocNFeCancelamento::btnTranferenciaExpedicaoClick(TObject*) {
-    collectResults();
+    carregaDadosCancelamento();
     if (vPedidoDestino <= 0 || !queryOpen())
         return;
     bool finalizada = false;
@@ -927,7 +938,7 @@ void TF_eDocNFeCancelamento::btnTranferenciaExpedicaoClick(TObject*) {
         avisar(kRestaramItens + QStringLiteral("\""));
 }
 
-void TF_eDocNFeCancelamento::gridTransferenciaButtonClick(TObject*) {
+void TF_eDocNFeCancelamento::cxGrid2Level1NotasFatbotaoTranferenciaExpedicaoPropertiesButtonClick(TObject*) {
     vPedidoDestino = rdbNovoFaturamento->Checked() ? static_cast<int>(valorLinha(kCampoDestino)) : 0;
     if (vPedidoDestino <= 0 || !queryOpen())
         return;
@@ -942,7 +953,18 @@ void TF_eDocNFeCancelamento::gridTransferenciaButtonClick(TObject*) {
     }
 }
 
-bool TF_eDocNFeCancelamento::transferUndo() {
+bool TF_eDocNFeCancelamento::desfazerTransferencia(double AOrigem, double ADestino) {
+    if (!vNotaFaturamento || !queryOpen() || vConfirma || AOrigem <= 0 || ADestino <= 0)
+        return true;
+    const TCriaTransferenciaExpedicao& cria = criaTransferencia();
+    // Nothing can have been transferred without a transfer form.
+    if (!cria)
+        return true;
+    std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
+    return t->DesfazerTransferenciaPedidoOrigemDestino(AOrigem, ADestino);
+}
+
+bool TF_eDocNFeCancelamento::desfazerTransferencias() {
     bool resultado = true;
     if (!vNotaFaturamento || !queryOpen() || vConfirma)
         return resultado;
@@ -954,7 +976,7 @@ bool TF_eDocNFeCancelamento::transferUndo() {
         std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
         resultado = t->DesfazerTransferenciaPedidoOrigemDestino(valorLinha(QStringLiteral("sequencial_pedido")),
                                                                 vPedidoDestino);
-    } else if (grdDocumentosComLeitor->Visible()) {
+    } else if (cxGrid2->Visible()) {
         std::unique_ptr<ITransferenciaExpedicao> t(cria(this));
         TQuery* q = vQ_NFeSelecionada;
         for (q->First(); !q->Eof(); q->Next()) {

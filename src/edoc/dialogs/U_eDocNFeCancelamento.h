@@ -54,16 +54,17 @@ public:
     TSpeedButton* btnOK = nullptr;
     TSpeedButton* SpeedButton3 = nullptr;
 
-    TLabel* lblJustificativa = nullptr;
+    TLabel* Label1 = nullptr;
     TMemo* MemoJustificativaCancelamento = nullptr;
 
     TPanel* pnlMotivoCancelamento = nullptr;
-    TGroupBox* grpMotivo = nullptr;
+    TLabel* lblMotivo = nullptr;
+    TPanel* Panel1 = nullptr;
     TRadioButton* rdbDesistenciaVenda = nullptr;
     TRadioButton* rdbNovoFaturamento = nullptr;
 
     TPanel* pnlRecepcaoFisica = nullptr;
-    TLabel* lblRecepcaoFisica = nullptr;
+    TLabel* lblRecpFisica = nullptr;
     TEdit* edtRecepcaoFisica = nullptr;
     TSpeedButton* spBtnPesquisaRecepFisica = nullptr;
 
@@ -79,11 +80,11 @@ public:
     TPanel* pnlDocumentosItensLeitor = nullptr;
     TGroupBox* grpBoxVariasNotasSelecionadas = nullptr;
     TDataSource* dtsDocumentosComLeitor = nullptr;
-    TDBGrid* grdDocumentosComLeitor = nullptr;
-    TColumn* colDocumento = nullptr;
-    TColumn* colRecepcaoFisica = nullptr;
-    TColumn* colPedidoDestino = nullptr;
-    TColumn* colTransferencia = nullptr;
+    TDBGrid* cxGrid2 = nullptr;
+    TColumn* cxGrid2Level1NotasFatNumeroDocumento = nullptr;
+    TColumn* cxGrid2Level1NotasFatRecepcaoFisica = nullptr;
+    TColumn* cxGrid2Level1NotasFatPedidoDestino = nullptr;
+    TColumn* cxGrid2Level1NotasFatTranferenciaExpedicao = nullptr;
     TPanel* pnlBotoesGrade = nullptr;
     TSpeedButton* btnGridRecepcaoFisica = nullptr;
     TSpeedButton* btnGridPedidoDestino = nullptr;
@@ -127,27 +128,38 @@ public:
     void spBtnPesquisaPedidoDestinoClick(TObject* Sender);
     void btnTranferenciaExpedicaoClick(TObject* Sender);
     // The grid's cell buttons and Enter, for the current row of the selection.
-    void gridRecepcaoFisicaButtonClick(TObject* Sender);
-    void gridPedidoDestinoButtonClick(TObject* Sender);
-    void gridTransferenciaButtonClick(TObject* Sender);
-    void grdDocumentosComLeitorKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void cxGrid2Level1NotasFatRecepcaoFisicaPropertiesButtonClick(TObject* Sender);
+    void cxGrid2Level1NotasFatPedidoDestinoPropertiesButtonClick(TObject* Sender);
+    void cxGrid2Level1NotasFatbotaoTranferenciaExpedicaoPropertiesButtonClick(TObject* Sender);
+    void cxGrid2Level1NotasFatEditKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     // The selection's data changed while a reception is asked for.
     void dtsDocumentosComLeitorDataChange(TObject* Sender);
 
+protected:
+    // The reason letter and the two ids from the controls (an id that is not a number is 0).
+    void carregaDadosCancelamento();
+    // The centre's selection, shown filtered to the notes with reader items.
+    TQuery* selecaoNotas() const { return vQ_NFeSelecionada; }
+    bool queryOpen() const;
+
 private:
-    void panelSetup();
+    void verificaItensLeitor();
+    void limpaDocumentosComLeitor();
+    void configuraPaineis();
     void arrumaPaineis();
-    void motiveRules();
-    void transferControls();
+    void habilitaCamposMotivo();
+    void habilitaTransferencia();
     void motiveChecks();
-    void collectResults();
+    bool validaTransferenciaConcluida();
     void transferirLinha(double pedidoOrigem, double pedidoDestino, bool& finalizada);
     QVariant pesquisar(const QString& sql, int defaultField);
     double valorLinha(const QString& campo) const;
     bool temCampo(const QString& campo) const;
     void limpaDestinoExpedido();
-    bool transferUndo();
-    bool queryOpen() const;
+    bool desfazerTransferencias();
+    bool desfazerTransferencia(double AOrigem, double ADestino);
+    QString sqlPesquisaRecepcaoFisica() const;
+    QString sqlPesquisaPedidoDestino() const;
 
     TQuery* vQ_NFeSelecionada;
     TQuery* vQ_ParametrosVendas;

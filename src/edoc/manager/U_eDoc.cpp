@@ -92,6 +92,10 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     integracoes::RegistrarCentroGerenciador(this);
     // The CT-e pages register cargo insurance with the insurer as the native centre does.
     paginaCTe->averbacao = std::make_shared<TAverbacaoSeguroIntegracao>();
+    // The undo of a load's invoicing goes on whatever its consignment shipment, and a page
+    // change keeps the mode chosen in the combo.
+    paginaNFe->recusaRemessaFechadaNoDesfazer = false;
+    paginaCTe->reiniciaModoAoTrocarPagina = false;
 
     // Without control of the service, the operations that change documents refuse first; the
     // rest of the page runs the native centre's handlers, which reach this centre's transport.

@@ -247,9 +247,8 @@ public:
     bool comprovantesDoRomaneio() const override { return false; }
     bool conferenciaComComplemento() const override { return false; }
     // The trip, load and manifest pages bind the connection to their issuer and refresh the
-    // service's status while the status button allows; the mode combo keeps its item.
+    // service's status while the status button allows.
     void ajustarAbaAtiva() override;
-    bool reiniciaModoNaViagem() const override { return false; }
 
     // The centre's own cancellation dialog (TF_eDocCancelamento).
     TF_eDocNFeCancelamento* criarDialogoCancelamento(bool abaRomaneio) override;

@@ -1,10 +1,10 @@
 #include "edoc/manager/U_eDocCancelamento.h"
 
-#include <memory>
-
 #include "edoc/manager/U_eDoc.h"
+#include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TMemo.h"
+#include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabSheet.h"
 
 TF_eDocCancelamento* F_eDocCancelamento = nullptr;
@@ -19,19 +19,15 @@ TF_eDoc* centroDe(TComponent* owner) {
     return F_eDoc;
 }
 
-// The dialog reports once on OK and once when it goes (its base is still whole then): the
-// confirmed answer is the one that stays; leaving without OK hands back an unconfirmed one
-// with no reprint.
+// OK hands the confirmed answer to the centre; the report the dialog makes when it goes is not
+// a hand-back here ("Sair" makes its own).
 TNotifyEvent devolucao(TF_eDoc* centro) {
-    auto confirmado = std::make_shared<bool>(false);
-    return [centro, confirmado](TObject* sender) {
+    return [centro](TObject* sender) {
         auto* d = dynamic_cast<TF_eDocNFeCancelamento*>(sender);
-        if (!d || (*confirmado && !d->vCancelar))
+        if (!d || !d->vCancelar)
             return;
-        *confirmado = d->vCancelar;
         centro->dadosCancelamento(d->MemoJustificativaCancelamento->toPlainText(), d->vMotivoCancelamento,
-                                  d->vCancelar ? d->vReimprime : 0, d->vRecepcaoFisica, d->vPedidoDestino,
-                                  d->vCancelar);
+                                  d->vReimprime, d->vRecepcaoFisica, d->vPedidoDestino, true);
     };
 }
 
@@ -39,12 +35,27 @@ TNotifyEvent devolucao(TF_eDoc* centro) {
 
 TF_eDocCancelamento::TF_eDocCancelamento(TComponent* owner)
     : TF_eDocNFeCancelamento(owner, centroDe(owner)->paginaNFe->Q_NFeSelecionada, centroDe(owner)->Q_ParametrosVendas,
-                             centroDe(owner)->TabSheetRomaneio->TabVisible(), devolucao(centroDe(owner))) {
+                             centroDe(owner)->TabSheetRomaneio->TabVisible(), devolucao(centroDe(owner))),
+      centro_(centroDe(owner)) {
     Name = QStringLiteral("F_eDocCancelamento");
     F_eDocCancelamento = this;
+    btnOK->setVisible(false);
+    B_Sair->setCaption(QStringLiteral("&OK"));
+    B_Sair->setHint(QStringLiteral("Confirma os dados"));
+    B_Sair->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
+    B_Sair->setVisible(true);
 }
 
 TF_eDocCancelamento::~TF_eDocCancelamento() {
     if (F_eDocCancelamento == this)
         F_eDocCancelamento = nullptr;
+}
+
+void TF_eDocCancelamento::B_SairClick(TObject*) {
+    carregaDadosCancelamento();
+    centro_->dadosCancelamento(MemoJustificativaCancelamento->toPlainText(), vMotivoCancelamento, 0, vRecepcaoFisica,
+                               vPedidoDestino, false);
+    if (queryOpen())
+        selecaoNotas()->SetFiltered(false);
+    Close();
 }

@@ -135,13 +135,13 @@ void TF_eDoc::ajustarAbaAtiva() {
     // A company whose connection is not set up (the settings' refusal is in the log) asks no
     // status.
     if (paginaAtiva(TabSheetViagem)) {
+        btnImprime->setLeft(274);
         if (!paginaCTe->Q_Viagem->Active() || paginaCTe->Q_Viagem->IsEmpty())
             return;
         paginaCTe->Q_Viagem->First();
         configurarConexaoManager(texto(paginaCTe->Q_Viagem, "CNPJ"));
         if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
             atualizarStatusCTe();
-        btnImprime->setLeft(274);
     } else if (paginaAtiva(TabSheetRomaneio)) {
         configurarConexaoManager(QString());
         btnImprime->setLeft(274);

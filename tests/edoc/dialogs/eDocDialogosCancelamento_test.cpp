@@ -78,7 +78,7 @@ protected:
     QList<Copia> copias;
 };
 
-TEST_F(Cancelamento, FromTheManifestPageOnlyAJustificationOf15To255CharactersIsAsked) {
+TEST_F(Cancelamento, FromTheManifestPageOnlyAJustificationOfAtLeast15CharactersIsAsked) {
     auto parametros = consulta("select 0 utiliza_nfe from dual");
     TQuery fechada(nullptr);
     auto* d = cria(&fechada, parametros.get(), false);
@@ -89,10 +89,7 @@ TEST_F(Cancelamento, FromTheManifestPageOnlyAJustificationOf15To255CharactersIsA
     const struct {
         QString texto;
         QString recusa;
-    } casos[] = {
-        {QString(), kCurta},
-        {QStringLiteral("Erro de digita"), kCurta},  // 14
-        {QString(256, QLatin1Char('x')), QStringLiteral("A justificativa deve conter no máximo 255 caracteres!")}};
+    } casos[] = {{QString(), kCurta}, {QStringLiteral("Erro de digita"), kCurta}};  // 14
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto.size());
         screen::ScreenScript script;
@@ -228,15 +225,32 @@ TEST_F(Cancelamento, SeveralReaderNotesFromTheRomaneioPageNeedAClosedReceptionOn
     notas->First();
     informa(40);
     notas->Next();
+    const QString aberta = QStringLiteral(
+        "Documento Nº 502, não será possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! "
+        "Por favor, verifique!");
     {
+        // Checked when the field changes and again when the row is posted.
         screen::ScreenScript script;
-        script.expectMessage(
-            QStringLiteral("Documento Nº 502, não será possível cancelar a Nota porque a Recepção Física "
-                           "informada não foi Encerrado! Por favor, verifique!"));
+        script.expectMessage(aberta);
+        script.expectMessage(aberta);
         informa(42);
         EXPECT_TRUE(script.satisfied());
     }
-    informa(41);
+    // The open reception stays in the row, and coming back to the row checks it again.
+    notas->First();
+    {
+        screen::ScreenScript script;
+        script.expectMessage(aberta);
+        notas->Next();
+        EXPECT_TRUE(script.satisfied());
+    }
+    {
+        // Putting the row in edit mode to correct it checks it once more.
+        screen::ScreenScript script;
+        script.expectMessage(aberta);
+        informa(41);
+        EXPECT_TRUE(script.satisfied());
+    }
     EXPECT_TRUE(copias.isEmpty());
     d->btnOK->Click();
     ASSERT_EQ(copias.size(), 1);
@@ -244,6 +258,16 @@ TEST_F(Cancelamento, SeveralReaderNotesFromTheRomaneioPageNeedAClosedReceptionOn
     // OK hands the centre back its whole selection.
     EXPECT_FALSE(notas->Filtered());
     EXPECT_EQ(notas->RecordCount(), 3);
+    // The centre then walks its selection to cancel each note: the dialog, confirmed, warns of
+    // no reception any more.
+    {
+        screen::ScreenScript script;
+        notas->Last();
+        informa(42);
+        for (notas->First(); !notas->Eof(); notas->Next()) {
+        }
+        EXPECT_TRUE(script.satisfied());
+    }
     d->Free();
 }
 
@@ -366,6 +390,18 @@ TEST_F(Cancelamento, ADestinationOrderMustBeApprovedOnARomaneioNotShippedAndFree
 
 namespace {
 
+// The dialogs make the transfer T while it lives, the transfer form again afterwards.
+template <class T>
+struct UsaTransferencia {
+    UsaTransferencia() {
+        TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao([](TComponent*) { return new T; });
+    }
+    ~UsaTransferencia() {
+        TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao(
+            [](TComponent* o) -> ITransferenciaExpedicao* { return new TF_ExportacaoProdutosExpedidos(o); });
+    }
+};
+
 // A transfer that always finishes and whose undo always fails (the destination keeps boxes).
 class TransferenciaSemVolta : public ITransferenciaExpedicao {
 public:
@@ -380,19 +416,12 @@ public:
 
 }  // namespace
 
-TEST_F(Cancelamento, AFailedUndoAtCloseLetsTheUserStayOrLeaveWithoutConfirming) {
-    TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao([](TComponent*) { return new TransferenciaSemVolta; });
-    struct Restaura {
-        ~Restaura() {
-            TF_eDocNFeCancelamento::setCriaTransferenciaExpedicao(
-                [](TComponent* o) -> ITransferenciaExpedicao* { return new TF_ExportacaoProdutosExpedidos(o); });
-        }
-    } restaura;
+TEST_F(Cancelamento, AFailedUndoAtCloseKeepsTheDialogOpen) {
+    UsaTransferencia<TransferenciaSemVolta> usa;
     TransferenciaSemVolta::desfeitas = 0;
     auto parametros = consulta("select 0 utiliza_nfe from dual");
     auto notas = notaComLeitor();
     auto* d = cria(notas.get(), parametros.get(), true);
-    const QString pergunta = QStringLiteral("Deseja sair assim mesmo, sem confirmar o cancelamento?");
     d->Show();
     d->rdbNovoFaturamento->setChecked(true);
     d->edtPedidoDestino->setText("80");
@@ -402,16 +431,118 @@ TEST_F(Cancelamento, AFailedUndoAtCloseLetsTheUserStayOrLeaveWithoutConfirming) 
         d->btnTranferenciaExpedicao->Click();
         EXPECT_TRUE(script.satisfied());
     }
-    for (const auto& [resposta, fica] : {std::pair{IDNO, true}, std::pair{IDYES, false}}) {
+    // The boxes are still in order 80: every close is refused, with no question.
+    for (int vez = 1; vez <= 2; ++vez) {
         screen::ScreenScript script;
-        script.expectConfirmation(pergunta, resposta);
         TCloseAction acao = caHide;
         d->FormClose(d, acao);
-        EXPECT_EQ(acao == caNone, fica);
+        EXPECT_EQ(acao, caNone);
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(TransferenciaSemVolta::desfeitas, 2);
     d->Free();
     ASSERT_FALSE(copias.isEmpty());
     EXPECT_FALSE(copias.last().cancelar);
+}
+
+namespace {
+
+// A transfer that finishes, and whose undo succeeds, counting both.
+class TransferenciaDeIdaEVolta : public ITransferenciaExpedicao {
+public:
+    void SetarPedidoOrigemDestino(double, double destino) override { transferidas << destino; }
+    bool DesfazerTransferenciaPedidoOrigemDestino(double, double destino) override {
+        desfeitas << destino;
+        return true;
+    }
+    bool vFinalizadaTransferencia() const override { return true; }
+    static inline QList<double> transferidas, desfeitas;
+};
+
+}  // namespace
+
+// A row whose destination changes after its transfer gets the transfer undone on Enter, and
+// its tick goes with it: OK then asks for the transfer to the new order.
+TEST_F(Cancelamento, EnterOnAChangedDestinationUndoesTheRowsTransferAndItsTick) {
+    UsaTransferencia<TransferenciaDeIdaEVolta> usa;
+    TransferenciaDeIdaEVolta::transferidas.clear();
+    TransferenciaDeIdaEVolta::desfeitas.clear();
+    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1");
+    db.exec("INSERT INTO KEVRA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, EXPEDIDO) VALUES (10, 1, 0)");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SITUACAO, SEQUENCIAL_ROMANEIO) "
+        "SELECT 80, 1, 'A', 10 FROM DUAL UNION ALL SELECT 85, 1, 'A', 10 FROM DUAL");
+    auto parametros = consulta("select 0 utiliza_nfe from dual");
+    auto notas = notasComLeitor();
+    auto* d = cria(notas.get(), parametros.get(), true);
+    d->FormShow(d);
+    d->rdbNovoFaturamento->setChecked(true);
+    ASSERT_TRUE(d->pnlDocumentosItensLeitor->Visible());
+    const auto enter = [&] {
+        for (int i = 0; i < 4; ++i) {
+            d->cxGrid2->setSelectedIndex(i);
+            if (d->cxGrid2->SelectedField() &&
+                d->cxGrid2->SelectedField()->FieldName.compare("sequencial_pedido_destino", Qt::CaseInsensitive) == 0)
+                break;
+        }
+        ASSERT_EQ(d->cxGrid2->SelectedField()->FieldName.toLower(), "sequencial_pedido_destino");
+        Word tecla = 13;
+        d->cxGrid2Level1NotasFatEditKeyDown(d->cxGrid2, tecla, TShiftState());
+        EXPECT_EQ(tecla, 0);
+    };
+    const auto destino = [&](int pedido) {
+        notas->Edit();
+        notas->FieldByName("sequencial_pedido_destino")->SetAsInteger(pedido);
+        notas->Post();
+    };
+    // Both rows go to order 80 and are transferred.
+    for (notas->First(); !notas->Eof(); notas->Next()) {
+        destino(80);
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("Transferência Concluída"));
+        d->cxGrid2Level1NotasFatbotaoTranferenciaExpedicaoPropertiesButtonClick(d->cxGrid2);
+        EXPECT_TRUE(script.satisfied());
+    }
+    notas->First();
+    enter();
+    notas->First();
+    destino(85);
+    enter();
+    EXPECT_EQ(TransferenciaDeIdaEVolta::desfeitas, QList<double>{80});
+    notas->First();
+    EXPECT_EQ(notas->FieldByName("finalizada_tranferencia_pedido")->AsInteger(), 0);
+    d->MemoJustificativaCancelamento->setText(kJustificativa);
+    {
+        screen::ScreenScript script;
+        script.expectMessage(
+            QStringLiteral("ATENÇÃO!\r\nNão é possível prosseguir com o Cancelamento porque restaram itens "
+                           "da expedição pra serem transferidos para o Pedido de Destino! Por favor, clique "
+                           "novamente em \"Transferência Expedição."));
+        EXPECT_THROW(d->btnOK->Click(), EAbort);
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_TRUE(copias.isEmpty());
+    d->Free();
+}
+
+// The reception typed for a single note must be a whole number: leaving the edit raises the
+// conversion error, while the answer counts such a text as no reception (and the dialog going
+// away raises nothing).
+TEST_F(Cancelamento, AReceptionTextThatIsNotANumberRaisesTheConversionErrorOnLeavingTheEdit) {
+    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1");
+    auto parametros = consulta("select 0 utiliza_nfe from dual");
+    auto notas = notaComLeitor();
+    auto* d = cria(notas.get(), parametros.get(), true);
+    d->FormShow(d);
+    ASSERT_TRUE(d->edtRecepcaoFisica->Enabled());
+    d->edtRecepcaoFisica->setText(QStringLiteral("12a"));
+    {
+        screen::ScreenScript script;
+        EXPECT_THROW(d->edtRecepcaoFisicaExit(d->edtRecepcaoFisica), EConvertError);
+        EXPECT_TRUE(script.satisfied());
+    }
+    d->Free();
+    ASSERT_EQ(copias.size(), 1);
+    EXPECT_FALSE(copias[0].cancelar);
+    EXPECT_EQ(copias[0].recepcao, 0);
 }

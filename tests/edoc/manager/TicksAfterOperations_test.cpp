@@ -71,7 +71,7 @@ TEST_F(TicksAfterOperations, AfterAServiceInvoiceCancellationOnlyTheCancelledNot
     script.expectConfirmation("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
     script.expectModal<TF_eDocCancelamento>([](TF_eDocCancelamento* d) {
         d->MemoJustificativaCancelamento->setText(QStringLiteral("Serviço não prestado ao cliente"));
-        d->btnOK->Click();
+        d->B_Sair->Click();
     });
     form->cancelarFacade();
     EXPECT_TRUE(script.satisfied()) << log().toStdString();

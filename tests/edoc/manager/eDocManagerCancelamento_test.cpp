@@ -15,50 +15,65 @@ using ManagerCancelamentoDialogo = managertest::ManagerNotasConhecimentos;
 
 }  // namespace
 
-TEST_F(ManagerCancelamentoDialogo, TheAnswerReachesTheCentreConfirmedOnlyByOk) {
+// OK is the first button (the base screen's B_Sair, so Esc confirms as well); "Sair" hands the
+// answer back unconfirmed; the window frame hands back nothing.
+TEST_F(ManagerCancelamentoDialogo, TheAnswerReachesTheCentreConfirmedByOkOrEscUnconfirmedBySair) {
     paginaNFe({101});
+    enum Saida { Ok, Esc, Sair, Moldura };
     const struct {
         const char* caso;
         const char* justificativa;
-        const char* recusa;  // the message OK gives; empty: none
-        int saida;           // 0: OK, 1: Sair, 2: Esc
+        const char* recusa;  // the message the first confirmation gives; empty: none
+        Saida saida;
+        bool devolvida;  // the centre received an answer
         bool confirmado;
     } casos[] = {
-        {"15 characters are enough", "Erro de digitac", "", 0, true},
-        {"14 are refused, then Sair", "Erro de digita", "A justificativa deve conter mais de 15 caracteres!", 1, false},
-        {"256 are refused, then Esc", nullptr, "A justificativa deve conter no máximo 255 caracteres!", 2, false},
-        {"Sair with a good text confirms nothing", "Cliente desistiu da compra", "", 1, false},
+        {"15 characters are enough", "Erro de digitac", "", Ok, true, true},
+        {"Esc confirms like OK", "Cliente desistiu da compra", "", Esc, true, true},
+        {"14 are refused by Esc too, then Sair", "Erro de digita", "A justificativa deve conter mais de 15 caracteres!",
+         Sair, true, false},
+        {"a long text is the user's", nullptr, "", Ok, true, true},
+        {"Sair with a good text confirms nothing", "Cliente desistiu da compra", "", Sair, true, false},
+        {"the window frame hands back nothing", "Cliente desistiu da compra", "", Moldura, false, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        const QString texto = c.justificativa ? QString::fromUtf8(c.justificativa) : QString(256, QLatin1Char('x'));
-        form->dadosCancelamento(QString(), QString(), 0, 0, 0, false);
+        const QString texto = c.justificativa ? QString::fromUtf8(c.justificativa) : QString(300, QLatin1Char('x'));
+        form->dadosCancelamento(QStringLiteral("antes"), QStringLiteral("X"), 9, 9, 9, false);
         std::unique_ptr<TF_eDocNFeCancelamento> dialogo(form->criarDialogoCancelamento(false));
         EXPECT_EQ(dialogo->ClassName(), "TF_eDocCancelamento");
+        dialogo->imprime = 1;
         screen::ScreenScript script;
         if (*c.recusa)
             script.expectMessage(QString::fromUtf8(c.recusa));
         script.expectModal<TF_eDocNFeCancelamento>([&](TF_eDocNFeCancelamento* f) {
+            EXPECT_EQ(f->B_Sair->Caption(), "&OK");
+            EXPECT_TRUE(f->B_Sair->Visible());
             f->MemoJustificativaCancelamento->setText(texto);
             if (*c.recusa)
-                screen::click(f->btnOK);
-            if (c.saida == 0)
-                screen::click(f->btnOK);
-            else if (c.saida == 1)
-                screen::click(f->SpeedButton3);
-            else
                 screen::click(f->Sair1);
+            switch (c.saida) {
+            case Ok: screen::click(f->B_Sair); break;
+            case Esc: screen::click(f->Sair1); break;
+            case Sair: screen::click(f->SpeedButton3); break;
+            case Moldura: f->Close(); break;
+            }
         });
         dialogo->ShowModal();
         EXPECT_TRUE(script.satisfied());
         dialogo.reset();
         EXPECT_EQ(form->cancelamentoConfirmado(), c.confirmado);
-        if (c.confirmado) {
-            EXPECT_EQ(form->justificativaCancelamento(), texto);
-            EXPECT_EQ(form->motivoCancelamento(), "D");
-            EXPECT_EQ(form->recepcaoCancelamento(), 0);
-            EXPECT_EQ(form->pedidoDestinoCancelamento(), 0);
+        if (!c.devolvida) {
+            EXPECT_EQ(form->justificativaCancelamento(), "antes");
+            EXPECT_EQ(form->recepcaoCancelamento(), 9);
+            continue;
         }
+        EXPECT_EQ(form->justificativaCancelamento(), texto);
+        EXPECT_EQ(form->motivoCancelamento(), "D");
+        EXPECT_EQ(form->recepcaoCancelamento(), 0);
+        EXPECT_EQ(form->pedidoDestinoCancelamento(), 0);
+        // The reprint choice goes back with the confirmation only.
+        EXPECT_EQ(form->reimpressaoCancelamento(), c.confirmado ? 1 : 0);
     }
 }
 
@@ -69,7 +84,7 @@ TEST_F(ManagerCancelamentoDialogo, CancelOnTheRomaneioPageAsksTheDialogAndTheSer
     script.expectConfirmation("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
     script.expectModal<TF_eDocCancelamento>([&](TF_eDocCancelamento* f) {
         f->MemoJustificativaCancelamento->setText(justificativa);
-        f->btnOK->Click();
+        f->B_Sair->Click();
     });
     form->cancelarNFeFacade();
     EXPECT_TRUE(script.satisfied()) << log().toStdString();
@@ -161,7 +176,7 @@ TEST_F(ManagerCancelamentoDialogo, AfterSendAndCancelTheRomaneioKeepsExactlyTheO
     script.expectConfirmation("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
     script.expectModal<TF_eDocCancelamento>([&](TF_eDocCancelamento* f) {
         f->MemoJustificativaCancelamento->setText(QStringLiteral("Pedido refeito e faturado de novo"));
-        f->btnOK->Click();
+        f->B_Sair->Click();
     });
     form->cancelarFacade();
     EXPECT_TRUE(script.satisfied()) << log().toStdString();

@@ -12,6 +12,7 @@
 #include "platform/report/ReportExport.h"
 #include "platform/report/TppReport.h"
 #include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TSpeedButton.h"
 
 using managertest::ManagerNotasConhecimentos;
@@ -271,6 +272,86 @@ TEST_F(ManagerDocumentos, ShowingAPageBindsItsIssuerAndAsksTheStatusOnlyWhileThe
         if (!c.viagem) {
             EXPECT_TRUE(form->btnPreview->isHidden());
         }
+    }
+}
+
+// Showing the load or the manifest page keeps the mode chosen and the contingency box as they
+// were: the document-manager centre takes neither from a page's own mode.
+TEST_F(ManagerDocumentos, ShowingTheLoadOrManifestPageKeepsTheModeAndTheContingencyBox) {
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 9001);
+    form->paginaNFe->Q_Romaneio->Close();
+    form->paginaNFe->Q_Romaneio->Open();
+    // Manifest 1, closed for typing.
+    db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'F' WHERE ID_MDFE = 1");
+    LimpaClausulaIn(16);
+    InsereClausulaIn(16, 1);
+    form->paginaMDFe->Q_MDFe->Close();
+    form->paginaMDFe->Q_MDFe->Open();
+    ASSERT_FALSE(form->paginaMDFe->Q_MDFe->IsEmpty());
+    for (TTabSheet* pagina : {form->TabSheetRomaneio, form->TabSheetMDFe}) {
+        SCOPED_TRACE(pagina->Name.toStdString());
+        pagina->setTabVisible(true);
+        form->PageControl1->setActivePage(pagina);
+        form->btnAtualizaStatus->setEnabled(false);
+        form->carregarModosNFe();
+        form->comboModo->setItemIndex(2);
+        form->GroupBoxMotivoContingencia->setVisible(true);
+        form->PageControl1Change(nullptr);
+        // The manifest page lists its own modes, as the service's state gives them.
+        if (pagina == form->TabSheetRomaneio)
+            EXPECT_EQ(form->comboModo->ItemIndex(), 2);
+        EXPECT_FALSE(form->GroupBoxMotivoContingencia->isHidden());
+    }
+}
+
+// The document-manager centre undoes the invoicing of a load whose consignment shipment is
+// closed (load 9480: remittance closed, the acquirer's key given).
+TEST_F(ManagerDocumentos, TheUndoOfALoadWithAClosedRemittanceGoesOn) {
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 9480);
+    form->PageControl1->setActivePage(form->TabSheetRomaneio);
+    form->paginaNFe->Q_Romaneio->Close();
+    form->paginaNFe->Q_Romaneio->Open();
+    marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {9481});
+    ASSERT_EQ(form->paginaNFe->Q_Romaneio->FieldByName("EXIGIR_CHAVE_ADIQUIRENTE_ROMAN")->AsInteger(), 1);
+    ASSERT_FALSE(form->paginaNFe->Q_Romaneio->FieldByName("DATA_FECHAMENTO_REMESSA")->IsNull());
+    ASSERT_GT(form->paginaNFe->Q_Romaneio->FieldByName("NOTA_REMESSA_REFERENCIADA")->AsInteger(), 0);
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", mrYes);
+    script.expectMessage("Processamento Concluído!");
+    form->btnDesfazerClick(nullptr);
+    EXPECT_TRUE(script.satisfied()) << log().toStdString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 9481").toInt(), 0);
+}
+
+// Only a whole cancellation document is kept: the service's reply is cut after its closing tag,
+// and a reply cut before it gives nothing rather than a piece of a document.
+TEST_F(ManagerDocumentos, TheCancellationXmlIsTheWholeDocumentOrNothing) {
+    paginaNFe({101});
+    const QString chave = nota("CHAVE_ACESSO", 101).toString();
+    const QString inteiro = QStringLiteral(
+        "<procCancNFe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><retEnvEvento/></procCancNFe>");
+    const struct {
+        const char* caso;
+        QString xml;
+        QString guardado;
+    } casos[] = {
+        {"whole, with more after it", inteiro + QStringLiteral("<outro/>"), inteiro},
+        {"cut before its closing tag", inteiro.left(inteiro.size() - 3), QString()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        hostsim::DocumentManagerSimulator::Documento d;
+        d.tipo = QStringLiteral("nfe");
+        d.chave = chave;
+        d.cnpj = QStringLiteral("11222333000181");
+        d.numero = QStringLiteral("101");
+        d.serie = QStringLiteral("1");
+        d.situacao = QStringLiteral("CANCELADA");
+        d.xmlCancelamento = c.xml;
+        servico->registrarDocumento(d);
+        EXPECT_EQ(form->obterXmlCancelamentoNFe(chave), c.guardado);
     }
 }
 

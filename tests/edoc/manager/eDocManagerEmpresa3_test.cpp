@@ -205,7 +205,7 @@ TEST_F(MgrEmpresa3, TheInsuranceWalkAfterACteCancellationAsksTheServicesStatusFi
         auto* d = dynamic_cast<TF_eDocNFeCancelamento*>(f);
         ASSERT_TRUE(d);
         d->MemoJustificativaCancelamento->setText(QStringLiteral("Carga devolvida & frete refeito"));
-        d->btnOK->Click();
+        d->B_Sair->Click();
     });
     form->paginaCTe->cancelarCTeFacade();
     EXPECT_TRUE(script.satisfied());
@@ -325,4 +325,24 @@ TEST_F(MgrEmpresa3, AHeldDocumentTheWritersRefuseIsNamedAndTheOthersStillGetThei
     EXPECT_TRUE(servico->documento(recusada)->xml.isEmpty());
     EXPECT_EQ(servico->documento(recusada)->situacao, "AUTORIZADA");
     EXPECT_FALSE(servico->documento(nota("CHAVE_ACESSO", 8204).toString())->xml.isEmpty());
+}
+
+// The trip page asks the CT-e status once, after the connection is bound to the trip's issuer:
+// the page of company 1 shown before does not lend the request its CNPJ.
+TEST_F(MgrEmpresa3, TheTripPageAsksTheStatusOnceWithTheTripsIssuer) {
+    paginaNFe({101});
+    ASSERT_EQ(form->clienteManager->cnpj(), "11222333000181");
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 8200);
+    form->TabSheetViagem->setTabVisible(true);
+    form->PageControl1->setActivePage(form->TabSheetViagem);
+    form->paginaCTe->Q_Viagem->Close();
+    form->paginaCTe->Q_Viagem->Open();
+    ASSERT_FALSE(form->paginaCTe->Q_Viagem->IsEmpty());
+    servico->limparRequisicoes();
+    form->btnAtualizaStatus->setEnabled(true);
+    form->PageControl1Change(nullptr);
+    const auto status = pedidos("/ManagerAPIWeb/cte/status");
+    ASSERT_EQ(status.size(), 1) << log().toStdString();
+    EXPECT_EQ(status.first().cnpj, kCnpjEmpresa3);
 }

@@ -33,7 +33,7 @@ TEST_F(ManagerFormularioPreImpresso, TheLoadsPrintPanelPrintsAndCancelsInTheBook
         script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) {
             EXPECT_EQ(d->ClassName(), "TF_eDocCancelamento");
             d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Formulário danificado na impressora"));
-            d->btnOK->Click();
+            d->B_Sair->Click();
         });
         EXPECT_TRUE(f->Pnl_Impressao->Visible());
         marcar(f->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {8751});

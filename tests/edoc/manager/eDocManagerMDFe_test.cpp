@@ -137,7 +137,7 @@ protected:
         script.expectConfirmation("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);
         script.expectModal<TF_eDocNFeCancelamento>([justificativa](TF_eDocNFeCancelamento* d) {
             d->MemoJustificativaCancelamento->setPlainText(justificativa);
-            d->btnOK->Click();
+            d->B_Sair->Click();
         });
         form->paginaMDFe->cancelarMDFeFacade();
         EXPECT_TRUE(script.satisfied());

@@ -409,7 +409,7 @@ TEST_F(DocumentosNFe, ReceiptsRefuseNotesNotAuthorisedUnlessTheirCategoryGivesDo
                 } else {
                     script.expectMessage(
                         "Os Documentos 9106 não serão impressos pois não se encontram Autorizados, Cancelados ou "
-                        "Denegados!\rNenhum comprovante foi impresso.");
+                        "Denegados!");
                     EXPECT_THROW(f->btnComprovante->Click(), EAbort);
                 }
             },

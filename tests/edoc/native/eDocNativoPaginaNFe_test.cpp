@@ -304,18 +304,19 @@ TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
         "(1, TO_DATE('12/11/2026', 'DD/MM/YYYY'), 'P')");
     const struct {
         const char* faturamento;
-        QDate nota;
+        const char* nota;
         const char* mensagem;  // empty: allowed
     } casos[] = {
-        {"10/11/2026", QDate(2026, 11, 10), ""},
+        {"10/11/2026", "10/11/2026", ""},
         // As texts "09/12/2026" sorts before "10/11/2026"; as dates it comes after.
-        {"10/11/2026", QDate(2026, 12, 9), "A Data Movimento 09/12/2026 maior que a Data do Faturamento 10/11/2026"},
-        {"10/11/2026", QDate(2026, 11, 9),
+        {"10/11/2026", "09/12/2026", "A Data Movimento 09/12/2026 maior que a Data do Faturamento 10/11/2026"},
+        // The texts are shown as they were given.
+        {"10/11/2026", "9/11/2026",
          "Operação não permitida! A nota selecionada não pertence a mesma data de faturamento escolhida na tela "
-         "principal! (Data Saída Nota: 09/11/2026 Data de Faturamento: 10/11/2026)"},
-        {"11/11/2026", QDate(2026, 11, 11), "Operação não permitida! A Data de Faturamento escolhida está Fechada! "},
-        {"12/11/2026", QDate(2026, 11, 12), "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
-        {"13/11/2026", QDate(2026, 11, 13), "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
+         "principal! (Data Saída Nota: 9/11/2026 Data de Faturamento: 10/11/2026)"},
+        {"11/11/2026", "11/11/2026", "Operação não permitida! A Data de Faturamento escolhida está Fechada! "},
+        {"12/11/2026", "12/11/2026", "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
+        {"13/11/2026", "13/11/2026", "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
     };
     for (const auto& c : casos) {
         screen::ScreenScript script;
@@ -326,6 +327,12 @@ TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
             EXPECT_NO_THROW(form->paginaNFe->validarDataFaturamento(c.faturamento, c.nota, 1));
         }
         EXPECT_TRUE(script.satisfied()) << c.mensagem;
+    }
+    // A text that is not a date reaches the caller as the conversion error, with no message.
+    for (const auto& [faturamento, nota] : {std::pair{"31/02/2026", "10/11/2026"}, {"10/11/2026", "31/02/2026"}}) {
+        screen::ScreenScript script;
+        EXPECT_THROW(form->paginaNFe->validarDataFaturamento(faturamento, nota, 1), EConvertError) << faturamento;
+        EXPECT_TRUE(script.satisfied());
     }
     // With no load list open there is nothing to check.
     form->parametroControleDataFaturamento(1, QStringLiteral("13/11/2026"), 1);
