@@ -342,6 +342,19 @@ void TF_eDocCentro::criarComponentes() {
                       QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"),
                       QStringLiteral(" where ID_ENTIDADE = :ID_ENTIDADE and ID_USUARIO_PREFERENCIAS is not null")});
     Q_UsuarioPreferencias->CachedUpdates = true;
+    // The row is written back by id; a new one with the user and screen the host keys it by.
+    auto* updPreferencias = new TUpdateSQL(this);
+    updPreferencias->Name = QStringLiteral("UPD_UsuarioPreferencias");
+    updPreferencias->InsertSQL = {
+        QStringLiteral("insert into KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
+                       "IMPRESSORA, ID_ENTIDADE, USERNAME, TELA, PREFERENCIA)"),
+        QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE, "
+                       ":USERNAME, :TELA, :PREFERENCIA)")};
+    updPreferencias->ModifySQL = {
+        QStringLiteral("update KEVRA.USUARIO_PREFERENCIAS set UTILIZA_IMPRESSAO_EDOC = :UTILIZA_IMPRESSAO_EDOC, "
+                       "IMPRESSORA = :IMPRESSORA"),
+        QStringLiteral(" where ID_USUARIO_PREFERENCIAS = :OLD_ID_USUARIO_PREFERENCIAS")};
+    Q_UsuarioPreferencias->SetUpdateObject(updPreferencias);
     Q_UsuarioPreferencias->AfterInsert = [this](TDataSet* d) {
         d->FieldByName(QStringLiteral("ID_USUARIO_PREFERENCIAS"))
             ->SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA.SQ_USUARIO_PREFERENCIAS")));

@@ -29,6 +29,7 @@ class TSpeedButton;
 class TppDBPipeline;
 class TppReport;
 namespace report {
+class Item;
 class Label;
 class Memo;
 class Picture;
@@ -248,6 +249,8 @@ public:
     // labels "ADIANTAMENTO DE FRETE" and "MOTORISTA", which the carriers' header rule shows or
     // hides together.
     QList<TComponent*> cabecalhoCartaFrete;
+    // The numbers of the CT-e's documents, one label per copy.
+    QList<report::Label*> notasCartaFrete;
     // Sends a report to its printer (the report's own print path unless a test puts a printer
     // of its own here).
     std::function<void(TppReport&)> enviarImpressora;
@@ -273,6 +276,9 @@ public:
     TQuery* Q_DacteTransportador = nullptr;
     void ppHeaderBand1BeforePrint(report::Label* pagina);
     void ppDetailBand4BeforePrint();
+    // A document with an NF-e key shows that key alone; another its description and the CNPJ
+    // of the place its cargo is picked up.
+    void ppDetailBand6BeforePrint(report::Item* descricao, report::Item* retirada, report::Item* chave);
     // The paper CT's conference report (key 25), with its own logo.
     TppReport* ppRCT = nullptr;
     report::Picture* ppImage4 = nullptr;

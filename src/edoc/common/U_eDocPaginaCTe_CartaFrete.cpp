@@ -56,6 +56,16 @@ QString veiculo(const QString& coluna, int n) {
         .arg(n);
 }
 
+// What the letter names of the CT-e's driver (its first): the driver's staff record and entity.
+QString motorista(const QString& expr, const char* nome) {
+    return QStringLiteral(
+               "       (select %1 from KEVRA_FIS.CTE_MOTORISTA M, KEVRA_RH.FUNCIONARIO FU, KEVRA_VEN.ENTIDADE ME"
+               " where FU.CODIGO_FUNCIONARIO(+) = M.CODIGO_FUNCIONARIO and ME.ID_ENTIDADE(+) = FU.ID_ENTIDADE"
+               " and M.ID_CTE_MOTORISTA = (select MIN(M2.ID_CTE_MOTORISTA) from KEVRA_FIS.CTE_MOTORISTA M2"
+               " where M2.ID_CTE = C.ID_CTE)) %2,")
+        .arg(expr, QLatin1String(nome));
+}
+
 // The letters of the CT-e of the selection (key 1) that are also under the given key, of
 // subcontracted owners that are not one of the companies' own fleet.
 QStringList sqlCartaFrete(int chave) {
@@ -65,6 +75,11 @@ QStringList sqlCartaFrete(int chave) {
         QStringLiteral("       C.EMITENTE_ID_ENTIDADE, C.EMITENTE_RAZAO_SOCIAL, C.PRODUTO_PREDOMINANTE,"),
         QStringLiteral("       C.VALOR_TOTAL_CARGA, C.OBSERVACOES_GERAIS, C.TOMADOR_RAZAO_SOCIAL,"),
         QStringLiteral("       C.REMETENTE_RAZAO_SOCIAL, C.DESTINATARIO_RAZAO_SOCIAL,"),
+        // The cargo is picked up at the dispatcher's and delivered at the receiver's, when the
+        // CT-e has them.
+        QStringLiteral("       C.EXPEDIDOR_RAZAO_SOCIAL, C.RECEBEDOR_RAZAO_SOCIAL,"),
+        QStringLiteral("       NVL(C.EXPEDIDOR_RAZAO_SOCIAL, C.REMETENTE_RAZAO_SOCIAL) LOCAL_RETIRADA,"),
+        QStringLiteral("       NVL(C.RECEBEDOR_RAZAO_SOCIAL, C.DESTINATARIO_RAZAO_SOCIAL) LOCAL_ENTREGA,"),
         QStringLiteral("       LPAD(TO_CHAR(TO_NUMBER(C.SERIE || C.NUMERO_DOCUMENTO)), 13, '0') NUMERO_CARTA_FRETE,"),
         QStringLiteral("       VP.ID_CTE_VIAGEM, VP.REGISTRO_CIOT, NVL(VP.VALOR_VIAGEM, 0) VALOR_VIAGEM,"),
         QStringLiteral("       NVL(VP.VALOR_SEGURO, 0) VALOR_SEGURO, NVL(VP.VALOR_PEDAGIO, 0) VALOR_PEDAGIO,"),
@@ -82,10 +97,15 @@ QStringList sqlCartaFrete(int chave) {
         veiculo(QStringLiteral("CODIGO_VEICULO2"), 2),
         veiculo(QStringLiteral("CODIGO_VEICULO3"), 3),
         veiculo(QStringLiteral("CODIGO_VEICULO4"), 4),
-        QStringLiteral(
-            "       (select MIN(M.NOME) from KEVRA_FIS.CTE_MOTORISTA M where M.ID_CTE = C.ID_CTE) MOTORISTA,"),
-        QStringLiteral(
-            "       (select MIN(M.CPF) from KEVRA_FIS.CTE_MOTORISTA M where M.ID_CTE = C.ID_CTE) MOTORISTA_CPF,"),
+        motorista(QStringLiteral("NVL(FU.NOME, M.NOME)"), "MOTORISTA"),
+        motorista(QStringLiteral("NVL(M.CPF, FU.CPF_CNPJ)"), "MOTORISTA_CPF"),
+        motorista(QStringLiteral("FU.RG"), "MOTORISTA_RG"),
+        motorista(QStringLiteral("ME.FONE"), "MOTORISTA_FONE"),
+        motorista(QStringLiteral("ME.MUNICIPIO"), "MOTORISTA_CIDADE"),
+        motorista(QStringLiteral("ME.UF"), "MOTORISTA_UF"),
+        motorista(QStringLiteral("FU.CNH"), "MOTORISTA_CNH"),
+        motorista(QStringLiteral("TO_CHAR(FU.CNH_VALIDADE, 'DD/MM/YYYY')"), "MOTORISTA_CNH_VALIDADE"),
+        motorista(QStringLiteral("FU.NUMERO_PIS"), "MOTORISTA_PIS"),
         QStringLiteral(
             "       (select SUM(Q.QUANTIDADE) from KEVRA_FIS.CTE_CARGA Q where Q.ID_CTE = C.ID_CTE) QUANTIDADE,"),
         QStringLiteral(
@@ -160,23 +180,48 @@ void copiaCartaFrete(TPaginaCTe* p, TComponent* dono, report::Band* banda, doubl
     campo("SUBCONTRATADO_NOME", 30, 20.5, 90);
     campo("SUBCONTRATADO_CNPJ", 122, 20.5, 40);
     rotulo(QStringLiteral("pplblMotorista") + n, QStringLiteral("Motorista"), 0, 25, 30, true);
-    campo("MOTORISTA", 30, 25, 90);
-    campo("MOTORISTA_CPF", 122, 25, 40);
-    rotulo(QStringLiteral("pplblVeiculos") + n, QStringLiteral("Veículos"), 0, 29.5, 30, true);
-    campo("VEICULO1", 30, 29.5, 38);
-    campo("VEICULO2", 69, 29.5, 38);
-    campo("VEICULO3", 108, 29.5, 38);
-    campo("VEICULO4", 147, 29.5, 38);
-    rotulo(QStringLiteral("pplblMercadoria") + n, QStringLiteral("Mercadoria"), 0, 34, 30, true);
-    campo("PRODUTO_PREDOMINANTE", 30, 34, 60);
-    campo("QUANTIDADE", 92, 34, 25);
-    campo("MEDIDA", 118, 34, 25);
-    campo("VALOR_TOTAL_CARGA", 145, 34, 30);
-    rotulo(QStringLiteral("pplblRetirada") + n, QStringLiteral("Retirada / Entrega"), 0, 38.5, 30, true);
-    campo("REMETENTE_RAZAO_SOCIAL", 30, 38.5, 75);
-    campo("DESTINATARIO_RAZAO_SOCIAL", 107, 38.5, 75);
-    rotulo(QStringLiteral("pplblChave") + n, QStringLiteral("Chave CT-e"), 0, 43, 30, true);
-    campo("CHAVE_ACESSO", 30, 43, 100);
+    campo("MOTORISTA", 30, 25, 62);
+    campo("MOTORISTA_CIDADE", 30, 29.5, 40);
+    campo("MOTORISTA_UF", 71, 29.5, 8);
+    // The driver's papers, each after its caption.
+    const struct {
+        const char* nome;
+        const char* titulo;
+        const char* campo;
+        double left, top, largura, larguraCampo;
+    } documentosMotorista[] = {
+        {"Cpf", "CPF", "MOTORISTA_CPF", 93, 25, 7, 22},
+        {"Rg", "RG", "MOTORISTA_RG", 123, 25, 5, 22},
+        {"Fone", "Fone", "MOTORISTA_FONE", 151, 25, 8, 31},
+        {"Cnh", "CNH", "MOTORISTA_CNH", 80, 29.5, 8, 24},
+        {"Validade", "Validade", "MOTORISTA_CNH_VALIDADE", 113, 29.5, 13, 18},
+        {"Pis", "PIS", "MOTORISTA_PIS", 145, 29.5, 7, 38},
+    };
+    for (const auto& d : documentosMotorista) {
+        rotulo(QStringLiteral("pplblMotorista") + QLatin1String(d.nome) + n, QString::fromLatin1(d.titulo), d.left,
+               d.top, d.largura);
+        campo(d.campo, d.left + d.largura, d.top, d.larguraCampo);
+    }
+    rotulo(QStringLiteral("pplblVeiculos") + n, QStringLiteral("Veículos"), 0, 34, 30, true);
+    campo("VEICULO1", 30, 34, 38);
+    campo("VEICULO2", 69, 34, 38);
+    campo("VEICULO3", 108, 34, 38);
+    campo("VEICULO4", 147, 34, 38);
+    rotulo(QStringLiteral("pplblMercadoria") + n, QStringLiteral("Mercadoria"), 0, 38.5, 30, true);
+    campo("PRODUTO_PREDOMINANTE", 30, 38.5, 60);
+    campo("QUANTIDADE", 92, 38.5, 25);
+    campo("MEDIDA", 118, 38.5, 25);
+    campo("VALOR_TOTAL_CARGA", 145, 38.5, 30);
+    rotulo(QStringLiteral("pplblNotas") + n, QStringLiteral("Notas Fiscais"), 0, 43, 30, true);
+    auto* notas = novo<TppLabel>(dono, banda, "", 30, topo + 43, 160, 4);
+    notas->Name = QStringLiteral("pplblNotasFiscais") + n;
+    notas->Font.setPointSize(7);
+    p->notasCartaFrete << notas;
+    rotulo(QStringLiteral("pplblRetirada") + n, QStringLiteral("Retirada / Entrega"), 0, 47.5, 30, true);
+    campo("LOCAL_RETIRADA", 30, 47.5, 75);
+    campo("LOCAL_ENTREGA", 107, 47.5, 75);
+    rotulo(QStringLiteral("pplblChave") + n, QStringLiteral("Chave CT-e"), 0, 52, 30, true);
+    campo("CHAVE_ACESSO", 30, 52, 100);
 
     // Freight composition.
     struct Linha {
@@ -199,7 +244,7 @@ void copiaCartaFrete(TPaginaCTe* p, TComponent* dono, report::Band* banda, doubl
     };
     int i = 0;
     for (const Linha& l : composicao) {
-        const double top = 48 + (i / 4) * 4.5;
+        const double top = 57 + (i / 4) * 4.5;
         const double left = (i % 4) * 47.5;
         rotulo(QStringLiteral("pplblComposicao%1_%2").arg(i).arg(copia), QString::fromUtf8(l.titulo), left, top, 26);
         if (l.campo) {
@@ -208,7 +253,7 @@ void copiaCartaFrete(TPaginaCTe* p, TComponent* dono, report::Band* banda, doubl
         }
         ++i;
     }
-    auto* memo = novo<TppMemo>(dono, banda, "", 0, topo + 62, 120, 14);
+    auto* memo = novo<TppMemo>(dono, banda, "", 0, topo + 71, 120, 14);
     memo->Name = QStringLiteral("ppMemo") + n;
     memo->Font.setPointSize(7);
     memo->Font.setBold(true);
@@ -331,6 +376,21 @@ void TPaginaCTe::ppCartaFreteBeforePrint() {
         p->pplblcontrato->Caption = QStringLiteral("CARTA FRETE");
         p->ppLabel278->Caption.clear();
     }
+    // The CT-e's documents by number, an NF-e's from its key.
+    auto documentos = NovaConsulta({
+        QStringLiteral("select DECODE(D.MODELO, '55', TO_CHAR(TO_NUMBER(SUBSTR(D.NFE_CHAVE_ACESSO, 26, 9))), "
+                       "D.NUMERO) NUMERO"),
+        QStringLiteral("  from KEVRA_FIS.CTE_DOCUMENTO D"),
+        QStringLiteral(" where D.ID_CTE = :id_cte"),
+        QStringLiteral(" order by D.ID_CTE_DOCUMENTO"),
+    });
+    documentos->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(numero(q, "ID_CTE"));
+    documentos->Open();
+    QStringList numeros;
+    for (documentos->First(); !documentos->Eof(); documentos->Next())
+        numeros << texto(documentos.get(), "NUMERO");
+    for (report::Label* l : p->notasCartaFrete)
+        l->Caption = numeros.join(QStringLiteral(", "));
     // The carrier's header rule, for the emitter of this letter's CT-e; without a rule the
     // header is shown as designed.
     auto regra = NovaConsulta({

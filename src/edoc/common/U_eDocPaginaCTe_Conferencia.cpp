@@ -31,8 +31,10 @@ QStringList sqlDacteConferencia() {
         QStringLiteral("       C.ICMS_BASE_CALCULO, C.ICMS_ALIQUOTA, C.ICMS_REDUCAO_BASE ICMS_ALIQUOTA_REDUCAO,"),
         QStringLiteral(
             "       C.ICMS_VALOR, C.VALOR_TOTAL_CARGA, C.VALOR_PRESTACAO_SERVICO_TOTAL VALOR_PREST_SERVICO_TOTAL,"),
-        QStringLiteral("       C.VALOR_PRESTACAO_SERVICO_TOTAL VALOR_PRESTACAO_SERV_RECEBER, C.CTESUB_VALOR "
-                       "CTESUB_VALOR_DOCUMENTO,"),
+        // The amount to receive is the service's total unless the CT-e has its own.
+        QStringLiteral("       NVL(C.VALOR_PRESTACAO_SERVICO_RECEBER, C.VALOR_PRESTACAO_SERVICO_TOTAL) "
+                       "VALOR_PRESTACAO_SERV_RECEBER,"),
+        QStringLiteral("       C.CTESUB_VALOR CTESUB_VALOR_DOCUMENTO,"),
         QStringLiteral("       SUBSTR(KEVRA_FIS.PKG_CTE.DESCRICAO_SITUACAO(C.SITUACAO), 1, 100) DESCRICAO_SITUACAO"),
         QStringLiteral("  from KEVRA_FIS.CTE C"),
         QStringLiteral(" where C.ID_CTE in (select K.NUMERO from KEVRA.CLAUSULA_IN K"),
@@ -42,15 +44,20 @@ QStringList sqlDacteConferencia() {
 }
 
 // The CT-e's documents: an NF-e by its key and the number the key carries, another by series
-// and number.
+// and number, with what it is and the CNPJ of the place the cargo is picked up.
 QStringList sqlDocDacte() {
     return {
         QStringLiteral("select DECODE(D.NFE_CHAVE_ACESSO, NULL, D.SERIE || '/' || D.NUMERO,"),
         QStringLiteral("              'CHAVE: ' || D.NFE_CHAVE_ACESSO || ' NF ' || "
                        "TO_NUMBER(SUBSTR(D.NFE_CHAVE_ACESSO, 26, 9))) DOCUMENTO,"),
+        QStringLiteral("       D.NFE_CHAVE_ACESSO,"),
+        QStringLiteral("       DECODE(D.MODELO, '01', 'NF', '04', 'NF PRODUTOR', NVL(D.DESCRICAO_OUTROS, 'OUTROS')) || "
+                       "' ' || D.SERIE || '/' || D.NUMERO DESCRICAO,"),
+        QStringLiteral("       KEVRA.SO_NUMERO(R.CPF_CNPJ) CNPJ_RETIRADA,"),
         QStringLiteral("       D.ID_CTE_DOCUMENTO"),
-        QStringLiteral("  from KEVRA_FIS.CTE_DOCUMENTO D"),
-        QStringLiteral(" where D.ID_CTE = :ID_CTE"),
+        QStringLiteral("  from KEVRA_FIS.CTE_DOCUMENTO D, KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE R"),
+        QStringLiteral(" where D.ID_CTE = :ID_CTE and C.ID_CTE = D.ID_CTE"),
+        QStringLiteral("   and R.ID_ENTIDADE(+) = C.RETIRADA_ID_ENTIDADE"),
         QStringLiteral(" order by D.ID_CTE_DOCUMENTO"),
     };
 }
@@ -113,6 +120,13 @@ void TPaginaCTe::ppHeaderBand1BeforePrint(report::Label* pagina) {
         pagina->Caption = QStringLiteral("1/%1").arg(paginasDacte);
 }
 
+void TPaginaCTe::ppDetailBand6BeforePrint(report::Item* descricao, report::Item* retirada, report::Item* chave) {
+    const bool semChave = Q_DocDacte->FieldByName(QStringLiteral("NFE_CHAVE_ACESSO"))->IsNull();
+    descricao->Visible = semChave;
+    retirada->Visible = semChave;
+    chave->Visible = !semChave;
+}
+
 void TPaginaCTe::ppRCTBeforePrint() {
     TRelatoriosNFe::carregarLogotipo(ppImage4);
 }
@@ -137,6 +151,7 @@ struct NomesConferenciaCTe {
     const char* imagem;
     const char* pagina;
     const char* detalhe;
+    const char* detalheDocumentos;
     const char* sufixo;
 };
 
@@ -217,7 +232,10 @@ TppReport* montarConferenciaCTe(TF_eDocCentro* form, TPaginaCTe* p, const NomesC
         TQuery* consulta;
         QList<Coluna> colunas;
     } listas[] = {
-        {"DocDacte", "Documentos", p->Q_DocDacte, {{"Documento", "DOCUMENTO", 0, 190}}},
+        {"DocDacte",
+         "Documentos",
+         p->Q_DocDacte,
+         {{"Documento", "DESCRICAO", 0, 110}, {"CNPJ Retirada", "CNPJ_RETIRADA", 110, 40}}},
         {"ServicoDacte",
          "Componentes do serviço e carga",
          p->Q_ServicoDacte,
@@ -240,15 +258,27 @@ TppReport* montarConferenciaCTe(TF_eDocCentro* form, TPaginaCTe* p, const NomesC
         auto* cab = banda<TppTitleBand>(sub, "", 8);
         cab->Name = QStringLiteral("ppTitleBand") + nome;
         auto* linha = banda<TppDetailBand>(sub, "", 4);
-        linha->Name = QStringLiteral("ppDetailBand") + nome;
+        linha->Name =
+            l.consulta == p->Q_DocDacte ? QLatin1String(n.detalheDocumentos) : QStringLiteral("ppDetailBand") + nome;
         texto(r, cab, "", QString::fromUtf8(l.titulo), 0, 0, 190, 7, true)->Name = QStringLiteral("ppLabel") + nome;
         int i = 0;
+        QList<report::Item*> campos;
         for (const Coluna& c : l.colunas) {
             texto(r, cab, "", QString::fromUtf8(c.titulo), c.left, 3.5, c.width, 6, true)->Name =
                 QStringLiteral("ppLabel%1%2").arg(nome).arg(i);
-            campo(r, linha, pipeline, "", c.campo, c.left, 0, c.width, 7)->Name =
-                QStringLiteral("ppDBText%1%2").arg(nome).arg(i);
+            campos << campo(r, linha, pipeline, "", c.campo, c.left, 0, c.width, 7);
+            campos.last()->Name = QStringLiteral("ppDBText%1%2").arg(nome).arg(i);
             ++i;
+        }
+        // A document with an NF-e key shows the key alone in place of the other columns.
+        if (l.consulta == p->Q_DocDacte) {
+            report::Item* descricao = campos.at(0);
+            report::Item* retirada = campos.at(1);
+            report::Item* chave = campo(r, linha, pipeline, "", "DOCUMENTO", 0, 0, 190, 7);
+            chave->Name = QStringLiteral("ppDBTextChave") + nome;
+            linha->BeforePrint = [p, descricao, retirada, chave](report::Band*, bool&) {
+                p->ppDetailBand6BeforePrint(descricao, retirada, chave);
+            };
         }
     }
     novo<TppLine>(form, detalhe, "", 0, 36, 190, 1)->Name = QStringLiteral("ppLineDacte") + QLatin1String(n.sufixo);
@@ -279,17 +309,18 @@ void criarConferenciaCTe(TF_eDocCentro* form, TPaginaCTe* p) {
             f->DisplayFormat = QStringLiteral("#,0.00");
     };
     p->Q_DacteTransportador = NovaConsulta(form, QStringLiteral("Q_DacteTransportador"), sqlDacteTransportador());
-    p->DacteConferencia = montarConferenciaCTe(form, p,
-                                               {"DacteConferencia", "DACTE - Documento para Conferência",
-                                                "DACTE - Documento sem valor fiscal, somente para Conferência",
-                                                "ppHeaderBand1", "ppImageDacte", "ppLabelPagina", "ppDetailBand4", ""},
-                                               p->ppImageDacte, p->ppLabelPagina);
+    p->DacteConferencia =
+        montarConferenciaCTe(form, p,
+                             {"DacteConferencia", "DACTE - Documento para Conferência",
+                              "DACTE - Documento sem valor fiscal, somente para Conferência", "ppHeaderBand1",
+                              "ppImageDacte", "ppLabelPagina", "ppDetailBand4", "ppDetailBand6", ""},
+                             p->ppImageDacte, p->ppLabelPagina);
     // The paper CT, handed over under key 25, in a report of its own.
     report::Label* paginaRCT = nullptr;
     p->ppRCT = montarConferenciaCTe(
         form, p,
         {"ppRCT", "CT - Documento para Conferência", "CT - Conhecimento de Transporte, somente para Conferência",
-         "ppHeaderBand7", "ppImage4", "ppLabelPaginaRCT", "ppDetailBand15", "RCT"},
+         "ppHeaderBand7", "ppImage4", "ppLabelPaginaRCT", "ppDetailBand15", "ppDetailBand16", "RCT"},
         p->ppImage4, paginaRCT);
     p->ppRCT->BeforePrint = [p](report::Report*) { p->ppRCTBeforePrint(); };
 

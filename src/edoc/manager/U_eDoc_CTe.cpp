@@ -423,6 +423,7 @@ void TF_eDoc::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutoriza
 }
 
 void TF_eDoc::montarTX2CTe(TCTe& cte) {
-    paginaCTe->montadorTX2->montarTX2CTe(cte, Q_Parametros,
-                                         [this](TCTe& texto) { paginaCTe->montarEmailDestinatarioCTe(texto); });
+    // The document manager's CT-e carry no consumption-tax reform group.
+    paginaCTe->montadorTX2->montarTX2CTe(
+        cte, Q_Parametros, [this](TCTe& texto) { paginaCTe->montarEmailDestinatarioCTe(texto); }, false);
 }

@@ -67,8 +67,8 @@ QStringList colunasParteCTe(const char* p, RamoCTe r, const QStringList& ids, co
         QStringLiteral("V.%1_MUNICIPIO").arg(x),
         QStringLiteral("KEVRA.SO_NUMERO(V.%1_CEP)").arg(x),
         QStringLiteral("V.%1_UF").arg(x),
-        QStringLiteral("DECODE(V.%1_CPF_CNPJ, NULL, NULL, '1058')").arg(x),
-        QStringLiteral("DECODE(V.%1_CPF_CNPJ, NULL, NULL, 'BRASIL')").arg(x),
+        QStringLiteral("V.%1_CPAIS").arg(x),
+        QStringLiteral("V.%1_XPAIS").arg(x),
     };
     QStringList linhas;
     for (int i = 0; i < ids.size() && i < fontes.size(); ++i)
@@ -248,8 +248,11 @@ QStringList substituicaoCTe(RamoCTe r) {
     };
 }
 
-// One row per CT-e with its parties (from their entities, with the IBGE code of their city) and
-// the values its text takes; a party role without an entity gives null columns.
+// One row per CT-e with its parties (from their entities, with the IBGE code of their city and
+// their country), its company's tax regime, the substituted CT-e's key and taker, the first
+// driver, and the values its text takes; a party role without an entity gives null columns.
+// This is the host's CT-e view written out: the embedded host keeps each schema in a database of
+// its own, and a view there reads no other schema.
 QStringList sqlCTeCompleto() {
     return {
         QStringLiteral("SELECT C.ID_CTE, C.CODIGO_EMPRESA, C.ID_CTE_VIAGEM, C.VERSAO_MODAL, C.CHAVE_ACESSO, "
@@ -257,17 +260,20 @@ QStringList sqlCTeCompleto() {
         QStringLiteral("       C.SERIE, C.NUMERO_DOCUMENTO, C.CODIGO_NUMERICO, C.CFOP, C.NATUREZA_OPERACAO, "
                        "C.TIPO_CTE, C.TIPO_SERVICO,"),
         QStringLiteral("       C.FORMA_EMISSAO, C.TOMADOR_PAPEL, C.SITUACAO, C.FECHADO,"),
+        QStringLiteral("       C.TIPO_IMPRESSAO, C.PROCESSO_EMISSAO, C.PROCESSO_EMISSAO_VERSAO, C.MODAL, C.RETIRA, "
+                       "C.EMISSOR_DOC_ANTERIOR_PAPEL,"),
         QStringLiteral("       TO_CHAR(C.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(C.DATA_EMISSAO, 'HH24:MI:SS') "
                        "DATA_EMISSAO_TEXTO,"),
         QStringLiteral("       TO_CHAR(C.CONTINGENCIA_DATA, 'YYYY-MM-DD') || 'T' || TO_CHAR(C.CONTINGENCIA_DATA, "
                        "'HH24:MI:SS') CONTINGENCIA_DATA_TEXTO,"),
         QStringLiteral(
             "       C.CONTINGENCIA_JUSTIFICATIVA, C.OBSERVACOES_GERAIS, C.PRODUTO_PREDOMINANTE, C.MRODO_RNTRC,"),
-        QStringLiteral("       C.VALOR_TOTAL_CARGA, C.VALOR_PRESTACAO_SERVICO_TOTAL, C.ICMS_CST, C.ICMS_BASE_CALCULO, "
-                       "C.ICMS_ALIQUOTA,"),
+        QStringLiteral("       C.VALOR_TOTAL_CARGA, C.VALOR_PRESTACAO_SERVICO_TOTAL,"),
+        QStringLiteral("       NVL(C.VALOR_PRESTACAO_SERVICO_RECEBER, C.VALOR_PRESTACAO_SERVICO_TOTAL) "
+                       "VALOR_PRESTACAO_SERV_RECEBER, C.ICMS_CST, C.ICMS_BASE_CALCULO, C.ICMS_ALIQUOTA,"),
         QStringLiteral("       C.ICMS_VALOR, C.ICMS_REDUCAO_BASE, C.VALOR_DESONERACAO_ICMS, C.CODIGO_BENEFICIO_ICMS,"),
-        QStringLiteral("       C.FORMA_PAGAMENTO, C.CHAVE_CTE_REFERENCIADO, C.CHAVE_CTE_COMPLEMENTADO, "
-                       "C.RETIRADA_DIFERENTE,"),
+        QStringLiteral(
+            "       C.FORMA_PAGAMENTO, C.CHAVE_CTE_REFERENCIADO, C.CHAVE_CTE_COMPLEMENTADO, C.RETIRADA_DIFERENTE,"),
         QStringLiteral("       C.CTESUB_TOMADOR_ICMS, C.CTESUB_NFE_CHAVE, C.CTESUB_CTE_CHAVE, C.CTESUB_CNPJ, "
                        "C.CTESUB_MODELO, C.CTESUB_SERIE,"),
         QStringLiteral("       C.CTESUB_NUMERO, C.CTESUB_VALOR, TO_CHAR(C.CTESUB_DATA_EMISSAO, 'YYYY-MM-DD') "
@@ -284,34 +290,30 @@ QStringList sqlCTeCompleto() {
         QStringLiteral("       C.IBS_UF_ALIQUOTA, C.IBS_UF_DIFERIMENTO, C.IBS_UF_VALOR_DIFERIDO, C.IBS_UF_DEVOLVIDO, "
                        "C.IBS_UF_REDUCAO,"),
         QStringLiteral("       C.IBS_UF_ALIQUOTA_EFETIVA, C.IBS_UF_VALOR,"),
-        QStringLiteral(
-            "       C.IBS_MUN_ALIQUOTA, C.IBS_MUN_DIFERIMENTO, C.IBS_MUN_VALOR_DIFERIDO, C.IBS_MUN_DEVOLVIDO, "
-            "C.IBS_MUN_REDUCAO,"),
+        QStringLiteral("       C.IBS_MUN_ALIQUOTA, C.IBS_MUN_DIFERIMENTO, C.IBS_MUN_VALOR_DIFERIDO, "
+                       "C.IBS_MUN_DEVOLVIDO, C.IBS_MUN_REDUCAO,"),
         QStringLiteral("       C.IBS_MUN_ALIQUOTA_EFETIVA, C.IBS_MUN_VALOR,"),
-        QStringLiteral(
-            "       C.CBS_ALIQUOTA, C.CBS_DIFERIMENTO, C.CBS_VALOR_DIFERIDO, C.CBS_DEVOLVIDO, C.CBS_REDUCAO, "
-            "C.CBS_ALIQUOTA_EFETIVA, C.CBS_VALOR,"),
+        QStringLiteral("       C.CBS_ALIQUOTA, C.CBS_DIFERIMENTO, C.CBS_VALOR_DIFERIDO, C.CBS_DEVOLVIDO, "
+                       "C.CBS_REDUCAO, C.CBS_ALIQUOTA_EFETIVA, C.CBS_VALOR,"),
         QStringLiteral("       C.IND_GTRIBREGULAR, C.TRIBREG_CST, C.TRIBREG_CLASSIFICACAO, C.TRIBREG_ALIQUOTA_IBS_UF, "
                        "C.TRIBREG_VALOR_IBS_UF,"),
-        QStringLiteral("       C.TRIBREG_ALIQUOTA_IBS_MUN, C.TRIBREG_VALOR_IBS_MUN, C.TRIBREG_ALIQUOTA_CBS, "
-                       "C.TRIBREG_VALOR_CBS,"),
-        QStringLiteral("       C.TOMADOR_ID_ENTIDADE, SB.CHAVE_ACESSO SUB_CHAVE_ACESSO, SB.TOMADOR_PAPEL "
-                       "SUB_TOMADOR_PAPEL,"),
-        QStringLiteral("       SB.TOMADOR_ID_ENTIDADE SUB_TOMADOR_ID_ENTIDADE,"),
-        // The road modal's driver: the CT-e's first.
-        QStringLiteral("       (SELECT M1.NOME FROM KEVRA_FIS.CTE_MOTORISTA M1 WHERE M1.ID_CTE_MOTORISTA = (SELECT "
-                       "MIN(M2.ID_CTE_MOTORISTA) FROM KEVRA_FIS.CTE_MOTORISTA M2 WHERE M2.ID_CTE = C.ID_CTE)) "
-                       "MOTORISTA_NOME,"),
-        QStringLiteral("       (SELECT M1.CPF FROM KEVRA_FIS.CTE_MOTORISTA M1 WHERE M1.ID_CTE_MOTORISTA = (SELECT "
-                       "MIN(M2.ID_CTE_MOTORISTA) FROM KEVRA_FIS.CTE_MOTORISTA M2 WHERE M2.ID_CTE = C.ID_CTE)) "
-                       "MOTORISTA_CPF,"),
         QStringLiteral(
-            "       RI.CPF_CNPJ RET_CPF_CNPJ, RI.NOME RET_NOME, RI.ENDERECO RET_ENDERECO, RI.ENDERECO_NUMERO "
-            "RET_NUMERO,"),
+            "       C.TRIBREG_ALIQUOTA_IBS_MUN, C.TRIBREG_VALOR_IBS_MUN, C.TRIBREG_ALIQUOTA_CBS, C.TRIBREG_VALOR_CBS,"),
+        QStringLiteral(
+            "       C.TOMADOR_ID_ENTIDADE, SB.CHAVE_ACESSO SUB_CHAVE_ACESSO, SB.TOMADOR_PAPEL SUB_TOMADOR_PAPEL,"),
+        QStringLiteral("       SB.TOMADOR_ID_ENTIDADE SUB_TOMADOR_ID_ENTIDADE,"),
+        QStringLiteral(
+            "       (SELECT M1.NOME FROM KEVRA_FIS.CTE_MOTORISTA M1 WHERE M1.ID_CTE_MOTORISTA = (SELECT "
+            "MIN(M2.ID_CTE_MOTORISTA) FROM KEVRA_FIS.CTE_MOTORISTA M2 WHERE M2.ID_CTE = C.ID_CTE)) MOTORISTA_NOME,"),
+        QStringLiteral(
+            "       (SELECT M1.CPF FROM KEVRA_FIS.CTE_MOTORISTA M1 WHERE M1.ID_CTE_MOTORISTA = (SELECT "
+            "MIN(M2.ID_CTE_MOTORISTA) FROM KEVRA_FIS.CTE_MOTORISTA M2 WHERE M2.ID_CTE = C.ID_CTE)) MOTORISTA_CPF,"),
+        QStringLiteral("       RI.CPF_CNPJ RET_CPF_CNPJ, RI.NOME RET_NOME, RI.ENDERECO RET_ENDERECO, "
+                       "RI.ENDERECO_NUMERO RET_NUMERO,"),
         QStringLiteral("       RI.BAIRRO RET_BAIRRO, CRI.CODIGO_MUNICIPIO_IBGE RET_MUNICIPIO_CODIGO, RI.MUNICIPIO "
                        "RET_MUNICIPIO, RI.UF RET_UF,"),
         QStringLiteral("       EP.REGIME_TRIBUTARIO, EP.ICMS_SIMPLES_NACIONAL,"),
-        QStringLiteral("       UE.CODIGO_IBGE EMITENTE_UF_CODIGO, UE.FUSO_HORARIO,"),
+        QStringLiteral("       UE.CODIGO_IBGE EMITENTE_UF_CODIGO,"),
         QStringLiteral("       EM.CPF_CNPJ EMITENTE_CNPJ, EM.INSCRICAO_ESTADUAL EMITENTE_IE, EM.NOME EMITENTE_NOME, "
                        "EM.FANTASIA EMITENTE_FANTASIA,"),
         QStringLiteral("       EM.ENDERECO EMITENTE_ENDERECO, EM.ENDERECO_NUMERO EMITENTE_NUMERO, EM.COMPLEMENTO "
@@ -331,6 +333,7 @@ QStringList sqlCTeCompleto() {
                        "REM_MUNICIPIO_CODIGO,"),
         QStringLiteral("       RE.MUNICIPIO REM_MUNICIPIO, RE.CEP REM_CEP, RE.UF REM_UF, RE.EMAIL REM_EMAIL, "
                        "RE.NAOCONTRIBUINTE_ICMS REM_NAOCONTRIBUINTE_ICMS,"),
+        QStringLiteral("       PRE.CODIGO_PAIS REM_CPAIS, PRE.DESCRICAO REM_XPAIS,"),
         QStringLiteral("       EX.TIPO_PESSOA EXP_TIPO_PESSOA, EX.CPF_CNPJ EXP_CPF_CNPJ, EX.INSCRICAO_ESTADUAL EXP_IE, "
                        "EX.NOME EXP_NOME,"),
         QStringLiteral("       EX.FONE EXP_FONE, EX.ENDERECO EXP_ENDERECO, EX.ENDERECO_NUMERO EXP_NUMERO, "
@@ -338,6 +341,7 @@ QStringList sqlCTeCompleto() {
         QStringLiteral("       EX.BAIRRO EXP_BAIRRO, CEX.CODIGO_MUNICIPIO_IBGE EXP_MUNICIPIO_CODIGO, EX.MUNICIPIO "
                        "EXP_MUNICIPIO, EX.CEP EXP_CEP,"),
         QStringLiteral("       EX.UF EXP_UF, EX.NAOCONTRIBUINTE_ICMS EXP_NAOCONTRIBUINTE_ICMS,"),
+        QStringLiteral("       PEX.CODIGO_PAIS EXP_CPAIS, PEX.DESCRICAO EXP_XPAIS,"),
         QStringLiteral("       RC.TIPO_PESSOA REC_TIPO_PESSOA, RC.CPF_CNPJ REC_CPF_CNPJ, RC.INSCRICAO_ESTADUAL REC_IE, "
                        "RC.NOME REC_NOME,"),
         QStringLiteral("       RC.FONE REC_FONE, RC.ENDERECO REC_ENDERECO, RC.ENDERECO_NUMERO REC_NUMERO, "
@@ -345,14 +349,18 @@ QStringList sqlCTeCompleto() {
         QStringLiteral("       RC.BAIRRO REC_BAIRRO, CRC.CODIGO_MUNICIPIO_IBGE REC_MUNICIPIO_CODIGO, RC.MUNICIPIO "
                        "REC_MUNICIPIO, RC.CEP REC_CEP,"),
         QStringLiteral("       RC.UF REC_UF, RC.NAOCONTRIBUINTE_ICMS REC_NAOCONTRIBUINTE_ICMS,"),
+        QStringLiteral("       PRC.CODIGO_PAIS REC_CPAIS, PRC.DESCRICAO REC_XPAIS,"),
         QStringLiteral("       DE.TIPO_PESSOA DEST_TIPO_PESSOA, DE.CPF_CNPJ DEST_CPF_CNPJ, DE.INSCRICAO_ESTADUAL "
                        "DEST_IE, DE.NOME DEST_NOME,"),
         QStringLiteral("       DE.FONE DEST_FONE, DE.ENDERECO DEST_ENDERECO, DE.ENDERECO_NUMERO DEST_NUMERO, "
                        "DE.COMPLEMENTO DEST_COMPLEMENTO,"),
         QStringLiteral("       DE.BAIRRO DEST_BAIRRO, CDE.CODIGO_MUNICIPIO_IBGE DEST_MUNICIPIO_CODIGO, DE.MUNICIPIO "
                        "DEST_MUNICIPIO,"),
-        QStringLiteral("       DE.CEP DEST_CEP, DE.UF DEST_UF, DE.EMAIL DEST_EMAIL, "
-                       "DE.NAOCONTRIBUINTE_ICMS DEST_NAOCONTRIBUINTE_ICMS,"),
+        QStringLiteral("       DE.CEP DEST_CEP, DE.UF DEST_UF, DE.EMAIL DEST_EMAIL, DE.NAOCONTRIBUINTE_ICMS "
+                       "DEST_NAOCONTRIBUINTE_ICMS,"),
+        QStringLiteral("       PDE.CODIGO_PAIS DEST_CPAIS, PDE.DESCRICAO DEST_XPAIS,"),
+        QStringLiteral("       (SELECT MIN(CL.INSCRICAO_SUFRAMA) FROM KEVRA_FIN.CLIENTE CL WHERE CL.ID_ENTIDADE = "
+                       "DE.ID_ENTIDADE) DEST_SUFRAMA,"),
         QStringLiteral("       TM.TIPO_PESSOA TOM_TIPO_PESSOA, TM.CPF_CNPJ TOM_CPF_CNPJ, TM.INSCRICAO_ESTADUAL TOM_IE, "
                        "TM.NOME TOM_NOME,"),
         QStringLiteral("       TM.FANTASIA TOM_FANTASIA, TM.FONE TOM_FONE, TM.ENDERECO TOM_ENDERECO, "
@@ -360,7 +368,8 @@ QStringList sqlCTeCompleto() {
         QStringLiteral("       TM.COMPLEMENTO TOM_COMPLEMENTO, TM.BAIRRO TOM_BAIRRO, CTM.CODIGO_MUNICIPIO_IBGE "
                        "TOM_MUNICIPIO_CODIGO,"),
         QStringLiteral("       TM.MUNICIPIO TOM_MUNICIPIO, TM.CEP TOM_CEP, TM.UF TOM_UF, TM.EMAIL TOM_EMAIL, "
-                       "TM.NAOCONTRIBUINTE_ICMS TOM_NAOCONTRIBUINTE_ICMS"),
+                       "TM.NAOCONTRIBUINTE_ICMS TOM_NAOCONTRIBUINTE_ICMS,"),
+        QStringLiteral("       PTM.CODIGO_PAIS TOM_CPAIS, PTM.DESCRICAO TOM_XPAIS"),
         QStringLiteral("  FROM KEVRA_FIS.CTE C, KEVRA_FIS.EMPRESA EP, KEVRA_VEN.ENTIDADE EM, KEVRA_FIN.CIDADE CEM, "
                        "KEVRA_MAT.ESTADO UE,"),
         QStringLiteral("       KEVRA_FIN.CIDADE CI, KEVRA_FIN.CIDADE CF,"),
@@ -370,7 +379,9 @@ QStringList sqlCTeCompleto() {
             "       KEVRA_VEN.ENTIDADE RC, KEVRA_FIN.CIDADE CRC, KEVRA_VEN.ENTIDADE DE, KEVRA_FIN.CIDADE CDE,"),
         QStringLiteral(
             "       KEVRA_VEN.ENTIDADE TM, KEVRA_FIN.CIDADE CTM, KEVRA_VEN.ENTIDADE RI, KEVRA_FIN.CIDADE CRI,"),
-        QStringLiteral("       KEVRA_FIS.CTE SB"),
+        QStringLiteral(
+            "       KEVRA_FIS.CTE SB, KEVRA_FIS.PAIS PRE, KEVRA_FIS.PAIS PEX, KEVRA_FIS.PAIS PRC, KEVRA_FIS.PAIS PDE,"),
+        QStringLiteral("       KEVRA_FIS.PAIS PTM"),
         QStringLiteral(" WHERE EP.CODIGO_EMPRESA(+) = C.CODIGO_EMPRESA"),
         QStringLiteral("   AND EM.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
         QStringLiteral("   AND CEM.ID_CIDADE(+) = EM.ID_CIDADE"),
@@ -390,6 +401,11 @@ QStringList sqlCTeCompleto() {
         QStringLiteral("   AND RI.ID_ENTIDADE(+) = C.RETIRADA_ID_ENTIDADE"),
         QStringLiteral("   AND CRI.ID_CIDADE(+) = RI.ID_CIDADE"),
         QStringLiteral("   AND SB.ID_CTE(+) = C.ID_CTE_SUBSTITUIDO"),
+        QStringLiteral("   AND PRE.ID_PAIS(+) = RE.ID_PAIS"),
+        QStringLiteral("   AND PEX.ID_PAIS(+) = EX.ID_PAIS"),
+        QStringLiteral("   AND PRC.ID_PAIS(+) = RC.ID_PAIS"),
+        QStringLiteral("   AND PDE.ID_PAIS(+) = DE.ID_PAIS"),
+        QStringLiteral("   AND PTM.ID_PAIS(+) = TM.ID_PAIS"),
     };
 }
 
@@ -416,20 +432,20 @@ QStringList ramoTagsCTe(RamoCTe r) {
         // The emission and contingency times are the workstation's clock, with that clock's offset.
         QStringLiteral("       V.DATA_EMISSAO_TEXTO%1 \"dhEmi_13\",")
             .arg(recente ? QStringLiteral(" || SESSIONTIMEZONE") : QString()),
-        QStringLiteral("       1 \"tpImp_14\","),
+        QStringLiteral("       V.TIPO_IMPRESSAO \"tpImp_14\","),
         QStringLiteral("       V.FORMA_EMISSAO \"tpEmis_15\","),
         QStringLiteral("       SUBSTR(V.CHAVE_ACESSO, 44, 1) \"cDV_16\","),
         QStringLiteral("       V.TIPO_AMBIENTE \"tpAmb_17\","),
         QStringLiteral("       V.TIPO_CTE \"tpCTE_18\","),
         coluna(soCTe(r == RamoCTe::V300, QStringLiteral("DECODE(V.TIPO_CTE, 1, V.CHAVE_CTE_COMPLEMENTADO)")),
                "chCTE_1414"),
-        QStringLiteral("       0 \"procEmi_19\","),
-        QStringLiteral("       'KEVRA 1.0' \"verProc_20\","),
+        QStringLiteral("       V.PROCESSO_EMISSAO \"procEmi_19\","),
+        QStringLiteral("       V.PROCESSO_EMISSAO_VERSAO \"verProc_20\","),
         coluna(soCTe(anterior, QStringLiteral("V.CHAVE_CTE_REFERENCIADO")), "RefCTE_21"),
         QStringLiteral("       V.EMITENTE_MUNICIPIO_CODIGO \"cMunEnv_672\","),
         QStringLiteral("       V.EMITENTE_MUNICIPIO \"xMunEnv_673\","),
         QStringLiteral("       V.EMITENTE_UF \"UFEnv_674\","),
-        QStringLiteral("       '01' \"modal_25\","),
+        QStringLiteral("       V.MODAL \"modal_25\","),
         QStringLiteral("       V.TIPO_SERVICO \"tpServ_26\","),
         QStringLiteral("       V.INICIO_MUNICIPIO_CODIGO \"cMunIni_27\","),
         QStringLiteral("       V.INICIO_MUNICIPIO \"xMunIni_28\","),
@@ -437,7 +453,7 @@ QStringList ramoTagsCTe(RamoCTe r) {
         QStringLiteral("       V.FIM_MUNICIPIO_CODIGO \"cMunFim_30\","),
         QStringLiteral("       V.FIM_MUNICIPIO \"xMunFim_31\","),
         QStringLiteral("       V.FIM_UF \"UFFim_32\","),
-        QStringLiteral("       1 \"retira_33\","),
+        QStringLiteral("       V.RETIRA \"retira_33\","),
         coluna(soCTe(recente, indicadorIETomador()), "indIEToma_1406"),
         QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, NULL, V.TOMADOR_PAPEL) \"toma_36\","),
         QStringLiteral("       DECODE(V.TOMADOR_PAPEL, 4, 4, NULL) \"toma_38\","),
@@ -498,6 +514,8 @@ QStringList ramoTagsCTe(RamoCTe r) {
                           QStringLiteral("cMun_210"), QStringLiteral("xMun_211"), QStringLiteral("cep_212"),
                           QStringLiteral("uf_213"), QStringLiteral("cPais_214"), QStringLiteral("xPais_215")});
     s += {
+        QStringLiteral("       V.REM_FANTASIA \"xFant_116\","),
+        QStringLiteral("       V.DEST_SUFRAMA \"isuf_204\","),
         QStringLiteral("       V.REM_EMAIL \"email_604\","),
         QStringLiteral("       V.DEST_EMAIL \"email_608\","),
     };
@@ -516,7 +534,7 @@ QStringList ramoTagsCTe(RamoCTe r) {
         ret(QStringLiteral("V.RET_MUNICIPIO"), "xMun_225"),
         ret(QStringLiteral("V.RET_UF"), "uf_226"),
         QStringLiteral("       %1 \"vTPrest_228\",").arg(valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
-        QStringLiteral("       %1 \"vRec_229\",").arg(valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
+        QStringLiteral("       %1 \"vRec_229\",").arg(valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERV_RECEBER"))),
     };
     s += icmsCTe(r);
     s << QStringLiteral("       V.INFORMACOES_FISCO \"infAdFisco_267\",");
@@ -702,29 +720,62 @@ QStringList sqlTagsCTeSeguro() {
     };
 }
 
-QStringList sqlDocAnteriorEmissor() {
+// The previous documents of a CT-e: the keys of its trip order, with the party the trip order
+// names as their emitter, or, for a CT-e without trip order, its own keys and party.
+QStringList sqlDocumentosAnterioresCTe() {
     return {
+        QStringLiteral("select P.ID_CTE, A.ID_VIAGEM_PEDIDO_DOCANTERIOR ID_DOCANTERIOR, A.CHAVE_ACESSO,"),
+        QStringLiteral("       P.EMISSOR_DOC_ANTERIOR_PAPEL PAPEL"),
+        QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM_PEDIDO P, KEVRA_FIS.VIAGEM_PEDIDO_DOCANTERIOR A"),
+        QStringLiteral(" where A.ID_CTE_VIAGEM_PEDIDO = P.ID_CTE_VIAGEM_PEDIDO and P.ID_CTE = :id_cte"),
+        QStringLiteral("union all"),
+        QStringLiteral("select A.ID_CTE, A.ID_CTE_DOCANTERIOR ID_DOCANTERIOR, A.CHAVE_ACESSO,"),
+        QStringLiteral("       C.EMISSOR_DOC_ANTERIOR_PAPEL PAPEL"),
+        QStringLiteral("  from KEVRA_FIS.CTE_DOCANTERIOR A, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE = A.ID_CTE and A.ID_CTE = :id_cte"),
+        QStringLiteral("   and not exists (select 1 from KEVRA_FIS.CTE_VIAGEM_PEDIDO P where P.ID_CTE = C.ID_CTE)"),
+    };
+}
+
+// Their emitter: the party of the CT-e in the role named, else the entity whose CNPJ the key
+// carries (characters 7 to 20).
+QStringList sqlDocAnteriorEmissor() {
+    QStringList s{
         QStringLiteral("select KEVRA.SO_NUMERO(E.CPF_CNPJ) \"CNPJ_284\","),
         QStringLiteral("       DECODE(UPPER(TRIM(E.INSCRICAO_ESTADUAL)), 'ISENTO', 'ISENTO', "
                        "KEVRA.SO_NUMERO(E.INSCRICAO_ESTADUAL)) \"IE_286\","),
         QStringLiteral("       E.UF \"UF_287\","),
         QStringLiteral("       E.NOME \"xNome_288\","),
-        QStringLiteral("       MIN(A.ID_CTE_DOCANTERIOR) ID_CTE_DOCANTERIOR"),
-        QStringLiteral("  from KEVRA_FIS.CTE_DOCANTERIOR A, KEVRA_VEN.ENTIDADE E, KEVRA_FIS.CTE C"),
-        QStringLiteral(" where C.ID_CTE = A.ID_CTE and A.ID_CTE = :id_cte and C.TIPO_SERVICO not in (3, 4)"),
-        QStringLiteral("   and KEVRA.SO_NUMERO(E.CPF_CNPJ) = SUBSTR(A.CHAVE_ACESSO, 7, 14)"),
-        QStringLiteral(" group by E.CPF_CNPJ, E.INSCRICAO_ESTADUAL, E.UF, E.NOME"),
+        QStringLiteral("       MIN(A.ID_DOCANTERIOR) ID_DOCANTERIOR"),
+        QStringLiteral("  from ("),
     };
+    s += sqlDocumentosAnterioresCTe();
+    s += {
+        QStringLiteral("       ) A, KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE E"),
+        QStringLiteral(" where C.ID_CTE = A.ID_CTE and C.TIPO_SERVICO not in (3, 4)"),
+        QStringLiteral("   and ((A.PAPEL is not null and E.ID_ENTIDADE = DECODE(A.PAPEL, 0, C.REMETENTE_ID_ENTIDADE, "
+                       "1, C.EXPEDIDOR_ID_ENTIDADE, 2, C.RECEBEDOR_ID_ENTIDADE, 3, C.DESTINATARIO_ID_ENTIDADE, "
+                       "4, C.TOMADOR_ID_ENTIDADE))"),
+        QStringLiteral("     or (A.PAPEL is null and KEVRA.SO_NUMERO(E.CPF_CNPJ) = SUBSTR(A.CHAVE_ACESSO, 7, 14)))"),
+        QStringLiteral(" group by E.CPF_CNPJ, E.INSCRICAO_ESTADUAL, E.UF, E.NOME"),
+        QStringLiteral(" order by 5"),
+    };
+    return s;
 }
 
 QStringList sqlDocAnterior(const char* id, const char* servico) {
-    return {
+    QStringList s{
         QStringLiteral("select A.CHAVE_ACESSO \"%1\",").arg(QLatin1String(id)),
-        QStringLiteral("       A.ID_CTE_DOCANTERIOR"),
-        QStringLiteral("  from KEVRA_FIS.CTE_DOCANTERIOR A, KEVRA_FIS.CTE C"),
-        QStringLiteral(" where C.ID_CTE = A.ID_CTE and A.ID_CTE = :id_cte and %1").arg(QLatin1String(servico)),
-        QStringLiteral(" order by A.ID_CTE_DOCANTERIOR"),
+        QStringLiteral("       A.ID_DOCANTERIOR"),
+        QStringLiteral("  from ("),
     };
+    s += sqlDocumentosAnterioresCTe();
+    s += {
+        QStringLiteral("       ) A, KEVRA_FIS.CTE C"),
+        QStringLiteral(" where C.ID_CTE = A.ID_CTE and %1").arg(QLatin1String(servico)),
+        QStringLiteral(" order by A.ID_DOCANTERIOR"),
+    };
+    return s;
 }
 
 QStringList sqlTagsCTeComplemento() {
@@ -768,7 +819,7 @@ QStringList sqlTagsCTeValePedagio() {
 }
 
 QString proprietarioCTe(const QString& novo, const char* expr, const char* id) {
-    return QStringLiteral("       DECODE(%1, 1, NULL, DECODE(Q.OUTRO_PROPRIETARIO, 1, %2)) \"%3\",")
+    return QStringLiteral("       DECODE(%1, 1, NULL, DECODE(V.TIPO_PROPRIEDADE_VEICULO, 'T', %2)) \"%3\",")
         .arg(novo, QLatin1String(expr), QLatin1String(id));
 }
 
@@ -782,14 +833,14 @@ QStringList sqlTagsCTeVeiculos() {
         QStringLiteral("       DECODE(%1, 1, NULL, Q.TARA) \"tara_335\",").arg(novo),
         QStringLiteral("       DECODE(%1, 1, NULL, NVL(Q.CAPACIDADE_KG, 0)) \"capKG_336\",").arg(novo),
         QStringLiteral("       DECODE(%1, 1, NULL, NVL(Q.CAPACIDADE_M3, 0)) \"capM3_337\",").arg(novo),
-        QStringLiteral("       DECODE(%1, 1, NULL, DECODE(Q.OUTRO_PROPRIETARIO, 1, 'T', 'P')) \"tpProp_338\",")
-            .arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, V.TIPO_PROPRIEDADE_VEICULO) \"tpProp_338\",").arg(novo),
         QStringLiteral("       DECODE(%1, 1, NULL, DECODE(NVL(Q.TIPO_RODADO, '00'), '00', 1, 0)) \"tpVeic_339\",")
             .arg(novo),
         QStringLiteral("       DECODE(%1, 1, NULL, Q.TIPO_RODADO) \"tpRod_340\",").arg(novo),
         QStringLiteral("       DECODE(%1, 1, NULL, NVL(Q.TIPO_CARROCERIA, '00')) \"tpCar_341\",").arg(novo),
         QStringLiteral("       DECODE(%1, 1, NULL, Q.UF) \"uf_342\",").arg(novo),
-        QStringLiteral("       DECODE(%1, 1, NULL, DECODE(Q.OUTRO_PROPRIETARIO, 1, P.UF)) \"UF_349\",").arg(novo),
+        QStringLiteral("       DECODE(%1, 1, NULL, DECODE(V.TIPO_PROPRIEDADE_VEICULO, 'T', P.UF)) \"UF_349\",")
+            .arg(novo),
         // A vehicle of another owner names its owner.
         proprietarioCTe(novo, "DECODE(P.TIPO, 'F', LPAD(KEVRA.SO_NUMERO(P.CPF_CNPJ), 11, '0'))", "CPF_344"),
         proprietarioCTe(novo, "DECODE(P.TIPO, 'F', NULL, LPAD(KEVRA.SO_NUMERO(P.CPF_CNPJ), 14, '0'))", "CNPJ_345"),
@@ -826,12 +877,13 @@ QStringList sqlTagsCTeMotoristas() {
     };
 }
 
-// Opens a group query for the CT-e and closes it again on the way out.
+// Opens a group query for the CT-e (or the row its parameter names) and closes it again on the
+// way out, also when the group raised.
 struct AbertaCTe {
     TQuery* q;
-    AbertaCTe(TQuery* query, double id_cte) : q(query) {
+    AbertaCTe(TQuery* query, double id, const QString& parametro = QStringLiteral("id_cte")) : q(query) {
         q->Close();
-        q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
+        q->ParamByName(parametro)->SetAsFloat(id);
         q->Open();
     }
     ~AbertaCTe() { q->Close(); }
@@ -862,16 +914,11 @@ const QString kTabelaUF = QStringLiteral("SPMGRJRSSCPRESDFMTMSGOTOBASEALPBPEMARN
 }  // namespace
 
 bool validarUF(const QString& uf) {
-    const QString valor = uf.trimmed().toUpper();
-    if (valor.isEmpty())
+    if (uf.isEmpty())
         return true;
-    // A whole code only: two letters at a code's own place in the table.
-    if (valor.size() != 2)
-        return false;
-    for (int i = 0; i + 1 < kTabelaUF.size(); i += 2)
-        if (kTabelaUF.mid(i, 2) == valor)
-            return true;
-    return false;
+    // The value's first place in the table must be where a code starts: a code or its first letter.
+    const int lugar = kTabelaUF.indexOf(uf.toUpper());
+    return lugar >= 0 && lugar % 2 == 0;
 }
 
 TMontadorTX2CTe::TMontadorTX2CTe(TComponent* owner) {
@@ -982,14 +1029,14 @@ bool TMontadorTX2CTe::validarTX2CTe(const QString& chave, double id_cte, const L
         if (vazio("pICMSSTRet_622"))
             falha(aliquota);
     }
-    tags->Close();
     return resultado;
 }
 
 // ---------------------------------------------------------------------------------------
 // The builder
 
-void TMontadorTX2CTe::montarTX2CTe(TCTe& cte, TQuery* parametros, const std::function<void(TCTe&)>& antesDeGravar) {
+void TMontadorTX2CTe::montarTX2CTe(TCTe& cte, TQuery* parametros, const std::function<void(TCTe&)>& antesDeGravar,
+                                   bool reformaTributaria) {
     cte.CTe.clear();
     if (parametros && !parametros->Active())
         parametros->Open();
@@ -1024,7 +1071,8 @@ void TMontadorTX2CTe::montarTX2CTe(TCTe& cte, TQuery* parametros, const std::fun
     tags->Close();
     tags->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
     tags->ParamByName(QStringLiteral("hashCSRT"))->SetAsString(hash);
-    tags->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reformaTributariaAtivaCTe(cte.id_cte));
+    tags->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))
+        ->SetAsInteger(reformaTributaria ? reformaTributariaAtivaCTe(cte.id_cte) : 0);
     tags->Open();
     cte.chave_acesso = textoCTe(tags, "id_3").mid(3, 44);
     if (cte.chave_acesso.trimmed().isEmpty())
@@ -1083,16 +1131,13 @@ void TMontadorTX2CTe::incluirComplementoCTe(TCTe& cte) {
 }
 
 void TMontadorTX2CTe::incluirComponentesComplementoCTe(double id_cte_complemento, TCTe& cte) {
-    TQuery* q = Q_TagsCTeComplementoCompPrest;
-    q->Close();
-    q->ParamByName(QStringLiteral("id_cte_complemento"))->SetAsFloat(id_cte_complemento);
-    q->Open();
+    AbertaCTe aberta(Q_TagsCTeComplementoCompPrest, id_cte_complemento, QStringLiteral("id_cte_complemento"));
+    TQuery* q = aberta.q;
     for (q->First(); !q->Eof(); q->Next()) {
         cte.CTe << QStringLiteral("incluircompComp");
         adicionarCamposTX2(cte.CTe, q);
         cte.CTe << QStringLiteral("salvarcompComp");
     }
-    q->Close();
 }
 
 void TMontadorTX2CTe::incluirVeiculosCTe(TCTe& cte) {

@@ -36,8 +36,10 @@ public:
     // technical responsible's hash, the hash of its CSRT over the key the CT-e carries goes
     // with the text; a company that sends it without a CSRT raises "Atenção! O código CSRT do
     // responsável técnico não está informado nos parâmetros da empresa!". A CT-e without a key
-    // raises "Atenção! A Chave de acesso não foi gerada corretamente!".
-    void montarTX2CTe(TCTe& cte, TQuery* parametros, const std::function<void(TCTe&)>& antesDeGravar = {});
+    // raises "Atenção! A Chave de acesso não foi gerada corretamente!". Without reformaTributaria
+    // (the document manager's dictionary has no such fields) the reform's group is never written.
+    void montarTX2CTe(TCTe& cte, TQuery* parametros, const std::function<void(TCTe&)>& antesDeGravar = {},
+                      bool reformaTributaria = true);
 
     // Stores the text in the CT-e's ARQUIVO_TX2; a failure to store is not the send's: it is
     // ignored.
@@ -70,5 +72,6 @@ private:
     void incluirVeiculosCTe(TCTe& cte);
 };
 
-// True for an empty text or a whole two-letter state code (the 27 states and "FN").
+// True for an empty text, or a text whose first place in the state-code table (the 27 states
+// and "FN") is where a code starts: a whole code or its first letter.
 bool validarUF(const QString& uf);

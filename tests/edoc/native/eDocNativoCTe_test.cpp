@@ -296,12 +296,14 @@ TEST_F(PaginaCTe, ChecksBeforeSendResolveAndCancel) {
     }
 }
 
-TEST(ValidarUF, WholeStateCodesOnly) {
+// A value is read where it first stands in the table of codes: "SS" only across "RS" and "SC",
+// "S" at the start of "SP".
+TEST(ValidarUF, AValueCountsWhereItFirstStandsInTheTable) {
     const struct {
         const char* uf;
         bool valida;
     } casos[] = {{"", true},    {"sp", true},  {"FN", true}, {"RO", true},
-                 {"EX", false}, {"SS", false}, {"S", false}, {"SPX", false}};
+                 {"EX", false}, {"SS", false}, {"S", true},  {"SPX", false}};
     for (const auto& c : casos)
         EXPECT_EQ(validarUF(QString::fromLatin1(c.uf)), c.valida) << c.uf;
 }
@@ -351,12 +353,24 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
                            "CSRT_RESP_TECNICO = '%1' WHERE CODIGO_EMPRESA = 1")
                 .arg(csrt));
     db.exec("UPDATE KEVRA_VEN.ENTIDADE SET NAOCONTRIBUINTE_ICMS = 1 WHERE ID_ENTIDADE = 21");
+    // The previous CT-e of 4826's trip order; a key 4826 kept on itself does not count beside them.
+    const QString anterior1 = db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.VIAGEM_PEDIDO_DOCANTERIOR WHERE "
+                                        "ID_VIAGEM_PEDIDO_DOCANTERIOR = 4826")
+                                  .toString();
+    const QString anterior2 = db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.VIAGEM_PEDIDO_DOCANTERIOR WHERE "
+                                        "ID_VIAGEM_PEDIDO_DOCANTERIOR = 4827")
+                                  .toString();
+    db.exec("INSERT INTO KEVRA_FIS.CTE_DOCANTERIOR (ID_CTE_DOCANTERIOR, ID_CTE, CHAVE_ACESSO) VALUES (4826, 4826, "
+            "'41261299888777000100570010000000011000000019')");
     const struct {
         int id;
         int modo;  // item of the mode list: 0 Normal, 1 FS-DA
         const char* tpEmis;
         QStringList linhas;
         QStringList ausentes;
+        // What the case changes in the host's data first, and puts back after.
+        const char* antes = nullptr;
+        const char* depois = nullptr;
     } casos[] = {
         {4801,
          0,
@@ -371,6 +385,14 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
           "vICMS_136=600.00", "vBCST_137=1000.00", "vST_138=150.00"},
          {"SEM CBENEF"}},
         {4801, 1, "5", {"tpEmis_15=5", "xJust_603=Falha de comunicação com a SEFAZ"}, {}},
+        // A simplified-regime company writes the indicator alone, without the CST's group.
+        {4801,
+         0,
+         "1",
+         {"indSN_635=1"},
+         {"cst_613", "vBC_615", "vICMSDeson_522"},
+         "UPDATE KEVRA_FIS.EMPRESA SET ICMS_SIMPLES_NACIONAL = 1 WHERE CODIGO_EMPRESA = 1",
+         "UPDATE KEVRA_FIS.EMPRESA SET ICMS_SIMPLES_NACIONAL = 0 WHERE CODIGO_EMPRESA = 1"},
         // A substitute of an authorised CT-e taken by another party, interstate to a final
         // consumer, under the consumption-tax reform with a deferred state IBS.
         {4822,
@@ -400,8 +422,41 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
           "vIBS_1628=1.80",
           "CSTReg_1604=000",
           "vTribRegCBS_1611=18.00",
-          "xNome_115=CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"},
-         {"refCTe_463", "refCTeAnu_465", "vDevTrib_1586", "pRedAliq_1587", "pDif_1591", "forpag_9", "dPrev_306"}},
+          "xNome_115=CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL",
+          // Printed in landscape, picked up by its receiver, by the host's program version.
+          "tpImp_14=2",
+          "retira_33=0",
+          "procEmi_19=0",
+          "verProc_20=KEVRA 26.12.3",
+          "modal_25=01",
+          "xFant_116=Coop Campos Gerais",
+          "cPais_127=1058",
+          "xPais_128=Brasil",
+          "isuf_204=123456789",
+          "vRec_229=2000.00"},
+         {"refCTe_463", "refCTeAnu_465", "vDevTrib_1586", "pRedAliq_1587", "pDif_1591", "forpag_9", "dPrev_306",
+          "incluiremiDocAnt"},
+         "UPDATE KEVRA_FIN.CLIENTE SET INSCRICAO_SUFRAMA = '123456789' WHERE ID_ENTIDADE = 21",
+         "UPDATE KEVRA_FIN.CLIENTE SET INSCRICAO_SUFRAMA = NULL WHERE ID_ENTIDADE = 21"},
+        // A redispatch in FS-DA whose trip order names the dispatcher as the emitter of the CT-e
+        // before it, with an amount to receive of its own.
+        {4826,
+         1,
+         "5",
+         {"tpEmis_15=5", "tpServ_26=2", "incluiremiDocAnt", "CNPJ_284=55666777000181", "IE_286=9087654321",
+          "UF_287=PR", "xNome_288=Transportes Rápidos do Sul Ltda", "chCTe_1410=ANT1", "chCTe_1410=ANT2",
+          "vTPrest_228=1500.00", "vRec_229=1350.00", "tpImp_14=1", "retira_33=1", "procEmi_19=3",
+          "verProc_20=KEVRA 26.12.3"},
+         {"41261299888777000100570010000000011000000019", "xNome_288=Cooperativa"},
+         "UPDATE KEVRA_FIS.CTE SET PROCESSO_EMISSAO = 3 WHERE ID_CTE = 4826"},
+        // Without a trip, the CT-e's own previous CT-e, issued by the carrier whose CNPJ the key
+        // carries.
+        {96,
+         0,
+         "1",
+         {"incluiremiDocAnt", "CNPJ_284=55666777000181", "xNome_288=Transportes Rápidos do Sul Ltda",
+          "chCTe_1410=41261255666777000181570010000000991020185480"},
+         {}},
         // A value complement in the 4.00 layout: its complement and the complemented CT-e's key.
         {4825,
          0,
@@ -411,6 +466,8 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.id);
+        if (c.antes)
+            db.exec(c.antes);
         db.exec(QStringLiteral("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'D' WHERE ID_CTE = %1").arg(c.id));
         form->comboModo->setItemIndex(c.modo);
         form->ComboBoxMotivoContingencia->setText(QStringLiteral("Falha de comunicação com a SEFAZ"));
@@ -423,9 +480,12 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         EXPECT_EQ(chave.mid(34, 1), QString::fromLatin1(c.tpEmis));
         EXPECT_EQ(cte.chave_acesso, chave);
         const QString tx2 = textoTX2(cte.CTe);
-        for (QString l : c.linhas)
-            EXPECT_TRUE(cte.CTe.contains(l.replace(QLatin1String("K4821"), kChave4821))) << l.toStdString() << "\n"
-                                                                                         << tx2.toStdString();
+        for (QString l : c.linhas) {
+            l.replace(QLatin1String("K4821"), kChave4821)
+                .replace(QLatin1String("ANT1"), anterior1)
+                .replace(QLatin1String("ANT2"), anterior2);
+            EXPECT_TRUE(cte.CTe.contains(l)) << l.toStdString() << "\n" << tx2.toStdString();
+        }
         for (const QString& a : c.ausentes)
             EXPECT_FALSE(tx2.contains(a)) << a.toStdString();
         const QString hash =
@@ -435,6 +495,8 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         const QString xmlCTe = form->spdCTe->AssinarCT(
             form->spdCTe->GerarXMLporTX2(textoTX2(QStringList{QStringLiteral("Formato=tx2")}) + tx2));
         EXPECT_EQ(esquema(xmlCTe, QStringLiteral("cte-%1-%2.xml").arg(c.id).arg(c.modo), "cte_v4.00.xsd"), QString());
+        if (c.depois)
+            db.exec(c.depois);
     }
     // The 4.00 complement writes its complement group and one more for the complemented key.
     {
@@ -442,6 +504,14 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         cte.id_cte = 4825;
         form->montarTX2CTe(cte);
         EXPECT_EQ(cte.CTe.count(QStringLiteral("incluirinfCTeComp")), 2) << textoTX2(cte.CTe).toStdString();
+    }
+    // The document manager's dictionary has no reform fields: its CT-e go without the group.
+    {
+        TCTe cte;
+        cte.id_cte = 4822;
+        form->paginaCTe->montadorTX2->montarTX2CTe(cte, form->Q_Parametros, {}, false);
+        EXPECT_FALSE(textoTX2(cte.CTe).contains("CST_1580")) << textoTX2(cte.CTe).toStdString();
+        EXPECT_TRUE(cte.CTe.contains(QStringLiteral("vBCUFFim_676=2000.00")));
     }
     // Before the reform's first day, or when it cannot be asked about, the reform's group stays out.
     for (const char* sql : {"UPDATE KEVRA_FIS.REFORMA_TRIBUTARIA_CONSUMO SET DATA_INICIO = ADD_MONTHS(SYSDATE, 12)",
@@ -706,29 +776,42 @@ TEST_F(PaginaCTe, ExportRefusesCteNotYetValidAndWritesTheStoredXml) {
     EXPECT_TRUE(log().contains("Xml gerado com Sucesso no caminho: " + pasta.path())) << texto().toStdString();
 }
 
-// The conference report of a CT-e not yet valid lists its documents, its service components and
-// cargo, and its vehicles; the paper CT has a report of its own. Both carry the page label.
+// The conference report of a CT-e not yet valid lists its documents (an NF-e by its key alone, a
+// paper note by what it is and the CNPJ of its pick-up place), its service components and cargo,
+// and its vehicles; the paper CT has a report of its own. Both carry the page label.
 TEST_F(PaginaCTe, TheConferenceReportsListEachCtesDocumentsServicesAndVehicles) {
     QTemporaryDir pdfs;
-    LimpaClausulaIn(25);
-    {
-        LimpaClausulaIn(5);
-        InsereClausulaIn(5, 91);
+    // The preview's pages as text.
+    const auto conferencia = [&](const QString& nome) {
         QStringList texto;
         screen::ScreenScript script;
         script.expectModal<TF_Preview>([&](TF_Preview* p) {
-            const QString pdf = pdfs.filePath(QStringLiteral("c.pdf"));
+            const QString pdf = pdfs.filePath(nome);
             report::ReportExport::writePdf(p->ppViewer1->report(), pdf);
             texto = reporttest::pdfPages(pdf);
             p->setModalResult(mrOk);
         });
         form->paginaCTe->mostrarConferenciaCTe(true, true);
         EXPECT_TRUE(script.satisfied());
-        const QString tudo = texto.join('\n');
-        EXPECT_TRUE(tudo.contains("CHAVE: " + db.scalar("SELECT NFE_CHAVE_ACESSO FROM KEVRA_FIS.CTE_DOCUMENTO "
-                                                        "WHERE ID_CTE = 91")
-                                                  .toString()))
-            << tudo.toStdString();
+        return texto.join('\n');
+    };
+    LimpaClausulaIn(25);
+    {
+        db.exec("UPDATE KEVRA_FIS.CTE SET RETIRADA_ID_ENTIDADE = 21 WHERE ID_CTE = 91");
+        db.exec("INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, MODELO, SERIE, NUMERO) VALUES (9191, 91, "
+                "'01', '2', '7788')");
+        LimpaClausulaIn(5);
+        InsereClausulaIn(5, 91);
+        const QString tudo = conferencia(QStringLiteral("c.pdf"));
+        const QString chave =
+            db.scalar("SELECT NFE_CHAVE_ACESSO FROM KEVRA_FIS.CTE_DOCUMENTO WHERE ID_CTE = 91 AND MODELO = '55'")
+                .toString();
+        EXPECT_TRUE(tudo.contains("CHAVE: " + chave)) << tudo.toStdString();
+        EXPECT_TRUE(tudo.contains("NF 2/7788")) << tudo.toStdString();
+        EXPECT_TRUE(tudo.contains("12312312000110")) << tudo.toStdString();
+        // The key's row shows neither a description nor a pick-up place; the note's no key.
+        EXPECT_EQ(tudo.count("12312312000110"), 1) << tudo.toStdString();
+        EXPECT_FALSE(tudo.contains("OUTROS")) << tudo.toStdString();
         EXPECT_TRUE(tudo.contains("FRETE PESO")) << tudo.toStdString();
         EXPECT_TRUE(tudo.contains("ABC1D23")) << tudo.toStdString();
         EXPECT_TRUE(tudo.contains("TRAÇÃO")) << tudo.toStdString();
@@ -738,18 +821,32 @@ TEST_F(PaginaCTe, TheConferenceReportsListEachCtesDocumentsServicesAndVehicles) 
     {
         LimpaClausulaIn(5);
         InsereClausulaIn(25, 94);
-        QStringList texto;
-        screen::ScreenScript script;
-        script.expectModal<TF_Preview>([&](TF_Preview* p) {
-            const QString pdf = pdfs.filePath(QStringLiteral("rct.pdf"));
-            report::ReportExport::writePdf(p->ppViewer1->report(), pdf);
-            texto = reporttest::pdfPages(pdf);
-            p->setModalResult(mrOk);
-        });
-        form->paginaCTe->mostrarConferenciaCTe(true, true);
-        EXPECT_TRUE(script.satisfied());
-        const QString tudo = texto.join('\n');
+        const QString tudo = conferencia(QStringLiteral("rct.pdf"));
         EXPECT_TRUE(tudo.contains("CT - Conhecimento de Transporte")) << tudo.toStdString();
         EXPECT_FALSE(tudo.contains("DACTE - Documento sem valor fiscal")) << tudo.toStdString();
     }
+}
+
+// The centre opens the user's printing preference for editing on every page, the CT-e's too: a
+// user without one gets a new row from the sequence, which is stored when it is posted and
+// opened again afterwards.
+TEST_F(PaginaCTe, TheUsersPrintingPreferenceIsOpenedForEditingAndStoredWhenPosted) {
+    db.exec("DELETE FROM KEVRA.USUARIO_PREFERENCIAS WHERE ID_USUARIO_PREFERENCIAS IS NOT NULL");
+    TQuery* q = form->Q_UsuarioPreferencias;
+    form->carregarPreferenciaUsuario();
+    ASSERT_EQ(q->State(), dsInsert);
+    const int id = q->FieldByName("ID_USUARIO_PREFERENCIAS")->AsInteger();
+    EXPECT_GT(id, 0);
+    q->FieldByName("UTILIZA_IMPRESSAO_EDOC")->SetAsInteger(1);
+    q->FieldByName("IMPRESSORA")->SetAsString(QStringLiteral("Expedição"));
+    q->Post();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT IMPRESSORA FROM KEVRA.USUARIO_PREFERENCIAS WHERE "
+                                       "ID_USUARIO_PREFERENCIAS = %1 AND UTILIZA_IMPRESSAO_EDOC = 1 AND "
+                                       "ID_ENTIDADE = 40")
+                            .arg(id))
+                  .toString(),
+              QStringLiteral("Expedição"));
+    form->carregarPreferenciaUsuario();
+    EXPECT_EQ(q->State(), dsEdit);
+    EXPECT_EQ(q->FieldByName("ID_USUARIO_PREFERENCIAS")->AsInteger(), id);
 }
