@@ -36,6 +36,7 @@
 #include "platform/fiscal/TspdMDFe.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/records/RetornoAutoridade.h"
 #include "platform/rtl/Variants.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -310,19 +311,9 @@ TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QStr
                            (texto_linha.contains(QLatin1String("RECEBIDO")) ||
                             (modo == QLatin1String("EPEC") && texto_linha.contains(QLatin1String("ENVIAD"))));
         }
-        if (contingencia) {
-            r.codigoRetorno = codigo;
-            r.situacao = QStringLiteral("P");
-            r.descricaoSituacao = QStringLiteral("Processamento");
-            r.descricaoRetorno = modo == QLatin1String("CONTINGENCIA")
-                                     ? QStringLiteral("MDFe emitido em Contingência")
-                                     : QStringLiteral("NFe emitida em Contingência ") + descricaoFormaEmissao;
-            r.descricaoFormaEmissao = descricaoFormaEmissao;
-        }
-        if (r.EPEC && r.codigoRetorno == QLatin1String("468"))
-            r.descricaoRetorno += QStringLiteral(
-                "\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz "
-                "Nacional e Realize a Trasmissão da NFe Novamente.");
+        if (contingencia)
+            RetornoEmContingencia(r, codigo, descricaoFormaEmissao);
+        AvisoEventoEpecPendente(r);
         return r;
     } catch (const EAbort&) {
         throw;
