@@ -450,10 +450,10 @@ std::unique_ptr<TForm> janelaCFeSATDemo(TF_eDoc* centro) {
         const char* titulo;
         std::function<void()> fazer;
     } botoes[] = {
-        {"Enviar", [=]() { centro->EnviarCFeSAT(StrToFloat(edCupom->Text()), fita, normal, TeCFE); }},
+        {"Enviar", [=]() { centro->pdv->EnviarCFeSAT(StrToFloat(edCupom->Text()), fita, normal, TeCFE); }},
         {"Reenviar",
          [=]() {
-             const bool ok = centro->ReenviarCFe(StrToFloat(edCupom->Text()), fita, normal, UsuarioBanco(), TeCFE);
+             const bool ok = centro->pdv->ReenviarCFe(StrToFloat(edCupom->Text()), fita, normal, UsuarioBanco(), TeCFE);
              fita->AddLine(ok ? QStringLiteral("Reenvio: autorizado") : QStringLiteral("Reenvio: não autorizado"),
                            ok ? clGreen : clRed);
          }},
@@ -465,9 +465,9 @@ std::unique_ptr<TForm> janelaCFeSATDemo(TF_eDoc* centro) {
              auto q = NovaConsulta({QStringLiteral("select CHAVE_ACESSO from KEVRA_PDV.CUPOM where ID_CUPOM = :id")});
              q->ParamByName(QStringLiteral("id"))->SetAsFloat(StrToFloatDef(edCupom->Text(), 0));
              q->Open();
-             centro->CancelarCFe(StrToFloat(edCupom->Text()),
-                                 q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString(), motivo, fita,
-                                 UsuarioBanco(), TeCFE);
+             centro->pdv->CancelarCFe(StrToFloat(edCupom->Text()),
+                                      q->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString(), motivo, fita,
+                                      UsuarioBanco(), TeCFE);
          }},
     };
     int x = 160;

@@ -364,59 +364,14 @@ public:
 
     void btnObservacaoMDFeClick(TObject* Sender);
     void btnInserirCondutorClick(TObject* Sender);
-    // The manifest's XML an export writes: the one stored with it (the document manager asks
-    // the service for its own).
-    virtual QString xmlExportacaoMDFe(const QString& chave_acesso, const QString& arquivo_mdfe);
 
     // The page's queries and working state, owned by the form.
     TPaginaMDFe* paginaMDFe = nullptr;
     // End of the MDF-e page section.
 
-    // The transport's steps. The shared operations above call these; each centre implements
-    // them on its transport (the fiscal component, the document-manager service).
+    // The certificate notice of the kind's transport (the fiscal component's certificate, the
+    // document-manager service's).
     virtual void VerificaVencimentoCertificado(const QString& tipo) = 0;
-    virtual void alterarModoMDFe(const QString& modo) = 0;
-    virtual void atualizarStatusMDFe() = 0;
-    virtual void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) = 0;
-    virtual void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) = 0;
-    // The manifest row a closing reads (ID_MDFE bound; SITUACAO_MDFE and CHAVE_ACESSO among its
-    // columns), and the transport's request once the checks passed.
-    virtual QStringList sqlEncerramentoMDFe() const;
-    // The closing event of the manifest row asked of the authority; a refusal raises.
-    virtual void requisitarEncerramentoMDFe(TQuery* manifesto) = 0;
-    // The manifest as the authority has it now, in document form.
-    virtual TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe) = 0;
-    // The manifest row the cancellation reads (ID_MDFE bound; SITUACAO_MDFE and CHAVE_ACESSO
-    // among its columns, with what the transport's request needs), and the request itself,
-    // run once the opening checks passed.
-    virtual QStringList sqlCancelamentoMDFe() const = 0;
-    virtual TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) = 0;
-    virtual void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail,
-                                 const QStringList& xml, double codigo_empresa, const QString& numero_mdfe) = 0;
-    // The component that draws the DAMDFE for preview and printing, and whose templates folder
-    // holds the company's default DANFE template.
-    virtual TspdMDFe* componenteDAMDFE() = 0;
-    // Whether the transport is in contingency when the page opens.
-    virtual bool emContingenciaMDFe() { return false; }
-    // Whether the centre reads the manifests' service status before a send, resolve,
-    // cancellation or closing of a selection that holds one (the document manager does).
-    virtual bool atualizaStatusAntesMDFe() const { return false; }
-    // Whether the cancellation's selection check lets closed manifests ("E") through besides the
-    // authorised ones (the document manager does).
-    virtual bool cancelaMDFeEncerrado() const { return false; }
-    // The DAMDFE of the selection's current manifest: as a PDF file for the preview, and on
-    // the printer. The native centre draws it from the stored XML with its component.
-    virtual void exportarDAMDFE(TQuery* selecao, const QString& pdf);
-    virtual void imprimirDAMDFE(TQuery* selecao);
-
-    // The point of sale's CF-e SAT, the same in both centres (U_eDocCentro_CFe.cpp): the
-    // settings are read as the point-of-sale set-up chose (setarParametrosEDocNFCe).
-    TRetornoManager EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada,
-                                 TTipoEnvioNFCe TipoEnvio);
-    bool ReenviarCFe(double idCupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada, const QString& UserName,
-                     TTipoEnvioNFCe TipoEnvio);
-    void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
-                     const QString& UserName, TTipoEnvioNFCe TipoEnvio);
 
 protected:
     void comBotoesDesabilitados(const std::function<void()>& operacao);
@@ -539,26 +494,13 @@ public:
     virtual bool perguntaBoletosPendentes() const { return true; }
 
     // The received-documents page of an entry note (TPaginaDFe, U_eDocPaginaDFe.h): the DANFE
-    // or DACTE of its current document is each centre's, for the page's vTipo.
+    // or DACTE of its current document is each centre's transport's (TTransporteDFe).
     TPaginaDFe* paginaDFe = nullptr;
-    virtual void processarDocumentoDestinado();
 
-    // NFS-e page (U_eDoc_NFSe.cpp; its operations are TPaginaNFSe's): the RPS text the lot
-    // sends. Both centres post these notes to the document-manager service.
-    bool layoutBiriguiNFSe();
-    void gerarNFSe(TNFe& rNFe);
-    void adicionarImpressoraTX2(QStringList& linhas);
-    // What differs between the centres: the Manager centre's chosen printer list entry, and
-    // its status reset before Envia and Resolve.
-    virtual bool impressoraEscolhidaNFSe() const { return false; }
-    // The printer an NFS-e print request names: the Manager centre's chosen one; none for the
-    // native centre (the service prints on its own).
-    virtual QString impressoraNFSe() const { return {}; }
-    virtual bool atualizaStatusAntesNFSe() const { return false; }
-    // Whether the NFS-e e-mail form carries the empty copy lines and keeps lines without value.
-    virtual bool emailNFSeComCopias() const { return false; }
     // Whether a confirmed CT-e cancellation refreshes the CT-e service's status first.
     virtual bool atualizaStatusAntesCancelamentoCTe() const { return false; }
+    // NFS-e page (U_eDoc_NFSe.cpp): its operations, the RPS text and what it asks of the
+    // centre (TTransporteNFSe) are TPaginaNFSe's.
     TPaginaNFSe* paginaNFSe = nullptr;
     // End of the NFS-e page section.
     // What follows the NF-e pages' send, resolve and cancellation (carrier e-mail, expedition

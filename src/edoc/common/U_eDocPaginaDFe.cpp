@@ -157,19 +157,13 @@ bool TPaginaDFe::tratarDocumentoDestinado(const QString& tipo) {
         return false;
     vTipo = tipo;
     try {
-        f->processarDocumentoDestinado();
+        transporte->processarDocumentoDestinado();
     } catch (const EAbort&) {
         // The refusal was shown.
     } catch (const Exception& e) {
         f->exibirLog(e.Message, clRed);
     }
     return true;
-}
-
-void TF_eDocCentro::processarDocumentoDestinado() {
-    RichProgresso->Clear();
-    if (paginaDFe->vTipo == QLatin1String("Exportar"))
-        paginaDFe->exportarDocumentoDestinado();
 }
 
 bool TPaginaDFe::abrirXMLDocumentoDestinado() {

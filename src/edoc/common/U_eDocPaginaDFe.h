@@ -4,7 +4,7 @@
 // (identifier "Ex_F_Nota_Entrada_Novo") on an entry note, it lists the NF-e and CT-e the tax
 // authority addressed to the company that became that note. Print, preview and XML export act
 // on the list's current row: the XML comes from the distribution download's store; how a
-// DANFE or DACTE is made of it is each centre's (processarDocumentoDestinado). The page owns
+// DANFE or DACTE is made of it is each centre's transport (TTransporteDFe). The page owns
 // its statement, grid, key label and routines (this unit's source).
 
 #include <QStringList>
@@ -20,9 +20,21 @@ class TF_eDocCentro;
 class TcxGrid;
 class TcxGridDBTableView;
 
+// What the received-documents page asks of the centre's transport: the DANFE or DACTE of the
+// page's current document for the page's vTipo (the native centre draws it from the stored XML
+// with its component, the document manager downloads the service's), or its XML exported.
+class TTransporteDFe {
+public:
+    virtual ~TTransporteDFe() = default;
+    virtual void processarDocumentoDestinado() = 0;
+};
+
 class TPaginaDFe : public TComponent, public TPaginaDocumento {
 public:
     explicit TPaginaDFe(TF_eDocCentro* form);
+
+    // The centre's transport, set by the centre when it is made.
+    TTransporteDFe* transporte = nullptr;
 
     bool ativa() override;
     void selecionarTodos(int valor) override;

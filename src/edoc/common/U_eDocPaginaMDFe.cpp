@@ -32,6 +32,7 @@
 #include "platform/vcl/TsiBrowseForFolder.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "edoc/tx2/Tx2MDFe.h"
+#include "edoc/tx2/Tx2Texto.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "shared/U_KEVRA_Arquivos.h"
 #include "edoc/common/EdocApoio.h"
@@ -42,6 +43,7 @@
 #include "platform/db/TUpdateSQL.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/common/U_eDocTransporteMDFe.h"
 #include "edoc/common/ClienteManager.h"
 #include "platform/rtl/Variants.h"
 
@@ -258,7 +260,7 @@ void TPaginaMDFe::remarcarSelecaoMDFe(TQuery* selecao) {
 
 void TPaginaMDFe::carregarModosMDFe() {
     f->comboModo->setItems({QStringLiteral("Normal"), QStringLiteral("Contingencia")});
-    f->comboModo->setItemIndex(f->emContingenciaMDFe() ? 1 : 0);
+    f->comboModo->setItemIndex(transporte->emContingenciaMDFe() ? 1 : 0);
 }
 
 TFormaEmissao TPaginaMDFe::formaEmissaoMDFe() {
@@ -419,6 +421,9 @@ double TPaginaMDFe::proximoLoteMDFe() {
 }
 
 void TPaginaMDFe::aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo) {
+    const QString xml = transporte->xmlRetornoMDFe(retorno);
+    if (!xml.trimmed().isEmpty())
+        gravarXMLMDFe(static_cast<int>(retorno.id_documento), xml);
     const QString& s = retorno.situacao;
     if (s == QLatin1String("E"))
         setarSituacaoMDFeEncerrado(retorno);
@@ -426,12 +431,17 @@ void TPaginaMDFe::aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resol
         setarSituacaoMDFeAutorizado(retorno);
     else if (s == QLatin1String("G"))
         setarSituacaoMDFeDenegado(retorno.id_documento);
-    else if (s == QLatin1String("C"))
-        setarSituacaoMDFeCancelado(retorno.id_documento, retorno.chaveAcesso, &retorno.XML, retorno.dataCancelamento);
-    else if (s == QLatin1String("P"))
+    else if (s == QLatin1String("C")) {
+        QStringList xmlCancelamento = retorno.XML;
+        QString dataCancelamento = retorno.dataCancelamento;
+        transporte->cancelamentoRetornoMDFe(retorno, xmlCancelamento, dataCancelamento);
+        setarSituacaoMDFeCancelado(retorno.id_documento, retorno.chaveAcesso, &xmlCancelamento, dataCancelamento);
+    } else if (s == QLatin1String("P"))
         setarSituacaoMDFeProcessamento(retorno.id_documento);
-    else if (s == QLatin1String("D") && resolvendo)
+    else if (s == QLatin1String("D") && resolvendo) {
         setarSituacaoMDFeDigitacao(retorno.id_documento);
+        transporte->descartarMDFe(retorno.chaveAcesso);
+    }
 }
 
 void TPaginaMDFe::exibirRetornoMDFe(const TRetornoManager& retorno) {
@@ -546,7 +556,7 @@ void TPaginaMDFe::enviarMDFeSelecionados(TQuery* selecao) {
     try {
         f->RichProgresso->Clear();
         TRetornoManager retorno;
-        f->enviarLoteMDFe(selecao, retorno);
+        enviarLoteMDFe(selecao, retorno);
         f->exibirLog(QString(), clBlack);
         remarcarSelecaoMDFe(selecao);
     } catch (const EAbort&) {
@@ -558,8 +568,131 @@ void TPaginaMDFe::enviarMDFeSelecionados(TQuery* selecao) {
     }
 }
 
+// The ticked manifests in the order the user sees them, by their id: two series may share a
+// number.
+QList<QVariant> TPaginaMDFe::idsMDFeNaOrdemDaGrade() {
+    QList<QVariant> ids;
+    TcxGridDBTableView* v = f->cxGridDBTVMDFe;
+    for (int i = 0; i < v->ViewRowCount(); ++i) {
+        const TcxGridViewRow linha = v->ViewRow(i);
+        if (linha.IsData)
+            ids << v->Value(linha.RecordIndex, f->cxGridDBTVMDFeID_MDFE);
+    }
+    return ids;
+}
+
+// The frame of a send, the same through either transport: each manifest's emission form,
+// processing situation and TX2 text, the progress lines, the transport's request (the
+// selection in one lot, or one manifest at a time in the grid's order) and each reply's
+// situation and result line. A failure before the replies ends the send; in a lot, one
+// reply's failure is logged and the others go on.
+void TPaginaMDFe::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
+    const TFormaEmissao forma = formaEmissaoMDFe();
+    const bool emLote = transporte->envioEmLoteMDFe();
+    auto aplicar = [&](const TRespostaEnvioMDFe& resposta) {
+        if (!resposta.xmlAutorizado.isEmpty())
+            gravarXMLMDFe(resposta.id_mdfe, resposta.xmlAutorizado);
+        TRetornoManager documento = transporte->lerRespostaEnvioMDFe(resposta, forma.descricao);
+        aplicarSituacaoMDFe(documento, false);
+        exibirRetornoMDFe(documento);
+        retorno = documento;
+    };
+    QList<TRespostaEnvioMDFe> respostas;
+    try {
+        transporte->verificarEnvioMDFe();
+        f->exibirLog(QStringLiteral("Montando lote de envio MDFe..."), clBlack);
+        const double lote = proximoLoteMDFe();
+        QList<TEnvioMDFe> manifestos;
+        const QList<QVariant> ids =
+            emLote ? TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_MDFE")) : idsMDFeNaOrdemDaGrade();
+        for (const QVariant& id : ids) {
+            if (!selecao->Locate(QStringLiteral("ID_MDFE"), id))
+                continue;
+            TMDFe mdfe;
+            mdfe.id_mdfe = selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
+            setarFormaEmissaoMDFe(mdfe, forma.codigo, f->motivoContingencia());
+            setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
+            montador.montarTX2MDFe(mdfe, lote);
+            TEnvioMDFe envio;
+            envio.id_mdfe = mdfe.id_mdfe;
+            envio.numero = texto(selecao, "NUMERO_MDFE");
+            envio.chave_acesso = mdfe.chave_acesso;
+            envio.chaveSelecao = texto(selecao, "CHAVE_ACESSO");
+            envio.tx2 = textoTX2(mdfe.MDFe);
+            f->exibirLog(QStringLiteral("MDFe ") + envio.numero + QStringLiteral(" adicionado ao lote."), clBlack);
+            if (emLote) {
+                manifestos << envio;
+                continue;
+            }
+            f->exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+            for (const TRespostaEnvioMDFe& resposta : transporte->requisitarEnvioMDFe({envio}))
+                aplicar(resposta);
+        }
+        if (emLote) {
+            f->exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+            respostas = transporte->requisitarEnvioMDFe(manifestos);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+
+    for (const TRespostaEnvioMDFe& resposta : respostas) {
+        try {
+            aplicar(resposta);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            try {
+                TMDFe mdfe;
+                mdfe.id_mdfe = resposta.id_mdfe;
+                setarFormaEmissaoMDFe(mdfe, forma.codigo, f->motivoContingencia());
+            } catch (const Exception&) {
+                // The reply's own failure is the one to report.
+            }
+            f->exibirLog(e.Message, clRed);
+        }
+    }
+    if (transporte->emailAposEnvioMDFe()) {
+        TQuery* autorizados = selecionarMDFe();
+        verificaSelecaoReenviarEmailMDFe(autorizados, true);
+        gerenciaReenvioEmailsMDFe(autorizados, true);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Resolve and consult
+
+// The frame of one manifest's resolve: the consult, the transport's resolve while the answer
+// is still pending, then the situation and the result line. A refused resolve puts the
+// manifest back in typing; any failure is logged and the walk goes on.
+void TPaginaMDFe::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) {
+    try {
+        f->exibirLog(QStringLiteral("Consultando MDFe ..."), clBlack);
+        TRetornoManager documento = transporte->consultarMDFe(chave_acesso, id_mdfe);
+        if (transporte->resolucaoPendenteMDFe(documento)) {
+            f->exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
+            f->exibirLog(QStringLiteral("Resolvendo MDFe..."), clBlack);
+            try {
+                documento = transporte->requisitarResolucaoMDFe(id_mdfe, chave_acesso);
+            } catch (const ERecusaResolucaoMDFe& e) {
+                setarSituacaoMDFeDigitacao(id_mdfe);
+                if (e.descartar)
+                    transporte->descartarMDFe(chave_acesso);
+                throw Exception(e.Message);
+            }
+        }
+        f->exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        aplicarSituacaoMDFe(documento, true);
+        exibirRetornoMDFe(documento);
+        retorno = documento;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        f->exibirLog(e.Message, clRed);
+    }
+}
 
 void TPaginaMDFe::resolverMDFeSelecionados(TQuery* selecao) {
     f->RichProgresso->Clear();
@@ -574,8 +707,8 @@ void TPaginaMDFe::resolverMDFeSelecionados(TQuery* selecao) {
         selecao->First();
         while (!selecao->Eof()) {
             TRetornoManager retorno;
-            f->resolverMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(),
-                            selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString(), retorno);
+            resolverMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(),
+                         selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString(), retorno);
             f->exibirLog(QString(), clBlack);
             selecao->Next();
         }
@@ -631,7 +764,7 @@ void TPaginaMDFe::encerrarFacade() {
 // The opening checks of a closing, the same through either transport.
 void TPaginaMDFe::encerrarMDFe(double id_mdfe) {
     if (!Q_EncerramentoMDFe)
-        Q_EncerramentoMDFe = NovaConsulta(f, QStringLiteral("Q_EncerramentoMDFe"), f->sqlEncerramentoMDFe());
+        Q_EncerramentoMDFe = NovaConsulta(f, QStringLiteral("Q_EncerramentoMDFe"), transporte->sqlEncerramentoMDFe());
     TQuery* q = Q_EncerramentoMDFe;
     q->Close();
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
@@ -648,10 +781,10 @@ void TPaginaMDFe::encerrarMDFe(double id_mdfe) {
         t.iniciar();
         f->exibirLog(QStringLiteral("Carregando dados Encerramento..."), clBlack);
         f->exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-        f->requisitarEncerramentoMDFe(q);
+        transporte->requisitarEncerramentoMDFe(q);
         f->exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         t.confirmar();
-        const TRetornoManager documento = f->consultarMDFe(texto(q, "CHAVE_ACESSO"), id_mdfe);
+        const TRetornoManager documento = transporte->consultarMDFe(texto(q, "CHAVE_ACESSO"), id_mdfe);
         setarSituacaoMDFeEncerrado(documento);
         exibirRetornoMDFe(documento);
     } catch (const EAbort&) {
@@ -666,13 +799,9 @@ void TPaginaMDFe::encerrarMDFe(double id_mdfe) {
     }
 }
 
-QStringList TF_eDocCentro::sqlEncerramentoMDFe() const {
-    return TPaginaMDFe::sqlEncerramento();
-}
-
 void TPaginaMDFe::atualizarStatusAntesOperacaoMDFe(TQuery* selecao) {
-    if (f->atualizaStatusAntesMDFe() && selecao->Active() && !selecao->IsEmpty())
-        f->atualizarStatusMDFe();
+    if (transporte->atualizaStatusAntesMDFe() && selecao->Active() && !selecao->IsEmpty())
+        transporte->atualizarStatusMDFe();
 }
 
 void TPaginaMDFe::gerenciaEncerramentoMDFe(TQuery* selecao) {
@@ -725,7 +854,7 @@ void TPaginaMDFe::verificaSelecaoCancelamentoMDFe(TQuery* selecao) {
     while (!selecao->Eof()) {
         vazia = false;
         const QString situacao = texto(selecao, "SITUACAO_MDFE");
-        if (situacao != QLatin1String("A") && !(f->cancelaMDFeEncerrado() && situacao == QLatin1String("E")))
+        if (situacao != QLatin1String("A") && !(transporte->cancelaMDFeEncerrado() && situacao == QLatin1String("E")))
             recusadas << texto(selecao, "NUMERO_MDFE");
         selecao->Next();
     }
@@ -755,7 +884,7 @@ void TPaginaMDFe::gerenciaCancelamentoMDFe(TQuery* selecao) {
 
 void TPaginaMDFe::cancelarMDFe(double id_mdfe) {
     if (!Q_CancelamentoMDFe)
-        Q_CancelamentoMDFe = NovaConsulta(f, QStringLiteral("Q_CancelamentoMDFe"), f->sqlCancelamentoMDFe());
+        Q_CancelamentoMDFe = NovaConsulta(f, QStringLiteral("Q_CancelamentoMDFe"), transporte->sqlCancelamentoMDFe());
     TQuery* q = Q_CancelamentoMDFe;
     q->Close();
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
@@ -776,7 +905,7 @@ void TPaginaMDFe::cancelarMDFe(double id_mdfe) {
         t.iniciar();
         f->exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
         f->exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-        const TRespostaCancelamento resposta = f->requisitarCancelamentoMDFe(q, justificativa);
+        const TRespostaCancelamento resposta = transporte->requisitarCancelamentoMDFe(q, justificativa);
         if (resposta.codigo.trimmed() != QLatin1String("135"))
             throw Exception(resposta.mensagem);
         QStringList sql{
@@ -844,9 +973,9 @@ void TPaginaMDFe::gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposA
     selecao->First();
     while (!selecao->Eof()) {
         if (!pEnviandoAposAutorizacao || texto(selecao, "SITUACAO_MDFE") == QLatin1String("A"))
-            f->enviarEmailMDFe(texto(selecao, "CHAVE_ACESSO"), numero(selecao, "ID_MDFE"), !pEnviandoAposAutorizacao,
-                               QStringList{texto(selecao, "ARQUIVO_MDFE")}, numero(selecao, "CODIGO_EMPRESA"),
-                               texto(selecao, "NUMERO_MDFE"));
+            transporte->enviarEmailMDFe(texto(selecao, "CHAVE_ACESSO"), numero(selecao, "ID_MDFE"),
+                                        !pEnviandoAposAutorizacao, QStringList{texto(selecao, "ARQUIVO_MDFE")},
+                                        numero(selecao, "CODIGO_EMPRESA"), texto(selecao, "NUMERO_MDFE"));
         selecao->Next();
     }
 }
@@ -899,12 +1028,8 @@ void TPaginaMDFe::verificaSelecaoExportaXMLMDFe(TQuery* selecao) {
         recusar(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
 }
 
-QString TF_eDocCentro::xmlExportacaoMDFe(const QString&, const QString& arquivo_mdfe) {
-    return arquivo_mdfe;
-}
-
 void TPaginaMDFe::gravarXMLExportado(const QString& chave_acesso, const QString& pasta, const QString& arquivo_mdfe) {
-    const QString xml = f->xmlExportacaoMDFe(chave_acesso, arquivo_mdfe);
+    const QString xml = transporte->xmlExportacaoMDFe(chave_acesso, arquivo_mdfe);
     try {
         f->exibirLog(QStringLiteral("Recuperando XML"), clBlack);
         f->validaException(xml);
@@ -944,7 +1069,7 @@ void TPaginaMDFe::previewMDFe() {
         }
         const QString pdf = f->GetNomeDiretorioTemp() + os::accessKeyForFileName(texto(selecao, "CHAVE_ACESSO")) +
                             QStringLiteral(".pdf");
-        f->exportarDAMDFE(selecao, pdf);
+        transporte->exportarDAMDFE(selecao, pdf);
         impressos << pdf;
         selecao->Next();
     }
@@ -961,22 +1086,6 @@ void TPaginaMDFe::previewMDFe() {
     const QString juntado =
         QStringLiteral("MDFe") + FormatDateTime(QStringLiteral("ddmmyyyyhhnnss"), Now()) + QStringLiteral(".pdf");
     AbreArquivo(JuntaPDFs(impressos, juntado));
-}
-
-void TF_eDocCentro::exportarDAMDFE(TQuery* selecao, const QString& pdf) {
-    const QString chave = texto(selecao, "CHAVE_ACESSO");
-    QString xml = texto(selecao, "ARQUIVO_MDFE");
-    const QString arquivo = QDir(componenteDAMDFE()->DiretorioXmlDestinatario)
-                                .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-mdfe.xml"));
-    if (xml.trimmed().isEmpty() && QFile::exists(arquivo)) {
-        xml = lerArquivo(arquivo);
-        paginaMDFe->gravarXMLMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(), xml);
-    }
-    componenteDAMDFE()->ExportarMDFe(xml, QString(), pdf, 1);
-}
-
-void TF_eDocCentro::imprimirDAMDFE(TQuery* selecao) {
-    componenteDAMDFE()->ImprimirMDFe(texto(selecao, "ARQUIVO_MDFE"), QString(), FNomeImpressora);
 }
 
 void TPaginaMDFe::imprimirMDFeFacade() {
@@ -996,7 +1105,7 @@ void TPaginaMDFe::imprimirMDFeFacade() {
                 selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
                 recusadas << texto(selecao, "NUMERO_MDFE");
             else
-                f->imprimirDAMDFE(selecao);
+                transporte->imprimirDAMDFE(selecao);
             selecao->Next();
         }
         if (!recusadas.isEmpty())
@@ -1197,9 +1306,9 @@ void TPaginaMDFe::reenviarEmail() {
 }
 
 void TPaginaMDFe::atualizarStatus() {
-    f->atualizarStatusMDFe();
+    transporte->atualizarStatusMDFe();
 }
 
 void TPaginaMDFe::alterarModo() {
-    f->alterarModoMDFe(formaEmissaoMDFe().descricao);
+    transporte->alterarModoMDFe(formaEmissaoMDFe().descricao);
 }

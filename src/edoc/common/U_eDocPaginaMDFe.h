@@ -3,9 +3,9 @@
 // The MDF-e page of the centres: the manifests another screen hands over (KEVRA.CLAUSULA_IN key
 // 16), their selection, send, consult, cancellation, closing, driver inclusion, e-mail, export
 // and preview, the writers of their situations and the page's queries. What reaches the
-// authority is the centre's transport step (the fiscal component or the document-manager
-// service: TF_eDocCentro's requisitar... and the MDF-e steps at the end of its header); the
-// frame around each step is this page's. The page's tab, grid and buttons are the screen's.
+// authority is the centre's transport (TTransporteMDFe: the fiscal component or the
+// document-manager service), which the page holds; the frame around each step is this page's.
+// The page's tab, grid and buttons are the screen's.
 
 #include <QStringList>
 
@@ -20,6 +20,7 @@ class TDataSource;
 class TF_eDocCentro;
 class TF_eDocNFeCancelamento;
 class TQuery;
+class TTransporteMDFe;
 class TUpdateSQL;
 
 class TPaginaMDFe : public TComponent, public TPaginaDocumento {
@@ -53,7 +54,11 @@ public:
     TFormaEmissao formaEmissaoMDFe();
     void enviarMDFeSelecionados(TQuery* selecao);
     bool validarSelecaoMDFe(const QString& operacao);
+    // The send of the selection through the transport (the last result left in retorno), and
+    // the resolve of one manifest.
+    void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno);
     void resolverMDFeSelecionados(TQuery* selecao);
+    void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno);
     void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool resolvendo);
     void exibirRetornoMDFe(const TRetornoManager& retorno);
     void remarcarSelecaoMDFe(TQuery* selecao);
@@ -130,8 +135,14 @@ public:
     // The cancellation-reasons dialog while a manifest cancellation runs.
     TF_eDocNFeCancelamento* dialogoCancelamentoMDFe = nullptr;
 
+    // The centre's MDF-e transport, set by the centre when it is made.
+    TTransporteMDFe* transporte = nullptr;
+
     // The manifest's TX2 writer, with the technical-note checks asked for the environment the
     // centre shows.
     TNotasTecnicasMDFe notas;
     TMontadorTX2MDFe montador;
+
+private:
+    QList<QVariant> idsMDFeNaOrdemDaGrade();
 };

@@ -147,7 +147,13 @@ QStringList TPaginaNFSe::sqlNFSe() {
         QStringLiteral(" order by ESPECIE, n.SERIE, n.NUMERO_DOCUMENTO")};
 }
 
-TPaginaNFSe::TPaginaNFSe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento(form) {
+namespace {
+// The native centre's answers, for a centre that sets no transport of its own.
+TTransporteNFSe transportePadraoNFSe;
+}  // namespace
+
+TPaginaNFSe::TPaginaNFSe(TF_eDocCentro* form)
+    : TComponent(form), TPaginaDocumento(form), transporte(&transportePadraoNFSe) {
     Name = QStringLiteral("PaginaNFSe");
     Q_NFSe = NovaConsulta(form, QStringLiteral("Q_NFSe"));
     TQuery* lista = Q_NFSe;
@@ -323,17 +329,17 @@ QString TPaginaNFSe::cidadeNFSe() {
     return q->IsEmpty() ? QString() : texto(q.get(), "CIDADE").trimmed();
 }
 
-bool TF_eDocCentro::layoutBiriguiNFSe() {
-    return paginaNFSe->cidadeNFSe().toUpper() == kBirigui;
+bool TPaginaNFSe::layoutBiriguiNFSe() {
+    return cidadeNFSe().toUpper() == kBirigui;
 }
 
-// The RPS text is TMontadorTX2NFSe's; the centre tells it the layout and the printer chosen.
-void TF_eDocCentro::adicionarImpressoraTX2(QStringList& linhas) {
-    TMontadorTX2NFSe([this] { return impressoraEscolhidaNFSe(); }).adicionarImpressoraTX2(linhas);
+// The RPS text is TMontadorTX2NFSe's; the page tells it the layout and the printer chosen.
+void TPaginaNFSe::adicionarImpressoraTX2(QStringList& linhas) {
+    TMontadorTX2NFSe([this] { return transporte->impressoraEscolhidaNFSe(); }).adicionarImpressoraTX2(linhas);
 }
 
-void TF_eDocCentro::gerarNFSe(TNFe& rNFe) {
-    TMontadorTX2NFSe([this] { return impressoraEscolhidaNFSe(); }).gerarNFSe(rNFe, layoutBiriguiNFSe());
+void TPaginaNFSe::gerarNFSe(TNFe& rNFe) {
+    TMontadorTX2NFSe([this] { return transporte->impressoraEscolhidaNFSe(); }).gerarNFSe(rNFe, layoutBiriguiNFSe());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -345,7 +351,7 @@ void TPaginaNFSe::operacaoNFSe(const QString& operacao, TQuery* selecao, const s
     try {
         if (!validarSelecaoOperacao(operacao))
             return;
-        if (f->atualizaStatusAntesNFSe() && !selecao->IsEmpty())
+        if (transporte->atualizaStatusAntesNFSe() && !selecao->IsEmpty())
             atualizarStatusNFSe();
         f->RichProgresso->Clear();
         const QList<QVariant> notas = idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
@@ -382,7 +388,7 @@ void TPaginaNFSe::restaurarSelecao(TQuery* selecao) {
 void TPaginaNFSe::enviarLoteNFSe(TQuery* selecao) {
     f->exibirLog(QStringLiteral("Montando lote de envio NFSe..."), clBlack);
     QStringList lote{QStringLiteral("formato=tx2")};
-    if (!f->layoutBiriguiNFSe())
+    if (!layoutBiriguiNFSe())
         lote << QStringLiteral("padrao=TecnoNFSe");
     lote << QStringLiteral("nomecidade=") + cidadeNFSe();
     // The notes of the lot by their RPS: a reply line names its note by number and series.
@@ -393,7 +399,7 @@ void TPaginaNFSe::enviarLoteNFSe(TQuery* selecao) {
         atualizarDadosDocumento(selecao);
         TNFe nota;
         nota.id_nota = static_cast<int>(id);
-        f->gerarNFSe(nota);
+        gerarNFSe(nota);
         lote += nota.NFe;
         rpsDoLote << qMakePair(texto(selecao, "NUMERO_DOCUMENTO"), texto(selecao, "SERIE"));
         f->exibirLog(
@@ -677,7 +683,7 @@ std::unique_ptr<TQuery> TPaginaNFSe::abrirEmailsNFSe(double id_entidade, int cod
     // The recipient's billing addresses. The native centre mails through the company's own mail
     // settings, so it takes only the addresses of a company that has them.
     std::unique_ptr<TQuery> q;
-    if (f->emailNFSeComCopias()) {
+    if (transporte->emailNFSeComCopias()) {
         q = NovaConsulta({QStringLiteral("select EMAIL from KEVRA_VEN.ENTIDADE_EMAIL"),
                           QStringLiteral(" where ID_ENTIDADE = :id_entidade and TIPO = 'FA' order by EMAIL")});
     } else {
@@ -712,7 +718,7 @@ bool TPaginaNFSe::enviarEmailNFSe(int id_nota_fiscal, const QString& nome_dest, 
                          clRed);
             return true;
         }
-        const bool comCopias = f->emailNFSeComCopias();
+        const bool comCopias = transporte->emailNFSeComCopias();
         for (; !Q_email->Eof(); Q_email->Next()) {
             QStringList campos{QStringLiteral("EmailTomador=") + texto(Q_email.get(), "EMAIL"),
                                QStringLiteral("Handle=") + handleNFSePorIntegracao(id_nota_fiscal),
@@ -840,9 +846,9 @@ void TPaginaNFSe::imprimirNFSe(TQuery* selecao, bool visualizar) {
         } else {
             // On the centre's printer (the document manager's choice; none for the native
             // centre: the service's own).
-            const QString resposta =
-                f->requisitarGet(caminho + QStringLiteral("&Impressora=") + CodificarURLManager(f->impressoraNFSe()) +
-                                 QStringLiteral("&ModoImpressao=Impressora&quantidade=1&Url=0"));
+            const QString resposta = f->requisitarGet(caminho + QStringLiteral("&Impressora=") +
+                                                      CodificarURLManager(transporte->impressoraNFSe()) +
+                                                      QStringLiteral("&ModoImpressao=Impressora&quantidade=1&Url=0"));
             f->validaException(resposta);
             f->exibirLog(QStringLiteral("NFS-e: ") + numero + QStringLiteral(" : enviada para impressão."), clGreen);
         }

@@ -5,8 +5,8 @@
 // document-manager service, whichever centre shows them. The page keeps the list's statement,
 // grid and tick update, the RPS queries and the page's operations: the selection and its checks,
 // the lot send, the consults and the record they return, the resolve, the e-mail, and the NFS-e
-// requests of the shared cancellation and printing. The RPS text itself is the centre's
-// (gerarNFSe); what differs between the centres is asked of the centre.
+// requests of the shared cancellation and printing, and the RPS text (gerarNFSe); what differs
+// between the centres is asked of the centre's transport (TTransporteNFSe).
 
 #include <functional>
 #include <memory>
@@ -39,9 +39,35 @@ void exportarXmlNFSe(TF_eDocCentro* f, TQuery* selecao);
 // The NFS-e tab's number-range invalidation: the invalidation dialog set to NFS-e.
 void inutilizarNFSe(TF_eDocCentro* f);
 
+struct TNFe;
+
+// What the NFS-e page asks of the centre's transport. Both centres post the notes to the
+// document-manager service; these are where they differ (the defaults are the native centre's).
+class TTransporteNFSe {
+public:
+    virtual ~TTransporteNFSe() = default;
+    // Whether the RPS names the printer chosen in the centre's printer list.
+    virtual bool impressoraEscolhidaNFSe() const { return false; }
+    // The printer an NFS-e print request names (none: the service prints on its own).
+    virtual QString impressoraNFSe() const { return {}; }
+    // Whether Envia and Resolve reset the status panel first.
+    virtual bool atualizaStatusAntesNFSe() const { return false; }
+    // Whether the NFS-e e-mail form carries the empty copy lines and keeps lines without value.
+    virtual bool emailNFSeComCopias() const { return false; }
+};
+
 class TPaginaNFSe : public TComponent, public TPaginaDocumento {
 public:
     explicit TPaginaNFSe(TF_eDocCentro* form);
+
+    // The centre's transport; a centre that differs from the defaults sets its own.
+    TTransporteNFSe* transporte;
+
+    // The RPS text the lot sends (TMontadorTX2NFSe's): the company's layout, and the printer
+    // line of the printer chosen.
+    bool layoutBiriguiNFSe();
+    void gerarNFSe(TNFe& rNFe);
+    void adicionarImpressoraTX2(QStringList& linhas);
 
     bool ativa() override;
     // The NFS-e tab is visible and showing (the native centre's name, and the document

@@ -123,6 +123,15 @@ public:
     bool ReenviarNFCe(double idCupom, IFitaCupom* mmFita, TFormaEmissao FormaEmissaoSelecionada,
                       const QString& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente);
     void TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom);
+
+    // The CF-e SAT, the same in both centres (U_eDocCentro_CFe.cpp): through the point of sale's
+    // SAT client, with the settings the set-up chose (setarParametrosEDocNFCe).
+    TRetornoManager EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada,
+                                 TTipoEnvioNFCe TipoEnvio);
+    bool ReenviarCFe(double idCupom, TRichEdit* mmFita, TFormaEmissao FormaEmissaoSelecionada, const QString& UserName,
+                     TTipoEnvioNFCe TipoEnvio);
+    void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
+                     const QString& UserName, TTipoEnvioNFCe TipoEnvio);
     void CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, IFitaCupom* mmFita,
                       const QString& UserName, TTipoEnvioNFCe TipoEnvio);
 

@@ -67,6 +67,30 @@ bool ChaveAcessoManagerValida(const QString& chave) {
     return chave.at(43).digitValue() == (resto < 2 ? 0 : 11 - resto);
 }
 
+namespace {
+
+// The fields of a consult line by their place (1-based); the situation (5) is read apart, and
+// a manifest's line goes on with its closing.
+struct CampoLinha {
+    int posicao;
+    QString TRetornoManager::*campo;
+};
+constexpr CampoLinha kLinhaConsulta[] = {{1, &TRetornoManager::protocolo},
+                                         {2, &TRetornoManager::chaveAcesso},
+                                         {3, &TRetornoManager::codigoRetorno},
+                                         {4, &TRetornoManager::descricaoRetorno},
+                                         {6, &TRetornoManager::eMailEnviado},
+                                         {7, &TRetornoManager::destinatariosEmail},
+                                         {8, &TRetornoManager::dataCancelamento},
+                                         {9, &TRetornoManager::dataAutorizacao},
+                                         {10, &TRetornoManager::numero_documento},
+                                         {11, &TRetornoManager::serie_documento},
+                                         {12, &TRetornoManager::protocoloCancelamento}};
+constexpr CampoLinha kLinhaConsultaMDFe[] = {{13, &TRetornoManager::dataEncerramento},
+                                             {14, &TRetornoManager::protocoloEncerramento}};
+
+}  // namespace
+
 TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& delimitador, TPaginaManager pagina,
                                         double id_documento) {
     try {
@@ -76,24 +100,15 @@ TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& del
         auto campo = [&campos](int posicao) { return posicao <= campos.size() ? campos.at(posicao - 1) : QString(); };
         TRetornoManager r;
         r.id_documento = id_documento;
-        r.protocolo = campo(1);
-        r.chaveAcesso = campo(2);
+        for (const CampoLinha& c : kLinhaConsulta)
+            r.*c.campo = campo(c.posicao);
         r.digitoChaveAcesso = r.chaveAcesso.right(1);
         r.formaEmissao = r.chaveAcesso.mid(34, 1);
         r.modeloDocumento = r.chaveAcesso.mid(20, 2);
-        r.codigoRetorno = campo(3);
-        r.descricaoRetorno = campo(4);
         const QString situacao = campo(5);
-        r.eMailEnviado = campo(6);
-        r.destinatariosEmail = campo(7);
-        r.dataCancelamento = campo(8);
-        r.dataAutorizacao = campo(9);
-        r.numero_documento = campo(10);
-        r.serie_documento = campo(11);
-        r.protocoloCancelamento = campo(12);
         if (pagina == TPaginaManager::MDFe) {
-            r.dataEncerramento = campo(13);
-            r.protocoloEncerramento = campo(14);
+            for (const CampoLinha& c : kLinhaConsultaMDFe)
+                r.*c.campo = campo(c.posicao);
         } else if (campos.size() > 12) {
             // The rest of the line, delimiters included, is the recipient's XML.
             QString resto = QStringList(campos.mid(12)).join(delimitador).trimmed();

@@ -36,6 +36,7 @@
 #include "platform/fiscal/TspdMDFe.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/records/RetornoAutoridade.h"
 #include "platform/rtl/Variants.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -90,6 +91,9 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc");
     F_eDoc = this;
     integracoes::RegistrarCentroGerenciador(this);
+    paginaMDFe->transporte = this;
+    paginaNFSe->transporte = this;
+    paginaDFe->transporte = this;
     // The CT-e pages register cargo insurance with the insurer as the native centre does.
     paginaCTe->averbacao = std::make_shared<TAverbacaoSeguroIntegracao>();
     // The undo of a load's invoicing goes on whatever its consignment shipment, and a page
@@ -311,19 +315,9 @@ TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QStr
                            (texto_linha.contains(QLatin1String("RECEBIDO")) ||
                             (modo == QLatin1String("EPEC") && texto_linha.contains(QLatin1String("ENVIAD"))));
         }
-        if (contingencia) {
-            r.codigoRetorno = codigo;
-            r.situacao = QStringLiteral("P");
-            r.descricaoSituacao = QStringLiteral("Processamento");
-            r.descricaoRetorno = modo == QLatin1String("CONTINGENCIA")
-                                     ? QStringLiteral("MDFe emitido em Contingência")
-                                     : QStringLiteral("NFe emitida em Contingência ") + descricaoFormaEmissao;
-            r.descricaoFormaEmissao = descricaoFormaEmissao;
-        }
-        if (r.EPEC && r.codigoRetorno == QLatin1String("468"))
-            r.descricaoRetorno += QStringLiteral(
-                "\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz "
-                "Nacional e Realize a Trasmissão da NFe Novamente.");
+        if (contingencia)
+            RetornoEmContingencia(r, codigo, descricaoFormaEmissao);
+        AvisoEventoEpecPendente(r);
         return r;
     } catch (const EAbort&) {
         throw;
@@ -468,91 +462,68 @@ void TF_eDoc::alterarModoMDFe(const QString& modo) {
 // ---------------------------------------------------------------------------------------------
 // Send.
 
-void TF_eDoc::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
-    struct Manifesto {
-        int id = 0;
-        QString numero;
-    };
-    QHash<QString, Manifesto> porChave;
-    const TFormaEmissao forma = paginaMDFe->formaEmissaoMDFe();
-    QString numeroUltimo;
-    QString consultas;
-    try {
-        verificarNumeracaoAutomatica(QStringLiteral("mdfe"), QStringLiteral("MDF-e"));
-        exibirLog(QStringLiteral("Montando lote de envio MDFe..."), clBlack);
-        const double lote = paginaMDFe->proximoLoteMDFe();
-        QString textoLote = textoTX2({QStringLiteral("Formato=tx2")});
-        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-            TMDFe mdfe;
-            mdfe.id_mdfe = selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
-            paginaMDFe->setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
-            paginaMDFe->setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
-            paginaMDFe->montador.montarTX2MDFe(mdfe, lote);
-            textoLote += textoTX2(mdfe.MDFe);
-            numeroUltimo = texto(selecao, "NUMERO_MDFE");
-            const Manifesto m{mdfe.id_mdfe, numeroUltimo};
-            porChave.insert(mdfe.chave_acesso, m);
-            if (!texto(selecao, "CHAVE_ACESSO").isEmpty())
-                porChave.insert(texto(selecao, "CHAVE_ACESSO"), m);
-            exibirLog(QStringLiteral("MDFe ") + numeroUltimo + QStringLiteral(" adicionado ao lote."), clBlack);
-        }
+void TF_eDoc::verificarEnvioMDFe() {
+    verificarNumeracaoAutomatica(QStringLiteral("mdfe"), QStringLiteral("MDF-e"));
+}
 
-        exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-        const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/envia"),
-                                                {QStringLiteral("arquivo=") + CodificarURLManager(textoLote)});
-        // Logged before the check, so a refused lot still leaves its reply with the host.
+// The selection goes out as one lot; the reply names the keys it took, and each key's consult
+// line is that manifest's reply.
+QList<TRespostaEnvioMDFe> TF_eDoc::requisitarEnvioMDFe(const QList<TEnvioMDFe>& manifestos) {
+    QHash<QString, int> porChave;
+    QString textoLote = textoTX2({QStringLiteral("Formato=tx2")});
+    for (const TEnvioMDFe& m : manifestos) {
+        textoLote += m.tx2;
+        porChave.insert(m.chave_acesso, m.id_mdfe);
+        if (!m.chaveSelecao.isEmpty())
+            porChave.insert(m.chaveSelecao, m.id_mdfe);
+    }
+    const QString numeroUltimo = manifestos.isEmpty() ? QString() : manifestos.last().numero;
+    const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/envia"),
+                                            {QStringLiteral("arquivo=") + CodificarURLManager(textoLote)});
+    // Logged before the check, so a refused lot still leaves its reply with the host.
+    Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
+                         QStringLiteral("Retorno MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(resposta));
+    validaException(resposta);
+
+    QString consultas;
+    for (const QString& linha : LinhasManager(resposta)) {
+        const QString chave = ChaveLinhaLoteManager(linha, delimitador());
+        if (chave.isEmpty())
+            continue;
+        const QString consulta = requisitarGet(
+            kRaiz +
+            QStringLiteral("mdfe/consulta?Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
+                           "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtEncerramento,nprotenc,nlote"
+                           "&Filtro=chave=") +
+            CodificarURLManager(chave));
+        consultas += consulta;
+        if (!consultas.endsWith(QLatin1Char('\n')))
+            consultas += QStringLiteral("\r\n");
         Registra_Log_Retorno(
             QStringLiteral("F_eDoc"), QStringLiteral("insert"),
-            QStringLiteral("Retorno MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(resposta));
-        validaException(resposta);
-
-        for (const QString& linha : LinhasManager(resposta)) {
-            const QString chave = ChaveLinhaLoteManager(linha, delimitador());
-            if (chave.isEmpty())
-                continue;
-            const QString consulta = requisitarGet(
-                kRaiz +
-                QStringLiteral("mdfe/consulta?Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
-                               "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtEncerramento,nprotenc,nlote"
-                               "&Filtro=chave=") +
-                CodificarURLManager(chave));
-            consultas += consulta;
-            if (!consultas.endsWith(QLatin1Char('\n')))
-                consultas += QStringLiteral("\r\n");
-            Registra_Log_Retorno(
-                QStringLiteral("F_eDoc"), QStringLiteral("insert"),
-                QStringLiteral("Consulta MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(consultas));
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
+            QStringLiteral("Consulta MDFE - ") + numeroUltimo + QStringLiteral(" - ") + resumo(consultas));
     }
 
+    QList<TRespostaEnvioMDFe> respostas;
     for (const QString& linha : LinhasManager(consultas)) {
         const QStringList campos = CamposManager(linha, delimitador());
         const QString chave = campos.size() > 1 ? campos.at(1).trimmed() : QString();
         const auto m = porChave.constFind(chave);
         if (chave.isEmpty() || m == porChave.constEnd())
             continue;
-        try {
-            TRetornoManager documento = aplicarRetornoDocumento(m->id, chave, linha, false, forma.descricao);
-            gravarRetornoMDFe(documento, false);
-            paginaMDFe->exibirRetornoMDFe(documento);
-            retorno = documento;
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception& e) {
-            try {
-                TMDFe mdfe;
-                mdfe.id_mdfe = m->id;
-                paginaMDFe->setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
-            } catch (const Exception&) {
-                // The line's own failure is the one to report.
-            }
-            exibirLog(e.Message, clRed);
-        }
+        TRespostaEnvioMDFe r;
+        r.id_mdfe = *m;
+        r.chave_acesso = chave;
+        r.resposta = linha;
+        respostas << r;
     }
+    return respostas;
+}
+
+TRetornoManager TF_eDoc::lerRespostaEnvioMDFe(const TRespostaEnvioMDFe& resposta,
+                                              const QString& descricaoFormaEmissao) {
+    return aplicarRetornoDocumento(resposta.id_mdfe, resposta.chave_acesso, resposta.resposta, false,
+                                   descricaoFormaEmissao);
 }
 
 TRetornoManager TF_eDoc::consultarMDFe(const QString& chave_acesso, double id_mdfe) {
@@ -568,30 +539,11 @@ TRetornoManager TF_eDoc::consultarMDFe(const QString& chave_acesso, double id_md
     return montarRetornoDocumento(l.isEmpty() ? QString() : l.first(), id_mdfe);
 }
 
-void TF_eDoc::gravarRetornoMDFe(const TRetornoManager& retorno, bool descartar) {
-    gravarXMLMDFe(retorno);
-    const QString& s = retorno.situacao;
-    if (s == QLatin1String("E"))
-        paginaMDFe->setarSituacaoMDFeEncerrado(retorno);
-    else if (s == QLatin1String("A"))
-        paginaMDFe->setarSituacaoMDFeAutorizado(retorno);
-    else if (s == QLatin1String("G"))
-        paginaMDFe->setarSituacaoMDFeDenegado(retorno.id_documento);
-    else if (s == QLatin1String("C"))
-        setarSituacaoMDFeCancelado(retorno.chaveAcesso, retorno.id_documento);
-    else if (s == QLatin1String("P"))
-        paginaMDFe->setarSituacaoMDFeProcessamento(retorno.id_documento);
-    else if (s == QLatin1String("D") && descartar) {
-        paginaMDFe->setarSituacaoMDFeDigitacao(retorno.id_documento);
-        descartarMDFe(retorno.chaveAcesso);
-    }
-}
-
-void TF_eDoc::gravarXMLMDFe(const TRetornoManager& retorno) {
+QString TF_eDoc::xmlRetornoMDFe(const TRetornoManager& retorno) {
     QString xml = retorno.xmlDestinatario;
     if (xml.isEmpty()) {
         if (retorno.chaveAcesso.isEmpty())
-            return;
+            return {};
         try {
             xml =
                 requisitarGet(kRaiz + QStringLiteral("mdfe/consulta?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=") +
@@ -600,13 +552,12 @@ void TF_eDoc::gravarXMLMDFe(const TRetornoManager& retorno) {
             throw;
         } catch (const Exception&) {
             // The stored XML stays as it was; the situation is what the user acts on.
-            return;
+            return {};
         }
         if (validaExceptionSemRetornarExcecao(xml))
-            return;
+            return {};
     }
-    if (!xml.trimmed().isEmpty())
-        paginaMDFe->gravarXMLMDFe(static_cast<int>(retorno.id_documento), xml);
+    return xml;
 }
 
 void TF_eDoc::descartarMDFe(const QString& chave_acesso) {
@@ -624,58 +575,41 @@ void TF_eDoc::descartarMDFe(const QString& chave_acesso) {
 // ---------------------------------------------------------------------------------------------
 // Resolve.
 
-void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) {
+bool TF_eDoc::resolucaoPendenteMDFe(TRetornoManager& consultado) {
+    const QString& s = consultado.situacao;
+    const bool final = !s.isEmpty() && s != QLatin1String("P") && s != QLatin1String("REGISTRADA") &&
+                       s != QLatin1String("ENVIADA") && s != QLatin1String("REJEITADA");
+    if (final && consultado.descricaoRetorno.isEmpty())
+        consultado.descricaoRetorno = QStringLiteral("MDFe Resolvido, faça as correções e transmita novamente");
+    return !final;
+}
+
+TRetornoManager TF_eDoc::requisitarResolucaoMDFe(int id_mdfe, const QString& chave_acesso) {
+    QString resposta;
     try {
-        exibirLog(QStringLiteral("Consultando MDFe ..."), clBlack);
-        TRetornoManager documento = consultarMDFe(chave_acesso, id_mdfe);
-        const QString& s = documento.situacao;
-        const bool final = !s.isEmpty() && s != QLatin1String("P") && s != QLatin1String("REGISTRADA") &&
-                           s != QLatin1String("ENVIADA") && s != QLatin1String("REJEITADA");
-        if (final) {
-            if (documento.descricaoRetorno.isEmpty())
-                documento.descricaoRetorno = QStringLiteral("MDFe Resolvido, faça as correções e transmita novamente");
-        } else {
-            exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
-            exibirLog(QStringLiteral("Resolvendo MDFe..."), clBlack);
-            QString resposta;
-            try {
-                resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/resolve"),
-                                          {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
-            } catch (const EAbort&) {
-                throw;
-            } catch (const Exception& e) {
-                // No answer of the service (a time-out, a refused connection, an HTTP error): what
-                // became of the manifest is unknown, so it stays in processing for a later resolve.
-                throw Exception(QStringLiteral("O MDFe continua em processamento: o Manager e-Doc não respondeu ao "
-                                               "pedido de resolução. Tente resolver novamente mais tarde.\r") +
-                                e.Message);
-            }
-            try {
-                Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
-                                     QStringLiteral("Resolve MDFE - ") + texto(paginaMDFe->Q_MDFe, "NUMERO_MDFE") +
-                                         QStringLiteral(" - ") + resumo(resposta));
-                validaException(resposta);
-            } catch (const EAbort&) {
-                throw;
-            } catch (const Exception& e) {
-                // The service cannot settle it: it goes back to typing, and out of the service
-                // unless the service never had it.
-                paginaMDFe->setarSituacaoMDFeDigitacao(id_mdfe);
-                if (!e.Message.contains(QLatin1String("EspdManCTeHandleNotFoundException")))
-                    descartarMDFe(chave_acesso);
-                throw Exception(e.Message);
-            }
-            documento = aplicarRetornoDocumento(id_mdfe, chave_acesso, QString(), true, QString());
-        }
-        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        gravarRetornoMDFe(documento, true);
-        paginaMDFe->exibirRetornoMDFe(documento);
-        retorno = documento;
+        resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/resolve"),
+                                  {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+        // No answer of the service (a time-out, a refused connection, an HTTP error): what
+        // became of the manifest is unknown, so it stays in processing for a later resolve.
+        throw Exception(QStringLiteral("O MDFe continua em processamento: o Manager e-Doc não respondeu ao "
+                                       "pedido de resolução. Tente resolver novamente mais tarde.\r") +
+                        e.Message);
     }
+    try {
+        Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
+                             QStringLiteral("Resolve MDFE - ") + texto(paginaMDFe->Q_MDFe, "NUMERO_MDFE") +
+                                 QStringLiteral(" - ") + resumo(resposta));
+        validaException(resposta);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        // The service cannot settle it: out of the service too, unless the service never had it.
+        throw ERecusaResolucaoMDFe(e.Message, !e.Message.contains(QLatin1String("EspdManCTeHandleNotFoundException")));
+    }
+    return aplicarRetornoDocumento(id_mdfe, chave_acesso, QString(), true, QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -711,11 +645,11 @@ TRespostaCancelamento TF_eDoc::validaRetornoCancelamentoMDFe(const QString& resp
     return r;
 }
 
-void TF_eDoc::setarSituacaoMDFeCancelado(const QString& chave_acesso, double id_mdfe) {
-    const TRetornoManager consultado = consultarMDFe(chave_acesso, id_mdfe);
-    const QString xml = obterXmlCancelamentoMDFe(chave_acesso);
-    const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
-    paginaMDFe->setarSituacaoMDFeCancelado(id_mdfe, chave_acesso, &lista, consultado.dataCancelamento);
+void TF_eDoc::cancelamentoRetornoMDFe(const TRetornoManager& retorno, QStringList& xml, QString& data) {
+    // The time is the service's as a consult reports it, the XML its cancellation copy.
+    data = consultarMDFe(retorno.chaveAcesso, retorno.id_documento).dataCancelamento;
+    const QString cancelamento = obterXmlCancelamentoMDFe(retorno.chaveAcesso);
+    xml = cancelamento.isEmpty() ? QStringList() : QStringList{cancelamento};
 }
 
 QString TF_eDoc::obterXmlCancelamentoMDFe(const QString& chave_acesso) {
@@ -953,12 +887,4 @@ QString TF_eDoc::impressoraManager() const {
 
 bool TF_eDoc::impressoraEscolhidaNFSe() const {
     return ComboBoxImpressoras->ItemIndex() > 0;
-}
-
-TspdMDFe* TF_eDoc::componenteDAMDFE() {
-    if (!spdMDFeImpressao) {
-        spdMDFeImpressao = new TspdMDFe(this);
-        spdMDFeImpressao->Name = QStringLiteral("spdMDFe");
-    }
-    return spdMDFeImpressao;
 }

@@ -14,13 +14,18 @@
 
 #include "edoc/manager/ManagerProtocolo.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocTransporteMDFe.h"
 #include "integrations/IProgressoCentroGerenciador.h"
 
 class TCheckBox;
 class TComboBox;
 class TSaveDialog;
 
-class TF_eDoc : public TF_eDocCentro, public IProgressoCentroGerenciador {
+class TF_eDoc : public TF_eDocCentro,
+                public TTransporteMDFe,
+                public TTransporteNFSe,
+                public TTransporteDFe,
+                public IProgressoCentroGerenciador {
 public:
     explicit TF_eDoc(TComponent* owner);
     ~TF_eDoc() override;
@@ -57,20 +62,25 @@ public:
         exibirFalhaComunicacao(exibir, texto);
     }
 
-    // MDF-e page: the native centre's facades, selection, checks and situation writers run
-    // these transport steps.
-    void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) override;
+    // The MDF-e transport (TTransporteMDFe) through the service; the page's frame runs these
+    // requests.
+    void verificarEnvioMDFe() override;
+    bool envioEmLoteMDFe() const override { return true; }
+    QList<TRespostaEnvioMDFe> requisitarEnvioMDFe(const QList<TEnvioMDFe>& manifestos) override;
+    TRetornoManager lerRespostaEnvioMDFe(const TRespostaEnvioMDFe& resposta,
+                                         const QString& descricaoFormaEmissao) override;
     TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe) override;
-    void gravarRetornoMDFe(const TRetornoManager& retorno, bool descartar);
-    void gravarXMLMDFe(const TRetornoManager& retorno);
-    void descartarMDFe(const QString& chave_acesso);
-    void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) override;
+    // The manifest's XML as the service keeps it, when the result does not carry it.
+    QString xmlRetornoMDFe(const TRetornoManager& retorno) override;
+    void descartarMDFe(const QString& chave_acesso) override;
+    bool resolucaoPendenteMDFe(TRetornoManager& consultado) override;
+    TRetornoManager requisitarResolucaoMDFe(int id_mdfe, const QString& chave_acesso) override;
     QStringList sqlCancelamentoMDFe() const override;
     TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) override;
     // The service's cancellation reply: protocol, status code (also in codigo) and message; the
     // message is kept as the last cancellation message, and a code other than "135" raises it.
     TRespostaCancelamento validaRetornoCancelamentoMDFe(const QString& resposta, QString& codigo);
-    void setarSituacaoMDFeCancelado(const QString& chave_acesso, double id_mdfe);
+    void cancelamentoRetornoMDFe(const TRetornoManager& retorno, QStringList& xml, QString& data) override;
     QString obterXmlCancelamentoMDFe(const QString& chave_acesso);
     QStringList sqlEncerramentoMDFe() const override;
     void requisitarEncerramentoMDFe(TQuery* manifesto) override;
@@ -90,7 +100,6 @@ public:
     // The DAMDFE comes from the service: its PDF is downloaded from the address the print
     // request answers, and printing goes to the service's printer chosen in the preference
     // (none: the service's default). No component of the centre draws it.
-    TspdMDFe* componenteDAMDFE() override;
     void exportarDAMDFE(TQuery* selecao, const QString& pdf) override;
     void imprimirDAMDFE(TQuery* selecao) override;
 
@@ -258,7 +267,6 @@ public:
 
 private:
     void processarNotaImportada();
-    TspdMDFe* spdMDFeImpressao = nullptr;
     QString impressoraGuardada;
     // The person the preference row belongs to, its key, and whether it is still to be made.
     double vIdEntidadePreferencia = 0;

@@ -288,6 +288,23 @@ constexpr C kInfInut[] = {{"cStat", {}, &R::codigoRetorno},
                           {"nProt", {}, &R::protocolo}};
 constexpr C kInutilizacao[] = {{.tag = "infInut", .leitura = Leitura::Grupo, .grupo = lista(kInfInut)}};
 
+// ---- a reply read by its tags as text: the tag, the field, the conversion
+
+QString comoTexto(const QString& valor) {
+    return valor;
+}
+
+// The raw return keeps the numeric status; the document form maps it to a letter.
+QString comoNumero(const QString& valor) {
+    return QString::number(StrToIntDef(valor.trimmed(), 0));
+}
+
+struct Marca {
+    QString tag;
+    QString R::*campo;
+    QString (*conversao)(const QString&);
+};
+
 // A reply read into a fresh record (the caller's id and EPEC flag kept), or into the caller's.
 void lerRetorno(const QString& retorno, Lista<C> tabela, bool novo, R& resultado) {
     xml::Document doc;
@@ -341,6 +358,18 @@ void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado) {
 
 void LerRetornoInutilizacao(const QString& retorno, TRetornoManager& resultado) {
     lerRetorno(retorno, lista(kInutilizacao), false, resultado);
+}
+
+void LerRetornoPorTags(const QString& retorno, const QString& tagChave, TRetornoManager& resultado) {
+    const Marca tabela[] = {{QStringLiteral("cStat"), &R::situacao, comoNumero},
+                            {QStringLiteral("nProt"), &R::protocolo, comoTexto},
+                            {tagChave, &R::chaveAcesso, comoTexto},
+                            {QStringLiteral("xMotivo"), &R::descricaoSituacao, comoTexto}};
+    for (const Marca& m : tabela) {
+        QString valor;
+        ExtrairValorTag(retorno, QLatin1Char('<') + m.tag, QStringLiteral("</") + m.tag, valor);
+        resultado.*m.campo = m.conversao(valor);
+    }
 }
 
 void ExtrairValorTag(const QString& xml, const QString& abertura, const QString& fechamento, QString& valor) {

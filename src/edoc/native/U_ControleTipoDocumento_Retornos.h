@@ -18,6 +18,11 @@ void LerRetornoProtocolos(const QString& retorno, int quantidade, TRetornoRecibo
 void LerDetalheEvento(const QString& retorno, TRetornoManager& resultado);  // event registration
 void LerRetornoInutilizacao(const QString& retorno, TRetornoManager& resultado);
 
+// A reply the XML reader refused, read by its tags as text (the first of each): the status
+// (as a number, 0 when it is none), the protocol, the document's key under tagChave (chMDFe,
+// chCTe, chNFe) and the reason; a tag that is absent leaves its field empty.
+void LerRetornoPorTags(const QString& retorno, const QString& tagChave, TRetornoManager& resultado);
+
 // The text between the first opening text (its ">" skipped) and the first closing text; empty
 // when the opening text is absent or the closing one is absent or comes first.
 void ExtrairValorTag(const QString& xml, const QString& abertura, const QString& fechamento, QString& valor);

@@ -30,6 +30,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     boletos::RegistrarCentro(boletos::Centro::Nativo, this);
     spdMDFe = new TspdMDFe(this);
     spdMDFe->Name = QStringLiteral("spdMDFe");
+    paginaMDFe->transporte = this;
+    paginaDFe->transporte = this;
     spdNFe = new TspdNFe(this);
     spdNFe->Name = QStringLiteral("spdNFe");
     spdCTe = new TspdCTe(this);

@@ -14,6 +14,7 @@
 
 #include "billing/forms/CentroBoleto.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocTransporteMDFe.h"
 #include "edoc/dialogs/IInutilizacaoNFe.h"
 
 class TEmailSettings;
@@ -22,7 +23,11 @@ class TspdNFe;
 class TspdNFCe;
 class TspdCTe;
 
-class TF_eDoc_Nativo : public TF_eDocCentro, public IInutilizacaoNFe, public ICentroBoleto {
+class TF_eDoc_Nativo : public TF_eDocCentro,
+                       public TTransporteMDFe,
+                       public TTransporteDFe,
+                       public IInutilizacaoNFe,
+                       public ICentroBoleto {
 public:
     explicit TF_eDoc_Nativo(TComponent* owner);
     ~TF_eDoc_Nativo() override;
@@ -50,19 +55,29 @@ public:
     // The MDF-e page through the fiscal component.
     void alterarModoMDFe(const QString& modo) override;
     void atualizarStatusMDFe() override;
-    void enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) override;
-    void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) override;
+    bool envioEmLoteMDFe() const override { return false; }
+    QList<TRespostaEnvioMDFe> requisitarEnvioMDFe(const QList<TEnvioMDFe>& manifestos) override;
+    TRetornoManager lerRespostaEnvioMDFe(const TRespostaEnvioMDFe& resposta,
+                                         const QString& descricaoFormaEmissao) override;
+    bool emailAposEnvioMDFe() const override { return true; }
     TRetornoManager consultarMDFe(const QString& chave_acesso, double id_mdfe) override;
+    bool resolucaoPendenteMDFe(TRetornoManager& consultado) override;
+    TRetornoManager requisitarResolucaoMDFe(int id_mdfe, const QString& chave_acesso) override;
     // The authority's answer to a consult as the reply readers leave it (the status code in
     // situacao).
     TRetornoManager consultarMDFeBruto(const QString& chave_acesso);
+    // The authority's answer to the last manifest consult, which a resolve reads again.
+    TRetornoManager ultimaConsultaMDFe_;
+    QStringList sqlEncerramentoMDFe() const override;
     void requisitarEncerramentoMDFe(TQuery* manifesto) override;
     QStringList sqlCancelamentoMDFe() const override;
     TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) override;
     void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
                          double codigo_empresa, const QString& numero_mdfe) override;
-    TspdMDFe* componenteDAMDFE() override;
     bool emContingenciaMDFe() override;
+    QString xmlExportacaoMDFe(const QString& chave_acesso, const QString& arquivo_mdfe) override;
+    void exportarDAMDFE(TQuery* selecao, const QString& pdf) override;
+    void imprimirDAMDFE(TQuery* selecao) override;
 
     // The NF-e page through the NF-e component (U_eDoc_Nativo_NFe.cpp).
     TspdNFe* spdNFe = nullptr;

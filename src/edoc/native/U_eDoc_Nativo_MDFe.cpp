@@ -70,8 +70,30 @@ bool TF_eDoc_Nativo::emContingenciaMDFe() {
     return spdMDFe->ModoOperacao == moContingencia;
 }
 
-TspdMDFe* TF_eDoc_Nativo::componenteDAMDFE() {
-    return spdMDFe;
+QStringList TF_eDoc_Nativo::sqlEncerramentoMDFe() const {
+    return TPaginaMDFe::sqlEncerramento();
+}
+
+QString TF_eDoc_Nativo::xmlExportacaoMDFe(const QString&, const QString& arquivo_mdfe) {
+    return arquivo_mdfe;
+}
+
+// The DAMDFE is drawn from the stored XML; a manifest stored without one takes the file the
+// component wrote when it was authorised (and keeps it in the row).
+void TF_eDoc_Nativo::exportarDAMDFE(TQuery* selecao, const QString& pdf) {
+    const QString chave = texto(selecao, "CHAVE_ACESSO");
+    QString xml = texto(selecao, "ARQUIVO_MDFE");
+    const QString arquivo =
+        QDir(spdMDFe->DiretorioXmlDestinatario).filePath(os::accessKeyForFileName(chave) + QStringLiteral("-mdfe.xml"));
+    if (xml.trimmed().isEmpty() && QFile::exists(arquivo)) {
+        xml = lerArquivo(arquivo);
+        paginaMDFe->gravarXMLMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger(), xml);
+    }
+    spdMDFe->ExportarMDFe(xml, QString(), pdf, 1);
+}
+
+void TF_eDoc_Nativo::imprimirDAMDFE(TQuery* selecao) {
+    spdMDFe->ImprimirMDFe(texto(selecao, "ARQUIVO_MDFE"), QString(), FNomeImpressora);
 }
 
 QStringList TF_eDoc_Nativo::sqlCancelamentoMDFe() const {
@@ -109,91 +131,55 @@ void TF_eDoc_Nativo::atualizarStatusMDFe() {
         TimerAtualizaStatus->setEnabled(true);
 }
 
-void TF_eDoc_Nativo::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
-    exibirLog(QStringLiteral("Montando lote de envio MDFe..."), clBlack);
-    const double lote = paginaMDFe->proximoLoteMDFe();
-    const TFormaEmissao forma = paginaMDFe->formaEmissaoMDFe();
+// The component sends one manifest at a time, synchronously; the authorised manifest it
+// writes in its destination folder goes with the reply.
+QList<TRespostaEnvioMDFe> TF_eDoc_Nativo::requisitarEnvioMDFe(const QList<TEnvioMDFe>& manifestos) {
+    QList<TRespostaEnvioMDFe> respostas;
+    for (const TEnvioMDFe& envio : manifestos) {
+        QString xml = spdMDFe->ConverterTx2ParaXml(textoTX2({QStringLiteral("Formato=tx2")}) + envio.tx2);
+        xml = spdMDFe->AssinarMDFe(xml);
+        const QString resposta = spdMDFe->EnviarMDFeSincrono(xml);
+        validaException(resposta);
 
-    // The ticked manifests in the order the user sees them, by their id: two series may share
-    // a number.
-    QList<QVariant> ids;
-    for (int i = 0; i < cxGridDBTVMDFe->ViewRowCount(); ++i) {
-        const TcxGridViewRow linha = cxGridDBTVMDFe->ViewRow(i);
-        if (linha.IsData)
-            ids << cxGridDBTVMDFe->Value(linha.RecordIndex, cxGridDBTVMDFeID_MDFE);
+        TRespostaEnvioMDFe r;
+        r.id_mdfe = envio.id_mdfe;
+        r.chave_acesso = envio.chave_acesso;
+        r.resposta = resposta;
+        LerRetornoAutorizacao(resposta, r.bruto);
+        if (r.bruto.chaveAcesso.isEmpty())
+            r.bruto.chaveAcesso = envio.chave_acesso;
+        const QString arquivo =
+            QDir(spdMDFe->DiretorioXmlDestinatario)
+                .filePath(os::accessKeyForFileName(envio.chave_acesso) + QStringLiteral("-mdfe.xml"));
+        if (QFile::exists(arquivo))
+            r.xmlAutorizado = lerArquivo(arquivo);
+        respostas << r;
     }
-    try {
-        for (const QVariant& id : ids) {
-            if (!selecao->Locate(QStringLiteral("ID_MDFE"), id))
-                continue;
-            const QString numeroMDFe = texto(selecao, "NUMERO_MDFE");
-            TMDFe mdfe;
-            QStringList texto{QStringLiteral("Formato=tx2")};
-            mdfe.id_mdfe = selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
-            paginaMDFe->setarFormaEmissaoMDFe(mdfe, forma.codigo, motivoContingencia());
-            paginaMDFe->setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
-            paginaMDFe->montador.montarTX2MDFe(mdfe, lote);
-            const QString tx2 = textoTX2(texto) + textoTX2(mdfe.MDFe);
-
-            exibirLog(QStringLiteral("MDFe ") + numeroMDFe + QStringLiteral(" adicionado ao lote."), clBlack);
-            exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-            QString xml = spdMDFe->ConverterTx2ParaXml(tx2);
-            xml = spdMDFe->AssinarMDFe(xml);
-            const QString resposta = spdMDFe->EnviarMDFeSincrono(xml);
-            validaException(resposta);
-
-            TRetornoManager bruto;
-            LerRetornoAutorizacao(resposta, bruto);
-            if (bruto.chaveAcesso.isEmpty())
-                bruto.chaveAcesso = mdfe.chave_acesso;
-            const QString arquivo =
-                QDir(spdMDFe->DiretorioXmlDestinatario)
-                    .filePath(os::accessKeyForFileName(mdfe.chave_acesso) + QStringLiteral("-mdfe.xml"));
-            if (QFile::exists(arquivo))
-                paginaMDFe->gravarXMLMDFe(mdfe.id_mdfe, lerArquivo(arquivo));
-            TRetornoManager documento = aplicarRetornoDocumento(mdfe.id_mdfe, bruto, forma.descricao);
-            paginaMDFe->aplicarSituacaoMDFe(documento, false);
-            paginaMDFe->exibirRetornoMDFe(documento);
-            retorno = documento;
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
-    }
-    TQuery* autorizados = paginaMDFe->selecionarMDFe();
-    paginaMDFe->verificaSelecaoReenviarEmailMDFe(autorizados, true);
-    paginaMDFe->gerenciaReenvioEmailsMDFe(autorizados, true);
+    return respostas;
 }
 
-void TF_eDoc_Nativo::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) {
-    try {
-        exibirLog(QStringLiteral("Consultando MDFe ..."), clBlack);
-        const TRetornoManager bruto = consultarMDFeBruto(chave_acesso);
-        TRetornoManager documento;
-        montarRetornoDocumento(bruto, id_mdfe, documento);
-        if (documento.situacao == QLatin1String("P") || documento.situacao.isEmpty()) {
-            exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
-            exibirLog(QStringLiteral("Resolvendo MDFe..."), clBlack);
-            // The return is built again from the authority's own answer (its status code), not
-            // from the letter the first reading made of it.
-            documento = aplicarRetornoDocumento(id_mdfe, bruto, QString());
-        }
-        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        paginaMDFe->aplicarSituacaoMDFe(documento, true);
-        paginaMDFe->exibirRetornoMDFe(documento);
-        retorno = documento;
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
-    }
+TRetornoManager TF_eDoc_Nativo::lerRespostaEnvioMDFe(const TRespostaEnvioMDFe& resposta,
+                                                     const QString& descricaoFormaEmissao) {
+    return aplicarRetornoDocumento(resposta.id_mdfe, resposta.bruto, descricaoFormaEmissao);
 }
 
 TRetornoManager TF_eDoc_Nativo::consultarMDFe(const QString& chave_acesso, double id_mdfe) {
+    ultimaConsultaMDFe_ = consultarMDFeBruto(chave_acesso);
     TRetornoManager documento;
-    montarRetornoDocumento(consultarMDFeBruto(chave_acesso), id_mdfe, documento);
+    montarRetornoDocumento(ultimaConsultaMDFe_, id_mdfe, documento);
     return documento;
+}
+
+bool TF_eDoc_Nativo::resolucaoPendenteMDFe(TRetornoManager& consultado) {
+    return consultado.situacao == QLatin1String("P") || consultado.situacao.isEmpty();
+}
+
+TRetornoManager TF_eDoc_Nativo::requisitarResolucaoMDFe(int id_mdfe, const QString& chave_acesso) {
+    // The authority's answer to the consult just made, built again from its own status code
+    // rather than from the letter the first reading made of it.
+    if (ultimaConsultaMDFe_.chaveAcesso != chave_acesso)
+        ultimaConsultaMDFe_ = consultarMDFeBruto(chave_acesso);
+    return aplicarRetornoDocumento(id_mdfe, ultimaConsultaMDFe_, QString());
 }
 
 TRetornoManager TF_eDoc_Nativo::consultarMDFeBruto(const QString& chave_acesso) {

@@ -7,6 +7,7 @@
 #include "platform/db/TField.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/db/TQuery.h"
+#include "edoc/records/RetornoAutoridade.h"
 #include "edoc/native/U_ControleTipoDocumento_Retornos.h"
 #include "edoc/native/RespostaConsulta.h"
 #include "edoc/native/U_eDoc_Nativo.h"
@@ -79,19 +80,9 @@ TRetornoManager TF_eDoc_Nativo::aplicarRetornoDocumento(double id_documento, con
             codigo = QStringLiteral("124");
         }
 
-        if (d.EPEC && d.codigoRetorno == QLatin1String("468"))
-            d.descricaoRetorno += QStringLiteral(
-                "\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz "
-                "Nacional e Realize a Trasmissão da NFe Novamente.");
-        if (contingencia) {
-            d.codigoRetorno = codigo;
-            d.situacao = QStringLiteral("P");
-            d.descricaoSituacao = QStringLiteral("Processamento");
-            d.descricaoRetorno = modo == QLatin1String("CONTINGENCIA")
-                                     ? QStringLiteral("MDFe emitido em Contingência")
-                                     : QStringLiteral("NFe emitida em Contingência ") + descricaoFormaEmissao;
-            d.descricaoFormaEmissao = descricaoFormaEmissao;
-        }
+        AvisoEventoEpecPendente(d);
+        if (contingencia)
+            RetornoEmContingencia(d, codigo, descricaoFormaEmissao);
 
         TRetornoManager r;
         r.id_documento = d.id_documento;
@@ -124,13 +115,7 @@ TRetornoManager LerRespostaConsulta(const QString& resposta, const QString& chav
             bruto.chaveAcesso = chave_acesso;
     } catch (const Exception&) {
         if (resposta.contains(QStringLiteral("cStat"))) {
-            QString valor;
-            ExtrairValorTag(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"), valor);
-            // The raw return keeps the numeric status; the document form maps it to a letter.
-            bruto.situacao = QString::number(StrToIntDef(valor.trimmed(), 0));
-            ExtrairValorTag(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"), bruto.protocolo);
-            ExtrairValorTag(resposta, QLatin1Char('<') + tagChave, QStringLiteral("</") + tagChave, bruto.chaveAcesso);
-            ExtrairValorTag(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"), bruto.descricaoSituacao);
+            LerRetornoPorTags(resposta, tagChave, bruto);
             if (bruto.chaveAcesso.isEmpty())
                 bruto.chaveAcesso = chave_acesso;
         }

@@ -232,7 +232,7 @@ TEST_F(ManagerNFSe, TheRpsFollowsTheLayoutOfTheCompanysCity) {
     pagina({9901});
     TNFe rps;
     rps.id_nota = 9901;
-    form->gerarNFSe(rps);
+    form->paginaNFSe->gerarNFSe(rps);
     const QString generico = rps.NFe.join('\n');
     EXPECT_EQ(rps.NFe.first(), "INCLUIRRPS");
     EXPECT_EQ(rps.NFe.last(), "SALVARRPS");
@@ -254,7 +254,7 @@ TEST_F(ManagerNFSe, TheRpsFollowsTheLayoutOfTheCompanysCity) {
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET CIDADE = 'Birigui' WHERE CODIGO_EMPRESA = 1");
     pagina({9902});
     rps.id_nota = 9902;
-    form->gerarNFSe(rps);
+    form->paginaNFSe->gerarNFSe(rps);
     const QString municipal = rps.NFe.join('\n');
     EXPECT_TRUE(rps.NFe.contains("NUMERORT=1202", Qt::CaseInsensitive)) << municipal.toStdString();
     EXPECT_TRUE(rps.NFe.contains("TRIBUTADONOMUNICIPIO=True", Qt::CaseInsensitive)) << municipal.toStdString();
@@ -301,7 +301,7 @@ TEST_F(ManagerNFSe, ThePrinterPreferenceReachesTheRpsAndThePrintRequestsAndPdfMo
     form->carregaListaImpressoras(QStringLiteral("Impressora Padrão eDoc;Expedição 2"), QStringLiteral("Expedição 2"));
     form->gravaPreferenciasUsuario();
     QStringList linhas;
-    form->adicionarImpressoraTX2(linhas);
+    form->paginaNFSe->adicionarImpressoraTX2(linhas);
     EXPECT_EQ(linhas, QStringList{"IMPRESSORA=Expedição 2"});
 
     enviarSemChave(selecao, 1);

@@ -301,6 +301,25 @@ TEST(Retornos, SituacaoDoCodigoDeRetorno) {
     }
 }
 
+// The reading of a reply the XML reader refuses (cut short, two roots): each field from its
+// tag's first text, the status as a number, the key under the kind's tag.
+TEST(Retornos, RetornoLidoPelasMarcas) {
+    TRetornoManager r;
+    r.protocolo = QStringLiteral("antigo");
+    LerRetornoPorTags(QStringLiteral("<retConsSit><cStat> 135 </cStat><xMotivo>Evento registrado</xMotivo>"
+                                     "<chCTe>35240111111111111111570010000000011000000010</chCTe><nProt>1352"),
+                      QStringLiteral("chCTe"), r);
+    EXPECT_EQ(r.situacao, "135");
+    EXPECT_EQ(r.descricaoSituacao, "Evento registrado");
+    EXPECT_EQ(r.chaveAcesso, "35240111111111111111570010000000011000000010");
+    EXPECT_EQ(r.protocolo, "");  // no closing tag: no value, and nothing of the old one kept
+
+    LerRetornoPorTags(QStringLiteral("<a><cStat>x</cStat><nProt>9</nProt></a><b/>"), QStringLiteral("chMDFe"), r);
+    EXPECT_EQ(r.situacao, "0");
+    EXPECT_EQ(r.protocolo, "9");
+    EXPECT_EQ(r.chaveAcesso, "");
+}
+
 TEST(Retornos, ValorDeMarcaDataHoraDaSefazEDeEvento) {
     const struct {
         const char* xml;

@@ -40,9 +40,9 @@ TEST_F(NativoCFeSAT, SendsAndResendsTheCouponThroughTheSat) {
     TFormaEmissao normal;
     normal.codigo = 1;
     TRichEdit fita(nullptr);
-    EXPECT_EQ(form->EnviarCFeSAT(8450, &fita, normal, TeCFE).situacao, QStringLiteral("A"));
+    EXPECT_EQ(form->pdv->EnviarCFeSAT(8450, &fita, normal, TeCFE).situacao, QStringLiteral("A"));
     EXPECT_EQ(situacao(8450), QStringLiteral("A"));
-    EXPECT_TRUE(form->ReenviarCFe(8452, nullptr, normal, QStringLiteral("DEMO"), TeCFE));
+    EXPECT_TRUE(form->pdv->ReenviarCFe(8452, nullptr, normal, QStringLiteral("DEMO"), TeCFE));
     EXPECT_EQ(situacao(8452), QStringLiteral("A"));
     EXPECT_EQ(servico->cupons().size(), 2);
 }
@@ -72,7 +72,7 @@ TEST_F(NativoCFeSAT, TheSetUpsConnectionKindReachesTheSatClient) {
     TRichEdit fita(nullptr);
     const auto enviar = [&] {
         try {
-            const TRetornoManager r = form->EnviarCFeSAT(8450, &fita, normal, TeCFE);
+            const TRetornoManager r = form->pdv->EnviarCFeSAT(8450, &fita, normal, TeCFE);
             return r.situacao == QLatin1String("A") ? QStringLiteral("A") : r.descricaoRetorno;
         } catch (const Exception& e) {
             return e.Message;
@@ -92,7 +92,7 @@ TEST_F(NativoCFeSAT, TheSetUpsConnectionKindReachesTheSatClient) {
     // The shared session's own copy of the coupon is not the point of sale's.
     EXPECT_NE(situacao(8450), QStringLiteral("A"));
     // A resend and a cancellation take the same kind: the SAT knows the coupon from the send.
-    EXPECT_TRUE(form->ReenviarCFe(8450, nullptr, normal, QStringLiteral("DEMO"), TeCFE));
+    EXPECT_TRUE(form->pdv->ReenviarCFe(8450, nullptr, normal, QStringLiteral("DEMO"), TeCFE));
     EXPECT_EQ(servico->requisicoes().last().caminho.section('/', -1), QStringLiteral("consultaoffline"));
     conexao.reset();
 }
@@ -107,7 +107,7 @@ TEST_F(NativoCFeSAT, TheSatIsHandedTheSetUpsParameterRow) {
     // The TX2 of the coupon the send added at the SAT.
     const auto enviado = [&](double cupom) {
         const auto antes = servico->cupons();
-        EXPECT_EQ(form->EnviarCFeSAT(cupom, nullptr, normal, TeCFE).situacao, QStringLiteral("A"));
+        EXPECT_EQ(form->pdv->EnviarCFeSAT(cupom, nullptr, normal, TeCFE).situacao, QStringLiteral("A"));
         const auto depois = servico->cupons();
         for (auto i = depois.cbegin(); i != depois.cend(); ++i)
             if (!antes.contains(i.key()))

@@ -147,7 +147,7 @@ TEST_F(NativoNFSe, ThePrinterLineNeedsAPreferenceOtherThanNoneOrTheDefault) {
                                    "ID_ENTIDADE + %2 FROM KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = TRIM(USER)")
                         .arg(QLatin1String(c.utiliza), *c.pessoa ? QStringLiteral("1") : QStringLiteral("0")));
         QStringList linhas;
-        form->adicionarImpressoraTX2(linhas);
+        form->paginaNFSe->adicionarImpressoraTX2(linhas);
         EXPECT_EQ(linhas, c.linha ? QStringList{"IMPRESSORA=Expedicao"} : QStringList());
     }
     // A preference without a printer still writes the line.
@@ -155,7 +155,7 @@ TEST_F(NativoNFSe, ThePrinterLineNeedsAPreferenceOtherThanNoneOrTheDefault) {
         "UPDATE KEVRA.USUARIO_PREFERENCIAS SET IMPRESSORA = NULL, ID_ENTIDADE = (SELECT ID_ENTIDADE FROM "
         "KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = TRIM(USER)) WHERE TELA = 'F_EDOC'");
     QStringList linhas;
-    form->adicionarImpressoraTX2(linhas);
+    form->paginaNFSe->adicionarImpressoraTX2(linhas);
     EXPECT_EQ(linhas, QStringList{"IMPRESSORA="});
 }
 
